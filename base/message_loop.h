@@ -1,0 +1,148 @@
+#ifndef BASE_MESSAGE_LOOP_H_
+#define BASE_MESSAGE_LOOP_H_
+
+#include <deque>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "base/basictypes.h"
+#include "base/location.h"
+#include "base/lock.h"
+#include "base/message_loop_proxy.h"
+#include "base/message_pump.h"
+#include "base/observer_list.h"
+#include "base/ref_counted.h"
+#include "base/task.h"
+#include "base/time.h"
+
+// A thread's task queue. Tasks posted from any thread run on the loop's own
+// thread, immediate ones in post order, delayed ones in due order (ties in
+// post order). Tasks not run when the loop is destroyed are deleted unrun.
+class MessageLoop : public base::MessagePump::Delegate {
+ public:
+  enum Type { TYPE_DEFAULT, TYPE_UI, TYPE_IO };
+
+  class DestructionObserver {
+   public:
+    virtual void WillDestroyCurrentMessageLoop() = 0;
+
+   protected:
+    virtual ~DestructionObserver() = default;
+  };
+
+  explicit MessageLoop(Type type = TYPE_DEFAULT);
+  // A loop driven by a pump of the caller's (network thread, GUI adapter).
+  explicit MessageLoop(scoped_refptr<base::MessagePump> pump, Type type = TYPE_DEFAULT);
+  ~MessageLoop() override;
+
+  // The calling thread's loop, or null.
+  static MessageLoop* current();
+
+  void PostTask(const tracked_objects::Location& from_here, Task* task);
+  void PostDelayedTask(const tracked_objects::Location& from_here, Task* task, int64 delay_ms);
+  void PostNonNestableTask(const tracked_objects::Location& from_here, Task* task);
+  void PostNonNestableDelayedTask(const tracked_objects::Location& from_here, Task* task,
+                                  int64 delay_ms);
+
+  template <class T>
+  void DeleteSoon(const tracked_objects::Location& from_here, const T* object) {
+    PostNonNestableTask(from_here, new DeleteTask<T>(object));
+  }
+  template <class T>
+  void ReleaseSoon(const tracked_objects::Location& from_here, const T* object) {
+    PostNonNestableTask(from_here, new ReleaseTask<T>(object));
+  }
+
+  // Runs until Quit/QuitNow. May be called from a task (a nested loop).
+  void Run();
+  // Runs what is pending now (due delayed tasks too), then returns.
+  void RunAllPending();
+  // Quits the innermost Run once no immediate or due work is left.
+  // Must be called on the loop's thread.
+  void Quit();
+  // Quits the innermost Run after the task now running.
+  void QuitNow();
+
+  void SetNestableTasksAllowed(bool allowed);
+  bool NestableTasksAllowed() const { return nestable_tasks_allowed_; }
+  bool IsNested() const { return run_depth_ > 1; }
+
+  Type type() const { return type_; }
+  void set_thread_name(const std::string& name) { thread_name_ = name; }
+  const std::string& thread_name() const { return thread_name_; }
+
+  scoped_refptr<base::MessageLoopProxy> message_loop_proxy() { return proxy_; }
+  base::MessagePump* pump() { return pump_.get(); }
+
+  void AddDestructionObserver(DestructionObserver* observer);
+  void RemoveDestructionObserver(DestructionObserver* observer);
+
+  // A task that quits the loop it runs on.
+  class QuitTask : public Task {
+   public:
+    void Run() override { MessageLoop::current()->Quit(); }
+  };
+
+  // MessagePump::Delegate.
+  bool DoWork() override;
+  bool DoDelayedWork(base::TimeTicks* next_delayed_work_time) override;
+  bool DoIdleWork() override;
+
+ private:
+  friend class base::MessageLoopProxy;
+
+  struct PendingTask {
+    Task* task;
+    base::TimeTicks delayed_run_time;
+    int sequence_num;
+    bool nestable;
+    // Later due time (or, at equal times, later sequence) sorts lower.
+    bool operator<(const PendingTask& other) const {
+      if (delayed_run_time != other.delayed_run_time)
+        return delayed_run_time > other.delayed_run_time;
+      return sequence_num > other.sequence_num;
+    }
+  };
+
+  struct RunState {
+    int run_depth;
+    bool quit_received;
+  };
+
+  void Init();
+  void AddToIncomingQueue(const tracked_objects::Location& from_here, Task* task,
+                          int64 delay_ms, bool nestable);
+  void ReloadWorkQueue();
+  void RunTask(Task* task);
+  bool DeferOrRunPendingTask(const PendingTask& pending);
+  bool ProcessNextDelayedNonNestableTask();
+  // Deletes every queued task; returns true when any was deleted.
+  bool DeletePendingTasks();
+  void RunInternal();
+
+  Type type_;
+  scoped_refptr<base::MessagePump> pump_;
+  scoped_refptr<base::MessageLoopProxy> proxy_;
+  std::string thread_name_;
+
+  base::Lock incoming_lock_;
+  std::deque<PendingTask> incoming_queue_;  // Guarded by incoming_lock_.
+  int next_sequence_num_ = 0;               // Guarded by incoming_lock_.
+
+  std::deque<PendingTask> work_queue_;
+  std::priority_queue<PendingTask> delayed_work_queue_;
+  std::deque<PendingTask> deferred_non_nestable_work_queue_;
+
+  RunState* state_ = nullptr;
+  int run_depth_ = 0;
+  bool nestable_tasks_allowed_ = true;
+  ObserverList<DestructionObserver> destruction_observers_;
+
+  DISALLOW_COPY_AND_ASSIGN(MessageLoop);
+};
+
+typedef MessageLoop MessageLoopForIO;
+typedef MessageLoop MessageLoopForUI;
+
+#endif  // BASE_MESSAGE_LOOP_H_

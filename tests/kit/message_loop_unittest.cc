@@ -1,0 +1,326 @@
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "base/at_exit.h"
+#include "base/callback.h"
+#include "base/message_loop.h"
+#include "base/observer_list.h"
+#include "base/singleton.h"
+#include "base/task.h"
+#include "base/thread.h"
+#include "base/waitable_event.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+// Records its id when run and when destroyed.
+class RecordTask : public Task {
+ public:
+  RecordTask(std::vector<std::string>* log, std::string id) : log_(log), id_(std::move(id)) {}
+  ~RecordTask() override { log_->push_back("~" + id_); }
+  void Run() override { log_->push_back(id_); }
+
+ private:
+  std::vector<std::string>* log_;
+  std::string id_;
+};
+
+TEST(MessageLoopTest, ImmediateTasksRunInPostOrderAndAreDeleted) {
+  MessageLoop loop;
+  std::vector<std::string> log;
+  loop.PostTask(FROM_HERE, new RecordTask(&log, "a"));
+  loop.PostTask(FROM_HERE, new RecordTask(&log, "b"));
+  loop.RunAllPending();
+  EXPECT_EQ((std::vector<std::string>{"a", "~a", "b", "~b"}), log);
+}
+
+TEST(MessageLoopTest, DelayedTasksRunInDueOrderThenPostOrder) {
+  MessageLoop loop;
+  std::vector<std::string> log;
+  loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "late"), 40);
+  loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "early"), 10);
+  loop.PostTask(FROM_HERE, new RecordTask(&log, "now"));
+  loop.PostDelayedTask(FROM_HERE, base::NewClosureTask([] { MessageLoop::current()->Quit(); }),
+                       60);
+  loop.Run();
+  std::vector<std::string> runs;
+  for (auto& s : log)
+    if (s[0] != '~') runs.push_back(s);
+  EXPECT_EQ((std::vector<std::string>{"now", "early", "late"}), runs);
+}
+
+TEST(MessageLoopTest, UndueTasksAreDeletedUnrunWithTheLoop) {
+  std::vector<std::string> log;
+  {
+    MessageLoop loop;
+    loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "later"), 100000);
+    loop.RunAllPending();
+  }
+  EXPECT_EQ((std::vector<std::string>{"~later"}), log);
+}
+
+TEST(MessageLoopTest, NestedRunAllPendingRunsNestableTasksOnly) {
+  MessageLoop loop;
+  std::vector<std::string> log;
+  loop.PostTask(FROM_HERE, base::NewClosureTask([&] {
+                  MessageLoop::current()->PostNonNestableTask(FROM_HERE,
+                                                              new RecordTask(&log, "nonnest"));
+                  MessageLoop::current()->PostTask(FROM_HERE, new RecordTask(&log, "nest"));
+                  MessageLoop::current()->RunAllPending();
+                  log.push_back("outer-done");
+                }));
+  loop.RunAllPending();
+  std::vector<std::string> runs;
+  for (auto& s : log)
+    if (s[0] != '~') runs.push_back(s);
+  EXPECT_EQ((std::vector<std::string>{"nest", "outer-done", "nonnest"}), runs);
+}
+
+TEST(MessageLoopProxyTest, RefusesPostsOnceTheLoopHasEnded) {
+  std::vector<std::string> log;
+  scoped_refptr<base::MessageLoopProxy> proxy;
+  {
+    MessageLoop loop;
+    proxy = loop.message_loop_proxy();
+    EXPECT_TRUE(proxy->BelongsToCurrentThread());
+    EXPECT_TRUE(proxy->PostTask(FROM_HERE, new RecordTask(&log, "ran")));
+    loop.RunAllPending();
+  }
+  EXPECT_FALSE(proxy->IsAlive());
+  EXPECT_FALSE(proxy->PostTask(FROM_HERE, new RecordTask(&log, "refused")));
+  EXPECT_EQ((std::vector<std::string>{"ran", "~ran", "~refused"}), log);
+}
+
+TEST(ThreadTest, StopRunsQueuedAndDueWorkAndDropsUndueDelayedTasks) {
+  std::vector<std::string> log;  // Written on the thread only, read after join.
+  base::Thread thread("TestThread");
+  ASSERT_TRUE(thread.Start());
+  EXPECT_TRUE(thread.IsRunning());
+  base::WaitableEvent block(true, false);
+  thread.message_loop()->PostTask(FROM_HERE, base::NewClosureTask([&] { block.Wait(); }));
+  thread.message_loop()->PostTask(FROM_HERE, new RecordTask(&log, "queued"));
+  thread.message_loop()->PostDelayedTask(FROM_HERE, new RecordTask(&log, "undue"), 100000);
+  scoped_refptr<base::MessageLoopProxy> proxy = thread.message_loop_proxy();
+  block.Signal();
+  thread.Stop();
+  EXPECT_FALSE(thread.IsRunning());
+  EXPECT_EQ(nullptr, thread.message_loop());
+  EXPECT_EQ((std::vector<std::string>{"queued", "~queued", "~undue"}), log);
+  // Posts after the stop are refused and the task destroyed.
+  std::vector<std::string> late;
+  EXPECT_FALSE(proxy->PostTask(FROM_HERE, new RecordTask(&late, "late")));
+  EXPECT_EQ((std::vector<std::string>{"~late"}), late);
+}
+
+TEST(ThreadTest, ThreadHasItsNameAndLoop) {
+  base::Thread thread("Named");
+  base::Thread::Options options;
+  options.message_loop_type = MessageLoop::TYPE_IO;
+  ASSERT_TRUE(thread.StartWithOptions(options));
+  base::WaitableEvent done(false, false);
+  std::string name;
+  MessageLoop::Type type = MessageLoop::TYPE_DEFAULT;
+  thread.message_loop()->PostTask(FROM_HERE, base::NewClosureTask([&] {
+                                    name = MessageLoop::current()->thread_name();
+                                    type = MessageLoop::current()->type();
+                                    done.Signal();
+                                  }));
+  done.Wait();
+  EXPECT_EQ("Named", name);
+  EXPECT_EQ(MessageLoop::TYPE_IO, type);
+}
+
+TEST(WaitableEventTest, ManualAndAutoReset) {
+  base::WaitableEvent manual(true, false);
+  EXPECT_FALSE(manual.IsSignaled());
+  manual.Signal();
+  EXPECT_TRUE(manual.IsSignaled());
+  EXPECT_TRUE(manual.IsSignaled());
+  manual.Reset();
+  EXPECT_FALSE(manual.TimedWait(base::TimeDelta::FromMilliseconds(1)));
+
+  base::WaitableEvent automatic(false, true);
+  EXPECT_TRUE(automatic.TimedWait(base::TimeDelta::FromMilliseconds(1)));
+  EXPECT_FALSE(automatic.IsSignaled());
+}
+
+TEST(WaitableEventTest, WakesAWaiterOnAnotherThread) {
+  base::Thread thread("Signaller");
+  ASSERT_TRUE(thread.Start());
+  base::WaitableEvent event(false, false);
+  std::atomic<bool> set_before_signal{false};
+  thread.message_loop()->PostDelayedTask(FROM_HERE, base::NewClosureTask([&] {
+                                           set_before_signal = true;
+                                           event.Signal();
+                                         }),
+                                         5);
+  event.Wait();
+  EXPECT_TRUE(set_before_signal);
+}
+
+class Counter : public base::RefCountedThreadSafe<Counter> {
+ public:
+  void Add(int n, const std::string& s) {
+    total += n;
+    text += s;
+  }
+  int total = 0;
+  std::string text;
+
+ private:
+  friend class base::RefCountedThreadSafe<Counter>;
+  ~Counter() { ++destroyed; }
+
+ public:
+  static int destroyed;
+};
+int Counter::destroyed = 0;
+
+TEST(RunnableMethodTest, KeepsRefCountedReceiverAliveAndCopiesArguments) {
+  Counter::destroyed = 0;
+  MessageLoop loop;
+  Counter* counter = new Counter;
+  counter->AddRef();
+  std::string s = "x";
+  loop.PostTask(FROM_HERE, NewRunnableMethod(counter, &Counter::Add, 2, s));
+  s = "changed";
+  counter->Release();  // The task still holds a reference.
+  EXPECT_EQ(0, Counter::destroyed);
+  loop.RunAllPending();
+  EXPECT_EQ(1, Counter::destroyed);
+}
+
+TEST(RunnableMethodTest, CancelDropsTheReceiver) {
+  Counter::destroyed = 0;
+  scoped_refptr<Counter> counter(new Counter);
+  CancelableTask* task = NewRunnableMethod(counter.get(), &Counter::Add, 1, std::string("a"));
+  task->Cancel();
+  task->Run();
+  delete task;
+  EXPECT_EQ(0, counter->total);
+}
+
+class Receiver {
+ public:
+  void OnResult(int code, const std::string& text) {
+    ++calls;
+    last = std::to_string(code) + text;
+  }
+  int calls = 0;
+  std::string last;
+};
+
+TEST(CallbackTest, RunsWithTupleOrArguments) {
+  Receiver receiver;
+  Callback2<int, const std::string&>::Type* cb = NewCallback(&receiver, &Receiver::OnResult);
+  cb->Run(7, "ok");
+  std::string go = "go";
+  cb->RunWithParams(Tuple2<int, const std::string&>{8, go});
+  delete cb;
+  EXPECT_EQ(2, receiver.calls);
+  EXPECT_EQ("8go", receiver.last);
+}
+
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  virtual void Notify() = 0;
+};
+
+class SelfRemovingObserver : public Observer {
+ public:
+  SelfRemovingObserver(ObserverList<Observer>* list, Observer* victim)
+      : list_(list), victim_(victim) {}
+  void Notify() override {
+    ++calls;
+    list_->RemoveObserver(this);
+    if (victim_) list_->RemoveObserver(victim_);
+  }
+  int calls = 0;
+
+ private:
+  ObserverList<Observer>* list_;
+  Observer* victim_;
+};
+
+class CountingObserver : public Observer {
+ public:
+  void Notify() override { ++calls; }
+  int calls = 0;
+};
+
+TEST(ObserverListTest, RemovalDuringNotificationIsSafe) {
+  ObserverList<Observer> list;
+  CountingObserver later;
+  SelfRemovingObserver remover(&list, &later);
+  CountingObserver before;
+  list.AddObserver(&before);
+  list.AddObserver(&remover);
+  list.AddObserver(&later);
+  FOR_EACH_OBSERVER(Observer, list, Notify());
+  EXPECT_EQ(1, before.calls);
+  EXPECT_EQ(1, remover.calls);
+  EXPECT_EQ(0, later.calls);  // Removed before its turn.
+  EXPECT_EQ(1u, list.size());
+  FOR_EACH_OBSERVER(Observer, list, Notify());
+  EXPECT_EQ(2, before.calls);
+  EXPECT_EQ(1, remover.calls);
+}
+
+TEST(ObserverListTest, AddingTwiceIsIgnored) {
+  ObserverList<Observer> list;
+  CountingObserver obs;
+  list.AddObserver(&obs);
+  list.AddObserver(&obs);
+  FOR_EACH_OBSERVER(Observer, list, Notify());
+  EXPECT_EQ(1, obs.calls);
+  EXPECT_TRUE(list.HasObserver(&obs));
+}
+
+struct Lazy {
+  Lazy() { ++created; }
+  ~Lazy() { ++deleted; }
+  static std::atomic<int> created;
+  static int deleted;
+};
+std::atomic<int> Lazy::created{0};
+int Lazy::deleted = 0;
+
+TEST(SingletonTest, CreatedOnceUnderRaceAndDestroyedAtExit) {
+  Lazy::created = 0;
+  Lazy::deleted = 0;
+  {
+    base::AtExitManager exit_manager;
+    std::vector<std::unique_ptr<base::Thread> > threads;
+    std::atomic<Lazy*> seen[8];
+    base::WaitableEvent go(true, false);
+    for (int i = 0; i < 8; ++i) {
+      threads.push_back(std::make_unique<base::Thread>("S" + std::to_string(i)));
+      ASSERT_TRUE(threads.back()->Start());
+      threads.back()->message_loop()->PostTask(FROM_HERE, base::NewClosureTask([&, i] {
+                                                 go.Wait();
+                                                 seen[i] = Singleton<Lazy>::get();
+                                               }));
+    }
+    go.Signal();
+    for (auto& t : threads) t->Stop();
+    EXPECT_EQ(1, Lazy::created.load());
+    for (auto& s : seen) EXPECT_EQ(seen[0].load(), s.load());
+    EXPECT_EQ(0, Lazy::deleted);
+  }
+  EXPECT_EQ(1, Lazy::deleted);
+  EXPECT_EQ(nullptr, Singleton<Lazy>::GetIfExists());
+}
+
+TEST(AtExitManagerTest, RunsCallbacksLastFirst) {
+  std::vector<int> order;
+  {
+    base::AtExitManager manager;
+    base::AtExitManager::RegisterTask([&] { order.push_back(1); });
+    base::AtExitManager::RegisterTask([&] { order.push_back(2); });
+  }
+  EXPECT_EQ((std::vector<int>{2, 1}), order);
+}
+
+}  // namespace
