@@ -1,0 +1,303 @@
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "base/logging.h"
+#include "base/message_loop.h"
+#include "base/waitable_event.h"
+#include "core/brindle_thread.h"
+#include "core/object_storage.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+class FlagTask : public Task {
+ public:
+  FlagTask(std::atomic<int>* runs, std::atomic<int>* deletes) : runs_(runs), deletes_(deletes) {}
+  ~FlagTask() override { ++*deletes_; }
+  void Run() override { ++*runs_; }
+
+ private:
+  std::atomic<int>* runs_;
+  std::atomic<int>* deletes_;
+};
+
+void WaitForThread(BrindleThread::ID id) {
+  base::WaitableEvent done(true, false);
+  ASSERT_TRUE(BrindleThread::PostTask(id, FROM_HERE, base::NewClosureTask([&] { done.Signal(); })));
+  done.Wait();
+}
+
+TEST(BrindleThreadTest, PostsToAbsentOrUnstartedThreadsAreRefused) {
+  for (BrindleThread::ID id : {BrindleThread::DATASOURCE_LOADER, BrindleThread::SYNC,
+                               BrindleThread::DB, BrindleThread::EXPORTER}) {
+    std::atomic<int> runs{0}, deletes{0};
+    EXPECT_FALSE(BrindleThread::PostTask(id, FROM_HERE, new FlagTask(&runs, &deletes)));
+    EXPECT_EQ(0, runs);
+    EXPECT_EQ(1, deletes);
+  }
+  // Constructed but not started: still refused.
+  BrindleThread db(BrindleThread::DB);
+  std::atomic<int> runs{0}, deletes{0};
+  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, new FlagTask(&runs, &deletes)));
+  EXPECT_EQ(1, deletes);
+}
+
+TEST(BrindleThreadTest, OutOfRangeIdentifierIsReportedAndRefused) {
+  int checks = logging::GetCheckFailureCount();
+  std::atomic<int> runs{0}, deletes{0};
+  EXPECT_FALSE(BrindleThread::PostTask(static_cast<BrindleThread::ID>(9), FROM_HERE,
+                                       new FlagTask(&runs, &deletes)));
+  EXPECT_FALSE(BrindleThread::PostTask(static_cast<BrindleThread::ID>(-1), FROM_HERE,
+                                       new FlagTask(&runs, &deletes)));
+  EXPECT_EQ(2, deletes);
+  EXPECT_EQ(checks + 2, logging::GetCheckFailureCount());
+}
+
+TEST(BrindleThreadTest, RunningThreadTakesPostsAndStoppedOneRefuses) {
+  std::atomic<int> runs{0}, deletes{0};
+  {
+    BrindleThread worker(BrindleThread::WORKER);
+    ASSERT_TRUE(worker.Start());
+    EXPECT_TRUE(BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                                        new FlagTask(&runs, &deletes)));
+    // Due far later: dropped when the thread stops.
+    EXPECT_TRUE(BrindleThread::PostDelayedTask(BrindleThread::WORKER, FROM_HERE,
+                                               new FlagTask(&runs, &deletes), 100000));
+    worker.Stop();
+    EXPECT_EQ(1, runs);
+    EXPECT_EQ(2, deletes);
+    EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                                         new FlagTask(&runs, &deletes)));
+    EXPECT_EQ(3, deletes);
+  }
+  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                                       new FlagTask(&runs, &deletes)));
+  EXPECT_EQ(1, runs);
+  EXPECT_EQ(4, deletes);
+}
+
+TEST(BrindleThreadTest, CurrentThreadIdentifier) {
+  MessageLoop ui_loop;
+  BrindleThread ui(BrindleThread::UI, &ui_loop);
+  BrindleThread::ID id = BrindleThread::ID_COUNT;
+  ASSERT_TRUE(BrindleThread::GetCurrentThreadIdentifier(&id));
+  EXPECT_EQ(BrindleThread::UI, id);
+
+  BrindleThread image(BrindleThread::IMAGE);
+  ASSERT_TRUE(image.Start());
+  BrindleThread::ID seen = BrindleThread::ID_COUNT;
+  bool found = false;
+  base::WaitableEvent done(true, false);
+  BrindleThread::PostTask(BrindleThread::IMAGE, FROM_HERE, base::NewClosureTask([&] {
+                            found = BrindleThread::GetCurrentThreadIdentifier(&seen);
+                            done.Signal();
+                          }));
+  done.Wait();
+  EXPECT_TRUE(found);
+  EXPECT_EQ(BrindleThread::IMAGE, seen);
+
+  // A thread outside the table has no number.
+  base::Thread outsider("IOThread");
+  ASSERT_TRUE(outsider.Start());
+  bool outsider_found = true;
+  base::WaitableEvent done2(true, false);
+  outsider.message_loop()->PostTask(FROM_HERE, base::NewClosureTask([&] {
+                                      BrindleThread::ID unused;
+                                      outsider_found =
+                                          BrindleThread::GetCurrentThreadIdentifier(&unused);
+                                      done2.Signal();
+                                    }));
+  done2.Wait();
+  EXPECT_FALSE(outsider_found);
+}
+
+TEST(BrindleThreadTest, UiEntryRunsPostsOnTheWrappedLoop) {
+  MessageLoop ui_loop;
+  std::atomic<int> runs{0}, deletes{0};
+  {
+    BrindleThread ui(BrindleThread::UI, &ui_loop);
+    EXPECT_TRUE(BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, new FlagTask(&runs, &deletes)));
+    ui_loop.RunAllPending();
+    EXPECT_EQ(1, runs);
+  }
+  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, new FlagTask(&runs, &deletes)));
+  EXPECT_EQ(2, deletes);
+}
+
+// A task whose destructor posts again: refusing it must not take the table
+// lock twice on one thread.
+class RepostingTask : public Task {
+ public:
+  explicit RepostingTask(int depth) : depth_(depth) {}
+  ~RepostingTask() override {
+    if (depth_ > 0) BrindleThread::PostTask(BrindleThread::SYNC, FROM_HERE, new RepostingTask(depth_ - 1));
+    ++destroyed;
+  }
+  void Run() override {}
+  static int destroyed;
+
+ private:
+  int depth_;
+};
+int RepostingTask::destroyed = 0;
+
+TEST(BrindleThreadTest, RefusedTaskWhoseDestructorPostsDoesNotDeadlock) {
+  RepostingTask::destroyed = 0;
+  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::SYNC, FROM_HERE, new RepostingTask(3)));
+  EXPECT_EQ(4, RepostingTask::destroyed);
+}
+
+TEST(BrindleThreadTest, ReplacedThreadDoesNotClearItsSuccessor) {
+  int checks = logging::GetCheckFailureCount();
+  auto first = std::make_unique<BrindleThread>(BrindleThread::DB);
+  auto second = std::make_unique<BrindleThread>(BrindleThread::DB);  // Reported, replaces.
+  EXPECT_EQ(checks + 1, logging::GetCheckFailureCount());
+  ASSERT_TRUE(second->Start());
+  first.reset();
+  WaitForThread(BrindleThread::DB);  // Still reaches the successor.
+  second.reset();
+  std::atomic<int> runs{0}, deletes{0};
+  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, new FlagTask(&runs, &deletes)));
+}
+
+// --- Callback holders -----------------------------------------------------
+
+class ResultSink {
+ public:
+  void OnResult(int value, const std::string& text) {
+    ++calls;
+    last = text + std::to_string(value);
+    if (MessageLoop::current() != expected_loop) ++wrong_loop;
+  }
+  int calls = 0;
+  int wrong_loop = 0;
+  std::string last;
+  MessageLoop* expected_loop = nullptr;
+};
+
+typedef Callback2<int, const std::string&>::Type ResultCallback;
+
+// Counts deletions of a callback.
+class TrackedCallback : public ResultCallback {
+ public:
+  TrackedCallback(ResultSink* sink, int* deleted) : sink_(sink), deleted_(deleted) {}
+  ~TrackedCallback() override { ++*deleted_; }
+  void RunWithParams(const Tuple2<int, const std::string&>& p) override {
+    sink_->OnResult(p.a, p.b);
+  }
+
+ private:
+  ResultSink* sink_;
+  int* deleted_;
+};
+
+TEST(ObjectStorageTest, ResultReachesTheCallersLoopOnceAndCallbackIsDeleted) {
+  MessageLoop caller_loop;
+  ResultSink sink;
+  sink.expected_loop = &caller_loop;
+  int deleted = 0;
+  scoped_refptr<ObjectStorage> storage = NewObjectStorage<ResultCallback>(new TrackedCallback(&sink, &deleted));
+  scoped_refptr<base::MessageLoopProxy> reply_loop = caller_loop.message_loop_proxy();
+
+  base::Thread worker("Worker");
+  ASSERT_TRUE(worker.Start());
+  base::WaitableEvent posted(true, false);
+  worker.message_loop()->PostTask(FROM_HERE, base::NewClosureTask([&] {
+    ResultCallback* callback = nullptr;
+    ASSERT_TRUE(storage->QueryObject(&callback));
+    std::string text = "r";
+    reply_loop->PostTask(FROM_HERE, NewCallbackTask(callback, 5, text));
+    storage->Detach();
+    posted.Signal();
+  }));
+  posted.Wait();
+  worker.Stop();
+  storage = nullptr;  // The holder no longer owns the callback.
+  EXPECT_EQ(0, deleted);
+  caller_loop.RunAllPending();
+  EXPECT_EQ(1, sink.calls);
+  EXPECT_EQ(0, sink.wrong_loop);
+  EXPECT_EQ("r5", sink.last);
+  EXPECT_EQ(1, deleted);
+}
+
+TEST(ObjectStorageTest, CancelledRequestDeletesTheCallbackOnceUnrun) {
+  ResultSink sink;
+  int deleted = 0;
+  scoped_refptr<ObjectStorage> storage = NewObjectStorage<ResultCallback>(new TrackedCallback(&sink, &deleted));
+  scoped_refptr<ObjectStorage> second_ref = storage;
+  storage = nullptr;
+  EXPECT_EQ(0, deleted);
+  second_ref = nullptr;
+  EXPECT_EQ(1, deleted);
+  EXPECT_EQ(0, sink.calls);
+}
+
+TEST(ObjectStorageTest, QueryWithAnotherTypeFails) {
+  ResultSink sink;
+  int deleted = 0;
+  scoped_refptr<ObjectStorage> storage = NewObjectStorage<ResultCallback>(new TrackedCallback(&sink, &deleted));
+  Callback1<int>::Type* other = reinterpret_cast<Callback1<int>::Type*>(0x1);
+  EXPECT_FALSE(storage->QueryObject(&other));
+  EXPECT_EQ(nullptr, other);
+}
+
+TEST(ObjectStorageTest, RepeatedResultsThroughOneHolderRunInOrderAndDeleteOnce) {
+  MessageLoop caller_loop;
+  ResultSink sink;
+  int deleted = 0;
+  scoped_refptr<ObjectStorage> storage = NewObjectStorage<ResultCallback>(new TrackedCallback(&sink, &deleted));
+  std::string order;
+  for (int i = 0; i < 3; ++i) {
+    scoped_refptr<ObjectStorage> held = storage;
+    caller_loop.PostTask(FROM_HERE, base::NewClosureTask([held, i, &order] {
+      ResultCallback* callback = nullptr;
+      if (held->QueryObject(&callback)) callback->Run(i, "t");
+    }));
+  }
+  storage = nullptr;  // The operation lets go first.
+  caller_loop.RunAllPending();
+  EXPECT_EQ(3, sink.calls);
+  EXPECT_EQ("t2", sink.last);
+  EXPECT_EQ(1, deleted);
+}
+
+TEST(ObjectStorageTest, ResultPostedAfterTheCallersLoopEndedIsDropped) {
+  ResultSink sink;
+  int deleted = 0;
+  scoped_refptr<base::MessageLoopProxy> reply_loop;
+  {
+    MessageLoop caller_loop;
+    reply_loop = caller_loop.message_loop_proxy();
+  }
+  EXPECT_FALSE(reply_loop->PostTask(FROM_HERE, NewCallbackTask(static_cast<ResultCallback*>(new TrackedCallback(&sink, &deleted)), 1, std::string("x"))));
+  EXPECT_EQ(0, sink.calls);
+  EXPECT_EQ(1, deleted);
+}
+
+class RefTarget : public base::RefCountedThreadSafe<RefTarget> {
+ public:
+  void OnValue(int v) { value = v; }
+  int value = 0;
+  static int destroyed;
+
+ private:
+  friend class base::RefCountedThreadSafe<RefTarget>;
+  ~RefTarget() { ++destroyed; }
+};
+int RefTarget::destroyed = 0;
+
+TEST(ObjectStorageTest, CallbackWithRefcountKeepsItsTargetAlive) {
+  RefTarget::destroyed = 0;
+  RefTarget* target = new RefTarget;
+  target->AddRef();
+  Callback1<int>::Type* cb = NewCallbackWithRefcount(target, &RefTarget::OnValue);
+  target->Release();
+  EXPECT_EQ(0, RefTarget::destroyed);
+  cb->Run(42);
+  delete cb;
+  EXPECT_EQ(1, RefTarget::destroyed);
+}
+
+}  // namespace
