@@ -39,7 +39,10 @@ void Time::LocalExplode(Exploded* exploded) const {
   time_t seconds = static_cast<time_t>(FloorDiv(us_, 1000000LL));
   int ms = static_cast<int>((us_ - static_cast<int64>(seconds) * 1000000LL) / 1000);
   struct tm t;
-  localtime_r(&seconds, &t);
+  if (!localtime_r(&seconds, &t)) {
+    *exploded = Exploded{};  // Out of range: all fields zero (not valid).
+    return;
+  }
   ToExploded(t, ms, exploded);
 }
 
@@ -47,7 +50,10 @@ void Time::UTCExplode(Exploded* exploded) const {
   time_t seconds = static_cast<time_t>(FloorDiv(us_, 1000000LL));
   int ms = static_cast<int>((us_ - static_cast<int64>(seconds) * 1000000LL) / 1000);
   struct tm t;
-  gmtime_r(&seconds, &t);
+  if (!gmtime_r(&seconds, &t)) {
+    *exploded = Exploded{};
+    return;
+  }
   ToExploded(t, ms, exploded);
 }
 
