@@ -1,0 +1,144 @@
+#ifndef CORE_SQL_CONNECTION_H_
+#define CORE_SQL_CONNECTION_H_
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "base/basictypes.h"
+#include "base/ref_counted.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sql {
+
+class Connection;
+
+// Identifies a cached statement by the place in the source that prepares it.
+// Two statements with the same id must have the same text.
+class StatementID {
+ public:
+  StatementID(const char* file, int line) : file_(file), line_(line) {}
+  // For statements made from a fixed name rather than a source location.
+  explicit StatementID(const char* unique_name) : file_(unique_name), line_(-1) {}
+
+  bool operator<(const StatementID& other) const;
+
+ private:
+  const char* file_;
+  int line_;
+};
+
+#define SQL_FROM_HERE ::sql::StatementID(__FILE__, __LINE__)
+
+// A prepared SQLite statement shared between the connection's statement
+// cache and the sql::Statement objects using it. When the connection closes,
+// every outstanding ref is finalised and becomes invalid, so a Statement may
+// safely outlive its connection.
+class StatementRef : public base::RefCounted<StatementRef> {
+ public:
+  // |connection| and |stmt| may be null for an invalid statement.
+  StatementRef(Connection* connection, sqlite3_stmt* stmt);
+
+  bool is_valid() const { return stmt_ != nullptr; }
+  Connection* connection() const { return connection_; }
+  sqlite3_stmt* stmt() const { return stmt_; }
+
+  // Finalises the statement and detaches it from the connection.
+  void Close();
+
+ private:
+  friend class base::RefCounted<StatementRef>;
+  ~StatementRef();
+
+  Connection* connection_;
+  sqlite3_stmt* stmt_;
+  DISALLOW_COPY_AND_ASSIGN(StatementRef);
+};
+
+// One connection to a SQLite database, used on one thread at a time.
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+
+  // Creates the file with owner-only permissions (0600) when it is missing,
+  // and tightens an existing file to 0600. SQLite creates its journal with
+  // the database file's permissions. Call before Open.
+  void set_restrict_to_user() { restrict_to_user_ = true; }
+
+  // Opens (creating when missing) the database at |path| (UTF-8).
+  bool Open(const std::string& path);
+  bool Open(const char* path) { return Open(std::string(path)); }
+  // Any path type with a value() giving the UTF-8 path (FilePath).
+  template <typename PathType>
+  bool Open(const PathType& path) {
+    return Open(std::string(path.value()));
+  }
+  bool OpenInMemory();
+  bool is_open() const { return db_ != nullptr; }
+
+  // Finalises every statement (cached or not) and closes the database.
+  // Statements still held by callers become invalid.
+  void Close();
+
+  // Reads the database file ahead into the OS page cache (a speed-up only).
+  void Preload();
+
+  // Transactions. Nested calls are counted: only the outermost Begin and
+  // Commit reach SQLite, and a Rollback of an inner one makes the outer
+  // Commit roll back instead.
+  bool BeginTransaction();
+  void RollbackTransaction();
+  bool CommitTransaction();
+  int transaction_nesting() const { return transaction_nesting_; }
+
+  // Runs SQL text without data in it (schema changes, fixed statements).
+  bool Execute(const char* sql);
+
+  // Whether |sql| compiles against the current schema.
+  bool IsSQLValid(const char* sql);
+
+  // A statement prepared once per connection and reused: the ref is reset
+  // and its bindings cleared before it is handed out again.
+  scoped_refptr<StatementRef> GetCachedStatement(const StatementID& id, const char* sql);
+  bool HasCachedStatement(const StatementID& id) const;
+  // A fresh statement that is not cached.
+  scoped_refptr<StatementRef> GetUniqueStatement(const char* sql);
+
+  bool DoesTableExist(const char* table_name) const;
+  bool DoesColumnExist(const char* table_name, const char* column_name) const;
+
+  int64 GetLastInsertRowId() const;
+  int GetLastChangeCount() const;
+
+  int GetErrorCode() const;
+  int GetLastErrno() const;
+  const char* GetErrorMessage() const;
+
+  sqlite3* db() const { return db_; }
+
+ private:
+  friend class StatementRef;
+
+  bool OpenInternal(const std::string& file_name);
+  void StatementRefCreated(StatementRef* ref);
+  void StatementRefDeleted(StatementRef* ref);
+  // Logs a failed SQLite call; returns |err|.
+  int OnSqliteError(int err, const char* sql) const;
+
+  sqlite3* db_;
+  std::string path_;
+  bool restrict_to_user_;
+  int transaction_nesting_;
+  bool needs_rollback_;
+  std::map<StatementID, scoped_refptr<StatementRef> > statement_cache_;
+  std::set<StatementRef*> open_statements_;
+
+  DISALLOW_COPY_AND_ASSIGN(Connection);
+};
+
+}  // namespace sql
+
+#endif  // CORE_SQL_CONNECTION_H_

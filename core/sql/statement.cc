@@ -1,0 +1,208 @@
+#include "core/sql/statement.h"
+
+#include <sqlite3.h>
+#include <string.h>
+
+#include "base/logging.h"
+
+namespace sql {
+
+Statement::Statement() : ref_(new StatementRef(nullptr, nullptr)), last_result_(0), succeeded_(false) {}
+
+Statement::Statement(scoped_refptr<StatementRef> ref)
+    : ref_(ref ? ref : scoped_refptr<StatementRef>(new StatementRef(nullptr, nullptr))),
+      last_result_(0),
+      succeeded_(false) {}
+
+Statement::~Statement() { Reset(true); }
+
+void Statement::Assign(scoped_refptr<StatementRef> ref) {
+  Reset(true);
+  ref_ = ref ? ref : scoped_refptr<StatementRef>(new StatementRef(nullptr, nullptr));
+  last_result_ = 0;
+  succeeded_ = false;
+}
+
+bool Statement::Run() {
+  if (!is_valid()) return false;
+  int err = sqlite3_step(ref_->stmt());
+  CheckOk(err);
+  return err == SQLITE_DONE;
+}
+
+bool Statement::Step() {
+  if (!is_valid()) return false;
+  int err = sqlite3_step(ref_->stmt());
+  CheckOk(err);
+  return err == SQLITE_ROW;
+}
+
+void Statement::Reset(bool clear_bound_vars) {
+  if (is_valid()) {
+    sqlite3_reset(ref_->stmt());
+    if (clear_bound_vars) sqlite3_clear_bindings(ref_->stmt());
+  }
+  succeeded_ = false;
+}
+
+bool Statement::Succeeded() const { return is_valid() && succeeded_; }
+
+bool Statement::CheckOk(int err) {
+  last_result_ = err;
+  // Extended result codes are on; the low byte is the primary code.
+  int primary = err & 0xff;
+  succeeded_ = primary == SQLITE_OK || primary == SQLITE_ROW || primary == SQLITE_DONE;
+  if (!succeeded_ && ref_->connection()) {
+    LOG(ERROR) << "sqlite error " << err << " (" << sqlite3_errmsg(ref_->connection()->db())
+               << ") in: " << GetSQLStatement();
+  }
+  return succeeded_;
+}
+
+bool Statement::BindNull(int col) {
+  if (!is_valid()) return false;
+  return CheckOk(sqlite3_bind_null(ref_->stmt(), col + 1));
+}
+
+bool Statement::BindBool(int col, bool val) { return BindInt(col, val ? 1 : 0); }
+
+bool Statement::BindInt(int col, int val) {
+  if (!is_valid()) return false;
+  return CheckOk(sqlite3_bind_int(ref_->stmt(), col + 1, val));
+}
+
+bool Statement::BindInt64(int col, int64 val) {
+  if (!is_valid()) return false;
+  return CheckOk(sqlite3_bind_int64(ref_->stmt(), col + 1, val));
+}
+
+bool Statement::BindDouble(int col, double val) {
+  if (!is_valid()) return false;
+  return CheckOk(sqlite3_bind_double(ref_->stmt(), col + 1, val));
+}
+
+bool Statement::BindCString(int col, const char* val) {
+  if (!is_valid()) return false;
+  if (!val) return BindNull(col);
+  return CheckOk(sqlite3_bind_text(ref_->stmt(), col + 1, val, -1, SQLITE_TRANSIENT));
+}
+
+bool Statement::BindString(int col, const std::string& val) {
+  if (!is_valid()) return false;
+  // An explicit length keeps embedded NULs and never reads past the data.
+  return CheckOk(sqlite3_bind_text64(ref_->stmt(), col + 1, val.data(), val.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+bool Statement::BindString16(int col, const std::u16string& val) {
+  if (!is_valid()) return false;
+  return CheckOk(sqlite3_bind_text16(ref_->stmt(), col + 1, val.data(),
+                                     static_cast<int>(val.size() * sizeof(char16_t)), SQLITE_TRANSIENT));
+}
+
+bool Statement::BindBlob(int col, const void* val, int val_len) {
+  if (!is_valid()) return false;
+  if (val_len < 0 || (!val && val_len > 0)) return false;
+  // A zero-length blob is still a blob, not NULL.
+  if (val_len == 0) return CheckOk(sqlite3_bind_zeroblob(ref_->stmt(), col + 1, 0));
+  return CheckOk(sqlite3_bind_blob(ref_->stmt(), col + 1, val, val_len, SQLITE_TRANSIENT));
+}
+
+int Statement::ColumnCount() const {
+  if (!is_valid()) return 0;
+  return sqlite3_column_count(ref_->stmt());
+}
+
+bool Statement::CheckColumn(int col) const {
+  return is_valid() && col >= 0 && col < sqlite3_column_count(ref_->stmt());
+}
+
+ColType Statement::ColumnType(int col) const {
+  if (!CheckColumn(col)) return COLUMN_TYPE_NULL;
+  return static_cast<ColType>(sqlite3_column_type(ref_->stmt(), col));
+}
+
+std::string Statement::ColumnName(int col) const {
+  if (!CheckColumn(col)) return std::string();
+  const char* name = sqlite3_column_name(ref_->stmt(), col);
+  return name ? std::string(name) : std::string();
+}
+
+bool Statement::ColumnBool(int col) const { return ColumnInt(col) != 0; }
+
+int Statement::ColumnInt(int col) const {
+  if (!CheckColumn(col)) return 0;
+  return sqlite3_column_int(ref_->stmt(), col);
+}
+
+int64 Statement::ColumnInt64(int col) const {
+  if (!CheckColumn(col)) return 0;
+  return sqlite3_column_int64(ref_->stmt(), col);
+}
+
+double Statement::ColumnDouble(int col) const {
+  if (!CheckColumn(col)) return 0;
+  return sqlite3_column_double(ref_->stmt(), col);
+}
+
+std::string Statement::ColumnString(int col) const {
+  if (!CheckColumn(col)) return std::string();
+  // Text first, then its length: the conversion happens in column_text.
+  const char* str = reinterpret_cast<const char*>(sqlite3_column_text(ref_->stmt(), col));
+  int len = sqlite3_column_bytes(ref_->stmt(), col);
+  if (!str || len <= 0) return std::string();
+  return std::string(str, static_cast<size_t>(len));
+}
+
+std::u16string Statement::ColumnString16(int col) const {
+  if (!CheckColumn(col)) return std::u16string();
+  const void* str = sqlite3_column_text16(ref_->stmt(), col);
+  int len = sqlite3_column_bytes16(ref_->stmt(), col);
+  if (!str || len <= 0) return std::u16string();
+  std::u16string result(static_cast<size_t>(len) / sizeof(char16_t), u'\0');
+  memcpy(result.data(), str, result.size() * sizeof(char16_t));
+  return result;
+}
+
+int Statement::ColumnByteLength(int col) const {
+  if (!CheckColumn(col)) return 0;
+  return sqlite3_column_bytes(ref_->stmt(), col);
+}
+
+const void* Statement::ColumnBlob(int col) const {
+  if (!CheckColumn(col)) return nullptr;
+  return sqlite3_column_blob(ref_->stmt(), col);
+}
+
+bool Statement::ColumnBlobAsString(int col, std::string* blob) const {
+  if (!blob) return false;
+  blob->clear();
+  if (!CheckColumn(col)) return false;
+  const void* p = sqlite3_column_blob(ref_->stmt(), col);
+  int len = sqlite3_column_bytes(ref_->stmt(), col);
+  if (p && len > 0) blob->assign(static_cast<const char*>(p), static_cast<size_t>(len));
+  return true;
+}
+
+void Statement::ColumnBlobAsVector(int col, std::vector<char>* val) const {
+  val->clear();
+  if (!CheckColumn(col)) return;
+  const void* p = sqlite3_column_blob(ref_->stmt(), col);
+  int len = sqlite3_column_bytes(ref_->stmt(), col);
+  if (p && len > 0) val->assign(static_cast<const char*>(p), static_cast<const char*>(p) + len);
+}
+
+void Statement::ColumnBlobAsVector(int col, std::vector<unsigned char>* val) const {
+  val->clear();
+  if (!CheckColumn(col)) return;
+  const void* p = sqlite3_column_blob(ref_->stmt(), col);
+  int len = sqlite3_column_bytes(ref_->stmt(), col);
+  if (p && len > 0)
+    val->assign(static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + len);
+}
+
+const char* Statement::GetSQLStatement() const {
+  if (!is_valid()) return "";
+  return sqlite3_sql(ref_->stmt());
+}
+
+}  // namespace sql

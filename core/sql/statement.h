@@ -1,0 +1,98 @@
+#ifndef CORE_SQL_STATEMENT_H_
+#define CORE_SQL_STATEMENT_H_
+
+#include <string>
+#include <vector>
+
+#include "base/basictypes.h"
+#include "base/ref_counted.h"
+#include "core/sql/connection.h"
+
+namespace sql {
+
+enum ColType {
+  COLUMN_TYPE_INTEGER = 1,
+  COLUMN_TYPE_FLOAT = 2,
+  COLUMN_TYPE_TEXT = 3,
+  COLUMN_TYPE_BLOB = 4,
+  COLUMN_TYPE_NULL = 5,
+};
+
+// One use of a prepared statement: bind values by 0-based position, Step
+// through rows or Run it once, read columns. Text and blobs are bound and read
+// with their exact byte length, so embedded NUL bytes survive.
+//
+// Destroying the Statement resets the prepared statement and clears its
+// bindings, so a cached statement can be handed out again.
+class Statement {
+ public:
+  // An invalid statement; Assign() a ref before use.
+  Statement();
+  explicit Statement(scoped_refptr<StatementRef> ref);
+  ~Statement();
+
+  // Replaces the statement this object uses (the old one is reset).
+  void Assign(scoped_refptr<StatementRef> ref);
+
+  // False when preparing failed or the connection has been closed.
+  bool is_valid() const { return ref_->is_valid(); }
+
+  // Runs a statement that returns no rows; true when it completed (DONE).
+  bool Run();
+  // Moves to the next row; true when a row is available.
+  bool Step();
+  // Makes the statement ready to run again; with |clear_bound_vars| the
+  // bindings are cleared as well.
+  void Reset(bool clear_bound_vars = true);
+  // True when the last Run/Step ended without an error (OK, ROW or DONE).
+  bool Succeeded() const;
+  // The SQLite result code of the last Run/Step (or bind), 0 before any.
+  int last_result() const { return last_result_; }
+
+  bool BindNull(int col);
+  bool BindBool(int col, bool val);
+  bool BindInt(int col, int val);
+  bool BindInt64(int col, int64 val);
+  bool BindDouble(int col, double val);
+  bool BindCString(int col, const char* val);
+  bool BindString(int col, const std::string& val);
+  bool BindString16(int col, const std::u16string& val);
+  bool BindBlob(int col, const void* val, int val_len);
+  bool BindBlob(int col, const std::string& val) { return BindBlob(col, val.data(), static_cast<int>(val.size())); }
+
+  int ColumnCount() const;
+  ColType ColumnType(int col) const;
+  std::string ColumnName(int col) const;
+
+  bool ColumnBool(int col) const;
+  int ColumnInt(int col) const;
+  int64 ColumnInt64(int col) const;
+  double ColumnDouble(int col) const;
+  std::string ColumnString(int col) const;
+  std::u16string ColumnString16(int col) const;
+
+  // Byte length of a text or blob column.
+  int ColumnByteLength(int col) const;
+  // Null (with a byte length of 0) for an empty blob.
+  const void* ColumnBlob(int col) const;
+  bool ColumnBlobAsString(int col, std::string* blob) const;
+  void ColumnBlobAsVector(int col, std::vector<char>* val) const;
+  void ColumnBlobAsVector(int col, std::vector<unsigned char>* val) const;
+
+  // The SQL text, for logging.
+  const char* GetSQLStatement() const;
+
+ private:
+  bool CheckOk(int err);
+  bool CheckColumn(int col) const;
+
+  scoped_refptr<StatementRef> ref_;
+  int last_result_;
+  bool succeeded_;
+
+  DISALLOW_COPY_AND_ASSIGN(Statement);
+};
+
+}  // namespace sql
+
+#endif  // CORE_SQL_STATEMENT_H_
