@@ -1,0 +1,18 @@
+#include "brindle/gui/controls/bitmap_portrait_button.h"
+
+#include <QPainter>
+
+BitmapPortraitButton::BitmapPortraitButton(ButtonListener* listener, int image_id,
+                                           QWidget* parent)
+    : BitmapButton(listener, image_id, parent) {}
+
+BitmapPortraitButton::~BitmapPortraitButton() {}
+
+void BitmapPortraitButton::paintEvent(QPaintEvent*) {
+  QPainter canvas(this);
+  if (!image().isNull()) {
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    canvas.drawImage(rect(), image());
+  }
+  PaintIconAndText(&canvas, -1);
+}

@@ -1,0 +1,24 @@
+#ifndef BRINDLE_GUI_CONTROLS_BITMAP_PORTRAIT_BUTTON_H_
+#define BRINDLE_GUI_CONTROLS_BITMAP_PORTRAIT_BUTTON_H_
+
+#include "brindle/gui/controls/bitmap_button.h"
+
+// A BitmapButton whose image (the user's avatar) is drawn scaled over the
+// whole button.
+class BitmapPortraitButton : public BitmapButton {
+  Q_OBJECT
+
+ public:
+  // `image_id` as for BitmapButton: -1 the default strip, 0 none.
+  BitmapPortraitButton(ButtonListener* listener, int image_id,
+                       QWidget* parent = nullptr);
+  ~BitmapPortraitButton() override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  DISALLOW_COPY_AND_ASSIGN(BitmapPortraitButton);
+};
+
+#endif  // BRINDLE_GUI_CONTROLS_BITMAP_PORTRAIT_BUTTON_H_

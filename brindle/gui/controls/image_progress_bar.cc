@@ -1,0 +1,50 @@
+#include "brindle/gui/controls/image_progress_bar.h"
+
+#include <QPainter>
+
+#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+
+ImageProgressBar::ImageProgressBar(bool kind, QWidget* parent)
+    : QWidget(parent), kind_(kind) {
+  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+  background_ = *theme->GetBitmapNamed(kind ? 6070 : 6069);
+  fill_ = *theme->GetBitmapNamed(kind ? 6072 : 6071);
+  frame_ = *theme->GetBitmapNamed(kind ? 6074 : 6073);
+}
+
+ImageProgressBar::~ImageProgressBar() {}
+
+int ImageProgressBar::FillWidthFor(int percent) const {
+  if (percent <= 0) return 0;
+  if (percent >= 100) return width();
+  return static_cast<int>(static_cast<double>(width()) * percent / 100.0);
+}
+
+void ImageProgressBar::SetPercent(int percent) {
+  if (percent < 0) {
+    percent_ = 0;
+    fill_width_ = 0;
+    return;
+  }
+  percent_ = percent > 100 ? 100 : percent;
+  fill_width_ = FillWidthFor(percent_);
+  update();
+}
+
+QSize ImageProgressBar::sizeHint() const { return frame_.size(); }
+
+void ImageProgressBar::resizeEvent(QResizeEvent*) {
+  // The fill follows the bar's width.
+  fill_width_ = FillWidthFor(percent_);
+}
+
+void ImageProgressBar::paintEvent(QPaintEvent*) {
+  if (background_.isNull() || fill_.isNull() || frame_.isNull()) return;
+  QPainter canvas(this);
+  PaintNinePart(&canvas, background_, 0, 0, width(), height(), left_inset_,
+                right_inset_, 0, 0, true);
+  PaintNinePart(&canvas, fill_, 0, 1, fill_width_, height(), 0, 0, 0, 0, true);
+  PaintNinePart(&canvas, frame_, 0, 0, width(), height(), left_inset_,
+                right_inset_, 0, 0, true);
+}

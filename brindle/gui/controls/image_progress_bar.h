@@ -1,0 +1,46 @@
+#ifndef BRINDLE_GUI_CONTROLS_IMAGE_PROGRESS_BAR_H_
+#define BRINDLE_GUI_CONTROLS_IMAGE_PROGRESS_BAR_H_
+
+#include <QImage>
+#include <QWidget>
+
+#include "base/basictypes.h"
+
+// A progress bar drawn from three theme images: background, fill and frame.
+class ImageProgressBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `kind` false: images 6069 (background), 6071 (fill), 6073 (frame);
+  // true: 6070, 6072, 6074.
+  explicit ImageProgressBar(bool kind, QWidget* parent = nullptr);
+  ~ImageProgressBar() override;
+
+  // Below 0 empties the fill (without a repaint); above 100 fills the bar.
+  void SetPercent(int percent);
+  int percent() const { return percent_; }
+  int fill_width() const { return fill_width_; }
+
+  // The frame image's size.
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  int FillWidthFor(int percent) const;
+
+  bool kind_;
+  QImage background_;
+  QImage fill_;
+  QImage frame_;
+  int left_inset_ = 10;
+  int right_inset_ = 10;
+  int percent_ = 0;
+  int fill_width_ = 0;
+
+  DISALLOW_COPY_AND_ASSIGN(ImageProgressBar);
+};
+
+#endif  // BRINDLE_GUI_CONTROLS_IMAGE_PROGRESS_BAR_H_

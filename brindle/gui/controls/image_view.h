@@ -1,0 +1,65 @@
+#ifndef BRINDLE_GUI_CONTROLS_IMAGE_VIEW_H_
+#define BRINDLE_GUI_CONTROLS_IMAGE_VIEW_H_
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include "base/basictypes.h"
+
+// Shows one image: placed by its alignments inside the view's margins,
+// unscaled at its own size or scaled into a fixed image size, or drawn
+// nine-part over the whole view when nine-part insets are set.
+class ImageView : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum Alignment { LEADING = 0, CENTER = 1, TRAILING = 2 };
+
+  explicit ImageView(QWidget* parent = nullptr);
+  ~ImageView() override;
+
+  void SetImage(const QImage& image);
+  const QImage& image() const { return image_; }
+
+  // A fixed size for the image (scaled into it when it differs).
+  void SetImageSize(const QSize& size);
+  void ResetImageSize();
+  // Gives the fixed size, if any, through `image_size`; false without one.
+  bool GetImageSize(QSize* image_size) const;
+
+  // Alignments outside LEADING..TRAILING are logged and taken as LEADING.
+  void SetHorizontalAlignment(int alignment);
+  void SetVerticalAlignment(int alignment);
+  int horizontal_alignment() const { return horizontal_alignment_; }
+  int vertical_alignment() const { return vertical_alignment_; }
+
+  void SetNinePartInsets(int left, int right, int top, int bottom);
+
+  // An empty text means no tooltip.
+  void SetTooltipText(const QString& text);
+  QString tooltip_text() const { return tooltip_text_; }
+
+  // Where the image goes now (empty without an image).
+  QRect GetImageBounds() const;
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool has_image_size_ = false;
+  QSize image_size_;
+  QImage image_;
+  int horizontal_alignment_ = CENTER;
+  int vertical_alignment_ = CENTER;
+  QString tooltip_text_;
+  int nine_left_ = 0, nine_right_ = 0, nine_top_ = 0, nine_bottom_ = 0;
+
+  DISALLOW_COPY_AND_ASSIGN(ImageView);
+};
+
+#endif  // BRINDLE_GUI_CONTROLS_IMAGE_VIEW_H_

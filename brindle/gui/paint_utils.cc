@@ -1,0 +1,160 @@
+#include "brindle/gui/paint_utils.h"
+
+#include <algorithm>
+
+#include <QBrush>
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <QTransform>
+
+namespace {
+
+// Repeats the `source` part of `bitmap` over `target`, starting at the
+// target's top-left corner.
+void TileImage(QPainter* canvas, const QImage& bitmap, const QRect& source,
+               const QRect& target) {
+  if (source.isEmpty() || target.isEmpty()) return;
+  QImage part = source == bitmap.rect() ? bitmap : bitmap.copy(source);
+  if (part.isNull()) return;
+  QBrush brush(part);
+  brush.setTransform(QTransform::fromTranslate(target.x(), target.y()));
+  canvas->fillRect(target, brush);
+}
+
+// Draws the `source` part of `bitmap` unscaled at (x, y).
+void DrawPart(QPainter* canvas, const QImage& bitmap, const QRect& source,
+              int x, int y) {
+  if (source.isEmpty()) return;
+  canvas->drawImage(QPoint(x, y), bitmap, source);
+}
+
+bool CanPaint(QPainter* canvas, const QImage& bitmap) {
+  return canvas && !bitmap.isNull() && bitmap.width() > 0 &&
+         bitmap.height() > 0;
+}
+
+}  // namespace
+
+void PaintNinePart(QPainter* canvas, const QImage& bitmap, int x, int y,
+                   int width, int height, int left, int right, int top,
+                   int bottom, bool fill_centre) {
+  if (!CanPaint(canvas, bitmap)) return;
+  const int sw = bitmap.width();
+  const int sh = bitmap.height();
+  const int smw = std::max(sw - left - right, 0);
+  const int tmw = std::max(width - left - right, 0);
+  const int smh = std::max(sh - top - bottom, 0);
+  const int tmh = std::max(height - top - bottom, 0);
+
+  if (fill_centre && smw && tmw && smh && tmh) {
+    TileImage(canvas, bitmap, QRect(left, top, smw, smh),
+              QRect(x + left, y + top, tmw, tmh));
+  }
+  if (smw && tmw) {
+    if (top > 0) {
+      TileImage(canvas, bitmap, QRect(left, 0, smw, top),
+                QRect(x + left, y, tmw, top));
+    }
+    if (bottom > 0) {
+      TileImage(canvas, bitmap, QRect(left, top + smh, smw, bottom),
+                QRect(x + left, y + top + tmh, tmw, bottom));
+    }
+  }
+  if (smh && tmh) {
+    if (left > 0) {
+      TileImage(canvas, bitmap, QRect(0, top, left, smh),
+                QRect(x, y + top, left, tmh));
+    }
+    if (right > 0) {
+      TileImage(canvas, bitmap, QRect(left + smw, top, right, smh),
+                QRect(x + left + tmw, y + top, right, tmh));
+    }
+  }
+  if (top > 0 && left > 0)
+    DrawPart(canvas, bitmap, QRect(0, 0, left, top), x, y);
+  if (top > 0 && right > 0)
+    DrawPart(canvas, bitmap, QRect(left + smw, 0, right, top), x + left + tmw, y);
+  if (bottom > 0 && left > 0) {
+    DrawPart(canvas, bitmap, QRect(0, top + smh, left, bottom), x,
+             y + top + tmh);
+  }
+  if (bottom > 0 && right > 0) {
+    DrawPart(canvas, bitmap, QRect(left + smw, top + smh, right, bottom),
+             x + left + tmw, y + top + tmh);
+  }
+}
+
+void PaintNinePartBorder(QPainter* canvas, const QImage& bitmap, int x, int y,
+                         int width, int height, int left, int right, int top,
+                         int bottom) {
+  PaintNinePart(canvas, bitmap, x, y, width, height, left, right, top, bottom,
+                false);
+}
+
+void PaintThreePartH(QPainter* canvas, const QImage& bitmap, int x, int y,
+                     int width, int height, int left_cap, int right_cap) {
+  if (!CanPaint(canvas, bitmap)) return;
+  const int h = height ? height : bitmap.height();
+  const int smw = std::max(bitmap.width() - left_cap - right_cap, 0);
+  const int tmw = std::max(width - left_cap - right_cap, 0);
+  if (smw && tmw) {
+    TileImage(canvas, bitmap, QRect(left_cap, 0, smw, h),
+              QRect(x + left_cap, y, tmw, h));
+  }
+  if (left_cap) DrawPart(canvas, bitmap, QRect(0, 0, left_cap, h), x, y);
+  if (right_cap) {
+    DrawPart(canvas, bitmap, QRect(left_cap + smw, 0, right_cap, h),
+             x + width - right_cap, y);
+  }
+}
+
+void PaintStripFrame(QPainter* canvas, const QImage& strip, int x, int y,
+                     int frame_count, int frame_index) {
+  if (!CanPaint(canvas, strip) || frame_count <= 0) return;
+  if (frame_index < 0 || frame_index >= frame_count) return;
+  const int fw = strip.width() / frame_count;
+  DrawPart(canvas, strip, QRect(frame_index * fw, 0, fw, strip.height()), x, y);
+}
+
+void PaintStripFrameThreePartH(QPainter* canvas, const QImage& strip, int width,
+                               int frame_count, int frame_index, int left_cap,
+                               int right_cap) {
+  if (!CanPaint(canvas, strip) || frame_count <= 0) return;
+  if (frame_index < 0 || frame_index >= frame_count) return;
+  const int fw = strip.width() / frame_count;
+  const int fx = frame_index * fw;
+  const int h = strip.height();
+  left_cap = std::clamp(left_cap, 0, fw);
+  right_cap = std::clamp(right_cap, 0, fw - left_cap);
+  const int smw = std::max(fw - left_cap - right_cap, 0);
+  const int tmw = std::max(width - left_cap - right_cap, 0);
+  if (smw && tmw) {
+    TileImage(canvas, strip, QRect(fx + left_cap, 0, smw, h),
+              QRect(left_cap, 0, tmw, h));
+  }
+  DrawPart(canvas, strip, QRect(fx, 0, left_cap, h), 0, 0);
+  DrawPart(canvas, strip, QRect(fx + left_cap + smw, 0, right_cap, h),
+           width - right_cap, 0);
+}
+
+void PaintStripFrameThreePartV(QPainter* canvas, const QImage& strip,
+                               int height, int frame_count, int frame_index,
+                               int top_cap, int bottom_cap) {
+  if (!CanPaint(canvas, strip) || frame_count <= 0) return;
+  if (frame_index < 0 || frame_index >= frame_count) return;
+  const int fw = strip.width() / frame_count;
+  const int fx = frame_index * fw;
+  const int sh = strip.height();
+  top_cap = std::clamp(top_cap, 0, sh);
+  bottom_cap = std::clamp(bottom_cap, 0, sh - top_cap);
+  const int smh = std::max(sh - top_cap - bottom_cap, 0);
+  const int tmh = std::max(height - top_cap - bottom_cap, 0);
+  if (smh && tmh) {
+    TileImage(canvas, strip, QRect(fx, top_cap, fw, smh),
+              QRect(0, top_cap, fw, tmh));
+  }
+  DrawPart(canvas, strip, QRect(fx, 0, fw, top_cap), 0, 0);
+  DrawPart(canvas, strip, QRect(fx, top_cap + smh, fw, bottom_cap), 0,
+           height - bottom_cap);
+}

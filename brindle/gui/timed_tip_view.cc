@@ -1,0 +1,95 @@
+#include "brindle/gui/timed_tip_view.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPalette>
+
+#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/repeat_timer.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+
+namespace {
+
+const int kTipBackgroundImage = 6065;
+const QRgb kTipTextColor = 0xff625135;
+
+}  // namespace
+
+TimedTipView::TimedTipView(QWidget* host, int interval_ms,
+                           std::unique_ptr<OneShotTimer> timer)
+    : host_(host),
+      label_(new QLabel(this)),
+      background_(*BrindleThemeProvider::GetInstance()->GetBitmapNamed(
+          kTipBackgroundImage)) {
+  label_->setTextFormat(Qt::PlainText);
+  label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label_->setWordWrap(true);
+  QPalette palette = label_->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(kTipTextColor));
+  label_->setPalette(palette);
+  timer_ = std::make_unique<RepeatTimer>(
+      interval_ms, [this](bool) { OnTimeUp(); }, 0, std::move(timer));
+}
+
+TimedTipView::~TimedTipView() { timer_->Stop(); }
+
+void TimedTipView::SetText(const QString& text) {
+  timer_->Stop();
+  if (text.isEmpty()) return;
+  timer_->Start();
+  text_ = text;
+  label_->setText(text);
+  update();
+}
+
+void TimedTipView::ClearText() {
+  timer_->Stop();
+  text_.clear();
+  label_->clear();
+  update();
+}
+
+QSize TimedTipView::sizeHint() const { return QSize(134, 53); }
+
+void TimedTipView::paintEvent(QPaintEvent*) {
+  QPainter canvas(this);
+  PaintNinePart(&canvas, background_, 0, 0, width(), height(), 8, 15, 25, 5,
+                true);
+}
+
+void TimedTipView::resizeEvent(QResizeEvent*) {
+  label_->setGeometry(10, 10, qMax(width() - 15, 0), height());
+}
+
+void TimedTipView::OnTimeUp() {
+  if (host_) host_->setVisible(false);
+}
+
+TimedTipHost::TimedTipHost(int interval_ms, QWidget* parent,
+                           std::unique_ptr<OneShotTimer> timer)
+    : QWidget(parent) {
+  tip_view_ = new TimedTipView(this, interval_ms, std::move(timer));
+  tip_view_->setParent(this);
+  tip_view_->setVisible(false);
+}
+
+TimedTipHost::~TimedTipHost() {}
+
+void TimedTipHost::SetTip(const QString& text) {
+  if (!text.isEmpty()) {
+    // The time-up hides this host, so a later tip shows it again.
+    setVisible(true);
+    tip_view_->setVisible(true);
+    tip_view_->SetText(text);
+  } else {
+    tip_view_->setVisible(false);
+    tip_view_->ClearText();
+  }
+  update();
+}
+
+QSize TimedTipHost::sizeHint() const { return tip_view_->sizeHint(); }
+
+void TimedTipHost::resizeEvent(QResizeEvent*) {
+  tip_view_->setGeometry(0, 0, width(), height());
+}

@@ -1,0 +1,82 @@
+#ifndef BRINDLE_GUI_TIMED_TIP_VIEW_H_
+#define BRINDLE_GUI_TIMED_TIP_VIEW_H_
+
+#include <memory>
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include "base/basictypes.h"
+#include "brindle/gui/repeat_timer.h"
+
+class QLabel;
+class RepeatTimer;
+
+// A small tip on theme image 6065 that hides its host a fixed time after its
+// last text was set.
+class TimedTipView : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `host` (not owned) is hidden when the time is up. A null `timer` means a
+  // QTimer.
+  TimedTipView(QWidget* host, int interval_ms,
+               std::unique_ptr<OneShotTimer> timer = nullptr);
+  ~TimedTipView() override;
+
+  // A non-empty text restarts the time and shows the text; an empty text only
+  // stops the timer.
+  void SetText(const QString& text);
+  QString text() const { return text_; }
+  // Stops the timer and empties the text.
+  void ClearText();
+
+  QLabel* label() const { return label_; }
+  RepeatTimer* timer() const { return timer_.get(); }
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void OnTimeUp();
+
+  QWidget* host_;
+  QLabel* label_;
+  QImage background_;
+  std::unique_ptr<RepeatTimer> timer_;
+  QString text_;
+
+  DISALLOW_COPY_AND_ASSIGN(TimedTipView);
+};
+
+// Holds one TimedTipView over its whole area (the login forms' message tip).
+class TimedTipHost : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TimedTipHost(int interval_ms, QWidget* parent = nullptr,
+                        std::unique_ptr<OneShotTimer> timer = nullptr);
+  ~TimedTipHost() override;
+
+  // A non-empty text shows the tip with that text; an empty text hides the
+  // tip and clears it.
+  void SetTip(const QString& text);
+
+  TimedTipView* tip_view() const { return tip_view_; }
+
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  TimedTipView* tip_view_;
+
+  DISALLOW_COPY_AND_ASSIGN(TimedTipHost);
+};
+
+#endif  // BRINDLE_GUI_TIMED_TIP_VIEW_H_
