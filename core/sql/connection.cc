@@ -87,6 +87,7 @@ bool Connection::OpenInternal(const std::string& file_name) {
 
 void Connection::Close() {
   statement_cache_.clear();
+  text_statement_cache_.clear();
   // Statements held elsewhere are finalised and detached now.
   std::set<StatementRef*> open;
   open.swap(open_statements_);
@@ -191,6 +192,18 @@ scoped_refptr<StatementRef> Connection::GetCachedStatement(const StatementID& id
   }
   scoped_refptr<StatementRef> statement = GetUniqueStatement(sql);
   if (statement->is_valid()) statement_cache_[id] = statement;
+  return statement;
+}
+
+scoped_refptr<StatementRef> Connection::GetCachedStatementForText(const std::string& sql) {
+  auto it = text_statement_cache_.find(sql);
+  if (it != text_statement_cache_.end() && it->second->is_valid()) {
+    sqlite3_reset(it->second->stmt());
+    sqlite3_clear_bindings(it->second->stmt());
+    return it->second;
+  }
+  scoped_refptr<StatementRef> statement = GetUniqueStatement(sql.c_str());
+  if (statement->is_valid()) text_statement_cache_[sql] = statement;
   return statement;
 }
 

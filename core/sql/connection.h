@@ -106,6 +106,9 @@ class Connection {
   bool HasCachedStatement(const StatementID& id) const;
   // A fresh statement that is not cached.
   scoped_refptr<StatementRef> GetUniqueStatement(const char* sql);
+  // A statement prepared once per text and reused; used by deferred
+  // statements (Statement::NewDeferred), which run it at once and reset it.
+  scoped_refptr<StatementRef> GetCachedStatementForText(const std::string& sql);
 
   bool DoesTableExist(const char* table_name) const;
   bool DoesColumnExist(const char* table_name, const char* column_name) const;
@@ -134,6 +137,7 @@ class Connection {
   int transaction_nesting_;
   bool needs_rollback_;
   std::map<StatementID, scoped_refptr<StatementRef> > statement_cache_;
+  std::map<std::string, scoped_refptr<StatementRef> > text_statement_cache_;
   std::set<StatementRef*> open_statements_;
 
   DISALLOW_COPY_AND_ASSIGN(Connection);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "base/logging.h"
+#include "base/utf_string_conversions.h"
 
 namespace sql {
 
@@ -16,6 +17,61 @@ Statement::Statement(scoped_refptr<StatementRef> ref)
 
 Statement::~Statement() { Reset(true); }
 
+// static
+Statement* Statement::NewDeferred(Connection* connection, const std::string& sql) {
+  Statement* statement = new Statement();
+  if (connection) {
+    statement->deferred_.reset(new Deferred);
+    statement->deferred_->connection = connection;
+    statement->deferred_->sql = sql;
+  }
+  return statement;
+}
+
+bool Statement::Record(int col, int type, int64 integer, double real, std::string bytes) {
+  if (!is_valid()) return false;
+  if (deferred_->values.empty()) deferred_->values.reserve(16);
+  deferred_->values.push_back(DeferredValue{col, type, integer, real, std::move(bytes)});
+  return true;
+}
+
+bool Statement::RunDeferred() {
+  if (!is_valid()) return false;
+  Assign(deferred_->connection->GetCachedStatementForText(deferred_->sql));
+  if (!ref_->is_valid()) return false;
+  sqlite3_stmt* stmt = ref_->stmt();
+  for (const DeferredValue& v : deferred_->values) {
+    int err = SQLITE_OK;
+    switch (v.type) {
+      case SQLITE_NULL: err = sqlite3_bind_null(stmt, v.col + 1); break;
+      case SQLITE_INTEGER: err = sqlite3_bind_int64(stmt, v.col + 1, v.integer); break;
+      case SQLITE_FLOAT: err = sqlite3_bind_double(stmt, v.col + 1, v.real); break;
+      case SQLITE_TEXT:
+        err = sqlite3_bind_text64(stmt, v.col + 1, v.bytes.data(), v.bytes.size(),
+                                  SQLITE_STATIC, SQLITE_UTF8);
+        break;
+      case SQLITE_BLOB:
+        err = v.bytes.empty() ? sqlite3_bind_zeroblob(stmt, v.col + 1, 0)
+                              : sqlite3_bind_blob(stmt, v.col + 1, v.bytes.data(),
+                                                  static_cast<int>(v.bytes.size()), SQLITE_STATIC);
+        break;
+    }
+    if (!CheckOk(err)) {
+      Assign(nullptr);
+      return false;
+    }
+  }
+  int err = sqlite3_step(stmt);
+  CheckOk(err);
+  bool succeeded = succeeded_;
+  int result = last_result_;
+  // Hand the shared statement back at once; keep the outcome.
+  Assign(nullptr);
+  succeeded_ = succeeded;
+  last_result_ = result;
+  return err == SQLITE_DONE;
+}
+
 void Statement::Assign(scoped_refptr<StatementRef> ref) {
   Reset(true);
   ref_ = ref ? ref : scoped_refptr<StatementRef>(new StatementRef(nullptr, nullptr));
@@ -24,6 +80,7 @@ void Statement::Assign(scoped_refptr<StatementRef> ref) {
 }
 
 bool Statement::Run() {
+  if (deferred_) return RunDeferred();
   if (!is_valid()) return false;
   int err = sqlite3_step(ref_->stmt());
   CheckOk(err);
@@ -38,7 +95,7 @@ bool Statement::Step() {
 }
 
 void Statement::Reset(bool clear_bound_vars) {
-  if (is_valid()) {
+  if (ref_->is_valid()) {
     sqlite3_reset(ref_->stmt());
     if (clear_bound_vars) sqlite3_clear_bindings(ref_->stmt());
   }
@@ -60,6 +117,7 @@ bool Statement::CheckOk(int err) {
 }
 
 bool Statement::BindNull(int col) {
+  if (deferred_) return Record(col, SQLITE_NULL, 0, 0, std::string());
   if (!is_valid()) return false;
   return CheckOk(sqlite3_bind_null(ref_->stmt(), col + 1));
 }
@@ -67,41 +125,49 @@ bool Statement::BindNull(int col) {
 bool Statement::BindBool(int col, bool val) { return BindInt(col, val ? 1 : 0); }
 
 bool Statement::BindInt(int col, int val) {
+  if (deferred_) return Record(col, SQLITE_INTEGER, val, 0, std::string());
   if (!is_valid()) return false;
   return CheckOk(sqlite3_bind_int(ref_->stmt(), col + 1, val));
 }
 
 bool Statement::BindInt64(int col, int64 val) {
+  if (deferred_) return Record(col, SQLITE_INTEGER, val, 0, std::string());
   if (!is_valid()) return false;
   return CheckOk(sqlite3_bind_int64(ref_->stmt(), col + 1, val));
 }
 
 bool Statement::BindDouble(int col, double val) {
+  if (deferred_) return Record(col, SQLITE_FLOAT, 0, val, std::string());
   if (!is_valid()) return false;
   return CheckOk(sqlite3_bind_double(ref_->stmt(), col + 1, val));
 }
 
 bool Statement::BindCString(int col, const char* val) {
-  if (!is_valid()) return false;
   if (!val) return BindNull(col);
+  if (deferred_) return Record(col, SQLITE_TEXT, 0, 0, std::string(val));
+  if (!is_valid()) return false;
   return CheckOk(sqlite3_bind_text(ref_->stmt(), col + 1, val, -1, SQLITE_TRANSIENT));
 }
 
 bool Statement::BindString(int col, const std::string& val) {
+  if (deferred_) return Record(col, SQLITE_TEXT, 0, 0, val);
   if (!is_valid()) return false;
   // An explicit length keeps embedded NULs and never reads past the data.
   return CheckOk(sqlite3_bind_text64(ref_->stmt(), col + 1, val.data(), val.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 bool Statement::BindString16(int col, const std::u16string& val) {
+  if (deferred_) return Record(col, SQLITE_TEXT, 0, 0, UTF16ToUTF8(val));
   if (!is_valid()) return false;
   return CheckOk(sqlite3_bind_text16(ref_->stmt(), col + 1, val.data(),
                                      static_cast<int>(val.size() * sizeof(char16_t)), SQLITE_TRANSIENT));
 }
 
 bool Statement::BindBlob(int col, const void* val, int val_len) {
-  if (!is_valid()) return false;
   if (val_len < 0 || (!val && val_len > 0)) return false;
+  if (deferred_)
+    return Record(col, SQLITE_BLOB, 0, 0, std::string(static_cast<const char*>(val), val_len));
+  if (!is_valid()) return false;
   // A zero-length blob is still a blob, not NULL.
   if (val_len == 0) return CheckOk(sqlite3_bind_zeroblob(ref_->stmt(), col + 1, 0));
   return CheckOk(sqlite3_bind_blob(ref_->stmt(), col + 1, val, val_len, SQLITE_TRANSIENT));

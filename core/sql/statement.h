@@ -1,6 +1,7 @@
 #ifndef CORE_SQL_STATEMENT_H_
 #define CORE_SQL_STATEMENT_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,19 @@ class Statement {
   explicit Statement(scoped_refptr<StatementRef> ref);
   ~Statement();
 
+  // A write to run later: binds are recorded, and Run() binds them to the
+  // connection's statement for |sql| (prepared once per text) and runs it.
+  // Lets thousands of queued writes share one prepared statement. Only
+  // Bind*, Run, Succeeded and last_result are meaningful on it.
+  static Statement* NewDeferred(Connection* connection, const std::string& sql);
+
   // Replaces the statement this object uses (the old one is reset).
   void Assign(scoped_refptr<StatementRef> ref);
 
   // False when preparing failed or the connection has been closed.
-  bool is_valid() const { return ref_->is_valid(); }
+  bool is_valid() const {
+    return deferred_ ? deferred_->connection->is_open() : ref_->is_valid();
+  }
 
   // Runs a statement that returns no rows; true when it completed (DONE).
   bool Run();
@@ -86,7 +95,23 @@ class Statement {
   bool CheckOk(int err);
   bool CheckColumn(int col) const;
 
+  struct DeferredValue {
+    int col;
+    int type;  // SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB
+    int64 integer;
+    double real;
+    std::string bytes;
+  };
+  struct Deferred {
+    Connection* connection;
+    std::string sql;
+    std::vector<DeferredValue> values;
+  };
+  bool Record(int col, int type, int64 integer, double real, std::string bytes);
+  bool RunDeferred();
+
   scoped_refptr<StatementRef> ref_;
+  std::unique_ptr<Deferred> deferred_;
   int last_result_;
   bool succeeded_;
 

@@ -1,0 +1,161 @@
+// Throughput of the client's transport (WSClient over the network thread)
+// against the curl command-line tool, both talking to the loopback fake
+// service in the same run. Each benchmark reports the client's time; the
+// counters give both throughputs and their ratio (goal: at least 0.8).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "base/file_path.h"
+#include "base/file_util.h"
+#include "base/message_loop.h"
+#include "core/Net/io_thread.h"
+#include "core/Net/ws_client.h"
+#include "tests/fake_service/fake_service.h"
+
+namespace {
+
+const size_t kBodySize = 100 * 1024 * 1024;
+
+fake::FakeService* g_service = nullptr;
+FilePath* g_dir = nullptr;
+
+class CountingDelegate final : public Transfer::WSResponseDelegate,
+                         public base::RefCountedThreadSafe<CountingDelegate> {
+ public:
+  void OnReceivedResponse(const Transfer::ResourceResponseInfo& info) override {
+    code = info.response_code();
+  }
+  void OnReceivedData(const char* data, int32 length) override { bytes += static_cast<size_t>(length); }
+  void OnCompletedRequest(const net::URLRequestStatus& s, const std::string&,
+                          const base::Time&) override {
+    ok = s.is_success();
+    MessageLoop::current()->Quit();
+  }
+  size_t bytes = 0;
+  int code = 0;
+  bool ok = false;
+
+ private:
+  friend class base::RefCountedThreadSafe<CountingDelegate>;
+  ~CountingDelegate() = default;
+};
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One transfer through the client; returns its time in seconds (< 0 on failure).
+double ClientTransfer(const std::string& method, const std::string& url, const std::string* body) {
+  MessageLoop loop;
+  Transfer::ResourceLoaderBridge::RequestInfo info;
+  info.method = method;
+  info.url = GURL(url);
+  info.headers = "Accept: */*";
+  scoped_refptr<Transfer::WSClient> client(new Transfer::WSClient(info, nullptr));
+  if (body) client->SetUploadData(*body);
+  scoped_refptr<CountingDelegate> delegate(new CountingDelegate);
+  auto start = std::chrono::steady_clock::now();
+  if (!client->Start(delegate.get())) return -1;
+  loop.Run();
+  double seconds = Seconds(start);
+  if (!delegate->ok || delegate->code != 200) return -1;
+  if (!body && delegate->bytes != kBodySize) return -1;
+  return seconds;
+}
+
+double CurlTransfer(const std::string& args) {
+  std::string command = "curl -s -f -o /dev/null -H 'Expect:' " + args;
+  auto start = std::chrono::steady_clock::now();
+  int rc = std::system(command.c_str());
+  double seconds = Seconds(start);
+  return rc == 0 ? seconds : -1;
+}
+
+void Report(benchmark::State& state, double client_total, double curl_total, int runs) {
+  double mb = static_cast<double>(kBodySize) / (1024 * 1024);
+  double client_mbps = mb * runs / client_total;
+  double curl_mbps = mb * runs / curl_total;
+  state.counters["client_MBps"] = client_mbps;
+  state.counters["curl_MBps"] = curl_mbps;
+  state.counters["ratio"] = client_mbps / curl_mbps;
+  state.SetBytesProcessed(static_cast<int64_t>(kBodySize) * runs);
+}
+
+void BM_Download100MB(benchmark::State& state) {
+  std::string url = g_service->http_root() + "large?size=" + std::to_string(kBodySize);
+  double client_total = 0, curl_total = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    double client = ClientTransfer("GET", url, nullptr);
+    double curl = CurlTransfer("'" + url + "'");
+    if (client < 0 || curl < 0) {
+      state.SkipWithError("transfer failed");
+      return;
+    }
+    state.SetIterationTime(client);
+    client_total += client;
+    curl_total += curl;
+    ++runs;
+  }
+  Report(state, client_total, curl_total, runs);
+}
+
+void BM_Upload100MB(benchmark::State& state) {
+  std::string url = g_service->http_root() + "upload";
+  std::string body(kBodySize, 'u');
+  FilePath file = g_dir->Append("upload.bin");
+  if (file_util::WriteFile(file, body.data(), static_cast<int>(body.size())) !=
+      static_cast<int>(body.size())) {
+    state.SkipWithError("cannot write the upload file");
+    return;
+  }
+  double client_total = 0, curl_total = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    double client = ClientTransfer("PUT", url, &body);
+    double curl = CurlTransfer("-T '" + file.value() + "' '" + url + "'");
+    if (client < 0 || curl < 0) {
+      state.SkipWithError("transfer failed");
+      return;
+    }
+    state.SetIterationTime(client);
+    client_total += client;
+    curl_total += curl;
+    ++runs;
+  }
+  Report(state, client_total, curl_total, runs);
+}
+
+BENCHMARK(BM_Download100MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Upload100MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Transfer::InitializeNetwork();
+  g_service = new fake::FakeService;
+  if (!g_service->Start()) {
+    std::fprintf(stderr, "the fake service did not start\n");
+    return 1;
+  }
+  FilePath temp;
+  g_dir = new FilePath;
+  if (!file_util::GetTempDir(&temp) || !file_util::CreateTemporaryDirInDir(temp, "transport_bench", g_dir))
+    return 1;
+  Transfer::InitializeRequestContext(*g_dir);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Transfer::ShutdownRequestContext();
+  g_service->Stop();
+  file_util::Delete(*g_dir, true);
+  delete g_service;
+  delete g_dir;
+  return 0;
+}

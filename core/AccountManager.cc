@@ -1,0 +1,500 @@
+#include "core/AccountManager.h"
+
+#include <cctype>
+#include <utility>
+
+#include "base/base64.h"
+#include "base/json_reader.h"
+#include "base/logging.h"
+#include "base/string_number_conversions.h"
+#include "base/task.h"
+#include "base/utf_string_conversions.h"
+#include "base/waitable_event.h"
+#include "core/AccountDB.h"
+#include "core/DataManagerContext.h"
+#include "core/ManagerRegistry.h"
+#include "core/Net/resource_response_info.h"
+#include "core/Net/url_request_status.h"
+#include "core/Net/ws_client.h"
+#include "core/PasswordKeyring.h"
+#include "core/WSWrapper.h"
+#include "core/brindle_thread.h"
+#include "core/data_request.h"
+#include "core/sql/meta_table.h"
+
+std::atomic<int64> g_currentUserId{-1};
+
+namespace Brindle {
+
+namespace {
+
+const char kAccountTypeName[] = "Protobuf.Account";
+const size_t kTransferKeySize = 16;
+
+// The leading decimal integer of a reply text: white space skipped, an
+// optional sign, then digits; 0 when there is none.
+int LeadingInteger(const std::string& body) {
+  size_t i = 0;
+  while (i < body.size() && isspace(static_cast<unsigned char>(body[i]))) ++i;
+  bool negative = false;
+  if (i < body.size() && (body[i] == '+' || body[i] == '-')) negative = body[i++] == '-';
+  int64 value = 0;
+  for (; i < body.size() && isdigit(static_cast<unsigned char>(body[i])); ++i) {
+    value = value * 10 + (body[i] - '0');
+    if (value > 0x7fffffff) break;  // no code is that long
+  }
+  return static_cast<int>(negative ? -value : value);
+}
+
+// Whether |text| is the Base64 form of a 16-byte transfer key.
+bool IsTransferKey(const std::string& text) {
+  std::string raw;
+  return base::Base64Decode(text, &raw) && raw.size() == kTransferKeySize;
+}
+
+}  // namespace
+
+namespace internal {
+
+// Lets tasks posted by the manager find out whether it still exists. Set
+// and read on the UI thread, where the manager is deleted.
+struct AccountManagerAlive : public base::RefCountedThreadSafe<AccountManagerAlive> {
+  std::atomic<bool> alive{true};
+
+ private:
+  friend class base::RefCountedThreadSafe<AccountManagerAlive>;
+  ~AccountManagerAlive() {}
+};
+
+// Judges the reply of a log-in request, on the Worker thread.
+class LoginDelegate final : public Transfer::WSResponseDelegate,
+                      public base::RefCountedThreadSafe<LoginDelegate> {
+ public:
+  // |remember| and |password| go with a successful log-in to the keyring.
+  LoginDelegate(AccountManager* manager, Transfer::WSClient* client, bool remember,
+                const std::string& password)
+      : m_manager(manager),
+        m_client(client),
+        m_status(AccountManager::LOGIN_STATUS_OK),
+        m_remember(remember),
+        m_password(password) {}
+
+  void OnReceivedResponse(const Transfer::ResourceResponseInfo& info) override {
+    LOG(INFO) << "LoginDelegate::OnReceivedResponse";
+    if (info.response_code() != 200) m_status = AccountManager::LOGIN_STATUS_WRONG_PASSWORD;
+  }
+
+  void OnReceivedMessage(const std::string& name,
+                         const scoped_refptr<google::protobuf::Message>& message) override {
+    LOG(INFO) << "LoginDelegate::OnReceivedMessage name =" << name;
+    Protobuf::Account* account = nullptr;
+    if (message && message->GetTypeName() == kAccountTypeName)
+      account = static_cast<Protobuf::Account*>(message.get());
+    CHECK(message && message->GetTypeName() == kAccountTypeName);
+    // A message of another type is never read as an account.
+    m_message = account;
+  }
+
+  void OnReceivedSertor(const std::string& name, const std::string& content_type,
+                        int32 length) override {
+    LOG(INFO) << "LoginDelegate::OnReceivedSertor name =" << name;
+  }
+
+  void OnRawdataCompleted(std::string name) override {
+    LOG(INFO) << "LoginDelegate::OnRawdataCompleted name =" << name;
+  }
+
+  void OnReceivedData(const char* data, int32 length) override {
+    LOG(INFO) << "LoginDelegate::OnReceivedData";
+    if (data && length > 0) m_body.append(data, length);
+  }
+
+  void OnReceivedWrongData() override {
+    LOG(INFO) << "LoginDelegate::OnReceivedWrongData";
+    m_status = AccountManager::LOGIN_STATUS_SERVER_ERROR;
+  }
+
+  void OnCompletedRequest(const net::URLRequestStatus& status, const std::string& security_info,
+                          const base::Time& completion_time) override {
+    LOG(INFO) << "LoginDelegate::OnCompletedRequest";
+    scoped_refptr<LoginDelegate> self(this);
+    m_client = nullptr;
+
+    int code = LeadingInteger(m_body);
+    int result = m_status;
+    if (code == 120)
+      result = AccountManager::LOGIN_STATUS_WRONG_PASSWORD;
+    else if (code == 125)
+      result = AccountManager::LOGIN_STATUS_VERSION_UNSUPPORTED;
+    else if (code == 122)
+      result = AccountManager::LOGIN_STATUS_FAILED;
+    else if (!status.is_success())
+      result = AccountManager::LOGIN_STATUS_NETWORK_ERROR;
+    else if (!m_message)
+      result = AccountManager::LOGIN_STATUS_SERVER_ERROR;
+
+    AccountManager* manager = m_manager;
+    m_manager = nullptr;
+    if (!manager) return;
+    if (result != AccountManager::LOGIN_STATUS_OK) {
+      manager->OnLoginFailed(result, nullptr);
+    } else if (m_message->has_login_code() && m_message->login_code() != 0) {
+      manager->OnLoginFailed(AccountManager::LOGIN_STATUS_VERSION_UNSUPPORTED, m_message);
+    } else if (!IsTransferKey(m_message->encrypt_key())) {
+      // Without the user's own key the session would go on under the
+      // previous user's key: the log-in fails instead.
+      LOG(ERROR) << "The log-in reply carries no usable transfer key.";
+      manager->OnLoginFailed(AccountManager::LOGIN_STATUS_SERVER_ERROR, nullptr);
+    } else {
+      manager->OnLoginOK(m_message, m_remember, m_password);
+    }
+  }
+
+  void OnSSLCertificateError(Transfer::SSLErrorHandler* handler) override {
+    LOG(INFO) << "LoginDelegate::OnSSLCertificateError";
+    NOTREACHED();
+  }
+
+  // The manager stops listening (it is being finalised).
+  void Forget() { m_manager = nullptr; }
+
+ private:
+  friend class base::RefCountedThreadSafe<LoginDelegate>;
+  ~LoginDelegate() {
+    if (m_client) {
+      m_client->Cancel();
+      m_client->DetachDelegate();
+    }
+  }
+
+  AccountManager* m_manager;
+  scoped_refptr<Transfer::WSClient> m_client;
+  scoped_refptr<Protobuf::Account> m_message;
+  int m_status;
+  std::string m_body;
+  bool m_remember;
+  std::string m_password;
+};
+
+// The success callback of the task-list request; reaches the manager only
+// while it exists.
+class UserTasksReply : public DataRequest::SuccessCallback {
+ public:
+  UserTasksReply(AccountManager* manager, AccountManagerAlive* alive)
+      : m_manager(manager), m_alive(alive) {}
+  void RunWithParams(const Tuple<void*, scoped_refptr<base::RefCountedString> >& params) override {
+    if (m_alive->alive.load()) m_run(m_manager, params.a, params.b);
+  }
+  void (*m_run)(AccountManager*, void*, scoped_refptr<base::RefCountedString>) = nullptr;
+
+ private:
+  AccountManager* m_manager;
+  scoped_refptr<AccountManagerAlive> m_alive;
+};
+
+// Runs Uninitialize on the Worker for Final, which waits for the event. The
+// event is also signalled when the task is destroyed unrun, so Final never
+// waits for ever.
+class UninitializeTask : public Task {
+ public:
+  UninitializeTask(AccountManager* manager, base::WaitableEvent* event)
+      : m_manager(manager), m_event(event) {}
+  ~UninitializeTask() override {
+    if (m_event) m_event->Signal();
+  }
+  void Run() override {
+    base::WaitableEvent* event = m_event;
+    m_event = nullptr;
+    m_manager->Uninitialize(event);
+  }
+
+ private:
+  AccountManager* m_manager;
+  base::WaitableEvent* m_event;
+};
+
+}  // namespace internal
+
+AccountManager::AccountManager()
+    : m_accountDB(nullptr),
+      m_accountDBOpened(false),
+      m_metaTable(nullptr),
+      m_loginCallback(nullptr),
+      m_lastAccountCallback(nullptr),
+      m_userTasksCallback(nullptr),
+      m_uninitialize(false),
+      m_alive(new internal::AccountManagerAlive) {}
+
+AccountManager::~AccountManager() {
+  m_alive->alive.store(false);
+  if (m_loginDelegate) m_loginDelegate->Forget();
+  m_loginDelegate = nullptr;
+  delete m_loginCallback;
+  delete m_lastAccountCallback;
+  delete m_userTasksCallback;
+  // Normally closed on DB by Final; by now every data-layer thread is gone.
+  m_metaTable = nullptr;
+  delete m_accountDB;
+}
+
+// static
+AccountManager* AccountManager::GetInstance() {
+  return ManagerRegistry::GetInstance()->GetAccountManager();
+}
+
+template <class Method, class... Args>
+bool AccountManager::PostToThread(int id, const char* function, Method method, Args... args) {
+  scoped_refptr<internal::AccountManagerAlive> alive = m_alive;
+  AccountManager* self = this;
+  auto call = [alive, self, method](Args&... xs) {
+    if (alive->alive.load()) (self->*method)(std::move(xs)...);
+  };
+  return BrindleThread::PostTask(
+      static_cast<BrindleThread::ID>(id),
+      tracked_objects::Location(function, __FILE__, __LINE__),
+      base::NewClosureTask([call, args...]() mutable { call(args...); }));
+}
+
+void AccountManager::Login(const std::wstring& version, const std::wstring& login_id,
+                           const std::wstring& account_type, const std::wstring& password,
+                           bool remember, LoginCallback* callback) {
+  delete m_loginCallback;
+  m_loginCallback = callback;
+  LOG(INFO) << "AccountManager::Login";
+
+  scoped_refptr<Protobuf::Account> account(new Protobuf::Account);
+  account->set_login_id(WideToUTF8(login_id));
+  account->set_account_type(WideToUTF8(account_type));
+  account->set_password(WideToUTF8(password));
+  if (!PostToThread(BrindleThread::WORKER, "Brindle::AccountManager::Login",
+                    &AccountManager::AsyncLogin, version, account, remember)) {
+    // No Worker: the log-in cannot start; the caller still hears of it.
+    PostToThread(BrindleThread::UI, "Brindle::AccountManager::Login",
+                 &AccountManager::RunLoginCallback, static_cast<int>(LOGIN_STATUS_NETWORK_ERROR),
+                 scoped_refptr<Protobuf::Account>());
+  }
+}
+
+void AccountManager::LoginWithToken(const std::wstring& version, const std::wstring& login_id,
+                                    const std::wstring& account_type, const std::string& token,
+                                    bool remember, LoginCallback* callback) {
+  CHECK(m_loginCallback == NULL);
+  delete m_loginCallback;
+  m_loginCallback = callback;
+  LOG(INFO) << "AccountManager::LoginWithToken";
+
+  scoped_refptr<Protobuf::Account> account(new Protobuf::Account);
+  account->set_login_id(WideToUTF8(login_id));
+  account->set_account_type(WideToUTF8(account_type));
+  // The keyring may block (D-Bus), so it is asked on the Worker.
+  if (!PostToThread(BrindleThread::WORKER, "Brindle::AccountManager::LoginWithToken",
+                    &AccountManager::AsyncLoginWithToken, version, account, token, remember)) {
+    // No Worker: the log-in cannot start; the caller still hears of it.
+    PostToThread(BrindleThread::UI, "Brindle::AccountManager::Login",
+                 &AccountManager::RunLoginCallback, static_cast<int>(LOGIN_STATUS_NETWORK_ERROR),
+                 scoped_refptr<Protobuf::Account>());
+  }
+}
+
+void AccountManager::AsyncLoginWithToken(std::wstring version,
+                                         scoped_refptr<Protobuf::Account> account,
+                                         std::string token, bool remember) {
+  std::string password;
+  if (token.empty() ||
+      !PasswordKeyring::Get()->Lookup(account->login_id(), account->account_type(), &password)) {
+    LOG(WARNING) << "No remembered password is kept for the account.";
+    OnLoginFailed(LOGIN_STATUS_WRONG_PASSWORD, nullptr);
+    return;
+  }
+  account->set_password(password);
+  AsyncLogin(version, account, remember);
+}
+
+void AccountManager::AsyncLogin(std::wstring version, scoped_refptr<Protobuf::Account> account,
+                                bool remember) {
+  LOG(INFO) << "AccountManager::AsyncLogin";
+  if (m_uninitialize.load()) return;
+  scoped_refptr<Transfer::WSClient> client = WSWrapper::GetInstance()->Login(version, account.get());
+  scoped_refptr<internal::LoginDelegate> delegate(new internal::LoginDelegate(this, client.get(), remember, account->password()));
+  if (m_loginDelegate) m_loginDelegate->Forget();
+  m_loginDelegate = delegate;
+  if (!client || !client->Start(delegate.get())) {
+    delegate->Forget();
+    OnLoginFailed(LOGIN_STATUS_NETWORK_ERROR, nullptr);
+  }
+}
+
+void AccountManager::OnLoginOK(scoped_refptr<Protobuf::Account> account, bool remember,
+                               const std::string& password) {
+  {
+    base::AutoLock lock(m_accountLock);
+    m_account = account;
+  }
+  LOG(INFO) << "AccountManager::OnLoginOK";
+  g_currentUserId.store(account->user_id());
+  DataManagerContext::OnLogin(UTF8ToWide(base::Int64ToString(account->user_id())));
+  WSWrapper::GetInstance()->SetTransferKey(account->encrypt_key());
+
+  PostToThread(BrindleThread::UI, "Brindle::AccountManager::OnLoginOK",
+               &AccountManager::RunLoginCallback, static_cast<int>(LOGIN_STATUS_OK), account);
+  PostToThread(BrindleThread::DB, "Brindle::AccountManager::OnLoginOK",
+               &AccountManager::SaveAccount, account, remember, password);
+  m_loginDelegate = nullptr;
+}
+
+void AccountManager::OnLoginFailed(int status, scoped_refptr<Protobuf::Account> account) {
+  LOG(INFO) << "AccountManager::OnLoginFailed";
+  PostToThread(BrindleThread::UI, "Brindle::AccountManager::OnLoginFailed",
+               &AccountManager::RunLoginCallback, status, account);
+  m_loginDelegate = nullptr;
+}
+
+void AccountManager::RunLoginCallback(int status, scoped_refptr<Protobuf::Account> account) {
+  LoginCallback* callback = m_loginCallback;
+  m_loginCallback = nullptr;
+  if (!callback) return;
+  callback->Run(static_cast<LoginStatus>(status), account);
+  delete callback;
+}
+
+void AccountManager::SaveAccount(scoped_refptr<Protobuf::Account> account, bool remember,
+                                 std::string password) {
+  if (!EnsureAccountDB()) return;
+  // The message is shared with the UI thread: it is only read here.
+  const std::string& login_id = account->login_id();
+  const std::string& account_type = account->account_type();
+  PasswordKeyring* keyring = PasswordKeyring::Get();
+  std::string token;
+  if (remember && !password.empty() && keyring->Store(login_id, account_type, password)) {
+    token = AccountDB::kKeyringTokenMarker;
+  } else {
+    if (remember) LOG(WARNING) << "The password could not be kept in the keyring; it is not remembered.";
+    keyring->Remove(login_id, account_type);
+  }
+  m_accountDB->SaveAccount(login_id, account_type, account->nick_name(), token);
+  m_metaTable->SetValue("curAccount", login_id);
+  m_metaTable->SetValue("curAccountType", account_type);
+}
+
+void AccountManager::GetLastAccount(LastAccountCallback* callback) {
+  if (m_lastAccountCallback != callback) delete m_lastAccountCallback;
+  m_lastAccountCallback = callback;
+  PostToThread(BrindleThread::DB, "Brindle::AccountManager::GetLastAccount",
+               &AccountManager::AsyncGetLastAccount);
+}
+
+void AccountManager::AsyncGetLastAccount() {
+  if (!EnsureAccountDB()) return;
+  std::string login_id;
+  std::string account_type;
+  m_metaTable->GetValue("curAccount", &login_id);
+  m_metaTable->GetValue("curAccountType", &account_type);
+  std::string token;
+  if (!m_accountDB->GetAccount(login_id, account_type, nullptr, &token)) token.clear();
+  PostToThread(BrindleThread::UI, "Brindle::AccountManager::AsyncGetLastAccount",
+               &AccountManager::OnGetLastAccount, UTF8ToWide(login_id), account_type, token);
+}
+
+void AccountManager::OnGetLastAccount(std::wstring login_id, std::string account_type,
+                                      std::string token) {
+  if (m_lastAccountCallback) m_lastAccountCallback->Run(login_id, account_type, token);
+}
+
+void AccountManager::GetCurrentAccount(int64* user_id, std::wstring* login_id,
+                                       std::wstring* account_type) {
+  scoped_refptr<Protobuf::Account> account;
+  {
+    base::AutoLock lock(m_accountLock);
+    account = m_account;
+  }
+  if (!account) {
+    if (user_id) *user_id = g_currentUserId.load();
+    if (login_id) login_id->clear();
+    if (account_type) account_type->clear();
+    return;
+  }
+  if (user_id) *user_id = account->user_id();
+  if (login_id) *login_id = UTF8ToWide(account->login_id());
+  if (account_type) *account_type = UTF8ToWide(account->account_type());
+}
+
+void AccountManager::GetCurrentAccount(std::wstring* login_id, std::wstring* account_type) {
+  GetCurrentAccount(nullptr, login_id, account_type);
+}
+
+void AccountManager::GetUserTasks(UserTasksCallback* callback) {
+  if (m_userTasksCallback != callback) delete m_userTasksCallback;
+  m_userTasksCallback = callback;
+  scoped_refptr<DataRequest> request(new DataRequest(WSWrapper::GetInstance()->GetUserTasks()));
+  internal::UserTasksReply* reply = new internal::UserTasksReply(this, m_alive.get());
+  reply->m_run = [](AccountManager* manager, void* context,
+                    scoped_refptr<base::RefCountedString> body) {
+    manager->OnGetUserTasks(context, body);
+  };
+  request->SetCallback(reply);
+  request->Start();
+}
+
+void AccountManager::OnGetUserTasks(void* context, scoped_refptr<base::RefCountedString> body) {
+  if (!m_userTasksCallback) return;
+  nlohmann::json root;
+  if (!body || !base::JSONReader::Read(body->data(), &root) || !root.is_array()) return;
+  scoped_refptr<UserTaskNames> tasks(new UserTaskNames);
+  for (const nlohmann::json& element : root) {
+    if (!element.is_object()) continue;
+    bool status = false;
+    std::string name;
+    if (base::JSONGetBool(element, "status", &status) && status &&
+        base::JSONGetString(element, "taskName", &name)) {
+      tasks->names.push_back(UTF8ToWide(name));
+    }
+  }
+  m_userTasksCallback->Run(tasks);
+}
+
+void AccountManager::Final() {
+  base::WaitableEvent event(true, false);
+  if (BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                              new internal::UninitializeTask(this, &event))) {
+    event.Wait();
+  } else {
+    // No Worker: nothing runs beside us, so finish here.
+    Uninitialize(nullptr);
+  }
+}
+
+void AccountManager::Uninitialize(base::WaitableEvent* event) {
+  m_uninitialize.store(true);
+  if (m_loginDelegate) m_loginDelegate->Forget();
+  m_loginDelegate = nullptr;
+  PostToThread(BrindleThread::DB, "Brindle::AccountManager::Uninitialize",
+               &AccountManager::CloseAccountDB);
+  delete m_loginCallback;
+  m_loginCallback = nullptr;
+  delete m_lastAccountCallback;
+  m_lastAccountCallback = nullptr;
+  delete m_userTasksCallback;
+  m_userTasksCallback = nullptr;
+  if (event) event->Signal();
+}
+
+void AccountManager::CloseAccountDB() {
+  m_metaTable = nullptr;
+  delete m_accountDB;
+  m_accountDB = nullptr;
+}
+
+bool AccountManager::EnsureAccountDB() {
+  if (m_accountDB) return m_accountDBOpened;
+  if (m_uninitialize.load()) {
+    CHECK(!m_uninitialize);
+    return false;
+  }
+  m_accountDB = new AccountDB(DataManagerContext::GetInstance()->data_folder(),
+                              PasswordKeyring::Get());
+  m_metaTable = m_accountDB->meta_table();
+  m_accountDBOpened = m_accountDB->Init();
+  return m_accountDBOpened;
+}
+
+}  // namespace Brindle

@@ -1,0 +1,284 @@
+#include "core/CacheManager.h"
+
+#include "base/logging.h"
+#include "base/message_loop.h"
+#include "base/task.h"
+#include "core/DataManagerContext.h"
+#include "core/FileRepository.h"
+#include "core/ManagerRegistry.h"
+#include "core/PhotoDB.h"
+#include "core/brindle_thread.h"
+#include "core/cache_db_task.h"
+#include "core/proto/Protobuf.pb.h"
+#include "core/sql/statement.h"
+#include "core/sql/transaction.h"
+
+namespace cache {
+
+// --- DBTask ------------------------------------------------------------
+
+DBTask::DBTask(sql::Statement* first) { AddStatement(first); }
+
+DBTask::~DBTask() = default;
+
+void DBTask::AddStatement(sql::Statement* statement) {
+  if (statement) statements_.emplace_back(statement);
+}
+
+bool DBTask::Run() {
+  for (auto& statement : statements_) {
+    statement->Run();
+    if (!statement->Succeeded()) return false;
+  }
+  return true;
+}
+
+void DBTask::AddPendingCollection(const UniqueID& id, scoped_refptr<Protobuf::Collection> value) {
+  PendingValue v;
+  v.kind = PENDING_COLLECTION;
+  v.id = id;
+  v.collection = std::move(value);
+  pending_.push_back(std::move(v));
+}
+
+void DBTask::AddPendingPhoto(const UniqueID& id, scoped_refptr<Protobuf::Photo> value) {
+  PendingValue v;
+  v.kind = PENDING_PHOTO;
+  v.id = id;
+  v.photo = std::move(value);
+  pending_.push_back(std::move(v));
+}
+
+void DBTask::AddPendingThumbnail(const UniqueID& id, scoped_refptr<base::RefCountedString> value) {
+  PendingValue v;
+  v.kind = PENDING_THUMBNAIL;
+  v.id = id;
+  v.thumbnail = std::move(value);
+  pending_.push_back(std::move(v));
+}
+
+void DBTask::AddPendingSharedList(const UniqueID& id, scoped_refptr<Protobuf::ShareToList> value) {
+  PendingValue v;
+  v.kind = PENDING_SHARED_LIST;
+  v.id = id;
+  v.shared_list = std::move(value);
+  pending_.push_back(std::move(v));
+}
+
+// --- CacheManager ------------------------------------------------------
+
+namespace {
+
+template <class Map, class Value>
+void EraseIfSame(Map* map, const UniqueID& id, const Value& value) {
+  auto it = map->find(id);
+  if (it != map->end() && it->second.get() == value.get()) map->erase(it);
+}
+
+}  // namespace
+
+CacheManager::CacheManager()
+    : CacheManager(DataManagerContext::GetCurUserFolder(), DataManagerContext::GetCacheFolder()) {}
+
+CacheManager::CacheManager(const FilePath& user_folder, const FilePath& cache_folder)
+    : m_dbInitialized(false),
+      m_metaTable(nullptr),
+      m_userFolder(user_folder),
+      m_repository(new FileRepository(cache_folder)),
+      m_closed(false),
+      m_runScheduled(false),
+      m_immediateRunPosted(false),
+      m_alive(std::make_shared<CacheManager*>(this)) {}
+
+CacheManager::~CacheManager() {
+  for (DBTask* task : m_tasks) delete task;
+  m_tasks.clear();
+  m_metaTable = nullptr;
+  m_db.reset();
+}
+
+// static
+CacheManager* CacheManager::GetInstance() {
+  return Brindle::ManagerRegistry::GetInstance()->GetCacheManager();
+}
+
+bool CacheManager::PostToDB(const tracked_objects::Location& from_here,
+                            std::function<void()> body) {
+  std::weak_ptr<CacheManager*> weak = m_alive;
+  return BrindleThread::PostTask(BrindleThread::DB, from_here,
+                                 base::NewClosureTask([weak, body = std::move(body)] {
+                                   if (weak.lock()) body();
+                                 }));
+}
+
+void CacheManager::Final() {
+  PostToDB(FROM_HERE, [this] { OnFinal(); });
+}
+
+void CacheManager::OnFinal() {
+  m_closed = true;
+  RunTasks();
+}
+
+void CacheManager::GetDownloadList(DownloadListCallback* callback) {
+  // No download task is stored yet, so no answer comes.
+  delete callback;
+}
+
+bool CacheManager::EnsureDB() {
+  if (m_closed) return false;
+  if (m_db) return m_dbInitialized;
+  m_db.reset(new PhotoDB);
+  m_dbInitialized = m_db->InitAt(m_userFolder.Append("photo.db"));
+  if (m_dbInitialized) m_metaTable = &m_db->meta_table();
+  return m_dbInitialized;
+}
+
+void CacheManager::PushTask(DBTask* task) {
+  if (!task) return;
+  m_tasks.push_back(task);
+  for (const DBTask::PendingValue& v : task->pending()) {
+    switch (v.kind) {
+      case DBTask::PENDING_COLLECTION: m_pendingCollections[v.id] = v.collection; break;
+      case DBTask::PENDING_PHOTO: m_pendingPhotos[v.id] = v.photo; break;
+      case DBTask::PENDING_THUMBNAIL: m_pendingThumbnails[v.id] = v.thumbnail; break;
+      case DBTask::PENDING_SHARED_LIST: m_pendingSharedLists[v.id] = v.shared_list; break;
+    }
+  }
+  if (m_tasks.size() > kMaxQueuedTasks) {
+    // One immediate run takes every write queued until it starts.
+    if (!m_immediateRunPosted) ScheduleRun(0);
+  } else if (!m_runScheduled) {
+    ScheduleRun(kBatchDelayMs);
+  }
+}
+
+void CacheManager::ScheduleRun(int64 delay_ms) {
+  std::weak_ptr<CacheManager*> weak = m_alive;
+  bool timed = delay_ms > 0;
+  if (timed) m_runScheduled = true; else m_immediateRunPosted = true;
+  // The DB loop is the current loop: the bodies that queue writes run there.
+  MessageLoop* loop = MessageLoop::current();
+  if (!loop) return;
+  loop->PostDelayedTask(FROM_HERE, base::NewClosureTask([weak, timed] {
+                          auto self = weak.lock();
+                          if (!self) return;
+                          if (timed) {
+                            (*self)->OnScheduledRun();
+                          } else {
+                            (*self)->m_immediateRunPosted = false;
+                            (*self)->RunTasks();
+                          }
+                        }),
+                        delay_ms);
+}
+
+void CacheManager::OnScheduledRun() {
+  m_runScheduled = false;
+  RunTasks();
+}
+
+void CacheManager::RetireTask(DBTask* task) {
+  for (const DBTask::PendingValue& v : task->pending()) {
+    switch (v.kind) {
+      case DBTask::PENDING_COLLECTION: EraseIfSame(&m_pendingCollections, v.id, v.collection); break;
+      case DBTask::PENDING_PHOTO: EraseIfSame(&m_pendingPhotos, v.id, v.photo); break;
+      case DBTask::PENDING_THUMBNAIL: EraseIfSame(&m_pendingThumbnails, v.id, v.thumbnail); break;
+      case DBTask::PENDING_SHARED_LIST:
+        EraseIfSame(&m_pendingSharedLists, v.id, v.shared_list);
+        break;
+    }
+  }
+  delete task;
+}
+
+bool CacheManager::RunTasksInTransaction(int n) {
+  if (!m_db || !m_dbInitialized) return false;
+  if (n > static_cast<int>(m_tasks.size())) n = static_cast<int>(m_tasks.size());
+  sql::Transaction transaction(&m_db->db());
+  if (!transaction.Begin()) return false;
+  for (int i = 0; i < n; ++i) {
+    if (!m_tasks[i]->Run()) return false;  // Rolled back with |transaction|.
+  }
+  if (!transaction.Commit()) return false;
+  for (int i = 0; i < n; ++i) {
+    RetireTask(m_tasks.front());
+    m_tasks.pop_front();
+  }
+  return true;
+}
+
+void CacheManager::RunTasks() {
+  if (!m_db || !m_dbInitialized) return;
+
+  size_t succeeded = 0;
+  bool all_ok = true;
+  {
+    sql::Transaction transaction(&m_db->db());
+    if (!transaction.Begin()) {
+      all_ok = false;
+    } else {
+      for (DBTask* task : m_tasks) {
+        if (!task->Run()) {
+          all_ok = false;
+          CHECK(false);
+          break;
+        }
+        ++succeeded;
+      }
+      if (all_ok && !transaction.Commit()) all_ok = false;
+    }
+    if (all_ok) {
+      for (DBTask* task : m_tasks) RetireTask(task);
+      m_tasks.clear();
+    }
+    // A transaction still open here (a failure) is rolled back.
+  }
+
+  if (!all_ok && succeeded < m_tasks.size()) {
+    // Recovery: commit the writes ahead of the failing one, set it aside,
+    // commit the rest, then give the failing one a single lone try.
+    if (RunTasksInTransaction(static_cast<int>(succeeded))) {
+      DBTask* failed = m_tasks.front();
+      m_tasks.pop_front();
+      if (RunTasksInTransaction(static_cast<int>(m_tasks.size()))) {
+        if (failed->Run()) {
+          CHECK(false);
+          LOG(ERROR) << "错误的task";
+        }
+      } else {
+        CHECK(false);
+        LOG(ERROR) << "严重错误，无法恢复";
+      }
+      // The lone try was the last: a dropped write leaves no pending value
+      // behind that a query could answer although it is never stored.
+      RetireTask(failed);
+    }
+  }
+
+  // Writes that stay queued keep their pending values and get another run.
+  if (!m_tasks.empty() && !m_runScheduled) ScheduleRun(kBatchDelayMs);
+}
+
+sql::Statement* CacheManager::NewWriteStatement(const char* sql) {
+  if (!m_db || !m_dbInitialized) return new sql::Statement();
+  return sql::Statement::NewDeferred(&m_db->db(), sql);
+}
+
+bool CacheManager::GetPhotoSharedPath(const UniqueID& photo_id, std::string* shared_path) {
+  auto it = m_pendingPhotos.find(photo_id);
+  if (it != m_pendingPhotos.end()) {
+    *shared_path = it->second->has_shared_path() ? it->second->shared_path() : std::string();
+    return true;
+  }
+  if (!m_db || !m_dbInitialized) return false;
+  sql::Statement statement(m_db->db().GetCachedStatement(
+      SQL_FROM_HERE, "SELECT SharedPath FROM photos WHERE id1=? AND id2=?"));
+  statement.BindInt64(0, photo_id.low);
+  statement.BindInt64(1, photo_id.high);
+  if (!statement.Step()) return false;
+  *shared_path = statement.ColumnString(0);
+  return true;
+}
+
+}  // namespace cache

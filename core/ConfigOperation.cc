@@ -1,0 +1,345 @@
+#include "core/ConfigOperation.h"
+
+#include <climits>
+#include <list>
+
+#include "base/logging.h"
+#include "base/message_loop.h"
+#include "base/task.h"
+#include "core/ProfileManager.h"
+#include "core/brindle_thread.h"
+#include "core/WSWrapper.h"
+
+namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+}  // namespace
+
+int ParseReplyCode(const std::string& body) {
+  size_t i = 0;
+  while (i < body.size() && IsSpace(body[i])) ++i;
+  bool negative = false;
+  if (i < body.size() && (body[i] == '+' || body[i] == '-')) {
+    negative = body[i] == '-';
+    ++i;
+  }
+  int64 value = 0;
+  bool clamped = false;
+  for (; i < body.size() && body[i] >= '0' && body[i] <= '9'; ++i) {
+    if (clamped) continue;
+    value = value * 10 + (body[i] - '0');
+    if (value > static_cast<int64>(INT_MAX) + 1) clamped = true;
+  }
+  if (negative) {
+    value = -value;
+    if (clamped || value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+  }
+  if (clamped || value > INT_MAX) return INT_MAX;
+  return static_cast<int>(value);
+}
+
+// ConfigOperation ------------------------------------------------------------
+
+ConfigOperation::ConfigOperation(Kind kind) : m_kind(kind) {}
+
+ConfigOperation::~ConfigOperation() {}
+
+void ConfigOperation::GetSpaceInfo(int64 owner_id) {
+  scoped_refptr<Transfer::WSClient> client =
+      WSWrapper::GetInstance()->GetSpaceInfo(owner_id);
+  StartRequest(client);
+}
+
+void ConfigOperation::UpdatePassword(const std::wstring& account_type,
+                                     const std::wstring& login_id,
+                                     const std::wstring& old_password,
+                                     const std::wstring& new_password) {
+  scoped_refptr<Transfer::WSClient> client =
+      WSWrapper::GetInstance()->ModifyPassword(login_id, account_type, old_password,
+                                                    new_password);
+  StartRequest(client);
+}
+
+void ConfigOperation::RequestVerifyCodeForEmail(const std::wstring& email) {
+  scoped_refptr<Transfer::WSClient> client =
+      WSWrapper::GetInstance()->SendMail(email);
+  StartRequest(client);
+}
+
+void ConfigOperation::VerifyEmail(const std::wstring& account_type, const std::wstring& login_id,
+                                  const std::wstring& email, const std::wstring& code) {
+  scoped_refptr<Transfer::WSClient> client =
+      WSWrapper::GetInstance()->VerifyEmail(login_id, account_type, email, code);
+  StartRequest(client);
+}
+
+void ConfigOperation::UploadPhoto(const std::wstring& account_type, const std::wstring& login_id,
+                                  const std::string& image) {
+  scoped_refptr<Transfer::WSClient> client =
+      WSWrapper::GetInstance()->UploadHeadPortrait(image, login_id, account_type);
+  StartRequest(client);
+}
+
+void ConfigOperation::DownloadPhoto(const std::wstring& account_type,
+                                    const std::wstring& login_id) {
+  scoped_refptr<Transfer::WSClient> client;
+  // The signed-in user's own avatar: no user id is sent.
+  client = WSWrapper::GetInstance()->GetHeadPortrait(0);
+  StartRequest(client);
+}
+
+void ConfigOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& client) {
+  if (!client) return;
+  scoped_refptr<ConfigOperationDelegate> delegate(
+      new ConfigOperationDelegate(this, m_kind, client.get()));
+  // A request that cannot start is never answered (the profile manager's
+  // callback waits for the next call of its kind); the delegate then goes
+  // with this call.
+  if (client->Start(delegate.get())) m_delegate = delegate;
+}
+
+void ConfigOperation::OnRequestCompleted(ConfigOperationDelegate* delegate,
+                                         const net::URLRequestStatus& status,
+                                         Decipher decipher) {
+  bool success = !delegate->wrong_data() && delegate->status_code() == 200 &&
+                 status.status() == net::URLRequestStatus::SUCCESS;
+  Brindle::ProfileManager* manager = Brindle::ProfileManager::GetInstance();
+  const std::string& body = delegate->data();
+  switch (m_kind) {
+    case SPACE_INFO: {
+      scoped_refptr<Protobuf::SpaceInfo> info(dynamic_cast<Protobuf::SpaceInfo*>(m_reply.get()));
+      manager->OnGetSpaceInfoWork(success, info);
+      break;
+    }
+    case UPDATE_PASSWORD:
+      manager->OnUpdatePasswordWork(success, ParseReplyCode(body));
+      break;
+    case VERIFY_CODE_FOR_EMAIL:
+      manager->OnRequestVerifyCodeForEmailWork(success, ParseReplyCode(body));
+      break;
+    case VERIFY_EMAIL:
+      manager->OnVerifyEmailWork(success, ParseReplyCode(body));
+      break;
+    case UPLOAD_PHOTO:
+      manager->OnUploadPhotoWork(success, ParseReplyCode(body));
+      break;
+    case DOWNLOAD_PHOTO: {
+      int code = -1;
+      std::string image;
+      if (decipher == DECIPHER_FAILED) {
+        // A body that does not decipher is no picture.
+        success = false;
+      } else if (body.size() < kMinImageSize) {
+        code = ParseReplyCode(body);
+      } else {
+        image = body;
+      }
+      manager->OnDownloadPhotoWork(success, code, image);
+      break;
+    }
+  }
+}
+
+// ConfigOperationDelegate ----------------------------------------------------
+
+ConfigOperationDelegate::ConfigOperationDelegate(ConfigOperation* operation,
+                                                 ConfigOperation::Kind kind,
+                                                 Transfer::WSClient* client)
+    : m_operation(operation), m_kind(kind), m_client(client), m_statusCode(0),
+      m_wrongData(false) {}
+
+ConfigOperationDelegate::~ConfigOperationDelegate() {
+  if (m_client) {
+    m_client->Cancel();
+    m_client->DetachDelegate();
+  }
+}
+
+void ConfigOperationDelegate::OnReceivedResponse(const Transfer::ResourceResponseInfo& info) {
+  LOG(INFO) << "ConfigOperationDelegate::OnReceivedResponse";
+  m_statusCode = info.response_code();
+}
+
+void ConfigOperationDelegate::OnReceivedMessage(
+    const std::string& name, const scoped_refptr<google::protobuf::Message>& message) {
+  if (m_kind != ConfigOperation::SPACE_INFO || !m_operation) return;
+  if (dynamic_cast<Protobuf::SpaceInfo*>(message.get())) m_operation->SetReply(message);
+}
+
+void ConfigOperationDelegate::OnReceivedData(const char* data, int32 length) {
+  if (data && length > 0) m_data.append(data, length);
+}
+
+void ConfigOperationDelegate::OnReceivedWrongData() { m_wrongData = true; }
+
+void ConfigOperationDelegate::OnCompletedRequest(const net::URLRequestStatus& status,
+                                                 const std::string& security_info,
+                                                 const base::Time& completion_time) {
+  // An avatar arrives enciphered; a body of fewer bytes is the service's code.
+  // A body that does not decipher stays as received and is judged no
+  // picture.
+  ConfigOperation::Decipher decipher = ConfigOperation::NOT_DECIPHERED;
+  if (m_kind == ConfigOperation::DOWNLOAD_PHOTO &&
+      m_data.size() >= ConfigOperation::kMinImageSize) {
+    std::string plain = m_data;
+    if (m_client && m_client->DecryptData(&plain)) {
+      m_data.swap(plain);
+      decipher = ConfigOperation::DECIPHERED;
+    } else {
+      decipher = ConfigOperation::DECIPHER_FAILED;
+    }
+  }
+  scoped_refptr<ConfigOperationDelegate> self(this);
+  m_client = nullptr;
+  scoped_refptr<ConfigOperation> operation;
+  operation.swap(m_operation);
+  if (operation) {
+    operation->OnRequestCompleted(this, status, decipher);
+    operation->ReleaseDelegate();
+  }
+}
+
+void ConfigOperationDelegate::OnSSLCertificateError(Transfer::SSLErrorHandler* handler) {
+  LOG(INFO) << "ConfigOperationDelegate::OnSSLCertificateError";
+}
+
+// ContactOperation -----------------------------------------------------------
+
+namespace {
+
+typedef std::list<scoped_refptr<ContactOperation> > PendingList;
+
+// The requests waiting for a face photo, in request order (UI thread only).
+// Never destroyed: it may still hold requests when the process exits.
+PendingList& Pending() {
+  static PendingList* pending = new PendingList;
+  return *pending;
+}
+
+}  // namespace
+
+ContactOperation::ContactOperation(int64 user_id, FacePhotoCallback* callback)
+    : m_callback(callback), m_userId(user_id) {}
+
+ContactOperation::~ContactOperation() { ReleaseClient(); }
+
+void ContactOperation::ReleaseClient() {
+  if (!m_client) return;
+  m_client->Cancel();
+  m_client->DetachDelegate();
+  m_client = nullptr;
+}
+
+// static
+void ContactOperation::S_DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback) {
+  if (!callback || user_id == 0) return;
+  PendingList& pending = Pending();
+  bool running = false;
+  for (const scoped_refptr<ContactOperation>& entry : pending) {
+    if (entry->m_userId == user_id) {
+      running = true;
+      break;
+    }
+  }
+  scoped_refptr<ContactOperation> operation(new ContactOperation(user_id, callback));
+  pending.push_back(operation);
+  if (running) return;  // waits for the download that is running
+  bool posted = BrindleThread::PostTask(
+      BrindleThread::WORKER,
+      tracked_objects::Location("ContactOperation::S_DownloadFacePhoto", "ConfigOperation",
+                                __LINE__),
+      NewRunnableMethod(operation.get(), &ContactOperation::DownloadFacePhoto, user_id));
+  if (!posted) {
+    // No Worker thread: this download will never run, so its waiters are
+    // answered now (on the next turn of this loop, not inside this call).
+    MessageLoop* loop = MessageLoop::current();
+    if (loop)
+      loop->PostTask(
+          tracked_objects::Location("ContactOperation::S_DownloadFacePhoto", "ConfigOperation",
+                                    __LINE__),
+          NewRunnableMethod(operation.get(), &ContactOperation::RunFacePhotoCallbacks, false));
+  }
+}
+
+// static
+void ContactOperation::FailPendingDownloads() {
+  PendingList waiting;
+  waiting.swap(Pending());
+  for (const scoped_refptr<ContactOperation>& entry : waiting) entry->ReleaseClient();
+  for (const scoped_refptr<ContactOperation>& entry : waiting) {
+    if (entry->m_callback)
+      entry->m_callback->OnFacePhotoDownloaded(entry->m_userId, false, std::string());
+  }
+}
+
+// static
+size_t ContactOperation::PendingCountForTesting() { return Pending().size(); }
+
+void ContactOperation::DownloadFacePhoto(int64 user_id) {
+  m_userId = user_id;
+  scoped_refptr<Transfer::WSClient> client =
+      WSWrapper::GetInstance()->GetHeadPortrait(user_id);
+  StartRequest(client);
+}
+
+void ContactOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& client) {
+  m_client = client;
+  if (m_client && m_client->Start(this)) return;
+  // The request cannot start: answer its waiters as failed.
+  m_client = nullptr;
+  PostResult(false);
+}
+
+void ContactOperation::OnReceivedData(const char* data, int32 length) {
+  if (data && length > 0) m_data.append(data, length);
+}
+
+void ContactOperation::OnCompletedRequest(const net::URLRequestStatus& status,
+                                          const std::string& security_info,
+                                          const base::Time& completion_time) {
+  // The HTTP status is not consulted: the service answers a missing face
+  // photo with a short body, whatever the status.
+  bool success = status.is_success() && m_data.size() > kMinFacePhotoSize;
+  if (success) {
+    // The picture arrives enciphered; a body that does not decipher is none.
+    std::string picture = m_data;
+    if (m_client && m_client->DecryptData(&picture)) m_data.swap(picture);
+    else success = false;
+  }
+  PostResult(success);
+}
+
+void ContactOperation::PostResult(bool success) {
+  BrindleThread::PostTask(
+      BrindleThread::UI,
+      tracked_objects::Location("ContactOperation::OnCompletedRequest", "ConfigOperation",
+                                __LINE__),
+      NewRunnableMethod(this, &ContactOperation::RunFacePhotoCallbacks, success));
+}
+
+void ContactOperation::RunFacePhotoCallbacks(bool success) {
+  // Take every request for this user id out of the list first, so that a
+  // callback asking again starts a new download instead of waiting for
+  // this finished one.
+  PendingList done;
+  PendingList& pending = Pending();
+  for (auto it = pending.begin(); it != pending.end();) {
+    if ((*it)->m_userId == m_userId) {
+      auto next = std::next(it);
+      done.splice(done.end(), pending, it);
+      it = next;
+    } else {
+      ++it;
+    }
+  }
+  scoped_refptr<ContactOperation> self(this);
+  const std::string data = m_data;  // the callbacks may drop the last reference
+  for (const scoped_refptr<ContactOperation>& entry : done) {
+    entry->ReleaseClient();
+    if (entry->m_callback) entry->m_callback->OnFacePhotoDownloaded(m_userId, success, data);
+  }
+}

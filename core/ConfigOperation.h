@@ -1,0 +1,173 @@
+#ifndef CORE_CONFIGOPERATION_H_
+#define CORE_CONFIGOPERATION_H_
+
+#include <string>
+
+#include "base/basictypes.h"
+#include "base/ref_counted.h"
+#include "core/Net/ws_client.h"
+#include "core/proto/message_ref.h"
+
+class ConfigOperationDelegate;
+
+// The service's short text replies ("0", "12", ...) read as a code: leading
+// white space skipped, one optional sign, then the decimal digits up to the
+// first other character. No digits (also an empty body) gives 0; a value
+// beyond the int range is clamped to the int limits.
+int ParseReplyCode(const std::string& body);
+
+// One account-setting request on the Worker thread: storage space,
+// password change, e-mail code and verification, avatar upload and
+// download. The result goes to the profile manager's hand-back.
+class ConfigOperation : public base::RefCountedThreadSafe<ConfigOperation> {
+ public:
+  enum Kind {
+    SPACE_INFO,
+    UPDATE_PASSWORD,
+    VERIFY_CODE_FOR_EMAIL,
+    VERIFY_EMAIL,
+    UPLOAD_PHOTO,
+    DOWNLOAD_PHOTO,
+  };
+
+  // Avatar replies shorter than this are a code, longer ones the image.
+  static constexpr size_t kMinImageSize = 10;
+
+  explicit ConfigOperation(Kind kind);
+
+  // Worker-thread start methods, one per kind.
+  void GetSpaceInfo(int64 owner_id);
+  void UpdatePassword(const std::wstring& account_type, const std::wstring& login_id,
+                      const std::wstring& old_password, const std::wstring& new_password);
+  void RequestVerifyCodeForEmail(const std::wstring& email);
+  void VerifyEmail(const std::wstring& account_type, const std::wstring& login_id,
+                   const std::wstring& email, const std::wstring& code);
+  void UploadPhoto(const std::wstring& account_type, const std::wstring& login_id,
+                   const std::string& image);
+  void DownloadPhoto(const std::wstring& account_type, const std::wstring& login_id);
+  // Starts |client| with a new delegate (the start methods end here).
+  void StartRequest(const scoped_refptr<Transfer::WSClient>& client);
+
+  // What became of an avatar body (avatars of 10 bytes or more arrive
+  // enciphered).
+  enum Decipher { NOT_DECIPHERED, DECIPHERED, DECIPHER_FAILED };
+
+  // Called by the delegate at completion (Worker thread).
+  void OnRequestCompleted(ConfigOperationDelegate* delegate, const net::URLRequestStatus& status,
+                          Decipher decipher);
+  void SetReply(const scoped_refptr<google::protobuf::Message>& reply) { m_reply = reply; }
+  void ReleaseDelegate() { m_delegate = nullptr; }
+
+  Kind kind() const { return m_kind; }
+
+ private:
+  friend class base::RefCountedThreadSafe<ConfigOperation>;
+  ~ConfigOperation();
+
+  Kind m_kind;
+  scoped_refptr<ConfigOperationDelegate> m_delegate;
+  scoped_refptr<google::protobuf::Message> m_reply;
+
+  DISALLOW_COPY_AND_ASSIGN(ConfigOperation);
+};
+
+class ConfigOperationDelegate : public Transfer::WSResponseDelegate,
+                                public base::RefCountedThreadSafe<ConfigOperationDelegate> {
+ public:
+  ConfigOperationDelegate(ConfigOperation* operation, ConfigOperation::Kind kind,
+                          Transfer::WSClient* client);
+
+  void OnReceivedResponse(const Transfer::ResourceResponseInfo& info) override;
+  void OnReceivedMessage(const std::string& name,
+                         const scoped_refptr<google::protobuf::Message>& message) override;
+  void OnReceivedData(const char* data, int32 length) override;
+  void OnReceivedWrongData() override;
+  void OnCompletedRequest(const net::URLRequestStatus& status, const std::string& security_info,
+                          const base::Time& completion_time) override;
+  void OnSSLCertificateError(Transfer::SSLErrorHandler* handler) override;
+
+  int status_code() const { return m_statusCode; }
+  bool wrong_data() const { return m_wrongData; }
+  const std::string& data() const { return m_data; }
+
+ private:
+  friend class base::RefCountedThreadSafe<ConfigOperationDelegate>;
+  virtual ~ConfigOperationDelegate();
+
+  scoped_refptr<ConfigOperation> m_operation;
+  ConfigOperation::Kind m_kind;
+  scoped_refptr<Transfer::WSClient> m_client;
+  int m_statusCode;
+  bool m_wrongData;
+  std::string m_data;
+
+  DISALLOW_COPY_AND_ASSIGN(ConfigOperationDelegate);
+};
+
+// Receives contacts' face photos. One object may serve many requests; each
+// request holds its own reference.
+class FacePhotoCallback : public base::RefCountedThreadSafe<FacePhotoCallback> {
+ public:
+  virtual ~FacePhotoCallback() {}
+  // UI thread. |image| is valid during the call only; on failure it holds
+  // whatever arrived and is not a picture.
+  virtual void OnFacePhotoDownloaded(int64 user_id, bool success, const std::string& image) = 0;
+};
+
+// Downloads contacts' face photos ("getHeadPortrait?userId="), one download
+// per user id at a time: requests for a user whose download is running wait
+// for it and receive its result, in request order. Nothing is cached.
+class ContactOperation : public Transfer::WSResponseDelegate,
+                         public base::RefCountedThreadSafe<ContactOperation> {
+ public:
+  // A body of this size or less is not a picture.
+  static constexpr size_t kMinFacePhotoSize = 20;
+
+  // UI thread. Null callbacks and user id 0 are ignored. |callback| is
+  // called exactly once for this request, on the UI thread: when the
+  // download for |user_id| completes, fails, cannot start, or the data layer
+  // shuts down first.
+  static void S_DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback);
+
+  // UI thread, at data-layer shut-down once the Worker thread and the
+  // network have stopped: every request still waiting is answered as
+  // failed.
+  static void FailPendingDownloads();
+
+  // The number of requests waiting (UI thread; for tests).
+  static size_t PendingCountForTesting();
+
+  // Worker thread: starts the download.
+  void DownloadFacePhoto(int64 user_id);
+  // Starts |client| with this operation as its delegate.
+  void StartRequest(const scoped_refptr<Transfer::WSClient>& client);
+
+  // Transfer::WSResponseDelegate.
+  void OnReceivedData(const char* data, int32 length) override;
+  void OnCompletedRequest(const net::URLRequestStatus& status, const std::string& security_info,
+                          const base::Time& completion_time) override;
+
+  // UI thread: delivers this completed download to every request waiting
+  // for its user id.
+  void RunFacePhotoCallbacks(bool success);
+
+  int64 user_id() const { return m_userId; }
+
+ private:
+  friend class base::RefCountedThreadSafe<ContactOperation>;
+  ContactOperation(int64 user_id, FacePhotoCallback* callback);
+  virtual ~ContactOperation();
+
+  // Posts RunFacePhotoCallbacks(success) to the UI thread.
+  void PostResult(bool success);
+  void ReleaseClient();
+
+  scoped_refptr<Transfer::WSClient> m_client;
+  scoped_refptr<FacePhotoCallback> m_callback;
+  int64 m_userId;
+  std::string m_data;
+
+  DISALLOW_COPY_AND_ASSIGN(ContactOperation);
+};
+
+#endif  // CORE_CONFIGOPERATION_H_

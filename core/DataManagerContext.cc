@@ -1,0 +1,226 @@
+#include "core/DataManagerContext.h"
+
+#include "base/file_util.h"
+#include "base/json_reader.h"
+#include "base/logging.h"
+#include "base/path_service.h"
+#include "base/singleton.h"
+#include "base/utf_string_conversions.h"
+#include "core/AccountManager.h"
+#include "core/CacheManager.h"
+#include "core/ManagerRegistry.h"
+#include "core/PhotoExporter.h"
+#include "core/PhotoImporter.h"
+#include "core/SyncManager.h"
+#include "core/TransferEncryptor.h"
+#include "core/brindle_thread.h"
+#include "core/push_message_manager.h"
+#include "core/Net/io_thread.h"
+#include "core/WSWrapper.h"
+
+#ifndef BRINDLE_SERVICE_HOST
+#define BRINDLE_SERVICE_HOST "photo.brindle.cn"
+#endif
+
+namespace {
+
+const int32 kDefaultDisplaySize = 1366;
+const int32 kDefaultThumbnailMax = 200;
+const int32 kDefaultThumbnailMin = 130;
+const int32 kDefaultJpegQuality = 85;
+
+BrindleThread* StartThread(BrindleThread::ID id) {
+  BrindleThread* thread = new BrindleThread(id);
+  base::Thread::Options options;
+  options.message_loop_type = MessageLoop::TYPE_IO;
+  if (!thread->StartWithOptions(options)) LOG(ERROR) << "A data-layer thread did not start.";
+  return thread;
+}
+
+}  // namespace
+
+DataManagerContext::DataManagerContext()
+    : m_workThread(nullptr),
+      m_dbThread(nullptr),
+      m_serverPath(DefaultServerPath()),
+      m_displaySize(kDefaultDisplaySize),
+      m_thumbnailMax(kDefaultThumbnailMax),
+      m_thumbnailMin(kDefaultThumbnailMin),
+      m_jpegQuality(kDefaultJpegQuality) {}
+
+DataManagerContext::~DataManagerContext() {
+  CHECK(!m_workThread);
+}
+
+// static
+DataManagerContext* DataManagerContext::GetInstance() {
+  return Singleton<DataManagerContext>::get();
+}
+
+// static
+std::string DataManagerContext::DefaultServerPath() {
+  return std::string(BRINDLE_SERVICE_HOST) + "/brindle/";
+}
+
+// static
+bool DataManagerContext::Initialize(const FilePath& data_folder) {
+  return GetInstance()->Start(data_folder);
+}
+
+bool DataManagerContext::Start(const FilePath& data_folder) {
+  if (!file_util::DirectoryExists(data_folder) && !file_util::CreateDirectory(data_folder))
+    return false;
+  {
+    base::AutoLock lock(m_folderLock);
+    m_dataFolder = data_folder;
+  }
+
+  // Threads of an earlier start that was never shut down are stopped first,
+  // so they neither leak nor keep running beside the new ones.
+  CHECK(!m_workThread);
+  CHECK(!m_dbThread);
+  StopThreads();
+  m_workThread = StartThread(BrindleThread::WORKER);
+  m_dbThread = StartThread(BrindleThread::DB);
+
+  LoadProviderConfig();
+  Transfer::InitializeRequestContext(data_folder,
+                                     m_caBundle.empty() ? FilePath() : FilePath(m_caBundle));
+  Transfer::SetAcceptAllCookies(true);
+  WSWrapper* factory = WSWrapper::GetInstance();
+  factory->SetTransferIV(m_transferIV.empty() ? std::string(kDefaultTransferIV, kTransferIVSize)
+                                              : m_transferIV);
+  factory->SetBaseURL("http://" + m_serverPath, "https://" + m_serverPath);
+  return true;
+}
+
+void DataManagerContext::StopThreads() {
+  // The DB thread goes first: its queued work may still post to Worker.
+  BrindleThread* db = m_dbThread;
+  m_dbThread = nullptr;
+  delete db;
+  BrindleThread* worker = m_workThread;
+  m_workThread = nullptr;
+  delete worker;
+}
+
+void DataManagerContext::LoadProviderConfig() {
+  FilePath exe_folder;
+  FilePath config;  // empty when the program's folder is unknown: defaults
+  if (PathService::Get(base::DIR_EXE, &exe_folder))
+    config = exe_folder.Append("data").Append("ProviderConfig.json");
+  LoadProviderConfigFrom(config);
+}
+
+void DataManagerContext::LoadProviderConfigFrom(const FilePath& path) {
+  // Each start reads the file afresh: what it lacks takes the default.
+  m_serverPath = DefaultServerPath();
+  m_displaySize = kDefaultDisplaySize;
+  m_thumbnailMax = kDefaultThumbnailMax;
+  m_thumbnailMin = kDefaultThumbnailMin;
+  m_jpegQuality = kDefaultJpegQuality;
+  m_transferIV.clear();
+  m_caBundle.clear();
+
+  std::string text;
+  if (!file_util::ReadFileToString(path, &text)) return;
+  nlohmann::json root;
+  if (!base::JSONReader::Read(text, &root) || !root.is_object()) return;
+
+  base::JSONGetString(root, "server_path", &m_serverPath);
+  base::JSONGetInt(root, "dispaly_size", &m_displaySize);
+  base::JSONGetInt(root, "thumbnail_max", &m_thumbnailMax);
+  base::JSONGetInt(root, "thumbnail_min", &m_thumbnailMin);
+  base::JSONGetInt(root, "jpeg_quality", &m_jpegQuality);
+
+  std::string iv;
+  if (base::JSONGetString(root, "transfer_iv", &iv)) {
+    if (iv.size() == static_cast<size_t>(kTransferIVSize))
+      m_transferIV = iv;
+    else
+      LOG(WARNING) << "\"transfer_iv\" is not 16 bytes long; the built-in one is used.";
+  }
+  std::string ca_bundle;
+  if (base::JSONGetString(root, "ca_bundle", &ca_bundle) && !ca_bundle.empty()) {
+    FilePath bundle(ca_bundle);
+    // A relative path is taken relative to the configuration's folder.
+    if (bundle.value()[0] != '/') bundle = path.DirName().Append(ca_bundle);
+    m_caBundle = bundle.value();
+  }
+}
+
+// static
+void DataManagerContext::OnLogin(const std::wstring& user_id) {
+  DataManagerContext* context = GetInstance();
+  FilePath cache_folder;
+  {
+    base::AutoLock lock(context->m_folderLock);
+    context->m_userId = WideToUTF8(user_id);
+    context->m_curUserFolder = context->m_dataFolder.Append(context->m_userId);
+    context->m_cacheFloder = context->m_curUserFolder.Append("data");
+    cache_folder = context->m_cacheFloder;
+  }
+  // Failures show up later, when the databases and files are opened.
+  file_util::CreateDirectory(cache_folder);
+
+  if (!context->m_dbThread) context->m_dbThread = StartThread(BrindleThread::DB);
+
+  Brindle::ManagerRegistry* registry = Brindle::ManagerRegistry::GetInstance();
+  registry->GetPhotoImporter()->LoadUploadList();
+  registry->RequestDownloadList();
+}
+
+// static
+void DataManagerContext::Shutdown() {
+  DataManagerContext* context = GetInstance();
+  Brindle::ManagerRegistry* registry = Brindle::ManagerRegistry::GetInstance();
+
+  if (registry->push_message_manager()) PushMessageManager::Stop();
+  if (Brindle::PhotoImporter* importer = registry->photo_importer()) importer->Final();
+  if (Brindle::PhotoExporter* exporter = registry->photo_exporter()) exporter->Final();
+  if (Brindle::SyncManager* sync = registry->sync_manager()) sync->Final();
+  if (cache::CacheManager* cache = registry->cache_manager()) cache->Final();
+  if (Brindle::AccountManager* account = registry->account_manager()) account->Final();
+
+  // Stopping DB runs what is queued there first (the cache's final pass).
+  BrindleThread* db = context->m_dbThread;
+  context->m_dbThread = nullptr;
+  delete db;
+
+  Transfer::ShutdownRequestContext();
+
+  if (Brindle::PhotoImporter* importer = registry->photo_importer()) importer->ShutdownThread();
+  if (Brindle::PhotoExporter* exporter = registry->photo_exporter()) exporter->ShutdownThread();
+
+  BrindleThread* worker = context->m_workThread;
+  context->m_workThread = nullptr;
+  delete worker;
+
+  registry->DestroyManagers(false);
+}
+
+// static
+FilePath DataManagerContext::GetCurUserFolder() {
+  DataManagerContext* context = GetInstance();
+  base::AutoLock lock(context->m_folderLock);
+  CHECK(!context->m_curUserFolder.empty());
+  return context->m_curUserFolder;
+}
+
+// static
+FilePath DataManagerContext::GetCacheFolder() {
+  DataManagerContext* context = GetInstance();
+  base::AutoLock lock(context->m_folderLock);
+  CHECK(!context->m_cacheFloder.empty());
+  return context->m_cacheFloder;
+}
+
+FilePath DataManagerContext::data_folder() const {
+  base::AutoLock lock(m_folderLock);
+  return m_dataFolder;
+}
+
+std::string DataManagerContext::user_id() const {
+  base::AutoLock lock(m_folderLock);
+  return m_userId;
+}

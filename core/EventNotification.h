@@ -1,0 +1,142 @@
+#ifndef CORE_EVENTNOTIFICATION_H_
+#define CORE_EVENTNOTIFICATION_H_
+
+#include <utility>
+
+#include "base/basictypes.h"
+#include "base/file_path.h"
+#include "base/location.h"
+#include "base/observer_list.h"
+#include "base/ref_counted.h"
+#include "base/task.h"
+#include "core/PhotoImporter.h"
+#include "core/unique_id.h"
+#include "core/brindle_thread.h"
+#include "core/proto/message_ref.h"
+
+namespace Protobuf {
+class Collection;
+class Photo;
+class IdList;
+class User;
+class ContactList;
+class ShareToList;
+}  // namespace Protobuf
+
+namespace Brindle {
+
+// Background events of the data layer, heard on the UI thread.
+class DataEventObserver {
+ public:
+  virtual void OnAlbumImported(const scoped_refptr<Protobuf::Collection>& album) {}
+  virtual void OnPhotoImported(const UniqueID& album, const scoped_refptr<Protobuf::Photo>& photo) {}
+  virtual void OnAlbumAdded(const scoped_refptr<Protobuf::Collection>& album) {}
+  virtual void OnAlbumDeleted(const UniqueID& album) {}
+  virtual void OnAlbumChanged(const UniqueID& album, const scoped_refptr<Protobuf::Collection>& data) {}
+  virtual void OnAlbumPhotosAdded(const UniqueID& album, const UniqueID& photo) {}
+  virtual void OnAlbumPhotosRemoved(const UniqueID& album, const UniqueID& photo) {}
+  virtual void OnPhotoChanged(const scoped_refptr<Protobuf::Photo>& photo) {}
+  // |status| is a Brindle::PhotoStatus.
+  virtual void OnUploadStatus(const UniqueID& photo, int32 status) {}
+  virtual void OnUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) {}
+  virtual void OnImportCompleted(const scoped_refptr<ImportReport>& report) {}
+  virtual void OnSyncStarted() {}
+  virtual void OnSyncCompleted() {}
+  virtual void OnSyncError() {}
+  virtual void OnAlbumSharedCount(const UniqueID& album, int32 count) {}
+  // |status| is a Brindle::PhotoExportStatus.
+  virtual void OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) {}
+  virtual void OnDownloadProgress(const UniqueID& photo, uint64 received, uint64 total) {}
+  virtual void OnContactList(const scoped_refptr<Protobuf::ContactList>& contacts) {}
+  virtual void OnSharedAlbumShareToList(const scoped_refptr<Protobuf::ShareToList>& share_to) {}
+
+ protected:
+  ~DataEventObserver() {}
+};
+
+// Failures (and results) of album and photo operations, heard on the UI
+// thread.
+class OperationResultObserver {
+ public:
+  virtual void OnCreateAlbumError(const scoped_refptr<Protobuf::Collection>& album) {}
+  virtual void OnDeleteAlbumError(const UniqueID& album) {}
+  virtual void OnDeletePhotosError(const UniqueID& album, const scoped_refptr<Protobuf::IdList>& photos) {}
+  virtual void OnChangeAlbumError(const UniqueID& album) {}
+  virtual void OnPhotosMoved(const UniqueID& from, const UniqueID& to,
+                             const scoped_refptr<Protobuf::IdList>& photos) {}
+  // |code| is an error_code::ErrorCode.
+  virtual void OnPhotoImportError(const FilePath& file, int32 code) {}
+  virtual void OnPhotoUploadError(const UniqueID& photo, const FilePath& file, int32 code) {}
+  virtual void OnContactAdded(const scoped_refptr<Protobuf::User>& user) {}
+  virtual void OnGetPhotoOriginalError(const UniqueID& photo, int32 code) {}
+
+ protected:
+  ~OperationResultObserver() {}
+};
+
+// The event hub. Lists are changed and notified on the UI thread only;
+// observers are called in the order they were added. Producers on other
+// threads use PostNotify, which copies the arguments into a task for thread 0
+// (a post after the UI loop has ended reaches nobody).
+class EventNotification {
+ public:
+  EventNotification();
+  ~EventNotification();
+
+  static EventNotification* GetInstance();
+
+  // Posts |method| with copies of |args| to the UI thread.
+  template <class Method, class... Args>
+  static bool PostNotify(const tracked_objects::Location& from_here, Method method,
+                         Args&&... args) {
+    return BrindleThread::PostTask(
+        BrindleThread::UI, from_here,
+        NewRunnableMethod(GetInstance(), method, std::forward<Args>(args)...));
+  }
+
+  void AddObserver(DataEventObserver* observer);
+  void RemoveObserver(DataEventObserver* observer);
+  void AddObserver(OperationResultObserver* observer);
+  void RemoveObserver(OperationResultObserver* observer);
+
+  void NotifyAlbumImported(const scoped_refptr<Protobuf::Collection>& album);
+  void NotifyPhotoImported(const UniqueID& album, const scoped_refptr<Protobuf::Photo>& photo);
+  void NotifyAlbumAdded(const scoped_refptr<Protobuf::Collection>& album);
+  void NotifyAlbumDeleted(const UniqueID& album);
+  void NotifyAlbumChanged(const UniqueID& album, const scoped_refptr<Protobuf::Collection>& data);
+  void NotifyAlbumPhotosAdded(const UniqueID& album, const UniqueID& photo);
+  void NotifyAlbumPhotosRemoved(const UniqueID& album, const UniqueID& photo);
+  void NotifyPhotoChanged(const scoped_refptr<Protobuf::Photo>& photo);
+  void NotifyUploadStatus(const UniqueID& photo, int32 status);
+  void NotifyUploadProgress(const UniqueID& photo, uint64 sent, uint64 total);
+  void NotifyImportCompleted(const scoped_refptr<ImportReport>& report);
+  void NotifySyncStarted();
+  void NotifySyncCompleted();
+  void NotifySyncError();
+  void NotifyAlbumSharedCount(const UniqueID& album, int32 count);
+  void NotifyExportStatus(const UniqueID& task, const UniqueID& photo, int32 status);
+  void NotifyDownloadProgress(const UniqueID& photo, uint64 received, uint64 total);
+  void NotifyContactList(const scoped_refptr<Protobuf::ContactList>& contacts);
+  void NotifySharedAlbumShareToList(const scoped_refptr<Protobuf::ShareToList>& share_to);
+
+  void NotifyCreateAlbumError(const scoped_refptr<Protobuf::Collection>& album);
+  void NotifyDeleteAlbumError(const UniqueID& album);
+  void NotifyDeletePhotosError(const UniqueID& album, const scoped_refptr<Protobuf::IdList>& photos);
+  void NotifyChangeAlbumError(const UniqueID& album);
+  void NotifyPhotosMoved(const UniqueID& from, const UniqueID& to,
+                         const scoped_refptr<Protobuf::IdList>& photos);
+  void NotifyPhotoImportError(const FilePath& file, int32 code);
+  void NotifyPhotoUploadError(const UniqueID& photo, const FilePath& file, int32 code);
+  void NotifyContactAdded(const scoped_refptr<Protobuf::User>& user);
+  void NotifyGetPhotoOriginalError(const UniqueID& photo, int32 code);
+
+ private:
+  ObserverList<DataEventObserver> m_dataObservers;
+  ObserverList<OperationResultObserver> m_resultObservers;
+
+  DISALLOW_COPY_AND_ASSIGN(EventNotification);
+};
+
+}  // namespace Brindle
+
+#endif  // CORE_EVENTNOTIFICATION_H_

@@ -1,0 +1,384 @@
+#include "core/ImageCopies.h"
+
+#include <limits.h>
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "base/file_util.h"
+#include "base/logging.h"
+#include "base/ref_counted.h"
+#include "core/RawDecode.h"
+#include "core/UploadData.h"
+#include "core/image_resampler.h"
+
+namespace {
+
+// The whole file, only when every byte the file system reports was read.
+bool ReadWholeFile(const FilePath& path, std::string* contents) {
+  int64 size = 0;
+  if (!file_util::GetFileSize(path, &size) || size < 0) return false;
+  if (!file_util::ReadFileToString(path, contents)) return false;
+  return static_cast<int64>(contents->size()) == size;
+}
+
+QImage ScaleTo(const QImage& bitmap, int32 width, int32 height) {
+  if (bitmap.width() == width && bitmap.height() == height) return bitmap;
+  return bitmap.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Copies |src| into |dst| with its top-left corner at (left, top); whatever
+// falls outside |dst| is cut.
+void Blit(const QImage& src, QImage* dst, int left, int top) {
+  const int x0 = std::max(0, left);
+  const int x1 = std::min(dst->width(), left + src.width());
+  const int y0 = std::max(0, top);
+  const int y1 = std::min(dst->height(), top + src.height());
+  if (x0 >= x1 || y0 >= y1) return;
+  const size_t bytes = static_cast<size_t>(x1 - x0) * 4;
+  for (int y = y0; y < y1; ++y) {
+    const uchar* from = src.constScanLine(y - top) + static_cast<size_t>(x0 - left) * 4;
+    uchar* to = dst->scanLine(y) + static_cast<size_t>(x0) * 4;
+    memcpy(to, from, bytes);
+  }
+}
+
+}  // namespace
+
+bool DecodeImage(const unsigned char* data, size_t length, DecodedImage* image,
+                 const image_codec::DecodeSizeHint& hint) {
+  if (!image) return false;
+  int32 clamped = length > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int32>(length);
+  ImageType type = GetImageType(data, clamped);
+  QImage bitmap;
+  int32 width = 0;
+  int32 height = 0;
+  switch (type) {
+    case IMAGE_TYPE_JPEG:
+      if (!image_codec::DecodeJpeg(data, length, hint, &bitmap, &width, &height)) return false;
+      break;
+    case IMAGE_TYPE_PNG:
+      if (!image_codec::DecodePng(data, length, &bitmap)) return false;
+      width = bitmap.width();
+      height = bitmap.height();
+      break;
+    case IMAGE_TYPE_RAW:
+      bitmap = DecodeRawImage(data, length);
+      if (bitmap.isNull()) return false;
+      width = bitmap.width();
+      height = bitmap.height();
+      break;
+    default:
+      return false;
+  }
+  image->bitmap = bitmap;
+  image->width = width;
+  image->height = height;
+  image->type = type;
+  return true;
+}
+
+QImage DecodeRawImage(const unsigned char* data, size_t length) {
+  if (!data || length == 0 || length > static_cast<size_t>(INT_MAX)) return QImage();
+  void* handle = nullptr;
+  InitRawDecode(&handle);
+  QImage bitmap;
+  if (RawDecode(handle, data, static_cast<int>(length)) == 0) {
+    int width = 0;
+    int height = 0;
+    int format = 0;
+    int other = 0;
+    GetRawDecPara(handle, &width, &height, &format, &other);
+    if (format == kRawFormatArgb32 && width > 0 && height > 0 &&
+        static_cast<int64>(width) * height <= image_codec::kMaxDecodePixels) {
+      bitmap = QImage(width, height, QImage::Format_RGB32);
+      if (!bitmap.isNull()) GetRawOutput(handle, bitmap.bits(), bitmap.bytesPerLine());
+    }
+  }
+  CloseRawDecode(handle);
+  return bitmap;
+}
+
+void GetShortSideSize(int32 width, int32 height, int32 min, int32* out_width,
+                      int32* out_height) {
+  CHECK(min > 0);
+  *out_width = width;
+  *out_height = height;
+  if (min <= 0 || width <= 0 || height <= 0) return;
+  // 64-bit products: a side of 2^29 times the minimum does not fit 32 bits.
+  if (width > height) {
+    if (height <= min) return;
+    *out_height = min;
+    *out_width = static_cast<int32>(static_cast<int64>(width) * min / height);
+  } else {
+    if (width <= min) return;
+    *out_width = min;
+    *out_height = static_cast<int32>(static_cast<int64>(height) * min / width);
+  }
+}
+
+void GetLongSideSize(int32 width, int32 height, int32 length, int32* out_width,
+                     int32* out_height) {
+  CHECK(width > 0);
+  *out_width = width;
+  *out_height = height;
+  if (width <= 0 || height <= 0 || length <= 0) return;
+  if (width > height) {
+    *out_width = length;
+    *out_height = static_cast<int32>(static_cast<double>(height) / width * length);
+  } else {
+    *out_height = length;
+    *out_width = static_cast<int32>(static_cast<double>(width) / height * length);
+  }
+  // A very long, thin image keeps at least one pixel across.
+  *out_width = std::max<int32>(*out_width, 1);
+  *out_height = std::max<int32>(*out_height, 1);
+}
+
+bool EncodeThumbnailJpeg(const DecodedImage& image, int32 box_long, int32 min, int32 quality,
+                         std::string* output) {
+  if (!output) return false;
+  output->clear();
+  if (image.bitmap.isNull() || box_long <= 0 || min <= 0) return false;
+  int32 width = 0;
+  int32 height = 0;
+  GetShortSideSize(image.width, image.height, min, &width, &height);
+  int32 box_width;
+  int32 box_height;
+  if (width > height) {
+    box_width = box_long;
+    box_height = std::min(height, min);
+  } else {
+    box_width = std::min(width, min);
+    box_height = box_long;
+  }
+  QImage scaled = ScaleTo(image.bitmap, width, height);
+  if (scaled.isNull()) return false;
+  QImage box(box_width, box_height, scaled.format());
+  if (box.isNull()) return false;
+  // The margins of an image narrower than the box are black, never left
+  // as whatever the allocation held.
+  box.fill(0xFF000000u);
+  const double left = (box_width - width) * 0.5;
+  const double top = (box_height - height) * 0.5;
+  Blit(scaled, &box, static_cast<int>(floor(left)), static_cast<int>(floor(top)));
+  return image_codec::EncodeJpeg(box, quality, output);
+}
+
+bool EncodeScaledJpeg(const DecodedImage& image, int32 long_side, int32 quality,
+                      std::string* output) {
+  if (!output) return false;
+  output->clear();
+  if (image.bitmap.isNull() || long_side <= 0) return false;
+  int32 width = 0;
+  int32 height = 0;
+  GetLongSideSize(image.width, image.height, long_side, &width, &height);
+  QImage scaled = ScaleTo(image.bitmap, width, height);
+  if (scaled.isNull()) return false;
+  return image_codec::EncodeJpeg(scaled, quality, output);
+}
+
+namespace {
+
+// The copies a source needs, decided on the image's own size.
+struct CopyPlan {
+  CopyPlan(int32 width, int32 height, const ImageCopySizes& sizes) {
+    thumbnail = width > sizes.thumbnail_max || height > sizes.thumbnail_max;
+    GetShortSideSize(width, height, sizes.thumbnail_min, &thumb_width, &thumb_height);
+    if (thumb_width > thumb_height) {
+      box_width = sizes.thumbnail_max;
+      box_height = std::min(thumb_height, sizes.thumbnail_min);
+    } else {
+      box_width = std::min(thumb_width, sizes.thumbnail_min);
+      box_height = sizes.thumbnail_max;
+    }
+    GetLongSideSize(width, height, sizes.display_size, &display_width, &display_height);
+  }
+  bool thumbnail;
+  int32 thumb_width, thumb_height;  // the scaled image
+  int32 box_width, box_height;      // the thumbnail's own size
+  int32 display_width, display_height;
+};
+
+// Makes the thumbnail and the display copy of a JPEG while it is decoded:
+// rows go from the decoder through two area-averaging resamplers, the
+// display copy's straight into its encoder and the thumbnail's into its
+// small box. No bitmap of the whole image is ever held.
+class JpegCopyProducer : public image_codec::JpegRowConsumer {
+ public:
+  explicit JpegCopyProducer(const ImageCopySizes& sizes) : sizes_(sizes) {}
+
+  void NeedSize(int32 width, int32 height, int32* need_width, int32* need_height) override {
+    plan_.reset(new CopyPlan(width, height, sizes_));
+    want_thumbnail_ = plan_->thumbnail;
+    want_display_ = width > sizes_.display_size || height > sizes_.display_size;
+    int32 w = 1;
+    int32 h = 1;
+    if (want_thumbnail_) {
+      w = std::max(w, plan_->thumb_width);
+      h = std::max(h, plan_->thumb_height);
+    }
+    if (want_display_) {
+      w = std::max(w, plan_->display_width);
+      h = std::max(h, plan_->display_height);
+    }
+    *need_width = w;
+    *need_height = h;
+  }
+
+  bool Begin(int32 width, int32 height) override {
+    if (want_thumbnail_) {
+      box_ = QImage(plan_->box_width, plan_->box_height, QImage::Format_RGB32);
+      if (box_.isNull()) return false;
+      box_.fill(0xFF000000u);  // margins are black, never leftover heap bytes
+      left_ = static_cast<int>(floor((plan_->box_width - plan_->thumb_width) * 0.5));
+      top_ = static_cast<int>(floor((plan_->box_height - plan_->thumb_height) * 0.5));
+      thumb_.reset(new RowResampler(width, height, plan_->thumb_width, plan_->thumb_height,
+                                    [this](const uint32* row, int32 y) {
+                                      PlaceThumbnailRow(row, y);
+                                      return true;
+                                    }));
+      if (!thumb_->valid()) return false;
+    }
+    if (want_display_) {
+      display_ok_ = encoder_.Start(plan_->display_width, plan_->display_height,
+                                   sizes_.jpeg_quality);
+      display_.reset(new RowResampler(width, height, plan_->display_width,
+                                      plan_->display_height,
+                                      [this](const uint32* row, int32) {
+                                        if (display_ok_) display_ok_ = encoder_.WriteRow(row);
+                                        return true;
+                                      }));
+      if (!display_->valid()) return false;
+    }
+    return true;
+  }
+
+  bool Row(const uint32* pixels) override {
+    if (thumb_ && !thumb_->AddRow(pixels)) return false;
+    if (display_ && !display_->AddRow(pixels)) return false;
+    return true;
+  }
+
+  // After a complete decode: the encoded copies (empty when encoding failed).
+  void Finish(std::string* thumbnail, std::string* display) {
+    if (want_thumbnail_ && thumb_ && thumb_->done()) {
+      image_codec::EncodeJpeg(box_, sizes_.jpeg_quality, thumbnail);
+    }
+    if (want_display_ && display_ok_ && display_ && display_->done()) {
+      encoder_.Finish(display);
+    }
+  }
+
+  bool want_thumbnail() const { return want_thumbnail_; }
+  bool want_display() const { return want_display_; }
+
+ private:
+  void PlaceThumbnailRow(const uint32* row, int32 y) {
+    const int target_y = top_ + y;
+    if (target_y < 0 || target_y >= box_.height()) return;
+    const int x0 = std::max(0, left_);
+    const int x1 = std::min(box_.width(), left_ + plan_->thumb_width);
+    if (x0 >= x1) return;
+    memcpy(box_.scanLine(target_y) + static_cast<size_t>(x0) * 4, row + (x0 - left_),
+           static_cast<size_t>(x1 - x0) * 4);
+  }
+
+  const ImageCopySizes sizes_;
+  std::unique_ptr<CopyPlan> plan_;
+  bool want_thumbnail_ = false;
+  bool want_display_ = false;
+  QImage box_;
+  int left_ = 0;
+  int top_ = 0;
+  std::unique_ptr<RowResampler> thumb_;
+  std::unique_ptr<RowResampler> display_;
+  image_codec::JpegRowEncoder encoder_;
+  bool display_ok_ = false;
+};
+
+}  // namespace
+
+void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail,
+                               const ImageCopySizes& sizes) {
+  if (!data) return;
+  scoped_refptr<base::RefCountedString> source;
+  if (from_thumbnail) {
+    CHECK(data->m_thumbnail);
+    source = data->m_thumbnail;
+    if (!source) return;
+  } else {
+    CHECK(data->m_original);
+    source = data->m_original;
+    if (!source) {
+      // The original becomes the data's only once it was read in full.
+      std::string contents;
+      if (!ReadWholeFile(data->m_filePath, &contents)) return;
+      source = base::RefCountedString::TakeString(&contents);
+      data->m_original = source;
+    }
+  }
+
+  const int32 thumbnail_max = sizes.thumbnail_max;
+  const int32 thumbnail_min = sizes.thumbnail_min;
+  const int32 display_size = sizes.display_size;
+  const int32 source_length =
+      source->size() > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int32>(source->size());
+
+  if (GetImageType(source->front(), source_length) == IMAGE_TYPE_JPEG) {
+    // JPEG: both copies are made while the image is decoded, at the
+    // smallest DCT scale that still covers them.
+    JpegCopyProducer producer(sizes);
+    if (!image_codec::DecodeJpegRows(source->front(), source->size(), &producer)) return;
+    std::string thumbnail_bytes;
+    std::string display_bytes;
+    producer.Finish(&thumbnail_bytes, &display_bytes);
+    scoped_refptr<base::RefCountedString> thumbnail;
+    if (!producer.want_thumbnail()) {
+      thumbnail = source;
+    } else if (!thumbnail_bytes.empty()) {
+      thumbnail = base::RefCountedString::TakeString(&thumbnail_bytes);
+    }
+    scoped_refptr<base::RefCountedString> display;
+    if (producer.want_display()) {
+      if (!display_bytes.empty()) display = base::RefCountedString::TakeString(&display_bytes);
+    } else if (!from_thumbnail) {
+      display = data->m_original;
+    }
+    data->m_thumbnail = thumbnail;
+    data->m_display = display;
+    data->m_imageType = IMAGE_TYPE_JPEG;
+    return;
+  }
+
+  // PNG and RAW: one decoded bitmap, both copies drawn from it.
+  DecodedImage image;
+  if (!DecodeImage(source->front(), source->size(), &image)) return;
+
+  scoped_refptr<base::RefCountedString> thumbnail;
+  if (image.width > thumbnail_max || image.height > thumbnail_max) {
+    std::string bytes;
+    if (EncodeThumbnailJpeg(image, thumbnail_max, thumbnail_min, sizes.jpeg_quality, &bytes)) {
+      thumbnail = base::RefCountedString::TakeString(&bytes);
+    }
+  } else {
+    thumbnail = source;
+  }
+
+  scoped_refptr<base::RefCountedString> display;
+  if (image.width > display_size || image.height > display_size ||
+      image.type != IMAGE_TYPE_JPEG) {
+    std::string bytes;
+    if (EncodeScaledJpeg(image, display_size, sizes.jpeg_quality, &bytes)) {
+      display = base::RefCountedString::TakeString(&bytes);
+    }
+  } else if (!from_thumbnail) {
+    display = data->m_original;
+  }
+
+  data->m_thumbnail = thumbnail;
+  data->m_display = display;
+  data->m_imageType = image.type;
+}

@@ -1,0 +1,72 @@
+#ifndef CORE_IMAGECOPIES_H_
+#define CORE_IMAGECOPIES_H_
+
+#include <stddef.h>
+
+#include <string>
+
+#include <QImage>
+
+#include "base/basictypes.h"
+#include "core/ImageCodec.h"
+#include "core/image_type.h"
+
+class UploadData;
+
+// The sizes and quality of the derived copies.
+struct ImageCopySizes {
+  int32 display_size = 1366;  // long side of the display copy
+  int32 thumbnail_max = 200;  // long side of the thumbnail box
+  int32 thumbnail_min = 130;  // short side of the thumbnail box
+  int32 jpeg_quality = 85;
+
+  // The provider settings of the data-layer context.
+  static ImageCopySizes FromContext();
+};
+
+// A decoded image: its pixels, possibly decoded at a reduced scale, with the
+// image's own size and type. Size decisions always use width and height.
+struct DecodedImage {
+  QImage bitmap;
+  int32 width = 0;
+  int32 height = 0;
+  ImageType type = IMAGE_TYPE_UNKNOWN;
+};
+
+// Decodes by the sniffed type: JPEG (at the reduced scale |hint| allows),
+// PNG, or camera RAW. True when a bitmap was produced.
+bool DecodeImage(const unsigned char* data, size_t length, DecodedImage* image,
+                 const image_codec::DecodeSizeHint& hint = image_codec::DecodeSizeHint());
+
+// Decodes camera RAW bytes into a new Format_RGB32 bitmap (not rotated), or
+// a null image. Uses a decoder handle of its own, so it may run on any
+// thread.
+QImage DecodeRawImage(const unsigned char* data, size_t length);
+
+// The size of an image scaled so that its short side is |min| (unchanged
+// when that side is already at most |min|).
+void GetShortSideSize(int32 width, int32 height, int32 min, int32* out_width, int32* out_height);
+// The size of an image scaled so that its long side is |length|.
+void GetLongSideSize(int32 width, int32 height, int32 length, int32* out_width,
+                     int32* out_height);
+
+// The thumbnail: the image scaled to short side |min| and centred in a box
+// of |box_long| by at most |min| (landscape) or the other way round; parts
+// outside the box are cut, margins are black.
+bool EncodeThumbnailJpeg(const DecodedImage& image, int32 box_long, int32 min, int32 quality,
+                         std::string* output);
+// The image scaled to long side |long_side|.
+bool EncodeScaledJpeg(const DecodedImage& image, int32 long_side, int32 quality,
+                      std::string* output);
+
+// Makes data's thumbnail and display copy from its thumbnail bytes or from
+// its original (read from m_filePath when missing), and sets m_imageType.
+// An image that cannot be read or decoded leaves the data as it was.
+// A JPEG is decoded once, at the smallest DCT scale that covers both copies,
+// and its rows stream through the scaling into the encoders; PNG and RAW
+// images are decoded into one bitmap that both copies are drawn from.
+void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail, const ImageCopySizes& sizes);
+// The same with the data-layer context's sizes.
+void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail);
+
+#endif  // CORE_IMAGECOPIES_H_

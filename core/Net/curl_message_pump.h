@@ -1,0 +1,81 @@
+#ifndef CORE_NET_CURL_MESSAGE_PUMP_H_
+#define CORE_NET_CURL_MESSAGE_PUMP_H_
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/message_pump.h"
+#include "base/time.h"
+
+typedef void CURLM;
+
+namespace net {
+
+class URLRequest;
+
+// Calls curl_global_init once, before the program starts threads. The
+// network layer calls it again when it starts the network thread; a second
+// call does nothing.
+void InitializeCurl();
+
+// The network thread's message pump: between tasks it drives libcurl's multi
+// interface, and it waits in curl_multi_poll bounded by the next delayed
+// task and by libcurl's own timers. ScheduleWork wakes it with
+// curl_multi_wakeup, from any thread.
+//
+// The pump also schedules the transfers of its thread's requests: at most
+// kMaxConnectionsPerOrigin run at once per scheme/host/port, and when more
+// wait, the one of highest priority (then the oldest) starts next.
+class CurlMessagePump : public base::MessagePump {
+ public:
+  static const int kMaxConnectionsPerOrigin = 6;
+
+  CurlMessagePump();
+
+  // The pump running on the calling thread, or null.
+  static CurlMessagePump* current();
+
+  void Run(Delegate* delegate) override;
+  void Quit() override;
+  void ScheduleWork() override;
+  void ScheduleDelayedWork(const base::TimeTicks& delayed_work_time) override;
+
+  CURLM* multi() const { return multi_; }
+
+  // Request bookkeeping (the pump's thread only).
+  void AddRequest(URLRequest* request);
+  void RemoveRequest(URLRequest* request);
+  // Queues a transfer: starts it when its origin has a free connection.
+  void QueueTransfer(URLRequest* request);
+  // The transfer of |request| has ended or was withdrawn.
+  void TransferEnded(URLRequest* request);
+  // |request| has something to tell its delegate.
+  void MarkDirty(URLRequest* request);
+
+ private:
+  ~CurlMessagePump() override;
+
+  // curl_multi_perform, completion messages, then the requests' events.
+  bool DoCurlWork();
+  bool DispatchDirty();
+  void StartWaitingTransfers(const std::string& origin);
+
+  CURLM* multi_;
+  bool keep_running_ = true;
+  std::atomic<bool> work_scheduled_{false};
+  base::TimeTicks delayed_work_time_;
+  int run_depth_ = 0;
+
+  std::set<URLRequest*> requests_;
+  std::deque<URLRequest*> dirty_;
+  std::map<std::string, int> active_per_origin_;
+  std::vector<URLRequest*> waiting_;
+};
+
+}  // namespace net
+
+#endif  // CORE_NET_CURL_MESSAGE_PUMP_H_

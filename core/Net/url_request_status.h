@@ -1,0 +1,41 @@
+#ifndef CORE_NET_URL_REQUEST_STATUS_H_
+#define CORE_NET_URL_REQUEST_STATUS_H_
+
+namespace net {
+
+// The state of a request: success (0) and I/O pending (1) count as
+// successful; any other status is a failure carrying a network error code.
+class URLRequestStatus {
+ public:
+  enum Status {
+    SUCCESS = 0,
+    IO_PENDING = 1,
+    HANDLED_EXTERNALLY = 2,
+    CANCELED = 3,
+    FAILED = 4,
+  };
+
+  URLRequestStatus() : status_(SUCCESS), os_error_(0) {}
+  URLRequestStatus(Status s, int e) : status_(s), os_error_(e) {}
+
+  Status status() const { return status_; }
+  void set_status(Status s) { status_ = s; }
+  // The network error code (net::Error) of a failure, 0 otherwise.
+  int os_error() const { return os_error_; }
+  void set_os_error(int e) { os_error_ = e; }
+
+  bool is_success() const { return status_ == SUCCESS || status_ == IO_PENDING; }
+  bool is_io_pending() const { return status_ == IO_PENDING; }
+
+  bool operator==(const URLRequestStatus& o) const {
+    return status_ == o.status_ && os_error_ == o.os_error_;
+  }
+
+ private:
+  Status status_;
+  int os_error_;
+};
+
+}  // namespace net
+
+#endif  // CORE_NET_URL_REQUEST_STATUS_H_

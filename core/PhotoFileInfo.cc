@@ -1,0 +1,179 @@
+#include "core/PhotoFileInfo.h"
+
+#include <string.h>
+
+#include <memory>
+
+#include "base/time.h"
+#include "base/utf_string_conversions.h"
+#include "core/ExifReader.h"
+#include "core/RawDecode.h"
+#include "core/date_string.h"
+
+using Exif::ExifEntry;
+using Exif::ExifIfd;
+
+namespace {
+
+// EXIF orientation by the RAW decoder's code.
+const int32 kRawOrientation[8] = {1, 2, 3, 4, 5, 8, 6, 7};
+
+// The entry with |tag| when it has |type| and at least one value.
+const ExifEntry* FindTyped(const ExifIfd* ifd, uint16 tag, uint16 type) {
+  const ExifEntry* entry = Exif::FindExifEntry(ifd, tag);
+  if (!entry || entry->type != type || !entry->HasValues(1)) return nullptr;
+  return entry;
+}
+
+// The first sub-IFD of the list entry |tag| of |ifd|, or null.
+const ExifIfd* FindSubIfd(const ExifIfd* ifd, uint16 tag) {
+  const ExifEntry* entry = FindTyped(ifd, tag, Exif::EXIF_TYPE_IFD_LIST);
+  return entry ? entry->ifds[0] : nullptr;
+}
+
+float Quotient(const ExifEntry* entry, size_t index) {
+  return static_cast<float>(entry->GetNumerator(index)) /
+         static_cast<float>(entry->GetDenominator(index));
+}
+
+double DoubleQuotient(const ExifEntry* entry, size_t index) {
+  return static_cast<double>(entry->GetNumerator(index)) /
+         static_cast<double>(entry->GetDenominator(index));
+}
+
+// Latitude or longitude: the reference letter's entry and the position's.
+bool ReadGpsCoordinate(const ExifIfd* gps, uint16 ref_tag, uint16 value_tag, char positive,
+                       double* out) {
+  const ExifEntry* ref = FindTyped(gps, ref_tag, Exif::EXIF_TYPE_ASCII);
+  const ExifEntry* value = FindTyped(gps, value_tag, Exif::EXIF_TYPE_RATIONAL);
+  if (!ref || !value) return false;
+  double degrees = GpsToDegrees(value);
+  *out = ref->data[0] == positive ? degrees : -degrees;
+  return true;
+}
+
+}  // namespace
+
+PhotoFileInfo::PhotoFileInfo() : width(0), height(0), type(IMAGE_TYPE_UNKNOWN) {}
+PhotoFileInfo::~PhotoFileInfo() = default;
+
+int32 RawOrientationToExif(uint32 code) { return kRawOrientation[code & 7]; }
+
+double GpsToDegrees(const ExifEntry* entry) {
+  if (!entry || !entry->HasValues(1)) return 0;
+  double degrees = DoubleQuotient(entry, 0);
+  if (entry->count > 1 && entry->HasValues(2)) degrees += DoubleQuotient(entry, 1) / 60;
+  if (entry->count > 2 && entry->HasValues(3)) degrees += DoubleQuotient(entry, 2) / 3600;
+  return degrees;
+}
+
+std::wstring FormatExifDate(const ExifEntry* entry) {
+  if (!entry) return std::wstring();
+  std::wstring text = UTF8ToWide(entry->data);
+  int replaced = 0;
+  for (size_t i = 0; i < text.size() && replaced < 2; ++i) {
+    if (text[i] == L'\0') break;
+    if (text[i] == L':') {
+      text[i] = L'-';
+      ++replaced;
+    }
+  }
+  return text;
+}
+
+void FillPhotoFromExif(PhotoFileInfo* info, const ExifIfd* ifd0) {
+  if (!info || !ifd0 || !info->photo) return;
+  Protobuf::Photo* photo = info->photo.get();
+
+  if (const ExifEntry* e = FindTyped(ifd0, Exif::EXIF_TAG_ORIENTATION, Exif::EXIF_TYPE_SHORT)) {
+    photo->set_orientation(e->GetShort(0));
+  }
+  // All count bytes, a terminating zero byte included.
+  if (const ExifEntry* e = FindTyped(ifd0, Exif::EXIF_TAG_MAKE, Exif::EXIF_TYPE_ASCII)) {
+    photo->set_make(e->data);
+  }
+  if (const ExifEntry* e = FindTyped(ifd0, Exif::EXIF_TAG_MODEL, Exif::EXIF_TYPE_ASCII)) {
+    photo->set_model(e->data);
+  }
+
+  if (const ExifIfd* exif = FindSubIfd(ifd0, Exif::EXIF_TAG_EXIF_IFD)) {
+    if (const ExifEntry* e =
+            FindTyped(exif, Exif::EXIF_TAG_DATE_TIME_ORIGINAL, Exif::EXIF_TYPE_ASCII)) {
+      base::Time time = DateStringToTime(FormatExifDate(e));
+      photo->set_originaldatatime(time.is_null() ? 0 : static_cast<int64>(time.ToTimeT()));
+    }
+    if (const ExifEntry* e =
+            FindTyped(exif, Exif::EXIF_TAG_EXPOSURE_PROGRAM, Exif::EXIF_TYPE_SHORT)) {
+      photo->set_exposureprogram(e->GetShort(0));
+    }
+    if (const ExifEntry* e =
+            FindTyped(exif, Exif::EXIF_TAG_EXPOSURE_TIME, Exif::EXIF_TYPE_RATIONAL)) {
+      Protobuf::URational* time = photo->mutable_exposuretime();
+      time->set_num(e->GetNumerator(0));
+      time->set_denum(e->GetDenominator(0));
+    }
+    if (const ExifEntry* e =
+            FindTyped(exif, Exif::EXIF_TAG_FOCAL_LENGTH, Exif::EXIF_TYPE_RATIONAL)) {
+      photo->set_focallength(Quotient(e, 0));
+    }
+    if (const ExifEntry* e =
+            FindTyped(exif, Exif::EXIF_TAG_FOCAL_LENGTH_35MM, Exif::EXIF_TYPE_SHORT)) {
+      photo->set_focallengthin35mmfilm(static_cast<float>(e->GetShort(0)));
+    }
+    if (const ExifEntry* e = FindTyped(exif, Exif::EXIF_TAG_FNUMBER, Exif::EXIF_TYPE_RATIONAL)) {
+      photo->set_fnumber(Quotient(e, 0));
+    }
+    if (const ExifEntry* e = FindTyped(exif, Exif::EXIF_TAG_ISO_SPEED, Exif::EXIF_TYPE_SHORT)) {
+      photo->set_isospeedratings(e->GetShort(0));
+    }
+    if (const ExifEntry* e =
+            FindTyped(exif, Exif::EXIF_TAG_EXPOSURE_BIAS, Exif::EXIF_TYPE_SRATIONAL)) {
+      Protobuf::Rational* bias = photo->mutable_exposurebiasvalue();
+      bias->set_num(static_cast<int32>(e->GetNumerator(0)));
+      bias->set_denum(static_cast<int32>(e->GetDenominator(0)));
+    }
+    if (const ExifEntry* e = FindTyped(exif, Exif::EXIF_TAG_FLASH, Exif::EXIF_TYPE_SHORT)) {
+      photo->set_flash(e->GetShort(0));
+    }
+    if (const ExifEntry* e =
+            FindTyped(exif, Exif::EXIF_TAG_METERING_MODE, Exif::EXIF_TYPE_SHORT)) {
+      photo->set_meteringmode(e->GetShort(0));
+    }
+    if (const ExifEntry* e =
+            FindTyped(exif, Exif::EXIF_TAG_WHITE_BALANCE, Exif::EXIF_TYPE_SHORT)) {
+      photo->set_whitebalance(e->GetShort(0));
+    }
+  }
+
+  if (const ExifIfd* gps = FindSubIfd(ifd0, Exif::EXIF_TAG_GPS_IFD)) {
+    double value = 0;
+    if (ReadGpsCoordinate(gps, Exif::EXIF_TAG_GPS_LATITUDE_REF, Exif::EXIF_TAG_GPS_LATITUDE, 'N',
+                          &value)) {
+      photo->set_latitude(value);
+    }
+    if (ReadGpsCoordinate(gps, Exif::EXIF_TAG_GPS_LONGITUDE_REF, Exif::EXIF_TAG_GPS_LONGITUDE,
+                          'E', &value)) {
+      photo->set_longitude(value);
+    }
+  }
+}
+
+bool ReadPhotoFileInfo(const unsigned char* data, size_t length, PhotoFileInfo* info) {
+  if (!info) return false;
+  int32 clamped = length > 0x7fffffff ? 0x7fffffff : static_cast<int32>(length);
+  info->type = GetImageType(data, clamped);
+  std::unique_ptr<Exif::ExifReader> reader(Exif::CreateExifReader(info->type));
+  if (!reader) return false;
+  if (!reader->Read(data, length, true)) return false;
+  if (!info->photo) info->photo = new Protobuf::Photo;
+  FillPhotoFromExif(info, reader->entries());
+  if (info->type == IMAGE_TYPE_RAW && reader->raw_info()) {
+    uint32 code = 0;
+    memcpy(&code, reader->raw_info(), sizeof(code));
+    info->photo->set_orientation(RawOrientationToExif(code));
+  }
+  info->thumbnail = reader->thumbnail();
+  info->width = reader->width();
+  info->height = reader->height();
+  return true;
+}

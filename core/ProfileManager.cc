@@ -1,0 +1,291 @@
+#include "core/ProfileManager.h"
+
+#include <memory>
+
+#include <openssl/crypto.h>
+
+#include "base/task.h"
+#include "core/ConfigOperation.h"
+#include "core/HeadPortraitView.h"
+#include "core/ManagerRegistry.h"
+#include "core/ProfileOperation.h"
+#include "core/brindle_thread.h"
+
+namespace Brindle {
+
+namespace {
+
+tracked_objects::Location Here(const char* function) {
+  return tracked_objects::Location(function, "ProfileManager", 0);
+}
+
+// Takes |*cell| over, replacing (and deleting) the callback waiting there,
+// unless |callback| is null or already the one in the cell.
+template <class Callback>
+void StoreCallback(Callback** cell, Callback* callback) {
+  if (!callback || callback == *cell) return;
+  delete *cell;
+  *cell = callback;
+}
+
+// Runs the callback of |*cell| once and deletes it; an empty cell drops the
+// result. The cell is emptied first, so the callback may start the next
+// call of its kind.
+template <class Callback, class... Args>
+void RunCallback(Callback** cell, const Args&... args) {
+  Callback* callback = *cell;
+  *cell = nullptr;
+  if (!callback) return;
+  callback->Run(args...);
+  delete callback;
+}
+
+// The passwords of a password change, wiped from memory once the request is
+// built.
+struct PasswordChange {
+  std::wstring account_type;
+  std::wstring login_id;
+  std::wstring old_password;
+  std::wstring new_password;
+
+  ~PasswordChange() {
+    Wipe(&old_password);
+    Wipe(&new_password);
+  }
+  static void Wipe(std::wstring* text) {
+    if (!text->empty()) OPENSSL_cleanse(text->data(), text->size() * sizeof(wchar_t));
+    text->clear();
+  }
+};
+
+}  // namespace
+
+ProfileManager::ProfileManager()
+    : m_downloadProfileCallback(nullptr),
+      m_uploadProfileCallback(nullptr),
+      m_spaceInfoCallback(nullptr),
+      m_updatePasswordCallback(nullptr),
+      m_emailCodeCallback(nullptr),
+      m_verifyEmailCallback(nullptr),
+      m_uploadPhotoCallback(nullptr),
+      m_downloadPhotoCallback(nullptr),
+      m_headPortraitView(nullptr),
+      m_handle(new Handle(this)) {}
+
+ProfileManager::~ProfileManager() {
+  m_handle->manager = nullptr;
+  delete m_downloadProfileCallback;
+  delete m_uploadProfileCallback;
+  delete m_spaceInfoCallback;
+  delete m_updatePasswordCallback;
+  delete m_emailCodeCallback;
+  delete m_verifyEmailCallback;
+  delete m_uploadPhotoCallback;
+  delete m_downloadPhotoCallback;
+}
+
+// static
+ProfileManager* ProfileManager::GetInstance() {
+  return ManagerRegistry::GetInstance()->GetProfileManager();
+}
+
+void ProfileManager::DownloadProfileUI(const std::wstring& login_name,
+                                       const std::wstring& account_type,
+                                       ProfileCallback* callback) {
+  StoreCallback(&m_downloadProfileCallback, callback);
+  scoped_refptr<ProfileOperation> operation(
+      new ProfileOperation(ProfileOperation::DOWNLOAD_PROFILE, Protobuf::User()));
+  BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::DownloadProfileUI"),
+                          NewRunnableMethod(operation.get(), &ProfileOperation::DownloadProfile,
+                                            login_name, account_type));
+}
+
+void ProfileManager::UploadProfileUI(const Protobuf::User& profile, ProfileCallback* callback) {
+  StoreCallback(&m_uploadProfileCallback, callback);
+  scoped_refptr<ProfileOperation> operation(
+      new ProfileOperation(ProfileOperation::UPLOAD_PROFILE, profile));
+  BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::UploadProfileUI"),
+                          NewRunnableMethod(operation.get(), &ProfileOperation::UploadProfile));
+}
+
+void ProfileManager::GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback* callback) {
+  StoreCallback(&m_spaceInfoCallback, callback);
+  scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::SPACE_INFO));
+  BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::GetSpaceInfoUI"),
+                          NewRunnableMethod(operation.get(), &ConfigOperation::GetSpaceInfo,
+                                            owner_id));
+}
+
+void ProfileManager::UpdatePasswordUI(const std::wstring& account_type,
+                                      const std::wstring& login_id,
+                                      const std::wstring& old_password,
+                                      const std::wstring& new_password,
+                                      CodeCallback* callback) {
+  StoreCallback(&m_updatePasswordCallback, callback);
+  scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::UPDATE_PASSWORD));
+  auto change = std::make_shared<PasswordChange>();
+  change->account_type = account_type;
+  change->login_id = login_id;
+  change->old_password = old_password;
+  change->new_password = new_password;
+  // The task owns the only copies; they are wiped when it has run or is
+  // dropped.
+  BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::UpdatePasswordUI"),
+                          base::NewClosureTask([operation, change]() {
+                            operation->UpdatePassword(change->account_type, change->login_id,
+                                                      change->old_password, change->new_password);
+                            PasswordChange::Wipe(&change->old_password);
+                            PasswordChange::Wipe(&change->new_password);
+                          }));
+}
+
+void ProfileManager::RequestVerifyCodeForEmailUI(const std::wstring& email,
+                                                 CodeCallback* callback) {
+  StoreCallback(&m_emailCodeCallback, callback);
+  scoped_refptr<ConfigOperation> operation(
+      new ConfigOperation(ConfigOperation::VERIFY_CODE_FOR_EMAIL));
+  BrindleThread::PostTask(BrindleThread::WORKER,
+                          Here("Brindle::ProfileManager::RequestVerifyCodeForEmailUI"),
+                          NewRunnableMethod(operation.get(),
+                                            &ConfigOperation::RequestVerifyCodeForEmail, email));
+}
+
+void ProfileManager::VerifyEmailUI(const std::wstring& account_type, const std::wstring& login_id,
+                                   const std::wstring& email, const std::wstring& code,
+                                   CodeCallback* callback) {
+  StoreCallback(&m_verifyEmailCallback, callback);
+  scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::VERIFY_EMAIL));
+  BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::VerifyEmailUI"),
+                          NewRunnableMethod(operation.get(), &ConfigOperation::VerifyEmail,
+                                            account_type, login_id, email, code));
+}
+
+void ProfileManager::UploadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
+                                   const std::string& image, CodeCallback* callback) {
+  StoreCallback(&m_uploadPhotoCallback, callback);
+  scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::UPLOAD_PHOTO));
+  BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::UploadPhotoUI"),
+                          NewRunnableMethod(operation.get(), &ConfigOperation::UploadPhoto,
+                                            account_type, login_id, image));
+  m_lastUploadedPhoto = image;
+}
+
+void ProfileManager::DownloadPhotoUI(const std::wstring& account_type,
+                                     const std::wstring& login_id,
+                                     DownloadPhotoCallback* callback) {
+  StoreCallback(&m_downloadPhotoCallback, callback);
+  scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::DOWNLOAD_PHOTO));
+  BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::DownloadPhotoUI"),
+                          NewRunnableMethod(operation.get(), &ConfigOperation::DownloadPhoto,
+                                            account_type, login_id));
+}
+
+void ProfileManager::PostToUI(const char* location,
+                              std::function<void(ProfileManager*)> completion) {
+  scoped_refptr<Handle> handle = m_handle;
+  BrindleThread::PostTask(BrindleThread::UI, Here(location),
+                          base::NewClosureTask([handle, completion]() {
+                            // Dropped when log-out deleted the manager meanwhile.
+                            if (handle->manager) completion(handle->manager);
+                          }));
+}
+
+void ProfileManager::OnDownloadProfileWork(bool success, scoped_refptr<Protobuf::User> user) {
+  PostToUI("Brindle::ProfileManager::OnDownloadProfileWork", [success, user](ProfileManager* m) {
+    m->RunDownloadProfileCallback(success, user);
+  });
+}
+
+void ProfileManager::OnUploadProfileWork(bool success, scoped_refptr<Protobuf::User> user) {
+  PostToUI("Brindle::ProfileManager::OnUploadProfileWork", [success, user](ProfileManager* m) {
+    m->RunUploadProfileCallback(success, user);
+  });
+}
+
+void ProfileManager::OnGetSpaceInfoWork(bool success, scoped_refptr<Protobuf::SpaceInfo> info) {
+  PostToUI("Brindle::ProfileManager::OnGetSpaceInfoWork", [success, info](ProfileManager* m) {
+    m->RunGetSpaceInfoCallback(success, info);
+  });
+}
+
+void ProfileManager::OnUpdatePasswordWork(bool success, int code) {
+  PostToUI("Brindle::ProfileManager::OnUpdatePasswordWork", [success, code](ProfileManager* m) {
+    m->RunUpdatePasswordCallback(success, code);
+  });
+}
+
+void ProfileManager::OnRequestVerifyCodeForEmailWork(bool success, int code) {
+  PostToUI("Brindle::ProfileManager::OnRequestVerifyCodeForEmailWork",
+           [success, code](ProfileManager* m) {
+             m->RunRequestVerifyCodeForEmailCallback(success, code);
+           });
+}
+
+void ProfileManager::OnVerifyEmailWork(bool success, int code) {
+  PostToUI("Brindle::ProfileManager::OnVerifyEmailWork", [success, code](ProfileManager* m) {
+    m->RunVerifyEmailCallback(success, code);
+  });
+}
+
+void ProfileManager::OnUploadPhotoWork(bool success, int code) {
+  PostToUI("Brindle::ProfileManager::OnUploadPhotoWork", [success, code](ProfileManager* m) {
+    m->RunUploadPhotoCallback(success, code);
+  });
+}
+
+void ProfileManager::OnDownloadPhotoWork(bool success, int code, const std::string& image) {
+  PostToUI("Brindle::ProfileManager::OnDownloadPhotoWork",
+           [success, code, image](ProfileManager* m) {
+             m->RunDownloadPhotoCallback(success, code, image);
+           });
+}
+
+void ProfileManager::RunDownloadProfileCallback(bool success, scoped_refptr<Protobuf::User> user) {
+  RunCallback(&m_downloadProfileCallback, success, user);
+}
+
+void ProfileManager::RunUploadProfileCallback(bool success, scoped_refptr<Protobuf::User> user) {
+  RunCallback(&m_uploadProfileCallback, success, user);
+}
+
+void ProfileManager::RunGetSpaceInfoCallback(bool success,
+                                             scoped_refptr<Protobuf::SpaceInfo> info) {
+  RunCallback(&m_spaceInfoCallback, success, info);
+}
+
+void ProfileManager::RunUpdatePasswordCallback(bool success, int code) {
+  RunCallback(&m_updatePasswordCallback, success, code);
+}
+
+void ProfileManager::RunRequestVerifyCodeForEmailCallback(bool success, int code) {
+  RunCallback(&m_emailCodeCallback, success, code);
+}
+
+void ProfileManager::RunVerifyEmailCallback(bool success, int code) {
+  RunCallback(&m_verifyEmailCallback, success, code);
+}
+
+void ProfileManager::RunUploadPhotoCallback(bool success, int code) {
+  scoped_refptr<Handle> handle = m_handle;
+  RunCallback(&m_uploadPhotoCallback, success, code);
+  if (!handle->manager) return;  // the callback logged out
+  if (m_headPortraitView && success && code == 0)
+    m_headPortraitView->SetAvatarImage(m_lastUploadedPhoto);
+}
+
+void ProfileManager::RunDownloadPhotoCallback(bool success, int code, const std::string& image) {
+  scoped_refptr<Handle> handle = m_handle;
+  RunCallback(&m_downloadPhotoCallback, success, code, image);
+  if (!handle->manager) return;
+  if (m_headPortraitView) m_headPortraitView->SetAvatarImage(image);
+}
+
+void ProfileManager::SetHeadPortraitView(HeadPortraitView* view) { m_headPortraitView = view; }
+
+void ProfileManager::ResetHeadPortraitView() { m_headPortraitView = nullptr; }
+
+void ProfileManager::ResetHeadPortraitView(HeadPortraitView* view) {
+  if (m_headPortraitView == view) m_headPortraitView = nullptr;
+}
+
+}  // namespace Brindle

@@ -1,0 +1,46 @@
+#ifndef CORE_RAWDECODE_H_
+#define CORE_RAWDECODE_H_
+
+// The camera RAW decoder: eight functions over an opaque handle. Each handle
+// is independent, so several threads may decode at once, each with its own.
+//
+// The data handed to RawDecodeHead or RawDecode must stay alive and unchanged
+// until CloseRawDecode: the decoder reads from it lazily (the embedded
+// preview, for instance).
+//
+// The decoder never rotates: pixels come out in the sensor's row order and
+// the orientation is reported by GetRawInfo.
+
+// Size of the information block that GetRawInfo fills.
+const int kRawInfoSize = 100;
+// The format GetRawDecPara reports once the pixels are ready as 32-bit
+// values (0xAARRGGBB in the machine's byte order).
+const int kRawFormatArgb32 = 3;
+// Largest image (in pixels) that the decoder accepts: 2^29 - 1.
+const long long kRawMaxPixels = 536870911LL;
+
+// Creates a decoder handle; *handle is never null afterwards.
+void InitRawDecode(void** handle);
+// Parses the file's header from memory. 0 means success.
+int RawDecodeHead(void* handle, const unsigned char* data, int size);
+// Decodes the whole image from memory. 0 means success.
+int RawDecode(void* handle, const unsigned char* data, int size);
+// The image's width and height; |format| is 3 when decoded pixels are ready
+// (0 otherwise); |other| is always 0. Any pointer may be null.
+void GetRawDecPara(void* handle, int* width, int* height, int* format, int* other);
+// Fills |size| bytes of |buffer|: zeros, except the first 32-bit number,
+// whose low 3 bits carry the orientation code (index into 1, 2, 3, 4, 5, 8,
+// 6, 7 for the EXIF orientation), and the width and height as the second and
+// third 32-bit numbers.
+void GetRawInfo(void* handle, void* buffer, int size);
+// The embedded JPEG preview, or null and 0 when there is none. The bytes
+// belong to the handle and live until CloseRawDecode.
+void GetThumbnail(void* handle, unsigned char*& data, int& size);
+// Writes the decoded image: height rows of width 32-bit ARGB pixels, rowStride
+// bytes apart. Nothing is written before a successful RawDecode or when the
+// stride is shorter than a row.
+void GetRawOutput(void* handle, void* pixels, int rowStride);
+// Releases the handle (null is ignored).
+void CloseRawDecode(void* handle);
+
+#endif  // CORE_RAWDECODE_H_

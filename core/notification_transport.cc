@@ -1,0 +1,71 @@
+// The web-service transport of the push-message and daily-update managers.
+
+#include "base/message_loop.h"
+#include "base/ref_counted.h"
+#include "base/task.h"
+#include "core/data_request.h"
+#include "core/object_storage.h"
+#include "core/WSWrapper.h"
+#include "core/push_message_manager.h"
+
+namespace {
+
+// Hands the answer of one poll to the manager together with the chain the
+// poll belongs to. Kept alive by the request's two callbacks.
+class PushPollReply : public base::RefCountedThreadSafe<PushPollReply> {
+ public:
+  PushPollReply(PushMessageManager* manager, int32 chain) : m_manager(manager), m_chain(chain) {}
+
+  void OnSuccess(void* context, scoped_refptr<base::RefCountedString> body) {
+    m_manager->NotifyGetPushMessages(m_chain, body);
+  }
+  void OnError(void* context, int32 code) { m_manager->NotifyGetPushMessagesFailed(m_chain, code); }
+
+ private:
+  friend class base::RefCountedThreadSafe<PushPollReply>;
+  ~PushPollReply() {}
+
+  PushMessageManager* m_manager;
+  int32 m_chain;
+};
+
+class ServiceNotificationTransport : public NotificationTransport {
+ public:
+  void SendPushPoll(PushMessageManager* manager, int32 chain) override {
+    scoped_refptr<PushPollReply> reply(new PushPollReply(manager, chain));
+    scoped_refptr<Brindle::DataRequest> request(
+        new Brindle::DataRequest(WSWrapper::GetInstance()->GetUserRss()));
+    request->SetCallback(NewCallbackWithRefcount(reply.get(), &PushPollReply::OnSuccess));
+    request->SetErrorCallback(NewCallbackWithRefcount(reply.get(), &PushPollReply::OnError));
+    request->set_decrypt_reply(false);  // the poll's reply is plain text
+    request->Start();
+  }
+
+  void SendDailyUpdates(DailyUpdateManager* manager, int32 count, int64 start_time,
+                        int64 end_time) override {
+    scoped_refptr<Brindle::DataRequest> request(new Brindle::DataRequest(
+        WSWrapper::GetInstance()->GetHomeLog(count, start_time, end_time)));
+    request->SetCallback(NewCallback(manager, &DailyUpdateManager::OnGetDailyUpdates));
+    request->Start();
+  }
+
+  void PostTask(const tracked_objects::Location& from_here, Task* task,
+                int64 delay_ms) override {
+    MessageLoop* loop = MessageLoop::current();
+    if (!loop) {
+      delete task;
+      return;
+    }
+    if (delay_ms > 0)
+      loop->PostDelayedTask(from_here, task, delay_ms);
+    else
+      loop->PostTask(from_here, task);
+  }
+};
+
+}  // namespace
+
+NotificationTransport* DefaultNotificationTransport() {
+  static ServiceNotificationTransport transport;
+  return &transport;
+}

@@ -1,0 +1,124 @@
+#include "core/push_message_manager.h"
+
+#include <atomic>
+
+#include "base/logging.h"
+#include "base/message_loop.h"
+#include "base/task.h"
+#include "core/ManagerRegistry.h"
+
+namespace {
+
+// The process-wide stop flag: set by Stop (any thread) and by the data-layer
+// shut-down, cleared by Start.
+std::atomic<bool> g_pushStopped{false};
+
+NotificationTransport* g_testTransport = nullptr;
+
+NotificationTransport* Transport() {
+  return g_testTransport ? g_testTransport : DefaultNotificationTransport();
+}
+
+}  // namespace
+
+void SetNotificationTransportForTesting(NotificationTransport* transport) {
+  g_testTransport = transport;
+}
+
+PushMessageManager::PushMessageManager()
+    : m_messageCallback(nullptr), m_failureCallback(nullptr), m_chain(0),
+      m_requestInFlight(false) {}
+
+PushMessageManager::~PushMessageManager() {
+  delete m_messageCallback;
+  delete m_failureCallback;
+}
+
+// static
+PushMessageManager* PushMessageManager::GetInstance() {
+  return Brindle::ManagerRegistry::GetInstance()->GetPushMessageManager();
+}
+
+// static
+void PushMessageManager::Stop() { g_pushStopped.store(true); }
+
+// static
+bool PushMessageManager::IsStopped() { return g_pushStopped.load(); }
+
+void PushMessageManager::Start(MessageCallback* message_callback,
+                               FailureCallback* failure_callback) {
+  if (message_callback != m_messageCallback) {
+    delete m_messageCallback;
+    m_messageCallback = message_callback;
+  }
+  if (failure_callback && failure_callback != m_failureCallback) {
+    delete m_failureCallback;
+    m_failureCallback = failure_callback;
+  }
+  bool was_stopped = g_pushStopped.exchange(false);
+  // The running chain goes on by itself once its poll is answered.
+  if (!was_stopped && m_requestInFlight) return;
+  // A new chain: whatever the earlier one still has outstanding is dropped.
+  ++m_chain;
+  m_requestInFlight = false;
+  GetPushMessages(m_chain);
+}
+
+void PushMessageManager::GetPushMessages(int32 chain) {
+  if (IsStopped()) return;
+  if (chain != m_chain || m_requestInFlight) return;
+  m_requestInFlight = true;
+  Transport()->SendPushPoll(this, chain);
+}
+
+void PushMessageManager::NotifyGetPushMessages(int32 chain,
+                                               scoped_refptr<base::RefCountedString> body) {
+  if (chain != m_chain) return;  // from a chain that was given up
+  m_requestInFlight = false;
+  if (m_messageCallback) {
+    scoped_refptr<PushNotificationList> list =
+        ParsePushNotifications(body ? body->data() : std::string());
+    if (!list->empty()) m_messageCallback->Run(list);
+  }
+  if (!IsStopped()) {
+    Transport()->PostTask(
+        tracked_objects::Location("PushMessageManager::NotifyGetPushMessages", __FILE__, __LINE__),
+        NewRunnableMethod(this, &PushMessageManager::GetPushMessages, chain), 0);
+  }
+}
+
+void PushMessageManager::NotifyGetPushMessagesFailed(int32 chain, int32 code) {
+  if (chain != m_chain) return;
+  m_requestInFlight = false;
+  if (m_failureCallback) m_failureCallback->Run(code);
+  if (!IsStopped()) {
+    Transport()->PostTask(
+        tracked_objects::Location("PushMessageManager::NotifyGetPushMessagesFailed", __FILE__,
+                                  __LINE__),
+        NewRunnableMethod(this, &PushMessageManager::GetPushMessages, chain), kRetryDelayMs);
+  }
+}
+
+DailyUpdateManager::DailyUpdateManager() : m_callback(nullptr) {}
+
+DailyUpdateManager::~DailyUpdateManager() { delete m_callback; }
+
+// static
+DailyUpdateManager* DailyUpdateManager::GetInstance() {
+  return Brindle::ManagerRegistry::GetInstance()->GetDailyUpdateManager();
+}
+
+void DailyUpdateManager::GetDailyUpdates(int32 count, int64 start_time, int64 end_time,
+                                         UpdatesCallback* callback) {
+  if (callback != m_callback) {
+    delete m_callback;
+    m_callback = callback;
+  }
+  Transport()->SendDailyUpdates(this, count, start_time, end_time);
+}
+
+void DailyUpdateManager::OnGetDailyUpdates(void* context,
+                                           scoped_refptr<base::RefCountedString> body) {
+  if (!m_callback) return;
+  m_callback->Run(ParsePushNotifications(body ? body->data() : std::string()));
+}

@@ -1,0 +1,211 @@
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "base/logging.h"
+#include "base/waitable_event.h"
+#include "cache_test_util.h"
+#include "core/CacheManager.h"
+#include "core/PhotoDB.h"
+#include "core/brindle_thread.h"
+#include "core/sql/meta_table.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cache::CacheManager;
+using cache_test::NewDeletePhoto;
+using cache_test::NewPhotoWrite;
+
+std::string g_errors;
+void CaptureErrors(int severity, const std::string& message) {
+  if (severity >= logging::LOG_ERROR) g_errors += message;
+}
+
+class CacheManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("cachemgr_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "data");
+    db_thread_.reset(new BrindleThread(BrindleThread::DB));
+    ASSERT_TRUE(db_thread_->Start());
+    manager_.reset(new CacheManager(FilePath(dir_.string()), FilePath((dir_ / "data").string())));
+    g_errors.clear();
+    logging::SetLogMessageHandler(&CaptureErrors);
+  }
+  void TearDown() override {
+    logging::SetLogMessageHandler(nullptr);
+    db_thread_.reset();
+    manager_.reset();
+    fs::remove_all(dir_);
+  }
+
+  // Runs |body| on the DB thread and waits for it.
+  void OnDB(std::function<void()> body) {
+    base::WaitableEvent done(true, false);
+    ASSERT_TRUE(manager_->PostToDB(FROM_HERE, [&] {
+      body();
+      done.Signal();
+    }));
+    done.Wait();
+  }
+
+  int CountPhotos() {
+    int count = -1;
+    OnDB([&] {
+      sql::Statement s(manager_->photo_db()->db().GetUniqueStatement("SELECT COUNT(*) FROM photos"));
+      if (s.Step()) count = s.ColumnInt(0);
+    });
+    return count;
+  }
+
+  fs::path dir_;
+  std::unique_ptr<BrindleThread> db_thread_;
+  std::unique_ptr<CacheManager> manager_;
+};
+
+TEST_F(CacheManagerTest, QueuedWriteIsVisibleAtOnceAndCommittedByTheBatch) {
+  OnDB([&] {
+    ASSERT_TRUE(manager_->EnsureDB());
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(1, 1), "/pending"));
+    EXPECT_TRUE(manager_->run_scheduled());
+    std::string path = "untouched";
+    EXPECT_TRUE(manager_->GetPhotoSharedPath(UniqueID(1, 1), &path));
+    EXPECT_EQ("/pending", path);
+    path = "untouched";
+    EXPECT_FALSE(manager_->GetPhotoSharedPath(UniqueID(9, 9), &path));
+    EXPECT_EQ("untouched", path);
+    manager_->RunTasks();
+    EXPECT_TRUE(manager_->pending_photos().empty());
+    EXPECT_EQ(0u, manager_->queued_task_count());
+    path.clear();
+    EXPECT_TRUE(manager_->GetPhotoSharedPath(UniqueID(1, 1), &path));
+    EXPECT_EQ("/pending", path);
+  });
+  EXPECT_EQ(1, CountPhotos());
+}
+
+TEST_F(CacheManagerTest, TheThousandAndFirstWriteRunsTheBatchAtOnce) {
+  OnDB([&] {
+    ASSERT_TRUE(manager_->EnsureDB());
+    for (int i = 0; i < 1000; ++i)
+      manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(i, 0), ""));
+    EXPECT_EQ(1000u, manager_->queued_task_count());
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(1000, 0), ""));
+  });
+  // The immediate run was posted before this check.
+  OnDB([&] { EXPECT_EQ(0u, manager_->queued_task_count()); });
+  EXPECT_EQ(1001, CountPhotos());
+}
+
+TEST_F(CacheManagerTest, OneBadWriteAmongFiftyIsIsolated) {
+  OnDB([&] {
+    ASSERT_TRUE(manager_->EnsureDB());
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(7, 7), ""));
+    manager_->RunTasks();
+    for (int i = 0; i < 50; ++i) {
+      // Write 20 repeats a stored id: it fails in the batch and again alone.
+      UniqueID id = i == 20 ? UniqueID(7, 7) : UniqueID(100 + i, 0);
+      manager_->PushTask(NewPhotoWrite(manager_.get(), id, i == 20 ? "/bad" : ""));
+    }
+    int checks = logging::GetCheckFailureCount();
+    manager_->RunTasks();
+    EXPECT_GT(logging::GetCheckFailureCount(), checks);
+    EXPECT_EQ(0u, manager_->queued_task_count());
+    // The dropped write leaves no pending value behind.
+    std::string path;
+    EXPECT_TRUE(manager_->GetPhotoSharedPath(UniqueID(7, 7), &path));
+    EXPECT_EQ("", path);
+  });
+  EXPECT_EQ(50, CountPhotos());
+  EXPECT_EQ(std::string::npos, g_errors.find("错误的task"));
+}
+
+TEST_F(CacheManagerTest, AWriteThatSucceedsAloneIsReported) {
+  OnDB([&] {
+    ASSERT_TRUE(manager_->EnsureDB());
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(5, 5), ""));
+    manager_->RunTasks();
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(1, 0), ""));
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(5, 5), "/again"));  // Fails now.
+    manager_->PushTask(NewDeletePhoto(manager_.get(), UniqueID(5, 5)));         // Frees its id.
+    manager_->RunTasks();
+    EXPECT_EQ(0u, manager_->queued_task_count());
+    std::string path;
+    EXPECT_TRUE(manager_->GetPhotoSharedPath(UniqueID(5, 5), &path));
+    EXPECT_EQ("/again", path);
+  });
+  EXPECT_NE(std::string::npos, g_errors.find("错误的task"));
+  EXPECT_EQ(2, CountPhotos());
+}
+
+TEST_F(CacheManagerTest, WritesLeftQueuedByAFailedRecoveryKeepTheirValuesAndRunAgain) {
+  OnDB([&] {
+    ASSERT_TRUE(manager_->EnsureDB());
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(1, 0), ""));
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(2, 0), ""));
+    manager_->RunTasks();
+    // Two bad writes: recovery drops the first and leaves the rest queued.
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(1, 0), "/bad1"));
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(3, 0), "/good3"));
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(2, 0), "/bad2"));
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(4, 0), "/good4"));
+    manager_->RunTasks();
+    EXPECT_NE(std::string::npos, g_errors.find("严重错误，无法恢复"));
+    EXPECT_EQ(3u, manager_->queued_task_count());
+    EXPECT_TRUE(manager_->run_scheduled());  // Another run is armed.
+    std::string path;
+    EXPECT_TRUE(manager_->GetPhotoSharedPath(UniqueID(4, 0), &path));
+    EXPECT_EQ("/good4", path);  // Still pending, still visible.
+    manager_->RunTasks();
+    EXPECT_EQ(0u, manager_->queued_task_count());
+    EXPECT_TRUE(manager_->pending_photos().empty());
+  });
+  EXPECT_EQ(4, CountPhotos());
+}
+
+TEST_F(CacheManagerTest, FinalCommitsWhatIsQueuedAndClosesTheCache) {
+  OnDB([&] {
+    ASSERT_TRUE(manager_->EnsureDB());
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(1, 0), ""));
+  });
+  manager_->Final();
+  OnDB([&] {
+    EXPECT_FALSE(manager_->EnsureDB());
+    EXPECT_EQ(0u, manager_->queued_task_count());
+  });
+  EXPECT_EQ(1, CountPhotos());
+}
+
+TEST_F(CacheManagerTest, TooNewDatabaseLeavesTheCacheUnavailable) {
+  {
+    sql::Connection db;
+    ASSERT_TRUE(db.Open((dir_ / "photo.db").string()));
+    ASSERT_TRUE(db.Execute("CREATE TABLE photos (id1 INT64)"));
+    sql::MetaTable meta;
+    ASSERT_TRUE(meta.Init(&db, 7, 6));
+  }
+  OnDB([&] {
+    EXPECT_FALSE(manager_->EnsureDB());
+    EXPECT_FALSE(manager_->EnsureDB());
+    EXPECT_EQ(nullptr, *manager_->meta_table_place());
+    manager_->RunTasks();  // No database: nothing happens.
+  });
+}
+
+TEST_F(CacheManagerTest, PostsAfterTheManagerIsGoneDoNothing) {
+  base::WaitableEvent block(true, false);
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, base::NewClosureTask([&] { block.Wait(); }));
+  bool ran = false;
+  manager_->PostToDB(FROM_HERE, [&] { ran = true; });
+  manager_.reset();
+  block.Signal();
+  db_thread_.reset();
+  EXPECT_FALSE(ran);
+}
+
+}  // namespace

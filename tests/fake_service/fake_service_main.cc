@@ -1,0 +1,91 @@
+// fake_service: runs the loopback fake of the cloud service until SIGINT or
+// SIGTERM. Prints the port, the roots and the CA bundle path on stdout.
+//
+//   fake_service [--port N] [--root /brindle/]
+//                [--account login_id:password:user_id[:nick_name]]...
+
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tests/fake_service/fake_service.h"
+
+#if defined(BRINDLE_FAKE_HAVE_PROTO) && __has_include("tests/fake_service/account_handlers.h")
+#include "tests/fake_service/account_handlers.h"
+#define FAKE_SERVICE_HAS_ACCOUNT_HANDLERS 1
+#endif
+
+namespace {
+
+bool ParseAccount(const std::string& text, fake::FakeAccount* account) {
+  size_t first = text.find(':');
+  size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+  if (second == std::string::npos) return false;
+  size_t third = text.find(':', second + 1);
+  account->login_id = text.substr(0, first);
+  account->password = text.substr(first + 1, second - first - 1);
+  std::string id = text.substr(second + 1, third == std::string::npos
+                                               ? std::string::npos
+                                               : third - second - 1);
+  char* end = nullptr;
+  account->user_id = std::strtoll(id.c_str(), &end, 10);
+  if (id.empty() || !end || *end != '\0') return false;
+  if (third != std::string::npos) account->nick_name = text.substr(third + 1);
+  return !account->login_id.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Block the stop signals before any thread starts, then wait for one.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  fake::FakeService service;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    bool has_value = i + 1 < argc;
+    if (arg == "--port" && has_value) {
+      service.set_port(std::atoi(argv[++i]));
+    } else if (arg == "--root" && has_value) {
+      service.set_root_path(argv[++i]);
+    } else if (arg == "--account" && has_value) {
+      fake::FakeAccount account;
+      if (!ParseAccount(argv[++i], &account)) {
+        std::fprintf(stderr, "bad --account %s\n", argv[i]);
+        return 2;
+      }
+      service.AddAccount(account);
+    } else {
+      std::fprintf(stderr,
+                   "usage: %s [--port N] [--root /brindle/] "
+                   "[--account login_id:password:user_id[:nick_name]]...\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+#if defined(FAKE_SERVICE_HAS_ACCOUNT_HANDLERS)
+  // Profile, push-message and invitation operations.
+  fake::AccountService account_service(&service);
+#endif
+  if (!service.Start()) {
+    std::fprintf(stderr, "fake_service: cannot start\n");
+    return 1;
+  }
+  std::printf("port=%d\nhttp_root=%s\nhttps_root=%s\nserver_path=%s\n"
+              "ca_bundle=%s\n",
+              service.port(), service.http_root().c_str(),
+              service.https_root().c_str(), service.server_path().c_str(),
+              service.ca_bundle_path().c_str());
+  std::fflush(stdout);
+  int received = 0;
+  sigwait(&stop_signals, &received);
+  service.Stop();
+  return 0;
+}

@@ -1,0 +1,50 @@
+// libFuzzer target for the thumbnail and display-copy production on
+// arbitrary bytes (JPEG, PNG or anything else, which is taken for camera
+// RAW), and for the file-information read that precedes it on import.
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+#include "base/logging.h"
+#include "core/ImageCopies.h"
+#include "core/PhotoFileInfo.h"
+#include "core/UploadData.h"
+
+namespace {
+
+bool Init() {
+  logging::SetLogToStderr(false);
+  logging::SetMinLogLevel(logging::LOG_FATAL);
+  return true;
+}
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool initialised = Init();
+  (void)initialised;
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+
+  PhotoFileInfo info;
+  ReadPhotoFileInfo(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &info);
+
+  scoped_refptr<UploadData> upload = new UploadData;
+  upload->m_original = new base::RefCountedString(bytes);
+  CreateThumbnailAndDisplay(upload.get(), false, ImageCopySizes());
+  if (upload->m_imageType != 0) {
+    Check(upload->m_imageType >= 1 && upload->m_imageType <= 3);
+    // The copies are either re-encoded JPEGs or the source itself.
+    if (upload->m_thumbnail && upload->m_thumbnail.get() != upload->m_original.get()) {
+      Check(upload->m_thumbnail->size() > 2 && upload->m_thumbnail->data()[0] == '\xFF');
+    }
+  } else {
+    Check(!upload->m_thumbnail && !upload->m_display);
+  }
+  return 0;
+}

@@ -1,0 +1,115 @@
+#include "core/image_resampler.h"
+
+#include <stdlib.h>
+
+#include <vector>
+
+#include <QImage>
+
+#include "gtest/gtest.h"
+
+namespace {
+
+typedef std::vector<uint32> Rows;  // row-major pixels
+
+// Resamples |src| (w x h) to dw x dh through the row interface.
+Rows Resample(const Rows& src, int w, int h, int dw, int dh, std::vector<int>* order = nullptr) {
+  Rows out(static_cast<size_t>(dw) * dh, 0xDEADBEEFu);
+  RowResampler resampler(w, h, dw, dh, [&](const uint32* row, int32 y) {
+    if (order) order->push_back(y);
+    std::copy(row, row + dw, out.begin() + static_cast<size_t>(y) * dw);
+    return true;
+  });
+  EXPECT_TRUE(resampler.valid());
+  for (int y = 0; y < h; ++y) EXPECT_TRUE(resampler.AddRow(&src[static_cast<size_t>(y) * w]));
+  EXPECT_TRUE(resampler.done());
+  EXPECT_FALSE(resampler.AddRow(&src[0]));  // every row was added
+  return out;
+}
+
+TEST(RowResamplerTest, IdentityKeepsPixels) {
+  Rows src;
+  for (int i = 0; i < 15; ++i) src.push_back(0xFF000000u | (i * 0x10305u));
+  EXPECT_EQ(src, Resample(src, 5, 3, 5, 3));
+}
+
+TEST(RowResamplerTest, HalvingAveragesBlocks) {
+  // 4 x 2 -> 2 x 1: each output pixel is the mean of a 2 x 2 block.
+  const Rows src = {0xFF000000u, 0xFF0000FFu, 0xFF00FF00u, 0xFF00FF00u,
+                    0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u, 0xFF000000u};
+  Rows out = Resample(src, 4, 2, 2, 1);
+  ASSERT_EQ(2u, out.size());
+  EXPECT_EQ(0xFF400080u, out[0]);  // r 255/4, g 0, b 510/4
+  EXPECT_EQ(0xFF00BF00u, out[1]);  // g 765/4
+}
+
+TEST(RowResamplerTest, UnevenRatiosKeepAConstantColourAndEmitEveryRowOnce) {
+  struct Case {
+    int w, h, dw, dh;
+  } cases[] = {{7, 5, 3, 2}, {1500, 1000, 1366, 910}, {1000, 1000, 130, 130}, {13, 11, 1, 1},
+               {9, 17, 9, 4}, {5, 1, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " -> " << c.dw << "x" << c.dh);
+    Rows src(static_cast<size_t>(c.w) * c.h, 0xFF336699u);
+    std::vector<int> order;
+    Rows out = Resample(src, c.w, c.h, c.dw, c.dh, &order);
+    ASSERT_EQ(static_cast<size_t>(c.dh), order.size());
+    for (int y = 0; y < c.dh; ++y) EXPECT_EQ(y, order[y]);
+    for (uint32 p : out) ASSERT_EQ(0xFF336699u, p);
+  }
+}
+
+TEST(RowResamplerTest, RefusesEnlargementAndEmptySizes) {
+  const int sizes[][4] = {{4, 4, 5, 4}, {4, 4, 4, 5}, {0, 4, 1, 1}, {4, 4, 0, 1}, {4, -1, 1, 1}};
+  uint32 row[8] = {};
+  for (const auto& s : sizes) {
+    RowResampler resampler(s[0], s[1], s[2], s[3], [](const uint32*, int32) { return true; });
+    EXPECT_FALSE(resampler.valid());
+    EXPECT_FALSE(resampler.AddRow(row));
+    EXPECT_FALSE(resampler.done());
+  }
+}
+
+TEST(RowResamplerTest, SinkCanStop) {
+  Rows src(16, 0xFF000000u);
+  int calls = 0;
+  RowResampler resampler(4, 4, 4, 4, [&](const uint32*, int32) { return ++calls < 2; });
+  EXPECT_TRUE(resampler.AddRow(&src[0]));
+  EXPECT_FALSE(resampler.AddRow(&src[4]));
+  EXPECT_FALSE(resampler.AddRow(&src[8]));
+  EXPECT_EQ(2, calls);
+  EXPECT_FALSE(resampler.done());
+}
+
+// Close to Qt's smooth scaling of the same picture.
+TEST(RowResamplerTest, AgreesWithSmoothScaling) {
+  const int w = 600, h = 400, dw = 173, dh = 115;
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (x * y) % 256 < 128 ? 40 : 200));
+    }
+  }
+  Rows src(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const uint32* line = reinterpret_cast<const uint32*>(image.constScanLine(y));
+    std::copy(line, line + w, src.begin() + static_cast<size_t>(y) * w);
+  }
+  Rows ours = Resample(src, w, h, dw, dh);
+  QImage qt = image.scaled(dw, dh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  double total = 0;
+  int worst = 0;
+  for (int y = 0; y < dh; ++y) {
+    for (int x = 0; x < dw; ++x) {
+      QRgb a = ours[static_cast<size_t>(y) * dw + x];
+      QRgb b = qt.pixel(x, y);
+      int d = abs(qRed(a) - qRed(b)) + abs(qGreen(a) - qGreen(b)) + abs(qBlue(a) - qBlue(b));
+      total += d;
+      worst = std::max(worst, d);
+    }
+  }
+  EXPECT_LT(total / (dw * dh), 3.0);
+  EXPECT_LT(worst, 12);
+}
+
+}  // namespace

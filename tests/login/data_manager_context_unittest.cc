@@ -1,0 +1,195 @@
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "base/file_util.h"
+#include "base/logging.h"
+#include "base/waitable_event.h"
+#include "core/DataManagerContext.h"
+#include "core/ManagerRegistry.h"
+#include "core/brindle_thread.h"
+#include "tests/login/login_test_util.h"
+
+namespace {
+
+class DataManagerContextTest : public login_test::DataLayerTest {
+ protected:
+  void TearDown() override {
+    DataManagerContext::Shutdown();
+    login_test::DataLayerTest::TearDown();
+  }
+
+  // Runs |work| on thread |id| and waits for it; false when the thread
+  // does not run.
+  static bool RunOn(BrindleThread::ID id, std::function<void()> work) {
+    base::WaitableEvent done(true, false);
+    if (!BrindleThread::PostTask(id, FROM_HERE, base::NewClosureTask([&]() {
+                                   work();
+                                   done.Signal();
+                                 })))
+      return false;
+    done.Wait();
+    return true;
+  }
+
+  static std::thread::id ThreadIdOf(BrindleThread::ID id) {
+    std::thread::id result;
+    RunOn(id, [&]() { result = std::this_thread::get_id(); });
+    return result;
+  }
+};
+
+TEST_F(DataManagerContextTest, ProviderConfigTable) {
+  struct Case {
+    const char* name;
+    const char* text;  // null: no file
+    std::string server_path;
+    int display, thumb_max, thumb_min, quality;
+  };
+  const std::string kDefault = DataManagerContext::DefaultServerPath();
+  const Case cases[] = {
+      {"absent", nullptr, kDefault, 1366, 200, 130, 85},
+      {"trailing comma", "{\"jpeg_quality\": 70,}", kDefault, 1366, 200, 130, 70},
+      {"all keys", "{\"server_path\":\"h:1/x/\",\"dispaly_size\":1000,\"thumbnail_max\":300,"
+                   "\"thumbnail_min\":100,\"jpeg_quality\":90}",
+       "h:1/x/", 1000, 300, 100, 90},
+      {"fraction", "{\"dispaly_size\": 1400.5}", kDefault, 1366, 200, 130, 85},
+      {"integral fraction", "{\"dispaly_size\": 1400.0}", kDefault, 1366, 200, 130, 85},
+      {"string for integer", "{\"dispaly_size\": \"1400\"}", kDefault, 1366, 200, 130, 85},
+      {"number for string", "{\"server_path\": 5, \"thumbnail_max\": 250}", kDefault, 1366, 250,
+       130, 85},
+      {"array root", "[{\"jpeg_quality\": 70}]", kDefault, 1366, 200, 130, 85},
+      {"not json", "jpeg_quality = 70", kDefault, 1366, 200, 130, 85},
+      {"empty", "", kDefault, 1366, 200, 130, 85},
+      {"correct spelling is not the key", "{\"display_size\": 999}", kDefault, 1366, 200, 130, 85},
+  };
+  DataManagerContext* context = DataManagerContext::GetInstance();
+  FilePath file = temp_dir_.Append("ProviderConfig.json");
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    file_util::Delete(file, false);
+    if (test.text) {
+      std::string text(test.text);
+      file_util::WriteFile(file, text.data(), static_cast<int>(text.size()));
+    }
+    context->LoadProviderConfigFrom(file);
+    EXPECT_EQ(test.server_path, context->server_path());
+    EXPECT_EQ(test.display, context->display_size());
+    EXPECT_EQ(test.thumb_max, context->thumbnail_max());
+    EXPECT_EQ(test.thumb_min, context->thumbnail_min());
+    EXPECT_EQ(test.quality, context->jpeg_quality());
+  }
+}
+
+TEST_F(DataManagerContextTest, TransportKeysOfOurOwn) {
+  DataManagerContext* context = DataManagerContext::GetInstance();
+  FilePath file = temp_dir_.Append("ProviderConfig.json");
+  struct Case {
+    const char* text;
+    std::string iv;
+    std::string ca;
+  };
+  const Case cases[] = {
+      {"{\"transfer_iv\": \"0123456789012345\", \"ca_bundle\": \"/etc/ca.pem\"}",
+       "0123456789012345", "/etc/ca.pem"},
+      {"{\"transfer_iv\": \"short\", \"ca_bundle\": \"certs/ca.pem\"}", "",
+       temp_dir_.Append("certs").Append("ca.pem").value()},
+      {"{\"transfer_iv\": 5, \"ca_bundle\": \"\"}", "", ""},
+      {"{}", "", ""},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.text);
+    std::string text(test.text);
+    file_util::WriteFile(file, text.data(), static_cast<int>(text.size()));
+    context->LoadProviderConfigFrom(file);
+    EXPECT_EQ(test.iv, context->transfer_iv());
+    EXPECT_EQ(test.ca, context->ca_bundle());
+  }
+}
+
+TEST_F(DataManagerContextTest, InitializeReadsTheConfigBesideTheProgram) {
+  WriteProviderConfig("{\"jpeg_quality\": 70, \"server_path\": \"127.0.0.1:9/brindle/\",}");
+  FilePath nested = data_dir_.Append("a").Append("b");
+  ASSERT_TRUE(DataManagerContext::Initialize(nested));
+  EXPECT_TRUE(file_util::DirectoryExists(nested));
+  DataManagerContext* context = DataManagerContext::GetInstance();
+  EXPECT_EQ(70, context->jpeg_quality());
+  EXPECT_EQ("127.0.0.1:9/brindle/", context->server_path());
+  EXPECT_EQ(nested, context->data_folder());
+  EXPECT_TRUE(RunOn(BrindleThread::WORKER, []() {}));
+  EXPECT_TRUE(RunOn(BrindleThread::DB, []() {}));
+  DataManagerContext::Shutdown();
+  EXPECT_FALSE(RunOn(BrindleThread::WORKER, []() {}));
+  EXPECT_FALSE(RunOn(BrindleThread::DB, []() {}));
+}
+
+TEST_F(DataManagerContextTest, UncreatableDataFolderStartsNothing) {
+  FilePath blocker = temp_dir_.Append("file");
+  ASSERT_EQ(1, file_util::WriteFile(blocker, "x", 1));
+  EXPECT_FALSE(DataManagerContext::Initialize(blocker.Append("data")));
+  EXPECT_FALSE(RunOn(BrindleThread::WORKER, []() {}));
+}
+
+TEST_F(DataManagerContextTest, FoldersBeforeLogInAreEmptyAndReported) {
+  int checks = logging::GetCheckFailureCount();
+  EXPECT_TRUE(DataManagerContext::GetCacheFolder().empty());
+  EXPECT_TRUE(DataManagerContext::GetCurUserFolder().empty());
+  EXPECT_EQ(checks + 2, logging::GetCheckFailureCount());
+}
+
+// Sets a flag when destroyed.
+class FlagTask : public Task {
+ public:
+  explicit FlagTask(bool* destroyed) : destroyed_(destroyed) {}
+  ~FlagTask() override { *destroyed_ = true; }
+  void Run() override {}
+
+ private:
+  bool* destroyed_;
+};
+
+TEST_F(DataManagerContextTest, InitializeAgainReplacesLeftoverThreads) {
+  ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
+  // A task far in the future on the first Worker and DB: stopping a thread
+  // drops (destroys) it.
+  bool worker_task_gone = false, db_task_gone = false;
+  ASSERT_TRUE(BrindleThread::PostDelayedTask(BrindleThread::WORKER, FROM_HERE,
+                                             new FlagTask(&worker_task_gone), 1000000));
+  ASSERT_TRUE(BrindleThread::PostDelayedTask(BrindleThread::DB, FROM_HERE,
+                                             new FlagTask(&db_task_gone), 1000000));
+  int checks = logging::GetCheckFailureCount();
+  ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
+  EXPECT_EQ(checks + 2, logging::GetCheckFailureCount());
+  EXPECT_TRUE(worker_task_gone);
+  EXPECT_TRUE(db_task_gone);
+  EXPECT_TRUE(RunOn(BrindleThread::WORKER, []() {}));
+  EXPECT_TRUE(RunOn(BrindleThread::DB, []() {}));
+}
+
+TEST_F(DataManagerContextTest, LogInSetsFoldersAndKeepsTheDbThread) {
+  for (const wchar_t* user : {L"42", L"1000007"}) {
+    ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
+    std::thread::id db_before = ThreadIdOf(BrindleThread::DB);
+    ASSERT_TRUE(RunOn(BrindleThread::WORKER, [user]() { DataManagerContext::OnLogin(user); }));
+    std::string id = user == std::wstring(L"42") ? "42" : "1000007";
+    FilePath user_folder = data_dir_.Append(id);
+    EXPECT_EQ(user_folder, DataManagerContext::GetCurUserFolder());
+    EXPECT_EQ(user_folder.Append("data"), DataManagerContext::GetCacheFolder());
+    EXPECT_EQ(id, DataManagerContext::GetInstance()->user_id());
+    EXPECT_TRUE(file_util::DirectoryExists(user_folder.Append("data")));
+    EXPECT_EQ(db_before, ThreadIdOf(BrindleThread::DB));
+    // The task lists were asked for: the queues and the cache exist.
+    Brindle::ManagerRegistry* registry = Brindle::ManagerRegistry::GetInstance();
+    EXPECT_TRUE(registry->photo_importer());
+    EXPECT_TRUE(registry->photo_exporter());
+    EXPECT_TRUE(registry->cache_manager());
+    DataManagerContext::Shutdown();
+    EXPECT_EQ(nullptr, registry->photo_importer());
+    EXPECT_EQ(nullptr, registry->cache_manager());
+    // The folders keep their values until the next log-in.
+    EXPECT_EQ(user_folder, DataManagerContext::GetCurUserFolder());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+#ifndef TESTS_TRANSPORT_TRANSPORT_TEST_UTIL_H_
+#define TESTS_TRANSPORT_TRANSPORT_TEST_UTIL_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/file_path.h"
+#include "tests/fake_service/fake_service.h"
+
+namespace transport_test {
+
+// One fake service and one network layer for the whole test program: the
+// request context trusts the fake's CA and keeps its cookies in a temporary
+// folder.
+class TransportEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+
+  static fake::FakeService* service();
+  static const FilePath& data_folder();
+};
+
+// Runs |task| on the network thread and waits until it has run.
+void RunOnIOThread(std::function<void()> task);
+
+// Waits until the network thread has run everything queued before now
+// (twice, so that what those tasks queued has run too).
+void FlushIOThread();
+
+}  // namespace transport_test
+
+#endif  // TESTS_TRANSPORT_TRANSPORT_TEST_UTIL_H_
