@@ -65,6 +65,14 @@ class CacheManager {
   // database is not open). Read on the DB thread only.
   sql::MetaTable** meta_table_place() { return &m_metaTable; }
 
+  // --- Operations (any thread; bodies run on the DB thread) -------------
+
+  // BEGIN operations: synchronisation, contacts, download tasks, upload lists
+  // END operations: synchronisation, contacts, download tasks, upload lists
+
+  // BEGIN operations: collections, photos and image data
+  // END operations: collections, photos and image data
+
   // --- DB thread only --------------------------------------------------
 
   // Whether the database can be used now; opens it on first use.
@@ -102,6 +110,12 @@ class CacheManager {
   bool PostToDB(const tracked_objects::Location& from_here, std::function<void()> body);
 
  private:
+  // BEGIN bodies: synchronisation, contacts, download tasks, upload lists
+  // END bodies: synchronisation, contacts, download tasks, upload lists
+
+  // BEGIN bodies: collections, photos and image data
+  // END bodies: collections, photos and image data
+
   void OnFinal();
   void ScheduleRun(int64 delay_ms);
   void OnScheduledRun();
