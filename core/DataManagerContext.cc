@@ -1,5 +1,6 @@
 #include "core/DataManagerContext.h"
 
+
 #include "base/file_util.h"
 #include "base/json_reader.h"
 #include "base/logging.h"
@@ -8,6 +9,7 @@
 #include "base/utf_string_conversions.h"
 #include "core/AccountManager.h"
 #include "core/CacheManager.h"
+#include "core/ConfigOperation.h"
 #include "core/ManagerRegistry.h"
 #include "core/PhotoExporter.h"
 #include "core/PhotoImporter.h"
@@ -195,6 +197,10 @@ void DataManagerContext::Shutdown() {
   BrindleThread* worker = context->m_workThread;
   context->m_workThread = nullptr;
   delete worker;
+
+  // Face-photo requests still waiting get their (failed) answer now that no
+  // download can finish.
+  ContactOperation::FailPendingDownloads();
 
   registry->DestroyManagers(false);
 }
