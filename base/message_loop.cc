@@ -178,22 +178,14 @@ void MessageLoop::RunInternal() {
   pump_->Run(this);
 }
 
-void MessageLoop::Run() {
-  RunState state;
-  state.run_depth = run_depth_ + 1;
-  state.quit_received = false;
-  RunState* previous = state_;
-  state_ = &state;
-  run_depth_ = state.run_depth;
-  RunInternal();
-  state_ = previous;
-  run_depth_ = previous ? previous->run_depth : 0;
-}
+void MessageLoop::Run() { RunWithState(false); }
 
-void MessageLoop::RunAllPending() {
+void MessageLoop::RunAllPending() { RunWithState(true); }
+
+void MessageLoop::RunWithState(bool quit_when_idle) {
   RunState state;
   state.run_depth = run_depth_ + 1;
-  state.quit_received = true;  // Quit once idle.
+  state.quit_received = quit_when_idle;
   RunState* previous = state_;
   state_ = &state;
   run_depth_ = state.run_depth;

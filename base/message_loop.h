@@ -120,6 +120,8 @@ class MessageLoop : public base::MessagePump::Delegate {
   // Deletes every queued task; returns true when any was deleted.
   bool DeletePendingTasks();
   void RunInternal();
+  // Runs a (possibly nested) loop; |quit_when_idle| makes it return once idle.
+  void RunWithState(bool quit_when_idle);
 
   Type type_;
   scoped_refptr<base::MessagePump> pump_;

@@ -35,30 +35,20 @@ Time Time::Now() {
   return Time(static_cast<int64>(tv.tv_sec) * 1000000LL + tv.tv_usec);
 }
 
-void Time::LocalExplode(Exploded* exploded) const {
+void Time::Explode(bool is_local, Exploded* exploded) const {
   time_t seconds = static_cast<time_t>(FloorDiv(us_, 1000000LL));
   int ms = static_cast<int>((us_ - static_cast<int64>(seconds) * 1000000LL) / 1000);
   struct tm t;
-  if (!localtime_r(&seconds, &t)) {
+  if (!(is_local ? localtime_r(&seconds, &t) : gmtime_r(&seconds, &t))) {
     *exploded = Exploded{};  // Out of range: all fields zero (not valid).
     return;
   }
   ToExploded(t, ms, exploded);
 }
 
-void Time::UTCExplode(Exploded* exploded) const {
-  time_t seconds = static_cast<time_t>(FloorDiv(us_, 1000000LL));
-  int ms = static_cast<int>((us_ - static_cast<int64>(seconds) * 1000000LL) / 1000);
-  struct tm t;
-  if (!gmtime_r(&seconds, &t)) {
-    *exploded = Exploded{};
-    return;
-  }
-  ToExploded(t, ms, exploded);
-}
+namespace {
 
-Time Time::FromLocalExploded(const Exploded& exploded) {
-  if (!exploded.HasValidValues()) return Time();
+struct tm FromExploded(const Time::Exploded& exploded) {
   struct tm t = {};
   t.tm_year = exploded.year - 1900;
   t.tm_mon = exploded.month - 1;
@@ -66,6 +56,14 @@ Time Time::FromLocalExploded(const Exploded& exploded) {
   t.tm_hour = exploded.hour;
   t.tm_min = exploded.minute;
   t.tm_sec = exploded.second;
+  return t;
+}
+
+}  // namespace
+
+Time Time::FromLocalExploded(const Exploded& exploded) {
+  if (!exploded.HasValidValues()) return Time();
+  struct tm t = FromExploded(exploded);
   t.tm_isdst = -1;
   time_t seconds = mktime(&t);
   if (seconds == static_cast<time_t>(-1) &&
@@ -76,13 +74,7 @@ Time Time::FromLocalExploded(const Exploded& exploded) {
 
 Time Time::FromUTCExploded(const Exploded& exploded) {
   if (!exploded.HasValidValues()) return Time();
-  struct tm t = {};
-  t.tm_year = exploded.year - 1900;
-  t.tm_mon = exploded.month - 1;
-  t.tm_mday = exploded.day_of_month;
-  t.tm_hour = exploded.hour;
-  t.tm_min = exploded.minute;
-  t.tm_sec = exploded.second;
+  struct tm t = FromExploded(exploded);
   time_t seconds = timegm(&t);
   return Time(static_cast<int64>(seconds) * 1000000LL + exploded.millisecond * 1000LL);
 }

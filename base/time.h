@@ -76,8 +76,8 @@ class Time {
   constexpr int64 ToInternalValue() const { return us_; }
   time_t ToTimeT() const { return static_cast<time_t>(us_ / 1000000LL); }
   double ToDoubleT() const { return static_cast<double>(us_) / 1000000.0; }
-  void LocalExplode(Exploded* exploded) const;
-  void UTCExplode(Exploded* exploded) const;
+  void LocalExplode(Exploded* exploded) const { Explode(true, exploded); }
+  void UTCExplode(Exploded* exploded) const { Explode(false, exploded); }
 
   constexpr Time operator+(TimeDelta d) const { return Time(us_ + d.ToInternalValue()); }
   constexpr Time operator-(TimeDelta d) const { return Time(us_ - d.ToInternalValue()); }
@@ -86,6 +86,7 @@ class Time {
 
  private:
   constexpr explicit Time(int64 us) : us_(us) {}
+  void Explode(bool is_local, Exploded* exploded) const;
   int64 us_;
 };
 
