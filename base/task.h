@@ -147,11 +147,15 @@ class DeleteTask : public CancelableTask {
   const T* obj_;
 };
 
-// Drops one reference when run (ReleaseSoon).
+// Drops one reference when run (ReleaseSoon). A task that is destroyed
+// unrun (its loop ended) drops the reference then, rather than leaking it.
 template <class T>
 class ReleaseTask : public CancelableTask {
  public:
   explicit ReleaseTask(const T* obj) : obj_(obj) {}
+  ~ReleaseTask() override {
+    if (obj_) obj_->Release();
+  }
   void Run() override {
     if (obj_) obj_->Release();
     obj_ = nullptr;

@@ -138,6 +138,9 @@ BENCHMARK(BM_Upload100MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMill
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The fake lives on loopback: never through a proxy of the machine.
+  setenv("no_proxy", "127.0.0.1,localhost", 1);
+  setenv("NO_PROXY", "127.0.0.1,localhost", 1);
   Transfer::InitializeNetwork();
   g_service = new fake::FakeService;
   if (!g_service->Start()) {

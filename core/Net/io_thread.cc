@@ -125,11 +125,6 @@ scoped_refptr<base::MessageLoopProxy> GetIOThreadProxy() {
   return g_io_thread->message_loop_proxy();
 }
 
-bool IsOnIOThread() {
-  // Only the network thread runs on the curl pump.
-  return net::CurlMessagePump::current() != nullptr;
-}
-
 void SetAcceptAllCookies(bool accept) { g_accept_all_cookies.store(accept); }
 
 bool GetAcceptAllCookies() { return g_accept_all_cookies.load(); }

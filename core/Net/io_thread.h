@@ -33,9 +33,6 @@ bool EnsureIOThread();
 // the thread can't be had.
 scoped_refptr<base::MessageLoopProxy> GetIOThreadProxy();
 
-// True on the network thread.
-bool IsOnIOThread();
-
 // Allows cookies for requests whose URL lies outside their first-party
 // site. Off at program load; the data layer turns it on at start.
 void SetAcceptAllCookies(bool accept);

@@ -358,6 +358,13 @@ class ResourceLoaderBridgeImpl : public ResourceLoaderBridge {
     params_->upload->AppendBytes(data, data_len);
   }
 
+  void AppendUploadString(std::string* data) override {
+    CHECK(params_.get());
+    if (!params_) return;
+    if (!params_->upload) params_->upload = new net::UploadData;
+    params_->upload->AppendString(data);
+  }
+
   void AppendRequestHeader(const std::string& header_line) override {
     CHECK(params_.get());
     if (!params_) return;

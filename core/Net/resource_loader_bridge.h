@@ -85,6 +85,12 @@ class ResourceLoaderBridge {
   // 0 (highest) to 4 (idle); 3 unless set.
   virtual void SetPriority(int priority) = 0;
   virtual void ReadData() = 0;
+  // Like AppendUploadBytes, taking the bytes over instead of copying them
+  // (|data| is left empty). Before Start.
+  virtual void AppendUploadString(std::string* data) {
+    AppendUploadBytes(data->data(), static_cast<int>(data->size()));
+    data->clear();
+  }
 
   // A new bridge for |request_info|; the caller owns it.
   static ResourceLoaderBridge* Create(const RequestInfo& request_info);

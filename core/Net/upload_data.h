@@ -36,6 +36,13 @@ class UploadData : public base::RefCountedThreadSafe<UploadData> {
     if (length > 0) e.bytes.assign(bytes, static_cast<size_t>(length));
     elements_.push_back(std::move(e));
   }
+  // Takes the bytes over (|bytes| is left empty).
+  void AppendString(std::string* bytes) {
+    Element e;
+    e.type = TYPE_BYTES;
+    e.bytes.swap(*bytes);
+    elements_.push_back(std::move(e));
+  }
   void AppendFileRange(const FilePath& path, uint64 offset, uint64 length,
                        const base::Time& expected_modification_time) {
     Element e;

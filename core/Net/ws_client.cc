@@ -180,20 +180,18 @@ void WSClient::StartOnIOThread() {
       LOG(ERROR) << "Encrypt error";
       body_ok = false;
     } else {
-      m_loaderBridge->AppendUploadBytes(bytes.data(), static_cast<int>(bytes.size()));
+      m_loaderBridge->AppendUploadString(&bytes);
     }
   }
   if (body_ok && !m_uploadData.empty()) {
-    if (!m_transferKey) {
-      m_loaderBridge->AppendUploadBytes(m_uploadData.data(), static_cast<int>(m_uploadData.size()));
+    // The raw body moves into the request (it is large for photo uploads).
+    std::string bytes;
+    bytes.swap(m_uploadData);
+    if (m_transferKey && !EncryptData(&bytes)) {
+      LOG(ERROR) << "Encrypt error";
+      body_ok = false;
     } else {
-      std::string bytes = m_uploadData;
-      if (!EncryptData(&bytes)) {
-        LOG(ERROR) << "Encrypt error";
-        body_ok = false;
-      } else {
-        m_loaderBridge->AppendUploadBytes(bytes.data(), static_cast<int>(bytes.size()));
-      }
+      m_loaderBridge->AppendUploadString(&bytes);
     }
   }
   if (!body_ok) {
@@ -247,7 +245,12 @@ void WSClient::FlushChunksOnIOThread() {
     base::AutoLock lock(m_chunkLock);
     if (!m_chunks.empty() && !m_drainPosted) post = m_drainPosted = true;
   }
-  if (post) PostToOwner(NewRunnableMethod(this, &WSClient::DrainChunks));
+  if (post && !PostToOwner(NewRunnableMethod(this, &WSClient::DrainChunks))) {
+    // The owner loop is gone: nobody takes the body, so stop the transfer
+    // (from a task: we may be inside a bridge callback).
+    m_didCancel = true;
+    MessageLoop::current()->PostTask(FROM_HERE, NewRunnableMethod(this, &WSClient::CancelOnIOThread));
+  }
 }
 
 void WSClient::OnUploadProgress(uint64 position, uint64 size) {
@@ -291,10 +294,9 @@ void WSClient::OnDownloadedData(int len) { CHECK(false) << "Not support"; }
 void WSClient::OnReceivedData(const char* data, int len) {
   if (m_didCancel) return;
   // Copied here, so the bridge's buffer is free again at once; the owner
-  // loop hands this copy to the delegate.
-  // Chunks that arrive back to back travel to the owner loop together: they
-  // are handed over when the data pauses, when half the window has
-  // gathered, or when the window is full.
+  // loop hands this copy to the delegate. Chunks that arrive back to back
+  // travel to the owner loop together: they are handed over when the data
+  // pauses, when half the window has gathered, or when the window is full.
   size_t gathered = 0;
   {
     base::AutoLock lock(m_chunkLock);

@@ -70,7 +70,8 @@ class WSClient : public ResourceLoaderBridge::Peer,
   WSClient(const ResourceLoaderBridge::RequestInfo& request_info, TransferEncryptor* transfer_key);
 
   // Bodies, appended in this order: package, message, raw bytes. Set before
-  // Start and not changed afterwards (they are read on the network thread).
+  // Start and not changed afterwards (they are read on the network thread;
+  // the raw bytes move into the request when it starts).
   void SetUploadMessage(google::protobuf::Message* message);
   void SetUploadPackage(ImagePackageSource* package);
   void SetUploadData(const std::string& data);

@@ -564,3 +564,23 @@ TEST(ResourceLoaderBridgeTest, ShutdownAbortsRunningRequestsAndRestarts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ResourceLoaderBridgeTest, ThirdPartyCookiesNeedTheAcceptAllSwitch) {
+  const std::string http = service()->http_root();
+  Fetch(MakeInfo("GET", http + "setcookie?c=" + fake::PercentDecode("tp%3D1%3B%20Path%3D%2F")));
+  auto request_with_first_party = [&](const std::string& first_party) {
+    ResourceLoaderBridge::RequestInfo info = MakeInfo("GET", http + "echo?fp=1");
+    info.first_party_for_cookies = GURL(first_party);
+    Fetch(info);
+    return service()->LastRequest().Header("Cookie");
+  };
+  Transfer::SetAcceptAllCookies(false);
+  EXPECT_EQ("", request_with_first_party("http://elsewhere.example/"));
+  EXPECT_NE(std::string::npos, request_with_first_party("http://127.0.0.1/").find("tp=1"));
+  Transfer::SetAcceptAllCookies(true);
+  EXPECT_NE(std::string::npos, request_with_first_party("http://elsewhere.example/").find("tp=1"));
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "tests/transport/transport_test_util.h"
 
+#include <cstdlib>
+
 #include "base/file_util.h"
 #include "base/logging.h"
 #include "base/task.h"
@@ -14,6 +16,9 @@ FilePath* g_data_folder = nullptr;
 }  // namespace
 
 void TransportEnvironment::SetUp() {
+  // The fake lives on loopback: never through a proxy of the machine.
+  setenv("no_proxy", "127.0.0.1,localhost", 1);
+  setenv("NO_PROXY", "127.0.0.1,localhost", 1);
   Transfer::InitializeNetwork();
   g_service = new fake::FakeService;
   ASSERT_TRUE(g_service->Start());
