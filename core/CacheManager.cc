@@ -121,8 +121,7 @@ void CacheManager::OnFinal() {
 }
 
 void CacheManager::GetDownloadList(DownloadListCallback* callback) {
-  // No download task is stored yet, so no answer comes.
-  delete callback;
+  PostGetDownloadList(callback);
 }
 
 bool CacheManager::EnsureDB() {
@@ -242,7 +241,10 @@ void CacheManager::RunTasks() {
       DBTask* failed = m_tasks.front();
       m_tasks.pop_front();
       if (RunTasksInTransaction(static_cast<int>(m_tasks.size()))) {
-        if (failed->Run()) {
+        // The lone try runs in a transaction of its own, so a write of
+        // several statements is applied whole or not at all.
+        sql::Transaction lone(&m_db->db());
+        if (lone.Begin() && failed->Run() && lone.Commit()) {
           CHECK(false);
           LOG(ERROR) << "错误的task";
         }

@@ -168,6 +168,28 @@ TEST_F(CacheManagerTest, WritesLeftQueuedByAFailedRecoveryKeepTheirValuesAndRunA
   EXPECT_EQ(4, CountPhotos());
 }
 
+TEST_F(CacheManagerTest, ALoneRetryOfSeveralStatementsIsAppliedWholeOrNotAtAll) {
+  OnDB([&] {
+    ASSERT_TRUE(manager_->EnsureDB());
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(1, 0), ""));
+    manager_->RunTasks();
+    // One write of two statements: a new row, then a row that already exists.
+    cache::DBTask* task = NewPhotoWrite(manager_.get(), UniqueID(2, 0), "");
+    sql::Statement* again = manager_->NewWriteStatement(
+        "INSERT INTO photos (id1, id2, LastModify) VALUES (?, ?, ?)");
+    again->BindInt64(0, 1);
+    again->BindInt64(1, 0);
+    again->BindInt64(2, 1);
+    task->AddStatement(again);
+    manager_->PushTask(task);
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(3, 0), ""));
+    manager_->RunTasks();
+    EXPECT_EQ(0u, manager_->queued_task_count());
+  });
+  // The failed write left nothing half-applied; the write behind it landed.
+  EXPECT_EQ(2, CountPhotos());
+}
+
 TEST_F(CacheManagerTest, FinalCommitsWhatIsQueuedAndClosesTheCache) {
   OnDB([&] {
     ASSERT_TRUE(manager_->EnsureDB());

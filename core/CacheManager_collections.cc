@@ -1,0 +1,619 @@
+// Collection operations of the photo cache: albums and events, the photos
+// they hold and their share lists.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/logging.h"
+#include "core/CacheManager.h"
+#include "core/FileRepository.h"
+#include "core/PhotoDB.h"
+#include "core/cache_collection_photo_util.h"
+#include "core/cache_db_task.h"
+#include "core/proto/message_ref.h"
+#include "core/sql/statement.h"
+#include "core/sql/transaction.h"
+
+namespace cache {
+
+namespace {
+
+// The CollectionType column a collection is stored with: 2 for an event,
+// 0 for every album.
+int StoredCollectionType(const Protobuf::Collection& collection) {
+  return collection.has_type() && collection.type() == Protobuf::EVENT ? 2 : 0;
+}
+
+void BindId(sql::Statement* statement, int first, const UniqueID& id) {
+  statement->BindInt64(first, id.low);
+  statement->BindInt64(first + 1, id.high);
+}
+
+// A new copy of the latest value of a collection: the queued one, else the
+// stored row; null when it is neither queued nor stored. Writes that change
+// a collection start from it, so that they never undo a queued change.
+scoped_refptr<Protobuf::Collection> LatestCollection(CacheManager* manager, const UniqueID& id) {
+  const CacheManager::PendingCollectionMap& pending = manager->pending_collections();
+  auto it = pending.find(id);
+  if (it != pending.end()) return new Protobuf::Collection(*it->second);
+  sql::Statement statement(manager->photo_db()->db().GetCachedStatement(
+      SQL_FROM_HERE, "SELECT * FROM collections WHERE id1=? AND id2=?"));
+  BindId(&statement, 0, id);
+  if (!statement.Step()) return nullptr;
+  scoped_refptr<Protobuf::Collection> collection(new Protobuf::Collection);
+  ReadCollection(&statement, collection.get());
+  return collection;
+}
+
+}  // namespace
+
+// --- Public operations (any thread) -------------------------------------
+
+void CacheManager::GetAllCollection(CollectionListCallback* callback) {
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  auto carried = ops::Carry(callback);
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetAllCollection"),
+           [this, loop, carried] { AsyncGetAllCollection(loop, 0, carried->Take()); });
+}
+
+void CacheManager::GetCollection(const UniqueID& collection_id, CollectionCallback* callback) {
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  auto carried = ops::Carry(callback);
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetCollection"),
+           [this, loop, collection_id, carried] {
+             AsyncGetCollection(loop, collection_id, carried->Take());
+           });
+}
+
+void CacheManager::GetCollectionPhotoList(const UniqueID& collection_id,
+                                          CollectionPhotoListCallback* callback) {
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  auto carried = ops::Carry(callback);
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetCollectionPhotoList"),
+           [this, loop, collection_id, carried] {
+             AsyncGetCollectionPhotoList(loop, collection_id, carried->Take());
+           });
+}
+
+void CacheManager::AppendCollection(const scoped_refptr<Protobuf::Collection>& collection,
+                                    WriteQueuedCallback* callback) {
+  CHECK(collection);
+  if (!collection) {
+    delete callback;
+    return;
+  }
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  auto carried = ops::Carry(callback);
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::AppendCollection"),
+           [this, loop, collection, carried] {
+             AsyncAppendCollection(loop, collection, carried->Take());
+           });
+}
+
+void CacheManager::UpdateCollection(const scoped_refptr<Protobuf::Collection>& collection) {
+  CHECK(collection);
+  if (!collection) return;
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::UpdateCollection"),
+           [this, loop, collection] { AsyncUpdateCollection(loop, collection, nullptr); });
+}
+
+void CacheManager::ChangeCollectionFaceID(const UniqueID& collection_id,
+                                          const UniqueID& face_photo_id,
+                                          CollectionCallback* callback) {
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  auto carried = ops::Carry(callback);
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::ChangeCollectionFaceID"),
+           [this, loop, collection_id, face_photo_id, carried] {
+             AsyncChangeCollectionFaceID(loop, collection_id, face_photo_id, carried->Take());
+           });
+}
+
+void CacheManager::SetCollectionUploaded(const UniqueID& collection_id, bool uploaded, int64 time) {
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::SetCollectionUploaded"),
+           [this, loop, collection_id, uploaded, time] {
+             AsyncSetCollectionUploaded(loop, collection_id, uploaded, time);
+           });
+}
+
+void CacheManager::DeleteCollection(const UniqueID& collection_id, bool keep_photos) {
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::DeleteCollection"),
+           [this, loop, collection_id, keep_photos] {
+             AsyncDeleteCollection(loop, collection_id, keep_photos);
+           });
+}
+
+void CacheManager::SetCollectionSharedList(const UniqueID& collection_id,
+                                           const scoped_refptr<Protobuf::ShareToList>& shared_list) {
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::SetCollectionSharedList"),
+           [this, loop, collection_id, shared_list] {
+             AsyncSetCollectionSharedList(loop, collection_id, shared_list);
+           });
+}
+
+void CacheManager::GetCollectionSharedList(const UniqueID& collection_id,
+                                           CollectionSharedListCallback* callback) {
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  auto carried = ops::Carry(callback);
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetCollectionSharedList"),
+           [this, loop, collection_id, carried] {
+             AsyncGetCollectionSharedList(loop, collection_id, carried->Take());
+           });
+}
+
+void CacheManager::AppendPhotoToCollection(const UniqueID& collection_id, const UniqueID& photo_id,
+                                           WriteQueuedCallback* callback) {
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  auto carried = ops::Carry(callback);
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::AppendPhotoToCollection"),
+           [this, loop, collection_id, photo_id, carried] {
+             AsyncAppendPhotoToCollection(loop, collection_id, photo_id, carried->Take());
+           });
+}
+
+void CacheManager::DeletePhotoFromCollection(const UniqueID& collection_id,
+                                             const scoped_refptr<Protobuf::IdList>& photoList,
+                                             bool keep_photos) {
+  CHECK(photoList);
+  if (!photoList) return;
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::DeletePhotoFromCollection"),
+           [this, loop, collection_id, photoList, keep_photos] {
+             AsyncDeletePhotoFromCollection(loop, collection_id, photoList, keep_photos);
+           });
+}
+
+void CacheManager::MovePhotos(const UniqueID& source_collection_id,
+                              const UniqueID& target_collection_id,
+                              const scoped_refptr<Protobuf::IdList>& photoList) {
+  CHECK(photoList);
+  if (!photoList) return;
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::MovePhotos"),
+           [this, loop, source_collection_id, target_collection_id, photoList] {
+             AsyncMovePhotos(loop, source_collection_id, target_collection_id, photoList);
+           });
+}
+
+// --- Bodies (DB thread) --------------------------------------------------
+
+void CacheManager::AsyncGetAllCollection(ReplyProxy loop, int type,
+                                         CollectionListCallback* callback) {
+  if (!EnsureDB()) {
+    delete callback;
+    return;
+  }
+  scoped_refptr<Protobuf::CollectionList> list(new Protobuf::CollectionList);
+  std::set<UniqueID> listed;
+  {
+    sql::Statement statement(m_db->db().GetCachedStatement(
+        SQL_FROM_HERE,
+        "SELECT * FROM collections WHERE CollectionType=? ORDER BY NotUpload, CreatDate"));
+    statement.BindInt(0, type);
+    while (statement.Step()) {
+      UniqueID id(statement.ColumnInt64(0), statement.ColumnInt64(1));
+      listed.insert(id);
+      auto pending = m_pendingCollections.find(id);
+      if (pending != m_pendingCollections.end()) {
+        // A queued update of a stored collection: its newer value takes the
+        // row's place, unless it is no longer of the kind asked for.
+        if (StoredCollectionType(*pending->second) == type)
+          list->add_collection()->CopyFrom(*pending->second);
+        continue;
+      }
+      ReadCollection(&statement, list->add_collection());
+    }
+  }
+  // Collections whose insert is still queued, in id order, of the kind
+  // asked for.
+  for (const auto& entry : m_pendingCollections) {
+    if (listed.count(entry.first)) continue;
+    if (StoredCollectionType(*entry.second) != type) continue;
+    list->add_collection()->CopyFrom(*entry.second);
+  }
+  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetAllCollection"), callback,
+                  list);
+}
+
+void CacheManager::AsyncGetCollection(ReplyProxy loop, UniqueID collection_id,
+                                      CollectionCallback* callback) {
+  if (!EnsureDB()) {
+    delete callback;
+    return;
+  }
+  scoped_refptr<Protobuf::Collection> collection;
+  auto pending = m_pendingCollections.find(collection_id);
+  if (pending != m_pendingCollections.end()) {
+    collection = new Protobuf::Collection(*pending->second);
+  } else {
+    sql::Statement statement(m_db->db().GetCachedStatement(
+        SQL_FROM_HERE, "SELECT * FROM collections WHERE id1 = ? AND id2 = ?"));
+    BindId(&statement, 0, collection_id);
+    if (statement.Step()) {
+      collection = new Protobuf::Collection;
+      ReadCollection(&statement, collection.get());
+    }
+  }
+  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetCollection"), callback,
+                  collection);
+}
+
+void CacheManager::AsyncGetCollectionPhotoList(ReplyProxy loop, UniqueID collection_id,
+                                               CollectionPhotoListCallback* callback) {
+  scoped_refptr<Protobuf::IdList> idList(new Protobuf::IdList);
+  GetCollectionPhotoIdList(collection_id, idList.get());
+  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetCollectionPhotoList"),
+                  callback, collection_id, idList);
+}
+
+bool CacheManager::ReadCollectionPhotoIds(const UniqueID& collection_id,
+                                          std::vector<UniqueID>* photo_ids) {
+  if (!EnsureDB()) return false;
+  // No pending map holds pair rows: commit the queued ones first.
+  RunTasks();
+  sql::Statement statement(m_db->db().GetCachedStatement(
+      SQL_FROM_HERE, "SELECT * FROM collectionPhotoPairs WHERE collectionid1=? AND collectionid2=?"));
+  BindId(&statement, 0, collection_id);
+  while (statement.Step())
+    photo_ids->push_back(UniqueID(statement.ColumnInt64(2), statement.ColumnInt64(3)));
+  return statement.Succeeded();
+}
+
+void CacheManager::GetCollectionPhotoIdList(const UniqueID& collection_id,
+                                            Protobuf::IdList* idList) {
+  CHECK(idList);
+  if (!idList) return;
+  std::vector<UniqueID> ids;
+  ReadCollectionPhotoIds(collection_id, &ids);
+  for (const UniqueID& id : ids) idList->add_id(id.ToBytes());
+}
+
+void CacheManager::AsyncAppendCollection(ReplyProxy loop,
+                                         scoped_refptr<Protobuf::Collection> collection,
+                                         WriteQueuedCallback* callback) {
+  if (!EnsureDB()) {
+    delete callback;
+    return;
+  }
+  // The queue keeps its own copy: the caller may go on using its message.
+  scoped_refptr<Protobuf::Collection> value(new Protobuf::Collection(*collection));
+  sql::Statement* insert = NewWriteStatement(
+      "INSERT INTO collections VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  BindCollection(value.get(), insert);
+  DBTask* task = new DBTask(insert);
+  task->AddPendingCollection(UniqueID::FromBytes(value->id()), value);
+  PushTask(task);
+  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncAppendCollection"), callback,
+                  true);
+}
+
+void CacheManager::QueueCollectionUpdate(const scoped_refptr<Protobuf::Collection>& collection) {
+  UniqueID key = UniqueID::FromBytes(collection->id());
+  scoped_refptr<Protobuf::Collection> merged = LatestCollection(this, key);
+  bool stored = merged.get() != nullptr;
+  if (stored)
+    merged->MergeFrom(*collection);
+  else
+    merged = new Protobuf::Collection(*collection);
+
+  sql::Statement* update = NewWriteStatement(
+      "UPDATE collections SET Name=?, CreatDate=?, LastModify=?, FacePhotoID1=?, FacePhotoID2=?, "
+      "ShareFlag=?, SharedFrom=?, SharedPath=?, CollectionSize=?, CollectionType=?, OwnerID=? "
+      "WHERE id1 = ? AND id2 = ?;");
+  update->BindString(0, merged->name());
+  update->BindInt64(1, merged->create_time());
+  update->BindInt64(2, merged->last_modify());
+  BindId(update, 3, UniqueID::FromBytes(merged->face_photoid()));
+  if (merged->has_type() && merged->type() != Protobuf::EVENT)
+    update->BindInt(5, merged->type());
+  else
+    update->BindNull(5);
+  update->BindString(6, merged->shared_from());
+  update->BindString(7, merged->shared_path());
+  update->BindInt64(8, merged->collection_size());
+  update->BindInt(9, StoredCollectionType(*merged));
+  update->BindInt64(10, merged->owner_id());
+  BindId(update, 11, key);
+  DBTask* task = new DBTask(update);
+  // An update of a collection that is neither stored nor queued changes no
+  // row; showing it to queries would answer a collection that never exists.
+  if (stored) task->AddPendingCollection(key, merged);
+  PushTask(task);
+}
+
+void CacheManager::AsyncUpdateCollection(ReplyProxy loop,
+                                         scoped_refptr<Protobuf::Collection> collection,
+                                         WriteQueuedCallback* callback) {
+  if (!EnsureDB()) {
+    delete callback;
+    return;
+  }
+  QueueCollectionUpdate(collection);
+  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncUpdateCollection"), callback,
+                  true);
+}
+
+void CacheManager::AsyncChangeCollectionFaceID(ReplyProxy loop, UniqueID collection_id,
+                                               UniqueID face_photo_id,
+                                               CollectionCallback* callback) {
+  if (!EnsureDB()) {
+    delete callback;
+    return;
+  }
+  RunTasks();
+  scoped_refptr<Protobuf::Collection> collection;
+  {
+    sql::Statement statement(m_db->db().GetCachedStatement(
+        SQL_FROM_HERE, "SELECT * FROM collections WHERE id1 = ? AND id2 = ?"));
+    BindId(&statement, 0, collection_id);
+    if (statement.Step()) {
+      collection = new Protobuf::Collection;
+      ReadCollection(&statement, collection.get());
+    }
+  }
+  if (collection) {
+    collection->set_face_photoid(face_photo_id.ToBytes());
+    QueueCollectionUpdate(collection);
+  }
+  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncChangeCollectionFaceID"),
+                  callback, collection);
+}
+
+void CacheManager::AsyncSetCollectionUploaded(ReplyProxy loop, UniqueID collection_id,
+                                              bool uploaded, int64 time) {
+  if (!EnsureDB()) return;
+  sql::Statement* update = NewWriteStatement(
+      "UPDATE collections SET CreatDate = ?, LastModify = ?, NotUpload = ? WHERE id1 = ? AND id2 = ?;");
+  update->BindInt64(0, time);
+  update->BindInt64(1, time);
+  update->BindBool(2, !uploaded);
+  BindId(update, 3, collection_id);
+  DBTask* task = new DBTask(update);
+  // The queued value shows what the row will hold once this write commits,
+  // so that a later update merged onto it does not undo this one.
+  if (scoped_refptr<Protobuf::Collection> value = LatestCollection(this, collection_id)) {
+    value->SetExtension(Protobuf::CollectionExtend::not_upload, !uploaded);
+    value->set_create_time(time);
+    value->set_last_modify(time);
+    task->AddPendingCollection(collection_id, value);
+  }
+  PushTask(task);
+}
+
+void CacheManager::AsyncDeleteCollection(ReplyProxy loop, UniqueID collection_id, bool keep_photos) {
+  if (!EnsureDB()) return;
+  RunTasks();
+  std::vector<UniqueID> photo_ids;
+  if (!keep_photos) ReadCollectionPhotoIds(collection_id, &photo_ids);
+
+  std::vector<UniqueID> removed;
+  {
+    sql::Transaction transaction(&m_db->db());
+    if (!transaction.Begin()) return;
+    sql::Statement delete_collection(m_db->db().GetCachedStatement(
+        SQL_FROM_HERE, "DELETE FROM collections where id1=? and id2=?"));
+    sql::Statement delete_pairs(m_db->db().GetCachedStatement(
+        SQL_FROM_HERE, "DELETE FROM collectionPhotoPairs where collectionid1=? and collectionid2=?"));
+    sql::Statement delete_shared(m_db->db().GetCachedStatement(
+        SQL_FROM_HERE, "DELETE FROM collectionsShared WHERE id1=? AND id2=?"));
+    BindId(&delete_collection, 0, collection_id);
+    BindId(&delete_pairs, 0, collection_id);
+    BindId(&delete_shared, 0, collection_id);
+    if (!delete_collection.Run()) return;  // Rolled back.
+    bool pairs_deleted = delete_pairs.Run();
+    delete_shared.Run();
+    if (!pairs_deleted) return;  // Rolled back.
+    if (!keep_photos) DeleteUnreferencedPhotos(photo_ids, &removed);
+    if (!transaction.Commit()) return;
+  }
+  // Files go only once the rows that name them are gone for good.
+  DeleteRepositoryFiles(removed);
+}
+
+bool CacheManager::DeleteUnreferencedPhotos(const std::vector<UniqueID>& photo_ids,
+                                            std::vector<UniqueID>* removed) {
+  sql::Statement select_pair(m_db->db().GetCachedStatement(
+      SQL_FROM_HERE, "SELECT * FROM collectionPhotoPairs WHERE photoid1=? AND photoid2=?"));
+  sql::Statement delete_photo(m_db->db().GetCachedStatement(
+      SQL_FROM_HERE, "DELETE FROM photos where id1=? and id2=?;"));
+  sql::Statement delete_thumbnail(m_db->db().GetCachedStatement(
+      SQL_FROM_HERE, "DELETE FROM Thumbnail where id1=? and id2=?;"));
+  sql::Statement delete_upload(m_db->db().GetCachedStatement(
+      SQL_FROM_HERE, "DELETE FROM Task where photoid1=? and photoid2=? and type=0;"));
+  for (const UniqueID& id : photo_ids) {
+    BindId(&select_pair, 0, id);
+    bool held = select_pair.Step();
+    // A failed look-up says nothing about the photo: keep it.
+    if (!held && select_pair.Succeeded()) {
+      BindId(&delete_photo, 0, id);
+      BindId(&delete_thumbnail, 0, id);
+      BindId(&delete_upload, 0, id);
+      delete_photo.Run();
+      delete_thumbnail.Run();
+      delete_upload.Run();
+      if (removed) removed->push_back(id);
+    }
+    select_pair.Reset();
+    delete_photo.Reset();
+    delete_thumbnail.Reset();
+    delete_upload.Reset();
+  }
+  return true;
+}
+
+void CacheManager::DeleteRepositoryFiles(const std::vector<UniqueID>& photo_ids) {
+  for (const UniqueID& id : photo_ids) {
+    m_repository->DeleteFile(FileRepository::displayPrefix, id);
+    m_repository->DeleteFile(FileRepository::originalPrefix, id);
+  }
+}
+
+void CacheManager::AsyncSetCollectionSharedList(ReplyProxy loop, UniqueID collection_id,
+                                                scoped_refptr<Protobuf::ShareToList> shared_list) {
+  if (!EnsureDB()) return;
+  DBTask* task = nullptr;
+  scoped_refptr<Protobuf::ShareToList> pending_list;
+  int shared_count = 0;
+  if (shared_list && shared_list->share_to_size() > 0) {
+    shared_count = shared_list->share_to_size();
+    pending_list = new Protobuf::ShareToList(*shared_list);
+    sql::Statement* replace = NewWriteStatement("REPLACE INTO collectionsShared VALUES(?, ?, ?)");
+    BindId(replace, 0, collection_id);
+    replace->BindBlob(2, Protobuf::SerializeMessageAsString(*pending_list));
+    sql::Statement* update = NewWriteStatement(
+        "UPDATE collections SET SharedCount = ?, ShareFlag = ? WHERE id1 = ? AND id2 = ?;");
+    update->BindInt(0, shared_count);
+    update->BindInt(1, Protobuf::LINKED_OUT);
+    BindId(update, 2, collection_id);
+    task = new DBTask(replace);
+    task->AddStatement(update);
+  } else {
+    // No share list any more. Only an album the user shares out stops being
+    // shared; an album shared with the user keeps its type.
+    sql::Statement* remove = NewWriteStatement("DELETE FROM collectionsShared WHERE id1=? AND id2=?");
+    BindId(remove, 0, collection_id);
+    sql::Statement* update = NewWriteStatement(
+        "UPDATE collections SET SharedCount = 0, "
+        "ShareFlag = CASE WHEN ShareFlag = 1 THEN 0 ELSE ShareFlag END "
+        "WHERE id1 = ? AND id2 = ?;");
+    BindId(update, 0, collection_id);
+    task = new DBTask(remove);
+    task->AddStatement(update);
+    // Queries see the empty list until the delete commits, not the stored one.
+    pending_list = new Protobuf::ShareToList;
+    pending_list->set_id(collection_id.ToBytes());
+  }
+  task->AddPendingSharedList(collection_id, pending_list);
+
+  // The queued collection shows the share state this write gives its row,
+  // so that a later update merged onto it does not undo this one.
+  if (scoped_refptr<Protobuf::Collection> value = LatestCollection(this, collection_id)) {
+    value->SetExtension(Protobuf::CollectionExtend::shared_count, shared_count);
+    if (!value->has_type() || value->type() != Protobuf::EVENT) {
+      if (shared_count > 0)
+        value->set_type(Protobuf::LINKED_OUT);
+      else if (value->has_type() && value->type() == Protobuf::LINKED_OUT)
+        value->set_type(Protobuf::NONE);
+    }
+    task->AddPendingCollection(collection_id, value);
+  }
+  PushTask(task);
+}
+
+void CacheManager::AsyncGetCollectionSharedList(ReplyProxy loop, UniqueID collection_id,
+                                                CollectionSharedListCallback* callback) {
+  CHECK(callback);
+  if (!callback) return;
+  if (!EnsureDB()) {
+    delete callback;
+    return;
+  }
+  scoped_refptr<Protobuf::ShareToList> list(new Protobuf::ShareToList);
+  auto pending = m_pendingSharedLists.find(collection_id);
+  if (pending != m_pendingSharedLists.end()) {
+    list->CopyFrom(*pending->second);
+  } else {
+    sql::Statement statement(m_db->db().GetCachedStatement(
+        SQL_FROM_HERE, "SELECT SharedList FROM collectionsShared WHERE id1=? AND id2=?"));
+    BindId(&statement, 0, collection_id);
+    if (statement.Step()) {
+      std::string blob;
+      statement.ColumnBlobAsString(0, &blob);
+      if (!Protobuf::ParseMessagePartial(list.get(), blob.data(), blob.size())) list->Clear();
+    }
+  }
+  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetCollectionSharedList"),
+                  callback, collection_id, list);
+}
+
+bool CacheManager::AddCollectionPhotoPair(const UniqueID& collection_id, const UniqueID& photo_id,
+                                          DBTask* task) {
+  if (!EnsureDB()) return false;
+  static const char kReplacePair[] = "REPLACE INTO collectionPhotoPairs VALUES(?, ?, ?, ?)";
+  if (!task) {
+    sql::Statement statement(m_db->db().GetUniqueStatement(kReplacePair));
+    BindId(&statement, 0, collection_id);
+    BindId(&statement, 2, photo_id);
+    return statement.Run();
+  }
+  sql::Statement* statement = NewWriteStatement(kReplacePair);
+  BindId(statement, 0, collection_id);
+  BindId(statement, 2, photo_id);
+  task->AddStatement(statement);
+  return true;
+}
+
+void CacheManager::AsyncAppendPhotoToCollection(ReplyProxy loop, UniqueID collection_id,
+                                                UniqueID photo_id, WriteQueuedCallback* callback) {
+  DBTask* task = new DBTask(nullptr);
+  bool queued = AddCollectionPhotoPair(collection_id, photo_id, task);
+  // Without a database there is nothing to queue.
+  if (queued)
+    PushTask(task);
+  else
+    delete task;
+  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncAppendPhotoToCollection"),
+                  callback, queued);
+}
+
+void CacheManager::AsyncDeletePhotoFromCollection(ReplyProxy loop, UniqueID collection_id,
+                                                  scoped_refptr<Protobuf::IdList> photo_ids,
+                                                  bool keep_photos) {
+  if (!EnsureDB()) return;
+  RunTasks();
+  std::vector<UniqueID> removed_files;
+  {
+    sql::Transaction transaction(&m_db->db());
+    if (!transaction.Begin()) return;
+    std::vector<UniqueID> removed;
+    sql::Statement statement(m_db->db().GetCachedStatement(
+        SQL_FROM_HERE,
+        "DELETE FROM collectionPhotoPairs WHERE collectionid1=? and collectionid2=? and photoid1=? "
+        "AND photoid2=?"));
+    for (int i = 0; i < photo_ids->id_size(); ++i) {
+      UniqueID photo_id = UniqueID::FromBytes(photo_ids->id(i));
+      BindId(&statement, 0, collection_id);
+      BindId(&statement, 2, photo_id);
+      if (statement.Run()) removed.push_back(photo_id);
+      statement.Reset();
+    }
+    if (!keep_photos) DeleteUnreferencedPhotos(removed, &removed_files);
+    if (!transaction.Commit()) return;
+  }
+  DeleteRepositoryFiles(removed_files);
+}
+
+void CacheManager::AsyncMovePhotos(ReplyProxy loop, UniqueID source_collection_id,
+                                   UniqueID target_collection_id,
+                                   scoped_refptr<Protobuf::IdList> photo_ids) {
+  if (!EnsureDB()) return;
+  // A move within one collection changes nothing.
+  if (source_collection_id == target_collection_id || photo_ids->id_size() == 0) return;
+  DBTask* task = new DBTask(nullptr);
+  for (int i = 0; i < photo_ids->id_size(); ++i) {
+    UniqueID photo_id = UniqueID::FromBytes(photo_ids->id(i));
+    // Each pair moves on its own: when the target already holds the photo
+    // the update leaves the source pair, and the delete then removes it, so
+    // exactly one target pair remains and the other photos still move.
+    sql::Statement* move = NewWriteStatement(
+        "UPDATE OR IGNORE collectionPhotoPairs SET collectionid1=?, collectionid2=? "
+        "WHERE collectionid1=? AND collectionid2=? AND photoid1=? AND photoid2=?");
+    BindId(move, 0, target_collection_id);
+    BindId(move, 2, source_collection_id);
+    BindId(move, 4, photo_id);
+    task->AddStatement(move);
+    sql::Statement* drop_source = NewWriteStatement(
+        "DELETE FROM collectionPhotoPairs WHERE collectionid1=? AND collectionid2=? AND photoid1=? "
+        "AND photoid2=?");
+    BindId(drop_source, 0, source_collection_id);
+    BindId(drop_source, 2, photo_id);
+    task->AddStatement(drop_source);
+  }
+  PushTask(task);
+}
+
+}  // namespace cache

@@ -1,0 +1,508 @@
+// Photo operations of the photo cache: photo rows, thumbnails, display
+// copies and originals, share paths and the upload row of one photo.
+
+#include <climits>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "base/file_util.h"
+#include "base/logging.h"
+#include "core/CacheManager.h"
+#include "core/FileRepository.h"
+#include "core/PhotoDB.h"
+#include "core/cache_collection_photo_util.h"
+#include "core/cache_db_task.h"
+#include "core/proto/message_ref.h"
+#include "core/sql/statement.h"
+
+namespace cache {
+
+namespace {
+
+void BindId(sql::Statement* statement, int first, const UniqueID& id) {
+  statement->BindInt64(first, id.low);
+  statement->BindInt64(first + 1, id.high);
+}
+
+// A new copy of the latest value of a photo: the queued one, else the stored
+// row; null when it is neither queued nor stored. Writes that change a photo
+// start from it, so that they never undo a queued change.
+scoped_refptr<Protobuf::Photo> LatestPhoto(CacheManager* manager, const UniqueID& id) {
+  const CacheManager::PendingPhotoMap& pending = manager->pending_photos();
+  auto it = pending.find(id);
+  if (it != pending.end()) return new Protobuf::Photo(*it->second);
+  sql::Statement statement(manager->photo_db()->db().GetCachedStatement(
+      SQL_FROM_HERE, "SELECT * FROM photos WHERE id1=? AND id2=?"));
+  BindId(&statement, 0, id);
+  if (!statement.Step()) return nullptr;
+  scoped_refptr<Protobuf::Photo> photo(new Protobuf::Photo);
+  ReadPhoto(&statement, photo.get());
+  return photo;
+}
+
+// The whole file at |path|, or null when it is missing, empty, cannot be
+// sized or comes back shorter than its size.
+scoped_refptr<base::RefCountedString> ReadWholeFile(const std::string& path) {
+  if (path.empty()) return nullptr;
+  int64 size = 0;
+  if (!file_util::GetFileSize(FilePath(path), &size) || size <= 0) return nullptr;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  scoped_refptr<base::RefCountedString> bytes(new base::RefCountedString);
+  bytes->data().resize(static_cast<size_t>(size));
+  in.read(&bytes->data()[0], static_cast<std::streamsize>(size));
+  if (in.gcount() != static_cast<std::streamsize>(size)) return nullptr;
+  return bytes;
+}
+
+}  // namespace
+
+// --- Public operations (any thread) -------------------------------------
+
+void CacheManager::GetPhotos(const scoped_refptr<Protobuf::IdList>& photoList,
+                             GetPhotosCallback* callback) {
+  CHECK(photoList);
+  CHECK(callback);
+  if (!photoList || !callback) {
+    delete callback;
+    return;
+  }
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  auto carried = ops::Carry(callback);
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetPhotos"),
+           [this, loop, photoList, carried] { AsyncGetPhotos(loop, photoList, carried->Take()); });
+}
+
+void CacheManager::GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& photoList,
+                                      ImageDataCallback* callback) {
+  CHECK(photoList);
+  CHECK(callback);
+  if (!photoList || !callback) {
+    delete callback;
+    return;
+  }
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  auto carried = ops::Carry(callback);
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetPhotoThumbnails"),
+           [this, loop, photoList, carried] {
+             AsyncGetPhotoThumbnails(loop, photoList, carried->Take());
+           });
+}
+
+void CacheManager::GetPhotoDisplay(const UniqueID& photo_id, ImageDataCallback* callback) {
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  auto carried = ops::Carry(callback);
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetPhotoDisplay"),
+           [this, loop, photo_id, carried] {
+             AsyncGetPhotoDisplay(loop, photo_id, false, carried->Take());
+           });
+}
+
+void CacheManager::GetPhotoDisplayOnly(const UniqueID& photo_id, ImageDataCallback* callback) {
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  auto carried = ops::Carry(callback);
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetPhotoDisplayOnly"),
+           [this, loop, photo_id, carried] {
+             AsyncGetPhotoDisplay(loop, photo_id, true, carried->Take());
+           });
+}
+
+void CacheManager::GetPhotoOriginal(const UniqueID& photo_id, ImageDataCallback* callback) {
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  auto carried = ops::Carry(callback);
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetPhotoOriginal"),
+           [this, loop, photo_id, carried] {
+             AsyncGetPhotoOriginal(loop, photo_id, carried->Take());
+           });
+}
+
+void CacheManager::GetNotExistPhotosSharePath(const scoped_refptr<Protobuf::IdList>& photoList,
+                                              SharePathGroupCallback* callback) {
+  CHECK(photoList);
+  CHECK(callback);
+  if (!photoList || !callback) {
+    delete callback;
+    return;
+  }
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  auto carried = ops::Carry(callback);
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetNotExistPhotosSharePath"),
+           [this, loop, photoList, carried] {
+             AsyncGetNotExistPhotosSharePath(loop, photoList, carried->Take());
+           });
+}
+
+void CacheManager::AppendPhoto(const UniqueID& collection_id, const UniqueID& photo_id,
+                               const scoped_refptr<Protobuf::Photo>& photo,
+                               const FilePath& local_file, WriteQueuedCallback* callback) {
+  CHECK(photo);
+  if (!photo) {
+    delete callback;
+    return;
+  }
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  auto carried = ops::Carry(callback);
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::AppendPhoto"),
+           [this, loop, collection_id, photo_id, photo, local_file, carried] {
+             AsyncAppendPhoto(loop, collection_id, photo_id, photo, local_file, carried->Take());
+           });
+}
+
+void CacheManager::UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) {
+  CHECK(photo);
+  if (!photo) return;
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::UpdatePhoto"),
+           [this, loop, photo] { AsyncUpdatePhoto(loop, photo, nullptr); });
+}
+
+void CacheManager::SetPhotoThumbnail(const UniqueID& photo_id,
+                                     const scoped_refptr<base::RefCountedString>& data) {
+  CHECK(data.get());
+  if (!data.get()) return;
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::SetPhotoThumbnail"),
+           [this, loop, photo_id, data] { AsyncSetPhotoThumbnail(loop, photo_id, data); });
+}
+
+void CacheManager::SetPhotoDisplay(const UniqueID& photo_id,
+                                   const scoped_refptr<base::RefCountedString>& data) {
+  CHECK(data.get());
+  if (!data.get()) return;
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::SetPhotoDisplay"),
+           [this, loop, photo_id, data] { AsyncSetPhotoDisplay(loop, photo_id, data); });
+}
+
+void CacheManager::SetPhotoOriginal(const UniqueID& photo_id,
+                                    const scoped_refptr<base::RefCountedString>& data) {
+  CHECK(data.get());
+  if (!data.get()) return;
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::SetPhotoOriginal"),
+           [this, loop, photo_id, data] { AsyncSetPhotoOriginal(loop, photo_id, data); });
+}
+
+void CacheManager::SetPhotoUploaded(const UniqueID& photo_id, int64 time) {
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::SetPhotoUploaded"),
+           [this, loop, photo_id, time] { AsyncSetPhotoUploaded(loop, photo_id, time); });
+}
+
+void CacheManager::DeleteUploadPhoto(const UniqueID& photo_id) {
+  ReplyProxy loop = ops::CurrentReplyLoop();
+  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::DeleteUploadPhoto"),
+           [this, loop, photo_id] { AsyncDeleteUploadPhoto(loop, photo_id); });
+}
+
+// --- Answers run on the caller's loop ------------------------------------
+
+// static
+void CacheManager::RunThumbnailCallback(const UniqueID& photo_id,
+                                        const scoped_refptr<base::RefCountedString>& data,
+                                        const std::string& share_path,
+                                        ImageDataCallback* callback) {
+  CHECK(callback);
+  if (callback) callback->Run(photo_id, data, share_path);
+}
+
+// static
+void CacheManager::RunSharePathCallback(const scoped_refptr<Protobuf::IdList>& photo_ids,
+                                        const std::string& share_path,
+                                        SharePathGroupCallback* callback) {
+  CHECK(callback);
+  if (callback) callback->Run(photo_ids, share_path);
+}
+
+// --- Bodies (DB thread) --------------------------------------------------
+
+void CacheManager::AsyncGetPhotos(ReplyProxy loop, scoped_refptr<Protobuf::IdList> photo_ids,
+                                  GetPhotosCallback* callback) {
+  if (!EnsureDB()) {
+    delete callback;
+    return;
+  }
+  scoped_refptr<Protobuf::PhotoList> found(new Protobuf::PhotoList);
+  scoped_refptr<Protobuf::IdList> missing(new Protobuf::IdList);
+  sql::Statement statement(
+      m_db->db().GetCachedStatement(SQL_FROM_HERE, "SELECT * FROM photos WHERE id1=? AND id2=?"));
+  for (int i = 0; i < photo_ids->id_size(); ++i) {
+    const std::string& bytes = photo_ids->id(i);
+    UniqueID id = UniqueID::FromBytes(bytes);
+    auto pending = m_pendingPhotos.find(id);
+    if (pending != m_pendingPhotos.end()) {
+      found->add_photos()->CopyFrom(*pending->second);
+      continue;
+    }
+    BindId(&statement, 0, id);
+    if (statement.Step())
+      ReadPhoto(&statement, found->add_photos());
+    else
+      missing->add_id(bytes);
+    statement.Reset();
+  }
+  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetPhotos"), callback, found,
+                  missing);
+}
+
+void CacheManager::AsyncGetPhotoThumbnails(ReplyProxy loop,
+                                           scoped_refptr<Protobuf::IdList> photo_ids,
+                                           ImageDataCallback* callback) {
+  if (!EnsureDB() || !loop) {
+    delete callback;
+    return;
+  }
+  // Every answer shares the callback; the last task to let go of it (the
+  // final one posted below, on the caller's loop) deletes it.
+  std::shared_ptr<ImageDataCallback> shared(callback);
+  sql::Statement statement(m_db->db().GetCachedStatement(
+      SQL_FROM_HERE, "SELECT Thumbnail FROM Thumbnail WHERE id1=? AND id2=?"));
+  for (int i = 0; i < photo_ids->id_size(); ++i) {
+    UniqueID id = UniqueID::FromBytes(photo_ids->id(i));
+    scoped_refptr<base::RefCountedString> data;
+    auto pending = m_pendingThumbnails.find(id);
+    if (pending != m_pendingThumbnails.end()) {
+      data = pending->second;
+    } else {
+      BindId(&statement, 0, id);
+      std::string blob;
+      if (statement.Step() && statement.ColumnBlobAsString(0, &blob) && !blob.empty())
+        data = base::RefCountedString::TakeString(&blob);
+      statement.Reset();
+    }
+    std::string share_path;
+    if (!data) GetPhotoSharedPath(id, &share_path);
+    loop->PostTask(CACHE_OP_LOCATION("cache::CacheManager::AsyncGetPhotoThumbnails"),
+                   base::NewClosureTask([shared, id, data, share_path] {
+                     RunThumbnailCallback(id, data, share_path, shared.get());
+                   }));
+  }
+  loop->PostTask(CACHE_OP_LOCATION("cache::CacheManager::AsyncGetPhotoThumbnails"),
+                 base::NewClosureTask([last = std::move(shared)] {}));
+}
+
+void CacheManager::ReadLocalOriginal(const UniqueID& photo_id,
+                                     scoped_refptr<base::RefCountedString>* bytes,
+                                     std::string* share_path) {
+  *bytes = nullptr;
+  {
+    sql::Statement statement(m_db->db().GetCachedStatement(
+        SQL_FROM_HERE, "SELECT OriginalFile FROM photos WHERE id1=? AND id2=?"));
+    BindId(&statement, 0, photo_id);
+    if (statement.Step() && statement.ColumnType(0) != sql::COLUMN_TYPE_NULL)
+      *bytes = ReadWholeFile(statement.ColumnString(0));
+  }
+  if (!*bytes) GetPhotoSharedPath(photo_id, share_path);
+}
+
+void CacheManager::AsyncGetPhotoDisplay(ReplyProxy loop, UniqueID photo_id, bool display_only,
+                                        ImageDataCallback* callback) {
+  scoped_refptr<base::RefCountedString> data(new base::RefCountedString);
+  std::string share_path;
+  if (m_repository->ReadFile(photo_id, FileRepository::displayPrefix, &data->data())) {
+    ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetPhotoDisplay"), callback,
+                    photo_id, data, share_path);
+    return;
+  }
+  if (!EnsureDB()) {
+    delete callback;
+    return;
+  }
+  if (display_only) {
+    data = nullptr;
+    GetPhotoSharedPath(photo_id, &share_path);
+  } else {
+    ReadLocalOriginal(photo_id, &data, &share_path);
+  }
+  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetPhotoDisplay"), callback,
+                  photo_id, data, share_path);
+}
+
+void CacheManager::AsyncGetPhotoOriginal(ReplyProxy loop, UniqueID photo_id,
+                                         ImageDataCallback* callback) {
+  scoped_refptr<base::RefCountedString> data(new base::RefCountedString);
+  std::string share_path;
+  if (m_repository->ReadFile(photo_id, FileRepository::originalPrefix, &data->data())) {
+    ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetPhotoOriginal"), callback,
+                    photo_id, data, share_path);
+    return;
+  }
+  if (!EnsureDB()) {
+    delete callback;
+    return;
+  }
+  ReadLocalOriginal(photo_id, &data, &share_path);
+  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetPhotoOriginal"), callback,
+                  photo_id, data, share_path);
+}
+
+void CacheManager::AsyncGetNotExistPhotosSharePath(ReplyProxy loop,
+                                                   scoped_refptr<Protobuf::IdList> photo_ids,
+                                                   SharePathGroupCallback* callback) {
+  if (!EnsureDB() || !loop) {
+    delete callback;
+    return;
+  }
+  std::shared_ptr<SharePathGroupCallback> shared(callback);
+  auto post_group = [&](const scoped_refptr<Protobuf::IdList>& group, const std::string& path) {
+    loop->PostTask(CACHE_OP_LOCATION("cache::CacheManager::AsyncGetNotExistPhotosSharePath"),
+                   base::NewClosureTask([shared, group, path] {
+                     RunSharePathCallback(group, path, shared.get());
+                   }));
+  };
+  sql::Statement statement(m_db->db().GetCachedStatement(
+      SQL_FROM_HERE,
+      "SELECT collections.SharedPath, collections.id1, collections.id2 \t\t\t"
+      "FROM collections, collectionPhotoPairs WHERE \t\t\t"
+      "collectionPhotoPairs.photoid1=? AND collectionPhotoPairs.photoid2=? \t\t\t"
+      "AND collections.[id1] = collectionPhotoPairs.[collectionid1] AND collections.[id2] = "
+      "collectionPhotoPairs.[collectionid2]"));
+  UniqueID current;  // Unset: no group yet.
+  std::string share_path;
+  scoped_refptr<Protobuf::IdList> group(new Protobuf::IdList);
+  for (int i = 0; i < photo_ids->id_size(); ++i) {
+    const std::string& bytes = photo_ids->id(i);
+    BindId(&statement, 0, UniqueID::FromBytes(bytes));
+    if (statement.Step()) {
+      UniqueID collection(statement.ColumnInt64(1), statement.ColumnInt64(2));
+      std::string row_path = statement.ColumnString(0);
+      if (current.IsUnset()) {
+        current = collection;
+        share_path = row_path;
+      } else if (collection != current) {
+        post_group(group, share_path);
+        group = new Protobuf::IdList;
+        current = collection;
+        share_path = row_path;
+      }
+      group->add_id(bytes);
+    }
+    statement.Reset();
+  }
+  if (group->id_size() > 0) post_group(group, share_path);
+  loop->PostTask(CACHE_OP_LOCATION("cache::CacheManager::AsyncGetNotExistPhotosSharePath"),
+                 base::NewClosureTask([last = std::move(shared)] {}));
+}
+
+void CacheManager::AsyncAppendPhoto(ReplyProxy loop, UniqueID collection_id, UniqueID photo_id,
+                                    scoped_refptr<Protobuf::Photo> photo, FilePath local_file,
+                                    WriteQueuedCallback* callback) {
+  if (!EnsureDB()) {
+    delete callback;
+    return;
+  }
+  const std::string& path = local_file.value();
+  // The queued value is what the row will hold: the photo with the local
+  // file as its source and original.
+  scoped_refptr<Protobuf::Photo> value(new Protobuf::Photo(*photo));
+  value->SetExtension(Protobuf::PhotoExtend::src_file, path);
+  value->SetExtension(Protobuf::PhotoExtend::original_file, path);
+
+  sql::Statement* insert_photo = NewWriteStatement(
+      "INSERT INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "?, ?, ?, ?, ?, ?)");
+  BindPhoto(photo.get(), insert_photo);
+  insert_photo->BindString(25, path);
+  insert_photo->BindString(26, path);
+
+  // An upload row's id is its photo's id.
+  sql::Statement* insert_upload = NewWriteStatement("INSERT INTO Task VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+  BindId(insert_upload, 0, photo_id);
+  BindId(insert_upload, 2, photo_id);
+  BindId(insert_upload, 4, collection_id);
+  insert_upload->BindInt(6, Protobuf::TASK_UPLOAD);
+  insert_upload->BindNull(7);
+
+  DBTask* task = new DBTask(insert_photo);
+  task->AddStatement(insert_upload);
+  task->AddPendingPhoto(photo_id, value);
+  PushTask(task);
+  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncAppendPhoto"), callback, true);
+}
+
+void CacheManager::AsyncUpdatePhoto(ReplyProxy loop, scoped_refptr<Protobuf::Photo> photo,
+                                    WriteQueuedCallback* callback) {
+  if (!EnsureDB()) {
+    delete callback;
+    return;
+  }
+  UniqueID key = UniqueID::FromBytes(photo->id());
+  scoped_refptr<Protobuf::Photo> merged = LatestPhoto(this, key);
+  if (merged)
+    merged->MergeFrom(*photo);
+  else
+    merged = new Protobuf::Photo(*photo);
+
+  sql::Statement* replace = NewWriteStatement(
+      "REPLACE INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "?, ?, ?, ?, ?, ?)");
+  BindPhoto(merged.get(), replace);
+  DBTask* task = new DBTask(replace);
+  task->AddPendingPhoto(key, merged);
+  PushTask(task);
+  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncUpdatePhoto"), callback, true);
+}
+
+void CacheManager::AsyncSetPhotoThumbnail(ReplyProxy loop, UniqueID photo_id,
+                                          scoped_refptr<base::RefCountedString> data) {
+  if (!EnsureDB()) return;
+  sql::Statement* replace = NewWriteStatement("REPLACE INTO Thumbnail VALUES(?, ?, ?)");
+  BindId(replace, 0, photo_id);
+  replace->BindBlob(2, data->data());
+  DBTask* task = new DBTask(replace);
+  // The very bytes handed in: they are never changed afterwards.
+  task->AddPendingThumbnail(photo_id, data);
+  PushTask(task);
+}
+
+void CacheManager::AsyncSetPhotoDisplay(ReplyProxy loop, UniqueID photo_id,
+                                        scoped_refptr<base::RefCountedString> data) {
+  if (data->size() > static_cast<size_t>(INT_MAX)) {
+    LOG(ERROR) << "Display copy too large to cache: " << data->size() << " bytes";
+    return;
+  }
+  m_repository->WriteFile(FileRepository::displayPrefix, photo_id, data->data().data(),
+                          static_cast<int>(data->size()));
+}
+
+void CacheManager::AsyncSetPhotoOriginal(ReplyProxy loop, UniqueID photo_id,
+                                         scoped_refptr<base::RefCountedString> data) {
+  if (data->size() > static_cast<size_t>(INT_MAX)) {
+    LOG(ERROR) << "Original too large to cache: " << data->size() << " bytes";
+    return;
+  }
+  m_repository->WriteFile(FileRepository::originalPrefix, photo_id, data->data().data(),
+                          static_cast<int>(data->size()));
+}
+
+void CacheManager::AsyncSetPhotoUploaded(ReplyProxy loop, UniqueID photo_id, int64 time) {
+  if (!EnsureDB()) return;
+  sql::Statement* update =
+      NewWriteStatement("UPDATE photos SET LastModify = ?, NotUpload = 0 WHERE id1 = ? AND id2 = ?;");
+  update->BindInt64(0, time);
+  BindId(update, 1, photo_id);
+  sql::Statement* remove_upload =
+      NewWriteStatement("DELETE FROM Task WHERE photoid1 = ? AND photoid2 = ?  AND type=0;");
+  BindId(remove_upload, 0, photo_id);
+  DBTask* task = new DBTask(update);
+  task->AddStatement(remove_upload);
+  // The queued value shows what the row will hold once this write commits,
+  // so that a later update merged onto it does not undo this one.
+  if (scoped_refptr<Protobuf::Photo> value = LatestPhoto(this, photo_id)) {
+    value->SetExtension(Protobuf::PhotoExtend::not_upload, false);
+    value->set_lastmodify(time);
+    task->AddPendingPhoto(photo_id, value);
+  }
+  PushTask(task);
+}
+
+void CacheManager::AsyncDeleteUploadPhoto(ReplyProxy loop, UniqueID photo_id) {
+  if (!EnsureDB()) return;
+  sql::Statement* remove_upload =
+      NewWriteStatement("DELETE FROM Task where photoid1=? and photoid2=? and type=0;");
+  BindId(remove_upload, 0, photo_id);
+  PushTask(new DBTask(remove_upload));
+}
+
+}  // namespace cache

@@ -1,0 +1,347 @@
+// Cache operations of the synchronisation (timestamps, missing photos,
+// unreferenced photos, collection sizes) and of the contacts.
+
+#include <string>
+#include <utility>
+
+#include "base/logging.h"
+#include "base/string_util.h"
+#include "core/AccountManager.h"
+#include "core/CacheManager.h"
+#include "core/PhotoDB.h"
+#include "core/cache_db_task.h"
+#include "core/cache_reply_loop.h"
+#include "core/proto/Protobuf.pb.h"
+#include "core/sql/meta_table.h"
+#include "core/sql/statement.h"
+
+namespace cache {
+
+const char CacheManager::kPhotoTimestampKey[] = "PhotoTimestamp";
+const char CacheManager::kSharedPhotoTimestampKey[] = "SharedPhotoTimestamp";
+
+// A queued timestamp: the meta row is written in the batch, after the rows
+// queued ahead of it, and the value stays visible to queries until then.
+class CacheManager::TimestampWrite : public DBTask {
+ public:
+  TimestampWrite(sql::Statement* statement, CacheManager* manager, const std::string& key,
+                 int64 serial)
+      : DBTask(statement), manager_(manager), key_(key), serial_(serial) {}
+  // Committed or dropped: the queued value goes unless a later write replaced it.
+  ~TimestampWrite() override {
+    auto it = manager_->m_pendingTimestamps.find(key_);
+    if (it != manager_->m_pendingTimestamps.end() && it->second.second == serial_)
+      manager_->m_pendingTimestamps.erase(it);
+  }
+
+ private:
+  CacheManager* manager_;
+  std::string key_;
+  int64 serial_;
+};
+
+namespace {
+
+// Two contacts are one entry when login id and account type match, ASCII
+// letters compared without case.
+bool IsSameContact(const Protobuf::Contact& a, const Protobuf::Contact& b) {
+  return ::StringToLowerASCII(a.loginid()) == ::StringToLowerASCII(b.loginid()) &&
+         ::StringToLowerASCII(a.accounttype()) == ::StringToLowerASCII(b.accounttype());
+}
+
+}  // namespace
+
+// --- Public operations ---------------------------------------------------
+
+void CacheManager::GetPhotoTimestamp(TimestampCallback* callback) {
+  ReplyLoop reply = ReplyLoop::Current();
+  internal::CallbackHolder<TimestampCallback> holder(callback);
+  PostToDB(CACHE_OPERATION_LOCATION("GetPhotoTimestamp"),
+           [this, reply, holder] { AsyncGetPhotoTimestamp(reply, holder.Take()); });
+}
+
+void CacheManager::GetSharedPhotoTimestamp(TimestampCallback* callback) {
+  ReplyLoop reply = ReplyLoop::Current();
+  internal::CallbackHolder<TimestampCallback> holder(callback);
+  PostToDB(CACHE_OPERATION_LOCATION("GetSharedPhotoTimestamp"),
+           [this, reply, holder] { AsyncGetSharedPhotoTimestamp(reply, holder.Take()); });
+}
+
+void CacheManager::SetPhotoTimestamp(int64 time) {
+  PostToDB(CACHE_OPERATION_LOCATION("SetPhotoTimestamp"),
+           [this, time] { AsyncSetPhotoTimestamp(time); });
+}
+
+void CacheManager::SetSharedPhotoTimestamp(int64 time) {
+  PostToDB(CACHE_OPERATION_LOCATION("SetSharedPhotoTimestamp"),
+           [this, time] { AsyncSetSharedPhotoTimestamp(time); });
+}
+
+void CacheManager::GetNotExistPhotos(const scoped_refptr<UniqueIDList>& list,
+                                     UniqueIDListCallback* callback) {
+  ReplyLoop reply = ReplyLoop::Current();
+  internal::CallbackHolder<UniqueIDListCallback> holder(callback);
+  PostToDB(CACHE_OPERATION_LOCATION("GetNotExistPhotos"),
+           [this, reply, list, holder] { AsyncGetNotExistPhotos(reply, list, holder.Take()); });
+}
+
+void CacheManager::DeleteAllNotrefPhotos() {
+  PostToDB(CACHE_OPERATION_LOCATION("DeleteAllNotrefPhotos"),
+           [this] { AsyncDeleteAllNotrefPhotos(); });
+}
+
+void CacheManager::DeductingCollectionSize(const UniqueID& collection, const int64& amount) {
+  UniqueID id = collection;
+  int64 value = amount;
+  PostToDB(CACHE_OPERATION_LOCATION("DeductingCollectionSize"),
+           [this, id, value] { AsyncDeductingCollectionSize(id, value); });
+}
+
+void CacheManager::AddNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
+  PostToDB(CACHE_OPERATION_LOCATION("AddNewContact"),
+           [this, contact] { AsyncSetNewContact(contact); });
+}
+
+void CacheManager::ChangeNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
+  PostToDB(CACHE_OPERATION_LOCATION("ChangeNewContact"),
+           [this, contact] { AsyncSetNewContact(contact); });
+}
+
+void CacheManager::RemoveNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
+  PostToDB(CACHE_OPERATION_LOCATION("RemoveNewContact"),
+           [this, contact] { AsyncRemoveNewContact(contact); });
+}
+
+void CacheManager::RemoveAllNewContacts() {
+  PostToDB(CACHE_OPERATION_LOCATION("RemoveAllNewContacts"),
+           [this] { AsyncRemoveAllNewContacts(); });
+}
+
+void CacheManager::GetAllNewContacts(ContactListCallback* callback) {
+  ReplyLoop reply = ReplyLoop::Current();
+  internal::CallbackHolder<ContactListCallback> holder(callback);
+  PostToDB(CACHE_OPERATION_LOCATION("GetAllNewContacts"),
+           [this, reply, holder] { AsyncGetAllNewContacts(reply, holder.Take()); });
+}
+
+void CacheManager::SetContact(const scoped_refptr<Protobuf::User>& user) {
+  PostToDB(CACHE_OPERATION_LOCATION("SetContact"), [this, user] { AsyncSetContact(user); });
+}
+
+// --- Timestamps ----------------------------------------------------------
+
+int64 CacheManager::ReadTimestamp(const char* key) {
+  auto it = m_pendingTimestamps.find(key);
+  if (it != m_pendingTimestamps.end()) return it->second.first;
+  int64 value = 0;
+  if (m_metaTable && !m_metaTable->GetValue(key, &value)) value = 0;
+  return value;
+}
+
+void CacheManager::AsyncGetTimestamp(const char* key, const ReplyLoop& reply,
+                                     TimestampCallback* callback) {
+  if (!EnsureDB()) {
+    delete callback;
+    return;
+  }
+  int64 value = ReadTimestamp(key);
+  if (callback) reply.Answer(FROM_HERE, NewCallbackTask(callback, value));
+}
+
+void CacheManager::AsyncGetPhotoTimestamp(const ReplyLoop& reply, TimestampCallback* callback) {
+  AsyncGetTimestamp(kPhotoTimestampKey, reply, callback);
+}
+
+void CacheManager::AsyncGetSharedPhotoTimestamp(const ReplyLoop& reply,
+                                                TimestampCallback* callback) {
+  AsyncGetTimestamp(kSharedPhotoTimestampKey, reply, callback);
+}
+
+// The timestamp says "everything changed up to here is stored": it goes
+// through the write queue behind the rows it covers, so a crash never
+// leaves it in the file without them.
+void CacheManager::AsyncSetTimestamp(const char* key, int64 time) {
+  if (!EnsureDB()) return;
+  sql::Statement* statement =
+      NewWriteStatement("INSERT OR REPLACE INTO meta (key,value) VALUES (?,?)");
+  statement->BindCString(0, key);
+  statement->BindInt64(1, time);
+  int64 serial = ++m_timestampSerial;
+  m_pendingTimestamps[key] = std::make_pair(time, serial);
+  PushTask(new TimestampWrite(statement, this, key, serial));
+}
+
+void CacheManager::AsyncSetPhotoTimestamp(int64 time) {
+  AsyncSetTimestamp(kPhotoTimestampKey, time);
+}
+
+void CacheManager::AsyncSetSharedPhotoTimestamp(int64 time) {
+  AsyncSetTimestamp(kSharedPhotoTimestampKey, time);
+}
+
+// --- Photos and collections of the synchronisation ------------------------
+
+void CacheManager::AsyncGetNotExistPhotos(const ReplyLoop& reply,
+                                          const scoped_refptr<UniqueIDList>& list,
+                                          UniqueIDListCallback* callback) {
+  if (!EnsureDB()) {
+    delete callback;
+    return;
+  }
+  CHECK(list);
+  CHECK(callback);
+  scoped_refptr<UniqueIDList> result(new UniqueIDList);
+  if (list) {
+    sql::Statement statement(m_db->db().GetCachedStatement(
+        SQL_FROM_HERE, "SELECT id1, id2 FROM photos WHERE id1=? AND id2=?"));
+    for (const UniqueID& id : list->data) {
+      if (m_pendingPhotos.count(id)) continue;
+      statement.BindInt64(0, id.low);
+      statement.BindInt64(1, id.high);
+      if (!statement.Step()) result->data.push_back(id);
+      statement.Reset();
+    }
+  }
+  if (callback) reply.Answer(FROM_HERE, NewCallbackTask(callback, result));
+}
+
+void CacheManager::AsyncDeleteAllNotrefPhotos() {
+  if (!EnsureDB()) return;
+  DBTask* task = new DBTask(NewWriteStatement(
+      "DELETE FROM photos WHERE NotUpload = 0 AND (SELECT COUNT(*) FROM collectionPhotoPairs "
+      "WHERE collectionPhotoPairs.photoid1=photos.id1 AND "
+      "collectionPhotoPairs.photoid2=photos.id2) = 0"));
+  task->AddStatement(NewWriteStatement(
+      "DELETE FROM Thumbnail WHERE (SELECT COUNT(*) FROM photos WHERE Thumbnail.id1=photos.id1 "
+      "AND Thumbnail.id2=photos.id2) = 0"));
+  PushTask(task);
+}
+
+void CacheManager::AsyncDeductingCollectionSize(const UniqueID& id, const int64& amount) {
+  if (!EnsureDB()) return;
+  scoped_refptr<Protobuf::Collection> collection;
+  auto it = m_pendingCollections.find(id);
+  if (it != m_pendingCollections.end()) {
+    collection = new Protobuf::Collection(*it->second);
+  } else {
+    sql::Statement statement(m_db->db().GetCachedStatement(
+        SQL_FROM_HERE, "SELECT * FROM collections WHERE id1=? AND id2=?"));
+    statement.BindInt64(0, id.low);
+    statement.BindInt64(1, id.high);
+    if (!statement.Step()) return;
+    collection = new Protobuf::Collection;
+    ReadCollection(&statement, collection.get());
+  }
+  int64 size = collection->has_collection_size() ? collection->collection_size() : 0;
+  size -= amount;
+  collection->set_collection_size(size);
+
+  sql::Statement* statement =
+      NewWriteStatement("UPDATE collections SET CollectionSize=? WHERE id1 = ? AND id2 = ?;");
+  statement->BindInt64(0, size);
+  statement->BindInt64(1, id.low);
+  statement->BindInt64(2, id.high);
+  DBTask* task = new DBTask(statement);
+  task->AddPendingCollection(id, collection);
+  PushTask(task);
+}
+
+// --- Contacts ------------------------------------------------------------
+
+void CacheManager::AsyncSetNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
+  if (!EnsureDB()) return;
+  if (!contact) return;
+  scoped_refptr<Protobuf::Contact> copy(new Protobuf::Contact(*contact));
+  bool found = false;
+  for (scoped_refptr<Protobuf::Contact>& entry : m_newContacts) {
+    if (IsSameContact(*entry, *contact)) {
+      entry = copy;  // The answers handed out keep their own copies.
+      found = true;
+      break;
+    }
+  }
+  if (!found) m_newContacts.push_back(copy);
+
+  sql::Statement* statement =
+      NewWriteStatement("REPLACE INTO Contacts VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+  statement->BindInt64(0, contact->ownerid());
+  statement->BindInt64(1, contact->contractid());
+  statement->BindString(2, contact->memo());
+  statement->BindInt64(3, contact->createtime());
+  statement->BindString(4, ::StringToLowerASCII(contact->loginid()));
+  statement->BindString(5, contact->accounttype());
+  statement->BindString(6, contact->email());
+  statement->BindString(7, contact->mobile());
+  PushTask(new DBTask(statement));
+}
+
+void CacheManager::AsyncRemoveNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
+  if (!EnsureDB()) return;
+  if (!contact) return;
+  for (auto it = m_newContacts.begin(); it != m_newContacts.end(); ++it) {
+    if (IsSameContact(**it, *contact)) {
+      m_newContacts.erase(it);
+      break;
+    }
+  }
+  sql::Statement* statement =
+      NewWriteStatement("DELETE FROM Contacts where OwnerID=? AND ContractID=?");
+  statement->BindInt64(0, contact->ownerid());
+  statement->BindInt64(1, contact->contractid());
+  PushTask(new DBTask(statement));
+}
+
+void CacheManager::AsyncRemoveAllNewContacts() {
+  if (!EnsureDB()) return;
+  m_newContacts.clear();
+  PushTask(new DBTask(NewWriteStatement("DELETE FROM Contacts")));
+}
+
+void CacheManager::AsyncGetAllNewContacts(const ReplyLoop& reply, ContactListCallback* callback) {
+  scoped_refptr<Protobuf::ContactList> list(new Protobuf::ContactList);
+  if (!m_newContacts.empty()) {
+    // The contacts in memory are the latest: the table may still lag behind.
+    for (const scoped_refptr<Protobuf::Contact>& entry : m_newContacts)
+      list->add_contacts()->CopyFrom(*entry);
+  } else if (EnsureDB()) {
+    sql::Statement statement(
+        m_db->db().GetCachedStatement(SQL_FROM_HERE, "SELECT * FROM Contacts"));
+    while (statement.Step()) {
+      Protobuf::Contact* contact = list->add_contacts();
+      contact->set_ownerid(statement.ColumnInt64(0));
+      contact->set_contractid(statement.ColumnInt64(1));
+      contact->set_memo(statement.ColumnString(2));
+      contact->set_createtime(statement.ColumnInt64(3));
+      contact->set_loginid(statement.ColumnString(4));
+      contact->set_accounttype(statement.ColumnString(5));
+      contact->set_email(statement.ColumnString(6));
+      contact->set_mobile(statement.ColumnString(7));
+    }
+  } else {
+    delete callback;
+    return;
+  }
+  if (callback) reply.Answer(FROM_HERE, NewCallbackTask(callback, list));
+}
+
+// A user the signed-in user has just added as a contact: one row of the
+// signed-in user's contacts, keyed by (signed-in user, the user's id); the
+// nickname is the contact's memo, as the service's contact lists carry it.
+// A user without an id names no contact and is not stored.
+void CacheManager::AsyncSetContact(const scoped_refptr<Protobuf::User>& user) {
+  if (!EnsureDB()) return;
+  if (!user || !user->has_id()) return;
+  sql::Statement* statement =
+      NewWriteStatement("REPLACE INTO Contacts VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+  statement->BindInt64(0, g_currentUserId.load());
+  statement->BindInt64(1, user->id());
+  statement->BindString(2, user->nick_name());
+  statement->BindNull(3);  // The service tells no time for it.
+  statement->BindString(4, ::StringToLowerASCII(user->login_id()));
+  statement->BindString(5, user->account_type());
+  statement->BindString(6, user->email());
+  statement->BindString(7, user->mobile());
+  PushTask(new DBTask(statement));
+}
+
+}  // namespace cache
