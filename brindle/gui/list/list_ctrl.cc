@@ -1,0 +1,550 @@
+#include "brindle/gui/list/list_ctrl.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+
+#include "base/logging.h"
+
+namespace {
+
+// Room reserved when the first entry arrives.
+const size_t kInitialCapacity = 1024;
+
+ListPointerEvent::Button PressButton(const QMouseEvent* event) {
+  switch (event->buttons()) {
+    case Qt::LeftButton:
+      return ListPointerEvent::LEFT;
+    case Qt::RightButton:
+      return ListPointerEvent::RIGHT;
+    case Qt::NoButton:
+      return ListPointerEvent::NO_BUTTON;
+    default:
+      return ListPointerEvent::OTHER;
+  }
+}
+
+ListPointerEvent::Button ReleaseButton(const QMouseEvent* event) {
+  if (event->buttons() != Qt::NoButton) return ListPointerEvent::OTHER;
+  switch (event->button()) {
+    case Qt::LeftButton:
+      return ListPointerEvent::LEFT;
+    case Qt::RightButton:
+      return ListPointerEvent::RIGHT;
+    default:
+      return ListPointerEvent::OTHER;
+  }
+}
+
+ListPointerEvent ToPointerEvent(const QMouseEvent* event, ListPointerEvent::Button button) {
+  ListPointerEvent result;
+  result.button = button;
+  result.shift = event->modifiers() & Qt::ShiftModifier;
+  result.ctrl = event->modifiers() & Qt::ControlModifier;
+  result.point = event->position().toPoint();
+  return result;
+}
+
+}  // namespace
+
+// --- ListCtrlListener ------------------------------------------------------------
+
+void ListCtrlListener::WriteDragData(QMimeData* data) {
+  // A listener that lets drags start must say what they carry.
+  CHECK(false);
+}
+
+// --- ListCtrl --------------------------------------------------------------------
+
+ListCtrl::ListCtrl(QWidget* parent)
+    : ScrollContentsView(parent), layout_(new ListLayout()), selection_(this) {
+  layout_->Installed(this);
+  setFocusPolicy(Qt::StrongFocus);
+  // Moves over the list's own area make the hot item cold.
+  setMouseTracking(true);
+}
+
+ListCtrl::~ListCtrl() {
+  std::vector<ListItem*> items;
+  items.swap(m_childItems);
+  shown_items_.clear();
+  hot_item_ = nullptr;
+  for (ListItem* item : items) delete item;
+  layout_->Uninstalled(this);
+}
+
+void ListCtrl::AdoptItem(ListItem* item) {
+  if (item->parentWidget() != this) item->setParent(this);
+  // Shown by UpdateShownItems once it is placed near the visible part.
+  item->hide();
+  item->shown_by_list_ = false;
+  layout_->ViewAdded(this, item);
+}
+
+int ListCtrl::InsertEntry(ListItem* item, int before, bool separator) {
+  const int count = GetItemCount();
+  if (before >= count) {
+    if (m_childItems.empty()) m_childItems.reserve(kInitialCapacity);
+    m_childItems.push_back(item);
+    before = count;
+  } else {
+    m_childItems.insert(m_childItems.begin() + before, item);
+    // The entries from `before` on moved one place down.
+    selection_.OnEntryInserted(before);
+  }
+  AdoptItem(item);
+  if (separator) layout_->AddSeparator(item);
+  InvalidateLayout();
+  return before;
+}
+
+int ListCtrl::AddItem(ListItem* item) {
+  CHECK(item);
+  if (!item) return -1;
+  return InsertEntry(item, GetItemCount(), false);
+}
+
+int ListCtrl::InsertItem(ListItem* item, int before) {
+  CHECK(item);
+  CHECK(before <= (int)m_childItems.size());
+  CHECK(before >= 0);
+  if (!item || before < 0) return -1;
+  return InsertEntry(item, before, false);
+}
+
+int ListCtrl::AddSeparator(ListItem* separator) {
+  const bool separate = separator != nullptr;
+  CHECK(separate);
+  if (!separate) return -1;
+  return InsertEntry(separator, GetItemCount(), true);
+}
+
+int ListCtrl::InsertSeparator(ListItem* separator, int before) {
+  const bool separate = separator != nullptr;
+  CHECK(separate);
+  CHECK(before <= (int)m_childItems.size());
+  CHECK(before >= 0);
+  if (!separate || before < 0) return -1;
+  return InsertEntry(separator, before, true);
+}
+
+bool ListCtrl::DeleteEntry(int index) {
+  CHECK(index < (int)m_childItems.size());
+  CHECK(index >= 0);
+  if (index < 0 || index >= GetItemCount()) return false;
+  ListItem* item = m_childItems[index];
+  layout_->ViewRemoved(this, item);
+  m_childItems.erase(m_childItems.begin() + index);
+  selection_.OnEntryRemoved(index);
+  auto shown = std::find(shown_items_.begin(), shown_items_.end(), item);
+  if (shown != shown_items_.end()) shown_items_.erase(shown);
+  // Whether it was entered as a separator or not, the set must not keep
+  // the address of a deleted view.
+  layout_->RemoveSeparator(item);
+  if (hot_item_ == item) hot_item_ = nullptr;
+  delete item;
+  InvalidateLayout();
+  return true;
+}
+
+bool ListCtrl::DeleteItem(int index) { return DeleteEntry(index); }
+
+bool ListCtrl::DeleteSeparator(int index) { return DeleteEntry(index); }
+
+void ListCtrl::DeleteAllItems() {
+  std::vector<ListItem*> items;
+  items.swap(m_childItems);
+  shown_items_.clear();
+  selection_.Reset();
+  hot_item_ = nullptr;
+  layout_->ClearSeparators();
+  for (ListItem* item : items) {
+    layout_->ViewRemoved(this, item);
+    delete item;
+  }
+  InvalidateLayout();
+}
+
+ListItem* ListCtrl::GetItemAt(int index) const {
+  if (index < 0 || index >= GetItemCount()) return nullptr;
+  return m_childItems[index];
+}
+
+int ListCtrl::GetHotItemIndex() const {
+  if (!hot_item_) return -1;
+  auto it = std::find(m_childItems.begin(), m_childItems.end(), hot_item_);
+  return it == m_childItems.end() ? -1 : static_cast<int>(it - m_childItems.begin());
+}
+
+int ListCtrl::ItemIndexAt(const QPoint& point) {
+  FlushLayout();
+  const ListGeometry& geometry = layout_->geometry();
+  if (!layout_dirty_ && geometry.entry_count() == GetItemCount())
+    return geometry.EntryAt(point);
+  // No layout could run (no room yet): ask the entries themselves.
+  for (int i = 0; i < GetItemCount(); ++i) {
+    if (m_childItems[i]->geometry().contains(point)) return i;
+  }
+  return -1;
+}
+
+QRect ListCtrl::GetItemBounds(int index) {
+  FlushLayout();
+  ListItem* item = GetItemAt(index);
+  return item ? item->geometry() : QRect();
+}
+
+void ListCtrl::SelectAll() { selection_.SelectAll(); }
+
+void ListCtrl::ClearSelection() { selection_.Clear(); }
+
+void ListCtrl::SetItemSelected(int index, bool selected) {
+  setFocus(Qt::OtherFocusReason);
+  selection_.SetSelected(index, selected);
+}
+
+void ListCtrl::SetHotItem(ListItem* item) {
+  if (item == hot_item_) return;
+  ListItem* old = hot_item_;
+  hot_item_ = item;
+  if (old && old->IsHot()) old->SetHot(false);
+}
+
+void ListCtrl::SetItemWidth(int item_width) {
+  layout_->set_item_width(item_width);
+  InvalidateLayout();
+}
+
+void ListCtrl::SetTopMargin(int top_margin) {
+  layout_->set_top_margin(top_margin);
+  InvalidateLayout();
+}
+
+void ListCtrl::SetColumnSpacing(int column_spacing) {
+  layout_->set_column_spacing(column_spacing);
+  InvalidateLayout();
+}
+
+int ListCtrl::GetColumnCount() const { return layout_->GetColumnCount(const_cast<ListCtrl*>(this), nullptr); }
+
+void ListCtrl::EnsureItemVisible(int index) {}
+
+void ListCtrl::InvalidateLayout() {
+  layout_dirty_ = true;
+  if (layout_posted_) return;
+  layout_posted_ = true;
+  QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+}
+
+void ListCtrl::FlushLayout() {
+  if (layout_dirty_) DoPendingLayout();
+}
+
+void ListCtrl::DoPendingLayout() {
+  const int old_height = layout_->content_height();
+  ExtensiveScrollView* view = scroll_view();
+  if (view && view->GetContents() == this) view->Layout();
+  // The scroll view lays nothing out while it has no room.
+  if (layout_dirty_) Layout();
+  if (layout_->content_height() != old_height) updateGeometry();
+}
+
+void ListCtrl::Layout() {
+  if (layout_dirty_ || width() != laid_out_width_) {
+    layout_dirty_ = false;
+    laid_out_width_ = width();
+    layout_->Layout(this);
+  }
+  // A list sizing itself shows its items once it has its final size.
+  if (!in_self_resize_) UpdateShownItems();
+}
+
+QSize ListCtrl::GetPreferredSize() const {
+  return layout_->GetPreferredSize(const_cast<ListCtrl*>(this));
+}
+
+QRect ListCtrl::GetUnclippedRect() const {
+  QRect visible = rect();
+  QPoint offset(0, 0);  // this list's origin in `widget`'s coordinates
+  const QWidget* widget = this;
+  while (!widget->isWindow() && widget->parentWidget()) {
+    offset += widget->pos();
+    widget = widget->parentWidget();
+    visible &= QRect(-offset, widget->size());
+  }
+  if (widget->isWindow()) {
+    if (QScreen* screen = widget->screen()) {
+      const QRect area = screen->geometry().translated(-widget->geometry().topLeft());
+      visible &= area.translated(-offset);
+    }
+  }
+  return visible;
+}
+
+void ListCtrl::UpdateShownItems() {
+  // Showing and hiding items sends events (an item under the pointer turns
+  // hot) whose handlers may move the list; such a nested request runs once
+  // the current pass is over.
+  if (updating_shown_items_) {
+    update_shown_items_again_ = true;
+    return;
+  }
+  updating_shown_items_ = true;
+  for (int pass = 0; pass < 3; ++pass) {
+    update_shown_items_again_ = false;
+    UpdateShownItemsPass();
+    if (!update_shown_items_again_) break;
+  }
+  updating_shown_items_ = false;
+}
+
+void ListCtrl::UpdateShownItemsPass() {
+  const ListGeometry& geometry = layout_->geometry();
+  // Until the layout has seen every entry, wait for it.
+  if (geometry.entry_count() != GetItemCount()) return;
+  int first = 0;
+  int last = 0;
+  const QRect visible = GetUnclippedRect();
+  if (!visible.isEmpty()) {
+    // A page above and below is kept ready, so that scrolling shows
+    // items that are already placed.
+    const int margin = visible.height();
+    geometry.EntriesInBand(visible.top() - margin, visible.bottom() + 1 + margin, &first, &last);
+  }
+  ++shown_generation_;
+  for (int i = first; i < last; ++i) m_childItems[i]->shown_generation_ = shown_generation_;
+  for (ListItem* item : shown_items_) {
+    if (item->shown_generation_ != shown_generation_) {
+      item->shown_by_list_ = false;
+      item->hide();
+    }
+  }
+  shown_items_.clear();
+  shown_first_ = first;
+  for (int i = first; i < last; ++i) {
+    ListItem* item = m_childItems[i];
+    if (!item->shown_by_list_) {
+      item->shown_by_list_ = true;
+      // Items do not overlap, so their stacking order is free: the shown
+      // ones go on top, where the toolkit's searches for the child under
+      // the pointer and for covering siblings look first.
+      item->raise();
+      item->show();
+    }
+    shown_items_.push_back(item);
+  }
+}
+
+bool ListCtrl::ShownItemSizeChanged() const {
+  for (size_t i = 0; i < shown_items_.size(); ++i) {
+    if (layout_->PreferredSizeChanged(shown_first_ + static_cast<int>(i), shown_items_[i]))
+      return true;
+  }
+  return false;
+}
+
+void ListCtrl::StartDrag(QMimeData* data, const QPixmap& image, const QPoint& hot_spot) {
+  // The toolkit deletes the drag object when the drag is over.
+  QDrag* drag = new QDrag(this);
+  drag->setMimeData(data);
+  drag->setPixmap(image);
+  drag->setHotSpot(hot_spot);
+  drag->exec(Qt::MoveAction);
+}
+
+bool ListCtrl::OnMouseDragged(const QPoint& point) {
+  if (selection().empty() || !listener_ || !listener_->CanDrag()) return false;
+  const QPoint delta = point - press_point_;
+  const int threshold = QApplication::startDragDistance();
+  if (std::abs(delta.x()) <= threshold && std::abs(delta.y()) <= threshold) return true;
+  ListItem* item = GetItemAt(ItemIndexAt(press_point_));
+  if (!item) return false;
+  QPixmap image(item->size());
+  image.fill(Qt::transparent);
+  item->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  QMimeData* data = new QMimeData();
+  listener_->WriteDragData(data);
+  // The drag takes the rest of this press.
+  press_handled_ = false;
+  StartDrag(data, image, press_point_ - item->pos());
+  return true;
+}
+
+void ListCtrl::HandlePress(QMouseEvent* event, bool double_click) {
+  ListPointerEvent press = ToPointerEvent(event, PressButton(event));
+  press.double_click = double_click;
+  if (press.button != ListPointerEvent::LEFT && press.button != ListPointerEvent::RIGHT) {
+    press_handled_ = false;
+    event->ignore();
+    return;
+  }
+  setFocus(Qt::MouseFocusReason);
+  press_point_ = press.point;
+  press.index = ItemIndexAt(press.point);
+  press_handled_ = selection_.OnPress(press);
+  event->setAccepted(press_handled_);
+}
+
+void ListCtrl::mousePressEvent(QMouseEvent* event) { HandlePress(event, false); }
+
+void ListCtrl::mouseDoubleClickEvent(QMouseEvent* event) { HandlePress(event, true); }
+
+void ListCtrl::mouseReleaseEvent(QMouseEvent* event) {
+  if (!press_handled_) {
+    event->ignore();
+    return;
+  }
+  ListPointerEvent release = ToPointerEvent(event, ReleaseButton(event));
+  if (event->buttons() == Qt::NoButton) press_handled_ = false;
+  release.index = ItemIndexAt(release.point);
+  selection_.OnRelease(release);
+  event->accept();
+}
+
+void ListCtrl::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  if (event->buttons() != Qt::NoButton) {
+    event->setAccepted(press_handled_ && OnMouseDragged(point));
+    return;
+  }
+  // Over the list's own area, not over an item.
+  if (hot_item_ && ItemIndexAt(point) < 0) {
+    ListItem* item = hot_item_;
+    hot_item_ = nullptr;
+    item->SetHot(false);
+  }
+  event->ignore();
+}
+
+void ListCtrl::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Left:
+      selection_.OnArrowKey(-1);
+      break;
+    case Qt::Key_Right:
+      selection_.OnArrowKey(1);
+      break;
+    case Qt::Key_Up:
+      selection_.OnArrowKey(-GetColumnCount());
+      break;
+    case Qt::Key_Down:
+      selection_.OnArrowKey(GetColumnCount());
+      break;
+    case Qt::Key_A:
+      if (event->modifiers() & Qt::ControlModifier) selection_.OnSelectAllKey();
+      break;
+    default:
+      break;
+  }
+  // Every key goes on to the parent as well.
+  event->ignore();
+}
+
+bool ListCtrl::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) {
+    // Entries were added or removed (our own request), or the toolkit
+    // passes on a child's request. Children ask when they are shown or
+    // hidden, which the list does while scrolling, and when their
+    // preferred size changes; only hidden-to-visible ones can ask, so
+    // looking at the shown items tells whether a layout is due.
+    const bool requested = layout_posted_;
+    layout_posted_ = false;
+    if (requested || layout_dirty_ || ShownItemSizeChanged()) {
+      layout_dirty_ = true;
+      DoPendingLayout();
+    }
+    return true;
+  }
+  return ScrollContentsView::event(event);
+}
+
+void ListCtrl::resizeEvent(QResizeEvent* event) {
+  if (!in_self_resize_) Layout();
+}
+
+void ListCtrl::moveEvent(QMoveEvent* event) { UpdateShownItems(); }
+
+void ListCtrl::showEvent(QShowEvent* event) { UpdateShownItems(); }
+
+// --- ListSelectionDelegate -------------------------------------------------------
+
+void ListCtrl::SetEntrySelected(int index, bool selected) {
+  m_childItems[index]->SetSelected(selected);
+}
+
+void ListCtrl::NotifySelectionChanged() {
+  if (listener_) listener_->OnSelectionChanged(this);
+}
+
+void ListCtrl::NotifyItemPressed(int index, const QPoint& point) {
+  if (listener_) listener_->OnItemPressed(index, point);
+}
+
+void ListCtrl::NotifyItemRightPressed(int index, const QPoint& point) {
+  if (listener_) listener_->OnItemRightPressed(index, point);
+}
+
+void ListCtrl::NotifyShowContextMenu(int index, const QPoint& point) {
+  if (listener_) listener_->ShowContextMenu(index, point);
+}
+
+void ListCtrl::NotifyItemClicked(int index, const QPoint& point) {
+  if (listener_) listener_->OnItemClicked(index, point);
+}
+
+bool ListCtrl::NotifyItemDoubleClicked(int index) {
+  return listener_ && listener_->OnItemDoubleClicked(index);
+}
+
+// --- ScrollingListCtrl -----------------------------------------------------------
+
+ScrollingListCtrl::ScrollingListCtrl(QWidget* parent) : ListCtrl(parent) {}
+
+ScrollingListCtrl::~ScrollingListCtrl() {}
+
+void ScrollingListCtrl::Layout() {
+  QWidget* parent = parentWidget();
+  if (!parent) {
+    ListCtrl::Layout();
+    return;
+  }
+  const bool was_in_self_resize = in_self_resize_;
+  in_self_resize_ = true;
+  if (width() != parent->width()) resize(parent->width(), height());
+  ListCtrl::Layout();
+  const QSize preferred = GetPreferredSize();
+  if (size() != preferred) resize(preferred);
+  in_self_resize_ = was_in_self_resize;
+  UpdateShownItems();
+}
+
+void ScrollingListCtrl::EnsureItemVisible(int index) {
+  const QRect bounds = GetItemBounds(index);
+  if (!GetItemAt(index)) return;
+  // Up to the scroll view's viewport, which scrolls the rectangle into view.
+  QRect rect = bounds;
+  for (QWidget* widget = this; widget && !widget->isWindow(); widget = widget->parentWidget()) {
+    rect.translate(widget->pos());
+    if (ScrollViewport* viewport = qobject_cast<ScrollViewport*>(widget->parentWidget())) {
+      viewport->ScrollRectToVisible(rect);
+      return;
+    }
+  }
+}
+
+bool ScrollingListCtrl::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange) {
+    const bool result = ListCtrl::event(event);
+    if (parentWidget()) Layout();
+    return result;
+  }
+  return ListCtrl::event(event);
+}

@@ -1,0 +1,49 @@
+#include "brindle/gui/list/list_item.h"
+
+#include "brindle/gui/list/list_ctrl.h"
+
+ListItem::ListItem(QWidget* parent) : QWidget(parent) {
+  // No bounds until the list places it.
+  setGeometry(0, 0, 0, 0);
+}
+
+ListItem::~ListItem() {}
+
+ListCtrl* ListItem::GetListCtrl() const { return qobject_cast<ListCtrl*>(parentWidget()); }
+
+void ListItem::SetSelected(bool selected) {
+  if (selected_ == selected) return;
+  selected_ = selected;
+  OnSelectedChanged(selected);
+}
+
+void ListItem::SetHot(bool hot) {
+  if (hot_ == hot) return;
+  hot_ = hot;
+  if (hot) {
+    if (ListCtrl* list = GetListCtrl()) list->SetHotItem(this);
+  }
+  OnHotChanged(hot);
+}
+
+void ListItem::OnSelectedChanged(bool selected) { update(); }
+
+void ListItem::OnHotChanged(bool hot) { update(); }
+
+void ListItem::enterEvent(QEnterEvent* event) {
+  QWidget::enterEvent(event);
+  if (hot_) return;
+  hot_ = true;
+  if (ListCtrl* list = GetListCtrl()) list->SetHotItem(this);
+  OnHotChanged(true);
+}
+
+void ListItem::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  // Moving onto a child of the item is no leave (the toolkit sends none
+  // then), so the pointer is outside the item. The list keeps its hot
+  // pointer.
+  if (!hot_) return;
+  hot_ = false;
+  OnHotChanged(false);
+}

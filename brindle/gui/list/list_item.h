@@ -1,0 +1,61 @@
+#ifndef BRINDLE_GUI_LIST_LIST_ITEM_H_
+#define BRINDLE_GUI_LIST_LIST_ITEM_H_
+
+#include <QWidget>
+
+#include "base/basictypes.h"
+
+class ListCtrl;
+
+// One tile (or separator row) of a ListCtrl; pages subclass it to draw and
+// fill it. An item must be a direct child of its list, which owns it,
+// places it and shows it only while it is at or near the visible part of
+// the list (far-away items are hidden and cost nothing to paint).
+//
+// The preferred size is sizeHint(); subclasses give one.
+class ListItem : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ListItem(QWidget* parent = nullptr);
+  ~ListItem() override;
+
+  // For the owner's use; -1 at construction.
+  int index() const { return index_; }
+  void set_index(int index) { index_ = index; }
+
+  bool IsSelected() const { return selected_; }
+  bool IsHot() const { return hot_; }
+
+  // A change is stored and reported through OnSelectedChanged.
+  void SetSelected(bool selected);
+  // A change is stored; becoming hot also makes this the list's hot item;
+  // reported through OnHotChanged.
+  void SetHot(bool hot);
+
+  // The list the item is in, or null.
+  ListCtrl* GetListCtrl() const;
+
+ protected:
+  // Both repaint by default.
+  virtual void OnSelectedChanged(bool selected);
+  virtual void OnHotChanged(bool hot);
+
+  void enterEvent(QEnterEvent* event) override;
+  // Sent only when the pointer leaves the item and everything inside it.
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  friend class ListCtrl;
+
+  int index_ = -1;
+  bool selected_ = false;
+  bool hot_ = false;
+  // The list's bookkeeping of the items it shows.
+  unsigned shown_generation_ = 0;
+  bool shown_by_list_ = false;
+
+  DISALLOW_COPY_AND_ASSIGN(ListItem);
+};
+
+#endif  // BRINDLE_GUI_LIST_LIST_ITEM_H_
