@@ -280,7 +280,6 @@ void ContactOperation::FailPendingDownloads() {
 size_t ContactOperation::PendingCountForTesting() { return Pending().size(); }
 
 void ContactOperation::DownloadFacePhoto(int64 user_id) {
-  m_userId = user_id;
   scoped_refptr<Transfer::WSClient> client =
       WSWrapper::GetInstance()->GetHeadPortrait(user_id);
   StartRequest(client);
@@ -310,6 +309,9 @@ void ContactOperation::OnCompletedRequest(const net::URLRequestStatus& status,
     if (m_client && m_client->DecryptData(&picture)) m_data.swap(picture);
     else success = false;
   }
+  // The request is over: let go of the client here, on the thread that
+  // started it, so the UI thread never touches it while it finishes.
+  m_client = nullptr;
   PostResult(success);
 }
 
