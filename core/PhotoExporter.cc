@@ -1,32 +1,327 @@
 #include "core/PhotoExporter.h"
 
+#include <memory>
+#include <utility>
+
+#include "base/logging.h"
+#include "base/message_loop.h"
+#include "base/task.h"
+#include "base/waitable_event.h"
 #include "core/ManagerRegistry.h"
 #include "core/brindle_thread.h"
+#include "core/object_storage.h"
 #include "core/proto/Protobuf.pb.h"
 
 namespace Brindle {
 
-PhotoExporter::PhotoExporter() : m_thread(nullptr) {}
+namespace {
 
-PhotoExporter::~PhotoExporter() { ShutdownThread(); }
+tracked_objects::Location Here(const char* function) {
+  return tracked_objects::Location(function, "PhotoExporter", 0);
+}
+
+// Owns a caller's callback until the step that answers takes it; a step
+// that never runs (its thread is gone) deletes it with the holder.
+template <class Callback>
+class CallbackHolder {
+ public:
+  explicit CallbackHolder(Callback* callback) : m_callback(new std::unique_ptr<Callback>(callback)) {}
+  Callback* Take() const { return m_callback->release(); }
+
+ private:
+  std::shared_ptr<std::unique_ptr<Callback> > m_callback;
+};
+
+// Signals an event when destroyed: a waiter is woken whether the step ran
+// or was dropped unrun.
+class SignalOnDestroy {
+ public:
+  explicit SignalOnDestroy(base::WaitableEvent* event) : m_event(event) {}
+  ~SignalOnDestroy() { m_event->Signal(); }
+
+ private:
+  base::WaitableEvent* m_event;
+  DISALLOW_COPY_AND_ASSIGN(SignalOnDestroy);
+};
+
+scoped_refptr<base::MessageLoopProxy> CurrentLoop() {
+  MessageLoop* loop = MessageLoop::current();
+  return loop ? loop->message_loop_proxy() : scoped_refptr<base::MessageLoopProxy>();
+}
+
+}  // namespace
+
+PhotoExporter::PhotoExporter() : PhotoExporter(PhotoExportSource::Default()) {}
+
+PhotoExporter::PhotoExporter(PhotoExportSource* source)
+    : m_source(source), m_thread(nullptr), m_running(true), m_jobStarted(false) {}
+
+PhotoExporter::~PhotoExporter() {
+  ShutdownThread();
+  // The thread has ended: nothing else touches the queue now.
+  m_exportJobs.clear();
+}
 
 // static
 PhotoExporter* PhotoExporter::GetInstance() {
   return ManagerRegistry::GetInstance()->GetPhotoExporter();
 }
 
-void PhotoExporter::Final() {
-  // No export job runs yet.
+// --- Public operations -------------------------------------------------------
+
+void PhotoExporter::ExportAlbum(const UniqueID& album_id, const FilePath& folder) {
+  EnsureThread();
+  scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source, album_id, folder));
+  PostToExporter("Brindle::PhotoExporter::ExportAlbum",
+                 NewRunnableMethod(job.get(), &PhotoExportJob::LoadAlbum));
+  PostToExporter("Brindle::PhotoExporter::ExportAlbum",
+                 NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
+}
+
+void PhotoExporter::ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& photo_ids,
+                                         const FilePath& folder) {
+  EnsureThread();
+  scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source, folder, false));
+  // No other thread sees the job before it is posted.
+  job->SetPhotos(photo_ids);
+  PostToExporter("Brindle::PhotoExporter::ExportPhotosToFolder",
+                 NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
+}
+
+void PhotoExporter::ExportPhotoToFile(const UniqueID& photo_id, const FilePath& file) {
+  EnsureThread();
+  scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source, file, true));
+  scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
+  ids->add_id(photo_id.ToBytes());
+  job->SetPhotos(ids);
+  PostToExporter("Brindle::PhotoExporter::ExportPhotoToFile",
+                 NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
+}
+
+void PhotoExporter::CancelExportPhoto(const UniqueID& task_id) {
+  EnsureThread();
+  PostToExporter("Brindle::PhotoExporter::CancelExportPhoto",
+                 NewRunnableMethod(this, &PhotoExporter::AsyncCancelExportPhoto, task_id));
+}
+
+void PhotoExporter::Pause() {
+  EnsureThread();
+  PostToExporter("Brindle::PhotoExporter::Pause", NewRunnableMethod(this, &PhotoExporter::AsyncPause));
+}
+
+void PhotoExporter::Continue() {
+  EnsureThread();
+  PostToExporter("Brindle::PhotoExporter::Continue",
+                 NewRunnableMethod(this, &PhotoExporter::AsyncContinue));
+}
+
+void PhotoExporter::GetExportInformation(ExportInformationCallback* callback) {
+  CHECK(callback);
+  if (!callback) return;
+  if (!HasThread()) {
+    // Nothing was ever queued: answer here rather than make a thread for it.
+    callback->Run(scoped_refptr<ExportInformation>(new ExportInformation));
+    delete callback;
+    return;
+  }
+  scoped_refptr<base::MessageLoopProxy> loop = CurrentLoop();
+  CallbackHolder<ExportInformationCallback> holder(callback);
+  PostToExporter("Brindle::PhotoExporter::GetExportInformation",
+                 base::NewClosureTask([this, loop, holder] { AsyncGetExportInformation(loop, holder.Take()); }));
+}
+
+void PhotoExporter::GetAllExportTasks(ExportTasksCallback* callback) {
+  EnsureThread();
+  scoped_refptr<base::MessageLoopProxy> loop = CurrentLoop();
+  CallbackHolder<ExportTasksCallback> holder(callback);
+  PostToExporter("Brindle::PhotoExporter::GetAllExportTasks",
+                 base::NewClosureTask([this, loop, holder] { AsyncGetAllExportTasks(loop, holder.Take()); }));
+}
+
+bool PhotoExporter::GetHasExportPhotos() {
+  EnsureThread();
+  BrindleThread::ID current;
+  if (BrindleThread::GetCurrentThreadIdentifier(&current) && current == BrindleThread::EXPORTER)
+    return !m_exportJobs.empty();  // Waiting for ourselves would never end.
+  base::WaitableEvent event(true, false);
+  bool result = false;
+  {
+    auto signal = std::make_shared<SignalOnDestroy>(&event);
+    PostToExporter("Brindle::PhotoExporter::GetHasExportPhotos",
+                   base::NewClosureTask([this, signal, &result] { AsyncGetHasExportPhotos(nullptr, &result); }));
+  }
+  event.Wait();
+  return result;
 }
 
 void PhotoExporter::OnGetDownloadList(scoped_refptr<Protobuf::TaskList> tasks) {
-  // Downloads are not resumed yet.
+  if (!tasks || tasks->tasks_size() == 0) return;
+  EnsureThread();
+  PostToExporter("Brindle::PhotoExporter::OnGetDownloadList",
+                 NewRunnableMethod(this, &PhotoExporter::AsyncLoadDownloadList, tasks));
+}
+
+void PhotoExporter::Final() {
+  if (!HasThread()) return;
+  PostToExporter("Brindle::PhotoExporter::Final", NewRunnableMethod(this, &PhotoExporter::AsyncFinal));
 }
 
 void PhotoExporter::ShutdownThread() {
-  BrindleThread* thread = m_thread;
-  m_thread = nullptr;
-  delete thread;
+  BrindleThread* thread;
+  {
+    base::AutoLock lock(m_threadLock);
+    thread = m_thread;
+    m_thread = nullptr;
+  }
+  delete thread;  // Runs what is posted, then ends the thread.
+}
+
+bool PhotoExporter::HasThread() {
+  base::AutoLock lock(m_threadLock);
+  return m_thread != nullptr;
+}
+
+void PhotoExporter::StartLoadedJobsForTesting() {
+  PostToExporter("Brindle::PhotoExporter::StartLoadedJobs",
+                 NewRunnableMethod(this, &PhotoExporter::AsyncStartLoadedJobs));
+}
+
+void PhotoExporter::EnsureThread() {
+  base::AutoLock lock(m_threadLock);
+  if (m_thread) return;
+  BrindleThread* thread = new BrindleThread(BrindleThread::EXPORTER);
+  if (!thread->Start()) LOG(ERROR) << "The Exporter thread could not be started";
+  m_thread = thread;
+}
+
+bool PhotoExporter::PostToExporter(const char* function, Task* task) {
+  return BrindleThread::PostTask(BrindleThread::EXPORTER, Here(function), task);
+}
+
+// --- Exporter thread -----------------------------------------------------------
+
+void PhotoExporter::AsyncAddJob(scoped_refptr<PhotoExportJob> job) {
+  m_exportJobs.push_back(job);
+  if (m_running && m_exportJobs.size() == 1) {
+    // Set first: a job with nothing to do finishes inside Start.
+    m_jobStarted = true;
+    job->Start();
+  }
+}
+
+void PhotoExporter::AsyncCancelExportPhoto(UniqueID task_id) {
+  // A copy: a job that ends while cancelling leaves the queue.
+  std::vector<scoped_refptr<PhotoExportJob> > jobs(m_exportJobs.begin(), m_exportJobs.end());
+  for (const scoped_refptr<PhotoExportJob>& job : jobs) {
+    if (job->CancelTask(task_id)) break;
+  }
+}
+
+void PhotoExporter::StopAllJobs() {
+  for (const scoped_refptr<PhotoExportJob>& job : m_exportJobs) job->Stop();
+}
+
+void PhotoExporter::AsyncPause() {
+  StopAllJobs();
+  m_running = false;
+  m_jobStarted = false;
+}
+
+void PhotoExporter::AsyncContinue() {
+  if (m_running) return;
+  if (m_exportJobs.empty()) return;  // Stays paused.
+  m_running = true;
+  m_jobStarted = true;
+  scoped_refptr<PhotoExportJob> head = m_exportJobs.front();
+  head->Start();
+}
+
+void PhotoExporter::AsyncGetExportInformation(scoped_refptr<base::MessageLoopProxy> loop,
+                                              ExportInformationCallback* callback) {
+  CHECK(callback);
+  base::MessageLoopProxy* ownerThread = loop.get();
+  CHECK(ownerThread);
+  if (!callback) return;
+  if (!ownerThread) {
+    delete callback;
+    return;
+  }
+  scoped_refptr<ExportInformation> information(new ExportInformation);
+  for (const scoped_refptr<PhotoExportJob>& job : m_exportJobs) {
+    ExportJobInformation entry;
+    entry.collectionID = job->collection_id();
+    entry.total = job->task_count();
+    entry.remaining = job->task_count() - job->saved_count();
+    information->jobs.push_back(entry);
+  }
+  loop->PostTask(Here("Brindle::PhotoExporter::AsyncGetExportInformation"),
+                 NewCallbackTask(callback, information));
+}
+
+void PhotoExporter::AsyncGetAllExportTasks(scoped_refptr<base::MessageLoopProxy> loop,
+                                           ExportTasksCallback* callback) {
+  CHECK(callback);
+  base::MessageLoopProxy* ownerThread = loop.get();
+  CHECK(ownerThread);
+  if (!callback) return;
+  if (!ownerThread) {
+    delete callback;
+    return;
+  }
+  scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
+  for (const scoped_refptr<PhotoExportJob>& job : m_exportJobs) {
+    for (const scoped_refptr<Protobuf::Task>& task : job->tasks()) {
+      if (task->status() == Protobuf::Task::ST_Done) continue;
+      *list->add_tasks() = *task;
+    }
+  }
+  loop->PostTask(Here("Brindle::PhotoExporter::AsyncGetAllExportTasks"),
+                 NewCallbackTask(callback, list, m_running));
+}
+
+void PhotoExporter::AsyncGetHasExportPhotos(base::WaitableEvent* event, bool* result) {
+  *result = !m_exportJobs.empty();
+  if (event) event->Signal();
+}
+
+void PhotoExporter::AsyncLoadDownloadList(scoped_refptr<Protobuf::TaskList> tasks) {
+  scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source));
+  job->SetTasks(tasks);
+  m_exportJobs.push_back(job);
+  BrindleThread::PostDelayedTask(BrindleThread::EXPORTER,
+                                 Here("Brindle::PhotoExporter::AsyncLoadDownloadList"),
+                                 NewRunnableMethod(this, &PhotoExporter::AsyncStartLoadedJobs),
+                                 kRestoreStartDelayMs);
+}
+
+void PhotoExporter::AsyncStartLoadedJobs() {
+  if (m_jobStarted || !m_running) return;
+  if (m_exportJobs.empty()) return;
+  m_jobStarted = true;
+  scoped_refptr<PhotoExportJob> head = m_exportJobs.front();
+  head->Start();
+}
+
+void PhotoExporter::OnExportJobFinished(PhotoExportJob* job) {
+  if (m_exportJobs.empty()) return;
+  CHECK(job == *m_exportJobs.begin());
+  // Only the working head may leave: removing another job would lose it.
+  if (job != *m_exportJobs.begin()) return;
+  scoped_refptr<PhotoExportJob> finished = m_exportJobs.front();
+  m_exportJobs.pop_front();
+  if (m_running && !m_exportJobs.empty()) {
+    m_jobStarted = true;
+    scoped_refptr<PhotoExportJob> next = m_exportJobs.front();
+    next->Start();
+  } else {
+    m_jobStarted = false;
+  }
+}
+
+void PhotoExporter::AsyncFinal() {
+  StopAllJobs();
+  m_exportJobs.clear();
+  m_jobStarted = false;
 }
 
 }  // namespace Brindle

@@ -1,35 +1,138 @@
 #ifndef CORE_PHOTOEXPORTER_H_
 #define CORE_PHOTOEXPORTER_H_
 
+#include <list>
+#include <vector>
+
 #include "base/basictypes.h"
+#include "base/callback.h"
+#include "base/file_path.h"
+#include "base/lock.h"
+#include "base/message_loop_proxy.h"
 #include "base/ref_counted.h"
+#include "core/PhotoExportJob.h"
 #include "core/proto/message_ref.h"
+#include "core/unique_id.h"
 
 class BrindleThread;
-namespace Protobuf {
-class TaskList;
+class Task;
+namespace base {
+class WaitableEvent;
 }
 
 namespace Brindle {
 
-// The export (download) queue.
+// One job of the export queue as the GUI sees it.
+struct ExportJobInformation {
+  // The album of an album export; unset for photo exports and for the job
+  // rebuilt after log-in.
+  UniqueID collectionID;
+  // Download tasks the job holds.
+  int32 total = 0;
+  // |total| minus the photos the job has saved so far.
+  int32 remaining = 0;
+};
+
+// A snapshot of the export queue, one entry per job in queue order.
+class ExportInformation : public base::RefCountedThreadSafe<ExportInformation> {
+ public:
+  ExportInformation() {}
+  std::vector<ExportJobInformation> jobs;
+
+ private:
+  friend class base::RefCountedThreadSafe<ExportInformation>;
+  ~ExportInformation() {}
+  DISALLOW_COPY_AND_ASSIGN(ExportInformation);
+};
+
+// The export (download) queue. Requests become export jobs that wait in one
+// queue; only the head works, and when it ends the next one starts. All
+// queue work runs on the Exporter thread, made the first time it is needed.
+// The queue can be paused and continued and single photos cancelled;
+// unfinished exports are read back from the photo cache after a log-in.
+//
+// Public operations are called on the UI thread unless noted; the answers
+// of the queries come back on the caller's loop.
 class PhotoExporter {
  public:
+  typedef Callback1<scoped_refptr<ExportInformation> >::Type ExportInformationCallback;
+  typedef Callback2<scoped_refptr<Protobuf::TaskList>, bool>::Type ExportTasksCallback;
+
+  // How long restored exports wait after log-in before they start.
+  static const int64 kRestoreStartDelayMs = 10000;
+
   PhotoExporter();
+  // An exporter whose jobs fetch and record through |source| (not owned).
+  explicit PhotoExporter(PhotoExportSource* source);
   ~PhotoExporter();
 
   static PhotoExporter* GetInstance();
 
-  // UI thread, at shut-down: queues the final step on the Exporter thread.
-  void Final();
-  // The cached download tasks after log-in.
+  void ExportAlbum(const UniqueID& album_id, const FilePath& folder);
+  void ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& photo_ids, const FilePath& folder);
+  void ExportPhotoToFile(const UniqueID& photo_id, const FilePath& file);
+  // |task_id| is the id of a download task (Protobuf::Task id).
+  void CancelExportPhoto(const UniqueID& task_id);
+  void Pause();
+  void Continue();
+
+  // Per-job counts. Answered at once with an empty snapshot while there is
+  // no Exporter thread (and none is made for it). Takes the callback.
+  void GetExportInformation(ExportInformationCallback* callback);
+  // Every unfinished download task of every job, and whether the queue is
+  // running. Takes the callback.
+  void GetAllExportTasks(ExportTasksCallback* callback);
+  // Blocking (any thread): whether any export job is queued.
+  bool GetHasExportPhotos();
+
+  // The cached download tasks after log-in (on the thread that asked).
   void OnGetDownloadList(scoped_refptr<Protobuf::TaskList> tasks);
+
+  // UI thread, at shut-down or log-out: stops and drops every job (their
+  // cached rows stay).
+  void Final();
   // UI thread, at shut-down: stops (running what is queued) and deletes the
   // Exporter thread when there is one.
   void ShutdownThread();
 
+  // Exporter thread: the head job has no more photos.
+  void OnExportJobFinished(PhotoExportJob* job);
+
+  // Whether the Exporter thread exists.
+  bool HasThread();
+  // Starts restored jobs now instead of after kRestoreStartDelayMs.
+  void StartLoadedJobsForTesting();
+
  private:
+  void EnsureThread();
+  // Posts |task| to the Exporter thread under |function|.
+  bool PostToExporter(const char* function, Task* task);
+
+  // Exporter thread.
+  void AsyncAddJob(scoped_refptr<PhotoExportJob> job);
+  void AsyncCancelExportPhoto(UniqueID task_id);
+  void AsyncPause();
+  void AsyncContinue();
+  void AsyncGetExportInformation(scoped_refptr<base::MessageLoopProxy> loop,
+                                 ExportInformationCallback* callback);
+  void AsyncGetAllExportTasks(scoped_refptr<base::MessageLoopProxy> loop,
+                              ExportTasksCallback* callback);
+  void AsyncGetHasExportPhotos(base::WaitableEvent* event, bool* result);
+  void AsyncLoadDownloadList(scoped_refptr<Protobuf::TaskList> tasks);
+  void AsyncStartLoadedJobs();
+  void AsyncFinal();
+  void StopAllJobs();
+
+  PhotoExportSource* m_source;
+
+  // Guards m_thread: the thread may be made from the UI and Worker threads.
+  base::Lock m_threadLock;
   BrindleThread* m_thread;
+
+  // Exporter thread only.
+  std::list<scoped_refptr<PhotoExportJob> > m_exportJobs;
+  bool m_running;
+  bool m_jobStarted;
 
   DISALLOW_COPY_AND_ASSIGN(PhotoExporter);
 };

@@ -1,11 +1,47 @@
 #include "core/PhotoImporter.h"
 
+#include <atomic>
+#include <functional>
+
+#include "base/logging.h"
+#include "base/task.h"
+#include "base/waitable_event.h"
+#include "core/CollectionImporter.h"
+#include "core/EventNotification.h"
+#include "core/ImportCache.h"
 #include "core/ManagerRegistry.h"
+#include "core/PhotoImportJob.h"
 #include "core/brindle_thread.h"
+#include "core/object_storage.h"
 
 namespace Brindle {
 
-PhotoImporter::PhotoImporter() : m_thread(nullptr) {}
+namespace {
+
+bool PostToWorker(const tracked_objects::Location& from_here, std::function<void()> body) {
+  return BrindleThread::PostTask(BrindleThread::WORKER, from_here,
+                                 base::NewClosureTask(std::move(body)));
+}
+
+std::atomic<int64> g_restart_delay_ms{-1};
+
+int64 RestartDelayMs() {
+  int64 delay = g_restart_delay_ms.load();
+  return delay >= 0 ? delay : PhotoImporter::kRestartDelayMs;
+}
+
+}  // namespace
+
+// static
+void PhotoImporter::SetRestartDelayForTesting(int64 delay_ms) { g_restart_delay_ms.store(delay_ms); }
+
+PhotoImporter::PhotoImporter()
+    : m_thread(nullptr),
+      m_activeCount(0),
+      m_loading(false),
+      m_running(true),
+      m_started(false),
+      m_importRunning(false) {}
 
 PhotoImporter::~PhotoImporter() { ShutdownThread(); }
 
@@ -14,18 +50,561 @@ PhotoImporter* PhotoImporter::GetInstance() {
   return ManagerRegistry::GetInstance()->GetPhotoImporter();
 }
 
+// Public operations -------------------------------------------------------
+
+void PhotoImporter::AppendPhoto(
+    const UniqueID& collection,
+    const scoped_refptr<base::RefCountedData<std::vector<FilePath> > >& files) {
+  EnsureThread();
+  std::vector<FilePath> list;
+  if (files.get()) list = files->data;
+  PostToWorker(FROM_HERE, [this, collection, list]() { AsynAppendPhoto(collection, list); });
+}
+
+void PhotoImporter::GetAllUploadTasks(TaskListCallback* callback) {
+  EnsureThread();
+  BrindleThread::ID thread;
+  if (!BrindleThread::GetCurrentThreadIdentifier(&thread)) {
+    CHECK(false);
+    delete callback;
+    return;
+  }
+  int id = thread;
+  PostToWorker(FROM_HERE, [this, id, callback]() { AsynGetAllUploadTasks(id, callback); });
+}
+
+void PhotoImporter::GetUploadInformation(UploadInformationCallback* callback) {
+  EnsureThread();
+  BrindleThread::ID thread;
+  if (!BrindleThread::GetCurrentThreadIdentifier(&thread)) {
+    CHECK(false);
+    delete callback;
+    return;
+  }
+  int id = thread;
+  PostToWorker(FROM_HERE, [this, id, callback]() { AsynGetUploadInformation(id, callback); });
+}
+
+bool PhotoImporter::GetHasImportPhotos() {
+  EnsureThread();
+  BrindleThread::ID current;
+  if (BrindleThread::GetCurrentThreadIdentifier(&current) && current == BrindleThread::WORKER) {
+    // Asked on the Worker itself: waiting for it would never end.
+    return !m_importJobs.empty() || !m_uploadJobs.empty();
+  }
+  base::WaitableEvent event(true, false);
+  bool result = false;
+  if (PostToWorker(FROM_HERE, [this, &event, &result]() { AsynGetHasImportPhotos(&event, &result); })) {
+    event.Wait();
+  }
+  return result;
+}
+
+void PhotoImporter::CancelImportCollection(const UniqueID& collection) {
+  PostToWorker(FROM_HERE, [this, collection]() { AsynCancelImportCollection(collection); });
+  m_notUploadedIds.erase(collection);
+}
+
+void PhotoImporter::CancelPhoto(const UniqueID& collection, const UniqueID& photo) {
+  PostToWorker(FROM_HERE, [this, collection, photo]() { AsynCancelPhoto(collection, photo); });
+  PostToWorker(FROM_HERE, [this, photo]() { RemoveNotUploadedId(photo); });
+}
+
+void PhotoImporter::RetryUploadPhoto(const UniqueID& collection, const UniqueID& photo) {
+  PostToWorker(FROM_HERE,
+               [this, collection, photo]() { AsynRetryUploadPhoto(collection, photo); });
+}
+
+void PhotoImporter::Pause() {
+  EnsureThread();
+  PostToWorker(FROM_HERE, [this]() { AsynPause(); });
+}
+
+void PhotoImporter::Continue() {
+  EnsureThread();
+  PostToWorker(FROM_HERE, [this]() { AsynContinue(); });
+}
+
 void PhotoImporter::LoadUploadList() {
-  // No uploads are kept yet.
+  ImportCache* cache = ImportCache::Get();
+  if (!cache) return;
+  cache->GetUploadCollectionList([this](const scoped_refptr<Protobuf::IdList>& ids) {
+    if (!ids.get()) return;
+    for (int i = 0; i < ids->id_size(); ++i) m_notUploadedIds.insert(UniqueID::FromBytes(ids->id(i)));
+  });
+  cache->GetUploadList([this](const scoped_refptr<Protobuf::TaskList>& tasks, bool ok) {
+    OnGetUploadList(tasks, ok);
+  });
 }
 
 void PhotoImporter::Final() {
-  // No upload job runs yet.
+  {
+    base::AutoLock lock(m_threadLock);
+    if (!m_thread) return;
+  }
+  base::WaitableEvent event(true, false);
+  if (PostToWorker(FROM_HERE, [this, &event]() { AsynFinal(&event); })) event.Wait();
 }
 
 void PhotoImporter::ShutdownThread() {
-  BrindleThread* thread = m_thread;
-  m_thread = nullptr;
+  BrindleThread* thread;
+  {
+    base::AutoLock lock(m_threadLock);
+    thread = m_thread;
+    m_thread = nullptr;
+  }
   delete thread;
+}
+
+bool PhotoImporter::IsNotUploaded(const UniqueID& id) const {
+  return m_notUploadedIds.find(id) != m_notUploadedIds.end();
+}
+
+// Worker-thread halves --------------------------------------------------------
+
+void PhotoImporter::EnsureThread() {
+  base::AutoLock lock(m_threadLock);
+  if (m_thread) return;
+  BrindleThread* thread = new BrindleThread(BrindleThread::IMPORTER);
+  if (!thread->Start()) {
+    LOG(ERROR) << "Brindle::PhotoImporter: the Importer thread cannot start";
+  }
+  m_thread = thread;
+}
+
+void PhotoImporter::EnsureImportReport() {
+  if (!m_importReport.get()) m_importReport = new ImportReport;
+}
+
+void PhotoImporter::AsynAppendPhoto(const UniqueID& collection,
+                                    const std::vector<FilePath>& files) {
+  EnsureImportReport();
+  scoped_refptr<CollectionImporter> importer(
+      new CollectionImporter(collection, std::wstring(), true, false));
+  for (size_t i = 0; i < files.size(); ++i) {
+    scoped_refptr<PhotoImportJob> job(new PhotoImportJob);
+    job->SetCollectionImporter(importer.get());
+    job->SetSourceFile(files[i], nullptr, nullptr, nullptr);
+    m_importJobs.push_back(job);
+  }
+  m_importReport->m_requestCount += 1;
+  StartNextImport();
+}
+
+void PhotoImporter::StartNextImport() {
+  // One import at a time: a cancelled import still counts until its
+  // completion arrives.
+  if (m_importRunning || m_importJobs.empty()) return;
+  m_importRunning = true;
+  m_importJobs.front()->StartImport();
+}
+
+void PhotoImporter::OnImportCompleted(PhotoImportJob* job) {
+  m_importRunning = false;
+  scoped_refptr<PhotoImportJob> keep(job);
+  JobList::iterator it = m_importJobs.begin();
+  bool is_head = job != nullptr && it != m_importJobs.end() && it->get() == job;
+  // A cancelled job was taken out of the list by the cancel.
+  if (!job || !job->cancelled()) {
+    CHECK(job != NULL && it != m_importJobs.end() && *it == job);
+  }
+  if (is_head && !job->cancelled()) {
+    m_uploadJobs.push_back(keep);
+    m_importJobs.pop_front();
+    if (m_uploadJobs.size() == 1 && m_running) StartQueue();
+    if (!m_loading && m_activeCount < kMaxActiveJobs && !job->m_queueStarted) StartJobLoad(job);
+  }
+  if (m_importJobs.empty()) {
+    if (m_importReport.get()) {
+      EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyImportCompleted,
+                                    m_importReport);
+    }
+    m_importReport = nullptr;
+  } else {
+    StartNextImport();
+  }
+}
+
+void PhotoImporter::StartQueue() {
+  if (!m_running || m_started) return;
+  RecountFromHead();
+  if (m_uploadJobs.empty()) return;
+  PhotoImportJob* head = m_uploadJobs.front().get();
+  m_started = true;
+  if (!head->m_queueStarted) {
+    if (!m_loading) StartJobLoad(head);
+  } else if (!head->init_started()) {
+    // The head was loaded ahead: load it again (the file may have changed
+    // meanwhile) and send when that is done.
+    head->m_queueStarted = false;
+    --m_activeCount;
+    if (!m_loading) {
+      StartJobLoad(head);
+    } else {
+      head->m_queueStarted = true;
+      ++m_activeCount;
+      head->StartUpload();
+    }
+  } else {
+    // A head still loading is sent when its loading ends, also when a
+    // pause stopped it meanwhile.
+    head->StartInitData();
+  }
+}
+
+void PhotoImporter::StartJobLoad(PhotoImportJob* job) {
+  ++m_activeCount;
+  m_loading = true;
+  job->m_queueStarted = true;
+  job->StartInitData();
+}
+
+void PhotoImporter::RecountFromHead() {
+  // The started jobs are the front of the list; the loading one, if any,
+  // is among them.
+  m_activeCount = 0;
+  m_loading = false;
+  bool prefix = true;
+  for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
+    PhotoImportJob* job = it->get();
+    if (prefix && job->m_queueStarted) {
+      ++m_activeCount;
+      if (job->init_started()) m_loading = true;
+    } else {
+      prefix = false;
+      job->m_queueStarted = false;
+      if (job->init_started()) {
+        // Loading out of turn: let it end quietly; it loads again in turn.
+        job->Stop();
+      }
+    }
+  }
+}
+
+void PhotoImporter::OnUploadJobInitDone(PhotoImportJob* job) {
+  CHECK(job);
+  if (!job) return;
+  scoped_refptr<PhotoImportJob> keep(job);
+  m_loading = false;
+  // The job that follows, found before the head may send: a head that ends
+  // at once leaves the list on the way.
+  JobList::iterator it = m_uploadJobs.begin();
+  while (it != m_uploadJobs.end() && it->get() != job) ++it;
+  CHECK(it != m_uploadJobs.end());
+  if (it == m_uploadJobs.end()) return;
+  scoped_refptr<PhotoImportJob> next;
+  if (++it != m_uploadJobs.end()) next = *it;
+  if (m_uploadJobs.front().get() == job && m_running && m_started) job->StartUpload();
+  if (next.get() && m_activeCount < kMaxActiveJobs && !m_loading && !next->m_queueStarted) {
+    // Still queued?
+    for (JobList::iterator find = m_uploadJobs.begin(); find != m_uploadJobs.end(); ++find) {
+      if (find->get() == next.get()) {
+        StartJobLoad(next.get());
+        break;
+      }
+    }
+  }
+}
+
+void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
+  CHECK(job);
+  bool is_head = !m_uploadJobs.empty() && m_uploadJobs.front().get() == job;
+  CHECK(m_uploadJobs.begin() != m_uploadJobs.end() && *m_uploadJobs.begin() == job);
+  if (!job || !is_head) return;
+  scoped_refptr<PhotoImportJob> keep(job);
+  const int32 code = job->error_code();
+  if (code != 0 && code != error_code::PHOTO_GONE) m_failedJobs.push_back(keep);
+  m_uploadJobs.pop_front();
+  job->m_queueStarted = false;
+
+  if (code == error_code::NO_FREE_SPACE) {
+    m_activeCount = 0;
+    m_loading = false;
+    m_started = false;
+    JobList remaining;
+    remaining.swap(m_uploadJobs);
+    for (JobList::iterator it = remaining.begin(); it != remaining.end(); ++it) {
+      PhotoImportJob* other = it->get();
+      other->Stop();
+      other->m_queueStarted = false;
+      if (other->upload_data()) other->upload_data()->m_errorCode = error_code::NO_FREE_SPACE;
+      OnPhotoUploadError(other->photo_id(), other->file_path(), error_code::NO_FREE_SPACE);
+      m_failedJobs.push_back(*it);
+    }
+    return;
+  }
+
+  if (m_activeCount > 0) --m_activeCount;
+  if (m_uploadJobs.empty()) {
+    m_started = false;
+    return;
+  }
+  PhotoImportJob* head = m_uploadJobs.front().get();
+  if (m_activeCount != 0 && head->m_queueStarted && m_running) head->StartUpload();
+  if (!m_loading && static_cast<int32>(m_uploadJobs.size()) > m_activeCount &&
+      m_activeCount < kMaxActiveJobs) {
+    JobList::iterator it = m_uploadJobs.begin();
+    std::advance(it, m_activeCount);
+    if (!(*it)->m_queueStarted) StartJobLoad(it->get());
+  }
+}
+
+void PhotoImporter::OnUploadError() {
+  LOG(ERROR) << "OnUploadError";
+  m_started = false;
+  PhotoImporter* self = this;
+  BrindleThread::PostDelayedTask(BrindleThread::WORKER, FROM_HERE,
+                                 base::NewClosureTask([self]() { self->StartQueue(); }),
+                                 RestartDelayMs());
+}
+
+void PhotoImporter::OnCollectionComplected(const UniqueID& collection,
+                                           const scoped_refptr<Protobuf::Collection>& message,
+                                           bool created) {
+  PostToWorker(FROM_HERE, [this, collection]() { RemoveNotUploadedId(collection); });
+  if (!m_uploadJobs.empty() && m_uploadJobs.front()->CollectionID() == collection) {
+    m_uploadJobs.front()->OnCollectionReady();
+  }
+}
+
+UniqueID PhotoImporter::GetFaceCandidate(const UniqueID& collection) {
+  if (!m_uploadJobs.empty() && m_uploadJobs.front()->CollectionID() == collection) {
+    return m_uploadJobs.front()->photo_id();
+  }
+  return UniqueID::Unset();
+}
+
+void PhotoImporter::AsynPause() {
+  if (!m_running) return;
+  m_running = false;
+  if (!m_uploadJobs.empty()) {
+    m_uploadJobs.front()->Stop();
+    m_started = false;
+  }
+}
+
+void PhotoImporter::AsynContinue() {
+  if (m_running) return;
+  if (m_uploadJobs.empty()) return;
+  m_running = true;
+  StartQueue();
+}
+
+void PhotoImporter::AsynCancelImportCollection(const UniqueID& collection) {
+  bool head_removed = false;
+  for (JobList::iterator it = m_importJobs.begin(); it != m_importJobs.end();) {
+    if ((*it)->CollectionID() == collection) {
+      (*it)->Cancel(true);
+      it = m_importJobs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end();) {
+    if ((*it)->CollectionID() == collection) {
+      if (it == m_uploadJobs.begin()) head_removed = true;
+      (*it)->Cancel(true);
+      (*it)->m_queueStarted = false;
+      it = m_uploadJobs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (JobList::iterator it = m_failedJobs.begin(); it != m_failedJobs.end();) {
+    if ((*it)->CollectionID() == collection) {
+      (*it)->Cancel(true);
+      it = m_failedJobs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // Count the started jobs again: removed ones no longer hold a place.
+  RecountFromHead();
+  if (head_removed) {
+    m_started = false;
+    StartQueue();
+  }
+  if (!m_loading && m_activeCount < kMaxActiveJobs &&
+      static_cast<int32>(m_uploadJobs.size()) > m_activeCount &&
+      (m_started || !m_running)) {
+    JobList::iterator it = m_uploadJobs.begin();
+    std::advance(it, m_activeCount);
+    StartJobLoad(it->get());
+  }
+}
+
+void PhotoImporter::AsynCancelPhoto(const UniqueID& collection, const UniqueID& photo) {
+  for (JobList::iterator it = m_failedJobs.begin(); it != m_failedJobs.end(); ++it) {
+    if ((*it)->photo_id() == photo) {
+      (*it)->CancelPhoto(photo);
+      m_failedJobs.erase(it);
+      return;
+    }
+  }
+  int32 index = 0;
+  JobList::iterator it = m_uploadJobs.begin();
+  for (; it != m_uploadJobs.end(); ++it, ++index) {
+    if ((*it)->photo_id() == photo) break;
+  }
+  if (it == m_uploadJobs.end()) return;
+  scoped_refptr<PhotoImportJob> job = *it;
+  job->CancelPhoto(photo);
+  const bool was_started = job->m_queueStarted;
+  const bool was_loading = job->init_started();
+  job->m_queueStarted = false;
+  m_uploadJobs.erase(it);
+  if (!was_started) return;  // a waiting job holds no place among the started
+  if (m_activeCount > 0) --m_activeCount;
+  if (was_loading) m_loading = false;
+  if (index == 0 && !m_uploadJobs.empty() && m_activeCount != 0 && m_running && m_started &&
+      m_uploadJobs.front()->m_queueStarted) {
+    m_uploadJobs.front()->StartUpload();
+  }
+  if (m_uploadJobs.empty()) m_started = false;
+  if (!m_loading && static_cast<int32>(m_uploadJobs.size()) > m_activeCount) {
+    JobList::iterator next = m_uploadJobs.begin();
+    std::advance(next, m_activeCount);
+    if (!(*next)->m_queueStarted) StartJobLoad(next->get());
+  }
+}
+
+void PhotoImporter::AsynRetryUploadPhoto(const UniqueID& collection, const UniqueID& photo) {
+  for (JobList::iterator it = m_failedJobs.begin(); it != m_failedJobs.end(); ++it) {
+    if ((*it)->photo_id() != photo) continue;
+    scoped_refptr<PhotoImportJob> job = *it;
+    if (job->upload_data()) {
+      job->upload_data()->m_errorCode = 0;
+      job->upload_data()->m_loaded = false;
+    }
+    job->m_queueStarted = false;
+    m_uploadJobs.push_back(job);
+    m_failedJobs.erase(it);
+    if (m_uploadJobs.size() == 1 && m_running) StartQueue();
+    return;
+  }
+}
+
+void PhotoImporter::AsynGetAllUploadTasks(int thread, TaskListCallback* callback) {
+  scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
+  for (JobList::iterator it = m_failedJobs.begin(); it != m_failedJobs.end(); ++it) {
+    (*it)->AppendTask(list.get());
+  }
+  for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
+    (*it)->AppendTask(list.get());
+  }
+  BrindleThread::PostTask(static_cast<BrindleThread::ID>(thread), FROM_HERE,
+                          NewCallbackTask(callback, list, m_running));
+}
+
+void PhotoImporter::AsynGetUploadInformation(int thread, UploadInformationCallback* callback) {
+  scoped_refptr<UploadInformation> info(new UploadInformation);
+  auto add = [&info](const JobList& jobs) {
+    for (JobList::const_iterator it = jobs.begin(); it != jobs.end(); ++it) {
+      UploadJobInformation entry;
+      entry.collectionID = (*it)->CollectionID();
+      entry.total = 1;
+      entry.remaining = 1;
+      entry.startTime = (*it)->start_time();
+      info->m_jobs.push_back(entry);
+    }
+  };
+  add(m_uploadJobs);
+  add(m_failedJobs);
+  BrindleThread::PostTask(static_cast<BrindleThread::ID>(thread), FROM_HERE,
+                          NewCallbackTask(callback, info));
+}
+
+void PhotoImporter::AsynGetHasImportPhotos(base::WaitableEvent* event, bool* result) {
+  *result = !m_importJobs.empty() || !m_uploadJobs.empty();
+  event->Signal();
+}
+
+void PhotoImporter::AsynFinal(base::WaitableEvent* event) {
+  for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
+    (*it)->Cancel(false);
+  }
+  // The set belongs to this thread: emptied here, not by the caller.
+  m_notUploadedIds.clear();
+  event->Signal();
+}
+
+void PhotoImporter::OnGetUploadList(const scoped_refptr<Protobuf::TaskList>& tasks, bool ok) {
+  EnsureThread();
+  PostToWorker(FROM_HERE, [this, tasks]() { LoadUploadStatus(tasks); });
+  if (!tasks.get()) return;
+  for (int i = 0; i < tasks->tasks_size(); ++i) {
+    m_notUploadedIds.insert(UniqueID::FromBytes(tasks->tasks(i).photo()));
+  }
+}
+
+void PhotoImporter::LoadUploadStatus(const scoped_refptr<Protobuf::TaskList>& tasks) {
+  if (!tasks.get() || tasks->tasks_size() == 0) return;
+  scoped_refptr<CollectionImporter> importer;
+  for (int i = 0; i < tasks->tasks_size(); ++i) {
+    const Protobuf::Task& task = tasks->tasks(i);
+    UniqueID collection = UniqueID::FromBytes(task.collection_id());
+    if (!importer.get() || importer->CollectionID() != collection) {
+      importer = new CollectionImporter(collection, std::wstring(), true, false);
+    }
+    scoped_refptr<PhotoImportJob> job(new PhotoImportJob);
+    job->SetUploadPhotoId(UniqueID::FromBytes(task.photo()));
+    job->SetCollectionImporter(importer.get());
+    m_uploadJobs.push_back(job);
+  }
+  PhotoImporter* self = this;
+  BrindleThread::PostDelayedTask(BrindleThread::WORKER, FROM_HERE,
+                                 base::NewClosureTask([self]() { self->StartQueue(); }),
+                                 RestartDelayMs());
+}
+
+void PhotoImporter::AddNotUploadedId(const UniqueID& id) { m_notUploadedIds.insert(id); }
+
+void PhotoImporter::RemoveNotUploadedId(const UniqueID& id) { m_notUploadedIds.erase(id); }
+
+// Notices to the GUI ------------------------------------------------------------
+
+void PhotoImporter::OnImportPhoto(const UniqueID& collection,
+                                  const scoped_refptr<Protobuf::Photo>& photo) {
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoImported, collection,
+                                photo);
+  if (m_importReport.get()) m_importReport->m_importedCount += 1;
+}
+
+void PhotoImporter::OnPhotoImportError(const FilePath& path, int32 code) {
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoImportError, path, code);
+  CHECK(m_importReport.get());
+  if (m_importReport.get()) m_importReport->AddError(path, code);
+}
+
+void PhotoImporter::OnImportAlbum(const scoped_refptr<Protobuf::Collection>& collection) {
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumImported, collection);
+}
+
+void PhotoImporter::OnImportEvent(const scoped_refptr<Protobuf::Collection>& collection) {}
+
+void PhotoImporter::OnPhotoUploading(const UniqueID& photo) {
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
+                                static_cast<int32>(UPLOADING));
+}
+
+void PhotoImporter::OnPhotoUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) {
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadProgress, photo, sent,
+                                total);
+}
+
+void PhotoImporter::OnPhotoUploadError(const UniqueID& photo, const FilePath& path, int32 code) {
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
+                                static_cast<int32>(UPLOAD_ERROR));
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoUploadError, photo, path,
+                                code);
+}
+
+void PhotoImporter::OnUploadPhoto(const UniqueID& collection, const UniqueID& photo) {
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumPhotosAdded, collection,
+                                photo);
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
+                                static_cast<int32>(UPLOAD_DONE));
+  PostToWorker(FROM_HERE, [this, photo]() { RemoveNotUploadedId(photo); });
 }
 
 }  // namespace Brindle

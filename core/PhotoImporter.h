@@ -1,41 +1,192 @@
 #ifndef CORE_PHOTOIMPORTER_H_
 #define CORE_PHOTOIMPORTER_H_
 
+#include <list>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "base/basictypes.h"
+#include "base/callback.h"
+#include "base/file_path.h"
+#include "base/lock.h"
 #include "base/ref_counted.h"
+#include "base/time.h"
+#include "core/proto/message_ref.h"
+#include "core/unique_id.h"
 
 class BrindleThread;
 
+namespace base {
+class WaitableEvent;
+}
+
 namespace Brindle {
 
-// What an import run did; handed to the GUI through the event hub.
+class CollectionImporter;
+class PhotoImportJob;
+
+// The upload state of one photo, as the GUI hears it.
+enum PhotoStatus {
+  UPLOAD_DONE = 0,
+  UPLOADING = 1,
+  UPLOAD_ERROR = 2,
+  UPLOAD_CANCELLED = 3,
+};
+
+// What the imports since the import list was last empty did; handed to the
+// GUI through the event hub.
 class ImportReport : public base::RefCountedThreadSafe<ImportReport> {
  public:
-  ImportReport() {}
+  ImportReport() : m_requestCount(0), m_importedCount(0), m_failedCount(0) {}
+
+  void AddError(const FilePath& path, int32 code) {
+    m_failures.push_back(std::make_pair(path.ToWStringHack(), code));
+    ++m_failedCount;
+  }
+
+  int32 m_requestCount;
+  int32 m_importedCount;
+  int32 m_failedCount;
+  std::vector<std::pair<std::wstring, int32> > m_failures;
 
  private:
   friend class base::RefCountedThreadSafe<ImportReport>;
   ~ImportReport() {}
 };
 
-// The import (upload) queue.
+struct UploadJobInformation {
+  UniqueID collectionID;
+  int32 total;
+  int32 remaining;
+  base::Time startTime;
+};
+
+// One entry per queued job, then one per failed job.
+class UploadInformation : public base::RefCountedThreadSafe<UploadInformation> {
+ public:
+  UploadInformation() {}
+  std::vector<UploadJobInformation> m_jobs;
+
+ private:
+  friend class base::RefCountedThreadSafe<UploadInformation>;
+  ~UploadInformation() {}
+};
+
+// The import and upload queue. Queue state lives on the Worker thread,
+// imports and file re-reads run on the Importer thread, and the GUI hears
+// of every step through the event hub on the UI thread.
 class PhotoImporter {
  public:
+  typedef Callback2<const scoped_refptr<Protobuf::TaskList>&, bool>::Type TaskListCallback;
+  typedef Callback1<const scoped_refptr<UploadInformation>&>::Type UploadInformationCallback;
+
+  // Jobs started ahead (loading, loaded or sending).
+  static const int32 kMaxActiveJobs = 5;
+  // Delay of the queue's start after a restore or a failed collection
+  // creation.
+  static const int64 kRestartDelayMs = 10000;
+  // Tests: the delay used instead of kRestartDelayMs (negative: the default).
+  static void SetRestartDelayForTesting(int64 delay_ms);
+
   PhotoImporter();
   ~PhotoImporter();
 
   static PhotoImporter* GetInstance();
 
-  // Worker thread, at log-in: loads the unfinished uploads from the cache.
+  // --- Public operations (any thread; the work runs on the Worker) ---
+  void AppendPhoto(const UniqueID& collection,
+                   const scoped_refptr<base::RefCountedData<std::vector<FilePath> > >& files);
+  void GetAllUploadTasks(TaskListCallback* callback);
+  void GetUploadInformation(UploadInformationCallback* callback);
+  bool GetHasImportPhotos();
+  void CancelImportCollection(const UniqueID& collection);
+  void CancelPhoto(const UniqueID& collection, const UniqueID& photo);
+  void RetryUploadPhoto(const UniqueID& collection, const UniqueID& photo);
+  void Pause();
+  void Continue();
+  // Worker thread, at log-in: rebuilds the queue from the cache.
   void LoadUploadList();
-  // UI thread, at shut-down: cancels the upload jobs and waits for that.
+  // At shut-down or log-out, before the Worker thread stops.
   void Final();
-  // UI thread, at shut-down after Final: stops and deletes the Importer
-  // thread when there is one.
+  // At shut-down after Final: stops and deletes the Importer thread.
   void ShutdownThread();
+  // Worker thread.
+  bool IsNotUploaded(const UniqueID& id) const;
+
+  // --- Worker-thread halves and internals ---
+  void EnsureThread();
+  void EnsureImportReport();
+  void AsynAppendPhoto(const UniqueID& collection, const std::vector<FilePath>& files);
+  void AsynGetAllUploadTasks(int thread, TaskListCallback* callback);
+  void AsynGetUploadInformation(int thread, UploadInformationCallback* callback);
+  void AsynGetHasImportPhotos(base::WaitableEvent* event, bool* result);
+  void AsynCancelImportCollection(const UniqueID& collection);
+  void AsynCancelPhoto(const UniqueID& collection, const UniqueID& photo);
+  void AsynRetryUploadPhoto(const UniqueID& collection, const UniqueID& photo);
+  void AsynPause();
+  void AsynContinue();
+  void AsynFinal(base::WaitableEvent* event);
+  void OnGetUploadList(const scoped_refptr<Protobuf::TaskList>& tasks, bool ok);
+  void LoadUploadStatus(const scoped_refptr<Protobuf::TaskList>& tasks);
+  void StartQueue();
+  void StartJobLoad(PhotoImportJob* job);
+  void AddNotUploadedId(const UniqueID& id);
+  void RemoveNotUploadedId(const UniqueID& id);
+  UniqueID GetFaceCandidate(const UniqueID& collection);
+
+  // --- Called by the jobs and the collection importer ---
+  void OnImportPhoto(const UniqueID& collection, const scoped_refptr<Protobuf::Photo>& photo);
+  void OnPhotoImportError(const FilePath& path, int32 code);
+  void OnImportAlbum(const scoped_refptr<Protobuf::Collection>& collection);
+  void OnImportEvent(const scoped_refptr<Protobuf::Collection>& collection);
+  void OnPhotoUploading(const UniqueID& photo);
+  void OnPhotoUploadProgress(const UniqueID& photo, uint64 sent, uint64 total);
+  void OnPhotoUploadError(const UniqueID& photo, const FilePath& path, int32 code);
+  void OnUploadPhoto(const UniqueID& collection, const UniqueID& photo);
+  void OnImportCompleted(PhotoImportJob* job);
+  void OnUploadJobInitDone(PhotoImportJob* job);
+  void OnUploadJobFinished(PhotoImportJob* job);
+  void OnCollectionComplected(const UniqueID& collection,
+                              const scoped_refptr<Protobuf::Collection>& message, bool created);
+  void OnUploadError();
+
+  // Worker-thread state, for tests.
+  size_t import_job_count() const { return m_importJobs.size(); }
+  size_t upload_job_count() const { return m_uploadJobs.size(); }
+  size_t failed_job_count() const { return m_failedJobs.size(); }
+  int32 active_count() const { return m_activeCount; }
+  bool loading() const { return m_loading; }
+  bool running() const { return m_running; }
+  bool started() const { return m_started; }
+  const std::list<scoped_refptr<PhotoImportJob> >& upload_jobs() const { return m_uploadJobs; }
+  const std::list<scoped_refptr<PhotoImportJob> >& failed_jobs() const { return m_failedJobs; }
+  const std::set<UniqueID>& not_uploaded_ids() const { return m_notUploadedIds; }
 
  private:
+  typedef std::list<scoped_refptr<PhotoImportJob> > JobList;
+
+  // Starts the import of the head of m_importJobs unless one is running.
+  void StartNextImport();
+  // Counts the started jobs again from the head after jobs left the list.
+  void RecountFromHead();
+
+  JobList m_importJobs;
+  JobList m_uploadJobs;
+  JobList m_failedJobs;
+  scoped_refptr<ImportReport> m_importReport;
+  std::set<UniqueID> m_notUploadedIds;
+  // Created on first use from the UI or the Worker thread: guarded.
+  base::Lock m_threadLock;
   BrindleThread* m_thread;
+  int32 m_activeCount;
+  bool m_loading;
+  bool m_running;
+  bool m_started;
+  // An import is running on the Importer thread (also one whose job was
+  // cancelled), until its completion arrives.
+  bool m_importRunning;
 
   DISALLOW_COPY_AND_ASSIGN(PhotoImporter);
 };

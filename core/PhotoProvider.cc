@@ -1,8 +1,61 @@
 #include "core/PhotoProvider.h"
 
+#include "base/message_loop.h"
+#include "base/task.h"
+#include "base/utf_string_conversions.h"
 #include "core/ManagerRegistry.h"
+#include "core/PhotoExporter.h"
+#include "core/PhotoImporter.h"
+#include "core/brindle_thread.h"
 
 namespace Brindle {
+
+namespace {
+
+// The caller's loop, as a handle that stays safe after the loop ends.
+scoped_refptr<base::MessageLoopProxy> CallerLoop() {
+  MessageLoop* loop = MessageLoop::current();
+  return loop ? loop->message_loop_proxy() : nullptr;
+}
+
+template <class T>
+scoped_refptr<ObjectStorage> Hold(T* callback) {
+  return callback ? NewObjectStorage(callback) : nullptr;
+}
+
+template <class Callback>
+scoped_refptr<PhotosOperation> NewPhotosOperation(Callback* callback, int priority) {
+  scoped_refptr<PhotosOperation> operation(new PhotosOperation);
+  operation->SetCallback(Hold(callback), CallerLoop());
+  operation->set_priority(priority);
+  return operation;
+}
+
+}  // namespace
+
+// PhotoFetch -----------------------------------------------------------------------
+
+PhotoFetch::PhotoFetch() {}
+
+PhotoFetch::PhotoFetch(const scoped_refptr<PhotosOperation>& operation) : m_operation(operation) {}
+
+PhotoFetch::PhotoFetch(const PhotoFetch& other) : m_operation(other.m_operation) {}
+
+PhotoFetch& PhotoFetch::operator=(const PhotoFetch& other) {
+  m_operation = other.m_operation;
+  return *this;
+}
+
+PhotoFetch::~PhotoFetch() {}
+
+void PhotoFetch::Cancle() {
+  if (!m_operation) return;
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          NewRunnableMethod(m_operation.get(), &PhotosOperation::Cancel));
+  m_operation = nullptr;
+}
+
+// PhotoProvider -------------------------------------------------------------------
 
 PhotoProvider::PhotoProvider() {}
 
@@ -11,6 +64,262 @@ PhotoProvider::~PhotoProvider() {}
 // static
 PhotoProvider* PhotoProvider::GetInstance() {
   return ManagerRegistry::GetInstance()->GetPhotoProvider();
+}
+
+PhotoFetch PhotoProvider::GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
+                                    PhotosOperation::PhotosCallback* callback, int priority) {
+  scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
+  scoped_refptr<Protobuf::IdList> list = ids ? ids : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          NewRunnableMethod(operation.get(), &PhotosOperation::GetPhotos, list));
+  return PhotoFetch(operation);
+}
+
+PhotoFetch PhotoProvider::GetPhoto(const UniqueID& id, PhotosOperation::PhotosCallback* callback,
+                                   int priority) {
+  scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
+  ids->add_id(id.ToBytes());
+  return GetPhotos(ids, callback, priority);
+}
+
+PhotoFetch PhotoProvider::GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& ids,
+                                             PhotosOperation::PhotoDataCallback* callback,
+                                             int priority) {
+  scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
+  scoped_refptr<Protobuf::IdList> list = ids ? ids : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &PhotosOperation::GetPhotoThumbnails, list));
+  return PhotoFetch(operation);
+}
+
+PhotoFetch PhotoProvider::GetPhotoThumbnail(const UniqueID& id,
+                                            PhotosOperation::PhotoDataCallback* callback,
+                                            int priority) {
+  if (id.IsNull()) {
+    // Nothing to fetch: answered here and now, without data.
+    if (callback) {
+      callback->Run(id, scoped_refptr<base::RefCountedString>(new base::RefCountedString));
+      delete callback;
+    }
+    return PhotoFetch();
+  }
+  scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
+  ids->add_id(id.ToBytes());
+  return GetPhotoThumbnails(ids, callback, priority);
+}
+
+PhotoFetch PhotoProvider::GetPhotoDisplay(const UniqueID& id,
+                                          PhotosOperation::PhotoDataCallback* callback,
+                                          int priority) {
+  scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          NewRunnableMethod(operation.get(), &PhotosOperation::GetPhotoDisplay, id));
+  return PhotoFetch(operation);
+}
+
+PhotoFetch PhotoProvider::GetPhotoOriginal(const UniqueID& id,
+                                           PhotosOperation::PhotoDataCallback* callback,
+                                           int priority) {
+  scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &PhotosOperation::GetPhotoOriginal, id));
+  return PhotoFetch(operation);
+}
+
+void PhotoProvider::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) {
+  scoped_refptr<PhotosOperation> operation(new PhotosOperation);
+  operation->SetLoop(CallerLoop());
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &PhotosOperation::ChangePhotoMetadata, photo));
+}
+
+// Albums ------------------------------------------------------------------------------
+
+namespace {
+
+template <class Callback>
+scoped_refptr<AlbumsOperation> NewAlbumsOperation(Callback* callback) {
+  scoped_refptr<AlbumsOperation> operation(new AlbumsOperation);
+  operation->SetCallback(Hold(callback), CallerLoop());
+  return operation;
+}
+
+scoped_refptr<AlbumsOperation> NewAlbumsOperation() {
+  scoped_refptr<AlbumsOperation> operation(new AlbumsOperation);
+  operation->SetLoop(CallerLoop());
+  return operation;
+}
+
+}  // namespace
+
+void PhotoProvider::GetAllAlbums(AlbumsOperation::AlbumListCallback* callback) {
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(callback);
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          NewRunnableMethod(operation.get(), &AlbumsOperation::GetAllAlbums));
+}
+
+void PhotoProvider::GetAlbumPhotoList(const UniqueID& album,
+                                      AlbumsOperation::AlbumPhotoListCallback* callback) {
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(callback);
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &AlbumsOperation::GetAlbumPhotoList, album));
+}
+
+UniqueID PhotoProvider::CreateAlbum(const std::wstring& name,
+                                    AlbumsOperation::CreateAlbumCallback* callback) {
+  UniqueID id = UniqueID::Generate();
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(callback);
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &AlbumsOperation::CreateAlbum, id, WideToUTF8(name)));
+  return id;
+}
+
+void PhotoProvider::RenameAlbum(const UniqueID& album, const std::wstring& name) {
+  scoped_refptr<Protobuf::Collection> collection(new Protobuf::Collection);
+  collection->set_name(WideToUTF8(name));
+  collection->set_id(album.ToBytes());
+  ChangeAlbum(collection);
+}
+
+void PhotoProvider::ChangeAlbum(const scoped_refptr<Protobuf::Collection>& collection) {
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &AlbumsOperation::ChangeAlbum, collection));
+}
+
+void PhotoProvider::DeleteAlbum(const UniqueID& album) {
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          NewRunnableMethod(operation.get(), &AlbumsOperation::DeleteAlbum, album));
+}
+
+void PhotoProvider::DenySharedAlbum(const UniqueID& album) {
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &AlbumsOperation::DenySharedAlbum, album));
+}
+
+void PhotoProvider::DeletePhotoFromAlbum(const UniqueID& album,
+                                         const scoped_refptr<Protobuf::IdList>& photos) {
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
+  scoped_refptr<Protobuf::IdList> list = photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &AlbumsOperation::DeletePhotoFromAlbum, album, list));
+}
+
+void PhotoProvider::MovePhotos(const UniqueID& from, const UniqueID& to,
+                               const scoped_refptr<Protobuf::IdList>& photos,
+                               AlbumsOperation::MovePhotosCallback* callback) {
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(callback);
+  scoped_refptr<Protobuf::IdList> list = photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &AlbumsOperation::MovePhotos, from, to, list));
+}
+
+void PhotoProvider::ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo) {
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &AlbumsOperation::ChangeAlbumFaceID, album, photo));
+}
+
+void PhotoProvider::ChangeAlbumShareToList(const UniqueID& album,
+                                           const scoped_refptr<Protobuf::ShareToList>& list) {
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
+  // The operation stamps the album's id on the list: it works on a copy.
+  scoped_refptr<Protobuf::ShareToList> copy(list ? new Protobuf::ShareToList(*list)
+                                                 : new Protobuf::ShareToList);
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &AlbumsOperation::ChangeAlbumShareToList, album, copy));
+}
+
+void PhotoProvider::GetAlbumShareToList(const UniqueID& album,
+                                        AlbumsOperation::ShareToListCallback* callback) {
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(callback);
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &AlbumsOperation::GetAlbumShareToList, album));
+}
+
+void PhotoProvider::GetSharedAlbumShareToListFromServer(const UniqueID& album,
+                                                        const std::wstring& path) {
+  scoped_refptr<AlbumsOperation> operation(new AlbumsOperation);
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &AlbumsOperation::GetSharedAlbumShareToListFromServer,
+                        album, path));
+}
+
+// Contacts ---------------------------------------------------------------------------
+
+namespace {
+
+template <class Callback>
+scoped_refptr<EventsOperation> NewEventsOperation(Callback* callback) {
+  scoped_refptr<EventsOperation> operation(new EventsOperation);
+  operation->SetCallback(Hold(callback), CallerLoop());
+  return operation;
+}
+
+scoped_refptr<EventsOperation> NewEventsOperation() {
+  scoped_refptr<EventsOperation> operation(new EventsOperation);
+  operation->SetLoop(CallerLoop());
+  return operation;
+}
+
+}  // namespace
+
+void PhotoProvider::AddNewContact(const scoped_refptr<Protobuf::Contact>& contact,
+                                  EventsOperation::ContactCallback* callback) {
+  scoped_refptr<EventsOperation> operation = NewEventsOperation(callback);
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &EventsOperation::AddNewContact, contact));
+}
+
+void PhotoProvider::DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
+  scoped_refptr<EventsOperation> operation = NewEventsOperation();
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &EventsOperation::DeleteNewContact, contact));
+}
+
+void PhotoProvider::ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
+  scoped_refptr<EventsOperation> operation = NewEventsOperation();
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &EventsOperation::ModifyNewContact, contact));
+}
+
+void PhotoProvider::SearchContacts(const std::string& keyword,
+                                   EventsOperation::AccountListCallback* callback) {
+  scoped_refptr<EventsOperation> operation = NewEventsOperation(callback);
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &EventsOperation::SearchContacts, keyword));
+}
+
+void PhotoProvider::GetAllNewContacts(EventsOperation::ContactListCallback* callback) {
+  scoped_refptr<EventsOperation> operation = NewEventsOperation(callback);
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &EventsOperation::GetAllNewContacts));
+}
+
+bool PhotoProvider::HasTransferTasks() {
+  ManagerRegistry* registry = ManagerRegistry::GetInstance();
+  if (registry->GetPhotoImporter()->GetHasImportPhotos()) return true;
+  return registry->GetPhotoExporter()->GetHasExportPhotos();
 }
 
 }  // namespace Brindle

@@ -1,10 +1,17 @@
 #include "core/SyncManager.h"
 
+#include "base/message_loop.h"
+#include "base/task.h"
+#include "base/waitable_event.h"
+#include "core/EventNotification.h"
 #include "core/ManagerRegistry.h"
+#include "core/SyncAlbums.h"
+#include "core/SyncEvents.h"
+#include "core/brindle_thread.h"
 
 namespace Brindle {
 
-SyncManager::SyncManager() {}
+SyncManager::SyncManager() : m_albumsRunDone(false), m_running(false) {}
 
 SyncManager::~SyncManager() {}
 
@@ -13,8 +20,65 @@ SyncManager* SyncManager::GetInstance() {
   return ManagerRegistry::GetInstance()->GetSyncManager();
 }
 
+void SyncManager::Start() {
+  bool expected = false;
+  if (!m_running.compare_exchange_strong(expected, true)) return;
+  if (!BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                               NewRunnableMethod(this, &SyncManager::AsynStart))) {
+    // Nothing will run: a later Start may try again.
+    m_running = false;
+  }
+}
+
+void SyncManager::AsynStart() {
+  StartAlbumsRun();
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncStarted);
+}
+
+void SyncManager::StartAlbumsRun() {
+  if (m_albumsRun && !m_albumsRunDone) m_replacedRuns.push_back(std::move(m_albumsRun));
+  m_albumsRun.reset(new SyncAlbums);
+  m_albumsRunDone = false;
+  m_albumsRun->Start();
+}
+
+void SyncManager::OnSyncCompleted() {
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncCompleted);
+  if (m_albumsRun && !m_albumsRunDone) {
+    m_albumsRunDone = true;
+    // The run is still on the stack: it goes once it has returned.
+    std::shared_ptr<SyncAlbums> finished(m_albumsRun.release());
+    MessageLoop::current()->PostTask(FROM_HERE, base::NewClosureTask([finished]() {}));
+  }
+  m_running = false;
+}
+
+void SyncManager::OnSyncError() {
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncError);
+}
+
+void SyncManager::OnSyncEventsCompleted() {
+  StartAlbumsRun();
+  if (m_eventsRun) {
+    std::shared_ptr<SyncEvents> finished(m_eventsRun.release());
+    MessageLoop::current()->PostTask(FROM_HERE, base::NewClosureTask([finished]() {}));
+  }
+}
+
 void SyncManager::Final() {
-  // Nothing runs yet, so there is nothing to stop.
+  base::WaitableEvent event(true, false);
+  if (!BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                               NewRunnableMethod(this, &SyncManager::StopOnWorker, &event)))
+    return;
+  event.Wait();
+}
+
+void SyncManager::StopOnWorker(base::WaitableEvent* event) {
+  if (m_eventsRun) {
+    m_eventsRun->Stop(event);
+    m_eventsRun.reset();
+  }
+  event->Signal();
 }
 
 }  // namespace Brindle

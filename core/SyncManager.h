@@ -1,11 +1,24 @@
 #ifndef CORE_SYNCMANAGER_H_
 #define CORE_SYNCMANAGER_H_
 
+#include <atomic>
+#include <memory>
+#include <vector>
+
 #include "base/basictypes.h"
+
+namespace base {
+class WaitableEvent;
+}
 
 namespace Brindle {
 
-// Album and event synchronisation with the service.
+class SyncAlbums;
+class SyncEvents;
+
+// Starts the synchronisation of the photo cache with the service, one album
+// run at a time on the Worker thread, and tells the GUI when it starts, fails
+// and ends. The registry holds the one instance.
 class SyncManager {
  public:
   SyncManager();
@@ -13,10 +26,39 @@ class SyncManager {
 
   static SyncManager* GetInstance();
 
-  // UI thread, at data-layer shut-down: stops a running synchronisation.
+  // Any thread: starts a run unless one is marked running.
+  void Start();
+  // Worker: makes and starts the run, then raises the sync-started notice.
+  void AsynStart();
+  // Worker, from the album run: its end, and each failure it meets (the
+  // running mark stays until the end).
+  void OnSyncCompleted();
+  void OnSyncError();
+  // Worker, from an event run at its end: starts an album run and deletes
+  // the event run.
+  void OnSyncEventsCompleted();
+
+  // UI thread, at data-layer shut-down: stops an event run and returns once
+  // the Worker thread has run every task posted before; at once without a
+  // Worker thread.
   void Final();
 
+  bool running() const { return m_running.load(); }
+
  private:
+  // Worker: makes and starts a new album run.
+  void StartAlbumsRun();
+  void StopOnWorker(base::WaitableEvent* event);
+
+  std::unique_ptr<SyncEvents> m_eventsRun;
+  std::unique_ptr<SyncAlbums> m_albumsRun;
+  // Runs replaced before they reported their end; they may still be
+  // finishing and live as long as the manager.
+  std::vector<std::unique_ptr<SyncAlbums> > m_replacedRuns;
+  // Whether the current album run has reported its end.
+  bool m_albumsRunDone;
+  std::atomic<bool> m_running;
+
   DISALLOW_COPY_AND_ASSIGN(SyncManager);
 };
 

@@ -324,13 +324,25 @@ void FakeService::LogRequest(const FakeRequest& request) {
 FakeResponse FakeService::Dispatch(const FakeRequest& request, bool log) {
   if (log) LogRequest(request);
   Handler handler;
+  Interceptor interceptor;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const Route* route = FindRoute(request.method, request.full_path);
     if (route) handler = route->handler;
+    interceptor = interceptor_;
   }
-  if (!handler) return FakeResponse::Text(404, "no handler");
+  if (!handler) {
+    handler = [](const FakeRequest&) {
+      return FakeResponse::Text(404, "no handler");
+    };
+  }
+  if (interceptor) return interceptor(request, handler);
   return handler(request);
+}
+
+void FakeService::SetInterceptor(Interceptor interceptor) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  interceptor_ = std::move(interceptor);
 }
 
 std::vector<FakeRequest> FakeService::requests() const {

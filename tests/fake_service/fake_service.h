@@ -98,6 +98,11 @@ struct FakeResponse {
 };
 
 using Handler = std::function<FakeResponse(const FakeRequest&)>;
+// Sees every dispatched request before its handler (fault injection across
+// all operations): answers it itself, or calls |next| (the request's handler,
+// a 404 when there is none) and may change that reply.
+using Interceptor =
+    std::function<FakeResponse(const FakeRequest&, const Handler& next)>;
 
 struct HandlerOptions {
   // Count the body while reading it and keep none of it (large uploads).
@@ -174,6 +179,9 @@ class FakeService {
   void AddHandler(const std::string& method, const std::string& path,
                   Handler handler, HandlerOptions options = HandlerOptions());
   void RemoveHandler(const std::string& method, const std::string& path);
+  // Installs (or, with an empty function, removes) the interceptor. Safe
+  // while running.
+  void SetInterceptor(Interceptor interceptor);
 
   // The request log, oldest first.
   std::vector<FakeRequest> requests() const;
@@ -279,6 +287,7 @@ class FakeService {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;  // log growth and stopping
   std::vector<Route> routes_;
+  Interceptor interceptor_;
   std::vector<FakeRequest> log_;
   size_t hanging_ = 0;
   std::map<int64_t, std::string> user_keys_;

@@ -1,0 +1,169 @@
+#ifndef CORE_ALBUMSOPERATION_H_
+#define CORE_ALBUMSOPERATION_H_
+
+#include <string>
+
+#include "base/basictypes.h"
+#include "base/callback.h"
+#include "base/message_loop_proxy.h"
+#include "base/ref_counted.h"
+#include "core/Net/ws_client.h"
+#include "core/object_storage.h"
+#include "core/proto/message_ref.h"
+#include "core/unique_id.h"
+
+namespace Brindle {
+
+class AlbumsOperationDelegate;
+
+// One album request of the photo provider, carried out on the Worker thread:
+// album lists, photo lists and share lists come from the cache; creating,
+// changing, deleting and declining albums, deleting and moving photos,
+// covers and share lists go to the service, and what it confirms is written
+// to the cache and announced through the event hub.
+class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation> {
+ public:
+  enum AlbumsRequestKind {
+    DELETE_ALBUM = 0,
+    DENY_SHARED_ALBUM,
+    DELETE_PHOTOS,
+    MOVE_PHOTOS,
+    CREATE_ALBUM,
+    CHANGE_ALBUM,
+    CHANGE_FACE,
+    ADD_SHARERS,
+    DELETE_SHARERS,
+    GET_SHARERS
+  };
+
+  // The caller's callbacks.
+  typedef Callback1<scoped_refptr<Protobuf::CollectionList> >::Type AlbumListCallback;
+  typedef Callback2<UniqueID, scoped_refptr<Protobuf::IdList> >::Type AlbumPhotoListCallback;
+  typedef Callback2<UniqueID, scoped_refptr<Protobuf::ShareToList> >::Type ShareToListCallback;
+  typedef Callback2<bool, scoped_refptr<Protobuf::Collection> >::Type CreateAlbumCallback;
+  typedef Callback4<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >::Type
+      MovePhotosCallback;
+
+  AlbumsOperation();
+
+  // Caller's thread, before the entry method is posted.
+  void SetCallback(const scoped_refptr<ObjectStorage>& callback,
+                   const scoped_refptr<base::MessageLoopProxy>& loop);
+  void SetLoop(const scoped_refptr<base::MessageLoopProxy>& loop) { m_loop = loop; }
+
+  // Entry methods (Worker thread).
+  void GetAllAlbums();
+  void GetAlbumPhotoList(const UniqueID& album);
+  void GetAlbumShareToList(const UniqueID& album);
+  void CreateAlbum(const UniqueID& id, const std::string& name);
+  void ChangeAlbum(const scoped_refptr<Protobuf::Collection>& collection);
+  void DeleteAlbum(const UniqueID& album);
+  void DenySharedAlbum(const UniqueID& album);
+  void DeletePhotoFromAlbum(const UniqueID& album, const scoped_refptr<Protobuf::IdList>& photos);
+  void MovePhotos(const UniqueID& from, const UniqueID& to,
+                  const scoped_refptr<Protobuf::IdList>& photos);
+  void ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo);
+  void ChangeAlbumShareToList(const UniqueID& album,
+                              const scoped_refptr<Protobuf::ShareToList>& requested);
+  void GetSharedAlbumShareToListFromServer(const UniqueID& album, const std::wstring& path);
+
+  // Answers of the cache (Worker thread).
+  void GetAllAlbumsCallback(const scoped_refptr<Protobuf::CollectionList>& albums);
+  void GetAlbumPhotoListCallback(const UniqueID& album, const scoped_refptr<Protobuf::IdList>& ids);
+  void GetAlbumShareToListCallback(const UniqueID& album,
+                                   const scoped_refptr<Protobuf::ShareToList>& list);
+  void DenySharedAlbumCallback(const scoped_refptr<Protobuf::Collection>& collection);
+  void ChangeAlbumFaceIDCallback(const scoped_refptr<Protobuf::Collection>& collection);
+  void OnGetOldShareToList(const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& old);
+  void OnAppendCollection(const bool& ok) {}
+
+  // From the delegates (Worker thread).
+  void OnReplyMessage(AlbumsOperationDelegate* delegate,
+                      const scoped_refptr<google::protobuf::Message>& message);
+  void OnRequestCompleted(AlbumsOperationDelegate* delegate, bool success);
+
+  // The index of the first user of |list| with the same login id and
+  // account type as |user| (ASCII case ignored), or -1.
+  static int FindShareTarget(const Protobuf::ShareToList& list, const Protobuf::User& user);
+
+ private:
+  friend class base::RefCountedThreadSafe<AlbumsOperation>;
+  ~AlbumsOperation();
+
+  scoped_refptr<AlbumsOperationDelegate> StartRequest(
+      const scoped_refptr<Transfer::WSClient>& client, AlbumsRequestKind kind,
+      const UniqueID& album, const UniqueID& second,
+      const scoped_refptr<google::protobuf::Message>& body);
+
+  // Hands the result to the caller: posted to its loop when there is one,
+  // else run here.
+  template <class CallbackType, class... Args>
+  bool Deliver(const char* check, Args&&... args);
+
+  void OnCreateAlbum(const scoped_refptr<Protobuf::Collection>& album);
+  void OnCreateAlbumError();
+  void OnChangeAlbum();
+  void OnChangeAlbumError(const UniqueID& album);
+  void OnDeleteAlbum(const UniqueID& album);
+  void OnDeleteAlbumError(const UniqueID& album);
+  void OnDeletePhotoFromAlbum(AlbumsOperationDelegate* delegate);
+  void OnDeletePhotoFromAlbumError(const UniqueID& album);
+  void DeletePhotoFromAlbumInCache(const UniqueID& album,
+                                   const scoped_refptr<Protobuf::IdList>& photos);
+  void OnMovePhotos(const UniqueID& from, const UniqueID& to, bool ok);
+  void OnGetSharedAlbumShareToListFromServer(const scoped_refptr<Protobuf::ShareToList>& list);
+  scoped_refptr<Protobuf::IdList> MessageAsIdList();
+
+  scoped_refptr<ObjectStorage> m_callback;
+  scoped_refptr<base::MessageLoopProxy> m_loop;
+  scoped_refptr<google::protobuf::Message> m_message;
+  scoped_refptr<AlbumsOperationDelegate> m_delegate;
+  scoped_refptr<AlbumsOperationDelegate> m_secondDelegate;
+  // A create: the service's album arrived.
+  bool m_albumCreated;
+
+  DISALLOW_COPY_AND_ASSIGN(AlbumsOperation);
+};
+
+// The reply consumer of one request of an albums operation.
+class AlbumsOperationDelegate : public Transfer::WSResponseDelegate,
+                                public base::RefCountedThreadSafe<AlbumsOperationDelegate> {
+ public:
+  AlbumsOperationDelegate(AlbumsOperation* operation, Transfer::WSClient* client,
+                          AlbumsOperation::AlbumsRequestKind kind, const UniqueID& album,
+                          const UniqueID& second,
+                          const scoped_refptr<google::protobuf::Message>& body);
+
+  void OnReceivedResponse(const Transfer::ResourceResponseInfo& info) override;
+  void OnReceivedMessage(const std::string& name,
+                         const scoped_refptr<google::protobuf::Message>& message) override;
+  void OnReceivedWrongData() override;
+  void OnCompletedRequest(const net::URLRequestStatus& status, const std::string& security_info,
+                          const base::Time& completion_time) override;
+  void OnSSLCertificateError(Transfer::SSLErrorHandler* handler) override;
+
+  AlbumsOperation::AlbumsRequestKind kind() const { return m_kind; }
+  const UniqueID& album_id() const { return m_albumId; }
+  const UniqueID& second_id() const { return m_secondId; }
+  const std::string& removed_size() const { return m_removedSize; }
+
+ private:
+  friend class base::RefCountedThreadSafe<AlbumsOperationDelegate>;
+  virtual ~AlbumsOperationDelegate();
+
+  scoped_refptr<AlbumsOperation> m_operation;
+  scoped_refptr<Transfer::WSClient> m_client;
+  AlbumsOperation::AlbumsRequestKind m_kind;
+  int m_status;
+  bool m_wrongData;
+  std::string m_removedSize;
+  UniqueID m_albumId;
+  UniqueID m_secondId;
+  scoped_refptr<google::protobuf::Message> m_requestBody;
+
+  DISALLOW_COPY_AND_ASSIGN(AlbumsOperationDelegate);
+};
+
+}  // namespace Brindle
+
+#endif  // CORE_ALBUMSOPERATION_H_

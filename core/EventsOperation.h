@@ -1,0 +1,108 @@
+#ifndef CORE_EVENTSOPERATION_H_
+#define CORE_EVENTSOPERATION_H_
+
+#include <string>
+
+#include "base/basictypes.h"
+#include "base/callback.h"
+#include "base/message_loop_proxy.h"
+#include "base/ref_counted.h"
+#include "core/Net/ws_client.h"
+#include "core/object_storage.h"
+#include "core/proto/message_ref.h"
+
+namespace Brindle {
+
+class EventsOperationDelegate;
+
+// One contact request of the photo provider, carried out on the Worker
+// thread: adding, changing and deleting a contact on the service (and then
+// in the cached contacts), reading the cached contacts and searching users.
+class EventsOperation : public base::RefCountedThreadSafe<EventsOperation> {
+ public:
+  enum EventsRequestKind { ADD_CONTACT = 0, MODIFY_CONTACT, DELETE_CONTACT, SEARCH_USERS };
+
+  // The caller's callbacks.
+  typedef Callback1<scoped_refptr<Protobuf::Contact> >::Type ContactCallback;
+  typedef Callback1<scoped_refptr<Protobuf::AccountList> >::Type AccountListCallback;
+  typedef Callback1<scoped_refptr<Protobuf::ContactList> >::Type ContactListCallback;
+
+  EventsOperation();
+
+  // Caller's thread, before the entry method is posted.
+  void SetCallback(const scoped_refptr<ObjectStorage>& callback,
+                   const scoped_refptr<base::MessageLoopProxy>& loop);
+  void SetLoop(const scoped_refptr<base::MessageLoopProxy>& loop) { m_loop = loop; }
+
+  // Entry methods (Worker thread).
+  void AddNewContact(const scoped_refptr<Protobuf::Contact>& contact);
+  void ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact);
+  void DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact);
+  void SearchContacts(const std::string& keyword);
+  void GetAllNewContacts();
+
+  // Answer of the cache (Worker thread).
+  void OnGetAllNewContacts(const scoped_refptr<Protobuf::ContactList>& contacts);
+
+  // From the delegate (Worker thread).
+  void OnReplyMessage(EventsOperationDelegate* delegate,
+                      const scoped_refptr<google::protobuf::Message>& message);
+  void OnRequestCompleted(EventsOperationDelegate* delegate, bool success);
+
+ private:
+  friend class base::RefCountedThreadSafe<EventsOperation>;
+  ~EventsOperation();
+
+  void StartRequest(const scoped_refptr<Transfer::WSClient>& client, EventsRequestKind kind);
+  template <class CallbackType, class... Args>
+  bool Deliver(const char* check, Args&&... args);
+
+  void OnAddNewContact(const scoped_refptr<Protobuf::Contact>& contact);
+  void OnModifyNewContact(bool ok);
+  void OnDeleteNewContact(bool ok);
+  void OnSearchContacts(const scoped_refptr<Protobuf::AccountList>& accounts);
+  scoped_refptr<Protobuf::Contact> MessageAsContact();
+
+  scoped_refptr<ObjectStorage> m_callback;
+  scoped_refptr<base::MessageLoopProxy> m_loop;
+  scoped_refptr<google::protobuf::Message> m_message;
+  scoped_refptr<EventsOperationDelegate> m_delegate;
+  // A search: its answer went to the caller.
+  bool m_searchAnswered;
+
+  DISALLOW_COPY_AND_ASSIGN(EventsOperation);
+};
+
+// The reply consumer of the request of a contact operation.
+class EventsOperationDelegate : public Transfer::WSResponseDelegate,
+                                public base::RefCountedThreadSafe<EventsOperationDelegate> {
+ public:
+  EventsOperationDelegate(EventsOperation* operation, Transfer::WSClient* client,
+                          EventsOperation::EventsRequestKind kind);
+
+  void OnReceivedResponse(const Transfer::ResourceResponseInfo& info) override;
+  void OnReceivedMessage(const std::string& name,
+                         const scoped_refptr<google::protobuf::Message>& message) override;
+  void OnReceivedWrongData() override;
+  void OnCompletedRequest(const net::URLRequestStatus& status, const std::string& security_info,
+                          const base::Time& completion_time) override;
+  void OnSSLCertificateError(Transfer::SSLErrorHandler* handler) override;
+
+  EventsOperation::EventsRequestKind kind() const { return m_kind; }
+
+ private:
+  friend class base::RefCountedThreadSafe<EventsOperationDelegate>;
+  virtual ~EventsOperationDelegate();
+
+  scoped_refptr<EventsOperation> m_operation;
+  scoped_refptr<Transfer::WSClient> m_client;
+  EventsOperation::EventsRequestKind m_kind;
+  int m_status;
+  bool m_wrongData;
+
+  DISALLOW_COPY_AND_ASSIGN(EventsOperationDelegate);
+};
+
+}  // namespace Brindle
+
+#endif  // CORE_EVENTSOPERATION_H_

@@ -1,0 +1,130 @@
+// The program's ImportCache: forwards to the photo cache of the signed-in
+// user and to the photo provider.
+
+#include <functional>
+#include <utility>
+
+#include "base/callback.h"
+#include "core/CacheManager.h"
+#include "core/ImportCache.h"
+#include "core/ManagerRegistry.h"
+#include "core/PhotoProvider.h"
+
+namespace Brindle {
+
+namespace {
+
+// A one-shot callback runner around a std::function.
+template <typename Params>
+class FunctionRunner;
+
+template <typename... Ts>
+class FunctionRunner<Tuple<Ts...> > : public CallbackRunner<Tuple<Ts...> > {
+ public:
+  template <class F>
+  explicit FunctionRunner(F function) : function_(std::move(function)) {}
+  void RunWithParams(const Tuple<Ts...>& params) override {
+    params.apply([this](const auto&... xs) { function_(xs...); });
+  }
+
+ private:
+  std::function<void(Ts...)> function_;
+};
+
+template <class Runner, class F>
+Runner* Wrap(F function) {
+  return new FunctionRunner<typename Runner::TupleType>(std::move(function));
+}
+
+// The cache of the signed-in user; null before a log-in (nothing is
+// imported then).
+cache::CacheManager* Cache() { return cache::CacheManager::GetInstance(); }
+
+class DefaultImportCache : public ImportCache {
+ public:
+  void AppendCollection(const scoped_refptr<Protobuf::Collection>& collection) override {
+    if (cache::CacheManager* c = Cache()) c->AppendCollection(collection, nullptr);
+  }
+  void GetCollection(const UniqueID& id, CollectionCallback callback) override {
+    if (cache::CacheManager* c = Cache()) {
+      c->GetCollection(id, Wrap<cache::CacheManager::CollectionCallback>(std::move(callback)));
+    }
+  }
+  void DeleteCollection(const UniqueID& id, bool keep_photos) override {
+    if (cache::CacheManager* c = Cache()) c->DeleteCollection(id, keep_photos);
+  }
+  void SetCollectionUploaded(const UniqueID& id, bool uploaded, int64 time) override {
+    if (cache::CacheManager* c = Cache()) c->SetCollectionUploaded(id, uploaded, time);
+  }
+  void AppendPhotoToCollection(const UniqueID& collection, const UniqueID& photo) override {
+    if (cache::CacheManager* c = Cache()) c->AppendPhotoToCollection(collection, photo, nullptr);
+  }
+  void DeletePhotoFromCollection(const UniqueID& collection,
+                                 const scoped_refptr<Protobuf::IdList>& photos,
+                                 bool keep_photos) override {
+    if (cache::CacheManager* c = Cache()) c->DeletePhotoFromCollection(collection, photos, keep_photos);
+  }
+  void AppendPhoto(const UniqueID& collection, const UniqueID& photo_id,
+                   const scoped_refptr<Protobuf::Photo>& photo, const FilePath& file) override {
+    if (cache::CacheManager* c = Cache()) {
+      c->AppendPhoto(collection, photo_id, photo, file,
+                     Wrap<cache::CacheManager::WriteQueuedCallback>([](bool) {}));
+    }
+  }
+  void UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) override {
+    if (cache::CacheManager* c = Cache()) c->UpdatePhoto(photo);
+  }
+  void SetPhotoThumbnail(const UniqueID& photo,
+                         const scoped_refptr<base::RefCountedString>& bytes) override {
+    if (cache::CacheManager* c = Cache()) c->SetPhotoThumbnail(photo, bytes);
+  }
+  void SetPhotoDisplay(const UniqueID& photo,
+                       const scoped_refptr<base::RefCountedString>& bytes) override {
+    if (cache::CacheManager* c = Cache()) c->SetPhotoDisplay(photo, bytes);
+  }
+  void GetPhotos(const scoped_refptr<Protobuf::IdList>& ids, PhotosCallback callback) override {
+    if (cache::CacheManager* c = Cache()) {
+      c->GetPhotos(ids, Wrap<cache::CacheManager::GetPhotosCallback>(std::move(callback)));
+    }
+  }
+  void GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& ids,
+                          BytesCallback callback) override {
+    if (cache::CacheManager* c = Cache()) {
+      c->GetPhotoThumbnails(ids, Wrap<cache::CacheManager::ImageDataCallback>(std::move(callback)));
+    }
+  }
+  void GetPhotoDisplayOnly(const UniqueID& photo, BytesCallback callback) override {
+    if (cache::CacheManager* c = Cache()) {
+      c->GetPhotoDisplayOnly(photo,
+                             Wrap<cache::CacheManager::ImageDataCallback>(std::move(callback)));
+    }
+  }
+  void SetPhotoUploaded(const UniqueID& photo, int64 time) override {
+    if (cache::CacheManager* c = Cache()) c->SetPhotoUploaded(photo, time);
+  }
+  void DeleteUploadPhoto(const UniqueID& photo) override {
+    if (cache::CacheManager* c = Cache()) c->DeleteUploadPhoto(photo);
+  }
+  void GetUploadList(TaskListCallback callback) override {
+    if (cache::CacheManager* c = Cache()) {
+      c->GetUploadList(Wrap<cache::CacheManager::TaskListCallback>(std::move(callback)));
+    }
+  }
+  void GetUploadCollectionList(IdListCallback callback) override {
+    if (cache::CacheManager* c = Cache()) {
+      c->GetUploadCollectionList(Wrap<cache::CacheManager::IdListCallback>(std::move(callback)));
+    }
+  }
+  void ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo) override {
+    ManagerRegistry::GetInstance()->GetPhotoProvider()->ChangeAlbumFaceID(album, photo);
+  }
+};
+
+}  // namespace
+
+ImportCache* GetDefaultImportCache() {
+  static DefaultImportCache* instance = new DefaultImportCache;
+  return instance;
+}
+
+}  // namespace Brindle

@@ -1,0 +1,320 @@
+#include "core/PhotoExportJob.h"
+
+#include "base/file_util.h"
+#include "base/logging.h"
+#include "base/utf_string_conversions.h"
+#include "core/EventNotification.h"
+#include "core/PhotoExporter.h"
+#include "core/export_file_names.h"
+#include "core/object_storage.h"
+#include "core/proto/Protobuf.pb.h"
+
+namespace Brindle {
+
+namespace {
+
+tracked_objects::Location Here(const char* function) {
+  return tracked_objects::Location(function, "PhotoExportJob", 0);
+}
+
+}  // namespace
+
+// --- Fetch replies ---------------------------------------------------------
+
+class PhotoExportJob::PhotoReply : public PhotoExportSource::PhotoCallback {
+ public:
+  PhotoReply(PhotoExportJob* job, int64 serial) : m_job(job), m_serial(serial) {}
+  void RunWithParams(const TupleType& params) override {
+    if (m_job->m_fetchSerial == m_serial) m_job->OnPhoto(params.a);
+  }
+
+ private:
+  scoped_refptr<PhotoExportJob> m_job;
+  int64 m_serial;
+};
+
+class PhotoExportJob::OriginalReply : public PhotoExportSource::OriginalCallback {
+ public:
+  OriginalReply(PhotoExportJob* job, int64 serial) : m_job(job), m_serial(serial) {}
+  void RunWithParams(const TupleType& params) override {
+    if (m_job->m_fetchSerial == m_serial) m_job->OnPhotoOriginal(params.a, params.b);
+  }
+
+ private:
+  scoped_refptr<PhotoExportJob> m_job;
+  int64 m_serial;
+};
+
+// --- Construction ----------------------------------------------------------
+
+PhotoExportJob::PhotoExportJob(PhotoExporter* exporter, PhotoExportSource* source,
+                               const UniqueID& collection_id, const FilePath& folder)
+    : m_exporter(exporter),
+      m_source(source),
+      m_path(folder),
+      m_collectionID(collection_id),
+      m_current(0),
+      m_savedCount(0),
+      m_currentPhotoID(UniqueID::Null()),
+      m_fetchSerial(0),
+      m_toFile(false),
+      m_stopped(false),
+      m_started(false),
+      m_loaded(false) {
+  CHECK(m_collectionID.low || m_collectionID.high);
+}
+
+PhotoExportJob::PhotoExportJob(PhotoExporter* exporter, PhotoExportSource* source,
+                               const FilePath& path, bool to_file)
+    : m_exporter(exporter),
+      m_source(source),
+      m_path(path),
+      m_current(0),
+      m_savedCount(0),
+      m_currentPhotoID(UniqueID::Null()),
+      m_fetchSerial(0),
+      m_toFile(to_file),
+      m_stopped(false),
+      m_started(false),
+      m_loaded(false) {}
+
+PhotoExportJob::PhotoExportJob(PhotoExporter* exporter, PhotoExportSource* source)
+    : m_exporter(exporter),
+      m_source(source),
+      m_current(0),
+      m_savedCount(0),
+      m_currentPhotoID(UniqueID::Null()),
+      m_fetchSerial(0),
+      m_toFile(false),
+      m_stopped(false),
+      m_started(false),
+      m_loaded(false) {}
+
+PhotoExportJob::~PhotoExportJob() {}
+
+// --- Filling ---------------------------------------------------------------
+
+void PhotoExportJob::LoadAlbum() {
+  // Both answers come back on this thread in this order, so the folder name
+  // is known when the tasks are made.
+  m_source->GetCollection(m_collectionID, NewCallbackWithRefcount(this, &PhotoExportJob::OnAlbum));
+  m_source->GetCollectionPhotoList(m_collectionID,
+                                   NewCallbackWithRefcount(this, &PhotoExportJob::OnAlbumPhotoList));
+}
+
+void PhotoExportJob::OnAlbum(const scoped_refptr<Protobuf::Collection>& album) {
+  CHECK(album);
+  if (!album) return;
+  m_albumFolderName = export_names::CleanAlbumFolderName(UTF8ToWide(album->name()));
+}
+
+void PhotoExportJob::OnAlbumPhotoList(const UniqueID& album_id,
+                                      const scoped_refptr<Protobuf::IdList>& photo_ids) {
+  // A list arriving while the queue is paused is still taken, so that
+  // Continue exports it; the job just does not start working on it now.
+  m_savedCount = 0;
+  SetPhotos(photo_ids);
+  m_current = 0;
+  if (m_stopped || !m_started) return;
+  if (m_current < m_tasks.size())
+    ExportCurrentPhoto();
+  else
+    FinishJob();
+}
+
+void PhotoExportJob::SetPhotos(const scoped_refptr<Protobuf::IdList>& photo_ids) {
+  m_loaded = true;
+  const std::string album_bytes = m_collectionID.ToBytes();
+  const Protobuf::TaskType type = m_toFile ? Protobuf::TASK_DOWNLOADTOFILE : Protobuf::TASK_DOWNLOAD;
+  FilePath target = m_path;
+  if (!m_toFile && !m_albumFolderName.empty()) target = m_path.Append(WideToUTF8(m_albumFolderName));
+  const std::string param = target.AsUTF8Unsafe();
+
+  scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
+  const int count = photo_ids ? photo_ids->id_size() : 0;
+  for (int i = 0; i < count; ++i) {
+    UniqueID task_id = UniqueID::Generate();
+    if (task_id.IsUnset()) LOG(ERROR) << "No GUID could be made for an export task";
+    Protobuf::Task* task = list->add_tasks();
+    task->set_id(task_id.ToBytes());
+    task->set_collection_id(album_bytes);
+    task->set_photo(photo_ids->id(i));
+    task->set_type(type);
+    task->set_param(param);
+    task->set_status(Protobuf::Task::ST_Wait);
+    NotifyStatus("Brindle::PhotoExportJob::SetPhotos", *task, EXPORT_QUEUED);
+    m_tasks.push_back(scoped_refptr<Protobuf::Task>(new Protobuf::Task(*task)));
+  }
+  m_source->AppendDownload(list);
+}
+
+void PhotoExportJob::SetTasks(const scoped_refptr<Protobuf::TaskList>& tasks) {
+  m_loaded = true;
+  if (!tasks) return;
+  for (const Protobuf::Task& task : tasks->tasks())
+    m_tasks.push_back(scoped_refptr<Protobuf::Task>(new Protobuf::Task(task)));
+}
+
+// --- Running ---------------------------------------------------------------
+
+void PhotoExportJob::Start() {
+  m_started = true;
+  m_stopped = false;
+  m_current = 0;
+  while (m_current < m_tasks.size() && m_tasks[m_current]->status() == Protobuf::Task::ST_Done)
+    ++m_current;
+  if (m_current < m_tasks.size())
+    ExportCurrentPhoto();
+  else if (m_loaded)
+    FinishJob();
+}
+
+void PhotoExportJob::Stop() {
+  m_stopped = true;
+  if (m_originalFetch) {
+    m_originalFetch->Cancel();
+    m_originalFetch.reset();
+  }
+}
+
+void PhotoExportJob::ExportCurrentPhoto() {
+  if (m_stopped) return;
+  if (m_current >= m_tasks.size()) {
+    m_currentPhotoID = UniqueID::Null();
+    return;
+  }
+  Protobuf::Task* task = m_tasks[m_current].get();
+  m_currentPhotoID = UniqueID::FromBytes(task->photo());
+  m_photo = nullptr;
+  m_photoOriginal = nullptr;
+  task->set_status(Protobuf::Task::ST_Runing);
+  NotifyStatus("Brindle::PhotoExportJob::ExportCurrentPhoto", *task, EXPORT_DOWNLOADING);
+
+  const int64 serial = ++m_fetchSerial;
+  const UniqueID photo_id = m_currentPhotoID;
+  m_source->GetPhoto(photo_id, new PhotoReply(this, serial), PhotoExportSource::kExportPriority);
+  // The previous handle is let go without cancelling its fetch.
+  m_originalFetch = m_source->GetPhotoOriginal(photo_id, new OriginalReply(this, serial),
+                                               PhotoExportSource::kExportPriority);
+}
+
+void PhotoExportJob::OnPhoto(scoped_refptr<Protobuf::PhotoList> photos) {
+  if (m_stopped) return;
+  if (photos && photos->photos_size() == 1)
+    m_photo = new Protobuf::Photo(photos->photos(0));
+  else
+    m_photo = new Protobuf::Photo;  // Not found: saved under a name made of its id.
+  SaveWhenComplete();
+}
+
+void PhotoExportJob::OnPhotoOriginal(UniqueID photo_id, scoped_refptr<base::RefCountedString> original) {
+  if (m_stopped || photo_id != m_currentPhotoID) return;
+  m_photoOriginal = original ? original : scoped_refptr<base::RefCountedString>(new base::RefCountedString);
+  SaveWhenComplete();
+}
+
+void PhotoExportJob::SaveWhenComplete() {
+  if (m_photo && m_photoOriginal) SavePhoto(m_currentPhotoID);
+}
+
+void PhotoExportJob::SavePhoto(const UniqueID& photo_id) {
+  if (m_stopped || photo_id != m_currentPhotoID || m_current >= m_tasks.size()) return;
+
+  // Moving on releases the current record and bytes (and the next fetch may
+  // start at once), so this photo's task, record and bytes are held here.
+  scoped_refptr<Protobuf::Task> task = m_tasks[m_current];
+  scoped_refptr<Protobuf::Photo> photo = m_photo;
+  scoped_refptr<base::RefCountedString> original = m_photoOriginal;
+  m_photo = nullptr;
+  m_photoOriginal = nullptr;
+
+  // Marked done before moving on, so that nothing restarts it meanwhile.
+  task->set_status(Protobuf::Task::ST_Done);
+  ++m_current;
+  ExportCurrentPhoto();
+
+  bool written = false;
+  if (original && original->size() > 0) {
+    written = WritePhoto(*task, photo, original);
+  } else {
+    LOG(ERROR) << "The original of photo " << photo_id << " could not be fetched; it is not exported";
+  }
+
+  if (written) {
+    ++m_savedCount;
+    NotifyStatus("Brindle::PhotoExportJob::SavePhoto", *task, EXPORT_SAVED);
+    m_source->DeleteDownloadPhoto(UniqueID::FromBytes(task->id()));
+  } else {
+    // Not exported: the row stays in the cache, so the photo is tried again
+    // after the next log-in; the task list shows it as waiting.
+    task->set_status(Protobuf::Task::ST_Error);
+    NotifyStatus("Brindle::PhotoExportJob::SavePhoto", *task, EXPORT_WAITING);
+  }
+
+  if (m_current >= m_tasks.size()) FinishJob();
+}
+
+bool PhotoExportJob::WritePhoto(const Protobuf::Task& task, const scoped_refptr<Protobuf::Photo>& photo,
+                                const scoped_refptr<base::RefCountedString>& original) {
+  const FilePath target = FilePath::FromUTF8Unsafe(task.param());
+  if (target.empty()) {
+    LOG(ERROR) << "Export task " << UniqueID::FromBytes(task.id()) << " has no target";
+    return false;
+  }
+  if (task.type() == Protobuf::TASK_DOWNLOADTOFILE)
+    return export_names::WriteChosenFile(target, original->data());
+
+  if (!file_util::PathExists(target) && !file_util::CreateDirectory(target)) {
+    LOG(ERROR) << "Cannot create the export folder " << target;
+    return false;
+  }
+  if (!file_util::DirectoryExists(target)) {
+    LOG(ERROR) << "The export target " << target << " is not a folder";
+    return false;
+  }
+  std::string name = photo ? export_names::PhotoLeafName(photo->name()) : std::string();
+  if (name.empty()) {
+    name = export_names::IdFileName(UniqueID::FromBytes(task.photo())) +
+           export_names::ExtensionForContent(original->data());
+  }
+  FilePath written;
+  return export_names::WriteNewFileInFolder(target, name, original->data(), &written);
+}
+
+bool PhotoExportJob::CancelTask(const UniqueID& task_id) {
+  const std::string id_bytes = task_id.ToBytes();
+  size_t index = 0;
+  while (index < m_tasks.size() && m_tasks[index]->id() != id_bytes) ++index;
+  if (index == m_tasks.size()) return false;
+
+  // A saved task leaves both counts, so the remaining count stays.
+  if (m_tasks[index]->status() == Protobuf::Task::ST_Done && m_savedCount > 0) --m_savedCount;
+  const bool was_current = m_started && index == m_current;
+  m_tasks.erase(m_tasks.begin() + index);
+  if (index < m_current) --m_current;
+
+  if (was_current) {
+    // m_current now names the next task; a reply still on its way for the
+    // cancelled one is dropped.
+    ++m_fetchSerial;
+    ExportCurrentPhoto();
+    if (m_current >= m_tasks.size()) FinishJob();
+  }
+  m_source->DeleteDownloadPhoto(task_id);
+  return true;
+}
+
+// --- Helpers ---------------------------------------------------------------
+
+void PhotoExportJob::NotifyStatus(const char* function, const Protobuf::Task& task,
+                                  PhotoExportStatus status) {
+  EventNotification::PostNotify(Here(function), &EventNotification::NotifyExportStatus,
+                                UniqueID::FromBytes(task.id()), UniqueID::FromBytes(task.photo()),
+                                static_cast<int32>(status));
+}
+
+void PhotoExportJob::FinishJob() {
+  if (m_exporter) m_exporter->OnExportJobFinished(this);
+}
+
+}  // namespace Brindle

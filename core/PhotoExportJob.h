@@ -1,0 +1,169 @@
+#ifndef CORE_PHOTOEXPORTJOB_H_
+#define CORE_PHOTOEXPORTJOB_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/basictypes.h"
+#include "base/callback.h"
+#include "base/file_path.h"
+#include "base/ref_counted.h"
+#include "core/CacheManager.h"
+#include "core/proto/message_ref.h"
+#include "core/unique_id.h"
+
+namespace Brindle {
+
+class PhotoExporter;
+
+// The state of one photo's export, as the task list hears it through
+// EventNotification::NotifyExportStatus.
+enum PhotoExportStatus {
+  EXPORT_QUEUED = 0,       // a download task was made (the task list adds a row)
+  EXPORT_WAITING = 1,      // the row goes back to its waiting look
+  EXPORT_DOWNLOADING = 2,  // the photo's original is being fetched
+  EXPORT_SAVED = 3,        // the photo is written (the row is removed)
+};
+
+// What an export job needs from the photo library: photo records and
+// originals (the photo provider) and the album and download rows (the photo
+// cache). Calls are made on the Exporter thread (and, for the download rows
+// of a photo or file job, on the thread that asks for the export); answers
+// must come back on the loop of the thread that asked. Callbacks are owned
+// by the callee from the call on.
+class PhotoExportSource {
+ public:
+  typedef Callback1<scoped_refptr<Protobuf::PhotoList> >::Type PhotoCallback;
+  typedef Callback2<UniqueID, scoped_refptr<base::RefCountedString> >::Type OriginalCallback;
+
+  // A pending fetch of an original. Destroying it does not cancel the fetch.
+  class Fetch {
+   public:
+    virtual ~Fetch() {}
+    // The original is not delivered after this.
+    virtual void Cancel() = 0;
+  };
+
+  // The network priority of the export's fetches: the idle priority.
+  static const int kExportPriority = 4;
+
+  virtual ~PhotoExportSource() {}
+
+  virtual void GetPhoto(const UniqueID& photo_id, PhotoCallback* callback, int priority) = 0;
+  virtual std::unique_ptr<Fetch> GetPhotoOriginal(const UniqueID& photo_id,
+                                                  OriginalCallback* callback, int priority) = 0;
+  virtual void GetCollection(const UniqueID& collection_id,
+                             cache::CacheManager::CollectionCallback* callback) = 0;
+  virtual void GetCollectionPhotoList(const UniqueID& collection_id,
+                                      cache::CacheManager::CollectionPhotoListCallback* callback) = 0;
+  virtual void AppendDownload(const scoped_refptr<Protobuf::TaskList>& tasks) = 0;
+  virtual void DeleteDownloadPhoto(const UniqueID& task_id) = 0;
+
+  // The photo provider and the signed-in user's photo cache.
+  static PhotoExportSource* Default();
+};
+
+// One export request: an album into a folder, photos into a folder, one
+// photo into a file, or the download tasks read back from the cache after a
+// log-in. Its photos become download tasks (rows in the photo cache); while
+// it is the queue's working job it fetches them one by one, writes them and
+// removes their rows. Everything runs on the Exporter thread, except the
+// filling of a photo or file job, which happens on the requesting thread
+// before the job is handed to the queue.
+class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
+ public:
+  typedef std::vector<scoped_refptr<Protobuf::Task> > TaskVector;
+
+  // An album exported into |folder| (a sub-folder named after the album).
+  PhotoExportJob(PhotoExporter* exporter, PhotoExportSource* source, const UniqueID& collection_id,
+                 const FilePath& folder);
+  // Photos exported into the folder |path|, or one photo into the file |path|.
+  PhotoExportJob(PhotoExporter* exporter, PhotoExportSource* source, const FilePath& path,
+                 bool to_file);
+  // The job of the tasks read back after a log-in; every task carries its
+  // own target.
+  PhotoExportJob(PhotoExporter* exporter, PhotoExportSource* source);
+
+  // Album jobs: asks the cache for the album and its photo list.
+  void LoadAlbum();
+  void OnAlbum(const scoped_refptr<Protobuf::Collection>& album);
+  void OnAlbumPhotoList(const UniqueID& album_id, const scoped_refptr<Protobuf::IdList>& photo_ids);
+
+  // Makes one download task per photo id, announces each (EXPORT_QUEUED) and
+  // records them all in the cache.
+  void SetPhotos(const scoped_refptr<Protobuf::IdList>& photo_ids);
+  // Takes copies of the tasks read back from the cache.
+  void SetTasks(const scoped_refptr<Protobuf::TaskList>& tasks);
+
+  // Starts (or resumes) with the first task not yet saved.
+  void Start();
+  // Stops; a pending original is not delivered, nothing more is written.
+  void Stop();
+
+  void ExportCurrentPhoto();
+  void OnPhoto(scoped_refptr<Protobuf::PhotoList> photos);
+  void OnPhotoOriginal(UniqueID photo_id, scoped_refptr<base::RefCountedString> original);
+  void SavePhoto(const UniqueID& photo_id);
+
+  // Drops the task |task_id|; true when this job held it.
+  bool CancelTask(const UniqueID& task_id);
+
+  const UniqueID& collection_id() const { return m_collectionID; }
+  int32 task_count() const { return static_cast<int32>(m_tasks.size()); }
+  int32 saved_count() const { return m_savedCount; }
+  const TaskVector& tasks() const { return m_tasks; }
+  const FilePath& path() const { return m_path; }
+  const std::wstring& album_folder_name() const { return m_albumFolderName; }
+  bool to_file() const { return m_toFile; }
+  bool started() const { return m_started; }
+  bool stopped() const { return m_stopped; }
+  bool loaded() const { return m_loaded; }
+  size_t current_index() const { return m_current; }
+  const UniqueID& current_photo_id() const { return m_currentPhotoID; }
+
+ private:
+  friend class base::RefCountedThreadSafe<PhotoExportJob>;
+  // The callbacks of one fetch; they hold the job and answer only while
+  // their fetch is the current one.
+  class PhotoReply;
+  class OriginalReply;
+
+  ~PhotoExportJob();
+
+  // Saves the current photo once its record and original are both here.
+  void SaveWhenComplete();
+
+  // Where the photo of |task| goes, and writes it there. False when it
+  // could not be written.
+  bool WritePhoto(const Protobuf::Task& task, const scoped_refptr<Protobuf::Photo>& photo,
+                  const scoped_refptr<base::RefCountedString>& original);
+  void NotifyStatus(const char* function, const Protobuf::Task& task, PhotoExportStatus status);
+  void FinishJob();
+
+  PhotoExporter* m_exporter;
+  PhotoExportSource* m_source;
+
+  FilePath m_path;
+  std::wstring m_albumFolderName;
+  UniqueID m_collectionID;
+  TaskVector m_tasks;
+  size_t m_current;
+  int32 m_savedCount;
+  UniqueID m_currentPhotoID;
+  // Counts the fetches started; a reply of an older fetch is dropped.
+  int64 m_fetchSerial;
+  scoped_refptr<Protobuf::Photo> m_photo;
+  scoped_refptr<base::RefCountedString> m_photoOriginal;
+  std::unique_ptr<PhotoExportSource::Fetch> m_originalFetch;
+  bool m_toFile;
+  bool m_stopped;
+  bool m_started;
+  bool m_loaded;
+
+  DISALLOW_COPY_AND_ASSIGN(PhotoExportJob);
+};
+
+}  // namespace Brindle
+
+#endif  // CORE_PHOTOEXPORTJOB_H_

@@ -1,0 +1,61 @@
+// The export jobs' way to the photo provider and the photo cache.
+
+#include "core/CacheManager.h"
+#include "core/PhotoExportJob.h"
+#include "core/PhotoProvider.h"
+#include "core/proto/Protobuf.pb.h"
+
+namespace Brindle {
+
+namespace {
+
+class ProviderFetch : public PhotoExportSource::Fetch {
+ public:
+  explicit ProviderFetch(const PhotoFetch& fetch) : m_fetch(fetch) {}
+  void Cancel() override { m_fetch.Cancle(); }
+
+ private:
+  PhotoFetch m_fetch;
+};
+
+class LibraryExportSource : public PhotoExportSource {
+ public:
+  void GetPhoto(const UniqueID& photo_id, PhotoCallback* callback, int priority) override {
+    // The record fetch is never cancelled; its handle is let go at once.
+    PhotoProvider::GetInstance()->GetPhoto(photo_id, callback, priority);
+  }
+
+  std::unique_ptr<Fetch> GetPhotoOriginal(const UniqueID& photo_id, OriginalCallback* callback,
+                                          int priority) override {
+    return std::unique_ptr<Fetch>(
+        new ProviderFetch(PhotoProvider::GetInstance()->GetPhotoOriginal(photo_id, callback, priority)));
+  }
+
+  void GetCollection(const UniqueID& collection_id,
+                     cache::CacheManager::CollectionCallback* callback) override {
+    cache::CacheManager::GetInstance()->GetCollection(collection_id, callback);
+  }
+
+  void GetCollectionPhotoList(const UniqueID& collection_id,
+                              cache::CacheManager::CollectionPhotoListCallback* callback) override {
+    cache::CacheManager::GetInstance()->GetCollectionPhotoList(collection_id, callback);
+  }
+
+  void AppendDownload(const scoped_refptr<Protobuf::TaskList>& tasks) override {
+    cache::CacheManager::GetInstance()->AppendDownload(tasks);
+  }
+
+  void DeleteDownloadPhoto(const UniqueID& task_id) override {
+    cache::CacheManager::GetInstance()->DeleteDownloadPhoto(task_id);
+  }
+};
+
+}  // namespace
+
+// static
+PhotoExportSource* PhotoExportSource::Default() {
+  static PhotoExportSource* source = new LibraryExportSource;
+  return source;
+}
+
+}  // namespace Brindle

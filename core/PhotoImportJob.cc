@@ -1,0 +1,967 @@
+#include "core/PhotoImportJob.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include <openssl/evp.h>
+
+#include "base/base64.h"
+#include "base/file_util.h"
+#include "base/logging.h"
+#include "base/message_loop.h"
+#include "base/task.h"
+#include "base/utf_string_conversions.h"
+#include "core/CollectionImporter.h"
+#include "core/EventNotification.h"
+#include "core/ImageCopies.h"
+#include "core/ImportCache.h"
+#include "core/PhotoFileInfo.h"
+#include "core/PhotoImporter.h"
+#include "core/WSWrapper.h"
+#include "core/brindle_thread.h"
+#include "core/guid.h"
+#include "core/image_type.h"
+
+namespace Brindle {
+
+namespace {
+
+bool PostTo(BrindleThread::ID thread, const tracked_objects::Location& from_here,
+            std::function<void()> body) {
+  return BrindleThread::PostTask(thread, from_here, base::NewClosureTask(std::move(body)));
+}
+
+std::string MD5Digest(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr)) {
+    return std::string();
+  }
+  return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+// The file's creation (birth) time, when the file system keeps one.
+bool GetFileCreationTime(const FilePath& path, time_t* seconds) {
+#ifdef STATX_BTIME
+  struct statx info;
+  if (statx(AT_FDCWD, path.value().c_str(), 0, STATX_BTIME, &info) != 0) return false;
+  if (!(info.stx_mask & STATX_BTIME)) return false;
+  *seconds = static_cast<time_t>(info.stx_btime.tv_sec);
+  return true;
+#else
+  (void)path;
+  (void)seconds;
+  return false;
+#endif
+}
+
+// A body that is the decimal number |number| and nothing else.
+bool BodyIsNumber(const std::string& body, int number) {
+  if (body.empty() || body.size() > 9) return false;
+  int value = 0;
+  for (char c : body) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value == number;
+}
+
+scoped_refptr<base::RefCountedString> Bytes(std::string* contents) {
+  return scoped_refptr<base::RefCountedString>(base::RefCountedString::TakeString(contents));
+}
+
+bool HasBytes(const scoped_refptr<base::RefCountedString>& bytes) {
+  return bytes.get() && bytes->size() > 0;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const FilePath& path, std::string* contents) {
+  int64 size = 0;
+  if (!file_util::GetFileSize(path, &size) || size < 0) return false;
+  FILE* file = std::fopen(path.value().c_str(), "rb");
+  if (!file) return false;
+  contents->resize(static_cast<size_t>(size));
+  size_t read = size ? std::fread(&(*contents)[0], 1, static_cast<size_t>(size), file) : 0;
+  // The file must end where its size said it does.
+  bool at_end = std::fgetc(file) == EOF;
+  std::fclose(file);
+  return read == static_cast<size_t>(size) && at_end;
+}
+
+// UploadDelegate ----------------------------------------------------------
+
+UploadDelegate::UploadDelegate(PhotoImportJob* job, int32 kind, int32 part_index)
+    : m_job(job),
+      m_position(0),
+      m_statusCode(0),
+      m_kind(kind),
+      m_partIndex(part_index),
+      m_wrongData(false) {}
+
+UploadDelegate::~UploadDelegate() { CancelRequest(); }
+
+void UploadDelegate::CancelRequest() {
+  scoped_refptr<Transfer::WSClient> client;
+  client.swap(m_client);
+  if (client.get()) {
+    client->DetachDelegate();
+    client->Cancel();
+  }
+}
+
+void UploadDelegate::OnUploadProgress(uint64 position, uint64 size) {
+  m_position = position;
+  if (m_job.get()) m_job->NotifyProgress();
+}
+
+void UploadDelegate::OnReceivedResponse(const Transfer::ResourceResponseInfo& info) {
+  m_statusCode = info.response_code();
+}
+
+void UploadDelegate::OnReceivedMessage(const std::string& name,
+                                       const scoped_refptr<google::protobuf::Message>& message) {
+  if (message.get() && message->GetTypeName() == "Protobuf.UploadStatus") {
+    if (m_job.get()) m_job->OnUploadStatus(static_cast<const Protobuf::UploadStatus&>(*message));
+    return;
+  }
+  CHECK(false);
+}
+
+void UploadDelegate::OnReceivedSertor(const std::string& name, const std::string& content_type,
+                                      int32 length) {
+  CHECK(false);
+}
+
+void UploadDelegate::OnReceivedData(const char* data, int32 length) {
+  if (length <= 0 || m_body.size() >= kMaxReplyBody) return;
+  m_body.append(data, std::min(static_cast<size_t>(length), kMaxReplyBody - m_body.size()));
+}
+
+void UploadDelegate::OnReceivedWrongData() { m_wrongData = true; }
+
+void UploadDelegate::OnCompletedRequest(const net::URLRequestStatus& status,
+                                        const std::string& security_info,
+                                        const base::Time& completion_time) {
+  scoped_refptr<UploadDelegate> keep(this);
+  m_client = nullptr;
+  LOG(INFO) << "OnCompletedRequest";
+  scoped_refptr<PhotoImportJob> job = m_job;
+  if (job.get()) job->OnRequestCompleted(m_statusCode, status, this);
+  m_job = nullptr;
+}
+
+void UploadDelegate::OnSSLCertificateError(Transfer::SSLErrorHandler* handler) { CHECK(false); }
+
+// PhotoImportJob: import -------------------------------------------------
+
+PhotoImportJob::PhotoImportJob()
+    : m_queueStarted(false),
+      m_sentBytes(0),
+      m_retryCount(0),
+      m_cancelled(false),
+      m_initStarted(false),
+      m_didThumbnailFinish(false),
+      m_didDisplayFinish(false),
+      m_didOriginalFinish(false),
+      m_pendingQueries(0) {}
+
+PhotoImportJob::~PhotoImportJob() {
+  for (size_t i = 0; i < m_uploading.size(); ++i) m_uploading[i]->CancelRequest();
+}
+
+void PhotoImportJob::SetSourceFile(const FilePath& path,
+                                   const scoped_refptr<Protobuf::Photo>& photo,
+                                   const scoped_refptr<base::RefCountedString>& thumbnail,
+                                   const scoped_refptr<base::RefCountedString>& display) {
+  m_uploadData = new UploadData(photo, thumbnail, display, path);
+}
+
+void PhotoImportJob::SetUploadPhotoId(const UniqueID& photo_id) {
+  CHECK(!m_uploadData.get());
+  m_uploadData = new UploadData(photo_id);
+}
+
+void PhotoImportJob::SetCollectionImporter(CollectionImporter* importer) {
+  m_collectionImporter = importer;
+}
+
+UniqueID PhotoImportJob::CollectionID() const {
+  return m_collectionImporter.get() ? m_collectionImporter->CollectionID() : UniqueID::Unset();
+}
+
+UniqueID PhotoImportJob::photo_id() const {
+  return m_uploadData.get() ? m_uploadData->m_photoID : UniqueID::Unset();
+}
+
+FilePath PhotoImportJob::file_path() const {
+  return m_uploadData.get() ? m_uploadData->m_filePath : FilePath();
+}
+
+void PhotoImportJob::StartImport() {
+  scoped_refptr<PhotoImportJob> self(this);
+  scoped_refptr<UploadData> data = m_uploadData;
+  if (!PostTo(BrindleThread::IMPORTER, FROM_HERE, [self, data]() { self->Import(data); })) {
+    LOG(ERROR) << "Brindle::PhotoImportJob::StartImport: no Importer thread";
+  }
+}
+
+void PhotoImportJob::Import(scoped_refptr<UploadData> data) {
+  scoped_refptr<UploadData> copy;
+  if (data.get()) {
+    copy = data->Copy();
+    ImportPhoto(copy.get());
+  }
+  scoped_refptr<PhotoImportJob> self(this);
+  PostTo(BrindleThread::WORKER, FROM_HERE, [self, copy]() { self->OnImportCompleted(copy); });
+}
+
+bool PhotoImportJob::ImportPhoto(UploadData* data) {
+  const FilePath path = data->m_filePath;
+  auto report_error = [path](int32 code) {
+    PostTo(BrindleThread::WORKER, FROM_HERE, [path, code]() {
+      PhotoImporter::GetInstance()->OnPhotoImportError(path, code);
+    });
+  };
+
+  int64 size = 0;
+  if (file_util::GetFileSize(path, &size) && size > kMaxImportFileSize) {
+    report_error(error_code::FILE_TOO_LARGE);
+    return false;
+  }
+  std::string contents;
+  if (!ReadWholeFile(path, &contents) ||
+      static_cast<int64>(contents.size()) > kMaxImportFileSize) {
+    report_error(error_code::CANNOT_OPEN_FILE);
+    return false;
+  }
+  data->m_original = Bytes(&contents);
+
+  PhotoFileInfo info;
+  if (!ReadPhotoFileInfo(data->m_original->front(), data->m_original->size(), &info) ||
+      !info.photo.get()) {
+    report_error(error_code::UNSUPPORTED_TYPE);
+    return false;
+  }
+  scoped_refptr<Protobuf::Photo> photo = info.photo;
+  photo->set_width(info.width);
+  photo->set_height(info.height);
+  if (!photo->has_originaldatatime()) {
+    time_t created = 0;
+    if (GetFileCreationTime(path, &created)) {
+      base::Time::Exploded local;
+      base::Time::FromTimeT(created).LocalExplode(&local);
+      photo->set_originaldatatime(
+          static_cast<int64>(base::Time::FromLocalExploded(local).ToTimeT()));
+    }
+  }
+
+  if (!info.thumbnail.empty()) {
+    std::string thumbnail = info.thumbnail;
+    data->m_thumbnail = Bytes(&thumbnail);
+    if (data->m_thumbnail->size() > 61440) CreateThumbnailAndDisplay(data, true);
+  } else {
+    CreateThumbnailAndDisplay(data, false);
+    if (!HasBytes(data->m_thumbnail) || !HasBytes(data->m_display)) {
+      report_error(error_code::UNSUPPORTED_TYPE);
+      return false;
+    }
+  }
+
+  photo->set_md5(MD5Digest(data->m_original->data()));
+
+  unsigned char guid[16];
+  if (!CreateGuid(guid)) {
+    report_error(error_code::CANNOT_OPEN_FILE);
+    return false;
+  }
+  data->m_photoID = UniqueID::FromGuidBytes(guid);
+  photo->set_id(data->m_photoID.ToBytes());
+  photo->SetExtension(Protobuf::PhotoExtend::id2, data->m_photoID.high);
+
+  photo->set_name(path.BaseName().value());
+  photo->SetExtension(Protobuf::PhotoExtend::src_file, path.value());
+  photo->SetExtension(Protobuf::PhotoExtend::original_file, path.value());
+  photo->SetExtension(Protobuf::PhotoExtend::not_upload, true);
+  data->m_photo = photo;
+
+  const UniqueID collection = CollectionID();
+  if (m_collectionImporter.get() && !m_collectionImporter->m_createdInCache) {
+    m_collectionImporter->CreateCollectionInCache(data->m_photoID);
+  }
+  ImportCache* cache = ImportCache::Get();
+  if (cache) {
+    // The cache gets a record of its own: ours is released below.
+    scoped_refptr<Protobuf::Photo> cached(new Protobuf::Photo(*photo));
+    cache->AppendPhoto(collection, data->m_photoID, cached, path);
+    if (HasBytes(data->m_thumbnail)) cache->SetPhotoThumbnail(data->m_photoID, data->m_thumbnail);
+    if (HasBytes(data->m_display)) cache->SetPhotoDisplay(data->m_photoID, data->m_display);
+  }
+  PhotoImporter::GetInstance()->OnImportPhoto(collection, photo);
+
+  data->ClearContent();
+  const UniqueID photo_id = data->m_photoID;
+  PostTo(BrindleThread::WORKER, FROM_HERE,
+         [photo_id]() { PhotoImporter::GetInstance()->AddNotUploadedId(photo_id); });
+  return true;
+}
+
+void PhotoImportJob::OnImportCompleted(scoped_refptr<UploadData> data) {
+  m_uploadData = data;
+  PhotoImporter::GetInstance()->OnImportCompleted(this);
+}
+
+// PhotoImportJob: loading for the upload ----------------------------------
+
+void PhotoImportJob::StartInitData() {
+  m_cancelled = false;
+  if (m_collectionImporter.get() && m_collectionImporter->m_gone) {
+    if (m_uploadData.get()) m_uploadData->m_errorCode = error_code::ALBUM_GONE;
+    PhotoImporter::GetInstance()->OnPhotoUploadError(photo_id(), file_path(),
+                                                     error_code::ALBUM_GONE);
+    scoped_refptr<PhotoImportJob> self(this);
+    MessageLoop::current()->PostTask(FROM_HERE,
+                                     base::NewClosureTask([self]() { self->NotifyInitDone(); }));
+    return;
+  }
+  if (m_initStarted) return;
+  m_initStarted = true;
+  QueryPhotoData();
+}
+
+void PhotoImportJob::QueryPhotoData() {
+  ImportCache* cache = ImportCache::Get();
+  const UniqueID id = photo_id();
+  if (!id.IsValid() || !cache) {
+    // An import that failed left no record to send: answered like a cache
+    // that found nothing, on a later turn of the loop.
+    scoped_refptr<PhotoImportJob> self(this);
+    MessageLoop::current()->PostTask(FROM_HERE,
+                                     base::NewClosureTask([self]() { self->OnQueryPhotoData(); }));
+    return;
+  }
+  CHECK(m_uploadData->m_photoID.high);
+  scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
+  ids->add_id(id.ToBytes());
+  scoped_refptr<PhotoImportJob> self(this);
+  m_pendingQueries = 3;
+  cache->GetPhotos(ids, [self](const scoped_refptr<Protobuf::PhotoList>& photos,
+                               const scoped_refptr<Protobuf::IdList>&) { self->OnGetPhotos(photos); });
+  cache->GetPhotoThumbnails(ids, [self](const UniqueID& photo,
+                                        const scoped_refptr<base::RefCountedString>& bytes,
+                                        const std::string&) { self->OnGetThumbnail(photo, bytes); });
+  cache->GetPhotoDisplayOnly(id, [self](const UniqueID& photo,
+                                        const scoped_refptr<base::RefCountedString>& bytes,
+                                        const std::string&) { self->OnGetDisplay(photo, bytes); });
+}
+
+void PhotoImportJob::OnGetPhotos(const scoped_refptr<Protobuf::PhotoList>& photos) {
+  if (!photos.get() || photos->photos_size() == 0) return;
+  CHECK(UniqueID::FromBytes(photos->photos(0).id()) == m_uploadData->m_photoID);
+  scoped_refptr<UploadData> copy = m_uploadData->Copy();
+  copy->m_photo = new Protobuf::Photo(photos->photos(0));
+  const std::string& original = copy->m_photo->GetExtension(Protobuf::PhotoExtend::original_file);
+  if (!original.empty()) copy->m_filePath = FilePath(original);
+  m_uploadData = copy;
+}
+
+void PhotoImportJob::OnGetThumbnail(const UniqueID& photo_id,
+                                    const scoped_refptr<base::RefCountedString>& bytes) {
+  CHECK(photo_id == m_uploadData->m_photoID);
+  if (HasBytes(bytes)) m_uploadData->m_thumbnail = bytes;
+}
+
+void PhotoImportJob::OnGetDisplay(const UniqueID& photo_id,
+                                  const scoped_refptr<base::RefCountedString>& bytes) {
+  CHECK(photo_id == m_uploadData->m_photoID);
+  if (HasBytes(bytes)) m_uploadData->m_display = bytes;
+  OnQueryPhotoData();
+}
+
+void PhotoImportJob::OnQueryPhotoData() {
+  if (m_cancelled) {
+    m_initStarted = false;
+    return;
+  }
+  if (!m_uploadData.get()) {
+    m_initStarted = false;
+    PhotoImporter::GetInstance()->OnUploadJobInitDone(this);
+    return;
+  }
+  m_uploadData->m_encrypt = false;
+  if (m_uploadData->m_photo.get()) {
+    EnsureEncryptor();
+    scoped_refptr<PhotoImportJob> self(this);
+    scoped_refptr<UploadData> data = m_uploadData;
+    if (!PostTo(BrindleThread::IMPORTER, FROM_HERE,
+                [self, data]() { self->LoadFileForInitData(data); })) {
+      LOG(ERROR) << "Brindle::PhotoImportJob::OnQueryPhotoData: no Importer thread";
+      m_initStarted = false;
+    }
+    return;
+  }
+  ImportCache* cache = ImportCache::Get();
+  if (cache && m_uploadData->m_photoID.IsValid()) cache->DeleteUploadPhoto(m_uploadData->m_photoID);
+  m_uploadData->m_errorCode = error_code::PHOTO_GONE;
+  m_initStarted = false;
+  PhotoImporter::GetInstance()->OnUploadJobInitDone(this);
+}
+
+void PhotoImportJob::LoadFileForInitData(scoped_refptr<UploadData> data) {
+  scoped_refptr<UploadData> copy = data->Copy();
+  std::string contents;
+  int64 size = 0;
+  bool too_large = file_util::GetFileSize(copy->m_filePath, &size) && size > kMaxImportFileSize;
+  bool read = !too_large && ReadWholeFile(copy->m_filePath, &contents) &&
+              static_cast<int64>(contents.size()) <= kMaxImportFileSize;
+  if (too_large) {
+    // The file was swapped for one larger than any import may be.
+    copy->m_errorCode = error_code::FILE_TOO_LARGE;
+    copy->ClearContent();
+  } else if (!read) {
+    copy->m_errorCode = error_code::FILE_GONE;
+    copy->ClearContent();
+    LOG(ERROR) << "要上传的文件已经不存在了 file name" << copy->m_filePath.value();
+  } else {
+    copy->m_original = Bytes(&contents);
+    scoped_refptr<Protobuf::Photo> photo(new Protobuf::Photo(*copy->m_photo));
+    photo->set_collectionid(CollectionID().ToBytes());
+    photo->set_photo_size(static_cast<int64>(copy->m_original->size()));
+    std::string digest = MD5Digest(copy->m_original->data());
+    ImportCache* cache = ImportCache::Get();
+    if (digest != photo->md5()) {
+      photo->set_md5(digest);
+      // The cache keeps its own record: this one changes below.
+      if (cache) cache->UpdatePhoto(scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*photo)));
+      copy->m_display = nullptr;
+    }
+    std::string key = m_encryptor.get() ? m_encryptor->GetRawKey() : std::string();
+    photo->set_encryptkey(base::Base64Encode(key));
+    copy->m_photo = photo;
+    if (!HasBytes(copy->m_display) || !HasBytes(copy->m_thumbnail)) {
+      CreateThumbnailAndDisplay(copy.get(), false);
+      if (cache && HasBytes(copy->m_thumbnail)) {
+        cache->SetPhotoThumbnail(copy->m_photoID, copy->m_thumbnail);
+      }
+      if (cache && HasBytes(copy->m_display)) {
+        cache->SetPhotoDisplay(copy->m_photoID, copy->m_display);
+      }
+    }
+    if (copy->m_imageType == IMAGE_TYPE_UNKNOWN) {
+      // A restored job whose copies were cached: tell the type by the bytes.
+      copy->m_imageType = GetImageType(copy->m_original->front(),
+                                       static_cast<int32>(copy->m_original->size()));
+    }
+    copy->m_loaded = true;
+    photo->set_photo_type(GetImageMimeType(copy->m_imageType));
+  }
+  scoped_refptr<PhotoImportJob> self(this);
+  PostTo(BrindleThread::WORKER, FROM_HERE, [self, copy]() { self->OnLoadFileForInitData(copy); });
+}
+
+void PhotoImportJob::OnLoadFileForInitData(scoped_refptr<UploadData> data) {
+  if (m_cancelled) {
+    m_initStarted = false;
+    return;
+  }
+  m_uploadData = data;
+  if (data->m_errorCode) {
+    PhotoImporter::GetInstance()->OnPhotoUploadError(data->m_photoID, data->m_filePath,
+                                                     data->m_errorCode);
+  }
+  m_initStarted = false;
+  PhotoImporter::GetInstance()->OnUploadJobInitDone(this);
+}
+
+void PhotoImportJob::NotifyInitDone() {
+  m_initStarted = false;
+  PhotoImporter::GetInstance()->OnUploadJobInitDone(this);
+}
+
+void PhotoImportJob::AppendTask(Protobuf::TaskList* list) const {
+  Protobuf::Task* task = list->add_tasks();
+  const std::string id = photo_id().ToBytes();
+  task->set_id(id);
+  task->set_photo(id);
+  task->set_collection_id(CollectionID().ToBytes());
+  task->set_type(Protobuf::TASK_UPLOAD);
+  if (error_code()) {
+    task->set_status(Protobuf::Task::ST_Error);
+    task->set_error_code(error_code());
+  }
+}
+
+// PhotoImportJob: upload ---------------------------------------------------
+
+void PhotoImportJob::StartUpload() {
+  CHECK(m_uploading.size() == 0);
+  CHECK(m_collectionImporter);
+  m_cancelled = false;
+  if (!m_collectionImporter.get()) {
+    LOG(ERROR) << "m_collectionImporter is NULL";
+    PhotoImporter::GetInstance()->OnUploadJobFinished(this);
+    return;
+  }
+  if (error_code() == error_code::PHOTO_GONE) {
+    // Nothing is left to send: the collection need not be asked for.
+    PhotoImporter::GetInstance()->OnUploadJobFinished(this);
+    return;
+  }
+  if (m_uploadData.get() && !m_uploadData->m_errorCode && !m_uploadData->m_loaded) {
+    // Still loading: the importer starts the job again when that ends.
+    return;
+  }
+  if (m_collectionImporter->m_needsCheck) {
+    m_collectionImporter->EnsureCollection();
+    return;
+  }
+  OnCollectionReady();
+}
+
+void PhotoImportJob::OnCollectionReady() {
+  if (m_cancelled) return;
+  if (m_collectionImporter.get() && m_collectionImporter->m_gone) {
+    // The loading may have found the album gone already and said so.
+    if (error_code() != error_code::ALBUM_GONE) {
+      if (m_uploadData.get()) m_uploadData->m_errorCode = error_code::ALBUM_GONE;
+      PhotoImporter::GetInstance()->OnPhotoUploadError(photo_id(), file_path(),
+                                                       error_code::ALBUM_GONE);
+    }
+    PhotoImporter::GetInstance()->OnUploadJobFinished(this);
+    return;
+  }
+  StartRequests();
+}
+
+void PhotoImportJob::StartRequests() {
+  m_startTime = base::Time::Now();
+  if (m_cancelled) return;
+  if (!m_uploadData.get() || m_uploadData->m_errorCode) {
+    PhotoImporter::GetInstance()->OnUploadJobFinished(this);
+    return;
+  }
+  if (m_uploadData->m_loaded) SendMetadata();
+}
+
+void PhotoImportJob::SendMetadata() {
+  PhotoImporter::GetInstance()->OnPhotoUploading(photo_id());
+  m_didThumbnailFinish = m_didDisplayFinish = m_didOriginalFinish = false;
+  m_partStatus.Init(kDefaultPartSize, m_uploadData->m_original.get());
+  StartMetadataRequest(UPLOAD_FIRST_METADATA);
+}
+
+void PhotoImportJob::StartMetadataRequest(int32 kind) { StartRequest(kind, -1); }
+
+void PhotoImportJob::StartRequest(int32 kind, int32 part_index) {
+  UploadData* data = m_uploadData.get();
+  scoped_refptr<UploadDelegate> delegate(new UploadDelegate(this, kind, part_index));
+  WSWrapper* factory = WSWrapper::GetInstance();
+  WSWrapper::ClientRef client;
+  const UniqueID id = data->m_photoID;
+  switch (kind) {
+    case UPLOAD_FIRST_METADATA:
+    case UPLOAD_FINAL_METADATA: {
+      // The request serialises its own record on the network thread.
+      scoped_refptr<Protobuf::Photo> photo(new Protobuf::Photo(*data->m_photo));
+      client = factory->UploadPhotoMetadata(photo.get());
+      break;
+    }
+    case UPLOAD_THUMBNAIL:
+      client = factory->UploadPhotoThumbnail(&data->m_thumbnail->data(), id);
+      break;
+    case UPLOAD_DISPLAY:
+      client = factory->UploadPhotoDisplay(&data->m_display->data(), id);
+      break;
+    case UPLOAD_ORIGINAL_PART: {
+      std::string part;
+      m_partStatus.GetPartData(part_index, &part);
+      // The factory writes "index|count|size|total" from (index, size, count, total).
+      client = factory->UploadPhotoOriginalPart(
+          GetImageMimeType(data->m_imageType), id, part_index, m_partStatus.part_size(),
+          m_partStatus.part_count(), static_cast<int32>(m_partStatus.data()->size()), part);
+      break;
+    }
+    default:
+      CHECK(false);
+      return;
+  }
+  delegate->SetClient(client.get());
+  m_uploading.push_back(delegate);
+  if (!client->Start(delegate.get())) {
+    // The network thread could not be had: the request failed at the
+    // network level, and its completion says so.
+    delegate->SetClient(nullptr);
+    scoped_refptr<UploadDelegate> failed = delegate;
+    MessageLoop::current()->PostTask(FROM_HERE, base::NewClosureTask([failed]() {
+      failed->OnCompletedRequest(net::URLRequestStatus(net::URLRequestStatus::FAILED, -1),
+                                 std::string(), base::Time());
+    }));
+  }
+}
+
+void PhotoImportJob::OnUploadStatus(const Protobuf::UploadStatus& status) {
+  CHECK(m_collectionImporter);
+  UploadData* data = m_uploadData.get();
+  if (!data || !data->m_loaded) return;
+  m_didThumbnailFinish = status.thumbnailstauts();
+  m_didDisplayFinish = status.displaystatus();
+  m_sentBytes = 0;
+  if (m_didThumbnailFinish && data->m_thumbnail.get()) m_sentBytes += data->m_thumbnail->size();
+  if (m_didDisplayFinish && data->m_display.get()) m_sentBytes += data->m_display->size();
+
+  std::string key;
+  if (base::Base64Decode(status.encryptkey(), &key) && key.size() == kTransferKeySize) {
+    SetEncryptKey(key);
+  }
+  EncryptUploadData(data);
+
+  if (status.has_originalcomplected() && status.originalcomplected()) {
+    m_partStatus.Clear();
+    m_didOriginalFinish = true;
+    return;
+  }
+  if (status.partsize() <= 1000) {
+    m_partStatus.Init(kDefaultPartSize, data->m_original.get());
+    m_didOriginalFinish = m_partStatus.IsComplete();
+    return;
+  }
+  m_partStatus.Init(status.partsize(), data->m_original.get());
+  const int32 count = m_partStatus.part_count();
+  const int ranges = status.originalstatus_size();
+  if (ranges % 2 == 0) {
+    // Pairs of inclusive ranges of missing parts: every part outside them
+    // is held by the service. Ranges are clamped to the parts there are.
+    int32 cursor = 0;
+    auto mark_done_until = [this, count, &cursor](int64 end) {  // exclusive
+      int64 limit = std::min<int64>(end, count);
+      for (; cursor < limit; ++cursor) {
+        m_partStatus.SetPartStatus(cursor, PartUploadStatus::DONE);
+        m_sentBytes += static_cast<uint64>(m_partStatus.GetPartSize(cursor));
+      }
+    };
+    for (int i = 0; i < ranges && cursor < count; i += 2) {
+      int64 first = status.originalstatus(i);
+      int64 last = status.originalstatus(i + 1);
+      if (first < cursor) first = cursor;  // out of order or negative: nothing done before
+      mark_done_until(first);
+      int64 next = std::max<int64>(last + 1, cursor);
+      cursor = static_cast<int32>(std::min<int64>(next, count));
+    }
+    mark_done_until(count);
+  }
+  m_didOriginalFinish = m_partStatus.IsComplete();
+}
+
+void PhotoImportJob::EnsureEncryptor() {
+  if (m_encryptor.get()) return;
+  m_encryptor = new TransferEncryptor;
+  m_encryptor->InitWithRandomKey();
+}
+
+void PhotoImportJob::SetEncryptKey(const std::string& raw_key) {
+  scoped_refptr<TransferEncryptor> encryptor(new TransferEncryptor);
+  if (encryptor->InitWithRawKey(raw_key)) m_encryptor = encryptor;
+}
+
+void PhotoImportJob::EncryptUploadData(UploadData* data) {
+  CHECK(data);
+  CHECK(m_encryptor);
+  if (!data || !m_encryptor.get() || data->m_encrypt) return;
+  auto encrypt = [this](scoped_refptr<base::RefCountedString>* bytes) {
+    if (!bytes->get()) return;
+    std::string cipher;
+    m_encryptor->Encrypt((*bytes)->data(), &cipher);
+    *bytes = Bytes(&cipher);
+  };
+  encrypt(&data->m_thumbnail);
+  encrypt(&data->m_display);
+  encrypt(&data->m_original);
+  data->m_encrypt = true;
+}
+
+void PhotoImportJob::SendData() {
+  UploadData* data = m_uploadData.get();
+  CHECK(data->m_encrypt);
+  m_retryCount = 0;
+  if (!m_didThumbnailFinish) {
+    if (HasBytes(data->m_thumbnail)) {
+      StartRequest(UPLOAD_THUMBNAIL, -1);
+    } else {
+      m_didThumbnailFinish = true;  // nothing to send
+    }
+  }
+  if (!m_didDisplayFinish) {
+    if (HasBytes(data->m_display)) {
+      StartRequest(UPLOAD_DISPLAY, -1);
+    } else {
+      m_didDisplayFinish = true;
+    }
+  }
+  if (!SendParts() && m_partStatus.IsComplete()) {
+    m_didOriginalFinish = true;
+    if (m_didThumbnailFinish && m_didDisplayFinish && m_uploading.empty()) {
+      Finish(m_uploadData.get());
+    }
+  }
+}
+
+bool PhotoImportJob::SendParts() {
+  if (m_uploading.size() >= kMaxRunningRequests) return false;
+  bool started = false;
+  for (int32 i = 0; i < m_partStatus.part_count(); ++i) {
+    if (m_partStatus.GetPartStatus(i) != PartUploadStatus::WAITING) continue;
+    m_partStatus.SetPartStatus(i, PartUploadStatus::SENDING);
+    StartRequest(UPLOAD_ORIGINAL_PART, i);
+    started = true;
+    if (m_uploading.size() >= kMaxRunningRequests) break;
+  }
+  return started;
+}
+
+void PhotoImportJob::SendFinalMetadata() {
+  m_didThumbnailFinish = m_didDisplayFinish = m_didOriginalFinish = false;
+  m_partStatus.Init(kDefaultPartSize, m_uploadData->m_original.get());
+  StartMetadataRequest(UPLOAD_FINAL_METADATA);
+}
+
+void PhotoImportJob::OnRequestCompleted(int32 status_code, const net::URLRequestStatus& status,
+                                        UploadDelegate* delegate) {
+  if (m_cancelled) return;
+  scoped_refptr<PhotoImportJob> keep(this);
+  switch (delegate->m_kind) {
+    case UPLOAD_FIRST_METADATA:
+      OnMetadataCompleted(status_code, status, delegate);
+      break;
+    case UPLOAD_THUMBNAIL:
+      OnThumbnailCompleted(status_code, status, delegate);
+      break;
+    case UPLOAD_DISPLAY:
+      OnDisplayCompleted(status_code, status, delegate);
+      break;
+    case UPLOAD_ORIGINAL_PART:
+      OnPartCompleted(status_code, status, delegate);
+      break;
+    case UPLOAD_FINAL_METADATA:
+      OnFinalMetadataCompleted(status_code, status, delegate);
+      break;
+    default:
+      CHECK(false) << "哪来的request??";
+      break;
+  }
+}
+
+int32 PhotoImportJob::GetResultCode(int32 status_code, const net::URLRequestStatus& status,
+                                    UploadDelegate* delegate) {
+  if (status_code == 500) {
+    if (BodyIsNumber(delegate->m_body, 126)) return error_code::NO_FREE_SPACE;
+    if (BodyIsNumber(delegate->m_body, 127)) {
+      if (m_collectionImporter.get()) m_collectionImporter->m_gone = true;
+      return error_code::ALBUM_GONE;
+    }
+    return error_code::SERVER_ERROR;
+  }
+  if (!status.is_success()) return error_code::NETWORK_ERROR;
+  if (status_code == 200 && !delegate->m_wrongData) return 0;
+  return error_code::SERVER_ERROR;
+}
+
+void PhotoImportJob::RemoveRequest(UploadDelegate* delegate) {
+  for (auto it = m_uploading.begin(); it != m_uploading.end(); ++it) {
+    if (it->get() == delegate) {
+      m_uploading.erase(it);
+      return;
+    }
+  }
+}
+
+void PhotoImportJob::OnMetadataCompleted(int32 status_code, const net::URLRequestStatus& status,
+                                         UploadDelegate* delegate) {
+  RemoveRequest(delegate);
+  int32 code = GetResultCode(status_code, status, delegate);
+  // A metadata answer without the service's upload state leaves the data
+  // unenciphered: nothing may be sent then.
+  if (code == 0 && !m_uploadData->m_encrypt) code = error_code::SERVER_ERROR;
+  if (code) {
+    LOG(ERROR) << "upload photo error photoID.high=" << photo_id().high
+               << " photoID.low=" << photo_id().low << "file name=" << file_path().value();
+    ErrorPath(code);
+    return;
+  }
+  SendData();
+}
+
+void PhotoImportJob::OnThumbnailCompleted(int32 status_code, const net::URLRequestStatus& status,
+                                          UploadDelegate* delegate) {
+  RemoveRequest(delegate);
+  if (!status.is_success() && m_retryCount < kMaxRetries) {
+    ++m_retryCount;
+    StartRequest(UPLOAD_THUMBNAIL, -1);
+    return;
+  }
+  if (int32 code = GetResultCode(status_code, status, delegate)) {
+    ErrorPath(code);
+    return;
+  }
+  m_retryCount = 0;
+  m_didThumbnailFinish = true;
+  m_sentBytes += m_uploadData->m_thumbnail.get() ? m_uploadData->m_thumbnail->size() : 0;
+  OnAllDataSent();
+}
+
+void PhotoImportJob::OnDisplayCompleted(int32 status_code, const net::URLRequestStatus& status,
+                                        UploadDelegate* delegate) {
+  RemoveRequest(delegate);
+  if (!status.is_success() && m_retryCount < kMaxRetries) {
+    ++m_retryCount;
+    StartRequest(UPLOAD_DISPLAY, -1);
+    return;
+  }
+  if (int32 code = GetResultCode(status_code, status, delegate)) {
+    ErrorPath(code);
+    return;
+  }
+  m_retryCount = 0;
+  m_didDisplayFinish = true;
+  m_sentBytes += m_uploadData->m_display.get() ? m_uploadData->m_display->size() : 0;
+  OnAllDataSent();
+}
+
+void PhotoImportJob::OnPartCompleted(int32 status_code, const net::URLRequestStatus& status,
+                                     UploadDelegate* delegate) {
+  RemoveRequest(delegate);
+  const int32 index = delegate->m_partIndex;
+  if (!status.is_success() && m_retryCount < kMaxRetries && m_partStatus.GetPartSize(index) > 0) {
+    ++m_retryCount;
+    StartRequest(UPLOAD_ORIGINAL_PART, index);
+    return;
+  }
+  if (int32 code = GetResultCode(status_code, status, delegate)) {
+    ErrorPath(code);
+    return;
+  }
+  m_retryCount = 0;
+  m_sentBytes += static_cast<uint64>(m_partStatus.GetPartSize(index));
+  m_partStatus.SetPartStatus(index, PartUploadStatus::DONE);
+  if (!SendParts() && m_partStatus.IsComplete()) {
+    m_didOriginalFinish = true;
+    OnAllDataSent();
+  }
+}
+
+void PhotoImportJob::OnAllDataSent() {
+  if (m_didThumbnailFinish && m_didDisplayFinish && m_didOriginalFinish && m_uploading.empty()) {
+    SendFinalMetadata();
+  }
+}
+
+void PhotoImportJob::OnFinalMetadataCompleted(int32 status_code,
+                                              const net::URLRequestStatus& status,
+                                              UploadDelegate* delegate) {
+  RemoveRequest(delegate);
+  if (int32 code = GetResultCode(status_code, status, delegate)) {
+    ErrorPath(code);
+    return;
+  }
+  CHECK(m_didDisplayFinish && m_didThumbnailFinish && m_didOriginalFinish);
+  Finish(m_uploadData.get());
+}
+
+void PhotoImportJob::ErrorPath(int32 code) {
+  // The job is over: its other requests must not report anything later.
+  CancelRequests();
+  scoped_refptr<UploadData> copy = m_uploadData->Copy();
+  copy->ClearContent();
+  copy->m_errorCode = code;
+  m_uploadData = copy;
+  m_partStatus.Clear();
+  PhotoImporter::GetInstance()->OnPhotoUploadError(copy->m_photoID, copy->m_filePath, code);
+  Finish(copy.get());
+}
+
+void PhotoImportJob::NotifyProgress() {
+  UploadData* data = m_uploadData.get();
+  if (!data) return;
+  uint64 total = 0;
+  if (data->m_thumbnail.get()) total += data->m_thumbnail->size();
+  if (data->m_display.get()) total += data->m_display->size();
+  if (data->m_original.get()) total += data->m_original->size();
+  PhotoImporter::GetInstance()->OnPhotoUploadProgress(photo_id(), GetSentBytes(), total);
+}
+
+uint64 PhotoImportJob::GetSentBytes() const {
+  uint64 sent = m_sentBytes;
+  for (size_t i = 0; i < m_uploading.size(); ++i) sent += m_uploading[i]->m_position;
+  return sent;
+}
+
+void PhotoImportJob::Finish(UploadData* data) {
+  scoped_refptr<PhotoImportJob> keep(this);
+  CHECK(m_collectionImporter);
+  if ((!data || !data->m_errorCode) && m_collectionImporter.get()) {
+    const UniqueID collection = CollectionID();
+    const UniqueID photo = photo_id();
+    int64 last_modify =
+        data && data->m_photo.get() ? data->m_photo->lastmodify() : 0;
+    ImportCache* cache = ImportCache::Get();
+    if (cache) {
+      cache->SetPhotoUploaded(photo, last_modify);
+      cache->AppendPhotoToCollection(collection, photo);
+      if (photo == m_collectionImporter->m_faceCandidate && !m_collectionImporter->m_isEvent) {
+        cache->ChangeAlbumFaceID(collection, photo);
+      }
+    }
+    PhotoImporter::GetInstance()->OnUploadPhoto(collection, photo);
+  }
+  m_uploading.clear();
+  PhotoImporter::GetInstance()->OnUploadJobFinished(this);
+}
+
+void PhotoImportJob::CancelRequests() {
+  std::vector<scoped_refptr<UploadDelegate> > running;
+  running.swap(m_uploading);
+  for (size_t i = 0; i < running.size(); ++i) {
+    running[i]->CancelRequest();
+    running[i]->m_job = nullptr;
+  }
+}
+
+void PhotoImportJob::Stop() {
+  m_cancelled = true;
+  CancelRequests();
+}
+
+void PhotoImportJob::DeletePhotoFromCollection(const UniqueID& photo_id) {
+  ImportCache* cache = ImportCache::Get();
+  if (!cache) return;
+  scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
+  ids->add_id(photo_id.ToBytes());
+  cache->DeletePhotoFromCollection(CollectionID(), ids, false);
+}
+
+void PhotoImportJob::Cancel(bool remove_photo) {
+  m_cancelled = true;
+  CancelRequests();
+  if (remove_photo && m_uploadData.get()) {
+    const UniqueID photo = photo_id();
+    PostTo(BrindleThread::WORKER, FROM_HERE,
+           [photo]() { PhotoImporter::GetInstance()->RemoveNotUploadedId(photo); });
+    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
+                                  static_cast<int32>(UPLOAD_CANCELLED));
+    if (photo.IsValid()) DeletePhotoFromCollection(photo);
+  }
+}
+
+void PhotoImportJob::CancelPhoto(const UniqueID& photo) {
+  m_cancelled = true;
+  if (!m_uploadData.get() || !(m_uploadData->m_photoID == photo)) return;
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
+                                static_cast<int32>(UPLOAD_CANCELLED));
+  CancelRequests();
+  DeletePhotoFromCollection(photo);
+}
+
+}  // namespace Brindle

@@ -1,0 +1,503 @@
+#include "core/PhotosOperation.h"
+
+#include <cctype>
+
+#include "base/base64.h"
+#include "base/logging.h"
+#include "core/CacheManager.h"
+#include "core/cache_answer.h"
+#include "core/EventNotification.h"
+#include "core/Net/net_errors.h"
+#include "core/PhotoImporter.h"
+#include "core/TransferEncryptor.h"
+#include "core/WSWrapper.h"
+
+namespace Brindle {
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Decodes hexadecimal text up to the first pair that is not hexadecimal.
+std::string DecodeHexPrefix(const std::string& text) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < text.size(); i += 2) {
+    int high = HexValue(text[i]);
+    int low = HexValue(text[i + 1]);
+    if (high < 0 || low < 0) break;
+    bytes.push_back(static_cast<char>((high << 4) | low));
+  }
+  return bytes;
+}
+
+bool IsType(const scoped_refptr<google::protobuf::Message>& message, const char* type) {
+  return message && message->GetTypeName() == type;
+}
+
+}  // namespace
+
+PhotosOperation::PhotosOperation()
+    : m_priority(kDefaultPriority), m_expected(0), m_answered(0), m_gotReply(false) {}
+
+PhotosOperation::~PhotosOperation() {}
+
+void PhotosOperation::SetCallback(const scoped_refptr<ObjectStorage>& callback,
+                                  const scoped_refptr<base::MessageLoopProxy>& loop) {
+  m_callback = callback;
+  m_loop = loop;
+}
+
+// Entry methods ---------------------------------------------------------------
+
+void PhotosOperation::GetPhotos(const scoped_refptr<Protobuf::IdList>& ids) {
+  cache::CacheManager::GetInstance()->GetPhotos(
+      ids, CacheAnswer(this, &PhotosOperation::GetPhotosCallback));
+}
+
+void PhotosOperation::GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& ids) {
+  m_expected = ids ? ids->id_size() : 0;
+  m_answered = 0;
+  cache::CacheManager::GetInstance()->GetPhotoThumbnails(
+      ids, CacheAnswer(this, &PhotosOperation::GetPhotoThumbnailsCallback));
+}
+
+void PhotosOperation::GetPhotoDisplay(const UniqueID& id) {
+  cache::CacheManager::GetInstance()->GetPhotoDisplay(
+      id, CacheAnswer(this, &PhotosOperation::GetPhotoDisplayCallback));
+}
+
+void PhotosOperation::GetPhotoOriginal(const UniqueID& id) {
+  cache::CacheManager::GetInstance()->GetPhotoOriginal(
+      id, CacheAnswer(this, &PhotosOperation::GetPhotoOriginalCallback));
+}
+
+void PhotosOperation::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) {
+  if (!photo) return;
+  cache::CacheManager::GetInstance()->UpdatePhoto(
+      scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*photo)));
+  UniqueID id = UniqueID::FromBytes(photo->id());
+  // A photo still waiting for its upload takes its record up with it.
+  if (PhotoImporter::GetInstance()->IsNotUploaded(id)) return;
+  scoped_refptr<Protobuf::Photo> body(new Protobuf::Photo(*photo));
+  StartRequest(WSWrapper::GetInstance()->UpdatePhoto(body.get()), ChangeMetadata, id, nullptr);
+}
+
+void PhotosOperation::Cancel() {
+  m_loop = nullptr;
+  std::list<scoped_refptr<PhotosOperationDelegate> > delegates;
+  delegates.swap(m_delegates);
+  for (auto& delegate : delegates) delegate->Detach();
+  delegates.clear();
+  m_callback = nullptr;
+}
+
+// Photo records -----------------------------------------------------------------
+
+void PhotosOperation::GetPhotosCallback(const scoped_refptr<Protobuf::PhotoList>& found,
+                                        const scoped_refptr<Protobuf::IdList>& missing) {
+  if (!m_callback) return;
+  PhotosCallback* callback = nullptr;
+  if (!m_callback->QueryObject(&callback)) {
+    LOG(ERROR) << "Check failed: m_callback->QueryObject(callback). ";
+  } else if (m_loop) {
+    m_loop->PostTask(FROM_HERE, NewCallbackTask(callback, found));
+    m_callback->Detach();
+  }
+  if (missing && missing->id_size() > 0) {
+    cache::CacheManager::GetInstance()->GetNotExistPhotosSharePath(
+        missing,
+        CacheAnswer(this, &PhotosOperation::GetNotExistPhotosSharePathCallback));
+  }
+}
+
+void PhotosOperation::GetNotExistPhotosSharePathCallback(const scoped_refptr<Protobuf::IdList>& ids,
+                                                         const std::string& share_path) {
+  if (ids && ids->id_size() > 0) RequestPhotoMetadata(ids, share_path);
+}
+
+void PhotosOperation::RequestPhotoMetadata(const scoped_refptr<Protobuf::IdList>& ids,
+                                           const std::string& share_path) {
+  scoped_refptr<Protobuf::IdList> body(new Protobuf::IdList(*ids));
+  StartRequest(WSWrapper::GetInstance()->GetPhotoMetadata(body.get(), share_path), Metadata,
+               UniqueID(), nullptr);
+}
+
+// Thumbnails ----------------------------------------------------------------------
+
+void PhotosOperation::GetPhotoThumbnailsCallback(const UniqueID& id,
+                                                 const scoped_refptr<base::RefCountedString>& data,
+                                                 const std::string& share_path) {
+  if (!m_callback) return;
+  ++m_answered;
+  if (data) {
+    if (m_loop) {
+      m_loop->PostTask(FROM_HERE, NewRunnableFunction(&PhotosOperation::RunThumbnailCallback, id,
+                                                      data, m_callback));
+    }
+  } else {
+    // The batch in hand is sent when the share path changes; a batch is in
+    // hand exactly when ids are pending (its share path may be empty).
+    if (m_pendingIds && share_path != m_sharePath) {
+      RequestThumbnails(m_pendingIds, m_sharePath);
+      m_pendingIds = nullptr;
+    }
+    if (!m_pendingIds) {
+      m_pendingIds = new Protobuf::IdList;
+      m_sharePath = share_path;
+    }
+    m_pendingIds->add_id(id.ToBytes());
+  }
+  if (m_answered == m_expected && m_pendingIds) {
+    RequestThumbnails(m_pendingIds, m_sharePath);
+    m_sharePath.clear();
+    m_pendingIds = nullptr;
+  }
+}
+
+void PhotosOperation::RequestThumbnails(const scoped_refptr<Protobuf::IdList>& ids,
+                                        const std::string& share_path) {
+  StartRequest(WSWrapper::GetInstance()->GetThumbnails(ids.get(), share_path), Thumbnails,
+               UniqueID(), ids);
+}
+
+void PhotosOperation::OnGetThumbnail(const UniqueID& id,
+                                     const scoped_refptr<base::RefCountedString>& data) {
+  m_gotReply = true;
+  if (!m_callback) return;
+  if (data && data->size() > 0) cache::CacheManager::GetInstance()->SetPhotoThumbnail(id, data);
+  if (m_loop) {
+    m_loop->PostTask(FROM_HERE, NewRunnableFunction(&PhotosOperation::RunThumbnailCallback, id,
+                                                    data, m_callback));
+  }
+}
+
+// static
+void PhotosOperation::RunThumbnailCallback(const UniqueID& id,
+                                           const scoped_refptr<base::RefCountedString>& data,
+                                           const scoped_refptr<ObjectStorage>& holder) {
+  scoped_refptr<base::RefCountedString> bytes = data;
+  if (!bytes) bytes = new base::RefCountedString;
+  PhotoDataCallback* call = nullptr;
+  if (!holder || !holder->QueryObject(&call)) {
+    LOG(ERROR) << "Check failed: callback->QueryObject(call). ";
+    return;
+  }
+  call->Run(id, bytes);
+}
+
+// Display copies and originals --------------------------------------------------
+
+void PhotosOperation::GetPhotoDisplayCallback(const UniqueID& id,
+                                              const scoped_refptr<base::RefCountedString>& data,
+                                              const std::string& share_path) {
+  if (!m_callback) return;
+  if (data) {
+    DeliverPhotoData(FROM_HERE, id, data);
+    return;
+  }
+  StartRequest(WSWrapper::GetInstance()->GetPhotoDisplay(id, share_path), Display, id, nullptr);
+}
+
+void PhotosOperation::GetPhotoOriginalCallback(const UniqueID& id,
+                                               const scoped_refptr<base::RefCountedString>& data,
+                                               const std::string& share_path) {
+  if (!m_callback) return;
+  if (data) {
+    DeliverPhotoData(FROM_HERE, id, data);
+    return;
+  }
+  StartRequest(WSWrapper::GetInstance()->GetPhotoOriginal(id, share_path), Original, id, nullptr);
+}
+
+void PhotosOperation::OnGetPhotoDisplay(const UniqueID& id,
+                                        const scoped_refptr<base::RefCountedString>& data) {
+  m_gotReply = true;
+  if (data && data->size() > 0) cache::CacheManager::GetInstance()->SetPhotoDisplay(id, data);
+  DeliverPhotoData(FROM_HERE, id, data);
+}
+
+void PhotosOperation::OnGetPhotoOriginal(const UniqueID& id,
+                                         const scoped_refptr<base::RefCountedString>& data) {
+  m_gotReply = true;
+  if (data && data->size() > 0) cache::CacheManager::GetInstance()->SetPhotoOriginal(id, data);
+  DeliverPhotoData(FROM_HERE, id, data);
+}
+
+void PhotosOperation::DeliverPhotoData(const tracked_objects::Location& from_here,
+                                       const UniqueID& id,
+                                       const scoped_refptr<base::RefCountedString>& data) {
+  // Delivered at most once: afterwards the holder is gone.
+  if (!m_callback || !m_loop) return;
+  PhotoDataCallback* callback = nullptr;
+  if (!m_callback->QueryObject(&callback)) {
+    LOG(ERROR) << "Check failed: m_callback->QueryObject(callback). ";
+    return;
+  }
+  m_loop->PostTask(from_here, NewCallbackTask(callback, id, data));
+  m_callback->Detach();
+  m_callback = nullptr;
+}
+
+// Requests --------------------------------------------------------------------------
+
+void PhotosOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& client,
+                                   PhotosRequestKind kind, const UniqueID& photo_id,
+                                   const scoped_refptr<Protobuf::IdList>& ids) {
+  scoped_refptr<PhotosOperationDelegate> delegate(
+      new PhotosOperationDelegate(this, client.get(), kind, photo_id, ids));
+  m_delegates.push_back(delegate);
+  if (client && kind != ChangeMetadata) client->SetPriority(m_priority);
+  if (!client || !client->Start(delegate.get())) {
+    // A request that can't start is answered as a failed one.
+    delegate->OnCompletedRequest(
+        net::URLRequestStatus(net::URLRequestStatus::FAILED, net::ERR_FAILED), std::string(),
+        base::Time());
+  }
+}
+
+void PhotosOperation::OnDelegateDone(PhotosOperationDelegate* delegate) {
+  for (auto it = m_delegates.begin(); it != m_delegates.end(); ++it) {
+    if (it->get() == delegate) {
+      m_delegates.erase(it);
+      return;
+    }
+  }
+}
+
+void PhotosOperation::OnReplyMessage(PhotosOperationDelegate* delegate,
+                                     const scoped_refptr<google::protobuf::Message>& message) {
+  if (!message) {
+    LOG(ERROR) << "Check failed: message. ";
+    return;
+  }
+  switch (delegate->kind()) {
+    case Thumbnails: {
+      if (!IsType(message, "Protobuf.PhotoEncryptKeyList")) {
+        LOG(ERROR) << "Check failed: message->GetTypeName() == \"Protobuf.PhotoEncryptKeyList\". ";
+        return;
+      }
+      const Protobuf::PhotoEncryptKeyList* keys =
+          static_cast<const Protobuf::PhotoEncryptKeyList*>(message.get());
+      for (int i = 0; i < keys->encryptkeys_size(); ++i) {
+        const Protobuf::PhotoEncryptKey& key = keys->encryptkeys(i);
+        m_keys[UniqueID::FromBytes(key.id())] = new Protobuf::PhotoEncryptKey(key);
+      }
+      break;
+    }
+    case Metadata: {
+      if (!IsType(message, "Protobuf.PhotoList")) {
+        LOG(ERROR) << "Check failed: message->GetTypeName() == \"Protobuf.PhotoList\". ";
+        return;
+      }
+      m_gotReply = true;
+      const Protobuf::PhotoList* photos = static_cast<const Protobuf::PhotoList*>(message.get());
+      for (int i = 0; i < photos->photos_size(); ++i) {
+        cache::CacheManager::GetInstance()->UpdatePhoto(
+            scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(photos->photos(i))));
+      }
+      break;
+    }
+    case Display:
+    case Original:
+    case ChangeMetadata: {
+      if (!IsType(message, "Protobuf.PhotoEncryptKey")) {
+        LOG(ERROR) << "Check failed: message->GetTypeName() == \"Protobuf.PhotoEncryptKey\". ";
+        return;
+      }
+      m_keys[delegate->photo_id()] = new Protobuf::PhotoEncryptKey(
+          *static_cast<const Protobuf::PhotoEncryptKey*>(message.get()));
+      break;
+    }
+  }
+}
+
+void PhotosOperation::OnReplyData(PhotosOperationDelegate* delegate,
+                                  const scoped_refptr<base::RefCountedString>& received) {
+  scoped_refptr<base::RefCountedString> data = received;
+  switch (delegate->kind()) {
+    case Thumbnails: {
+      // Without a sector there is no photo to name; the request's
+      // completion answers the ids that got nothing.
+      if (delegate->sector_name().empty()) return;
+      std::string bytes = DecodeHexPrefix(delegate->sector_name());
+      if (bytes.size() < 16) {
+        LOG(ERROR) << "A thumbnail sector names no photo: " << delegate->sector_name();
+        return;
+      }
+      UniqueID id = UniqueID::FromBytes(bytes.data(), 16);
+      if (data && !DecryptPhotoData(id, &data)) data = nullptr;
+      delegate->MarkAnswered(id);
+      OnGetThumbnail(id, data);
+      break;
+    }
+    case Display:
+      if (data && !DecryptPhotoData(delegate->photo_id(), &data)) data = nullptr;
+      OnGetPhotoDisplay(delegate->photo_id(), data);
+      break;
+    case Original:
+      if (data && !DecryptPhotoData(delegate->photo_id(), &data)) data = nullptr;
+      OnGetPhotoOriginal(delegate->photo_id(), data);
+      break;
+    case Metadata:
+      break;
+    case ChangeMetadata:
+      m_gotReply = true;
+      break;
+  }
+}
+
+void PhotosOperation::OnRequestCompleted(PhotosOperationDelegate* delegate,
+                                         const net::URLRequestStatus& status) {
+  if (delegate->kind() == Thumbnails) {
+    // Every id of the request that got no thumbnail is answered without
+    // one, so that the caller stops waiting for it.
+    const scoped_refptr<Protobuf::IdList>& ids = delegate->ids();
+    for (int i = 0; ids && i < ids->id_size(); ++i) {
+      UniqueID id = UniqueID::FromBytes(ids->id(i));
+      if (delegate->MarkAnswered(id)) OnGetThumbnail(id, nullptr);
+    }
+    return;
+  }
+  if (m_gotReply) return;
+  bool original = delegate->kind() == Original;
+  if (delegate->status() == 200) {
+    if (!original) {
+      OnReplyData(delegate, nullptr);
+      return;
+    }
+    NotifyGetPhotoOriginalError(delegate->photo_id(), 6);
+  }
+  if (original && !status.is_success() && status.status() != net::URLRequestStatus::CANCELED)
+    NotifyGetPhotoOriginalError(delegate->photo_id(), 5);
+  OnReplyData(delegate, nullptr);
+}
+
+bool PhotosOperation::DecryptPhotoData(const UniqueID& id,
+                                       scoped_refptr<base::RefCountedString>* data) {
+  auto found = m_keys.find(id);
+  if (found == m_keys.end() || !found->second) return true;  // sent in the clear
+  std::string raw_key;
+  if (!base::Base64Decode(found->second->encryptkey(), &raw_key) || raw_key.size() != 16) {
+    LOG(ERROR) << "The key of photo " << id << " is not a 16-byte Base64 key.";
+    return false;
+  }
+  scoped_refptr<TransferEncryptor> encryptor(new TransferEncryptor);
+  std::string plain;
+  if (!encryptor->InitWithRawKey(raw_key) || !encryptor->Decrypt((*data)->data(), &plain)) {
+    LOG(ERROR) << "Check failed: false. " << "解密失败";
+    return false;
+  }
+  *data = base::RefCountedString::TakeString(&plain);
+  return true;
+}
+
+void PhotosOperation::NotifyDownloadProgress(const UniqueID& id, uint64 received,
+                                             uint64 expected) {
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyDownloadProgress, id,
+                                received, expected);
+}
+
+void PhotosOperation::NotifyGetPhotoOriginalError(const UniqueID& id, int32 code) {
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyGetPhotoOriginalError, id,
+                                code);
+}
+
+// PhotosOperationDelegate ----------------------------------------------------------
+
+PhotosOperationDelegate::PhotosOperationDelegate(PhotosOperation* operation,
+                                                 Transfer::WSClient* client,
+                                                 PhotosOperation::PhotosRequestKind kind,
+                                                 const UniqueID& photo_id,
+                                                 const scoped_refptr<Protobuf::IdList>& ids)
+    : m_operation(operation),
+      m_client(client),
+      m_kind(kind),
+      m_status(0),
+      m_expectedLength(0),
+      m_photoId(photo_id),
+      m_ids(ids) {}
+
+PhotosOperationDelegate::~PhotosOperationDelegate() { Detach(); }
+
+void PhotosOperationDelegate::Detach() {
+  scoped_refptr<Transfer::WSClient> client;
+  client.swap(m_client);
+  if (client) {
+    client->Cancel();
+    client->DetachDelegate();
+  }
+  m_operation = nullptr;
+}
+
+void PhotosOperationDelegate::OnReceivedResponse(const Transfer::ResourceResponseInfo& info) {
+  m_status = info.response_code();
+  m_contentType = info.mime_type;
+}
+
+void PhotosOperationDelegate::OnReceivedMessage(
+    const std::string& name, const scoped_refptr<google::protobuf::Message>& message) {
+  if (m_operation) m_operation->OnReplyMessage(this, message);
+}
+
+void PhotosOperationDelegate::OnReceivedSertor(const std::string& name,
+                                               const std::string& content_type, int32 length) {
+  m_sectorName = name;
+  m_contentType = content_type;
+  m_expectedLength = length;
+  m_data = new base::RefCountedString;
+}
+
+void PhotosOperationDelegate::OnRawdataCompleted(std::string name) {
+  scoped_refptr<PhotosOperationDelegate> self(this);
+  scoped_refptr<base::RefCountedString> data;
+  data.swap(m_data);
+  if (m_operation) m_operation->OnReplyData(this, data);
+}
+
+void PhotosOperationDelegate::OnReceivedData(const char* bytes, int32 length) {
+  if (!m_data) m_data = new base::RefCountedString;
+  if (m_status != 200 || length <= 0) return;
+  m_data->data().append(bytes, static_cast<size_t>(length));
+  if (m_kind == PhotosOperation::Original && m_operation) {
+    m_operation->NotifyDownloadProgress(m_photoId, static_cast<uint64>(m_data->size()),
+                                        static_cast<uint64>(m_expectedLength));
+  }
+}
+
+void PhotosOperationDelegate::OnReceivedWrongData() {
+  scoped_refptr<PhotosOperationDelegate> self(this);
+  if (!m_operation) return;
+  m_operation->OnReplyData(this, nullptr);
+  if (m_kind == PhotosOperation::Original && m_operation)
+    m_operation->NotifyGetPhotoOriginalError(m_photoId, 6);
+}
+
+void PhotosOperationDelegate::OnCompletedRequest(const net::URLRequestStatus& status,
+                                                 const std::string& security_info,
+                                                 const base::Time& completion_time) {
+  scoped_refptr<PhotosOperationDelegate> self(this);
+  if (m_sectorName.empty() && m_operation) {
+    // A plain reply: its body is the data, unless it broke off.
+    scoped_refptr<base::RefCountedString> data;
+    if (status.is_success()) data = m_data;
+    m_operation->OnReplyData(this, data);
+  }
+  m_data = nullptr;
+  m_client = nullptr;
+  scoped_refptr<PhotosOperation> operation;
+  operation.swap(m_operation);
+  if (!operation) return;
+  operation->OnRequestCompleted(this, status);
+  operation->OnDelegateDone(this);
+}
+
+void PhotosOperationDelegate::OnSSLCertificateError(Transfer::SSLErrorHandler* handler) {
+  LOG(ERROR) << "Check failed: false. ";
+}
+
+}  // namespace Brindle

@@ -1,0 +1,577 @@
+#include "core/SyncAlbums.h"
+
+#include <algorithm>
+
+#include "base/logging.h"
+#include "base/message_loop.h"
+#include "core/AccountManager.h"
+#include "core/EventNotification.h"
+#include "core/SyncManager.h"
+#include "core/WSWrapper.h"
+
+namespace Brindle {
+
+namespace {
+
+// A posting location named after the step that posts.
+#define SYNC_LOCATION(name) ::tracked_objects::Location(name, __FILE__, __LINE__)
+
+using sync_internal::NewRunCallback;
+using sync_internal::NewRunStep;
+
+template <class Method, class... Args>
+Task* NewNotification(Method method, Args&&... args) {
+  return NewRunnableMethod(EventNotification::GetInstance(), method, std::forward<Args>(args)...);
+}
+
+std::vector<UniqueID> AlbumIds(const Protobuf::CollectionList& list) {
+  std::vector<UniqueID> ids;
+  ids.reserve(list.collection_size());
+  for (const Protobuf::Collection& album : list.collection())
+    ids.push_back(UniqueID::FromBytes(album.id()));
+  return ids;
+}
+
+std::vector<UniqueID> PhotoIds(const Protobuf::IdList& list) {
+  std::vector<UniqueID> ids;
+  ids.reserve(list.id_size());
+  for (const std::string& id : list.id()) ids.push_back(UniqueID::FromBytes(id));
+  return ids;
+}
+
+// Whether an album of |type| is judged in the external pass.
+bool IsExternalType(int type) { return type >= Protobuf::LINKED_IN; }
+
+}  // namespace
+
+SyncAlbums::SyncAlbums()
+    : m_albumListCompared(false),
+      m_changedPhotosDone(false),
+      m_albumPhotosDone(false),
+      m_detailsDone(false),
+      m_running(false),
+      m_externalPass(false),
+      m_contactsDone(false),
+      m_curAlbumId(UniqueID::Unset()),
+      m_ended(false),
+      m_failed(false),
+      m_alive(std::make_shared<SyncAlbums*>(this)) {}
+
+SyncAlbums::~SyncAlbums() {
+  *m_alive = nullptr;
+  m_alive.reset();
+  ReleaseRequests();
+  // Held notifications of a run deleted before it ended are dropped with it.
+}
+
+cache::CacheManager* SyncAlbums::cache() const { return cache::CacheManager::GetInstance(); }
+
+// Requests --------------------------------------------------------------------
+
+// static
+const char* SyncAlbums::ExpectedReplyType(int kind) {
+  switch (kind) {
+    case REQUEST_ALBUM_LIST:
+      return "Protobuf.CollectionList";
+    case REQUEST_ALBUM_PHOTOS:
+      return "Protobuf.IdList";
+    case REQUEST_CHANGED_PHOTOS:
+    case REQUEST_PHOTO_METADATA:
+      return "Protobuf.PhotoList";
+    case REQUEST_ALBUM_SHARERS:
+      return "Protobuf.ShareToList";
+    case REQUEST_CONTACTS:
+      return "Protobuf.ContactList";
+  }
+  return "";
+}
+
+void SyncAlbums::SendRequest(const scoped_refptr<Transfer::WSClient>& client,
+                             SyncRequestKind kind) {
+  if (!client.get()) {
+    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::SendRequest"), &SyncAlbums::OnStartFailed);
+    return;
+  }
+  scoped_refptr<SyncAlbumsDelegate> delegate(new SyncAlbumsDelegate(this, kind));
+  delegate->set_client(client);
+  m_syncRequests.push_back(delegate);
+  if (!client->Start(delegate.get())) {
+    // The transport cannot send it: waiting for its reply would wait forever.
+    LOG(ERROR) << "request " << kind << " could not start";
+    delegate->set_client(nullptr);
+    delegate->Detach();
+    m_syncRequests.pop_back();
+    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::SendRequest"), &SyncAlbums::OnStartFailed);
+  }
+}
+
+void SyncAlbums::ReleaseRequests() {
+  std::vector<scoped_refptr<SyncAlbumsDelegate> > requests;
+  requests.swap(m_syncRequests);
+  for (const scoped_refptr<SyncAlbumsDelegate>& delegate : requests) delegate->Detach();
+  // Releasing the last references cancels the requests still running.
+}
+
+void SyncAlbums::ReleaseMessages() {
+  m_serverAlbumList = nullptr;
+  m_cachedAlbumList = nullptr;
+  m_serverPhotoList = nullptr;
+  m_cachedPhotoList = nullptr;
+  m_shareToList = nullptr;
+}
+
+void SyncAlbums::PostStep(const tracked_objects::Location& from_here,
+                          void (SyncAlbums::*step)()) {
+  MessageLoop::current()->PostTask(from_here, NewRunStep<SyncAlbums>(m_alive, step));
+}
+
+void SyncAlbums::PostNotification(const tracked_objects::Location& from_here, Task* task) {
+  m_pendingNotifications.Post(from_here, task, m_changedPhotosDone);
+}
+
+void SyncAlbums::HandleReply(int kind, const scoped_refptr<google::protobuf::Message>& message) {
+  if (m_ended) return;
+  switch (kind) {
+    case REQUEST_ALBUM_LIST:
+      OnGetServerAlbumList(static_cast<Protobuf::CollectionList*>(message.get()));
+      break;
+    case REQUEST_ALBUM_PHOTOS:
+      OnGetAlbumPhotoList(static_cast<Protobuf::IdList*>(message.get()));
+      break;
+    case REQUEST_CHANGED_PHOTOS:
+      OnGetChangedPhotoList(static_cast<Protobuf::PhotoList*>(message.get()));
+      break;
+    case REQUEST_ALBUM_SHARERS:
+      OnGetAlbumShareList(static_cast<Protobuf::ShareToList*>(message.get()));
+      break;
+    case REQUEST_PHOTO_METADATA:
+      OnGetPhotoMetadatas(static_cast<Protobuf::PhotoList*>(message.get()));
+      break;
+    case REQUEST_CONTACTS:
+      OnGetContactList(static_cast<Protobuf::ContactList*>(message.get()));
+      break;
+  }
+}
+
+void SyncAlbums::RequestDone(SyncAlbumsDelegate* delegate) {
+  auto it = std::find_if(m_syncRequests.begin(), m_syncRequests.end(),
+                         [delegate](const scoped_refptr<SyncAlbumsDelegate>& entry) {
+                           return entry.get() == delegate;
+                         });
+  CHECK(it != m_syncRequests.end());
+  if (it != m_syncRequests.end()) m_syncRequests.erase(it);
+}
+
+void SyncAlbums::RequestFailed(SyncAlbumsDelegate* delegate) {
+  if (m_ended) return;
+  LOG(ERROR) << "request " << delegate->kind() << " failed (HTTP "
+             << delegate->http_status() << ")";
+  EndWithFailure();
+}
+
+void SyncAlbums::OnStartFailed() {
+  if (m_ended) return;
+  EndWithFailure();
+}
+
+void SyncAlbums::EndWithFailure() {
+  m_ended = true;
+  m_failed = true;
+  m_running = false;
+  ReleaseRequests();
+  ReleaseMessages();
+  m_syncAlbums.clear();
+  m_photoChanges.clear();
+  m_curAlbum = nullptr;
+  // What the cache was given stays; the GUI hears of it before the failure.
+  m_pendingNotifications.Flush();
+  SyncManager::GetInstance()->OnSyncError();
+  // The manager may delete the run from now on.
+}
+
+// The run ------------------------------------------------------------------------
+
+void SyncAlbums::Start() {
+  if (m_running || m_ended) return;
+
+  Protobuf::Contact contact;
+  contact.set_ownerid(g_currentUserId.load());
+  SendRequest(WSWrapper::GetInstance()->GetContacts(contact), REQUEST_CONTACTS);
+
+  m_running = true;
+  m_albumListCompared = false;
+  m_changedPhotosDone = false;
+  m_externalPass = false;
+  m_contactsDone = false;
+  m_detailsDone = false;
+  ReleaseMessages();
+
+  cache()->GetPhotoTimestamp(NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetPhotoTimestamp));
+  RequestAlbumLists();
+}
+
+void SyncAlbums::RequestAlbumLists() {
+  WSWrapper* factory = WSWrapper::GetInstance();
+  SendRequest(m_externalPass ? factory->GetExternalAlbums() : factory->GetAlbums(),
+              REQUEST_ALBUM_LIST);
+  cache()->GetAllCollection(
+      NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetCachedAlbumList));
+}
+
+void SyncAlbums::OnGetPhotoTimestamp(int64 timestamp) {
+  if (m_ended) return;
+  WSWrapper* factory = WSWrapper::GetInstance();
+  SendRequest(m_externalPass ? factory->GetChangedExternalPhotos(timestamp)
+                             : factory->GetChangedPhotos(timestamp),
+              REQUEST_CHANGED_PHOTOS);
+}
+
+void SyncAlbums::OnGetServerAlbumList(const scoped_refptr<Protobuf::CollectionList>& albums) {
+  if (m_ended) return;
+  m_serverAlbumList = albums;
+  if (m_cachedAlbumList.get()) CompareAlbumList();
+}
+
+void SyncAlbums::OnGetCachedAlbumList(const scoped_refptr<Protobuf::CollectionList>& albums) {
+  if (m_ended) return;
+  m_cachedAlbumList = sync_internal::OrEmpty(albums);
+  if (m_serverAlbumList.get()) CompareAlbumList();
+}
+
+void SyncAlbums::CompareAlbumList() {
+  const Protobuf::CollectionList* server_list = m_serverAlbumList.get();
+  const Protobuf::CollectionList* cached_list = m_cachedAlbumList.get();
+  CHECK(server_list && cached_list);
+  if (!server_list || !cached_list) return;
+
+  sync_internal::IdMerge merge = sync_internal::MergeIdLists(AlbumIds(*server_list),
+                                                             AlbumIds(*cached_list));
+  for (const auto& pair : merge.common) {
+    const Protobuf::Collection& server = server_list->collection(pair.first);
+    const Protobuf::Collection& cached = cached_list->collection(pair.second);
+    if (server.last_modify() != cached.last_modify())
+      m_syncAlbums.emplace_back(new Protobuf::Collection(server), SYNC_MODIFY);
+  }
+  for (size_t index : merge.cached_only) {
+    const Protobuf::Collection& cached = cached_list->collection(index);
+    if (IsExternalType(cached.type()) != m_externalPass) continue;  // the other pass's album
+    bool local_only = cached.GetExtension(Protobuf::CollectionExtend::not_upload);
+    m_syncAlbums.emplace_back(new Protobuf::Collection(cached),
+                              local_only ? SYNC_KEEP : SYNC_REMOVE);
+  }
+  std::vector<size_t> server_only = merge.server_only;
+  std::sort(server_only.begin(), server_only.end());  // the service's order
+  for (size_t index : server_only)
+    m_syncAlbums.emplace_back(new Protobuf::Collection(server_list->collection(index)), SYNC_ADD);
+
+  m_serverAlbumList = nullptr;
+  m_cachedAlbumList = nullptr;
+  m_albumListCompared = true;
+  if (m_changedPhotosDone) SyncNextAlbumDetail();
+}
+
+void SyncAlbums::OnGetChangedPhotoList(const scoped_refptr<Protobuf::PhotoList>& photoList) {
+  if (m_ended) return;
+  CHECK(photoList);
+  scoped_refptr<Protobuf::PhotoList> list = sync_internal::OrEmpty(photoList);
+
+  int64 latest = -1;
+  for (const Protobuf::Photo& photo : list->photos()) {
+    cache()->UpdatePhoto(new Protobuf::Photo(photo));
+    latest = std::max<int64>(latest, photo.lastmodify());
+  }
+  m_changedPhotosDone = true;
+  // The gate is open: what was held goes out now, not with a later notice.
+  m_pendingNotifications.Flush();
+  for (const Protobuf::Photo& photo : list->photos()) {
+    scoped_refptr<Protobuf::Photo> copy(new Protobuf::Photo(photo));
+    PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::OnGetChangedPhotoList"),
+                     NewNotification(&EventNotification::NotifyPhotoChanged, copy));
+  }
+  if (latest > 0) {
+    if (m_externalPass)
+      cache()->SetSharedPhotoTimestamp(latest);
+    else
+      cache()->SetPhotoTimestamp(latest);
+  }
+  if (m_albumListCompared) SyncNextAlbumDetail();
+}
+
+void SyncAlbums::OnGetContactList(const scoped_refptr<Protobuf::ContactList>& contacts) {
+  if (m_ended) return;
+  m_contactsDone = true;
+  scoped_refptr<Protobuf::ContactList> list = sync_internal::OrEmpty(contacts);
+  cache()->RemoveAllNewContacts();
+  for (const Protobuf::Contact& contact : list->contacts())
+    cache()->AddNewContact(new Protobuf::Contact(contact));
+  PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::OnGetContactList"),
+                   NewNotification(&EventNotification::NotifyContactList, list));
+  if (m_changedPhotosDone && m_detailsDone)
+    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::OnGetContactList"), &SyncAlbums::FinishPass);
+}
+
+void SyncAlbums::FinishPass() {
+  if (m_ended) return;
+  ReleaseMessages();
+  m_syncAlbums.clear();
+  m_photoChanges.clear();
+  ReleaseRequests();
+  // Nothing of this pass stays held.
+  m_pendingNotifications.Flush();
+
+  if (!m_externalPass) {
+    m_albumListCompared = false;
+    m_changedPhotosDone = false;
+    m_detailsDone = false;
+    m_externalPass = true;
+    RequestAlbumLists();
+    cache()->GetSharedPhotoTimestamp(
+        NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetPhotoTimestamp));
+    return;
+  }
+
+  cache()->DeleteAllNotrefPhotos();
+  m_running = false;
+  m_externalPass = false;
+  m_contactsDone = false;
+  m_ended = true;
+  SyncManager::GetInstance()->OnSyncCompleted();
+  // The manager may delete the run from now on.
+}
+
+// The album queue -----------------------------------------------------------------
+
+void SyncAlbums::SyncNextAlbumDetail() {
+  if (m_ended) return;
+  m_serverPhotoList = nullptr;
+  m_cachedPhotoList = nullptr;
+  m_shareToList = nullptr;
+  m_albumPhotosDone = false;
+
+  if (m_syncAlbums.empty()) {
+    m_detailsDone = true;
+    if (m_contactsDone)
+      PostStep(SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"), &SyncAlbums::FinishPass);
+    return;
+  }
+
+  scoped_refptr<Protobuf::Collection> album = m_syncAlbums.front().first;
+  UniqueID id = UniqueID::FromBytes(album->id());
+  WSWrapper* factory = WSWrapper::GetInstance();
+  switch (m_syncAlbums.front().second) {
+    case SYNC_ADD:
+      SendRequest(factory->GetAlbumPhotos(id, album->shared_path()), REQUEST_ALBUM_PHOTOS);
+      m_curAlbumId = id;
+      m_albumPhotosDone = false;
+      m_curAlbum = album;
+      if (album->type() == Protobuf::LINKED_OUT) {
+        SendRequest(factory->GetAlbumSharers(id), REQUEST_ALBUM_SHARERS);
+        m_shareToList = nullptr;
+      } else {
+        m_shareToList = new Protobuf::ShareToList;
+      }
+      m_cachedPhotoList = new Protobuf::IdList;  // the cache holds none of its photos
+      m_serverPhotoList = nullptr;
+      break;
+
+    case SYNC_MODIFY:
+      m_cachedPhotoList = nullptr;
+      m_serverPhotoList = nullptr;
+      m_albumPhotosDone = false;
+      SendRequest(factory->GetAlbumPhotos(id, album->shared_path()), REQUEST_ALBUM_PHOTOS);
+      m_curAlbumId = id;
+      m_curAlbum = album;
+      cache()->GetCollectionPhotoList(
+          id, NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetCachedPhotoList));
+      if (album->type() == Protobuf::LINKED_OUT) {
+        SendRequest(factory->GetAlbumSharers(id), REQUEST_ALBUM_SHARERS);
+        m_shareToList = nullptr;
+      } else {
+        // The cache forgets a share list the album no longer has.
+        m_shareToList = new Protobuf::ShareToList;
+        cache()->SetCollectionSharedList(id, m_shareToList);
+      }
+      break;
+
+    case SYNC_REMOVE:
+      m_serverPhotoList = new Protobuf::IdList;
+      m_shareToList = new Protobuf::ShareToList;
+      m_cachedPhotoList = nullptr;
+      m_albumPhotosDone = false;
+      m_curAlbum = album;
+      m_curAlbumId = id;
+      cache()->GetCollectionPhotoList(
+          id, NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetCachedPhotoList));
+      break;
+
+    case SYNC_KEEP:
+    default:
+      m_syncAlbums.pop_front();
+      PostStep(SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"),
+               &SyncAlbums::SyncNextAlbumDetail);
+      break;
+  }
+}
+
+void SyncAlbums::OnGetAlbumPhotoList(const scoped_refptr<Protobuf::IdList>& ids) {
+  if (m_ended) return;
+  auto it = m_syncAlbums.begin();
+  CHECK(it != m_syncAlbums.end());
+  if (it == m_syncAlbums.end()) return;
+  m_serverPhotoList = sync_internal::OrEmpty(ids);
+  if (m_cachedPhotoList.get()) ComparePhotoList();
+}
+
+void SyncAlbums::OnGetCachedPhotoList(const UniqueID& album,
+                                      const scoped_refptr<Protobuf::IdList>& ids) {
+  if (m_ended) return;
+  if (album != m_curAlbumId || m_syncAlbums.empty()) return;  // not the album being worked
+  m_cachedPhotoList = sync_internal::OrEmpty(ids);
+  if (m_serverPhotoList.get()) ComparePhotoList();
+}
+
+void SyncAlbums::ComparePhotoList() {
+  m_photoChanges.clear();
+  bool fetch = false;
+
+  sync_internal::IdMerge merge =
+      sync_internal::MergeIdLists(PhotoIds(*m_serverPhotoList), PhotoIds(*m_cachedPhotoList));
+  for (size_t index : merge.cached_only)
+    m_photoChanges.emplace_back(SYNC_REMOVE, UniqueID::FromBytes(m_cachedPhotoList->id(index)));
+  std::vector<size_t> server_only = merge.server_only;
+  std::sort(server_only.begin(), server_only.end());  // the service's order
+  for (size_t index : server_only) {
+    m_photoChanges.emplace_back(SYNC_ADD, UniqueID::FromBytes(m_serverPhotoList->id(index)));
+    fetch = true;
+  }
+
+  CHECK(!m_syncAlbums.empty());
+  if (m_syncAlbums.empty()) return;
+  AlbumEntry entry = m_syncAlbums.front();
+  scoped_refptr<Protobuf::Collection> album = entry.first;
+  if (entry.second == SYNC_ADD || entry.second == SYNC_MODIFY) {
+    // The record is complete before the cache and the GUI get it.
+    if (album->type() == Protobuf::LINKED_OUT && m_shareToList.get())
+      album->SetExtension(Protobuf::CollectionExtend::shared_count, m_shareToList->share_to_size());
+    fetch = true;
+    if (entry.second == SYNC_ADD) {
+      cache()->AppendCollection(album, nullptr);
+      PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
+                       NewNotification(&EventNotification::NotifyAlbumAdded, album));
+    } else {
+      cache()->UpdateCollection(album);
+      PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
+                       NewNotification(&EventNotification::NotifyAlbumChanged,
+                                       UniqueID::FromBytes(album->id()), album));
+    }
+  }
+  m_curAlbum = album;
+  m_syncAlbums.pop_front();
+
+  ApplyPhotoChanges();
+
+  if (fetch) {
+    GetNotExistPhotos();
+    return;
+  }
+  // An album gone from the service: its pairs went above, the album goes now.
+  if (m_shareToList.get())
+    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
+             &SyncAlbums::SyncNextAlbumDetail);
+  m_albumPhotosDone = true;
+  cache()->DeleteCollection(m_curAlbumId, true);
+  PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
+                   NewNotification(&EventNotification::NotifyAlbumDeleted, m_curAlbumId));
+}
+
+void SyncAlbums::ApplyPhotoChanges() {
+  scoped_refptr<Protobuf::IdList> removed(new Protobuf::IdList);
+  for (const PhotoChange& change : m_photoChanges) {
+    if (change.first == SYNC_ADD)
+      cache()->AppendPhotoToCollection(m_curAlbumId, change.second, nullptr);
+    else if (change.first == SYNC_REMOVE)
+      removed->add_id(change.second.ToBytes());
+  }
+  if (removed->id_size() > 0) cache()->DeletePhotoFromCollection(m_curAlbumId, removed, true);
+}
+
+void SyncAlbums::GetNotExistPhotos() {
+  scoped_refptr<cache::CacheManager::UniqueIDList> added(new cache::CacheManager::UniqueIDList);
+  for (const PhotoChange& change : m_photoChanges) {
+    if (change.first == SYNC_ADD) added->data.push_back(change.second);
+  }
+  if (!added->data.empty()) {
+    cache()->GetNotExistPhotos(
+        added, NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetNotExistPhotos));
+    return;
+  }
+  FinishAlbumPhotos();
+}
+
+void SyncAlbums::FinishAlbumPhotos() {
+  if (m_shareToList.get())
+    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::GetNotExistPhotos"),
+             &SyncAlbums::SyncNextAlbumDetail);
+  m_albumPhotosDone = true;
+  NotifyPhotoList();
+}
+
+void SyncAlbums::OnGetNotExistPhotos(
+    const scoped_refptr<cache::CacheManager::UniqueIDList>& ids) {
+  if (m_ended) return;
+  if (ids.get() && !ids->data.empty()) {
+    scoped_refptr<Protobuf::IdList> body(new Protobuf::IdList);
+    for (const UniqueID& id : ids->data) body->add_id(id.ToBytes());
+    std::string path = m_curAlbum.get() ? m_curAlbum->shared_path() : std::string();
+    SendRequest(WSWrapper::GetInstance()->GetPhotoMetadata(body.get(), path),
+                REQUEST_PHOTO_METADATA);
+    return;
+  }
+  FinishAlbumPhotos();
+}
+
+void SyncAlbums::OnGetPhotoMetadatas(const scoped_refptr<Protobuf::PhotoList>& photoList) {
+  if (m_ended) return;
+  CHECK(photoList);
+  FinishAlbumPhotos();
+  if (!photoList.get()) return;
+  for (const Protobuf::Photo& photo : photoList->photos()) {
+    cache()->UpdatePhoto(new Protobuf::Photo(photo));
+    scoped_refptr<Protobuf::Photo> copy(new Protobuf::Photo(photo));
+    PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::OnGetPhotoMetadatas"),
+                     NewNotification(&EventNotification::NotifyPhotoChanged, copy));
+  }
+}
+
+void SyncAlbums::NotifyPhotoList() {
+  for (const PhotoChange& change : m_photoChanges) {
+    if (change.first == SYNC_ADD) {
+      PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::NotifyPhotoList"),
+                       NewNotification(&EventNotification::NotifyAlbumPhotosAdded, m_curAlbumId,
+                                       change.second));
+    } else if (change.first == SYNC_REMOVE) {
+      PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::NotifyPhotoList"),
+                       NewNotification(&EventNotification::NotifyAlbumPhotosRemoved,
+                                       m_curAlbumId, change.second));
+    }
+  }
+}
+
+void SyncAlbums::OnGetAlbumShareList(const scoped_refptr<Protobuf::ShareToList>& shareList) {
+  if (m_ended) return;
+  scoped_refptr<Protobuf::ShareToList> list =
+      sync_internal::OrEmpty(shareList);
+  UniqueID album = UniqueID::FromBytes(list->id());
+  if (m_serverPhotoList.get() && m_cachedPhotoList.get()) {
+    if (m_albumPhotosDone)
+      PostStep(SYNC_LOCATION("Brindle::SyncAlbums::OnGetAlbumShareList"),
+               &SyncAlbums::SyncNextAlbumDetail);
+    PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::OnGetAlbumShareList"),
+                     NewNotification(&EventNotification::NotifyAlbumSharedCount, album,
+                                     static_cast<int32>(list->share_to_size())));
+  }
+  m_shareToList = list;
+  if (list->share_to_size() > 0) cache()->SetCollectionSharedList(album, list);
+}
+
+}  // namespace Brindle

@@ -1,0 +1,149 @@
+#ifndef CORE_SYNCALBUMS_H_
+#define CORE_SYNCALBUMS_H_
+
+#include <list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/basictypes.h"
+#include "base/ref_counted.h"
+#include "core/CacheManager.h"
+#include "core/proto/message_ref.h"
+#include "core/sync_common.h"
+#include "core/unique_id.h"
+
+namespace Brindle {
+
+class SyncAlbums;
+typedef sync_internal::SyncRequestDelegate<SyncAlbums> SyncAlbumsDelegate;
+
+// One album synchronisation run. The sync manager makes one per
+// synchronisation on the Worker thread and calls Start at once; everything of
+// the run happens on the Worker thread.
+//
+// A run has two passes. The own pass compares the service's album list with
+// the cached albums and fetches the photos changed since "PhotoTimestamp";
+// the external pass does the same with the albums others share with the user
+// and "SharedPhotoTimestamp". Each pass queues the albums that differ and
+// works them one at a time: the album's photo ids on the service and in the
+// cache, its share list when the user shares it out, and the records of the
+// photos the cache lacks. After the external pass the photos no album holds
+// any more leave the cache and the manager is told (OnSyncCompleted).
+//
+// The GUI hears every change through the event hub. Notifications made before
+// a pass has stored its changed photos are held and go out, in order, as soon
+// as those photos are stored, or at the end of the pass.
+//
+// A request that fails ends the run: its other requests are cancelled, held
+// notifications go out and the manager is told once (OnSyncError). A run
+// that ended does nothing more; it may be deleted at any time on the Worker
+// thread (cache answers and posted steps that arrive later are dropped).
+class SyncAlbums {
+ public:
+  // Request kinds of a run.
+  enum SyncRequestKind {
+    REQUEST_ALBUM_LIST = 0,
+    REQUEST_ALBUM_PHOTOS = 1,
+    REQUEST_CHANGED_PHOTOS = 2,
+    REQUEST_ALBUM_SHARERS = 3,
+    REQUEST_PHOTO_METADATA = 5,
+    REQUEST_CONTACTS = 6,
+  };
+
+  SyncAlbums();
+  ~SyncAlbums();
+
+  // Begins the run (once).
+  void Start();
+
+  // Whether the run has been started and has not ended.
+  bool running() const { return m_running; }
+  // Whether the run ended, completed or failed.
+  bool ended() const { return m_ended; }
+  bool failed() const { return m_failed; }
+
+  // Reply handlers.
+  void OnGetContactList(const scoped_refptr<Protobuf::ContactList>& contacts);
+  void OnGetChangedPhotoList(const scoped_refptr<Protobuf::PhotoList>& photoList);
+  void OnGetServerAlbumList(const scoped_refptr<Protobuf::CollectionList>& albums);
+  void OnGetAlbumPhotoList(const scoped_refptr<Protobuf::IdList>& ids);
+  void OnGetAlbumShareList(const scoped_refptr<Protobuf::ShareToList>& shareList);
+  void OnGetPhotoMetadatas(const scoped_refptr<Protobuf::PhotoList>& photoList);
+
+  // Cache answers.
+  void OnGetPhotoTimestamp(int64 timestamp);
+  void OnGetCachedAlbumList(const scoped_refptr<Protobuf::CollectionList>& albums);
+  void OnGetCachedPhotoList(const UniqueID& album, const scoped_refptr<Protobuf::IdList>& ids);
+  void OnGetNotExistPhotos(const scoped_refptr<cache::CacheManager::UniqueIDList>& ids);
+
+  // The reply delegates' calls.
+  static const char* ExpectedReplyType(int kind);
+  void HandleReply(int kind, const scoped_refptr<google::protobuf::Message>& message);
+  void RequestDone(SyncAlbumsDelegate* delegate);
+  void RequestFailed(SyncAlbumsDelegate* delegate);
+
+ private:
+  typedef std::pair<scoped_refptr<Protobuf::Collection>, SyncKind> AlbumEntry;
+  typedef std::pair<SyncKind, UniqueID> PhotoChange;
+
+  // Steps.
+  void CompareAlbumList();
+  void FinishPass();
+  void SyncNextAlbumDetail();
+  void ComparePhotoList();
+  void ApplyPhotoChanges();
+  void GetNotExistPhotos();
+  void NotifyPhotoList();
+  // Sends the album list and cached list requests of the current pass.
+  void RequestAlbumLists();
+  // The photo work of the current album is done: the next album follows
+  // when its share list is known too, and the GUI hears of its photos.
+  void FinishAlbumPhotos();
+  // The transport could not start a request.
+  void OnStartFailed();
+  // Ends the run after a failure.
+  void EndWithFailure();
+
+  // Sends a request of |kind| made by the request factory.
+  void SendRequest(const scoped_refptr<Transfer::WSClient>& client, SyncRequestKind kind);
+  // Posts |step| to the Worker loop.
+  void PostStep(const tracked_objects::Location& from_here, void (SyncAlbums::*step)());
+  // Sends a notification to the GUI through the gate.
+  void PostNotification(const tracked_objects::Location& from_here, Task* task);
+  // Releases every outstanding request (cancelling it).
+  void ReleaseRequests();
+  void ReleaseMessages();
+  cache::CacheManager* cache() const;
+
+  std::vector<scoped_refptr<SyncAlbumsDelegate> > m_syncRequests;
+  bool m_albumListCompared;
+  bool m_changedPhotosDone;
+  bool m_albumPhotosDone;
+  bool m_detailsDone;
+  bool m_running;
+  bool m_externalPass;
+  bool m_contactsDone;
+  scoped_refptr<Protobuf::CollectionList> m_serverAlbumList;
+  scoped_refptr<Protobuf::CollectionList> m_cachedAlbumList;
+  scoped_refptr<Protobuf::IdList> m_serverPhotoList;
+  scoped_refptr<Protobuf::IdList> m_cachedPhotoList;
+  scoped_refptr<Protobuf::ShareToList> m_shareToList;
+  std::list<AlbumEntry> m_syncAlbums;
+  scoped_refptr<Protobuf::Collection> m_curAlbum;
+  std::list<PhotoChange> m_photoChanges;
+  UniqueID m_curAlbumId;
+  sync_internal::NotificationGate m_pendingNotifications;
+
+  // The run ended (completed or failed); nothing of it runs any more.
+  bool m_ended;
+  bool m_failed;
+  // Lets cache answers and posted steps know whether the run still lives.
+  sync_internal::RunToken<SyncAlbums> m_alive;
+
+  DISALLOW_COPY_AND_ASSIGN(SyncAlbums);
+};
+
+}  // namespace Brindle
+
+#endif  // CORE_SYNCALBUMS_H_

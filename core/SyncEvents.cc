@@ -1,0 +1,425 @@
+#include "core/SyncEvents.h"
+
+#include <algorithm>
+
+#include "base/logging.h"
+#include "base/message_loop.h"
+#include "core/EventNotification.h"
+#include "core/PhotoImporter.h"
+#include "core/SyncManager.h"
+#include "core/WSWrapper.h"
+
+namespace Brindle {
+
+namespace {
+
+#define SYNC_LOCATION(name) ::tracked_objects::Location(name, __FILE__, __LINE__)
+
+using sync_internal::NewRunCallback;
+using sync_internal::NewRunStep;
+
+std::vector<UniqueID> CollectionIds(const Protobuf::CollectionList& list) {
+  std::vector<UniqueID> ids;
+  ids.reserve(list.collection_size());
+  for (const Protobuf::Collection& event : list.collection())
+    ids.push_back(UniqueID::FromBytes(event.id()));
+  return ids;
+}
+
+std::vector<UniqueID> PhotoIds(const Protobuf::IdList& list) {
+  std::vector<UniqueID> ids;
+  ids.reserve(list.id_size());
+  for (const std::string& id : list.id()) ids.push_back(UniqueID::FromBytes(id));
+  return ids;
+}
+
+}  // namespace
+
+SyncEvents::SyncEvents()
+    : SyncEvents([](const UniqueID& id) { return PhotoImporter::GetInstance()->IsNotUploaded(id); }) {}
+
+SyncEvents::SyncEvents(const NotUploadedTest& is_not_uploaded)
+    : m_eventListCompared(false),
+      m_changedPhotosDone(false),
+      m_running(false),
+      m_curEventId(UniqueID::Unset()),
+      m_isNotUploaded(is_not_uploaded),
+      m_ended(false),
+      m_alive(std::make_shared<SyncEvents*>(this)) {}
+
+SyncEvents::~SyncEvents() {
+  *m_alive = nullptr;
+  m_alive.reset();
+  ReleaseRequests();
+}
+
+cache::CacheManager* SyncEvents::cache() const { return cache::CacheManager::GetInstance(); }
+
+// static
+const char* SyncEvents::ExpectedReplyType(int kind) {
+  switch (kind) {
+    case REQUEST_EVENT_LIST:
+      return "Protobuf.CollectionList";
+    case REQUEST_EVENT_PHOTOS:
+      return "Protobuf.IdList";
+    case REQUEST_CHANGED_PHOTOS:
+    case REQUEST_PHOTO_METADATA:
+      return "Protobuf.PhotoList";
+  }
+  return "";
+}
+
+void SyncEvents::Start() {
+  if (m_ended) return;
+  m_running = true;
+}
+
+void SyncEvents::Stop(base::WaitableEvent* event) {
+  ReleaseRequests();
+  ReleaseMessages();
+  m_syncEvents.clear();
+  m_photoChanges.clear();
+  m_pendingNotifications.Drop();
+  m_running = false;
+  m_ended = true;
+}
+
+// Requests ------------------------------------------------------------------------
+
+void SyncEvents::SendRequest(const scoped_refptr<Transfer::WSClient>& client,
+                             SyncRequestKind kind) {
+  if (!client.get()) {
+    PostStep(SYNC_LOCATION("Brindle::SyncEvents::SendRequest"), &SyncEvents::OnStartFailed);
+    return;
+  }
+  scoped_refptr<SyncEventsDelegate> delegate(new SyncEventsDelegate(this, kind));
+  delegate->set_client(client);
+  m_syncRequests.push_back(delegate);
+  if (!client->Start(delegate.get())) {
+    LOG(ERROR) << "request " << kind << " could not start";
+    delegate->set_client(nullptr);
+    delegate->Detach();
+    m_syncRequests.pop_back();
+    PostStep(SYNC_LOCATION("Brindle::SyncEvents::SendRequest"), &SyncEvents::OnStartFailed);
+  }
+}
+
+void SyncEvents::ReleaseRequests() {
+  std::vector<scoped_refptr<SyncEventsDelegate> > requests;
+  requests.swap(m_syncRequests);
+  for (const scoped_refptr<SyncEventsDelegate>& delegate : requests) delegate->Detach();
+}
+
+void SyncEvents::ReleaseMessages() {
+  m_serverEventList = nullptr;
+  m_cachedEventList = nullptr;
+  m_serverPhotoList = nullptr;
+  m_cachedPhotoList = nullptr;
+}
+
+void SyncEvents::PostStep(const tracked_objects::Location& from_here,
+                          void (SyncEvents::*step)()) {
+  MessageLoop::current()->PostTask(from_here, NewRunStep<SyncEvents>(m_alive, step));
+}
+
+void SyncEvents::PostNotification(const tracked_objects::Location& from_here, Task* task) {
+  m_pendingNotifications.Post(from_here, task, m_changedPhotosDone);
+}
+
+void SyncEvents::HandleReply(int kind, const scoped_refptr<google::protobuf::Message>& message) {
+  if (m_ended) return;
+  switch (kind) {
+    case REQUEST_EVENT_LIST:
+      OnGetServerEventList(static_cast<Protobuf::CollectionList*>(message.get()));
+      break;
+    case REQUEST_EVENT_PHOTOS:
+      OnGetEventPhotoList(static_cast<Protobuf::IdList*>(message.get()));
+      break;
+    case REQUEST_CHANGED_PHOTOS:
+      OnGetChangedPhotoList(static_cast<Protobuf::PhotoList*>(message.get()));
+      break;
+    case REQUEST_PHOTO_METADATA:
+      OnGetPhotoMetadatas(static_cast<Protobuf::PhotoList*>(message.get()));
+      break;
+  }
+}
+
+void SyncEvents::RequestDone(SyncEventsDelegate* delegate) {
+  auto it = std::find_if(m_syncRequests.begin(), m_syncRequests.end(),
+                         [delegate](const scoped_refptr<SyncEventsDelegate>& entry) {
+                           return entry.get() == delegate;
+                         });
+  CHECK(it != m_syncRequests.end());
+  if (it != m_syncRequests.end()) m_syncRequests.erase(it);
+}
+
+void SyncEvents::RequestFailed(SyncEventsDelegate* delegate) {
+  if (m_ended) return;
+  LOG(ERROR) << "request " << delegate->kind() << " failed (HTTP "
+             << delegate->http_status() << ")";
+  EndWithFailure();
+}
+
+void SyncEvents::OnStartFailed() {
+  if (m_ended) return;
+  EndWithFailure();
+}
+
+void SyncEvents::EndWithFailure() {
+  m_ended = true;
+  m_running = false;
+  ReleaseRequests();
+  ReleaseMessages();
+  m_syncEvents.clear();
+  m_photoChanges.clear();
+  m_pendingNotifications.Flush();
+  SyncManager::GetInstance()->OnSyncError();
+}
+
+// The run ----------------------------------------------------------------------------
+
+void SyncEvents::OnGetServerEventList(const scoped_refptr<Protobuf::CollectionList>& events) {
+  if (m_ended) return;
+  m_serverEventList = sync_internal::OrEmpty(events);
+  if (m_cachedEventList.get()) CompareEventList();
+}
+
+void SyncEvents::OnGetCachedEventList(const scoped_refptr<Protobuf::CollectionList>& events) {
+  if (m_ended) return;
+  m_cachedEventList = sync_internal::OrEmpty(events);
+  if (m_serverEventList.get()) CompareEventList();
+}
+
+void SyncEvents::CompareEventList() {
+  const Protobuf::CollectionList* server_list = m_serverEventList.get();
+  const Protobuf::CollectionList* cached_list = m_cachedEventList.get();
+  CHECK(server_list && cached_list);
+  if (!server_list || !cached_list) return;
+
+  sync_internal::IdMerge merge = sync_internal::MergeIdLists(CollectionIds(*server_list),
+                                                             CollectionIds(*cached_list));
+  for (const auto& pair : merge.common) {
+    const Protobuf::Collection& server = server_list->collection(pair.first);
+    if (server.last_modify() != cached_list->collection(pair.second).last_modify())
+      m_syncEvents.emplace_back(new Protobuf::Collection(server), SYNC_MODIFY);
+  }
+  for (size_t index : merge.cached_only) {
+    const Protobuf::Collection& cached = cached_list->collection(index);
+    bool local_only = cached.GetExtension(Protobuf::CollectionExtend::not_upload);
+    m_syncEvents.emplace_back(new Protobuf::Collection(cached),
+                              local_only ? SYNC_KEEP : SYNC_REMOVE);
+  }
+  std::vector<size_t> server_only = merge.server_only;
+  std::sort(server_only.begin(), server_only.end());
+  for (size_t index : server_only)
+    m_syncEvents.emplace_back(new Protobuf::Collection(server_list->collection(index)), SYNC_ADD);
+
+  m_serverEventList = nullptr;
+  m_cachedEventList = nullptr;
+  m_eventListCompared = true;
+  if (m_changedPhotosDone) SyncNextEventDetail();
+}
+
+void SyncEvents::OnGetChangedPhotoList(const scoped_refptr<Protobuf::PhotoList>& photoList) {
+  if (m_ended) return;
+  CHECK(photoList);
+  scoped_refptr<Protobuf::PhotoList> list = sync_internal::OrEmpty(photoList);
+  int64 latest = -1;
+  for (const Protobuf::Photo& photo : list->photos()) {
+    cache()->UpdatePhoto(new Protobuf::Photo(photo));
+    latest = std::max<int64>(latest, photo.lastmodify());
+  }
+  m_changedPhotosDone = true;
+  m_pendingNotifications.Flush();
+  for (const Protobuf::Photo& photo : list->photos()) {
+    scoped_refptr<Protobuf::Photo> copy(new Protobuf::Photo(photo));
+    PostNotification(SYNC_LOCATION("Brindle::SyncEvents::OnGetChangedPhotoList"),
+                     NewRunnableMethod(EventNotification::GetInstance(),
+                                       &EventNotification::NotifyPhotoChanged, copy));
+  }
+  if (latest > 0) cache()->SetPhotoTimestamp(latest);
+  if (m_eventListCompared) SyncNextEventDetail();
+}
+
+void SyncEvents::SyncNextEventDetail() {
+  if (m_ended) return;
+  m_serverPhotoList = nullptr;
+  m_cachedPhotoList = nullptr;
+
+  if (m_syncEvents.empty()) {
+    PostStep(SYNC_LOCATION("Brindle::SyncEvents::SyncNextEventDetail"), &SyncEvents::FinishRun);
+    return;
+  }
+
+  scoped_refptr<Protobuf::Collection> event = m_syncEvents.front().first;
+  UniqueID id = UniqueID::FromBytes(event->id());
+  WSWrapper* factory = WSWrapper::GetInstance();
+  switch (m_syncEvents.front().second) {
+    case SYNC_ADD:
+      m_curEventId = id;
+      SendRequest(factory->GetEventPhotoIds(id, event->shared_path()), REQUEST_EVENT_PHOTOS);
+      m_cachedPhotoList = new Protobuf::IdList;
+      break;
+
+    case SYNC_MODIFY:
+      m_curEventId = id;
+      SendRequest(factory->GetEventPhotoIds(id, event->shared_path()), REQUEST_EVENT_PHOTOS);
+      cache()->GetCollectionPhotoList(
+          id, NewRunCallback<SyncEvents>(m_alive, &SyncEvents::OnGetCachedPhotoList));
+      break;
+
+    case SYNC_REMOVE:
+      m_serverPhotoList = new Protobuf::IdList;
+      m_curEventId = id;
+      cache()->GetCollectionPhotoList(
+          id, NewRunCallback<SyncEvents>(m_alive, &SyncEvents::OnGetCachedPhotoList));
+      break;
+
+    case SYNC_KEEP:
+    default:
+      m_syncEvents.pop_front();
+      PostStep(SYNC_LOCATION("Brindle::SyncEvents::SyncNextEventDetail"),
+               &SyncEvents::SyncNextEventDetail);
+      break;
+  }
+}
+
+void SyncEvents::OnGetEventPhotoList(const scoped_refptr<Protobuf::IdList>& ids) {
+  if (m_ended) return;
+  auto it = m_syncEvents.begin();
+  CHECK(it != m_syncEvents.end());
+  if (it == m_syncEvents.end()) return;
+  m_serverPhotoList = sync_internal::OrEmpty(ids);
+  if (m_cachedPhotoList.get()) ComparePhotoList();
+}
+
+void SyncEvents::OnGetCachedPhotoList(const UniqueID& event,
+                                      const scoped_refptr<Protobuf::IdList>& ids) {
+  if (m_ended) return;
+  if (event != m_curEventId || m_syncEvents.empty()) return;
+  m_cachedPhotoList = sync_internal::OrEmpty(ids);
+  if (m_serverPhotoList.get()) ComparePhotoList();
+}
+
+void SyncEvents::ComparePhotoList() {
+  m_photoChanges.clear();
+  bool fetch = false;
+
+  sync_internal::IdMerge merge =
+      sync_internal::MergeIdLists(PhotoIds(*m_serverPhotoList), PhotoIds(*m_cachedPhotoList));
+  for (size_t index : merge.cached_only) {
+    UniqueID id = UniqueID::FromBytes(m_cachedPhotoList->id(index));
+    if (m_isNotUploaded && m_isNotUploaded(id)) {
+      // Exists locally and waits for upload: stays in the event.
+      m_photoChanges.emplace_back(SYNC_KEEP, id);
+      fetch = true;
+    } else {
+      m_photoChanges.emplace_back(SYNC_REMOVE, id);
+    }
+  }
+  for (size_t index : merge.server_only) {  // ascending id order
+    m_photoChanges.emplace_back(SYNC_ADD, UniqueID::FromBytes(m_serverPhotoList->id(index)));
+    fetch = true;
+  }
+
+  CHECK(!m_syncEvents.empty());
+  if (m_syncEvents.empty()) return;
+  EventEntry entry = m_syncEvents.front();
+  switch (entry.second) {
+    case SYNC_ADD:
+      cache()->AppendCollection(entry.first, nullptr);
+      fetch = true;
+      break;
+    case SYNC_MODIFY:
+      cache()->UpdateCollection(entry.first);
+      fetch = true;
+      break;
+    case SYNC_REMOVE:
+      // A local-only event from now on, unless it goes below.
+      cache()->SetCollectionUploaded(m_curEventId, false, 0);
+      break;
+    default:
+      break;
+  }
+  m_syncEvents.pop_front();
+
+  ApplyPhotoChanges();
+
+  if (fetch) {
+    GetNotExistPhotos();
+    return;
+  }
+  PostStep(SYNC_LOCATION("Brindle::SyncEvents::ComparePhotoList"),
+           &SyncEvents::SyncNextEventDetail);
+  cache()->DeleteCollection(m_curEventId, false);
+  // The hub has no event notifications: nothing to tell the GUI.
+}
+
+void SyncEvents::ApplyPhotoChanges() {
+  scoped_refptr<Protobuf::IdList> removed(new Protobuf::IdList);
+  for (const PhotoChange& change : m_photoChanges) {
+    if (change.first == SYNC_ADD)
+      cache()->AppendPhotoToCollection(m_curEventId, change.second, nullptr);
+    else if (change.first == SYNC_REMOVE)
+      removed->add_id(change.second.ToBytes());
+  }
+  if (removed->id_size() > 0) cache()->DeletePhotoFromCollection(m_curEventId, removed, true);
+}
+
+void SyncEvents::GetNotExistPhotos() {
+  scoped_refptr<cache::CacheManager::UniqueIDList> added(new cache::CacheManager::UniqueIDList);
+  for (const PhotoChange& change : m_photoChanges) {
+    if (change.first == SYNC_ADD) added->data.push_back(change.second);
+  }
+  if (!added->data.empty()) {
+    cache()->GetNotExistPhotos(
+        added, NewRunCallback<SyncEvents>(m_alive, &SyncEvents::OnGetNotExistPhotos));
+    return;
+  }
+  PostStep(SYNC_LOCATION("Brindle::SyncEvents::GetNotExistPhotos"),
+           &SyncEvents::SyncNextEventDetail);
+}
+
+void SyncEvents::OnGetNotExistPhotos(
+    const scoped_refptr<cache::CacheManager::UniqueIDList>& ids) {
+  if (m_ended) return;
+  if (ids.get() && !ids->data.empty()) {
+    scoped_refptr<Protobuf::IdList> body(new Protobuf::IdList);
+    for (const UniqueID& id : ids->data) body->add_id(id.ToBytes());
+    SendRequest(WSWrapper::GetInstance()->GetPhotoMetadata(body.get(), std::string()),
+                REQUEST_PHOTO_METADATA);
+    return;
+  }
+  PostStep(SYNC_LOCATION("Brindle::SyncEvents::OnGetNotExistPhotos"),
+           &SyncEvents::SyncNextEventDetail);
+}
+
+void SyncEvents::OnGetPhotoMetadatas(const scoped_refptr<Protobuf::PhotoList>& photoList) {
+  if (m_ended) return;
+  CHECK(photoList);
+  PostStep(SYNC_LOCATION("Brindle::SyncEvents::OnGetPhotoMetadatas"),
+           &SyncEvents::SyncNextEventDetail);
+  if (!photoList.get()) return;
+  for (const Protobuf::Photo& photo : photoList->photos()) {
+    cache()->UpdatePhoto(new Protobuf::Photo(photo));
+    scoped_refptr<Protobuf::Photo> copy(new Protobuf::Photo(photo));
+    PostNotification(SYNC_LOCATION("Brindle::SyncEvents::OnGetPhotoMetadatas"),
+                     NewRunnableMethod(EventNotification::GetInstance(),
+                                       &EventNotification::NotifyPhotoChanged, copy));
+  }
+}
+
+void SyncEvents::FinishRun() {
+  if (m_ended) return;
+  ReleaseMessages();
+  m_syncEvents.clear();
+  m_photoChanges.clear();
+  ReleaseRequests();
+  m_pendingNotifications.Flush();
+  m_running = false;
+  m_ended = true;
+  SyncManager::GetInstance()->OnSyncEventsCompleted();
+  // The manager deletes this run: nothing of it may be touched any more.
+}
+
+}  // namespace Brindle

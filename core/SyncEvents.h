@@ -1,0 +1,122 @@
+#ifndef CORE_SYNCEVENTS_H_
+#define CORE_SYNCEVENTS_H_
+
+#include <functional>
+#include <list>
+#include <utility>
+#include <vector>
+
+#include "base/basictypes.h"
+#include "base/ref_counted.h"
+#include "core/CacheManager.h"
+#include "core/proto/message_ref.h"
+#include "core/sync_common.h"
+#include "core/unique_id.h"
+
+namespace base {
+class WaitableEvent;
+}
+
+namespace Brindle {
+
+class SyncEvents;
+typedef sync_internal::SyncRequestDelegate<SyncEvents> SyncEventsDelegate;
+
+// One event synchronisation run, the event counterpart of SyncAlbums (Worker
+// thread only). It compares the service's event list with the cached events,
+// works the events that differ one at a time and applies each event's photo
+// list to the cache. An event gone from the service stays, as a local-only
+// event, while it still holds photos waiting for upload; otherwise it goes
+// with the photos no other collection holds.
+//
+// The service has no event-list or changed-photos request of its own, so the
+// creator of a run starts it and hands it both event lists and the changed
+// photos (OnGetServerEventList, OnGetCachedEventList, OnGetChangedPhotoList).
+// At its end the run calls SyncManager::OnSyncEventsCompleted, which replaces
+// it by an album run; a failed request ends it with SyncManager::OnSyncError.
+class SyncEvents {
+ public:
+  // Whether a photo exists locally but not yet on the service.
+  typedef std::function<bool(const UniqueID&)> NotUploadedTest;
+
+  enum SyncRequestKind {
+    REQUEST_EVENT_LIST = 0,
+    REQUEST_EVENT_PHOTOS = 1,
+    REQUEST_CHANGED_PHOTOS = 2,
+    REQUEST_PHOTO_METADATA = 3,
+  };
+
+  // The import queue tells which photos wait for upload.
+  SyncEvents();
+  explicit SyncEvents(const NotUploadedTest& is_not_uploaded);
+  ~SyncEvents();
+
+  // Marks the run started (once).
+  void Start();
+  // Shut-down: cancels the requests and drops held notifications; the run
+  // does nothing afterwards. |event| belongs to the caller, who signals it
+  // once it has deleted the run.
+  void Stop(base::WaitableEvent* event);
+
+  bool running() const { return m_running; }
+  bool ended() const { return m_ended; }
+
+  // The lists the run compares, and the changed photos.
+  void OnGetServerEventList(const scoped_refptr<Protobuf::CollectionList>& events);
+  void OnGetCachedEventList(const scoped_refptr<Protobuf::CollectionList>& events);
+  void OnGetChangedPhotoList(const scoped_refptr<Protobuf::PhotoList>& photoList);
+  // Reply and cache handlers.
+  void OnGetEventPhotoList(const scoped_refptr<Protobuf::IdList>& ids);
+  void OnGetCachedPhotoList(const UniqueID& event, const scoped_refptr<Protobuf::IdList>& ids);
+  void OnGetNotExistPhotos(const scoped_refptr<cache::CacheManager::UniqueIDList>& ids);
+  void OnGetPhotoMetadatas(const scoped_refptr<Protobuf::PhotoList>& photoList);
+
+  // The reply delegates' calls.
+  static const char* ExpectedReplyType(int kind);
+  void HandleReply(int kind, const scoped_refptr<google::protobuf::Message>& message);
+  void RequestDone(SyncEventsDelegate* delegate);
+  void RequestFailed(SyncEventsDelegate* delegate);
+
+ private:
+  typedef std::pair<scoped_refptr<Protobuf::Collection>, SyncKind> EventEntry;
+  typedef std::pair<SyncKind, UniqueID> PhotoChange;
+
+  void CompareEventList();
+  void SyncNextEventDetail();
+  void ComparePhotoList();
+  void ApplyPhotoChanges();
+  void GetNotExistPhotos();
+  void FinishRun();
+  void OnStartFailed();
+  void EndWithFailure();
+
+  void SendRequest(const scoped_refptr<Transfer::WSClient>& client, SyncRequestKind kind);
+  void PostStep(const tracked_objects::Location& from_here, void (SyncEvents::*step)());
+  void PostNotification(const tracked_objects::Location& from_here, Task* task);
+  void ReleaseRequests();
+  void ReleaseMessages();
+  cache::CacheManager* cache() const;
+
+  std::vector<scoped_refptr<SyncEventsDelegate> > m_syncRequests;
+  bool m_eventListCompared;
+  bool m_changedPhotosDone;
+  bool m_running;
+  scoped_refptr<Protobuf::CollectionList> m_serverEventList;
+  scoped_refptr<Protobuf::CollectionList> m_cachedEventList;
+  scoped_refptr<Protobuf::IdList> m_serverPhotoList;
+  scoped_refptr<Protobuf::IdList> m_cachedPhotoList;
+  std::list<EventEntry> m_syncEvents;
+  std::list<PhotoChange> m_photoChanges;
+  UniqueID m_curEventId;
+  sync_internal::NotificationGate m_pendingNotifications;
+
+  NotUploadedTest m_isNotUploaded;
+  bool m_ended;
+  sync_internal::RunToken<SyncEvents> m_alive;
+
+  DISALLOW_COPY_AND_ASSIGN(SyncEvents);
+};
+
+}  // namespace Brindle
+
+#endif  // CORE_SYNCEVENTS_H_

@@ -1,0 +1,194 @@
+// Names of exported files and how they are written.
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "base/file_path.h"
+#include "base/file_util.h"
+#include "core/export_file_names.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+using namespace export_names;
+
+TEST(ExportNamesTest, AlbumNamesBecomeOneFolderName) {
+  struct Case {
+    std::wstring name;
+    std::wstring folder;
+  } cases[] = {
+      {L"a/b:c!", L"a_b_c_"},
+      {L"!\"*/:<>?\\|", L"__________"},
+      {L"旅行 2013", L"旅行 2013"},
+      {L"  spaces kept  ", L"  spaces kept  "},
+      {L"a.b", L"a.b"},
+      {L"", L""},
+      {L".", L""},
+      {L"..", L""},
+      {L"...", L"..."},
+      {L"../x", L".._x"},
+      {L"/", L"_"},
+      {std::wstring(L"a\0b", 3), L""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.folder, CleanAlbumFolderName(c.name)) << c.folder;
+}
+
+TEST(ExportNamesTest, PhotoNamesKeepOnlyTheirLastComponent) {
+  struct Case {
+    std::string name;
+    std::string leaf;
+  } cases[] = {
+      {"IMG_0001.JPG", "IMG_0001.JPG"},
+      {"照片 1.jpg", "照片 1.jpg"},
+      {"sub/dir/z.jpg", "z.jpg"},
+      {"../../evil.jpg", "evil.jpg"},
+      {"/etc/passwd", "passwd"},
+      {"C:\\Users\\x\\y.jpg", "y.jpg"},
+      {"C:y.jpg", "y.jpg"},
+      {"D:", ""},
+      {"a\\..", ""},
+      {"..", ""},
+      {".", ""},
+      {"dir/", ""},
+      {"", ""},
+      {std::string("a\0/../b.jpg", 11), ""},
+      {"x:y:z.jpg", "y:z.jpg"},
+      {"1:a.jpg", "1:a.jpg"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.leaf, PhotoLeafName(c.name)) << c.name;
+}
+
+TEST(ExportNamesTest, IdNamesAndContentExtensions) {
+  EXPECT_EQ("123456", IdFileName(UniqueID(123456, 0)));
+  EXPECT_EQ("18446744073709551615", IdFileName(UniqueID(-1, 0)));
+  // Memory order: the low half from its least significant byte, then the high half.
+  EXPECT_EQ("0807060504030201" "100F0E0D0C0B0A09",
+            IdFileName(UniqueID(0x0102030405060708LL, 0x090A0B0C0D0E0F10LL)));
+
+  const std::string jpeg = std::string("\xFF\xD8", 2) + std::string(18, 'x');
+  const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0", 10) + std::string(10, 'x');
+  EXPECT_EQ(".jpg", ExtensionForContent(jpeg));
+  EXPECT_EQ(".png", ExtensionForContent(png));
+  EXPECT_EQ("", ExtensionForContent(jpeg.substr(0, 19)));  // too short to tell
+  EXPECT_EQ("", ExtensionForContent(std::string(40, 'r')));  // RAW or unknown
+}
+
+TEST(ExportNamesTest, NumberedNamesGoBeforeTheLastExtension) {
+  EXPECT_EQ("IMG_0001(1).JPG", NumberedName("IMG_0001.JPG", 1));
+  EXPECT_EQ("photo(2)", NumberedName("photo", 2));
+  EXPECT_EQ("a.tar(999).gz", NumberedName("a.tar.gz", 999));
+  EXPECT_EQ("(1).hidden", NumberedName(".hidden", 1));
+}
+
+class ExportFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(file_util::CreateNewTempDirectory("export_files", &dir_)); }
+  void TearDown() override { file_util::Delete(dir_, true); }
+
+  void Put(const FilePath& path, const std::string& contents) {
+    ASSERT_EQ(static_cast<int>(contents.size()),
+              file_util::WriteFile(path, contents.data(), static_cast<int>(contents.size())));
+  }
+  std::string Get(const FilePath& path) {
+    std::string contents;
+    EXPECT_TRUE(file_util::ReadFileToString(path, &contents)) << path;
+    return contents;
+  }
+
+  FilePath dir_;
+};
+
+TEST_F(ExportFileTest, ClashesAreNumberedAndNothingIsOverwritten) {
+  Put(dir_.Append("a.jpg"), "old");
+  FilePath written;
+  ASSERT_TRUE(WriteNewFileInFolder(dir_, "a.jpg", "first", &written));
+  EXPECT_EQ(dir_.Append("a(1).jpg"), written);
+  ASSERT_TRUE(WriteNewFileInFolder(dir_, "a.jpg", "second", &written));
+  EXPECT_EQ(dir_.Append("a(2).jpg"), written);
+  EXPECT_EQ("old", Get(dir_.Append("a.jpg")));
+  EXPECT_EQ("first", Get(dir_.Append("a(1).jpg")));
+  EXPECT_EQ("second", Get(dir_.Append("a(2).jpg")));
+
+  // A folder of the name counts as taken too.
+  ASSERT_TRUE(file_util::CreateDirectory(dir_.Append("photo")));
+  ASSERT_TRUE(WriteNewFileInFolder(dir_, "photo", "p", &written));
+  EXPECT_EQ(dir_.Append("photo(1)"), written);
+  // An empty file is written too.
+  ASSERT_TRUE(WriteNewFileInFolder(dir_, "empty", "", &written));
+  EXPECT_EQ("", Get(written));
+}
+
+TEST_F(ExportFileTest, LinksInTheFolderAreNeverFollowed) {
+  FilePath outside = dir_.Append("outside");
+  ASSERT_TRUE(file_util::CreateDirectory(outside));
+  FilePath folder = dir_.Append("folder");
+  ASSERT_TRUE(file_util::CreateDirectory(folder));
+  Put(outside.Append("victim"), "keep me");
+  ASSERT_EQ(0, ::symlink(outside.Append("victim").value().c_str(), folder.Append("a.jpg").value().c_str()));
+  ASSERT_EQ(0, ::symlink(outside.Append("missing").value().c_str(), folder.Append("b.jpg").value().c_str()));
+
+  FilePath written;
+  ASSERT_TRUE(WriteNewFileInFolder(folder, "a.jpg", "new", &written));
+  EXPECT_EQ(folder.Append("a(1).jpg"), written);
+  ASSERT_TRUE(WriteNewFileInFolder(folder, "b.jpg", "new", &written));
+  EXPECT_EQ(folder.Append("b(1).jpg"), written);
+  EXPECT_EQ("keep me", Get(outside.Append("victim")));
+  EXPECT_FALSE(file_util::PathExists(outside.Append("missing")));
+}
+
+TEST_F(ExportFileTest, NamesThatAreNotOneComponentAreRefused) {
+  FilePath written;
+  for (const std::string& name : {std::string(""), std::string("."), std::string(".."),
+                                  std::string("../x"), std::string("a/b"), std::string("a\\b"),
+                                  std::string("a\0b", 3)}) {
+    EXPECT_FALSE(WriteNewFileInFolder(dir_, name, "x", &written)) << name;
+  }
+  EXPECT_TRUE(file_util::IsDirectoryEmpty(dir_));
+}
+
+TEST_F(ExportFileTest, AllNumberedNamesTakenFails) {
+  Put(dir_.Append("x.jpg"), "0");
+  for (int i = 1; i <= kMaxClashNumber; ++i) Put(dir_.Append(NumberedName("x.jpg", i)), "0");
+  FilePath written;
+  EXPECT_FALSE(WriteNewFileInFolder(dir_, "x.jpg", "new", &written));
+  EXPECT_EQ("0", Get(dir_.Append("x(999).jpg")));
+}
+
+TEST_F(ExportFileTest, WriteFailuresLeaveNoPartialFile) {
+  FilePath written;
+  EXPECT_FALSE(WriteNewFileInFolder(dir_.Append("no such folder"), "a.jpg", "x", &written));
+  EXPECT_FALSE(WriteChosenFile(dir_.Append("no such folder").Append("a.jpg"), "x"));
+
+  // A write cut short (here by a file size limit): the partial file is
+  // removed, in a folder export and in a one-file export.
+  struct rlimit saved;
+  ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+  void (*saved_handler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 10;
+  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limited));
+  const std::string big(100, 'b');
+  bool folder_ok = WriteNewFileInFolder(dir_, "big.jpg", big, &written);
+  bool file_ok = WriteChosenFile(dir_.Append("chosen.jpg"), big);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, saved_handler);
+  EXPECT_FALSE(folder_ok);
+  EXPECT_FALSE(file_ok);
+  EXPECT_TRUE(file_util::IsDirectoryEmpty(dir_));
+}
+
+TEST_F(ExportFileTest, TheChosenFileIsCreatedOrEmptied) {
+  FilePath file = dir_.Append("chosen.jpg");
+  ASSERT_TRUE(WriteChosenFile(file, "short"));
+  EXPECT_EQ("short", Get(file));
+  Put(file, std::string(1000, 'L'));
+  ASSERT_TRUE(WriteChosenFile(file, "tiny"));
+  EXPECT_EQ("tiny", Get(file));
+}
+
+}  // namespace

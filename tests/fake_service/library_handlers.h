@@ -1,0 +1,164 @@
+// Photo-library services of the fake: albums (create, change, delete,
+// decline), their photos (delete, move), share lists, photo records,
+// thumbnails, display copies and originals (image packages whose data is
+// enciphered with a key of each photo), contacts and the user search.
+//
+//   fake::FakeService service;
+//   fake::LibraryService library(&service);   // registers the handlers
+//   library.AddPhoto(album, photo);
+//   ASSERT_TRUE(service.Start());
+//   ...
+//   service.Stop();  // before |library| goes
+//
+// Message bodies and message replies travel enciphered under the transfer
+// key of the request's user (FakeService::KeyOf).
+
+#ifndef TESTS_FAKE_SERVICE_LIBRARY_HANDLERS_H_
+#define TESTS_FAKE_SERVICE_LIBRARY_HANDLERS_H_
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/fake_service/fake_service.h"
+
+namespace fake {
+
+// A photo the service holds. Ids are 16-byte wire forms.
+struct FakePhoto {
+  std::string id;
+  std::string name;          // goes into the record's file name
+  std::string thumbnail;     // plain bytes; empty: no thumbnail
+  std::string display;
+  std::string original;
+  // The photo's own key (16 raw bytes); empty: data sent in the clear and
+  // no key sector.
+  std::string key;
+  // Spoils the enciphered data so that no key deciphers it.
+  bool corrupt_cipher = false;
+  int64_t size = 0;          // counted into "removed_size"
+};
+
+// A user the search can find.
+struct FakeUser {
+  std::string login_id;
+  std::string account_type;
+  int64_t user_id = 0;
+  std::string nick_name;
+};
+
+class LibraryService {
+ public:
+  explicit LibraryService(FakeService* service);
+  ~LibraryService();  // releases held requests
+  LibraryService(const LibraryService&) = delete;
+  LibraryService& operator=(const LibraryService&) = delete;
+
+  // State. |album| and photo ids are 16-byte wire forms.
+  void AddAlbum(const std::string& album, const std::string& name,
+                const std::string& shared_path = std::string());
+  bool HasAlbum(const std::string& album) const;
+  std::string AlbumName(const std::string& album) const;
+  std::string AlbumFace(const std::string& album) const;
+  void AddPhoto(const std::string& album, const FakePhoto& photo);
+  std::vector<std::string> AlbumPhotos(const std::string& album) const;
+  // Login ids of the album's share list, in order.
+  std::vector<std::string> ShareList(const std::string& album) const;
+  void SetShareList(const std::string& album,
+                    const std::vector<std::pair<std::string, std::string> >& users);
+  void AddUser(const FakeUser& user);
+  // Contacts, keyed by (owner id, contact id).
+  size_t contact_count() const;
+  bool HasContact(int64_t owner, int64_t contact) const;
+  std::string ContactMemo(int64_t owner, int64_t contact) const;
+  void AddContact(int64_t owner, int64_t contact, const std::string& memo);
+
+  // Fault injection.
+  // The next request of |method| |path| (exact relative path) is answered
+  // with |status| and a short text, changing nothing.
+  void FailNext(const std::string& method, const std::string& path, int status);
+  // A 200 create reply without the album message.
+  void set_create_without_reply(bool on);
+  // Value of the "removed_size" header of photo deletions; unset: the
+  // header is left out.
+  void set_removed_size(const std::string& value);
+  void clear_removed_size();
+  // Thumbnail packages put the key list after the data sectors.
+  void set_thumbnail_keys_last(bool on);
+  // Display and original replies as plain bodies (no package, no key).
+  void set_plain_images(bool on);
+  // Original replies stop in the middle of the data sector and hold the
+  // connection until the service stops.
+  void set_break_original(bool on);
+
+  // Requests of |path| (a prefix of the relative path) wait until released.
+  void HoldRequests(const std::string& path_prefix);
+  void ReleaseRequests();
+  int waiting_requests() const;
+  bool WaitForWaitingRequests(int count, std::chrono::milliseconds limit) const;
+
+ private:
+  FakeResponse Dispatch(const std::string& method, const FakeRequest& request);
+  FakeResponse HandleCreateAlbum(const FakeRequest& request);
+  FakeResponse HandleChangeAlbum(const FakeRequest& request);
+  FakeResponse HandleDeleteAlbum(const FakeRequest& request);
+  FakeResponse HandleDeclineAlbum(const FakeRequest& request);
+  FakeResponse HandleDeletePhotos(const FakeRequest& request);
+  FakeResponse HandleMovePhotos(const FakeRequest& request);
+  FakeResponse HandleSharers(const FakeRequest& request, bool add);
+  FakeResponse HandleGetSharers(const FakeRequest& request);
+  FakeResponse HandleMetadata(const FakeRequest& request);
+  FakeResponse HandleUpdatePhoto(const FakeRequest& request);
+  FakeResponse HandleThumbnails(const FakeRequest& request);
+  FakeResponse HandleImage(const FakeRequest& request, bool original);
+  FakeResponse HandleAddContact(const FakeRequest& request);
+  FakeResponse HandleModifyContact(const FakeRequest& request);
+  FakeResponse HandleDeleteContact(const FakeRequest& request);
+  FakeResponse HandleSearchUsers(const FakeRequest& request);
+  // Under mutex_: the data as it goes on the wire, and its key text.
+  std::string WireData(const FakePhoto& photo, const std::string& plain) const;
+
+  struct Album {
+    std::string name;
+    std::string face;
+    std::string shared_path;
+    std::vector<std::string> photos;
+    std::vector<std::pair<std::string, std::string> > sharers;
+  };
+
+  FakeService* service_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  bool closing_ = false;
+  int active_calls_ = 0;
+
+  std::map<std::string, Album> albums_;
+  std::map<std::string, FakePhoto> photos_;
+  std::vector<FakeUser> users_;
+  struct ContactEntry {
+    std::string memo;
+    int64_t create_time = 0;
+  };
+  std::map<std::pair<int64_t, int64_t>, ContactEntry> contacts_;
+  std::map<std::string, std::deque<int> > failures_;  // "METHOD path"
+  bool create_without_reply_ = false;
+  bool has_removed_size_ = false;
+  std::string removed_size_;
+  bool thumbnail_keys_last_ = false;
+  bool plain_images_ = false;
+  bool break_original_ = false;
+  std::string hold_prefix_;
+  uint64_t release_generation_ = 0;
+  int waiting_ = 0;
+};
+
+}  // namespace fake
+
+#endif  // TESTS_FAKE_SERVICE_LIBRARY_HANDLERS_H_

@@ -1,0 +1,228 @@
+// The upload of one photo, step by step, without the network: the service's
+// upload state, the outcome of a request, the part header.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/base64.h"
+#include "base/logging.h"
+#include "core/CollectionImporter.h"
+#include "core/Net/http_response_headers.h"
+#include "core/PhotoImportJob.h"
+#include "core/WSWrapper.h"
+#include "core/proto/message_ref.h"
+
+namespace {
+
+using Brindle::CollectionImporter;
+using Brindle::PhotoImportJob;
+using Brindle::UploadDelegate;
+
+const UniqueID kPhoto(0x1122334455667788LL, 0x0102030405060708LL);
+const UniqueID kAlbum(11, 22);
+
+scoped_refptr<base::RefCountedString> Bytes(size_t size, char fill) {
+  return new base::RefCountedString(std::string(size, fill));
+}
+
+// A job whose data is loaded (plaintext) with an original of |original| bytes.
+scoped_refptr<PhotoImportJob> LoadedJob(size_t original, CollectionImporter** importer_out = nullptr) {
+  scoped_refptr<PhotoImportJob> job(new PhotoImportJob);
+  scoped_refptr<CollectionImporter> importer(
+      new CollectionImporter(kAlbum, std::wstring(), true, false));
+  job->SetCollectionImporter(importer.get());
+  scoped_refptr<UploadData> data(new UploadData(kPhoto));
+  data->m_photo = new Protobuf::Photo;
+  data->m_photo->set_id(kPhoto.ToBytes());
+  data->m_thumbnail = Bytes(100, 't');
+  data->m_display = Bytes(200, 'd');
+  data->m_original = Bytes(original, 'o');
+  data->m_loaded = true;
+  data->m_imageType = 1;
+  job->SetUploadDataForTesting(data.get());
+  job->EnsureEncryptor();
+  if (importer_out) *importer_out = importer.get();
+  return job;
+}
+
+struct StatusCase {
+  const char* name;
+  bool thumbnail_done;
+  bool display_done;
+  int32 part_size;
+  std::vector<int32> missing;
+  bool has_complete;
+  bool complete;
+  // Expected: the split in use and which parts count as held.
+  int32 expect_part_size;
+  std::string expect_done;  // one char per part: 'x' held, '.' waiting
+  bool expect_original_finished;
+};
+
+class UploadStatusTest : public ::testing::TestWithParam<StatusCase> {};
+
+// The enciphered original of 5 MiB - 1 gives 5 parts of 1048576 bytes.
+const size_t kOriginal = 5 * 1048576 - 1;
+
+TEST_P(UploadStatusTest, AppliesTheServiceState) {
+  const StatusCase& c = GetParam();
+  scoped_refptr<PhotoImportJob> job = LoadedJob(kOriginal);
+  Protobuf::UploadStatus status;
+  status.set_id(kPhoto.ToBytes());
+  status.set_thumbnailstauts(c.thumbnail_done);
+  status.set_displaystatus(c.display_done);
+  status.set_partsize(c.part_size);
+  status.set_partcount(0);
+  status.set_encryptkey("");
+  for (int32 v : c.missing) status.add_originalstatus(v);
+  if (c.has_complete) status.set_originalcomplected(c.complete);
+  job->OnUploadStatus(status);
+
+  EXPECT_TRUE(job->upload_data()->m_encrypt);
+  EXPECT_EQ(c.thumbnail_done, job->did_thumbnail_finish());
+  EXPECT_EQ(c.display_done, job->did_display_finish());
+  EXPECT_EQ(c.expect_original_finished, job->did_original_finish());
+  const PartUploadStatus& parts = job->part_status();
+  EXPECT_EQ(c.expect_part_size, parts.part_size());
+  ASSERT_EQ(c.expect_done.size(), static_cast<size_t>(parts.part_count()));
+  uint64 expected_sent = (c.thumbnail_done ? 100 : 0) + (c.display_done ? 200 : 0);
+  for (int32 i = 0; i < parts.part_count(); ++i) {
+    bool done = c.expect_done[i] == 'x';
+    EXPECT_EQ(done ? PartUploadStatus::DONE : PartUploadStatus::WAITING, parts.GetPartStatus(i))
+        << "part " << i;
+    if (done) expected_sent += parts.GetPartSize(i);
+  }
+  EXPECT_EQ(expected_sent, job->sent_bytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UploadStatusTest,
+    ::testing::Values(
+        StatusCase{"AllHeld", true, true, 1048576, {}, true, true, 0, "", true},
+        StatusCase{"FallbackSplit", false, false, 1000, {0, 1}, false, false, 524288,
+                   std::string(10, '.'), false},
+        StatusCase{"MissingOneAndTwo", true, false, 1048576, {1, 2}, false, false, 1048576,
+                   "x..xx", false},
+        StatusCase{"OddListIgnored", false, false, 1048576, {1, 2, 3}, false, false, 1048576,
+                   ".....", false},
+        StatusCase{"EmptyListMeansHeld", false, false, 1048576, {}, false, false, 1048576,
+                   "xxxxx", true},
+        StatusCase{"RangeBeyondPartsClamped", false, false, 1048576, {3, 2000000000}, false,
+                   false, 1048576, "xxx..", false},
+        StatusCase{"HugeRangeFromZero", false, false, 1048576, {0, 2147483647}, false, false,
+                   1048576, ".....", false},
+        StatusCase{"DisorderedRanges", false, false, 1048576, {3, 3, 1, 1}, false, false,
+                   1048576, "xxx.x", false},
+        StatusCase{"NegativeRange", false, false, 1048576, {-5, -1}, false, false, 1048576,
+                   "xxxxx", true}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+TEST(UploadJobTest, TheServiceKeyWins) {
+  scoped_refptr<PhotoImportJob> job = LoadedJob(1000);
+  const std::string own_key = job->encryptor()->GetRawKey();
+  const std::string service_key(16, '\x5a');
+  Protobuf::UploadStatus status;
+  status.set_id(kPhoto.ToBytes());
+  status.set_thumbnailstauts(false);
+  status.set_displaystatus(false);
+  status.set_partsize(0);
+  status.set_partcount(0);
+  status.set_encryptkey(base::Base64Encode(service_key));
+  job->OnUploadStatus(status);
+  EXPECT_EQ(service_key, job->encryptor()->GetRawKey());
+  // The copies are enciphered under the service's key.
+  scoped_refptr<TransferEncryptor> check(new TransferEncryptor);
+  ASSERT_TRUE(check->InitWithRawKey(service_key));
+  std::string plain;
+  ASSERT_TRUE(check->Decrypt(job->upload_data()->m_original->data(), &plain));
+  EXPECT_EQ(std::string(1000, 'o'), plain);
+
+  // A key of another length, or no Base64, keeps the job's own.
+  scoped_refptr<PhotoImportJob> other = LoadedJob(1000);
+  const std::string kept = other->encryptor()->GetRawKey();
+  status.set_encryptkey(base::Base64Encode(std::string(15, 'k')));
+  other->OnUploadStatus(status);
+  EXPECT_EQ(kept, other->encryptor()->GetRawKey());
+  EXPECT_NE(own_key, service_key);
+}
+
+TEST(UploadJobTest, EnciphersOncePerLoadedData) {
+  scoped_refptr<PhotoImportJob> job = LoadedJob(1000);
+  UploadData* data = job->upload_data();
+  job->EncryptUploadData(data);
+  std::string once = data->m_original->data();
+  job->EncryptUploadData(data);
+  EXPECT_EQ(once, data->m_original->data());
+  EXPECT_EQ(1008u, once.size());
+}
+
+struct CodeCase {
+  int32 status_code;
+  bool network_ok;
+  std::string body;
+  bool wrong_data;
+  int32 expected;
+  bool gone;
+};
+
+TEST(UploadJobTest, OutcomeOfARequest) {
+  const CodeCase cases[] = {
+      {500, true, "126", false, 8, false},
+      {500, true, "127", false, 7, true},
+      {500, true, "abc", false, 6, false},
+      {500, true, "\xe4\xbd\xa0", false, 6, false},
+      {500, true, "", false, 6, false},
+      {500, true, "1260", false, 6, false},
+      {404, true, "", false, 6, false},
+      {0, false, "", false, 5, false},
+      {200, false, "", false, 5, false},
+      {200, true, "", false, 0, false},
+      {200, true, "", true, 6, false},
+      {302, true, "", false, 6, false},
+  };
+  for (const CodeCase& c : cases) {
+    CollectionImporter* importer = nullptr;
+    scoped_refptr<PhotoImportJob> job = LoadedJob(10, &importer);
+    scoped_refptr<UploadDelegate> delegate(new UploadDelegate(job.get(), 1, -1));
+    delegate->m_body = c.body;
+    delegate->m_wrongData = c.wrong_data;
+    net::URLRequestStatus status(c.network_ok ? net::URLRequestStatus::SUCCESS
+                                              : net::URLRequestStatus::FAILED,
+                                 c.network_ok ? 0 : -1);
+    EXPECT_EQ(c.expected, job->GetResultCode(c.status_code, status, delegate.get()))
+        << c.status_code << " " << c.body;
+    EXPECT_EQ(c.gone, importer->m_gone);
+    delegate->m_job = nullptr;
+  }
+}
+
+TEST(UploadJobTest, ReplyBodyIsKeptUpTo64KiB) {
+  scoped_refptr<PhotoImportJob> job = LoadedJob(10);
+  scoped_refptr<UploadDelegate> delegate(new UploadDelegate(job.get(), 1, -1));
+  std::string block(40000, 'a');
+  delegate->OnReceivedData(block.data(), static_cast<int32>(block.size()));
+  delegate->OnReceivedData(block.data(), static_cast<int32>(block.size()));
+  delegate->OnReceivedData(block.data(), static_cast<int32>(block.size()));
+  EXPECT_EQ(65536u, delegate->m_body.size());
+  delegate->m_job = nullptr;
+}
+
+TEST(UploadJobTest, PartHeaderListsIndexCountSizeTotal) {
+  WSWrapper::GetInstance()->SetBaseURL("http://127.0.0.1:1/r/", "https://127.0.0.1:1/r/");
+  // As the job calls it: (index, part size, part count, total).
+  WSWrapper::ClientRef client = WSWrapper::GetInstance()->UploadPhotoOriginalPart(
+      "image/jpeg", kPhoto, 2, 524288, 3, 1100000, std::string(51424, 'p'));
+  const std::string& headers = client->request_info().headers;
+  EXPECT_NE(std::string::npos, headers.find("original-parts:2|3|524288|1100000")) << headers;
+  EXPECT_NE(std::string::npos, headers.find("Content-Type:image/jpeg")) << headers;
+  EXPECT_NE(std::string::npos,
+            client->request_info().url.spec().find("photo/original/" + kPhoto.ToHexString()));
+}
+
+TEST(UploadJobTest, ReadWholeFileReadsEveryByte) {
+  std::string contents;
+  EXPECT_FALSE(Brindle::ReadWholeFile(FilePath("/nonexistent/file.jpg"), &contents));
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// The import and upload tests: a data layer (UI loop on the test thread,
+// Worker and DB threads) talking to the loopback fake service, with the
+// in-memory cache stand-in and a recorder of what the GUI hears.
+
+#ifndef TESTS_UPLOAD_UPLOAD_TEST_UTIL_H_
+#define TESTS_UPLOAD_UPLOAD_TEST_UTIL_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/file_util.h"
+#include "base/task.h"
+#include "base/waitable_event.h"
+#include "core/DataManagerContext.h"
+#include "core/EventNotification.h"
+#include "core/ImportCache.h"
+#include "core/PhotoImporter.h"
+#include "core/brindle_thread.h"
+#include "tests/fake_service/fake_service.h"
+#include "tests/fake_service/upload_handlers.h"
+#include "tests/login/login_test_util.h"
+#include "tests/upload/fake_import_cache.h"
+
+namespace upload_test {
+
+// One thing the GUI heard.
+struct Heard {
+  enum Kind {
+    PHOTO_IMPORTED,
+    IMPORT_ERROR,
+    IMPORT_COMPLETED,
+    ALBUM_IMPORTED,
+    UPLOAD_STATUS,
+    UPLOAD_PROGRESS,
+    UPLOAD_ERROR,
+    PHOTOS_ADDED,
+  };
+  Kind kind = PHOTO_IMPORTED;
+  UniqueID photo;
+  UniqueID collection;
+  int32 value = 0;  // code, status
+  uint64 sent = 0, total = 0;
+  FilePath file;
+  scoped_refptr<Brindle::ImportReport> report;
+};
+
+class Recorder : public Brindle::DataEventObserver, public Brindle::OperationResultObserver {
+ public:
+  void OnPhotoImported(const UniqueID& album, const scoped_refptr<Protobuf::Photo>& photo) override {
+    Heard h;
+    h.kind = Heard::PHOTO_IMPORTED;
+    h.collection = album;
+    h.photo = UniqueID::FromBytes(photo->id());
+    events.push_back(h);
+  }
+  void OnPhotoImportError(const FilePath& file, int32 code) override {
+    Heard h;
+    h.kind = Heard::IMPORT_ERROR;
+    h.file = file;
+    h.value = code;
+    events.push_back(h);
+  }
+  void OnImportCompleted(const scoped_refptr<Brindle::ImportReport>& report) override {
+    Heard h;
+    h.kind = Heard::IMPORT_COMPLETED;
+    h.report = report;
+    events.push_back(h);
+  }
+  void OnAlbumImported(const scoped_refptr<Protobuf::Collection>& album) override {
+    Heard h;
+    h.kind = Heard::ALBUM_IMPORTED;
+    h.collection = UniqueID::FromBytes(album->id());
+    events.push_back(h);
+  }
+  void OnUploadStatus(const UniqueID& photo, int32 status) override {
+    Heard h;
+    h.kind = Heard::UPLOAD_STATUS;
+    h.photo = photo;
+    h.value = status;
+    events.push_back(h);
+  }
+  void OnUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) override {
+    Heard h;
+    h.kind = Heard::UPLOAD_PROGRESS;
+    h.photo = photo;
+    h.sent = sent;
+    h.total = total;
+    events.push_back(h);
+  }
+  void OnPhotoUploadError(const UniqueID& photo, const FilePath& file, int32 code) override {
+    Heard h;
+    h.kind = Heard::UPLOAD_ERROR;
+    h.photo = photo;
+    h.file = file;
+    h.value = code;
+    events.push_back(h);
+  }
+  void OnAlbumPhotosAdded(const UniqueID& album, const UniqueID& photo) override {
+    Heard h;
+    h.kind = Heard::PHOTOS_ADDED;
+    h.collection = album;
+    h.photo = photo;
+    events.push_back(h);
+  }
+
+  int Count(Heard::Kind kind) const {
+    int n = 0;
+    for (const Heard& h : events) n += h.kind == kind;
+    return n;
+  }
+  int CountStatus(int32 status) const {
+    int n = 0;
+    for (const Heard& h : events) n += h.kind == Heard::UPLOAD_STATUS && h.value == status;
+    return n;
+  }
+  std::vector<Heard> Of(Heard::Kind kind) const {
+    std::vector<Heard> out;
+    for (const Heard& h : events) {
+      if (h.kind == kind) out.push_back(h);
+    }
+    return out;
+  }
+
+  std::vector<Heard> events;
+};
+
+class UploadTest : public login_test::DataLayerTest {
+ protected:
+  void SetUp() override {
+    login_test::DataLayerTest::SetUp();
+    upload_.reset(new fake::UploadService(&service_));
+    ASSERT_TRUE(service_.Start());
+    if (use_fake_cache_) Brindle::ImportCache::SetForTesting(&cache_);
+    Brindle::PhotoImporter::SetRestartDelayForTesting(50);
+    StartDataLayer();
+    files_dir_ = temp_dir_.Append("photos");
+    ASSERT_TRUE(file_util::CreateDirectory(files_dir_));
+  }
+
+  void TearDown() override {
+    StopDataLayer();
+    service_.Stop();
+    upload_.reset();
+    Brindle::ImportCache::SetForTesting(nullptr);
+    Brindle::PhotoImporter::SetRestartDelayForTesting(-1);
+    login_test::DataLayerTest::TearDown();
+  }
+
+  void StartDataLayer() {
+    WriteProviderConfig("{\"server_path\": \"" + service_.server_path() + "\", \"ca_bundle\": \"" +
+                        service_.ca_bundle_path() + "\", \"transfer_iv\": \"" +
+                        service_.transfer_iv() + "\"}");
+    ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
+    Brindle::EventNotification::GetInstance()->AddObserver(
+        static_cast<Brindle::DataEventObserver*>(&recorder_));
+    Brindle::EventNotification::GetInstance()->AddObserver(
+        static_cast<Brindle::OperationResultObserver*>(&recorder_));
+    running_ = true;
+  }
+
+  void StopDataLayer() {
+    if (!running_) return;
+    running_ = false;
+    Brindle::EventNotification::GetInstance()->RemoveObserver(
+        static_cast<Brindle::DataEventObserver*>(&recorder_));
+    Brindle::EventNotification::GetInstance()->RemoveObserver(
+        static_cast<Brindle::OperationResultObserver*>(&recorder_));
+    DataManagerContext::Shutdown();
+    RunPending();
+  }
+
+  // The data layer goes down and comes up again, as after a restart of the
+  // program; the cache stand-in keeps what photo.db would.
+  void Restart() {
+    StopDataLayer();
+    StartDataLayer();
+  }
+
+  static Brindle::PhotoImporter* importer() { return Brindle::PhotoImporter::GetInstance(); }
+
+  // Runs |work| on the Worker thread and waits for it.
+  static void OnWorker(const std::function<void()>& work) {
+    base::WaitableEvent done(true, false);
+    ASSERT_TRUE(BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                                        base::NewClosureTask([&]() {
+                                          work();
+                                          done.Signal();
+                                        })));
+    done.Wait();
+  }
+
+  // A value read on the Worker thread.
+  template <class T>
+  static T ReadOnWorker(const std::function<T()>& read) {
+    T value{};
+    OnWorker([&]() { value = read(); });
+    return value;
+  }
+
+  FilePath WriteFile(const std::string& name, const std::string& bytes) {
+    FilePath path = files_dir_.Append(name);
+    EXPECT_EQ(static_cast<int>(bytes.size()),
+              file_util::WriteFile(path, bytes.data(), static_cast<int>(bytes.size())));
+    return path;
+  }
+
+  void Append(const UniqueID& album, const std::vector<FilePath>& files) {
+    importer()->AppendPhoto(album,
+                            new base::RefCountedData<std::vector<FilePath> >(files));
+  }
+
+  // Waits until the queue has nothing left to import or send.
+  void WaitUntilQueueEmpty() {
+    RunUntil([]() {
+      return ReadOnWorker<bool>([]() {
+        return importer()->import_job_count() == 0 && importer()->upload_job_count() == 0;
+      });
+    });
+    RunPending();
+  }
+
+  UniqueID ImportedId(size_t index) const {
+    std::vector<Heard> imported = recorder_.Of(Heard::PHOTO_IMPORTED);
+    return index < imported.size() ? imported[index].photo : UniqueID::Unset();
+  }
+
+  fake::FakeService service_;
+  std::unique_ptr<fake::UploadService> upload_;
+  FakeImportCache cache_;
+  Recorder recorder_;
+  FilePath files_dir_;
+  bool running_ = false;
+  // False: the program's cache (log in with LogIn first).
+  bool use_fake_cache_ = true;
+};
+
+}  // namespace upload_test
+
+#endif  // TESTS_UPLOAD_UPLOAD_TEST_UTIL_H_
