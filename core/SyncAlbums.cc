@@ -53,6 +53,7 @@ SyncAlbums::SyncAlbums()
       m_externalPass(false),
       m_contactsDone(false),
       m_curAlbumId(UniqueID::Unset()),
+      m_pendingAlbumKind(SYNC_KEEP),
       m_ended(false),
       m_failed(false),
       m_alive(std::make_shared<SyncAlbums*>(this)) {}
@@ -113,6 +114,7 @@ void SyncAlbums::ReleaseRequests() {
 }
 
 void SyncAlbums::ReleaseMessages() {
+  m_pendingAlbum = nullptr;
   m_serverAlbumList = nullptr;
   m_cachedAlbumList = nullptr;
   m_serverPhotoList = nullptr;
@@ -343,6 +345,7 @@ void SyncAlbums::FinishPass() {
 
 void SyncAlbums::SyncNextAlbumDetail() {
   if (m_ended) return;
+  m_pendingAlbum = nullptr;
   m_serverPhotoList = nullptr;
   m_cachedPhotoList = nullptr;
   m_shareToList = nullptr;
@@ -454,16 +457,10 @@ void SyncAlbums::ComparePhotoList() {
     if (album->type() == Protobuf::LINKED_OUT && m_shareToList.get())
       album->SetExtension(Protobuf::CollectionExtend::shared_count, m_shareToList->share_to_size());
     fetch = true;
-    if (entry.second == SYNC_ADD) {
-      cache()->AppendCollection(album, nullptr);
-      PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
-                       NewNotification(&EventNotification::NotifyAlbumAdded, album));
-    } else {
-      cache()->UpdateCollection(album);
-      PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
-                       NewNotification(&EventNotification::NotifyAlbumChanged,
-                                       UniqueID::FromBytes(album->id()), album));
-    }
+    // Stored once the album's photos are: a run that fails before leaves the
+    // album's old record, so that the next run works the album again.
+    m_pendingAlbum = album;
+    m_pendingAlbumKind = entry.second;
   }
   m_curAlbum = album;
   m_syncAlbums.pop_front();
@@ -496,9 +493,12 @@ void SyncAlbums::ApplyPhotoChanges() {
 }
 
 void SyncAlbums::GetNotExistPhotos() {
+  // Every photo of the album on the service, not only the added ones: a
+  // record that an earlier, failed run could not fetch is fetched now.
   scoped_refptr<cache::CacheManager::UniqueIDList> added(new cache::CacheManager::UniqueIDList);
-  for (const PhotoChange& change : m_photoChanges) {
-    if (change.first == SYNC_ADD) added->data.push_back(change.second);
+  if (m_serverPhotoList.get()) {
+    for (const std::string& id : m_serverPhotoList->id())
+      added->data.push_back(UniqueID::FromBytes(id));
   }
   if (!added->data.empty()) {
     cache()->GetNotExistPhotos(
@@ -508,7 +508,24 @@ void SyncAlbums::GetNotExistPhotos() {
   FinishAlbumPhotos();
 }
 
+void SyncAlbums::StoreAlbum() {
+  scoped_refptr<Protobuf::Collection> album = m_pendingAlbum;
+  m_pendingAlbum = nullptr;
+  if (!album.get()) return;
+  if (m_pendingAlbumKind == SYNC_ADD) {
+    cache()->AppendCollection(album, nullptr);
+    PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
+                     NewNotification(&EventNotification::NotifyAlbumAdded, album));
+  } else {
+    cache()->UpdateCollection(album);
+    PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
+                     NewNotification(&EventNotification::NotifyAlbumChanged,
+                                     UniqueID::FromBytes(album->id()), album));
+  }
+}
+
 void SyncAlbums::FinishAlbumPhotos() {
+  StoreAlbum();
   if (m_shareToList.get())
     PostStep(SYNC_LOCATION("Brindle::SyncAlbums::GetNotExistPhotos"),
              &SyncAlbums::SyncNextAlbumDetail);
@@ -562,7 +579,11 @@ void SyncAlbums::OnGetAlbumShareList(const scoped_refptr<Protobuf::ShareToList>&
   scoped_refptr<Protobuf::ShareToList> list =
       sync_internal::OrEmpty(shareList);
   UniqueID album = UniqueID::FromBytes(list->id());
-  if (m_serverPhotoList.get() && m_cachedPhotoList.get()) {
+  if (m_pendingAlbum.get() && m_pendingAlbum->type() == Protobuf::LINKED_OUT) {
+    // The album's record is not stored yet: it carries the count.
+    m_pendingAlbum->SetExtension(Protobuf::CollectionExtend::shared_count,
+                                 list->share_to_size());
+  } else if (m_serverPhotoList.get() && m_cachedPhotoList.get()) {
     if (m_albumPhotosDone)
       PostStep(SYNC_LOCATION("Brindle::SyncAlbums::OnGetAlbumShareList"),
                &SyncAlbums::SyncNextAlbumDetail);

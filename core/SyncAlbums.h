@@ -29,7 +29,10 @@ typedef sync_internal::SyncRequestDelegate<SyncAlbums> SyncAlbumsDelegate;
 // works them one at a time: the album's photo ids on the service and in the
 // cache, its share list when the user shares it out, and the records of the
 // photos the cache lacks. After the external pass the photos no album holds
-// any more leave the cache and the manager is told (OnSyncCompleted).
+// any more leave the cache and the manager is told (OnSyncCompleted). An
+// added or changed album's record is stored once its photos are, and the
+// records of all its photos that the cache lacks are fetched, so that a run
+// that failed half-way leaves the album to be worked again by the next run.
 //
 // The GUI hears every change through the event hub. Notifications made before
 // a pass has stored its changed photos are held and go out, in order, as soon
@@ -97,9 +100,13 @@ class SyncAlbums {
   void NotifyPhotoList();
   // Sends the album list and cached list requests of the current pass.
   void RequestAlbumLists();
-  // The photo work of the current album is done: the next album follows
-  // when its share list is known too, and the GUI hears of its photos.
+  // The photo work of the current album is done: its record is stored, the
+  // next album follows when its share list is known too, and the GUI hears
+  // of its photos.
   void FinishAlbumPhotos();
+  // Stores the record of the album being worked (added or changed) and tells
+  // the GUI.
+  void StoreAlbum();
   // The transport could not start a request.
   void OnStartFailed();
   // Ends the run after a failure.
@@ -134,6 +141,12 @@ class SyncAlbums {
   std::list<PhotoChange> m_photoChanges;
   UniqueID m_curAlbumId;
   sync_internal::NotificationGate m_pendingNotifications;
+
+  // The record of the album being worked, stored only once its photos are
+  // (so that an album whose work failed is worked again by the next run),
+  // and whether it is new or changed.
+  scoped_refptr<Protobuf::Collection> m_pendingAlbum;
+  SyncKind m_pendingAlbumKind;
 
   // The run ended (completed or failed); nothing of it runs any more.
   bool m_ended;

@@ -55,6 +55,15 @@ void SyncManager::OnSyncCompleted() {
 
 void SyncManager::OnSyncError() {
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncError);
+  // A run that meets a failure ends with it (reported once, its requests
+  // cancelled): it goes once it has returned, and a later Start may begin a
+  // new one instead of waiting for the next log-in.
+  if (m_albumsRun && !m_albumsRunDone) {
+    m_albumsRunDone = true;
+    std::shared_ptr<SyncAlbums> failed(m_albumsRun.release());
+    MessageLoop::current()->PostTask(FROM_HERE, base::NewClosureTask([failed]() {}));
+  }
+  m_running = false;
 }
 
 void SyncManager::OnSyncEventsCompleted() {

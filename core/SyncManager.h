@@ -30,8 +30,8 @@ class SyncManager {
   void Start();
   // Worker: makes and starts the run, then raises the sync-started notice.
   void AsynStart();
-  // Worker, from the album run: its end, and each failure it meets (the
-  // running mark stays until the end).
+  // Worker, from the album run: its end, or the failure that ended it
+  // (reported once). Either clears the running mark.
   void OnSyncCompleted();
   void OnSyncError();
   // Worker, from an event run at its end: starts an album run and deletes

@@ -1,6 +1,7 @@
 #include "tests/fake_service/sync_handlers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "tests/fake_service/message_handlers.h"
@@ -203,6 +204,9 @@ SyncService::SyncService(FakeService* service, PhotoWorld* world)
 
 SyncService::~SyncService() {
   for (const Route& route : kRoutes) service_->RemoveHandler(route.method, route.path);
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_.clear();
+  released_.notify_all();
 }
 
 void SyncService::Fail(Request kind, Failure failure, int status, int times) {
@@ -224,6 +228,23 @@ void SyncService::Delay(Request kind, int delay_ms) {
     delays_[kind] = delay_ms;
   else
     delays_.erase(kind);
+}
+
+void SyncService::Hold(Request kind) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_.insert(kind);
+}
+
+void SyncService::Release(Request kind) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_.erase(kind);
+  released_.notify_all();
+}
+
+int SyncService::waiting(Request kind) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = waiting_.find(kind);
+  return it == waiting_.end() ? 0 : it->second;
 }
 
 int SyncService::count(Request kind) const {
@@ -270,7 +291,11 @@ FakeResponse SyncService::Handle(Request kind, const FakeRequest& request) {
 
   int delay_ms = 0;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++waiting_[kind];
+    while (held_.count(kind) && !service_->stopping())
+      released_.wait_for(lock, std::chrono::milliseconds(20));
+    --waiting_[kind];
     ++counts_[kind];
     auto it = delays_.find(kind);
     if (it != delays_.end()) delay_ms = it->second;

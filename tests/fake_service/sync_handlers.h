@@ -40,6 +40,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
+#include <condition_variable>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,13 @@ class SyncService {
   // service stops); 0 clears it.
   void Delay(Request kind, int delay_ms);
 
+  // Requests of |kind| wait (before being answered) until Release or until
+  // the service stops.
+  void Hold(Request kind);
+  void Release(Request kind);
+  // Number of requests of |kind| waiting now.
+  int waiting(Request kind) const;
+
   // Number of requests of |kind| answered so far.
   int count(Request kind) const;
 
@@ -165,6 +174,9 @@ class SyncService {
   std::map<Request, FailureRule> failures_;
   std::map<Request, int> delays_;
   std::map<Request, int> counts_;
+  std::set<Request> held_;
+  std::map<Request, int> waiting_;
+  mutable std::condition_variable released_;
 };
 
 }  // namespace fake

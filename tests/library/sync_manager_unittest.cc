@@ -22,17 +22,11 @@ TEST_F(SyncManagerTest, OneRunAtATimeUntilItCompletes) {
   RunUntil([&] { return hub_.errors >= 1; });
   Settle();
   EXPECT_EQ(1, hub_.started);
-  EXPECT_TRUE(manager()->running());
-
-  // A failure leaves the mark set: nothing starts.
-  manager()->Start();
-  Settle();
-  EXPECT_EQ(1, hub_.started);
-
-  // The end of a run clears it; the next Start starts a new run.
-  ASSERT_TRUE(RunOn(BrindleThread::WORKER, [this]() { manager()->OnSyncCompleted(); }));
-  RunUntil([&] { return hub_.completed == 1; });
+  // The run ended with its failure (reported once) and cleared the mark.
+  EXPECT_EQ(1, hub_.errors);
   EXPECT_FALSE(manager()->running());
+
+  // The next Start starts a new run.
   manager()->Start();
   RunUntil([&] { return hub_.started == 2; });
   RunUntil([&] { return hub_.errors >= 2; });

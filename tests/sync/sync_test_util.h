@@ -1,0 +1,420 @@
+// The data layer signed in against the loopback fake service, for the
+// synchronisation tests: a UI loop on the test thread (thread 0), the Worker
+// and DB threads of the data-layer context, the photo cache of user 42, an
+// observer of the event hub, and helpers that read the cache and build the
+// service's photo world.
+
+#ifndef TESTS_SYNC_SYNC_TEST_UTIL_H_
+#define TESTS_SYNC_SYNC_TEST_UTIL_H_
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/at_exit.h"
+#include "base/base64.h"
+#include "base/callback.h"
+#include "base/file_path.h"
+#include "base/file_util.h"
+#include "base/message_loop.h"
+#include "base/path_service.h"
+#include "base/task.h"
+#include "base/waitable_event.h"
+#include "core/AccountManager.h"
+#include "core/CacheManager.h"
+#include "core/DataManagerContext.h"
+#include "core/EventNotification.h"
+#include "core/ManagerRegistry.h"
+#include "core/SyncManager.h"
+#include "core/WSWrapper.h"
+#include "core/brindle_thread.h"
+#include "core/proto/message_ref.h"
+#include "core/unique_id.h"
+#include "tests/fake_service/fake_service.h"
+#include "tests/fake_service/sync_handlers.h"
+
+namespace sync_test {
+
+const int64 kUserId = 42;
+const char kTransferKey[] = "0123456789abcdef";
+
+// A callback that runs a function (on the loop it is answered on).
+template <typename... Args>
+class FunctionCallback : public CallbackRunner<Tuple<Args...> > {
+ public:
+  explicit FunctionCallback(std::function<void(Args...)> function) : function_(function) {}
+  void RunWithParams(const Tuple<Args...>& params) override {
+    params.apply([this](const auto&... xs) { function_(xs...); });
+  }
+
+ private:
+  std::function<void(Args...)> function_;
+};
+
+template <typename... Args>
+CallbackRunner<Tuple<Args...> >* NewAnswer(std::type_identity_t<std::function<void(Args...)> > function) {
+  return new FunctionCallback<Args...>(function);
+}
+
+// What the GUI hears, in order.
+class HubRecorder : public Brindle::DataEventObserver {
+ public:
+  std::vector<std::string> events;  // "added <id>", "photos+ <album> <photo>", ...
+  int started = 0, completed = 0, errors = 0, contact_lists = 0;
+  std::map<UniqueID, int> shared_counts;
+  scoped_refptr<Protobuf::ContactList> last_contacts;
+  std::vector<scoped_refptr<Protobuf::Collection> > added_albums;
+  std::vector<scoped_refptr<Protobuf::Collection> > changed_albums;
+  int photo_changes = 0;
+
+  void Clear() { *this = HubRecorder(); }
+  int Count(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& e : events) n += e.compare(0, prefix.size(), prefix) == 0;
+    return n;
+  }
+
+  void OnAlbumAdded(const scoped_refptr<Protobuf::Collection>& album) override {
+    events.push_back("added " + UniqueID::FromBytes(album->id()).ToHexString());
+    added_albums.push_back(album);
+  }
+  void OnAlbumDeleted(const UniqueID& album) override {
+    events.push_back("deleted " + album.ToHexString());
+  }
+  void OnAlbumChanged(const UniqueID& album,
+                      const scoped_refptr<Protobuf::Collection>& data) override {
+    events.push_back("changed " + album.ToHexString());
+    changed_albums.push_back(data);
+  }
+  void OnAlbumPhotosAdded(const UniqueID& album, const UniqueID& photo) override {
+    events.push_back("photos+ " + album.ToHexString() + " " + photo.ToHexString());
+  }
+  void OnAlbumPhotosRemoved(const UniqueID& album, const UniqueID& photo) override {
+    events.push_back("photos- " + album.ToHexString() + " " + photo.ToHexString());
+  }
+  void OnPhotoChanged(const scoped_refptr<Protobuf::Photo>& photo) override {
+    events.push_back("photo " + UniqueID::FromBytes(photo->id()).ToHexString());
+    ++photo_changes;
+  }
+  void OnSyncStarted() override {
+    events.push_back("started");
+    ++started;
+  }
+  void OnSyncCompleted() override {
+    events.push_back("completed");
+    ++completed;
+  }
+  void OnSyncError() override {
+    events.push_back("error");
+    ++errors;
+  }
+  void OnAlbumSharedCount(const UniqueID& album, int32 count) override {
+    events.push_back("shared " + album.ToHexString());
+    shared_counts[album] = count;
+  }
+  void OnContactList(const scoped_refptr<Protobuf::ContactList>& contacts) override {
+    events.push_back("contacts");
+    ++contact_lists;
+    last_contacts = contacts;
+  }
+};
+
+// Ids of the tests: small, readable, valid.
+inline UniqueID Id(int64 n) { return UniqueID::FromColumns(n, 0x5100); }
+inline std::string IdBytes(int64 n) { return Id(n).ToBytes(); }
+
+inline Protobuf::Collection MakeAlbum(int64 n, const std::string& name, int type,
+                                      int64 last_modify, const std::string& shared_path = "") {
+  Protobuf::Collection album;
+  album.set_id(IdBytes(n));
+  album.set_name(name);
+  album.set_type(static_cast<Protobuf::CollectionType>(type));
+  album.set_last_modify(last_modify);
+  album.set_create_time(1000 + n);
+  if (!shared_path.empty()) album.set_shared_path(shared_path);
+  return album;
+}
+
+inline Protobuf::Photo MakePhoto(int64 n, int64 last_modify) {
+  Protobuf::Photo photo;
+  photo.set_id(IdBytes(n));
+  photo.set_name("photo" + std::to_string(n) + ".jpg");
+  photo.set_lastmodify(last_modify);
+  photo.set_width(640);
+  photo.set_height(480);
+  return photo;
+}
+
+inline Protobuf::User MakeUser(int64 id, const std::string& login) {
+  Protobuf::User user;
+  user.set_id(id);
+  user.set_login_id(login);
+  user.set_account_type("mail");
+  return user;
+}
+
+inline Protobuf::Contact MakeContact(int64 contact_id, const std::string& login) {
+  Protobuf::Contact contact;
+  contact.set_ownerid(kUserId);
+  contact.set_contractid(contact_id);
+  contact.set_loginid(login);
+  contact.set_accounttype("mail");
+  return contact;
+}
+
+// The data layer of user 42 against the fake service.
+class SyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exit_manager_.reset(new base::AtExitManager);
+    loop_.reset(new MessageLoop(MessageLoop::TYPE_UI));
+    ui_thread_.reset(new BrindleThread(BrindleThread::UI, loop_.get()));
+
+    ASSERT_TRUE(file_util::CreateNewTempDirectory("sync_test", &temp_dir_));
+    FilePath exe_dir = temp_dir_.Append("exe");
+    ASSERT_TRUE(file_util::CreateDirectory(exe_dir.Append("data")));
+    ASSERT_TRUE(PathService::Override(base::DIR_EXE, exe_dir));
+
+    sync_service_.reset(new fake::SyncService(&service_, &world_));
+    ASSERT_TRUE(service_.Start());
+    std::string config = "{\"server_path\": \"" + service_.server_path() +
+                         "\", \"ca_bundle\": \"" + service_.ca_bundle_path() + "\"}";
+    ASSERT_EQ(static_cast<int>(config.size()),
+              file_util::WriteFile(exe_dir.Append("data").Append("ProviderConfig.json"),
+                                   config.data(), static_cast<int>(config.size())));
+    ASSERT_TRUE(DataManagerContext::Initialize(temp_dir_.Append("data folder")));
+
+    service_.SetUserKey(kUserId, kTransferKey);
+    service_.set_current_user(kUserId);
+    ASSERT_TRUE(WSWrapper::GetInstance()->SetTransferKey(base::Base64Encode(kTransferKey)));
+    g_currentUserId.store(kUserId);
+    ASSERT_TRUE(RunOn(BrindleThread::WORKER, []() { DataManagerContext::OnLogin(L"42"); }));
+
+    Brindle::EventNotification::GetInstance()->AddObserver(&hub_);
+  }
+
+  void TearDown() override {
+    Brindle::EventNotification::GetInstance()->RemoveObserver(&hub_);
+    DataManagerContext::Shutdown();
+    loop_->RunAllPending();
+    service_.Stop();
+    sync_service_.reset();
+    PathService::RemoveOverride(base::DIR_EXE);
+    g_currentUserId.store(-1);
+    ui_thread_.reset();
+    loop_.reset();
+    exit_manager_.reset();
+    file_util::Delete(temp_dir_, true);
+  }
+
+  // Runs |work| on a numbered thread and waits for it.
+  static bool RunOn(BrindleThread::ID id, std::function<void()> work) {
+    base::WaitableEvent done(true, false);
+    if (!BrindleThread::PostTask(id, FROM_HERE, base::NewClosureTask([&]() {
+                                   work();
+                                   done.Signal();
+                                 })))
+      return false;
+    done.Wait();
+    return true;
+  }
+
+  // Runs the UI loop until |done| holds (checked after every task) or a
+  // generous safety limit passes, so that a broken test fails, not hangs.
+  void RunUntil(const std::function<bool()>& done) {
+    for (int round = 0; round < 30000 && !done(); ++round) {
+      loop_->PostDelayedTask(FROM_HERE, base::NewClosureTask([this]() { loop_->QuitNow(); }), 1);
+      loop_->Run();
+    }
+    ASSERT_TRUE(done());
+  }
+
+  // Lets every task already queued on the Worker and DB threads, and what
+  // they post to the UI loop, run.
+  void Settle() {
+    for (int i = 0; i < 3; ++i) {
+      RunOn(BrindleThread::WORKER, []() {});
+      RunOn(BrindleThread::DB, []() {});
+      loop_->RunAllPending();
+    }
+  }
+
+  // Starts a synchronisation and waits until it completed or failed.
+  void Sync() {
+    int completed = hub_.completed, errors = hub_.errors;
+    Brindle::SyncManager::GetInstance()->Start();
+    RunUntil([&] { return hub_.completed > completed || hub_.errors > errors; });
+    Settle();
+  }
+
+  cache::CacheManager* cache() { return cache::CacheManager::GetInstance(); }
+
+  // Cache reads, answered on the UI loop.
+  scoped_refptr<Protobuf::CollectionList> CachedAlbums() {
+    scoped_refptr<Protobuf::CollectionList> result;
+    bool done = false;
+    cache()->GetAllCollection(NewAnswer<const scoped_refptr<Protobuf::CollectionList>&>(
+        [&](const scoped_refptr<Protobuf::CollectionList>& list) {
+          result = list;
+          done = true;
+        }));
+    RunUntil([&] { return done; });
+    return result;
+  }
+  scoped_refptr<Protobuf::Collection> CachedAlbum(const UniqueID& id) {
+    scoped_refptr<Protobuf::Collection> result;
+    bool done = false;
+    cache()->GetCollection(id, NewAnswer<const scoped_refptr<Protobuf::Collection>&>(
+                                   [&](const scoped_refptr<Protobuf::Collection>& album) {
+                                     result = album;
+                                     done = true;
+                                   }));
+    RunUntil([&] { return done; });
+    return result;
+  }
+  std::vector<std::string> CachedPhotoIds(const UniqueID& album) {
+    std::vector<std::string> result;
+    bool done = false;
+    cache()->GetCollectionPhotoList(
+        album, NewAnswer<const UniqueID&, const scoped_refptr<Protobuf::IdList>&>(
+                   [&](const UniqueID&, const scoped_refptr<Protobuf::IdList>& list) {
+                     if (list.get()) result.assign(list->id().begin(), list->id().end());
+                     done = true;
+                   }));
+    RunUntil([&] { return done; });
+    return result;
+  }
+  scoped_refptr<Protobuf::ShareToList> CachedShareList(const UniqueID& album) {
+    scoped_refptr<Protobuf::ShareToList> result;
+    bool done = false;
+    cache()->GetCollectionSharedList(
+        album, NewAnswer<const UniqueID&, const scoped_refptr<Protobuf::ShareToList>&>(
+                   [&](const UniqueID&, const scoped_refptr<Protobuf::ShareToList>& list) {
+                     result = list;
+                     done = true;
+                   }));
+    RunUntil([&] { return done; });
+    return result;
+  }
+  // The cached photos among |ids| (by 16-byte id).
+  std::map<std::string, Protobuf::Photo> CachedPhotos(const std::vector<std::string>& ids) {
+    std::map<std::string, Protobuf::Photo> result;
+    scoped_refptr<Protobuf::IdList> list(new Protobuf::IdList);
+    for (const std::string& id : ids) list->add_id(id);
+    bool done = false;
+    cache()->GetPhotos(list, NewAnswer<const scoped_refptr<Protobuf::PhotoList>&,
+                                                 const scoped_refptr<Protobuf::IdList>&>(
+                                 [&](const scoped_refptr<Protobuf::PhotoList>& found,
+                                     const scoped_refptr<Protobuf::IdList>&) {
+                                   if (found.get()) {
+                                     for (const Protobuf::Photo& photo : found->photos())
+                                       result[photo.id()] = photo;
+                                   }
+                                   done = true;
+                                 }));
+    RunUntil([&] { return done; });
+    return result;
+  }
+  int64 CachedTimestamp(bool shared) {
+    int64 result = -2;
+    auto* callback = NewAnswer<int64>([&](int64 value) { result = value; });
+    if (shared)
+      cache()->GetSharedPhotoTimestamp(callback);
+    else
+      cache()->GetPhotoTimestamp(callback);
+    RunUntil([&] { return result != -2; });
+    return result;
+  }
+  scoped_refptr<Protobuf::ContactList> CachedContacts() {
+    scoped_refptr<Protobuf::ContactList> result;
+    bool done = false;
+    cache()->GetAllNewContacts(NewAnswer<const scoped_refptr<Protobuf::ContactList>&>(
+        [&](const scoped_refptr<Protobuf::ContactList>& list) {
+          result = list;
+          done = true;
+        }));
+    RunUntil([&] { return done; });
+    return result;
+  }
+
+  // Checks that the cache holds exactly what the service holds for the user.
+  void ExpectCacheEqualsService() {
+    fake::FakeUserWorld world = world_.Snapshot(kUserId);
+    std::vector<const fake::FakeCollection*> albums;
+    for (const auto& album : world.albums) albums.push_back(&album);
+    for (const auto& album : world.shared_albums) albums.push_back(&album);
+
+    // Every album's photo pairs (reading them commits the queued writes).
+    std::set<std::string> held;
+    for (const fake::FakeCollection* album : albums) {
+      UniqueID id = UniqueID::FromBytes(album->collection.id());
+      std::vector<std::string> cached = CachedPhotoIds(id);
+      EXPECT_EQ(std::multiset<std::string>(album->photo_ids.begin(), album->photo_ids.end()),
+                std::multiset<std::string>(cached.begin(), cached.end()))
+          << "photos of album " << album->collection.name();
+      held.insert(album->photo_ids.begin(), album->photo_ids.end());
+    }
+
+    scoped_refptr<Protobuf::CollectionList> cached = CachedAlbums();
+    ASSERT_TRUE(cached.get());
+    std::map<std::string, Protobuf::Collection> by_id;
+    for (const Protobuf::Collection& album : cached->collection()) by_id[album.id()] = album;
+    EXPECT_EQ(albums.size(), by_id.size());
+    for (const fake::FakeCollection* album : albums) {
+      auto it = by_id.find(album->collection.id());
+      ASSERT_TRUE(it != by_id.end()) << "album " << album->collection.name() << " not cached";
+      EXPECT_EQ(album->collection.name(), it->second.name());
+      EXPECT_EQ(album->collection.last_modify(), it->second.last_modify());
+      EXPECT_EQ(album->collection.type(), it->second.type());
+      EXPECT_EQ(album->collection.shared_path(), it->second.shared_path());
+      if (album->collection.type() == Protobuf::LINKED_OUT && !album->sharers.empty()) {
+        scoped_refptr<Protobuf::ShareToList> list =
+            CachedShareList(UniqueID::FromBytes(album->collection.id()));
+        ASSERT_TRUE(list.get());
+        EXPECT_EQ(static_cast<int>(album->sharers.size()), list->share_to_size())
+            << "share list of " << album->collection.name();
+      }
+    }
+
+    // The photos held by some album are cached with the service's record; the
+    // others are gone.
+    std::vector<std::string> all_ids;
+    for (const auto& entry : world.photos) all_ids.push_back(entry.first);
+    std::map<std::string, Protobuf::Photo> photos = CachedPhotos(all_ids);
+    for (const auto& entry : world.photos) {
+      auto it = photos.find(entry.first);
+      if (held.count(entry.first)) {
+        ASSERT_TRUE(it != photos.end()) << entry.second.name() << " not cached";
+        EXPECT_EQ(entry.second.lastmodify(), it->second.lastmodify());
+        EXPECT_EQ(entry.second.name(), it->second.name());
+      } else {
+        EXPECT_TRUE(it == photos.end()) << entry.second.name() << " should be gone";
+      }
+    }
+
+    scoped_refptr<Protobuf::ContactList> contacts = CachedContacts();
+    ASSERT_TRUE(contacts.get());
+    std::set<int64> expected_contacts, cached_contacts;
+    for (const auto& contact : world.contacts) expected_contacts.insert(contact.contractid());
+    for (const auto& contact : contacts->contacts()) cached_contacts.insert(contact.contractid());
+    EXPECT_EQ(expected_contacts, cached_contacts);
+  }
+
+  std::unique_ptr<base::AtExitManager> exit_manager_;
+  std::unique_ptr<MessageLoop> loop_;
+  std::unique_ptr<BrindleThread> ui_thread_;
+  FilePath temp_dir_;
+  fake::FakeService service_;
+  fake::PhotoWorld world_;
+  std::unique_ptr<fake::SyncService> sync_service_;
+  HubRecorder hub_;
+};
+
+}  // namespace sync_test
+
+#endif  // TESTS_SYNC_SYNC_TEST_UTIL_H_
