@@ -51,24 +51,6 @@ void AlbumsOperation::SetCallback(const scoped_refptr<ObjectStorage>& callback,
   m_loop = loop;
 }
 
-template <class CallbackType, class... Args>
-bool AlbumsOperation::Deliver(const char* check, Args&&... args) {
-  CallbackType* callback = nullptr;
-  if (!m_callback || !m_callback->QueryObject(&callback)) {
-    if (check) LOG(ERROR) << check;
-    return false;
-  }
-  if (m_loop) {
-    // The task owns the callback from now on.
-    m_loop->PostTask(FROM_HERE, NewCallbackTask(callback, std::forward<Args>(args)...));
-    m_callback->Detach();
-    m_callback = nullptr;
-  } else {
-    callback->Run(args...);
-  }
-  return true;
-}
-
 scoped_refptr<AlbumsOperationDelegate> AlbumsOperation::StartRequest(
     const scoped_refptr<Transfer::WSClient>& client, AlbumsRequestKind kind,
     const UniqueID& album, const UniqueID& second,

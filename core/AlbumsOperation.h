@@ -2,12 +2,14 @@
 #define CORE_ALBUMSOPERATION_H_
 
 #include <string>
+#include <utility>
 
 #include "base/basictypes.h"
 #include "base/callback.h"
 #include "base/message_loop_proxy.h"
 #include "base/ref_counted.h"
 #include "core/Net/ws_client.h"
+#include "core/deliver_to_caller.h"
 #include "core/object_storage.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
@@ -98,7 +100,9 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation> {
   // Hands the result to the caller: posted to its loop when there is one,
   // else run here.
   template <class CallbackType, class... Args>
-  bool Deliver(const char* check, Args&&... args);
+  bool Deliver(const char* check, Args&&... args) {
+    return DeliverToCaller<CallbackType>(&m_callback, m_loop, check, std::forward<Args>(args)...);
+  }
 
   void OnCreateAlbum(const scoped_refptr<Protobuf::Collection>& album);
   void OnCreateAlbumError();

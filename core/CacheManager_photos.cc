@@ -56,6 +56,17 @@ scoped_refptr<base::RefCountedString> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
+// Writes a display copy or an original (|what|, for the log) to the file
+// repository; one too large for it is refused.
+void WriteImageFile(FileRepository* repository, char kind, const char* what,
+                    const UniqueID& photo_id, const base::RefCountedString& data) {
+  if (data.size() > static_cast<size_t>(INT_MAX)) {
+    LOG(ERROR) << what << " too large to cache: " << data.size() << " bytes";
+    return;
+  }
+  repository->WriteFile(kind, photo_id, data.data().data(), static_cast<int>(data.size()));
+}
+
 }  // namespace
 
 // --- Public operations (any thread) -------------------------------------
@@ -458,22 +469,13 @@ void CacheManager::AsyncSetPhotoThumbnail(ReplyProxy loop, UniqueID photo_id,
 
 void CacheManager::AsyncSetPhotoDisplay(ReplyProxy loop, UniqueID photo_id,
                                         scoped_refptr<base::RefCountedString> data) {
-  if (data->size() > static_cast<size_t>(INT_MAX)) {
-    LOG(ERROR) << "Display copy too large to cache: " << data->size() << " bytes";
-    return;
-  }
-  m_repository->WriteFile(FileRepository::displayPrefix, photo_id, data->data().data(),
-                          static_cast<int>(data->size()));
+  WriteImageFile(m_repository.get(), FileRepository::displayPrefix, "Display copy", photo_id,
+                 *data);
 }
 
 void CacheManager::AsyncSetPhotoOriginal(ReplyProxy loop, UniqueID photo_id,
                                          scoped_refptr<base::RefCountedString> data) {
-  if (data->size() > static_cast<size_t>(INT_MAX)) {
-    LOG(ERROR) << "Original too large to cache: " << data->size() << " bytes";
-    return;
-  }
-  m_repository->WriteFile(FileRepository::originalPrefix, photo_id, data->data().data(),
-                          static_cast<int>(data->size()));
+  WriteImageFile(m_repository.get(), FileRepository::originalPrefix, "Original", photo_id, *data);
 }
 
 void CacheManager::AsyncSetPhotoUploaded(ReplyProxy loop, UniqueID photo_id, int64 time) {

@@ -19,23 +19,6 @@ void EventsOperation::SetCallback(const scoped_refptr<ObjectStorage>& callback,
   m_loop = loop;
 }
 
-template <class CallbackType, class... Args>
-bool EventsOperation::Deliver(const char* check, Args&&... args) {
-  CallbackType* callback = nullptr;
-  if (!m_callback || !m_callback->QueryObject(&callback)) {
-    if (check) LOG(ERROR) << check;
-    return false;
-  }
-  if (m_loop) {
-    m_loop->PostTask(FROM_HERE, NewCallbackTask(callback, std::forward<Args>(args)...));
-    m_callback->Detach();
-    m_callback = nullptr;
-  } else {
-    callback->Run(args...);
-  }
-  return true;
-}
-
 void EventsOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& client,
                                    EventsRequestKind kind) {
   scoped_refptr<EventsOperationDelegate> delegate(

@@ -2,12 +2,14 @@
 #define CORE_EVENTSOPERATION_H_
 
 #include <string>
+#include <utility>
 
 #include "base/basictypes.h"
 #include "base/callback.h"
 #include "base/message_loop_proxy.h"
 #include "base/ref_counted.h"
 #include "core/Net/ws_client.h"
+#include "core/deliver_to_caller.h"
 #include "core/object_storage.h"
 #include "core/proto/message_ref.h"
 
@@ -55,7 +57,9 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation> {
 
   void StartRequest(const scoped_refptr<Transfer::WSClient>& client, EventsRequestKind kind);
   template <class CallbackType, class... Args>
-  bool Deliver(const char* check, Args&&... args);
+  bool Deliver(const char* check, Args&&... args) {
+    return DeliverToCaller<CallbackType>(&m_callback, m_loop, check, std::forward<Args>(args)...);
+  }
 
   void OnAddNewContact(const scoped_refptr<Protobuf::Contact>& contact);
   void OnModifyNewContact(bool ok);

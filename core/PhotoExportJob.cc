@@ -49,46 +49,16 @@ class PhotoExportJob::OriginalReply : public PhotoExportSource::OriginalCallback
 
 PhotoExportJob::PhotoExportJob(PhotoExporter* exporter, PhotoExportSource* source,
                                const UniqueID& collection_id, const FilePath& folder)
-    : m_exporter(exporter),
-      m_source(source),
-      m_path(folder),
-      m_collectionID(collection_id),
-      m_current(0),
-      m_savedCount(0),
-      m_currentPhotoID(UniqueID::Null()),
-      m_fetchSerial(0),
-      m_toFile(false),
-      m_stopped(false),
-      m_started(false),
-      m_loaded(false) {
+    : m_exporter(exporter), m_source(source), m_path(folder), m_collectionID(collection_id) {
   CHECK(m_collectionID.low || m_collectionID.high);
 }
 
 PhotoExportJob::PhotoExportJob(PhotoExporter* exporter, PhotoExportSource* source,
                                const FilePath& path, bool to_file)
-    : m_exporter(exporter),
-      m_source(source),
-      m_path(path),
-      m_current(0),
-      m_savedCount(0),
-      m_currentPhotoID(UniqueID::Null()),
-      m_fetchSerial(0),
-      m_toFile(to_file),
-      m_stopped(false),
-      m_started(false),
-      m_loaded(false) {}
+    : m_exporter(exporter), m_source(source), m_path(path), m_toFile(to_file) {}
 
 PhotoExportJob::PhotoExportJob(PhotoExporter* exporter, PhotoExportSource* source)
-    : m_exporter(exporter),
-      m_source(source),
-      m_current(0),
-      m_savedCount(0),
-      m_currentPhotoID(UniqueID::Null()),
-      m_fetchSerial(0),
-      m_toFile(false),
-      m_stopped(false),
-      m_started(false),
-      m_loaded(false) {}
+    : m_exporter(exporter), m_source(source) {}
 
 PhotoExportJob::~PhotoExportJob() {}
 

@@ -148,18 +148,18 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
   std::wstring m_albumFolderName;
   UniqueID m_collectionID;
   TaskVector m_tasks;
-  size_t m_current;
-  int32 m_savedCount;
-  UniqueID m_currentPhotoID;
+  size_t m_current = 0;
+  int32 m_savedCount = 0;
+  UniqueID m_currentPhotoID = UniqueID::Null();
   // Counts the fetches started; a reply of an older fetch is dropped.
-  int64 m_fetchSerial;
+  int64 m_fetchSerial = 0;
   scoped_refptr<Protobuf::Photo> m_photo;
   scoped_refptr<base::RefCountedString> m_photoOriginal;
   std::unique_ptr<PhotoExportSource::Fetch> m_originalFetch;
-  bool m_toFile;
-  bool m_stopped;
-  bool m_started;
-  bool m_loaded;
+  bool m_toFile = false;
+  bool m_stopped = false;
+  bool m_started = false;
+  bool m_loaded = false;
 
   DISALLOW_COPY_AND_ASSIGN(PhotoExportJob);
 };

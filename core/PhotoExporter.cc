@@ -49,6 +49,20 @@ scoped_refptr<base::MessageLoopProxy> CurrentLoop() {
   return loop ? loop->message_loop_proxy() : scoped_refptr<base::MessageLoopProxy>();
 }
 
+// Whether an answer can go back: it needs the callback and the loop to post
+// it to. A callback that cannot be delivered is deleted.
+template <class CallbackType>
+bool CanAnswer(base::MessageLoopProxy* ownerThread, CallbackType* callback) {
+  CHECK(callback);
+  CHECK(ownerThread);
+  if (!callback) return false;
+  if (!ownerThread) {
+    delete callback;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 PhotoExporter::PhotoExporter() : PhotoExporter(PhotoExportSource::Default()) {}
@@ -238,14 +252,7 @@ void PhotoExporter::AsyncContinue() {
 
 void PhotoExporter::AsyncGetExportInformation(scoped_refptr<base::MessageLoopProxy> loop,
                                               ExportInformationCallback* callback) {
-  CHECK(callback);
-  base::MessageLoopProxy* ownerThread = loop.get();
-  CHECK(ownerThread);
-  if (!callback) return;
-  if (!ownerThread) {
-    delete callback;
-    return;
-  }
+  if (!CanAnswer(loop.get(), callback)) return;
   scoped_refptr<ExportInformation> information(new ExportInformation);
   for (const scoped_refptr<PhotoExportJob>& job : m_exportJobs) {
     ExportJobInformation entry;
@@ -260,14 +267,7 @@ void PhotoExporter::AsyncGetExportInformation(scoped_refptr<base::MessageLoopPro
 
 void PhotoExporter::AsyncGetAllExportTasks(scoped_refptr<base::MessageLoopProxy> loop,
                                            ExportTasksCallback* callback) {
-  CHECK(callback);
-  base::MessageLoopProxy* ownerThread = loop.get();
-  CHECK(ownerThread);
-  if (!callback) return;
-  if (!ownerThread) {
-    delete callback;
-    return;
-  }
+  if (!CanAnswer(loop.get(), callback)) return;
   scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
   for (const scoped_refptr<PhotoExportJob>& job : m_exportJobs) {
     for (const scoped_refptr<Protobuf::Task>& task : job->tasks()) {

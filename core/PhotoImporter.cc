@@ -30,6 +30,18 @@ int64 RestartDelayMs() {
   return delay >= 0 ? delay : PhotoImporter::kRestartDelayMs;
 }
 
+// The numbered thread asking, which the answer goes back to. False (a check
+// failure) when the caller is none of them.
+bool CallerThread(int* id) {
+  BrindleThread::ID thread;
+  if (!BrindleThread::GetCurrentThreadIdentifier(&thread)) {
+    CHECK(false);
+    return false;
+  }
+  *id = thread;
+  return true;
+}
+
 }  // namespace
 
 // static
@@ -63,25 +75,21 @@ void PhotoImporter::AppendPhoto(
 
 void PhotoImporter::GetAllUploadTasks(TaskListCallback* callback) {
   EnsureThread();
-  BrindleThread::ID thread;
-  if (!BrindleThread::GetCurrentThreadIdentifier(&thread)) {
-    CHECK(false);
+  int id;
+  if (!CallerThread(&id)) {
     delete callback;
     return;
   }
-  int id = thread;
   PostToWorker(FROM_HERE, [this, id, callback]() { AsynGetAllUploadTasks(id, callback); });
 }
 
 void PhotoImporter::GetUploadInformation(UploadInformationCallback* callback) {
   EnsureThread();
-  BrindleThread::ID thread;
-  if (!BrindleThread::GetCurrentThreadIdentifier(&thread)) {
-    CHECK(false);
+  int id;
+  if (!CallerThread(&id)) {
     delete callback;
     return;
   }
-  int id = thread;
   PostToWorker(FROM_HERE, [this, id, callback]() { AsynGetUploadInformation(id, callback); });
 }
 

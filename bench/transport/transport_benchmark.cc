@@ -16,9 +16,13 @@
 #include "base/message_loop.h"
 #include "core/Net/io_thread.h"
 #include "core/Net/ws_client.h"
+#include "bench/common/loopback_bench.h"
 #include "tests/fake_service/fake_service.h"
 
 namespace {
+
+using loopback_bench::CurlTransfer;
+using loopback_bench::Seconds;
 
 const size_t kBodySize = 100 * 1024 * 1024;
 
@@ -46,10 +50,6 @@ class CountingDelegate final : public Transfer::WSResponseDelegate,
   ~CountingDelegate() = default;
 };
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // One transfer through the client; returns its time in seconds (< 0 on failure).
 double ClientTransfer(const std::string& method, const std::string& url, const std::string* body) {
   MessageLoop loop;
@@ -69,14 +69,6 @@ double ClientTransfer(const std::string& method, const std::string& url, const s
   return seconds;
 }
 
-double CurlTransfer(const std::string& args) {
-  std::string command = "curl -s -f -o /dev/null -H 'Expect:' " + args;
-  auto start = std::chrono::steady_clock::now();
-  int rc = std::system(command.c_str());
-  double seconds = Seconds(start);
-  return rc == 0 ? seconds : -1;
-}
-
 void Report(benchmark::State& state, double client_total, double curl_total, int runs) {
   double mb = static_cast<double>(kBodySize) / (1024 * 1024);
   double client_mbps = mb * runs / client_total;
@@ -87,13 +79,15 @@ void Report(benchmark::State& state, double client_total, double curl_total, int
   state.SetBytesProcessed(static_cast<int64_t>(kBodySize) * runs);
 }
 
-void BM_Download100MB(benchmark::State& state) {
-  std::string url = g_service->http_root() + "large?size=" + std::to_string(kBodySize);
+// Each iteration makes the transfer through the client, then through curl;
+// the client's time is the iteration's.
+template <class ClientRun, class CurlRun>
+void Compare(benchmark::State& state, ClientRun client_run, CurlRun curl_run) {
   double client_total = 0, curl_total = 0;
   int runs = 0;
   for (auto _ : state) {
-    double client = ClientTransfer("GET", url, nullptr);
-    double curl = CurlTransfer("'" + url + "'");
+    double client = client_run();
+    double curl = curl_run();
     if (client < 0 || curl < 0) {
       state.SkipWithError("transfer failed");
       return;
@@ -104,6 +98,12 @@ void BM_Download100MB(benchmark::State& state) {
     ++runs;
   }
   Report(state, client_total, curl_total, runs);
+}
+
+void BM_Download100MB(benchmark::State& state) {
+  std::string url = g_service->http_root() + "large?size=" + std::to_string(kBodySize);
+  Compare(state, [&] { return ClientTransfer("GET", url, nullptr); },
+          [&] { return CurlTransfer("'" + url + "'"); });
 }
 
 void BM_Upload100MB(benchmark::State& state) {
@@ -115,21 +115,8 @@ void BM_Upload100MB(benchmark::State& state) {
     state.SkipWithError("cannot write the upload file");
     return;
   }
-  double client_total = 0, curl_total = 0;
-  int runs = 0;
-  for (auto _ : state) {
-    double client = ClientTransfer("PUT", url, &body);
-    double curl = CurlTransfer("-T '" + file.value() + "' '" + url + "'");
-    if (client < 0 || curl < 0) {
-      state.SkipWithError("transfer failed");
-      return;
-    }
-    state.SetIterationTime(client);
-    client_total += client;
-    curl_total += curl;
-    ++runs;
-  }
-  Report(state, client_total, curl_total, runs);
+  Compare(state, [&] { return ClientTransfer("PUT", url, &body); },
+          [&] { return CurlTransfer("-T '" + file.value() + "' '" + url + "'"); });
 }
 
 BENCHMARK(BM_Download100MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -138,19 +125,12 @@ BENCHMARK(BM_Upload100MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMill
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The fake lives on loopback: never through a proxy of the machine.
-  setenv("no_proxy", "127.0.0.1,localhost", 1);
-  setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+  loopback_bench::KeepOffProxies();
   Transfer::InitializeNetwork();
-  g_service = new fake::FakeService;
-  if (!g_service->Start()) {
-    std::fprintf(stderr, "the fake service did not start\n");
-    return 1;
-  }
-  FilePath temp;
-  g_dir = new FilePath;
-  if (!file_util::GetTempDir(&temp) || !file_util::CreateTemporaryDirInDir(temp, "transport_bench", g_dir))
-    return 1;
+  g_service = loopback_bench::StartFakeService();
+  if (!g_service) return 1;
+  g_dir = loopback_bench::NewTempDir("transport_bench");
+  if (!g_dir) return 1;
   Transfer::InitializeRequestContext(*g_dir);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -26,11 +26,14 @@
 #include "core/PasswordKeyring.h"
 #include "core/PhotoImporter.h"
 #include "core/brindle_thread.h"
+#include "bench/common/loopback_bench.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/upload_handlers.h"
 #include "tests/image/test_images.h"
 
 namespace {
+
+using loopback_bench::Seconds;
 
 const UniqueID kAlbum(8080, 1);
 
@@ -68,10 +71,6 @@ class DoneCounter : public Brindle::DataEventObserver, public Brindle::Operation
   }
   int expected_;
 };
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void RunOnWorker(std::function<void()> work) {
   base::WaitableEvent done(true, false);
@@ -126,12 +125,9 @@ void BM_ImportAndUpload12MP(benchmark::State& state) {
       return;
     }
 
-    std::string command = "curl -s -f -o /dev/null -H 'Expect:' -T '" + raw.value() + "' '" +
-                          g_service->http_root() + "upload'";
-    auto curl_start = std::chrono::steady_clock::now();
-    int rc = std::system(command.c_str());
-    double curl = Seconds(curl_start);
-    if (rc != 0) {
+    double curl = loopback_bench::CurlTransfer("-T '" + raw.value() + "' '" +
+                                               g_service->http_root() + "upload'");
+    if (curl < 0) {
       state.SkipWithError("curl failed");
       return;
     }
@@ -157,8 +153,7 @@ BENCHMARK(BM_ImportAndUpload12MP)->UseManualTime()->Iterations(1)->Unit(benchmar
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("no_proxy", "127.0.0.1,localhost", 1);
-  setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+  loopback_bench::KeepOffProxies();
   base::AtExitManager exit_manager;
   MessageLoop loop(MessageLoop::TYPE_UI);
   g_loop = &loop;
@@ -166,15 +161,10 @@ int main(int argc, char** argv) {
   Brindle::InMemoryPasswordKeyring keyring;
   Brindle::PasswordKeyring::SetForTesting(&keyring);
 
-  g_service = new fake::FakeService;
-  if (!g_service->Start()) {
-    std::fprintf(stderr, "the fake service did not start\n");
-    return 1;
-  }
-  FilePath temp;
-  g_dir = new FilePath;
-  if (!file_util::GetTempDir(&temp) || !file_util::CreateTemporaryDirInDir(temp, "upload_bench", g_dir))
-    return 1;
+  g_service = loopback_bench::StartFakeService();
+  if (!g_service) return 1;
+  g_dir = loopback_bench::NewTempDir("upload_bench");
+  if (!g_dir) return 1;
   FilePath exe = g_dir->Append("exe");
   file_util::CreateDirectory(exe.Append("data"));
   PathService::Override(base::DIR_EXE, exe);

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/base64.h"
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/path_service.h"
@@ -22,13 +21,13 @@
 #include "core/ProfileManager.h"
 #include "core/WSWrapper.h"
 #include "core/push_message_manager.h"
-#include "tests/account/account_test_util.h"
+#include "tests/common/data_layer_test_env.h"
 #include "tests/fake_service/account_handlers.h"
 #include "tests/fake_service/fake_service.h"
 
 namespace {
 
-using account_test::Recorder;
+using data_layer_test::Recorder;
 using Brindle::ProfileManager;
 
 const int64 kUserId = 42;
@@ -68,29 +67,20 @@ struct PushReceiver {
   void OnFailure(int32 code) { failures.push_back(code); }
 };
 
-class AccountServiceTest : public account_test::UILoopTest {
+class AccountServiceTest : public data_layer_test::TempExeDirTest {
  protected:
-  void SetUp() override {
-    account_test::UILoopTest::SetUp();
-    ASSERT_TRUE(file_util::CreateNewTempDirectory("account_test", &temp_dir_));
-    FilePath exe_dir = temp_dir_.Append("exe");
-    ASSERT_TRUE(file_util::CreateDirectory(exe_dir.Append("data")));
-    ASSERT_TRUE(PathService::Override(base::DIR_EXE, exe_dir));
+  AccountServiceTest() : data_layer_test::TempExeDirTest("account_test") {}
 
+  void SetUp() override {
+    data_layer_test::TempExeDirTest::SetUp();
     account_ = std::make_unique<fake::AccountService>(&service_);
     account_->set_push_hold(std::chrono::seconds(2));
     ASSERT_TRUE(service_.Start());
-    std::string config = "{\"server_path\": \"" + service_.server_path() +
-                         "\", \"ca_bundle\": \"" + service_.ca_bundle_path() + "\"}";
-    ASSERT_EQ(static_cast<int>(config.size()),
-              file_util::WriteFile(exe_dir.Append("data").Append("ProviderConfig.json"),
-                                   config.data(), static_cast<int>(config.size())));
-    ASSERT_TRUE(DataManagerContext::Initialize(temp_dir_.Append("data folder")));
+    ASSERT_NO_FATAL_FAILURE(WriteProviderConfig(data_layer_test::ProviderConfigFor(service_)));
+    ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
 
     // Signed in as user 42 with a transfer key.
-    service_.SetUserKey(kUserId, kTransferKey);
-    service_.set_current_user(kUserId);
-    ASSERT_TRUE(WSWrapper::GetInstance()->SetTransferKey(base::Base64Encode(kTransferKey)));
+    ASSERT_NO_FATAL_FAILURE(data_layer_test::SignIn(&service_, kUserId, kTransferKey));
   }
 
   void TearDown() override {
@@ -100,14 +90,11 @@ class AccountServiceTest : public account_test::UILoopTest {
     RunPending();
     service_.Stop();
     account_.reset();
-    PathService::RemoveOverride(base::DIR_EXE);
-    account_test::UILoopTest::TearDown();
-    file_util::Delete(temp_dir_, true);
+    data_layer_test::TempExeDirTest::TearDown();
   }
 
   fake::FakeService service_;
   std::unique_ptr<fake::AccountService> account_;
-  FilePath temp_dir_;
 };
 
 const char kNoviceRecord[] =
@@ -350,7 +337,7 @@ TEST_F(AccountServiceTest, FacePhotoWaitersAnsweredAtLogOut) {
   account_->HoldAvatars(false);
 }
 
-class FacePhotoWithoutWorkerTest : public account_test::UILoopTest {};
+class FacePhotoWithoutWorkerTest : public data_layer_test::UILoopTest {};
 
 TEST_F(FacePhotoWithoutWorkerTest, WaitersFailAtOnceWhenTheDownloadCannotBePosted) {
   scoped_refptr<FaceRecorder> a(new FaceRecorder), b(new FaceRecorder);

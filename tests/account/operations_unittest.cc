@@ -19,11 +19,11 @@
 #include "core/ProfileManager.h"
 #include "core/ProfileOperation.h"
 #include "core/TransferEncryptor.h"
-#include "tests/account/account_test_util.h"
+#include "tests/common/ui_loop_test.h"
 
 namespace {
 
-using account_test::Recorder;
+using data_layer_test::Recorder;
 using Brindle::ProfileManager;
 
 const char kKey[] = "0123456789abcdef";
@@ -104,15 +104,15 @@ TEST(ParseReplyCodeTest, Table) {
   for (const auto& c : cases) EXPECT_EQ(c.code, ParseReplyCode(c.body)) << '"' << c.body << '"';
 }
 
-class ProfileManagerTest : public account_test::UILoopTest {
+class ProfileManagerTest : public data_layer_test::UILoopTest {
  protected:
   void SetUp() override {
-    account_test::UILoopTest::SetUp();
+    data_layer_test::UILoopTest::SetUp();
     manager_ = ProfileManager::GetInstance();
   }
   void TearDown() override {
     Brindle::ManagerRegistry::GetInstance()->DestroyManagers(false);
-    account_test::UILoopTest::TearDown();
+    data_layer_test::UILoopTest::TearDown();
   }
 
   ProfileManager* manager_ = nullptr;
@@ -385,7 +385,7 @@ class Observer : public Brindle::InviteObserver {
   std::vector<std::tuple<bool, int, std::string> > answers;
 };
 
-class InviteManagerTest : public account_test::UILoopTest {
+class InviteManagerTest : public data_layer_test::UILoopTest {
  protected:
   // Runs one invitation for |id| through a delegate fed with |reply|.
   void Answer(Brindle::InviteID id, const Reply& reply) {

@@ -10,6 +10,7 @@
 #include "core/brindle_thread.h"
 #include "core/sql/meta_table.h"
 #include "gtest/gtest.h"
+#include "tests/common/cache_fixture.h"
 
 namespace {
 
@@ -23,35 +24,18 @@ void CaptureErrors(int severity, const std::string& message) {
   if (severity >= logging::LOG_ERROR) g_errors += message;
 }
 
-class CacheManagerTest : public ::testing::Test {
+class CacheManagerTest : public cache_fixture::CacheManagerFixture {
  protected:
+  CacheManagerTest() : cache_fixture::CacheManagerFixture("cachemgr_") {}
+
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cachemgr_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "data");
-    db_thread_.reset(new BrindleThread(BrindleThread::DB));
-    ASSERT_TRUE(db_thread_->Start());
-    manager_.reset(new CacheManager(FilePath(dir_.string()), FilePath((dir_ / "data").string())));
+    cache_fixture::CacheManagerFixture::SetUp();
     g_errors.clear();
     logging::SetLogMessageHandler(&CaptureErrors);
   }
   void TearDown() override {
     logging::SetLogMessageHandler(nullptr);
-    db_thread_.reset();
-    manager_.reset();
-    fs::remove_all(dir_);
-  }
-
-  // Runs |body| on the DB thread and waits for it.
-  void OnDB(std::function<void()> body) {
-    base::WaitableEvent done(true, false);
-    ASSERT_TRUE(manager_->PostToDB(FROM_HERE, [&] {
-      body();
-      done.Signal();
-    }));
-    done.Wait();
+    cache_fixture::CacheManagerFixture::TearDown();
   }
 
   int CountPhotos() {
@@ -62,10 +46,6 @@ class CacheManagerTest : public ::testing::Test {
     });
     return count;
   }
-
-  fs::path dir_;
-  std::unique_ptr<BrindleThread> db_thread_;
-  std::unique_ptr<CacheManager> manager_;
 };
 
 TEST_F(CacheManagerTest, QueuedWriteIsVisibleAtOnceAndCommittedByTheBatch) {

@@ -27,6 +27,7 @@
 #include "core/sql/statement.h"
 #include "core/unique_id.h"
 #include "gtest/gtest.h"
+#include "tests/common/cache_fixture.h"
 
 namespace collections_photos_test {
 
@@ -101,37 +102,19 @@ inline scoped_refptr<base::RefCountedString> Bytes(const std::string& s) {
   return scoped_refptr<base::RefCountedString>(new base::RefCountedString(s));
 }
 
-class CollectionsPhotosTest : public ::testing::Test {
+class CollectionsPhotosTest : public cache_fixture::CacheManagerFixture {
  protected:
+  CollectionsPhotosTest() : cache_fixture::CacheManagerFixture("cacheops_cp_", true) {}
+
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cacheops_cp_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "data");
     loop_.reset(new MessageLoop);
-    db_thread_.reset(new BrindleThread(BrindleThread::DB));
-    ASSERT_TRUE(db_thread_->Start());
-    manager_.reset(new cache::CacheManager(FilePath(dir_.string()), FilePath((dir_ / "data").string())));
+    cache_fixture::CacheManagerFixture::SetUp();
     OnDB([&] { ASSERT_TRUE(manager_->EnsureDB()); });
     check_failures_ = logging::GetCheckFailureCount();
   }
   void TearDown() override {
-    db_thread_.reset();
-    manager_.reset();
+    cache_fixture::CacheManagerFixture::TearDown();
     loop_.reset();
-    fs::remove_all(dir_);
-  }
-
-  // Runs |body| on the DB thread and waits for it.
-  void OnDB(std::function<void()> body) {
-    base::WaitableEvent done(true, false);
-    ASSERT_TRUE(manager_->PostToDB(FROM_HERE, [&] {
-      body();
-      done.Signal();
-    }));
-    done.Wait();
   }
   // Lets every body posted so far run, then runs their answers here.
   void Settle() {
@@ -223,10 +206,7 @@ class CollectionsPhotosTest : public ::testing::Test {
     return path.string();
   }
 
-  fs::path dir_;
   std::unique_ptr<MessageLoop> loop_;
-  std::unique_ptr<BrindleThread> db_thread_;
-  std::unique_ptr<cache::CacheManager> manager_;
   int check_failures_ = 0;
 };
 

@@ -21,6 +21,7 @@
 #include "core/sql/connection.h"
 #include "core/sql/statement.h"
 #include "gtest/gtest.h"
+#include "tests/common/cache_fixture.h"
 
 namespace cache_ops_test {
 
@@ -77,28 +78,9 @@ struct Answers {
   }
 };
 
-class CacheOpsTest : public ::testing::Test {
+class CacheOpsTest : public cache_fixture::CacheManagerFixture {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cacheops_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "data");
-    db_thread_.reset(new BrindleThread(BrindleThread::DB));
-    ASSERT_TRUE(db_thread_->Start());
-    NewManager();
-  }
-  void TearDown() override {
-    db_thread_.reset();
-    manager_.reset();
-    fs::remove_all(dir_);
-  }
-
-  void NewManager() {
-    manager_.reset(
-        new cache::CacheManager(FilePath(dir_.string()), FilePath((dir_ / "data").string())));
-  }
+  CacheOpsTest() : cache_fixture::CacheManagerFixture("cacheops_") {}
 
   // Final, then a new manager on the same folder: what a new log-in sees.
   void Restart() {
@@ -106,16 +88,6 @@ class CacheOpsTest : public ::testing::Test {
     Flush();
     manager_.reset();
     NewManager();
-  }
-
-  // Runs |body| on the DB thread and waits for it.
-  void OnDB(std::function<void()> body) {
-    base::WaitableEvent done(true, false);
-    ASSERT_TRUE(manager_->PostToDB(FROM_HERE, [&] {
-      body();
-      done.Signal();
-    }));
-    done.Wait();
   }
 
   // Waits until every body posted so far has run, then delivers the answers
@@ -157,10 +129,7 @@ class CacheOpsTest : public ::testing::Test {
     return s.Step() ? s.ColumnInt64(0) : -1;
   }
 
-  fs::path dir_;
   MessageLoop loop_;
-  std::unique_ptr<BrindleThread> db_thread_;
-  std::unique_ptr<cache::CacheManager> manager_;
 };
 
 }  // namespace cache_ops_test

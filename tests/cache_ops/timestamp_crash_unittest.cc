@@ -2,8 +2,6 @@
 // cache at random points: the timestamp left in the file must never cover a
 // round whose rows are missing.
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,46 +11,13 @@
 #include "core/sql/connection.h"
 #include "core/sql/statement.h"
 #include "gtest/gtest.h"
+#include "tests/common/crash_child.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const int kRowsPerRound = 40;
-
-pid_t StartChild(const fs::path& folder, int* read_fd) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    execl(TIMESTAMP_CRASH_CHILD_PATH, TIMESTAMP_CRASH_CHILD_PATH, folder.c_str(),
-          std::to_string(kRowsPerRound).c_str(), nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  *read_fd = fds[0];
-  return pid;
-}
-
-// Reads committed rounds until |lines| have arrived; returns the last.
-long long ReadRounds(int fd, int lines) {
-  long long last = 0;
-  std::string buffer;
-  char c;
-  while (lines > 0 && read(fd, &c, 1) == 1) {
-    if (c == '\n') {
-      last = std::stoll(buffer);
-      buffer.clear();
-      --lines;
-    } else {
-      buffer.push_back(c);
-    }
-  }
-  return last;
-}
 
 TEST(TimestampCrashTest, TheTimestampNeverRunsAheadOfTheRowsItCovers) {
   fs::path folder = fs::temp_directory_path() / ("tscrash_" + std::to_string(getpid()));
@@ -62,16 +27,12 @@ TEST(TimestampCrashTest, TheTimestampNeverRunsAheadOfTheRowsItCovers) {
     fs::remove_all(folder);
     fs::create_directories(folder / "data");
     int fd = -1;
-    pid_t pid = StartChild(folder, &fd);
+    pid_t pid = crash_test::StartChild(
+        {TIMESTAMP_CRASH_CHILD_PATH, folder.string(), std::to_string(kRowsPerRound)}, &fd);
     ASSERT_GT(pid, 0);
-    long long committed = ReadRounds(fd, 1 + static_cast<int>(random() % 3));
+    long long committed = crash_test::ReadCounts(fd, 1 + static_cast<int>(random() % 3));
     usleep(static_cast<useconds_t>(random() % 15000));
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    long long more = ReadRounds(fd, 1 << 30);
-    close(fd);
-    if (more > committed) committed = more;
+    committed = crash_test::KillAndDrain(pid, fd, committed);
     ASSERT_GT(committed, 0) << "run " << run;
 
     sql::Connection db;

@@ -239,9 +239,7 @@ TEST_F(ExportTest, APhotoThatWasNotWrittenKeepsItsRowAndIsShownWaiting) {
 
 TEST_F(ExportTest, CancellingTheCurrentPhotoMovesOnAndTheLastEndsTheJob) {
   const UniqueID p1(1, 5), p2(2, 5), p3(3, 5);
-  source_.AddPhoto(p1, "one.jpg", JpegBytes("1"));
-  source_.AddPhoto(p2, "two.jpg", JpegBytes("2"));
-  source_.AddPhoto(p3, "three.jpg", JpegBytes("3"));
+  AddThreePhotos(p1, p2, p3);
   source_.set_hold_originals(true);
   exporter_->ExportPhotosToFolder(Ids({p1, p2}), out_);
   Drain();
@@ -279,9 +277,7 @@ TEST_F(ExportTest, CancellingTheCurrentPhotoMovesOnAndTheLastEndsTheJob) {
 
 TEST_F(ExportTest, CancellingASavedTaskKeepsTheRemainingCount) {
   const UniqueID p1(1, 6), p2(2, 6), p3(3, 6);
-  source_.AddPhoto(p1, "one.jpg", JpegBytes("1"));
-  source_.AddPhoto(p2, "two.jpg", JpegBytes("2"));
-  source_.AddPhoto(p3, "three.jpg", JpegBytes("3"));
+  AddThreePhotos(p1, p2, p3);
   source_.set_hold_originals(true);
   exporter_->ExportPhotosToFolder(Ids({p1, p2, p3}), out_);
   Drain();
@@ -312,9 +308,7 @@ TEST_F(ExportTest, CancellingASavedTaskKeepsTheRemainingCount) {
 
 TEST_F(ExportTest, PauseCancelsTheFetchAndContinueFetchesItAgain) {
   const UniqueID p1(1, 8), p2(2, 8), p3(3, 8);
-  source_.AddPhoto(p1, "one.jpg", JpegBytes("1"));
-  source_.AddPhoto(p2, "two.jpg", JpegBytes("2"));
-  source_.AddPhoto(p3, "three.jpg", JpegBytes("3"));
+  AddThreePhotos(p1, p2, p3);
   source_.set_hold_originals(true);
   exporter_->ExportPhotosToFolder(Ids({p1, p2, p3}), out_);
   Drain();
@@ -387,9 +381,7 @@ TEST_F(ExportTest, ContinueOnAnEmptyPausedQueueLeavesItPaused) {
 TEST_F(ExportTest, TheSecondAlbumWaitsForTheFirst) {
   const UniqueID a(1000, 1), b(2000, 1);
   const UniqueID p1(1, 11), p2(2, 11), p3(3, 11);
-  source_.AddPhoto(p1, "one.jpg", JpegBytes("1"));
-  source_.AddPhoto(p2, "two.jpg", JpegBytes("2"));
-  source_.AddPhoto(p3, "three.jpg", JpegBytes("3"));
+  AddThreePhotos(p1, p2, p3);
   source_.AddAlbum(a, "A", {p1, p2});
   source_.AddAlbum(b, "B", {p3});
   source_.set_hold_originals(true);
@@ -440,9 +432,7 @@ TEST_F(ExportTest, AnAlbumListArrivingWhilePausedIsExportedOnContinue) {
 
 TEST_F(ExportTest, UnfinishedExportsAreRestoredAfterLogIn) {
   const UniqueID p1(1, 13), p2(2, 13), p3(3, 13);
-  source_.AddPhoto(p1, "one.jpg", JpegBytes("1"));
-  source_.AddPhoto(p2, "two.jpg", JpegBytes("2"));
-  source_.AddPhoto(p3, "three.jpg", JpegBytes("3"));
+  AddThreePhotos(p1, p2, p3);
   const UniqueID t1(71, 1), t2(72, 1);
   scoped_refptr<Protobuf::TaskList> cached(new Protobuf::TaskList);
   Protobuf::Task* task = cached->add_tasks();

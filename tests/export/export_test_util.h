@@ -27,6 +27,7 @@
 #include "core/object_storage.h"
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
+#include "tests/common/ui_loop_test.h"
 
 namespace export_test {
 
@@ -318,12 +319,18 @@ struct Snapshots {
   }
 };
 
-class ExportTest : public ::testing::Test {
+// Image-like bytes: JPEG and PNG signatures padded past 20 bytes.
+inline std::string JpegBytes(const std::string& tag) {
+  return std::string("\xFF\xD8\xFF\xE0", 4) + "jpeg-body-" + tag + std::string(16, 'j');
+}
+inline std::string PngBytes(const std::string& tag) {
+  return std::string("\x89PNG\r\n\x1a\n\0\0", 10) + "png-body-" + tag + std::string(16, 'p');
+}
+
+class ExportTest : public data_layer_test::UILoopTest {
  protected:
   void SetUp() override {
-    exit_manager_.reset(new base::AtExitManager);
-    loop_.reset(new MessageLoop(MessageLoop::TYPE_UI));
-    ui_thread_.reset(new BrindleThread(BrindleThread::UI, loop_.get()));
+    data_layer_test::UILoopTest::SetUp();
     Brindle::EventNotification::GetInstance()->AddObserver(&recorder_);
     ASSERT_TRUE(file_util::CreateNewTempDirectory("export_test", &temp_dir_));
     out_ = temp_dir_.Append("导出 out");
@@ -335,20 +342,13 @@ class ExportTest : public ::testing::Test {
     exporter_.reset();  // Ends the Exporter thread after what is posted.
     loop_->RunAllPending();
     Brindle::EventNotification::GetInstance()->RemoveObserver(&recorder_);
-    ui_thread_.reset();
-    loop_.reset();
-    exit_manager_.reset();
+    data_layer_test::UILoopTest::TearDown();
     file_util::Delete(temp_dir_, true);
   }
 
   // Runs |body| on the Exporter thread and waits for it.
   void OnExporter(const std::function<void()>& body) {
-    base::WaitableEvent done(true, false);
-    ASSERT_TRUE(BrindleThread::PostTask(BrindleThread::EXPORTER, FROM_HERE, base::NewClosureTask([&] {
-                                          body();
-                                          done.Signal();
-                                        })));
-    done.Wait();
+    ASSERT_TRUE(RunOn(BrindleThread::EXPORTER, body));
   }
 
   // Lets the Exporter thread run until no answer of the source is on its
@@ -372,6 +372,14 @@ class ExportTest : public ::testing::Test {
     EXPECT_EQ(1, snapshots.information_calls);
     EXPECT_EQ(1, snapshots.task_calls);
     return snapshots;
+  }
+
+  // Photos "one.jpg", "two.jpg" and "three.jpg" with the bytes
+  // JpegBytes("1"), ("2") and ("3").
+  void AddThreePhotos(const UniqueID& p1, const UniqueID& p2, const UniqueID& p3) {
+    source_.AddPhoto(p1, "one.jpg", JpegBytes("1"));
+    source_.AddPhoto(p2, "two.jpg", JpegBytes("2"));
+    source_.AddPhoto(p3, "three.jpg", JpegBytes("3"));
   }
 
   static scoped_refptr<Protobuf::IdList> Ids(const std::vector<UniqueID>& ids) {
@@ -409,23 +417,12 @@ class ExportTest : public ::testing::Test {
     return ids;
   }
 
-  std::unique_ptr<base::AtExitManager> exit_manager_;
-  std::unique_ptr<MessageLoop> loop_;
-  std::unique_ptr<BrindleThread> ui_thread_;
   NoticeRecorder recorder_;
   FakeExportSource source_;
   std::unique_ptr<Brindle::PhotoExporter> exporter_;
   FilePath temp_dir_;
   FilePath out_;
 };
-
-// Image-like bytes: JPEG and PNG signatures padded past 20 bytes.
-inline std::string JpegBytes(const std::string& tag) {
-  return std::string("\xFF\xD8\xFF\xE0", 4) + "jpeg-body-" + tag + std::string(16, 'j');
-}
-inline std::string PngBytes(const std::string& tag) {
-  return std::string("\x89PNG\r\n\x1a\n\0\0", 10) + "png-body-" + tag + std::string(16, 'p');
-}
 
 }  // namespace export_test
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/proto/Protobuf.pb.h"
+#include "tests/fake_service/handler_util.h"
 #include "tests/fake_service/message_handlers.h"
 
 namespace fake {
@@ -25,15 +26,6 @@ const char* const kPaths[][2] = {
 };
 
 FakeResponse Code(int code) { return FakeResponse::Text(200, std::to_string(code)); }
-
-bool ParseInt64(const std::string& text, int64_t* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  long long parsed = std::strtoll(text.c_str(), &end, 10);
-  if (!end || *end != '\0') return false;
-  *value = parsed;
-  return true;
-}
 
 void ToMessage(const FakeProfile& profile, Protobuf::User* user) {
   user->set_login_id(profile.login_id);

@@ -13,15 +13,6 @@ namespace fake {
 
 namespace {
 
-int64_t QueryInt(const FakeRequest& request, const std::string& key,
-                 int64_t fallback) {
-  std::string text = request.Query(key);
-  if (text.empty()) return fallback;
-  char* end = nullptr;
-  long long value = std::strtoll(text.c_str(), &end, 10);
-  return (end && *end == '\0') ? value : fallback;
-}
-
 // Copies the deterministic content from a prepared run of it, so that the
 // service is not what limits a throughput measurement.
 void FillLargeBody(uint64_t offset, char* buffer, size_t count) {
@@ -78,7 +69,7 @@ void FakeService::AddBuiltinHandlers() {
   AddHandler("", "large", [](const FakeRequest& request) {
     FakeResponse response;
     response.Header("Content-Type", "application/octet-stream");
-    response.stream_size = std::max<int64_t>(QueryInt(request, "size", 0), 0);
+    response.stream_size = std::max<int64_t>(request.QueryInt("size", 0), 0);
     response.stream_fill = FillLargeBody;
     response.chunked = request.Query("chunked") == "1";
     return response;
@@ -96,7 +87,7 @@ void FakeService::AddBuiltinHandlers() {
 
   // hang[?bytes=K]: announces 100 bytes (or K + 100), sends K, then stalls.
   AddHandler("", "hang", [](const FakeRequest& request) {
-    int64_t sent = std::max<int64_t>(QueryInt(request, "bytes", 0), 0);
+    int64_t sent = std::max<int64_t>(request.QueryInt("bytes", 0), 0);
     FakeResponse response =
         FakeResponse::Bytes(200, "application/octet-stream",
                             LargeBody(static_cast<size_t>(sent + 100)));
@@ -109,7 +100,7 @@ void FakeService::AddBuiltinHandlers() {
   AddHandler("", "slow", [](const FakeRequest& request) {
     FakeResponse response = FakeResponse::Text(200, "slow");
     response.head_delay_ms =
-        static_cast<int>(std::max<int64_t>(QueryInt(request, "ms", 1000), 0));
+        static_cast<int>(std::max<int64_t>(request.QueryInt("ms", 1000), 0));
     return response;
   });
 
@@ -123,7 +114,7 @@ void FakeService::AddBuiltinHandlers() {
       to = std::string(request.tls ? "https://" : "http://") + host +
            root_path() + to;
     }
-    int code = static_cast<int>(QueryInt(request, "code", 302));
+    int code = static_cast<int>(request.QueryInt("code", 302));
     FakeResponse response = FakeResponse::Text(code, "redirect");
     response.Header("Location", to);
     return response;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/fake_service/handler_util.h"
 #include "tests/fake_service/listener.h"
 #include "tests/fake_service/test_certificates.h"
 #include "core/TransferEncryptor.h"
@@ -62,6 +63,11 @@ bool FakeRequest::HasHeader(const std::string& name) const {
 std::string FakeRequest::Query(const std::string& key) const {
   auto it = query.find(key);
   return it == query.end() ? std::string() : it->second;
+}
+
+int64_t FakeRequest::QueryInt(const std::string& key, int64_t fallback) const {
+  int64_t value = 0;
+  return ParseInt64(Query(key), &value) ? value : fallback;
 }
 
 FakeResponse FakeResponse::Text(int status, const std::string& text) {

@@ -65,6 +65,9 @@ struct FakeRequest {
   bool HasHeader(const std::string& name) const;
   // Value of a query key (decoded), or "" when absent.
   std::string Query(const std::string& key) const;
+  // Value of a query key read as a decimal integer; |fallback| when absent
+  // or not wholly a number.
+  int64_t QueryInt(const std::string& key, int64_t fallback) const;
 };
 
 // What a handler answers. A body is either |body|, or streamed: when

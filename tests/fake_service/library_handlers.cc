@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/proto/Protobuf.pb.h"
+#include "tests/fake_service/handler_util.h"
 #include "tests/fake_service/message_handlers.h"
 
 namespace fake {
@@ -43,18 +44,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-bool HexToBytes(const std::string& hex, std::string* bytes) {
-  if (hex.size() % 2 != 0) return false;
-  bytes->clear();
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    if (!std::isxdigit(static_cast<unsigned char>(hex[i])) ||
-        !std::isxdigit(static_cast<unsigned char>(hex[i + 1])))
-      return false;
-    bytes->push_back(static_cast<char>(std::strtol(hex.substr(i, 2).c_str(), nullptr, 16)));
-  }
-  return true;
-}
-
 std::string BytesToHex(const std::string& bytes) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string hex;
@@ -69,15 +58,6 @@ std::string BytesToHex(const std::string& bytes) {
 bool IdAfter(const FakeRequest& request, const std::string& prefix, std::string* id) {
   if (request.path.compare(0, prefix.size() + 1, prefix + "/") != 0) return false;
   return HexToBytes(request.path.substr(prefix.size() + 1), id) && id->size() == 16;
-}
-
-bool ParseInt64(const std::string& text, int64_t* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  long long parsed = std::strtoll(text.c_str(), &end, 10);
-  if (!end || *end != '\0') return false;
-  *value = parsed;
-  return true;
 }
 
 FakeResponse Ok() { return FakeResponse::Text(200, "0"); }

@@ -14,15 +14,6 @@ namespace fake {
 
 namespace {
 
-int64_t QueryInt(const FakeRequest& request, const std::string& key,
-                 int64_t fallback) {
-  std::string text = request.Query(key);
-  if (text.empty()) return fallback;
-  char* end = nullptr;
-  long long value = std::strtoll(text.c_str(), &end, 10);
-  return (end && *end == '\0') ? value : fallback;
-}
-
 bool HexToBytes(const std::string& hex, std::string* bytes) {
   if (hex.size() % 2 != 0) return false;
   bytes->clear();
@@ -117,7 +108,7 @@ FakeResponse PackageHandler(FakeService* service, const FakeRequest& request) {
         sector.name = "photo" + std::to_string(sectors.size());
         sector.content_type = "image/jpeg";
         sector.data = LargeBody(static_cast<size_t>(
-            std::max<int64_t>(QueryInt(request, "raw", 40000), 0)));
+            std::max<int64_t>(request.QueryInt("raw", 40000), 0)));
         sectors.push_back(sector);
       } else if (!kind.empty()) {
         return FakeResponse::Text(400, "sectors: msg, raw or none");
@@ -133,7 +124,7 @@ FakeResponse PackageHandler(FakeService* service, const FakeRequest& request) {
       if (name == "Package-header-length")
         value = std::to_string(response.body.size());
   }
-  int64_t surplus = QueryInt(request, "surplus", 0);
+  int64_t surplus = request.QueryInt("surplus", 0);
   if (surplus > 0)
     response.body.append(LargeBody(static_cast<size_t>(surplus)));
   std::string header_length = request.Query("header_length");

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/proto/Protobuf.pb.h"
+#include "tests/fake_service/handler_util.h"
 #include "tests/fake_service/message_handlers.h"
 
 namespace fake {
@@ -14,34 +15,6 @@ const char kMetadataPath[] = "photo/metadata";
 const char kThumbnailPath[] = "photo/thumbnail";
 const char kDisplayPath[] = "photo/display";
 const char kOriginalPath[] = "photo/original";
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool HexToBytes(const std::string& hex, std::string* bytes) {
-  if (hex.size() % 2) return false;
-  bytes->clear();
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    int high = HexValue(hex[i]);
-    int low = HexValue(hex[i + 1]);
-    if (high < 0 || low < 0) return false;
-    bytes->push_back(static_cast<char>(high * 16 + low));
-  }
-  return true;
-}
-
-bool ParseNumber(const std::string& text, int64_t* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  long long parsed = std::strtoll(text.c_str(), &end, 10);
-  if (!end || *end != '\0') return false;
-  *value = parsed;
-  return true;
-}
 
 int64_t CipherLength(int64_t plain) { return (plain / 16 + 1) * 16; }
 
@@ -358,7 +331,7 @@ FakeResponse UploadService::HandleOriginal(const FakeRequest& request) {
     size_t bar = header.find('|', start);
     std::string field = header.substr(start, bar == std::string::npos ? std::string::npos
                                                                       : bar - start);
-    if (!ParseNumber(field, &values[i]) || (i < 3 && bar == std::string::npos)) {
+    if (!ParseInt64(field, &values[i]) || (i < 3 && bar == std::string::npos)) {
       return FakeResponse::Text(400, "bad original-parts");
     }
     start = bar + 1;

@@ -15,13 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "base/at_exit.h"
-#include "base/base64.h"
 #include "base/callback.h"
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/message_loop.h"
-#include "base/path_service.h"
 #include "base/task.h"
 #include "base/waitable_event.h"
 #include "core/AccountManager.h"
@@ -34,6 +31,7 @@
 #include "core/brindle_thread.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
+#include "tests/common/data_layer_test_env.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/library_handlers.h"
 
@@ -42,41 +40,9 @@ namespace library_test {
 const int64 kUserId = 42;
 const char kTransferKey[] = "0123456789abcdef";
 
-// A one-shot callback that records its runs and its deletion.
-template <typename... Args>
-class Recorder : public CallbackRunner<Tuple<Args...> > {
- public:
-  struct Log {
-    std::vector<std::tuple<Args...> > runs;
-    bool deleted = false;
-  };
-  explicit Recorder(Log* log) : log_(log) {}
-  ~Recorder() override { log_->deleted = true; }
-  void RunWithParams(const Tuple<Args...>& params) override {
-    params.apply([this](const auto&... xs) { log_->runs.emplace_back(xs...); });
-  }
-
- private:
-  Log* log_;
-};
-
-// A callback that runs a function.
-template <typename... Args>
-class FunctionCallback : public CallbackRunner<Tuple<Args...> > {
- public:
-  explicit FunctionCallback(std::function<void(Args...)> function) : function_(function) {}
-  void RunWithParams(const Tuple<Args...>& params) override {
-    params.apply([this](const auto&... xs) { function_(xs...); });
-  }
-
- private:
-  std::function<void(Args...)> function_;
-};
-
-template <typename... Args, typename Function>
-CallbackRunner<Tuple<Args...> >* NewFunctionCallback(Function function) {
-  return new FunctionCallback<Args...>(std::function<void(Args...)>(function));
-}
+using data_layer_test::FunctionCallback;
+using data_layer_test::NewFunctionCallback;
+using data_layer_test::Recorder;
 
 typedef Recorder<UniqueID, scoped_refptr<base::RefCountedString> > DataRecorder;
 typedef Recorder<scoped_refptr<Protobuf::PhotoList> > PhotosRecorder;
@@ -177,30 +143,18 @@ inline scoped_refptr<Protobuf::IdList> IdList(const std::vector<int64>& ns) {
 }
 
 // The data layer of user 42 against the fake service.
-class LibraryTest : public ::testing::Test {
+class LibraryTest : public data_layer_test::TempExeDirTest {
  protected:
+  LibraryTest() : data_layer_test::TempExeDirTest("library_test") {}
+
   void SetUp() override {
-    exit_manager_.reset(new base::AtExitManager);
-    loop_.reset(new MessageLoop(MessageLoop::TYPE_UI));
-    ui_thread_.reset(new BrindleThread(BrindleThread::UI, loop_.get()));
-
-    ASSERT_TRUE(file_util::CreateNewTempDirectory("library_test", &temp_dir_));
-    FilePath exe_dir = temp_dir_.Append("exe");
-    ASSERT_TRUE(file_util::CreateDirectory(exe_dir.Append("data")));
-    ASSERT_TRUE(PathService::Override(base::DIR_EXE, exe_dir));
-
+    data_layer_test::TempExeDirTest::SetUp();
     library_.reset(new fake::LibraryService(&service_));
     ASSERT_TRUE(service_.Start());
-    std::string config = "{\"server_path\": \"" + service_.server_path() +
-                         "\", \"ca_bundle\": \"" + service_.ca_bundle_path() + "\"}";
-    ASSERT_EQ(static_cast<int>(config.size()),
-              file_util::WriteFile(exe_dir.Append("data").Append("ProviderConfig.json"),
-                                   config.data(), static_cast<int>(config.size())));
-    ASSERT_TRUE(DataManagerContext::Initialize(temp_dir_.Append("data folder")));
+    ASSERT_NO_FATAL_FAILURE(WriteProviderConfig(data_layer_test::ProviderConfigFor(service_)));
+    ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
 
-    service_.SetUserKey(kUserId, kTransferKey);
-    service_.set_current_user(kUserId);
-    ASSERT_TRUE(WSWrapper::GetInstance()->SetTransferKey(base::Base64Encode(kTransferKey)));
+    ASSERT_NO_FATAL_FAILURE(data_layer_test::SignIn(&service_, kUserId, kTransferKey));
     g_currentUserId.store(kUserId);
     ASSERT_TRUE(RunOn(BrindleThread::WORKER, []() { DataManagerContext::OnLogin(L"42"); }));
 
@@ -220,34 +174,8 @@ class LibraryTest : public ::testing::Test {
     loop_->RunAllPending();
     service_.Stop();
     library_.reset();
-    PathService::RemoveOverride(base::DIR_EXE);
     g_currentUserId.store(-1);
-    ui_thread_.reset();
-    loop_.reset();
-    exit_manager_.reset();
-    file_util::Delete(temp_dir_, true);
-  }
-
-  // Runs |work| on a numbered thread and waits for it.
-  static bool RunOn(BrindleThread::ID id, std::function<void()> work) {
-    base::WaitableEvent done(true, false);
-    if (!BrindleThread::PostTask(id, FROM_HERE, base::NewClosureTask([&]() {
-                                   work();
-                                   done.Signal();
-                                 })))
-      return false;
-    done.Wait();
-    return true;
-  }
-
-  // Runs the UI loop until |done| holds (checked after every task) or a
-  // generous safety limit passes, so that a broken test fails, not hangs.
-  void RunUntil(const std::function<bool()>& done) {
-    for (int round = 0; round < 30000 && !done(); ++round) {
-      loop_->PostDelayedTask(FROM_HERE, base::NewClosureTask([this]() { loop_->QuitNow(); }), 1);
-      loop_->Run();
-    }
-    ASSERT_TRUE(done());
+    data_layer_test::TempExeDirTest::TearDown();
   }
 
   // Lets every task already queued on the Worker and DB threads, and what
@@ -352,10 +280,6 @@ class LibraryTest : public ::testing::Test {
     return result;
   }
 
-  std::unique_ptr<base::AtExitManager> exit_manager_;
-  std::unique_ptr<MessageLoop> loop_;
-  std::unique_ptr<BrindleThread> ui_thread_;
-  FilePath temp_dir_;
   fake::FakeService service_;
   std::unique_ptr<fake::LibraryService> library_;
   HubRecorder hub_;

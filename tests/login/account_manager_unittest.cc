@@ -85,9 +85,8 @@ class AccountManagerTest : public login_test::DataLayerTest {
   }
 
   void StartDataLayer(const std::string& server_path) {
-    WriteProviderConfig("{\"server_path\": \"" + server_path + "\", \"ca_bundle\": \"" +
-                        service_.ca_bundle_path() + "\", \"transfer_iv\": \"" +
-                        service_.transfer_iv() + "\"}");
+    WriteProviderConfig(data_layer_test::ProviderConfigJson(server_path, service_.ca_bundle_path(),
+                                                            service_.transfer_iv()));
     ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
   }
 

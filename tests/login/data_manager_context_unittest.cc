@@ -20,19 +20,6 @@ class DataManagerContextTest : public login_test::DataLayerTest {
     login_test::DataLayerTest::TearDown();
   }
 
-  // Runs |work| on thread |id| and waits for it; false when the thread
-  // does not run.
-  static bool RunOn(BrindleThread::ID id, std::function<void()> work) {
-    base::WaitableEvent done(true, false);
-    if (!BrindleThread::PostTask(id, FROM_HERE, base::NewClosureTask([&]() {
-                                   work();
-                                   done.Signal();
-                                 })))
-      return false;
-    done.Wait();
-    return true;
-  }
-
   static std::thread::id ThreadIdOf(BrindleThread::ID id) {
     std::thread::id result;
     RunOn(id, [&]() { result = std::this_thread::get_id(); });

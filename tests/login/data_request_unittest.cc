@@ -45,8 +45,8 @@ class DataRequestTest : public login_test::DataLayerTest {
   void SetUp() override {
     login_test::DataLayerTest::SetUp();
     ASSERT_TRUE(service_.Start());
-    WriteProviderConfig("{\"server_path\": \"" + service_.server_path() + "\", \"ca_bundle\": \"" +
-                        service_.ca_bundle_path() + "\"}");
+    WriteProviderConfig(
+        data_layer_test::ProviderConfigJson(service_.server_path(), service_.ca_bundle_path()));
     ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
   }
   void TearDown() override {

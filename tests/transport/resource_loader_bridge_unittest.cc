@@ -26,6 +26,7 @@ namespace {
 
 using Transfer::ResourceLoaderBridge;
 using transport_test::FlushIOThread;
+using transport_test::MakeInfo;
 using transport_test::RunOnIOThread;
 using transport_test::TransportEnvironment;
 
@@ -141,17 +142,6 @@ class TestPeer : public ResourceLoaderBridge::Peer {
   base::WaitableEvent completed_;
   base::WaitableEvent got_data_;
 };
-
-ResourceLoaderBridge::RequestInfo MakeInfo(const std::string& method, const std::string& url,
-                                           const std::string& headers = std::string(),
-                                           int load_flags = 0) {
-  ResourceLoaderBridge::RequestInfo info;
-  info.method = method;
-  info.url = GURL(url);
-  info.headers = headers;
-  info.load_flags = load_flags;
-  return info;
-}
 
 // Starts |bridge| for |peer| on the network thread.
 void StartBridge(ResourceLoaderBridge* bridge, TestPeer* peer) {

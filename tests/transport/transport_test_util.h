@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/file_path.h"
+#include "core/Net/resource_loader_bridge.h"
 #include "tests/fake_service/fake_service.h"
 
 namespace transport_test {
@@ -30,6 +31,18 @@ void RunOnIOThread(std::function<void()> task);
 // Waits until the network thread has run everything queued before now
 // (twice, so that what those tasks queued has run too).
 void FlushIOThread();
+
+// The description of a request.
+inline Transfer::ResourceLoaderBridge::RequestInfo MakeInfo(
+    const std::string& method, const std::string& url, const std::string& headers = std::string(),
+    int load_flags = 0) {
+  Transfer::ResourceLoaderBridge::RequestInfo info;
+  info.method = method;
+  info.url = GURL(url);
+  info.headers = headers;
+  info.load_flags = load_flags;
+  return info;
+}
 
 }  // namespace transport_test
 

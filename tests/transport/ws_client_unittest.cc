@@ -96,12 +96,7 @@ class WSClientTest : public ::testing::Test {
                                      TransferEncryptor* key = nullptr,
                                      const std::string& headers = std::string(),
                                      int load_flags = 0) {
-    ResourceLoaderBridge::RequestInfo info;
-    info.method = method;
-    info.url = GURL(url);
-    info.headers = headers;
-    info.load_flags = load_flags;
-    return new WSClient(info, key);
+    return new WSClient(transport_test::MakeInfo(method, url, headers, load_flags), key);
   }
 
   // Starts |client| and runs the loop until the delegate has heard the end.

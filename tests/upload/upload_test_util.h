@@ -51,60 +51,51 @@ struct Heard {
 class Recorder : public Brindle::DataEventObserver, public Brindle::OperationResultObserver {
  public:
   void OnPhotoImported(const UniqueID& album, const scoped_refptr<Protobuf::Photo>& photo) override {
-    Heard h;
-    h.kind = Heard::PHOTO_IMPORTED;
+    Heard& h = Add(Heard::PHOTO_IMPORTED);
     h.collection = album;
     h.photo = UniqueID::FromBytes(photo->id());
-    events.push_back(h);
   }
   void OnPhotoImportError(const FilePath& file, int32 code) override {
-    Heard h;
-    h.kind = Heard::IMPORT_ERROR;
+    Heard& h = Add(Heard::IMPORT_ERROR);
     h.file = file;
     h.value = code;
-    events.push_back(h);
   }
   void OnImportCompleted(const scoped_refptr<Brindle::ImportReport>& report) override {
-    Heard h;
-    h.kind = Heard::IMPORT_COMPLETED;
+    Heard& h = Add(Heard::IMPORT_COMPLETED);
     h.report = report;
-    events.push_back(h);
   }
   void OnAlbumImported(const scoped_refptr<Protobuf::Collection>& album) override {
-    Heard h;
-    h.kind = Heard::ALBUM_IMPORTED;
+    Heard& h = Add(Heard::ALBUM_IMPORTED);
     h.collection = UniqueID::FromBytes(album->id());
-    events.push_back(h);
   }
   void OnUploadStatus(const UniqueID& photo, int32 status) override {
-    Heard h;
-    h.kind = Heard::UPLOAD_STATUS;
+    Heard& h = Add(Heard::UPLOAD_STATUS);
     h.photo = photo;
     h.value = status;
-    events.push_back(h);
   }
   void OnUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) override {
-    Heard h;
-    h.kind = Heard::UPLOAD_PROGRESS;
+    Heard& h = Add(Heard::UPLOAD_PROGRESS);
     h.photo = photo;
     h.sent = sent;
     h.total = total;
-    events.push_back(h);
   }
   void OnPhotoUploadError(const UniqueID& photo, const FilePath& file, int32 code) override {
-    Heard h;
-    h.kind = Heard::UPLOAD_ERROR;
+    Heard& h = Add(Heard::UPLOAD_ERROR);
     h.photo = photo;
     h.file = file;
     h.value = code;
-    events.push_back(h);
   }
   void OnAlbumPhotosAdded(const UniqueID& album, const UniqueID& photo) override {
-    Heard h;
-    h.kind = Heard::PHOTOS_ADDED;
+    Heard& h = Add(Heard::PHOTOS_ADDED);
     h.collection = album;
     h.photo = photo;
-    events.push_back(h);
+  }
+
+  // Records a new thing heard, filled in by the caller.
+  Heard& Add(Heard::Kind kind) {
+    events.emplace_back();
+    events.back().kind = kind;
+    return events.back();
   }
 
   int Count(Heard::Kind kind) const {
@@ -151,9 +142,8 @@ class UploadTest : public login_test::DataLayerTest {
   }
 
   void StartDataLayer() {
-    WriteProviderConfig("{\"server_path\": \"" + service_.server_path() + "\", \"ca_bundle\": \"" +
-                        service_.ca_bundle_path() + "\", \"transfer_iv\": \"" +
-                        service_.transfer_iv() + "\"}");
+    WriteProviderConfig(data_layer_test::ProviderConfigJson(
+        service_.server_path(), service_.ca_bundle_path(), service_.transfer_iv()));
     ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
     Brindle::EventNotification::GetInstance()->AddObserver(
         static_cast<Brindle::DataEventObserver*>(&recorder_));
@@ -184,13 +174,7 @@ class UploadTest : public login_test::DataLayerTest {
 
   // Runs |work| on the Worker thread and waits for it.
   static void OnWorker(const std::function<void()>& work) {
-    base::WaitableEvent done(true, false);
-    ASSERT_TRUE(BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                                        base::NewClosureTask([&]() {
-                                          work();
-                                          done.Signal();
-                                        })));
-    done.Wait();
+    ASSERT_TRUE(RunOn(BrindleThread::WORKER, work));
   }
 
   // A value read on the Worker thread.

@@ -8,22 +8,14 @@
 
 #include <string>
 
-#include "base/logging.h"
 #include "core/ExifParser.h"
 #include "core/ExifReader.h"
 #include "core/PhotoFileInfo.h"
+#include "tests/common/fuzz_support.h"
+
+using fuzz::Check;
 
 namespace {
-
-bool Init() {
-  logging::SetLogToStderr(false);
-  logging::SetMinLogLevel(logging::LOG_FATAL);
-  return true;
-}
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 // Touches every value of every entry, sub-IFDs included.
 void Walk(const Exif::ExifIfd* ifd, int depth) {
@@ -47,8 +39,7 @@ void Walk(const Exif::ExifIfd* ifd, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool initialised = Init();
-  (void)initialised;
+  fuzz::QuietLogging();
   if (size < 1) return 0;
   const uint8_t mode = data[0] % 3;
   // A copy of exactly the rest, so that ASan sees reads past it.

@@ -7,28 +7,15 @@
 
 #include <string>
 
-#include "base/logging.h"
 #include "core/ImageCopies.h"
 #include "core/PhotoFileInfo.h"
 #include "core/UploadData.h"
+#include "tests/common/fuzz_support.h"
 
-namespace {
-
-bool Init() {
-  logging::SetLogToStderr(false);
-  logging::SetMinLogLevel(logging::LOG_FATAL);
-  return true;
-}
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool initialised = Init();
-  (void)initialised;
+  fuzz::QuietLogging();
   std::string bytes(reinterpret_cast<const char*>(data), size);
 
   PhotoFileInfo info;

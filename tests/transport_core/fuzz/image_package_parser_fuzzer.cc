@@ -8,27 +8,14 @@
 
 #include <string>
 
-#include "base/logging.h"
 #include "core/ImagePackage/ImagePackageParser.h"
 #include "core/proto/Protobuf.pb.h"
+#include "tests/common/fuzz_support.h"
 
-namespace {
-
-bool Init() {
-  logging::SetLogToStderr(false);
-  logging::SetMinLogLevel(logging::LOG_FATAL);
-  return true;
-}
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool initialised = Init();
-  (void)initialised;
+  fuzz::QuietLogging();
   if (size < 2) return 0;
   const size_t body_size = size - 2;
   // Header lengths around the body's size, negative ones included.

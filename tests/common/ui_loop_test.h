@@ -1,0 +1,169 @@
+// What the data-layer tests share: one-shot callbacks that record or forward
+// their runs, a fixture with fresh singletons and a UI loop on the test
+// thread (registered as thread 0), and one that adds a temporary folder
+// standing in for the executable's folder.
+
+#ifndef TESTS_COMMON_UI_LOOP_TEST_H_
+#define TESTS_COMMON_UI_LOOP_TEST_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/at_exit.h"
+#include "base/callback.h"
+#include "base/file_path.h"
+#include "base/file_util.h"
+#include "base/message_loop.h"
+#include "base/path_service.h"
+#include "base/task.h"
+#include "base/waitable_event.h"
+#include "core/brindle_thread.h"
+
+namespace data_layer_test {
+
+// A one-shot callback that records its runs and its deletion.
+template <typename... Args>
+class Recorder : public CallbackRunner<Tuple<Args...> > {
+ public:
+  struct Log {
+    std::vector<std::tuple<Args...> > runs;
+    bool deleted = false;
+  };
+  explicit Recorder(Log* log) : log_(log) {}
+  ~Recorder() override { log_->deleted = true; }
+  void RunWithParams(const Tuple<Args...>& params) override {
+    params.apply([this](const auto&... xs) { log_->runs.emplace_back(xs...); });
+  }
+
+ private:
+  Log* log_;
+};
+
+// A callback that runs a function.
+template <typename... Args>
+class FunctionCallback : public CallbackRunner<Tuple<Args...> > {
+ public:
+  explicit FunctionCallback(std::function<void(Args...)> function) : function_(function) {}
+  void RunWithParams(const Tuple<Args...>& params) override {
+    params.apply([this](const auto&... xs) { function_(xs...); });
+  }
+
+ private:
+  std::function<void(Args...)> function_;
+};
+
+template <typename... Args, typename Function>
+CallbackRunner<Tuple<Args...> >* NewFunctionCallback(Function function) {
+  return new FunctionCallback<Args...>(std::function<void(Args...)>(function));
+}
+
+// The text of "data/ProviderConfig.json" pointing the data layer at
+// |server_path| and trusting |ca_bundle| (and, in the second form, with the
+// transfer IV).
+inline std::string ProviderConfigJson(const std::string& server_path,
+                                      const std::string& ca_bundle) {
+  return "{\"server_path\": \"" + server_path + "\", \"ca_bundle\": \"" + ca_bundle + "\"}";
+}
+inline std::string ProviderConfigJson(const std::string& server_path, const std::string& ca_bundle,
+                                      const std::string& transfer_iv) {
+  return "{\"server_path\": \"" + server_path + "\", \"ca_bundle\": \"" + ca_bundle +
+         "\", \"transfer_iv\": \"" + transfer_iv + "\"}";
+}
+
+// A test with fresh singletons and a UI loop on the test thread that is
+// registered as thread 0.
+class UILoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exit_manager_.reset(new base::AtExitManager);
+    loop_.reset(new MessageLoop(MessageLoop::TYPE_UI));
+    ui_thread_.reset(new BrindleThread(BrindleThread::UI, loop_.get()));
+  }
+  void TearDown() override {
+    ui_thread_.reset();
+    loop_.reset();
+    exit_manager_.reset();
+  }
+
+  // Runs tasks already posted to the UI loop.
+  void RunPending() { loop_->RunAllPending(); }
+
+  // Runs the UI loop until |done| holds (checked after every task) or a
+  // generous safety limit passes, so that a broken test fails, not hangs.
+  void RunUntil(const std::function<bool()>& done) {
+    for (int round = 0; round < run_until_rounds_ && !done(); ++round) {
+      loop_->PostDelayedTask(FROM_HERE, base::NewClosureTask([this]() { loop_->QuitNow(); }), 1);
+      loop_->Run();
+    }
+    ASSERT_TRUE(done());
+  }
+
+  // Runs |work| on a numbered thread and waits for it; false when that
+  // thread takes no tasks.
+  static bool RunOn(BrindleThread::ID id, std::function<void()> work) {
+    base::WaitableEvent done(true, false);
+    if (!BrindleThread::PostTask(id, FROM_HERE, base::NewClosureTask([&]() {
+                                   work();
+                                   done.Signal();
+                                 })))
+      return false;
+    done.Wait();
+    return true;
+  }
+
+  MessageLoop* loop() { return loop_.get(); }
+
+  // How many 1 ms rounds RunUntil gives its condition.
+  int run_until_rounds_ = 30000;
+  std::unique_ptr<base::AtExitManager> exit_manager_;
+  std::unique_ptr<MessageLoop> loop_;
+  std::unique_ptr<BrindleThread> ui_thread_;
+};
+
+// A UI loop test with a temporary folder (named after |prefix|) whose
+// "exe" folder stands in for the executable's folder; "data folder" in it
+// is free for the user's data.
+class TempExeDirTest : public UILoopTest {
+ protected:
+  explicit TempExeDirTest(const char* prefix = "data_layer_test") : prefix_(prefix) {}
+
+  void SetUp() override {
+    UILoopTest::SetUp();
+    ASSERT_TRUE(file_util::CreateNewTempDirectory(prefix_, &temp_dir_));
+    exe_dir_ = temp_dir_.Append("exe");
+    data_dir_ = temp_dir_.Append("data folder");
+    ASSERT_TRUE(file_util::CreateDirectory(exe_dir_));
+    ASSERT_TRUE(PathService::Override(base::DIR_EXE, exe_dir_));
+  }
+
+  void TearDown() override {
+    PathService::RemoveOverride(base::DIR_EXE);
+    UILoopTest::TearDown();
+    file_util::Delete(temp_dir_, true);
+  }
+
+  // Writes "data/ProviderConfig.json" beside the stand-in executable.
+  void WriteProviderConfig(const std::string& text) {
+    FilePath folder = exe_dir_.Append("data");
+    ASSERT_TRUE(file_util::CreateDirectory(folder));
+    ASSERT_EQ(static_cast<int>(text.size()),
+              file_util::WriteFile(folder.Append("ProviderConfig.json"), text.data(),
+                                   static_cast<int>(text.size())));
+  }
+
+  FilePath temp_dir_;
+  FilePath exe_dir_;
+  FilePath data_dir_;
+
+ private:
+  std::string prefix_;
+};
+
+}  // namespace data_layer_test
+
+#endif  // TESTS_COMMON_UI_LOOP_TEST_H_
