@@ -125,56 +125,38 @@ bool ReadWide(std::wstring_view src, size_t* pos, char32_t* out) {
   return true;
 }
 
-bool ConvertUTF8ToWide(std::string_view src, std::wstring* output) {
+void AppendWide(char32_t cp, std::wstring* out) { out->push_back(static_cast<wchar_t>(cp)); }
+
+// Decodes |src| code point by code point with |read| and encodes each with
+// |append|; false when anything had to be replaced.
+template <class Source, class Output, class Reader, class Appender>
+bool Convert(Source src, Output* output, Reader read, Appender append) {
   output->clear();
   output->reserve(src.size());
   bool valid = true;
   size_t pos = 0;
   char32_t cp;
   while (pos < src.size()) {
-    valid &= ReadUTF8(src, &pos, &cp);
-    output->push_back(static_cast<wchar_t>(cp));
+    valid &= read(src, &pos, &cp);
+    append(cp, output);
   }
   return valid;
+}
+
+bool ConvertUTF8ToWide(std::string_view src, std::wstring* output) {
+  return Convert(src, output, ReadUTF8, AppendWide);
 }
 
 bool ConvertWideToUTF8(std::wstring_view src, std::string* output) {
-  output->clear();
-  output->reserve(src.size());
-  bool valid = true;
-  size_t pos = 0;
-  char32_t cp;
-  while (pos < src.size()) {
-    valid &= ReadWide(src, &pos, &cp);
-    AppendUTF8(cp, output);
-  }
-  return valid;
+  return Convert(src, output, ReadWide, AppendUTF8);
 }
 
 bool ConvertUTF8ToUTF16(std::string_view src, std::u16string* output) {
-  output->clear();
-  output->reserve(src.size());
-  bool valid = true;
-  size_t pos = 0;
-  char32_t cp;
-  while (pos < src.size()) {
-    valid &= ReadUTF8(src, &pos, &cp);
-    AppendUTF16(cp, output);
-  }
-  return valid;
+  return Convert(src, output, ReadUTF8, AppendUTF16);
 }
 
 bool ConvertUTF16ToUTF8(std::u16string_view src, std::string* output) {
-  output->clear();
-  output->reserve(src.size());
-  bool valid = true;
-  size_t pos = 0;
-  char32_t cp;
-  while (pos < src.size()) {
-    valid &= ReadUTF16(src, &pos, &cp);
-    AppendUTF8(cp, output);
-  }
-  return valid;
+  return Convert(src, output, ReadUTF16, AppendUTF8);
 }
 
 }  // namespace
