@@ -187,7 +187,7 @@ void PhotoExportJob::SaveWhenComplete() {
   if (m_photo && m_photoOriginal) SavePhoto(m_currentPhotoID);
 }
 
-void PhotoExportJob::SavePhoto(const UniqueID& photo_id) {
+void PhotoExportJob::SavePhoto(UniqueID photo_id) {
   if (m_stopped || photo_id != m_currentPhotoID || m_current >= m_tasks.size()) return;
 
   // Moving on releases the current record and bytes (and the next fetch may

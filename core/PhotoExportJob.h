@@ -104,7 +104,7 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
   void ExportCurrentPhoto();
   void OnPhoto(scoped_refptr<Protobuf::PhotoList> photos);
   void OnPhotoOriginal(UniqueID photo_id, scoped_refptr<base::RefCountedString> original);
-  void SavePhoto(const UniqueID& photo_id);
+  void SavePhoto(UniqueID photo_id);  // by value: the current id moves on while it runs
 
   // Drops the task |task_id|; true when this job held it.
   bool CancelTask(const UniqueID& task_id);

@@ -787,7 +787,7 @@ void PhotoImportJob::OnMetadataCompleted(int32 status_code, const net::URLReques
   if (code == 0 && !m_uploadData->m_encrypt) code = error_code::SERVER_ERROR;
   if (code) {
     LOG(ERROR) << "upload photo error photoID.high=" << photo_id().high
-               << " photoID.low=" << photo_id().low << "file name=" << file_path().value();
+               << " photoID.low=" << photo_id().low << " file name=" << file_path().value();
     ErrorPath(code);
     return;
   }

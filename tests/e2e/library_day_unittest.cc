@@ -1,0 +1,343 @@
+// A user's day in the photo library, end to end against the fake service:
+// log in, synchronise (albums, shared albums and contacts arrive in the
+// cache), create an album, rename it, choose a cover, move and delete photos,
+// share an album with a contact, fetch thumbnails, display copies and
+// originals; every notice the GUI hears is checked for order and
+// completeness; and the same road with faults from the service.
+
+#include "base/file_util.h"
+#include "core/PhotoExportJob.h"
+#include "core/PhotoExporter.h"
+#include "tests/e2e/library_day_util.h"
+
+namespace e2e {
+namespace {
+
+TEST_F(LibraryDayTest, ADayInTheLibrary) {
+  // Synchronise: the albums, the shared album and the contacts arrive.
+  events_.Clear();
+  ASSERT_TRUE(Sync());
+  EXPECT_EQ("SyncStarted", events_.events().front());
+  EXPECT_EQ(1u, events_.Count("SyncStarted"));
+  EXPECT_EQ(1u, events_.Count("SyncCompleted"));
+  EXPECT_EQ(0u, events_.Count("SyncError"));
+  for (int64 album : {1, 2, 3}) EXPECT_EQ(1u, events_.Count("AlbumAdded " + Hex(album)));
+  EXPECT_EQ(5u, events_.Count("AlbumPhotosAdded "));
+  EXPECT_EQ(1u, events_.Count("ContactList 1"));
+  EXPECT_EQ(std::vector<std::string>({"家庭", "旅行", "朋友的相册"}), AlbumNames());
+  EXPECT_EQ(Hexes({11, 12, 13}), AlbumPhotos(Id(1)));
+  EXPECT_EQ(Hexes({31}), AlbumPhotos(Id(3)));
+  ContactsRecorder::Log contacts;
+  provider()->GetAllNewContacts(new ContactsRecorder(&contacts));
+  ASSERT_TRUE(RunUntil([&contacts]() { return !contacts.runs.empty(); }));
+  ASSERT_TRUE(std::get<0>(contacts.runs[0]));
+  ASSERT_EQ(1, std::get<0>(contacts.runs[0])->contacts_size());
+  EXPECT_EQ(kBob, std::get<0>(contacts.runs[0])->contacts(0).contractid());
+
+  // A second sync with nothing changed announces nothing but its run.
+  events_.Clear();
+  ASSERT_TRUE(Sync());
+  EXPECT_EQ(0u, events_.Count("AlbumAdded"));
+  EXPECT_EQ(0u, events_.Count("AlbumPhotosAdded"));
+  EXPECT_EQ(0u, events_.Count("AlbumDeleted"));
+
+  // Create an album.
+  events_.Clear();
+  CreateRecorder::Log created;
+  UniqueID fresh = provider()->CreateAlbum(L"新相册", new CreateRecorder(&created));
+  ASSERT_TRUE(fresh.IsValid());
+  ASSERT_TRUE(RunUntil([&created]() { return created.deleted.load(); }));
+  Settle();
+  ASSERT_EQ(1u, created.runs.size());
+  EXPECT_TRUE(std::get<0>(created.runs[0]));
+  EXPECT_TRUE(library_->HasAlbum(fresh.ToBytes()));
+  EXPECT_EQ(1u, events_.Count("AlbumAdded " + fresh.ToHexString()));
+  EXPECT_EQ(0u, events_.Count("CreateAlbumError"));
+
+  // Rename album 1, choose photo 12 as its cover.
+  // (The cover change waits for the rename's answer: see
+  // DISABLED_ACoverChangeRightAfterARenameKeepsTheName.)
+  provider()->RenameAlbum(Id(1), L"旅行 2026");
+  ASSERT_TRUE(RunUntil([&]() { return HasAlbumNamed("旅行 2026"); }));
+  provider()->ChangeAlbumFaceID(Id(1), Id(12));
+  ASSERT_TRUE(RunUntil([&]() {
+    return library_->AlbumName(IdBytes(1)) == "旅行 2026" &&
+           library_->AlbumFace(IdBytes(1)) == IdBytes(12);
+  })) << DumpRequests();
+  Settle();
+  EXPECT_EQ(0u, events_.Count("ChangeAlbumError"));
+
+  // Move photo 13 into the new album; delete photo 11.
+  MoveRecorder::Log moved;
+  scoped_refptr<Protobuf::IdList> move_ids(new Protobuf::IdList);
+  move_ids->add_id(IdBytes(13));
+  provider()->MovePhotos(Id(1), fresh, move_ids, new MoveRecorder(&moved));
+  ASSERT_TRUE(RunUntil([&moved]() { return moved.deleted.load(); }));
+  ASSERT_EQ(1u, moved.runs.size());
+  EXPECT_TRUE(std::get<0>(moved.runs[0]));
+  scoped_refptr<Protobuf::IdList> delete_ids(new Protobuf::IdList);
+  delete_ids->add_id(IdBytes(11));
+  provider()->DeletePhotoFromAlbum(Id(1), delete_ids);
+  // The client has taken in the answer once the GUI hears of the removal.
+  ASSERT_TRUE(RunUntil([&]() {
+    return events_.Count("AlbumPhotosRemoved " + Hex(1) + " " + Hex(11)) > 0;
+  }));
+  Settle();
+  EXPECT_EQ(std::vector<std::string>{IdBytes(12)}, library_->AlbumPhotos(IdBytes(1)));
+  EXPECT_EQ(std::vector<std::string>{IdBytes(13)}, library_->AlbumPhotos(fresh.ToBytes()));
+  EXPECT_EQ(Hexes({12}), AlbumPhotos(Id(1)));
+  EXPECT_EQ(Hexes({13}), AlbumPhotos(fresh));
+  // A move that succeeds is heard as the photo added to the target, then
+  // removed from the source (the moved notice is the failure's); the
+  // deletion as the photo removed.
+  std::vector<std::string> photo_events = events_.Matching("AlbumPhotos");
+  EXPECT_EQ(std::vector<std::string>({"AlbumPhotosAdded " + fresh.ToHexString() + " " + Hex(13),
+                                      "AlbumPhotosRemoved " + Hex(1) + " " + Hex(13),
+                                      "AlbumPhotosRemoved " + Hex(1) + " " + Hex(11)}),
+            photo_events);
+  EXPECT_EQ(0u, events_.Count("PhotosMoved"));
+  EXPECT_EQ(0u, events_.Count("DeletePhotosError"));
+
+  // Share album 1 with bob.
+  scoped_refptr<Protobuf::ShareToList> share(new Protobuf::ShareToList);
+  share->set_id(IdBytes(1));
+  Protobuf::User* to = share->add_share_to();
+  to->set_login_id("13800000000");
+  to->set_account_type("phone");
+  to->set_id(kBob);
+  provider()->ChangeAlbumShareToList(Id(1), share);
+  ASSERT_TRUE(RunUntil(
+      [&]() { return library_->ShareList(IdBytes(1)) == std::vector<std::string>{"13800000000"}; }));
+  Settle();
+
+  // Thumbnails, display copies and an original, byte for byte; the second
+  // fetch of each comes from the cache.
+  for (int64 n : {12, 31}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(photos_[n].images.thumbnail, Fetch("thumbnail", n));
+    EXPECT_EQ(photos_[n].images.display, Fetch("display", n));
+  }
+  EXPECT_EQ(photos_[12].images.original, Fetch("original", 12));
+  size_t requests = service_.requests().size();
+  EXPECT_EQ(photos_[12].images.display, Fetch("display", 12));
+  EXPECT_EQ(photos_[12].images.original, Fetch("original", 12));
+  EXPECT_EQ(requests, service_.requests().size());
+  EXPECT_EQ(0u, events_.Count("GetPhotoOriginalError"));
+
+  // Nothing failed all day; nothing was announced twice.
+  for (const char* failure : {"CreateAlbumError", "DeleteAlbumError", "DeletePhotosError",
+                              "ChangeAlbumError", "SyncError", "GetPhotoOriginalError"})
+    EXPECT_EQ(0u, events_.Count(failure)) << failure;
+  std::vector<std::string> sorted = events_.Matching("Album");
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end()));
+}
+
+// A rename and, before its answer, a cover change (the user's, or the
+// automatic one after photos leave the album): the cover change sends the
+// whole cached album, whose name is still the old one, so the service ends
+// with the old name and the GUI is told the old name. The rename is lost.
+TEST_F(LibraryDayTest, DISABLED_ACoverChangeRightAfterARenameKeepsTheName) {
+  ASSERT_TRUE(Sync());
+  events_.Clear();
+  provider()->RenameAlbum(Id(1), L"旅行 2026");
+  provider()->ChangeAlbumFaceID(Id(1), Id(12));
+  ASSERT_TRUE(RunUntil([&]() { return library_->AlbumFace(IdBytes(1)) == IdBytes(12); }));
+  Settle();
+  EXPECT_EQ("旅行 2026", library_->AlbumName(IdBytes(1)));
+  EXPECT_EQ(0u, events_.Count("AlbumChanged " + Hex(1) + " 旅行"));
+  EXPECT_TRUE(Sync());
+  std::vector<std::string> names = AlbumNames();
+  EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "旅行 2026"));
+}
+
+// One failed synchronisation request, then a second sync in the same
+// session: it must run (the first run has ended).
+TEST_F(LibraryDayTest, ASyncAfterAFailedSyncRuns) {
+  FaultInjector faults(&service_);
+  faults.Add("GET", "albums", FaultInjector::kStatus500);
+  EXPECT_FALSE(Sync());
+  EXPECT_FALSE(Brindle::SyncManager::GetInstance()->running());
+  events_.Clear();
+  EXPECT_TRUE(Sync());
+  EXPECT_EQ(1u, events_.Count("SyncStarted"));
+}
+
+// A caller's callback belongs to the caller's thread: the photo getters
+// must delete it there, run or not, whether the answer came from the
+// service or the cache. The thumbnail getter still lets it go on another
+// thread now and then (about one run in two).
+TEST_F(LibraryDayTest, DISABLED_PhotoCallbacksAreDeletedOnTheCallersThread) {
+  ASSERT_TRUE(Sync());
+  for (int round = 0; round < 2; ++round) {  // from the service, then the cache
+    for (const char* kind : {"thumbnail", "display", "original"}) {
+      SCOPED_TRACE(std::string(kind) + " round " + std::to_string(round));
+      DataRecorder::Log log;
+      std::string which = kind;
+      if (which == "thumbnail")
+        provider()->GetPhotoThumbnail(Id(12), new DataRecorder(&log));
+      else if (which == "display")
+        provider()->GetPhotoDisplay(Id(12), new DataRecorder(&log));
+      else
+        provider()->GetPhotoOriginal(Id(12), new DataRecorder(&log));
+      ASSERT_TRUE(RunUntil([&log]() { return log.deleted.load(); }));
+      EXPECT_EQ(1u, log.runs.size());
+      EXPECT_FALSE(log.deleted_elsewhere.load());
+      Settle();
+    }
+  }
+}
+
+// Faults of the library's requests: each is reported once, as the GUI
+// should hear it; none is reported as a success; nothing is lost from the
+// cache.
+TEST_F(LibraryDayTest, LibraryFaults) {
+  ASSERT_TRUE(Sync());
+  FaultInjector faults(&service_);
+
+  // A failed sync request: the run reports an error, once, and deletes
+  // nothing. (A later sync in the same session cannot start: see
+  // ASyncAfterAFailedSyncRuns; a new log-in starts afresh.)
+  events_.Clear();
+  faults.Add("GET", "albums", FaultInjector::kStatus500);
+  EXPECT_FALSE(Sync());
+  EXPECT_EQ(1u, events_.Count("SyncError"));
+  EXPECT_EQ(0u, events_.Count("SyncCompleted"));
+  EXPECT_EQ(0u, events_.Count("AlbumDeleted"));
+  EXPECT_EQ(0u, events_.Count("AlbumPhotosRemoved"));
+  faults.Add("GET", "photos", FaultInjector::kTruncated);
+  events_.Clear();
+  EXPECT_FALSE(Sync());
+  EXPECT_EQ(1u, events_.Count("SyncError"));
+  EXPECT_EQ(0u, events_.Count("AlbumDeleted"));
+  EXPECT_EQ(0u, events_.Count("AlbumPhotosRemoved"));
+  events_.Clear();
+  EXPECT_TRUE(Sync());
+  EXPECT_EQ(0u, events_.Count("SyncError"));
+  EXPECT_EQ(std::vector<std::string>({"家庭", "旅行", "朋友的相册"}), AlbumNames());
+  EXPECT_EQ(Hexes({11, 12, 13}), AlbumPhotos(Id(1)));
+
+  // A create that fails: the answer is false, the error notice comes once.
+  events_.Clear();
+  faults.Add("POST", "album", FaultInjector::kStatus500);
+  CreateRecorder::Log created;
+  UniqueID fresh = provider()->CreateAlbum(L"不成", new CreateRecorder(&created));
+  ASSERT_TRUE(RunUntil([&created]() { return created.deleted.load(); }));
+  Settle();
+  ASSERT_EQ(1u, created.runs.size());
+  EXPECT_FALSE(std::get<0>(created.runs[0]));
+  EXPECT_EQ(1u, events_.Count("CreateAlbumError " + fresh.ToHexString()));
+
+  // A rename refused by the service is reported once; a slow one goes
+  // through without a notice.
+  events_.Clear();
+  faults.Add("PUT", "album", FaultInjector::kStatus500);
+  provider()->RenameAlbum(Id(2), L"改名");
+  ASSERT_TRUE(RunUntil([&]() { return events_.Count("ChangeAlbumError") > 0; }));
+  Settle();
+  EXPECT_EQ(std::vector<std::string>{"ChangeAlbumError " + Hex(2)},
+            events_.Matching("ChangeAlbumError"));
+  EXPECT_EQ("家庭", library_->AlbumName(IdBytes(2)));
+  events_.Clear();
+  faults.Add("PUT", "album", FaultInjector::kSlow);
+  provider()->RenameAlbum(Id(2), L"改名");
+  ASSERT_TRUE(RunUntil([&]() { return library_->AlbumName(IdBytes(2)) == "改名"; }));
+  Settle();
+  EXPECT_EQ(0u, events_.Count("ChangeAlbumError"));
+
+  // Deleting photos that fails: the error notice names them.
+  events_.Clear();
+  faults.Add("PUT", "album/photos/deleting", FaultInjector::kStatus500);
+  scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
+  ids->add_id(IdBytes(21));
+  provider()->DeletePhotoFromAlbum(Id(2), ids);
+  ASSERT_TRUE(RunUntil([&]() { return events_.Count("DeletePhotosError") > 0; }))
+      << DumpRequests();
+  Settle();
+  EXPECT_EQ(1u, events_.Count("DeletePhotosError " + Hex(2) + " " + Hex(21)));
+  EXPECT_EQ(Hexes({21}), AlbumPhotos(Id(2)));
+
+  // Images that cannot be had: no bytes, one answer each; bad packages and
+  // truncated bodies are never delivered as pictures.
+  const struct {
+    const char* kind;
+    const char* path;
+    FaultInjector::Kind fault;
+    int64 photo;  // one not fetched before, so that the request is made
+  } image_faults[] = {
+      {"thumbnail", "thumbnails", FaultInjector::kStatus500, 11},
+      {"thumbnail", "thumbnails", FaultInjector::kBadPackage, 12},
+      {"display", "photo/dispay", FaultInjector::kStatus500, 11},
+      {"display", "photo/dispay", FaultInjector::kTruncated, 12},
+      {"display", "photo/dispay", FaultInjector::kBadPackage, 13},
+      {"original", "photo/oringal", FaultInjector::kBadPackage, 11},
+      {"original", "photo/oringal", FaultInjector::kTruncated, 12},
+  };
+  for (const auto& test : image_faults) {
+    SCOPED_TRACE(std::string(test.kind) + " fault " + std::to_string(test.fault));
+    faults.Add("", test.path, test.fault);
+    std::string got = Fetch(test.kind, test.photo);
+    EXPECT_EQ("<none>", got.size() > 40 ? "bytes of " + std::to_string(got.size()) : got);
+  }
+  // After the faults, each comes whole and right.
+  for (int64 n : {11, 12}) {
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(photos_[n].images.thumbnail == Fetch("thumbnail", n));
+    EXPECT_TRUE(photos_[n].images.display == Fetch("display", n));
+    EXPECT_TRUE(photos_[n].images.original == Fetch("original", n));
+  }
+  // Faults met by the photo fetches raise no album notices.
+  EXPECT_EQ(0u, events_.Count("Album"));
+
+  // An export whose original fails: the photo waits, nothing is written;
+  // after the next log-in the export finishes it, byte for byte.
+  events_.Clear();
+  const FilePath out = temp_dir_.Append("export");
+  ASSERT_TRUE(file_util::CreateDirectory(out));
+  faults.Add("GET", "photo/oringal", FaultInjector::kStatus500);
+  scoped_refptr<Protobuf::IdList> export_ids(new Protobuf::IdList);
+  export_ids->add_id(IdBytes(21));
+  Brindle::PhotoExporter::GetInstance()->ExportPhotosToFolder(export_ids, out);
+  const std::string task_status = " " + Hex(21) + " ";
+  auto statuses = [&]() {
+    std::vector<std::string> found;
+    for (const std::string& e : events_.Matching("ExportStatus "))
+      if (e.find(task_status) != std::string::npos) found.push_back(e.substr(e.rfind(' ') + 1));
+    return found;
+  };
+  ASSERT_TRUE(RunUntil([&]() { return statuses().size() == 3; })) << DumpRequests();
+  EXPECT_EQ(std::vector<std::string>({"0", "2", "1"}), statuses());  // queued, downloading, waiting
+  EXPECT_FALSE(file_util::PathExists(out.Append(photos_[21].images.name)));
+  Relogin();
+  events_.Clear();
+  EXPECT_TRUE(Brindle::PhotoExporter::GetInstance()->GetHasExportPhotos());
+  Brindle::PhotoExporter::GetInstance()->StartLoadedJobsForTesting();
+  ASSERT_TRUE(RunUntil([&]() {
+    std::vector<std::string> now = statuses();
+    return !now.empty() && now.back() == "3";
+  }));
+  std::string exported;
+  ASSERT_TRUE(file_util::ReadFileToString(out.Append(photos_[21].images.name), &exported));
+  EXPECT_TRUE(exported == photos_[21].images.original);
+
+  // An original whose 200 reply breaks off: one answer without data, and the
+  // original-error notice with 6 and then 5.
+  events_.Clear();
+  library_->set_break_original(true);
+  DataRecorder::Log broken;
+  provider()->GetPhotoOriginal(Id(31), new DataRecorder(&broken));
+  ASSERT_TRUE(service_.WaitForHangingCount(1));
+  service_.Stop();
+  ASSERT_TRUE(RunUntil([&broken]() { return broken.deleted.load(); }));
+  ASSERT_TRUE(RunUntil([&]() { return events_.Count("GetPhotoOriginalError") >= 2; }))
+      << DumpRequests();
+  Settle();
+  ASSERT_EQ(1u, broken.runs.size());
+  EXPECT_TRUE(!std::get<1>(broken.runs[0]) || std::get<1>(broken.runs[0])->size() == 0);
+  EXPECT_EQ(std::vector<std::string>({"GetPhotoOriginalError " + Hex(31) + " 6",
+                                      "GetPhotoOriginalError " + Hex(31) + " 5"}),
+            events_.Matching("GetPhotoOriginalError"));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,465 @@
+// A user's whole day, end to end against the fake service over TLS: log in,
+// synchronise, create an album, import 50 generated photos (JPEG, PNG and
+// one RAW) into it and upload them, pause and continue, kill the upload
+// mid-way (connections held, then the data layer stopped) and resume after a
+// new log-in until the service holds every photo byte for byte; rename the
+// album, move and delete photos, choose a cover, share it with a contact;
+// fetch thumbnails, display copies and originals; export the album and
+// compare bytes; log out and let a second user in, whose cache is separate.
+
+#include <atomic>
+#include <map>
+#include <random>
+#include <set>
+
+#include "base/file_util.h"
+#include "core/PhotoExportJob.h"
+#include "core/PhotoExporter.h"
+#include "core/PhotoImporter.h"
+#include "tests/e2e/library_day_util.h"
+
+namespace e2e {
+namespace {
+
+using image_test::MakeDng;
+using image_test::MakePng;
+
+const int kPhotoCount = 50;
+
+class WholeDayTest;
+
+// Faults the service adds to the upload phase of the day.
+struct FaultProfile {
+  const char* name;
+  void (*install)(WholeDayTest* test);
+};
+
+class WholeDayTest : public LibraryDayTest,
+                     public ::testing::WithParamInterface<FaultProfile> {
+ public:
+  fake::UploadService* upload() { return upload_.get(); }
+  FaultInjector* faults() { return faults_.get(); }
+
+ protected:
+ protected:
+  void SetUp() override {
+    Brindle::PhotoImporter::SetRestartDelayForTesting(50);
+    LibraryDayTest::SetUp();
+    upload_->set_part_size(16384);
+    faults_ = std::make_unique<FaultInjector>(&service_);
+    faults_->set_slow_ms(40);
+  }
+  void TearDown() override {
+    faults_.reset();
+    LibraryDayTest::TearDown();
+    Brindle::PhotoImporter::SetRestartDelayForTesting(-1);
+  }
+
+  // A JPEG with a tail of noise, so that it spans several parts.
+  static std::string NoisyJpeg(int seed) {
+    std::mt19937 random(seed);
+    std::string tail(20000 + 500 * seed, '\0');
+    for (char& c : tail) c = static_cast<char>(random());
+    return MakeJpeg(80 + seed, 60, 90) + tail;
+  }
+
+  // Writes the 50 photos; file name -> bytes.
+  std::map<std::string, std::string> WritePhotos(const FilePath& folder,
+                                                 std::vector<FilePath>* files) {
+    std::map<std::string, std::string> photos;
+    EXPECT_TRUE(file_util::CreateDirectory(folder));
+    for (int i = 0; i < kPhotoCount; ++i) {
+      std::string name, bytes;
+      char number[16];
+      snprintf(number, sizeof(number), "%04d", i);
+      if (i == kPhotoCount - 1) {
+        name = std::string("RAW_") + number + ".dng";
+        bytes = MakeDng(64, 48, 1, MakeJpeg(32, 24));
+      } else if (i % 10 == 5) {
+        name = std::string("PNG_") + number + ".png";
+        bytes = MakePng(40 + i, 30);
+      } else {
+        name = std::string("IMG_") + number + ".jpg";
+        bytes = NoisyJpeg(i);
+      }
+      FilePath path = folder.Append(name);
+      EXPECT_EQ(static_cast<int>(bytes.size()),
+                file_util::WriteFile(path, bytes.data(), static_cast<int>(bytes.size())));
+      files->push_back(path);
+      photos[name] = bytes;
+    }
+    return photos;
+  }
+
+  size_t Done() const {
+    std::set<std::string> done;
+    for (const std::string& e : events_.Matching("UploadStatus ")) {
+      if (e.size() > 2 && e.compare(e.size() - 2, 2, " 0") == 0) done.insert(e);
+    }
+    return done.size();
+  }
+
+  // Ids of the imported photos, each once, by file name.
+  std::map<std::string, UniqueID> Imported() const {
+    std::map<std::string, UniqueID> ids;
+    for (const auto& photo : events_.imported()) ids[photo->name()] = UniqueID::FromBytes(photo->id());
+    return ids;
+  }
+
+  // The user retries every photo the task list shows as failed: the list
+  // is asked for (one question at a time) and each failed row retried.
+  void RetryFailed(const UniqueID&) {
+    if (asking_) return;
+    asking_ = true;
+    class Answer : public Brindle::PhotoImporter::TaskListCallback {
+     public:
+      explicit Answer(WholeDayTest* test) : test_(test) {}
+      // Also when dropped unrun (a log-out): the next look may ask again.
+      ~Answer() override { test_->asking_ = false; }
+      void RunWithParams(const Tuple<const scoped_refptr<Protobuf::TaskList>&, bool>& params)
+          override {
+        params.apply([this](const scoped_refptr<Protobuf::TaskList>& tasks, bool) {
+          if (!tasks) return;
+          for (const Protobuf::Task& task : tasks->tasks()) {
+            if (task.status() != Protobuf::Task::ST_Error) continue;
+            ++test_->retries_;
+            Brindle::PhotoImporter::GetInstance()->RetryUploadPhoto(
+                UniqueID::FromBytes(task.collection_id()), UniqueID::FromBytes(task.photo()));
+          }
+        });
+      }
+
+     private:
+      WholeDayTest* test_;
+    };
+    Brindle::PhotoImporter::GetInstance()->GetAllUploadTasks(new Answer(this));
+  }
+
+  // What is known of the photos not done (for failure messages).
+  std::string Unfinished() {
+    std::string text;
+    for (const auto& entry : Imported()) {
+      const std::string hex = entry.second.ToHexString();
+      if (events_.Count("UploadStatus " + hex + " 0")) continue;
+      text += entry.first + " " + hex + ":";
+      for (const std::string& e : events_.events())
+        if (e.find(hex) != std::string::npos) text += " [" + e.substr(0, e.find(' ')) + e.substr(e.rfind(' ')) + "]";
+      fake::FakeUpload held;
+      if (upload_->Upload(entry.second.ToBytes(), &held)) {
+        text += " service: metadata x" + std::to_string(held.metadata_count) + " thumb " +
+                std::to_string(!held.thumbnail.empty()) + " display " +
+                std::to_string(!held.display.empty()) + " parts " + std::to_string(held.parts.size()) +
+                " total " + std::to_string(held.total) + " part size " + std::to_string(held.part_size);
+      } else {
+        text += " service: nothing";
+      }
+      for (const fake::FakeRequest& r : service_.requests())
+        if (r.path.find(hex) != std::string::npos) text += "\n   " + r.method + " " + r.path.substr(0, r.path.find('/', 6)) + " " + r.Header("original-parts") + " " + r.raw_query;
+      text += "\n";
+    }
+    return text;
+  }
+
+  // Whether all 50 photos were imported and the service holds each whole.
+  bool AllHeld() const {
+    std::map<std::string, UniqueID> ids = Imported();
+    if (ids.size() != static_cast<size_t>(kPhotoCount)) return false;
+    for (const auto& entry : ids)
+      if (!upload_->Complete(entry.second.ToBytes())) return false;
+    return true;
+  }
+
+  size_t OriginalRequests() const {
+    size_t count = 0;
+    for (const fake::FakeRequest& r : service_.requests())
+      count += r.path.compare(0, 15, "photo/original/") == 0;
+    return count;
+  }
+
+  // The service's halves disagree about what it holds (see the notes to
+  // their owners): what the upload handlers received is handed to the
+  // library and sync handlers, as one service would hold it.
+  void ShareUploadedPhotos(const UniqueID& album, const std::map<std::string, UniqueID>& ids) {
+    int64 modified = 1000;
+    for (const auto& entry : ids) {
+      fake::FakeUpload held;
+      ASSERT_TRUE(upload_->Upload(entry.second.ToBytes(), &held));
+      fake::FakePhoto photo;
+      photo.id = entry.second.ToBytes();
+      photo.name = entry.first;
+      ASSERT_TRUE(upload_->Thumbnail(photo.id, &photo.thumbnail));
+      ASSERT_TRUE(upload_->Display(photo.id, &photo.display));
+      ASSERT_TRUE(upload_->Original(photo.id, &photo.original));
+      photo.key = held.key;
+      photo.size = static_cast<int64_t>(photo.original.size());
+      library_->AddPhoto(album.ToBytes(), photo);
+      Protobuf::Photo record;
+      ASSERT_TRUE(record.ParsePartialFromString(held.metadata));
+      record.set_lastmodify(modified++);
+      world_.PutPhoto(kAlice, record, {album.ToBytes()});
+    }
+  }
+
+  std::unique_ptr<FaultInjector> faults_;
+  std::atomic<bool> asking_{false};
+  std::atomic<int> retries_{0};
+};
+
+TEST_P(WholeDayTest, AUsersWholeDay) {
+  ASSERT_TRUE(Sync());
+
+  // Create the album the photos go into.
+  CreateRecorder::Log created;
+  const UniqueID album = provider()->CreateAlbum(L"上传的照片", new CreateRecorder(&created));
+  ASSERT_TRUE(RunUntil([&created]() { return created.deleted.load(); }));
+  ASSERT_EQ(1u, created.runs.size());
+  ASSERT_TRUE(std::get<0>(created.runs[0]));
+  world_.PutAlbum(kAlice, *std::get<1>(created.runs[0]));
+
+  // Import 50 photos.
+  std::vector<FilePath> files;
+  const std::map<std::string, std::string> photos = WritePhotos(temp_dir_.Append("照片"), &files);
+  events_.Clear();
+  GetParam().install(this);
+  Brindle::PhotoImporter::GetInstance()->AppendPhoto(
+      album, new base::RefCountedData<std::vector<FilePath> >(files));
+  ASSERT_TRUE(RunUntil([&]() {
+    RetryFailed(album);
+    return Done() >= 5;
+  }, std::chrono::seconds(30)));
+
+  // Pause: once the queue has stopped, nothing more is sent until Continue.
+  Brindle::PhotoImporter::GetInstance()->Pause();
+  Flush(BrindleThread::WORKER);
+  RunUntil([]() { return false; }, std::chrono::milliseconds(300));
+  size_t sent = OriginalRequests();
+  size_t done = Done();
+  RunUntil([]() { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(sent, OriginalRequests());
+  EXPECT_EQ(done, Done());
+  Brindle::PhotoImporter::GetInstance()->Continue();
+  ASSERT_TRUE(RunUntil([&]() {
+    RetryFailed(album);
+    return Done() >= done + 10;
+  }, std::chrono::seconds(30)));
+
+  // Kill the upload mid-way: the service holds every original part request
+  // open; the program logs out while they hang.
+  fake::UploadFault stall;
+  stall.request = fake::UploadRequest::kOriginal;
+  stall.action = fake::UploadFault::kStall;
+  stall.times = -1;
+  upload_->AddFault(stall);
+  ASSERT_TRUE(service_.WaitForHangingCount(1));
+  EXPECT_LT(Done(), static_cast<size_t>(kPhotoCount));
+  StopDataLayer();
+  upload_->ClearFaults();
+  asking_ = false;  // an answer still on its way was dropped with the queue
+
+  // A new log-in resumes the uploads until the service holds every photo.
+  StartDataLayer();
+  ASSERT_EQ(AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass一二"));
+  // (A photo that finished while the log-out went on was never heard as
+  // done: the GUI had stopped listening. It is complete at the service and
+  // gone from the queue all the same.)
+  ASSERT_TRUE(RunUntil([&]() {
+    RetryFailed(album);
+    return AllHeld() && !Brindle::PhotoImporter::GetInstance()->GetHasImportPhotos();
+  }, std::chrono::seconds(40)))
+      << Done() << " of " << kPhotoCount << " uploaded\n" << Unfinished();
+  Settle();
+  std::map<std::string, UniqueID> ids = Imported();
+  ASSERT_EQ(static_cast<size_t>(kPhotoCount), ids.size());
+  for (const auto& entry : ids) {
+    SCOPED_TRACE(entry.first);
+    ASSERT_TRUE(photos.count(entry.first));
+    std::string original;
+    ASSERT_TRUE(upload_->Original(entry.second.ToBytes(), &original));
+    EXPECT_TRUE(original == photos.at(entry.first)) << original.size() << " bytes held";
+    // Each photo imported once and finished once.
+    EXPECT_EQ(1u, events_.Count("PhotoImported " + album.ToHexString() + " " +
+                                entry.second.ToHexString()));
+    EXPECT_GE(1u, events_.Count("UploadStatus " + entry.second.ToHexString() + " 0"));
+    // Each failure is heard twice over: the row's status and the error.
+    EXPECT_EQ(events_.Count("UploadStatus " + entry.second.ToHexString() + " 2"),
+              events_.Count("PhotoUploadError " + entry.second.ToHexString()));
+  }
+  // Per photo: imported, then uploading, and done last (failures and
+  // retries in between).
+  for (const auto& entry : ids) {
+    const std::string hex = entry.second.ToHexString();
+    std::vector<std::string> seen;
+    for (const std::string& e : events_.events()) {
+      if (e.find(hex) == std::string::npos) continue;
+      if (e.compare(0, 13, "PhotoImported") == 0) seen.push_back("imported");
+      if (e == "UploadStatus " + hex + " 1" && (seen.empty() || seen.back() != "uploading"))
+        seen.push_back("uploading");
+      if (e == "UploadStatus " + hex + " 0") seen.push_back("done");
+    }
+    ASSERT_GE(seen.size(), 2u) << entry.first;
+    EXPECT_EQ("imported", seen.front()) << entry.first;
+    EXPECT_EQ("uploading", seen[1]) << entry.first;
+    if (events_.Count("UploadStatus " + hex + " 0")) EXPECT_EQ("done", seen.back()) << entry.first;
+  }
+  EXPECT_EQ(std::vector<std::string>{"ImportCompleted 50 0"}, events_.Matching("ImportCompleted"));
+  EXPECT_EQ(0u, events_.Count("PhotoImportError"));
+  if (std::string(GetParam().name) == "clean") {
+    EXPECT_EQ(0u, events_.Count("PhotoUploadError"));
+    EXPECT_EQ(0, retries_.load());
+  } else {
+    // The failures reached the user, who retried them from the task list.
+    EXPECT_LT(0u, events_.Count("PhotoUploadError"));
+    EXPECT_LT(0, retries_.load());
+  }
+  faults_->Clear();
+  upload_->ClearFaults();
+  EXPECT_GT(events_.progress_count(), 0u);
+  ShareUploadedPhotos(album, ids);
+
+  // Album edits: rename, a cover, a photo moved out, one deleted, shared
+  // with bob.
+  std::vector<UniqueID> order;
+  for (const auto& entry : ids) order.push_back(entry.second);
+  events_.Clear();
+  provider()->RenameAlbum(album, L"上传的照片 2026");
+  ASSERT_TRUE(RunUntil([&]() { return HasAlbumNamed("上传的照片 2026"); }));
+  EXPECT_EQ("上传的照片 2026", library_->AlbumName(album.ToBytes()));
+  provider()->ChangeAlbumFaceID(album, order[3]);
+  ASSERT_TRUE(RunUntil([&]() { return library_->AlbumFace(album.ToBytes()) == order[3].ToBytes(); }));
+  MoveRecorder::Log moved;
+  scoped_refptr<Protobuf::IdList> move_ids(new Protobuf::IdList);
+  move_ids->add_id(order[0].ToBytes());
+  provider()->MovePhotos(album, Id(2), move_ids, new MoveRecorder(&moved));
+  ASSERT_TRUE(RunUntil([&moved]() { return moved.deleted.load(); }));
+  ASSERT_EQ(1u, moved.runs.size());
+  EXPECT_TRUE(std::get<0>(moved.runs[0]));
+  scoped_refptr<Protobuf::IdList> delete_ids(new Protobuf::IdList);
+  delete_ids->add_id(order[1].ToBytes());
+  provider()->DeletePhotoFromAlbum(album, delete_ids);
+  ASSERT_TRUE(RunUntil([&]() {
+    return events_.Count("AlbumPhotosRemoved " + album.ToHexString() + " " +
+                         order[1].ToHexString()) > 0;
+  }));
+  EXPECT_EQ(static_cast<size_t>(kPhotoCount - 2), library_->AlbumPhotos(album.ToBytes()).size());
+  scoped_refptr<Protobuf::ShareToList> share(new Protobuf::ShareToList);
+  share->set_id(album.ToBytes());
+  Protobuf::User* to = share->add_share_to();
+  to->set_login_id("13800000000");
+  to->set_account_type("phone");
+  to->set_id(kBob);
+  provider()->ChangeAlbumShareToList(album, share);
+  ASSERT_TRUE(RunUntil([&]() {
+    return library_->ShareList(album.ToBytes()) == std::vector<std::string>{"13800000000"};
+  }));
+  Settle();
+  EXPECT_EQ(static_cast<size_t>(kPhotoCount - 2), AlbumPhotos(album).size());
+  for (const char* failure : {"CreateAlbumError", "DeletePhotosError", "ChangeAlbumError",
+                              "PhotosMoved", "SyncError"})
+    EXPECT_EQ(0u, events_.Count(failure)) << failure;
+
+  // Thumbnails, a display copy and originals of uploaded photos.
+  for (size_t i : {2u, 10u, 49u}) {
+    SCOPED_TRACE(i);
+    std::string thumbnail, display;
+    ASSERT_TRUE(upload_->Thumbnail(order[i].ToBytes(), &thumbnail));
+    ASSERT_TRUE(upload_->Display(order[i].ToBytes(), &display));
+    EXPECT_TRUE(thumbnail == Fetch("thumbnail", order[i]));
+    EXPECT_TRUE(display == Fetch("display", order[i]));
+  }
+  auto name_of = [&](const UniqueID& id) {
+    for (const auto& entry : ids)
+      if (entry.second == id) return entry.first;
+    return std::string();
+  };
+  EXPECT_TRUE(photos.at(name_of(order[5])) == Fetch("original", order[5]));
+  EXPECT_EQ(0u, events_.Count("GetPhotoOriginalError"));
+
+  // Export the album: every photo left in it, byte for byte.
+  events_.Clear();
+  const FilePath out = temp_dir_.Append("导出");
+  ASSERT_TRUE(file_util::CreateDirectory(out));
+  Brindle::PhotoExporter::GetInstance()->ExportAlbum(album, out);
+  const size_t kept = kPhotoCount - 2;
+  ASSERT_TRUE(RunUntil([&]() {
+    return events_.Matching("ExportStatus").size() >= 3 * kept &&
+           Brindle::PhotoExporter::GetInstance()->GetHasExportPhotos() == false;
+  }, std::chrono::seconds(30)))
+      << events_.Matching("ExportStatus").size();
+  size_t saved = 0;
+  for (const std::string& e : events_.Matching("ExportStatus"))
+    saved += e.compare(e.size() - 2, 2, " 3") == 0;
+  EXPECT_EQ(kept, saved);
+  // Per photo: queued, downloading, saved, each once and in that order.
+  for (size_t i = 2; i < order.size(); ++i) {
+    std::vector<std::string> seen;
+    const std::string hex = " " + order[i].ToHexString() + " ";
+    for (const std::string& e : events_.Matching("ExportStatus "))
+      if (e.find(hex) != std::string::npos) seen.push_back(e.substr(e.rfind(' ') + 1));
+    EXPECT_EQ(std::vector<std::string>({"0", "2", "3"}), seen) << name_of(order[i]);
+  }
+  FilePath folder = out.Append("上传的照片 2026");
+  for (size_t i = 2; i < order.size(); ++i) {
+    const std::string name = name_of(order[i]);
+    SCOPED_TRACE(name);
+    std::string bytes;
+    ASSERT_TRUE(file_util::ReadFileToString(folder.Append(name), &bytes));
+    EXPECT_TRUE(bytes == photos.at(name)) << bytes.size() << " bytes exported";
+  }
+  EXPECT_FALSE(file_util::PathExists(folder.Append(name_of(order[0]))));
+  EXPECT_FALSE(file_util::PathExists(folder.Append(name_of(order[1]))));
+
+  // Log out; bob logs in within the same process: his cache is his own.
+  StopDataLayer();
+  StartDataLayer();
+  ASSERT_EQ(AccountManager::LOGIN_STATUS_OK, LogIn(L"13800000000", L"phone", L"bobpass"));
+  events_.Clear();
+  ASSERT_TRUE(Sync());
+  EXPECT_TRUE(AlbumNames().empty());
+  EXPECT_EQ(0u, events_.Count("AlbumAdded"));
+  EXPECT_FALSE(Brindle::PhotoImporter::GetInstance()->GetHasImportPhotos());
+  EXPECT_FALSE(Brindle::PhotoExporter::GetInstance()->GetHasExportPhotos());
+}
+
+void NoFaults(WholeDayTest*) {}
+
+// The upload handlers refuse and drop some requests; the failed photos are
+// retried by the user.
+void UploadFaults(WholeDayTest* test) {
+  auto add = [test](fake::UploadRequest request, fake::UploadFault::Action action, int status,
+                    int skip, int times) {
+    fake::UploadFault fault;
+    fault.request = request;
+    fault.action = action;
+    fault.status = status;
+    fault.skip = skip;
+    fault.times = times;
+    test->upload()->AddFault(fault);
+  };
+  add(fake::UploadRequest::kThumbnail, fake::UploadFault::kStatus, 500, 3, 2);
+  add(fake::UploadRequest::kDisplay, fake::UploadFault::kStatus, 404, 5, 1);
+  add(fake::UploadRequest::kOriginal, fake::UploadFault::kDrop, 0, 10, 3);
+  add(fake::UploadRequest::kMetadata, fake::UploadFault::kDrop, 0, 20, 1);
+  add(fake::UploadRequest::kMetadata, fake::UploadFault::kEmpty, 0, 30, 1);
+}
+
+// Slow replies, 500s, truncated bodies and replies of the wrong message
+// type on the upload's requests.
+void ReplyFaults(WholeDayTest* test) {
+  FaultInjector* faults = test->faults();
+  faults->Add("POST", "photo/original", FaultInjector::kSlow, 15);
+  faults->Add("POST", "photo/metadata", FaultInjector::kTruncated, 2);
+  faults->Add("POST", "photo/metadata", FaultInjector::kWrongType, 2);
+  faults->Add("POST", "photo/thumbnail", FaultInjector::kStatus500, 2);
+  faults->Add("POST", "photo/display", FaultInjector::kSlow, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WholeDayTest,
+                         ::testing::Values(FaultProfile{"clean", &NoFaults},
+                                           FaultProfile{"upload_faults", &UploadFaults},
+                                           FaultProfile{"reply_faults", &ReplyFaults}),
+                         [](const ::testing::TestParamInfo<FaultProfile>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace e2e
