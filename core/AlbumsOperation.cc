@@ -1,7 +1,9 @@
 #include "core/AlbumsOperation.h"
 
+#include <list>
 #include <utility>
 
+#include "base/lock.h"
 #include "base/logging.h"
 #include "base/string_number_conversions.h"
 #include "core/CacheManager.h"
@@ -39,11 +41,55 @@ void RaiseMoveNotices(const UniqueID& from, const UniqueID& to,
   }
 }
 
+// Album changes sent to the service that the cache does not hold yet, in
+// the order they were sent, each with the operation that sent it. A cover
+// change sends the whole cached album; laying these over it keeps it from
+// sending the old values back (a rename still in flight would be undone).
+struct PendingAlbumChange {
+  const AlbumsOperation* owner;
+  Protobuf::Collection change;
+};
+
+base::Lock& PendingAlbumChangesLock() {
+  static base::Lock* lock = new base::Lock;
+  return *lock;
+}
+
+std::list<PendingAlbumChange>& PendingAlbumChanges() {
+  static std::list<PendingAlbumChange>* changes = new std::list<PendingAlbumChange>;
+  return *changes;
+}
+
+void AddPendingAlbumChange(const AlbumsOperation* owner, const Protobuf::Collection& change) {
+  base::AutoLock lock(PendingAlbumChangesLock());
+  PendingAlbumChanges().push_back(PendingAlbumChange{owner, change});
+}
+
+void DropPendingAlbumChanges(const AlbumsOperation* owner) {
+  base::AutoLock lock(PendingAlbumChangesLock());
+  PendingAlbumChanges().remove_if(
+      [owner](const PendingAlbumChange& pending) { return pending.owner == owner; });
+}
+
+// Lays the pending changes of |album| over it; its cover stays as it is.
+void ApplyPendingAlbumChanges(Protobuf::Collection* album) {
+  const bool has_face = album->has_face_photoid();
+  const std::string face = album->face_photoid();
+  base::AutoLock lock(PendingAlbumChangesLock());
+  for (const PendingAlbumChange& pending : PendingAlbumChanges()) {
+    if (pending.change.id() == album->id()) album->MergeFrom(pending.change);
+  }
+  if (has_face)
+    album->set_face_photoid(face);
+  else
+    album->clear_face_photoid();
+}
+
 }  // namespace
 
 AlbumsOperation::AlbumsOperation() : m_albumCreated(false) {}
 
-AlbumsOperation::~AlbumsOperation() {}
+AlbumsOperation::~AlbumsOperation() { DropPendingAlbumChanges(this); }
 
 void AlbumsOperation::SetCallback(const scoped_refptr<ObjectStorage>& callback,
                                   const scoped_refptr<base::MessageLoopProxy>& loop) {
@@ -134,6 +180,8 @@ void AlbumsOperation::OnCreateAlbumError() {
 void AlbumsOperation::ChangeAlbum(const scoped_refptr<Protobuf::Collection>& collection) {
   if (!collection) return;
   m_message = collection;
+  // Until the cache holds the change, cover changes carry it.
+  AddPendingAlbumChange(this, *collection);
   m_delegate = StartRequest(WSWrapper::GetInstance()->ChangeAlbum(collection.get()), CHANGE_ALBUM,
                             UniqueID::FromBytes(collection->id()), UniqueID(), nullptr);
 }
@@ -143,11 +191,23 @@ void AlbumsOperation::OnChangeAlbum() {
     LOG(ERROR) << "Check failed: m_message && m_message->GetTypeName() == \"Protobuf.Collection\". ";
     return;
   }
-  cache::CacheManager::GetInstance()->UpdateCollection(
-      scoped_refptr<Protobuf::Collection>(static_cast<Protobuf::Collection*>(m_message.get())));
+  scoped_refptr<Protobuf::Collection> collection(
+      static_cast<Protobuf::Collection*>(m_message.get()));
+  cache::CacheManager* cache = cache::CacheManager::GetInstance();
+  cache->UpdateCollection(collection);
+  // The cache answers in order: once this read is answered, every cover
+  // change that read the album without the update has had the change laid
+  // over it, and every later one reads it from the cache.
+  cache->GetCollection(UniqueID::FromBytes(collection->id()),
+                       CacheAnswer(this, &AlbumsOperation::OnChangeAlbumCached));
+}
+
+void AlbumsOperation::OnChangeAlbumCached(const scoped_refptr<Protobuf::Collection>& album) {
+  DropPendingAlbumChanges(this);
 }
 
 void AlbumsOperation::OnChangeAlbumError(const UniqueID& album) {
+  DropPendingAlbumChanges(this);
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyChangeAlbumError, album);
 }
 
@@ -279,10 +339,10 @@ void AlbumsOperation::ChangeAlbumFaceIDCallback(
   }
   UniqueID album = UniqueID::FromBytes(collection->id());
   scoped_refptr<Protobuf::Collection> body(new Protobuf::Collection(*collection));
+  ApplyPendingAlbumChanges(body.get());
   m_delegate = StartRequest(WSWrapper::GetInstance()->ChangeAlbum(body.get()), CHANGE_FACE, album,
                             UniqueID(), nullptr);
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumChanged, album,
-                                collection);
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumChanged, album, body);
 }
 
 // Share lists -----------------------------------------------------------------------

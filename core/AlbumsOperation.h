@@ -107,6 +107,7 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation> {
   void OnCreateAlbum(const scoped_refptr<Protobuf::Collection>& album);
   void OnCreateAlbumError();
   void OnChangeAlbum();
+  void OnChangeAlbumCached(const scoped_refptr<Protobuf::Collection>& album);
   void OnChangeAlbumError(const UniqueID& album);
   void OnDeleteAlbum(const UniqueID& album);
   void OnDeleteAlbumError(const UniqueID& album);

@@ -44,7 +44,18 @@ bool IsType(const scoped_refptr<google::protobuf::Message>& message, const char*
 PhotosOperation::PhotosOperation()
     : m_priority(kDefaultPriority), m_expected(0), m_answered(0), m_gotReply(false) {}
 
-PhotosOperation::~PhotosOperation() {}
+PhotosOperation::~PhotosOperation() { ReleaseCallback(); }
+
+void PhotosOperation::ReleaseCallback() {
+  if (!m_callback) return;
+  if (!m_loop) {
+    m_callback = nullptr;
+    return;
+  }
+  // The caller's callback goes on the caller's loop, like every answer; when
+  // that loop has ended the refused task lets go of it here.
+  m_loop->PostTask(FROM_HERE, new ReleaseTask<ObjectStorage>(m_callback.release()));
+}
 
 void PhotosOperation::SetCallback(const scoped_refptr<ObjectStorage>& callback,
                                   const scoped_refptr<base::MessageLoopProxy>& loop) {
@@ -88,12 +99,12 @@ void PhotosOperation::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& 
 }
 
 void PhotosOperation::Cancel() {
+  ReleaseCallback();
   m_loop = nullptr;
   std::list<scoped_refptr<PhotosOperationDelegate> > delegates;
   delegates.swap(m_delegates);
   for (auto& delegate : delegates) delegate->Detach();
   delegates.clear();
-  m_callback = nullptr;
 }
 
 // Photo records -----------------------------------------------------------------

@@ -40,6 +40,8 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation> {
   void SetCallback(const scoped_refptr<ObjectStorage>& callback,
                    const scoped_refptr<base::MessageLoopProxy>& loop);
   void SetLoop(const scoped_refptr<base::MessageLoopProxy>& loop) { m_loop = loop; }
+  // Lets go of the caller's callback holder on the caller's loop.
+  void ReleaseCallback();
   void set_priority(int priority) { m_priority = priority; }
   int priority() const { return m_priority; }
 

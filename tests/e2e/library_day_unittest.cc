@@ -134,10 +134,9 @@ TEST_F(LibraryDayTest, ADayInTheLibrary) {
 }
 
 // A rename and, before its answer, a cover change (the user's, or the
-// automatic one after photos leave the album): the cover change sends the
-// whole cached album, whose name is still the old one, so the service ends
-// with the old name and the GUI is told the old name. The rename is lost.
-TEST_F(LibraryDayTest, DISABLED_ACoverChangeRightAfterARenameKeepsTheName) {
+// automatic one after photos leave the album): the cover change must carry
+// the new name, so neither the service nor the GUI gets the old one back.
+TEST_F(LibraryDayTest, ACoverChangeRightAfterARenameKeepsTheName) {
   ASSERT_TRUE(Sync());
   events_.Clear();
   provider()->RenameAlbum(Id(1), L"旅行 2026");
@@ -145,7 +144,9 @@ TEST_F(LibraryDayTest, DISABLED_ACoverChangeRightAfterARenameKeepsTheName) {
   ASSERT_TRUE(RunUntil([&]() { return library_->AlbumFace(IdBytes(1)) == IdBytes(12); }));
   Settle();
   EXPECT_EQ("旅行 2026", library_->AlbumName(IdBytes(1)));
-  EXPECT_EQ(0u, events_.Count("AlbumChanged " + Hex(1) + " 旅行"));
+  std::vector<std::string> changed = events_.Matching("AlbumChanged " + Hex(1));
+  EXPECT_EQ(changed.end(),
+            std::find(changed.begin(), changed.end(), "AlbumChanged " + Hex(1) + " 旅行"));
   EXPECT_TRUE(Sync());
   std::vector<std::string> names = AlbumNames();
   EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "旅行 2026"));
@@ -167,7 +168,7 @@ TEST_F(LibraryDayTest, ASyncAfterAFailedSyncRuns) {
 // must delete it there, run or not, whether the answer came from the
 // service or the cache. The thumbnail getter still lets it go on another
 // thread now and then (about one run in two).
-TEST_F(LibraryDayTest, DISABLED_PhotoCallbacksAreDeletedOnTheCallersThread) {
+TEST_F(LibraryDayTest, PhotoCallbacksAreDeletedOnTheCallersThread) {
   ASSERT_TRUE(Sync());
   for (int round = 0; round < 2; ++round) {  // from the service, then the cache
     for (const char* kind : {"thumbnail", "display", "original"}) {

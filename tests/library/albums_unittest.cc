@@ -2,12 +2,14 @@
 // rename, delete, decline, photo deletion and moves with their cover
 // re-choice, share lists, and the cache reads.
 
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/ChangeAlbumFace.h"
 #include "tests/fake_service/message_handlers.h"
 #include "tests/library/library_test_util.h"
 
@@ -335,6 +337,86 @@ TEST_F(AlbumsTest, ACoverChangeIsKeptWhenTheServiceRefusesIt) {
   Settle();
   EXPECT_EQ(Id(12), CachedFace(1));
   EXPECT_EQ("", library_->AlbumFace(IdBytes(1)));
+}
+
+// A rename still waiting for the service's answer, then a cover change of
+// the same album (chosen by the user, or re-chosen because the cover photo
+// left the album): the cover change must carry the new name, to the
+// service and to the GUI, or the rename is undone.
+TEST_F(AlbumsTest, ACoverChangeDuringARenameCarriesTheNewName) {
+  struct Case {
+    const char* name;
+    bool repair;  // the cover photo left the album
+  } cases[] = {{"the user's cover change", false}, {"the cover re-chosen", true}};
+  int64 n = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64 album = n++;
+    const int64 first = album * 10 + 1, second = album * 10 + 2;
+    MakeAlbum(album, {first, second}, first);
+    CachedPhotoIds(Id(album));  // commits
+    size_t sent_before = service_.RequestsFor("album").size();
+    size_t changes = hub_.changed_albums.size();
+
+    library_->HoldRequests("album");
+    provider()->RenameAlbum(Id(album), L"新名字");
+    ASSERT_TRUE(library_->WaitForWaitingRequests(1, std::chrono::seconds(30)));
+    if (c.repair) {
+      ASSERT_TRUE(RunOn(BrindleThread::WORKER, [&]() {
+        scoped_refptr<Brindle::ChangeAlbumFaceForDelete> face(
+            new Brindle::ChangeAlbumFaceForDelete(IdList({first})));
+        cache()->GetCollection(Id(album), face->NewGetCollectionCallback());
+      }));
+    } else {
+      provider()->ChangeAlbumFaceID(Id(album), Id(second));
+    }
+    ASSERT_TRUE(library_->WaitForWaitingRequests(2, std::chrono::seconds(30)));
+    RunUntil([&] { return hub_.changed_albums.size() == changes + 1; });
+
+    // Both requests are in the service's hands, the rename first.
+    std::vector<fake::FakeRequest> sent = service_.RequestsFor("album");
+    ASSERT_EQ(sent_before + 2, sent.size());
+    Protobuf::Collection cover;
+    ASSERT_TRUE(fake::ParseRequestMessage(service_, sent.back(), kTransferKey, &cover));
+    EXPECT_EQ(IdBytes(album), cover.id());
+    EXPECT_EQ("新名字", cover.name());
+    EXPECT_EQ(IdBytes(second), cover.face_photoid());
+    EXPECT_EQ("新名字", hub_.changed_albums.back()->name());
+    EXPECT_EQ(IdBytes(second), hub_.changed_albums.back()->face_photoid());
+
+    library_->ReleaseRequests();
+    RunUntil([&] { return CachedAlbum(Id(album))->name() == "新名字"; });
+    Settle();
+    EXPECT_EQ("新名字", library_->AlbumName(IdBytes(album)));
+    EXPECT_EQ(IdBytes(second), library_->AlbumFace(IdBytes(album)));
+    EXPECT_EQ(Id(second), CachedFace(album));
+    EXPECT_EQ(0, hub_.Count("change error"));
+
+    // Once the cache holds the rename, it is no longer laid over the album:
+    // a name that a sync brings later is the one a cover change sends.
+    scoped_refptr<Protobuf::Collection> synced(new Protobuf::Collection);
+    synced->set_id(IdBytes(album));
+    synced->set_name("别处改的");
+    cache()->UpdateCollection(synced);
+    provider()->ChangeAlbumFaceID(Id(album), Id(first));
+    RunUntil([&] { return library_->AlbumFace(IdBytes(album)) == IdBytes(first); });
+    EXPECT_EQ("别处改的", library_->AlbumName(IdBytes(album)));
+  }
+}
+
+// A rename the service refused is not carried by a later cover change.
+TEST_F(AlbumsTest, ACoverChangeAfterARefusedRenameKeepsTheOldName) {
+  MakeAlbum(1, {11, 12}, 11);
+  library_->FailNext("PUT", "album", 500);
+  provider()->RenameAlbum(Id(1), L"新名字");
+  RunUntil([&] { return hub_.Count("change error " + Hex(1)) == 1; });
+  provider()->ChangeAlbumFaceID(Id(1), Id(12));
+  RunUntil([&] { return library_->AlbumFace(IdBytes(1)) == IdBytes(12); });
+  Settle();
+  EXPECT_EQ("album 1", library_->AlbumName(IdBytes(1)));
+  ASSERT_EQ(1u, hub_.changed_albums.size());
+  EXPECT_EQ("album 1", hub_.changed_albums[0]->name());
+  EXPECT_EQ("album 1", CachedAlbum(Id(1))->name());
 }
 
 }  // namespace
