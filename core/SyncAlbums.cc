@@ -17,7 +17,6 @@ namespace {
 #define SYNC_LOCATION(name) ::tracked_objects::Location(name, __FILE__, __LINE__)
 
 using sync_internal::NewRunCallback;
-using sync_internal::NewRunStep;
 
 template <class Method, class... Args>
 Task* NewNotification(Method method, Args&&... args) {
@@ -89,29 +88,11 @@ const char* SyncAlbums::ExpectedReplyType(int kind) {
 
 void SyncAlbums::SendRequest(const scoped_refptr<Transfer::WSClient>& client,
                              SyncRequestKind kind) {
-  if (!client.get()) {
+  if (!m_syncRequests.Send(this, client, kind))
     PostStep(SYNC_LOCATION("Brindle::SyncAlbums::SendRequest"), &SyncAlbums::OnStartFailed);
-    return;
-  }
-  scoped_refptr<SyncAlbumsDelegate> delegate(new SyncAlbumsDelegate(this, kind));
-  delegate->set_client(client);
-  m_syncRequests.push_back(delegate);
-  if (!client->Start(delegate.get())) {
-    // The transport cannot send it: waiting for its reply would wait forever.
-    LOG(ERROR) << "request " << kind << " could not start";
-    delegate->set_client(nullptr);
-    delegate->Detach();
-    m_syncRequests.pop_back();
-    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::SendRequest"), &SyncAlbums::OnStartFailed);
-  }
 }
 
-void SyncAlbums::ReleaseRequests() {
-  std::vector<scoped_refptr<SyncAlbumsDelegate> > requests;
-  requests.swap(m_syncRequests);
-  for (const scoped_refptr<SyncAlbumsDelegate>& delegate : requests) delegate->Detach();
-  // Releasing the last references cancels the requests still running.
-}
+void SyncAlbums::ReleaseRequests() { m_syncRequests.ReleaseAll(); }
 
 void SyncAlbums::ReleaseMessages() {
   m_pendingAlbum = nullptr;
@@ -124,7 +105,7 @@ void SyncAlbums::ReleaseMessages() {
 
 void SyncAlbums::PostStep(const tracked_objects::Location& from_here,
                           void (SyncAlbums::*step)()) {
-  MessageLoop::current()->PostTask(from_here, NewRunStep<SyncAlbums>(m_alive, step));
+  sync_internal::PostRunStep<SyncAlbums>(from_here, m_alive, step);
 }
 
 void SyncAlbums::PostNotification(const tracked_objects::Location& from_here, Task* task) {
@@ -155,19 +136,11 @@ void SyncAlbums::HandleReply(int kind, const scoped_refptr<google::protobuf::Mes
   }
 }
 
-void SyncAlbums::RequestDone(SyncAlbumsDelegate* delegate) {
-  auto it = std::find_if(m_syncRequests.begin(), m_syncRequests.end(),
-                         [delegate](const scoped_refptr<SyncAlbumsDelegate>& entry) {
-                           return entry.get() == delegate;
-                         });
-  CHECK(it != m_syncRequests.end());
-  if (it != m_syncRequests.end()) m_syncRequests.erase(it);
-}
+void SyncAlbums::RequestDone(SyncAlbumsDelegate* delegate) { m_syncRequests.Remove(delegate); }
 
 void SyncAlbums::RequestFailed(SyncAlbumsDelegate* delegate) {
   if (m_ended) return;
-  LOG(ERROR) << "request " << delegate->kind() << " failed (HTTP "
-             << delegate->http_status() << ")";
+  sync_internal::LogRequestFailure(delegate);
   EndWithFailure();
 }
 

@@ -123,7 +123,7 @@ class SyncAlbums {
   void ReleaseMessages();
   cache::CacheManager* cache() const;
 
-  std::vector<scoped_refptr<SyncAlbumsDelegate> > m_syncRequests;
+  sync_internal::SyncRequestSet<SyncAlbums> m_syncRequests;
   bool m_albumListCompared;
   bool m_changedPhotosDone;
   bool m_albumPhotosDone;

@@ -16,7 +16,6 @@ namespace {
 #define SYNC_LOCATION(name) ::tracked_objects::Location(name, __FILE__, __LINE__)
 
 using sync_internal::NewRunCallback;
-using sync_internal::NewRunStep;
 
 std::vector<UniqueID> CollectionIds(const Protobuf::CollectionList& list) {
   std::vector<UniqueID> ids;
@@ -88,27 +87,11 @@ void SyncEvents::Stop(base::WaitableEvent* event) {
 
 void SyncEvents::SendRequest(const scoped_refptr<Transfer::WSClient>& client,
                              SyncRequestKind kind) {
-  if (!client.get()) {
+  if (!m_syncRequests.Send(this, client, kind))
     PostStep(SYNC_LOCATION("Brindle::SyncEvents::SendRequest"), &SyncEvents::OnStartFailed);
-    return;
-  }
-  scoped_refptr<SyncEventsDelegate> delegate(new SyncEventsDelegate(this, kind));
-  delegate->set_client(client);
-  m_syncRequests.push_back(delegate);
-  if (!client->Start(delegate.get())) {
-    LOG(ERROR) << "request " << kind << " could not start";
-    delegate->set_client(nullptr);
-    delegate->Detach();
-    m_syncRequests.pop_back();
-    PostStep(SYNC_LOCATION("Brindle::SyncEvents::SendRequest"), &SyncEvents::OnStartFailed);
-  }
 }
 
-void SyncEvents::ReleaseRequests() {
-  std::vector<scoped_refptr<SyncEventsDelegate> > requests;
-  requests.swap(m_syncRequests);
-  for (const scoped_refptr<SyncEventsDelegate>& delegate : requests) delegate->Detach();
-}
+void SyncEvents::ReleaseRequests() { m_syncRequests.ReleaseAll(); }
 
 void SyncEvents::ReleaseMessages() {
   m_serverEventList = nullptr;
@@ -119,7 +102,7 @@ void SyncEvents::ReleaseMessages() {
 
 void SyncEvents::PostStep(const tracked_objects::Location& from_here,
                           void (SyncEvents::*step)()) {
-  MessageLoop::current()->PostTask(from_here, NewRunStep<SyncEvents>(m_alive, step));
+  sync_internal::PostRunStep<SyncEvents>(from_here, m_alive, step);
 }
 
 void SyncEvents::PostNotification(const tracked_objects::Location& from_here, Task* task) {
@@ -144,19 +127,11 @@ void SyncEvents::HandleReply(int kind, const scoped_refptr<google::protobuf::Mes
   }
 }
 
-void SyncEvents::RequestDone(SyncEventsDelegate* delegate) {
-  auto it = std::find_if(m_syncRequests.begin(), m_syncRequests.end(),
-                         [delegate](const scoped_refptr<SyncEventsDelegate>& entry) {
-                           return entry.get() == delegate;
-                         });
-  CHECK(it != m_syncRequests.end());
-  if (it != m_syncRequests.end()) m_syncRequests.erase(it);
-}
+void SyncEvents::RequestDone(SyncEventsDelegate* delegate) { m_syncRequests.Remove(delegate); }
 
 void SyncEvents::RequestFailed(SyncEventsDelegate* delegate) {
   if (m_ended) return;
-  LOG(ERROR) << "request " << delegate->kind() << " failed (HTTP "
-             << delegate->http_status() << ")";
+  sync_internal::LogRequestFailure(delegate);
   EndWithFailure();
 }
 

@@ -97,7 +97,7 @@ class SyncEvents {
   void ReleaseMessages();
   cache::CacheManager* cache() const;
 
-  std::vector<scoped_refptr<SyncEventsDelegate> > m_syncRequests;
+  sync_internal::SyncRequestSet<SyncEvents> m_syncRequests;
   bool m_eventListCompared;
   bool m_changedPhotosDone;
   bool m_running;

@@ -1,7 +1,8 @@
 // Shared machinery of the album and event synchronisation runs: the kinds of
 // queue entries and photo changes, the sorted merge of two id lists, the
-// reply delegate of one request, the gate that holds GUI notifications back,
-// and callbacks and steps that reach a run only while it lives.
+// reply delegate of one request and the set of a run's outstanding requests,
+// the gate that holds GUI notifications back, and callbacks and steps that
+// reach a run only while it lives.
 //
 // Everything here is used on the Worker thread, except that callbacks handed
 // to the cache may be deleted unrun on the DB thread.
@@ -261,6 +262,76 @@ class SyncRequestDelegate : public Transfer::WSResponseDelegate,
 
   DISALLOW_COPY_AND_ASSIGN(SyncRequestDelegate);
 };
+
+// The outstanding requests of a run, each with its reply delegate. Letting
+// go of the last reference to a delegate cancels a request still running.
+template <class Run>
+class SyncRequestSet {
+ public:
+  typedef SyncRequestDelegate<Run> Delegate;
+
+  SyncRequestSet() {}
+  ~SyncRequestSet() { ReleaseAll(); }
+
+  // Starts |client| with a new delegate of |kind| that calls |run| back.
+  // False when there is no client or the transport cannot start it; nothing
+  // of that request is kept then.
+  bool Send(Run* run, const scoped_refptr<Transfer::WSClient>& client, int kind) {
+    if (!client.get()) return false;
+    scoped_refptr<Delegate> delegate(new Delegate(run, kind));
+    delegate->set_client(client);
+    m_requests.push_back(delegate);
+    if (!client->Start(delegate.get())) {
+      // The transport cannot send it: waiting for its reply would wait forever.
+      LOG(ERROR) << "request " << kind << " could not start";
+      delegate->set_client(nullptr);
+      delegate->Detach();
+      m_requests.pop_back();
+      return false;
+    }
+    return true;
+  }
+
+  // Forgets a request that has ended.
+  void Remove(Delegate* delegate) {
+    auto it = std::find_if(m_requests.begin(), m_requests.end(),
+                           [delegate](const scoped_refptr<Delegate>& entry) {
+                             return entry.get() == delegate;
+                           });
+    CHECK(it != m_requests.end());
+    if (it != m_requests.end()) m_requests.erase(it);
+  }
+
+  // Detaches every outstanding request from the run and lets go of it.
+  void ReleaseAll() {
+    std::vector<scoped_refptr<Delegate> > requests;
+    requests.swap(m_requests);
+    for (const scoped_refptr<Delegate>& delegate : requests) delegate->Detach();
+    // Releasing the last references cancels the requests still running.
+  }
+
+  size_t size() const { return m_requests.size(); }
+
+ private:
+  std::vector<scoped_refptr<Delegate> > m_requests;
+
+  DISALLOW_COPY_AND_ASSIGN(SyncRequestSet);
+};
+
+// Logs a request of a run that failed.
+template <class Run>
+void LogRequestFailure(const SyncRequestDelegate<Run>* delegate) {
+  LOG(ERROR) << "request " << delegate->kind() << " failed (HTTP " << delegate->http_status()
+             << ")";
+}
+
+// Posts |step| of the run to the current loop; it runs only while the run
+// lives.
+template <class Run>
+void PostRunStep(const tracked_objects::Location& from_here, const WeakRun<Run>& run,
+                 void (Run::*step)()) {
+  MessageLoop::current()->PostTask(from_here, NewRunStep<Run>(run, step));
+}
 
 }  // namespace sync_internal
 }  // namespace Brindle

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 
+#include "tests/fake_service/handler_util.h"
 #include "tests/fake_service/message_handlers.h"
 
 namespace fake {
@@ -27,35 +27,12 @@ const Route kRoutes[] = {
     {"GET", "event/photoIds", SyncService::Request::kEventPhotos},
 };
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // The 16-byte id of the last path segment (32 hex digits); false otherwise.
 bool IdFromPath(const std::string& path, std::string* id) {
   size_t slash = path.rfind('/');
   std::string hex = slash == std::string::npos ? path : path.substr(slash + 1);
   if (hex.size() != 32) return false;
-  id->clear();
-  for (size_t i = 0; i < 32; i += 2) {
-    int hi = HexValue(hex[i]);
-    int lo = HexValue(hex[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    id->push_back(static_cast<char>(hi * 16 + lo));
-  }
-  return true;
-}
-
-bool ParseInt64(const std::string& text, int64_t* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  long long parsed = std::strtoll(text.c_str(), &end, 10);
-  if (!end || *end != '\0') return false;
-  *value = parsed;
-  return true;
+  return HexToBytes(hex, id);
 }
 
 bool HoldsPhoto(const std::vector<FakeCollection>& albums, const std::string& photo_id) {

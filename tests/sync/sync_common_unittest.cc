@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "base/at_exit.h"
 #include "base/message_loop.h"
 #include "core/brindle_thread.h"
 #include "core/sync_common.h"
+#include "tests/common/ui_loop_test.h"
 
 namespace {
 
@@ -46,25 +46,12 @@ TEST(SyncMergeTest, Table) {
   }
 }
 
-class GateTest : public ::testing::Test {
+class GateTest : public data_layer_test::UILoopTest {
  protected:
-  void SetUp() override {
-    exit_manager_.reset(new base::AtExitManager);
-    loop_.reset(new MessageLoop(MessageLoop::TYPE_UI));
-    ui_thread_.reset(new BrindleThread(BrindleThread::UI, loop_.get()));
-  }
-  void TearDown() override {
-    ui_thread_.reset();
-    loop_.reset();
-    exit_manager_.reset();
-  }
   Task* Note(const std::string& text) {
     return base::NewClosureTask([this, text]() { heard_.push_back(text); });
   }
 
-  std::unique_ptr<base::AtExitManager> exit_manager_;
-  std::unique_ptr<MessageLoop> loop_;
-  std::unique_ptr<BrindleThread> ui_thread_;
   std::vector<std::string> heard_;
 };
 

@@ -16,15 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/at_exit.h"
-#include "base/base64.h"
 #include "base/callback.h"
-#include "base/file_path.h"
-#include "base/file_util.h"
 #include "base/message_loop.h"
-#include "base/path_service.h"
-#include "base/task.h"
-#include "base/waitable_event.h"
 #include "core/AccountManager.h"
 #include "core/CacheManager.h"
 #include "core/DataManagerContext.h"
@@ -35,6 +28,8 @@
 #include "core/brindle_thread.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
+#include "tests/common/data_layer_test_env.h"
+#include "tests/common/ui_loop_test.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/sync_handlers.h"
 
@@ -43,23 +38,7 @@ namespace sync_test {
 const int64 kUserId = 42;
 const char kTransferKey[] = "0123456789abcdef";
 
-// A callback that runs a function (on the loop it is answered on).
-template <typename... Args>
-class FunctionCallback : public CallbackRunner<Tuple<Args...> > {
- public:
-  explicit FunctionCallback(std::function<void(Args...)> function) : function_(function) {}
-  void RunWithParams(const Tuple<Args...>& params) override {
-    params.apply([this](const auto&... xs) { function_(xs...); });
-  }
-
- private:
-  std::function<void(Args...)> function_;
-};
-
-template <typename... Args>
-CallbackRunner<Tuple<Args...> >* NewAnswer(std::type_identity_t<std::function<void(Args...)> > function) {
-  return new FunctionCallback<Args...>(function);
-}
+using data_layer_test::NewFunctionCallback;
 
 // What the GUI hears, in order.
 class HubRecorder : public Brindle::DataEventObserver {
@@ -168,30 +147,19 @@ inline Protobuf::Contact MakeContact(int64 contact_id, const std::string& login)
 }
 
 // The data layer of user 42 against the fake service.
-class SyncTest : public ::testing::Test {
+class SyncTest : public data_layer_test::TempExeDirTest {
  protected:
-  void SetUp() override {
-    exit_manager_.reset(new base::AtExitManager);
-    loop_.reset(new MessageLoop(MessageLoop::TYPE_UI));
-    ui_thread_.reset(new BrindleThread(BrindleThread::UI, loop_.get()));
+  SyncTest() : data_layer_test::TempExeDirTest("sync_test") {}
 
-    ASSERT_TRUE(file_util::CreateNewTempDirectory("sync_test", &temp_dir_));
-    FilePath exe_dir = temp_dir_.Append("exe");
-    ASSERT_TRUE(file_util::CreateDirectory(exe_dir.Append("data")));
-    ASSERT_TRUE(PathService::Override(base::DIR_EXE, exe_dir));
+  void SetUp() override {
+    data_layer_test::TempExeDirTest::SetUp();
 
     sync_service_.reset(new fake::SyncService(&service_, &world_));
     ASSERT_TRUE(service_.Start());
-    std::string config = "{\"server_path\": \"" + service_.server_path() +
-                         "\", \"ca_bundle\": \"" + service_.ca_bundle_path() + "\"}";
-    ASSERT_EQ(static_cast<int>(config.size()),
-              file_util::WriteFile(exe_dir.Append("data").Append("ProviderConfig.json"),
-                                   config.data(), static_cast<int>(config.size())));
-    ASSERT_TRUE(DataManagerContext::Initialize(temp_dir_.Append("data folder")));
+    ASSERT_NO_FATAL_FAILURE(WriteProviderConfig(data_layer_test::ProviderConfigFor(service_)));
+    ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
 
-    service_.SetUserKey(kUserId, kTransferKey);
-    service_.set_current_user(kUserId);
-    ASSERT_TRUE(WSWrapper::GetInstance()->SetTransferKey(base::Base64Encode(kTransferKey)));
+    ASSERT_NO_FATAL_FAILURE(data_layer_test::SignIn(&service_, kUserId, kTransferKey));
     g_currentUserId.store(kUserId);
     ASSERT_TRUE(RunOn(BrindleThread::WORKER, []() { DataManagerContext::OnLogin(L"42"); }));
 
@@ -204,34 +172,8 @@ class SyncTest : public ::testing::Test {
     loop_->RunAllPending();
     service_.Stop();
     sync_service_.reset();
-    PathService::RemoveOverride(base::DIR_EXE);
     g_currentUserId.store(-1);
-    ui_thread_.reset();
-    loop_.reset();
-    exit_manager_.reset();
-    file_util::Delete(temp_dir_, true);
-  }
-
-  // Runs |work| on a numbered thread and waits for it.
-  static bool RunOn(BrindleThread::ID id, std::function<void()> work) {
-    base::WaitableEvent done(true, false);
-    if (!BrindleThread::PostTask(id, FROM_HERE, base::NewClosureTask([&]() {
-                                   work();
-                                   done.Signal();
-                                 })))
-      return false;
-    done.Wait();
-    return true;
-  }
-
-  // Runs the UI loop until |done| holds (checked after every task) or a
-  // generous safety limit passes, so that a broken test fails, not hangs.
-  void RunUntil(const std::function<bool()>& done) {
-    for (int round = 0; round < 30000 && !done(); ++round) {
-      loop_->PostDelayedTask(FROM_HERE, base::NewClosureTask([this]() { loop_->QuitNow(); }), 1);
-      loop_->Run();
-    }
-    ASSERT_TRUE(done());
+    data_layer_test::TempExeDirTest::TearDown();
   }
 
   // Lets every task already queued on the Worker and DB threads, and what
@@ -258,7 +200,7 @@ class SyncTest : public ::testing::Test {
   scoped_refptr<Protobuf::CollectionList> CachedAlbums() {
     scoped_refptr<Protobuf::CollectionList> result;
     bool done = false;
-    cache()->GetAllCollection(NewAnswer<const scoped_refptr<Protobuf::CollectionList>&>(
+    cache()->GetAllCollection(NewFunctionCallback<const scoped_refptr<Protobuf::CollectionList>&>(
         [&](const scoped_refptr<Protobuf::CollectionList>& list) {
           result = list;
           done = true;
@@ -269,7 +211,7 @@ class SyncTest : public ::testing::Test {
   scoped_refptr<Protobuf::Collection> CachedAlbum(const UniqueID& id) {
     scoped_refptr<Protobuf::Collection> result;
     bool done = false;
-    cache()->GetCollection(id, NewAnswer<const scoped_refptr<Protobuf::Collection>&>(
+    cache()->GetCollection(id, NewFunctionCallback<const scoped_refptr<Protobuf::Collection>&>(
                                    [&](const scoped_refptr<Protobuf::Collection>& album) {
                                      result = album;
                                      done = true;
@@ -281,7 +223,7 @@ class SyncTest : public ::testing::Test {
     std::vector<std::string> result;
     bool done = false;
     cache()->GetCollectionPhotoList(
-        album, NewAnswer<const UniqueID&, const scoped_refptr<Protobuf::IdList>&>(
+        album, NewFunctionCallback<const UniqueID&, const scoped_refptr<Protobuf::IdList>&>(
                    [&](const UniqueID&, const scoped_refptr<Protobuf::IdList>& list) {
                      if (list.get()) result.assign(list->id().begin(), list->id().end());
                      done = true;
@@ -293,7 +235,7 @@ class SyncTest : public ::testing::Test {
     scoped_refptr<Protobuf::ShareToList> result;
     bool done = false;
     cache()->GetCollectionSharedList(
-        album, NewAnswer<const UniqueID&, const scoped_refptr<Protobuf::ShareToList>&>(
+        album, NewFunctionCallback<const UniqueID&, const scoped_refptr<Protobuf::ShareToList>&>(
                    [&](const UniqueID&, const scoped_refptr<Protobuf::ShareToList>& list) {
                      result = list;
                      done = true;
@@ -307,7 +249,7 @@ class SyncTest : public ::testing::Test {
     scoped_refptr<Protobuf::IdList> list(new Protobuf::IdList);
     for (const std::string& id : ids) list->add_id(id);
     bool done = false;
-    cache()->GetPhotos(list, NewAnswer<const scoped_refptr<Protobuf::PhotoList>&,
+    cache()->GetPhotos(list, NewFunctionCallback<const scoped_refptr<Protobuf::PhotoList>&,
                                                  const scoped_refptr<Protobuf::IdList>&>(
                                  [&](const scoped_refptr<Protobuf::PhotoList>& found,
                                      const scoped_refptr<Protobuf::IdList>&) {
@@ -322,7 +264,7 @@ class SyncTest : public ::testing::Test {
   }
   int64 CachedTimestamp(bool shared) {
     int64 result = -2;
-    auto* callback = NewAnswer<int64>([&](int64 value) { result = value; });
+    auto* callback = NewFunctionCallback<int64>([&](int64 value) { result = value; });
     if (shared)
       cache()->GetSharedPhotoTimestamp(callback);
     else
@@ -333,7 +275,7 @@ class SyncTest : public ::testing::Test {
   scoped_refptr<Protobuf::ContactList> CachedContacts() {
     scoped_refptr<Protobuf::ContactList> result;
     bool done = false;
-    cache()->GetAllNewContacts(NewAnswer<const scoped_refptr<Protobuf::ContactList>&>(
+    cache()->GetAllNewContacts(NewFunctionCallback<const scoped_refptr<Protobuf::ContactList>&>(
         [&](const scoped_refptr<Protobuf::ContactList>& list) {
           result = list;
           done = true;
@@ -405,10 +347,6 @@ class SyncTest : public ::testing::Test {
     EXPECT_EQ(expected_contacts, cached_contacts);
   }
 
-  std::unique_ptr<base::AtExitManager> exit_manager_;
-  std::unique_ptr<MessageLoop> loop_;
-  std::unique_ptr<BrindleThread> ui_thread_;
-  FilePath temp_dir_;
   fake::FakeService service_;
   fake::PhotoWorld world_;
   std::unique_ptr<fake::SyncService> sync_service_;
