@@ -73,6 +73,11 @@ void SetLogToStderr(bool on) { g_to_stderr = on; }
 void SetLogMessageHandler(LogMessageHandler handler) { g_handler = handler; }
 int GetCheckFailureCount() { return g_check_failures; }
 
+bool ReportCheckFailure(const char* file, int line, const char* function, const char* condition) {
+  { LogMessage message(file, line, function, condition); }
+  return false;
+}
+
 std::string QualifiedFunctionName(const char* pretty_function) {
   if (!pretty_function) return std::string();
   std::string s(pretty_function);

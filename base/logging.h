@@ -8,6 +8,14 @@
 //                              and carries on: outside data reaches some checks.
 //   DCHECK(cond)               the same in every build.
 //   NOTREACHED()               logs "Check failed: false. "
+//   if (!CHECKED(cond)) return;  the same report as CHECK, and the value of
+//                              cond, so the caller can step around the fault.
+//
+// Which to use: CHECK for a state the code can carry on from; CHECKED where
+// carrying on past a false condition would fault (a null pointer, an index
+// out of range): report it, then leave. Outside input (files, service
+// replies) is not a check at all: validate it and log what was wrong with
+// LOG(WARNING). Never type "Check failed" into a LOG line by hand.
 //
 // Every line carries the qualified name of the function it comes from
 // ("Brindle::AccountManager::Login").
@@ -36,6 +44,9 @@ void SetLogMessageHandler(LogMessageHandler handler);
 
 // Number of "Check failed" reports since start; tests use it to assert on checks.
 int GetCheckFailureCount();
+
+// Reports a failed check like CHECK does; returns false (for CHECKED).
+bool ReportCheckFailure(const char* file, int line, const char* function, const char* condition);
 
 // Turns __PRETTY_FUNCTION__ into a qualified name without return type and parameters.
 std::string QualifiedFunctionName(const char* pretty_function);
@@ -78,6 +89,9 @@ class LogMessageVoidify {
   (condition) ? (void)0                                    \
               : ::logging::LogMessageVoidify() &           \
                     ::logging::LogMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, #condition).stream()
+#define CHECKED(condition)   \
+  (static_cast<bool>(condition) || \
+   ::logging::ReportCheckFailure(__FILE__, __LINE__, __PRETTY_FUNCTION__, #condition))
 #define DCHECK(condition) CHECK(condition)
 #define NOTREACHED() CHECK(false)
 #define NOTIMPLEMENTED() LOG(ERROR) << "Not implemented reached in " << __PRETTY_FUNCTION__

@@ -64,6 +64,16 @@ void MessageLoop::PostDelayedTask(const tracked_objects::Location& from_here, Ta
   AddToIncomingQueue(from_here, task, delay_ms, true);
 }
 
+void MessageLoop::PostTask(const tracked_objects::Location& from_here,
+                           base::OnceClosure closure) {
+  AddToIncomingQueue(from_here, base::NewClosureTask(std::move(closure)), 0, true);
+}
+
+void MessageLoop::PostDelayedTask(const tracked_objects::Location& from_here,
+                                  base::OnceClosure closure, int64 delay_ms) {
+  AddToIncomingQueue(from_here, base::NewClosureTask(std::move(closure)), delay_ms, true);
+}
+
 void MessageLoop::PostNonNestableTask(const tracked_objects::Location& from_here, Task* task) {
   AddToIncomingQueue(from_here, task, 0, false);
 }
@@ -257,6 +267,16 @@ bool MessageLoopProxy::PostTask(const tracked_objects::Location& from_here, Task
 bool MessageLoopProxy::PostDelayedTask(const tracked_objects::Location& from_here, Task* task,
                                        int64 delay_ms) {
   return PostTaskHelper(from_here, task, delay_ms, true);
+}
+
+bool MessageLoopProxy::PostTask(const tracked_objects::Location& from_here,
+                                OnceClosure closure) {
+  return PostTaskHelper(from_here, NewClosureTask(std::move(closure)), 0, true);
+}
+
+bool MessageLoopProxy::PostDelayedTask(const tracked_objects::Location& from_here,
+                                       OnceClosure closure, int64 delay_ms) {
+  return PostTaskHelper(from_here, NewClosureTask(std::move(closure)), delay_ms, true);
 }
 
 bool MessageLoopProxy::PostNonNestableTask(const tracked_objects::Location& from_here,

@@ -45,6 +45,10 @@ class MessageLoop : public base::MessagePump::Delegate {
   void PostNonNestableDelayedTask(const tracked_objects::Location& from_here, Task* task,
                                   int64 delay_ms);
 
+  void PostTask(const tracked_objects::Location& from_here, base::OnceClosure closure);
+  void PostDelayedTask(const tracked_objects::Location& from_here, base::OnceClosure closure,
+                       int64 delay_ms);
+
   template <class T>
   void DeleteSoon(const tracked_objects::Location& from_here, const T* object) {
     PostNonNestableTask(from_here, new DeleteTask<T>(object));

@@ -4,6 +4,7 @@
 #include "base/basictypes.h"
 #include "base/location.h"
 #include "base/lock.h"
+#include "base/once_closure.h"
 #include "base/ref_counted.h"
 
 class MessageLoop;
@@ -24,6 +25,10 @@ class MessageLoopProxy : public RefCountedThreadSafe<MessageLoopProxy> {
   bool PostNonNestableTask(const tracked_objects::Location& from_here, Task* task);
   bool PostNonNestableDelayedTask(const tracked_objects::Location& from_here, Task* task,
                                   int64 delay_ms);
+  // Closures: destroyed unrun, here, when refused.
+  bool PostTask(const tracked_objects::Location& from_here, OnceClosure closure);
+  bool PostDelayedTask(const tracked_objects::Location& from_here, OnceClosure closure,
+                       int64 delay_ms);
   // True on the loop's own thread while the loop exists.
   bool BelongsToCurrentThread();
   // False once the loop has been destroyed or has stopped taking tasks.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/location.h"
+#include "base/once_closure.h"
 #include "base/ref_counted.h"
 
 // A unit of work posted to a message loop. The loop runs it at most once and
@@ -113,20 +114,19 @@ CancelableTask* NewRunnableFunction(Function function, Args&&... args) {
 
 namespace base {
 
-// A task that runs a closure.
+// A task that runs a closure once. Destroyed unrun, it destroys the closure
+// (and what the closure captured) where it is.
 class ClosureTask : public CancelableTask {
  public:
-  explicit ClosureTask(std::function<void()> closure) : closure_(std::move(closure)) {}
-  void Run() override {
-    if (closure_) closure_();
-  }
-  void Cancel() override { closure_ = nullptr; }
+  explicit ClosureTask(OnceClosure closure) : closure_(std::move(closure)) {}
+  void Run() override { std::move(closure_).Run(); }
+  void Cancel() override { closure_.Reset(); }
 
  private:
-  std::function<void()> closure_;
+  OnceClosure closure_;
 };
 
-inline CancelableTask* NewClosureTask(std::function<void()> closure) {
+inline CancelableTask* NewClosureTask(OnceClosure closure) {
   return new ClosureTask(std::move(closure));
 }
 

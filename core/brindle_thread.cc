@@ -75,6 +75,19 @@ bool BrindleThread::PostDelayedTask(ID identifier, const tracked_objects::Locati
 }
 
 // static
+bool BrindleThread::PostTask(ID identifier, const tracked_objects::Location& from_here,
+                             base::OnceClosure closure) {
+  return PostTaskHelper(identifier, from_here, base::NewClosureTask(std::move(closure)), 0, true);
+}
+
+// static
+bool BrindleThread::PostDelayedTask(ID identifier, const tracked_objects::Location& from_here,
+                                    base::OnceClosure closure, int64 delay_ms) {
+  return PostTaskHelper(identifier, from_here, base::NewClosureTask(std::move(closure)), delay_ms,
+                        true);
+}
+
+// static
 bool BrindleThread::PostTaskHelper(ID identifier, const tracked_objects::Location& from_here,
                                    Task* task, int64 delay_ms, bool nestable) {
   CHECK(identifier >= 0 && identifier < ID_COUNT);

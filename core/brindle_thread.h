@@ -4,6 +4,7 @@
 #include "base/basictypes.h"
 #include "base/location.h"
 #include "base/lock.h"
+#include "base/once_closure.h"
 #include "base/thread.h"
 
 class MessageLoop;
@@ -37,6 +38,11 @@ class BrindleThread : public base::Thread {
   static bool PostTask(ID identifier, const tracked_objects::Location& from_here, Task* task);
   static bool PostDelayedTask(ID identifier, const tracked_objects::Location& from_here,
                               Task* task, int64 delay_ms);
+  // The same for a closure; a refused closure is destroyed unrun, here.
+  static bool PostTask(ID identifier, const tracked_objects::Location& from_here,
+                       base::OnceClosure closure);
+  static bool PostDelayedTask(ID identifier, const tracked_objects::Location& from_here,
+                              base::OnceClosure closure, int64 delay_ms);
 
   // Finds the number of the calling thread; false for threads outside the table.
   static bool GetCurrentThreadIdentifier(ID* identifier);

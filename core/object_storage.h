@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "base/callback.h"
+#include "base/caller_loop.h"
 #include "base/ref_counted.h"
 #include "base/task.h"
 
@@ -77,34 +78,6 @@ class HasDestroyObjectStorageImpl : public ObjectStorageImpl<T> {
 template <class T>
 scoped_refptr<ObjectStorage> NewObjectStorage(T* object) {
   return scoped_refptr<ObjectStorage>(new HasDestroyObjectStorageImpl<T>(object));
-}
-
-// Runs a callback once, with copies of its arguments, on the loop it is
-// posted to; deletes the callback with itself, run or not.
-template <class CallbackType, class... Stored>
-class CallbackTask : public CancelableTask {
- public:
-  template <class... Args>
-  CallbackTask(CallbackType* runner, Args&&... args)
-      : runner_(runner), params_(std::forward<Args>(args)...) {}
-  ~CallbackTask() override { delete runner_; }
-
-  void Run() override {
-    if (!runner_) return;
-    std::apply([this](const auto&... xs) { runner_->Run(xs...); }, params_);
-  }
-  void Cancel() override {}
-
- private:
-  CallbackType* runner_;
-  std::tuple<Stored...> params_;
-};
-
-template <class... Ts, class... Args>
-CancelableTask* NewCallbackTask(CallbackRunner<Tuple<Ts...> >* callback, Args&&... args) {
-  static_assert(sizeof...(Ts) == sizeof...(Args), "wrong number of callback arguments");
-  return new CallbackTask<CallbackRunner<Tuple<Ts...> >, std::decay_t<Ts>...>(
-      callback, std::forward<Args>(args)...);
 }
 
 // A callback bound to a method of a reference-counted object; keeps the

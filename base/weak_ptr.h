@@ -1,0 +1,162 @@
+#ifndef BASE_WEAK_PTR_H_
+#define BASE_WEAK_PTR_H_
+
+// Weak pointers: "is the receiver still alive?" for answers that arrive
+// later, on the receiver's own thread.
+//
+//   class Page : public QWidget {
+//     ...
+//     base::WeakPtrFactory<Page> weak_factory_{this};  // Last member.
+//   };
+//   provider->GetAlbums(NewWeakCallback(weak_factory_.GetWeakPtr(), &Page::OnAlbums));
+//
+// A WeakPtr may be copied and carried to any thread, but only dereferenced
+// (get(), ->, *, bool) on the thread that owns the object: the first thread
+// to dereference one of the factory's pointers or to invalidate them binds
+// the factory to itself. A dereference on another thread is a failed check
+// and answers null. The factory invalidates every pointer when it is
+// destroyed, so it is the owner's last member (destroyed first).
+
+#include <atomic>
+#include <type_traits>
+#include <utility>
+
+#include "base/callback.h"
+#include "base/once_closure.h"
+#include "base/ref_counted.h"
+
+namespace base {
+
+namespace internal {
+
+// The shared "alive" flag of one factory generation.
+class WeakReferenceFlag : public RefCountedThreadSafe<WeakReferenceFlag> {
+ public:
+  WeakReferenceFlag() = default;
+
+  // True while the owner lives; a failed check (and false) off its thread.
+  bool IsValid() const;
+  // Racy outside the owner's thread: false means surely gone, true maybe alive.
+  bool MaybeValid() const { return valid_.load(std::memory_order_acquire); }
+  void Invalidate();
+  // Lets the next thread that dereferences bind the flag.
+  void DetachFromThread() { bound_thread_.store(0, std::memory_order_release); }
+
+ private:
+  friend class RefCountedThreadSafe<WeakReferenceFlag>;
+  ~WeakReferenceFlag() = default;
+  // Binds to the calling thread when unbound; true when on the bound thread.
+  bool OnBoundThread() const;
+
+  std::atomic<bool> valid_{true};
+  mutable std::atomic<long> bound_thread_{0};
+};
+
+}  // namespace internal
+
+template <class T>
+class WeakPtrFactory;
+
+template <class T>
+class WeakPtr {
+ public:
+  WeakPtr() = default;
+  WeakPtr(std::nullptr_t) {}
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*> > >
+  WeakPtr(const WeakPtr<U>& other) : ptr_(other.ptr_), flag_(other.flag_) {}
+
+  // The object, or null once it is gone (or off the owner's thread).
+  T* get() const { return flag_ && flag_->IsValid() ? ptr_ : nullptr; }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+
+  // Usable on any thread: false when the owner is surely gone.
+  bool MaybeValid() const { return flag_ && flag_->MaybeValid(); }
+  void reset() {
+    ptr_ = nullptr;
+    flag_ = nullptr;
+  }
+
+ private:
+  template <class U>
+  friend class WeakPtr;
+  friend class WeakPtrFactory<T>;
+  WeakPtr(T* ptr, const scoped_refptr<internal::WeakReferenceFlag>& flag)
+      : ptr_(ptr), flag_(flag) {}
+
+  T* ptr_ = nullptr;
+  scoped_refptr<internal::WeakReferenceFlag> flag_;
+};
+
+template <class T>
+class WeakPtrFactory {
+ public:
+  explicit WeakPtrFactory(T* ptr) : ptr_(ptr) {}
+  ~WeakPtrFactory() { InvalidateWeakPtrs(); }
+
+  WeakPtr<T> GetWeakPtr() {
+    if (!flag_) flag_ = new internal::WeakReferenceFlag;
+    return WeakPtr<T>(ptr_, flag_);
+  }
+  // Every pointer handed out so far answers null from now on; later ones
+  // are valid again.
+  void InvalidateWeakPtrs() {
+    if (!flag_) return;
+    flag_->Invalidate();
+    flag_ = nullptr;
+  }
+  bool HasWeakPtrs() const { return flag_ && !flag_->HasOneRef(); }
+  // For an owner made on one thread and used on another.
+  void DetachFromThread() {
+    if (flag_) flag_->DetachFromThread();
+  }
+
+ private:
+  T* ptr_;
+  scoped_refptr<internal::WeakReferenceFlag> flag_;
+
+  WeakPtrFactory(const WeakPtrFactory&) = delete;
+  WeakPtrFactory& operator=(const WeakPtrFactory&) = delete;
+};
+
+}  // namespace base
+
+// A one-shot callback bound to a method of a weakly held receiver: when it
+// runs after the receiver is gone it does nothing. Run it on the receiver's
+// thread (CallerLoop::Answer does).
+template <class T, typename Method, typename Params>
+class WeakCallbackImpl : public CallbackRunner<Params> {
+ public:
+  WeakCallbackImpl(base::WeakPtr<T> receiver, Method method)
+      : receiver_(std::move(receiver)), method_(method) {}
+  void RunWithParams(const Params& params) override {
+    if (T* receiver = receiver_.get()) DispatchToMethod(receiver, method_, params);
+  }
+
+ private:
+  base::WeakPtr<T> receiver_;
+  Method method_;
+};
+
+template <class T, class U, typename... Args>
+CallbackRunner<Tuple<Args...> >* NewWeakCallback(const base::WeakPtr<T>& receiver,
+                                                 void (U::*method)(Args...)) {
+  static_assert(std::is_base_of_v<U, T> || std::is_same_v<U, T>, "method of another class");
+  return new WeakCallbackImpl<U, void (U::*)(Args...), Tuple<Args...> >(base::WeakPtr<U>(receiver),
+                                                                      method);
+}
+
+namespace base {
+
+// A closure that calls |function(receiver)| only while the receiver lives.
+template <class T, class Function>
+OnceClosure BindWeak(const WeakPtr<T>& receiver, Function function) {
+  return OnceClosure([receiver, function = std::move(function)]() mutable {
+    if (T* object = receiver.get()) function(object);
+  });
+}
+
+}  // namespace base
+
+#endif  // BASE_WEAK_PTR_H_

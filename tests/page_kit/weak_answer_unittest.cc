@@ -1,0 +1,197 @@
+// Weak pointers, weak callbacks, answers to the asking loop and closure posts.
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/caller_loop.h"
+#include "base/logging.h"
+#include "base/message_loop.h"
+#include "base/thread.h"
+#include "base/waitable_event.h"
+#include "base/weak_ptr.h"
+#include "core/brindle_thread.h"
+
+namespace {
+
+class Receiver {
+ public:
+  void OnAnswer(int value, const std::string& text) {
+    ++calls;
+    last_value = value;
+    last_text = text;
+  }
+  int calls = 0;
+  int last_value = 0;
+  std::string last_text;
+  base::WeakPtrFactory<Receiver> weak_factory{this};
+};
+
+// Runs |work| on |thread| and waits for it.
+void RunOn(base::Thread* thread, std::function<void()> work) {
+  base::WaitableEvent done(true, false);
+  thread->message_loop_proxy()->PostTask(FROM_HERE, base::OnceClosure([&] {
+                                           work();
+                                           done.Signal();
+                                         }));
+  done.Wait();
+}
+
+TEST(WeakPtrTest, InvalidatedWhenTheOwnerGoes) {
+  auto receiver = std::make_unique<Receiver>();
+  base::WeakPtr<Receiver> weak = receiver->weak_factory.GetWeakPtr();
+  base::WeakPtr<Receiver> copy = weak;
+  EXPECT_EQ(receiver.get(), weak.get());
+  EXPECT_TRUE(copy);
+  receiver.reset();
+  EXPECT_EQ(nullptr, weak.get());
+  EXPECT_FALSE(copy);
+  EXPECT_FALSE(copy.MaybeValid());
+}
+
+TEST(WeakPtrTest, InvalidateWeakPtrsLeavesLaterPointersValid) {
+  Receiver receiver;
+  base::WeakPtr<Receiver> old_ptr = receiver.weak_factory.GetWeakPtr();
+  receiver.weak_factory.InvalidateWeakPtrs();
+  base::WeakPtr<Receiver> new_ptr = receiver.weak_factory.GetWeakPtr();
+  EXPECT_FALSE(old_ptr);
+  EXPECT_EQ(&receiver, new_ptr.get());
+}
+
+TEST(WeakPtrTest, DereferenceOffTheOwnersThreadIsACheckAndNull) {
+  base::Thread other("other");
+  ASSERT_TRUE(other.Start());
+  Receiver receiver;
+  base::WeakPtr<Receiver> weak = receiver.weak_factory.GetWeakPtr();
+  EXPECT_TRUE(weak);  // Binds the factory to this thread.
+  int before = logging::GetCheckFailureCount();
+  Receiver* seen = &receiver;
+  bool maybe_valid = false;
+  RunOn(&other, [&] {
+    seen = weak.get();
+    maybe_valid = weak.MaybeValid();
+  });
+  EXPECT_EQ(nullptr, seen);
+  EXPECT_TRUE(maybe_valid);
+  EXPECT_EQ(before + 1, logging::GetCheckFailureCount());
+  other.Stop();
+}
+
+TEST(WeakPtrTest, InvalidatedOnTheOwnersThreadSeenThereAfterACrossThreadTrip) {
+  // The pointer travels to a worker and back; only the owner's thread looks.
+  base::Thread worker("worker");
+  ASSERT_TRUE(worker.Start());
+  MessageLoop loop;
+  auto receiver = std::make_unique<Receiver>();
+  base::WeakPtr<Receiver> weak = receiver->weak_factory.GetWeakPtr();
+  EXPECT_TRUE(weak);
+  CallerLoop caller = CallerLoop::Current();
+  bool ran = false;
+  RunOn(&worker, [&] {
+    caller.Post(FROM_HERE, base::BindWeak(weak, [&](Receiver*) { ran = true; }));
+  });
+  receiver.reset();
+  loop.RunAllPending();
+  EXPECT_FALSE(ran);
+  worker.Stop();
+}
+
+TEST(WeakCallbackTest, RunsWhileTheReceiverLives) {
+  MessageLoop loop;
+  Receiver receiver;
+  CallerLoop caller = CallerLoop::Current();
+  EXPECT_TRUE(caller.Answer(FROM_HERE,
+                            NewWeakCallback(receiver.weak_factory.GetWeakPtr(), &Receiver::OnAnswer),
+                            7, std::string("seven")));
+  EXPECT_EQ(0, receiver.calls);  // Never inline.
+  loop.RunAllPending();
+  EXPECT_EQ(1, receiver.calls);
+  EXPECT_EQ(7, receiver.last_value);
+  EXPECT_EQ("seven", receiver.last_text);
+}
+
+TEST(WeakCallbackTest, ReceiverGoneBeforeTheAnswerIsNotCalledAndNothingLeaks) {
+  MessageLoop loop;
+  auto receiver = std::make_unique<Receiver>();
+  auto* callback = NewWeakCallback(receiver->weak_factory.GetWeakPtr(), &Receiver::OnAnswer);
+  base::Thread worker("worker");
+  ASSERT_TRUE(worker.Start());
+  CallerLoop caller = CallerLoop::Current();
+  RunOn(&worker, [&] { caller.Answer(FROM_HERE, callback, 1, std::string("late")); });
+  receiver.reset();
+  loop.RunAllPending();  // Runs the answer: the receiver is gone, nothing is called.
+  worker.Stop();
+  // ASan reports the callback if it leaked.
+}
+
+TEST(CallerLoopTest, AnswerToAnEndedLoopIsDestroyedUnrun) {
+  auto payload = std::make_shared<int>(0);  // Its count shows a captured copy still alive.
+  bool ran = false;
+  CallerLoop caller;
+  {
+    base::Thread asker("asker");
+    ASSERT_TRUE(asker.Start());
+    RunOn(&asker, [&] { caller = CallerLoop::Current(); });
+    asker.Stop();
+  }
+  EXPECT_TRUE(caller.valid());
+  EXPECT_FALSE(caller.IsAlive());
+  EXPECT_FALSE(caller.Post(FROM_HERE, base::OnceClosure([p = payload, &ran] { ran = true; })));
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(1, payload.use_count());  // The closure's copy went with the refused post.
+}
+
+TEST(CallerLoopTest, NoLoopDestroysTheAnswer) {
+  struct Counted : CallbackRunner<Tuple<int> > {
+    explicit Counted(int* deleted) : deleted(deleted) {}
+    ~Counted() override { ++*deleted; }
+    void RunWithParams(const Tuple<int>&) override { ADD_FAILURE() << "ran"; }
+    int* deleted;
+  };
+  int deleted = 0;
+  EXPECT_FALSE(CallerLoop().Answer(FROM_HERE, new Counted(&deleted), 1));
+  EXPECT_EQ(1, deleted);
+}
+
+TEST(ClosurePostTest, RefusedAfterTheThreadStopsAndDestroyedUnrun) {
+  auto payload = std::make_shared<int>(0);
+  bool ran = false;
+  auto thread = std::make_unique<BrindleThread>(BrindleThread::IMAGE);
+  ASSERT_TRUE(thread->Start());
+  base::WaitableEvent done(true, false);
+  EXPECT_TRUE(BrindleThread::PostTask(BrindleThread::IMAGE, FROM_HERE, [&] { done.Signal(); }));
+  done.Wait();
+  thread.reset();
+  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::IMAGE, FROM_HERE,
+                                       [p = payload, &ran] { ran = true; }));
+  EXPECT_FALSE(BrindleThread::PostDelayedTask(BrindleThread::IMAGE, FROM_HERE,
+                                              [p = payload, &ran] { ran = true; }, 5));
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(1, payload.use_count());
+}
+
+TEST(ClosurePostTest, MoveOnlyCapturesRunOnce) {
+  MessageLoop loop;
+  auto owned = std::make_unique<int>(5);
+  int seen = 0;
+  loop.PostTask(FROM_HERE, base::OnceClosure([p = std::move(owned), &seen] { seen = *p; }));
+  loop.RunAllPending();
+  EXPECT_EQ(5, seen);
+}
+
+int ReturnsEarly(int* value) {
+  if (!CHECKED(value != nullptr)) return -1;
+  return *value;
+}
+
+TEST(CheckedTest, ReportsLikeCheckAndGivesTheCondition) {
+  int before = logging::GetCheckFailureCount();
+  int x = 3;
+  EXPECT_EQ(3, ReturnsEarly(&x));
+  EXPECT_EQ(before, logging::GetCheckFailureCount());
+  EXPECT_EQ(-1, ReturnsEarly(nullptr));
+  EXPECT_EQ(before + 1, logging::GetCheckFailureCount());
+}
+
+}  // namespace
