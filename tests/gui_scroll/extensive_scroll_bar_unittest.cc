@@ -8,6 +8,7 @@
 
 #include "base/logging.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_constants.h"
 #include "gtest/gtest.h"
 #include "tests/gui_controls/control_test_util.h"
 #include "tests/gui_scroll/scroll_test_util.h"
@@ -218,7 +219,7 @@ TEST_F(VerticalBarTest, ArrowButtonsClickAtOnceAndRepeat) {
   EXPECT_EQ(bar_->GetPosition(), 20);
 
   // Any other sender only repaints.
-  BitmapButton other(nullptr, 0);
+  BitmapButton other(nullptr, kNoThemeImage);
   bar_->ButtonPressed(&other);
   EXPECT_EQ(bar_->GetPosition(), 20);
 }
