@@ -123,8 +123,7 @@ bool ReadManifest(const std::string& path, Manifest* manifest) {
       auto type = SkinTypes().find(skin.type);
       if (type == SkinTypes().end()) return fail("unknown skin type " + skin.type);
       if (skin.images.size() != type->second.size()) {
-        return fail(skin.type + " takes " + std::to_string(type->second.size()) +
-                    " images");
+        return fail(skin.type + " takes " + std::to_string(type->second.size()) + " images");
       }
       if (!IsConstantName(skin.name)) return fail("bad name " + skin.name);
       if (!names.insert(skin.name).second) return fail(skin.name + " named twice");
@@ -174,8 +173,8 @@ std::string Header(const Manifest& manifest) {
          "\n"
          "// Images: id, frames, insets as QMargins(left, top, right, bottom).\n";
   for (const Image& i : manifest.images) {
-    out << "// " << i.kind << ", " << i.frames << (i.frames == 1 ? " frame" : " frames")
-        << " of " << i.width << " x " << i.height << ".\n"
+    out << "// " << i.kind << ", " << i.frames << (i.frames == 1 ? " frame" : " frames") << " of "
+        << i.width << " x " << i.height << ".\n"
         << "inline constexpr ThemeImage " << i.name << "{" << i.id << ", " << i.frames
         << ", QMargins(" << i.left << ", " << i.top << ", " << i.right << ", " << i.bottom
         << ")};\n";
@@ -190,8 +189,7 @@ std::string Header(const Manifest& manifest) {
   }
   out << "\n// Every image constant by name.\n"
          "inline constexpr ThemeEntry<ThemeImage> kAllThemeImages[] = {\n";
-  for (const Image& i : manifest.images)
-    out << "    {\"" << i.name << "\", &" << i.name << "},\n";
+  for (const Image& i : manifest.images) out << "    {\"" << i.name << "\", &" << i.name << "},\n";
   out << "};\n";
   for (const auto& [type, fields] : SkinTypes()) {
     out << "\n// Every " << type << " by name.\n"
