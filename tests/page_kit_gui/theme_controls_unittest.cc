@@ -118,22 +118,22 @@ TEST(ThemeControls, ScrollBarsTakeTheCapsAlongTheirAxis) {
   // horizontal one left and right.
   const ThemeImage thumb{kScrollThumb.id, 4, QMargins(1, 2, 3, 4)};
   const ThemeImage track{kScrollTrack.id, 1, QMargins(5, 6, 7, 8)};
-  ExtensiveScrollBar vertical(false);
-  vertical.SetThumbImage(thumb);
-  vertical.SetTrackImage(track);
-  EXPECT_EQ(vertical.thumb_start_inset(), 2);
-  EXPECT_EQ(vertical.thumb_end_inset(), 4);
-  EXPECT_EQ(vertical.track_start_inset(), 6);
-  EXPECT_EQ(vertical.track_end_inset(), 8);
-  ExtensiveScrollBar horizontal(true);
-  horizontal.SetThumbImage(thumb);
-  horizontal.SetTrackImage(track);
-  EXPECT_EQ(horizontal.thumb_start_inset(), 1);
-  EXPECT_EQ(horizontal.thumb_end_inset(), 3);
-  EXPECT_EQ(horizontal.track_start_inset(), 5);
-  EXPECT_EQ(horizontal.track_end_inset(), 7);
+  struct Case {
+    bool horizontal;
+    int thumb_start, thumb_end, track_start, track_end;
+  } cases[] = {{false, 2, 4, 6, 8}, {true, 1, 3, 5, 7}};
+  for (const Case& c : cases) {
+    ExtensiveScrollBar bar(c.horizontal);
+    bar.SetThumbImage(thumb);
+    bar.SetTrackImage(track);
+    EXPECT_EQ(bar.thumb_start_inset(), c.thumb_start) << c.horizontal;
+    EXPECT_EQ(bar.thumb_end_inset(), c.thumb_end) << c.horizontal;
+    EXPECT_EQ(bar.track_start_inset(), c.track_start) << c.horizontal;
+    EXPECT_EQ(bar.track_end_inset(), c.track_end) << c.horizontal;
+  }
 
   // A skin sets all four parts.
+  ExtensiveScrollBar vertical(false);
   vertical.SetSkin(kPanelScrollSkin);
   EXPECT_EQ(vertical.prev_button()->image(), Image(kPanelScrollUpArrow));
   EXPECT_EQ(vertical.next_button()->image(), Image(kPanelScrollDownArrow));
