@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QRectF>
 
+#include "brindle/gui/themes/theme_colors.h"
+
 namespace {
 
 // QPainter draws on these formats; anything else is painted as ARGB32
@@ -135,7 +137,7 @@ QImage CropToFitBitmap(const QImage& bitmap, int width, int height) {
                      QRectF(src_x, src_y, src_w, src_h));
   } else {
     canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    canvas.fillRect(QRect(0, 0, width, height), QColor(0xff, 0xff, 0xff, 0xff));
+    canvas.fillRect(QRect(0, 0, width, height), QColor::fromRgba(kCropMatteColor));
     canvas.drawImage(QPointF((width - sw) / 2.0, (height - sh) / 2.0), bitmap);
   }
   return result;

@@ -4,9 +4,14 @@
 
 #include <QBrush>
 #include <QImage>
+#include <QMargins>
 #include <QPainter>
+#include <QPoint>
 #include <QRect>
 #include <QTransform>
+
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_image.h"
 
 namespace {
 
@@ -157,4 +162,28 @@ void PaintStripFrameThreePartV(QPainter* canvas, const QImage& strip,
   DrawPart(canvas, strip, QRect(fx, 0, fw, top_cap), 0, 0);
   DrawPart(canvas, strip, QRect(fx, top_cap + smh, fw, bottom_cap), 0,
            height - bottom_cap);
+}
+
+void PaintNinePart(QPainter* canvas, const QImage& bitmap, const QRect& rect,
+                   const QMargins& insets, bool fill_centre) {
+  PaintNinePart(canvas, bitmap, rect.x(), rect.y(), rect.width(), rect.height(),
+                insets.left(), insets.right(), insets.top(), insets.bottom(), fill_centre);
+}
+
+void PaintNinePart(QPainter* canvas, const ThemeImage& image, const QRect& rect,
+                   bool fill_centre) {
+  PaintNinePart(canvas, *BrindleThemeProvider::GetInstance()->GetImage(image), rect,
+                image.insets, fill_centre);
+}
+
+void PaintThreePartH(QPainter* canvas, const ThemeImage& image, const QRect& rect) {
+  PaintThreePartH(canvas, *BrindleThemeProvider::GetInstance()->GetImage(image), rect.x(),
+                  rect.y(), rect.width(), rect.height(), image.insets.left(),
+                  image.insets.right());
+}
+
+void PaintStripFrame(QPainter* canvas, const ThemeImage& image, const QPoint& point,
+                     int frame_index) {
+  PaintStripFrame(canvas, *BrindleThemeProvider::GetInstance()->GetImage(image), point.x(),
+                  point.y(), image.frames, frame_index);
 }

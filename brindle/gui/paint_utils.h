@@ -2,7 +2,11 @@
 #define BRINDLE_GUI_PAINT_UTILS_H_
 
 class QImage;
+class QMargins;
 class QPainter;
+class QPoint;
+class QRect;
+struct ThemeImage;
 
 // Painters for theme images. Every painter returns at once when the canvas is
 // null or the image is empty. "Tiled" parts repeat the source part from the
@@ -11,6 +15,10 @@ class QPainter;
 //
 // Image strips hold `frame_count` frames side by side, each
 // strip width / frame_count pixels wide and as high as the strip.
+//
+// The overloads taking a ThemeImage constant (theme_constants.h) paint the
+// theme provider's image with the constant's insets and frame count (UI
+// thread only, like the provider).
 
 // Draws `bitmap` into (x, y, width, height) keeping the corners at their size
 // and tiling the edges and, with `fill_centre`, the centre. Insets are given in
@@ -18,6 +26,13 @@ class QPainter;
 void PaintNinePart(QPainter* canvas, const QImage& bitmap, int x, int y,
                    int width, int height, int left, int right, int top,
                    int bottom, bool fill_centre);
+
+// The same with the insets as margins.
+void PaintNinePart(QPainter* canvas, const QImage& bitmap, const QRect& rect,
+                   const QMargins& insets, bool fill_centre);
+// A theme image nine-part over `rect` with its insets.
+void PaintNinePart(QPainter* canvas, const ThemeImage& image, const QRect& rect,
+                   bool fill_centre = true);
 
 // PaintNinePart without the centre.
 void PaintNinePartBorder(QPainter* canvas, const QImage& bitmap, int x, int y,
@@ -28,11 +43,17 @@ void PaintNinePartBorder(QPainter* canvas, const QImage& bitmap, int x, int y,
 // A `height` of 0 means the bitmap's own height.
 void PaintThreePartH(QPainter* canvas, const QImage& bitmap, int x, int y,
                      int width, int height, int left_cap, int right_cap);
+// A theme image as a three-part bar over `rect`, its left and right insets
+// being the caps.
+void PaintThreePartH(QPainter* canvas, const ThemeImage& image, const QRect& rect);
 
 // Frame `frame_index` of the strip, unscaled at (x, y). An index outside the
 // strip draws nothing.
 void PaintStripFrame(QPainter* canvas, const QImage& strip, int x, int y,
                      int frame_count, int frame_index);
+// Frame `frame_index` of a theme image's strip, unscaled at `point`.
+void PaintStripFrame(QPainter* canvas, const ThemeImage& image, const QPoint& point,
+                     int frame_index);
 
 // One frame of the strip as a horizontal three-part bar at (0, 0), `width`
 // wide and as high as the strip. Caps wider than the frame are cut to it, so

@@ -7,25 +7,19 @@
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/repeat_timer.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
-
-namespace {
-
-const int kTipBackgroundImage = 6065;
-const QRgb kTipTextColor = 0xff625135;
-
-}  // namespace
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
 
 TimedTipView::TimedTipView(QWidget* host, int interval_ms,
                            std::unique_ptr<OneShotTimer> timer)
     : host_(host),
       label_(new QLabel(this)),
-      background_(*BrindleThemeProvider::GetInstance()->GetBitmapNamed(
-          kTipBackgroundImage)) {
+      background_(*BrindleThemeProvider::GetInstance()->GetImage(kTimedTipBackground)) {
   label_->setTextFormat(Qt::PlainText);
   label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label_->setWordWrap(true);
   QPalette palette = label_->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(kTipTextColor));
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(kTimedTipTextColor));
   label_->setPalette(palette);
   timer_ = std::make_unique<RepeatTimer>(
       interval_ms, [this](bool) { OnTimeUp(); }, 0, std::move(timer));
@@ -53,8 +47,7 @@ QSize TimedTipView::sizeHint() const { return QSize(134, 53); }
 
 void TimedTipView::paintEvent(QPaintEvent*) {
   QPainter canvas(this);
-  PaintNinePart(&canvas, background_, 0, 0, width(), height(), 8, 15, 25, 5,
-                true);
+  PaintNinePart(&canvas, background_, rect(), kTimedTipBackground.insets, true);
 }
 
 void TimedTipView::resizeEvent(QResizeEvent*) {

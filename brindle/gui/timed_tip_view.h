@@ -13,7 +13,7 @@
 class QLabel;
 class RepeatTimer;
 
-// A small tip on theme image 6065 that hides its host a fixed time after its
+// A small tip on the theme's timed-tip background that hides its host a fixed time after its
 // last text was set.
 class TimedTipView : public QWidget {
   Q_OBJECT

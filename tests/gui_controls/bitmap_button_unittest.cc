@@ -5,30 +5,37 @@
 
 #include "base/logging.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_constants.h"
 #include "gtest/gtest.h"
 #include "tests/gui_controls/control_test_util.h"
 #include "tests/gui_theme/qt_printers.h"
 
 namespace {
 
-TEST(BitmapButton, ImageIdsPickTheStrip) {
+TEST(BitmapButton, ThemeImagesPickTheStrip) {
   BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  BitmapButton by_default(nullptr, -1);
+  BitmapButton by_default(nullptr, kButtonDefault);
   EXPECT_EQ(by_default.image(), *theme->GetBitmapNamed(6027));
   EXPECT_EQ(by_default.state_count(), 4);
   EXPECT_EQ(by_default.left_inset(), 8);
   EXPECT_EQ(by_default.right_inset(), 8);
 
-  BitmapButton none(nullptr, 0);
+  BitmapButton none(nullptr, kNoThemeImage);
   EXPECT_TRUE(none.image().isNull());
 
-  BitmapButton themed(nullptr, 6313);
+  BitmapButton themed(nullptr, kDialogButton);
   EXPECT_EQ(themed.image(), *theme->GetBitmapNamed(6313));
   EXPECT_EQ(themed.sizeHint(), QSize(theme->GetBitmapNamed(6313)->width() / 4,
                                      theme->GetBitmapNamed(6313)->height()));
 
+  // The strip takes the constant's frames and side insets.
+  BitmapButton search(nullptr, kSearchButton);
+  EXPECT_EQ(search.state_count(), kSearchButton.frames);
+  EXPECT_EQ(search.left_inset(), 6);
+  EXPECT_EQ(search.right_inset(), 6);
+
   const int failures = logging::GetCheckFailureCount();
-  BitmapButton missing(nullptr, 5999);
+  BitmapButton missing(nullptr, ThemeImage{5999, 4, QMargins(8, 0, 8, 0)});
   EXPECT_EQ(logging::GetCheckFailureCount(), failures + 1);
   EXPECT_TRUE(missing.image().isNull());
 }
@@ -44,7 +51,7 @@ TEST(BitmapButton, StateSelectsTheFrame) {
                {BitmapButton::BS_DISABLED, 3}};
   QImage strip = SolidFrames(4, 10, 12);
   for (const Case& c : cases) {
-    BitmapButton button(nullptr, 0);
+    BitmapButton button(nullptr, kNoThemeImage);
     button.SetImage(&strip, 4, 2, 2);
     button.resize(40, 12);
     if (c.state == BitmapButton::BS_DISABLED)
@@ -61,7 +68,7 @@ TEST(BitmapButton, StateSelectsTheFrame) {
 
 TEST(BitmapButton, OneStateStripServesEveryState) {
   QImage strip = SolidFrames(1, 10, 10);
-  BitmapButton button(nullptr, 0);
+  BitmapButton button(nullptr, kNoThemeImage);
   button.SetImage(&strip, 1, 0, 0);
   button.resize(10, 10);
   button.setEnabled(false);
@@ -70,7 +77,7 @@ TEST(BitmapButton, OneStateStripServesEveryState) {
 
 TEST(BitmapButton, CapsAsWideAsTheFrameDrawItUnscaledAtTheLeft) {
   QImage strip = SolidFrames(4, 10, 10);
-  BitmapButton button(nullptr, 0);
+  BitmapButton button(nullptr, kNoThemeImage);
   button.SetImage(&strip, 4, 5, 5);
   button.resize(30, 10);
   QImage image = Render(&button);
@@ -81,7 +88,7 @@ TEST(BitmapButton, CapsAsWideAsTheFrameDrawItUnscaledAtTheLeft) {
 
 TEST(BitmapButton, BadImagesAreLoggedAndChangeNothing) {
   QImage strip = SolidFrames(4, 10, 10);
-  BitmapButton button(nullptr, 0);
+  BitmapButton button(nullptr, kNoThemeImage);
   button.SetImage(&strip, 4, 2, 2);
   int failures = logging::GetCheckFailureCount();
   button.SetImage(nullptr, 4, 1, 1);
@@ -96,7 +103,7 @@ TEST(BitmapButton, BadImagesAreLoggedAndChangeNothing) {
 
 TEST(BitmapButton, IconsAreCutIntoFrames) {
   QImage icons = SolidFrames(2, 6, 6);
-  BitmapButton button(nullptr, 0);
+  BitmapButton button(nullptr, kNoThemeImage);
   button.SetIcon(&icons, 2);
   EXPECT_EQ(button.icon_count(), 2);
   EXPECT_EQ(button.icon(0).size(), QSize(6, 6));
@@ -128,14 +135,14 @@ TEST(BitmapButton, PreferredSizes) {
   const int tw = metrics.horizontalAdvance(text);
 
   // Text only: text + 21 by the font height.
-  BitmapButton text_only(nullptr, 0);
+  BitmapButton text_only(nullptr, kNoThemeImage);
   text_only.SetFont(font);
   text_only.SetText(text);
   EXPECT_EQ(text_only.sizeHint(), QSize(tw + 21, metrics.height()));
 
   // Icon and text: icon + 5 + text + 21, as tall as the tallest part.
   QImage icon = SolidFrames(1, 16, 40);
-  BitmapButton icon_text(nullptr, 0);
+  BitmapButton icon_text(nullptr, kNoThemeImage);
   icon_text.SetFont(font);
   icon_text.SetText(text);
   icon_text.SetIcon(&icon, 1);
@@ -147,7 +154,7 @@ TEST(BitmapButton, PreferredSizes) {
   EXPECT_EQ(icon_text.sizeHint(), QSize(300, 40));
 
   // Nothing at all: the frame width (0).
-  BitmapButton empty(nullptr, 0);
+  BitmapButton empty(nullptr, kNoThemeImage);
   EXPECT_EQ(empty.sizeHint(), QSize(0, 0));
 
   // A fixed default size holds whatever the content.
@@ -158,7 +165,7 @@ TEST(BitmapButton, PreferredSizes) {
 }
 
 TEST(BitmapButton, TextGetsTheSimSunFontWhenNoneIsSet) {
-  BitmapButton button(nullptr, 0);
+  BitmapButton button(nullptr, kNoThemeImage);
   EXPECT_EQ(button.font_ptr(), nullptr);
   button.SetText(QStringLiteral("下载"));
   button.sizeHint();
@@ -168,7 +175,7 @@ TEST(BitmapButton, TextGetsTheSimSunFontWhenNoneIsSet) {
 
 TEST(BitmapButton, ClickTellsTheListener) {
   RecordingButtonListener listener;
-  BitmapButton button(&listener, -1);
+  BitmapButton button(&listener, kButtonDefault);
   button.resize(button.sizeHint());
   button.show();
   QTest::mouseClick(&button, Qt::LeftButton);
@@ -188,7 +195,7 @@ TEST(BitmapButton, ClickTellsTheListener) {
 }
 
 TEST(BitmapButton, CursorIsTheHandWhileEnabled) {
-  BitmapButton button(nullptr, -1);
+  BitmapButton button(nullptr, kButtonDefault);
   EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
   button.setEnabled(false);
   EXPECT_EQ(button.cursor().shape(), Qt::ArrowCursor);

@@ -17,6 +17,7 @@
 #include "brindle/gui/controls/loading_throbber.h"
 #include "brindle/gui/controls/row_views.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_constants.h"
 #include "gtest/gtest.h"
 
 namespace {
@@ -38,7 +39,7 @@ TEST(ControlsSheet, RendersEachControl) {
   const QString texts[] = {QStringLiteral("确定"), QStringLiteral("热"),
                            QStringLiteral("按下"), QStringLiteral("禁用")};
   for (int state = 0; state < 4; ++state) {
-    BitmapButton* b = new BitmapButton(nullptr, 6313, &page);
+    BitmapButton* b = new BitmapButton(nullptr, kDialogButton, &page);
     b->SetText(texts[state]);
     b->SetFont(theme->GetDefaultFont());
     b->SetTextColor(0xffffffff);
@@ -49,8 +50,8 @@ TEST(ControlsSheet, RendersEachControl) {
       b->SetState(static_cast<BitmapButton::ButtonState>(state));
   }
   // A page button with an icon.
-  BitmapButton* page_button = new BitmapButton(nullptr, 6094, &page);
-  page_button->SetIcon(theme->GetBitmapNamed(6173), 2);
+  BitmapButton* page_button = new BitmapButton(nullptr, kPageButton, &page);
+  page_button->SetIcon(kToolbarAddIcon);
   page_button->SetText(QStringLiteral("创建相册"));
   page_button->SetFont(theme->GetDefaultFont());
   page_button->SetTextColor(0xffffffff);
@@ -69,7 +70,7 @@ TEST(ControlsSheet, RendersEachControl) {
     place(radio, 240 + i * 90, 50);
   }
   // Avatar and progress bars.
-  BitmapPortraitButton* avatar = new BitmapPortraitButton(nullptr, 6044, &page);
+  BitmapPortraitButton* avatar = new BitmapPortraitButton(nullptr, kDefaultAvatarSmall, &page);
   place(avatar, 10, 90, QSize(40, 40));
   ImageProgressBar* bar = new ImageProgressBar(false, &page);
   place(bar, 60, 95, QSize(200, 12));

@@ -8,6 +8,7 @@
 #include "brindle/gui/controls/image_view.h"
 #include "brindle/gui/controls/loading_throbber.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_constants.h"
 #include "gtest/gtest.h"
 #include "tests/gui_controls/control_test_util.h"
 #include "tests/gui_theme/fake_one_shot_timer.h"
@@ -17,7 +18,7 @@ namespace {
 
 TEST(BitmapPortraitButton, DrawsTheImageOverTheWholeButton) {
   QImage avatar = SolidFrames(1, 10, 10);
-  BitmapPortraitButton button(nullptr, 0);
+  BitmapPortraitButton button(nullptr, kNoThemeImage);
   button.SetImage(&avatar, 1, 0, 0);
   button.resize(40, 40);
   QImage image = Render(&button);
@@ -26,7 +27,7 @@ TEST(BitmapPortraitButton, DrawsTheImageOverTheWholeButton) {
 }
 
 TEST(BitmapPortraitButton, IdsAsForTheButton) {
-  BitmapPortraitButton avatar(nullptr, 6044);
+  BitmapPortraitButton avatar(nullptr, kDefaultAvatarSmall);
   EXPECT_EQ(avatar.image(), *BrindleThemeProvider::GetInstance()->GetBitmapNamed(6044));
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/logging.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_constants.h"
 #include "gtest/gtest.h"
 #include "tests/gui_controls/control_test_util.h"
 #include "tests/gui_scroll/scroll_test_util.h"
@@ -218,7 +219,7 @@ TEST_F(VerticalBarTest, ArrowButtonsClickAtOnceAndRepeat) {
   EXPECT_EQ(bar_->GetPosition(), 20);
 
   // Any other sender only repaints.
-  BitmapButton other(nullptr, 0);
+  BitmapButton other(nullptr, kNoThemeImage);
   bar_->ButtonPressed(&other);
   EXPECT_EQ(bar_->GetPosition(), 20);
 }
@@ -305,9 +306,15 @@ TEST(ExtensiveScrollBarMenu, LabelsEnabledStateAndCommands) {
     EXPECT_EQ(horizontal.IsCommandEnabled(command), command != 4 && command != 5);
   }
   // Start, end and lines name their direction.
-  EXPECT_NE(vertical.GetLabel(2), horizontal.GetLabel(2));
-  EXPECT_NE(vertical.GetLabel(7), horizontal.GetLabel(7));
-  EXPECT_EQ(vertical.GetLabel(1), QString::fromUtf8("滚动至此"));
+  const char* const labels[][2] = {{"滚动至此", "滚动至此"}, {"顶部", "左边缘"},
+                                   {"底部", "右边缘"},     {"向上翻页", "向上翻页"},
+                                   {"向下翻页", "向下翻页"}, {"向上滚动", "向左滚动"},
+                                   {"向下滚动", "向右滚动"}};
+  for (int command = 1; command <= 7; ++command) {
+    EXPECT_EQ(vertical.GetLabel(command), QString::fromUtf8(labels[command - 1][0])) << command;
+    EXPECT_EQ(horizontal.GetLabel(command), QString::fromUtf8(labels[command - 1][1]))
+        << command;
+  }
 
   const int failures = logging::GetCheckFailureCount();
   EXPECT_TRUE(vertical.GetLabel(8).isEmpty());

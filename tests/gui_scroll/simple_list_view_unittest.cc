@@ -7,6 +7,7 @@
 
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_constants.h"
 #include "gtest/gtest.h"
 #include "tests/gui_controls/control_test_util.h"
 #include "tests/gui_scroll/scroll_test_util.h"
@@ -39,8 +40,10 @@ TEST_F(SimpleListTest, ConstructionAndScrollBarImages) {
   EXPECT_EQ(scroll_->model()->GetRowHeight(), 20);
   EXPECT_EQ(scroll_->model()->GetFont(), theme->GetSimSunFont());
 
-  // The import notice's look.
-  scroll_->SetScrollBarImages(0, 6245, 6246, 6247, 6244, 8, 8);
+  // Another look, with thumb caps of its own.
+  const ScrollSkin notice{kScrollUpArrow, kScrollDownArrow,
+                          ThemeImage{6247, 4, QMargins(0, 8, 0, 8)}, kScrollTrack};
+  scroll_->SetScrollBarImages(notice);
   EXPECT_EQ(bar->prev_button()->image(), *theme->GetBitmapNamed(6245));
   EXPECT_EQ(bar->thumb_image(), *theme->GetBitmapNamed(6247));
   EXPECT_EQ(bar->thumb_end_inset(), 8);

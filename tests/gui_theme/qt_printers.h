@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -18,6 +19,10 @@ inline void PrintTo(const QSize& s, std::ostream* os) {
 }
 inline void PrintTo(const QPoint& p, std::ostream* os) {
   *os << "QPoint(" << p.x() << ", " << p.y() << ")";
+}
+inline void PrintTo(const QMargins& m, std::ostream* os) {
+  *os << "QMargins(" << m.left() << ", " << m.top() << ", " << m.right() << ", "
+      << m.bottom() << ")";
 }
 inline void PrintTo(const QString& s, std::ostream* os) {
   *os << '"' << s.toStdString() << '"';

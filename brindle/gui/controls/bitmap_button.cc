@@ -13,19 +13,11 @@
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 
-namespace {
-
-const int kDefaultButtonImage = 6027;
-
-}  // namespace
-
-BitmapButton::BitmapButton(ButtonListener* listener, int image_id, QWidget* parent)
+BitmapButton::BitmapButton(ButtonListener* listener, const ThemeImage& image,
+                           QWidget* parent)
     : QAbstractButton(parent) {
   Init(listener);
-  if (image_id == 0) return;
-  const QImage* image = BrindleThemeProvider::GetInstance()->GetBitmapNamed(
-      image_id == -1 ? kDefaultButtonImage : image_id);
-  SetImage(image, BS_COUNT, 8, 8);
+  if (!image.is_none()) SetImage(image);
 }
 
 BitmapButton::BitmapButton(ButtonListener* listener, const QImage* image,
@@ -61,6 +53,15 @@ void BitmapButton::SetImage(const QImage* image_ptr, int state_count,
   dirty_ = true;
   updateGeometry();
   update();
+}
+
+void BitmapButton::SetImage(const ThemeImage& image) {
+  SetImage(BrindleThemeProvider::GetInstance()->GetImage(image), image.frames,
+           image.insets.left(), image.insets.right());
+}
+
+void BitmapButton::SetIcon(const ThemeImage& icon) {
+  SetIcon(BrindleThemeProvider::GetInstance()->GetImage(icon), icon.frames);
 }
 
 void BitmapButton::SetIcon(const QImage* icon_ptr, int state_count) {

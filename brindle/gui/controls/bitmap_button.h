@@ -13,6 +13,8 @@
 #include <QString>
 
 #include "base/basictypes.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_image.h"
 
 class ButtonListener;
 
@@ -28,9 +30,10 @@ class BitmapButton : public QAbstractButton {
   // Icon strips hold 1 or 2 frames (normal, disabled), or one per state.
   static const int IS_COUNT = 2;
 
-  // `image_id`: -1 the default strip (theme image 6027), 0 none, else that
-  // theme image as a 4-state strip with insets 8 and 8.
-  BitmapButton(ButtonListener* listener, int image_id, QWidget* parent = nullptr);
+  // `image`: that theme image's strip with its frames and its left and right
+  // insets (the default strip is kButtonDefault); kNoThemeImage for none.
+  BitmapButton(ButtonListener* listener, const ThemeImage& image,
+               QWidget* parent = nullptr);
   // A 4-state strip (when not null), a 2-state icon strip (when not null)
   // and a text.
   BitmapButton(ButtonListener* listener, const QImage* image, const QImage* icon,
@@ -41,9 +44,13 @@ class BitmapButton : public QAbstractButton {
   // image changes nothing.
   void SetImage(const QImage* image, int state_count, int left_inset,
                 int right_inset);
+  // A theme image's strip with its frames and its left and right insets.
+  void SetImage(const ThemeImage& image);
   // Cuts `icon` into `state_count` frames (1 or 2, or 4 for one per state).
   // A null icon clears the icons.
   void SetIcon(const QImage* icon, int state_count);
+  // A theme image's strip, one frame per icon state.
+  void SetIcon(const ThemeImage& icon);
   void SetText(const QString& text);
   QString text() const { return text_; }
   void SetFont(const QFont& font);
@@ -121,8 +128,8 @@ class BitmapButton : public QAbstractButton {
   int left_inset_ = 8;
   int right_inset_ = 8;
   QString text_;
-  QRgb text_color_ = 0xff303030;
-  QRgb disabled_text_color_ = 0xff787878;
+  QRgb text_color_ = kButtonTextColor;
+  QRgb disabled_text_color_ = kButtonDisabledTextColor;
   std::unique_ptr<QFont> font_;
   QImage icons_[BS_COUNT];
   int icon_count_ = 1;

@@ -9,16 +9,14 @@
 
 #include "base/logging.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_constants.h"
 
 namespace {
 
-const int kDefaultCheckBoxImage = 6029;
-const int kDefaultRadioImage = 6031;
-
 // The shared default frames: 2 statuses x 4 states cut from a theme image,
 // made once and kept for the life of the process.
-const QImage* DefaultFrames(int image_id) {
-  return BrindleThemeProvider::GetInstance()->GetBitmapNamed(image_id);
+const QImage* DefaultFrames(const ThemeImage& image) {
+  return BrindleThemeProvider::GetInstance()->GetImage(image);
 }
 
 bool IsTriggerable(const QMouseEvent* event) {
@@ -28,8 +26,8 @@ bool IsTriggerable(const QMouseEvent* event) {
 }  // namespace
 
 BitmapCheckBox::BitmapCheckBox(ButtonListener* listener, QWidget* parent)
-    : BitmapButton(listener, 0, parent) {
-  SetDefaultFrames(DefaultFrames(kDefaultCheckBoxImage));
+    : BitmapButton(listener, kNoThemeImage, parent) {
+  SetDefaultFrames(DefaultFrames(kCheckBoxDefault));
 }
 
 BitmapCheckBox::~BitmapCheckBox() {}
@@ -61,6 +59,10 @@ void BitmapCheckBox::SetImages(const QImage* icon_ptr, int status_count) {
   dirty_ = true;
   updateGeometry();
   update();
+}
+
+void BitmapCheckBox::SetImages(const ThemeImage& image) {
+  SetImages(BrindleThemeProvider::GetInstance()->GetImage(image), image.frames / BS_COUNT);
 }
 
 void BitmapCheckBox::SetChecked(bool checked) {
@@ -179,7 +181,7 @@ void BitmapCheckBox::focusOutEvent(QFocusEvent* event) {
 
 BitmapRadioButton::BitmapRadioButton(ButtonListener* listener, QWidget* parent)
     : BitmapCheckBox(listener, parent) {
-  SetDefaultFrames(DefaultFrames(kDefaultRadioImage));
+  SetDefaultFrames(DefaultFrames(kRadioButtonDefault));
 }
 
 BitmapRadioButton::~BitmapRadioButton() {}

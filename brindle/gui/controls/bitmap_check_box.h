@@ -14,13 +14,16 @@ class BitmapCheckBox : public BitmapButton {
  public:
   static const int STATUS_COUNT = 3;
 
-  // Starts unchecked with the theme's default check-box frames (6029).
+  // Starts unchecked with the theme's default check-box frames
+  // (kCheckBoxDefault).
   explicit BitmapCheckBox(ButtonListener* listener, QWidget* parent = nullptr);
   ~BitmapCheckBox() override;
 
   // Cuts `icon` into status_count x 4 frames (status_count 1 or 2). A null
   // icon clears the frames and sets the status count to 0.
   void SetImages(const QImage* icon, int status_count);
+  // The same with a theme image: as many statuses as it has 4-frame sets.
+  void SetImages(const ThemeImage& image);
 
   // true sets status 1; false clears status 1 (a third status stays).
   // No listener is told.
@@ -68,7 +71,8 @@ class BitmapRadioButton : public BitmapCheckBox {
   Q_OBJECT
 
  public:
-  // Starts unchecked with the theme's default radio frames (6031).
+  // Starts unchecked with the theme's default radio frames
+  // (kRadioButtonDefault).
   explicit BitmapRadioButton(ButtonListener* listener, QWidget* parent = nullptr);
   ~BitmapRadioButton() override;
 

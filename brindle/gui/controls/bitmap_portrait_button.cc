@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
-BitmapPortraitButton::BitmapPortraitButton(ButtonListener* listener, int image_id,
-                                           QWidget* parent)
-    : BitmapButton(listener, image_id, parent) {}
+BitmapPortraitButton::BitmapPortraitButton(ButtonListener* listener,
+                                           const ThemeImage& image, QWidget* parent)
+    : BitmapButton(listener, image, parent) {}
 
 BitmapPortraitButton::~BitmapPortraitButton() {}
 

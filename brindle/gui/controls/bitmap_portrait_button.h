@@ -9,8 +9,8 @@ class BitmapPortraitButton : public BitmapButton {
   Q_OBJECT
 
  public:
-  // `image_id` as for BitmapButton: -1 the default strip, 0 none.
-  BitmapPortraitButton(ButtonListener* listener, int image_id,
+  // `image` as for BitmapButton (kNoThemeImage for none).
+  BitmapPortraitButton(ButtonListener* listener, const ThemeImage& image,
                        QWidget* parent = nullptr);
   ~BitmapPortraitButton() override;
 

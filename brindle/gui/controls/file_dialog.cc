@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QRegularExpression>
 
+#include "brindle/gui/themes/ui_texts.h"
+
 namespace {
 
 class QtFileDialogRunner : public FileDialogRunner {
@@ -94,12 +96,12 @@ FileDialogRequest FileDialog::MakeRequest() const {
   if (open_) {
     request.kind = multiple_ ? FileDialogRequest::OPEN_FILES
                              : FileDialogRequest::OPEN_FILE;
-    request.title = QStringLiteral("打开文件");
+    request.title = UiText(IDS_FILE_DIALOG_OPEN_TITLE);
     // Only files that exist can be opened.
     request.file_must_exist = true;
   } else {
     request.kind = FileDialogRequest::SAVE_FILE;
-    request.title = QStringLiteral("保存文件");
+    request.title = UiText(IDS_FILE_DIALOG_SAVE_TITLE);
     request.default_suffix = default_suffix_;
     request.confirm_overwrite = true;
   }

@@ -4,13 +4,19 @@
 
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_constants.h"
 
 ImageProgressBar::ImageProgressBar(bool kind, QWidget* parent)
     : QWidget(parent), kind_(kind) {
   BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  background_ = *theme->GetBitmapNamed(kind ? 6070 : 6069);
-  fill_ = *theme->GetBitmapNamed(kind ? 6072 : 6071);
-  frame_ = *theme->GetBitmapNamed(kind ? 6074 : 6073);
+  const ThemeImage& background = kind ? kProgressGreenBackground : kProgressBlueBackground;
+  const ThemeImage& fill = kind ? kProgressGreenFill : kProgressBlueFill;
+  const ThemeImage& frame = kind ? kProgressGreenFrame : kProgressBlueFrame;
+  background_ = *theme->GetImage(background);
+  fill_ = *theme->GetImage(fill);
+  frame_ = *theme->GetImage(frame);
+  background_insets_ = background.insets;
+  frame_insets_ = frame.insets;
 }
 
 ImageProgressBar::~ImageProgressBar() {}
@@ -42,9 +48,7 @@ void ImageProgressBar::resizeEvent(QResizeEvent*) {
 void ImageProgressBar::paintEvent(QPaintEvent*) {
   if (background_.isNull() || fill_.isNull() || frame_.isNull()) return;
   QPainter canvas(this);
-  PaintNinePart(&canvas, background_, 0, 0, width(), height(), left_inset_,
-                right_inset_, 0, 0, true);
+  PaintNinePart(&canvas, background_, rect(), background_insets_, true);
   PaintNinePart(&canvas, fill_, 0, 1, fill_width_, height(), 0, 0, 0, 0, true);
-  PaintNinePart(&canvas, frame_, 0, 0, width(), height(), left_inset_,
-                right_inset_, 0, 0, true);
+  PaintNinePart(&canvas, frame_, rect(), frame_insets_, true);
 }

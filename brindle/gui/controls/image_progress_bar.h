@@ -2,6 +2,7 @@
 #define BRINDLE_GUI_CONTROLS_IMAGE_PROGRESS_BAR_H_
 
 #include <QImage>
+#include <QMargins>
 #include <QWidget>
 
 #include "base/basictypes.h"
@@ -11,8 +12,8 @@ class ImageProgressBar : public QWidget {
   Q_OBJECT
 
  public:
-  // `kind` false: images 6069 (background), 6071 (fill), 6073 (frame);
-  // true: 6070, 6072, 6074.
+  // `kind` false: the blue bar (kProgressBlueBackground, kProgressBlueFill,
+  // kProgressBlueFrame); true: the green one.
   explicit ImageProgressBar(bool kind, QWidget* parent = nullptr);
   ~ImageProgressBar() override;
 
@@ -35,8 +36,8 @@ class ImageProgressBar : public QWidget {
   QImage background_;
   QImage fill_;
   QImage frame_;
-  int left_inset_ = 10;
-  int right_inset_ = 10;
+  QMargins background_insets_;
+  QMargins frame_insets_;
   int percent_ = 0;
   int fill_width_ = 0;
 

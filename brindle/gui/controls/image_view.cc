@@ -4,6 +4,7 @@
 
 #include "base/logging.h"
 #include "brindle/gui/paint_utils.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
 
 namespace {
 
@@ -25,6 +26,12 @@ void ImageView::SetImage(const QImage& image) {
   image_ = image;
   updateGeometry();
   update();
+}
+
+void ImageView::SetImage(const ThemeImage& image) {
+  SetImage(*BrindleThemeProvider::GetInstance()->GetImage(image));
+  SetNinePartInsets(image.insets.left(), image.insets.right(), image.insets.top(),
+                    image.insets.bottom());
 }
 
 void ImageView::SetImageSize(const QSize& size) {

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "base/basictypes.h"
+#include "brindle/gui/themes/theme_image.h"
 
 // Shows one image: placed by its alignments inside the view's margins,
 // unscaled at its own size or scaled into a fixed image size, or drawn
@@ -22,6 +23,9 @@ class ImageView : public QWidget {
   ~ImageView() override;
 
   void SetImage(const QImage& image);
+  // A theme image with its insets as the nine-part insets (none: drawn as
+  // a plain image).
+  void SetImage(const ThemeImage& image);
   const QImage& image() const { return image_; }
 
   // A fixed size for the image (scaled into it when it differs).

@@ -8,6 +8,7 @@
 
 #include "base/logging.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ struct LinkColors {
 const LinkColors& DefaultColors() {
   static const LinkColors colors = [] {
     QPalette palette = QGuiApplication::palette();
-    return LinkColors{0xffc80000, palette.color(QPalette::WindowText).rgba(),
+    return LinkColors{kLinkPressedColor, palette.color(QPalette::WindowText).rgba(),
                       palette.color(QPalette::Link).rgba()};
   }();
   return colors;

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPalette>
 
+#include "brindle/gui/themes/theme_colors.h"
+
 namespace {
 
 const int kGap = 4;
@@ -33,7 +35,7 @@ QLabel* WrappingRowView::AddLabel(const QString& text) {
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(0xff969696));
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(kMessageRowLabelColor));
   label->setPalette(palette);
   label->resize(label->sizeHint());
   label->show();

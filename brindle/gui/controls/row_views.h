@@ -19,7 +19,7 @@ class WrappingRowView : public QWidget {
   explicit WrappingRowView(QWidget* parent = nullptr);
   ~WrappingRowView() override;
 
-  // Adds a grey (0xff969696) plain-text label at its preferred size.
+  // Adds a grey (kMessageRowLabelColor) plain-text label at its preferred size.
   QLabel* AddLabel(const QString& text);
   // Adds a child at its current size.
   void AddView(QWidget* view);

@@ -74,7 +74,7 @@ ListCtrl::ListCtrl(QWidget* parent)
 
 ListCtrl::~ListCtrl() {
   std::vector<ListItem*> items;
-  items.swap(m_childItems);
+  items.swap(child_items_);
   shown_items_.clear();
   hot_item_ = nullptr;
   for (ListItem* item : items) delete item;
@@ -92,11 +92,11 @@ void ListCtrl::AdoptItem(ListItem* item) {
 int ListCtrl::InsertEntry(ListItem* item, int before, bool separator) {
   const int count = GetItemCount();
   if (before >= count) {
-    if (m_childItems.empty()) m_childItems.reserve(kInitialCapacity);
-    m_childItems.push_back(item);
+    if (child_items_.empty()) child_items_.reserve(kInitialCapacity);
+    child_items_.push_back(item);
     before = count;
   } else {
-    m_childItems.insert(m_childItems.begin() + before, item);
+    child_items_.insert(child_items_.begin() + before, item);
     // The entries from `before` on moved one place down.
     selection_.OnEntryInserted(before);
   }
@@ -114,7 +114,7 @@ int ListCtrl::AddItem(ListItem* item) {
 
 int ListCtrl::InsertItem(ListItem* item, int before) {
   CHECK(item);
-  CHECK(before <= (int)m_childItems.size());
+  CHECK(before <= (int)child_items_.size());
   CHECK(before >= 0);
   if (!item || before < 0) return -1;
   return InsertEntry(item, before, false);
@@ -130,19 +130,19 @@ int ListCtrl::AddSeparator(ListItem* separator) {
 int ListCtrl::InsertSeparator(ListItem* separator, int before) {
   const bool separate = separator != nullptr;
   CHECK(separate);
-  CHECK(before <= (int)m_childItems.size());
+  CHECK(before <= (int)child_items_.size());
   CHECK(before >= 0);
   if (!separate || before < 0) return -1;
   return InsertEntry(separator, before, true);
 }
 
 bool ListCtrl::DeleteEntry(int index) {
-  CHECK(index < (int)m_childItems.size());
+  CHECK(index < (int)child_items_.size());
   CHECK(index >= 0);
   if (index < 0 || index >= GetItemCount()) return false;
-  ListItem* item = m_childItems[index];
+  ListItem* item = child_items_[index];
   layout_->ViewRemoved(this, item);
-  m_childItems.erase(m_childItems.begin() + index);
+  child_items_.erase(child_items_.begin() + index);
   selection_.OnEntryRemoved(index);
   auto shown = std::find(shown_items_.begin(), shown_items_.end(), item);
   if (shown != shown_items_.end()) shown_items_.erase(shown);
@@ -161,7 +161,7 @@ bool ListCtrl::DeleteSeparator(int index) { return DeleteEntry(index); }
 
 void ListCtrl::DeleteAllItems() {
   std::vector<ListItem*> items;
-  items.swap(m_childItems);
+  items.swap(child_items_);
   shown_items_.clear();
   selection_.Reset();
   hot_item_ = nullptr;
@@ -175,13 +175,13 @@ void ListCtrl::DeleteAllItems() {
 
 ListItem* ListCtrl::GetItemAt(int index) const {
   if (index < 0 || index >= GetItemCount()) return nullptr;
-  return m_childItems[index];
+  return child_items_[index];
 }
 
 int ListCtrl::GetHotItemIndex() const {
   if (!hot_item_) return -1;
-  auto it = std::find(m_childItems.begin(), m_childItems.end(), hot_item_);
-  return it == m_childItems.end() ? -1 : static_cast<int>(it - m_childItems.begin());
+  auto it = std::find(child_items_.begin(), child_items_.end(), hot_item_);
+  return it == child_items_.end() ? -1 : static_cast<int>(it - child_items_.begin());
 }
 
 int ListCtrl::ItemIndexAt(const QPoint& point) {
@@ -191,7 +191,7 @@ int ListCtrl::ItemIndexAt(const QPoint& point) {
     return geometry.EntryAt(point);
   // No layout could run (no room yet): ask the entries themselves.
   for (int i = 0; i < GetItemCount(); ++i) {
-    if (m_childItems[i]->geometry().contains(point)) return i;
+    if (child_items_[i]->geometry().contains(point)) return i;
   }
   return -1;
 }
@@ -320,7 +320,7 @@ void ListCtrl::UpdateShownItemsPass() {
     geometry.EntriesInBand(visible.top() - margin, visible.bottom() + 1 + margin, &first, &last);
   }
   ++shown_generation_;
-  for (int i = first; i < last; ++i) m_childItems[i]->shown_generation_ = shown_generation_;
+  for (int i = first; i < last; ++i) child_items_[i]->shown_generation_ = shown_generation_;
   for (ListItem* item : shown_items_) {
     if (item->shown_generation_ != shown_generation_) {
       item->shown_by_list_ = false;
@@ -330,7 +330,7 @@ void ListCtrl::UpdateShownItemsPass() {
   shown_items_.clear();
   shown_first_ = first;
   for (int i = first; i < last; ++i) {
-    ListItem* item = m_childItems[i];
+    ListItem* item = child_items_[i];
     if (!item->shown_by_list_) {
       item->shown_by_list_ = true;
       // Items do not overlap, so their stacking order is free: the shown
@@ -477,7 +477,7 @@ void ListCtrl::showEvent(QShowEvent* event) { UpdateShownItems(); }
 // --- ListSelectionDelegate -------------------------------------------------------
 
 void ListCtrl::SetEntrySelected(int index, bool selected) {
-  m_childItems[index]->SetSelected(selected);
+  child_items_[index]->SetSelected(selected);
 }
 
 void ListCtrl::NotifySelectionChanged() {

@@ -84,8 +84,8 @@ class ListCtrl : public ScrollContentsView,
 
   // The entry at `index`, or null.
   ListItem* GetItemAt(int index) const;
-  int GetItemCount() const { return static_cast<int>(m_childItems.size()); }
-  const std::vector<ListItem*>& items() const { return m_childItems; }
+  int GetItemCount() const { return static_cast<int>(child_items_.size()); }
+  const std::vector<ListItem*>& items() const { return child_items_; }
   // The hot item's index, -1 when none.
   int GetHotItemIndex() const;
   ListItem* hot_item() const { return hot_item_; }
@@ -128,7 +128,7 @@ class ListCtrl : public ScrollContentsView,
 
   // ListLayoutChildren.
   int GetLayoutChildCount() const override { return GetItemCount(); }
-  QWidget* GetLayoutChildAt(int index) const override { return m_childItems[index]; }
+  QWidget* GetLayoutChildAt(int index) const override { return child_items_[index]; }
 
  protected:
   // Runs the drag; the toolkit's drag with the move action here.
@@ -182,7 +182,7 @@ class ListCtrl : public ScrollContentsView,
   std::unique_ptr<ListLayout> layout_;
   ListCtrlListener* listener_ = nullptr;
   QPoint press_point_;
-  std::vector<ListItem*> m_childItems;
+  std::vector<ListItem*> child_items_;
   ListItem* hot_item_ = nullptr;
   ListSelection selection_;
 

@@ -70,6 +70,11 @@ const QImage* BrindleThemeProvider::GetBitmapNamed(int id) {
   return &images_.emplace(id, std::move(image)).first->second;
 }
 
+const QImage* BrindleThemeProvider::GetImage(const ThemeImage& image) {
+  if (image.is_none()) return &images_[0];
+  return GetBitmapNamed(image.id);
+}
+
 // static
 bool BrindleThemeProvider::HasImage(int id) {
   EnsureResources();

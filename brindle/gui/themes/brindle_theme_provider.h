@@ -14,9 +14,11 @@
 #include <QStringList>
 
 #include "base/basictypes.h"
+#include "brindle/gui/themes/theme_image.h"
 
 // The program's images by integer resource id and its UI fonts. One
-// process-wide instance, UI thread only.
+// process-wide instance, UI thread only. Code names images by their
+// constants (brindle/gui/themes/theme_constants.h) and asks GetImage.
 //
 // Images live in the Qt resource ":/theme/<id>.png". Each is decoded once and
 // kept for the life of the provider; a missing id is logged once and answers
@@ -40,6 +42,9 @@ class BrindleThemeProvider {
 
   // The image for `id`; an empty image when there is none.
   const QImage* GetBitmapNamed(int id);
+  // The same for a theme constant; kNoThemeImage answers an empty image
+  // without logging.
+  const QImage* GetImage(const ThemeImage& image);
   // Whether the resources hold an image for `id` (without logging).
   static bool HasImage(int id);
 

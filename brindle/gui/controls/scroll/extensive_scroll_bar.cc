@@ -15,6 +15,8 @@
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/repeat_timer.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
 
 namespace {
 
@@ -26,18 +28,6 @@ const int kRepeatIntervalMs = 50;
 const int kArrowFrames = 4;
 const int kThumbFrames = 4;
 
-// The vertical bar's default look.
-const int kDefaultTrackImage = 6244;
-const int kDefaultPrevArrowImage = 6245;
-const int kDefaultNextArrowImage = 6246;
-const int kDefaultThumbImage = 6247;
-const int kDefaultThumbInset = 4;
-const int kDefaultTrackInset = 8;
-
-// The range slider's horizontal look.
-const int kRangeTrackImage = 6233;
-const int kRangeThumbImage = 6234;
-
 // A drag this far beyond the thumb's sides snaps back.
 const int kDragSnapBackDistance = 100;
 
@@ -45,12 +35,20 @@ bool IsLeftButtonAlone(const QMouseEvent* event) {
   return event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton;
 }
 
+// A theme image's insets at the start and the end along the bar.
+int StartInset(const ThemeImage& image, bool horizontal) {
+  return horizontal ? image.insets.left() : image.insets.top();
+}
+int EndInset(const ThemeImage& image, bool horizontal) {
+  return horizontal ? image.insets.right() : image.insets.bottom();
+}
+
 }  // namespace
 
 // --- ScrollArrowButton -------------------------------------------------------
 
 ScrollArrowButton::ScrollArrowButton(ButtonListener* listener, QWidget* parent)
-    : BitmapButton(listener, -1, parent) {
+    : BitmapButton(listener, kButtonDefault, parent) {
   setFocusPolicy(Qt::NoFocus);
   repeater_ = std::make_unique<RepeatTimer>(
       kRepeatIntervalMs, [this](bool) { RepeatClick(); }, kRepeatFirstDelayMs);
@@ -222,16 +220,7 @@ ExtensiveScrollBar::ExtensiveScrollBar(bool is_horizontal, QWidget* parent)
   track_repeater_ = std::make_unique<RepeatTimer>(
       kRepeatIntervalMs, [this](bool) { TrackRepeat(); }, kRepeatFirstDelayMs);
   setFocusPolicy(Qt::StrongFocus);
-  if (!is_horizontal) {
-    BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-    SetPartImage(PREV_BUTTON, theme->GetBitmapNamed(kDefaultPrevArrowImage));
-    SetPartImage(NEXT_BUTTON, theme->GetBitmapNamed(kDefaultNextArrowImage));
-    SetThumbImage(*theme->GetBitmapNamed(kDefaultThumbImage), kDefaultThumbInset,
-                  kDefaultThumbInset);
-    SetTrackImage(*theme->GetBitmapNamed(kDefaultTrackImage));
-    track_start_inset_ = kDefaultTrackInset;
-    track_end_inset_ = kDefaultTrackInset;
-  }
+  if (!is_horizontal) SetSkin(kDefaultScrollSkin);
 }
 
 ExtensiveScrollBar::~ExtensiveScrollBar() {
@@ -272,6 +261,24 @@ void ExtensiveScrollBar::SetThumbImage(const QImage& image, int start_inset,
   updateGeometry();
   Layout();
   thumb_->update();
+}
+
+void ExtensiveScrollBar::SetTrackImage(const ThemeImage& image) {
+  track_start_inset_ = StartInset(image, is_horizontal_);
+  track_end_inset_ = EndInset(image, is_horizontal_);
+  SetTrackImage(*BrindleThemeProvider::GetInstance()->GetImage(image));
+}
+
+void ExtensiveScrollBar::SetThumbImage(const ThemeImage& image) {
+  SetThumbImage(*BrindleThemeProvider::GetInstance()->GetImage(image),
+                StartInset(image, is_horizontal_), EndInset(image, is_horizontal_));
+}
+
+void ExtensiveScrollBar::SetSkin(const ScrollSkin& skin) {
+  prev_button_->SetImage(skin.prev_arrow);
+  next_button_->SetImage(skin.next_arrow);
+  SetThumbImage(skin.thumb);
+  SetTrackImage(skin.track);
 }
 
 void ExtensiveScrollBar::SetFixedThumbSize(bool fixed) {
@@ -452,19 +459,19 @@ void ExtensiveScrollBar::ButtonPressed(QAbstractButton* sender) {
 QString ExtensiveScrollBar::GetLabel(int command) const {
   switch (command) {
     case COMMAND_SCROLL_HERE:
-      return QString::fromUtf8("滚动至此");
+      return UiText(IDS_SCROLL_HERE);
     case COMMAND_SCROLL_START:
-      return QString::fromUtf8(is_horizontal_ ? "左边缘" : "顶部");
+      return UiText(is_horizontal_ ? IDS_SCROLL_LEFT_EDGE : IDS_SCROLL_TOP);
     case COMMAND_SCROLL_END:
-      return QString::fromUtf8(is_horizontal_ ? "右边缘" : "底部");
+      return UiText(is_horizontal_ ? IDS_SCROLL_RIGHT_EDGE : IDS_SCROLL_BOTTOM);
     case COMMAND_PAGE_UP:
-      return QString::fromUtf8("向上翻页");
+      return UiText(IDS_SCROLL_PAGE_UP);
     case COMMAND_PAGE_DOWN:
-      return QString::fromUtf8("向下翻页");
+      return UiText(IDS_SCROLL_PAGE_DOWN);
     case COMMAND_PREV_LINE:
-      return QString::fromUtf8(is_horizontal_ ? "向左滚动" : "向上滚动");
+      return UiText(is_horizontal_ ? IDS_SCROLL_LEFT : IDS_SCROLL_UP);
     case COMMAND_NEXT_LINE:
-      return QString::fromUtf8(is_horizontal_ ? "向右滚动" : "向下滚动");
+      return UiText(is_horizontal_ ? IDS_SCROLL_RIGHT : IDS_SCROLL_DOWN);
     default:
       CHECK(false) << "Invalid ExtensiveScrollBar Context Menu command!";
       return QString();
@@ -667,16 +674,8 @@ RangeScrollBar::RangeScrollBar(bool is_horizontal, RangeScrollBarListener* liste
   SetArrowButtonsShown(false);
   SetFixedThumbSize(true);
   SetController(&own_controller_);
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  if (is_horizontal) {
-    SetThumbImage(*theme->GetBitmapNamed(kRangeThumbImage), kDefaultThumbInset,
-                  kDefaultThumbInset);
-    SetTrackImage(*theme->GetBitmapNamed(kRangeTrackImage));
-  } else {
-    SetThumbImage(*theme->GetBitmapNamed(kDefaultThumbImage), kDefaultThumbInset,
-                  kDefaultThumbInset);
-    SetTrackImage(*theme->GetBitmapNamed(kDefaultTrackImage));
-  }
+  SetThumbImage(is_horizontal ? kRangeSliderThumb : kScrollThumb);
+  SetTrackImage(is_horizontal ? kRangeSliderTrack : kScrollTrack);
 }
 
 RangeScrollBar::~RangeScrollBar() {}

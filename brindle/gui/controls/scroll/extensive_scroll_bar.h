@@ -15,6 +15,7 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/controls/scroll/scroll_bar_controller.h"
+#include "brindle/gui/themes/theme_image.h"
 
 class OneShotTimer;
 class QAction;
@@ -155,8 +156,15 @@ class ExtensiveScrollBar : public QWidget, public ButtonListener {
   int GetMaxPosition() const { return max_position_; }
 
   void SetPartImage(int part, const QImage* image);
+  // Replaces the track image (its insets stay).
   void SetTrackImage(const QImage& image);
   void SetThumbImage(const QImage& image, int start_inset, int end_inset);
+  // A theme image with its insets at the two ends along the bar (top and
+  // bottom for a vertical bar, left and right for a horizontal one).
+  void SetTrackImage(const ThemeImage& image);
+  void SetThumbImage(const ThemeImage& image);
+  // The arrows, thumb and track of `skin`.
+  void SetSkin(const ScrollSkin& skin);
   void SetFixedThumbSize(bool fixed);
   // Shows or hides the arrow buttons (RangeScrollBar hides them).
   void SetArrowButtonsShown(bool shown);

@@ -9,14 +9,8 @@
 
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
-
-namespace {
-
-const QRgb kSelectedBackground = 0xffe0f9fe;
-const QRgb kHotBackground = 0xffeefcff;
-const QRgb kTextColor = 0xff242424;
-
-}  // namespace
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
 
 // --- SimpleListRow -----------------------------------------------------------------
 
@@ -56,9 +50,9 @@ void SimpleListRow::SetSelected(bool selected) {
 
 void SimpleListRow::Paint(QPainter* canvas, const QRect& rect) {
   if (selected_)
-    canvas->fillRect(rect, QColor::fromRgba(kSelectedBackground));
+    canvas->fillRect(rect, QColor::fromRgba(kListSelectedBackground));
   else if (hot_)
-    canvas->fillRect(rect, QColor::fromRgba(kHotBackground));
+    canvas->fillRect(rect, QColor::fromRgba(kListHotBackground));
 
   int x = rect.x() + 2;
   if (icon_id_ != 0) {
@@ -74,7 +68,7 @@ void SimpleListRow::Paint(QPainter* canvas, const QRect& rect) {
     const int width = std::min(std::max(rect.x() + rect.width() - x, 0), text_width_);
     if (width <= 0) return;
     canvas->setFont(model_->GetFont());
-    canvas->setPen(QColor::fromRgba(kTextColor));
+    canvas->setPen(QColor::fromRgba(kListTextColor));
     canvas->drawText(QRect(x, rect.y() + (row_height_ - text_height_) / 2, width, text_height_),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
   }
@@ -253,33 +247,15 @@ SimpleListScrollView::SimpleListScrollView(QWidget* parent)
     : ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false),
                           nullptr, parent),
       list_view_(nullptr) {
-  ApplyScrollBarImages();
+  vertical_scroll_bar()->SetSkin(kSlimScrollSkin);
   SetScrollBarsAllowed(false, true);
   list_view_ = new SimpleListView(this);
 }
 
 SimpleListScrollView::~SimpleListScrollView() {}
 
-void SimpleListScrollView::ApplyScrollBarImages() {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  ExtensiveScrollBar* bar = vertical_scroll_bar();
-  bar->SetPartImage(ExtensiveScrollBar::PREV_BUTTON, theme->GetBitmapNamed(prev_arrow_id_));
-  bar->SetPartImage(ExtensiveScrollBar::NEXT_BUTTON, theme->GetBitmapNamed(next_arrow_id_));
-  bar->SetThumbImage(*theme->GetBitmapNamed(thumb_id_), thumb_start_inset_, thumb_end_inset_);
-  bar->SetTrackImage(*theme->GetBitmapNamed(track_id_));
-}
-
-void SimpleListScrollView::SetScrollBarImages(int unused, int prev_arrow_id,
-                                              int next_arrow_id, int thumb_id,
-                                              int track_id, int thumb_start_inset,
-                                              int thumb_end_inset) {
-  prev_arrow_id_ = prev_arrow_id;
-  next_arrow_id_ = next_arrow_id;
-  thumb_id_ = thumb_id;
-  track_id_ = track_id;
-  thumb_start_inset_ = thumb_start_inset;
-  thumb_end_inset_ = thumb_end_inset;
-  ApplyScrollBarImages();
+void SimpleListScrollView::SetScrollBarImages(const ScrollSkin& skin) {
+  vertical_scroll_bar()->SetSkin(skin);
   Layout();
 }
 

@@ -14,6 +14,7 @@
 
 #include "base/basictypes.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
+#include "brindle/gui/themes/theme_image.h"
 
 class QPainter;
 class SimpleListModel;
@@ -151,10 +152,8 @@ class SimpleListScrollView : public ExtensiveScrollView {
   explicit SimpleListScrollView(QWidget* parent = nullptr);
   ~SimpleListScrollView() override;
 
-  // The first value is not used.
-  void SetScrollBarImages(int unused, int prev_arrow_id, int next_arrow_id,
-                          int thumb_id, int track_id, int thumb_start_inset,
-                          int thumb_end_inset);
+  // Gives `skin` to the vertical bar (kSlimScrollSkin until then).
+  void SetScrollBarImages(const ScrollSkin& skin);
   void SetUpdatesEnabled(bool enabled);
   void AddRow(const QString& text, int icon_id);
   void Clear();
@@ -163,15 +162,7 @@ class SimpleListScrollView : public ExtensiveScrollView {
   SimpleListModel* model() const { return list_view_->model(); }
 
  private:
-  void ApplyScrollBarImages();
-
   SimpleListView* list_view_;
-  int prev_arrow_id_ = 6249;
-  int next_arrow_id_ = 6250;
-  int thumb_id_ = 6251;
-  int track_id_ = 6248;
-  int thumb_start_inset_ = 4;
-  int thumb_end_inset_ = 4;
 
   DISALLOW_COPY_AND_ASSIGN(SimpleListScrollView);
 };

@@ -6,6 +6,7 @@
 
 #include "base/logging.h"
 #include "brindle/gui/paint_utils.h"
+#include "brindle/gui/themes/theme_colors.h"
 
 namespace {
 
@@ -15,9 +16,6 @@ const int kCheckFrames = 8;
 const int kCheckedFrame = 4;
 const int kLeftMargin = 4;
 const int kGap = 4;
-
-const QRgb kSelectedTextColor = 0xffffffff;
-const QRgb kTextColor = 0xff000000;
 
 QSize FrameSize(const QImage& image, int frames) {
   if (image.isNull()) return QSize(0, 0);
@@ -151,7 +149,8 @@ void SkinnedTreeViewItem::Paint(QPainter* canvas, int x, int y, int width) {
     text_width = std::max(text_width, 0);
     if (text_width > 0) {
       canvas->setFont(skins->GetFont());
-      canvas->setPen(QColor::fromRgba(IsSelected() ? kSelectedTextColor : kTextColor));
+      canvas->setPen(QColor::fromRgba(IsSelected() ? kSkinnedTreeSelectedTextColor
+                                                 : kSkinnedTreeTextColor));
       canvas->drawText(QRect(x + parts.text.x() + 2, y + parts.text.y() + 1, text_width,
                              std::max(parts.text.height() - 2, 0)),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);

@@ -11,17 +11,7 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/tree/tree_view_delegate.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
-
-namespace {
-
-// The tree's scroll-bar look.
-const int kPrevArrowImage = 6249;
-const int kNextArrowImage = 6250;
-const int kThumbImage = 6251;
-const int kTrackImage = 6248;
-const int kThumbInset = 4;
-
-}  // namespace
+#include "brindle/gui/themes/theme_constants.h"
 
 // --- TreeView --------------------------------------------------------------------
 
@@ -44,8 +34,8 @@ TreeView::~TreeView() {
 void TreeView::ApplyTheme() {
   BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
   factory_->SetFont(theme->GetDefaultFont());
-  factory_->SetExpanderImage(*theme->GetBitmapNamed(kExpanderImage));
-  factory_->SetCheckImage(*theme->GetBitmapNamed(kCheckImage));
+  factory_->SetExpanderImage(*theme->GetImage(kTreeExpander));
+  factory_->SetCheckImage(*theme->GetImage(kTreeCheckBox));
 }
 
 void TreeView::SetFactory(TreeViewFactory* factory) {
@@ -193,12 +183,7 @@ TreeScrollView::TreeScrollView(TreeViewDelegate* delegate, QWidget* parent)
       tree_view_(nullptr),
       delegate_(delegate) {
   SetScrollBarsAllowed(false, true);
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  ExtensiveScrollBar* bar = vertical_scroll_bar();
-  bar->SetPartImage(ExtensiveScrollBar::PREV_BUTTON, theme->GetBitmapNamed(kPrevArrowImage));
-  bar->SetPartImage(ExtensiveScrollBar::NEXT_BUTTON, theme->GetBitmapNamed(kNextArrowImage));
-  bar->SetThumbImage(*theme->GetBitmapNamed(kThumbImage), kThumbInset, kThumbInset);
-  bar->SetTrackImage(*theme->GetBitmapNamed(kTrackImage));
+  vertical_scroll_bar()->SetSkin(kSlimScrollSkin);
   tree_view_ = new TreeView(this);
   // The tree made here hears the delegate as well as any later factory.
   tree_view_->factory()->SetDelegate(delegate_);

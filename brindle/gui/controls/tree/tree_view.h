@@ -22,9 +22,6 @@ class TreeView : public ScrollContentsView, public TreeViewHost {
   Q_OBJECT
 
  public:
-  static constexpr int kExpanderImage = 6260;
-  static constexpr int kCheckImage = 6030;
-
   explicit TreeView(TreeScrollView* scroll_view);
   ~TreeView() override;
 

@@ -8,6 +8,7 @@
 #include "base/logging.h"
 #include "brindle/gui/controls/tree/tree_view_delegate.h"
 #include "brindle/gui/paint_utils.h"
+#include "brindle/gui/themes/theme_colors.h"
 
 namespace {
 
@@ -16,9 +17,6 @@ const int kExpanderFrames = 2;
 const int kCheckFrames = 8;
 const int kCheckedFrame = 4;
 const int kIconFrames = 2;
-
-const QRgb kSelectedTextBackground = 0xffe0f9fe;
-const QRgb kTextColor = 0xff242424;
 
 // The font's own metrics.
 class FontTextMeasurer : public TreeTextMeasurer {
@@ -246,10 +244,10 @@ void TreeViewItem::Paint(QPainter* canvas, int x, int y, int width) {
     if (IsSelected()) {
       canvas->fillRect(QRect(x + parts.text.x(), y + parts.text.y(), text_width,
                              parts.text.height()),
-                       QColor::fromRgba(kSelectedTextBackground));
+                       QColor::fromRgba(kListSelectedBackground));
     }
     canvas->setFont(factory_->GetFont());
-    canvas->setPen(QColor::fromRgba(kTextColor));
+    canvas->setPen(QColor::fromRgba(kListTextColor));
     canvas->drawText(QRect(x + parts.text.x() + 2, y + parts.text.y() + 1, text_width,
                            std::max(parts.text.height() - 2, 0)),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);

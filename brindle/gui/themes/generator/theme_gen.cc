@@ -2,7 +2,7 @@
 //
 //   brindle_theme_gen <theme_manifest.txt> <output folder>
 //
-// Writes <id>.png for every row of the manifest. Run it through the
+// Writes <id>.png for every image row of the manifest. Run it through the
 // `brindle_theme_images` build target after changing the manifest and commit
 // the PNGs: the program's build only compiles them in and needs no fonts.
 // Text is drawn with a CJK face (Noto Sans CJK SC), so the generator needs
@@ -1027,25 +1027,28 @@ bool ReadManifest(const QString& path, std::vector<Row>* rows) {
     QString trimmed = line.trimmed();
     if (trimmed.isEmpty() || trimmed.startsWith('#')) continue;
     QStringList f = trimmed.split(QRegularExpression("\\s+"));
-    if (f.size() < 9) {
-      std::fprintf(stderr, "%s:%d: expected 9 columns\n", qPrintable(path), line_number);
+    // Skin rows only name sets of images; there is nothing to draw.
+    if (f[0] == QLatin1String("skin")) continue;
+    if (f.size() < 10) {
+      std::fprintf(stderr, "%s:%d: expected 10 columns\n", qPrintable(path), line_number);
       return false;
     }
     Row row;
     bool ok_id, ok_frames, ok_w, ok_h;
     row.id = f[0].toInt(&ok_id);
-    row.kind = f[1];
-    row.frames = f[2].toInt(&ok_frames);
-    row.width = f[3].toInt(&ok_w);
-    row.height = f[4].toInt(&ok_h);
-    if (!ok_id || !ok_frames || !ok_w || !ok_h || !ParseInsets(f[5], &row) ||
+    // f[1] is the constant's name, which only the build uses.
+    row.kind = f[2];
+    row.frames = f[3].toInt(&ok_frames);
+    row.width = f[4].toInt(&ok_w);
+    row.height = f[5].toInt(&ok_h);
+    if (!ok_id || !ok_frames || !ok_w || !ok_h || !ParseInsets(f[6], &row) ||
         row.frames < 1 || row.width < 1 || row.height < 1) {
       std::fprintf(stderr, "%s:%d: bad row\n", qPrintable(path), line_number);
       return false;
     }
-    row.palette = f[6];
-    if (f[7] != "-") row.glyphs = f[7].split('/');
-    QString text = f.mid(8).join(' ');
+    row.palette = f[7];
+    if (f[8] != "-") row.glyphs = f[8].split('/');
+    QString text = f.mid(9).join(' ');
     row.text = text == "-" ? QString() : text;
     rows->push_back(row);
   }

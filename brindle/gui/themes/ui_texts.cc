@@ -1,0 +1,39 @@
+#include "brindle/gui/themes/ui_texts.h"
+
+// The table of UI texts: one case per name of ui_texts.h, in its order. See
+// there for how to add one.
+QString UiText(UiTextId id) {
+  switch (id) {
+    case IDS_FILE_DIALOG_OPEN_TITLE:
+      return QStringLiteral("打开文件");
+    case IDS_FILE_DIALOG_SAVE_TITLE:
+      return QStringLiteral("保存文件");
+
+    case IDS_SCROLL_HERE:
+      return QStringLiteral("滚动至此");
+    case IDS_SCROLL_TOP:
+      return QStringLiteral("顶部");
+    case IDS_SCROLL_BOTTOM:
+      return QStringLiteral("底部");
+    case IDS_SCROLL_LEFT_EDGE:
+      return QStringLiteral("左边缘");
+    case IDS_SCROLL_RIGHT_EDGE:
+      return QStringLiteral("右边缘");
+    case IDS_SCROLL_PAGE_UP:
+      return QStringLiteral("向上翻页");
+    case IDS_SCROLL_PAGE_DOWN:
+      return QStringLiteral("向下翻页");
+    case IDS_SCROLL_UP:
+      return QStringLiteral("向上滚动");
+    case IDS_SCROLL_DOWN:
+      return QStringLiteral("向下滚动");
+    case IDS_SCROLL_LEFT:
+      return QStringLiteral("向左滚动");
+    case IDS_SCROLL_RIGHT:
+      return QStringLiteral("向右滚动");
+
+    case UI_TEXT_COUNT:
+      break;
+  }
+  return QString();
+}

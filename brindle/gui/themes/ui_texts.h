@@ -1,0 +1,40 @@
+#ifndef BRINDLE_GUI_THEMES_UI_TEXTS_H_
+#define BRINDLE_GUI_THEMES_UI_TEXTS_H_
+
+#include <QString>
+
+// Every text the controls and pages show, by name. The texts themselves (in
+// Simplified Chinese, exactly as the program shows them) are in ui_texts.cc;
+// code names them, UiText(IDS_SCROLL_HERE), and writes no Chinese literal of
+// its own.
+//
+// Adding a text: an IDS_ name below, in the group of its control or page,
+// and its `case` in UiText (ui_texts.cc). The compiler warns about a name
+// without a case (-Wswitch) and the page-kit tests fail on it.
+enum UiTextId {
+  // File dialogs: the window titles.
+  IDS_FILE_DIALOG_OPEN_TITLE,
+  IDS_FILE_DIALOG_SAVE_TITLE,
+
+  // The scroll bar's context menu; the edges and the line steps differ for a
+  // horizontal bar.
+  IDS_SCROLL_HERE,
+  IDS_SCROLL_TOP,
+  IDS_SCROLL_BOTTOM,
+  IDS_SCROLL_LEFT_EDGE,
+  IDS_SCROLL_RIGHT_EDGE,
+  IDS_SCROLL_PAGE_UP,
+  IDS_SCROLL_PAGE_DOWN,
+  IDS_SCROLL_UP,
+  IDS_SCROLL_DOWN,
+  IDS_SCROLL_LEFT,
+  IDS_SCROLL_RIGHT,
+
+  // Not a text: the number of names above.
+  UI_TEXT_COUNT
+};
+
+// The text named `id`; an empty string for a value outside the table.
+QString UiText(UiTextId id);
+
+#endif  // BRINDLE_GUI_THEMES_UI_TEXTS_H_
