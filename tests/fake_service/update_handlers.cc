@@ -45,6 +45,14 @@ void UpdateServer::RemovePackage() {
   package_.clear();
 }
 
+void UpdateServer::Reset() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  offered_ = false;
+  has_package_ = false;
+  package_.clear();
+  custom_reply_ = false;
+}
+
 std::string UpdateServer::PackageUrl() const { return service_->http_root() + kPackagePath; }
 
 int UpdateServer::package_requests() const {

@@ -33,6 +33,8 @@ class UpdateServer {
   void SetCheckReply(int status, const std::string& body);
   // The package address answers 404.
   void RemovePackage();
+  // Back to the start: no update, no package.
+  void Reset();
 
   // The address the check hands out.
   std::string PackageUrl() const;
