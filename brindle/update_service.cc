@@ -97,6 +97,13 @@ UpdateService::~UpdateService() {
   }
 }
 
+void UpdateService::CheckNewVersionAfter(int64 delay_ms) {
+  scoped_refptr<UpdateService> self(this);
+  BrindleThread::PostDelayedTask(BrindleThread::UI, FROM_HERE,
+                                 base::OnceClosure([self]() { self->CheckNewVersion(); }),
+                                 delay_ms);
+}
+
 void UpdateService::CheckNewVersion() {
   m_state = STATE_CHECK;
   m_replyLoop = CallerLoop::Current();

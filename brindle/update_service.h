@@ -5,7 +5,7 @@
 //
 //   scoped_refptr<brindle_update::UpdateService> service =
 //       new brindle_update::UpdateService(brindle::kVersion, delegate);
-//   service->CheckNewVersion();
+//   service->CheckNewVersionAfter(UpdateService::kCheckDelayMs);  // or CheckNewVersion()
 //   // delegate->OnCheckNewVersion(true)    -> service->DownloadNewVersion();
 //   // delegate->OnDownloadNewVersion(true) -> service->InstallNewVersion();
 //   // delegate->OnInstallNewVersion(true)  -> tell the user
@@ -65,6 +65,12 @@ class UpdateService : public base::RefCountedThreadSafe<UpdateService> {
   // program's folder: "Installer/setup" and "diff.7z".
   UpdateService(const std::string& version, UpdateServiceDelegate* delegate);
 
+  // How long after start-up the program checks for an update.
+  static constexpr int64 kCheckDelayMs = 15000;
+
+  // UI thread: CheckNewVersion after |delay_ms| (kCheckDelayMs in the
+  // program), on thread 0; the pending check holds the service.
+  void CheckNewVersionAfter(int64 delay_ms);
   // UI thread. Each starts its step on the Worker thread.
   void CheckNewVersion();
   void DownloadNewVersion();

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
                   QMessageBox::Yes | QMessageBox::No);
   ask.setTextFormat(Qt::PlainText);
   if (ask.exec() != QMessageBox::Yes) return 0;
-  ShowRecord(QString::fromStdString(parsed.record_path), QString::fromUtf8(record.data(),
-                                                                            static_cast<int>(record.size())));
+  ShowRecord(QString::fromStdString(parsed.record_path),
+             QString::fromUtf8(record.data(), static_cast<int>(record.size())));
   return 0;
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/fake_service/handler_util.h"
+
 namespace fake {
 
 namespace {
@@ -87,16 +89,6 @@ Protobuf::Collection Album(const std::string& id, const std::string& name, int64
   return album;
 }
 
-std::string HexOf(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex.push_back(kDigits[c >> 4]);
-    hex.push_back(kDigits[c & 15]);
-  }
-  return hex;
-}
-
 const char* const kPages[][2] = {
     {"register_url", "register"},
     {"findback_url", "findback"},
@@ -158,9 +150,10 @@ void DemoWorld::Seed() {
   int64_t modified = 1700000000000LL;
   const std::string trip = AlbumId("trip");
   const std::string large = AlbumId("large");
-  world_.PutAlbum(kDemoUser, Album(trip, "Trip", kDemoUser, Protobuf::NONE, "own/" + HexOf(trip)));
   world_.PutAlbum(kDemoUser,
-                  Album(large, "10000张", kDemoUser, Protobuf::NONE, "own/" + HexOf(large)));
+                  Album(trip, "Trip", kDemoUser, Protobuf::NONE, "own/" + BytesToHex(trip)));
+  world_.PutAlbum(kDemoUser,
+                  Album(large, "10000张", kDemoUser, Protobuf::NONE, "own/" + BytesToHex(large)));
   for (int n = 1; n <= kTripPhotos; ++n) {
     std::string id = PhotoId(kTripTag, static_cast<uint64_t>(n));
     world_.PutPhoto(kDemoUser, PhotoRecord(id, trip, n, ++modified), {trip});
@@ -177,7 +170,7 @@ void DemoWorld::Seed() {
 
   // 小林's album, shared with the demo user, with a cover photo.
   const std::string shared = AlbumId("friend");
-  const std::string shared_path = "share/" + HexOf(shared);
+  const std::string shared_path = "share/" + BytesToHex(shared);
   Protobuf::Collection friend_album =
       Album(shared, "小林的照片", kFriendUser, Protobuf::NONE, shared_path);
   const std::string cover = PhotoId(kFriendTag, 3);

@@ -44,16 +44,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::string BytesToHex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex.push_back(kDigits[c >> 4]);
-    hex.push_back(kDigits[c & 15]);
-  }
-  return hex;
-}
-
 // The 16-byte id after "<prefix>/" in the request's path.
 bool IdAfter(const FakeRequest& request, const std::string& prefix, std::string* id) {
   if (request.path.compare(0, prefix.size() + 1, prefix + "/") != 0) return false;
@@ -233,7 +223,8 @@ size_t LibraryService::contact_count() const {
 
 bool LibraryService::HasContact(int64_t owner, int64_t contact) const {
   bool found = false;
-  world_->With(owner, [&](FakeUserWorld* world) { found = FindContact(world, contact) != nullptr; });
+  world_->With(owner,
+               [&](FakeUserWorld* world) { found = FindContact(world, contact) != nullptr; });
   return found;
 }
 

@@ -79,7 +79,7 @@ class UpdateServiceTest : public data_layer_test::TempExeDirTest {
         new brindle_update::UpdateService("0.7.9.0", &delegate);
     delegate.set_service(service.get());
     service->set_max_package_size(max_size);
-    service->CheckNewVersion();
+    service->CheckNewVersionAfter(0);
     // Ended: a failed step, the notice, or an installer that has finished.
     RunUntil([&] {
       const std::vector<std::string>& e = delegate.events;
