@@ -123,6 +123,7 @@ void DataManagerContext::LoadProviderConfigFrom(const FilePath& path) {
   m_jpegQuality = kDefaultJpegQuality;
   m_transferIV.clear();
   m_caBundle.clear();
+  m_updatePublicKey.clear();
 
   std::string text;
   if (!file_util::ReadFileToString(path, &text)) return;
@@ -149,6 +150,7 @@ void DataManagerContext::LoadProviderConfigFrom(const FilePath& path) {
     if (bundle.value()[0] != '/') bundle = path.DirName().Append(ca_bundle);
     m_caBundle = bundle.value();
   }
+  base::JSONGetString(root, "update_public_key", &m_updatePublicKey);
 }
 
 // static

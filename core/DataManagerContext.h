@@ -49,6 +49,10 @@ class DataManagerContext {
   // ("ca_bundle"; empty means the system's).
   const std::string& transfer_iv() const { return m_transferIV; }
   const std::string& ca_bundle() const { return m_caBundle; }
+  // The publisher's Ed25519 key that update packages are checked against
+  // ("update_public_key", Base64; empty when the file has none, and then no
+  // update is downloaded).
+  const std::string& update_public_key() const { return m_updatePublicKey; }
 
   // The default service root without scheme.
   static std::string DefaultServerPath();
@@ -74,6 +78,7 @@ class DataManagerContext {
   int32 m_jpegQuality;
   std::string m_transferIV;
   std::string m_caBundle;
+  std::string m_updatePublicKey;
 
   DISALLOW_COPY_AND_ASSIGN(DataManagerContext);
 };

@@ -13,7 +13,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libpng-dev libraw-dev
   nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libsecret-1-dev
+  libsecret-1-dev libarchive-dev
   libimage-exiftool-perl libvips-tools
   xvfb xauth fonts-noto-cjk
 )

@@ -93,11 +93,10 @@ class LibraryDayTest : public E2ETest {
  protected:
   void SetUp() override {
     E2ETest::SetUp();
-    // The sync's read handlers first; the library's write handlers (which
-    // share some paths) last, so that they answer the writes.
+    // One world behind the three handler sets.
     sync_service_ = std::make_unique<fake::SyncService>(&service_, &world_);
-    upload_ = std::make_unique<fake::UploadService>(&service_);
-    library_ = std::make_unique<fake::LibraryService>(&service_);
+    upload_ = std::make_unique<fake::UploadService>(&service_, &world_);
+    library_ = std::make_unique<fake::LibraryService>(&service_, &world_);
     AddUser("alice@x.cn", "pass一二", kAlice, "爱丽丝");
     AddUser("13800000000", "bobpass", kBob, "bob");
     BuildWorld();
@@ -133,12 +132,11 @@ class LibraryDayTest : public E2ETest {
     int64 modified = 10;
     for (const auto& album : albums) {
       world_.PutAlbum(kAlice, MakeAlbum(album.album, album.name, album.type, album.path));
-      library_->AddAlbum(IdBytes(album.album), album.name, album.path);
       for (int64 n : album.photos) {
         ServicePhoto photo = MakeServicePhoto(n, modified++);
         photo.record.set_collectionid(IdBytes(album.album));
         world_.PutPhoto(kAlice, photo.record, {IdBytes(album.album)});
-        library_->AddPhoto(IdBytes(album.album), photo.images);
+        world_.PutContent(photo.images);
         photos_[n] = photo;
       }
     }

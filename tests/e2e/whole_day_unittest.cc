@@ -8,6 +8,7 @@
 // compare bytes; log out and let a second user in, whose cache is separate.
 
 #include <atomic>
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -176,27 +177,23 @@ class WholeDayTest : public LibraryDayTest,
     return count;
   }
 
-  // The service's halves disagree about what it holds (see the notes to
-  // their owners): what the upload handlers received is handed to the
-  // library and sync handlers, as one service would hold it.
-  void ShareUploadedPhotos(const UniqueID& album, const std::map<std::string, UniqueID>& ids) {
-    int64 modified = 1000;
+  // The service is one world: what was uploaded is in the album, with its
+  // record and contents, for the library and the synchronisation alike.
+  void ExpectUploadedPhotosInTheWorld(const UniqueID& album,
+                                      const std::map<std::string, UniqueID>& ids) {
+    fake::FakeUserWorld world = world_.Snapshot(kAlice);
+    fake::FakeCollection* held = world.FindAlbum(album.ToBytes());
+    ASSERT_TRUE(held);
     for (const auto& entry : ids) {
-      fake::FakeUpload held;
-      ASSERT_TRUE(upload_->Upload(entry.second.ToBytes(), &held));
-      fake::FakePhoto photo;
-      photo.id = entry.second.ToBytes();
-      photo.name = entry.first;
-      ASSERT_TRUE(upload_->Thumbnail(photo.id, &photo.thumbnail));
-      ASSERT_TRUE(upload_->Display(photo.id, &photo.display));
-      ASSERT_TRUE(upload_->Original(photo.id, &photo.original));
-      photo.key = held.key;
-      photo.size = static_cast<int64_t>(photo.original.size());
-      library_->AddPhoto(album.ToBytes(), photo);
-      Protobuf::Photo record;
-      ASSERT_TRUE(record.ParsePartialFromString(held.metadata));
-      record.set_lastmodify(modified++);
-      world_.PutPhoto(kAlice, record, {album.ToBytes()});
+      const std::string id = entry.second.ToBytes();
+      EXPECT_EQ(1u, world.photos.count(id)) << entry.first;
+      EXPECT_NE(held->photo_ids.end(),
+                std::find(held->photo_ids.begin(), held->photo_ids.end(), id));
+      fake::FakePhoto content;
+      ASSERT_TRUE(world_.Content(id, &content));
+      std::string original;
+      ASSERT_TRUE(upload_->Original(id, &original));
+      EXPECT_EQ(original, content.original);
     }
   }
 
@@ -214,7 +211,6 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   ASSERT_TRUE(RunUntil([&created]() { return created.deleted.load(); }));
   ASSERT_EQ(1u, created.runs.size());
   ASSERT_TRUE(std::get<0>(created.runs[0]));
-  world_.PutAlbum(kAlice, *std::get<1>(created.runs[0]));
 
   // Import 50 photos.
   std::vector<FilePath> files;
@@ -314,7 +310,7 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   faults_->Clear();
   upload_->ClearFaults();
   EXPECT_GT(events_.progress_count(), 0u);
-  ShareUploadedPhotos(album, ids);
+  ExpectUploadedPhotosInTheWorld(album, ids);
 
   // Album edits: rename, a cover, a photo moved out, one deleted, shared
   // with bob.

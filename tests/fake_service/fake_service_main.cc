@@ -3,18 +3,28 @@
 //
 //   fake_service [--port N] [--root /brindle/]
 //                [--account login_id:password:user_id[:nick_name]]...
+//                [--demo] [--update-package FILE]
+//
+// --demo serves the demo world (tests/fake_service/demo_world.h) and prints
+// its login and the page addresses for data/config.json; --update-package
+// offers FILE (made by update_signer) to the update check.
 
 #include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include "tests/fake_service/fake_service.h"
 
 #if defined(BRINDLE_FAKE_HAVE_PROTO) && __has_include("tests/fake_service/account_handlers.h")
 #include "tests/fake_service/account_handlers.h"
+#include "tests/fake_service/demo_world.h"
+#include "tests/fake_service/update_handlers.h"
 #define FAKE_SERVICE_HAS_ACCOUNT_HANDLERS 1
 #endif
 
@@ -48,6 +58,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   fake::FakeService service;
+  bool demo = false;
+  std::string update_package;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool has_value = i + 1 < argc;
@@ -62,10 +74,15 @@ int main(int argc, char** argv) {
         return 2;
       }
       service.AddAccount(account);
+    } else if (arg == "--demo") {
+      demo = true;
+    } else if (arg == "--update-package" && has_value) {
+      update_package = argv[++i];
     } else {
       std::fprintf(stderr,
                    "usage: %s [--port N] [--root /brindle/] "
-                   "[--account login_id:password:user_id[:nick_name]]...\n",
+                   "[--account login_id:password:user_id[:nick_name]]... "
+                   "[--demo] [--update-package FILE]\n",
                    argv[0]);
       return 2;
     }
@@ -73,6 +90,24 @@ int main(int argc, char** argv) {
 #if defined(FAKE_SERVICE_HAS_ACCOUNT_HANDLERS)
   // Profile, push-message and invitation operations.
   fake::AccountService account_service(&service);
+  fake::UpdateServer updates(&service);
+  if (!update_package.empty()) {
+    std::ifstream in(update_package, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in) {
+      std::fprintf(stderr, "cannot read %s\n", update_package.c_str());
+      return 2;
+    }
+    updates.Offer(bytes.str());
+  }
+  std::unique_ptr<fake::DemoWorld> demo_world;
+  if (demo) demo_world = std::make_unique<fake::DemoWorld>(&service, &account_service);
+#else
+  if (demo || !update_package.empty()) {
+    std::fprintf(stderr, "fake_service: built without the message handlers\n");
+    return 2;
+  }
 #endif
   if (!service.Start()) {
     std::fprintf(stderr, "fake_service: cannot start\n");
@@ -83,9 +118,19 @@ int main(int argc, char** argv) {
               service.port(), service.http_root().c_str(),
               service.https_root().c_str(), service.server_path().c_str(),
               service.ca_bundle_path().c_str());
+#if defined(FAKE_SERVICE_HAS_ACCOUNT_HANDLERS)
+  if (demo_world) {
+    std::printf("demo_login=%s\ndemo_password=%s\nconfig_json=%s\n", fake::DemoWorld::kDemoLogin,
+                fake::DemoWorld::kDemoPassword, demo_world->PagesConfigJson().c_str());
+  }
+#endif
+  std::printf("ready\n");
   std::fflush(stdout);
   int received = 0;
   sigwait(&stop_signals, &received);
   service.Stop();
+#if defined(FAKE_SERVICE_HAS_ACCOUNT_HANDLERS)
+  demo_world.reset();
+#endif
   return 0;
 }

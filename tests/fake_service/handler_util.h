@@ -34,6 +34,17 @@ inline bool HexToBytes(const std::string& hex, std::string* bytes) {
   return true;
 }
 
+// Upper-case hex, two digits a byte (ids in paths).
+inline std::string BytesToHex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex.push_back(kDigits[c >> 4]);
+    hex.push_back(kDigits[c & 15]);
+  }
+  return hex;
+}
+
 }  // namespace fake
 
 #endif  // TESTS_FAKE_SERVICE_HANDLER_UTIL_H_

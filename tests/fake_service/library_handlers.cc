@@ -44,16 +44,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::string BytesToHex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex.push_back(kDigits[c >> 4]);
-    hex.push_back(kDigits[c & 15]);
-  }
-  return hex;
-}
-
 // The 16-byte id after "<prefix>/" in the request's path.
 bool IdAfter(const FakeRequest& request, const std::string& prefix, std::string* id) {
   if (request.path.compare(0, prefix.size() + 1, prefix + "/") != 0) return false;
@@ -64,7 +54,9 @@ FakeResponse Ok() { return FakeResponse::Text(200, "0"); }
 
 }  // namespace
 
-LibraryService::LibraryService(FakeService* service) : service_(service) {
+LibraryService::LibraryService(FakeService* service, PhotoWorld* world)
+    : service_(service), own_world_(world ? nullptr : new PhotoWorld), world_(world) {
+  if (!world_) world_ = own_world_.get();
   for (const Route& route : kRoutes) {
     std::string method = route.method;
     service_->AddHandler(route.method, route.path, [this, method](const FakeRequest& request) {
@@ -135,54 +127,77 @@ FakeResponse LibraryService::Dispatch(const std::string& method, const FakeReque
 
 void LibraryService::AddAlbum(const std::string& album, const std::string& name,
                               const std::string& shared_path) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Album& entry = albums_[album];
-  entry.name = name;
-  entry.shared_path = shared_path;
+  Protobuf::Collection collection;
+  if (!world_->WithAlbum(album, [&](int64_t, FakeUserWorld*, FakeCollection* found) {
+        collection = found->collection;
+      })) {
+    collection.set_id(album);
+  }
+  collection.set_name(name);
+  collection.set_shared_path(shared_path);
+  if (!world_->WithAlbum(album, [&](int64_t, FakeUserWorld*, FakeCollection* found) {
+        found->collection = collection;
+      }))
+    world_->PutAlbum(owner_, collection);
 }
 
 bool LibraryService::HasAlbum(const std::string& album) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return albums_.count(album) != 0;
+  return world_->WithAlbum(album, [](int64_t, FakeUserWorld*, FakeCollection*) {});
 }
 
 std::string LibraryService::AlbumName(const std::string& album) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = albums_.find(album);
-  return found == albums_.end() ? std::string() : found->second.name;
+  std::string name;
+  world_->WithAlbum(album, [&](int64_t, FakeUserWorld*, FakeCollection* found) {
+    name = found->collection.name();
+  });
+  return name;
 }
 
 std::string LibraryService::AlbumFace(const std::string& album) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = albums_.find(album);
-  return found == albums_.end() ? std::string() : found->second.face;
+  std::string face;
+  world_->WithAlbum(album, [&](int64_t, FakeUserWorld*, FakeCollection* found) {
+    face = found->collection.face_photoid();
+  });
+  return face;
 }
 
 void LibraryService::AddPhoto(const std::string& album, const FakePhoto& photo) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  photos_[photo.id] = photo;
-  if (!album.empty()) albums_[album].photos.push_back(photo.id);
+  world_->PutContent(photo);
+  if (album.empty()) return;
+  if (!HasAlbum(album)) AddAlbum(album, std::string());
+  world_->WithAlbum(album, [&](int64_t, FakeUserWorld*, FakeCollection* found) {
+    found->photo_ids.push_back(photo.id);
+  });
 }
 
 std::vector<std::string> LibraryService::AlbumPhotos(const std::string& album) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = albums_.find(album);
-  return found == albums_.end() ? std::vector<std::string>() : found->second.photos;
+  std::vector<std::string> photos;
+  world_->WithAlbum(album, [&](int64_t, FakeUserWorld*, FakeCollection* found) {
+    photos = found->photo_ids;
+  });
+  return photos;
 }
 
 std::vector<std::string> LibraryService::ShareList(const std::string& album) const {
-  std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> ids;
-  auto found = albums_.find(album);
-  if (found != albums_.end())
-    for (const auto& user : found->second.sharers) ids.push_back(user.first);
+  world_->WithAlbum(album, [&](int64_t, FakeUserWorld*, FakeCollection* found) {
+    for (const Protobuf::User& user : found->sharers) ids.push_back(user.login_id());
+  });
   return ids;
 }
 
 void LibraryService::SetShareList(const std::string& album,
                                   const std::vector<std::pair<std::string, std::string> >& users) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  albums_[album].sharers = users;
+  if (!HasAlbum(album)) AddAlbum(album, std::string());
+  world_->WithAlbum(album, [&](int64_t, FakeUserWorld*, FakeCollection* found) {
+    found->sharers.clear();
+    for (const auto& entry : users) {
+      Protobuf::User user;
+      user.set_login_id(entry.first);
+      user.set_account_type(entry.second);
+      found->sharers.push_back(user);
+    }
+  });
 }
 
 void LibraryService::AddUser(const FakeUser& user) {
@@ -190,25 +205,48 @@ void LibraryService::AddUser(const FakeUser& user) {
   users_.push_back(user);
 }
 
+namespace {
+
+Protobuf::Contact* FindContact(FakeUserWorld* world, int64_t contact) {
+  for (Protobuf::Contact& entry : world->contacts)
+    if (entry.contractid() == contact) return &entry;
+  return nullptr;
+}
+
+}  // namespace
+
 size_t LibraryService::contact_count() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return contacts_.size();
+  size_t count = 0;
+  world_->ForEachUser([&](int64_t, FakeUserWorld* world) { count += world->contacts.size(); });
+  return count;
 }
 
 bool LibraryService::HasContact(int64_t owner, int64_t contact) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return contacts_.count(std::make_pair(owner, contact)) != 0;
+  bool found = false;
+  world_->With(owner,
+               [&](FakeUserWorld* world) { found = FindContact(world, contact) != nullptr; });
+  return found;
 }
 
 std::string LibraryService::ContactMemo(int64_t owner, int64_t contact) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = contacts_.find(std::make_pair(owner, contact));
-  return found == contacts_.end() ? std::string() : found->second.memo;
+  std::string memo;
+  world_->With(owner, [&](FakeUserWorld* world) {
+    if (Protobuf::Contact* found = FindContact(world, contact)) memo = found->memo();
+  });
+  return memo;
 }
 
 void LibraryService::AddContact(int64_t owner, int64_t contact, const std::string& memo) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  contacts_[std::make_pair(owner, contact)].memo = memo;
+  world_->With(owner, [&](FakeUserWorld* world) {
+    Protobuf::Contact* found = FindContact(world, contact);
+    if (!found) {
+      world->contacts.emplace_back();
+      found = &world->contacts.back();
+      found->set_ownerid(owner);
+      found->set_contractid(contact);
+    }
+    found->set_memo(memo);
+  });
 }
 
 // Fault injection ------------------------------------------------------------------
@@ -282,12 +320,10 @@ FakeResponse LibraryService::HandleCreateAlbum(const FakeRequest& request) {
   reply.set_create_time(1700000000000LL);
   reply.set_owner_id(service_->UserOf(request));
   reply.set_shared_path("own/" + BytesToHex(asked.id()));
+  world_->PutAlbum(service_->UserOf(request), reply);
   bool without_reply;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    Album& album = albums_[asked.id()];
-    album.name = asked.name();
-    album.shared_path = reply.shared_path();
     without_reply = create_without_reply_;
   }
   if (without_reply) return Ok();
@@ -298,19 +334,28 @@ FakeResponse LibraryService::HandleChangeAlbum(const FakeRequest& request) {
   Protobuf::Collection asked;
   if (!ParseRequestMessage(*service_, request, service_->KeyOf(request), &asked))
     return FakeResponse::Text(400, "bad collection");
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = albums_.find(asked.id());
-  if (found == albums_.end()) return FakeResponse::Text(404, "no such album");
-  if (asked.has_name()) found->second.name = asked.name();
-  if (asked.has_face_photoid()) found->second.face = asked.face_photoid();
+  if (!world_->WithAlbum(asked.id(), [&](int64_t, FakeUserWorld*, FakeCollection* found) {
+        if (asked.has_name()) found->collection.set_name(asked.name());
+        if (asked.has_face_photoid()) found->collection.set_face_photoid(asked.face_photoid());
+      }))
+    return FakeResponse::Text(404, "no such album");
   return Ok();
+}
+
+// Removes the album (or, for one shared with the requester, the requester's
+// copy) from the world; false when no one holds it.
+static bool RemoveAlbumFromWorld(PhotoWorld* world, const std::string& id) {
+  int64_t owner = 0;
+  if (!world->WithAlbum(id, [&](int64_t user, FakeUserWorld*, FakeCollection*) { owner = user; }))
+    return false;
+  world->RemoveAlbum(owner, id);
+  return true;
 }
 
 FakeResponse LibraryService::HandleDeleteAlbum(const FakeRequest& request) {
   std::string id;
   if (!IdAfter(request, "album", &id)) return FakeResponse::Text(400, "bad album id");
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!albums_.erase(id)) return FakeResponse::Text(404, "no such album");
+  if (!RemoveAlbumFromWorld(world_, id)) return FakeResponse::Text(404, "no such album");
   return Ok();
 }
 
@@ -318,8 +363,7 @@ FakeResponse LibraryService::HandleDeclineAlbum(const FakeRequest& request) {
   Protobuf::Collection asked;
   if (!ParseRequestMessage(*service_, request, service_->KeyOf(request), &asked))
     return FakeResponse::Text(400, "bad collection");
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!albums_.erase(asked.id())) return FakeResponse::Text(404, "no such album");
+  if (!RemoveAlbumFromWorld(world_, asked.id())) return FakeResponse::Text(404, "no such album");
   return Ok();
 }
 
@@ -327,13 +371,15 @@ FakeResponse LibraryService::HandleDeletePhotos(const FakeRequest& request) {
   Protobuf::CollectionPhotoList asked;
   if (!ParseRequestMessage(*service_, request, service_->KeyOf(request), &asked))
     return FakeResponse::Text(400, "bad photo list");
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = albums_.find(asked.collection_id());
-  if (found == albums_.end()) return FakeResponse::Text(404, "no such album");
-  std::vector<std::string>& photos = found->second.photos;
-  for (const std::string& id : asked.photo_ids())
-    photos.erase(std::remove(photos.begin(), photos.end(), id), photos.end());
+  if (!world_->WithAlbum(asked.collection_id(), [&](int64_t, FakeUserWorld*,
+                                                    FakeCollection* found) {
+        std::vector<std::string>& photos = found->photo_ids;
+        for (const std::string& id : asked.photo_ids())
+          photos.erase(std::remove(photos.begin(), photos.end(), id), photos.end());
+      }))
+    return FakeResponse::Text(404, "no such album");
   FakeResponse response = Ok();
+  std::lock_guard<std::mutex> lock(mutex_);
   if (has_removed_size_) response.Header("removed_size", removed_size_);
   return response;
 }
@@ -345,16 +391,15 @@ FakeResponse LibraryService::HandleMovePhotos(const FakeRequest& request) {
   Protobuf::IdList asked;
   if (!ParseRequestMessage(*service_, request, service_->KeyOf(request), &asked))
     return FakeResponse::Text(400, "bad id list");
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto source = albums_.find(from);
-  auto target = albums_.find(to);
-  if (source == albums_.end() || target == albums_.end())
-    return FakeResponse::Text(404, "no such album");
-  for (const std::string& id : asked.id()) {
-    std::vector<std::string>& photos = source->second.photos;
-    photos.erase(std::remove(photos.begin(), photos.end(), id), photos.end());
-    target->second.photos.push_back(id);
-  }
+  if (!HasAlbum(from) || !HasAlbum(to)) return FakeResponse::Text(404, "no such album");
+  world_->WithAlbum(from, [&](int64_t, FakeUserWorld*, FakeCollection* source) {
+    for (const std::string& id : asked.id())
+      source->photo_ids.erase(std::remove(source->photo_ids.begin(), source->photo_ids.end(), id),
+                              source->photo_ids.end());
+  });
+  world_->WithAlbum(to, [&](int64_t, FakeUserWorld*, FakeCollection* target) {
+    for (const std::string& id : asked.id()) target->photo_ids.push_back(id);
+  });
   return Ok();
 }
 
@@ -362,18 +407,23 @@ FakeResponse LibraryService::HandleSharers(const FakeRequest& request, bool add)
   Protobuf::ShareToList asked;
   if (!ParseRequestMessage(*service_, request, service_->KeyOf(request), &asked))
     return FakeResponse::Text(400, "bad share list");
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = albums_.find(asked.id());
-  if (found == albums_.end()) return FakeResponse::Text(404, "no such album");
-  auto& sharers = found->second.sharers;
-  for (const Protobuf::User& user : asked.share_to()) {
-    auto same = [&](const std::pair<std::string, std::string>& entry) {
-      return Lower(entry.first) == Lower(user.login_id()) &&
-             Lower(entry.second) == Lower(user.account_type());
-    };
-    sharers.erase(std::remove_if(sharers.begin(), sharers.end(), same), sharers.end());
-    if (add) sharers.emplace_back(user.login_id(), user.account_type());
-  }
+  if (!world_->WithAlbum(asked.id(), [&](int64_t, FakeUserWorld*, FakeCollection* found) {
+        auto& sharers = found->sharers;
+        for (const Protobuf::User& user : asked.share_to()) {
+          auto same = [&](const Protobuf::User& entry) {
+            return Lower(entry.login_id()) == Lower(user.login_id()) &&
+                   Lower(entry.account_type()) == Lower(user.account_type());
+          };
+          sharers.erase(std::remove_if(sharers.begin(), sharers.end(), same), sharers.end());
+          if (add) {
+            Protobuf::User entry;
+            entry.set_login_id(user.login_id());
+            entry.set_account_type(user.account_type());
+            sharers.push_back(entry);
+          }
+        }
+      }))
+    return FakeResponse::Text(404, "no such album");
   return Ok();
 }
 
@@ -382,18 +432,17 @@ FakeResponse LibraryService::HandleGetSharers(const FakeRequest& request) {
   if (!IdAfter(request, "album/sharers", &id)) return FakeResponse::Text(400, "bad album id");
   Protobuf::ShareToList reply;
   reply.set_id(id);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto found = albums_.find(id);
-    if (found == albums_.end()) return FakeResponse::Text(404, "no such album");
-    if (request.Query("path") != found->second.shared_path)
-      return FakeResponse::Text(403, "wrong path");
-    for (const auto& entry : found->second.sharers) {
-      Protobuf::User* user = reply.add_share_to();
-      user->set_login_id(entry.first);
-      user->set_account_type(entry.second);
-    }
-  }
+  bool right_path = false;
+  if (!world_->WithAlbum(id, [&](int64_t, FakeUserWorld*, FakeCollection* found) {
+        right_path = request.Query("path") == found->collection.shared_path();
+        for (const Protobuf::User& entry : found->sharers) {
+          Protobuf::User* user = reply.add_share_to();
+          user->set_login_id(entry.login_id());
+          user->set_account_type(entry.account_type());
+        }
+      }))
+    return FakeResponse::Text(404, "no such album");
+  if (!right_path) return FakeResponse::Text(403, "wrong path");
   return MessageResponse(*service_, reply, service_->KeyOf(request));
 }
 
@@ -412,16 +461,20 @@ FakeResponse LibraryService::HandleMetadata(const FakeRequest& request) {
   if (!ParseRequestMessage(*service_, request, service_->KeyOf(request), &asked))
     return FakeResponse::Text(400, "bad id list");
   Protobuf::PhotoList reply;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::string& id : asked.id()) {
-      auto found = photos_.find(id);
-      if (found == photos_.end()) continue;
-      Protobuf::Photo* photo = reply.add_photos();
-      photo->set_id(id);
-      photo->set_name(found->second.name);
-      photo->set_lastmodify(1);
+  int64_t user = service_->UserOf(request);
+  FakeUserWorld world = world_->Snapshot(user);
+  for (const std::string& id : asked.id()) {
+    auto record = world.photos.find(id);
+    if (record != world.photos.end()) {
+      *reply.add_photos() = record->second;
+      continue;
     }
+    FakePhoto content;
+    if (!world_->Content(id, &content)) continue;
+    Protobuf::Photo* photo = reply.add_photos();
+    photo->set_id(id);
+    photo->set_name(content.name);
+    photo->set_lastmodify(1);
   }
   return MessageResponse(*service_, reply, service_->KeyOf(request));
 }
@@ -430,10 +483,16 @@ FakeResponse LibraryService::HandleUpdatePhoto(const FakeRequest& request) {
   Protobuf::Photo asked;
   if (!ParseRequestMessage(*service_, request, service_->KeyOf(request), &asked))
     return FakeResponse::Text(400, "bad photo");
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = photos_.find(asked.id());
-  if (found == photos_.end()) return FakeResponse::Text(404, "no such photo");
-  if (asked.has_name()) found->second.name = asked.name();
+  bool found = world_->ChangeContent(asked.id(), [&](FakePhoto* photo) {
+    if (asked.has_name()) photo->name = asked.name();
+  });
+  world_->ForEachUser([&](int64_t, FakeUserWorld* world) {
+    auto record = world->photos.find(asked.id());
+    if (record == world->photos.end()) return;
+    found = true;
+    if (asked.has_name()) record->second.set_name(asked.name());
+  });
+  if (!found) return FakeResponse::Text(404, "no such photo");
   return Ok();
 }
 
@@ -447,20 +506,20 @@ FakeResponse LibraryService::HandleThumbnails(const FakeRequest& request) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     keys_last = thumbnail_keys_last_;
-    for (const std::string& id : asked.id()) {
-      auto found = photos_.find(id);
-      if (found == photos_.end() || found->second.thumbnail.empty()) continue;
-      if (!found->second.key.empty()) {
-        Protobuf::PhotoEncryptKey* key = keys.add_encryptkeys();
-        key->set_id(id);
-        key->set_encryptkey(Base64Encode(found->second.key));
-      }
-      PackageSectorSpec sector;
-      sector.name = BytesToHex(id);
-      sector.content_type = "image/jpeg";
-      sector.data = WireData(found->second, found->second.thumbnail);
-      data_sectors.push_back(sector);
+  }
+  for (const std::string& id : asked.id()) {
+    FakePhoto photo;
+    if (!world_->Content(id, &photo) || photo.thumbnail.empty()) continue;
+    if (!photo.key.empty()) {
+      Protobuf::PhotoEncryptKey* key = keys.add_encryptkeys();
+      key->set_id(id);
+      key->set_encryptkey(Base64Encode(photo.key));
     }
+    PackageSectorSpec sector;
+    sector.name = BytesToHex(id);
+    sector.content_type = "image/jpeg";
+    sector.data = WireData(photo, photo.thumbnail);
+    data_sectors.push_back(sector);
   }
   PackageSectorSpec key_sector;
   key_sector.name = "keys";
@@ -480,11 +539,9 @@ FakeResponse LibraryService::HandleImage(const FakeRequest& request, bool origin
     return FakeResponse::Text(400, "bad photo id");
   FakePhoto photo;
   bool plain, broken;
+  if (!world_->Content(id, &photo)) return FakeResponse::Text(404, "no such photo");
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto found = photos_.find(id);
-    if (found == photos_.end()) return FakeResponse::Text(404, "no such photo");
-    photo = found->second;
     plain = plain_images_;
     broken = break_original_ && original;
   }
@@ -531,15 +588,18 @@ FakeResponse LibraryService::HandleAddContact(const FakeRequest& request) {
   reply.set_createtime(1700000000000LL);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    ContactEntry& entry = contacts_[std::make_pair(owner, contact)];
-    entry.memo = reply.memo();
-    entry.create_time = reply.createtime();
     for (const FakeUser& user : users_) {
       if (user.user_id != contact) continue;
       reply.set_loginid(user.login_id);
       reply.set_accounttype(user.account_type);
     }
   }
+  world_->With(owner, [&](FakeUserWorld* world) {
+    if (Protobuf::Contact* found = FindContact(world, contact))
+      *found = reply;
+    else
+      world->contacts.push_back(reply);
+  });
   return MessageResponse(*service_, reply, service_->KeyOf(request));
 }
 
@@ -547,10 +607,14 @@ FakeResponse LibraryService::HandleModifyContact(const FakeRequest& request) {
   Protobuf::Contact asked;
   if (!ParseRequestMessage(*service_, request, service_->KeyOf(request), &asked))
     return FakeResponse::Text(400, "bad contact");
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = contacts_.find(std::make_pair(asked.ownerid(), asked.contractid()));
-  if (found == contacts_.end()) return FakeResponse::Text(404, "no such contact");
-  found->second.memo = asked.memo();
+  bool found = false;
+  world_->With(asked.ownerid(), [&](FakeUserWorld* world) {
+    Protobuf::Contact* entry = FindContact(world, asked.contractid());
+    if (!entry) return;
+    found = true;
+    entry->set_memo(asked.memo());
+  });
+  if (!found) return FakeResponse::Text(404, "no such contact");
   return Ok();
 }
 
@@ -559,9 +623,17 @@ FakeResponse LibraryService::HandleDeleteContact(const FakeRequest& request) {
   if (!ParseInt64(request.Query("ownerId"), &owner) ||
       !ParseInt64(request.Query("contactId"), &contact))
     return FakeResponse::Text(400, "ownerId and contactId expected");
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!contacts_.erase(std::make_pair(owner, contact)))
-    return FakeResponse::Text(404, "no such contact");
+  bool found = false;
+  world_->With(owner, [&](FakeUserWorld* world) {
+    auto& contacts = world->contacts;
+    auto entry = std::find_if(contacts.begin(), contacts.end(), [&](const Protobuf::Contact& c) {
+      return c.contractid() == contact;
+    });
+    if (entry == contacts.end()) return;
+    found = true;
+    contacts.erase(entry);
+  });
+  if (!found) return FakeResponse::Text(404, "no such contact");
   return Ok();
 }
 

@@ -3,6 +3,12 @@
 // thumbnails, display copies and originals (image packages whose data is
 // enciphered with a key of each photo), contacts and the user search.
 //
+// Albums, photo records, contents and contacts live in a PhotoWorld: one
+// shared with the synchronisation and upload handler sets (the same world
+// for every request), or, without one, a world of the library's own. Albums
+// are found by id in whichever user's world holds them; new ones go to the
+// requesting user.
+//
 //   fake::FakeService service;
 //   fake::LibraryService library(&service);   // registers the handlers
 //   library.AddPhoto(album, photo);
@@ -21,6 +27,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -28,23 +35,9 @@
 #include <vector>
 
 #include "tests/fake_service/fake_service.h"
+#include "tests/fake_service/sync_handlers.h"
 
 namespace fake {
-
-// A photo the service holds. Ids are 16-byte wire forms.
-struct FakePhoto {
-  std::string id;
-  std::string name;          // goes into the record's file name
-  std::string thumbnail;     // plain bytes; empty: no thumbnail
-  std::string display;
-  std::string original;
-  // The photo's own key (16 raw bytes); empty: data sent in the clear and
-  // no key sector.
-  std::string key;
-  // Spoils the enciphered data so that no key deciphers it.
-  bool corrupt_cipher = false;
-  int64_t size = 0;          // counted into "removed_size"
-};
 
 // A user the search can find.
 struct FakeUser {
@@ -56,12 +49,14 @@ struct FakeUser {
 
 class LibraryService {
  public:
-  explicit LibraryService(FakeService* service);
+  explicit LibraryService(FakeService* service, PhotoWorld* world = nullptr);
   ~LibraryService();  // releases held requests
   LibraryService(const LibraryService&) = delete;
   LibraryService& operator=(const LibraryService&) = delete;
 
-  // State. |album| and photo ids are 16-byte wire forms.
+  // State. |album| and photo ids are 16-byte wire forms. Albums added here
+  // belong to user 0 unless set_owner says otherwise.
+  void set_owner(int64_t owner) { owner_ = owner; }
   void AddAlbum(const std::string& album, const std::string& name,
                 const std::string& shared_path = std::string());
   bool HasAlbum(const std::string& album) const;
@@ -125,28 +120,16 @@ class LibraryService {
   // Under mutex_: the data as it goes on the wire, and its key text.
   std::string WireData(const FakePhoto& photo, const std::string& plain) const;
 
-  struct Album {
-    std::string name;
-    std::string face;
-    std::string shared_path;
-    std::vector<std::string> photos;
-    std::vector<std::pair<std::string, std::string> > sharers;
-  };
-
   FakeService* service_;
+  std::unique_ptr<PhotoWorld> own_world_;
+  PhotoWorld* world_;
+  int64_t owner_ = 0;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   bool closing_ = false;
   int active_calls_ = 0;
 
-  std::map<std::string, Album> albums_;
-  std::map<std::string, FakePhoto> photos_;
   std::vector<FakeUser> users_;
-  struct ContactEntry {
-    std::string memo;
-    int64_t create_time = 0;
-  };
-  std::map<std::pair<int64_t, int64_t>, ContactEntry> contacts_;
   std::map<std::string, std::deque<int> > failures_;  // "METHOD path"
   bool create_without_reply_ = false;
   bool has_removed_size_ = false;

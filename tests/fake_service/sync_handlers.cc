@@ -168,6 +168,65 @@ void PhotoWorld::PutEvent(int64_t user, const Protobuf::Collection& event,
   });
 }
 
+bool PhotoWorld::WithAlbum(
+    const std::string& album_id,
+    const std::function<void(int64_t, FakeUserWorld*, FakeCollection*)>& change) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (bool shared : {false, true}) {
+    for (auto& user : users_) {
+      FakeUserWorld& world = user.second;
+      FakeCollection* found = shared ? FindIn(&world.shared_albums, album_id)
+                                     : FindIn(&world.albums, album_id);
+      if (!found && !shared) found = world.FindEvent(album_id);
+      if (found) {
+        change(user.first, &world, found);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void PhotoWorld::ForEachUser(const std::function<void(int64_t, FakeUserWorld*)>& change) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& user : users_) change(user.first, &user.second);
+}
+
+void PhotoWorld::PutContent(const FakePhoto& photo) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  contents_[photo.id] = photo;
+}
+
+bool PhotoWorld::Content(const std::string& photo_id, FakePhoto* photo) const {
+  std::function<bool(const std::string&, FakePhoto*)> generator;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = contents_.find(photo_id);
+    if (found != contents_.end()) {
+      *photo = found->second;
+      return true;
+    }
+    generator = generator_;
+  }
+  // Made outside the lock: nothing is kept.
+  return generator && generator(photo_id, photo);
+}
+
+bool PhotoWorld::ChangeContent(const std::string& photo_id,
+                               const std::function<void(FakePhoto*)>& change) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = contents_.find(photo_id);
+  if (found == contents_.end()) return false;
+  change(&found->second);
+  return true;
+}
+
+void PhotoWorld::set_content_generator(
+    std::function<bool(const std::string& id, FakePhoto*)> generator) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  generator_ = std::move(generator);
+}
+
 // SyncService ----------------------------------------------------------------
 
 SyncService::SyncService(FakeService* service, PhotoWorld* world)

@@ -50,6 +50,22 @@
 
 namespace fake {
 
+// A photo's contents as the image requests serve them. Ids are 16-byte wire
+// forms.
+struct FakePhoto {
+  std::string id;
+  std::string name;          // goes into the record's file name
+  std::string thumbnail;     // plain bytes; empty: no thumbnail
+  std::string display;
+  std::string original;
+  // The photo's own key (16 raw bytes); empty: data sent in the clear and
+  // no key sector.
+  std::string key;
+  // Spoils the enciphered data so that no key deciphers it.
+  bool corrupt_cipher = false;
+  int64_t size = 0;          // counted into "removed_size"
+};
+
 // One album or event on the service.
 struct FakeCollection {
   Protobuf::Collection collection;       // id, name, last_modify, type, shared_path, ...
@@ -103,9 +119,29 @@ class PhotoWorld {
   void PutEvent(int64_t user, const Protobuf::Collection& event,
                 const std::vector<std::string>& photo_ids);
 
+  // Runs |change| on the album or event with this id in whichever user's
+  // world holds it as an own one (else as a shared-in one), under the
+  // lock; false when no user holds it.
+  bool WithAlbum(const std::string& album_id,
+                 const std::function<void(int64_t owner, FakeUserWorld*, FakeCollection*)>& change);
+  // Runs |change| on every user's world, under the lock.
+  void ForEachUser(const std::function<void(int64_t user, FakeUserWorld*)>& change);
+
+  // The contents of photos, service-wide (every user who may see a photo
+  // gets the same bytes). Generated contents answer ids no entry holds.
+  void PutContent(const FakePhoto& photo);
+  bool Content(const std::string& photo_id, FakePhoto* photo) const;
+  // Changes a stored entry; false when there is none.
+  bool ChangeContent(const std::string& photo_id, const std::function<void(FakePhoto*)>& change);
+  // Contents made on demand for ids that have no entry (large demo albums);
+  // answers false for ids it does not make.
+  void set_content_generator(std::function<bool(const std::string& id, FakePhoto*)> generator);
+
  private:
   mutable std::mutex mutex_;
   std::map<int64_t, FakeUserWorld> users_;
+  std::map<std::string, FakePhoto> contents_;
+  std::function<bool(const std::string&, FakePhoto*)> generator_;
 };
 
 // The synchronisation's read requests over a PhotoWorld.

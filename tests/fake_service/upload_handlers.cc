@@ -1,6 +1,7 @@
 #include "tests/fake_service/upload_handlers.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 
 #include "core/proto/Protobuf.pb.h"
@@ -25,17 +26,25 @@ int64_t PartCount(int64_t total, int part_size) {
 
 }  // namespace
 
-UploadService::UploadService(FakeService* service) : service_(service) {
+UploadService::UploadService(FakeService* service, PhotoWorld* world)
+    : service_(service), own_world_(world ? nullptr : new PhotoWorld), world_(world) {
+  if (!world_) world_ = own_world_.get();
   service_->AddHandler("POST", kMetadataPath,
                        [this](const FakeRequest& r) { return HandleMetadata(r); });
   service_->AddHandler("POST", kThumbnailPath, [this](const FakeRequest& r) {
-    return Counted([this, &r]() { return HandleThumbnail(r); });
+    FakeResponse response = Counted([this, &r]() { return HandleThumbnail(r); });
+    PublishIfComplete(r, kThumbnailPath);
+    return response;
   });
   service_->AddHandler("POST", kDisplayPath, [this](const FakeRequest& r) {
-    return Counted([this, &r]() { return HandleDisplay(r); });
+    FakeResponse response = Counted([this, &r]() { return HandleDisplay(r); });
+    PublishIfComplete(r, kDisplayPath);
+    return response;
   });
   service_->AddHandler("POST", kOriginalPath, [this](const FakeRequest& r) {
-    return Counted([this, &r]() { return HandleOriginal(r); });
+    FakeResponse response = Counted([this, &r]() { return HandleOriginal(r); });
+    PublishIfComplete(r, kOriginalPath);
+    return response;
   });
   service_->AddHandler("POST", "album",
                        [this](const FakeRequest& r) { return HandleCreate(r, false); });
@@ -182,6 +191,7 @@ int UploadService::create_requests() const {
 void UploadService::Forget() {
   std::lock_guard<std::mutex> lock(mutex_);
   uploads_.clear();
+  published_.clear();
 }
 
 std::string UploadService::PhotoIdOf(const FakeRequest& request, const char* prefix) {
@@ -382,7 +392,40 @@ FakeResponse UploadService::HandleCreate(const FakeRequest& request, bool event)
   reply.set_create_time(1700000000000LL);
   reply.set_last_modify(1700000000123LL);
   if (event) reply.set_type(Protobuf::EVENT);
+  Protobuf::Collection stored = reply;
+  stored.set_owner_id(service_->UserOf(request));
+  if (event)
+    world_->PutEvent(service_->UserOf(request), stored, {});
+  else
+    world_->PutAlbum(service_->UserOf(request), stored);
   return MessageResponse(*service_, reply, key);
+}
+
+void UploadService::PublishIfComplete(const FakeRequest& request, const char* prefix) {
+  const std::string id = PhotoIdOf(request, prefix);
+  if (id.empty() || !Complete(id)) return;
+  FakeUpload upload;
+  FakePhoto content;
+  if (!Upload(id, &upload) || !Thumbnail(id, &content.thumbnail) ||
+      !Display(id, &content.display) || !Original(id, &content.original))
+    return;
+  Protobuf::Photo record;
+  if (!record.ParsePartialFromString(upload.metadata)) return;
+  int64_t sequence;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!published_.insert(id).second) return;
+    sequence = ++publish_count_;
+  }
+  content.id = id;
+  content.name = record.name();
+  content.key = upload.key;
+  content.size = static_cast<int64_t>(content.original.size());
+  world_->PutContent(content);
+  record.set_id(id);
+  // Changed now: later than anything a synchronisation has seen.
+  record.set_lastmodify(static_cast<int64_t>(time(nullptr)) * 1000 + sequence);
+  world_->PutPhoto(service_->UserOf(request), record, {record.collectionid()});
 }
 
 }  // namespace fake

@@ -14,6 +14,13 @@
 // copy, which parts of the original arrived, the photo's key), answers every
 // metadata request with a "Protobuf.UploadStatus" that lists what it still
 // lacks, and can be told to fail chosen requests.
+//
+// What is created and uploaded joins a PhotoWorld (the one the library and
+// synchronisation handler sets share, or a world of the upload's own): a
+// created album or event belongs to the requesting user, and a photo whose
+// thumbnail, display copy and original are complete becomes a record in its
+// album (changed now, so the next synchronisation fetches it) with its
+// contents, which the image requests then serve.
 
 #ifndef TESTS_FAKE_SERVICE_UPLOAD_HANDLERS_H_
 #define TESTS_FAKE_SERVICE_UPLOAD_HANDLERS_H_
@@ -21,12 +28,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/fake_service/fake_service.h"
+#include "tests/fake_service/sync_handlers.h"
 
 namespace fake {
 
@@ -69,7 +78,7 @@ struct FakeUpload {
 
 class UploadService {
  public:
-  explicit UploadService(FakeService* service);
+  explicit UploadService(FakeService* service, PhotoWorld* world = nullptr);
   ~UploadService();
   UploadService(const UploadService&) = delete;
   UploadService& operator=(const UploadService&) = delete;
@@ -120,8 +129,15 @@ class UploadService {
   // Whether every part of a known total has arrived (under mutex_).
   bool OriginalComplete(const FakeUpload& upload) const;
 
+  // Puts the photo into the world once it is complete (not under mutex_).
+  void PublishIfComplete(const FakeRequest& request, const char* prefix);
+
   FakeService* service_;
+  std::unique_ptr<PhotoWorld> own_world_;
+  PhotoWorld* world_;
   mutable std::mutex mutex_;
+  std::set<std::string> published_;
+  int64_t publish_count_ = 0;
   int part_size_ = 524288;
   std::map<std::string, FakeUpload> uploads_;
   std::map<std::string, std::string> next_status_;

@@ -1,0 +1,287 @@
+#include "tests/fake_service/demo_world.h"
+
+#include <jpeglib.h>
+#include <openssl/sha.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "tests/fake_service/handler_util.h"
+
+namespace fake {
+
+namespace {
+
+// Photo ids: an 8-byte tag of the album, then the number (big-endian).
+const char kTripTag[] = "DEMOTRIP";
+const char kLargeTag[] = "DEMOBIG1";
+const char kFriendTag[] = "DEMOFRND";
+
+std::string PhotoId(const char* tag, uint64_t n) {
+  std::string id(tag, 8);
+  for (int shift = 56; shift >= 0; shift -= 8) id.push_back(static_cast<char>((n >> shift) & 0xff));
+  return id;
+}
+
+bool ParsePhotoId(const std::string& id, std::string* tag, uint64_t* n) {
+  if (id.size() != 16) return false;
+  *tag = id.substr(0, 8);
+  *n = 0;
+  for (size_t i = 8; i < 16; ++i) *n = (*n << 8) | static_cast<unsigned char>(id[i]);
+  return true;
+}
+
+std::string AlbumId(const char* name) {
+  std::string id = std::string("DEMOALBM") + name;
+  id.resize(16, '\0');
+  id[15] = 1;
+  return id;
+}
+
+std::string PhotoKey(const std::string& id) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  std::string seed = "demo photo key " + id;
+  SHA256(reinterpret_cast<const unsigned char*>(seed.data()), seed.size(), digest);
+  return std::string(reinterpret_cast<const char*>(digest), 16);
+}
+
+// The contents of a generated photo: every size made from its number.
+bool GeneratePhoto(const std::string& id, FakePhoto* photo) {
+  std::string tag;
+  uint64_t n = 0;
+  if (!ParsePhotoId(id, &tag, &n)) return false;
+  if (tag != kTripTag && tag != kLargeTag && tag != kFriendTag) return false;
+  uint32_t seed = static_cast<uint32_t>(n * 2654435761u) ^ static_cast<uint32_t>(tag[4]);
+  photo->id = id;
+  photo->name = "IMG_" + std::to_string(10000 + n).substr(1) + ".JPG";
+  photo->thumbnail = DemoWorld::MakeJpeg(seed, 200, 150);
+  photo->display = DemoWorld::MakeJpeg(seed, 1024, 768);
+  photo->original = DemoWorld::MakeJpeg(seed, 1600, 1200);
+  photo->key = PhotoKey(id);
+  photo->size = static_cast<int64_t>(photo->original.size());
+  return true;
+}
+
+Protobuf::Photo PhotoRecord(const std::string& id, const std::string& album, uint64_t n,
+                            int64_t modified) {
+  Protobuf::Photo record;
+  record.set_id(id);
+  record.set_name("IMG_" + std::to_string(10000 + n).substr(1) + ".JPG");
+  record.set_lastmodify(modified);
+  record.set_collectionid(album);
+  record.set_width(1600);
+  record.set_height(1200);
+  record.set_originaldatatime(1700000000000LL + static_cast<int64_t>(n) * 60000);
+  return record;
+}
+
+Protobuf::Collection Album(const std::string& id, const std::string& name, int64_t owner,
+                           Protobuf::CollectionType type, const std::string& path) {
+  Protobuf::Collection album;
+  album.set_id(id);
+  album.set_name(name);
+  album.set_owner_id(owner);
+  album.set_type(type);
+  album.set_create_time(1700000000000LL);
+  album.set_last_modify(1700000000000LL);
+  album.set_shared_path(path);
+  return album;
+}
+
+const char* const kPages[][2] = {
+    {"register_url", "register"},
+    {"findback_url", "findback"},
+    {"verify_mobile_url", "verify_mobile"},
+    {"manage_korvex_url", "manage_korvex"},
+    {"manage_mirvel_url", "manage_mirvel"},
+};
+
+}  // namespace
+
+DemoWorld::DemoWorld(FakeService* service, AccountService* account)
+    : service_(service), account_(account) {
+  sync_ = std::make_unique<SyncService>(service_, &world_);
+  upload_ = std::make_unique<UploadService>(service_, &world_);
+  library_ = std::make_unique<LibraryService>(service_, &world_);
+  world_.set_content_generator(GeneratePhoto);
+  for (const auto& page : kPages) {
+    std::string title = page[1];
+    service_->AddHandler("GET", std::string("pages/") + page[1], [title](const FakeRequest&) {
+      return FakeResponse::Bytes(
+          200, "text/html; charset=utf-8",
+          "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
+              "</title></head><body><h1>" + title +
+              "</h1><p>Demo page of the local fake service.</p></body></html>");
+    });
+  }
+  Seed();
+}
+
+DemoWorld::~DemoWorld() {
+  for (const auto& page : kPages) service_->RemoveHandler("GET", std::string("pages/") + page[1]);
+}
+
+std::string DemoWorld::PagesConfigJson() const {
+  std::string json = "{";
+  for (const auto& page : kPages) {
+    if (json.size() > 1) json += ", ";
+    json += std::string("\"") + page[0] + "\": \"" + service_->http_root() + "pages/" + page[1] +
+            "\"";
+  }
+  return json + "}";
+}
+
+void DemoWorld::Seed() {
+  FakeAccount demo;
+  demo.login_id = kDemoLogin;
+  demo.password = kDemoPassword;
+  demo.user_id = kDemoUser;
+  demo.nick_name = "演示用户";
+  service_->AddAccount(demo);
+  FakeAccount friend_account;
+  friend_account.login_id = "friend@brindle.test";
+  friend_account.password = "friend1234";
+  friend_account.user_id = kFriendUser;
+  friend_account.nick_name = "小林";
+  service_->AddAccount(friend_account);
+
+  // Own albums of the demo user.
+  int64_t modified = 1700000000000LL;
+  const std::string trip = AlbumId("trip");
+  const std::string large = AlbumId("large");
+  world_.PutAlbum(kDemoUser,
+                  Album(trip, "Trip", kDemoUser, Protobuf::NONE, "own/" + BytesToHex(trip)));
+  world_.PutAlbum(kDemoUser,
+                  Album(large, "10000张", kDemoUser, Protobuf::NONE, "own/" + BytesToHex(large)));
+  for (int n = 1; n <= kTripPhotos; ++n) {
+    std::string id = PhotoId(kTripTag, static_cast<uint64_t>(n));
+    world_.PutPhoto(kDemoUser, PhotoRecord(id, trip, n, ++modified), {trip});
+  }
+  world_.With(kDemoUser, [&](FakeUserWorld* world) {
+    FakeCollection* album = world->FindAlbum(large);
+    album->photo_ids.reserve(kLargeAlbumPhotos);
+    for (int n = 1; n <= kLargeAlbumPhotos; ++n) {
+      std::string id = PhotoId(kLargeTag, static_cast<uint64_t>(n));
+      world->photos[id] = PhotoRecord(id, large, n, ++modified);
+      album->photo_ids.push_back(id);
+    }
+  });
+
+  // 小林's album, shared with the demo user, with a cover photo.
+  const std::string shared = AlbumId("friend");
+  const std::string shared_path = "share/" + BytesToHex(shared);
+  Protobuf::Collection friend_album =
+      Album(shared, "小林的照片", kFriendUser, Protobuf::NONE, shared_path);
+  const std::string cover = PhotoId(kFriendTag, 3);
+  friend_album.set_face_photoid(cover);
+  world_.PutAlbum(kFriendUser, friend_album);
+  Protobuf::Collection shared_in = friend_album;
+  shared_in.set_type(Protobuf::LINKED_IN);
+  world_.PutAlbum(kDemoUser, shared_in);
+  for (int n = 1; n <= 6; ++n) {
+    std::string id = PhotoId(kFriendTag, static_cast<uint64_t>(n));
+    Protobuf::Photo record = PhotoRecord(id, shared, n, ++modified);
+    world_.PutPhoto(kFriendUser, record, {shared});
+    world_.PutPhoto(kDemoUser, record, {shared});
+  }
+  Protobuf::User demo_sharer;
+  demo_sharer.set_login_id(kDemoLogin);
+  demo_sharer.set_account_type("mail");
+  world_.SetSharers(kFriendUser, shared, {demo_sharer});
+
+  // Contacts, and the users the search finds.
+  struct {
+    int64_t id;
+    const char* login;
+    const char* nick;
+  } contacts[] = {{kFriendUser, "friend@brindle.test", "小林"},
+                  {kOtherContact, "13800000000", "阿明"}};
+  std::vector<Protobuf::Contact> list;
+  for (const auto& entry : contacts) {
+    Protobuf::Contact contact;
+    contact.set_ownerid(kDemoUser);
+    contact.set_contractid(entry.id);
+    contact.set_loginid(entry.login);
+    contact.set_accounttype(entry.id == kFriendUser ? "mail" : "phone");
+    contact.set_memo(entry.nick);
+    contact.set_createtime(1700000000000LL);
+    list.push_back(contact);
+    FakeUser user;
+    user.login_id = entry.login;
+    user.account_type = contact.accounttype();
+    user.user_id = entry.id;
+    user.nick_name = entry.nick;
+    library_->AddUser(user);
+  }
+  world_.SetContacts(kDemoUser, list);
+
+  // Account: profile, 1 GB of 5 GB, avatars, news, a push message, tasks.
+  FakeProfile profile;
+  profile.login_id = kDemoLogin;
+  profile.account_type = "mail";
+  profile.nick_name = "演示用户";
+  profile.user_id = kDemoUser;
+  profile.email = kDemoLogin;
+  profile.email_verified = true;
+  account_->SetProfile(profile);
+  FakeSpace space;
+  space.base_size = 5120;
+  space.total_size = 5120;
+  space.album_used = 1024LL * 1024 * 1024;
+  account_->SetSpace(kDemoUser, space);
+  account_->SetAvatar(kDemoUser, MakeJpeg(7, 96, 96));
+  account_->SetAvatar(kFriendUser, MakeJpeg(42, 96, 96));
+  account_->SetHomeLog(
+      "[{\"id\":\"1\",\"type\":1,\"event\":\"share\",\"message\":\"小林 与你分享了相册 小林的照片\","
+      "\"createTime\":1700000600000},"
+      "{\"id\":\"2\",\"type\":1,\"event\":\"upload\",\"message\":\"小林 上传了 6 张照片\","
+      "\"createTime\":1700000300000}]");
+  account_->QueuePush(
+      "[{\"id\":\"3\",\"type\":0,\"event\":\"novice\",\"message\":\"欢迎使用演示服务\","
+      "\"createTime\":1700000900000}]");
+  service_->SetUserTasks(kDemoUser,
+                         "[{\"status\":true,\"taskName\":\"upload\"},"
+                         "{\"status\":false,\"taskName\":\"share\"},"
+                         "{\"status\":false,\"taskName\":\"avatar\"}]");
+}
+
+std::string DemoWorld::MakeJpeg(uint32_t seed, int width, int height) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 85, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  const int r = static_cast<int>(seed & 0xff), g = static_cast<int>((seed >> 8) & 0xff),
+            b = static_cast<int>((seed >> 16) & 0xff);
+  std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+  while (info.next_scanline < info.image_height) {
+    int y = static_cast<int>(info.next_scanline);
+    for (int x = 0; x < width; ++x) {
+      // A diagonal gradient over the photo's own colour, with a band.
+      int shade = (x * 255 / width + y * 255 / height) / 2;
+      bool band = ((x + y) / 40) % 7 == 0;
+      row[x * 3] = static_cast<unsigned char>(band ? 255 - r : (r + shade) / 2);
+      row[x * 3 + 1] = static_cast<unsigned char>(band ? 255 - g : (g + shade) / 2);
+      row[x * 3 + 2] = static_cast<unsigned char>(band ? 255 - b : (b + 255 - shade) / 2);
+    }
+    JSAMPROW pointer = row.data();
+    jpeg_write_scanlines(&info, &pointer, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::string bytes(reinterpret_cast<const char*>(buffer), size);
+  jpeg_destroy_compress(&info);
+  free(buffer);
+  return bytes;
+}
+
+}  // namespace fake

@@ -1,0 +1,68 @@
+// The demo world of the fake service: what `fake_service --demo` serves, so
+// that the program can be tried without the real service.
+//
+//   demo user      demo@brindle.test / demo1234 (user 1001, "演示用户")
+//   own albums     "Trip" (20 photos) and "10000张" (10,000 photos whose
+//                  images are made on demand from their ids)
+//   space          1 GB of 5 GB used; an avatar
+//   contacts       小林 (friend@brindle.test / friend1234, user 1002) and 阿明
+//   shared with    "小林的照片", 小林's album with a cover photo, shared with
+//                  the demo user
+//   also           news (the daily log), a push message, first-use tasks,
+//                  and web pages for data/config.json under "pages/"
+//
+// Every handler set works on one PhotoWorld: what the program uploads is
+// browsed and synchronised back.
+
+#ifndef TESTS_FAKE_SERVICE_DEMO_WORLD_H_
+#define TESTS_FAKE_SERVICE_DEMO_WORLD_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tests/fake_service/account_handlers.h"
+#include "tests/fake_service/fake_service.h"
+#include "tests/fake_service/library_handlers.h"
+#include "tests/fake_service/sync_handlers.h"
+#include "tests/fake_service/upload_handlers.h"
+
+namespace fake {
+
+class DemoWorld {
+ public:
+  static constexpr int64_t kDemoUser = 1001;
+  static constexpr int64_t kFriendUser = 1002;
+  static constexpr int64_t kOtherContact = 1003;
+  static constexpr char kDemoLogin[] = "demo@brindle.test";
+  static constexpr char kDemoPassword[] = "demo1234";
+  static constexpr int kTripPhotos = 20;
+  static constexpr int kLargeAlbumPhotos = 10000;
+
+  // Registers the handler sets on |service| (before Start) and seeds them.
+  DemoWorld(FakeService* service, AccountService* account);
+  ~DemoWorld();  // stop the service first
+  DemoWorld(const DemoWorld&) = delete;
+  DemoWorld& operator=(const DemoWorld&) = delete;
+
+  PhotoWorld* world() { return &world_; }
+  // The addresses the program's data/config.json names, as JSON text.
+  std::string PagesConfigJson() const;
+
+  // The JPEG of a generated photo of |width| x |height| (colours from |seed|).
+  static std::string MakeJpeg(uint32_t seed, int width, int height);
+
+ private:
+  void Seed();
+
+  FakeService* service_;
+  AccountService* account_;
+  PhotoWorld world_;
+  std::unique_ptr<SyncService> sync_;
+  std::unique_ptr<UploadService> upload_;
+  std::unique_ptr<LibraryService> library_;
+};
+
+}  // namespace fake
+
+#endif  // TESTS_FAKE_SERVICE_DEMO_WORLD_H_
