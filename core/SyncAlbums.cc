@@ -16,8 +16,6 @@ namespace {
 // A posting location named after the step that posts.
 #define SYNC_LOCATION(name) ::tracked_objects::Location(name, __FILE__, __LINE__)
 
-using sync_internal::NewRunCallback;
-
 template <class Method, class... Args>
 Task* NewNotification(Method method, Args&&... args) {
   return NewRunnableMethod(EventNotification::GetInstance(), method, std::forward<Args>(args)...);
@@ -55,11 +53,9 @@ SyncAlbums::SyncAlbums()
       m_pendingAlbumKind(SYNC_KEEP),
       m_ended(false),
       m_failed(false),
-      m_alive(std::make_shared<SyncAlbums*>(this)) {}
+      m_weakFactory(this) {}
 
 SyncAlbums::~SyncAlbums() {
-  *m_alive = nullptr;
-  m_alive.reset();
   ReleaseRequests();
   // Held notifications of a run deleted before it ended are dropped with it.
 }
@@ -89,7 +85,7 @@ const char* SyncAlbums::ExpectedReplyType(int kind) {
 void SyncAlbums::SendRequest(const scoped_refptr<Transfer::WSClient>& client,
                              SyncRequestKind kind) {
   if (!m_syncRequests.Send(this, client, kind))
-    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::SendRequest"), &SyncAlbums::OnStartFailed);
+    MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncAlbums::SendRequest"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnStartFailed));
 }
 
 void SyncAlbums::ReleaseRequests() { m_syncRequests.ReleaseAll(); }
@@ -101,11 +97,6 @@ void SyncAlbums::ReleaseMessages() {
   m_serverPhotoList = nullptr;
   m_cachedPhotoList = nullptr;
   m_shareToList = nullptr;
-}
-
-void SyncAlbums::PostStep(const tracked_objects::Location& from_here,
-                          void (SyncAlbums::*step)()) {
-  sync_internal::PostRunStep<SyncAlbums>(from_here, m_alive, step);
 }
 
 void SyncAlbums::PostNotification(const tracked_objects::Location& from_here, Task* task) {
@@ -181,7 +172,7 @@ void SyncAlbums::Start() {
   m_detailsDone = false;
   ReleaseMessages();
 
-  cache()->GetPhotoTimestamp(NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetPhotoTimestamp));
+  cache()->GetPhotoTimestamp(NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetPhotoTimestamp));
   RequestAlbumLists();
 }
 
@@ -190,7 +181,7 @@ void SyncAlbums::RequestAlbumLists() {
   SendRequest(m_externalPass ? factory->GetExternalAlbums() : factory->GetAlbums(),
               REQUEST_ALBUM_LIST);
   cache()->GetAllCollection(
-      NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetCachedAlbumList));
+      NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetCachedAlbumList));
 }
 
 void SyncAlbums::OnGetPhotoTimestamp(int64 timestamp) {
@@ -282,7 +273,7 @@ void SyncAlbums::OnGetContactList(const scoped_refptr<Protobuf::ContactList>& co
   PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::OnGetContactList"),
                    NewNotification(&EventNotification::NotifyContactList, list));
   if (m_changedPhotosDone && m_detailsDone)
-    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::OnGetContactList"), &SyncAlbums::FinishPass);
+    MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncAlbums::OnGetContactList"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::FinishPass));
 }
 
 void SyncAlbums::FinishPass() {
@@ -301,7 +292,7 @@ void SyncAlbums::FinishPass() {
     m_externalPass = true;
     RequestAlbumLists();
     cache()->GetSharedPhotoTimestamp(
-        NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetPhotoTimestamp));
+        NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetPhotoTimestamp));
     return;
   }
 
@@ -327,7 +318,7 @@ void SyncAlbums::SyncNextAlbumDetail() {
   if (m_syncAlbums.empty()) {
     m_detailsDone = true;
     if (m_contactsDone)
-      PostStep(SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"), &SyncAlbums::FinishPass);
+      MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::FinishPass));
     return;
   }
 
@@ -358,7 +349,7 @@ void SyncAlbums::SyncNextAlbumDetail() {
       m_curAlbumId = id;
       m_curAlbum = album;
       cache()->GetCollectionPhotoList(
-          id, NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetCachedPhotoList));
+          id, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetCachedPhotoList));
       if (album->type() == Protobuf::LINKED_OUT) {
         SendRequest(factory->GetAlbumSharers(id), REQUEST_ALBUM_SHARERS);
         m_shareToList = nullptr;
@@ -377,14 +368,13 @@ void SyncAlbums::SyncNextAlbumDetail() {
       m_curAlbum = album;
       m_curAlbumId = id;
       cache()->GetCollectionPhotoList(
-          id, NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetCachedPhotoList));
+          id, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetCachedPhotoList));
       break;
 
     case SYNC_KEEP:
     default:
       m_syncAlbums.pop_front();
-      PostStep(SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"),
-               &SyncAlbums::SyncNextAlbumDetail);
+      MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
       break;
   }
 }
@@ -446,8 +436,7 @@ void SyncAlbums::ComparePhotoList() {
   }
   // An album gone from the service: its pairs went above, the album goes now.
   if (m_shareToList.get())
-    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
-             &SyncAlbums::SyncNextAlbumDetail);
+    MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
   m_albumPhotosDone = true;
   cache()->DeleteCollection(m_curAlbumId, true);
   PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
@@ -475,7 +464,7 @@ void SyncAlbums::GetNotExistPhotos() {
   }
   if (!added->data.empty()) {
     cache()->GetNotExistPhotos(
-        added, NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetNotExistPhotos));
+        added, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetNotExistPhotos));
     return;
   }
   FinishAlbumPhotos();
@@ -500,8 +489,7 @@ void SyncAlbums::StoreAlbum() {
 void SyncAlbums::FinishAlbumPhotos() {
   StoreAlbum();
   if (m_shareToList.get())
-    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::GetNotExistPhotos"),
-             &SyncAlbums::SyncNextAlbumDetail);
+    MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncAlbums::GetNotExistPhotos"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
   m_albumPhotosDone = true;
   NotifyPhotoList();
 }
@@ -558,8 +546,7 @@ void SyncAlbums::OnGetAlbumShareList(const scoped_refptr<Protobuf::ShareToList>&
                                  list->share_to_size());
   } else if (m_serverPhotoList.get() && m_cachedPhotoList.get()) {
     if (m_albumPhotosDone)
-      PostStep(SYNC_LOCATION("Brindle::SyncAlbums::OnGetAlbumShareList"),
-               &SyncAlbums::SyncNextAlbumDetail);
+      MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncAlbums::OnGetAlbumShareList"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
     PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::OnGetAlbumShareList"),
                      NewNotification(&EventNotification::NotifyAlbumSharedCount, album,
                                      static_cast<int32>(list->share_to_size())));

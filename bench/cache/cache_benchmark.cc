@@ -51,9 +51,10 @@ struct DBThread {
   BrindleThread thread;
 };
 
-void RunOnDB(cache::CacheManager* manager, std::function<void()> body) {
+// Runs |body| on the DB thread, where the manager's work runs, and waits.
+void RunOnDB(std::function<void()> body) {
   base::WaitableEvent done(true, false);
-  manager->PostToDB(FROM_HERE, [&] {
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] {
     body();
     done.Signal();
   });
@@ -68,9 +69,9 @@ void BM_CacheQueuedPhotoWrites(benchmark::State& state) {
     fs::path folder = FreshFolder("cache");
     auto manager = std::make_unique<cache::CacheManager>(FilePath(folder.string()),
                                                           FilePath((folder / "data").string()));
-    RunOnDB(manager.get(), [&] { manager->EnsureDB(); });
+    RunOnDB([&] { manager->EnsureDB(); });
     state.ResumeTiming();
-    RunOnDB(manager.get(), [&] {
+    RunOnDB([&] {
       for (int i = 0; i < kRows; ++i) {
         scoped_refptr<Protobuf::Photo> photo = MakePhoto(i);
         sql::Statement* statement = manager->NewWriteStatement(kInsertPhoto);
@@ -81,9 +82,9 @@ void BM_CacheQueuedPhotoWrites(benchmark::State& state) {
       }
     });
     // Wait until every batch (the immediate ones and the last) is committed.
-    RunOnDB(manager.get(), [&] { manager->RunTasks(); });
+    RunOnDB([&] { manager->RunTasks(); });
     state.PauseTiming();
-    manager.reset();
+    RunOnDB([&] { manager.reset(); });  // Its scheduled batch run goes with it.
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kRows);
@@ -118,7 +119,7 @@ void BM_AlbumPhotoIdsFromCache(benchmark::State& state) {
   fs::path folder = FreshFolder("album");
   cache::CacheManager manager(FilePath(folder.string()), FilePath((folder / "data").string()));
   UniqueID album(7, 7);
-  RunOnDB(&manager, [&] {
+  RunOnDB([&] {
     manager.EnsureDB();
     sql::Connection& db = manager.photo_db()->db();
     sql::Transaction transaction(&db);
@@ -136,7 +137,7 @@ void BM_AlbumPhotoIdsFromCache(benchmark::State& state) {
   });
   size_t ids = 0;
   for (auto _ : state) {
-    RunOnDB(&manager, [&] {
+    RunOnDB([&] {
       sql::Statement query(manager.photo_db()->db().GetCachedStatement(
           SQL_FROM_HERE,
           "SELECT photoid1, photoid2 FROM collectionPhotoPairs WHERE collectionid1=? AND "

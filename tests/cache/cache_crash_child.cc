@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   for (int64 next = 0;; ) {
     base::WaitableEvent done(true, false);
     int64 committed = -1;
-    manager.PostToDB(FROM_HERE, [&] {
+    BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] {
       if (!manager.EnsureDB()) {
         done.Signal();
         return;

@@ -199,15 +199,28 @@ TEST_F(CacheManagerTest, TooNewDatabaseLeavesTheCacheUnavailable) {
   });
 }
 
-TEST_F(CacheManagerTest, PostsAfterTheManagerIsGoneDoNothing) {
+// An operation that reaches the DB thread after the manager was deleted
+// there does nothing: its body never runs and its callback goes unrun.
+TEST_F(CacheManagerTest, OperationsAfterTheManagerIsGoneDoNothing) {
+  struct Timestamp : CacheManager::TimestampCallback {
+    Timestamp(bool* ran, bool* deleted) : ran(ran), deleted(deleted) {}
+    ~Timestamp() override { *deleted = true; }
+    void RunWithParams(const Tuple<int64>&) override { *ran = true; }
+    bool* ran;
+    bool* deleted;
+  };
   base::WaitableEvent block(true, false);
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, base::NewClosureTask([&] { block.Wait(); }));
-  bool ran = false;
-  manager_->PostToDB(FROM_HERE, [&] { ran = true; });
-  manager_.reset();
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] { block.Wait(); });
+  CacheManager* manager = manager_.release();
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [manager] { delete manager; });
+  bool ran = false, deleted = false;
+  manager->SetPhotoTimestamp(7);  // Queued behind the deletion.
+  manager->GetPhotoTimestamp(new Timestamp(&ran, &deleted));
   block.Signal();
   db_thread_.reset();
   EXPECT_FALSE(ran);
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ("", g_errors);
 }
 
 }  // namespace

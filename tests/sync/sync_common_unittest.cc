@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/message_loop.h"
+#include "base/weak_ptr.h"
 #include "core/brindle_thread.h"
 #include "core/sync_common.h"
 #include "tests/common/ui_loop_test.h"
@@ -94,24 +95,23 @@ struct FakeRun {
   int calls = 0;
   void OnValue(int64 value) { calls += static_cast<int>(value); }
   void Step() { ++calls; }
+  base::WeakPtrFactory<FakeRun> weak_factory{this};
 };
 
 TEST_F(GateTest, CallbacksAndStepsReachOnlyALiveRun) {
-  FakeRun run;
-  auto token = std::make_shared<FakeRun*>(&run);
-  std::weak_ptr<FakeRun*> weak = token;
+  auto run = std::make_unique<FakeRun>();
+  FakeRun* seen = run.get();
   std::unique_ptr<Callback1<int64>::Type> callback(
-      Brindle::sync_internal::NewRunCallback<FakeRun>(weak, &FakeRun::OnValue));
-  std::unique_ptr<Task> step(Brindle::sync_internal::NewRunStep<FakeRun>(weak, &FakeRun::Step));
+      NewWeakCallback(run->weak_factory.GetWeakPtr(), &FakeRun::OnValue));
+  loop_->PostTask(FROM_HERE, base::BindWeak(run->weak_factory.GetWeakPtr(), &FakeRun::Step));
   callback->Run(5);
-  step->Run();
-  EXPECT_EQ(6, run.calls);
+  loop_->RunAllPending();
+  EXPECT_EQ(6, seen->calls);
 
-  *token = nullptr;
-  token.reset();
+  loop_->PostTask(FROM_HERE, base::BindWeak(run->weak_factory.GetWeakPtr(), &FakeRun::Step));
+  run.reset();
   callback->Run(5);
-  step->Run();
-  EXPECT_EQ(6, run.calls);
+  loop_->RunAllPending();  // ASan reports a call reaching the deleted run.
 }
 
 }  // namespace
