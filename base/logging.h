@@ -15,7 +15,10 @@
 // carrying on past a false condition would fault (a null pointer, an index
 // out of range): report it, then leave. Outside input (files, service
 // replies) is not a check at all: validate it and log what was wrong with
-// LOG(WARNING). Never type "Check failed" into a LOG line by hand.
+// LOG(WARNING). Never type "Check failed" into a LOG line by hand: where the
+// condition's text is not the expression at hand (a helper that checks on
+// its caller's behalf, a query through an out-parameter), report it through
+// ReportCheckFailure, which counts and formats it like CHECK.
 //
 // Every line carries the qualified name of the function it comes from
 // ("Brindle::AccountManager::Login").

@@ -290,7 +290,8 @@ void ContactOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& cli
   if (m_client && m_client->Start(this)) return;
   // The request cannot start: answer its waiters as failed.
   m_client = nullptr;
-  PostResult(false);
+  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
+                          NewRunnableMethod(this, &ContactOperation::RunFacePhotoCallbacks, false));
 }
 
 void ContactOperation::OnReceivedData(const char* data, int32 length) {
@@ -312,14 +313,8 @@ void ContactOperation::OnCompletedRequest(const net::URLRequestStatus& status,
   // The request is over: let go of the client here, on the thread that
   // started it, so the UI thread never touches it while it finishes.
   m_client = nullptr;
-  PostResult(success);
-}
-
-void ContactOperation::PostResult(bool success) {
   BrindleThread::PostTask(
-      BrindleThread::UI,
-      tracked_objects::Location("ContactOperation::OnCompletedRequest", "ConfigOperation",
-                                __LINE__),
+      BrindleThread::UI, FROM_HERE,
       NewRunnableMethod(this, &ContactOperation::RunFacePhotoCallbacks, success));
 }
 

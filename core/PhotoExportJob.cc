@@ -73,8 +73,7 @@ void PhotoExportJob::LoadAlbum() {
 }
 
 void PhotoExportJob::OnAlbum(const scoped_refptr<Protobuf::Collection>& album) {
-  CHECK(album);
-  if (!album) return;
+  if (!CHECKED(album)) return;
   m_albumFolderName = export_names::CleanAlbumFolderName(UTF8ToWide(album->name()));
 }
 

@@ -1,6 +1,6 @@
 #include "core/PhotoProvider.h"
 
-#include "base/message_loop.h"
+#include "base/caller_loop.h"
 #include "base/task.h"
 #include "base/utf_string_conversions.h"
 #include "core/ManagerRegistry.h"
@@ -12,12 +12,6 @@ namespace Brindle {
 
 namespace {
 
-// The caller's loop, as a handle that stays safe after the loop ends.
-scoped_refptr<base::MessageLoopProxy> CallerLoop() {
-  MessageLoop* loop = MessageLoop::current();
-  return loop ? loop->message_loop_proxy() : nullptr;
-}
-
 template <class T>
 scoped_refptr<ObjectStorage> Hold(T* callback) {
   return callback ? NewObjectStorage(callback) : nullptr;
@@ -26,7 +20,7 @@ scoped_refptr<ObjectStorage> Hold(T* callback) {
 template <class Callback>
 scoped_refptr<PhotosOperation> NewPhotosOperation(Callback* callback, int priority) {
   scoped_refptr<PhotosOperation> operation(new PhotosOperation);
-  operation->SetCallback(Hold(callback), CallerLoop());
+  operation->SetCallback(Hold(callback), CallerLoop::Current());
   operation->set_priority(priority);
   return operation;
 }
@@ -130,7 +124,7 @@ PhotoFetch PhotoProvider::GetPhotoOriginal(const UniqueID& id,
 
 void PhotoProvider::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) {
   scoped_refptr<PhotosOperation> operation(new PhotosOperation);
-  operation->SetLoop(CallerLoop());
+  operation->SetLoop(CallerLoop::Current());
   BrindleThread::PostTask(
       BrindleThread::WORKER, FROM_HERE,
       NewRunnableMethod(operation.get(), &PhotosOperation::ChangePhotoMetadata, photo));
@@ -143,13 +137,13 @@ namespace {
 template <class Callback>
 scoped_refptr<AlbumsOperation> NewAlbumsOperation(Callback* callback) {
   scoped_refptr<AlbumsOperation> operation(new AlbumsOperation);
-  operation->SetCallback(Hold(callback), CallerLoop());
+  operation->SetCallback(Hold(callback), CallerLoop::Current());
   return operation;
 }
 
 scoped_refptr<AlbumsOperation> NewAlbumsOperation() {
   scoped_refptr<AlbumsOperation> operation(new AlbumsOperation);
-  operation->SetLoop(CallerLoop());
+  operation->SetLoop(CallerLoop::Current());
   return operation;
 }
 
@@ -267,13 +261,13 @@ namespace {
 template <class Callback>
 scoped_refptr<EventsOperation> NewEventsOperation(Callback* callback) {
   scoped_refptr<EventsOperation> operation(new EventsOperation);
-  operation->SetCallback(Hold(callback), CallerLoop());
+  operation->SetCallback(Hold(callback), CallerLoop::Current());
   return operation;
 }
 
 scoped_refptr<EventsOperation> NewEventsOperation() {
   scoped_refptr<EventsOperation> operation(new EventsOperation);
-  operation->SetLoop(CallerLoop());
+  operation->SetLoop(CallerLoop::Current());
   return operation;
 }
 

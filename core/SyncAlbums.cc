@@ -207,8 +207,7 @@ void SyncAlbums::OnGetCachedAlbumList(const scoped_refptr<Protobuf::CollectionLi
 void SyncAlbums::CompareAlbumList() {
   const Protobuf::CollectionList* server_list = m_serverAlbumList.get();
   const Protobuf::CollectionList* cached_list = m_cachedAlbumList.get();
-  CHECK(server_list && cached_list);
-  if (!server_list || !cached_list) return;
+  if (!CHECKED(server_list && cached_list)) return;
 
   sync_internal::IdMerge merge = sync_internal::MergeIdLists(AlbumIds(*server_list),
                                                              AlbumIds(*cached_list));
@@ -382,8 +381,7 @@ void SyncAlbums::SyncNextAlbumDetail() {
 void SyncAlbums::OnGetAlbumPhotoList(const scoped_refptr<Protobuf::IdList>& ids) {
   if (m_ended) return;
   auto it = m_syncAlbums.begin();
-  CHECK(it != m_syncAlbums.end());
-  if (it == m_syncAlbums.end()) return;
+  if (!CHECKED(it != m_syncAlbums.end())) return;
   m_serverPhotoList = sync_internal::OrEmpty(ids);
   if (m_cachedPhotoList.get()) ComparePhotoList();
 }
@@ -411,8 +409,7 @@ void SyncAlbums::ComparePhotoList() {
     fetch = true;
   }
 
-  CHECK(!m_syncAlbums.empty());
-  if (m_syncAlbums.empty()) return;
+  if (!CHECKED(!m_syncAlbums.empty())) return;
   AlbumEntry entry = m_syncAlbums.front();
   scoped_refptr<Protobuf::Collection> album = entry.first;
   if (entry.second == SYNC_ADD || entry.second == SYNC_MODIFY) {

@@ -152,12 +152,11 @@ void URLRequest::Delegate::OnSSLCertificateError(URLRequest* request, int cert_e
 }
 
 URLRequest::URLRequest(const GURL& url, Delegate* delegate)
-    : delegate_(delegate), alive_(std::make_shared<bool>(true)) {
+    : delegate_(delegate), weak_factory_(this) {
   url_chain_.push_back(url);
 }
 
 URLRequest::~URLRequest() {
-  *alive_ = false;
   if (pump_) {
     DetachTransfer();
     pump_->RemoveRequest(this);
@@ -171,8 +170,7 @@ std::string URLRequest::origin_key() const {
 }
 
 void URLRequest::Start() {
-  CHECK(!started_);
-  if (started_) return;
+  if (!CHECKED(!started_)) return;
   started_ = true;
   request_time_ = base::Time::Now();
   pump_ = CurlMessagePump::current();
@@ -469,7 +467,8 @@ void URLRequest::OnTransferDone(int curl_result) {
 }
 
 void URLRequest::DispatchEvents() {
-  std::shared_ptr<bool> alive = alive_;
+  // A delegate may delete the request from inside any of its calls.
+  base::WeakPtr<URLRequest> alive = weak_factory_.GetWeakPtr();
   for (;;) {
     if (redirect_pending_) {
       redirect_pending_ = false;
@@ -486,7 +485,7 @@ void URLRequest::DispatchEvents() {
       // The delegate may follow (FollowDeferredRedirect) from inside the call.
       redirect_deferred_ = true;
       delegate_->OnReceivedRedirect(this, redirect_url_, &defer);
-      if (!*alive) return;
+      if (!alive) return;
       if (finished_) continue;
       if (!defer && redirect_deferred_) {
         redirect_deferred_ = false;
@@ -500,14 +499,14 @@ void URLRequest::DispatchEvents() {
         head_notified_ = true;
         status_ = URLRequestStatus();
         delegate_->OnResponseStarted(this);
-        if (!*alive) return;
+        if (!alive) return;
         continue;
       }
       if (finished_) {
         if (IsCertificateError(final_error_) && !cert_error_notified_) {
           cert_error_notified_ = true;
           delegate_->OnSSLCertificateError(this, final_error_, server_cert_.get());
-          if (!*alive) return;
+          if (!alive) return;
         }
         head_notified_ = true;
         response_headers_ = nullptr;
@@ -515,7 +514,7 @@ void URLRequest::DispatchEvents() {
                                                                : URLRequestStatus::FAILED,
                                    final_error_);
         delegate_->OnResponseStarted(this);
-        if (!*alive) return;
+        if (!alive) return;
         continue;
       }
       return;
@@ -527,7 +526,7 @@ void URLRequest::DispatchEvents() {
       read_buf_ = nullptr;
       status_ = URLRequestStatus();
       delegate_->OnReadCompleted(this, n);
-      if (!*alive) return;
+      if (!alive) return;
       continue;
     }
     if (read_pending_) {
@@ -541,7 +540,7 @@ void URLRequest::DispatchEvents() {
         status_ = URLRequestStatus();
         MaybeUnpause();
         delegate_->OnReadCompleted(this, n);
-        if (!*alive) return;
+        if (!alive) return;
         continue;
       }
       if (finished_) {
@@ -556,7 +555,7 @@ void URLRequest::DispatchEvents() {
                                      final_error_);
           delegate_->OnReadCompleted(this, -1);
         }
-        if (!*alive) return;
+        if (!alive) return;
         continue;
       }
     }

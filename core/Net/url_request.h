@@ -10,6 +10,7 @@
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
 #include "base/time.h"
+#include "base/weak_ptr.h"
 #include "core/Net/gurl.h"
 #include "core/Net/http_response_headers.h"
 #include "core/Net/request_priority.h"
@@ -226,8 +227,8 @@ class URLRequest {
   std::FILE* upload_file_ = nullptr;
   int upload_error_ = 0;
 
-  // Cleared by the destructor so that a callback in flight can tell.
-  std::shared_ptr<bool> alive_;
+  // Lets DispatchEvents tell that a delegate call deleted the request.
+  base::WeakPtrFactory<URLRequest> weak_factory_;
 
   DISALLOW_COPY_AND_ASSIGN(URLRequest);
 };
