@@ -79,8 +79,9 @@ class LogMessageVoidify {
 #define BRINDLE_LOG_STREAM(sev) \
   ::logging::LogMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ::logging::LOG_##sev).stream()
 
-#define LOG(severity)                                                  \
-  !(::logging::LOG_##severity >= ::logging::GetMinLogLevel()) ? (void)0 \
+#define LOG(severity)                                         \
+  !(::logging::LOG_##severity >= ::logging::GetMinLogLevel()) \
+      ? (void)0                                               \
       : ::logging::LogMessageVoidify() & BRINDLE_LOG_STREAM(severity)
 #define LOG_IF(severity, condition) \
   !(condition) ? (void)0 : ::logging::LogMessageVoidify() & BRINDLE_LOG_STREAM(severity)
@@ -88,11 +89,12 @@ class LogMessageVoidify {
 #define DLOG(severity) LOG(severity)
 #define PLOG(severity) LOG(severity)
 
-#define CHECK(condition)                                   \
-  (condition) ? (void)0                                    \
-              : ::logging::LogMessageVoidify() &           \
-                    ::logging::LogMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, #condition).stream()
-#define CHECKED(condition)   \
+#define CHECK(condition)                 \
+  (condition)                            \
+      ? (void)0                          \
+      : ::logging::LogMessageVoidify() & \
+            ::logging::LogMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, #condition).stream()
+#define CHECKED(condition)         \
   (static_cast<bool>(condition) || \
    ::logging::ReportCheckFailure(__FILE__, __LINE__, __PRETTY_FUNCTION__, #condition))
 #define DCHECK(condition) CHECK(condition)

@@ -149,7 +149,7 @@ CallbackRunner<Tuple<Args...> >* NewWeakCallback(const base::WeakPtr<T>& receive
                                                  void (U::*method)(Args...)) {
   static_assert(std::is_base_of_v<U, T> || std::is_same_v<U, T>, "method of another class");
   return new WeakCallbackImpl<U, void (U::*)(Args...), Tuple<Args...> >(base::WeakPtr<U>(receiver),
-                                                                      method);
+                                                                        method);
 }
 
 namespace base {
@@ -167,8 +167,7 @@ OnceClosure BindWeak(const WeakPtr<T>& receiver, Function function, Args&&... ar
                       bound = std::make_tuple(std::forward<Args>(args)...)]() mutable {
     T* object = receiver.get();
     if (!object) return;
-    std::apply(
-        [&](auto&... xs) { std::invoke(function, object, std::move(xs)...); }, bound);
+    std::apply([&](auto&... xs) { std::invoke(function, object, std::move(xs)...); }, bound);
   });
 }
 

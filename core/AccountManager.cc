@@ -59,7 +59,7 @@ namespace internal {
 
 // Judges the reply of a log-in request, on the Worker thread.
 class LoginDelegate final : public Transfer::WSResponseDelegate,
-                      public base::RefCountedThreadSafe<LoginDelegate> {
+                            public base::RefCountedThreadSafe<LoginDelegate> {
  public:
   // |remember| and |password| go with a successful log-in to the keyring.
   LoginDelegate(AccountManager* manager, Transfer::WSClient* client, bool remember,
@@ -227,9 +227,9 @@ void AccountManager::Login(const std::wstring& version, const std::wstring& logi
   account->set_login_id(WideToUTF8(login_id));
   account->set_account_type(WideToUTF8(account_type));
   account->set_password(WideToUTF8(password));
-  if (!BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [this, version, account, remember] {
-        AsyncLogin(version, account, remember);
-      })) {
+  if (!BrindleThread::PostTask(
+          BrindleThread::WORKER, FROM_HERE,
+          [this, version, account, remember] { AsyncLogin(version, account, remember); })) {
     // No Worker: the log-in cannot start; the caller still hears of it.
     BrindleThread::PostTask(
         BrindleThread::UI, FROM_HERE,
@@ -282,8 +282,10 @@ void AccountManager::AsyncLogin(std::wstring version, scoped_refptr<Protobuf::Ac
                                 bool remember) {
   LOG(INFO) << "AccountManager::AsyncLogin";
   if (m_uninitialize.load()) return;
-  scoped_refptr<Transfer::WSClient> client = WSWrapper::GetInstance()->Login(version, account.get());
-  scoped_refptr<internal::LoginDelegate> delegate(new internal::LoginDelegate(this, client.get(), remember, account->password()));
+  scoped_refptr<Transfer::WSClient> client =
+      WSWrapper::GetInstance()->Login(version, account.get());
+  scoped_refptr<internal::LoginDelegate> delegate(
+      new internal::LoginDelegate(this, client.get(), remember, account->password()));
   if (m_loginDelegate) m_loginDelegate->Forget();
   m_loginDelegate = delegate;
   if (!client || !client->Start(delegate.get())) {
@@ -303,10 +305,10 @@ void AccountManager::OnLoginOK(scoped_refptr<Protobuf::Account> account, bool re
   DataManagerContext::OnLogin(UTF8ToWide(base::Int64ToString(account->user_id())));
   WSWrapper::GetInstance()->SetTransferKey(account->encrypt_key());
 
-  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &AccountManager::RunLoginCallback,
-                                         static_cast<int>(LOGIN_STATUS_OK), account));
+  BrindleThread::PostTask(
+      BrindleThread::UI, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &AccountManager::RunLoginCallback,
+                     static_cast<int>(LOGIN_STATUS_OK), account));
   BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [this, account, remember, password] {
     SaveAccount(account, remember, password);
   });
@@ -340,7 +342,8 @@ void AccountManager::SaveAccount(scoped_refptr<Protobuf::Account> account, bool 
   if (remember && !password.empty() && keyring->Store(login_id, account_type, password)) {
     token = AccountDB::kKeyringTokenMarker;
   } else {
-    if (remember) LOG(WARNING) << "The password could not be kept in the keyring; it is not remembered.";
+    if (remember)
+      LOG(WARNING) << "The password could not be kept in the keyring; it is not remembered.";
     keyring->Remove(login_id, account_type);
   }
   m_accountDB->SaveAccount(login_id, account_type, account->nick_name(), token);
@@ -362,10 +365,10 @@ void AccountManager::AsyncGetLastAccount() {
   m_metaTable->GetValue("curAccountType", &account_type);
   std::string token;
   if (!m_accountDB->GetAccount(login_id, account_type, nullptr, &token)) token.clear();
-  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &AccountManager::OnGetLastAccount, UTF8ToWide(login_id),
-                                         account_type, token));
+  BrindleThread::PostTask(
+      BrindleThread::UI, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &AccountManager::OnGetLastAccount,
+                     UTF8ToWide(login_id), account_type, token));
 }
 
 void AccountManager::OnGetLastAccount(std::wstring login_id, std::string account_type,
@@ -458,8 +461,8 @@ bool AccountManager::EnsureAccountDB() {
     CHECK(!m_uninitialize);
     return false;
   }
-  m_accountDB = new AccountDB(DataManagerContext::GetInstance()->data_folder(),
-                              PasswordKeyring::Get());
+  m_accountDB =
+      new AccountDB(DataManagerContext::GetInstance()->data_folder(), PasswordKeyring::Get());
   m_metaTable = m_accountDB->meta_table();
   m_accountDBOpened = m_accountDB->Init();
   return m_accountDBOpened;

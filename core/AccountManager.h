@@ -31,7 +31,7 @@ namespace Brindle {
 namespace internal {
 class LoginDelegate;
 class UninitializeTask;
-}
+}  // namespace internal
 
 // The names of the first-use tasks still open.
 class UserTaskNames : public base::RefCountedThreadSafe<UserTaskNames> {

@@ -98,15 +98,14 @@ void AlbumsOperation::SetCallback(const scoped_refptr<ObjectStorage>& callback,
 }
 
 scoped_refptr<AlbumsOperationDelegate> AlbumsOperation::StartRequest(
-    const scoped_refptr<Transfer::WSClient>& client, AlbumsRequestKind kind,
-    const UniqueID& album, const UniqueID& second,
-    const scoped_refptr<google::protobuf::Message>& body) {
+    const scoped_refptr<Transfer::WSClient>& client, AlbumsRequestKind kind, const UniqueID& album,
+    const UniqueID& second, const scoped_refptr<google::protobuf::Message>& body) {
   scoped_refptr<AlbumsOperationDelegate> delegate(
       new AlbumsOperationDelegate(this, client.get(), kind, album, second, body));
   if (!client || !client->Start(delegate.get())) {
     // A request that can't start is answered as a failed one.
-    delegate->OnCompletedRequest(
-        net::URLRequestStatus(net::URLRequestStatus::FAILED, -2), std::string(), base::Time());
+    delegate->OnCompletedRequest(net::URLRequestStatus(net::URLRequestStatus::FAILED, -2),
+                                 std::string(), base::Time());
   }
   return delegate;
 }
@@ -119,7 +118,8 @@ void AlbumsOperation::GetAllAlbums() {
 }
 
 void AlbumsOperation::GetAllAlbumsCallback(const scoped_refptr<Protobuf::CollectionList>& albums) {
-  AnswerHeldCallback<AlbumListCallback>(FROM_HERE, &m_callback, m_loop, "m_callback->QueryObject(callback)", albums);
+  AnswerHeldCallback<AlbumListCallback>(FROM_HERE, &m_callback, m_loop,
+                                        "m_callback->QueryObject(callback)", albums);
 }
 
 void AlbumsOperation::GetAlbumPhotoList(const UniqueID& album) {
@@ -129,8 +129,8 @@ void AlbumsOperation::GetAlbumPhotoList(const UniqueID& album) {
 
 void AlbumsOperation::GetAlbumPhotoListCallback(const UniqueID& album,
                                                 const scoped_refptr<Protobuf::IdList>& ids) {
-  AnswerHeldCallback<AlbumPhotoListCallback>(FROM_HERE, &m_callback, m_loop, "m_callback->QueryObject(callback)", album,
-                                  ids);
+  AnswerHeldCallback<AlbumPhotoListCallback>(FROM_HERE, &m_callback, m_loop,
+                                             "m_callback->QueryObject(callback)", album, ids);
 }
 
 void AlbumsOperation::GetAlbumShareToList(const UniqueID& album) {
@@ -138,9 +138,10 @@ void AlbumsOperation::GetAlbumShareToList(const UniqueID& album) {
       album, CacheAnswer(this, &AlbumsOperation::GetAlbumShareToListCallback));
 }
 
-void AlbumsOperation::GetAlbumShareToListCallback(const UniqueID& album,
-                                                  const scoped_refptr<Protobuf::ShareToList>& list) {
-  AnswerHeldCallback<ShareToListCallback>(FROM_HERE, &m_callback, m_loop, "m_callback->QueryObject(callback)", album, list);
+void AlbumsOperation::GetAlbumShareToListCallback(
+    const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& list) {
+  AnswerHeldCallback<ShareToListCallback>(FROM_HERE, &m_callback, m_loop,
+                                          "m_callback->QueryObject(callback)", album, list);
 }
 
 // Create ----------------------------------------------------------------------------
@@ -160,7 +161,8 @@ void AlbumsOperation::OnCreateAlbum(const scoped_refptr<Protobuf::Collection>& a
   cache::CacheManager::GetInstance()->AppendCollection(
       album, CacheAnswer(this, &AlbumsOperation::OnAppendCollection));
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumAdded, album);
-  if (m_loop) AnswerHeldCallback<CreateAlbumCallback>(FROM_HERE, &m_callback, m_loop, nullptr, true, album);
+  if (m_loop)
+    AnswerHeldCallback<CreateAlbumCallback>(FROM_HERE, &m_callback, m_loop, nullptr, true, album);
 }
 
 void AlbumsOperation::OnCreateAlbumError() {
@@ -170,7 +172,9 @@ void AlbumsOperation::OnCreateAlbumError() {
     requested = static_cast<Protobuf::Collection*>(m_message.get());
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyCreateAlbumError, requested);
   // The caller hears of the failure once, with the album it asked for.
-  if (m_loop) AnswerHeldCallback<CreateAlbumCallback>(FROM_HERE, &m_callback, m_loop, nullptr, false, requested);
+  if (m_loop)
+    AnswerHeldCallback<CreateAlbumCallback>(FROM_HERE, &m_callback, m_loop, nullptr, false,
+                                            requested);
 }
 
 // Change ----------------------------------------------------------------------------
@@ -219,7 +223,8 @@ void AlbumsOperation::DenySharedAlbum(const UniqueID& album) {
       album, CacheAnswer(this, &AlbumsOperation::DenySharedAlbumCallback));
 }
 
-void AlbumsOperation::DenySharedAlbumCallback(const scoped_refptr<Protobuf::Collection>& collection) {
+void AlbumsOperation::DenySharedAlbumCallback(
+    const scoped_refptr<Protobuf::Collection>& collection) {
   if (!collection) {
     NOTREACHED();
     return;
@@ -287,9 +292,11 @@ void AlbumsOperation::DeletePhotoFromAlbumInCache(const UniqueID& album,
 
 void AlbumsOperation::MovePhotos(const UniqueID& from, const UniqueID& to,
                                  const scoped_refptr<Protobuf::IdList>& photos) {
-  scoped_refptr<Protobuf::IdList> list = photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
+  scoped_refptr<Protobuf::IdList> list =
+      photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   if (list->id_size() == 0) {
-    AnswerHeldCallback<MovePhotosCallback>(FROM_HERE, &m_callback, m_loop, nullptr, false, from, to, list);
+    AnswerHeldCallback<MovePhotosCallback>(FROM_HERE, &m_callback, m_loop, nullptr, false, from, to,
+                                           list);
     return;
   }
   m_message = list;
@@ -299,7 +306,8 @@ void AlbumsOperation::MovePhotos(const UniqueID& from, const UniqueID& to,
 
 void AlbumsOperation::OnMovePhotos(const UniqueID& from, const UniqueID& to, bool ok) {
   scoped_refptr<Protobuf::IdList> photos = MessageAsIdList();
-  AnswerHeldCallback<MovePhotosCallback>(FROM_HERE, &m_callback, m_loop, nullptr, ok, from, to, photos);
+  AnswerHeldCallback<MovePhotosCallback>(FROM_HERE, &m_callback, m_loop, nullptr, ok, from, to,
+                                         photos);
   if (!ok) {
     EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotosMoved, from, to,
                                   photos);
@@ -351,8 +359,8 @@ int AlbumsOperation::FindShareTarget(const Protobuf::ShareToList& list,
   return -1;
 }
 
-void AlbumsOperation::ChangeAlbumShareToList(const UniqueID& album,
-                                             const scoped_refptr<Protobuf::ShareToList>& requested) {
+void AlbumsOperation::ChangeAlbumShareToList(
+    const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& requested) {
   scoped_refptr<Protobuf::ShareToList> list =
       requested ? requested : scoped_refptr<Protobuf::ShareToList>(new Protobuf::ShareToList);
   list->set_id(album.ToBytes());
@@ -424,13 +432,13 @@ void AlbumsOperation::OnReplyMessage(AlbumsOperationDelegate* delegate,
   switch (delegate->kind()) {
     case CREATE_ALBUM:
       if (!CHECKED(message) || !CHECKED(message->GetTypeName() == "Protobuf.Collection")) return;
-      OnCreateAlbum(scoped_refptr<Protobuf::Collection>(
-          static_cast<Protobuf::Collection*>(message.get())));
+      OnCreateAlbum(
+          scoped_refptr<Protobuf::Collection>(static_cast<Protobuf::Collection*>(message.get())));
       break;
     case GET_SHARERS:
       if (!CHECKED(message) || !CHECKED(message->GetTypeName() == "Protobuf.ShareToList")) return;
-      OnGetSharedAlbumShareToListFromServer(scoped_refptr<Protobuf::ShareToList>(
-          static_cast<Protobuf::ShareToList*>(message.get())));
+      OnGetSharedAlbumShareToListFromServer(
+          scoped_refptr<Protobuf::ShareToList>(static_cast<Protobuf::ShareToList*>(message.get())));
       break;
     default:
       break;
@@ -477,8 +485,8 @@ void AlbumsOperation::OnRequestCompleted(AlbumsOperationDelegate* delegate, bool
 // AlbumsOperationDelegate -----------------------------------------------------------
 
 AlbumsOperationDelegate::AlbumsOperationDelegate(
-    AlbumsOperation* operation, Transfer::WSClient* client,
-    AlbumsOperation::AlbumsRequestKind kind, const UniqueID& album, const UniqueID& second,
+    AlbumsOperation* operation, Transfer::WSClient* client, AlbumsOperation::AlbumsRequestKind kind,
+    const UniqueID& album, const UniqueID& second,
     const scoped_refptr<google::protobuf::Message>& body)
     : m_operation(operation),
       m_client(client),
@@ -516,8 +524,8 @@ void AlbumsOperationDelegate::OnCompletedRequest(const net::URLRequestStatus& st
                                                  const base::Time& completion_time) {
   scoped_refptr<AlbumsOperationDelegate> self(this);
   m_client = nullptr;
-  bool success = !m_wrongData && m_status == 200 &&
-                 status.status() == net::URLRequestStatus::SUCCESS;
+  bool success =
+      !m_wrongData && m_status == 200 && status.status() == net::URLRequestStatus::SUCCESS;
   scoped_refptr<AlbumsOperation> operation;
   operation.swap(m_operation);
   if (operation) operation->OnRequestCompleted(this, success);

@@ -48,8 +48,7 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation> {
   AlbumsOperation();
 
   // Caller's thread, before the entry method is posted.
-  void SetCallback(const scoped_refptr<ObjectStorage>& callback,
-                   const CallerLoop& loop);
+  void SetCallback(const scoped_refptr<ObjectStorage>& callback, const CallerLoop& loop);
   void SetLoop(const CallerLoop& loop) { m_loop = loop; }
 
   // Entry methods (Worker thread).
@@ -95,7 +94,6 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation> {
       const scoped_refptr<Transfer::WSClient>& client, AlbumsRequestKind kind,
       const UniqueID& album, const UniqueID& second,
       const scoped_refptr<google::protobuf::Message>& body);
-
 
   void OnCreateAlbum(const scoped_refptr<Protobuf::Collection>& album);
   void OnCreateAlbumError();

@@ -126,10 +126,18 @@ void CacheManager::PushTask(DBTask* task) {
   m_tasks.push_back(task);
   for (const DBTask::PendingValue& v : task->pending()) {
     switch (v.kind) {
-      case DBTask::PENDING_COLLECTION: m_pendingCollections[v.id] = v.collection; break;
-      case DBTask::PENDING_PHOTO: m_pendingPhotos[v.id] = v.photo; break;
-      case DBTask::PENDING_THUMBNAIL: m_pendingThumbnails[v.id] = v.thumbnail; break;
-      case DBTask::PENDING_SHARED_LIST: m_pendingSharedLists[v.id] = v.shared_list; break;
+      case DBTask::PENDING_COLLECTION:
+        m_pendingCollections[v.id] = v.collection;
+        break;
+      case DBTask::PENDING_PHOTO:
+        m_pendingPhotos[v.id] = v.photo;
+        break;
+      case DBTask::PENDING_THUMBNAIL:
+        m_pendingThumbnails[v.id] = v.thumbnail;
+        break;
+      case DBTask::PENDING_SHARED_LIST:
+        m_pendingSharedLists[v.id] = v.shared_list;
+        break;
     }
   }
   if (m_tasks.size() > kMaxQueuedTasks) {
@@ -149,11 +157,11 @@ void CacheManager::ScheduleRun(int64 delay_ms) {
   // The DB loop is the current loop: the bodies that queue writes run there.
   MessageLoop* loop = MessageLoop::current();
   if (!loop) return;
-  loop->PostDelayedTask(FROM_HERE,
-                        base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                       timed ? &CacheManager::OnScheduledRun
-                                             : &CacheManager::OnImmediateRun),
-                        delay_ms);
+  loop->PostDelayedTask(
+      FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(),
+                     timed ? &CacheManager::OnScheduledRun : &CacheManager::OnImmediateRun),
+      delay_ms);
 }
 
 void CacheManager::OnScheduledRun() {
@@ -169,9 +177,15 @@ void CacheManager::OnImmediateRun() {
 void CacheManager::RetireTask(DBTask* task) {
   for (const DBTask::PendingValue& v : task->pending()) {
     switch (v.kind) {
-      case DBTask::PENDING_COLLECTION: EraseIfSame(&m_pendingCollections, v.id, v.collection); break;
-      case DBTask::PENDING_PHOTO: EraseIfSame(&m_pendingPhotos, v.id, v.photo); break;
-      case DBTask::PENDING_THUMBNAIL: EraseIfSame(&m_pendingThumbnails, v.id, v.thumbnail); break;
+      case DBTask::PENDING_COLLECTION:
+        EraseIfSame(&m_pendingCollections, v.id, v.collection);
+        break;
+      case DBTask::PENDING_PHOTO:
+        EraseIfSame(&m_pendingPhotos, v.id, v.photo);
+        break;
+      case DBTask::PENDING_THUMBNAIL:
+        EraseIfSame(&m_pendingThumbnails, v.id, v.thumbnail);
+        break;
       case DBTask::PENDING_SHARED_LIST:
         EraseIfSame(&m_pendingSharedLists, v.id, v.shared_list);
         break;

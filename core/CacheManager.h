@@ -26,7 +26,7 @@ class TaskList;
 namespace sql {
 class MetaTable;
 class Statement;
-}
+}  // namespace sql
 class PhotoDB;
 
 namespace cache {
@@ -127,13 +127,14 @@ class CacheManager {
   // A write's answer: true only says that the write is queued.
   typedef Callback1<bool>::Type WriteQueuedCallback;
   // Photos found (request order) and the ids not found.
-  typedef Callback2<const scoped_refptr<Protobuf::PhotoList>&, const scoped_refptr<Protobuf::IdList>&>::Type
-      GetPhotosCallback;
+  typedef Callback2<const scoped_refptr<Protobuf::PhotoList>&,
+                    const scoped_refptr<Protobuf::IdList>&>::Type GetPhotosCallback;
   // Photo id, image bytes or null, and (for null bytes) the photo's share path.
-  typedef Callback3<const UniqueID&, const scoped_refptr<base::RefCountedString>&, const std::string&>::Type
-      ImageDataCallback;
+  typedef Callback3<const UniqueID&, const scoped_refptr<base::RefCountedString>&,
+                    const std::string&>::Type ImageDataCallback;
   // One group of photos of one collection and that collection's share path.
-  typedef Callback2<const scoped_refptr<Protobuf::IdList>&, const std::string&>::Type SharePathGroupCallback;
+  typedef Callback2<const scoped_refptr<Protobuf::IdList>&, const std::string&>::Type
+      SharePathGroupCallback;
 
   // Collections (albums and events).
   void GetAllCollection(CollectionListCallback* callback);
@@ -148,18 +149,21 @@ class CacheManager {
   void DeleteCollection(const UniqueID& collection_id, bool keep_photos);
   void SetCollectionSharedList(const UniqueID& collection_id,
                                const scoped_refptr<Protobuf::ShareToList>& shared_list);
-  void GetCollectionSharedList(const UniqueID& collection_id, CollectionSharedListCallback* callback);
+  void GetCollectionSharedList(const UniqueID& collection_id,
+                               CollectionSharedListCallback* callback);
   void AppendPhotoToCollection(const UniqueID& collection_id, const UniqueID& photo_id,
                                WriteQueuedCallback* callback);
   void DeletePhotoFromCollection(const UniqueID& collection_id,
-                                 const scoped_refptr<Protobuf::IdList>& photo_ids, bool keep_photos);
+                                 const scoped_refptr<Protobuf::IdList>& photo_ids,
+                                 bool keep_photos);
   void MovePhotos(const UniqueID& source_collection_id, const UniqueID& target_collection_id,
                   const scoped_refptr<Protobuf::IdList>& photo_ids);
 
   // Photos and their image data.
   void GetPhotos(const scoped_refptr<Protobuf::IdList>& photo_ids, GetPhotosCallback* callback);
   // Answers once per id, in request order.
-  void GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& photo_ids, ImageDataCallback* callback);
+  void GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& photo_ids,
+                          ImageDataCallback* callback);
   void GetPhotoDisplay(const UniqueID& photo_id, ImageDataCallback* callback);
   void GetPhotoDisplayOnly(const UniqueID& photo_id, ImageDataCallback* callback);
   void GetPhotoOriginal(const UniqueID& photo_id, ImageDataCallback* callback);
@@ -170,9 +174,11 @@ class CacheManager {
                    const scoped_refptr<Protobuf::Photo>& photo, const FilePath& local_file,
                    WriteQueuedCallback* callback);
   void UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo);
-  void SetPhotoThumbnail(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& data);
+  void SetPhotoThumbnail(const UniqueID& photo_id,
+                         const scoped_refptr<base::RefCountedString>& data);
   void SetPhotoDisplay(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& data);
-  void SetPhotoOriginal(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& data);
+  void SetPhotoOriginal(const UniqueID& photo_id,
+                        const scoped_refptr<base::RefCountedString>& data);
   void SetPhotoUploaded(const UniqueID& photo_id, int64 time);
   void DeleteUploadPhoto(const UniqueID& photo_id);
 

@@ -87,9 +87,9 @@ void CacheManager::AppendCollection(const scoped_refptr<Protobuf::Collection>& c
 
 void CacheManager::UpdateCollection(const scoped_refptr<Protobuf::Collection>& collection) {
   if (!CHECKED(collection)) return;
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &CacheManager::AsyncUpdateCollection, collection));
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncUpdateCollection, collection));
 }
 
 void CacheManager::ChangeCollectionFaceID(const UniqueID& collection_id,
@@ -110,14 +110,14 @@ void CacheManager::SetCollectionUploaded(const UniqueID& collection_id, bool upl
 }
 
 void CacheManager::DeleteCollection(const UniqueID& collection_id, bool keep_photos) {
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &CacheManager::AsyncDeleteCollection, collection_id,
-                                         keep_photos));
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncDeleteCollection,
+                     collection_id, keep_photos));
 }
 
-void CacheManager::SetCollectionSharedList(const UniqueID& collection_id,
-                                           const scoped_refptr<Protobuf::ShareToList>& shared_list) {
+void CacheManager::SetCollectionSharedList(
+    const UniqueID& collection_id, const scoped_refptr<Protobuf::ShareToList>& shared_list) {
   BrindleThread::PostTask(
       BrindleThread::DB, FROM_HERE,
       base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetCollectionSharedList,
@@ -156,10 +156,9 @@ void CacheManager::MovePhotos(const UniqueID& source_collection_id,
                               const UniqueID& target_collection_id,
                               const scoped_refptr<Protobuf::IdList>& photoList) {
   if (!CHECKED(photoList)) return;
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncMovePhotos,
-                     source_collection_id, target_collection_id, photoList));
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
+                          base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncMovePhotos,
+                                         source_collection_id, target_collection_id, photoList));
 }
 
 // --- Bodies (DB thread) --------------------------------------------------
@@ -231,7 +230,8 @@ bool CacheManager::ReadCollectionPhotoIds(const UniqueID& collection_id,
   // No pending map holds pair rows: commit the queued ones first.
   RunTasks();
   sql::Statement statement(m_db->db().GetCachedStatement(
-      SQL_FROM_HERE, "SELECT * FROM collectionPhotoPairs WHERE collectionid1=? AND collectionid2=?"));
+      SQL_FROM_HERE,
+      "SELECT * FROM collectionPhotoPairs WHERE collectionid1=? AND collectionid2=?"));
   BindId(&statement, 0, collection_id);
   while (statement.Step())
     photo_ids->push_back(UniqueID(statement.ColumnInt64(2), statement.ColumnInt64(3)));
@@ -327,7 +327,8 @@ void CacheManager::AsyncSetCollectionUploaded(const UniqueID& collection_id, boo
                                               int64 time) {
   if (!EnsureDB()) return;
   sql::Statement* update = NewWriteStatement(
-      "UPDATE collections SET CreatDate = ?, LastModify = ?, NotUpload = ? WHERE id1 = ? AND id2 = ?;");
+      "UPDATE collections SET CreatDate = ?, LastModify = ?, NotUpload = ? WHERE id1 = ? AND id2 = "
+      "?;");
   update->BindInt64(0, time);
   update->BindInt64(1, time);
   update->BindBool(2, !uploaded);
@@ -357,7 +358,8 @@ void CacheManager::AsyncDeleteCollection(const UniqueID& collection_id, bool kee
     sql::Statement delete_collection(m_db->db().GetCachedStatement(
         SQL_FROM_HERE, "DELETE FROM collections where id1=? and id2=?"));
     sql::Statement delete_pairs(m_db->db().GetCachedStatement(
-        SQL_FROM_HERE, "DELETE FROM collectionPhotoPairs where collectionid1=? and collectionid2=?"));
+        SQL_FROM_HERE,
+        "DELETE FROM collectionPhotoPairs where collectionid1=? and collectionid2=?"));
     sql::Statement delete_shared(m_db->db().GetCachedStatement(
         SQL_FROM_HERE, "DELETE FROM collectionsShared WHERE id1=? AND id2=?"));
     BindId(&delete_collection, 0, collection_id);
@@ -378,10 +380,10 @@ bool CacheManager::DeleteUnreferencedPhotos(const std::vector<UniqueID>& photo_i
                                             std::vector<UniqueID>* removed) {
   sql::Statement select_pair(m_db->db().GetCachedStatement(
       SQL_FROM_HERE, "SELECT * FROM collectionPhotoPairs WHERE photoid1=? AND photoid2=?"));
-  sql::Statement delete_photo(m_db->db().GetCachedStatement(
-      SQL_FROM_HERE, "DELETE FROM photos where id1=? and id2=?;"));
-  sql::Statement delete_thumbnail(m_db->db().GetCachedStatement(
-      SQL_FROM_HERE, "DELETE FROM Thumbnail where id1=? and id2=?;"));
+  sql::Statement delete_photo(
+      m_db->db().GetCachedStatement(SQL_FROM_HERE, "DELETE FROM photos where id1=? and id2=?;"));
+  sql::Statement delete_thumbnail(
+      m_db->db().GetCachedStatement(SQL_FROM_HERE, "DELETE FROM Thumbnail where id1=? and id2=?;"));
   sql::Statement delete_upload(m_db->db().GetCachedStatement(
       SQL_FROM_HERE, "DELETE FROM Task where photoid1=? and photoid2=? and type=0;"));
   for (const UniqueID& id : photo_ids) {
@@ -434,7 +436,8 @@ void CacheManager::AsyncSetCollectionSharedList(
   } else {
     // No share list any more. Only an album the user shares out stops being
     // shared; an album shared with the user keeps its type.
-    sql::Statement* remove = NewWriteStatement("DELETE FROM collectionsShared WHERE id1=? AND id2=?");
+    sql::Statement* remove =
+        NewWriteStatement("DELETE FROM collectionsShared WHERE id1=? AND id2=?");
     BindId(remove, 0, collection_id);
     sql::Statement* update = NewWriteStatement(
         "UPDATE collections SET SharedCount = 0, "

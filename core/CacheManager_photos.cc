@@ -78,10 +78,9 @@ void CacheManager::GetPhotos(const scoped_refptr<Protobuf::IdList>& photoList,
   CHECK(photoList);
   CHECK(callback);
   if (!photoList || !callback) return;
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetPhotos,
-                     CallerLoop::Current(), photoList, std::move(owned)));
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
+                          base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetPhotos,
+                                         CallerLoop::Current(), photoList, std::move(owned)));
 }
 
 void CacheManager::GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& photoList,
@@ -182,9 +181,9 @@ void CacheManager::SetPhotoUploaded(const UniqueID& photo_id, int64 time) {
 }
 
 void CacheManager::DeleteUploadPhoto(const UniqueID& photo_id) {
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &CacheManager::AsyncDeleteUploadPhoto, photo_id));
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncDeleteUploadPhoto, photo_id));
 }
 
 // --- Bodies (DB thread) --------------------------------------------------
@@ -346,14 +345,16 @@ void CacheManager::AsyncAppendPhoto(const CallerLoop& caller, const UniqueID& co
   value->SetExtension(Protobuf::PhotoExtend::original_file, path);
 
   sql::Statement* insert_photo = NewWriteStatement(
-      "INSERT INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "INSERT INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "?, "
       "?, ?, ?, ?, ?, ?)");
   BindPhoto(photo.get(), insert_photo);
   insert_photo->BindString(25, path);
   insert_photo->BindString(26, path);
 
   // An upload row's id is its photo's id.
-  sql::Statement* insert_upload = NewWriteStatement("INSERT INTO Task VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+  sql::Statement* insert_upload =
+      NewWriteStatement("INSERT INTO Task VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
   BindId(insert_upload, 0, photo_id);
   BindId(insert_upload, 2, photo_id);
   BindId(insert_upload, 4, collection_id);
@@ -377,7 +378,8 @@ void CacheManager::AsyncUpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo)
     merged = new Protobuf::Photo(*photo);
 
   sql::Statement* replace = NewWriteStatement(
-      "REPLACE INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "REPLACE INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "?, ?, "
       "?, ?, ?, ?, ?, ?)");
   BindPhoto(merged.get(), replace);
   DBTask* task = new DBTask(replace);
@@ -410,8 +412,8 @@ void CacheManager::AsyncSetPhotoOriginal(const UniqueID& photo_id,
 
 void CacheManager::AsyncSetPhotoUploaded(const UniqueID& photo_id, int64 time) {
   if (!EnsureDB()) return;
-  sql::Statement* update =
-      NewWriteStatement("UPDATE photos SET LastModify = ?, NotUpload = 0 WHERE id1 = ? AND id2 = ?;");
+  sql::Statement* update = NewWriteStatement(
+      "UPDATE photos SET LastModify = ?, NotUpload = 0 WHERE id1 = ? AND id2 = ?;");
   update->BindInt64(0, time);
   BindId(update, 1, photo_id);
   sql::Statement* remove_upload =

@@ -71,17 +71,17 @@ void CacheManager::GetSharedPhotoTimestamp(TimestampCallback* callback) {
 }
 
 void CacheManager::SetPhotoTimestamp(int64 time) {
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &CacheManager::AsyncSetTimestamp, kPhotoTimestampKey,
-                                         time));
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetTimestamp,
+                     kPhotoTimestampKey, time));
 }
 
 void CacheManager::SetSharedPhotoTimestamp(int64 time) {
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &CacheManager::AsyncSetTimestamp,
-                                         kSharedPhotoTimestampKey, time));
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetTimestamp,
+                     kSharedPhotoTimestampKey, time));
 }
 
 void CacheManager::GetNotExistPhotos(const scoped_refptr<UniqueIDList>& list,
@@ -89,45 +89,44 @@ void CacheManager::GetNotExistPhotos(const scoped_refptr<UniqueIDList>& list,
   BrindleThread::PostTask(
       BrindleThread::DB, FROM_HERE,
       base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetNotExistPhotos,
-                     CallerLoop::Current(), list,
-                     std::unique_ptr<UniqueIDListCallback>(callback)));
+                     CallerLoop::Current(), list, std::unique_ptr<UniqueIDListCallback>(callback)));
 }
 
 void CacheManager::DeleteAllNotrefPhotos() {
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &CacheManager::AsyncDeleteAllNotrefPhotos));
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncDeleteAllNotrefPhotos));
 }
 
 void CacheManager::DeductingCollectionSize(const UniqueID& collection, const int64& amount) {
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &CacheManager::AsyncDeductingCollectionSize, collection,
-                                         amount));
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncDeductingCollectionSize,
+                     collection, amount));
 }
 
 void CacheManager::AddNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &CacheManager::AsyncSetNewContact, contact));
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetNewContact, contact));
 }
 
 void CacheManager::ChangeNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &CacheManager::AsyncSetNewContact, contact));
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetNewContact, contact));
 }
 
 void CacheManager::RemoveNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &CacheManager::AsyncRemoveNewContact, contact));
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncRemoveNewContact, contact));
 }
 
 void CacheManager::RemoveAllNewContacts() {
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &CacheManager::AsyncRemoveAllNewContacts));
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncRemoveAllNewContacts));
 }
 
 void CacheManager::GetAllNewContacts(ContactListCallback* callback) {

@@ -5,8 +5,8 @@
 #include "base/weak_ptr.h"
 #include "core/CacheManager.h"
 #include "core/PhotoDB.h"
-#include "core/cache_db_task.h"
 #include "core/brindle_thread.h"
+#include "core/cache_db_task.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/sql/statement.h"
 
@@ -28,15 +28,15 @@ void ReadTaskIds(const sql::Statement& statement, Protobuf::Task* task) {
 // --- Public operations ---------------------------------------------------
 
 void CacheManager::AppendDownload(const scoped_refptr<Protobuf::TaskList>& tasks) {
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &CacheManager::AsyncAppendDownload, tasks));
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncAppendDownload, tasks));
 }
 
 void CacheManager::DeleteDownloadPhoto(const UniqueID& task_id) {
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &CacheManager::AsyncDeleteDownloadPhoto, task_id));
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncDeleteDownloadPhoto, task_id));
 }
 
 void CacheManager::GetUploadList(TaskListCallback* callback) {

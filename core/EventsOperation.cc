@@ -67,7 +67,8 @@ void EventsOperation::GetAllNewContacts() {
 }
 
 void EventsOperation::OnGetAllNewContacts(const scoped_refptr<Protobuf::ContactList>& contacts) {
-  AnswerHeldCallback<ContactListCallback>(FROM_HERE, &m_callback, m_loop, "m_callback->QueryObject(callback)", contacts);
+  AnswerHeldCallback<ContactListCallback>(FROM_HERE, &m_callback, m_loop,
+                                          "m_callback->QueryObject(callback)", contacts);
 }
 
 // Replies ---------------------------------------------------------------------------
@@ -92,7 +93,8 @@ void EventsOperation::OnDeleteNewContact(bool ok) {
 void EventsOperation::OnSearchContacts(const scoped_refptr<Protobuf::AccountList>& accounts) {
   if (m_searchAnswered) return;
   m_searchAnswered = true;
-  AnswerHeldCallback<AccountListCallback>(FROM_HERE, &m_callback, m_loop, "m_callback->QueryObject(callback)", accounts);
+  AnswerHeldCallback<AccountListCallback>(FROM_HERE, &m_callback, m_loop,
+                                          "m_callback->QueryObject(callback)", accounts);
 }
 
 void EventsOperation::OnReplyMessage(EventsOperationDelegate* delegate,
@@ -160,8 +162,8 @@ void EventsOperationDelegate::OnCompletedRequest(const net::URLRequestStatus& st
                                                  const base::Time& completion_time) {
   scoped_refptr<EventsOperationDelegate> self(this);
   m_client = nullptr;
-  bool success = !m_wrongData && m_status == 200 &&
-                 status.status() == net::URLRequestStatus::SUCCESS;
+  bool success =
+      !m_wrongData && m_status == 200 && status.status() == net::URLRequestStatus::SUCCESS;
   scoped_refptr<EventsOperation> operation;
   operation.swap(m_operation);
   if (operation) operation->OnRequestCompleted(this, success);

@@ -31,8 +31,7 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation> {
   EventsOperation();
 
   // Caller's thread, before the entry method is posted.
-  void SetCallback(const scoped_refptr<ObjectStorage>& callback,
-                   const CallerLoop& loop);
+  void SetCallback(const scoped_refptr<ObjectStorage>& callback, const CallerLoop& loop);
   void SetLoop(const CallerLoop& loop) { m_loop = loop; }
 
   // Entry methods (Worker thread).

@@ -131,7 +131,8 @@ int FileRepository::WriteFile(char kind, const UniqueID& id, const char* data, i
       auto it = FindEntry(list, id);
       if (it == list.end()) {
         list.push_front(FileEntry{id, length, kind});
-        if (list.size() > CapFor(kind)) EvictFiles(static_cast<int>(list.size() - CapFor(kind)), kind);
+        if (list.size() > CapFor(kind))
+          EvictFiles(static_cast<int>(list.size() - CapFor(kind)), kind);
       } else {
         Touch(kind, id);
       }

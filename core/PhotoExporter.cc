@@ -63,8 +63,10 @@ PhotoExporter* PhotoExporter::GetInstance() {
 void PhotoExporter::ExportAlbum(const UniqueID& album_id, const FilePath& folder) {
   EnsureThread();
   scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source, album_id, folder));
-  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::ExportAlbum"), NewRunnableMethod(job.get(), &PhotoExportJob::LoadAlbum));
-  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::ExportAlbum"), NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
+  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::ExportAlbum"),
+                          NewRunnableMethod(job.get(), &PhotoExportJob::LoadAlbum));
+  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::ExportAlbum"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
 }
 
 void PhotoExporter::ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& photo_ids,
@@ -73,7 +75,9 @@ void PhotoExporter::ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& 
   scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source, folder, false));
   // No other thread sees the job before it is posted.
   job->SetPhotos(photo_ids);
-  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::ExportPhotosToFolder"), NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
+  BrindleThread::PostTask(BrindleThread::EXPORTER,
+                          Here("Brindle::PhotoExporter::ExportPhotosToFolder"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
 }
 
 void PhotoExporter::ExportPhotoToFile(const UniqueID& photo_id, const FilePath& file) {
@@ -82,22 +86,28 @@ void PhotoExporter::ExportPhotoToFile(const UniqueID& photo_id, const FilePath& 
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
   ids->add_id(photo_id.ToBytes());
   job->SetPhotos(ids);
-  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::ExportPhotoToFile"), NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
+  BrindleThread::PostTask(BrindleThread::EXPORTER,
+                          Here("Brindle::PhotoExporter::ExportPhotoToFile"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
 }
 
 void PhotoExporter::CancelExportPhoto(const UniqueID& task_id) {
   EnsureThread();
-  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::CancelExportPhoto"), NewRunnableMethod(this, &PhotoExporter::AsyncCancelExportPhoto, task_id));
+  BrindleThread::PostTask(BrindleThread::EXPORTER,
+                          Here("Brindle::PhotoExporter::CancelExportPhoto"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncCancelExportPhoto, task_id));
 }
 
 void PhotoExporter::Pause() {
   EnsureThread();
-  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::Pause"), NewRunnableMethod(this, &PhotoExporter::AsyncPause));
+  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::Pause"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncPause));
 }
 
 void PhotoExporter::Continue() {
   EnsureThread();
-  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::Continue"), NewRunnableMethod(this, &PhotoExporter::AsyncContinue));
+  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::Continue"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncContinue));
 }
 
 void PhotoExporter::GetExportInformation(ExportInformationCallback* callback) {
@@ -108,17 +118,18 @@ void PhotoExporter::GetExportInformation(ExportInformationCallback* callback) {
     delete callback;
     return;
   }
-  BrindleThread::PostTask(
-      BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::GetExportInformation"),
-      [this, caller = CallerLoop::Current(),
-       owned = std::unique_ptr<ExportInformationCallback>(callback)]() mutable {
-        AsyncGetExportInformation(caller, std::move(owned));
-      });
+  BrindleThread::PostTask(BrindleThread::EXPORTER,
+                          Here("Brindle::PhotoExporter::GetExportInformation"),
+                          [this, caller = CallerLoop::Current(),
+                           owned = std::unique_ptr<ExportInformationCallback>(callback)]() mutable {
+                            AsyncGetExportInformation(caller, std::move(owned));
+                          });
 }
 
 void PhotoExporter::GetAllExportTasks(ExportTasksCallback* callback) {
   EnsureThread();
-  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::GetAllExportTasks"),
+  BrindleThread::PostTask(BrindleThread::EXPORTER,
+                          Here("Brindle::PhotoExporter::GetAllExportTasks"),
                           [this, caller = CallerLoop::Current(),
                            owned = std::unique_ptr<ExportTasksCallback>(callback)]() mutable {
                             AsyncGetAllExportTasks(caller, std::move(owned));
@@ -134,7 +145,8 @@ bool PhotoExporter::GetHasExportPhotos() {
   bool result = false;
   {
     auto signal = std::make_shared<SignalOnDestroy>(&event);
-    BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::GetHasExportPhotos"),
+    BrindleThread::PostTask(BrindleThread::EXPORTER,
+                            Here("Brindle::PhotoExporter::GetHasExportPhotos"),
                             [this, signal, &result] { AsyncGetHasExportPhotos(nullptr, &result); });
   }
   event.Wait();
@@ -144,12 +156,15 @@ bool PhotoExporter::GetHasExportPhotos() {
 void PhotoExporter::OnGetDownloadList(scoped_refptr<Protobuf::TaskList> tasks) {
   if (!tasks || tasks->tasks_size() == 0) return;
   EnsureThread();
-  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::OnGetDownloadList"), NewRunnableMethod(this, &PhotoExporter::AsyncLoadDownloadList, tasks));
+  BrindleThread::PostTask(BrindleThread::EXPORTER,
+                          Here("Brindle::PhotoExporter::OnGetDownloadList"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncLoadDownloadList, tasks));
 }
 
 void PhotoExporter::Final() {
   if (!HasThread()) return;
-  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::Final"), NewRunnableMethod(this, &PhotoExporter::AsyncFinal));
+  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::Final"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncFinal));
 }
 
 void PhotoExporter::ShutdownThread() {
@@ -168,7 +183,8 @@ bool PhotoExporter::HasThread() {
 }
 
 void PhotoExporter::StartLoadedJobsForTesting() {
-  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::StartLoadedJobs"), NewRunnableMethod(this, &PhotoExporter::AsyncStartLoadedJobs));
+  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::StartLoadedJobs"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncStartLoadedJobs));
 }
 
 void PhotoExporter::EnsureThread() {
@@ -217,8 +233,8 @@ void PhotoExporter::AsyncContinue() {
   head->Start();
 }
 
-void PhotoExporter::AsyncGetExportInformation(
-    const CallerLoop& caller, std::unique_ptr<ExportInformationCallback> callback) {
+void PhotoExporter::AsyncGetExportInformation(const CallerLoop& caller,
+                                              std::unique_ptr<ExportInformationCallback> callback) {
   if (!CanAnswer(caller.valid(), callback != nullptr)) return;
   scoped_refptr<ExportInformation> information(new ExportInformation);
   for (const scoped_refptr<PhotoExportJob>& job : m_exportJobs) {
@@ -255,10 +271,9 @@ void PhotoExporter::AsyncLoadDownloadList(scoped_refptr<Protobuf::TaskList> task
   scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source));
   job->SetTasks(tasks);
   m_exportJobs.push_back(job);
-  BrindleThread::PostDelayedTask(BrindleThread::EXPORTER,
-                                 Here("Brindle::PhotoExporter::AsyncLoadDownloadList"),
-                                 NewRunnableMethod(this, &PhotoExporter::AsyncStartLoadedJobs),
-                                 kRestoreStartDelayMs);
+  BrindleThread::PostDelayedTask(
+      BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::AsyncLoadDownloadList"),
+      NewRunnableMethod(this, &PhotoExporter::AsyncStartLoadedJobs), kRestoreStartDelayMs);
 }
 
 void PhotoExporter::AsyncStartLoadedJobs() {

@@ -70,7 +70,8 @@ class PhotoExporter {
   static PhotoExporter* GetInstance();
 
   void ExportAlbum(const UniqueID& album_id, const FilePath& folder);
-  void ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& photo_ids, const FilePath& folder);
+  void ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& photo_ids,
+                            const FilePath& folder);
   void ExportPhotoToFile(const UniqueID& photo_id, const FilePath& file);
   // |task_id| is the id of a download task (Protobuf::Task id).
   void CancelExportPhoto(const UniqueID& task_id);

@@ -40,7 +40,9 @@ bool AskedOnNumberedThread() {
 }  // namespace
 
 // static
-void PhotoImporter::SetRestartDelayForTesting(int64 delay_ms) { g_restart_delay_ms.store(delay_ms); }
+void PhotoImporter::SetRestartDelayForTesting(int64 delay_ms) {
+  g_restart_delay_ms.store(delay_ms);
+}
 
 PhotoImporter::PhotoImporter()
     : m_thread(nullptr),
@@ -65,7 +67,8 @@ void PhotoImporter::AppendPhoto(
   EnsureThread();
   std::vector<FilePath> list;
   if (files.get()) list = files->data;
-  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [this, collection, list]() { AsynAppendPhoto(collection, list); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [this, collection, list]() { AsynAppendPhoto(collection, list); });
 }
 
 void PhotoImporter::GetAllUploadTasks(TaskListCallback* callback) {
@@ -99,25 +102,30 @@ bool PhotoImporter::GetHasImportPhotos() {
   }
   base::WaitableEvent event(true, false);
   bool result = false;
-  if (BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [this, &event, &result]() { AsynGetHasImportPhotos(&event, &result); })) {
+  if (BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [this, &event, &result]() {
+        AsynGetHasImportPhotos(&event, &result);
+      })) {
     event.Wait();
   }
   return result;
 }
 
 void PhotoImporter::CancelImportCollection(const UniqueID& collection) {
-  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [this, collection]() { AsynCancelImportCollection(collection); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [this, collection]() { AsynCancelImportCollection(collection); });
   m_notUploadedIds.erase(collection);
 }
 
 void PhotoImporter::CancelPhoto(const UniqueID& collection, const UniqueID& photo) {
-  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [this, collection, photo]() { AsynCancelPhoto(collection, photo); });
-  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [this, photo]() { RemoveNotUploadedId(photo); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [this, collection, photo]() { AsynCancelPhoto(collection, photo); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [this, photo]() { RemoveNotUploadedId(photo); });
 }
 
 void PhotoImporter::RetryUploadPhoto(const UniqueID& collection, const UniqueID& photo) {
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-               [this, collection, photo]() { AsynRetryUploadPhoto(collection, photo); });
+                          [this, collection, photo]() { AsynRetryUploadPhoto(collection, photo); });
 }
 
 void PhotoImporter::Pause() {
@@ -135,7 +143,8 @@ void PhotoImporter::LoadUploadList() {
   if (!cache) return;
   cache->GetUploadCollectionList([this](const scoped_refptr<Protobuf::IdList>& ids) {
     if (!ids.get()) return;
-    for (int i = 0; i < ids->id_size(); ++i) m_notUploadedIds.insert(UniqueID::FromBytes(ids->id(i)));
+    for (int i = 0; i < ids->id_size(); ++i)
+      m_notUploadedIds.insert(UniqueID::FromBytes(ids->id(i)));
   });
   cache->GetUploadList([this](const scoped_refptr<Protobuf::TaskList>& tasks, bool ok) {
     OnGetUploadList(tasks, ok);
@@ -148,7 +157,9 @@ void PhotoImporter::Final() {
     if (!m_thread) return;
   }
   base::WaitableEvent event(true, false);
-  if (BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [this, &event]() { AsynFinal(&event); })) event.Wait();
+  if (BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                              [this, &event]() { AsynFinal(&event); }))
+    event.Wait();
 }
 
 void PhotoImporter::ShutdownThread() {
@@ -365,7 +376,8 @@ void PhotoImporter::OnUploadError() {
 void PhotoImporter::OnCollectionComplected(const UniqueID& collection,
                                            const scoped_refptr<Protobuf::Collection>& message,
                                            bool created) {
-  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [this, collection]() { RemoveNotUploadedId(collection); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [this, collection]() { RemoveNotUploadedId(collection); });
   if (!m_uploadJobs.empty() && m_uploadJobs.front()->CollectionID() == collection) {
     m_uploadJobs.front()->OnCollectionReady();
   }
@@ -428,8 +440,8 @@ void PhotoImporter::AsynCancelImportCollection(const UniqueID& collection) {
     m_started = false;
     StartQueue();
   }
-  if (!m_loading && m_activeCount < kMaxActiveJobs &&
-      static_cast<int32>(m_uploadJobs.size()) > m_activeCount &&
+  if (!m_loading &&
+      m_activeCount<kMaxActiveJobs&& static_cast<int32>(m_uploadJobs.size())> m_activeCount &&
       (m_started || !m_running)) {
     JobList::iterator it = m_uploadJobs.begin();
     std::advance(it, m_activeCount);
@@ -534,7 +546,8 @@ void PhotoImporter::AsynFinal(base::WaitableEvent* event) {
 
 void PhotoImporter::OnGetUploadList(const scoped_refptr<Protobuf::TaskList>& tasks, bool ok) {
   EnsureThread();
-  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [this, tasks]() { LoadUploadStatus(tasks); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [this, tasks]() { LoadUploadStatus(tasks); });
   if (!tasks.get()) return;
   for (int i = 0; i < tasks->tasks_size(); ++i) {
     m_notUploadedIds.insert(UniqueID::FromBytes(tasks->tasks(i).photo()));
@@ -608,7 +621,8 @@ void PhotoImporter::OnUploadPhoto(const UniqueID& collection, const UniqueID& ph
                                 photo);
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
                                 static_cast<int32>(UPLOAD_DONE));
-  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [this, photo]() { RemoveNotUploadedId(photo); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [this, photo]() { RemoveNotUploadedId(photo); });
 }
 
 }  // namespace Brindle

@@ -63,7 +63,8 @@ PhotoProvider* PhotoProvider::GetInstance() {
 PhotoFetch PhotoProvider::GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
                                     PhotosOperation::PhotosCallback* callback, int priority) {
   scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
-  scoped_refptr<Protobuf::IdList> list = ids ? ids : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
+  scoped_refptr<Protobuf::IdList> list =
+      ids ? ids : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           NewRunnableMethod(operation.get(), &PhotosOperation::GetPhotos, list));
   return PhotoFetch(operation);
@@ -80,7 +81,8 @@ PhotoFetch PhotoProvider::GetPhotoThumbnails(const scoped_refptr<Protobuf::IdLis
                                              PhotosOperation::PhotoDataCallback* callback,
                                              int priority) {
   scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
-  scoped_refptr<Protobuf::IdList> list = ids ? ids : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
+  scoped_refptr<Protobuf::IdList> list =
+      ids ? ids : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   BrindleThread::PostTask(
       BrindleThread::WORKER, FROM_HERE,
       NewRunnableMethod(operation.get(), &PhotosOperation::GetPhotoThumbnails, list));
@@ -107,8 +109,9 @@ PhotoFetch PhotoProvider::GetPhotoDisplay(const UniqueID& id,
                                           PhotosOperation::PhotoDataCallback* callback,
                                           int priority) {
   scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
-  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                          NewRunnableMethod(operation.get(), &PhotosOperation::GetPhotoDisplay, id));
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &PhotosOperation::GetPhotoDisplay, id));
   return PhotoFetch(operation);
 }
 
@@ -203,7 +206,8 @@ void PhotoProvider::DenySharedAlbum(const UniqueID& album) {
 void PhotoProvider::DeletePhotoFromAlbum(const UniqueID& album,
                                          const scoped_refptr<Protobuf::IdList>& photos) {
   scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
-  scoped_refptr<Protobuf::IdList> list = photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
+  scoped_refptr<Protobuf::IdList> list =
+      photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   BrindleThread::PostTask(
       BrindleThread::WORKER, FROM_HERE,
       NewRunnableMethod(operation.get(), &AlbumsOperation::DeletePhotoFromAlbum, album, list));
@@ -213,7 +217,8 @@ void PhotoProvider::MovePhotos(const UniqueID& from, const UniqueID& to,
                                const scoped_refptr<Protobuf::IdList>& photos,
                                AlbumsOperation::MovePhotosCallback* callback) {
   scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(callback);
-  scoped_refptr<Protobuf::IdList> list = photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
+  scoped_refptr<Protobuf::IdList> list =
+      photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   BrindleThread::PostTask(
       BrindleThread::WORKER, FROM_HERE,
       NewRunnableMethod(operation.get(), &AlbumsOperation::MovePhotos, from, to, list));
@@ -305,9 +310,8 @@ void PhotoProvider::SearchContacts(const std::string& keyword,
 
 void PhotoProvider::GetAllNewContacts(EventsOperation::ContactListCallback* callback) {
   scoped_refptr<EventsOperation> operation = NewEventsOperation(callback);
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &EventsOperation::GetAllNewContacts));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          NewRunnableMethod(operation.get(), &EventsOperation::GetAllNewContacts));
 }
 
 bool PhotoProvider::HasTransferTasks() {

@@ -5,12 +5,12 @@
 #include "base/base64.h"
 #include "base/logging.h"
 #include "core/CacheManager.h"
-#include "core/cache_answer.h"
 #include "core/EventNotification.h"
 #include "core/Net/net_errors.h"
 #include "core/PhotoImporter.h"
 #include "core/TransferEncryptor.h"
 #include "core/WSWrapper.h"
+#include "core/cache_answer.h"
 
 namespace Brindle {
 
@@ -114,8 +114,7 @@ void PhotosOperation::GetPhotosCallback(const scoped_refptr<Protobuf::PhotoList>
   }
   if (missing && missing->id_size() > 0) {
     cache::CacheManager::GetInstance()->GetNotExistPhotosSharePath(
-        missing,
-        CacheAnswer(this, &PhotosOperation::GetNotExistPhotosSharePathCallback));
+        missing, CacheAnswer(this, &PhotosOperation::GetNotExistPhotosSharePathCallback));
   }
 }
 
@@ -379,10 +378,9 @@ bool PhotosOperation::DecryptPhotoData(const UniqueID& id,
   return true;
 }
 
-void PhotosOperation::NotifyDownloadProgress(const UniqueID& id, uint64 received,
-                                             uint64 expected) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyDownloadProgress, id,
-                                received, expected);
+void PhotosOperation::NotifyDownloadProgress(const UniqueID& id, uint64 received, uint64 expected) {
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyDownloadProgress, id, received,
+                                expected);
 }
 
 void PhotosOperation::NotifyGetPhotoOriginalError(const UniqueID& id, int32 code) {

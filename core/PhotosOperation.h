@@ -37,8 +37,7 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation> {
   PhotosOperation();
 
   // Caller's thread, before the entry method is posted.
-  void SetCallback(const scoped_refptr<ObjectStorage>& callback,
-                   const CallerLoop& loop);
+  void SetCallback(const scoped_refptr<ObjectStorage>& callback, const CallerLoop& loop);
   void SetLoop(const CallerLoop& loop) { m_loop = loop; }
   // Lets go of the caller's callback holder on the caller's loop.
   void ReleaseCallback();
@@ -94,8 +93,7 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation> {
 
   void RequestPhotoMetadata(const scoped_refptr<Protobuf::IdList>& ids,
                             const std::string& share_path);
-  void RequestThumbnails(const scoped_refptr<Protobuf::IdList>& ids,
-                         const std::string& share_path);
+  void RequestThumbnails(const scoped_refptr<Protobuf::IdList>& ids, const std::string& share_path);
   void StartRequest(const scoped_refptr<Transfer::WSClient>& client, PhotosRequestKind kind,
                     const UniqueID& photo_id, const scoped_refptr<Protobuf::IdList>& ids);
   void OnGetThumbnail(const UniqueID& id, const scoped_refptr<base::RefCountedString>& data);

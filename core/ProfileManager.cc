@@ -111,16 +111,15 @@ void ProfileManager::UploadProfileUI(const Protobuf::User& profile, ProfileCallb
 void ProfileManager::GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback* callback) {
   StoreCallback(&m_spaceInfoCallback, callback);
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::SPACE_INFO));
-  BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::GetSpaceInfoUI"),
-                          NewRunnableMethod(operation.get(), &ConfigOperation::GetSpaceInfo,
-                                            owner_id));
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, Here("Brindle::ProfileManager::GetSpaceInfoUI"),
+      NewRunnableMethod(operation.get(), &ConfigOperation::GetSpaceInfo, owner_id));
 }
 
 void ProfileManager::UpdatePasswordUI(const std::wstring& account_type,
                                       const std::wstring& login_id,
                                       const std::wstring& old_password,
-                                      const std::wstring& new_password,
-                                      CodeCallback* callback) {
+                                      const std::wstring& new_password, CodeCallback* callback) {
   StoreCallback(&m_updatePasswordCallback, callback);
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::UPDATE_PASSWORD));
   auto change = std::make_shared<PasswordChange>();
@@ -144,10 +143,9 @@ void ProfileManager::RequestVerifyCodeForEmailUI(const std::wstring& email,
   StoreCallback(&m_emailCodeCallback, callback);
   scoped_refptr<ConfigOperation> operation(
       new ConfigOperation(ConfigOperation::VERIFY_CODE_FOR_EMAIL));
-  BrindleThread::PostTask(BrindleThread::WORKER,
-                          Here("Brindle::ProfileManager::RequestVerifyCodeForEmailUI"),
-                          NewRunnableMethod(operation.get(),
-                                            &ConfigOperation::RequestVerifyCodeForEmail, email));
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, Here("Brindle::ProfileManager::RequestVerifyCodeForEmailUI"),
+      NewRunnableMethod(operation.get(), &ConfigOperation::RequestVerifyCodeForEmail, email));
 }
 
 void ProfileManager::VerifyEmailUI(const std::wstring& account_type, const std::wstring& login_id,
@@ -170,54 +168,65 @@ void ProfileManager::UploadPhotoUI(const std::wstring& account_type, const std::
   m_lastUploadedPhoto = image;
 }
 
-void ProfileManager::DownloadPhotoUI(const std::wstring& account_type,
-                                     const std::wstring& login_id,
+void ProfileManager::DownloadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
                                      DownloadPhotoCallback* callback) {
   StoreCallback(&m_downloadPhotoCallback, callback);
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::DOWNLOAD_PHOTO));
-  BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::DownloadPhotoUI"),
-                          NewRunnableMethod(operation.get(), &ConfigOperation::DownloadPhoto,
-                                            account_type, login_id));
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, Here("Brindle::ProfileManager::DownloadPhotoUI"),
+      NewRunnableMethod(operation.get(), &ConfigOperation::DownloadPhoto, account_type, login_id));
 }
 
 void ProfileManager::OnDownloadProfileWork(bool success, scoped_refptr<Protobuf::User> user) {
-  BrindleThread::PostTask(BrindleThread::UI, Here("Brindle::ProfileManager::OnDownloadProfileWork"),
-                          base::BindWeak(m_weakFactory.GetWeakPtr(), &ProfileManager::RunDownloadProfileCallback, success, user));
+  BrindleThread::PostTask(
+      BrindleThread::UI, Here("Brindle::ProfileManager::OnDownloadProfileWork"),
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &ProfileManager::RunDownloadProfileCallback,
+                     success, user));
 }
 
 void ProfileManager::OnUploadProfileWork(bool success, scoped_refptr<Protobuf::User> user) {
   BrindleThread::PostTask(BrindleThread::UI, Here("Brindle::ProfileManager::OnUploadProfileWork"),
-                          base::BindWeak(m_weakFactory.GetWeakPtr(), &ProfileManager::RunUploadProfileCallback, success, user));
+                          base::BindWeak(m_weakFactory.GetWeakPtr(),
+                                         &ProfileManager::RunUploadProfileCallback, success, user));
 }
 
 void ProfileManager::OnGetSpaceInfoWork(bool success, scoped_refptr<Protobuf::SpaceInfo> info) {
   BrindleThread::PostTask(BrindleThread::UI, Here("Brindle::ProfileManager::OnGetSpaceInfoWork"),
-                          base::BindWeak(m_weakFactory.GetWeakPtr(), &ProfileManager::RunGetSpaceInfoCallback, success, info));
+                          base::BindWeak(m_weakFactory.GetWeakPtr(),
+                                         &ProfileManager::RunGetSpaceInfoCallback, success, info));
 }
 
 void ProfileManager::OnUpdatePasswordWork(bool success, int code) {
-  BrindleThread::PostTask(BrindleThread::UI, Here("Brindle::ProfileManager::OnUpdatePasswordWork"),
-                          base::BindWeak(m_weakFactory.GetWeakPtr(), &ProfileManager::RunUpdatePasswordCallback, success, code));
+  BrindleThread::PostTask(
+      BrindleThread::UI, Here("Brindle::ProfileManager::OnUpdatePasswordWork"),
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &ProfileManager::RunUpdatePasswordCallback,
+                     success, code));
 }
 
 void ProfileManager::OnRequestVerifyCodeForEmailWork(bool success, int code) {
-  BrindleThread::PostTask(BrindleThread::UI, Here("Brindle::ProfileManager::OnRequestVerifyCodeForEmailWork"),
-                          base::BindWeak(m_weakFactory.GetWeakPtr(), &ProfileManager::RunRequestVerifyCodeForEmailCallback, success, code));
+  BrindleThread::PostTask(
+      BrindleThread::UI, Here("Brindle::ProfileManager::OnRequestVerifyCodeForEmailWork"),
+      base::BindWeak(m_weakFactory.GetWeakPtr(),
+                     &ProfileManager::RunRequestVerifyCodeForEmailCallback, success, code));
 }
 
 void ProfileManager::OnVerifyEmailWork(bool success, int code) {
   BrindleThread::PostTask(BrindleThread::UI, Here("Brindle::ProfileManager::OnVerifyEmailWork"),
-                          base::BindWeak(m_weakFactory.GetWeakPtr(), &ProfileManager::RunVerifyEmailCallback, success, code));
+                          base::BindWeak(m_weakFactory.GetWeakPtr(),
+                                         &ProfileManager::RunVerifyEmailCallback, success, code));
 }
 
 void ProfileManager::OnUploadPhotoWork(bool success, int code) {
   BrindleThread::PostTask(BrindleThread::UI, Here("Brindle::ProfileManager::OnUploadPhotoWork"),
-                          base::BindWeak(m_weakFactory.GetWeakPtr(), &ProfileManager::RunUploadPhotoCallback, success, code));
+                          base::BindWeak(m_weakFactory.GetWeakPtr(),
+                                         &ProfileManager::RunUploadPhotoCallback, success, code));
 }
 
 void ProfileManager::OnDownloadPhotoWork(bool success, int code, const std::string& image) {
-  BrindleThread::PostTask(BrindleThread::UI, Here("Brindle::ProfileManager::OnDownloadPhotoWork"),
-                          base::BindWeak(m_weakFactory.GetWeakPtr(), &ProfileManager::RunDownloadPhotoCallback, success, code, image));
+  BrindleThread::PostTask(
+      BrindleThread::UI, Here("Brindle::ProfileManager::OnDownloadPhotoWork"),
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &ProfileManager::RunDownloadPhotoCallback, success,
+                     code, image));
 }
 
 void ProfileManager::RunDownloadProfileCallback(bool success, scoped_refptr<Protobuf::User> user) {

@@ -85,7 +85,9 @@ const char* SyncAlbums::ExpectedReplyType(int kind) {
 void SyncAlbums::SendRequest(const scoped_refptr<Transfer::WSClient>& client,
                              SyncRequestKind kind) {
   if (!m_syncRequests.Send(this, client, kind))
-    MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncAlbums::SendRequest"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnStartFailed));
+    MessageLoop::current()->PostTask(
+        SYNC_LOCATION("Brindle::SyncAlbums::SendRequest"),
+        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnStartFailed));
 }
 
 void SyncAlbums::ReleaseRequests() { m_syncRequests.ReleaseAll(); }
@@ -172,7 +174,8 @@ void SyncAlbums::Start() {
   m_detailsDone = false;
   ReleaseMessages();
 
-  cache()->GetPhotoTimestamp(NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetPhotoTimestamp));
+  cache()->GetPhotoTimestamp(
+      NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetPhotoTimestamp));
   RequestAlbumLists();
 }
 
@@ -209,8 +212,8 @@ void SyncAlbums::CompareAlbumList() {
   const Protobuf::CollectionList* cached_list = m_cachedAlbumList.get();
   if (!CHECKED(server_list && cached_list)) return;
 
-  sync_internal::IdMerge merge = sync_internal::MergeIdLists(AlbumIds(*server_list),
-                                                             AlbumIds(*cached_list));
+  sync_internal::IdMerge merge =
+      sync_internal::MergeIdLists(AlbumIds(*server_list), AlbumIds(*cached_list));
   for (const auto& pair : merge.common) {
     const Protobuf::Collection& server = server_list->collection(pair.first);
     const Protobuf::Collection& cached = cached_list->collection(pair.second);
@@ -272,7 +275,9 @@ void SyncAlbums::OnGetContactList(const scoped_refptr<Protobuf::ContactList>& co
   PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::OnGetContactList"),
                    NewNotification(&EventNotification::NotifyContactList, list));
   if (m_changedPhotosDone && m_detailsDone)
-    MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncAlbums::OnGetContactList"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::FinishPass));
+    MessageLoop::current()->PostTask(
+        SYNC_LOCATION("Brindle::SyncAlbums::OnGetContactList"),
+        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::FinishPass));
 }
 
 void SyncAlbums::FinishPass() {
@@ -317,7 +322,9 @@ void SyncAlbums::SyncNextAlbumDetail() {
   if (m_syncAlbums.empty()) {
     m_detailsDone = true;
     if (m_contactsDone)
-      MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::FinishPass));
+      MessageLoop::current()->PostTask(
+          SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"),
+          base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::FinishPass));
     return;
   }
 
@@ -373,7 +380,9 @@ void SyncAlbums::SyncNextAlbumDetail() {
     case SYNC_KEEP:
     default:
       m_syncAlbums.pop_front();
-      MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
+      MessageLoop::current()->PostTask(
+          SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"),
+          base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
       break;
   }
 }
@@ -433,7 +442,9 @@ void SyncAlbums::ComparePhotoList() {
   }
   // An album gone from the service: its pairs went above, the album goes now.
   if (m_shareToList.get())
-    MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
+    MessageLoop::current()->PostTask(
+        SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
+        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
   m_albumPhotosDone = true;
   cache()->DeleteCollection(m_curAlbumId, true);
   PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
@@ -486,13 +497,14 @@ void SyncAlbums::StoreAlbum() {
 void SyncAlbums::FinishAlbumPhotos() {
   StoreAlbum();
   if (m_shareToList.get())
-    MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncAlbums::GetNotExistPhotos"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
+    MessageLoop::current()->PostTask(
+        SYNC_LOCATION("Brindle::SyncAlbums::GetNotExistPhotos"),
+        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
   m_albumPhotosDone = true;
   NotifyPhotoList();
 }
 
-void SyncAlbums::OnGetNotExistPhotos(
-    const scoped_refptr<cache::CacheManager::UniqueIDList>& ids) {
+void SyncAlbums::OnGetNotExistPhotos(const scoped_refptr<cache::CacheManager::UniqueIDList>& ids) {
   if (m_ended) return;
   if (ids.get() && !ids->data.empty()) {
     scoped_refptr<Protobuf::IdList> body(new Protobuf::IdList);
@@ -521,29 +533,29 @@ void SyncAlbums::OnGetPhotoMetadatas(const scoped_refptr<Protobuf::PhotoList>& p
 void SyncAlbums::NotifyPhotoList() {
   for (const PhotoChange& change : m_photoChanges) {
     if (change.first == SYNC_ADD) {
-      PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::NotifyPhotoList"),
-                       NewNotification(&EventNotification::NotifyAlbumPhotosAdded, m_curAlbumId,
-                                       change.second));
+      PostNotification(
+          SYNC_LOCATION("Brindle::SyncAlbums::NotifyPhotoList"),
+          NewNotification(&EventNotification::NotifyAlbumPhotosAdded, m_curAlbumId, change.second));
     } else if (change.first == SYNC_REMOVE) {
       PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::NotifyPhotoList"),
-                       NewNotification(&EventNotification::NotifyAlbumPhotosRemoved,
-                                       m_curAlbumId, change.second));
+                       NewNotification(&EventNotification::NotifyAlbumPhotosRemoved, m_curAlbumId,
+                                       change.second));
     }
   }
 }
 
 void SyncAlbums::OnGetAlbumShareList(const scoped_refptr<Protobuf::ShareToList>& shareList) {
   if (m_ended) return;
-  scoped_refptr<Protobuf::ShareToList> list =
-      sync_internal::OrEmpty(shareList);
+  scoped_refptr<Protobuf::ShareToList> list = sync_internal::OrEmpty(shareList);
   UniqueID album = UniqueID::FromBytes(list->id());
   if (m_pendingAlbum.get() && m_pendingAlbum->type() == Protobuf::LINKED_OUT) {
     // The album's record is not stored yet: it carries the count.
-    m_pendingAlbum->SetExtension(Protobuf::CollectionExtend::shared_count,
-                                 list->share_to_size());
+    m_pendingAlbum->SetExtension(Protobuf::CollectionExtend::shared_count, list->share_to_size());
   } else if (m_serverPhotoList.get() && m_cachedPhotoList.get()) {
     if (m_albumPhotosDone)
-      MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncAlbums::OnGetAlbumShareList"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
+      MessageLoop::current()->PostTask(
+          SYNC_LOCATION("Brindle::SyncAlbums::OnGetAlbumShareList"),
+          base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
     PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::OnGetAlbumShareList"),
                      NewNotification(&EventNotification::NotifyAlbumSharedCount, album,
                                      static_cast<int32>(list->share_to_size())));

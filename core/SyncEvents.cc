@@ -33,7 +33,8 @@ std::vector<UniqueID> PhotoIds(const Protobuf::IdList& list) {
 }  // namespace
 
 SyncEvents::SyncEvents()
-    : SyncEvents([](const UniqueID& id) { return PhotoImporter::GetInstance()->IsNotUploaded(id); }) {}
+    : SyncEvents(
+          [](const UniqueID& id) { return PhotoImporter::GetInstance()->IsNotUploaded(id); }) {}
 
 SyncEvents::SyncEvents(const NotUploadedTest& is_not_uploaded)
     : m_eventListCompared(false),
@@ -44,9 +45,7 @@ SyncEvents::SyncEvents(const NotUploadedTest& is_not_uploaded)
       m_ended(false),
       m_weakFactory(this) {}
 
-SyncEvents::~SyncEvents() {
-  ReleaseRequests();
-}
+SyncEvents::~SyncEvents() { ReleaseRequests(); }
 
 cache::CacheManager* SyncEvents::cache() const { return cache::CacheManager::GetInstance(); }
 
@@ -84,7 +83,9 @@ void SyncEvents::Stop(base::WaitableEvent* event) {
 void SyncEvents::SendRequest(const scoped_refptr<Transfer::WSClient>& client,
                              SyncRequestKind kind) {
   if (!m_syncRequests.Send(this, client, kind))
-    MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncEvents::SendRequest"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::OnStartFailed));
+    MessageLoop::current()->PostTask(
+        SYNC_LOCATION("Brindle::SyncEvents::SendRequest"),
+        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::OnStartFailed));
 }
 
 void SyncEvents::ReleaseRequests() { m_syncRequests.ReleaseAll(); }
@@ -162,8 +163,8 @@ void SyncEvents::CompareEventList() {
   CHECK(server_list && cached_list);
   if (!server_list || !cached_list) return;
 
-  sync_internal::IdMerge merge = sync_internal::MergeIdLists(CollectionIds(*server_list),
-                                                             CollectionIds(*cached_list));
+  sync_internal::IdMerge merge =
+      sync_internal::MergeIdLists(CollectionIds(*server_list), CollectionIds(*cached_list));
   for (const auto& pair : merge.common) {
     const Protobuf::Collection& server = server_list->collection(pair.first);
     if (server.last_modify() != cached_list->collection(pair.second).last_modify())
@@ -213,7 +214,9 @@ void SyncEvents::SyncNextEventDetail() {
   m_cachedPhotoList = nullptr;
 
   if (m_syncEvents.empty()) {
-    MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncEvents::SyncNextEventDetail"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::FinishRun));
+    MessageLoop::current()->PostTask(
+        SYNC_LOCATION("Brindle::SyncEvents::SyncNextEventDetail"),
+        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::FinishRun));
     return;
   }
 
@@ -244,7 +247,9 @@ void SyncEvents::SyncNextEventDetail() {
     case SYNC_KEEP:
     default:
       m_syncEvents.pop_front();
-      MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncEvents::SyncNextEventDetail"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
+      MessageLoop::current()->PostTask(
+          SYNC_LOCATION("Brindle::SyncEvents::SyncNextEventDetail"),
+          base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
       break;
   }
 }
@@ -314,7 +319,9 @@ void SyncEvents::ComparePhotoList() {
     GetNotExistPhotos();
     return;
   }
-  MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncEvents::ComparePhotoList"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
+  MessageLoop::current()->PostTask(
+      SYNC_LOCATION("Brindle::SyncEvents::ComparePhotoList"),
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
   cache()->DeleteCollection(m_curEventId, false);
   // The hub has no event notifications: nothing to tell the GUI.
 }
@@ -340,11 +347,12 @@ void SyncEvents::GetNotExistPhotos() {
         added, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncEvents::OnGetNotExistPhotos));
     return;
   }
-  MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncEvents::GetNotExistPhotos"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
+  MessageLoop::current()->PostTask(
+      SYNC_LOCATION("Brindle::SyncEvents::GetNotExistPhotos"),
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
 }
 
-void SyncEvents::OnGetNotExistPhotos(
-    const scoped_refptr<cache::CacheManager::UniqueIDList>& ids) {
+void SyncEvents::OnGetNotExistPhotos(const scoped_refptr<cache::CacheManager::UniqueIDList>& ids) {
   if (m_ended) return;
   if (ids.get() && !ids->data.empty()) {
     scoped_refptr<Protobuf::IdList> body(new Protobuf::IdList);
@@ -353,13 +361,17 @@ void SyncEvents::OnGetNotExistPhotos(
                 REQUEST_PHOTO_METADATA);
     return;
   }
-  MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncEvents::OnGetNotExistPhotos"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
+  MessageLoop::current()->PostTask(
+      SYNC_LOCATION("Brindle::SyncEvents::OnGetNotExistPhotos"),
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
 }
 
 void SyncEvents::OnGetPhotoMetadatas(const scoped_refptr<Protobuf::PhotoList>& photoList) {
   if (m_ended) return;
   CHECK(photoList);
-  MessageLoop::current()->PostTask(SYNC_LOCATION("Brindle::SyncEvents::OnGetPhotoMetadatas"), base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
+  MessageLoop::current()->PostTask(
+      SYNC_LOCATION("Brindle::SyncEvents::OnGetPhotoMetadatas"),
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
   if (!photoList.get()) return;
   for (const Protobuf::Photo& photo : photoList->photos()) {
     cache()->UpdatePhoto(new Protobuf::Photo(photo));

@@ -14,7 +14,7 @@ namespace internal {
 
 // Hears the reply of one data request on the Worker thread.
 class DataRequestDelegate final : public Transfer::WSResponseDelegate,
-                            public base::RefCountedThreadSafe<DataRequestDelegate> {
+                                  public base::RefCountedThreadSafe<DataRequestDelegate> {
  public:
   DataRequestDelegate(DataRequest* request, Transfer::WSClient* client)
       : m_request(request), m_client(client), m_httpStatus(0), m_wrongData(false) {}
@@ -138,7 +138,8 @@ void DataRequest::OnCompletedRequest(internal::DataRequestDelegate* delegate,
     return;
   }
   if (delegate->http_status() != 200) {
-    m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, delegate->http_status()));
+    m_ownerLoop.Post(FROM_HERE,
+                     NewRunnableMethod(this, &DataRequest::NotifyError, delegate->http_status()));
     return;
   }
   if (delegate->wrong_data()) {

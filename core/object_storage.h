@@ -112,8 +112,7 @@ bool AnswerHeldCallback(const tracked_objects::Location& from_here,
 // A callback bound to a method of a reference-counted object; keeps the
 // object alive for as long as the callback exists.
 template <class T, typename Method, typename Params>
-class CallbackImplWithRefcount : public CallbackRunner<Params>,
-                                 public CallbackStorage<T, Method> {
+class CallbackImplWithRefcount : public CallbackRunner<Params>, public CallbackStorage<T, Method> {
  public:
   CallbackImplWithRefcount(T* obj, Method meth) : CallbackStorage<T, Method>(obj, meth) {
     if (this->obj_) this->obj_->AddRef();
@@ -127,8 +126,7 @@ class CallbackImplWithRefcount : public CallbackRunner<Params>,
 };
 
 template <class T, typename... Args>
-CallbackRunner<Tuple<Args...> >* NewCallbackWithRefcount(T* object,
-                                                         void (T::*method)(Args...)) {
+CallbackRunner<Tuple<Args...> >* NewCallbackWithRefcount(T* object, void (T::*method)(Args...)) {
   return new CallbackImplWithRefcount<T, void (T::*)(Args...), Tuple<Args...> >(object, method);
 }
 

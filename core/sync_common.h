@@ -251,10 +251,9 @@ class SyncRequestSet {
 
   // Forgets a request that has ended.
   void Remove(Delegate* delegate) {
-    auto it = std::find_if(m_requests.begin(), m_requests.end(),
-                           [delegate](const scoped_refptr<Delegate>& entry) {
-                             return entry.get() == delegate;
-                           });
+    auto it = std::find_if(
+        m_requests.begin(), m_requests.end(),
+        [delegate](const scoped_refptr<Delegate>& entry) { return entry.get() == delegate; });
     CHECK(it != m_requests.end());
     if (it != m_requests.end()) m_requests.erase(it);
   }

@@ -22,7 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 const int kRows = 10000;
 const char kInsertPhoto[] =
-    "INSERT INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "INSERT INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "?, "
     "?, ?, ?, ?, ?, ?)";
 
 scoped_refptr<Protobuf::Photo> MakePhoto(int i) {
@@ -68,7 +69,7 @@ void BM_CacheQueuedPhotoWrites(benchmark::State& state) {
     state.PauseTiming();
     fs::path folder = FreshFolder("cache");
     auto manager = std::make_unique<cache::CacheManager>(FilePath(folder.string()),
-                                                          FilePath((folder / "data").string()));
+                                                         FilePath((folder / "data").string()));
     RunOnDB([&] { manager->EnsureDB(); });
     state.ResumeTiming();
     RunOnDB([&] {
@@ -124,7 +125,8 @@ void BM_AlbumPhotoIdsFromCache(benchmark::State& state) {
     sql::Connection& db = manager.photo_db()->db();
     sql::Transaction transaction(&db);
     transaction.Begin();
-    sql::Statement insert(db.GetUniqueStatement("INSERT INTO collectionPhotoPairs VALUES(?, ?, ?, ?)"));
+    sql::Statement insert(
+        db.GetUniqueStatement("INSERT INTO collectionPhotoPairs VALUES(?, ?, ?, ?)"));
     for (int i = 0; i < kRows; ++i) {
       insert.Reset(true);
       insert.BindInt64(0, album.low);
@@ -165,8 +167,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.benchmark_name().find("BM_CacheQueuedPhotoWrites") == 0) cache_ = run.GetAdjustedRealTime();
-      if (run.benchmark_name().find("BM_PlainSQLitePhotoWrites") == 0) plain_ = run.GetAdjustedRealTime();
+      if (run.benchmark_name().find("BM_CacheQueuedPhotoWrites") == 0)
+        cache_ = run.GetAdjustedRealTime();
+      if (run.benchmark_name().find("BM_PlainSQLitePhotoWrites") == 0)
+        plain_ = run.GetAdjustedRealTime();
     }
   }
   void Finalize() override {

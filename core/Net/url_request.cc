@@ -55,10 +55,9 @@ scoped_refptr<X509Certificate> MakeCertificate(X509* x509) {
     unsigned char* out = reinterpret_cast<unsigned char*>(&der[0]);
     i2d_X509(x509, &out);
   }
-  return new X509Certificate(der, NameToString(X509_get_subject_name(x509)),
-                             NameToString(X509_get_issuer_name(x509)),
-                             Asn1TimeToTime(X509_get0_notBefore(x509)),
-                             Asn1TimeToTime(X509_get0_notAfter(x509)));
+  return new X509Certificate(
+      der, NameToString(X509_get_subject_name(x509)), NameToString(X509_get_issuer_name(x509)),
+      Asn1TimeToTime(X509_get0_notBefore(x509)), Asn1TimeToTime(X509_get0_notAfter(x509)));
 }
 
 int MapX509Error(int x509_error) {
@@ -101,8 +100,10 @@ int VerifyCallback(int preverify_ok, X509_STORE_CTX* store_ctx) {
   URLRequest* request =
       static_cast<URLRequest*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CertCaptureIndex()));
   if (!request) return preverify_ok;
-  if (X509* leaf = X509_STORE_CTX_get0_cert(store_ctx)) request->RecordServerCertificate(MakeCertificate(leaf));
-  if (!preverify_ok) request->RecordCertificateError(MapX509Error(X509_STORE_CTX_get_error(store_ctx)));
+  if (X509* leaf = X509_STORE_CTX_get0_cert(store_ctx))
+    request->RecordServerCertificate(MakeCertificate(leaf));
+  if (!preverify_ok)
+    request->RecordCertificateError(MapX509Error(X509_STORE_CTX_get_error(store_ctx)));
   return preverify_ok;
 }
 
@@ -219,9 +220,8 @@ void URLRequest::Fail(int error) {
   DetachTransfer();
   finished_ = true;
   final_error_ = error;
-  status_ = URLRequestStatus(error == ERR_ABORTED ? URLRequestStatus::CANCELED
-                                                  : URLRequestStatus::FAILED,
-                             error);
+  status_ = URLRequestStatus(
+      error == ERR_ABORTED ? URLRequestStatus::CANCELED : URLRequestStatus::FAILED, error);
   if (pump_) pump_->MarkDirty(this);
 }
 
@@ -457,8 +457,8 @@ void URLRequest::OnTransferDone(int curl_result) {
   else if (!response_headers_)
     error = ERR_EMPTY_RESPONSE;
   if (error != OK) {
-    LOG(WARNING) << "Request to " << url().SpecForLogging() << " failed: "
-                 << ErrorToString(error) << " (" << curl_easy_strerror(static_cast<CURLcode>(curl_result)) << ")";
+    LOG(WARNING) << "Request to " << url().SpecForLogging() << " failed: " << ErrorToString(error)
+                 << " (" << curl_easy_strerror(static_cast<CURLcode>(curl_result)) << ")";
   }
   DetachTransfer();
   finished_ = true;
@@ -510,9 +510,9 @@ void URLRequest::DispatchEvents() {
         }
         head_notified_ = true;
         response_headers_ = nullptr;
-        status_ = URLRequestStatus(final_error_ == ERR_ABORTED ? URLRequestStatus::CANCELED
-                                                               : URLRequestStatus::FAILED,
-                                   final_error_);
+        status_ = URLRequestStatus(
+            final_error_ == ERR_ABORTED ? URLRequestStatus::CANCELED : URLRequestStatus::FAILED,
+            final_error_);
         delegate_->OnResponseStarted(this);
         if (!alive) return;
         continue;
@@ -550,9 +550,9 @@ void URLRequest::DispatchEvents() {
           status_ = URLRequestStatus();
           delegate_->OnReadCompleted(this, 0);
         } else {
-          status_ = URLRequestStatus(final_error_ == ERR_ABORTED ? URLRequestStatus::CANCELED
-                                                                 : URLRequestStatus::FAILED,
-                                     final_error_);
+          status_ = URLRequestStatus(
+              final_error_ == ERR_ABORTED ? URLRequestStatus::CANCELED : URLRequestStatus::FAILED,
+              final_error_);
           delegate_->OnReadCompleted(this, -1);
         }
         if (!alive) return;
@@ -605,9 +605,9 @@ bool URLRequest::Read(char* buf, int max_bytes, int* bytes_read) {
       status_ = URLRequestStatus();
       return true;
     }
-    status_ = URLRequestStatus(final_error_ == ERR_ABORTED ? URLRequestStatus::CANCELED
-                                                           : URLRequestStatus::FAILED,
-                               final_error_);
+    status_ = URLRequestStatus(
+        final_error_ == ERR_ABORTED ? URLRequestStatus::CANCELED : URLRequestStatus::FAILED,
+        final_error_);
     *bytes_read = -1;
     return false;
   }

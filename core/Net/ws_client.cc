@@ -19,9 +19,7 @@ const char kProtobufContentType[] = "application/vnd.google.protobuf";
 const char kImagePackageContentType[] = "image/package";
 const char kPackageHeaderLength[] = "Package-header-length";
 
-bool EqualsIgnoreCase(const std::string& a, const char* b) {
-  return strcasecmp(a.c_str(), b) == 0;
-}
+bool EqualsIgnoreCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 // Writes an upload package into a request's body.
 class ImagePackageBuildDelegateImp : public ImagePackageBuildDelegate {
@@ -63,9 +61,7 @@ WSClient::WSClient(const ResourceLoaderBridge::RequestInfo& request_info,
       m_hasBody(false),
       m_chunksInFlight(0) {}
 
-WSClient::~WSClient() {
-  CHECK(m_didCancel || !m_delegate);
-}
+WSClient::~WSClient() { CHECK(m_didCancel || !m_delegate); }
 
 void WSClient::SetUploadMessage(google::protobuf::Message* message) {
   CHECK(!m_delegate);
@@ -112,7 +108,8 @@ bool WSClient::Start(WSResponseDelegate* delegate) {
 
 void WSClient::Cancel() {
   m_didCancel = true;
-  if (m_started) m_ioProxy->PostTask(FROM_HERE, NewRunnableMethod(this, &WSClient::CancelOnIOThread));
+  if (m_started)
+    m_ioProxy->PostTask(FROM_HERE, NewRunnableMethod(this, &WSClient::CancelOnIOThread));
 }
 
 void WSClient::DetachDelegate() { m_delegate = nullptr; }
@@ -194,9 +191,10 @@ void WSClient::StartOnIOThread() {
 
 void WSClient::FailOnIOThread(int error) {
   if (!m_didCancel) {
-    m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &WSClient::NotifyCompletedRequest,
-                                  net::URLRequestStatus(net::URLRequestStatus::FAILED, error),
-                                  std::string(), base::Time()));
+    m_ownerLoop.Post(FROM_HERE,
+                     NewRunnableMethod(this, &WSClient::NotifyCompletedRequest,
+                                       net::URLRequestStatus(net::URLRequestStatus::FAILED, error),
+                                       std::string(), base::Time()));
   }
   ReleaseIOReference();
 }
@@ -231,13 +229,15 @@ void WSClient::FlushChunksOnIOThread() {
     // The owner loop is gone: nobody takes the body, so stop the transfer
     // (from a task: we may be inside a bridge callback).
     m_didCancel = true;
-    MessageLoop::current()->PostTask(FROM_HERE, NewRunnableMethod(this, &WSClient::CancelOnIOThread));
+    MessageLoop::current()->PostTask(FROM_HERE,
+                                     NewRunnableMethod(this, &WSClient::CancelOnIOThread));
   }
 }
 
 void WSClient::OnUploadProgress(uint64 position, uint64 size) {
   if (m_didCancel) return;
-  m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &WSClient::NotifyUploadProgress, position, size));
+  m_ownerLoop.Post(FROM_HERE,
+                   NewRunnableMethod(this, &WSClient::NotifyUploadProgress, position, size));
 }
 
 bool WSClient::OnReceivedRedirect(const GURL& new_url, const ResourceResponseInfo& info,
@@ -301,8 +301,8 @@ void WSClient::OnCompletedRequest(const net::URLRequestStatus& status,
                                   const base::Time& completion_time) {
   FlushChunksOnIOThread();
   if (!m_didCancel) {
-    m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &WSClient::NotifyCompletedRequest, status, security_info,
-                                  completion_time));
+    m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &WSClient::NotifyCompletedRequest, status,
+                                                  security_info, completion_time));
   }
   ReleaseIOReference();
 }
@@ -310,7 +310,7 @@ void WSClient::OnCompletedRequest(const net::URLRequestStatus& status,
 void WSClient::OnSSLCertificateError(SSLErrorHandler* handler) {
   if (m_didCancel) return;
   m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &WSClient::NotifySSLCertificateError,
-                                scoped_refptr<SSLErrorHandler>(handler)));
+                                                scoped_refptr<SSLErrorHandler>(handler)));
 }
 
 // ---------------------------------------------------------------------------
@@ -446,8 +446,7 @@ void WSClient::BuildReplyMessage() {
     m_delegate->OnReceivedWrongData();
     return;
   }
-  scoped_refptr<google::protobuf::Message> message =
-      Protobuf::CreateMessageByTypeName(m_replyType);
+  scoped_refptr<google::protobuf::Message> message = Protobuf::CreateMessageByTypeName(m_replyType);
   if (!message) {
     LOG(ERROR) << "Create protobuf message error";
     CHECK(false);

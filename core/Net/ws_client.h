@@ -64,8 +64,7 @@ class WSResponseDelegate {
 // on the starting loop, sorted by content type: image packages are cut into
 // sectors, protocol-buffer replies ("protobuf-type") are deciphered under the
 // transfer key and parsed, anything else is passed on raw.
-class WSClient : public ResourceLoaderBridge::Peer,
-                 public base::RefCountedThreadSafe<WSClient> {
+class WSClient : public ResourceLoaderBridge::Peer, public base::RefCountedThreadSafe<WSClient> {
  public:
   // |transfer_key| may be null: bodies are then sent and read unchanged.
   WSClient(const ResourceLoaderBridge::RequestInfo& request_info, TransferEncryptor* transfer_key);

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   if (!db_thread.Start()) return 1;
   cache::CacheManager manager(folder, folder.Append("data"));
 
-  for (int64 next = 0;; ) {
+  for (int64 next = 0;;) {
     base::WaitableEvent done(true, false);
     int64 committed = -1;
     BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] {

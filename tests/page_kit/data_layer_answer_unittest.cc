@@ -142,8 +142,9 @@ TEST(AnswerHeldCallbackTest, AnswersOnTheCallersLoopHereWithoutOneAndNeverTheWro
     CallerLoop caller = c.caller_has_loop ? CallerLoop::Current() : CallerLoop();
     Counter counter;
     scoped_refptr<ObjectStorage> holder =
-        c.held_type_matches ? NewObjectStorage<IntCallback>(NewCallback(&counter, &Counter::OnInt))
-                            : NewObjectStorage<TextCallback>(NewFunctionCallback(&Counter::IgnoreText));
+        c.held_type_matches
+            ? NewObjectStorage<IntCallback>(NewCallback(&counter, &Counter::OnInt))
+            : NewObjectStorage<TextCallback>(NewFunctionCallback(&Counter::IgnoreText));
     int checks = logging::GetCheckFailureCount();
     EXPECT_EQ(c.answered, AnswerHeldCallback<IntCallback>(FROM_HERE, &holder, caller,
                                                           "holder->QueryObject(callback)", 7));

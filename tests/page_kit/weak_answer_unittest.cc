@@ -88,9 +88,8 @@ TEST(WeakPtrTest, InvalidatedOnTheOwnersThreadSeenThereAfterACrossThreadTrip) {
   EXPECT_TRUE(weak);
   CallerLoop caller = CallerLoop::Current();
   bool ran = false;
-  RunOn(&worker, [&] {
-    caller.Post(FROM_HERE, base::BindWeak(weak, [&](Receiver*) { ran = true; }));
-  });
+  RunOn(&worker,
+        [&] { caller.Post(FROM_HERE, base::BindWeak(weak, [&](Receiver*) { ran = true; })); });
   receiver.reset();
   loop.RunAllPending();
   EXPECT_FALSE(ran);
@@ -143,9 +142,9 @@ TEST(BindWeakTest, MethodWithMovedArgumentsRunsOnlyWhileTheReceiverLives) {
 
   auto payload = std::make_shared<int>(0);  // Its count shows a bound copy still alive.
   bool ran = false;
-  loop.PostTask(FROM_HERE, base::BindWeak(owner->weak_factory.GetWeakPtr(),
-                                          [&ran](Owner*, std::shared_ptr<int>) { ran = true; },
-                                          payload));
+  loop.PostTask(FROM_HERE, base::BindWeak(
+                               owner->weak_factory.GetWeakPtr(),
+                               [&ran](Owner*, std::shared_ptr<int>) { ran = true; }, payload));
   owner.reset();
   loop.RunAllPending();
   EXPECT_FALSE(ran);
@@ -156,9 +155,9 @@ TEST(WeakCallbackTest, RunsWhileTheReceiverLives) {
   MessageLoop loop;
   Receiver receiver;
   CallerLoop caller = CallerLoop::Current();
-  EXPECT_TRUE(caller.Answer(FROM_HERE,
-                            NewWeakCallback(receiver.weak_factory.GetWeakPtr(), &Receiver::OnAnswer),
-                            7, std::string("seven")));
+  EXPECT_TRUE(caller.Answer(
+      FROM_HERE, NewWeakCallback(receiver.weak_factory.GetWeakPtr(), &Receiver::OnAnswer), 7,
+      std::string("seven")));
   EXPECT_EQ(0, receiver.calls);  // Never inline.
   loop.RunAllPending();
   EXPECT_EQ(1, receiver.calls);
@@ -220,8 +219,8 @@ TEST(ClosurePostTest, RefusedAfterTheThreadStopsAndDestroyedUnrun) {
   thread.reset();
   EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::IMAGE, FROM_HERE,
                                        [p = payload, &ran] { ran = true; }));
-  EXPECT_FALSE(BrindleThread::PostDelayedTask(BrindleThread::IMAGE, FROM_HERE,
-                                              [p = payload, &ran] { ran = true; }, 5));
+  EXPECT_FALSE(BrindleThread::PostDelayedTask(
+      BrindleThread::IMAGE, FROM_HERE, [p = payload, &ran] { ran = true; }, 5));
   EXPECT_FALSE(ran);
   EXPECT_EQ(1, payload.use_count());
 }

@@ -31,11 +31,19 @@ TEST(SyncMergeTest, Table) {
       {"both empty", {}, {}, {}, {}, {}},
       {"server only", {Id(0, 3), Id(0, 1)}, {}, {}, {1, 0}, {}},
       {"cache only", {}, {Id(0, 2), Id(0, 1)}, {}, {}, {1, 0}},
-      {"same lists, other order", {Id(0, 1), Id(0, 2)}, {Id(0, 2), Id(0, 1)},
-       {{0, 1}, {1, 0}}, {}, {}},
+      {"same lists, other order",
+       {Id(0, 1), Id(0, 2)},
+       {Id(0, 2), Id(0, 1)},
+       {{0, 1}, {1, 0}},
+       {},
+       {}},
       // Ordered by the high half first, then the low half.
-      {"mixed", {Id(1, 0), Id(0, 5), Id(0, 9)}, {Id(0, 9), Id(2, 0), Id(0, 1)},
-       {{2, 0}}, {1, 0}, {2, 1}},
+      {"mixed",
+       {Id(1, 0), Id(0, 5), Id(0, 9)},
+       {Id(0, 9), Id(2, 0), Id(0, 1)},
+       {{2, 0}},
+       {1, 0},
+       {2, 1}},
       {"surplus duplicate", {Id(0, 4), Id(0, 4)}, {Id(0, 4)}, {{0, 0}}, {1}, {}},
   };
   for (const Case& c : cases) {
