@@ -8,8 +8,11 @@
 // the work ends:
 //
 //   void Provider::GetAlbums(AlbumsCallback* callback) {
-//     CallerLoop caller = CallerLoop::Current();
-//     PostToWorker([caller, callback] { ...; caller.Answer(FROM_HERE, callback, list); });
+//     BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+//                             [caller = CallerLoop::Current(), callback] {
+//                               ...;
+//                               caller.Answer(FROM_HERE, callback, list);
+//                             });
 //   }
 //
 // Answer runs the callback once on the asking loop and deletes it there.
@@ -67,6 +70,7 @@ class CallerLoop {
   static CallerLoop Current();
 
   bool valid() const { return proxy_.get() != nullptr; }
+  explicit operator bool() const { return valid(); }
   // False once the loop has ended (or when there is none).
   bool IsAlive() const { return proxy_ && proxy_->IsAlive(); }
   bool BelongsToCurrentThread() const { return proxy_ && proxy_->BelongsToCurrentThread(); }

@@ -15,7 +15,10 @@
 // carrying on past a false condition would fault (a null pointer, an index
 // out of range): report it, then leave. Outside input (files, service
 // replies) is not a check at all: validate it and log what was wrong with
-// LOG(WARNING). Never type "Check failed" into a LOG line by hand.
+// LOG(WARNING). Never type "Check failed" into a LOG line by hand: where the
+// condition's text is not the expression at hand (a helper that checks on
+// its caller's behalf, a query through an out-parameter), report it through
+// ReportCheckFailure, which counts and formats it like CHECK.
 //
 // Every line carries the qualified name of the function it comes from
 // ("Brindle::AccountManager::Login").
@@ -76,8 +79,9 @@ class LogMessageVoidify {
 #define BRINDLE_LOG_STREAM(sev) \
   ::logging::LogMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ::logging::LOG_##sev).stream()
 
-#define LOG(severity)                                                  \
-  !(::logging::LOG_##severity >= ::logging::GetMinLogLevel()) ? (void)0 \
+#define LOG(severity)                                         \
+  !(::logging::LOG_##severity >= ::logging::GetMinLogLevel()) \
+      ? (void)0                                               \
       : ::logging::LogMessageVoidify() & BRINDLE_LOG_STREAM(severity)
 #define LOG_IF(severity, condition) \
   !(condition) ? (void)0 : ::logging::LogMessageVoidify() & BRINDLE_LOG_STREAM(severity)
@@ -85,11 +89,12 @@ class LogMessageVoidify {
 #define DLOG(severity) LOG(severity)
 #define PLOG(severity) LOG(severity)
 
-#define CHECK(condition)                                   \
-  (condition) ? (void)0                                    \
-              : ::logging::LogMessageVoidify() &           \
-                    ::logging::LogMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, #condition).stream()
-#define CHECKED(condition)   \
+#define CHECK(condition)                 \
+  (condition)                            \
+      ? (void)0                          \
+      : ::logging::LogMessageVoidify() & \
+            ::logging::LogMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, #condition).stream()
+#define CHECKED(condition)         \
   (static_cast<bool>(condition) || \
    ::logging::ReportCheckFailure(__FILE__, __LINE__, __PRETTY_FUNCTION__, #condition))
 #define DCHECK(condition) CHECK(condition)

@@ -30,7 +30,9 @@ bool WeakReferenceFlag::IsValid() const {
 }
 
 void WeakReferenceFlag::Invalidate() {
-  CHECK(OnBoundThread()) << "weak pointers invalidated off their owner's thread";
+  // With the factory's reference the only one, no pointer is left that
+  // another thread could be looking through.
+  CHECK(HasOneRef() || OnBoundThread()) << "weak pointers invalidated off their owner's thread";
   valid_.store(false, std::memory_order_release);
 }
 

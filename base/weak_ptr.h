@@ -10,14 +10,23 @@
 //   };
 //   provider->GetAlbums(NewWeakCallback(weak_factory_.GetWeakPtr(), &Page::OnAlbums));
 //
-// A WeakPtr may be copied and carried to any thread, but only dereferenced
-// (get(), ->, *, bool) on the thread that owns the object: the first thread
-// to dereference one of the factory's pointers or to invalidate them binds
-// the factory to itself. A dereference on another thread is a failed check
-// and answers null. The factory invalidates every pointer when it is
-// destroyed, so it is the owner's last member (destroyed first).
+// A WeakPtr may be made (GetWeakPtr), copied and carried on any thread while
+// the owner lives, but only dereferenced (get(), ->, *, bool) on the thread
+// that owns the object: the first thread to dereference one of the factory's
+// pointers or to invalidate them binds the factory to itself. A dereference
+// on another thread is a failed check and answers null. The factory
+// invalidates every pointer when it is destroyed, so it is the owner's last
+// member (destroyed first).
+//
+// An owner that lives on one thread may be destroyed on another only once no
+// pointer of it is left anywhere (every task that carried one has run or been
+// destroyed, as when its thread has stopped): destroying it while another
+// thread may still look is a failed check. Where a thread is not the one that
+// will use the owner, DetachFromThread lets the next one bind.
 
 #include <atomic>
+#include <functional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -92,25 +101,21 @@ class WeakPtr {
 template <class T>
 class WeakPtrFactory {
  public:
-  explicit WeakPtrFactory(T* ptr) : ptr_(ptr) {}
-  ~WeakPtrFactory() { InvalidateWeakPtrs(); }
+  explicit WeakPtrFactory(T* ptr) : ptr_(ptr), flag_(new internal::WeakReferenceFlag) {}
+  ~WeakPtrFactory() { flag_->Invalidate(); }
 
-  WeakPtr<T> GetWeakPtr() {
-    if (!flag_) flag_ = new internal::WeakReferenceFlag;
-    return WeakPtr<T>(ptr_, flag_);
-  }
-  // Every pointer handed out so far answers null from now on; later ones
-  // are valid again.
+  // Any thread, while the owner lives.
+  WeakPtr<T> GetWeakPtr() const { return WeakPtr<T>(ptr_, flag_); }
+  // Owner's thread: every pointer handed out so far answers null from now
+  // on; later ones are valid again. No other thread may be calling
+  // GetWeakPtr meanwhile.
   void InvalidateWeakPtrs() {
-    if (!flag_) return;
     flag_->Invalidate();
-    flag_ = nullptr;
+    flag_ = new internal::WeakReferenceFlag;
   }
-  bool HasWeakPtrs() const { return flag_ && !flag_->HasOneRef(); }
+  bool HasWeakPtrs() const { return !flag_->HasOneRef(); }
   // For an owner made on one thread and used on another.
-  void DetachFromThread() {
-    if (flag_) flag_->DetachFromThread();
-  }
+  void DetachFromThread() { flag_->DetachFromThread(); }
 
  private:
   T* ptr_;
@@ -144,16 +149,25 @@ CallbackRunner<Tuple<Args...> >* NewWeakCallback(const base::WeakPtr<T>& receive
                                                  void (U::*method)(Args...)) {
   static_assert(std::is_base_of_v<U, T> || std::is_same_v<U, T>, "method of another class");
   return new WeakCallbackImpl<U, void (U::*)(Args...), Tuple<Args...> >(base::WeakPtr<U>(receiver),
-                                                                      method);
+                                                                        method);
 }
 
 namespace base {
 
-// A closure that calls |function(receiver)| only while the receiver lives.
-template <class T, class Function>
-OnceClosure BindWeak(const WeakPtr<T>& receiver, Function function) {
-  return OnceClosure([receiver, function = std::move(function)]() mutable {
-    if (T* object = receiver.get()) function(object);
+// A closure that calls |function| with the receiver and |args| only while
+// the receiver lives (on its thread). |function| is a method of the
+// receiver's class or anything callable with a T* first; the arguments are
+// stored by value and moved into the call, which runs at most once.
+//
+//   BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
+//       base::BindWeak(weak_factory_.GetWeakPtr(), &Cache::Store, id, std::move(owned)));
+template <class T, class Function, class... Args>
+OnceClosure BindWeak(const WeakPtr<T>& receiver, Function function, Args&&... args) {
+  return OnceClosure([receiver, function = std::move(function),
+                      bound = std::make_tuple(std::forward<Args>(args)...)]() mutable {
+    T* object = receiver.get();
+    if (!object) return;
+    std::apply([&](auto&... xs) { std::invoke(function, object, std::move(xs)...); }, bound);
   });
 }
 

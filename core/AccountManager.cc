@@ -10,6 +10,7 @@
 #include "base/task.h"
 #include "base/utf_string_conversions.h"
 #include "base/waitable_event.h"
+#include "base/weak_ptr.h"
 #include "core/AccountDB.h"
 #include "core/DataManagerContext.h"
 #include "core/ManagerRegistry.h"
@@ -56,19 +57,9 @@ bool IsTransferKey(const std::string& text) {
 
 namespace internal {
 
-// Lets tasks posted by the manager find out whether it still exists. Set
-// and read on the UI thread, where the manager is deleted.
-struct AccountManagerAlive : public base::RefCountedThreadSafe<AccountManagerAlive> {
-  std::atomic<bool> alive{true};
-
- private:
-  friend class base::RefCountedThreadSafe<AccountManagerAlive>;
-  ~AccountManagerAlive() {}
-};
-
 // Judges the reply of a log-in request, on the Worker thread.
 class LoginDelegate final : public Transfer::WSResponseDelegate,
-                      public base::RefCountedThreadSafe<LoginDelegate> {
+                            public base::RefCountedThreadSafe<LoginDelegate> {
  public:
   // |remember| and |password| go with a successful log-in to the keyring.
   LoginDelegate(AccountManager* manager, Transfer::WSClient* client, bool remember,
@@ -176,22 +167,6 @@ class LoginDelegate final : public Transfer::WSResponseDelegate,
   std::string m_password;
 };
 
-// The success callback of the task-list request; reaches the manager only
-// while it exists.
-class UserTasksReply : public DataRequest::SuccessCallback {
- public:
-  UserTasksReply(AccountManager* manager, AccountManagerAlive* alive)
-      : m_manager(manager), m_alive(alive) {}
-  void RunWithParams(const Tuple<void*, scoped_refptr<base::RefCountedString> >& params) override {
-    if (m_alive->alive.load()) m_run(m_manager, params.a, params.b);
-  }
-  void (*m_run)(AccountManager*, void*, scoped_refptr<base::RefCountedString>) = nullptr;
-
- private:
-  AccountManager* m_manager;
-  scoped_refptr<AccountManagerAlive> m_alive;
-};
-
 // Runs Uninitialize on the Worker for Final, which waits for the event. The
 // event is also signalled when the task is destroyed unrun, so Final never
 // waits for ever.
@@ -223,10 +198,9 @@ AccountManager::AccountManager()
       m_lastAccountCallback(nullptr),
       m_userTasksCallback(nullptr),
       m_uninitialize(false),
-      m_alive(new internal::AccountManagerAlive) {}
+      m_weakFactory(this) {}
 
 AccountManager::~AccountManager() {
-  m_alive->alive.store(false);
   if (m_loginDelegate) m_loginDelegate->Forget();
   m_loginDelegate = nullptr;
   delete m_loginCallback;
@@ -242,19 +216,6 @@ AccountManager* AccountManager::GetInstance() {
   return ManagerRegistry::GetInstance()->GetAccountManager();
 }
 
-template <class Method, class... Args>
-bool AccountManager::PostToThread(int id, const char* function, Method method, Args... args) {
-  scoped_refptr<internal::AccountManagerAlive> alive = m_alive;
-  AccountManager* self = this;
-  auto call = [alive, self, method](Args&... xs) {
-    if (alive->alive.load()) (self->*method)(std::move(xs)...);
-  };
-  return BrindleThread::PostTask(
-      static_cast<BrindleThread::ID>(id),
-      tracked_objects::Location(function, __FILE__, __LINE__),
-      base::NewClosureTask([call, args...]() mutable { call(args...); }));
-}
-
 void AccountManager::Login(const std::wstring& version, const std::wstring& login_id,
                            const std::wstring& account_type, const std::wstring& password,
                            bool remember, LoginCallback* callback) {
@@ -266,12 +227,15 @@ void AccountManager::Login(const std::wstring& version, const std::wstring& logi
   account->set_login_id(WideToUTF8(login_id));
   account->set_account_type(WideToUTF8(account_type));
   account->set_password(WideToUTF8(password));
-  if (!PostToThread(BrindleThread::WORKER, "Brindle::AccountManager::Login",
-                    &AccountManager::AsyncLogin, version, account, remember)) {
+  if (!BrindleThread::PostTask(
+          BrindleThread::WORKER, FROM_HERE,
+          [this, version, account, remember] { AsyncLogin(version, account, remember); })) {
     // No Worker: the log-in cannot start; the caller still hears of it.
-    PostToThread(BrindleThread::UI, "Brindle::AccountManager::Login",
-                 &AccountManager::RunLoginCallback, static_cast<int>(LOGIN_STATUS_NETWORK_ERROR),
-                 scoped_refptr<Protobuf::Account>());
+    BrindleThread::PostTask(
+        BrindleThread::UI, FROM_HERE,
+        base::BindWeak(m_weakFactory.GetWeakPtr(), &AccountManager::RunLoginCallback,
+                       static_cast<int>(LOGIN_STATUS_NETWORK_ERROR),
+                       scoped_refptr<Protobuf::Account>()));
   }
 }
 
@@ -287,12 +251,16 @@ void AccountManager::LoginWithToken(const std::wstring& version, const std::wstr
   account->set_login_id(WideToUTF8(login_id));
   account->set_account_type(WideToUTF8(account_type));
   // The keyring may block (D-Bus), so it is asked on the Worker.
-  if (!PostToThread(BrindleThread::WORKER, "Brindle::AccountManager::LoginWithToken",
-                    &AccountManager::AsyncLoginWithToken, version, account, token, remember)) {
+  if (!BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                               [this, version, account, token, remember] {
+                                 AsyncLoginWithToken(version, account, token, remember);
+                               })) {
     // No Worker: the log-in cannot start; the caller still hears of it.
-    PostToThread(BrindleThread::UI, "Brindle::AccountManager::Login",
-                 &AccountManager::RunLoginCallback, static_cast<int>(LOGIN_STATUS_NETWORK_ERROR),
-                 scoped_refptr<Protobuf::Account>());
+    BrindleThread::PostTask(
+        BrindleThread::UI, FROM_HERE,
+        base::BindWeak(m_weakFactory.GetWeakPtr(), &AccountManager::RunLoginCallback,
+                       static_cast<int>(LOGIN_STATUS_NETWORK_ERROR),
+                       scoped_refptr<Protobuf::Account>()));
   }
 }
 
@@ -314,8 +282,10 @@ void AccountManager::AsyncLogin(std::wstring version, scoped_refptr<Protobuf::Ac
                                 bool remember) {
   LOG(INFO) << "AccountManager::AsyncLogin";
   if (m_uninitialize.load()) return;
-  scoped_refptr<Transfer::WSClient> client = WSWrapper::GetInstance()->Login(version, account.get());
-  scoped_refptr<internal::LoginDelegate> delegate(new internal::LoginDelegate(this, client.get(), remember, account->password()));
+  scoped_refptr<Transfer::WSClient> client =
+      WSWrapper::GetInstance()->Login(version, account.get());
+  scoped_refptr<internal::LoginDelegate> delegate(
+      new internal::LoginDelegate(this, client.get(), remember, account->password()));
   if (m_loginDelegate) m_loginDelegate->Forget();
   m_loginDelegate = delegate;
   if (!client || !client->Start(delegate.get())) {
@@ -335,17 +305,21 @@ void AccountManager::OnLoginOK(scoped_refptr<Protobuf::Account> account, bool re
   DataManagerContext::OnLogin(UTF8ToWide(base::Int64ToString(account->user_id())));
   WSWrapper::GetInstance()->SetTransferKey(account->encrypt_key());
 
-  PostToThread(BrindleThread::UI, "Brindle::AccountManager::OnLoginOK",
-               &AccountManager::RunLoginCallback, static_cast<int>(LOGIN_STATUS_OK), account);
-  PostToThread(BrindleThread::DB, "Brindle::AccountManager::OnLoginOK",
-               &AccountManager::SaveAccount, account, remember, password);
+  BrindleThread::PostTask(
+      BrindleThread::UI, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &AccountManager::RunLoginCallback,
+                     static_cast<int>(LOGIN_STATUS_OK), account));
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [this, account, remember, password] {
+    SaveAccount(account, remember, password);
+  });
   m_loginDelegate = nullptr;
 }
 
 void AccountManager::OnLoginFailed(int status, scoped_refptr<Protobuf::Account> account) {
   LOG(INFO) << "AccountManager::OnLoginFailed";
-  PostToThread(BrindleThread::UI, "Brindle::AccountManager::OnLoginFailed",
-               &AccountManager::RunLoginCallback, status, account);
+  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
+                          base::BindWeak(m_weakFactory.GetWeakPtr(),
+                                         &AccountManager::RunLoginCallback, status, account));
   m_loginDelegate = nullptr;
 }
 
@@ -368,7 +342,8 @@ void AccountManager::SaveAccount(scoped_refptr<Protobuf::Account> account, bool 
   if (remember && !password.empty() && keyring->Store(login_id, account_type, password)) {
     token = AccountDB::kKeyringTokenMarker;
   } else {
-    if (remember) LOG(WARNING) << "The password could not be kept in the keyring; it is not remembered.";
+    if (remember)
+      LOG(WARNING) << "The password could not be kept in the keyring; it is not remembered.";
     keyring->Remove(login_id, account_type);
   }
   m_accountDB->SaveAccount(login_id, account_type, account->nick_name(), token);
@@ -379,8 +354,7 @@ void AccountManager::SaveAccount(scoped_refptr<Protobuf::Account> account, bool 
 void AccountManager::GetLastAccount(LastAccountCallback* callback) {
   if (m_lastAccountCallback != callback) delete m_lastAccountCallback;
   m_lastAccountCallback = callback;
-  PostToThread(BrindleThread::DB, "Brindle::AccountManager::GetLastAccount",
-               &AccountManager::AsyncGetLastAccount);
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [this] { AsyncGetLastAccount(); });
 }
 
 void AccountManager::AsyncGetLastAccount() {
@@ -391,8 +365,10 @@ void AccountManager::AsyncGetLastAccount() {
   m_metaTable->GetValue("curAccountType", &account_type);
   std::string token;
   if (!m_accountDB->GetAccount(login_id, account_type, nullptr, &token)) token.clear();
-  PostToThread(BrindleThread::UI, "Brindle::AccountManager::AsyncGetLastAccount",
-               &AccountManager::OnGetLastAccount, UTF8ToWide(login_id), account_type, token);
+  BrindleThread::PostTask(
+      BrindleThread::UI, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &AccountManager::OnGetLastAccount,
+                     UTF8ToWide(login_id), account_type, token));
 }
 
 void AccountManager::OnGetLastAccount(std::wstring login_id, std::string account_type,
@@ -426,12 +402,8 @@ void AccountManager::GetUserTasks(UserTasksCallback* callback) {
   if (m_userTasksCallback != callback) delete m_userTasksCallback;
   m_userTasksCallback = callback;
   scoped_refptr<DataRequest> request(new DataRequest(WSWrapper::GetInstance()->GetUserTasks()));
-  internal::UserTasksReply* reply = new internal::UserTasksReply(this, m_alive.get());
-  reply->m_run = [](AccountManager* manager, void* context,
-                    scoped_refptr<base::RefCountedString> body) {
-    manager->OnGetUserTasks(context, body);
-  };
-  request->SetCallback(reply);
+  request->SetCallback(
+      NewWeakCallback(m_weakFactory.GetWeakPtr(), &AccountManager::OnGetUserTasks));
   request->Start();
 }
 
@@ -467,8 +439,7 @@ void AccountManager::Uninitialize(base::WaitableEvent* event) {
   m_uninitialize.store(true);
   if (m_loginDelegate) m_loginDelegate->Forget();
   m_loginDelegate = nullptr;
-  PostToThread(BrindleThread::DB, "Brindle::AccountManager::Uninitialize",
-               &AccountManager::CloseAccountDB);
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [this] { CloseAccountDB(); });
   delete m_loginCallback;
   m_loginCallback = nullptr;
   delete m_lastAccountCallback;
@@ -490,8 +461,8 @@ bool AccountManager::EnsureAccountDB() {
     CHECK(!m_uninitialize);
     return false;
   }
-  m_accountDB = new AccountDB(DataManagerContext::GetInstance()->data_folder(),
-                              PasswordKeyring::Get());
+  m_accountDB =
+      new AccountDB(DataManagerContext::GetInstance()->data_folder(), PasswordKeyring::Get());
   m_metaTable = m_accountDB->meta_table();
   m_accountDBOpened = m_accountDB->Init();
   return m_accountDBOpened;

@@ -9,6 +9,7 @@
 #include "base/callback.h"
 #include "base/lock.h"
 #include "base/ref_counted.h"
+#include "base/weak_ptr.h"
 #include "core/proto/message_ref.h"
 
 class AccountDB;
@@ -30,8 +31,7 @@ namespace Brindle {
 namespace internal {
 class LoginDelegate;
 class UninitializeTask;
-struct AccountManagerAlive;
-}
+}  // namespace internal
 
 // The names of the first-use tasks still open.
 class UserTaskNames : public base::RefCountedThreadSafe<UserTaskNames> {
@@ -47,7 +47,10 @@ class UserTaskNames : public base::RefCountedThreadSafe<UserTaskNames> {
 // Signs the user in, keeps the signed-in account, remembers the last account
 // in "system.db" (its password, when asked, in the desktop keyring) and
 // fetches the first-use task list. Public calls are made on the UI thread and
-// answer there; the request runs on Worker, the database on DB.
+// answer there; the request runs on Worker, the database on DB. The manager
+// is deleted on the UI thread once Worker and DB have stopped, so the work it
+// posts there runs while it lives; what it posts to the UI thread reaches it
+// through its weak pointers.
 class AccountManager {
  public:
   enum LoginStatus {
@@ -114,11 +117,6 @@ class AccountManager {
   void Uninitialize(base::WaitableEvent* event);
   void CloseAccountDB();
 
-  // Posts |method| with |args| to thread |id|; it runs only while this
-  // manager exists.
-  template <class Method, class... Args>
-  bool PostToThread(int id, const char* function, Method method, Args... args);
-
   AccountDB* m_accountDB;
   bool m_accountDBOpened;
   sql::MetaTable* m_metaTable;
@@ -129,7 +127,8 @@ class AccountManager {
   std::atomic<bool> m_uninitialize;
   base::Lock m_accountLock;  // guards m_account
   scoped_refptr<Protobuf::Account> m_account;
-  scoped_refptr<internal::AccountManagerAlive> m_alive;
+  // Looked at on the UI thread only.
+  base::WeakPtrFactory<AccountManager> m_weakFactory;
 
   DISALLOW_COPY_AND_ASSIGN(AccountManager);
 };

@@ -92,21 +92,20 @@ AlbumsOperation::AlbumsOperation() : m_albumCreated(false) {}
 AlbumsOperation::~AlbumsOperation() { DropPendingAlbumChanges(this); }
 
 void AlbumsOperation::SetCallback(const scoped_refptr<ObjectStorage>& callback,
-                                  const scoped_refptr<base::MessageLoopProxy>& loop) {
+                                  const CallerLoop& loop) {
   m_callback = callback;
   m_loop = loop;
 }
 
 scoped_refptr<AlbumsOperationDelegate> AlbumsOperation::StartRequest(
-    const scoped_refptr<Transfer::WSClient>& client, AlbumsRequestKind kind,
-    const UniqueID& album, const UniqueID& second,
-    const scoped_refptr<google::protobuf::Message>& body) {
+    const scoped_refptr<Transfer::WSClient>& client, AlbumsRequestKind kind, const UniqueID& album,
+    const UniqueID& second, const scoped_refptr<google::protobuf::Message>& body) {
   scoped_refptr<AlbumsOperationDelegate> delegate(
       new AlbumsOperationDelegate(this, client.get(), kind, album, second, body));
   if (!client || !client->Start(delegate.get())) {
     // A request that can't start is answered as a failed one.
-    delegate->OnCompletedRequest(
-        net::URLRequestStatus(net::URLRequestStatus::FAILED, -2), std::string(), base::Time());
+    delegate->OnCompletedRequest(net::URLRequestStatus(net::URLRequestStatus::FAILED, -2),
+                                 std::string(), base::Time());
   }
   return delegate;
 }
@@ -119,7 +118,8 @@ void AlbumsOperation::GetAllAlbums() {
 }
 
 void AlbumsOperation::GetAllAlbumsCallback(const scoped_refptr<Protobuf::CollectionList>& albums) {
-  Deliver<AlbumListCallback>("Check failed: m_callback->QueryObject(callback). ", albums);
+  AnswerHeldCallback<AlbumListCallback>(FROM_HERE, &m_callback, m_loop,
+                                        "m_callback->QueryObject(callback)", albums);
 }
 
 void AlbumsOperation::GetAlbumPhotoList(const UniqueID& album) {
@@ -129,8 +129,8 @@ void AlbumsOperation::GetAlbumPhotoList(const UniqueID& album) {
 
 void AlbumsOperation::GetAlbumPhotoListCallback(const UniqueID& album,
                                                 const scoped_refptr<Protobuf::IdList>& ids) {
-  Deliver<AlbumPhotoListCallback>("Check failed: m_callback->QueryObject(callback). ", album,
-                                  ids);
+  AnswerHeldCallback<AlbumPhotoListCallback>(FROM_HERE, &m_callback, m_loop,
+                                             "m_callback->QueryObject(callback)", album, ids);
 }
 
 void AlbumsOperation::GetAlbumShareToList(const UniqueID& album) {
@@ -138,9 +138,10 @@ void AlbumsOperation::GetAlbumShareToList(const UniqueID& album) {
       album, CacheAnswer(this, &AlbumsOperation::GetAlbumShareToListCallback));
 }
 
-void AlbumsOperation::GetAlbumShareToListCallback(const UniqueID& album,
-                                                  const scoped_refptr<Protobuf::ShareToList>& list) {
-  Deliver<ShareToListCallback>("Check failed: m_callback->QueryObject(callback). ", album, list);
+void AlbumsOperation::GetAlbumShareToListCallback(
+    const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& list) {
+  AnswerHeldCallback<ShareToListCallback>(FROM_HERE, &m_callback, m_loop,
+                                          "m_callback->QueryObject(callback)", album, list);
 }
 
 // Create ----------------------------------------------------------------------------
@@ -160,19 +161,20 @@ void AlbumsOperation::OnCreateAlbum(const scoped_refptr<Protobuf::Collection>& a
   cache::CacheManager::GetInstance()->AppendCollection(
       album, CacheAnswer(this, &AlbumsOperation::OnAppendCollection));
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumAdded, album);
-  if (m_loop) Deliver<CreateAlbumCallback>(nullptr, true, album);
+  if (m_loop)
+    AnswerHeldCallback<CreateAlbumCallback>(FROM_HERE, &m_callback, m_loop, nullptr, true, album);
 }
 
 void AlbumsOperation::OnCreateAlbumError() {
   LOG(ERROR) << "Create album error";
   scoped_refptr<Protobuf::Collection> requested;
-  if (m_message && m_message->GetTypeName() == "Protobuf.Collection")
+  if (CHECKED(m_message && m_message->GetTypeName() == "Protobuf.Collection"))
     requested = static_cast<Protobuf::Collection*>(m_message.get());
-  else
-    LOG(ERROR) << "Check failed: m_message && m_message->GetTypeName() == \"Protobuf.Collection\". ";
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyCreateAlbumError, requested);
   // The caller hears of the failure once, with the album it asked for.
-  if (m_loop) Deliver<CreateAlbumCallback>(nullptr, false, requested);
+  if (m_loop)
+    AnswerHeldCallback<CreateAlbumCallback>(FROM_HERE, &m_callback, m_loop, nullptr, false,
+                                            requested);
 }
 
 // Change ----------------------------------------------------------------------------
@@ -187,10 +189,7 @@ void AlbumsOperation::ChangeAlbum(const scoped_refptr<Protobuf::Collection>& col
 }
 
 void AlbumsOperation::OnChangeAlbum() {
-  if (!m_message || m_message->GetTypeName() != "Protobuf.Collection") {
-    LOG(ERROR) << "Check failed: m_message && m_message->GetTypeName() == \"Protobuf.Collection\". ";
-    return;
-  }
+  if (!CHECKED(m_message && m_message->GetTypeName() == "Protobuf.Collection")) return;
   scoped_refptr<Protobuf::Collection> collection(
       static_cast<Protobuf::Collection*>(m_message.get()));
   cache::CacheManager* cache = cache::CacheManager::GetInstance();
@@ -224,9 +223,10 @@ void AlbumsOperation::DenySharedAlbum(const UniqueID& album) {
       album, CacheAnswer(this, &AlbumsOperation::DenySharedAlbumCallback));
 }
 
-void AlbumsOperation::DenySharedAlbumCallback(const scoped_refptr<Protobuf::Collection>& collection) {
+void AlbumsOperation::DenySharedAlbumCallback(
+    const scoped_refptr<Protobuf::Collection>& collection) {
   if (!collection) {
-    LOG(ERROR) << "Check failed: false. ";
+    NOTREACHED();
     return;
   }
   scoped_refptr<Protobuf::Collection> body(new Protobuf::Collection(*collection));
@@ -247,10 +247,7 @@ void AlbumsOperation::OnDeleteAlbumError(const UniqueID& album) {
 // Photos ----------------------------------------------------------------------------
 
 scoped_refptr<Protobuf::IdList> AlbumsOperation::MessageAsIdList() {
-  if (!m_message || m_message->GetTypeName() != "Protobuf.IdList") {
-    LOG(ERROR) << "Check failed: m_message && m_message->GetTypeName() == \"Protobuf.IdList\". ";
-    return nullptr;
-  }
+  if (!CHECKED(m_message && m_message->GetTypeName() == "Protobuf.IdList")) return nullptr;
   return scoped_refptr<Protobuf::IdList>(static_cast<Protobuf::IdList*>(m_message.get()));
 }
 
@@ -295,9 +292,11 @@ void AlbumsOperation::DeletePhotoFromAlbumInCache(const UniqueID& album,
 
 void AlbumsOperation::MovePhotos(const UniqueID& from, const UniqueID& to,
                                  const scoped_refptr<Protobuf::IdList>& photos) {
-  scoped_refptr<Protobuf::IdList> list = photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
+  scoped_refptr<Protobuf::IdList> list =
+      photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   if (list->id_size() == 0) {
-    Deliver<MovePhotosCallback>(nullptr, false, from, to, list);
+    AnswerHeldCallback<MovePhotosCallback>(FROM_HERE, &m_callback, m_loop, nullptr, false, from, to,
+                                           list);
     return;
   }
   m_message = list;
@@ -307,7 +306,8 @@ void AlbumsOperation::MovePhotos(const UniqueID& from, const UniqueID& to,
 
 void AlbumsOperation::OnMovePhotos(const UniqueID& from, const UniqueID& to, bool ok) {
   scoped_refptr<Protobuf::IdList> photos = MessageAsIdList();
-  Deliver<MovePhotosCallback>(nullptr, ok, from, to, photos);
+  AnswerHeldCallback<MovePhotosCallback>(FROM_HERE, &m_callback, m_loop, nullptr, ok, from, to,
+                                         photos);
   if (!ok) {
     EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotosMoved, from, to,
                                   photos);
@@ -334,7 +334,7 @@ void AlbumsOperation::ChangeAlbumFaceID(const UniqueID& album, const UniqueID& p
 void AlbumsOperation::ChangeAlbumFaceIDCallback(
     const scoped_refptr<Protobuf::Collection>& collection) {
   if (!collection) {
-    LOG(ERROR) << "Check failed: false. ";
+    NOTREACHED();
     return;
   }
   UniqueID album = UniqueID::FromBytes(collection->id());
@@ -359,8 +359,8 @@ int AlbumsOperation::FindShareTarget(const Protobuf::ShareToList& list,
   return -1;
 }
 
-void AlbumsOperation::ChangeAlbumShareToList(const UniqueID& album,
-                                             const scoped_refptr<Protobuf::ShareToList>& requested) {
+void AlbumsOperation::ChangeAlbumShareToList(
+    const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& requested) {
   scoped_refptr<Protobuf::ShareToList> list =
       requested ? requested : scoped_refptr<Protobuf::ShareToList>(new Protobuf::ShareToList);
   list->set_id(album.ToBytes());
@@ -371,10 +371,7 @@ void AlbumsOperation::ChangeAlbumShareToList(const UniqueID& album,
 
 void AlbumsOperation::OnGetOldShareToList(const UniqueID& album,
                                           const scoped_refptr<Protobuf::ShareToList>& old_list) {
-  if (!m_message || m_message->GetTypeName() != "Protobuf.ShareToList") {
-    LOG(ERROR) << "Check failed: m_message && m_message->GetTypeName() == \"Protobuf.ShareToList\". ";
-    return;
-  }
+  if (!CHECKED(m_message && m_message->GetTypeName() == "Protobuf.ShareToList")) return;
   scoped_refptr<Protobuf::ShareToList> requested(
       static_cast<Protobuf::ShareToList*>(m_message.get()));
   Protobuf::ShareToList empty;
@@ -434,20 +431,14 @@ void AlbumsOperation::OnReplyMessage(AlbumsOperationDelegate* delegate,
                                      const scoped_refptr<google::protobuf::Message>& message) {
   switch (delegate->kind()) {
     case CREATE_ALBUM:
-      if (!message || message->GetTypeName() != "Protobuf.Collection") {
-        LOG(ERROR) << "Check failed: message->GetTypeName() == \"Protobuf.Collection\". ";
-        return;
-      }
-      OnCreateAlbum(scoped_refptr<Protobuf::Collection>(
-          static_cast<Protobuf::Collection*>(message.get())));
+      if (!CHECKED(message) || !CHECKED(message->GetTypeName() == "Protobuf.Collection")) return;
+      OnCreateAlbum(
+          scoped_refptr<Protobuf::Collection>(static_cast<Protobuf::Collection*>(message.get())));
       break;
     case GET_SHARERS:
-      if (!message || message->GetTypeName() != "Protobuf.ShareToList") {
-        LOG(ERROR) << "Check failed: message->GetTypeName() == \"Protobuf.ShareToList\". ";
-        return;
-      }
-      OnGetSharedAlbumShareToListFromServer(scoped_refptr<Protobuf::ShareToList>(
-          static_cast<Protobuf::ShareToList*>(message.get())));
+      if (!CHECKED(message) || !CHECKED(message->GetTypeName() == "Protobuf.ShareToList")) return;
+      OnGetSharedAlbumShareToListFromServer(
+          scoped_refptr<Protobuf::ShareToList>(static_cast<Protobuf::ShareToList*>(message.get())));
       break;
     default:
       break;
@@ -494,8 +485,8 @@ void AlbumsOperation::OnRequestCompleted(AlbumsOperationDelegate* delegate, bool
 // AlbumsOperationDelegate -----------------------------------------------------------
 
 AlbumsOperationDelegate::AlbumsOperationDelegate(
-    AlbumsOperation* operation, Transfer::WSClient* client,
-    AlbumsOperation::AlbumsRequestKind kind, const UniqueID& album, const UniqueID& second,
+    AlbumsOperation* operation, Transfer::WSClient* client, AlbumsOperation::AlbumsRequestKind kind,
+    const UniqueID& album, const UniqueID& second,
     const scoped_refptr<google::protobuf::Message>& body)
     : m_operation(operation),
       m_client(client),
@@ -533,15 +524,15 @@ void AlbumsOperationDelegate::OnCompletedRequest(const net::URLRequestStatus& st
                                                  const base::Time& completion_time) {
   scoped_refptr<AlbumsOperationDelegate> self(this);
   m_client = nullptr;
-  bool success = !m_wrongData && m_status == 200 &&
-                 status.status() == net::URLRequestStatus::SUCCESS;
+  bool success =
+      !m_wrongData && m_status == 200 && status.status() == net::URLRequestStatus::SUCCESS;
   scoped_refptr<AlbumsOperation> operation;
   operation.swap(m_operation);
   if (operation) operation->OnRequestCompleted(this, success);
 }
 
 void AlbumsOperationDelegate::OnSSLCertificateError(Transfer::SSLErrorHandler* handler) {
-  LOG(ERROR) << "Check failed: false. ";
+  NOTREACHED();
 }
 
 }  // namespace Brindle

@@ -6,10 +6,9 @@
 
 #include "base/basictypes.h"
 #include "base/callback.h"
-#include "base/message_loop_proxy.h"
+#include "base/caller_loop.h"
 #include "base/ref_counted.h"
 #include "core/Net/ws_client.h"
-#include "core/deliver_to_caller.h"
 #include "core/object_storage.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
@@ -49,9 +48,8 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation> {
   AlbumsOperation();
 
   // Caller's thread, before the entry method is posted.
-  void SetCallback(const scoped_refptr<ObjectStorage>& callback,
-                   const scoped_refptr<base::MessageLoopProxy>& loop);
-  void SetLoop(const scoped_refptr<base::MessageLoopProxy>& loop) { m_loop = loop; }
+  void SetCallback(const scoped_refptr<ObjectStorage>& callback, const CallerLoop& loop);
+  void SetLoop(const CallerLoop& loop) { m_loop = loop; }
 
   // Entry methods (Worker thread).
   void GetAllAlbums();
@@ -97,13 +95,6 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation> {
       const UniqueID& album, const UniqueID& second,
       const scoped_refptr<google::protobuf::Message>& body);
 
-  // Hands the result to the caller: posted to its loop when there is one,
-  // else run here.
-  template <class CallbackType, class... Args>
-  bool Deliver(const char* check, Args&&... args) {
-    return DeliverToCaller<CallbackType>(&m_callback, m_loop, check, std::forward<Args>(args)...);
-  }
-
   void OnCreateAlbum(const scoped_refptr<Protobuf::Collection>& album);
   void OnCreateAlbumError();
   void OnChangeAlbum();
@@ -120,7 +111,9 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation> {
   scoped_refptr<Protobuf::IdList> MessageAsIdList();
 
   scoped_refptr<ObjectStorage> m_callback;
-  scoped_refptr<base::MessageLoopProxy> m_loop;
+  // The caller's loop: results are answered there (at once, on the Worker,
+  // when the caller had none).
+  CallerLoop m_loop;
   scoped_refptr<google::protobuf::Message> m_message;
   scoped_refptr<AlbumsOperationDelegate> m_delegate;
   scoped_refptr<AlbumsOperationDelegate> m_secondDelegate;

@@ -2,7 +2,7 @@
 
 #include "base/logging.h"
 #include "base/message_loop.h"
-#include "base/task.h"
+#include "base/weak_ptr.h"
 #include "core/DataManagerContext.h"
 #include "core/FileRepository.h"
 #include "core/ManagerRegistry.h"
@@ -88,7 +88,7 @@ CacheManager::CacheManager(const FilePath& user_folder, const FilePath& cache_fo
       m_closed(false),
       m_runScheduled(false),
       m_immediateRunPosted(false),
-      m_alive(std::make_shared<CacheManager*>(this)) {}
+      m_weakFactory(this) {}
 
 CacheManager::~CacheManager() {
   for (DBTask* task : m_tasks) delete task;
@@ -102,26 +102,14 @@ CacheManager* CacheManager::GetInstance() {
   return Brindle::ManagerRegistry::GetInstance()->GetCacheManager();
 }
 
-bool CacheManager::PostToDB(const tracked_objects::Location& from_here,
-                            std::function<void()> body) {
-  std::weak_ptr<CacheManager*> weak = m_alive;
-  return BrindleThread::PostTask(BrindleThread::DB, from_here,
-                                 base::NewClosureTask([weak, body = std::move(body)] {
-                                   if (weak.lock()) body();
-                                 }));
-}
-
 void CacheManager::Final() {
-  PostToDB(FROM_HERE, [this] { OnFinal(); });
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
+                          base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::OnFinal));
 }
 
 void CacheManager::OnFinal() {
   m_closed = true;
   RunTasks();
-}
-
-void CacheManager::GetDownloadList(DownloadListCallback* callback) {
-  PostGetDownloadList(callback);
 }
 
 bool CacheManager::EnsureDB() {
@@ -138,10 +126,18 @@ void CacheManager::PushTask(DBTask* task) {
   m_tasks.push_back(task);
   for (const DBTask::PendingValue& v : task->pending()) {
     switch (v.kind) {
-      case DBTask::PENDING_COLLECTION: m_pendingCollections[v.id] = v.collection; break;
-      case DBTask::PENDING_PHOTO: m_pendingPhotos[v.id] = v.photo; break;
-      case DBTask::PENDING_THUMBNAIL: m_pendingThumbnails[v.id] = v.thumbnail; break;
-      case DBTask::PENDING_SHARED_LIST: m_pendingSharedLists[v.id] = v.shared_list; break;
+      case DBTask::PENDING_COLLECTION:
+        m_pendingCollections[v.id] = v.collection;
+        break;
+      case DBTask::PENDING_PHOTO:
+        m_pendingPhotos[v.id] = v.photo;
+        break;
+      case DBTask::PENDING_THUMBNAIL:
+        m_pendingThumbnails[v.id] = v.thumbnail;
+        break;
+      case DBTask::PENDING_SHARED_LIST:
+        m_pendingSharedLists[v.id] = v.shared_list;
+        break;
     }
   }
   if (m_tasks.size() > kMaxQueuedTasks) {
@@ -153,23 +149,19 @@ void CacheManager::PushTask(DBTask* task) {
 }
 
 void CacheManager::ScheduleRun(int64 delay_ms) {
-  std::weak_ptr<CacheManager*> weak = m_alive;
   bool timed = delay_ms > 0;
-  if (timed) m_runScheduled = true; else m_immediateRunPosted = true;
+  if (timed)
+    m_runScheduled = true;
+  else
+    m_immediateRunPosted = true;
   // The DB loop is the current loop: the bodies that queue writes run there.
   MessageLoop* loop = MessageLoop::current();
   if (!loop) return;
-  loop->PostDelayedTask(FROM_HERE, base::NewClosureTask([weak, timed] {
-                          auto self = weak.lock();
-                          if (!self) return;
-                          if (timed) {
-                            (*self)->OnScheduledRun();
-                          } else {
-                            (*self)->m_immediateRunPosted = false;
-                            (*self)->RunTasks();
-                          }
-                        }),
-                        delay_ms);
+  loop->PostDelayedTask(
+      FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(),
+                     timed ? &CacheManager::OnScheduledRun : &CacheManager::OnImmediateRun),
+      delay_ms);
 }
 
 void CacheManager::OnScheduledRun() {
@@ -177,12 +169,23 @@ void CacheManager::OnScheduledRun() {
   RunTasks();
 }
 
+void CacheManager::OnImmediateRun() {
+  m_immediateRunPosted = false;
+  RunTasks();
+}
+
 void CacheManager::RetireTask(DBTask* task) {
   for (const DBTask::PendingValue& v : task->pending()) {
     switch (v.kind) {
-      case DBTask::PENDING_COLLECTION: EraseIfSame(&m_pendingCollections, v.id, v.collection); break;
-      case DBTask::PENDING_PHOTO: EraseIfSame(&m_pendingPhotos, v.id, v.photo); break;
-      case DBTask::PENDING_THUMBNAIL: EraseIfSame(&m_pendingThumbnails, v.id, v.thumbnail); break;
+      case DBTask::PENDING_COLLECTION:
+        EraseIfSame(&m_pendingCollections, v.id, v.collection);
+        break;
+      case DBTask::PENDING_PHOTO:
+        EraseIfSame(&m_pendingPhotos, v.id, v.photo);
+        break;
+      case DBTask::PENDING_THUMBNAIL:
+        EraseIfSame(&m_pendingThumbnails, v.id, v.thumbnail);
+        break;
       case DBTask::PENDING_SHARED_LIST:
         EraseIfSame(&m_pendingSharedLists, v.id, v.shared_list);
         break;

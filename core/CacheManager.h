@@ -2,7 +2,6 @@
 #define CORE_CACHEMANAGER_H_
 
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,10 +9,10 @@
 
 #include "base/basictypes.h"
 #include "base/callback.h"
+#include "base/caller_loop.h"
 #include "base/file_path.h"
-#include "base/location.h"
-#include "base/message_loop_proxy.h"
 #include "base/ref_counted.h"
+#include "base/weak_ptr.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
@@ -27,7 +26,7 @@ class TaskList;
 namespace sql {
 class MetaTable;
 class Statement;
-}
+}  // namespace sql
 class PhotoDB;
 
 namespace cache {
@@ -67,8 +66,11 @@ class CacheManager {
   sql::MetaTable** meta_table_place() { return &m_metaTable; }
 
   // --- Operations (any thread; bodies run on the DB thread) -------------
+  // Queries answer once on the caller's loop (CallerLoop); when that loop
+  // has ended, or the manager is gone before the body runs, the callback is
+  // destroyed unrun.
 
-  // BEGIN operations: synchronisation, contacts, download tasks, upload lists
+  // Synchronisation, contacts, download tasks, upload lists.
   typedef Callback1<int64>::Type TimestampCallback;
   typedef base::RefCountedData<std::vector<UniqueID> > UniqueIDList;
   typedef Callback1<const scoped_refptr<UniqueIDList>&>::Type UniqueIDListCallback;
@@ -112,9 +114,8 @@ class CacheManager {
   void GetUploadList(TaskListCallback* callback);
   // The ids of the collections that exist only locally.
   void GetUploadCollectionList(IdListCallback* callback);
-  // END operations: synchronisation, contacts, download tasks, upload lists
 
-  // BEGIN operations: collections, photos and image data
+  // Collections, photos and image data.
   // Answers. Messages and bytes arrive as references; "not stored" is a null
   // message, an empty list or null bytes, never an error.
   typedef Callback1<const scoped_refptr<Protobuf::CollectionList>&>::Type CollectionListCallback;
@@ -126,13 +127,14 @@ class CacheManager {
   // A write's answer: true only says that the write is queued.
   typedef Callback1<bool>::Type WriteQueuedCallback;
   // Photos found (request order) and the ids not found.
-  typedef Callback2<const scoped_refptr<Protobuf::PhotoList>&, const scoped_refptr<Protobuf::IdList>&>::Type
-      GetPhotosCallback;
+  typedef Callback2<const scoped_refptr<Protobuf::PhotoList>&,
+                    const scoped_refptr<Protobuf::IdList>&>::Type GetPhotosCallback;
   // Photo id, image bytes or null, and (for null bytes) the photo's share path.
-  typedef Callback3<const UniqueID&, const scoped_refptr<base::RefCountedString>&, const std::string&>::Type
-      ImageDataCallback;
+  typedef Callback3<const UniqueID&, const scoped_refptr<base::RefCountedString>&,
+                    const std::string&>::Type ImageDataCallback;
   // One group of photos of one collection and that collection's share path.
-  typedef Callback2<const scoped_refptr<Protobuf::IdList>&, const std::string&>::Type SharePathGroupCallback;
+  typedef Callback2<const scoped_refptr<Protobuf::IdList>&, const std::string&>::Type
+      SharePathGroupCallback;
 
   // Collections (albums and events).
   void GetAllCollection(CollectionListCallback* callback);
@@ -147,18 +149,21 @@ class CacheManager {
   void DeleteCollection(const UniqueID& collection_id, bool keep_photos);
   void SetCollectionSharedList(const UniqueID& collection_id,
                                const scoped_refptr<Protobuf::ShareToList>& shared_list);
-  void GetCollectionSharedList(const UniqueID& collection_id, CollectionSharedListCallback* callback);
+  void GetCollectionSharedList(const UniqueID& collection_id,
+                               CollectionSharedListCallback* callback);
   void AppendPhotoToCollection(const UniqueID& collection_id, const UniqueID& photo_id,
                                WriteQueuedCallback* callback);
   void DeletePhotoFromCollection(const UniqueID& collection_id,
-                                 const scoped_refptr<Protobuf::IdList>& photo_ids, bool keep_photos);
+                                 const scoped_refptr<Protobuf::IdList>& photo_ids,
+                                 bool keep_photos);
   void MovePhotos(const UniqueID& source_collection_id, const UniqueID& target_collection_id,
                   const scoped_refptr<Protobuf::IdList>& photo_ids);
 
   // Photos and their image data.
   void GetPhotos(const scoped_refptr<Protobuf::IdList>& photo_ids, GetPhotosCallback* callback);
   // Answers once per id, in request order.
-  void GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& photo_ids, ImageDataCallback* callback);
+  void GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& photo_ids,
+                          ImageDataCallback* callback);
   void GetPhotoDisplay(const UniqueID& photo_id, ImageDataCallback* callback);
   void GetPhotoDisplayOnly(const UniqueID& photo_id, ImageDataCallback* callback);
   void GetPhotoOriginal(const UniqueID& photo_id, ImageDataCallback* callback);
@@ -169,12 +174,13 @@ class CacheManager {
                    const scoped_refptr<Protobuf::Photo>& photo, const FilePath& local_file,
                    WriteQueuedCallback* callback);
   void UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo);
-  void SetPhotoThumbnail(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& data);
+  void SetPhotoThumbnail(const UniqueID& photo_id,
+                         const scoped_refptr<base::RefCountedString>& data);
   void SetPhotoDisplay(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& data);
-  void SetPhotoOriginal(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& data);
+  void SetPhotoOriginal(const UniqueID& photo_id,
+                        const scoped_refptr<base::RefCountedString>& data);
   void SetPhotoUploaded(const UniqueID& photo_id, int64 time);
   void DeleteUploadPhoto(const UniqueID& photo_id);
-  // END operations: collections, photos and image data
 
   // --- DB thread only --------------------------------------------------
 
@@ -208,74 +214,65 @@ class CacheManager {
   // An empty share list written for an album: the album has no pending list.
   void ErasePendingSharedList(const UniqueID& id) { m_pendingSharedLists.erase(id); }
 
-  // Any thread: posts |body| to the DB thread; it runs only while this
-  // manager exists. False when the DB thread is not running.
-  bool PostToDB(const tracked_objects::Location& from_here, std::function<void()> body);
-
  private:
-  // BEGIN bodies: synchronisation, contacts, download tasks, upload lists
-  // The caller's loop a query answers on (defined with the bodies).
-  struct ReplyLoop;
+  // Bodies of the operations (DB thread). Queries answer through |caller|;
+  // a body that cannot answer lets its callback go unrun.
+
+  // Synchronisation, contacts, download tasks, upload lists.
   class TimestampWrite;
 
   // The value a query of a timestamp key sees now: the queued value first,
   // then the meta table; 0 when neither holds one.
   int64 ReadTimestamp(const char* key);
-  void AsyncGetTimestamp(const char* key, const ReplyLoop& reply, TimestampCallback* callback);
-  void AsyncGetPhotoTimestamp(const ReplyLoop& reply, TimestampCallback* callback);
-  void AsyncGetSharedPhotoTimestamp(const ReplyLoop& reply, TimestampCallback* callback);
+  void AsyncGetTimestamp(const char* key, const CallerLoop& caller,
+                         std::unique_ptr<TimestampCallback> callback);
   void AsyncSetTimestamp(const char* key, int64 time);
-  void AsyncSetPhotoTimestamp(int64 time);
-  void AsyncSetSharedPhotoTimestamp(int64 time);
-  void AsyncGetNotExistPhotos(const ReplyLoop& reply, const scoped_refptr<UniqueIDList>& list,
-                              UniqueIDListCallback* callback);
+  void AsyncGetNotExistPhotos(const CallerLoop& caller, const scoped_refptr<UniqueIDList>& list,
+                              std::unique_ptr<UniqueIDListCallback> callback);
   void AsyncDeleteAllNotrefPhotos();
-  void AsyncDeductingCollectionSize(const UniqueID& collection, const int64& amount);
+  void AsyncDeductingCollectionSize(const UniqueID& collection, int64 amount);
   void AsyncSetNewContact(const scoped_refptr<Protobuf::Contact>& contact);
   void AsyncRemoveNewContact(const scoped_refptr<Protobuf::Contact>& contact);
   void AsyncRemoveAllNewContacts();
-  void AsyncGetAllNewContacts(const ReplyLoop& reply, ContactListCallback* callback);
+  void AsyncGetAllNewContacts(const CallerLoop& caller,
+                              std::unique_ptr<ContactListCallback> callback);
   void AsyncSetContact(const scoped_refptr<Protobuf::User>& user);
   void AsyncAppendDownload(const scoped_refptr<Protobuf::TaskList>& tasks);
   void AsyncDeleteDownloadPhoto(const UniqueID& task_id);
-  // GetDownloadList's posting half.
-  void PostGetDownloadList(DownloadListCallback* callback);
-  void AsyncGetDownloadList(const ReplyLoop& reply, DownloadListCallback* callback);
-  void AsyncGetUploadList(const ReplyLoop& reply, TaskListCallback* callback);
-  void AsyncGetUploadCollectionList(const ReplyLoop& reply, IdListCallback* callback);
+  void AsyncGetDownloadList(const CallerLoop& caller,
+                            std::unique_ptr<DownloadListCallback> callback);
+  void AsyncGetUploadList(const CallerLoop& caller, std::unique_ptr<TaskListCallback> callback);
+  void AsyncGetUploadCollectionList(const CallerLoop& caller,
+                                    std::unique_ptr<IdListCallback> callback);
 
-  // Timestamps queued and not yet committed: meta key -> (value, serial of
-  // the write that carries it). A write forgets its entry when it commits
-  // or is dropped, unless a later write replaced it.
-  std::map<std::string, std::pair<int64, int64> > m_pendingTimestamps;
-  int64 m_timestampSerial = 0;
-  // END bodies: synchronisation, contacts, download tasks, upload lists
-
-  // BEGIN bodies: collections, photos and image data
-  typedef scoped_refptr<base::MessageLoopProxy> ReplyProxy;
-
-  void AsyncGetAllCollection(ReplyProxy loop, int type, CollectionListCallback* callback);
-  void AsyncGetCollection(ReplyProxy loop, UniqueID collection_id, CollectionCallback* callback);
-  void AsyncGetCollectionPhotoList(ReplyProxy loop, UniqueID collection_id,
-                                   CollectionPhotoListCallback* callback);
-  void AsyncAppendCollection(ReplyProxy loop, scoped_refptr<Protobuf::Collection> collection,
-                             WriteQueuedCallback* callback);
-  void AsyncUpdateCollection(ReplyProxy loop, scoped_refptr<Protobuf::Collection> collection,
-                             WriteQueuedCallback* callback);
-  void AsyncChangeCollectionFaceID(ReplyProxy loop, UniqueID collection_id, UniqueID face_photo_id,
-                                   CollectionCallback* callback);
-  void AsyncSetCollectionUploaded(ReplyProxy loop, UniqueID collection_id, bool uploaded, int64 time);
-  void AsyncDeleteCollection(ReplyProxy loop, UniqueID collection_id, bool keep_photos);
-  void AsyncSetCollectionSharedList(ReplyProxy loop, UniqueID collection_id,
-                                    scoped_refptr<Protobuf::ShareToList> shared_list);
-  void AsyncGetCollectionSharedList(ReplyProxy loop, UniqueID collection_id,
-                                    CollectionSharedListCallback* callback);
-  void AsyncAppendPhotoToCollection(ReplyProxy loop, UniqueID collection_id, UniqueID photo_id,
-                                    WriteQueuedCallback* callback);
-  void AsyncDeletePhotoFromCollection(ReplyProxy loop, UniqueID collection_id,
-                                      scoped_refptr<Protobuf::IdList> photo_ids, bool keep_photos);
-  void AsyncMovePhotos(ReplyProxy loop, UniqueID source_collection_id, UniqueID target_collection_id,
-                       scoped_refptr<Protobuf::IdList> photo_ids);
+  // Collections.
+  void AsyncGetAllCollection(const CallerLoop& caller, int type,
+                             std::unique_ptr<CollectionListCallback> callback);
+  void AsyncGetCollection(const CallerLoop& caller, const UniqueID& collection_id,
+                          std::unique_ptr<CollectionCallback> callback);
+  void AsyncGetCollectionPhotoList(const CallerLoop& caller, const UniqueID& collection_id,
+                                   std::unique_ptr<CollectionPhotoListCallback> callback);
+  void AsyncAppendCollection(const CallerLoop& caller,
+                             const scoped_refptr<Protobuf::Collection>& collection,
+                             std::unique_ptr<WriteQueuedCallback> callback);
+  void AsyncUpdateCollection(const scoped_refptr<Protobuf::Collection>& collection);
+  void AsyncChangeCollectionFaceID(const CallerLoop& caller, const UniqueID& collection_id,
+                                   const UniqueID& face_photo_id,
+                                   std::unique_ptr<CollectionCallback> callback);
+  void AsyncSetCollectionUploaded(const UniqueID& collection_id, bool uploaded, int64 time);
+  void AsyncDeleteCollection(const UniqueID& collection_id, bool keep_photos);
+  void AsyncSetCollectionSharedList(const UniqueID& collection_id,
+                                    const scoped_refptr<Protobuf::ShareToList>& shared_list);
+  void AsyncGetCollectionSharedList(const CallerLoop& caller, const UniqueID& collection_id,
+                                    std::unique_ptr<CollectionSharedListCallback> callback);
+  void AsyncAppendPhotoToCollection(const CallerLoop& caller, const UniqueID& collection_id,
+                                    const UniqueID& photo_id,
+                                    std::unique_ptr<WriteQueuedCallback> callback);
+  void AsyncDeletePhotoFromCollection(const UniqueID& collection_id,
+                                      const scoped_refptr<Protobuf::IdList>& photo_ids,
+                                      bool keep_photos);
+  void AsyncMovePhotos(const UniqueID& source_collection_id, const UniqueID& target_collection_id,
+                       const scoped_refptr<Protobuf::IdList>& photo_ids);
 
   // Flushes the queue, then reads the ids of the photos a collection holds.
   bool ReadCollectionPhotoIds(const UniqueID& collection_id, std::vector<UniqueID>* photo_ids);
@@ -283,51 +280,51 @@ class CacheManager {
   // Inside the caller's transaction: removes the rows of the photos no
   // collection holds any more. Their ids go to |removed| so that the caller
   // deletes their files once the transaction has committed.
-  bool DeleteUnreferencedPhotos(const std::vector<UniqueID>& photo_ids, std::vector<UniqueID>* removed);
+  bool DeleteUnreferencedPhotos(const std::vector<UniqueID>& photo_ids,
+                                std::vector<UniqueID>* removed);
   void DeleteRepositoryFiles(const std::vector<UniqueID>& photo_ids);
   // Adds the pair's statement to |task|, or runs it at once without one.
-  bool AddCollectionPhotoPair(const UniqueID& collection_id, const UniqueID& photo_id, DBTask* task);
+  bool AddCollectionPhotoPair(const UniqueID& collection_id, const UniqueID& photo_id,
+                              DBTask* task);
   // Queues the update of a stored or pending collection with the fields set
   // in |collection|.
   void QueueCollectionUpdate(const scoped_refptr<Protobuf::Collection>& collection);
 
-  void AsyncGetPhotos(ReplyProxy loop, scoped_refptr<Protobuf::IdList> photo_ids,
-                      GetPhotosCallback* callback);
-  void AsyncGetPhotoThumbnails(ReplyProxy loop, scoped_refptr<Protobuf::IdList> photo_ids,
-                               ImageDataCallback* callback);
-  void AsyncGetPhotoDisplay(ReplyProxy loop, UniqueID photo_id, bool display_only,
-                            ImageDataCallback* callback);
-  void AsyncGetPhotoOriginal(ReplyProxy loop, UniqueID photo_id, ImageDataCallback* callback);
-  void AsyncGetNotExistPhotosSharePath(ReplyProxy loop, scoped_refptr<Protobuf::IdList> photo_ids,
-                                       SharePathGroupCallback* callback);
-  void AsyncAppendPhoto(ReplyProxy loop, UniqueID collection_id, UniqueID photo_id,
-                        scoped_refptr<Protobuf::Photo> photo, FilePath local_file,
-                        WriteQueuedCallback* callback);
-  void AsyncUpdatePhoto(ReplyProxy loop, scoped_refptr<Protobuf::Photo> photo,
-                        WriteQueuedCallback* callback);
-  void AsyncSetPhotoThumbnail(ReplyProxy loop, UniqueID photo_id,
-                              scoped_refptr<base::RefCountedString> data);
-  void AsyncSetPhotoDisplay(ReplyProxy loop, UniqueID photo_id, scoped_refptr<base::RefCountedString> data);
-  void AsyncSetPhotoOriginal(ReplyProxy loop, UniqueID photo_id, scoped_refptr<base::RefCountedString> data);
-  void AsyncSetPhotoUploaded(ReplyProxy loop, UniqueID photo_id, int64 time);
-  void AsyncDeleteUploadPhoto(ReplyProxy loop, UniqueID photo_id);
+  // Photos and their image data.
+  void AsyncGetPhotos(const CallerLoop& caller, const scoped_refptr<Protobuf::IdList>& photo_ids,
+                      std::unique_ptr<GetPhotosCallback> callback);
+  void AsyncGetPhotoThumbnails(const CallerLoop& caller,
+                               const scoped_refptr<Protobuf::IdList>& photo_ids,
+                               std::unique_ptr<ImageDataCallback> callback);
+  void AsyncGetPhotoDisplay(const CallerLoop& caller, const UniqueID& photo_id, bool display_only,
+                            std::unique_ptr<ImageDataCallback> callback);
+  void AsyncGetPhotoOriginal(const CallerLoop& caller, const UniqueID& photo_id,
+                             std::unique_ptr<ImageDataCallback> callback);
+  void AsyncGetNotExistPhotosSharePath(const CallerLoop& caller,
+                                       const scoped_refptr<Protobuf::IdList>& photo_ids,
+                                       std::unique_ptr<SharePathGroupCallback> callback);
+  void AsyncAppendPhoto(const CallerLoop& caller, const UniqueID& collection_id,
+                        const UniqueID& photo_id, const scoped_refptr<Protobuf::Photo>& photo,
+                        const FilePath& local_file, std::unique_ptr<WriteQueuedCallback> callback);
+  void AsyncUpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo);
+  void AsyncSetPhotoThumbnail(const UniqueID& photo_id,
+                              const scoped_refptr<base::RefCountedString>& data);
+  void AsyncSetPhotoDisplay(const UniqueID& photo_id,
+                            const scoped_refptr<base::RefCountedString>& data);
+  void AsyncSetPhotoOriginal(const UniqueID& photo_id,
+                             const scoped_refptr<base::RefCountedString>& data);
+  void AsyncSetPhotoUploaded(const UniqueID& photo_id, int64 time);
+  void AsyncDeleteUploadPhoto(const UniqueID& photo_id);
 
-  // Steps 5 and 6 of the display and original reads: the local original
+  // The last resort of the display and original reads: the local original
   // file named by the photo's row, else null bytes and the share path.
   void ReadLocalOriginal(const UniqueID& photo_id, scoped_refptr<base::RefCountedString>* bytes,
                          std::string* share_path);
-  // Run on the caller's loop; they run the callback and leave its deletion
-  // to the last task that holds it. Static: the manager may be gone by then.
-  static void RunThumbnailCallback(const UniqueID& photo_id,
-                                   const scoped_refptr<base::RefCountedString>& data,
-                                   const std::string& share_path, ImageDataCallback* callback);
-  static void RunSharePathCallback(const scoped_refptr<Protobuf::IdList>& photo_ids,
-                                   const std::string& share_path, SharePathGroupCallback* callback);
-  // END bodies: collections, photos and image data
 
   void OnFinal();
   void ScheduleRun(int64 delay_ms);
   void OnScheduledRun();
+  void OnImmediateRun();
   // Forgets the pending values of a write that committed or was dropped
   // (unless a later write replaced them), then deletes it.
   void RetireTask(DBTask* task);
@@ -343,13 +340,19 @@ class CacheManager {
   PendingThumbnailMap m_pendingThumbnails;
   PendingSharedListMap m_pendingSharedLists;
   std::vector<scoped_refptr<Protobuf::Contact> > m_newContacts;
+  // Timestamps queued and not yet committed: meta key -> (value, serial of
+  // the write that carries it). A write forgets its entry when it commits
+  // or is dropped, unless a later write replaced it.
+  std::map<std::string, std::pair<int64, int64> > m_pendingTimestamps;
+  int64 m_timestampSerial = 0;
   bool m_closed;
   // A delayed batch run is posted and has not run yet.
   bool m_runScheduled;
   // An immediate run (queue past 1000) is posted and has not run yet.
   bool m_immediateRunPosted;
-  // Lets tasks posted to the DB thread know whether the manager still exists.
-  std::shared_ptr<CacheManager*> m_alive;
+  // Bodies posted to the DB thread run only while the manager exists; its
+  // pointers are looked at on the DB thread only.
+  base::WeakPtrFactory<CacheManager> m_weakFactory;
 
   DISALLOW_COPY_AND_ASSIGN(CacheManager);
 };

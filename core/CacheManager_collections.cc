@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "base/logging.h"
+#include "base/weak_ptr.h"
 #include "core/CacheManager.h"
 #include "core/FileRepository.h"
 #include "core/PhotoDB.h"
-#include "core/cache_collection_photo_util.h"
+#include "core/brindle_thread.h"
 #include "core/cache_db_task.h"
 #include "core/proto/message_ref.h"
 #include "core/sql/statement.h"
@@ -51,142 +52,120 @@ scoped_refptr<Protobuf::Collection> LatestCollection(CacheManager* manager, cons
 // --- Public operations (any thread) -------------------------------------
 
 void CacheManager::GetAllCollection(CollectionListCallback* callback) {
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  auto carried = ops::Carry(callback);
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetAllCollection"),
-           [this, loop, carried] { AsyncGetAllCollection(loop, 0, carried->Take()); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetAllCollection,
+                     CallerLoop::Current(), 0, std::unique_ptr<CollectionListCallback>(callback)));
 }
 
 void CacheManager::GetCollection(const UniqueID& collection_id, CollectionCallback* callback) {
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  auto carried = ops::Carry(callback);
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetCollection"),
-           [this, loop, collection_id, carried] {
-             AsyncGetCollection(loop, collection_id, carried->Take());
-           });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetCollection,
+                     CallerLoop::Current(), collection_id,
+                     std::unique_ptr<CollectionCallback>(callback)));
 }
 
 void CacheManager::GetCollectionPhotoList(const UniqueID& collection_id,
                                           CollectionPhotoListCallback* callback) {
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  auto carried = ops::Carry(callback);
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetCollectionPhotoList"),
-           [this, loop, collection_id, carried] {
-             AsyncGetCollectionPhotoList(loop, collection_id, carried->Take());
-           });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetCollectionPhotoList,
+                     CallerLoop::Current(), collection_id,
+                     std::unique_ptr<CollectionPhotoListCallback>(callback)));
 }
 
 void CacheManager::AppendCollection(const scoped_refptr<Protobuf::Collection>& collection,
                                     WriteQueuedCallback* callback) {
-  CHECK(collection);
-  if (!collection) {
-    delete callback;
-    return;
-  }
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  auto carried = ops::Carry(callback);
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::AppendCollection"),
-           [this, loop, collection, carried] {
-             AsyncAppendCollection(loop, collection, carried->Take());
-           });
+  std::unique_ptr<WriteQueuedCallback> owned(callback);
+  if (!CHECKED(collection)) return;
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncAppendCollection,
+                     CallerLoop::Current(), collection, std::move(owned)));
 }
 
 void CacheManager::UpdateCollection(const scoped_refptr<Protobuf::Collection>& collection) {
-  CHECK(collection);
-  if (!collection) return;
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::UpdateCollection"),
-           [this, loop, collection] { AsyncUpdateCollection(loop, collection, nullptr); });
+  if (!CHECKED(collection)) return;
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncUpdateCollection, collection));
 }
 
 void CacheManager::ChangeCollectionFaceID(const UniqueID& collection_id,
                                           const UniqueID& face_photo_id,
                                           CollectionCallback* callback) {
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  auto carried = ops::Carry(callback);
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::ChangeCollectionFaceID"),
-           [this, loop, collection_id, face_photo_id, carried] {
-             AsyncChangeCollectionFaceID(loop, collection_id, face_photo_id, carried->Take());
-           });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncChangeCollectionFaceID,
+                     CallerLoop::Current(), collection_id, face_photo_id,
+                     std::unique_ptr<CollectionCallback>(callback)));
 }
 
 void CacheManager::SetCollectionUploaded(const UniqueID& collection_id, bool uploaded, int64 time) {
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::SetCollectionUploaded"),
-           [this, loop, collection_id, uploaded, time] {
-             AsyncSetCollectionUploaded(loop, collection_id, uploaded, time);
-           });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetCollectionUploaded,
+                     collection_id, uploaded, time));
 }
 
 void CacheManager::DeleteCollection(const UniqueID& collection_id, bool keep_photos) {
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::DeleteCollection"),
-           [this, loop, collection_id, keep_photos] {
-             AsyncDeleteCollection(loop, collection_id, keep_photos);
-           });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncDeleteCollection,
+                     collection_id, keep_photos));
 }
 
-void CacheManager::SetCollectionSharedList(const UniqueID& collection_id,
-                                           const scoped_refptr<Protobuf::ShareToList>& shared_list) {
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::SetCollectionSharedList"),
-           [this, loop, collection_id, shared_list] {
-             AsyncSetCollectionSharedList(loop, collection_id, shared_list);
-           });
+void CacheManager::SetCollectionSharedList(
+    const UniqueID& collection_id, const scoped_refptr<Protobuf::ShareToList>& shared_list) {
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetCollectionSharedList,
+                     collection_id, shared_list));
 }
 
 void CacheManager::GetCollectionSharedList(const UniqueID& collection_id,
                                            CollectionSharedListCallback* callback) {
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  auto carried = ops::Carry(callback);
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetCollectionSharedList"),
-           [this, loop, collection_id, carried] {
-             AsyncGetCollectionSharedList(loop, collection_id, carried->Take());
-           });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetCollectionSharedList,
+                     CallerLoop::Current(), collection_id,
+                     std::unique_ptr<CollectionSharedListCallback>(callback)));
 }
 
 void CacheManager::AppendPhotoToCollection(const UniqueID& collection_id, const UniqueID& photo_id,
                                            WriteQueuedCallback* callback) {
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  auto carried = ops::Carry(callback);
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::AppendPhotoToCollection"),
-           [this, loop, collection_id, photo_id, carried] {
-             AsyncAppendPhotoToCollection(loop, collection_id, photo_id, carried->Take());
-           });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncAppendPhotoToCollection,
+                     CallerLoop::Current(), collection_id, photo_id,
+                     std::unique_ptr<WriteQueuedCallback>(callback)));
 }
 
 void CacheManager::DeletePhotoFromCollection(const UniqueID& collection_id,
                                              const scoped_refptr<Protobuf::IdList>& photoList,
                                              bool keep_photos) {
-  CHECK(photoList);
-  if (!photoList) return;
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::DeletePhotoFromCollection"),
-           [this, loop, collection_id, photoList, keep_photos] {
-             AsyncDeletePhotoFromCollection(loop, collection_id, photoList, keep_photos);
-           });
+  if (!CHECKED(photoList)) return;
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncDeletePhotoFromCollection,
+                     collection_id, photoList, keep_photos));
 }
 
 void CacheManager::MovePhotos(const UniqueID& source_collection_id,
                               const UniqueID& target_collection_id,
                               const scoped_refptr<Protobuf::IdList>& photoList) {
-  CHECK(photoList);
-  if (!photoList) return;
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::MovePhotos"),
-           [this, loop, source_collection_id, target_collection_id, photoList] {
-             AsyncMovePhotos(loop, source_collection_id, target_collection_id, photoList);
-           });
+  if (!CHECKED(photoList)) return;
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
+                          base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncMovePhotos,
+                                         source_collection_id, target_collection_id, photoList));
 }
 
 // --- Bodies (DB thread) --------------------------------------------------
 
-void CacheManager::AsyncGetAllCollection(ReplyProxy loop, int type,
-                                         CollectionListCallback* callback) {
-  if (!EnsureDB()) {
-    delete callback;
-    return;
-  }
+void CacheManager::AsyncGetAllCollection(const CallerLoop& caller, int type,
+                                         std::unique_ptr<CollectionListCallback> callback) {
+  if (!EnsureDB()) return;
   scoped_refptr<Protobuf::CollectionList> list(new Protobuf::CollectionList);
   std::set<UniqueID> listed;
   {
@@ -215,16 +194,12 @@ void CacheManager::AsyncGetAllCollection(ReplyProxy loop, int type,
     if (StoredCollectionType(*entry.second) != type) continue;
     list->add_collection()->CopyFrom(*entry.second);
   }
-  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetAllCollection"), callback,
-                  list);
+  caller.Answer(FROM_HERE, callback.release(), list);
 }
 
-void CacheManager::AsyncGetCollection(ReplyProxy loop, UniqueID collection_id,
-                                      CollectionCallback* callback) {
-  if (!EnsureDB()) {
-    delete callback;
-    return;
-  }
+void CacheManager::AsyncGetCollection(const CallerLoop& caller, const UniqueID& collection_id,
+                                      std::unique_ptr<CollectionCallback> callback) {
+  if (!EnsureDB()) return;
   scoped_refptr<Protobuf::Collection> collection;
   auto pending = m_pendingCollections.find(collection_id);
   if (pending != m_pendingCollections.end()) {
@@ -238,16 +213,15 @@ void CacheManager::AsyncGetCollection(ReplyProxy loop, UniqueID collection_id,
       ReadCollection(&statement, collection.get());
     }
   }
-  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetCollection"), callback,
-                  collection);
+  caller.Answer(FROM_HERE, callback.release(), collection);
 }
 
-void CacheManager::AsyncGetCollectionPhotoList(ReplyProxy loop, UniqueID collection_id,
-                                               CollectionPhotoListCallback* callback) {
+void CacheManager::AsyncGetCollectionPhotoList(
+    const CallerLoop& caller, const UniqueID& collection_id,
+    std::unique_ptr<CollectionPhotoListCallback> callback) {
   scoped_refptr<Protobuf::IdList> idList(new Protobuf::IdList);
   GetCollectionPhotoIdList(collection_id, idList.get());
-  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetCollectionPhotoList"),
-                  callback, collection_id, idList);
+  caller.Answer(FROM_HERE, callback.release(), collection_id, idList);
 }
 
 bool CacheManager::ReadCollectionPhotoIds(const UniqueID& collection_id,
@@ -256,7 +230,8 @@ bool CacheManager::ReadCollectionPhotoIds(const UniqueID& collection_id,
   // No pending map holds pair rows: commit the queued ones first.
   RunTasks();
   sql::Statement statement(m_db->db().GetCachedStatement(
-      SQL_FROM_HERE, "SELECT * FROM collectionPhotoPairs WHERE collectionid1=? AND collectionid2=?"));
+      SQL_FROM_HERE,
+      "SELECT * FROM collectionPhotoPairs WHERE collectionid1=? AND collectionid2=?"));
   BindId(&statement, 0, collection_id);
   while (statement.Step())
     photo_ids->push_back(UniqueID(statement.ColumnInt64(2), statement.ColumnInt64(3)));
@@ -265,20 +240,16 @@ bool CacheManager::ReadCollectionPhotoIds(const UniqueID& collection_id,
 
 void CacheManager::GetCollectionPhotoIdList(const UniqueID& collection_id,
                                             Protobuf::IdList* idList) {
-  CHECK(idList);
-  if (!idList) return;
+  if (!CHECKED(idList)) return;
   std::vector<UniqueID> ids;
   ReadCollectionPhotoIds(collection_id, &ids);
   for (const UniqueID& id : ids) idList->add_id(id.ToBytes());
 }
 
-void CacheManager::AsyncAppendCollection(ReplyProxy loop,
-                                         scoped_refptr<Protobuf::Collection> collection,
-                                         WriteQueuedCallback* callback) {
-  if (!EnsureDB()) {
-    delete callback;
-    return;
-  }
+void CacheManager::AsyncAppendCollection(const CallerLoop& caller,
+                                         const scoped_refptr<Protobuf::Collection>& collection,
+                                         std::unique_ptr<WriteQueuedCallback> callback) {
+  if (!EnsureDB()) return;
   // The queue keeps its own copy: the caller may go on using its message.
   scoped_refptr<Protobuf::Collection> value(new Protobuf::Collection(*collection));
   sql::Statement* insert = NewWriteStatement(
@@ -287,8 +258,7 @@ void CacheManager::AsyncAppendCollection(ReplyProxy loop,
   DBTask* task = new DBTask(insert);
   task->AddPendingCollection(UniqueID::FromBytes(value->id()), value);
   PushTask(task);
-  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncAppendCollection"), callback,
-                  true);
+  caller.Answer(FROM_HERE, callback.release(), true);
 }
 
 void CacheManager::QueueCollectionUpdate(const scoped_refptr<Protobuf::Collection>& collection) {
@@ -325,25 +295,16 @@ void CacheManager::QueueCollectionUpdate(const scoped_refptr<Protobuf::Collectio
   PushTask(task);
 }
 
-void CacheManager::AsyncUpdateCollection(ReplyProxy loop,
-                                         scoped_refptr<Protobuf::Collection> collection,
-                                         WriteQueuedCallback* callback) {
-  if (!EnsureDB()) {
-    delete callback;
-    return;
-  }
+void CacheManager::AsyncUpdateCollection(const scoped_refptr<Protobuf::Collection>& collection) {
+  if (!EnsureDB()) return;
   QueueCollectionUpdate(collection);
-  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncUpdateCollection"), callback,
-                  true);
 }
 
-void CacheManager::AsyncChangeCollectionFaceID(ReplyProxy loop, UniqueID collection_id,
-                                               UniqueID face_photo_id,
-                                               CollectionCallback* callback) {
-  if (!EnsureDB()) {
-    delete callback;
-    return;
-  }
+void CacheManager::AsyncChangeCollectionFaceID(const CallerLoop& caller,
+                                               const UniqueID& collection_id,
+                                               const UniqueID& face_photo_id,
+                                               std::unique_ptr<CollectionCallback> callback) {
+  if (!EnsureDB()) return;
   RunTasks();
   scoped_refptr<Protobuf::Collection> collection;
   {
@@ -359,15 +320,15 @@ void CacheManager::AsyncChangeCollectionFaceID(ReplyProxy loop, UniqueID collect
     collection->set_face_photoid(face_photo_id.ToBytes());
     QueueCollectionUpdate(collection);
   }
-  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncChangeCollectionFaceID"),
-                  callback, collection);
+  caller.Answer(FROM_HERE, callback.release(), collection);
 }
 
-void CacheManager::AsyncSetCollectionUploaded(ReplyProxy loop, UniqueID collection_id,
-                                              bool uploaded, int64 time) {
+void CacheManager::AsyncSetCollectionUploaded(const UniqueID& collection_id, bool uploaded,
+                                              int64 time) {
   if (!EnsureDB()) return;
   sql::Statement* update = NewWriteStatement(
-      "UPDATE collections SET CreatDate = ?, LastModify = ?, NotUpload = ? WHERE id1 = ? AND id2 = ?;");
+      "UPDATE collections SET CreatDate = ?, LastModify = ?, NotUpload = ? WHERE id1 = ? AND id2 = "
+      "?;");
   update->BindInt64(0, time);
   update->BindInt64(1, time);
   update->BindBool(2, !uploaded);
@@ -384,7 +345,7 @@ void CacheManager::AsyncSetCollectionUploaded(ReplyProxy loop, UniqueID collecti
   PushTask(task);
 }
 
-void CacheManager::AsyncDeleteCollection(ReplyProxy loop, UniqueID collection_id, bool keep_photos) {
+void CacheManager::AsyncDeleteCollection(const UniqueID& collection_id, bool keep_photos) {
   if (!EnsureDB()) return;
   RunTasks();
   std::vector<UniqueID> photo_ids;
@@ -397,7 +358,8 @@ void CacheManager::AsyncDeleteCollection(ReplyProxy loop, UniqueID collection_id
     sql::Statement delete_collection(m_db->db().GetCachedStatement(
         SQL_FROM_HERE, "DELETE FROM collections where id1=? and id2=?"));
     sql::Statement delete_pairs(m_db->db().GetCachedStatement(
-        SQL_FROM_HERE, "DELETE FROM collectionPhotoPairs where collectionid1=? and collectionid2=?"));
+        SQL_FROM_HERE,
+        "DELETE FROM collectionPhotoPairs where collectionid1=? and collectionid2=?"));
     sql::Statement delete_shared(m_db->db().GetCachedStatement(
         SQL_FROM_HERE, "DELETE FROM collectionsShared WHERE id1=? AND id2=?"));
     BindId(&delete_collection, 0, collection_id);
@@ -418,10 +380,10 @@ bool CacheManager::DeleteUnreferencedPhotos(const std::vector<UniqueID>& photo_i
                                             std::vector<UniqueID>* removed) {
   sql::Statement select_pair(m_db->db().GetCachedStatement(
       SQL_FROM_HERE, "SELECT * FROM collectionPhotoPairs WHERE photoid1=? AND photoid2=?"));
-  sql::Statement delete_photo(m_db->db().GetCachedStatement(
-      SQL_FROM_HERE, "DELETE FROM photos where id1=? and id2=?;"));
-  sql::Statement delete_thumbnail(m_db->db().GetCachedStatement(
-      SQL_FROM_HERE, "DELETE FROM Thumbnail where id1=? and id2=?;"));
+  sql::Statement delete_photo(
+      m_db->db().GetCachedStatement(SQL_FROM_HERE, "DELETE FROM photos where id1=? and id2=?;"));
+  sql::Statement delete_thumbnail(
+      m_db->db().GetCachedStatement(SQL_FROM_HERE, "DELETE FROM Thumbnail where id1=? and id2=?;"));
   sql::Statement delete_upload(m_db->db().GetCachedStatement(
       SQL_FROM_HERE, "DELETE FROM Task where photoid1=? and photoid2=? and type=0;"));
   for (const UniqueID& id : photo_ids) {
@@ -452,8 +414,8 @@ void CacheManager::DeleteRepositoryFiles(const std::vector<UniqueID>& photo_ids)
   }
 }
 
-void CacheManager::AsyncSetCollectionSharedList(ReplyProxy loop, UniqueID collection_id,
-                                                scoped_refptr<Protobuf::ShareToList> shared_list) {
+void CacheManager::AsyncSetCollectionSharedList(
+    const UniqueID& collection_id, const scoped_refptr<Protobuf::ShareToList>& shared_list) {
   if (!EnsureDB()) return;
   DBTask* task = nullptr;
   scoped_refptr<Protobuf::ShareToList> pending_list;
@@ -474,7 +436,8 @@ void CacheManager::AsyncSetCollectionSharedList(ReplyProxy loop, UniqueID collec
   } else {
     // No share list any more. Only an album the user shares out stops being
     // shared; an album shared with the user keeps its type.
-    sql::Statement* remove = NewWriteStatement("DELETE FROM collectionsShared WHERE id1=? AND id2=?");
+    sql::Statement* remove =
+        NewWriteStatement("DELETE FROM collectionsShared WHERE id1=? AND id2=?");
     BindId(remove, 0, collection_id);
     sql::Statement* update = NewWriteStatement(
         "UPDATE collections SET SharedCount = 0, "
@@ -504,14 +467,11 @@ void CacheManager::AsyncSetCollectionSharedList(ReplyProxy loop, UniqueID collec
   PushTask(task);
 }
 
-void CacheManager::AsyncGetCollectionSharedList(ReplyProxy loop, UniqueID collection_id,
-                                                CollectionSharedListCallback* callback) {
-  CHECK(callback);
-  if (!callback) return;
-  if (!EnsureDB()) {
-    delete callback;
-    return;
-  }
+void CacheManager::AsyncGetCollectionSharedList(
+    const CallerLoop& caller, const UniqueID& collection_id,
+    std::unique_ptr<CollectionSharedListCallback> callback) {
+  if (!CHECKED(callback)) return;
+  if (!EnsureDB()) return;
   scoped_refptr<Protobuf::ShareToList> list(new Protobuf::ShareToList);
   auto pending = m_pendingSharedLists.find(collection_id);
   if (pending != m_pendingSharedLists.end()) {
@@ -526,8 +486,7 @@ void CacheManager::AsyncGetCollectionSharedList(ReplyProxy loop, UniqueID collec
       if (!Protobuf::ParseMessagePartial(list.get(), blob.data(), blob.size())) list->Clear();
     }
   }
-  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetCollectionSharedList"),
-                  callback, collection_id, list);
+  caller.Answer(FROM_HERE, callback.release(), collection_id, list);
 }
 
 bool CacheManager::AddCollectionPhotoPair(const UniqueID& collection_id, const UniqueID& photo_id,
@@ -547,8 +506,10 @@ bool CacheManager::AddCollectionPhotoPair(const UniqueID& collection_id, const U
   return true;
 }
 
-void CacheManager::AsyncAppendPhotoToCollection(ReplyProxy loop, UniqueID collection_id,
-                                                UniqueID photo_id, WriteQueuedCallback* callback) {
+void CacheManager::AsyncAppendPhotoToCollection(const CallerLoop& caller,
+                                                const UniqueID& collection_id,
+                                                const UniqueID& photo_id,
+                                                std::unique_ptr<WriteQueuedCallback> callback) {
   DBTask* task = new DBTask(nullptr);
   bool queued = AddCollectionPhotoPair(collection_id, photo_id, task);
   // Without a database there is nothing to queue.
@@ -556,12 +517,11 @@ void CacheManager::AsyncAppendPhotoToCollection(ReplyProxy loop, UniqueID collec
     PushTask(task);
   else
     delete task;
-  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncAppendPhotoToCollection"),
-                  callback, queued);
+  caller.Answer(FROM_HERE, callback.release(), queued);
 }
 
-void CacheManager::AsyncDeletePhotoFromCollection(ReplyProxy loop, UniqueID collection_id,
-                                                  scoped_refptr<Protobuf::IdList> photo_ids,
+void CacheManager::AsyncDeletePhotoFromCollection(const UniqueID& collection_id,
+                                                  const scoped_refptr<Protobuf::IdList>& photo_ids,
                                                   bool keep_photos) {
   if (!EnsureDB()) return;
   RunTasks();
@@ -587,9 +547,9 @@ void CacheManager::AsyncDeletePhotoFromCollection(ReplyProxy loop, UniqueID coll
   DeleteRepositoryFiles(removed_files);
 }
 
-void CacheManager::AsyncMovePhotos(ReplyProxy loop, UniqueID source_collection_id,
-                                   UniqueID target_collection_id,
-                                   scoped_refptr<Protobuf::IdList> photo_ids) {
+void CacheManager::AsyncMovePhotos(const UniqueID& source_collection_id,
+                                   const UniqueID& target_collection_id,
+                                   const scoped_refptr<Protobuf::IdList>& photo_ids) {
   if (!EnsureDB()) return;
   // A move within one collection changes nothing.
   if (source_collection_id == target_collection_id || photo_ids->id_size() == 0) return;

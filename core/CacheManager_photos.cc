@@ -8,10 +8,11 @@
 
 #include "base/file_util.h"
 #include "base/logging.h"
+#include "base/weak_ptr.h"
 #include "core/CacheManager.h"
 #include "core/FileRepository.h"
 #include "core/PhotoDB.h"
-#include "core/cache_collection_photo_util.h"
+#include "core/brindle_thread.h"
 #include "core/cache_db_task.h"
 #include "core/proto/message_ref.h"
 #include "core/sql/statement.h"
@@ -73,167 +74,124 @@ void WriteImageFile(FileRepository* repository, char kind, const char* what,
 
 void CacheManager::GetPhotos(const scoped_refptr<Protobuf::IdList>& photoList,
                              GetPhotosCallback* callback) {
+  std::unique_ptr<GetPhotosCallback> owned(callback);
   CHECK(photoList);
   CHECK(callback);
-  if (!photoList || !callback) {
-    delete callback;
-    return;
-  }
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  auto carried = ops::Carry(callback);
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetPhotos"),
-           [this, loop, photoList, carried] { AsyncGetPhotos(loop, photoList, carried->Take()); });
+  if (!photoList || !callback) return;
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
+                          base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetPhotos,
+                                         CallerLoop::Current(), photoList, std::move(owned)));
 }
 
 void CacheManager::GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& photoList,
                                       ImageDataCallback* callback) {
+  std::unique_ptr<ImageDataCallback> owned(callback);
   CHECK(photoList);
   CHECK(callback);
-  if (!photoList || !callback) {
-    delete callback;
-    return;
-  }
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  auto carried = ops::Carry(callback);
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetPhotoThumbnails"),
-           [this, loop, photoList, carried] {
-             AsyncGetPhotoThumbnails(loop, photoList, carried->Take());
-           });
+  if (!photoList || !callback) return;
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetPhotoThumbnails,
+                     CallerLoop::Current(), photoList, std::move(owned)));
 }
 
 void CacheManager::GetPhotoDisplay(const UniqueID& photo_id, ImageDataCallback* callback) {
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  auto carried = ops::Carry(callback);
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetPhotoDisplay"),
-           [this, loop, photo_id, carried] {
-             AsyncGetPhotoDisplay(loop, photo_id, false, carried->Take());
-           });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetPhotoDisplay,
+                     CallerLoop::Current(), photo_id, false,
+                     std::unique_ptr<ImageDataCallback>(callback)));
 }
 
 void CacheManager::GetPhotoDisplayOnly(const UniqueID& photo_id, ImageDataCallback* callback) {
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  auto carried = ops::Carry(callback);
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetPhotoDisplayOnly"),
-           [this, loop, photo_id, carried] {
-             AsyncGetPhotoDisplay(loop, photo_id, true, carried->Take());
-           });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetPhotoDisplay,
+                     CallerLoop::Current(), photo_id, true,
+                     std::unique_ptr<ImageDataCallback>(callback)));
 }
 
 void CacheManager::GetPhotoOriginal(const UniqueID& photo_id, ImageDataCallback* callback) {
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  auto carried = ops::Carry(callback);
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetPhotoOriginal"),
-           [this, loop, photo_id, carried] {
-             AsyncGetPhotoOriginal(loop, photo_id, carried->Take());
-           });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetPhotoOriginal,
+                     CallerLoop::Current(), photo_id,
+                     std::unique_ptr<ImageDataCallback>(callback)));
 }
 
 void CacheManager::GetNotExistPhotosSharePath(const scoped_refptr<Protobuf::IdList>& photoList,
                                               SharePathGroupCallback* callback) {
+  std::unique_ptr<SharePathGroupCallback> owned(callback);
   CHECK(photoList);
   CHECK(callback);
-  if (!photoList || !callback) {
-    delete callback;
-    return;
-  }
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  auto carried = ops::Carry(callback);
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::GetNotExistPhotosSharePath"),
-           [this, loop, photoList, carried] {
-             AsyncGetNotExistPhotosSharePath(loop, photoList, carried->Take());
-           });
+  if (!photoList || !callback) return;
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetNotExistPhotosSharePath,
+                     CallerLoop::Current(), photoList, std::move(owned)));
 }
 
 void CacheManager::AppendPhoto(const UniqueID& collection_id, const UniqueID& photo_id,
                                const scoped_refptr<Protobuf::Photo>& photo,
                                const FilePath& local_file, WriteQueuedCallback* callback) {
-  CHECK(photo);
-  if (!photo) {
-    delete callback;
-    return;
-  }
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  auto carried = ops::Carry(callback);
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::AppendPhoto"),
-           [this, loop, collection_id, photo_id, photo, local_file, carried] {
-             AsyncAppendPhoto(loop, collection_id, photo_id, photo, local_file, carried->Take());
-           });
+  std::unique_ptr<WriteQueuedCallback> owned(callback);
+  if (!CHECKED(photo)) return;
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncAppendPhoto,
+                     CallerLoop::Current(), collection_id, photo_id, photo, local_file,
+                     std::move(owned)));
 }
 
 void CacheManager::UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) {
-  CHECK(photo);
-  if (!photo) return;
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::UpdatePhoto"),
-           [this, loop, photo] { AsyncUpdatePhoto(loop, photo, nullptr); });
+  if (!CHECKED(photo)) return;
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncUpdatePhoto, photo));
 }
 
 void CacheManager::SetPhotoThumbnail(const UniqueID& photo_id,
                                      const scoped_refptr<base::RefCountedString>& data) {
-  CHECK(data.get());
-  if (!data.get()) return;
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::SetPhotoThumbnail"),
-           [this, loop, photo_id, data] { AsyncSetPhotoThumbnail(loop, photo_id, data); });
+  if (!CHECKED(data.get())) return;
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
+                          base::BindWeak(m_weakFactory.GetWeakPtr(),
+                                         &CacheManager::AsyncSetPhotoThumbnail, photo_id, data));
 }
 
 void CacheManager::SetPhotoDisplay(const UniqueID& photo_id,
                                    const scoped_refptr<base::RefCountedString>& data) {
-  CHECK(data.get());
-  if (!data.get()) return;
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::SetPhotoDisplay"),
-           [this, loop, photo_id, data] { AsyncSetPhotoDisplay(loop, photo_id, data); });
+  if (!CHECKED(data.get())) return;
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
+                          base::BindWeak(m_weakFactory.GetWeakPtr(),
+                                         &CacheManager::AsyncSetPhotoDisplay, photo_id, data));
 }
 
 void CacheManager::SetPhotoOriginal(const UniqueID& photo_id,
                                     const scoped_refptr<base::RefCountedString>& data) {
-  CHECK(data.get());
-  if (!data.get()) return;
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::SetPhotoOriginal"),
-           [this, loop, photo_id, data] { AsyncSetPhotoOriginal(loop, photo_id, data); });
+  if (!CHECKED(data.get())) return;
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
+                          base::BindWeak(m_weakFactory.GetWeakPtr(),
+                                         &CacheManager::AsyncSetPhotoOriginal, photo_id, data));
 }
 
 void CacheManager::SetPhotoUploaded(const UniqueID& photo_id, int64 time) {
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::SetPhotoUploaded"),
-           [this, loop, photo_id, time] { AsyncSetPhotoUploaded(loop, photo_id, time); });
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
+                          base::BindWeak(m_weakFactory.GetWeakPtr(),
+                                         &CacheManager::AsyncSetPhotoUploaded, photo_id, time));
 }
 
 void CacheManager::DeleteUploadPhoto(const UniqueID& photo_id) {
-  ReplyProxy loop = ops::CurrentReplyLoop();
-  PostToDB(CACHE_OP_LOCATION("cache::CacheManager::DeleteUploadPhoto"),
-           [this, loop, photo_id] { AsyncDeleteUploadPhoto(loop, photo_id); });
-}
-
-// --- Answers run on the caller's loop ------------------------------------
-
-// static
-void CacheManager::RunThumbnailCallback(const UniqueID& photo_id,
-                                        const scoped_refptr<base::RefCountedString>& data,
-                                        const std::string& share_path,
-                                        ImageDataCallback* callback) {
-  CHECK(callback);
-  if (callback) callback->Run(photo_id, data, share_path);
-}
-
-// static
-void CacheManager::RunSharePathCallback(const scoped_refptr<Protobuf::IdList>& photo_ids,
-                                        const std::string& share_path,
-                                        SharePathGroupCallback* callback) {
-  CHECK(callback);
-  if (callback) callback->Run(photo_ids, share_path);
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncDeleteUploadPhoto, photo_id));
 }
 
 // --- Bodies (DB thread) --------------------------------------------------
 
-void CacheManager::AsyncGetPhotos(ReplyProxy loop, scoped_refptr<Protobuf::IdList> photo_ids,
-                                  GetPhotosCallback* callback) {
-  if (!EnsureDB()) {
-    delete callback;
-    return;
-  }
+void CacheManager::AsyncGetPhotos(const CallerLoop& caller,
+                                  const scoped_refptr<Protobuf::IdList>& photo_ids,
+                                  std::unique_ptr<GetPhotosCallback> callback) {
+  if (!EnsureDB()) return;
   scoped_refptr<Protobuf::PhotoList> found(new Protobuf::PhotoList);
   scoped_refptr<Protobuf::IdList> missing(new Protobuf::IdList);
   sql::Statement statement(
@@ -253,20 +211,16 @@ void CacheManager::AsyncGetPhotos(ReplyProxy loop, scoped_refptr<Protobuf::IdLis
       missing->add_id(bytes);
     statement.Reset();
   }
-  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetPhotos"), callback, found,
-                  missing);
+  caller.Answer(FROM_HERE, callback.release(), found, missing);
 }
 
-void CacheManager::AsyncGetPhotoThumbnails(ReplyProxy loop,
-                                           scoped_refptr<Protobuf::IdList> photo_ids,
-                                           ImageDataCallback* callback) {
-  if (!EnsureDB() || !loop) {
-    delete callback;
-    return;
-  }
+void CacheManager::AsyncGetPhotoThumbnails(const CallerLoop& caller,
+                                           const scoped_refptr<Protobuf::IdList>& photo_ids,
+                                           std::unique_ptr<ImageDataCallback> callback) {
+  if (!EnsureDB() || !caller.valid()) return;
   // Every answer shares the callback; the last task to let go of it (the
   // final one posted below, on the caller's loop) deletes it.
-  std::shared_ptr<ImageDataCallback> shared(callback);
+  std::shared_ptr<ImageDataCallback> shared(std::move(callback));
   sql::Statement statement(m_db->db().GetCachedStatement(
       SQL_FROM_HERE, "SELECT Thumbnail FROM Thumbnail WHERE id1=? AND id2=?"));
   for (int i = 0; i < photo_ids->id_size(); ++i) {
@@ -284,13 +238,9 @@ void CacheManager::AsyncGetPhotoThumbnails(ReplyProxy loop,
     }
     std::string share_path;
     if (!data) GetPhotoSharedPath(id, &share_path);
-    loop->PostTask(CACHE_OP_LOCATION("cache::CacheManager::AsyncGetPhotoThumbnails"),
-                   base::NewClosureTask([shared, id, data, share_path] {
-                     RunThumbnailCallback(id, data, share_path, shared.get());
-                   }));
+    caller.Post(FROM_HERE, [shared, id, data, share_path] { shared->Run(id, data, share_path); });
   }
-  loop->PostTask(CACHE_OP_LOCATION("cache::CacheManager::AsyncGetPhotoThumbnails"),
-                 base::NewClosureTask([last = std::move(shared)] {}));
+  caller.Post(FROM_HERE, [last = std::move(shared)] {});
 }
 
 void CacheManager::ReadLocalOriginal(const UniqueID& photo_id,
@@ -307,60 +257,46 @@ void CacheManager::ReadLocalOriginal(const UniqueID& photo_id,
   if (!*bytes) GetPhotoSharedPath(photo_id, share_path);
 }
 
-void CacheManager::AsyncGetPhotoDisplay(ReplyProxy loop, UniqueID photo_id, bool display_only,
-                                        ImageDataCallback* callback) {
+void CacheManager::AsyncGetPhotoDisplay(const CallerLoop& caller, const UniqueID& photo_id,
+                                        bool display_only,
+                                        std::unique_ptr<ImageDataCallback> callback) {
   scoped_refptr<base::RefCountedString> data(new base::RefCountedString);
   std::string share_path;
   if (m_repository->ReadFile(photo_id, FileRepository::displayPrefix, &data->data())) {
-    ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetPhotoDisplay"), callback,
-                    photo_id, data, share_path);
+    caller.Answer(FROM_HERE, callback.release(), photo_id, data, share_path);
     return;
   }
-  if (!EnsureDB()) {
-    delete callback;
-    return;
-  }
+  if (!EnsureDB()) return;
   if (display_only) {
     data = nullptr;
     GetPhotoSharedPath(photo_id, &share_path);
   } else {
     ReadLocalOriginal(photo_id, &data, &share_path);
   }
-  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetPhotoDisplay"), callback,
-                  photo_id, data, share_path);
+  caller.Answer(FROM_HERE, callback.release(), photo_id, data, share_path);
 }
 
-void CacheManager::AsyncGetPhotoOriginal(ReplyProxy loop, UniqueID photo_id,
-                                         ImageDataCallback* callback) {
+void CacheManager::AsyncGetPhotoOriginal(const CallerLoop& caller, const UniqueID& photo_id,
+                                         std::unique_ptr<ImageDataCallback> callback) {
   scoped_refptr<base::RefCountedString> data(new base::RefCountedString);
   std::string share_path;
   if (m_repository->ReadFile(photo_id, FileRepository::originalPrefix, &data->data())) {
-    ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetPhotoOriginal"), callback,
-                    photo_id, data, share_path);
+    caller.Answer(FROM_HERE, callback.release(), photo_id, data, share_path);
     return;
   }
-  if (!EnsureDB()) {
-    delete callback;
-    return;
-  }
+  if (!EnsureDB()) return;
   ReadLocalOriginal(photo_id, &data, &share_path);
-  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncGetPhotoOriginal"), callback,
-                  photo_id, data, share_path);
+  caller.Answer(FROM_HERE, callback.release(), photo_id, data, share_path);
 }
 
-void CacheManager::AsyncGetNotExistPhotosSharePath(ReplyProxy loop,
-                                                   scoped_refptr<Protobuf::IdList> photo_ids,
-                                                   SharePathGroupCallback* callback) {
-  if (!EnsureDB() || !loop) {
-    delete callback;
-    return;
-  }
-  std::shared_ptr<SharePathGroupCallback> shared(callback);
+void CacheManager::AsyncGetNotExistPhotosSharePath(
+    const CallerLoop& caller, const scoped_refptr<Protobuf::IdList>& photo_ids,
+    std::unique_ptr<SharePathGroupCallback> callback) {
+  if (!EnsureDB() || !caller.valid()) return;
+  // As for thumbnails: the groups share the callback, the last task deletes it.
+  std::shared_ptr<SharePathGroupCallback> shared(std::move(callback));
   auto post_group = [&](const scoped_refptr<Protobuf::IdList>& group, const std::string& path) {
-    loop->PostTask(CACHE_OP_LOCATION("cache::CacheManager::AsyncGetNotExistPhotosSharePath"),
-                   base::NewClosureTask([shared, group, path] {
-                     RunSharePathCallback(group, path, shared.get());
-                   }));
+    caller.Post(FROM_HERE, [shared, group, path] { shared->Run(group, path); });
   };
   sql::Statement statement(m_db->db().GetCachedStatement(
       SQL_FROM_HERE,
@@ -392,17 +328,15 @@ void CacheManager::AsyncGetNotExistPhotosSharePath(ReplyProxy loop,
     statement.Reset();
   }
   if (group->id_size() > 0) post_group(group, share_path);
-  loop->PostTask(CACHE_OP_LOCATION("cache::CacheManager::AsyncGetNotExistPhotosSharePath"),
-                 base::NewClosureTask([last = std::move(shared)] {}));
+  caller.Post(FROM_HERE, [last = std::move(shared)] {});
 }
 
-void CacheManager::AsyncAppendPhoto(ReplyProxy loop, UniqueID collection_id, UniqueID photo_id,
-                                    scoped_refptr<Protobuf::Photo> photo, FilePath local_file,
-                                    WriteQueuedCallback* callback) {
-  if (!EnsureDB()) {
-    delete callback;
-    return;
-  }
+void CacheManager::AsyncAppendPhoto(const CallerLoop& caller, const UniqueID& collection_id,
+                                    const UniqueID& photo_id,
+                                    const scoped_refptr<Protobuf::Photo>& photo,
+                                    const FilePath& local_file,
+                                    std::unique_ptr<WriteQueuedCallback> callback) {
+  if (!EnsureDB()) return;
   const std::string& path = local_file.value();
   // The queued value is what the row will hold: the photo with the local
   // file as its source and original.
@@ -411,14 +345,16 @@ void CacheManager::AsyncAppendPhoto(ReplyProxy loop, UniqueID collection_id, Uni
   value->SetExtension(Protobuf::PhotoExtend::original_file, path);
 
   sql::Statement* insert_photo = NewWriteStatement(
-      "INSERT INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "INSERT INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "?, "
       "?, ?, ?, ?, ?, ?)");
   BindPhoto(photo.get(), insert_photo);
   insert_photo->BindString(25, path);
   insert_photo->BindString(26, path);
 
   // An upload row's id is its photo's id.
-  sql::Statement* insert_upload = NewWriteStatement("INSERT INTO Task VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+  sql::Statement* insert_upload =
+      NewWriteStatement("INSERT INTO Task VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
   BindId(insert_upload, 0, photo_id);
   BindId(insert_upload, 2, photo_id);
   BindId(insert_upload, 4, collection_id);
@@ -429,15 +365,11 @@ void CacheManager::AsyncAppendPhoto(ReplyProxy loop, UniqueID collection_id, Uni
   task->AddStatement(insert_upload);
   task->AddPendingPhoto(photo_id, value);
   PushTask(task);
-  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncAppendPhoto"), callback, true);
+  caller.Answer(FROM_HERE, callback.release(), true);
 }
 
-void CacheManager::AsyncUpdatePhoto(ReplyProxy loop, scoped_refptr<Protobuf::Photo> photo,
-                                    WriteQueuedCallback* callback) {
-  if (!EnsureDB()) {
-    delete callback;
-    return;
-  }
+void CacheManager::AsyncUpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) {
+  if (!EnsureDB()) return;
   UniqueID key = UniqueID::FromBytes(photo->id());
   scoped_refptr<Protobuf::Photo> merged = LatestPhoto(this, key);
   if (merged)
@@ -446,17 +378,17 @@ void CacheManager::AsyncUpdatePhoto(ReplyProxy loop, scoped_refptr<Protobuf::Pho
     merged = new Protobuf::Photo(*photo);
 
   sql::Statement* replace = NewWriteStatement(
-      "REPLACE INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "REPLACE INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "?, ?, "
       "?, ?, ?, ?, ?, ?)");
   BindPhoto(merged.get(), replace);
   DBTask* task = new DBTask(replace);
   task->AddPendingPhoto(key, merged);
   PushTask(task);
-  ops::PostAnswer(loop, CACHE_OP_LOCATION("cache::CacheManager::AsyncUpdatePhoto"), callback, true);
 }
 
-void CacheManager::AsyncSetPhotoThumbnail(ReplyProxy loop, UniqueID photo_id,
-                                          scoped_refptr<base::RefCountedString> data) {
+void CacheManager::AsyncSetPhotoThumbnail(const UniqueID& photo_id,
+                                          const scoped_refptr<base::RefCountedString>& data) {
   if (!EnsureDB()) return;
   sql::Statement* replace = NewWriteStatement("REPLACE INTO Thumbnail VALUES(?, ?, ?)");
   BindId(replace, 0, photo_id);
@@ -467,21 +399,21 @@ void CacheManager::AsyncSetPhotoThumbnail(ReplyProxy loop, UniqueID photo_id,
   PushTask(task);
 }
 
-void CacheManager::AsyncSetPhotoDisplay(ReplyProxy loop, UniqueID photo_id,
-                                        scoped_refptr<base::RefCountedString> data) {
+void CacheManager::AsyncSetPhotoDisplay(const UniqueID& photo_id,
+                                        const scoped_refptr<base::RefCountedString>& data) {
   WriteImageFile(m_repository.get(), FileRepository::displayPrefix, "Display copy", photo_id,
                  *data);
 }
 
-void CacheManager::AsyncSetPhotoOriginal(ReplyProxy loop, UniqueID photo_id,
-                                         scoped_refptr<base::RefCountedString> data) {
+void CacheManager::AsyncSetPhotoOriginal(const UniqueID& photo_id,
+                                         const scoped_refptr<base::RefCountedString>& data) {
   WriteImageFile(m_repository.get(), FileRepository::originalPrefix, "Original", photo_id, *data);
 }
 
-void CacheManager::AsyncSetPhotoUploaded(ReplyProxy loop, UniqueID photo_id, int64 time) {
+void CacheManager::AsyncSetPhotoUploaded(const UniqueID& photo_id, int64 time) {
   if (!EnsureDB()) return;
-  sql::Statement* update =
-      NewWriteStatement("UPDATE photos SET LastModify = ?, NotUpload = 0 WHERE id1 = ? AND id2 = ?;");
+  sql::Statement* update = NewWriteStatement(
+      "UPDATE photos SET LastModify = ?, NotUpload = 0 WHERE id1 = ? AND id2 = ?;");
   update->BindInt64(0, time);
   BindId(update, 1, photo_id);
   sql::Statement* remove_upload =
@@ -499,7 +431,7 @@ void CacheManager::AsyncSetPhotoUploaded(ReplyProxy loop, UniqueID photo_id, int
   PushTask(task);
 }
 
-void CacheManager::AsyncDeleteUploadPhoto(ReplyProxy loop, UniqueID photo_id) {
+void CacheManager::AsyncDeleteUploadPhoto(const UniqueID& photo_id) {
   if (!EnsureDB()) return;
   sql::Statement* remove_upload =
       NewWriteStatement("DELETE FROM Task where photoid1=? and photoid2=? and type=0;");

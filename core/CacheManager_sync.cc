@@ -6,11 +6,12 @@
 
 #include "base/logging.h"
 #include "base/string_util.h"
+#include "base/weak_ptr.h"
 #include "core/AccountManager.h"
 #include "core/CacheManager.h"
 #include "core/PhotoDB.h"
+#include "core/brindle_thread.h"
 #include "core/cache_db_task.h"
-#include "core/cache_reply_loop.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/sql/meta_table.h"
 #include "core/sql/statement.h"
@@ -54,78 +55,91 @@ bool IsSameContact(const Protobuf::Contact& a, const Protobuf::Contact& b) {
 // --- Public operations ---------------------------------------------------
 
 void CacheManager::GetPhotoTimestamp(TimestampCallback* callback) {
-  ReplyLoop reply = ReplyLoop::Current();
-  internal::CallbackHolder<TimestampCallback> holder(callback);
-  PostToDB(CACHE_OPERATION_LOCATION("GetPhotoTimestamp"),
-           [this, reply, holder] { AsyncGetPhotoTimestamp(reply, holder.Take()); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetTimestamp,
+                     kPhotoTimestampKey, CallerLoop::Current(),
+                     std::unique_ptr<TimestampCallback>(callback)));
 }
 
 void CacheManager::GetSharedPhotoTimestamp(TimestampCallback* callback) {
-  ReplyLoop reply = ReplyLoop::Current();
-  internal::CallbackHolder<TimestampCallback> holder(callback);
-  PostToDB(CACHE_OPERATION_LOCATION("GetSharedPhotoTimestamp"),
-           [this, reply, holder] { AsyncGetSharedPhotoTimestamp(reply, holder.Take()); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetTimestamp,
+                     kSharedPhotoTimestampKey, CallerLoop::Current(),
+                     std::unique_ptr<TimestampCallback>(callback)));
 }
 
 void CacheManager::SetPhotoTimestamp(int64 time) {
-  PostToDB(CACHE_OPERATION_LOCATION("SetPhotoTimestamp"),
-           [this, time] { AsyncSetPhotoTimestamp(time); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetTimestamp,
+                     kPhotoTimestampKey, time));
 }
 
 void CacheManager::SetSharedPhotoTimestamp(int64 time) {
-  PostToDB(CACHE_OPERATION_LOCATION("SetSharedPhotoTimestamp"),
-           [this, time] { AsyncSetSharedPhotoTimestamp(time); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetTimestamp,
+                     kSharedPhotoTimestampKey, time));
 }
 
 void CacheManager::GetNotExistPhotos(const scoped_refptr<UniqueIDList>& list,
                                      UniqueIDListCallback* callback) {
-  ReplyLoop reply = ReplyLoop::Current();
-  internal::CallbackHolder<UniqueIDListCallback> holder(callback);
-  PostToDB(CACHE_OPERATION_LOCATION("GetNotExistPhotos"),
-           [this, reply, list, holder] { AsyncGetNotExistPhotos(reply, list, holder.Take()); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetNotExistPhotos,
+                     CallerLoop::Current(), list, std::unique_ptr<UniqueIDListCallback>(callback)));
 }
 
 void CacheManager::DeleteAllNotrefPhotos() {
-  PostToDB(CACHE_OPERATION_LOCATION("DeleteAllNotrefPhotos"),
-           [this] { AsyncDeleteAllNotrefPhotos(); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncDeleteAllNotrefPhotos));
 }
 
 void CacheManager::DeductingCollectionSize(const UniqueID& collection, const int64& amount) {
-  UniqueID id = collection;
-  int64 value = amount;
-  PostToDB(CACHE_OPERATION_LOCATION("DeductingCollectionSize"),
-           [this, id, value] { AsyncDeductingCollectionSize(id, value); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncDeductingCollectionSize,
+                     collection, amount));
 }
 
 void CacheManager::AddNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
-  PostToDB(CACHE_OPERATION_LOCATION("AddNewContact"),
-           [this, contact] { AsyncSetNewContact(contact); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetNewContact, contact));
 }
 
 void CacheManager::ChangeNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
-  PostToDB(CACHE_OPERATION_LOCATION("ChangeNewContact"),
-           [this, contact] { AsyncSetNewContact(contact); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetNewContact, contact));
 }
 
 void CacheManager::RemoveNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
-  PostToDB(CACHE_OPERATION_LOCATION("RemoveNewContact"),
-           [this, contact] { AsyncRemoveNewContact(contact); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncRemoveNewContact, contact));
 }
 
 void CacheManager::RemoveAllNewContacts() {
-  PostToDB(CACHE_OPERATION_LOCATION("RemoveAllNewContacts"),
-           [this] { AsyncRemoveAllNewContacts(); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncRemoveAllNewContacts));
 }
 
 void CacheManager::GetAllNewContacts(ContactListCallback* callback) {
-  ReplyLoop reply = ReplyLoop::Current();
-  internal::CallbackHolder<ContactListCallback> holder(callback);
-  PostToDB(CACHE_OPERATION_LOCATION("GetAllNewContacts"),
-           [this, reply, holder] { AsyncGetAllNewContacts(reply, holder.Take()); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetAllNewContacts,
+                     CallerLoop::Current(), std::unique_ptr<ContactListCallback>(callback)));
 }
 
 void CacheManager::SetContact(const scoped_refptr<Protobuf::User>& user) {
-  PostToDB(CACHE_OPERATION_LOCATION("SetContact"), [this, user] { AsyncSetContact(user); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetContact, user));
 }
 
 // --- Timestamps ----------------------------------------------------------
@@ -138,23 +152,10 @@ int64 CacheManager::ReadTimestamp(const char* key) {
   return value;
 }
 
-void CacheManager::AsyncGetTimestamp(const char* key, const ReplyLoop& reply,
-                                     TimestampCallback* callback) {
-  if (!EnsureDB()) {
-    delete callback;
-    return;
-  }
-  int64 value = ReadTimestamp(key);
-  if (callback) reply.Answer(FROM_HERE, NewCallbackTask(callback, value));
-}
-
-void CacheManager::AsyncGetPhotoTimestamp(const ReplyLoop& reply, TimestampCallback* callback) {
-  AsyncGetTimestamp(kPhotoTimestampKey, reply, callback);
-}
-
-void CacheManager::AsyncGetSharedPhotoTimestamp(const ReplyLoop& reply,
-                                                TimestampCallback* callback) {
-  AsyncGetTimestamp(kSharedPhotoTimestampKey, reply, callback);
+void CacheManager::AsyncGetTimestamp(const char* key, const CallerLoop& caller,
+                                     std::unique_ptr<TimestampCallback> callback) {
+  if (!EnsureDB()) return;
+  caller.Answer(FROM_HERE, callback.release(), ReadTimestamp(key));
 }
 
 // The timestamp says "everything changed up to here is stored": it goes
@@ -171,23 +172,12 @@ void CacheManager::AsyncSetTimestamp(const char* key, int64 time) {
   PushTask(new TimestampWrite(statement, this, key, serial));
 }
 
-void CacheManager::AsyncSetPhotoTimestamp(int64 time) {
-  AsyncSetTimestamp(kPhotoTimestampKey, time);
-}
-
-void CacheManager::AsyncSetSharedPhotoTimestamp(int64 time) {
-  AsyncSetTimestamp(kSharedPhotoTimestampKey, time);
-}
-
 // --- Photos and collections of the synchronisation ------------------------
 
-void CacheManager::AsyncGetNotExistPhotos(const ReplyLoop& reply,
+void CacheManager::AsyncGetNotExistPhotos(const CallerLoop& caller,
                                           const scoped_refptr<UniqueIDList>& list,
-                                          UniqueIDListCallback* callback) {
-  if (!EnsureDB()) {
-    delete callback;
-    return;
-  }
+                                          std::unique_ptr<UniqueIDListCallback> callback) {
+  if (!EnsureDB()) return;
   CHECK(list);
   CHECK(callback);
   scoped_refptr<UniqueIDList> result(new UniqueIDList);
@@ -202,7 +192,7 @@ void CacheManager::AsyncGetNotExistPhotos(const ReplyLoop& reply,
       statement.Reset();
     }
   }
-  if (callback) reply.Answer(FROM_HERE, NewCallbackTask(callback, result));
+  caller.Answer(FROM_HERE, callback.release(), result);
 }
 
 void CacheManager::AsyncDeleteAllNotrefPhotos() {
@@ -217,7 +207,7 @@ void CacheManager::AsyncDeleteAllNotrefPhotos() {
   PushTask(task);
 }
 
-void CacheManager::AsyncDeductingCollectionSize(const UniqueID& id, const int64& amount) {
+void CacheManager::AsyncDeductingCollectionSize(const UniqueID& id, int64 amount) {
   if (!EnsureDB()) return;
   scoped_refptr<Protobuf::Collection> collection;
   auto it = m_pendingCollections.find(id);
@@ -297,7 +287,8 @@ void CacheManager::AsyncRemoveAllNewContacts() {
   PushTask(new DBTask(NewWriteStatement("DELETE FROM Contacts")));
 }
 
-void CacheManager::AsyncGetAllNewContacts(const ReplyLoop& reply, ContactListCallback* callback) {
+void CacheManager::AsyncGetAllNewContacts(const CallerLoop& caller,
+                                          std::unique_ptr<ContactListCallback> callback) {
   scoped_refptr<Protobuf::ContactList> list(new Protobuf::ContactList);
   if (!m_newContacts.empty()) {
     // The contacts in memory are the latest: the table may still lag behind.
@@ -318,10 +309,9 @@ void CacheManager::AsyncGetAllNewContacts(const ReplyLoop& reply, ContactListCal
       contact->set_mobile(statement.ColumnString(7));
     }
   } else {
-    delete callback;
     return;
   }
-  if (callback) reply.Answer(FROM_HERE, NewCallbackTask(callback, list));
+  caller.Answer(FROM_HERE, callback.release(), list);
 }
 
 // A user the signed-in user has just added as a contact: one row of the

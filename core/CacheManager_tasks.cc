@@ -2,10 +2,11 @@
 // the upload lists read back after log-in.
 
 #include "base/logging.h"
+#include "base/weak_ptr.h"
 #include "core/CacheManager.h"
 #include "core/PhotoDB.h"
+#include "core/brindle_thread.h"
 #include "core/cache_db_task.h"
-#include "core/cache_reply_loop.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/sql/statement.h"
 
@@ -27,35 +28,36 @@ void ReadTaskIds(const sql::Statement& statement, Protobuf::Task* task) {
 // --- Public operations ---------------------------------------------------
 
 void CacheManager::AppendDownload(const scoped_refptr<Protobuf::TaskList>& tasks) {
-  PostToDB(CACHE_OPERATION_LOCATION("AppendDownload"),
-           [this, tasks] { AsyncAppendDownload(tasks); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncAppendDownload, tasks));
 }
 
 void CacheManager::DeleteDownloadPhoto(const UniqueID& task_id) {
-  UniqueID id = task_id;
-  PostToDB(CACHE_OPERATION_LOCATION("DeleteDownloadPhoto"),
-           [this, id] { AsyncDeleteDownloadPhoto(id); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncDeleteDownloadPhoto, task_id));
 }
 
 void CacheManager::GetUploadList(TaskListCallback* callback) {
-  ReplyLoop reply = ReplyLoop::Current();
-  internal::CallbackHolder<TaskListCallback> holder(callback);
-  PostToDB(CACHE_OPERATION_LOCATION("GetUploadList"),
-           [this, reply, holder] { AsyncGetUploadList(reply, holder.Take()); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetUploadList,
+                     CallerLoop::Current(), std::unique_ptr<TaskListCallback>(callback)));
 }
 
 void CacheManager::GetUploadCollectionList(IdListCallback* callback) {
-  ReplyLoop reply = ReplyLoop::Current();
-  internal::CallbackHolder<IdListCallback> holder(callback);
-  PostToDB(CACHE_OPERATION_LOCATION("GetUploadCollectionList"),
-           [this, reply, holder] { AsyncGetUploadCollectionList(reply, holder.Take()); });
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetUploadCollectionList,
+                     CallerLoop::Current(), std::unique_ptr<IdListCallback>(callback)));
 }
 
-void CacheManager::PostGetDownloadList(DownloadListCallback* callback) {
-  ReplyLoop reply = ReplyLoop::Current();
-  internal::CallbackHolder<DownloadListCallback> holder(callback);
-  PostToDB(CACHE_OPERATION_LOCATION("GetDownloadList"),
-           [this, reply, holder] { AsyncGetDownloadList(reply, holder.Take()); });
+void CacheManager::GetDownloadList(DownloadListCallback* callback) {
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetDownloadList,
+                     CallerLoop::Current(), std::unique_ptr<DownloadListCallback>(callback)));
 }
 
 // --- Download tasks --------------------------------------------------------
@@ -97,13 +99,11 @@ void CacheManager::AsyncDeleteDownloadPhoto(const UniqueID& task_id) {
   PushTask(new DBTask(statement));
 }
 
-void CacheManager::AsyncGetDownloadList(const ReplyLoop& reply, DownloadListCallback* callback) {
+void CacheManager::AsyncGetDownloadList(const CallerLoop& caller,
+                                        std::unique_ptr<DownloadListCallback> callback) {
   CHECK(callback);
   scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
-  if (!EnsureDB()) {
-    delete callback;
-    return;
-  }
+  if (!EnsureDB()) return;
   sql::Statement statement(
       m_db->db().GetCachedStatement(SQL_FROM_HERE, "SELECT * FROM Task WHERE type=? OR type=?;"));
   statement.BindInt(0, Protobuf::TASK_DOWNLOAD);
@@ -118,18 +118,16 @@ void CacheManager::AsyncGetDownloadList(const ReplyLoop& reply, DownloadListCall
     if (statement.ColumnType(7) != sql::COLUMN_TYPE_NULL)
       item->set_param(statement.ColumnString(7));
   }
-  if (callback) reply.Answer(FROM_HERE, internal::NewTaskListAnswer(callback, list));
+  caller.Answer(FROM_HERE, callback.release(), list);
 }
 
 // --- Upload lists ----------------------------------------------------------
 
-void CacheManager::AsyncGetUploadList(const ReplyLoop& reply, TaskListCallback* callback) {
+void CacheManager::AsyncGetUploadList(const CallerLoop& caller,
+                                      std::unique_ptr<TaskListCallback> callback) {
   CHECK(callback);
   scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
-  if (!EnsureDB()) {
-    delete callback;
-    return;
-  }
+  if (!EnsureDB()) return;
   sql::Statement statement(m_db->db().GetCachedStatement(
       SQL_FROM_HERE, "SELECT * FROM Task WHERE type=? ORDER BY collectionid1, collectionid2;"));
   statement.BindInt(0, Protobuf::TASK_UPLOAD);
@@ -140,21 +138,19 @@ void CacheManager::AsyncGetUploadList(const ReplyLoop& reply, TaskListCallback* 
     ReadTaskIds(statement, item);
     item->set_type(Protobuf::TASK_UPLOAD);
   }
-  if (callback) reply.Answer(FROM_HERE, NewCallbackTask(callback, list, true));
+  caller.Answer(FROM_HERE, callback.release(), list, true);
 }
 
-void CacheManager::AsyncGetUploadCollectionList(const ReplyLoop& reply, IdListCallback* callback) {
+void CacheManager::AsyncGetUploadCollectionList(const CallerLoop& caller,
+                                                std::unique_ptr<IdListCallback> callback) {
   scoped_refptr<Protobuf::IdList> list(new Protobuf::IdList);
-  if (!EnsureDB()) {
-    delete callback;
-    return;
-  }
+  if (!EnsureDB()) return;
   sql::Statement statement(m_db->db().GetCachedStatement(
       SQL_FROM_HERE, "SELECT id1, id2 FROM collections WHERE NotUpload"));
   while (statement.Step())
     list->add_id(
         UniqueID::FromColumns(statement.ColumnInt64(0), statement.ColumnInt64(1)).ToBytes());
-  if (callback) reply.Answer(FROM_HERE, NewCallbackTask(callback, list));
+  caller.Answer(FROM_HERE, callback.release(), list);
 }
 
 }  // namespace cache

@@ -7,8 +7,8 @@
 #include "base/message_loop.h"
 #include "base/task.h"
 #include "core/ProfileManager.h"
-#include "core/brindle_thread.h"
 #include "core/WSWrapper.h"
+#include "core/brindle_thread.h"
 
 namespace {
 
@@ -49,24 +49,20 @@ ConfigOperation::ConfigOperation(Kind kind) : m_kind(kind) {}
 ConfigOperation::~ConfigOperation() {}
 
 void ConfigOperation::GetSpaceInfo(int64 owner_id) {
-  scoped_refptr<Transfer::WSClient> client =
-      WSWrapper::GetInstance()->GetSpaceInfo(owner_id);
+  scoped_refptr<Transfer::WSClient> client = WSWrapper::GetInstance()->GetSpaceInfo(owner_id);
   StartRequest(client);
 }
 
-void ConfigOperation::UpdatePassword(const std::wstring& account_type,
-                                     const std::wstring& login_id,
+void ConfigOperation::UpdatePassword(const std::wstring& account_type, const std::wstring& login_id,
                                      const std::wstring& old_password,
                                      const std::wstring& new_password) {
   scoped_refptr<Transfer::WSClient> client =
-      WSWrapper::GetInstance()->ModifyPassword(login_id, account_type, old_password,
-                                                    new_password);
+      WSWrapper::GetInstance()->ModifyPassword(login_id, account_type, old_password, new_password);
   StartRequest(client);
 }
 
 void ConfigOperation::RequestVerifyCodeForEmail(const std::wstring& email) {
-  scoped_refptr<Transfer::WSClient> client =
-      WSWrapper::GetInstance()->SendMail(email);
+  scoped_refptr<Transfer::WSClient> client = WSWrapper::GetInstance()->SendMail(email);
   StartRequest(client);
 }
 
@@ -103,8 +99,7 @@ void ConfigOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& clie
 }
 
 void ConfigOperation::OnRequestCompleted(ConfigOperationDelegate* delegate,
-                                         const net::URLRequestStatus& status,
-                                         Decipher decipher) {
+                                         const net::URLRequestStatus& status, Decipher decipher) {
   bool success = !delegate->wrong_data() && delegate->status_code() == 200 &&
                  status.status() == net::URLRequestStatus::SUCCESS;
   Brindle::ProfileManager* manager = Brindle::ProfileManager::GetInstance();
@@ -149,8 +144,7 @@ void ConfigOperation::OnRequestCompleted(ConfigOperationDelegate* delegate,
 ConfigOperationDelegate::ConfigOperationDelegate(ConfigOperation* operation,
                                                  ConfigOperation::Kind kind,
                                                  Transfer::WSClient* client)
-    : m_operation(operation), m_kind(kind), m_client(client), m_statusCode(0),
-      m_wrongData(false) {}
+    : m_operation(operation), m_kind(kind), m_client(client), m_statusCode(0), m_wrongData(false) {}
 
 ConfigOperationDelegate::~ConfigOperationDelegate() {
   if (m_client) {
@@ -280,8 +274,7 @@ void ContactOperation::FailPendingDownloads() {
 size_t ContactOperation::PendingCountForTesting() { return Pending().size(); }
 
 void ContactOperation::DownloadFacePhoto(int64 user_id) {
-  scoped_refptr<Transfer::WSClient> client =
-      WSWrapper::GetInstance()->GetHeadPortrait(user_id);
+  scoped_refptr<Transfer::WSClient> client = WSWrapper::GetInstance()->GetHeadPortrait(user_id);
   StartRequest(client);
 }
 
@@ -290,7 +283,8 @@ void ContactOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& cli
   if (m_client && m_client->Start(this)) return;
   // The request cannot start: answer its waiters as failed.
   m_client = nullptr;
-  PostResult(false);
+  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
+                          NewRunnableMethod(this, &ContactOperation::RunFacePhotoCallbacks, false));
 }
 
 void ContactOperation::OnReceivedData(const char* data, int32 length) {
@@ -306,20 +300,16 @@ void ContactOperation::OnCompletedRequest(const net::URLRequestStatus& status,
   if (success) {
     // The picture arrives enciphered; a body that does not decipher is none.
     std::string picture = m_data;
-    if (m_client && m_client->DecryptData(&picture)) m_data.swap(picture);
-    else success = false;
+    if (m_client && m_client->DecryptData(&picture))
+      m_data.swap(picture);
+    else
+      success = false;
   }
   // The request is over: let go of the client here, on the thread that
   // started it, so the UI thread never touches it while it finishes.
   m_client = nullptr;
-  PostResult(success);
-}
-
-void ContactOperation::PostResult(bool success) {
   BrindleThread::PostTask(
-      BrindleThread::UI,
-      tracked_objects::Location("ContactOperation::OnCompletedRequest", "ConfigOperation",
-                                __LINE__),
+      BrindleThread::UI, FROM_HERE,
       NewRunnableMethod(this, &ContactOperation::RunFacePhotoCallbacks, success));
 }
 

@@ -158,8 +158,6 @@ class ContactOperation : public Transfer::WSResponseDelegate,
   ContactOperation(int64 user_id, FacePhotoCallback* callback);
   virtual ~ContactOperation();
 
-  // Posts RunFacePhotoCallbacks(success) to the UI thread.
-  void PostResult(bool success);
   void ReleaseClient();
 
   scoped_refptr<Transfer::WSClient> m_client;

@@ -14,7 +14,7 @@ EventsOperation::EventsOperation() : m_searchAnswered(false) {}
 EventsOperation::~EventsOperation() {}
 
 void EventsOperation::SetCallback(const scoped_refptr<ObjectStorage>& callback,
-                                  const scoped_refptr<base::MessageLoopProxy>& loop) {
+                                  const CallerLoop& loop) {
   m_callback = callback;
   m_loop = loop;
 }
@@ -32,10 +32,7 @@ void EventsOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& clie
 }
 
 scoped_refptr<Protobuf::Contact> EventsOperation::MessageAsContact() {
-  if (!m_message || m_message->GetTypeName() != "Protobuf.Contact") {
-    LOG(ERROR) << "Check failed: m_message && m_message->GetTypeName() == \"Protobuf.Contact\". ";
-    return nullptr;
-  }
+  if (!CHECKED(m_message && m_message->GetTypeName() == "Protobuf.Contact")) return nullptr;
   return scoped_refptr<Protobuf::Contact>(static_cast<Protobuf::Contact*>(m_message.get()));
 }
 
@@ -70,7 +67,8 @@ void EventsOperation::GetAllNewContacts() {
 }
 
 void EventsOperation::OnGetAllNewContacts(const scoped_refptr<Protobuf::ContactList>& contacts) {
-  Deliver<ContactListCallback>("Check failed: m_callback->QueryObject(callback). ", contacts);
+  AnswerHeldCallback<ContactListCallback>(FROM_HERE, &m_callback, m_loop,
+                                          "m_callback->QueryObject(callback)", contacts);
 }
 
 // Replies ---------------------------------------------------------------------------
@@ -79,7 +77,7 @@ void EventsOperation::OnAddNewContact(const scoped_refptr<Protobuf::Contact>& co
   // A failed add is silent.
   if (!contact) return;
   cache::CacheManager::GetInstance()->AddNewContact(contact);
-  Deliver<ContactCallback>(nullptr, contact);
+  AnswerHeldCallback<ContactCallback>(FROM_HERE, &m_callback, m_loop, nullptr, contact);
 }
 
 void EventsOperation::OnModifyNewContact(bool ok) {
@@ -95,17 +93,15 @@ void EventsOperation::OnDeleteNewContact(bool ok) {
 void EventsOperation::OnSearchContacts(const scoped_refptr<Protobuf::AccountList>& accounts) {
   if (m_searchAnswered) return;
   m_searchAnswered = true;
-  Deliver<AccountListCallback>("Check failed: m_callback->QueryObject(callback). ", accounts);
+  AnswerHeldCallback<AccountListCallback>(FROM_HERE, &m_callback, m_loop,
+                                          "m_callback->QueryObject(callback)", accounts);
 }
 
 void EventsOperation::OnReplyMessage(EventsOperationDelegate* delegate,
                                      const scoped_refptr<google::protobuf::Message>& message) {
   switch (delegate->kind()) {
     case ADD_CONTACT:
-      if (!message || message->GetTypeName() != "Protobuf.Contact") {
-        LOG(ERROR) << "Check failed: message->GetTypeName() == \"Protobuf.Contact\". ";
-        return;
-      }
+      if (!CHECKED(message) || !CHECKED(message->GetTypeName() == "Protobuf.Contact")) return;
       OnAddNewContact(
           scoped_refptr<Protobuf::Contact>(static_cast<Protobuf::Contact*>(message.get())));
       break;
@@ -166,15 +162,15 @@ void EventsOperationDelegate::OnCompletedRequest(const net::URLRequestStatus& st
                                                  const base::Time& completion_time) {
   scoped_refptr<EventsOperationDelegate> self(this);
   m_client = nullptr;
-  bool success = !m_wrongData && m_status == 200 &&
-                 status.status() == net::URLRequestStatus::SUCCESS;
+  bool success =
+      !m_wrongData && m_status == 200 && status.status() == net::URLRequestStatus::SUCCESS;
   scoped_refptr<EventsOperation> operation;
   operation.swap(m_operation);
   if (operation) operation->OnRequestCompleted(this, success);
 }
 
 void EventsOperationDelegate::OnSSLCertificateError(Transfer::SSLErrorHandler* handler) {
-  LOG(ERROR) << "Check failed: false. ";
+  NOTREACHED();
 }
 
 }  // namespace Brindle

@@ -6,10 +6,9 @@
 
 #include "base/basictypes.h"
 #include "base/callback.h"
-#include "base/message_loop_proxy.h"
+#include "base/caller_loop.h"
 #include "base/ref_counted.h"
 #include "core/Net/ws_client.h"
-#include "core/deliver_to_caller.h"
 #include "core/object_storage.h"
 #include "core/proto/message_ref.h"
 
@@ -32,9 +31,8 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation> {
   EventsOperation();
 
   // Caller's thread, before the entry method is posted.
-  void SetCallback(const scoped_refptr<ObjectStorage>& callback,
-                   const scoped_refptr<base::MessageLoopProxy>& loop);
-  void SetLoop(const scoped_refptr<base::MessageLoopProxy>& loop) { m_loop = loop; }
+  void SetCallback(const scoped_refptr<ObjectStorage>& callback, const CallerLoop& loop);
+  void SetLoop(const CallerLoop& loop) { m_loop = loop; }
 
   // Entry methods (Worker thread).
   void AddNewContact(const scoped_refptr<Protobuf::Contact>& contact);
@@ -56,10 +54,6 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation> {
   ~EventsOperation();
 
   void StartRequest(const scoped_refptr<Transfer::WSClient>& client, EventsRequestKind kind);
-  template <class CallbackType, class... Args>
-  bool Deliver(const char* check, Args&&... args) {
-    return DeliverToCaller<CallbackType>(&m_callback, m_loop, check, std::forward<Args>(args)...);
-  }
 
   void OnAddNewContact(const scoped_refptr<Protobuf::Contact>& contact);
   void OnModifyNewContact(bool ok);
@@ -68,7 +62,9 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation> {
   scoped_refptr<Protobuf::Contact> MessageAsContact();
 
   scoped_refptr<ObjectStorage> m_callback;
-  scoped_refptr<base::MessageLoopProxy> m_loop;
+  // The caller's loop: results are answered there (at once, on the Worker,
+  // when the caller had none).
+  CallerLoop m_loop;
   scoped_refptr<google::protobuf::Message> m_message;
   scoped_refptr<EventsOperationDelegate> m_delegate;
   // A search: its answer went to the caller.

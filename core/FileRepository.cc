@@ -56,12 +56,10 @@ bool ParseHexLittleEndian(const std::string& text, size_t pos, int64* value) {
 }  // namespace
 
 FileRepository::FileRepository(const FilePath& folder)
-    : folder_(folder), scanned_(false), alive_(std::make_shared<FileRepository*>(this)) {
-  std::weak_ptr<FileRepository*> weak = alive_;
-  BrindleThread::PostDelayedTask(BrindleThread::DB, FROM_HERE, base::NewClosureTask([weak] {
-                                   if (auto self = weak.lock()) (*self)->ScanFolder();
-                                 }),
-                                 kScanDelayMs);
+    : folder_(folder), scanned_(false), weak_factory_(this) {
+  BrindleThread::PostDelayedTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(weak_factory_.GetWeakPtr(), &FileRepository::ScanFolder), kScanDelayMs);
 }
 
 FileRepository::~FileRepository() = default;
@@ -133,7 +131,8 @@ int FileRepository::WriteFile(char kind, const UniqueID& id, const char* data, i
       auto it = FindEntry(list, id);
       if (it == list.end()) {
         list.push_front(FileEntry{id, length, kind});
-        if (list.size() > CapFor(kind)) EvictFiles(static_cast<int>(list.size() - CapFor(kind)), kind);
+        if (list.size() > CapFor(kind))
+          EvictFiles(static_cast<int>(list.size() - CapFor(kind)), kind);
       } else {
         Touch(kind, id);
       }

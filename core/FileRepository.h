@@ -2,11 +2,11 @@
 #define CORE_FILEREPOSITORY_H_
 
 #include <list>
-#include <memory>
 #include <string>
 
 #include "base/basictypes.h"
 #include "base/file_path.h"
+#include "base/weak_ptr.h"
 #include "core/unique_id.h"
 
 namespace cache {
@@ -77,8 +77,8 @@ class FileRepository {
   FileList display_files_;
   FileList original_files_;
   bool scanned_;
-  // Lets the delayed scan know whether the repository still exists.
-  std::shared_ptr<FileRepository*> alive_;
+  // The delayed scan runs only while the repository exists.
+  base::WeakPtrFactory<FileRepository> weak_factory_;
 
   DISALLOW_COPY_AND_ASSIGN(FileRepository);
 };

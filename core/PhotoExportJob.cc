@@ -68,13 +68,12 @@ void PhotoExportJob::LoadAlbum() {
   // Both answers come back on this thread in this order, so the folder name
   // is known when the tasks are made.
   m_source->GetCollection(m_collectionID, NewCallbackWithRefcount(this, &PhotoExportJob::OnAlbum));
-  m_source->GetCollectionPhotoList(m_collectionID,
-                                   NewCallbackWithRefcount(this, &PhotoExportJob::OnAlbumPhotoList));
+  m_source->GetCollectionPhotoList(
+      m_collectionID, NewCallbackWithRefcount(this, &PhotoExportJob::OnAlbumPhotoList));
 }
 
 void PhotoExportJob::OnAlbum(const scoped_refptr<Protobuf::Collection>& album) {
-  CHECK(album);
-  if (!album) return;
+  if (!CHECKED(album)) return;
   m_albumFolderName = export_names::CleanAlbumFolderName(UTF8ToWide(album->name()));
 }
 
@@ -95,9 +94,11 @@ void PhotoExportJob::OnAlbumPhotoList(const UniqueID& album_id,
 void PhotoExportJob::SetPhotos(const scoped_refptr<Protobuf::IdList>& photo_ids) {
   m_loaded = true;
   const std::string album_bytes = m_collectionID.ToBytes();
-  const Protobuf::TaskType type = m_toFile ? Protobuf::TASK_DOWNLOADTOFILE : Protobuf::TASK_DOWNLOAD;
+  const Protobuf::TaskType type =
+      m_toFile ? Protobuf::TASK_DOWNLOADTOFILE : Protobuf::TASK_DOWNLOAD;
   FilePath target = m_path;
-  if (!m_toFile && !m_albumFolderName.empty()) target = m_path.Append(WideToUTF8(m_albumFolderName));
+  if (!m_toFile && !m_albumFolderName.empty())
+    target = m_path.Append(WideToUTF8(m_albumFolderName));
   const std::string param = target.AsUTF8Unsafe();
 
   scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
@@ -177,9 +178,11 @@ void PhotoExportJob::OnPhoto(scoped_refptr<Protobuf::PhotoList> photos) {
   SaveWhenComplete();
 }
 
-void PhotoExportJob::OnPhotoOriginal(UniqueID photo_id, scoped_refptr<base::RefCountedString> original) {
+void PhotoExportJob::OnPhotoOriginal(UniqueID photo_id,
+                                     scoped_refptr<base::RefCountedString> original) {
   if (m_stopped || photo_id != m_currentPhotoID) return;
-  m_photoOriginal = original ? original : scoped_refptr<base::RefCountedString>(new base::RefCountedString);
+  m_photoOriginal =
+      original ? original : scoped_refptr<base::RefCountedString>(new base::RefCountedString);
   SaveWhenComplete();
 }
 
@@ -207,7 +210,8 @@ void PhotoExportJob::SavePhoto(UniqueID photo_id) {
   if (original && original->size() > 0) {
     written = WritePhoto(*task, photo, original);
   } else {
-    LOG(ERROR) << "The original of photo " << photo_id << " could not be fetched; it is not exported";
+    LOG(ERROR) << "The original of photo " << photo_id
+               << " could not be fetched; it is not exported";
   }
 
   if (written) {
@@ -224,7 +228,8 @@ void PhotoExportJob::SavePhoto(UniqueID photo_id) {
   if (m_current >= m_tasks.size()) FinishJob();
 }
 
-bool PhotoExportJob::WritePhoto(const Protobuf::Task& task, const scoped_refptr<Protobuf::Photo>& photo,
+bool PhotoExportJob::WritePhoto(const Protobuf::Task& task,
+                                const scoped_refptr<Protobuf::Photo>& photo,
                                 const scoped_refptr<base::RefCountedString>& original) {
   const FilePath target = FilePath::FromUTF8Unsafe(task.param());
   if (target.empty()) {

@@ -3,13 +3,13 @@
 #include <memory>
 #include <utility>
 
+#include "base/caller_loop.h"
 #include "base/logging.h"
 #include "base/message_loop.h"
 #include "base/task.h"
 #include "base/waitable_event.h"
 #include "core/ManagerRegistry.h"
 #include "core/brindle_thread.h"
-#include "core/object_storage.h"
 #include "core/proto/Protobuf.pb.h"
 
 namespace Brindle {
@@ -19,18 +19,6 @@ namespace {
 tracked_objects::Location Here(const char* function) {
   return tracked_objects::Location(function, "PhotoExporter", 0);
 }
-
-// Owns a caller's callback until the step that answers takes it; a step
-// that never runs (its thread is gone) deletes it with the holder.
-template <class Callback>
-class CallbackHolder {
- public:
-  explicit CallbackHolder(Callback* callback) : m_callback(new std::unique_ptr<Callback>(callback)) {}
-  Callback* Take() const { return m_callback->release(); }
-
- private:
-  std::shared_ptr<std::unique_ptr<Callback> > m_callback;
-};
 
 // Signals an event when destroyed: a waiter is woken whether the step ran
 // or was dropped unrun.
@@ -44,23 +32,12 @@ class SignalOnDestroy {
   DISALLOW_COPY_AND_ASSIGN(SignalOnDestroy);
 };
 
-scoped_refptr<base::MessageLoopProxy> CurrentLoop() {
-  MessageLoop* loop = MessageLoop::current();
-  return loop ? loop->message_loop_proxy() : scoped_refptr<base::MessageLoopProxy>();
-}
-
-// Whether an answer can go back: it needs the callback and the loop to post
-// it to. A callback that cannot be delivered is deleted.
-template <class CallbackType>
-bool CanAnswer(base::MessageLoopProxy* ownerThread, CallbackType* callback) {
+// Whether an answer can go back: it needs the callback and the loop that
+// asked. A callback that cannot be answered goes unrun.
+bool CanAnswer(bool ownerThread, bool callback) {
   CHECK(callback);
   CHECK(ownerThread);
-  if (!callback) return false;
-  if (!ownerThread) {
-    delete callback;
-    return false;
-  }
-  return true;
+  return callback && ownerThread;
 }
 
 }  // namespace
@@ -86,10 +63,10 @@ PhotoExporter* PhotoExporter::GetInstance() {
 void PhotoExporter::ExportAlbum(const UniqueID& album_id, const FilePath& folder) {
   EnsureThread();
   scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source, album_id, folder));
-  PostToExporter("Brindle::PhotoExporter::ExportAlbum",
-                 NewRunnableMethod(job.get(), &PhotoExportJob::LoadAlbum));
-  PostToExporter("Brindle::PhotoExporter::ExportAlbum",
-                 NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
+  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::ExportAlbum"),
+                          NewRunnableMethod(job.get(), &PhotoExportJob::LoadAlbum));
+  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::ExportAlbum"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
 }
 
 void PhotoExporter::ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& photo_ids,
@@ -98,8 +75,9 @@ void PhotoExporter::ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& 
   scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source, folder, false));
   // No other thread sees the job before it is posted.
   job->SetPhotos(photo_ids);
-  PostToExporter("Brindle::PhotoExporter::ExportPhotosToFolder",
-                 NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
+  BrindleThread::PostTask(BrindleThread::EXPORTER,
+                          Here("Brindle::PhotoExporter::ExportPhotosToFolder"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
 }
 
 void PhotoExporter::ExportPhotoToFile(const UniqueID& photo_id, const FilePath& file) {
@@ -108,48 +86,54 @@ void PhotoExporter::ExportPhotoToFile(const UniqueID& photo_id, const FilePath& 
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
   ids->add_id(photo_id.ToBytes());
   job->SetPhotos(ids);
-  PostToExporter("Brindle::PhotoExporter::ExportPhotoToFile",
-                 NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
+  BrindleThread::PostTask(BrindleThread::EXPORTER,
+                          Here("Brindle::PhotoExporter::ExportPhotoToFile"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
 }
 
 void PhotoExporter::CancelExportPhoto(const UniqueID& task_id) {
   EnsureThread();
-  PostToExporter("Brindle::PhotoExporter::CancelExportPhoto",
-                 NewRunnableMethod(this, &PhotoExporter::AsyncCancelExportPhoto, task_id));
+  BrindleThread::PostTask(BrindleThread::EXPORTER,
+                          Here("Brindle::PhotoExporter::CancelExportPhoto"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncCancelExportPhoto, task_id));
 }
 
 void PhotoExporter::Pause() {
   EnsureThread();
-  PostToExporter("Brindle::PhotoExporter::Pause", NewRunnableMethod(this, &PhotoExporter::AsyncPause));
+  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::Pause"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncPause));
 }
 
 void PhotoExporter::Continue() {
   EnsureThread();
-  PostToExporter("Brindle::PhotoExporter::Continue",
-                 NewRunnableMethod(this, &PhotoExporter::AsyncContinue));
+  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::Continue"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncContinue));
 }
 
 void PhotoExporter::GetExportInformation(ExportInformationCallback* callback) {
-  CHECK(callback);
-  if (!callback) return;
+  if (!CHECKED(callback)) return;
   if (!HasThread()) {
     // Nothing was ever queued: answer here rather than make a thread for it.
     callback->Run(scoped_refptr<ExportInformation>(new ExportInformation));
     delete callback;
     return;
   }
-  scoped_refptr<base::MessageLoopProxy> loop = CurrentLoop();
-  CallbackHolder<ExportInformationCallback> holder(callback);
-  PostToExporter("Brindle::PhotoExporter::GetExportInformation",
-                 base::NewClosureTask([this, loop, holder] { AsyncGetExportInformation(loop, holder.Take()); }));
+  BrindleThread::PostTask(BrindleThread::EXPORTER,
+                          Here("Brindle::PhotoExporter::GetExportInformation"),
+                          [this, caller = CallerLoop::Current(),
+                           owned = std::unique_ptr<ExportInformationCallback>(callback)]() mutable {
+                            AsyncGetExportInformation(caller, std::move(owned));
+                          });
 }
 
 void PhotoExporter::GetAllExportTasks(ExportTasksCallback* callback) {
   EnsureThread();
-  scoped_refptr<base::MessageLoopProxy> loop = CurrentLoop();
-  CallbackHolder<ExportTasksCallback> holder(callback);
-  PostToExporter("Brindle::PhotoExporter::GetAllExportTasks",
-                 base::NewClosureTask([this, loop, holder] { AsyncGetAllExportTasks(loop, holder.Take()); }));
+  BrindleThread::PostTask(BrindleThread::EXPORTER,
+                          Here("Brindle::PhotoExporter::GetAllExportTasks"),
+                          [this, caller = CallerLoop::Current(),
+                           owned = std::unique_ptr<ExportTasksCallback>(callback)]() mutable {
+                            AsyncGetAllExportTasks(caller, std::move(owned));
+                          });
 }
 
 bool PhotoExporter::GetHasExportPhotos() {
@@ -161,8 +145,9 @@ bool PhotoExporter::GetHasExportPhotos() {
   bool result = false;
   {
     auto signal = std::make_shared<SignalOnDestroy>(&event);
-    PostToExporter("Brindle::PhotoExporter::GetHasExportPhotos",
-                   base::NewClosureTask([this, signal, &result] { AsyncGetHasExportPhotos(nullptr, &result); }));
+    BrindleThread::PostTask(BrindleThread::EXPORTER,
+                            Here("Brindle::PhotoExporter::GetHasExportPhotos"),
+                            [this, signal, &result] { AsyncGetHasExportPhotos(nullptr, &result); });
   }
   event.Wait();
   return result;
@@ -171,13 +156,15 @@ bool PhotoExporter::GetHasExportPhotos() {
 void PhotoExporter::OnGetDownloadList(scoped_refptr<Protobuf::TaskList> tasks) {
   if (!tasks || tasks->tasks_size() == 0) return;
   EnsureThread();
-  PostToExporter("Brindle::PhotoExporter::OnGetDownloadList",
-                 NewRunnableMethod(this, &PhotoExporter::AsyncLoadDownloadList, tasks));
+  BrindleThread::PostTask(BrindleThread::EXPORTER,
+                          Here("Brindle::PhotoExporter::OnGetDownloadList"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncLoadDownloadList, tasks));
 }
 
 void PhotoExporter::Final() {
   if (!HasThread()) return;
-  PostToExporter("Brindle::PhotoExporter::Final", NewRunnableMethod(this, &PhotoExporter::AsyncFinal));
+  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::Final"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncFinal));
 }
 
 void PhotoExporter::ShutdownThread() {
@@ -196,8 +183,8 @@ bool PhotoExporter::HasThread() {
 }
 
 void PhotoExporter::StartLoadedJobsForTesting() {
-  PostToExporter("Brindle::PhotoExporter::StartLoadedJobs",
-                 NewRunnableMethod(this, &PhotoExporter::AsyncStartLoadedJobs));
+  BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::StartLoadedJobs"),
+                          NewRunnableMethod(this, &PhotoExporter::AsyncStartLoadedJobs));
 }
 
 void PhotoExporter::EnsureThread() {
@@ -206,10 +193,6 @@ void PhotoExporter::EnsureThread() {
   BrindleThread* thread = new BrindleThread(BrindleThread::EXPORTER);
   if (!thread->Start()) LOG(ERROR) << "The Exporter thread could not be started";
   m_thread = thread;
-}
-
-bool PhotoExporter::PostToExporter(const char* function, Task* task) {
-  return BrindleThread::PostTask(BrindleThread::EXPORTER, Here(function), task);
 }
 
 // --- Exporter thread -----------------------------------------------------------
@@ -250,9 +233,9 @@ void PhotoExporter::AsyncContinue() {
   head->Start();
 }
 
-void PhotoExporter::AsyncGetExportInformation(scoped_refptr<base::MessageLoopProxy> loop,
-                                              ExportInformationCallback* callback) {
-  if (!CanAnswer(loop.get(), callback)) return;
+void PhotoExporter::AsyncGetExportInformation(const CallerLoop& caller,
+                                              std::unique_ptr<ExportInformationCallback> callback) {
+  if (!CanAnswer(caller.valid(), callback != nullptr)) return;
   scoped_refptr<ExportInformation> information(new ExportInformation);
   for (const scoped_refptr<PhotoExportJob>& job : m_exportJobs) {
     ExportJobInformation entry;
@@ -261,13 +244,13 @@ void PhotoExporter::AsyncGetExportInformation(scoped_refptr<base::MessageLoopPro
     entry.remaining = job->task_count() - job->saved_count();
     information->jobs.push_back(entry);
   }
-  loop->PostTask(Here("Brindle::PhotoExporter::AsyncGetExportInformation"),
-                 NewCallbackTask(callback, information));
+  caller.Answer(Here("Brindle::PhotoExporter::AsyncGetExportInformation"), callback.release(),
+                information);
 }
 
-void PhotoExporter::AsyncGetAllExportTasks(scoped_refptr<base::MessageLoopProxy> loop,
-                                           ExportTasksCallback* callback) {
-  if (!CanAnswer(loop.get(), callback)) return;
+void PhotoExporter::AsyncGetAllExportTasks(const CallerLoop& caller,
+                                           std::unique_ptr<ExportTasksCallback> callback) {
+  if (!CanAnswer(caller.valid(), callback != nullptr)) return;
   scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
   for (const scoped_refptr<PhotoExportJob>& job : m_exportJobs) {
     for (const scoped_refptr<Protobuf::Task>& task : job->tasks()) {
@@ -275,8 +258,8 @@ void PhotoExporter::AsyncGetAllExportTasks(scoped_refptr<base::MessageLoopProxy>
       *list->add_tasks() = *task;
     }
   }
-  loop->PostTask(Here("Brindle::PhotoExporter::AsyncGetAllExportTasks"),
-                 NewCallbackTask(callback, list, m_running));
+  caller.Answer(Here("Brindle::PhotoExporter::AsyncGetAllExportTasks"), callback.release(), list,
+                m_running);
 }
 
 void PhotoExporter::AsyncGetHasExportPhotos(base::WaitableEvent* event, bool* result) {
@@ -288,10 +271,9 @@ void PhotoExporter::AsyncLoadDownloadList(scoped_refptr<Protobuf::TaskList> task
   scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source));
   job->SetTasks(tasks);
   m_exportJobs.push_back(job);
-  BrindleThread::PostDelayedTask(BrindleThread::EXPORTER,
-                                 Here("Brindle::PhotoExporter::AsyncLoadDownloadList"),
-                                 NewRunnableMethod(this, &PhotoExporter::AsyncStartLoadedJobs),
-                                 kRestoreStartDelayMs);
+  BrindleThread::PostDelayedTask(
+      BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::AsyncLoadDownloadList"),
+      NewRunnableMethod(this, &PhotoExporter::AsyncStartLoadedJobs), kRestoreStartDelayMs);
 }
 
 void PhotoExporter::AsyncStartLoadedJobs() {

@@ -2,13 +2,14 @@
 #define CORE_PHOTOEXPORTER_H_
 
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "base/basictypes.h"
 #include "base/callback.h"
+#include "base/caller_loop.h"
 #include "base/file_path.h"
 #include "base/lock.h"
-#include "base/message_loop_proxy.h"
 #include "base/ref_counted.h"
 #include "core/PhotoExportJob.h"
 #include "core/proto/message_ref.h"
@@ -69,7 +70,8 @@ class PhotoExporter {
   static PhotoExporter* GetInstance();
 
   void ExportAlbum(const UniqueID& album_id, const FilePath& folder);
-  void ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& photo_ids, const FilePath& folder);
+  void ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& photo_ids,
+                            const FilePath& folder);
   void ExportPhotoToFile(const UniqueID& photo_id, const FilePath& file);
   // |task_id| is the id of a download task (Protobuf::Task id).
   void CancelExportPhoto(const UniqueID& task_id);
@@ -105,18 +107,16 @@ class PhotoExporter {
 
  private:
   void EnsureThread();
-  // Posts |task| to the Exporter thread under |function|.
-  bool PostToExporter(const char* function, Task* task);
 
   // Exporter thread.
   void AsyncAddJob(scoped_refptr<PhotoExportJob> job);
   void AsyncCancelExportPhoto(UniqueID task_id);
   void AsyncPause();
   void AsyncContinue();
-  void AsyncGetExportInformation(scoped_refptr<base::MessageLoopProxy> loop,
-                                 ExportInformationCallback* callback);
-  void AsyncGetAllExportTasks(scoped_refptr<base::MessageLoopProxy> loop,
-                              ExportTasksCallback* callback);
+  void AsyncGetExportInformation(const CallerLoop& caller,
+                                 std::unique_ptr<ExportInformationCallback> callback);
+  void AsyncGetAllExportTasks(const CallerLoop& caller,
+                              std::unique_ptr<ExportTasksCallback> callback);
   void AsyncGetHasExportPhotos(base::WaitableEvent* event, bool* result);
   void AsyncLoadDownloadList(scoped_refptr<Protobuf::TaskList> tasks);
   void AsyncStartLoadedJobs();

@@ -30,11 +30,6 @@ namespace Brindle {
 
 namespace {
 
-bool PostTo(BrindleThread::ID thread, const tracked_objects::Location& from_here,
-            std::function<void()> body) {
-  return BrindleThread::PostTask(thread, from_here, base::NewClosureTask(std::move(body)));
-}
-
 std::string MD5Digest(const std::string& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
@@ -205,7 +200,8 @@ FilePath PhotoImportJob::file_path() const {
 void PhotoImportJob::StartImport() {
   scoped_refptr<PhotoImportJob> self(this);
   scoped_refptr<UploadData> data = m_uploadData;
-  if (!PostTo(BrindleThread::IMPORTER, FROM_HERE, [self, data]() { self->Import(data); })) {
+  if (!BrindleThread::PostTask(BrindleThread::IMPORTER, FROM_HERE,
+                               [self, data]() { self->Import(data); })) {
     LOG(ERROR) << "Brindle::PhotoImportJob::StartImport: no Importer thread";
   }
 }
@@ -217,13 +213,14 @@ void PhotoImportJob::Import(scoped_refptr<UploadData> data) {
     ImportPhoto(copy.get());
   }
   scoped_refptr<PhotoImportJob> self(this);
-  PostTo(BrindleThread::WORKER, FROM_HERE, [self, copy]() { self->OnImportCompleted(copy); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [self, copy]() { self->OnImportCompleted(copy); });
 }
 
 bool PhotoImportJob::ImportPhoto(UploadData* data) {
   const FilePath path = data->m_filePath;
   auto report_error = [path](int32 code) {
-    PostTo(BrindleThread::WORKER, FROM_HERE, [path, code]() {
+    BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [path, code]() {
       PhotoImporter::GetInstance()->OnPhotoImportError(path, code);
     });
   };
@@ -234,8 +231,7 @@ bool PhotoImportJob::ImportPhoto(UploadData* data) {
     return false;
   }
   std::string contents;
-  if (!ReadWholeFile(path, &contents) ||
-      static_cast<int64>(contents.size()) > kMaxImportFileSize) {
+  if (!ReadWholeFile(path, &contents) || static_cast<int64>(contents.size()) > kMaxImportFileSize) {
     report_error(error_code::CANNOT_OPEN_FILE);
     return false;
   }
@@ -305,8 +301,9 @@ bool PhotoImportJob::ImportPhoto(UploadData* data) {
 
   data->ClearContent();
   const UniqueID photo_id = data->m_photoID;
-  PostTo(BrindleThread::WORKER, FROM_HERE,
-         [photo_id]() { PhotoImporter::GetInstance()->AddNotUploadedId(photo_id); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [photo_id]() {
+    PhotoImporter::GetInstance()->AddNotUploadedId(photo_id);
+  });
   return true;
 }
 
@@ -349,14 +346,15 @@ void PhotoImportJob::QueryPhotoData() {
   ids->add_id(id.ToBytes());
   scoped_refptr<PhotoImportJob> self(this);
   m_pendingQueries = 3;
-  cache->GetPhotos(ids, [self](const scoped_refptr<Protobuf::PhotoList>& photos,
-                               const scoped_refptr<Protobuf::IdList>&) { self->OnGetPhotos(photos); });
-  cache->GetPhotoThumbnails(ids, [self](const UniqueID& photo,
-                                        const scoped_refptr<base::RefCountedString>& bytes,
-                                        const std::string&) { self->OnGetThumbnail(photo, bytes); });
-  cache->GetPhotoDisplayOnly(id, [self](const UniqueID& photo,
-                                        const scoped_refptr<base::RefCountedString>& bytes,
-                                        const std::string&) { self->OnGetDisplay(photo, bytes); });
+  cache->GetPhotos(ids,
+                   [self](const scoped_refptr<Protobuf::PhotoList>& photos,
+                          const scoped_refptr<Protobuf::IdList>&) { self->OnGetPhotos(photos); });
+  cache->GetPhotoThumbnails(
+      ids, [self](const UniqueID& photo, const scoped_refptr<base::RefCountedString>& bytes,
+                  const std::string&) { self->OnGetThumbnail(photo, bytes); });
+  cache->GetPhotoDisplayOnly(
+      id, [self](const UniqueID& photo, const scoped_refptr<base::RefCountedString>& bytes,
+                 const std::string&) { self->OnGetDisplay(photo, bytes); });
 }
 
 void PhotoImportJob::OnGetPhotos(const scoped_refptr<Protobuf::PhotoList>& photos) {
@@ -397,8 +395,8 @@ void PhotoImportJob::OnQueryPhotoData() {
     EnsureEncryptor();
     scoped_refptr<PhotoImportJob> self(this);
     scoped_refptr<UploadData> data = m_uploadData;
-    if (!PostTo(BrindleThread::IMPORTER, FROM_HERE,
-                [self, data]() { self->LoadFileForInitData(data); })) {
+    if (!BrindleThread::PostTask(BrindleThread::IMPORTER, FROM_HERE,
+                                 [self, data]() { self->LoadFileForInitData(data); })) {
       LOG(ERROR) << "Brindle::PhotoImportJob::OnQueryPhotoData: no Importer thread";
       m_initStarted = false;
     }
@@ -453,14 +451,15 @@ void PhotoImportJob::LoadFileForInitData(scoped_refptr<UploadData> data) {
     }
     if (copy->m_imageType == IMAGE_TYPE_UNKNOWN) {
       // A restored job whose copies were cached: tell the type by the bytes.
-      copy->m_imageType = GetImageType(copy->m_original->front(),
-                                       static_cast<int32>(copy->m_original->size()));
+      copy->m_imageType =
+          GetImageType(copy->m_original->front(), static_cast<int32>(copy->m_original->size()));
     }
     copy->m_loaded = true;
     photo->set_photo_type(GetImageMimeType(copy->m_imageType));
   }
   scoped_refptr<PhotoImportJob> self(this);
-  PostTo(BrindleThread::WORKER, FROM_HERE, [self, copy]() { self->OnLoadFileForInitData(copy); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [self, copy]() { self->OnLoadFileForInitData(copy); });
 }
 
 void PhotoImportJob::OnLoadFileForInitData(scoped_refptr<UploadData> data) {
@@ -597,9 +596,10 @@ void PhotoImportJob::StartRequest(int32 kind, int32 part_index) {
     delegate->SetClient(nullptr);
     scoped_refptr<UploadDelegate> failed = delegate;
     MessageLoop::current()->PostTask(FROM_HERE, base::NewClosureTask([failed]() {
-      failed->OnCompletedRequest(net::URLRequestStatus(net::URLRequestStatus::FAILED, -1),
-                                 std::string(), base::Time());
-    }));
+                                       failed->OnCompletedRequest(
+                                           net::URLRequestStatus(net::URLRequestStatus::FAILED, -1),
+                                           std::string(), base::Time());
+                                     }));
   }
 }
 
@@ -904,8 +904,7 @@ void PhotoImportJob::Finish(UploadData* data) {
   if ((!data || !data->m_errorCode) && m_collectionImporter.get()) {
     const UniqueID collection = CollectionID();
     const UniqueID photo = photo_id();
-    int64 last_modify =
-        data && data->m_photo.get() ? data->m_photo->lastmodify() : 0;
+    int64 last_modify = data && data->m_photo.get() ? data->m_photo->lastmodify() : 0;
     ImportCache* cache = ImportCache::Get();
     if (cache) {
       cache->SetPhotoUploaded(photo, last_modify);
@@ -947,8 +946,9 @@ void PhotoImportJob::Cancel(bool remove_photo) {
   CancelRequests();
   if (remove_photo && m_uploadData.get()) {
     const UniqueID photo = photo_id();
-    PostTo(BrindleThread::WORKER, FROM_HERE,
-           [photo]() { PhotoImporter::GetInstance()->RemoveNotUploadedId(photo); });
+    BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [photo]() {
+      PhotoImporter::GetInstance()->RemoveNotUploadedId(photo);
+    });
     EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
                                   static_cast<int32>(UPLOAD_CANCELLED));
     if (photo.IsValid()) DeletePhotoFromCollection(photo);

@@ -1,8 +1,9 @@
 #include "core/PhotoImporter.h"
 
 #include <atomic>
-#include <functional>
+#include <memory>
 
+#include "base/caller_loop.h"
 #include "base/logging.h"
 #include "base/task.h"
 #include "base/waitable_event.h"
@@ -18,11 +19,6 @@ namespace Brindle {
 
 namespace {
 
-bool PostToWorker(const tracked_objects::Location& from_here, std::function<void()> body) {
-  return BrindleThread::PostTask(BrindleThread::WORKER, from_here,
-                                 base::NewClosureTask(std::move(body)));
-}
-
 std::atomic<int64> g_restart_delay_ms{-1};
 
 int64 RestartDelayMs() {
@@ -30,22 +26,23 @@ int64 RestartDelayMs() {
   return delay >= 0 ? delay : PhotoImporter::kRestartDelayMs;
 }
 
-// The numbered thread asking, which the answer goes back to. False (a check
-// failure) when the caller is none of them.
-bool CallerThread(int* id) {
+// Whether the asking thread is one of the numbered threads, which alone get
+// answers; false (a check failure) when it is none of them.
+bool AskedOnNumberedThread() {
   BrindleThread::ID thread;
   if (!BrindleThread::GetCurrentThreadIdentifier(&thread)) {
     CHECK(false);
     return false;
   }
-  *id = thread;
   return true;
 }
 
 }  // namespace
 
 // static
-void PhotoImporter::SetRestartDelayForTesting(int64 delay_ms) { g_restart_delay_ms.store(delay_ms); }
+void PhotoImporter::SetRestartDelayForTesting(int64 delay_ms) {
+  g_restart_delay_ms.store(delay_ms);
+}
 
 PhotoImporter::PhotoImporter()
     : m_thread(nullptr),
@@ -70,27 +67,30 @@ void PhotoImporter::AppendPhoto(
   EnsureThread();
   std::vector<FilePath> list;
   if (files.get()) list = files->data;
-  PostToWorker(FROM_HERE, [this, collection, list]() { AsynAppendPhoto(collection, list); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [this, collection, list]() { AsynAppendPhoto(collection, list); });
 }
 
 void PhotoImporter::GetAllUploadTasks(TaskListCallback* callback) {
   EnsureThread();
-  int id;
-  if (!CallerThread(&id)) {
-    delete callback;
-    return;
-  }
-  PostToWorker(FROM_HERE, [this, id, callback]() { AsynGetAllUploadTasks(id, callback); });
+  std::unique_ptr<TaskListCallback> owned(callback);
+  if (!AskedOnNumberedThread()) return;
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      [this, caller = CallerLoop::Current(), owned = std::move(owned)]() mutable {
+        AsynGetAllUploadTasks(caller, std::move(owned));
+      });
 }
 
 void PhotoImporter::GetUploadInformation(UploadInformationCallback* callback) {
   EnsureThread();
-  int id;
-  if (!CallerThread(&id)) {
-    delete callback;
-    return;
-  }
-  PostToWorker(FROM_HERE, [this, id, callback]() { AsynGetUploadInformation(id, callback); });
+  std::unique_ptr<UploadInformationCallback> owned(callback);
+  if (!AskedOnNumberedThread()) return;
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      [this, caller = CallerLoop::Current(), owned = std::move(owned)]() mutable {
+        AsynGetUploadInformation(caller, std::move(owned));
+      });
 }
 
 bool PhotoImporter::GetHasImportPhotos() {
@@ -102,35 +102,40 @@ bool PhotoImporter::GetHasImportPhotos() {
   }
   base::WaitableEvent event(true, false);
   bool result = false;
-  if (PostToWorker(FROM_HERE, [this, &event, &result]() { AsynGetHasImportPhotos(&event, &result); })) {
+  if (BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [this, &event, &result]() {
+        AsynGetHasImportPhotos(&event, &result);
+      })) {
     event.Wait();
   }
   return result;
 }
 
 void PhotoImporter::CancelImportCollection(const UniqueID& collection) {
-  PostToWorker(FROM_HERE, [this, collection]() { AsynCancelImportCollection(collection); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [this, collection]() { AsynCancelImportCollection(collection); });
   m_notUploadedIds.erase(collection);
 }
 
 void PhotoImporter::CancelPhoto(const UniqueID& collection, const UniqueID& photo) {
-  PostToWorker(FROM_HERE, [this, collection, photo]() { AsynCancelPhoto(collection, photo); });
-  PostToWorker(FROM_HERE, [this, photo]() { RemoveNotUploadedId(photo); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [this, collection, photo]() { AsynCancelPhoto(collection, photo); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [this, photo]() { RemoveNotUploadedId(photo); });
 }
 
 void PhotoImporter::RetryUploadPhoto(const UniqueID& collection, const UniqueID& photo) {
-  PostToWorker(FROM_HERE,
-               [this, collection, photo]() { AsynRetryUploadPhoto(collection, photo); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [this, collection, photo]() { AsynRetryUploadPhoto(collection, photo); });
 }
 
 void PhotoImporter::Pause() {
   EnsureThread();
-  PostToWorker(FROM_HERE, [this]() { AsynPause(); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [this]() { AsynPause(); });
 }
 
 void PhotoImporter::Continue() {
   EnsureThread();
-  PostToWorker(FROM_HERE, [this]() { AsynContinue(); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [this]() { AsynContinue(); });
 }
 
 void PhotoImporter::LoadUploadList() {
@@ -138,7 +143,8 @@ void PhotoImporter::LoadUploadList() {
   if (!cache) return;
   cache->GetUploadCollectionList([this](const scoped_refptr<Protobuf::IdList>& ids) {
     if (!ids.get()) return;
-    for (int i = 0; i < ids->id_size(); ++i) m_notUploadedIds.insert(UniqueID::FromBytes(ids->id(i)));
+    for (int i = 0; i < ids->id_size(); ++i)
+      m_notUploadedIds.insert(UniqueID::FromBytes(ids->id(i)));
   });
   cache->GetUploadList([this](const scoped_refptr<Protobuf::TaskList>& tasks, bool ok) {
     OnGetUploadList(tasks, ok);
@@ -151,7 +157,9 @@ void PhotoImporter::Final() {
     if (!m_thread) return;
   }
   base::WaitableEvent event(true, false);
-  if (PostToWorker(FROM_HERE, [this, &event]() { AsynFinal(&event); })) event.Wait();
+  if (BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                              [this, &event]() { AsynFinal(&event); }))
+    event.Wait();
 }
 
 void PhotoImporter::ShutdownThread() {
@@ -290,8 +298,7 @@ void PhotoImporter::RecountFromHead() {
 }
 
 void PhotoImporter::OnUploadJobInitDone(PhotoImportJob* job) {
-  CHECK(job);
-  if (!job) return;
+  if (!CHECKED(job)) return;
   scoped_refptr<PhotoImportJob> keep(job);
   m_loading = false;
   // The job that follows, found before the head may send: a head that ends
@@ -369,7 +376,8 @@ void PhotoImporter::OnUploadError() {
 void PhotoImporter::OnCollectionComplected(const UniqueID& collection,
                                            const scoped_refptr<Protobuf::Collection>& message,
                                            bool created) {
-  PostToWorker(FROM_HERE, [this, collection]() { RemoveNotUploadedId(collection); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [this, collection]() { RemoveNotUploadedId(collection); });
   if (!m_uploadJobs.empty() && m_uploadJobs.front()->CollectionID() == collection) {
     m_uploadJobs.front()->OnCollectionReady();
   }
@@ -432,8 +440,8 @@ void PhotoImporter::AsynCancelImportCollection(const UniqueID& collection) {
     m_started = false;
     StartQueue();
   }
-  if (!m_loading && m_activeCount < kMaxActiveJobs &&
-      static_cast<int32>(m_uploadJobs.size()) > m_activeCount &&
+  if (!m_loading &&
+      m_activeCount<kMaxActiveJobs&& static_cast<int32>(m_uploadJobs.size())> m_activeCount &&
       (m_started || !m_running)) {
     JobList::iterator it = m_uploadJobs.begin();
     std::advance(it, m_activeCount);
@@ -492,7 +500,8 @@ void PhotoImporter::AsynRetryUploadPhoto(const UniqueID& collection, const Uniqu
   }
 }
 
-void PhotoImporter::AsynGetAllUploadTasks(int thread, TaskListCallback* callback) {
+void PhotoImporter::AsynGetAllUploadTasks(const CallerLoop& caller,
+                                          std::unique_ptr<TaskListCallback> callback) {
   scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
   for (JobList::iterator it = m_failedJobs.begin(); it != m_failedJobs.end(); ++it) {
     (*it)->AppendTask(list.get());
@@ -500,11 +509,11 @@ void PhotoImporter::AsynGetAllUploadTasks(int thread, TaskListCallback* callback
   for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
     (*it)->AppendTask(list.get());
   }
-  BrindleThread::PostTask(static_cast<BrindleThread::ID>(thread), FROM_HERE,
-                          NewCallbackTask(callback, list, m_running));
+  caller.Answer(FROM_HERE, callback.release(), list, m_running);
 }
 
-void PhotoImporter::AsynGetUploadInformation(int thread, UploadInformationCallback* callback) {
+void PhotoImporter::AsynGetUploadInformation(const CallerLoop& caller,
+                                             std::unique_ptr<UploadInformationCallback> callback) {
   scoped_refptr<UploadInformation> info(new UploadInformation);
   auto add = [&info](const JobList& jobs) {
     for (JobList::const_iterator it = jobs.begin(); it != jobs.end(); ++it) {
@@ -518,8 +527,7 @@ void PhotoImporter::AsynGetUploadInformation(int thread, UploadInformationCallba
   };
   add(m_uploadJobs);
   add(m_failedJobs);
-  BrindleThread::PostTask(static_cast<BrindleThread::ID>(thread), FROM_HERE,
-                          NewCallbackTask(callback, info));
+  caller.Answer(FROM_HERE, callback.release(), info);
 }
 
 void PhotoImporter::AsynGetHasImportPhotos(base::WaitableEvent* event, bool* result) {
@@ -538,7 +546,8 @@ void PhotoImporter::AsynFinal(base::WaitableEvent* event) {
 
 void PhotoImporter::OnGetUploadList(const scoped_refptr<Protobuf::TaskList>& tasks, bool ok) {
   EnsureThread();
-  PostToWorker(FROM_HERE, [this, tasks]() { LoadUploadStatus(tasks); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [this, tasks]() { LoadUploadStatus(tasks); });
   if (!tasks.get()) return;
   for (int i = 0; i < tasks->tasks_size(); ++i) {
     m_notUploadedIds.insert(UniqueID::FromBytes(tasks->tasks(i).photo()));
@@ -612,7 +621,8 @@ void PhotoImporter::OnUploadPhoto(const UniqueID& collection, const UniqueID& ph
                                 photo);
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
                                 static_cast<int32>(UPLOAD_DONE));
-  PostToWorker(FROM_HERE, [this, photo]() { RemoveNotUploadedId(photo); });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [this, photo]() { RemoveNotUploadedId(photo); });
 }
 
 }  // namespace Brindle

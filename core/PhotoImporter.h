@@ -2,6 +2,7 @@
 #define CORE_PHOTOIMPORTER_H_
 
 #include <list>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "base/basictypes.h"
 #include "base/callback.h"
+#include "base/caller_loop.h"
 #include "base/file_path.h"
 #include "base/lock.h"
 #include "base/ref_counted.h"
@@ -119,8 +121,9 @@ class PhotoImporter {
   void EnsureThread();
   void EnsureImportReport();
   void AsynAppendPhoto(const UniqueID& collection, const std::vector<FilePath>& files);
-  void AsynGetAllUploadTasks(int thread, TaskListCallback* callback);
-  void AsynGetUploadInformation(int thread, UploadInformationCallback* callback);
+  void AsynGetAllUploadTasks(const CallerLoop& caller, std::unique_ptr<TaskListCallback> callback);
+  void AsynGetUploadInformation(const CallerLoop& caller,
+                                std::unique_ptr<UploadInformationCallback> callback);
   void AsynGetHasImportPhotos(base::WaitableEvent* event, bool* result);
   void AsynCancelImportCollection(const UniqueID& collection);
   void AsynCancelPhoto(const UniqueID& collection, const UniqueID& photo);

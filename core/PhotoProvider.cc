@@ -1,6 +1,6 @@
 #include "core/PhotoProvider.h"
 
-#include "base/message_loop.h"
+#include "base/caller_loop.h"
 #include "base/task.h"
 #include "base/utf_string_conversions.h"
 #include "core/ManagerRegistry.h"
@@ -12,12 +12,6 @@ namespace Brindle {
 
 namespace {
 
-// The caller's loop, as a handle that stays safe after the loop ends.
-scoped_refptr<base::MessageLoopProxy> CallerLoop() {
-  MessageLoop* loop = MessageLoop::current();
-  return loop ? loop->message_loop_proxy() : nullptr;
-}
-
 template <class T>
 scoped_refptr<ObjectStorage> Hold(T* callback) {
   return callback ? NewObjectStorage(callback) : nullptr;
@@ -26,7 +20,7 @@ scoped_refptr<ObjectStorage> Hold(T* callback) {
 template <class Callback>
 scoped_refptr<PhotosOperation> NewPhotosOperation(Callback* callback, int priority) {
   scoped_refptr<PhotosOperation> operation(new PhotosOperation);
-  operation->SetCallback(Hold(callback), CallerLoop());
+  operation->SetCallback(Hold(callback), CallerLoop::Current());
   operation->set_priority(priority);
   return operation;
 }
@@ -69,7 +63,8 @@ PhotoProvider* PhotoProvider::GetInstance() {
 PhotoFetch PhotoProvider::GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
                                     PhotosOperation::PhotosCallback* callback, int priority) {
   scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
-  scoped_refptr<Protobuf::IdList> list = ids ? ids : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
+  scoped_refptr<Protobuf::IdList> list =
+      ids ? ids : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           NewRunnableMethod(operation.get(), &PhotosOperation::GetPhotos, list));
   return PhotoFetch(operation);
@@ -86,7 +81,8 @@ PhotoFetch PhotoProvider::GetPhotoThumbnails(const scoped_refptr<Protobuf::IdLis
                                              PhotosOperation::PhotoDataCallback* callback,
                                              int priority) {
   scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
-  scoped_refptr<Protobuf::IdList> list = ids ? ids : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
+  scoped_refptr<Protobuf::IdList> list =
+      ids ? ids : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   BrindleThread::PostTask(
       BrindleThread::WORKER, FROM_HERE,
       NewRunnableMethod(operation.get(), &PhotosOperation::GetPhotoThumbnails, list));
@@ -113,8 +109,9 @@ PhotoFetch PhotoProvider::GetPhotoDisplay(const UniqueID& id,
                                           PhotosOperation::PhotoDataCallback* callback,
                                           int priority) {
   scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
-  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                          NewRunnableMethod(operation.get(), &PhotosOperation::GetPhotoDisplay, id));
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, FROM_HERE,
+      NewRunnableMethod(operation.get(), &PhotosOperation::GetPhotoDisplay, id));
   return PhotoFetch(operation);
 }
 
@@ -130,7 +127,7 @@ PhotoFetch PhotoProvider::GetPhotoOriginal(const UniqueID& id,
 
 void PhotoProvider::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) {
   scoped_refptr<PhotosOperation> operation(new PhotosOperation);
-  operation->SetLoop(CallerLoop());
+  operation->SetLoop(CallerLoop::Current());
   BrindleThread::PostTask(
       BrindleThread::WORKER, FROM_HERE,
       NewRunnableMethod(operation.get(), &PhotosOperation::ChangePhotoMetadata, photo));
@@ -143,13 +140,13 @@ namespace {
 template <class Callback>
 scoped_refptr<AlbumsOperation> NewAlbumsOperation(Callback* callback) {
   scoped_refptr<AlbumsOperation> operation(new AlbumsOperation);
-  operation->SetCallback(Hold(callback), CallerLoop());
+  operation->SetCallback(Hold(callback), CallerLoop::Current());
   return operation;
 }
 
 scoped_refptr<AlbumsOperation> NewAlbumsOperation() {
   scoped_refptr<AlbumsOperation> operation(new AlbumsOperation);
-  operation->SetLoop(CallerLoop());
+  operation->SetLoop(CallerLoop::Current());
   return operation;
 }
 
@@ -209,7 +206,8 @@ void PhotoProvider::DenySharedAlbum(const UniqueID& album) {
 void PhotoProvider::DeletePhotoFromAlbum(const UniqueID& album,
                                          const scoped_refptr<Protobuf::IdList>& photos) {
   scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
-  scoped_refptr<Protobuf::IdList> list = photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
+  scoped_refptr<Protobuf::IdList> list =
+      photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   BrindleThread::PostTask(
       BrindleThread::WORKER, FROM_HERE,
       NewRunnableMethod(operation.get(), &AlbumsOperation::DeletePhotoFromAlbum, album, list));
@@ -219,7 +217,8 @@ void PhotoProvider::MovePhotos(const UniqueID& from, const UniqueID& to,
                                const scoped_refptr<Protobuf::IdList>& photos,
                                AlbumsOperation::MovePhotosCallback* callback) {
   scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(callback);
-  scoped_refptr<Protobuf::IdList> list = photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
+  scoped_refptr<Protobuf::IdList> list =
+      photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   BrindleThread::PostTask(
       BrindleThread::WORKER, FROM_HERE,
       NewRunnableMethod(operation.get(), &AlbumsOperation::MovePhotos, from, to, list));
@@ -267,13 +266,13 @@ namespace {
 template <class Callback>
 scoped_refptr<EventsOperation> NewEventsOperation(Callback* callback) {
   scoped_refptr<EventsOperation> operation(new EventsOperation);
-  operation->SetCallback(Hold(callback), CallerLoop());
+  operation->SetCallback(Hold(callback), CallerLoop::Current());
   return operation;
 }
 
 scoped_refptr<EventsOperation> NewEventsOperation() {
   scoped_refptr<EventsOperation> operation(new EventsOperation);
-  operation->SetLoop(CallerLoop());
+  operation->SetLoop(CallerLoop::Current());
   return operation;
 }
 
@@ -311,9 +310,8 @@ void PhotoProvider::SearchContacts(const std::string& keyword,
 
 void PhotoProvider::GetAllNewContacts(EventsOperation::ContactListCallback* callback) {
   scoped_refptr<EventsOperation> operation = NewEventsOperation(callback);
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &EventsOperation::GetAllNewContacts));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          NewRunnableMethod(operation.get(), &EventsOperation::GetAllNewContacts));
 }
 
 bool PhotoProvider::HasTransferTasks() {

@@ -5,12 +5,12 @@
 #include "base/base64.h"
 #include "base/logging.h"
 #include "core/CacheManager.h"
-#include "core/cache_answer.h"
 #include "core/EventNotification.h"
 #include "core/Net/net_errors.h"
 #include "core/PhotoImporter.h"
 #include "core/TransferEncryptor.h"
 #include "core/WSWrapper.h"
+#include "core/cache_answer.h"
 
 namespace Brindle {
 
@@ -35,10 +35,6 @@ std::string DecodeHexPrefix(const std::string& text) {
   return bytes;
 }
 
-bool IsType(const scoped_refptr<google::protobuf::Message>& message, const char* type) {
-  return message && message->GetTypeName() == type;
-}
-
 }  // namespace
 
 PhotosOperation::PhotosOperation()
@@ -48,17 +44,13 @@ PhotosOperation::~PhotosOperation() { ReleaseCallback(); }
 
 void PhotosOperation::ReleaseCallback() {
   if (!m_callback) return;
-  if (!m_loop) {
-    m_callback = nullptr;
-    return;
-  }
   // The caller's callback goes on the caller's loop, like every answer; when
-  // that loop has ended the refused task lets go of it here.
-  m_loop->PostTask(FROM_HERE, new ReleaseTask<ObjectStorage>(m_callback.release()));
+  // there is none, or it has ended, it goes here.
+  m_loop.Post(FROM_HERE, [holder = std::move(m_callback)] {});
 }
 
 void PhotosOperation::SetCallback(const scoped_refptr<ObjectStorage>& callback,
-                                  const scoped_refptr<base::MessageLoopProxy>& loop) {
+                                  const CallerLoop& loop) {
   m_callback = callback;
   m_loop = loop;
 }
@@ -100,7 +92,7 @@ void PhotosOperation::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& 
 
 void PhotosOperation::Cancel() {
   ReleaseCallback();
-  m_loop = nullptr;
+  m_loop = CallerLoop();
   std::list<scoped_refptr<PhotosOperationDelegate> > delegates;
   delegates.swap(m_delegates);
   for (auto& delegate : delegates) delegate->Detach();
@@ -114,15 +106,15 @@ void PhotosOperation::GetPhotosCallback(const scoped_refptr<Protobuf::PhotoList>
   if (!m_callback) return;
   PhotosCallback* callback = nullptr;
   if (!m_callback->QueryObject(&callback)) {
-    LOG(ERROR) << "Check failed: m_callback->QueryObject(callback). ";
+    logging::ReportCheckFailure(__FILE__, __LINE__, __PRETTY_FUNCTION__,
+                                "m_callback->QueryObject(callback)");
   } else if (m_loop) {
-    m_loop->PostTask(FROM_HERE, NewCallbackTask(callback, found));
     m_callback->Detach();
+    m_loop.Answer(FROM_HERE, callback, found);
   }
   if (missing && missing->id_size() > 0) {
     cache::CacheManager::GetInstance()->GetNotExistPhotosSharePath(
-        missing,
-        CacheAnswer(this, &PhotosOperation::GetNotExistPhotosSharePathCallback));
+        missing, CacheAnswer(this, &PhotosOperation::GetNotExistPhotosSharePathCallback));
   }
 }
 
@@ -146,10 +138,8 @@ void PhotosOperation::GetPhotoThumbnailsCallback(const UniqueID& id,
   if (!m_callback) return;
   ++m_answered;
   if (data) {
-    if (m_loop) {
-      m_loop->PostTask(FROM_HERE, NewRunnableFunction(&PhotosOperation::RunThumbnailCallback, id,
-                                                      data, m_callback));
-    }
+    m_loop.Post(FROM_HERE,
+                NewRunnableFunction(&PhotosOperation::RunThumbnailCallback, id, data, m_callback));
   } else {
     // The batch in hand is sent when the share path changes; a batch is in
     // hand exactly when ids are pending (its share path may be empty).
@@ -181,10 +171,8 @@ void PhotosOperation::OnGetThumbnail(const UniqueID& id,
   m_gotReply = true;
   if (!m_callback) return;
   if (data && data->size() > 0) cache::CacheManager::GetInstance()->SetPhotoThumbnail(id, data);
-  if (m_loop) {
-    m_loop->PostTask(FROM_HERE, NewRunnableFunction(&PhotosOperation::RunThumbnailCallback, id,
-                                                    data, m_callback));
-  }
+  m_loop.Post(FROM_HERE,
+              NewRunnableFunction(&PhotosOperation::RunThumbnailCallback, id, data, m_callback));
 }
 
 // static
@@ -195,7 +183,8 @@ void PhotosOperation::RunThumbnailCallback(const UniqueID& id,
   if (!bytes) bytes = new base::RefCountedString;
   PhotoDataCallback* call = nullptr;
   if (!holder || !holder->QueryObject(&call)) {
-    LOG(ERROR) << "Check failed: callback->QueryObject(call). ";
+    logging::ReportCheckFailure(__FILE__, __LINE__, __PRETTY_FUNCTION__,
+                                "callback->QueryObject(call)");
     return;
   }
   call->Run(id, bytes);
@@ -208,7 +197,7 @@ void PhotosOperation::GetPhotoDisplayCallback(const UniqueID& id,
                                               const std::string& share_path) {
   if (!m_callback) return;
   if (data) {
-    DeliverPhotoData(FROM_HERE, id, data);
+    AnswerPhotoDataOnce(id, data);
     return;
   }
   StartRequest(WSWrapper::GetInstance()->GetPhotoDisplay(id, share_path), Display, id, nullptr);
@@ -219,7 +208,7 @@ void PhotosOperation::GetPhotoOriginalCallback(const UniqueID& id,
                                                const std::string& share_path) {
   if (!m_callback) return;
   if (data) {
-    DeliverPhotoData(FROM_HERE, id, data);
+    AnswerPhotoDataOnce(id, data);
     return;
   }
   StartRequest(WSWrapper::GetInstance()->GetPhotoOriginal(id, share_path), Original, id, nullptr);
@@ -229,29 +218,23 @@ void PhotosOperation::OnGetPhotoDisplay(const UniqueID& id,
                                         const scoped_refptr<base::RefCountedString>& data) {
   m_gotReply = true;
   if (data && data->size() > 0) cache::CacheManager::GetInstance()->SetPhotoDisplay(id, data);
-  DeliverPhotoData(FROM_HERE, id, data);
+  AnswerPhotoDataOnce(id, data);
 }
 
 void PhotosOperation::OnGetPhotoOriginal(const UniqueID& id,
                                          const scoped_refptr<base::RefCountedString>& data) {
   m_gotReply = true;
   if (data && data->size() > 0) cache::CacheManager::GetInstance()->SetPhotoOriginal(id, data);
-  DeliverPhotoData(FROM_HERE, id, data);
+  AnswerPhotoDataOnce(id, data);
 }
 
-void PhotosOperation::DeliverPhotoData(const tracked_objects::Location& from_here,
-                                       const UniqueID& id,
-                                       const scoped_refptr<base::RefCountedString>& data) {
-  // Delivered at most once: afterwards the holder is gone.
+void PhotosOperation::AnswerPhotoDataOnce(const UniqueID& id,
+                                          const scoped_refptr<base::RefCountedString>& data) {
+  // At most once: afterwards the holder is gone. Without a caller's loop
+  // nothing is answered.
   if (!m_callback || !m_loop) return;
-  PhotoDataCallback* callback = nullptr;
-  if (!m_callback->QueryObject(&callback)) {
-    LOG(ERROR) << "Check failed: m_callback->QueryObject(callback). ";
-    return;
-  }
-  m_loop->PostTask(from_here, NewCallbackTask(callback, id, data));
-  m_callback->Detach();
-  m_callback = nullptr;
+  AnswerHeldCallback<PhotoDataCallback>(FROM_HERE, &m_callback, m_loop,
+                                        "m_callback->QueryObject(callback)", id, data);
 }
 
 // Requests --------------------------------------------------------------------------
@@ -282,16 +265,10 @@ void PhotosOperation::OnDelegateDone(PhotosOperationDelegate* delegate) {
 
 void PhotosOperation::OnReplyMessage(PhotosOperationDelegate* delegate,
                                      const scoped_refptr<google::protobuf::Message>& message) {
-  if (!message) {
-    LOG(ERROR) << "Check failed: message. ";
-    return;
-  }
+  if (!CHECKED(message)) return;
   switch (delegate->kind()) {
     case Thumbnails: {
-      if (!IsType(message, "Protobuf.PhotoEncryptKeyList")) {
-        LOG(ERROR) << "Check failed: message->GetTypeName() == \"Protobuf.PhotoEncryptKeyList\". ";
-        return;
-      }
+      if (!CHECKED(message->GetTypeName() == "Protobuf.PhotoEncryptKeyList")) return;
       const Protobuf::PhotoEncryptKeyList* keys =
           static_cast<const Protobuf::PhotoEncryptKeyList*>(message.get());
       for (int i = 0; i < keys->encryptkeys_size(); ++i) {
@@ -301,10 +278,7 @@ void PhotosOperation::OnReplyMessage(PhotosOperationDelegate* delegate,
       break;
     }
     case Metadata: {
-      if (!IsType(message, "Protobuf.PhotoList")) {
-        LOG(ERROR) << "Check failed: message->GetTypeName() == \"Protobuf.PhotoList\". ";
-        return;
-      }
+      if (!CHECKED(message->GetTypeName() == "Protobuf.PhotoList")) return;
       m_gotReply = true;
       const Protobuf::PhotoList* photos = static_cast<const Protobuf::PhotoList*>(message.get());
       for (int i = 0; i < photos->photos_size(); ++i) {
@@ -316,10 +290,7 @@ void PhotosOperation::OnReplyMessage(PhotosOperationDelegate* delegate,
     case Display:
     case Original:
     case ChangeMetadata: {
-      if (!IsType(message, "Protobuf.PhotoEncryptKey")) {
-        LOG(ERROR) << "Check failed: message->GetTypeName() == \"Protobuf.PhotoEncryptKey\". ";
-        return;
-      }
+      if (!CHECKED(message->GetTypeName() == "Protobuf.PhotoEncryptKey")) return;
       m_keys[delegate->photo_id()] = new Protobuf::PhotoEncryptKey(
           *static_cast<const Protobuf::PhotoEncryptKey*>(message.get()));
       break;
@@ -400,17 +371,16 @@ bool PhotosOperation::DecryptPhotoData(const UniqueID& id,
   scoped_refptr<TransferEncryptor> encryptor(new TransferEncryptor);
   std::string plain;
   if (!encryptor->InitWithRawKey(raw_key) || !encryptor->Decrypt((*data)->data(), &plain)) {
-    LOG(ERROR) << "Check failed: false. " << "解密失败";
+    CHECK(false) << "解密失败";
     return false;
   }
   *data = base::RefCountedString::TakeString(&plain);
   return true;
 }
 
-void PhotosOperation::NotifyDownloadProgress(const UniqueID& id, uint64 received,
-                                             uint64 expected) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyDownloadProgress, id,
-                                received, expected);
+void PhotosOperation::NotifyDownloadProgress(const UniqueID& id, uint64 received, uint64 expected) {
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyDownloadProgress, id, received,
+                                expected);
 }
 
 void PhotosOperation::NotifyGetPhotoOriginalError(const UniqueID& id, int32 code) {
@@ -508,7 +478,7 @@ void PhotosOperationDelegate::OnCompletedRequest(const net::URLRequestStatus& st
 }
 
 void PhotosOperationDelegate::OnSSLCertificateError(Transfer::SSLErrorHandler* handler) {
-  LOG(ERROR) << "Check failed: false. ";
+  NOTREACHED();
 }
 
 }  // namespace Brindle

@@ -8,7 +8,7 @@
 
 #include "base/basictypes.h"
 #include "base/callback.h"
-#include "base/message_loop_proxy.h"
+#include "base/caller_loop.h"
 #include "base/ref_counted.h"
 #include "core/Net/ws_client.h"
 #include "core/object_storage.h"
@@ -37,9 +37,8 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation> {
   PhotosOperation();
 
   // Caller's thread, before the entry method is posted.
-  void SetCallback(const scoped_refptr<ObjectStorage>& callback,
-                   const scoped_refptr<base::MessageLoopProxy>& loop);
-  void SetLoop(const scoped_refptr<base::MessageLoopProxy>& loop) { m_loop = loop; }
+  void SetCallback(const scoped_refptr<ObjectStorage>& callback, const CallerLoop& loop);
+  void SetLoop(const CallerLoop& loop) { m_loop = loop; }
   // Lets go of the caller's callback holder on the caller's loop.
   void ReleaseCallback();
   void set_priority(int priority) { m_priority = priority; }
@@ -94,23 +93,21 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation> {
 
   void RequestPhotoMetadata(const scoped_refptr<Protobuf::IdList>& ids,
                             const std::string& share_path);
-  void RequestThumbnails(const scoped_refptr<Protobuf::IdList>& ids,
-                         const std::string& share_path);
+  void RequestThumbnails(const scoped_refptr<Protobuf::IdList>& ids, const std::string& share_path);
   void StartRequest(const scoped_refptr<Transfer::WSClient>& client, PhotosRequestKind kind,
                     const UniqueID& photo_id, const scoped_refptr<Protobuf::IdList>& ids);
   void OnGetThumbnail(const UniqueID& id, const scoped_refptr<base::RefCountedString>& data);
   void OnGetPhotoDisplay(const UniqueID& id, const scoped_refptr<base::RefCountedString>& data);
   void OnGetPhotoOriginal(const UniqueID& id, const scoped_refptr<base::RefCountedString>& data);
-  // Posts (id, data) once to the caller's loop and lets go of the callback.
-  void DeliverPhotoData(const tracked_objects::Location& from_here, const UniqueID& id,
-                        const scoped_refptr<base::RefCountedString>& data);
+  // Answers (id, data) once on the caller's loop and lets go of the callback.
+  void AnswerPhotoDataOnce(const UniqueID& id, const scoped_refptr<base::RefCountedString>& data);
   // Deciphers |data| in place with the photo's key. False when a key came
   // for the photo but the bytes can't be read with it.
   bool DecryptPhotoData(const UniqueID& id, scoped_refptr<base::RefCountedString>* data);
 
   scoped_refptr<ObjectStorage> m_callback;
   std::list<scoped_refptr<PhotosOperationDelegate> > m_delegates;
-  scoped_refptr<base::MessageLoopProxy> m_loop;
+  CallerLoop m_loop;
   int m_priority;
   std::map<UniqueID, scoped_refptr<Protobuf::PhotoEncryptKey> > m_keys;
   int32 m_expected;

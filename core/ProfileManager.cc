@@ -5,6 +5,7 @@
 #include <openssl/crypto.h>
 
 #include "base/task.h"
+#include "base/weak_ptr.h"
 #include "core/ConfigOperation.h"
 #include "core/HeadPortraitView.h"
 #include "core/ManagerRegistry.h"
@@ -70,10 +71,9 @@ ProfileManager::ProfileManager()
       m_uploadPhotoCallback(nullptr),
       m_downloadPhotoCallback(nullptr),
       m_headPortraitView(nullptr),
-      m_handle(new Handle(this)) {}
+      m_weakFactory(this) {}
 
 ProfileManager::~ProfileManager() {
-  m_handle->manager = nullptr;
   delete m_downloadProfileCallback;
   delete m_uploadProfileCallback;
   delete m_spaceInfoCallback;
@@ -111,16 +111,15 @@ void ProfileManager::UploadProfileUI(const Protobuf::User& profile, ProfileCallb
 void ProfileManager::GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback* callback) {
   StoreCallback(&m_spaceInfoCallback, callback);
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::SPACE_INFO));
-  BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::GetSpaceInfoUI"),
-                          NewRunnableMethod(operation.get(), &ConfigOperation::GetSpaceInfo,
-                                            owner_id));
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, Here("Brindle::ProfileManager::GetSpaceInfoUI"),
+      NewRunnableMethod(operation.get(), &ConfigOperation::GetSpaceInfo, owner_id));
 }
 
 void ProfileManager::UpdatePasswordUI(const std::wstring& account_type,
                                       const std::wstring& login_id,
                                       const std::wstring& old_password,
-                                      const std::wstring& new_password,
-                                      CodeCallback* callback) {
+                                      const std::wstring& new_password, CodeCallback* callback) {
   StoreCallback(&m_updatePasswordCallback, callback);
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::UPDATE_PASSWORD));
   auto change = std::make_shared<PasswordChange>();
@@ -144,10 +143,9 @@ void ProfileManager::RequestVerifyCodeForEmailUI(const std::wstring& email,
   StoreCallback(&m_emailCodeCallback, callback);
   scoped_refptr<ConfigOperation> operation(
       new ConfigOperation(ConfigOperation::VERIFY_CODE_FOR_EMAIL));
-  BrindleThread::PostTask(BrindleThread::WORKER,
-                          Here("Brindle::ProfileManager::RequestVerifyCodeForEmailUI"),
-                          NewRunnableMethod(operation.get(),
-                                            &ConfigOperation::RequestVerifyCodeForEmail, email));
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, Here("Brindle::ProfileManager::RequestVerifyCodeForEmailUI"),
+      NewRunnableMethod(operation.get(), &ConfigOperation::RequestVerifyCodeForEmail, email));
 }
 
 void ProfileManager::VerifyEmailUI(const std::wstring& account_type, const std::wstring& login_id,
@@ -170,74 +168,65 @@ void ProfileManager::UploadPhotoUI(const std::wstring& account_type, const std::
   m_lastUploadedPhoto = image;
 }
 
-void ProfileManager::DownloadPhotoUI(const std::wstring& account_type,
-                                     const std::wstring& login_id,
+void ProfileManager::DownloadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
                                      DownloadPhotoCallback* callback) {
   StoreCallback(&m_downloadPhotoCallback, callback);
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::DOWNLOAD_PHOTO));
-  BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::DownloadPhotoUI"),
-                          NewRunnableMethod(operation.get(), &ConfigOperation::DownloadPhoto,
-                                            account_type, login_id));
-}
-
-void ProfileManager::PostToUI(const char* location,
-                              std::function<void(ProfileManager*)> completion) {
-  scoped_refptr<Handle> handle = m_handle;
-  BrindleThread::PostTask(BrindleThread::UI, Here(location),
-                          base::NewClosureTask([handle, completion]() {
-                            // Dropped when log-out deleted the manager meanwhile.
-                            if (handle->manager) completion(handle->manager);
-                          }));
+  BrindleThread::PostTask(
+      BrindleThread::WORKER, Here("Brindle::ProfileManager::DownloadPhotoUI"),
+      NewRunnableMethod(operation.get(), &ConfigOperation::DownloadPhoto, account_type, login_id));
 }
 
 void ProfileManager::OnDownloadProfileWork(bool success, scoped_refptr<Protobuf::User> user) {
-  PostToUI("Brindle::ProfileManager::OnDownloadProfileWork", [success, user](ProfileManager* m) {
-    m->RunDownloadProfileCallback(success, user);
-  });
+  BrindleThread::PostTask(
+      BrindleThread::UI, Here("Brindle::ProfileManager::OnDownloadProfileWork"),
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &ProfileManager::RunDownloadProfileCallback,
+                     success, user));
 }
 
 void ProfileManager::OnUploadProfileWork(bool success, scoped_refptr<Protobuf::User> user) {
-  PostToUI("Brindle::ProfileManager::OnUploadProfileWork", [success, user](ProfileManager* m) {
-    m->RunUploadProfileCallback(success, user);
-  });
+  BrindleThread::PostTask(BrindleThread::UI, Here("Brindle::ProfileManager::OnUploadProfileWork"),
+                          base::BindWeak(m_weakFactory.GetWeakPtr(),
+                                         &ProfileManager::RunUploadProfileCallback, success, user));
 }
 
 void ProfileManager::OnGetSpaceInfoWork(bool success, scoped_refptr<Protobuf::SpaceInfo> info) {
-  PostToUI("Brindle::ProfileManager::OnGetSpaceInfoWork", [success, info](ProfileManager* m) {
-    m->RunGetSpaceInfoCallback(success, info);
-  });
+  BrindleThread::PostTask(BrindleThread::UI, Here("Brindle::ProfileManager::OnGetSpaceInfoWork"),
+                          base::BindWeak(m_weakFactory.GetWeakPtr(),
+                                         &ProfileManager::RunGetSpaceInfoCallback, success, info));
 }
 
 void ProfileManager::OnUpdatePasswordWork(bool success, int code) {
-  PostToUI("Brindle::ProfileManager::OnUpdatePasswordWork", [success, code](ProfileManager* m) {
-    m->RunUpdatePasswordCallback(success, code);
-  });
+  BrindleThread::PostTask(
+      BrindleThread::UI, Here("Brindle::ProfileManager::OnUpdatePasswordWork"),
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &ProfileManager::RunUpdatePasswordCallback,
+                     success, code));
 }
 
 void ProfileManager::OnRequestVerifyCodeForEmailWork(bool success, int code) {
-  PostToUI("Brindle::ProfileManager::OnRequestVerifyCodeForEmailWork",
-           [success, code](ProfileManager* m) {
-             m->RunRequestVerifyCodeForEmailCallback(success, code);
-           });
+  BrindleThread::PostTask(
+      BrindleThread::UI, Here("Brindle::ProfileManager::OnRequestVerifyCodeForEmailWork"),
+      base::BindWeak(m_weakFactory.GetWeakPtr(),
+                     &ProfileManager::RunRequestVerifyCodeForEmailCallback, success, code));
 }
 
 void ProfileManager::OnVerifyEmailWork(bool success, int code) {
-  PostToUI("Brindle::ProfileManager::OnVerifyEmailWork", [success, code](ProfileManager* m) {
-    m->RunVerifyEmailCallback(success, code);
-  });
+  BrindleThread::PostTask(BrindleThread::UI, Here("Brindle::ProfileManager::OnVerifyEmailWork"),
+                          base::BindWeak(m_weakFactory.GetWeakPtr(),
+                                         &ProfileManager::RunVerifyEmailCallback, success, code));
 }
 
 void ProfileManager::OnUploadPhotoWork(bool success, int code) {
-  PostToUI("Brindle::ProfileManager::OnUploadPhotoWork", [success, code](ProfileManager* m) {
-    m->RunUploadPhotoCallback(success, code);
-  });
+  BrindleThread::PostTask(BrindleThread::UI, Here("Brindle::ProfileManager::OnUploadPhotoWork"),
+                          base::BindWeak(m_weakFactory.GetWeakPtr(),
+                                         &ProfileManager::RunUploadPhotoCallback, success, code));
 }
 
 void ProfileManager::OnDownloadPhotoWork(bool success, int code, const std::string& image) {
-  PostToUI("Brindle::ProfileManager::OnDownloadPhotoWork",
-           [success, code, image](ProfileManager* m) {
-             m->RunDownloadPhotoCallback(success, code, image);
-           });
+  BrindleThread::PostTask(
+      BrindleThread::UI, Here("Brindle::ProfileManager::OnDownloadPhotoWork"),
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &ProfileManager::RunDownloadPhotoCallback, success,
+                     code, image));
 }
 
 void ProfileManager::RunDownloadProfileCallback(bool success, scoped_refptr<Protobuf::User> user) {
@@ -266,17 +255,17 @@ void ProfileManager::RunVerifyEmailCallback(bool success, int code) {
 }
 
 void ProfileManager::RunUploadPhotoCallback(bool success, int code) {
-  scoped_refptr<Handle> handle = m_handle;
+  base::WeakPtr<ProfileManager> alive = m_weakFactory.GetWeakPtr();
   RunCallback(&m_uploadPhotoCallback, success, code);
-  if (!handle->manager) return;  // the callback logged out
+  if (!alive) return;  // the callback logged out
   if (m_headPortraitView && success && code == 0)
     m_headPortraitView->SetAvatarImage(m_lastUploadedPhoto);
 }
 
 void ProfileManager::RunDownloadPhotoCallback(bool success, int code, const std::string& image) {
-  scoped_refptr<Handle> handle = m_handle;
+  base::WeakPtr<ProfileManager> alive = m_weakFactory.GetWeakPtr();
   RunCallback(&m_downloadPhotoCallback, success, code, image);
-  if (!handle->manager) return;
+  if (!alive) return;
   if (m_headPortraitView) m_headPortraitView->SetAvatarImage(image);
 }
 

@@ -7,6 +7,7 @@
 #include "base/basictypes.h"
 #include "base/callback.h"
 #include "base/ref_counted.h"
+#include "base/weak_ptr.h"
 #include "core/proto/message_ref.h"
 
 namespace Brindle {
@@ -78,21 +79,6 @@ class ProfileManager {
   HeadPortraitView* head_portrait_view() const { return m_headPortraitView; }
 
  private:
-  // Outlives the manager: hand-back tasks hold it and find null once the
-  // manager is gone. Read and cleared on the UI thread only.
-  class Handle : public base::RefCountedThreadSafe<Handle> {
-   public:
-    explicit Handle(ProfileManager* manager) : manager(manager) {}
-    ProfileManager* manager;
-
-   private:
-    friend class base::RefCountedThreadSafe<Handle>;
-    ~Handle() {}
-  };
-
-  // Posts |completion| to the UI thread, bound to the handle.
-  void PostToUI(const char* location, std::function<void(ProfileManager*)> completion);
-
   // UI completions.
   void RunDownloadProfileCallback(bool success, scoped_refptr<Protobuf::User> user);
   void RunUploadProfileCallback(bool success, scoped_refptr<Protobuf::User> user);
@@ -113,7 +99,8 @@ class ProfileManager {
   DownloadPhotoCallback* m_downloadPhotoCallback;
   HeadPortraitView* m_headPortraitView;
   std::string m_lastUploadedPhoto;
-  const scoped_refptr<Handle> m_handle;
+  // Hand-backs reach the manager on the UI thread only while it lives.
+  base::WeakPtrFactory<ProfileManager> m_weakFactory;
 
   DISALLOW_COPY_AND_ASSIGN(ProfileManager);
 };

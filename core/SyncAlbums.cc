@@ -16,8 +16,6 @@ namespace {
 // A posting location named after the step that posts.
 #define SYNC_LOCATION(name) ::tracked_objects::Location(name, __FILE__, __LINE__)
 
-using sync_internal::NewRunCallback;
-
 template <class Method, class... Args>
 Task* NewNotification(Method method, Args&&... args) {
   return NewRunnableMethod(EventNotification::GetInstance(), method, std::forward<Args>(args)...);
@@ -55,11 +53,9 @@ SyncAlbums::SyncAlbums()
       m_pendingAlbumKind(SYNC_KEEP),
       m_ended(false),
       m_failed(false),
-      m_alive(std::make_shared<SyncAlbums*>(this)) {}
+      m_weakFactory(this) {}
 
 SyncAlbums::~SyncAlbums() {
-  *m_alive = nullptr;
-  m_alive.reset();
   ReleaseRequests();
   // Held notifications of a run deleted before it ended are dropped with it.
 }
@@ -89,7 +85,9 @@ const char* SyncAlbums::ExpectedReplyType(int kind) {
 void SyncAlbums::SendRequest(const scoped_refptr<Transfer::WSClient>& client,
                              SyncRequestKind kind) {
   if (!m_syncRequests.Send(this, client, kind))
-    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::SendRequest"), &SyncAlbums::OnStartFailed);
+    MessageLoop::current()->PostTask(
+        SYNC_LOCATION("Brindle::SyncAlbums::SendRequest"),
+        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnStartFailed));
 }
 
 void SyncAlbums::ReleaseRequests() { m_syncRequests.ReleaseAll(); }
@@ -101,11 +99,6 @@ void SyncAlbums::ReleaseMessages() {
   m_serverPhotoList = nullptr;
   m_cachedPhotoList = nullptr;
   m_shareToList = nullptr;
-}
-
-void SyncAlbums::PostStep(const tracked_objects::Location& from_here,
-                          void (SyncAlbums::*step)()) {
-  sync_internal::PostRunStep<SyncAlbums>(from_here, m_alive, step);
 }
 
 void SyncAlbums::PostNotification(const tracked_objects::Location& from_here, Task* task) {
@@ -181,7 +174,8 @@ void SyncAlbums::Start() {
   m_detailsDone = false;
   ReleaseMessages();
 
-  cache()->GetPhotoTimestamp(NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetPhotoTimestamp));
+  cache()->GetPhotoTimestamp(
+      NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetPhotoTimestamp));
   RequestAlbumLists();
 }
 
@@ -190,7 +184,7 @@ void SyncAlbums::RequestAlbumLists() {
   SendRequest(m_externalPass ? factory->GetExternalAlbums() : factory->GetAlbums(),
               REQUEST_ALBUM_LIST);
   cache()->GetAllCollection(
-      NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetCachedAlbumList));
+      NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetCachedAlbumList));
 }
 
 void SyncAlbums::OnGetPhotoTimestamp(int64 timestamp) {
@@ -216,11 +210,10 @@ void SyncAlbums::OnGetCachedAlbumList(const scoped_refptr<Protobuf::CollectionLi
 void SyncAlbums::CompareAlbumList() {
   const Protobuf::CollectionList* server_list = m_serverAlbumList.get();
   const Protobuf::CollectionList* cached_list = m_cachedAlbumList.get();
-  CHECK(server_list && cached_list);
-  if (!server_list || !cached_list) return;
+  if (!CHECKED(server_list && cached_list)) return;
 
-  sync_internal::IdMerge merge = sync_internal::MergeIdLists(AlbumIds(*server_list),
-                                                             AlbumIds(*cached_list));
+  sync_internal::IdMerge merge =
+      sync_internal::MergeIdLists(AlbumIds(*server_list), AlbumIds(*cached_list));
   for (const auto& pair : merge.common) {
     const Protobuf::Collection& server = server_list->collection(pair.first);
     const Protobuf::Collection& cached = cached_list->collection(pair.second);
@@ -282,7 +275,9 @@ void SyncAlbums::OnGetContactList(const scoped_refptr<Protobuf::ContactList>& co
   PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::OnGetContactList"),
                    NewNotification(&EventNotification::NotifyContactList, list));
   if (m_changedPhotosDone && m_detailsDone)
-    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::OnGetContactList"), &SyncAlbums::FinishPass);
+    MessageLoop::current()->PostTask(
+        SYNC_LOCATION("Brindle::SyncAlbums::OnGetContactList"),
+        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::FinishPass));
 }
 
 void SyncAlbums::FinishPass() {
@@ -301,7 +296,7 @@ void SyncAlbums::FinishPass() {
     m_externalPass = true;
     RequestAlbumLists();
     cache()->GetSharedPhotoTimestamp(
-        NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetPhotoTimestamp));
+        NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetPhotoTimestamp));
     return;
   }
 
@@ -327,7 +322,9 @@ void SyncAlbums::SyncNextAlbumDetail() {
   if (m_syncAlbums.empty()) {
     m_detailsDone = true;
     if (m_contactsDone)
-      PostStep(SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"), &SyncAlbums::FinishPass);
+      MessageLoop::current()->PostTask(
+          SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"),
+          base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::FinishPass));
     return;
   }
 
@@ -358,7 +355,7 @@ void SyncAlbums::SyncNextAlbumDetail() {
       m_curAlbumId = id;
       m_curAlbum = album;
       cache()->GetCollectionPhotoList(
-          id, NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetCachedPhotoList));
+          id, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetCachedPhotoList));
       if (album->type() == Protobuf::LINKED_OUT) {
         SendRequest(factory->GetAlbumSharers(id), REQUEST_ALBUM_SHARERS);
         m_shareToList = nullptr;
@@ -377,14 +374,15 @@ void SyncAlbums::SyncNextAlbumDetail() {
       m_curAlbum = album;
       m_curAlbumId = id;
       cache()->GetCollectionPhotoList(
-          id, NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetCachedPhotoList));
+          id, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetCachedPhotoList));
       break;
 
     case SYNC_KEEP:
     default:
       m_syncAlbums.pop_front();
-      PostStep(SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"),
-               &SyncAlbums::SyncNextAlbumDetail);
+      MessageLoop::current()->PostTask(
+          SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"),
+          base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
       break;
   }
 }
@@ -392,8 +390,7 @@ void SyncAlbums::SyncNextAlbumDetail() {
 void SyncAlbums::OnGetAlbumPhotoList(const scoped_refptr<Protobuf::IdList>& ids) {
   if (m_ended) return;
   auto it = m_syncAlbums.begin();
-  CHECK(it != m_syncAlbums.end());
-  if (it == m_syncAlbums.end()) return;
+  if (!CHECKED(it != m_syncAlbums.end())) return;
   m_serverPhotoList = sync_internal::OrEmpty(ids);
   if (m_cachedPhotoList.get()) ComparePhotoList();
 }
@@ -421,8 +418,7 @@ void SyncAlbums::ComparePhotoList() {
     fetch = true;
   }
 
-  CHECK(!m_syncAlbums.empty());
-  if (m_syncAlbums.empty()) return;
+  if (!CHECKED(!m_syncAlbums.empty())) return;
   AlbumEntry entry = m_syncAlbums.front();
   scoped_refptr<Protobuf::Collection> album = entry.first;
   if (entry.second == SYNC_ADD || entry.second == SYNC_MODIFY) {
@@ -446,8 +442,9 @@ void SyncAlbums::ComparePhotoList() {
   }
   // An album gone from the service: its pairs went above, the album goes now.
   if (m_shareToList.get())
-    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
-             &SyncAlbums::SyncNextAlbumDetail);
+    MessageLoop::current()->PostTask(
+        SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
+        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
   m_albumPhotosDone = true;
   cache()->DeleteCollection(m_curAlbumId, true);
   PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
@@ -475,7 +472,7 @@ void SyncAlbums::GetNotExistPhotos() {
   }
   if (!added->data.empty()) {
     cache()->GetNotExistPhotos(
-        added, NewRunCallback<SyncAlbums>(m_alive, &SyncAlbums::OnGetNotExistPhotos));
+        added, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetNotExistPhotos));
     return;
   }
   FinishAlbumPhotos();
@@ -500,14 +497,14 @@ void SyncAlbums::StoreAlbum() {
 void SyncAlbums::FinishAlbumPhotos() {
   StoreAlbum();
   if (m_shareToList.get())
-    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::GetNotExistPhotos"),
-             &SyncAlbums::SyncNextAlbumDetail);
+    MessageLoop::current()->PostTask(
+        SYNC_LOCATION("Brindle::SyncAlbums::GetNotExistPhotos"),
+        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
   m_albumPhotosDone = true;
   NotifyPhotoList();
 }
 
-void SyncAlbums::OnGetNotExistPhotos(
-    const scoped_refptr<cache::CacheManager::UniqueIDList>& ids) {
+void SyncAlbums::OnGetNotExistPhotos(const scoped_refptr<cache::CacheManager::UniqueIDList>& ids) {
   if (m_ended) return;
   if (ids.get() && !ids->data.empty()) {
     scoped_refptr<Protobuf::IdList> body(new Protobuf::IdList);
@@ -536,30 +533,29 @@ void SyncAlbums::OnGetPhotoMetadatas(const scoped_refptr<Protobuf::PhotoList>& p
 void SyncAlbums::NotifyPhotoList() {
   for (const PhotoChange& change : m_photoChanges) {
     if (change.first == SYNC_ADD) {
-      PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::NotifyPhotoList"),
-                       NewNotification(&EventNotification::NotifyAlbumPhotosAdded, m_curAlbumId,
-                                       change.second));
+      PostNotification(
+          SYNC_LOCATION("Brindle::SyncAlbums::NotifyPhotoList"),
+          NewNotification(&EventNotification::NotifyAlbumPhotosAdded, m_curAlbumId, change.second));
     } else if (change.first == SYNC_REMOVE) {
       PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::NotifyPhotoList"),
-                       NewNotification(&EventNotification::NotifyAlbumPhotosRemoved,
-                                       m_curAlbumId, change.second));
+                       NewNotification(&EventNotification::NotifyAlbumPhotosRemoved, m_curAlbumId,
+                                       change.second));
     }
   }
 }
 
 void SyncAlbums::OnGetAlbumShareList(const scoped_refptr<Protobuf::ShareToList>& shareList) {
   if (m_ended) return;
-  scoped_refptr<Protobuf::ShareToList> list =
-      sync_internal::OrEmpty(shareList);
+  scoped_refptr<Protobuf::ShareToList> list = sync_internal::OrEmpty(shareList);
   UniqueID album = UniqueID::FromBytes(list->id());
   if (m_pendingAlbum.get() && m_pendingAlbum->type() == Protobuf::LINKED_OUT) {
     // The album's record is not stored yet: it carries the count.
-    m_pendingAlbum->SetExtension(Protobuf::CollectionExtend::shared_count,
-                                 list->share_to_size());
+    m_pendingAlbum->SetExtension(Protobuf::CollectionExtend::shared_count, list->share_to_size());
   } else if (m_serverPhotoList.get() && m_cachedPhotoList.get()) {
     if (m_albumPhotosDone)
-      PostStep(SYNC_LOCATION("Brindle::SyncAlbums::OnGetAlbumShareList"),
-               &SyncAlbums::SyncNextAlbumDetail);
+      MessageLoop::current()->PostTask(
+          SYNC_LOCATION("Brindle::SyncAlbums::OnGetAlbumShareList"),
+          base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
     PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::OnGetAlbumShareList"),
                      NewNotification(&EventNotification::NotifyAlbumSharedCount, album,
                                      static_cast<int32>(list->share_to_size())));

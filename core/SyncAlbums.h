@@ -8,6 +8,7 @@
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
+#include "base/weak_ptr.h"
 #include "core/CacheManager.h"
 #include "core/proto/message_ref.h"
 #include "core/sync_common.h"
@@ -114,8 +115,6 @@ class SyncAlbums {
 
   // Sends a request of |kind| made by the request factory.
   void SendRequest(const scoped_refptr<Transfer::WSClient>& client, SyncRequestKind kind);
-  // Posts |step| to the Worker loop.
-  void PostStep(const tracked_objects::Location& from_here, void (SyncAlbums::*step)());
   // Sends a notification to the GUI through the gate.
   void PostNotification(const tracked_objects::Location& from_here, Task* task);
   // Releases every outstanding request (cancelling it).
@@ -151,8 +150,8 @@ class SyncAlbums {
   // The run ended (completed or failed); nothing of it runs any more.
   bool m_ended;
   bool m_failed;
-  // Lets cache answers and posted steps know whether the run still lives.
-  sync_internal::RunToken<SyncAlbums> m_alive;
+  // Cache answers and posted steps reach the run only while it lives.
+  base::WeakPtrFactory<SyncAlbums> m_weakFactory;
 
   DISALLOW_COPY_AND_ASSIGN(SyncAlbums);
 };

@@ -15,8 +15,6 @@ namespace {
 
 #define SYNC_LOCATION(name) ::tracked_objects::Location(name, __FILE__, __LINE__)
 
-using sync_internal::NewRunCallback;
-
 std::vector<UniqueID> CollectionIds(const Protobuf::CollectionList& list) {
   std::vector<UniqueID> ids;
   ids.reserve(list.collection_size());
@@ -35,7 +33,8 @@ std::vector<UniqueID> PhotoIds(const Protobuf::IdList& list) {
 }  // namespace
 
 SyncEvents::SyncEvents()
-    : SyncEvents([](const UniqueID& id) { return PhotoImporter::GetInstance()->IsNotUploaded(id); }) {}
+    : SyncEvents(
+          [](const UniqueID& id) { return PhotoImporter::GetInstance()->IsNotUploaded(id); }) {}
 
 SyncEvents::SyncEvents(const NotUploadedTest& is_not_uploaded)
     : m_eventListCompared(false),
@@ -44,13 +43,9 @@ SyncEvents::SyncEvents(const NotUploadedTest& is_not_uploaded)
       m_curEventId(UniqueID::Unset()),
       m_isNotUploaded(is_not_uploaded),
       m_ended(false),
-      m_alive(std::make_shared<SyncEvents*>(this)) {}
+      m_weakFactory(this) {}
 
-SyncEvents::~SyncEvents() {
-  *m_alive = nullptr;
-  m_alive.reset();
-  ReleaseRequests();
-}
+SyncEvents::~SyncEvents() { ReleaseRequests(); }
 
 cache::CacheManager* SyncEvents::cache() const { return cache::CacheManager::GetInstance(); }
 
@@ -88,7 +83,9 @@ void SyncEvents::Stop(base::WaitableEvent* event) {
 void SyncEvents::SendRequest(const scoped_refptr<Transfer::WSClient>& client,
                              SyncRequestKind kind) {
   if (!m_syncRequests.Send(this, client, kind))
-    PostStep(SYNC_LOCATION("Brindle::SyncEvents::SendRequest"), &SyncEvents::OnStartFailed);
+    MessageLoop::current()->PostTask(
+        SYNC_LOCATION("Brindle::SyncEvents::SendRequest"),
+        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::OnStartFailed));
 }
 
 void SyncEvents::ReleaseRequests() { m_syncRequests.ReleaseAll(); }
@@ -98,11 +95,6 @@ void SyncEvents::ReleaseMessages() {
   m_cachedEventList = nullptr;
   m_serverPhotoList = nullptr;
   m_cachedPhotoList = nullptr;
-}
-
-void SyncEvents::PostStep(const tracked_objects::Location& from_here,
-                          void (SyncEvents::*step)()) {
-  sync_internal::PostRunStep<SyncEvents>(from_here, m_alive, step);
 }
 
 void SyncEvents::PostNotification(const tracked_objects::Location& from_here, Task* task) {
@@ -171,8 +163,8 @@ void SyncEvents::CompareEventList() {
   CHECK(server_list && cached_list);
   if (!server_list || !cached_list) return;
 
-  sync_internal::IdMerge merge = sync_internal::MergeIdLists(CollectionIds(*server_list),
-                                                             CollectionIds(*cached_list));
+  sync_internal::IdMerge merge =
+      sync_internal::MergeIdLists(CollectionIds(*server_list), CollectionIds(*cached_list));
   for (const auto& pair : merge.common) {
     const Protobuf::Collection& server = server_list->collection(pair.first);
     if (server.last_modify() != cached_list->collection(pair.second).last_modify())
@@ -222,7 +214,9 @@ void SyncEvents::SyncNextEventDetail() {
   m_cachedPhotoList = nullptr;
 
   if (m_syncEvents.empty()) {
-    PostStep(SYNC_LOCATION("Brindle::SyncEvents::SyncNextEventDetail"), &SyncEvents::FinishRun);
+    MessageLoop::current()->PostTask(
+        SYNC_LOCATION("Brindle::SyncEvents::SyncNextEventDetail"),
+        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::FinishRun));
     return;
   }
 
@@ -240,21 +234,22 @@ void SyncEvents::SyncNextEventDetail() {
       m_curEventId = id;
       SendRequest(factory->GetEventPhotoIds(id, event->shared_path()), REQUEST_EVENT_PHOTOS);
       cache()->GetCollectionPhotoList(
-          id, NewRunCallback<SyncEvents>(m_alive, &SyncEvents::OnGetCachedPhotoList));
+          id, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncEvents::OnGetCachedPhotoList));
       break;
 
     case SYNC_REMOVE:
       m_serverPhotoList = new Protobuf::IdList;
       m_curEventId = id;
       cache()->GetCollectionPhotoList(
-          id, NewRunCallback<SyncEvents>(m_alive, &SyncEvents::OnGetCachedPhotoList));
+          id, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncEvents::OnGetCachedPhotoList));
       break;
 
     case SYNC_KEEP:
     default:
       m_syncEvents.pop_front();
-      PostStep(SYNC_LOCATION("Brindle::SyncEvents::SyncNextEventDetail"),
-               &SyncEvents::SyncNextEventDetail);
+      MessageLoop::current()->PostTask(
+          SYNC_LOCATION("Brindle::SyncEvents::SyncNextEventDetail"),
+          base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
       break;
   }
 }
@@ -324,8 +319,9 @@ void SyncEvents::ComparePhotoList() {
     GetNotExistPhotos();
     return;
   }
-  PostStep(SYNC_LOCATION("Brindle::SyncEvents::ComparePhotoList"),
-           &SyncEvents::SyncNextEventDetail);
+  MessageLoop::current()->PostTask(
+      SYNC_LOCATION("Brindle::SyncEvents::ComparePhotoList"),
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
   cache()->DeleteCollection(m_curEventId, false);
   // The hub has no event notifications: nothing to tell the GUI.
 }
@@ -348,15 +344,15 @@ void SyncEvents::GetNotExistPhotos() {
   }
   if (!added->data.empty()) {
     cache()->GetNotExistPhotos(
-        added, NewRunCallback<SyncEvents>(m_alive, &SyncEvents::OnGetNotExistPhotos));
+        added, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncEvents::OnGetNotExistPhotos));
     return;
   }
-  PostStep(SYNC_LOCATION("Brindle::SyncEvents::GetNotExistPhotos"),
-           &SyncEvents::SyncNextEventDetail);
+  MessageLoop::current()->PostTask(
+      SYNC_LOCATION("Brindle::SyncEvents::GetNotExistPhotos"),
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
 }
 
-void SyncEvents::OnGetNotExistPhotos(
-    const scoped_refptr<cache::CacheManager::UniqueIDList>& ids) {
+void SyncEvents::OnGetNotExistPhotos(const scoped_refptr<cache::CacheManager::UniqueIDList>& ids) {
   if (m_ended) return;
   if (ids.get() && !ids->data.empty()) {
     scoped_refptr<Protobuf::IdList> body(new Protobuf::IdList);
@@ -365,15 +361,17 @@ void SyncEvents::OnGetNotExistPhotos(
                 REQUEST_PHOTO_METADATA);
     return;
   }
-  PostStep(SYNC_LOCATION("Brindle::SyncEvents::OnGetNotExistPhotos"),
-           &SyncEvents::SyncNextEventDetail);
+  MessageLoop::current()->PostTask(
+      SYNC_LOCATION("Brindle::SyncEvents::OnGetNotExistPhotos"),
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
 }
 
 void SyncEvents::OnGetPhotoMetadatas(const scoped_refptr<Protobuf::PhotoList>& photoList) {
   if (m_ended) return;
   CHECK(photoList);
-  PostStep(SYNC_LOCATION("Brindle::SyncEvents::OnGetPhotoMetadatas"),
-           &SyncEvents::SyncNextEventDetail);
+  MessageLoop::current()->PostTask(
+      SYNC_LOCATION("Brindle::SyncEvents::OnGetPhotoMetadatas"),
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
   if (!photoList.get()) return;
   for (const Protobuf::Photo& photo : photoList->photos()) {
     cache()->UpdatePhoto(new Protobuf::Photo(photo));

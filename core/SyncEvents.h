@@ -8,6 +8,7 @@
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
+#include "base/weak_ptr.h"
 #include "core/CacheManager.h"
 #include "core/proto/message_ref.h"
 #include "core/sync_common.h"
@@ -91,7 +92,6 @@ class SyncEvents {
   void EndWithFailure();
 
   void SendRequest(const scoped_refptr<Transfer::WSClient>& client, SyncRequestKind kind);
-  void PostStep(const tracked_objects::Location& from_here, void (SyncEvents::*step)());
   void PostNotification(const tracked_objects::Location& from_here, Task* task);
   void ReleaseRequests();
   void ReleaseMessages();
@@ -112,7 +112,8 @@ class SyncEvents {
 
   NotUploadedTest m_isNotUploaded;
   bool m_ended;
-  sync_internal::RunToken<SyncEvents> m_alive;
+  // Cache answers and posted steps reach the run only while it lives.
+  base::WeakPtrFactory<SyncEvents> m_weakFactory;
 
   DISALLOW_COPY_AND_ASSIGN(SyncEvents);
 };

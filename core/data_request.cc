@@ -14,7 +14,7 @@ namespace internal {
 
 // Hears the reply of one data request on the Worker thread.
 class DataRequestDelegate final : public Transfer::WSResponseDelegate,
-                            public base::RefCountedThreadSafe<DataRequestDelegate> {
+                                  public base::RefCountedThreadSafe<DataRequestDelegate> {
  public:
   DataRequestDelegate(DataRequest* request, Transfer::WSClient* client)
       : m_request(request), m_client(client), m_httpStatus(0), m_wrongData(false) {}
@@ -82,13 +82,13 @@ DataRequest::~DataRequest() {}
 void DataRequest::SetCallback(SuccessCallback* callback) {
   m_callback = callback ? NewObjectStorage(callback) : nullptr;
   m_context = nullptr;
-  m_ownerLoop = base::MessageLoopProxy::CreateForCurrentThread();
+  m_ownerLoop = CallerLoop::Current();
 }
 
 void DataRequest::SetErrorCallback(ErrorCallback* callback) {
   error_callback_ = callback ? NewObjectStorage(callback) : nullptr;
   m_context = nullptr;
-  m_ownerLoop = base::MessageLoopProxy::CreateForCurrentThread();
+  m_ownerLoop = CallerLoop::Current();
 }
 
 bool DataRequest::Start() {
@@ -96,7 +96,7 @@ bool DataRequest::Start() {
                               NewRunnableMethod(this, &DataRequest::StartOnWorker))) {
     return true;
   }
-  PostError(0);
+  m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
   return false;
 }
 
@@ -104,7 +104,7 @@ void DataRequest::StartOnWorker() {
   scoped_refptr<Transfer::WSClient> client;
   client.swap(m_client);
   if (!client) {
-    PostError(0);
+    m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
     return;
   }
   scoped_refptr<internal::DataRequestDelegate> delegate(
@@ -120,14 +120,13 @@ void DataRequest::StartOnWorker() {
     // delegate and report the failure.
     delegate->Abandon();
     m_delegate = nullptr;
-    PostError(0);
+    m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
   }
 }
 
 void DataRequest::OnCompletedRequest(internal::DataRequestDelegate* delegate,
                                      const net::URLRequestStatus& status) {
-  if (!m_ownerLoop) {
-    CHECK(m_ownerLoop);
+  if (!CHECKED(m_ownerLoop)) {
     m_delegate = nullptr;
     return;
   }
@@ -135,15 +134,16 @@ void DataRequest::OnCompletedRequest(internal::DataRequestDelegate* delegate,
   m_delegate = nullptr;
 
   if (!status.is_success()) {
-    PostError(0);
+    m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
     return;
   }
   if (delegate->http_status() != 200) {
-    PostError(delegate->http_status());
+    m_ownerLoop.Post(FROM_HERE,
+                     NewRunnableMethod(this, &DataRequest::NotifyError, delegate->http_status()));
     return;
   }
   if (delegate->wrong_data()) {
-    PostError(0);
+    m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
     return;
   }
   scoped_refptr<base::RefCountedString> body = delegate->body();
@@ -153,17 +153,12 @@ void DataRequest::OnCompletedRequest(internal::DataRequestDelegate* delegate,
     std::string plain = body->data();
     if (!client->DecryptData(&plain)) {
       LOG(ERROR) << "decrypt data error.";
-      PostError(0);
+      m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
       return;
     }
     body = new base::RefCountedString(std::move(plain));
   }
-  m_ownerLoop->PostTask(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifySuccess, body));
-}
-
-void DataRequest::PostError(int32 code) {
-  if (!m_ownerLoop) return;
-  m_ownerLoop->PostTask(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, code));
+  m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifySuccess, body));
 }
 
 void DataRequest::NotifySuccess(scoped_refptr<base::RefCountedString> body) {

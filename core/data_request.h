@@ -3,7 +3,7 @@
 
 #include "base/basictypes.h"
 #include "base/callback.h"
-#include "base/message_loop_proxy.h"
+#include "base/caller_loop.h"
 #include "base/ref_counted.h"
 #include "core/object_storage.h"
 
@@ -54,7 +54,6 @@ class DataRequest : public base::RefCountedThreadSafe<DataRequest> {
   void StartOnWorker();
   void OnCompletedRequest(internal::DataRequestDelegate* delegate,
                           const net::URLRequestStatus& status);
-  void PostError(int32 code);
   void NotifySuccess(scoped_refptr<base::RefCountedString> body);
   void NotifyError(int32 code);
 
@@ -62,7 +61,7 @@ class DataRequest : public base::RefCountedThreadSafe<DataRequest> {
   scoped_refptr<ObjectStorage> m_callback;
   scoped_refptr<ObjectStorage> error_callback_;
   scoped_refptr<internal::DataRequestDelegate> m_delegate;
-  scoped_refptr<base::MessageLoopProxy> m_ownerLoop;
+  CallerLoop m_ownerLoop;
   int32 m_priority;
   bool m_decryptReply;
   scoped_refptr<Transfer::WSClient> m_client;

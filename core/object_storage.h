@@ -6,10 +6,10 @@
 // ObjectStorage holds one callback of any type behind one pointer type; a
 // worker-side operation keeps it in a scoped_refptr<ObjectStorage>. When the
 // result is ready the operation reads the callback back with its exact type
-// (QueryObject), posts NewCallbackTask(callback, results...) to the caller's
-// loop and Detach()es the holder: the task now owns the callback, runs it
-// once and deletes it. An undelivered callback is deleted with the holder,
-// wherever its last reference goes.
+// (QueryObject), answers it through the caller's loop (CallerLoop::Answer)
+// and Detach()es the holder: the answer now owns the callback, runs it once
+// and deletes it. An undelivered callback is deleted with the holder,
+// wherever its last reference goes. AnswerHeldCallback does all of it.
 
 #include <tuple>
 #include <type_traits>
@@ -17,6 +17,8 @@
 
 #include "base/callback.h"
 #include "base/caller_loop.h"
+#include "base/location.h"
+#include "base/logging.h"
 #include "base/ref_counted.h"
 #include "base/task.h"
 
@@ -80,11 +82,37 @@ scoped_refptr<ObjectStorage> NewObjectStorage(T* object) {
   return scoped_refptr<ObjectStorage>(new HasDestroyObjectStorageImpl<T>(object));
 }
 
+// Answers once through the callback that |*holder| keeps as a CallbackType:
+// on |caller|'s loop when the asker had one (the answer owns the callback
+// from then on and |*holder| is dropped), else at once, here. When the holder
+// keeps no such callback nothing is answered and, when |condition| is given,
+// it is reported as a failed check at |from_here|.
+template <class CallbackType, class... Args>
+bool AnswerHeldCallback(const tracked_objects::Location& from_here,
+                        scoped_refptr<ObjectStorage>* holder, const CallerLoop& caller,
+                        const char* condition, Args&&... args) {
+  CallbackType* callback = nullptr;
+  if (!*holder || !(*holder)->QueryObject(&callback)) {
+    if (condition) {
+      logging::ReportCheckFailure(from_here.file_name(), from_here.line_number(),
+                                  from_here.function_name(), condition);
+    }
+    return false;
+  }
+  if (!caller) {
+    callback->Run(args...);
+    return true;
+  }
+  (*holder)->Detach();
+  *holder = nullptr;
+  caller.Answer(from_here, callback, std::forward<Args>(args)...);
+  return true;
+}
+
 // A callback bound to a method of a reference-counted object; keeps the
 // object alive for as long as the callback exists.
 template <class T, typename Method, typename Params>
-class CallbackImplWithRefcount : public CallbackRunner<Params>,
-                                 public CallbackStorage<T, Method> {
+class CallbackImplWithRefcount : public CallbackRunner<Params>, public CallbackStorage<T, Method> {
  public:
   CallbackImplWithRefcount(T* obj, Method meth) : CallbackStorage<T, Method>(obj, meth) {
     if (this->obj_) this->obj_->AddRef();
@@ -98,8 +126,7 @@ class CallbackImplWithRefcount : public CallbackRunner<Params>,
 };
 
 template <class T, typename... Args>
-CallbackRunner<Tuple<Args...> >* NewCallbackWithRefcount(T* object,
-                                                         void (T::*method)(Args...)) {
+CallbackRunner<Tuple<Args...> >* NewCallbackWithRefcount(T* object, void (T::*method)(Args...)) {
   return new CallbackImplWithRefcount<T, void (T::*)(Args...), Tuple<Args...> >(object, method);
 }
 

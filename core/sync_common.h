@@ -1,11 +1,10 @@
 // Shared machinery of the album and event synchronisation runs: the kinds of
 // queue entries and photo changes, the sorted merge of two id lists, the
 // reply delegate of one request and the set of a run's outstanding requests,
-// the gate that holds GUI notifications back, and callbacks and steps that
-// reach a run only while it lives.
+// and the gate that holds GUI notifications back. (A run's cache answers and
+// posted steps reach it through its weak pointers: base/weak_ptr.h.)
 //
-// Everything here is used on the Worker thread, except that callbacks handed
-// to the cache may be deleted unrun on the DB thread.
+// Everything here is used on the Worker thread.
 
 #ifndef CORE_SYNC_COMMON_H_
 #define CORE_SYNC_COMMON_H_
@@ -88,48 +87,6 @@ scoped_refptr<T> OrEmpty(const scoped_refptr<T>& message) {
 inline void ReportCheck(const char* file, int line, const char* function,
                         const std::string& condition) {
   ::logging::LogMessage(file, line, function, condition.c_str()).stream();
-}
-
-// A token that says whether a run still lives. The run owns the only strong
-// reference; callbacks and posted steps hold weak ones.
-template <class Run>
-using RunToken = std::shared_ptr<Run*>;
-template <class Run>
-using WeakRun = std::weak_ptr<Run*>;
-
-// A one-shot callback for a cache answer that calls |method| on the run only
-// while it lives; may be deleted unrun on any thread.
-template <class Run, class... Args>
-class RunCallback : public CallbackRunner<Tuple<Args...> > {
- public:
-  typedef void (Run::*Method)(Args...);
-  RunCallback(const WeakRun<Run>& run, Method method) : run_(run), method_(method) {}
-  void RunWithParams(const Tuple<Args...>& params) override {
-    std::shared_ptr<Run*> run = run_.lock();
-    if (!run || !*run) return;
-    Run* target = *run;
-    Method method = method_;
-    params.apply([target, method](const auto&... xs) { (target->*method)(xs...); });
-  }
-
- private:
-  WeakRun<Run> run_;
-  Method method_;
-};
-
-template <class Run, class... Args>
-CallbackRunner<Tuple<Args...> >* NewRunCallback(const WeakRun<Run>& run,
-                                                void (Run::*method)(Args...)) {
-  return new RunCallback<Run, Args...>(run, method);
-}
-
-// A task that runs a step of the run only while it lives.
-template <class Run>
-CancelableTask* NewRunStep(const WeakRun<Run>& run, void (Run::*method)()) {
-  return base::NewClosureTask([run, method]() {
-    std::shared_ptr<Run*> strong = run.lock();
-    if (strong && *strong) ((*strong)->*method)();
-  });
 }
 
 // GUI notifications of a run, held back until the run's gate opens.
@@ -294,10 +251,9 @@ class SyncRequestSet {
 
   // Forgets a request that has ended.
   void Remove(Delegate* delegate) {
-    auto it = std::find_if(m_requests.begin(), m_requests.end(),
-                           [delegate](const scoped_refptr<Delegate>& entry) {
-                             return entry.get() == delegate;
-                           });
+    auto it = std::find_if(
+        m_requests.begin(), m_requests.end(),
+        [delegate](const scoped_refptr<Delegate>& entry) { return entry.get() == delegate; });
     CHECK(it != m_requests.end());
     if (it != m_requests.end()) m_requests.erase(it);
   }
@@ -323,14 +279,6 @@ template <class Run>
 void LogRequestFailure(const SyncRequestDelegate<Run>* delegate) {
   LOG(ERROR) << "request " << delegate->kind() << " failed (HTTP " << delegate->http_status()
              << ")";
-}
-
-// Posts |step| of the run to the current loop; it runs only while the run
-// lives.
-template <class Run>
-void PostRunStep(const tracked_objects::Location& from_here, const WeakRun<Run>& run,
-                 void (Run::*step)()) {
-  MessageLoop::current()->PostTask(from_here, NewRunStep<Run>(run, step));
 }
 
 }  // namespace sync_internal

@@ -22,7 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 const int kRows = 10000;
 const char kInsertPhoto[] =
-    "INSERT INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "INSERT INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "?, "
     "?, ?, ?, ?, ?, ?)";
 
 scoped_refptr<Protobuf::Photo> MakePhoto(int i) {
@@ -51,9 +52,10 @@ struct DBThread {
   BrindleThread thread;
 };
 
-void RunOnDB(cache::CacheManager* manager, std::function<void()> body) {
+// Runs |body| on the DB thread, where the manager's work runs, and waits.
+void RunOnDB(std::function<void()> body) {
   base::WaitableEvent done(true, false);
-  manager->PostToDB(FROM_HERE, [&] {
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] {
     body();
     done.Signal();
   });
@@ -67,10 +69,10 @@ void BM_CacheQueuedPhotoWrites(benchmark::State& state) {
     state.PauseTiming();
     fs::path folder = FreshFolder("cache");
     auto manager = std::make_unique<cache::CacheManager>(FilePath(folder.string()),
-                                                          FilePath((folder / "data").string()));
-    RunOnDB(manager.get(), [&] { manager->EnsureDB(); });
+                                                         FilePath((folder / "data").string()));
+    RunOnDB([&] { manager->EnsureDB(); });
     state.ResumeTiming();
-    RunOnDB(manager.get(), [&] {
+    RunOnDB([&] {
       for (int i = 0; i < kRows; ++i) {
         scoped_refptr<Protobuf::Photo> photo = MakePhoto(i);
         sql::Statement* statement = manager->NewWriteStatement(kInsertPhoto);
@@ -81,9 +83,9 @@ void BM_CacheQueuedPhotoWrites(benchmark::State& state) {
       }
     });
     // Wait until every batch (the immediate ones and the last) is committed.
-    RunOnDB(manager.get(), [&] { manager->RunTasks(); });
+    RunOnDB([&] { manager->RunTasks(); });
     state.PauseTiming();
-    manager.reset();
+    RunOnDB([&] { manager.reset(); });  // Its scheduled batch run goes with it.
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kRows);
@@ -118,12 +120,13 @@ void BM_AlbumPhotoIdsFromCache(benchmark::State& state) {
   fs::path folder = FreshFolder("album");
   cache::CacheManager manager(FilePath(folder.string()), FilePath((folder / "data").string()));
   UniqueID album(7, 7);
-  RunOnDB(&manager, [&] {
+  RunOnDB([&] {
     manager.EnsureDB();
     sql::Connection& db = manager.photo_db()->db();
     sql::Transaction transaction(&db);
     transaction.Begin();
-    sql::Statement insert(db.GetUniqueStatement("INSERT INTO collectionPhotoPairs VALUES(?, ?, ?, ?)"));
+    sql::Statement insert(
+        db.GetUniqueStatement("INSERT INTO collectionPhotoPairs VALUES(?, ?, ?, ?)"));
     for (int i = 0; i < kRows; ++i) {
       insert.Reset(true);
       insert.BindInt64(0, album.low);
@@ -136,7 +139,7 @@ void BM_AlbumPhotoIdsFromCache(benchmark::State& state) {
   });
   size_t ids = 0;
   for (auto _ : state) {
-    RunOnDB(&manager, [&] {
+    RunOnDB([&] {
       sql::Statement query(manager.photo_db()->db().GetCachedStatement(
           SQL_FROM_HERE,
           "SELECT photoid1, photoid2 FROM collectionPhotoPairs WHERE collectionid1=? AND "
@@ -164,8 +167,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.benchmark_name().find("BM_CacheQueuedPhotoWrites") == 0) cache_ = run.GetAdjustedRealTime();
-      if (run.benchmark_name().find("BM_PlainSQLitePhotoWrites") == 0) plain_ = run.GetAdjustedRealTime();
+      if (run.benchmark_name().find("BM_CacheQueuedPhotoWrites") == 0)
+        cache_ = run.GetAdjustedRealTime();
+      if (run.benchmark_name().find("BM_PlainSQLitePhotoWrites") == 0)
+        plain_ = run.GetAdjustedRealTime();
     }
   }
   void Finalize() override {

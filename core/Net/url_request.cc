@@ -55,10 +55,9 @@ scoped_refptr<X509Certificate> MakeCertificate(X509* x509) {
     unsigned char* out = reinterpret_cast<unsigned char*>(&der[0]);
     i2d_X509(x509, &out);
   }
-  return new X509Certificate(der, NameToString(X509_get_subject_name(x509)),
-                             NameToString(X509_get_issuer_name(x509)),
-                             Asn1TimeToTime(X509_get0_notBefore(x509)),
-                             Asn1TimeToTime(X509_get0_notAfter(x509)));
+  return new X509Certificate(
+      der, NameToString(X509_get_subject_name(x509)), NameToString(X509_get_issuer_name(x509)),
+      Asn1TimeToTime(X509_get0_notBefore(x509)), Asn1TimeToTime(X509_get0_notAfter(x509)));
 }
 
 int MapX509Error(int x509_error) {
@@ -101,8 +100,10 @@ int VerifyCallback(int preverify_ok, X509_STORE_CTX* store_ctx) {
   URLRequest* request =
       static_cast<URLRequest*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CertCaptureIndex()));
   if (!request) return preverify_ok;
-  if (X509* leaf = X509_STORE_CTX_get0_cert(store_ctx)) request->RecordServerCertificate(MakeCertificate(leaf));
-  if (!preverify_ok) request->RecordCertificateError(MapX509Error(X509_STORE_CTX_get_error(store_ctx)));
+  if (X509* leaf = X509_STORE_CTX_get0_cert(store_ctx))
+    request->RecordServerCertificate(MakeCertificate(leaf));
+  if (!preverify_ok)
+    request->RecordCertificateError(MapX509Error(X509_STORE_CTX_get_error(store_ctx)));
   return preverify_ok;
 }
 
@@ -152,12 +153,11 @@ void URLRequest::Delegate::OnSSLCertificateError(URLRequest* request, int cert_e
 }
 
 URLRequest::URLRequest(const GURL& url, Delegate* delegate)
-    : delegate_(delegate), alive_(std::make_shared<bool>(true)) {
+    : delegate_(delegate), weak_factory_(this) {
   url_chain_.push_back(url);
 }
 
 URLRequest::~URLRequest() {
-  *alive_ = false;
   if (pump_) {
     DetachTransfer();
     pump_->RemoveRequest(this);
@@ -171,8 +171,7 @@ std::string URLRequest::origin_key() const {
 }
 
 void URLRequest::Start() {
-  CHECK(!started_);
-  if (started_) return;
+  if (!CHECKED(!started_)) return;
   started_ = true;
   request_time_ = base::Time::Now();
   pump_ = CurlMessagePump::current();
@@ -221,9 +220,8 @@ void URLRequest::Fail(int error) {
   DetachTransfer();
   finished_ = true;
   final_error_ = error;
-  status_ = URLRequestStatus(error == ERR_ABORTED ? URLRequestStatus::CANCELED
-                                                  : URLRequestStatus::FAILED,
-                             error);
+  status_ = URLRequestStatus(
+      error == ERR_ABORTED ? URLRequestStatus::CANCELED : URLRequestStatus::FAILED, error);
   if (pump_) pump_->MarkDirty(this);
 }
 
@@ -459,8 +457,8 @@ void URLRequest::OnTransferDone(int curl_result) {
   else if (!response_headers_)
     error = ERR_EMPTY_RESPONSE;
   if (error != OK) {
-    LOG(WARNING) << "Request to " << url().SpecForLogging() << " failed: "
-                 << ErrorToString(error) << " (" << curl_easy_strerror(static_cast<CURLcode>(curl_result)) << ")";
+    LOG(WARNING) << "Request to " << url().SpecForLogging() << " failed: " << ErrorToString(error)
+                 << " (" << curl_easy_strerror(static_cast<CURLcode>(curl_result)) << ")";
   }
   DetachTransfer();
   finished_ = true;
@@ -469,7 +467,8 @@ void URLRequest::OnTransferDone(int curl_result) {
 }
 
 void URLRequest::DispatchEvents() {
-  std::shared_ptr<bool> alive = alive_;
+  // A delegate may delete the request from inside any of its calls.
+  base::WeakPtr<URLRequest> alive = weak_factory_.GetWeakPtr();
   for (;;) {
     if (redirect_pending_) {
       redirect_pending_ = false;
@@ -486,7 +485,7 @@ void URLRequest::DispatchEvents() {
       // The delegate may follow (FollowDeferredRedirect) from inside the call.
       redirect_deferred_ = true;
       delegate_->OnReceivedRedirect(this, redirect_url_, &defer);
-      if (!*alive) return;
+      if (!alive) return;
       if (finished_) continue;
       if (!defer && redirect_deferred_) {
         redirect_deferred_ = false;
@@ -500,22 +499,22 @@ void URLRequest::DispatchEvents() {
         head_notified_ = true;
         status_ = URLRequestStatus();
         delegate_->OnResponseStarted(this);
-        if (!*alive) return;
+        if (!alive) return;
         continue;
       }
       if (finished_) {
         if (IsCertificateError(final_error_) && !cert_error_notified_) {
           cert_error_notified_ = true;
           delegate_->OnSSLCertificateError(this, final_error_, server_cert_.get());
-          if (!*alive) return;
+          if (!alive) return;
         }
         head_notified_ = true;
         response_headers_ = nullptr;
-        status_ = URLRequestStatus(final_error_ == ERR_ABORTED ? URLRequestStatus::CANCELED
-                                                               : URLRequestStatus::FAILED,
-                                   final_error_);
+        status_ = URLRequestStatus(
+            final_error_ == ERR_ABORTED ? URLRequestStatus::CANCELED : URLRequestStatus::FAILED,
+            final_error_);
         delegate_->OnResponseStarted(this);
-        if (!*alive) return;
+        if (!alive) return;
         continue;
       }
       return;
@@ -527,7 +526,7 @@ void URLRequest::DispatchEvents() {
       read_buf_ = nullptr;
       status_ = URLRequestStatus();
       delegate_->OnReadCompleted(this, n);
-      if (!*alive) return;
+      if (!alive) return;
       continue;
     }
     if (read_pending_) {
@@ -541,7 +540,7 @@ void URLRequest::DispatchEvents() {
         status_ = URLRequestStatus();
         MaybeUnpause();
         delegate_->OnReadCompleted(this, n);
-        if (!*alive) return;
+        if (!alive) return;
         continue;
       }
       if (finished_) {
@@ -551,12 +550,12 @@ void URLRequest::DispatchEvents() {
           status_ = URLRequestStatus();
           delegate_->OnReadCompleted(this, 0);
         } else {
-          status_ = URLRequestStatus(final_error_ == ERR_ABORTED ? URLRequestStatus::CANCELED
-                                                                 : URLRequestStatus::FAILED,
-                                     final_error_);
+          status_ = URLRequestStatus(
+              final_error_ == ERR_ABORTED ? URLRequestStatus::CANCELED : URLRequestStatus::FAILED,
+              final_error_);
           delegate_->OnReadCompleted(this, -1);
         }
-        if (!*alive) return;
+        if (!alive) return;
         continue;
       }
     }
@@ -606,9 +605,9 @@ bool URLRequest::Read(char* buf, int max_bytes, int* bytes_read) {
       status_ = URLRequestStatus();
       return true;
     }
-    status_ = URLRequestStatus(final_error_ == ERR_ABORTED ? URLRequestStatus::CANCELED
-                                                           : URLRequestStatus::FAILED,
-                               final_error_);
+    status_ = URLRequestStatus(
+        final_error_ == ERR_ABORTED ? URLRequestStatus::CANCELED : URLRequestStatus::FAILED,
+        final_error_);
     *bytes_read = -1;
     return false;
   }

@@ -10,6 +10,7 @@
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
 #include "base/time.h"
+#include "base/weak_ptr.h"
 #include "core/Net/gurl.h"
 #include "core/Net/http_response_headers.h"
 #include "core/Net/request_priority.h"
@@ -57,8 +58,7 @@ class URLRequest {
                                     bool* defer_redirect) {}
     // The server certificate failed verification. The default fails the
     // request with |cert_error|; there is no way to go on.
-    virtual void OnSSLCertificateError(URLRequest* request, int cert_error,
-                                       X509Certificate* cert);
+    virtual void OnSSLCertificateError(URLRequest* request, int cert_error, X509Certificate* cert);
     // Cookie decisions for this request.
     virtual bool CanGetCookies(URLRequest* request) { return true; }
     virtual bool CanSetCookie(URLRequest* request, const std::string& cookie_line) { return true; }
@@ -114,7 +114,9 @@ class URLRequest {
   bool is_pending() const { return started_ && !finished_; }
 
   HttpResponseHeaders* response_headers() const { return response_headers_.get(); }
-  int GetResponseCode() const { return response_headers_ ? response_headers_->response_code() : -1; }
+  int GetResponseCode() const {
+    return response_headers_ ? response_headers_->response_code() : -1;
+  }
   void GetMimeType(std::string* mime_type) const;
   void GetCharset(std::string* charset) const;
   int64 GetExpectedContentSize() const;
@@ -191,11 +193,11 @@ class URLRequest {
   bool attached_ = false;
   bool in_scheduler_ = false;
   int64 start_sequence_ = 0;
-  std::string header_block_;        // the lines of the current response head
+  std::string header_block_;  // the lines of the current response head
   bool in_header_block_ = false;
-  bool head_ready_ = false;         // a final head is parsed, not yet notified
+  bool head_ready_ = false;  // a final head is parsed, not yet notified
   bool head_notified_ = false;
-  bool redirect_pending_ = false;   // a redirect head ended the transfer
+  bool redirect_pending_ = false;  // a redirect head ended the transfer
   GURL redirect_url_;
   int redirect_code_ = 0;
   bool redirect_deferred_ = false;
@@ -218,16 +220,16 @@ class URLRequest {
 
   // Upload state.
   uint64 upload_size_ = 0;
-  uint64 upload_position_ = 0;  // bytes handed to libcurl
-  uint64 upload_sent_ = 0;      // bytes sent by the last transfer
+  uint64 upload_position_ = 0;          // bytes handed to libcurl
+  uint64 upload_sent_ = 0;              // bytes sent by the last transfer
   std::vector<uint64> upload_lengths_;  // bytes each element contributes
   size_t upload_element_ = 0;
   uint64 upload_element_offset_ = 0;
   std::FILE* upload_file_ = nullptr;
   int upload_error_ = 0;
 
-  // Cleared by the destructor so that a callback in flight can tell.
-  std::shared_ptr<bool> alive_;
+  // Lets DispatchEvents tell that a delegate call deleted the request.
+  base::WeakPtrFactory<URLRequest> weak_factory_;
 
   DISALLOW_COPY_AND_ASSIGN(URLRequest);
 };

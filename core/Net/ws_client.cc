@@ -19,15 +19,13 @@ const char kProtobufContentType[] = "application/vnd.google.protobuf";
 const char kImagePackageContentType[] = "image/package";
 const char kPackageHeaderLength[] = "Package-header-length";
 
-bool EqualsIgnoreCase(const std::string& a, const char* b) {
-  return strcasecmp(a.c_str(), b) == 0;
-}
+bool EqualsIgnoreCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 // Writes an upload package into a request's body.
 class ImagePackageBuildDelegateImp : public ImagePackageBuildDelegate {
  public:
-  explicit ImagePackageBuildDelegateImp(ResourceLoaderBridge* m_loaderBridge)
-      : m_loaderBridge(m_loaderBridge) {
+  explicit ImagePackageBuildDelegateImp(ResourceLoaderBridge* loader_bridge)
+      : m_loaderBridge(loader_bridge) {
     CHECK(m_loaderBridge);
   }
   void AppendBytes(const char* data, int length) override {
@@ -50,7 +48,6 @@ WSClient::WSClient(const ResourceLoaderBridge::RequestInfo& request_info,
                    TransferEncryptor* transfer_key)
     : m_loaderBridge(ResourceLoaderBridge::Create(request_info)),
       m_delegate(nullptr),
-      m_ownerLoop(nullptr),
       m_transferKey(transfer_key),
       m_isProtobufReply(false),
       m_announceSector(true),
@@ -64,9 +61,7 @@ WSClient::WSClient(const ResourceLoaderBridge::RequestInfo& request_info,
       m_hasBody(false),
       m_chunksInFlight(0) {}
 
-WSClient::~WSClient() {
-  CHECK(m_didCancel || !m_delegate);
-}
+WSClient::~WSClient() { CHECK(m_didCancel || !m_delegate); }
 
 void WSClient::SetUploadMessage(google::protobuf::Message* message) {
   CHECK(!m_delegate);
@@ -84,20 +79,17 @@ void WSClient::SetUploadData(const std::string& data) {
 }
 
 void WSClient::SetPriority(int32 priority) {
-  ResourceLoaderBridge* m_loadBridge = m_loaderBridge.get();
-  CHECK(m_loadBridge);
-  if (m_loadBridge) m_loadBridge->SetPriority(priority);
+  if (CHECKED(m_loaderBridge)) m_loaderBridge->SetPriority(priority);
 }
 
 bool WSClient::Start(WSResponseDelegate* delegate) {
   CHECK(!m_delegate);
   if (m_delegate || m_started) return false;
-  m_ownerLoop = MessageLoop::current();
+  m_ownerLoop = CallerLoop::Current();
   if (!m_ownerLoop) {
     LOG(ERROR) << "A request must be started on a thread with a message loop.";
     return false;
   }
-  m_ownerProxy = m_ownerLoop->message_loop_proxy();
   if (!EnsureIOThread()) {
     CHECK(false) << "EnsureIOThread error";
     return false;
@@ -116,7 +108,8 @@ bool WSClient::Start(WSResponseDelegate* delegate) {
 
 void WSClient::Cancel() {
   m_didCancel = true;
-  if (m_started) PostToIO(NewRunnableMethod(this, &WSClient::CancelOnIOThread));
+  if (m_started)
+    m_ioProxy->PostTask(FROM_HERE, NewRunnableMethod(this, &WSClient::CancelOnIOThread));
 }
 
 void WSClient::DetachDelegate() { m_delegate = nullptr; }
@@ -139,20 +132,6 @@ bool WSClient::EncryptData(std::string* data) {
 
 // ---------------------------------------------------------------------------
 // Network thread
-
-void WSClient::PostToIO(Task* task) {
-  if (!m_ioProxy || !m_ioProxy->PostTask(FROM_HERE, task)) {
-    if (!m_ioProxy) delete task;
-  }
-}
-
-bool WSClient::PostToOwner(Task* task) {
-  if (!m_ownerProxy) {
-    delete task;
-    return false;
-  }
-  return m_ownerProxy->PostTask(FROM_HERE, task);
-}
 
 void WSClient::StartOnIOThread() {
   // The bridge may call us until it has reported the end of the request.
@@ -212,9 +191,10 @@ void WSClient::StartOnIOThread() {
 
 void WSClient::FailOnIOThread(int error) {
   if (!m_didCancel) {
-    PostToOwner(NewRunnableMethod(this, &WSClient::NotifyCompletedRequest,
-                                  net::URLRequestStatus(net::URLRequestStatus::FAILED, error),
-                                  std::string(), base::Time()));
+    m_ownerLoop.Post(FROM_HERE,
+                     NewRunnableMethod(this, &WSClient::NotifyCompletedRequest,
+                                       net::URLRequestStatus(net::URLRequestStatus::FAILED, error),
+                                       std::string(), base::Time()));
   }
   ReleaseIOReference();
 }
@@ -245,17 +225,19 @@ void WSClient::FlushChunksOnIOThread() {
     base::AutoLock lock(m_chunkLock);
     if (!m_chunks.empty() && !m_drainPosted) post = m_drainPosted = true;
   }
-  if (post && !PostToOwner(NewRunnableMethod(this, &WSClient::DrainChunks))) {
+  if (post && !m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &WSClient::DrainChunks))) {
     // The owner loop is gone: nobody takes the body, so stop the transfer
     // (from a task: we may be inside a bridge callback).
     m_didCancel = true;
-    MessageLoop::current()->PostTask(FROM_HERE, NewRunnableMethod(this, &WSClient::CancelOnIOThread));
+    MessageLoop::current()->PostTask(FROM_HERE,
+                                     NewRunnableMethod(this, &WSClient::CancelOnIOThread));
   }
 }
 
 void WSClient::OnUploadProgress(uint64 position, uint64 size) {
   if (m_didCancel) return;
-  PostToOwner(NewRunnableMethod(this, &WSClient::NotifyUploadProgress, position, size));
+  m_ownerLoop.Post(FROM_HERE,
+                   NewRunnableMethod(this, &WSClient::NotifyUploadProgress, position, size));
 }
 
 bool WSClient::OnReceivedRedirect(const GURL& new_url, const ResourceResponseInfo& info,
@@ -286,7 +268,7 @@ bool WSClient::OnReceivedRedirect(const GURL& new_url, const ResourceResponseInf
 
 void WSClient::OnReceivedResponse(const ResourceResponseInfo& info) {
   if (m_didCancel) return;
-  PostToOwner(NewRunnableMethod(this, &WSClient::NotifyReceivedResponse, info));
+  m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &WSClient::NotifyReceivedResponse, info));
 }
 
 void WSClient::OnDownloadedData(int len) { CHECK(false) << "Not support"; }
@@ -319,16 +301,16 @@ void WSClient::OnCompletedRequest(const net::URLRequestStatus& status,
                                   const base::Time& completion_time) {
   FlushChunksOnIOThread();
   if (!m_didCancel) {
-    PostToOwner(NewRunnableMethod(this, &WSClient::NotifyCompletedRequest, status, security_info,
-                                  completion_time));
+    m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &WSClient::NotifyCompletedRequest, status,
+                                                  security_info, completion_time));
   }
   ReleaseIOReference();
 }
 
 void WSClient::OnSSLCertificateError(SSLErrorHandler* handler) {
   if (m_didCancel) return;
-  PostToOwner(NewRunnableMethod(this, &WSClient::NotifySSLCertificateError,
-                                scoped_refptr<SSLErrorHandler>(handler)));
+  m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &WSClient::NotifySSLCertificateError,
+                                                scoped_refptr<SSLErrorHandler>(handler)));
 }
 
 // ---------------------------------------------------------------------------
@@ -372,7 +354,7 @@ void WSClient::DrainChunks() {
 void WSClient::NotifyReceiveData(const std::string& copy) {
   // The chunk is taken: when the network thread waits for that, ask for more.
   if (m_chunksInFlight.fetch_sub(1) == kReadWindow)
-    PostToIO(NewRunnableMethod(this, &WSClient::ReadDataOnIOThread));
+    m_ioProxy->PostTask(FROM_HERE, NewRunnableMethod(this, &WSClient::ReadDataOnIOThread));
   if (!m_delegate) {
     // Nobody listens any more: stop the transfer instead of stalling it.
     Cancel();
@@ -464,8 +446,7 @@ void WSClient::BuildReplyMessage() {
     m_delegate->OnReceivedWrongData();
     return;
   }
-  scoped_refptr<google::protobuf::Message> message =
-      Protobuf::CreateMessageByTypeName(m_replyType);
+  scoped_refptr<google::protobuf::Message> message = Protobuf::CreateMessageByTypeName(m_replyType);
   if (!message) {
     LOG(ERROR) << "Create protobuf message error";
     CHECK(false);

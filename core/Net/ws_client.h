@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/basictypes.h"
+#include "base/caller_loop.h"
 #include "base/lock.h"
 #include "base/message_loop.h"
 #include "base/message_loop_proxy.h"
@@ -63,8 +64,7 @@ class WSResponseDelegate {
 // on the starting loop, sorted by content type: image packages are cut into
 // sectors, protocol-buffer replies ("protobuf-type") are deciphered under the
 // transfer key and parsed, anything else is passed on raw.
-class WSClient : public ResourceLoaderBridge::Peer,
-                 public base::RefCountedThreadSafe<WSClient> {
+class WSClient : public ResourceLoaderBridge::Peer, public base::RefCountedThreadSafe<WSClient> {
  public:
   // |transfer_key| may be null: bodies are then sent and read unchanged.
   WSClient(const ResourceLoaderBridge::RequestInfo& request_info, TransferEncryptor* transfer_key);
@@ -129,8 +129,6 @@ class WSClient : public ResourceLoaderBridge::Peer,
   void FlushChunksOnIOThread();
   void FailOnIOThread(int error);
   void ReleaseIOReference();
-  bool PostToOwner(Task* task);
-  void PostToIO(Task* task);
 
   // Owner loop.
   void NotifyUploadProgress(uint64 position, uint64 size);
@@ -151,7 +149,8 @@ class WSClient : public ResourceLoaderBridge::Peer,
   scoped_refptr<ImagePackageSource> m_uploadPackage;
   scoped_refptr<google::protobuf::Message> m_uploadMessage;
   std::string m_uploadData;
-  MessageLoop* m_ownerLoop;
+  // The loop that called Start: every reply event runs there.
+  CallerLoop m_ownerLoop;
   std::unique_ptr<ImagePackageParser> m_imagePackageParser;
   std::string m_responseData;
   std::string m_replyType;
@@ -164,7 +163,6 @@ class WSClient : public ResourceLoaderBridge::Peer,
   std::atomic<bool> m_didCancel;
 
   const ResourceLoaderBridge::RequestInfo m_requestInfo;
-  scoped_refptr<base::MessageLoopProxy> m_ownerProxy;
   scoped_refptr<base::MessageLoopProxy> m_ioProxy;
   std::atomic<bool> m_started;
   // Network thread: the URL the request is at now, whether the bridge was

@@ -29,10 +29,10 @@ int main(int argc, char** argv) {
   if (!db_thread.Start()) return 1;
   cache::CacheManager manager(folder, folder.Append("data"));
 
-  for (int64 next = 0;; ) {
+  for (int64 next = 0;;) {
     base::WaitableEvent done(true, false);
     int64 committed = -1;
-    manager.PostToDB(FROM_HERE, [&] {
+    BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] {
       if (!manager.EnsureDB()) {
         done.Signal();
         return;

@@ -41,7 +41,8 @@ class CacheManagerTest : public cache_fixture::CacheManagerFixture {
   int CountPhotos() {
     int count = -1;
     OnDB([&] {
-      sql::Statement s(manager_->photo_db()->db().GetUniqueStatement("SELECT COUNT(*) FROM photos"));
+      sql::Statement s(
+          manager_->photo_db()->db().GetUniqueStatement("SELECT COUNT(*) FROM photos"));
       if (s.Step()) count = s.ColumnInt(0);
     });
     return count;
@@ -112,7 +113,7 @@ TEST_F(CacheManagerTest, AWriteThatSucceedsAloneIsReported) {
     manager_->RunTasks();
     manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(1, 0), ""));
     manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(5, 5), "/again"));  // Fails now.
-    manager_->PushTask(NewDeletePhoto(manager_.get(), UniqueID(5, 5)));         // Frees its id.
+    manager_->PushTask(NewDeletePhoto(manager_.get(), UniqueID(5, 5)));           // Frees its id.
     manager_->RunTasks();
     EXPECT_EQ(0u, manager_->queued_task_count());
     std::string path;
@@ -155,8 +156,8 @@ TEST_F(CacheManagerTest, ALoneRetryOfSeveralStatementsIsAppliedWholeOrNotAtAll) 
     manager_->RunTasks();
     // One write of two statements: a new row, then a row that already exists.
     cache::DBTask* task = NewPhotoWrite(manager_.get(), UniqueID(2, 0), "");
-    sql::Statement* again = manager_->NewWriteStatement(
-        "INSERT INTO photos (id1, id2, LastModify) VALUES (?, ?, ?)");
+    sql::Statement* again =
+        manager_->NewWriteStatement("INSERT INTO photos (id1, id2, LastModify) VALUES (?, ?, ?)");
     again->BindInt64(0, 1);
     again->BindInt64(1, 0);
     again->BindInt64(2, 1);
@@ -199,15 +200,28 @@ TEST_F(CacheManagerTest, TooNewDatabaseLeavesTheCacheUnavailable) {
   });
 }
 
-TEST_F(CacheManagerTest, PostsAfterTheManagerIsGoneDoNothing) {
+// An operation that reaches the DB thread after the manager was deleted
+// there does nothing: its body never runs and its callback goes unrun.
+TEST_F(CacheManagerTest, OperationsAfterTheManagerIsGoneDoNothing) {
+  struct Timestamp : CacheManager::TimestampCallback {
+    Timestamp(bool* ran, bool* deleted) : ran(ran), deleted(deleted) {}
+    ~Timestamp() override { *deleted = true; }
+    void RunWithParams(const Tuple<int64>&) override { *ran = true; }
+    bool* ran;
+    bool* deleted;
+  };
   base::WaitableEvent block(true, false);
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, base::NewClosureTask([&] { block.Wait(); }));
-  bool ran = false;
-  manager_->PostToDB(FROM_HERE, [&] { ran = true; });
-  manager_.reset();
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] { block.Wait(); });
+  CacheManager* manager = manager_.release();
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [manager] { delete manager; });
+  bool ran = false, deleted = false;
+  manager->SetPhotoTimestamp(7);  // Queued behind the deletion.
+  manager->GetPhotoTimestamp(new Timestamp(&ran, &deleted));
   block.Signal();
   db_thread_.reset();
   EXPECT_FALSE(ran);
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ("", g_errors);
 }
 
 }  // namespace

@@ -86,7 +86,6 @@ class CacheOpsTest : public cache_fixture::CacheManagerFixture {
   void Restart() {
     manager_->Final();
     Flush();
-    manager_.reset();
     NewManager();
   }
 

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   cache::CacheManager manager(folder, folder.Append("data"));
 
   for (int64 round = 1;; ++round) {
-    manager.PostToDB(FROM_HERE, [&manager, round, rows] {
+    BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&manager, round, rows] {
       if (!manager.EnsureDB()) return;
       for (int i = 0; i < rows; ++i) {
         manager.PushTask(cache_test::NewPhotoWrite(&manager, UniqueID(i, round),
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     if (round % 3 != 0) continue;
     base::WaitableEvent done(true, false);
     bool committed = false;
-    manager.PostToDB(FROM_HERE, [&] {
+    BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] {
       if (manager.EnsureDB()) {
         manager.RunTasks();
         committed = manager.queued_task_count() == 0;

@@ -45,14 +45,21 @@ class CacheManagerFixture : public ::testing::Test {
 
   // A new manager on the folder, in place of the one there was.
   void NewManager() {
+    DeleteManager();
     manager_.reset(
         new cache::CacheManager(FilePath(dir_.string()), FilePath((dir_ / "data").string())));
+  }
+
+  // Deletes the manager on the DB thread, where its work runs: a batch run
+  // it has scheduled there is then dropped unrun.
+  void DeleteManager() {
+    if (manager_) OnDB([this] { manager_.reset(); });
   }
 
   // Runs |body| on the DB thread and waits for it.
   void OnDB(std::function<void()> body) {
     base::WaitableEvent done(true, false);
-    ASSERT_TRUE(manager_->PostToDB(FROM_HERE, [&] {
+    ASSERT_TRUE(BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] {
       body();
       done.Signal();
     }));

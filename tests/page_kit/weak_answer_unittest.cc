@@ -88,22 +88,76 @@ TEST(WeakPtrTest, InvalidatedOnTheOwnersThreadSeenThereAfterACrossThreadTrip) {
   EXPECT_TRUE(weak);
   CallerLoop caller = CallerLoop::Current();
   bool ran = false;
-  RunOn(&worker, [&] {
-    caller.Post(FROM_HERE, base::BindWeak(weak, [&](Receiver*) { ran = true; }));
-  });
+  RunOn(&worker,
+        [&] { caller.Post(FROM_HERE, base::BindWeak(weak, [&](Receiver*) { ran = true; })); });
   receiver.reset();
   loop.RunAllPending();
   EXPECT_FALSE(ran);
   worker.Stop();
 }
 
+TEST(WeakPtrTest, AnOwnerMayGoOnAnotherThreadOnlyOnceNoPointerIsLeft) {
+  struct Case {
+    const char* name;
+    bool keep_a_pointer;
+    int check_failures;
+  };
+  const Case cases[] = {
+      {"no pointer left", false, 0},
+      {"a pointer still held here", true, 1},
+  };
+  base::Thread other("other");
+  ASSERT_TRUE(other.Start());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto receiver = std::make_unique<Receiver>();
+    base::WeakPtr<Receiver> held = receiver->weak_factory.GetWeakPtr();
+    EXPECT_TRUE(held);  // Binds the factory to this thread.
+    if (!c.keep_a_pointer) held.reset();
+    int before = logging::GetCheckFailureCount();
+    RunOn(&other, [&] { receiver.reset(); });
+    EXPECT_EQ(before + c.check_failures, logging::GetCheckFailureCount());
+    EXPECT_FALSE(held.MaybeValid());
+  }
+  other.Stop();
+}
+
+TEST(BindWeakTest, MethodWithMovedArgumentsRunsOnlyWhileTheReceiverLives) {
+  struct Owner {
+    void Take(std::unique_ptr<int> value, const std::string& text) {
+      taken = *value;
+      seen = text;
+    }
+    int taken = 0;
+    std::string seen;
+    base::WeakPtrFactory<Owner> weak_factory{this};
+  };
+  MessageLoop loop;
+  auto owner = std::make_unique<Owner>();
+  loop.PostTask(FROM_HERE, base::BindWeak(owner->weak_factory.GetWeakPtr(), &Owner::Take,
+                                          std::make_unique<int>(3), std::string("three")));
+  loop.RunAllPending();
+  EXPECT_EQ(3, owner->taken);
+  EXPECT_EQ("three", owner->seen);
+
+  auto payload = std::make_shared<int>(0);  // Its count shows a bound copy still alive.
+  bool ran = false;
+  loop.PostTask(FROM_HERE, base::BindWeak(
+                               owner->weak_factory.GetWeakPtr(),
+                               [&ran](Owner*, std::shared_ptr<int>) { ran = true; }, payload));
+  owner.reset();
+  loop.RunAllPending();
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(1, payload.use_count());  // Destroyed with the closure, unrun.
+}
+
 TEST(WeakCallbackTest, RunsWhileTheReceiverLives) {
   MessageLoop loop;
   Receiver receiver;
   CallerLoop caller = CallerLoop::Current();
-  EXPECT_TRUE(caller.Answer(FROM_HERE,
-                            NewWeakCallback(receiver.weak_factory.GetWeakPtr(), &Receiver::OnAnswer),
-                            7, std::string("seven")));
+  EXPECT_TRUE(caller.Answer(
+      FROM_HERE, NewWeakCallback(receiver.weak_factory.GetWeakPtr(), &Receiver::OnAnswer), 7,
+      std::string("seven")));
   EXPECT_EQ(0, receiver.calls);  // Never inline.
   loop.RunAllPending();
   EXPECT_EQ(1, receiver.calls);
@@ -165,8 +219,8 @@ TEST(ClosurePostTest, RefusedAfterTheThreadStopsAndDestroyedUnrun) {
   thread.reset();
   EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::IMAGE, FROM_HERE,
                                        [p = payload, &ran] { ran = true; }));
-  EXPECT_FALSE(BrindleThread::PostDelayedTask(BrindleThread::IMAGE, FROM_HERE,
-                                              [p = payload, &ran] { ran = true; }, 5));
+  EXPECT_FALSE(BrindleThread::PostDelayedTask(
+      BrindleThread::IMAGE, FROM_HERE, [p = payload, &ran] { ran = true; }, 5));
   EXPECT_FALSE(ran);
   EXPECT_EQ(1, payload.use_count());
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/message_loop.h"
+#include "base/weak_ptr.h"
 #include "core/brindle_thread.h"
 #include "core/sync_common.h"
 #include "tests/common/ui_loop_test.h"
@@ -30,11 +31,19 @@ TEST(SyncMergeTest, Table) {
       {"both empty", {}, {}, {}, {}, {}},
       {"server only", {Id(0, 3), Id(0, 1)}, {}, {}, {1, 0}, {}},
       {"cache only", {}, {Id(0, 2), Id(0, 1)}, {}, {}, {1, 0}},
-      {"same lists, other order", {Id(0, 1), Id(0, 2)}, {Id(0, 2), Id(0, 1)},
-       {{0, 1}, {1, 0}}, {}, {}},
+      {"same lists, other order",
+       {Id(0, 1), Id(0, 2)},
+       {Id(0, 2), Id(0, 1)},
+       {{0, 1}, {1, 0}},
+       {},
+       {}},
       // Ordered by the high half first, then the low half.
-      {"mixed", {Id(1, 0), Id(0, 5), Id(0, 9)}, {Id(0, 9), Id(2, 0), Id(0, 1)},
-       {{2, 0}}, {1, 0}, {2, 1}},
+      {"mixed",
+       {Id(1, 0), Id(0, 5), Id(0, 9)},
+       {Id(0, 9), Id(2, 0), Id(0, 1)},
+       {{2, 0}},
+       {1, 0},
+       {2, 1}},
       {"surplus duplicate", {Id(0, 4), Id(0, 4)}, {Id(0, 4)}, {{0, 0}}, {1}, {}},
   };
   for (const Case& c : cases) {
@@ -94,24 +103,23 @@ struct FakeRun {
   int calls = 0;
   void OnValue(int64 value) { calls += static_cast<int>(value); }
   void Step() { ++calls; }
+  base::WeakPtrFactory<FakeRun> weak_factory{this};
 };
 
 TEST_F(GateTest, CallbacksAndStepsReachOnlyALiveRun) {
-  FakeRun run;
-  auto token = std::make_shared<FakeRun*>(&run);
-  std::weak_ptr<FakeRun*> weak = token;
+  auto run = std::make_unique<FakeRun>();
+  FakeRun* seen = run.get();
   std::unique_ptr<Callback1<int64>::Type> callback(
-      Brindle::sync_internal::NewRunCallback<FakeRun>(weak, &FakeRun::OnValue));
-  std::unique_ptr<Task> step(Brindle::sync_internal::NewRunStep<FakeRun>(weak, &FakeRun::Step));
+      NewWeakCallback(run->weak_factory.GetWeakPtr(), &FakeRun::OnValue));
+  loop_->PostTask(FROM_HERE, base::BindWeak(run->weak_factory.GetWeakPtr(), &FakeRun::Step));
   callback->Run(5);
-  step->Run();
-  EXPECT_EQ(6, run.calls);
+  loop_->RunAllPending();
+  EXPECT_EQ(6, seen->calls);
 
-  *token = nullptr;
-  token.reset();
+  loop_->PostTask(FROM_HERE, base::BindWeak(run->weak_factory.GetWeakPtr(), &FakeRun::Step));
+  run.reset();
   callback->Run(5);
-  step->Run();
-  EXPECT_EQ(6, run.calls);
+  loop_->RunAllPending();  // ASan reports a call reaching the deleted run.
 }
 
 }  // namespace
