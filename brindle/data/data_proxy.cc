@@ -501,6 +501,9 @@ void DataProxy::OnUploadProgress(const UniqueID& photo, uint64 sent, uint64 tota
 }
 
 void DataProxy::OnImportCompleted(const scoped_refptr<Brindle::ImportReport>& report) {
+  // The import notice of a photo comes before its upload is queued; only now
+  // does the queue hold every photo of the request.
+  RefreshUploadCount();
   if (!CHECKED(report.get())) return;
   if (report->m_failedCount <= 0) return;
   scoped_refptr<FilePathList> refused(new FilePathList);
