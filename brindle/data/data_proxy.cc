@@ -257,34 +257,29 @@ void DataProxy::ExportPhotosToFolder(const std::vector<UniqueID>& photos,
 
 bool DataProxy::HasPendingTransfers() { return data_layer_ && data_layer_->HasTransferTasks(); }
 
-void DataProxy::RefreshUploadCount() {
+void DataProxy::RefreshUploadCount() { RefreshCount(&upload_count_); }
+
+void DataProxy::RefreshDownloadCount() { RefreshCount(&download_count_); }
+
+void DataProxy::RefreshCount(CountQuery* query) {
   if (!data_layer_) return;
-  if (upload_count_.in_flight) {
-    upload_count_.ask_again = true;
+  if (query->in_flight) {
+    query->ask_again = true;
     return;
   }
-  StartUploadCountQuery();
-}
-
-void DataProxy::StartUploadCountQuery() {
-  upload_count_.in_flight = true;
-  upload_count_.ask_again = false;
-  data_layer_->GetUploadInformation(NewWeakCallback(weak(), &DataProxy::OnUploadInformation));
-}
-
-void DataProxy::RefreshDownloadCount() {
-  if (!data_layer_) return;
-  if (download_count_.in_flight) {
-    download_count_.ask_again = true;
-    return;
+  query->in_flight = true;
+  query->ask_again = false;
+  if (query == &upload_count_) {
+    data_layer_->GetUploadInformation(NewWeakCallback(weak(), &DataProxy::OnUploadInformation));
+  } else {
+    data_layer_->GetExportInformation(NewWeakCallback(weak(), &DataProxy::OnExportInformation));
   }
-  StartDownloadCountQuery();
 }
 
-void DataProxy::StartDownloadCountQuery() {
-  download_count_.in_flight = true;
-  download_count_.ask_again = false;
-  data_layer_->GetExportInformation(NewWeakCallback(weak(), &DataProxy::OnExportInformation));
+void DataProxy::OnCountAnswered(CountQuery* query) {
+  query->in_flight = false;
+  // Asked again while this query was out: its answer may be stale already.
+  if (query->ask_again) RefreshCount(query);
 }
 
 void DataProxy::DownloadProfile() {
@@ -385,24 +380,21 @@ void DataProxy::OnPhotoOriginal(UniqueID album, UniqueID photo,
 }
 
 void DataProxy::OnUploadInformation(const scoped_refptr<Brindle::UploadInformation>& information) {
-  upload_count_.in_flight = false;
   int count = 0;
   if (information) {
     for (const Brindle::UploadJobInformation& job : information->m_jobs) count += job.remaining;
   }
   FOR_EACH_OBSERVER(DataProxyObserver, observers_, OnUploadCount(count));
-  // Asked again while this query was out: its answer may be stale already.
-  if (upload_count_.ask_again && data_layer_) StartUploadCountQuery();
+  OnCountAnswered(&upload_count_);
 }
 
 void DataProxy::OnExportInformation(scoped_refptr<Brindle::ExportInformation> information) {
-  download_count_.in_flight = false;
   int count = 0;
   if (information) {
     for (const Brindle::ExportJobInformation& job : information->jobs) count += job.remaining;
   }
   FOR_EACH_OBSERVER(DataProxyObserver, observers_, OnDownloadCount(count));
-  if (download_count_.ask_again && data_layer_) StartDownloadCountQuery();
+  OnCountAnswered(&download_count_);
 }
 
 void DataProxy::OnProfile(bool success, scoped_refptr<Protobuf::User> user) {

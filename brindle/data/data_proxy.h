@@ -156,8 +156,10 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   // Sends the photo ids queued this turn.
   void SendPhotoRequests();
   void SubmitThumbRequest(int type, const UniqueID& album, const UniqueID& photo);
-  void StartUploadCountQuery();
-  void StartDownloadCountQuery();
+  // Asks for the count unless a query of it is out (then once more on its
+  // answer).
+  void RefreshCount(CountQuery* query);
+  void OnCountAnswered(CountQuery* query);
   base::WeakPtr<DataProxy> weak() { return weak_factory_.GetWeakPtr(); }
 
   ObserverList<DataProxyObserver> observers_;
