@@ -1,0 +1,192 @@
+#ifndef BRINDLE_DATA_DATA_PROXY_H_
+#define BRINDLE_DATA_DATA_PROXY_H_
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/observer_list.h"
+#include "base/weak_ptr.h"
+#include "brindle/data/data_layer.h"
+#include "brindle/data/data_module.h"
+#include "brindle/data/gui_data_records.h"
+
+class AlbumsModel;
+class DailyUpdateModel;
+class NewContactsModel;
+class NewbieTaskModel;
+class NotificationModel;
+class PhotosModel;
+class PushMessageModel;
+class SpaceInfoModel;
+class ThumbCache;
+class UserProfileModel;
+
+// Told how many photos are still to be uploaded and downloaded.
+class DataProxyObserver {
+ public:
+  // Photos still to be imported or uploaded.
+  virtual void OnUploadCount(int count) = 0;
+  // Photos still to be downloaded.
+  virtual void OnDownloadCount(int count) = 0;
+
+ protected:
+  virtual ~DataProxyObserver() {}
+};
+
+// The GUI data modules' one path into the data layer. Init works out the
+// data folder and starts the data layer; Shutdown stops it. Requests go to
+// the data layer at once; answers and data events come back on the UI
+// thread, become records and go to the module that wants them. An answer
+// that arrives after Shutdown, or after the module is gone, is dropped (also
+// when the modules have been started again since: log-out and log-in).
+//
+// Built for albums of many thousand photos: RequestPhoto calls of one loop
+// turn go out together, up to kMaxPhotosPerRequest ids per request, and an
+// id asked and not yet answered is not asked again; the upload and download
+// counts keep one query in flight and ask once more on its answer when asked
+// meanwhile.
+class DataProxy : public DataModule, public Brindle::DataEventObserver {
+ public:
+  static const size_t kMaxPhotosPerRequest = 200;
+
+  DataProxy();
+
+  bool Init() override;
+  void Shutdown() override;
+
+  // Whether the data layer started in the last Init (false when the data
+  // folder could not be made); the shell tells the user.
+  bool data_layer_started() const { return data_layer_started_; }
+
+  // Observers are added to and removed from the list directly.
+  ObserverList<DataProxyObserver>& observers() { return observers_; }
+
+  // --- Requests ---
+  void GetAllAlbums();
+  void GetAlbumPhotoList(const UniqueID& album);
+  // The new album's id.
+  UniqueID CreateAlbum(const std::wstring& name);
+  void RenameAlbum(const UniqueID& album, const std::wstring& name);
+  void DeleteAlbum(const UniqueID& album);
+  void DenySharedAlbum(const UniqueID& album);
+  void ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo);
+  void GetSharedAlbumShareToListFromServer(const UniqueID& album, const std::wstring& share_path);
+  // Takes the photos out of the albums module at once.
+  void DeletePhotosFromAlbum(const UniqueID& album, const std::vector<UniqueID>& photos);
+  void MovePhotos(const UniqueID& from, const UniqueID& to,
+                  const scoped_refptr<Protobuf::IdList>& photos);
+  // The photo's record goes to the photos module.
+  void RequestPhoto(const UniqueID& photo);
+  // Asks for the photo's record too.
+  void RequestThumbnail(const UniqueID& album, const UniqueID& photo);
+  void RequestDisplay(const UniqueID& photo);
+  void RequestOriginal(const UniqueID& photo);
+  void SetPhotoOrientation(const UniqueID& photo, int orientation);
+  void SetPhotoComment(const UniqueID& photo, const std::wstring& comment);
+  void AppendPhotos(const UniqueID& album, const std::vector<std::wstring>& files);
+  void ExportAlbum(const UniqueID& album, const std::wstring& folder);
+  void ExportPhotoToFile(const UniqueID& photo, const std::wstring& file);
+  void ExportPhotosToFolder(const std::vector<UniqueID>& photos, const std::wstring& folder);
+  // Blocks until the import and export queues answered.
+  bool HasPendingTransfers();
+  void RefreshUploadCount();
+  void RefreshDownloadCount();
+  void DownloadProfile();
+  // False (asking nothing) while the user id is unknown.
+  bool GetSpaceInfo();
+  void GetAllNewContacts();
+  void RequestNewbieTasks();
+  void RequestDailyUpdates(int count, int64 start_time, int64 end_time);
+  bool StartPushMessages();
+  bool StopPushMessages();
+  void StartSync();
+
+  // --- Data events ---
+  void OnAlbumImported(const scoped_refptr<Protobuf::Collection>& album) override;
+  void OnPhotoImported(const UniqueID& album, const scoped_refptr<Protobuf::Photo>& photo) override;
+  void OnAlbumAdded(const scoped_refptr<Protobuf::Collection>& album) override;
+  void OnAlbumDeleted(const UniqueID& album) override;
+  void OnAlbumChanged(const UniqueID& album,
+                      const scoped_refptr<Protobuf::Collection>& data) override;
+  void OnAlbumPhotosAdded(const UniqueID& album, const UniqueID& photo) override;
+  void OnAlbumPhotosRemoved(const UniqueID& album, const UniqueID& photo) override;
+  void OnPhotoChanged(const scoped_refptr<Protobuf::Photo>& photo) override;
+  void OnUploadStatus(const UniqueID& photo, int32 status) override;
+  void OnUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) override;
+  void OnImportCompleted(const scoped_refptr<Brindle::ImportReport>& report) override;
+  void OnAlbumSharedCount(const UniqueID& album, int32 count) override;
+  void OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) override;
+  void OnContactList(const scoped_refptr<Protobuf::ContactList>& contacts) override;
+  void OnSharedAlbumShareToList(const scoped_refptr<Protobuf::ShareToList>& share_to) override;
+
+  // The upload percentage of |sent| of |total| bytes, 0 to 100 (0 for an
+  // empty total).
+  static int UploadPercent(uint64 sent, uint64 total);
+
+ protected:
+  ~DataProxy() override;
+
+ private:
+  class PhotoBatchReply;
+  // One query of the upload or the download count.
+  struct CountQuery {
+    bool in_flight = false;
+    bool ask_again = false;
+  };
+
+  // Replies.
+  void OnAllAlbums(scoped_refptr<Protobuf::CollectionList> albums);
+  void OnAlbumPhotoList(UniqueID album, scoped_refptr<Protobuf::IdList> photos);
+  void OnAlbumCreated(bool success, scoped_refptr<Protobuf::Collection> album);
+  void OnPhotos(const std::vector<UniqueID>& asked, const scoped_refptr<Protobuf::PhotoList>& list);
+  void OnPhotoThumbnail(UniqueID album, UniqueID photo,
+                        scoped_refptr<base::RefCountedString> bytes);
+  void OnPhotoDisplay(UniqueID album, UniqueID photo, scoped_refptr<base::RefCountedString> bytes);
+  void OnPhotoOriginal(UniqueID album, UniqueID photo, scoped_refptr<base::RefCountedString> bytes);
+  void OnUploadInformation(const scoped_refptr<Brindle::UploadInformation>& information);
+  void OnExportInformation(scoped_refptr<Brindle::ExportInformation> information);
+  void OnProfile(bool success, scoped_refptr<Protobuf::User> user);
+  void OnSpaceInfo(bool success, scoped_refptr<Protobuf::SpaceInfo> info);
+  void OnNewContacts(scoped_refptr<Protobuf::ContactList> contacts);
+  void OnNewbieTasks(scoped_refptr<Brindle::UserTaskNames> tasks);
+  void OnDailyUpdates(scoped_refptr<PushNotificationList> updates);
+  void OnPushMessages(scoped_refptr<PushNotificationList> messages);
+
+  // Sends the photo ids queued this turn.
+  void SendPhotoRequests();
+  void SubmitThumbRequest(int type, const UniqueID& album, const UniqueID& photo);
+  // Asks for the count unless a query of it is out (then once more on its
+  // answer).
+  void RefreshCount(CountQuery* query);
+  void OnCountAnswered(CountQuery* query);
+  base::WeakPtr<DataProxy> weak() { return weak_factory_.GetWeakPtr(); }
+
+  ObserverList<DataProxyObserver> observers_;
+  scoped_refptr<NotificationModel> notification_;
+  scoped_refptr<ThumbCache> thumbnails_;
+  DataLayer* data_layer_;
+  DailyUpdateModel* daily_updates_;
+  NewbieTaskModel* newbie_tasks_;
+  PushMessageModel* push_messages_;
+  AlbumsModel* albums_;
+  PhotosModel* photos_;
+  UserProfileModel* user_profile_;
+  NewContactsModel* new_contacts_;
+  SpaceInfoModel* space_info_;
+
+  bool data_layer_started_;
+  // Photo ids asked this turn, in order, and those asked and not answered.
+  std::vector<UniqueID> photos_to_send_;
+  std::set<UniqueID> photos_asked_;
+  bool photo_send_posted_;
+  CountQuery upload_count_;
+  CountQuery download_count_;
+
+  // Invalidated at Shutdown: nothing asked before reaches the modules.
+  base::WeakPtrFactory<DataProxy> weak_factory_{this};
+
+  DISALLOW_COPY_AND_ASSIGN(DataProxy);
+};
+
+#endif  // BRINDLE_DATA_DATA_PROXY_H_

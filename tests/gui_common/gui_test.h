@@ -1,0 +1,67 @@
+// Fixtures of the GUI tests.
+//
+// QtLoopTest: fresh singletons (a nested exit-time registry, so the GUI data
+// manager and its modules are made anew in each test) and thread 0 on Qt's
+// event loop (QtUiThread), registered as BrindleThread::UI.
+// FakeDataLayerTest: the same with a FakeDataLayer installed as the data
+// layer and the local application-data folder pointed at an empty temporary
+// folder (so nothing reads or writes the user's own). Link brindle_gui_test_support and run inside
+// the QApplication of tests/gui_theme/gui_test_main.cc (offscreen platform).
+
+#ifndef TESTS_GUI_COMMON_GUI_TEST_H_
+#define TESTS_GUI_COMMON_GUI_TEST_H_
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "base/at_exit.h"
+#include "brindle/data/data_layer.h"
+#include "brindle/qt_message_pump.h"
+#include "core/brindle_thread.h"
+#include "tests/gui_common/fake_data_layer.h"
+
+namespace gui_test {
+
+class QtLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  MessageLoop* loop() { return ui_thread_->loop(); }
+  // Runs what is posted to thread 0 (and due) until idle.
+  void RunPending();
+  // Lets Qt dispatch events (thread 0's tasks among them) until |done|
+  // holds, checked after each event; false when |limit| passed first. The
+  // limit only keeps a broken test from hanging: pick it generous.
+  bool RunUntil(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(30));
+  // Waits until what was posted to |thread| so far has run there.
+  static void Flush(BrindleThread::ID thread);
+  // Ends thread 0 before the test does (tasks not run are deleted).
+  void EndUiThread() { ui_thread_.reset(); }
+
+ private:
+  std::unique_ptr<base::AtExitManager> exit_manager_;
+  std::unique_ptr<QtUiThread> ui_thread_;
+};
+
+class FakeDataLayerTest : public QtLoopTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  FakeDataLayer* fake() { return &fake_; }
+  const FilePath& app_data_dir() const { return app_data_dir_; }
+
+ private:
+  FakeDataLayer fake_;
+  std::unique_ptr<ScopedDataLayer> installed_;
+  FilePath app_data_dir_;
+};
+
+}  // namespace gui_test
+
+#endif  // TESTS_GUI_COMMON_GUI_TEST_H_
