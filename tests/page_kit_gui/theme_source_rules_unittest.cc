@@ -1,7 +1,9 @@
 // Control and page sources name theme images, colours and texts by their
 // constants: outside brindle/gui/themes/ (the manifest, the tables, the
-// generators and the provider) no code under brindle/ holds a theme image
-// id, a colour value or a Chinese text of its own. Comments may.
+// generators and the provider) and the text tables of the stand-alone
+// helper programs (files named *_texts.h / *_texts.cc), no code under
+// brindle/ holds a theme image id, a colour value or a Chinese text of its
+// own. Comments may.
 
 #include <set>
 #include <string>
@@ -170,6 +172,8 @@ TEST(ThemeSourceRules, ControlAndPageSourcesNameTheirThemeValues) {
   while (it.hasNext()) {
     const QString path = it.next();
     if (path.contains(QStringLiteral("/brindle/gui/themes/"))) continue;
+    if (path.endsWith(QStringLiteral("_texts.h")) || path.endsWith(QStringLiteral("_texts.cc")))
+      continue;
     ++files;
     for (std::string& breach : Breaches(path, ids)) breaches.push_back(std::move(breach));
   }
