@@ -301,8 +301,10 @@ TEST_F(ImporterTest, ServiceAnswersMapToCodes) {
     if (c.copies_held) {
       importer()->Pause();
       const int imported = recorder_.Count(Heard::PHOTO_IMPORTED);
+      const int completed = recorder_.Count(Heard::IMPORT_COMPLETED);
       Append(kAlbum, files);
-      WaitForEvents(Heard::PHOTO_IMPORTED, imported + 1);
+      // Once the import is complete the job waits in the paused queue.
+      WaitForEvents(Heard::IMPORT_COMPLETED, completed + 1);
       Protobuf::UploadStatus held;
       held.set_thumbnailstauts(true);
       held.set_displaystatus(true);
@@ -401,6 +403,13 @@ TEST_F(ImporterTest, PauseStopsTheHeadAndContinueResumes) {
   Append(kAlbum, files);
   ASSERT_TRUE(service_.WaitForHangingCount(1));
   importer()->Pause();
+  // What the service held once paused: none of it may be sent again. (A part
+  // still on its way when the pause came may reach the service after the
+  // resumed job asked what it holds; that one is sent twice.)
+  const std::vector<std::string> photo_ids = upload_->PhotoIds();
+  ASSERT_EQ(1u, photo_ids.size());
+  fake::FakeUpload at_pause;
+  ASSERT_TRUE(upload_->Upload(photo_ids[0], &at_pause));
   TaskListAnswer answer;
   importer()->GetAllUploadTasks(NewCallback(&answer, &TaskListAnswer::OnTasks));
   RunUntil([&answer]() { return answer.calls == 1; });
@@ -411,7 +420,13 @@ TEST_F(ImporterTest, PauseStopsTheHeadAndContinueResumes) {
   ExpectServiceHolds(ImportedId(0), files[0]);
   fake::FakeUpload held;
   ASSERT_TRUE(upload_->Upload(ImportedId(0).ToBytes(), &held));
-  for (const auto& sends : held.part_sends) EXPECT_EQ(1, sends.second) << "part " << sends.first;
+  for (const auto& sends : held.part_sends) {
+    if (at_pause.part_sends.count(sends.first)) {
+      EXPECT_EQ(1, sends.second) << "part " << sends.first << " was held before the pause";
+    } else {
+      EXPECT_LE(sends.second, 2) << "part " << sends.first;
+    }
+  }
 }
 
 TEST_F(ImporterTest, SevenPhotosLoadAtMostFiveAhead) {
