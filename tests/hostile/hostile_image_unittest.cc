@@ -248,7 +248,7 @@ TEST(HostilePngTest, BombPeaksAtOneBitmap) {
 // --- JPEG -----------------------------------------------------------------------
 
 TEST(HostileJpegTest, ProgressiveFileWithThousandsOfScansIsRefused) {
-  const std::string jpeg = hostile_test::MakeGrayJpeg(256, 256, true);
+  const std::string jpeg = image_test::MakeGrayJpeg(256, 256, true);
   ASSERT_TRUE(DecodesWhole(jpeg));
   const std::string scans = hostile_test::RepeatLastScan(jpeg, 1000);
   hostile_test::ChildOutcome outcome =
@@ -263,7 +263,7 @@ TEST(HostileJpegTest, DataTooShortForItsSizeFailsBeforeAllocation) {
   for (bool progressive : {false, true}) {
     SCOPED_TRACE(progressive);
     const std::string jpeg =
-        hostile_test::WithFrameSize(hostile_test::MakeGrayJpeg(64, 64, progressive), 8000, 8000);
+        hostile_test::WithFrameSize(image_test::MakeGrayJpeg(64, 64, progressive), 8000, 8000);
     hostile_test::ChildOutcome outcome = RunLimited(
         [&] {
           QImage bitmap;
@@ -283,7 +283,7 @@ TEST(HostileJpegTest, DataTooShortForItsSizeFailsBeforeAllocation) {
 
 TEST(HostileJpegTest, DataEndingInsideTheImageFails) {
   const std::string baseline = image_test::MakeJpeg(1024, 768);
-  const std::string progressive = hostile_test::MakeGrayJpeg(1024, 768, true);
+  const std::string progressive = image_test::MakeGrayJpeg(1024, 768, true);
   struct Case {
     const char* name;
     std::string jpeg;

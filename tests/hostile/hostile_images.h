@@ -15,8 +15,6 @@ namespace hostile_test {
 // every value does quadratic work on cubic memory.
 std::string ExifFanOutBlock(size_t size);
 
-// A gray JPEG of width x height (a gradient), baseline or progressive.
-std::string MakeGrayJpeg(int width, int height, bool progressive);
 // |jpeg| with its last scan repeated |times| more times before the EOI.
 std::string RepeatLastScan(const std::string& jpeg, int times);
 // |jpeg| with the size in its frame header replaced.
