@@ -316,10 +316,6 @@ class JpegCopyProducer : public image_codec::JpegRowConsumer {
   bool display_ok_ = false;
 };
 
-}  // namespace
-
-namespace {
-
 // Decodes a JPEG at the smallest scale, keeping nothing but its own size.
 class SizeProbe : public image_codec::JpegRowConsumer {
  public:
