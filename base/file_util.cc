@@ -143,6 +143,47 @@ bool ReadFileToString(const FilePath& path, std::string* contents) {
   return ok;
 }
 
+bool ReadRegularFileToString(const FilePath& path, std::string* contents) {
+  if (contents) contents->clear();
+  if (path.empty()) return false;
+  struct stat named;
+  if (::stat(path.value().c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
+  int fd = OpenRetrying(path.value().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
+      opened.st_ino != named.st_ino) {
+    CloseFd(fd);
+    return false;
+  }
+  const size_t size = static_cast<size_t>(opened.st_size);
+  std::string bytes;
+  bytes.resize(size);
+  size_t done = 0;
+  bool ok = true;
+  // One byte past the size tells whether the file grew since.
+  char extra;
+  while (ok) {
+    char* target = done < size ? &bytes[done] : &extra;
+    const size_t want = done < size ? size - done : 1;
+    ssize_t n = ::read(fd, target, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+    } else if (n == 0) {
+      ok = done == size;
+      break;
+    } else if (done >= size) {
+      ok = false;  // longer than its size said
+    } else {
+      done += static_cast<size_t>(n);
+    }
+  }
+  CloseFd(fd);
+  if (ok && contents) contents->swap(bytes);
+  return ok;
+}
+
 int WriteFile(const FilePath& path, const char* data, int size) {
   if (path.empty() || size < 0 || (size > 0 && !data)) return -1;
   int fd = OpenRetrying(path.value().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);

@@ -48,6 +48,14 @@ bool CopyFile(const FilePath& from_path, const FilePath& to_path);
 // On failure |*contents| holds what could be read.
 bool ReadFileToString(const FilePath& path, std::string* contents);
 
+// Reads the whole of a regular file: true only when |path| names one (a
+// symbolic link to one is followed) and every byte its size promised was
+// read, no more. Anything else (a FIFO, a device, a socket, a directory) is
+// refused at once: it is never opened when the name shows what it is, and
+// the open does not wait (non-blocking, checked with fstat) should the name
+// change in between.
+bool ReadRegularFileToString(const FilePath& path, std::string* contents);
+
 // Creates or truncates |path| and writes |size| bytes. Returns the number
 // of bytes written, or -1 on failure (including a short write).
 int WriteFile(const FilePath& path, const char* data, int size);

@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <string>
+#include <utility>
+
 #include "base/logging.h"
 
 namespace Exif {
@@ -88,7 +91,13 @@ const ExifEntry* FindExifEntry(const ExifIfd* ifd, uint16 tag) {
 }
 
 ExifParser::ExifParser(size_t size, const unsigned char* buffer)
-    : m_buffer(buffer), m_size(size), m_bigEndian(false), m_entries(nullptr) {
+    : m_buffer(buffer),
+      m_size(size),
+      m_bigEndian(false),
+      m_entries(nullptr),
+      m_ifdCount(0),
+      m_entryCount(0),
+      m_valueBytes(0) {
   CHECK(m_buffer && m_size);
 }
 
@@ -144,6 +153,10 @@ bool ExifParser::Parse() {
   DeleteExifIfd(m_entries);
   m_entries = nullptr;
   m_visited.clear();
+  m_ifdCount = 0;
+  m_entryCount = 0;
+  m_valueBytes = 0;
+  m_faults = Faults();
   if (!m_buffer || m_size < 8) return false;
   if (m_buffer[0] == 'M' && m_buffer[1] == 'M') {
     m_bigEndian = true;
@@ -157,7 +170,11 @@ bool ExifParser::Parse() {
 
   ExifIfd** tail = &m_entries;
   uint64 offset = ReadUInt32(4);
-  while (offset != 0 && offset + 2 < m_size) {
+  while (offset != 0) {
+    if (offset + 2 > m_size) {
+      ++m_faults.offsets_outside;
+      break;
+    }
     uint32 next = 0;
     ExifIfd* ifd = ParseIfd(static_cast<size_t>(offset), 0, &next);
     if (!ifd) break;
@@ -165,21 +182,67 @@ bool ExifParser::Parse() {
     tail = &ifd->next;
     offset = next;
   }
+  LogFaults();
   return true;
+}
+
+void ExifParser::LogFaults() const {
+  const Faults& f = m_faults;
+  const std::pair<int, const char*> counts[] = {
+      {f.offsets_outside, "IFD offsets outside the block"},
+      {f.revisits, "IFD offsets read before"},
+      {f.too_deep, "sub-IFDs nested too deep"},
+      {f.ifds_over_cap, "IFDs past the cap"},
+      {f.entries_over_cap, "entries past the cap"},
+      {f.values_outside, "values outside the block"},
+      {f.values_over_budget, "values past the block's size in total"},
+  };
+  std::string what;
+  for (const auto& count : counts) {
+    if (!count.first) continue;
+    if (!what.empty()) what += ", ";
+    what += std::to_string(count.first) + " " + count.second;
+  }
+  if (!what.empty()) {
+    LOG(WARNING) << "Malformed EXIF block of " << m_size << " bytes, left out: " << what;
+  }
 }
 
 ExifIfd* ExifParser::ParseIfd(size_t offset, int depth, uint32* next_offset) {
   *next_offset = 0;
-  if (depth > kMaxDepth) return nullptr;
-  if (static_cast<uint64>(offset) + 2 > m_size) return nullptr;
+  if (depth > kMaxDepth) {
+    ++m_faults.too_deep;
+    return nullptr;
+  }
+  if (static_cast<uint64>(offset) + 2 > m_size) {
+    ++m_faults.offsets_outside;
+    return nullptr;
+  }
   // An IFD already read (a chain or sub-IFD that points back) is not read again.
-  if (!m_visited.insert(offset).second) return nullptr;
+  if (m_visited.count(offset)) {
+    ++m_faults.revisits;
+    return nullptr;
+  }
+  if (m_ifdCount >= kMaxIfds) {
+    ++m_faults.ifds_over_cap;
+    return nullptr;
+  }
+  m_visited.insert(offset);
   uint64 count = ReadUInt16(offset);
   uint64 end = static_cast<uint64>(offset) + 2 + 12 * count + 4;
-  if (end > m_size) return nullptr;
+  if (end > m_size) {
+    ++m_faults.offsets_outside;
+    return nullptr;
+  }
+  ++m_ifdCount;
 
   ExifIfd* ifd = new ExifIfd;
   for (uint64 i = 0; i < count; ++i) {
+    if (m_entryCount >= kMaxEntries) {
+      m_faults.entries_over_cap += static_cast<int>(count - i);
+      break;
+    }
+    ++m_entryCount;
     ExifEntry* entry = ParseEntry(offset + 2 + 12 * static_cast<size_t>(i), depth);
     if (entry) ifd->entries.push_back(entry);
   }
@@ -194,9 +257,16 @@ bool ExifParser::ReadEntryData(size_t value_offset, size_t len, std::string* out
   }
   uint64 offset = ReadUInt32(value_offset);
   if (offset + len > m_size) {
-    CHECK(m_size >= offset + len);
+    ++m_faults.values_outside;
     return false;
   }
+  // Values that together pass the block's size overlap: a well-formed block
+  // never needs them.
+  if (m_valueBytes + len > m_size) {
+    ++m_faults.values_over_budget;
+    return false;
+  }
+  m_valueBytes += len;
   out->assign(reinterpret_cast<const char*>(m_buffer + offset), len);
   return true;
 }
@@ -209,7 +279,10 @@ ExifEntry* ExifParser::ParseEntry(size_t offset, int depth) {
   if (unit == 0) return nullptr;
   // 64-bit: count x 8 does not wrap.
   uint64 len = unit * count;
-  if (len > m_size) return nullptr;
+  if (len > m_size) {
+    ++m_faults.values_outside;
+    return nullptr;
+  }
 
   std::string data;
   if (!ReadEntryData(offset + 8, static_cast<size_t>(len), &data)) return nullptr;
@@ -227,16 +300,17 @@ ExifEntry* ExifParser::ParseEntry(size_t offset, int depth) {
   if (IsSubIfdTag(tag) && offsets) {
     entry->data = std::move(data);
     std::vector<uint32> targets;
+    targets.reserve(count);
     for (uint32 i = 0; i < count; ++i) {
       targets.push_back(type == EXIF_TYPE_SHORT ? entry->GetShort(i) : entry->GetLong(i));
     }
     entry->data.clear();
     entry->type = EXIF_TYPE_IFD_LIST;
     for (uint32 target : targets) {
+      // A sub-IFD's own chain is not followed.
       uint32 next = 0;
       ExifIfd* sub = ParseIfd(target, depth + 1, &next);
-      if (sub) CHECK(!next);
-      entry->ifds.push_back(sub);
+      if (sub) entry->ifds.push_back(sub);
     }
     return entry;
   }

@@ -77,7 +77,8 @@ struct ExifEntry {
   // BYTE, ASCII, UNDEFINED: the bytes; SHORT: count uint16; LONG, SLONG:
   // count uint32; RATIONAL, SRATIONAL: 2 x count uint32 (numerator first).
   std::string data;
-  // EXIF_TYPE_IFD_LIST: one owned IFD per offset, null for one that failed.
+  // EXIF_TYPE_IFD_LIST: one owned IFD per offset that was read; offsets
+  // outside the block, read before, or past the caps are left out.
   std::vector<ExifIfd*> ifds;
 
  private:
@@ -106,10 +107,15 @@ const ExifEntry* FindExifEntry(const ExifIfd* ifd, uint16 tag);
 // Walks the TIFF structure of an EXIF block. Every offset and count comes
 // from the data and is checked against its size; IFDs already visited are
 // not read again and sub-IFDs nest at most kMaxDepth deep, so a block that
-// refers to itself ends.
+// refers to itself ends. The work stays linear in the block's size: at most
+// kMaxIfds IFDs and kMaxEntries entries are read, and the values kept out of
+// line add up to at most the block's size (in a well-formed block each byte
+// belongs to one value). What was wrong with a block is logged once.
 class ExifParser {
  public:
   static constexpr int kMaxDepth = 4;
+  static constexpr int kMaxIfds = 64;
+  static constexpr int kMaxEntries = 2048;
 
   // Keeps the pointer; the bytes must outlive the parser.
   ExifParser(size_t size, const unsigned char* buffer);
@@ -129,9 +135,22 @@ class ExifParser {
   bool FindThumbnail(const ExifIfd* ifd, size_t* offset, size_t* length) const;
 
  private:
+  // What a block did wrong, counted while it is parsed and logged at the end.
+  struct Faults {
+    int offsets_outside = 0;  // IFD offsets outside the block
+    int revisits = 0;         // IFD offsets already read
+    int too_deep = 0;         // sub-IFDs below kMaxDepth
+    int ifds_over_cap = 0;    // IFDs past kMaxIfds
+    int entries_over_cap = 0;  // entries past kMaxEntries
+    int values_outside = 0;   // values that do not lie within the block
+    int values_over_budget = 0;  // values past the block's size in total
+    int unknown_types = 0;
+  };
+
   ExifIfd* ParseIfd(size_t offset, int depth, uint32* next_offset);
   ExifEntry* ParseEntry(size_t offset, int depth);
   bool ReadEntryData(size_t value_offset, size_t len, std::string* out);
+  void LogFaults() const;
   uint16 ReadUInt16(size_t offset) const;
   uint32 ReadUInt32(size_t offset) const;
   void SwapUInt16Array(std::string* data) const;
@@ -143,6 +162,10 @@ class ExifParser {
   bool m_bigEndian;
   ExifIfd* m_entries;
   std::set<size_t> m_visited;
+  int m_ifdCount;
+  int m_entryCount;
+  uint64 m_valueBytes;  // bytes of the values read out of line so far
+  Faults m_faults;
 
   DISALLOW_COPY_AND_ASSIGN(ExifParser);
 };

@@ -9,10 +9,10 @@
 #include <type_traits>
 
 #include <jpeglib.h>
-#include <png.h>
 
 #include "base/file_util.h"
 #include "base/logging.h"
+#include "core/ImageCodec.h"
 #include "core/RawDecode.h"
 
 namespace Exif {
@@ -42,6 +42,9 @@ static_assert(std::is_same_v<boolean, int>, "OnExifMarker answers libjpeg's bool
 struct JpegReadState {
   ExifReader* reader;
   unsigned char* segment;  // malloc'd
+  // An EXIF block was taken: values and thumbnail come from that one, later
+  // EXIF segments are skipped.
+  bool exif_taken;
 };
 
 void InitSourceNoop(j_decompress_ptr) {}
@@ -130,42 +133,6 @@ __attribute__((noinline)) int GuardedReadHeader(jpeg_decompress_struct* cinfo,
   return jpeg_read_header(cinfo, TRUE);
 }
 
-// ---------------------------------------------------------------------------
-// libpng plumbing for the size check.
-
-struct PngReadState {
-  bool ended;
-  uint32 width;
-  uint32 height;
-};
-
-void PngErrorExit(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void PngQuietWarning(png_structp, png_const_charp) {}
-
-void OnPngInfo(png_structp png, png_infop info) {
-  PngReadState* state = static_cast<PngReadState*>(png_get_progressive_ptr(png));
-  png_uint_32 width = png_get_image_width(png, info);
-  png_uint_32 height = png_get_image_height(png, info);
-  if (static_cast<uint64>(width) * height > static_cast<uint64>(kMaxImagePixels)) {
-    png_error(png, "image too large");
-  }
-  state->width = width;
-  state->height = height;
-  png_start_read_image(png);
-}
-
-void OnPngEnd(png_structp png, png_infop) {
-  PngReadState* state = static_cast<PngReadState*>(png_get_progressive_ptr(png));
-  state->ended = true;
-}
-
-__attribute__((noinline)) bool GuardedPngProcess(png_structp png, png_infop info,
-                                                 const unsigned char* data, size_t length) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_process_data(png, info, const_cast<png_bytep>(data), length);
-  return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -210,6 +177,8 @@ bool ParseExifBlock(const unsigned char* tiff, size_t length, ExifReader* reader
   ExifParser parser(length, tiff);
   if (!parser.Parse()) return false;
   reader->SetEntries(parser.ReleaseEntries());
+  // The thumbnail comes from this block or from none.
+  reader->SetThumbnail(nullptr, 0);
   if (reader->want_thumbnail()) {
     for (const ExifIfd* ifd = reader->entries(); ifd; ifd = ifd->next) {
       size_t offset = 0;
@@ -235,7 +204,12 @@ int JpegExif::OnExifMarker(jpeg_decompress_struct* cinfo) {
   // No libjpeg call follows, so nothing can jump over the parser's objects.
   if (body > 0 && IsExifSegment(state->segment, static_cast<size_t>(body))) {
     const size_t tiff_size = static_cast<size_t>(body) - EXIF_PREFIX_SIZE;
-    ParseExifBlock(state->segment + EXIF_PREFIX_SIZE, tiff_size, state->reader);
+    if (state->exif_taken) {
+      LOG(WARNING) << "A second EXIF segment (" << tiff_size << " bytes) is ignored.";
+    } else {
+      state->exif_taken =
+          ParseExifBlock(state->segment + EXIF_PREFIX_SIZE, tiff_size, state->reader);
+    }
   }
   return TRUE;
 }
@@ -255,7 +229,7 @@ bool ReadJpegHeader(JpegExif* reader, const unsigned char* data, size_t length, 
   err.pub.output_message = &JpegQuietMessage;
   jpeg_source_mgr memory_source;
   memset(&memory_source, 0, sizeof(memory_source));
-  JpegReadState state = {reader, nullptr};
+  JpegReadState state = {reader, nullptr, false};
   int rc = GuardedReadHeader(&cinfo, &err, &state, &memory_source, data, length, file);
   bool ok = rc == JPEG_HEADER_OK;
   if (ok) {
@@ -294,22 +268,11 @@ PngExif::~PngExif() = default;
 bool PngExif::Read(const unsigned char* data, size_t length, bool want_thumbnail) {
   Clear();
   m_wantThumbnail = want_thumbnail;
-  if (!data || length < 8 || png_sig_cmp(const_cast<png_bytep>(data), 0, 8) != 0) return false;
-  PngReadState state = {false, 0, 0};
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngErrorExit, &PngQuietWarning);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    return false;
-  }
-  png_set_progressive_read_fn(png, &state, &OnPngInfo, nullptr, &OnPngEnd);
-  bool ok = GuardedPngProcess(png, info, data, length);
-  png_destroy_read_struct(&png, &info, nullptr);
-  if (!ok || !state.ended || state.width == 0 || state.height == 0) return false;
-  m_width = static_cast<int32>(state.width);
-  m_height = static_cast<int32>(state.height);
+  int32 width = 0;
+  int32 height = 0;
+  if (!image_codec::CheckPngComplete(data, length, &width, &height)) return false;
+  m_width = width;
+  m_height = height;
   return true;
 }
 

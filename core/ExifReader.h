@@ -68,7 +68,8 @@ class JpegExif : public ExifReader {
   static int OnExifMarker(jpeg_decompress_struct* cinfo);
 };
 
-// PNG: the size only, after checking that the stream is complete.
+// PNG: the size only, after checking that the stream is complete (every
+// row of the image is in it).
 class PngExif : public ExifReader {
  public:
   PngExif();
@@ -92,7 +93,9 @@ class RawExif : public ExifReader {
 ExifReader* CreateExifReader(ImageType type);
 
 // Parses a TIFF block (the EXIF block without its "Exif\0\0" prefix) into
-// |reader|'s entries and, when the reader wants one, its thumbnail.
+// |reader|'s entries and, when the reader wants one, its thumbnail: both come
+// from this block (a thumbnail kept before is dropped). Of a JPEG with
+// several EXIF segments, the first that parses is taken.
 bool ParseExifBlock(const unsigned char* tiff, size_t length, ExifReader* reader);
 
 // The start of an EXIF APP1 segment.

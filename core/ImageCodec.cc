@@ -8,7 +8,10 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
+
+#include "base/logging.h"
 
 namespace image_codec {
 
@@ -16,15 +19,40 @@ namespace {
 
 // Coefficient buffers of progressive JPEGs and the like may not grow past
 // this; an image that needs more fails to decode.
-const long kMaxJpegMemory = 1024L * 1024 * 1024;
+const long kMaxJpegMemory = 512L * 1024 * 1024;
+
+// Scans a progressive JPEG may have. Each scan is a pass over all of the
+// image's coefficients; real files have about ten.
+const int kMaxJpegScans = 100;
 
 struct JpegErrorManager {
   jpeg_error_mgr pub;
   jmp_buf jump;
+  // The source ran out of bytes (libjpeg then feeds an end marker).
+  bool data_ended = false;
+  // Why the decoding was stopped on top of libjpeg's own errors.
+  const char* refused = nullptr;
 };
 
 void JpegErrorExit(j_common_ptr cinfo) {
   longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void JpegRefuse(j_common_ptr cinfo, const char* why) {
+  reinterpret_cast<JpegErrorManager*>(cinfo->err)->refused = why;
+  JpegErrorExit(cinfo);
+}
+
+// Warnings are quiet, except that image data cut short by the end of the
+// file is an error: the entropy decoder needed bits past the last byte.
+void JpegEmitMessage(j_common_ptr cinfo, int msg_level) {
+  if (msg_level != -1) return;
+  JpegErrorManager* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+  if (err->pub.msg_code == JWRN_JPEG_EOF) {
+    err->data_ended = true;
+  } else if (err->pub.msg_code == JWRN_HIT_MARKER && err->data_ended) {
+    JpegRefuse(cinfo, "the image data ends early");
+  }
 }
 
 void JpegQuietMessage(j_common_ptr) {}
@@ -32,7 +60,39 @@ void JpegQuietMessage(j_common_ptr) {}
 void SetupErrorManager(JpegErrorManager* err) {
   jpeg_std_error(&err->pub);
   err->pub.error_exit = &JpegErrorExit;
+  err->pub.emit_message = &JpegEmitMessage;
   err->pub.output_message = &JpegQuietMessage;
+}
+
+// Called by libjpeg between pieces of work: stops a file with too many
+// scans, and an arithmetic-coded one whose data ended inside a scan (that
+// coder gives no warning of its own).
+void JpegProgressMonitor(j_common_ptr common) {
+  j_decompress_ptr cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  if (cinfo->input_scan_number > kMaxJpegScans) JpegRefuse(common, "too many scans");
+  const JpegErrorManager* err = reinterpret_cast<const JpegErrorManager*>(common->err);
+  if (cinfo->arith_code && err->data_ended && cinfo->input_iMCU_row < cinfo->total_iMCU_rows) {
+    JpegRefuse(common, "the image data ends early");
+  }
+}
+
+// Before anything is allocated for the pixels: the first scan codes every
+// block of its components with at least one bit (a Huffman code is never
+// shorter), so the bytes left must hold that many bits. A progressive file
+// must begin with a scan of DC coefficients.
+const char* CheckFirstScan(j_decompress_ptr cinfo) {
+  if (cinfo->progressive_mode && cinfo->Ss != 0) return "the first scan holds no DC coefficients";
+  if (cinfo->arith_code) return nullptr;
+  uint64 blocks = 0;
+  for (int i = 0; i < cinfo->comps_in_scan; ++i) {
+    const jpeg_component_info* comp = cinfo->cur_comp_info[i];
+    if (!comp) continue;
+    blocks += static_cast<uint64>(comp->width_in_blocks) * comp->height_in_blocks;
+  }
+  if (static_cast<uint64>(cinfo->src->bytes_in_buffer) * 8 < blocks) {
+    return "the image data is too short for its size";
+  }
+  return nullptr;
 }
 
 // Runs |fn| (libjpeg calls only, no C++ objects of its own) under a setjmp;
@@ -84,15 +144,22 @@ bool DecodeJpegRows(const unsigned char* data, size_t length, JpegRowConsumer* c
   SetupErrorManager(&err);
   cinfo.err = &err.pub;
 
+  jpeg_progress_mgr progress;
+  memset(&progress, 0, sizeof(progress));
+  progress.progress_monitor = &JpegProgressMonitor;
+
   int header = JPEG_SUSPENDED;
   auto read_header = [&]() {
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = kMaxJpegMemory;
+    cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
     header = jpeg_read_header(&cinfo, TRUE);
   };
   bool ok = Guarded(&err, read_header) && header == JPEG_HEADER_OK &&
             !TooLarge(cinfo.image_width, cinfo.image_height);
+  if (ok) err.refused = CheckFirstScan(&cinfo);
+  ok = ok && !err.refused;
 
   bool cmyk = false;
   if (ok) {
@@ -129,6 +196,10 @@ bool DecodeJpegRows(const unsigned char* data, size_t length, JpegRowConsumer* c
       }
       ok = consumer->Row(row);
     }
+  }
+  if (err.refused) {
+    LOG(WARNING) << "JPEG of " << cinfo.image_width << "x" << cinfo.image_height
+                 << " refused: " << err.refused;
   }
   jpeg_destroy_decompress(&cinfo);
   return ok;
@@ -179,8 +250,89 @@ bool DecodeJpeg(const unsigned char* data, size_t length, const DecodeSizeHint& 
   return true;
 }
 
+namespace {
+
+struct PngCheckState {
+  bool ended = false;
+  uint32 width = 0;
+  uint32 height = 0;
+  uint64 rows = 0;           // rows the decoder delivered, of every pass
+  uint64 expected_rows = 0;  // rows the image has, of every pass
+};
+
+void PngErrorExit(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngQuietWarning(png_structp, png_const_charp) {}
+
+// Rows the progressive reader delivers: one per row, or, when interlaced,
+// one per row of each of the seven passes that has pixels.
+uint64 PngRowsToDeliver(uint32 width, uint32 height, bool interlaced) {
+  if (!interlaced) return height;
+  uint64 rows = 0;
+  for (int pass = 0; pass < 7; ++pass) {
+    if (PNG_PASS_COLS(width, pass) == 0) continue;
+    rows += PNG_PASS_ROWS(height, pass);
+  }
+  return rows;
+}
+
+void OnPngInfo(png_structp png, png_infop info) {
+  PngCheckState* state = static_cast<PngCheckState*>(png_get_progressive_ptr(png));
+  png_uint_32 width = png_get_image_width(png, info);
+  png_uint_32 height = png_get_image_height(png, info);
+  if (TooLarge(width, height)) png_error(png, "image too large");
+  state->width = width;
+  state->height = height;
+  state->expected_rows =
+      PngRowsToDeliver(width, height, png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
+  png_start_read_image(png);
+}
+
+void OnPngRow(png_structp png, png_bytep, png_uint_32, int) {
+  ++static_cast<PngCheckState*>(png_get_progressive_ptr(png))->rows;
+}
+
+void OnPngEnd(png_structp png, png_infop) {
+  static_cast<PngCheckState*>(png_get_progressive_ptr(png))->ended = true;
+}
+
+__attribute__((noinline)) bool GuardedPngProcess(png_structp png, png_infop info,
+                                                 const unsigned char* data, size_t length) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_process_data(png, info, const_cast<png_bytep>(data), length);
+  return true;
+}
+
+}  // namespace
+
+bool CheckPngComplete(const unsigned char* data, size_t length, int32* width, int32* height) {
+  if (!data || length < 8 || png_sig_cmp(const_cast<png_bytep>(data), 0, 8) != 0) return false;
+  PngCheckState state;
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngErrorExit, &PngQuietWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  png_set_progressive_read_fn(png, &state, &OnPngInfo, &OnPngRow, &OnPngEnd);
+  bool ok = GuardedPngProcess(png, info, data, length);
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!ok || !state.ended || state.width == 0 || state.height == 0) return false;
+  if (state.rows < state.expected_rows) {
+    LOG(WARNING) << "PNG of " << state.width << "x" << state.height << " refused: its data ends after "
+                 << state.rows << " of " << state.expected_rows << " rows";
+    return false;
+  }
+  if (width) *width = static_cast<int32>(state.width);
+  if (height) *height = static_cast<int32>(state.height);
+  return true;
+}
+
 bool DecodePng(const unsigned char* data, size_t length, QImage* bitmap) {
   if (!data || length == 0 || !bitmap) return false;
+  // The whole stream is checked before the bitmap is allocated.
+  if (!CheckPngComplete(data, length, nullptr, nullptr)) return false;
   png_image image;
   memset(&image, 0, sizeof(image));
   image.version = PNG_IMAGE_VERSION;
@@ -201,8 +353,11 @@ bool DecodePng(const unsigned char* data, size_t length, QImage* bitmap) {
     png_image_free(&image);
     return false;
   }
-  *bitmap = result.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  return !bitmap->isNull();
+  // In place: no second bitmap.
+  result.convertTo(QImage::Format_ARGB32_Premultiplied);
+  if (result.isNull() || result.format() != QImage::Format_ARGB32_Premultiplied) return false;
+  *bitmap = std::move(result);
+  return true;
 }
 
 struct JpegRowEncoder::Impl {

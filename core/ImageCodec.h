@@ -12,7 +12,8 @@
 
 // JPEG and PNG decoding into 32-bit bitmaps and JPEG encoding from them.
 // Every byte decoded is taken as outside input: errors come back as false,
-// images above kMaxDecodePixels are refused before anything is allocated.
+// images above kMaxDecodePixels, and images whose data is too short for
+// their size, are refused before anything is allocated for the pixels.
 namespace image_codec {
 
 // Largest image, in pixels, that is decoded (2^29 - 1).
@@ -69,7 +70,15 @@ class JpegRowEncoder {
 bool DecodeJpeg(const unsigned char* data, size_t length, const DecodeSizeHint& hint,
                 QImage* bitmap, int32* width, int32* height);
 
-// Decodes a PNG into a Format_ARGB32_Premultiplied bitmap.
+// Runs a PNG through the decoder without keeping its pixels. True when the
+// image is within kMaxDecodePixels and its data holds every row up to the
+// end of the file (libpng itself only warns when the image data ends early);
+// then |width| and |height| get its size.
+bool CheckPngComplete(const unsigned char* data, size_t length, int32* width, int32* height);
+
+// Decodes a PNG into a Format_ARGB32_Premultiplied bitmap. A PNG that is not
+// complete fails before the bitmap is allocated, and the bitmap is the only
+// one alive while it is made.
 bool DecodePng(const unsigned char* data, size_t length, QImage* bitmap);
 
 // Encodes |bitmap| as a baseline JPEG of |quality| (1-100). Alpha is

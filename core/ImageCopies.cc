@@ -16,14 +16,6 @@
 
 namespace {
 
-// The whole file, only when every byte the file system reports was read.
-bool ReadWholeFile(const FilePath& path, std::string* contents) {
-  int64 size = 0;
-  if (!file_util::GetFileSize(path, &size) || size < 0) return false;
-  if (!file_util::ReadFileToString(path, contents)) return false;
-  return static_cast<int64>(contents->size()) == size;
-}
-
 QImage ScaleTo(const QImage& bitmap, int32 width, int32 height) {
   if (bitmap.width() == width && bitmap.height() == height) return bitmap;
   return bitmap.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -137,6 +129,12 @@ void GetLongSideSize(int32 width, int32 height, int32 length, int32* out_width,
   *out_height = std::max<int32>(*out_height, 1);
 }
 
+bool OwnBytesAreSmall(size_t bytes, int32 width, int32 height) {
+  if (width <= 0 || height <= 0) return false;
+  const int64 limit = static_cast<int64>(width) * height * kOwnBytesPerPixel + kOwnBytesSlack;
+  return static_cast<uint64>(bytes) <= static_cast<uint64>(limit);
+}
+
 bool EncodeThumbnailJpeg(const DecodedImage& image, int32 box_long, int32 min, int32 quality,
                          std::string* output) {
   if (!output) return false;
@@ -182,23 +180,40 @@ bool EncodeScaledJpeg(const DecodedImage& image, int32 long_side, int32 quality,
 
 namespace {
 
-// The copies a source needs, decided on the image's own size.
+// The copies a source needs, decided on the image's own size and on how
+// many bytes it has.
 struct CopyPlan {
-  CopyPlan(int32 width, int32 height, const ImageCopySizes& sizes) {
-    thumbnail = width > sizes.thumbnail_max || height > sizes.thumbnail_max;
-    GetShortSideSize(width, height, sizes.thumbnail_min, &thumb_width, &thumb_height);
-    if (thumb_width > thumb_height) {
-      box_width = sizes.thumbnail_max;
-      box_height = std::min(thumb_height, sizes.thumbnail_min);
+  CopyPlan(int32 width, int32 height, size_t source_bytes, const ImageCopySizes& sizes) {
+    const bool small_bytes = OwnBytesAreSmall(source_bytes, width, height);
+    const bool over_box = width > sizes.thumbnail_max || height > sizes.thumbnail_max;
+    thumbnail = over_box || !small_bytes;
+    if (over_box) {
+      GetShortSideSize(width, height, sizes.thumbnail_min, &thumb_width, &thumb_height);
+      if (thumb_width > thumb_height) {
+        box_width = sizes.thumbnail_max;
+        box_height = std::min(thumb_height, sizes.thumbnail_min);
+      } else {
+        box_width = std::min(thumb_width, sizes.thumbnail_min);
+        box_height = sizes.thumbnail_max;
+      }
     } else {
-      box_width = std::min(thumb_width, sizes.thumbnail_min);
-      box_height = sizes.thumbnail_max;
+      // Re-encoded as it is.
+      thumb_width = box_width = width;
+      thumb_height = box_height = height;
     }
-    GetLongSideSize(width, height, sizes.display_size, &display_width, &display_height);
+    const bool over_display = width > sizes.display_size || height > sizes.display_size;
+    display = over_display || !small_bytes;
+    if (over_display) {
+      GetLongSideSize(width, height, sizes.display_size, &display_width, &display_height);
+    } else {
+      display_width = width;
+      display_height = height;
+    }
   }
-  bool thumbnail;
+  bool thumbnail;  // false: the source's own bytes are the thumbnail
   int32 thumb_width, thumb_height;  // the scaled image
   int32 box_width, box_height;      // the thumbnail's own size
+  bool display;  // false: the source's own bytes are the display copy
   int32 display_width, display_height;
 };
 
@@ -208,12 +223,13 @@ struct CopyPlan {
 // small box. No bitmap of the whole image is ever held.
 class JpegCopyProducer : public image_codec::JpegRowConsumer {
  public:
-  explicit JpegCopyProducer(const ImageCopySizes& sizes) : sizes_(sizes) {}
+  JpegCopyProducer(const ImageCopySizes& sizes, size_t source_bytes)
+      : sizes_(sizes), source_bytes_(source_bytes) {}
 
   void NeedSize(int32 width, int32 height, int32* need_width, int32* need_height) override {
-    plan_.reset(new CopyPlan(width, height, sizes_));
+    plan_.reset(new CopyPlan(width, height, source_bytes_, sizes_));
     want_thumbnail_ = plan_->thumbnail;
-    want_display_ = width > sizes_.display_size || height > sizes_.display_size;
+    want_display_ = plan_->display;
     int32 w = 1;
     int32 h = 1;
     if (want_thumbnail_) {
@@ -287,6 +303,7 @@ class JpegCopyProducer : public image_codec::JpegRowConsumer {
   }
 
   const ImageCopySizes sizes_;
+  const size_t source_bytes_;
   std::unique_ptr<CopyPlan> plan_;
   bool want_thumbnail_ = false;
   bool want_display_ = false;
@@ -299,7 +316,54 @@ class JpegCopyProducer : public image_codec::JpegRowConsumer {
   bool display_ok_ = false;
 };
 
+// Decodes a JPEG at the smallest scale, keeping nothing but its own size.
+class SizeProbe : public image_codec::JpegRowConsumer {
+ public:
+  void NeedSize(int32 width, int32 height, int32* need_width, int32* need_height) override {
+    width_ = width;
+    height_ = height;
+    *need_width = 1;
+    *need_height = 1;
+  }
+  bool Begin(int32, int32) override { return true; }
+  bool Row(const uint32*) override { return true; }
+  int32 width() const { return width_; }
+  int32 height() const { return height_; }
+
+ private:
+  int32 width_ = 0;
+  int32 height_ = 0;
+};
+
 }  // namespace
+
+bool IsUsableEmbeddedThumbnail(const std::string& bytes, int32 photo_width, int32 photo_height) {
+  const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const int32 length =
+      bytes.size() > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int32>(bytes.size());
+  if (bytes.empty() || GetImageType(data, length) != IMAGE_TYPE_JPEG) {
+    LOG(WARNING) << "The embedded thumbnail (" << bytes.size() << " bytes) is no JPEG.";
+    return false;
+  }
+  SizeProbe probe;
+  if (!image_codec::DecodeJpegRows(data, bytes.size(), &probe)) {
+    LOG(WARNING) << "The embedded thumbnail (" << bytes.size() << " bytes) does not decode.";
+    return false;
+  }
+  // Orientation aside: long side against long side, short against short.
+  const int32 thumb_long = std::max(probe.width(), probe.height());
+  const int32 thumb_short = std::min(probe.width(), probe.height());
+  const int32 photo_long = std::max(photo_width, photo_height);
+  const int32 photo_short = std::min(photo_width, photo_height);
+  const int32 min_side = std::min<int32>(16, photo_short);
+  if (photo_short <= 0 || thumb_long > photo_long || thumb_short > photo_short ||
+      thumb_short < min_side) {
+    LOG(WARNING) << "The embedded thumbnail of " << probe.width() << "x" << probe.height()
+                 << " does not fit a photo of " << photo_width << "x" << photo_height << ".";
+    return false;
+  }
+  return true;
+}
 
 void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail,
                                const ImageCopySizes& sizes) {
@@ -315,7 +379,7 @@ void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail,
     if (!source) {
       // The original becomes the data's only once it was read in full.
       std::string contents;
-      if (!ReadWholeFile(data->m_filePath, &contents)) return;
+      if (!file_util::ReadRegularFileToString(data->m_filePath, &contents)) return;
       source = base::RefCountedString::TakeString(&contents);
       data->m_original = source;
     }
@@ -330,7 +394,7 @@ void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail,
   if (GetImageType(source->front(), source_length) == IMAGE_TYPE_JPEG) {
     // JPEG: both copies are made while the image is decoded, at the
     // smallest DCT scale that still covers them.
-    JpegCopyProducer producer(sizes);
+    JpegCopyProducer producer(sizes, source->size());
     if (!image_codec::DecodeJpegRows(source->front(), source->size(), &producer)) return;
     std::string thumbnail_bytes;
     std::string display_bytes;
@@ -363,8 +427,14 @@ void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail,
     if (EncodeThumbnailJpeg(image, thumbnail_max, thumbnail_min, sizes.jpeg_quality, &bytes)) {
       thumbnail = base::RefCountedString::TakeString(&bytes);
     }
-  } else {
+  } else if (OwnBytesAreSmall(source->size(), image.width, image.height)) {
     thumbnail = source;
+  } else {
+    // Too many bytes for its pixels: re-encoded as it is.
+    std::string bytes;
+    if (image_codec::EncodeJpeg(image.bitmap, sizes.jpeg_quality, &bytes)) {
+      thumbnail = base::RefCountedString::TakeString(&bytes);
+    }
   }
 
   scoped_refptr<base::RefCountedString> display;

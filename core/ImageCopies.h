@@ -59,6 +59,18 @@ bool EncodeThumbnailJpeg(const DecodedImage& image, int32 box_long, int32 min, i
 bool EncodeScaledJpeg(const DecodedImage& image, int32 long_side, int32 quality,
                       std::string* output);
 
+// An image within a copy's size keeps its own bytes as that copy only when
+// they are few for its pixels (kOwnBytesPerPixel each, plus kOwnBytesSlack
+// for its headers); otherwise the copy is re-encoded at the image's size.
+inline constexpr int64 kOwnBytesPerPixel = 4;
+inline constexpr int64 kOwnBytesSlack = 65536;
+bool OwnBytesAreSmall(size_t bytes, int32 width, int32 height);
+
+// True when |bytes| (a thumbnail embedded in a photo of photo_width x
+// photo_height) are a JPEG that decodes to its last row, at a size no larger
+// than the photo's and at least 16 pixels (or the photo's size) across.
+bool IsUsableEmbeddedThumbnail(const std::string& bytes, int32 photo_width, int32 photo_height);
+
 // Makes data's thumbnail and display copy from its thumbnail bytes or from
 // its original (read from m_filePath when missing), and sets m_imageType.
 // An image that cannot be read or decoded leaves the data as it was.

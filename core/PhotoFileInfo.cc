@@ -31,14 +31,13 @@ const ExifIfd* FindSubIfd(const ExifIfd* ifd, uint16 tag) {
   return entry ? entry->ifds[0] : nullptr;
 }
 
-float Quotient(const ExifEntry* entry, size_t index) {
-  return static_cast<float>(entry->GetNumerator(index)) /
-         static_cast<float>(entry->GetDenominator(index));
-}
-
-double DoubleQuotient(const ExifEntry* entry, size_t index) {
-  return static_cast<double>(entry->GetNumerator(index)) /
-         static_cast<double>(entry->GetDenominator(index));
+// The rational |index| as a number; false for a zero denominator, which
+// has no value (never NaN or infinity).
+bool Quotient(const ExifEntry* entry, size_t index, double* value) {
+  const uint32 denominator = entry->GetDenominator(index);
+  if (denominator == 0) return false;
+  *value = static_cast<double>(entry->GetNumerator(index)) / static_cast<double>(denominator);
+  return true;
 }
 
 // Latitude or longitude: the reference letter's entry and the position's.
@@ -47,7 +46,8 @@ bool ReadGpsCoordinate(const ExifIfd* gps, uint16 ref_tag, uint16 value_tag, cha
   const ExifEntry* ref = FindTyped(gps, ref_tag, Exif::EXIF_TYPE_ASCII);
   const ExifEntry* value = FindTyped(gps, value_tag, Exif::EXIF_TYPE_RATIONAL);
   if (!ref || !value) return false;
-  double degrees = GpsToDegrees(value);
+  double degrees = 0;
+  if (!GpsToDegrees(value, &degrees)) return false;
   *out = ref->data[0] == positive ? degrees : -degrees;
   return true;
 }
@@ -59,12 +59,18 @@ PhotoFileInfo::~PhotoFileInfo() = default;
 
 int32 RawOrientationToExif(uint32 code) { return kRawOrientation[code & 7]; }
 
-double GpsToDegrees(const ExifEntry* entry) {
-  if (!entry || !entry->HasValues(1)) return 0;
-  double degrees = DoubleQuotient(entry, 0);
-  if (entry->count > 1 && entry->HasValues(2)) degrees += DoubleQuotient(entry, 1) / 60;
-  if (entry->count > 2 && entry->HasValues(3)) degrees += DoubleQuotient(entry, 2) / 3600;
-  return degrees;
+bool GpsToDegrees(const ExifEntry* entry, double* degrees) {
+  if (!entry || !entry->HasValues(1)) return false;
+  const size_t parts = entry->count < 3 ? entry->count : 3;
+  const double scale[3] = {1, 60, 3600};
+  double sum = 0;
+  for (size_t i = 0; i < parts && entry->HasValues(i + 1); ++i) {
+    double value = 0;
+    if (!Quotient(entry, i, &value)) return false;
+    sum += value / scale[i];
+  }
+  *degrees = sum;
+  return true;
 }
 
 std::wstring FormatExifDate(const ExifEntry* entry) {
@@ -86,7 +92,9 @@ void FillPhotoFromExif(PhotoFileInfo* info, const ExifIfd* ifd0) {
   Protobuf::Photo* photo = info->photo.get();
 
   if (const ExifEntry* e = FindTyped(ifd0, Exif::EXIF_TAG_ORIENTATION, Exif::EXIF_TYPE_SHORT)) {
-    photo->set_orientation(e->GetShort(0));
+    // Only 1 to 8 name an orientation; anything else is taken as upright.
+    const uint16 orientation = e->GetShort(0);
+    photo->set_orientation(orientation >= 1 && orientation <= 8 ? orientation : 1);
   }
   // All count bytes, a terminating zero byte included.
   if (const ExifEntry* e = FindTyped(ifd0, Exif::EXIF_TAG_MAKE, Exif::EXIF_TYPE_ASCII)) {
@@ -114,14 +122,16 @@ void FillPhotoFromExif(PhotoFileInfo* info, const ExifIfd* ifd0) {
     }
     if (const ExifEntry* e =
             FindTyped(exif, Exif::EXIF_TAG_FOCAL_LENGTH, Exif::EXIF_TYPE_RATIONAL)) {
-      photo->set_focallength(Quotient(e, 0));
+      double value = 0;
+      if (Quotient(e, 0, &value)) photo->set_focallength(static_cast<float>(value));
     }
     if (const ExifEntry* e =
             FindTyped(exif, Exif::EXIF_TAG_FOCAL_LENGTH_35MM, Exif::EXIF_TYPE_SHORT)) {
       photo->set_focallengthin35mmfilm(static_cast<float>(e->GetShort(0)));
     }
     if (const ExifEntry* e = FindTyped(exif, Exif::EXIF_TAG_FNUMBER, Exif::EXIF_TYPE_RATIONAL)) {
-      photo->set_fnumber(Quotient(e, 0));
+      double value = 0;
+      if (Quotient(e, 0, &value)) photo->set_fnumber(static_cast<float>(value));
     }
     if (const ExifEntry* e = FindTyped(exif, Exif::EXIF_TAG_ISO_SPEED, Exif::EXIF_TYPE_SHORT)) {
       photo->set_isospeedratings(e->GetShort(0));

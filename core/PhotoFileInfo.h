@@ -36,8 +36,9 @@ void FillPhotoFromExif(PhotoFileInfo* info, const Exif::ExifIfd* ifd0);
 int32 RawOrientationToExif(uint32 code);
 
 // Degrees of a GPS position entry: degrees + minutes / 60 + seconds / 3600
-// from its first one to three rationals. 0 without a value.
-double GpsToDegrees(const Exif::ExifEntry* entry);
+// from its first one to three rationals. False without a value, and when a
+// rational it uses has a zero denominator.
+bool GpsToDegrees(const Exif::ExifEntry* entry, double* degrees);
 
 // An EXIF date ("2012:01:31 10:20:30") as text the date parser reads
 // ("2012-01-31 10:20:30"): the first two ':' become '-', up to the first zero

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 
 #include <openssl/evp.h>
@@ -76,16 +75,9 @@ bool HasBytes(const scoped_refptr<base::RefCountedString>& bytes) {
 }  // namespace
 
 bool ReadWholeFile(const FilePath& path, std::string* contents) {
-  int64 size = 0;
-  if (!file_util::GetFileSize(path, &size) || size < 0) return false;
-  FILE* file = std::fopen(path.value().c_str(), "rb");
-  if (!file) return false;
-  contents->resize(static_cast<size_t>(size));
-  size_t read = size ? std::fread(&(*contents)[0], 1, static_cast<size_t>(size), file) : 0;
-  // The file must end where its size said it does.
-  bool at_end = std::fgetc(file) == EOF;
-  std::fclose(file);
-  return read == static_cast<size_t>(size) && at_end;
+  // Regular files only: a FIFO or a device named like a photo must not block
+  // the import.
+  return file_util::ReadRegularFileToString(path, contents);
 }
 
 // UploadDelegate ----------------------------------------------------------
@@ -256,16 +248,26 @@ bool PhotoImportJob::ImportPhoto(UploadData* data) {
     }
   }
 
-  if (!info.thumbnail.empty()) {
+  // The embedded thumbnail serves only when it is a picture of sane size; a
+  // large one (a camera's preview) is made into the copies.
+  if (!info.thumbnail.empty() &&
+      IsUsableEmbeddedThumbnail(info.thumbnail, info.width, info.height)) {
     std::string thumbnail = info.thumbnail;
     data->m_thumbnail = Bytes(&thumbnail);
-    if (data->m_thumbnail->size() > 61440) CreateThumbnailAndDisplay(data, true);
-  } else {
-    CreateThumbnailAndDisplay(data, false);
-    if (!HasBytes(data->m_thumbnail) || !HasBytes(data->m_display)) {
-      report_error(error_code::UNSUPPORTED_TYPE);
-      return false;
+    if (data->m_thumbnail->size() > kMaxEmbeddedThumbnailBytes) {
+      CreateThumbnailAndDisplay(data, true);
     }
+  }
+  if (!HasBytes(data->m_thumbnail) || !HasBytes(data->m_display)) {
+    // What is missing comes from the photo; a thumbnail already made stays.
+    scoped_refptr<base::RefCountedString> thumbnail = data->m_thumbnail;
+    CreateThumbnailAndDisplay(data, false);
+    if (HasBytes(thumbnail) && HasBytes(data->m_display)) data->m_thumbnail = thumbnail;
+  }
+  // An import never succeeds without both copies.
+  if (!HasBytes(data->m_thumbnail) || !HasBytes(data->m_display)) {
+    report_error(error_code::UNSUPPORTED_TYPE);
+    return false;
   }
 
   photo->set_md5(MD5Digest(data->m_original->data()));

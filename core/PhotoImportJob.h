@@ -28,10 +28,14 @@ inline constexpr int32 kDefaultPartSize = 524288;
 inline constexpr size_t kMaxRunningRequests = 3;
 // Network retries in a row of one job.
 inline constexpr int32 kMaxRetries = 10;
+// An embedded thumbnail larger than this is a preview: the copies are made
+// from it instead of taking it as it is.
+inline constexpr size_t kMaxEmbeddedThumbnailBytes = 61440;
 // Bytes of a reply body that are kept.
 inline constexpr size_t kMaxReplyBody = 65536;
 
-// Reads the whole file; true only when every byte of it was read.
+// Reads the whole of a regular file; true only when every byte of it was
+// read. Anything else (a FIFO, a device) fails at once.
 bool ReadWholeFile(const FilePath& path, std::string* contents);
 
 enum UploadRequestKind {

@@ -221,15 +221,27 @@ bool CookieMonster::DeleteEquivalent(const CanonicalCookie& cc) {
 }
 
 void CookieMonster::GarbageCollect(const std::string& key, const base::Time& now) {
-  if (cookies_.count(key) > kDomainMaxCookies) {
-    std::vector<CookieMap::iterator> its;
-    auto range = cookies_.equal_range(key);
-    for (auto it = range.first; it != range.second; ++it) its.push_back(it);
+  std::vector<CookieMap::iterator> its;
+  size_t bytes = 0;
+  auto range = cookies_.equal_range(key);
+  for (auto it = range.first; it != range.second; ++it) {
+    its.push_back(it);
+    bytes += it->second->Name().size() + it->second->Value().size();
+  }
+  if (its.size() > kDomainMaxCookies || bytes > kDomainMaxBytes) {
+    // Least recently used first; of those used together, the oldest.
     std::sort(its.begin(), its.end(), [](const CookieMap::iterator& a, const CookieMap::iterator& b) {
-      return a->second->LastAccessDate() < b->second->LastAccessDate();
+      if (a->second->LastAccessDate() != b->second->LastAccessDate())
+        return a->second->LastAccessDate() < b->second->LastAccessDate();
+      return a->second->CreationDate() < b->second->CreationDate();
     });
-    size_t to_delete = its.size() - kDomainPurgeCookies;
-    for (size_t i = 0; i < to_delete; ++i) DeleteCookie(its[i], true);
+    size_t keep = its.size() > kDomainMaxCookies ? kDomainPurgeCookies : its.size();
+    size_t i = 0;
+    for (; i < its.size() && (its.size() - i > keep || bytes > kDomainMaxBytes); ++i) {
+      bytes -= its[i]->second->Name().size() + its[i]->second->Value().size();
+      DeleteCookie(its[i], true);
+    }
+    LOG(WARNING) << "Cookies of " << key << " past the domain's limits: " << i << " dropped.";
   }
   if (cookies_.size() > kMaxCookies) {
     GarbageCollectExpired(now);

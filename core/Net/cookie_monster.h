@@ -107,6 +107,10 @@ class CookieMonster : public base::RefCountedThreadSafe<CookieMonster> {
   // second is reached.
   static constexpr size_t kDomainMaxCookies = 180;
   static constexpr size_t kDomainPurgeCookies = 150;
+  // Name and value bytes of one domain's cookies: past this the least
+  // recently used go, so that no host can make every request carry a huge
+  // Cookie header.
+  static constexpr size_t kDomainMaxBytes = 32768;
   static constexpr size_t kMaxCookies = 3300;
   static constexpr size_t kPurgeCookies = 3000;
   // The last-access time is written back at most this often per cookie.

@@ -63,7 +63,9 @@ void CurlMessagePump::Run(Delegate* delegate) {
     if (work_scheduled_.exchange(false)) continue;
     long curl_timeout = -1;
     curl_multi_timeout(multi_, &curl_timeout);
-    int64 timeout_ms = 60000;
+    // Running transfers are looked at every second, so that one that has
+    // stalled is noticed (libcurl keeps no timer for that).
+    int64 timeout_ms = active_per_origin_.empty() ? 60000 : kTransferCheckMs;
     if (curl_timeout >= 0) timeout_ms = std::min<int64>(timeout_ms, curl_timeout);
     if (!delayed_work_time_.is_null()) {
       base::TimeDelta delay = delayed_work_time_ - base::TimeTicks::Now();

@@ -33,6 +33,8 @@ void InitializeCurl();
 class CurlMessagePump : public base::MessagePump {
  public:
   static const int kMaxConnectionsPerOrigin = 6;
+  // The longest wait between two looks at running transfers.
+  static const int kTransferCheckMs = 1000;
 
   CurlMessagePump();
 

@@ -13,6 +13,7 @@ enum Error {
   ERR_ABORTED = -3,
   ERR_INVALID_ARGUMENT = -4,
   ERR_FILE_NOT_FOUND = -6,
+  // No byte moved either way for the stall limit.
   ERR_TIMED_OUT = -7,
   ERR_UPLOAD_FILE_CHANGED = -14,
   ERR_CONNECTION_CLOSED = -100,
@@ -22,6 +23,8 @@ enum Error {
   ERR_NAME_NOT_RESOLVED = -105,
   ERR_SSL_PROTOCOL_ERROR = -107,
   ERR_ADDRESS_UNREACHABLE = -109,
+  // No connection within the connect time-out.
+  ERR_CONNECTION_TIMED_OUT = -118,
   ERR_PROXY_CONNECTION_FAILED = -130,
   ERR_CERT_COMMON_NAME_INVALID = -200,
   ERR_CERT_DATE_INVALID = -201,
@@ -37,9 +40,14 @@ enum Error {
   ERR_TOO_MANY_REDIRECTS = -310,
   ERR_UNSAFE_REDIRECT = -311,
   ERR_INVALID_RESPONSE = -320,
+  ERR_INVALID_CHUNKED_ENCODING = -321,
   ERR_EMPTY_RESPONSE = -324,
   ERR_RESPONSE_HEADERS_TOO_BIG = -325,
   ERR_CONTENT_LENGTH_MISMATCH = -354,
+  // A chunked body ended before its last chunk.
+  ERR_INCOMPLETE_CHUNKED_ENCODING = -355,
+  // A reply kept in memory is larger than its cap.
+  ERR_RESPONSE_BODY_TOO_BIG = -399,
 };
 
 // True for the certificate errors (-200 .. -299).

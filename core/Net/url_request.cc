@@ -111,7 +111,26 @@ bool IsMethod(const std::string& method, const char* name) {
   return strcasecmp(method.c_str(), name) == 0;
 }
 
+static_assert(CURL_ERROR_SIZE == 256, "the request keeps libcurl's message in 256 bytes");
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// StallWatch
+
+void StallWatch::Start(base::TimeTicks now) {
+  last_move_ = now;
+  moved_ = 0;
+}
+
+bool StallWatch::Stalled(uint64 moved, bool held, base::TimeTicks now) {
+  if (held || moved != moved_) {
+    moved_ = moved;
+    last_move_ = now;
+    return false;
+  }
+  return now - last_move_ >= limit_;
+}
 
 // ---------------------------------------------------------------------------
 // HttpRequestHeaders
@@ -266,6 +285,9 @@ void URLRequest::StartTransfer() {
   cert_verify_error_ = 0;
   server_cert_ = nullptr;
   upload_error_ = 0;
+  header_bytes_ = 0;
+  transfer_error_ = 0;
+  curl_error_[0] = '\0';
   upload_sent_ = 0;
   SeekUpload(0);
   in_scheduler_ = true;
@@ -322,6 +344,25 @@ void URLRequest::AttachTransfer() {
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &URLRequest::WriteCallback);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curl_error_);
+
+  // No hang: a connect time-out, and a stall limit watched from libcurl's
+  // progress callback (the pump looks at running transfers every second).
+  base::TimeDelta connect_timeout =
+      base::TimeDelta::FromSeconds(URLRequestContext::kDefaultConnectTimeoutSeconds);
+  base::TimeDelta stall_timeout =
+      base::TimeDelta::FromSeconds(URLRequestContext::kDefaultStallTimeoutSeconds);
+  if (context_) {
+    connect_timeout = context_->connect_timeout();
+    stall_timeout = context_->stall_timeout();
+  }
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(std::max<int64>(1, connect_timeout.InMilliseconds())));
+  stall_ = StallWatch(stall_timeout);
+  stall_.Start(base::TimeTicks::Now());
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &URLRequest::ProgressCallback);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
 
   const bool has_body = upload_.get() != nullptr;
   if (IsMethod(method_, "GET") && !has_body) {
@@ -420,7 +461,9 @@ int URLRequest::MapCurlError(int curl_result) const {
     case CURLE_COULDNT_CONNECT:
       return ERR_CONNECTION_REFUSED;
     case CURLE_OPERATION_TIMEDOUT:
-      return ERR_TIMED_OUT;
+      // The only time-out libcurl keeps is the connect time-out; stalls are
+      // our own (transfer_error_).
+      return ERR_CONNECTION_TIMED_OUT;
     case CURLE_PEER_FAILED_VERIFICATION:
       // A chain error was seen by the verification callback; otherwise the
       // chain was fine and the name did not match.
@@ -428,12 +471,24 @@ int URLRequest::MapCurlError(int curl_result) const {
     case CURLE_SSL_CONNECT_ERROR:
       return cert_verify_error_ ? cert_verify_error_ : ERR_SSL_PROTOCOL_ERROR;
     case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
       return ERR_CONNECTION_RESET;
+    case CURLE_RECV_ERROR:
+      // libcurl reports broken chunked coding as a receive error; its
+      // message tells the two apart.
+      if (IsChunkedReply() && strstr(curl_error_, "chunked-encod")) {
+        return ERR_INVALID_CHUNKED_ENCODING;
+      }
+      if (!head_notified_ && !head_ready_ && strstr(curl_error_, "header")) {
+        return ERR_RESPONSE_HEADERS_TOO_BIG;
+      }
+      return ERR_CONNECTION_RESET;
+    case CURLE_OUT_OF_MEMORY:
+      // What libcurl answers for a single head line past its own limit.
+      return !head_notified_ && !head_ready_ ? ERR_RESPONSE_HEADERS_TOO_BIG : ERR_FAILED;
     case CURLE_GOT_NOTHING:
       return ERR_EMPTY_RESPONSE;
     case CURLE_PARTIAL_FILE:
-      return ERR_CONTENT_LENGTH_MISMATCH;
+      return IsChunkedReply() ? ERR_INCOMPLETE_CHUNKED_ENCODING : ERR_CONTENT_LENGTH_MISMATCH;
     case CURLE_WEIRD_SERVER_REPLY:
       return ERR_INVALID_RESPONSE;
     case CURLE_ABORTED_BY_CALLBACK:
@@ -444,6 +499,16 @@ int URLRequest::MapCurlError(int curl_result) const {
   }
 }
 
+bool URLRequest::IsChunkedReply() const {
+  if (!response_headers_) return false;
+  size_t iter = 0;
+  std::string coding;
+  while (response_headers_->EnumerateHeader(&iter, "Transfer-Encoding", &coding)) {
+    if (strcasestr(coding.c_str(), "chunked")) return true;
+  }
+  return false;
+}
+
 void URLRequest::OnTransferDone(int curl_result) {
   if (redirect_pending_) {
     // The redirect head ended the transfer on purpose.
@@ -452,13 +517,19 @@ void URLRequest::OnTransferDone(int curl_result) {
     return;
   }
   int error = OK;
-  if (curl_result != CURLE_OK)
-    error = upload_error_ ? upload_error_ : MapCurlError(curl_result);
-  else if (!response_headers_)
+  if (curl_result != CURLE_OK) {
+    error = transfer_error_ ? transfer_error_
+            : upload_error_ ? upload_error_
+                            : MapCurlError(curl_result);
+  } else if (!response_headers_) {
     error = ERR_EMPTY_RESPONSE;
+  }
   if (error != OK) {
-    LOG(WARNING) << "Request to " << url().SpecForLogging() << " failed: " << ErrorToString(error)
-                 << " (" << curl_easy_strerror(static_cast<CURLcode>(curl_result)) << ")";
+    LOG(WARNING) << "Request to " << url().SpecForLogging() << " failed: "
+                 << ErrorToString(error) << " ("
+                 << (curl_error_[0] ? curl_error_
+                                    : curl_easy_strerror(static_cast<CURLcode>(curl_result)))
+                 << ")";
   }
   DetachTransfer();
   finished_ = true;
@@ -681,6 +752,20 @@ int URLRequest::SeekCallback(void* userdata, int64 offset, int origin) {
              : CURL_SEEKFUNC_FAIL;
 }
 
+int URLRequest::ProgressCallback(void* userdata, int64 dltotal, int64 dlnow, int64 ultotal,
+                                 int64 ulnow) {
+  URLRequest* request = static_cast<URLRequest*>(userdata);
+  const uint64 moved = request->header_bytes_ + static_cast<uint64>(std::max<int64>(0, dlnow)) +
+                       static_cast<uint64>(std::max<int64>(0, ulnow));
+  if (!request->stall_.Stalled(moved, request->paused_, base::TimeTicks::Now())) return 0;
+  request->AbortTransfer(ERR_TIMED_OUT);
+  return 1;
+}
+
+void URLRequest::AbortTransfer(int error) {
+  if (!transfer_error_) transfer_error_ = error;
+}
+
 int URLRequest::SslCtxCallback(CURL* curl, void* ssl_ctx, void* userdata) {
   SSL_CTX* ctx = static_cast<SSL_CTX*>(ssl_ctx);
   SSL_CTX_set_ex_data(ctx, CertCaptureIndex(), userdata);
@@ -690,6 +775,11 @@ int URLRequest::SslCtxCallback(CURL* curl, void* ssl_ctx, void* userdata) {
 }
 
 size_t URLRequest::OnHeaderLine(const char* data, size_t length) {
+  header_bytes_ += length;
+  if (header_bytes_ > kMaxResponseHeaderBytes) {
+    AbortTransfer(ERR_RESPONSE_HEADERS_TOO_BIG);
+    return 0;
+  }
   std::string line(data, length);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (line.compare(0, 5, "HTTP/") == 0) {
@@ -706,6 +796,12 @@ size_t URLRequest::OnHeaderLine(const char* data, size_t length) {
   in_header_block_ = false;
   scoped_refptr<HttpResponseHeaders> headers = HttpResponseHeaders::Parse(header_block_);
   int code = headers->response_code();
+  if (code == 101) {
+    // No request asks to switch protocols; what follows is no HTTP reply.
+    LOG(WARNING) << "Reply from " << url().SpecForLogging() << " switches protocols.";
+    AbortTransfer(ERR_INVALID_RESPONSE);
+    return 0;
+  }
   if (code >= 100 && code < 200) return length;  // an interim head
   response_time_ = base::Time::Now();
   if (context_) {

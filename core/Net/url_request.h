@@ -40,6 +40,24 @@ class HttpRequestHeaders {
   std::vector<std::pair<std::string, std::string> > headers_;
 };
 
+// Tells when a transfer has stalled: no byte moved either way for |limit|.
+// Time in which the transfer is held back by its own reader does not count.
+class StallWatch {
+ public:
+  explicit StallWatch(base::TimeDelta limit) : limit_(limit) {}
+
+  // The transfer starts (nothing moved yet).
+  void Start(base::TimeTicks now);
+  // |moved|: bytes moved so far, both ways together; |held|: the reader
+  // holds the transfer back. True once nothing moved for the limit.
+  bool Stalled(uint64 moved, bool held, base::TimeTicks now);
+
+ private:
+  base::TimeDelta limit_;
+  base::TimeTicks last_move_;
+  uint64 moved_ = 0;
+};
+
 // One HTTP/1.1 request, run by libcurl's multi interface on the network
 // thread (the thread whose loop runs on a CurlMessagePump). Everything,
 // including destruction, happens on that thread; the delegate is called from
@@ -48,8 +66,16 @@ class HttpRequestHeaders {
 // Notifications, in order: redirects (each may be deferred), at most one
 // certificate error, then OnResponseStarted once (also for a failure before
 // the head), then one OnReadCompleted per Read that returned pending.
+//
+// Every reply is outside input: a transfer that does not connect or stalls
+// (see URLRequestContext) fails with a time-out, a head larger than
+// kMaxResponseHeaderBytes (interim heads included) with
+// ERR_RESPONSE_HEADERS_TOO_BIG, and a switch of protocols (101), which no
+// request asks for, with ERR_INVALID_RESPONSE.
 class URLRequest {
  public:
+  static constexpr size_t kMaxResponseHeaderBytes = 256 * 1024;
+
   class Delegate {
    public:
     // A redirect to |new_url|. Set *defer_redirect to decide later
@@ -148,17 +174,23 @@ class URLRequest {
   void MaybeUnpause();
   std::vector<std::string> BuildHeaderLines();
   int MapCurlError(int curl_result) const;
+  // The current reply's body comes in chunked coding.
+  bool IsChunkedReply() const;
 
   static size_t HeaderCallback(char* buffer, size_t size, size_t nitems, void* userdata);
   static size_t WriteCallback(char* ptr, size_t size, size_t nmemb, void* userdata);
   static size_t ReadCallback(char* buffer, size_t size, size_t nitems, void* userdata);
   static int SslCtxCallback(CURL* curl, void* ssl_ctx, void* userdata);
   static int SeekCallback(void* userdata, int64 offset, int origin);
+  static int ProgressCallback(void* userdata, int64 dltotal, int64 dlnow, int64 ultotal,
+                              int64 ulnow);
 
   size_t OnHeaderLine(const char* data, size_t length);
   size_t OnBodyBytes(const char* data, size_t length);
   size_t OnUploadRead(char* buffer, size_t length);
   bool SeekUpload(uint64 offset);
+  // Ends the transfer from a libcurl callback with |error| as its outcome.
+  void AbortTransfer(int error);
 
  public:
   // Set from the TLS layer's verification callback.
@@ -205,6 +237,10 @@ class URLRequest {
   scoped_refptr<HttpResponseHeaders> response_headers_;
   base::Time request_time_;
   base::Time response_time_;
+  size_t header_bytes_ = 0;          // head bytes of the current transfer
+  int transfer_error_ = 0;           // why a callback ended the transfer
+  StallWatch stall_{base::TimeDelta()};
+  char curl_error_[256] = {};        // libcurl's message of the last failure
   bool cert_error_notified_ = false;
   int cert_verify_error_ = 0;
   scoped_refptr<X509Certificate> server_cert_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/ref_counted.h"
+#include "base/time.h"
 #include "core/Net/gurl.h"
 
 namespace net {
@@ -27,6 +28,18 @@ class URLRequestContext : public base::RefCountedThreadSafe<URLRequestContext> {
   // system's. Empty: the system's store. Verification itself is always on.
   const std::string& ca_bundle_path() const { return ca_bundle_path_; }
 
+  // No request hangs: a transfer not connected within connect_timeout()
+  // fails with ERR_CONNECTION_TIMED_OUT, and one that moves no byte either
+  // way for stall_timeout() fails with ERR_TIMED_OUT (time the reader holds
+  // a transfer back does not count). Transfers that move bytes are never
+  // cut, however long they take.
+  static constexpr int64 kDefaultConnectTimeoutSeconds = 30;
+  static constexpr int64 kDefaultStallTimeoutSeconds = 60;
+  base::TimeDelta connect_timeout() const { return connect_timeout_; }
+  void set_connect_timeout(base::TimeDelta timeout) { connect_timeout_ = timeout; }
+  base::TimeDelta stall_timeout() const { return stall_timeout_; }
+  void set_stall_timeout(base::TimeDelta timeout) { stall_timeout_ = timeout; }
+
   // The "Cookie" header value for |url| (empty when none).
   virtual std::string GetCookieHeader(const GURL& url);
   // Stores the cookie of one "Set-Cookie" header value received from |url|.
@@ -39,6 +52,8 @@ class URLRequestContext : public base::RefCountedThreadSafe<URLRequestContext> {
   std::string accept_language_;
   std::string accept_charset_;
   std::string ca_bundle_path_;
+  base::TimeDelta connect_timeout_ = base::TimeDelta::FromSeconds(kDefaultConnectTimeoutSeconds);
+  base::TimeDelta stall_timeout_ = base::TimeDelta::FromSeconds(kDefaultStallTimeoutSeconds);
 };
 
 }  // namespace net

@@ -325,16 +325,28 @@ void WSClient::NotifySSLCertificateError(scoped_refptr<SSLErrorHandler> handler)
 }
 
 void WSClient::NotifyReceivedResponse(const ResourceResponseInfo& info) {
-  if (m_delegate) m_delegate->OnReceivedResponse(info);
   std::string header_length;
   int length = 0;
-  if (EqualsIgnoreCase(info.mime_type, kImagePackageContentType) && info.headers &&
-      info.headers->GetNormalizedHeader(kPackageHeaderLength, &header_length) &&
-      base::StringToInt(header_length, &length)) {
+  const bool package = EqualsIgnoreCase(info.mime_type, kImagePackageContentType) &&
+                       info.headers &&
+                       info.headers->GetNormalizedHeader(kPackageHeaderLength, &header_length) &&
+                       base::StringToInt(header_length, &length);
+  const bool protobuf = !package && EqualsIgnoreCase(info.mime_type, kProtobufContentType);
+  // What is kept in memory has a cap: a reply announced past it ends here.
+  if (package && length > kMaxPackageHeaderBytes) {
+    FailTooBig("package header", length, false);
+    return;
+  }
+  if ((protobuf || m_keepRawData) && info.content_length > kMaxKeptReplyBytes) {
+    FailTooBig("reply", info.content_length, false);
+    return;
+  }
+  if (m_delegate) m_delegate->OnReceivedResponse(info);
+  if (package) {
     m_imagePackageParser = std::make_unique<ImagePackageParser>(length);
     return;
   }
-  if (EqualsIgnoreCase(info.mime_type, kProtobufContentType)) {
+  if (protobuf) {
     m_isProtobufReply = true;
     m_replyType.clear();
     if (info.headers) info.headers->GetNormalizedHeader("protobuf-type", &m_replyType);
@@ -362,10 +374,10 @@ void WSClient::NotifyReceiveData(const std::string& copy) {
   }
   const int len = static_cast<int>(copy.size());
   if (m_isProtobufReply) {
-    m_responseData.append(copy);
+    KeepReplyBytes(copy.data(), copy.size());
     return;
   }
-  if (m_keepRawData) m_responseData.append(copy);
+  if (m_keepRawData && !KeepReplyBytes(copy.data(), copy.size())) return;
   if (m_imagePackageParser) {
     if (!WalkPackage(copy.data(), copy.size())) {
       if (m_delegate) m_delegate->OnReceivedWrongData();
@@ -401,6 +413,10 @@ void WSClient::HandlePackageStep(const char* piece, size_t consumed) {
         m_replyType = parser->sector_class_name();
       else
         m_replyType.clear();
+      // A message sector is kept whole: one announced past the cap ends here.
+      if (!m_replyType.empty() && parser->sector_length() > kMaxKeptReplyBytes) {
+        FailTooBig("message sector", parser->sector_length(), true);
+      }
       break;
     case ImagePackage::STA_SERTOR_READING:
     case ImagePackage::STA_SERTOR_COMPLETED:
@@ -415,7 +431,7 @@ void WSClient::HandlePackageStep(const char* piece, size_t consumed) {
                                        parser->sector_length());
       }
       if (!m_replyType.empty()) {
-        m_responseData.append(piece, consumed);
+        if (!KeepReplyBytes(piece, consumed)) break;
       } else if (consumed > 0 && m_delegate) {
         m_delegate->OnReceivedData(piece, static_cast<int32>(consumed));
       }
@@ -469,6 +485,26 @@ void WSClient::DeliverFailedCompletion(int error) {
   m_delegate = nullptr;
   delegate->OnCompletedRequest(net::URLRequestStatus(net::URLRequestStatus::FAILED, error),
                                std::string(), base::Time());
+}
+
+bool WSClient::KeepReplyBytes(const char* data, size_t length) {
+  if (static_cast<int64>(m_responseData.size() + length) > kMaxKeptReplyBytes) {
+    FailTooBig("reply", static_cast<int64>(m_responseData.size() + length), true);
+    return false;
+  }
+  m_responseData.append(data, length);
+  return true;
+}
+
+void WSClient::FailTooBig(const char* what, int64 size, bool wrong_data) {
+  LOG(WARNING) << "The " << what << " of " << m_requestInfo.url.SpecForLogging() << " ("
+               << size << " bytes) is past its cap; the request ends.";
+  std::string().swap(m_responseData);
+  if (wrong_data && m_delegate) m_delegate->OnReceivedWrongData();
+  Cancel();
+  // A cancelled client forwards no completion; the delegate still hears
+  // that the request is over.
+  DeliverFailedCompletion(net::ERR_RESPONSE_BODY_TOO_BIG);
 }
 
 void WSClient::NotifyCompletedRequest(const net::URLRequestStatus& status,

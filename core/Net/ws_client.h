@@ -64,8 +64,20 @@ class WSResponseDelegate {
 // on the starting loop, sorted by content type: image packages are cut into
 // sectors, protocol-buffer replies ("protobuf-type") are deciphered under the
 // transfer key and parsed, anything else is passed on raw.
-class WSClient : public ResourceLoaderBridge::Peer, public base::RefCountedThreadSafe<WSClient> {
+//
+// What a reply makes the client keep in memory has a cap: a protocol-buffer
+// body, a raw body the caller keeps, and a message sector of an image
+// package at most kMaxKeptReplyBytes, a package header at most
+// kMaxPackageHeaderBytes. A reply whose head announces more fails there
+// (ERR_RESPONSE_BODY_TOO_BIG); one that streams past the cap is wrong data,
+// and the request is cancelled and completes with that error. Bodies passed
+// on in pieces have no cap.
+class WSClient : public ResourceLoaderBridge::Peer,
+                 public base::RefCountedThreadSafe<WSClient> {
  public:
+  static constexpr int64 kMaxKeptReplyBytes = 64 * 1024 * 1024;
+  static constexpr int64 kMaxPackageHeaderBytes = 1024 * 1024;
+
   // |transfer_key| may be null: bodies are then sent and read unchanged.
   WSClient(const ResourceLoaderBridge::RequestInfo& request_info, TransferEncryptor* transfer_key);
 
@@ -143,6 +155,12 @@ class WSClient : public ResourceLoaderBridge::Peer, public base::RefCountedThrea
   void SectorCompleted();
   void BuildReplyMessage();
   void DeliverFailedCompletion(int error);
+  // Appends to m_responseData within its cap; past it the reply is wrong
+  // data and the request ends (false).
+  bool KeepReplyBytes(const char* data, size_t length);
+  // The request ends with ERR_RESPONSE_BODY_TOO_BIG: |what| (|size| bytes)
+  // is past its cap. |wrong_data| tells the delegate first.
+  void FailTooBig(const char* what, int64 size, bool wrong_data);
 
   std::unique_ptr<ResourceLoaderBridge> m_loaderBridge;
   WSResponseDelegate* m_delegate;

@@ -168,14 +168,22 @@ TEST(ExifParserTest, GpsToDegreesUsesUpToThreeRationals) {
     int ifd = t.AddIfd();
     t.AddRationals(ifd, 2, c.values);
     Parsed parsed(t.Build());
-    EXPECT_NEAR(c.expected, GpsToDegrees(Exif::FindExifEntry(parsed.ifd0(), 2)), 1e-12);
+    double degrees = -1;
+    ASSERT_TRUE(GpsToDegrees(Exif::FindExifEntry(parsed.ifd0(), 2), &degrees));
+    EXPECT_NEAR(c.expected, degrees, 1e-12);
   }
-  // A zero denominator divides as floating point does.
-  TiffBuilder t(false);
-  int ifd = t.AddIfd();
-  t.AddRationals(ifd, 2, {{1, 0}});
-  Parsed parsed(t.Build());
-  EXPECT_TRUE(std::isinf(GpsToDegrees(Exif::FindExifEntry(parsed.ifd0(), 2))));
+  // A zero denominator in any rational used gives no value (never inf or NaN).
+  const std::vector<std::pair<uint32_t, uint32_t>> zero_cases[] = {
+      {{1, 0}}, {{0, 0}}, {{40, 1}, {30, 0}}, {{40, 1}, {30, 1}, {36, 0}}};
+  for (const auto& values : zero_cases) {
+    TiffBuilder t(false);
+    int ifd = t.AddIfd();
+    t.AddRationals(ifd, 2, values);
+    Parsed parsed(t.Build());
+    double degrees = -1;
+    EXPECT_FALSE(GpsToDegrees(Exif::FindExifEntry(parsed.ifd0(), 2), &degrees));
+    EXPECT_EQ(-1, degrees);
+  }
 }
 
 TEST(ExifParserTest, FormatExifDateChangesTheFirstTwoColons) {

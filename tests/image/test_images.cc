@@ -36,7 +36,12 @@ std::string MakeJpeg(int width, int height, int quality) {
   return out;
 }
 
-std::string MakeCmykJpeg(int width, int height, const unsigned char cmyk[4]) {
+namespace {
+
+// Encodes rows of |components| bytes a pixel, |row(y, buffer)| filling each.
+template <typename RowFn>
+std::string EncodeRows(int width, int height, int components, J_COLOR_SPACE color_space,
+                       int quality, bool progressive, RowFn row) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -46,15 +51,16 @@ std::string MakeCmykJpeg(int width, int height, const unsigned char cmyk[4]) {
   jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = width;
   cinfo.image_height = height;
-  cinfo.input_components = 4;
-  cinfo.in_color_space = JCS_CMYK;
+  cinfo.input_components = components;
+  cinfo.in_color_space = color_space;
   jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 95, TRUE);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
-  std::string row;
-  for (int x = 0; x < width; ++x) row.append(reinterpret_cast<const char*>(cmyk), 4);
+  std::string line(static_cast<size_t>(width) * components, '\0');
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW p = reinterpret_cast<JSAMPROW>(&row[0]);
+    row(static_cast<int>(cinfo.next_scanline), &line);
+    JSAMPROW p = reinterpret_cast<JSAMPROW>(&line[0]);
     jpeg_write_scanlines(&cinfo, &p, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -62,6 +68,20 @@ std::string MakeCmykJpeg(int width, int height, const unsigned char cmyk[4]) {
   std::string out(reinterpret_cast<char*>(buffer), size);
   free(buffer);
   return out;
+}
+
+}  // namespace
+
+std::string MakeCmykJpeg(int width, int height, const unsigned char cmyk[4]) {
+  return EncodeRows(width, height, 4, JCS_CMYK, 95, false, [&](int, std::string* line) {
+    for (int x = 0; x < width; ++x) memcpy(&(*line)[x * 4], cmyk, 4);
+  });
+}
+
+std::string MakeGrayJpeg(int width, int height, bool progressive) {
+  return EncodeRows(width, height, 1, JCS_GRAYSCALE, 90, progressive, [&](int y, std::string* line) {
+    for (int x = 0; x < width; ++x) (*line)[x] = static_cast<char>((x + y) & 0xFF);
+  });
 }
 
 std::string MakePng(int width, int height) {

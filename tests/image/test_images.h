@@ -17,6 +17,8 @@ namespace image_test {
 std::string MakeJpeg(int width, int height, int quality = 90);
 // A CMYK JPEG (with the Adobe marker, so inverted values) of one colour.
 std::string MakeCmykJpeg(int width, int height, const unsigned char cmyk[4]);
+// A gray JPEG of width x height (a diagonal ramp), baseline or progressive.
+std::string MakeGrayJpeg(int width, int height, bool progressive);
 // A PNG of width x height (RGBA, opaque) with a colour gradient.
 std::string MakePng(int width, int height);
 

@@ -248,6 +248,9 @@ struct FaultCase {
   fake::UploadRequest counted;  // requests of this kind reached the service
   int requests;                 // at least
   int most;                     // at most
+  // The service holds the thumbnail and the display copy already: only the
+  // original's parts are sent, one after the other.
+  bool copies_held = false;
 };
 
 fake::UploadFault Fault(fake::UploadRequest request, fake::UploadFault::Action action,
@@ -275,10 +278,11 @@ TEST_F(ImporterTest, ServiceAnswersMapToCodes) {
        UploadRequest::kDisplay, 1, 1},
       {"metadata reset", Fault(UploadRequest::kMetadata, UploadFault::kDrop, 0, "", 1), 5,
        UploadRequest::kMetadata, 1, 1},
-      // Ten retries in a row; a thumbnail or display success in between
-      // starts the count again.
+      // The first try and ten retries in a row. (A thumbnail or display
+      // success in between would start the count again; with both held by
+      // the service none comes, so the count does not depend on timing.)
       {"part reset", Fault(UploadRequest::kOriginal, UploadFault::kDrop, 0, "", -1), 5,
-       UploadRequest::kOriginal, 11, 13},
+       UploadRequest::kOriginal, 11, 11, true},
       {"no metadata answer", Fault(UploadRequest::kMetadata, UploadFault::kEmpty, 0, "", 1), 6,
        UploadRequest::kMetadata, 1, 1},
       {"album gone", Fault(UploadRequest::kMetadata, UploadFault::kStatus, 500, "127", 1), 7,
@@ -294,7 +298,26 @@ TEST_F(ImporterTest, ServiceAnswersMapToCodes) {
     std::vector<FilePath> files = {
         WriteFile("f" + std::to_string(round++) + ".jpg", MakeJpeg(160, 120, 50))};
     const size_t errors_before = recorder_.Of(Heard::UPLOAD_ERROR).size();
-    Append(kAlbum, files);
+    if (c.copies_held) {
+      importer()->Pause();
+      const int imported = recorder_.Count(Heard::PHOTO_IMPORTED);
+      const int completed = recorder_.Count(Heard::IMPORT_COMPLETED);
+      Append(kAlbum, files);
+      // Once the import is complete the job waits in the paused queue.
+      WaitForEvents(Heard::IMPORT_COMPLETED, completed + 1);
+      Protobuf::UploadStatus held;
+      held.set_thumbnailstauts(true);
+      held.set_displaystatus(true);
+      held.set_partsize(65536);
+      held.set_partcount(1);
+      held.add_originalstatus(0);  // part 0 to 0 is missing
+      held.add_originalstatus(0);
+      held.set_encryptkey("");  // the client keeps its own key
+      upload_->SetNextStatus(ImportedId(imported).ToBytes(), held.SerializePartialAsString());
+      importer()->Continue();
+    } else {
+      Append(kAlbum, files);
+    }
     WaitForEvents(Heard::UPLOAD_ERROR, static_cast<int>(errors_before) + 1);
     WaitUntilQueueEmpty();
     EXPECT_EQ(c.code, recorder_.Of(Heard::UPLOAD_ERROR).back().value);
@@ -380,6 +403,13 @@ TEST_F(ImporterTest, PauseStopsTheHeadAndContinueResumes) {
   Append(kAlbum, files);
   ASSERT_TRUE(service_.WaitForHangingCount(1));
   importer()->Pause();
+  // What the service held once paused: none of it may be sent again. (A part
+  // still on its way when the pause came may reach the service after the
+  // resumed job asked what it holds; that one is sent twice.)
+  const std::vector<std::string> photo_ids = upload_->PhotoIds();
+  ASSERT_EQ(1u, photo_ids.size());
+  fake::FakeUpload at_pause;
+  ASSERT_TRUE(upload_->Upload(photo_ids[0], &at_pause));
   TaskListAnswer answer;
   importer()->GetAllUploadTasks(NewCallback(&answer, &TaskListAnswer::OnTasks));
   RunUntil([&answer]() { return answer.calls == 1; });
@@ -390,7 +420,13 @@ TEST_F(ImporterTest, PauseStopsTheHeadAndContinueResumes) {
   ExpectServiceHolds(ImportedId(0), files[0]);
   fake::FakeUpload held;
   ASSERT_TRUE(upload_->Upload(ImportedId(0).ToBytes(), &held));
-  for (const auto& sends : held.part_sends) EXPECT_EQ(1, sends.second) << "part " << sends.first;
+  for (const auto& sends : held.part_sends) {
+    if (at_pause.part_sends.count(sends.first)) {
+      EXPECT_EQ(1, sends.second) << "part " << sends.first << " was held before the pause";
+    } else {
+      EXPECT_LE(sends.second, 2) << "part " << sends.first;
+    }
+  }
 }
 
 TEST_F(ImporterTest, SevenPhotosLoadAtMostFiveAhead) {

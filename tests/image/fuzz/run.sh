@@ -22,9 +22,9 @@ for target in "${TARGETS[@]}"; do
   CORPUS="$BUILD_DIR/corpus-$target"
   mkdir -p "$CORPUS"
   cp -n "$HERE"/seeds/* "$CORPUS"/ 2>/dev/null || true
-  # Images may claim up to 2^29 pixels; the limits leave room for one such
-  # bitmap.
-  "$BUILD_DIR/$target" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 -timeout=20 \
-    -rss_limit_mb=4096 -malloc_limit_mb=4096 -print_final_stats=1 \
+  # Every input must finish within 10 s and 1 GB: a few KB of crafted
+  # bytes that cost more fail the run.
+  "$BUILD_DIR/$target" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 -timeout=10 \
+    -rss_limit_mb=1024 -malloc_limit_mb=1024 -print_final_stats=1 \
     -artifact_prefix="$BUILD_DIR/$target-" "$CORPUS"
 done

@@ -23,5 +23,7 @@ mkdir -p "$CORPUS"
 cp -n "$HERE"/seeds/* "$CORPUS"/ 2>/dev/null || true
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# Every input must finish within 10 s and 1 GB.
 exec "$BUILD_DIR/image_package_parser_fuzzer" -max_total_time="$SECONDS_TO_RUN" -max_len=4096 \
-  -rss_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$BUILD_DIR/" "$CORPUS"
+  -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=1024 -print_final_stats=1 \
+  -artifact_prefix="$BUILD_DIR/" "$CORPUS"

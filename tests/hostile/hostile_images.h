@@ -1,0 +1,31 @@
+// Crafted image files for the hostile-input tests, made at run time.
+
+#ifndef TESTS_HOSTILE_HOSTILE_IMAGES_H_
+#define TESTS_HOSTILE_HOSTILE_IMAGES_H_
+
+#include <stddef.h>
+
+#include <string>
+
+namespace hostile_test {
+
+// A big-endian TIFF block of about |size| bytes in which IFD0 lists L
+// overlapping IFDs whose entries are shared, each an UNDEFINED value of
+// nearly the block's size: a parser that follows every offset and copies
+// every value does quadratic work on cubic memory.
+std::string ExifFanOutBlock(size_t size);
+
+// |jpeg| with its last scan repeated |times| more times before the EOI.
+std::string RepeatLastScan(const std::string& jpeg, int times);
+// |jpeg| with the size in its frame header replaced.
+std::string WithFrameSize(const std::string& jpeg, int width, int height);
+// |jpeg| with |bytes| of comment segments after its SOI.
+std::string PadWithComments(const std::string& jpeg, size_t bytes);
+
+// An 8-bit gray PNG of width x height whose image data holds only
+// |stored_rows| rows of zeros (a complete deflate stream all the same).
+std::string MakeZeroPng(int width, int height, int stored_rows, bool interlaced = false);
+
+}  // namespace hostile_test
+
+#endif  // TESTS_HOSTILE_HOSTILE_IMAGES_H_
