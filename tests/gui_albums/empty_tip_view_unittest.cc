@@ -26,22 +26,78 @@ TEST(EmptyTipLayout, PlacesPictureMessageAndLink) {
     QRect want_picture, want_message, want_link;
   };
   const Case cases[] = {
-      {"no button, offset 45", {600, 400}, {100, 100}, {80, 20}, std::nullopt, 45,
-       {250, 150, 100, 100}, {260, 235, 80, 20}, {}},
-      {"24 px button, offset 45", {600, 400}, {100, 100}, {80, 20}, QSize(90, 24), 45,
-       {250, 150, 100, 100}, {260, 214, 80, 20}, {255, 252, 90, 24}},
-      {"offset 0 centres the block", {600, 400}, {100, 100}, {80, 20}, std::nullopt, 0,
-       {250, 150, 100, 100}, {260, 190, 80, 20}, {}},
-      {"message and button wider than the view", {300, 200}, {100, 100}, {400, 20},
-       QSize(301, 24), 0, {100, 50, 100, 100}, {0, 69, 299, 20}, {0, 107, 299, 24}},
-      {"message exactly as wide as the view", {300, 200}, {100, 100}, {300, 20}, std::nullopt,
-       0, {100, 50, 100, 100}, {0, 90, 300, 20}, {}},
-      {"picture larger than the view", {80, 60}, {100, 100}, {40, 20}, std::nullopt, 0,
-       {0, 0, 100, 100}, {20, 20, 40, 20}, {}},
-      {"block taller than the view starts at the offset", {200, 30}, {10, 10}, {40, 20},
-       QSize(30, 24), 5, {95, 10, 10, 10}, {80, 5, 40, 20}, {85, 43, 30, 24}},
-      {"picture without size", {600, 400}, {0, 100}, {80, 20}, std::nullopt, 0, {},
-       {260, 190, 80, 20}, {}},
+      {"no button, offset 45",
+       {600, 400},
+       {100, 100},
+       {80, 20},
+       std::nullopt,
+       45,
+       {250, 150, 100, 100},
+       {260, 235, 80, 20},
+       {}},
+      {"24 px button, offset 45",
+       {600, 400},
+       {100, 100},
+       {80, 20},
+       QSize(90, 24),
+       45,
+       {250, 150, 100, 100},
+       {260, 214, 80, 20},
+       {255, 252, 90, 24}},
+      {"offset 0 centres the block",
+       {600, 400},
+       {100, 100},
+       {80, 20},
+       std::nullopt,
+       0,
+       {250, 150, 100, 100},
+       {260, 190, 80, 20},
+       {}},
+      {"message and button wider than the view",
+       {300, 200},
+       {100, 100},
+       {400, 20},
+       QSize(301, 24),
+       0,
+       {100, 50, 100, 100},
+       {0, 69, 299, 20},
+       {0, 107, 299, 24}},
+      {"message exactly as wide as the view",
+       {300, 200},
+       {100, 100},
+       {300, 20},
+       std::nullopt,
+       0,
+       {100, 50, 100, 100},
+       {0, 90, 300, 20},
+       {}},
+      {"picture larger than the view",
+       {80, 60},
+       {100, 100},
+       {40, 20},
+       std::nullopt,
+       0,
+       {0, 0, 100, 100},
+       {20, 20, 40, 20},
+       {}},
+      {"block taller than the view starts at the offset",
+       {200, 30},
+       {10, 10},
+       {40, 20},
+       QSize(30, 24),
+       5,
+       {95, 10, 10, 10},
+       {80, 5, 40, 20},
+       {85, 43, 30, 24}},
+      {"picture without size",
+       {600, 400},
+       {0, 100},
+       {80, 20},
+       std::nullopt,
+       0,
+       {},
+       {260, 190, 80, 20},
+       {}},
   };
   for (const Case& c : cases) {
     const EmptyTipLayout layout = LayOutEmptyTip(c.view, c.picture, c.message, c.link, c.offset);
@@ -84,9 +140,9 @@ TEST_F(EmptyTipViewTest, WithoutLinkImageThereIsNoButton) {
 }
 
 TEST_F(EmptyTipViewTest, MessageIsPlainBoldLargerAndWhiteByDefault) {
-  std::unique_ptr<EmptyTipView> tip(CreateEmptyTipView(
-      &parent_, 0, 0, 600, 400, kEmptyAlbumsPicture, nullptr, kNoThemeImage, kNoThemeImage,
-      QString(), QStringLiteral("<b>x</b>"), 0, nullptr));
+  std::unique_ptr<EmptyTipView> tip(
+      CreateEmptyTipView(&parent_, 0, 0, 600, 400, kEmptyAlbumsPicture, nullptr, kNoThemeImage,
+                         kNoThemeImage, QString(), QStringLiteral("<b>x</b>"), 0, nullptr));
   QLabel* label = tip->message_label();
   EXPECT_EQ(label->textFormat(), Qt::PlainText);
   EXPECT_EQ(label->text(), QStringLiteral("<b>x</b>"));
@@ -99,9 +155,9 @@ TEST_F(EmptyTipViewTest, MessageIsPlainBoldLargerAndWhiteByDefault) {
 
 TEST_F(EmptyTipViewTest, GivenColourIsUsed) {
   const QRgb grey = kMessageRowLabelColor;
-  std::unique_ptr<EmptyTipView> tip(CreateEmptyTipView(
-      &parent_, 0, 0, 600, 400, kEmptyAlbumsPicture, nullptr, kNoThemeImage, kNoThemeImage,
-      QString(), QStringLiteral("空"), 0, &grey));
+  std::unique_ptr<EmptyTipView> tip(
+      CreateEmptyTipView(&parent_, 0, 0, 600, 400, kEmptyAlbumsPicture, nullptr, kNoThemeImage,
+                         kNoThemeImage, QString(), QStringLiteral("空"), 0, &grey));
   EXPECT_EQ(tip->message_label()->palette().color(QPalette::WindowText).rgba(), grey);
 }
 
@@ -121,9 +177,8 @@ TEST_F(EmptyTipViewTest, LinkButtonUnderTheMessageCallsTheListener) {
   const QSize size = button->sizeHint();
   const int block = message.height() + 18 + size.height();
   EXPECT_EQ(message.y(), (400 - block) / 2 + 45);
-  EXPECT_EQ(button->geometry(),
-            QRect((600 - size.width()) / 2, message.bottom() + 1 + 18, size.width(),
-                  size.height()));
+  EXPECT_EQ(button->geometry(), QRect((600 - size.width()) / 2, message.bottom() + 1 + 18,
+                                      size.width(), size.height()));
 
   QTest::mouseClick(button, Qt::LeftButton);
   ASSERT_EQ(listener_.pressed.size(), 1u);
@@ -131,9 +186,9 @@ TEST_F(EmptyTipViewTest, LinkButtonUnderTheMessageCallsTheListener) {
 }
 
 TEST_F(EmptyTipViewTest, ResizingLaysOutAgainAndDeletingRemoves) {
-  EmptyTipView* tip = CreateEmptyTipView(&parent_, 0, 0, 600, 400, kEmptyPhotosPicture, nullptr,
-                                         kNoThemeImage, kNoThemeImage, QString(),
-                                         QStringLiteral("空"), 0, nullptr);
+  EmptyTipView* tip =
+      CreateEmptyTipView(&parent_, 0, 0, 600, 400, kEmptyPhotosPicture, nullptr, kNoThemeImage,
+                         kNoThemeImage, QString(), QStringLiteral("空"), 0, nullptr);
   tip->resize(300, 200);
   EXPECT_EQ(tip->picture()->geometry(), QRect(100, 50, 100, 100));
   delete tip;

@@ -41,7 +41,8 @@ TEST(DesktopUrlOpener, LinksOpenThroughIt) {
   gui_test::RecordingUrlOpener opener;
   EXPECT_TRUE(Link::OpenUrl(QStringLiteral("https://www.example.com/feedback")));
   EXPECT_FALSE(Link::OpenUrl(QStringLiteral("file:///tmp/x")));
-  EXPECT_EQ(opener.texts(), std::vector<QString>({QStringLiteral("https://www.example.com/feedback")}));
+  EXPECT_EQ(opener.texts(),
+            std::vector<QString>({QStringLiteral("https://www.example.com/feedback")}));
 }
 
 TEST(DesktopUrlOpener, AnswersWhatTheOpenerAnswers) {

@@ -81,8 +81,7 @@ TEST_F(InviteResultTest, ObserverRegistersAsksAndLeaves) {
   gui_test::ScopedProgramConfig config("{\"web_host\": \"www.w4k.example\"}");
   auto observer = std::make_unique<InviteResultObserver>(Brindle::INVITE_FROM_SHARE_DIALOG);
   EXPECT_EQ(observer->GetInviteID(), Brindle::INVITE_FROM_SHARE_DIALOG);
-  EXPECT_EQ(fake()->invite_observers(),
-            std::vector<Brindle::InviteObserver*>({observer.get()}));
+  EXPECT_EQ(fake()->invite_observers(), std::vector<Brindle::InviteObserver*>({observer.get()}));
   observer->RequestInvitation();
   ASSERT_EQ(fake()->invite_friend.size(), 1u);
   EXPECT_EQ(fake()->invite_friend.arg<0>(0), Brindle::INVITE_FROM_SHARE_DIALOG);
@@ -101,7 +100,8 @@ TEST_F(InviteResultTest, TwoPlacesOfOneViewEachGetTheirAnswer) {
   InviteResultObserver space(Brindle::INVITE_FROM_HOME_SPACE);
   ASSERT_TRUE(fake()->AnswerInvite(Brindle::INVITE_FROM_HOME_SPACE, true, 0,
                                    "https://www.w4k.example/space"));
-  EXPECT_EQ(opener_.texts(), std::vector<QString>({QStringLiteral("https://www.w4k.example/space")}));
+  EXPECT_EQ(opener_.texts(),
+            std::vector<QString>({QStringLiteral("https://www.w4k.example/space")}));
 }
 
 TEST(GetInviteResultUrl, PureRules) {

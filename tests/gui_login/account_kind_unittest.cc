@@ -15,65 +15,46 @@ namespace {
 
 const int kUnset = 7;
 
-struct KindCase {
-  const wchar_t* login_id;
-  const wchar_t* type;
-  bool found;
-  int kind;  // kUnset: left as it was
-};
-
-void ExpectKinds(const KindCase* cases, size_t count, const char* setting) {
-  for (size_t i = 0; i < count; ++i) {
-    const KindCase& c = cases[i];
-    int kind = kUnset;
-    EXPECT_EQ(GetAccountKind(c.login_id, c.type, &kind), c.found)
-        << setting << ": " << i << " type " << std::wstring(c.type).size();
-    EXPECT_EQ(kind, c.kind) << setting << ": case " << i;
-  }
-}
-
-TEST(GetAccountKind, RulesWithTheDefaultKorvexDomain) {
-  gui_test::ScopedProgramConfig config(nullptr);
-  const KindCase cases[] = {
-      {L"13800138000", L"w4k", true, ACCOUNT_KIND_PHONE},
-      {L"user@example.com", L"w4k", true, ACCOUNT_KIND_EMAIL},
-      {L"13800138000@", L"w4k", true, ACCOUNT_KIND_EMAIL},
-      {L"@", L"w4k", true, ACCOUNT_KIND_EMAIL},
-      {L"", L"w4k", true, ACCOUNT_KIND_PHONE},
-      {L"anyone@korvex", L"korvex.cn", true, ACCOUNT_KIND_KORVEX},
-      {L"someone", L"mirvel", true, ACCOUNT_KIND_MIRVEL},
-      {L"13800138000", L"W4K", false, kUnset},
-      {L"13800138000", L"", false, kUnset},
-      {L"a", L"Mirvel", false, kUnset},
-      {L"a", L"KORVEX.CN", false, kUnset},
-      {L"a", L"w4k ", false, kUnset},
-      {L"a", L"korvex", false, kUnset},
+TEST(GetAccountKind, RulesInOrderCaseSensitive) {
+  const char* const kDefault = nullptr;  // no config file: "korvex.cn"
+  const char* const kPartner = "{\"korvex_domain\": \"partner.example\"}";
+  // A domain equal to another type shows the order of the tests.
+  const char* const kSameAsOwn = "{\"korvex_domain\": \"w4k\"}";
+  // An empty setting is no setting.
+  const char* const kEmpty = "{\"korvex_domain\": \"\"}";
+  const struct {
+    const char* config;
+    const wchar_t* login_id;
+    const wchar_t* type;
+    bool found;
+    int kind;  // kUnset: left as it was
+  } cases[] = {
+      {kDefault, L"13800138000", L"w4k", true, ACCOUNT_KIND_PHONE},
+      {kDefault, L"user@example.com", L"w4k", true, ACCOUNT_KIND_EMAIL},
+      {kDefault, L"13800138000@", L"w4k", true, ACCOUNT_KIND_EMAIL},
+      {kDefault, L"@", L"w4k", true, ACCOUNT_KIND_EMAIL},
+      {kDefault, L"", L"w4k", true, ACCOUNT_KIND_PHONE},
+      {kDefault, L"anyone@korvex", L"korvex.cn", true, ACCOUNT_KIND_KORVEX},
+      {kDefault, L"someone", L"mirvel", true, ACCOUNT_KIND_MIRVEL},
+      {kDefault, L"13800138000", L"W4K", false, kUnset},
+      {kDefault, L"13800138000", L"", false, kUnset},
+      {kDefault, L"a", L"Mirvel", false, kUnset},
+      {kDefault, L"a", L"KORVEX.CN", false, kUnset},
+      {kDefault, L"a", L"w4k ", false, kUnset},
+      {kDefault, L"a", L"korvex", false, kUnset},
+      {kPartner, L"a", L"partner.example", true, ACCOUNT_KIND_KORVEX},
+      {kPartner, L"a", L"korvex.cn", false, kUnset},
+      {kPartner, L"a@b", L"w4k", true, ACCOUNT_KIND_EMAIL},
+      {kSameAsOwn, L"a@b", L"w4k", true, ACCOUNT_KIND_KORVEX},
+      {kEmpty, L"a", L"", false, kUnset},
+      {kEmpty, L"a", L"korvex.cn", true, ACCOUNT_KIND_KORVEX},
   };
-  ExpectKinds(cases, std::size(cases), "default");
-}
-
-TEST(GetAccountKind, KorvexDomainFromTheSettingIsTestedFirst) {
-  {
-    gui_test::ScopedProgramConfig config("{\"korvex_domain\": \"partner.example\"}");
-    const KindCase cases[] = {
-        {L"a", L"partner.example", true, ACCOUNT_KIND_KORVEX},
-        {L"a", L"korvex.cn", false, kUnset},
-        {L"a@b", L"w4k", true, ACCOUNT_KIND_EMAIL},
-    };
-    ExpectKinds(cases, std::size(cases), "partner.example");
-  }
-  {
-    // A domain equal to another type shows the order of the tests.
-    gui_test::ScopedProgramConfig config("{\"korvex_domain\": \"w4k\"}");
-    const KindCase cases[] = {{L"a@b", L"w4k", true, ACCOUNT_KIND_KORVEX}};
-    ExpectKinds(cases, std::size(cases), "w4k");
-  }
-  {
-    // An empty setting is no setting: an empty type still answers false.
-    gui_test::ScopedProgramConfig config("{\"korvex_domain\": \"\"}");
-    const KindCase cases[] = {{L"a", L"", false, kUnset},
-                              {L"a", L"korvex.cn", true, ACCOUNT_KIND_KORVEX}};
-    ExpectKinds(cases, std::size(cases), "empty");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    gui_test::ScopedProgramConfig config(c.config);
+    int kind = kUnset;
+    EXPECT_EQ(GetAccountKind(c.login_id, c.type, &kind), c.found) << "case " << i;
+    EXPECT_EQ(kind, c.kind) << "case " << i;
   }
 }
 
@@ -87,9 +68,12 @@ TEST(GetAccountTypeKey, KeyByKind) {
   const struct {
     int kind;
     const wchar_t* key;
-  } cases[] = {{ACCOUNT_KIND_PHONE, L"w4k"},       {ACCOUNT_KIND_EMAIL, L"w4k"},
-               {ACCOUNT_KIND_KORVEX, L"partner.example"}, {ACCOUNT_KIND_MIRVEL, L"mirvel"},
-               {4, L"before"},                      {-1, L"before"}};
+  } cases[] = {{ACCOUNT_KIND_PHONE, L"w4k"},
+               {ACCOUNT_KIND_EMAIL, L"w4k"},
+               {ACCOUNT_KIND_KORVEX, L"partner.example"},
+               {ACCOUNT_KIND_MIRVEL, L"mirvel"},
+               {4, L"before"},
+               {-1, L"before"}};
   for (const auto& c : cases) {
     std::wstring key = L"before";
     GetAccountTypeKey(c.kind, &key);

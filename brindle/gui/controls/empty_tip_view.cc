@@ -42,9 +42,9 @@ EmptyTipLayout LayOutEmptyTip(const QSize& view, const QSize& picture, const QSi
   const int height = view.height();
   EmptyTipLayout layout;
   if (picture.width() > 0 && picture.height() > 0) {
-    layout.picture = QRect(CentredStart(picture.width(), width),
-                           CentredStart(picture.height(), height), picture.width(),
-                           picture.height());
+    layout.picture =
+        QRect(CentredStart(picture.width(), width), CentredStart(picture.height(), height),
+              picture.width(), picture.height());
   }
 
   const int block = link ? message.height() + kLinkGap + link->height() : message.height();

@@ -43,9 +43,9 @@ class EmptyTipView : public QWidget {
   // `link_text` are not used). `link_icon` may be kNoThemeImage. A null
   // `text_color` draws the message white.
   EmptyTipView(const ThemeImage& picture, ButtonListener* link_listener,
-               const ThemeImage& link_image, const ThemeImage& link_icon,
-               const QString& link_text, const QString& message, int vertical_offset,
-               const QRgb* text_color, QWidget* parent = nullptr);
+               const ThemeImage& link_image, const ThemeImage& link_icon, const QString& link_text,
+               const QString& message, int vertical_offset, const QRgb* text_color,
+               QWidget* parent = nullptr);
   ~EmptyTipView() override;
 
   ImageView* picture() const { return picture_; }

@@ -118,11 +118,9 @@ void TipBubbleView::OnHideTimer() {
   if (host_) host_->SetBubbleVisible(false);
 }
 
-TipBubbleHost::TipBubbleHost(int interval_ms, QWidget* parent,
-                             std::unique_ptr<OneShotTimer> timer)
-    : QWidget(parent), bubble_(new TipBubbleView(this, interval_ms, std::move(timer))) {
-  bubble_->setParent(this);
-  bubble_->setVisible(false);
+TipBubbleHost::TipBubbleHost(int interval_ms, QWidget* parent, std::unique_ptr<OneShotTimer> timer)
+    : TipHost(parent), bubble_(new TipBubbleView(this, interval_ms, std::move(timer))) {
+  SetTipView(bubble_);
 }
 
 TipBubbleHost::~TipBubbleHost() {}
@@ -139,7 +137,3 @@ void TipBubbleHost::ShowTip(const QString& text, int kind) {
 }
 
 void TipBubbleHost::SetBubbleVisible(bool visible) { bubble_->setVisible(visible); }
-
-QSize TipBubbleHost::sizeHint() const { return bubble_->sizeHint(); }
-
-void TipBubbleHost::resizeEvent(QResizeEvent*) { bubble_->setGeometry(rect()); }

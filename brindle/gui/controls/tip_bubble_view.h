@@ -10,6 +10,7 @@
 
 #include "base/basictypes.h"
 #include "brindle/gui/repeat_timer.h"
+#include "brindle/gui/tip_host.h"
 
 class ImageView;
 class QLabel;
@@ -76,7 +77,7 @@ class TipBubbleView : public QWidget {
 
 // The view a page places where its result messages appear: it holds one
 // TipBubbleView over its whole area, hidden until the first tip.
-class TipBubbleHost : public QWidget {
+class TipBubbleHost : public TipHost {
   Q_OBJECT
 
  public:
@@ -90,11 +91,6 @@ class TipBubbleHost : public QWidget {
   void SetBubbleVisible(bool visible);
 
   TipBubbleView* bubble() const { return bubble_; }
-
-  QSize sizeHint() const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   TipBubbleView* bubble_;

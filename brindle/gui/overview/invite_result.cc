@@ -36,9 +36,9 @@ QStringList GetInviteAddressHosts() {
   const QUrl site = GetServiceWebSite();
   if (!site.host().isEmpty()) hosts << site.host();
   // The root has no scheme of its own; any lets QUrl find the host.
-  const QUrl root(QStringLiteral("http://") +
-                      QString::fromStdString(DataLayer::Current()->GetServerPath()),
-                  QUrl::StrictMode);
+  const QUrl root(
+      QStringLiteral("http://") + QString::fromStdString(DataLayer::Current()->GetServerPath()),
+      QUrl::StrictMode);
   if (root.isValid() && !root.host().isEmpty()) hosts << root.host();
   return hosts;
 }
