@@ -240,6 +240,11 @@ class DataLayer {
   virtual void CancelExportPhoto(const UniqueID& task) = 0;
   virtual void PauseExports() = 0;
   virtual void ContinueExports() = 0;
+
+  // --- Service root (the invitation handling checks addresses against it) ---
+  // The service's root without scheme ("host[:port]/path/"), from the data
+  // layer's provider settings.
+  virtual std::string GetServerPath() = 0;
 };
 
 // Installs a layer for its own lifetime (tests).

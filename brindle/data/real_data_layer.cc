@@ -334,3 +334,7 @@ void RealDataLayer::CancelExportPhoto(const UniqueID& task) {
 void RealDataLayer::PauseExports() { PhotoExporter::GetInstance()->Pause(); }
 
 void RealDataLayer::ContinueExports() { PhotoExporter::GetInstance()->Continue(); }
+
+std::string RealDataLayer::GetServerPath() {
+  return DataManagerContext::GetInstance()->server_path();
+}

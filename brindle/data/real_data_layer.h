@@ -109,6 +109,7 @@ class RealDataLayer : public DataLayer {
   void CancelExportPhoto(const UniqueID& task) override;
   void PauseExports() override;
   void ContinueExports() override;
+  std::string GetServerPath() override;
 
  private:
   DISALLOW_COPY_AND_ASSIGN(RealDataLayer);

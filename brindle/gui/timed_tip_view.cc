@@ -60,10 +60,9 @@ void TimedTipView::OnTimeUp() {
 
 TimedTipHost::TimedTipHost(int interval_ms, QWidget* parent,
                            std::unique_ptr<OneShotTimer> timer)
-    : QWidget(parent) {
+    : TipHost(parent) {
   tip_view_ = new TimedTipView(this, interval_ms, std::move(timer));
-  tip_view_->setParent(this);
-  tip_view_->setVisible(false);
+  SetTipView(tip_view_);
 }
 
 TimedTipHost::~TimedTipHost() {}
@@ -79,10 +78,4 @@ void TimedTipHost::SetTip(const QString& text) {
     tip_view_->ClearText();
   }
   update();
-}
-
-QSize TimedTipHost::sizeHint() const { return tip_view_->sizeHint(); }
-
-void TimedTipHost::resizeEvent(QResizeEvent*) {
-  tip_view_->setGeometry(0, 0, width(), height());
 }

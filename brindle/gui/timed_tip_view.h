@@ -9,6 +9,7 @@
 
 #include "base/basictypes.h"
 #include "brindle/gui/repeat_timer.h"
+#include "brindle/gui/tip_host.h"
 
 class QLabel;
 class RepeatTimer;
@@ -54,7 +55,7 @@ class TimedTipView : public QWidget {
 };
 
 // Holds one TimedTipView over its whole area (the login forms' message tip).
-class TimedTipHost : public QWidget {
+class TimedTipHost : public TipHost {
   Q_OBJECT
 
  public:
@@ -67,11 +68,6 @@ class TimedTipHost : public QWidget {
   void SetTip(const QString& text);
 
   TimedTipView* tip_view() const { return tip_view_; }
-
-  QSize sizeHint() const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   TimedTipView* tip_view_;

@@ -499,4 +499,6 @@ void FakeDataLayer::ContinueExports() {
   continue_exports.Add(nullptr);
 }
 
+std::string FakeDataLayer::GetServerPath() { return server_path; }
+
 }  // namespace gui_test

@@ -216,6 +216,8 @@ class FakeDataLayer : public DataLayer {
   std::wstring current_account_type;
   // The id CreateAlbum answers with; the next call gets the one after.
   UniqueID next_album_id = UniqueID(1000, 0);
+  // What GetServerPath answers (the data layer's default root).
+  std::string server_path = "photo.brindle.cn/brindle/";
 
   // State the calls leave.
   bool running() const { return running_; }
@@ -321,6 +323,7 @@ class FakeDataLayer : public DataLayer {
   void CancelExportPhoto(const UniqueID& task) override;
   void PauseExports() override;
   void ContinueExports() override;
+  std::string GetServerPath() override;
 
   // --- The calls, one list per operation ---
   Recorded<FilePath> start;

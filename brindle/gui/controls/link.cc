@@ -1,21 +1,17 @@
 #include "brindle/gui/controls/link.h"
 
-#include <QDesktopServices>
+#include <utility>
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 
-#include "base/logging.h"
+#include "brindle/gui/desktop_url_opener.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 
 namespace {
-
-Link::UrlOpener& Opener() {
-  static Link::UrlOpener opener;
-  return opener;
-}
 
 // The colours every link starts with, read once from the application's
 // palette: a readable red while pressed, the window-text colour while
@@ -130,21 +126,12 @@ void Link::Click(int event_flags) {
 }
 
 // static
-bool Link::OpenUrl(const QString& address) {
-  if (address.isEmpty()) return false;
-  QUrl url(address, QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || (scheme != "http" && scheme != "https") ||
-      url.host().isEmpty()) {
-    LOG(WARNING) << "Link::OpenUrl: not an http or https address, not opened";
-    return false;
-  }
-  if (Opener()) return Opener()(url);
-  return QDesktopServices::openUrl(url);
-}
+bool Link::OpenUrl(const QString& address) { return OpenDesktopUrl(address); }
 
 // static
-void Link::SetUrlOpenerForTesting(UrlOpener opener) { Opener() = std::move(opener); }
+void Link::SetUrlOpenerForTesting(UrlOpener opener) {
+  SetDesktopUrlOpenerForTesting(std::move(opener));
+}
 
 void Link::mousePressEvent(QMouseEvent* event) {
   if (!isEnabled()) {

@@ -59,7 +59,8 @@ class Link : public QLabel {
 
   virtual const char* GetClassName() const;
 
-  // Opens `url` when it is an http or https address; false otherwise.
+  // Opens `url` when it is an http or https address; false otherwise (the
+  // desktop URL opener, brindle/gui/desktop_url_opener.h).
   static bool OpenUrl(const QString& url);
   static void SetUrlOpenerForTesting(UrlOpener opener);
 

@@ -37,4 +37,14 @@ inline constexpr QRgb kSkinnedTreeSelectedTextColor = 0xffffffff;
 // What CropToFitBitmap centres a picture smaller than the target on.
 inline constexpr QRgb kCropMatteColor = 0xffffffff;
 
+// --- Shared pieces of the pages: the tip bubble and the empty-list placeholder.
+// The tip bubble's text by kind.
+inline constexpr QRgb kTipSuccessTextColor = 0xff333333;
+inline constexpr QRgb kTipErrorTextColor = 0xff625135;
+inline constexpr QRgb kTipProgressTextColor = 0xff60728e;
+// The empty-list placeholder: its message when the page names no colour, and
+// its link button's text.
+inline constexpr QRgb kEmptyTipDefaultTextColor = 0xffffffff;
+inline constexpr QRgb kEmptyTipLinkTextColor = 0xffffffff;
+
 #endif  // BRINDLE_GUI_THEMES_THEME_COLORS_H_
