@@ -13,7 +13,8 @@
 
 ConstrainedView::ConstrainedView(QWidget* contents, QWidget* parent)
     : QWidget(parent), dialog_(contents) {
-  setFocusPolicy(Qt::StrongFocus);
+  // Focusable (Esc reaches it), but only a left press takes the focus.
+  setFocusPolicy(Qt::TabFocus);
   if (!contents) return;
   if (ConstrainedDialogContents* dialog = dynamic_cast<ConstrainedDialogContents*>(contents))
     dialog->SetConstrainedHost(this);
