@@ -26,23 +26,11 @@ class RecordingAnswer : public ConfirmBoxView::Callback {
 
 const QString kTitle = QStringLiteral("Title");
 
-class AlertBoxTest : public gui_test::QtLoopTest {
+class AlertBoxTest : public nav_test::DialogWindowTest {
  protected:
   void SetUp() override {
-    gui_test::QtLoopTest::SetUp();
-    window_ = std::make_unique<QWidget>();
-    window_->resize(700, 500);
-    client_ = new QWidget(window_.get());
-    client_->setGeometry(0, 0, 700, 500);
-    stack_ = new ConstrainedDialogStack(client_);
-    window_->show();
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-  }
-  void TearDown() override {
-    window_.reset();
-    nav_test::RunDeferredDeletes();
-    gui_test::QtLoopTest::TearDown();
+    nav_test::DialogWindowTest::SetUp();
+    MakeWindow(QSize(700, 500));
   }
 
   ConfirmBoxView* ShowConfirm(const QString& text = QStringLiteral("Sure?"),
@@ -54,9 +42,6 @@ class AlertBoxTest : public gui_test::QtLoopTest {
     return box;
   }
 
-  std::unique_ptr<QWidget> window_;
-  QWidget* client_ = nullptr;
-  ConstrainedDialogStack* stack_ = nullptr;
   std::vector<bool> answers_;
 };
 

@@ -52,34 +52,19 @@ class Client : public QWidget {
   void mousePressEvent(QMouseEvent* event) override { ++presses; }
 };
 
-class ConstrainedViewTest : public gui_test::QtLoopTest {
+class ConstrainedViewTest : public nav_test::DialogWindowTest {
  protected:
   void SetUp() override {
-    gui_test::QtLoopTest::SetUp();
-    window_ = std::make_unique<QWidget>();
-    window_->resize(400, 300);
-    client_ = new Client();
-    client_->setParent(window_.get());
-    client_->setGeometry(0, 0, 400, 300);
-    beneath_ = new QLineEdit(client_);
-    beneath_->setGeometry(5, 5, 50, 20);
-    stack_ = new ConstrainedDialogStack(client_);
-    window_->show();
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-  }
-  void TearDown() override {
-    window_.reset();
-    nav_test::RunDeferredDeletes();
-    gui_test::QtLoopTest::TearDown();
+    nav_test::DialogWindowTest::SetUp();
+    press_client_ = new Client();
+    // A field beneath the veils.
+    (new QLineEdit(press_client_))->setGeometry(5, 5, 50, 20);
+    MakeWindow(QSize(400, 300), press_client_);
   }
 
   QWidget* Focused() const { return window_->focusWidget(); }
 
-  std::unique_ptr<QWidget> window_;
-  Client* client_ = nullptr;
-  QLineEdit* beneath_ = nullptr;
-  ConstrainedDialogStack* stack_ = nullptr;
+  Client* press_client_ = nullptr;
 };
 
 TEST_F(ConstrainedViewTest, HostCoversTheClientAndCentresTheDialog) {
@@ -153,12 +138,12 @@ TEST_F(ConstrainedViewTest, OnlyLeftPressesAreSwallowed) {
     QTest::mousePress(host, button, Qt::NoModifier, veil);
     QTest::mouseRelease(host, button, Qt::NoModifier, veil);
   }
-  EXPECT_EQ(2, client_->presses);
+  EXPECT_EQ(2, press_client_->presses);
   EXPECT_EQ(dialog->first, Focused());
   EXPECT_FALSE(host->closing());
 
   QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, veil);
-  EXPECT_EQ(2, client_->presses);
+  EXPECT_EQ(2, press_client_->presses);
   EXPECT_EQ(host, Focused());
   EXPECT_FALSE(host->closing());
 }

@@ -24,6 +24,7 @@ namespace {
 using nav_test::FakeMainWindow;
 using nav_test::FakePage;
 using nav_test::FakePageFactory;
+using nav_test::LocatingPageFactory;
 using nav_test::Log;
 
 TEST(WindowPlacementTest, Table) {
@@ -65,23 +66,6 @@ class FakeSlideShow : public SlideShowInterface {
     current.push_back({album, photo});
   }
   std::vector<std::pair<UniqueID, UniqueID> > current;
-};
-
-class LocatingPage : public FakePage, public LocatablePhotoPage {
- public:
-  explicit LocatingPage(Log* log) : FakePage("photos", false, log) {}
-  void LocatePhoto(const UniqueID& photo) override { located.push_back(photo); }
-  std::vector<UniqueID> located;
-};
-
-class LocatingPageFactory : public AppPageFactory {
- public:
-  explicit LocatingPageFactory(Log* log) : log_(log) {}
-  AppPage* Create() override { return last = new LocatingPage(log_); }
-  LocatingPage* last = nullptr;
-
- private:
-  Log* log_;
 };
 
 // A controller whose UI loop end is counted.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QPushButton>
+#include <QTest>
 
 #include "brindle/gui/view_ids.h"
 
@@ -104,6 +105,24 @@ FakeMainWindow::~FakeMainWindow() {}
 void FakeMainWindow::CloseForRelogin() {
   closing_for_relogin = true;
   hide();
+}
+
+void DialogWindowTest::MakeWindow(const QSize& size, QWidget* client) {
+  window_ = std::make_unique<QWidget>();
+  window_->resize(size);
+  client_ = client ? client : new QWidget();
+  client_->setParent(window_.get());
+  client_->setGeometry(QRect(QPoint(), size));
+  stack_ = new ConstrainedDialogStack(client_);
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void DialogWindowTest::TearDown() {
+  window_.reset();
+  RunDeferredDeletes();
+  gui_test::QtLoopTest::TearDown();
 }
 
 }  // namespace nav_test

@@ -6,6 +6,7 @@
 #define TESTS_GUI_NAV_NAV_TEST_UTIL_H_
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/overview/constrained_view.h"
 #include "brindle/gui/view_registry.h"
+#include "tests/gui_common/gui_test.h"
 
 namespace nav_test {
 
@@ -68,6 +70,24 @@ class FakePageFactory : public AppPageFactory {
   bool keep_alive_;
   Log* log_;
   bool yields_;
+};
+
+// The photo list page's part the page container calls; records the photos.
+class LocatingPage : public FakePage, public LocatablePhotoPage {
+ public:
+  explicit LocatingPage(Log* log) : FakePage("photos", false, log) {}
+  void LocatePhoto(const UniqueID& photo) override { located.push_back(photo); }
+  std::vector<UniqueID> located;
+};
+
+class LocatingPageFactory : public AppPageFactory {
+ public:
+  explicit LocatingPageFactory(Log* log) : log_(log) {}
+  AppPage* Create() override { return last = new LocatingPage(log_); }
+  LocatingPage* last = nullptr;
+
+ private:
+  Log* log_;
 };
 
 // A page host that logs "host.Show(<name>)" / "host.Hide(<name>)".
@@ -159,6 +179,18 @@ class FakeMainWindow : public QWidget, public MainWindowInterface {
   PageContainerView* container = nullptr;
   RegisteredPane* message_bar = nullptr;
   RegisteredPane* top_bar = nullptr;
+};
+
+// A shown, active window whose client view fills it and has a dialog stack.
+class DialogWindowTest : public gui_test::QtLoopTest {
+ protected:
+  // |client| (taken over by the window) or, when null, a plain widget.
+  void MakeWindow(const QSize& size, QWidget* client = nullptr);
+  void TearDown() override;
+
+  std::unique_ptr<QWidget> window_;
+  QWidget* client_ = nullptr;
+  ConstrainedDialogStack* stack_ = nullptr;
 };
 
 }  // namespace nav_test

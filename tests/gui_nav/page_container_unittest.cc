@@ -10,25 +10,8 @@ namespace {
 
 using nav_test::FakePage;
 using nav_test::FakePageFactory;
+using nav_test::LocatingPageFactory;
 using nav_test::Log;
-
-// The photo list page's part the container calls.
-class LocatingPage : public FakePage, public LocatablePhotoPage {
- public:
-  explicit LocatingPage(Log* log) : FakePage("photos", false, log) {}
-  void LocatePhoto(const UniqueID& photo) override { located.push_back(photo); }
-  std::vector<UniqueID> located;
-};
-
-class LocatingPageFactory : public AppPageFactory {
- public:
-  explicit LocatingPageFactory(Log* log) : log_(log) {}
-  AppPage* Create() override { return last = new LocatingPage(log_); }
-  LocatingPage* last = nullptr;
-
- private:
-  Log* log_;
-};
 
 class PageContainerTest : public gui_test::QtLoopTest {
  protected:
