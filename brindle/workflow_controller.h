@@ -8,6 +8,7 @@
 #include "base/ref_counted.h"
 
 class JsonConfigFile;
+class QRect;
 
 // The application's controller on the UI thread, between the windows and
 // the GUI data modules. One per process: whoever starts the program makes
@@ -36,12 +37,34 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // when it is http or https, through the desktop's URL opener.
   bool GetConfigString(const std::string& key, std::wstring* value);
 
+  // --- Window placement and the close question ---
+  // Stores the main window's bounds and maximised state in the system
+  // settings ("window_x", "window_y", "window_width", "window_height",
+  // "window_maximized"); nothing without a main window.
+  void SaveWindowPlacement();
+  // Reads them back into what is given; a missing value reads as 0 / false.
+  void LoadWindowPlacement(QRect* rect, bool* maximized);
+  // Whether the main window may close now (|logout|: for a log-out). Forced,
+  // or with no upload or download running, it saves the placement and
+  // answers true; otherwise it asks the user and answers false, the answer
+  // going to OnCloseConfirmed.
+  bool RequestClose(bool logout, bool force);
+  // The close question's answer: Cancel (or any other way the question
+  // closed) keeps the program running; OK quits, the placement saved first.
+  void OnCloseConfirmed(bool result);
+  bool logout_pending() const { return logout_pending_; }
+
  protected:
   friend class base::RefCountedThreadSafe<WorkflowController>;
   virtual ~WorkflowController();
 
+  // Ends the program's UI loop (thread 0's running loop).
+  virtual void QuitUiLoop();
+
  private:
   std::unique_ptr<JsonConfigFile> page_addresses_;
+  // The close question now shown belongs to a log-out.
+  bool logout_pending_ = false;
 
   DISALLOW_COPY_AND_ASSIGN(WorkflowController);
 };

@@ -47,4 +47,14 @@ inline constexpr QRgb kTipProgressTextColor = 0xff60728e;
 inline constexpr QRgb kEmptyTipDefaultTextColor = 0xffffffff;
 inline constexpr QRgb kEmptyTipLinkTextColor = 0xffffffff;
 
+// --- Page container, in-window dialogs and message boxes ---
+// The page area behind the pages.
+inline constexpr QRgb kPageContainerBackground = 0xffffffff;
+// The translucent veil over the window behind an in-window dialog.
+inline constexpr QRgb kDialogVeilColor = 0xc8323232;
+// In-window dialogs: the title, the OK and Cancel labels, the separator.
+inline constexpr QRgb kDialogTitleColor = 0xffffffff;
+inline constexpr QRgb kDialogButtonTextColor = 0xffffffff;
+inline constexpr QRgb kDialogSeparatorColor = 0xffcccccc;
+
 #endif  // BRINDLE_GUI_THEMES_THEME_COLORS_H_

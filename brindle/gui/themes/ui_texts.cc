@@ -32,6 +32,29 @@ QString UiText(UiTextId id) {
     case IDS_SCROLL_RIGHT:
       return QStringLiteral("向右滚动");
 
+    case IDS_DIALOG_OK:
+      return QStringLiteral("确定");
+    case IDS_DIALOG_CANCEL:
+      return QStringLiteral("取消");
+    case IDS_APP_MODAL_OK:
+      return QStringLiteral("确认");
+    case IDS_APP_MODAL_CANCEL:
+      return QStringLiteral("取消");
+    case IDS_CACHE_SETTINGS_TITLE:
+      return QStringLiteral("本地缓存设置");
+    case IDS_CACHE_SETTINGS_CAPTION:
+      return QStringLiteral("选择缓存文件夹");
+    case IDS_CACHE_SETTINGS_CHOOSE:
+      return QStringLiteral("自定义...");
+    case IDS_CACHE_SETTINGS_MESSAGE_TITLE:
+      return QStringLiteral("缓存设置");
+    case IDS_CACHE_SETTINGS_NOT_WRITABLE:
+      return QStringLiteral("指定的目录不能写入，可能没有权限！");
+    case IDS_QUIT_CONFIRM_TITLE:
+      return QStringLiteral("退出确认");
+    case IDS_QUIT_CONFIRM_TEXT:
+      return QStringLiteral("当前还有上传/下载任务未完成，是否确认退出？");
+
     case UI_TEXT_COUNT:
       break;
   }

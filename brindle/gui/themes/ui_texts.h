@@ -30,6 +30,24 @@ enum UiTextId {
   IDS_SCROLL_LEFT,
   IDS_SCROLL_RIGHT,
 
+  // --- In-window message boxes, app-modal dialogs, the cache folder
+  // dialog and the quit question ---
+  // In-window dialogs' buttons.
+  IDS_DIALOG_OK,
+  IDS_DIALOG_CANCEL,
+  // App-modal dialogs' buttons.
+  IDS_APP_MODAL_OK,
+  IDS_APP_MODAL_CANCEL,
+  // The first-run cache folder dialog and its refusal.
+  IDS_CACHE_SETTINGS_TITLE,
+  IDS_CACHE_SETTINGS_CAPTION,
+  IDS_CACHE_SETTINGS_CHOOSE,
+  IDS_CACHE_SETTINGS_MESSAGE_TITLE,
+  IDS_CACHE_SETTINGS_NOT_WRITABLE,
+  // Asked before quitting or logging out while transfers run.
+  IDS_QUIT_CONFIRM_TITLE,
+  IDS_QUIT_CONFIRM_TEXT,
+
   // Not a text: the number of names above.
   UI_TEXT_COUNT
 };

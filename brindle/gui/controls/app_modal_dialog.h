@@ -1,0 +1,162 @@
+#ifndef BRINDLE_GUI_CONTROLS_APP_MODAL_DIALOG_H_
+#define BRINDLE_GUI_CONTROLS_APP_MODAL_DIALOG_H_
+
+#include <deque>
+#include <memory>
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include "base/basictypes.h"
+#include "base/callback.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+template <typename Type>
+struct DefaultSingletonTraits;
+
+// A dialog window of its own (not drawn inside the main window): window-modal
+// to its owner when it has one, else an ordinary top-level window. Shown one
+// at a time through AppModalDialogQueue, never with a nested modal loop.
+//
+// The default body is a message box: the message as plain text, optionally a
+// prompt field and a check box; Ctrl+C copies the message. Subclasses may
+// replace the body (CreateContentsView) and the answers (Accept, Cancel).
+//
+// Every answer (OK, Cancel, Esc, the window's close control) is given once;
+// the next queued dialog is shown from inside it, and the window then hides
+// and is deleted later. A dialog destroyed unanswered (with its owner) lets
+// the queue go on.
+class AppModalDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Option bits.
+  enum {
+    kOkButton = 1,
+    kCancelButton = 2,
+    kPromptField = 4,
+    kMessageText = 8,
+    // The body aligns the message by the text's own direction.
+    kAutoAlignment = 16,
+  };
+  // (accepted, the prompt text or empty, the check box's state).
+  typedef Callback3<bool, const QString&, bool>::Type ResultCallback;
+
+  AppModalDialog(QWidget* owner, const QString& title, const QString& message);
+  ~AppModalDialog() override;
+
+  int options() const { return options_; }
+  void set_options(int options) { options_ = options; }
+  void set_default_prompt(const QString& text) { default_prompt_ = text; }
+  // Gives the body a check box with |label|.
+  void SetCheckBoxLabel(const QString& label);
+  // Taken over; runs once with the answer.
+  void SetResultCallback(ResultCallback* callback);
+  // The queue drops an invalid dialog instead of showing it.
+  void Invalidate() { invalid_ = true; }
+
+  virtual bool IsValid() const;
+  virtual void OnCancel(bool checked);
+  virtual void OnAccept(const QString& prompt, bool checked);
+  // Lays the window out around the contents and its buttons.
+  virtual void CreateDialogWindow();
+  virtual QWidget* CreateContentsView();
+
+  // Makes the contents and the window and shows it.
+  void ShowModalDialog();
+
+  // The OK and Cancel answers; true closes the window.
+  virtual bool Accept();
+  virtual bool Cancel();
+
+  // QDialog: OK, Cancel, Esc and the close control come here.
+  void accept() override;
+  void reject() override;
+
+  const QString& title() const { return title_; }
+  const QString& message() const { return message_; }
+  bool closed() const { return closed_; }
+  QWidget* owner_window() const { return owner_; }
+  QWidget* contents_view() const { return contents_; }
+  QPushButton* ok_button() const { return ok_button_; }
+  QPushButton* cancel_button() const { return cancel_button_; }
+  // The parts of the default body (null when replaced or absent).
+  QWidget* message_box_view() const { return message_box_view_; }
+  QLabel* message_label() const { return message_label_; }
+  QLineEdit* prompt_field() const { return prompt_field_; }
+  QCheckBox* check_box() const { return check_box_; }
+
+ protected:
+  // Answered: marks the dialog closed and shows the next queued dialog.
+  void MarkClosed();
+
+ private:
+  // Hides the window and deletes it later (once).
+  void CloseWindow();
+  bool IsChecked() const;
+
+  bool invalid_ = false;
+  QWidget* owner_;
+  int options_ = kOkButton;
+  QWidget* message_box_view_ = nullptr;
+  QLabel* message_label_ = nullptr;
+  QLineEdit* prompt_field_ = nullptr;
+  QCheckBox* check_box_ = nullptr;
+  QString title_;
+  QString message_;
+  QString default_prompt_;
+  QString check_box_label_;
+  bool has_check_box_ = false;
+  bool closed_ = false;
+  bool window_closing_ = false;
+  QWidget* contents_ = nullptr;
+  QPushButton* ok_button_ = nullptr;
+  QPushButton* cancel_button_ = nullptr;
+  std::unique_ptr<ResultCallback> result_callback_;
+
+  DISALLOW_COPY_AND_ASSIGN(AppModalDialog);
+};
+
+// Shows app-modal dialogs strictly one after another. UI thread only, except
+// GetInstance.
+class AppModalDialogQueue {
+ public:
+  static AppModalDialogQueue* GetInstance();
+  static AppModalDialogQueue* GetIfExists();
+
+  // Shows |dialog| now when none is active, else queues it. The dialog is
+  // then deleted by its own window or by the queue.
+  void AddDialog(AppModalDialog* dialog);
+  // The next valid waiting dialog becomes active and is shown; none: no
+  // dialog is active.
+  void ShowNextDialog();
+  // Takes waiting dialogs off the front, deleting invalid ones, up to the
+  // first valid one; null when none is left.
+  AppModalDialog* GetNextDialog();
+
+  AppModalDialog* active_dialog() const { return active_; }
+  size_t waiting_count() const { return waiting_.size(); }
+
+ private:
+  friend class AppModalDialog;
+  friend struct DefaultSingletonTraits<AppModalDialogQueue>;
+
+  AppModalDialogQueue();
+  // Deletes the dialogs still open or waiting.
+  ~AppModalDialogQueue();
+
+  void Show(AppModalDialog* dialog);
+  // |dialog| is being destroyed unanswered.
+  void OnDialogDestroyed(AppModalDialog* dialog);
+
+  QPointer<AppModalDialog> active_;
+  std::deque<QPointer<AppModalDialog> > waiting_;
+
+  DISALLOW_COPY_AND_ASSIGN(AppModalDialogQueue);
+};
+
+#endif  // BRINDLE_GUI_CONTROLS_APP_MODAL_DIALOG_H_

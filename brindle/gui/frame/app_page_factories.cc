@@ -1,0 +1,10 @@
+#include "brindle/gui/frame/app_page_factories.h"
+
+#include "brindle/gui/frame/page_navigator.h"
+
+// A page adds its line here, in a block of its own:
+//
+//   static DefaultAppPageFactory<TaskPage> task_page_factory;
+//   RegisterPageFactory(kTaskPageId, &task_page_factory);
+void RegisterAppPageFactories() {
+}

@@ -1,0 +1,265 @@
+#include "brindle/gui/frame/main_ui_hub.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+
+#include "base/file_util.h"
+#include "base/singleton.h"
+#include "brindle/data/ProfileConfig.h"
+#include "brindle/gui/controls/app_modal_dialog.h"
+#include "brindle/gui/frame/cache_settings_dialog.h"
+#include "brindle/gui/frame/page_container_view.h"
+#include "brindle/gui/frame/window_placement.h"
+#include "brindle/gui/overview/alert_box_view.h"
+#include "brindle/gui/overview/constrained_view.h"
+#include "brindle/gui/view_ids.h"
+#include "brindle/workflow_controller.h"
+
+namespace {
+
+template <class Interface>
+Interface* InterfaceOf(QWidget* view) {
+  return dynamic_cast<Interface*>(view);
+}
+
+void SetVisibleIfKnown(QWidget* view, bool visible) {
+  if (view) view->setVisible(visible);
+}
+
+}  // namespace
+
+bool MainWindowInterface::IsMaximized() {
+  QWidget* widget = GetWidget();
+  return widget && widget->isMaximized();
+}
+
+// static
+MainUIHub* MainUIHub::GetInstance() { return Singleton<MainUIHub>::get(); }
+
+MainUIHub::MainUIHub() {}
+
+MainUIHub::~MainUIHub() {
+  ViewRegistry::RemoveObserver(this);
+  if (PageNavigator* navigator = PageNavigator::GetIfExists()) navigator->RemoveObserver(this);
+  DestroyMainWindow();
+}
+
+void MainUIHub::SetMainWindowFactory(MainWindowFactory factory) {
+  window_factory_ = std::move(factory);
+}
+
+void MainUIHub::Init() {
+  ViewRegistry::AddObserver(this);
+  ViewRegistry::Clear();
+  PageNavigator* navigator = PageNavigator::GetInstance();
+  if (!navigator->HasObserver(this)) navigator->AddObserver(this);
+}
+
+void MainUIHub::Reset() {
+  PageNavigator::GetInstance()->DestroyAllPages();
+  ViewRegistry::RemoveObserver(this);
+  PageNavigator::GetInstance()->RemoveObserver(this);
+  client_view_ = nullptr;
+  exif_panel_ = nullptr;
+  photo_overlay_ = nullptr;
+  message_bar_ = nullptr;
+  top_bar_ = nullptr;
+  left_panel_ = nullptr;
+  page_container_ = nullptr;
+  shown_page_.clear();
+  current_album_ = UniqueID();
+}
+
+void MainUIHub::CreateMainWindow(bool relogin) {
+  DestroyMainWindow();
+  if (!window_factory_) return;
+  window_ = window_factory_(relogin);
+  if (!window_) return;
+  window_widget_ = window_->GetWidget();
+  window_is_widget_ = dynamic_cast<QWidget*>(window_.get()) != nullptr;
+  if (window_widget_) window_widget_->show();
+}
+
+void MainUIHub::CloseMainWindow() {
+  if (window_ && window_widget_) window_->CloseForRelogin();
+}
+
+bool MainUIHub::IsMainWindowMaximized() {
+  return window_ && window_widget_ && window_->IsMaximized();
+}
+
+QWidget* MainUIHub::GetMainWindowHandle() { return client_view_ ? MainWindowWidget() : nullptr; }
+
+void MainUIHub::ShowDialog(QWidget* view) {
+  if (!view) return;
+  ConstrainedDialogStack* stack = ConstrainedDialogStack::Of(client_view_);
+  if (!stack) {
+    delete view;
+    return;
+  }
+  stack->ShowConstrainedDialog(view);
+}
+
+void MainUIHub::CloseDialog() {
+  if (ConstrainedDialogStack* stack = ConstrainedDialogStack::Of(client_view_))
+    stack->CloseConstrainedDialog();
+}
+
+void MainUIHub::ShowMessage(const QString& title, const QString& text) {
+  ShowDialog(new AlertBoxView(title, text, AlertBoxBase::kOkButton));
+}
+
+void MainUIHub::ShowConfirm(const QString& title, const QString& text, ConfirmCallback* callback) {
+  ShowDialog(new ConfirmBoxView(title, text, AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton,
+                                callback));
+}
+
+void MainUIHub::ShowInfoBox(const QString& title, const QString& text) {
+  AppModalDialogQueue::GetInstance()->AddDialog(
+      new AppModalDialog(GetMainWindowHandle(), title, text));
+}
+
+void MainUIHub::OpenPhotoDetail(const UniqueID& album, const UniqueID& photo) {
+  if (slide_show_) slide_show_->SetCurrent(album, photo);
+  if (ExifPanelInterface* panel = InterfaceOf<ExifPanelInterface>(exif_panel_))
+    panel->SetPhotoId(photo);
+  if (photo_overlay_) {
+    photo_overlay_->setVisible(true);
+    if (PhotoOverlayInterface* overlay = InterfaceOf<PhotoOverlayInterface>(photo_overlay_))
+      overlay->ShowOverlay();
+  }
+}
+
+void MainUIHub::ClosePhotoDetail() {
+  if (!photo_overlay_) return;
+  photo_overlay_->setVisible(false);
+  if (QWidget* window = MainWindowWidget())
+    window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
+}
+
+bool MainUIHub::IsPhotoDetailHidden() { return !photo_overlay_ || photo_overlay_->isHidden(); }
+
+void MainUIHub::ReturnFromPhotoDetail() {
+  if (!photo_overlay_ || !top_bar_) return;
+  PhotoOverlayInterface* overlay = InterfaceOf<PhotoOverlayInterface>(photo_overlay_);
+  if (overlay)
+    overlay->HideOverlay();
+  else
+    ClosePhotoDetail();
+  SetVisibleIfKnown(top_bar_, true);
+  SetVisibleIfKnown(left_panel_, true);
+  SetVisibleIfKnown(page_container_, true);
+  // The bar shows only while it holds a message.
+  SetVisibleIfKnown(message_bar_, true);
+  if (!overlay) return;
+  UniqueID album;
+  UniqueID photo;
+  overlay->GetCurrentPhoto(&album, &photo);
+  if (PageContainerView* container = InterfaceOf<PageContainerView>(page_container_))
+    container->LocatePhoto(album, photo);
+}
+
+void MainUIHub::HideMainPanes() {
+  SetVisibleIfKnown(top_bar_, false);
+  SetVisibleIfKnown(left_panel_, false);
+  SetVisibleIfKnown(page_container_, false);
+  SetVisibleIfKnown(message_bar_, false);
+}
+
+void MainUIHub::AddContactToPage(int64 user_id) {
+  if (ContactPageInterface* page =
+          InterfaceOf<ContactPageInterface>(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE)))
+    page->AddContact(user_id);
+}
+
+bool MainUIHub::CanAddContact(int64 user_id) {
+  ContactPageInterface* page =
+      InterfaceOf<ContactPageInterface>(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE));
+  return !page || page->CanAddContact(user_id);
+}
+
+void MainUIHub::RestoreWindowPlacement() {
+  QRect saved;
+  bool maximized = false;
+  if (WorkflowController* controller = WorkflowController::GetInstance())
+    controller->LoadWindowPlacement(&saved, &maximized);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QWidget* window = MainWindowWidget();
+  if (!screen || !client_view_ || !window) return;
+  const WindowPlacement placement =
+      ::RestoreWindowPlacement(saved, maximized, screen->geometry().size());
+  if (placement.maximized) {
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    return;
+  }
+  // Wayland places windows itself: only the size is ours there.
+  if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
+    window->resize(placement.bounds.size());
+  else
+    window->setGeometry(placement.bounds);
+}
+
+void MainUIHub::RunFirstRunSetup() {
+  FilePath profile;
+  if (!ProfileConfig::GetFilePath(&profile) || file_util::PathExists(profile)) return;
+  QEventLoop loop;
+  CacheSettingsDialog* dialog = new CacheSettingsDialog(GetMainWindowHandle());
+  dialog->SetQuitLoop(&loop);
+  AppModalDialogQueue::GetInstance()->AddDialog(dialog);
+  loop.exec();
+}
+
+void MainUIHub::OnViewRegistered(int id, QWidget* view) {
+  switch (id) {
+    case VIEW_ID_CLIENT_VIEW:
+      client_view_ = view;
+      break;
+    case VIEW_ID_EXIF_PANEL:
+      exif_panel_ = view;
+      break;
+    case VIEW_ID_PHOTO_OVERLAY:
+      photo_overlay_ = view;
+      break;
+    case VIEW_ID_MESSAGE_BAR:
+      message_bar_ = view;
+      break;
+    case VIEW_ID_TOP_BAR:
+      top_bar_ = view;
+      break;
+    case VIEW_ID_LEFT_PANEL:
+      left_panel_ = view;
+      break;
+    case VIEW_ID_PAGE_CONTAINER:
+      page_container_ = view;
+      break;
+    default:
+      break;
+  }
+}
+
+void MainUIHub::OnNavigate(const std::string& page_id, const NavigationParams* params) {
+  if (page_id == kPhotosPageId) {
+    UniqueID album;
+    if (params && params->GetUniqueID(kAlbumParamKey, &album))
+      current_album_ = album;
+    else if (shown_page_ != kPhotosPageId)
+      current_album_ = UniqueID();
+  } else {
+    current_album_ = UniqueID();
+  }
+  shown_page_ = page_id;
+}
+
+void MainUIHub::DestroyMainWindow() {
+  std::unique_ptr<MainWindowInterface> window = std::move(window_);
+  // A window whose widget someone else deleted is gone already.
+  if (window && window_is_widget_ && !window_widget_) (void)window.release();
+  window_widget_ = nullptr;
+  window.reset();
+}
+
+QWidget* MainUIHub::MainWindowWidget() const {
+  return window_ && window_widget_ ? window_widget_.data() : nullptr;
+}

@@ -1,0 +1,137 @@
+#ifndef BRINDLE_GUI_FRAME_MAIN_UI_HUB_H_
+#define BRINDLE_GUI_FRAME_MAIN_UI_HUB_H_
+
+#include <memory>
+#include <string>
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "base/basictypes.h"
+#include "base/callback.h"
+#include "brindle/gui/frame/main_ui_interfaces.h"
+#include "brindle/gui/frame/page_navigator.h"
+#include "brindle/gui/view_registry.h"
+#include "core/unique_id.h"
+
+template <typename Type>
+struct DefaultSingletonTraits;
+
+// The process-wide way to the main window's parts for the controller, the
+// pages and the panels: it knows the client view and the panes by their view
+// ids, makes and closes the main window, shows in-window dialogs and message
+// boxes, opens and closes the photo detail, restores the window placement
+// after log-in and runs the first-run cache folder dialog. UI thread only,
+// except GetInstance.
+//
+// The main window comes from the factory set at start-up
+// (SetMainWindowFactory); the hub owns it. A window closed for a re-login
+// is only hidden; the next CreateMainWindow destroys it outright before the
+// new one is made, so every old view leaves the view registry before a new
+// one registers.
+class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
+ public:
+  typedef Callback1<bool>::Type ConfirmCallback;
+
+  // Made on first use; destroyed by the exit-time manager (with the window).
+  static MainUIHub* GetInstance();
+
+  // Start-up: how main windows are made.
+  void SetMainWindowFactory(MainWindowFactory factory);
+  // The slide-show controller in use, or null; not owned. Its owner sets it
+  // and clears it before destroying it.
+  void SetSlideShow(SlideShowInterface* slide_show) { slide_show_ = slide_show; }
+
+  // Observes the view registry (emptying it) and the page navigator.
+  void Init();
+  // Log-out: destroys every page, stops observing and forgets the views.
+  void Reset();
+
+  // Destroys an earlier window outright, then makes and shows a new one.
+  void CreateMainWindow(bool relogin);
+  // Marks the window as closing for a re-login and hides it.
+  void CloseMainWindow();
+  bool IsMainWindowMaximized();
+  // The main window's widget (owner of native dialogs); null without a client
+  // view.
+  QWidget* GetMainWindowHandle();
+
+  // Shows |view| as an in-window dialog on top of any other; without a client
+  // view (or its dialog stack) |view| is deleted.
+  void ShowDialog(QWidget* view);
+  // Closes the top in-window dialog.
+  void CloseDialog();
+  // An in-window message box with OK.
+  void ShowMessage(const QString& title, const QString& text);
+  // An in-window question with OK and Cancel; |callback| (taken over) runs
+  // once with true for OK and false for every other way the box closes.
+  void ShowConfirm(const QString& title, const QString& text, ConfirmCallback* callback);
+  // An app-modal message with OK, after any app-modal dialog now open.
+  void ShowInfoBox(const QString& title, const QString& text);
+
+  void OpenPhotoDetail(const UniqueID& album, const UniqueID& photo);
+  void ClosePhotoDetail();
+  bool IsPhotoDetailHidden();
+  void ReturnFromPhotoDetail();
+  void HideMainPanes();
+
+  void AddContactToPage(int64 user_id);
+  // True without a contacts page.
+  bool CanAddContact(int64 user_id);
+
+  // The album of the shown photo list page; the unset id when another page
+  // is shown.
+  UniqueID GetCurrentAlbumId() const { return current_album_; }
+
+  // Applies the saved window placement to the main window.
+  void RestoreWindowPlacement();
+  // On the first start (no "profile.json" yet) asks for the cache folder and
+  // waits, in a loop of its own, until the dialog is answered.
+  void RunFirstRunSetup();
+
+  // ViewRegistryObserver.
+  void OnViewRegistered(int id, QWidget* view) override;
+  // PageNavigatorObserver.
+  void OnNavigate(const std::string& page_id, const NavigationParams* params) override;
+
+  MainWindowInterface* main_window() const { return window_.get(); }
+  QWidget* client_view() const { return client_view_; }
+  QWidget* exif_panel() const { return exif_panel_; }
+  QWidget* photo_overlay() const { return photo_overlay_; }
+  QWidget* message_bar() const { return message_bar_; }
+  QWidget* top_bar() const { return top_bar_; }
+  QWidget* left_panel() const { return left_panel_; }
+  QWidget* page_container() const { return page_container_; }
+
+ private:
+  friend struct DefaultSingletonTraits<MainUIHub>;
+
+  MainUIHub();
+  ~MainUIHub() override;
+
+  void DestroyMainWindow();
+  QWidget* MainWindowWidget() const;
+
+  QPointer<QWidget> client_view_;
+  QPointer<QWidget> exif_panel_;
+  QPointer<QWidget> photo_overlay_;
+  QPointer<QWidget> message_bar_;
+  QPointer<QWidget> top_bar_;
+  QPointer<QWidget> left_panel_;
+  QPointer<QWidget> page_container_;
+
+  MainWindowFactory window_factory_;
+  std::unique_ptr<MainWindowInterface> window_;
+  // The window's widget, to notice a window deleted by someone else.
+  QPointer<QWidget> window_widget_;
+  bool window_is_widget_ = false;
+  SlideShowInterface* slide_show_ = nullptr;
+
+  std::string shown_page_;
+  UniqueID current_album_;
+
+  DISALLOW_COPY_AND_ASSIGN(MainUIHub);
+};
+
+#endif  // BRINDLE_GUI_FRAME_MAIN_UI_HUB_H_

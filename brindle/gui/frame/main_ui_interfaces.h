@@ -1,0 +1,75 @@
+#ifndef BRINDLE_GUI_FRAME_MAIN_UI_INTERFACES_H_
+#define BRINDLE_GUI_FRAME_MAIN_UI_INTERFACES_H_
+
+#include <functional>
+#include <memory>
+
+#include "base/basictypes.h"
+#include "core/unique_id.h"
+
+class QWidget;
+
+// What the main-UI hub asks of the parts of the main window it reaches by
+// view id or is handed. Each part implements its interface; the hub finds it
+// with a checked cast of the registered view and does nothing when the view
+// or the interface is missing.
+
+// The main window: one top-level widget, made by the factory the program
+// hands the hub at start-up and owned by the hub.
+class MainWindowInterface {
+ public:
+  virtual ~MainWindowInterface() {}
+
+  // The top-level widget (owner of dialogs, the window placement).
+  virtual QWidget* GetWidget() = 0;
+  // Marks the window as closing for a re-login (its closing does not end the
+  // UI loop) and hides it; the hub destroys it before the next window.
+  virtual void CloseForRelogin() = 0;
+  virtual bool IsMaximized();
+};
+
+// Makes the main window; |relogin|: its login view starts without automatic
+// log-in.
+typedef std::function<std::unique_ptr<MainWindowInterface>(bool relogin)> MainWindowFactory;
+
+// The photo detail overlay (view id 31).
+class PhotoOverlayInterface {
+ public:
+  virtual void ShowOverlay() = 0;
+  virtual void HideOverlay() = 0;
+  virtual void GetCurrentPhoto(UniqueID* album, UniqueID* photo) = 0;
+
+ protected:
+  virtual ~PhotoOverlayInterface() {}
+};
+
+// The EXIF panel of the photo detail (view id 40).
+class ExifPanelInterface {
+ public:
+  virtual void SetPhotoId(const UniqueID& photo) = 0;
+
+ protected:
+  virtual ~ExifPanelInterface() {}
+};
+
+// The slide-show controller of the photo detail (one at a time; its owner
+// hands it to the hub).
+class SlideShowInterface {
+ public:
+  virtual void SetCurrent(const UniqueID& album, const UniqueID& photo) = 0;
+
+ protected:
+  virtual ~SlideShowInterface() {}
+};
+
+// The contacts page (view id 38).
+class ContactPageInterface {
+ public:
+  virtual bool CanAddContact(int64 user_id) = 0;
+  virtual void AddContact(int64 user_id) = 0;
+
+ protected:
+  virtual ~ContactPageInterface() {}
+};
+
+#endif  // BRINDLE_GUI_FRAME_MAIN_UI_INTERFACES_H_

@@ -1,0 +1,215 @@
+#include "brindle/gui/overview/alert_box_view.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QLabel>
+#include <QTest>
+
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "tests/gui_common/gui_test.h"
+#include "tests/gui_nav/nav_test_util.h"
+
+namespace {
+
+// Records every answer a confirmation gives.
+class RecordingAnswer : public ConfirmBoxView::Callback {
+ public:
+  explicit RecordingAnswer(std::vector<bool>* answers) : answers_(answers) {}
+  void RunWithParams(const Tuple<bool>& params) override { answers_->push_back(params.a); }
+
+ private:
+  std::vector<bool>* answers_;
+};
+
+const QString kTitle = QStringLiteral("Title");
+
+class AlertBoxTest : public nav_test::DialogWindowTest {
+ protected:
+  void SetUp() override {
+    nav_test::DialogWindowTest::SetUp();
+    MakeWindow(QSize(700, 500));
+  }
+
+  ConfirmBoxView* ShowConfirm(const QString& text = QStringLiteral("Sure?"),
+                              const QString& title = kTitle) {
+    ConfirmBoxView* box =
+        new ConfirmBoxView(title, text, AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton,
+                           new RecordingAnswer(&answers_));
+    stack_->ShowConstrainedDialog(box);
+    return box;
+  }
+
+  std::vector<bool> answers_;
+};
+
+TEST_F(AlertBoxTest, SizeFollowsTheTextLines) {
+  const QFont& font = BrindleThemeProvider::GetInstance()->GetSimSunFont();
+  EXPECT_EQ(QSize(370, 155), AlertBoxView::SizeForText(font, QStringLiteral("one line")));
+  EXPECT_EQ(QSize(370, 155), AlertBoxView::SizeForText(font, QStringLiteral("one\ntwo")));
+  EXPECT_EQ(QSize(370, 179), AlertBoxView::SizeForText(font, QStringLiteral("1\n2\n3")));
+  EXPECT_EQ(QSize(370, 375), AlertBoxView::SizeForText(font, QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10")));
+  // A line longer than 320 pixels wraps.
+  const QString long_line = QString(200, QLatin1Char('w')).replace(QStringLiteral("ww"), QStringLiteral("w "));
+  EXPECT_LT(155, AlertBoxView::SizeForText(font, long_line).height());
+
+  AlertBoxView box(kTitle, QStringLiteral("one line"), AlertBoxBase::kOkButton);
+  EXPECT_EQ(QSize(370, 155), box.sizeHint());
+}
+
+TEST_F(AlertBoxTest, Layout) {
+  AlertBoxView message(kTitle, QStringLiteral("1\n2\n3"), AlertBoxBase::kOkButton);
+  message.show();
+  const int w = 370;
+  const int h = 179;
+  ASSERT_EQ(QSize(w, h), message.size());
+  EXPECT_EQ(QRect(25, 49, w - 50, h - 106), message.label()->geometry());
+  EXPECT_EQ(QRect(w - 40, 14, 20, 20), message.close_button()->geometry());
+  EXPECT_EQ(QRect(w - 70, h - 35, 50, 22), message.ok_button()->geometry());
+  EXPECT_EQ(nullptr, message.cancel_button());
+  EXPECT_EQ(Qt::PlainText, message.label()->textFormat());
+
+  AlertBoxView question(kTitle, QStringLiteral("x"),
+                        AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton);
+  question.show();
+  const int qh = question.height();
+  EXPECT_EQ(QRect(w - 135, qh - 35, 50, 22), question.ok_button()->geometry());
+  EXPECT_EQ(QRect(w - 70, qh - 35, 50, 22), question.cancel_button()->geometry());
+  EXPECT_EQ(Qt::StrongFocus, question.ok_button()->focusPolicy());
+  EXPECT_EQ(Qt::NoFocus, question.cancel_button()->focusPolicy());
+  EXPECT_EQ(Qt::NoFocus, question.close_button()->focusPolicy());
+
+  AlertBoxView cancel_only(kTitle, QStringLiteral("x"), AlertBoxBase::kCancelButton);
+  cancel_only.show();
+  EXPECT_EQ(QRect(w - 70, cancel_only.height() - 35, 50, 22),
+            cancel_only.cancel_button()->geometry());
+}
+
+TEST_F(AlertBoxTest, OkTakesTheFocusWhenShown) {
+  ConfirmBoxView* box = ShowConfirm();
+  EXPECT_EQ(box->ok_button(), window_->focusWidget());
+}
+
+// Every way a confirmation closes answers exactly once: true only for OK.
+TEST_F(AlertBoxTest, EveryWayAConfirmationClosesAnswersOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(ConfirmBoxView*, ConstrainedDialogStack*)> close;
+    bool answer;
+  } cases[] = {
+      {"OK", [](ConfirmBoxView* box, ConstrainedDialogStack*) { box->ok_button()->click(); }, true},
+      {"Cancel",
+       [](ConfirmBoxView* box, ConstrainedDialogStack*) { box->cancel_button()->click(); },
+       false},
+      {"close button",
+       [](ConfirmBoxView* box, ConstrainedDialogStack*) { box->close_button()->click(); },
+       false},
+      {"Esc",
+       [](ConfirmBoxView* box, ConstrainedDialogStack*) {
+         QTest::keyClick(box->ok_button(), Qt::Key_Escape);
+       },
+       false},
+      {"Return on OK",
+       [](ConfirmBoxView* box, ConstrainedDialogStack*) {
+         QTest::keyClick(box->ok_button(), Qt::Key_Return);
+       },
+       true},
+      {"Return elsewhere",
+       [](ConfirmBoxView* box, ConstrainedDialogStack*) {
+         box->setFocus();
+         QTest::keyClick(box, Qt::Key_Return);
+       },
+       false},
+      {"Enter elsewhere",
+       [](ConfirmBoxView* box, ConstrainedDialogStack*) {
+         box->setFocus();
+         QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+       },
+       false},
+      {"the top dialog closed by others",
+       [](ConfirmBoxView*, ConstrainedDialogStack* stack) { stack->CloseConstrainedDialog(); },
+       false},
+      {"its host closed by others",
+       [](ConfirmBoxView* box, ConstrainedDialogStack*) { CloseConstrainedDialog(box->host()); },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answers_.clear();
+    ConfirmBoxView* box = ShowConfirm();
+    QPointer<ConstrainedView> host = box->host();
+    c.close(box, stack_);
+    EXPECT_EQ(std::vector<bool>{c.answer}, answers_);
+    ASSERT_TRUE(host);
+    EXPECT_TRUE(host->closing());
+    // Anything more changes nothing.
+    box->ButtonPressed(box->ok_button());
+    box->ButtonPressed(box->cancel_button());
+    host->Close();
+    EXPECT_EQ(std::vector<bool>{c.answer}, answers_);
+    EXPECT_EQ(nullptr, stack_->top());
+    nav_test::RunDeferredDeletes();
+    EXPECT_FALSE(host);
+  }
+}
+
+TEST_F(AlertBoxTest, ABoxDestroyedWithItsWindowDropsItsCallback) {
+  ShowConfirm();
+  window_.reset();
+  EXPECT_TRUE(answers_.empty());
+}
+
+TEST_F(AlertBoxTest, ConfirmationOverADialogEscClosesTheTopOnly) {
+  AlertBoxView* beneath = new AlertBoxView(kTitle, QStringLiteral("beneath"), AlertBoxBase::kOkButton);
+  ConstrainedView* beneath_host = stack_->ShowConstrainedDialog(beneath);
+  ConfirmBoxView* box = ShowConfirm();
+  QTest::keyClick(box->ok_button(), Qt::Key_Escape);
+  EXPECT_EQ(std::vector<bool>{false}, answers_);
+  EXPECT_EQ(beneath_host, stack_->top());
+  EXPECT_FALSE(beneath_host->closing());
+  EXPECT_EQ(beneath->ok_button(), window_->focusWidget());
+}
+
+TEST_F(AlertBoxTest, AnAnswerThatShowsAnotherBoxLandsOnTop) {
+  class ShowingAnswer : public ConfirmBoxView::Callback {
+   public:
+    ShowingAnswer(ConstrainedDialogStack* stack, AlertBoxView** shown)
+        : stack_(stack), shown_(shown) {}
+    void RunWithParams(const Tuple<bool>&) override {
+      *shown_ = new AlertBoxView(kTitle, QStringLiteral("next"), AlertBoxBase::kOkButton);
+      stack_->ShowConstrainedDialog(*shown_);
+    }
+
+   private:
+    ConstrainedDialogStack* stack_;
+    AlertBoxView** shown_;
+  };
+  AlertBoxView* next = nullptr;
+  ConfirmBoxView* box = new ConfirmBoxView(
+      kTitle, QStringLiteral("?"), AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton,
+      new ShowingAnswer(stack_, &next));
+  stack_->ShowConstrainedDialog(box);
+  box->ok_button()->click();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->host(), stack_->top());
+  EXPECT_EQ(1u, stack_->hosts().size());
+  EXPECT_FALSE(next->host()->closing());
+}
+
+TEST_F(AlertBoxTest, RendersAsArtefacts) {
+  AlertBoxView* message = new AlertBoxView(
+      QStringLiteral("导出相册"), QStringLiteral("请首先在左侧列表中选择需要导出照片的相册。"),
+      AlertBoxBase::kOkButton);
+  stack_->ShowConstrainedDialog(message);
+  EXPECT_TRUE(nav_test::SaveArtefact(message, QStringLiteral("message_box")));
+  EXPECT_TRUE(nav_test::SaveArtefact(window_.get(), QStringLiteral("message_box_in_window")));
+  stack_->CloseConstrainedDialog();
+
+  ConfirmBoxView* box = ShowConfirm(QStringLiteral("当前还有上传/下载任务未完成，是否确认退出？"),
+                                    QStringLiteral("退出确认"));
+  EXPECT_TRUE(nav_test::SaveArtefact(box, QStringLiteral("confirmation")));
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "brindle/gui/frame/page_container_view.h"
+
+#include <memory>
+
+#include "brindle/gui/view_ids.h"
+#include "tests/gui_common/gui_test.h"
+#include "tests/gui_nav/nav_test_util.h"
+
+namespace {
+
+using nav_test::FakePage;
+using nav_test::FakePageFactory;
+using nav_test::LocatingPageFactory;
+using nav_test::Log;
+
+class PageContainerTest : public gui_test::QtLoopTest {
+ protected:
+  void SetUp() override {
+    gui_test::QtLoopTest::SetUp();
+    RegisterPageFactory(kHomePageId, &home_);
+    RegisterPageFactory(kContactPageId, &contact_);
+    RegisterPageFactory(kPhotosPageId, &photos_);
+    container_ = std::make_unique<PageContainerView>();
+    container_->resize(800, 669);
+    container_->show();
+  }
+  void TearDown() override {
+    container_.reset();
+    nav_test::RunDeferredDeletes();
+    gui_test::QtLoopTest::TearDown();
+  }
+
+  Log log_;
+  FakePageFactory home_{"home", false, &log_};
+  FakePageFactory contact_{"contact", true, &log_};
+  LocatingPageFactory photos_{&log_};
+  std::unique_ptr<PageContainerView> container_;
+};
+
+TEST_F(PageContainerTest, OpensTheContactsPageThenTheHomePage) {
+  PageNavigator* navigator = PageNavigator::GetInstance();
+  EXPECT_EQ(container_.get(), navigator->host());
+  EXPECT_EQ(container_.get(), ViewRegistry::GetView(VIEW_ID_PAGE_CONTAINER));
+  ASSERT_TRUE(contact_.last);
+  ASSERT_TRUE(home_.last);
+  EXPECT_TRUE(contact_.last->isHidden());
+  EXPECT_EQ(container_.get(), contact_.last->parentWidget());
+  EXPECT_EQ(home_.last, navigator->current_page());
+  EXPECT_EQ(home_.last, container_->current_page_view());
+  EXPECT_FALSE(home_.last->isHidden());
+  EXPECT_EQ(QRect(0, 0, 800, 669), home_.last->geometry());
+  container_->resize(500, 400);
+  EXPECT_EQ(QRect(0, 0, 500, 400), home_.last->geometry());
+}
+
+TEST_F(PageContainerTest, ShowingAChildAgainDoesNotAddItTwice) {
+  const auto children = container_->children().size();
+  container_->ShowPageView(contact_.last);
+  container_->ShowPageView(contact_.last);
+  EXPECT_EQ(children, container_->children().size());
+  EXPECT_EQ(contact_.last, container_->current_page_view());
+  container_->ShowPageView(nullptr);
+  EXPECT_EQ(nullptr, container_->current_page_view());
+}
+
+TEST_F(PageContainerTest, HidingAnotherPageKeepsTheCurrentOne) {
+  container_->HidePageView(contact_.last);
+  EXPECT_EQ(home_.last, container_->current_page_view());
+  container_->HidePageView(home_.last);
+  EXPECT_EQ(nullptr, container_->current_page_view());
+  EXPECT_TRUE(home_.last->isHidden());
+}
+
+TEST_F(PageContainerTest, LocatePhotoOnlyOnThePhotoListPage) {
+  const UniqueID album(1, 2);
+  const UniqueID photo(3, 4);
+  EXPECT_FALSE(container_->LocatePhoto(album, photo));  // The home page.
+  ASSERT_TRUE(PageNavigator::GetInstance()->NavigateWithParams(kPhotosPageId, "display"));
+  EXPECT_TRUE(container_->LocatePhoto(album, photo));
+  ASSERT_EQ(1u, photos_.last->located.size());
+  EXPECT_EQ(3, photos_.last->located[0].low);
+  container_->HidePageView(photos_.last);
+  EXPECT_FALSE(container_->LocatePhoto(album, photo));
+}
+
+TEST_F(PageContainerTest, DestroyingTheContainerEndsTheHosting) {
+  container_.reset();
+  PageNavigator* navigator = PageNavigator::GetInstance();
+  EXPECT_EQ(nullptr, navigator->host());
+  // Its pages went with it and are forgotten.
+  EXPECT_EQ(nullptr, navigator->GetPage(kContactPageId));
+  EXPECT_EQ(nullptr, navigator->current_page());
+  EXPECT_EQ(nullptr, ViewRegistry::GetView(VIEW_ID_PAGE_CONTAINER));
+  EXPECT_FALSE(navigator->NavigateTo(kHomePageId));
+}
+
+}  // namespace
