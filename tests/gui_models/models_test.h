@@ -23,6 +23,7 @@
 #include "brindle/data/thumb_cache.h"
 #include "brindle/data/user_profile_model.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/gui_common/wire_messages.h"
 
 namespace gui_test {
 
@@ -36,9 +37,6 @@ scoped_refptr<Protobuf::Collection> Collection(int64 n, const std::string& name,
                                                int64 cover = 0);
 scoped_refptr<Protobuf::CollectionList> CollectionList(
     std::initializer_list<scoped_refptr<Protobuf::Collection> > albums);
-scoped_refptr<Protobuf::IdList> IdList(const std::vector<int64>& ns);
-scoped_refptr<Protobuf::Photo> Photo(int64 n, int orientation = 1);
-scoped_refptr<Protobuf::PhotoList> PhotoList(std::initializer_list<int64> ns);
 // Push and activity-log records.
 scoped_refptr<PushNotification> Login();
 scoped_refptr<PushNotification> Novice();
