@@ -2,19 +2,116 @@
 #define BRINDLE_DATA_ALBUMS_H_
 
 #include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "base/observer_list.h"
 #include "brindle/data/data_module.h"
 #include "brindle/data/gui_data_records.h"
 
-// The albums module: the signed-in user's albums and their photo ids. The
-// handlers below receive the data proxy's replies and events.
+class DataProxy;
+class NotificationModel;
+class PhotosModel;
+class ThumbCache;
+
+// Told about the album list and its albums.
+class AlbumsObserver {
+ public:
+  // The album list arrived.
+  virtual void OnAlbumsLoaded() = 0;
+  virtual void OnAlbumAdded(UniqueID album) = 0;
+  // An album an import created.
+  virtual void OnAlbumImported(UniqueID album) = 0;
+  virtual void OnAlbumDeleted(const UniqueID& album) = 0;
+  // Also after a rename.
+  virtual void OnAlbumChanged(const UniqueID& album) = 0;
+  virtual void OnAlbumShareCountChanged(const UniqueID& album) = 0;
+
+ protected:
+  virtual ~AlbumsObserver() {}
+};
+
+// Told about the photos of the albums.
+class AlbumPhotosObserver {
+ public:
+  // The album's photo list arrived: |photos| in album order.
+  virtual void OnAlbumPhotosLoaded(UniqueID album, const std::list<UniqueID>* photos) = 0;
+  virtual void OnAlbumPhotoAdded(const UniqueID& album, const UniqueID& photo) = 0;
+  // Kept for its place; the model never calls it.
+  virtual void OnAlbumPhotoReserved(const UniqueID& album, const UniqueID& photo) {}
+  virtual void OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) = 0;
+  // No album holds the photo any more (told before OnAlbumPhotoRemoved).
+  virtual void OnPhotoRemovedEverywhere(const UniqueID& photo) = 0;
+  // A shared album's list of share targets arrived.
+  virtual void OnAlbumShareToChanged(const UniqueID& album) = 0;
+
+ protected:
+  virtual ~AlbumPhotosObserver() {}
+};
+
+// The albums module: the signed-in user's albums, own and shared, each with
+// its photo ids. The album list and each album's photo list are asked for
+// once, the first time somebody wants them; from then on the data layer's
+// events (through the data proxy, the handlers below) keep them current.
+// UI thread only.
+//
+// Built for albums of many thousand photos: lookups by album or photo id
+// are logarithmic (a photo-to-albums index answers which albums hold a
+// photo), a whole photo list goes in at O(n log n) and is told in one call,
+// and pages read an album's ids in place (FindAlbum()->GetPhotoIdVector()).
 class AlbumsModel : public DataModule {
  public:
   AlbumsModel();
 
+  // Keeps the notification, proxy, photos and thumbnail modules.
   bool Init() override;
+  // Forgets every album and request (the observers stay): after the next
+  // Init everything is asked for afresh.
   void Shutdown() override;
 
+  void AddObserver(AlbumsObserver* observer);
+  void RemoveObserver(AlbumsObserver* observer);
+  void AddAlbumPhotosObserver(AlbumPhotosObserver* observer);
+  void RemoveAlbumPhotosObserver(AlbumPhotosObserver* observer);
+
+  // --- Queries ---
+  // The held record, or null; valid until the album leaves the model.
+  const AlbumRecord* FindAlbum(const UniqueID& album) const;
+  bool GetAlbumName(const UniqueID& album, std::wstring* name) const;
+  bool GetAlbumCover(const UniqueID& album, UniqueID* cover) const;
+  // The first call asks for the album list; true (|out| filled in model
+  // order) once it has arrived.
+  bool GetAllAlbumIds(std::list<UniqueID>* out);
+  // Shared albums (type LINKED_IN and above) or the others, in model order.
+  void FilterAlbumIds(std::vector<UniqueID>* out, bool shared) const;
+  // The first call for an album asks for its photo list; true (|out|, when
+  // given, filled in album order) once it has arrived.
+  bool GetAlbumPhotoIds(const UniqueID& album, std::list<UniqueID>* out);
+  // Up to |before_count| ids before |photo| and |after_count| after it, in
+  // album order, added to the vectors (not cleared). False for an album not
+  // held; true without ids when the album does not hold the photo.
+  bool GetNeighbourPhotoIds(const UniqueID& album, const UniqueID& photo,
+                            std::vector<UniqueID>* before, std::vector<UniqueID>* after,
+                            int before_count, int after_count) const;
+  // Adds to |out| (not cleared) every album that holds |photo|.
+  bool FindAlbumsWithPhoto(const UniqueID& photo, std::set<UniqueID>* out) const;
+
+  // --- Commands ---
+  void RenameAlbum(const UniqueID& album, const std::wstring& name);
+  // The album leaves the model when the data layer's deletion event comes.
+  void DeleteAlbum(const UniqueID& album);
+  // Only for an album shared with the user (LINKED_IN).
+  void DenySharedAlbum(const UniqueID& album);
+  // True when a cached cover was dropped.
+  bool ChangeAlbumCover(const UniqueID& album, const UniqueID& photo);
+  // The photos leave the model at once.
+  void DeletePhotosFromAlbum(const UniqueID& album, const std::vector<UniqueID>& photos);
+  void ExportAlbum(const UniqueID& album, const std::wstring& folder);
+
+  // --- Replies and events (from the data proxy) ---
   virtual void OnAllAlbums(const std::list<AlbumRecord>& albums);
   virtual void OnAlbumPhotoList(const UniqueID& album, const std::list<UniqueID>& photos);
   virtual void OnAlbumAdded(const AlbumRecord& album);
@@ -28,6 +125,47 @@ class AlbumsModel : public DataModule {
 
  protected:
   ~AlbumsModel() override;
+
+ private:
+  typedef std::map<UniqueID, AlbumRecord> AlbumMap;
+
+  AlbumRecord* Find(const UniqueID& album);
+  // Inserts a new album (appended to the order) or replaces the held one.
+  // A held record that is loaded or holds ids keeps its ids and counts as
+  // loaded; |record|'s own ids are taken only when there are none to keep.
+  // Sets |*cover_changed| when the ids were kept and the cover differs.
+  AlbumRecord* Store(const AlbumRecord& record, bool* cover_changed = nullptr);
+  // False (reported) when the album is held already.
+  bool AddAlbum(const AlbumRecord& record);
+  // Asks for a shared album's share targets.
+  void AskShareTargets(const AlbumRecord& record);
+  void RemovePhotoFromAlbum(const UniqueID& album, const UniqueID& photo);
+  // Tells that |photo| left every album, when no album holds it now.
+  void ForgetPhotoIfUnheld(const UniqueID& photo);
+  bool RemoveAlbum(const UniqueID& album);
+
+  // The photo-to-albums index: (photo, album) for every id every record
+  // holds.
+  void IndexPhoto(const UniqueID& album, const UniqueID& photo);
+  void UnindexPhoto(const UniqueID& album, const UniqueID& photo);
+  void UnindexAlbum(const AlbumRecord& record);
+  bool AnyAlbumHolds(const UniqueID& photo) const;
+
+  NotificationModel* notification_;
+  DataProxy* proxy_;
+  PhotosModel* photos_;
+  ThumbCache* thumbnails_;
+
+  AlbumMap albums_;
+  // The albums in model order: the album list's order, later ones after.
+  std::vector<UniqueID> album_ids_;
+  std::set<UniqueID> photo_list_requested_;
+  bool albums_requested_;
+  bool albums_loaded_;
+  std::set<std::pair<UniqueID, UniqueID> > photo_albums_;
+
+  ObserverList<AlbumsObserver> observers_;
+  ObserverList<AlbumPhotosObserver> photo_observers_;
 };
 
 #endif  // BRINDLE_DATA_ALBUMS_H_

@@ -16,6 +16,8 @@ AlbumRecord::AlbumRecord()
 
 AlbumRecord::AlbumRecord(const AlbumRecord& other) = default;
 AlbumRecord& AlbumRecord::operator=(const AlbumRecord& other) = default;
+AlbumRecord::AlbumRecord(AlbumRecord&& other) noexcept = default;
+AlbumRecord& AlbumRecord::operator=(AlbumRecord&& other) noexcept = default;
 AlbumRecord::~AlbumRecord() = default;
 
 void AlbumRecord::SetPhotoIds(const std::list<UniqueID>& ids) {
@@ -24,21 +26,56 @@ void AlbumRecord::SetPhotoIds(const std::list<UniqueID>& ids) {
 }
 
 void AlbumRecord::AddPhotoId(const UniqueID& id) {
-  if (photoSet.insert(id).second) photoIds.push_back(id);
+  if (photoSet.count(id)) return;
+  // A removed id may still lie in the vector: shed it before |id| returns.
+  Compact();
+  photoSet.emplace(id, photoIds.size());
+  photoIds.push_back(id);
 }
 
-bool AlbumRecord::RemovePhotoId(const UniqueID& id) {
-  if (photoSet.erase(id) == 0) return false;
-  photoIds.erase(std::find(photoIds.begin(), photoIds.end(), id));
-  return true;
-}
+bool AlbumRecord::RemovePhotoId(const UniqueID& id) { return photoSet.erase(id) != 0; }
 
 bool AlbumRecord::HasPhoto(const UniqueID& id) const { return photoSet.count(id) != 0; }
 
 bool AlbumRecord::GetPhotoIds(std::list<UniqueID>* out) const {
   if (!photosLoaded) return false;
-  if (out) out->assign(photoIds.begin(), photoIds.end());
+  if (out) {
+    Compact();
+    out->assign(photoIds.begin(), photoIds.end());
+  }
   return true;
+}
+
+const std::vector<UniqueID>& AlbumRecord::GetPhotoIdVector() const {
+  Compact();
+  return photoIds;
+}
+
+ptrdiff_t AlbumRecord::GetPhotoPosition(const UniqueID& id) const {
+  auto found = photoSet.find(id);
+  if (found == photoSet.end()) return -1;
+  Compact();
+  return static_cast<ptrdiff_t>(found->second);
+}
+
+void AlbumRecord::TakePhotoIds(AlbumRecord* from) {
+  photosLoaded = true;
+  photoSet.swap(from->photoSet);
+  photoIds.swap(from->photoIds);
+  from->photoSet.clear();
+  from->photoIds.clear();
+}
+
+void AlbumRecord::Compact() const {
+  if (photoIds.size() == photoSet.size()) return;
+  size_t kept = 0;
+  for (const UniqueID& id : photoIds) {
+    auto found = photoSet.find(id);
+    if (found == photoSet.end()) continue;
+    found->second = kept;
+    photoIds[kept++] = id;
+  }
+  photoIds.resize(kept);
 }
 
 PhotoRecord::PhotoRecord() : size(0, 0), orientation(1) {}

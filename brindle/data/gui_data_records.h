@@ -8,7 +8,9 @@
 
 #include <QImage>
 #include <QSize>
+#include <cstddef>
 #include <list>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +29,8 @@ class AlbumRecord {
   AlbumRecord();
   AlbumRecord(const AlbumRecord& other);
   AlbumRecord& operator=(const AlbumRecord& other);
+  AlbumRecord(AlbumRecord&& other) noexcept;
+  AlbumRecord& operator=(AlbumRecord&& other) noexcept;
   ~AlbumRecord();
 
   // Marks the photo list as arrived and adds, in order, every id not held
@@ -40,19 +44,31 @@ class AlbumRecord {
   // False until the photo list arrived; then fills |out| (when given) with
   // the ids in album order.
   bool GetPhotoIds(std::list<UniqueID>* out) const;
-  const std::vector<UniqueID>& GetPhotoIdVector() const { return photoIds; }
+  // The ids in album order, read in place (valid until the next change).
+  const std::vector<UniqueID>& GetPhotoIdVector() const;
   // The ids held, whether or not the list has arrived.
-  size_t GetPhotoCount() const { return photoIds.size(); }
+  size_t GetPhotoCount() const { return photoSet.size(); }
   bool photos_loaded() const { return photosLoaded; }
+  // The place of |id| in album order, or -1 when it is not held.
+  ptrdiff_t GetPhotoPosition(const UniqueID& id) const;
+  // Takes |from|'s photo ids (|from| keeps none) and marks the list as
+  // arrived, as SetPhotoIds does.
+  void TakePhotoIds(AlbumRecord* from);
 
   std::wstring name;
   UniqueID id;
 
  private:
+  // Drops removed ids from |photoIds| and renumbers the places.
+  void Compact() const;
+
   bool photosLoaded;
-  // The same ids twice: a set for membership, a vector for the order.
-  std::set<UniqueID> photoSet;
-  std::vector<UniqueID> photoIds;
+  // The same ids twice: a map for membership (and each id's place in the
+  // vector), a vector for the order. Removals only leave the map; the
+  // vector sheds them, and the places are renumbered, on the next read, so
+  // removing many ids costs one pass, not one pass each.
+  mutable std::map<UniqueID, size_t> photoSet;
+  mutable std::vector<UniqueID> photoIds;
 
  public:
   int64 createTime;

@@ -1,9 +1,45 @@
 #include "brindle/data/newbie_task_model.h"
 
-NewbieTaskModel::NewbieTaskModel() {}
+#include "brindle/data/data_proxy.h"
+#include "brindle/data/gui_data_manager.h"
+
+NewbieTaskModel::NewbieTaskModel() : requested_(false), loaded_(false), proxy_(nullptr) {}
 NewbieTaskModel::~NewbieTaskModel() {}
 
-bool NewbieTaskModel::Init() { return true; }
-void NewbieTaskModel::Shutdown() {}
+bool NewbieTaskModel::Init() {
+  requested_ = false;
+  loaded_ = false;
+  proxy_ = GuiDataManager::GetInstance()->GetDataProxy();
+  return true;
+}
 
-void NewbieTaskModel::OnTasks(const std::vector<std::wstring>& tasks) {}
+void NewbieTaskModel::Shutdown() {
+  tasks_.clear();
+  observers_.Clear();
+  proxy_ = nullptr;
+}
+
+void NewbieTaskModel::AddObserver(NewbieTaskObserver* observer) {
+  observers_.AddObserver(observer);
+}
+
+void NewbieTaskModel::RemoveObserver(NewbieTaskObserver* observer) {
+  observers_.RemoveObserver(observer);
+}
+
+bool NewbieTaskModel::GetTasks(std::vector<std::wstring>* tasks, bool refresh) {
+  if (loaded_ && tasks) *tasks = tasks_;
+  if (refresh || (!loaded_ && !requested_)) {
+    // While loaded, the old list stays readable until the new one arrives.
+    requested_ = true;
+    if (proxy_) proxy_->RequestNewbieTasks();
+  }
+  return loaded_;
+}
+
+void NewbieTaskModel::OnTasks(const std::vector<std::wstring>& tasks) {
+  requested_ = false;
+  loaded_ = true;
+  tasks_ = tasks;
+  FOR_EACH_OBSERVER(NewbieTaskObserver, observers_, OnTasks(&tasks_));
+}

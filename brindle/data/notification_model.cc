@@ -1,16 +1,45 @@
 #include "brindle/data/notification_model.h"
 
-NotificationModel::NotificationModel() {}
+#include <set>
+
+#include "brindle/data/albums.h"
+#include "brindle/data/gui_data_manager.h"
+
+NotificationModel::NotificationModel() : albums_(nullptr) {}
 NotificationModel::~NotificationModel() {}
 
-bool NotificationModel::Init() { return true; }
+bool NotificationModel::Init() {
+  albums_ = GuiDataManager::GetInstance()->GetAlbumsModel();
+  return true;
+}
 
-void NotificationModel::Shutdown() { contact_list_ = nullptr; }
+void NotificationModel::Shutdown() {
+  contact_list_ = nullptr;
+  albums_ = nullptr;
+}
+
+void NotificationModel::AddObserver(NotificationModelObserver* observer) {
+  observers_.AddObserver(observer);
+}
+
+void NotificationModel::RemoveObserver(NotificationModelObserver* observer) {
+  observers_.RemoveObserver(observer);
+}
 
 void NotificationModel::NotifyImportReport(int32 asked, int32 imported,
-                                           const scoped_refptr<FilePathList>& refused) {}
+                                           const scoped_refptr<FilePathList>& refused) {
+  // Each call holds its own reference, whatever the observers drop.
+  FOR_EACH_OBSERVER(NotificationModelObserver, observers_,
+                    OnImportReport(asked, imported, scoped_refptr<FilePathList>(refused)));
+}
 
-void NotificationModel::NotifyUploadProgress(const UniqueID& photo, int32 percent) {}
+void NotificationModel::NotifyUploadProgress(const UniqueID& photo, int32 percent) {
+  std::set<UniqueID> albums;
+  if (!albums_ || !albums_->FindAlbumsWithPhoto(photo, &albums)) return;
+  for (const UniqueID& album : albums)
+    FOR_EACH_OBSERVER(NotificationModelObserver, observers_,
+                      OnUploadProgress(album, photo, percent));
+}
 
 void NotificationModel::SetContactList(const scoped_refptr<Protobuf::ContactList>& contacts) {
   contact_list_ = contacts;

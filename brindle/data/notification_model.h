@@ -2,8 +2,24 @@
 #define BRINDLE_DATA_NOTIFICATION_MODEL_H_
 
 #include "base/basictypes.h"
+#include "base/observer_list.h"
 #include "brindle/data/data_module.h"
 #include "brindle/data/gui_data_records.h"
+
+class AlbumsModel;
+
+// Told about finished imports and upload progress.
+class NotificationModelObserver {
+ public:
+  // An import ended with |refused| files it could not take.
+  virtual void OnImportReport(int32 asked, int32 imported,
+                              const scoped_refptr<FilePathList>& refused) = 0;
+  // Told once for every album that holds the photo; |percent| is 0 to 100.
+  virtual void OnUploadProgress(const UniqueID& album, const UniqueID& photo, int32 percent) = 0;
+
+ protected:
+  virtual ~NotificationModelObserver() {}
+};
 
 // The notification module: import reports and upload progress for the GUI,
 // and the latest contact list the data layer delivered.
@@ -11,14 +27,18 @@ class NotificationModel : public DataModule {
  public:
   NotificationModel();
 
+  // Keeps the albums module.
   bool Init() override;
   // Releases the contact list.
   void Shutdown() override;
 
+  void AddObserver(NotificationModelObserver* observer);
+  void RemoveObserver(NotificationModelObserver* observer);
+
   // |refused| lists the files the import refused.
   virtual void NotifyImportReport(int32 asked, int32 imported,
                                   const scoped_refptr<FilePathList>& refused);
-  // |percent| is 0 to 100.
+  // |percent| is 0 to 100; told per album holding the photo, in id order.
   virtual void NotifyUploadProgress(const UniqueID& photo, int32 percent);
   // Replaces the kept contact list.
   virtual void SetContactList(const scoped_refptr<Protobuf::ContactList>& contacts);
@@ -29,6 +49,8 @@ class NotificationModel : public DataModule {
   ~NotificationModel() override;
 
  private:
+  ObserverList<NotificationModelObserver> observers_;
+  AlbumsModel* albums_;
   scoped_refptr<Protobuf::ContactList> contact_list_;
 };
 

@@ -1,10 +1,108 @@
 #include "brindle/data/photos.h"
 
-PhotosModel::PhotosModel() {}
+#include "base/logging.h"
+#include "base/utf_string_conversions.h"
+#include "brindle/data/data_proxy.h"
+#include "brindle/data/gui_data_manager.h"
+#include "core/photo_orientation_convert.h"
+
+PhotosModel::PhotosModel() : proxy_(nullptr) {}
 PhotosModel::~PhotosModel() {}
 
-bool PhotosModel::Init() { return true; }
-void PhotosModel::Shutdown() {}
+bool PhotosModel::Init() {
+  proxy_ = GuiDataManager::GetInstance()->GetDataProxy();
+  return true;
+}
 
-void PhotosModel::AddPhoto(const PhotoRecord& record) {}
-void PhotosModel::UpdatePhoto(const PhotoRecord& record) {}
+void PhotosModel::Shutdown() {
+  photos_.clear();
+  requested_.clear();
+  proxy_ = nullptr;
+}
+
+void PhotosModel::AddObserver(PhotosModelObserver* observer) { observers_.AddObserver(observer); }
+
+void PhotosModel::RemoveObserver(PhotosModelObserver* observer) {
+  observers_.RemoveObserver(observer);
+}
+
+const PhotoRecord* PhotosModel::FindPhoto(const UniqueID& photo) const {
+  auto found = photos_.find(photo);
+  return found == photos_.end() ? nullptr : &found->second;
+}
+
+bool PhotosModel::GetPhoto(const UniqueID& photo, PhotoRecord* out) {
+  const PhotoRecord* record = FindPhoto(photo);
+  if (!record || !record->photo) {
+    RequestPhoto(photo);
+    return false;
+  }
+  if (out) *out = *record;
+  return true;
+}
+
+bool PhotosModel::GetPhotoOrientation(const UniqueID& photo, int32* orientation) const {
+  const PhotoRecord* record = FindPhoto(photo);
+  if (orientation) *orientation = record ? record->orientation : 1;
+  return record != nullptr;
+}
+
+bool PhotosModel::GetPhotoComment(const UniqueID& photo, std::wstring* comment) {
+  const PhotoRecord* record = FindPhoto(photo);
+  if (!record || !record->photo) {
+    RequestPhoto(photo);
+    return false;
+  }
+  if (!record->photo->has_comment()) return false;
+  if (comment) *comment = UTF8ToWide(record->photo->comment());
+  return true;
+}
+
+void PhotosModel::SetPhotoComment(const UniqueID& photo, const std::wstring& comment) {
+  // The note dialogs close as saved: the note goes out whether or not the
+  // record is here yet (a change of only id and comment is complete).
+  auto found = photos_.find(photo);
+  if (found != photos_.end() && found->second.photo)
+    found->second.photo->set_comment(WideToUTF8(comment));
+  if (proxy_) proxy_->SetPhotoComment(photo, comment);
+}
+
+bool PhotosModel::RotatePhoto(const UniqueID& id, int32 degrees) {
+  auto found = photos_.find(id);
+  PhotoRecord* photo = found == photos_.end() ? nullptr : &found->second;
+  if (!CHECKED(photo)) return false;
+  photo->orientation = RotateOrientation(photo->orientation, degrees);
+  // Only the orientation: the message and the size stay, nobody is told.
+  if (proxy_) proxy_->SetPhotoOrientation(id, photo->orientation);
+  return true;
+}
+
+void PhotosModel::RequestPhoto(const UniqueID& photo) {
+  if (!requested_.insert(photo).second) return;
+  if (proxy_) proxy_->RequestPhoto(photo);
+}
+
+bool PhotosModel::RemovePhoto(const UniqueID& photo) { return photos_.erase(photo) != 0; }
+
+void PhotosModel::AddPhoto(const PhotoRecord& record) {
+  auto found = photos_.find(record.id);
+  if (found == photos_.end())
+    photos_.emplace(record.id, record);
+  else
+    found->second = record;
+  requested_.erase(record.id);
+  FOR_EACH_OBSERVER(PhotosModelObserver, observers_, OnPhotoAdded(record));
+}
+
+void PhotosModel::UpdatePhoto(const PhotoRecord& record) {
+  auto found = photos_.find(record.id);
+  if (found == photos_.end()) return;
+  const UniqueID id = record.id;
+  if (found->second.orientation != record.orientation)
+    FOR_EACH_OBSERVER(PhotosModelObserver, observers_, OnPhotoOrientationChanged(id));
+  // An observer may have removed the record meanwhile.
+  found = photos_.find(id);
+  if (found == photos_.end()) return;
+  found->second = record;
+  FOR_EACH_OBSERVER(PhotosModelObserver, observers_, OnPhotoUpdated(id));
+}

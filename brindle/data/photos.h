@@ -1,24 +1,86 @@
 #ifndef BRINDLE_DATA_PHOTOS_H_
 #define BRINDLE_DATA_PHOTOS_H_
 
+#include <map>
+#include <set>
+#include <string>
+
+#include "base/basictypes.h"
+#include "base/observer_list.h"
 #include "brindle/data/data_module.h"
 #include "brindle/data/gui_data_records.h"
 
-// The photos module: one record per photo the pages asked about. AddPhoto
-// receives the data proxy's photo replies, UpdatePhoto its photo-changed
-// events.
+class DataProxy;
+
+// Told about the photo records.
+class PhotosModelObserver {
+ public:
+  // A record arrived (the answer to a request).
+  virtual void OnPhotoAdded(const PhotoRecord& record) = 0;
+  // A held record was replaced by the data layer's change.
+  virtual void OnPhotoUpdated(const UniqueID& photo) = 0;
+  // Kept for its place; the model never calls it.
+  virtual void OnPhotoReserved(const UniqueID& first, const UniqueID& second) {}
+  // Told before OnPhotoUpdated, while the old record is still held.
+  virtual void OnPhotoOrientationChanged(const UniqueID& photo) = 0;
+
+ protected:
+  virtual ~PhotosModelObserver() {}
+};
+
+// The photos module: one record per photo the pages asked about (name,
+// size, EXIF orientation, its photo message). A photo it does not know is
+// asked for once through the data proxy; its record arrives later and is
+// told to the observers. Records stay until their photo leaves every album
+// or until Shutdown. UI thread only.
 class PhotosModel : public DataModule {
  public:
   PhotosModel();
 
+  // Keeps the data proxy.
   bool Init() override;
+  // Empties the records and the requests; forgets the proxy.
   void Shutdown() override;
 
+  void AddObserver(PhotosModelObserver* observer);
+  void RemoveObserver(PhotosModelObserver* observer);
+
+  // The held record, or null; no request. Valid until the record is removed
+  // or the model shut down (a replacement takes the same place).
+  const PhotoRecord* FindPhoto(const UniqueID& photo) const;
+  // True with a copy of a record that has its message; otherwise asks for
+  // the photo and returns false.
+  bool GetPhoto(const UniqueID& photo, PhotoRecord* out);
+  // The EXIF orientation (1 for an unknown photo); true when known.
+  bool GetPhotoOrientation(const UniqueID& photo, int32* orientation) const;
+  // The photo's note: false when it has none, and for a photo not known yet
+  // (which is then asked for).
+  bool GetPhotoComment(const UniqueID& photo, std::wstring* comment);
+  // Sends the note to the service, also for a photo whose record has not
+  // arrived, and keeps it in the held record.
+  void SetPhotoComment(const UniqueID& photo, const std::wstring& comment);
+  // Turns the held orientation by |degrees| (a multiple of 90) and sends
+  // it; false for a photo not held.
+  bool RotatePhoto(const UniqueID& photo, int32 degrees);
+  // Asks for the photo unless an earlier request is still unanswered.
+  void RequestPhoto(const UniqueID& photo);
+  // True when a record was held.
+  bool RemovePhoto(const UniqueID& photo);
+
+  // The data proxy's photo answers.
   virtual void AddPhoto(const PhotoRecord& record);
+  // The data proxy's photo-changed events: only held records change.
   virtual void UpdatePhoto(const PhotoRecord& record);
 
  protected:
   ~PhotosModel() override;
+
+ private:
+  ObserverList<PhotosModelObserver> observers_;
+  std::map<UniqueID, PhotoRecord> photos_;
+  // Asked for and not answered.
+  std::set<UniqueID> requested_;
+  DataProxy* proxy_;
 };
 
 #endif  // BRINDLE_DATA_PHOTOS_H_

@@ -19,6 +19,8 @@ class ThumbCache : public DataModule {
   // The photo table's limit and slack.
   virtual void Configure(int32 limit, int32 slack);
   virtual void Clear();
+  // Drops the album's cached cover; true when one was cached.
+  virtual bool RemoveAlbumThumbnail(const UniqueID& album);
 
   virtual void DidGetPhotoThumbnail(const UniqueID& album, const UniqueID& photo,
                                     const scoped_refptr<base::RefCountedString>& bytes);

@@ -1,15 +1,35 @@
 #include "brindle/data/user_profile_model.h"
 
-UserProfileModel::UserProfileModel() : account_known_(false), user_id_(-1) {}
+#include "brindle/data/data_proxy.h"
+#include "brindle/data/gui_data_manager.h"
+
+UserProfileModel::UserProfileModel()
+    : user_id_(-1), male_(false), account_known_(false), profile_loaded_(false), proxy_(nullptr) {}
+
 UserProfileModel::~UserProfileModel() {}
 
 bool UserProfileModel::Init() {
   account_known_ = false;
+  profile_loaded_ = false;
+  male_ = false;
   user_id_ = -1;
+  proxy_ = GuiDataManager::GetInstance()->GetDataProxy();
   return true;
 }
 
-void UserProfileModel::Shutdown() {}
+void UserProfileModel::Shutdown() { proxy_ = nullptr; }
+
+void UserProfileModel::AddObserver(UserProfileObserver* observer) {
+  observers_.AddObserver(observer);
+}
+
+void UserProfileModel::RemoveObserver(UserProfileObserver* observer) {
+  observers_.RemoveObserver(observer);
+}
+
+void UserProfileModel::DownloadProfile() {
+  if (proxy_) proxy_->DownloadProfile();
+}
 
 void UserProfileModel::SetAccount(const std::wstring& account_type, const std::wstring& login_id,
                                   int64 user_id) {
@@ -25,5 +45,25 @@ bool UserProfileModel::GetUserId(int64* user_id) const {
   return true;
 }
 
+bool UserProfileModel::GetProfile(std::wstring* display_name, std::wstring* email,
+                                  std::wstring* mobile, bool* male) const {
+  if (!profile_loaded_) return false;
+  if (display_name) *display_name = display_name_;
+  if (email) *email = email_;
+  if (mobile) *mobile = mobile_;
+  if (male) *male = male_;
+  return true;
+}
+
 void UserProfileModel::OnProfile(const std::wstring& nick_name, const std::wstring& email,
-                                 const std::wstring& mobile, bool male) {}
+                                 const std::wstring& mobile, bool male) {
+  display_name_ = nick_name.empty() ? login_id_ : nick_name;
+  email_ = email;
+  mobile_ = mobile;
+  male_ = male;
+  profile_loaded_ = true;
+  FOR_EACH_OBSERVER(UserProfileObserver, observers_,
+                    OnAccount(account_type_, login_id_, user_id_));
+  FOR_EACH_OBSERVER(UserProfileObserver, observers_,
+                    OnProfile(display_name_, email_, mobile_, male_));
+}

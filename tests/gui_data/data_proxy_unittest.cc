@@ -12,6 +12,7 @@
 #include "core/PhotoExporter.h"
 #include "core/PhotoImporter.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/gui_common/wire_messages.h"
 #include "tests/gui_data/module_recorder.h"
 
 namespace gui_test {
@@ -28,28 +29,6 @@ scoped_refptr<Protobuf::Collection> Album(int64 n, const std::string& name) {
   album->set_id(Id(n).ToBytes());
   album->set_name(name);
   return album;
-}
-
-scoped_refptr<Protobuf::Photo> Photo(int64 n, int orientation = 1) {
-  scoped_refptr<Protobuf::Photo> photo(new Protobuf::Photo);
-  photo->set_id(Id(n).ToBytes());
-  photo->set_name("p" + std::to_string(n) + ".jpg");
-  photo->set_width(4000);
-  photo->set_height(3000);
-  photo->set_orientation(orientation);
-  return photo;
-}
-
-scoped_refptr<Protobuf::PhotoList> PhotoList(std::initializer_list<int64> ns) {
-  scoped_refptr<Protobuf::PhotoList> list(new Protobuf::PhotoList);
-  for (int64 n : ns) *list->add_photos() = *Photo(n);
-  return list;
-}
-
-scoped_refptr<Protobuf::IdList> IdList(std::initializer_list<int64> ns) {
-  scoped_refptr<Protobuf::IdList> list(new Protobuf::IdList);
-  for (int64 n : ns) list->add_id(Id(n).ToBytes());
-  return list;
 }
 
 scoped_refptr<base::RefCountedString> Bytes(const std::string& text) {
