@@ -2,6 +2,7 @@
 #define BRINDLE_DATA_ALBUMS_H_
 
 #include <list>
+#include <map>
 
 #include "brindle/data/data_module.h"
 #include "brindle/data/gui_data_records.h"
@@ -26,8 +27,15 @@ class AlbumsModel : public DataModule {
   virtual void OnAlbumSharedCount(const UniqueID& album, int count);
   virtual void OnSharedAlbumShareToList(const scoped_refptr<Protobuf::ShareToList>& list);
 
+  // --- Cover ids for the thumbnail cache (the stand-in keeps only these) ---
+  // False for an album not held; otherwise true with its cover photo id.
+  bool GetAlbumCover(const UniqueID& album, UniqueID* cover) const;
+
  protected:
   ~AlbumsModel() override;
+
+ private:
+  std::map<UniqueID, UniqueID> covers_;
 };
 
 #endif  // BRINDLE_DATA_ALBUMS_H_
