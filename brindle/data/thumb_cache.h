@@ -83,6 +83,8 @@ class ThumbCache : public DataModule {
   // the pending covers and both queues. Work under way completes afterwards
   // and is stored and reported as usual.
   virtual void Clear();
+  // Drops the album's cached cover; true when one was cached.
+  virtual bool RemoveAlbumThumbnail(const UniqueID& album);
 
   // The album's cover, or an empty bitmap and the album queued.
   QImage GetAlbumThumbnail(const UniqueID& album, bool background);
@@ -99,8 +101,6 @@ class ThumbCache : public DataModule {
   // neither list leaves the lanes unsent (keys in flight complete).
   void SetVisiblePhotos(const UniqueID& album, const std::vector<UniqueID>& visible,
                         const std::vector<UniqueID>& around);
-  // Drops the album's cover; true when one was held.
-  virtual bool RemoveAlbumThumbnail(const UniqueID& album);
   // Asks for the thumbnail at once, outside the queue.
   void RequestThumbnail(const AlbumPhotoKey& key);
   // Ask for a display copy or the original; the image arrives through
