@@ -57,114 +57,18 @@ bool IsTransferKey(const std::string& text) {
 
 namespace internal {
 
-// Judges the reply of a log-in request, on the Worker thread.
-class LoginDelegate final : public Transfer::WSResponseDelegate,
-                            public base::RefCountedThreadSafe<LoginDelegate> {
+// One log-in request: its reply, and what a successful log-in hands to the
+// keyring.
+class LoginRequest : public ReplyCollector {
  public:
-  // |remember| and |password| go with a successful log-in to the keyring.
-  LoginDelegate(AccountManager* manager, Transfer::WSClient* client, bool remember,
-                const std::string& password)
-      : m_manager(manager),
-        m_client(client),
-        m_status(AccountManager::LOGIN_STATUS_OK),
-        m_remember(remember),
-        m_password(password) {}
+  LoginRequest(ReplyCollector::Owner* manager, bool remember, const std::string& password)
+      : ReplyCollector(manager), remember(remember), password(password) {}
 
-  void OnReceivedResponse(const Transfer::ResourceResponseInfo& info) override {
-    LOG(INFO) << "LoginDelegate::OnReceivedResponse";
-    if (info.response_code() != 200) m_status = AccountManager::LOGIN_STATUS_WRONG_PASSWORD;
-  }
-
-  void OnReceivedMessage(const std::string& name,
-                         const scoped_refptr<google::protobuf::Message>& message) override {
-    LOG(INFO) << "LoginDelegate::OnReceivedMessage name =" << name;
-    Protobuf::Account* account = nullptr;
-    if (message && message->GetTypeName() == kAccountTypeName)
-      account = static_cast<Protobuf::Account*>(message.get());
-    CHECK(message && message->GetTypeName() == kAccountTypeName);
-    // A message of another type is never read as an account.
-    m_message = account;
-  }
-
-  void OnReceivedSertor(const std::string& name, const std::string& content_type,
-                        int32 length) override {
-    LOG(INFO) << "LoginDelegate::OnReceivedSertor name =" << name;
-  }
-
-  void OnRawdataCompleted(std::string name) override {
-    LOG(INFO) << "LoginDelegate::OnRawdataCompleted name =" << name;
-  }
-
-  void OnReceivedData(const char* data, int32 length) override {
-    LOG(INFO) << "LoginDelegate::OnReceivedData";
-    if (data && length > 0) m_body.append(data, length);
-  }
-
-  void OnReceivedWrongData() override {
-    LOG(INFO) << "LoginDelegate::OnReceivedWrongData";
-    m_status = AccountManager::LOGIN_STATUS_SERVER_ERROR;
-  }
-
-  void OnCompletedRequest(const net::URLRequestStatus& status, const std::string& security_info,
-                          const base::Time& completion_time) override {
-    LOG(INFO) << "LoginDelegate::OnCompletedRequest";
-    scoped_refptr<LoginDelegate> self(this);
-    m_client = nullptr;
-
-    int code = LeadingInteger(m_body);
-    int result = m_status;
-    if (code == 120)
-      result = AccountManager::LOGIN_STATUS_WRONG_PASSWORD;
-    else if (code == 125)
-      result = AccountManager::LOGIN_STATUS_VERSION_UNSUPPORTED;
-    else if (code == 122)
-      result = AccountManager::LOGIN_STATUS_FAILED;
-    else if (!status.is_success())
-      result = AccountManager::LOGIN_STATUS_NETWORK_ERROR;
-    else if (!m_message)
-      result = AccountManager::LOGIN_STATUS_SERVER_ERROR;
-
-    AccountManager* manager = m_manager;
-    m_manager = nullptr;
-    if (!manager) return;
-    if (result != AccountManager::LOGIN_STATUS_OK) {
-      manager->OnLoginFailed(result, nullptr);
-    } else if (m_message->has_login_code() && m_message->login_code() != 0) {
-      manager->OnLoginFailed(AccountManager::LOGIN_STATUS_VERSION_UNSUPPORTED, m_message);
-    } else if (!IsTransferKey(m_message->encrypt_key())) {
-      // Without the user's own key the session would go on under the
-      // previous user's key: the log-in fails instead.
-      LOG(ERROR) << "The log-in reply carries no usable transfer key.";
-      manager->OnLoginFailed(AccountManager::LOGIN_STATUS_SERVER_ERROR, nullptr);
-    } else {
-      manager->OnLoginOK(m_message, m_remember, m_password);
-    }
-  }
-
-  void OnSSLCertificateError(Transfer::SSLErrorHandler* handler) override {
-    LOG(INFO) << "LoginDelegate::OnSSLCertificateError";
-    NOTREACHED();
-  }
-
-  // The manager stops listening (it is being finalised).
-  void Forget() { m_manager = nullptr; }
+  const bool remember;
+  const std::string password;
 
  private:
-  friend class base::RefCountedThreadSafe<LoginDelegate>;
-  ~LoginDelegate() {
-    if (m_client) {
-      m_client->Cancel();
-      m_client->DetachDelegate();
-    }
-  }
-
-  AccountManager* m_manager;
-  scoped_refptr<Transfer::WSClient> m_client;
-  scoped_refptr<Protobuf::Account> m_message;
-  int m_status;
-  std::string m_body;
-  bool m_remember;
-  std::string m_password;
+  ~LoginRequest() override {}
 };
 
 // Runs Uninitialize on the Worker for Final, which waits for the event. The
@@ -201,8 +105,7 @@ AccountManager::AccountManager()
       m_weakFactory(this) {}
 
 AccountManager::~AccountManager() {
-  if (m_loginDelegate) m_loginDelegate->Forget();
-  m_loginDelegate = nullptr;
+  DropLoginRequest();
   delete m_loginCallback;
   delete m_lastAccountCallback;
   delete m_userTasksCallback;
@@ -284,13 +187,53 @@ void AccountManager::AsyncLogin(std::wstring version, scoped_refptr<Protobuf::Ac
   if (m_uninitialize.load()) return;
   scoped_refptr<Transfer::WSClient> client =
       WSWrapper::GetInstance()->Login(version, account.get());
-  scoped_refptr<internal::LoginDelegate> delegate(
-      new internal::LoginDelegate(this, client.get(), remember, account->password()));
-  if (m_loginDelegate) m_loginDelegate->Forget();
-  m_loginDelegate = delegate;
-  if (!client || !client->Start(delegate.get())) {
-    delegate->Forget();
+  DropLoginRequest();
+  m_loginRequest = new internal::LoginRequest(this, remember, account->password());
+  m_loginRequest->ExpectMessage(kAccountTypeName);
+  m_loginRequest->KeepBody();
+  if (!m_loginRequest->Start(client)) {
+    DropLoginRequest();
     OnLoginFailed(LOGIN_STATUS_NETWORK_ERROR, nullptr);
+  }
+}
+
+void AccountManager::DropLoginRequest() {
+  scoped_refptr<internal::LoginRequest> request;
+  request.swap(m_loginRequest);
+  if (request) request->Detach();
+}
+
+void AccountManager::OnReplyCompleted(ReplyCollector* reply) {
+  const internal::LoginRequest* request = static_cast<internal::LoginRequest*>(reply);
+  scoped_refptr<Protobuf::Account> account = reply->Message<Protobuf::Account>();
+  int result = LOGIN_STATUS_OK;
+  if (reply->wrong_data())
+    result = LOGIN_STATUS_SERVER_ERROR;
+  else if (reply->status_code() != 0 && reply->status_code() != 200)
+    result = LOGIN_STATUS_WRONG_PASSWORD;
+  const int code = LeadingInteger(reply->body());
+  if (code == 120)
+    result = LOGIN_STATUS_WRONG_PASSWORD;
+  else if (code == 125)
+    result = LOGIN_STATUS_VERSION_UNSUPPORTED;
+  else if (code == 122)
+    result = LOGIN_STATUS_FAILED;
+  else if (!reply->request_status().is_success())
+    result = LOGIN_STATUS_NETWORK_ERROR;
+  else if (!account)
+    result = LOGIN_STATUS_SERVER_ERROR;
+
+  if (result != LOGIN_STATUS_OK) {
+    OnLoginFailed(result, nullptr);
+  } else if (account->has_login_code() && account->login_code() != 0) {
+    OnLoginFailed(LOGIN_STATUS_VERSION_UNSUPPORTED, account);
+  } else if (!IsTransferKey(account->encrypt_key())) {
+    // Without the user's own key the session would go on under the
+    // previous user's key: the log-in fails instead.
+    LOG(ERROR) << "The log-in reply carries no usable transfer key.";
+    OnLoginFailed(LOGIN_STATUS_SERVER_ERROR, nullptr);
+  } else {
+    OnLoginOK(account, request->remember, request->password);
   }
 }
 
@@ -312,7 +255,7 @@ void AccountManager::OnLoginOK(scoped_refptr<Protobuf::Account> account, bool re
   BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [this, account, remember, password] {
     SaveAccount(account, remember, password);
   });
-  m_loginDelegate = nullptr;
+  m_loginRequest = nullptr;
 }
 
 void AccountManager::OnLoginFailed(int status, scoped_refptr<Protobuf::Account> account) {
@@ -320,7 +263,7 @@ void AccountManager::OnLoginFailed(int status, scoped_refptr<Protobuf::Account> 
   BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
                           base::BindWeak(m_weakFactory.GetWeakPtr(),
                                          &AccountManager::RunLoginCallback, status, account));
-  m_loginDelegate = nullptr;
+  m_loginRequest = nullptr;
 }
 
 void AccountManager::RunLoginCallback(int status, scoped_refptr<Protobuf::Account> account) {
@@ -437,8 +380,7 @@ void AccountManager::Final() {
 
 void AccountManager::Uninitialize(base::WaitableEvent* event) {
   m_uninitialize.store(true);
-  if (m_loginDelegate) m_loginDelegate->Forget();
-  m_loginDelegate = nullptr;
+  DropLoginRequest();
   BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [this] { CloseAccountDB(); });
   delete m_loginCallback;
   m_loginCallback = nullptr;

@@ -10,6 +10,7 @@
 #include "base/lock.h"
 #include "base/ref_counted.h"
 #include "base/weak_ptr.h"
+#include "core/ReplyCollector.h"
 #include "core/proto/message_ref.h"
 
 class AccountDB;
@@ -29,7 +30,7 @@ extern std::atomic<int64> g_currentUserId;
 namespace Brindle {
 
 namespace internal {
-class LoginDelegate;
+class LoginRequest;
 class UninitializeTask;
 }  // namespace internal
 
@@ -51,7 +52,7 @@ class UserTaskNames : public base::RefCountedThreadSafe<UserTaskNames> {
 // is deleted on the UI thread once Worker and DB have stopped, so the work it
 // posts there runs while it lives; what it posts to the UI thread reaches it
 // through its weak pointers.
-class AccountManager {
+class AccountManager : private ReplyCollector::Owner {
  public:
   enum LoginStatus {
     LOGIN_STATUS_OK = 0,
@@ -99,7 +100,6 @@ class AccountManager {
   sql::MetaTable** meta_table_place() { return &m_metaTable; }
 
  private:
-  friend class internal::LoginDelegate;
   friend class internal::UninitializeTask;
 
   void AsyncLogin(std::wstring version, scoped_refptr<Protobuf::Account> account, bool remember);
@@ -110,6 +110,10 @@ class AccountManager {
                  const std::string& password);
   void OnLoginFailed(int status, scoped_refptr<Protobuf::Account> account);
   void RunLoginCallback(int status, scoped_refptr<Protobuf::Account> account);
+  // Judges the reply of the log-in request (Worker thread).
+  void OnReplyCompleted(ReplyCollector* reply) override;
+  // The log-in request in flight goes; it tells nothing any more.
+  void DropLoginRequest();
   void SaveAccount(scoped_refptr<Protobuf::Account> account, bool remember, std::string password);
   void AsyncGetLastAccount();
   void OnGetLastAccount(std::wstring login_id, std::string account_type, std::string token);
@@ -123,7 +127,7 @@ class AccountManager {
   LoginCallback* m_loginCallback;
   LastAccountCallback* m_lastAccountCallback;
   UserTasksCallback* m_userTasksCallback;
-  scoped_refptr<internal::LoginDelegate> m_loginDelegate;
+  scoped_refptr<internal::LoginRequest> m_loginRequest;
   std::atomic<bool> m_uninitialize;
   base::Lock m_accountLock;  // guards m_account
   scoped_refptr<Protobuf::Account> m_account;

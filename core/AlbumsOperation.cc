@@ -87,6 +87,19 @@ void ApplyPendingAlbumChanges(Protobuf::Collection* album) {
 
 }  // namespace
 
+// One request of an albums operation: its reply, and the albums it is about.
+class AlbumsRequest : public ReplyCollector {
+ public:
+  AlbumsRequest(AlbumsOperation* operation, int kind, const UniqueID& album, const UniqueID& second)
+      : ReplyCollector(operation, kind), album_id(album), second_id(second) {}
+
+  const UniqueID album_id;
+  const UniqueID second_id;
+
+ private:
+  ~AlbumsRequest() override {}
+};
+
 AlbumsOperation::AlbumsOperation() : m_albumCreated(false) {}
 
 AlbumsOperation::~AlbumsOperation() { DropPendingAlbumChanges(this); }
@@ -97,17 +110,16 @@ void AlbumsOperation::SetCallback(const scoped_refptr<ObjectStorage>& callback,
   m_loop = loop;
 }
 
-scoped_refptr<AlbumsOperationDelegate> AlbumsOperation::StartRequest(
+scoped_refptr<AlbumsRequest> AlbumsOperation::StartRequest(
     const scoped_refptr<Transfer::WSClient>& client, AlbumsRequestKind kind, const UniqueID& album,
-    const UniqueID& second, const scoped_refptr<google::protobuf::Message>& body) {
-  scoped_refptr<AlbumsOperationDelegate> delegate(
-      new AlbumsOperationDelegate(this, client.get(), kind, album, second, body));
-  if (!client || !client->Start(delegate.get())) {
-    // A request that can't start is answered as a failed one.
-    delegate->OnCompletedRequest(net::URLRequestStatus(net::URLRequestStatus::FAILED, -2),
-                                 std::string(), base::Time());
-  }
-  return delegate;
+    const UniqueID& second) {
+  scoped_refptr<AlbumsRequest> request(new AlbumsRequest(this, kind, album, second));
+  request->HoldOwner(this);
+  if (kind == CREATE_ALBUM) request->ExpectMessage("Protobuf.Collection");
+  if (kind == GET_SHARERS) request->ExpectMessage("Protobuf.ShareToList");
+  // A request that can't start is answered as a failed one.
+  request->StartOrFail(client, -2);
+  return request;
 }
 
 // Reads from the cache ------------------------------------------------------------
@@ -151,8 +163,8 @@ void AlbumsOperation::CreateAlbum(const UniqueID& id, const std::string& name) {
   collection->set_id(id.ToBytes());
   collection->set_name(name);
   m_message = collection;
-  m_delegate = StartRequest(WSWrapper::GetInstance()->CreateAlbum(collection.get()), CREATE_ALBUM,
-                            id, UniqueID(), nullptr);
+  m_request =
+      StartRequest(WSWrapper::GetInstance()->CreateAlbum(collection.get()), CREATE_ALBUM, id);
 }
 
 void AlbumsOperation::OnCreateAlbum(const scoped_refptr<Protobuf::Collection>& album) {
@@ -184,8 +196,8 @@ void AlbumsOperation::ChangeAlbum(const scoped_refptr<Protobuf::Collection>& col
   m_message = collection;
   // Until the cache holds the change, cover changes carry it.
   AddPendingAlbumChange(this, *collection);
-  m_delegate = StartRequest(WSWrapper::GetInstance()->ChangeAlbum(collection.get()), CHANGE_ALBUM,
-                            UniqueID::FromBytes(collection->id()), UniqueID(), nullptr);
+  m_request = StartRequest(WSWrapper::GetInstance()->ChangeAlbum(collection.get()), CHANGE_ALBUM,
+                           UniqueID::FromBytes(collection->id()));
 }
 
 void AlbumsOperation::OnChangeAlbum() {
@@ -214,8 +226,7 @@ void AlbumsOperation::OnChangeAlbumError(const UniqueID& album) {
 
 void AlbumsOperation::DeleteAlbum(const UniqueID& album) {
   PhotoImporter::GetInstance()->CancelImportCollection(album);
-  m_delegate = StartRequest(WSWrapper::GetInstance()->DeleteAlbum(album), DELETE_ALBUM, album,
-                            UniqueID(), nullptr);
+  m_request = StartRequest(WSWrapper::GetInstance()->DeleteAlbum(album), DELETE_ALBUM, album);
 }
 
 void AlbumsOperation::DenySharedAlbum(const UniqueID& album) {
@@ -230,8 +241,8 @@ void AlbumsOperation::DenySharedAlbumCallback(
     return;
   }
   scoped_refptr<Protobuf::Collection> body(new Protobuf::Collection(*collection));
-  m_delegate = StartRequest(WSWrapper::GetInstance()->DeclineAlbums(body.get()), DENY_SHARED_ALBUM,
-                            UniqueID::FromBytes(collection->id()), UniqueID(), nullptr);
+  m_request = StartRequest(WSWrapper::GetInstance()->DeclineAlbums(body.get()), DENY_SHARED_ALBUM,
+                           UniqueID::FromBytes(collection->id()));
 }
 
 void AlbumsOperation::OnDeleteAlbum(const UniqueID& album) {
@@ -258,17 +269,17 @@ void AlbumsOperation::DeletePhotoFromAlbum(const UniqueID& album,
   scoped_refptr<Protobuf::CollectionPhotoList> body(new Protobuf::CollectionPhotoList);
   body->set_collection_id(album.ToBytes());
   for (int i = 0; i < photos->id_size(); ++i) body->add_photo_ids(photos->id(i));
-  m_delegate = StartRequest(WSWrapper::GetInstance()->DeleteAlbumPhotos(body.get()), DELETE_PHOTOS,
-                            album, UniqueID(), body);
+  m_request =
+      StartRequest(WSWrapper::GetInstance()->DeleteAlbumPhotos(body.get()), DELETE_PHOTOS, album);
 }
 
-void AlbumsOperation::OnDeletePhotoFromAlbum(AlbumsOperationDelegate* delegate) {
+void AlbumsOperation::OnDeletePhotoFromAlbum(const UniqueID& album,
+                                             const std::string& removed_size) {
   scoped_refptr<Protobuf::IdList> photos = MessageAsIdList();
   if (!photos) return;
-  const UniqueID& album = delegate->album_id();
   DeletePhotoFromAlbumInCache(album, photos);
   int64 removed = 0;
-  if (base::StringToInt64(delegate->removed_size(), &removed))
+  if (base::StringToInt64(removed_size, &removed))
     cache::CacheManager::GetInstance()->DeductingCollectionSize(album, removed);
   scoped_refptr<ChangeAlbumFaceForDelete> face(new ChangeAlbumFaceForDelete(photos));
   cache::CacheManager::GetInstance()->GetCollection(album, face->NewGetCollectionCallback());
@@ -300,8 +311,8 @@ void AlbumsOperation::MovePhotos(const UniqueID& from, const UniqueID& to,
     return;
   }
   m_message = list;
-  m_delegate = StartRequest(WSWrapper::GetInstance()->MoveAlbumPhotos(from, to, list.get()),
-                            MOVE_PHOTOS, from, to, nullptr);
+  m_request = StartRequest(WSWrapper::GetInstance()->MoveAlbumPhotos(from, to, list.get()),
+                           MOVE_PHOTOS, from, to);
 }
 
 void AlbumsOperation::OnMovePhotos(const UniqueID& from, const UniqueID& to, bool ok) {
@@ -340,8 +351,7 @@ void AlbumsOperation::ChangeAlbumFaceIDCallback(
   UniqueID album = UniqueID::FromBytes(collection->id());
   scoped_refptr<Protobuf::Collection> body(new Protobuf::Collection(*collection));
   ApplyPendingAlbumChanges(body.get());
-  m_delegate = StartRequest(WSWrapper::GetInstance()->ChangeAlbum(body.get()), CHANGE_FACE, album,
-                            UniqueID(), nullptr);
+  m_request = StartRequest(WSWrapper::GetInstance()->ChangeAlbum(body.get()), CHANGE_FACE, album);
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumChanged, album, body);
 }
 
@@ -391,14 +401,14 @@ void AlbumsOperation::OnGetOldShareToList(const UniqueID& album,
   bool sent = false;
   if (removed->share_to_size() > 0) {
     removed->set_id(album.ToBytes());
-    m_delegate = StartRequest(WSWrapper::GetInstance()->DeleteAlbumSharers(removed.get()),
-                              DELETE_SHARERS, album, UniqueID(), nullptr);
+    m_request = StartRequest(WSWrapper::GetInstance()->DeleteAlbumSharers(removed.get()),
+                             DELETE_SHARERS, album);
     sent = true;
   }
   if (added->share_to_size() > 0) {
     added->set_id(album.ToBytes());
-    m_secondDelegate = StartRequest(WSWrapper::GetInstance()->AddAlbumSharers(added.get()),
-                                    ADD_SHARERS, album, UniqueID(), nullptr);
+    m_secondRequest =
+        StartRequest(WSWrapper::GetInstance()->AddAlbumSharers(added.get()), ADD_SHARERS, album);
     sent = true;
   }
 
@@ -416,8 +426,8 @@ void AlbumsOperation::OnGetOldShareToList(const UniqueID& album,
 
 void AlbumsOperation::GetSharedAlbumShareToListFromServer(const UniqueID& album,
                                                           const std::wstring& path) {
-  m_delegate = StartRequest(WSWrapper::GetInstance()->GetSharedAlbumSharers(album, path),
-                            GET_SHARERS, album, UniqueID(), nullptr);
+  m_request = StartRequest(WSWrapper::GetInstance()->GetSharedAlbumSharers(album, path),
+                           GET_SHARERS, album);
 }
 
 void AlbumsOperation::OnGetSharedAlbumShareToListFromServer(
@@ -427,112 +437,49 @@ void AlbumsOperation::OnGetSharedAlbumShareToListFromServer(
 
 // Replies -----------------------------------------------------------------------------
 
-void AlbumsOperation::OnReplyMessage(AlbumsOperationDelegate* delegate,
-                                     const scoped_refptr<google::protobuf::Message>& message) {
-  switch (delegate->kind()) {
-    case CREATE_ALBUM:
-      if (!CHECKED(message) || !CHECKED(message->GetTypeName() == "Protobuf.Collection")) return;
-      OnCreateAlbum(
-          scoped_refptr<Protobuf::Collection>(static_cast<Protobuf::Collection*>(message.get())));
-      break;
-    case GET_SHARERS:
-      if (!CHECKED(message) || !CHECKED(message->GetTypeName() == "Protobuf.ShareToList")) return;
-      OnGetSharedAlbumShareToListFromServer(
-          scoped_refptr<Protobuf::ShareToList>(static_cast<Protobuf::ShareToList*>(message.get())));
-      break;
-    default:
-      break;
-  }
-}
-
-void AlbumsOperation::OnRequestCompleted(AlbumsOperationDelegate* delegate, bool success) {
-  switch (delegate->kind()) {
+void AlbumsOperation::OnReplyCompleted(ReplyCollector* reply) {
+  const AlbumsRequest* request = static_cast<AlbumsRequest*>(reply);
+  const bool success = reply->succeeded();
+  const UniqueID& album = request->album_id;
+  switch (reply->kind()) {
     case DELETE_ALBUM:
     case DENY_SHARED_ALBUM:
       if (success)
-        OnDeleteAlbum(delegate->album_id());
+        OnDeleteAlbum(album);
       else
-        OnDeleteAlbumError(delegate->album_id());
+        OnDeleteAlbumError(album);
       break;
     case DELETE_PHOTOS:
       if (success)
-        OnDeletePhotoFromAlbum(delegate);
+        OnDeletePhotoFromAlbum(album, reply->Header("removed_size"));
       else
-        OnDeletePhotoFromAlbumError(delegate->album_id());
+        OnDeletePhotoFromAlbumError(album);
       break;
     case MOVE_PHOTOS:
-      OnMovePhotos(delegate->album_id(), delegate->second_id(), success);
+      OnMovePhotos(album, request->second_id, success);
       break;
     case CREATE_ALBUM:
-      // A reply without a usable album is a failure too; a failure after
-      // the album arrived changes nothing.
+      // The service's album counts whatever else the reply says; a reply
+      // without a usable album is a failure.
+      if (scoped_refptr<Protobuf::Collection> created = reply->Message<Protobuf::Collection>())
+        OnCreateAlbum(created);
       if (!m_albumCreated) OnCreateAlbumError();
       break;
     case CHANGE_ALBUM:
       if (success)
         OnChangeAlbum();
       else
-        OnChangeAlbumError(delegate->album_id());
+        OnChangeAlbumError(album);
+      break;
+    case GET_SHARERS:
+      if (scoped_refptr<Protobuf::ShareToList> list = reply->Message<Protobuf::ShareToList>())
+        OnGetSharedAlbumShareToListFromServer(list);
       break;
     case CHANGE_FACE:
     case ADD_SHARERS:
     case DELETE_SHARERS:
-    case GET_SHARERS:
       break;
   }
-}
-
-// AlbumsOperationDelegate -----------------------------------------------------------
-
-AlbumsOperationDelegate::AlbumsOperationDelegate(
-    AlbumsOperation* operation, Transfer::WSClient* client, AlbumsOperation::AlbumsRequestKind kind,
-    const UniqueID& album, const UniqueID& second,
-    const scoped_refptr<google::protobuf::Message>& body)
-    : m_operation(operation),
-      m_client(client),
-      m_kind(kind),
-      m_status(0),
-      m_wrongData(false),
-      m_albumId(album),
-      m_secondId(second),
-      m_requestBody(body) {}
-
-AlbumsOperationDelegate::~AlbumsOperationDelegate() {
-  if (m_client) {
-    m_client->Cancel();
-    m_client->DetachDelegate();
-  }
-}
-
-void AlbumsOperationDelegate::OnReceivedResponse(const Transfer::ResourceResponseInfo& info) {
-  m_status = info.response_code();
-  if (m_kind == AlbumsOperation::DELETE_PHOTOS) {
-    m_removedSize.clear();
-    if (info.headers) info.headers->GetNormalizedHeader("removed_size", &m_removedSize);
-  }
-}
-
-void AlbumsOperationDelegate::OnReceivedMessage(
-    const std::string& name, const scoped_refptr<google::protobuf::Message>& message) {
-  if (m_operation) m_operation->OnReplyMessage(this, message);
-}
-
-void AlbumsOperationDelegate::OnReceivedWrongData() { m_wrongData = true; }
-
-void AlbumsOperationDelegate::OnCompletedRequest(const net::URLRequestStatus& status,
-                                                 const std::string& security_info,
-                                                 const base::Time& completion_time) {
-  scoped_refptr<AlbumsOperationDelegate> self(this);
-  m_client = nullptr;
-  bool success =
-      !m_wrongData && m_status == 200 && status.status() == net::URLRequestStatus::SUCCESS;
-  scoped_refptr<AlbumsOperation> operation;
-  operation.swap(m_operation);
-  if (operation) operation->OnRequestCompleted(this, success);
-}
-
-void AlbumsOperationDelegate::OnSSLCertificateError(Transfer::SSLErrorHandler* handler) {
-  NOTREACHED();
 }
 
 }  // namespace Brindle

@@ -9,20 +9,22 @@
 #include "base/caller_loop.h"
 #include "base/ref_counted.h"
 #include "core/Net/ws_client.h"
+#include "core/ReplyCollector.h"
 #include "core/object_storage.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
 namespace Brindle {
 
-class AlbumsOperationDelegate;
+class AlbumsRequest;
 
 // One album request of the photo provider, carried out on the Worker thread:
 // album lists, photo lists and share lists come from the cache; creating,
 // changing, deleting and declining albums, deleting and moving photos,
 // covers and share lists go to the service, and what it confirms is written
 // to the cache and announced through the event hub.
-class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation> {
+class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
+                        public ReplyCollector::Owner {
  public:
   enum AlbumsRequestKind {
     DELETE_ALBUM = 0,
@@ -77,10 +79,8 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation> {
   void OnGetOldShareToList(const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& old);
   void OnAppendCollection(const bool& ok) {}
 
-  // From the delegates (Worker thread).
-  void OnReplyMessage(AlbumsOperationDelegate* delegate,
-                      const scoped_refptr<google::protobuf::Message>& message);
-  void OnRequestCompleted(AlbumsOperationDelegate* delegate, bool success);
+  // ReplyCollector::Owner (Worker thread).
+  void OnReplyCompleted(ReplyCollector* reply) override;
 
   // The index of the first user of |list| with the same login id and
   // account type as |user| (ASCII case ignored), or -1.
@@ -90,10 +90,9 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation> {
   friend class base::RefCountedThreadSafe<AlbumsOperation>;
   ~AlbumsOperation();
 
-  scoped_refptr<AlbumsOperationDelegate> StartRequest(
-      const scoped_refptr<Transfer::WSClient>& client, AlbumsRequestKind kind,
-      const UniqueID& album, const UniqueID& second,
-      const scoped_refptr<google::protobuf::Message>& body);
+  scoped_refptr<AlbumsRequest> StartRequest(const scoped_refptr<Transfer::WSClient>& client,
+                                            AlbumsRequestKind kind, const UniqueID& album,
+                                            const UniqueID& second = UniqueID());
 
   void OnCreateAlbum(const scoped_refptr<Protobuf::Collection>& album);
   void OnCreateAlbumError();
@@ -102,7 +101,7 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation> {
   void OnChangeAlbumError(const UniqueID& album);
   void OnDeleteAlbum(const UniqueID& album);
   void OnDeleteAlbumError(const UniqueID& album);
-  void OnDeletePhotoFromAlbum(AlbumsOperationDelegate* delegate);
+  void OnDeletePhotoFromAlbum(const UniqueID& album, const std::string& removed_size);
   void OnDeletePhotoFromAlbumError(const UniqueID& album);
   void DeletePhotoFromAlbumInCache(const UniqueID& album,
                                    const scoped_refptr<Protobuf::IdList>& photos);
@@ -115,51 +114,12 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation> {
   // when the caller had none).
   CallerLoop m_loop;
   scoped_refptr<google::protobuf::Message> m_message;
-  scoped_refptr<AlbumsOperationDelegate> m_delegate;
-  scoped_refptr<AlbumsOperationDelegate> m_secondDelegate;
+  scoped_refptr<AlbumsRequest> m_request;
+  scoped_refptr<AlbumsRequest> m_secondRequest;
   // A create: the service's album arrived.
   bool m_albumCreated;
 
   DISALLOW_COPY_AND_ASSIGN(AlbumsOperation);
-};
-
-// The reply consumer of one request of an albums operation.
-class AlbumsOperationDelegate : public Transfer::WSResponseDelegate,
-                                public base::RefCountedThreadSafe<AlbumsOperationDelegate> {
- public:
-  AlbumsOperationDelegate(AlbumsOperation* operation, Transfer::WSClient* client,
-                          AlbumsOperation::AlbumsRequestKind kind, const UniqueID& album,
-                          const UniqueID& second,
-                          const scoped_refptr<google::protobuf::Message>& body);
-
-  void OnReceivedResponse(const Transfer::ResourceResponseInfo& info) override;
-  void OnReceivedMessage(const std::string& name,
-                         const scoped_refptr<google::protobuf::Message>& message) override;
-  void OnReceivedWrongData() override;
-  void OnCompletedRequest(const net::URLRequestStatus& status, const std::string& security_info,
-                          const base::Time& completion_time) override;
-  void OnSSLCertificateError(Transfer::SSLErrorHandler* handler) override;
-
-  AlbumsOperation::AlbumsRequestKind kind() const { return m_kind; }
-  const UniqueID& album_id() const { return m_albumId; }
-  const UniqueID& second_id() const { return m_secondId; }
-  const std::string& removed_size() const { return m_removedSize; }
-
- private:
-  friend class base::RefCountedThreadSafe<AlbumsOperationDelegate>;
-  virtual ~AlbumsOperationDelegate();
-
-  scoped_refptr<AlbumsOperation> m_operation;
-  scoped_refptr<Transfer::WSClient> m_client;
-  AlbumsOperation::AlbumsRequestKind m_kind;
-  int m_status;
-  bool m_wrongData;
-  std::string m_removedSize;
-  UniqueID m_albumId;
-  UniqueID m_secondId;
-  scoped_refptr<google::protobuf::Message> m_requestBody;
-
-  DISALLOW_COPY_AND_ASSIGN(AlbumsOperationDelegate);
 };
 
 }  // namespace Brindle

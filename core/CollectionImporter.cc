@@ -6,71 +6,18 @@
 #include "base/task.h"
 #include "base/utf_string_conversions.h"
 #include "core/ImportCache.h"
-#include "core/PhotoImporter.h"
 #include "core/WSWrapper.h"
 #include "core/brindle_thread.h"
 
 namespace Brindle {
 
-// CollectionImporterDelegate ----------------------------------------------
-
-CollectionImporterDelegate::CollectionImporterDelegate(CollectionImporter* owner)
-    : m_owner(owner), m_statusCode(0), m_gotCollection(false) {}
-
-CollectionImporterDelegate::~CollectionImporterDelegate() {
-  scoped_refptr<Transfer::WSClient> client;
-  client.swap(m_client);
-  if (client.get()) {
-    client->Cancel();
-    client->DetachDelegate();
-  }
-}
-
-void CollectionImporterDelegate::OnReceivedResponse(const Transfer::ResourceResponseInfo& info) {
-  m_statusCode = info.response_code();
-}
-
-void CollectionImporterDelegate::OnReceivedMessage(
-    const std::string& name, const scoped_refptr<google::protobuf::Message>& message) {
-  bool is_collection = message.get() && message->GetTypeName() == "Protobuf.Collection";
-  CHECK(is_collection);
-  if (!is_collection || !m_owner) return;
-  scoped_refptr<Protobuf::Collection> collection(
-      static_cast<Protobuf::Collection*>(message.get()));
-  // A collection of another id does not settle the request.
-  if (collection->has_id() && !(UniqueID::FromBytes(collection->id()) == m_owner->m_collectionID)) {
-    LOG(ERROR) << "CollectionImporter: the service answered another collection";
-    return;
-  }
-  m_gotCollection = true;
-  m_owner->OnCollectionCreated(collection);
-}
-
-void CollectionImporterDelegate::OnReceivedSertor(const std::string& name,
-                                                  const std::string& content_type,
-                                                  int32 length) {
-  CHECK(false);
-}
-
-void CollectionImporterDelegate::OnCompletedRequest(const net::URLRequestStatus& status,
-                                                    const std::string& security_info,
-                                                    const base::Time& completion_time) {
-  scoped_refptr<CollectionImporterDelegate> keep(this);
-  m_client = nullptr;
-  LOG(INFO) << "OnCompletedRequest";
-  if (!status.is_success() && m_statusCode == 200) m_statusCode = 0;
-  if (m_owner) m_owner->OnCompletedRequest(m_statusCode, this);
-}
-
-void CollectionImporterDelegate::OnSSLCertificateError(Transfer::SSLErrorHandler* handler) {
-  CHECK(false);
-}
-
 // CollectionImporter --------------------------------------------------------
 
-CollectionImporter::CollectionImporter(const UniqueID& collection_id, const std::wstring& name,
-                                       bool created_in_cache, bool is_event)
-    : m_collectionID(collection_id),
+CollectionImporter::CollectionImporter(Host* host, const UniqueID& collection_id,
+                                       const std::wstring& name, bool created_in_cache,
+                                       bool is_event)
+    : m_host(host),
+      m_collectionID(collection_id),
       m_name(name),
       m_createdInCache(created_in_cache),
       m_isEvent(is_event),
@@ -79,7 +26,7 @@ CollectionImporter::CollectionImporter(const UniqueID& collection_id, const std:
       m_checking(false) {}
 
 CollectionImporter::~CollectionImporter() {
-  if (m_delegate.get()) m_delegate->Detach();
+  if (m_request) m_request->Detach();
 }
 
 void CollectionImporter::CreateCollectionInCache(const UniqueID& photo_id) {
@@ -90,9 +37,9 @@ void CollectionImporter::CreateCollectionInCache(const UniqueID& photo_id) {
   if (m_isEvent) collection->set_type(Protobuf::EVENT);
   if (ImportCache* cache = ImportCache::Get()) cache->AppendCollection(collection);
   const UniqueID id = m_collectionID;
-  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, base::NewClosureTask([id]() {
-                            PhotoImporter::GetInstance()->AddNotUploadedId(id);
-                          }));
+  Host* host = m_host;
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [host, id]() { host->AddNotUploadedId(id); });
   m_createdInCache = true;
   m_faceCandidate = photo_id;
 }
@@ -117,11 +64,10 @@ void CollectionImporter::EnsureCollection() {
 
 void CollectionImporter::OnGetCollection(const scoped_refptr<Protobuf::Collection>& collection) {
   m_checking = false;
-  CHECK(collection.get());
-  if (!collection.get()) {
+  if (!CHECKED(collection.get())) {
     if (ImportCache* cache = ImportCache::Get()) cache->DeleteCollection(m_collectionID, false);
     m_gone = true;
-    PhotoImporter::GetInstance()->OnCollectionComplected(m_collectionID, nullptr, false);
+    m_host->OnCollectionComplected(m_collectionID, nullptr, false);
     return;
   }
   m_name = UTF8ToWide(collection->name());
@@ -129,7 +75,7 @@ void CollectionImporter::OnGetCollection(const scoped_refptr<Protobuf::Collectio
                                                    : UniqueID::Unset();
   m_isEvent = collection->type() == Protobuf::EVENT;
   if (!m_faceCandidate.IsValid()) {
-    m_faceCandidate = PhotoImporter::GetInstance()->GetFaceCandidate(m_collectionID);
+    m_faceCandidate = m_host->GetFaceCandidate(m_collectionID);
   }
   m_needsCheck = collection->HasExtension(Protobuf::CollectionExtend::not_upload) &&
                  collection->GetExtension(Protobuf::CollectionExtend::not_upload);
@@ -138,7 +84,7 @@ void CollectionImporter::OnGetCollection(const scoped_refptr<Protobuf::Collectio
     CreateCollectionOnServer();
     return;
   }
-  PhotoImporter::GetInstance()->OnCollectionComplected(m_collectionID, collection, false);
+  m_host->OnCollectionComplected(m_collectionID, collection, false);
 }
 
 void CollectionImporter::CreateCollectionOnServer() {
@@ -147,14 +93,14 @@ void CollectionImporter::CreateCollectionOnServer() {
   collection->set_name(WideToUTF8(m_name));
   WSWrapper::ClientRef client = m_isEvent ? WSWrapper::GetInstance()->CreateEvent(collection.get())
                                           : WSWrapper::GetInstance()->CreateAlbum(collection.get());
-  if (m_delegate.get()) m_delegate->Detach();
-  m_delegate = new CollectionImporterDelegate(this);
-  m_delegate->SetClient(client.get());
-  if (!client->Start(m_delegate.get())) {
-    m_delegate->SetClient(nullptr);
+  if (m_request) m_request->Detach();
+  m_request = new ReplyCollector(this);
+  m_request->ExpectMessage("Protobuf.Collection");
+  if (!m_request->Start(client)) {
+    m_request = nullptr;
     m_checking = false;
-    LOG(ERROR) << "CollectionImporter::OnCompletedRequest net error";
-    PhotoImporter::GetInstance()->OnUploadError();
+    LOG(ERROR) << "CollectionImporter::CreateCollectionOnServer: the request cannot start";
+    m_host->OnUploadError();
   }
 }
 
@@ -164,29 +110,37 @@ void CollectionImporter::OnCollectionCreated(const scoped_refptr<Protobuf::Colle
     cache->SetCollectionUploaded(m_collectionID, true, reply->last_modify());
   }
   m_needsCheck = false;
-  PhotoImporter* importer = PhotoImporter::GetInstance();
-  importer->OnCollectionComplected(m_collectionID, reply, true);
+  m_host->OnCollectionComplected(m_collectionID, reply, true);
   if (m_isEvent) {
-    importer->OnImportEvent(reply);
+    m_host->OnImportEvent(reply);
   } else {
-    importer->OnImportAlbum(reply);
+    m_host->OnImportAlbum(reply);
   }
 }
 
-void CollectionImporter::OnCompletedRequest(int32 status_code,
-                                            CollectionImporterDelegate* delegate) {
-  if (delegate != m_delegate.get()) return;  // an earlier request
+void CollectionImporter::OnReplyCompleted(ReplyCollector* reply) {
+  if (reply != m_request.get()) return;  // an earlier request
+  scoped_refptr<ReplyCollector> request;
+  request.swap(m_request);
+  // A collection of another id does not settle the request.
+  scoped_refptr<Protobuf::Collection> collection = reply->Message<Protobuf::Collection>();
+  if (collection && collection->has_id() &&
+      !(UniqueID::FromBytes(collection->id()) == m_collectionID)) {
+    LOG(ERROR) << "CollectionImporter: the service answered another collection";
+    collection = nullptr;
+  }
+  if (collection) OnCollectionCreated(collection);
   m_checking = false;
-  if (status_code != 200) {
-    LOG(ERROR) << "CollectionImporter::OnCompletedRequest net error";
-    PhotoImporter::GetInstance()->OnUploadError();
+  if (reply->status_code() != 200 || !reply->request_status().is_success()) {
+    LOG(ERROR) << "CollectionImporter::OnReplyCompleted net error";
+    m_host->OnUploadError();
     return;
   }
-  if (!delegate->got_collection()) {
+  if (!collection) {
     // A 200 answer without the created collection settles nothing: ask
     // again later instead of leaving the queue waiting.
-    LOG(ERROR) << "CollectionImporter::OnCompletedRequest no collection in the reply";
-    PhotoImporter::GetInstance()->OnUploadError();
+    LOG(ERROR) << "CollectionImporter::OnReplyCompleted no collection in the reply";
+    m_host->OnUploadError();
   }
 }
 

@@ -88,28 +88,28 @@ void ConfigOperation::DownloadPhoto(const std::wstring& account_type,
   StartRequest(client);
 }
 
-void ConfigOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& client) {
-  if (!client) return;
-  scoped_refptr<ConfigOperationDelegate> delegate(
-      new ConfigOperationDelegate(this, m_kind, client.get()));
-  // A request that cannot start is never answered (the profile manager's
-  // callback waits for the next call of its kind); the delegate then goes
-  // with this call.
-  if (client->Start(delegate.get())) m_delegate = delegate;
+scoped_refptr<Brindle::ReplyCollector> ConfigOperation::NewRequest() {
+  m_request = new Brindle::ReplyCollector(this, m_kind);
+  m_request->HoldOwner(this);
+  m_request->KeepBody();
+  return m_request;
 }
 
-void ConfigOperation::OnRequestCompleted(ConfigOperationDelegate* delegate,
-                                         const net::URLRequestStatus& status, Decipher decipher) {
-  bool success = !delegate->wrong_data() && delegate->status_code() == 200 &&
-                 status.status() == net::URLRequestStatus::SUCCESS;
+void ConfigOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& client) {
+  if (!client) return;
+  // A request that cannot start is never answered (the profile manager's
+  // callback waits for the next call of its kind).
+  if (!NewRequest()->Start(client)) m_request = nullptr;
+}
+
+void ConfigOperation::OnReplyCompleted(Brindle::ReplyCollector* reply) {
+  bool success = reply->succeeded();
   Brindle::ProfileManager* manager = Brindle::ProfileManager::GetInstance();
-  const std::string& body = delegate->data();
+  const std::string& body = reply->body();
   switch (m_kind) {
-    case SPACE_INFO: {
-      scoped_refptr<Protobuf::SpaceInfo> info(dynamic_cast<Protobuf::SpaceInfo*>(m_reply.get()));
-      manager->OnGetSpaceInfoWork(success, info);
+    case SPACE_INFO:
+      manager->OnGetSpaceInfoWork(success, reply->Message<Protobuf::SpaceInfo>());
       break;
-    }
     case UPDATE_PASSWORD:
       manager->OnUpdatePasswordWork(success, ParseReplyCode(body));
       break;
@@ -123,82 +123,24 @@ void ConfigOperation::OnRequestCompleted(ConfigOperationDelegate* delegate,
       manager->OnUploadPhotoWork(success, ParseReplyCode(body));
       break;
     case DOWNLOAD_PHOTO: {
+      // An avatar arrives enciphered; a body of fewer bytes is the
+      // service's code. A body that does not decipher is no picture.
       int code = -1;
       std::string image;
-      if (decipher == DECIPHER_FAILED) {
-        // A body that does not decipher is no picture.
-        success = false;
-      } else if (body.size() < kMinImageSize) {
+      if (body.size() < kMinImageSize) {
         code = ParseReplyCode(body);
       } else {
         image = body;
+        if (!reply->client() || !reply->client()->DecryptData(&image)) {
+          image.clear();
+          success = false;
+        }
       }
       manager->OnDownloadPhotoWork(success, code, image);
       break;
     }
   }
-}
-
-// ConfigOperationDelegate ----------------------------------------------------
-
-ConfigOperationDelegate::ConfigOperationDelegate(ConfigOperation* operation,
-                                                 ConfigOperation::Kind kind,
-                                                 Transfer::WSClient* client)
-    : m_operation(operation), m_kind(kind), m_client(client), m_statusCode(0), m_wrongData(false) {}
-
-ConfigOperationDelegate::~ConfigOperationDelegate() {
-  if (m_client) {
-    m_client->Cancel();
-    m_client->DetachDelegate();
-  }
-}
-
-void ConfigOperationDelegate::OnReceivedResponse(const Transfer::ResourceResponseInfo& info) {
-  LOG(INFO) << "ConfigOperationDelegate::OnReceivedResponse";
-  m_statusCode = info.response_code();
-}
-
-void ConfigOperationDelegate::OnReceivedMessage(
-    const std::string& name, const scoped_refptr<google::protobuf::Message>& message) {
-  if (m_kind != ConfigOperation::SPACE_INFO || !m_operation) return;
-  if (dynamic_cast<Protobuf::SpaceInfo*>(message.get())) m_operation->SetReply(message);
-}
-
-void ConfigOperationDelegate::OnReceivedData(const char* data, int32 length) {
-  if (data && length > 0) m_data.append(data, length);
-}
-
-void ConfigOperationDelegate::OnReceivedWrongData() { m_wrongData = true; }
-
-void ConfigOperationDelegate::OnCompletedRequest(const net::URLRequestStatus& status,
-                                                 const std::string& security_info,
-                                                 const base::Time& completion_time) {
-  // An avatar arrives enciphered; a body of fewer bytes is the service's code.
-  // A body that does not decipher stays as received and is judged no
-  // picture.
-  ConfigOperation::Decipher decipher = ConfigOperation::NOT_DECIPHERED;
-  if (m_kind == ConfigOperation::DOWNLOAD_PHOTO &&
-      m_data.size() >= ConfigOperation::kMinImageSize) {
-    std::string plain = m_data;
-    if (m_client && m_client->DecryptData(&plain)) {
-      m_data.swap(plain);
-      decipher = ConfigOperation::DECIPHERED;
-    } else {
-      decipher = ConfigOperation::DECIPHER_FAILED;
-    }
-  }
-  scoped_refptr<ConfigOperationDelegate> self(this);
-  m_client = nullptr;
-  scoped_refptr<ConfigOperation> operation;
-  operation.swap(m_operation);
-  if (operation) {
-    operation->OnRequestCompleted(this, status, decipher);
-    operation->ReleaseDelegate();
-  }
-}
-
-void ConfigOperationDelegate::OnSSLCertificateError(Transfer::SSLErrorHandler* handler) {
-  LOG(INFO) << "ConfigOperationDelegate::OnSSLCertificateError";
+  m_request = nullptr;
 }
 
 // ContactOperation -----------------------------------------------------------
@@ -219,13 +161,12 @@ PendingList& Pending() {
 ContactOperation::ContactOperation(int64 user_id, FacePhotoCallback* callback)
     : m_callback(callback), m_userId(user_id) {}
 
-ContactOperation::~ContactOperation() { ReleaseClient(); }
+ContactOperation::~ContactOperation() { ReleaseRequest(); }
 
-void ContactOperation::ReleaseClient() {
-  if (!m_client) return;
-  m_client->Cancel();
-  m_client->DetachDelegate();
-  m_client = nullptr;
+void ContactOperation::ReleaseRequest() {
+  scoped_refptr<Brindle::ReplyCollector> request;
+  request.swap(m_request);
+  if (request) request->Detach();
 }
 
 // static
@@ -263,7 +204,7 @@ void ContactOperation::S_DownloadFacePhoto(int64 user_id, FacePhotoCallback* cal
 void ContactOperation::FailPendingDownloads() {
   PendingList waiting;
   waiting.swap(Pending());
-  for (const scoped_refptr<ContactOperation>& entry : waiting) entry->ReleaseClient();
+  for (const scoped_refptr<ContactOperation>& entry : waiting) entry->ReleaseRequest();
   for (const scoped_refptr<ContactOperation>& entry : waiting) {
     if (entry->m_callback)
       entry->m_callback->OnFacePhotoDownloaded(entry->m_userId, false, std::string());
@@ -279,35 +220,31 @@ void ContactOperation::DownloadFacePhoto(int64 user_id) {
 }
 
 void ContactOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& client) {
-  m_client = client;
-  if (m_client && m_client->Start(this)) return;
+  m_request = new Brindle::ReplyCollector(this);
+  m_request->KeepBody();
+  if (m_request->Start(client)) return;
   // The request cannot start: answer its waiters as failed.
-  m_client = nullptr;
+  m_request = nullptr;
   BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
                           NewRunnableMethod(this, &ContactOperation::RunFacePhotoCallbacks, false));
 }
 
-void ContactOperation::OnReceivedData(const char* data, int32 length) {
-  if (data && length > 0) m_data.append(data, length);
-}
-
-void ContactOperation::OnCompletedRequest(const net::URLRequestStatus& status,
-                                          const std::string& security_info,
-                                          const base::Time& completion_time) {
+void ContactOperation::OnReplyCompleted(Brindle::ReplyCollector* reply) {
   // The HTTP status is not consulted: the service answers a missing face
   // photo with a short body, whatever the status.
-  bool success = status.is_success() && m_data.size() > kMinFacePhotoSize;
+  m_data = reply->body();
+  bool success = reply->request_status().is_success() && m_data.size() > kMinFacePhotoSize;
   if (success) {
     // The picture arrives enciphered; a body that does not decipher is none.
     std::string picture = m_data;
-    if (m_client && m_client->DecryptData(&picture))
+    if (reply->client() && reply->client()->DecryptData(&picture))
       m_data.swap(picture);
     else
       success = false;
   }
-  // The request is over: let go of the client here, on the thread that
-  // started it, so the UI thread never touches it while it finishes.
-  m_client = nullptr;
+  // The request is over: let go of it here, on the thread that started it,
+  // so the UI thread never touches it while it finishes.
+  m_request = nullptr;
   BrindleThread::PostTask(
       BrindleThread::UI, FROM_HERE,
       NewRunnableMethod(this, &ContactOperation::RunFacePhotoCallbacks, success));
@@ -331,7 +268,7 @@ void ContactOperation::RunFacePhotoCallbacks(bool success) {
   scoped_refptr<ContactOperation> self(this);
   const std::string data = m_data;  // the callbacks may drop the last reference
   for (const scoped_refptr<ContactOperation>& entry : done) {
-    entry->ReleaseClient();
+    entry->ReleaseRequest();
     if (entry->m_callback) entry->m_callback->OnFacePhotoDownloaded(m_userId, success, data);
   }
 }

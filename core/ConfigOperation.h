@@ -6,9 +6,8 @@
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
 #include "core/Net/ws_client.h"
+#include "core/ReplyCollector.h"
 #include "core/proto/message_ref.h"
-
-class ConfigOperationDelegate;
 
 // The service's short text replies ("0", "12", ...) read as a code: leading
 // white space skipped, one optional sign, then the decimal digits up to the
@@ -19,7 +18,8 @@ int ParseReplyCode(const std::string& body);
 // One account-setting request on the Worker thread: storage space,
 // password change, e-mail code and verification, avatar upload and
 // download. The result goes to the profile manager's hand-back.
-class ConfigOperation : public base::RefCountedThreadSafe<ConfigOperation> {
+class ConfigOperation : public base::RefCountedThreadSafe<ConfigOperation>,
+                        public Brindle::ReplyCollector::Owner {
  public:
   enum Kind {
     SPACE_INFO,
@@ -45,18 +45,15 @@ class ConfigOperation : public base::RefCountedThreadSafe<ConfigOperation> {
   void UploadPhoto(const std::wstring& account_type, const std::wstring& login_id,
                    const std::string& image);
   void DownloadPhoto(const std::wstring& account_type, const std::wstring& login_id);
-  // Starts |client| with a new delegate (the start methods end here).
+  // Starts |client| (the start methods end here).
   void StartRequest(const scoped_refptr<Transfer::WSClient>& client);
+  // The collector of the operation's request, made ready (StartRequest
+  // starts it).
+  scoped_refptr<Brindle::ReplyCollector> NewRequest();
 
-  // What became of an avatar body (avatars of 10 bytes or more arrive
-  // enciphered).
-  enum Decipher { NOT_DECIPHERED, DECIPHERED, DECIPHER_FAILED };
-
-  // Called by the delegate at completion (Worker thread).
-  void OnRequestCompleted(ConfigOperationDelegate* delegate, const net::URLRequestStatus& status,
-                          Decipher decipher);
-  void SetReply(const scoped_refptr<google::protobuf::Message>& reply) { m_reply = reply; }
-  void ReleaseDelegate() { m_delegate = nullptr; }
+  // ReplyCollector::Owner (Worker thread): the result goes to the profile
+  // manager.
+  void OnReplyCompleted(Brindle::ReplyCollector* reply) override;
 
   Kind kind() const { return m_kind; }
 
@@ -65,43 +62,9 @@ class ConfigOperation : public base::RefCountedThreadSafe<ConfigOperation> {
   ~ConfigOperation();
 
   Kind m_kind;
-  scoped_refptr<ConfigOperationDelegate> m_delegate;
-  scoped_refptr<google::protobuf::Message> m_reply;
+  scoped_refptr<Brindle::ReplyCollector> m_request;
 
   DISALLOW_COPY_AND_ASSIGN(ConfigOperation);
-};
-
-class ConfigOperationDelegate : public Transfer::WSResponseDelegate,
-                                public base::RefCountedThreadSafe<ConfigOperationDelegate> {
- public:
-  ConfigOperationDelegate(ConfigOperation* operation, ConfigOperation::Kind kind,
-                          Transfer::WSClient* client);
-
-  void OnReceivedResponse(const Transfer::ResourceResponseInfo& info) override;
-  void OnReceivedMessage(const std::string& name,
-                         const scoped_refptr<google::protobuf::Message>& message) override;
-  void OnReceivedData(const char* data, int32 length) override;
-  void OnReceivedWrongData() override;
-  void OnCompletedRequest(const net::URLRequestStatus& status, const std::string& security_info,
-                          const base::Time& completion_time) override;
-  void OnSSLCertificateError(Transfer::SSLErrorHandler* handler) override;
-
-  int status_code() const { return m_statusCode; }
-  bool wrong_data() const { return m_wrongData; }
-  const std::string& data() const { return m_data; }
-
- private:
-  friend class base::RefCountedThreadSafe<ConfigOperationDelegate>;
-  virtual ~ConfigOperationDelegate();
-
-  scoped_refptr<ConfigOperation> m_operation;
-  ConfigOperation::Kind m_kind;
-  scoped_refptr<Transfer::WSClient> m_client;
-  int m_statusCode;
-  bool m_wrongData;
-  std::string m_data;
-
-  DISALLOW_COPY_AND_ASSIGN(ConfigOperationDelegate);
 };
 
 // Receives contacts' face photos. One object may serve many requests; each
@@ -117,8 +80,8 @@ class FacePhotoCallback : public base::RefCountedThreadSafe<FacePhotoCallback> {
 // Downloads contacts' face photos ("getHeadPortrait?userId="), one download
 // per user id at a time: requests for a user whose download is running wait
 // for it and receive its result, in request order. Nothing is cached.
-class ContactOperation : public Transfer::WSResponseDelegate,
-                         public base::RefCountedThreadSafe<ContactOperation> {
+class ContactOperation : public base::RefCountedThreadSafe<ContactOperation>,
+                         public Brindle::ReplyCollector::Owner {
  public:
   // A body of this size or less is not a picture.
   static constexpr size_t kMinFacePhotoSize = 20;
@@ -139,13 +102,11 @@ class ContactOperation : public Transfer::WSResponseDelegate,
 
   // Worker thread: starts the download.
   void DownloadFacePhoto(int64 user_id);
-  // Starts |client| with this operation as its delegate.
+  // Starts |client|.
   void StartRequest(const scoped_refptr<Transfer::WSClient>& client);
 
-  // Transfer::WSResponseDelegate.
-  void OnReceivedData(const char* data, int32 length) override;
-  void OnCompletedRequest(const net::URLRequestStatus& status, const std::string& security_info,
-                          const base::Time& completion_time) override;
+  // ReplyCollector::Owner (Worker thread).
+  void OnReplyCompleted(Brindle::ReplyCollector* reply) override;
 
   // UI thread: delivers this completed download to every request waiting
   // for its user id.
@@ -158,9 +119,9 @@ class ContactOperation : public Transfer::WSResponseDelegate,
   ContactOperation(int64 user_id, FacePhotoCallback* callback);
   virtual ~ContactOperation();
 
-  void ReleaseClient();
+  void ReleaseRequest();
 
-  scoped_refptr<Transfer::WSClient> m_client;
+  scoped_refptr<Brindle::ReplyCollector> m_request;
   scoped_refptr<FacePhotoCallback> m_callback;
   int64 m_userId;
   std::string m_data;

@@ -21,14 +21,12 @@ void EventsOperation::SetCallback(const scoped_refptr<ObjectStorage>& callback,
 
 void EventsOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& client,
                                    EventsRequestKind kind) {
-  scoped_refptr<EventsOperationDelegate> delegate(
-      new EventsOperationDelegate(this, client.get(), kind));
-  m_delegate = delegate;
-  if (!client || !client->Start(delegate.get())) {
-    // A request that can't start is answered as a failed one.
-    delegate->OnCompletedRequest(net::URLRequestStatus(net::URLRequestStatus::FAILED, -2),
-                                 std::string(), base::Time());
-  }
+  m_request = new ReplyCollector(this, kind);
+  m_request->HoldOwner(this);
+  if (kind == ADD_CONTACT) m_request->ExpectMessage("Protobuf.Contact");
+  if (kind == SEARCH_USERS) m_request->ExpectMessage("Protobuf.AccountList");
+  // A request that can't start is answered as a failed one.
+  m_request->StartOrFail(client, -2);
 }
 
 scoped_refptr<Protobuf::Contact> EventsOperation::MessageAsContact() {
@@ -97,80 +95,24 @@ void EventsOperation::OnSearchContacts(const scoped_refptr<Protobuf::AccountList
                                           "m_callback->QueryObject(callback)", accounts);
 }
 
-void EventsOperation::OnReplyMessage(EventsOperationDelegate* delegate,
-                                     const scoped_refptr<google::protobuf::Message>& message) {
-  switch (delegate->kind()) {
+void EventsOperation::OnReplyCompleted(ReplyCollector* reply) {
+  switch (reply->kind()) {
     case ADD_CONTACT:
-      if (!CHECKED(message) || !CHECKED(message->GetTypeName() == "Protobuf.Contact")) return;
-      OnAddNewContact(
-          scoped_refptr<Protobuf::Contact>(static_cast<Protobuf::Contact*>(message.get())));
-      break;
-    case SEARCH_USERS:
-      if (!message || message->GetTypeName() != "Protobuf.AccountList") return;
-      OnSearchContacts(
-          scoped_refptr<Protobuf::AccountList>(static_cast<Protobuf::AccountList*>(message.get())));
-      break;
-    default:
-      break;
-  }
-}
-
-void EventsOperation::OnRequestCompleted(EventsOperationDelegate* delegate, bool success) {
-  switch (delegate->kind()) {
-    case ADD_CONTACT:
-      if (!success) OnAddNewContact(nullptr);
+      // The service's contact counts whatever else the reply says.
+      OnAddNewContact(reply->Message<Protobuf::Contact>());
       break;
     case MODIFY_CONTACT:
-      OnModifyNewContact(success);
+      OnModifyNewContact(reply->succeeded());
       break;
     case DELETE_CONTACT:
-      OnDeleteNewContact(success);
+      OnDeleteNewContact(reply->succeeded());
       break;
-    case SEARCH_USERS:
-      if (!success) OnSearchContacts(nullptr);
+    case SEARCH_USERS: {
+      scoped_refptr<Protobuf::AccountList> accounts = reply->Message<Protobuf::AccountList>();
+      if (accounts || !reply->succeeded()) OnSearchContacts(accounts);
       break;
+    }
   }
-}
-
-// EventsOperationDelegate -----------------------------------------------------------
-
-EventsOperationDelegate::EventsOperationDelegate(EventsOperation* operation,
-                                                 Transfer::WSClient* client,
-                                                 EventsOperation::EventsRequestKind kind)
-    : m_operation(operation), m_client(client), m_kind(kind), m_status(0), m_wrongData(false) {}
-
-EventsOperationDelegate::~EventsOperationDelegate() {
-  if (m_client) {
-    m_client->Cancel();
-    m_client->DetachDelegate();
-  }
-}
-
-void EventsOperationDelegate::OnReceivedResponse(const Transfer::ResourceResponseInfo& info) {
-  m_status = info.response_code();
-}
-
-void EventsOperationDelegate::OnReceivedMessage(
-    const std::string& name, const scoped_refptr<google::protobuf::Message>& message) {
-  if (m_operation) m_operation->OnReplyMessage(this, message);
-}
-
-void EventsOperationDelegate::OnReceivedWrongData() { m_wrongData = true; }
-
-void EventsOperationDelegate::OnCompletedRequest(const net::URLRequestStatus& status,
-                                                 const std::string& security_info,
-                                                 const base::Time& completion_time) {
-  scoped_refptr<EventsOperationDelegate> self(this);
-  m_client = nullptr;
-  bool success =
-      !m_wrongData && m_status == 200 && status.status() == net::URLRequestStatus::SUCCESS;
-  scoped_refptr<EventsOperation> operation;
-  operation.swap(m_operation);
-  if (operation) operation->OnRequestCompleted(this, success);
-}
-
-void EventsOperationDelegate::OnSSLCertificateError(Transfer::SSLErrorHandler* handler) {
-  NOTREACHED();
 }
 
 }  // namespace Brindle

@@ -9,17 +9,17 @@
 #include "base/caller_loop.h"
 #include "base/ref_counted.h"
 #include "core/Net/ws_client.h"
+#include "core/ReplyCollector.h"
 #include "core/object_storage.h"
 #include "core/proto/message_ref.h"
 
 namespace Brindle {
 
-class EventsOperationDelegate;
-
 // One contact request of the photo provider, carried out on the Worker
 // thread: adding, changing and deleting a contact on the service (and then
 // in the cached contacts), reading the cached contacts and searching users.
-class EventsOperation : public base::RefCountedThreadSafe<EventsOperation> {
+class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
+                        public ReplyCollector::Owner {
  public:
   enum EventsRequestKind { ADD_CONTACT = 0, MODIFY_CONTACT, DELETE_CONTACT, SEARCH_USERS };
 
@@ -44,10 +44,8 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation> {
   // Answer of the cache (Worker thread).
   void OnGetAllNewContacts(const scoped_refptr<Protobuf::ContactList>& contacts);
 
-  // From the delegate (Worker thread).
-  void OnReplyMessage(EventsOperationDelegate* delegate,
-                      const scoped_refptr<google::protobuf::Message>& message);
-  void OnRequestCompleted(EventsOperationDelegate* delegate, bool success);
+  // ReplyCollector::Owner (Worker thread).
+  void OnReplyCompleted(ReplyCollector* reply) override;
 
  private:
   friend class base::RefCountedThreadSafe<EventsOperation>;
@@ -66,41 +64,11 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation> {
   // when the caller had none).
   CallerLoop m_loop;
   scoped_refptr<google::protobuf::Message> m_message;
-  scoped_refptr<EventsOperationDelegate> m_delegate;
+  scoped_refptr<ReplyCollector> m_request;
   // A search: its answer went to the caller.
   bool m_searchAnswered;
 
   DISALLOW_COPY_AND_ASSIGN(EventsOperation);
-};
-
-// The reply consumer of the request of a contact operation.
-class EventsOperationDelegate : public Transfer::WSResponseDelegate,
-                                public base::RefCountedThreadSafe<EventsOperationDelegate> {
- public:
-  EventsOperationDelegate(EventsOperation* operation, Transfer::WSClient* client,
-                          EventsOperation::EventsRequestKind kind);
-
-  void OnReceivedResponse(const Transfer::ResourceResponseInfo& info) override;
-  void OnReceivedMessage(const std::string& name,
-                         const scoped_refptr<google::protobuf::Message>& message) override;
-  void OnReceivedWrongData() override;
-  void OnCompletedRequest(const net::URLRequestStatus& status, const std::string& security_info,
-                          const base::Time& completion_time) override;
-  void OnSSLCertificateError(Transfer::SSLErrorHandler* handler) override;
-
-  EventsOperation::EventsRequestKind kind() const { return m_kind; }
-
- private:
-  friend class base::RefCountedThreadSafe<EventsOperationDelegate>;
-  virtual ~EventsOperationDelegate();
-
-  scoped_refptr<EventsOperation> m_operation;
-  scoped_refptr<Transfer::WSClient> m_client;
-  EventsOperation::EventsRequestKind m_kind;
-  int m_status;
-  bool m_wrongData;
-
-  DISALLOW_COPY_AND_ASSIGN(EventsOperationDelegate);
 };
 
 }  // namespace Brindle

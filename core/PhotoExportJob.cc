@@ -113,10 +113,13 @@ void PhotoExportJob::SetPhotos(const scoped_refptr<Protobuf::IdList>& photo_ids)
     task->set_type(type);
     task->set_param(param);
     task->set_status(Protobuf::Task::ST_Wait);
-    NotifyStatus("Brindle::PhotoExportJob::SetPhotos", *task, EXPORT_QUEUED);
     m_tasks.push_back(scoped_refptr<Protobuf::Task>(new Protobuf::Task(*task)));
   }
+  // The rows are queued before anyone hears of the tasks: whoever reads
+  // the cache on a notice finds them.
   m_source->AppendDownload(list);
+  for (const Protobuf::Task& task : list->tasks())
+    NotifyStatus("Brindle::PhotoExportJob::SetPhotos", task, EXPORT_QUEUED);
 }
 
 void PhotoExportJob::SetTasks(const scoped_refptr<Protobuf::TaskList>& tasks) {
@@ -216,8 +219,10 @@ void PhotoExportJob::SavePhoto(UniqueID photo_id) {
 
   if (written) {
     ++m_savedCount;
-    NotifyStatus("Brindle::PhotoExportJob::SavePhoto", *task, EXPORT_SAVED);
+    // The row goes before the photo is reported saved, so that a saved
+    // photo's row is never read back after the notice.
     m_source->DeleteDownloadPhoto(UniqueID::FromBytes(task->id()));
+    NotifyStatus("Brindle::PhotoExportJob::SavePhoto", *task, EXPORT_SAVED);
   } else {
     // Not exported: the row stays in the cache, so the photo is tried again
     // after the next log-in; the task list shows it as waiting.

@@ -80,76 +80,39 @@ bool ReadWholeFile(const FilePath& path, std::string* contents) {
   return file_util::ReadRegularFileToString(path, contents);
 }
 
-// UploadDelegate ----------------------------------------------------------
+// One upload request of a job: its reply, what it sends and how far the
+// sending has come.
+class UploadRequest : public ReplyCollector {
+ public:
+  UploadRequest(ReplyCollector::Owner* job, int32 kind, int32 part_index)
+      : ReplyCollector(job, kind), part_index(part_index) {}
 
-UploadDelegate::UploadDelegate(PhotoImportJob* job, int32 kind, int32 part_index)
-    : m_job(job),
-      m_position(0),
-      m_statusCode(0),
-      m_kind(kind),
-      m_partIndex(part_index),
-      m_wrongData(false) {}
+  const int32 part_index;
+  // Bytes of this request sent so far.
+  uint64 position = 0;
 
-UploadDelegate::~UploadDelegate() { CancelRequest(); }
+ private:
+  ~UploadRequest() override {}
+};
 
-void UploadDelegate::CancelRequest() {
-  scoped_refptr<Transfer::WSClient> client;
-  client.swap(m_client);
-  if (client.get()) {
-    client->DetachDelegate();
-    client->Cancel();
+int32 UploadResultCode(const ReplyCollector& reply) {
+  if (reply.status_code() == 500) {
+    if (BodyIsNumber(reply.body(), 126)) return error_code::NO_FREE_SPACE;
+    if (BodyIsNumber(reply.body(), 127)) return error_code::ALBUM_GONE;
+    return error_code::SERVER_ERROR;
   }
+  if (!reply.request_status().is_success()) return error_code::NETWORK_ERROR;
+  if (reply.succeeded()) return 0;
+  return error_code::SERVER_ERROR;
 }
-
-void UploadDelegate::OnUploadProgress(uint64 position, uint64 size) {
-  m_position = position;
-  if (m_job.get()) m_job->NotifyProgress();
-}
-
-void UploadDelegate::OnReceivedResponse(const Transfer::ResourceResponseInfo& info) {
-  m_statusCode = info.response_code();
-}
-
-void UploadDelegate::OnReceivedMessage(const std::string& name,
-                                       const scoped_refptr<google::protobuf::Message>& message) {
-  if (message.get() && message->GetTypeName() == "Protobuf.UploadStatus") {
-    if (m_job.get()) m_job->OnUploadStatus(static_cast<const Protobuf::UploadStatus&>(*message));
-    return;
-  }
-  CHECK(false);
-}
-
-void UploadDelegate::OnReceivedSertor(const std::string& name, const std::string& content_type,
-                                      int32 length) {
-  CHECK(false);
-}
-
-void UploadDelegate::OnReceivedData(const char* data, int32 length) {
-  if (length <= 0 || m_body.size() >= kMaxReplyBody) return;
-  m_body.append(data, std::min(static_cast<size_t>(length), kMaxReplyBody - m_body.size()));
-}
-
-void UploadDelegate::OnReceivedWrongData() { m_wrongData = true; }
-
-void UploadDelegate::OnCompletedRequest(const net::URLRequestStatus& status,
-                                        const std::string& security_info,
-                                        const base::Time& completion_time) {
-  scoped_refptr<UploadDelegate> keep(this);
-  m_client = nullptr;
-  LOG(INFO) << "OnCompletedRequest";
-  scoped_refptr<PhotoImportJob> job = m_job;
-  if (job.get()) job->OnRequestCompleted(m_statusCode, status, this);
-  m_job = nullptr;
-}
-
-void UploadDelegate::OnSSLCertificateError(Transfer::SSLErrorHandler* handler) { CHECK(false); }
 
 // PhotoImportJob: import -------------------------------------------------
 
-PhotoImportJob::PhotoImportJob()
-    : m_queueStarted(false),
+PhotoImportJob::PhotoImportJob(Host* host)
+    : m_host(host),
       m_sentBytes(0),
       m_retryCount(0),
+      m_queueStarted(false),
       m_cancelled(false),
       m_initStarted(false),
       m_didThumbnailFinish(false),
@@ -158,7 +121,7 @@ PhotoImportJob::PhotoImportJob()
       m_pendingQueries(0) {}
 
 PhotoImportJob::~PhotoImportJob() {
-  for (size_t i = 0; i < m_uploading.size(); ++i) m_uploading[i]->CancelRequest();
+  for (size_t i = 0; i < m_uploading.size(); ++i) m_uploading[i]->Detach();
 }
 
 void PhotoImportJob::SetSourceFile(const FilePath& path,
@@ -211,10 +174,10 @@ void PhotoImportJob::Import(scoped_refptr<UploadData> data) {
 
 bool PhotoImportJob::ImportPhoto(UploadData* data) {
   const FilePath path = data->m_filePath;
-  auto report_error = [path](int32 code) {
-    BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [path, code]() {
-      PhotoImporter::GetInstance()->OnPhotoImportError(path, code);
-    });
+  Host* host = m_host;
+  auto report_error = [host, path](int32 code) {
+    BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                            [host, path, code]() { host->OnPhotoImportError(path, code); });
   };
 
   int64 size = 0;
@@ -288,7 +251,7 @@ bool PhotoImportJob::ImportPhoto(UploadData* data) {
   data->m_photo = photo;
 
   const UniqueID collection = CollectionID();
-  if (m_collectionImporter.get() && !m_collectionImporter->m_createdInCache) {
+  if (m_collectionImporter.get() && !m_collectionImporter->created_in_cache()) {
     m_collectionImporter->CreateCollectionInCache(data->m_photoID);
   }
   ImportCache* cache = ImportCache::Get();
@@ -299,29 +262,27 @@ bool PhotoImportJob::ImportPhoto(UploadData* data) {
     if (HasBytes(data->m_thumbnail)) cache->SetPhotoThumbnail(data->m_photoID, data->m_thumbnail);
     if (HasBytes(data->m_display)) cache->SetPhotoDisplay(data->m_photoID, data->m_display);
   }
-  PhotoImporter::GetInstance()->OnImportPhoto(collection, photo);
+  m_host->OnImportPhoto(collection, photo);
 
   data->ClearContent();
   const UniqueID photo_id = data->m_photoID;
-  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [photo_id]() {
-    PhotoImporter::GetInstance()->AddNotUploadedId(photo_id);
-  });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [host, photo_id]() { host->AddNotUploadedId(photo_id); });
   return true;
 }
 
 void PhotoImportJob::OnImportCompleted(scoped_refptr<UploadData> data) {
   m_uploadData = data;
-  PhotoImporter::GetInstance()->OnImportCompleted(this);
+  m_host->OnImportCompleted(this);
 }
 
 // PhotoImportJob: loading for the upload ----------------------------------
 
 void PhotoImportJob::StartInitData() {
   m_cancelled = false;
-  if (m_collectionImporter.get() && m_collectionImporter->m_gone) {
+  if (m_collectionImporter.get() && m_collectionImporter->gone()) {
     if (m_uploadData.get()) m_uploadData->m_errorCode = error_code::ALBUM_GONE;
-    PhotoImporter::GetInstance()->OnPhotoUploadError(photo_id(), file_path(),
-                                                     error_code::ALBUM_GONE);
+    m_host->OnPhotoUploadError(photo_id(), file_path(), error_code::ALBUM_GONE);
     scoped_refptr<PhotoImportJob> self(this);
     MessageLoop::current()->PostTask(FROM_HERE,
                                      base::NewClosureTask([self]() { self->NotifyInitDone(); }));
@@ -389,7 +350,7 @@ void PhotoImportJob::OnQueryPhotoData() {
   }
   if (!m_uploadData.get()) {
     m_initStarted = false;
-    PhotoImporter::GetInstance()->OnUploadJobInitDone(this);
+    m_host->OnUploadJobInitDone(this);
     return;
   }
   m_uploadData->m_encrypt = false;
@@ -408,7 +369,7 @@ void PhotoImportJob::OnQueryPhotoData() {
   if (cache && m_uploadData->m_photoID.IsValid()) cache->DeleteUploadPhoto(m_uploadData->m_photoID);
   m_uploadData->m_errorCode = error_code::PHOTO_GONE;
   m_initStarted = false;
-  PhotoImporter::GetInstance()->OnUploadJobInitDone(this);
+  m_host->OnUploadJobInitDone(this);
 }
 
 void PhotoImportJob::LoadFileForInitData(scoped_refptr<UploadData> data) {
@@ -471,16 +432,15 @@ void PhotoImportJob::OnLoadFileForInitData(scoped_refptr<UploadData> data) {
   }
   m_uploadData = data;
   if (data->m_errorCode) {
-    PhotoImporter::GetInstance()->OnPhotoUploadError(data->m_photoID, data->m_filePath,
-                                                     data->m_errorCode);
+    m_host->OnPhotoUploadError(data->m_photoID, data->m_filePath, data->m_errorCode);
   }
   m_initStarted = false;
-  PhotoImporter::GetInstance()->OnUploadJobInitDone(this);
+  m_host->OnUploadJobInitDone(this);
 }
 
 void PhotoImportJob::NotifyInitDone() {
   m_initStarted = false;
-  PhotoImporter::GetInstance()->OnUploadJobInitDone(this);
+  m_host->OnUploadJobInitDone(this);
 }
 
 void PhotoImportJob::AppendTask(Protobuf::TaskList* list) const {
@@ -500,23 +460,21 @@ void PhotoImportJob::AppendTask(Protobuf::TaskList* list) const {
 
 void PhotoImportJob::StartUpload() {
   CHECK(m_uploading.size() == 0);
-  CHECK(m_collectionImporter);
   m_cancelled = false;
-  if (!m_collectionImporter.get()) {
-    LOG(ERROR) << "m_collectionImporter is NULL";
-    PhotoImporter::GetInstance()->OnUploadJobFinished(this);
+  if (!CHECKED(m_collectionImporter)) {
+    m_host->OnUploadJobFinished(this);
     return;
   }
   if (error_code() == error_code::PHOTO_GONE) {
     // Nothing is left to send: the collection need not be asked for.
-    PhotoImporter::GetInstance()->OnUploadJobFinished(this);
+    m_host->OnUploadJobFinished(this);
     return;
   }
   if (m_uploadData.get() && !m_uploadData->m_errorCode && !m_uploadData->m_loaded) {
     // Still loading: the importer starts the job again when that ends.
     return;
   }
-  if (m_collectionImporter->m_needsCheck) {
+  if (m_collectionImporter->needs_check()) {
     m_collectionImporter->EnsureCollection();
     return;
   }
@@ -525,14 +483,13 @@ void PhotoImportJob::StartUpload() {
 
 void PhotoImportJob::OnCollectionReady() {
   if (m_cancelled) return;
-  if (m_collectionImporter.get() && m_collectionImporter->m_gone) {
+  if (m_collectionImporter.get() && m_collectionImporter->gone()) {
     // The loading may have found the album gone already and said so.
     if (error_code() != error_code::ALBUM_GONE) {
       if (m_uploadData.get()) m_uploadData->m_errorCode = error_code::ALBUM_GONE;
-      PhotoImporter::GetInstance()->OnPhotoUploadError(photo_id(), file_path(),
-                                                       error_code::ALBUM_GONE);
+      m_host->OnPhotoUploadError(photo_id(), file_path(), error_code::ALBUM_GONE);
     }
-    PhotoImporter::GetInstance()->OnUploadJobFinished(this);
+    m_host->OnUploadJobFinished(this);
     return;
   }
   StartRequests();
@@ -542,24 +499,21 @@ void PhotoImportJob::StartRequests() {
   m_startTime = base::Time::Now();
   if (m_cancelled) return;
   if (!m_uploadData.get() || m_uploadData->m_errorCode) {
-    PhotoImporter::GetInstance()->OnUploadJobFinished(this);
+    m_host->OnUploadJobFinished(this);
     return;
   }
   if (m_uploadData->m_loaded) SendMetadata();
 }
 
 void PhotoImportJob::SendMetadata() {
-  PhotoImporter::GetInstance()->OnPhotoUploading(photo_id());
+  m_host->OnPhotoUploading(photo_id());
   m_didThumbnailFinish = m_didDisplayFinish = m_didOriginalFinish = false;
   m_partStatus.Init(kDefaultPartSize, m_uploadData->m_original.get());
-  StartMetadataRequest(UPLOAD_FIRST_METADATA);
+  StartRequest(UPLOAD_FIRST_METADATA, -1);
 }
-
-void PhotoImportJob::StartMetadataRequest(int32 kind) { StartRequest(kind, -1); }
 
 void PhotoImportJob::StartRequest(int32 kind, int32 part_index) {
   UploadData* data = m_uploadData.get();
-  scoped_refptr<UploadDelegate> delegate(new UploadDelegate(this, kind, part_index));
   WSWrapper* factory = WSWrapper::GetInstance();
   WSWrapper::ClientRef client;
   const UniqueID id = data->m_photoID;
@@ -590,19 +544,14 @@ void PhotoImportJob::StartRequest(int32 kind, int32 part_index) {
       CHECK(false);
       return;
   }
-  delegate->SetClient(client.get());
-  m_uploading.push_back(delegate);
-  if (!client->Start(delegate.get())) {
-    // The network thread could not be had: the request failed at the
-    // network level, and its completion says so.
-    delegate->SetClient(nullptr);
-    scoped_refptr<UploadDelegate> failed = delegate;
-    MessageLoop::current()->PostTask(FROM_HERE, base::NewClosureTask([failed]() {
-                                       failed->OnCompletedRequest(
-                                           net::URLRequestStatus(net::URLRequestStatus::FAILED, -1),
-                                           std::string(), base::Time());
-                                     }));
-  }
+  scoped_refptr<UploadRequest> request(new UploadRequest(this, kind, part_index));
+  request->HoldOwner(this);
+  request->ExpectMessage("Protobuf.UploadStatus");
+  request->KeepBody(kMaxReplyBody);
+  m_uploading.push_back(request);
+  // The network thread could not be had: the request failed at the network
+  // level, and its completion says so.
+  request->StartOrFail(client, -1);
 }
 
 void PhotoImportJob::OnUploadStatus(const Protobuf::UploadStatus& status) {
@@ -670,9 +619,7 @@ void PhotoImportJob::SetEncryptKey(const std::string& raw_key) {
 }
 
 void PhotoImportJob::EncryptUploadData(UploadData* data) {
-  CHECK(data);
-  CHECK(m_encryptor);
-  if (!data || !m_encryptor.get() || data->m_encrypt) return;
+  if (!CHECKED(data) || !CHECKED(m_encryptor) || data->m_encrypt) return;
   auto encrypt = [this](scoped_refptr<base::RefCountedString>* bytes) {
     if (!bytes->get()) return;
     std::string cipher;
@@ -727,63 +674,57 @@ bool PhotoImportJob::SendParts() {
 void PhotoImportJob::SendFinalMetadata() {
   m_didThumbnailFinish = m_didDisplayFinish = m_didOriginalFinish = false;
   m_partStatus.Init(kDefaultPartSize, m_uploadData->m_original.get());
-  StartMetadataRequest(UPLOAD_FINAL_METADATA);
+  StartRequest(UPLOAD_FINAL_METADATA, -1);
 }
 
-void PhotoImportJob::OnRequestCompleted(int32 status_code, const net::URLRequestStatus& status,
-                                        UploadDelegate* delegate) {
+void PhotoImportJob::OnReplyUploadProgress(ReplyCollector* reply, uint64 position, uint64 size) {
+  static_cast<UploadRequest*>(reply)->position = position;
+  NotifyProgress();
+}
+
+void PhotoImportJob::OnReplyMessage(ReplyCollector* reply,
+                                    const scoped_refptr<google::protobuf::Message>& message) {
+  OnUploadStatus(static_cast<const Protobuf::UploadStatus&>(*message));
+}
+
+void PhotoImportJob::OnReplyCompleted(ReplyCollector* reply) {
   if (m_cancelled) return;
   scoped_refptr<PhotoImportJob> keep(this);
-  switch (delegate->m_kind) {
+  UploadRequest* request = static_cast<UploadRequest*>(reply);
+  switch (reply->kind()) {
     case UPLOAD_FIRST_METADATA:
-      OnMetadataCompleted(status_code, status, delegate);
+      OnMetadataCompleted(request);
       break;
     case UPLOAD_THUMBNAIL:
-      OnThumbnailCompleted(status_code, status, delegate);
-      break;
     case UPLOAD_DISPLAY:
-      OnDisplayCompleted(status_code, status, delegate);
-      break;
     case UPLOAD_ORIGINAL_PART:
-      OnPartCompleted(status_code, status, delegate);
+      OnDataCompleted(request);
       break;
     case UPLOAD_FINAL_METADATA:
-      OnFinalMetadataCompleted(status_code, status, delegate);
-      break;
-    default:
-      CHECK(false) << "哪来的request??";
+      OnFinalMetadataCompleted(request);
       break;
   }
 }
 
-int32 PhotoImportJob::GetResultCode(int32 status_code, const net::URLRequestStatus& status,
-                                    UploadDelegate* delegate) {
-  if (status_code == 500) {
-    if (BodyIsNumber(delegate->m_body, 126)) return error_code::NO_FREE_SPACE;
-    if (BodyIsNumber(delegate->m_body, 127)) {
-      if (m_collectionImporter.get()) m_collectionImporter->m_gone = true;
-      return error_code::ALBUM_GONE;
-    }
-    return error_code::SERVER_ERROR;
-  }
-  if (!status.is_success()) return error_code::NETWORK_ERROR;
-  if (status_code == 200 && !delegate->m_wrongData) return 0;
-  return error_code::SERVER_ERROR;
+int32 PhotoImportJob::GetResultCode(const ReplyCollector& reply) {
+  const int32 code = UploadResultCode(reply);
+  if (code == error_code::ALBUM_GONE && m_collectionImporter.get())
+    m_collectionImporter->MarkGone();
+  return code;
 }
 
-void PhotoImportJob::RemoveRequest(UploadDelegate* delegate) {
+void PhotoImportJob::RemoveRequest(UploadRequest* request) {
   for (auto it = m_uploading.begin(); it != m_uploading.end(); ++it) {
-    if (it->get() == delegate) {
+    if (it->get() == request) {
       m_uploading.erase(it);
       return;
     }
   }
 }
 
-void PhotoImportJob::OnMetadataCompleted(int32 status_code, const net::URLRequestStatus& status,
-                                         UploadDelegate* delegate) {
-  RemoveRequest(delegate);
-  int32 code = GetResultCode(status_code, status, delegate);
+void PhotoImportJob::OnMetadataCompleted(UploadRequest* request) {
+  RemoveRequest(request);
+  int32 code = GetResultCode(*request);
   // A metadata answer without the service's upload state leaves the data
   // unenciphered: nothing may be sent then.
   if (code == 0 && !m_uploadData->m_encrypt) code = error_code::SERVER_ERROR;
@@ -796,62 +737,39 @@ void PhotoImportJob::OnMetadataCompleted(int32 status_code, const net::URLReques
   SendData();
 }
 
-void PhotoImportJob::OnThumbnailCompleted(int32 status_code, const net::URLRequestStatus& status,
-                                          UploadDelegate* delegate) {
-  RemoveRequest(delegate);
-  if (!status.is_success() && m_retryCount < kMaxRetries) {
+void PhotoImportJob::OnDataCompleted(UploadRequest* request) {
+  RemoveRequest(request);
+  const int32 kind = request->kind();
+  const int32 index = request->part_index;
+  // A transfer that broke off is sent again, up to kMaxRetries in a row.
+  if (!request->request_status().is_success() && m_retryCount < kMaxRetries &&
+      (kind != UPLOAD_ORIGINAL_PART || m_partStatus.GetPartSize(index) > 0)) {
     ++m_retryCount;
-    StartRequest(UPLOAD_THUMBNAIL, -1);
+    StartRequest(kind, index);
     return;
   }
-  if (int32 code = GetResultCode(status_code, status, delegate)) {
+  if (int32 code = GetResultCode(*request)) {
     ErrorPath(code);
     return;
   }
   m_retryCount = 0;
-  m_didThumbnailFinish = true;
-  m_sentBytes += m_uploadData->m_thumbnail.get() ? m_uploadData->m_thumbnail->size() : 0;
+  switch (kind) {
+    case UPLOAD_THUMBNAIL:
+      m_didThumbnailFinish = true;
+      m_sentBytes += m_uploadData->m_thumbnail.get() ? m_uploadData->m_thumbnail->size() : 0;
+      break;
+    case UPLOAD_DISPLAY:
+      m_didDisplayFinish = true;
+      m_sentBytes += m_uploadData->m_display.get() ? m_uploadData->m_display->size() : 0;
+      break;
+    case UPLOAD_ORIGINAL_PART:
+      m_sentBytes += static_cast<uint64>(m_partStatus.GetPartSize(index));
+      m_partStatus.SetPartStatus(index, PartUploadStatus::DONE);
+      if (SendParts() || !m_partStatus.IsComplete()) return;
+      m_didOriginalFinish = true;
+      break;
+  }
   OnAllDataSent();
-}
-
-void PhotoImportJob::OnDisplayCompleted(int32 status_code, const net::URLRequestStatus& status,
-                                        UploadDelegate* delegate) {
-  RemoveRequest(delegate);
-  if (!status.is_success() && m_retryCount < kMaxRetries) {
-    ++m_retryCount;
-    StartRequest(UPLOAD_DISPLAY, -1);
-    return;
-  }
-  if (int32 code = GetResultCode(status_code, status, delegate)) {
-    ErrorPath(code);
-    return;
-  }
-  m_retryCount = 0;
-  m_didDisplayFinish = true;
-  m_sentBytes += m_uploadData->m_display.get() ? m_uploadData->m_display->size() : 0;
-  OnAllDataSent();
-}
-
-void PhotoImportJob::OnPartCompleted(int32 status_code, const net::URLRequestStatus& status,
-                                     UploadDelegate* delegate) {
-  RemoveRequest(delegate);
-  const int32 index = delegate->m_partIndex;
-  if (!status.is_success() && m_retryCount < kMaxRetries && m_partStatus.GetPartSize(index) > 0) {
-    ++m_retryCount;
-    StartRequest(UPLOAD_ORIGINAL_PART, index);
-    return;
-  }
-  if (int32 code = GetResultCode(status_code, status, delegate)) {
-    ErrorPath(code);
-    return;
-  }
-  m_retryCount = 0;
-  m_sentBytes += static_cast<uint64>(m_partStatus.GetPartSize(index));
-  m_partStatus.SetPartStatus(index, PartUploadStatus::DONE);
-  if (!SendParts() && m_partStatus.IsComplete()) {
-    m_didOriginalFinish = true;
-    OnAllDataSent();
-  }
 }
 
 void PhotoImportJob::OnAllDataSent() {
@@ -860,11 +778,9 @@ void PhotoImportJob::OnAllDataSent() {
   }
 }
 
-void PhotoImportJob::OnFinalMetadataCompleted(int32 status_code,
-                                              const net::URLRequestStatus& status,
-                                              UploadDelegate* delegate) {
-  RemoveRequest(delegate);
-  if (int32 code = GetResultCode(status_code, status, delegate)) {
+void PhotoImportJob::OnFinalMetadataCompleted(UploadRequest* request) {
+  RemoveRequest(request);
+  if (int32 code = GetResultCode(*request)) {
     ErrorPath(code);
     return;
   }
@@ -880,7 +796,7 @@ void PhotoImportJob::ErrorPath(int32 code) {
   copy->m_errorCode = code;
   m_uploadData = copy;
   m_partStatus.Clear();
-  PhotoImporter::GetInstance()->OnPhotoUploadError(copy->m_photoID, copy->m_filePath, code);
+  m_host->OnPhotoUploadError(copy->m_photoID, copy->m_filePath, code);
   Finish(copy.get());
 }
 
@@ -891,12 +807,12 @@ void PhotoImportJob::NotifyProgress() {
   if (data->m_thumbnail.get()) total += data->m_thumbnail->size();
   if (data->m_display.get()) total += data->m_display->size();
   if (data->m_original.get()) total += data->m_original->size();
-  PhotoImporter::GetInstance()->OnPhotoUploadProgress(photo_id(), GetSentBytes(), total);
+  m_host->OnPhotoUploadProgress(photo_id(), GetSentBytes(), total);
 }
 
 uint64 PhotoImportJob::GetSentBytes() const {
   uint64 sent = m_sentBytes;
-  for (size_t i = 0; i < m_uploading.size(); ++i) sent += m_uploading[i]->m_position;
+  for (size_t i = 0; i < m_uploading.size(); ++i) sent += m_uploading[i]->position;
   return sent;
 }
 
@@ -911,23 +827,20 @@ void PhotoImportJob::Finish(UploadData* data) {
     if (cache) {
       cache->SetPhotoUploaded(photo, last_modify);
       cache->AppendPhotoToCollection(collection, photo);
-      if (photo == m_collectionImporter->m_faceCandidate && !m_collectionImporter->m_isEvent) {
+      if (photo == m_collectionImporter->face_candidate() && !m_collectionImporter->is_event()) {
         cache->ChangeAlbumFaceID(collection, photo);
       }
     }
-    PhotoImporter::GetInstance()->OnUploadPhoto(collection, photo);
+    m_host->OnUploadPhoto(collection, photo);
   }
   m_uploading.clear();
-  PhotoImporter::GetInstance()->OnUploadJobFinished(this);
+  m_host->OnUploadJobFinished(this);
 }
 
 void PhotoImportJob::CancelRequests() {
-  std::vector<scoped_refptr<UploadDelegate> > running;
+  std::vector<scoped_refptr<UploadRequest> > running;
   running.swap(m_uploading);
-  for (size_t i = 0; i < running.size(); ++i) {
-    running[i]->CancelRequest();
-    running[i]->m_job = nullptr;
-  }
+  for (size_t i = 0; i < running.size(); ++i) running[i]->Detach();
 }
 
 void PhotoImportJob::Stop() {
@@ -948,9 +861,9 @@ void PhotoImportJob::Cancel(bool remove_photo) {
   CancelRequests();
   if (remove_photo && m_uploadData.get()) {
     const UniqueID photo = photo_id();
-    BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [photo]() {
-      PhotoImporter::GetInstance()->RemoveNotUploadedId(photo);
-    });
+    Host* host = m_host;
+    BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                            [host, photo]() { host->RemoveNotUploadedId(photo); });
     EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
                                   static_cast<int32>(UPLOAD_CANCELLED));
     if (photo.IsValid()) DeletePhotoFromCollection(photo);

@@ -10,6 +10,7 @@
 #include "base/time.h"
 #include "core/Net/ws_client.h"
 #include "core/PartUploadStatus.h"
+#include "core/ReplyCollector.h"
 #include "core/TransferEncryptor.h"
 #include "core/UploadData.h"
 #include "core/proto/message_ref.h"
@@ -46,101 +47,76 @@ enum UploadRequestKind {
   UPLOAD_FINAL_METADATA = 4,
 };
 
-// The reply consumer of one upload request (one per request and retry).
-class UploadDelegate final : public Transfer::WSResponseDelegate,
-                       public base::RefCountedThreadSafe<UploadDelegate> {
- public:
-  UploadDelegate(PhotoImportJob* job, int32 kind, int32 part_index);
+class UploadRequest;
 
-  void SetClient(Transfer::WSClient* client) { m_client = client; }
-  Transfer::WSClient* client() const { return m_client.get(); }
-  // Detaches from the client and cancels its request: nothing more arrives.
-  void CancelRequest();
-
-  // Transfer::WSResponseDelegate
-  void OnUploadProgress(uint64 position, uint64 size) override;
-  void OnReceivedResponse(const Transfer::ResourceResponseInfo& info) override;
-  void OnReceivedMessage(const std::string& name,
-                         const scoped_refptr<google::protobuf::Message>& message) override;
-  void OnReceivedSertor(const std::string& name, const std::string& content_type,
-                        int32 length) override;
-  void OnRawdataCompleted(std::string name) override {}
-  void OnReceivedData(const char* data, int32 length) override;
-  void OnReceivedWrongData() override;
-  void OnCompletedRequest(const net::URLRequestStatus& status, const std::string& security_info,
-                          const base::Time& completion_time) override;
-  void OnSSLCertificateError(Transfer::SSLErrorHandler* handler) override;
-
-  scoped_refptr<PhotoImportJob> m_job;
-  scoped_refptr<Transfer::WSClient> m_client;
-  uint64 m_position;
-  int32 m_statusCode;
-  int32 m_kind;
-  int32 m_partIndex;
-  std::string m_body;
-  bool m_wrongData;
-
- private:
-  friend class base::RefCountedThreadSafe<UploadDelegate>;
-  ~UploadDelegate();
-
-  DISALLOW_COPY_AND_ASSIGN(UploadDelegate);
-};
+// The error code (error_code::..., 0 for none) of a finished upload request:
+// 500 with the body "126" is no free space, with "127" the album is gone,
+// otherwise a server error; a transfer that broke off is a network error;
+// anything but a clean 200 is a server error.
+int32 UploadResultCode(const ReplyCollector& reply);
 
 // One local file on its way into the photo cache and up to the service.
 // Bookkeeping on the Worker thread; file reading and decoding on the
 // Importer thread.
-class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob> {
+class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
+                       private ReplyCollector::Owner {
  public:
-  PhotoImportJob();
+  // The import queue, as a job tells it what happened. Worker thread unless
+  // said otherwise.
+  class Host {
+   public:
+    // Importer thread: a photo was imported into |collection|.
+    virtual void OnImportPhoto(const UniqueID& collection,
+                               const scoped_refptr<Protobuf::Photo>& photo) = 0;
+    virtual void OnPhotoImportError(const FilePath& path, int32 code) = 0;
+    virtual void OnImportCompleted(PhotoImportJob* job) = 0;
+    // The job's data is loaded (or could not be) for its upload.
+    virtual void OnUploadJobInitDone(PhotoImportJob* job) = 0;
+    // The job's upload is over, sent or failed.
+    virtual void OnUploadJobFinished(PhotoImportJob* job) = 0;
+    virtual void OnPhotoUploading(const UniqueID& photo) = 0;
+    virtual void OnPhotoUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) = 0;
+    virtual void OnPhotoUploadError(const UniqueID& photo, const FilePath& path, int32 code) = 0;
+    virtual void OnUploadPhoto(const UniqueID& collection, const UniqueID& photo) = 0;
+    // A photo that exists only locally until it is uploaded, and its end.
+    virtual void AddNotUploadedId(const UniqueID& id) = 0;
+    virtual void RemoveNotUploadedId(const UniqueID& id) = 0;
 
-  // --- Import and data loading ---
+   protected:
+    virtual ~Host() {}
+  };
+
+  // |host| outlives the job.
+  explicit PhotoImportJob(Host* host);
+
+  // --- Set-up ---
   void SetSourceFile(const FilePath& path, const scoped_refptr<Protobuf::Photo>& photo,
                      const scoped_refptr<base::RefCountedString>& thumbnail,
                      const scoped_refptr<base::RefCountedString>& display);
   void SetUploadPhotoId(const UniqueID& photo_id);
   void SetCollectionImporter(CollectionImporter* importer);
+
+  // --- The queue's calls ---
+  // Imports the source file on the Importer thread; ends in the host's
+  // OnImportCompleted.
   void StartImport();
-  void Import(scoped_refptr<UploadData> data);
-  bool ImportPhoto(UploadData* data);
-  void OnImportCompleted(scoped_refptr<UploadData> data);
+  // Loads the job's data for its upload; ends in OnUploadJobInitDone.
   void StartInitData();
-  void QueryPhotoData();
-  void OnGetPhotos(const scoped_refptr<Protobuf::PhotoList>& photos);
-  void OnGetThumbnail(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& bytes);
-  void OnGetDisplay(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& bytes);
-  void OnQueryPhotoData();
-  void LoadFileForInitData(scoped_refptr<UploadData> data);
-  void OnLoadFileForInitData(scoped_refptr<UploadData> data);
-  void NotifyInitDone();
+  // Sends the loaded photo (after the collection is settled); ends in
+  // OnUploadJobFinished.
+  void StartUpload();
+  // The collection is settled on the service.
+  void OnCollectionReady();
+  // Stops the requests; the job may start again.
+  void Stop();
+  // The job goes; with |remove_photo| the photo leaves its collection.
+  void Cancel(bool remove_photo);
+  void CancelPhoto(const UniqueID& photo_id);
+  // Adds the job's upload row to |list|.
   void AppendTask(Protobuf::TaskList* list) const;
   UniqueID CollectionID() const;
 
-  // --- Upload ---
-  void StartUpload();
-  void OnCollectionReady();
-  void StartRequests();
-  void SendMetadata();
-  void SendData();
-  bool SendParts();
-  void SendFinalMetadata();
-  void OnUploadStatus(const Protobuf::UploadStatus& status);
-  void OnRequestCompleted(int32 status_code, const net::URLRequestStatus& status,
-                          UploadDelegate* delegate);
-  int32 GetResultCode(int32 status_code, const net::URLRequestStatus& status,
-                      UploadDelegate* delegate);
-  void RemoveRequest(UploadDelegate* delegate);
-  void NotifyProgress();
-  uint64 GetSentBytes() const;
-  void Finish(UploadData* data);
-  void EnsureEncryptor();
-  void SetEncryptKey(const std::string& raw_key);
-  void EncryptUploadData(UploadData* data);
-  void Stop();
-  void Cancel(bool remove_photo);
-  void CancelPhoto(const UniqueID& photo_id);
-
-  // Read access for the importer and tests.
+  // --- Read access for the importer and tests ---
   UploadData* upload_data() const { return m_uploadData.get(); }
   UniqueID photo_id() const;
   FilePath file_path() const;
@@ -157,36 +133,72 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob> {
   bool did_original_finish() const { return m_didOriginalFinish; }
   uint64 sent_bytes() const { return m_sentBytes; }
   int32 retry_count() const { return m_retryCount; }
-  // Tests: replaces the job's data.
-  void SetUploadDataForTesting(UploadData* data) { m_uploadData = data; }
+  // Whether the job holds a place among the started jobs of the upload
+  // queue (kept by the importer).
+  bool queue_started() const { return m_queueStarted; }
+  void set_queue_started(bool started) { m_queueStarted = started; }
 
-  // Set by the importer while the job holds a place among the started jobs
-  // of the upload queue.
-  bool m_queueStarted;
+  // --- Tests ---
+  // Replaces the job's data.
+  void SetUploadDataForTesting(UploadData* data) { m_uploadData = data; }
+  // The steps a reply drives, without the network.
+  void EnsureEncryptorForTesting() { EnsureEncryptor(); }
+  void EncryptUploadDataForTesting(UploadData* data) { EncryptUploadData(data); }
+  void OnUploadStatusForTesting(const Protobuf::UploadStatus& status) { OnUploadStatus(status); }
 
  private:
   friend class base::RefCountedThreadSafe<PhotoImportJob>;
-  ~PhotoImportJob();
+  ~PhotoImportJob() override;
 
+  // Import (Importer thread, then Worker).
+  void Import(scoped_refptr<UploadData> data);
+  bool ImportPhoto(UploadData* data);
+  void OnImportCompleted(scoped_refptr<UploadData> data);
+  // Loading for the upload.
+  void QueryPhotoData();
+  void OnGetPhotos(const scoped_refptr<Protobuf::PhotoList>& photos);
+  void OnGetThumbnail(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& bytes);
+  void OnGetDisplay(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& bytes);
+  void OnQueryPhotoData();
+  void LoadFileForInitData(scoped_refptr<UploadData> data);
+  void OnLoadFileForInitData(scoped_refptr<UploadData> data);
+  void NotifyInitDone();
+  // Upload.
+  void StartRequests();
+  void SendMetadata();
+  void SendData();
+  bool SendParts();
+  void SendFinalMetadata();
   void StartRequest(int32 kind, int32 part_index);
-  void StartMetadataRequest(int32 kind);
-  void OnMetadataCompleted(int32 status_code, const net::URLRequestStatus& status,
-                           UploadDelegate* delegate);
-  void OnThumbnailCompleted(int32 status_code, const net::URLRequestStatus& status,
-                            UploadDelegate* delegate);
-  void OnDisplayCompleted(int32 status_code, const net::URLRequestStatus& status,
-                          UploadDelegate* delegate);
-  void OnPartCompleted(int32 status_code, const net::URLRequestStatus& status,
-                       UploadDelegate* delegate);
-  void OnFinalMetadataCompleted(int32 status_code, const net::URLRequestStatus& status,
-                                UploadDelegate* delegate);
+  void OnUploadStatus(const Protobuf::UploadStatus& status);
+  // The error code of a finished request; marks the collection gone when
+  // the service says so.
+  int32 GetResultCode(const ReplyCollector& reply);
+  void RemoveRequest(UploadRequest* request);
+  void OnMetadataCompleted(UploadRequest* request);
+  // A thumbnail, display copy or part of the original was sent (or not).
+  void OnDataCompleted(UploadRequest* request);
+  void OnFinalMetadataCompleted(UploadRequest* request);
   void OnAllDataSent();
   void ErrorPath(int32 code);
+  void NotifyProgress();
+  uint64 GetSentBytes() const;
+  void Finish(UploadData* data);
+  void EnsureEncryptor();
+  void SetEncryptKey(const std::string& raw_key);
+  void EncryptUploadData(UploadData* data);
   // Detaches and cancels every running request and empties the list.
   void CancelRequests();
   void DeletePhotoFromCollection(const UniqueID& photo_id);
 
-  std::vector<scoped_refptr<UploadDelegate> > m_uploading;
+  // ReplyCollector::Owner: the replies of the upload requests.
+  void OnReplyUploadProgress(ReplyCollector* reply, uint64 position, uint64 size) override;
+  void OnReplyMessage(ReplyCollector* reply,
+                      const scoped_refptr<google::protobuf::Message>& message) override;
+  void OnReplyCompleted(ReplyCollector* reply) override;
+
+  Host* const m_host;
+  std::vector<scoped_refptr<UploadRequest> > m_uploading;
   scoped_refptr<UploadData> m_uploadData;
   scoped_refptr<TransferEncryptor> m_encryptor;
   scoped_refptr<CollectionImporter> m_collectionImporter;
@@ -194,6 +206,7 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob> {
   base::Time m_startTime;
   uint64 m_sentBytes;
   int32 m_retryCount;
+  bool m_queueStarted;
   bool m_cancelled;
   bool m_initStarted;
   bool m_didThumbnailFinish;

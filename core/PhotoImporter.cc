@@ -196,9 +196,9 @@ void PhotoImporter::AsynAppendPhoto(const UniqueID& collection,
                                     const std::vector<FilePath>& files) {
   EnsureImportReport();
   scoped_refptr<CollectionImporter> importer(
-      new CollectionImporter(collection, std::wstring(), true, false));
+      new CollectionImporter(this, collection, std::wstring(), true, false));
   for (size_t i = 0; i < files.size(); ++i) {
-    scoped_refptr<PhotoImportJob> job(new PhotoImportJob);
+    scoped_refptr<PhotoImportJob> job(new PhotoImportJob(this));
     job->SetCollectionImporter(importer.get());
     job->SetSourceFile(files[i], nullptr, nullptr, nullptr);
     m_importJobs.push_back(job);
@@ -228,7 +228,7 @@ void PhotoImporter::OnImportCompleted(PhotoImportJob* job) {
     m_uploadJobs.push_back(keep);
     m_importJobs.pop_front();
     if (m_uploadJobs.size() == 1 && m_running) StartQueue();
-    if (!m_loading && m_activeCount < kMaxActiveJobs && !job->m_queueStarted) StartJobLoad(job);
+    if (!m_loading && m_activeCount < kMaxActiveJobs && !job->queue_started()) StartJobLoad(job);
   }
   if (m_importJobs.empty()) {
     if (m_importReport.get()) {
@@ -247,17 +247,17 @@ void PhotoImporter::StartQueue() {
   if (m_uploadJobs.empty()) return;
   PhotoImportJob* head = m_uploadJobs.front().get();
   m_started = true;
-  if (!head->m_queueStarted) {
+  if (!head->queue_started()) {
     if (!m_loading) StartJobLoad(head);
   } else if (!head->init_started()) {
     // The head was loaded ahead: load it again (the file may have changed
     // meanwhile) and send when that is done.
-    head->m_queueStarted = false;
+    head->set_queue_started(false);
     --m_activeCount;
     if (!m_loading) {
       StartJobLoad(head);
     } else {
-      head->m_queueStarted = true;
+      head->set_queue_started(true);
       ++m_activeCount;
       head->StartUpload();
     }
@@ -271,7 +271,7 @@ void PhotoImporter::StartQueue() {
 void PhotoImporter::StartJobLoad(PhotoImportJob* job) {
   ++m_activeCount;
   m_loading = true;
-  job->m_queueStarted = true;
+  job->set_queue_started(true);
   job->StartInitData();
 }
 
@@ -283,12 +283,12 @@ void PhotoImporter::RecountFromHead() {
   bool prefix = true;
   for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
     PhotoImportJob* job = it->get();
-    if (prefix && job->m_queueStarted) {
+    if (prefix && job->queue_started()) {
       ++m_activeCount;
       if (job->init_started()) m_loading = true;
     } else {
       prefix = false;
-      job->m_queueStarted = false;
+      job->set_queue_started(false);
       if (job->init_started()) {
         // Loading out of turn: let it end quietly; it loads again in turn.
         job->Stop();
@@ -310,7 +310,7 @@ void PhotoImporter::OnUploadJobInitDone(PhotoImportJob* job) {
   scoped_refptr<PhotoImportJob> next;
   if (++it != m_uploadJobs.end()) next = *it;
   if (m_uploadJobs.front().get() == job && m_running && m_started) job->StartUpload();
-  if (next.get() && m_activeCount < kMaxActiveJobs && !m_loading && !next->m_queueStarted) {
+  if (next.get() && m_activeCount < kMaxActiveJobs && !m_loading && !next->queue_started()) {
     // Still queued?
     for (JobList::iterator find = m_uploadJobs.begin(); find != m_uploadJobs.end(); ++find) {
       if (find->get() == next.get()) {
@@ -330,7 +330,7 @@ void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
   const int32 code = job->error_code();
   if (code != 0 && code != error_code::PHOTO_GONE) m_failedJobs.push_back(keep);
   m_uploadJobs.pop_front();
-  job->m_queueStarted = false;
+  job->set_queue_started(false);
 
   if (code == error_code::NO_FREE_SPACE) {
     m_activeCount = 0;
@@ -341,7 +341,7 @@ void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
     for (JobList::iterator it = remaining.begin(); it != remaining.end(); ++it) {
       PhotoImportJob* other = it->get();
       other->Stop();
-      other->m_queueStarted = false;
+      other->set_queue_started(false);
       if (other->upload_data()) other->upload_data()->m_errorCode = error_code::NO_FREE_SPACE;
       OnPhotoUploadError(other->photo_id(), other->file_path(), error_code::NO_FREE_SPACE);
       m_failedJobs.push_back(*it);
@@ -355,12 +355,12 @@ void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
     return;
   }
   PhotoImportJob* head = m_uploadJobs.front().get();
-  if (m_activeCount != 0 && head->m_queueStarted && m_running) head->StartUpload();
+  if (m_activeCount != 0 && head->queue_started() && m_running) head->StartUpload();
   if (!m_loading && static_cast<int32>(m_uploadJobs.size()) > m_activeCount &&
       m_activeCount < kMaxActiveJobs) {
     JobList::iterator it = m_uploadJobs.begin();
     std::advance(it, m_activeCount);
-    if (!(*it)->m_queueStarted) StartJobLoad(it->get());
+    if (!(*it)->queue_started()) StartJobLoad(it->get());
   }
 }
 
@@ -420,7 +420,7 @@ void PhotoImporter::AsynCancelImportCollection(const UniqueID& collection) {
     if ((*it)->CollectionID() == collection) {
       if (it == m_uploadJobs.begin()) head_removed = true;
       (*it)->Cancel(true);
-      (*it)->m_queueStarted = false;
+      (*it)->set_queue_started(false);
       it = m_uploadJobs.erase(it);
     } else {
       ++it;
@@ -465,22 +465,22 @@ void PhotoImporter::AsynCancelPhoto(const UniqueID& collection, const UniqueID& 
   if (it == m_uploadJobs.end()) return;
   scoped_refptr<PhotoImportJob> job = *it;
   job->CancelPhoto(photo);
-  const bool was_started = job->m_queueStarted;
+  const bool was_started = job->queue_started();
   const bool was_loading = job->init_started();
-  job->m_queueStarted = false;
+  job->set_queue_started(false);
   m_uploadJobs.erase(it);
   if (!was_started) return;  // a waiting job holds no place among the started
   if (m_activeCount > 0) --m_activeCount;
   if (was_loading) m_loading = false;
   if (index == 0 && !m_uploadJobs.empty() && m_activeCount != 0 && m_running && m_started &&
-      m_uploadJobs.front()->m_queueStarted) {
+      m_uploadJobs.front()->queue_started()) {
     m_uploadJobs.front()->StartUpload();
   }
   if (m_uploadJobs.empty()) m_started = false;
   if (!m_loading && static_cast<int32>(m_uploadJobs.size()) > m_activeCount) {
     JobList::iterator next = m_uploadJobs.begin();
     std::advance(next, m_activeCount);
-    if (!(*next)->m_queueStarted) StartJobLoad(next->get());
+    if (!(*next)->queue_started()) StartJobLoad(next->get());
   }
 }
 
@@ -492,7 +492,7 @@ void PhotoImporter::AsynRetryUploadPhoto(const UniqueID& collection, const Uniqu
       job->upload_data()->m_errorCode = 0;
       job->upload_data()->m_loaded = false;
     }
-    job->m_queueStarted = false;
+    job->set_queue_started(false);
     m_uploadJobs.push_back(job);
     m_failedJobs.erase(it);
     if (m_uploadJobs.size() == 1 && m_running) StartQueue();
@@ -561,9 +561,9 @@ void PhotoImporter::LoadUploadStatus(const scoped_refptr<Protobuf::TaskList>& ta
     const Protobuf::Task& task = tasks->tasks(i);
     UniqueID collection = UniqueID::FromBytes(task.collection_id());
     if (!importer.get() || importer->CollectionID() != collection) {
-      importer = new CollectionImporter(collection, std::wstring(), true, false);
+      importer = new CollectionImporter(this, collection, std::wstring(), true, false);
     }
-    scoped_refptr<PhotoImportJob> job(new PhotoImportJob);
+    scoped_refptr<PhotoImportJob> job(new PhotoImportJob(this));
     job->SetUploadPhotoId(UniqueID::FromBytes(task.photo()));
     job->SetCollectionImporter(importer.get());
     m_uploadJobs.push_back(job);

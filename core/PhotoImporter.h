@@ -15,6 +15,8 @@
 #include "base/lock.h"
 #include "base/ref_counted.h"
 #include "base/time.h"
+#include "core/CollectionImporter.h"
+#include "core/PhotoImportJob.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
@@ -25,9 +27,6 @@ class WaitableEvent;
 }
 
 namespace Brindle {
-
-class CollectionImporter;
-class PhotoImportJob;
 
 // The upload state of one photo, as the GUI hears it.
 enum PhotoStatus {
@@ -79,7 +78,7 @@ class UploadInformation : public base::RefCountedThreadSafe<UploadInformation> {
 // The import and upload queue. Queue state lives on the Worker thread,
 // imports and file re-reads run on the Importer thread, and the GUI hears
 // of every step through the event hub on the UI thread.
-class PhotoImporter {
+class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Host {
  public:
   typedef Callback2<const scoped_refptr<Protobuf::TaskList>&, bool>::Type TaskListCallback;
   typedef Callback1<const scoped_refptr<UploadInformation>&>::Type UploadInformationCallback;
@@ -93,7 +92,7 @@ class PhotoImporter {
   static void SetRestartDelayForTesting(int64 delay_ms);
 
   PhotoImporter();
-  ~PhotoImporter();
+  ~PhotoImporter() override;
 
   static PhotoImporter* GetInstance();
 
@@ -135,25 +134,27 @@ class PhotoImporter {
   void LoadUploadStatus(const scoped_refptr<Protobuf::TaskList>& tasks);
   void StartQueue();
   void StartJobLoad(PhotoImportJob* job);
-  void AddNotUploadedId(const UniqueID& id);
-  void RemoveNotUploadedId(const UniqueID& id);
-  UniqueID GetFaceCandidate(const UniqueID& collection);
 
-  // --- Called by the jobs and the collection importer ---
-  void OnImportPhoto(const UniqueID& collection, const scoped_refptr<Protobuf::Photo>& photo);
-  void OnPhotoImportError(const FilePath& path, int32 code);
-  void OnImportAlbum(const scoped_refptr<Protobuf::Collection>& collection);
-  void OnImportEvent(const scoped_refptr<Protobuf::Collection>& collection);
-  void OnPhotoUploading(const UniqueID& photo);
-  void OnPhotoUploadProgress(const UniqueID& photo, uint64 sent, uint64 total);
-  void OnPhotoUploadError(const UniqueID& photo, const FilePath& path, int32 code);
-  void OnUploadPhoto(const UniqueID& collection, const UniqueID& photo);
-  void OnImportCompleted(PhotoImportJob* job);
-  void OnUploadJobInitDone(PhotoImportJob* job);
-  void OnUploadJobFinished(PhotoImportJob* job);
+  // --- PhotoImportJob::Host and CollectionImporter::Host ---
+  void AddNotUploadedId(const UniqueID& id) override;
+  void RemoveNotUploadedId(const UniqueID& id) override;
+  UniqueID GetFaceCandidate(const UniqueID& collection) override;
+  void OnImportPhoto(const UniqueID& collection,
+                     const scoped_refptr<Protobuf::Photo>& photo) override;
+  void OnPhotoImportError(const FilePath& path, int32 code) override;
+  void OnImportAlbum(const scoped_refptr<Protobuf::Collection>& collection) override;
+  void OnImportEvent(const scoped_refptr<Protobuf::Collection>& collection) override;
+  void OnPhotoUploading(const UniqueID& photo) override;
+  void OnPhotoUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) override;
+  void OnPhotoUploadError(const UniqueID& photo, const FilePath& path, int32 code) override;
+  void OnUploadPhoto(const UniqueID& collection, const UniqueID& photo) override;
+  void OnImportCompleted(PhotoImportJob* job) override;
+  void OnUploadJobInitDone(PhotoImportJob* job) override;
+  void OnUploadJobFinished(PhotoImportJob* job) override;
   void OnCollectionComplected(const UniqueID& collection,
-                              const scoped_refptr<Protobuf::Collection>& message, bool created);
-  void OnUploadError();
+                              const scoped_refptr<Protobuf::Collection>& message,
+                              bool created) override;
+  void OnUploadError() override;
 
   // Worker-thread state, for tests.
   size_t import_job_count() const { return m_importJobs.size(); }

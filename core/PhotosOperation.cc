@@ -37,6 +37,34 @@ std::string DecodeHexPrefix(const std::string& text) {
 
 }  // namespace
 
+// One request of a photos operation: its reply, the photos it is about and
+// the bytes of the answer being received.
+class PhotosRequest : public ReplyCollector {
+ public:
+  PhotosRequest(PhotosOperation* operation, PhotosOperation::PhotosRequestKind kind,
+                const UniqueID& photo_id, const scoped_refptr<Protobuf::IdList>& ids)
+      : ReplyCollector(operation, kind), photo_id(photo_id), ids(ids) {}
+
+  PhotosOperation::PhotosRequestKind photos_kind() const {
+    return static_cast<PhotosOperation::PhotosRequestKind>(kind());
+  }
+  // Thumbnails: whether |id| was answered already (marks it answered).
+  bool MarkAnswered(const UniqueID& id) { return answered_ids.insert(id).second; }
+
+  const UniqueID photo_id;
+  // Thumbnails: the ids asked for.
+  const scoped_refptr<Protobuf::IdList> ids;
+  std::set<UniqueID> answered_ids;
+  // The sector being received, its bytes and the length it announced
+  // (64 bits: originals may pass 2 GiB).
+  std::string sector_name;
+  scoped_refptr<base::RefCountedString> data;
+  int64 expected_length = 0;
+
+ private:
+  ~PhotosRequest() override {}
+};
+
 PhotosOperation::PhotosOperation()
     : m_priority(kDefaultPriority), m_expected(0), m_answered(0), m_gotReply(false) {}
 
@@ -93,10 +121,9 @@ void PhotosOperation::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& 
 void PhotosOperation::Cancel() {
   ReleaseCallback();
   m_loop = CallerLoop();
-  std::list<scoped_refptr<PhotosOperationDelegate> > delegates;
-  delegates.swap(m_delegates);
-  for (auto& delegate : delegates) delegate->Detach();
-  delegates.clear();
+  std::list<scoped_refptr<PhotosRequest> > requests;
+  requests.swap(m_requests);
+  for (auto& request : requests) request->Detach();
 }
 
 // Photo records -----------------------------------------------------------------
@@ -242,33 +269,41 @@ void PhotosOperation::AnswerPhotoDataOnce(const UniqueID& id,
 void PhotosOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& client,
                                    PhotosRequestKind kind, const UniqueID& photo_id,
                                    const scoped_refptr<Protobuf::IdList>& ids) {
-  scoped_refptr<PhotosOperationDelegate> delegate(
-      new PhotosOperationDelegate(this, client.get(), kind, photo_id, ids));
-  m_delegates.push_back(delegate);
-  if (client && kind != ChangeMetadata) client->SetPriority(m_priority);
-  if (!client || !client->Start(delegate.get())) {
-    // A request that can't start is answered as a failed one.
-    delegate->OnCompletedRequest(
-        net::URLRequestStatus(net::URLRequestStatus::FAILED, net::ERR_FAILED), std::string(),
-        base::Time());
+  scoped_refptr<PhotosRequest> request(new PhotosRequest(this, kind, photo_id, ids));
+  request->HoldOwner(this);
+  switch (kind) {
+    case Thumbnails:
+      request->ExpectMessage("Protobuf.PhotoEncryptKeyList");
+      break;
+    case Metadata:
+      request->ExpectMessage("Protobuf.PhotoList");
+      break;
+    case Display:
+    case Original:
+    case ChangeMetadata:
+      request->ExpectMessage("Protobuf.PhotoEncryptKey");
+      break;
   }
+  m_requests.push_back(request);
+  if (client && kind != ChangeMetadata) client->SetPriority(m_priority);
+  // A request that can't start is answered as a failed one.
+  request->StartOrFail(client, net::ERR_FAILED);
 }
 
-void PhotosOperation::OnDelegateDone(PhotosOperationDelegate* delegate) {
-  for (auto it = m_delegates.begin(); it != m_delegates.end(); ++it) {
-    if (it->get() == delegate) {
-      m_delegates.erase(it);
+void PhotosOperation::RemoveRequest(PhotosRequest* request) {
+  for (auto it = m_requests.begin(); it != m_requests.end(); ++it) {
+    if (it->get() == request) {
+      m_requests.erase(it);
       return;
     }
   }
 }
 
-void PhotosOperation::OnReplyMessage(PhotosOperationDelegate* delegate,
+void PhotosOperation::OnReplyMessage(ReplyCollector* reply,
                                      const scoped_refptr<google::protobuf::Message>& message) {
-  if (!CHECKED(message)) return;
-  switch (delegate->kind()) {
+  PhotosRequest* request = static_cast<PhotosRequest*>(reply);
+  switch (request->photos_kind()) {
     case Thumbnails: {
-      if (!CHECKED(message->GetTypeName() == "Protobuf.PhotoEncryptKeyList")) return;
       const Protobuf::PhotoEncryptKeyList* keys =
           static_cast<const Protobuf::PhotoEncryptKeyList*>(message.get());
       for (int i = 0; i < keys->encryptkeys_size(); ++i) {
@@ -278,7 +313,6 @@ void PhotosOperation::OnReplyMessage(PhotosOperationDelegate* delegate,
       break;
     }
     case Metadata: {
-      if (!CHECKED(message->GetTypeName() == "Protobuf.PhotoList")) return;
       m_gotReply = true;
       const Protobuf::PhotoList* photos = static_cast<const Protobuf::PhotoList*>(message.get());
       for (int i = 0; i < photos->photos_size(); ++i) {
@@ -289,41 +323,84 @@ void PhotosOperation::OnReplyMessage(PhotosOperationDelegate* delegate,
     }
     case Display:
     case Original:
-    case ChangeMetadata: {
-      if (!CHECKED(message->GetTypeName() == "Protobuf.PhotoEncryptKey")) return;
-      m_keys[delegate->photo_id()] = new Protobuf::PhotoEncryptKey(
+    case ChangeMetadata:
+      m_keys[request->photo_id] = new Protobuf::PhotoEncryptKey(
           *static_cast<const Protobuf::PhotoEncryptKey*>(message.get()));
       break;
-    }
   }
 }
 
-void PhotosOperation::OnReplyData(PhotosOperationDelegate* delegate,
-                                  const scoped_refptr<base::RefCountedString>& received) {
+void PhotosOperation::OnReplySector(ReplyCollector* reply, const std::string& name,
+                                    const std::string& content_type, int32 length) {
+  PhotosRequest* request = static_cast<PhotosRequest*>(reply);
+  request->sector_name = name;
+  request->expected_length = length;
+  request->data = new base::RefCountedString;
+}
+
+void PhotosOperation::OnReplySectorCompleted(ReplyCollector* reply, const std::string& name) {
+  PhotosRequest* request = static_cast<PhotosRequest*>(reply);
+  scoped_refptr<base::RefCountedString> data;
+  data.swap(request->data);
+  OnRequestData(request, data);
+}
+
+void PhotosOperation::OnReplyData(ReplyCollector* reply, const char* bytes, int32 length) {
+  PhotosRequest* request = static_cast<PhotosRequest*>(reply);
+  if (!request->data) request->data = new base::RefCountedString;
+  if (reply->status_code() != 200) return;
+  request->data->data().append(bytes, static_cast<size_t>(length));
+  if (request->photos_kind() == Original) {
+    NotifyDownloadProgress(request->photo_id, static_cast<uint64>(request->data->size()),
+                           static_cast<uint64>(request->expected_length));
+  }
+}
+
+void PhotosOperation::OnReplyWrongData(ReplyCollector* reply) {
+  PhotosRequest* request = static_cast<PhotosRequest*>(reply);
+  OnRequestData(request, nullptr);
+  if (request->photos_kind() == Original) NotifyGetPhotoOriginalError(request->photo_id, 6);
+}
+
+void PhotosOperation::OnReplyCompleted(ReplyCollector* reply) {
+  scoped_refptr<PhotosRequest> request(static_cast<PhotosRequest*>(reply));
+  if (request->sector_name.empty()) {
+    // A plain reply: its body is the data, unless it broke off.
+    scoped_refptr<base::RefCountedString> data;
+    if (reply->request_status().is_success()) data = request->data;
+    OnRequestData(request.get(), data);
+  }
+  request->data = nullptr;
+  OnRequestCompleted(request.get());
+  RemoveRequest(request.get());
+}
+
+void PhotosOperation::OnRequestData(PhotosRequest* request,
+                                    const scoped_refptr<base::RefCountedString>& received) {
   scoped_refptr<base::RefCountedString> data = received;
-  switch (delegate->kind()) {
+  switch (request->photos_kind()) {
     case Thumbnails: {
       // Without a sector there is no photo to name; the request's
       // completion answers the ids that got nothing.
-      if (delegate->sector_name().empty()) return;
-      std::string bytes = DecodeHexPrefix(delegate->sector_name());
+      if (request->sector_name.empty()) return;
+      std::string bytes = DecodeHexPrefix(request->sector_name);
       if (bytes.size() < 16) {
-        LOG(ERROR) << "A thumbnail sector names no photo: " << delegate->sector_name();
+        LOG(ERROR) << "A thumbnail sector names no photo: " << request->sector_name;
         return;
       }
       UniqueID id = UniqueID::FromBytes(bytes.data(), 16);
       if (data && !DecryptPhotoData(id, &data)) data = nullptr;
-      delegate->MarkAnswered(id);
+      request->MarkAnswered(id);
       OnGetThumbnail(id, data);
       break;
     }
     case Display:
-      if (data && !DecryptPhotoData(delegate->photo_id(), &data)) data = nullptr;
-      OnGetPhotoDisplay(delegate->photo_id(), data);
+      if (data && !DecryptPhotoData(request->photo_id, &data)) data = nullptr;
+      OnGetPhotoDisplay(request->photo_id, data);
       break;
     case Original:
-      if (data && !DecryptPhotoData(delegate->photo_id(), &data)) data = nullptr;
-      OnGetPhotoOriginal(delegate->photo_id(), data);
+      if (data && !DecryptPhotoData(request->photo_id, &data)) data = nullptr;
+      OnGetPhotoOriginal(request->photo_id, data);
       break;
     case Metadata:
       break;
@@ -333,30 +410,30 @@ void PhotosOperation::OnReplyData(PhotosOperationDelegate* delegate,
   }
 }
 
-void PhotosOperation::OnRequestCompleted(PhotosOperationDelegate* delegate,
-                                         const net::URLRequestStatus& status) {
-  if (delegate->kind() == Thumbnails) {
+void PhotosOperation::OnRequestCompleted(PhotosRequest* request) {
+  const net::URLRequestStatus& status = request->request_status();
+  if (request->photos_kind() == Thumbnails) {
     // Every id of the request that got no thumbnail is answered without
     // one, so that the caller stops waiting for it.
-    const scoped_refptr<Protobuf::IdList>& ids = delegate->ids();
+    const scoped_refptr<Protobuf::IdList>& ids = request->ids;
     for (int i = 0; ids && i < ids->id_size(); ++i) {
       UniqueID id = UniqueID::FromBytes(ids->id(i));
-      if (delegate->MarkAnswered(id)) OnGetThumbnail(id, nullptr);
+      if (request->MarkAnswered(id)) OnGetThumbnail(id, nullptr);
     }
     return;
   }
   if (m_gotReply) return;
-  bool original = delegate->kind() == Original;
-  if (delegate->status() == 200) {
+  bool original = request->photos_kind() == Original;
+  if (request->status_code() == 200) {
     if (!original) {
-      OnReplyData(delegate, nullptr);
+      OnRequestData(request, nullptr);
       return;
     }
-    NotifyGetPhotoOriginalError(delegate->photo_id(), 6);
+    NotifyGetPhotoOriginalError(request->photo_id, 6);
   }
   if (original && !status.is_success() && status.status() != net::URLRequestStatus::CANCELED)
-    NotifyGetPhotoOriginalError(delegate->photo_id(), 5);
-  OnReplyData(delegate, nullptr);
+    NotifyGetPhotoOriginalError(request->photo_id, 5);
+  OnRequestData(request, nullptr);
 }
 
 bool PhotosOperation::DecryptPhotoData(const UniqueID& id,
@@ -386,99 +463,6 @@ void PhotosOperation::NotifyDownloadProgress(const UniqueID& id, uint64 received
 void PhotosOperation::NotifyGetPhotoOriginalError(const UniqueID& id, int32 code) {
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyGetPhotoOriginalError, id,
                                 code);
-}
-
-// PhotosOperationDelegate ----------------------------------------------------------
-
-PhotosOperationDelegate::PhotosOperationDelegate(PhotosOperation* operation,
-                                                 Transfer::WSClient* client,
-                                                 PhotosOperation::PhotosRequestKind kind,
-                                                 const UniqueID& photo_id,
-                                                 const scoped_refptr<Protobuf::IdList>& ids)
-    : m_operation(operation),
-      m_client(client),
-      m_kind(kind),
-      m_status(0),
-      m_expectedLength(0),
-      m_photoId(photo_id),
-      m_ids(ids) {}
-
-PhotosOperationDelegate::~PhotosOperationDelegate() { Detach(); }
-
-void PhotosOperationDelegate::Detach() {
-  scoped_refptr<Transfer::WSClient> client;
-  client.swap(m_client);
-  if (client) {
-    client->Cancel();
-    client->DetachDelegate();
-  }
-  m_operation = nullptr;
-}
-
-void PhotosOperationDelegate::OnReceivedResponse(const Transfer::ResourceResponseInfo& info) {
-  m_status = info.response_code();
-  m_contentType = info.mime_type;
-}
-
-void PhotosOperationDelegate::OnReceivedMessage(
-    const std::string& name, const scoped_refptr<google::protobuf::Message>& message) {
-  if (m_operation) m_operation->OnReplyMessage(this, message);
-}
-
-void PhotosOperationDelegate::OnReceivedSertor(const std::string& name,
-                                               const std::string& content_type, int32 length) {
-  m_sectorName = name;
-  m_contentType = content_type;
-  m_expectedLength = length;
-  m_data = new base::RefCountedString;
-}
-
-void PhotosOperationDelegate::OnRawdataCompleted(std::string name) {
-  scoped_refptr<PhotosOperationDelegate> self(this);
-  scoped_refptr<base::RefCountedString> data;
-  data.swap(m_data);
-  if (m_operation) m_operation->OnReplyData(this, data);
-}
-
-void PhotosOperationDelegate::OnReceivedData(const char* bytes, int32 length) {
-  if (!m_data) m_data = new base::RefCountedString;
-  if (m_status != 200 || length <= 0) return;
-  m_data->data().append(bytes, static_cast<size_t>(length));
-  if (m_kind == PhotosOperation::Original && m_operation) {
-    m_operation->NotifyDownloadProgress(m_photoId, static_cast<uint64>(m_data->size()),
-                                        static_cast<uint64>(m_expectedLength));
-  }
-}
-
-void PhotosOperationDelegate::OnReceivedWrongData() {
-  scoped_refptr<PhotosOperationDelegate> self(this);
-  if (!m_operation) return;
-  m_operation->OnReplyData(this, nullptr);
-  if (m_kind == PhotosOperation::Original && m_operation)
-    m_operation->NotifyGetPhotoOriginalError(m_photoId, 6);
-}
-
-void PhotosOperationDelegate::OnCompletedRequest(const net::URLRequestStatus& status,
-                                                 const std::string& security_info,
-                                                 const base::Time& completion_time) {
-  scoped_refptr<PhotosOperationDelegate> self(this);
-  if (m_sectorName.empty() && m_operation) {
-    // A plain reply: its body is the data, unless it broke off.
-    scoped_refptr<base::RefCountedString> data;
-    if (status.is_success()) data = m_data;
-    m_operation->OnReplyData(this, data);
-  }
-  m_data = nullptr;
-  m_client = nullptr;
-  scoped_refptr<PhotosOperation> operation;
-  operation.swap(m_operation);
-  if (!operation) return;
-  operation->OnRequestCompleted(this, status);
-  operation->OnDelegateDone(this);
-}
-
-void PhotosOperationDelegate::OnSSLCertificateError(Transfer::SSLErrorHandler* handler) {
-  NOTREACHED();
 }
 
 }  // namespace Brindle

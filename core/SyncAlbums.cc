@@ -6,7 +6,6 @@
 #include "base/message_loop.h"
 #include "core/AccountManager.h"
 #include "core/EventNotification.h"
-#include "core/SyncManager.h"
 #include "core/WSWrapper.h"
 
 namespace Brindle {
@@ -21,51 +20,29 @@ Task* NewNotification(Method method, Args&&... args) {
   return NewRunnableMethod(EventNotification::GetInstance(), method, std::forward<Args>(args)...);
 }
 
-std::vector<UniqueID> AlbumIds(const Protobuf::CollectionList& list) {
-  std::vector<UniqueID> ids;
-  ids.reserve(list.collection_size());
-  for (const Protobuf::Collection& album : list.collection())
-    ids.push_back(UniqueID::FromBytes(album.id()));
-  return ids;
-}
-
-std::vector<UniqueID> PhotoIds(const Protobuf::IdList& list) {
-  std::vector<UniqueID> ids;
-  ids.reserve(list.id_size());
-  for (const std::string& id : list.id()) ids.push_back(UniqueID::FromBytes(id));
-  return ids;
-}
-
 // Whether an album of |type| is judged in the external pass.
 bool IsExternalType(int type) { return type >= Protobuf::LINKED_IN; }
 
 }  // namespace
 
-SyncAlbums::SyncAlbums()
-    : m_albumListCompared(false),
-      m_changedPhotosDone(false),
+SyncAlbums::SyncAlbums(Host* host)
+    : SyncRun(host, ALBUMS),
+      m_albumListCompared(false),
       m_albumPhotosDone(false),
       m_detailsDone(false),
-      m_running(false),
       m_externalPass(false),
       m_contactsDone(false),
       m_curAlbumId(UniqueID::Unset()),
       m_pendingAlbumKind(SYNC_KEEP),
-      m_ended(false),
-      m_failed(false),
       m_weakFactory(this) {}
 
-SyncAlbums::~SyncAlbums() {
-  ReleaseRequests();
-  // Held notifications of a run deleted before it ended are dropped with it.
-}
+SyncAlbums::~SyncAlbums() {}
 
 cache::CacheManager* SyncAlbums::cache() const { return cache::CacheManager::GetInstance(); }
 
 // Requests --------------------------------------------------------------------
 
-// static
-const char* SyncAlbums::ExpectedReplyType(int kind) {
+const char* SyncAlbums::ExpectedReplyType(int kind) const {
   switch (kind) {
     case REQUEST_ALBUM_LIST:
       return "Protobuf.CollectionList";
@@ -82,16 +59,6 @@ const char* SyncAlbums::ExpectedReplyType(int kind) {
   return "";
 }
 
-void SyncAlbums::SendRequest(const scoped_refptr<Transfer::WSClient>& client,
-                             SyncRequestKind kind) {
-  if (!m_syncRequests.Send(this, client, kind))
-    MessageLoop::current()->PostTask(
-        SYNC_LOCATION("Brindle::SyncAlbums::SendRequest"),
-        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnStartFailed));
-}
-
-void SyncAlbums::ReleaseRequests() { m_syncRequests.ReleaseAll(); }
-
 void SyncAlbums::ReleaseMessages() {
   m_pendingAlbum = nullptr;
   m_serverAlbumList = nullptr;
@@ -99,10 +66,6 @@ void SyncAlbums::ReleaseMessages() {
   m_serverPhotoList = nullptr;
   m_cachedPhotoList = nullptr;
   m_shareToList = nullptr;
-}
-
-void SyncAlbums::PostNotification(const tracked_objects::Location& from_here, Task* task) {
-  m_pendingNotifications.Post(from_here, task, m_changedPhotosDone);
 }
 
 void SyncAlbums::HandleReply(int kind, const scoped_refptr<google::protobuf::Message>& message) {
@@ -129,32 +92,11 @@ void SyncAlbums::HandleReply(int kind, const scoped_refptr<google::protobuf::Mes
   }
 }
 
-void SyncAlbums::RequestDone(SyncAlbumsDelegate* delegate) { m_syncRequests.Remove(delegate); }
-
-void SyncAlbums::RequestFailed(SyncAlbumsDelegate* delegate) {
-  if (m_ended) return;
-  sync_internal::LogRequestFailure(delegate);
-  EndWithFailure();
-}
-
-void SyncAlbums::OnStartFailed() {
-  if (m_ended) return;
-  EndWithFailure();
-}
-
-void SyncAlbums::EndWithFailure() {
-  m_ended = true;
-  m_failed = true;
-  m_running = false;
-  ReleaseRequests();
+void SyncAlbums::ClearWork() {
   ReleaseMessages();
   m_syncAlbums.clear();
   m_photoChanges.clear();
   m_curAlbum = nullptr;
-  // What the cache was given stays; the GUI hears of it before the failure.
-  m_pendingNotifications.Flush();
-  SyncManager::GetInstance()->OnSyncError();
-  // The manager may delete the run from now on.
 }
 
 // The run ------------------------------------------------------------------------
@@ -212,8 +154,8 @@ void SyncAlbums::CompareAlbumList() {
   const Protobuf::CollectionList* cached_list = m_cachedAlbumList.get();
   if (!CHECKED(server_list && cached_list)) return;
 
-  sync_internal::IdMerge merge =
-      sync_internal::MergeIdLists(AlbumIds(*server_list), AlbumIds(*cached_list));
+  sync_internal::IdMerge merge = sync_internal::MergeIdLists(
+      sync_internal::CollectionIds(*server_list), sync_internal::CollectionIds(*cached_list));
   for (const auto& pair : merge.common) {
     const Protobuf::Collection& server = server_list->collection(pair.first);
     const Protobuf::Collection& cached = cached_list->collection(pair.second);
@@ -240,22 +182,12 @@ void SyncAlbums::CompareAlbumList() {
 
 void SyncAlbums::OnGetChangedPhotoList(const scoped_refptr<Protobuf::PhotoList>& photoList) {
   if (m_ended) return;
-  CHECK(photoList);
   scoped_refptr<Protobuf::PhotoList> list = sync_internal::OrEmpty(photoList);
-
+  StorePhotos(SYNC_LOCATION("Brindle::SyncAlbums::OnGetChangedPhotoList"), *list);
+  OpenGate();
   int64 latest = -1;
-  for (const Protobuf::Photo& photo : list->photos()) {
-    cache()->UpdatePhoto(new Protobuf::Photo(photo));
+  for (const Protobuf::Photo& photo : list->photos())
     latest = std::max<int64>(latest, photo.lastmodify());
-  }
-  m_changedPhotosDone = true;
-  // The gate is open: what was held goes out now, not with a later notice.
-  m_pendingNotifications.Flush();
-  for (const Protobuf::Photo& photo : list->photos()) {
-    scoped_refptr<Protobuf::Photo> copy(new Protobuf::Photo(photo));
-    PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::OnGetChangedPhotoList"),
-                     NewNotification(&EventNotification::NotifyPhotoChanged, copy));
-  }
   if (latest > 0) {
     if (m_externalPass)
       cache()->SetSharedPhotoTimestamp(latest);
@@ -275,19 +207,16 @@ void SyncAlbums::OnGetContactList(const scoped_refptr<Protobuf::ContactList>& co
   PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::OnGetContactList"),
                    NewNotification(&EventNotification::NotifyContactList, list));
   if (m_changedPhotosDone && m_detailsDone)
-    MessageLoop::current()->PostTask(
-        SYNC_LOCATION("Brindle::SyncAlbums::OnGetContactList"),
-        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::FinishPass));
+    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::OnGetContactList"), m_weakFactory.GetWeakPtr(),
+             &SyncAlbums::FinishPass);
 }
 
 void SyncAlbums::FinishPass() {
   if (m_ended) return;
-  ReleaseMessages();
-  m_syncAlbums.clear();
-  m_photoChanges.clear();
+  ClearWork();
   ReleaseRequests();
   // Nothing of this pass stays held.
-  m_pendingNotifications.Flush();
+  FlushNotifications();
 
   if (!m_externalPass) {
     m_albumListCompared = false;
@@ -301,12 +230,9 @@ void SyncAlbums::FinishPass() {
   }
 
   cache()->DeleteAllNotrefPhotos();
-  m_running = false;
   m_externalPass = false;
   m_contactsDone = false;
-  m_ended = true;
-  SyncManager::GetInstance()->OnSyncCompleted();
-  // The manager may delete the run from now on.
+  Complete();
 }
 
 // The album queue -----------------------------------------------------------------
@@ -322,9 +248,8 @@ void SyncAlbums::SyncNextAlbumDetail() {
   if (m_syncAlbums.empty()) {
     m_detailsDone = true;
     if (m_contactsDone)
-      MessageLoop::current()->PostTask(
-          SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"),
-          base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::FinishPass));
+      PostStep(SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"),
+               m_weakFactory.GetWeakPtr(), &SyncAlbums::FinishPass);
     return;
   }
 
@@ -380,9 +305,8 @@ void SyncAlbums::SyncNextAlbumDetail() {
     case SYNC_KEEP:
     default:
       m_syncAlbums.pop_front();
-      MessageLoop::current()->PostTask(
-          SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"),
-          base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
+      PostStep(SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"),
+               m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail);
       break;
   }
 }
@@ -407,8 +331,8 @@ void SyncAlbums::ComparePhotoList() {
   m_photoChanges.clear();
   bool fetch = false;
 
-  sync_internal::IdMerge merge =
-      sync_internal::MergeIdLists(PhotoIds(*m_serverPhotoList), PhotoIds(*m_cachedPhotoList));
+  sync_internal::IdMerge merge = sync_internal::MergeIdLists(
+      sync_internal::PhotoIds(*m_serverPhotoList), sync_internal::PhotoIds(*m_cachedPhotoList));
   for (size_t index : merge.cached_only)
     m_photoChanges.emplace_back(SYNC_REMOVE, UniqueID::FromBytes(m_cachedPhotoList->id(index)));
   std::vector<size_t> server_only = merge.server_only;
@@ -434,7 +358,7 @@ void SyncAlbums::ComparePhotoList() {
   m_curAlbum = album;
   m_syncAlbums.pop_front();
 
-  ApplyPhotoChanges();
+  ApplyPhotoChanges(m_curAlbumId, m_photoChanges);
 
   if (fetch) {
     GetNotExistPhotos();
@@ -442,24 +366,12 @@ void SyncAlbums::ComparePhotoList() {
   }
   // An album gone from the service: its pairs went above, the album goes now.
   if (m_shareToList.get())
-    MessageLoop::current()->PostTask(
-        SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
-        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
+    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"), m_weakFactory.GetWeakPtr(),
+             &SyncAlbums::SyncNextAlbumDetail);
   m_albumPhotosDone = true;
   cache()->DeleteCollection(m_curAlbumId, true);
   PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
                    NewNotification(&EventNotification::NotifyAlbumDeleted, m_curAlbumId));
-}
-
-void SyncAlbums::ApplyPhotoChanges() {
-  scoped_refptr<Protobuf::IdList> removed(new Protobuf::IdList);
-  for (const PhotoChange& change : m_photoChanges) {
-    if (change.first == SYNC_ADD)
-      cache()->AppendPhotoToCollection(m_curAlbumId, change.second, nullptr);
-    else if (change.first == SYNC_REMOVE)
-      removed->add_id(change.second.ToBytes());
-  }
-  if (removed->id_size() > 0) cache()->DeletePhotoFromCollection(m_curAlbumId, removed, true);
 }
 
 void SyncAlbums::GetNotExistPhotos() {
@@ -497,9 +409,8 @@ void SyncAlbums::StoreAlbum() {
 void SyncAlbums::FinishAlbumPhotos() {
   StoreAlbum();
   if (m_shareToList.get())
-    MessageLoop::current()->PostTask(
-        SYNC_LOCATION("Brindle::SyncAlbums::GetNotExistPhotos"),
-        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
+    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::GetNotExistPhotos"), m_weakFactory.GetWeakPtr(),
+             &SyncAlbums::SyncNextAlbumDetail);
   m_albumPhotosDone = true;
   NotifyPhotoList();
 }
@@ -519,15 +430,8 @@ void SyncAlbums::OnGetNotExistPhotos(const scoped_refptr<cache::CacheManager::Un
 
 void SyncAlbums::OnGetPhotoMetadatas(const scoped_refptr<Protobuf::PhotoList>& photoList) {
   if (m_ended) return;
-  CHECK(photoList);
   FinishAlbumPhotos();
-  if (!photoList.get()) return;
-  for (const Protobuf::Photo& photo : photoList->photos()) {
-    cache()->UpdatePhoto(new Protobuf::Photo(photo));
-    scoped_refptr<Protobuf::Photo> copy(new Protobuf::Photo(photo));
-    PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::OnGetPhotoMetadatas"),
-                     NewNotification(&EventNotification::NotifyPhotoChanged, copy));
-  }
+  StorePhotos(SYNC_LOCATION("Brindle::SyncAlbums::OnGetPhotoMetadatas"), *photoList);
 }
 
 void SyncAlbums::NotifyPhotoList() {
@@ -553,9 +457,8 @@ void SyncAlbums::OnGetAlbumShareList(const scoped_refptr<Protobuf::ShareToList>&
     m_pendingAlbum->SetExtension(Protobuf::CollectionExtend::shared_count, list->share_to_size());
   } else if (m_serverPhotoList.get() && m_cachedPhotoList.get()) {
     if (m_albumPhotosDone)
-      MessageLoop::current()->PostTask(
-          SYNC_LOCATION("Brindle::SyncAlbums::OnGetAlbumShareList"),
-          base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail));
+      PostStep(SYNC_LOCATION("Brindle::SyncAlbums::OnGetAlbumShareList"),
+               m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail);
     PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::OnGetAlbumShareList"),
                      NewNotification(&EventNotification::NotifyAlbumSharedCount, album,
                                      static_cast<int32>(list->share_to_size())));

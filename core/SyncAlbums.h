@@ -10,14 +10,12 @@
 #include "base/ref_counted.h"
 #include "base/weak_ptr.h"
 #include "core/CacheManager.h"
+#include "core/SyncRun.h"
 #include "core/proto/message_ref.h"
 #include "core/sync_common.h"
 #include "core/unique_id.h"
 
 namespace Brindle {
-
-class SyncAlbums;
-typedef sync_internal::SyncRequestDelegate<SyncAlbums> SyncAlbumsDelegate;
 
 // One album synchronisation run. The sync manager makes one per
 // synchronisation on the Worker thread and calls Start at once; everything of
@@ -30,7 +28,7 @@ typedef sync_internal::SyncRequestDelegate<SyncAlbums> SyncAlbumsDelegate;
 // works them one at a time: the album's photo ids on the service and in the
 // cache, its share list when the user shares it out, and the records of the
 // photos the cache lacks. After the external pass the photos no album holds
-// any more leave the cache and the manager is told (OnSyncCompleted). An
+// any more leave the cache and the host is told the run completed. An
 // added or changed album's record is stored once its photos are, and the
 // records of all its photos that the cache lacks are fetched, so that a run
 // that failed half-way leaves the album to be worked again by the next run.
@@ -39,11 +37,10 @@ typedef sync_internal::SyncRequestDelegate<SyncAlbums> SyncAlbumsDelegate;
 // a pass has stored its changed photos are held and go out, in order, as soon
 // as those photos are stored, or at the end of the pass.
 //
-// A request that fails ends the run: its other requests are cancelled, held
-// notifications go out and the manager is told once (OnSyncError). A run
-// that ended does nothing more; it may be deleted at any time on the Worker
-// thread (cache answers and posted steps that arrive later are dropped).
-class SyncAlbums {
+// A request that fails ends the run (SyncRun). A run that ended does nothing
+// more; it may be deleted at any time on the Worker thread (cache answers
+// and posted steps that arrive later are dropped).
+class SyncAlbums : public SyncRun {
  public:
   // Request kinds of a run.
   enum SyncRequestKind {
@@ -55,17 +52,19 @@ class SyncAlbums {
     REQUEST_CONTACTS = 6,
   };
 
-  SyncAlbums();
-  ~SyncAlbums();
+  explicit SyncAlbums(Host* host);
+  ~SyncAlbums() override;
 
   // Begins the run (once).
   void Start();
 
-  // Whether the run has been started and has not ended.
-  bool running() const { return m_running; }
-  // Whether the run ended, completed or failed.
-  bool ended() const { return m_ended; }
-  bool failed() const { return m_failed; }
+ private:
+  typedef std::pair<scoped_refptr<Protobuf::Collection>, SyncKind> AlbumEntry;
+
+  // SyncRun.
+  const char* ExpectedReplyType(int kind) const override;
+  void HandleReply(int kind, const scoped_refptr<google::protobuf::Message>& message) override;
+  void ClearWork() override;
 
   // Reply handlers.
   void OnGetContactList(const scoped_refptr<Protobuf::ContactList>& contacts);
@@ -81,22 +80,11 @@ class SyncAlbums {
   void OnGetCachedPhotoList(const UniqueID& album, const scoped_refptr<Protobuf::IdList>& ids);
   void OnGetNotExistPhotos(const scoped_refptr<cache::CacheManager::UniqueIDList>& ids);
 
-  // The reply delegates' calls.
-  static const char* ExpectedReplyType(int kind);
-  void HandleReply(int kind, const scoped_refptr<google::protobuf::Message>& message);
-  void RequestDone(SyncAlbumsDelegate* delegate);
-  void RequestFailed(SyncAlbumsDelegate* delegate);
-
- private:
-  typedef std::pair<scoped_refptr<Protobuf::Collection>, SyncKind> AlbumEntry;
-  typedef std::pair<SyncKind, UniqueID> PhotoChange;
-
   // Steps.
   void CompareAlbumList();
   void FinishPass();
   void SyncNextAlbumDetail();
   void ComparePhotoList();
-  void ApplyPhotoChanges();
   void GetNotExistPhotos();
   void NotifyPhotoList();
   // Sends the album list and cached list requests of the current pass.
@@ -108,26 +96,12 @@ class SyncAlbums {
   // Stores the record of the album being worked (added or changed) and tells
   // the GUI.
   void StoreAlbum();
-  // The transport could not start a request.
-  void OnStartFailed();
-  // Ends the run after a failure.
-  void EndWithFailure();
-
-  // Sends a request of |kind| made by the request factory.
-  void SendRequest(const scoped_refptr<Transfer::WSClient>& client, SyncRequestKind kind);
-  // Sends a notification to the GUI through the gate.
-  void PostNotification(const tracked_objects::Location& from_here, Task* task);
-  // Releases every outstanding request (cancelling it).
-  void ReleaseRequests();
   void ReleaseMessages();
   cache::CacheManager* cache() const;
 
-  sync_internal::SyncRequestSet<SyncAlbums> m_syncRequests;
   bool m_albumListCompared;
-  bool m_changedPhotosDone;
   bool m_albumPhotosDone;
   bool m_detailsDone;
-  bool m_running;
   bool m_externalPass;
   bool m_contactsDone;
   scoped_refptr<Protobuf::CollectionList> m_serverAlbumList;
@@ -139,7 +113,6 @@ class SyncAlbums {
   scoped_refptr<Protobuf::Collection> m_curAlbum;
   std::list<PhotoChange> m_photoChanges;
   UniqueID m_curAlbumId;
-  sync_internal::NotificationGate m_pendingNotifications;
 
   // The record of the album being worked, stored only once its photos are
   // (so that an album whose work failed is worked again by the next run),
@@ -147,9 +120,6 @@ class SyncAlbums {
   scoped_refptr<Protobuf::Collection> m_pendingAlbum;
   SyncKind m_pendingAlbumKind;
 
-  // The run ended (completed or failed); nothing of it runs any more.
-  bool m_ended;
-  bool m_failed;
   // Cache answers and posted steps reach the run only while it lives.
   base::WeakPtrFactory<SyncAlbums> m_weakFactory;
 

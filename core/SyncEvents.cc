@@ -6,7 +6,6 @@
 #include "base/message_loop.h"
 #include "core/EventNotification.h"
 #include "core/PhotoImporter.h"
-#include "core/SyncManager.h"
 #include "core/WSWrapper.h"
 
 namespace Brindle {
@@ -15,42 +14,25 @@ namespace {
 
 #define SYNC_LOCATION(name) ::tracked_objects::Location(name, __FILE__, __LINE__)
 
-std::vector<UniqueID> CollectionIds(const Protobuf::CollectionList& list) {
-  std::vector<UniqueID> ids;
-  ids.reserve(list.collection_size());
-  for (const Protobuf::Collection& event : list.collection())
-    ids.push_back(UniqueID::FromBytes(event.id()));
-  return ids;
-}
-
-std::vector<UniqueID> PhotoIds(const Protobuf::IdList& list) {
-  std::vector<UniqueID> ids;
-  ids.reserve(list.id_size());
-  for (const std::string& id : list.id()) ids.push_back(UniqueID::FromBytes(id));
-  return ids;
-}
-
 }  // namespace
 
-SyncEvents::SyncEvents()
-    : SyncEvents(
-          [](const UniqueID& id) { return PhotoImporter::GetInstance()->IsNotUploaded(id); }) {}
+SyncEvents::SyncEvents(Host* host)
+    : SyncEvents(host, [](const UniqueID& id) {
+        return PhotoImporter::GetInstance()->IsNotUploaded(id);
+      }) {}
 
-SyncEvents::SyncEvents(const NotUploadedTest& is_not_uploaded)
-    : m_eventListCompared(false),
-      m_changedPhotosDone(false),
-      m_running(false),
+SyncEvents::SyncEvents(Host* host, const NotUploadedTest& is_not_uploaded)
+    : SyncRun(host, EVENTS),
+      m_eventListCompared(false),
       m_curEventId(UniqueID::Unset()),
       m_isNotUploaded(is_not_uploaded),
-      m_ended(false),
       m_weakFactory(this) {}
 
-SyncEvents::~SyncEvents() { ReleaseRequests(); }
+SyncEvents::~SyncEvents() {}
 
 cache::CacheManager* SyncEvents::cache() const { return cache::CacheManager::GetInstance(); }
 
-// static
-const char* SyncEvents::ExpectedReplyType(int kind) {
+const char* SyncEvents::ExpectedReplyType(int kind) const {
   switch (kind) {
     case REQUEST_EVENT_LIST:
       return "Protobuf.CollectionList";
@@ -68,37 +50,11 @@ void SyncEvents::Start() {
   m_running = true;
 }
 
-void SyncEvents::Stop(base::WaitableEvent* event) {
-  ReleaseRequests();
-  ReleaseMessages();
-  m_syncEvents.clear();
-  m_photoChanges.clear();
-  m_pendingNotifications.Drop();
-  m_running = false;
-  m_ended = true;
-}
-
-// Requests ------------------------------------------------------------------------
-
-void SyncEvents::SendRequest(const scoped_refptr<Transfer::WSClient>& client,
-                             SyncRequestKind kind) {
-  if (!m_syncRequests.Send(this, client, kind))
-    MessageLoop::current()->PostTask(
-        SYNC_LOCATION("Brindle::SyncEvents::SendRequest"),
-        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::OnStartFailed));
-}
-
-void SyncEvents::ReleaseRequests() { m_syncRequests.ReleaseAll(); }
-
 void SyncEvents::ReleaseMessages() {
   m_serverEventList = nullptr;
   m_cachedEventList = nullptr;
   m_serverPhotoList = nullptr;
   m_cachedPhotoList = nullptr;
-}
-
-void SyncEvents::PostNotification(const tracked_objects::Location& from_here, Task* task) {
-  m_pendingNotifications.Post(from_here, task, m_changedPhotosDone);
 }
 
 void SyncEvents::HandleReply(int kind, const scoped_refptr<google::protobuf::Message>& message) {
@@ -119,28 +75,10 @@ void SyncEvents::HandleReply(int kind, const scoped_refptr<google::protobuf::Mes
   }
 }
 
-void SyncEvents::RequestDone(SyncEventsDelegate* delegate) { m_syncRequests.Remove(delegate); }
-
-void SyncEvents::RequestFailed(SyncEventsDelegate* delegate) {
-  if (m_ended) return;
-  sync_internal::LogRequestFailure(delegate);
-  EndWithFailure();
-}
-
-void SyncEvents::OnStartFailed() {
-  if (m_ended) return;
-  EndWithFailure();
-}
-
-void SyncEvents::EndWithFailure() {
-  m_ended = true;
-  m_running = false;
-  ReleaseRequests();
+void SyncEvents::ClearWork() {
   ReleaseMessages();
   m_syncEvents.clear();
   m_photoChanges.clear();
-  m_pendingNotifications.Flush();
-  SyncManager::GetInstance()->OnSyncError();
 }
 
 // The run ----------------------------------------------------------------------------
@@ -160,11 +98,10 @@ void SyncEvents::OnGetCachedEventList(const scoped_refptr<Protobuf::CollectionLi
 void SyncEvents::CompareEventList() {
   const Protobuf::CollectionList* server_list = m_serverEventList.get();
   const Protobuf::CollectionList* cached_list = m_cachedEventList.get();
-  CHECK(server_list && cached_list);
-  if (!server_list || !cached_list) return;
+  if (!CHECKED(server_list && cached_list)) return;
 
-  sync_internal::IdMerge merge =
-      sync_internal::MergeIdLists(CollectionIds(*server_list), CollectionIds(*cached_list));
+  sync_internal::IdMerge merge = sync_internal::MergeIdLists(
+      sync_internal::CollectionIds(*server_list), sync_internal::CollectionIds(*cached_list));
   for (const auto& pair : merge.common) {
     const Protobuf::Collection& server = server_list->collection(pair.first);
     if (server.last_modify() != cached_list->collection(pair.second).last_modify())
@@ -189,21 +126,12 @@ void SyncEvents::CompareEventList() {
 
 void SyncEvents::OnGetChangedPhotoList(const scoped_refptr<Protobuf::PhotoList>& photoList) {
   if (m_ended) return;
-  CHECK(photoList);
   scoped_refptr<Protobuf::PhotoList> list = sync_internal::OrEmpty(photoList);
+  StorePhotos(SYNC_LOCATION("Brindle::SyncEvents::OnGetChangedPhotoList"), *list);
+  OpenGate();
   int64 latest = -1;
-  for (const Protobuf::Photo& photo : list->photos()) {
-    cache()->UpdatePhoto(new Protobuf::Photo(photo));
+  for (const Protobuf::Photo& photo : list->photos())
     latest = std::max<int64>(latest, photo.lastmodify());
-  }
-  m_changedPhotosDone = true;
-  m_pendingNotifications.Flush();
-  for (const Protobuf::Photo& photo : list->photos()) {
-    scoped_refptr<Protobuf::Photo> copy(new Protobuf::Photo(photo));
-    PostNotification(SYNC_LOCATION("Brindle::SyncEvents::OnGetChangedPhotoList"),
-                     NewRunnableMethod(EventNotification::GetInstance(),
-                                       &EventNotification::NotifyPhotoChanged, copy));
-  }
   if (latest > 0) cache()->SetPhotoTimestamp(latest);
   if (m_eventListCompared) SyncNextEventDetail();
 }
@@ -214,9 +142,8 @@ void SyncEvents::SyncNextEventDetail() {
   m_cachedPhotoList = nullptr;
 
   if (m_syncEvents.empty()) {
-    MessageLoop::current()->PostTask(
-        SYNC_LOCATION("Brindle::SyncEvents::SyncNextEventDetail"),
-        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::FinishRun));
+    PostStep(SYNC_LOCATION("Brindle::SyncEvents::SyncNextEventDetail"), m_weakFactory.GetWeakPtr(),
+             &SyncEvents::FinishRun);
     return;
   }
 
@@ -247,18 +174,15 @@ void SyncEvents::SyncNextEventDetail() {
     case SYNC_KEEP:
     default:
       m_syncEvents.pop_front();
-      MessageLoop::current()->PostTask(
-          SYNC_LOCATION("Brindle::SyncEvents::SyncNextEventDetail"),
-          base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
+      PostStep(SYNC_LOCATION("Brindle::SyncEvents::SyncNextEventDetail"),
+               m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail);
       break;
   }
 }
 
 void SyncEvents::OnGetEventPhotoList(const scoped_refptr<Protobuf::IdList>& ids) {
   if (m_ended) return;
-  auto it = m_syncEvents.begin();
-  CHECK(it != m_syncEvents.end());
-  if (it == m_syncEvents.end()) return;
+  if (!CHECKED(!m_syncEvents.empty())) return;
   m_serverPhotoList = sync_internal::OrEmpty(ids);
   if (m_cachedPhotoList.get()) ComparePhotoList();
 }
@@ -275,8 +199,8 @@ void SyncEvents::ComparePhotoList() {
   m_photoChanges.clear();
   bool fetch = false;
 
-  sync_internal::IdMerge merge =
-      sync_internal::MergeIdLists(PhotoIds(*m_serverPhotoList), PhotoIds(*m_cachedPhotoList));
+  sync_internal::IdMerge merge = sync_internal::MergeIdLists(
+      sync_internal::PhotoIds(*m_serverPhotoList), sync_internal::PhotoIds(*m_cachedPhotoList));
   for (size_t index : merge.cached_only) {
     UniqueID id = UniqueID::FromBytes(m_cachedPhotoList->id(index));
     if (m_isNotUploaded && m_isNotUploaded(id)) {
@@ -292,8 +216,7 @@ void SyncEvents::ComparePhotoList() {
     fetch = true;
   }
 
-  CHECK(!m_syncEvents.empty());
-  if (m_syncEvents.empty()) return;
+  if (!CHECKED(!m_syncEvents.empty())) return;
   EventEntry entry = m_syncEvents.front();
   switch (entry.second) {
     case SYNC_ADD:
@@ -313,28 +236,16 @@ void SyncEvents::ComparePhotoList() {
   }
   m_syncEvents.pop_front();
 
-  ApplyPhotoChanges();
+  ApplyPhotoChanges(m_curEventId, m_photoChanges);
 
   if (fetch) {
     GetNotExistPhotos();
     return;
   }
-  MessageLoop::current()->PostTask(
-      SYNC_LOCATION("Brindle::SyncEvents::ComparePhotoList"),
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
+  PostStep(SYNC_LOCATION("Brindle::SyncEvents::ComparePhotoList"), m_weakFactory.GetWeakPtr(),
+           &SyncEvents::SyncNextEventDetail);
   cache()->DeleteCollection(m_curEventId, false);
   // The hub has no event notifications: nothing to tell the GUI.
-}
-
-void SyncEvents::ApplyPhotoChanges() {
-  scoped_refptr<Protobuf::IdList> removed(new Protobuf::IdList);
-  for (const PhotoChange& change : m_photoChanges) {
-    if (change.first == SYNC_ADD)
-      cache()->AppendPhotoToCollection(m_curEventId, change.second, nullptr);
-    else if (change.first == SYNC_REMOVE)
-      removed->add_id(change.second.ToBytes());
-  }
-  if (removed->id_size() > 0) cache()->DeletePhotoFromCollection(m_curEventId, removed, true);
 }
 
 void SyncEvents::GetNotExistPhotos() {
@@ -347,9 +258,8 @@ void SyncEvents::GetNotExistPhotos() {
         added, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncEvents::OnGetNotExistPhotos));
     return;
   }
-  MessageLoop::current()->PostTask(
-      SYNC_LOCATION("Brindle::SyncEvents::GetNotExistPhotos"),
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
+  PostStep(SYNC_LOCATION("Brindle::SyncEvents::GetNotExistPhotos"), m_weakFactory.GetWeakPtr(),
+           &SyncEvents::SyncNextEventDetail);
 }
 
 void SyncEvents::OnGetNotExistPhotos(const scoped_refptr<cache::CacheManager::UniqueIDList>& ids) {
@@ -361,38 +271,21 @@ void SyncEvents::OnGetNotExistPhotos(const scoped_refptr<cache::CacheManager::Un
                 REQUEST_PHOTO_METADATA);
     return;
   }
-  MessageLoop::current()->PostTask(
-      SYNC_LOCATION("Brindle::SyncEvents::OnGetNotExistPhotos"),
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
+  PostStep(SYNC_LOCATION("Brindle::SyncEvents::OnGetNotExistPhotos"), m_weakFactory.GetWeakPtr(),
+           &SyncEvents::SyncNextEventDetail);
 }
 
 void SyncEvents::OnGetPhotoMetadatas(const scoped_refptr<Protobuf::PhotoList>& photoList) {
   if (m_ended) return;
-  CHECK(photoList);
-  MessageLoop::current()->PostTask(
-      SYNC_LOCATION("Brindle::SyncEvents::OnGetPhotoMetadatas"),
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail));
-  if (!photoList.get()) return;
-  for (const Protobuf::Photo& photo : photoList->photos()) {
-    cache()->UpdatePhoto(new Protobuf::Photo(photo));
-    scoped_refptr<Protobuf::Photo> copy(new Protobuf::Photo(photo));
-    PostNotification(SYNC_LOCATION("Brindle::SyncEvents::OnGetPhotoMetadatas"),
-                     NewRunnableMethod(EventNotification::GetInstance(),
-                                       &EventNotification::NotifyPhotoChanged, copy));
-  }
+  PostStep(SYNC_LOCATION("Brindle::SyncEvents::OnGetPhotoMetadatas"), m_weakFactory.GetWeakPtr(),
+           &SyncEvents::SyncNextEventDetail);
+  StorePhotos(SYNC_LOCATION("Brindle::SyncEvents::OnGetPhotoMetadatas"), *photoList);
 }
 
 void SyncEvents::FinishRun() {
   if (m_ended) return;
-  ReleaseMessages();
-  m_syncEvents.clear();
-  m_photoChanges.clear();
-  ReleaseRequests();
-  m_pendingNotifications.Flush();
-  m_running = false;
-  m_ended = true;
-  SyncManager::GetInstance()->OnSyncEventsCompleted();
-  // The manager deletes this run: nothing of it may be touched any more.
+  Complete();
+  // The host replaces this run: nothing of it may be touched any more.
 }
 
 }  // namespace Brindle

@@ -10,18 +10,12 @@
 #include "base/ref_counted.h"
 #include "base/weak_ptr.h"
 #include "core/CacheManager.h"
+#include "core/SyncRun.h"
 #include "core/proto/message_ref.h"
 #include "core/sync_common.h"
 #include "core/unique_id.h"
 
-namespace base {
-class WaitableEvent;
-}
-
 namespace Brindle {
-
-class SyncEvents;
-typedef sync_internal::SyncRequestDelegate<SyncEvents> SyncEventsDelegate;
 
 // One event synchronisation run, the event counterpart of SyncAlbums (Worker
 // thread only). It compares the service's event list with the cached events,
@@ -33,9 +27,9 @@ typedef sync_internal::SyncRequestDelegate<SyncEvents> SyncEventsDelegate;
 // The service has no event-list or changed-photos request of its own, so the
 // creator of a run starts it and hands it both event lists and the changed
 // photos (OnGetServerEventList, OnGetCachedEventList, OnGetChangedPhotoList).
-// At its end the run calls SyncManager::OnSyncEventsCompleted, which replaces
-// it by an album run; a failed request ends it with SyncManager::OnSyncError.
-class SyncEvents {
+// At its end the run tells its host, which replaces it by an album run; a
+// failed request ends it (SyncRun).
+class SyncEvents : public SyncRun {
  public:
   // Whether a photo exists locally but not yet on the service.
   typedef std::function<bool(const UniqueID&)> NotUploadedTest;
@@ -47,60 +41,43 @@ class SyncEvents {
     REQUEST_PHOTO_METADATA = 3,
   };
 
-  // The import queue tells which photos wait for upload.
-  SyncEvents();
-  explicit SyncEvents(const NotUploadedTest& is_not_uploaded);
-  ~SyncEvents();
+  // |is_not_uploaded| tells which photos wait for upload (by default the
+  // import queue).
+  explicit SyncEvents(Host* host);
+  SyncEvents(Host* host, const NotUploadedTest& is_not_uploaded);
+  ~SyncEvents() override;
 
   // Marks the run started (once).
   void Start();
-  // Shut-down: cancels the requests and drops held notifications; the run
-  // does nothing afterwards. |event| belongs to the caller, who signals it
-  // once it has deleted the run.
-  void Stop(base::WaitableEvent* event);
-
-  bool running() const { return m_running; }
-  bool ended() const { return m_ended; }
 
   // The lists the run compares, and the changed photos.
   void OnGetServerEventList(const scoped_refptr<Protobuf::CollectionList>& events);
   void OnGetCachedEventList(const scoped_refptr<Protobuf::CollectionList>& events);
   void OnGetChangedPhotoList(const scoped_refptr<Protobuf::PhotoList>& photoList);
+
+ private:
+  typedef std::pair<scoped_refptr<Protobuf::Collection>, SyncKind> EventEntry;
+
+  // SyncRun.
+  const char* ExpectedReplyType(int kind) const override;
+  void HandleReply(int kind, const scoped_refptr<google::protobuf::Message>& message) override;
+  void ClearWork() override;
+
   // Reply and cache handlers.
   void OnGetEventPhotoList(const scoped_refptr<Protobuf::IdList>& ids);
   void OnGetCachedPhotoList(const UniqueID& event, const scoped_refptr<Protobuf::IdList>& ids);
   void OnGetNotExistPhotos(const scoped_refptr<cache::CacheManager::UniqueIDList>& ids);
   void OnGetPhotoMetadatas(const scoped_refptr<Protobuf::PhotoList>& photoList);
 
-  // The reply delegates' calls.
-  static const char* ExpectedReplyType(int kind);
-  void HandleReply(int kind, const scoped_refptr<google::protobuf::Message>& message);
-  void RequestDone(SyncEventsDelegate* delegate);
-  void RequestFailed(SyncEventsDelegate* delegate);
-
- private:
-  typedef std::pair<scoped_refptr<Protobuf::Collection>, SyncKind> EventEntry;
-  typedef std::pair<SyncKind, UniqueID> PhotoChange;
-
   void CompareEventList();
   void SyncNextEventDetail();
   void ComparePhotoList();
-  void ApplyPhotoChanges();
   void GetNotExistPhotos();
   void FinishRun();
-  void OnStartFailed();
-  void EndWithFailure();
-
-  void SendRequest(const scoped_refptr<Transfer::WSClient>& client, SyncRequestKind kind);
-  void PostNotification(const tracked_objects::Location& from_here, Task* task);
-  void ReleaseRequests();
   void ReleaseMessages();
   cache::CacheManager* cache() const;
 
-  sync_internal::SyncRequestSet<SyncEvents> m_syncRequests;
   bool m_eventListCompared;
-  bool m_changedPhotosDone;
-  bool m_running;
   scoped_refptr<Protobuf::CollectionList> m_serverEventList;
   scoped_refptr<Protobuf::CollectionList> m_cachedEventList;
   scoped_refptr<Protobuf::IdList> m_serverPhotoList;
@@ -108,10 +85,8 @@ class SyncEvents {
   std::list<EventEntry> m_syncEvents;
   std::list<PhotoChange> m_photoChanges;
   UniqueID m_curEventId;
-  sync_internal::NotificationGate m_pendingNotifications;
 
   NotUploadedTest m_isNotUploaded;
-  bool m_ended;
   // Cache answers and posted steps reach the run only while it lives.
   base::WeakPtrFactory<SyncEvents> m_weakFactory;
 

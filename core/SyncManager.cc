@@ -16,9 +16,7 @@ SyncManager::SyncManager() : m_albumsRunDone(false), m_running(false) {}
 SyncManager::~SyncManager() {}
 
 // static
-SyncManager* SyncManager::GetInstance() {
-  return ManagerRegistry::GetInstance()->GetSyncManager();
-}
+SyncManager* SyncManager::GetInstance() { return ManagerRegistry::GetInstance()->GetSyncManager(); }
 
 void SyncManager::Start() {
   bool expected = false;
@@ -37,10 +35,19 @@ void SyncManager::AsynStart() {
 
 void SyncManager::StartAlbumsRun() {
   if (m_albumsRun && !m_albumsRunDone) m_replacedRuns.push_back(std::move(m_albumsRun));
-  m_albumsRun.reset(new SyncAlbums);
+  m_albumsRun.reset(new SyncAlbums(this));
   m_albumsRunDone = false;
   m_albumsRun->Start();
 }
+
+void SyncManager::OnSyncRunCompleted(SyncRun* run) {
+  if (run->kind() == SyncRun::EVENTS)
+    OnSyncEventsCompleted();
+  else
+    OnSyncCompleted();
+}
+
+void SyncManager::OnSyncRunFailed(SyncRun* run) { OnSyncError(); }
 
 void SyncManager::OnSyncCompleted() {
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncCompleted);
@@ -84,7 +91,7 @@ void SyncManager::Final() {
 
 void SyncManager::StopOnWorker(base::WaitableEvent* event) {
   if (m_eventsRun) {
-    m_eventsRun->Stop(event);
+    m_eventsRun->Stop();
     m_eventsRun.reset();
   }
   event->Signal();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/basictypes.h"
+#include "core/SyncRun.h"
 
 namespace base {
 class WaitableEvent;
@@ -19,10 +20,10 @@ class SyncEvents;
 // Starts the synchronisation of the photo cache with the service, one album
 // run at a time on the Worker thread, and tells the GUI when it starts, fails
 // and ends. The registry holds the one instance.
-class SyncManager {
+class SyncManager : public SyncRun::Host {
  public:
   SyncManager();
-  ~SyncManager();
+  ~SyncManager() override;
 
   static SyncManager* GetInstance();
 
@@ -30,13 +31,12 @@ class SyncManager {
   void Start();
   // Worker: makes and starts the run, then raises the sync-started notice.
   void AsynStart();
-  // Worker, from the album run: its end, or the failure that ended it
-  // (reported once). Either clears the running mark.
-  void OnSyncCompleted();
-  void OnSyncError();
-  // Worker, from an event run at its end: starts an album run and deletes
-  // the event run.
-  void OnSyncEventsCompleted();
+
+  // SyncRun::Host (Worker). An album run's end, or the failure that ended a
+  // run (reported once), clears the running mark; an event run's end starts
+  // an album run and deletes the event run.
+  void OnSyncRunCompleted(SyncRun* run) override;
+  void OnSyncRunFailed(SyncRun* run) override;
 
   // UI thread, at data-layer shut-down: stops an event run and returns once
   // the Worker thread has run every task posted before; at once without a
@@ -48,6 +48,9 @@ class SyncManager {
  private:
   // Worker: makes and starts a new album run.
   void StartAlbumsRun();
+  void OnSyncCompleted();
+  void OnSyncError();
+  void OnSyncEventsCompleted();
   void StopOnWorker(base::WaitableEvent* event);
 
   std::unique_ptr<SyncEvents> m_eventsRun;

@@ -10,85 +10,21 @@
 
 namespace Brindle {
 
-namespace internal {
-
-// Hears the reply of one data request on the Worker thread.
-class DataRequestDelegate final : public Transfer::WSResponseDelegate,
-                                  public base::RefCountedThreadSafe<DataRequestDelegate> {
- public:
-  DataRequestDelegate(DataRequest* request, Transfer::WSClient* client)
-      : m_request(request), m_client(client), m_httpStatus(0), m_wrongData(false) {}
-
-  void OnReceivedResponse(const Transfer::ResourceResponseInfo& info) override {
-    m_httpStatus = info.response_code();
-  }
-
-  void OnReceivedWrongData() override { m_wrongData = true; }
-
-  void OnCompletedRequest(const net::URLRequestStatus& status, const std::string& security_info,
-                          const base::Time& completion_time) override {
-    scoped_refptr<DataRequestDelegate> self(this);
-    scoped_refptr<Transfer::WSClient> client;
-    client.swap(m_client);
-    if (client) m_body = new base::RefCountedString(client->GetResponseData());
-    m_completedClient = client;
-    scoped_refptr<DataRequest> request;
-    request.swap(m_request);
-    if (request) request->OnCompletedRequest(this, status);
-    m_completedClient = nullptr;
-  }
-
-  void OnSSLCertificateError(Transfer::SSLErrorHandler* handler) override {
-    // The transport fails the request after this notice.
-    NOTREACHED();
-  }
-
-  // The start was refused: nothing will ever answer, so let go of both.
-  void Abandon() {
-    m_client = nullptr;
-    m_request = nullptr;
-  }
-
-  int http_status() const { return m_httpStatus; }
-  bool wrong_data() const { return m_wrongData; }
-  const scoped_refptr<base::RefCountedString>& body() const { return m_body; }
-  // The client during OnCompletedRequest, for deciphering the body.
-  Transfer::WSClient* completed_client() const { return m_completedClient.get(); }
-
- private:
-  friend class base::RefCountedThreadSafe<DataRequestDelegate>;
-  ~DataRequestDelegate() {
-    if (m_client) {
-      m_client->Cancel();
-      m_client->DetachDelegate();
-    }
-  }
-
-  scoped_refptr<DataRequest> m_request;
-  scoped_refptr<Transfer::WSClient> m_client;
-  scoped_refptr<Transfer::WSClient> m_completedClient;
-  int m_httpStatus;
-  bool m_wrongData;
-  scoped_refptr<base::RefCountedString> m_body;
-};
-
-}  // namespace internal
-
 DataRequest::DataRequest(const scoped_refptr<Transfer::WSClient>& client)
-    : m_context(nullptr), m_priority(3), m_decryptReply(true), m_client(client) {}
+    : context_(nullptr), priority_(3), decrypt_reply_(true), client_(client) {}
 
 DataRequest::~DataRequest() {}
 
 void DataRequest::SetCallback(SuccessCallback* callback) {
-  m_callback = callback ? NewObjectStorage(callback) : nullptr;
-  m_context = nullptr;
-  m_ownerLoop = CallerLoop::Current();
+  callback_ = callback ? NewObjectStorage(callback) : nullptr;
+  context_ = nullptr;
+  owner_loop_ = CallerLoop::Current();
 }
 
 void DataRequest::SetErrorCallback(ErrorCallback* callback) {
   error_callback_ = callback ? NewObjectStorage(callback) : nullptr;
-  m_context = nullptr;
-  m_ownerLoop = CallerLoop::Current();
+  context_ = nullptr;
+  owner_loop_ = CallerLoop::Current();
 }
 
 bool DataRequest::Start() {
@@ -96,90 +32,75 @@ bool DataRequest::Start() {
                               NewRunnableMethod(this, &DataRequest::StartOnWorker))) {
     return true;
   }
-  m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
+  owner_loop_.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
   return false;
 }
 
 void DataRequest::StartOnWorker() {
   scoped_refptr<Transfer::WSClient> client;
-  client.swap(m_client);
+  client.swap(client_);
   if (!client) {
-    m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
+    owner_loop_.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
     return;
   }
-  scoped_refptr<internal::DataRequestDelegate> delegate(
-      new internal::DataRequestDelegate(this, client.get()));
-  client->SetPriority(m_priority);
+  client->SetPriority(priority_);
   // The body is deciphered here, where a failure can be told from a body
   // that was never enciphered.
   client->SetDecryptRawData(false);
-  client->SetKeepRawData(true);
-  m_delegate = delegate;
-  if (!client->Start(delegate.get())) {
-    // Nothing will answer: break the cycle between the request and its
-    // delegate and report the failure.
-    delegate->Abandon();
-    m_delegate = nullptr;
-    m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
+  request_ = new ReplyCollector(this);
+  request_->HoldOwner(this);
+  request_->KeepBody();
+  if (!request_->Start(client)) {
+    // Nothing will answer: report the failure.
+    request_ = nullptr;
+    owner_loop_.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
   }
 }
 
-void DataRequest::OnCompletedRequest(internal::DataRequestDelegate* delegate,
-                                     const net::URLRequestStatus& status) {
-  if (!CHECKED(m_ownerLoop)) {
-    m_delegate = nullptr;
-    return;
-  }
-  scoped_refptr<internal::DataRequestDelegate> keep(delegate);
-  m_delegate = nullptr;
+void DataRequest::OnReplyCompleted(ReplyCollector* reply) {
+  request_ = nullptr;
+  if (!CHECKED(owner_loop_)) return;
 
-  if (!status.is_success()) {
-    m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
+  if (!reply->request_status().is_success()) {
+    owner_loop_.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
     return;
   }
-  if (delegate->http_status() != 200) {
-    m_ownerLoop.Post(FROM_HERE,
-                     NewRunnableMethod(this, &DataRequest::NotifyError, delegate->http_status()));
+  if (reply->status_code() != 200) {
+    owner_loop_.Post(FROM_HERE,
+                     NewRunnableMethod(this, &DataRequest::NotifyError, reply->status_code()));
     return;
   }
-  if (delegate->wrong_data()) {
-    m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
+  if (reply->wrong_data()) {
+    owner_loop_.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
     return;
   }
-  scoped_refptr<base::RefCountedString> body = delegate->body();
-  if (!body) body = new base::RefCountedString;
-  Transfer::WSClient* client = delegate->completed_client();
-  if (m_decryptReply && body->size() > 0 && client && client->transfer_key()) {
+  scoped_refptr<base::RefCountedString> body(new base::RefCountedString(reply->body()));
+  Transfer::WSClient* client = reply->client();
+  if (decrypt_reply_ && body->size() > 0 && client && client->transfer_key()) {
     std::string plain = body->data();
     if (!client->DecryptData(&plain)) {
       LOG(ERROR) << "decrypt data error.";
-      m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
+      owner_loop_.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
       return;
     }
     body = new base::RefCountedString(std::move(plain));
   }
-  m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifySuccess, body));
+  owner_loop_.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifySuccess, body));
 }
 
 void DataRequest::NotifySuccess(scoped_refptr<base::RefCountedString> body) {
-  if (!m_callback) return;
+  if (!callback_) return;
   SuccessCallback* call = nullptr;
-  if (!m_callback->QueryObject(&call)) {
-    CHECK(m_callback->QueryObject(&call));
-    return;
-  }
+  if (!CHECKED(callback_->QueryObject(&call))) return;
   if (!body) body = new base::RefCountedString;
-  call->Run(m_context, body);
+  call->Run(context_, body);
 }
 
 void DataRequest::NotifyError(int32 code) {
   if (!error_callback_) return;
   ErrorCallback* call = nullptr;
-  if (!error_callback_->QueryObject(&call)) {
-    CHECK(error_callback_->QueryObject(&call));
-    return;
-  }
-  call->Run(m_context, code);
+  if (!CHECKED(error_callback_->QueryObject(&call))) return;
+  call->Run(context_, code);
 }
 
 }  // namespace Brindle

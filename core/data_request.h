@@ -5,20 +5,10 @@
 #include "base/callback.h"
 #include "base/caller_loop.h"
 #include "base/ref_counted.h"
+#include "core/ReplyCollector.h"
 #include "core/object_storage.h"
 
-namespace Transfer {
-class WSClient;
-}
-namespace net {
-class URLRequestStatus;
-}
-
 namespace Brindle {
-
-namespace internal {
-class DataRequestDelegate;
-}
 
 // One web-service request whose reply is plain text or JSON. The raw body
 // comes back on the thread that set the callbacks: to the success callback
@@ -26,7 +16,7 @@ class DataRequestDelegate;
 // empty string), otherwise to the error callback with the HTTP status, or 0
 // when the request failed, was cancelled, could not start or its body could
 // not be deciphered.
-class DataRequest : public base::RefCountedThreadSafe<DataRequest> {
+class DataRequest : public base::RefCountedThreadSafe<DataRequest>, private ReplyCollector::Owner {
  public:
   typedef Callback2<void*, scoped_refptr<base::RefCountedString> >::Type SuccessCallback;
   typedef Callback2<void*, int32>::Type ErrorCallback;
@@ -39,8 +29,8 @@ class DataRequest : public base::RefCountedThreadSafe<DataRequest> {
   void SetErrorCallback(ErrorCallback* callback);
 
   // Whether the reply body is deciphered with the transfer key (default on).
-  void set_decrypt_reply(bool decrypt) { m_decryptReply = decrypt; }
-  void set_priority(int32 priority) { m_priority = priority; }
+  void set_decrypt_reply(bool decrypt) { decrypt_reply_ = decrypt; }
+  void set_priority(int32 priority) { priority_ = priority; }
 
   // Sends the request from the Worker thread. False when the Worker does
   // not run; the error callback then gets 0.
@@ -48,23 +38,22 @@ class DataRequest : public base::RefCountedThreadSafe<DataRequest> {
 
  private:
   friend class base::RefCountedThreadSafe<DataRequest>;
-  friend class internal::DataRequestDelegate;
   ~DataRequest();
 
   void StartOnWorker();
-  void OnCompletedRequest(internal::DataRequestDelegate* delegate,
-                          const net::URLRequestStatus& status);
+  // ReplyCollector::Owner (Worker thread).
+  void OnReplyCompleted(ReplyCollector* reply) override;
   void NotifySuccess(scoped_refptr<base::RefCountedString> body);
   void NotifyError(int32 code);
 
-  void* m_context;
-  scoped_refptr<ObjectStorage> m_callback;
+  void* context_;
+  scoped_refptr<ObjectStorage> callback_;
   scoped_refptr<ObjectStorage> error_callback_;
-  scoped_refptr<internal::DataRequestDelegate> m_delegate;
-  CallerLoop m_ownerLoop;
-  int32 m_priority;
-  bool m_decryptReply;
-  scoped_refptr<Transfer::WSClient> m_client;
+  scoped_refptr<ReplyCollector> request_;
+  CallerLoop owner_loop_;
+  int32 priority_;
+  bool decrypt_reply_;
+  scoped_refptr<Transfer::WSClient> client_;
 
   DISALLOW_COPY_AND_ASSIGN(DataRequest);
 };

@@ -1,6 +1,7 @@
 // The reply judgement of the profile, configuration and invitation
 // operations and the profile manager's callback cells, driven without a
-// network: replies are fed to the delegates as the transport would.
+// network: replies are fed to the operations' reply collectors as the
+// transport would.
 
 #include <climits>
 #include <string>
@@ -23,8 +24,8 @@
 
 namespace {
 
-using data_layer_test::Recorder;
 using Brindle::ProfileManager;
+using data_layer_test::Recorder;
 
 const char kKey[] = "0123456789abcdef";
 
@@ -51,14 +52,12 @@ scoped_refptr<Transfer::WSClient> Client(bool with_key) {
 Transfer::ResourceResponseInfo Head(int status) {
   Transfer::ResourceResponseInfo info;
   if (status)
-    info.headers = new net::HttpResponseHeaders("HTTP/1.1 " + std::to_string(status) + " X",
-                                                {});
+    info.headers = new net::HttpResponseHeaders("HTTP/1.1 " + std::to_string(status) + " X", {});
   return info;
 }
 
 net::URLRequestStatus Status(bool ok) {
-  return ok ? net::URLRequestStatus()
-            : net::URLRequestStatus(net::URLRequestStatus::FAILED, -102);
+  return ok ? net::URLRequestStatus() : net::URLRequestStatus(net::URLRequestStatus::FAILED, -102);
 }
 
 // How the transport reports one reply.
@@ -145,28 +144,78 @@ TEST_F(ProfileManagerTest, ConfigReplyTable) {
       {"password: 500 \"0\"", ConfigOperation::UPDATE_PASSWORD, {500, "0"}, true, false, 0, ""},
       {"password: code 12", ConfigOperation::UPDATE_PASSWORD, {200, " 12ab"}, true, true, 12, ""},
       {"password: empty body", ConfigOperation::UPDATE_PASSWORD, {200, ""}, true, true, 0, ""},
-      {"password: no connection", ConfigOperation::UPDATE_PASSWORD, {0, "", false, false}, true,
-       false, 0, ""},
+      {"password: no connection",
+       ConfigOperation::UPDATE_PASSWORD,
+       {0, "", false, false},
+       true,
+       false,
+       0,
+       ""},
       {"e-mail code: -5", ConfigOperation::VERIFY_CODE_FOR_EMAIL, {200, "-5"}, true, true, -5, ""},
-      {"e-mail code: wrong data", ConfigOperation::VERIFY_CODE_FOR_EMAIL, {200, "3", true}, true,
-       false, 3, ""},
-      {"verify e-mail: failed request keeps the code", ConfigOperation::VERIFY_EMAIL,
-       {200, "2", false, false}, true, false, 2, ""},
+      {"e-mail code: wrong data",
+       ConfigOperation::VERIFY_CODE_FOR_EMAIL,
+       {200, "3", true},
+       true,
+       false,
+       3,
+       ""},
+      {"verify e-mail: failed request keeps the code",
+       ConfigOperation::VERIFY_EMAIL,
+       {200, "2", false, false},
+       true,
+       false,
+       2,
+       ""},
       {"upload: code 0", ConfigOperation::UPLOAD_PHOTO, {200, "0"}, true, true, 0, ""},
-      {"download: 9 bytes are a code", ConfigOperation::DOWNLOAD_PHOTO, {200, "123456789"}, true,
-       true, 123456789, ""},
-      {"download: enciphered picture", ConfigOperation::DOWNLOAD_PHOTO, {200, cipher}, true, true,
-       -1, image},
-      {"download: picture with 404", ConfigOperation::DOWNLOAD_PHOTO, {404, cipher}, true, false,
-       -1, image},
-      {"download: exactly 10 bytes are deciphered (and fail)", ConfigOperation::DOWNLOAD_PHOTO,
-       {200, ten_bytes}, true, false, -1, ""},
-      {"download: undecipherable body", ConfigOperation::DOWNLOAD_PHOTO, {200, junk}, true, false,
-       -1, ""},
-      {"download: no transfer key", ConfigOperation::DOWNLOAD_PHOTO, {200, cipher}, false, false,
-       -1, ""},
-      {"download: wrong data", ConfigOperation::DOWNLOAD_PHOTO, {200, cipher, true}, true, false,
-       -1, image},
+      {"download: 9 bytes are a code",
+       ConfigOperation::DOWNLOAD_PHOTO,
+       {200, "123456789"},
+       true,
+       true,
+       123456789,
+       ""},
+      {"download: enciphered picture",
+       ConfigOperation::DOWNLOAD_PHOTO,
+       {200, cipher},
+       true,
+       true,
+       -1,
+       image},
+      {"download: picture with 404",
+       ConfigOperation::DOWNLOAD_PHOTO,
+       {404, cipher},
+       true,
+       false,
+       -1,
+       image},
+      {"download: exactly 10 bytes are deciphered (and fail)",
+       ConfigOperation::DOWNLOAD_PHOTO,
+       {200, ten_bytes},
+       true,
+       false,
+       -1,
+       ""},
+      {"download: undecipherable body",
+       ConfigOperation::DOWNLOAD_PHOTO,
+       {200, junk},
+       true,
+       false,
+       -1,
+       ""},
+      {"download: no transfer key",
+       ConfigOperation::DOWNLOAD_PHOTO,
+       {200, cipher},
+       false,
+       false,
+       -1,
+       ""},
+      {"download: wrong data",
+       ConfigOperation::DOWNLOAD_PHOTO,
+       {200, cipher, true},
+       true,
+       false,
+       -1,
+       image},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,10 +241,9 @@ TEST_F(ProfileManagerTest, ConfigReplyTable) {
         FAIL();
     }
     scoped_refptr<ConfigOperation> operation(new ConfigOperation(c.kind));
-    scoped_refptr<Transfer::WSClient> client = Client(c.with_key);
-    scoped_refptr<ConfigOperationDelegate> delegate(
-        new ConfigOperationDelegate(operation.get(), c.kind, client.get()));
-    Feed(delegate.get(), c.reply);
+    scoped_refptr<Brindle::ReplyCollector> request = operation->NewRequest();
+    request->StartForTesting(Client(c.with_key));
+    Feed(request.get(), c.reply);
     RunPending();
     if (c.kind == ConfigOperation::DOWNLOAD_PHOTO) {
       ASSERT_EQ(1u, photo_log.runs.size());
@@ -247,16 +295,16 @@ TEST_F(ProfileManagerTest, MessageRepliesTable) {
     if (c.space_kind) {
       manager_->GetSpaceInfoUI(42, new SpaceRecorder(&space_log));
       scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::SPACE_INFO));
-      scoped_refptr<ConfigOperationDelegate> delegate(new ConfigOperationDelegate(
-          operation.get(), ConfigOperation::SPACE_INFO, client.get()));
-      Feed(delegate.get(), c.reply);
+      scoped_refptr<Brindle::ReplyCollector> request = operation->NewRequest();
+      request->StartForTesting(client);
+      Feed(request.get(), c.reply);
     } else {
       manager_->DownloadProfileUI(L"u@x", L"mail", new UserRecorder(&user_log));
       scoped_refptr<ProfileOperation> operation(
           new ProfileOperation(ProfileOperation::DOWNLOAD_PROFILE, Protobuf::User()));
-      scoped_refptr<ProfileOperationDelegate> delegate(new ProfileOperationDelegate(
-          operation.get(), ProfileOperation::DOWNLOAD_PROFILE, client.get()));
-      Feed(delegate.get(), c.reply);
+      scoped_refptr<Brindle::ReplyCollector> request = operation->NewRequest();
+      request->StartForTesting(client);
+      Feed(request.get(), c.reply);
     }
     RunPending();
     if (c.space_kind) {
@@ -390,10 +438,9 @@ class InviteManagerTest : public data_layer_test::UILoopTest {
   // Runs one invitation for |id| through a delegate fed with |reply|.
   void Answer(Brindle::InviteID id, const Reply& reply) {
     scoped_refptr<Brindle::InviteOperation> operation(new Brindle::InviteOperation(id));
-    scoped_refptr<Transfer::WSClient> client = Client(true);
-    scoped_refptr<Brindle::InviteOperationDelegate> delegate(
-        new Brindle::InviteOperationDelegate(operation.get(), client.get()));
-    Feed(delegate.get(), reply);
+    scoped_refptr<Brindle::ReplyCollector> request = operation->NewRequest();
+    request->StartForTesting(Client(true));
+    Feed(request.get(), reply);
     RunPending();
   }
 };

@@ -53,8 +53,8 @@ UploadService::UploadService(FakeService* service, PhotoWorld* world)
 }
 
 UploadService::~UploadService() {
-  for (const char* path : {kMetadataPath, kThumbnailPath, kDisplayPath, kOriginalPath, "album",
-                           "event"}) {
+  for (const char* path :
+       {kMetadataPath, kThumbnailPath, kDisplayPath, kOriginalPath, "album", "event"}) {
     service_->RemoveHandler("POST", path);
   }
 }
@@ -203,9 +203,11 @@ std::string UploadService::PhotoIdOf(const FakeRequest& request, const char* pre
   return bytes;
 }
 
-bool UploadService::TakeFault(UploadRequest kind, int part, UploadFault* fault) {
+bool UploadService::TakeFault(UploadRequest kind, int part, const std::string& photo,
+                              UploadFault* fault) {
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->request != kind) continue;
+    if (!it->photo.empty() && it->photo != photo) continue;
     if (kind == UploadRequest::kOriginal && it->part >= 0 && it->part != part) continue;
     if (it->skip > 0) {
       --it->skip;
@@ -253,7 +255,7 @@ FakeResponse UploadService::HandleMetadata(const FakeRequest& request) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     UploadFault fault;
-    if (TakeFault(UploadRequest::kMetadata, -1, &fault)) return FaultResponse(fault);
+    if (TakeFault(UploadRequest::kMetadata, -1, id, &fault)) return FaultResponse(fault);
     FakeUpload& upload = uploads_[id];
     upload.metadata = request.body;
     if (!user_key.empty()) service_->Decrypt(user_key, request.body, &upload.metadata);
@@ -311,7 +313,7 @@ FakeResponse UploadService::HandleThumbnail(const FakeRequest& request) {
   if (id.empty()) return FakeResponse::Text(404, "bad photo id");
   std::lock_guard<std::mutex> lock(mutex_);
   UploadFault fault;
-  if (TakeFault(UploadRequest::kThumbnail, -1, &fault)) return FaultResponse(fault);
+  if (TakeFault(UploadRequest::kThumbnail, -1, id, &fault)) return FaultResponse(fault);
   FakeUpload& upload = uploads_[id];
   ++upload.thumbnail_sends;
   upload.thumbnail = request.body;
@@ -323,7 +325,7 @@ FakeResponse UploadService::HandleDisplay(const FakeRequest& request) {
   if (id.empty()) return FakeResponse::Text(404, "bad photo id");
   std::lock_guard<std::mutex> lock(mutex_);
   UploadFault fault;
-  if (TakeFault(UploadRequest::kDisplay, -1, &fault)) return FaultResponse(fault);
+  if (TakeFault(UploadRequest::kDisplay, -1, id, &fault)) return FaultResponse(fault);
   FakeUpload& upload = uploads_[id];
   ++upload.display_sends;
   upload.display = request.body;
@@ -339,8 +341,8 @@ FakeResponse UploadService::HandleOriginal(const FakeRequest& request) {
   size_t start = 0;
   for (int i = 0; i < 4; ++i) {
     size_t bar = header.find('|', start);
-    std::string field = header.substr(start, bar == std::string::npos ? std::string::npos
-                                                                      : bar - start);
+    std::string field =
+        header.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
     if (!ParseInt64(field, &values[i]) || (i < 3 && bar == std::string::npos)) {
       return FakeResponse::Text(400, "bad original-parts");
     }
@@ -357,7 +359,7 @@ FakeResponse UploadService::HandleOriginal(const FakeRequest& request) {
   }
   std::lock_guard<std::mutex> lock(mutex_);
   UploadFault fault;
-  if (TakeFault(UploadRequest::kOriginal, static_cast<int>(index), &fault)) {
+  if (TakeFault(UploadRequest::kOriginal, static_cast<int>(index), id, &fault)) {
     return FaultResponse(fault);
   }
   FakeUpload& upload = uploads_[id];
@@ -381,7 +383,8 @@ FakeResponse UploadService::HandleCreate(const FakeRequest& request, bool event)
     std::lock_guard<std::mutex> lock(mutex_);
     ++create_requests_;
     UploadFault fault;
-    if (TakeFault(event ? UploadRequest::kEvent : UploadRequest::kAlbum, -1, &fault)) {
+    if (TakeFault(event ? UploadRequest::kEvent : UploadRequest::kAlbum, -1, std::string(),
+                  &fault)) {
       return FaultResponse(fault);
     }
     collections_[asked.id()] = asked.name();

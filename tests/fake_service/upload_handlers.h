@@ -56,20 +56,21 @@ struct UploadFault {
   Action action = kStatus;
   int status = 500;
   std::string body;
-  int skip = 0;   // matching requests let through first
-  int times = 1;  // matching requests hit afterwards (-1: all)
-  int part = -1;  // kOriginal: only this part index (-1: any)
+  int skip = 0;       // matching requests let through first
+  int times = 1;      // matching requests hit afterwards (-1: all)
+  int part = -1;      // kOriginal: only this part index (-1: any)
+  std::string photo;  // only requests for this photo id (16 bytes; empty: any)
 };
 
 // What the service holds of one photo.
 struct FakeUpload {
-  std::string metadata;        // the last metadata received (serialised)
-  int metadata_count = 0;      // metadata requests answered
-  std::string key;             // the photo's 16-byte key
-  std::string thumbnail;       // enciphered, as received
-  std::string display;         // enciphered, as received
-  int part_size = 0;           // the split the service chose
-  int64_t total = -1;          // the enciphered original's length, once known
+  std::string metadata;              // the last metadata received (serialised)
+  int metadata_count = 0;            // metadata requests answered
+  std::string key;                   // the photo's 16-byte key
+  std::string thumbnail;             // enciphered, as received
+  std::string display;               // enciphered, as received
+  int part_size = 0;                 // the split the service chose
+  int64_t total = -1;                // the enciphered original's length, once known
   std::map<int, std::string> parts;  // part index -> enciphered bytes
   std::map<int, int> part_sends;     // part index -> requests that carried it
   int thumbnail_sends = 0;
@@ -123,7 +124,7 @@ class UploadService {
   // Counts a data request as running while |handle| runs.
   FakeResponse Counted(const std::function<FakeResponse()>& handle);
   // A fault for this request, when one hits it (under mutex_).
-  bool TakeFault(UploadRequest kind, int part, UploadFault* fault);
+  bool TakeFault(UploadRequest kind, int part, const std::string& photo, UploadFault* fault);
   FakeResponse FaultResponse(const UploadFault& fault) const;
   static std::string PhotoIdOf(const FakeRequest& request, const char* prefix);
   // Whether every part of a known total has arrived (under mutex_).

@@ -20,9 +20,8 @@ class SyncEventsTest : public SyncTest {
  protected:
   // Stores an event with its photos in the cache, as an import would.
   void CacheEvent(int64 n, const std::vector<int64>& photos, int64 last_modify) {
-    scoped_refptr<Protobuf::Collection> event(
-        new Protobuf::Collection(MakeAlbum(n, "事件" + std::to_string(n), Protobuf::EVENT,
-                                           last_modify)));
+    scoped_refptr<Protobuf::Collection> event(new Protobuf::Collection(
+        MakeAlbum(n, "事件" + std::to_string(n), Protobuf::EVENT, last_modify)));
     cache()->AppendCollection(event, nullptr);
     for (int64 photo : photos) {
       cache()->UpdatePhoto(new Protobuf::Photo(MakePhoto(photo, 1)));
@@ -41,11 +40,12 @@ class SyncEventsTest : public SyncTest {
     for (const auto& event : cached_events_) *cached->add_collection() = event;
     int completed = hub_.completed;
     ASSERT_TRUE(RunOn(BrindleThread::WORKER, [&]() {
-      run_.reset(new Brindle::SyncEvents([not_uploaded](const UniqueID& id) {
-        for (int64 n : not_uploaded)
-          if (Id(n) == id) return true;
-        return false;
-      }));
+      run_.reset(new Brindle::SyncEvents(Brindle::SyncManager::GetInstance(),
+                                         [not_uploaded](const UniqueID& id) {
+                                           for (int64 n : not_uploaded)
+                                             if (Id(n) == id) return true;
+                                           return false;
+                                         }));
       run_->Start();
       run_->OnGetServerEventList(server);
       run_->OnGetCachedEventList(cached);
@@ -83,7 +83,8 @@ TEST_F(SyncEventsTest, NewEventIsFetchedWithItsPhotos) {
 
   // The event's photo ids were asked with its path, the missing records in
   // one metadata request with an empty path.
-  std::vector<fake::FakeRequest> ids = service_.RequestsFor("event/photoIds/" + Id(80).ToHexString());
+  std::vector<fake::FakeRequest> ids =
+      service_.RequestsFor("event/photoIds/" + Id(80).ToHexString());
   ASSERT_EQ(1u, ids.size());
   EXPECT_EQ("ev/80", ids[0].Query("path"));
   std::vector<fake::FakeRequest> metadata = service_.RequestsFor("photo/metadata");
@@ -139,7 +140,7 @@ TEST_F(SyncEventsTest, AFailedRequestEndsTheRun) {
   scoped_refptr<Protobuf::CollectionList> server(new Protobuf::CollectionList);
   *server->add_collection() = event;
   ASSERT_TRUE(RunOn(BrindleThread::WORKER, [&]() {
-    run_.reset(new Brindle::SyncEvents);
+    run_.reset(new Brindle::SyncEvents(Brindle::SyncManager::GetInstance()));
     run_->Start();
     run_->OnGetServerEventList(server);
     run_->OnGetCachedEventList(new Protobuf::CollectionList);
@@ -162,16 +163,15 @@ TEST_F(SyncEventsTest, StopDropsEverything) {
   scoped_refptr<Protobuf::CollectionList> server(new Protobuf::CollectionList);
   *server->add_collection() = event;
   ASSERT_TRUE(RunOn(BrindleThread::WORKER, [&]() {
-    run_.reset(new Brindle::SyncEvents);
+    run_.reset(new Brindle::SyncEvents(Brindle::SyncManager::GetInstance()));
     run_->Start();
     run_->OnGetServerEventList(server);
     run_->OnGetCachedEventList(new Protobuf::CollectionList);
     run_->OnGetChangedPhotoList(new Protobuf::PhotoList);
   }));
   ASSERT_TRUE(service_.WaitForRequestCount(1));
-  base::WaitableEvent stopped(true, false);
   RunOn(BrindleThread::WORKER, [&]() {
-    run_->Stop(&stopped);
+    run_->Stop();
     EXPECT_TRUE(run_->ended());
     run_.reset();
   });

@@ -64,7 +64,9 @@ class ImporterTest : public UploadTest {
     RunPending();
   }
 
-  int32 ActiveCount() { return ReadOnWorker<int32>([]() { return importer()->active_count(); }); }
+  int32 ActiveCount() {
+    return ReadOnWorker<int32>([]() { return importer()->active_count(); });
+  }
 };
 
 TEST_F(ImporterTest, ThreeFilesAreImportedAndUploadedInOrder) {
@@ -253,8 +255,8 @@ struct FaultCase {
   bool copies_held = false;
 };
 
-fake::UploadFault Fault(fake::UploadRequest request, fake::UploadFault::Action action,
-                        int status, const std::string& body, int times) {
+fake::UploadFault Fault(fake::UploadRequest request, fake::UploadFault::Action action, int status,
+                        const std::string& body, int times) {
   fake::UploadFault fault;
   fault.request = request;
   fault.action = action;
@@ -292,19 +294,24 @@ TEST_F(ImporterTest, ServiceAnswersMapToCodes) {
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     upload_->ClearFaults();
-    upload_->AddFault(c.fault);
     service_.ClearRequests();
     // A small original: one part, so that all part requests go one by one.
     std::vector<FilePath> files = {
         WriteFile("f" + std::to_string(round++) + ".jpg", MakeJpeg(160, 120, 50))};
     const size_t errors_before = recorder_.Of(Heard::UPLOAD_ERROR).size();
+    // The job waits in the paused queue until its fault is set: the fault
+    // and the count are this photo's alone, whatever requests of an earlier
+    // case (cancelled, but on their way) still reach the service.
+    importer()->Pause();
+    const int imported = recorder_.Count(Heard::PHOTO_IMPORTED);
+    const int completed = recorder_.Count(Heard::IMPORT_COMPLETED);
+    Append(kAlbum, files);
+    WaitForEvents(Heard::IMPORT_COMPLETED, completed + 1);
+    const UniqueID photo = ImportedId(imported);
+    fake::UploadFault fault = c.fault;
+    fault.photo = photo.ToBytes();
+    upload_->AddFault(fault);
     if (c.copies_held) {
-      importer()->Pause();
-      const int imported = recorder_.Count(Heard::PHOTO_IMPORTED);
-      const int completed = recorder_.Count(Heard::IMPORT_COMPLETED);
-      Append(kAlbum, files);
-      // Once the import is complete the job waits in the paused queue.
-      WaitForEvents(Heard::IMPORT_COMPLETED, completed + 1);
       Protobuf::UploadStatus held;
       held.set_thumbnailstauts(true);
       held.set_displaystatus(true);
@@ -313,22 +320,20 @@ TEST_F(ImporterTest, ServiceAnswersMapToCodes) {
       held.add_originalstatus(0);  // part 0 to 0 is missing
       held.add_originalstatus(0);
       held.set_encryptkey("");  // the client keeps its own key
-      upload_->SetNextStatus(ImportedId(imported).ToBytes(), held.SerializePartialAsString());
-      importer()->Continue();
-    } else {
-      Append(kAlbum, files);
+      upload_->SetNextStatus(photo.ToBytes(), held.SerializePartialAsString());
     }
+    importer()->Continue();
     WaitForEvents(Heard::UPLOAD_ERROR, static_cast<int>(errors_before) + 1);
     WaitUntilQueueEmpty();
     EXPECT_EQ(c.code, recorder_.Of(Heard::UPLOAD_ERROR).back().value);
-    const char* prefix = c.counted == UploadRequest::kMetadata   ? "photo/metadata/"
-                         : c.counted == UploadRequest::kThumbnail ? "photo/thumbnail/"
-                         : c.counted == UploadRequest::kDisplay   ? "photo/display/"
-                                                                   : "photo/original/";
+    const std::string prefix =
+        std::string(c.counted == UploadRequest::kMetadata    ? "photo/metadata/"
+                    : c.counted == UploadRequest::kThumbnail ? "photo/thumbnail/"
+                    : c.counted == UploadRequest::kDisplay   ? "photo/display/"
+                                                             : "photo/original/") +
+        photo.ToHexString();
     int seen = 0;
-    for (const fake::FakeRequest& r : service_.requests()) {
-      seen += r.path.compare(0, strlen(prefix), prefix) == 0;
-    }
+    for (const fake::FakeRequest& r : service_.requests()) seen += r.path == prefix;
     EXPECT_LE(c.requests, seen);
     EXPECT_GE(c.most, seen);
   }
@@ -341,11 +346,13 @@ TEST_F(ImporterTest, NoFreeSpaceOnTheHeadFailsEveryQueuedJob) {
   importer()->Pause();
   Append(kAlbum, Jpegs("n", 5));
   WaitForEvents(Heard::IMPORT_COMPLETED, 1);
-  upload_->AddFault(Fault(fake::UploadRequest::kMetadata, fake::UploadFault::kStatus, 500, "126", 1));
+  upload_->AddFault(
+      Fault(fake::UploadRequest::kMetadata, fake::UploadFault::kStatus, 500, "126", 1));
   importer()->Continue();
   WaitForEvents(Heard::UPLOAD_ERROR, 5);
   RunPending();
-  for (const Heard& h : recorder_.Of(Heard::UPLOAD_ERROR)) EXPECT_EQ(error_code::NO_FREE_SPACE, h.value);
+  for (const Heard& h : recorder_.Of(Heard::UPLOAD_ERROR))
+    EXPECT_EQ(error_code::NO_FREE_SPACE, h.value);
   EXPECT_EQ(5, recorder_.CountStatus(Brindle::UPLOAD_ERROR));
   EXPECT_EQ(0u, ReadOnWorker<size_t>([]() { return importer()->upload_job_count(); }));
   EXPECT_EQ(5u, ReadOnWorker<size_t>([]() { return importer()->failed_job_count(); }));
@@ -394,7 +401,8 @@ TEST_F(ImporterTest, FailedUploadIsListedAndRetried) {
 }
 
 TEST_F(ImporterTest, PauseStopsTheHeadAndContinueResumes) {
-  fake::UploadFault stall = Fault(fake::UploadRequest::kOriginal, fake::UploadFault::kStall, 0, "", 1);
+  fake::UploadFault stall =
+      Fault(fake::UploadRequest::kOriginal, fake::UploadFault::kStall, 0, "", 1);
   stall.skip = 1;
   upload_->AddFault(stall);
   std::string noise(400000, '\0');
@@ -430,7 +438,8 @@ TEST_F(ImporterTest, PauseStopsTheHeadAndContinueResumes) {
 }
 
 TEST_F(ImporterTest, SevenPhotosLoadAtMostFiveAhead) {
-  fake::UploadFault stall = Fault(fake::UploadRequest::kMetadata, fake::UploadFault::kStall, 0, "", 1);
+  fake::UploadFault stall =
+      Fault(fake::UploadRequest::kMetadata, fake::UploadFault::kStall, 0, "", 1);
   upload_->AddFault(stall);
   Append(kAlbum, Jpegs("s", 7, 200));
   ASSERT_TRUE(service_.WaitForHangingCount(1));
@@ -442,9 +451,9 @@ TEST_F(ImporterTest, SevenPhotosLoadAtMostFiveAhead) {
   });
   OnWorker([]() {
     int started = 0;
-    for (const auto& job : importer()->upload_jobs()) started += job->m_queueStarted;
+    for (const auto& job : importer()->upload_jobs()) started += job->queue_started();
     EXPECT_EQ(5, started);
-    EXPECT_FALSE(importer()->upload_jobs().back()->m_queueStarted);
+    EXPECT_FALSE(importer()->upload_jobs().back()->queue_started());
   });
   // Unstick the head: it starts over and every photo goes up.
   importer()->Pause();
@@ -510,7 +519,7 @@ TEST_F(ImporterTest, CancelOfAStartedJobStartsTheNext) {
   RunUntil(settled(5));
   OnWorker([]() {
     int started = 0;
-    for (const auto& job : importer()->upload_jobs()) started += job->m_queueStarted;
+    for (const auto& job : importer()->upload_jobs()) started += job->queue_started();
     EXPECT_EQ(5, started);
     EXPECT_EQ(5u, importer()->upload_job_count());
   });
@@ -557,7 +566,8 @@ TEST_F(ImporterTest, DeletedAlbumEndsItsJobsWithCode7) {
   importer()->Continue();
   RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_ERROR) == 3; });
   WaitUntilQueueEmpty();
-  for (const Heard& h : recorder_.Of(Heard::UPLOAD_ERROR)) EXPECT_EQ(error_code::ALBUM_GONE, h.value);
+  for (const Heard& h : recorder_.Of(Heard::UPLOAD_ERROR))
+    EXPECT_EQ(error_code::ALBUM_GONE, h.value);
   EXPECT_TRUE(upload_->PhotoIds().empty());
   EXPECT_EQ(0, upload_->create_requests());
   // The photos that were only in that album are gone from the cache.

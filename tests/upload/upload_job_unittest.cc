@@ -17,7 +17,7 @@ namespace {
 
 using Brindle::CollectionImporter;
 using Brindle::PhotoImportJob;
-using Brindle::UploadDelegate;
+using Brindle::ReplyCollector;
 
 const UniqueID kPhoto(0x1122334455667788LL, 0x0102030405060708LL);
 const UniqueID kAlbum(11, 22);
@@ -26,11 +26,38 @@ scoped_refptr<base::RefCountedString> Bytes(size_t size, char fill) {
   return new base::RefCountedString(std::string(size, fill));
 }
 
+// An import queue that hears nothing: these tests drive one job's steps.
+class QuietQueue : public PhotoImportJob::Host, public CollectionImporter::Host {
+ public:
+  void OnImportPhoto(const UniqueID&, const scoped_refptr<Protobuf::Photo>&) override {}
+  void OnPhotoImportError(const FilePath&, int32) override {}
+  void OnImportCompleted(PhotoImportJob*) override {}
+  void OnUploadJobInitDone(PhotoImportJob*) override {}
+  void OnUploadJobFinished(PhotoImportJob*) override {}
+  void OnPhotoUploading(const UniqueID&) override {}
+  void OnPhotoUploadProgress(const UniqueID&, uint64, uint64) override {}
+  void OnPhotoUploadError(const UniqueID&, const FilePath&, int32) override {}
+  void OnUploadPhoto(const UniqueID&, const UniqueID&) override {}
+  void AddNotUploadedId(const UniqueID&) override {}
+  void RemoveNotUploadedId(const UniqueID&) override {}
+  void OnCollectionComplected(const UniqueID&, const scoped_refptr<Protobuf::Collection>&,
+                              bool) override {}
+  void OnUploadError() override {}
+  void OnImportAlbum(const scoped_refptr<Protobuf::Collection>&) override {}
+  void OnImportEvent(const scoped_refptr<Protobuf::Collection>&) override {}
+  UniqueID GetFaceCandidate(const UniqueID&) override { return UniqueID::Unset(); }
+};
+
+QuietQueue* Queue() {
+  static QuietQueue* queue = new QuietQueue;
+  return queue;
+}
+
 // A job whose data is loaded (plaintext) with an original of |original| bytes.
-scoped_refptr<PhotoImportJob> LoadedJob(size_t original, CollectionImporter** importer_out = nullptr) {
-  scoped_refptr<PhotoImportJob> job(new PhotoImportJob);
+scoped_refptr<PhotoImportJob> LoadedJob(size_t original) {
+  scoped_refptr<PhotoImportJob> job(new PhotoImportJob(Queue()));
   scoped_refptr<CollectionImporter> importer(
-      new CollectionImporter(kAlbum, std::wstring(), true, false));
+      new CollectionImporter(Queue(), kAlbum, std::wstring(), true, false));
   job->SetCollectionImporter(importer.get());
   scoped_refptr<UploadData> data(new UploadData(kPhoto));
   data->m_photo = new Protobuf::Photo;
@@ -41,8 +68,7 @@ scoped_refptr<PhotoImportJob> LoadedJob(size_t original, CollectionImporter** im
   data->m_loaded = true;
   data->m_imageType = 1;
   job->SetUploadDataForTesting(data.get());
-  job->EnsureEncryptor();
-  if (importer_out) *importer_out = importer.get();
+  job->EnsureEncryptorForTesting();
   return job;
 }
 
@@ -77,7 +103,7 @@ TEST_P(UploadStatusTest, AppliesTheServiceState) {
   status.set_encryptkey("");
   for (int32 v : c.missing) status.add_originalstatus(v);
   if (c.has_complete) status.set_originalcomplected(c.complete);
-  job->OnUploadStatus(status);
+  job->OnUploadStatusForTesting(status);
 
   EXPECT_TRUE(job->upload_data()->m_encrypt);
   EXPECT_EQ(c.thumbnail_done, job->did_thumbnail_finish());
@@ -100,22 +126,78 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UploadStatusTest,
     ::testing::Values(
         StatusCase{"AllHeld", true, true, 1048576, {}, true, true, 0, "", true},
-        StatusCase{"FallbackSplit", false, false, 1000, {0, 1}, false, false, 524288,
-                   std::string(10, '.'), false},
-        StatusCase{"MissingOneAndTwo", true, false, 1048576, {1, 2}, false, false, 1048576,
-                   "x..xx", false},
-        StatusCase{"OddListIgnored", false, false, 1048576, {1, 2, 3}, false, false, 1048576,
-                   ".....", false},
-        StatusCase{"EmptyListMeansHeld", false, false, 1048576, {}, false, false, 1048576,
-                   "xxxxx", true},
-        StatusCase{"RangeBeyondPartsClamped", false, false, 1048576, {3, 2000000000}, false,
-                   false, 1048576, "xxx..", false},
-        StatusCase{"HugeRangeFromZero", false, false, 1048576, {0, 2147483647}, false, false,
-                   1048576, ".....", false},
-        StatusCase{"DisorderedRanges", false, false, 1048576, {3, 3, 1, 1}, false, false,
-                   1048576, "xxx.x", false},
-        StatusCase{"NegativeRange", false, false, 1048576, {-5, -1}, false, false, 1048576,
-                   "xxxxx", true}),
+        StatusCase{"FallbackSplit",
+                   false,
+                   false,
+                   1000,
+                   {0, 1},
+                   false,
+                   false,
+                   524288,
+                   std::string(10, '.'),
+                   false},
+        StatusCase{"MissingOneAndTwo",
+                   true,
+                   false,
+                   1048576,
+                   {1, 2},
+                   false,
+                   false,
+                   1048576,
+                   "x..xx",
+                   false},
+        StatusCase{"OddListIgnored",
+                   false,
+                   false,
+                   1048576,
+                   {1, 2, 3},
+                   false,
+                   false,
+                   1048576,
+                   ".....",
+                   false},
+        StatusCase{
+            "EmptyListMeansHeld", false, false, 1048576, {}, false, false, 1048576, "xxxxx", true},
+        StatusCase{"RangeBeyondPartsClamped",
+                   false,
+                   false,
+                   1048576,
+                   {3, 2000000000},
+                   false,
+                   false,
+                   1048576,
+                   "xxx..",
+                   false},
+        StatusCase{"HugeRangeFromZero",
+                   false,
+                   false,
+                   1048576,
+                   {0, 2147483647},
+                   false,
+                   false,
+                   1048576,
+                   ".....",
+                   false},
+        StatusCase{"DisorderedRanges",
+                   false,
+                   false,
+                   1048576,
+                   {3, 3, 1, 1},
+                   false,
+                   false,
+                   1048576,
+                   "xxx.x",
+                   false},
+        StatusCase{"NegativeRange",
+                   false,
+                   false,
+                   1048576,
+                   {-5, -1},
+                   false,
+                   false,
+                   1048576,
+                   "xxxxx",
+                   true}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 TEST(UploadJobTest, TheServiceKeyWins) {
@@ -129,7 +211,7 @@ TEST(UploadJobTest, TheServiceKeyWins) {
   status.set_partsize(0);
   status.set_partcount(0);
   status.set_encryptkey(base::Base64Encode(service_key));
-  job->OnUploadStatus(status);
+  job->OnUploadStatusForTesting(status);
   EXPECT_EQ(service_key, job->encryptor()->GetRawKey());
   // The copies are enciphered under the service's key.
   scoped_refptr<TransferEncryptor> check(new TransferEncryptor);
@@ -142,7 +224,7 @@ TEST(UploadJobTest, TheServiceKeyWins) {
   scoped_refptr<PhotoImportJob> other = LoadedJob(1000);
   const std::string kept = other->encryptor()->GetRawKey();
   status.set_encryptkey(base::Base64Encode(std::string(15, 'k')));
-  other->OnUploadStatus(status);
+  other->OnUploadStatusForTesting(status);
   EXPECT_EQ(kept, other->encryptor()->GetRawKey());
   EXPECT_NE(own_key, service_key);
 }
@@ -150,9 +232,9 @@ TEST(UploadJobTest, TheServiceKeyWins) {
 TEST(UploadJobTest, EnciphersOncePerLoadedData) {
   scoped_refptr<PhotoImportJob> job = LoadedJob(1000);
   UploadData* data = job->upload_data();
-  job->EncryptUploadData(data);
+  job->EncryptUploadDataForTesting(data);
   std::string once = data->m_original->data();
-  job->EncryptUploadData(data);
+  job->EncryptUploadDataForTesting(data);
   EXPECT_EQ(once, data->m_original->data());
   EXPECT_EQ(1008u, once.size());
 }
@@ -163,49 +245,34 @@ struct CodeCase {
   std::string body;
   bool wrong_data;
   int32 expected;
-  bool gone;
 };
 
 TEST(UploadJobTest, OutcomeOfARequest) {
   const CodeCase cases[] = {
-      {500, true, "126", false, 8, false},
-      {500, true, "127", false, 7, true},
-      {500, true, "abc", false, 6, false},
-      {500, true, "\xe4\xbd\xa0", false, 6, false},
-      {500, true, "", false, 6, false},
-      {500, true, "1260", false, 6, false},
-      {404, true, "", false, 6, false},
-      {0, false, "", false, 5, false},
-      {200, false, "", false, 5, false},
-      {200, true, "", false, 0, false},
-      {200, true, "", true, 6, false},
-      {302, true, "", false, 6, false},
+      {500, true, "126", false, 8}, {500, true, "127", false, 7},
+      {500, true, "abc", false, 6}, {500, true, "\xe4\xbd\xa0", false, 6},
+      {500, true, "", false, 6},    {500, true, "1260", false, 6},
+      {404, true, "", false, 6},    {0, false, "", false, 5},
+      {200, false, "", false, 5},   {200, true, "", false, 0},
+      {200, true, "", true, 6},     {302, true, "", false, 6},
   };
   for (const CodeCase& c : cases) {
-    CollectionImporter* importer = nullptr;
-    scoped_refptr<PhotoImportJob> job = LoadedJob(10, &importer);
-    scoped_refptr<UploadDelegate> delegate(new UploadDelegate(job.get(), 1, -1));
-    delegate->m_body = c.body;
-    delegate->m_wrongData = c.wrong_data;
-    net::URLRequestStatus status(c.network_ok ? net::URLRequestStatus::SUCCESS
-                                              : net::URLRequestStatus::FAILED,
-                                 c.network_ok ? 0 : -1);
-    EXPECT_EQ(c.expected, job->GetResultCode(c.status_code, status, delegate.get()))
-        << c.status_code << " " << c.body;
-    EXPECT_EQ(c.gone, importer->m_gone);
-    delegate->m_job = nullptr;
+    scoped_refptr<ReplyCollector> reply(new ReplyCollector(nullptr));
+    reply->KeepBody();
+    if (c.status_code) {
+      Transfer::ResourceResponseInfo head;
+      head.headers =
+          new net::HttpResponseHeaders("HTTP/1.1 " + std::to_string(c.status_code) + " X", {});
+      reply->OnReceivedResponse(head);
+    }
+    if (!c.body.empty()) reply->OnReceivedData(c.body.data(), static_cast<int32>(c.body.size()));
+    if (c.wrong_data) reply->OnReceivedWrongData();
+    reply->OnCompletedRequest(net::URLRequestStatus(c.network_ok ? net::URLRequestStatus::SUCCESS
+                                                                 : net::URLRequestStatus::FAILED,
+                                                    c.network_ok ? 0 : -1),
+                              std::string(), base::Time());
+    EXPECT_EQ(c.expected, Brindle::UploadResultCode(*reply)) << c.status_code << " " << c.body;
   }
-}
-
-TEST(UploadJobTest, ReplyBodyIsKeptUpTo64KiB) {
-  scoped_refptr<PhotoImportJob> job = LoadedJob(10);
-  scoped_refptr<UploadDelegate> delegate(new UploadDelegate(job.get(), 1, -1));
-  std::string block(40000, 'a');
-  delegate->OnReceivedData(block.data(), static_cast<int32>(block.size()));
-  delegate->OnReceivedData(block.data(), static_cast<int32>(block.size()));
-  delegate->OnReceivedData(block.data(), static_cast<int32>(block.size()));
-  EXPECT_EQ(65536u, delegate->m_body.size());
-  delegate->m_job = nullptr;
 }
 
 TEST(UploadJobTest, PartHeaderListsIndexCountSizeTotal) {

@@ -1,0 +1,141 @@
+#include "core/SyncRun.h"
+
+#include "base/logging.h"
+#include "base/message_loop.h"
+#include "core/CacheManager.h"
+#include "core/EventNotification.h"
+#include "core/Net/net_errors.h"
+
+namespace Brindle {
+
+SyncRun::SyncRun(Host* host, Kind kind)
+    : m_running(false),
+      m_ended(false),
+      m_failed(false),
+      m_changedPhotosDone(false),
+      m_host(host),
+      m_kind(kind) {}
+
+SyncRun::~SyncRun() {
+  // Held notifications of a run deleted before it ended are dropped with it.
+  ReleaseRequests();
+}
+
+void SyncRun::Stop() {
+  ReleaseRequests();
+  ClearWork();
+  m_pendingNotifications.Drop();
+  m_running = false;
+  m_ended = true;
+}
+
+void SyncRun::SendRequest(const scoped_refptr<Transfer::WSClient>& client, int kind) {
+  scoped_refptr<ReplyCollector> request(new ReplyCollector(this, kind));
+  request->ExpectMessage(ExpectedReplyType(kind));
+  m_requests.push_back(request);
+  StartRequest(request.get(), client);
+}
+
+void SyncRun::StartRequest(ReplyCollector* request,
+                           const scoped_refptr<Transfer::WSClient>& client) {
+  // Waiting for the reply of a request that cannot start would wait for
+  // ever: it fails on a later turn.
+  if (!request->StartOrFail(client, net::ERR_FAILED))
+    LOG(ERROR) << "request " << request->kind() << " could not start";
+}
+
+void SyncRun::ReleaseRequests() {
+  std::vector<scoped_refptr<ReplyCollector> > requests;
+  requests.swap(m_requests);
+  // Detached requests tell nothing; the last references cancel them.
+  for (const scoped_refptr<ReplyCollector>& request : requests) request->Detach();
+}
+
+void SyncRun::PostNotification(const tracked_objects::Location& from_here, Task* task) {
+  m_pendingNotifications.Post(from_here, task, m_changedPhotosDone);
+}
+
+void SyncRun::OpenGate() {
+  m_changedPhotosDone = true;
+  // What was held goes out now, not with a later notice.
+  m_pendingNotifications.Flush();
+}
+
+void SyncRun::EndWithFailure() {
+  m_ended = true;
+  m_failed = true;
+  m_running = false;
+  ReleaseRequests();
+  ClearWork();
+  // What the cache was given stays; the GUI hears of it before the failure.
+  m_pendingNotifications.Flush();
+  m_host->OnSyncRunFailed(this);
+  // The host may delete the run from now on.
+}
+
+void SyncRun::Complete() {
+  ReleaseRequests();
+  ClearWork();
+  m_pendingNotifications.Flush();
+  m_running = false;
+  m_ended = true;
+  m_host->OnSyncRunCompleted(this);
+  // The host may delete the run from now on.
+}
+
+void SyncRun::StorePhotos(const tracked_objects::Location& from_here,
+                          const Protobuf::PhotoList& photos) {
+  cache::CacheManager* cache = cache::CacheManager::GetInstance();
+  for (const Protobuf::Photo& photo : photos.photos()) {
+    cache->UpdatePhoto(new Protobuf::Photo(photo));
+    scoped_refptr<Protobuf::Photo> copy(new Protobuf::Photo(photo));
+    PostNotification(from_here, NewRunnableMethod(EventNotification::GetInstance(),
+                                                  &EventNotification::NotifyPhotoChanged, copy));
+  }
+}
+
+void SyncRun::ApplyPhotoChanges(const UniqueID& collection, const std::list<PhotoChange>& changes) {
+  cache::CacheManager* cache = cache::CacheManager::GetInstance();
+  scoped_refptr<Protobuf::IdList> removed(new Protobuf::IdList);
+  for (const PhotoChange& change : changes) {
+    if (change.first == SYNC_ADD)
+      cache->AppendPhotoToCollection(collection, change.second, nullptr);
+    else if (change.first == SYNC_REMOVE)
+      removed->add_id(change.second.ToBytes());
+  }
+  if (removed->id_size() > 0) cache->DeletePhotoFromCollection(collection, removed, true);
+}
+
+void SyncRun::OnReplyMessage(ReplyCollector* reply,
+                             const scoped_refptr<google::protobuf::Message>& message) {
+  if (m_ended) return;
+  HandleReply(reply->kind(), message);
+}
+
+void SyncRun::OnReplyData(ReplyCollector* reply, const char* data, int32 length) {
+  // A raw body is no reply a run can read.
+  RequestFailed(reply);
+}
+
+void SyncRun::OnReplyWrongData(ReplyCollector* reply) { RequestFailed(reply); }
+
+void SyncRun::OnReplyCompleted(ReplyCollector* reply) {
+  if (!reply->succeeded()) {
+    RequestFailed(reply);  // reported once, whatever went wrong
+    return;
+  }
+  for (auto it = m_requests.begin(); it != m_requests.end(); ++it) {
+    if (it->get() == reply) {
+      m_requests.erase(it);
+      return;
+    }
+  }
+}
+
+void SyncRun::RequestFailed(ReplyCollector* reply) {
+  if (m_ended) return;
+  LOG(ERROR) << "request " << reply->kind() << " failed (HTTP " << reply->status_code() << ")";
+  EndWithFailure();
+}
+
+}  // namespace Brindle
