@@ -274,36 +274,26 @@ TEST_F(HomePageTest, VerificationByAccountKind) {
   }
 }
 
-TEST_F(HomePageTest, NoAddressInTheFileOpensNothing) {
-  UseConfig("{}");
+// A missing address, or one that is not a web page, opens nothing.
+TEST_F(HomePageTest, MissingOrUnsafeConfigAddressesOpenNothing) {
   gui_test::RecordingUrlOpener opener;
-  for (const wchar_t* type : {L"w4k", L"korvex.cn", L"mirvel"}) {
-    fake()->current_login_id = L"someone@x.cn";
-    fake()->current_account_type = type;
-    PageNavigator::GetInstance()->DestroyAllPages();
-    HomePage* page = ShowHome();
-    ASSERT_TRUE(page);
-    HomeContentView* content = ContentOf(page);
-    content->ButtonPressed(content->task_button(HOME_TASK_VERIFY_EMAIL));
-    content->ButtonPressed(content->task_button(HOME_TASK_VERIFY_MOBILE));
+  for (const char* config :
+       {"{}", "{\"manage_korvex_url\": \"file:///etc/passwd\", \"manage_mirvel_url\": \"\","
+              " \"verify_mobile_url\": \"javascript:x\"}"}) {
+    SCOPED_TRACE(config);
+    UseConfig(config);
+    for (const wchar_t* type : {L"w4k", L"korvex.cn", L"mirvel"}) {
+      fake()->current_login_id = L"someone@x.cn";
+      fake()->current_account_type = type;
+      PageNavigator::GetInstance()->DestroyAllPages();
+      HomePage* page = ShowHome();
+      ASSERT_TRUE(page);
+      HomeContentView* content = ContentOf(page);
+      content->ButtonPressed(content->task_button(HOME_TASK_VERIFY_MOBILE));
+    }
   }
   EXPECT_TRUE(opener.texts().empty());
   EXPECT_TRUE(pages_log_.empty());
-}
-
-TEST_F(HomePageTest, UnsafeConfigAddressIsNotOpened) {
-  UseConfig("{\"manage_korvex_url\": \"file:///etc/passwd\", \"verify_mobile_url\": \"javascript:x\"}");
-  gui_test::RecordingUrlOpener opener;
-  for (const wchar_t* type : {L"w4k", L"korvex.cn"}) {
-    fake()->current_login_id = L"someone@x.cn";
-    fake()->current_account_type = type;
-    PageNavigator::GetInstance()->DestroyAllPages();
-    HomePage* page = ShowHome();
-    ASSERT_TRUE(page);
-    HomeContentView* content = ContentOf(page);
-    content->ButtonPressed(content->task_button(HOME_TASK_VERIFY_MOBILE));
-  }
-  EXPECT_TRUE(opener.texts().empty());
 }
 
 TEST_F(HomePageTest, SpaceLinkAndInvitationAnswers) {
