@@ -1,6 +1,7 @@
 #include "brindle/gui/overview/home_news_list_view.h"
 
 #include <QLabel>
+#include <QPointer>
 
 #include "brindle/data/daily_update_model.h"
 #include "brindle/data/gui_data_manager.h"
@@ -117,8 +118,13 @@ TEST_F(HomeNewsListTest, AddingAUserTakesEveryAddButtonOfThatUser) {
                            Share(Id(6), 7, L"bob"), AddedAsContact(7, L"bob")}));
   ASSERT_EQ(4u, list_->rows().size());
   const int width_before = list_->rows()[0]->width();
-  AddButtonOf(list_->rows()[0])->click();
+  QPointer<BitmapButton> clicked = AddButtonOf(list_->rows()[0]);
+  QPointer<BitmapButton> other = AddButtonOf(list_->rows()[2]);
+  clicked->click();
+  EXPECT_FALSE(list_->rows()[0]->GetCommand(clicked)) << "the command is forgotten";
   RunDeferredDeletes();
+  EXPECT_FALSE(clicked) << "the button is freed, not left hidden";
+  EXPECT_FALSE(other);
   EXPECT_EQ(std::vector<int64>{7}, contacts.added) << "added once";
   for (int i : {0, 2, 3}) {
     const HomeNewsItemView* row = list_->rows()[i];
