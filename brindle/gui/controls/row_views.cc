@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPalette>
 
+#include "brindle/gui/plain_tool_tip.h"
 #include "brindle/gui/themes/theme_colors.h"
 
 namespace {
@@ -24,14 +25,9 @@ std::vector<QWidget*> ChildViews(const QWidget* parent) {
   return views;
 }
 
-}  // namespace
-
-WrappingRowView::WrappingRowView(QWidget* parent) : QWidget(parent) {}
-
-WrappingRowView::~WrappingRowView() {}
-
-QLabel* WrappingRowView::AddLabel(const QString& text) {
-  QLabel* label = new QLabel(this);
+// A grey plain-text label of `parent`, at its preferred size and shown.
+QLabel* MakeRowLabel(const QString& text, QWidget* parent) {
+  QLabel* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
   QPalette palette = label->palette();
@@ -39,6 +35,17 @@ QLabel* WrappingRowView::AddLabel(const QString& text) {
   label->setPalette(palette);
   label->resize(label->sizeHint());
   label->show();
+  return label;
+}
+
+}  // namespace
+
+WrappingRowView::WrappingRowView(QWidget* parent) : QWidget(parent) {}
+
+WrappingRowView::~WrappingRowView() {}
+
+QLabel* WrappingRowView::AddLabel(const QString& text) {
+  QLabel* label = MakeRowLabel(text, this);
   updateGeometry();
   return label;
 }
@@ -113,9 +120,15 @@ void PaddedRowView::AddItem(QWidget* view) {
   updateGeometry();
 }
 
+QLabel* PaddedRowView::AddLabel(const QString& text) {
+  QLabel* label = MakeRowLabel(text, this);
+  updateGeometry();
+  return label;
+}
+
 void PaddedRowView::SetTooltip(const QString& text) {
   tooltip_ = text;
-  setToolTip(text);
+  SetPlainToolTip(this, text);
 }
 
 int PaddedRowView::GetContentWidth() const {

@@ -53,6 +53,9 @@ class PaddedRowView : public QWidget {
   ~PaddedRowView() override;
 
   void AddItem(QWidget* view);
+  // Adds a grey (kMessageRowLabelColor) plain-text label.
+  QLabel* AddLabel(const QString& text);
+  // The row's tooltip, shown as plain text.
   void SetTooltip(const QString& text);
   QString tooltip() const { return tooltip_; }
 
@@ -68,10 +71,10 @@ class PaddedRowView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-
- private:
+  // Places the children in the row's width.
   void Layout();
 
+ private:
   int mode_;
   int end_x_ = 100;
   QString tooltip_;

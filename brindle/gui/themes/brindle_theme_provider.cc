@@ -127,11 +127,7 @@ QString BrindleThemeProvider::FirstInstalled(const QStringList& faces) {
   return QString();
 }
 
-QFont BrindleThemeProvider::MakeUiFont(bool bold) {
-  QString face = FirstInstalled(UiFaces());
-  if (face.isEmpty()) face = ApplicationFont().family();
-  return CreateFont(face, kUiFontPoints, bold);
-}
+QFont BrindleThemeProvider::MakeUiFont(bool bold) { return CreateUiFont(kUiFontPoints, bold); }
 
 const QFont& BrindleThemeProvider::GetDefaultFont() {
   if (!default_font_) default_font_ = std::make_unique<QFont>(MakeUiFont(false));
@@ -167,4 +163,10 @@ const QFont& BrindleThemeProvider::GetMessageFont() {
 const QCursor& BrindleThemeProvider::GetHandCursor() {
   if (!hand_cursor_) hand_cursor_ = std::make_unique<QCursor>(Qt::PointingHandCursor);
   return *hand_cursor_;
+}
+
+QFont BrindleThemeProvider::CreateUiFont(int points, bool bold) {
+  QString face = FirstInstalled(UiFaces());
+  if (face.isEmpty()) face = ApplicationFont().family();
+  return CreateFont(face, points, bold);
 }

@@ -80,6 +80,12 @@ class BrindleThemeProvider {
   // The hand cursor shown over enabled buttons.
   const QCursor& GetHandCursor();
 
+  // --- Page fonts ---
+  // A new font of the UI faces (微软雅黑, else 宋体, Noto Sans CJK SC, WenQuanYi
+  // Micro Hei, else the application's default font) at `points`, bold or
+  // normal weight. Pages keep what they make.
+  QFont CreateUiFont(int points, bool bold);
+
   // The screen's vertical pixels per logical inch (96 without a screen).
   int dpi() const;
   // How many times the font families were listed (tests).

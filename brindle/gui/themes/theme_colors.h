@@ -57,4 +57,12 @@ inline constexpr QRgb kDialogTitleColor = 0xffffffff;
 inline constexpr QRgb kDialogButtonTextColor = 0xffffffff;
 inline constexpr QRgb kDialogSeparatorColor = 0xffcccccc;
 
+// --- Home page ---
+// The section titles (最新动态, 新手任务, 空间信息).
+inline constexpr QRgb kHomeTitleTextColor = 0xffffffff;
+// The task hint and the storage figures.
+inline constexpr QRgb kHomeHintTextColor = 0xff969696;
+// The news rows' links and the storage panel's link, normal and highlighted.
+inline constexpr QRgb kHomeLinkColor = 0xffe39545;
+
 #endif  // BRINDLE_GUI_THEMES_THEME_COLORS_H_

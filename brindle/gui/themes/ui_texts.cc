@@ -55,6 +55,31 @@ QString UiText(UiTextId id) {
     case IDS_QUIT_CONFIRM_TEXT:
       return QStringLiteral("当前还有上传/下载任务未完成，是否确认退出？");
 
+    case IDS_HOME_NEWS_TITLE:
+      return QStringLiteral("最新动态");
+    case IDS_HOME_TASKS_TITLE:
+      return QStringLiteral("新手任务");
+    case IDS_HOME_TASKS_HINT:
+      return QStringLiteral("(完成5个新手任务，获得1000M免费空间)");
+    case IDS_HOME_SPACE_TITLE:
+      return QStringLiteral("空间信息");
+    case IDS_HOME_SPACE_INITIAL_FORMAT:
+      return QStringLiteral("总空间%dGB, 已使用%dGB");
+    case IDS_HOME_SPACE_USAGE_FORMAT:
+      return QStringLiteral("已使用%s，共%s");
+    case IDS_HOME_SPACE_EXPAND:
+      return QStringLiteral("空间扩容");
+    case IDS_HOME_NEWS_YOUR_CONTACT:
+      return QStringLiteral("你的联系人");
+    case IDS_HOME_NEWS_SHARED_ALBUM:
+      return QStringLiteral("分享给你相册");
+    case IDS_HOME_NEWS_ADDED_YOU:
+      return QStringLiteral("将你添加为联系人");
+    case IDS_HOME_NEWS_ADD_PREFIX:
+      return QStringLiteral("添加");
+    case IDS_HOME_NEWS_ADD_SUFFIX:
+      return QStringLiteral("为联系人");
+
     case UI_TEXT_COUNT:
       break;
   }

@@ -48,6 +48,26 @@ enum UiTextId {
   IDS_QUIT_CONFIRM_TITLE,
   IDS_QUIT_CONFIRM_TEXT,
 
+  // --- Home page ---
+  // The section titles and the first-use tasks' hint.
+  IDS_HOME_NEWS_TITLE,
+  IDS_HOME_TASKS_TITLE,
+  IDS_HOME_TASKS_HINT,
+  // The storage panel: title, the figures before they arrive (a printf
+  // format of two whole numbers), the figures (a printf format: used, then
+  // total) and the link that invites friends.
+  IDS_HOME_SPACE_TITLE,
+  IDS_HOME_SPACE_INITIAL_FORMAT,
+  IDS_HOME_SPACE_USAGE_FORMAT,
+  IDS_HOME_SPACE_EXPAND,
+  // News rows: before the sharer's id, after it, and around a user's name
+  // in the add button's tooltip.
+  IDS_HOME_NEWS_YOUR_CONTACT,
+  IDS_HOME_NEWS_SHARED_ALBUM,
+  IDS_HOME_NEWS_ADDED_YOU,
+  IDS_HOME_NEWS_ADD_PREFIX,
+  IDS_HOME_NEWS_ADD_SUFFIX,
+
   // Not a text: the number of names above.
   UI_TEXT_COUNT
 };
