@@ -55,6 +55,12 @@ QString UiText(UiTextId id) {
     case IDS_QUIT_CONFIRM_TEXT:
       return QStringLiteral("当前还有上传/下载任务未完成，是否确认退出？");
 
+    // --- Program start-up and the workflow controller ---
+    case IDS_UPDATE_DONE_TITLE:
+      return QStringLiteral("升级");
+    case IDS_UPDATE_DONE_TEXT:
+      return QStringLiteral("检测到新版本并升级完成，将会在重启后生效。");
+
     case UI_TEXT_COUNT:
       break;
   }

@@ -48,6 +48,11 @@ enum UiTextId {
   IDS_QUIT_CONFIRM_TITLE,
   IDS_QUIT_CONFIRM_TEXT,
 
+  // --- Program start-up and the workflow controller ---
+  // Told after an update was installed.
+  IDS_UPDATE_DONE_TITLE,
+  IDS_UPDATE_DONE_TEXT,
+
   // Not a text: the number of names above.
   UI_TEXT_COUNT
 };
