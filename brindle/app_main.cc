@@ -2,12 +2,15 @@
 
 #include <pthread.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 
 #include "base/at_exit.h"
 #include "base/logging.h"
+#include "brindle/brindle_version.h"
+#include "brindle/crash_handler.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/shell_view_factories.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -66,6 +69,7 @@ int RunApplication(AppShellHooks* hooks) {
       controller->Init();
       hooks->OnStep("init");
       controller->InitMainUI();
+      LOG(INFO) << "Main window shown";
       hooks->OnStep("main ui");
       hooks->OnMainUIReady();
       if (!quit_requested) {
@@ -87,4 +91,14 @@ int RunApplication(AppShellHooks* hooks) {
   }
   hooks->OnStep("exit manager ended");
   return 0;
+}
+
+int RunProgram(int argc, char** argv, AppShellHooks* hooks) {
+  crash::InstallCrashHandler(brindle::kVersion);
+  logging::InitLogging();
+  QApplication app(argc, argv);
+  // Only the user's close ends the loop, never the last window hidden for a
+  // re-login.
+  QApplication::setQuitOnLastWindowClosed(false);
+  return RunApplication(hooks);
 }

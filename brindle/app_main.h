@@ -34,4 +34,10 @@ class AppShellHooks {
 // Needs the QApplication; runs on the main thread. Returns the exit code (0).
 int RunApplication(AppShellHooks* hooks);
 
+// The whole program: the crash hook (before any other thread starts: only
+// this thread gets the alternate signal stack), "log.txt" beside the
+// executable (paths come from /proc/self/exe, never from argv), the
+// QApplication, then RunApplication. |hooks| may be null.
+int RunProgram(int argc, char** argv, AppShellHooks* hooks);
+
 #endif  // BRINDLE_APP_MAIN_H_

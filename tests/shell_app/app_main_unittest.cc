@@ -152,6 +152,14 @@ TEST_P(AppMainTest, StartsAndShutsDownInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, AppMainTest,
                          ::testing::Values(End::kSignal, End::kSignalWithTransfers,
-                                           End::kUserClose));
+                                           End::kUserClose),
+                         [](const ::testing::TestParamInfo<End>& info) -> std::string {
+                           switch (info.param) {
+                             case End::kSignal: return "Signal";
+                             case End::kSignalWithTransfers: return "SignalWithTransfers";
+                             case End::kUserClose: return "UserClose";
+                           }
+                           return "Unknown";
+                         });
 
 }  // namespace
