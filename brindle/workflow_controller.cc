@@ -73,8 +73,10 @@ void WorkflowController::Init() {
   albums_ = manager->GetAlbumsModel();
   photos_ = manager->GetPhotosModel();
   push_messages_ = manager->GetPushMessageModel();
+  thumbnails_ = manager->GetThumbCache();
   proxy_ = manager->GetDataProxy();
 
+  if (thumbnails_) thumbnails_->AddObserver(this);
   if (notifications_) notifications_->AddObserver(this);
   observing_notifications_ = notifications_ != nullptr;
   if (albums_) {
@@ -102,6 +104,7 @@ void WorkflowController::StopObserving() {
     albums_->RemoveAlbumPhotosObserver(this);
     albums_->RemoveObserver(this);
   }
+  if (thumbnails_) thumbnails_->RemoveObserver(this);
   if (notifications_ && observing_notifications_) notifications_->RemoveObserver(this);
   observing_notifications_ = false;
 }
@@ -150,6 +153,7 @@ void WorkflowController::OnInstallNewVersion(bool ok) {
 void WorkflowController::Logout(bool force) {
   if (!force && !RequestClose(true, false)) return;
   Shutdown();
+  pending_thumbnails_.clear();
   if (ThumbCache* thumbnails = GuiDataManager::GetInstance()->GetThumbCache())
     thumbnails->Clear();
   SaveWindowPlacement();
@@ -178,8 +182,13 @@ void WorkflowController::RefreshAlbumThumbnails() {
     for (bool shared : {false, true}) {
       std::vector<UniqueID> ids;
       albums_->FilterAlbumIds(&ids, shared);
-      // Asks for each album's photo list (the first time for that album).
-      for (const UniqueID& album : ids) albums_->GetAlbumPhotoIds(album, nullptr);
+      for (const UniqueID& album : ids) {
+        // The cover is queued when not cached; the bitmap is not needed here.
+        const AlbumRecord* record = albums_->FindAlbum(album);
+        if (record && thumbnails_) thumbnails_->GetAlbumThumbnail(record->id, false);
+        // Asks for the album's photo list (the first time for that album).
+        albums_->GetAlbumPhotoIds(album, nullptr);
+      }
     }
   }
   if (push_messages_) push_messages_->Start();
@@ -198,6 +207,23 @@ void WorkflowController::OnAlbumImported(UniqueID album) { OnAlbumAdded(album); 
 
 void WorkflowController::OnAlbumShareCountChanged(const UniqueID& album) {
   if (!albums_handled_) RefreshAlbumThumbnails();
+}
+
+void WorkflowController::OnAlbumPhotoReserved(const UniqueID& album, const UniqueID& photo) {
+  const AlbumPhotoKey key(album, photo);
+  pending_thumbnails_.insert(key);
+  if (thumbnails_) thumbnails_->RequestThumbnail(key);
+}
+
+void WorkflowController::OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                                               const QImage& thumbnail) {
+  pending_thumbnails_.erase(AlbumPhotoKey(album, photo));
+}
+
+void WorkflowController::OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
+                                                 int32 degrees) {
+  // The new orientation is kept and sent to the service.
+  if (photos_) photos_->RotatePhoto(photo, degrees);
 }
 
 void WorkflowController::OnPhotoOrientationChanged(const UniqueID& photo) {

@@ -2,6 +2,7 @@
 #define BRINDLE_WORKFLOW_CONTROLLER_H_
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "base/basictypes.h"
@@ -10,6 +11,7 @@
 #include "brindle/data/notification_model.h"
 #include "brindle/data/photos.h"
 #include "brindle/data/push_message_model.h"
+#include "brindle/data/thumb_cache.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/update_service.h"
 #include "core/unique_id.h"
@@ -35,6 +37,7 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
                            public PhotosModelObserver,
                            public NotificationModelObserver,
                            public PushMessageObserver,
+                           public ThumbCacheObserver,
                            public ViewRegistryObserver,
                            public UpdateServiceDelegate {
  public:
@@ -118,6 +121,8 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   static QWidget* contact_page_view();
 
   bool albums_handled() const { return albums_handled_; }
+  // The keys whose photo thumbnail the controller asked for.
+  const std::set<AlbumPhotoKey>& pending_thumbnails() const { return pending_thumbnails_; }
 
   // AlbumsObserver.
   void OnAlbumsLoaded() override;
@@ -130,6 +135,7 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // AlbumPhotosObserver.
   void OnAlbumPhotosLoaded(UniqueID album, const std::list<UniqueID>* photos) override {}
   void OnAlbumPhotoAdded(const UniqueID& album, const UniqueID& photo) override {}
+  void OnAlbumPhotoReserved(const UniqueID& album, const UniqueID& photo) override;
   void OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) override {}
   void OnPhotoRemovedEverywhere(const UniqueID& photo) override {}
   void OnAlbumShareToChanged(const UniqueID& album) override {}
@@ -147,6 +153,14 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // PushMessageObserver.
   void OnNotificationsPending() override;
   void OnNotificationReady(const scoped_refptr<PushNotification>& notification) override {}
+
+  // ThumbCacheObserver.
+  void OnAlbumThumbnailReady(const UniqueID& album) override {}
+  void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                             const QImage& thumbnail) override;
+  void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override {}
+  void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
+                               int32 degrees) override;
 
   // ViewRegistryObserver.
   void OnViewRegistered(int id, QWidget* view) override;
@@ -168,11 +182,13 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   void StopObserving();
 
   bool albums_handled_ = false;
+  std::set<AlbumPhotoKey> pending_thumbnails_;
   AlbumsModel* albums_ = nullptr;
   PhotosModel* photos_ = nullptr;
   NotificationModel* notifications_ = nullptr;
   scoped_refptr<DataProxy> proxy_;
   PushMessageModel* push_messages_ = nullptr;
+  ThumbCache* thumbnails_ = nullptr;
   MainUIHub* hub_ = nullptr;
   // Observing the modules (between Init and Shutdown).
   bool observing_ = false;

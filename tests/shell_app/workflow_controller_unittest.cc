@@ -77,14 +77,19 @@ TEST_F(WorkflowControllerTest, FirstAlbumEventAfterEachInitRefreshesOnce) {
   AlbumsModel* albums = GuiDataManager::GetInstance()->GetAlbumsModel();
 
   // Every kind of first album event triggers the work; later ones do not.
-  albums->OnAllAlbums({});
-  albums->OnAllAlbums({});
+  std::list<AlbumRecord> records(2);
+  records.front().id = UniqueID(11, 0);
+  records.back().id = UniqueID(12, 0);
+  albums->OnAllAlbums(records);
+  albums->OnAllAlbums(records);
   controller_->OnAlbumAdded(UniqueID(1, 0));
   controller_->OnAlbumShareCountChanged(UniqueID(1, 0));
   RunPending();
   EXPECT_TRUE(controller_->albums_handled());
   EXPECT_EQ(1u, LogCount("StartSync"));
   EXPECT_EQ(1u, LogCount("StartPushMessages"));
+  // Each album's photo list is asked for once.
+  EXPECT_EQ(2u, LogCount("GetAlbumPhotoList"));
 
   // A log-out starts everything afresh: one more of each.
   controller_->Logout(true);
@@ -115,6 +120,25 @@ TEST_F(WorkflowControllerTest, ObservesOnlyBetweenInitAndShutdown) {
   GuiDataManager::GetInstance()->GetAlbumsModel()->OnAllAlbums({});
   RunPending();
   EXPECT_EQ(1u, LogCount("StartSync"));
+}
+
+TEST_F(WorkflowControllerTest, PendingThumbnailsFromRequestToArrival) {
+  controller_->Init();
+  const UniqueID album(5, 0), photo(7, 0), other(8, 0);
+  controller_->OnAlbumPhotoReserved(album, photo);
+  controller_->OnAlbumPhotoReserved(album, other);
+  RunPending();
+  EXPECT_EQ(2u, controller_->pending_thumbnails().size());
+  EXPECT_FALSE(fake()->LogOf("GetPhotoThumbnail").empty());
+
+  controller_->OnPhotoThumbnailReady(album, photo, QImage());
+  ASSERT_EQ(1u, controller_->pending_thumbnails().size());
+  EXPECT_EQ(other, controller_->pending_thumbnails().begin()->photo);
+
+  // A log-out forgets what was asked for.
+  controller_->Logout(true);
+  EXPECT_TRUE(controller_->pending_thumbnails().empty());
+  RunPending();
 }
 
 TEST_F(WorkflowControllerTest, WaitingPushMessagesStartASync) {
