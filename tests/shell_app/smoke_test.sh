@@ -48,12 +48,12 @@ SERVICE_PID=$!
 wait_for_line '^ready$' "$WORK/service.out" 1200 || fail "the demo service did not get ready"
 value() { sed -n "s/^$1=//p" "$WORK/service.out" | head -n 1; }
 
-# A program folder: the executable (copied: its folder is found through
-# /proc/self/exe) and data/ with the service's address.
+# A program folder: the executable (linked or copied: its folder is found
+# through /proc/self/exe) and data/ with the service's address.
 make_program_folder() {
   local folder=$1 program=$2
   mkdir -p "$folder/data"
-  cp "$program" "$folder/"
+  ln "$program" "$folder/" 2>/dev/null || cp "$program" "$folder/"
   printf '{"server_path": "%s", "ca_bundle": "%s"}\n' "$(value server_path)" "$(value ca_bundle)" \
     >"$folder/data/ProviderConfig.json"
   value config_json >"$folder/data/config.json"
