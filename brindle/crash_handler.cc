@@ -38,6 +38,8 @@ struct HandlerState {
   std::vector<char*> reporter_argv;  // pointers into reporter_args, null-ended
 };
 HandlerState* g_state = nullptr;
+// The alternate signal stack, kept for the rest of the process.
+void* g_alt_stack = nullptr;
 std::atomic<long> g_handling_thread{0};
 
 const char* SignalName(int signo) {
@@ -317,7 +319,12 @@ bool InstallCrashHandlerWith(const CrashHandlerSettings& settings) {
   memset(&stack, 0, sizeof(stack));
   stack.ss_sp = malloc(kAltStackSize);
   stack.ss_size = kAltStackSize;
-  if (!stack.ss_sp || sigaltstack(&stack, nullptr) != 0) return false;
+  if (!stack.ss_sp || sigaltstack(&stack, nullptr) != 0) {
+    free(stack.ss_sp);
+    return false;
+  }
+  // Kept for the rest of the process.
+  g_alt_stack = stack.ss_sp;
 
   g_state = state;
   struct sigaction action;

@@ -1,9 +1,16 @@
 #include "brindle/workflow_controller.h"
 
+#include <vector>
+
 #include "base/logging.h"
+#include "base/task.h"
+#include "brindle/brindle_version.h"
 #include "brindle/data/daily_update_model.h"
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/data/thumb_cache.h"
+#include "brindle/gui/view_ids.h"
 #include "brindle/json_config_file.h"
+#include "brindle/shell_views.h"
 
 // Window placement and the close question.
 #include <QRect>
@@ -23,6 +30,13 @@ const wchar_t kPageAddressesFile[] = L"data/config.json";
 
 WorkflowController* static_instance_ = nullptr;
 
+// The update check is scheduled once per process, whatever the log-outs.
+bool delayed_initialize_done_ = false;
+
+// The views kept from the view registry.
+QWidget* thumbnail_strip_view_ = nullptr;
+QWidget* contact_page_view_ = nullptr;
+
 }  // namespace
 
 WorkflowController::WorkflowController() {
@@ -32,6 +46,11 @@ WorkflowController::WorkflowController() {
 
 WorkflowController::~WorkflowController() {
   if (static_instance_ == this) static_instance_ = nullptr;
+  StopObserving();
+  if (update_service_) {
+    update_service_->ClearDelegate();
+    update_service_ = nullptr;
+  }
 }
 
 // static
@@ -43,9 +62,197 @@ WorkflowController* WorkflowController::GetInstance() {
 // static
 std::wstring WorkflowController::GetVersion() { return kVersion; }
 
+void WorkflowController::Init() {
+  // An Init without a Shutdown in between must not observe twice.
+  StopObserving();
+  GuiDataManager* manager = GuiDataManager::GetInstance();
+  manager->InitModules();
+  hub_ = MainUIHub::GetInstance();
+  hub_->Init();
+  notifications_ = manager->GetNotificationModel();
+  albums_ = manager->GetAlbumsModel();
+  photos_ = manager->GetPhotosModel();
+  push_messages_ = manager->GetPushMessageModel();
+  thumbnails_ = manager->GetThumbCache();
+  proxy_ = manager->GetDataProxy();
+
+  if (thumbnails_) thumbnails_->AddObserver(this);
+  if (notifications_) notifications_->AddObserver(this);
+  observing_notifications_ = notifications_ != nullptr;
+  if (albums_) {
+    albums_->AddObserver(this);
+    albums_->AddAlbumPhotosObserver(this);
+  }
+  if (photos_) photos_->AddObserver(this);
+  if (push_messages_) push_messages_->AddObserver(this);
+  ViewRegistry::AddObserver(this);
+  observing_ = true;
+}
+
+void WorkflowController::Shutdown() {
+  StopObserving();
+  GuiDataManager::GetInstance()->ShutdownModules();
+}
+
+void WorkflowController::StopObserving() {
+  if (!observing_) return;
+  observing_ = false;
+  ViewRegistry::RemoveObserver(this);
+  if (push_messages_) push_messages_->RemoveObserver(this);
+  if (photos_) photos_->RemoveObserver(this);
+  if (albums_) {
+    albums_->RemoveAlbumPhotosObserver(this);
+    albums_->RemoveObserver(this);
+  }
+  if (thumbnails_) thumbnails_->RemoveObserver(this);
+  if (notifications_ && observing_notifications_) notifications_->RemoveObserver(this);
+  observing_notifications_ = false;
+}
+
 void WorkflowController::OnRefresh() {
   GuiDataManager::GetInstance()->GetDailyUpdateModel()->NotifyObservers();
 }
+
+void WorkflowController::InitMainUI() {
+  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
+                          NewRunnableMethod(this, &WorkflowController::DelayedInitialize));
+  MainUIHub::GetInstance()->CreateMainWindow(false);
+}
+
+void WorkflowController::DelayedInitialize() {
+  if (delayed_initialize_done_) return;
+  delayed_initialize_done_ = true;
+  BrindleThread::PostDelayedTask(BrindleThread::UI, FROM_HERE,
+                                 NewRunnableMethod(this, &WorkflowController::RunUpdateCheck),
+                                 update_check_delay_ms_);
+}
+
+// static
+void WorkflowController::ResetDelayedInitializeForTesting() { delayed_initialize_done_ = false; }
+
+void WorkflowController::RunUpdateCheck() {
+  if (update_service_) update_service_->ClearDelegate();
+  update_service_ = new brindle_update::UpdateService(brindle::kVersion, this);
+  update_service_->CheckNewVersion();
+}
+
+void WorkflowController::OnCheckNewVersion(bool ok) {
+  if (ok && update_service_) update_service_->DownloadNewVersion();
+}
+
+void WorkflowController::OnDownloadNewVersion(bool ok) {
+  if (ok && update_service_) update_service_->InstallNewVersion();
+}
+
+void WorkflowController::OnInstallNewVersion(bool ok) {
+  if (!ok) return;
+  MainUIHub::GetInstance()->ShowInfoBox(UiText(IDS_UPDATE_DONE_TITLE),
+                                        UiText(IDS_UPDATE_DONE_TEXT));
+}
+
+void WorkflowController::Logout(bool force) {
+  if (!force && !RequestClose(true, false)) return;
+  Shutdown();
+  pending_thumbnails_.clear();
+  if (ThumbCache* thumbnails = GuiDataManager::GetInstance()->GetThumbCache())
+    thumbnails->Clear();
+  SaveWindowPlacement();
+  MainUIHub* hub = MainUIHub::GetInstance();
+  hub->CloseMainWindow();
+  hub->Reset();
+  albums_handled_ = false;
+  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
+                          NewRunnableMethod(this, &WorkflowController::RecreateMainUI));
+}
+
+void WorkflowController::RecreateMainUI() {
+  Init();
+  MainUIHub::GetInstance()->CreateMainWindow(true);
+}
+
+void WorkflowController::ShowPhoto(const UniqueID& album, const UniqueID& photo) {
+  MainUIHub::GetInstance()->OpenPhotoDetail(album, photo);
+}
+
+// --- What the controller does with the modules' events ---
+
+void WorkflowController::RefreshAlbumThumbnails() {
+  albums_handled_ = true;
+  if (albums_) {
+    for (bool shared : {false, true}) {
+      std::vector<UniqueID> ids;
+      albums_->FilterAlbumIds(&ids, shared);
+      for (const UniqueID& album : ids) {
+        // The cover is queued when not cached; the bitmap is not needed here.
+        const AlbumRecord* record = albums_->FindAlbum(album);
+        if (record && thumbnails_) thumbnails_->GetAlbumThumbnail(record->id, false);
+        // Asks for the album's photo list (the first time for that album).
+        albums_->GetAlbumPhotoIds(album, nullptr);
+      }
+    }
+  }
+  if (push_messages_) push_messages_->Start();
+  if (proxy_) proxy_->StartSync();
+}
+
+void WorkflowController::OnAlbumsLoaded() {
+  if (!albums_handled_) RefreshAlbumThumbnails();
+}
+
+void WorkflowController::OnAlbumAdded(UniqueID album) {
+  if (!albums_handled_) RefreshAlbumThumbnails();
+}
+
+void WorkflowController::OnAlbumImported(UniqueID album) { OnAlbumAdded(album); }
+
+void WorkflowController::OnAlbumShareCountChanged(const UniqueID& album) {
+  if (!albums_handled_) RefreshAlbumThumbnails();
+}
+
+void WorkflowController::OnAlbumPhotoReserved(const UniqueID& album, const UniqueID& photo) {
+  const AlbumPhotoKey key(album, photo);
+  pending_thumbnails_.insert(key);
+  if (thumbnails_) thumbnails_->RequestThumbnail(key);
+}
+
+void WorkflowController::OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                                               const QImage& thumbnail) {
+  pending_thumbnails_.erase(AlbumPhotoKey(album, photo));
+}
+
+void WorkflowController::OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
+                                                 int32 degrees) {
+  // The new orientation is kept and sent to the service.
+  if (photos_) photos_->RotatePhoto(photo, degrees);
+}
+
+void WorkflowController::OnPhotoOrientationChanged(const UniqueID& photo) {
+  // The thumbnail is fetched again in its new orientation.
+  if (proxy_) proxy_->RequestThumbnail(UniqueID::Unset(), photo);
+}
+
+void WorkflowController::OnImportReport(int32 asked, int32 imported,
+                                        const scoped_refptr<FilePathList>& refused) {
+  QWidget* notice = shell_views::MakeUnsupportedFilesView(asked, imported, refused);
+  if (notice) MainUIHub::GetInstance()->ShowDialog(notice);
+}
+
+void WorkflowController::OnNotificationsPending() {
+  // A synchronisation brings in the albums and contacts waiting messages
+  // refer to.
+  if (proxy_) proxy_->StartSync();
+}
+
+void WorkflowController::OnViewRegistered(int id, QWidget* view) {
+  if (id == VIEW_ID_THUMBNAIL_STRIP) thumbnail_strip_view_ = view;
+  if (id == VIEW_ID_CONTACT_PAGE) contact_page_view_ = view;
+}
+
+// static
+QWidget* WorkflowController::thumbnail_strip_view() { return thumbnail_strip_view_; }
+
+// static
+QWidget* WorkflowController::contact_page_view() { return contact_page_view_; }
 
 bool WorkflowController::LoadConfig() {
   if (!page_addresses_) page_addresses_ = std::make_unique<JsonConfigFile>(kPageAddressesFile);
@@ -117,6 +324,9 @@ bool WorkflowController::RequestClose(bool logout, bool force) {
   DataProxy* proxy = GuiDataManager::GetInstance()->GetDataProxy();
   if (force || logout_pending_ || !proxy || !proxy->HasPendingTransfers()) {
     SaveWindowPlacement();
+    // No import report is shown any more.
+    if (notifications_ && observing_notifications_) notifications_->RemoveObserver(this);
+    observing_notifications_ = false;
     logout_pending_ = false;
     return true;
   }
@@ -131,10 +341,11 @@ void WorkflowController::OnCloseConfirmed(bool result) {
   const bool logout = logout_pending_;
   logout_pending_ = false;
   if (!result) return;
-  // A confirmed log-out: the log-out itself is added with the top bar's
-  // log-out command. A confirmed quit keeps the window placement and ends
-  // the loop.
-  if (logout) return;
+  if (logout) {
+    Logout(true);
+    return;
+  }
+  // A confirmed quit keeps the window placement and ends the loop.
   SaveWindowPlacement();
   QuitUiLoop();
 }

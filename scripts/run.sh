@@ -30,10 +30,6 @@ if [ -z "${BRINDLE_RUN_SKIP_BUILD:-}" ]; then
   bash scripts/install-deps.sh
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLE_BUILD_BENCH=OFF \
     >/dev/null
-  if ! cmake --build "$BUILD_DIR" --target help | grep -q '^brindle:'; then
-    echo "The brindle program is not part of this source tree yet." >&2
-    exit 1
-  fi
   cmake --build "$BUILD_DIR" --target brindle CrashReport brindle_setup fake_service
 fi
 
@@ -84,6 +80,14 @@ CA_BUNDLE=$(value ca_bundle)
 printf '{"server_path": "%s", "ca_bundle": "%s"}\n' "$SERVER_PATH" "$CA_BUNDLE" \
   >"$PROGRAM_DIR/data/ProviderConfig.json"
 value config_json >"$PROGRAM_DIR/data/config.json"
+
+# The demo keeps its photo cache under the demo home: no first-run question
+# for the cache folder.
+PROFILE=$DEMO_HOME/data/Driftframe/profile.json
+if [ ! -f "$PROFILE" ]; then
+  mkdir -p "$(dirname "$PROFILE")" "$DEMO_HOME/profile"
+  printf '{"profile_path": "%s"}\n' "$DEMO_HOME/profile" >"$PROFILE"
+fi
 
 echo "Demo service at $SERVER_PATH"
 echo "Sign in with:  $(value demo_login)  /  $(value demo_password)"

@@ -52,6 +52,9 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   void CreateMainWindow(bool relogin);
   // Marks the window as closing for a re-login and hides it.
   void CloseMainWindow();
+  // Shut-down, after the UI loop: destroys the main window outright, so its
+  // views stop observing before the data modules stop.
+  void DestroyMainWindowForShutdown() { DestroyMainWindow(); }
   bool IsMainWindowMaximized();
   // The main window's widget (owner of native dialogs); null without a client
   // view.

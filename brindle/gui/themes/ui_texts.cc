@@ -79,6 +79,11 @@ QString UiText(UiTextId id) {
       return QStringLiteral("添加");
     case IDS_HOME_NEWS_ADD_SUFFIX:
       return QStringLiteral("为联系人");
+    // --- Program start-up and the workflow controller ---
+    case IDS_UPDATE_DONE_TITLE:
+      return QStringLiteral("升级");
+    case IDS_UPDATE_DONE_TEXT:
+      return QStringLiteral("检测到新版本并升级完成，将会在重启后生效。");
 
     case UI_TEXT_COUNT:
       break;

@@ -67,6 +67,10 @@ enum UiTextId {
   IDS_HOME_NEWS_ADDED_YOU,
   IDS_HOME_NEWS_ADD_PREFIX,
   IDS_HOME_NEWS_ADD_SUFFIX,
+  // --- Program start-up and the workflow controller ---
+  // Told after an update was installed.
+  IDS_UPDATE_DONE_TITLE,
+  IDS_UPDATE_DONE_TEXT,
 
   // Not a text: the number of names above.
   UI_TEXT_COUNT

@@ -1,0 +1,278 @@
+// The workflow controller on the fake GUI data layer: start and stop of the
+// data modules, the first album event's work, log-out, the close question,
+// the once-per-process update check and the view-registry globals.
+
+#include "brindle/workflow_controller.h"
+
+#include <memory>
+#include <vector>
+
+#include <QWidget>
+
+#include "brindle/data/albums.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/data/push_message_model.h"
+#include "brindle/gui/controls/app_modal_dialog.h"
+#include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/stand_in_main_window.h"
+#include "brindle/gui/overview/constrained_view.h"
+#include "brindle/gui/view_ids.h"
+#include "brindle/gui/view_registry.h"
+#include "brindle/shell_views.h"
+#include "gtest/gtest.h"
+#include "tests/gui_common/gui_test.h"
+
+namespace {
+
+// Counts what tests cannot see through the fake data layer and keeps the
+// UI loop under the test's control.
+class TestController : public WorkflowController {
+ public:
+  void RunUpdateCheck() override { ++update_checks; }
+  void QuitUiLoop() override { ++quits; }
+
+  int update_checks = 0;
+  int quits = 0;
+
+ private:
+  ~TestController() override = default;
+};
+
+class WorkflowControllerTest : public gui_test::FakeDataLayerTest {
+ protected:
+  void SetUp() override {
+    gui_test::FakeDataLayerTest::SetUp();
+    WorkflowController::ResetDelayedInitializeForTesting();
+    MainUIHub::GetInstance()->SetMainWindowFactory([this](bool relogin) {
+      windows_made_.push_back(relogin);
+      return std::make_unique<StandInMainWindow>(relogin);
+    });
+    controller_ = new TestController();
+  }
+
+  void TearDown() override {
+    if (controller_) {
+      controller_->Shutdown();
+      MainUIHub::GetInstance()->DestroyMainWindowForShutdown();
+      RunPending();
+      controller_ = nullptr;
+    }
+    gui_test::FakeDataLayerTest::TearDown();
+  }
+
+  StandInMainWindow* window() {
+    MainWindowInterface* window = MainUIHub::GetInstance()->main_window();
+    return window ? static_cast<StandInMainWindow*>(window) : nullptr;
+  }
+
+  size_t LogCount(const std::string& prefix) { return fake()->LogOf(prefix).size(); }
+
+  scoped_refptr<TestController> controller_;
+  std::vector<bool> windows_made_;
+};
+
+TEST_F(WorkflowControllerTest, FirstAlbumEventAfterEachInitRefreshesOnce) {
+  controller_->Init();
+  EXPECT_EQ(1u, LogCount("Start("));
+  AlbumsModel* albums = GuiDataManager::GetInstance()->GetAlbumsModel();
+
+  // Every kind of first album event triggers the work; later ones do not.
+  std::list<AlbumRecord> records(2);
+  records.front().id = UniqueID(11, 0);
+  records.back().id = UniqueID(12, 0);
+  albums->OnAllAlbums(records);
+  albums->OnAllAlbums(records);
+  controller_->OnAlbumAdded(UniqueID(1, 0));
+  controller_->OnAlbumShareCountChanged(UniqueID(1, 0));
+  RunPending();
+  EXPECT_TRUE(controller_->albums_handled());
+  EXPECT_EQ(1u, LogCount("StartSync"));
+  EXPECT_EQ(1u, LogCount("StartPushMessages"));
+  // Each album's photo list is asked for once.
+  EXPECT_EQ(2u, LogCount("GetAlbumPhotoList"));
+
+  // A log-out starts everything afresh: one more of each.
+  controller_->Logout(true);
+  EXPECT_FALSE(controller_->albums_handled());
+  EXPECT_EQ(1u, LogCount("Stop"));
+  RunPending();
+  EXPECT_EQ(2u, LogCount("Start("));
+  GuiDataManager::GetInstance()->GetAlbumsModel()->OnAllAlbums({});
+  controller_->OnAlbumImported(UniqueID(2, 0));
+  RunPending();
+  EXPECT_EQ(2u, LogCount("StartSync"));
+  EXPECT_EQ(2u, LogCount("StartPushMessages"));
+}
+
+TEST_F(WorkflowControllerTest, ObservesOnlyBetweenInitAndShutdown) {
+  controller_->Init();
+  controller_->Shutdown();
+  // Album events after the shut-down reach no controller.
+  GuiDataManager::GetInstance()->GetAlbumsModel()->OnAllAlbums({});
+  RunPending();
+  EXPECT_FALSE(controller_->albums_handled());
+  EXPECT_EQ(0u, LogCount("StartSync"));
+  // Init again after a shut-down observes again, once (adding an observer
+  // twice would be a failed check).
+  const int checks = logging::GetCheckFailureCount();
+  controller_->Init();
+  EXPECT_EQ(checks, logging::GetCheckFailureCount());
+  GuiDataManager::GetInstance()->GetAlbumsModel()->OnAllAlbums({});
+  RunPending();
+  EXPECT_EQ(1u, LogCount("StartSync"));
+}
+
+TEST_F(WorkflowControllerTest, PendingThumbnailsFromRequestToArrival) {
+  controller_->Init();
+  const UniqueID album(5, 0), photo(7, 0), other(8, 0);
+  controller_->OnAlbumPhotoReserved(album, photo);
+  controller_->OnAlbumPhotoReserved(album, other);
+  RunPending();
+  EXPECT_EQ(2u, controller_->pending_thumbnails().size());
+  EXPECT_FALSE(fake()->LogOf("GetPhotoThumbnail").empty());
+
+  controller_->OnPhotoThumbnailReady(album, photo, QImage());
+  ASSERT_EQ(1u, controller_->pending_thumbnails().size());
+  EXPECT_EQ(other, controller_->pending_thumbnails().begin()->photo);
+
+  // A log-out forgets what was asked for.
+  controller_->Logout(true);
+  EXPECT_TRUE(controller_->pending_thumbnails().empty());
+  RunPending();
+}
+
+TEST_F(WorkflowControllerTest, WaitingPushMessagesStartASync) {
+  controller_->Init();
+  controller_->OnNotificationsPending();
+  EXPECT_EQ(1u, LogCount("StartSync"));
+}
+
+TEST_F(WorkflowControllerTest, UpdateCheckRunsOncePerProcessAfterTheDelay) {
+  EXPECT_EQ(15000, controller_->update_check_delay_ms());
+  controller_->set_update_check_delay_ms(0);
+  controller_->Init();
+  controller_->InitMainUI();
+  RunPending();
+  EXPECT_EQ(1, controller_->update_checks);
+  ASSERT_EQ(1u, windows_made_.size());
+  EXPECT_FALSE(windows_made_[0]);
+
+  // Log-outs and further calls schedule nothing more.
+  controller_->Logout(true);
+  RunPending();
+  controller_->DelayedInitialize();
+  RunPending();
+  EXPECT_EQ(1, controller_->update_checks);
+  ASSERT_EQ(2u, windows_made_.size());
+  EXPECT_TRUE(windows_made_[1]);
+}
+
+TEST_F(WorkflowControllerTest, InstalledUpdateIsToldOnlyOnSuccess) {
+  AppModalDialogQueue* queue = AppModalDialogQueue::GetInstance();
+  auto shown = [queue] { return (queue->active_dialog() ? 1u : 0u) + queue->waiting_count(); };
+  controller_->OnCheckNewVersion(false);
+  controller_->OnDownloadNewVersion(false);
+  controller_->OnInstallNewVersion(false);
+  EXPECT_EQ(0u, shown());
+  controller_->OnInstallNewVersion(true);
+  EXPECT_EQ(1u, shown());
+}
+
+TEST_F(WorkflowControllerTest, CloseQuestionWhileTransfersRun) {
+  controller_->Init();
+  controller_->InitMainUI();
+  RunPending();
+  ASSERT_TRUE(window());
+  ConstrainedDialogStack* dialogs = ConstrainedDialogStack::Of(window()->client_view());
+  ASSERT_TRUE(dialogs);
+
+  // Without transfers: no question, the program may quit.
+  EXPECT_TRUE(controller_->RequestClose(false, false));
+  EXPECT_TRUE(dialogs->hosts().empty());
+
+  // With transfers: asked; Cancel keeps running.
+  fake()->has_transfer_tasks_result = true;
+  EXPECT_FALSE(controller_->RequestClose(false, false));
+  EXPECT_EQ(1u, dialogs->hosts().size());
+  MainUIHub::GetInstance()->CloseDialog();
+  RunPending();
+  EXPECT_EQ(0, controller_->quits);
+  EXPECT_FALSE(controller_->logout_pending());
+
+  // Forced (a termination signal): no question.
+  EXPECT_TRUE(controller_->RequestClose(false, true));
+
+  // OK quits.
+  EXPECT_FALSE(controller_->RequestClose(false, false));
+  controller_->OnCloseConfirmed(true);
+  EXPECT_EQ(1, controller_->quits);
+}
+
+TEST_F(WorkflowControllerTest, ConfirmedLogoutRecreatesTheWindowInTheSameLoop) {
+  controller_->Init();
+  controller_->InitMainUI();
+  RunPending();
+  fake()->has_transfer_tasks_result = true;
+
+  controller_->Logout(false);
+  EXPECT_TRUE(controller_->logout_pending());
+  EXPECT_EQ(0u, LogCount("Stop"));
+  controller_->OnCloseConfirmed(true);
+  EXPECT_EQ(1u, LogCount("Stop"));
+  RunPending();
+  EXPECT_EQ(0, controller_->quits);
+  ASSERT_EQ(2u, windows_made_.size());
+  EXPECT_TRUE(windows_made_[1]);
+  EXPECT_EQ(2u, LogCount("Start("));
+}
+
+TEST_F(WorkflowControllerTest, KeepsTheStripAndContactsViews) {
+  controller_->Init();
+  QWidget strip, contacts, other;
+  {
+    ScopedViewRegistration strip_registration(VIEW_ID_THUMBNAIL_STRIP, &strip);
+    ScopedViewRegistration contacts_registration(VIEW_ID_CONTACT_PAGE, &contacts);
+    ScopedViewRegistration other_registration(VIEW_ID_TOP_BAR, &other);
+    EXPECT_EQ(&strip, WorkflowController::thumbnail_strip_view());
+    EXPECT_EQ(&contacts, WorkflowController::contact_page_view());
+  }
+  EXPECT_EQ(nullptr, WorkflowController::thumbnail_strip_view());
+  EXPECT_EQ(nullptr, WorkflowController::contact_page_view());
+}
+
+TEST_F(WorkflowControllerTest, ImportReportShowsTheRegisteredNotice) {
+  controller_->Init();
+  controller_->InitMainUI();
+  RunPending();
+  ConstrainedDialogStack* dialogs = ConstrainedDialogStack::Of(window()->client_view());
+  ASSERT_TRUE(dialogs);
+  scoped_refptr<FilePathList> refused(new FilePathList());
+
+  // No maker: nothing shown.
+  shell_views::SetUnsupportedFilesViewMaker(nullptr);
+  controller_->OnImportReport(3, 1, refused);
+  EXPECT_TRUE(dialogs->hosts().empty());
+
+  int made = 0;
+  shell_views::SetUnsupportedFilesViewMaker(
+      [&made](int32 asked, int32 imported, const scoped_refptr<FilePathList>&) -> QWidget* {
+        EXPECT_EQ(3, asked);
+        EXPECT_EQ(1, imported);
+        ++made;
+        QWidget* notice = new QWidget();
+        notice->resize(100, 50);
+        return notice;
+      });
+  controller_->OnImportReport(3, 1, refused);
+  EXPECT_EQ(1, made);
+  EXPECT_EQ(1u, dialogs->hosts().size());
+
+  // After a granted close no report is shown any more.
+  EXPECT_TRUE(controller_->RequestClose(false, false));
+  GuiDataManager::GetInstance()->GetNotificationModel()->NotifyImportReport(3, 1, refused);
+  RunPending();
+  EXPECT_EQ(1, made);
+  shell_views::SetUnsupportedFilesViewMaker(nullptr);
+}
+
+}  // namespace
