@@ -2,9 +2,15 @@
 
 #include "brindle/gui/frame/page_navigator.h"
 
+// Account pages.
+#include "brindle/gui/account/email_account_page.h"
+
 // A page adds its line here, in a block of its own:
 //
 //   static DefaultAppPageFactory<TaskPage> task_page_factory;
 //   RegisterPageFactory(kTaskPageId, &task_page_factory);
 void RegisterAppPageFactories() {
+  // Account pages (kept alive until log-out).
+  static DefaultAppPageFactory<EmailAccountPage> email_account_page_factory;
+  RegisterPageFactory(kEmailAccountPageId, &email_account_page_factory);
 }
