@@ -78,7 +78,7 @@ void AccountPage::FailAvatarChange(int tip) {
   avatar_view_->SetEditEnabled(true);
 }
 
-void AccountPage::ChangeAvatar() {
+void AccountPage::ChangeAvatar(int bad_format_tip) {
   pending_avatar_.clear();
   avatar_view_->SetEditEnabled(false);
   QString path;
@@ -88,7 +88,7 @@ void AccountPage::ChangeAvatar() {
   }
   if (!ReadFileBytes(path, &pending_avatar_)) return FailAvatarChange(IDS_AVATAR_UPDATE_FAILED);
   const QImage bitmap = AvatarEditView::DecodeImageBytes(pending_avatar_);
-  if (bitmap.isNull()) return FailAvatarChange(IDS_AVATAR_BAD_FORMAT);
+  if (bitmap.isNull()) return FailAvatarChange(bad_format_tip);
   const QImage avatar = CropToFitBitmap(bitmap, kAvatarSize, kAvatarSize);
   if (avatar.isNull()) return FailAvatarChange(IDS_AVATAR_UPDATE_FAILED);
   std::string jpeg;
@@ -110,6 +110,11 @@ void AccountPage::OnPhotoUploaded(bool ok, int code) {
 }
 
 void AccountPage::OnPhotoDownloaded(bool ok, int code, std::string bytes) {
+  ApplyPhotoDownload(ok, code, bytes, true);
+}
+
+void AccountPage::ApplyPhotoDownload(bool ok, int code, const std::string& bytes,
+                                     bool tip_errors) {
   // The reply carried the image itself.
   const int kImageInReply = -1;
   // The account has no avatar of its own.
@@ -117,7 +122,7 @@ void AccountPage::OnPhotoDownloaded(bool ok, int code, std::string bytes) {
   avatar_view_->SetEditEnabled(true);
   if (ok && code == kImageInReply) {
     avatar_view_->SetImageFromData(bytes);
-  } else if (code != kNoAvatar) {
+  } else if (code != kNoAvatar && tip_errors) {
     ShowTip(UiText(IDS_AVATAR_DOWNLOAD_FAILED), TIP_ERROR);
   }
 }

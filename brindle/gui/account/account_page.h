@@ -12,6 +12,7 @@
 #include "base/callback.h"
 #include "base/weak_ptr.h"
 #include "brindle/gui/account/account_info.h"
+#include "brindle/gui/themes/ui_texts.h"
 #include "core/proto/message_ref.h"
 
 class AvatarEditView;
@@ -36,6 +37,7 @@ enum AccountPageCommand {
 
 // Commands of AccountPage::OnDialogCommand.
 enum AccountDialogCommand {
+  ACCOUNT_SAVE_PHONE_PROFILE = 0,
   ACCOUNT_SAVE_PROFILE = 1,
   ACCOUNT_CHANGE_PASSWORD = 4,
   ACCOUNT_REQUEST_EMAIL_CODE = 5,
@@ -133,8 +135,11 @@ class AccountPage : public QWidget {
   void DownloadAvatar();
   void UploadAvatar(const std::string& jpeg);
   // Lets the user pick a JPEG or PNG file, makes a 100x100 JPEG of it and
-  // uploads it; every failure tips and enables the link again.
-  void ChangeAvatar();
+  // uploads it; every failure tips and enables the link again. A file that
+  // is no image tips `bad_format_tip`.
+  void ChangeAvatar(int bad_format_tip = IDS_AVATAR_BAD_FORMAT);
+  // An avatar download's result; errors tip only with `tip_errors`.
+  void ApplyPhotoDownload(bool ok, int code, const std::string& bytes, bool tip_errors);
 
  private:
   void FailAvatarChange(int tip);

@@ -4,6 +4,8 @@
 
 // Account pages.
 #include "brindle/gui/account/email_account_page.h"
+#include "brindle/gui/account/partner_account_page.h"
+#include "brindle/gui/account/phone_account_page.h"
 
 // A page adds its line here, in a block of its own:
 //
@@ -13,4 +15,10 @@ void RegisterAppPageFactories() {
   // Account pages (kept alive until log-out).
   static DefaultAppPageFactory<EmailAccountPage> email_account_page_factory;
   RegisterPageFactory(kEmailAccountPageId, &email_account_page_factory);
+  static DefaultAppPageFactory<PhoneAccountPage> phone_account_page_factory;
+  RegisterPageFactory(kPhoneAccountPageId, &phone_account_page_factory);
+  static DefaultAppPageFactory<KorvexAccountPage> korvex_account_page_factory;
+  RegisterPageFactory(kKorvexAccountPageId, &korvex_account_page_factory);
+  static DefaultAppPageFactory<MirvelAccountPage> mirvel_account_page_factory;
+  RegisterPageFactory(kMirvelAccountPageId, &mirvel_account_page_factory);
 }
