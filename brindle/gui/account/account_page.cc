@@ -1,5 +1,7 @@
 #include "brindle/gui/account/account_page.h"
 
+#include <algorithm>
+
 #include <QPainter>
 
 #include "brindle/data/data_layer.h"
@@ -37,6 +39,17 @@ void AccountPage::CreateCommonChildren() {
 void AccountPage::ShowTip(const QString& text, int kind) {
   tip_host_->setVisible(true);
   tip_host_->ShowTip(text, kind);
+}
+
+void AccountPage::LayOutCommonChildren(int tip_x, int tip_y, QWidget* form, int form_height,
+                                       int space_y) {
+  const int w = width();
+  const int h = height();
+  header_->setGeometry(0, 0, w, 32);
+  tip_host_->setGeometry(tip_x, tip_y, std::max(0, w - 2 * tip_x), tip_host_->sizeHint().height());
+  avatar_view_->setGeometry(10, 32, 170, std::max(0, h - 42));
+  form->setGeometry(180, 32, std::max(0, w - 190), form_height);
+  space_view_->setGeometry(180, space_y, std::max(0, w - 190), std::max(0, h - space_y - 10));
 }
 
 std::wstring AccountPage::TypeKey() const {

@@ -116,6 +116,11 @@ class AccountPage : public QWidget {
   // their own after them.
   void CreateCommonChildren();
 
+  // Places header (0, 0, W, 32), tip host (tip_x, tip_y, W - 2 tip_x),
+  // avatar view (10, 32, 170, H - 42), `form` (180, 32, W - 190,
+  // form_height) and space view (180, space_y, W - 190, H - space_y - 10).
+  void LayOutCommonChildren(int tip_x, int tip_y, QWidget* form, int form_height, int space_y);
+
   // Tiles the page background and paints the header band.
   void paintEvent(QPaintEvent* event) override;
 

@@ -1,6 +1,7 @@
 #include "brindle/gui/account/account_view_utils.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 
 #include "brindle/gui/controls/bitmap_button.h"
@@ -66,4 +67,10 @@ ImageTextfield* CreateAccountTextfield(bool password, QWidget* parent) {
 
 void PlaceAtPreferredSize(QWidget* widget, int x, int y) {
   widget->setGeometry(x, y, widget->sizeHint().width(), widget->sizeHint().height());
+}
+
+void PaintAccountBorder(QWidget* widget, int top, int bottom) {
+  QPainter painter(widget);
+  painter.setPen(QColor::fromRgba(kAccountBorderColor));
+  painter.drawLine(0, top, 0, bottom);
 }

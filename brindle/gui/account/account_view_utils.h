@@ -31,6 +31,9 @@ BitmapButton* CreateAccountButton(ButtonListener* listener, const ThemeImage& im
 // `password` masks the input.
 ImageTextfield* CreateAccountTextfield(bool password, QWidget* parent);
 
+// Paints the account forms' 1-pixel left border from y `top` to `bottom`.
+void PaintAccountBorder(QWidget* widget, int top, int bottom);
+
 // Places `widget` at (x, y) at its preferred size.
 void PlaceAtPreferredSize(QWidget* widget, int x, int y);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QLabel>
-#include <QPainter>
 
 #include "brindle/data/data_layer.h"
 #include "brindle/gui/account/account_view_utils.h"
@@ -203,9 +202,7 @@ void OwnAccountContentView::LinkClicked(Link* source, int event_flags) {
 }
 
 void OwnAccountContentView::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  painter.setPen(QColor::fromRgba(kAccountBorderColor));
-  painter.drawLine(0, kFirstRowY, 0, height());
+  PaintAccountBorder(this, kFirstRowY, height());
 }
 
 void OwnAccountContentView::resizeEvent(QResizeEvent* event) {
@@ -233,15 +230,8 @@ void OwnAccountPage::CreateOwnChildren(OwnAccountContentView* form) {
 }
 
 void OwnAccountPage::LayOutChildren(int tip_x, int tip_y) {
-  const int w = width();
-  const int h = height();
-  header()->setGeometry(0, 0, w, 32);
-  tip_host()->setGeometry(tip_x, tip_y, std::max(0, w - 2 * tip_x),
-                          tip_host()->sizeHint().height());
-  avatar_view()->setGeometry(10, 32, 170, std::max(0, h - 42));
-  form_->setGeometry(180, 32, std::max(0, w - 190), 314);
-  space_view()->setGeometry(180, 330, std::max(0, w - 190), std::max(0, h - 340));
-  password_dialog_->setGeometry(0, 0, w, h);
+  LayOutCommonChildren(tip_x, tip_y, form_, 314, 330);
+  password_dialog_->setGeometry(0, 0, width(), height());
 }
 
 void OwnAccountPage::resizeEvent(QResizeEvent* event) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QLabel>
-#include <QPainter>
 
 #include "base/utf_string_conversions.h"
 #include "brindle/gui/account/account_view_utils.h"
@@ -125,9 +124,7 @@ void PartnerAccountContentView::Layout() {
 }
 
 void PartnerAccountContentView::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  painter.setPen(QColor::fromRgba(kAccountBorderColor));
-  painter.drawLine(0, kFirstRowY, 0, height());
+  PaintAccountBorder(this, kFirstRowY, height());
 }
 
 void PartnerAccountContentView::resizeEvent(QResizeEvent* event) {
@@ -166,13 +163,7 @@ void PartnerAccountPage::ShowMainView(bool tip_visible) {
 }
 
 void PartnerAccountPage::Layout() {
-  const int w = width();
-  const int h = height();
-  header()->setGeometry(0, 0, w, 32);
-  tip_host()->setGeometry(15, 37, std::max(0, w - 30), tip_host()->sizeHint().height());
-  avatar_view()->setGeometry(10, 32, 170, std::max(0, h - 42));
-  form_->setGeometry(180, 32, std::max(0, w - 190), 348);
-  space_view()->setGeometry(180, 348, std::max(0, w - 190), std::max(0, h - 358));
+  LayOutCommonChildren(15, 37, form_, 348, 348);
 }
 
 void PartnerAccountPage::resizeEvent(QResizeEvent* event) {

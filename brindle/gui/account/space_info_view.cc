@@ -3,7 +3,6 @@
 #include <string>
 
 #include <QLabel>
-#include <QPainter>
 
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/account/account_view_utils.h"
@@ -71,9 +70,7 @@ void SpaceInfoView::LinkClicked(Link* source, int event_flags) {
 }
 
 void SpaceInfoView::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  painter.setPen(QColor::fromRgba(kAccountBorderColor));
-  painter.drawLine(0, 0, 0, border_length_);
+  PaintAccountBorder(this, 0, border_length_);
 }
 
 void SpaceInfoView::resizeEvent(QResizeEvent* event) {
