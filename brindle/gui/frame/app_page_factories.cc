@@ -3,6 +3,11 @@
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/overview/home_page.h"
 
+// Account pages.
+#include "brindle/gui/account/email_account_page.h"
+#include "brindle/gui/account/partner_account_page.h"
+#include "brindle/gui/account/phone_account_page.h"
+
 // A page adds its line here, in a block of its own:
 //
 //   static DefaultAppPageFactory<TaskPage> task_page_factory;
@@ -11,4 +16,13 @@ void RegisterAppPageFactories() {
   // The home page.
   static DefaultAppPageFactory<HomePage> home_page_factory;
   RegisterPageFactory(kHomePageId, &home_page_factory);
+  // Account pages (kept alive until log-out).
+  static DefaultAppPageFactory<EmailAccountPage> email_account_page_factory;
+  RegisterPageFactory(kEmailAccountPageId, &email_account_page_factory);
+  static DefaultAppPageFactory<PhoneAccountPage> phone_account_page_factory;
+  RegisterPageFactory(kPhoneAccountPageId, &phone_account_page_factory);
+  static DefaultAppPageFactory<KorvexAccountPage> korvex_account_page_factory;
+  RegisterPageFactory(kKorvexAccountPageId, &korvex_account_page_factory);
+  static DefaultAppPageFactory<MirvelAccountPage> mirvel_account_page_factory;
+  RegisterPageFactory(kMirvelAccountPageId, &mirvel_account_page_factory);
 }

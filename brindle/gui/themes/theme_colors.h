@@ -64,5 +64,26 @@ inline constexpr QRgb kHomeTitleTextColor = 0xffffffff;
 inline constexpr QRgb kHomeHintTextColor = 0xff969696;
 // The news rows' links and the storage panel's link, normal and highlighted.
 inline constexpr QRgb kHomeLinkColor = 0xffe39545;
+// --- Account pages, their widgets and dialogs ---
+// Captions and values of the account forms and dialogs, the radio buttons'
+// text, the space view's texts.
+inline constexpr QRgb kAccountLabelColor = 0xffffffff;
+// The account pages' links (normal and highlighted).
+inline constexpr QRgb kAccountLinkColor = 0xffe39545;
+// The left border line of the account forms and the space view.
+inline constexpr QRgb kAccountBorderColor = 0xff414141;
+// The text of the blue account buttons ("保存", "确认", "验证"): opaque white.
+inline constexpr QRgb kAccountButtonTextColor = 0xffffffff;
+// Dark text: the phone form's nickname field, the verify-e-mail dialog's
+// fields, its send button and its code caption.
+inline constexpr QRgb kAccountDarkTextColor = 0xff333333;
+// The avatar link while an avatar change or download runs.
+inline constexpr QRgb kAvatarLinkBusyColor = 0xffb4b4b4;
+// The back-home header: its button's text, the title alone or beside a
+// subtitle, the subtitle.
+inline constexpr QRgb kBackHomeButtonTextColor = 0xffffffff;
+inline constexpr QRgb kBackHomeTitleColor = 0xffffffff;
+inline constexpr QRgb kBackHomeDimmedTitleColor = 0xff969696;
+inline constexpr QRgb kBackHomeSubtitleColor = 0xffffffff;
 
 #endif  // BRINDLE_GUI_THEMES_THEME_COLORS_H_

@@ -1,0 +1,141 @@
+#include "brindle/gui/account/account_page.h"
+
+#include <algorithm>
+
+#include <QPainter>
+
+#include "brindle/data/data_layer.h"
+#include "brindle/gui/account/account_kind.h"
+#include "brindle/gui/account/avatar_edit_view.h"
+#include "brindle/gui/account/back_home_header_view.h"
+#include "brindle/gui/account/space_info_view.h"
+#include "brindle/gui/bitmap_transforms.h"
+#include "brindle/gui/controls/tip_bubble_view.h"
+#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
+
+namespace {
+const int kTipIntervalMs = 5000;
+}  // namespace
+
+AccountPage::AccountPage(QWidget* parent) : QWidget(parent) {
+  std::wstring account_type;
+  DataLayer::Current()->GetCurrentAccount(&info_.user_id, &info_.login_id, &account_type);
+  GetAccountKind(info_.login_id, account_type, &info_.kind);
+}
+
+AccountPage::~AccountPage() {}
+
+void AccountPage::CreateCommonChildren() {
+  header_ = new BackHomeHeaderView(this);
+  header_->SetTexts(UiText(IDS_ACCOUNT_TITLE).toStdWString(), std::wstring());
+  tip_host_ = new TipBubbleHost(kTipIntervalMs, this);
+  space_view_ = new SpaceInfoView(this, this);
+  avatar_view_ = new AvatarEditView(this, this);
+}
+
+void AccountPage::ShowTip(const QString& text, int kind) {
+  tip_host_->setVisible(true);
+  tip_host_->ShowTip(text, kind);
+}
+
+void AccountPage::LayOutCommonChildren(int tip_x, int tip_y, QWidget* form, int form_height,
+                                       int space_y) {
+  const int w = width();
+  const int h = height();
+  header_->setGeometry(0, 0, w, 32);
+  tip_host_->setGeometry(tip_x, tip_y, std::max(0, w - 2 * tip_x), tip_host_->sizeHint().height());
+  avatar_view_->setGeometry(10, 32, 170, std::max(0, h - 42));
+  form->setGeometry(180, 32, std::max(0, w - 190), form_height);
+  space_view_->setGeometry(180, space_y, std::max(0, w - 190), std::max(0, h - space_y - 10));
+}
+
+std::wstring AccountPage::TypeKey() const {
+  std::wstring key;
+  GetAccountTypeKey(info_.kind, &key);
+  return key;
+}
+
+void AccountPage::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+  if (const QImage* background = theme->GetImage(kPageBackground)) {
+    if (!background->isNull()) painter.drawTiledPixmap(rect(), QPixmap::fromImage(*background));
+  }
+  if (const QImage* band = theme->GetImage(kPageHeaderBackground)) {
+    PaintNinePart(&painter, *band, 0, 0, width(), band->height(), 8, 8, 8, 8, true);
+  }
+}
+
+void AccountPage::DownloadProfile() {
+  DataLayer::Current()->DownloadProfileUI(
+      info_.login_id, TypeKey(), AccountPageCallback(handle_, &AccountPage::OnProfileDownloaded));
+}
+
+void AccountPage::DownloadAvatar() {
+  avatar_view_->SetEditEnabled(false);
+  DataLayer::Current()->DownloadPhotoUI(
+      TypeKey(), info_.login_id, AccountPageCallback(handle_, &AccountPage::OnPhotoDownloaded));
+}
+
+void AccountPage::UploadAvatar(const std::string& jpeg) {
+  DataLayer::Current()->UploadPhotoUI(TypeKey(), info_.login_id, jpeg,
+                                      AccountPageCallback(handle_, &AccountPage::OnPhotoUploaded));
+}
+
+void AccountPage::FailAvatarChange(int tip) {
+  pending_avatar_.clear();
+  ShowTip(UiText(static_cast<UiTextId>(tip)), TIP_ERROR);
+  avatar_view_->SetEditEnabled(true);
+}
+
+void AccountPage::ChangeAvatar(int bad_format_tip) {
+  pending_avatar_.clear();
+  avatar_view_->SetEditEnabled(false);
+  QString path;
+  if (!avatar_view_->ChooseAvatarFile(&path)) {
+    avatar_view_->SetEditEnabled(true);
+    return;
+  }
+  if (!ReadFileBytes(path, &pending_avatar_)) return FailAvatarChange(IDS_AVATAR_UPDATE_FAILED);
+  const QImage bitmap = AvatarEditView::DecodeImageBytes(pending_avatar_);
+  if (bitmap.isNull()) return FailAvatarChange(bad_format_tip);
+  const QImage avatar = CropToFitBitmap(bitmap, kAvatarSize, kAvatarSize);
+  if (avatar.isNull()) return FailAvatarChange(IDS_AVATAR_UPDATE_FAILED);
+  std::string jpeg;
+  if (!AvatarEditView::EncodeJpeg(avatar, kAvatarJpegQuality, &jpeg))
+    return FailAvatarChange(IDS_AVATAR_UPDATE_FAILED);
+  pending_avatar_.swap(jpeg);
+  UploadAvatar(pending_avatar_);
+}
+
+void AccountPage::OnPhotoUploaded(bool ok, int code) {
+  avatar_view_->SetEditEnabled(true);
+  if (ok && code == 0) {
+    avatar_view_->SetImageFromData(pending_avatar_);
+    ShowTip(UiText(IDS_AVATAR_UPDATED), TIP_SUCCESS);
+  } else {
+    ShowTip(UiText(IDS_AVATAR_UPDATE_FAILED), TIP_ERROR);
+  }
+  pending_avatar_.clear();
+}
+
+void AccountPage::OnPhotoDownloaded(bool ok, int code, std::string bytes) {
+  ApplyPhotoDownload(ok, code, bytes, true);
+}
+
+void AccountPage::ApplyPhotoDownload(bool ok, int code, const std::string& bytes,
+                                     bool tip_errors) {
+  // The reply carried the image itself.
+  const int kImageInReply = -1;
+  // The account has no avatar of its own.
+  const int kNoAvatar = 126;
+  avatar_view_->SetEditEnabled(true);
+  if (ok && code == kImageInReply) {
+    avatar_view_->SetImageFromData(bytes);
+  } else if (code != kNoAvatar && tip_errors) {
+    ShowTip(UiText(IDS_AVATAR_DOWNLOAD_FAILED), TIP_ERROR);
+  }
+}

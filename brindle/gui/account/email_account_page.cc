@@ -1,0 +1,46 @@
+#include "brindle/gui/account/email_account_page.h"
+
+#include "brindle/gui/account/change_password_dialog.h"
+#include "brindle/gui/frame/navigation_params.h"
+
+namespace {
+const char kMainViewCommand[] = "MainView";
+const char kVerifyPhoneCommand[] = "VerifyPhone";
+}  // namespace
+
+EmailAccountPage::EmailAccountPage() : OwnAccountPage(CONTACT_MOBILE) {
+  CreateChildren();
+  DownloadProfile();
+  DownloadAvatar();
+  password_dialog()->SetAccount(account_info().kind, account_info().login_id);
+}
+
+EmailAccountPage::~EmailAccountPage() { ClearHandle(); }
+
+void EmailAccountPage::CreateChildren() {
+  form_ = new EmailAccountContentView(this, this);
+  CreateOwnChildren(form_);
+}
+
+void EmailAccountPage::Layout() { LayOutChildren(0, 32); }
+
+void EmailAccountPage::SetParams(const NavigationParams* params) {
+  if (!params) return;
+  if (params->IsCommand(kMainViewCommand))
+    ShowMainView(false);
+  else if (params->IsCommand(kVerifyPhoneCommand))
+    OpenVerifyMobilePage(account_info().login_id, false);
+}
+
+void EmailAccountPage::OnCommand(int command) { HandleCommonCommand(command); }
+
+void EmailAccountPage::OnDialogCommand(int command) {
+  if (command == ACCOUNT_SAVE_PROFILE)
+    SaveProfile();
+  else if (command == ACCOUNT_CHANGE_PASSWORD)
+    ChangePassword();
+}
+
+void EmailAccountPage::OnEmailCodeRequested(bool ok, int code) {}
+
+void EmailAccountPage::OnEmailVerified(bool ok, int code) {}
