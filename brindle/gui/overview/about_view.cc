@@ -67,6 +67,8 @@ AboutView::AboutView(QWidget* parent) : QWidget(parent) {
   const QUrl feedback = GetServiceWebPageUrl(QStringLiteral("/user/feedback.htm"),
                                              QStringLiteral("src=pc"));
   if (feedback.isValid()) feedback_link_->SetURL(feedback.toString());
+  // The box keeps the focus, so Enter always reaches it.
+  feedback_link_->setFocusPolicy(Qt::NoFocus);
 
   close_button_ = CreateDialogCloseButton(this, this);
   // Enter reaches the box: it takes the focus when shown.
