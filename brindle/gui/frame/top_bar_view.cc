@@ -16,6 +16,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/overview/about_view.h"
+#include "brindle/gui/overview/dialog_skin.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -106,12 +107,7 @@ TopBarView::TopBarView(QWidget* parent) : QWidget(parent) {
   manage_link_ = AddLink(IDS_TOP_BAR_MANAGE_LINK, IDS_TOP_BAR_MANAGE_TOOLTIP);
   logout_link_ = AddLink(IDS_TOP_BAR_LOGOUT_LINK, IDS_TOP_BAR_LOGOUT_TOOLTIP);
 
-  name_label_ = new QLabel(this);
-  name_label_->setTextFormat(Qt::PlainText);
-  name_label_->setFont(theme->GetDefaultFont());
-  QPalette palette = name_label_->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(kTopBarNameColor));
-  name_label_->setPalette(palette);
+  name_label_ = CreatePlainLabel(QString(), theme->GetDefaultFont(), kTopBarNameColor, this);
 
   registration_ = std::make_unique<ScopedViewRegistration>(VIEW_ID_TOP_BAR, this);
 

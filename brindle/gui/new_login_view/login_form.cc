@@ -10,6 +10,7 @@
 #include "brindle/gui/controls/image_view.h"
 #include "brindle/gui/desktop_url_opener.h"
 #include "brindle/gui/new_login_view/login_rules.h"
+#include "brindle/gui/overview/dialog_skin.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -41,12 +42,6 @@ const QPoint kTipPosition(106, 29);
 const char kRegisterUrlKey[] = "register_url";
 const char kFindPasswordUrlKey[] = "findback_url";
 
-bool IsEnterKey(const QKeyEvent* event) {
-  const int key = event->key();
-  return (key == Qt::Key_Return || key == Qt::Key_Enter) &&
-         !(event->modifiers() & ~Qt::KeypadModifier);
-}
-
 const QImage& ThemeImageOf(const ThemeImage& image) {
   static const QImage empty;
   const QImage* found = BrindleThemeProvider::GetInstance()->GetImage(image);
@@ -68,18 +63,6 @@ ImageTextfield* MakeField(int style, int max_length, QWidget* parent) {
   field->SetFieldFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
   field->SetMaxLength(max_length);
   return field;
-}
-
-QLabel* MakeLabel(UiTextId text, QWidget* parent) {
-  QLabel* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  label->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(kLoginLabelColor));
-  label->setPalette(palette);
-  label->setText(UiText(text));
-  return label;
 }
 
 BitmapCheckBox* MakeCheckBox(ButtonListener* listener, UiTextId text, QWidget* parent) {
@@ -106,13 +89,16 @@ LoginForm::LoginForm(LoginFormDelegate* delegate, const ThemeImage& picture, boo
 LoginForm::~LoginForm() {}
 
 void LoginForm::Build(const ThemeImage& picture, bool with_links) {
+  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
   picture_ = new ImageView(this);
   picture_->SetImage(picture);
 
   login_field_ = MakeField(ImageTextfield::STYLE_DEFAULT, kMaxLoginIdLength, this);
   password_field_ = MakeField(ImageTextfield::STYLE_PASSWORD, kMaxPasswordLength, this);
-  login_label_ = MakeLabel(IDS_LOGIN_ACCOUNT_LABEL, this);
-  password_label_ = MakeLabel(IDS_LOGIN_PASSWORD_LABEL, this);
+  login_label_ = CreatePlainLabel(UiText(IDS_LOGIN_ACCOUNT_LABEL), theme->GetDefaultFont(),
+                                  kLoginLabelColor, this);
+  password_label_ = CreatePlainLabel(UiText(IDS_LOGIN_PASSWORD_LABEL), theme->GetDefaultFont(),
+                                     kLoginLabelColor, this);
 
   remember_box_ = MakeCheckBox(this, IDS_LOGIN_REMEMBER_PASSWORD, this);
   auto_login_box_ = MakeCheckBox(this, IDS_LOGIN_AUTO_LOGIN, this);
@@ -211,7 +197,7 @@ void LoginForm::resizeEvent(QResizeEvent* event) { Layout(); }
 
 void LoginForm::keyPressEvent(QKeyEvent* event) {
   // Keys the fields leave (a line edit leaves Enter) come here.
-  if (IsEnterKey(event)) {
+  if (IsPlainEnterKey(event)) {
     event->accept();
     if (delegate_) delegate_->OnLoginFormSubmitted(this);
     return;
@@ -220,7 +206,7 @@ void LoginForm::keyPressEvent(QKeyEvent* event) {
 }
 
 bool LoginForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && IsEnterKey(static_cast<QKeyEvent*>(event))) {
+  if (event->type() == QEvent::KeyPress && IsPlainEnterKey(static_cast<QKeyEvent*>(event))) {
     event->accept();
     if (delegate_) delegate_->OnLoginFormSubmitted(this);
     return true;

@@ -14,6 +14,7 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/new_login_view/login_rules.h"
+#include "brindle/gui/overview/dialog_skin.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -53,14 +54,9 @@ NewLoginView::NewLoginView(LoginDoneHandler on_login_done, QWidget* parent)
     : QWidget(parent), on_login_done_(std::move(on_login_done)), weak_factory_(this) {
   background_ = new QWidget(this);
 
-  title_label_ = new QLabel(this);
-  title_label_->setTextFormat(Qt::PlainText);
-  title_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  title_label_->setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
-  QPalette palette = title_label_->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(kLoginTitleColor));
-  title_label_->setPalette(palette);
-  title_label_->setText(UiText(IDS_LOGIN_TITLE));
+  title_label_ = CreatePlainLabel(UiText(IDS_LOGIN_TITLE),
+                                  BrindleThemeProvider::GetInstance()->GetDefaultBoldFont(),
+                                  kLoginTitleColor, this);
 
   close_button_ = new BitmapButton(this, kDialogCloseButton, this);
   close_button_->setAccessibleName(UiText(IDS_TOP_BAR_CLOSE));

@@ -29,15 +29,8 @@ const int kTextTops[] = {48, 90, 132};
 const QRect kCloseBounds(270, 14, 20, 20);
 
 QLabel* MakeLine(const QString& text, QWidget* parent) {
-  QLabel* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  label->setFont(BrindleThemeProvider::GetInstance()->GetSimSunFont());
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(kAboutTextColor));
-  label->setPalette(palette);
-  label->setText(text);
-  return label;
+  return CreatePlainLabel(text, BrindleThemeProvider::GetInstance()->GetSimSunFont(),
+                          kAboutTextColor, parent);
 }
 
 QWidget* MakeIcon(const ThemeImage& image, QWidget* parent) {

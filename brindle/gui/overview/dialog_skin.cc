@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QRect>
 
@@ -47,6 +48,18 @@ BitmapButton* CreateDialogCloseButton(ButtonListener* listener, QWidget* parent)
   BitmapButton* button = new BitmapButton(listener, kDialogCloseButton, parent);
   button->setFocusPolicy(Qt::NoFocus);
   return button;
+}
+
+QLabel* CreatePlainLabel(const QString& text, const QFont& font, QRgb color, QWidget* parent) {
+  QLabel* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+  label->setPalette(palette);
+  label->setText(text);
+  return label;
 }
 
 bool IsPlainEnterKey(const QKeyEvent* event) {

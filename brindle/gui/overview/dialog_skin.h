@@ -1,11 +1,14 @@
 #ifndef BRINDLE_GUI_OVERVIEW_DIALOG_SKIN_H_
 #define BRINDLE_GUI_OVERVIEW_DIALOG_SKIN_H_
 
+#include <QRgb>
 #include <QString>
 
 class BitmapButton;
 class ButtonListener;
+class QFont;
 class QKeyEvent;
+class QLabel;
 class QPainter;
 class QRect;
 class QWidget;
@@ -22,6 +25,8 @@ BitmapButton* CreateDialogTextButton(ButtonListener* listener, const QString& te
                                      QWidget* parent);
 // The close button at the top right of a dialog.
 BitmapButton* CreateDialogCloseButton(ButtonListener* listener, QWidget* parent);
+// A left-aligned label of plain text in |font| and |color|.
+QLabel* CreatePlainLabel(const QString& text, const QFont& font, QRgb color, QWidget* parent);
 // Return or Enter (also on the keypad) without other modifiers.
 bool IsPlainEnterKey(const QKeyEvent* event);
 

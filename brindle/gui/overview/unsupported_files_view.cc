@@ -28,32 +28,22 @@ const QRect kCloseBounds(460, 14, 20, 20);
 const int kSeparatorFromBottom = 42;
 const int kBoldPoints = 9;
 
-QLabel* MakeLabel(const QString& text, const QFont* font, QWidget* parent) {
-  QLabel* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  label->setFont(font ? *font : BrindleThemeProvider::GetInstance()->GetDefaultFont());
-  label->setText(text);
-  return label;
-}
-
 }  // namespace
 
 UnsupportedFilesView::UnsupportedFilesView(QWidget* parent) : QWidget(parent) {
   BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
   const QFont bold = theme->CreateFont(theme->GetSimSunFont().family(), kBoldPoints, true);
 
-  lead_label_ = MakeLabel(UiText(IDS_UNSUPPORTED_FILES_LEAD), nullptr, this);
-  tail_label_ = MakeLabel(UiText(IDS_UNSUPPORTED_FILES_TAIL), nullptr, this);
-  count_label_ = MakeLabel(QString(), &bold, this);
-  QPalette palette = count_label_->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(kNoticeCountColor));
-  count_label_->setPalette(palette);
+  const QFont& font = theme->GetDefaultFont();
+  lead_label_ = CreatePlainLabel(UiText(IDS_UNSUPPORTED_FILES_LEAD), font, kNoticeTextColor, this);
+  tail_label_ = CreatePlainLabel(UiText(IDS_UNSUPPORTED_FILES_TAIL), font, kNoticeTextColor, this);
+  count_label_ = CreatePlainLabel(QString(), bold, kNoticeCountColor, this);
 
   band_ = new ImageView(this);
   band_->SetImage(kNoticeWarningBand);
   band_->SetNinePartInsets(38, 2, 0, 0);
-  band_caption_ = MakeLabel(UiText(IDS_UNSUPPORTED_FILES_CAPTION), &bold, this);
+  band_caption_ =
+      CreatePlainLabel(UiText(IDS_UNSUPPORTED_FILES_CAPTION), bold, kNoticeTextColor, this);
 
   file_list_ = new LineListView(this);
   file_list_->SetBackgroundColor(kNoticeListBackground);

@@ -77,6 +77,7 @@ inline constexpr QRgb kAboutLinkColor = 0xff2aaae1;
 inline constexpr QRgb kAboutLinkHighlightedColor = 0xffff6600;
 // The unsupported-files notice: the number of files and the list's ground.
 inline constexpr QRgb kNoticeCountColor = 0xff1ca5e0;
+inline constexpr QRgb kNoticeTextColor = 0xff000000;
 inline constexpr QRgb kNoticeListBackground = 0xffffffff;
 // The remark dialog's text.
 inline constexpr QRgb kRemarkTextColor = 0xff666666;
