@@ -413,6 +413,20 @@ TEST_F(NewLoginViewTest, AnswersAfterTheViewIsGoneAreDropped) {
   EXPECT_EQ(0u, fake()->login_with_token.size());
 }
 
+TEST_F(NewLoginViewTest, LastAccountAfterASubmitChangesNothing) {
+  MakeView(1, false, L"", "", "");
+  Type(own(), "user", "123456");
+  own()->SetCheckBoxes(true, true);
+  Submit(own());
+  ASSERT_EQ(1u, fake()->login.size());
+  ASSERT_TRUE(fake()->get_last_account.AnswerLast(std::wstring(L"other"), std::string("w4k"),
+                                                  std::string("kept")));
+  EXPECT_EQ(QStringLiteral("user"), own()->login_id());
+  EXPECT_EQ(QStringLiteral("123456"), own()->password());
+  EXPECT_TRUE(own()->auto_login_checked());
+  EXPECT_EQ(0u, fake()->login_with_token.size());
+}
+
 TEST_F(NewLoginViewTest, TitleIsOpaqueWhite) {
   MakeView(-1, false, L"", "", "");
   EXPECT_EQ(QStringLiteral("用户登录"), view_->title_label()->text());

@@ -129,6 +129,8 @@ void NewLoginView::OnLoginFormSubmitted(LoginForm* submitted) {
 
 void NewLoginView::OnLastAccount(const std::wstring& login_id, const std::string& account_type,
                                  const std::string& token) {
+  // A log-in the user started first keeps its form as it is.
+  if (login_started_) return;
   remembered_login_id_ = QString::fromStdWString(login_id);
   remembered_kind_ = GetLoginKindOfAccountType(UTF8ToWide(account_type));
   form(1 - remembered_kind_)->SetCheckBoxes(false, false);
@@ -154,6 +156,7 @@ void NewLoginView::Login(const QString& login_id, const QString& password) {
   if (busy_) return;
   last_login_id_ = login_id;
   busy_ = true;
+  login_started_ = true;
   const std::wstring account_type = GetLoginAccountType(current_kind_);
   LoginForm* current = current_form();
   const bool remember = current->remember_checked();

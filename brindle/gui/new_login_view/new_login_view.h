@@ -102,6 +102,8 @@ class NewLoginView : public QWidget, public ButtonListener, public LoginFormDele
   bool suppress_auto_login_ = false;
   int current_kind_ = 0;
   bool busy_ = false;
+  // A log-in was asked for (the last account no longer fills the forms).
+  bool login_started_ = false;
   // The log-in running uses the token.
   bool token_login_ = false;
   QString last_login_id_;
