@@ -85,5 +85,29 @@ inline constexpr QRgb kBackHomeButtonTextColor = 0xffffffff;
 inline constexpr QRgb kBackHomeTitleColor = 0xffffffff;
 inline constexpr QRgb kBackHomeDimmedTitleColor = 0xff969696;
 inline constexpr QRgb kBackHomeSubtitleColor = 0xffffffff;
+// --- Login view, top bar, About box, unsupported-files notice, remark dialog
+// The login view's title (drawn opaque) and its tabs' labels.
+inline constexpr QRgb kLoginTitleColor = 0xffffffff;
+inline constexpr QRgb kLoginTabTextColor = 0xff000000;
+// The login forms: field text, the field labels, the check boxes, the links.
+inline constexpr QRgb kLoginFieldTextColor = 0xff333333;
+inline constexpr QRgb kLoginLabelColor = 0xff666666;
+inline constexpr QRgb kLoginCheckBoxTextColor = 0xff333333;
+inline constexpr QRgb kLoginLinkColor = 0xff333333;
+inline constexpr QRgb kLoginLinkHighlightedColor = 0xff000000;
+// The top bar: the user's name and the two links.
+inline constexpr QRgb kTopBarNameColor = 0xffffffff;
+inline constexpr QRgb kTopBarLinkColor = 0xffbfbfbf;
+inline constexpr QRgb kTopBarLinkHighlightedColor = 0xffdcdcdc;
+// The About box: its lines and its feedback link.
+inline constexpr QRgb kAboutTextColor = 0xff666666;
+inline constexpr QRgb kAboutLinkColor = 0xff2aaae1;
+inline constexpr QRgb kAboutLinkHighlightedColor = 0xffff6600;
+// The unsupported-files notice: the number of files and the list's ground.
+inline constexpr QRgb kNoticeCountColor = 0xff1ca5e0;
+inline constexpr QRgb kNoticeTextColor = 0xff000000;
+inline constexpr QRgb kNoticeListBackground = 0xffffffff;
+// The remark dialog's text.
+inline constexpr QRgb kRemarkTextColor = 0xff666666;
 
 #endif  // BRINDLE_GUI_THEMES_THEME_COLORS_H_

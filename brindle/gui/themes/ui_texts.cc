@@ -229,6 +229,80 @@ QString UiText(UiTextId id) {
       return QStringLiteral("邮箱验证失败！");
     case IDS_VERIFY_SERVER_ERROR:
       return QStringLiteral("验证邮箱时服务器发生错误，请稍后再试！");
+    case IDS_LOGIN_TITLE:
+      return QStringLiteral("用户登录");
+    case IDS_LOGIN_OWN_ACCOUNT_TAB:
+      return QStringLiteral("岚匣帐号");
+    case IDS_LOGIN_ACCOUNT_LABEL:
+      return QStringLiteral("帐号");
+    case IDS_LOGIN_PASSWORD_LABEL:
+      return QStringLiteral("密码");
+    case IDS_LOGIN_REMEMBER_PASSWORD:
+      return QStringLiteral("记住密码");
+    case IDS_LOGIN_AUTO_LOGIN:
+      return QStringLiteral("自动登录");
+    case IDS_LOGIN_REGISTER_LINK:
+      return QStringLiteral("注册帐号");
+    case IDS_LOGIN_FIND_PASSWORD_LINK:
+      return QStringLiteral("找回密码");
+    case IDS_LOGIN_EMPTY_FIELDS:
+      return QStringLiteral("用户名、密码不能为空！");
+    case IDS_LOGIN_ID_TOO_LONG:
+      return QStringLiteral("用户名长度过长！");
+    case IDS_LOGIN_PASSWORD_LENGTH:
+      return QStringLiteral("密码长度必须为6-24位！");
+    case IDS_LOGIN_STATUS_FAILED:
+      return QStringLiteral("登录失败");
+    case IDS_LOGIN_STATUS_VERSION_UNSUPPORTED:
+      return QStringLiteral("您所使用的版本不被支持");
+    case IDS_LOGIN_STATUS_NETWORK_ERROR:
+      return QStringLiteral("网络超时，请检查您的网络，或稍后重试");
+    case IDS_LOGIN_STATUS_SERVER_ERROR:
+      return QStringLiteral("服务器错误, 请稍后再试");
+    case IDS_LOGIN_STATUS_SECURITY_ERROR:
+      return QStringLiteral("未知的服务器安全错误");
+    case IDS_LOGIN_STATUS_WRONG_PASSWORD:
+      return QStringLiteral("用户名或密码错误");
+    case IDS_TOP_BAR_FEEDBACK:
+      return QStringLiteral("提反馈意见");
+    case IDS_TOP_BAR_ABOUT:
+      return QStringLiteral("关于岚匣相册");
+    case IDS_TOP_BAR_MINIMIZE:
+      return QStringLiteral("最小化");
+    case IDS_TOP_BAR_MAXIMIZE:
+      return QStringLiteral("最大化");
+    case IDS_TOP_BAR_RESTORE:
+      return QStringLiteral("还原");
+    case IDS_TOP_BAR_CLOSE:
+      return QStringLiteral("关闭");
+    case IDS_TOP_BAR_MANAGE_TOOLTIP:
+      return QStringLiteral("进入帐号管理页面");
+    case IDS_TOP_BAR_MANAGE_LINK:
+      return QStringLiteral("管理");
+    case IDS_TOP_BAR_LOGOUT_LINK:
+      return QStringLiteral("登出");
+    case IDS_TOP_BAR_LOGOUT_TOOLTIP:
+      return QStringLiteral("登出当前帐号");
+    case IDS_ABOUT_TITLE:
+      return QStringLiteral("关于岚匣相册");
+    case IDS_ABOUT_RIGHTS:
+      return QStringLiteral("版权所有 © 岚匣相册开发团队");
+    case IDS_ABOUT_VERSION_PREFIX:
+      return QStringLiteral("版本： ");
+    case IDS_ABOUT_FEEDBACK_LINK:
+      return QStringLiteral("我要提反馈建议");
+    case IDS_UNSUPPORTED_FILES_TITLE:
+      return QStringLiteral("系统提示");
+    case IDS_UNSUPPORTED_FILES_LEAD:
+      return QStringLiteral("有");
+    case IDS_UNSUPPORTED_FILES_TAIL:
+      return QStringLiteral("个文件格式不符合要求。");
+    case IDS_UNSUPPORTED_FILES_CAPTION:
+      return QStringLiteral("不支持的图片");
+    case IDS_REMARK_TITLE:
+      return QStringLiteral("备注");
+    case IDS_REMARK_PLACEHOLDER:
+      return QStringLiteral("给照片添加备注内容, 限100字");
 
     case UI_TEXT_COUNT:
       break;

@@ -1,0 +1,309 @@
+#include "brindle/gui/frame/top_bar_view.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+#include <QWindow>
+
+#include "brindle/data/data_layer.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/gui/account/account_kind.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/bitmap_portrait_button.h"
+#include "brindle/gui/desktop_url_opener.h"
+#include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/page_navigator.h"
+#include "brindle/gui/overview/about_view.h"
+#include "brindle/gui/overview/dialog_skin.h"
+#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/view_ids.h"
+#include "brindle/gui/view_registry.h"
+#include "brindle/service_settings.h"
+
+namespace {
+
+const QRect kAvatarBounds(7, 7, 20, 20);
+const int kNameGap = 10;
+const int kLinkGap = 8;
+
+UserProfileModel* ProfileModel() {
+  return GuiDataManager::GetInstance()->GetUserProfileModel();
+}
+
+}  // namespace
+
+TopBarLayout LayOutTopBar(int width, const QSize& name, const QSize& manage, const QSize& logout,
+                          const QSize& feedback, const QSize& about, const QSize& minimize,
+                          const QSize& maximize_or_restore, const QSize& close) {
+  TopBarLayout layout;
+  layout.avatar = kAvatarBounds;
+  const int top = kAvatarBounds.y();
+  layout.name = QRect(QPoint(kAvatarBounds.x() + kAvatarBounds.width() + kNameGap, top), name);
+  layout.manage =
+      QRect(QPoint(layout.name.x() + layout.name.width() + kLinkGap, top - 1), manage);
+  layout.logout =
+      QRect(QPoint(layout.manage.x() + layout.manage.width() + kLinkGap, top - 1), logout);
+  layout.left_group = QRect(kAvatarBounds.x(), top,
+                            layout.logout.x() + layout.logout.width() - kAvatarBounds.x(),
+                            top + kAvatarBounds.height());
+
+  // From the right edge leftwards, each button against the previous one.
+  layout.close = QRect(QPoint(width - close.width(), 0), close);
+  layout.maximize_or_restore =
+      QRect(QPoint(layout.close.x() - maximize_or_restore.width(), 0), maximize_or_restore);
+  layout.minimize = QRect(QPoint(layout.maximize_or_restore.x() - minimize.width(), 0), minimize);
+  layout.about = QRect(QPoint(layout.minimize.x() - about.width(), 0), about);
+  layout.feedback = QRect(QPoint(layout.about.x() - feedback.width(), 0), feedback);
+  layout.right_group =
+      QRect(layout.feedback.x(), layout.feedback.y(),
+            layout.close.x() + layout.close.width() - layout.feedback.x(), feedback.height());
+  return layout;
+}
+
+int HitTestTopBar(const TopBarLayout& layout, const QPoint& point) {
+  return layout.left_group.contains(point) || layout.right_group.contains(point)
+             ? TOP_BAR_HIT_CLIENT
+             : TOP_BAR_HIT_CAPTION;
+}
+
+bool GetAccountPageId(int kind, const char** page_id) {
+  switch (kind) {
+    case ACCOUNT_KIND_PHONE:
+      *page_id = kPhoneAccountPageId;
+      return true;
+    case ACCOUNT_KIND_EMAIL:
+      *page_id = kEmailAccountPageId;
+      return true;
+    case ACCOUNT_KIND_KORVEX:
+      *page_id = kKorvexAccountPageId;
+      return true;
+    case ACCOUNT_KIND_MIRVEL:
+      *page_id = kMirvelAccountPageId;
+      return true;
+  }
+  return false;
+}
+
+const char TopBarView::kAccountMainCommand[] = "MainView";
+
+TopBarView::TopBarView(QWidget* parent) : QWidget(parent) {
+  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+  feedback_button_ = AddWindowButton(kTopBarFeedbackButton, IDS_TOP_BAR_FEEDBACK);
+  about_button_ = AddWindowButton(kTopBarAboutButton, IDS_TOP_BAR_ABOUT);
+  minimize_button_ = AddWindowButton(kTopBarMinimizeButton, IDS_TOP_BAR_MINIMIZE);
+  maximize_button_ = AddWindowButton(kTopBarMaximizeButton, IDS_TOP_BAR_MAXIMIZE);
+  restore_button_ = AddWindowButton(kTopBarRestoreButton, IDS_TOP_BAR_RESTORE);
+  close_button_ = AddWindowButton(kTopBarCloseButton, IDS_TOP_BAR_CLOSE);
+
+  avatar_ = new BitmapPortraitButton(this, kDefaultAvatarSmall, this);
+  avatar_->setToolTip(UiText(IDS_TOP_BAR_MANAGE_TOOLTIP));
+  avatar_->setAccessibleName(UiText(IDS_TOP_BAR_MANAGE_TOOLTIP));
+
+  manage_link_ = AddLink(IDS_TOP_BAR_MANAGE_LINK, IDS_TOP_BAR_MANAGE_TOOLTIP);
+  logout_link_ = AddLink(IDS_TOP_BAR_LOGOUT_LINK, IDS_TOP_BAR_LOGOUT_TOOLTIP);
+
+  name_label_ = CreatePlainLabel(QString(), theme->GetDefaultFont(), kTopBarNameColor, this);
+
+  registration_ = std::make_unique<ScopedViewRegistration>(VIEW_ID_TOP_BAR, this);
+
+  ProfileModel()->AddObserver(this);
+  DataLayer::Current()->SetHeadPortraitView(this);
+  RequestAvatar();
+  std::wstring display_name;
+  if (ProfileModel()->GetProfile(&display_name, nullptr, nullptr, nullptr))
+    SetAccountName(QString::fromStdWString(display_name));
+  Layout();
+}
+
+TopBarView::~TopBarView() {
+  ProfileModel()->RemoveObserver(this);
+  DataLayer::Current()->ResetHeadPortraitView(this);
+  if (watched_window_) watched_window_->removeEventFilter(this);
+  registration_.reset();
+}
+
+BitmapButton* TopBarView::AddWindowButton(const ThemeImage& image, UiTextId text) {
+  BitmapButton* button = new BitmapButton(this, image, this);
+  button->setToolTip(UiText(text));
+  // Each button is named for what it does.
+  button->setAccessibleName(UiText(text));
+  return button;
+}
+
+Link* TopBarView::AddLink(UiTextId text, UiTextId tooltip) {
+  Link* link = new Link(UiText(text), this);
+  link->SetNormalColor(kTopBarLinkColor);
+  link->SetHighlightedColor(kTopBarLinkHighlightedColor);
+  link->SetFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  link->setToolTip(UiText(tooltip));
+  link->set_listener(this);
+  return link;
+}
+
+void TopBarView::RequestAvatar() {
+  int64 user_id = 0;
+  std::wstring login_id;
+  std::wstring account_type;
+  DataLayer::Current()->GetCurrentAccount(&user_id, &login_id, &account_type);
+  DataLayer::Current()->DownloadPhotoUI(account_type, login_id, nullptr);
+}
+
+void TopBarView::SetAvatarImage(const std::string& image_bytes) {
+  QImage bitmap;
+  if (!DecodeAvatarImage(image_bytes, &bitmap)) return;
+  avatar_->SetImage(&bitmap, 1, 0, 0);
+  avatar_->update();
+}
+
+void TopBarView::SetAccountName(const QString& name) {
+  if (name == name_label_->text()) return;
+  name_label_->setText(name);
+  name_label_->resize(name_label_->sizeHint());
+  Layout();
+  update();
+}
+
+int TopBarView::HitTestForFrame(const QPoint& point) const {
+  TopBarLayout layout;
+  layout.left_group = left_group_;
+  layout.right_group = right_group_;
+  return HitTestTopBar(layout, point);
+}
+
+void TopBarView::OpenAccountPage(const std::string& command) {
+  int64 user_id = 0;
+  std::wstring login_id;
+  std::wstring account_type;
+  DataLayer::Current()->GetCurrentAccount(&user_id, &login_id, &account_type);
+  int kind = -1;
+  const char* page_id = nullptr;
+  if (!GetAccountKind(login_id, account_type, &kind) || !GetAccountPageId(kind, &page_id)) return;
+  PageNavigator::GetInstance()->NavigateWithParams(page_id, command);
+}
+
+QSize TopBarView::sizeHint() const {
+  const QImage* background = BrindleThemeProvider::GetInstance()->GetImage(kTopBarBackground);
+  return QSize(QWidget::sizeHint().width(), background ? background->height() : 31);
+}
+
+void TopBarView::ButtonPressed(QAbstractButton* sender) {
+  QWidget* top = window();
+  if (sender == minimize_button_) {
+    top->showMinimized();
+  } else if (sender == maximize_button_) {
+    top->showMaximized();
+  } else if (sender == restore_button_) {
+    top->showNormal();
+  } else if (sender == close_button_) {
+    top->close();
+  } else if (sender == about_button_) {
+    MainUIHub::GetInstance()->ShowDialog(new AboutView);
+  } else if (sender == avatar_) {
+    OpenAccountPage(kAccountMainCommand);
+  } else if (sender == feedback_button_) {
+    OpenFeedbackPage();
+  }
+}
+
+void TopBarView::LinkClicked(Link* source, int event_flags) {
+  if (source == manage_link_) {
+    OpenAccountPage(kAccountMainCommand);
+  } else if (source == logout_link_) {
+    Q_EMIT LogoutRequested();
+  }
+}
+
+void TopBarView::OnAccount(const std::wstring& account_type, const std::wstring& login_id,
+                           int64 user_id) {}
+
+void TopBarView::OnProfile(const std::wstring& display_name, const std::wstring& email,
+                           const std::wstring& mobile, bool male) {
+  SetAccountName(QString::fromStdWString(display_name));
+}
+
+void TopBarView::paintEvent(QPaintEvent* event) {
+  const QImage* background = BrindleThemeProvider::GetInstance()->GetImage(kTopBarBackground);
+  if (!background) return;
+  QPainter painter(this);
+  PaintNinePart(&painter, kTopBarBackground, QRect(0, 0, width(), background->height()));
+}
+
+void TopBarView::resizeEvent(QResizeEvent* event) { Layout(); }
+
+void TopBarView::showEvent(QShowEvent* event) {
+  WatchWindow();
+  Layout();
+}
+
+void TopBarView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton ||
+      HitTestForFrame(event->position().toPoint()) != TOP_BAR_HIT_CAPTION) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  event->accept();
+  if (QWindow* handle = window()->windowHandle()) handle->startSystemMove();
+}
+
+void TopBarView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton ||
+      HitTestForFrame(event->position().toPoint()) != TOP_BAR_HIT_CAPTION) {
+    QWidget::mouseDoubleClickEvent(event);
+    return;
+  }
+  event->accept();
+  if (WindowMaximizedOrMinimized())
+    window()->showNormal();
+  else
+    window()->showMaximized();
+}
+
+bool TopBarView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watched_window_ && event->type() == QEvent::WindowStateChange) Layout();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TopBarView::WatchWindow() {
+  QWidget* top = window();
+  if (top == this || top == watched_window_) return;
+  if (watched_window_) watched_window_->removeEventFilter(this);
+  watched_window_ = top;
+  top->installEventFilter(this);
+}
+
+bool TopBarView::WindowMaximizedOrMinimized() const {
+  return (window()->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) != 0;
+}
+
+void TopBarView::OpenFeedbackPage() {
+  const QUrl address = GetServiceWebPageUrl(QStringLiteral("/user/feedback.htm"),
+                                            QStringLiteral("src=pc"));
+  if (address.isValid()) OpenDesktopUrl(address);
+}
+
+void TopBarView::Layout() {
+  const bool restore = WindowMaximizedOrMinimized();
+  BitmapButton* shown = restore ? restore_button_ : maximize_button_;
+  restore_button_->setVisible(restore);
+  maximize_button_->setVisible(!restore);
+  const TopBarLayout layout = LayOutTopBar(
+      width(), name_label_->sizeHint(), manage_link_->sizeHint(), logout_link_->sizeHint(),
+      feedback_button_->sizeHint(), about_button_->sizeHint(), minimize_button_->sizeHint(),
+      shown->sizeHint(), close_button_->sizeHint());
+  avatar_->setGeometry(layout.avatar);
+  name_label_->setGeometry(layout.name);
+  manage_link_->setGeometry(layout.manage);
+  logout_link_->setGeometry(layout.logout);
+  feedback_button_->setGeometry(layout.feedback);
+  about_button_->setGeometry(layout.about);
+  minimize_button_->setGeometry(layout.minimize);
+  shown->setGeometry(layout.maximize_or_restore);
+  close_button_->setGeometry(layout.close);
+  left_group_ = layout.left_group;
+  right_group_ = layout.right_group;
+}

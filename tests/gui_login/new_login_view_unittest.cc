@@ -1,0 +1,439 @@
+#include "brindle/gui/new_login_view/new_login_view.h"
+
+#include <memory>
+#include <string>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/bitmap_check_box.h"
+#include "brindle/gui/controls/image_textfield.h"
+#include "brindle/gui/new_login_view/login_form.h"
+#include "brindle/gui/new_login_view/login_rules.h"
+#include "brindle/gui/themes/ui_texts.h"
+#include "brindle/gui/timed_tip_view.h"
+#include "gtest/gtest.h"
+#include "tests/gui_common/gui_test.h"
+#include "tests/gui_common/scoped_program_config.h"
+
+namespace {
+
+typedef Brindle::AccountManager AM;
+
+const char kConfig[] = "{\"korvex_domain\": \"partner.example\"}";
+
+// --- Rules without widgets ---
+
+TEST(LoginRules, FieldChecksInOrder) {
+  gui_test::ScopedProgramConfig config(kConfig);
+  const QString placeholder = RememberedPasswordPlaceholder();
+  const struct {
+    QString login_id;
+    QString password;
+    bool placeholder_usable;
+    LoginCheck expected;
+  } cases[] = {
+      {"", "secret1", false, LOGIN_CHECK_EMPTY},
+      {"user", "", false, LOGIN_CHECK_EMPTY},
+      {"", "", false, LOGIN_CHECK_EMPTY},
+      {QString(64, 'a'), "secret1", false, LOGIN_CHECK_OK},
+      {QString(65, 'a'), "secret1", false, LOGIN_CHECK_ID_TOO_LONG},
+      // Too long wins over a short password: the checks run in order.
+      {QString(65, 'a'), "12345", false, LOGIN_CHECK_ID_TOO_LONG},
+      {"user", "12345", false, LOGIN_CHECK_PASSWORD_LENGTH},
+      {"user", "123456", false, LOGIN_CHECK_OK},
+      {"user", QString(24, 'p'), false, LOGIN_CHECK_OK},
+      {"user", QString(25, 'p'), false, LOGIN_CHECK_PASSWORD_LENGTH},
+      // Lengths are UTF-16 units: a character outside the BMP counts two.
+      {QString(32, QChar(0x4e2d)) + QString::fromUcs4(U"\U0001F600", 1) + QString(31, 'a'),
+       "123456", false, LOGIN_CHECK_ID_TOO_LONG},
+      {"user", QString::fromUcs4(U"\U0001F600\U0001F600\U0001F600", 3), false, LOGIN_CHECK_OK},
+      // The placeholder stands for a password only while it may be used.
+      {"user", placeholder, true, LOGIN_CHECK_OK},
+      {"user", placeholder, false, LOGIN_CHECK_EMPTY},
+      {QString(65, 'a'), placeholder, true, LOGIN_CHECK_ID_TOO_LONG},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.login_id.toStdString() + " / " + std::to_string(c.password.size()));
+    EXPECT_EQ(c.expected, CheckLoginFields(c.login_id, c.password, c.placeholder_usable));
+  }
+}
+
+TEST(LoginRules, Messages) {
+  UiTextId text = UI_TEXT_COUNT;
+  EXPECT_FALSE(GetLoginCheckMessage(LOGIN_CHECK_OK, &text));
+  ASSERT_TRUE(GetLoginCheckMessage(LOGIN_CHECK_EMPTY, &text));
+  EXPECT_EQ(QStringLiteral("用户名、密码不能为空！"), UiText(text));
+  ASSERT_TRUE(GetLoginCheckMessage(LOGIN_CHECK_ID_TOO_LONG, &text));
+  EXPECT_EQ(QStringLiteral("用户名长度过长！"), UiText(text));
+  ASSERT_TRUE(GetLoginCheckMessage(LOGIN_CHECK_PASSWORD_LENGTH, &text));
+  EXPECT_EQ(QStringLiteral("密码长度必须为6-24位！"), UiText(text));
+
+  const struct {
+    int status;
+    const char16_t* message;  // null: nothing shown
+  } cases[] = {
+      {0, nullptr},
+      {1, u"登录失败"},
+      {2, u"您所使用的版本不被支持"},
+      {3, u"网络超时，请检查您的网络，或稍后重试"},
+      {4, u"服务器错误, 请稍后再试"},
+      {5, u"未知的服务器安全错误"},
+      {6, u"用户名或密码错误"},
+      {7, nullptr},
+      {-1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    UiTextId id = UI_TEXT_COUNT;
+    EXPECT_EQ(c.message != nullptr, GetLoginStatusMessage(c.status, &id));
+    if (c.message) EXPECT_EQ(QString::fromUtf16(c.message), UiText(id));
+  }
+}
+
+TEST(LoginRules, PlaceholderIsStablePrintableAndOfFullLength) {
+  const QString& placeholder = RememberedPasswordPlaceholder();
+  EXPECT_EQ(24, placeholder.size());
+  for (QChar c : placeholder) EXPECT_TRUE(c.unicode() > 0x20 && c.unicode() < 0x7f) << int(c.unicode());
+  EXPECT_EQ(&placeholder, &RememberedPasswordPlaceholder());
+  EXPECT_EQ(placeholder, RememberedPasswordPlaceholder());
+}
+
+TEST(LoginRules, KindOfAccountType) {
+  const struct {
+    const char* config;
+    const wchar_t* type;
+    int kind;
+  } cases[] = {
+      {kConfig, L"w4k", LOGIN_KIND_OWN},
+      {kConfig, L"partner.example", LOGIN_KIND_PARTNER},
+      {kConfig, L"mirvel", LOGIN_KIND_OWN},
+      {kConfig, L"", LOGIN_KIND_OWN},
+      {nullptr, L"korvex.cn", LOGIN_KIND_PARTNER},
+      // A domain set to the own key still means the own form.
+      {"{\"korvex_domain\": \"w4k\"}", L"w4k", LOGIN_KIND_OWN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.config ? c.config : "none"));
+    gui_test::ScopedProgramConfig config(c.config);
+    EXPECT_EQ(c.kind, GetLoginKindOfAccountType(c.type));
+  }
+  gui_test::ScopedProgramConfig config(kConfig);
+  EXPECT_EQ(L"w4k", GetLoginAccountType(LOGIN_KIND_OWN));
+  EXPECT_EQ(L"partner.example", GetLoginAccountType(LOGIN_KIND_PARTNER));
+}
+
+// --- The view on the fake data layer ---
+
+class NewLoginViewTest : public gui_test::FakeDataLayerTest {
+ protected:
+  void SetUp() override {
+    FakeDataLayerTest::SetUp();
+    config_ = std::make_unique<gui_test::ScopedProgramConfig>(kConfig);
+    GuiDataManager::GetInstance()->InitModules();
+  }
+  void TearDown() override {
+    view_.reset();
+    GuiDataManager::GetInstance()->ShutdownModules();
+    config_.reset();
+    FakeDataLayerTest::TearDown();
+  }
+
+  // Makes the view (with "login_type" = |auto_login| when set) and answers
+  // the last-account request.
+  void MakeView(int auto_login, bool suppress, const std::wstring& login_id,
+                const std::string& type, const std::string& token) {
+    if (auto_login >= 0) fake()->system_settings()->SetValue("login_type", auto_login);
+    view_ = std::make_unique<NewLoginView>([this] { ++done_; });
+    view_->SetSuppressAutoLogin(suppress);
+    view_->show();
+    ASSERT_EQ(1u, fake()->get_last_account.size());
+    if (!login_id.empty() || !type.empty()) {
+      ASSERT_TRUE(fake()->get_last_account.AnswerLast(login_id, type, token));
+    }
+  }
+
+  LoginForm* own() { return view_->form(LOGIN_KIND_OWN); }
+  LoginForm* partner() { return view_->form(LOGIN_KIND_PARTNER); }
+  QString Tip(LoginForm* form) { return form->tip_host()->tip_view()->text(); }
+  void Type(LoginForm* form, const QString& login_id, const QString& password) {
+    form->SetFields(login_id, password);
+  }
+  void Submit(LoginForm* form) { QTest::mouseClick(form->login_button(), Qt::LeftButton); }
+  void PressEnter(LoginForm* form) {
+    QTest::keyClick(form->password_field()->line_edit(), Qt::Key_Return);
+  }
+
+  // No password sent ever was the placeholder.
+  void ExpectPlaceholderNeverSent() {
+    for (size_t i = 0; i < fake()->login.size(); ++i)
+      EXPECT_NE(RememberedPasswordPlaceholder().toStdWString(), fake()->login.arg<3>(i)) << i;
+  }
+
+  std::unique_ptr<gui_test::ScopedProgramConfig> config_;
+  std::unique_ptr<NewLoginView> view_;
+  int done_ = 0;
+};
+
+TEST_F(NewLoginViewTest, RememberedAccountLogsInByItself) {
+  MakeView(1, false, L"13800138000", "w4k", "kept");
+  ASSERT_EQ(1u, fake()->login_with_token.size());
+  EXPECT_EQ(0u, fake()->login.size());
+  EXPECT_EQ(L"13800138000", fake()->login_with_token.arg<1>(0));
+  EXPECT_EQ(L"w4k", fake()->login_with_token.arg<2>(0));
+  EXPECT_EQ("kept", fake()->login_with_token.arg<3>(0));
+  EXPECT_TRUE(fake()->login_with_token.arg<4>(0));
+  EXPECT_TRUE(view_->busy());
+  EXPECT_TRUE(own()->login_field()->read_only());
+  EXPECT_FALSE(own()->login_button()->isEnabled());
+  EXPECT_FALSE(own()->remember_box()->isEnabled());
+  EXPECT_FALSE(own()->auto_login_box()->isEnabled());
+
+  fake()->ClearLog();
+  ASSERT_TRUE(fake()->login_with_token.AnswerLast(AM::LOGIN_STATUS_OK,
+                                                  scoped_refptr<Protobuf::Account>()));
+  EXPECT_EQ(1, done_);
+  EXPECT_FALSE(view_->busy());
+  EXPECT_EQ(1u, fake()->LogOf("DownloadProfileUI").size());
+  // Auto-login was on and still is: "login_type" keeps its value.
+  int32 value = -1;
+  EXPECT_TRUE(fake()->system_settings()->GetValue("login_type", &value));
+  EXPECT_EQ(1, value);
+}
+
+TEST_F(NewLoginViewTest, SuppressedOrOffOnlyFillsTheFields) {
+  for (int auto_login : {1, 0}) {
+    SCOPED_TRACE(auto_login);
+    MakeView(auto_login, auto_login == 1, L"user@example.com", "partner.example", "kept");
+    EXPECT_EQ(0u, fake()->login_with_token.size());
+    EXPECT_EQ(LOGIN_KIND_PARTNER, view_->current_kind());
+    EXPECT_TRUE(partner()->isVisibleTo(view_.get()));
+    EXPECT_FALSE(own()->isVisibleTo(view_.get()));
+    EXPECT_FALSE(view_->partner_tab()->isEnabled());
+    EXPECT_TRUE(view_->own_tab()->isEnabled());
+    EXPECT_EQ(QStringLiteral("user@example.com"), partner()->login_id());
+    EXPECT_EQ(RememberedPasswordPlaceholder(), partner()->password());
+    EXPECT_EQ(QLineEdit::Password, partner()->password_field()->line_edit()->echoMode());
+    EXPECT_TRUE(partner()->remember_checked());
+    EXPECT_EQ(auto_login == 1, partner()->auto_login_checked());
+    EXPECT_FALSE(own()->remember_checked());
+    view_.reset();
+    fake()->get_last_account.Clear();
+  }
+}
+
+TEST_F(NewLoginViewTest, AccountWithoutTokenFillsTheIdOnly) {
+  MakeView(1, false, L"someone", "mirvel", "");
+  EXPECT_EQ(LOGIN_KIND_OWN, view_->current_kind());
+  EXPECT_EQ(QStringLiteral("someone"), own()->login_id());
+  EXPECT_TRUE(own()->password().isEmpty());
+  EXPECT_FALSE(own()->remember_checked());
+  EXPECT_FALSE(own()->auto_login_box()->isEnabled());
+  EXPECT_EQ(0u, fake()->login.size() + fake()->login_with_token.size());
+}
+
+TEST_F(NewLoginViewTest, ValidationMessagesAndTypedLogin) {
+  MakeView(-1, false, L"", "", "");
+  Type(own(), "user", "12345");
+  Submit(own());
+  EXPECT_EQ(QStringLiteral("密码长度必须为6-24位！"), Tip(own()));
+  Type(own(), "", "123456");
+  PressEnter(own());
+  EXPECT_EQ(QStringLiteral("用户名、密码不能为空！"), Tip(own()));
+  EXPECT_EQ(0u, fake()->login.size());
+
+  Type(own(), "user", "123456");
+  own()->remember_box()->SetChecked(false);
+  PressEnter(own());
+  ASSERT_EQ(1u, fake()->login.size());
+  EXPECT_EQ(L"user", fake()->login.arg<1>(0));
+  EXPECT_EQ(L"w4k", fake()->login.arg<2>(0));
+  EXPECT_EQ(L"123456", fake()->login.arg<3>(0));
+  EXPECT_FALSE(fake()->login.arg<4>(0));
+  // Busy: a second submit and the tabs are ignored.
+  Submit(own());
+  view_->ButtonPressed(view_->partner_tab());
+  EXPECT_EQ(1u, fake()->login.size());
+  EXPECT_EQ(LOGIN_KIND_OWN, view_->current_kind());
+  // The password is never in the call log.
+  for (const std::string& line : fake()->log()) EXPECT_EQ(std::string::npos, line.find("123456"));
+}
+
+TEST_F(NewLoginViewTest, EveryStatusShowsItsMessage) {
+  MakeView(-1, false, L"", "", "");
+  const struct {
+    int status;
+    const char16_t* message;
+  } cases[] = {
+      {1, u"登录失败"},
+      {3, u"网络超时，请检查您的网络，或稍后重试"},
+      {6, u"用户名或密码错误"},
+      {7, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    own()->ShowTip(QString());
+    Type(own(), "user", "123456");
+    Submit(own());
+    ASSERT_TRUE(view_->busy());
+    ASSERT_TRUE(fake()->login.AnswerLast(static_cast<AM::LoginStatus>(c.status),
+                                         scoped_refptr<Protobuf::Account>()));
+    EXPECT_FALSE(view_->busy());
+    EXPECT_FALSE(own()->login_field()->read_only());
+    EXPECT_EQ(c.message ? QString::fromUtf16(c.message) : QString(), Tip(own()));
+    // The fields keep their content.
+    EXPECT_EQ(QStringLiteral("123456"), own()->password());
+  }
+  EXPECT_EQ(0, done_);
+}
+
+TEST_F(NewLoginViewTest, EditedPasswordIsSentAndTheTokenGoes) {
+  MakeView(0, false, L"13800138000", "w4k", "kept");
+  Type(own(), "13800138000", "typed-pw");
+  Submit(own());
+  ASSERT_EQ(1u, fake()->login.size());
+  EXPECT_EQ(L"typed-pw", fake()->login.arg<3>(0));
+  EXPECT_EQ(0u, fake()->login_with_token.size());
+  EXPECT_FALSE(view_->has_token());
+}
+
+TEST_F(NewLoginViewTest, PlaceholderNeverTravels) {
+  // Remembered own account; the user logs in from the partner tab with a
+  // typed password, which drops the token and empties the own box.
+  MakeView(0, false, L"13800138000", "w4k", "kept");
+  view_->ButtonPressed(view_->partner_tab());
+  // Switching tabs keeps the placeholder.
+  view_->ButtonPressed(view_->own_tab());
+  EXPECT_EQ(RememberedPasswordPlaceholder(), own()->password());
+  view_->ButtonPressed(view_->partner_tab());
+  Type(partner(), "13800138000", "typed-pw");
+  Submit(partner());
+  ASSERT_EQ(1u, fake()->login.size());
+  EXPECT_EQ(L"partner.example", fake()->login.arg<2>(0));
+  EXPECT_FALSE(view_->has_token());
+  EXPECT_TRUE(own()->password().isEmpty());
+  ASSERT_TRUE(fake()->login.AnswerLast(AM::LOGIN_STATUS_NETWORK_ERROR,
+                                       scoped_refptr<Protobuf::Account>()));
+
+  // Back on the own form nothing stands for a password any more.
+  view_->ButtonPressed(view_->own_tab());
+  Submit(own());
+  EXPECT_EQ(QStringLiteral("用户名、密码不能为空！"), Tip(own()));
+  EXPECT_EQ(1u, fake()->login.size());
+  EXPECT_EQ(0u, fake()->login_with_token.size());
+  ExpectPlaceholderNeverSent();
+}
+
+TEST_F(NewLoginViewTest, PlaceholderWithAnotherLoginIdCountsAsEmpty) {
+  MakeView(0, false, L"13800138000", "w4k", "kept");
+  own()->login_field()->SetText("13900139000");
+  Submit(own());
+  EXPECT_EQ(QStringLiteral("用户名、密码不能为空！"), Tip(own()));
+  EXPECT_TRUE(own()->password().isEmpty());
+  EXPECT_FALSE(view_->has_token());
+  // Even back to the remembered id: the user must type the password now.
+  own()->login_field()->SetText("13800138000");
+  Submit(own());
+  EXPECT_EQ(0u, fake()->login.size() + fake()->login_with_token.size());
+}
+
+TEST_F(NewLoginViewTest, TokenRefusedDropsItOtherFailuresKeepIt) {
+  MakeView(0, false, L"13800138000", "w4k", "kept");
+  Submit(own());
+  ASSERT_EQ(1u, fake()->login_with_token.size());
+  ASSERT_TRUE(fake()->login_with_token.AnswerLast(AM::LOGIN_STATUS_NETWORK_ERROR,
+                                                  scoped_refptr<Protobuf::Account>()));
+  // A retry uses the token again.
+  EXPECT_TRUE(view_->has_token());
+  EXPECT_EQ(RememberedPasswordPlaceholder(), own()->password());
+  Submit(own());
+  ASSERT_EQ(2u, fake()->login_with_token.size());
+
+  // Nothing kept (status 6): token and placeholder go.
+  ASSERT_TRUE(fake()->login_with_token.AnswerLast(AM::LOGIN_STATUS_WRONG_PASSWORD,
+                                                  scoped_refptr<Protobuf::Account>()));
+  EXPECT_EQ(QStringLiteral("用户名或密码错误"), Tip(own()));
+  EXPECT_FALSE(view_->has_token());
+  EXPECT_TRUE(own()->password().isEmpty());
+  Submit(own());
+  EXPECT_EQ(QStringLiteral("用户名、密码不能为空！"), Tip(own()));
+  EXPECT_EQ(2u, fake()->login_with_token.size());
+  EXPECT_EQ(0u, fake()->login.size());
+}
+
+TEST_F(NewLoginViewTest, LoginTypeWrittenOnlyWhenItChanged) {
+  // No setting (off), auto-login left off: nothing written.
+  MakeView(-1, false, L"", "", "");
+  Type(own(), "user", "123456");
+  Submit(own());
+  ASSERT_TRUE(fake()->login.AnswerLast(AM::LOGIN_STATUS_OK, scoped_refptr<Protobuf::Account>()));
+  EXPECT_FALSE(fake()->system_settings()->Has("login_type"));
+  view_.reset();
+
+  // Turned on: written 1.
+  fake()->get_last_account.Clear();
+  MakeView(-1, false, L"", "", "");
+  Type(own(), "user", "123456");
+  own()->SetCheckBoxes(true, true);
+  Submit(own());
+  ASSERT_TRUE(fake()->login.AnswerLast(AM::LOGIN_STATUS_OK, scoped_refptr<Protobuf::Account>()));
+  int32 value = -1;
+  EXPECT_TRUE(fake()->system_settings()->GetValue("login_type", &value));
+  EXPECT_EQ(1, value);
+  EXPECT_EQ(2, done_);
+}
+
+TEST_F(NewLoginViewTest, RememberToggleResetsAutoLogin) {
+  MakeView(1, true, L"13800138000", "w4k", "kept");
+  ASSERT_TRUE(own()->auto_login_checked());
+  QTest::mouseClick(own()->remember_box(), Qt::LeftButton);
+  EXPECT_FALSE(own()->remember_checked());
+  EXPECT_FALSE(own()->auto_login_checked());
+  EXPECT_FALSE(own()->auto_login_box()->isEnabled());
+  QTest::mouseClick(own()->remember_box(), Qt::LeftButton);
+  EXPECT_TRUE(own()->remember_checked());
+  EXPECT_FALSE(own()->auto_login_checked());
+  EXPECT_TRUE(own()->auto_login_box()->isEnabled());
+}
+
+TEST_F(NewLoginViewTest, AnswersAfterTheViewIsGoneAreDropped) {
+  MakeView(-1, false, L"", "", "");
+  Type(own(), "user", "123456");
+  Submit(own());
+  view_.reset();
+  EXPECT_TRUE(fake()->login.AnswerLast(AM::LOGIN_STATUS_OK, scoped_refptr<Protobuf::Account>()));
+  EXPECT_EQ(0, done_);
+
+  fake()->get_last_account.Clear();
+  view_ = std::make_unique<NewLoginView>([this] { ++done_; });
+  view_.reset();
+  fake()->get_last_account.AnswerLast(std::wstring(L"a"), std::string("w4k"), std::string("t"));
+  EXPECT_EQ(0u, fake()->login_with_token.size());
+}
+
+TEST_F(NewLoginViewTest, LastAccountAfterASubmitChangesNothing) {
+  MakeView(1, false, L"", "", "");
+  Type(own(), "user", "123456");
+  own()->SetCheckBoxes(true, true);
+  Submit(own());
+  ASSERT_EQ(1u, fake()->login.size());
+  ASSERT_TRUE(fake()->get_last_account.AnswerLast(std::wstring(L"other"), std::string("w4k"),
+                                                  std::string("kept")));
+  EXPECT_EQ(QStringLiteral("user"), own()->login_id());
+  EXPECT_EQ(QStringLiteral("123456"), own()->password());
+  EXPECT_TRUE(own()->auto_login_checked());
+  EXPECT_EQ(0u, fake()->login_with_token.size());
+}
+
+TEST_F(NewLoginViewTest, TitleIsOpaqueWhite) {
+  MakeView(-1, false, L"", "", "");
+  EXPECT_EQ(QStringLiteral("用户登录"), view_->title_label()->text());
+  EXPECT_EQ(QColor(Qt::white), view_->title_label()->palette().color(QPalette::WindowText));
+  EXPECT_EQ(QSize(780, 560), view_->sizeHint());
+  own()->ShowTip(QStringLiteral("%1").arg(UiText(IDS_LOGIN_EMPTY_FIELDS)));
+  EXPECT_TRUE(view_->grab().save(QStringLiteral(BRINDLE_LOGIN_ARTEFACT_DIR "/login_view.png")));
+}
+
+}  // namespace
