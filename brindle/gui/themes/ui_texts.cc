@@ -54,6 +54,41 @@ QString UiText(UiTextId id) {
       return QStringLiteral("退出确认");
     case IDS_QUIT_CONFIRM_TEXT:
       return QStringLiteral("当前还有上传/下载任务未完成，是否确认退出？");
+    // The main window, the left panel and the push-message bar.
+    case IDS_MAIN_WINDOW_TITLE:
+      return QStringLiteral("岚匣相册");
+    case IDS_MAIN_WINDOW_USER_TITLE_SUFFIX:
+      return QStringLiteral("的云相册");
+    case IDS_MESSAGE_BAR_PREVIOUS:
+      return QStringLiteral("上一条");
+    case IDS_MESSAGE_BAR_NEXT:
+      return QStringLiteral("下一条");
+    case IDS_MESSAGE_BAR_SEPARATOR:
+      return QStringLiteral("|");
+    case IDS_MESSAGE_BAR_VIEW_ALL:
+      return QStringLiteral("查看全部");
+    case IDS_MESSAGE_BAR_SHARED_ALBUM:
+      return QStringLiteral(" 分享给你相册");
+    case IDS_MESSAGE_BAR_OPEN_ALBUM:
+      return QStringLiteral("进入该相册");
+    case IDS_MESSAGE_BAR_ADDED_CONTACT:
+      return QStringLiteral(" 将你添加为联系人");
+    case IDS_LEFT_PANEL_HOME:
+      return QStringLiteral("首页");
+    case IDS_LEFT_PANEL_CONTACTS:
+      return QStringLiteral("联系人");
+    case IDS_LEFT_PANEL_TASKS:
+      return QStringLiteral("任务列表");
+    case IDS_LEFT_PANEL_ALBUMS:
+      return QStringLiteral("相册");
+    case IDS_LEFT_PANEL_MY_ALBUMS:
+      return QStringLiteral("我的相册");
+    case IDS_LEFT_PANEL_OTHER_ALBUMS:
+      return QStringLiteral("我的其他相册");
+    case IDS_LEFT_PANEL_FRIEND_ALBUMS:
+      return QStringLiteral("朋友的相册");
+    case IDS_LEFT_PANEL_COUNT_OVERFLOW:
+      return QStringLiteral("999+");
 
     case UI_TEXT_COUNT:
       break;
