@@ -14,11 +14,13 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/main_window.h"
 #include "brindle/gui/frame/main_window_layout.h"
+#include "brindle/gui/frame/message_view.h"
 #include "brindle/gui/frame/page_container_view.h"
 #include "brindle/gui/overview/constrained_view.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/workflow_controller.h"
+#include "core/notification.h"
 #include <gtest/gtest.h>
 #include "tests/gui_common/gui_test.h"
 
@@ -346,6 +348,42 @@ TEST_F(MainWindowTest, BordersResizeOnlyAfterTheLogIn) {
   // Not in a maximised window.
   window->setWindowState(Qt::WindowMaximized);
   EXPECT_FALSE(window->eventFilter(handle, &press));
+}
+
+scoped_refptr<PushNotification> AddedAsContact(const std::wstring& login) {
+  scoped_refptr<ContactNotification> added = new ContactNotification();
+  added->event = PUSH_EVENT_ADDED_AS_CONTACT;
+  added->owner_id = 9;
+  added->owner_login_id = login;
+  return added;
+}
+
+TEST_F(MainWindowTest, TheMessageBarMovesThePagesAndWaitsForThePhotoDetail) {
+  MakeLoggedInWindow(QSize(1000, 700));
+  MessageView* bar = static_cast<MessageView*>(Client()->message_bar());
+  bar->OnNotificationReady(AddedAsContact(L"ann"));
+  EXPECT_FALSE(bar->isHidden());
+  EXPECT_EQ(QRect(200, 31, 800, 26), bar->geometry());
+  EXPECT_EQ(QRect(200, 57, 800, 643), Client()->page_container()->geometry());
+  bar->Close();
+  EXPECT_EQ(QRect(200, 31, 800, 669), Client()->page_container()->geometry());
+
+  // The photo detail hides the panes: a message is only kept.
+  hub_->OpenPhotoDetail(UniqueID(1, 0), UniqueID(2, 0));
+  hub_->HideMainPanes();
+  bar->OnNotificationReady(AddedAsContact(L"bob"));
+  bar->OnNotificationReady(AddedAsContact(L"cy"));
+  EXPECT_TRUE(bar->isHidden());
+  EXPECT_EQ(2, bar->message_count());
+  // Back from the photo detail the bar shows with the first of them.
+  hub_->ReturnFromPhotoDetail();
+  EXPECT_FALSE(bar->isHidden());
+  EXPECT_EQ(0, bar->index());
+  EXPECT_TRUE(bar->next_link()->isEnabled());
+  EXPECT_EQ(QRect(200, 57, 800, 643), Client()->page_container()->geometry());
+  ASSERT_TRUE(QDir().mkpath(QStringLiteral(BRINDLE_WINDOW_ARTEFACT_DIR)));
+  EXPECT_TRUE(Window()->grab().save(QStringLiteral(BRINDLE_WINDOW_ARTEFACT_DIR) +
+                                    QStringLiteral("/window_with_message_bar.png")));
 }
 
 }  // namespace

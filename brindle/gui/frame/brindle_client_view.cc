@@ -8,6 +8,7 @@
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/frame/main_panes.h"
 #include "brindle/gui/frame/main_window_layout.h"
+#include "brindle/gui/frame/message_view.h"
 #include "brindle/gui/frame/page_container_view.h"
 #include "brindle/gui/overview/constrained_view.h"
 #include "brindle/gui/paint_utils.h"
@@ -38,12 +39,6 @@ class PaneStandIn : public QWidget {
 
 QWidget* CreateLeftPanelPane(QWidget* parent) {
   return new PaneStandIn(VIEW_ID_LEFT_PANEL, parent);
-}
-
-QWidget* CreateMessageBarPane(QWidget* parent) {
-  QWidget* bar = new PaneStandIn(VIEW_ID_MESSAGE_BAR, parent);
-  bar->setVisible(false);
-  return bar;
 }
 
 }  // namespace
@@ -116,7 +111,7 @@ void BrindleClientView::CreateMainChildren() {
   left_panel_->setVisible(true);
   page_container_ = new PageContainerView(this);
   page_container_->setVisible(true);
-  message_bar_ = CreateMessageBarPane(this);
+  message_bar_ = new MessageView(this);
   message_bar_->installEventFilter(this);
   border_ = new WindowBorderView(this);
   border_->setVisible(true);
