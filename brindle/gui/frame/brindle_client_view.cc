@@ -6,6 +6,7 @@
 #include <QPalette>
 
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/gui/frame/left_scroll_view.h"
 #include "brindle/gui/frame/main_panes.h"
 #include "brindle/gui/frame/main_window_layout.h"
 #include "brindle/gui/frame/message_view.h"
@@ -26,19 +27,6 @@ UserProfileModel* ProfileModel() {
 
 bool IsMaximizedOrFullScreen(const QWidget* widget) {
   return widget->window()->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-}
-
-// A pane still to come: registered under its id, nothing else.
-class PaneStandIn : public QWidget {
- public:
-  PaneStandIn(int id, QWidget* parent) : QWidget(parent), registration_(id, this) {}
-
- private:
-  ScopedViewRegistration registration_;
-};
-
-QWidget* CreateLeftPanelPane(QWidget* parent) {
-  return new PaneStandIn(VIEW_ID_LEFT_PANEL, parent);
 }
 
 }  // namespace
@@ -107,7 +95,7 @@ void BrindleClientView::CreateMainChildren() {
     overlay->setAutoFillBackground(true);
     photo_overlay_ = overlay;
   }
-  left_panel_ = CreateLeftPanelPane(this);
+  left_panel_ = new LeftScrollView(this);
   left_panel_->setVisible(true);
   page_container_ = new PageContainerView(this);
   page_container_->setVisible(true);

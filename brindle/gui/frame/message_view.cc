@@ -106,7 +106,9 @@ MessageView::MessageView(QWidget* parent)
       background && !background->isNull() ? background->height() : kDefaultBarHeight;
   QWidget::setVisible(false);
 
-  text_view_->setContentsMargins(0, 0, 0, 0);
+  // The line keeps its left inset, which clears the bell of the bar's left
+  // cap; its bottom inset would push the text above the bar's middle.
+  text_view_->setContentsMargins(12, 0, 0, 0);
   text_view_->SetDelegate(this);
   separator_->setTextFormat(Qt::PlainText);
   QPalette palette = separator_->palette();
