@@ -147,6 +147,11 @@ TEST_F(LeftPanelTest, NineEntriesInOrder) {
       EXPECT_EQ(titles[i], static_cast<LeftViewItem*>(entry)->title().toStdString());
     else
       EXPECT_TRUE(dynamic_cast<LeftViewSeparator*>(entry));
+    // "我的其他相册" takes no space without albums of its own.
+    if (i == 6) {
+      EXPECT_TRUE(entry->isHidden());
+      continue;
+    }
     EXPECT_EQ(QRect(0, y, 200, entry->sizeHint().height()), entry->geometry());
     y += entry->geometry().height();
   }

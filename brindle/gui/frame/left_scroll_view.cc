@@ -16,10 +16,6 @@
 
 namespace {
 
-const int kAlbumListRowHeight = 24;
-const char kOtherAlbumsCommand[] = "quelora";
-const char kFriendAlbumsCommand[] = "friends";
-
 DataProxy* Proxy() {
   GuiDataManager* manager = GuiDataManager::GetInstance();
   return manager ? manager->GetDataProxy() : nullptr;
@@ -31,100 +27,6 @@ const QImage* ImageOf(const ThemeImage& image) {
 }
 
 }  // namespace
-
-bool AlbumTypeBelongsToList(int kind, int type) {
-  switch (kind) {
-    case ALBUM_LIST_MINE:
-      return type < 10;
-    case ALBUM_LIST_OTHER:
-      return type == 11;
-    case ALBUM_LIST_FRIENDS:
-      return type == 10 || type > 11;
-    default:
-      return false;
-  }
-}
-
-// --- LeftViewAlbumItem ----------------------------------------------------------
-
-LeftViewAlbumItem::LeftViewAlbumItem(LeftViewItemListener* listener, int kind,
-                                     const QString& title, const std::string& page_id,
-                                     AlbumSectionHeader* header, QWidget* parent)
-    : LeftViewItem(listener, kNoThemeImage, title, page_id, parent), kind_(kind), header_(header) {
-  set_row_height(kAlbumListRowHeight);
-  SetArrowImages(kAlbumListCollapsedArrow, kAlbumListExpandedArrow);
-  QWidget* rows = new QWidget();
-  rows->setFixedSize(0, 0);
-  SetContent(rows);
-}
-
-LeftViewAlbumItem::~LeftViewAlbumItem() {}
-
-void LeftViewAlbumItem::Activate() {
-  PageNavigator* navigator = PageNavigator::GetInstance();
-  switch (kind_) {
-    case ALBUM_LIST_MINE:
-      navigator->NavigateTo(kMyAlbumsPageId);
-      break;
-    case ALBUM_LIST_OTHER:
-      navigator->NavigateWithParams(kShareAlbumsPageId, kOtherAlbumsCommand);
-      break;
-    case ALBUM_LIST_FRIENDS:
-      navigator->NavigateWithParams(kShareAlbumsPageId, kFriendAlbumsCommand);
-      break;
-  }
-}
-
-bool LeftViewAlbumItem::MatchesNavigation(const std::string& page_id,
-                                          const NavigationParams* params) {
-  bool matches = false;
-  if (page_id == kPhotosPageId) {
-    UniqueID album;
-    const AlbumRecord* record = nullptr;
-    if (params && params->GetUniqueID(kAlbumParamKey, &album)) {
-      GuiDataManager* manager = GuiDataManager::GetInstance();
-      AlbumsModel* albums = manager ? manager->GetAlbumsModel() : nullptr;
-      record = albums ? albums->FindAlbum(album) : nullptr;
-    }
-    matches = record && AlbumTypeBelongsToList(kind_, static_cast<int>(record->type));
-  } else if (kind_ == ALBUM_LIST_MINE) {
-    matches = page_id == kMyAlbumsPageId;
-  } else if (kind_ == ALBUM_LIST_OTHER) {
-    matches = page_id == kShareAlbumsPageId && params && params->IsCommand(kOtherAlbumsCommand);
-  } else {
-    matches = page_id == kShareAlbumsPageId;
-  }
-  if (matches) set_selected_quietly(true);
-  return matches;
-}
-
-void LeftViewAlbumItem::PaintBackground(QPainter* canvas, const QRect& rect) {
-  const QImage* image = ImageOf(hovered() ? kAlbumListHeaderHot : kAlbumListHeader);
-  if (image) canvas->drawTiledPixmap(rect, QPixmap::fromImage(*image));
-}
-
-QRgb LeftViewAlbumItem::GetTextColor() const { return kLeftPanelSelectedTextColor; }
-
-void LeftViewAlbumItem::OnCollapsed() {
-  if (header_) header_->UpdateFromChildren();
-}
-
-void LeftViewAlbumItem::OnExpanded() {
-  if (header_) header_->UpdateFromChildren();
-}
-
-void LeftViewAlbumItem::OnRowPressed(QMouseEvent* event) {
-  Activate();
-  update();
-}
-
-void LeftViewAlbumItem::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (collapsed())
-    Expand();
-  else
-    Collapse();
-  event->accept();
-}
 
 // --- LeftView ---------------------------------------------------------------------
 
@@ -158,6 +60,7 @@ LeftView::LeftView(LeftScrollView* scroll_view) {
     AddEntry(item, list.page_id);
     page_map_.emplace(kPhotosPageId, item);
     album_header_->AddGovernedItem(item);
+    item->UpdateVisibility();
   }
   AddEntry(new LeftViewSeparator(), std::string());
 

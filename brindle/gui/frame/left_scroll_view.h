@@ -8,52 +8,13 @@
 #include "base/basictypes.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
+#include "brindle/gui/frame/left_view_album_item.h"
 #include "brindle/gui/frame/left_view_item.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/view_registry.h"
 
 class AlbumSectionHeader;
 class LeftScrollView;
-
-// The kinds of album lists of the left panel.
-enum LeftAlbumListKind {
-  ALBUM_LIST_MINE = 0,    // "我的相册": own albums (type below 10)
-  ALBUM_LIST_OTHER = 1,   // "我的其他相册": type 11
-  ALBUM_LIST_FRIENDS = 2, // "朋友的相册": type 10 and above 11
-};
-
-// Whether an album of |type| belongs in the list of |kind|.
-bool AlbumTypeBelongsToList(int kind, int type);
-
-// An album list entry: its row opens the list's page and stands for the
-// photo pages of its albums. UI thread.
-class LeftViewAlbumItem : public LeftViewItem {
- public:
-  LeftViewAlbumItem(LeftViewItemListener* listener, int kind, const QString& title,
-                    const std::string& page_id, AlbumSectionHeader* header,
-                    QWidget* parent = nullptr);
-  ~LeftViewAlbumItem() override;
-
-  int kind() const { return kind_; }
-  // Shows the list's page.
-  virtual void Activate();
-
-  bool MatchesNavigation(const std::string& page_id, const NavigationParams* params) override;
-
- protected:
-  void PaintBackground(QPainter* canvas, const QRect& rect) override;
-  QRgb GetTextColor() const override;
-  void OnCollapsed() override;
-  void OnExpanded() override;
-  void OnRowPressed(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-
- private:
-  int kind_;
-  AlbumSectionHeader* header_;
-
-  DISALLOW_COPY_AND_ASSIGN(LeftViewAlbumItem);
-};
 
 // The contents of the left panel: nine entries from "首页" to the closing
 // separator, the highlight following every navigation, and the task entry's

@@ -104,7 +104,7 @@ void LeftViewItem::set_selected_quietly(bool selected) {
 }
 
 void LeftViewItem::SetContent(QWidget* content) {
-  delete content_;
+  delete content_.data();
   content_ = content;
   if (content_) {
     content_->setParent(this);

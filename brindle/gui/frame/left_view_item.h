@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QFont>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -84,7 +85,7 @@ class LeftViewItem : public QWidget, public ButtonListener {
   void SetExportCount(int count);
 
   // Width 200; the row plus, unless collapsed, the content's preferred height.
-  QSize GetPreferredSize() const;
+  virtual QSize GetPreferredSize() const;
   QSize sizeHint() const override { return GetPreferredSize(); }
   void Layout();
 
@@ -126,7 +127,7 @@ class LeftViewItem : public QWidget, public ButtonListener {
 
  private:
   LeftViewItemListener* listener_;
-  QWidget* content_ = nullptr;
+  QPointer<QWidget> content_;
   LeftViewItemButton* arrow_ = nullptr;
   ThemeImage collapsed_image_;
   ThemeImage expanded_image_;
