@@ -2,13 +2,22 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QBuffer>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
 #include <QImage>
 #include <QTest>
 
 #include "brindle/data/albums.h"
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/tree/tree_view.h"
+#include "brindle/gui/frame/album_menu.h"
+#include "brindle/gui/frame/main_ui_interfaces.h"
+#include "brindle/gui/view_ids.h"
+#include "brindle/gui/view_registry.h"
 #include "brindle/gui/controls/tree/tree_view_item.h"
 #include "brindle/gui/frame/left_scroll_view.h"
 #include "brindle/gui/frame/left_view_album_item.h"
@@ -203,6 +212,84 @@ TEST_F(AlbumListsTest, RowPressesOpenPagesAndDeletionsMoveTheSelection) {
   model()->OnAlbumDeleted(Id(2));
   EXPECT_EQ("w4k.my_albums", navigations_.pages.back());
   EXPECT_EQ("Own", RowsOf(ALBUM_LIST_MINE));
+}
+
+// The contacts page: records the users it is asked to add.
+class RecordingContactPage : public QWidget, public ContactPageInterface {
+ public:
+  RecordingContactPage() : registration_(VIEW_ID_CONTACT_PAGE, this) {}
+  bool CanAddContact(int64 user_id) override { return true; }
+  void AddContact(int64 user_id) override { added.push_back(user_id); }
+  std::vector<int64> added;
+
+ private:
+  ScopedViewRegistration registration_;
+};
+
+TEST_F(AlbumListsTest, MenusActOnTheirRow) {
+  LoadAlbums();
+  RecordingContactPage contacts;
+  LeftViewAlbumItem* mine = List(ALBUM_LIST_MINE);
+  LeftViewAlbumItem* friends = List(ALBUM_LIST_FRIENDS);
+  std::unique_ptr<AlbumMenu> menu = mine->MakeAlbumMenu(mine->FindAlbumRow(Id(2)));
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(AlbumMenu::OWN_ALBUM, menu->set());
+  EXPECT_EQ(Id(2), menu->album());
+  QMenu shown;
+  menu->Populate(&shown);
+  std::vector<int> ids;
+  for (QAction* action : shown.actions()) ids.push_back(action->data().toInt());
+  EXPECT_EQ((std::vector<int>{261, 265, 266}), ids);
+  // "我的其他相册" rows have no menu.
+  EXPECT_FALSE(List(ALBUM_LIST_OTHER)->MakeAlbumMenu(List(ALBUM_LIST_OTHER)->FindAlbumRow(Id(3))));
+
+  // Two friends of one name: each menu adds its own friend.
+  for (int64 user : {70, 71}) {
+    menu = friends->MakeAlbumMenu(friends->FindFriendRow(user));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(AlbumMenu::FRIEND, menu->set());
+    menu->ExecuteCommand(AlbumMenu::kAddContact);
+  }
+  // A friend's album adds its owner.
+  menu = friends->MakeAlbumMenu(friends->FindAlbumRow(Id(5)));
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(AlbumMenu::FRIEND_ALBUM, menu->set());
+  menu->ExecuteCommand(AlbumMenu::kAddContact);
+  EXPECT_EQ((std::vector<int64>{70, 71, 71}), contacts.added);
+
+  // Album commands go to the pages without showing them; none without an album.
+  menu->ExecuteCommand(AlbumMenu::kRefuseShare);
+  AlbumMenu(AlbumMenu::OWN_ALBUM, Id(1), 0).ExecuteCommand(AlbumMenu::kDelete);
+  AlbumMenu(AlbumMenu::OWN_ALBUM, UniqueID(), 0).ExecuteCommand(AlbumMenu::kDelete);
+  EXPECT_TRUE(navigations_.pages.empty());
+}
+
+TEST(RenameAlbumTest, WhatIsSent) {
+  const UniqueID album(5, 0);
+  EXPECT_TRUE(ShouldRenameAlbum(album, QStringLiteral("a"), QStringLiteral("b")));
+  EXPECT_TRUE(ShouldRenameAlbum(album, QStringLiteral("a"), QStringLiteral(" a")));
+  EXPECT_FALSE(ShouldRenameAlbum(album, QStringLiteral("a"), QStringLiteral("a")));
+  EXPECT_FALSE(ShouldRenameAlbum(album, QStringLiteral("a"), QString()));
+  EXPECT_FALSE(ShouldRenameAlbum(UniqueID(), QStringLiteral("a"), QStringLiteral("b")));
+}
+
+TEST_F(AlbumListsTest, RenameDialog) {
+  LoadAlbums();
+  {
+    RenameAlbumView same(Id(2));
+    EXPECT_EQ(QSize(310, 145), same.sizeHint());
+    EXPECT_EQ(QStringLiteral("<b>x</b>"), same.field()->text());
+    same.ButtonPressed(same.ok_button());
+  }
+  EXPECT_TRUE(fake()->LogOf("RenameAlbum").empty());
+  RenameAlbumView dialog(Id(2));
+  dialog.field()->setText(QStringLiteral("New name"));
+  QTest::keyClick(&dialog, Qt::Key_Return);
+  EXPECT_EQ(1u, fake()->LogOf("RenameAlbum").size());
+  EXPECT_EQ("Own New name", RowsOf(ALBUM_LIST_MINE));
+  ASSERT_TRUE(QDir().mkpath(QStringLiteral(BRINDLE_WINDOW_ARTEFACT_DIR)));
+  EXPECT_TRUE(dialog.grab().save(QStringLiteral(BRINDLE_WINDOW_ARTEFACT_DIR) +
+                                 QStringLiteral("/rename_album.png")));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "brindle/gui/frame/left_view_album_item.h"
 
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -9,6 +10,7 @@
 #include "brindle/gui/controls/tree/skinned_tree_view.h"
 #include "brindle/gui/controls/tree/tree_view.h"
 #include "brindle/gui/controls/tree/tree_view_item.h"
+#include "brindle/gui/frame/album_menu.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -328,6 +330,27 @@ bool LeftViewAlbumItem::OnItemClicked(TreeViewItem* item, int part) {
     if (album != row_albums_.end()) ShowAlbumPage(album->second);
   }
   return false;
+}
+
+std::unique_ptr<AlbumMenu> LeftViewAlbumItem::MakeAlbumMenu(TreeViewItem* row) const {
+  if (kind_ == ALBUM_LIST_OTHER) return nullptr;
+  auto album = row ? row_albums_.find(row) : row_albums_.end();
+  const UniqueID id = album != row_albums_.end() ? album->second : UniqueID();
+  if (kind_ == ALBUM_LIST_MINE) return std::make_unique<AlbumMenu>(AlbumMenu::OWN_ALBUM, id, 0);
+  if (!row) return nullptr;
+  auto owner = friend_of_row_.find(row);
+  if (owner != friend_of_row_.end())
+    return std::make_unique<AlbumMenu>(AlbumMenu::FRIEND, UniqueID(), owner->second);
+  if (album == row_albums_.end()) return nullptr;
+  return std::make_unique<AlbumMenu>(AlbumMenu::FRIEND_ALBUM, id, 0);
+}
+
+void LeftViewAlbumItem::OnContextMenu(TreeViewItem* item, const QPoint& location) {
+  std::unique_ptr<AlbumMenu> commands = MakeAlbumMenu(item);
+  if (!commands) return;
+  menu_ = std::make_unique<QMenu>();
+  commands->Populate(menu_.get());
+  menu_->popup(tree_->tree_view()->mapToGlobal(location));
 }
 
 void LeftViewAlbumItem::PaintBackground(QPainter* canvas, const QRect& rect) {

@@ -13,7 +13,9 @@
 #include "core/ConfigOperation.h"
 #include "core/unique_id.h"
 
+class AlbumMenu;
 class AlbumSectionHeader;
+class QMenu;
 class SkinnedTreeViewFactory;
 class TreeScrollView;
 class TreeViewItem;
@@ -67,8 +69,13 @@ class LeftViewAlbumItem : public LeftViewItem, public AlbumsObserver, public Tre
   void OnAlbumChanged(const UniqueID& album) override;
   void OnAlbumShareCountChanged(const UniqueID& album) override;
 
+  // The menu of |row|: none for "我的其他相册" rows (nothing there to act on).
+  std::unique_ptr<AlbumMenu> MakeAlbumMenu(TreeViewItem* row) const;
+  QMenu* menu() const { return menu_.get(); }
+
   // TreeViewDelegate.
   bool OnItemClicked(TreeViewItem* item, int part) override;
+  void OnContextMenu(TreeViewItem* item, const QPoint& location) override;
 
   // A friend's face photo arrived.
   void OnFacePhoto(int64 user_id, bool success, const std::string& bytes);
@@ -108,6 +115,7 @@ class LeftViewAlbumItem : public LeftViewItem, public AlbumsObserver, public Tre
   std::map<int64, FriendRow> friends_;
   std::map<TreeViewItem*, int64> friend_of_row_;
   scoped_refptr<FacePhotoReceiver> face_receiver_;
+  std::unique_ptr<QMenu> menu_;
 
   DISALLOW_COPY_AND_ASSIGN(LeftViewAlbumItem);
 };

@@ -74,5 +74,9 @@ inline constexpr QRgb kMessageBarSeparatorColor = 0xffb4b4b4;
 inline constexpr QRgb kLeftPanelSelectedTextColor = 0xffffffff;
 inline constexpr QRgb kLeftPanelTextColor = 0xff000000;
 inline constexpr QRgb kLeftPanelCounterTextColor = 0xffffffff;
+// The rename dialog: its label and field text, its buttons' text and title.
+inline constexpr QRgb kRenameAlbumTextColor = 0xff666666;
+inline constexpr QRgb kRenameAlbumButtonTextColor = 0xffffffff;
+inline constexpr QRgb kRenameAlbumTitleColor = 0xffffffff;
 
 #endif  // BRINDLE_GUI_THEMES_THEME_COLORS_H_

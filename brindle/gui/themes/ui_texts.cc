@@ -89,6 +89,24 @@ QString UiText(UiTextId id) {
       return QStringLiteral("朋友的相册");
     case IDS_LEFT_PANEL_COUNT_OVERFLOW:
       return QStringLiteral("999+");
+    case IDS_ALBUM_MENU_ADD_PHOTOS:
+      return QStringLiteral("添加照片");
+    case IDS_ALBUM_MENU_ADD_CONTACT:
+      return QStringLiteral("添加该联系人");
+    case IDS_ALBUM_MENU_REFUSE_SHARE:
+      return QStringLiteral("拒绝该分享");
+    case IDS_ALBUM_MENU_RENAME:
+      return QStringLiteral("重命名");
+    case IDS_ALBUM_MENU_DELETE:
+      return QStringLiteral("删除");
+    case IDS_RENAME_ALBUM_TITLE:
+      return QStringLiteral("改变相册名称");
+    case IDS_RENAME_ALBUM_LABEL:
+      return QStringLiteral("相册名称：");
+    case IDS_RENAME_ALBUM_OK:
+      return QStringLiteral("确定");
+    case IDS_RENAME_ALBUM_CANCEL:
+      return QStringLiteral("取消");
 
     case UI_TEXT_COUNT:
       break;

@@ -71,6 +71,17 @@ enum UiTextId {
   IDS_LEFT_PANEL_FRIEND_ALBUMS,
   // A counter of 1000 or more.
   IDS_LEFT_PANEL_COUNT_OVERFLOW,
+  // The album menu of the left panel's rows.
+  IDS_ALBUM_MENU_ADD_PHOTOS,
+  IDS_ALBUM_MENU_ADD_CONTACT,
+  IDS_ALBUM_MENU_REFUSE_SHARE,
+  IDS_ALBUM_MENU_RENAME,
+  IDS_ALBUM_MENU_DELETE,
+  // The rename dialog: title, label and buttons.
+  IDS_RENAME_ALBUM_TITLE,
+  IDS_RENAME_ALBUM_LABEL,
+  IDS_RENAME_ALBUM_OK,
+  IDS_RENAME_ALBUM_CANCEL,
 
   // Not a text: the number of names above.
   UI_TEXT_COUNT
