@@ -25,8 +25,10 @@
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "gtest/gtest.h"
+#include "core/protobuf_clipboard_format.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/gui_window/window_test_util.h"
 
 namespace {
 
@@ -65,31 +67,6 @@ std::string Rows(TreeViewItem* item) {
   return text;
 }
 
-class BlankPage : public QWidget, public AppPage {
- public:
-  QWidget* GetView() override { return this; }
-};
-
-class NullHost : public QWidget, public PageHost {
- public:
-  void ShowPageView(QWidget* view) override {}
-  void HidePageView(QWidget* view) override {}
-};
-
-class RecordingObserver : public PageNavigatorObserver {
- public:
-  void OnNavigate(const std::string& page_id, const NavigationParams* params) override {
-    std::string line = page_id;
-    if (!params->command().empty()) line += " " + params->command();
-    UniqueID album;
-    if (params->GetUniqueID(kAlbumParamKey, &album)) line += " " + std::to_string(album.low);
-    std::wstring owner;
-    if (params->GetString(kOwnerParamKey, &owner)) line += " " + QString::fromStdWString(owner).toStdString();
-    pages.push_back(line);
-  }
-  std::vector<std::string> pages;
-};
-
 class AlbumListsTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
@@ -121,9 +98,9 @@ class AlbumListsTest : public gui_test::FakeDataLayerTest {
                           Album(6, L"A6", 10, 70, L"Ann")});
   }
 
-  DefaultAppPageFactory<BlankPage> pages_;
-  NullHost host_;
-  RecordingObserver navigations_;
+  DefaultAppPageFactory<window_test::BlankPage> pages_;
+  window_test::NullHost host_;
+  window_test::NavigationRecorder navigations_;
   std::unique_ptr<LeftScrollView> panel_;
 };
 
@@ -290,6 +267,55 @@ TEST_F(AlbumListsTest, RenameDialog) {
   ASSERT_TRUE(QDir().mkpath(QStringLiteral(BRINDLE_WINDOW_ARTEFACT_DIR)));
   EXPECT_TRUE(dialog.grab().save(QStringLiteral(BRINDLE_WINDOW_ARTEFACT_DIR) +
                                  QStringLiteral("/rename_album.png")));
+}
+
+std::string DragData(const UniqueID& source, std::initializer_list<int64> photos) {
+  Protobuf::CollectionPhotoList list;
+  list.set_collection_id(source.ToBytes());
+  for (int64 n : photos) list.add_photo_ids(Id(n).ToBytes());
+  return WritePhotoDragData(list);
+}
+
+TEST_F(AlbumListsTest, DropsMoveOnlyKnownPhotosToOwnAlbums) {
+  LoadAlbums();
+  model()->OnAlbumPhotoList(Id(1), {Id(100), Id(101), Id(102)});
+  model()->OnAlbumPhotoList(Id(4), {Id(200)});
+  LeftViewAlbumItem* mine = List(ALBUM_LIST_MINE);
+  LeftViewAlbumItem* friends = List(ALBUM_LIST_FRIENDS);
+  LeftViewAlbumItem* other = List(ALBUM_LIST_OTHER);
+  // Only own albums take drops.
+  EXPECT_EQ(Id(2), mine->GetDropTarget(mine->FindAlbumRow(Id(2))));
+  EXPECT_FALSE(friends->GetDropTarget(friends->FindFriendRow(70)).IsValid());
+  EXPECT_FALSE(friends->GetDropTarget(friends->FindAlbumRow(Id(4))).IsValid());
+  EXPECT_FALSE(other->GetDropTarget(other->FindAlbumRow(Id(3))).IsValid());
+
+  struct Case {
+    const char* what;
+    std::string data;
+    UniqueID target;
+    std::vector<int64> moved;  // empty: nothing moves
+  } cases[] = {
+      {"own album", DragData(Id(1), {100, 102}), Id(2), {100, 102}},
+      {"foreign ids dropped", DragData(Id(1), {100, 999}), Id(2), {100}},
+      {"only foreign ids", DragData(Id(1), {998, 999}), Id(2), {}},
+      {"same album", DragData(Id(1), {100}), Id(1), {}},
+      {"unknown source", DragData(Id(77), {100}), Id(2), {}},
+      {"source not loaded", DragData(Id(6), {100}), Id(2), {}},
+      {"garbage", std::string("\x10\0\0\0garbage"), Id(2), {}},
+      {"empty", std::string(), Id(2), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UniqueID source;
+    Protobuf::IdList ids;
+    const bool moves = PlanAlbumPhotoDrop(c.data, c.target, model(), &source, &ids);
+    EXPECT_EQ(!c.moved.empty(), moves);
+    if (!moves) continue;
+    EXPECT_EQ(Id(1), source);
+    std::vector<int64> moved;
+    for (const std::string& id : ids.id()) moved.push_back(UniqueID::FromBytes(id).low);
+    EXPECT_EQ(c.moved, moved);
+  }
 }
 
 }  // namespace

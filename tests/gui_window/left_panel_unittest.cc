@@ -17,6 +17,7 @@
 #include "brindle/gui/view_registry.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/gui_window/window_test_util.h"
 
 namespace {
 
@@ -81,25 +82,6 @@ TEST(LeftViewItemRowTest, AlbumTypesOfTheLists) {
   }
 }
 
-class BlankPage : public QWidget, public AppPage {
- public:
-  QWidget* GetView() override { return this; }
-};
-
-class NullHost : public QWidget, public PageHost {
- public:
-  void ShowPageView(QWidget* view) override {}
-  void HidePageView(QWidget* view) override {}
-};
-
-class RecordingObserver : public PageNavigatorObserver {
- public:
-  void OnNavigate(const std::string& page_id, const NavigationParams* params) override {
-    pages.push_back(page_id + (params->command().empty() ? "" : " " + params->command()));
-  }
-  std::vector<std::string> pages;
-};
-
 class LeftPanelTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
@@ -128,9 +110,9 @@ class LeftPanelTest : public gui_test::FakeDataLayerTest {
     return view()->current_item() ? view()->current_item()->title().toStdString() : "";
   }
 
-  DefaultAppPageFactory<BlankPage> pages_;
-  NullHost host_;
-  RecordingObserver navigations_;
+  DefaultAppPageFactory<window_test::BlankPage> pages_;
+  window_test::NullHost host_;
+  window_test::NavigationRecorder navigations_;
   std::unique_ptr<LeftScrollView> panel_;
 };
 

@@ -19,6 +19,7 @@
 #include "core/notification.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/gui_window/window_test_util.h"
 
 namespace {
 
@@ -102,29 +103,6 @@ TEST(MessageBarTextTest, Table) {
   EXPECT_EQ(-1, GetMessageBarTarget(2, 3, 1));
 }
 
-// Records the navigations it is asked for.
-class RecordingHost : public QWidget, public PageHost {
- public:
-  void ShowPageView(QWidget* view) override {}
-  void HidePageView(QWidget* view) override {}
-};
-
-// A page that shows nothing.
-class BlankPage : public QWidget, public AppPage {
- public:
-  QWidget* GetView() override { return this; }
-};
-
-class RecordingObserver : public PageNavigatorObserver {
- public:
-  void OnNavigate(const std::string& page_id, const NavigationParams* params) override {
-    UniqueID album;
-    params->GetUniqueID(kAlbumParamKey, &album);
-    pages.push_back(page_id + (album.IsValid() ? " " + std::to_string(album.low) : ""));
-  }
-  std::vector<std::string> pages;
-};
-
 class MessageViewTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
@@ -164,9 +142,9 @@ class MessageViewTest : public gui_test::FakeDataLayerTest {
     return links.size() == 1 ? links[0] : nullptr;
   }
 
-  DefaultAppPageFactory<BlankPage> pages_;
-  RecordingHost host_;
-  RecordingObserver navigations_;
+  DefaultAppPageFactory<window_test::BlankPage> pages_;
+  window_test::NullHost host_;
+  window_test::NavigationRecorder navigations_;
   std::unique_ptr<QWidget> parent_;
   MessageView* bar_ = nullptr;
 };
@@ -230,7 +208,7 @@ TEST_F(MessageViewTest, TheAlbumLinkOpensTheAlbum) {
   // With several messages the bar stays.
   QTest::mouseClick(AlbumLink(), Qt::LeftButton);
   EXPECT_FALSE(bar_->isHidden());
-  EXPECT_EQ(std::vector<std::string>{"w4k.photos 5"}, navigations_.pages);
+  EXPECT_EQ(std::vector<std::string>{"w4k.photos display 5"}, navigations_.pages);
 
   // The only message's album closes the bar first.
   bar_->Close();
@@ -239,7 +217,7 @@ TEST_F(MessageViewTest, TheAlbumLinkOpensTheAlbum) {
   QTest::mouseClick(AlbumLink(), Qt::LeftButton);
   EXPECT_TRUE(bar_->isHidden());
   EXPECT_EQ(2u, navigations_.pages.size());
-  EXPECT_EQ("w4k.photos 5", navigations_.pages.back());
+  EXPECT_EQ("w4k.photos display 5", navigations_.pages.back());
 
   // Without a message a click does nothing.
   NavigationParams params("display");

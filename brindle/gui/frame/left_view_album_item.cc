@@ -1,10 +1,13 @@
 #include "brindle/gui/frame/left_view_album_item.h"
 
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "brindle/data/data_layer.h"
+#include "brindle/data/data_proxy.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/controls/tree/skinned_tree_view.h"
@@ -16,6 +19,7 @@
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
+#include "core/protobuf_clipboard_format.h"
 
 namespace {
 
@@ -48,6 +52,20 @@ bool AlbumTypeBelongsToList(int kind, int type) {
     default:
       return false;
   }
+}
+
+bool PlanAlbumPhotoDrop(const std::string& data, const UniqueID& target, AlbumsModel* albums,
+                        UniqueID* source, Protobuf::IdList* photos) {
+  Protobuf::IdList dragged;
+  if (!albums || !GetPhotoDropMove(data, target, source, &dragged)) return false;
+  const AlbumRecord* record = albums->FindAlbum(*source);
+  if (!record) return false;
+  photos->Clear();
+  for (const std::string& id : dragged.id()) {
+    const UniqueID photo = UniqueID::FromBytes(id);
+    if (record->HasPhoto(photo)) photos->add_id(id);
+  }
+  return photos->id_size() > 0;
 }
 
 // Hands downloaded face photos to the list while it exists.
@@ -351,6 +369,38 @@ void LeftViewAlbumItem::OnContextMenu(TreeViewItem* item, const QPoint& location
   menu_ = std::make_unique<QMenu>();
   commands->Populate(menu_.get());
   menu_->popup(tree_->tree_view()->mapToGlobal(location));
+}
+
+UniqueID LeftViewAlbumItem::GetDropTarget(TreeViewItem* row) const {
+  auto album = row ? row_albums_.find(row) : row_albums_.end();
+  if (album == row_albums_.end()) return UniqueID();
+  AlbumsModel* model = albums();
+  const AlbumRecord* record = model ? model->FindAlbum(album->second) : nullptr;
+  if (!record || static_cast<int>(record->type) >= 10) return UniqueID();
+  return album->second;
+}
+
+bool LeftViewAlbumItem::CanDrop(const QMimeData* data) {
+  return data && data->hasFormat(QString::fromLatin1(GetProtobufClipboardFormat()));
+}
+
+int LeftViewAlbumItem::OnDragUpdated(TreeViewItem* item, QDropEvent* event) {
+  return GetDropTarget(item).IsValid() ? Qt::MoveAction : Qt::IgnoreAction;
+}
+
+int LeftViewAlbumItem::OnPerformDrop(TreeViewItem* item, QDropEvent* event) {
+  const UniqueID target = GetDropTarget(item);
+  if (!target.IsValid() || !event->mimeData()) return Qt::IgnoreAction;
+  const QByteArray bytes =
+      event->mimeData()->data(QString::fromLatin1(GetProtobufClipboardFormat()));
+  UniqueID source;
+  scoped_refptr<Protobuf::IdList> photos(new Protobuf::IdList);
+  if (!PlanAlbumPhotoDrop(bytes.toStdString(), target, albums(), &source, photos.get()))
+    return Qt::IgnoreAction;
+  GuiDataManager* manager = GuiDataManager::GetInstance();
+  if (DataProxy* proxy = manager ? manager->GetDataProxy() : nullptr)
+    proxy->MovePhotos(source, target, photos);
+  return Qt::MoveAction;
 }
 
 void LeftViewAlbumItem::PaintBackground(QPainter* canvas, const QRect& rect) {

@@ -11,6 +11,7 @@
 #include "brindle/gui/controls/tree/tree_view_delegate.h"
 #include "brindle/gui/frame/left_view_item.h"
 #include "core/ConfigOperation.h"
+#include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
 class AlbumMenu;
@@ -29,6 +30,13 @@ enum LeftAlbumListKind {
 
 // Whether an album of |type| belongs in the list of |kind|.
 bool AlbumTypeBelongsToList(int kind, int type);
+
+// What a drop of photo drag |data| (from any program) on the own album
+// |target| moves: the source album must be known to |albums| and differ from
+// |target|, and only the dragged ids its loaded photo list holds move. False
+// (nothing to do) when none remain.
+bool PlanAlbumPhotoDrop(const std::string& data, const UniqueID& target, AlbumsModel* albums,
+                        UniqueID* source, Protobuf::IdList* photos);
 
 // An album list entry of the left panel: its row opens the list's page, its
 // tree holds a row per album (friends' albums below a row per friend, keyed
@@ -76,6 +84,12 @@ class LeftViewAlbumItem : public LeftViewItem, public AlbumsObserver, public Tre
   // TreeViewDelegate.
   bool OnItemClicked(TreeViewItem* item, int part) override;
   void OnContextMenu(TreeViewItem* item, const QPoint& location) override;
+  bool CanDrop(const QMimeData* data) override;
+  int OnDragUpdated(TreeViewItem* item, QDropEvent* event) override;
+  int OnPerformDrop(TreeViewItem* item, QDropEvent* event) override;
+  // The own album a drop on |row| would move photos to; unset for any other
+  // row.
+  UniqueID GetDropTarget(TreeViewItem* row) const;
 
   // A friend's face photo arrived.
   void OnFacePhoto(int64 user_id, bool success, const std::string& bytes);
