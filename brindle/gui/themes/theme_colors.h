@@ -109,5 +109,26 @@ inline constexpr QRgb kNoticeTextColor = 0xff000000;
 inline constexpr QRgb kNoticeListBackground = 0xffffffff;
 // The remark dialog's text.
 inline constexpr QRgb kRemarkTextColor = 0xff666666;
+// --- The main window, the left panel and the push-message bar ---
+// The photo overlay's background until its own views cover it.
+inline constexpr QRgb kPhotoOverlayGradientTop = 0xffffff80;
+inline constexpr QRgb kPhotoOverlayGradientBottom = 0xff80ffff;
+// The push-message bar: message text, the album link in it, the bar's links
+// (normal, highlighted, disabled) and the separator between them.
+inline constexpr QRgb kMessageBarTextColor = 0xff969696;
+inline constexpr QRgb kMessageBarAlbumLinkColor = 0xffe39545;
+inline constexpr QRgb kMessageBarLinkColor = 0xff5a5434;
+inline constexpr QRgb kMessageBarLinkHighlightedColor = 0xffff6600;
+inline constexpr QRgb kMessageBarLinkDisabledColor = 0xffdcdcdc;
+inline constexpr QRgb kMessageBarSeparatorColor = 0xffb4b4b4;
+// The left panel's entry titles (selected plain entry / any other) and the
+// counters on their badges.
+inline constexpr QRgb kLeftPanelSelectedTextColor = 0xffffffff;
+inline constexpr QRgb kLeftPanelTextColor = 0xff000000;
+inline constexpr QRgb kLeftPanelCounterTextColor = 0xffffffff;
+// The rename dialog: its label and field text, its buttons' text and title.
+inline constexpr QRgb kRenameAlbumTextColor = 0xff666666;
+inline constexpr QRgb kRenameAlbumButtonTextColor = 0xffffffff;
+inline constexpr QRgb kRenameAlbumTitleColor = 0xffffffff;
 
 #endif  // BRINDLE_GUI_THEMES_THEME_COLORS_H_

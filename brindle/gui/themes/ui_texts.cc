@@ -54,6 +54,59 @@ QString UiText(UiTextId id) {
       return QStringLiteral("退出确认");
     case IDS_QUIT_CONFIRM_TEXT:
       return QStringLiteral("当前还有上传/下载任务未完成，是否确认退出？");
+    // The main window, the left panel and the push-message bar.
+    case IDS_MAIN_WINDOW_TITLE:
+      return QStringLiteral("岚匣相册");
+    case IDS_MAIN_WINDOW_USER_TITLE_SUFFIX:
+      return QStringLiteral("的云相册");
+    case IDS_MESSAGE_BAR_PREVIOUS:
+      return QStringLiteral("上一条");
+    case IDS_MESSAGE_BAR_NEXT:
+      return QStringLiteral("下一条");
+    case IDS_MESSAGE_BAR_SEPARATOR:
+      return QStringLiteral("|");
+    case IDS_MESSAGE_BAR_VIEW_ALL:
+      return QStringLiteral("查看全部");
+    case IDS_MESSAGE_BAR_SHARED_ALBUM:
+      return QStringLiteral(" 分享给你相册");
+    case IDS_MESSAGE_BAR_OPEN_ALBUM:
+      return QStringLiteral("进入该相册");
+    case IDS_MESSAGE_BAR_ADDED_CONTACT:
+      return QStringLiteral(" 将你添加为联系人");
+    case IDS_LEFT_PANEL_HOME:
+      return QStringLiteral("首页");
+    case IDS_LEFT_PANEL_CONTACTS:
+      return QStringLiteral("联系人");
+    case IDS_LEFT_PANEL_TASKS:
+      return QStringLiteral("任务列表");
+    case IDS_LEFT_PANEL_ALBUMS:
+      return QStringLiteral("相册");
+    case IDS_LEFT_PANEL_MY_ALBUMS:
+      return QStringLiteral("我的相册");
+    case IDS_LEFT_PANEL_OTHER_ALBUMS:
+      return QStringLiteral("我的其他相册");
+    case IDS_LEFT_PANEL_FRIEND_ALBUMS:
+      return QStringLiteral("朋友的相册");
+    case IDS_LEFT_PANEL_COUNT_OVERFLOW:
+      return QStringLiteral("999+");
+    case IDS_ALBUM_MENU_ADD_PHOTOS:
+      return QStringLiteral("添加照片");
+    case IDS_ALBUM_MENU_ADD_CONTACT:
+      return QStringLiteral("添加该联系人");
+    case IDS_ALBUM_MENU_REFUSE_SHARE:
+      return QStringLiteral("拒绝该分享");
+    case IDS_ALBUM_MENU_RENAME:
+      return QStringLiteral("重命名");
+    case IDS_ALBUM_MENU_DELETE:
+      return QStringLiteral("删除");
+    case IDS_RENAME_ALBUM_TITLE:
+      return QStringLiteral("改变相册名称");
+    case IDS_RENAME_ALBUM_LABEL:
+      return QStringLiteral("相册名称：");
+    case IDS_RENAME_ALBUM_OK:
+      return QStringLiteral("确定");
+    case IDS_RENAME_ALBUM_CANCEL:
+      return QStringLiteral("取消");
 
     case IDS_HOME_NEWS_TITLE:
       return QStringLiteral("最新动态");

@@ -198,6 +198,40 @@ enum UiTextId {
   // The remark dialog.
   IDS_REMARK_TITLE,
   IDS_REMARK_PLACEHOLDER,
+  // --- The main window, the left panel and the push-message bar ---
+  // The window title without a user, and after the user's name.
+  IDS_MAIN_WINDOW_TITLE,
+  IDS_MAIN_WINDOW_USER_TITLE_SUFFIX,
+  // The push-message bar: its links and separator, and the message texts
+  // after the sender's name.
+  IDS_MESSAGE_BAR_PREVIOUS,
+  IDS_MESSAGE_BAR_NEXT,
+  IDS_MESSAGE_BAR_SEPARATOR,
+  IDS_MESSAGE_BAR_VIEW_ALL,
+  IDS_MESSAGE_BAR_SHARED_ALBUM,
+  IDS_MESSAGE_BAR_OPEN_ALBUM,
+  IDS_MESSAGE_BAR_ADDED_CONTACT,
+  // The left panel's entries.
+  IDS_LEFT_PANEL_HOME,
+  IDS_LEFT_PANEL_CONTACTS,
+  IDS_LEFT_PANEL_TASKS,
+  IDS_LEFT_PANEL_ALBUMS,
+  IDS_LEFT_PANEL_MY_ALBUMS,
+  IDS_LEFT_PANEL_OTHER_ALBUMS,
+  IDS_LEFT_PANEL_FRIEND_ALBUMS,
+  // A counter of 1000 or more.
+  IDS_LEFT_PANEL_COUNT_OVERFLOW,
+  // The album menu of the left panel's rows.
+  IDS_ALBUM_MENU_ADD_PHOTOS,
+  IDS_ALBUM_MENU_ADD_CONTACT,
+  IDS_ALBUM_MENU_REFUSE_SHARE,
+  IDS_ALBUM_MENU_RENAME,
+  IDS_ALBUM_MENU_DELETE,
+  // The rename dialog: title, label and buttons.
+  IDS_RENAME_ALBUM_TITLE,
+  IDS_RENAME_ALBUM_LABEL,
+  IDS_RENAME_ALBUM_OK,
+  IDS_RENAME_ALBUM_CANCEL,
 
   // Not a text: the number of names above.
   UI_TEXT_COUNT

@@ -1,0 +1,186 @@
+#include "brindle/gui/frame/album_menu.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+
+#include "brindle/data/albums.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/navigation_params.h"
+#include "brindle/gui/frame/page_navigator.h"
+#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
+
+namespace {
+
+AlbumsModel* Albums() {
+  GuiDataManager* manager = GuiDataManager::GetInstance();
+  return manager ? manager->GetAlbumsModel() : nullptr;
+}
+
+void SendAlbumCommand(const char* page_id, const char* command, const UniqueID& album) {
+  NavigationParams params(command);
+  params.SetUniqueID(kAlbumParamKey, album);
+  PageNavigator::GetInstance()->SendCommand(page_id, &params);
+}
+
+void SetTextColor(QWidget* widget, QRgb color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+  palette.setColor(QPalette::Text, QColor::fromRgba(color));
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
+AlbumMenu::AlbumMenu(Set set, const UniqueID& album, int64 user_id)
+    : set_(set), album_(album), user_id_(user_id) {}
+
+void AlbumMenu::Populate(QMenu* menu) {
+  const struct {
+    int command;
+    UiTextId text;
+  } own[] = {{kAddPhotos, IDS_ALBUM_MENU_ADD_PHOTOS},
+             {kRename, IDS_ALBUM_MENU_RENAME},
+             {kDelete, IDS_ALBUM_MENU_DELETE}},
+    friend_items[] = {{kAddContact, IDS_ALBUM_MENU_ADD_CONTACT}},
+    friend_album[] = {{kAddContact, IDS_ALBUM_MENU_ADD_CONTACT},
+                      {kRefuseShare, IDS_ALBUM_MENU_REFUSE_SHARE}};
+  auto add = [&](const auto& items) {
+    for (const auto& item : items) {
+      QAction* action = menu->addAction(UiText(item.text));
+      action->setData(item.command);
+      const int command = item.command;
+      // A copy: the menu may outlive this object's owner's row.
+      AlbumMenu copy = *this;
+      QObject::connect(action, &QAction::triggered, [copy, command]() mutable {
+        copy.ExecuteCommand(command);
+      });
+    }
+  };
+  if (set_ == OWN_ALBUM)
+    add(own);
+  else if (set_ == FRIEND)
+    add(friend_items);
+  else
+    add(friend_album);
+}
+
+void AlbumMenu::ExecuteCommand(int command) {
+  const bool album_set = album_.IsValid();
+  switch (command) {
+    case kAddPhotos:
+      if (album_set) SendAlbumCommand(kMyAlbumsPageId, "add_photo", album_);
+      break;
+    case kAddContact: {
+      int64 user = user_id_;
+      if (!user && album_set) {
+        AlbumsModel* albums = Albums();
+        const AlbumRecord* record = albums ? albums->FindAlbum(album_) : nullptr;
+        if (record) user = record->ownerId;
+      }
+      if (user) MainUIHub::GetInstance()->AddContactToPage(user);
+      break;
+    }
+    case kRefuseShare:
+      if (album_set) SendAlbumCommand(kShareAlbumsPageId, "refuse_share", album_);
+      break;
+    case kRename:
+      if (album_set) MainUIHub::GetInstance()->ShowDialog(new RenameAlbumView(album_));
+      break;
+    case kDelete:
+      if (album_set) SendAlbumCommand(kMyAlbumsPageId, "delete", album_);
+      break;
+  }
+}
+
+bool ShouldRenameAlbum(const UniqueID& album, const QString& old_name, const QString& text) {
+  return album.IsValid() && !text.isEmpty() && text != old_name;
+}
+
+RenameAlbumView::RenameAlbumView(const UniqueID& album, QWidget* parent)
+    : QWidget(parent),
+      album_(album),
+      label_(new QLabel(UiText(IDS_RENAME_ALBUM_LABEL), this)),
+      field_(new QLineEdit(this)),
+      ok_(new BitmapButton(this, kDialogButton, this)),
+      cancel_(new BitmapButton(this, kDialogButton, this)),
+      close_(new BitmapButton(this, kDialogCloseButton, this)) {
+  label_->setTextFormat(Qt::PlainText);
+  SetTextColor(label_, kRenameAlbumTextColor);
+  SetTextColor(field_, kRenameAlbumTextColor);
+  AlbumsModel* albums = Albums();
+  const AlbumRecord* record = album_.IsValid() && albums ? albums->FindAlbum(album_) : nullptr;
+  if (record) {
+    old_name_ = QString::fromStdWString(record->name);
+    field_->setText(old_name_);
+  }
+  ok_->SetText(UiText(IDS_RENAME_ALBUM_OK));
+  cancel_->SetText(UiText(IDS_RENAME_ALBUM_CANCEL));
+  for (BitmapButton* button : {ok_, cancel_}) button->SetTextColor(kRenameAlbumButtonTextColor);
+  resize(sizeHint());
+  Layout();
+}
+
+RenameAlbumView::~RenameAlbumView() {}
+
+void RenameAlbumView::Layout() {
+  const QSize label = label_->sizeHint();
+  label_->setGeometry(25, 55, label.width(), label.height());
+  field_->setGeometry(label.width() + 27, 53, 200, field_->sizeHint().height());
+  ok_->setGeometry(175, 110, 50, 22);
+  cancel_->setGeometry(240, 110, 50, 22);
+  close_->setGeometry(270, 14, 20, 20);
+}
+
+void RenameAlbumView::ButtonPressed(QAbstractButton* sender) {
+  if (sender == ok_)
+    RenameAndClose();
+  else if (sender == cancel_ || sender == close_)
+    Close();
+}
+
+void RenameAlbumView::RenameAndClose() {
+  const QString text = field_->text();
+  if (ShouldRenameAlbum(album_, old_name_, text)) {
+    if (AlbumsModel* albums = Albums()) albums->RenameAlbum(album_, text.toStdWString());
+  }
+  Close();
+}
+
+void RenameAlbumView::Close() {
+  if (host_) CloseConstrainedDialog(host_);
+}
+
+void RenameAlbumView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  PaintNinePart(&painter, kDialogBackground, rect());
+  painter.setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
+  painter.setPen(QColor::fromRgba(kRenameAlbumTitleColor));
+  painter.drawText(QRect(26, 14, 200, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   UiText(IDS_RENAME_ALBUM_TITLE));
+}
+
+void RenameAlbumView::resizeEvent(QResizeEvent* event) { Layout(); }
+
+void RenameAlbumView::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      event->modifiers() == Qt::NoModifier) {
+    RenameAndClose();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void RenameAlbumView::showEvent(QShowEvent* event) {
+  field_->setFocus();
+  field_->selectAll();
+}

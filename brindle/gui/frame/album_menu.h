@@ -1,0 +1,92 @@
+#ifndef BRINDLE_GUI_FRAME_ALBUM_MENU_H_
+#define BRINDLE_GUI_FRAME_ALBUM_MENU_H_
+
+#include <QDialog>
+#include <QString>
+#include <QWidget>
+
+#include "base/basictypes.h"
+#include "brindle/gui/controls/button_listener.h"
+#include "brindle/gui/overview/constrained_view.h"
+#include "core/unique_id.h"
+
+class BitmapButton;
+class QLabel;
+class QLineEdit;
+class QMenu;
+
+// The context menu of the left panel's album rows: the commands for an own
+// album, a friend, or a friend's album. The command ids are fixed.
+class AlbumMenu {
+ public:
+  enum Command {
+    kAddPhotos = 261,
+    kAddContact = 262,
+    kRefuseShare = 264,
+    kRename = 265,
+    kDelete = 266,
+  };
+  enum Set { OWN_ALBUM, FRIEND, FRIEND_ALBUM };
+
+  AlbumMenu(Set set, const UniqueID& album, int64 user_id);
+
+  Set set() const { return set_; }
+  const UniqueID& album() const { return album_; }
+  int64 user_id() const { return user_id_; }
+
+  // Fills |menu| with the set's items (each action's data is its command id)
+  // and runs the chosen one.
+  void Populate(QMenu* menu);
+  // Carries out |command|. Album commands need a set album (valid id).
+  void ExecuteCommand(int command);
+
+ private:
+  Set set_;
+  UniqueID album_;
+  int64 user_id_;
+};
+
+// Whether a rename of |album| from |old_name| to |text| is sent: the album
+// is set, the text is not empty and differs from the old name.
+bool ShouldRenameAlbum(const UniqueID& album, const QString& old_name, const QString& text);
+
+// The in-window dialog "改变相册名称" (310 x 145): the album's name in a
+// field; OK or Return renames, Cancel and close only close. UI thread.
+class RenameAlbumView : public QWidget, public ButtonListener, public ConstrainedDialogContents {
+ public:
+  explicit RenameAlbumView(const UniqueID& album, QWidget* parent = nullptr);
+  ~RenameAlbumView() override;
+
+  QSize sizeHint() const override { return QSize(310, 145); }
+  QLineEdit* field() const { return field_; }
+  BitmapButton* ok_button() const { return ok_; }
+  BitmapButton* cancel_button() const { return cancel_; }
+  BitmapButton* close_button() const { return close_; }
+
+  void SetConstrainedHost(ConstrainedView* host) override { host_ = host; }
+  void ButtonPressed(QAbstractButton* sender) override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void Layout();
+  void RenameAndClose();
+  void Close();
+
+  UniqueID album_;
+  QString old_name_;
+  QLabel* label_;
+  QLineEdit* field_;
+  BitmapButton* ok_;
+  BitmapButton* cancel_;
+  BitmapButton* close_;
+  ConstrainedView* host_ = nullptr;
+
+  DISALLOW_COPY_AND_ASSIGN(RenameAlbumView);
+};
+
+#endif  // BRINDLE_GUI_FRAME_ALBUM_MENU_H_

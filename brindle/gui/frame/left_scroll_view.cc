@@ -1,0 +1,162 @@
+#include "brindle/gui/frame/left_scroll_view.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "brindle/data/albums.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
+#include "brindle/gui/frame/navigation_params.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
+#include "brindle/gui/view_ids.h"
+
+namespace {
+
+DataProxy* Proxy() {
+  GuiDataManager* manager = GuiDataManager::GetInstance();
+  return manager ? manager->GetDataProxy() : nullptr;
+}
+
+const QImage* ImageOf(const ThemeImage& image) {
+  const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
+  return bitmap && !bitmap->isNull() ? bitmap : nullptr;
+}
+
+}  // namespace
+
+// --- LeftView ---------------------------------------------------------------------
+
+LeftView::LeftView(LeftScrollView* scroll_view) {
+  scroll_view->SetContents(this);
+  PageNavigator::GetInstance()->AddObserver(this);
+
+  AddEntry(new LeftViewItem(this, kLeftPanelHomeIcon, UiText(IDS_LEFT_PANEL_HOME), kHomePageId),
+           kHomePageId);
+  AddEntry(new LeftViewItem(this, kLeftPanelContactsIcon, UiText(IDS_LEFT_PANEL_CONTACTS),
+                            kContactPageId),
+           kContactPageId);
+  task_item_ =
+      new LeftViewItem(this, kLeftPanelTasksIcon, UiText(IDS_LEFT_PANEL_TASKS), kTaskPageId);
+  AddEntry(task_item_, kTaskPageId);
+  AddEntry(new LeftViewSeparator(), std::string());
+  album_header_ =
+      new AlbumSectionHeader(this, kLeftPanelAlbumsIcon, UiText(IDS_LEFT_PANEL_ALBUMS));
+  AddEntry(album_header_, std::string());
+  const struct {
+    int kind;
+    UiTextId title;
+    const char* page_id;
+  } lists[] = {{ALBUM_LIST_MINE, IDS_LEFT_PANEL_MY_ALBUMS, kMyAlbumsPageId},
+               {ALBUM_LIST_OTHER, IDS_LEFT_PANEL_OTHER_ALBUMS, kShareAlbumsPageId},
+               {ALBUM_LIST_FRIENDS, IDS_LEFT_PANEL_FRIEND_ALBUMS, kShareAlbumsPageId}};
+  for (const auto& list : lists) {
+    LeftViewAlbumItem* item =
+        new LeftViewAlbumItem(this, list.kind, UiText(list.title), list.page_id, album_header_);
+    album_lists_[list.kind] = item;
+    AddEntry(item, list.page_id);
+    page_map_.emplace(kPhotosPageId, item);
+    album_header_->AddGovernedItem(item);
+    item->UpdateVisibility();
+  }
+  AddEntry(new LeftViewSeparator(), std::string());
+
+  if (DataProxy* proxy = Proxy()) proxy->observers().AddObserver(this);
+}
+
+LeftView::~LeftView() {
+  if (DataProxy* proxy = Proxy()) proxy->observers().RemoveObserver(this);
+  if (PageNavigator* navigator = PageNavigator::GetIfExists()) navigator->RemoveObserver(this);
+}
+
+void LeftView::AddEntry(QWidget* entry, const std::string& page_id) {
+  entry->setParent(this);
+  entry->setVisible(true);
+  entries_.push_back(entry);
+  if (!page_id.empty())
+    if (LeftViewItem* item = dynamic_cast<LeftViewItem*>(entry)) page_map_.emplace(page_id, item);
+}
+
+void LeftView::SelectItem(LeftViewItem* item) {
+  if (item == current_) return;
+  if (current_) current_->SetSelected(false);
+  current_ = item;
+  PageNavigator::GetInstance()->NavigateTo(item->page_id());
+}
+
+void LeftView::OnNavigate(const std::string& page_id, const NavigationParams* params) {
+  auto range = page_map_.equal_range(page_id);
+  for (auto it = range.first; it != range.second; ++it) {
+    LeftViewItem* item = it->second;
+    if (!item->MatchesNavigation(page_id, params)) continue;
+    if (item == current_) return;
+    if (current_) current_->SetSelected(false);
+    current_ = item;
+    return;
+  }
+  if (current_) current_->SetSelected(false);
+  current_ = nullptr;
+}
+
+void LeftView::OnUploadCount(int count) { task_item_->SetUploadCount(count); }
+
+void LeftView::OnDownloadCount(int count) { task_item_->SetExportCount(count); }
+
+int LeftView::EntryWidth() const {
+  QWidget* parent = parentWidget();
+  return parent ? parent->width() : 0;
+}
+
+QSize LeftView::GetPreferredSize() const {
+  const int width = EntryWidth();
+  int height = 0;
+  for (QWidget* entry : entries_)
+    if (!entry->isHidden()) height += entry->sizeHint().height();
+  return QSize(width, height);
+}
+
+void LeftView::Layout() {
+  QWidget* parent = parentWidget();
+  if (!parent || parent->width() == 0 || parent->height() == 0) return;
+  const int width = parent->width();
+  int y = 0;
+  for (QWidget* entry : entries_) {
+    if (entry->isHidden()) continue;
+    const int height = entry->sizeHint().height();
+    entry->setGeometry(0, y, width, height);
+    y += height;
+  }
+  ScrollContentsView::Layout();
+}
+
+bool LeftView::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) {
+    Layout();
+    return true;
+  }
+  return ScrollContentsView::event(event);
+}
+
+// --- LeftScrollView -----------------------------------------------------------------
+
+LeftScrollView::LeftScrollView(QWidget* parent)
+    : ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false), nullptr,
+                          parent),
+      left_view_(nullptr),
+      registration_(VIEW_ID_LEFT_PANEL, this) {
+  vertical_scroll_bar()->SetSkin(kPanelScrollSkin);
+  SetScrollBarsAllowed(false, true);
+  left_view_ = new LeftView(this);
+}
+
+LeftScrollView::~LeftScrollView() {}
+
+void LeftScrollView::paintEvent(QPaintEvent* event) {
+  const QImage* image = ImageOf(kLeftPanelBackground);
+  if (!image) return;
+  QPainter painter(this);
+  painter.drawTiledPixmap(rect(), QPixmap::fromImage(*image));
+}

@@ -1,0 +1,79 @@
+#ifndef BRINDLE_GUI_FRAME_MAIN_PANES_H_
+#define BRINDLE_GUI_FRAME_MAIN_PANES_H_
+
+#include <functional>
+
+#include <QPoint>
+#include <QWidget>
+
+#include "base/basictypes.h"
+#include "brindle/gui/view_registry.h"
+
+// The panes of the main window that other parts of the program build: the
+// login view, the top bar and the photo overlay. The client view asks these
+// factories; start-up plugs in the real panes (each one setter), and a pane
+// nobody plugged in is a stand-in that registers its view id and does
+// nothing else. UI thread only.
+
+// What the window asks the top bar (view id 11) when it classifies a point.
+class TopBarFrameInterface {
+ public:
+  // |point| in the top bar's coordinates: HIT_CLIENT (1) on one of its
+  // controls, HIT_CAPTION (2) elsewhere.
+  virtual int HitTestForFrame(const QPoint& point) = 0;
+
+ protected:
+  virtual ~TopBarFrameInterface() {}
+};
+
+// Runs once the log-in finished; the login view calls it, and the client
+// view then hides the login view and builds the panes.
+typedef std::function<void()> LoginDoneHandler;
+
+// The login view for a window; |relogin|: no automatic log-in (the window
+// after a log-out).
+typedef std::function<QWidget*(bool relogin, LoginDoneHandler on_login_done)> LoginViewFactory;
+// The top bar (registers view id 11; implements TopBarFrameInterface).
+typedef std::function<QWidget*()> TopBarFactory;
+// The photo overlay (registers view id 31; implements
+// PhotoOverlayInterface); made hidden.
+typedef std::function<QWidget*()> PhotoOverlayFactory;
+
+// An empty factory brings the stand-in back.
+void SetLoginViewFactory(LoginViewFactory factory);
+void SetTopBarFactory(TopBarFactory factory);
+void SetPhotoOverlayFactory(PhotoOverlayFactory factory);
+
+QWidget* CreateLoginViewPane(bool relogin, LoginDoneHandler on_login_done);
+QWidget* CreateTopBarPane();
+QWidget* CreatePhotoOverlayPane();
+
+// The stand-in top bar: registered as 11, drags the window by its whole
+// area and maximises or restores it on a double click.
+class StandInTopBar : public QWidget, public TopBarFrameInterface {
+ public:
+  StandInTopBar();
+  int HitTestForFrame(const QPoint& point) override;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  ScopedViewRegistration registration_;
+
+  DISALLOW_COPY_AND_ASSIGN(StandInTopBar);
+};
+
+// The stand-in photo overlay: registered as 31.
+class StandInPhotoOverlay : public QWidget {
+ public:
+  StandInPhotoOverlay();
+
+ private:
+  ScopedViewRegistration registration_;
+
+  DISALLOW_COPY_AND_ASSIGN(StandInPhotoOverlay);
+};
+
+#endif  // BRINDLE_GUI_FRAME_MAIN_PANES_H_
