@@ -34,7 +34,10 @@ MainWindow::MainWindow(bool relogin)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       client_view_(nullptr),
       quit_([] {
-        BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, new MessageLoop::QuitTask());
+        if (WorkflowController* controller = WorkflowController::GetInstance())
+          controller->QuitUiLoop();
+        else
+          BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, new MessageLoop::QuitTask());
       }) {
   // Only a user close ends the program, never the last window closing.
   setAttribute(Qt::WA_QuitOnClose, false);

@@ -168,7 +168,7 @@ void TopBarView::SetAccountName(const QString& name) {
   update();
 }
 
-int TopBarView::HitTestForFrame(const QPoint& point) const {
+int TopBarView::HitTestForFrame(const QPoint& point) {
   TopBarLayout layout;
   layout.left_group = left_group_;
   layout.right_group = right_group_;

@@ -13,6 +13,7 @@
 #include "brindle/data/user_profile_model.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/controls/link.h"
+#include "brindle/gui/frame/main_panes.h"
 #include "brindle/gui/themes/theme_image.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/HeadPortraitView.h"
@@ -62,7 +63,8 @@ class TopBarView : public QWidget,
                    public ButtonListener,
                    public LinkListener,
                    public UserProfileObserver,
-                   public Brindle::HeadPortraitView {
+                   public Brindle::HeadPortraitView,
+                   public TopBarFrameInterface {
   Q_OBJECT
 
  public:
@@ -78,7 +80,7 @@ class TopBarView : public QWidget,
   // Sets the display name; the links follow it, however long it is.
   void SetAccountName(const QString& name);
   // TOP_BAR_HIT_CLIENT or TOP_BAR_HIT_CAPTION for a point in bar coordinates.
-  int HitTestForFrame(const QPoint& point) const;
+  int HitTestForFrame(const QPoint& point) override;
   // Shows the page of the signed-in account's kind with |command|; nothing
   // for an account of no known kind.
   void OpenAccountPage(const std::string& command);
