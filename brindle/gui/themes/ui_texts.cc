@@ -55,6 +55,19 @@ QString UiText(UiTextId id) {
     case IDS_QUIT_CONFIRM_TEXT:
       return QStringLiteral("当前还有上传/下载任务未完成，是否确认退出？");
 
+    case IDS_TITLE_DASH:
+      return QStringLiteral(" - ");
+    case IDS_ALBUM_TITLE_COUNT:
+      return QStringLiteral(" (%1)");
+    case IDS_ALBUM_TITLE_MINE:
+      return QStringLiteral("我的相册");
+    case IDS_ALBUM_TITLE_OTHERS:
+      return QStringLiteral("我的其它相册");
+    case IDS_ALBUM_TITLE_FRIENDS:
+      return QStringLiteral("朋友的相册");
+    case IDS_ALBUM_TITLE_OWNER_SUFFIX:
+      return QStringLiteral("的相册");
+
     case UI_TEXT_COUNT:
       break;
   }

@@ -48,6 +48,14 @@ enum UiTextId {
   IDS_QUIT_CONFIRM_TITLE,
   IDS_QUIT_CONFIRM_TEXT,
 
+  // --- Album pages: titles, grid items, album list pages, share dialog ---
+  IDS_TITLE_DASH,
+  IDS_ALBUM_TITLE_COUNT,
+  IDS_ALBUM_TITLE_MINE,
+  IDS_ALBUM_TITLE_OTHERS,
+  IDS_ALBUM_TITLE_FRIENDS,
+  IDS_ALBUM_TITLE_OWNER_SUFFIX,
+
   // Not a text: the number of names above.
   UI_TEXT_COUNT
 };
