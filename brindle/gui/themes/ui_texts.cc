@@ -67,6 +67,22 @@ QString UiText(UiTextId id) {
       return QStringLiteral("朋友的相册");
     case IDS_ALBUM_TITLE_OWNER_SUFFIX:
       return QStringLiteral("的相册");
+    case IDS_IMPORT_FILTER_IMAGES:
+      return QStringLiteral("图像文件");
+    case IDS_IMPORT_FILTER_JPEG_PNG:
+      return QStringLiteral("Jpeg与PNG(*.jpg *.png)");
+    case IDS_IMPORT_FILTER_RAW:
+      return QStringLiteral("RAW格式");
+    case IDS_EXPORT_ALBUM_PROMPT:
+      return QStringLiteral("请选择用于存储相册%1图片的目标文件夹：");
+    case IDS_EXPORT_PHOTOS_PROMPT:
+      return QStringLiteral("请选择照片的存储路径(%1张)：");
+    case IDS_EXPORT_PHOTOS_TEXT:
+      return QStringLiteral("导出照片");
+    case IDS_EXPORT_NO_ALBUM_TITLE:
+      return QStringLiteral("导出相册");
+    case IDS_EXPORT_NO_ALBUM_TEXT:
+      return QStringLiteral("请首先在左侧列表中选择需要导出照片的相册。");
 
     case UI_TEXT_COUNT:
       break;
