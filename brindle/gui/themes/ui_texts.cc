@@ -83,6 +83,40 @@ QString UiText(UiTextId id) {
       return QStringLiteral("导出相册");
     case IDS_EXPORT_NO_ALBUM_TEXT:
       return QStringLiteral("请首先在左侧列表中选择需要导出照片的相册。");
+    case IDS_ALBUMS_BACK_HOME:
+      return QStringLiteral("返回首页");
+    case IDS_ALBUMS_OPEN:
+      return QStringLiteral("打开");
+    case IDS_ALBUMS_ADD_PHOTO:
+      return QStringLiteral("添加照片");
+    case IDS_ALBUMS_SHARE:
+      return QStringLiteral("分享");
+    case IDS_ALBUMS_SHARE_ALBUM:
+      return QStringLiteral("分享相册");
+    case IDS_ALBUMS_RENAME:
+      return QStringLiteral("重命名");
+    case IDS_ALBUMS_DOWNLOAD:
+      return QStringLiteral("下载");
+    case IDS_ALBUMS_DELETE:
+      return QStringLiteral("删除");
+    case IDS_ALBUMS_CREATE:
+      return QStringLiteral("创建相册");
+    case IDS_ALBUMS_REFUSE:
+      return QStringLiteral("拒绝该分享");
+    case IDS_ALBUMS_EMPTY_LINK:
+      return QStringLiteral("创建新相册");
+    case IDS_ALBUMS_EMPTY_MINE:
+      return QStringLiteral("您还没有创建相册哦!");
+    case IDS_ALBUMS_EMPTY_SHARED:
+      return QStringLiteral("还没有朋友给您分享相册哦!");
+    case IDS_ALBUMS_DELETE_TEXT:
+      return QStringLiteral("在删除此相册后，您网络上的相册也将会同时被删除。\n确认要继续吗？");
+    case IDS_ALBUMS_REFUSE_TITLE:
+      return QStringLiteral("拒绝分享");
+    case IDS_ALBUMS_REFUSE_TEXT:
+      return QStringLiteral("在拒绝该分享相册后，将不能再查看其中的所有照片。\n确认要继续吗？");
+    case IDS_ALBUMS_NEW_NAME:
+      return QStringLiteral("新建相册");
 
     case UI_TEXT_COUNT:
       break;
