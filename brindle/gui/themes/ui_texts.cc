@@ -117,6 +117,24 @@ QString UiText(UiTextId id) {
       return QStringLiteral("在拒绝该分享相册后，将不能再查看其中的所有照片。\n确认要继续吗？");
     case IDS_ALBUMS_NEW_NAME:
       return QStringLiteral("新建相册");
+    case IDS_SHARE_TITLE:
+      return QStringLiteral("分享相册 ");
+    case IDS_SHARE_TO:
+      return QStringLiteral("分享给");
+    case IDS_SHARE_ACCOUNT:
+      return QStringLiteral("帐户名");
+    case IDS_SHARE_NICKNAME:
+      return QStringLiteral("昵称");
+    case IDS_SHARE_SOURCE:
+      return QStringLiteral("来源");
+    case IDS_SHARE_CHOOSE_CONTACTS:
+      return QStringLiteral("选择联系人");
+    case IDS_SHARE_CHOOSE:
+      return QStringLiteral("选择");
+    case IDS_SHARE_INVITE:
+      return QStringLiteral("邀请好友");
+    case IDS_SHARE_NO_CONTACTS:
+      return QStringLiteral("您还没有联系人哦!");
 
     case UI_TEXT_COUNT:
       break;

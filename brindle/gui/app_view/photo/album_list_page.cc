@@ -22,6 +22,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/list/flow_container_view.h"
+#include "brindle/gui/overview/share_dlg.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -735,6 +736,9 @@ QImage AlbumListPage::GetPhotoThumbnail(const UniqueID& album, const UniqueID& p
 void AlbumListPage::ShareAlbumAt(int index) {
   if (index < 0 || index >= static_cast<int>(album_ids_.size()))
     return;
+  ShareDlg* dialog = new ShareDlg();
+  dialog->SetAlbum(album_ids_[index]);
+  MainUIHub::GetInstance()->ShowDialog(dialog);
 }
 
 // MyAlbumsPage -----------------------------------------------------------------
