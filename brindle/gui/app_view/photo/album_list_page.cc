@@ -64,6 +64,10 @@ AlbumsModel* Albums() {
   return GuiDataManager::GetInstance()->GetAlbumsModel();
 }
 
+ThumbCache* Covers() {
+  return GuiDataManager::GetInstance()->GetThumbCache();
+}
+
 const QFont& DefaultFont() {
   return BrindleThemeProvider::GetInstance()->GetDefaultFont();
 }
@@ -124,10 +128,12 @@ bool IsAlbumListed(const AlbumRecord& record, bool shared, bool other_albums,
 AlbumListPage::AlbumListPage(bool shared)
     : shared_(shared), menu_runner_(&DefaultMenuRunner), cancel_timer_(CreateQtOneShotTimer()) {
   setFocusPolicy(Qt::StrongFocus);
+  Covers()->AddObserver(this);
   Albums()->AddObserver(this);
 }
 
 AlbumListPage::~AlbumListPage() {
+  Covers()->RemoveObserver(this);
   Albums()->RemoveObserver(this);
   cancel_timer_->Disarm();
   // The items give the hover bar back before it goes.
@@ -256,6 +262,12 @@ int AlbumListPage::FirstSelectedIndex() const {
 
 void AlbumListPage::FillItem(AlbumGridItem* item, const AlbumRecord& record) {
   item->SetAlbum(record);
+  // A cover the cache lacks is queued and arrives through
+  // OnAlbumThumbnailReady.
+  if (record.coverId.IsValid() && !Covers()->GetAlbumThumbnail(record.id, false).isNull())
+    covers_ready_.insert(record.id);
+  else
+    covers_ready_.erase(record.id);
   item->ThumbnailChanged();
 }
 
@@ -725,8 +737,18 @@ void AlbumListPage::OnAlbumShareCountChanged(const UniqueID& album) {
   UpdateEmptyTip();
 }
 
+void AlbumListPage::OnAlbumThumbnailReady(const UniqueID& album) {
+  const int index = IndexOf(album);
+  if (index < 0)
+    return;
+  covers_ready_.insert(album);
+  GetItem(index)->ThumbnailChanged();
+}
+
 QImage AlbumListPage::GetAlbumCover(const UniqueID& album) {
-  return QImage();
+  if (!covers_ready_.count(album))
+    return QImage();
+  return Covers()->GetAlbumThumbnail(album, false);
 }
 
 QImage AlbumListPage::GetPhotoThumbnail(const UniqueID& album, const UniqueID& photo) {

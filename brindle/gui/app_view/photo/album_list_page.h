@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "base/basictypes.h"
 #include "base/weak_ptr.h"
 #include "brindle/data/albums.h"
+#include "brindle/data/thumb_cache.h"
 #include "brindle/gui/app_view/photo/grid_items.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/button_listener.h"
@@ -67,6 +69,7 @@ class AlbumListPage : public QWidget,
                       public ButtonListener,
                       public ListCtrlListener,
                       public AlbumsObserver,
+                      public ThumbCacheObserver,
                       public GridThumbnailSource {
   Q_OBJECT
 
@@ -146,6 +149,14 @@ class AlbumListPage : public QWidget,
   void OnAlbumChanged(const UniqueID& album) override;
   void OnAlbumShareCountChanged(const UniqueID& album) override;
 
+  // ThumbCacheObserver:
+  void OnAlbumThumbnailReady(const UniqueID& album) override;
+  void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                             const QImage& thumbnail) override {}
+  void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override {}
+  void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
+                               int32 degrees) override {}
+
   // GridThumbnailSource:
   QImage GetAlbumCover(const UniqueID& album) override;
   QImage GetPhotoThumbnail(const UniqueID& album, const UniqueID& photo) override;
@@ -185,6 +196,9 @@ class AlbumListPage : public QWidget,
   void OnRefuseConfirmed(bool ok);
 
   std::vector<UniqueID> album_ids_;
+  // Albums whose cover the thumbnail cache holds: painted from the cache
+  // (asking for the others at each paint would queue them again and again).
+  std::set<UniqueID> covers_ready_;
   UniqueID pending_album_;
   ScrollingListCtrl* list_ = nullptr;
   ExtensiveScrollView* scroll_view_ = nullptr;
