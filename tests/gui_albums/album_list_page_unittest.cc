@@ -436,3 +436,25 @@ TEST_F(AlbumListPageTest, DeleteAndAddPhotoCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AlbumListPageTest, ScreenshotOfThirtyAlbums) {
+  albums()->GetAllAlbumIds(nullptr);
+  scoped_refptr<Protobuf::CollectionList> list(new Protobuf::CollectionList);
+  for (int n = 1; n <= 30; ++n) {
+    *list->add_collection() =
+        *Collection(n, "相册 " + std::to_string(n) + (n % 7 == 0 ? " 一个很长很长的名字" : ""),
+                    n % 4 == 0 ? Protobuf::LINKED_OUT : Protobuf::NONE);
+  }
+  ASSERT_TRUE(fake()->get_all_albums.AnswerLast(list));
+  MyAlbumsPage* page = MakePage<MyAlbumsPage>();
+  page->list()->FlushLayout();
+  ASSERT_EQ(30, page->list()->GetItemCount());
+  Select(page, {1});
+  page->OnSelectionChanged(page->list());
+  page->GetItem(2)->SetHot(true);
+  EXPECT_TRUE(nav_test::SaveArtefact(page, QStringLiteral("own_albums_30")));
+}
+
+}  // namespace

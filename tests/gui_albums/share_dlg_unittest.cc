@@ -154,3 +154,14 @@ TEST_F(ShareDlgTest, ClosedBeforeTheRepliesSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShareDlgTest, Screenshot) {
+  AnswerShareList(ShareList({User(11, "ann@x.cn", "email"), User(40, "13800000000", "phone")}));
+  AnswerContacts(Contacts({{11, "ann@x.cn"}, {12, "bob@x.cn"}, {13, "carl@x.cn"}}));
+  dialog_->resize(dialog_->sizeHint());
+  EXPECT_TRUE(nav_test::SaveArtefact(dialog_, QStringLiteral("share_dialog")));
+}
+
+}  // namespace

@@ -83,7 +83,14 @@ class ShareRows : public ScrollContentsView {
     row->setParent(this);
     row->show();
     rows_.push_back(row);
-    Layout();
+    Relayout();
+  }
+  // After a change of the rows: the scroll view lays out its bars and this.
+  void Relayout() {
+    if (scroll_view())
+      scroll_view()->Layout();
+    else
+      Layout();
   }
   const std::vector<QWidget*>& rows() const { return rows_; }
   QSize GetPreferredSize() const override {
@@ -104,8 +111,6 @@ class ShareRows : public ScrollContentsView {
       y += row->minimumHeight();
     }
     resize(row_width, std::max(y, 1));
-    if (scroll_view())
-      scroll_view()->Layout();
   }
 
  private:
@@ -574,7 +579,7 @@ void SharedUserListView::RemoveUserRow(const Protobuf::User& user) {
       break;
     }
   }
-  rows->Layout();
+  rows->Relayout();
 }
 
 std::vector<QWidget*> SharedUserListView::VisibleRows() const {

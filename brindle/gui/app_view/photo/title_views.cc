@@ -187,8 +187,12 @@ QSize TitleLabel::sizeHint() const {
 void TitleLabel::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setPen(QColor::fromRgba(color_));
-  const QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, width());
-  painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+  // Cut only when the text is wider than the label.
+  const QString shown = fontMetrics().horizontalAdvance(text_) <= width()
+                            ? text_
+                            : fontMetrics().elidedText(text_, Qt::ElideRight, width());
+  painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                   shown);
 }
 
 // AlbumListTitleView -----------------------------------------------------------
