@@ -401,6 +401,17 @@ void AlbumListPage::CreateAlbum() {
       UiText(IDS_ALBUMS_NEW_NAME).toStdWString());
 }
 
+std::vector<UniqueID> AlbumListPage::SelectedAlbumIds() const {
+  std::vector<UniqueID> albums;
+  if (!list_)
+    return albums;
+  for (int index : list_->selection()) {
+    if (index < static_cast<int>(album_ids_.size()))
+      albums.push_back(album_ids_[index]);
+  }
+  return albums;
+}
+
 void AlbumListPage::DeleteSelectedAlbums() {
   if (shared_ || !list_ || list_->selection().empty())
     return;
@@ -410,15 +421,9 @@ void AlbumListPage::DeleteSelectedAlbums() {
 }
 
 void AlbumListPage::OnDeleteConfirmed(bool ok) {
-  if (!ok || !list_)
-    return;
-  // The items go when the model reports the deletions.
-  std::vector<UniqueID> albums;
-  for (int index : list_->selection()) {
-    if (index < static_cast<int>(album_ids_.size()))
-      albums.push_back(album_ids_[index]);
-  }
-  for (const UniqueID& album : albums)
+  // The selection as it is now; the items go when the model reports the
+  // deletions.
+  for (const UniqueID& album : ok ? SelectedAlbumIds() : std::vector<UniqueID>())
     Albums()->DeleteAlbum(album);
 }
 
@@ -431,14 +436,7 @@ void AlbumListPage::RefuseSelectedShares() {
 }
 
 void AlbumListPage::OnRefuseConfirmed(bool ok) {
-  if (!ok || !list_)
-    return;
-  std::vector<UniqueID> albums;
-  for (int index : list_->selection()) {
-    if (index < static_cast<int>(album_ids_.size()))
-      albums.push_back(album_ids_[index]);
-  }
-  for (const UniqueID& album : albums)
+  for (const UniqueID& album : ok ? SelectedAlbumIds() : std::vector<UniqueID>())
     Albums()->DenySharedAlbum(album);
 }
 

@@ -182,6 +182,8 @@ class AlbumListPage : public QWidget,
  private:
   int IndexOf(const UniqueID& album) const;
   int FirstSelectedIndex() const;
+  // The selected albums, in selection order.
+  std::vector<UniqueID> SelectedAlbumIds() const;
   void AddAlbum(const UniqueID& album);
   void RemoveAlbum(const UniqueID& album);
   void RefreshAlbum(const UniqueID& album);

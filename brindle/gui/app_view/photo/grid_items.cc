@@ -130,29 +130,48 @@ void HoverBarLender::TakeBack(QWidget* item) {
   bar_->setParent(nullptr);
 }
 
+// GridItem ---------------------------------------------------------------------
+
+GridItem::GridItem(ButtonStripView* hover_bar, GridThumbnailSource* source)
+    : hover_bar_(hover_bar), source_(source) {}
+
+GridItem::~GridItem() {
+  hover_bar_.TakeBack(this);
+}
+
+void GridItem::SetName(const std::wstring& name) {
+  name_ = name;
+  setToolTip(QString::fromStdWString(name));
+  update();
+}
+
+void GridItem::ThumbnailChanged() {
+  update();
+}
+
+void GridItem::OnHotChanged(bool hot) {
+  if (hot)
+    hover_bar_.Lend(this, GetGeometry(true).hover_bar);
+  else
+    hover_bar_.TakeBack(this);
+  update();
+}
+
 // AlbumGridItem ----------------------------------------------------------------
 
 AlbumGridItem::AlbumGridItem(ButtonStripView* hover_bar, GridThumbnailSource* source)
-    : hover_bar_(hover_bar), source_(source) {}
+    : GridItem(hover_bar, source) {}
 
-AlbumGridItem::~AlbumGridItem() {
-  hover_bar_.TakeBack(this);
+AlbumGridItem::~AlbumGridItem() {}
+
+GridItemGeometry AlbumGridItem::GetGeometry(bool hot) const {
+  return GetAlbumItemGeometry(size(), hot);
 }
 
 void AlbumGridItem::SetAlbum(const AlbumRecord& record) {
   album_id_ = record.id;
   shared_out_ = record.type == Protobuf::LINKED_OUT;
   SetName(record.name);
-}
-
-void AlbumGridItem::SetName(const std::wstring& name) {
-  name_ = name;
-  setToolTip(QString::fromStdWString(name));
-  update();
-}
-
-void AlbumGridItem::ThumbnailChanged() {
-  update();
 }
 
 bool AlbumGridItem::IsPointOnLabel(const QPoint& point) const {
@@ -165,7 +184,7 @@ void AlbumGridItem::BeginRename() {
   editor_ = new ImageTextfield(Image(kAlbumNameEditor), ImageTextfield::STYLE_DEFAULT, this);
   editor_->setFocusPolicy(Qt::StrongFocus);
   editor_->SetMaxLength(kMaxNameLength);
-  editor_->SetText(QString::fromStdWString(name_));
+  editor_->SetText(QString::fromStdWString(name()));
   editor_->SelectAll();
   Layout();
   editor_->show();
@@ -195,11 +214,8 @@ QSize AlbumGridItem::sizeHint() const {
 }
 
 void AlbumGridItem::OnHotChanged(bool hot) {
-  if (hot)
-    hover_bar_.Lend(this, GetAlbumItemGeometry(size(), true).hover_bar);
-  else
-    hover_bar_.TakeBack(this);
-  update();
+  GridItem::OnHotChanged(hot);
+  Layout();
 }
 
 void AlbumGridItem::resizeEvent(QResizeEvent* event) {
@@ -236,26 +252,18 @@ void AlbumGridItem::paintEvent(QPaintEvent* event) {
       painter.drawImage(GetAlbumBadgePosition(r, badge.size()), badge);
   }
   if (!editor_)
-    DrawName(&painter, geometry.label, name_, kAlbumItemNameColor);
+    DrawName(&painter, geometry.label, name(), kAlbumItemNameColor);
 }
 
 // PhotoGridItem ----------------------------------------------------------------
 
 PhotoGridItem::PhotoGridItem(ButtonStripView* hover_bar, GridThumbnailSource* source)
-    : hover_bar_(hover_bar), source_(source) {}
+    : GridItem(hover_bar, source) {}
 
-PhotoGridItem::~PhotoGridItem() {
-  hover_bar_.TakeBack(this);
-}
+PhotoGridItem::~PhotoGridItem() {}
 
-void PhotoGridItem::SetName(const std::wstring& name) {
-  name_ = name;
-  setToolTip(QString::fromStdWString(name));
-  update();
-}
-
-void PhotoGridItem::ThumbnailChanged() {
-  update();
+GridItemGeometry PhotoGridItem::GetGeometry(bool hot) const {
+  return GetPhotoItemGeometry(size(), hot);
 }
 
 QRgb PhotoGridItem::GetNameColor() const {
@@ -267,14 +275,6 @@ QSize PhotoGridItem::sizeHint() const {
 }
 
 void PhotoGridItem::OnSelectedChanged(bool selected) {
-  update();
-}
-
-void PhotoGridItem::OnHotChanged(bool hot) {
-  if (hot)
-    hover_bar_.Lend(this, GetPhotoItemGeometry(size(), true).hover_bar);
-  else
-    hover_bar_.TakeBack(this);
   update();
 }
 
@@ -292,5 +292,5 @@ void PhotoGridItem::paintEvent(QPaintEvent* event) {
   if (IsHot() && hover_bar_.bar())
     painter.fillRect(geometry.shade, QColor::fromRgba(kPhotoItemHoverShade));
   painter.drawImage(geometry.frame, Image(selected ? kPhotoItemFrameSelected : kPhotoItemFrame));
-  DrawName(&painter, geometry.label, name_, GetNameColor());
+  DrawName(&painter, geometry.label, name(), GetNameColor());
 }

@@ -77,11 +77,39 @@ class HoverBarLender {
   DISALLOW_COPY_AND_ASSIGN(HoverBarLender);
 };
 
+// What the two tiles share: the lent hover bar, the picture source and the
+// name (painted, no label widget; the tooltip holds it whole).
+class GridItem : public ListItem {
+  Q_OBJECT
+
+ public:
+  void SetName(const std::wstring& name);
+  const std::wstring& name() const { return name_; }
+  // The picture changed in the source: repaint.
+  void ThumbnailChanged();
+
+ protected:
+  GridItem(ButtonStripView* hover_bar, GridThumbnailSource* source);
+  ~GridItem() override;
+
+  // The item's places now.
+  virtual GridItemGeometry GetGeometry(bool hot) const = 0;
+  void OnHotChanged(bool hot) override;
+
+  HoverBarLender hover_bar_;
+  GridThumbnailSource* source_;
+
+ private:
+  std::wstring name_;
+
+  DISALLOW_COPY_AND_ASSIGN(GridItem);
+};
+
 // An album's tile: its cover cut 130 : 100, the name, a badge for an own
 // album shared with others, the page's hover bar while hot and an in-place
 // name editor. The name is painted (no label widget), cut to the width; the
 // tooltip holds it whole.
-class AlbumGridItem : public ListItem {
+class AlbumGridItem : public GridItem {
   Q_OBJECT
 
  public:
@@ -93,12 +121,8 @@ class AlbumGridItem : public ListItem {
   ~AlbumGridItem() override;
 
   void SetAlbum(const AlbumRecord& record);
-  void SetName(const std::wstring& name);
-  const std::wstring& name() const { return name_; }
   const UniqueID& album_id() const { return album_id_; }
   bool shared_out() const { return shared_out_; }
-  // The cover changed in the source: repaint.
-  void ThumbnailChanged();
 
   bool IsPointOnLabel(const QPoint& point) const;
 
@@ -115,6 +139,7 @@ class AlbumGridItem : public ListItem {
   QSize sizeHint() const override;
 
  protected:
+  GridItemGeometry GetGeometry(bool hot) const override;
   void OnHotChanged(bool hot) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -122,11 +147,8 @@ class AlbumGridItem : public ListItem {
  private:
   void Layout();
 
-  HoverBarLender hover_bar_;
-  GridThumbnailSource* source_;
   ImageTextfield* editor_ = nullptr;
   bool shared_out_ = false;
-  std::wstring name_;
   UniqueID album_id_;
 
   DISALLOW_COPY_AND_ASSIGN(AlbumGridItem);
@@ -134,37 +156,30 @@ class AlbumGridItem : public ListItem {
 
 // A photo's tile: its thumbnail cut square, the name (lighter while
 // selected) and the page's hover bar while hot.
-class PhotoGridItem : public ListItem {
+class PhotoGridItem : public GridItem {
   Q_OBJECT
 
  public:
   PhotoGridItem(ButtonStripView* hover_bar, GridThumbnailSource* source);
   ~PhotoGridItem() override;
 
-  void SetName(const std::wstring& name);
-  const std::wstring& name() const { return name_; }
   void SetAlbumId(const UniqueID& album) { album_id_ = album; }
   void SetPhotoId(const UniqueID& photo) { photo_id_ = photo; }
   const UniqueID& album_id() const { return album_id_; }
   const UniqueID& photo_id() const { return photo_id_; }
-  // The thumbnail changed in the source: repaint.
-  void ThumbnailChanged();
   // The name's colour now.
   QRgb GetNameColor() const;
 
   QSize sizeHint() const override;
 
  protected:
+  GridItemGeometry GetGeometry(bool hot) const override;
   void OnSelectedChanged(bool selected) override;
-  void OnHotChanged(bool hot) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  HoverBarLender hover_bar_;
-  GridThumbnailSource* source_;
   UniqueID album_id_;
   UniqueID photo_id_;
-  std::wstring name_;
 
   DISALLOW_COPY_AND_ASSIGN(PhotoGridItem);
 };
