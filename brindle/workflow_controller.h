@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
@@ -201,6 +202,22 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   bool logout_pending_ = false;
 
   DISALLOW_COPY_AND_ASSIGN(WorkflowController);
+
+  // --- Imports and exports (workflow_controller_transfers.cc) ---
+ public:
+  // Asks for a folder (starting at the last one, "export_path") and exports
+  // the album there, remembering the folder. Nothing for an unset or null
+  // id, or when the user cancels.
+  void ExportAlbum(const UniqueID& album);
+  // No photo: the album shown now is exported as by ExportAlbum (without one
+  // the user is told to pick an album). One photo: a save dialog starting
+  // with the photo's name; the photo's extension is added to a chosen name
+  // without it. Several: a folder, then every photo into it.
+  void ExportPhotos(const std::vector<UniqueID>& photos);
+  // Lets the user choose image files and queues them for upload into the
+  // album (the album shown now when |album| is unset or null); nothing
+  // without an album or a file.
+  void ImportPhotos(const UniqueID& album);
 };
 
 #endif  // BRINDLE_WORKFLOW_CONTROLLER_H_

@@ -8,6 +8,9 @@
 #include "brindle/gui/account/partner_account_page.h"
 #include "brindle/gui/account/phone_account_page.h"
 
+// Album list pages.
+#include "brindle/gui/app_view/photo/album_list_page.h"
+
 // A page adds its line here, in a block of its own:
 //
 //   static DefaultAppPageFactory<TaskPage> task_page_factory;
@@ -25,4 +28,11 @@ void RegisterAppPageFactories() {
   RegisterPageFactory(kKorvexAccountPageId, &korvex_account_page_factory);
   static DefaultAppPageFactory<MirvelAccountPage> mirvel_account_page_factory;
   RegisterPageFactory(kMirvelAccountPageId, &mirvel_account_page_factory);
+  // Album list pages.
+  {
+    static DefaultAppPageFactory<MyAlbumsPage> my_albums_page_factory;
+    RegisterPageFactory(kMyAlbumsPageId, &my_albums_page_factory);
+    static DefaultAppPageFactory<SharedAlbumsPage> shared_albums_page_factory;
+    RegisterPageFactory(kShareAlbumsPageId, &shared_albums_page_factory);
+  }
 }

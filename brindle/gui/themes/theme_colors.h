@@ -130,5 +130,19 @@ inline constexpr QRgb kLeftPanelCounterTextColor = 0xffffffff;
 inline constexpr QRgb kRenameAlbumTextColor = 0xff666666;
 inline constexpr QRgb kRenameAlbumButtonTextColor = 0xffffffff;
 inline constexpr QRgb kRenameAlbumTitleColor = 0xffffffff;
+// --- Album pages: grid items, title bars, share dialog ---
+inline constexpr QRgb kAlbumItemNameColor = 0xffffffff;
+inline constexpr QRgb kPhotoItemNameColor = 0xffd2d2d2;
+inline constexpr QRgb kPhotoItemNameSelectedColor = 0xffffffff;
+inline constexpr QRgb kAlbumItemHoverShade = 0x80000000;
+inline constexpr QRgb kPhotoItemHoverShade = 0x99000000;
+inline constexpr QRgb kTitleTextColor = 0xffffffff;
+inline constexpr QRgb kTitleSubTextColor = 0xffbcbcbc;
+inline constexpr QRgb kTitleLinkColor = 0xffffffff;
+inline constexpr QRgb kTitleLinkDisabledColor = 0xff333333;
+inline constexpr QRgb kTitleLinkHighlightedColor = 0xffbcbcbc;
+inline constexpr QRgb kPageButtonTextColor = 0xffffffff;
+inline constexpr QRgb kShareListCaptionColor = 0xff000000;
+inline constexpr QRgb kShareInviteLinkColor = 0xff0084ff;
 
 #endif  // BRINDLE_GUI_THEMES_THEME_COLORS_H_
