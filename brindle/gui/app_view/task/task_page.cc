@@ -1,5 +1,7 @@
 #include "brindle/gui/app_view/task/task_page.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QPainter>
 
@@ -110,8 +112,10 @@ void TaskPage::Layout() {
   const QSize title = title_->sizeHint();
   title_->setGeometry(back.width() + 5, (back.height() - title.height()) / 2, title.width(),
                       title.height());
-  run_box_->setGeometry(width() - kRunBoxWidth, 0, kRunBoxWidth,
-                        run_box_->GetHeightForWidth(kRunBoxWidth));
+  // Both run buttons on one line, also where the fonts are wider.
+  const int box_width =
+      std::max(kRunBoxWidth, start_->sizeHint().width() + stop_->sizeHint().width());
+  run_box_->setGeometry(width() - box_width, 0, box_width, run_box_->GetHeightForWidth(box_width));
   run_box_->Layout();
   const int top = run_box_->geometry().bottom() + 1;
   scroll_view_->SetBounds(QRect(0, top, width(), std::max(0, height() - top)));
