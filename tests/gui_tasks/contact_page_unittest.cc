@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,12 +11,15 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/notification_model.h"
+#include "brindle/gui/contact/add_contact_dialog.h"
 #include "brindle/gui/contact/contact_dialogs.h"
 #include "brindle/gui/contact/contact_list_view.h"
 #include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/bitmap_check_box.h"
 #include "brindle/gui/controls/empty_tip_view.h"
 #include "brindle/gui/controls/image_textfield.h"
 #include "core/proto/Protobuf.pb.h"
@@ -259,6 +263,84 @@ TEST_F(ContactPageTest, RowAreasAndSelection) {
   page_->model()->SelectContact(b->contact());
   EXPECT_FALSE(a->selected());
   EXPECT_TRUE(b->selected());
+}
+
+}  // namespace
+
+namespace {
+
+scoped_refptr<Protobuf::AccountList> Accounts(
+    std::initializer_list<std::tuple<int64, const char*, const char*>> specs) {
+  scoped_refptr<Protobuf::AccountList> list(new Protobuf::AccountList);
+  for (const auto& spec : specs) {
+    Protobuf::Account* account = list->add_accounts();
+    account->set_user_id(std::get<0>(spec));
+    account->set_login_id(std::get<1>(spec));
+    account->set_account_type(std::get<2>(spec));
+    account->set_nick_name(std::string("n") + std::get<1>(spec));
+  }
+  return list;
+}
+
+// A left click on a tick box, as the mouse makes it.
+void Tick(QWidget* box) {
+  const QPointF centre(box->width() / 2.0, box->height() / 2.0);
+  const QPointF global = box->mapToGlobal(centre);
+  QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(box, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(box, &release);
+}
+
+TEST_F(ContactPageTest, AddContactDialogSearchesAndAddsTheTickedUsers) {
+  scoped_refptr<Protobuf::ContactList> kept = Contacts({{5, "a@x.cn", "A"}});
+  kept->mutable_contacts(0)->set_accounttype("email");
+  KeepContacts(kept);
+  MakePage();
+  auto dialog = std::make_unique<AddContactDialog>(
+      page_->shared_model());
+  dialog->show();
+  dialog->search_button()->click();  // empty word
+  EXPECT_TRUE(fake()->search_contacts.empty());
+  dialog->field()->SetText("bob");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(dialog->field()->line_edit(), &enter);
+  ASSERT_EQ(1u, fake()->search_contacts.size());
+  EXPECT_EQ("bob", fake()->search_contacts.arg<0>(0));
+  // The user himself and a listed contact (other letter case) are left out.
+  ASSERT_TRUE(fake()->search_contacts.AnswerLast(Accounts({{7, "me@x.cn", "email"},
+                                                           {5, "A@X.CN", "EMAIL"},
+                                                           {10, "b1@x.cn", "email"},
+                                                           {11, "b2@x.cn", "email"},
+                                                           {12, "b3@x.cn", "email"}})));
+  ASSERT_EQ(3u, dialog->list()->rows().size());
+  SaveRender(dialog.get(), "add_contact_dialog.png");
+  Tick(dialog->list()->rows()[0]->tick_box());
+  Tick(dialog->list()->rows()[2]->tick_box());
+  EXPECT_TRUE(dialog->list()->rows()[0]->ticked());
+  dialog->ok_button()->click();
+  EXPECT_EQ("5:A 10:nb1@x.cn 12:nb3@x.cn", Rows());
+  EXPECT_EQ(2u, fake()->add_new_contact.size());
+
+  // A new search: fresh rows, none ticked.
+  dialog->search_button()->click();
+  ASSERT_TRUE(fake()->search_contacts.AnswerLast(Accounts({{13, "c@x.cn", "email"}})));
+  ASSERT_EQ(1u, dialog->list()->rows().size());
+  EXPECT_FALSE(dialog->list()->rows()[0]->ticked());
+  // A reply after the dialog is gone reaches nothing.
+  dialog->search_button()->click();
+  dialog.reset();
+  EXPECT_TRUE(fake()->search_contacts.AnswerLast(Accounts({{14, "d@x.cn", "email"}})));
+}
+
+TEST_F(ContactPageTest, OkWithoutResultsAddsNothing) {
+  KeepContacts(Contacts({}));
+  MakePage();
+  AddContactDialog dialog(page_->shared_model());
+  dialog.ok_button()->click();
+  EXPECT_TRUE(fake()->add_new_contact.empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #define BRINDLE_GUI_CONTACT_CONTACT_LIST_DATA_H_
 
 #include <list>
+#include <string>
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
@@ -12,6 +13,10 @@ namespace Protobuf {
 class Contact;
 class ContactList;
 }  // namespace Protobuf
+
+// Whether two UTF-8 texts are equal when ASCII letters are compared without
+// case (other characters as they are).
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b);
 
 // The page under the contact list: its placeholder follows the number of
 // contacts.

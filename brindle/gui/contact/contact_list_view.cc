@@ -221,6 +221,39 @@ void ContactItemView::paintEvent(QPaintEvent* event) {
   DrawLabel(&painter, UiText(IDS_CONTACT_DELETE), QRect(480, 5, 30, 20), kContactRowHotTextColor);
 }
 
+// --- ContactRowsContents ---
+
+ContactRowsContents::ContactRowsContents(ExtensiveScrollView* owner, int min_width)
+    : owner_(owner), min_width_(min_width) {}
+
+ContactRowsContents::~ContactRowsContents() {}
+
+std::vector<QWidget*> ContactRowsContents::ShownRows() const {
+  std::vector<QWidget*> rows;
+  for (QObject* child : children()) {
+    QWidget* row = qobject_cast<QWidget*>(child);
+    if (row && !row->isHidden()) rows.push_back(row);
+  }
+  return rows;
+}
+
+int ContactRowsContents::RowWidth() const {
+  return std::max(min_width_, owner_->GetVisibleRect().width());
+}
+
+QSize ContactRowsContents::GetPreferredSize() const {
+  return QSize(RowWidth(), static_cast<int>(ShownRows().size()) * ContactRowView::kHeight);
+}
+
+void ContactRowsContents::Layout() {
+  int y = 0;
+  for (QWidget* row : ShownRows()) {
+    row->setGeometry(0, y, RowWidth(), ContactRowView::kHeight);
+    y += ContactRowView::kHeight;
+  }
+  resize(RowWidth(), y);
+}
+
 // --- ContactListView ---
 
 // The face-photo answers: the list clears the back pointer when it goes, so
@@ -237,46 +270,12 @@ class ContactListView::FaceCallback : public FacePhotoCallback {
   ContactListView* list_;
 };
 
-// The scroll contents: the shown rows stacked at full width, 30 px each.
-class ContactListView::Rows : public ScrollContentsView {
- public:
-  explicit Rows(ContactListView* list) : list_(list) {}
-
-  QSize GetPreferredSize() const override {
-    int count = 0;
-    for (QObject* child : children()) {
-      QWidget* row = qobject_cast<QWidget*>(child);
-      if (row && !row->isHidden()) ++count;
-    }
-    return QSize(RowWidth(), count * ContactRowView::kHeight);
-  }
-  void Layout() override {
-    int y = 0;
-    std::vector<QWidget*> rows;
-    rows.push_back(list_->header_);
-    rows.insert(rows.end(), list_->items_.begin(), list_->items_.end());
-    for (QWidget* row : rows) {
-      if (row->isHidden()) continue;
-      row->setGeometry(0, y, RowWidth(), ContactRowView::kHeight);
-      y += ContactRowView::kHeight;
-    }
-    resize(RowWidth(), y);
-  }
-
- private:
-  int RowWidth() const {
-    return std::max(kMinRowWidth, list_->GetVisibleRect().width());
-  }
-
-  ContactListView* list_;
-};
-
 ContactListView::ContactListView(ContactListData* model, ContactPageHost* page, QWidget* parent)
     : ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false), nullptr,
                           parent),
       model_(model),
       page_(page),
-      rows_(new Rows(this)),
+      rows_(new ContactRowsContents(this, kMinRowWidth)),
       header_(new ContactRowView(0, rows_)) {
   SetHideScrollBars(false, true);
   SetContents(rows_);

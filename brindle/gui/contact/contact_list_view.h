@@ -16,6 +16,27 @@
 
 class ContactListView;
 
+// Scroll contents that stack their shown child rows in the order they were
+// made, each 30 px high and as wide as the scroll view's visible part (at
+// least `min_width`).
+class ContactRowsContents : public ScrollContentsView {
+  Q_OBJECT
+
+ public:
+  ContactRowsContents(ExtensiveScrollView* owner, int min_width);
+  ~ContactRowsContents() override;
+
+  QSize GetPreferredSize() const override;
+  void Layout() override;
+
+ private:
+  std::vector<QWidget*> ShownRows() const;
+  int RowWidth() const;
+
+  ExtensiveScrollView* owner_;
+  int min_width_;
+};
+
 // A row of the contact list: the header (kind 0) or a contact (kind 1).
 class ContactRowView : public QWidget {
   Q_OBJECT
@@ -127,13 +148,12 @@ class ContactListView : public ExtensiveScrollView, public ContactListSink {
 
  private:
   class FaceCallback;
-  class Rows;
 
   void DropRow(ContactItemView* row);
 
   ContactListData* model_;
   ContactPageHost* page_;
-  Rows* rows_;
+  ContactRowsContents* rows_;
   ContactRowView* header_;
   std::vector<ContactItemView*> items_;
   scoped_refptr<FaceCallback> face_callback_;

@@ -3,9 +3,11 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "brindle/gui/contact/add_contact_dialog.h"
 #include "brindle/gui/contact/contact_list_view.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/empty_tip_view.h"
+#include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -32,9 +34,9 @@ BitmapButton* NewHeaderButton(ButtonListener* listener, const ThemeImage& image,
 
 // --- AddContactBar ---
 
-AddContactBar::AddContactBar(ContactListData* model, QWidget* parent)
+AddContactBar::AddContactBar(std::shared_ptr<ContactListData> model, QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      model_(std::move(model)),
       button_(NewHeaderButton(this, kPageButton, kToolbarAddContactIcon, IDS_CONTACT_ADD, this)) {}
 
 AddContactBar::~AddContactBar() {}
@@ -46,12 +48,14 @@ void AddContactBar::resizeEvent(QResizeEvent* event) {
   button_->setGeometry(0, 0, button_->sizeHint().width(), height());
 }
 
-void AddContactBar::ButtonPressed(QAbstractButton* sender) {}
+void AddContactBar::ButtonPressed(QAbstractButton* sender) {
+  MainUIHub::GetInstance()->ShowDialog(new AddContactDialog(model_));
+}
 
 // --- ContactPage ---
 
 ContactPage::ContactPage()
-    : model_(std::make_unique<ContactListData>()),
+    : model_(std::make_shared<ContactListData>()),
       registration_(std::make_unique<ScopedViewRegistration>(VIEW_ID_CONTACT_PAGE, this)),
       invite_observer_(Brindle::INVITE_FROM_CONTACTS) {
   back_ = NewHeaderButton(this, kPageButton, kBackHomeIcon, IDS_PAGE_BACK_HOME, this);
@@ -62,7 +66,7 @@ ContactPage::ContactPage()
   palette.setColor(QPalette::WindowText, QColor::fromRgba(kPageHeaderTextColor));
   title_->setPalette(palette);
   title_->setText(UiText(IDS_CONTACT_PAGE_TITLE));
-  add_bar_ = new AddContactBar(model_.get(), this);
+  add_bar_ = new AddContactBar(model_, this);
   invite_ = NewHeaderButton(this, kPageButton, kToolbarInviteIcon, IDS_CONTACT_INVITE, this);
   list_ = new ContactListView(model_.get(), this, this);
   model_->SetSink(list_);
@@ -139,5 +143,8 @@ void ContactPage::ButtonPressed(QAbstractButton* sender) {
     PageNavigator::GetInstance()->NavigateTo(kHomePageId);
   } else if (sender == invite_) {
     invite_observer_.RequestInvitation();
+  } else {
+    // The placeholder's 添加联系人 link.
+    MainUIHub::GetInstance()->ShowDialog(new AddContactDialog(model_));
   }
 }

@@ -23,7 +23,7 @@ class AddContactBar : public QWidget, public ButtonListener {
   Q_OBJECT
 
  public:
-  explicit AddContactBar(ContactListData* model, QWidget* parent = nullptr);
+  AddContactBar(std::shared_ptr<ContactListData> model, QWidget* parent = nullptr);
   ~AddContactBar() override;
 
   BitmapButton* button() const { return button_; }
@@ -36,7 +36,7 @@ class AddContactBar : public QWidget, public ButtonListener {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  ContactListData* model_;
+  std::shared_ptr<ContactListData> model_;
   BitmapButton* button_;
 
   DISALLOW_COPY_AND_ASSIGN(AddContactBar);
@@ -77,6 +77,7 @@ class ContactPage : public QWidget,
 
   bool loaded() const { return loaded_; }
   ContactListData* model() const { return model_.get(); }
+  const std::shared_ptr<ContactListData>& shared_model() const { return model_; }
   ContactListView* list() const { return list_; }
   EmptyTipView* empty_tip() const { return empty_tip_; }
   AddContactBar* add_bar() const { return add_bar_; }
@@ -88,7 +89,8 @@ class ContactPage : public QWidget,
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  std::unique_ptr<ContactListData> model_;
+  // Shared with an open add-contact dialog.
+  std::shared_ptr<ContactListData> model_;
   EmptyTipView* empty_tip_ = nullptr;
   AddContactBar* add_bar_ = nullptr;
   ContactListView* list_ = nullptr;
