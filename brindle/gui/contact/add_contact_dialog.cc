@@ -11,6 +11,7 @@
 #include "brindle/gui/controls/bitmap_check_box.h"
 #include "brindle/gui/controls/image_textfield.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
+#include "brindle/gui/frame/page_background.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -23,13 +24,7 @@ namespace {
 const int kColumnX[] = {10, 100, 190, 280};
 
 QLabel* NewLabel(QWidget* parent, const QString& text, QRgb color) {
-  QLabel* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
-  label->setPalette(palette);
-  label->setText(text);
+  QLabel* label = NewPlainLabel(parent, text, color);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   return label;
 }

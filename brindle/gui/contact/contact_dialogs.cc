@@ -7,6 +7,7 @@
 
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/image_textfield.h"
+#include "brindle/gui/frame/page_background.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -24,13 +25,7 @@ ContactListView* ListOf(QWidget* row) {
 }
 
 QLabel* NewLabel(QWidget* parent, const QString& text, const QRect& bounds, QRgb color) {
-  QLabel* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
-  label->setPalette(palette);
-  label->setText(text);
+  QLabel* label = NewPlainLabel(parent, text, color);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   label->setGeometry(bounds);
   return label;

@@ -1,19 +1,14 @@
 #include "brindle/gui/contact/contact_list_data.h"
 
+#include "base/string_util.h"
+
 #include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/notification_model.h"
 #include "core/proto/Protobuf.pb.h"
 
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
+  return LowerCaseEqualsASCII(a, StringToLowerASCII(b));
 }
 
 ContactListData::ContactListData() : weak_factory_(this) {}

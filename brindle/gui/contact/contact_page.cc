@@ -8,7 +8,7 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/empty_tip_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
-#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/frame/page_background.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -59,13 +59,7 @@ ContactPage::ContactPage()
       registration_(std::make_unique<ScopedViewRegistration>(VIEW_ID_CONTACT_PAGE, this)),
       invite_observer_(Brindle::INVITE_FROM_CONTACTS) {
   back_ = NewHeaderButton(this, kPageButton, kBackHomeIcon, IDS_PAGE_BACK_HOME, this);
-  title_ = new QLabel(this);
-  title_->setTextFormat(Qt::PlainText);
-  title_->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
-  QPalette palette = title_->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(kPageHeaderTextColor));
-  title_->setPalette(palette);
-  title_->setText(UiText(IDS_CONTACT_PAGE_TITLE));
+  title_ = NewPlainLabel(this, UiText(IDS_CONTACT_PAGE_TITLE), kPageHeaderTextColor);
   add_bar_ = new AddContactBar(model_, this);
   invite_ = NewHeaderButton(this, kPageButton, kToolbarInviteIcon, IDS_CONTACT_INVITE, this);
   list_ = new ContactListView(model_.get(), this, this);
@@ -130,12 +124,7 @@ void ContactPage::resizeEvent(QResizeEvent* event) {
 
 void ContactPage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const QImage* background = BrindleThemeProvider::GetInstance()->GetImage(kPageBackground);
-  if (background && !background->isNull())
-    painter.drawTiledPixmap(rect(), QPixmap::fromImage(*background));
-  const QImage* header = BrindleThemeProvider::GetInstance()->GetImage(kPageHeaderBackground);
-  if (header && !header->isNull())
-    PaintNinePart(&painter, kPageHeaderBackground, QRect(0, 0, width(), header->height()));
+  PaintPageBackground(&painter, this);
 }
 
 void ContactPage::ButtonPressed(QAbstractButton* sender) {

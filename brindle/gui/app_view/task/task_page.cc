@@ -13,7 +13,7 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/list/flow_container_view.h"
 #include "brindle/gui/list/list_ctrl.h"
-#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/frame/page_background.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -32,13 +32,7 @@ TaskPage::TaskPage() {
   back_->SetText(UiText(IDS_PAGE_BACK_HOME));
   back_->SetTextColor(kPageHeaderTextColor);
 
-  title_ = new QLabel(this);
-  title_->setTextFormat(Qt::PlainText);
-  title_->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
-  QPalette palette = title_->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(kPageHeaderTextColor));
-  title_->setPalette(palette);
-  title_->setText(UiText(IDS_TASK_PAGE_TITLE));
+  title_ = NewPlainLabel(this, UiText(IDS_TASK_PAGE_TITLE), kPageHeaderTextColor);
 
   scroll_view_ =
       new ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false),
@@ -130,12 +124,7 @@ void TaskPage::resizeEvent(QResizeEvent* event) {
 
 void TaskPage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const QImage* background = BrindleThemeProvider::GetInstance()->GetImage(kPageBackground);
-  if (background && !background->isNull())
-    painter.drawTiledPixmap(rect(), QPixmap::fromImage(*background));
-  const QImage* header = BrindleThemeProvider::GetInstance()->GetImage(kPageHeaderBackground);
-  if (header && !header->isNull())
-    PaintNinePart(&painter, kPageHeaderBackground, QRect(0, 0, width(), header->height()));
+  PaintPageBackground(&painter, this);
 }
 
 void TaskPage::ButtonPressed(QAbstractButton* sender) {

@@ -9,6 +9,7 @@
 #include "brindle/gui/app_view/task/task_list_data.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/button_strip_view.h"
+#include "brindle/gui/frame/page_background.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -20,13 +21,6 @@ void SetLabelColor(QLabel* label, QRgb color) {
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
   label->setPalette(palette);
-}
-
-QLabel* NewPlainLabel(QWidget* parent) {
-  QLabel* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
-  return label;
 }
 
 // The font of the percentage: 宋体 9 points, not bold.
@@ -42,7 +36,8 @@ void TileImage(QPainter* painter, const ThemeImage& image, const QRect& rect) {
 
 // --- TaskStatusView ---
 
-TaskStatusView::TaskStatusView(QWidget* parent) : QWidget(parent), label_(NewPlainLabel(this)) {
+TaskStatusView::TaskStatusView(QWidget* parent)
+    : QWidget(parent), label_(NewPlainLabel(this, QString(), kTaskWaitingTextColor)) {
   label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   SetState(kWaiting);
 }
@@ -137,8 +132,7 @@ TaskSectionHeader::~TaskSectionHeader() {}
 
 void TaskSectionHeader::SetText(const QString& text) {
   if (!label_) {
-    label_ = NewPlainLabel(this);
-    SetLabelColor(label_, kPageHeaderTextColor);
+    label_ = NewPlainLabel(this, QString(), kPageHeaderTextColor);
   }
   label_->setText(text);
   label_->adjustSize();
@@ -195,9 +189,7 @@ void TaskViewItem::EnsureChildren() {
     status_->show();
   }
   if (!name_label_) {
-    name_label_ = NewPlainLabel(this);
-    SetLabelColor(name_label_, kTaskNameColor);
-    name_label_->setText(name_);
+    name_label_ = NewPlainLabel(this, name_, kTaskNameColor);
     name_label_->show();
   }
 }
