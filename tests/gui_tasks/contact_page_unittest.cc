@@ -25,6 +25,8 @@
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/gui_common/scoped_program_config.h"
+#include "brindle/workflow_controller.h"
 
 namespace {
 
@@ -341,6 +343,21 @@ TEST_F(ContactPageTest, OkWithoutResultsAddsNothing) {
   AddContactDialog dialog(page_->shared_model());
   dialog.ok_button()->click();
   EXPECT_TRUE(fake()->add_new_contact.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The controller's refresh after a synchronisation reloads the page.
+TEST_F(ContactPageTest, RefreshReloadsThePage) {
+  gui_test::ScopedProgramConfig config("{}");
+  MakePage();
+  EXPECT_FALSE(page_->loaded());
+  KeepContacts(Contacts({{5, "a@x.cn", "A"}}));
+  WorkflowController::GetInstance()->OnRefresh();
+  EXPECT_TRUE(page_->loaded());
+  EXPECT_EQ("5:A", Rows());
 }
 
 }  // namespace
