@@ -23,6 +23,11 @@
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/brindle_thread.h"
 
+// The contacts page.
+#include "brindle/gui/contact/contact_page.h"
+#include "brindle/gui/view_ids.h"
+#include "brindle/gui/view_registry.h"
+
 namespace {
 
 const wchar_t kVersion[] = L"0.7.9.0";
@@ -111,6 +116,9 @@ void WorkflowController::StopObserving() {
 
 void WorkflowController::OnRefresh() {
   GuiDataManager::GetInstance()->GetDailyUpdateModel()->NotifyObservers();
+  // --- Contacts page ---
+  if (auto* contacts = dynamic_cast<ContactPage*>(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE)))
+    contacts->ReloadContacts();
 }
 
 void WorkflowController::InitMainUI() {

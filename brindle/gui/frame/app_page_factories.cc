@@ -11,6 +11,10 @@
 // Album list pages.
 #include "brindle/gui/app_view/photo/album_list_page.h"
 
+// --- Task page and contacts ---
+#include "brindle/gui/app_view/task/task_page.h"
+#include "brindle/gui/contact/contact_page.h"
+
 // A page adds its line here, in a block of its own:
 //
 //   static DefaultAppPageFactory<TaskPage> task_page_factory;
@@ -35,4 +39,9 @@ void RegisterAppPageFactories() {
     static DefaultAppPageFactory<SharedAlbumsPage> shared_albums_page_factory;
     RegisterPageFactory(kShareAlbumsPageId, &shared_albums_page_factory);
   }
+  // --- Task page and contacts ---
+  static DefaultAppPageFactory<TaskPage> task_page_factory;
+  RegisterPageFactory(kTaskPageId, &task_page_factory);
+  static DefaultAppPageFactory<ContactPage> contact_page_factory;
+  RegisterPageFactory(kContactPageId, &contact_page_factory);
 }

@@ -144,5 +144,27 @@ inline constexpr QRgb kTitleLinkHighlightedColor = 0xffbcbcbc;
 inline constexpr QRgb kPageButtonTextColor = 0xffffffff;
 inline constexpr QRgb kShareListCaptionColor = 0xff000000;
 inline constexpr QRgb kShareInviteLinkColor = 0xff0084ff;
+// --- Task page and contacts pages ---
+// The page header's white button texts and titles.
+inline constexpr QRgb kPageHeaderTextColor = 0xffffffff;
+// Task tiles: the photo's name, the dark caption strip over the thumbnail.
+inline constexpr QRgb kTaskNameColor = 0xffb4b4b6;
+inline constexpr QRgb kTaskCaptionStripColor = 0x99000000;
+// A tile's status area: the waiting text, the error text, the progress bar's
+// track and fill (the fill colour also draws the percentage).
+inline constexpr QRgb kTaskWaitingTextColor = 0xffc4c4c4;
+inline constexpr QRgb kTaskErrorTextColor = 0xffffffff;
+inline constexpr QRgb kTaskProgressTrackColor = 0xffffffff;
+inline constexpr QRgb kTaskProgressColor = 0xff8dbc20;
+// A failed upload's 重试 and 清除 labels.
+inline constexpr QRgb kTaskActionTextColor = 0xffcccccc;
+// Contact rows: the grey labels, the white labels and action texts of a hot
+// or selected row, the line under each row.
+inline constexpr QRgb kContactRowTextColor = 0xff969696;
+inline constexpr QRgb kContactRowHotTextColor = 0xffffffff;
+inline constexpr QRgb kContactRowLineColor = 0xff232426;
+// The contacts placeholder's message; the delete question's text.
+inline constexpr QRgb kContactEmptyTextColor = 0xff333333;
+inline constexpr QRgb kContactDeleteTextColor = 0xff666666;
 
 #endif  // BRINDLE_GUI_THEMES_THEME_COLORS_H_

@@ -438,6 +438,83 @@ QString UiText(UiTextId id) {
     case IDS_SHARE_NO_CONTACTS:
       return QStringLiteral("您还没有联系人哦!");
 
+    case IDS_PAGE_BACK_HOME:
+      return QStringLiteral("返回首页");
+    case IDS_TASK_PAGE_TITLE:
+      return QStringLiteral("任务列表");
+    case IDS_TASK_START_ALL:
+      return QStringLiteral("全部开始");
+    case IDS_TASK_STOP_ALL:
+      return QStringLiteral("全部停止");
+    case IDS_TASK_CANCEL_TOOLTIP:
+      return QStringLiteral("撤消");
+    case IDS_TASK_UPLOAD_SECTION:
+      return QStringLiteral("上传进度");
+    case IDS_TASK_DOWNLOAD_SECTION:
+      return QStringLiteral("下载进度");
+    case IDS_TASK_RETRY:
+      return QStringLiteral("重试");
+    case IDS_TASK_CLEAR:
+      return QStringLiteral("清除");
+    case IDS_TASK_WAITING:
+      return QStringLiteral("等待...");
+    case IDS_TASK_EMPTY:
+      return QStringLiteral("目前没有进行中的任务");
+    case IDS_TASK_ERROR_FILE_TOO_LARGE:
+      return QStringLiteral("要上传的文件太大");
+    case IDS_TASK_ERROR_CANNOT_OPEN_FILE:
+      return QStringLiteral("无法打开文件");
+    case IDS_TASK_ERROR_UNSUPPORTED_TYPE:
+      return QStringLiteral("文件类型不支持");
+    case IDS_TASK_ERROR_FILE_GONE:
+      return QStringLiteral("文件不见了");
+    case IDS_TASK_ERROR_NETWORK:
+      return QStringLiteral("网络错误");
+    case IDS_TASK_ERROR_SERVER:
+      return QStringLiteral("服务器内部错误");
+    case IDS_TASK_ERROR_ALBUM_GONE:
+      return QStringLiteral("相册不存在");
+    case IDS_TASK_ERROR_NO_FREE_SPACE:
+      return QStringLiteral("您的可用空间不足");
+    case IDS_TASK_ERROR_PHOTO_GONE:
+      return QStringLiteral("照片不存在");
+    case IDS_CONTACT_PAGE_TITLE:
+      return QStringLiteral("联系人管理");
+    case IDS_CONTACT_ADD:
+      return QStringLiteral("添加联系人");
+    case IDS_CONTACT_INVITE:
+      return QStringLiteral("邀请好友");
+    case IDS_CONTACT_EMPTY:
+      return QStringLiteral("您还没有联系人哦!");
+    case IDS_CONTACT_ACCOUNT_HEADER:
+      return QStringLiteral("帐户名");
+    case IDS_CONTACT_NICKNAME_HEADER:
+      return QStringLiteral("昵称/显示名");
+    case IDS_CONTACT_EDIT:
+      return QStringLiteral("编辑");
+    case IDS_CONTACT_DELETE:
+      return QStringLiteral("删除");
+    case IDS_CONTACT_EDIT_TITLE:
+      return QStringLiteral("编辑联系人");
+    case IDS_CONTACT_ACCOUNT_LABEL:
+      return QStringLiteral("帐户名:");
+    case IDS_CONTACT_NICKNAME_LABEL:
+      return QStringLiteral("昵称:");
+    case IDS_CONTACT_DELETE_TITLE:
+      return QStringLiteral("删除联系人提示");
+    case IDS_CONTACT_DELETE_QUESTION:
+      return QStringLiteral("是否删除当前联系人？");
+    case IDS_CONTACT_SEARCH:
+      return QStringLiteral("搜索");
+    case IDS_CONTACT_SEARCH_LABEL:
+      return QStringLiteral("搜索联系人");
+    case IDS_CONTACT_SEARCH_NICKNAME:
+      return QStringLiteral("昵称");
+    case IDS_CONTACT_SEARCH_SOURCE:
+      return QStringLiteral("来源");
+    case IDS_CONTACT_SEARCH_CHOOSE:
+      return QStringLiteral("选择");
+
     case UI_TEXT_COUNT:
       break;
   }

@@ -273,6 +273,52 @@ enum UiTextId {
   IDS_SHARE_CHOOSE,
   IDS_SHARE_INVITE,
   IDS_SHARE_NO_CONTACTS,
+  // --- Task page and contacts pages ---
+  // The header buttons of the task and contacts pages.
+  IDS_PAGE_BACK_HOME,
+  // The task page: title, run buttons, the hovered tile's cancel button.
+  IDS_TASK_PAGE_TITLE,
+  IDS_TASK_START_ALL,
+  IDS_TASK_STOP_ALL,
+  IDS_TASK_CANCEL_TOOLTIP,
+  // Section headers, a failed upload's buttons, the waiting look, the placeholder.
+  IDS_TASK_UPLOAD_SECTION,
+  IDS_TASK_DOWNLOAD_SECTION,
+  IDS_TASK_RETRY,
+  IDS_TASK_CLEAR,
+  IDS_TASK_WAITING,
+  IDS_TASK_EMPTY,
+  // A failed task's text by the importer's error code (1 to 9).
+  IDS_TASK_ERROR_FILE_TOO_LARGE,
+  IDS_TASK_ERROR_CANNOT_OPEN_FILE,
+  IDS_TASK_ERROR_UNSUPPORTED_TYPE,
+  IDS_TASK_ERROR_FILE_GONE,
+  IDS_TASK_ERROR_NETWORK,
+  IDS_TASK_ERROR_SERVER,
+  IDS_TASK_ERROR_ALBUM_GONE,
+  IDS_TASK_ERROR_NO_FREE_SPACE,
+  IDS_TASK_ERROR_PHOTO_GONE,
+  // The contacts page, its list header and row actions.
+  IDS_CONTACT_PAGE_TITLE,
+  IDS_CONTACT_ADD,
+  IDS_CONTACT_INVITE,
+  IDS_CONTACT_EMPTY,
+  IDS_CONTACT_ACCOUNT_HEADER,
+  IDS_CONTACT_NICKNAME_HEADER,
+  IDS_CONTACT_EDIT,
+  IDS_CONTACT_DELETE,
+  // The edit and delete dialogs.
+  IDS_CONTACT_EDIT_TITLE,
+  IDS_CONTACT_ACCOUNT_LABEL,
+  IDS_CONTACT_NICKNAME_LABEL,
+  IDS_CONTACT_DELETE_TITLE,
+  IDS_CONTACT_DELETE_QUESTION,
+  // The add-contact dialog (its title is IDS_CONTACT_ADD).
+  IDS_CONTACT_SEARCH,
+  IDS_CONTACT_SEARCH_LABEL,
+  IDS_CONTACT_SEARCH_NICKNAME,
+  IDS_CONTACT_SEARCH_SOURCE,
+  IDS_CONTACT_SEARCH_CHOOSE,
 
   // Not a text: the number of names above.
   UI_TEXT_COUNT

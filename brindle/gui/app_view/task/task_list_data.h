@@ -1,0 +1,214 @@
+#ifndef BRINDLE_GUI_APP_VIEW_TASK_TASK_LIST_DATA_H_
+#define BRINDLE_GUI_APP_VIEW_TASK_TASK_LIST_DATA_H_
+
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <QString>
+
+#include "base/basictypes.h"
+#include "base/ref_counted.h"
+#include "base/weak_ptr.h"
+#include "brindle/gui/repeat_timer.h"
+#include "core/EventNotification.h"
+#include "core/unique_id.h"
+
+class ButtonStripView;
+class ListCtrl;
+class TaskSectionHeader;
+class TaskViewItem;
+
+namespace Protobuf {
+class PhotoList;
+class TaskList;
+}  // namespace Protobuf
+
+// One upload or download of the task list.
+struct TaskRecord {
+  enum Status { kWaiting = 0, kRunning = 1, kError = 2 };
+
+  // The key by which a row is found for removal, retry and clearing: the
+  // photo's id for an upload added from an import event, the export task's
+  // own id for a download.
+  UniqueID task_id;
+  // The key of progress, status and thumbnail events.
+  UniqueID photo_id;
+  // The upload's album as the upload queue reports it; unset otherwise.
+  UniqueID collection_id;
+  std::wstring name;
+  int status = kWaiting;
+  // An importer error code; meaningful in the error state.
+  int error_code = 0;
+};
+
+struct UniqueIDHash {
+  size_t operator()(const UniqueID& id) const {
+    return std::hash<int64>()(id.low) ^ (std::hash<int64>()(id.high) * 31);
+  }
+};
+
+// What the task list asks of the page that shows it.
+class TaskListHost {
+ public:
+  // Enables 全部开始 (not running) or 全部停止 (running).
+  virtual void SetRunning(bool running) = 0;
+  // Shows or removes the empty-list placeholder.
+  virtual void ShowEmptyTip(bool show) = 0;
+  // Lays the page out again.
+  virtual void LayoutPage() = 0;
+  // The one cancel strip the hovered tile shows (owned by the page).
+  virtual ButtonStripView* GetCancelStrip() = 0;
+
+ protected:
+  virtual ~TaskListHost() {}
+};
+
+// The model of the task page: one record per unfinished upload and per
+// unfinished download to a folder, filled from the import and export queues
+// and kept current from the data layer's events, and the tiles of the page's
+// list control under two section headers ("上传进度", "下载进度").
+//
+// Tiles are found by task id (and by photo id for the events that carry
+// only a photo), through hashes: nothing counts rows against the list. A
+// reload (RequestTasks) fills its lists aside and swaps them in together with
+// the rebuilt tiles, so events in between reach the tiles on show.
+//
+// Finished tasks leave ten seconds after the first of them finished, all
+// together, in one pass over the list.
+//
+// UI thread only. The page owns the model; answers reach it through weak
+// callbacks, so a model gone with its page is never called.
+class TaskListData : public Brindle::DataEventObserver,
+                     public Brindle::OperationResultObserver {
+ public:
+  // How long a finished task stays on the list.
+  static const int kRemovalDelayMs = 10000;
+  // How often at most a tile repaints for progress.
+  static const int kProgressPaintMs = 250;
+
+  // `list` and `host` must outlive the model or be cleared with Detach.
+  // Null timers mean Qt timers.
+  TaskListData(ListCtrl* list, TaskListHost* host,
+               std::unique_ptr<OneShotTimer> removal_timer = nullptr,
+               std::unique_ptr<OneShotTimer> paint_timer = nullptr);
+  virtual ~TaskListData();
+
+  // The page is going: no tile or page is touched any more.
+  void Detach();
+
+  // Asks the import and export queues for their task lists; the list is
+  // (re)built when both and their photo names are in.
+  void RequestTasks();
+  void StartAll();
+  // Pauses both queues, then lists them afresh.
+  void StopAll();
+  // The cancel button of the hovered tile.
+  void CancelTask(TaskViewItem* tile);
+  // The 重试 and 清除 buttons of a failed upload.
+  void RetryUpload(const UniqueID& task_id);
+  void ClearUpload(const UniqueID& task_id);
+
+  // The text of an importer error code; empty for an unknown code.
+  static QString GetErrorText(int error_code);
+  // Bytes done as a percent of the total: 100 for a total of 0, at most 100.
+  static int ProgressPercent(uint64 done, uint64 total);
+
+  bool running() const { return running_; }
+  // Whether the tiles were built at least once.
+  bool built() const { return built_; }
+  size_t upload_count() const { return uploads_.shown.size(); }
+  size_t export_count() const { return exports_.shown.size(); }
+  // The shown upload / download with that task id, or null.
+  const TaskRecord* FindUpload(const UniqueID& task_id) const;
+  const TaskRecord* FindExport(const UniqueID& task_id) const;
+  TaskViewItem* GetUploadTile(const UniqueID& task_id) const;
+  TaskViewItem* GetExportTile(const UniqueID& task_id) const;
+  size_t pending_removals() const { return deleting_.size(); }
+
+  // DataEventObserver.
+  void OnPhotoImported(const UniqueID& album, const scoped_refptr<Protobuf::Photo>& photo) override;
+  void OnUploadStatus(const UniqueID& photo, int32 status) override;
+  void OnUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) override;
+  void OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) override;
+  void OnDownloadProgress(const UniqueID& photo, uint64 received, uint64 total) override;
+  // OperationResultObserver.
+  void OnPhotoUploadError(const UniqueID& photo, const FilePath& file, int32 code) override;
+
+ private:
+  struct Entry {
+    TaskRecord record;
+    TaskViewItem* tile = nullptr;
+  };
+  typedef std::list<Entry> EntryList;
+
+  // One side of the list: the uploads or the downloads.
+  struct Section {
+    // What is shown, in list order, with hashes by task id and by photo id
+    // (the photo's entries in list order: events reach the first).
+    EntryList shown;
+    std::unordered_map<UniqueID, EntryList::iterator, UniqueIDHash> by_task;
+    std::unordered_map<UniqueID, std::vector<EntryList::iterator>, UniqueIDHash> by_photo;
+    TaskSectionHeader* header = nullptr;
+
+    // The list of the load under way: its task list arrived / its names.
+    std::vector<TaskRecord> pending;
+    bool list_arrived = false;
+    bool names_arrived = false;
+
+    Entry* FindTask(const UniqueID& task_id);
+    Entry* FirstWithPhoto(const UniqueID& photo_id);
+    void Append(const TaskRecord& record, TaskViewItem* tile);
+    void Erase(EntryList::iterator entry);
+    void ClearShown();
+    // The pending record with that task id (or first with that photo).
+    TaskRecord* FindPendingTask(const UniqueID& task_id);
+    TaskRecord* FindPendingPhoto(const UniqueID& photo_id);
+  };
+
+  // Task list replies and the photo names.
+  void OnUploadTasks(const scoped_refptr<Protobuf::TaskList>& tasks, bool running);
+  void OnExportTasks(scoped_refptr<Protobuf::TaskList> tasks, bool running);
+  void OnUploadNames(scoped_refptr<Protobuf::PhotoList> photos);
+  void OnExportNames(scoped_refptr<Protobuf::PhotoList> photos);
+  void AskNames(Section* section, bool uploads);
+  void BuildIfReady();
+  void BuildList();
+
+  TaskSectionHeader* MakeHeader(bool uploads);
+  // Appends a record and its tile (after the section's last tile).
+  void AppendTask(Section* section, bool uploads, const TaskRecord& record);
+  // Removes the entries with these task ids and their tiles in one pass
+  // over the list; a section left empty loses its header.
+  void RemoveTasks(const std::vector<UniqueID>& upload_ids,
+                   const std::vector<UniqueID>& export_ids);
+  void AfterRemoval();
+  void PushDeletingTask(const UniqueID& task_id);
+  void OnRemovalDue();
+  void MarkProgressDirty(TaskViewItem* tile);
+  void OnPaintDue();
+
+  ListCtrl* list_;
+  TaskListHost* host_;
+  std::unique_ptr<OneShotTimer> removal_timer_;
+  std::unique_ptr<OneShotTimer> paint_timer_;
+  std::list<UniqueID> deleting_;
+  Section uploads_;
+  Section exports_;
+  bool running_ = false;
+  bool built_ = false;
+  bool pending_running_ = false;
+  std::unordered_set<TaskViewItem*> dirty_tiles_;
+
+  // Answers of the load under way; a new load drops those of the old.
+  base::WeakPtrFactory<TaskListData> load_factory_;
+  base::WeakPtrFactory<TaskListData> weak_factory_;
+
+  DISALLOW_COPY_AND_ASSIGN(TaskListData);
+};
+
+#endif  // BRINDLE_GUI_APP_VIEW_TASK_TASK_LIST_DATA_H_

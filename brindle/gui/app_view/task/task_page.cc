@@ -1,0 +1,146 @@
+#include "brindle/gui/app_view/task/task_page.h"
+
+#include <algorithm>
+
+#include <QLabel>
+#include <QPainter>
+
+#include "brindle/gui/app_view/task/task_view_item.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/button_strip_view.h"
+#include "brindle/gui/controls/empty_tip_view.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_view.h"
+#include "brindle/gui/list/flow_container_view.h"
+#include "brindle/gui/list/list_ctrl.h"
+#include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
+
+namespace {
+
+// The run buttons box sits this far from the page's right edge.
+const int kRunBoxWidth = 180;
+
+}  // namespace
+
+TaskPage::TaskPage() {
+  back_ = new BitmapButton(this, kBackHomeButton, this);
+  back_->SetIcon(kBackHomeIcon);
+  back_->SetText(UiText(IDS_PAGE_BACK_HOME));
+  back_->SetTextColor(kPageHeaderTextColor);
+
+  title_ = NewPlainLabel(this, UiText(IDS_TASK_PAGE_TITLE), kPageHeaderTextColor);
+
+  scroll_view_ =
+      new ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false),
+                              nullptr, this);
+  list_ = new ScrollingListCtrl;
+  list_->SetTopMargin(10);
+  list_->SetItemWidth(TaskViewItem::kWidth);
+  list_->SetColumnSpacing(0);
+  scroll_view_->SetContents(list_);
+
+  run_box_ = new FlowContainerView(this);
+  start_ = MakeRunButton(IDS_TASK_START_ALL, kToolbarStartAllIcon);
+  stop_ = MakeRunButton(IDS_TASK_STOP_ALL, kToolbarStopAllIcon);
+  run_box_->AddChildView(start_);
+  run_box_->AddChildView(stop_);
+
+  cancel_strip_ = new ButtonStripView;
+  cancel_ = new BitmapButton(this, kTaskCancelButton);
+  cancel_->setToolTip(UiText(IDS_TASK_CANCEL_TOOLTIP));
+  cancel_strip_->AddButton(cancel_);
+  cancel_strip_->hide();
+
+  model_ = std::make_unique<TaskListData>(list_, this);
+  model_->RequestTasks();
+}
+
+TaskPage::~TaskPage() {
+  model_->Detach();
+  list_->DeleteAllItems();
+  delete cancel_strip_.data();
+  model_.reset();
+}
+
+BitmapButton* TaskPage::MakeRunButton(int text, const ThemeImage& icon) {
+  BitmapButton* button = new BitmapButton(this, kPageButton);
+  button->SetText(UiText(static_cast<UiTextId>(text)));
+  button->SetTextColor(kPageHeaderTextColor);
+  button->SetIcon(icon);
+  return button;
+}
+
+void TaskPage::SetRunning(bool running) {
+  start_->setEnabled(!running);
+  stop_->setEnabled(running);
+}
+
+void TaskPage::ShowEmptyTip(bool show) {
+  if (!show) {
+    if (!empty_tip_) return;
+    delete empty_tip_;
+    empty_tip_ = nullptr;
+    // The placeholder disabled both run buttons: they follow the queues
+    // again.
+    SetRunning(model_->running());
+    return;
+  }
+  if (!empty_tip_) {
+    const QRect bounds = scroll_view_->geometry();
+    empty_tip_ = CreateEmptyTipView(this, bounds.x(), bounds.y(), bounds.width(),
+                                    bounds.height(), kEmptyTasksPicture, nullptr, kNoThemeImage,
+                                    kNoThemeImage, QString(), UiText(IDS_TASK_EMPTY), 45,
+                                    nullptr);
+  }
+  start_->setEnabled(false);
+  stop_->setEnabled(false);
+}
+
+void TaskPage::Layout() {
+  const QSize back = back_->sizeHint();
+  back_->setGeometry(0, 0, back.width(), back.height());
+  const QSize title = title_->sizeHint();
+  title_->setGeometry(back.width() + 5, (back.height() - title.height()) / 2, title.width(),
+                      title.height());
+  // Both run buttons on one line, also where the fonts are wider.
+  const int box_width =
+      std::max(kRunBoxWidth, start_->sizeHint().width() + stop_->sizeHint().width());
+  run_box_->setGeometry(width() - box_width, 0, box_width, run_box_->GetHeightForWidth(box_width));
+  run_box_->Layout();
+  const int top = run_box_->geometry().bottom() + 1;
+  scroll_view_->SetBounds(QRect(0, top, width(), std::max(0, height() - top)));
+  scroll_view_->Layout();
+  if (empty_tip_) empty_tip_->setGeometry(scroll_view_->geometry());
+}
+
+void TaskPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Layout();
+}
+
+void TaskPage::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  PaintPageBackground(&painter, this);
+}
+
+void TaskPage::ButtonPressed(QAbstractButton* sender) {
+  if (sender == start_) {
+    model_->StartAll();
+  } else if (sender == stop_) {
+    model_->StopAll();
+  } else if (sender == cancel_) {
+    // The tile goes with its task, and the cancel button sits on it: cancel
+    // after the button's own handler.
+    QMetaObject::invokeMethod(this, [this] { CancelHotTask(); }, Qt::QueuedConnection);
+  } else if (sender == back_) {
+    PageNavigator::GetInstance()->NavigateTo(kHomePageId);
+  }
+}
+
+void TaskPage::CancelHotTask() {
+  model_->CancelTask(qobject_cast<TaskViewItem*>(list_->hot_item()));
+}

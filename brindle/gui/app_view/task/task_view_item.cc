@@ -1,0 +1,327 @@
+#include "brindle/gui/app_view/task/task_view_item.h"
+
+#include <algorithm>
+
+#include <QLabel>
+#include <QPainter>
+
+#include "base/logging.h"
+#include "brindle/gui/app_view/task/task_list_data.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/button_strip_view.h"
+#include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
+
+namespace {
+
+void SetLabelColor(QLabel* label, QRgb color) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+  label->setPalette(palette);
+}
+
+// The font of the percentage: 宋体 9 points, not bold.
+const QFont& PercentFont() { return BrindleThemeProvider::GetInstance()->GetSimSunFont(); }
+
+// Tiles a theme image over `rect`.
+void TileImage(QPainter* painter, const ThemeImage& image, const QRect& rect) {
+  const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
+  if (bitmap && !bitmap->isNull()) painter->drawTiledPixmap(rect, QPixmap::fromImage(*bitmap));
+}
+
+}  // namespace
+
+// --- TaskStatusView ---
+
+TaskStatusView::TaskStatusView(QWidget* parent)
+    : QWidget(parent), label_(NewPlainLabel(this, QString(), kTaskWaitingTextColor)) {
+  label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  SetState(kWaiting);
+}
+
+TaskStatusView::~TaskStatusView() {}
+
+void TaskStatusView::SetState(int state) {
+  switch (state) {
+    case kWaiting:
+      label_->setVisible(true);
+      SetLabelColor(label_, kTaskWaitingTextColor);
+      label_->setText(UiText(IDS_TASK_WAITING));
+      label_->setAlignment(Qt::AlignCenter);
+      break;
+    case kRunning:
+      label_->setVisible(false);
+      break;
+    case kError:
+      label_->setVisible(true);
+      SetLabelColor(label_, kTaskErrorTextColor);
+      label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      break;
+    default:
+      CHECK(false);
+      return;
+  }
+  state_ = state;
+  Layout();
+  update();
+}
+
+void TaskStatusView::SetProgress(int percent) {
+  progress_ = std::clamp(percent, 0, 100);
+}
+
+void TaskStatusView::SetErrorText(const QString& text) {
+  label_->setText(text);
+  Layout();
+}
+
+// static
+int TaskStatusView::ProgressBarWidth(int percent, int width) {
+  return std::clamp(percent, 0, 100) * std::max(width, 0) / 100;
+}
+
+// static
+QRect TaskStatusView::ErrorLabelBounds(const QSize& view, int icon_width, const QSize& label) {
+  const int x = icon_width > 0 ? icon_width + 10 : 5;
+  const int width = std::max(0, std::min(view.width() - x - 5, label.width()));
+  return QRect(x, (view.height() - label.height()) / 2, width, label.height());
+}
+
+void TaskStatusView::Layout() {
+  if (state_ == kWaiting) {
+    label_->setGeometry(rect());
+  } else if (state_ == kError) {
+    const QImage* icon = BrindleThemeProvider::GetInstance()->GetImage(kTaskErrorIcon);
+    const int icon_width = icon && !icon->isNull() ? icon->width() : 0;
+    label_->setGeometry(ErrorLabelBounds(size(), icon_width, label_->sizeHint()));
+  }
+}
+
+void TaskStatusView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Layout();
+}
+
+void TaskStatusView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  if (state_ == kError) {
+    const QImage* icon = BrindleThemeProvider::GetInstance()->GetImage(kTaskErrorIcon);
+    if (icon && !icon->isNull()) painter.drawImage(5, (height() - icon->height()) / 2, *icon);
+  } else if (state_ == kRunning) {
+    const int bar_top = height() - 6;
+    painter.fillRect(QRect(0, bar_top, width(), 6), QColor::fromRgba(kTaskProgressTrackColor));
+    painter.fillRect(QRect(0, bar_top, ProgressBarWidth(progress_, width()), 6),
+                     QColor::fromRgba(kTaskProgressColor));
+    const QFont& font = PercentFont();
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgba(kTaskProgressColor));
+    const int font_height = QFontMetrics(font).height();
+    painter.drawText(QRect(width() - 25, 0, 25, font_height), Qt::AlignLeft | Qt::AlignTop,
+                     QString::number(progress_) + QLatin1Char('%'));
+  }
+}
+
+// --- TaskSectionHeader ---
+
+TaskSectionHeader::TaskSectionHeader() {}
+
+TaskSectionHeader::~TaskSectionHeader() {}
+
+void TaskSectionHeader::SetText(const QString& text) {
+  if (!label_) {
+    label_ = NewPlainLabel(this, QString(), kPageHeaderTextColor);
+  }
+  label_->setText(text);
+  label_->adjustSize();
+  update();
+}
+
+QString TaskSectionHeader::text() const { return label_ ? label_->text() : QString(); }
+
+void TaskSectionHeader::resizeEvent(QResizeEvent* event) {
+  ListItem::resizeEvent(event);
+  if (!label_) return;
+  const QSize preferred = label_->sizeHint();
+  label_->setGeometry(6, (height() - preferred.height()) / 2, preferred.width(),
+                      preferred.height());
+}
+
+void TaskSectionHeader::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  TileImage(&painter, kTaskSectionHeader, rect());
+}
+
+// --- TaskViewItem ---
+
+TaskViewItem::TaskViewItem(TaskListData* model, const UniqueID& task_id, bool upload,
+                           ButtonStripView* cancel_strip)
+    : model_(model), task_id_(task_id), upload_(upload), cancel_strip_(cancel_strip) {}
+
+TaskViewItem::~TaskViewItem() {
+  // The cancel strip belongs to the page: take it off before the children go.
+  DropCancelStrip();
+}
+
+void TaskViewItem::DropCancelStrip() {
+  if (!HoldsCancelStrip()) return;
+  cancel_strip_->hide();
+  cancel_strip_->setParent(nullptr);
+}
+
+// static
+bool TaskViewItem::OffersCancel(bool hot, int state, int progress) {
+  return hot && state != TaskStatusView::kError && progress < 100;
+}
+
+bool TaskViewItem::HoldsCancelStrip() const {
+  return cancel_strip_ && cancel_strip_->parentWidget() == this;
+}
+
+void TaskViewItem::EnsureChildren() {
+  if (!status_) {
+    status_ = new TaskStatusView(this);
+    status_->SetProgress(progress_);
+    status_->SetState(state_);
+    if (state_ == TaskStatusView::kError) status_->SetErrorText(error_text_);
+    status_->show();
+  }
+  if (!name_label_) {
+    name_label_ = NewPlainLabel(this, name_, kTaskNameColor);
+    name_label_->show();
+  }
+}
+
+void TaskViewItem::SetState(int state) {
+  if (state < TaskStatusView::kWaiting || state > TaskStatusView::kError) {
+    CHECK(false);
+    return;
+  }
+  state_ = state;
+  if (status_) {
+    status_->SetState(state);
+    if (state == TaskStatusView::kError) status_->SetErrorText(error_text_);
+  }
+  if (!OffersCancel(IsHot(), state_, progress_)) DropCancelStrip();
+}
+
+void TaskViewItem::StoreProgress(int percent) {
+  progress_ = std::clamp(percent, 0, 100);
+  if (status_) status_->SetProgress(progress_);
+}
+
+void TaskViewItem::SetProgress(int percent) {
+  StoreProgress(percent);
+  if (progress_ >= 100) DropCancelStrip();
+  RepaintProgress();
+}
+
+void TaskViewItem::RepaintProgress() {
+  if (status_ && status_->isVisible()) status_->update();
+}
+
+void TaskViewItem::SetErrorText(const QString& text) {
+  error_text_ = text;
+  if (status_) status_->SetErrorText(text);
+}
+
+void TaskViewItem::SetName(const QString& name) {
+  name_ = name;
+  if (name_label_) name_label_->setText(name);
+}
+
+void TaskViewItem::ShowActionButtons(bool show) {
+  if (show == (action_strip_ != nullptr)) return;
+  if (!show) {
+    action_strip_->hide();
+    action_strip_->deleteLater();
+    action_strip_ = nullptr;
+    retry_ = nullptr;
+    clear_ = nullptr;
+    return;
+  }
+  DropCancelStrip();
+  action_strip_ = new ButtonStripView(this);
+  auto make_button = [this](UiTextId text, const ThemeImage& icon) {
+    BitmapButton* button = new BitmapButton(this, kTaskActionButton);
+    button->SetText(UiText(text));
+    button->SetTextColor(kTaskActionTextColor);
+    button->SetIcon(icon);
+    button->SetDefaultSize(QSize(50, 24), true);
+    return button;
+  };
+  retry_ = make_button(IDS_TASK_RETRY, kTaskRetryIcon);
+  clear_ = make_button(IDS_TASK_CLEAR, kTaskClearIcon);
+  action_strip_->AddButton(retry_);
+  action_strip_->AddButton(clear_);
+  action_strip_->show();
+  Layout();
+}
+
+void TaskViewItem::ButtonPressed(QAbstractButton* sender) {
+  if (!model_ || (sender != retry_ && sender != clear_)) return;
+  // Both commands delete the pressed button (and 清除 the tile): they run
+  // after the button's own handler, and not at all once the tile is gone.
+  TaskListData* model = model_;
+  const UniqueID task_id = task_id_;
+  const bool retry = sender == retry_;
+  QMetaObject::invokeMethod(
+      this,
+      [model, task_id, retry] {
+        if (retry) {
+          model->RetryUpload(task_id);
+        } else {
+          model->ClearUpload(task_id);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void TaskViewItem::OnHotChanged(bool hot) {
+  if (cancel_strip_ && OffersCancel(hot, state_, progress_) && !action_strip_) {
+    // Re-parenting takes the strip from the tile that had it.
+    cancel_strip_->setParent(this);
+    Layout();
+    cancel_strip_->show();
+    cancel_strip_->raise();
+  } else {
+    DropCancelStrip();
+  }
+  update();
+}
+
+void TaskViewItem::showEvent(QShowEvent* event) {
+  ListItem::showEvent(event);
+  EnsureChildren();
+  Layout();
+}
+
+void TaskViewItem::resizeEvent(QResizeEvent* event) {
+  ListItem::resizeEvent(event);
+  Layout();
+}
+
+void TaskViewItem::Layout() {
+  const int w = width();
+  const int h = height();
+  if (status_) status_->setGeometry(10, h - 44, w - 20, 20);
+  if (name_label_) name_label_->setGeometry(10, h - 24, w - 20, 24);
+  if (action_strip_) {
+    const QSize preferred = action_strip_->sizeHint();
+    action_strip_->setGeometry((w - preferred.width()) / 2, (h - preferred.height()) / 2,
+                               preferred.width(), preferred.height());
+  } else if (HoldsCancelStrip()) {
+    cancel_strip_->setGeometry(10, h - 53, w - 20, 29);
+  }
+}
+
+void TaskViewItem::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRect area(10, 10, width() - 20, height() - 34);
+  painter.fillRect(QRect(area.left(), area.bottom() - 28, area.width(), 29),
+                   QColor::fromRgba(kTaskCaptionStripColor));
+  const QImage* frame = BrindleThemeProvider::GetInstance()->GetImage(kPhotoItemFrame);
+  if (frame && !frame->isNull()) painter.drawImage(7, 7, *frame);
+}

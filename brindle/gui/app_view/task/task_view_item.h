@@ -1,0 +1,166 @@
+#ifndef BRINDLE_GUI_APP_VIEW_TASK_TASK_VIEW_ITEM_H_
+#define BRINDLE_GUI_APP_VIEW_TASK_TASK_VIEW_ITEM_H_
+
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include "base/basictypes.h"
+#include "brindle/gui/controls/button_listener.h"
+#include "brindle/gui/controls/button_strip_view.h"
+#include "brindle/gui/list/list_item.h"
+#include "core/unique_id.h"
+
+class BitmapButton;
+class QLabel;
+class TaskListData;
+
+// The status area of a task tile: "等待..." while waiting, a progress bar
+// with its percentage while running, an error icon and text on failure.
+class TaskStatusView : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum State { kWaiting = 0, kRunning = 1, kError = 2 };
+
+  explicit TaskStatusView(QWidget* parent = nullptr);
+  ~TaskStatusView() override;
+
+  // 0, 1 or 2; another value is a failed check and keeps the state.
+  void SetState(int state);
+  int state() const { return state_; }
+  // Clamped to 0..100.
+  void SetProgress(int percent);
+  int progress() const { return progress_; }
+  void SetErrorText(const QString& text);
+  QLabel* label() const { return label_; }
+
+  // The width of the green part of the bar.
+  static int ProgressBarWidth(int percent, int width);
+  // The error text's box: after the icon (10 px gap) or at x 5 without one,
+  // vertically centred, no wider than its preferred width.
+  static QRect ErrorLabelBounds(const QSize& view, int icon_width, const QSize& label);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void Layout();
+
+  int state_ = kWaiting;
+  int progress_ = 0;
+  QLabel* label_;
+
+  DISALLOW_COPY_AND_ASSIGN(TaskStatusView);
+};
+
+// A list separator row with a section title.
+class TaskSectionHeader : public ListItem {
+  Q_OBJECT
+
+ public:
+  TaskSectionHeader();
+  ~TaskSectionHeader() override;
+
+  void SetText(const QString& text);
+  QString text() const;
+
+  QSize sizeHint() const override { return QSize(0, 23); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QLabel* label_ = nullptr;
+
+  DISALLOW_COPY_AND_ASSIGN(TaskSectionHeader);
+};
+
+// One task tile, 150 x 164: the thumbnail area with a dark caption strip,
+// the status area and the photo's name. A failed upload offers 重试 and
+// 清除; the hovered tile holds the page's one cancel strip.
+//
+// Cheap to make: the children are made when the tile is first shown (the
+// list shows only tiles at or near the visible part), and a progress change
+// only stores the percent; the model repaints dirty tiles a few times a
+// second.
+class TaskViewItem : public ListItem, public ButtonListener {
+  Q_OBJECT
+
+ public:
+  static const int kWidth = 150;
+  static const int kHeight = 164;
+
+  // `model` (may be null in tests) must outlive the tile; the cancel strip
+  // belongs to the page.
+  TaskViewItem(TaskListData* model, const UniqueID& task_id, bool upload,
+               ButtonStripView* cancel_strip);
+  ~TaskViewItem() override;
+
+  const UniqueID& task_id() const { return task_id_; }
+  bool is_upload() const { return upload_; }
+
+  void SetState(int state);
+  int GetState() const { return state_; }
+  // Stores the percent (clamped to 0..100); the caller repaints.
+  void StoreProgress(int percent);
+  // Stores and repaints.
+  void SetProgress(int percent);
+  int progress() const { return progress_; }
+  void SetErrorText(const QString& text);
+  void SetName(const QString& name);
+  QString name() const { return name_; }
+  void ShowActionButtons(bool show);
+  bool HasActionButtons() const { return action_strip_ != nullptr; }
+  // Whether the cancel strip sits on this tile.
+  bool HoldsCancelStrip() const;
+  // Repaints the status area (after stored progress).
+  void RepaintProgress();
+
+  // Whether a hot tile in `state` at `progress` offers the cancel button.
+  static bool OffersCancel(bool hot, int state, int progress);
+
+  TaskStatusView* status_view() const { return status_; }
+  QLabel* name_label() const { return name_label_; }
+  BitmapButton* retry_button() const { return retry_; }
+  BitmapButton* clear_button() const { return clear_; }
+
+  QSize sizeHint() const override { return QSize(kWidth, kHeight); }
+
+  // ButtonListener.
+  void ButtonPressed(QAbstractButton* sender) override;
+
+ protected:
+  void OnHotChanged(bool hot) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void EnsureChildren();
+  void Layout();
+  // Takes the page's cancel strip off this tile (when it is here).
+  void DropCancelStrip();
+
+  TaskListData* model_;
+  UniqueID task_id_;
+  bool upload_;
+  QPointer<ButtonStripView> cancel_strip_;
+  int state_ = 0;
+  int progress_ = 0;
+  QString error_text_;
+  QString name_;
+  TaskStatusView* status_ = nullptr;
+  QLabel* name_label_ = nullptr;
+  ButtonStripView* action_strip_ = nullptr;
+  BitmapButton* retry_ = nullptr;
+  BitmapButton* clear_ = nullptr;
+
+  DISALLOW_COPY_AND_ASSIGN(TaskViewItem);
+};
+
+#endif  // BRINDLE_GUI_APP_VIEW_TASK_TASK_VIEW_ITEM_H_

@@ -1,0 +1,231 @@
+#include "brindle/gui/contact/add_contact_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+
+#include "brindle/data/data_layer.h"
+#include "brindle/gui/contact/contact_list_data.h"
+#include "brindle/gui/contact/contact_list_view.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/bitmap_check_box.h"
+#include "brindle/gui/controls/image_textfield.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
+#include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
+#include "core/proto/Protobuf.pb.h"
+
+namespace {
+
+const int kColumnX[] = {10, 100, 190, 280};
+
+QLabel* NewLabel(QWidget* parent, const QString& text, QRgb color) {
+  QLabel* label = NewPlainLabel(parent, text, color);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return label;
+}
+
+// Places the labels (and a trailing tick box) in the four columns.
+void LayOutColumns(const std::vector<QWidget*>& cells, int row_height) {
+  const int y = (row_height - 20) / 2;
+  for (size_t i = 0; i < cells.size() && i < 4; ++i) {
+    const bool tick = qobject_cast<BitmapCheckBox*>(cells[i]) != nullptr;
+    cells[i]->setGeometry(kColumnX[i], y, tick ? 25 : 90, 20);
+  }
+}
+
+class SearchHeader : public QWidget {
+ public:
+  explicit SearchHeader(QWidget* parent) : QWidget(parent) {
+    for (UiTextId id : {IDS_CONTACT_SEARCH_NICKNAME, IDS_CONTACT_ACCOUNT_HEADER,
+                        IDS_CONTACT_SEARCH_SOURCE, IDS_CONTACT_SEARCH_CHOOSE})
+      labels_.push_back(NewLabel(this, UiText(id), kContactRowTextColor));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override { LayOutColumns(labels_, height()); }
+
+ private:
+  std::vector<QWidget*> labels_;
+};
+
+}  // namespace
+
+ContactSearchResults FilterSearchResults(const Protobuf::AccountList& accounts, int64 self_id,
+                                         const ContactListData& model) {
+  ContactSearchResults results;
+  for (const Protobuf::Account& account : accounts.accounts()) {
+    if (account.user_id() == self_id) continue;
+    bool listed = false;
+    for (const scoped_refptr<Protobuf::Contact>& contact : model.contacts()) {
+      if (EqualIgnoringAsciiCase(contact->loginid(), account.login_id()) &&
+          EqualIgnoringAsciiCase(contact->accounttype(), account.account_type())) {
+        listed = true;
+        break;
+      }
+    }
+    if (listed) continue;
+    scoped_refptr<Protobuf::Contact> contact(new Protobuf::Contact);
+    contact->set_ownerid(self_id);
+    contact->set_contractid(account.user_id());
+    contact->set_memo(account.nick_name());
+    contact->set_createtime(account.last_modified());
+    contact->set_loginid(account.login_id());
+    contact->set_accounttype(account.account_type());
+    results.push_back(contact);
+  }
+  return results;
+}
+
+// --- ContactSearchRow ---
+
+ContactSearchRow::ContactSearchRow(const scoped_refptr<Protobuf::Contact>& contact,
+                                   QWidget* parent)
+    : QWidget(parent), contact_(contact), tick_box_(new BitmapCheckBox(this, this)) {
+  labels_.push_back(NewLabel(this, QString::fromStdString(contact->memo()), kContactRowTextColor));
+  labels_.push_back(
+      NewLabel(this, QString::fromStdString(contact->loginid()), kContactRowTextColor));
+  labels_.push_back(
+      NewLabel(this, QString::fromStdString(contact->accounttype()), kContactRowTextColor));
+  tick_box_->SetImages(kPickerCheckBox);
+  labels_.push_back(tick_box_);
+}
+
+ContactSearchRow::~ContactSearchRow() {}
+
+void ContactSearchRow::ButtonPressed(QAbstractButton* sender) {
+  if (sender == tick_box_) ticked_ = tick_box_->status() == 1;
+}
+
+void ContactSearchRow::resizeEvent(QResizeEvent* event) { LayOutColumns(labels_, height()); }
+
+// --- ContactSearchList ---
+
+ContactSearchList::ContactSearchList(QWidget* parent)
+    : ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false), nullptr,
+                          parent),
+      contents_(new ContactRowsContents(this, 0)) {
+  new SearchHeader(contents_);
+  SetHideScrollBars(false, true);
+  SetContents(contents_);
+}
+
+ContactSearchList::~ContactSearchList() {}
+
+void ContactSearchList::SetResults(const ContactSearchResults& results) {
+  for (ContactSearchRow* row : rows_) delete row;
+  rows_.clear();
+  for (const scoped_refptr<Protobuf::Contact>& contact : results) {
+    ContactSearchRow* row = new ContactSearchRow(contact, contents_);
+    row->show();
+    rows_.push_back(row);
+  }
+  Layout();
+  update();
+}
+
+void ContactSearchList::Layout() {
+  ExtensiveScrollView::Layout();
+  contents_->Layout();
+}
+
+// --- AddContactDialog ---
+
+AddContactDialog::AddContactDialog(std::shared_ptr<ContactListData> model)
+    : model_(std::move(model)),
+      list_(new ContactSearchList(this)),
+      field_(nullptr),
+      weak_factory_(this) {
+  setFixedSize(sizeHint());
+  const QImage* background = BrindleThemeProvider::GetInstance()->GetImage(kSearchField);
+  field_ = new ImageTextfield(background ? *background : QImage(), ImageTextfield::STYLE_DEFAULT,
+                              this);
+  connect(field_->line_edit(), &QLineEdit::returnPressed, this, [this] { Search(); });
+  search_ = new BitmapButton(this, kSearchButton, this);
+  search_->SetText(UiText(IDS_CONTACT_SEARCH));
+  search_->SetTextColor(kDialogButtonTextColor);
+  QLabel* label = NewLabel(this, UiText(IDS_CONTACT_SEARCH_LABEL), kDialogTitleColor);
+  auto make_button = [this](UiTextId text) {
+    BitmapButton* button = new BitmapButton(this, kDialogButton, this);
+    button->SetText(UiText(text));
+    button->SetTextColor(kDialogButtonTextColor);
+    return button;
+  };
+  ok_ = make_button(IDS_DIALOG_OK);
+  cancel_ = make_button(IDS_DIALOG_CANCEL);
+  close_ = new BitmapButton(this, kDialogCloseButton, this);
+
+  const int w = width();
+  close_->setGeometry(w - 34, 14, 20, 20);
+  const QSize label_size = label->sizeHint();
+  label->setGeometry(21, (30 - label_size.height()) / 2 + 40, label_size.width(),
+                     label_size.height());
+  field_->setGeometry(86, 43, 204, 24);
+  search_->setGeometry(290, 43, 45, 24);
+  list_->SetBounds(QRect(11, 70, w - 22, 150));
+  list_->Layout();
+  ok_->setGeometry(250, 228, 40, 22);
+  cancel_->setGeometry(298, 228, 40, 22);
+}
+
+AddContactDialog::~AddContactDialog() {}
+
+void AddContactDialog::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  field_->line_edit()->setFocus();
+}
+
+void AddContactDialog::Search() {
+  const QString text = field_->text();
+  if (text.isEmpty()) return;
+  DataLayer::Current()->SearchContacts(
+      text.toStdString(),
+      NewWeakCallback(weak_factory_.GetWeakPtr(), &AddContactDialog::OnSearchResult));
+}
+
+void AddContactDialog::OnSearchResult(scoped_refptr<Protobuf::AccountList> accounts) {
+  results_.clear();
+  if (accounts)
+    results_ = FilterSearchResults(*accounts, DataLayer::Current()->CurrentUserId(), *model_);
+  list_->SetResults(results_);
+}
+
+void AddContactDialog::AddChecked() {
+  if (results_.empty()) return;
+  model_->ClearPending();
+  const std::vector<ContactSearchRow*>& rows = list_->rows();
+  for (size_t i = 0; i < results_.size() && i < rows.size(); ++i) {
+    if (rows[i]->ticked()) model_->AddPending(*results_[i]);
+  }
+  model_->AddPendingContacts();
+}
+
+void AddContactDialog::ButtonPressed(QAbstractButton* sender) {
+  if (sender == search_) {
+    Search();
+    return;
+  }
+  if (sender == ok_) AddChecked();
+  Close();
+}
+
+void AddContactDialog::Close() {
+  if (host_) CloseConstrainedDialog(host_);
+}
+
+void AddContactDialog::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  PaintNinePart(&painter, kDialogBackground, rect());
+  painter.setPen(QColor::fromRgba(kDialogSeparatorColor));
+  painter.drawLine(11, 220, 344, 220);
+  painter.drawLine(11, 70, 344, 70);
+  painter.setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
+  painter.setPen(QColor::fromRgba(kDialogTitleColor));
+  painter.drawText(QRect(21, 14, 200, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   UiText(IDS_CONTACT_ADD));
+  PaintNinePart(&painter, kSearchBandBackground, QRect(11, 39, width() - 22, 31));
+}

@@ -1,0 +1,186 @@
+#include "brindle/gui/contact/contact_dialogs.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/image_textfield.h"
+#include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
+#include "core/proto/Protobuf.pb.h"
+
+namespace {
+
+ContactListView* ListOf(QWidget* row) {
+  for (QWidget* view = row; view; view = view->parentWidget()) {
+    if (auto* list = qobject_cast<ContactListView*>(view)) return list;
+  }
+  return nullptr;
+}
+
+QLabel* NewLabel(QWidget* parent, const QString& text, const QRect& bounds, QRgb color) {
+  QLabel* label = NewPlainLabel(parent, text, color);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  label->setGeometry(bounds);
+  return label;
+}
+
+}  // namespace
+
+// --- ContactRowDialog ---
+
+ContactRowDialog::ContactRowDialog(ContactItemView* row)
+    : row_(row), list_(ListOf(row)), contact_id_(row ? row->contact_id() : 0) {}
+
+ContactRowDialog::~ContactRowDialog() {}
+
+ContactItemView* ContactRowDialog::CurrentRow() const {
+  if (row_) return row_;
+  return list_ ? list_->FindItem(contact_id_) : nullptr;
+}
+
+BitmapButton* ContactRowDialog::MakeButton(int text) {
+  BitmapButton* button = new BitmapButton(this, kDialogButton, this);
+  button->SetText(UiText(static_cast<UiTextId>(text)));
+  button->SetTextColor(kDialogButtonTextColor);
+  return button;
+}
+
+void ContactRowDialog::Close() {
+  if (host_) CloseConstrainedDialog(host_);
+}
+
+void ContactRowDialog::PaintFrame(QPainter* painter, const QString& title, int title_x,
+                                  int line_end) {
+  PaintNinePart(painter, kDialogBackground, rect());
+  painter->setPen(QColor::fromRgba(kDialogSeparatorColor));
+  painter->drawLine(11, 160, line_end, 160);
+  painter->setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
+  painter->setPen(QColor::fromRgba(kDialogTitleColor));
+  painter->drawText(QRect(title_x, 14, 200, 20), Qt::AlignLeft | Qt::AlignVCenter, title);
+}
+
+// --- EditContactDialog ---
+
+EditContactDialog::EditContactDialog(ContactItemView* row) : ContactRowDialog(row) {
+  setFixedSize(sizeHint());
+  NewLabel(this, UiText(IDS_CONTACT_ACCOUNT_LABEL), QRect(26, 60, 42, 20), kContactDeleteTextColor);
+  NewLabel(this, UiText(IDS_CONTACT_NICKNAME_LABEL), QRect(26, 100, 42, 20),
+           kContactDeleteTextColor);
+  login_ = NewLabel(this, QString(), QRect(70, 60, 150, 20), kContactDeleteTextColor);
+  const QImage* background = BrindleThemeProvider::GetInstance()->GetImage(kTextFieldBackground);
+  field_ = new ImageTextfield(background ? *background : QImage(), ImageTextfield::STYLE_DEFAULT,
+                              this);
+  field_->setGeometry(70, 98, 150, 24);
+  field_->line_edit()->setMaxLength(kMaxNicknameLength);
+  connect(field_->line_edit(), &QLineEdit::returnPressed, this, [this] {
+    OnOk();
+    Close();
+  });
+  ok_ = MakeButton(IDS_DIALOG_OK);
+  ok_->setGeometry(180, 165, 50, 22);
+  cancel_ = MakeButton(IDS_DIALOG_CANCEL);
+  cancel_->setGeometry(235, 165, 50, 22);
+  close_ = new BitmapButton(this, kDialogCloseButton, this);
+  close_->setGeometry(265, 14, 20, 20);
+}
+
+EditContactDialog::~EditContactDialog() {}
+
+void EditContactDialog::SetContact(const scoped_refptr<Protobuf::Contact>& contact) {
+  contact_ = contact;
+  if (!contact) return;
+  login_->setText(QString::fromStdString(contact->loginid()));
+  field_->SetText(QString::fromStdString(contact->memo()).left(kMaxNicknameLength));
+}
+
+void EditContactDialog::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  field_->line_edit()->setFocus();
+  field_->line_edit()->selectAll();
+}
+
+void EditContactDialog::OnOk() {
+  if (!contact_) return;
+  const std::string text = field_->text().toStdString();
+  if (EqualIgnoringAsciiCase(text, contact_->memo())) return;
+  ContactItemView* row = CurrentRow();
+  if (!row || !row->contact()) return;
+  contact_->set_memo(text);
+  // A reload may have given the contact a new row and message.
+  if (row->contact().get() != contact_.get()) row->contact()->set_memo(text);
+  row->CommitNickname();
+}
+
+void EditContactDialog::ButtonPressed(QAbstractButton* sender) {
+  if (sender == ok_) OnOk();
+  Close();
+}
+
+void EditContactDialog::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  PaintFrame(&painter, UiText(IDS_CONTACT_EDIT_TITLE), 26, 289);
+}
+
+// --- DeleteContactDialog ---
+
+DeleteContactDialog::DeleteContactDialog(const QString& message, ContactItemView* row)
+    : ContactRowDialog(row) {
+  setFixedSize(sizeHint());
+  setFocusPolicy(Qt::StrongFocus);
+  QLabel* label = NewLabel(this, message, QRect(91, 72, 175, 90), kContactDeleteTextColor);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  ok_ = MakeButton(IDS_DIALOG_OK);
+  ok_->setGeometry(190, 165, 50, 22);
+  cancel_ = MakeButton(IDS_DIALOG_CANCEL);
+  cancel_->setGeometry(245, 165, 50, 22);
+  close_ = new BitmapButton(this, kDialogCloseButton, this);
+  close_->setGeometry(275, 14, 20, 20);
+  // Enter closes the dialog also while a button has the focus.
+  for (QWidget* button : {static_cast<QWidget*>(ok_), static_cast<QWidget*>(cancel_),
+                          static_cast<QWidget*>(close_)})
+    button->installEventFilter(this);
+}
+
+DeleteContactDialog::~DeleteContactDialog() {}
+
+void DeleteContactDialog::ButtonPressed(QAbstractButton* sender) {
+  if (sender == ok_) {
+    if (ContactItemView* row = CurrentRow()) row->ConfirmDelete();
+  }
+  Close();
+}
+
+void DeleteContactDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    Close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool DeleteContactDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      Close();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void DeleteContactDialog::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  PaintFrame(&painter, UiText(IDS_CONTACT_DELETE_TITLE), 16, 298);
+  const QImage* icon = BrindleThemeProvider::GetInstance()->GetImage(kDialogWarningIcon);
+  if (icon && !icon->isNull()) painter.drawImage(35, 63, *icon);
+}

@@ -1,0 +1,108 @@
+#include "brindle/gui/contact/contact_list_data.h"
+
+#include "base/string_util.h"
+
+#include "brindle/data/data_layer.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/data/notification_model.h"
+#include "core/proto/Protobuf.pb.h"
+
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  return LowerCaseEqualsASCII(a, StringToLowerASCII(b));
+}
+
+ContactListData::ContactListData() : weak_factory_(this) {}
+
+ContactListData::~ContactListData() {}
+
+bool ContactListData::RequestContacts() {
+  scoped_refptr<Protobuf::ContactList> kept =
+      GuiDataManager::GetInstance()->GetNotificationModel()->GetContactList();
+  if (!kept) return false;
+  if (sink_) sink_->RemoveAllItems();
+  contacts_.clear();
+  AppendContacts(*kept);
+  return true;
+}
+
+void ContactListData::AppendContacts(const Protobuf::ContactList& contacts) {
+  for (const Protobuf::Contact& contact : contacts.contacts()) {
+    scoped_refptr<Protobuf::Contact> copy(new Protobuf::Contact);
+    copy->CopyFrom(contact);
+    Append(copy);
+  }
+  if (sink_) sink_->ShowEmptyTip(contacts_.empty());
+}
+
+bool ContactListData::Append(const scoped_refptr<Protobuf::Contact>& contact) {
+  if (FindContact(contact->contractid())) return false;
+  contacts_.push_back(contact);
+  if (sink_) sink_->AddItem(contact);
+  return true;
+}
+
+bool ContactListData::CanAddContact(int64 user_id) const {
+  if (contacts_.empty()) return true;
+  if (user_id == DataLayer::Current()->CurrentUserId()) return false;
+  return !FindContact(user_id);
+}
+
+void ContactListData::AddContact(int64 user_id) {
+  if (!CanAddContact(user_id)) return;
+  scoped_refptr<Protobuf::Contact> contact(new Protobuf::Contact);
+  contact->set_ownerid(DataLayer::Current()->CurrentUserId());
+  contact->set_contractid(user_id);
+  DataLayer::Current()->AddNewContact(
+      contact, NewWeakCallback(weak_factory_.GetWeakPtr(), &ContactListData::OnContactAdded));
+}
+
+void ContactListData::OnContactAdded(scoped_refptr<Protobuf::Contact> contact) {
+  if (!contact) return;
+  scoped_refptr<Protobuf::Contact> copy(new Protobuf::Contact);
+  copy->CopyFrom(*contact);
+  // A sync may have listed the contact before the answer came.
+  Append(copy);
+}
+
+void ContactListData::DeleteContact(const scoped_refptr<Protobuf::Contact>& contact) {
+  if (!contact) return;
+  if (sink_) sink_->RemoveItem(contact);
+  for (auto it = contacts_.begin(); it != contacts_.end(); ++it) {
+    if ((*it)->contractid() == contact->contractid()) {
+      contacts_.erase(it);
+      break;
+    }
+  }
+  DataLayer::Current()->DeleteNewContact(contact);
+}
+
+void ContactListData::ModifyContact(const scoped_refptr<Protobuf::Contact>& contact) {
+  if (contact) DataLayer::Current()->ModifyNewContact(contact);
+}
+
+void ContactListData::SelectContact(const scoped_refptr<Protobuf::Contact>& contact) {
+  if (sink_) sink_->DeselectOthers(contact);
+}
+
+void ContactListData::AddPending(const Protobuf::Contact& contact) {
+  scoped_refptr<Protobuf::Contact> copy(new Protobuf::Contact);
+  copy->CopyFrom(contact);
+  pending_.push_back(copy);
+}
+
+void ContactListData::AddPendingContacts() {
+  for (const scoped_refptr<Protobuf::Contact>& contact : pending_) {
+    if (!CanAddContact(contact->contractid())) continue;
+    contact->set_ownerid(DataLayer::Current()->CurrentUserId());
+    contacts_.push_back(contact);
+    DataLayer::Current()->AddNewContact(contact, nullptr);
+    if (sink_) sink_->AddItem(contact);
+  }
+}
+
+scoped_refptr<Protobuf::Contact> ContactListData::FindContact(int64 user_id) const {
+  for (const scoped_refptr<Protobuf::Contact>& contact : contacts_) {
+    if (contact->contractid() == user_id) return contact;
+  }
+  return nullptr;
+}

@@ -1,0 +1,139 @@
+#include "brindle/gui/contact/contact_page.h"
+
+#include <QLabel>
+#include <QPainter>
+
+#include "brindle/gui/contact/add_contact_dialog.h"
+#include "brindle/gui/contact/contact_list_view.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/empty_tip_view.h"
+#include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
+#include "brindle/gui/view_ids.h"
+#include "brindle/gui/view_registry.h"
+
+namespace {
+
+// The placeholder starts this far below the page's top.
+const int kEmptyTipTop = 70;
+
+BitmapButton* NewHeaderButton(ButtonListener* listener, const ThemeImage& image,
+                              const ThemeImage& icon, UiTextId text, QWidget* parent) {
+  BitmapButton* button = new BitmapButton(listener, image, parent);
+  button->SetIcon(icon);
+  button->SetText(UiText(text));
+  button->SetTextColor(kPageHeaderTextColor);
+  return button;
+}
+
+}  // namespace
+
+// --- AddContactBar ---
+
+AddContactBar::AddContactBar(std::shared_ptr<ContactListData> model, QWidget* parent)
+    : QWidget(parent),
+      model_(std::move(model)),
+      button_(NewHeaderButton(this, kPageButton, kToolbarAddContactIcon, IDS_CONTACT_ADD, this)) {}
+
+AddContactBar::~AddContactBar() {}
+
+QSize AddContactBar::sizeHint() const { return button_->sizeHint(); }
+
+void AddContactBar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  button_->setGeometry(0, 0, button_->sizeHint().width(), height());
+}
+
+void AddContactBar::ButtonPressed(QAbstractButton* sender) {
+  MainUIHub::GetInstance()->ShowDialog(new AddContactDialog(model_));
+}
+
+// --- ContactPage ---
+
+ContactPage::ContactPage()
+    : model_(std::make_shared<ContactListData>()),
+      registration_(std::make_unique<ScopedViewRegistration>(VIEW_ID_CONTACT_PAGE, this)),
+      invite_observer_(Brindle::INVITE_FROM_CONTACTS) {
+  back_ = NewHeaderButton(this, kPageButton, kBackHomeIcon, IDS_PAGE_BACK_HOME, this);
+  title_ = NewPlainLabel(this, UiText(IDS_CONTACT_PAGE_TITLE), kPageHeaderTextColor);
+  add_bar_ = new AddContactBar(model_, this);
+  invite_ = NewHeaderButton(this, kPageButton, kToolbarInviteIcon, IDS_CONTACT_INVITE, this);
+  list_ = new ContactListView(model_.get(), this, this);
+  model_->SetSink(list_);
+  if (!loaded_ && model_->RequestContacts()) loaded_ = true;
+}
+
+ContactPage::~ContactPage() {
+  registration_.reset();
+  model_->SetSink(nullptr);
+}
+
+void ContactPage::ReloadContacts() {
+  loaded_ = true;
+  model_->RequestContacts();
+}
+
+bool ContactPage::CanAddContact(int64 user_id) {
+  return !loaded_ || model_->CanAddContact(user_id);
+}
+
+void ContactPage::AddContact(int64 user_id) {
+  if (loaded_) model_->AddContact(user_id);
+}
+
+void ContactPage::ShowEmptyTip(bool show) {
+  if (!show) {
+    delete empty_tip_;
+    empty_tip_ = nullptr;
+    return;
+  }
+  if (empty_tip_) return;
+  empty_tip_ = CreateEmptyTipView(this, 0, kEmptyTipTop, width(),
+                                  std::max(0, height() - kEmptyTipTop), kEmptyContactsPicture,
+                                  this, kEmptyContactsLinkButton, kEmptyTipAddContactIcon,
+                                  UiText(IDS_CONTACT_ADD), UiText(IDS_CONTACT_EMPTY), 60,
+                                  &kContactEmptyTextColor);
+}
+
+void ContactPage::Layout() {
+  const int w = width();
+  const int h = height();
+  const QSize back = back_->sizeHint();
+  back_->setGeometry(0, 0, back.width(), back.height());
+  const QSize title = title_->sizeHint();
+  title_->setGeometry(back.width() + 5, (back.height() - title.height()) / 2, title.width(),
+                      title.height());
+  const QSize invite = invite_->sizeHint();
+  invite_->setGeometry(w - invite.width(), 0, invite.width(), invite.height());
+  const QSize bar = add_bar_->sizeHint();
+  add_bar_->setGeometry(w - invite.width() - bar.width(), 0, bar.width(), bar.height());
+  list_->SetBounds(QRect(10, 42, std::max(0, w - 20), std::max(0, h - bar.height() - 52)));
+  list_->Layout();
+  // In the page's own coordinates.
+  if (empty_tip_) empty_tip_->setGeometry(0, kEmptyTipTop, w, std::max(0, h - kEmptyTipTop));
+}
+
+void ContactPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Layout();
+}
+
+void ContactPage::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  PaintPageBackground(&painter, this);
+}
+
+void ContactPage::ButtonPressed(QAbstractButton* sender) {
+  if (sender == back_) {
+    PageNavigator::GetInstance()->NavigateTo(kHomePageId);
+  } else if (sender == invite_) {
+    invite_observer_.RequestInvitation();
+  } else {
+    // The placeholder's 添加联系人 link.
+    MainUIHub::GetInstance()->ShowDialog(new AddContactDialog(model_));
+  }
+}

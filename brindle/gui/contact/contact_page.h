@@ -1,0 +1,107 @@
+#ifndef BRINDLE_GUI_CONTACT_CONTACT_PAGE_H_
+#define BRINDLE_GUI_CONTACT_CONTACT_PAGE_H_
+
+#include <memory>
+
+#include <QWidget>
+
+#include "base/basictypes.h"
+#include "brindle/gui/contact/contact_list_data.h"
+#include "brindle/gui/controls/button_listener.h"
+#include "brindle/gui/frame/main_ui_interfaces.h"
+#include "brindle/gui/frame/page_navigator.h"
+#include "brindle/gui/overview/invite_result.h"
+
+class BitmapButton;
+class ContactListView;
+class EmptyTipView;
+class QLabel;
+class ScopedViewRegistration;
+
+// The add-contact button of the contacts page's header.
+class AddContactBar : public QWidget, public ButtonListener {
+  Q_OBJECT
+
+ public:
+  AddContactBar(std::shared_ptr<ContactListData> model, QWidget* parent = nullptr);
+  ~AddContactBar() override;
+
+  BitmapButton* button() const { return button_; }
+  QSize sizeHint() const override;
+
+  // ButtonListener.
+  void ButtonPressed(QAbstractButton* sender) override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::shared_ptr<ContactListData> model_;
+  BitmapButton* button_;
+
+  DISALLOW_COPY_AND_ASSIGN(AddContactBar);
+};
+
+// The page "w4k.contact": the user's contacts with the add and invite
+// controls. It lives until log-out and is the way in for the rest of the
+// program (registered under view id 38): the controller reloads it when the
+// contact list arrives, the hub asks it whether a user can be added.
+class ContactPage : public QWidget,
+                    public AppPage,
+                    public ButtonListener,
+                    public ContactPageInterface,
+                    public ContactPageHost {
+  Q_OBJECT
+
+ public:
+  ContactPage();
+  ~ContactPage() override;
+
+  // AppPage.
+  bool ShouldKeepAlive() override { return true; }
+  QWidget* GetView() override { return this; }
+
+  // Puts the contact list the notification model keeps into the list.
+  void ReloadContacts();
+  // ContactPageInterface: before the first list every id can be added, and
+  // adding waits for it.
+  bool CanAddContact(int64 user_id) override;
+  void AddContact(int64 user_id) override;
+  // ContactPageHost.
+  void ShowEmptyTip(bool show) override;
+
+  // ButtonListener.
+  void ButtonPressed(QAbstractButton* sender) override;
+
+  void Layout();
+
+  bool loaded() const { return loaded_; }
+  ContactListData* model() const { return model_.get(); }
+  const std::shared_ptr<ContactListData>& shared_model() const { return model_; }
+  ContactListView* list() const { return list_; }
+  EmptyTipView* empty_tip() const { return empty_tip_; }
+  AddContactBar* add_bar() const { return add_bar_; }
+  BitmapButton* invite_button() const { return invite_; }
+  BitmapButton* back_button() const { return back_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Shared with an open add-contact dialog.
+  std::shared_ptr<ContactListData> model_;
+  EmptyTipView* empty_tip_ = nullptr;
+  AddContactBar* add_bar_ = nullptr;
+  ContactListView* list_ = nullptr;
+  std::unique_ptr<ScopedViewRegistration> registration_;
+  QLabel* title_ = nullptr;
+  BitmapButton* back_ = nullptr;
+  BitmapButton* invite_ = nullptr;
+  InviteResultObserver invite_observer_;
+  bool loaded_ = false;
+
+  DISALLOW_COPY_AND_ASSIGN(ContactPage);
+};
+
+#endif  // BRINDLE_GUI_CONTACT_CONTACT_PAGE_H_

@@ -1,0 +1,407 @@
+#include "brindle/gui/app_view/task/task_list_data.h"
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QLabel>
+
+#include "brindle/gui/app_view/task/task_view_item.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/button_strip_view.h"
+#include "brindle/gui/list/list_ctrl.h"
+#include "brindle/gui/themes/ui_texts.h"
+#include "tests/gui_common/fake_data_layer.h"
+#include "tests/gui_common/gui_test.h"
+#include "tests/gui_common/wire_messages.h"
+#include "tests/gui_tasks/task_test_support.h"
+#include "tests/gui_theme/fake_clock_timer.h"
+
+namespace {
+
+using task_test::Describe;
+using task_test::Id;
+using task_test::Tasks;
+
+class FakeHost : public TaskListHost {
+ public:
+  void SetRunning(bool running) override { running_ = running; }
+  void ShowEmptyTip(bool show) override { empty_tip_ = show; }
+  void LayoutPage() override { ++layouts_; }
+  ButtonStripView* GetCancelStrip() override { return strip_; }
+
+  ButtonStripView* strip_ = nullptr;
+  int running_ = -1;
+  int empty_tip_ = -1;
+  int layouts_ = 0;
+};
+
+class TaskListDataTest : public gui_test::FakeDataLayerTest {
+ protected:
+  void SetUp() override {
+    FakeDataLayerTest::SetUp();
+    list_ = std::make_unique<ListCtrl>();
+    list_->resize(800, 600);
+    strip_ = new ButtonStripView;
+    strip_->AddButton(new QLabel);
+    host_.strip_ = strip_;
+    model_ = std::make_unique<TaskListData>(list_.get(), &host_, clock_.CreateTimer(),
+                                            clock_.CreateTimer());
+  }
+  void TearDown() override {
+    model_->Detach();
+    list_.reset();
+    delete strip_;
+    model_.reset();
+    FakeDataLayerTest::TearDown();
+  }
+
+  // Answers the newest photo request with the photos asked for.
+  void AnswerNames(const std::vector<int64>& photos) {
+    scoped_refptr<Protobuf::PhotoList> list(new Protobuf::PhotoList);
+    for (int64 n : photos) *list->add_photos() = *gui_test::Photo(n);
+    ASSERT_TRUE(fake()->get_photos.AnswerLast(list));
+  }
+  // Answers the upload list (and its names), then the export list.
+  void Load(const scoped_refptr<Protobuf::TaskList>& uploads,
+            const scoped_refptr<Protobuf::TaskList>& exports, bool running,
+            const std::vector<int64>& upload_photos, const std::vector<int64>& export_photos) {
+    model_->RequestTasks();
+    ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(uploads, running));
+    if (uploads->tasks_size()) AnswerNames(upload_photos);
+    ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(exports, false));
+    if (exports->tasks_size()) AnswerNames(export_photos);
+  }
+  template <class... Params, class... Values>
+  void Raise(void (Brindle::DataEventObserver::*event)(Params...), Values&&... values) {
+    fake()->Raise(event, std::forward<Values>(values)...);
+    RunPending();
+  }
+  void UploadError(int64 photo, int code) {
+    fake()->Raise(&Brindle::OperationResultObserver::OnPhotoUploadError, Id(photo),
+                  FilePath("/p.jpg"), code);
+    RunPending();
+  }
+  void ShowList() {
+    list_->show();
+    list_->FlushLayout();
+    RunPending();
+  }
+  QString NameOf(TaskViewItem* tile) { return tile ? tile->name() : QString("none"); }
+
+  FakeClock clock_;
+  FakeHost host_;
+  std::unique_ptr<ListCtrl> list_;
+  ButtonStripView* strip_ = nullptr;
+  std::unique_ptr<TaskListData> model_;
+};
+
+TEST_F(TaskListDataTest, BuildsBothSectionsOnceEverythingIsIn) {
+  model_->RequestTasks();
+  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(
+      Tasks({{1, 11}, {2, 12, Protobuf::Task::ST_Runing}, {3, 13, Protobuf::Task::ST_Error, 8}}),
+      true));
+  // The names are asked for all records in order, as metadata.
+  ASSERT_EQ(1u, fake()->get_photos.size());
+  EXPECT_EQ(3, fake()->get_photos.arg<0>(0)->id_size());
+  EXPECT_EQ(Id(13).ToBytes(), fake()->get_photos.arg<0>(0)->id(2));
+  EXPECT_EQ(int(DataLayer::kMetadataPriority), fake()->get_photos.arg<1>(0));
+  AnswerNames({11, 12});  // 13 unknown: its name stays empty
+  EXPECT_EQ("", Describe(*list_));
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({{20, 11, Protobuf::Task::ST_Runing}}),
+                                                      false));
+  AnswerNames({11});
+
+  EXPECT_EQ("up 1:0:0 2:1:0 3:2:0! down 20:0:0", Describe(*list_));
+  EXPECT_EQ(1, host_.running_);
+  EXPECT_EQ(0, host_.empty_tip_);
+  EXPECT_EQ(QString("p11.jpg"), NameOf(model_->GetUploadTile(Id(1))));
+  EXPECT_EQ(QString(""), NameOf(model_->GetUploadTile(Id(3))));
+  EXPECT_EQ(QString("p11.jpg"), NameOf(model_->GetExportTile(Id(20))));
+  EXPECT_EQ(8, model_->FindUpload(Id(3))->error_code);
+}
+
+TEST_F(TaskListDataTest, EmptyQueuesShowThePlaceholder) {
+  Load(Tasks({}), Tasks({}), false, {}, {});
+  EXPECT_EQ(0u, fake()->get_photos.size());
+  EXPECT_EQ(1, host_.empty_tip_);
+  EXPECT_EQ("", Describe(*list_));
+}
+
+TEST_F(TaskListDataTest, ErrorTextsByCode) {
+  const struct {
+    int code;
+    UiTextId text;
+  } kCases[] = {{1, IDS_TASK_ERROR_FILE_TOO_LARGE}, {5, IDS_TASK_ERROR_NETWORK},
+                {8, IDS_TASK_ERROR_NO_FREE_SPACE}, {9, IDS_TASK_ERROR_PHOTO_GONE}};
+  for (const auto& c : kCases) EXPECT_EQ(UiText(c.text), TaskListData::GetErrorText(c.code));
+  for (int code : {0, -1, 10, 12}) EXPECT_TRUE(TaskListData::GetErrorText(code).isEmpty());
+  EXPECT_EQ(QString::fromUtf8("您的可用空间不足"), TaskListData::GetErrorText(8));
+}
+
+TEST_F(TaskListDataTest, ProgressPercent) {
+  const struct {
+    uint64 done, total;
+    int percent;
+  } kCases[] = {{0, 100, 0},       {37, 100, 37},  {999, 1000, 99}, {5, 0, 100},
+                {0, 0, 100},       {150, 100, 100}, {UINT64_MAX / 2, UINT64_MAX, 49}};
+  for (const auto& c : kCases)
+    EXPECT_EQ(c.percent, TaskListData::ProgressPercent(c.done, c.total)) << c.done << "/" << c.total;
+}
+
+TEST_F(TaskListDataTest, FinishedTasksLeaveTogetherTenSecondsAfterTheFirst) {
+  Load(Tasks({{1, 11}, {2, 12}, {3, 13}, {4, 14}}), Tasks({}), true, {11, 12, 13, 14}, {});
+  Raise(&Brindle::DataEventObserver::OnUploadStatus, Id(11), 0);  // 0 s
+  EXPECT_EQ("up 1:1:100 2:0:0 3:0:0 4:0:0", Describe(*list_));
+  clock_.Advance(7000);
+  Raise(&Brindle::DataEventObserver::OnUploadStatus, Id(12), 0);  // 7 s
+  clock_.Advance(2999);
+  EXPECT_EQ(2u, model_->pending_removals());
+  EXPECT_EQ("up 1:1:100 2:1:100 3:0:0 4:0:0", Describe(*list_));
+  clock_.Advance(1);  // 10 s
+  EXPECT_EQ("up 3:0:0 4:0:0", Describe(*list_));
+  clock_.Advance(2000);
+  Raise(&Brindle::DataEventObserver::OnUploadStatus, Id(13), 0);  // 12 s
+  clock_.Advance(9999);
+  EXPECT_EQ("up 3:1:100 4:0:0", Describe(*list_));
+  clock_.Advance(1);  // 22 s
+  EXPECT_EQ("up 4:0:0", Describe(*list_));
+  EXPECT_EQ(0, host_.empty_tip_ == 1);
+}
+
+TEST_F(TaskListDataTest, EventsForOnePhotoReachItsFirstUpload) {
+  Load(Tasks({{1, 11}, {2, 11}, {3, 12}}), Tasks({}), true, {11, 12}, {});
+  EXPECT_EQ(QString("p11.jpg"), NameOf(model_->GetUploadTile(Id(1))));
+  EXPECT_EQ(QString(""), NameOf(model_->GetUploadTile(Id(2))));
+
+  Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(11), uint64(40), uint64(100));
+  UploadError(11, 5);
+  EXPECT_EQ("up 1:2:40! 2:0:0 3:0:0", Describe(*list_));
+  // Removal by task id reaches the second one.
+  model_->ClearUpload(Id(2));
+  EXPECT_EQ("up 1:2:40! 3:0:0", Describe(*list_));
+  ASSERT_EQ(1u, fake()->cancel_photo.size());
+  EXPECT_EQ(Id(900), fake()->cancel_photo.arg<0>(0));
+  EXPECT_EQ(Id(11), fake()->cancel_photo.arg<1>(0));
+}
+
+TEST_F(TaskListDataTest, OnePhotoInTwoExportTasks) {
+  Load(Tasks({}), Tasks({{20, 11}, {21, 11}}), false, {}, {11});
+  EXPECT_EQ(QString("p11.jpg"), NameOf(model_->GetExportTile(Id(20))));
+  EXPECT_EQ(QString("p11.jpg"), NameOf(model_->GetExportTile(Id(21))));
+  Raise(&Brindle::DataEventObserver::OnDownloadProgress, Id(11), uint64(0), uint64(0));
+  EXPECT_EQ("down 20:1:100 21:0:0", Describe(*list_));
+}
+
+TEST_F(TaskListDataTest, EmptySectionsLoseTheirHeaders) {
+  Load(Tasks({{1, 11}}), Tasks({{20, 21}, {22, 23}}), true, {11}, {21, 23});
+  model_->ClearUpload(Id(1));
+  EXPECT_EQ("down 20:0:0 22:0:0", Describe(*list_));
+  Raise(&Brindle::DataEventObserver::OnPhotoImported, Id(900), gui_test::Photo(31));
+  EXPECT_EQ("up 31:0:0 down 20:0:0 22:0:0", Describe(*list_));
+  model_->CancelTask(model_->GetExportTile(Id(20)));
+  model_->CancelTask(model_->GetExportTile(Id(22)));
+  EXPECT_EQ("up 31:0:0", Describe(*list_));
+  EXPECT_EQ(2u, fake()->cancel_export_photo.size());
+  EXPECT_EQ(0, host_.empty_tip_);
+  model_->CancelTask(model_->GetUploadTile(Id(31)));
+  EXPECT_EQ("", Describe(*list_));
+  EXPECT_EQ(1, host_.empty_tip_);
+  // The import event's upload has no album: it is cancelled with the unset id.
+  EXPECT_TRUE(fake()->cancel_photo.arg<0>(1).IsUnset());
+}
+
+TEST_F(TaskListDataTest, EventsThatFindNoRecordChangeNothing) {
+  Load(Tasks({{1, 11}}), Tasks({{20, 21}}), true, {11}, {21});
+  Raise(&Brindle::DataEventObserver::OnUploadStatus, Id(99), 0);
+  Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(99), uint64(1), uint64(2));
+  Raise(&Brindle::DataEventObserver::OnExportStatus, Id(98), Id(99), 3);
+  UploadError(99, 5);
+  model_->RetryUpload(Id(99));
+  model_->ClearUpload(Id(20));  // a download's id is no upload
+  EXPECT_EQ("up 1:0:0 down 20:0:0", Describe(*list_));
+  EXPECT_EQ(0u, model_->pending_removals());
+  EXPECT_TRUE(fake()->cancel_photo.empty());
+}
+
+TEST_F(TaskListDataTest, UnknownErrorCodeShowsTheErrorStateWithoutText) {
+  Load(Tasks({{1, 11}}), Tasks({}), true, {11}, {});
+  UploadError(11, 12);
+  TaskViewItem* tile = model_->GetUploadTile(Id(1));
+  EXPECT_EQ(2, tile->GetState());
+  EXPECT_TRUE(tile->HasActionButtons());
+  ShowList();  // the shown tiles make their children
+  EXPECT_TRUE(tile->status_view()->label()->text().isEmpty());
+}
+
+TEST_F(TaskListDataTest, ImportsAndQueuedExportsAppendOnce) {
+  Load(Tasks({{1, 11}}), Tasks({{20, 21}}), true, {11}, {21});
+  Raise(&Brindle::DataEventObserver::OnPhotoImported, Id(900), gui_test::Photo(32));
+  Raise(&Brindle::DataEventObserver::OnPhotoImported, Id(901), gui_test::Photo(32));
+  Raise(&Brindle::DataEventObserver::OnExportStatus, Id(22), Id(23), 0);
+  Raise(&Brindle::DataEventObserver::OnExportStatus, Id(22), Id(23), 0);
+  EXPECT_EQ("up 1:0:0 32:0:0 down 20:0:0 22:0:0", Describe(*list_));
+  EXPECT_EQ(QString("p32.jpg"), NameOf(model_->GetUploadTile(Id(32))));
+  Raise(&Brindle::DataEventObserver::OnExportStatus, Id(22), Id(23), 2);
+  Raise(&Brindle::DataEventObserver::OnDownloadProgress, Id(23), uint64(30), uint64(60));
+  EXPECT_EQ("up 1:0:0 32:0:0 down 20:0:0 22:1:50", Describe(*list_));
+  Raise(&Brindle::DataEventObserver::OnExportStatus, Id(22), Id(23), 3);
+  clock_.Advance(TaskListData::kRemovalDelayMs);
+  EXPECT_EQ("up 1:0:0 32:0:0 down 20:0:0", Describe(*list_));
+}
+
+TEST_F(TaskListDataTest, EventsBeforeTheFirstBuildAreKeptForIt) {
+  model_->RequestTasks();
+  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(Tasks({{1, 11}, {2, 12}, {3, 13}}), true));
+  AnswerNames({11, 12, 13});
+  // The export list is still out: no tiles yet.
+  Raise(&Brindle::DataEventObserver::OnUploadStatus, Id(11), 0);
+  UploadError(12, 8);
+  Raise(&Brindle::DataEventObserver::OnPhotoImported, Id(900), gui_test::Photo(14));
+  Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(13), uint64(5), uint64(10));
+  EXPECT_EQ("", Describe(*list_));
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({}), false));
+  EXPECT_EQ("up 2:2:0! 3:0:0 14:0:0", Describe(*list_));
+}
+
+// After 全部停止 the queues are listed again; events that come while the new
+// lists are only partly in reach the tiles on show, found by id.
+TEST_F(TaskListDataTest, StopAllReloadKeepsEventsOnTheirOwnTiles) {
+  Load(Tasks({{1, 11}, {2, 12}, {3, 13}}), Tasks({{20, 21}, {22, 23}}), true, {11, 12, 13},
+       {21, 23});
+  model_->StopAll();
+  EXPECT_EQ(0, host_.running_);
+  EXPECT_EQ(1u, fake()->pause_uploads.size());
+  EXPECT_EQ(1u, fake()->pause_exports.size());
+  // The new upload list: task 1 finished meanwhile.
+  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(Tasks({{2, 12}, {3, 13}}), false));
+  AnswerNames({12, 13});
+  EXPECT_EQ("up 1:0:0 2:0:0 3:0:0 down 20:0:0 22:0:0", Describe(*list_));
+
+  Raise(&Brindle::DataEventObserver::OnUploadStatus, Id(13), 1);
+  UploadError(12, 8);
+  Raise(&Brindle::DataEventObserver::OnExportStatus, Id(22), Id(23), 2);
+  Raise(&Brindle::DataEventObserver::OnDownloadProgress, Id(23), uint64(1), uint64(4));
+  model_->CancelTask(model_->GetExportTile(Id(20)));
+  EXPECT_EQ("up 1:0:0 2:2:0! 3:1:0 down 22:1:25", Describe(*list_));
+  ASSERT_EQ(1u, fake()->cancel_export_photo.size());
+  EXPECT_EQ(Id(20), fake()->cancel_export_photo.arg<0>(0));
+
+  // The export list arrives (without the cancelled task 20): one rebuild.
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({{22, 23}}), false));
+  AnswerNames({23});
+  EXPECT_EQ("up 2:2:0! 3:0:0 down 22:0:0", Describe(*list_));
+  EXPECT_EQ(0, host_.running_);
+}
+
+TEST_F(TaskListDataTest, AnswersOfAnOlderLoadAreDropped) {
+  model_->RequestTasks();
+  model_->RequestTasks();
+  EXPECT_FALSE(fake()->get_all_upload_tasks.Answer(0, Tasks({{1, 11}}), true) &&
+               fake()->get_photos.size() > 0);
+  EXPECT_EQ(0u, fake()->get_photos.size());
+  ASSERT_TRUE(fake()->get_all_upload_tasks.Answer(1, Tasks({}), true));
+  ASSERT_TRUE(fake()->get_all_export_tasks.Answer(1, Tasks({}), true));
+  EXPECT_EQ(1, host_.empty_tip_);
+}
+
+TEST_F(TaskListDataTest, AModelGoneBeforeItsAnswersIsNotCalled) {
+  model_->RequestTasks();
+  model_->Detach();
+  model_.reset();
+  EXPECT_TRUE(fake()->get_all_upload_tasks.AnswerLast(Tasks({{1, 11}}), true));
+  EXPECT_EQ(0u, fake()->get_photos.size());
+  model_ = std::make_unique<TaskListData>(list_.get(), &host_, clock_.CreateTimer(),
+                                          clock_.CreateTimer());
+}
+
+TEST_F(TaskListDataTest, RetryAndClearButtons) {
+  Load(Tasks({{1, 11}, {2, 12}}), Tasks({}), true, {11, 12}, {});
+  UploadError(11, 8);
+  UploadError(12, 6);
+  TaskViewItem* first = model_->GetUploadTile(Id(1));
+  ShowList();
+  ASSERT_TRUE(first->retry_button());
+  first->retry_button()->click();
+  RunPending();
+  ASSERT_EQ(1u, fake()->retry_upload_photo.size());
+  EXPECT_EQ(Id(900), fake()->retry_upload_photo.arg<0>(0));
+  EXPECT_EQ(Id(11), fake()->retry_upload_photo.arg<1>(0));
+  // The record stays failed, the tile waits again without buttons.
+  EXPECT_EQ(TaskRecord::kError, model_->FindUpload(Id(1))->status);
+  EXPECT_EQ("up 1:0:0 2:2:0!", Describe(*list_));
+
+  TaskViewItem* second = model_->GetUploadTile(Id(2));
+  second->clear_button()->click();
+  RunPending();
+  ASSERT_EQ(1u, fake()->cancel_photo.size());
+  EXPECT_EQ(Id(12), fake()->cancel_photo.arg<1>(0));
+  EXPECT_EQ("up 1:0:0", Describe(*list_));
+}
+
+TEST_F(TaskListDataTest, StartAllRunsBothQueues) {
+  Load(Tasks({{1, 11}}), Tasks({}), false, {11}, {});
+  EXPECT_EQ(0, host_.running_);
+  model_->StartAll();
+  EXPECT_EQ(1, host_.running_);
+  EXPECT_TRUE(model_->running());
+  EXPECT_EQ(1u, fake()->continue_uploads.size());
+  EXPECT_EQ(1u, fake()->continue_exports.size());
+}
+
+TEST_F(TaskListDataTest, ProgressIsStoredAtOnceAndPaintedOnTheTimer) {
+  Load(Tasks({{1, 11}}), Tasks({}), true, {11}, {});
+  TaskViewItem* tile = model_->GetUploadTile(Id(1));
+  for (uint64 sent = 1; sent <= 50; ++sent)
+    Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(11), sent, uint64(100));
+  EXPECT_EQ(50, tile->progress());
+  EXPECT_EQ(1, tile->GetState());
+  clock_.Advance(TaskListData::kProgressPaintMs);
+  // A tile removed while waiting for its repaint is forgotten.
+  Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(11), uint64(60), uint64(100));
+  model_->ClearUpload(Id(1));
+  clock_.Advance(TaskListData::kProgressPaintMs);
+  EXPECT_EQ("", Describe(*list_));
+}
+
+// The cancel strip: only a hot tile below 100 % and not failed shows it, and
+// it moves from tile to tile.
+TEST_F(TaskListDataTest, CancelStripFollowsTheHotTile) {
+  const struct {
+    bool hot;
+    int state, progress;
+    bool offers;
+  } kCases[] = {{true, 0, 0, true},  {true, 1, 99, true},  {true, 1, 100, false},
+                {true, 2, 0, false}, {false, 1, 10, false}};
+  for (const auto& c : kCases)
+    EXPECT_EQ(c.offers, TaskViewItem::OffersCancel(c.hot, c.state, c.progress));
+
+  Load(Tasks({{1, 11}, {2, 12}, {3, 13}}), Tasks({}), true, {11, 12, 13}, {});
+  TaskViewItem* a = model_->GetUploadTile(Id(1));
+  TaskViewItem* b = model_->GetUploadTile(Id(2));
+  TaskViewItem* c = model_->GetUploadTile(Id(3));
+  a->SetHot(true);
+  EXPECT_EQ(a, strip_->parentWidget());
+  b->SetHot(true);
+  EXPECT_FALSE(a->IsHot());
+  EXPECT_EQ(b, strip_->parentWidget());
+  Raise(&Brindle::DataEventObserver::OnUploadStatus, Id(13), 0);
+  c->SetHot(true);
+  EXPECT_EQ(nullptr, strip_->parentWidget());
+  // Removing the tile that holds the strip gives the strip back.
+  b->SetHot(true);
+  model_->CancelTask(b);
+  EXPECT_EQ(nullptr, strip_->parentWidget());
+  EXPECT_EQ(Id(12), fake()->cancel_photo.arg<1>(0));
+}
+
+TEST(TaskStatusViewTest, Geometry) {
+  EXPECT_EQ(48, TaskStatusView::ProgressBarWidth(37, 130));
+  EXPECT_EQ(0, TaskStatusView::ProgressBarWidth(-5, 130));
+  EXPECT_EQ(130, TaskStatusView::ProgressBarWidth(150, 130));
+  EXPECT_EQ(QRect(5, 2, 60, 16), TaskStatusView::ErrorLabelBounds(QSize(130, 20), 0, QSize(60, 16)));
+  EXPECT_EQ(QRect(26, 2, 99, 16),
+            TaskStatusView::ErrorLabelBounds(QSize(130, 20), 16, QSize(200, 16)));
+}
+
+}  // namespace

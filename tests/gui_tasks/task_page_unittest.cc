@@ -1,0 +1,129 @@
+#include "brindle/gui/app_view/task/task_page.h"
+
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QLabel>
+
+#include "brindle/gui/app_view/task/task_view_item.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/empty_tip_view.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_view.h"
+#include "brindle/gui/list/list_ctrl.h"
+#include "tests/gui_common/fake_data_layer.h"
+#include "tests/gui_common/gui_test.h"
+#include "tests/gui_common/wire_messages.h"
+#include "tests/gui_tasks/task_test_support.h"
+
+namespace {
+
+using task_test::Describe;
+using task_test::Id;
+using task_test::Tasks;
+
+class TaskPageTest : public gui_test::FakeDataLayerTest {
+ protected:
+  void SetUp() override {
+    FakeDataLayerTest::SetUp();
+    page_ = std::make_unique<TaskPage>();
+    page_->resize(800, 600);
+    page_->show();
+    RunPending();
+  }
+  void TearDown() override {
+    page_.reset();
+    FakeDataLayerTest::TearDown();
+  }
+  void AnswerNames(std::initializer_list<int64> photos) {
+    ASSERT_TRUE(fake()->get_photos.AnswerLast(gui_test::PhotoList(photos)));
+  }
+  void SaveRender(const char* name) {
+    QDir().mkpath(QStringLiteral(BRINDLE_TASKS_ARTEFACT_DIR));
+    page_->grab().save(QStringLiteral(BRINDLE_TASKS_ARTEFACT_DIR "/") + name);
+  }
+
+  std::unique_ptr<TaskPage> page_;
+};
+
+TEST_F(TaskPageTest, ShowsTheQueuesAndRendersThem) {
+  EXPECT_FALSE(page_->ShouldKeepAlive());
+  ASSERT_EQ(1u, fake()->get_all_upload_tasks.size());
+  ASSERT_EQ(1u, fake()->get_all_export_tasks.size());
+  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(
+      Tasks({{1, 11}, {2, 12}, {3, 13, Protobuf::Task::ST_Error, 8}}), true));
+  AnswerNames({11, 12, 13});
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({{20, 21}}), false));
+  AnswerNames({21});
+  fake()->Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(11), uint64(37), uint64(100));
+  RunPending();
+  page_->list()->FlushLayout();
+  RunPending();
+
+  EXPECT_EQ("up 1:1:37 2:0:0 3:2:0! down 20:0:0", Describe(*page_->list()));
+  EXPECT_FALSE(page_->start_button()->isEnabled());
+  EXPECT_TRUE(page_->stop_button()->isEnabled());
+  EXPECT_EQ(nullptr, page_->empty_tip());
+  // The list starts under the run buttons.
+  EXPECT_GT(page_->scroll_view()->geometry().top(), 0);
+  TaskViewItem* failed = page_->model()->GetUploadTile(Id(3));
+  ASSERT_TRUE(failed->isVisible());
+  EXPECT_EQ(UiText(IDS_TASK_ERROR_NO_FREE_SPACE), failed->status_view()->label()->text());
+  SaveRender("task_page.png");
+}
+
+// The placeholder disables both run buttons; an import that hides it gives
+// them back as the queues run.
+TEST_F(TaskPageTest, PlaceholderThenImportEnablesTheRunButtons) {
+  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(Tasks({}), true));
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({}), false));
+  ASSERT_NE(nullptr, page_->empty_tip());
+  EXPECT_FALSE(page_->start_button()->isEnabled());
+  EXPECT_FALSE(page_->stop_button()->isEnabled());
+  SaveRender("task_page_empty.png");
+
+  fake()->Raise(&Brindle::DataEventObserver::OnPhotoImported, Id(900), gui_test::Photo(31));
+  RunPending();
+  EXPECT_EQ(nullptr, page_->empty_tip());
+  EXPECT_FALSE(page_->start_button()->isEnabled());
+  EXPECT_TRUE(page_->stop_button()->isEnabled());
+  EXPECT_EQ("up 31:0:0", Describe(*page_->list()));
+}
+
+TEST_F(TaskPageTest, CancelButtonCancelsTheHoveredTile) {
+  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(Tasks({{1, 11}, {2, 12}}), true));
+  AnswerNames({11, 12});
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({}), false));
+  TaskViewItem* tile = page_->model()->GetUploadTile(Id(2));
+  tile->SetHot(true);
+  ASSERT_EQ(tile, page_->GetCancelStrip()->parentWidget());
+  page_->cancel_button()->click();
+  RunPending();
+  ASSERT_EQ(1u, fake()->cancel_photo.size());
+  EXPECT_EQ(Id(12), fake()->cancel_photo.arg<1>(0));
+  EXPECT_EQ("up 1:0:0", Describe(*page_->list()));
+  EXPECT_EQ(nullptr, page_->GetCancelStrip()->parentWidget());
+}
+
+TEST_F(TaskPageTest, StopAllPausesAndListsAgain) {
+  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(Tasks({{1, 11}}), true));
+  AnswerNames({11});
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({}), false));
+  page_->stop_button()->click();
+  EXPECT_EQ(1u, fake()->pause_uploads.size());
+  EXPECT_EQ(2u, fake()->get_all_upload_tasks.size());
+  EXPECT_TRUE(page_->start_button()->isEnabled());
+  EXPECT_FALSE(page_->stop_button()->isEnabled());
+  page_->start_button()->click();
+  EXPECT_EQ(1u, fake()->continue_uploads.size());
+  EXPECT_FALSE(page_->start_button()->isEnabled());
+}
+
+TEST_F(TaskPageTest, APageClosedEarlyIsNotCalled) {
+  page_.reset();
+  EXPECT_TRUE(fake()->get_all_upload_tasks.AnswerLast(Tasks({{1, 11}}), true));
+  EXPECT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({}), true));
+  EXPECT_EQ(0u, fake()->get_photos.size());
+}
+
+}  // namespace

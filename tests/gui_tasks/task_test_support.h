@@ -1,0 +1,61 @@
+#ifndef TESTS_GUI_TASKS_TASK_TEST_SUPPORT_H_
+#define TESTS_GUI_TASKS_TASK_TEST_SUPPORT_H_
+
+#include <initializer_list>
+#include <string>
+
+#include "base/ref_counted.h"
+#include "brindle/gui/app_view/task/task_list_data.h"
+#include "brindle/gui/app_view/task/task_view_item.h"
+#include "brindle/gui/list/list_ctrl.h"
+#include "brindle/gui/themes/ui_texts.h"
+#include "core/proto/ClientExtend.pb.h"
+#include "core/proto/Protobuf.pb.h"
+#include "core/unique_id.h"
+
+namespace task_test {
+
+// One task of a queue's list: ids are UniqueID(n, 0).
+struct TaskSpec {
+  int64 task;
+  int64 photo;
+  Protobuf::Task::TaskStatus status = Protobuf::Task::ST_Wait;
+  int error_code = 0;
+};
+
+inline UniqueID Id(int64 n) { return UniqueID(n, 0); }
+
+inline scoped_refptr<Protobuf::TaskList> Tasks(std::initializer_list<TaskSpec> specs) {
+  scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
+  for (const TaskSpec& spec : specs) {
+    Protobuf::Task* task = list->add_tasks();
+    task->set_id(Id(spec.task).ToBytes());
+    task->set_photo(Id(spec.photo).ToBytes());
+    task->set_collection_id(Id(900).ToBytes());
+    task->set_status(spec.status);
+    task->set_error_code(spec.error_code);
+  }
+  return list;
+}
+
+// The list's entries: "up" / "down" for the headers, and per tile
+// "<task>:<state>:<progress>" with "!" when it offers 重试 / 清除.
+inline std::string Describe(const ListCtrl& list) {
+  std::string text;
+  for (ListItem* item : list.items()) {
+    if (!text.empty()) text += " ";
+    if (auto* header = qobject_cast<TaskSectionHeader*>(item)) {
+      text += header->text() == UiText(IDS_TASK_UPLOAD_SECTION) ? "up" : "down";
+    } else if (auto* tile = qobject_cast<TaskViewItem*>(item)) {
+      text += std::to_string(tile->task_id().low) + ":" + std::to_string(tile->GetState()) + ":" +
+              std::to_string(tile->progress()) + (tile->HasActionButtons() ? "!" : "");
+    } else {
+      text += "?";
+    }
+  }
+  return text;
+}
+
+}  // namespace task_test
+
+#endif  // TESTS_GUI_TASKS_TASK_TEST_SUPPORT_H_
