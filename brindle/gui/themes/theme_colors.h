@@ -57,4 +57,11 @@ inline constexpr QRgb kDialogTitleColor = 0xffffffff;
 inline constexpr QRgb kDialogButtonTextColor = 0xffffffff;
 inline constexpr QRgb kDialogSeparatorColor = 0xffcccccc;
 
+// --- Photo detail ---
+// The EXIF panel's labels and values.
+inline constexpr QRgb kExifTextColor = 0xff898989;
+// The photo note editor's title and its separator line.
+inline constexpr QRgb kPhotoNoteTitleColor = 0xffffffff;
+inline constexpr QRgb kPhotoNoteSeparatorColor = 0xffcccccc;
+
 #endif  // BRINDLE_GUI_THEMES_THEME_COLORS_H_
