@@ -1,16 +1,338 @@
 #include "brindle/data/thumb_cache.h"
 
-ThumbCache::ThumbCache() {}
+#include <algorithm>
+#include <utility>
+
+#include "base/logging.h"
+#include "brindle/data/albums.h"
+#include "brindle/data/data_proxy.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/data/photos.h"
+#include "brindle/data/thumb_decode.h"
+#include "brindle/gui/bitmap_transforms.h"
+#include "core/brindle_thread.h"
+
+namespace {
+
+std::unique_ptr<ThumbWorkers> MakeThreadPool() {
+  std::unique_ptr<ThumbThreadPool> pool(
+      new ThumbThreadPool(ThumbThreadPool::DefaultThumbnailThreads()));
+  pool->Start();
+  return pool;
+}
+
+}  // namespace
+
+ThumbCache::ThumbCache() : ThumbCache(WorkersFactory(&MakeThreadPool)) {}
+
+ThumbCache::ThumbCache(WorkersFactory workers)
+    : workers_factory_(std::move(workers)), albums_(nullptr), photos_(nullptr), proxy_(nullptr) {
+  ConfigureQueues();
+}
+
 ThumbCache::~ThumbCache() {}
 
-bool ThumbCache::Init() { return true; }
-void ThumbCache::Shutdown() {}
+bool ThumbCache::Init() {
+  GuiDataManager* manager = GuiDataManager::GetInstance();
+  albums_ = manager->GetAlbumsModel();
+  photos_ = manager->GetPhotosModel();
+  proxy_ = manager->GetDataProxy();
+  StartThreads();
+  return true;
+}
 
-void ThumbCache::Configure(int32 limit, int32 slack) {}
-void ThumbCache::Clear() {}
-bool ThumbCache::RemoveAlbumThumbnail(const UniqueID& album) { return false; }
+void ThumbCache::Shutdown() {
+  Clear();
+  // What the threads still hold runs now; its results find no cache.
+  weak_factory_.InvalidateWeakPtrs();
+  workers_.reset();
+  rotations_.clear();
+  albums_ = nullptr;
+  photos_ = nullptr;
+  proxy_ = nullptr;
+}
+
+void ThumbCache::StartThreads() {
+  if (workers_ || !workers_factory_) return;
+  workers_ = workers_factory_();
+}
+
+void ThumbCache::ConfigureQueues() {
+  album_queue_.Configure(ALBUM_QUEUE, kAlbumLaneRecycle, ThumbQueue<UniqueID>::kLowWaterMark,
+                         [this](int kind) { SendRequests(kind); });
+  photo_queue_.Configure(PHOTO_QUEUE, kPhotoLaneRecycle,
+                         ThumbQueue<AlbumPhotoKey>::kLowWaterMark,
+                         [this](int kind) { SendRequests(kind); });
+}
+
+void ThumbCache::Configure(int32 limit, int32 slack) {
+  photo_table_.set_limit(static_cast<uint32>(std::max<int32>(limit, 0)));
+  photo_table_.Trim();
+  photo_table_.set_slack(static_cast<uint32>(std::max<int32>(slack, 0)));
+  photo_table_.Trim();
+  ConfigureQueues();
+}
+
+void ThumbCache::Clear() {
+  observers_.Clear();
+  album_table_.Clear();
+  photo_table_.Clear();
+  pending_covers_.clear();
+  visible_queued_.clear();
+  album_queue_.Clear();
+  photo_queue_.Clear();
+}
+
+// --- Pages' requests --------------------------------------------------------
+
+QImage ThumbCache::GetAlbumThumbnail(const UniqueID& album, bool background) {
+  QImage cover;
+  if (album_table_.Get(album, &cover, true)) return cover;
+  album_queue_.Enqueue(album, background);
+  return QImage();
+}
+
+QImage ThumbCache::GetPhotoThumbnail(const UniqueID& album, const UniqueID& photo,
+                                     bool background) {
+  QImage thumbnail;
+  if (photo_table_.Get(photo, &thumbnail, true)) return thumbnail;
+  QueuePhotoThumbnail(AlbumPhotoKey(album, photo), background);
+  return QImage();
+}
+
+void ThumbCache::QueuePhotoThumbnail(const AlbumPhotoKey& key, bool background) {
+  if (!key.photo.IsValid() || photo_table_.Get(key.photo, nullptr, true)) return;
+  photo_queue_.Enqueue(key, background);
+}
+
+QImage ThumbCache::PeekPhotoThumbnail(const UniqueID& photo) {
+  QImage thumbnail;
+  photo_table_.Get(photo, &thumbnail, true);
+  return thumbnail;
+}
+
+void ThumbCache::SetVisiblePhotos(const UniqueID& album, const std::vector<UniqueID>& visible,
+                                  const std::vector<UniqueID>& around) {
+  std::set<AlbumPhotoKey> wanted;
+  for (const UniqueID& photo : visible) wanted.insert(AlbumPhotoKey(album, photo));
+  for (const UniqueID& photo : around) wanted.insert(AlbumPhotoKey(album, photo));
+  for (const AlbumPhotoKey& key : visible_queued_) {
+    if (!wanted.count(key)) photo_queue_.Drop(key);
+  }
+  visible_queued_.clear();
+
+  // A held thumbnail is refreshed: what is on screen and near it goes last.
+  auto missing = [this](const AlbumPhotoKey& key) {
+    return key.photo.IsValid() && !photo_table_.Get(key.photo, nullptr, true) &&
+           !photo_queue_.IsInFlight(key);
+  };
+  // Lanes go out newest first: the nearest and the first on screen are
+  // placed last. A key waiting in the foreground lane stays there.
+  for (auto it = around.rbegin(); it != around.rend(); ++it) {
+    AlbumPhotoKey key(album, *it);
+    if (!missing(key)) continue;
+    if (!photo_queue_.foreground().Contains(key)) {
+      photo_queue_.Drop(key);
+      photo_queue_.Place(key, true);
+    }
+    visible_queued_.insert(key);
+  }
+  for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
+    AlbumPhotoKey key(album, *it);
+    if (!missing(key)) continue;
+    photo_queue_.Drop(key);
+    photo_queue_.Place(key, false);
+    visible_queued_.insert(key);
+  }
+  photo_queue_.SendIfLow();
+}
+
+bool ThumbCache::RemoveAlbumThumbnail(const UniqueID& album) { return album_table_.Remove(album); }
+
+void ThumbCache::RequestThumbnail(const AlbumPhotoKey& key) {
+  if (proxy_) proxy_->RequestThumbnail(key.album, key.photo);
+}
+
+QImage ThumbCache::RequestPhotoDisplay(const UniqueID& photo) {
+  if (proxy_) proxy_->RequestDisplay(photo);
+  return QImage();
+}
+
+QImage ThumbCache::RequestPhotoOriginal(const UniqueID& photo) {
+  if (proxy_) proxy_->RequestOriginal(photo);
+  return QImage();
+}
+
+bool ThumbCache::StartRotateThumbnail(const UniqueID& photo, int32 degrees) {
+  QImage thumbnail;
+  const bool held = photo_table_.Get(photo, &thumbnail, true);
+  // A miss is reported too, after the photo's earlier work, so that the
+  // turn the user asked for is recorded.
+  if (workers_ && workers_->PostPhotoWork(FROM_HERE, photo,
+                                          std::bind(&ThumbCache::AsyncRotateThumbnail,
+                                                    weak_factory_.GetWeakPtr(), photo,
+                                                    thumbnail, degrees))) {
+    ++rotations_[photo];
+  }
+  return held;
+}
+
+void ThumbCache::AddObserver(ThumbCacheObserver* observer) { observers_.AddObserver(observer); }
+
+void ThumbCache::RemoveObserver(ThumbCacheObserver* observer) {
+  observers_.RemoveObserver(observer);
+}
+
+// --- Sending ------------------------------------------------------------------
+
+void ThumbCache::SendRequests(int kind) {
+  if (!proxy_) return;
+  // Each batch is a list of its own: finishing an album request may send
+  // the next album batch before this one is through.
+  if (kind == ALBUM_QUEUE) {
+    std::vector<UniqueID> batch = album_queue_.TakeBatch(kBatchSize);
+    for (const UniqueID& album : batch) RequestAlbumThumb(album);
+  } else if (kind == PHOTO_QUEUE) {
+    std::vector<AlbumPhotoKey> batch = photo_queue_.TakeBatch(kBatchSize);
+    for (const AlbumPhotoKey& key : batch) {
+      visible_queued_.erase(key);
+      if (proxy_) proxy_->RequestThumbnail(key.album, key.photo);
+    }
+  }
+}
+
+void ThumbCache::RequestAlbumThumb(const UniqueID& album) {
+  // The album leaves the in-flight set as its request is made.
+  album_queue_.Done(album);
+  if (album.IsUnset() || album.IsNull() || album.low == -1) return;
+  UniqueID cover;
+  if (!GetCoverPhoto(album, &cover) || !cover.IsValid()) return;
+  pending_covers_.insert(AlbumPhotoKey(album, cover));
+  // The cover's thumbnail is fetched directly, also when it is held.
+  if (proxy_) proxy_->RequestThumbnail(album, cover);
+}
+
+// --- Replies ----------------------------------------------------------------
 
 void ThumbCache::DidGetPhotoThumbnail(const UniqueID& album, const UniqueID& photo,
-                                      const scoped_refptr<base::RefCountedString>& bytes) {}
+                                      const scoped_refptr<base::RefCountedString>& bytes) {
+  if (!bytes || bytes->size() == 0) {
+    NotifyGetPhotoThumb(album, photo, QImage(), QImage(), false);
+    return;
+  }
+  const bool keep_image = pending_covers_.count(AlbumPhotoKey(album, photo)) != 0;
+  if (workers_) {
+    workers_->PostPhotoWork(FROM_HERE, photo,
+                            std::bind(&ThumbCache::DecodePhotoThumbnail,
+                                      weak_factory_.GetWeakPtr(), album, photo,
+                                      GetOrientation(photo), bytes, keep_image,
+                                      RotationUnderWay(photo)));
+  }
+}
+
 void ThumbCache::DidGetPhotoRawImage(const UniqueID& album, const UniqueID& photo,
-                                     const scoped_refptr<base::RefCountedString>& bytes) {}
+                                     const scoped_refptr<base::RefCountedString>& bytes) {
+  if (!bytes || bytes->size() == 0 || !workers_) return;
+  workers_->PostImageWork(FROM_HERE, std::bind(&ThumbCache::DecodePhotoRawImage,
+                                               weak_factory_.GetWeakPtr(), album, photo,
+                                               GetOrientation(photo), bytes));
+}
+
+// --- Worker steps -------------------------------------------------------------
+
+// static
+void ThumbCache::DecodePhotoThumbnail(WeakCache cache, UniqueID album, UniqueID photo,
+                                      int32 orientation,
+                                      scoped_refptr<base::RefCountedString> bytes,
+                                      bool keep_image, bool rotation_under_way) {
+  DecodedThumbnail decoded = DecodeThumbnail(bytes, orientation, keep_image);
+  BrindleThread::PostTask(
+      BrindleThread::UI, FROM_HERE,
+      base::BindWeak(cache, &ThumbCache::NotifyGetPhotoThumb, album, photo,
+                     std::move(decoded.thumbnail), std::move(decoded.image),
+                     rotation_under_way));
+}
+
+// static
+void ThumbCache::DecodePhotoRawImage(WeakCache cache, UniqueID album, UniqueID photo,
+                                     int32 orientation,
+                                     scoped_refptr<base::RefCountedString> bytes) {
+  QImage image = DecodeImageData(bytes);
+  if (image.isNull()) return;
+  image = UprightBitmap(image, orientation);
+  BrindleThread::PostTask(
+      BrindleThread::UI, FROM_HERE,
+      base::BindWeak(cache, &ThumbCache::OnPhotoImageDecoded, photo, std::move(image)));
+}
+
+// static
+void ThumbCache::AsyncGenerateAlbumThumb(WeakCache cache, UniqueID album, UniqueID photo,
+                                         QImage stream_bitmap) {
+  CHECK(!stream_bitmap.isNull());
+  QImage cover = stream_bitmap.copy();
+  if (cover.isNull()) return;
+  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
+                          base::BindWeak(cache, &ThumbCache::OnAlbumThumbGenerated, album,
+                                         photo, std::move(cover)));
+}
+
+// static
+void ThumbCache::AsyncRotateThumbnail(WeakCache cache, UniqueID photo, QImage bitmap,
+                                      int32 degrees) {
+  QImage rotated = bitmap.isNull() ? QImage() : RotateBitmap(bitmap, degrees);
+  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
+                          base::BindWeak(cache, &ThumbCache::OnThumbnailRotated, photo,
+                                         std::move(rotated), degrees));
+}
+
+// --- Completion steps -----------------------------------------------------------
+
+void ThumbCache::NotifyGetPhotoThumb(UniqueID album, UniqueID photo, QImage thumbnail,
+                                     QImage image, bool rotation_under_way) {
+  const AlbumPhotoKey key(album, photo);
+  photo_queue_.Done(key);
+  // A thumbnail decoded while the photo was being turned may carry the old
+  // orientation; the rotation's own result replaces it.
+  if (!thumbnail.isNull() && !rotation_under_way && !RotationUnderWay(photo)) {
+    photo_table_.Put(photo, thumbnail);
+    FOR_EACH_OBSERVER(ThumbCacheObserver, observers_,
+                      OnPhotoThumbnailReady(album, photo, thumbnail));
+  }
+  if (!image.isNull() && pending_covers_.count(key) && workers_) {
+    workers_->PostPhotoWork(FROM_HERE, photo,
+                            std::bind(&ThumbCache::AsyncGenerateAlbumThumb,
+                                      weak_factory_.GetWeakPtr(), album, photo, image));
+  }
+}
+
+void ThumbCache::OnAlbumThumbGenerated(UniqueID album, UniqueID photo, QImage image) {
+  album_queue_.Done(album);
+  if (image.isNull()) return;
+  album_table_.Put(album, image);
+  pending_covers_.erase(AlbumPhotoKey(album, photo));
+  FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnAlbumThumbnailReady(album));
+}
+
+void ThumbCache::OnThumbnailRotated(UniqueID photo, QImage rotated, int32 degrees) {
+  auto under_way = rotations_.find(photo);
+  if (under_way != rotations_.end() && --under_way->second <= 0) rotations_.erase(under_way);
+  if (!rotated.isNull()) photo_table_.Put(photo, rotated);
+  FOR_EACH_OBSERVER(ThumbCacheObserver, observers_,
+                    OnPhotoThumbnailRotated(photo, rotated, degrees));
+}
+
+void ThumbCache::OnPhotoImageDecoded(UniqueID photo, QImage image) {
+  FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnPhotoImageReady(photo, image));
+}
+
+// --- Models -------------------------------------------------------------------
+
+bool ThumbCache::GetCoverPhoto(const UniqueID& album, UniqueID* cover) const {
+  return albums_ && albums_->GetAlbumCover(album, cover);
+}
+
+int32 ThumbCache::GetOrientation(const UniqueID& photo) const {
+  int32 orientation = 1;
+  if (!photos_ || !photos_->GetPhotoOrientation(photo, &orientation)) return 1;
+  return orientation;
+}

@@ -1,35 +1,194 @@
 #ifndef BRINDLE_DATA_THUMB_CACHE_H_
 #define BRINDLE_DATA_THUMB_CACHE_H_
 
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <QImage>
+
 #include "base/basictypes.h"
+#include "base/observer_list.h"
 #include "base/ref_counted.h"
+#include "base/weak_ptr.h"
 #include "brindle/data/data_module.h"
+#include "brindle/data/gui_data_records.h"
+#include "brindle/data/thumb_queue.h"
+#include "brindle/data/thumb_table.h"
+#include "brindle/data/thumb_workers.h"
 #include "core/unique_id.h"
 
+class AlbumsModel;
+class DataProxy;
+class PhotosModel;
+
+// Told when images arrive; every call on the UI thread. A bitmap handed over
+// is for painting now: keep none (read the cache again when painting later).
+class ThumbCacheObserver {
+ public:
+  // An album's cover was stored (GetAlbumThumbnail answers it now).
+  virtual void OnAlbumThumbnailReady(const UniqueID& album) = 0;
+  // A photo's thumbnail was stored.
+  virtual void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                                     const QImage& thumbnail) = 0;
+  // A display copy or an original was decoded (nothing is stored).
+  virtual void OnPhotoImageReady(const UniqueID& photo, const QImage& image) = 0;
+  // A rotation of the photo's thumbnail by |degrees| is done: |thumbnail| is
+  // the rotated one now stored, or empty when the cache held none (read the
+  // cache again).
+  virtual void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
+                                       int32 degrees) = 0;
+
+ protected:
+  virtual ~ThumbCacheObserver() {}
+};
+
 // The thumbnail cache: album covers, photo thumbnails, display copies and
-// originals. The data proxy hands it every image reply, also one without
-// bytes; the manager configures it once every module is initialised.
+// originals. A page asks and gets the image at once when it is held, else an
+// empty one, and the request is queued; the image arrives later through
+// ThumbCacheObserver. Requests go to the data proxy in batches; the data
+// proxy hands every reply back, also one without bytes; decoding runs off
+// the UI thread (ThumbWorkers), everything else on it.
+//
+// Memory: the photo table is the one long-lived holder of thumbnail pixels
+// (Configure's limit plus slack, 130 x 130 each); callers paint from
+// PeekPhotoThumbnail / GetPhotoThumbnail and keep no copy. Covers are kept,
+// one per album, without a limit.
 class ThumbCache : public DataModule {
  public:
-  ThumbCache();
+  // Where the work off the UI thread runs; made at each Init.
+  typedef std::function<std::unique_ptr<ThumbWorkers>()> WorkersFactory;
 
+  enum QueueKind { ALBUM_QUEUE = 1, PHOTO_QUEUE = 2 };
+  static constexpr size_t kBatchSize = 20;
+  static constexpr size_t kAlbumLaneRecycle = 50;
+  static constexpr size_t kPhotoLaneRecycle = 500;
+
+  // The program's threads (ThumbThreadPool).
+  ThumbCache();
+  explicit ThumbCache(WorkersFactory workers);
+
+  // Keeps the albums and photos models and the data proxy; starts the
+  // threads.
   bool Init() override;
+  // Clear; stops and deletes the threads; forgets the models. Work still
+  // under way then completes unreported.
   void Shutdown() override;
 
-  // The photo table's limit and slack.
+  // The photo table's limit and slack (each applied with a trim).
   virtual void Configure(int32 limit, int32 slack);
+  // Empties the observer list (observers add themselves again), both tables,
+  // the pending covers and both queues. Work under way completes afterwards
+  // and is stored and reported as usual.
   virtual void Clear();
   // Drops the album's cached cover; true when one was cached.
   virtual bool RemoveAlbumThumbnail(const UniqueID& album);
 
+  // The album's cover, or an empty bitmap and the album queued.
+  QImage GetAlbumThumbnail(const UniqueID& album, bool background);
+  // The photo's thumbnail, or an empty bitmap and the key queued.
+  QImage GetPhotoThumbnail(const UniqueID& album, const UniqueID& photo, bool background);
+  // Queues a valid photo id the photo table lacks.
+  void QueuePhotoThumbnail(const AlbumPhotoKey& key, bool background);
+  // The photo's thumbnail or an empty bitmap; asks for nothing.
+  QImage PeekPhotoThumbnail(const UniqueID& photo);
+  // The photo page's screen: |visible| (screen order) and |around| (the keys
+  // of a page around them, nearest first), photos of |album|. Missing
+  // visible ones are asked for first, in screen order; missing ones around
+  // them wait in the background lane; what an earlier call queued that is in
+  // neither list leaves the lanes unsent (keys in flight complete).
+  void SetVisiblePhotos(const UniqueID& album, const std::vector<UniqueID>& visible,
+                        const std::vector<UniqueID>& around);
+  // Asks for the thumbnail at once, outside the queue.
+  void RequestThumbnail(const AlbumPhotoKey& key);
+  // Ask for a display copy or the original; the image arrives through
+  // OnPhotoImageReady. Both answer an empty bitmap.
+  QImage RequestPhotoDisplay(const UniqueID& photo);
+  QImage RequestPhotoOriginal(const UniqueID& photo);
+  // Turns the held thumbnail by |degrees| off the UI thread: true on a hit.
+  // Either way OnPhotoThumbnailRotated follows, after the photo's earlier
+  // work (with an empty bitmap on a miss).
+  bool StartRotateThumbnail(const UniqueID& photo, int32 degrees);
+
+  void AddObserver(ThumbCacheObserver* observer);
+  void RemoveObserver(ThumbCacheObserver* observer);
+
+  // The data proxy's replies. |album| is unset for display copies and
+  // originals.
   virtual void DidGetPhotoThumbnail(const UniqueID& album, const UniqueID& photo,
                                     const scoped_refptr<base::RefCountedString>& bytes);
-  // A display copy or an original; |album| is unset.
   virtual void DidGetPhotoRawImage(const UniqueID& album, const UniqueID& photo,
                                    const scoped_refptr<base::RefCountedString>& bytes);
 
+  // State, for tests and benchmarks.
+  size_t photo_count() const { return photo_table_.size(); }
+  size_t album_count() const { return album_table_.size(); }
+  const ThumbQueue<AlbumPhotoKey>& photo_queue() const { return photo_queue_; }
+  const ThumbQueue<UniqueID>& album_queue() const { return album_queue_; }
+
  protected:
   ~ThumbCache() override;
+
+  // Makes and starts the workers unless they exist.
+  void StartThreads();
+
+ private:
+  typedef base::WeakPtr<ThumbCache> WeakCache;
+
+  void ConfigureQueues();
+  void SendRequests(int kind);
+  void RequestAlbumThumb(const UniqueID& album);
+
+  // Completion steps (UI thread).
+  void NotifyGetPhotoThumb(UniqueID album, UniqueID photo, QImage thumbnail, QImage image,
+                           bool rotation_under_way);
+  void OnAlbumThumbGenerated(UniqueID album, UniqueID photo, QImage image);
+  void OnThumbnailRotated(UniqueID photo, QImage rotated, int32 degrees);
+  void OnPhotoImageDecoded(UniqueID photo, QImage image);
+
+  // Worker steps: they read their arguments only and post their result to
+  // the UI thread.
+  static void DecodePhotoThumbnail(WeakCache cache, UniqueID album, UniqueID photo,
+                                   int32 orientation,
+                                   scoped_refptr<base::RefCountedString> bytes, bool keep_image,
+                                   bool rotation_under_way);
+  static void DecodePhotoRawImage(WeakCache cache, UniqueID album, UniqueID photo,
+                                  int32 orientation, scoped_refptr<base::RefCountedString> bytes);
+  static void AsyncGenerateAlbumThumb(WeakCache cache, UniqueID album, UniqueID photo,
+                                      QImage stream_bitmap);
+  static void AsyncRotateThumbnail(WeakCache cache, UniqueID photo, QImage bitmap,
+                                   int32 degrees);
+
+  // What the cache reads of the albums and photos models.
+  bool GetCoverPhoto(const UniqueID& album, UniqueID* cover) const;
+  int32 GetOrientation(const UniqueID& photo) const;
+
+  bool RotationUnderWay(const UniqueID& photo) const { return rotations_.count(photo) != 0; }
+
+  WorkersFactory workers_factory_;
+  std::unique_ptr<ThumbWorkers> workers_;
+  ThumbTable album_table_;
+  ThumbTable photo_table_;
+  ThumbQueue<UniqueID> album_queue_;
+  ThumbQueue<AlbumPhotoKey> photo_queue_;
+  // Covers asked for and not made yet, by (album, cover photo).
+  std::set<AlbumPhotoKey> pending_covers_;
+  // What the last SetVisiblePhotos queued (until it goes out).
+  std::set<AlbumPhotoKey> visible_queued_;
+  // Rotations posted and not completed, per photo. A thumbnail decoded while
+  // one was under way is not stored: its orientation may be the old one.
+  std::map<UniqueID, int> rotations_;
+  AlbumsModel* albums_;
+  PhotosModel* photos_;
+  DataProxy* proxy_;
+  ObserverList<ThumbCacheObserver> observers_;
+
+  // Invalidated at Shutdown: work of an earlier session reports nothing.
+  base::WeakPtrFactory<ThumbCache> weak_factory_{this};
+
+  DISALLOW_COPY_AND_ASSIGN(ThumbCache);
 };
 
 #endif  // BRINDLE_DATA_THUMB_CACHE_H_

@@ -1,0 +1,324 @@
+// Thumbnails of many photos (10,000 unless BRINDLE_BENCH_PHOTOS says) held
+// in the data layer's photo cache, asked for through the real data layer,
+// the data proxy and the thumbnail cache by a stand-in photo page: its first
+// screen of 30 tiles visible, then every photo. In the same run a plain loop
+// decodes the same bytes on one thread with QImageReader, scaled to cover
+// 130 and cropped alike. Once with thumbnails as the import makes them
+// (200 x 150) and once at 800 x 600. Prints the time to the first screen,
+// the whole pass, the peak memory added during the pass and the ratio of the
+// loop's time to the pass's.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <malloc.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
+
+#include "base/at_exit.h"
+#include "base/waitable_event.h"
+#include "brindle/data/data_proxy.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/data/thumb_cache.h"
+#include "brindle/gui/bitmap_transforms.h"
+#include "core/CacheManager.h"
+#include "core/ImageCodec.h"
+#include "core/brindle_thread.h"
+#include "tests/gui_common/live_data_layer_test.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const int64 kUser = 42;
+const int kScreen = 30;
+const int kVariants = 64;
+
+int PhotoCount() {
+  const char* text = std::getenv("BRINDLE_BENCH_PHOTOS");
+  int count = text ? std::atoi(text) : 10000;
+  return count > 0 ? count : 10000;
+}
+
+double Millis(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+long StatusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(field) + ":";
+  while (std::getline(status, line)) {
+    if (line.compare(0, prefix.size(), prefix) == 0) return std::atol(line.c_str() + prefix.size());
+  }
+  return -1;
+}
+
+// Starts a new peak: VmHWM falls back to the present VmRSS.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A photograph-like picture: shading with fine texture, so that the JPEG
+// carries detail to decode (a plain gradient compresses to almost nothing).
+QImage Picture(int width, int height, int variant) {
+  QImage image(width, height, QImage::Format_RGB32);
+  uint32 seed = 2463534242u + static_cast<uint32>(variant) * 7919u;
+  for (int y = 0; y < height; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      seed ^= seed << 13;
+      seed ^= seed >> 17;
+      seed ^= seed << 5;
+      int noise = static_cast<int>(seed & 15) - 8;
+      int r = (x * 255 / width + variant * 3 + noise) & 255;
+      int g = (y * 255 / height + noise) & 255;
+      int b = ((x + y) * 128 / (width + height) + variant * 5 + noise / 2) & 255;
+      row[x] = qRgb(r, g, b);
+    }
+  }
+  return image;
+}
+
+// The stand-in photo page: counts the thumbnails that arrive and keeps none.
+class Page : public ThumbCacheObserver {
+ public:
+  void Reset(const std::vector<UniqueID>& screen) {
+    screen_.clear();
+    screen_.insert(screen.begin(), screen.end());
+    arrived_.clear();
+    screen_arrived = 0;
+  }
+  void OnAlbumThumbnailReady(const UniqueID&) override {}
+  void OnPhotoThumbnailReady(const UniqueID&, const UniqueID& photo, const QImage&) override {
+    if (!arrived_.insert(photo).second) return;
+    if (screen_.count(photo)) ++screen_arrived;
+  }
+  void OnPhotoImageReady(const UniqueID&, const QImage&) override {}
+  void OnPhotoThumbnailRotated(const UniqueID&, const QImage&, int32) override {}
+
+  size_t arrived() const { return arrived_.size(); }
+  int screen_arrived = 0;
+
+ private:
+  std::set<UniqueID> screen_;
+  std::set<UniqueID> arrived_;
+};
+
+struct PassFigures {
+  double first_screen_ms = 0;
+  double whole_ms = 0;
+  long peak_extra_kb = 0;
+  bool complete = false;
+};
+
+class ThumbnailBench : public gui_test::LiveDataLayerTest {
+ public:
+  void TestBody() override {}
+  void Start() { SetUp(); }
+  void Stop() { TearDown(); }
+
+  bool Prepare(int count) {
+    album_ = Id(1);
+    AddUser("bench@x.cn", "bench", kUser, "bench");
+    Protobuf::Collection album;
+    album.set_id(album_.ToBytes());
+    album.set_name("bench");
+    album.set_type(Protobuf::NONE);
+    album.set_create_time(100);
+    album.set_last_modify(100);
+    world_.PutAlbum(kUser, album);
+    for (int i = 0; i < count; ++i) {
+      Protobuf::Photo record;
+      record.set_id(Id(1000 + i).ToBytes());
+      record.set_name("IMG_" + std::to_string(i) + ".JPG");
+      record.set_lastmodify(10 + i);
+      record.set_width(4000);
+      record.set_height(3000);
+      record.set_orientation(1);
+      record.set_collectionid(album.id());
+      world_.PutPhoto(kUser, record, {album.id()});
+      photos_.push_back(Id(1000 + i));
+    }
+    StartService();
+    manager()->InitModules();
+    if (!manager()->GetDataProxy()->data_layer_started()) return false;
+    if (LogIn(L"bench@x.cn", L"mail", L"bench") != Brindle::AccountManager::LOGIN_STATUS_OK)
+      return false;
+    DataLayer::Current()->AddObserver(&syncs_);
+    manager()->GetDataProxy()->StartSync();
+    bool synced = RunUntil([this] { return syncs_.done; }, std::chrono::minutes(5));
+    DataLayer::Current()->RemoveObserver(&syncs_);
+    return synced;
+  }
+
+  // Puts thumbnails of |width| x |height| into the photo cache for every
+  // photo and waits until they are written. Returns the bytes, by variant.
+  std::vector<std::string> FillCache(int width, int height) {
+    std::vector<std::string> variants;
+    std::vector<scoped_refptr<base::RefCountedString> > shared;
+    for (int v = 0; v < kVariants; ++v) {
+      std::string jpeg;
+      image_codec::EncodeJpeg(Picture(width, height, v), 85, &jpeg);
+      variants.push_back(jpeg);
+      shared.push_back(new base::RefCountedString(jpeg));
+    }
+    for (size_t i = 0; i < photos_.size(); ++i)
+      cache::CacheManager::GetInstance()->SetPhotoThumbnail(photos_[i], shared[i % kVariants]);
+    // The last writes commit a few seconds after they were queued.
+    for (int tries = 0; tries < 300; ++tries) {
+      bool empty = false;
+      base::WaitableEvent done(true, false);
+      BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, base::OnceClosure([&] {
+                                empty = cache::CacheManager::GetInstance()
+                                            ->pending_thumbnails()
+                                            .empty();
+                                done.Signal();
+                              }));
+      done.Wait();
+      if (empty) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return variants;
+  }
+
+  // One pass of the stand-in page over a cache emptied first.
+  PassFigures Pass() {
+    PassFigures figures;
+    ThumbCache* thumbnails = manager()->GetThumbCache();
+    thumbnails->Clear();
+    thumbnails->AddObserver(&page_);
+    std::vector<UniqueID> screen(photos_.begin(),
+                                 photos_.begin() + std::min<size_t>(kScreen, photos_.size()));
+    std::vector<UniqueID> around(photos_.begin() + screen.size(),
+                                 photos_.begin() + std::min<size_t>(2 * kScreen, photos_.size()));
+    page_.Reset(screen);
+    RunPending();
+    // What the last pass freed goes back to the system, so that the peak
+    // counts this pass's memory.
+    malloc_trim(0);
+    ResetPeak();
+    const long rss_before = StatusKb("VmRSS");
+    const Clock::time_point start = Clock::now();
+
+    thumbnails->SetVisiblePhotos(album_, screen, around);
+    const int wanted = static_cast<int>(screen.size());
+    if (!RunUntil([&] { return page_.screen_arrived == wanted; }, std::chrono::minutes(5)))
+      return figures;
+    figures.first_screen_ms = Millis(start);
+
+    for (size_t i = 0; i < photos_.size(); ++i)
+      thumbnails->GetPhotoThumbnail(album_, photos_[i], i >= static_cast<size_t>(2 * kScreen));
+    if (!RunUntil([&] { return page_.arrived() == photos_.size(); }, std::chrono::minutes(10)))
+      return figures;
+    figures.whole_ms = Millis(start);
+    figures.peak_extra_kb = StatusKb("VmHWM") - rss_before;
+    figures.complete = true;
+    thumbnails->RemoveObserver(&page_);
+    return figures;
+  }
+
+  size_t photo_count() const { return photos_.size(); }
+
+ private:
+  class SyncWaiter : public Brindle::DataEventObserver {
+   public:
+    void OnSyncCompleted() override { done = true; }
+    void OnSyncError() override { done = true; }
+    bool done = false;
+  };
+
+  GuiDataManager* manager() { return GuiDataManager::GetInstance(); }
+
+  UniqueID album_;
+  std::vector<UniqueID> photos_;
+  SyncWaiter syncs_;
+  Page page_;
+};
+
+// The same thumbnails by QImageReader on this thread: scaled while reading
+// so that the short side covers 130, then cropped to 130 x 130. Returns
+// milliseconds, or < 0 when a picture did not read.
+double ReaderLoop(const std::vector<std::string>& variants, size_t count) {
+  const int side = 130;
+  uint64 checksum = 0;
+  const Clock::time_point start = Clock::now();
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& bytes = variants[i % variants.size()];
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    const QSize size = reader.size();
+    const int short_side = std::min(size.width(), size.height());
+    if (short_side > side) {
+      reader.setScaledSize(
+          QSize(static_cast<int>(std::ceil(size.width() * double(side) / short_side)),
+                static_cast<int>(std::ceil(size.height() * double(side) / short_side))));
+    }
+    QImage image = reader.read();
+    if (image.isNull()) return -1;
+    QImage thumbnail = CropToFitBitmap(image, side, side);
+    checksum += thumbnail.pixel(side / 2, side / 2);
+  }
+  const double ms = Millis(start);
+  std::fprintf(stderr, "(reader checksum %llx)\n", static_cast<unsigned long long>(checksum));
+  return ms;
+}
+
+bool RunSize(ThumbnailBench* bench, int width, int height) {
+  std::printf("\n%d photos, thumbnails %d x %d in the photo cache\n",
+              static_cast<int>(bench->photo_count()), width, height);
+  std::vector<std::string> variants = bench->FillCache(width, height);
+  size_t total = 0;
+  for (const std::string& v : variants) total += v.size();
+  std::printf("  average JPEG: %zu bytes\n", total / variants.size());
+
+  PassFigures first = bench->Pass();
+  PassFigures warm = bench->Pass();
+  if (!first.complete || !warm.complete) {
+    std::printf("  the pass did not complete\n");
+    return false;
+  }
+  const double reader_ms = ReaderLoop(variants, bench->photo_count());
+  if (reader_ms < 0) {
+    std::printf("  QImageReader could not read the pictures\n");
+    return false;
+  }
+  const long table_kb = (550L * 130 * 130 * 4) / 1024;
+  std::printf("  first pass:  first screen %8.1f ms, whole pass %8.1f ms, peak +%ld kB\n",
+              first.first_screen_ms, first.whole_ms, first.peak_extra_kb);
+  std::printf("  warm pass:   first screen %8.1f ms, whole pass %8.1f ms, peak +%ld kB\n",
+              warm.first_screen_ms, warm.whole_ms, warm.peak_extra_kb);
+  std::printf("  QImageReader loop, one thread:        %8.1f ms\n", reader_ms);
+  std::printf("  ratio (loop / warm pass): %.2f   [goals: first screen < 100 ms, ratio >= 4, "
+              "peak within the photo table's %ld kB plus the work in flight]\n",
+              reader_ms / warm.whole_ms, table_kb);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  base::AtExitManager at_exit;
+  std::printf("thumbnail threads: %d of %u cores\n", ThumbThreadPool::DefaultThumbnailThreads(),
+              std::thread::hardware_concurrency());
+  ThumbnailBench bench;
+  bench.Start();
+  bool ok = bench.Prepare(PhotoCount());
+  if (!ok) std::printf("the data layer did not start, log in or synchronise\n");
+  ok = ok && RunSize(&bench, 200, 150) && RunSize(&bench, 800, 600);
+  bench.Stop();
+  return ok ? 0 : 1;
+}

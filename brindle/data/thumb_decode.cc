@@ -1,0 +1,37 @@
+#include "brindle/data/thumb_decode.h"
+
+#include <algorithm>
+
+#include "brindle/gui/bitmap_transforms.h"
+#include "core/ImageCopies.h"
+
+QImage DecodeImageData(const scoped_refptr<base::RefCountedString>& bytes, int min_short_side) {
+  if (!bytes || !bytes->front()) return QImage();
+  image_codec::DecodeSizeHint hint;
+  if (min_short_side > 0) {
+    hint = [min_short_side](int32 width, int32 height, int32* need_width, int32* need_height) {
+      // Both sides at least the minimum, or whole where shorter.
+      *need_width = std::min(width, min_short_side);
+      *need_height = std::min(height, min_short_side);
+    };
+  }
+  DecodedImage decoded;
+  if (!DecodeImage(bytes->front(), bytes->size(), &decoded, hint)) return QImage();
+  return decoded.bitmap;
+}
+
+QImage UprightBitmap(const QImage& image, int orientation) {
+  QImage upright = RotateBitmapForExif(image, orientation);
+  return upright.isNull() ? image : upright;
+}
+
+DecodedThumbnail DecodeThumbnail(const scoped_refptr<base::RefCountedString>& bytes,
+                                 int orientation, bool keep_image) {
+  DecodedThumbnail result;
+  QImage image = DecodeImageData(bytes, keep_image ? 0 : kPhotoThumbnailSize);
+  if (image.isNull()) return result;
+  image = UprightBitmap(image, orientation);
+  result.thumbnail = CropToFitBitmap(image, kPhotoThumbnailSize, kPhotoThumbnailSize);
+  if (keep_image) result.image = image;
+  return result;
+}

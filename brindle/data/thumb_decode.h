@@ -1,0 +1,40 @@
+#ifndef BRINDLE_DATA_THUMB_DECODE_H_
+#define BRINDLE_DATA_THUMB_DECODE_H_
+
+// The thumbnail cache's decoding steps: bytes from the service or the cache
+// to bitmaps, turned upright and framed. Plain functions over their
+// arguments, run on the cache's worker threads (and inline in tests).
+
+#include <QImage>
+
+#include "base/ref_counted.h"
+
+// The side of a photo thumbnail.
+inline constexpr int kPhotoThumbnailSize = 130;
+
+// Decodes |bytes| by their sniffed type (JPEG, PNG, camera RAW) through the
+// data layer's decoders, which refuse oversized images before allocating
+// them. A null image for missing bytes, fewer than 20 bytes or bytes that do
+// not decode. With |min_short_side| above 0 a JPEG decodes at the smallest
+// DCT scale whose short side still covers it.
+QImage DecodeImageData(const scoped_refptr<base::RefCountedString>& bytes,
+                       int min_short_side = 0);
+
+// |image| turned upright for EXIF |orientation|; |image| itself for 1 and
+// for values outside 2 to 8.
+QImage UprightBitmap(const QImage& image, int orientation);
+
+struct DecodedThumbnail {
+  // kPhotoThumbnailSize square; null when the bytes did not decode.
+  QImage thumbnail;
+  // The whole upright image at its decoded size, only when asked for.
+  QImage image;
+};
+
+// The thumbnail of |bytes|: decoded (a JPEG at a reduced scale unless
+// |keep_image|), turned upright and cropped to fit the square. With
+// |keep_image| the whole upright image comes along (an album cover).
+DecodedThumbnail DecodeThumbnail(const scoped_refptr<base::RefCountedString>& bytes,
+                                 int orientation, bool keep_image);
+
+#endif  // BRINDLE_DATA_THUMB_DECODE_H_
