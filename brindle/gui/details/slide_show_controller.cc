@@ -26,6 +26,9 @@ SlideShowController* SlideShowController::GetInstance() {
   return static_instance_;
 }
 
+// static
+SlideShowController* SlideShowController::Peek() { return static_instance_; }
+
 void SlideShowController::AddObserver(SlideShowObserver* observer) {
   observers_.AddObserver(observer);
 }

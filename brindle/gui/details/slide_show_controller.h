@@ -51,6 +51,8 @@ class SlideShowController : public SlideShowInterface {
 
   // The newest controller, or null (with a failed check) when none exists.
   static SlideShowController* GetInstance();
+  // The same without the check, for callers that expect none (destructors).
+  static SlideShowController* Peek();
 
   void AddObserver(SlideShowObserver* observer);
   void RemoveObserver(SlideShowObserver* observer);
