@@ -1,5 +1,8 @@
 #include "brindle/gui/details/image_display_view.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -13,6 +16,7 @@
 #include "brindle/gui/bitmap_transforms.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/loading_throbber.h"
+#include "brindle/gui/details/photo_overlay_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/repeat_timer.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -84,6 +88,13 @@ void ImageDisplayView::SetPhoto(const UniqueID& album, const UniqueID& photo, bo
     StartBusyTimer();
   }
   Repaint();
+  if (PhotoTitleView* title =
+          qobject_cast<PhotoTitleView*>(ViewRegistry::GetView(VIEW_ID_PHOTO_TITLE))) {
+    if (photo.IsUnset())
+      title->Clear();
+    else
+      title->SetIds(photo, album);
+  }
 }
 
 void ImageDisplayView::SetPhotoImage(const UniqueID& photo, const QImage& image) {
@@ -209,7 +220,18 @@ void ImageDisplayView::Repaint() {
 }
 
 void ImageDisplayView::OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) {
+  if (PhotoToolbarView* toolbar =
+          qobject_cast<PhotoToolbarView*>(ViewRegistry::GetView(VIEW_ID_PHOTO_TOOLBAR))) {
+    toolbar->SetAlbum(album);
+  }
   UpdateButtons();
+}
+
+void ImageDisplayView::SetToolbarShown(bool shown) {
+  if (shown == toolbar_shown_) return;
+  toolbar_shown_ = shown;
+  if (QWidget* toolbar = ViewRegistry::GetView(VIEW_ID_PHOTO_TOOLBAR)) toolbar->setVisible(shown);
+  Repaint();
 }
 
 void ImageDisplayView::OnPhotoRemoved() { UpdateButtons(); }
@@ -287,4 +309,38 @@ void ImageDisplayView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void ImageDisplayView::mouseMoveEvent(QMouseEvent* event) {
   if (event->buttons() & Qt::LeftButton) state_.Drag(event->position().toPoint());
+}
+
+void ImageDisplayView::keyPressEvent(QKeyEvent* event) {
+  event->accept();
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      MainUIHub::GetInstance()->ReturnFromPhotoDetail();
+      break;
+    case Qt::Key_Space:
+    case Qt::Key_Right:
+      MoveBy(1);
+      break;
+    case Qt::Key_Left:
+      MoveBy(-1);
+      break;
+    default:
+      break;
+  }
+}
+
+void ImageDisplayView::enterEvent(QEnterEvent* event) {
+  if (!toolbar_shown_) SetToolbarShown(true);
+}
+
+void ImageDisplayView::leaveEvent(QEvent* event) {
+  QWidget* under = QApplication::widgetAt(QCursor::pos());
+  QWidget* toolbar = ViewRegistry::GetView(VIEW_ID_PHOTO_TOOLBAR);
+  if (under && (under == this || isAncestorOf(under) ||
+                (toolbar && (under == toolbar || toolbar->isAncestorOf(under))))) {
+    return;
+  }
+  SetToolbarShown(false);
 }

@@ -48,7 +48,9 @@ class ImageDisplayView : public QWidget,
   void RequestOriginal() override;
   void SetFitMode(int mode);
   void Rotate();
-  void SetToolbarShown(bool shown) { toolbar_shown_ = shown; }
+  // Shows or hides the toolbar over the photo (nothing when unchanged).
+  void SetToolbarShown(bool shown);
+  bool toolbar_shown() const { return toolbar_shown_; }
   // Resets the ids and empties the bitmap and the pre-fetched copies.
   void Clear();
 
@@ -80,6 +82,9 @@ class ImageDisplayView : public QWidget,
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   void StartBusyTimer();

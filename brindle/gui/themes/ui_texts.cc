@@ -147,6 +147,24 @@ QString UiText(UiTextId id) {
       return QStringLiteral("手动");
     case IDS_PHOTO_NOTE_TITLE:
       return QStringLiteral("备注");
+    case IDS_PHOTO_BACK_TO_ALBUM:
+      return QStringLiteral("返回到相册页面");
+    case IDS_PHOTO_CLOSE:
+      return QStringLiteral("关闭");
+    case IDS_PHOTO_DOWNLOAD:
+      return QStringLiteral("下载照片");
+    case IDS_PHOTO_ROTATE:
+      return QStringLiteral("旋转照片");
+    case IDS_PHOTO_ADD_NOTE:
+      return QStringLiteral("添加备注");
+    case IDS_PHOTO_BEST_SIZE:
+      return QStringLiteral("最佳尺寸");
+    case IDS_PHOTO_ACTUAL_SIZE:
+      return QStringLiteral("实际大小");
+    case IDS_PHOTO_TITLE_SHARED_SUFFIX:
+      return QStringLiteral("的相册 - ");
+    case IDS_PHOTO_TITLE_OWN:
+      return QStringLiteral("我的相册 - ");
 
     case UI_TEXT_COUNT:
       break;
