@@ -116,6 +116,23 @@ TEST_F(PhotoOverlayViewTest, SharedAlbumTitleAndNoteButton) {
   EXPECT_FALSE(overlay_->pane()->toolbar()->note_button()->isEnabled());
 }
 
+TEST_F(PhotoOverlayViewTest, RecordsReachTheViews) {
+  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2});
+  hub_->OpenPhotoDetail(Id(7), Id(2));
+  // The record is not held: nothing is loaded until the model has it.
+  EXPECT_TRUE(image()->photo().IsUnset());
+  EXPECT_TRUE(overlay_->strip()->waiting_for_record());
+  photo_test::AddPhotoRecord(2, 1, "a note");
+  EXPECT_EQ(image()->photo(), Id(2));
+  ExifPanelView* panel = overlay_->pane()->exif()->panel();
+  ASSERT_FALSE(panel->ShownTexts().isEmpty());
+  EXPECT_EQ(panel->ShownTexts()[0], "a note");
+  // A photo leaving the album leaves the slide show.
+  GuiDataManager::GetInstance()->GetAlbumsModel()->OnAlbumPhotoRemoved(Id(7), Id(1));
+  EXPECT_EQ(show_->window().size(), 1u);
+  EXPECT_FALSE(overlay_->strip()->previous_button()->isEnabled());
+}
+
 TEST_F(PhotoOverlayViewTest, PaneAndToolbarLayout) {
   PhotoPaneView* pane = overlay_->pane();
   pane->resize(600, 400);

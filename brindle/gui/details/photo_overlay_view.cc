@@ -14,6 +14,7 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/details/exif_panel_view.h"
 #include "brindle/gui/details/image_display_view.h"
+#include "brindle/gui/details/photo_detail_relay.h"
 #include "brindle/gui/details/thumbnail_strip_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/paint_utils.h"
@@ -264,12 +265,13 @@ PhotoOverlayView::PhotoOverlayView(QWidget* parent)
       title_(new PhotoTitleView(this)),
       pane_(new PhotoPaneView(this)),
       strip_(new ThumbnailStripView(this)),
-      registration_(VIEW_ID_PHOTO_OVERLAY, this) {
+      registration_(VIEW_ID_PHOTO_OVERLAY, this),
+      relay_(std::make_unique<PhotoDetailRelay>()) {
   // Mouse events only while shown.
   setAttribute(Qt::WA_TransparentForMouseEvents, true);
 }
 
-PhotoOverlayView::~PhotoOverlayView() {}
+PhotoOverlayView::~PhotoOverlayView() { relay_.reset(); }
 
 void PhotoOverlayView::ShowOverlay() {
   shown_ = true;

@@ -1,6 +1,8 @@
 #ifndef BRINDLE_GUI_DETAILS_PHOTO_OVERLAY_VIEW_H_
 #define BRINDLE_GUI_DETAILS_PHOTO_OVERLAY_VIEW_H_
 
+#include <memory>
+
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -14,6 +16,7 @@
 #include "core/unique_id.h"
 
 class BitmapButton;
+class PhotoDetailRelay;
 class ExifSideView;
 class ImageDisplayView;
 class ThumbnailStripView;
@@ -178,6 +181,8 @@ class PhotoOverlayView : public QWidget, public PhotoOverlayInterface {
   Qt::WindowStates saved_state_;
   QRect saved_geometry_;
   ScopedViewRegistration registration_;
+  // Feeds the views what the data modules report; after them, gone first.
+  std::unique_ptr<PhotoDetailRelay> relay_;
 
   DISALLOW_COPY_AND_ASSIGN(PhotoOverlayView);
 };
