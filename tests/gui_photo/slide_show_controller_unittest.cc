@@ -62,6 +62,21 @@ std::string Range(const SlideShowController& show) {
   return std::to_string(window.front().low) + ".." + std::to_string(window.back().low);
 }
 
+// Photo 50 of 100 opened, a recorder listening (its log emptied).
+class OpenedAtFifty : public ::testing::Test {
+ protected:
+  OpenedAtFifty() : album_(100), show_(album_.Source()) {
+    show_.AddObserver(&recorder_);
+    show_.SetCurrent(kAlbum, Id(50));
+    recorder_.Take();
+  }
+  ~OpenedAtFifty() override { show_.RemoveObserver(&recorder_); }
+
+  FakeAlbum album_;
+  SlideShowController show_;
+  Recorder recorder_;
+};
+
 TEST(SlideShowControllerTest, OpeningTheThirdOfAHundred) {
   FakeAlbum album(100);
   SlideShowController show(album.Source());
@@ -101,36 +116,22 @@ TEST(SlideShowControllerTest, FrontRefillTrimsTheFarSide) {
   show.RemoveObserver(&recorder);
 }
 
-TEST(SlideShowControllerTest, BackRefillTrimsTheFrontSide) {
-  FakeAlbum album(100);
-  SlideShowController show(album.Source());
-  Recorder recorder;
-  show.AddObserver(&recorder);
-  show.SetCurrent(kAlbum, Id(50));
-  recorder.Take();
-  ASSERT_TRUE(show.MoveTo(35));  // photo 65, 6 from the end
+TEST_F(OpenedAtFifty, BackRefillTrimsTheFrontSide) {
+  ASSERT_TRUE(show_.MoveTo(35));  // photo 65, 6 from the end
   std::string dropped;
   for (int n = 30; n <= 44; ++n) dropped += "dropped(" + std::to_string(n) + ")";
-  EXPECT_EQ(recorder.Take(), "will(65)" + dropped + "changed(65)");
-  EXPECT_EQ(Range(show), "45..90");
-  EXPECT_EQ(show.index(), 20);
-  EXPECT_EQ(show.window()[show.index()], Id(65));
-  show.RemoveObserver(&recorder);
+  EXPECT_EQ(recorder_.Take(), "will(65)" + dropped + "changed(65)");
+  EXPECT_EQ(Range(show_), "45..90");
+  EXPECT_EQ(show_.index(), 20);
+  EXPECT_EQ(show_.window()[show_.index()], Id(65));
 }
 
-TEST(SlideShowControllerTest, RefusedMovesTellNobody) {
-  FakeAlbum album(100);
-  SlideShowController show(album.Source());
-  Recorder recorder;
-  show.AddObserver(&recorder);
-  show.SetCurrent(kAlbum, Id(50));
-  recorder.Take();
-  for (int index : {20, -1, 41, 1000}) EXPECT_FALSE(show.MoveTo(index)) << index;
-  EXPECT_EQ(recorder.Take(), "");
+TEST_F(OpenedAtFifty, RefusedMovesTellNobody) {
+  for (int index : {20, -1, 41, 1000}) EXPECT_FALSE(show_.MoveTo(index)) << index;
+  EXPECT_EQ(recorder_.Take(), "");
   // Setting the same photo again changes nothing either.
-  show.SetCurrent(kAlbum, Id(50));
-  EXPECT_EQ(recorder.Take(), "");
-  show.RemoveObserver(&recorder);
+  show_.SetCurrent(kAlbum, Id(50));
+  EXPECT_EQ(recorder_.Take(), "");
 }
 
 TEST(SlideShowControllerTest, RemovingPhotos) {

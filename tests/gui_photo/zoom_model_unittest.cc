@@ -18,6 +18,20 @@ class RecordingClient : public ImageViewState::Client, public ZoomModelObserver 
   std::vector<int> levels;
 };
 
+// A view state 900 x 600 with its first image of a new photo fitted.
+class ImageViewStateTest : public ::testing::Test {
+ protected:
+  ImageViewStateTest() : state(&client) { state.SetViewSize(QSize(900, 600)); }
+
+  void Fit(const QSize& bitmap, int photo_width) {
+    state.StartPhoto(true);
+    state.TakeImage(bitmap, photo_width);
+  }
+
+  RecordingClient client;
+  ImageViewState state;
+};
+
 TEST(ZoomModelTest, LevelForPercent) {
   ZoomModel zoom;
   const struct {
@@ -56,12 +70,8 @@ TEST(ZoomModelTest, BaseWithoutAPhotoWidthIsOne) {
   EXPECT_NEAR(ZoomModel::BaseFor(1366, 4000), 0.3415f, 1e-6);
 }
 
-TEST(ZoomModelTest, SetLevelAppliesThroughTheDelegateAsFromTheSlider) {
-  RecordingClient client;
-  ImageViewState state(&client);
-  state.SetViewSize(QSize(900, 600));
-  state.StartPhoto(true);
-  state.TakeImage(QSize(1366, 1024), 4000);
+TEST_F(ImageViewStateTest, SetLevelAppliesThroughTheDelegateAsFromTheSlider) {
+  Fit(QSize(1366, 1024), 4000);
   state.zoom()->SetLevel(12);  // 100 % of real size
   EXPECT_EQ(client.originals, 1);
   EXPECT_NEAR(state.view_percent(), 100 / 0.3415f, 0.01);
@@ -72,13 +82,9 @@ TEST(ZoomModelTest, SetLevelAppliesThroughTheDelegateAsFromTheSlider) {
   EXPECT_EQ(state.origin(), QPoint(450, 300));
 }
 
-TEST(ImageViewStateTest, DisplayCopyIsFitted) {
-  RecordingClient client;
-  ImageViewState state(&client);
+TEST_F(ImageViewStateTest, DisplayCopyIsFitted) {
   state.zoom()->set_observer(&client);
-  state.SetViewSize(QSize(900, 600));
-  state.StartPhoto(true);
-  state.TakeImage(QSize(1366, 1024), 4000);
+  Fit(QSize(1366, 1024), 4000);
   EXPECT_NEAR(state.zoom()->base(), 0.3415, 1e-6);
   EXPECT_NEAR(state.view_percent(), 58.59, 0.01);
   EXPECT_NEAR(state.zoom()->GetPercent(), 20.01, 0.01);
@@ -89,17 +95,13 @@ TEST(ImageViewStateTest, DisplayCopyIsFitted) {
   EXPECT_EQ(client.originals, 0);
 }
 
-TEST(ImageViewStateTest, SmallPhotoIsNotEnlarged) {
+TEST_F(ImageViewStateTest, SmallPhotoIsNotEnlarged) {
   EXPECT_FLOAT_EQ(ImageViewState::FitPercent(QSize(300, 200), QSize(900, 600)), 100);
   EXPECT_FLOAT_EQ(ImageViewState::FitPercent(QSize(1800, 600), QSize(900, 600)), 50);
 }
 
-TEST(ImageViewStateTest, OriginalKeepsTheSizeAndPlaceOnScreen) {
-  RecordingClient client;
-  ImageViewState state(&client);
-  state.SetViewSize(QSize(900, 600));
-  state.StartPhoto(true);
-  state.TakeImage(QSize(1366, 1024), 4000);
+TEST_F(ImageViewStateTest, OriginalKeepsTheSizeAndPlaceOnScreen) {
+  Fit(QSize(1366, 1024), 4000);
   state.Wheel(120, QPoint(300, 200));
   EXPECT_EQ(client.originals, 1);
   state.set_original_requested();
@@ -116,12 +118,8 @@ TEST(ImageViewStateTest, OriginalKeepsTheSizeAndPlaceOnScreen) {
   EXPECT_EQ(client.originals, 1);
 }
 
-TEST(ImageViewStateTest, WheelKeepsThePointUnderTheCursor) {
-  RecordingClient client;
-  ImageViewState state(&client);
-  state.SetViewSize(QSize(900, 600));
-  state.StartPhoto(true);
-  state.TakeImage(QSize(4000, 3000), 4000);
+TEST_F(ImageViewStateTest, WheelKeepsThePointUnderTheCursor) {
+  Fit(QSize(4000, 3000), 4000);
   state.ActualSize();
   EXPECT_FLOAT_EQ(state.zoom()->GetPercent(), 100);
   const QPoint cursor(123, 456);
@@ -139,7 +137,7 @@ TEST(ImageViewStateTest, WheelKeepsThePointUnderTheCursor) {
   EXPECT_FLOAT_EQ(state.zoom()->GetPercent(), 12.5);
 }
 
-TEST(ImageViewStateTest, TurnedPhotoWidths) {
+TEST_F(ImageViewStateTest, TurnedPhotoWidths) {
   // Stored 4000 x 3000, orientation 6: upright it is 3000 wide.
   EXPECT_EQ(ImageViewState::PhotoWidthInTurn(QSize(4000, 3000), 6, 0), 3000);
   EXPECT_EQ(ImageViewState::PhotoWidthInTurn(QSize(4000, 3000), 1, 0), 4000);
@@ -148,17 +146,13 @@ TEST(ImageViewStateTest, TurnedPhotoWidths) {
   EXPECT_EQ(ImageViewState::PhotoWidthInTurn(QSize(), 1, 0), 0);
 
   // A 768 x 1024 upright copy of that photo: base 0.256, real size at 100 %.
-  RecordingClient client;
-  ImageViewState state(&client);
-  state.SetViewSize(QSize(900, 600));
-  state.StartPhoto(true);
-  state.TakeImage(QSize(768, 1024), ImageViewState::PhotoWidthInTurn(QSize(4000, 3000), 6, 0));
+  Fit(QSize(768, 1024), ImageViewState::PhotoWidthInTurn(QSize(4000, 3000), 6, 0));
   EXPECT_FLOAT_EQ(state.zoom()->base(), 0.256f);
   state.ActualSize();
   EXPECT_NEAR(state.bitmap_size().width() * state.view_percent() / 100, 3000, 0.5);
 }
 
-TEST(ImageViewStateTest, MissingQuarterTurns) {
+TEST_F(ImageViewStateTest, MissingQuarterTurns) {
   const struct {
     int image;
     int shown;
@@ -172,12 +166,8 @@ TEST(ImageViewStateTest, MissingQuarterTurns) {
   }
 }
 
-TEST(ImageViewStateTest, RotateSwapsTheSidesAndRecentres) {
-  RecordingClient client;
-  ImageViewState state(&client);
-  state.SetViewSize(QSize(900, 600));
-  state.StartPhoto(true);
-  state.TakeImage(QSize(400, 200), 400);
+TEST_F(ImageViewStateTest, RotateSwapsTheSidesAndRecentres) {
+  Fit(QSize(400, 200), 400);
   const float percent = state.view_percent();
   state.Rotate();
   EXPECT_EQ(state.bitmap_size(), QSize(200, 400));
@@ -185,10 +175,7 @@ TEST(ImageViewStateTest, RotateSwapsTheSidesAndRecentres) {
   EXPECT_EQ(state.origin(), QPoint(350, 100));
 }
 
-TEST(ImageViewStateTest, WithoutABitmapNothingMoves) {
-  RecordingClient client;
-  ImageViewState state(&client);
-  state.SetViewSize(QSize(900, 600));
+TEST_F(ImageViewStateTest, WithoutABitmapNothingMoves) {
   state.Rotate();
   state.Press(QPoint(1, 1));
   state.Drag(QPoint(50, 50));
