@@ -8,6 +8,7 @@
 #include "brindle/data/daily_update_model.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/thumb_cache.h"
+#include "brindle/gui/details/slide_show_controller.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/json_config_file.h"
 #include "brindle/shell_views.h"
@@ -74,6 +75,8 @@ void WorkflowController::Init() {
   manager->InitModules();
   hub_ = MainUIHub::GetInstance();
   hub_->Init();
+  if (!slide_show_) slide_show_ = std::make_unique<SlideShowController>();
+  hub_->SetSlideShow(slide_show_.get());
   notifications_ = manager->GetNotificationModel();
   albums_ = manager->GetAlbumsModel();
   photos_ = manager->GetPhotosModel();

@@ -22,6 +22,7 @@ class JsonConfigFile;
 class MainUIHub;
 class QRect;
 class QWidget;
+class SlideShowController;
 
 // The application's controller on the UI thread, between the windows and
 // the GUI data modules. One per process: whoever starts the program makes
@@ -200,6 +201,9 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   int64 update_check_delay_ms_ = brindle_update::UpdateService::kCheckDelayMs;
   // The close question now shown belongs to a log-out.
   bool logout_pending_ = false;
+  // The photo detail's slide show, for the controller's whole life: made at
+  // the first Init, before any window that shows photos.
+  std::unique_ptr<SlideShowController> slide_show_;
 
   DISALLOW_COPY_AND_ASSIGN(WorkflowController);
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include "brindle/gui/details/photo_overlay_view.h"
 #include "brindle/gui/frame/main_panes.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/main_window.h"
@@ -36,6 +37,9 @@ void RegisterShellViewFactories() {
                      [] { WorkflowController::GetInstance()->Logout(false); });
     return bar;
   });
+
+  // The photo detail over the window.
+  SetPhotoOverlayFactory([]() -> QWidget* { return new PhotoOverlayView(); });
 
   // The notice of files an import refused.
   shell_views::SetUnsupportedFilesViewMaker(

@@ -1,0 +1,140 @@
+#include "brindle/gui/details/exif_rows.h"
+
+#include "brindle/gui/themes/ui_texts.h"
+#include "core/proto/Protobuf.pb.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+// The value of the row labelled `label`, or "(none)".
+QString ValueOf(const std::vector<ExifRow>& rows, UiTextId label) {
+  for (const ExifRow& row : rows)
+    if (row.kind == ExifRow::kItem && row.label == UiText(label)) return row.value;
+  return QStringLiteral("(none)");
+}
+
+TEST(ExifRowsTest, PhotoWithoutExif) {
+  Protobuf::Photo photo;
+  photo.set_name("a <b>photo</b>.jpg");
+  photo.set_width(640);
+  photo.set_height(480);
+  const std::vector<ExifRow> rows = BuildExifRows(photo);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].kind, ExifRow::kHeader);
+  EXPECT_EQ(rows[0].label, UiText(IDS_EXIF_TITLE));
+  EXPECT_EQ(rows[1], (ExifRow{ExifRow::kItem, UiText(IDS_EXIF_NAME), "a <b>photo</b>.jpg"}));
+  EXPECT_EQ(rows[2], (ExifRow{ExifRow::kItem, UiText(IDS_EXIF_SIZE), "640 X 480"}));
+
+  // Without a height there is no size row.
+  photo.clear_height();
+  EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_SIZE), "(none)");
+}
+
+TEST(ExifRowsTest, NoteComesFirst) {
+  Protobuf::Photo photo;
+  photo.set_comment("第一行\nline two");
+  const std::vector<ExifRow> rows = BuildExifRows(photo);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].kind, ExifRow::kNote);
+  EXPECT_EQ(rows[0].value, QString::fromUtf8("第一行\nline two"));
+  EXPECT_EQ(rows[1].kind, ExifRow::kHeader);
+}
+
+TEST(ExifRowsTest, ShutterSpeed) {
+  const struct {
+    uint32 num, denum;
+    const char* text;
+  } cases[] = {{10, 1000, "1/100"}, {0, 5, "0/5"}, {5, 0, "5/0"}, {3, 7, "3/7"}, {30, 1, "30/1"}};
+  for (const auto& c : cases) {
+    Protobuf::Photo photo;
+    photo.mutable_exposuretime()->set_num(c.num);
+    photo.mutable_exposuretime()->set_denum(c.denum);
+    EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_SHUTTER), c.text);
+  }
+}
+
+TEST(ExifRowsTest, Positions) {
+  Protobuf::Photo photo;
+  photo.set_latitude(-33.8675);
+  photo.set_longitude(30.5);
+  const std::vector<ExifRow> rows = BuildExifRows(photo);
+  EXPECT_EQ(ValueOf(rows, IDS_EXIF_LATITUDE),
+            UiText(IDS_EXIF_SOUTH) + QString::fromUtf8("33°52'3.0000\""));
+  EXPECT_EQ(ValueOf(rows, IDS_EXIF_LONGITUDE),
+            UiText(IDS_EXIF_EAST) + QString::fromUtf8("30°30'0.0000\""));
+  photo.set_longitude(-0.25);
+  EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_LONGITUDE),
+            UiText(IDS_EXIF_WEST) + QString::fromUtf8("0°15'0.0000\""));
+}
+
+TEST(ExifRowsTest, FlashAndExposureProgram) {
+  const struct {
+    int32 flash;
+    bool row;
+  } flashes[] = {{0, true}, {1, true}, {2, true}, {16, false}, {95, false}, {96, true}};
+  for (const auto& c : flashes) {
+    Protobuf::Photo photo;
+    photo.set_flash(c.flash);
+    EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_FLASH) != "(none)", c.row) << c.flash;
+  }
+  Protobuf::Photo photo;
+  photo.set_flash(2);
+  EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_FLASH), UiText(IDS_EXIF_UNKNOWN));
+  photo.set_exposureprogram(5);
+  EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_EXPOSURE_PROGRAM), "(none)");
+  photo.set_exposureprogram(9);
+  EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_EXPOSURE_PROGRAM), UiText(IDS_EXIF_UNKNOWN));
+  photo.set_exposureprogram(3);
+  EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_EXPOSURE_PROGRAM),
+            UiText(IDS_EXIF_PROGRAM_APERTURE));
+}
+
+TEST(ExifRowsTest, FocalLengthApertureAndBias) {
+  Protobuf::Photo photo;
+  photo.set_focallength(4.3f);
+  const QString mm = UiText(IDS_EXIF_MILLIMETRES);
+  EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_FOCAL_LENGTH), "4.300000190734863" + mm);
+  photo.set_focallength(50);
+  photo.set_focallengthin35mmfilm(0);
+  EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_FOCAL_LENGTH), "50" + mm);
+  photo.set_focallengthin35mmfilm(75);
+  EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_FOCAL_LENGTH),
+            "50" + mm + UiText(IDS_EXIF_35MM_EQUIVALENT) + "75" + mm);
+
+  photo.set_fnumber(2.8f);
+  photo.set_isospeedratings(400);
+  EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_APERTURE), "2.8");
+  EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_ISO), "400");
+
+  photo.mutable_exposurebiasvalue()->set_num(-2);
+  photo.mutable_exposurebiasvalue()->set_denum(3);
+  EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_EXPOSURE_BIAS), "-0.67");
+  // Over 0 there is no value: no row (not "inf" or "nan").
+  for (int32 num : {1, 0, -1}) {
+    photo.mutable_exposurebiasvalue()->set_num(num);
+    photo.mutable_exposurebiasvalue()->set_denum(0);
+    EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_EXPOSURE_BIAS), "(none)") << num;
+  }
+}
+
+TEST(ExifRowsTest, TimeZeroMeansNoTime) {
+  Protobuf::Photo photo;
+  photo.set_originaldatatime(0);
+  EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_TIME), "(none)");
+  photo.set_originaldatatime(1300000000);
+  EXPECT_NE(ValueOf(BuildExifRows(photo), IDS_EXIF_TIME), "(none)");
+}
+
+TEST(ExifRowsTest, TablesAndReduction) {
+  EXPECT_EQ(MeteringModeText(0), UiText(IDS_EXIF_UNKNOWN));
+  EXPECT_EQ(MeteringModeText(5), UiText(IDS_EXIF_METERING_PATTERN));
+  EXPECT_EQ(MeteringModeText(255), UiText(IDS_EXIF_OTHER));
+  EXPECT_EQ(WhiteBalanceText(0), UiText(IDS_EXIF_WB_AUTO));
+  EXPECT_EQ(WhiteBalanceText(2), UiText(IDS_EXIF_OTHER));
+  uint32 n = 4294967295u, d = 4294967295u;
+  ReduceRational(&n, &d);
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(d, 1u);
+}
+
+}  // namespace

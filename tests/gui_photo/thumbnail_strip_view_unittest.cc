@@ -1,0 +1,134 @@
+#include "brindle/gui/details/thumbnail_strip_view.h"
+
+#include <memory>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/details/exif_panel_view.h"
+#include "brindle/gui/details/image_display_view.h"
+#include "gtest/gtest.h"
+#include "tests/gui_photo/photo_detail_test_util.h"
+#include "tests/gui_theme/fake_one_shot_timer.h"
+
+namespace {
+
+using photo_test::Id;
+using photo_test::Picture;
+
+class ThumbnailStripViewTest : public photo_test::PhotoDetailTest {
+ protected:
+  void SetUp() override {
+    PhotoDetailTest::SetUp();
+    show_ = std::make_unique<SlideShowController>();
+    image_ = std::make_unique<ImageDisplayView>(nullptr,
+                                                std::make_unique<FakeOneShotTimer>(&busy_),
+                                                std::make_unique<FakeOneShotTimer>(&frames_));
+    image_->resize(900, 600);
+    exif_ = std::make_unique<ExifPanelView>();
+    strip_ = std::make_unique<ThumbnailStripView>();
+    strip_->resize(902, 56);
+  }
+  void TearDown() override {
+    strip_.reset();
+    exif_.reset();
+    image_.reset();
+    show_.reset();
+    PhotoDetailTest::TearDown();
+  }
+
+  void Click(int x, int y) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, y), QPointF(x, y), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(strip_.get(), &press);
+  }
+
+  FakeOneShotTimer::State busy_;
+  FakeOneShotTimer::State frames_;
+  std::unique_ptr<SlideShowController> show_;
+  std::unique_ptr<ImageDisplayView> image_;
+  std::unique_ptr<ExifPanelView> exif_;
+  std::unique_ptr<ThumbnailStripView> strip_;
+};
+
+TEST_F(ThumbnailStripViewTest, LoadsTheCurrentPhotoOnce) {
+  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3});
+  // Photo 2's record is not held yet: the strip waits for it.
+  show_->SetCurrent(Id(7), Id(2));
+  EXPECT_TRUE(strip_->waiting_for_record());
+  EXPECT_TRUE(image_->photo().IsUnset());
+
+  // A record of another photo loads nothing.
+  photo_test::AddPhotoRecord(3);
+  strip_->OnPhotoRecordLoaded(Id(3));
+  EXPECT_TRUE(image_->photo().IsUnset());
+
+  photo_test::AddPhotoRecord(2);
+  strip_->OnPhotoRecordLoaded(Id(2));
+  EXPECT_EQ(image_->photo(), Id(2));
+  EXPECT_EQ(exif_->photo_id(), Id(2));
+  EXPECT_FALSE(strip_->waiting_for_record());
+  EXPECT_TRUE(strip_->previous_button()->isEnabled());
+  EXPECT_TRUE(strip_->next_button()->isEnabled());
+
+  // Zoomed in on the original; a second record of the photo keeps it all.
+  image_->SetPhotoImage(Id(2), Picture(1366, 1024));
+  image_->SetFitMode(ImageDisplayView::kActualSize);
+  image_->SetPhotoImage(Id(2), Picture(4000, 3000));
+  const float percent = image_->zoom_model()->GetPercent();
+  const size_t originals = fake()->get_photo_original.size();
+  const size_t displays = fake()->get_photo_display.size();
+  strip_->OnPhotoRecordLoaded(Id(2));
+  EXPECT_EQ(fake()->get_photo_display.size(), displays);
+  EXPECT_TRUE(image_->state().original_requested());
+  EXPECT_EQ(image_->bitmap().width(), 4000);
+  EXPECT_FLOAT_EQ(image_->zoom_model()->GetPercent(), percent);
+  EXPECT_EQ(fake()->get_photo_original.size(), originals);
+}
+
+TEST_F(ThumbnailStripViewTest, ClicksAndButtons) {
+  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3});
+  for (int n : {1, 2, 3}) photo_test::AddPhotoRecord(n);
+  show_->SetCurrent(Id(7), Id(1));
+  EXPECT_EQ(image_->photo(), Id(1));
+  EXPECT_FALSE(strip_->previous_button()->isEnabled());
+  EXPECT_TRUE(strip_->next_button()->isEnabled());
+
+  // Slot 8 (one right of the frame) at y 4 misses, at y 5 hits.
+  const int x = 68 + 4 + 47 * 8 + 10;
+  Click(x, 4);
+  EXPECT_EQ(show_->photo(), Id(1));
+  Click(x, 5);
+  EXPECT_EQ(show_->photo(), Id(2));
+  EXPECT_EQ(image_->photo(), Id(2));
+
+  strip_->ButtonPressed(strip_->next_button());
+  EXPECT_EQ(show_->photo(), Id(3));
+  EXPECT_FALSE(strip_->next_button()->isEnabled());
+  strip_->ButtonPressed(strip_->previous_button());
+  EXPECT_EQ(show_->photo(), Id(2));
+
+  // Removing a neighbour: the slide show and the buttons follow.
+  strip_->RemovePhoto(Id(7), Id(3));
+  EXPECT_FALSE(strip_->next_button()->isEnabled());
+  strip_->RemovePhoto(Id(8), Id(1));  // another album
+  EXPECT_TRUE(strip_->previous_button()->isEnabled());
+
+  strip_->Clear();
+  EXPECT_TRUE(show_->window().empty());
+  EXPECT_TRUE(show_->album().IsUnset());
+  EXPECT_EQ(strip_->thumbnail_count(), 0u);
+}
+
+TEST_F(ThumbnailStripViewTest, OnePhotoWindow) {
+  photo_test::AddPhotoRecord(5);
+  show_->SetCurrent(Id(7), Id(5));  // album list not loaded
+  EXPECT_FALSE(strip_->previous_button()->isEnabled());
+  EXPECT_FALSE(strip_->next_button()->isEnabled());
+  strip_->show();
+  strip_->grab();  // paints the frame and asks for the missing thumbnail
+  EXPECT_GE(fake()->get_photo_thumbnail.size(), 1u);
+}
+
+}  // namespace
