@@ -33,36 +33,9 @@ bool DBTask::Run() {
   return true;
 }
 
-void DBTask::AddPendingCollection(const UniqueID& id, scoped_refptr<Protobuf::Collection> value) {
-  PendingValue v;
-  v.kind = PENDING_COLLECTION;
-  v.id = id;
-  v.collection = std::move(value);
-  pending_.push_back(std::move(v));
-}
-
-void DBTask::AddPendingPhoto(const UniqueID& id, scoped_refptr<Protobuf::Photo> value) {
-  PendingValue v;
-  v.kind = PENDING_PHOTO;
-  v.id = id;
-  v.photo = std::move(value);
-  pending_.push_back(std::move(v));
-}
-
-void DBTask::AddPendingThumbnail(const UniqueID& id, scoped_refptr<base::RefCountedString> value) {
-  PendingValue v;
-  v.kind = PENDING_THUMBNAIL;
-  v.id = id;
-  v.thumbnail = std::move(value);
-  pending_.push_back(std::move(v));
-}
-
-void DBTask::AddPendingSharedList(const UniqueID& id, scoped_refptr<Protobuf::ShareToList> value) {
-  PendingValue v;
-  v.kind = PENDING_SHARED_LIST;
-  v.id = id;
-  v.shared_list = std::move(value);
-  pending_.push_back(std::move(v));
+void BindId(sql::Statement* statement, int first, const UniqueID& id) {
+  statement->BindInt64(first, id.low);
+  statement->BindInt64(first + 1, id.high);
 }
 
 // --- CacheManager ------------------------------------------------------
@@ -73,6 +46,25 @@ template <class Map, class Value>
 void EraseIfSame(Map* map, const UniqueID& id, const Value& value) {
   auto it = map->find(id);
   if (it != map->end() && it->second.get() == value.get()) map->erase(it);
+}
+
+// A new copy of the latest value of a row kept in |pending| and in the
+// table |select| reads: the queued one, else the stored row; null when it is
+// neither queued nor stored. |statement_id| names |select| in the statement
+// cache, so each caller passes its own (one id here would hand one table's
+// statement to the other).
+template <class Message, class Map>
+scoped_refptr<Message> LatestValue(const Map& pending, PhotoDB* db,
+                                   const sql::StatementID& statement_id, const char* select,
+                                   const UniqueID& id, void (*read)(sql::Statement*, Message*)) {
+  auto it = pending.find(id);
+  if (it != pending.end()) return new Message(*it->second);
+  sql::Statement statement(db->db().GetCachedStatement(statement_id, select));
+  BindId(&statement, 0, id);
+  if (!statement.Step()) return nullptr;
+  scoped_refptr<Message> value(new Message);
+  read(&statement, value.get());
+  return value;
 }
 
 }  // namespace
@@ -112,6 +104,16 @@ void CacheManager::OnFinal() {
   RunTasks();
 }
 
+scoped_refptr<Protobuf::Collection> CacheManager::LatestCollection(const UniqueID& id) {
+  return LatestValue(m_pendingCollections, m_db.get(), SQL_FROM_HERE,
+                     "SELECT * FROM collections WHERE id1=? AND id2=?", id, &ReadCollection);
+}
+
+scoped_refptr<Protobuf::Photo> CacheManager::LatestPhoto(const UniqueID& id) {
+  return LatestValue(m_pendingPhotos, m_db.get(), SQL_FROM_HERE,
+                     "SELECT * FROM photos WHERE id1=? AND id2=?", id, &ReadPhoto);
+}
+
 bool CacheManager::EnsureDB() {
   if (m_closed) return false;
   if (m_db) return m_dbInitialized;
@@ -124,22 +126,8 @@ bool CacheManager::EnsureDB() {
 void CacheManager::PushTask(DBTask* task) {
   if (!task) return;
   m_tasks.push_back(task);
-  for (const DBTask::PendingValue& v : task->pending()) {
-    switch (v.kind) {
-      case DBTask::PENDING_COLLECTION:
-        m_pendingCollections[v.id] = v.collection;
-        break;
-      case DBTask::PENDING_PHOTO:
-        m_pendingPhotos[v.id] = v.photo;
-        break;
-      case DBTask::PENDING_THUMBNAIL:
-        m_pendingThumbnails[v.id] = v.thumbnail;
-        break;
-      case DBTask::PENDING_SHARED_LIST:
-        m_pendingSharedLists[v.id] = v.shared_list;
-        break;
-    }
-  }
+  for (const DBTask::PendingValue& v : task->pending())
+    std::visit([this, &v](const auto& value) { PendingMapOf(value)[v.id] = value; }, v.value);
   if (m_tasks.size() > kMaxQueuedTasks) {
     // One immediate run takes every write queued until it starts.
     if (!m_immediateRunPosted) ScheduleRun(0);
@@ -176,20 +164,8 @@ void CacheManager::OnImmediateRun() {
 
 void CacheManager::RetireTask(DBTask* task) {
   for (const DBTask::PendingValue& v : task->pending()) {
-    switch (v.kind) {
-      case DBTask::PENDING_COLLECTION:
-        EraseIfSame(&m_pendingCollections, v.id, v.collection);
-        break;
-      case DBTask::PENDING_PHOTO:
-        EraseIfSame(&m_pendingPhotos, v.id, v.photo);
-        break;
-      case DBTask::PENDING_THUMBNAIL:
-        EraseIfSame(&m_pendingThumbnails, v.id, v.thumbnail);
-        break;
-      case DBTask::PENDING_SHARED_LIST:
-        EraseIfSame(&m_pendingSharedLists, v.id, v.shared_list);
-        break;
-    }
+    std::visit([this, &v](const auto& value) { EraseIfSame(&PendingMapOf(value), v.id, value); },
+               v.value);
   }
   delete task;
 }

@@ -13,6 +13,7 @@
 #include "base/file_path.h"
 #include "base/ref_counted.h"
 #include "base/weak_ptr.h"
+#include "core/brindle_thread.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
@@ -213,8 +214,32 @@ class CacheManager {
   const PendingSharedListMap& pending_shared_lists() const { return m_pendingSharedLists; }
   // An empty share list written for an album: the album has no pending list.
   void ErasePendingSharedList(const UniqueID& id) { m_pendingSharedLists.erase(id); }
+  // A new copy of the latest value of a collection / a photo: the queued
+  // one, else the stored row; null when it is neither queued nor stored.
+  // Writes that change one start from it, so that they never undo a queued
+  // change.
+  scoped_refptr<Protobuf::Collection> LatestCollection(const UniqueID& id);
+  scoped_refptr<Protobuf::Photo> LatestPhoto(const UniqueID& id);
 
  private:
+  // Every public operation ends here: |body| runs with |args| on the DB
+  // thread while the manager lives (else it and its arguments, a callback
+  // among them, are destroyed unrun).
+  template <class... Params, class... Args>
+  void PostBody(void (CacheManager::*body)(Params...), Args&&... args) {
+    BrindleThread::PostTask(
+        BrindleThread::DB, FROM_HERE,
+        base::BindWeak(m_weakFactory.GetWeakPtr(), body, std::forward<Args>(args)...));
+  }
+  // An operation that answers: |body| gets the caller's loop first and
+  // |callback| (owned from now on) last.
+  template <class Callback, class... Params, class... Args>
+  void PostQuery(void (CacheManager::*body)(const CallerLoop&, Params...), Callback* callback,
+                 Args&&... args) {
+    PostBody(body, CallerLoop::Current(), std::forward<Args>(args)...,
+             std::unique_ptr<Callback>(callback));
+  }
+
   // Bodies of the operations (DB thread). Queries answer through |caller|;
   // a body that cannot answer lets its callback go unrun.
 
@@ -224,7 +249,7 @@ class CacheManager {
   // The value a query of a timestamp key sees now: the queued value first,
   // then the meta table; 0 when neither holds one.
   int64 ReadTimestamp(const char* key);
-  void AsyncGetTimestamp(const char* key, const CallerLoop& caller,
+  void AsyncGetTimestamp(const CallerLoop& caller, const char* key,
                          std::unique_ptr<TimestampCallback> callback);
   void AsyncSetTimestamp(const char* key, int64 time);
   void AsyncGetNotExistPhotos(const CallerLoop& caller, const scoped_refptr<UniqueIDList>& list,
@@ -320,6 +345,18 @@ class CacheManager {
   // file named by the photo's row, else null bytes and the share path.
   void ReadLocalOriginal(const UniqueID& photo_id, scoped_refptr<base::RefCountedString>* bytes,
                          std::string* share_path);
+
+  // The pending map that holds values of the type of |value|.
+  PendingCollectionMap& PendingMapOf(const scoped_refptr<Protobuf::Collection>&) {
+    return m_pendingCollections;
+  }
+  PendingPhotoMap& PendingMapOf(const scoped_refptr<Protobuf::Photo>&) { return m_pendingPhotos; }
+  PendingThumbnailMap& PendingMapOf(const scoped_refptr<base::RefCountedString>&) {
+    return m_pendingThumbnails;
+  }
+  PendingSharedListMap& PendingMapOf(const scoped_refptr<Protobuf::ShareToList>&) {
+    return m_pendingSharedLists;
+  }
 
   void OnFinal();
   void ScheduleRun(int64 delay_ms);

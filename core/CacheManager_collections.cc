@@ -26,139 +26,76 @@ int StoredCollectionType(const Protobuf::Collection& collection) {
   return collection.has_type() && collection.type() == Protobuf::EVENT ? 2 : 0;
 }
 
-void BindId(sql::Statement* statement, int first, const UniqueID& id) {
-  statement->BindInt64(first, id.low);
-  statement->BindInt64(first + 1, id.high);
-}
-
-// A new copy of the latest value of a collection: the queued one, else the
-// stored row; null when it is neither queued nor stored. Writes that change
-// a collection start from it, so that they never undo a queued change.
-scoped_refptr<Protobuf::Collection> LatestCollection(CacheManager* manager, const UniqueID& id) {
-  const CacheManager::PendingCollectionMap& pending = manager->pending_collections();
-  auto it = pending.find(id);
-  if (it != pending.end()) return new Protobuf::Collection(*it->second);
-  sql::Statement statement(manager->photo_db()->db().GetCachedStatement(
-      SQL_FROM_HERE, "SELECT * FROM collections WHERE id1=? AND id2=?"));
-  BindId(&statement, 0, id);
-  if (!statement.Step()) return nullptr;
-  scoped_refptr<Protobuf::Collection> collection(new Protobuf::Collection);
-  ReadCollection(&statement, collection.get());
-  return collection;
-}
-
 }  // namespace
 
 // --- Public operations (any thread) -------------------------------------
 
 void CacheManager::GetAllCollection(CollectionListCallback* callback) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetAllCollection,
-                     CallerLoop::Current(), 0, std::unique_ptr<CollectionListCallback>(callback)));
+  PostQuery(&CacheManager::AsyncGetAllCollection, callback, 0);
 }
 
 void CacheManager::GetCollection(const UniqueID& collection_id, CollectionCallback* callback) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetCollection,
-                     CallerLoop::Current(), collection_id,
-                     std::unique_ptr<CollectionCallback>(callback)));
+  PostQuery(&CacheManager::AsyncGetCollection, callback, collection_id);
 }
 
 void CacheManager::GetCollectionPhotoList(const UniqueID& collection_id,
                                           CollectionPhotoListCallback* callback) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetCollectionPhotoList,
-                     CallerLoop::Current(), collection_id,
-                     std::unique_ptr<CollectionPhotoListCallback>(callback)));
+  PostQuery(&CacheManager::AsyncGetCollectionPhotoList, callback, collection_id);
 }
 
 void CacheManager::AppendCollection(const scoped_refptr<Protobuf::Collection>& collection,
                                     WriteQueuedCallback* callback) {
   std::unique_ptr<WriteQueuedCallback> owned(callback);
   if (!CHECKED(collection)) return;
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncAppendCollection,
-                     CallerLoop::Current(), collection, std::move(owned)));
+  PostQuery(&CacheManager::AsyncAppendCollection, owned.release(), collection);
 }
 
 void CacheManager::UpdateCollection(const scoped_refptr<Protobuf::Collection>& collection) {
   if (!CHECKED(collection)) return;
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncUpdateCollection, collection));
+  PostBody(&CacheManager::AsyncUpdateCollection, collection);
 }
 
 void CacheManager::ChangeCollectionFaceID(const UniqueID& collection_id,
                                           const UniqueID& face_photo_id,
                                           CollectionCallback* callback) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncChangeCollectionFaceID,
-                     CallerLoop::Current(), collection_id, face_photo_id,
-                     std::unique_ptr<CollectionCallback>(callback)));
+  PostQuery(&CacheManager::AsyncChangeCollectionFaceID, callback, collection_id, face_photo_id);
 }
 
 void CacheManager::SetCollectionUploaded(const UniqueID& collection_id, bool uploaded, int64 time) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetCollectionUploaded,
-                     collection_id, uploaded, time));
+  PostBody(&CacheManager::AsyncSetCollectionUploaded, collection_id, uploaded, time);
 }
 
 void CacheManager::DeleteCollection(const UniqueID& collection_id, bool keep_photos) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncDeleteCollection,
-                     collection_id, keep_photos));
+  PostBody(&CacheManager::AsyncDeleteCollection, collection_id, keep_photos);
 }
 
 void CacheManager::SetCollectionSharedList(
     const UniqueID& collection_id, const scoped_refptr<Protobuf::ShareToList>& shared_list) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetCollectionSharedList,
-                     collection_id, shared_list));
+  PostBody(&CacheManager::AsyncSetCollectionSharedList, collection_id, shared_list);
 }
 
 void CacheManager::GetCollectionSharedList(const UniqueID& collection_id,
                                            CollectionSharedListCallback* callback) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetCollectionSharedList,
-                     CallerLoop::Current(), collection_id,
-                     std::unique_ptr<CollectionSharedListCallback>(callback)));
+  PostQuery(&CacheManager::AsyncGetCollectionSharedList, callback, collection_id);
 }
 
 void CacheManager::AppendPhotoToCollection(const UniqueID& collection_id, const UniqueID& photo_id,
                                            WriteQueuedCallback* callback) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncAppendPhotoToCollection,
-                     CallerLoop::Current(), collection_id, photo_id,
-                     std::unique_ptr<WriteQueuedCallback>(callback)));
+  PostQuery(&CacheManager::AsyncAppendPhotoToCollection, callback, collection_id, photo_id);
 }
 
 void CacheManager::DeletePhotoFromCollection(const UniqueID& collection_id,
                                              const scoped_refptr<Protobuf::IdList>& photoList,
                                              bool keep_photos) {
   if (!CHECKED(photoList)) return;
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncDeletePhotoFromCollection,
-                     collection_id, photoList, keep_photos));
+  PostBody(&CacheManager::AsyncDeletePhotoFromCollection, collection_id, photoList, keep_photos);
 }
 
 void CacheManager::MovePhotos(const UniqueID& source_collection_id,
                               const UniqueID& target_collection_id,
                               const scoped_refptr<Protobuf::IdList>& photoList) {
   if (!CHECKED(photoList)) return;
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncMovePhotos,
-                                         source_collection_id, target_collection_id, photoList));
+  PostBody(&CacheManager::AsyncMovePhotos, source_collection_id, target_collection_id, photoList);
 }
 
 // --- Bodies (DB thread) --------------------------------------------------
@@ -256,14 +193,14 @@ void CacheManager::AsyncAppendCollection(const CallerLoop& caller,
       "INSERT INTO collections VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   BindCollection(value.get(), insert);
   DBTask* task = new DBTask(insert);
-  task->AddPendingCollection(UniqueID::FromBytes(value->id()), value);
+  task->AddPending(UniqueID::FromBytes(value->id()), value);
   PushTask(task);
   caller.Answer(FROM_HERE, callback.release(), true);
 }
 
 void CacheManager::QueueCollectionUpdate(const scoped_refptr<Protobuf::Collection>& collection) {
   UniqueID key = UniqueID::FromBytes(collection->id());
-  scoped_refptr<Protobuf::Collection> merged = LatestCollection(this, key);
+  scoped_refptr<Protobuf::Collection> merged = LatestCollection(key);
   bool stored = merged.get() != nullptr;
   if (stored)
     merged->MergeFrom(*collection);
@@ -291,7 +228,7 @@ void CacheManager::QueueCollectionUpdate(const scoped_refptr<Protobuf::Collectio
   DBTask* task = new DBTask(update);
   // An update of a collection that is neither stored nor queued changes no
   // row; showing it to queries would answer a collection that never exists.
-  if (stored) task->AddPendingCollection(key, merged);
+  if (stored) task->AddPending(key, merged);
   PushTask(task);
 }
 
@@ -336,11 +273,11 @@ void CacheManager::AsyncSetCollectionUploaded(const UniqueID& collection_id, boo
   DBTask* task = new DBTask(update);
   // The queued value shows what the row will hold once this write commits,
   // so that a later update merged onto it does not undo this one.
-  if (scoped_refptr<Protobuf::Collection> value = LatestCollection(this, collection_id)) {
+  if (scoped_refptr<Protobuf::Collection> value = LatestCollection(collection_id)) {
     value->SetExtension(Protobuf::CollectionExtend::not_upload, !uploaded);
     value->set_create_time(time);
     value->set_last_modify(time);
-    task->AddPendingCollection(collection_id, value);
+    task->AddPending(collection_id, value);
   }
   PushTask(task);
 }
@@ -450,11 +387,11 @@ void CacheManager::AsyncSetCollectionSharedList(
     pending_list = new Protobuf::ShareToList;
     pending_list->set_id(collection_id.ToBytes());
   }
-  task->AddPendingSharedList(collection_id, pending_list);
+  task->AddPending(collection_id, pending_list);
 
   // The queued collection shows the share state this write gives its row,
   // so that a later update merged onto it does not undo this one.
-  if (scoped_refptr<Protobuf::Collection> value = LatestCollection(this, collection_id)) {
+  if (scoped_refptr<Protobuf::Collection> value = LatestCollection(collection_id)) {
     value->SetExtension(Protobuf::CollectionExtend::shared_count, shared_count);
     if (!value->has_type() || value->type() != Protobuf::EVENT) {
       if (shared_count > 0)
@@ -462,7 +399,7 @@ void CacheManager::AsyncSetCollectionSharedList(
       else if (value->has_type() && value->type() == Protobuf::LINKED_OUT)
         value->set_type(Protobuf::NONE);
     }
-    task->AddPendingCollection(collection_id, value);
+    task->AddPending(collection_id, value);
   }
   PushTask(task);
 }

@@ -21,27 +21,6 @@ namespace cache {
 
 namespace {
 
-void BindId(sql::Statement* statement, int first, const UniqueID& id) {
-  statement->BindInt64(first, id.low);
-  statement->BindInt64(first + 1, id.high);
-}
-
-// A new copy of the latest value of a photo: the queued one, else the stored
-// row; null when it is neither queued nor stored. Writes that change a photo
-// start from it, so that they never undo a queued change.
-scoped_refptr<Protobuf::Photo> LatestPhoto(CacheManager* manager, const UniqueID& id) {
-  const CacheManager::PendingPhotoMap& pending = manager->pending_photos();
-  auto it = pending.find(id);
-  if (it != pending.end()) return new Protobuf::Photo(*it->second);
-  sql::Statement statement(manager->photo_db()->db().GetCachedStatement(
-      SQL_FROM_HERE, "SELECT * FROM photos WHERE id1=? AND id2=?"));
-  BindId(&statement, 0, id);
-  if (!statement.Step()) return nullptr;
-  scoped_refptr<Protobuf::Photo> photo(new Protobuf::Photo);
-  ReadPhoto(&statement, photo.get());
-  return photo;
-}
-
 // The whole file at |path|, or null when it is missing, empty, cannot be
 // sized or comes back shorter than its size.
 scoped_refptr<base::RefCountedString> ReadWholeFile(const std::string& path) {
@@ -75,60 +54,34 @@ void WriteImageFile(FileRepository* repository, char kind, const char* what,
 void CacheManager::GetPhotos(const scoped_refptr<Protobuf::IdList>& photoList,
                              GetPhotosCallback* callback) {
   std::unique_ptr<GetPhotosCallback> owned(callback);
-  CHECK(photoList);
-  CHECK(callback);
-  if (!photoList || !callback) return;
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetPhotos,
-                                         CallerLoop::Current(), photoList, std::move(owned)));
+  if (!CHECKED(photoList) || !CHECKED(callback)) return;
+  PostQuery(&CacheManager::AsyncGetPhotos, owned.release(), photoList);
 }
 
 void CacheManager::GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& photoList,
                                       ImageDataCallback* callback) {
   std::unique_ptr<ImageDataCallback> owned(callback);
-  CHECK(photoList);
-  CHECK(callback);
-  if (!photoList || !callback) return;
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetPhotoThumbnails,
-                     CallerLoop::Current(), photoList, std::move(owned)));
+  if (!CHECKED(photoList) || !CHECKED(callback)) return;
+  PostQuery(&CacheManager::AsyncGetPhotoThumbnails, owned.release(), photoList);
 }
 
 void CacheManager::GetPhotoDisplay(const UniqueID& photo_id, ImageDataCallback* callback) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetPhotoDisplay,
-                     CallerLoop::Current(), photo_id, false,
-                     std::unique_ptr<ImageDataCallback>(callback)));
+  PostQuery(&CacheManager::AsyncGetPhotoDisplay, callback, photo_id, false);
 }
 
 void CacheManager::GetPhotoDisplayOnly(const UniqueID& photo_id, ImageDataCallback* callback) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetPhotoDisplay,
-                     CallerLoop::Current(), photo_id, true,
-                     std::unique_ptr<ImageDataCallback>(callback)));
+  PostQuery(&CacheManager::AsyncGetPhotoDisplay, callback, photo_id, true);
 }
 
 void CacheManager::GetPhotoOriginal(const UniqueID& photo_id, ImageDataCallback* callback) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetPhotoOriginal,
-                     CallerLoop::Current(), photo_id,
-                     std::unique_ptr<ImageDataCallback>(callback)));
+  PostQuery(&CacheManager::AsyncGetPhotoOriginal, callback, photo_id);
 }
 
 void CacheManager::GetNotExistPhotosSharePath(const scoped_refptr<Protobuf::IdList>& photoList,
                                               SharePathGroupCallback* callback) {
   std::unique_ptr<SharePathGroupCallback> owned(callback);
-  CHECK(photoList);
-  CHECK(callback);
-  if (!photoList || !callback) return;
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetNotExistPhotosSharePath,
-                     CallerLoop::Current(), photoList, std::move(owned)));
+  if (!CHECKED(photoList) || !CHECKED(callback)) return;
+  PostQuery(&CacheManager::AsyncGetNotExistPhotosSharePath, owned.release(), photoList);
 }
 
 void CacheManager::AppendPhoto(const UniqueID& collection_id, const UniqueID& photo_id,
@@ -136,54 +89,39 @@ void CacheManager::AppendPhoto(const UniqueID& collection_id, const UniqueID& ph
                                const FilePath& local_file, WriteQueuedCallback* callback) {
   std::unique_ptr<WriteQueuedCallback> owned(callback);
   if (!CHECKED(photo)) return;
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncAppendPhoto,
-                     CallerLoop::Current(), collection_id, photo_id, photo, local_file,
-                     std::move(owned)));
+  PostQuery(&CacheManager::AsyncAppendPhoto, owned.release(), collection_id, photo_id, photo,
+            local_file);
 }
 
 void CacheManager::UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) {
   if (!CHECKED(photo)) return;
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncUpdatePhoto, photo));
+  PostBody(&CacheManager::AsyncUpdatePhoto, photo);
 }
 
 void CacheManager::SetPhotoThumbnail(const UniqueID& photo_id,
                                      const scoped_refptr<base::RefCountedString>& data) {
   if (!CHECKED(data.get())) return;
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &CacheManager::AsyncSetPhotoThumbnail, photo_id, data));
+  PostBody(&CacheManager::AsyncSetPhotoThumbnail, photo_id, data);
 }
 
 void CacheManager::SetPhotoDisplay(const UniqueID& photo_id,
                                    const scoped_refptr<base::RefCountedString>& data) {
   if (!CHECKED(data.get())) return;
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &CacheManager::AsyncSetPhotoDisplay, photo_id, data));
+  PostBody(&CacheManager::AsyncSetPhotoDisplay, photo_id, data);
 }
 
 void CacheManager::SetPhotoOriginal(const UniqueID& photo_id,
                                     const scoped_refptr<base::RefCountedString>& data) {
   if (!CHECKED(data.get())) return;
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &CacheManager::AsyncSetPhotoOriginal, photo_id, data));
+  PostBody(&CacheManager::AsyncSetPhotoOriginal, photo_id, data);
 }
 
 void CacheManager::SetPhotoUploaded(const UniqueID& photo_id, int64 time) {
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &CacheManager::AsyncSetPhotoUploaded, photo_id, time));
+  PostBody(&CacheManager::AsyncSetPhotoUploaded, photo_id, time);
 }
 
 void CacheManager::DeleteUploadPhoto(const UniqueID& photo_id) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncDeleteUploadPhoto, photo_id));
+  PostBody(&CacheManager::AsyncDeleteUploadPhoto, photo_id);
 }
 
 // --- Bodies (DB thread) --------------------------------------------------
@@ -363,7 +301,7 @@ void CacheManager::AsyncAppendPhoto(const CallerLoop& caller, const UniqueID& co
 
   DBTask* task = new DBTask(insert_photo);
   task->AddStatement(insert_upload);
-  task->AddPendingPhoto(photo_id, value);
+  task->AddPending(photo_id, value);
   PushTask(task);
   caller.Answer(FROM_HERE, callback.release(), true);
 }
@@ -371,7 +309,7 @@ void CacheManager::AsyncAppendPhoto(const CallerLoop& caller, const UniqueID& co
 void CacheManager::AsyncUpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) {
   if (!EnsureDB()) return;
   UniqueID key = UniqueID::FromBytes(photo->id());
-  scoped_refptr<Protobuf::Photo> merged = LatestPhoto(this, key);
+  scoped_refptr<Protobuf::Photo> merged = LatestPhoto(key);
   if (merged)
     merged->MergeFrom(*photo);
   else
@@ -383,7 +321,7 @@ void CacheManager::AsyncUpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo)
       "?, ?, ?, ?, ?, ?)");
   BindPhoto(merged.get(), replace);
   DBTask* task = new DBTask(replace);
-  task->AddPendingPhoto(key, merged);
+  task->AddPending(key, merged);
   PushTask(task);
 }
 
@@ -395,7 +333,7 @@ void CacheManager::AsyncSetPhotoThumbnail(const UniqueID& photo_id,
   replace->BindBlob(2, data->data());
   DBTask* task = new DBTask(replace);
   // The very bytes handed in: they are never changed afterwards.
-  task->AddPendingThumbnail(photo_id, data);
+  task->AddPending(photo_id, data);
   PushTask(task);
 }
 
@@ -423,10 +361,10 @@ void CacheManager::AsyncSetPhotoUploaded(const UniqueID& photo_id, int64 time) {
   task->AddStatement(remove_upload);
   // The queued value shows what the row will hold once this write commits,
   // so that a later update merged onto it does not undo this one.
-  if (scoped_refptr<Protobuf::Photo> value = LatestPhoto(this, photo_id)) {
+  if (scoped_refptr<Protobuf::Photo> value = LatestPhoto(photo_id)) {
     value->SetExtension(Protobuf::PhotoExtend::not_upload, false);
     value->set_lastmodify(time);
-    task->AddPendingPhoto(photo_id, value);
+    task->AddPending(photo_id, value);
   }
   PushTask(task);
 }

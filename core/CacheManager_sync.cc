@@ -55,91 +55,52 @@ bool IsSameContact(const Protobuf::Contact& a, const Protobuf::Contact& b) {
 // --- Public operations ---------------------------------------------------
 
 void CacheManager::GetPhotoTimestamp(TimestampCallback* callback) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetTimestamp,
-                     kPhotoTimestampKey, CallerLoop::Current(),
-                     std::unique_ptr<TimestampCallback>(callback)));
+  PostQuery(&CacheManager::AsyncGetTimestamp, callback, kPhotoTimestampKey);
 }
 
 void CacheManager::GetSharedPhotoTimestamp(TimestampCallback* callback) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetTimestamp,
-                     kSharedPhotoTimestampKey, CallerLoop::Current(),
-                     std::unique_ptr<TimestampCallback>(callback)));
+  PostQuery(&CacheManager::AsyncGetTimestamp, callback, kSharedPhotoTimestampKey);
 }
 
 void CacheManager::SetPhotoTimestamp(int64 time) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetTimestamp,
-                     kPhotoTimestampKey, time));
+  PostBody(&CacheManager::AsyncSetTimestamp, kPhotoTimestampKey, time);
 }
 
 void CacheManager::SetSharedPhotoTimestamp(int64 time) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetTimestamp,
-                     kSharedPhotoTimestampKey, time));
+  PostBody(&CacheManager::AsyncSetTimestamp, kSharedPhotoTimestampKey, time);
 }
 
 void CacheManager::GetNotExistPhotos(const scoped_refptr<UniqueIDList>& list,
                                      UniqueIDListCallback* callback) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetNotExistPhotos,
-                     CallerLoop::Current(), list, std::unique_ptr<UniqueIDListCallback>(callback)));
+  PostQuery(&CacheManager::AsyncGetNotExistPhotos, callback, list);
 }
 
-void CacheManager::DeleteAllNotrefPhotos() {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncDeleteAllNotrefPhotos));
-}
+void CacheManager::DeleteAllNotrefPhotos() { PostBody(&CacheManager::AsyncDeleteAllNotrefPhotos); }
 
 void CacheManager::DeductingCollectionSize(const UniqueID& collection, const int64& amount) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncDeductingCollectionSize,
-                     collection, amount));
+  PostBody(&CacheManager::AsyncDeductingCollectionSize, collection, amount);
 }
 
 void CacheManager::AddNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetNewContact, contact));
+  PostBody(&CacheManager::AsyncSetNewContact, contact);
 }
 
 void CacheManager::ChangeNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetNewContact, contact));
+  PostBody(&CacheManager::AsyncSetNewContact, contact);
 }
 
 void CacheManager::RemoveNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncRemoveNewContact, contact));
+  PostBody(&CacheManager::AsyncRemoveNewContact, contact);
 }
 
-void CacheManager::RemoveAllNewContacts() {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncRemoveAllNewContacts));
-}
+void CacheManager::RemoveAllNewContacts() { PostBody(&CacheManager::AsyncRemoveAllNewContacts); }
 
 void CacheManager::GetAllNewContacts(ContactListCallback* callback) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetAllNewContacts,
-                     CallerLoop::Current(), std::unique_ptr<ContactListCallback>(callback)));
+  PostQuery(&CacheManager::AsyncGetAllNewContacts, callback);
 }
 
 void CacheManager::SetContact(const scoped_refptr<Protobuf::User>& user) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncSetContact, user));
+  PostBody(&CacheManager::AsyncSetContact, user);
 }
 
 // --- Timestamps ----------------------------------------------------------
@@ -152,7 +113,7 @@ int64 CacheManager::ReadTimestamp(const char* key) {
   return value;
 }
 
-void CacheManager::AsyncGetTimestamp(const char* key, const CallerLoop& caller,
+void CacheManager::AsyncGetTimestamp(const CallerLoop& caller, const char* key,
                                      std::unique_ptr<TimestampCallback> callback) {
   if (!EnsureDB()) return;
   caller.Answer(FROM_HERE, callback.release(), ReadTimestamp(key));
@@ -209,19 +170,8 @@ void CacheManager::AsyncDeleteAllNotrefPhotos() {
 
 void CacheManager::AsyncDeductingCollectionSize(const UniqueID& id, int64 amount) {
   if (!EnsureDB()) return;
-  scoped_refptr<Protobuf::Collection> collection;
-  auto it = m_pendingCollections.find(id);
-  if (it != m_pendingCollections.end()) {
-    collection = new Protobuf::Collection(*it->second);
-  } else {
-    sql::Statement statement(m_db->db().GetCachedStatement(
-        SQL_FROM_HERE, "SELECT * FROM collections WHERE id1=? AND id2=?"));
-    statement.BindInt64(0, id.low);
-    statement.BindInt64(1, id.high);
-    if (!statement.Step()) return;
-    collection = new Protobuf::Collection;
-    ReadCollection(&statement, collection.get());
-  }
+  scoped_refptr<Protobuf::Collection> collection = LatestCollection(id);
+  if (!collection) return;
   int64 size = collection->has_collection_size() ? collection->collection_size() : 0;
   size -= amount;
   collection->set_collection_size(size);
@@ -232,7 +182,7 @@ void CacheManager::AsyncDeductingCollectionSize(const UniqueID& id, int64 amount
   statement->BindInt64(1, id.low);
   statement->BindInt64(2, id.high);
   DBTask* task = new DBTask(statement);
-  task->AddPendingCollection(id, collection);
+  task->AddPending(id, collection);
   PushTask(task);
 }
 

@@ -28,36 +28,23 @@ void ReadTaskIds(const sql::Statement& statement, Protobuf::Task* task) {
 // --- Public operations ---------------------------------------------------
 
 void CacheManager::AppendDownload(const scoped_refptr<Protobuf::TaskList>& tasks) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncAppendDownload, tasks));
+  PostBody(&CacheManager::AsyncAppendDownload, tasks);
 }
 
 void CacheManager::DeleteDownloadPhoto(const UniqueID& task_id) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncDeleteDownloadPhoto, task_id));
+  PostBody(&CacheManager::AsyncDeleteDownloadPhoto, task_id);
 }
 
 void CacheManager::GetUploadList(TaskListCallback* callback) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetUploadList,
-                     CallerLoop::Current(), std::unique_ptr<TaskListCallback>(callback)));
+  PostQuery(&CacheManager::AsyncGetUploadList, callback);
 }
 
 void CacheManager::GetUploadCollectionList(IdListCallback* callback) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetUploadCollectionList,
-                     CallerLoop::Current(), std::unique_ptr<IdListCallback>(callback)));
+  PostQuery(&CacheManager::AsyncGetUploadCollectionList, callback);
 }
 
 void CacheManager::GetDownloadList(DownloadListCallback* callback) {
-  BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::AsyncGetDownloadList,
-                     CallerLoop::Current(), std::unique_ptr<DownloadListCallback>(callback)));
+  PostQuery(&CacheManager::AsyncGetDownloadList, callback);
 }
 
 // --- Download tasks --------------------------------------------------------

@@ -6,8 +6,12 @@
 
 #include <atomic>
 #include <string>
+#include <type_traits>
 
 #include "base/logging.h"
+
+// Last, so that glib's macros reach none of our headers.
+#include <libsecret/secret.h>
 
 namespace Brindle {
 
@@ -15,44 +19,22 @@ namespace {
 
 std::atomic<PasswordKeyring*> g_testKeyring{nullptr};
 
-// The C interface of libsecret that is used here, declared as the library's
-// headers declare it, so the program needs libsecret only at run time.
-typedef int gboolean;
-typedef char gchar;
-typedef struct {
-  unsigned int domain;
-  int code;
-  gchar* message;
-} GError;
+// libsecret is loaded at run time (a missing library only means passwords
+// are not remembered): its header gives the types and the signatures of the
+// looked-up calls, so the binding follows the library's own declarations.
+typedef decltype(&secret_password_store_sync) StoreFn;
+typedef decltype(&secret_password_lookup_sync) LookupFn;
+typedef decltype(&secret_password_clear_sync) ClearFn;
+typedef decltype(&secret_password_wipe) FreeFn;
+static_assert(std::is_same_v<FreeFn, decltype(&secret_password_free)>,
+              "both password releases are looked up under one type");
+typedef decltype(&g_error_free) ErrorFreeFn;
 
-enum SecretSchemaAttributeType { SECRET_SCHEMA_ATTRIBUTE_STRING = 0 };
-enum SecretSchemaFlags { SECRET_SCHEMA_NONE = 0 };
-
-struct SecretSchemaAttribute {
-  const gchar* name;
-  SecretSchemaAttributeType type;
-};
-
-struct SecretSchema {
-  const gchar* name;
-  SecretSchemaFlags flags;
-  SecretSchemaAttribute attributes[32];
-  int reserved;
-  void* reserved1;
-  void* reserved2;
-  void* reserved3;
-  void* reserved4;
-  void* reserved5;
-  void* reserved6;
-  void* reserved7;
-};
-
-typedef gboolean (*StoreFn)(const SecretSchema*, const gchar*, const gchar*, const gchar*, void*,
-                            GError**, ...);
-typedef gchar* (*LookupFn)(const SecretSchema*, void*, GError**, ...);
-typedef gboolean (*ClearFn)(const SecretSchema*, void*, GError**, ...);
-typedef void (*FreeFn)(gchar*);
-typedef void (*ErrorFreeFn)(GError*);
+// The address of the symbol |name| of |handle| as a |Fn|; null when absent.
+template <class Fn>
+Fn LookUp(void* handle, const char* name) {
+  return reinterpret_cast<Fn>(dlsym(handle, name));
+}
 
 const SecretSchema kSchema = {
     "org.brindle.Password",
@@ -124,13 +106,13 @@ SecretServiceKeyring::Library* SecretServiceKeyring::GetLibrary() {
   }
   Library* library = new Library;
   library->handle = handle;
-  library->store = reinterpret_cast<StoreFn>(dlsym(handle, "secret_password_store_sync"));
-  library->lookup = reinterpret_cast<LookupFn>(dlsym(handle, "secret_password_lookup_sync"));
-  library->clear = reinterpret_cast<ClearFn>(dlsym(handle, "secret_password_clear_sync"));
-  library->free_password = reinterpret_cast<FreeFn>(dlsym(handle, "secret_password_wipe"));
+  library->store = LookUp<StoreFn>(handle, "secret_password_store_sync");
+  library->lookup = LookUp<LookupFn>(handle, "secret_password_lookup_sync");
+  library->clear = LookUp<ClearFn>(handle, "secret_password_clear_sync");
+  library->free_password = LookUp<FreeFn>(handle, "secret_password_wipe");
   if (!library->free_password)
-    library->free_password = reinterpret_cast<FreeFn>(dlsym(handle, "secret_password_free"));
-  library->error_free = reinterpret_cast<ErrorFreeFn>(dlsym(handle, "g_error_free"));
+    library->free_password = LookUp<FreeFn>(handle, "secret_password_free");
+  library->error_free = LookUp<ErrorFreeFn>(handle, "g_error_free");
   if (!library->store || !library->lookup || !library->clear || !library->free_password) {
     LOG(WARNING) << "libsecret lacks the password calls: passwords are not remembered.";
     dlclose(handle);

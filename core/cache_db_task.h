@@ -2,6 +2,7 @@
 #define CORE_CACHE_DB_TASK_H_
 
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "base/basictypes.h"
@@ -16,7 +17,7 @@ namespace Protobuf {
 class Collection;
 class Photo;
 class ShareToList;
-}
+}  // namespace Protobuf
 
 namespace cache {
 
@@ -26,14 +27,14 @@ namespace cache {
 // cache manager shows them to queries until the write commits or is dropped.
 class DBTask {
  public:
-  enum PendingKind { PENDING_COLLECTION, PENDING_PHOTO, PENDING_THUMBNAIL, PENDING_SHARED_LIST };
+  // A value queries see until the write commits: a collection, a photo, a
+  // thumbnail or a share list, and whose it is.
+  typedef std::variant<scoped_refptr<Protobuf::Collection>, scoped_refptr<Protobuf::Photo>,
+                       scoped_refptr<base::RefCountedString>, scoped_refptr<Protobuf::ShareToList> >
+      PendingData;
   struct PendingValue {
-    PendingKind kind;
     UniqueID id;
-    scoped_refptr<Protobuf::Collection> collection;
-    scoped_refptr<Protobuf::Photo> photo;
-    scoped_refptr<base::RefCountedString> thumbnail;
-    scoped_refptr<Protobuf::ShareToList> shared_list;
+    PendingData value;
   };
 
   // Takes ownership of |first|.
@@ -45,10 +46,10 @@ class DBTask {
   // Runs the statements in order; false at the first that fails.
   bool Run();
 
-  void AddPendingCollection(const UniqueID& id, scoped_refptr<Protobuf::Collection> value);
-  void AddPendingPhoto(const UniqueID& id, scoped_refptr<Protobuf::Photo> value);
-  void AddPendingThumbnail(const UniqueID& id, scoped_refptr<base::RefCountedString> value);
-  void AddPendingSharedList(const UniqueID& id, scoped_refptr<Protobuf::ShareToList> value);
+  template <class T>
+  void AddPending(const UniqueID& id, scoped_refptr<T> value) {
+    pending_.push_back(PendingValue{id, PendingData(std::move(value))});
+  }
   const std::vector<PendingValue>& pending() const { return pending_; }
 
  private:
@@ -57,6 +58,10 @@ class DBTask {
 
   DISALLOW_COPY_AND_ASSIGN(DBTask);
 };
+
+// Binds |id| to the parameters |first| (its low half) and |first| + 1 (its
+// high half).
+void BindId(sql::Statement* statement, int first, const UniqueID& id);
 
 }  // namespace cache
 

@@ -78,7 +78,7 @@ void BM_CacheQueuedPhotoWrites(benchmark::State& state) {
         sql::Statement* statement = manager->NewWriteStatement(kInsertPhoto);
         cache::BindPhoto(photo.get(), statement);
         cache::DBTask* task = new cache::DBTask(statement);
-        task->AddPendingPhoto(UniqueID(i, 42), photo);
+        task->AddPending(UniqueID(i, 42), photo);
         manager->PushTask(task);
       }
     });

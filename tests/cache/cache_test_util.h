@@ -26,7 +26,7 @@ inline cache::DBTask* NewPhotoWrite(cache::CacheManager* manager, const UniqueID
   sql::Statement* statement = manager->NewWriteStatement(sql.c_str());
   cache::BindPhoto(photo.get(), statement);
   cache::DBTask* task = new cache::DBTask(statement);
-  task->AddPendingPhoto(id, photo);
+  task->AddPending(id, photo);
   return task;
 }
 

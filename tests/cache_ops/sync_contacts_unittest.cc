@@ -136,7 +136,7 @@ TEST_F(NotExistPhotosTest, AnswersTheIdsNeitherStoredNorPendingInInputOrder) {
     sql::Statement* s =
         manager_->NewWriteStatement("INSERT INTO photos (id1, id2, LastModify) VALUES (3, 30, 1)");
     cache::DBTask* task = new cache::DBTask(s);
-    task->AddPendingPhoto(UniqueID(3, 30), photo);
+    task->AddPending(UniqueID(3, 30), photo);
     manager_->PushTask(task);
   });
   const UniqueID stored(2, 20), pending(3, 30), a(9, 1), b(1, 9), c(-5, 7);
@@ -279,7 +279,7 @@ TEST_F(CollectionSizeTest, APendingCollectionIsCopiedNotChanged) {
   OnDB([&] {
     ASSERT_TRUE(manager_->EnsureDB());
     cache::DBTask* task = new cache::DBTask(manager_->NewWriteStatement("SELECT 1"));
-    task->AddPendingCollection(id, queued);
+    task->AddPending(id, queued);
     manager_->PushTask(task);
   });
   manager_->DeductingCollectionSize(id, 15);
