@@ -163,11 +163,12 @@ void WorkflowController::OnInstallNewVersion(bool ok) {
 
 void WorkflowController::Logout(bool force) {
   if (!force && !RequestClose(true, false)) return;
+  // The placement is written while the settings store still runs.
+  SaveWindowPlacement();
   Shutdown();
   pending_thumbnails_.clear();
   if (ThumbCache* thumbnails = GuiDataManager::GetInstance()->GetThumbCache())
     thumbnails->Clear();
-  SaveWindowPlacement();
   MainUIHub* hub = MainUIHub::GetInstance();
   hub->CloseMainWindow();
   hub->Reset();

@@ -226,6 +226,22 @@ TEST_F(WorkflowControllerTest, ConfirmedLogoutRecreatesTheWindowInTheSameLoop) {
   EXPECT_EQ(2u, LogCount("Start("));
 }
 
+// A forced log-out (no question) still keeps where the window was: the
+// placement is written before the data layer and its settings store stop.
+TEST_F(WorkflowControllerTest, AForcedLogoutKeepsTheWindowPlacement) {
+  controller_->Init();
+  controller_->InitMainUI();
+  RunPending();
+  fake()->user_settings()->Clear();
+  fake()->system_settings()->Clear();
+
+  controller_->Logout(true);
+  EXPECT_TRUE(fake()->user_settings()->Has("window_x") ||
+              fake()->system_settings()->Has("window_x"));
+  RunPending();
+  EXPECT_EQ(0, controller_->quits);
+}
+
 TEST_F(WorkflowControllerTest, KeepsTheStripAndContactsViews) {
   controller_->Init();
   QWidget strip, contacts, other;
