@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -20,7 +21,9 @@
 #include <QWidget>
 
 #include "brindle/app_main.h"
+#include "brindle/data/albums.h"
 #include "brindle/data/data_layer.h"
+#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 
 namespace {
@@ -75,6 +78,15 @@ class Autopilot : public AppShellHooks {
       if (DataLayer::Current()->CurrentUserId() <= 0) return;
       // The login pane has gone.
       if (Field(QLineEdit::Password)) return;
+      state_ = kLoading;
+      return;
+    }
+    if (state_ == kLoading) {
+      // The screenshot shows the first page with the user's albums listed;
+      // a world without albums is shot after a while all the same.
+      std::vector<UniqueID> albums;
+      GuiDataManager::GetInstance()->GetAlbumsModel()->FilterAlbumIds(&albums, false);
+      if (albums.empty() && ++loading_ticks_ < kMaxLoadingTicks) return;
       QWidget* window = Window();
       if (!window) return;
       window->grab().save(screenshot_);
@@ -86,12 +98,14 @@ class Autopilot : public AppShellHooks {
     }
   }
 
-  enum State { kTyping, kWaiting, kDone };
+  enum State { kTyping, kWaiting, kLoading, kDone };
+  static const int kMaxLoadingTicks = 300;
 
   const QString login_;
   const QString password_;
   const QString screenshot_;
   State state_ = kTyping;
+  int loading_ticks_ = 0;
   std::unique_ptr<QTimer> timer_;
 };
 

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include "brindle/gui/details/photo_overlay_view.h"
+#include "brindle/gui/frame/app_page_factories.h"
 #include "brindle/gui/frame/main_panes.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/main_window.h"
@@ -15,6 +16,9 @@
 #include "brindle/workflow_controller.h"
 
 void RegisterShellViewFactories() {
+  // The pages of the page container.
+  RegisterAppPageFactories();
+
   // The main window.
   MainUIHub::GetInstance()->SetMainWindowFactory(
       [](bool relogin) { return std::make_unique<MainWindow>(relogin); });
