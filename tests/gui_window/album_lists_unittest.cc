@@ -324,50 +324,11 @@ TEST_F(AlbumListsTest, DropsMoveOnlyKnownPhotosToOwnAlbums) {
   }
 }
 
-// Where |row| is in its tree view (its row's first pixel line).
-QPoint PointOf(TreeView* view, TreeViewItem* row) {
-  for (int y = 0; y < 2000; ++y) {
-    int part = 0;
-    if (view->GetItemAt(QPoint(20, y), &part) == row) return QPoint(20, y);
-  }
-  ADD_FAILURE() << "row not found";
-  return QPoint(-1, -1);
-}
-
-// A drag of photos over a tree and its drop, as Qt delivers them: whether
-// each step was accepted and with which action.
-struct DragOutcome {
-  bool entered = false;
-  bool moved = false;
-  Qt::DropAction move_action = Qt::IgnoreAction;
-  bool dropped = false;
-  Qt::DropAction drop_action = Qt::IgnoreAction;
-};
-
-DragOutcome DragOnto(TreeView* view, const QPoint& point, const QMimeData* data) {
-  DragOutcome outcome;
-  const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction;
-  QDragEnterEvent enter(point, actions, data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(view, &enter);
-  outcome.entered = enter.isAccepted();
-  if (!outcome.entered) return outcome;
-  QDragMoveEvent move(point, actions, data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(view, &move);
-  outcome.moved = move.isAccepted();
-  outcome.move_action = move.dropAction();
-  QDropEvent drop(QPointF(point), actions, data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(view, &drop);
-  outcome.dropped = drop.isAccepted();
-  outcome.drop_action = drop.dropAction();
-  return outcome;
-}
-
 TEST_F(AlbumListsTest, PhotosDroppedOnTheTreeMoveThroughTheDataLayer) {
   LoadAlbums();
   model()->OnAlbumPhotoList(Id(1), {Id(100), Id(101), Id(102)});
   QMimeData photos;
-  photos.setData(QString::fromLatin1(GetProtobufClipboardFormat()),
-                 QByteArray::fromStdString(DragData(Id(1), {100, 102, 999})));
+  window_test::SetPhotoDragData(Id(1), {Id(100), Id(102), Id(999)}, &photos);
   QMimeData text;
   text.setText(QStringLiteral("100"));
 
@@ -376,21 +337,21 @@ TEST_F(AlbumListsTest, PhotosDroppedOnTheTreeMoveThroughTheDataLayer) {
   TreeView* mine_view = mine->tree()->tree_view();
   TreeView* friends_view = friends->tree()->tree_view();
   // Another program's text is refused at the door.
-  EXPECT_FALSE(DragOnto(mine_view, PointOf(mine_view, mine->FindAlbumRow(Id(2))), &text).entered);
+  EXPECT_FALSE(window_test::DragOnto(mine_view, mine->FindAlbumRow(Id(2)), &text).entered);
   // A friend row and a friend's album take no photos.
   for (TreeViewItem* row : {friends->FindFriendRow(70), friends->FindAlbumRow(Id(4))}) {
-    const DragOutcome outcome = DragOnto(friends_view, PointOf(friends_view, row), &photos);
+    const window_test::DragOutcome outcome = window_test::DragOnto(friends_view, row, &photos);
     EXPECT_TRUE(outcome.entered);
     EXPECT_FALSE(outcome.moved);
     EXPECT_FALSE(outcome.dropped);
   }
   // Their own album: nothing moves.
-  EXPECT_FALSE(DragOnto(mine_view, PointOf(mine_view, mine->FindAlbumRow(Id(1))), &photos).dropped);
+  EXPECT_FALSE(window_test::DragOnto(mine_view, mine->FindAlbumRow(Id(1)), &photos).dropped);
   EXPECT_EQ(0u, fake()->move_photos.size());
 
   // Another own album: the known photos move.
-  const DragOutcome outcome =
-      DragOnto(mine_view, PointOf(mine_view, mine->FindAlbumRow(Id(2))), &photos);
+  const window_test::DragOutcome outcome =
+      window_test::DragOnto(mine_view, mine->FindAlbumRow(Id(2)), &photos);
   EXPECT_TRUE(outcome.moved);
   EXPECT_EQ(Qt::MoveAction, outcome.move_action);
   EXPECT_TRUE(outcome.dropped);
