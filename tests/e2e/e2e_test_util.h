@@ -159,6 +159,8 @@ class FaultInjector {
   // rules they saw.
   ~FaultInjector();
 
+  // A rule with |count| kEveryRequest spoils every match until Clear().
+  static constexpr int kEveryRequest = -1;
   void Add(const std::string& method, const std::string& path, Kind kind, int count = 1);
   void Clear();
   // Requests spoiled so far.

@@ -206,9 +206,15 @@ TEST_F(LibraryDayTest, LibraryFaults) {
   EXPECT_EQ(0u, events_.Count("SyncCompleted"));
   EXPECT_EQ(0u, events_.Count("AlbumDeleted"));
   EXPECT_EQ(0u, events_.Count("AlbumPhotosRemoved"));
-  faults.Add("GET", "photos", FaultInjector::kTruncated);
+  // The failed run may have sent its changed-photos request before it
+  // ended; cancelled, it can still reach the service later and take a
+  // one-time fault. So every changed-photos request is spoiled until this
+  // run has ended.
+  faults.Add("GET", "photos", FaultInjector::kTruncated,
+              FaultInjector::kEveryRequest);
   events_.Clear();
   EXPECT_FALSE(Sync());
+  faults.Clear();
   EXPECT_EQ(1u, events_.Count("SyncError"));
   EXPECT_EQ(0u, events_.Count("AlbumDeleted"));
   EXPECT_EQ(0u, events_.Count("AlbumPhotosRemoved"));
@@ -311,7 +317,10 @@ TEST_F(LibraryDayTest, LibraryFaults) {
   EXPECT_FALSE(file_util::PathExists(out.Append(photos_[21].images.name)));
   Relogin();
   events_.Clear();
-  EXPECT_TRUE(Brindle::PhotoExporter::GetInstance()->GetHasExportPhotos());
+  // The log-in reads the stored export rows back on its own turns: wait for
+  // the restored job rather than ask before the read is done.
+  EXPECT_TRUE(
+      RunUntil([]() { return Brindle::PhotoExporter::GetInstance()->GetHasExportPhotos(); }));
   Brindle::PhotoExporter::GetInstance()->StartLoadedJobsForTesting();
   ASSERT_TRUE(RunUntil([&]() {
     std::vector<std::string> now = statuses();

@@ -35,19 +35,27 @@ TEST(MessageLoopTest, ImmediateTasksRunInPostOrderAndAreDeleted) {
   EXPECT_EQ((std::vector<std::string>{"a", "~a", "b", "~b"}), log);
 }
 
+// Due times are taken when a task is posted, so the order below holds
+// however long each post takes: "early" and "again" are due before the quit
+// (posted after them with a longer delay) and "late" is not due for an hour.
 TEST(MessageLoopTest, DelayedTasksRunInDueOrderThenPostOrder) {
-  MessageLoop loop;
   std::vector<std::string> log;
-  loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "late"), 40);
-  loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "early"), 10);
-  loop.PostTask(FROM_HERE, new RecordTask(&log, "now"));
-  loop.PostDelayedTask(FROM_HERE, base::NewClosureTask([] { MessageLoop::current()->Quit(); }),
-                       60);
-  loop.Run();
-  std::vector<std::string> runs;
-  for (auto& s : log)
-    if (s[0] != '~') runs.push_back(s);
-  EXPECT_EQ((std::vector<std::string>{"now", "early", "late"}), runs);
+  {
+    MessageLoop loop;
+    loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "late"), 3600 * 1000);
+    loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "early"), 10);
+    loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "again"), 10);
+    loop.PostTask(FROM_HERE, new RecordTask(&log, "now"));
+    loop.PostDelayedTask(FROM_HERE, base::NewClosureTask([] { MessageLoop::current()->Quit(); }),
+                         20);
+    loop.Run();
+    std::vector<std::string> runs;
+    for (auto& s : log)
+      if (s[0] != '~') runs.push_back(s);
+    EXPECT_EQ((std::vector<std::string>{"now", "early", "again"}), runs);
+  }
+  // The task not yet due went with the loop, unrun.
+  EXPECT_EQ("~late", log.back());
 }
 
 TEST(MessageLoopTest, UndueTasksAreDeletedUnrunWithTheLoop) {

@@ -51,7 +51,14 @@ class SyncAlbumsTest : public SyncTest {
 
 TEST_F(SyncAlbumsTest, FirstSyncFillsAnEmptyCache) {
   BuildWorld();
-  Sync();
+  // The shared-out album's sharers answer only once the GUI has heard of the
+  // album, so its share count comes in a notice of its own.
+  sync_service_->Hold(SyncService::Request::kSharers);
+  Brindle::SyncManager::GetInstance()->Start();
+  RunUntil([&] { return hub_.Count("added " + Hex(1)) == 1; });
+  sync_service_->Release(SyncService::Request::kSharers);
+  RunUntil([&] { return hub_.completed == 1 || hub_.errors > 0; });
+  Settle();
   EXPECT_EQ(1, hub_.started);
   EXPECT_EQ(1, hub_.completed);
   EXPECT_EQ(0, hub_.errors);
@@ -60,7 +67,6 @@ TEST_F(SyncAlbumsTest, FirstSyncFillsAnEmptyCache) {
 
   // Both passes asked for the changes since 0 and stored the newest change.
   std::vector<fake::FakeRequest> changed = service_.RequestsFor("photos/");
-  if (changed.empty()) changed = service_.RequestsFor("photos");
   ASSERT_EQ(2u, changed.size());
   EXPECT_EQ("0", changed[0].Query("sincedate"));
   EXPECT_EQ("", changed[0].Query("isExternal"));
@@ -74,18 +80,19 @@ TEST_F(SyncAlbumsTest, FirstSyncFillsAnEmptyCache) {
   EXPECT_EQ("42", service_.RequestsFor("users/default/contacts")[0].Query("ownerId"));
 
   // The GUI heard of every album and every photo pair; the shared-out
-  // album's share count reached it, either in the album record or alone.
+  // album's share count reached it alone, after the album.
   EXPECT_EQ(3, hub_.Count("added "));
   EXPECT_EQ(7, hub_.Count("photos+ "));
   EXPECT_EQ(0, hub_.Count("photos- "));
   EXPECT_EQ(1, hub_.contact_lists);
-  bool count_heard = hub_.shared_counts.count(Id(1)) && hub_.shared_counts[Id(1)] == 2;
+  ASSERT_EQ(1u, hub_.shared_counts.count(Id(1)));
+  EXPECT_EQ(2, hub_.shared_counts[Id(1)]);
+  EXPECT_LT(std::find(hub_.events.begin(), hub_.events.end(), "added " + Hex(1)),
+            std::find(hub_.events.begin(), hub_.events.end(), "shared " + Hex(1)));
   for (const auto& album : hub_.added_albums) {
-    if (album->id() == IdBytes(1) &&
-        album->GetExtension(Protobuf::CollectionExtend::shared_count) == 2)
-      count_heard = true;
+    if (album->id() == IdBytes(1))
+      EXPECT_FALSE(album->HasExtension(Protobuf::CollectionExtend::shared_count));
   }
-  EXPECT_TRUE(count_heard);
   // Photo records came with the changed photos (all of them are newer than
   // 0), so no album needed a metadata request.
   EXPECT_EQ(0, sync_service_->count(SyncService::Request::kMetadata));
@@ -109,6 +116,8 @@ TEST_F(SyncAlbumsTest, LaterSyncsFollowTheService) {
     std::function<void()> change;
     std::vector<std::string> expected;  // notifications heard (prefixes)
     std::vector<std::string> unexpected;
+    // The sharers answer only once the GUI has heard of album 1's change.
+    bool sharers_after_album = false;
   };
   const std::vector<Case> cases = {
       {"album renamed",
@@ -145,8 +154,9 @@ TEST_F(SyncAlbumsTest, LaterSyncsFollowTheService) {
                             MakeUser(9, "c@x.com")});
          TouchAlbum(1, [](Protobuf::Collection*) {});
        },
-       {"changed " + Hex(1)},
-       {"photos+", "photos-"}},
+       {"changed " + Hex(1), "shared " + Hex(1)},
+       {"photos+", "photos-"},
+       true},
       {"album deleted",
        [&] { world_.RemoveAlbum(kUserId, IdBytes(2)); },
        {"deleted " + Hex(2)},
@@ -183,7 +193,17 @@ TEST_F(SyncAlbumsTest, LaterSyncsFollowTheService) {
     c.change();
     hub_.events.clear();
     int errors = hub_.errors;
-    Sync();
+    if (c.sharers_after_album) {
+      const int completed = hub_.completed;
+      sync_service_->Hold(SyncService::Request::kSharers);
+      Brindle::SyncManager::GetInstance()->Start();
+      RunUntil([&] { return hub_.Count("changed " + Hex(1)) == 1; });
+      sync_service_->Release(SyncService::Request::kSharers);
+      RunUntil([&] { return hub_.completed > completed || hub_.errors > errors; });
+      Settle();
+    } else {
+      Sync();
+    }
     EXPECT_EQ(errors, hub_.errors);
     EXPECT_EQ("completed", hub_.events.back());
     ExpectCacheEqualsService();
@@ -191,14 +211,10 @@ TEST_F(SyncAlbumsTest, LaterSyncsFollowTheService) {
     for (const std::string& prefix : c.unexpected) EXPECT_EQ(0, hub_.Count(prefix)) << prefix;
   }
 
-  // The share count of the changed share list reached the GUI.
-  bool count_heard = hub_.shared_counts.count(Id(1)) && hub_.shared_counts[Id(1)] == 3;
-  for (const auto& album : hub_.changed_albums) {
-    if (album->id() == IdBytes(1) &&
-        album->GetExtension(Protobuf::CollectionExtend::shared_count) == 3)
-      count_heard = true;
-  }
-  EXPECT_TRUE(count_heard);
+  // The share count of the changed share list reached the GUI (no later row
+  // touches album 1).
+  ASSERT_EQ(1u, hub_.shared_counts.count(Id(1)));
+  EXPECT_EQ(3, hub_.shared_counts[Id(1)]);
 }
 
 TEST_F(SyncAlbumsTest, NothingChangesWhenNothingChanged) {
@@ -220,7 +236,6 @@ TEST_F(SyncAlbumsTest, NothingChangesWhenNothingChanged) {
   EXPECT_EQ(metadata, sync_service_->count(SyncService::Request::kMetadata));
   // The changed photos were asked since the stored times, which stay.
   std::vector<fake::FakeRequest> changed = service_.RequestsFor("photos/");
-  if (changed.empty()) changed = service_.RequestsFor("photos");
   ASSERT_EQ(4u, changed.size());
   EXPECT_EQ(std::to_string(own), changed[2].Query("sincedate"));
   EXPECT_EQ(std::to_string(shared), changed[3].Query("sincedate"));
