@@ -1,0 +1,219 @@
+// A user's day with the whole program against the demo world of the fake
+// service, one stretch per test so that a failure names its stretch. What
+// the screen shows is checked against the fake and on disk.
+
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "base/file_path.h"
+#include "base/file_util.h"
+#include "brindle/data/data_layer.h"
+#include "brindle/gui/app_view/photo/album_list_page.h"
+#include "brindle/gui/controls/tree/tree_view_item.h"
+#include "brindle/gui/frame/brindle_client_view.h"
+#include "brindle/gui/frame/left_view_album_item.h"
+#include "brindle/gui/overview/home_news_list_view.h"
+#include "brindle/gui/overview/home_page.h"
+#include "brindle/gui/overview/home_space_panel.h"
+#include "brindle/gui/timed_tip_view.h"
+#include "brindle/gui/view_ids.h"
+#include "brindle/gui/view_registry.h"
+#include "core/unique_id.h"
+#include "tests/gui_e2e/program_test.h"
+
+namespace e2e {
+namespace {
+
+const QString kDemoLogin = QString::fromUtf8(fake::DemoWorld::kDemoLogin);
+const QString kDemoPassword = QString::fromUtf8(fake::DemoWorld::kDemoPassword);
+
+BrindleClientView* ClientView() {
+  return static_cast<BrindleClientView*>(ViewRegistry::GetView(VIEW_ID_CLIENT_VIEW));
+}
+
+bool LoggedIn() {
+  BrindleClientView* client = ClientView();
+  return client && client->logged_in();
+}
+
+// The text shown in the own login form's tip, empty when none.
+QString LoginTip() {
+  TimedTipHost* tip = FindVisibleAs<TimedTipHost>("login.own.tip");
+  return tip ? tip->tip_view()->text() : QString();
+}
+
+// Whether any regular file below |folder| holds |needle|.
+bool AnyFileHolds(const FilePath& folder, const std::string& needle) {
+  file_util::FileEnumerator files(folder, true, file_util::FileEnumerator::FILES);
+  for (FilePath path = files.Next(); !path.empty(); path = files.Next()) {
+    std::string bytes;
+    if (file_util::ReadFileToString(path, &bytes) && bytes.find(needle) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+class DayTest : public ProgramTest {
+ protected:
+  // The ids and names of |user|'s own albums in the fake.
+  std::vector<std::pair<UniqueID, std::string>> OwnAlbums(int64_t user) {
+    std::vector<std::pair<UniqueID, std::string>> albums;
+    demo_->world()->With(user, [&](fake::FakeUserWorld* world) {
+      for (const fake::FakeCollection& album : world->albums)
+        albums.emplace_back(UniqueID::FromBytes(album.collection.id()), album.collection.name());
+    });
+    return albums;
+  }
+};
+
+// First start: no "profile.json", so the cache-folder dialog comes before
+// anything else; the folder chosen there holds the user's data afterwards.
+TEST_F(DayTest, FirstStartChoosesTheCacheFolder) {
+  const FilePath chosen = temp_dir().Append("选择的 folder");
+  bool dialog_done = false;
+  auto first_run = [&] {
+    QWidget* choose = WaitForVisible("cache.choose");
+    ASSERT_TRUE(choose) << "no cache-folder dialog";
+    Screenshot(choose->window(), "01-cache-folder.png");
+    file_dialogs_.set_answer({QString::fromStdString(chosen.value())});
+    Click(choose);
+    EXPECT_EQ(1, file_dialogs_.runs());
+    EXPECT_EQ(FileDialogRequest::CHOOSE_FOLDER, file_dialogs_.last_request().kind);
+    QLineEdit* field = FindVisibleAs<QLineEdit>("cache.folder");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(QString::fromStdString(chosen.value()), field->text());
+    Click(FindVisible("dialog.ok"));
+    dialog_done = true;
+  };
+  auto day = [&] {
+    ASSERT_TRUE(dialog_done);
+    ASSERT_TRUE(WaitForVisible("login.own.id")) << "no login view after the first-run dialog";
+    Screenshot(MainWindowWidget(), "02-login.png");
+    std::string profile;
+    ASSERT_TRUE(file_util::ReadFileToString(ProductFolder().Append("profile.json"), &profile));
+    EXPECT_NE(std::string::npos, profile.find(chosen.Append("Driftframe").value())) << profile;
+    ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
+    // The user's data lands in the chosen folder.
+    EXPECT_TRUE(WaitFor([&] {
+      return !file_util::IsDirectoryEmpty(chosen.Append("Driftframe"));
+    }));
+  };
+  EXPECT_EQ(0, RunProgram(day, first_run));
+}
+
+// A wrong password shows the service's refusal and no main panes; the right
+// one with "记住密码" logs in and the password is kept in the keyring only.
+TEST_F(DayTest, WrongPasswordThenLogInRemembered) {
+  WriteProfile();
+  auto day = [&] {
+    QWidget* id_field = WaitForVisible("login.own.id");
+    ASSERT_TRUE(id_field);
+    TypeInto(id_field, kDemoLogin);
+    TypeInto(FindVisible("login.own.password"), "wrong-password");
+    Click(FindVisible("login.own.submit"));
+    ASSERT_TRUE(WaitFor([] { return !LoginTip().isEmpty(); })) << "no message for a wrong password";
+    EXPECT_EQ(QStringLiteral("用户名或密码错误"), LoginTip());
+    EXPECT_FALSE(LoggedIn());
+    EXPECT_LE(DataLayer::Current()->CurrentUserId(), 0);
+    Screenshot(MainWindowWidget(), "03-login-wrong-password.png");
+
+    ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, true));
+    EXPECT_EQ(fake::DemoWorld::kDemoUser, DataLayer::Current()->CurrentUserId());
+    std::string kept;
+    EXPECT_TRUE(keyring_.Lookup(fake::DemoWorld::kDemoLogin, "mail", &kept) ||
+                keyring_.size() == 1u);
+    EXPECT_EQ(1u, keyring_.size());
+    EXPECT_FALSE(AnyFileHolds(CacheFolder(), fake::DemoWorld::kDemoPassword))
+        << "the password is stored in the clear";
+    EXPECT_FALSE(AnyFileHolds(data_home(), fake::DemoWorld::kDemoPassword))
+        << "the password is stored in the clear";
+  };
+  EXPECT_EQ(0, RunProgram(day));
+}
+
+// The home page: the space the fake holds, its news, the first-use tasks
+// the fake marks done hidden.
+TEST_F(DayTest, HomePageShowsSpaceNewsAndTasks) {
+  WriteProfile();
+  auto day = [&] {
+    ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
+    HomeContentView* home = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      QWidget* window = MainWindowWidget();
+      home = window ? window->findChild<HomeContentView*>() : nullptr;
+      return home && home->isVisible();
+    })) << "no home page";
+    // 1 GB used of 5 GB in the fake.
+    EXPECT_TRUE(WaitFor([&] {
+      return home->space_panel()->usage_label()->text() == QStringLiteral("已使用1.00GB，共5.00GB");
+    })) << home->space_panel()->usage_label()->text().toStdString();
+    // The fake's news: a share by 小林 and an upload.
+    EXPECT_TRUE(WaitFor([&] { return home->news_list()->rows().size() == 2u; }))
+        << home->news_list()->rows().size();
+    QStringList texts;
+    for (QLabel* label : home->news_list()->findChildren<QLabel*>()) texts << label->text();
+    const QString all = texts.join('|');
+    EXPECT_TRUE(all.contains(QStringLiteral("小林的照片"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("6"))) << all.toStdString();
+    // Done in the fake: e-mail checked and an album created.
+    const bool done[HOME_TASK_COUNT] = {true, false, true, false, false};
+    EXPECT_TRUE(WaitFor([&] { return !home->task_button(0)->isVisibleTo(home); }));
+    for (int i = 0; i < HOME_TASK_COUNT; ++i)
+      EXPECT_EQ(!done[i], home->task_button(i)->isVisibleTo(home)) << "task " << i;
+    Screenshot(MainWindowWidget(), "04-home.png");
+  };
+  EXPECT_EQ(0, RunProgram(day));
+}
+
+// The sync fills the left panel with the fake's albums; "我的相册" lists them.
+TEST_F(DayTest, SyncFillsLeftPanelAndAlbumPage) {
+  WriteProfile();
+  auto day = [&] {
+    ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
+    const auto albums = OwnAlbums(fake::DemoWorld::kDemoUser);
+    ASSERT_EQ(2u, albums.size());
+    LeftViewAlbumItem* mine = dynamic_cast<LeftViewAlbumItem*>(
+        WaitForVisible(QStringLiteral("left.albums.%1").arg(ALBUM_LIST_MINE)));
+    ASSERT_TRUE(mine);
+    for (const auto& album : albums) {
+      EXPECT_TRUE(WaitFor([&] { return mine->FindAlbumRow(album.first) != nullptr; }))
+          << "no row for " << album.second;
+      if (TreeViewItem* row = mine->FindAlbumRow(album.first))
+        EXPECT_EQ(QString::fromStdString(album.second), row->text());
+    }
+    // 小林's album shared with the user.
+    LeftViewAlbumItem* friends = dynamic_cast<LeftViewAlbumItem*>(
+        WaitForVisible(QStringLiteral("left.albums.%1").arg(ALBUM_LIST_FRIENDS)));
+    ASSERT_TRUE(friends);
+    std::vector<UniqueID> shared;
+    demo_->world()->With(fake::DemoWorld::kDemoUser, [&](fake::FakeUserWorld* world) {
+      for (const fake::FakeCollection& album : world->shared_albums)
+        shared.push_back(UniqueID::FromBytes(album.collection.id()));
+    });
+    ASSERT_EQ(1u, shared.size());
+    EXPECT_TRUE(WaitFor([&] { return friends->FindAlbumRow(shared[0]) != nullptr; }));
+    EXPECT_TRUE(friends->FindFriendRow(fake::DemoWorld::kFriendUser));
+
+    // The list's title row.
+    Click(mine, QPoint(mine->width() / 2, 8));
+    AlbumListPage* page = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      page = MainWindowWidget()->findChild<AlbumListPage*>();
+      return page && page->isVisible() && page->album_ids().size() == albums.size();
+    })) << "the album page does not list the fake's albums";
+    for (const auto& album : albums) {
+      EXPECT_NE(page->album_ids().end(),
+                std::find(page->album_ids().begin(), page->album_ids().end(), album.first))
+          << album.second;
+    }
+    Screenshot(MainWindowWidget(), "05-my-albums.png");
+  };
+  EXPECT_EQ(0, RunProgram(day));
+}
+
+}  // namespace
+}  // namespace e2e
