@@ -231,6 +231,12 @@ void NewLoginView::DropToken() {
 }
 
 void NewLoginView::paintEvent(QPaintEvent* event) {
+  // The first paint is the moment the user sees the program (the log tells
+  // the start-up time and the whole-program tests wait for it).
+  if (!painted_) {
+    painted_ = true;
+    LOG(INFO) << "Login view painted";
+  }
   QPainter painter(this);
   PaintNinePart(&painter, kLoginViewBackground, rect());
   PaintNinePart(&painter, kLoginFormPanel, kPanelBounds);
