@@ -77,6 +77,10 @@ Protobuf::Photo PhotoRecord(const std::string& id, const std::string& album, uin
   return record;
 }
 
+// The account type the program sends for the service's own accounts (phone
+// numbers and e-mail addresses alike).
+const char kOwnAccountType[] = "w4k";
+
 // Standard Base64 of |bytes| (the service's form of ids in JSON).
 std::string Base64(const std::string& bytes) {
   std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
@@ -198,7 +202,7 @@ void DemoWorld::Seed() {
   }
   Protobuf::User demo_sharer;
   demo_sharer.set_login_id(kDemoLogin);
-  demo_sharer.set_account_type("mail");
+  demo_sharer.set_account_type(kOwnAccountType);
   world_.SetSharers(kFriendUser, shared, {demo_sharer});
 
   // Contacts, and the users the search finds.
@@ -214,7 +218,7 @@ void DemoWorld::Seed() {
     contact.set_ownerid(kDemoUser);
     contact.set_contractid(entry.id);
     contact.set_loginid(entry.login);
-    contact.set_accounttype(entry.id == kFriendUser ? "mail" : "phone");
+    contact.set_accounttype(kOwnAccountType);
     contact.set_memo(entry.nick);
     contact.set_createtime(1700000000000LL);
     list.push_back(contact);
@@ -230,7 +234,7 @@ void DemoWorld::Seed() {
   // Account: profile, 1 GB of 5 GB, avatars, news, a push message, tasks.
   FakeProfile profile;
   profile.login_id = kDemoLogin;
-  profile.account_type = "mail";
+  profile.account_type = kOwnAccountType;
   profile.nick_name = "演示用户";
   profile.user_id = kDemoUser;
   profile.email = kDemoLogin;
@@ -248,7 +252,8 @@ void DemoWorld::Seed() {
   account_->SetHomeLog(
       "[{\"id\":\"1\",\"type\":1,\"event\":\"share\",\"message\":\"小林 与你分享了相册 小林的照片\","
       "\"createTime\":1700000600000,\"params\":{\"album_id\":\"" + Base64(shared) + "\","
-      "\"owner_type\":\"mail\",\"owner_id\":\"friend@brindle.test\",\"user_id\":" +
+      "\"owner_type\":\"" + std::string(kOwnAccountType) +
+      "\",\"owner_id\":\"friend@brindle.test\",\"user_id\":" +
       std::to_string(kFriendUser) + "}},"
       "{\"id\":\"2\",\"type\":0,\"event\":\"novice\",\"message\":\"小林 上传了 6 张照片\","
       "\"createTime\":1700000300000}]");

@@ -6,13 +6,20 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "brindle/data/data_layer.h"
+#include "brindle/gui/account/account_kind.h"
+#include "brindle/gui/account/account_page.h"
+#include "brindle/gui/account/change_password_dialog.h"
+#include "brindle/gui/account/space_info_view.h"
 #include "brindle/gui/app_view/photo/album_list_page.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/tip_bubble_view.h"
 #include "brindle/gui/controls/tree/tree_view_item.h"
 #include "brindle/gui/frame/brindle_client_view.h"
 #include "brindle/gui/frame/left_view_album_item.h"
@@ -124,9 +131,10 @@ TEST_F(DayTest, WrongPasswordThenLogInRemembered) {
     ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, true));
     EXPECT_EQ(fake::DemoWorld::kDemoUser, DataLayer::Current()->CurrentUserId());
     std::string kept;
-    EXPECT_TRUE(keyring_.Lookup(fake::DemoWorld::kDemoLogin, "mail", &kept) ||
-                keyring_.size() == 1u);
     EXPECT_EQ(1u, keyring_.size());
+    EXPECT_TRUE(WaitFor([&] { return keyring_.Lookup(fake::DemoWorld::kDemoLogin, "w4k", &kept); }))
+        << "the password is not kept";
+    EXPECT_EQ(fake::DemoWorld::kDemoPassword, kept);
     EXPECT_FALSE(AnyFileHolds(CacheFolder(), fake::DemoWorld::kDemoPassword))
         << "the password is stored in the clear";
     EXPECT_FALSE(AnyFileHolds(data_home(), fake::DemoWorld::kDemoPassword))
@@ -211,6 +219,83 @@ TEST_F(DayTest, SyncFillsLeftPanelAndAlbumPage) {
           << album.second;
     }
     Screenshot(MainWindowWidget(), "05-my-albums.png");
+  };
+  EXPECT_EQ(0, RunProgram(day));
+}
+
+// The account page: the avatar and space the fake holds, a new avatar
+// (cropped to 100x100 and held by the fake, then shown in the top bar) and a
+// password change the fake then holds.
+TEST_F(DayTest, AccountPageAvatarSpaceAndPassword) {
+  WriteProfile();
+  // A 300x200 picture the user picks.
+  const FilePath picture = temp_dir().Append("头像.jpg");
+  const std::string picture_bytes = fake::DemoWorld::MakeJpeg(99, 300, 200);
+  ASSERT_EQ(static_cast<int>(picture_bytes.size()),
+            file_util::WriteFile(picture, picture_bytes.data(),
+                                 static_cast<int>(picture_bytes.size())));
+  const int64_t user = fake::DemoWorld::kDemoUser;
+  auto day = [&] {
+    ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
+    BitmapButton* top_avatar = dynamic_cast<BitmapButton*>(WaitForVisible("topbar.avatar"));
+    QLabel* name = FindVisibleAs<QLabel>("topbar.name");
+    ASSERT_TRUE(top_avatar && name);
+    EXPECT_TRUE(WaitFor([&] { return name->text() == QStringLiteral("演示用户"); }))
+        << "top bar name: " << name->text().toStdString();
+    QImage held;
+    ASSERT_TRUE(DecodeAvatarImage(account_->Avatar(user), &held));
+    EXPECT_TRUE(WaitFor([&] { return top_avatar->image() == held; }))
+        << "the top bar does not show the fake's avatar";
+
+    Click(FindVisible("topbar.manage"));
+    AccountPage* page = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      page = MainWindowWidget()->findChild<AccountPage*>();
+      return page && page->isVisible();
+    })) << "no account page";
+    EXPECT_TRUE(WaitFor([&] {
+      return page->space_view()->space_label()->text() == QStringLiteral("已使用1.00GB，共5.00GB");
+    })) << page->space_view()->space_label()->text().toStdString();
+    Screenshot(MainWindowWidget(), "06-account.png");
+
+    // A new avatar.
+    const std::string before = account_->Avatar(user);
+    EXPECT_TRUE(page->tip_host()->bubble()->text().isEmpty())
+        << page->tip_host()->bubble()->text().toStdString();
+    file_dialogs_.set_answer({QString::fromStdString(picture.value())});
+    Click(WaitForVisible("account.avatar.change"));
+    EXPECT_TRUE(WaitFor([&] {
+      return page->tip_host()->bubble()->text() == QStringLiteral("头像更新成功！");
+    })) << page->tip_host()->bubble()->text().toStdString();
+    const std::string now = account_->Avatar(user);
+    EXPECT_TRUE(before != now) << "the fake holds the old avatar";
+    ASSERT_GE(now.size(), 2u);
+    EXPECT_EQ("\xff\xd8", now.substr(0, 2)) << "the fake holds no JPEG";
+    const QImage uploaded = QImage::fromData(reinterpret_cast<const uchar*>(now.data()),
+                                             static_cast<int>(now.size()));
+    EXPECT_EQ(QSize(100, 100), uploaded.size());
+    QImage shown;
+    ASSERT_TRUE(DecodeAvatarImage(now, &shown));
+    EXPECT_TRUE(WaitFor([&] { return top_avatar->image() == shown; }))
+        << "the top bar does not show the new avatar";
+
+    // The password.
+    Click(FindVisible("account.password"));
+    ASSERT_TRUE(WaitForVisible("password.old")) << "no password dialog";
+    ChangePasswordDialog* dialog = MainWindowWidget()->findChild<ChangePasswordDialog*>();
+    ASSERT_TRUE(dialog);
+    TypeInto(FindVisible("password.old"), kDemoPassword);
+    TypeInto(FindVisible("password.new"), "n3wPass5678");
+    TypeInto(FindVisible("password.repeat"), "n3wPass5678");
+    Screenshot(MainWindowWidget(), "07-change-password.png");
+    Click(FindVisible("password.confirm"));
+    ASSERT_TRUE(WaitFor([&] {
+      return account_->Password(fake::DemoWorld::kDemoLogin) == "n3wPass5678";
+    })) << "the fake holds the old password";
+    EXPECT_TRUE(WaitFor([&] {
+      dialog = MainWindowWidget()->findChild<ChangePasswordDialog*>();
+      return !dialog || dialog->tip_host()->bubble()->text() == QStringLiteral("密码更改成功！");
+    }));
   };
   EXPECT_EQ(0, RunProgram(day));
 }
