@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include "base/file_path.h"
 #include "base/file_util.h"
@@ -20,6 +21,11 @@
 #include "brindle/gui/app_view/photo/album_list_page.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
+#include "brindle/gui/list/list_ctrl.h"
+#include "brindle/gui/list/list_item.h"
+#include "brindle/gui/overview/alert_box_view.h"
+#include "brindle/data/albums.h"
+#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/controls/tree/tree_view_item.h"
 #include "brindle/gui/frame/brindle_client_view.h"
 #include "brindle/gui/frame/left_view_album_item.h"
@@ -74,6 +80,28 @@ class DayTest : public ProgramTest {
         albums.emplace_back(UniqueID::FromBytes(album.collection.id()), album.collection.name());
     });
     return albums;
+  }
+
+  // Opens "我的相册" from the left panel; the album page once it lists
+  // |count| albums, else null.
+  AlbumListPage* OpenMyAlbums(size_t count) {
+    LeftViewAlbumItem* mine = dynamic_cast<LeftViewAlbumItem*>(
+        WaitForVisible(QStringLiteral("left.albums.%1").arg(ALBUM_LIST_MINE)));
+    if (!mine) return nullptr;
+    // The list's title row.
+    Click(mine, QPoint(mine->width() / 2, 8));
+    AlbumListPage* page = nullptr;
+    WaitFor([&] {
+      page = MainWindowWidget()->findChild<AlbumListPage*>();
+      return page && page->isVisible() && page->album_ids().size() == count;
+    });
+    return page && page->album_ids().size() == count ? page : nullptr;
+  }
+
+  UniqueID OwnAlbumNamed(int64_t user, const std::string& name) {
+    for (const auto& album : OwnAlbums(user))
+      if (album.second == name) return album.first;
+    return UniqueID();
   }
 };
 
@@ -296,6 +324,88 @@ TEST_F(DayTest, AccountPageAvatarSpaceAndPassword) {
       dialog = MainWindowWidget()->findChild<ChangePasswordDialog*>();
       return !dialog || dialog->tip_host()->bubble()->text() == QStringLiteral("密码更改成功！");
     }));
+  };
+  EXPECT_EQ(0, RunProgram(day));
+}
+
+// Log-out while an upload runs asks first; the second user then sees
+// nothing of the first; back as the first, the upload resumes and the fake
+// holds the photo byte for byte.
+TEST_F(DayTest, LogOutDuringUploadThenSecondUser) {
+  WriteProfile();
+  const FilePath photo = temp_dir().Append("上传 1.jpg");
+  const std::string photo_bytes = fake::DemoWorld::MakeJpeg(5, 640, 480);
+  ASSERT_EQ(static_cast<int>(photo_bytes.size()),
+            file_util::WriteFile(photo, photo_bytes.data(), static_cast<int>(photo_bytes.size())));
+  // Originals stall until the fault is cleared: the upload stays unfinished.
+  fake::UploadFault stall;
+  stall.request = fake::UploadRequest::kOriginal;
+  stall.action = fake::UploadFault::kStall;
+  stall.times = -1;
+  demo_->upload()->AddFault(stall);
+  const UniqueID trip = OwnAlbumNamed(fake::DemoWorld::kDemoUser, "Trip");
+  ASSERT_TRUE(trip.IsValid());
+  auto day = [&] {
+    ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
+    AlbumListPage* page = OpenMyAlbums(2);
+    ASSERT_TRUE(page) << "no album page";
+    const auto& ids = page->album_ids();
+    const int index = static_cast<int>(std::find(ids.begin(), ids.end(), trip) - ids.begin());
+    ASSERT_LT(index, static_cast<int>(ids.size()));
+    // The pointer over the album brings its hover bar.
+    QWidget* item = page->list()->GetItemAt(index);
+    ASSERT_TRUE(item);
+    QTest::mouseMove(item, item->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return page->hover_add_photo_button()->isVisible(); }))
+        << "no hover bar";
+    file_dialogs_.set_answer({QString::fromStdString(photo.value())});
+    Click(page->hover_add_photo_button());
+    ASSERT_TRUE(WaitFor([] { return DataLayer::Current()->HasTransferTasks(); }))
+        << "no upload started";
+
+    Click(FindVisible("topbar.logout"));
+    QWidget* ok = WaitForVisible("alert.ok");
+    ASSERT_TRUE(ok) << "no question before logging out";
+    ConfirmBoxView* box = nullptr;
+    for (QWidget* w = ok; w && !box; w = w->parentWidget()) box = dynamic_cast<ConfirmBoxView*>(w);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(QStringLiteral("当前还有上传/下载任务未完成，是否确认退出？"), box->label()->text());
+    Screenshot(MainWindowWidget(), "08-logout-during-upload.png");
+    Click(ok);
+    ASSERT_TRUE(WaitFor([] { return !LoggedIn() && FindVisible("login.own.id"); }))
+        << "the login view did not come back";
+
+    // The second user: none of the first user's albums or transfers.
+    ASSERT_TRUE(LogInThroughView("friend@brindle.test", "friend1234", false));
+    EXPECT_EQ(fake::DemoWorld::kFriendUser, DataLayer::Current()->CurrentUserId());
+    const UniqueID friends_own = OwnAlbumNamed(fake::DemoWorld::kFriendUser, "小林的照片");
+    LeftViewAlbumItem* mine = dynamic_cast<LeftViewAlbumItem*>(
+        WaitForVisible(QStringLiteral("left.albums.%1").arg(ALBUM_LIST_MINE)));
+    ASSERT_TRUE(mine);
+    EXPECT_TRUE(WaitFor([&] { return mine->FindAlbumRow(friends_own) != nullptr; }))
+        << "the second user's own album is not listed";
+    AlbumsModel* albums = GuiDataManager::GetInstance()->GetAlbumsModel();
+    for (const auto& album : OwnAlbums(fake::DemoWorld::kDemoUser)) {
+      EXPECT_FALSE(mine->FindAlbumRow(album.first)) << album.second;
+      EXPECT_FALSE(albums->FindAlbum(album.first)) << album.second;
+    }
+    EXPECT_FALSE(DataLayer::Current()->HasTransferTasks());
+    Screenshot(MainWindowWidget(), "09-second-user.png");
+    ASSERT_TRUE(LogOutThroughTopBar());
+
+    // Back as the first user: the upload goes on and completes.
+    demo_->upload()->ClearFaults();
+    ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
+    auto uploaded = [&] {
+      for (const std::string& id : demo_->upload()->PhotoIds()) {
+        std::string original;
+        if (demo_->upload()->Complete(id) && demo_->upload()->Original(id, &original) &&
+            original == photo_bytes)
+          return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(WaitFor(uploaded)) << "the unfinished upload did not resume";
   };
   EXPECT_EQ(0, RunProgram(day));
 }

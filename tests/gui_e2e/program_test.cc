@@ -221,8 +221,11 @@ bool ProgramTest::LogOutThroughTopBar() {
   EXPECT_TRUE(link);
   if (!link) return false;
   Click(link);
+  // A window made anew for the log-in, showing the login view.
   const bool out = WaitFor([] {
-    return DataLayer::Current()->CurrentUserId() <= 0 && FindVisible("login.own.id");
+    BrindleClientView* client =
+        static_cast<BrindleClientView*>(ViewRegistry::GetView(VIEW_ID_CLIENT_VIEW));
+    return client && !client->logged_in() && FindVisible("login.own.id");
   });
   EXPECT_TRUE(out) << "the login view did not come back";
   return out;
