@@ -60,6 +60,7 @@ LeftView::LeftView(LeftScrollView* scroll_view) {
     LeftViewAlbumItem* item =
         new LeftViewAlbumItem(this, list.kind, UiText(list.title), list.page_id, album_header_);
     album_lists_[list.kind] = item;
+    item->setObjectName(QStringLiteral("left.albums.%1").arg(list.kind));
     AddEntry(item, list.page_id);
     page_map_.emplace(kPhotosPageId, item);
     album_header_->AddGovernedItem(item);
@@ -79,6 +80,8 @@ void LeftView::AddEntry(QWidget* entry, const std::string& page_id) {
   entry->setParent(this);
   entry->setVisible(true);
   entries_.push_back(entry);
+  if (!page_id.empty() && entry->objectName().isEmpty())
+    entry->setObjectName(QString::fromStdString("left." + page_id));
   if (!page_id.empty())
     if (LeftViewItem* item = dynamic_cast<LeftViewItem*>(entry)) page_map_.emplace(page_id, item);
 }
