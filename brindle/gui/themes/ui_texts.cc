@@ -605,8 +605,6 @@ QString UiText(UiTextId id) {
       return QStringLiteral("自动");
     case IDS_EXIF_WB_MANUAL:
       return QStringLiteral("手动");
-    case IDS_PHOTO_NOTE_TITLE:
-      return QStringLiteral("备注");
     case IDS_PHOTO_BACK_TO_ALBUM:
       return QStringLiteral("返回到相册页面");
     case IDS_PHOTO_CLOSE:
