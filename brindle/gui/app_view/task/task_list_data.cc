@@ -6,6 +6,7 @@
 #include "base/logging.h"
 #include "base/utf_string_conversions.h"
 #include "brindle/data/data_layer.h"
+#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/app_view/task/task_view_item.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/repeat_timer.h"
@@ -136,13 +137,16 @@ TaskListData::TaskListData(ListCtrl* list, TaskListHost* host,
       host_(host),
       removal_timer_(removal_timer ? std::move(removal_timer) : CreateQtOneShotTimer()),
       paint_timer_(paint_timer ? std::move(paint_timer) : CreateQtOneShotTimer()),
+      thumbnail_key_(UniqueID::Generate()),
       load_factory_(this),
       weak_factory_(this) {
+  GuiDataManager::GetInstance()->GetThumbCache()->AddObserver(this);
   DataLayer::Current()->AddObserver(static_cast<Brindle::DataEventObserver*>(this));
   DataLayer::Current()->AddObserver(static_cast<Brindle::OperationResultObserver*>(this));
 }
 
 TaskListData::~TaskListData() {
+  GuiDataManager::GetInstance()->GetThumbCache()->RemoveObserver(this);
   DataLayer::Current()->RemoveObserver(static_cast<Brindle::DataEventObserver*>(this));
   DataLayer::Current()->RemoveObserver(static_cast<Brindle::OperationResultObserver*>(this));
 }
@@ -261,7 +265,8 @@ TaskSectionHeader* TaskListData::MakeHeader(bool uploads) {
 void TaskListData::AppendTask(Section* section, bool uploads, const TaskRecord& record) {
   TaskViewItem* tile = nullptr;
   if (list_ && host_) {
-    tile = new TaskViewItem(this, record.task_id, uploads, host_->GetCancelStrip());
+    tile = new TaskViewItem(this, record.task_id, record.photo_id, uploads,
+                            host_->GetCancelStrip());
     tile->SetState(TaskRecord::kWaiting);
     tile->SetName(QString::fromStdWString(record.name));
     if (uploads && record.status == TaskRecord::kError) {
@@ -453,6 +458,41 @@ void TaskListData::OnPhotoUploadError(const UniqueID& photo, const FilePath& fil
     tile->SetErrorText(GetErrorText(code));
     tile->SetState(TaskRecord::kError);
     tile->ShowActionButtons(true);
+  }
+}
+
+// --- Thumbnails ---
+
+void TaskListData::AskThumbnail(const UniqueID& photo) {
+  // A key that could not be made would mix with the unset album of others.
+  if (!thumbnail_key_.IsValid()) return;
+  GuiDataManager::GetInstance()->GetThumbCache()->GetPhotoThumbnail(thumbnail_key_, photo, false);
+}
+
+QImage TaskListData::PeekThumbnail(const UniqueID& photo) const {
+  return GuiDataManager::GetInstance()->GetThumbCache()->PeekPhotoThumbnail(photo);
+}
+
+void TaskListData::OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                                         const QImage& thumbnail) {
+  if (album != thumbnail_key_) return;
+  RepaintThumbnail(photo);
+}
+
+void TaskListData::OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
+                                           int32 degrees) {
+  // The cache holds the turned thumbnail (or none): paint what it holds.
+  RepaintThumbnail(photo);
+}
+
+void TaskListData::RepaintThumbnail(const UniqueID& photo) {
+  if (!list_) return;
+  for (Section* section : {&uploads_, &exports_}) {
+    auto found = section->by_photo.find(photo);
+    if (found == section->by_photo.end()) continue;
+    for (EntryList::iterator entry : found->second) {
+      if (entry->tile) entry->tile->update();
+    }
   }
 }
 

@@ -156,9 +156,13 @@ void TaskSectionHeader::paintEvent(QPaintEvent* event) {
 
 // --- TaskViewItem ---
 
-TaskViewItem::TaskViewItem(TaskListData* model, const UniqueID& task_id, bool upload,
-                           ButtonStripView* cancel_strip)
-    : model_(model), task_id_(task_id), upload_(upload), cancel_strip_(cancel_strip) {}
+TaskViewItem::TaskViewItem(TaskListData* model, const UniqueID& task_id,
+                           const UniqueID& photo_id, bool upload, ButtonStripView* cancel_strip)
+    : model_(model),
+      task_id_(task_id),
+      photo_id_(photo_id),
+      upload_(upload),
+      cancel_strip_(cancel_strip) {}
 
 TaskViewItem::~TaskViewItem() {
   // The cancel strip belongs to the page: take it off before the children go.
@@ -296,6 +300,9 @@ void TaskViewItem::showEvent(QShowEvent* event) {
   ListItem::showEvent(event);
   EnsureChildren();
   Layout();
+  // Asked at each showing: a thumbnail the cache dropped meanwhile comes
+  // again, and a held one stays among the recently used.
+  if (model_) model_->AskThumbnail(photo_id_);
 }
 
 void TaskViewItem::resizeEvent(QResizeEvent* event) {
@@ -317,9 +324,27 @@ void TaskViewItem::Layout() {
   }
 }
 
+// static
+QRect TaskViewItem::ThumbnailArea(const QSize& size) {
+  return QRect(10, 10, size.width() - 20, size.height() - 34);
+}
+
+// static
+QRect TaskViewItem::ThumbnailCrop(const QSize& thumbnail) {
+  const int side = std::min(thumbnail.width(), thumbnail.height());
+  if (side <= 0) return QRect();
+  return QRect((thumbnail.width() - side) / 2, (thumbnail.height() - side) / 2, side, side);
+}
+
 void TaskViewItem::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const QRect area(10, 10, width() - 20, height() - 34);
+  const QRect area = ThumbnailArea(size());
+  if (model_) {
+    // Read from the cache for this painting only.
+    const QImage thumbnail = model_->PeekThumbnail(photo_id_);
+    const QRect crop = ThumbnailCrop(thumbnail.size());
+    if (!crop.isEmpty()) painter.drawImage(area, thumbnail, crop);
+  }
   painter.fillRect(QRect(area.left(), area.bottom() - 28, area.width(), 29),
                    QColor::fromRgba(kTaskCaptionStripColor));
   const QImage* frame = BrindleThemeProvider::GetInstance()->GetImage(kPhotoItemFrame);

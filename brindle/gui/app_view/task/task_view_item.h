@@ -87,7 +87,8 @@ class TaskSectionHeader : public ListItem {
 // Cheap to make: the children are made when the tile is first shown (the
 // list shows only tiles at or near the visible part), and a progress change
 // only stores the percent; the model repaints dirty tiles a few times a
-// second.
+// second. The thumbnail is asked for when the tile is shown and painted
+// from the thumbnail cache: the tile keeps no copy.
 class TaskViewItem : public ListItem, public ButtonListener {
   Q_OBJECT
 
@@ -97,11 +98,12 @@ class TaskViewItem : public ListItem, public ButtonListener {
 
   // `model` (may be null in tests) must outlive the tile; the cancel strip
   // belongs to the page.
-  TaskViewItem(TaskListData* model, const UniqueID& task_id, bool upload,
-               ButtonStripView* cancel_strip);
+  TaskViewItem(TaskListData* model, const UniqueID& task_id, const UniqueID& photo_id,
+               bool upload, ButtonStripView* cancel_strip);
   ~TaskViewItem() override;
 
   const UniqueID& task_id() const { return task_id_; }
+  const UniqueID& photo_id() const { return photo_id_; }
   bool is_upload() const { return upload_; }
 
   void SetState(int state);
@@ -120,6 +122,11 @@ class TaskViewItem : public ListItem, public ButtonListener {
   bool HoldsCancelStrip() const;
   // Repaints the status area (after stored progress).
   void RepaintProgress();
+
+  // The thumbnail area of a tile of `size`, and the part of the thumbnail
+  // drawn into it (its largest centred square).
+  static QRect ThumbnailArea(const QSize& size);
+  static QRect ThumbnailCrop(const QSize& thumbnail);
 
   // Whether a hot tile in `state` at `progress` offers the cancel button.
   static bool OffersCancel(bool hot, int state, int progress);
@@ -148,6 +155,7 @@ class TaskViewItem : public ListItem, public ButtonListener {
 
   TaskListData* model_;
   UniqueID task_id_;
+  UniqueID photo_id_;
   bool upload_;
   QPointer<ButtonStripView> cancel_strip_;
   int state_ = 0;
