@@ -80,7 +80,7 @@ double CacheQueuedPhotoWrites() {
                                                        FilePath((folder / "data").string()));
   RunOnDB([&] { manager->EnsureDB(); });
   auto start = std::chrono::steady_clock::now();
-  RunOnDB([&] {
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] {
     for (int i = 0; i < kRows; ++i) {
       scoped_refptr<Protobuf::Photo> photo = MakePhoto(i);
       sql::Statement* statement = manager->NewWriteStatement(kInsertPhoto);
@@ -90,7 +90,8 @@ double CacheQueuedPhotoWrites() {
       manager->PushTask(task);
     }
   });
-  // Wait until every batch (the immediate ones and the last) is committed.
+  // Queued behind the writes and the immediate batch run they post: waits
+  // until every batch is committed (the last one here, when any is left).
   RunOnDB([&] { manager->RunTasks(); });
   double seconds = Seconds(start);
   CHECK(manager->queued_task_count() == 0);
