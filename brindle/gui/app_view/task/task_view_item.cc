@@ -159,8 +159,10 @@ void TaskSectionHeader::paintEvent(QPaintEvent* event) {
 // --- TaskViewItem ---
 
 TaskViewItem::TaskViewItem(TaskListData* model, const UniqueID& task_id,
-                           const UniqueID& photo_id, bool upload, ButtonStripView* cancel_strip)
-    : model_(model),
+                           const UniqueID& photo_id, bool upload, ButtonStripView* cancel_strip,
+                           QWidget* parent)
+    : ListItem(parent),
+      model_(model),
       task_id_(task_id),
       photo_id_(photo_id),
       upload_(upload),

@@ -94,9 +94,10 @@ class TaskViewItem : public ListItem, public ButtonListener {
   static const int kHeight = 164;
 
   // `model` (may be null in tests) must outlive the tile; the cancel strip
-  // belongs to the page.
+  // belongs to the page. Made with its list as `parent`, the tile is never
+  // a window of its own on the way in.
   TaskViewItem(TaskListData* model, const UniqueID& task_id, const UniqueID& photo_id,
-               bool upload, ButtonStripView* cancel_strip);
+               bool upload, ButtonStripView* cancel_strip, QWidget* parent = nullptr);
   ~TaskViewItem() override;
 
   const UniqueID& task_id() const { return task_id_; }
