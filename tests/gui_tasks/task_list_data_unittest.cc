@@ -219,7 +219,7 @@ TEST_F(TaskListDataTest, UnknownErrorCodeShowsTheErrorStateWithoutText) {
   EXPECT_EQ(2, tile->GetState());
   EXPECT_TRUE(tile->HasActionButtons());
   ShowList();  // the shown tiles make their children
-  EXPECT_TRUE(tile->status_view()->label()->text().isEmpty());
+  EXPECT_TRUE(tile->status_view().text().isEmpty());
 }
 
 TEST_F(TaskListDataTest, ImportsAndQueuedExportsAppendOnce) {

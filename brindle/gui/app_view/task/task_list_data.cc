@@ -244,12 +244,24 @@ void TaskListData::BuildList() {
   list_->DeleteAllItems();
   host_->SetRunning(running_);
   for (Section* section : {&uploads_, &exports_}) {
+    const bool uploads = section == &uploads_;
     section->ClearShown();
     std::vector<TaskRecord> records;
     records.swap(section->pending);
     section->list_arrived = false;
     section->names_arrived = false;
-    for (const TaskRecord& record : records) AppendTask(section, section == &uploads_, record);
+    if (records.empty()) continue;
+    // The section's header and tiles go in with one call each.
+    section->header = MakeHeader(uploads);
+    list_->AddSeparator(section->header);
+    std::vector<ListItem*> tiles;
+    tiles.reserve(records.size());
+    for (const TaskRecord& record : records) {
+      TaskViewItem* tile = MakeTile(uploads, record);
+      tiles.push_back(tile);
+      section->Append(record, tile);
+    }
+    list_->AddItems(tiles);
   }
   built_ = true;
   host_->ShowEmptyTip(uploads_.shown.empty() && exports_.shown.empty());
@@ -262,18 +274,23 @@ TaskSectionHeader* TaskListData::MakeHeader(bool uploads) {
   return header;
 }
 
+TaskViewItem* TaskListData::MakeTile(bool uploads, const TaskRecord& record) {
+  TaskViewItem* tile = new TaskViewItem(this, record.task_id, record.photo_id, uploads,
+                                        host_->GetCancelStrip(), list_);
+  tile->SetState(TaskRecord::kWaiting);
+  tile->SetName(QString::fromStdWString(record.name));
+  if (uploads && record.status == TaskRecord::kError) {
+    tile->SetErrorText(GetErrorText(record.error_code));
+    tile->ShowActionButtons(true);
+  }
+  if (uploads) tile->SetState(record.status);
+  return tile;
+}
+
 void TaskListData::AppendTask(Section* section, bool uploads, const TaskRecord& record) {
   TaskViewItem* tile = nullptr;
   if (list_ && host_) {
-    tile = new TaskViewItem(this, record.task_id, record.photo_id, uploads,
-                            host_->GetCancelStrip());
-    tile->SetState(TaskRecord::kWaiting);
-    tile->SetName(QString::fromStdWString(record.name));
-    if (uploads && record.status == TaskRecord::kError) {
-      tile->SetErrorText(GetErrorText(record.error_code));
-      tile->ShowActionButtons(true);
-    }
-    if (uploads) tile->SetState(record.status);
+    tile = MakeTile(uploads, record);
     if (section->shown.empty() && !section->header) {
       section->header = MakeHeader(uploads);
       if (uploads) {
@@ -535,36 +552,26 @@ void TaskListData::ClearUpload(const UniqueID& task_id) {
 
 void TaskListData::RemoveTasks(const std::vector<UniqueID>& upload_ids,
                                const std::vector<UniqueID>& export_ids) {
-  std::unordered_set<QWidget*> doomed;
+  std::vector<ListItem*> doomed;
   auto remove_from = [&](Section* section, const std::vector<UniqueID>& ids) {
     if (ids.empty()) return;
     for (const UniqueID& id : ids) {
       auto found = section->by_task.find(id);
       if (found == section->by_task.end()) continue;
       if (TaskViewItem* tile = found->second->tile) {
-        doomed.insert(tile);
+        doomed.push_back(tile);
         dirty_tiles_.erase(tile);
       }
       section->Erase(found->second);
     }
     if (section->shown.empty() && section->header) {
-      doomed.insert(section->header);
+      doomed.push_back(section->header);
       section->header = nullptr;
     }
   };
   remove_from(&uploads_, upload_ids);
   remove_from(&exports_, export_ids);
-  if (list_ && !doomed.empty()) {
-    // One pass to find the rows, then delete from the back so that the rows
-    // still to go keep their indexes.
-    std::vector<int> rows;
-    rows.reserve(doomed.size());
-    const std::vector<ListItem*>& items = list_->items();
-    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-      if (doomed.count(items[i])) rows.push_back(i);
-    }
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row) list_->DeleteItem(*row);
-  }
+  if (list_ && !doomed.empty()) list_->DeleteEntries(doomed);
   if (host_ && uploads_.shown.empty() && exports_.shown.empty()) host_->ShowEmptyTip(true);
 }
 

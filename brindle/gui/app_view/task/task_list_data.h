@@ -202,6 +202,8 @@ class TaskListData : public Brindle::DataEventObserver,
   void BuildList();
 
   TaskSectionHeader* MakeHeader(bool uploads);
+  // A record's tile, made with the list as its parent (not added to it).
+  TaskViewItem* MakeTile(bool uploads, const TaskRecord& record);
   // Appends a record and its tile (after the section's last tile).
   void AppendTask(Section* section, bool uploads, const TaskRecord& record);
   // Removes the entries with these task ids and their tiles in one pass
