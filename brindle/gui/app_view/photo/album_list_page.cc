@@ -33,8 +33,6 @@
 
 namespace {
 
-const int kItemWidth = 165;
-const int kListTopMargin = 10;
 const int kSharedToolbarOffset = 169;
 const int kSharedToolbarWidth = 190;
 const int kOwnToolbarOffset = 290;
@@ -129,15 +127,9 @@ AlbumGridItem* AlbumListPage::GetItem(int index) const {
 
 bool AlbumListPage::event(QEvent* event) {
   // Built once the page is in a view tree (the navigator's host).
-  if (event->type() == QEvent::ParentChange && parentWidget() && !built_)
+  if (IsPageBuildEvent(this, event, built_))
     BuildChildren();
   return QWidget::event(event);
-}
-
-void AlbumListPage::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (!built_)
-    BuildChildren();
 }
 
 void AlbumListPage::BuildChildren() {
@@ -146,16 +138,7 @@ void AlbumListPage::BuildChildren() {
   built_ = true;
   back_button_ = MakeBackHomeButton(this, this);
 
-  scroll_view_ = new ExtensiveScrollView(new ExtensiveScrollBar(true),
-                                         new ExtensiveScrollBar(false), nullptr, this);
-  list_ = new ScrollingListCtrl();
-  list_->SetTopMargin(kListTopMargin);
-  list_->SetItemWidth(kItemWidth);
-  list_->SetColumnSpacing(0);
-  list_->SetListener(this);
-  scroll_view_->SetContents(list_);
-  // Keys the list passes on (the arrows move its selection unreported).
-  scroll_view_->installEventFilter(this);
+  list_ = MakePageGrid(this, this, this, &scroll_view_);
 
   title_view_ = new AlbumListTitleView(shared_ ? 0 : 1, this);
   title_view_->SetFont(PageDefaultFont());

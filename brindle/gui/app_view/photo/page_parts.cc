@@ -1,11 +1,15 @@
 #include "brindle/gui/app_view/photo/page_parts.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QWidget>
 
 #include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_view.h"
+#include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -38,6 +42,27 @@ BitmapButton* MakeBackHomeButton(ButtonListener* listener, QWidget* page) {
   button->SetFont(PageDefaultFont());
   button->SetTextColor(kPageButtonTextColor);
   return button;
+}
+
+bool IsPageBuildEvent(const QWidget* page, const QEvent* event, bool built) {
+  if (built)
+    return false;
+  return (event->type() == QEvent::ParentChange && page->parentWidget()) ||
+         event->type() == QEvent::Show;
+}
+
+ScrollingListCtrl* MakePageGrid(QWidget* page, ListCtrlListener* listener, QObject* key_filter,
+                                ExtensiveScrollView** scroll_view) {
+  *scroll_view = new ExtensiveScrollView(new ExtensiveScrollBar(true),
+                                         new ExtensiveScrollBar(false), nullptr, page);
+  ScrollingListCtrl* list = new ScrollingListCtrl();
+  list->SetTopMargin(10);
+  list->SetItemWidth(165);
+  list->SetColumnSpacing(0);
+  list->SetListener(listener);
+  (*scroll_view)->SetContents(list);
+  (*scroll_view)->installEventFilter(key_filter);
+  return list;
 }
 
 void PaintPageBackground(QWidget* page) {

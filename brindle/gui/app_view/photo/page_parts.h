@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QFont>
+#include <QObject>
 #include <QPoint>
 
 #include "brindle/gui/themes/theme_image.h"
@@ -11,8 +12,12 @@
 
 class BitmapButton;
 class ButtonListener;
+class ExtensiveScrollView;
+class ListCtrlListener;
+class QEvent;
 class QMenu;
 class QWidget;
+class ScrollingListCtrl;
 
 // What the album pages and the photo page build alike.
 
@@ -31,6 +36,17 @@ BitmapButton* MakeToolbarButton(ButtonListener* listener, const ThemeImage& imag
 
 // The 返回首页 button at the page's top left.
 BitmapButton* MakeBackHomeButton(ButtonListener* listener, QWidget* page);
+
+// Pages build their children the first time they enter a view tree (or are
+// shown): whether `event` is that moment for a page not built yet.
+bool IsPageBuildEvent(const QWidget* page, const QEvent* event, bool built);
+
+// The tile grid of a page: a scroll view (the page's child, both scroll
+// bars) around a list of 165-wide items below a top margin of 10, told to
+// `listener`. The keys the list passes on reach `key_filter` through the
+// scroll view (the arrows move the selection without telling).
+ScrollingListCtrl* MakePageGrid(QWidget* page, ListCtrlListener* listener, QObject* key_filter,
+                                ExtensiveScrollView** scroll_view);
 
 // The page background: the fill tiled over the page, the header strip
 // across its top.

@@ -30,8 +30,6 @@
 
 namespace {
 
-const int kItemWidth = 165;
-const int kListTopMargin = 10;
 const int kSharedToolbarOffset = 170;
 const int kSharedToolbarWidth = 190;
 const int kOwnToolbarOffset = 290;
@@ -166,15 +164,9 @@ PhotoGridItem* PhotoListPage::GetItem(int index) const {
 
 bool PhotoListPage::event(QEvent* event) {
   // Built once the page is in a view tree (the navigator's host).
-  if (event->type() == QEvent::ParentChange && parentWidget() && !built_)
+  if (IsPageBuildEvent(this, event, built_))
     BuildChildren();
   return QWidget::event(event);
-}
-
-void PhotoListPage::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (!built_)
-    BuildChildren();
 }
 
 void PhotoListPage::BuildChildren() {
@@ -183,16 +175,7 @@ void PhotoListPage::BuildChildren() {
   built_ = true;
   back_button_ = MakeBackHomeButton(this, this);
 
-  scroll_view_ = new ExtensiveScrollView(new ExtensiveScrollBar(true),
-                                         new ExtensiveScrollBar(false), nullptr, this);
-  list_ = new ScrollingListCtrl();
-  list_->SetTopMargin(kListTopMargin);
-  list_->SetItemWidth(kItemWidth);
-  list_->SetColumnSpacing(0);
-  list_->SetListener(this);
-  scroll_view_->SetContents(list_);
-  // Keys the list passes on (the arrows move its selection unreported).
-  scroll_view_->installEventFilter(this);
+  list_ = MakePageGrid(this, this, this, &scroll_view_);
   // Scrolling moves the list; a new width or length resizes it.
   list_->installEventFilter(this);
   scroll_view_->viewport()->installEventFilter(this);
