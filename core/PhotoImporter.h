@@ -204,7 +204,7 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // Created on first use from the UI or the Worker thread: guarded.
   base::Lock m_threadLock;
   BrindleThread* m_thread;
-  // The threads of the per-file import work; made with the Importer thread.
+  // The threads of the per-file import work; made at the first import.
   std::unique_ptr<ImportPool> m_pool;  // Guarded by m_threadLock.
   int32 m_poolSize;                    // Guarded by m_threadLock.
   int32 m_activeCount;
