@@ -229,8 +229,7 @@ int32 PhotoImporter::ImportLimit() {
     // the shut-down stopped both).
     if (!m_pool && m_thread) {
       const int threads = g_import_threads.load();
-      m_poolSize =
-          threads > 0 ? std::min(threads, ImportPool::kMaxThreads) : ImportPool::DefaultSize();
+      m_poolSize = std::max(std::min(threads, ImportPool::kMaxThreads), ImportPool::DefaultSize());
       m_pool.reset(new ImportPool(m_poolSize));
       if (!m_pool->Start()) LOG(ERROR) << "Brindle::PhotoImporter: the import pool cannot start";
     }

@@ -98,8 +98,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // Tests: the delay used instead of kRestartDelayMs (negative: the default).
   static void SetRestartDelayForTesting(int64 delay_ms);
   // Tests and benchmarks: the files whose import work runs at a time (1: one
-  // after the other; 0 or less: as many as the pool has threads). Taken as
-  // the pool's size too when set before the pool is made.
+  // after the other; 0 or less: as many as the pool has threads). A pool
+  // made while it is set has at least that many threads.
   static void SetImportThreadsForTesting(int threads);
 
   PhotoImporter();
