@@ -200,10 +200,6 @@ void PhotoImporter::EnsureThread() {
     LOG(ERROR) << "Brindle::PhotoImporter: the Importer thread cannot start";
   }
   m_thread = thread;
-  const int threads = g_import_threads.load();
-  m_poolSize = threads > 0 ? std::min(threads, ImportPool::kMaxThreads) : ImportPool::DefaultSize();
-  m_pool.reset(new ImportPool(m_poolSize));
-  if (!m_pool->Start()) LOG(ERROR) << "Brindle::PhotoImporter: the import pool cannot start";
 }
 
 void PhotoImporter::EnsureImportReport() {
@@ -229,6 +225,14 @@ int32 PhotoImporter::ImportLimit() {
   int32 pool;
   {
     base::AutoLock lock(m_threadLock);
+    // Made at the first import, while the Importer thread runs (not after
+    // the shut-down stopped both).
+    if (!m_pool && m_thread) {
+      const int threads = g_import_threads.load();
+      m_poolSize = std::max(std::min(threads, ImportPool::kMaxThreads), ImportPool::DefaultSize());
+      m_pool.reset(new ImportPool(m_poolSize));
+      if (!m_pool->Start()) LOG(ERROR) << "Brindle::PhotoImporter: the import pool cannot start";
+    }
     pool = m_pool ? m_poolSize : 0;
   }
   const int limit = g_import_threads.load();

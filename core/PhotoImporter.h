@@ -98,8 +98,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // Tests: the delay used instead of kRestartDelayMs (negative: the default).
   static void SetRestartDelayForTesting(int64 delay_ms);
   // Tests and benchmarks: the files whose import work runs at a time (1: one
-  // after the other; 0 or less: as many as the pool has threads). Taken as
-  // the pool's size too when set before the pool is made.
+  // after the other; 0 or less: as many as the pool has threads). A pool
+  // made while it is set has at least that many threads.
   static void SetImportThreadsForTesting(int threads);
 
   PhotoImporter();
@@ -204,7 +204,7 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // Created on first use from the UI or the Worker thread: guarded.
   base::Lock m_threadLock;
   BrindleThread* m_thread;
-  // The threads of the per-file import work; made with the Importer thread.
+  // The threads of the per-file import work; made at the first import.
   std::unique_ptr<ImportPool> m_pool;  // Guarded by m_threadLock.
   int32 m_poolSize;                    // Guarded by m_threadLock.
   int32 m_activeCount;

@@ -258,6 +258,8 @@ double TimeImport(const PhotoSet& set, int threads, bool keep, Watcher* watcher,
 
 // Import and upload together: seconds until every photo was sent.
 double TimeImportAndUpload(const PhotoSet& set, int threads, Watcher* watcher) {
+  // The fake keeps what it was sent: a fresh one for every run.
+  fake::UploadService upload(g_service);
   Brindle::PhotoImporter::SetImportThreadsForTesting(threads);
   const UniqueID album = NewAlbum();
   const int uploads = watcher->uploads;
@@ -279,18 +281,20 @@ void BM_Import12MP(benchmark::State& state) {
               count, set.bytes / 1048576.0, set.bytes / 1048576.0 / count,
               Brindle::ImportPool::DefaultSize(), std::thread::hardware_concurrency(),
               LoadAverage().c_str());
-  fake::UploadService upload(g_service);
   Watcher watcher;
   for (auto _ : state) {
     Figures& f = g_figures;
     f.import_one = TimeImport(set, 1, false, &watcher, &f.import_one_cpu);
     f.import_pool = TimeImport(set, 0, true, &watcher, &f.import_pool_cpu);
-    // The upload phase alone: the photos the pool imported go up now.
-    const int uploads = watcher.uploads;
-    auto start = std::chrono::steady_clock::now();
-    Brindle::PhotoImporter::GetInstance()->Continue();
-    watcher.WaitFor(-1, uploads + count);
-    f.upload = Seconds(start);
+    {
+      // The upload phase alone: the photos the pool imported go up now.
+      fake::UploadService upload(g_service);
+      const int uploads = watcher.uploads;
+      auto start = std::chrono::steady_clock::now();
+      Brindle::PhotoImporter::GetInstance()->Continue();
+      watcher.WaitFor(-1, uploads + count);
+      f.upload = Seconds(start);
+    }
     f.curl = loopback_bench::CurlTransfer("-T '" + set.all.value() + "' '" +
                                           g_service->http_root() + "upload'");
     f.both_one = TimeImportAndUpload(set, 1, &watcher);
