@@ -238,13 +238,8 @@ TEST_F(DayTest, SyncFillsLeftPanelAndAlbumPage) {
     EXPECT_TRUE(WaitFor([&] { return friends->FindAlbumRow(shared[0]) != nullptr; }));
     EXPECT_TRUE(friends->FindFriendRow(fake::DemoWorld::kFriendUser));
 
-    // The list's title row.
-    Click(mine, QPoint(mine->width() / 2, 8));
-    AlbumListPage* page = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-      page = MainWindowWidget()->findChild<AlbumListPage*>();
-      return page && page->isVisible() && page->album_ids().size() == albums.size();
-    })) << "the album page does not list the fake's albums";
+    AlbumListPage* page = OpenMyAlbums(albums.size());
+    ASSERT_TRUE(page) << "the album page does not list the fake's albums";
     for (const auto& album : albums) {
       EXPECT_NE(page->album_ids().end(),
                 std::find(page->album_ids().begin(), page->album_ids().end(), album.first))
