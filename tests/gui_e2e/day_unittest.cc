@@ -149,7 +149,8 @@ TEST_F(DayTest, FirstStartChoosesTheCacheFolder) {
 TEST_F(DayTest, WrongPasswordThenLogInRemembered) {
   WriteProfile();
   auto day = [&] {
-    QWidget* id_field = WaitForVisible("login.own.id");
+    ASSERT_TRUE(WaitForLoginView());
+    QWidget* id_field = FindVisible("login.own.id");
     ASSERT_TRUE(id_field);
     TypeInto(id_field, kDemoLogin);
     TypeInto(FindVisible("login.own.password"), "wrong-password");

@@ -19,6 +19,7 @@
 #include "brindle/data/data_layer.h"
 #include "brindle/gui/frame/brindle_client_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/new_login_view/new_login_view.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "tests/common/ui_loop_test.h"
@@ -117,6 +118,15 @@ void TypeInto(QWidget* widget, const QString& text) {
   }
 }
 
+bool WaitForLoginView() {
+  return WaitFor([] {
+    QWidget* field = FindVisible("login.own.id");
+    NewLoginView* view = nullptr;
+    for (QWidget* w = field; w && !view; w = w->parentWidget()) view = qobject_cast<NewLoginView*>(w);
+    return view && view->last_account_answered();
+  });
+}
+
 QWidget* MainWindowWidget() {
   MainWindowInterface* window = MainUIHub::GetInstance()->main_window();
   return window ? window->GetWidget() : nullptr;
@@ -203,7 +213,8 @@ int ProgramTest::RunProgram(const std::function<void()>& day,
 
 bool ProgramTest::LogInThroughView(const QString& login, const QString& password,
                                    bool remember) {
-  QWidget* id_field = WaitForVisible("login.own.id");
+  EXPECT_TRUE(WaitForLoginView()) << "no login view";
+  QWidget* id_field = FindVisible("login.own.id");
   QWidget* password_field = FindVisible("login.own.password");
   QWidget* remember_box = FindVisible("login.own.remember");
   QWidget* button = FindVisible("login.own.submit");
