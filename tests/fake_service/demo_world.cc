@@ -230,6 +230,13 @@ void DemoWorld::Seed() {
     library_->AddUser(user);
   }
   world_.SetContacts(kDemoUser, list);
+  // Someone the search finds who is no contact yet.
+  FakeUser stranger;
+  stranger.login_id = kStrangerLogin;
+  stranger.account_type = kOwnAccountType;
+  stranger.user_id = kStranger;
+  stranger.nick_name = "小周";
+  library_->AddUser(stranger);
 
   // Account: profile, 1 GB of 5 GB, avatars, news, a push message, tasks.
   FakeProfile profile;

@@ -5,7 +5,8 @@
 //   own albums     "Trip" (20 photos) and "10000张" (10,000 photos whose
 //                  images are made on demand from their ids)
 //   space          1 GB of 5 GB used; an avatar
-//   contacts       小林 (friend@brindle.test / friend1234, user 1002) and 阿明
+//   contacts       小林 (friend@brindle.test / friend1234, user 1002) and 阿明;
+//                  the search also finds 小周 (13900000000, user 1004)
 //   shared with    "小林的照片", 小林's album with a cover photo, shared with
 //                  the demo user
 //   also           news (the daily log), a push message, first-use tasks,
@@ -34,6 +35,8 @@ class DemoWorld {
   static constexpr int64_t kDemoUser = 1001;
   static constexpr int64_t kFriendUser = 1002;
   static constexpr int64_t kOtherContact = 1003;
+  static constexpr int64_t kStranger = 1004;
+  static constexpr char kStrangerLogin[] = "13900000000";
   static constexpr char kDemoLogin[] = "demo@brindle.test";
   static constexpr char kDemoPassword[] = "demo1234";
   static constexpr int kTripPhotos = 20;
@@ -48,6 +51,8 @@ class DemoWorld {
   PhotoWorld* world() { return &world_; }
   // The upload handlers (faults, what was uploaded).
   UploadService* upload() { return upload_.get(); }
+  // The library handlers (contacts, users the search finds).
+  LibraryService* library() { return library_.get(); }
   // The addresses the program's data/config.json names, as JSON text.
   std::string PagesConfigJson() const;
 

@@ -20,6 +20,10 @@
 #include "brindle/gui/account/space_info_view.h"
 #include "brindle/gui/app_view/photo/album_list_page.h"
 #include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/contact/add_contact_dialog.h"
+#include "brindle/gui/contact/contact_list_view.h"
+#include "brindle/gui/contact/contact_page.h"
+#include "brindle/gui/controls/bitmap_check_box.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/list/list_item.h"
@@ -145,7 +149,8 @@ TEST_F(DayTest, FirstStartChoosesTheCacheFolder) {
 TEST_F(DayTest, WrongPasswordThenLogInRemembered) {
   WriteProfile();
   auto day = [&] {
-    QWidget* id_field = WaitForVisible("login.own.id");
+    ASSERT_TRUE(WaitForLoginView());
+    QWidget* id_field = FindVisible("login.own.id");
     ASSERT_TRUE(id_field);
     TypeInto(id_field, kDemoLogin);
     TypeInto(FindVisible("login.own.password"), "wrong-password");
@@ -234,13 +239,8 @@ TEST_F(DayTest, SyncFillsLeftPanelAndAlbumPage) {
     EXPECT_TRUE(WaitFor([&] { return friends->FindAlbumRow(shared[0]) != nullptr; }));
     EXPECT_TRUE(friends->FindFriendRow(fake::DemoWorld::kFriendUser));
 
-    // The list's title row.
-    Click(mine, QPoint(mine->width() / 2, 8));
-    AlbumListPage* page = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-      page = MainWindowWidget()->findChild<AlbumListPage*>();
-      return page && page->isVisible() && page->album_ids().size() == albums.size();
-    })) << "the album page does not list the fake's albums";
+    AlbumListPage* page = OpenMyAlbums(albums.size());
+    ASSERT_TRUE(page) << "the album page does not list the fake's albums";
     for (const auto& album : albums) {
       EXPECT_NE(page->album_ids().end(),
                 std::find(page->album_ids().begin(), page->album_ids().end(), album.first))
@@ -406,6 +406,81 @@ TEST_F(DayTest, LogOutDuringUploadThenSecondUser) {
       return false;
     };
     EXPECT_TRUE(WaitFor(uploaded)) << "the unfinished upload did not resume";
+  };
+  EXPECT_EQ(0, RunProgram(day));
+}
+
+// Contacts: the fake's list, a search that finds a new user who is then
+// added, a rename and a delete, each held by the fake.
+TEST_F(DayTest, ContactsSearchAddRenameDelete) {
+  WriteProfile();
+  const int64_t me = fake::DemoWorld::kDemoUser;
+  fake::LibraryService* library = demo_->library();
+  auto day = [&] {
+    ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
+    Click(WaitForVisible("left.w4k.contact"));
+    ContactPage* page = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      page = MainWindowWidget()->findChild<ContactPage*>();
+      return page && page->isVisible() && page->list()->items().size() == 2u;
+    })) << "the contacts page does not list the fake's two contacts";
+    ASSERT_TRUE(page->list()->FindItem(fake::DemoWorld::kFriendUser));
+    ASSERT_TRUE(page->list()->FindItem(fake::DemoWorld::kOtherContact));
+    Screenshot(MainWindowWidget(), "10-contacts.png");
+
+    // Search and add.
+    Click(FindVisible("contact.add"));
+    TypeInto(WaitForVisible("contact.add.field"), fake::DemoWorld::kStrangerLogin);
+    Click(FindVisible("contact.add.search"));
+    AddContactDialog* dialog = MainWindowWidget()->findChild<AddContactDialog*>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(WaitFor([&] { return dialog->list()->rows().size() == 1u; }))
+        << "the search found " << dialog->list()->rows().size();
+    ContactSearchRow* row = dialog->list()->rows()[0];
+    EXPECT_EQ(fake::DemoWorld::kStranger, row->contact()->contractid());
+    Click(row->tick_box());
+    EXPECT_TRUE(row->ticked());
+    Screenshot(MainWindowWidget(), "11-add-contact.png");
+    Click(FindVisible("contact.add.ok"));
+    EXPECT_TRUE(WaitFor([&] { return library->HasContact(me, fake::DemoWorld::kStranger); }))
+        << "the fake does not hold the new contact";
+    EXPECT_TRUE(WaitFor([&] { return page->list()->FindItem(fake::DemoWorld::kStranger); }));
+
+    // Rename 小林 through the row's painted edit action.
+    ContactItemView* item = page->list()->FindItem(fake::DemoWorld::kFriendUser);
+    ASSERT_TRUE(item);
+    const QPoint edit(425, 15);
+    ASSERT_EQ(ContactItemView::kAreaEdit, ContactItemView::AreaAt(edit));
+    // A click selects the row; its actions then answer clicks.
+    Click(item, QPoint(100, 15));
+    ASSERT_TRUE(WaitFor([&] { return item->selected(); }));
+    Click(item, edit);
+    QWidget* name_field = WaitForVisible("contact.edit.field");
+    ASSERT_TRUE(name_field) << "no rename dialog";
+    TypeInto(name_field, QStringLiteral("林同学"));
+    EXPECT_EQ(QStringLiteral("林同学"), name_field->findChild<QLineEdit*>()->text());
+    Click(FindVisible("contact.edit.ok"));
+    EXPECT_TRUE(WaitFor([&] {
+      return library->ContactMemo(me, fake::DemoWorld::kFriendUser) == "林同学";
+    })) << "the fake holds " << library->ContactMemo(me, fake::DemoWorld::kFriendUser);
+
+    // Delete 阿明.
+    item = page->list()->FindItem(fake::DemoWorld::kOtherContact);
+    ASSERT_TRUE(item);
+    const QPoint remove(485, 15);
+    ASSERT_EQ(ContactItemView::kAreaDelete, ContactItemView::AreaAt(remove));
+    // A click selects the row; its actions then answer clicks.
+    Click(item, QPoint(100, 15));
+    ASSERT_TRUE(WaitFor([&] { return item->selected(); }));
+    Click(item, remove);
+    QWidget* ok = WaitForVisible("contact.delete.ok");
+    ASSERT_TRUE(ok) << "no delete question";
+    Click(ok);
+    EXPECT_TRUE(WaitFor([&] { return !library->HasContact(me, fake::DemoWorld::kOtherContact); }))
+        << "the fake still holds the deleted contact";
+    EXPECT_TRUE(WaitFor([&] { return !page->list()->FindItem(fake::DemoWorld::kOtherContact); }));
+    EXPECT_TRUE(library->HasContact(me, fake::DemoWorld::kFriendUser));
+    Screenshot(MainWindowWidget(), "12-contacts-changed.png");
   };
   EXPECT_EQ(0, RunProgram(day));
 }

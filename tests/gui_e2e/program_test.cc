@@ -19,6 +19,7 @@
 #include "brindle/data/data_layer.h"
 #include "brindle/gui/frame/brindle_client_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/new_login_view/new_login_view.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "tests/common/ui_loop_test.h"
@@ -107,7 +108,23 @@ void TypeInto(QWidget* widget, const QString& text) {
   edit->setFocus();
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Backspace);
-  QTest::keyClicks(edit, text);
+  // Key by key; characters without a key of their own (Chinese) come as
+  // the text of an unknown key, as an input method delivers them.
+  for (const QChar c : text) {
+    if (c.unicode() < 0x80)
+      QTest::keyClick(edit, c.toLatin1());
+    else
+      QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+bool WaitForLoginView() {
+  return WaitFor([] {
+    QWidget* field = FindVisible("login.own.id");
+    NewLoginView* view = nullptr;
+    for (QWidget* w = field; w && !view; w = w->parentWidget()) view = qobject_cast<NewLoginView*>(w);
+    return view && view->last_account_answered();
+  });
 }
 
 QWidget* MainWindowWidget() {
@@ -196,7 +213,8 @@ int ProgramTest::RunProgram(const std::function<void()>& day,
 
 bool ProgramTest::LogInThroughView(const QString& login, const QString& password,
                                    bool remember) {
-  QWidget* id_field = WaitForVisible("login.own.id");
+  EXPECT_TRUE(WaitForLoginView()) << "no login view";
+  QWidget* id_field = FindVisible("login.own.id");
   QWidget* password_field = FindVisible("login.own.password");
   QWidget* remember_box = FindVisible("login.own.remember");
   QWidget* button = FindVisible("login.own.submit");

@@ -54,6 +54,10 @@ void Click(QWidget* widget, QPoint point = QPoint(-1, -1));
 // typing |text|.
 void TypeInto(QWidget* widget, const QString& text);
 
+// Waits until the login view is shown and has filled in the last account
+// (what is typed before would be replaced); whether it did.
+bool WaitForLoginView();
+
 // The main window's widget, null before it exists.
 QWidget* MainWindowWidget();
 

@@ -158,6 +158,9 @@ AddContactDialog::AddContactDialog(std::shared_ptr<ContactListData> model)
   ok_ = make_button(IDS_DIALOG_OK);
   cancel_ = make_button(IDS_DIALOG_CANCEL);
   close_ = new BitmapButton(this, kDialogCloseButton, this);
+  field_->setObjectName(QStringLiteral("contact.add.field"));
+  search_->setObjectName(QStringLiteral("contact.add.search"));
+  ok_->setObjectName(QStringLiteral("contact.add.ok"));
 
   const int w = width();
   close_->setGeometry(w - 34, 14, 20, 20);

@@ -85,6 +85,8 @@ EditContactDialog::EditContactDialog(ContactItemView* row) : ContactRowDialog(ro
   });
   ok_ = MakeButton(IDS_DIALOG_OK);
   ok_->setGeometry(180, 165, 50, 22);
+  field_->setObjectName(QStringLiteral("contact.edit.field"));
+  ok_->setObjectName(QStringLiteral("contact.edit.ok"));
   cancel_ = MakeButton(IDS_DIALOG_CANCEL);
   cancel_->setGeometry(235, 165, 50, 22);
   close_ = new BitmapButton(this, kDialogCloseButton, this);
@@ -139,6 +141,7 @@ DeleteContactDialog::DeleteContactDialog(const QString& message, ContactItemView
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ok_ = MakeButton(IDS_DIALOG_OK);
   ok_->setGeometry(190, 165, 50, 22);
+  ok_->setObjectName(QStringLiteral("contact.delete.ok"));
   cancel_ = MakeButton(IDS_DIALOG_CANCEL);
   cancel_->setGeometry(245, 165, 50, 22);
   close_ = new BitmapButton(this, kDialogCloseButton, this);

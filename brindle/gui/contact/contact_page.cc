@@ -37,7 +37,9 @@ BitmapButton* NewHeaderButton(ButtonListener* listener, const ThemeImage& image,
 AddContactBar::AddContactBar(std::shared_ptr<ContactListData> model, QWidget* parent)
     : QWidget(parent),
       model_(std::move(model)),
-      button_(NewHeaderButton(this, kPageButton, kToolbarAddContactIcon, IDS_CONTACT_ADD, this)) {}
+      button_(NewHeaderButton(this, kPageButton, kToolbarAddContactIcon, IDS_CONTACT_ADD, this)) {
+  button_->setObjectName(QStringLiteral("contact.add"));
+}
 
 AddContactBar::~AddContactBar() {}
 

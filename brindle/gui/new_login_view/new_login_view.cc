@@ -144,6 +144,7 @@ void NewLoginView::OnLoginFormSubmitted(LoginForm* submitted) {
 
 void NewLoginView::OnLastAccount(const std::wstring& login_id, const std::string& account_type,
                                  const std::string& token) {
+  last_account_answered_ = true;
   // A log-in the user started first keeps its form as it is.
   if (login_started_) return;
   remembered_login_id_ = QString::fromStdWString(login_id);

@@ -57,6 +57,8 @@ class NewLoginView : public QWidget, public ButtonListener, public LoginFormDele
   bool auto_login_setting() const { return auto_login_setting_; }
   // Whether a remembered password may still be used.
   bool has_token() const { return !token_.empty(); }
+  // The data layer answered with the last account (the forms are filled).
+  bool last_account_answered() const { return last_account_answered_; }
 
   LoginForm* form(int kind) const;
   LoginForm* current_form() const { return form(current_kind_); }
@@ -103,6 +105,7 @@ class NewLoginView : public QWidget, public ButtonListener, public LoginFormDele
   int current_kind_ = 0;
   bool busy_ = false;
   bool painted_ = false;
+  bool last_account_answered_ = false;
   // A log-in was asked for (the last account no longer fills the forms).
   bool login_started_ = false;
   // The log-in running uses the token.
