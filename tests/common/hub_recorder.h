@@ -1,5 +1,5 @@
 // What the GUI hears from the event hub, in order: one recorder for the
-// suites that run the signed-in data layer.
+// suites that run the data layer against the fake service.
 
 #ifndef TESTS_COMMON_HUB_RECORDER_H_
 #define TESTS_COMMON_HUB_RECORDER_H_
@@ -10,11 +10,33 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_path.h"
 #include "core/EventNotification.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
 namespace data_layer_test {
+
+// One import or upload notice, as the GUI heard it.
+struct Heard {
+  enum Kind {
+    PHOTO_IMPORTED,
+    IMPORT_ERROR,
+    IMPORT_COMPLETED,
+    ALBUM_IMPORTED,
+    UPLOAD_STATUS,
+    UPLOAD_PROGRESS,
+    UPLOAD_ERROR,
+    PHOTOS_ADDED,
+  };
+  Kind kind = PHOTO_IMPORTED;
+  UniqueID photo;
+  UniqueID collection;
+  int32 value = 0;  // code, status
+  uint64 sent = 0, total = 0;
+  FilePath file;
+  scoped_refptr<Brindle::ImportReport> report;
+};
 
 class HubRecorder : public Brindle::DataEventObserver, public Brindle::OperationResultObserver {
  public:
@@ -32,6 +54,8 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
   // The export statuses heard per photo, in order.
   std::map<UniqueID, std::vector<int32> > export_statuses;
   int started = 0, completed = 0, errors = 0, contact_lists = 0, photo_changes = 0;
+  // The import and upload notices (and the album-photo additions), in order.
+  std::vector<Heard> heard;
 
   int Count(const std::string& prefix) const {
     int n = 0;
@@ -44,6 +68,24 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
     for (const auto& entry : export_statuses)
       n += static_cast<int>(std::count(entry.second.begin(), entry.second.end(), status));
     return n;
+  }
+
+  int Count(Heard::Kind kind) const {
+    int n = 0;
+    for (const Heard& h : heard) n += h.kind == kind;
+    return n;
+  }
+  int CountStatus(int32 status) const {
+    int n = 0;
+    for (const Heard& h : heard) n += h.kind == Heard::UPLOAD_STATUS && h.value == status;
+    return n;
+  }
+  std::vector<Heard> Of(Heard::Kind kind) const {
+    std::vector<Heard> out;
+    for (const Heard& h : heard) {
+      if (h.kind == kind) out.push_back(h);
+    }
+    return out;
   }
 
   // DataEventObserver.
@@ -61,6 +103,9 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
   }
   void OnAlbumPhotosAdded(const UniqueID& album, const UniqueID& photo) override {
     events.push_back("photos+ " + album.ToHexString() + " " + photo.ToHexString());
+    Heard& h = Add(Heard::PHOTOS_ADDED);
+    h.collection = album;
+    h.photo = photo;
   }
   void OnAlbumPhotosRemoved(const UniqueID& album, const UniqueID& photo) override {
     events.push_back("photos- " + album.ToHexString() + " " + photo.ToHexString());
@@ -101,7 +146,41 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
     export_statuses[photo].push_back(status);
   }
 
+  void OnPhotoImported(const UniqueID& album, const scoped_refptr<Protobuf::Photo>& photo) override {
+    Heard& h = Add(Heard::PHOTO_IMPORTED);
+    h.collection = album;
+    h.photo = UniqueID::FromBytes(photo->id());
+  }
+  void OnImportCompleted(const scoped_refptr<Brindle::ImportReport>& report) override {
+    Add(Heard::IMPORT_COMPLETED).report = report;
+  }
+  void OnAlbumImported(const scoped_refptr<Protobuf::Collection>& album) override {
+    Add(Heard::ALBUM_IMPORTED).collection = UniqueID::FromBytes(album->id());
+  }
+  void OnUploadStatus(const UniqueID& photo, int32 status) override {
+    Heard& h = Add(Heard::UPLOAD_STATUS);
+    h.photo = photo;
+    h.value = status;
+  }
+  void OnUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) override {
+    Heard& h = Add(Heard::UPLOAD_PROGRESS);
+    h.photo = photo;
+    h.sent = sent;
+    h.total = total;
+  }
+
   // OperationResultObserver.
+  void OnPhotoImportError(const FilePath& file, int32 code) override {
+    Heard& h = Add(Heard::IMPORT_ERROR);
+    h.file = file;
+    h.value = code;
+  }
+  void OnPhotoUploadError(const UniqueID& photo, const FilePath& file, int32 code) override {
+    Heard& h = Add(Heard::UPLOAD_ERROR);
+    h.photo = photo;
+    h.file = file;
+    h.value = code;
+  }
   void OnCreateAlbumError(const scoped_refptr<Protobuf::Collection>& album) override {
     events.push_back("create error");
     create_errors.push_back(album);
@@ -123,6 +202,13 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
   void OnGetPhotoOriginalError(const UniqueID& photo, int32 code) override {
     events.push_back("original error " + std::to_string(code));
     original_errors.push_back(code);
+  }
+
+  // Records a new notice, filled in by the caller.
+  Heard& Add(Heard::Kind kind) {
+    heard.emplace_back();
+    heard.back().kind = kind;
+    return heard.back();
   }
 
   // Observes the hub until Stop.
