@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <QPointer>
+
 #include "base/logging.h"
 #include "base/task.h"
 #include "brindle/brindle_version.h"
@@ -24,6 +26,12 @@
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/brindle_thread.h"
 
+// The photo detail's views.
+#include "brindle/data/gui_data_records.h"
+#include "brindle/gui/details/exif_panel_view.h"
+#include "brindle/gui/details/image_display_view.h"
+#include "brindle/gui/details/thumbnail_strip_view.h"
+
 // The contacts page.
 #include "brindle/gui/contact/contact_page.h"
 #include "brindle/gui/view_ids.h"
@@ -39,9 +47,15 @@ WorkflowController* static_instance_ = nullptr;
 // The update check is scheduled once per process, whatever the log-outs.
 bool delayed_initialize_done_ = false;
 
-// The views kept from the view registry.
-QWidget* thumbnail_strip_view_ = nullptr;
-QWidget* contact_page_view_ = nullptr;
+// The views kept from the view registry. Guarded: a view destroyed while
+// the controller does not observe the registry (between a log-out's Shutdown
+// and the next Init) is not left behind as a dangling pointer.
+QPointer<QWidget> thumbnail_strip_view_;
+QPointer<QWidget> contact_page_view_;
+
+ThumbnailStripView* Strip() {
+  return qobject_cast<ThumbnailStripView*>(thumbnail_strip_view_.data());
+}
 
 }  // namespace
 
@@ -229,13 +243,39 @@ void WorkflowController::OnAlbumPhotoReserved(const UniqueID& album, const Uniqu
 
 void WorkflowController::OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
                                                const QImage& thumbnail) {
-  pending_thumbnails_.erase(AlbumPhotoKey(album, photo));
+  const AlbumPhotoKey key(album, photo);
+  pending_thumbnails_.erase(key);
+  if (!album.IsValid()) return;
+  if (ThumbnailStripView* strip = Strip())
+    strip->OnThumbnailReady(key);
 }
 
 void WorkflowController::OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                                  int32 degrees) {
   // The new orientation is kept and sent to the service.
   if (photos_) photos_->RotatePhoto(photo, degrees);
+}
+
+// --- The photo detail's views ---
+
+void WorkflowController::OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) {
+  // The strip drops the photo when it shows that album and the slide show
+  // held it.
+  if (ThumbnailStripView* strip = Strip())
+    strip->RemovePhoto(album, photo);
+}
+
+void WorkflowController::OnPhotoAdded(const PhotoRecord& record) {
+  if (auto* panel = qobject_cast<ExifPanelView*>(ViewRegistry::GetView(VIEW_ID_EXIF_PANEL)))
+    panel->ShowPhotoInfo(record);
+  // The strip loads its current photo when it waited for this record.
+  if (ThumbnailStripView* strip = Strip())
+    strip->OnPhotoRecordLoaded(record.id);
+}
+
+void WorkflowController::OnPhotoImageReady(const UniqueID& photo, const QImage& image) {
+  if (auto* view = qobject_cast<ImageDisplayView*>(ViewRegistry::GetView(VIEW_ID_IMAGE_DISPLAY)))
+    view->SetPhotoImage(photo, image);
 }
 
 void WorkflowController::OnPhotoOrientationChanged(const UniqueID& photo) {

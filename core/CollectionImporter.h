@@ -14,8 +14,7 @@ namespace Brindle {
 // The album or event the photos of one import request (or of one run of
 // restored uploads) go into: creates it in the cache at the first import and
 // on the service before the first upload, and remembers when it is gone.
-// Created on the Worker thread; CreateCollectionInCache runs on the Importer
-// thread, everything else on the Worker thread.
+// Created and used on the Worker thread.
 class CollectionImporter : public base::RefCountedThreadSafe<CollectionImporter>,
                            private ReplyCollector::Owner {
  public:
@@ -57,8 +56,8 @@ class CollectionImporter : public base::RefCountedThreadSafe<CollectionImporter>
   // The photo that becomes the album's cover when it is uploaded first.
   const UniqueID& face_candidate() const { return m_faceCandidate; }
 
-  // Importer thread: creates the collection locally; |photo_id| becomes the
-  // face candidate.
+  // Creates the collection locally (at the first commit of an import);
+  // |photo_id| becomes the face candidate.
   void CreateCollectionInCache(const UniqueID& photo_id);
   // Worker: settles the collection on the service; ends in the host's
   // OnCollectionComplected or OnUploadError.

@@ -118,6 +118,10 @@ PhotoImportJob::PhotoImportJob(Host* host)
       m_didThumbnailFinish(false),
       m_didDisplayFinish(false),
       m_didOriginalFinish(false),
+      m_importStarted(false),
+      m_importReady(false),
+      m_importCode(0),
+      m_importAbort(false),
       m_pendingQueries(0) {}
 
 PhotoImportJob::~PhotoImportJob() {
@@ -152,51 +156,56 @@ FilePath PhotoImportJob::file_path() const {
   return m_uploadData.get() ? m_uploadData->m_filePath : FilePath();
 }
 
-void PhotoImportJob::StartImport() {
-  scoped_refptr<PhotoImportJob> self(this);
-  scoped_refptr<UploadData> data = m_uploadData;
-  if (!BrindleThread::PostTask(BrindleThread::IMPORTER, FROM_HERE,
-                               [self, data]() { self->Import(data); })) {
-    LOG(ERROR) << "Brindle::PhotoImportJob::StartImport: no Importer thread";
-  }
+namespace {
+
+// Set only while no import runs: read on the pool threads without a lock.
+std::function<void(const FilePath&)>* g_import_work_hook = nullptr;
+
+}  // namespace
+
+// static
+void PhotoImportJob::SetImportWorkHookForTesting(std::function<void(const FilePath&)> hook) {
+  delete g_import_work_hook;
+  g_import_work_hook = hook ? new std::function<void(const FilePath&)>(std::move(hook)) : nullptr;
 }
 
-void PhotoImportJob::Import(scoped_refptr<UploadData> data) {
-  scoped_refptr<UploadData> copy;
-  if (data.get()) {
-    copy = data->Copy();
-    ImportPhoto(copy.get());
+base::OnceClosure PhotoImportJob::StartImport(const ImageCopySizes& sizes) {
+  m_importStarted = true;
+  scoped_refptr<PhotoImportJob> self(this);
+  scoped_refptr<UploadData> copy = m_uploadData.get() ? m_uploadData->Copy() : nullptr;
+  return base::OnceClosure([self, copy, sizes]() { self->RunImport(copy, sizes); });
+}
+
+void PhotoImportJob::RunImport(scoped_refptr<UploadData> copy, const ImageCopySizes& sizes) {
+  int32 code = error_code::CANNOT_OPEN_FILE;
+  if (copy.get() && !m_importAbort.load()) {
+    if (g_import_work_hook) (*g_import_work_hook)(copy->m_filePath);
+    code = PrepareImport(copy.get(), sizes);
+    // A failed file keeps nothing but its path until the commit.
+    if (code) copy->ClearContent();
   }
   scoped_refptr<PhotoImportJob> self(this);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                          [self, copy]() { self->OnImportCompleted(copy); });
+                          [self, copy, code]() { self->OnImportWorkDone(copy, code); });
 }
 
-bool PhotoImportJob::ImportPhoto(UploadData* data) {
+int32 PhotoImportJob::PrepareImport(UploadData* data, const ImageCopySizes& sizes) {
   const FilePath path = data->m_filePath;
-  Host* host = m_host;
-  auto report_error = [host, path](int32 code) {
-    BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                            [host, path, code]() { host->OnPhotoImportError(path, code); });
-  };
-
   int64 size = 0;
   if (file_util::GetFileSize(path, &size) && size > kMaxImportFileSize) {
-    report_error(error_code::FILE_TOO_LARGE);
-    return false;
+    return error_code::FILE_TOO_LARGE;
   }
   std::string contents;
   if (!ReadWholeFile(path, &contents) || static_cast<int64>(contents.size()) > kMaxImportFileSize) {
-    report_error(error_code::CANNOT_OPEN_FILE);
-    return false;
+    return error_code::CANNOT_OPEN_FILE;
   }
+  if (m_importAbort.load()) return error_code::CANNOT_OPEN_FILE;
   data->m_original = Bytes(&contents);
 
   PhotoFileInfo info;
   if (!ReadPhotoFileInfo(data->m_original->front(), data->m_original->size(), &info) ||
       !info.photo.get()) {
-    report_error(error_code::UNSUPPORTED_TYPE);
-    return false;
+    return error_code::UNSUPPORTED_TYPE;
   }
   scoped_refptr<Protobuf::Photo> photo = info.photo;
   photo->set_width(info.width);
@@ -210,6 +219,7 @@ bool PhotoImportJob::ImportPhoto(UploadData* data) {
           static_cast<int64>(base::Time::FromLocalExploded(local).ToTimeT()));
     }
   }
+  if (m_importAbort.load()) return error_code::CANNOT_OPEN_FILE;
 
   // The embedded thumbnail serves only when it is a picture of sane size; a
   // large one (a camera's preview) is made into the copies.
@@ -218,37 +228,55 @@ bool PhotoImportJob::ImportPhoto(UploadData* data) {
     std::string thumbnail = info.thumbnail;
     data->m_thumbnail = Bytes(&thumbnail);
     if (data->m_thumbnail->size() > kMaxEmbeddedThumbnailBytes) {
-      CreateThumbnailAndDisplay(data, true);
+      CreateThumbnailAndDisplay(data, true, sizes);
     }
   }
   if (!HasBytes(data->m_thumbnail) || !HasBytes(data->m_display)) {
     // What is missing comes from the photo; a thumbnail already made stays.
     scoped_refptr<base::RefCountedString> thumbnail = data->m_thumbnail;
-    CreateThumbnailAndDisplay(data, false);
+    CreateThumbnailAndDisplay(data, false, sizes);
     if (HasBytes(thumbnail) && HasBytes(data->m_display)) data->m_thumbnail = thumbnail;
   }
   // An import never succeeds without both copies.
   if (!HasBytes(data->m_thumbnail) || !HasBytes(data->m_display)) {
-    report_error(error_code::UNSUPPORTED_TYPE);
-    return false;
+    return error_code::UNSUPPORTED_TYPE;
   }
 
   photo->set_md5(MD5Digest(data->m_original->data()));
-
-  unsigned char guid[16];
-  if (!CreateGuid(guid)) {
-    report_error(error_code::CANNOT_OPEN_FILE);
-    return false;
-  }
-  data->m_photoID = UniqueID::FromGuidBytes(guid);
-  photo->set_id(data->m_photoID.ToBytes());
-  photo->SetExtension(Protobuf::PhotoExtend::id2, data->m_photoID.high);
-
+  // The original is read again for the upload: a file waiting for its
+  // commit holds its copies only.
+  data->m_original = nullptr;
   photo->set_name(path.BaseName().value());
   photo->SetExtension(Protobuf::PhotoExtend::src_file, path.value());
   photo->SetExtension(Protobuf::PhotoExtend::original_file, path.value());
   photo->SetExtension(Protobuf::PhotoExtend::not_upload, true);
   data->m_photo = photo;
+  return 0;
+}
+
+void PhotoImportJob::OnImportWorkDone(scoped_refptr<UploadData> data, int32 code) {
+  if (data.get()) m_uploadData = data;
+  m_importCode = code;
+  m_importReady = true;
+  m_host->OnImportCompleted(this);
+}
+
+void PhotoImportJob::CommitImport() {
+  m_importReady = false;
+  UploadData* data = m_uploadData.get();
+  if (!CHECKED(data)) return;
+  const FilePath path = data->m_filePath;
+  unsigned char guid[16];
+  if (!m_importCode && !CreateGuid(guid)) m_importCode = error_code::CANNOT_OPEN_FILE;
+  if (m_importCode || !data->m_photo.get()) {
+    data->ClearContent();
+    m_host->OnPhotoImportError(path, m_importCode ? m_importCode : error_code::CANNOT_OPEN_FILE);
+    return;
+  }
+  scoped_refptr<Protobuf::Photo> photo = data->m_photo;
+  data->m_photoID = UniqueID::FromGuidBytes(guid);
+  photo->set_id(data->m_photoID.ToBytes());
+  photo->SetExtension(Protobuf::PhotoExtend::id2, data->m_photoID.high);
 
   const UniqueID collection = CollectionID();
   if (m_collectionImporter.get() && !m_collectionImporter->created_in_cache()) {
@@ -263,17 +291,8 @@ bool PhotoImportJob::ImportPhoto(UploadData* data) {
     if (HasBytes(data->m_display)) cache->SetPhotoDisplay(data->m_photoID, data->m_display);
   }
   m_host->OnImportPhoto(collection, photo);
-
   data->ClearContent();
-  const UniqueID photo_id = data->m_photoID;
-  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                          [host, photo_id]() { host->AddNotUploadedId(photo_id); });
-  return true;
-}
-
-void PhotoImportJob::OnImportCompleted(scoped_refptr<UploadData> data) {
-  m_uploadData = data;
-  m_host->OnImportCompleted(this);
+  m_host->AddNotUploadedId(data->m_photoID);
 }
 
 // PhotoImportJob: loading for the upload ----------------------------------
@@ -858,6 +877,7 @@ void PhotoImportJob::DeletePhotoFromCollection(const UniqueID& photo_id) {
 
 void PhotoImportJob::Cancel(bool remove_photo) {
   m_cancelled = true;
+  m_importAbort.store(true);
   CancelRequests();
   if (remove_photo && m_uploadData.get()) {
     const UniqueID photo = photo_id();

@@ -1,11 +1,14 @@
 #ifndef CORE_PHOTOIMPORTJOB_H_
 #define CORE_PHOTOIMPORTJOB_H_
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/basictypes.h"
 #include "base/file_path.h"
+#include "base/once_closure.h"
 #include "base/ref_counted.h"
 #include "base/time.h"
 #include "core/Net/ws_client.h"
@@ -15,6 +18,8 @@
 #include "core/UploadData.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
+
+struct ImageCopySizes;
 
 namespace Brindle {
 
@@ -56,8 +61,8 @@ class UploadRequest;
 int32 UploadResultCode(const ReplyCollector& reply);
 
 // One local file on its way into the photo cache and up to the service.
-// Bookkeeping on the Worker thread; file reading and decoding on the
-// Importer thread.
+// Bookkeeping on the Worker thread; the import's file reading and decoding
+// on the import pool, re-reads for the upload on the Importer thread.
 class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
                        private ReplyCollector::Owner {
  public:
@@ -65,10 +70,13 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   // said otherwise.
   class Host {
    public:
-    // Importer thread: a photo was imported into |collection|.
+    // A photo was imported into |collection| (its commit, in the order the
+    // files were given).
     virtual void OnImportPhoto(const UniqueID& collection,
                                const scoped_refptr<Protobuf::Photo>& photo) = 0;
     virtual void OnPhotoImportError(const FilePath& path, int32 code) = 0;
+    // The job's import work ended (or gave up when cancelled); the job
+    // waits for CommitImport.
     virtual void OnImportCompleted(PhotoImportJob* job) = 0;
     // The job's data is loaded (or could not be) for its upload.
     virtual void OnUploadJobInitDone(PhotoImportJob* job) = 0;
@@ -97,9 +105,20 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   void SetCollectionImporter(CollectionImporter* importer);
 
   // --- The queue's calls ---
-  // Imports the source file on the Importer thread; ends in the host's
+  // Worker: the import work of the file, for the import pool: the part
+  // that needs no order (read with the size cap, EXIF, copies, digest). Its
+  // result comes back on the Worker and ends in the host's
   // OnImportCompleted.
-  void StartImport();
+  base::OnceClosure StartImport(const ImageCopySizes& sizes);
+  bool import_started() const { return m_importStarted; }
+  // Worker: the import work ended and the job waits for its commit.
+  bool import_ready() const { return m_importReady; }
+  // Worker, in the order the files were given: puts the imported photo in
+  // the cache and tells the GUI, or reports why the file was not imported.
+  void CommitImport();
+  // Tests: runs at the start of every file's import work, on the pool
+  // thread (null: nothing). Set only while no import runs.
+  static void SetImportWorkHookForTesting(std::function<void(const FilePath&)> hook);
   // Loads the job's data for its upload; ends in OnUploadJobInitDone.
   void StartInitData();
   // Sends the loaded photo (after the collection is settled); ends in
@@ -150,10 +169,10 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   friend class base::RefCountedThreadSafe<PhotoImportJob>;
   ~PhotoImportJob() override;
 
-  // Import (Importer thread, then Worker).
-  void Import(scoped_refptr<UploadData> data);
-  bool ImportPhoto(UploadData* data);
-  void OnImportCompleted(scoped_refptr<UploadData> data);
+  // Import: the work on the pool; 0 or the error code of the file.
+  void RunImport(scoped_refptr<UploadData> copy, const ImageCopySizes& sizes);
+  int32 PrepareImport(UploadData* data, const ImageCopySizes& sizes);
+  void OnImportWorkDone(scoped_refptr<UploadData> data, int32 code);
   // Loading for the upload.
   void QueryPhotoData();
   void OnGetPhotos(const scoped_refptr<Protobuf::PhotoList>& photos);
@@ -212,6 +231,12 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   bool m_didThumbnailFinish;
   bool m_didDisplayFinish;
   bool m_didOriginalFinish;
+  bool m_importStarted;
+  bool m_importReady;
+  // The import's error code, kept until the commit.
+  int32 m_importCode;
+  // Set by a cancel: import work not yet done gives up (read on the pool).
+  std::atomic<bool> m_importAbort;
   // The three cache answers of the data loading still expected.
   int m_pendingQueries;
 

@@ -1,7 +1,9 @@
 #include "core/PhotoImporter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "base/caller_loop.h"
 #include "base/logging.h"
@@ -9,10 +11,12 @@
 #include "base/waitable_event.h"
 #include "core/CollectionImporter.h"
 #include "core/EventNotification.h"
+#include "core/ImageCopies.h"
 #include "core/ImportCache.h"
 #include "core/ManagerRegistry.h"
 #include "core/PhotoImportJob.h"
 #include "core/brindle_thread.h"
+#include "core/import_pool.h"
 #include "core/object_storage.h"
 
 namespace Brindle {
@@ -20,6 +24,7 @@ namespace Brindle {
 namespace {
 
 std::atomic<int64> g_restart_delay_ms{-1};
+std::atomic<int> g_import_threads{0};
 
 int64 RestartDelayMs() {
   int64 delay = g_restart_delay_ms.load();
@@ -44,13 +49,17 @@ void PhotoImporter::SetRestartDelayForTesting(int64 delay_ms) {
   g_restart_delay_ms.store(delay_ms);
 }
 
+// static
+void PhotoImporter::SetImportThreadsForTesting(int threads) { g_import_threads.store(threads); }
+
 PhotoImporter::PhotoImporter()
     : m_thread(nullptr),
+      m_poolSize(0),
       m_activeCount(0),
       m_loading(false),
       m_running(true),
       m_started(false),
-      m_importRunning(false) {}
+      m_importWork(0) {}
 
 PhotoImporter::~PhotoImporter() { ShutdownThread(); }
 
@@ -164,11 +173,16 @@ void PhotoImporter::Final() {
 
 void PhotoImporter::ShutdownThread() {
   BrindleThread* thread;
+  std::unique_ptr<ImportPool> pool;
   {
     base::AutoLock lock(m_threadLock);
     thread = m_thread;
     m_thread = nullptr;
+    pool = std::move(m_pool);
   }
+  // Work still waiting is dropped; work running ends (its result reaches
+  // the Worker, which commits nothing after the final step).
+  pool.reset();
   delete thread;
 }
 
@@ -186,6 +200,10 @@ void PhotoImporter::EnsureThread() {
     LOG(ERROR) << "Brindle::PhotoImporter: the Importer thread cannot start";
   }
   m_thread = thread;
+  const int threads = g_import_threads.load();
+  m_poolSize = threads > 0 ? std::min(threads, ImportPool::kMaxThreads) : ImportPool::DefaultSize();
+  m_pool.reset(new ImportPool(m_poolSize));
+  if (!m_pool->Start()) LOG(ERROR) << "Brindle::PhotoImporter: the import pool cannot start";
 }
 
 void PhotoImporter::EnsureImportReport() {
@@ -207,38 +225,65 @@ void PhotoImporter::AsynAppendPhoto(const UniqueID& collection,
   StartNextImport();
 }
 
+int32 PhotoImporter::ImportLimit() {
+  int32 pool;
+  {
+    base::AutoLock lock(m_threadLock);
+    pool = m_pool ? m_poolSize : 0;
+  }
+  const int limit = g_import_threads.load();
+  return limit > 0 ? std::min<int32>(limit, pool) : pool;
+}
+
+bool PhotoImporter::PostImportWork(base::OnceClosure work) {
+  base::AutoLock lock(m_threadLock);
+  return m_pool && m_pool->Post(std::move(work));
+}
+
 void PhotoImporter::StartNextImport() {
-  // One import at a time: a cancelled import still counts until its
-  // completion arrives.
-  if (m_importRunning || m_importJobs.empty()) return;
-  m_importRunning = true;
-  m_importJobs.front()->StartImport();
+  // Files finish in any order; they are committed in the order given.
+  while (!m_importJobs.empty() && m_importJobs.front()->import_ready()) {
+    scoped_refptr<PhotoImportJob> job = m_importJobs.front();
+    job->CommitImport();
+    OnHeadImported(job.get());
+  }
+  // A few files at a time, none far behind the head: a slow file holds
+  // back at most a window of finished ones (their copies, not the files).
+  const int32 limit = ImportLimit();
+  const size_t window = 2 * static_cast<size_t>(limit);
+  size_t position = 0;
+  std::unique_ptr<ImageCopySizes> sizes;
+  for (JobList::iterator it = m_importJobs.begin();
+       it != m_importJobs.end() && position < window && m_importWork < limit; ++it, ++position) {
+    if ((*it)->import_started()) continue;
+    if (!sizes) sizes.reset(new ImageCopySizes(ImageCopySizes::FromContext()));
+    if (!PostImportWork((*it)->StartImport(*sizes))) {
+      LOG(ERROR) << "Brindle::PhotoImporter: the import pool has stopped";
+      return;
+    }
+    ++m_importWork;
+  }
 }
 
 void PhotoImporter::OnImportCompleted(PhotoImportJob* job) {
-  m_importRunning = false;
   scoped_refptr<PhotoImportJob> keep(job);
-  JobList::iterator it = m_importJobs.begin();
-  bool is_head = job != nullptr && it != m_importJobs.end() && it->get() == job;
-  // A cancelled job was taken out of the list by the cancel.
-  if (!job || !job->cancelled()) {
-    CHECK(job != NULL && it != m_importJobs.end() && *it == job);
-  }
-  if (is_head && !job->cancelled()) {
-    m_uploadJobs.push_back(keep);
-    m_importJobs.pop_front();
-    if (m_uploadJobs.size() == 1 && m_running) StartQueue();
-    if (!m_loading && m_activeCount < kMaxActiveJobs && !job->queue_started()) StartJobLoad(job);
-  }
-  if (m_importJobs.empty()) {
-    if (m_importReport.get()) {
-      EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyImportCompleted,
-                                    m_importReport);
-    }
+  if (m_importWork > 0) --m_importWork;
+  // A cancelled job left the list with its cancel: only the slot it held
+  // is given on.
+  StartNextImport();
+  if (m_importJobs.empty() && m_importReport.get()) {
+    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyImportCompleted,
+                                  m_importReport);
     m_importReport = nullptr;
-  } else {
-    StartNextImport();
   }
+}
+
+void PhotoImporter::OnHeadImported(PhotoImportJob* job) {
+  scoped_refptr<PhotoImportJob> keep(job);
+  m_importJobs.pop_front();
+  m_uploadJobs.push_back(keep);
+  if (m_uploadJobs.size() == 1 && m_running) StartQueue();
+  if (!m_loading && m_activeCount < kMaxActiveJobs && !job->queue_started()) StartJobLoad(job);
 }
 
 void PhotoImporter::StartQueue() {
@@ -401,9 +446,9 @@ void PhotoImporter::AsynPause() {
 
 void PhotoImporter::AsynContinue() {
   if (m_running) return;
-  if (m_uploadJobs.empty()) return;
+  // Also with nothing to send: the next imported file starts the queue.
   m_running = true;
-  StartQueue();
+  if (!m_uploadJobs.empty()) StartQueue();
 }
 
 void PhotoImporter::AsynCancelImportCollection(const UniqueID& collection) {
@@ -539,6 +584,13 @@ void PhotoImporter::AsynFinal(base::WaitableEvent* event) {
   for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
     (*it)->Cancel(false);
   }
+  // Import work still on the pool gives up, and nothing more is committed:
+  // the cache and the GUI go down after this.
+  for (JobList::iterator it = m_importJobs.begin(); it != m_importJobs.end(); ++it) {
+    (*it)->Cancel(false);
+  }
+  m_importJobs.clear();
+  m_importReport = nullptr;
   // The set belongs to this thread: emptied here, not by the caller.
   m_notUploadedIds.clear();
   event->Signal();

@@ -13,6 +13,7 @@
 #include "base/caller_loop.h"
 #include "base/file_path.h"
 #include "base/lock.h"
+#include "base/once_closure.h"
 #include "base/ref_counted.h"
 #include "base/time.h"
 #include "core/CollectionImporter.h"
@@ -21,6 +22,10 @@
 #include "core/unique_id.h"
 
 class BrindleThread;
+
+namespace Brindle {
+class ImportPool;
+}
 
 namespace base {
 class WaitableEvent;
@@ -75,9 +80,11 @@ class UploadInformation : public base::RefCountedThreadSafe<UploadInformation> {
   ~UploadInformation() {}
 };
 
-// The import and upload queue. Queue state lives on the Worker thread,
-// imports and file re-reads run on the Importer thread, and the GUI hears
-// of every step through the event hub on the UI thread.
+// The import and upload queue. Queue state lives on the Worker thread; the
+// per-file import work runs on a small pool, a few files at a time, and is
+// committed (cache rows, notices) on the Worker in the order the files were
+// given; file re-reads for the upload run on the Importer thread; the GUI
+// hears of every step through the event hub on the UI thread.
 class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Host {
  public:
   typedef Callback2<const scoped_refptr<Protobuf::TaskList>&, bool>::Type TaskListCallback;
@@ -90,6 +97,10 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   static const int64 kRestartDelayMs = 10000;
   // Tests: the delay used instead of kRestartDelayMs (negative: the default).
   static void SetRestartDelayForTesting(int64 delay_ms);
+  // Tests and benchmarks: the files whose import work runs at a time (1: one
+  // after the other; 0 or less: as many as the pool has threads). Taken as
+  // the pool's size too when set before the pool is made.
+  static void SetImportThreadsForTesting(int threads);
 
   PhotoImporter();
   ~PhotoImporter() override;
@@ -158,6 +169,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
 
   // Worker-thread state, for tests.
   size_t import_job_count() const { return m_importJobs.size(); }
+  // Import work handed to the pool whose result is not back yet.
+  int32 import_work_count() const { return m_importWork; }
   size_t upload_job_count() const { return m_uploadJobs.size(); }
   size_t failed_job_count() const { return m_failedJobs.size(); }
   int32 active_count() const { return m_activeCount; }
@@ -171,8 +184,15 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
  private:
   typedef std::list<scoped_refptr<PhotoImportJob> > JobList;
 
-  // Starts the import of the head of m_importJobs unless one is running.
+  // Commits the files at the head whose import work is done, in the order
+  // they were given, then hands more files to the pool.
   void StartNextImport();
+  // The head's import was committed: it joins the upload queue.
+  void OnHeadImported(PhotoImportJob* job);
+  // Files whose import work may run at a time.
+  int32 ImportLimit();
+  // Hands |work| to the pool; false once the pool has stopped.
+  bool PostImportWork(base::OnceClosure work);
   // Counts the started jobs again from the head after jobs left the list.
   void RecountFromHead();
 
@@ -184,13 +204,16 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // Created on first use from the UI or the Worker thread: guarded.
   base::Lock m_threadLock;
   BrindleThread* m_thread;
+  // The threads of the per-file import work; made with the Importer thread.
+  std::unique_ptr<ImportPool> m_pool;  // Guarded by m_threadLock.
+  int32 m_poolSize;                    // Guarded by m_threadLock.
   int32 m_activeCount;
   bool m_loading;
   bool m_running;
   bool m_started;
-  // An import is running on the Importer thread (also one whose job was
-  // cancelled), until its completion arrives.
-  bool m_importRunning;
+  // Import work on the pool (also of a job cancelled meanwhile), until its
+  // result arrives.
+  int32 m_importWork;
 
   DISALLOW_COPY_AND_ASSIGN(PhotoImporter);
 };

@@ -1,11 +1,16 @@
 // Writes through the photo cache against the same rows written by plain
-// SQLite, and reading an album's photo ids through the cache's DB thread.
+// SQLite (both in each iteration, median ratio printed last), and reading an
+// album's photo ids through the cache's DB thread.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/logging.h"
 #include "base/waitable_event.h"
@@ -21,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 const int kRows = 10000;
+const int kWriteIterations = 7;
 const char kInsertPhoto[] =
     "INSERT INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
     "?, "
@@ -38,6 +44,10 @@ scoped_refptr<Protobuf::Photo> MakePhoto(int i) {
   photo->set_model("Model");
   photo->set_originaldatatime(1600000000 + i);
   return photo;
+}
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 fs::path FreshFolder(const char* name) {
@@ -62,43 +72,41 @@ void RunOnDB(std::function<void()> body) {
   done.Wait();
 }
 
-void BM_CacheQueuedPhotoWrites(benchmark::State& state) {
-  logging::SetMinLogLevel(logging::LOG_ERROR);
-  DBThread db_thread;
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::path folder = FreshFolder("cache");
-    auto manager = std::make_unique<cache::CacheManager>(FilePath(folder.string()),
-                                                         FilePath((folder / "data").string()));
-    RunOnDB([&] { manager->EnsureDB(); });
-    state.ResumeTiming();
-    RunOnDB([&] {
-      for (int i = 0; i < kRows; ++i) {
-        scoped_refptr<Protobuf::Photo> photo = MakePhoto(i);
-        sql::Statement* statement = manager->NewWriteStatement(kInsertPhoto);
-        cache::BindPhoto(photo.get(), statement);
-        cache::DBTask* task = new cache::DBTask(statement);
-        task->AddPending(UniqueID(i, 42), photo);
-        manager->PushTask(task);
-      }
-    });
-    // Wait until every batch (the immediate ones and the last) is committed.
-    RunOnDB([&] { manager->RunTasks(); });
-    state.PauseTiming();
-    RunOnDB([&] { manager.reset(); });  // Its scheduled batch run goes with it.
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kRows);
+// The cache side: |kRows| photo writes queued through the manager on the DB
+// thread, timed until the batch holding them has committed. Seconds.
+double CacheQueuedPhotoWrites() {
+  fs::path folder = FreshFolder("cache");
+  auto manager = std::make_unique<cache::CacheManager>(FilePath(folder.string()),
+                                                       FilePath((folder / "data").string()));
+  RunOnDB([&] { manager->EnsureDB(); });
+  auto start = std::chrono::steady_clock::now();
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] {
+    for (int i = 0; i < kRows; ++i) {
+      scoped_refptr<Protobuf::Photo> photo = MakePhoto(i);
+      sql::Statement* statement = manager->NewWriteStatement(kInsertPhoto);
+      cache::BindPhoto(photo.get(), statement);
+      cache::DBTask* task = new cache::DBTask(statement);
+      task->AddPending(UniqueID(i, 42), photo);
+      manager->PushTask(task);
+    }
+  });
+  // Queued behind the writes and the immediate batch run they post: waits
+  // until every batch is committed (the last one here, when any is left).
+  RunOnDB([&] { manager->RunTasks(); });
+  double seconds = Seconds(start);
+  CHECK(manager->queued_task_count() == 0);
+  RunOnDB([&] { manager.reset(); });  // Its scheduled batch run goes with it.
+  return seconds;
 }
-BENCHMARK(BM_CacheQueuedPhotoWrites)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PlainSQLitePhotoWrites(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::path folder = FreshFolder("plain");
-    PhotoDB db;
-    db.InitAt(FilePath((folder / "photo.db").string()));
-    state.ResumeTiming();
+// The plain side: the same rows in one SQLite transaction with one prepared
+// statement, on the calling thread. Seconds.
+double PlainSQLitePhotoWrites() {
+  fs::path folder = FreshFolder("plain");
+  PhotoDB db;
+  db.InitAt(FilePath((folder / "photo.db").string()));
+  auto start = std::chrono::steady_clock::now();
+  {
     sql::Transaction transaction(&db.db());
     transaction.Begin();
     sql::Statement statement(db.db().GetUniqueStatement(kInsertPhoto));
@@ -110,9 +118,50 @@ void BM_PlainSQLitePhotoWrites(benchmark::State& state) {
     }
     transaction.Commit();
   }
+  return Seconds(start);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double g_write_ratio = 0;
+
+// Both sides in each iteration, taking turns at going first; one untimed
+// round of each warms the allocator and the file system first. The
+// iteration time is the cache side's; the counters give the medians and the
+// median of the per-iteration ratios.
+void BM_PhotoWritesCacheVsPlain(benchmark::State& state) {
+  logging::SetMinLogLevel(logging::LOG_ERROR);
+  DBThread db_thread;
+  CacheQueuedPhotoWrites();
+  PlainSQLitePhotoWrites();
+  std::vector<double> cache_times, plain_times, ratios;
+  for (auto _ : state) {
+    double cache = 0, plain = 0;
+    if (cache_times.size() % 2 == 0) {
+      cache = CacheQueuedPhotoWrites();
+      plain = PlainSQLitePhotoWrites();
+    } else {
+      plain = PlainSQLitePhotoWrites();
+      cache = CacheQueuedPhotoWrites();
+    }
+    state.SetIterationTime(cache);
+    cache_times.push_back(cache);
+    plain_times.push_back(plain);
+    ratios.push_back(cache / plain);
+  }
+  state.counters["cache_ms"] = Median(cache_times) * 1000;
+  state.counters["plain_ms"] = Median(plain_times) * 1000;
+  state.counters["ratio"] = g_write_ratio = Median(ratios);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_PlainSQLitePhotoWrites)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PhotoWritesCacheVsPlain)
+    ->Iterations(kWriteIterations)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_AlbumPhotoIdsFromCache(benchmark::State& state) {
   logging::SetMinLogLevel(logging::LOG_ERROR);
@@ -161,33 +210,14 @@ BENCHMARK(BM_AlbumPhotoIdsFromCache)->Unit(benchmark::kMillisecond)->UseRealTime
 
 }  // namespace
 
-// Prints the ratio of the cache's write time to plain SQLite's after the runs.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.benchmark_name().find("BM_CacheQueuedPhotoWrites") == 0)
-        cache_ = run.GetAdjustedRealTime();
-      if (run.benchmark_name().find("BM_PlainSQLitePhotoWrites") == 0)
-        plain_ = run.GetAdjustedRealTime();
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (cache_ > 0 && plain_ > 0)
-      printf("cache/plain SQLite write time ratio: %.2f (goal: at most 1.5)\n", cache_ / plain_);
-  }
-
- private:
-  double cache_ = 0;
-  double plain_ = 0;
-};
-
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (g_write_ratio > 0) {
+    printf("cache/plain SQLite photo write time, median ratio of %d iterations: %.2f "
+           "(goal: at most 1.5)\n",
+           kWriteIterations, g_write_ratio);
+  }
   return 0;
 }

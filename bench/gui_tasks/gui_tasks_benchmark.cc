@@ -1,10 +1,13 @@
 // The task list model and its tiles fed 10,000 upload records with names
 // (answers from the fake data layer), in a scroll view as the task page
-// makes it, on Qt's offscreen platform. Prints each figure beside its goal.
+// makes it, on Qt's offscreen platform. Prints each figure beside its goal:
+// wall time, and the UI thread's own CPU time, which a busy machine does not
+// inflate.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -34,11 +37,33 @@ UniqueID PhotoId(int n) { return UniqueID(n + 1, 9); }
 
 typedef std::chrono::steady_clock Clock;
 
-double Seconds(const std::function<void()>& step) {
-  Clock::time_point start = Clock::now();
-  step();
-  return std::chrono::duration<double>(Clock::now() - start).count();
+double ThreadCpuSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec * 1e-9;
 }
+
+// Wall and UI-thread CPU seconds of a step.
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+  void Max(const Timing& other) {
+    wall = std::max(wall, other.wall);
+    cpu = std::max(cpu, other.cpu);
+  }
+};
+
+Timing Measure(const std::function<void()>& step) {
+  Clock::time_point start = Clock::now();
+  const double cpu_start = ThreadCpuSeconds();
+  step();
+  Timing timing;
+  timing.cpu = ThreadCpuSeconds() - cpu_start;
+  timing.wall = std::chrono::duration<double>(Clock::now() - start).count();
+  return timing;
+}
+
+double Seconds(const std::function<void()>& step) { return Measure(step).wall; }
 
 double ResidentMegabytes() {
   long pages = 0, resident = 0;
@@ -52,6 +77,12 @@ double ResidentMegabytes() {
 void Print(const char* what, double value, double goal, const char* unit, double scale) {
   std::printf("  %-52s %10.3f %s (goal < %.3f %s) %s\n", what, value * scale, unit, goal * scale,
               unit, value < goal ? "ok" : "OVER");
+}
+
+void Print(const char* what, const Timing& timing, double goal) {
+  std::printf("  %-52s %8.1f ms wall, %8.1f ms CPU (goal < %.0f ms) %s\n", what,
+              timing.wall * 1e3, timing.cpu * 1e3, goal * 1e3,
+              timing.wall < goal ? "ok" : (timing.cpu < goal ? "ok on CPU, wall OVER" : "OVER"));
 }
 
 // The task page's list part: the scroll view with the tile grid.
@@ -118,7 +149,7 @@ int main(int argc, char** argv) {
   fake.get_all_export_tasks.AnswerLast(scoped_refptr<Protobuf::TaskList>(new Protobuf::TaskList),
                                        true);
   fake.get_all_upload_tasks.AnswerLast(tasks, true);
-  const double build = Seconds([&] {
+  const Timing build = Measure([&] {
     fake.get_photos.AnswerLast(photos);
     host.list->FlushLayout();
     host.Settle();
@@ -131,29 +162,35 @@ int main(int argc, char** argv) {
   clock.Advance(TaskListData::kProgressPaintMs);
 
   for (int i = 0; i < kFinished; ++i) model->OnUploadStatus(PhotoId(i * 10), 0);
-  const double removal = Seconds([&] {
+  const Timing removal = Measure([&] {
     clock.Advance(TaskListData::kRemovalDelayMs);
     host.list->FlushLayout();
   });
   host.Settle();
 
   ExtensiveScrollBar* bar = host.scroll_view->vertical_scroll_bar();
-  double longest = 0;
+  Timing longest;
+  int steps = 0;
+  int over = 0;
   const int page_height = std::max(1, host.scroll_view->GetVisibleRect().height());
   for (int y = 0; y <= host.list->height(); y += page_height) {
-    longest = std::max(longest, Seconds([&] {
-                         bar->ScrollToPosition(y);
-                         host.Settle();
-                       }));
+    const Timing step = Measure([&] {
+      bar->ScrollToPosition(y);
+      host.Settle();
+    });
+    longest.Max(step);
+    ++steps;
+    if (step.wall >= 0.016) ++over;
   }
   const double growth = ResidentMegabytes() - rss_start;
 
   const bool counts_ok = model->upload_count() == static_cast<size_t>(kTasks - kFinished);
   std::printf("The task list with %d uploads (offscreen):\n", kTasks);
-  Print("build to the first layout", build, 0.300, "ms", 1e3);
+  Print("build to the first layout", build, 0.300);
   Print("one progress event", progress, 20e-6, "us", 1e6);
-  Print("one removal run of 1,000 finished tasks", removal, 0.016, "ms", 1e3);
-  Print("longest stall while paging top to bottom", longest, 0.016, "ms", 1e3);
+  Print("one removal run of 1,000 finished tasks", removal, 0.016);
+  Print("longest stall while paging top to bottom", longest, 0.016);
+  std::printf("  %-52s %d of %d\n", "paging steps over 16 ms wall", over, steps);
   std::printf("  %-52s %10.1f MB (goal < 100 MB) %s\n", "memory growth (build and paging)", growth,
               growth < 100 ? "ok" : "OVER");
   std::printf("  tiles left after the removal: %s\n", counts_ok ? "as expected" : "WRONG");

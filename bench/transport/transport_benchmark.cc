@@ -1,13 +1,16 @@
 // Throughput of the client's transport (WSClient over the network thread)
 // against the curl command-line tool, both talking to the loopback fake
-// service in the same run. Each benchmark reports the client's time; the
-// counters give both throughputs and their ratio (goal: at least 0.8).
+// service in the same run, over HTTP and over HTTPS (both verifying the
+// fake's certificate against the same CA bundle). Each benchmark reports the
+// client's time; the counters give both throughputs and their ratio, and the
+// ratios are printed again after the runs (goal: at least 0.9).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -28,6 +31,8 @@ const size_t kBodySize = 100 * 1024 * 1024;
 
 fake::FakeService* g_service = nullptr;
 FilePath* g_dir = nullptr;
+// Client/curl throughput ratio of each benchmark, printed last.
+std::map<std::string, double> g_ratios;
 
 class CountingDelegate final : public Transfer::WSResponseDelegate,
                          public base::RefCountedThreadSafe<CountingDelegate> {
@@ -69,20 +74,23 @@ double ClientTransfer(const std::string& method, const std::string& url, const s
   return seconds;
 }
 
-void Report(benchmark::State& state, double client_total, double curl_total, int runs) {
+void Report(benchmark::State& state, const std::string& name, double client_total,
+            double curl_total, int runs) {
   double mb = static_cast<double>(kBodySize) / (1024 * 1024);
   double client_mbps = mb * runs / client_total;
   double curl_mbps = mb * runs / curl_total;
   state.counters["client_MBps"] = client_mbps;
   state.counters["curl_MBps"] = curl_mbps;
   state.counters["ratio"] = client_mbps / curl_mbps;
+  g_ratios[name] = client_mbps / curl_mbps;
   state.SetBytesProcessed(static_cast<int64_t>(kBodySize) * runs);
 }
 
 // Each iteration makes the transfer through the client, then through curl;
 // the client's time is the iteration's.
 template <class ClientRun, class CurlRun>
-void Compare(benchmark::State& state, ClientRun client_run, CurlRun curl_run) {
+void Compare(benchmark::State& state, const std::string& name, ClientRun client_run,
+             CurlRun curl_run) {
   double client_total = 0, curl_total = 0;
   int runs = 0;
   for (auto _ : state) {
@@ -97,17 +105,25 @@ void Compare(benchmark::State& state, ClientRun client_run, CurlRun curl_run) {
     curl_total += curl;
     ++runs;
   }
-  Report(state, client_total, curl_total, runs);
+  Report(state, name, client_total, curl_total, runs);
 }
 
-void BM_Download100MB(benchmark::State& state) {
-  std::string url = g_service->http_root() + "large?size=" + std::to_string(kBodySize);
-  Compare(state, [&] { return ClientTransfer("GET", url, nullptr); },
-          [&] { return CurlTransfer("'" + url + "'"); });
+// The root to use and curl's options for it: HTTPS verifies the fake's
+// certificate against the run's CA bundle, as the client does.
+std::string Root(bool https) { return https ? g_service->https_root() : g_service->http_root(); }
+std::string CurlTls(bool https) {
+  return https ? "--cacert '" + g_service->ca_bundle_path() + "' " : std::string();
 }
 
-void BM_Upload100MB(benchmark::State& state) {
-  std::string url = g_service->http_root() + "upload";
+void Download100MB(benchmark::State& state, bool https) {
+  std::string url = Root(https) + "large?size=" + std::to_string(kBodySize);
+  Compare(state, https ? "HTTPS download" : "HTTP download",
+          [&] { return ClientTransfer("GET", url, nullptr); },
+          [&] { return CurlTransfer(CurlTls(https) + "'" + url + "'"); });
+}
+
+void Upload100MB(benchmark::State& state, bool https) {
+  std::string url = Root(https) + "upload";
   std::string body(kBodySize, 'u');
   FilePath file = g_dir->Append("upload.bin");
   if (file_util::WriteFile(file, body.data(), static_cast<int>(body.size())) !=
@@ -115,12 +131,20 @@ void BM_Upload100MB(benchmark::State& state) {
     state.SkipWithError("cannot write the upload file");
     return;
   }
-  Compare(state, [&] { return ClientTransfer("PUT", url, &body); },
-          [&] { return CurlTransfer("-T '" + file.value() + "' '" + url + "'"); });
+  Compare(state, https ? "HTTPS upload" : "HTTP upload",
+          [&] { return ClientTransfer("PUT", url, &body); },
+          [&] { return CurlTransfer(CurlTls(https) + "-T '" + file.value() + "' '" + url + "'"); });
 }
+
+void BM_Download100MB(benchmark::State& state) { Download100MB(state, false); }
+void BM_Upload100MB(benchmark::State& state) { Upload100MB(state, false); }
+void BM_HttpsDownload100MB(benchmark::State& state) { Download100MB(state, true); }
+void BM_HttpsUpload100MB(benchmark::State& state) { Upload100MB(state, true); }
 
 BENCHMARK(BM_Download100MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Upload100MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HttpsDownload100MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HttpsUpload100MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -131,10 +155,13 @@ int main(int argc, char** argv) {
   if (!g_service) return 1;
   g_dir = loopback_bench::NewTempDir("transport_bench");
   if (!g_dir) return 1;
-  Transfer::InitializeRequestContext(*g_dir);
+  Transfer::InitializeRequestContext(*g_dir, FilePath(g_service->ca_bundle_path()));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  for (const auto& [name, ratio] : g_ratios)
+    std::printf("%s client/curl throughput ratio: %.2f (goal: at least 0.9)\n", name.c_str(),
+                ratio);
   Transfer::ShutdownRequestContext();
   g_service->Stop();
   file_util::Delete(*g_dir, true);

@@ -1,16 +1,26 @@
-// Photos per second of the whole import and upload (reading, EXIF, copies,
-// digest, cache writes, enciphering, metadata, thumbnail, display copy and
-// original parts) of generated 12-megapixel JPEGs to the loopback fake
-// service, beside the time curl needs to send the same bytes raw in the same
-// run.
+// Photos per second of the import (reading, EXIF, copies, digest, cache
+// writes) and of the import with the upload (enciphering, metadata,
+// thumbnail, display copy and original parts to the loopback fake service)
+// of generated 12-megapixel photos with a camera's entropy (a noise-textured
+// scene, a few MB each). Each is measured on the import pool beside one file
+// at a time, with the same code in the same process; the upload phase alone
+// is measured beside the time curl needs to send the same bytes. The machine
+// load is printed with the figures; the ratios come last.
+//
+// BRINDLE_BENCH_PHOTOS sets the number of photos (200 unless set).
+// Meaningful numbers need a Release tree without sanitizers.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/at_exit.h"
@@ -20,22 +30,27 @@
 #include "base/path_service.h"
 #include "base/task.h"
 #include "base/waitable_event.h"
+#include "bench/common/loopback_bench.h"
 #include "core/CacheManager.h"
 #include "core/DataManagerContext.h"
 #include "core/EventNotification.h"
+#include "core/ImageCodec.h"
 #include "core/PasswordKeyring.h"
 #include "core/PhotoImporter.h"
 #include "core/brindle_thread.h"
-#include "bench/common/loopback_bench.h"
+#include "core/import_pool.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/upload_handlers.h"
-#include "tests/image/test_images.h"
 
 namespace {
 
 using loopback_bench::Seconds;
 
-const UniqueID kAlbum(8080, 1);
+const int kWidth = 4000;
+const int kHeight = 3000;
+// Distinct scenes generated; further files are copies with a tail of their
+// own (own bytes and digest, the same decoding work).
+const int kScenes = 16;
 
 fake::FakeService* g_service = nullptr;
 FilePath* g_dir = nullptr;
@@ -47,30 +62,267 @@ int PhotoCount() {
   return count > 0 ? count : 200;
 }
 
-// Counts finished uploads on the UI loop and ends the run at the last one.
-class DoneCounter : public Brindle::DataEventObserver, public Brindle::OperationResultObserver {
+// CPU seconds the process has used.
+double CpuSeconds() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// A 12-megapixel scene as a camera gives it: soft gradients and shapes under
+// a texture of several scales and per-channel sensor noise, so that the
+// entropy coding has a photo's work to do.
+std::string MakeScene(uint32 seed) {
+  image_codec::JpegRowEncoder encoder;
+  if (!encoder.Start(kWidth, kHeight, 92)) return std::string();
+  std::vector<uint32> row(kWidth);
+  uint32 state = seed * 2654435761u + 12345u;
+  auto next = [&state]() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  };
+  const double phase = (seed % 97) * 0.1;
+  std::vector<double> column_wave(kWidth);
+  for (int x = 0; x < kWidth; ++x) {
+    column_wave[x] = 18 * std::sin(x * 0.013 + phase) + 9 * std::sin(x * 0.071 + 2 * phase);
+  }
+  for (int y = 0; y < kHeight; ++y) {
+    const double row_wave = 18 * std::sin(y * 0.011 + phase) + 9 * std::sin(y * 0.067);
+    for (int x = 0; x < kWidth; ++x) {
+      const uint32 noise = next();
+      const double texture = column_wave[x] + row_wave;
+      auto channel = [&](double base, int shift) {
+        int value = static_cast<int>(base + texture + static_cast<int>((noise >> shift) & 31) - 16);
+        return static_cast<uint32>(value < 0 ? 0 : value > 255 ? 255 : value);
+      };
+      const uint32 r = channel(60 + 120.0 * x / kWidth, 0);
+      const uint32 g = channel(90 + 80.0 * y / kHeight, 8);
+      const uint32 b = channel(150 - 90.0 * (x + y) / (kWidth + kHeight), 16);
+      row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+    if (!encoder.WriteRow(row.data())) return std::string();
+  }
+  std::string jpeg;
+  encoder.Finish(&jpeg);
+  return jpeg;
+}
+
+// The photos on disk and the concatenation of their bytes for curl.
+struct PhotoSet {
+  std::vector<FilePath> files;
+  FilePath all;
+  uint64 bytes = 0;
+};
+
+bool WritePhotos(int count, PhotoSet* set) {
+  std::vector<std::string> scenes(std::min(count, kScenes));
+  std::vector<std::thread> makers;
+  for (size_t i = 0; i < scenes.size(); ++i) {
+    makers.emplace_back([&scenes, i]() { scenes[i] = MakeScene(static_cast<uint32>(i + 1)); });
+  }
+  for (std::thread& maker : makers) maker.join();
+  std::string all_bytes;
+  for (int i = 0; i < count; ++i) {
+    const std::string& scene = scenes[i % scenes.size()];
+    if (scene.empty()) return false;
+    std::string bytes = scene + "photo " + std::to_string(i);
+    FilePath path = g_dir->Append("p" + std::to_string(i) + ".jpg");
+    if (file_util::WriteFile(path, bytes.data(), static_cast<int>(bytes.size())) !=
+        static_cast<int>(bytes.size())) {
+      return false;
+    }
+    set->files.push_back(path);
+    all_bytes += bytes;
+  }
+  set->bytes = all_bytes.size();
+  set->all = g_dir->Append("all.bin");
+  return file_util::WriteFile(set->all, all_bytes.data(), static_cast<int>(all_bytes.size())) ==
+         static_cast<int>(all_bytes.size());
+}
+
+// Counts on the UI loop and quits it when the awaited count is reached.
+class Watcher : public Brindle::DataEventObserver, public Brindle::OperationResultObserver {
  public:
-  explicit DoneCounter(int expected) : expected_(expected) {}
+  Watcher() {
+    Brindle::EventNotification::GetInstance()->AddObserver(
+        static_cast<Brindle::DataEventObserver*>(this));
+    Brindle::EventNotification::GetInstance()->AddObserver(
+        static_cast<Brindle::OperationResultObserver*>(this));
+  }
+  ~Watcher() {
+    Brindle::EventNotification::GetInstance()->RemoveObserver(
+        static_cast<Brindle::DataEventObserver*>(this));
+    Brindle::EventNotification::GetInstance()->RemoveObserver(
+        static_cast<Brindle::OperationResultObserver*>(this));
+  }
+
+  // Runs the UI loop until |imports| import runs ended or |uploads| photos
+  // were sent (or failed).
+  void WaitFor(int imports, int uploads) {
+    want_imports_ = imports;
+    want_uploads_ = uploads;
+    if (!Done()) g_loop->Run();
+  }
+
+  void OnImportCompleted(const scoped_refptr<Brindle::ImportReport>& report) override {
+    ++imports;
+    if (report.get()) errors += report->m_failedCount;
+    Check();
+  }
   void OnUploadStatus(const UniqueID& photo, int32 status) override {
-    if (status == Brindle::UPLOAD_DONE) Count();
+    if (status == Brindle::UPLOAD_DONE) {
+      ++uploads;
+      Check();
+    }
   }
   void OnPhotoUploadError(const UniqueID& photo, const FilePath& file, int32 code) override {
     ++errors;
-    Count();
+    ++uploads;
+    Check();
   }
-  void OnPhotoImportError(const FilePath& file, int32 code) override {
-    ++errors;
-    Count();
-  }
-  int done = 0;
+
+  int imports = 0;
+  int uploads = 0;
   int errors = 0;
 
  private:
-  void Count() {
-    if (++done == expected_) MessageLoop::current()->Quit();
+  bool Done() const {
+    return (want_imports_ >= 0 && imports >= want_imports_) ||
+           (want_uploads_ >= 0 && uploads >= want_uploads_);
   }
-  int expected_;
+  void Check() {
+    if (Done()) MessageLoop::current()->Quit();
+  }
+  int want_imports_ = -1;
+  int want_uploads_ = -1;
 };
+
+UniqueID NewAlbum() {
+  static int64 next = 9000;
+  const UniqueID id(++next, 1);
+  scoped_refptr<Protobuf::Collection> album(new Protobuf::Collection);
+  album->set_id(id.ToBytes());
+  album->set_name("bench " + std::to_string(next));
+  album->set_face_photoid(UniqueID(1, 1).ToBytes());
+  cache::CacheManager::GetInstance()->AppendCollection(album, nullptr);
+  return id;
+}
+
+void Append(const UniqueID& album, const PhotoSet& set) {
+  Brindle::PhotoImporter::GetInstance()->AppendPhoto(
+      album, new base::RefCountedData<std::vector<FilePath> >(set.files));
+}
+
+// Threads: 1 (one file at a time) or 0 (the pool as the machine gives it).
+struct Figures {
+  double import_one = 0, import_pool = 0;
+  // CPU seconds the process used in the two import runs.
+  double import_one_cpu = 0, import_pool_cpu = 0;
+  double both_one = 0, both_pool = 0;
+  double upload = 0, curl = 0;
+};
+Figures g_figures;
+bool g_ran = false;
+
+// The import alone (the upload queue paused): seconds until the import run
+// ended. The album is cancelled afterwards unless |keep|.
+double TimeImport(const PhotoSet& set, int threads, bool keep, Watcher* watcher, double* cpu) {
+  Brindle::PhotoImporter* importer = Brindle::PhotoImporter::GetInstance();
+  Brindle::PhotoImporter::SetImportThreadsForTesting(threads);
+  importer->Pause();
+  const UniqueID album = NewAlbum();
+  const int imports = watcher->imports;
+  const double cpu_start = CpuSeconds();
+  auto start = std::chrono::steady_clock::now();
+  Append(album, set);
+  watcher->WaitFor(imports + 1, -1);
+  const double seconds = Seconds(start);
+  *cpu = CpuSeconds() - cpu_start;
+  if (!keep) {
+    importer->CancelImportCollection(album);
+    importer->GetHasImportPhotos();  // the cancel is done
+    importer->Continue();
+  }
+  return seconds;
+}
+
+// Import and upload together: seconds until every photo was sent.
+double TimeImportAndUpload(const PhotoSet& set, int threads, Watcher* watcher) {
+  Brindle::PhotoImporter::SetImportThreadsForTesting(threads);
+  const UniqueID album = NewAlbum();
+  const int uploads = watcher->uploads;
+  auto start = std::chrono::steady_clock::now();
+  Append(album, set);
+  watcher->WaitFor(-1, uploads + static_cast<int>(set.files.size()));
+  return Seconds(start);
+}
+
+void BM_Import12MP(benchmark::State& state) {
+  const int count = PhotoCount();
+  PhotoSet set;
+  if (!WritePhotos(count, &set)) {
+    state.SkipWithError("cannot write the photos");
+    return;
+  }
+  std::printf("%d photos of 12 MP, %.1f MB (%.2f MB each); import pool of %d threads on %u "
+              "cores; load average before: %s\n",
+              count, set.bytes / 1048576.0, set.bytes / 1048576.0 / count,
+              Brindle::ImportPool::DefaultSize(), std::thread::hardware_concurrency(),
+              LoadAverage().c_str());
+  fake::UploadService upload(g_service);
+  Watcher watcher;
+  for (auto _ : state) {
+    Figures& f = g_figures;
+    f.import_one = TimeImport(set, 1, false, &watcher, &f.import_one_cpu);
+    f.import_pool = TimeImport(set, 0, true, &watcher, &f.import_pool_cpu);
+    // The upload phase alone: the photos the pool imported go up now.
+    const int uploads = watcher.uploads;
+    auto start = std::chrono::steady_clock::now();
+    Brindle::PhotoImporter::GetInstance()->Continue();
+    watcher.WaitFor(-1, uploads + count);
+    f.upload = Seconds(start);
+    f.curl = loopback_bench::CurlTransfer("-T '" + set.all.value() + "' '" +
+                                          g_service->http_root() + "upload'");
+    f.both_one = TimeImportAndUpload(set, 1, &watcher);
+    f.both_pool = TimeImportAndUpload(set, 0, &watcher);
+    Brindle::PhotoImporter::SetImportThreadsForTesting(0);
+    if (watcher.errors || f.curl < 0) {
+      state.SkipWithError(watcher.errors ? "an import or upload failed" : "curl failed");
+      return;
+    }
+    state.SetIterationTime(f.import_pool + f.upload + f.both_one + f.both_pool + f.import_one);
+    g_ran = true;
+    state.counters["import_pool_per_s"] = count / f.import_pool;
+    state.counters["import_one_per_s"] = count / f.import_one;
+    state.counters["both_pool_per_s"] = count / f.both_pool;
+    state.counters["both_one_per_s"] = count / f.both_one;
+    std::printf("import alone:     pool %6.2f photos/s (%.2f s), one at a time %6.2f photos/s "
+                "(%.2f s)\n",
+                count / f.import_pool, f.import_pool, count / f.import_one, f.import_one);
+    std::printf("                  CPU used: pool %.2f s (%.1f cores busy), one at a time %.2f s "
+                "(%.1f cores busy)\n",
+                f.import_pool_cpu, f.import_pool_cpu / f.import_pool, f.import_one_cpu,
+                f.import_one_cpu / f.import_one);
+    std::printf("import + upload:  pool %6.2f photos/s (%.2f s), one at a time %6.2f photos/s "
+                "(%.2f s)\n",
+                count / f.both_pool, f.both_pool, count / f.both_one, f.both_one);
+    std::printf("upload phase:     %.2f s for %d photos; curl sends the same %.1f MB in %.3f s\n",
+                f.upload, count, set.bytes / 1048576.0, f.curl);
+    std::printf("load average after: %s\n", LoadAverage().c_str());
+  }
+}
+
+BENCHMARK(BM_Import12MP)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 void RunOnWorker(std::function<void()> work) {
   base::WaitableEvent done(true, false);
@@ -80,75 +332,6 @@ void RunOnWorker(std::function<void()> work) {
                               })))
     done.Wait();
 }
-
-void BM_ImportAndUpload12MP(benchmark::State& state) {
-  const int count = PhotoCount();
-  // One 12-megapixel picture; each file gets a tail of its own, so every
-  // photo has its own bytes and digest.
-  const std::string jpeg = image_test::MakeJpeg(4000, 3000, 90);
-  std::vector<FilePath> files;
-  std::string all_bytes;
-  for (int i = 0; i < count; ++i) {
-    std::string bytes = jpeg + "photo " + std::to_string(i);
-    FilePath path = g_dir->Append("p" + std::to_string(i) + ".jpg");
-    if (file_util::WriteFile(path, bytes.data(), static_cast<int>(bytes.size())) !=
-        static_cast<int>(bytes.size())) {
-      state.SkipWithError("cannot write the photos");
-      return;
-    }
-    files.push_back(path);
-    all_bytes += bytes;
-  }
-  FilePath raw = g_dir->Append("all.bin");
-  file_util::WriteFile(raw, all_bytes.data(), static_cast<int>(all_bytes.size()));
-
-  double client_total = 0, curl_total = 0;
-  int runs = 0;
-  for (auto _ : state) {
-    fake::UploadService upload(g_service);
-    DoneCounter counter(count);
-    Brindle::EventNotification::GetInstance()->AddObserver(
-        static_cast<Brindle::DataEventObserver*>(&counter));
-    Brindle::EventNotification::GetInstance()->AddObserver(
-        static_cast<Brindle::OperationResultObserver*>(&counter));
-    auto start = std::chrono::steady_clock::now();
-    Brindle::PhotoImporter::GetInstance()->AppendPhoto(
-        kAlbum, new base::RefCountedData<std::vector<FilePath> >(files));
-    g_loop->Run();
-    double client = Seconds(start);
-    Brindle::EventNotification::GetInstance()->RemoveObserver(
-        static_cast<Brindle::DataEventObserver*>(&counter));
-    Brindle::EventNotification::GetInstance()->RemoveObserver(
-        static_cast<Brindle::OperationResultObserver*>(&counter));
-    if (counter.errors) {
-      state.SkipWithError("an import or upload failed");
-      return;
-    }
-
-    double curl = loopback_bench::CurlTransfer("-T '" + raw.value() + "' '" +
-                                               g_service->http_root() + "upload'");
-    if (curl < 0) {
-      state.SkipWithError("curl failed");
-      return;
-    }
-    state.SetIterationTime(client);
-    client_total += client;
-    curl_total += curl;
-    ++runs;
-  }
-  const double photos_per_second = count * runs / client_total;
-  state.counters["photos_per_s"] = photos_per_second;
-  state.counters["client_s"] = client_total / runs;
-  state.counters["curl_s"] = curl_total / runs;
-  state.counters["ratio"] = client_total / curl_total;
-  state.SetBytesProcessed(static_cast<int64_t>(all_bytes.size()) * runs);
-  std::printf("%d photos of 12 MP (%.1f MB): %.2f photos/s, %.2f s; curl sends the same bytes in "
-              "%.3f s; ratio client/curl %.1f\n",
-              count, all_bytes.size() / 1048576.0, photos_per_second, client_total / runs,
-              curl_total / runs, client_total / curl_total);
-}
-
-BENCHMARK(BM_ImportAndUpload12MP)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
@@ -174,11 +357,6 @@ int main(int argc, char** argv) {
                        static_cast<int>(config.size()));
   if (!DataManagerContext::Initialize(g_dir->Append("data folder"))) return 1;
   RunOnWorker([]() { DataManagerContext::OnLogin(L"8080"); });
-  scoped_refptr<Protobuf::Collection> album(new Protobuf::Collection);
-  album->set_id(kAlbum.ToBytes());
-  album->set_name("bench");
-  album->set_face_photoid(UniqueID(1, 1).ToBytes());
-  cache::CacheManager::GetInstance()->AppendCollection(album, nullptr);
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
@@ -189,5 +367,11 @@ int main(int argc, char** argv) {
   g_service->Stop();
   Brindle::PasswordKeyring::SetForTesting(nullptr);
   file_util::Delete(*g_dir, true);
+  if (!g_ran) return 1;
+  const Figures& f = g_figures;
+  std::printf("ratio import pool / one at a time: %.2fx (goal >= 4x on 8 cores)\n",
+              f.import_one / f.import_pool);
+  std::printf("ratio import + upload pool / one at a time: %.2fx\n", f.both_one / f.both_pool);
+  std::printf("ratio upload phase / curl: %.2fx (goal <= 1.5x)\n", f.upload / f.curl);
   return 0;
 }

@@ -87,7 +87,7 @@ bool Connection::OpenInternal(const std::string& file_name) {
 
 void Connection::Close() {
   statement_cache_.clear();
-  text_statement_cache_.clear();
+  for (auto& entry : text_statement_cache_) entry.second = nullptr;
   // Statements held elsewhere are finalised and detached now.
   std::set<StatementRef*> open;
   open.swap(open_statements_);
@@ -195,15 +195,19 @@ scoped_refptr<StatementRef> Connection::GetCachedStatement(const StatementID& id
   return statement;
 }
 
-scoped_refptr<StatementRef> Connection::GetCachedStatementForText(const std::string& sql) {
+scoped_refptr<StatementRef> Connection::GetCachedStatementForText(std::string_view sql,
+                                                                  const std::string** text) {
   auto it = text_statement_cache_.find(sql);
-  if (it != text_statement_cache_.end() && it->second->is_valid()) {
+  if (it == text_statement_cache_.end())
+    it = text_statement_cache_.emplace(std::string(sql), nullptr).first;
+  if (text) *text = &it->first;
+  if (it->second && it->second->is_valid()) {
     sqlite3_reset(it->second->stmt());
     sqlite3_clear_bindings(it->second->stmt());
     return it->second;
   }
-  scoped_refptr<StatementRef> statement = GetUniqueStatement(sql.c_str());
-  if (statement->is_valid()) text_statement_cache_[sql] = statement;
+  scoped_refptr<StatementRef> statement = GetUniqueStatement(it->first.c_str());
+  it->second = statement->is_valid() ? statement : nullptr;
   return statement;
 }
 

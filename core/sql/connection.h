@@ -3,7 +3,9 @@
 
 #include <map>
 #include <set>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
@@ -108,7 +110,10 @@ class Connection {
   scoped_refptr<StatementRef> GetUniqueStatement(const char* sql);
   // A statement prepared once per text and reused; used by deferred
   // statements (Statement::NewDeferred), which run it at once and reset it.
-  scoped_refptr<StatementRef> GetCachedStatementForText(const std::string& sql);
+  // With |text|, *text is set to the connection's copy of |sql|, which stays
+  // until the connection is destroyed (closing keeps it).
+  scoped_refptr<StatementRef> GetCachedStatementForText(std::string_view sql,
+                                                        const std::string** text = nullptr);
 
   bool DoesTableExist(const char* table_name) const;
   bool DoesColumnExist(const char* table_name, const char* column_name) const;
@@ -137,7 +142,9 @@ class Connection {
   int transaction_nesting_;
   bool needs_rollback_;
   std::map<StatementID, scoped_refptr<StatementRef> > statement_cache_;
-  std::map<std::string, scoped_refptr<StatementRef> > text_statement_cache_;
+  // Keys stay when the connection closes (only the statements go): deferred
+  // statements point at them.
+  std::map<std::string, scoped_refptr<StatementRef>, std::less<> > text_statement_cache_;
   std::set<StatementRef*> open_statements_;
 
   DISALLOW_COPY_AND_ASSIGN(Connection);

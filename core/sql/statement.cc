@@ -8,38 +8,63 @@
 
 namespace sql {
 
-Statement::Statement() : ref_(new StatementRef(nullptr, nullptr)), last_result_(0), succeeded_(false) {}
+Statement::Statement() : last_result_(0), succeeded_(false) {}
 
 Statement::Statement(scoped_refptr<StatementRef> ref)
-    : ref_(ref ? ref : scoped_refptr<StatementRef>(new StatementRef(nullptr, nullptr))),
+    : ref_(std::move(ref)),
       last_result_(0),
       succeeded_(false) {}
 
 Statement::~Statement() { Reset(true); }
 
 // static
-Statement* Statement::NewDeferred(Connection* connection, const std::string& sql) {
+Statement* Statement::NewDeferred(Connection* connection, std::string_view sql) {
   Statement* statement = new Statement();
   if (connection) {
-    statement->deferred_.reset(new Deferred);
-    statement->deferred_->connection = connection;
-    statement->deferred_->sql = sql;
+    Deferred* deferred = new Deferred;
+    statement->deferred_.reset(deferred);
+    deferred->connection = connection;
+    deferred->shared = connection->GetCachedStatementForText(sql, &deferred->sql);
+    // One allocation for the values of a whole row.
+    if (deferred->shared->is_valid())
+      deferred->values.reserve(sqlite3_bind_parameter_count(deferred->shared->stmt()));
   }
   return statement;
 }
 
-bool Statement::Record(int col, int type, int64 integer, double real, std::string bytes) {
+bool Statement::Record(int col, int type, int64 integer, double real) {
   if (!is_valid()) return false;
-  if (deferred_->values.empty()) deferred_->values.reserve(16);
-  deferred_->values.push_back(DeferredValue{col, type, integer, real, std::move(bytes)});
+  DeferredValue value;
+  value.col = col;
+  value.type = type;
+  if (type == SQLITE_FLOAT)
+    value.real = real;
+  else
+    value.integer = integer;
+  value.offset = 0;
+  value.size = 0;
+  deferred_->values.push_back(value);
   return true;
 }
 
-bool Statement::RunDeferred() {
+bool Statement::RecordBytes(int col, int type, const char* data, size_t size) {
   if (!is_valid()) return false;
-  Assign(deferred_->connection->GetCachedStatementForText(deferred_->sql));
-  if (!ref_->is_valid()) return false;
-  sqlite3_stmt* stmt = ref_->stmt();
+  std::string& bytes = deferred_->bytes;
+  // Offsets are 32-bit; a row's values never come near 4 GB.
+  if (size > UINT32_MAX || bytes.size() > UINT32_MAX - size) return false;
+  DeferredValue value;
+  value.col = col;
+  value.type = type;
+  value.integer = 0;
+  value.offset = static_cast<uint32>(bytes.size());
+  value.size = static_cast<uint32>(size);
+  bytes.append(data, size);
+  deferred_->values.push_back(value);
+  return true;
+}
+
+int Statement::BindAndStepDeferred(sqlite3_stmt* stmt) {
+  const char* bytes = deferred_->bytes.data();
   for (const DeferredValue& v : deferred_->values) {
     int err = SQLITE_OK;
     switch (v.type) {
@@ -47,34 +72,41 @@ bool Statement::RunDeferred() {
       case SQLITE_INTEGER: err = sqlite3_bind_int64(stmt, v.col + 1, v.integer); break;
       case SQLITE_FLOAT: err = sqlite3_bind_double(stmt, v.col + 1, v.real); break;
       case SQLITE_TEXT:
-        err = sqlite3_bind_text64(stmt, v.col + 1, v.bytes.data(), v.bytes.size(),
-                                  SQLITE_STATIC, SQLITE_UTF8);
+        err = sqlite3_bind_text64(stmt, v.col + 1, bytes + v.offset, v.size, SQLITE_STATIC,
+                                  SQLITE_UTF8);
         break;
       case SQLITE_BLOB:
-        err = v.bytes.empty() ? sqlite3_bind_zeroblob(stmt, v.col + 1, 0)
-                              : sqlite3_bind_blob(stmt, v.col + 1, v.bytes.data(),
-                                                  static_cast<int>(v.bytes.size()), SQLITE_STATIC);
+        err = v.size == 0 ? sqlite3_bind_zeroblob(stmt, v.col + 1, 0)
+                          : sqlite3_bind_blob(stmt, v.col + 1, bytes + v.offset,
+                                              static_cast<int>(v.size), SQLITE_STATIC);
         break;
     }
-    if (!CheckOk(err)) {
-      Assign(nullptr);
-      return false;
-    }
+    if (err != SQLITE_OK) return err;
   }
-  int err = sqlite3_step(stmt);
+  return sqlite3_step(stmt);
+}
+
+bool Statement::RunDeferred() {
+  if (!is_valid()) return false;
+  Deferred* deferred = deferred_.get();
+  if (!deferred->shared->is_valid())  // Closed since it was made; prepare again.
+    deferred->shared = deferred->connection->GetCachedStatementForText(*deferred->sql, nullptr);
+  if (!deferred->shared->is_valid()) return false;
+  // The shared statement is used in place and left reset with no values
+  // bound, whatever the outcome, for the next write of the same text.
+  ref_ = deferred->shared;
+  sqlite3_stmt* stmt = ref_->stmt();
+  int err = BindAndStepDeferred(stmt);
   CheckOk(err);
-  bool succeeded = succeeded_;
-  int result = last_result_;
-  // Hand the shared statement back at once; keep the outcome.
-  Assign(nullptr);
-  succeeded_ = succeeded;
-  last_result_ = result;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  ref_ = nullptr;
   return err == SQLITE_DONE;
 }
 
 void Statement::Assign(scoped_refptr<StatementRef> ref) {
   Reset(true);
-  ref_ = ref ? ref : scoped_refptr<StatementRef>(new StatementRef(nullptr, nullptr));
+  ref_ = std::move(ref);
   last_result_ = 0;
   succeeded_ = false;
 }
@@ -82,22 +114,22 @@ void Statement::Assign(scoped_refptr<StatementRef> ref) {
 bool Statement::Run() {
   if (deferred_) return RunDeferred();
   if (!is_valid()) return false;
-  int err = sqlite3_step(ref_->stmt());
+  int err = sqlite3_step(stmt());
   CheckOk(err);
   return err == SQLITE_DONE;
 }
 
 bool Statement::Step() {
   if (!is_valid()) return false;
-  int err = sqlite3_step(ref_->stmt());
+  int err = sqlite3_step(stmt());
   CheckOk(err);
   return err == SQLITE_ROW;
 }
 
 void Statement::Reset(bool clear_bound_vars) {
-  if (ref_->is_valid()) {
-    sqlite3_reset(ref_->stmt());
-    if (clear_bound_vars) sqlite3_clear_bindings(ref_->stmt());
+  if (has_statement()) {
+    sqlite3_reset(stmt());
+    if (clear_bound_vars) sqlite3_clear_bindings(stmt());
   }
   succeeded_ = false;
 }
@@ -109,7 +141,7 @@ bool Statement::CheckOk(int err) {
   // Extended result codes are on; the low byte is the primary code.
   int primary = err & 0xff;
   succeeded_ = primary == SQLITE_OK || primary == SQLITE_ROW || primary == SQLITE_DONE;
-  if (!succeeded_ && ref_->connection()) {
+  if (!succeeded_ && ref_ && ref_->connection()) {
     LOG(ERROR) << "sqlite error " << err << " (" << sqlite3_errmsg(ref_->connection()->db())
                << ") in: " << GetSQLStatement();
   }
@@ -117,79 +149,82 @@ bool Statement::CheckOk(int err) {
 }
 
 bool Statement::BindNull(int col) {
-  if (deferred_) return Record(col, SQLITE_NULL, 0, 0, std::string());
+  if (deferred_) return Record(col, SQLITE_NULL, 0, 0);
   if (!is_valid()) return false;
-  return CheckOk(sqlite3_bind_null(ref_->stmt(), col + 1));
+  return CheckOk(sqlite3_bind_null(stmt(), col + 1));
 }
 
 bool Statement::BindBool(int col, bool val) { return BindInt(col, val ? 1 : 0); }
 
 bool Statement::BindInt(int col, int val) {
-  if (deferred_) return Record(col, SQLITE_INTEGER, val, 0, std::string());
+  if (deferred_) return Record(col, SQLITE_INTEGER, val, 0);
   if (!is_valid()) return false;
-  return CheckOk(sqlite3_bind_int(ref_->stmt(), col + 1, val));
+  return CheckOk(sqlite3_bind_int(stmt(), col + 1, val));
 }
 
 bool Statement::BindInt64(int col, int64 val) {
-  if (deferred_) return Record(col, SQLITE_INTEGER, val, 0, std::string());
+  if (deferred_) return Record(col, SQLITE_INTEGER, val, 0);
   if (!is_valid()) return false;
-  return CheckOk(sqlite3_bind_int64(ref_->stmt(), col + 1, val));
+  return CheckOk(sqlite3_bind_int64(stmt(), col + 1, val));
 }
 
 bool Statement::BindDouble(int col, double val) {
-  if (deferred_) return Record(col, SQLITE_FLOAT, 0, val, std::string());
+  if (deferred_) return Record(col, SQLITE_FLOAT, 0, val);
   if (!is_valid()) return false;
-  return CheckOk(sqlite3_bind_double(ref_->stmt(), col + 1, val));
+  return CheckOk(sqlite3_bind_double(stmt(), col + 1, val));
 }
 
 bool Statement::BindCString(int col, const char* val) {
   if (!val) return BindNull(col);
-  if (deferred_) return Record(col, SQLITE_TEXT, 0, 0, std::string(val));
+  if (deferred_) return RecordBytes(col, SQLITE_TEXT, val, strlen(val));
   if (!is_valid()) return false;
-  return CheckOk(sqlite3_bind_text(ref_->stmt(), col + 1, val, -1, SQLITE_TRANSIENT));
+  return CheckOk(sqlite3_bind_text(stmt(), col + 1, val, -1, SQLITE_TRANSIENT));
 }
 
 bool Statement::BindString(int col, const std::string& val) {
-  if (deferred_) return Record(col, SQLITE_TEXT, 0, 0, val);
+  if (deferred_) return RecordBytes(col, SQLITE_TEXT, val.data(), val.size());
   if (!is_valid()) return false;
   // An explicit length keeps embedded NULs and never reads past the data.
-  return CheckOk(sqlite3_bind_text64(ref_->stmt(), col + 1, val.data(), val.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+  return CheckOk(sqlite3_bind_text64(stmt(), col + 1, val.data(), val.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 bool Statement::BindString16(int col, const std::u16string& val) {
-  if (deferred_) return Record(col, SQLITE_TEXT, 0, 0, UTF16ToUTF8(val));
+  if (deferred_) {
+    std::string utf8 = UTF16ToUTF8(val);
+    return RecordBytes(col, SQLITE_TEXT, utf8.data(), utf8.size());
+  }
   if (!is_valid()) return false;
-  return CheckOk(sqlite3_bind_text16(ref_->stmt(), col + 1, val.data(),
+  return CheckOk(sqlite3_bind_text16(stmt(), col + 1, val.data(),
                                      static_cast<int>(val.size() * sizeof(char16_t)), SQLITE_TRANSIENT));
 }
 
 bool Statement::BindBlob(int col, const void* val, int val_len) {
   if (val_len < 0 || (!val && val_len > 0)) return false;
   if (deferred_)
-    return Record(col, SQLITE_BLOB, 0, 0, std::string(static_cast<const char*>(val), val_len));
+    return RecordBytes(col, SQLITE_BLOB, static_cast<const char*>(val), static_cast<size_t>(val_len));
   if (!is_valid()) return false;
   // A zero-length blob is still a blob, not NULL.
-  if (val_len == 0) return CheckOk(sqlite3_bind_zeroblob(ref_->stmt(), col + 1, 0));
-  return CheckOk(sqlite3_bind_blob(ref_->stmt(), col + 1, val, val_len, SQLITE_TRANSIENT));
+  if (val_len == 0) return CheckOk(sqlite3_bind_zeroblob(stmt(), col + 1, 0));
+  return CheckOk(sqlite3_bind_blob(stmt(), col + 1, val, val_len, SQLITE_TRANSIENT));
 }
 
 int Statement::ColumnCount() const {
   if (!is_valid()) return 0;
-  return sqlite3_column_count(ref_->stmt());
+  return sqlite3_column_count(stmt());
 }
 
 bool Statement::CheckColumn(int col) const {
-  return is_valid() && col >= 0 && col < sqlite3_column_count(ref_->stmt());
+  return is_valid() && col >= 0 && col < sqlite3_column_count(stmt());
 }
 
 ColType Statement::ColumnType(int col) const {
   if (!CheckColumn(col)) return COLUMN_TYPE_NULL;
-  return static_cast<ColType>(sqlite3_column_type(ref_->stmt(), col));
+  return static_cast<ColType>(sqlite3_column_type(stmt(), col));
 }
 
 std::string Statement::ColumnName(int col) const {
   if (!CheckColumn(col)) return std::string();
-  const char* name = sqlite3_column_name(ref_->stmt(), col);
+  const char* name = sqlite3_column_name(stmt(), col);
   return name ? std::string(name) : std::string();
 }
 
@@ -197,32 +232,32 @@ bool Statement::ColumnBool(int col) const { return ColumnInt(col) != 0; }
 
 int Statement::ColumnInt(int col) const {
   if (!CheckColumn(col)) return 0;
-  return sqlite3_column_int(ref_->stmt(), col);
+  return sqlite3_column_int(stmt(), col);
 }
 
 int64 Statement::ColumnInt64(int col) const {
   if (!CheckColumn(col)) return 0;
-  return sqlite3_column_int64(ref_->stmt(), col);
+  return sqlite3_column_int64(stmt(), col);
 }
 
 double Statement::ColumnDouble(int col) const {
   if (!CheckColumn(col)) return 0;
-  return sqlite3_column_double(ref_->stmt(), col);
+  return sqlite3_column_double(stmt(), col);
 }
 
 std::string Statement::ColumnString(int col) const {
   if (!CheckColumn(col)) return std::string();
   // Text first, then its length: the conversion happens in column_text.
-  const char* str = reinterpret_cast<const char*>(sqlite3_column_text(ref_->stmt(), col));
-  int len = sqlite3_column_bytes(ref_->stmt(), col);
+  const char* str = reinterpret_cast<const char*>(sqlite3_column_text(stmt(), col));
+  int len = sqlite3_column_bytes(stmt(), col);
   if (!str || len <= 0) return std::string();
   return std::string(str, static_cast<size_t>(len));
 }
 
 std::u16string Statement::ColumnString16(int col) const {
   if (!CheckColumn(col)) return std::u16string();
-  const void* str = sqlite3_column_text16(ref_->stmt(), col);
-  int len = sqlite3_column_bytes16(ref_->stmt(), col);
+  const void* str = sqlite3_column_text16(stmt(), col);
+  int len = sqlite3_column_bytes16(stmt(), col);
   if (!str || len <= 0) return std::u16string();
   std::u16string result(static_cast<size_t>(len) / sizeof(char16_t), u'\0');
   memcpy(result.data(), str, result.size() * sizeof(char16_t));
@@ -231,20 +266,20 @@ std::u16string Statement::ColumnString16(int col) const {
 
 int Statement::ColumnByteLength(int col) const {
   if (!CheckColumn(col)) return 0;
-  return sqlite3_column_bytes(ref_->stmt(), col);
+  return sqlite3_column_bytes(stmt(), col);
 }
 
 const void* Statement::ColumnBlob(int col) const {
   if (!CheckColumn(col)) return nullptr;
-  return sqlite3_column_blob(ref_->stmt(), col);
+  return sqlite3_column_blob(stmt(), col);
 }
 
 bool Statement::ColumnBlobAsString(int col, std::string* blob) const {
   if (!blob) return false;
   blob->clear();
   if (!CheckColumn(col)) return false;
-  const void* p = sqlite3_column_blob(ref_->stmt(), col);
-  int len = sqlite3_column_bytes(ref_->stmt(), col);
+  const void* p = sqlite3_column_blob(stmt(), col);
+  int len = sqlite3_column_bytes(stmt(), col);
   if (p && len > 0) blob->assign(static_cast<const char*>(p), static_cast<size_t>(len));
   return true;
 }
@@ -252,23 +287,23 @@ bool Statement::ColumnBlobAsString(int col, std::string* blob) const {
 void Statement::ColumnBlobAsVector(int col, std::vector<char>* val) const {
   val->clear();
   if (!CheckColumn(col)) return;
-  const void* p = sqlite3_column_blob(ref_->stmt(), col);
-  int len = sqlite3_column_bytes(ref_->stmt(), col);
+  const void* p = sqlite3_column_blob(stmt(), col);
+  int len = sqlite3_column_bytes(stmt(), col);
   if (p && len > 0) val->assign(static_cast<const char*>(p), static_cast<const char*>(p) + len);
 }
 
 void Statement::ColumnBlobAsVector(int col, std::vector<unsigned char>* val) const {
   val->clear();
   if (!CheckColumn(col)) return;
-  const void* p = sqlite3_column_blob(ref_->stmt(), col);
-  int len = sqlite3_column_bytes(ref_->stmt(), col);
+  const void* p = sqlite3_column_blob(stmt(), col);
+  int len = sqlite3_column_bytes(stmt(), col);
   if (p && len > 0)
     val->assign(static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + len);
 }
 
 const char* Statement::GetSQLStatement() const {
   if (!is_valid()) return "";
-  return sqlite3_sql(ref_->stmt());
+  return sqlite3_sql(stmt());
 }
 
 }  // namespace sql

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/basictypes.h"
@@ -35,15 +36,16 @@ class Statement {
   // A write to run later: binds are recorded, and Run() binds them to the
   // connection's statement for |sql| (prepared once per text) and runs it.
   // Lets thousands of queued writes share one prepared statement. Only
-  // Bind*, Run, Succeeded and last_result are meaningful on it.
-  static Statement* NewDeferred(Connection* connection, const std::string& sql);
+  // Bind*, Run, Succeeded and last_result are meaningful on it. It must not
+  // outlive |connection| (a closed connection is fine: Run then fails).
+  static Statement* NewDeferred(Connection* connection, std::string_view sql);
 
   // Replaces the statement this object uses (the old one is reset).
   void Assign(scoped_refptr<StatementRef> ref);
 
   // False when preparing failed or the connection has been closed.
   bool is_valid() const {
-    return deferred_ ? deferred_->connection->is_open() : ref_->is_valid();
+    return deferred_ ? deferred_->connection->is_open() : has_statement();
   }
 
   // Runs a statement that returns no rows; true when it completed (DONE).
@@ -95,20 +97,35 @@ class Statement {
   bool CheckOk(int err);
   bool CheckColumn(int col) const;
 
+  bool has_statement() const { return ref_ && ref_->is_valid(); }
+  sqlite3_stmt* stmt() const { return ref_ ? ref_->stmt() : nullptr; }
+
+  // A recorded value; text and blob bytes live in Deferred::bytes.
   struct DeferredValue {
     int col;
     int type;  // SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB
-    int64 integer;
-    double real;
-    std::string bytes;
+    union {
+      int64 integer;
+      double real;
+    };
+    uint32 offset;  // of the bytes, for text and blobs
+    uint32 size;
   };
   struct Deferred {
     Connection* connection;
-    std::string sql;
+    // The connection's copy of the text, kept while the connection lives.
+    const std::string* sql;
+    // The shared prepared statement; fetched again by |sql| when the
+    // connection was closed (and maybe reopened) since.
+    scoped_refptr<StatementRef> shared;
     std::vector<DeferredValue> values;
+    std::string bytes;
   };
-  bool Record(int col, int type, int64 integer, double real, std::string bytes);
+  bool Record(int col, int type, int64 integer, double real);
+  bool RecordBytes(int col, int type, const char* data, size_t size);
   bool RunDeferred();
+  // Binds the recorded values to |stmt| and steps it once.
+  int BindAndStepDeferred(sqlite3_stmt* stmt);
 
   scoped_refptr<StatementRef> ref_;
   std::unique_ptr<Deferred> deferred_;

@@ -1,6 +1,7 @@
 #include "tests/fake_service/demo_world.h"
 
 #include <jpeglib.h>
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include <cstdio>
@@ -74,6 +75,20 @@ Protobuf::Photo PhotoRecord(const std::string& id, const std::string& album, uin
   record.set_height(1200);
   record.set_originaldatatime(1700000000000LL + static_cast<int64_t>(n) * 60000);
   return record;
+}
+
+// The account type the program sends for the service's own accounts (phone
+// numbers and e-mail addresses alike).
+const char kOwnAccountType[] = "w4k";
+
+// Standard Base64 of |bytes| (the service's form of ids in JSON).
+std::string Base64(const std::string& bytes) {
+  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&text[0]),
+                                     reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     static_cast<int>(bytes.size()));
+  text.resize(length);
+  return text;
 }
 
 Protobuf::Collection Album(const std::string& id, const std::string& name, int64_t owner,
@@ -187,7 +202,7 @@ void DemoWorld::Seed() {
   }
   Protobuf::User demo_sharer;
   demo_sharer.set_login_id(kDemoLogin);
-  demo_sharer.set_account_type("mail");
+  demo_sharer.set_account_type(kOwnAccountType);
   world_.SetSharers(kFriendUser, shared, {demo_sharer});
 
   // Contacts, and the users the search finds.
@@ -203,7 +218,7 @@ void DemoWorld::Seed() {
     contact.set_ownerid(kDemoUser);
     contact.set_contractid(entry.id);
     contact.set_loginid(entry.login);
-    contact.set_accounttype(entry.id == kFriendUser ? "mail" : "phone");
+    contact.set_accounttype(kOwnAccountType);
     contact.set_memo(entry.nick);
     contact.set_createtime(1700000000000LL);
     list.push_back(contact);
@@ -219,7 +234,7 @@ void DemoWorld::Seed() {
   // Account: profile, 1 GB of 5 GB, avatars, news, a push message, tasks.
   FakeProfile profile;
   profile.login_id = kDemoLogin;
-  profile.account_type = "mail";
+  profile.account_type = kOwnAccountType;
   profile.nick_name = "演示用户";
   profile.user_id = kDemoUser;
   profile.email = kDemoLogin;
@@ -232,18 +247,23 @@ void DemoWorld::Seed() {
   account_->SetSpace(kDemoUser, space);
   account_->SetAvatar(kDemoUser, MakeJpeg(7, 96, 96));
   account_->SetAvatar(kFriendUser, MakeJpeg(42, 96, 96));
+  // News in the service's record form: a share (with the album's id) and a
+  // plain notice.
   account_->SetHomeLog(
       "[{\"id\":\"1\",\"type\":1,\"event\":\"share\",\"message\":\"小林 与你分享了相册 小林的照片\","
-      "\"createTime\":1700000600000},"
-      "{\"id\":\"2\",\"type\":1,\"event\":\"upload\",\"message\":\"小林 上传了 6 张照片\","
+      "\"createTime\":1700000600000,\"params\":{\"album_id\":\"" + Base64(shared) + "\","
+      "\"owner_type\":\"" + std::string(kOwnAccountType) +
+      "\",\"owner_id\":\"friend@brindle.test\",\"user_id\":" +
+      std::to_string(kFriendUser) + "}},"
+      "{\"id\":\"2\",\"type\":0,\"event\":\"novice\",\"message\":\"小林 上传了 6 张照片\","
       "\"createTime\":1700000300000}]");
   account_->QueuePush(
       "[{\"id\":\"3\",\"type\":0,\"event\":\"novice\",\"message\":\"欢迎使用演示服务\","
       "\"createTime\":1700000900000}]");
   service_->SetUserTasks(kDemoUser,
-                         "[{\"status\":true,\"taskName\":\"upload\"},"
-                         "{\"status\":false,\"taskName\":\"share\"},"
-                         "{\"status\":false,\"taskName\":\"avatar\"}]");
+                         "[{\"status\":true,\"taskName\":\"EmailChecking\"},"
+                         "{\"status\":true,\"taskName\":\"CreateAlbum\"},"
+                         "{\"status\":false,\"taskName\":\"TwoContacts\"}]");
 }
 
 std::string DemoWorld::MakeJpeg(uint32_t seed, int width, int height) {

@@ -46,6 +46,8 @@ class DemoWorld {
   DemoWorld& operator=(const DemoWorld&) = delete;
 
   PhotoWorld* world() { return &world_; }
+  // The upload handlers (faults, what was uploaded).
+  UploadService* upload() { return upload_.get(); }
   // The addresses the program's data/config.json names, as JSON text.
   std::string PagesConfigJson() const;
 

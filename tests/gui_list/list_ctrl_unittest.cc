@@ -121,6 +121,70 @@ TEST_F(ListCtrlTest, DeletingShiftsTheSelectionAndRefusesBadIndices) {
   EXPECT_EQ(std::vector<int>({1, 4}), list_->selection());
 }
 
+TEST_F(ListCtrlTest, AddItemsAppendsInOrderWithOneLayout) {
+  AddTiles(2);
+  RunPending();
+  std::vector<ListItem*> batch;
+  for (int i = 0; i < 3; ++i) {
+    TestTile* tile = new TestTile();
+    tiles_.push_back(tile);
+    batch.push_back(tile);
+  }
+  // One made with the list as its parent already.
+  batch[1]->setParent(list_.get());
+  list_->show();
+  EXPECT_EQ(2, list_->AddItems(batch));
+  EXPECT_EQ(5, list_->GetItemCount());
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(tiles_[i], list_->GetItemAt(i));
+  for (ListItem* item : batch) {
+    EXPECT_EQ(list_.get(), item->parentWidget());
+    EXPECT_FALSE(list_->list_layout()->IsSeparator(item));
+  }
+  EXPECT_TRUE(list_->layout_pending());
+  RunPending();
+  for (TestTile* tile : tiles_) EXPECT_EQ(tile == tiles_[0] || tile == tiles_[1] ? 2 : 1,
+                                          tile->size_queries);
+  // Placed and shown like items added one by one.
+  EXPECT_EQ(QRect(181 + 165 + 8, 10, 165, 185), tiles_[2]->geometry());
+  EXPECT_TRUE(tiles_[4]->isVisible());
+
+  // A batch with a null item adds nothing.
+  const int failures = logging::GetCheckFailureCount();
+  std::unique_ptr<TestTile> refused(new TestTile());
+  EXPECT_EQ(-1, list_->AddItems({refused.get(), nullptr}));
+  EXPECT_EQ(failures + 1, logging::GetCheckFailureCount());
+  EXPECT_EQ(nullptr, refused->parentWidget());
+  EXPECT_EQ(5, list_->AddItems({}));
+  EXPECT_EQ(5, list_->GetItemCount());
+}
+
+TEST_F(ListCtrlTest, DeleteEntriesRemovesInOnePassAsDeleteItemWould) {
+  AddTiles(8);
+  TestTile* separator = new TestTile(QSize(10, 30));
+  list_->AddSeparator(separator);
+  for (int index : {1, 3, 5, 7}) list_->SetItemSelected(index, true);
+  tiles_[3]->SetHot(true);
+  RunPending();
+  std::unique_ptr<TestTile> stranger(new TestTile());
+
+  EXPECT_EQ(3, list_->DeleteEntries(
+                   {tiles_[3], tiles_[0], separator, tiles_[3], stranger.get(), nullptr}));
+  EXPECT_EQ(6, list_->GetItemCount());
+  const std::vector<TestTile*> left = {tiles_[1], tiles_[2], tiles_[4],
+                                       tiles_[5], tiles_[6], tiles_[7]};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(left[i], list_->GetItemAt(i));
+  // Selected 1, 3, 5, 7 (anchor 7): 3 went, the others moved up past 0 and 3.
+  EXPECT_EQ(std::vector<int>({0, 3, 5}), list_->selection());
+  EXPECT_EQ(5, list_->anchor());
+  EXPECT_EQ(nullptr, list_->hot_item());
+  EXPECT_FALSE(list_->list_layout()->IsSeparator(separator));
+  EXPECT_EQ(nullptr, stranger->parentWidget());
+  RunPending();
+  EXPECT_EQ(QRect(8, 10, 165, 185), tiles_[1]->geometry());
+  EXPECT_EQ(0, list_->DeleteEntries({stranger.get()}));
+  EXPECT_EQ(6, list_->GetItemCount());
+}
+
 TEST_F(ListCtrlTest, DeletedSeparatorLeavesTheSeparatorSet) {
   AddTiles(2);
   TestTile* separator = new TestTile(QSize(10, 30));

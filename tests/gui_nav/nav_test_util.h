@@ -76,7 +76,10 @@ class FakePageFactory : public AppPageFactory {
 class LocatingPage : public FakePage, public LocatablePhotoPage {
  public:
   explicit LocatingPage(Log* log) : FakePage("photos", false, log) {}
-  void LocatePhoto(const UniqueID& photo) override { located.push_back(photo); }
+  bool LocatePhoto(const UniqueID& photo) override {
+    located.push_back(photo);
+    return true;
+  }
   std::vector<UniqueID> located;
 };
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 
 #include "brindle/gui/controls/bitmap_button.h"
@@ -10,9 +11,15 @@
 #include "brindle/gui/details/image_display_view.h"
 #include "brindle/gui/details/slide_show_controller.h"
 #include "brindle/gui/details/thumbnail_strip_view.h"
+#include "brindle/gui/controls/file_dialog.h"
+#include "brindle/gui/controls/image_textfield.h"
+#include "brindle/gui/details/photo_note_dialog.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/page_container_view.h"
+#include "brindle/gui/overview/constrained_view.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
+#include "brindle/workflow_controller.h"
 #include "gtest/gtest.h"
 #include "tests/gui_photo/photo_detail_test_util.h"
 
@@ -21,16 +28,21 @@ namespace {
 using photo_test::Id;
 using photo_test::Picture;
 
-class PhotoOverlayViewTest : public photo_test::PhotoDetailTest {
+class PhotoOverlayViewTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
-    PhotoDetailTest::SetUp();
+    FakeDataLayerTest::SetUp();
+    // The controller starts the modules, readies the hub, makes the slide
+    // show and passes what the modules report to the detail's views.
+    controller_ = new WorkflowController;
+    controller_->Init();
+    fake()->ClearLog();
     hub_ = MainUIHub::GetInstance();
-    hub_->Init();
-    show_ = std::make_unique<SlideShowController>();
-    hub_->SetSlideShow(show_.get());
     window_ = std::make_unique<QWidget>();
     window_->setGeometry(40, 50, 1000, 700);
+    new ConstrainedDialogStack(window_.get());
+    client_registration_ =
+        std::make_unique<ScopedViewRegistration>(VIEW_ID_CLIENT_VIEW, window_.get());
     top_bar_ = new QWidget(window_.get());
     top_bar_registration_ = std::make_unique<ScopedViewRegistration>(VIEW_ID_TOP_BAR, top_bar_);
     overlay_ = new PhotoOverlayView(window_.get());
@@ -39,24 +51,50 @@ class PhotoOverlayViewTest : public photo_test::PhotoDetailTest {
     window_->show();
   }
   void TearDown() override {
-    hub_->SetSlideShow(nullptr);
     top_bar_registration_.reset();
+    client_registration_.reset();
     window_.reset();
-    show_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    controller_->Shutdown();
+    hub_->SetSlideShow(nullptr);
     hub_->Reset();
-    PhotoDetailTest::TearDown();
+    controller_ = nullptr;
+    FakeDataLayerTest::TearDown();
   }
 
   ImageDisplayView* image() { return overlay_->pane()->image(); }
+  PhotoToolbarView* toolbar() { return overlay_->pane()->toolbar(); }
+  ExifPanelView* panel() { return overlay_->pane()->exif()->panel(); }
+  SlideShowController* show() { return SlideShowController::GetInstance(); }
 
   void Key(int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(image(), &press);
   }
 
+  // The in-window dialog on top, or null.
+  template <class Dialog>
+  Dialog* TopDialog() {
+    ConstrainedView* host = ConstrainedDialogStack::Of(window_.get())->top();
+    return host ? qobject_cast<Dialog*>(host->contents()) : nullptr;
+  }
+
+  // The notes sent to the data layer, as "<photo> <note>".
+  std::vector<std::string> SentNotes() {
+    std::vector<std::string> notes;
+    for (size_t i = 0; i < fake()->change_photo_metadata.size(); ++i) {
+      scoped_refptr<Protobuf::Photo> change = fake()->change_photo_metadata.arg<0>(i);
+      if (!change->has_comment()) continue;
+      notes.push_back(std::to_string(UniqueID::FromBytes(change->id()).low) + " " +
+                      change->comment());
+    }
+    return notes;
+  }
+
+  scoped_refptr<WorkflowController> controller_;
   MainUIHub* hub_ = nullptr;
-  std::unique_ptr<SlideShowController> show_;
   std::unique_ptr<QWidget> window_;
+  std::unique_ptr<ScopedViewRegistration> client_registration_;
   QWidget* top_bar_ = nullptr;
   std::unique_ptr<ScopedViewRegistration> top_bar_registration_;
   PhotoOverlayView* overlay_ = nullptr;
@@ -99,7 +137,7 @@ TEST_F(PhotoOverlayViewTest, OpeningAndLeaving) {
   // Hiding emptied the view and reset the slide show.
   EXPECT_TRUE(image()->photo().IsUnset());
   EXPECT_TRUE(image()->bitmap().isNull());
-  EXPECT_TRUE(show_->window().empty());
+  EXPECT_TRUE(show()->window().empty());
 
   // A second opening starts afresh.
   hub_->OpenPhotoDetail(Id(7), Id(3));
@@ -129,7 +167,7 @@ TEST_F(PhotoOverlayViewTest, RecordsReachTheViews) {
   EXPECT_EQ(panel->ShownTexts()[0], "a note");
   // A photo leaving the album leaves the slide show.
   GuiDataManager::GetInstance()->GetAlbumsModel()->OnAlbumPhotoRemoved(Id(7), Id(1));
-  EXPECT_EQ(show_->window().size(), 1u);
+  EXPECT_EQ(show()->window().size(), 1u);
   EXPECT_FALSE(overlay_->strip()->previous_button()->isEnabled());
 }
 
@@ -158,6 +196,125 @@ TEST_F(PhotoOverlayViewTest, PaneAndToolbarLayout) {
   toolbar->resize(1350, 30);
   toolbar->Layout();
   EXPECT_EQ(toolbar->download_button()->x(), 500);
+}
+
+TEST_F(PhotoOverlayViewTest, NoteButtonSavesThroughTheModelAndShowsTheNoteAtOnce) {
+  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2});
+  photo_test::AddPhotoRecord(1, 1, "旧的");
+  photo_test::AddPhotoRecord(2);
+  hub_->OpenPhotoDetail(Id(7), Id(1));
+  ASSERT_EQ(image()->photo(), Id(1));
+
+  toolbar()->ButtonPressed(toolbar()->note_button());
+  QPointer<PhotoNoteDialog> dialog = TopDialog<PhotoNoteDialog>();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->photo_id(), Id(1));
+  EXPECT_EQ(dialog->text_field()->text(), QStringLiteral("旧的"));
+  EXPECT_EQ(dialog->size(), QSize(393, 225));
+  window_->grab().save(QStringLiteral(BRINDLE_PHOTO_ARTEFACT_DIR "/photo_note_dialog.png"));
+  dialog->text_field()->SetText(QStringLiteral("新的"));
+  dialog->ButtonPressed(dialog->ok_button());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(dialog);
+  EXPECT_EQ(SentNotes(), (std::vector<std::string>{"1 新的"}));
+  EXPECT_EQ(panel()->ShownTexts()[0], QStringLiteral("新的"));
+
+  // Cancel after typing sends nothing and leaves the panel.
+  toolbar()->ButtonPressed(toolbar()->note_button());
+  dialog = TopDialog<PhotoNoteDialog>();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->text_field()->text(), QStringLiteral("新的"));
+  dialog->text_field()->SetText(QStringLiteral("别的"));
+  dialog->ButtonPressed(dialog->cancel_button());
+  EXPECT_EQ(SentNotes().size(), 1u);
+  EXPECT_EQ(panel()->ShownTexts()[0], QStringLiteral("新的"));
+
+  // A cleared note is sent empty and its row leaves the panel.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  toolbar()->ButtonPressed(toolbar()->note_button());
+  dialog = TopDialog<PhotoNoteDialog>();
+  ASSERT_TRUE(dialog);
+  dialog->text_field()->SetText(QString());
+  dialog->ButtonPressed(dialog->ok_button());
+  EXPECT_EQ(SentNotes(), (std::vector<std::string>{"1 新的", "1 "}));
+  EXPECT_EQ(panel()->ShownTexts()[0], UiText(IDS_EXIF_TITLE));
+}
+
+TEST_F(PhotoOverlayViewTest, NoteIsShownForTheDialogsOwnPhotoOnly) {
+  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2});
+  photo_test::AddPhotoRecord(1, 1, "一");
+  photo_test::AddPhotoRecord(2, 1, "二");
+  hub_->OpenPhotoDetail(Id(7), Id(1));
+  toolbar()->ButtonPressed(toolbar()->note_button());
+  QPointer<PhotoNoteDialog> dialog = TopDialog<PhotoNoteDialog>();
+  ASSERT_TRUE(dialog);
+  // The photo view moves on while the dialog is open.
+  show()->MoveTo(show()->index() + 1);
+  ASSERT_EQ(image()->photo(), Id(2));
+  ASSERT_EQ(panel()->ShownTexts()[0], QStringLiteral("二"));
+
+  dialog->text_field()->SetText(QStringLiteral("一改"));
+  dialog->ButtonPressed(dialog->ok_button());
+  EXPECT_EQ(SentNotes(), (std::vector<std::string>{"1 一改"}));
+  // Photo 2 keeps its own note on the panel; photo 1 shows the new one when
+  // it comes back.
+  EXPECT_EQ(panel()->ShownTexts()[0], QStringLiteral("二"));
+  show()->MoveTo(show()->index() - 1);
+  EXPECT_EQ(image()->photo(), Id(1));
+  EXPECT_EQ(panel()->ShownTexts()[0], QStringLiteral("一改"));
+}
+
+// Answers every file dialog with one path and keeps the requests.
+class OnePathDialogs : public FileDialogRunner {
+ public:
+  QStringList Run(QWidget* owner, const FileDialogRequest& request) override {
+    requests.push_back(request);
+    return {path};
+  }
+  QString path;
+  std::vector<FileDialogRequest> requests;
+};
+
+TEST_F(PhotoOverlayViewTest, DownloadButtonExportsTheShownPhoto) {
+  OnePathDialogs dialogs;
+  dialogs.path = QStringLiteral("/tmp/saved/picture");
+  SetFileDialogRunnerForTesting(&dialogs);
+  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2});
+  photo_test::AddPhotoRecord(1);
+  photo_test::AddPhotoRecord(2);
+  hub_->OpenPhotoDetail(Id(7), Id(1));
+  Key(Qt::Key_Right);
+  ASSERT_EQ(image()->photo(), Id(2));
+  toolbar()->ButtonPressed(toolbar()->download_button());
+  SetFileDialogRunnerForTesting(nullptr);
+  ASSERT_EQ(dialogs.requests.size(), 1u);
+  EXPECT_EQ(dialogs.requests[0].kind, FileDialogRequest::SAVE_FILE);
+  EXPECT_EQ(dialogs.requests[0].default_name, QStringLiteral("p2.jpg"));
+  EXPECT_EQ(fake()->LogOf("ExportPhotoToFile"),
+            std::vector<std::string>{"ExportPhotoToFile(2, /tmp/saved/picture.jpg)"});
+}
+
+// A photo list page that records where it is asked to scroll.
+class LocatingPage : public QWidget, public LocatablePhotoPage {
+ public:
+  void LocatePhoto(const UniqueID& photo) override { located.push_back(photo); }
+  std::vector<UniqueID> located;
+};
+
+TEST_F(PhotoOverlayViewTest, LeavingLocatesThePhotoShownLast) {
+  PageContainerView* container = new PageContainerView(window_.get());
+  LocatingPage* page = new LocatingPage;
+  container->ShowPageView(page);
+  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3});
+  for (int n : {1, 2, 3}) photo_test::AddPhotoRecord(n);
+  hub_->OpenPhotoDetail(Id(7), Id(1));
+  Key(Qt::Key_Right);
+  Key(Qt::Key_Right);
+  ASSERT_EQ(image()->photo(), Id(3));
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(page->located, std::vector<UniqueID>{Id(3)});
+  EXPECT_TRUE(container->isVisible());
+  EXPECT_TRUE(image()->photo().IsUnset());
 }
 
 }  // namespace

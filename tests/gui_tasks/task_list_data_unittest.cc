@@ -20,21 +20,9 @@
 namespace {
 
 using task_test::Describe;
+using task_test::FakeHost;
 using task_test::Id;
 using task_test::Tasks;
-
-class FakeHost : public TaskListHost {
- public:
-  void SetRunning(bool running) override { running_ = running; }
-  void ShowEmptyTip(bool show) override { empty_tip_ = show; }
-  void LayoutPage() override { ++layouts_; }
-  ButtonStripView* GetCancelStrip() override { return strip_; }
-
-  ButtonStripView* strip_ = nullptr;
-  int running_ = -1;
-  int empty_tip_ = -1;
-  int layouts_ = 0;
-};
 
 class TaskListDataTest : public gui_test::FakeDataLayerTest {
  protected:
@@ -231,7 +219,7 @@ TEST_F(TaskListDataTest, UnknownErrorCodeShowsTheErrorStateWithoutText) {
   EXPECT_EQ(2, tile->GetState());
   EXPECT_TRUE(tile->HasActionButtons());
   ShowList();  // the shown tiles make their children
-  EXPECT_TRUE(tile->status_view()->label()->text().isEmpty());
+  EXPECT_TRUE(tile->status_view().text().isEmpty());
 }
 
 TEST_F(TaskListDataTest, ImportsAndQueuedExportsAppendOnce) {

@@ -68,7 +68,7 @@ TEST_F(TaskPageTest, ShowsTheQueuesAndRendersThem) {
   EXPECT_GT(page_->scroll_view()->geometry().top(), 0);
   TaskViewItem* failed = page_->model()->GetUploadTile(Id(3));
   ASSERT_TRUE(failed->isVisible());
-  EXPECT_EQ(UiText(IDS_TASK_ERROR_NO_FREE_SPACE), failed->status_view()->label()->text());
+  EXPECT_EQ(UiText(IDS_TASK_ERROR_NO_FREE_SPACE), failed->status_view().text());
   SaveRender("task_page.png");
 }
 

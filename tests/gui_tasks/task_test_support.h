@@ -25,6 +25,20 @@ struct TaskSpec {
 
 inline UniqueID Id(int64 n) { return UniqueID(n, 0); }
 
+// What the model asks of its page, recorded.
+class FakeHost : public TaskListHost {
+ public:
+  void SetRunning(bool running) override { running_ = running; }
+  void ShowEmptyTip(bool show) override { empty_tip_ = show; }
+  void LayoutPage() override { ++layouts_; }
+  ButtonStripView* GetCancelStrip() override { return strip_; }
+
+  ButtonStripView* strip_ = nullptr;
+  int running_ = -1;
+  int empty_tip_ = -1;
+  int layouts_ = 0;
+};
+
 inline scoped_refptr<Protobuf::TaskList> Tasks(std::initializer_list<TaskSpec> specs) {
   scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
   for (const TaskSpec& spec : specs) {

@@ -7,12 +7,18 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QImage>
 #include <QTest>
 
 #include "brindle/data/albums.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/details/slide_show_controller.h"
+#include "brindle/gui/details/thumbnail_strip_view.h"
+#include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/workflow_controller.h"
 #include "brindle/gui/controls/tree/tree_view.h"
 #include "brindle/gui/frame/album_menu.h"
 #include "brindle/gui/frame/main_ui_interfaces.h"
@@ -316,6 +322,166 @@ TEST_F(AlbumListsTest, DropsMoveOnlyKnownPhotosToOwnAlbums) {
     for (const std::string& id : ids.id()) moved.push_back(UniqueID::FromBytes(id).low);
     EXPECT_EQ(c.moved, moved);
   }
+}
+
+TEST_F(AlbumListsTest, PhotosDroppedOnTheTreeMoveThroughTheDataLayer) {
+  LoadAlbums();
+  model()->OnAlbumPhotoList(Id(1), {Id(100), Id(101), Id(102)});
+  QMimeData photos;
+  window_test::SetPhotoDragData(Id(1), {Id(100), Id(102), Id(999)}, &photos);
+  QMimeData text;
+  text.setText(QStringLiteral("100"));
+
+  LeftViewAlbumItem* mine = List(ALBUM_LIST_MINE);
+  LeftViewAlbumItem* friends = List(ALBUM_LIST_FRIENDS);
+  TreeView* mine_view = mine->tree()->tree_view();
+  TreeView* friends_view = friends->tree()->tree_view();
+  // Another program's text is refused at the door.
+  EXPECT_FALSE(window_test::DragOnto(mine_view, mine->FindAlbumRow(Id(2)), &text).entered);
+  // A friend row and a friend's album take no photos.
+  for (TreeViewItem* row : {friends->FindFriendRow(70), friends->FindAlbumRow(Id(4))}) {
+    const window_test::DragOutcome outcome = window_test::DragOnto(friends_view, row, &photos);
+    EXPECT_TRUE(outcome.entered);
+    EXPECT_FALSE(outcome.moved);
+    EXPECT_FALSE(outcome.dropped);
+  }
+  // Their own album: nothing moves.
+  EXPECT_FALSE(window_test::DragOnto(mine_view, mine->FindAlbumRow(Id(1)), &photos).dropped);
+  EXPECT_EQ(0u, fake()->move_photos.size());
+
+  // Another own album: the known photos move.
+  const window_test::DragOutcome outcome =
+      window_test::DragOnto(mine_view, mine->FindAlbumRow(Id(2)), &photos);
+  EXPECT_TRUE(outcome.moved);
+  EXPECT_EQ(Qt::MoveAction, outcome.move_action);
+  EXPECT_TRUE(outcome.dropped);
+  EXPECT_EQ(Qt::MoveAction, outcome.drop_action);
+  ASSERT_EQ(1u, fake()->move_photos.size());
+  EXPECT_EQ(Id(1), fake()->move_photos.arg<0>(0));
+  EXPECT_EQ(Id(2), fake()->move_photos.arg<1>(0));
+  std::vector<int64> moved;
+  for (const std::string& id : fake()->move_photos.arg<2>(0)->id())
+    moved.push_back(UniqueID::FromBytes(id).low);
+  EXPECT_EQ((std::vector<int64>{100, 102}), moved);
+}
+
+// Records what the photo detail is opened on, as "album/photo".
+class RecordingSlideShow : public SlideShowInterface {
+ public:
+  void SetCurrent(const UniqueID& album, const UniqueID& photo) override {
+    opened.push_back(std::to_string(album.low) + "/" + std::to_string(photo.low));
+  }
+  std::vector<std::string> opened;
+};
+
+// A controller the panel opens the photo detail through.
+class TestController : public WorkflowController {
+ protected:
+  ~TestController() override {}
+};
+
+class AdjacentAlbumTest : public AlbumListsTest {
+ protected:
+  void SetUp() override {
+    AlbumListsTest::SetUp();
+    controller_ = new TestController();
+    LoadAlbums();
+  }
+  void TearDown() override {
+    MainUIHub::GetInstance()->SetSlideShow(nullptr);
+    controller_ = nullptr;
+    AlbumListsTest::TearDown();
+  }
+  // What opening the album after (before) |album| shows; "" for nothing.
+  std::string OpenAdjacent(const UniqueID& album, bool previous) {
+    RecordingSlideShow show;
+    MainUIHub::GetInstance()->SetSlideShow(&show);
+    panel_->OpenAdjacentAlbum(album, previous);
+    MainUIHub::GetInstance()->SetSlideShow(nullptr);
+    EXPECT_LE(show.opened.size(), 1u);
+    return show.opened.empty() ? std::string() : show.opened.front();
+  }
+
+  scoped_refptr<TestController> controller_;
+};
+
+// Panel order: own albums [1, 2], other albums [3], friends' albums Ann(70)[4 6] Ann(71)[5].
+TEST_F(AdjacentAlbumTest, WalksTheListsInPanelOrder) {
+  // No photo list loaded: each album on the way is asked for and skipped.
+  EXPECT_EQ("", OpenAdjacent(UniqueID(), false));
+  EXPECT_EQ(6u, fake()->get_album_photo_list.size());
+  model()->OnAlbumPhotoList(Id(1), {Id(101), Id(102)});
+  model()->OnAlbumPhotoList(Id(2), {});
+  model()->OnAlbumPhotoList(Id(3), {Id(301), Id(302)});
+  model()->OnAlbumPhotoList(Id(4), {Id(401)});
+  model()->OnAlbumPhotoList(Id(5), {Id(501)});
+
+  struct Case {
+    int64 from;  // 0: unset
+    bool previous;
+    const char* opened;
+  } cases[] = {
+      {0, false, "1/101"},   // no current album: the first one
+      {0, true, "5/501"},    // ... or the last one
+      {1, false, "3/301"},   // an empty album is passed over
+      {3, false, "4/401"},   // the next list starts at its first album
+      {4, false, "5/501"},   // the friend's second album is not loaded yet
+      {5, false, ""},        // the last album: nothing after it
+      {5, true, "4/401"},    // friend by friend, backwards
+      {4, true, "3/301"},    // the list before, from its last album
+      {3, true, "1/101"},    // the empty album again passed over
+      {1, true, ""},         // the first album: nothing before it
+      {99, false, ""},       // an album no list holds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + (c.previous ? " previous" : " next"));
+    EXPECT_EQ(c.opened, OpenAdjacent(c.from ? Id(c.from) : UniqueID(), c.previous));
+  }
+  // Once its list is there, the friend's second album comes next.
+  model()->OnAlbumPhotoList(Id(6), {Id(601), Id(602)});
+  EXPECT_EQ("6/601", OpenAdjacent(Id(4), false));
+  EXPECT_EQ("4/401", OpenAdjacent(Id(6), true));
+}
+
+QMouseEvent Press(int x, int y) {
+  return QMouseEvent(QEvent::MouseButtonPress, QPointF(x, y), QPointF(x, y), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+}
+
+TEST_F(AdjacentAlbumTest, TheStripBandOpensTheAdjacentAlbum) {
+  model()->OnAlbumPhotoList(Id(1), {Id(101)});
+  model()->OnAlbumPhotoList(Id(3), {Id(301)});
+  for (int64 album : {1, 2, 3}) model()->GetAlbumPhotoIds(Id(album), nullptr);
+  SlideShowController show;
+  MainUIHub::GetInstance()->SetSlideShow(&show);
+  {
+    ThumbnailStripView strip;
+    strip.resize(902, 55);
+    show.SetCurrent(Id(3), Id(301));
+    // Presses above the thumbnails' row, so no thumbnail is hit.
+    struct Case {
+      int x;
+      int64 album;  // the album shown after the press
+    } cases[] = {
+        {600, 3},  // right half of the band: nothing after 3 holds photos yet
+        {200, 1},  // left half: the previous album (2 is not loaded)
+        {600, 3},  // right half: the next album
+        {10, 3},   // left of the band: nothing
+        {800, 3},  // right of the band: nothing
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.x);
+      QMouseEvent press = Press(c.x, 2);
+      QCoreApplication::sendEvent(&strip, &press);
+      EXPECT_EQ(Id(c.album), show.album());
+    }
+    // A strip without an album asks for nothing.
+    strip.Clear();
+    QMouseEvent press = Press(600, 2);
+    QCoreApplication::sendEvent(&strip, &press);
+    EXPECT_FALSE(show.album().IsValid());
+  }
+  MainUIHub::GetInstance()->SetSlideShow(nullptr);
 }
 
 }  // namespace

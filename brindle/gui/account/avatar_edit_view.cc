@@ -27,6 +27,7 @@ AvatarEditView::AvatarEditView(AccountPage* owner, QWidget* parent)
   picture_->SetImage(kDefaultAvatarLarge);
   picture_->SetImageSize(QSize(kPictureSize, kPictureSize));
   link_ = CreateAccountLink(UiText(IDS_AVATAR_CHANGE), this, this);
+  link_->setObjectName(QStringLiteral("account.avatar.change"));
   Layout();
 }
 

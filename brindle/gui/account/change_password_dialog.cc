@@ -85,6 +85,10 @@ ChangePasswordDialog::ChangePasswordDialog(AccountPage* owner, QWidget* parent)
   header_->SetTexts(UiText(IDS_ACCOUNT_DIALOG_TITLE).toStdWString(),
                     UiText(IDS_ACCOUNT_CHANGE_PASSWORD).toStdWString());
   tip_host_ = new TipBubbleHost(kTipIntervalMs, this);
+  old_field_->setObjectName(QStringLiteral("password.old"));
+  new_field_->setObjectName(QStringLiteral("password.new"));
+  repeat_field_->setObjectName(QStringLiteral("password.repeat"));
+  confirm_button_->setObjectName(QStringLiteral("password.confirm"));
   AllowedPasswordCharacters();
 }
 

@@ -56,6 +56,7 @@ OwnAccountContentView::OwnAccountContentView(AccountPage* owner, AccountContact 
       kAccountLabelColor, this);
   login_label_ = CreateAccountLabel(QString(), kAccountLabelColor, this);
   password_link_ = CreateAccountLink(UiText(IDS_ACCOUNT_CHANGE_PASSWORD), this, this);
+  password_link_->setObjectName(QStringLiteral("account.password"));
   nickname_caption_ =
       CreateAccountLabel(UiText(IDS_ACCOUNT_NICKNAME_CAPTION), kAccountLabelColor, this);
   nickname_field_ = CreateAccountTextfield(false, this);

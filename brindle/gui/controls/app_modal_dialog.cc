@@ -56,11 +56,13 @@ void AppModalDialog::CreateDialogWindow() {
   buttons->addStretch(1);
   if (options_ & kOkButton) {
     ok_button_ = new QPushButton(UiText(IDS_APP_MODAL_OK), this);
+    ok_button_->setObjectName(QStringLiteral("dialog.ok"));
     connect(ok_button_, &QPushButton::clicked, this, &AppModalDialog::accept);
     buttons->addWidget(ok_button_);
   }
   if (options_ & kCancelButton) {
     cancel_button_ = new QPushButton(UiText(IDS_APP_MODAL_CANCEL), this);
+    cancel_button_->setObjectName(QStringLiteral("dialog.cancel"));
     connect(cancel_button_, &QPushButton::clicked, this, &AppModalDialog::reject);
     buttons->addWidget(cancel_button_);
   }

@@ -47,6 +47,7 @@ void BitmapButton::SetImage(const QImage* image_ptr, int state_count,
   CHECK(image && state_count>0 && state_count<=BS_COUNT);
   if (!image || state_count <= 0 || state_count > BS_COUNT) return;
   image_ = *image_ptr;
+  image_id_ = 0;
   state_count_ = state_count;
   left_inset_ = left_inset;
   right_inset_ = right_inset;
@@ -56,8 +57,9 @@ void BitmapButton::SetImage(const QImage* image_ptr, int state_count,
 }
 
 void BitmapButton::SetImage(const ThemeImage& image) {
-  SetImage(BrindleThemeProvider::GetInstance()->GetImage(image), image.frames,
-           image.insets.left(), image.insets.right());
+  const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
+  SetImage(bitmap, image.frames, image.insets.left(), image.insets.right());
+  if (bitmap && !bitmap->isNull()) image_id_ = image.id;
 }
 
 void BitmapButton::SetIcon(const ThemeImage& icon) {

@@ -76,6 +76,8 @@ class BitmapButton : public QAbstractButton {
   void SetState(ButtonState state);
 
   const QImage& image() const { return image_; }
+  // The theme image of the strip (0 when the strip came as a bitmap).
+  int image_id() const { return image_id_; }
   int state_count() const { return state_count_; }
   int left_inset() const { return left_inset_; }
   int right_inset() const { return right_inset_; }
@@ -124,6 +126,7 @@ class BitmapButton : public QAbstractButton {
 
   ButtonListener* listener_ = nullptr;
   QImage image_;
+  int image_id_ = 0;
   int state_count_ = 4;
   int left_inset_ = 8;
   int right_inset_ = 8;

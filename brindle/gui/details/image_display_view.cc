@@ -16,6 +16,7 @@
 #include "brindle/gui/bitmap_transforms.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/loading_throbber.h"
+#include "brindle/gui/details/photo_note_dialog.h"
 #include "brindle/gui/details/photo_overlay_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/repeat_timer.h"
@@ -23,6 +24,7 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
+#include "brindle/workflow_controller.h"
 #include "core/photo_orientation_convert.h"
 
 namespace {
@@ -192,6 +194,19 @@ void ImageDisplayView::Rotate() {
     Cache()->StartRotateThumbnail(photo_, 270);
 }
 
+void ImageDisplayView::OpenNoteDialog() {
+  if (!photo_.IsValid()) return;
+  // An empty bitmap when the thumbnail is not cached yet.
+  const QImage thumbnail = Cache()->GetPhotoThumbnail(album_, photo_, false);
+  MainUIHub::GetInstance()->ShowDialog(new PhotoNoteDialog(photo_, thumbnail));
+}
+
+void ImageDisplayView::DownloadPhoto() {
+  if (!photo_.IsValid()) return;
+  if (WorkflowController* controller = WorkflowController::GetInstance())
+    controller->ExportPhotos({photo_});
+}
+
 void ImageDisplayView::Clear() {
   album_ = UniqueID::Unset();
   photo_ = UniqueID::Unset();
@@ -204,6 +219,13 @@ void ImageDisplayView::Clear() {
 }
 
 bool ImageDisplayView::busy() const { return throbber_->running(); }
+
+bool ImageDisplayView::busy_pending() const { return busy() || busy_timer_->IsArmed(); }
+
+bool ImageDisplayView::HasPrefetchedImage(const UniqueID& photo) const {
+  auto held = prefetched_.find(photo);
+  return held != prefetched_.end() && !held->second.isNull();
+}
 
 void ImageDisplayView::StartBusyTimer() {
   if (busy_timer_->IsArmed() || throbber_->running()) return;

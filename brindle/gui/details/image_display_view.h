@@ -48,6 +48,10 @@ class ImageDisplayView : public QWidget,
   void RequestOriginal() override;
   void SetFitMode(int mode);
   void Rotate();
+  // The note dialog for the current photo, as an in-window dialog.
+  void OpenNoteDialog();
+  // Exports the current photo to a file the user chooses.
+  void DownloadPhoto();
   // Shows or hides the toolbar over the photo (nothing when unchanged).
   void SetToolbarShown(bool shown);
   bool toolbar_shown() const { return toolbar_shown_; }
@@ -60,10 +64,14 @@ class ImageDisplayView : public QWidget,
   const ImageViewState& state() const { return state_; }
   const QImage& bitmap() const { return bitmap_; }
   bool busy() const;
+  // Whether the busy indicator shows or waits for its delay.
+  bool busy_pending() const;
   BitmapButton* previous_button() const { return previous_button_; }
   BitmapButton* next_button() const { return next_button_; }
   // The photos whose display copies are kept ready.
   std::vector<UniqueID> prefetched() const;
+  // Whether the display copy of |photo| is decoded and kept ready.
+  bool HasPrefetchedImage(const UniqueID& photo) const;
 
   // ImageViewState::Client:
   void Repaint() override;

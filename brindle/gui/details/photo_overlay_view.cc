@@ -14,7 +14,6 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/details/exif_panel_view.h"
 #include "brindle/gui/details/image_display_view.h"
-#include "brindle/gui/details/photo_detail_relay.h"
 #include "brindle/gui/details/thumbnail_strip_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/paint_utils.h"
@@ -167,8 +166,13 @@ void PhotoToolbarView::SetAlbum(const UniqueID& album) {
 }
 
 void PhotoToolbarView::ButtonPressed(QAbstractButton* sender) {
-  if (sender == rotate_)
+  if (!image_) return;
+  if (sender == download_)
+    image_->DownloadPhoto();
+  else if (sender == rotate_)
     image_->Rotate();
+  else if (sender == note_)
+    image_->OpenNoteDialog();
   else if (sender == best_size_)
     image_->SetFitMode(ImageDisplayView::kBestSize);
   else if (sender == actual_size_)
@@ -176,7 +180,7 @@ void PhotoToolbarView::ButtonPressed(QAbstractButton* sender) {
 }
 
 void PhotoToolbarView::OnRangeValueChanged(RangeScrollBar* sender, int value) {
-  image_->zoom_model()->SetLevel(value);
+  if (image_) image_->zoom_model()->SetLevel(value);
 }
 
 int PhotoToolbarView::LeftEdge() const { return std::max((width() - 350) / 2, 0); }
@@ -265,13 +269,12 @@ PhotoOverlayView::PhotoOverlayView(QWidget* parent)
       title_(new PhotoTitleView(this)),
       pane_(new PhotoPaneView(this)),
       strip_(new ThumbnailStripView(this)),
-      registration_(VIEW_ID_PHOTO_OVERLAY, this),
-      relay_(std::make_unique<PhotoDetailRelay>()) {
+      registration_(VIEW_ID_PHOTO_OVERLAY, this) {
   // Mouse events only while shown.
   setAttribute(Qt::WA_TransparentForMouseEvents, true);
 }
 
-PhotoOverlayView::~PhotoOverlayView() { relay_.reset(); }
+PhotoOverlayView::~PhotoOverlayView() {}
 
 void PhotoOverlayView::ShowOverlay() {
   shown_ = true;

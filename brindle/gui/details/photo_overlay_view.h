@@ -16,7 +16,6 @@
 #include "core/unique_id.h"
 
 class BitmapButton;
-class PhotoDetailRelay;
 class ExifSideView;
 class ImageDisplayView;
 class ThumbnailStripView;
@@ -181,8 +180,6 @@ class PhotoOverlayView : public QWidget, public PhotoOverlayInterface {
   Qt::WindowStates saved_state_;
   QRect saved_geometry_;
   ScopedViewRegistration registration_;
-  // Feeds the views what the data modules report; after them, gone first.
-  std::unique_ptr<PhotoDetailRelay> relay_;
 
   DISALLOW_COPY_AND_ASSIGN(PhotoOverlayView);
 };

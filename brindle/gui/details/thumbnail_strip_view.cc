@@ -12,6 +12,7 @@
 #include "brindle/gui/details/exif_panel_view.h"
 #include "brindle/gui/details/image_display_view.h"
 #include "brindle/gui/details/thumbnail_strip_geometry.h"
+#include "brindle/gui/frame/left_scroll_view.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -176,7 +177,15 @@ void ThumbnailStripView::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   const int hit = geometry::HitTest(p.x(), p.y(), width(), show->index(),
                                     static_cast<int>(show->window().size()));
-  if (hit >= 0) show->MoveTo(hit);
+  if (hit >= 0) {
+    show->MoveTo(hit);
+    return;
+  }
+  // The band beside the thumbnails: the left half opens the previous album,
+  // the right half the next one, through the left panel.
+  const int direction = geometry::AdjacentAlbumDirection(p.x(), width());
+  LeftScrollView* panel = dynamic_cast<LeftScrollView*>(ViewRegistry::GetView(VIEW_ID_LEFT_PANEL));
+  if (direction != 0 && panel && album_.IsValid()) panel->OpenAdjacentAlbum(album_, direction < 0);
 }
 
 void ThumbnailStripView::enterEvent(QEnterEvent* event) {

@@ -15,6 +15,9 @@
 #include "brindle/gui/app_view/task/task_page.h"
 #include "brindle/gui/contact/contact_page.h"
 
+// --- Photo list page ---
+#include "brindle/gui/app_view/photo/photo_list_page.h"
+
 // A page adds its line here, in a block of its own:
 //
 //   static DefaultAppPageFactory<TaskPage> task_page_factory;
@@ -44,4 +47,7 @@ void RegisterAppPageFactories() {
   RegisterPageFactory(kTaskPageId, &task_page_factory);
   static DefaultAppPageFactory<ContactPage> contact_page_factory;
   RegisterPageFactory(kContactPageId, &contact_page_factory);
+  // --- Photo list page ---
+  static DefaultAppPageFactory<PhotoListPage> photo_list_page_factory;
+  RegisterPageFactory(kPhotosPageId, &photo_list_page_factory);
 }

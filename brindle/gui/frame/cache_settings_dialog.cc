@@ -33,6 +33,8 @@ CacheSettingsView::CacheSettingsView(QWidget* parent)
   FilePath app_data;
   if (GetLocalAppDataFolder(&app_data)) folder_field_->setText(QString::fromStdString(app_data.value()));
   folder_field_->setFocusPolicy(Qt::StrongFocus);
+  folder_field_->setObjectName(QStringLiteral("cache.folder"));
+  chooser_button_->setObjectName(QStringLiteral("cache.choose"));
   folder_field_->setGeometry(kMargin, 40, kFieldWidth, 30);
 
   chooser_button_->setFocusPolicy(Qt::StrongFocus);

@@ -1,5 +1,7 @@
 #include "brindle/gui/frame/left_scroll_view.h"
 
+#include <iterator>
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +15,7 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
+#include "brindle/workflow_controller.h"
 
 namespace {
 
@@ -57,6 +60,7 @@ LeftView::LeftView(LeftScrollView* scroll_view) {
     LeftViewAlbumItem* item =
         new LeftViewAlbumItem(this, list.kind, UiText(list.title), list.page_id, album_header_);
     album_lists_[list.kind] = item;
+    item->setObjectName(QStringLiteral("left.albums.%1").arg(list.kind));
     AddEntry(item, list.page_id);
     page_map_.emplace(kPhotosPageId, item);
     album_header_->AddGovernedItem(item);
@@ -76,6 +80,8 @@ void LeftView::AddEntry(QWidget* entry, const std::string& page_id) {
   entry->setParent(this);
   entry->setVisible(true);
   entries_.push_back(entry);
+  if (!page_id.empty() && entry->objectName().isEmpty())
+    entry->setObjectName(QString::fromStdString("left." + page_id));
   if (!page_id.empty())
     if (LeftViewItem* item = dynamic_cast<LeftViewItem*>(entry)) page_map_.emplace(page_id, item);
 }
@@ -153,6 +159,21 @@ LeftScrollView::LeftScrollView(QWidget* parent)
 }
 
 LeftScrollView::~LeftScrollView() {}
+
+void LeftScrollView::OpenAdjacentAlbum(const UniqueID& album, bool previous) {
+  static const int kPanelOrder[] = {ALBUM_LIST_MINE, ALBUM_LIST_OTHER, ALBUM_LIST_FRIENDS};
+  const int count = static_cast<int>(std::size(kPanelOrder));
+  UniqueID from = album;
+  for (int i = 0; i < count; ++i) {
+    LeftViewAlbumItem* list = left_view_->album_list(kPanelOrder[previous ? count - 1 - i : i]);
+    UniqueID found;
+    UniqueID photo;
+    if (!list || !list->FindAdjacentAlbum(&from, previous, &found, &photo)) continue;
+    if (WorkflowController* controller = WorkflowController::GetInstance())
+      controller->ShowPhoto(found, photo);
+    return;
+  }
+}
 
 void LeftScrollView::paintEvent(QPaintEvent* event) {
   const QImage* image = ImageOf(kLeftPanelBackground);

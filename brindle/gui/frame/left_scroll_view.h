@@ -12,6 +12,7 @@
 #include "brindle/gui/frame/left_view_item.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/view_registry.h"
+#include "core/unique_id.h"
 
 class AlbumSectionHeader;
 class LeftScrollView;
@@ -70,6 +71,12 @@ class LeftScrollView : public ExtensiveScrollView {
   ~LeftScrollView() override;
 
   LeftView* left_view() const { return left_view_; }
+
+  // The photo viewer asks for the album after |album| (before it when
+  // |previous|): the album lists are asked in panel order (backwards for
+  // |previous|) and the first answer is opened in the photo detail on its
+  // first photo. Nothing happens without an answer.
+  void OpenAdjacentAlbum(const UniqueID& album, bool previous);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

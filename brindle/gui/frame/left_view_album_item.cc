@@ -1,5 +1,8 @@
 #include "brindle/gui/frame/left_view_album_item.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -189,6 +192,44 @@ void LeftViewAlbumItem::OnFacePhoto(int64 user_id, bool success, const std::stri
   QImage face;
   if (!DecodeAvatarImage(bytes, &face) || face.isNull()) return;
   row->SetIconImage(&face);
+}
+
+bool LeftViewAlbumItem::FindAdjacentAlbum(UniqueID* from, bool previous, UniqueID* album,
+                                          UniqueID* photo) {
+  AlbumsModel* model = albums();
+  if (!model) return false;
+  // The album rows in tree order: friends' albums friend by friend.
+  std::vector<UniqueID> order;
+  order.reserve(row_albums_.size());
+  auto append = [this, &order](TreeViewItem* row) {
+    auto album = row_albums_.find(row);
+    if (album != row_albums_.end()) order.push_back(album->second);
+  };
+  TreeViewItem* root = tree_->GetRoot();
+  for (int i = 0; i < root->child_count(); ++i) {
+    TreeViewItem* row = root->GetChild(i);
+    append(row);
+    for (int j = 0; j < row->child_count(); ++j) append(row->GetChild(j));
+  }
+  if (previous) std::reverse(order.begin(), order.end());
+
+  bool skipping = from->IsValid();
+  for (const UniqueID& id : order) {
+    if (skipping) {
+      skipping = id != *from;
+      continue;
+    }
+    if (!model->GetAlbumPhotoIds(id, nullptr)) continue;
+    const AlbumRecord* record = model->FindAlbum(id);
+    if (!record) continue;
+    const std::vector<UniqueID>& photos = record->GetPhotoIdVector();
+    if (photos.empty()) continue;
+    *album = id;
+    *photo = photos.front();
+    return true;
+  }
+  if (!skipping) *from = UniqueID::Unset();
+  return false;
 }
 
 void LeftViewAlbumItem::Refill() {

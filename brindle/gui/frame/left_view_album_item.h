@@ -64,6 +64,14 @@ class LeftViewAlbumItem : public LeftViewItem, public AlbumsObserver, public Tre
   void Refill();
   // "我的其他相册" takes no space while it has no album.
   void UpdateVisibility();
+  // The photo viewer's next (or |previous|) album: walks the album rows in
+  // tree order (backwards for |previous|) from the row after |*from| (from
+  // the first row when |*from| is not valid) and answers the first album
+  // whose photo list is loaded and holds a photo, with its first photo. An
+  // album whose list is not loaded is asked for and skipped this time. When
+  // the list holds |*from| but nothing follows it, |*from| becomes unset, so
+  // the next list starts at its first album.
+  bool FindAdjacentAlbum(UniqueID* from, bool previous, UniqueID* album, UniqueID* photo);
 
   bool MatchesNavigation(const std::string& page_id, const NavigationParams* params) override;
   void SetSelected(bool selected) override;

@@ -144,6 +144,11 @@ bool MainUIHub::IsPhotoDetailHidden() { return !photo_overlay_ || photo_overlay_
 void MainUIHub::ReturnFromPhotoDetail() {
   if (!photo_overlay_ || !top_bar_) return;
   PhotoOverlayInterface* overlay = InterfaceOf<PhotoOverlayInterface>(photo_overlay_);
+  // Read before hiding: hiding empties the photo view, and the page is to
+  // locate the photo shown last.
+  UniqueID album;
+  UniqueID photo;
+  if (overlay) overlay->GetCurrentPhoto(&album, &photo);
   if (overlay)
     overlay->HideOverlay();
   else
@@ -154,9 +159,6 @@ void MainUIHub::ReturnFromPhotoDetail() {
   // The bar shows only while it holds a message.
   SetVisibleIfKnown(message_bar_, true);
   if (!overlay) return;
-  UniqueID album;
-  UniqueID photo;
-  overlay->GetCurrentPhoto(&album, &photo);
   if (PageContainerView* container = InterfaceOf<PageContainerView>(page_container_))
     container->LocatePhoto(album, photo);
 }

@@ -10,10 +10,10 @@
 #include "core/unique_id.h"
 
 // What the photo list page offers the page container: scroll to a photo
-// when the user comes back from the photo detail.
+// when the user comes back from the photo detail (false: not listed).
 class LocatablePhotoPage {
  public:
-  virtual void LocatePhoto(const UniqueID& photo) = 0;
+  virtual bool LocatePhoto(const UniqueID& photo) = 0;
 
  protected:
   virtual ~LocatablePhotoPage() {}

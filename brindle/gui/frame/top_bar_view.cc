@@ -108,6 +108,10 @@ TopBarView::TopBarView(QWidget* parent) : QWidget(parent) {
   logout_link_ = AddLink(IDS_TOP_BAR_LOGOUT_LINK, IDS_TOP_BAR_LOGOUT_TOOLTIP);
 
   name_label_ = CreatePlainLabel(QString(), theme->GetDefaultFont(), kTopBarNameColor, this);
+  avatar_->setObjectName(QStringLiteral("topbar.avatar"));
+  manage_link_->setObjectName(QStringLiteral("topbar.manage"));
+  logout_link_->setObjectName(QStringLiteral("topbar.logout"));
+  name_label_->setObjectName(QStringLiteral("topbar.name"));
 
   registration_ = std::make_unique<ScopedViewRegistration>(VIEW_ID_TOP_BAR, this);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -120,6 +121,20 @@ int ListCtrl::InsertItem(ListItem* item, int before) {
   return InsertEntry(item, before, false);
 }
 
+int ListCtrl::AddItems(const std::vector<ListItem*>& items) {
+  const bool all_set = std::find(items.begin(), items.end(), nullptr) == items.end();
+  CHECK(all_set);
+  if (!all_set) return -1;
+  const int first = GetItemCount();
+  child_items_.reserve(std::max(child_items_.size() + items.size(), kInitialCapacity));
+  for (ListItem* item : items) {
+    child_items_.push_back(item);
+    AdoptItem(item);
+  }
+  if (!items.empty()) InvalidateLayout();
+  return first;
+}
+
 int ListCtrl::AddSeparator(ListItem* separator) {
   const bool separate = separator != nullptr;
   CHECK(separate);
@@ -158,6 +173,41 @@ bool ListCtrl::DeleteEntry(int index) {
 bool ListCtrl::DeleteItem(int index) { return DeleteEntry(index); }
 
 bool ListCtrl::DeleteSeparator(int index) { return DeleteEntry(index); }
+
+int ListCtrl::DeleteEntries(const std::vector<ListItem*>& entries) {
+  std::unordered_set<ListItem*> doomed(entries.begin(), entries.end());
+  doomed.erase(nullptr);
+  if (doomed.empty()) return 0;
+  // Compact the list in one pass; the removed indexes, ascending, move the
+  // selection from the back so that each still names the entry it did.
+  std::vector<int> removed;
+  std::vector<ListItem*> gone;
+  size_t kept = 0;
+  for (size_t i = 0; i < child_items_.size(); ++i) {
+    ListItem* item = child_items_[i];
+    if (doomed.count(item)) {
+      removed.push_back(static_cast<int>(i));
+      gone.push_back(item);
+    } else {
+      child_items_[kept++] = item;
+    }
+  }
+  if (gone.empty()) return 0;
+  child_items_.resize(kept);
+  for (auto index = removed.rbegin(); index != removed.rend(); ++index)
+    selection_.OnEntryRemoved(*index);
+  shown_items_.erase(std::remove_if(shown_items_.begin(), shown_items_.end(),
+                                    [&](ListItem* item) { return doomed.count(item) != 0; }),
+                     shown_items_.end());
+  if (hot_item_ && doomed.count(hot_item_)) hot_item_ = nullptr;
+  for (ListItem* item : gone) {
+    layout_->ViewRemoved(this, item);
+    layout_->RemoveSeparator(item);
+    delete item;
+  }
+  InvalidateLayout();
+  return static_cast<int>(gone.size());
+}
 
 void ListCtrl::DeleteAllItems() {
   std::vector<ListItem*> items;

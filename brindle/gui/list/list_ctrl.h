@@ -72,12 +72,22 @@ class ListCtrl : public ScrollContentsView,
   // returns its index. The selection and the anchor move with the entries
   // they name. A negative `before` or a null item is refused (-1).
   int InsertItem(ListItem* item, int before);
+  // Appends items in order, each adopted as by AddItem but with one layout
+  // request for them all (items made with the list as their parent skip
+  // re-parenting); returns the index of the first, or -1 (nothing added)
+  // when one of them is null.
+  int AddItems(const std::vector<ListItem*>& items);
   int AddSeparator(ListItem* separator);
   int InsertSeparator(ListItem* separator, int before);
   // Removes and deletes the entry at `index`; the selection and the anchor
   // move with the entries they name. False for an index out of range.
   bool DeleteItem(int index);
   bool DeleteSeparator(int index);
+  // Removes and deletes the entries given, in one pass over the list (items
+  // and separators alike; entries not in the list and repeats are ignored);
+  // the selection and the anchor move with the entries they name, as after
+  // DeleteItem of each. Returns how many were deleted.
+  int DeleteEntries(const std::vector<ListItem*>& entries);
   // Removes and deletes every entry; nothing selected, anchor -1, no hot
   // item. No listener call.
   void DeleteAllItems();

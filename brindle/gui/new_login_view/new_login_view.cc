@@ -12,6 +12,8 @@
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/user_profile_model.h"
 #include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/bitmap_check_box.h"
+#include "brindle/gui/controls/image_textfield.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/new_login_view/login_rules.h"
 #include "brindle/gui/overview/dialog_skin.h"
@@ -20,10 +22,21 @@
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "brindle/gui/timed_tip_view.h"
 #include "brindle/workflow_controller.h"
 #include "core/brindle_thread.h"
 
 namespace {
+
+// Names what a user touches in |form|, unique in the window through |prefix|.
+void NameFormParts(LoginForm* form, const QString& prefix) {
+  form->login_field()->setObjectName(prefix + "id");
+  form->password_field()->setObjectName(prefix + "password");
+  form->remember_box()->setObjectName(prefix + "remember");
+  form->auto_login_box()->setObjectName(prefix + "auto");
+  form->login_button()->setObjectName(prefix + "submit");
+  form->tip_host()->setObjectName(prefix + "tip");
+}
 
 const int kViewWidth = 780;
 const int kViewHeight = 560;
@@ -66,6 +79,8 @@ NewLoginView::NewLoginView(LoginDoneHandler on_login_done, QWidget* parent)
 
   own_form_ = new LoginForm(this, this);
   partner_form_ = new PartnerLoginForm(this, this);
+  NameFormParts(own_form_, QStringLiteral("login.own."));
+  NameFormParts(partner_form_, QStringLiteral("login.partner."));
   partner_form_->setVisible(false);
   own_tab_->setEnabled(false);
 
@@ -216,6 +231,12 @@ void NewLoginView::DropToken() {
 }
 
 void NewLoginView::paintEvent(QPaintEvent* event) {
+  // The first paint is the moment the user sees the program (the log tells
+  // the start-up time and the whole-program tests wait for it).
+  if (!painted_) {
+    painted_ = true;
+    LOG(INFO) << "Login view painted";
+  }
   QPainter painter(this);
   PaintNinePart(&painter, kLoginViewBackground, rect());
   PaintNinePart(&painter, kLoginFormPanel, kPanelBounds);

@@ -102,6 +102,7 @@ class NewLoginView : public QWidget, public ButtonListener, public LoginFormDele
   bool suppress_auto_login_ = false;
   int current_kind_ = 0;
   bool busy_ = false;
+  bool painted_ = false;
   // A log-in was asked for (the last account no longer fills the forms).
   bool login_started_ = false;
   // The log-in running uses the token.

@@ -39,6 +39,9 @@ AlertBoxBase::AlertBoxBase(const QSize& size, const QString& title, int flags, Q
   if (flags_ & kCancelButton) cancel_button_ = AddDialogButton(UiText(IDS_DIALOG_CANCEL));
   close_button_ = new BitmapButton(this, kDialogCloseButton, this);
   close_button_->setFocusPolicy(Qt::NoFocus);
+  if (ok_button_) ok_button_->setObjectName(QStringLiteral("alert.ok"));
+  if (cancel_button_) cancel_button_->setObjectName(QStringLiteral("alert.cancel"));
+  close_button_->setObjectName(QStringLiteral("alert.close"));
   resize(size_);
 }
 

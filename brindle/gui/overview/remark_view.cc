@@ -71,6 +71,13 @@ std::wstring RemarkView::CurrentNote() const {
   return note;
 }
 
+bool RemarkView::SendNote() {
+  const std::wstring text = text_field_->text().toStdWString();
+  if (text == CurrentNote()) return false;
+  Photos()->SetPhotoComment(photo_id_, text);
+  return true;
+}
+
 void RemarkView::FocusNote() {
   if (text_field_->text().isEmpty()) {
     setFocus(Qt::OtherFocusReason);
@@ -127,11 +134,7 @@ RemarkDialog::RemarkDialog(const UniqueID& photo_id, const QImage& thumbnail, QW
 
 RemarkDialog::~RemarkDialog() {}
 
-void RemarkDialog::Save() {
-  const QString text = text_field()->text();
-  if (text.toStdWString() == CurrentNote()) return;
-  Photos()->SetPhotoComment(photo_id(), text.toStdWString());
-}
+void RemarkDialog::Save() { SendNote(); }
 
 QSize RemarkDialog::sizeHint() const { return kRemarkSize; }
 

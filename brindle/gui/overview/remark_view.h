@@ -62,6 +62,9 @@ class RemarkView : public QWidget,
   void FocusNote();
   // The photo's note as the photos model holds it; empty when it holds none.
   std::wstring CurrentNote() const;
+  // Sends the field's text through the photos model when it differs from
+  // the photo's note; whether it was sent.
+  bool SendNote();
   // Closes the dialog's host.
   void CloseDialog();
 

@@ -169,9 +169,6 @@ inline constexpr QRgb kContactDeleteTextColor = 0xff666666;
 // --- Photo detail ---
 // The EXIF panel's labels and values.
 inline constexpr QRgb kExifTextColor = 0xff898989;
-// The photo note editor's title and its separator line.
-inline constexpr QRgb kPhotoNoteTitleColor = 0xffffffff;
-inline constexpr QRgb kPhotoNoteSeparatorColor = 0xffcccccc;
 // The photo detail's title text and its toolbar's translucent background.
 inline constexpr QRgb kPhotoTitleTextColor = 0xff999997;
 inline constexpr QRgb kPhotoToolbarBackground = 0x99000000;

@@ -605,8 +605,6 @@ QString UiText(UiTextId id) {
       return QStringLiteral("自动");
     case IDS_EXIF_WB_MANUAL:
       return QStringLiteral("手动");
-    case IDS_PHOTO_NOTE_TITLE:
-      return QStringLiteral("备注");
     case IDS_PHOTO_BACK_TO_ALBUM:
       return QStringLiteral("返回到相册页面");
     case IDS_PHOTO_CLOSE:
@@ -625,6 +623,29 @@ QString UiText(UiTextId id) {
       return QStringLiteral("的相册 - ");
     case IDS_PHOTO_TITLE_OWN:
       return QStringLiteral("我的相册 - ");
+    // --- Photo list page ---
+    case IDS_PHOTOS_NOTE:
+      return QStringLiteral("备注");
+    case IDS_PHOTOS_SELECT_ALL:
+      return QStringLiteral("全选");
+    case IDS_PHOTOS_SET_COVER:
+      return QStringLiteral("设为封面");
+    case IDS_PHOTOS_TITLE_OTHERS:
+      return QStringLiteral("我的其他相册");
+    case IDS_PHOTOS_COUNT:
+      return QStringLiteral(" (%1张)");
+    case IDS_PHOTOS_COUNT_SHARED:
+      return QStringLiteral(" (%1张，分享给%2人)");
+    case IDS_PHOTOS_EMPTY_LINK:
+      return QStringLiteral("上传照片");
+    case IDS_PHOTOS_EMPTY:
+      return QStringLiteral("相册里还没有照片哦!");
+    case IDS_PHOTOS_DELETE_TEXT:
+      return QStringLiteral("在删除此照片后，您网络上的照片也将会同时被删除\n确认要继续吗？");
+    case IDS_PHOTOS_REFUSE_TITLE:
+      return QStringLiteral("移除");
+    case IDS_PHOTOS_REFUSE_TEXT:
+      return QStringLiteral("在拒绝该分享相册后，您将无法再查看这些照片。\n确认要继续吗？");
 
     case UI_TEXT_COUNT:
       break;

@@ -12,6 +12,7 @@
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
+#include "brindle/gui/app_view/photo/page_parts.h"
 #include "brindle/gui/app_view/photo/title_views.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/button_strip_view.h"
@@ -68,26 +69,6 @@ ThumbCache* Covers() {
   return GuiDataManager::GetInstance()->GetThumbCache();
 }
 
-const QFont& DefaultFont() {
-  return BrindleThemeProvider::GetInstance()->GetDefaultFont();
-}
-
-BitmapButton* MakeToolbarButton(ButtonListener* listener, UiTextId text, const ThemeImage& icon,
-                                bool enabled) {
-  BitmapButton* button = new BitmapButton(listener, kPageButton);
-  button->SetIcon(icon);
-  button->SetText(UiText(text));
-  button->SetFont(DefaultFont());
-  button->SetTextColor(kPageButtonTextColor);
-  button->setEnabled(enabled);
-  return button;
-}
-
-int DefaultMenuRunner(QMenu* menu, const QPoint& screen_point) {
-  QAction* chosen = menu->exec(screen_point);
-  return chosen ? chosen->data().toInt() : 0;
-}
-
 }  // namespace
 
 std::vector<int> GetAlbumMenuCommands(bool shared, bool on_item) {
@@ -126,7 +107,7 @@ bool IsAlbumListed(const AlbumRecord& record, bool shared, bool other_albums,
 // AlbumListPage ----------------------------------------------------------------
 
 AlbumListPage::AlbumListPage(bool shared)
-    : shared_(shared), menu_runner_(&DefaultMenuRunner), cancel_timer_(CreateQtOneShotTimer()) {
+    : shared_(shared), menu_runner_(&RunPageMenu), cancel_timer_(CreateQtOneShotTimer()) {
   setFocusPolicy(Qt::StrongFocus);
   Covers()->AddObserver(this);
   Albums()->AddObserver(this);
@@ -163,11 +144,7 @@ void AlbumListPage::BuildChildren() {
   if (built_)
     return;
   built_ = true;
-  back_button_ = new BitmapButton(this, kBackHomeButton, this);
-  back_button_->SetIcon(kBackHomeIcon);
-  back_button_->SetText(UiText(IDS_ALBUMS_BACK_HOME));
-  back_button_->SetFont(DefaultFont());
-  back_button_->SetTextColor(kPageButtonTextColor);
+  back_button_ = MakeBackHomeButton(this, this);
 
   scroll_view_ = new ExtensiveScrollView(new ExtensiveScrollBar(true),
                                          new ExtensiveScrollBar(false), nullptr, this);
@@ -181,19 +158,24 @@ void AlbumListPage::BuildChildren() {
   scroll_view_->installEventFilter(this);
 
   title_view_ = new AlbumListTitleView(shared_ ? 0 : 1, this);
-  title_view_->SetFont(DefaultFont());
+  title_view_->SetFont(PageDefaultFont());
   if (!shared_)
     title_view_->SetText(UiText(IDS_ALBUM_TITLE_MINE));
 
   toolbar_ = new FlowContainerView(this);
   if (!shared_) {
-    create_button_ = MakeToolbarButton(this, IDS_ALBUMS_CREATE, kToolbarAddIcon, true);
-    share_button_ = MakeToolbarButton(this, IDS_ALBUMS_SHARE, kToolbarShareIcon, false);
-    delete_button_ = MakeToolbarButton(this, IDS_ALBUMS_DELETE, kToolbarDeleteIcon, false);
+    create_button_ =
+        MakeToolbarButton(this, kPageButton, IDS_ALBUMS_CREATE, kToolbarAddIcon, true);
+    share_button_ =
+        MakeToolbarButton(this, kPageButton, IDS_ALBUMS_SHARE, kToolbarShareIcon, false);
+    delete_button_ =
+        MakeToolbarButton(this, kPageButton, IDS_ALBUMS_DELETE, kToolbarDeleteIcon, false);
   } else {
-    delete_button_ = MakeToolbarButton(this, IDS_ALBUMS_REFUSE, kToolbarDeleteIcon, false);
+    delete_button_ =
+        MakeToolbarButton(this, kPageButton, IDS_ALBUMS_REFUSE, kToolbarDeleteIcon, false);
   }
-  download_button_ = MakeToolbarButton(this, IDS_ALBUMS_DOWNLOAD, kToolbarDownloadIcon, false);
+  download_button_ =
+      MakeToolbarButton(this, kPageButton, IDS_ALBUMS_DOWNLOAD, kToolbarDownloadIcon, false);
   if (create_button_) {
     toolbar_->AddChildView(create_button_);
     toolbar_->AddChildView(share_button_);
@@ -241,11 +223,7 @@ void AlbumListPage::resizeEvent(QResizeEvent* event) {
 }
 
 void AlbumListPage::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  painter.drawTiledPixmap(rect(), QPixmap::fromImage(*theme->GetImage(kPageBackground)));
-  const QImage* header = theme->GetImage(kPageHeaderBackground);
-  PaintNinePart(&painter, kPageHeaderBackground, QRect(0, 0, width(), header->height()));
+  PaintPageBackground(this);
 }
 
 int AlbumListPage::IndexOf(const UniqueID& album) const {

@@ -15,6 +15,7 @@
 #include "brindle/data/albums.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/app_view/photo/grid_items.h"
+#include "brindle/gui/app_view/photo/page_parts.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/frame/page_navigator.h"
@@ -75,7 +76,7 @@ class AlbumListPage : public QWidget,
 
  public:
   // Runs a context menu at a screen point: the command chosen, or 0.
-  typedef std::function<int(QMenu* menu, const QPoint& screen_point)> MenuRunner;
+  typedef PageMenuRunner MenuRunner;
 
   explicit AlbumListPage(bool shared);
   ~AlbumListPage() override;

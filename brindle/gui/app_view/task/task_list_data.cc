@@ -6,6 +6,7 @@
 #include "base/logging.h"
 #include "base/utf_string_conversions.h"
 #include "brindle/data/data_layer.h"
+#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/app_view/task/task_view_item.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/repeat_timer.h"
@@ -136,13 +137,16 @@ TaskListData::TaskListData(ListCtrl* list, TaskListHost* host,
       host_(host),
       removal_timer_(removal_timer ? std::move(removal_timer) : CreateQtOneShotTimer()),
       paint_timer_(paint_timer ? std::move(paint_timer) : CreateQtOneShotTimer()),
+      thumbnail_key_(UniqueID::Generate()),
       load_factory_(this),
       weak_factory_(this) {
+  GuiDataManager::GetInstance()->GetThumbCache()->AddObserver(this);
   DataLayer::Current()->AddObserver(static_cast<Brindle::DataEventObserver*>(this));
   DataLayer::Current()->AddObserver(static_cast<Brindle::OperationResultObserver*>(this));
 }
 
 TaskListData::~TaskListData() {
+  GuiDataManager::GetInstance()->GetThumbCache()->RemoveObserver(this);
   DataLayer::Current()->RemoveObserver(static_cast<Brindle::DataEventObserver*>(this));
   DataLayer::Current()->RemoveObserver(static_cast<Brindle::OperationResultObserver*>(this));
 }
@@ -240,12 +244,24 @@ void TaskListData::BuildList() {
   list_->DeleteAllItems();
   host_->SetRunning(running_);
   for (Section* section : {&uploads_, &exports_}) {
+    const bool uploads = section == &uploads_;
     section->ClearShown();
     std::vector<TaskRecord> records;
     records.swap(section->pending);
     section->list_arrived = false;
     section->names_arrived = false;
-    for (const TaskRecord& record : records) AppendTask(section, section == &uploads_, record);
+    if (records.empty()) continue;
+    // The section's header and tiles go in with one call each.
+    section->header = MakeHeader(uploads);
+    list_->AddSeparator(section->header);
+    std::vector<ListItem*> tiles;
+    tiles.reserve(records.size());
+    for (const TaskRecord& record : records) {
+      TaskViewItem* tile = MakeTile(uploads, record);
+      tiles.push_back(tile);
+      section->Append(record, tile);
+    }
+    list_->AddItems(tiles);
   }
   built_ = true;
   host_->ShowEmptyTip(uploads_.shown.empty() && exports_.shown.empty());
@@ -258,17 +274,23 @@ TaskSectionHeader* TaskListData::MakeHeader(bool uploads) {
   return header;
 }
 
+TaskViewItem* TaskListData::MakeTile(bool uploads, const TaskRecord& record) {
+  TaskViewItem* tile = new TaskViewItem(this, record.task_id, record.photo_id, uploads,
+                                        host_->GetCancelStrip(), list_);
+  tile->SetState(TaskRecord::kWaiting);
+  tile->SetName(QString::fromStdWString(record.name));
+  if (uploads && record.status == TaskRecord::kError) {
+    tile->SetErrorText(GetErrorText(record.error_code));
+    tile->ShowActionButtons(true);
+  }
+  if (uploads) tile->SetState(record.status);
+  return tile;
+}
+
 void TaskListData::AppendTask(Section* section, bool uploads, const TaskRecord& record) {
   TaskViewItem* tile = nullptr;
   if (list_ && host_) {
-    tile = new TaskViewItem(this, record.task_id, uploads, host_->GetCancelStrip());
-    tile->SetState(TaskRecord::kWaiting);
-    tile->SetName(QString::fromStdWString(record.name));
-    if (uploads && record.status == TaskRecord::kError) {
-      tile->SetErrorText(GetErrorText(record.error_code));
-      tile->ShowActionButtons(true);
-    }
-    if (uploads) tile->SetState(record.status);
+    tile = MakeTile(uploads, record);
     if (section->shown.empty() && !section->header) {
       section->header = MakeHeader(uploads);
       if (uploads) {
@@ -456,6 +478,41 @@ void TaskListData::OnPhotoUploadError(const UniqueID& photo, const FilePath& fil
   }
 }
 
+// --- Thumbnails ---
+
+void TaskListData::AskThumbnail(const UniqueID& photo) {
+  // A key that could not be made would mix with the unset album of others.
+  if (!thumbnail_key_.IsValid()) return;
+  GuiDataManager::GetInstance()->GetThumbCache()->GetPhotoThumbnail(thumbnail_key_, photo, false);
+}
+
+QImage TaskListData::PeekThumbnail(const UniqueID& photo) const {
+  return GuiDataManager::GetInstance()->GetThumbCache()->PeekPhotoThumbnail(photo);
+}
+
+void TaskListData::OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                                         const QImage& thumbnail) {
+  if (album != thumbnail_key_) return;
+  RepaintThumbnail(photo);
+}
+
+void TaskListData::OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
+                                           int32 degrees) {
+  // The cache holds the turned thumbnail (or none): paint what it holds.
+  RepaintThumbnail(photo);
+}
+
+void TaskListData::RepaintThumbnail(const UniqueID& photo) {
+  if (!list_) return;
+  for (Section* section : {&uploads_, &exports_}) {
+    auto found = section->by_photo.find(photo);
+    if (found == section->by_photo.end()) continue;
+    for (EntryList::iterator entry : found->second) {
+      if (entry->tile) entry->tile->update();
+    }
+  }
+}
+
 // --- Commands ---
 
 void TaskListData::CancelTask(TaskViewItem* tile) {
@@ -495,36 +552,26 @@ void TaskListData::ClearUpload(const UniqueID& task_id) {
 
 void TaskListData::RemoveTasks(const std::vector<UniqueID>& upload_ids,
                                const std::vector<UniqueID>& export_ids) {
-  std::unordered_set<QWidget*> doomed;
+  std::vector<ListItem*> doomed;
   auto remove_from = [&](Section* section, const std::vector<UniqueID>& ids) {
     if (ids.empty()) return;
     for (const UniqueID& id : ids) {
       auto found = section->by_task.find(id);
       if (found == section->by_task.end()) continue;
       if (TaskViewItem* tile = found->second->tile) {
-        doomed.insert(tile);
+        doomed.push_back(tile);
         dirty_tiles_.erase(tile);
       }
       section->Erase(found->second);
     }
     if (section->shown.empty() && section->header) {
-      doomed.insert(section->header);
+      doomed.push_back(section->header);
       section->header = nullptr;
     }
   };
   remove_from(&uploads_, upload_ids);
   remove_from(&exports_, export_ids);
-  if (list_ && !doomed.empty()) {
-    // One pass to find the rows, then delete from the back so that the rows
-    // still to go keep their indexes.
-    std::vector<int> rows;
-    rows.reserve(doomed.size());
-    const std::vector<ListItem*>& items = list_->items();
-    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-      if (doomed.count(items[i])) rows.push_back(i);
-    }
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row) list_->DeleteItem(*row);
-  }
+  if (list_ && !doomed.empty()) list_->DeleteEntries(doomed);
   if (host_ && uploads_.shown.empty() && exports_.shown.empty()) host_->ShowEmptyTip(true);
 }
 

@@ -14,6 +14,7 @@
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
 #include "base/weak_ptr.h"
+#include "brindle/data/thumb_cache.h"
 #include "brindle/gui/repeat_timer.h"
 #include "core/EventNotification.h"
 #include "core/unique_id.h"
@@ -81,10 +82,16 @@ class TaskListHost {
 // Finished tasks leave ten seconds after the first of them finished, all
 // together, in one pass over the list.
 //
+// Thumbnails: a tile asks for its photo's thumbnail when it is shown, under
+// the model's own key (a fresh id, the album half of each request), and
+// paints it from the thumbnail cache, keeping no copy; the model repaints
+// the tiles of a photo when the cache reports it under that key.
+//
 // UI thread only. The page owns the model; answers reach it through weak
 // callbacks, so a model gone with its page is never called.
 class TaskListData : public Brindle::DataEventObserver,
-                     public Brindle::OperationResultObserver {
+                     public Brindle::OperationResultObserver,
+                     public ThumbCacheObserver {
  public:
   // How long a finished task stays on the list.
   static const int kRemovalDelayMs = 10000;
@@ -130,6 +137,14 @@ class TaskListData : public Brindle::DataEventObserver,
   TaskViewItem* GetExportTile(const UniqueID& task_id) const;
   size_t pending_removals() const { return deleting_.size(); }
 
+  // The album half of the model's thumbnail requests.
+  const UniqueID& thumbnail_key() const { return thumbnail_key_; }
+  // Asks the cache for the photo's thumbnail (nothing when it is held).
+  void AskThumbnail(const UniqueID& photo);
+  // The photo's thumbnail as the cache holds it now, or an empty image;
+  // asks for nothing. For painting at once: keep no copy.
+  QImage PeekThumbnail(const UniqueID& photo) const;
+
   // DataEventObserver.
   void OnPhotoImported(const UniqueID& album, const scoped_refptr<Protobuf::Photo>& photo) override;
   void OnUploadStatus(const UniqueID& photo, int32 status) override;
@@ -138,6 +153,13 @@ class TaskListData : public Brindle::DataEventObserver,
   void OnDownloadProgress(const UniqueID& photo, uint64 received, uint64 total) override;
   // OperationResultObserver.
   void OnPhotoUploadError(const UniqueID& photo, const FilePath& file, int32 code) override;
+  // ThumbCacheObserver.
+  void OnAlbumThumbnailReady(const UniqueID& album) override {}
+  void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                             const QImage& thumbnail) override;
+  void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override {}
+  void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
+                               int32 degrees) override;
 
  private:
   struct Entry {
@@ -180,6 +202,8 @@ class TaskListData : public Brindle::DataEventObserver,
   void BuildList();
 
   TaskSectionHeader* MakeHeader(bool uploads);
+  // A record's tile, made with the list as its parent (not added to it).
+  TaskViewItem* MakeTile(bool uploads, const TaskRecord& record);
   // Appends a record and its tile (after the section's last tile).
   void AppendTask(Section* section, bool uploads, const TaskRecord& record);
   // Removes the entries with these task ids and their tiles in one pass
@@ -191,9 +215,12 @@ class TaskListData : public Brindle::DataEventObserver,
   void OnRemovalDue();
   void MarkProgressDirty(TaskViewItem* tile);
   void OnPaintDue();
+  // Repaints the tiles that show the photo's thumbnail.
+  void RepaintThumbnail(const UniqueID& photo);
 
   ListCtrl* list_;
   TaskListHost* host_;
+  const UniqueID thumbnail_key_;
   std::unique_ptr<OneShotTimer> removal_timer_;
   std::unique_ptr<OneShotTimer> paint_timer_;
   std::list<UniqueID> deleting_;

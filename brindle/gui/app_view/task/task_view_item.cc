@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
 
 #include "base/logging.h"
 #include "brindle/gui/app_view/task/task_list_data.h"
@@ -17,56 +18,50 @@
 
 namespace {
 
-void SetLabelColor(QLabel* label, QRgb color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
-  label->setPalette(palette);
-}
-
 // The font of the percentage: 宋体 9 points, not bold.
 const QFont& PercentFont() { return BrindleThemeProvider::GetInstance()->GetSimSunFont(); }
+// The font of the texts.
+const QFont& TextFont() { return BrindleThemeProvider::GetInstance()->GetDefaultFont(); }
+
+// A theme image ready for drawing: converted once (a theme image loaded as
+// plain ARGB would be converted at every drawing).
+QPixmap ThemePixmap(const ThemeImage& image) {
+  const QString key = QStringLiteral("brindle-task-%1").arg(image.id);
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
+  if (bitmap && !bitmap->isNull()) pixmap = QPixmap::fromImage(*bitmap);
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
+}
 
 // Tiles a theme image over `rect`.
 void TileImage(QPainter* painter, const ThemeImage& image, const QRect& rect) {
-  const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
-  if (bitmap && !bitmap->isNull()) painter->drawTiledPixmap(rect, QPixmap::fromImage(*bitmap));
+  const QPixmap pixmap = ThemePixmap(image);
+  if (!pixmap.isNull()) painter->drawTiledPixmap(rect, pixmap);
+}
+
+void DrawPlainText(QPainter* painter, const QRect& rect, int flags, const QString& text,
+                   QRgb color) {
+  painter->setFont(TextFont());
+  painter->setPen(QColor::fromRgba(color));
+  painter->drawText(rect, flags | Qt::TextSingleLine, text);
 }
 
 }  // namespace
 
 // --- TaskStatusView ---
 
-TaskStatusView::TaskStatusView(QWidget* parent)
-    : QWidget(parent), label_(NewPlainLabel(this, QString(), kTaskWaitingTextColor)) {
-  label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  SetState(kWaiting);
-}
+TaskStatusView::TaskStatusView() {}
 
 TaskStatusView::~TaskStatusView() {}
 
 void TaskStatusView::SetState(int state) {
-  switch (state) {
-    case kWaiting:
-      label_->setVisible(true);
-      SetLabelColor(label_, kTaskWaitingTextColor);
-      label_->setText(UiText(IDS_TASK_WAITING));
-      label_->setAlignment(Qt::AlignCenter);
-      break;
-    case kRunning:
-      label_->setVisible(false);
-      break;
-    case kError:
-      label_->setVisible(true);
-      SetLabelColor(label_, kTaskErrorTextColor);
-      label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-      break;
-    default:
-      CHECK(false);
-      return;
+  if (state < kWaiting || state > kError) {
+    CHECK(false);
+    return;
   }
   state_ = state;
-  Layout();
-  update();
 }
 
 void TaskStatusView::SetProgress(int percent) {
@@ -74,8 +69,18 @@ void TaskStatusView::SetProgress(int percent) {
 }
 
 void TaskStatusView::SetErrorText(const QString& text) {
-  label_->setText(text);
-  Layout();
+  error_text_ = text;
+}
+
+QString TaskStatusView::text() const {
+  switch (state_) {
+    case kWaiting:
+      return UiText(IDS_TASK_WAITING);
+    case kError:
+      return error_text_;
+    default:
+      return QString();
+  }
 }
 
 // static
@@ -90,37 +95,34 @@ QRect TaskStatusView::ErrorLabelBounds(const QSize& view, int icon_width, const 
   return QRect(x, (view.height() - label.height()) / 2, width, label.height());
 }
 
-void TaskStatusView::Layout() {
+void TaskStatusView::Paint(QPainter* painter, const QRect& bounds) const {
   if (state_ == kWaiting) {
-    label_->setGeometry(rect());
+    DrawPlainText(painter, bounds, Qt::AlignCenter, UiText(IDS_TASK_WAITING),
+                  kTaskWaitingTextColor);
   } else if (state_ == kError) {
-    const QImage* icon = BrindleThemeProvider::GetInstance()->GetImage(kTaskErrorIcon);
-    const int icon_width = icon && !icon->isNull() ? icon->width() : 0;
-    label_->setGeometry(ErrorLabelBounds(size(), icon_width, label_->sizeHint()));
-  }
-}
-
-void TaskStatusView::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  Layout();
-}
-
-void TaskStatusView::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  if (state_ == kError) {
-    const QImage* icon = BrindleThemeProvider::GetInstance()->GetImage(kTaskErrorIcon);
-    if (icon && !icon->isNull()) painter.drawImage(5, (height() - icon->height()) / 2, *icon);
-  } else if (state_ == kRunning) {
-    const int bar_top = height() - 6;
-    painter.fillRect(QRect(0, bar_top, width(), 6), QColor::fromRgba(kTaskProgressTrackColor));
-    painter.fillRect(QRect(0, bar_top, ProgressBarWidth(progress_, width()), 6),
-                     QColor::fromRgba(kTaskProgressColor));
+    const QPixmap icon = ThemePixmap(kTaskErrorIcon);
+    if (!icon.isNull())
+      painter->drawPixmap(bounds.left() + 5, bounds.top() + (bounds.height() - icon.height()) / 2,
+                          icon);
+    const QFontMetrics metrics(TextFont());
+    const QRect label = ErrorLabelBounds(
+        bounds.size(), icon.isNull() ? 0 : icon.width(),
+        QSize(metrics.horizontalAdvance(error_text_), metrics.height()));
+    DrawPlainText(painter, label.translated(bounds.topLeft()), Qt::AlignLeft | Qt::AlignVCenter,
+                  error_text_, kTaskErrorTextColor);
+  } else {
+    const int bar_top = bounds.bottom() - 5;
+    painter->fillRect(QRect(bounds.left(), bar_top, bounds.width(), 6),
+                      QColor::fromRgba(kTaskProgressTrackColor));
+    painter->fillRect(
+        QRect(bounds.left(), bar_top, ProgressBarWidth(progress_, bounds.width()), 6),
+        QColor::fromRgba(kTaskProgressColor));
     const QFont& font = PercentFont();
-    painter.setFont(font);
-    painter.setPen(QColor::fromRgba(kTaskProgressColor));
+    painter->setFont(font);
+    painter->setPen(QColor::fromRgba(kTaskProgressColor));
     const int font_height = QFontMetrics(font).height();
-    painter.drawText(QRect(width() - 25, 0, 25, font_height), Qt::AlignLeft | Qt::AlignTop,
-                     QString::number(progress_) + QLatin1Char('%'));
+    painter->drawText(QRect(bounds.right() - 24, bounds.top(), 25, font_height),
+                      Qt::AlignLeft | Qt::AlignTop, QString::number(progress_) + QLatin1Char('%'));
   }
 }
 
@@ -156,9 +158,15 @@ void TaskSectionHeader::paintEvent(QPaintEvent* event) {
 
 // --- TaskViewItem ---
 
-TaskViewItem::TaskViewItem(TaskListData* model, const UniqueID& task_id, bool upload,
-                           ButtonStripView* cancel_strip)
-    : model_(model), task_id_(task_id), upload_(upload), cancel_strip_(cancel_strip) {}
+TaskViewItem::TaskViewItem(TaskListData* model, const UniqueID& task_id,
+                           const UniqueID& photo_id, bool upload, ButtonStripView* cancel_strip,
+                           QWidget* parent)
+    : ListItem(parent),
+      model_(model),
+      task_id_(task_id),
+      photo_id_(photo_id),
+      upload_(upload),
+      cancel_strip_(cancel_strip) {}
 
 TaskViewItem::~TaskViewItem() {
   // The cancel strip belongs to the page: take it off before the children go.
@@ -180,56 +188,48 @@ bool TaskViewItem::HoldsCancelStrip() const {
   return cancel_strip_ && cancel_strip_->parentWidget() == this;
 }
 
-void TaskViewItem::EnsureChildren() {
-  if (!status_) {
-    status_ = new TaskStatusView(this);
-    status_->SetProgress(progress_);
-    status_->SetState(state_);
-    if (state_ == TaskStatusView::kError) status_->SetErrorText(error_text_);
-    status_->show();
-  }
-  if (!name_label_) {
-    name_label_ = NewPlainLabel(this, name_, kTaskNameColor);
-    name_label_->show();
-  }
-}
-
 void TaskViewItem::SetState(int state) {
   if (state < TaskStatusView::kWaiting || state > TaskStatusView::kError) {
     CHECK(false);
     return;
   }
-  state_ = state;
-  if (status_) {
-    status_->SetState(state);
-    if (state == TaskStatusView::kError) status_->SetErrorText(error_text_);
-  }
-  if (!OffersCancel(IsHot(), state_, progress_)) DropCancelStrip();
+  status_.SetState(state);
+  if (!OffersCancel(IsHot(), status_.state(), status_.progress())) DropCancelStrip();
+  update();
 }
 
 void TaskViewItem::StoreProgress(int percent) {
-  progress_ = std::clamp(percent, 0, 100);
-  if (status_) status_->SetProgress(progress_);
+  status_.SetProgress(percent);
 }
 
 void TaskViewItem::SetProgress(int percent) {
   StoreProgress(percent);
-  if (progress_ >= 100) DropCancelStrip();
+  if (status_.progress() >= 100) DropCancelStrip();
   RepaintProgress();
 }
 
 void TaskViewItem::RepaintProgress() {
-  if (status_ && status_->isVisible()) status_->update();
+  if (isVisible()) update(StatusBounds(size()));
 }
 
 void TaskViewItem::SetErrorText(const QString& text) {
-  error_text_ = text;
-  if (status_) status_->SetErrorText(text);
+  status_.SetErrorText(text);
+  update();
 }
 
 void TaskViewItem::SetName(const QString& name) {
   name_ = name;
-  if (name_label_) name_label_->setText(name);
+  update();
+}
+
+// static
+QRect TaskViewItem::StatusBounds(const QSize& size) {
+  return QRect(10, size.height() - 44, size.width() - 20, 20);
+}
+
+// static
+QRect TaskViewItem::NameBounds(const QSize& size) {
+  return QRect(10, size.height() - 24, size.width() - 20, 24);
 }
 
 void TaskViewItem::ShowActionButtons(bool show) {
@@ -280,7 +280,7 @@ void TaskViewItem::ButtonPressed(QAbstractButton* sender) {
 }
 
 void TaskViewItem::OnHotChanged(bool hot) {
-  if (cancel_strip_ && OffersCancel(hot, state_, progress_) && !action_strip_) {
+  if (cancel_strip_ && OffersCancel(hot, status_.state(), status_.progress()) && !action_strip_) {
     // Re-parenting takes the strip from the tile that had it.
     cancel_strip_->setParent(this);
     Layout();
@@ -294,8 +294,9 @@ void TaskViewItem::OnHotChanged(bool hot) {
 
 void TaskViewItem::showEvent(QShowEvent* event) {
   ListItem::showEvent(event);
-  EnsureChildren();
-  Layout();
+  // Asked at each showing: a thumbnail the cache dropped meanwhile comes
+  // again, and a held one stays among the recently used.
+  if (model_) model_->AskThumbnail(photo_id_);
 }
 
 void TaskViewItem::resizeEvent(QResizeEvent* event) {
@@ -306,8 +307,6 @@ void TaskViewItem::resizeEvent(QResizeEvent* event) {
 void TaskViewItem::Layout() {
   const int w = width();
   const int h = height();
-  if (status_) status_->setGeometry(10, h - 44, w - 20, 20);
-  if (name_label_) name_label_->setGeometry(10, h - 24, w - 20, 24);
   if (action_strip_) {
     const QSize preferred = action_strip_->sizeHint();
     action_strip_->setGeometry((w - preferred.width()) / 2, (h - preferred.height()) / 2,
@@ -317,11 +316,34 @@ void TaskViewItem::Layout() {
   }
 }
 
+// static
+QRect TaskViewItem::ThumbnailArea(const QSize& size) {
+  return QRect(10, 10, size.width() - 20, size.height() - 34);
+}
+
+// static
+QRect TaskViewItem::ThumbnailCrop(const QSize& thumbnail) {
+  const int side = std::min(thumbnail.width(), thumbnail.height());
+  if (side <= 0) return QRect();
+  return QRect((thumbnail.width() - side) / 2, (thumbnail.height() - side) / 2, side, side);
+}
+
 void TaskViewItem::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const QRect area(10, 10, width() - 20, height() - 34);
+  const QRect area = ThumbnailArea(size());
+  if (model_) {
+    // Read from the cache for this painting only.
+    const QImage thumbnail = model_->PeekThumbnail(photo_id_);
+    const QRect crop = ThumbnailCrop(thumbnail.size());
+    if (!crop.isEmpty()) painter.drawImage(area, thumbnail, crop);
+  }
   painter.fillRect(QRect(area.left(), area.bottom() - 28, area.width(), 29),
                    QColor::fromRgba(kTaskCaptionStripColor));
-  const QImage* frame = BrindleThemeProvider::GetInstance()->GetImage(kPhotoItemFrame);
-  if (frame && !frame->isNull()) painter.drawImage(7, 7, *frame);
+  const QPixmap frame = ThemePixmap(kPhotoItemFrame);
+  if (!frame.isNull()) painter.drawPixmap(7, 7, frame);
+  status_.Paint(&painter, StatusBounds(size()));
+  const QString name = QFontMetrics(TextFont()).elidedText(name_, Qt::ElideRight,
+                                                           NameBounds(size()).width());
+  DrawPlainText(&painter, NameBounds(size()), Qt::AlignLeft | Qt::AlignVCenter, name,
+                kTaskNameColor);
 }

@@ -15,18 +15,19 @@
 
 class BitmapButton;
 class QLabel;
+class QPainter;
 class TaskListData;
 
 // The status area of a task tile: "等待..." while waiting, a progress bar
 // with its percentage while running, an error icon and text on failure.
-class TaskStatusView : public QWidget {
-  Q_OBJECT
-
+// Painted by its tile (no widget of its own: a list of ten thousand tiles
+// would otherwise hold as many status widgets and labels).
+class TaskStatusView {
  public:
   enum State { kWaiting = 0, kRunning = 1, kError = 2 };
 
-  explicit TaskStatusView(QWidget* parent = nullptr);
-  ~TaskStatusView() override;
+  TaskStatusView();
+  ~TaskStatusView();
 
   // 0, 1 or 2; another value is a failed check and keeps the state.
   void SetState(int state);
@@ -35,7 +36,11 @@ class TaskStatusView : public QWidget {
   void SetProgress(int percent);
   int progress() const { return progress_; }
   void SetErrorText(const QString& text);
-  QLabel* label() const { return label_; }
+  // The text shown: the waiting text, the error text, none while running.
+  QString text() const;
+
+  // Paints the area into `bounds` (plain text only).
+  void Paint(QPainter* painter, const QRect& bounds) const;
 
   // The width of the green part of the bar.
   static int ProgressBarWidth(int percent, int width);
@@ -43,18 +48,10 @@ class TaskStatusView : public QWidget {
   // vertically centred, no wider than its preferred width.
   static QRect ErrorLabelBounds(const QSize& view, int icon_width, const QSize& label);
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
-  void Layout();
-
   int state_ = kWaiting;
   int progress_ = 0;
-  QLabel* label_;
-
-  DISALLOW_COPY_AND_ASSIGN(TaskStatusView);
+  QString error_text_;
 };
 
 // A list separator row with a section title.
@@ -84,10 +81,11 @@ class TaskSectionHeader : public ListItem {
 // the status area and the photo's name. A failed upload offers 重试 and
 // 清除; the hovered tile holds the page's one cancel strip.
 //
-// Cheap to make: the children are made when the tile is first shown (the
-// list shows only tiles at or near the visible part), and a progress change
-// only stores the percent; the model repaints dirty tiles a few times a
-// second.
+// Cheap to make and to show: the status area and the name are painted (only
+// a failed upload's buttons and the cancel strip are child widgets), and a
+// progress change only stores the percent; the model repaints dirty tiles a
+// few times a second. The thumbnail is asked for when the tile is shown and painted
+// from the thumbnail cache: the tile keeps no copy.
 class TaskViewItem : public ListItem, public ButtonListener {
   Q_OBJECT
 
@@ -96,21 +94,23 @@ class TaskViewItem : public ListItem, public ButtonListener {
   static const int kHeight = 164;
 
   // `model` (may be null in tests) must outlive the tile; the cancel strip
-  // belongs to the page.
-  TaskViewItem(TaskListData* model, const UniqueID& task_id, bool upload,
-               ButtonStripView* cancel_strip);
+  // belongs to the page. Made with its list as `parent`, the tile is never
+  // a window of its own on the way in.
+  TaskViewItem(TaskListData* model, const UniqueID& task_id, const UniqueID& photo_id,
+               bool upload, ButtonStripView* cancel_strip, QWidget* parent = nullptr);
   ~TaskViewItem() override;
 
   const UniqueID& task_id() const { return task_id_; }
+  const UniqueID& photo_id() const { return photo_id_; }
   bool is_upload() const { return upload_; }
 
   void SetState(int state);
-  int GetState() const { return state_; }
+  int GetState() const { return status_.state(); }
   // Stores the percent (clamped to 0..100); the caller repaints.
   void StoreProgress(int percent);
   // Stores and repaints.
   void SetProgress(int percent);
-  int progress() const { return progress_; }
+  int progress() const { return status_.progress(); }
   void SetErrorText(const QString& text);
   void SetName(const QString& name);
   QString name() const { return name_; }
@@ -121,11 +121,18 @@ class TaskViewItem : public ListItem, public ButtonListener {
   // Repaints the status area (after stored progress).
   void RepaintProgress();
 
+  // The thumbnail area of a tile of `size`, and the part of the thumbnail
+  // drawn into it (its largest centred square).
+  static QRect ThumbnailArea(const QSize& size);
+  static QRect ThumbnailCrop(const QSize& thumbnail);
+
   // Whether a hot tile in `state` at `progress` offers the cancel button.
   static bool OffersCancel(bool hot, int state, int progress);
 
-  TaskStatusView* status_view() const { return status_; }
-  QLabel* name_label() const { return name_label_; }
+  const TaskStatusView& status_view() const { return status_; }
+  // Where the status area and the name are painted in a tile of `size`.
+  static QRect StatusBounds(const QSize& size);
+  static QRect NameBounds(const QSize& size);
   BitmapButton* retry_button() const { return retry_; }
   BitmapButton* clear_button() const { return clear_; }
 
@@ -141,21 +148,17 @@ class TaskViewItem : public ListItem, public ButtonListener {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void EnsureChildren();
   void Layout();
   // Takes the page's cancel strip off this tile (when it is here).
   void DropCancelStrip();
 
   TaskListData* model_;
   UniqueID task_id_;
+  UniqueID photo_id_;
   bool upload_;
   QPointer<ButtonStripView> cancel_strip_;
-  int state_ = 0;
-  int progress_ = 0;
-  QString error_text_;
+  TaskStatusView status_;
   QString name_;
-  TaskStatusView* status_ = nullptr;
-  QLabel* name_label_ = nullptr;
   ButtonStripView* action_strip_ = nullptr;
   BitmapButton* retry_ = nullptr;
   BitmapButton* clear_ = nullptr;

@@ -1,0 +1,49 @@
+#include "brindle/gui/app_view/photo/page_parts.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPainter>
+#include <QWidget>
+
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+
+int RunPageMenu(QMenu* menu, const QPoint& screen_point) {
+  QAction* chosen = menu->exec(screen_point);
+  return chosen ? chosen->data().toInt() : 0;
+}
+
+const QFont& PageDefaultFont() {
+  return BrindleThemeProvider::GetInstance()->GetDefaultFont();
+}
+
+BitmapButton* MakeToolbarButton(ButtonListener* listener, const ThemeImage& image, UiTextId text,
+                                const ThemeImage& icon, bool enabled) {
+  BitmapButton* button = new BitmapButton(listener, image);
+  button->SetIcon(icon);
+  button->SetText(UiText(text));
+  button->SetFont(PageDefaultFont());
+  button->SetTextColor(kPageButtonTextColor);
+  button->setEnabled(enabled);
+  return button;
+}
+
+BitmapButton* MakeBackHomeButton(ButtonListener* listener, QWidget* page) {
+  BitmapButton* button = new BitmapButton(listener, kBackHomeButton, page);
+  button->SetIcon(kBackHomeIcon);
+  button->SetText(UiText(IDS_ALBUMS_BACK_HOME));
+  button->SetFont(PageDefaultFont());
+  button->SetTextColor(kPageButtonTextColor);
+  return button;
+}
+
+void PaintPageBackground(QWidget* page) {
+  QPainter painter(page);
+  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+  painter.drawTiledPixmap(page->rect(), QPixmap::fromImage(*theme->GetImage(kPageBackground)));
+  const QImage* header = theme->GetImage(kPageHeaderBackground);
+  PaintNinePart(&painter, kPageHeaderBackground, QRect(0, 0, page->width(), header->height()));
+}

@@ -1,0 +1,183 @@
+// Queued (deferred) writes share one prepared statement per text: each must
+// write exactly its own values, whatever ran on the shared statement before.
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/sql/connection.h"
+#include "core/sql/statement.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+const char kInsert[] = "INSERT INTO t (a, b, c) VALUES (?, ?, ?)";
+
+class DeferredStatementTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(OpenFresh()); }
+
+  bool OpenFresh() {
+    return db_.OpenInMemory() &&
+           db_.Execute("CREATE TABLE t (k INTEGER PRIMARY KEY, a, b, c, UNIQUE (a))");
+  }
+  std::unique_ptr<sql::Statement> NewWrite(const char* sql = kInsert) {
+    return std::unique_ptr<sql::Statement>(sql::Statement::NewDeferred(&db_, sql));
+  }
+  // Column |col| of the rows in insertion order, as "type:value" strings.
+  std::vector<std::string> Column(const char* col) {
+    std::string query = std::string("SELECT typeof(") + col + "), " + col + " FROM t ORDER BY k";
+    sql::Statement s(db_.GetUniqueStatement(query.c_str()));
+    std::vector<std::string> out;
+    while (s.Step()) {
+      std::string type = s.ColumnString(0);
+      std::string value;
+      if (type == "blob")
+        s.ColumnBlobAsString(1, &value);
+      else
+        value = s.ColumnString(1);
+      out.push_back(type + ":" + value);
+    }
+    return out;
+  }
+
+  sql::Connection db_;
+};
+
+TEST_F(DeferredStatementTest, EveryValueTypeIsWrittenExactly) {
+  const std::string with_nul("x\0y", 3);
+  const std::string blob_bytes("\0\1\2\0", 4);
+  struct Case {
+    const char* name;
+    void (*bind)(sql::Statement*, const std::string& with_nul, const std::string& blob);
+    const char* expected;  // "type:value"; the bytes cases are checked below
+  } cases[] = {
+      {"null", [](sql::Statement* s, auto&, auto&) { s->BindNull(0); }, "null:"},
+      {"int", [](sql::Statement* s, auto&, auto&) { s->BindInt(0, -7); }, "integer:-7"},
+      {"int64", [](sql::Statement* s, auto&, auto&) { s->BindInt64(0, 1LL << 40); },
+       "integer:1099511627776"},
+      {"bool", [](sql::Statement* s, auto&, auto&) { s->BindBool(0, true); }, "integer:1"},
+      {"double", [](sql::Statement* s, auto&, auto&) { s->BindDouble(0, 0.5); }, "real:0.5"},
+      {"c string", [](sql::Statement* s, auto&, auto&) { s->BindCString(0, "abc"); }, "text:abc"},
+      {"null c string", [](sql::Statement* s, auto&, auto&) { s->BindCString(0, nullptr); },
+       "null:"},
+      {"string16", [](sql::Statement* s, auto&, auto&) { s->BindString16(0, u"相册"); },
+       "text:相册"},
+      {"empty blob", [](sql::Statement* s, auto&, auto&) { s->BindBlob(0, nullptr, 0); },
+       "blob:"},
+      {"text with NUL", [](sql::Statement* s, auto& t, auto&) { s->BindString(0, t); }, nullptr},
+      {"blob with NULs", [](sql::Statement* s, auto&, auto& b) { s->BindBlob(0, b); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db_.Execute("DELETE FROM t"));
+    std::unique_ptr<sql::Statement> write = NewWrite("INSERT INTO t (a) VALUES (?)");
+    c.bind(write.get(), with_nul, blob_bytes);
+    ASSERT_TRUE(write->Run());
+    EXPECT_TRUE(write->Succeeded());
+    std::vector<std::string> column = Column("a");
+    ASSERT_EQ(1u, column.size());
+    if (c.expected) EXPECT_EQ(c.expected, column[0]);
+  }
+  // Byte-exact text and blobs, through a raw read of the lengths.
+  ASSERT_TRUE(db_.Execute("DELETE FROM t"));
+  std::unique_ptr<sql::Statement> write = NewWrite();
+  write->BindString(0, with_nul);
+  write->BindBlob(1, blob_bytes);
+  write->BindNull(2);
+  ASSERT_TRUE(write->Run());
+  sql::Statement read(db_.GetUniqueStatement("SELECT a, b FROM t"));
+  ASSERT_TRUE(read.Step());
+  EXPECT_EQ(with_nul, read.ColumnString(0));
+  std::string blob;
+  ASSERT_TRUE(read.ColumnBlobAsString(1, &blob));
+  EXPECT_EQ(blob_bytes, blob);
+}
+
+TEST_F(DeferredStatementTest, QueuedWritesOfOneTextKeepTheirOwnValues) {
+  // All made first, then run: the way the cache queues a batch. The second
+  // binds fewer values; what the first bound must not carry over to it.
+  std::vector<std::unique_ptr<sql::Statement> > writes;
+  writes.push_back(NewWrite());
+  writes.back()->BindInt(0, 1);
+  writes.back()->BindString(1, "first");
+  writes.back()->BindBlob(2, std::string("blob"));
+  writes.push_back(NewWrite());
+  writes.back()->BindInt(0, 2);
+  writes.push_back(NewWrite());
+  writes.back()->BindInt(0, 3);
+  writes.back()->BindString(1, std::string(300, 'z'));
+  for (auto& write : writes) EXPECT_TRUE(write->Run());
+  EXPECT_EQ((std::vector<std::string>{"integer:1", "integer:2", "integer:3"}), Column("a"));
+  EXPECT_EQ((std::vector<std::string>{"text:first", "null:", "text:" + std::string(300, 'z')}),
+            Column("b"));
+  EXPECT_EQ((std::vector<std::string>{"blob:blob", "null:", "null:"}), Column("c"));
+}
+
+TEST_F(DeferredStatementTest, AFailedWriteLeavesTheSharedStatementCleanForTheNext) {
+  struct Case {
+    const char* name;
+    void (*bind)(sql::Statement*);
+    int primary_result;  // SQLite primary result code of the failed run
+  } cases[] = {
+      // Column a is UNIQUE and 1 is already stored.
+      {"constraint", [](sql::Statement* s) {
+         s->BindInt(0, 1);
+         s->BindString(1, "dup");
+       },
+       SQLITE_CONSTRAINT},
+      // Position 5 does not exist; the values before it are bound first.
+      {"bind out of range", [](sql::Statement* s) {
+         s->BindInt(0, 9);
+         s->BindString(1, "stray");
+         s->BindInt(5, 1);
+       },
+       SQLITE_RANGE},
+  };
+  std::unique_ptr<sql::Statement> first = NewWrite();
+  first->BindInt(0, 1);
+  ASSERT_TRUE(first->Run());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<sql::Statement> failing = NewWrite();
+    std::unique_ptr<sql::Statement> next = NewWrite();
+    c.bind(failing.get());
+    next->BindInt(0, 2);
+    EXPECT_FALSE(failing->Run());
+    EXPECT_FALSE(failing->Succeeded());
+    EXPECT_EQ(c.primary_result, failing->last_result() & 0xff);
+    ASSERT_TRUE(next->Run());
+    EXPECT_EQ((std::vector<std::string>{"integer:1", "integer:2"}), Column("a"));
+    EXPECT_EQ((std::vector<std::string>{"null:", "null:"}), Column("b"));
+    ASSERT_TRUE(db_.Execute("DELETE FROM t WHERE a=2"));
+  }
+}
+
+TEST_F(DeferredStatementTest, ClosedConnectionFailsAndAReopenedOneIsPreparedAgain) {
+  std::unique_ptr<sql::Statement> while_closed = NewWrite();
+  while_closed->BindInt(0, 1);
+  std::unique_ptr<sql::Statement> after_reopen = NewWrite();
+  after_reopen->BindInt(0, 2);
+  after_reopen->BindString(1, "again");
+  db_.Close();
+  EXPECT_FALSE(while_closed->is_valid());
+  EXPECT_FALSE(while_closed->Run());
+  ASSERT_TRUE(OpenFresh());
+  EXPECT_TRUE(after_reopen->Run());
+  EXPECT_EQ((std::vector<std::string>{"integer:2"}), Column("a"));
+  EXPECT_EQ((std::vector<std::string>{"text:again"}), Column("b"));
+}
+
+TEST_F(DeferredStatementTest, InvalidTextOrNoConnectionNeverRuns) {
+  std::unique_ptr<sql::Statement> bad = NewWrite("INSERT INTO missing VALUES (?)");
+  bad->BindInt(0, 1);
+  EXPECT_FALSE(bad->Run());
+  std::unique_ptr<sql::Statement> unconnected(sql::Statement::NewDeferred(nullptr, kInsert));
+  EXPECT_FALSE(unconnected->BindInt(0, 1));
+  EXPECT_FALSE(unconnected->Run());
+  EXPECT_TRUE(Column("a").empty());
+}
+
+}  // namespace
