@@ -22,6 +22,10 @@
 namespace e2e {
 namespace {
 
+// The limit of the long waits (dozens of uploads or exports): generous, as a
+// busy machine runs them many times slower; only a hang reaches it.
+constexpr std::chrono::seconds kSlowWorkLimit(300);
+
 using image_test::MakeDng;
 using image_test::MakePng;
 
@@ -222,7 +226,7 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   ASSERT_TRUE(RunUntil([&]() {
     RetryFailed(album);
     return Done() >= 5;
-  }, std::chrono::seconds(30)));
+  }, kSlowWorkLimit));
 
   // Pause: once the queue has stopped, nothing more is sent until Continue.
   Brindle::PhotoImporter::GetInstance()->Pause();
@@ -237,7 +241,7 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   ASSERT_TRUE(RunUntil([&]() {
     RetryFailed(album);
     return Done() >= done + 10;
-  }, std::chrono::seconds(30)));
+  }, kSlowWorkLimit));
 
   // Kill the upload mid-way: the service holds every original part request
   // open; the program logs out while they hang.
@@ -261,7 +265,7 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   ASSERT_TRUE(RunUntil([&]() {
     RetryFailed(album);
     return AllHeld() && !Brindle::PhotoImporter::GetInstance()->GetHasImportPhotos();
-  }, std::chrono::seconds(40)))
+  }, kSlowWorkLimit))
       << Done() << " of " << kPhotoCount << " uploaded\n" << Unfinished();
   Settle();
   std::map<std::string, UniqueID> ids = Imported();
@@ -379,7 +383,7 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   ASSERT_TRUE(RunUntil([&]() {
     return events_.Matching("ExportStatus").size() >= 3 * kept &&
            Brindle::PhotoExporter::GetInstance()->GetHasExportPhotos() == false;
-  }, std::chrono::seconds(30)))
+  }, kSlowWorkLimit))
       << events_.Matching("ExportStatus").size();
   size_t saved = 0;
   for (const std::string& e : events_.Matching("ExportStatus"))

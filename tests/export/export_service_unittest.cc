@@ -14,19 +14,6 @@
 namespace library_test {
 namespace {
 
-class ExportNotices : public Brindle::DataEventObserver {
- public:
-  void OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) override {
-    statuses[photo].push_back(status);
-  }
-  int Count(int32 status) const {
-    int n = 0;
-    for (const auto& entry : statuses) n += std::count(entry.second.begin(), entry.second.end(), status);
-    return n;
-  }
-  std::map<UniqueID, std::vector<int32> > statuses;
-};
-
 fake::FakePhoto ServicePhoto(int64 n, const std::string& name, const std::string& original,
                              bool with_key) {
   fake::FakePhoto photo;
@@ -43,13 +30,8 @@ class ExportServiceTest : public LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
-    Brindle::EventNotification::GetInstance()->AddObserver(&notices_);
     out_ = temp_dir_.Append("导出");
     ASSERT_TRUE(file_util::CreateDirectory(out_));
-  }
-  void TearDown() override {
-    Brindle::EventNotification::GetInstance()->RemoveObserver(&notices_);
-    LibraryTest::TearDown();
   }
 
   // An album on the service and in the cache as a synchronisation leaves
@@ -112,7 +94,6 @@ class ExportServiceTest : public LibraryTest {
     return names;
   }
 
-  ExportNotices notices_;
   FilePath out_;
 };
 
@@ -129,7 +110,7 @@ TEST_F(ExportServiceTest, AnAlbumOnTheServiceIsExportedByteForByte) {
   AddAlbum(1, "旅行/2013:夏!", photos, {15});
 
   Brindle::PhotoExporter::GetInstance()->ExportAlbum(Id(1), out_);
-  RunUntil([&] { return notices_.Count(Brindle::EXPORT_SAVED) == 5; });
+  RunUntil([&] { return hub_.ExportCount(Brindle::EXPORT_SAVED) == 5; });
 
   EXPECT_EQ(std::vector<std::string>{"旅行_2013_夏_"}, Names(out_));
   const FilePath folder = out_.Append("旅行_2013_夏_");
@@ -146,7 +127,7 @@ TEST_F(ExportServiceTest, AnAlbumOnTheServiceIsExportedByteForByte) {
   for (int64 n : {11, 12, 13, 14, 15}) {
     EXPECT_EQ((std::vector<int32>{Brindle::EXPORT_QUEUED, Brindle::EXPORT_DOWNLOADING,
                                   Brindle::EXPORT_SAVED}),
-              notices_.statuses[Id(n)]);
+              hub_.export_statuses[Id(n)]);
   }
   // Every row went with its photo.
   scoped_refptr<Protobuf::TaskList> rows = StoredDownloads();
@@ -164,11 +145,11 @@ TEST_F(ExportServiceTest, APhotoWhoseOriginalFailedIsExportedAfterTheNextLogIn) 
 
   Brindle::PhotoExporter* exporter = Brindle::PhotoExporter::GetInstance();
   exporter->ExportPhotosToFolder(IdList({21, 22}), out_);
-  RunUntil([&] { return notices_.Count(Brindle::EXPORT_SAVED) == 1 &&
-                        notices_.Count(Brindle::EXPORT_WAITING) == 1; });
+  RunUntil([&] { return hub_.ExportCount(Brindle::EXPORT_SAVED) == 1 &&
+                        hub_.ExportCount(Brindle::EXPORT_WAITING) == 1; });
   EXPECT_EQ((std::vector<int32>{Brindle::EXPORT_QUEUED, Brindle::EXPORT_DOWNLOADING,
                                 Brindle::EXPORT_WAITING}),
-            notices_.statuses[Id(21)]);
+            hub_.export_statuses[Id(21)]);
   EXPECT_EQ(std::vector<std::string>{"second.jpg"}, Names(out_));
 
   scoped_refptr<Protobuf::TaskList> rows = StoredDownloads();
@@ -187,7 +168,7 @@ TEST_F(ExportServiceTest, APhotoWhoseOriginalFailedIsExportedAfterTheNextLogIn) 
     next.OnGetDownloadList(rows);
     EXPECT_TRUE(next.GetHasExportPhotos());
     next.StartLoadedJobsForTesting();
-    RunUntil([&] { return notices_.Count(Brindle::EXPORT_SAVED) == 2; });
+    RunUntil([&] { return hub_.ExportCount(Brindle::EXPORT_SAVED) == 2; });
     next.ShutdownThread();
   }
   EXPECT_EQ((std::vector<std::string>{"first.jpg", "second.jpg"}), Names(out_));

@@ -311,7 +311,7 @@ TEST_F(SyncAlbumsTest, AFailedRequestEndsTheRunAndTheNextSyncSucceeds) {
     EXPECT_EQ(completed + 1, hub_.completed);
     // The failure was reported once only.
     EXPECT_EQ(errors + 1, hub_.errors);
-    EXPECT_EQ(1, std::count(hub_.events.begin(), hub_.events.end(), "error"));
+    EXPECT_EQ(1, std::count(hub_.events.begin(), hub_.events.end(), "sync error"));
     ExpectCacheEqualsService();
   }
 }

@@ -1,8 +1,6 @@
-// The data layer signed in against the loopback fake service, for the
-// synchronisation tests: a UI loop on the test thread (thread 0), the Worker
-// and DB threads of the data-layer context, the photo cache of user 42, an
-// observer of the event hub, and helpers that read the cache and build the
-// service's photo world.
+// The synchronisation tests: the signed-in data layer of user 42 with the
+// fake's synchronisation handlers, helpers that build the service's photo
+// world, and a check that the cache holds what the service holds.
 
 #ifndef TESTS_SYNC_SYNC_TEST_UTIL_H_
 #define TESTS_SYNC_SYNC_TEST_UTIL_H_
@@ -28,80 +26,16 @@
 #include "core/brindle_thread.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
-#include "tests/common/data_layer_test_env.h"
+#include "tests/common/signed_in_test.h"
 #include "tests/common/ui_loop_test.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/sync_handlers.h"
 
 namespace sync_test {
 
-const int64 kUserId = 42;
-const char kTransferKey[] = "0123456789abcdef";
+const int64 kUserId = data_layer_test::kSignedInUser;
 
 using data_layer_test::NewFunctionCallback;
-
-// What the GUI hears, in order.
-class HubRecorder : public Brindle::DataEventObserver {
- public:
-  std::vector<std::string> events;  // "added <id>", "photos+ <album> <photo>", ...
-  int started = 0, completed = 0, errors = 0, contact_lists = 0;
-  std::map<UniqueID, int> shared_counts;
-  scoped_refptr<Protobuf::ContactList> last_contacts;
-  std::vector<scoped_refptr<Protobuf::Collection> > added_albums;
-  std::vector<scoped_refptr<Protobuf::Collection> > changed_albums;
-  int photo_changes = 0;
-
-  void Clear() { *this = HubRecorder(); }
-  int Count(const std::string& prefix) const {
-    int n = 0;
-    for (const std::string& e : events) n += e.compare(0, prefix.size(), prefix) == 0;
-    return n;
-  }
-
-  void OnAlbumAdded(const scoped_refptr<Protobuf::Collection>& album) override {
-    events.push_back("added " + UniqueID::FromBytes(album->id()).ToHexString());
-    added_albums.push_back(album);
-  }
-  void OnAlbumDeleted(const UniqueID& album) override {
-    events.push_back("deleted " + album.ToHexString());
-  }
-  void OnAlbumChanged(const UniqueID& album,
-                      const scoped_refptr<Protobuf::Collection>& data) override {
-    events.push_back("changed " + album.ToHexString());
-    changed_albums.push_back(data);
-  }
-  void OnAlbumPhotosAdded(const UniqueID& album, const UniqueID& photo) override {
-    events.push_back("photos+ " + album.ToHexString() + " " + photo.ToHexString());
-  }
-  void OnAlbumPhotosRemoved(const UniqueID& album, const UniqueID& photo) override {
-    events.push_back("photos- " + album.ToHexString() + " " + photo.ToHexString());
-  }
-  void OnPhotoChanged(const scoped_refptr<Protobuf::Photo>& photo) override {
-    events.push_back("photo " + UniqueID::FromBytes(photo->id()).ToHexString());
-    ++photo_changes;
-  }
-  void OnSyncStarted() override {
-    events.push_back("started");
-    ++started;
-  }
-  void OnSyncCompleted() override {
-    events.push_back("completed");
-    ++completed;
-  }
-  void OnSyncError() override {
-    events.push_back("error");
-    ++errors;
-  }
-  void OnAlbumSharedCount(const UniqueID& album, int32 count) override {
-    events.push_back("shared " + album.ToHexString());
-    shared_counts[album] = count;
-  }
-  void OnContactList(const scoped_refptr<Protobuf::ContactList>& contacts) override {
-    events.push_back("contacts");
-    ++contact_lists;
-    last_contacts = contacts;
-  }
-};
 
 // Ids of the tests: small, readable, valid.
 inline UniqueID Id(int64 n) { return UniqueID::FromColumns(n, 0x5100); }
@@ -146,45 +80,14 @@ inline Protobuf::Contact MakeContact(int64 contact_id, const std::string& login)
   return contact;
 }
 
-// The data layer of user 42 against the fake service.
-class SyncTest : public data_layer_test::TempExeDirTest {
+// The data layer of user 42 against the fake service's synchronisation
+// handlers over one photo world.
+class SyncTest : public data_layer_test::SignedInTest {
  protected:
-  SyncTest() : data_layer_test::TempExeDirTest("sync_test") {}
+  SyncTest() : data_layer_test::SignedInTest("sync_test") {}
 
-  void SetUp() override {
-    data_layer_test::TempExeDirTest::SetUp();
-
-    sync_service_.reset(new fake::SyncService(&service_, &world_));
-    ASSERT_TRUE(service_.Start());
-    ASSERT_NO_FATAL_FAILURE(WriteProviderConfig(data_layer_test::ProviderConfigFor(service_)));
-    ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
-
-    ASSERT_NO_FATAL_FAILURE(data_layer_test::SignIn(&service_, kUserId, kTransferKey));
-    g_currentUserId.store(kUserId);
-    ASSERT_TRUE(RunOn(BrindleThread::WORKER, []() { DataManagerContext::OnLogin(L"42"); }));
-
-    Brindle::EventNotification::GetInstance()->AddObserver(&hub_);
-  }
-
-  void TearDown() override {
-    Brindle::EventNotification::GetInstance()->RemoveObserver(&hub_);
-    DataManagerContext::Shutdown();
-    loop_->RunAllPending();
-    service_.Stop();
-    sync_service_.reset();
-    g_currentUserId.store(-1);
-    data_layer_test::TempExeDirTest::TearDown();
-  }
-
-  // Lets every task already queued on the Worker and DB threads, and what
-  // they post to the UI loop, run.
-  void Settle() {
-    for (int i = 0; i < 3; ++i) {
-      RunOn(BrindleThread::WORKER, []() {});
-      RunOn(BrindleThread::DB, []() {});
-      loop_->RunAllPending();
-    }
-  }
+  void AddServices() override { sync_service_.reset(new fake::SyncService(&service_, &world_)); }
+  void RemoveServices() override { sync_service_.reset(); }
 
   // Starts a synchronisation and waits until it completed or failed.
   void Sync() {
@@ -194,55 +97,6 @@ class SyncTest : public data_layer_test::TempExeDirTest {
     Settle();
   }
 
-  cache::CacheManager* cache() { return cache::CacheManager::GetInstance(); }
-
-  // Cache reads, answered on the UI loop.
-  scoped_refptr<Protobuf::CollectionList> CachedAlbums() {
-    scoped_refptr<Protobuf::CollectionList> result;
-    bool done = false;
-    cache()->GetAllCollection(NewFunctionCallback<const scoped_refptr<Protobuf::CollectionList>&>(
-        [&](const scoped_refptr<Protobuf::CollectionList>& list) {
-          result = list;
-          done = true;
-        }));
-    RunUntil([&] { return done; });
-    return result;
-  }
-  scoped_refptr<Protobuf::Collection> CachedAlbum(const UniqueID& id) {
-    scoped_refptr<Protobuf::Collection> result;
-    bool done = false;
-    cache()->GetCollection(id, NewFunctionCallback<const scoped_refptr<Protobuf::Collection>&>(
-                                   [&](const scoped_refptr<Protobuf::Collection>& album) {
-                                     result = album;
-                                     done = true;
-                                   }));
-    RunUntil([&] { return done; });
-    return result;
-  }
-  std::vector<std::string> CachedPhotoIds(const UniqueID& album) {
-    std::vector<std::string> result;
-    bool done = false;
-    cache()->GetCollectionPhotoList(
-        album, NewFunctionCallback<const UniqueID&, const scoped_refptr<Protobuf::IdList>&>(
-                   [&](const UniqueID&, const scoped_refptr<Protobuf::IdList>& list) {
-                     if (list.get()) result.assign(list->id().begin(), list->id().end());
-                     done = true;
-                   }));
-    RunUntil([&] { return done; });
-    return result;
-  }
-  scoped_refptr<Protobuf::ShareToList> CachedShareList(const UniqueID& album) {
-    scoped_refptr<Protobuf::ShareToList> result;
-    bool done = false;
-    cache()->GetCollectionSharedList(
-        album, NewFunctionCallback<const UniqueID&, const scoped_refptr<Protobuf::ShareToList>&>(
-                   [&](const UniqueID&, const scoped_refptr<Protobuf::ShareToList>& list) {
-                     result = list;
-                     done = true;
-                   }));
-    RunUntil([&] { return done; });
-    return result;
-  }
   // The cached photos among |ids| (by 16-byte id).
   std::map<std::string, Protobuf::Photo> CachedPhotos(const std::vector<std::string>& ids) {
     std::map<std::string, Protobuf::Photo> result;
@@ -272,18 +126,6 @@ class SyncTest : public data_layer_test::TempExeDirTest {
     RunUntil([&] { return result != -2; });
     return result;
   }
-  scoped_refptr<Protobuf::ContactList> CachedContacts() {
-    scoped_refptr<Protobuf::ContactList> result;
-    bool done = false;
-    cache()->GetAllNewContacts(NewFunctionCallback<const scoped_refptr<Protobuf::ContactList>&>(
-        [&](const scoped_refptr<Protobuf::ContactList>& list) {
-          result = list;
-          done = true;
-        }));
-    RunUntil([&] { return done; });
-    return result;
-  }
-
   // Checks that the cache holds exactly what the service holds for the user.
   void ExpectCacheEqualsService() {
     fake::FakeUserWorld world = world_.Snapshot(kUserId);
@@ -347,10 +189,8 @@ class SyncTest : public data_layer_test::TempExeDirTest {
     EXPECT_EQ(expected_contacts, cached_contacts);
   }
 
-  fake::FakeService service_;
   fake::PhotoWorld world_;
   std::unique_ptr<fake::SyncService> sync_service_;
-  HubRecorder hub_;
 };
 
 }  // namespace sync_test

@@ -92,8 +92,8 @@ TEST_F(ImporterTest, ThreeFilesAreImportedAndUploadedInOrder) {
     const UniqueID photo = imported[i].photo;
     EXPECT_EQ(kAlbum, imported[i].collection);
     bool uploading = false, progress = false, added = false, done = false;
-    for (; pos < recorder_.events.size() && !done; ++pos) {
-      const Heard& h = recorder_.events[pos];
+    for (; pos < recorder_.heard.size() && !done; ++pos) {
+      const Heard& h = recorder_.heard[pos];
       if (h.photo != photo) continue;
       if (h.kind == Heard::UPLOAD_STATUS && h.value == Brindle::UPLOADING) uploading = true;
       if (h.kind == Heard::UPLOAD_PROGRESS) progress = uploading;

@@ -156,7 +156,7 @@ class ParallelImportTest : public UploadTest {
 
   int CountFor(Heard::Kind kind, size_t from) const {
     int n = 0;
-    for (size_t i = from; i < recorder_.events.size(); ++i) n += recorder_.events[i].kind == kind;
+    for (size_t i = from; i < recorder_.heard.size(); ++i) n += recorder_.heard[i].kind == kind;
     return n;
   }
 
@@ -174,8 +174,8 @@ class ParallelImportTest : public UploadTest {
   // What the run into |album| since event |from| left.
   RunView View(const UniqueID& album, size_t from) {
     RunView view;
-    for (size_t i = from; i < recorder_.events.size(); ++i) {
-      const Heard& h = recorder_.events[i];
+    for (size_t i = from; i < recorder_.heard.size(); ++i) {
+      const Heard& h = recorder_.heard[i];
       if (h.kind == Heard::PHOTO_IMPORTED && h.collection == album) {
         Protobuf::Photo photo;
         view.notices.push_back("imported " +
@@ -204,8 +204,8 @@ class ParallelImportTest : public UploadTest {
   // Every photo of the album imported since event |from|, once each.
   std::vector<UniqueID> ImportedInto(const UniqueID& album, size_t from) const {
     std::vector<UniqueID> ids;
-    for (size_t i = from; i < recorder_.events.size(); ++i) {
-      const Heard& h = recorder_.events[i];
+    for (size_t i = from; i < recorder_.heard.size(); ++i) {
+      const Heard& h = recorder_.heard[i];
       if (h.kind == Heard::PHOTO_IMPORTED && h.collection == album) ids.push_back(h.photo);
     }
     return ids;
@@ -236,7 +236,7 @@ TEST_F(ParallelImportTest, PoolGivesWhatOneAtATimeGives) {
   importer()->Pause();  // the queue keeps what was imported
 
   PhotoImporter::SetImportThreadsForTesting(1);
-  size_t from = recorder_.events.size();
+  size_t from = recorder_.heard.size();
   Append(kAlbum, files_);
   WaitImported(from);
   const RunView one = View(kAlbum, from);
@@ -250,7 +250,7 @@ TEST_F(ParallelImportTest, PoolGivesWhatOneAtATimeGives) {
   gate_->HoldUntilStarted(Name(0), {Name(1), Name(2), Name(3)});
   gate_->HoldUntilStarted(Name(kNotAPicture),
                          {Name(kNotAPicture + 1), Name(kNotAPicture + 2), Name(kNotAPicture + 3)});
-  from = recorder_.events.size();
+  from = recorder_.heard.size();
   Append(kAlbumB, files_);
   WaitImported(from);
   const RunView pool = View(kAlbumB, from);
@@ -324,7 +324,7 @@ TEST_F(ParallelImportTest, InterruptionsDuringThePoolRun) {
     cache_.AddCollection(album, "三", false, kFace);
     if (c.what != PAUSE) importer()->Pause();
     gate_->StopAt(files[c.at].BaseName().value());
-    const size_t from = recorder_.events.size();
+    const size_t from = recorder_.heard.size();
     Append(album, files);
     ASSERT_TRUE(gate_->WaitStopped());
 
@@ -336,8 +336,8 @@ TEST_F(ParallelImportTest, InterruptionsDuringThePoolRun) {
       importer()->Continue();
       RunUntil([this, from, &files]() {
         int done = 0;
-        for (size_t i = from; i < recorder_.events.size(); ++i) {
-          const Heard& h = recorder_.events[i];
+        for (size_t i = from; i < recorder_.heard.size(); ++i) {
+          const Heard& h = recorder_.heard[i];
           done += h.kind == Heard::UPLOAD_STATUS && h.value == Brindle::UPLOAD_DONE;
         }
         return done == static_cast<int>(files.size());
@@ -369,7 +369,7 @@ TEST_F(ParallelImportTest, InterruptionsDuringThePoolRun) {
       EXPECT_TRUE(view.queue.empty());
       EXPECT_TRUE(view.cache_rows.empty());
       // The pool takes the next import as ever.
-      const size_t next = recorder_.events.size();
+      const size_t next = recorder_.heard.size();
       Append(kAlbum, {files[0]});
       WaitImported(next);
       EXPECT_EQ(std::vector<std::string>{"imported " + Name(0)}, View(kAlbum, next).notices);

@@ -20,6 +20,7 @@
 #include "core/ImportCache.h"
 #include "core/PhotoImporter.h"
 #include "core/brindle_thread.h"
+#include "tests/common/hub_recorder.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/upload_handlers.h"
 #include "tests/login/login_test_util.h"
@@ -27,97 +28,7 @@
 
 namespace upload_test {
 
-// One thing the GUI heard.
-struct Heard {
-  enum Kind {
-    PHOTO_IMPORTED,
-    IMPORT_ERROR,
-    IMPORT_COMPLETED,
-    ALBUM_IMPORTED,
-    UPLOAD_STATUS,
-    UPLOAD_PROGRESS,
-    UPLOAD_ERROR,
-    PHOTOS_ADDED,
-  };
-  Kind kind = PHOTO_IMPORTED;
-  UniqueID photo;
-  UniqueID collection;
-  int32 value = 0;  // code, status
-  uint64 sent = 0, total = 0;
-  FilePath file;
-  scoped_refptr<Brindle::ImportReport> report;
-};
-
-class Recorder : public Brindle::DataEventObserver, public Brindle::OperationResultObserver {
- public:
-  void OnPhotoImported(const UniqueID& album, const scoped_refptr<Protobuf::Photo>& photo) override {
-    Heard& h = Add(Heard::PHOTO_IMPORTED);
-    h.collection = album;
-    h.photo = UniqueID::FromBytes(photo->id());
-  }
-  void OnPhotoImportError(const FilePath& file, int32 code) override {
-    Heard& h = Add(Heard::IMPORT_ERROR);
-    h.file = file;
-    h.value = code;
-  }
-  void OnImportCompleted(const scoped_refptr<Brindle::ImportReport>& report) override {
-    Heard& h = Add(Heard::IMPORT_COMPLETED);
-    h.report = report;
-  }
-  void OnAlbumImported(const scoped_refptr<Protobuf::Collection>& album) override {
-    Heard& h = Add(Heard::ALBUM_IMPORTED);
-    h.collection = UniqueID::FromBytes(album->id());
-  }
-  void OnUploadStatus(const UniqueID& photo, int32 status) override {
-    Heard& h = Add(Heard::UPLOAD_STATUS);
-    h.photo = photo;
-    h.value = status;
-  }
-  void OnUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) override {
-    Heard& h = Add(Heard::UPLOAD_PROGRESS);
-    h.photo = photo;
-    h.sent = sent;
-    h.total = total;
-  }
-  void OnPhotoUploadError(const UniqueID& photo, const FilePath& file, int32 code) override {
-    Heard& h = Add(Heard::UPLOAD_ERROR);
-    h.photo = photo;
-    h.file = file;
-    h.value = code;
-  }
-  void OnAlbumPhotosAdded(const UniqueID& album, const UniqueID& photo) override {
-    Heard& h = Add(Heard::PHOTOS_ADDED);
-    h.collection = album;
-    h.photo = photo;
-  }
-
-  // Records a new thing heard, filled in by the caller.
-  Heard& Add(Heard::Kind kind) {
-    events.emplace_back();
-    events.back().kind = kind;
-    return events.back();
-  }
-
-  int Count(Heard::Kind kind) const {
-    int n = 0;
-    for (const Heard& h : events) n += h.kind == kind;
-    return n;
-  }
-  int CountStatus(int32 status) const {
-    int n = 0;
-    for (const Heard& h : events) n += h.kind == Heard::UPLOAD_STATUS && h.value == status;
-    return n;
-  }
-  std::vector<Heard> Of(Heard::Kind kind) const {
-    std::vector<Heard> out;
-    for (const Heard& h : events) {
-      if (h.kind == kind) out.push_back(h);
-    }
-    return out;
-  }
-
-  std::vector<Heard> events;
-};
+using data_layer_test::Heard;
 
 class UploadTest : public login_test::DataLayerTest {
  protected:
@@ -145,20 +56,14 @@ class UploadTest : public login_test::DataLayerTest {
     WriteProviderConfig(data_layer_test::ProviderConfigJson(
         service_.server_path(), service_.ca_bundle_path(), service_.transfer_iv()));
     ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
-    Brindle::EventNotification::GetInstance()->AddObserver(
-        static_cast<Brindle::DataEventObserver*>(&recorder_));
-    Brindle::EventNotification::GetInstance()->AddObserver(
-        static_cast<Brindle::OperationResultObserver*>(&recorder_));
+    recorder_.Start();
     running_ = true;
   }
 
   void StopDataLayer() {
     if (!running_) return;
     running_ = false;
-    Brindle::EventNotification::GetInstance()->RemoveObserver(
-        static_cast<Brindle::DataEventObserver*>(&recorder_));
-    Brindle::EventNotification::GetInstance()->RemoveObserver(
-        static_cast<Brindle::OperationResultObserver*>(&recorder_));
+    recorder_.Stop();
     DataManagerContext::Shutdown();
     RunPending();
   }
@@ -215,7 +120,7 @@ class UploadTest : public login_test::DataLayerTest {
   fake::FakeService service_;
   std::unique_ptr<fake::UploadService> upload_;
   FakeImportCache cache_;
-  Recorder recorder_;
+  data_layer_test::HubRecorder recorder_;
   FilePath files_dir_;
   bool running_ = false;
   // False: the program's cache (log in with LogIn first).

@@ -1,0 +1,147 @@
+// The data layer of one user signed in against the loopback fake service: a
+// UI loop on the test thread (thread 0), the Worker and DB threads of the
+// data-layer context, the user's photo cache, one recorder of the event hub
+// and readers of the cache. An area's fixture adds its handler set (its
+// world builders) in AddServices and lets it go in RemoveServices.
+// Link brindle_fake_service to use it.
+
+#ifndef TESTS_COMMON_SIGNED_IN_TEST_H_
+#define TESTS_COMMON_SIGNED_IN_TEST_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/AccountManager.h"
+#include "core/CacheManager.h"
+#include "core/DataManagerContext.h"
+#include "core/brindle_thread.h"
+#include "core/proto/message_ref.h"
+#include "core/unique_id.h"
+#include "tests/common/data_layer_test_env.h"
+#include "tests/common/hub_recorder.h"
+#include "tests/common/ui_loop_test.h"
+#include "tests/fake_service/fake_service.h"
+
+namespace data_layer_test {
+
+// The signed-in user and the transfer key the program and the fake share.
+const int64 kSignedInUser = 42;
+const char kSignedInKey[] = "0123456789abcdef";
+
+class SignedInTest : public TempExeDirTest {
+ protected:
+  explicit SignedInTest(const char* prefix) : TempExeDirTest(prefix) {}
+
+  // The area's handlers, added before the service starts.
+  virtual void AddServices() {}
+  // Called before the data layer stops, then after the service stopped.
+  virtual void ReleaseServices() {}
+  virtual void RemoveServices() {}
+
+  void SetUp() override {
+    TempExeDirTest::SetUp();
+    AddServices();
+    ASSERT_TRUE(service_.Start());
+    ASSERT_NO_FATAL_FAILURE(WriteProviderConfig(ProviderConfigFor(service_)));
+    ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
+
+    ASSERT_NO_FATAL_FAILURE(SignIn(&service_, kSignedInUser, kSignedInKey));
+    g_currentUserId.store(kSignedInUser);
+    ASSERT_TRUE(RunOn(BrindleThread::WORKER, []() {
+      DataManagerContext::OnLogin(std::to_wstring(kSignedInUser));
+    }));
+    hub_.Start();
+  }
+
+  void TearDown() override {
+    hub_.Stop();
+    ReleaseServices();
+    DataManagerContext::Shutdown();
+    loop_->RunAllPending();
+    service_.Stop();
+    RemoveServices();
+    g_currentUserId.store(-1);
+    TempExeDirTest::TearDown();
+  }
+
+  // Lets every task already queued on the Worker and DB threads, and what
+  // they post to the UI loop, run.
+  void Settle() {
+    for (int i = 0; i < 4; ++i) {
+      RunOn(BrindleThread::WORKER, []() {});
+      RunOn(BrindleThread::DB, []() {});
+      loop_->RunAllPending();
+    }
+  }
+
+  cache::CacheManager* cache() { return cache::CacheManager::GetInstance(); }
+
+  // Cache reads, answered on the UI loop.
+  scoped_refptr<Protobuf::CollectionList> CachedAlbums() {
+    scoped_refptr<Protobuf::CollectionList> result;
+    bool done = false;
+    cache()->GetAllCollection(NewFunctionCallback<const scoped_refptr<Protobuf::CollectionList>&>(
+        [&](const scoped_refptr<Protobuf::CollectionList>& list) {
+          result = list;
+          done = true;
+        }));
+    RunUntil([&] { return done; });
+    return result;
+  }
+  scoped_refptr<Protobuf::Collection> CachedAlbum(const UniqueID& id) {
+    scoped_refptr<Protobuf::Collection> result;
+    bool done = false;
+    cache()->GetCollection(id, NewFunctionCallback<const scoped_refptr<Protobuf::Collection>&>(
+                                   [&](const scoped_refptr<Protobuf::Collection>& album) {
+                                     result = album;
+                                     done = true;
+                                   }));
+    RunUntil([&] { return done; });
+    return result;
+  }
+  std::vector<std::string> CachedPhotoIds(const UniqueID& album) {
+    std::vector<std::string> result;
+    bool done = false;
+    cache()->GetCollectionPhotoList(
+        album, NewFunctionCallback<const UniqueID&, const scoped_refptr<Protobuf::IdList>&>(
+                   [&](const UniqueID&, const scoped_refptr<Protobuf::IdList>& list) {
+                     if (list.get()) result.assign(list->id().begin(), list->id().end());
+                     done = true;
+                   }));
+    RunUntil([&] { return done; });
+    return result;
+  }
+  scoped_refptr<Protobuf::ShareToList> CachedShareList(const UniqueID& album) {
+    scoped_refptr<Protobuf::ShareToList> result;
+    bool done = false;
+    cache()->GetCollectionSharedList(
+        album, NewFunctionCallback<const UniqueID&, const scoped_refptr<Protobuf::ShareToList>&>(
+                   [&](const UniqueID&, const scoped_refptr<Protobuf::ShareToList>& list) {
+                     result = list;
+                     done = true;
+                   }));
+    RunUntil([&] { return done; });
+    return result;
+  }
+  scoped_refptr<Protobuf::ContactList> CachedContacts() {
+    scoped_refptr<Protobuf::ContactList> result;
+    bool done = false;
+    cache()->GetAllNewContacts(NewFunctionCallback<const scoped_refptr<Protobuf::ContactList>&>(
+        [&](const scoped_refptr<Protobuf::ContactList>& list) {
+          result = list;
+          done = true;
+        }));
+    RunUntil([&] { return done; });
+    return result;
+  }
+
+  fake::FakeService service_;
+  HubRecorder hub_;
+};
+
+}  // namespace data_layer_test
+
+#endif  // TESTS_COMMON_SIGNED_IN_TEST_H_
