@@ -223,8 +223,9 @@ TEST_F(DayTest, SyncFillsLeftPanelAndAlbumPage) {
     for (const auto& album : albums) {
       EXPECT_TRUE(WaitFor([&] { return mine->FindAlbumRow(album.first) != nullptr; }))
           << "no row for " << album.second;
-      if (TreeViewItem* row = mine->FindAlbumRow(album.first))
+      if (TreeViewItem* row = mine->FindAlbumRow(album.first)) {
         EXPECT_EQ(QString::fromStdString(album.second), row->text());
+      }
     }
     // 小林's album shared with the user.
     LeftViewAlbumItem* friends = dynamic_cast<LeftViewAlbumItem*>(

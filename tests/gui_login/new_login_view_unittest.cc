@@ -89,7 +89,9 @@ TEST(LoginRules, Messages) {
     SCOPED_TRACE(c.status);
     UiTextId id = UI_TEXT_COUNT;
     EXPECT_EQ(c.message != nullptr, GetLoginStatusMessage(c.status, &id));
-    if (c.message) EXPECT_EQ(QString::fromUtf16(c.message), UiText(id));
+    if (c.message) {
+      EXPECT_EQ(QString::fromUtf16(c.message), UiText(id));
+    }
   }
 }
 

@@ -50,7 +50,10 @@ const QSize kOriginalSize(1600, 1200);
 // A photo list page that records where it is asked to scroll.
 class LocatingPage : public QWidget, public LocatablePhotoPage {
  public:
-  void LocatePhoto(const UniqueID& photo) override { located.push_back(photo); }
+  bool LocatePhoto(const UniqueID& photo) override {
+    located.push_back(photo);
+    return true;
+  }
   std::vector<UniqueID> located;
 };
 

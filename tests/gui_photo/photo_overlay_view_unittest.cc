@@ -297,7 +297,10 @@ TEST_F(PhotoOverlayViewTest, DownloadButtonExportsTheShownPhoto) {
 // A photo list page that records where it is asked to scroll.
 class LocatingPage : public QWidget, public LocatablePhotoPage {
  public:
-  void LocatePhoto(const UniqueID& photo) override { located.push_back(photo); }
+  bool LocatePhoto(const UniqueID& photo) override {
+    located.push_back(photo);
+    return true;
+  }
   std::vector<UniqueID> located;
 };
 

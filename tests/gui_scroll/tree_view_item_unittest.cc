@@ -143,7 +143,9 @@ TEST_F(TreeModelTest, SizesIndentsAndHitTestThroughTheTree) {
     int part = -1;
     TreeViewItem* item = root()->GetItemAt(c.x, c.y, &part, 0);
     EXPECT_EQ(item, c.item) << c.x << "," << c.y;
-    if (c.item) EXPECT_EQ(part, c.part) << c.x << "," << c.y;
+    if (c.item) {
+      EXPECT_EQ(part, c.part) << c.x << "," << c.y;
+    }
   }
   EXPECT_EQ(root()->GetItemAt(5, -1, nullptr, 0), nullptr);
 }

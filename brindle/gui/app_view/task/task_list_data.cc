@@ -135,9 +135,9 @@ TaskListData::TaskListData(ListCtrl* list, TaskListHost* host,
                            std::unique_ptr<OneShotTimer> paint_timer)
     : list_(list),
       host_(host),
+      thumbnail_key_(UniqueID::Generate()),
       removal_timer_(removal_timer ? std::move(removal_timer) : CreateQtOneShotTimer()),
       paint_timer_(paint_timer ? std::move(paint_timer) : CreateQtOneShotTimer()),
-      thumbnail_key_(UniqueID::Generate()),
       load_factory_(this),
       weak_factory_(this) {
   GuiDataManager::GetInstance()->GetThumbCache()->AddObserver(this);
