@@ -287,7 +287,7 @@ void PhotoImporter::OnHeadImported(PhotoImportJob* job) {
   m_importJobs.pop_front();
   m_uploadJobs.push_back(keep);
   if (m_uploadJobs.size() == 1 && m_running) StartQueue();
-  if (!m_loading && m_activeCount < kMaxActiveJobs && !job->queue_started()) StartJobLoad(job);
+  LoadNextAhead();
 }
 
 void PhotoImporter::StartQueue() {
@@ -322,6 +322,18 @@ void PhotoImporter::StartJobLoad(PhotoImportJob* job) {
   m_loading = true;
   job->set_queue_started(true);
   job->StartInitData();
+}
+
+void PhotoImporter::LoadNextAhead() {
+  // Loads run in queue order: the next one is the first job past the
+  // started front of the list (a photo queued again for a retry may sit
+  // there, before files imported since). Loading a later job first would
+  // leave that one unstarted at the head with every slot taken.
+  if (m_loading || m_activeCount >= kMaxActiveJobs) return;
+  if (static_cast<int32>(m_uploadJobs.size()) <= m_activeCount) return;
+  JobList::iterator it = m_uploadJobs.begin();
+  std::advance(it, m_activeCount);
+  if (!(*it)->queue_started()) StartJobLoad(it->get());
 }
 
 void PhotoImporter::RecountFromHead() {
@@ -405,12 +417,7 @@ void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
   }
   PhotoImportJob* head = m_uploadJobs.front().get();
   if (m_activeCount != 0 && head->queue_started() && m_running) head->StartUpload();
-  if (!m_loading && static_cast<int32>(m_uploadJobs.size()) > m_activeCount &&
-      m_activeCount < kMaxActiveJobs) {
-    JobList::iterator it = m_uploadJobs.begin();
-    std::advance(it, m_activeCount);
-    if (!(*it)->queue_started()) StartJobLoad(it->get());
-  }
+  LoadNextAhead();
 }
 
 void PhotoImporter::OnUploadError() {

@@ -145,6 +145,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   void LoadUploadStatus(const scoped_refptr<Protobuf::TaskList>& tasks);
   void StartQueue();
   void StartJobLoad(PhotoImportJob* job);
+  // Starts loading the first job after the started ones, if a slot is free.
+  void LoadNextAhead();
 
   // --- PhotoImportJob::Host and CollectionImporter::Host ---
   void AddNotUploadedId(const UniqueID& id) override;
