@@ -55,14 +55,9 @@
 #include "base/logging.h"
 #include "base/path_service.h"
 #include "brindle/app_main.h"
-#include "brindle/data/gui_data_manager.h"
-#include "brindle/data/thumb_cache.h"
 #include "brindle/gui/app_view/photo/photo_list_page.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/controls/tree/tree_view.h"
-#include "brindle/gui/frame/left_view_album_item.h"
-#include "brindle/gui/list/list_geometry.h"
-#include "brindle/gui/list/list_layout.h"
 #include "brindle/gui/overview/home_page.h"
 #include "core/PasswordKeyring.h"
 #include "core/proto/Protobuf.pb.h"
@@ -73,6 +68,7 @@
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/handler_util.h"
 #include "tests/fake_service/update_handlers.h"
+#include "tests/gui_e2e/photo_screen.h"
 #include "tests/gui_e2e/program_test.h"
 
 extern char** environ;
@@ -247,37 +243,6 @@ void ResetPeak() {
   clear << "5";
 }
 
-PhotoListPage* ShownPhotoPage() {
-  QWidget* window = e2e::MainWindowWidget();
-  if (!window) return nullptr;
-  for (PhotoListPage* page : window->findChildren<PhotoListPage*>())
-    if (page->isVisible()) return page;
-  return nullptr;
-}
-
-// Whether the album's page is shown with its |count| photos laid out and
-// every tile on screen has its thumbnail.
-bool ScreenFilled(const UniqueID& album, size_t count) {
-  PhotoListPage* page = ShownPhotoPage();
-  if (!page || page->album_id() != album || page->photo_ids().size() != count) return false;
-  ScrollingListCtrl* list = page->list();
-  if (!list || list->layout_pending()) return false;
-  const ListGeometry& geometry = list->list_layout()->geometry();
-  if (geometry.entry_count() != static_cast<int>(count)) return false;
-  QWidget* viewport = page->scroll_view()->viewport();
-  const QRect shown =
-      QRect(list->mapFrom(viewport, QPoint(0, 0)), viewport->size()) & list->rect();
-  if (shown.isEmpty()) return false;
-  int first = 0;
-  int last = 0;
-  geometry.EntriesInBand(shown.top(), shown.bottom() + 1, &first, &last);
-  if (last <= first) return false;
-  ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache();
-  for (int i = first; i < last; ++i)
-    if (cache->PeekPhotoThumbnail(page->photo_ids()[i]).isNull()) return false;
-  return true;
-}
-
 bool HomeShown() {
   QWidget* window = e2e::MainWindowWidget();
   HomePage* home = window ? window->findChild<HomePage*>() : nullptr;
@@ -351,41 +316,28 @@ class BenchHooks : public AppShellHooks {
     figures_->log_in_ms = Ms(app_->painted_at() - start);
 
     // The album's row once the sync has brought it.
-    LeftViewAlbumItem* mine = nullptr;
-    TreeViewItem* row = nullptr;
-    e2e::WaitFor([&] {
-      mine = dynamic_cast<LeftViewAlbumItem*>(
-          e2e::FindVisible(QStringLiteral("left.albums.%1").arg(ALBUM_LIST_MINE)));
-      row = mine ? mine->FindAlbumRow(album_) : nullptr;
-      return row != nullptr;
-    });
-    if (!row) return Fail("no row for the album");
-    TreeView* tree = mine->tree()->tree_view();
-    QPoint point(-1, -1);
-    for (int y = 0; y < tree->height() && point.y() < 0; y += 2) {
-      int part = 0;
-      if (tree->GetItemAt(QPoint(tree->width() / 2, y), &part) == row)
-        point = QPoint(tree->width() / 2, y);
-    }
-    if (point.y() < 0) return Fail("the album's row is not on screen");
+    TreeView* tree = nullptr;
+    QPoint point;
+    if (!e2e::WaitFor([&] { return e2e::FindOwnAlbumRow(album_, &tree, &point); }))
+      return Fail("no row for the album");
     // Let the log-in's work (home page, sync, left panel) finish.
     probe.WaitTicks(1000);
 
     ResetPeak();
     figures_->rss_before_kb = ReadStatusKb("VmRSS:");
-    app_->Watch([this] { return ScreenFilled(album_, count_); });
+    app_->Watch([this] { return e2e::ScreenFilled(album_, count_); });
     start = Clock::now();
     e2e::Click(tree, point);
     if (!e2e::WaitFor([this] { return app_->painted(); }, 120000))
       return Fail("the first screen was not filled");
     figures_->open_ms = Ms(app_->painted_at() - start);
 
-    PhotoListPage* page = ShownPhotoPage();
+    PhotoListPage* page = e2e::ShownPhotoPage();
     probe.Start();
     figures_->steps = WheelToEnd(page, -120, &probe);
     figures_->steps += WheelToEnd(page, 120, &probe);
     figures_->stall_ms = probe.longest_ms();
-    if (!e2e::WaitFor([this] { return ScreenFilled(album_, count_); }, 120000))
+    if (!e2e::WaitFor([this] { return e2e::ScreenFilled(album_, count_); }, 120000))
       return Fail("the first screen was not filled again");
     figures_->rss_peak_kb = ReadStatusKb("VmHWM:");
     probe.Stop();
