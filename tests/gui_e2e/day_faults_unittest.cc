@@ -1,7 +1,7 @@
 // The day's browse, account and upload stretches again, with the fake
 // service failing on purpose through its interceptor: server errors (500),
 // slow replies, replies cut short and connections dropped on thumbnails,
-// display copies, the avatar and the password; an upload the service
+// the avatar and the password; an upload the service
 // refuses for want of space. The program must neither crash nor hang, must
 // show each failure as it shows failures (tips, error tiles), must show no
 // failure as success (checked against the fake), and must work again once
@@ -19,6 +19,8 @@
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "brindle/data/data_layer.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/data/thumb_cache.h"
 #include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/account/account_page.h"
 #include "brindle/gui/account/change_password_dialog.h"
@@ -159,8 +161,7 @@ class FaultsTest : public ProgramTest {
 
 // Thumbnails fail in every way while "Trip" opens: the tiles stay empty
 // frames, nothing breaks, and once the faults are spent a return to the
-// album shows every tile's picture. A display copy that fails leaves the
-// large photo waiting; the user goes back to the grid.
+// album shows every tile's picture.
 TEST_F(FaultsTest, BrowseThroughFaults) {
   faults_.Add("thumbnails", {FaultPlan::kServerError, FaultPlan::kCut, FaultPlan::kSlow,
                              FaultPlan::kDrop});
@@ -173,10 +174,23 @@ TEST_F(FaultsTest, BrowseThroughFaults) {
     ASSERT_TRUE(page) << "no photo page for Trip";
     Screenshot(MainWindowWidget(), "60-thumbnails-failing.png");
     // The user leaves and comes back until the faults are spent and every
-    // tile on screen has its picture.
-    for (int visit = 0; visit < 12 && !ScreenFilled(trip, count); ++visit) {
-      WaitFor([&] { return ScreenFilled(trip, count); }, faults_.Spent("thumbnails") ? 60000 : 3000);
+    // tile on screen has its picture. A visit is over when the screen is
+    // filled, or when the program asked for thumbnails and has no request
+    // left under way (a failed thumbnail is asked for again on the next
+    // visit).
+    const ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache();
+    auto idle = [cache] {
+      return cache->photo_queue().in_flight_count() == 0 &&
+             cache->photo_queue().foreground().empty() && cache->photo_queue().background().empty();
+    };
+    size_t asked = 0;
+    for (int visit = 0; visit < 12; ++visit) {
+      WaitFor([&] {
+        return ScreenFilled(trip, count) ||
+               (service_.RequestsFor("thumbnails").size() > asked && idle());
+      });
       if (ScreenFilled(trip, count)) break;
+      asked = service_.RequestsFor("thumbnails").size();
       PageNavigator::GetInstance()->NavigateTo(kHomePageId);
       ASSERT_TRUE(OpenAlbum(trip, count)) << "Trip did not open again";
     }
