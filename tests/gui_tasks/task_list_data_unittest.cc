@@ -315,8 +315,8 @@ TEST_F(TaskListDataTest, RetryAndClearButtons) {
   ASSERT_EQ(1u, fake()->retry_upload_photo.size());
   EXPECT_EQ(Id(900), fake()->retry_upload_photo.arg<0>(0));
   EXPECT_EQ(Id(11), fake()->retry_upload_photo.arg<1>(0));
-  // The record stays failed, the tile waits again without buttons.
-  EXPECT_EQ(TaskRecord::kError, model_->FindUpload(Id(1))->status);
+  // The record waits again, and so does its tile, without buttons.
+  EXPECT_EQ(TaskRecord::kWaiting, model_->FindUpload(Id(1))->status);
   EXPECT_EQ("up 1:0:0 2:2:0!", Describe(*list_));
 
   TaskViewItem* second = model_->GetUploadTile(Id(2));
@@ -350,6 +350,60 @@ TEST_F(TaskListDataTest, ProgressIsStoredAtOnceAndPaintedOnTheTimer) {
   model_->ClearUpload(Id(1));
   clock_.Advance(TaskListData::kProgressPaintMs);
   EXPECT_EQ("", Describe(*list_));
+}
+
+// The record holds all a tile shows: events reach records whose tiles are
+// gone, and a tile made again from its record shows what the old one would.
+TEST_F(TaskListDataTest, TilesAreViewsOfTheirRecords) {
+  Load(Tasks({{1, 11}, {2, 12}, {3, 13}, {4, 14}}), Tasks({{20, 21}}), true, {11, 12, 13, 14},
+       {21});
+  // Every tile goes, as a list that keeps tiles only near the view drops them.
+  std::vector<ListItem*> tiles;
+  for (ListItem* item : list_->items()) {
+    if (qobject_cast<TaskViewItem*>(item)) tiles.push_back(item);
+  }
+  list_->DeleteEntries(tiles);
+  ASSERT_EQ(nullptr, model_->GetUploadTile(Id(1)));
+
+  Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(11), uint64(30), uint64(40));
+  UploadError(12, 8);
+  Raise(&Brindle::DataEventObserver::OnUploadStatus, Id(13), 0);
+  Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(14), uint64(9), uint64(10));
+  UploadError(14, 6);
+  model_->RetryUpload(Id(4));
+  Raise(&Brindle::DataEventObserver::OnExportStatus, Id(20), Id(21), 2);
+  Raise(&Brindle::DataEventObserver::OnDownloadProgress, Id(21), uint64(500), uint64(100));
+  clock_.Advance(TaskListData::kProgressPaintMs);
+
+  const struct {
+    int64 task;
+    bool upload;
+    int state, progress;
+    bool retry;
+    QString text;
+  } kCases[] = {
+      {1, true, 1, 75, false, ""},
+      {2, true, 2, 0, true, UiText(IDS_TASK_ERROR_NO_FREE_SPACE)},
+      {3, true, 1, 100, false, ""},
+      {4, true, 0, 90, false, UiText(IDS_TASK_WAITING)},
+      {20, false, 1, 100, false, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.task);
+    const TaskRecord* record =
+        c.upload ? model_->FindUpload(Id(c.task)) : model_->FindExport(Id(c.task));
+    ASSERT_TRUE(record);
+    TaskViewItem tile(model_.get(), *record, c.upload, strip_);
+    EXPECT_EQ(c.state, tile.GetState());
+    EXPECT_EQ(c.progress, tile.progress());
+    EXPECT_EQ(c.retry, tile.HasActionButtons());
+    EXPECT_EQ(c.text, tile.status_view().text());
+    EXPECT_EQ(QString("p%1.jpg").arg(c.upload ? 10 + c.task : 21), tile.name());
+  }
+  // Done tasks leave as ever, tile or not.
+  clock_.Advance(TaskListData::kRemovalDelayMs);
+  EXPECT_EQ(nullptr, model_->FindUpload(Id(3)));
+  EXPECT_EQ(3u, model_->upload_count());
 }
 
 // The cancel strip: only a hot tile below 100 % and not failed shows it, and

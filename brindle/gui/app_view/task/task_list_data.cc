@@ -73,6 +73,8 @@ void AssignNames(const Protobuf::PhotoList* photos, bool every, std::vector<Task
 
 }  // namespace
 
+void TaskRecord::SetPercent(int value) { percent = std::clamp(value, 0, 100); }
+
 // --- Section ---
 
 TaskListData::Entry* TaskListData::Section::FindTask(const UniqueID& task_id) {
@@ -154,11 +156,11 @@ TaskListData::~TaskListData() {
 void TaskListData::Detach() {
   list_ = nullptr;
   host_ = nullptr;
-  dirty_tiles_.clear();
   paint_timer_->Disarm();
   for (Section* section : {&uploads_, &exports_}) {
     for (Entry& entry : section->shown) entry.tile = nullptr;
     section->header = nullptr;
+    section->dirty.clear();
   }
 }
 
@@ -199,6 +201,11 @@ void TaskListData::OnUploadTasks(const scoped_refptr<Protobuf::TaskList>& tasks,
 
 void TaskListData::OnExportTasks(scoped_refptr<Protobuf::TaskList> tasks, bool running) {
   FillRecords(tasks.get(), &exports_.pending);
+  // A listed download shows as waiting until its events say more.
+  for (TaskRecord& record : exports_.pending) {
+    record.status = TaskRecord::kWaiting;
+    record.error_code = 0;
+  }
   exports_.list_arrived = true;
   AskNames(&exports_, false);
 }
@@ -240,12 +247,12 @@ void TaskListData::BuildIfReady() {
 void TaskListData::BuildList() {
   if (!list_ || !host_) return;
   running_ = pending_running_;
-  dirty_tiles_.clear();
   list_->DeleteAllItems();
   host_->SetRunning(running_);
   for (Section* section : {&uploads_, &exports_}) {
     const bool uploads = section == &uploads_;
     section->ClearShown();
+    section->dirty.clear();
     std::vector<TaskRecord> records;
     records.swap(section->pending);
     section->list_arrived = false;
@@ -275,16 +282,7 @@ TaskSectionHeader* TaskListData::MakeHeader(bool uploads) {
 }
 
 TaskViewItem* TaskListData::MakeTile(bool uploads, const TaskRecord& record) {
-  TaskViewItem* tile = new TaskViewItem(this, record.task_id, record.photo_id, uploads,
-                                        host_->GetCancelStrip(), list_);
-  tile->SetState(TaskRecord::kWaiting);
-  tile->SetName(QString::fromStdWString(record.name));
-  if (uploads && record.status == TaskRecord::kError) {
-    tile->SetErrorText(GetErrorText(record.error_code));
-    tile->ShowActionButtons(true);
-  }
-  if (uploads) tile->SetState(record.status);
-  return tile;
+  return new TaskViewItem(this, record, uploads, host_->GetCancelStrip(), list_);
 }
 
 void TaskListData::AppendTask(Section* section, bool uploads, const TaskRecord& record) {
@@ -377,44 +375,55 @@ void TaskListData::OnUploadStatus(const UniqueID& photo, int32 status) {
   }
   Entry* entry = uploads_.FirstWithPhoto(photo);
   if (!entry) return;
-  TaskViewItem* tile = entry->tile;
+  TaskRecord& record = entry->record;
   switch (status) {
     case kUploadDone:
-      if (tile) {
-        tile->SetState(TaskRecord::kRunning);
-        tile->SetProgress(100);
-      }
-      PushDeletingTask(entry->record.task_id);
+      record.status = TaskRecord::kRunning;
+      record.SetPercent(100);
+      PushDeletingTask(record.task_id);
       break;
     case kUploadRunning:
-      if (tile) {
-        tile->SetState(TaskRecord::kRunning);
-        tile->SetProgress(0);
-      }
+      record.status = TaskRecord::kRunning;
+      record.SetPercent(0);
       break;
     case kUploadFailed:
       // The details follow with the upload error.
-      if (tile) tile->SetState(TaskRecord::kWaiting);
+      record.status = TaskRecord::kWaiting;
       break;
     default:
-      break;
+      return;
   }
+  ShowOnTile(*entry);
 }
 
 void TaskListData::OnUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) {
-  Entry* entry = uploads_.FirstWithPhoto(photo);
-  if (!entry || !entry->tile) return;
-  if (entry->tile->GetState() != TaskRecord::kRunning) entry->tile->SetState(TaskRecord::kRunning);
-  entry->tile->StoreProgress(ProgressPercent(sent, total));
-  MarkProgressDirty(entry->tile);
+  if (Entry* entry = uploads_.FirstWithPhoto(photo))
+    StoreProgress(&uploads_, entry, ProgressPercent(sent, total));
 }
 
 void TaskListData::OnDownloadProgress(const UniqueID& photo, uint64 received, uint64 total) {
-  Entry* entry = exports_.FirstWithPhoto(photo);
-  if (!entry || !entry->tile) return;
-  if (entry->tile->GetState() != TaskRecord::kRunning) entry->tile->SetState(TaskRecord::kRunning);
-  entry->tile->StoreProgress(ProgressPercent(received, total));
-  MarkProgressDirty(entry->tile);
+  if (Entry* entry = exports_.FirstWithPhoto(photo))
+    StoreProgress(&exports_, entry, ProgressPercent(received, total));
+}
+
+void TaskListData::StoreProgress(Section* section, Entry* entry, int percent) {
+  TaskRecord& record = entry->record;
+  if (record.status != TaskRecord::kRunning) {
+    record.status = TaskRecord::kRunning;
+    record.SetPercent(percent);
+    ShowOnTile(*entry);
+    return;
+  }
+  record.SetPercent(percent);
+  if (!entry->tile) return;
+  entry->tile->StoreProgress(record.percent);
+  section->dirty.insert(record.task_id);
+  if (!paint_timer_->IsArmed()) paint_timer_->Arm(kProgressPaintMs, [this] { OnPaintDue(); });
+}
+
+// static
+void TaskListData::ShowOnTile(const Entry& entry) {
+  if (entry.tile) entry.tile->ShowRecord(entry.record);
 }
 
 void TaskListData::OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) {
@@ -442,24 +451,23 @@ void TaskListData::OnExportStatus(const UniqueID& task, const UniqueID& photo, i
   }
   Entry* entry = exports_.FindTask(task);
   if (!entry) return;
-  TaskViewItem* tile = entry->tile;
+  TaskRecord& record = entry->record;
   switch (status) {
     case kExportWaiting:
-      if (tile) tile->SetState(TaskRecord::kWaiting);
+      record.status = TaskRecord::kWaiting;
       break;
     case kExportRunning:
-      if (tile) {
-        tile->SetState(TaskRecord::kRunning);
-        tile->SetProgress(0);
-      }
+      record.status = TaskRecord::kRunning;
+      record.SetPercent(0);
       break;
     case kExportSaved:
-      if (tile) tile->SetProgress(100);
+      record.SetPercent(100);
       PushDeletingTask(task);
       break;
     default:
-      break;
+      return;
   }
+  ShowOnTile(*entry);
 }
 
 void TaskListData::OnPhotoUploadError(const UniqueID& photo, const FilePath& file, int32 code) {
@@ -471,11 +479,7 @@ void TaskListData::OnPhotoUploadError(const UniqueID& photo, const FilePath& fil
   if (!entry) return;
   entry->record.status = TaskRecord::kError;
   entry->record.error_code = code;
-  if (TaskViewItem* tile = entry->tile) {
-    tile->SetErrorText(GetErrorText(code));
-    tile->SetState(TaskRecord::kError);
-    tile->ShowActionButtons(true);
-  }
+  ShowOnTile(*entry);
 }
 
 // --- Thumbnails ---
@@ -519,7 +523,7 @@ void TaskListData::CancelTask(TaskViewItem* tile) {
   if (!tile) return;
   Section* section = tile->is_upload() ? &uploads_ : &exports_;
   Entry* entry = section->FindTask(tile->task_id());
-  if (!entry || entry->tile != tile) return;
+  if (!entry || entry->tile.data() != tile) return;
   const TaskRecord record = entry->record;
   if (tile->is_upload()) {
     DataLayer::Current()->CancelPhoto(record.collection_id, record.photo_id);
@@ -535,11 +539,8 @@ void TaskListData::RetryUpload(const UniqueID& task_id) {
   Entry* entry = uploads_.FindTask(task_id);
   if (!entry) return;
   DataLayer::Current()->RetryUploadPhoto(entry->record.collection_id, entry->record.photo_id);
-  if (TaskViewItem* tile = entry->tile) {
-    tile->SetState(TaskRecord::kWaiting);
-    tile->ShowActionButtons(false);
-    tile->update();
-  }
+  entry->record.status = TaskRecord::kWaiting;
+  ShowOnTile(*entry);
 }
 
 void TaskListData::ClearUpload(const UniqueID& task_id) {
@@ -558,10 +559,8 @@ void TaskListData::RemoveTasks(const std::vector<UniqueID>& upload_ids,
     for (const UniqueID& id : ids) {
       auto found = section->by_task.find(id);
       if (found == section->by_task.end()) continue;
-      if (TaskViewItem* tile = found->second->tile) {
-        doomed.push_back(tile);
-        dirty_tiles_.erase(tile);
-      }
+      if (TaskViewItem* tile = found->second->tile) doomed.push_back(tile);
+      section->dirty.erase(id);
       section->Erase(found->second);
     }
     if (section->shown.empty() && section->header) {
@@ -602,13 +601,13 @@ void TaskListData::OnRemovalDue() {
   AfterRemoval();
 }
 
-void TaskListData::MarkProgressDirty(TaskViewItem* tile) {
-  dirty_tiles_.insert(tile);
-  if (!paint_timer_->IsArmed()) paint_timer_->Arm(kProgressPaintMs, [this] { OnPaintDue(); });
-}
-
 void TaskListData::OnPaintDue() {
-  std::unordered_set<TaskViewItem*> tiles;
-  tiles.swap(dirty_tiles_);
-  for (TaskViewItem* tile : tiles) tile->RepaintProgress();
+  for (Section* section : {&uploads_, &exports_}) {
+    std::unordered_set<UniqueID, UniqueIDHash> dirty;
+    dirty.swap(section->dirty);
+    for (const UniqueID& id : dirty) {
+      Entry* entry = section->FindTask(id);
+      if (entry && entry->tile) entry->tile->RepaintProgress();
+    }
+  }
 }

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <QPointer>
 #include <QString>
 
 #include "base/basictypes.h"
@@ -29,7 +30,9 @@ class PhotoList;
 class TaskList;
 }  // namespace Protobuf
 
-// One upload or download of the task list.
+// One upload or download of the task list, with all its tile shows: a tile
+// is made from its record whenever it is needed and may be dropped at any
+// time.
 struct TaskRecord {
   enum Status { kWaiting = 0, kRunning = 1, kError = 2 };
 
@@ -43,8 +46,15 @@ struct TaskRecord {
   UniqueID collection_id;
   std::wstring name;
   int status = kWaiting;
+  // Done, 0..100 (see SetPercent).
+  int percent = 0;
   // An importer error code; meaningful in the error state.
   int error_code = 0;
+
+  // Stores the percent clamped to 0..100.
+  void SetPercent(int value);
+  // Whether its tile offers 重试 and 清除: a failed upload.
+  bool OffersRetry(bool upload) const { return upload && status == kError; }
 };
 
 struct UniqueIDHash {
@@ -164,7 +174,8 @@ class TaskListData : public Brindle::DataEventObserver,
  private:
   struct Entry {
     TaskRecord record;
-    TaskViewItem* tile = nullptr;
+    // The record's tile while it has one (cleared when the tile goes).
+    QPointer<TaskViewItem> tile;
   };
   typedef std::list<Entry> EntryList;
 
@@ -176,6 +187,8 @@ class TaskListData : public Brindle::DataEventObserver,
     std::unordered_map<UniqueID, EntryList::iterator, UniqueIDHash> by_task;
     std::unordered_map<UniqueID, std::vector<EntryList::iterator>, UniqueIDHash> by_photo;
     TaskSectionHeader* header = nullptr;
+    // Task ids whose progress awaits painting.
+    std::unordered_set<UniqueID, UniqueIDHash> dirty;
 
     // The list of the load under way: its task list arrived / its names.
     std::vector<TaskRecord> pending;
@@ -213,7 +226,11 @@ class TaskListData : public Brindle::DataEventObserver,
   void AfterRemoval();
   void PushDeletingTask(const UniqueID& task_id);
   void OnRemovalDue();
-  void MarkProgressDirty(TaskViewItem* tile);
+  // Shows the entry's record on its tile, if it has one.
+  static void ShowOnTile(const Entry& entry);
+  // Stores a progress percent in the entry's record (and on its tile,
+  // repainted with the next paint turn).
+  void StoreProgress(Section* section, Entry* entry, int percent);
   void OnPaintDue();
   // Repaints the tiles that show the photo's thumbnail.
   void RepaintThumbnail(const UniqueID& photo);
@@ -229,7 +246,6 @@ class TaskListData : public Brindle::DataEventObserver,
   bool running_ = false;
   bool built_ = false;
   bool pending_running_ = false;
-  std::unordered_set<TaskViewItem*> dirty_tiles_;
 
   // Answers of the load under way; a new load drops those of the old.
   base::WeakPtrFactory<TaskListData> load_factory_;
