@@ -9,6 +9,8 @@
 #include "brindle/gui/app_view/task/task_view_item.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/button_strip_view.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -404,6 +406,97 @@ TEST_F(TaskListDataTest, TilesAreViewsOfTheirRecords) {
   clock_.Advance(TaskListData::kRemovalDelayMs);
   EXPECT_EQ(nullptr, model_->FindUpload(Id(3)));
   EXPECT_EQ(3u, model_->upload_count());
+}
+
+// A long list in a scroll view: tiles exist only near the view, each made
+// from the record at its index, also after removals and imports elsewhere;
+// events reach far records and show once their tiles are made.
+TEST_F(TaskListDataTest, ALongListMakesTilesOnlyNearTheView) {
+  ExtensiveScrollView view(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false), nullptr);
+  ScrollingListCtrl* list = new ScrollingListCtrl;  // owned by the view
+  list->SetTopMargin(10);
+  list->SetItemWidth(TaskViewItem::kWidth);
+  list->SetColumnSpacing(0);
+  view.SetContents(list);
+  view.resize(700, 400);
+  TaskListData model(list, &host_, clock_.CreateTimer(), clock_.CreateTimer());
+
+  const int kUploads = 2000;
+  scoped_refptr<Protobuf::TaskList> uploads(new Protobuf::TaskList);
+  std::vector<int64> photos;
+  for (int i = 1; i <= kUploads; ++i) {
+    *uploads->add_tasks() = Tasks({{i, 10000 + i}})->tasks(0);
+    photos.push_back(10000 + i);
+  }
+  model.RequestTasks();
+  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(uploads, true));
+  AnswerNames(photos);
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({{20, 21}, {22, 23}}), false));
+  AnswerNames({21, 23});
+
+  // The task ids of the list's entries in order, 0 for a header.
+  std::vector<int64> expected;
+  expected.push_back(0);
+  for (int i = 1; i <= kUploads; ++i) expected.push_back(i);
+  expected.push_back(0);
+  expected.push_back(20);
+  expected.push_back(22);
+  auto check_tiles = [&] {
+    list->FlushLayout();
+    ASSERT_EQ(static_cast<int>(expected.size()), list->GetItemCount());
+    int made = 0;
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+      auto* tile = qobject_cast<TaskViewItem*>(list->GetItemAt(i));
+      if (!tile) continue;
+      ++made;
+      EXPECT_EQ(expected[i], tile->task_id().low) << "entry " << i;
+    }
+    EXPECT_LT(0, made);
+    EXPECT_GT(200, made);
+    EXPECT_EQ(made, list->GetMadeItemCount());
+  };
+  check_tiles();
+  EXPECT_EQ(nullptr, model.GetUploadTile(Id(1500)));
+
+  // Far records change; a far and a near one finish; a photo is imported.
+  Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(11500), uint64(30), uint64(60));
+  UploadError(11600, 8);
+  Raise(&Brindle::DataEventObserver::OnUploadStatus, Id(10002), 0);
+  Raise(&Brindle::DataEventObserver::OnUploadStatus, Id(11000), 0);
+  Raise(&Brindle::DataEventObserver::OnPhotoImported, Id(900), gui_test::Photo(5000));
+  expected.insert(expected.begin() + 1 + kUploads, 5000);
+  check_tiles();
+  clock_.Advance(TaskListData::kRemovalDelayMs);
+  expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                [](int64 id) { return id == 2 || id == 1000; }),
+                 expected.end());
+  check_tiles();
+  EXPECT_EQ(static_cast<size_t>(kUploads - 1), model.upload_count());
+
+  // Scrolled there, the far tiles show their records.
+  auto scroll_to = [&](int64 task) {
+    const int index = static_cast<int>(
+        std::find(expected.begin(), expected.end(), task) - expected.begin());
+    view.vertical_scroll_bar()->ScrollToPosition(list->GetItemBounds(index).top());
+    check_tiles();
+    return model.GetUploadTile(Id(task));
+  };
+  TaskViewItem* progressing = scroll_to(1500);
+  ASSERT_TRUE(progressing);
+  EXPECT_EQ(1, progressing->GetState());
+  EXPECT_EQ(50, progressing->progress());
+  EXPECT_EQ(QString("p11500.jpg"), progressing->name());
+  TaskViewItem* failed = scroll_to(1600);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(2, failed->GetState());
+  EXPECT_TRUE(failed->HasActionButtons());
+  EXPECT_EQ(nullptr, model.GetUploadTile(Id(1)));
+  // The end: the import and the downloads after their header.
+  view.vertical_scroll_bar()->ScrollToPosition(view.vertical_scroll_bar()->GetMaxPosition());
+  check_tiles();
+  ASSERT_TRUE(model.GetExportTile(Id(22)));
+  EXPECT_TRUE(model.GetUploadTile(Id(5000)));
+  model.Detach();
 }
 
 // The cancel strip: only a hot tile below 100 % and not failed shows it, and

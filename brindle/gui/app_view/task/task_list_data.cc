@@ -16,6 +16,9 @@
 
 namespace {
 
+// The room of a tile in the list.
+const QSize kTileSize(TaskViewItem::kWidth, TaskViewItem::kHeight);
+
 // Upload status events.
 const int32 kUploadDone = 0;
 const int32 kUploadRunning = 1;
@@ -92,11 +95,13 @@ void TaskListData::Section::Append(const TaskRecord& record, TaskViewItem* tile)
   entry.record = record;
   entry.tile = tile;
   EntryList::iterator it = shown.insert(shown.end(), entry);
+  order.push_back(it);
   // Task ids are unique in a queue; should one repeat, the first keeps it.
   by_task.emplace(record.task_id, it);
   by_photo[record.photo_id].push_back(it);
 }
 
+// Leaves `order` to the caller.
 void TaskListData::Section::Erase(EntryList::iterator entry) {
   auto task = by_task.find(entry->record.task_id);
   if (task != by_task.end() && task->second == entry) by_task.erase(task);
@@ -111,6 +116,7 @@ void TaskListData::Section::Erase(EntryList::iterator entry) {
 
 void TaskListData::Section::ClearShown() {
   shown.clear();
+  order.clear();
   by_task.clear();
   by_photo.clear();
   header = nullptr;
@@ -142,18 +148,21 @@ TaskListData::TaskListData(ListCtrl* list, TaskListHost* host,
       paint_timer_(paint_timer ? std::move(paint_timer) : CreateQtOneShotTimer()),
       load_factory_(this),
       weak_factory_(this) {
+  if (list_) list_->SetItemFactory(this);
   GuiDataManager::GetInstance()->GetThumbCache()->AddObserver(this);
   DataLayer::Current()->AddObserver(static_cast<Brindle::DataEventObserver*>(this));
   DataLayer::Current()->AddObserver(static_cast<Brindle::OperationResultObserver*>(this));
 }
 
 TaskListData::~TaskListData() {
+  if (list_ && list_->item_factory() == this) list_->SetItemFactory(nullptr);
   GuiDataManager::GetInstance()->GetThumbCache()->RemoveObserver(this);
   DataLayer::Current()->RemoveObserver(static_cast<Brindle::DataEventObserver*>(this));
   DataLayer::Current()->RemoveObserver(static_cast<Brindle::OperationResultObserver*>(this));
 }
 
 void TaskListData::Detach() {
+  if (list_ && list_->item_factory() == this) list_->SetItemFactory(nullptr);
   list_ = nullptr;
   host_ = nullptr;
   paint_timer_->Disarm();
@@ -258,17 +267,13 @@ void TaskListData::BuildList() {
     section->list_arrived = false;
     section->names_arrived = false;
     if (records.empty()) continue;
-    // The section's header and tiles go in with one call each.
+    // The section's header, then its records as lazy entries: tiles are
+    // made only near the view.
+    section->order.reserve(records.size());
+    for (const TaskRecord& record : records) section->Append(record, nullptr);
     section->header = MakeHeader(uploads);
     list_->AddSeparator(section->header);
-    std::vector<ListItem*> tiles;
-    tiles.reserve(records.size());
-    for (const TaskRecord& record : records) {
-      TaskViewItem* tile = MakeTile(uploads, record);
-      tiles.push_back(tile);
-      section->Append(record, tile);
-    }
-    list_->AddItems(tiles);
+    list_->AddLazyItems(static_cast<int>(records.size()), kTileSize);
   }
   built_ = true;
   host_->ShowEmptyTip(uploads_.shown.empty() && exports_.shown.empty());
@@ -286,25 +291,37 @@ TaskViewItem* TaskListData::MakeTile(bool uploads, const TaskRecord& record) {
 }
 
 void TaskListData::AppendTask(Section* section, bool uploads, const TaskRecord& record) {
-  TaskViewItem* tile = nullptr;
-  if (list_ && host_) {
-    tile = MakeTile(uploads, record);
-    if (section->shown.empty() && !section->header) {
-      section->header = MakeHeader(uploads);
-      if (uploads) {
-        list_->InsertSeparator(section->header, 0);
-      } else {
-        list_->AddSeparator(section->header);
-      }
-    }
-    if (uploads) {
-      // After the header and the uploads shown so far.
-      list_->InsertItem(tile, static_cast<int>(section->shown.size()) + 1);
-    } else {
-      list_->AddItem(tile);
-    }
+  const bool add_header = list_ && host_ && !section->header;
+  // The record first: the list may ask for its tile at once.
+  section->Append(record, nullptr);
+  if (!list_ || !host_) return;
+  if (add_header) {
+    section->header = MakeHeader(uploads);
+    list_->InsertSeparator(section->header, FirstIndex(section));
   }
-  section->Append(record, tile);
+  // After the header and the section's entries so far.
+  list_->InsertLazyItems(FirstIndex(section) + static_cast<int>(section->order.size()), 1,
+                         kTileSize);
+}
+
+int TaskListData::FirstIndex(const Section* section) const {
+  if (section == &uploads_) return 0;
+  return uploads_.header ? 1 + static_cast<int>(uploads_.order.size()) : 0;
+}
+
+ListItem* TaskListData::CreateItem(int index) {
+  if (!list_ || !host_) return nullptr;
+  for (Section* section : {&uploads_, &exports_}) {
+    if (!section->header) continue;
+    const int offset = index - FirstIndex(section) - 1;
+    if (offset < 0 || offset >= static_cast<int>(section->order.size())) continue;
+    Entry& entry = *section->order[offset];
+    if (!CHECKED(!entry.tile)) return nullptr;
+    TaskViewItem* tile = MakeTile(section == &uploads_, entry.record);
+    entry.tile = tile;
+    return tile;
+  }
+  return nullptr;
 }
 
 const TaskRecord* TaskListData::FindUpload(const UniqueID& task_id) const {
@@ -553,24 +570,41 @@ void TaskListData::ClearUpload(const UniqueID& task_id) {
 
 void TaskListData::RemoveTasks(const std::vector<UniqueID>& upload_ids,
                                const std::vector<UniqueID>& export_ids) {
-  std::vector<ListItem*> doomed;
+  // List indices as they stand before the removal.
+  std::vector<int> doomed;
+  int first_index = 0;
   auto remove_from = [&](Section* section, const std::vector<UniqueID>& ids) {
-    if (ids.empty()) return;
+    const int first = first_index;
+    first_index += (section->header ? 1 : 0) + static_cast<int>(section->order.size());
+    size_t marked = 0;
     for (const UniqueID& id : ids) {
       auto found = section->by_task.find(id);
-      if (found == section->by_task.end()) continue;
-      if (TaskViewItem* tile = found->second->tile) doomed.push_back(tile);
-      section->dirty.erase(id);
-      section->Erase(found->second);
+      if (found == section->by_task.end() || found->second->doomed) continue;
+      found->second->doomed = true;
+      ++marked;
     }
+    if (!marked) return;
+    // One pass: the survivors keep their order.
+    size_t kept = 0;
+    for (size_t k = 0; k < section->order.size(); ++k) {
+      EntryList::iterator entry = section->order[k];
+      if (!entry->doomed) {
+        section->order[kept++] = entry;
+        continue;
+      }
+      if (section->header) doomed.push_back(first + 1 + static_cast<int>(k));
+      section->dirty.erase(entry->record.task_id);
+      section->Erase(entry);
+    }
+    section->order.resize(kept);
     if (section->shown.empty() && section->header) {
-      doomed.push_back(section->header);
+      doomed.push_back(first);
       section->header = nullptr;
     }
   };
   remove_from(&uploads_, upload_ids);
   remove_from(&exports_, export_ids);
-  if (list_ && !doomed.empty()) list_->DeleteEntries(doomed);
+  if (list_ && !doomed.empty()) list_->DeleteEntriesAt(doomed);
   if (host_ && uploads_.shown.empty() && exports_.shown.empty()) host_->ShowEmptyTip(true);
 }
 
