@@ -12,6 +12,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QWidget>
@@ -218,6 +219,9 @@ int main(int argc, char** argv) {
   Timing longest_thumbnail_turn;
   int steps = 0;
   int over = 0;
+  int longest_step = 0;
+  int turns_over = 0;
+  std::vector<double> step_cpu;
   int thumbnails_asked = 0;
   bool thumbnails_late = false;
   const int page_height = std::max(1, host.scroll_view->GetVisibleRect().height());
@@ -226,7 +230,9 @@ int main(int argc, char** argv) {
       bar->ScrollToPosition(y);
       host.Settle();
     });
+    if (step.wall > longest.wall) longest_step = steps;
     longest.Max(step);
+    step_cpu.push_back(step.cpu);
     ++steps;
     if (step.wall >= 0.016) ++over;
     const int expected = counter.ready + answer_thumbnails();
@@ -239,8 +245,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       });
       longest_thumbnail_turn.Max(turn);
-      if (turn.wall >= 0.016) ++over;
-      ++steps;
+      if (turn.wall >= 0.016) ++turns_over;
     }
     if (counter.ready < expected) thumbnails_late = true;
     const Timing repaint = Measure([&] { host.repaint(); });
@@ -255,7 +260,11 @@ int main(int argc, char** argv) {
   Print("one removal run of 1,000 finished tasks", removal, 0.016);
   Print("longest stall while paging top to bottom", longest, 0.016);
   Print("longest turn painting arrived thumbnails", longest_thumbnail_turn, 0.016);
-  std::printf("  %-52s %d of %d\n", "paging steps and turns over 16 ms wall", over, steps);
+  std::sort(step_cpu.begin(), step_cpu.end());
+  std::printf("  %-52s %d of %d (the longest: step %d; median %.1f ms CPU)\n",
+              "paging steps over 16 ms wall", over, steps, longest_step,
+              step_cpu.empty() ? 0.0 : step_cpu[step_cpu.size() / 2] * 1e3);
+  std::printf("  %-52s %d\n", "thumbnail turns over 16 ms wall", turns_over);
   std::printf("  %-52s %s; %d asked, %d decoded and painted%s\n", "thumbnail cache",
               modules ? "running" : "NOT STARTED", thumbnails_asked, counter.ready,
               thumbnails_late ? " (some LATE)" : "");
