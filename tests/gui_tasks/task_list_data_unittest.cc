@@ -457,6 +457,18 @@ TEST_F(TaskListDataTest, ALongListMakesTilesOnlyNearTheView) {
   };
   check_tiles();
   EXPECT_EQ(nullptr, model.GetUploadTile(Id(1500)));
+  // The hot tile holds the cancel strip; scrolled far away, it is dropped
+  // and gives the strip back.
+  TaskViewItem* hot = model.GetUploadTile(Id(1));
+  ASSERT_TRUE(hot);
+  hot->SetHot(true);
+  EXPECT_EQ(hot, strip_->parentWidget());
+  view.vertical_scroll_bar()->ScrollToPosition(20000);
+  list->FlushLayout();
+  EXPECT_EQ(nullptr, model.GetUploadTile(Id(1)));
+  EXPECT_EQ(nullptr, strip_->parentWidget());
+  EXPECT_EQ(nullptr, list->hot_item());
+  view.vertical_scroll_bar()->ScrollToPosition(0);
 
   // Far records change; a far and a near one finish; a photo is imported.
   Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(11500), uint64(30), uint64(60));
