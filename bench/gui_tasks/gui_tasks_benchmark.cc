@@ -34,6 +34,7 @@
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_theme/fake_clock_timer.h"
 #include "tests/image/test_images.h"
+#include "tests/thumbnails/thumb_test_support.h"
 
 namespace {
 
@@ -93,20 +94,6 @@ void Print(const char* what, const Timing& timing, double goal) {
               timing.wall < goal ? "ok" : (timing.cpu < goal ? "ok on CPU, wall OVER" : "OVER"));
 }
 
-// Counts the thumbnails the cache reports ready.
-class ReadyCounter : public ThumbCacheObserver {
- public:
-  void OnAlbumThumbnailReady(const UniqueID& album) override {}
-  void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
-                             const QImage& thumbnail) override {
-    ++ready;
-  }
-  void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override {}
-  void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
-                               int32 degrees) override {}
-  int ready = 0;
-};
-
 // The task page's list part: the scroll view with the tile grid.
 class Host : public QWidget, public TaskListHost {
  public:
@@ -153,8 +140,10 @@ int main(int argc, char** argv) {
   GuiDataManager* manager = GuiDataManager::GetInstance();
   const bool modules = manager->InitModules();
   ThumbCache* cache = manager->GetThumbCache();
-  ReadyCounter counter;
+  // Only thumbnails are asked for: each report is one ready.
+  thumb_test::ObserverLog counter;
   cache->AddObserver(&counter);
+  auto ready = [&counter] { return static_cast<int>(counter.entries.size()); };
   scoped_refptr<base::RefCountedString> jpeg(
       new base::RefCountedString(image_test::MakeJpeg(160, 120)));
   // Answers the thumbnail requests still open; how many.
@@ -235,19 +224,19 @@ int main(int argc, char** argv) {
     step_cpu.push_back(step.cpu);
     ++steps;
     if (step.wall >= 0.016) ++over;
-    const int expected = counter.ready + answer_thumbnails();
+    const int expected = ready() + answer_thumbnails();
     thumbnails_asked = static_cast<int>(answered);
     // The decoding runs on the cache's threads: wait for it (a generous
     // limit, so a stuck cache ends the run rather than hanging it).
     const Clock::time_point limit = Clock::now() + std::chrono::seconds(30);
-    while (counter.ready < expected && Clock::now() < limit) {
+    while (ready() < expected && Clock::now() < limit) {
       const Timing turn = Measure([&] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       });
       longest_thumbnail_turn.Max(turn);
       if (turn.wall >= 0.016) ++turns_over;
     }
-    if (counter.ready < expected) thumbnails_late = true;
+    if (ready() < expected) thumbnails_late = true;
     const Timing repaint = Measure([&] { host.repaint(); });
     longest_thumbnail_turn.Max(repaint);
   }
@@ -266,7 +255,7 @@ int main(int argc, char** argv) {
               step_cpu.empty() ? 0.0 : step_cpu[step_cpu.size() / 2] * 1e3);
   std::printf("  %-52s %d\n", "thumbnail turns over 16 ms wall", turns_over);
   std::printf("  %-52s %s; %d asked, %d decoded and painted%s\n", "thumbnail cache",
-              modules ? "running" : "NOT STARTED", thumbnails_asked, counter.ready,
+              modules ? "running" : "NOT STARTED", thumbnails_asked, ready(),
               thumbnails_late ? " (some LATE)" : "");
   std::printf("  %-52s %d of %d entries\n", "tiles made at the end", host.list->GetMadeItemCount(),
               host.list->GetItemCount());
