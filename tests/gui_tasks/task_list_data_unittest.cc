@@ -508,7 +508,9 @@ TEST_F(TaskListDataTest, ALongListMakesTilesOnlyNearTheView) {
   check_tiles();
   ASSERT_TRUE(model.GetExportTile(Id(22)));
   EXPECT_TRUE(model.GetUploadTile(Id(5000)));
+  // As the page goes: the tiles go before their model.
   model.Detach();
+  list->DeleteAllItems();
 }
 
 // The cancel strip: only a hot tile below 100 % and not failed shows it, and

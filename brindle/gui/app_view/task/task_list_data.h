@@ -30,9 +30,9 @@ class PhotoList;
 class TaskList;
 }  // namespace Protobuf
 
-// One upload or download of the task list, with all its tile shows: a tile
-// is made from its record whenever it is needed and may be dropped at any
-// time.
+// One upload or download of the task list, holding everything its tile
+// shows: a tile is made from its record whenever it is needed and may be
+// dropped at any time.
 struct TaskRecord {
   enum Status { kWaiting = 0, kRunning = 1, kError = 2 };
 
