@@ -140,6 +140,9 @@ PhotoToolbarView::PhotoToolbarView(ImageDisplayView* image, QWidget* parent)
       actual_size_(MakeButton(this, kPhotoViewActualSizeButton, IDS_PHOTO_ACTUAL_SIZE, this)),
       adapter_(slider_),
       registration_(VIEW_ID_PHOTO_TOOLBAR, this) {
+  download_->setObjectName(QStringLiteral("photo.download"));
+  rotate_->setObjectName(QStringLiteral("photo.rotate"));
+  note_->setObjectName(QStringLiteral("photo.note"));
   slider_->SetThumbImage(kZoomSliderThumb);
   slider_->SetTrackImage(kZoomSliderTrack);
   slider_->setFocusPolicy(Qt::NoFocus);

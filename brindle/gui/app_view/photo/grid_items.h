@@ -169,6 +169,10 @@ class PhotoGridItem : public GridItem {
   const UniqueID& photo_id() const { return photo_id_; }
   // The name's colour now.
   QRgb GetNameColor() const;
+  // Whether a paint now draws the photo's picture (for tests).
+  bool HasPicture() const {
+    return source_ && !source_->GetPhotoThumbnail(album_id_, photo_id_).isNull();
+  }
 
   QSize sizeHint() const override;
 
