@@ -382,6 +382,9 @@ void DemoWorld::SeedPhotoDetails() {
       photo->set_whitebalance(static_cast<int32_t>(n % 2));
       photo->set_latitude(30.5 + static_cast<double>(n % 10) / 100);
       photo->set_longitude(114.25 + static_cast<double>(n % 10) / 100);
+      // The time of shooting is kept in seconds since 1970 (November 2023
+      // here, a minute apart).
+      photo->set_originaldatatime(1700000000LL + static_cast<int64_t>(n) * 60);
     }
   });
 }

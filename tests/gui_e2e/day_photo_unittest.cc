@@ -330,6 +330,9 @@ TEST_F(PhotoDayTest, PhotoLargeExifNoteRotateStepAndBack) {
     EXPECT_TRUE(WaitFor([&] { return window->isFullScreen(); })) << "not full screen";
     ImageDisplayView* image = overlay->pane()->image();
     ExifPanelView* exif = overlay->pane()->exif()->panel();
+    // The camera data's side panel opened by its tab.
+    Click(WaitForVisible("photo.exif.open"));
+    EXPECT_TRUE(WaitFor([&] { return exif->isVisible(); })) << "the EXIF panel does not open";
     // The photo's display copy and the fake's camera data.
     auto showing = [&](int index) {
       return WaitFor([&] {
@@ -343,6 +346,9 @@ TEST_F(PhotoDayTest, PhotoLargeExifNoteRotateStepAndBack) {
                             << ExifTexts(BuildExifRows(FakeRecord(ids[0]))).join('|').toStdString();
     EXPECT_EQ(QSize(1024, 768), image->bitmap().size());
     EXPECT_TRUE(exif->ShownTexts().contains(QStringLiteral("Driftcam")));
+    // Shot in November 2023.
+    EXPECT_FALSE(exif->ShownTexts().filter(QStringLiteral("2023")).isEmpty())
+        << exif->ShownTexts().join('|').toStdString();
     Screenshot(window, "24-photo-large.png");
 
     // A note through the note dialog; the toolbar shows with the pointer

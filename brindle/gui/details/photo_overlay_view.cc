@@ -234,6 +234,8 @@ PhotoPaneView::PhotoPaneView(QWidget* parent)
       toolbar_(new PhotoToolbarView(image_, this)) {
   exif_->hide();
   close_tab_->hide();
+  open_tab_->setObjectName(QStringLiteral("photo.exif.open"));
+  close_tab_->setObjectName(QStringLiteral("photo.exif.close"));
 }
 
 PhotoPaneView::~PhotoPaneView() {}
