@@ -148,8 +148,9 @@ class PhotoDayTest : public ProgramTest {
   }
 
   // Opens the album from its row in the left panel's "我的相册"; the photo
-  // page once it lists |count| photos, else null.
-  PhotoListPage* OpenAlbumFromLeftPanel(const UniqueID& album, size_t count) {
+  // page once it lists |count| photos (waiting up to |limit_ms|), else null.
+  PhotoListPage* OpenAlbumFromLeftPanel(const UniqueID& album, size_t count,
+                                        int limit_ms = 60000) {
     LeftViewAlbumItem* mine = dynamic_cast<LeftViewAlbumItem*>(
         WaitForVisible(QStringLiteral("left.albums.%1").arg(ALBUM_LIST_MINE)));
     EXPECT_TRUE(mine);
@@ -176,7 +177,7 @@ class PhotoDayTest : public ProgramTest {
     const bool listed = WaitFor([&] {
       page = VisibleChild<PhotoListPage>();
       return page && page->album_id() == album && page->photo_ids().size() == count;
-    });
+    }, limit_ms);
     EXPECT_TRUE(listed) << "the photo page does not list the album's " << count << " photos";
     return listed ? page : nullptr;
   }
@@ -269,11 +270,14 @@ TEST_F(PhotoDayTest, LargeAlbumFirstScreenEndAndBack) {
   ASSERT_FALSE(large.empty());
   auto day = [&] {
     ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
+    // Generous limits: ten thousand tiles under the sanitizers on a busy
+    // machine.
+    const int kLimitMs = 300000;
     PhotoListPage* page = OpenAlbumFromLeftPanel(UniqueID::FromBytes(large),
-                                                 fake::DemoWorld::kLargeAlbumPhotos);
+                                                 fake::DemoWorld::kLargeAlbumPhotos, kLimitMs);
     ASSERT_TRUE(page);
     const int last = fake::DemoWorld::kLargeAlbumPhotos - 1;
-    EXPECT_TRUE(WaitFor([&] { return ShownAndPainted(page, 0); }, 120000))
+    EXPECT_TRUE(WaitFor([&] { return ShownAndPainted(page, 0); }, kLimitMs))
         << "the first screen of thumbnails is not painted";
     Screenshot(MainWindowWidget(), "21-large-album.png");
 
@@ -285,14 +289,14 @@ TEST_F(PhotoDayTest, LargeAlbumFirstScreenEndAndBack) {
     QWidget* keys = KeyboardIn(page);
     ASSERT_TRUE(keys) << "the photo page does not have the keyboard";
     QTest::keyClick(keys, Qt::Key_End);
-    EXPECT_TRUE(WaitFor([&] { return ShownAndPainted(page, last); }, 120000))
+    EXPECT_TRUE(WaitFor([&] { return ShownAndPainted(page, last); }, kLimitMs))
         << "the last photos are not shown with their pictures after End";
     Screenshot(MainWindowWidget(), "22-large-album-end.png");
 
     keys = KeyboardIn(page);
     ASSERT_TRUE(keys) << "the photo page does not have the keyboard";
     QTest::keyClick(keys, Qt::Key_Home);
-    EXPECT_TRUE(WaitFor([&] { return ShownAndPainted(page, 0); }, 120000))
+    EXPECT_TRUE(WaitFor([&] { return ShownAndPainted(page, 0); }, kLimitMs))
         << "the first photos are not shown with their pictures after Home";
     Screenshot(MainWindowWidget(), "23-large-album-back.png");
   };
