@@ -60,17 +60,12 @@ QStringList ExifTexts(const std::vector<ExifRow>& rows) {
   return texts;
 }
 
-// Types |text| into a multi-line field key by key, as TypeInto does.
+// Replaces the text of a multi-line field by typing |text|.
 void TypeIntoTextEdit(QPlainTextEdit* edit, const QString& text) {
   edit->setFocus();
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Backspace);
-  for (const QChar c : text) {
-    if (c.unicode() < 0x80)
-      QTest::keyClick(edit, c.toLatin1());
-    else
-      QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
-  }
+  TypeKeys(edit, text);
 }
 
 // A double click as the window system delivers it: press, release, the
@@ -220,6 +215,18 @@ class PhotoDayTest : public ProgramTest {
     return shown;
   }
 
+  // Logs the demo user in and opens "Trip" from the left panel; the photo
+  // page once its first screen of thumbnails is painted, else null.
+  PhotoListPage* LogInAndOpenTrip() {
+    if (!LogInThroughView(kDemoLogin, kDemoPassword, false)) return nullptr;
+    PhotoListPage* page = OpenAlbumFromLeftPanel(UniqueID::FromBytes(FakeAlbum("Trip")),
+                                                 fake::DemoWorld::kTripPhotos);
+    if (!page) return nullptr;
+    const bool painted = WaitFor([&] { return ShownAndPainted(page, 0); });
+    EXPECT_TRUE(painted) << "the first screen of thumbnails is not painted";
+    return painted ? page : nullptr;
+  }
+
   static PhotoGridItem* TileOf(PhotoListPage* page, const UniqueID& photo) {
     for (PhotoGridItem* tile : VisibleTiles(page))
       if (tile->photo_id() == photo) return tile;
@@ -235,8 +242,7 @@ TEST_F(PhotoDayTest, TripListsTheFakesPhotos) {
   const std::vector<std::string> fake_ids = FakeAlbumPhotos(trip);
   ASSERT_EQ(static_cast<size_t>(fake::DemoWorld::kTripPhotos), fake_ids.size());
   auto day = [&] {
-    ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
-    PhotoListPage* page = OpenAlbumFromLeftPanel(UniqueID::FromBytes(trip), fake_ids.size());
+    PhotoListPage* page = LogInAndOpenTrip();
     ASSERT_TRUE(page);
     std::set<UniqueID> listed(page->photo_ids().begin(), page->photo_ids().end());
     std::set<UniqueID> held;
@@ -252,8 +258,6 @@ TEST_F(PhotoDayTest, TripListsTheFakesPhotos) {
         return record && record->name == QString::fromStdString(name).toStdWString();
       })) << "no name " << name;
     }
-    EXPECT_TRUE(WaitFor([&] { return ShownAndPainted(page, 0); }))
-        << "the first screen of thumbnails is not painted";
     for (PhotoGridItem* tile : VisibleTiles(page))
       EXPECT_EQ(FakeRecord(tile->photo_id()).name(),
                 QString::fromStdWString(tile->name()).toStdString());
@@ -309,16 +313,11 @@ TEST_F(PhotoDayTest, LargeAlbumFirstScreenEndAndBack) {
 // shown last selected.
 TEST_F(PhotoDayTest, PhotoLargeExifNoteRotateStepAndBack) {
   WriteProfile();
-  const std::string trip = FakeAlbum("Trip");
-  ASSERT_FALSE(trip.empty());
   const QString note = QStringLiteral("海边的日落 sunset 2");
   auto day = [&] {
-    ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
-    PhotoListPage* page =
-        OpenAlbumFromLeftPanel(UniqueID::FromBytes(trip), fake::DemoWorld::kTripPhotos);
+    PhotoListPage* page = LogInAndOpenTrip();
     ASSERT_TRUE(page);
     const std::vector<UniqueID> ids = page->photo_ids();
-    ASSERT_TRUE(WaitFor([&] { return ShownAndPainted(page, 0); }));
     PhotoGridItem* tile = TileOf(page, ids[0]);
     ASSERT_TRUE(tile);
     DoubleClick(tile);
@@ -434,11 +433,8 @@ TEST_F(PhotoDayTest, ExportTripToFolder) {
     return files;
   };
   auto day = [&] {
-    ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
-    PhotoListPage* page =
-        OpenAlbumFromLeftPanel(UniqueID::FromBytes(trip), fake::DemoWorld::kTripPhotos);
+    PhotoListPage* page = LogInAndOpenTrip();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(WaitFor([&] { return ShownAndPainted(page, 0); }));
     // Every photo selected (a click, then Ctrl+A), then 下载.
     Click(TileOf(page, page->photo_ids()[0]));
     QWidget* keys = KeyboardIn(page);
@@ -468,9 +464,7 @@ TEST_F(PhotoDayTest, ShareTripWithAContact) {
   ASSERT_FALSE(trip.empty());
   ASSERT_TRUE(FakeSharers(trip).empty());
   auto day = [&] {
-    ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
-    PhotoListPage* page =
-        OpenAlbumFromLeftPanel(UniqueID::FromBytes(trip), fake::DemoWorld::kTripPhotos);
+    PhotoListPage* page = LogInAndOpenTrip();
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->share_button());
     Click(page->share_button());
