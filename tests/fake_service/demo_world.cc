@@ -358,13 +358,15 @@ void DemoWorld::SeedPhotoDetails() {
   std::shared_ptr<PictureSet> pictures = pictures_;
   world_.set_content_generator(
       [pictures](const std::string& id, FakePhoto* photo) { return pictures->Make(id, photo); });
-  // Camera data as a camera writes it, varied by the photo's number.
+  // Camera data as a camera writes it, varied by the photo's number, on the
+  // photos of the small albums (the large one's records stay lean, so that
+  // its synchronisation stays quick).
   world_.ForEachUser([](int64_t, FakeUserWorld* world) {
     for (auto& entry : world->photos) {
       std::string tag;
       uint64_t n = 0;
       if (!ParsePhotoId(entry.first, &tag, &n)) continue;
-      if (tag != kTripTag && tag != kLargeTag && tag != kFriendTag) continue;
+      if (tag != kTripTag && tag != kFriendTag) continue;
       Protobuf::Photo* photo = &entry.second;
       photo->set_make("Driftcam");
       photo->set_model("DC-" + std::to_string(100 + n % 7));

@@ -59,9 +59,10 @@ class DemoWorld {
   // The JPEG of a generated photo of |width| x |height| (colours from |seed|).
   static std::string MakeJpeg(uint32_t seed, int width, int height);
 
-  // Photo details: the demo photos carry camera data (EXIF), and their
-  // pictures come from a few dozen generated ones, each made when first
-  // asked for and kept: photo n of an album shows picture (n - 1) % this + 1.
+  // Photo details: the photos of "Trip" and of the shared album carry
+  // camera data (EXIF); the pictures of every demo photo come from a few
+  // dozen generated ones, each made when first asked for and kept: photo n
+  // of an album shows picture (n - 1) % this + 1.
   static constexpr int kGeneratedPictures = 32;
   class PictureSet;
 
