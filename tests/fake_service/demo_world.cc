@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "tests/fake_service/handler_util.h"
@@ -131,6 +133,7 @@ DemoWorld::DemoWorld(FakeService* service, AccountService* account)
     });
   }
   Seed();
+  SeedPhotoDetails();
 }
 
 DemoWorld::~DemoWorld() {
@@ -309,6 +312,83 @@ std::string DemoWorld::MakeJpeg(uint32_t seed, int width, int height) {
   jpeg_destroy_compress(&info);
   free(buffer);
   return bytes;
+}
+
+// Photo details ------------------------------------------------------------------
+
+// The pictures of the demo photos: photo n of an album shows picture
+// (n - 1) % kGeneratedPictures + 1 of that album, made when first asked for
+// and kept, so that browsing ten thousand photos costs a few dozen JPEGs.
+class DemoWorld::PictureSet {
+ public:
+  bool Make(const std::string& id, FakePhoto* photo) {
+    std::string tag;
+    uint64_t n = 0;
+    if (!ParsePhotoId(id, &tag, &n) || n == 0) return false;
+    const std::string slot = PhotoId(tag.c_str(), (n - 1) % kGeneratedPictures + 1);
+    bool made = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto found = pictures_.find(slot);
+      if (found != pictures_.end()) {
+        *photo = found->second;
+        made = true;
+      }
+    }
+    if (!made) {
+      // Made outside the lock; a slot made twice at once is made alike.
+      if (!GeneratePhoto(slot, photo)) return false;
+      std::lock_guard<std::mutex> lock(mutex_);
+      pictures_.emplace(slot, *photo);
+    }
+    // The photo's own id, name and key over the slot's pictures.
+    photo->id = id;
+    photo->name = "IMG_" + std::to_string(10000 + n).substr(1) + ".JPG";
+    photo->key = PhotoKey(id);
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, FakePhoto> pictures_;
+};
+
+void DemoWorld::SeedPhotoDetails() {
+  pictures_ = std::make_shared<PictureSet>();
+  std::shared_ptr<PictureSet> pictures = pictures_;
+  world_.set_content_generator(
+      [pictures](const std::string& id, FakePhoto* photo) { return pictures->Make(id, photo); });
+  // Camera data as a camera writes it, varied by the photo's number, on the
+  // photos of the small albums (the large one's records stay lean, so that
+  // its synchronisation stays quick).
+  world_.ForEachUser([](int64_t, FakeUserWorld* world) {
+    for (auto& entry : world->photos) {
+      std::string tag;
+      uint64_t n = 0;
+      if (!ParsePhotoId(entry.first, &tag, &n)) continue;
+      if (tag != kTripTag && tag != kFriendTag) continue;
+      Protobuf::Photo* photo = &entry.second;
+      photo->set_make("Driftcam");
+      photo->set_model("DC-" + std::to_string(100 + n % 7));
+      photo->set_orientation(1);
+      photo->set_exposureprogram(static_cast<int32_t>(1 + n % 8));
+      photo->mutable_exposuretime()->set_num(1);
+      photo->mutable_exposuretime()->set_denum(static_cast<uint32_t>(60 + 5 * (n % 20)));
+      photo->set_focallength(static_cast<float>(18 + n % 50));
+      photo->set_fnumber(static_cast<float>(2 + n % 6));
+      photo->set_isospeedratings(static_cast<int32_t>(100 << (n % 4)));
+      photo->mutable_exposurebiasvalue()->set_num(static_cast<int32_t>(n % 3) - 1);
+      photo->mutable_exposurebiasvalue()->set_denum(3);
+      photo->set_flash(n % 2 ? 1 : 0);
+      photo->set_meteringmode(static_cast<int32_t>(1 + n % 6));
+      photo->set_whitebalance(static_cast<int32_t>(n % 2));
+      photo->set_latitude(30.5 + static_cast<double>(n % 10) / 100);
+      photo->set_longitude(114.25 + static_cast<double>(n % 10) / 100);
+      // The time of shooting is kept in seconds since 1970 (November 2023
+      // here, a minute apart).
+      photo->set_originaldatatime(1700000000LL + static_cast<int64_t>(n) * 60);
+    }
+  });
 }
 
 }  // namespace fake

@@ -59,8 +59,17 @@ class DemoWorld {
   // The JPEG of a generated photo of |width| x |height| (colours from |seed|).
   static std::string MakeJpeg(uint32_t seed, int width, int height);
 
+  // Photo details: the photos of "Trip" and of the shared album carry
+  // camera data (EXIF); the pictures of every demo photo come from a few
+  // dozen generated ones, each made when first asked for and kept: photo n
+  // of an album shows picture (n - 1) % this + 1.
+  static constexpr int kGeneratedPictures = 32;
+  class PictureSet;
+
  private:
   void Seed();
+  // Camera data on the demo photos, pictures from the picture set.
+  void SeedPhotoDetails();
 
   FakeService* service_;
   AccountService* account_;
@@ -68,6 +77,8 @@ class DemoWorld {
   std::unique_ptr<SyncService> sync_;
   std::unique_ptr<UploadService> upload_;
   std::unique_ptr<LibraryService> library_;
+  // Shared with the content generator the world holds.
+  std::shared_ptr<PictureSet> pictures_;
 };
 
 }  // namespace fake

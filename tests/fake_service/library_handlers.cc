@@ -491,6 +491,9 @@ FakeResponse LibraryService::HandleUpdatePhoto(const FakeRequest& request) {
     if (record == world->photos.end()) return;
     found = true;
     if (asked.has_name()) record->second.set_name(asked.name());
+    // A note or a turn changes the record as the service keeps it.
+    if (asked.has_comment()) record->second.set_comment(asked.comment());
+    if (asked.has_orientation()) record->second.set_orientation(asked.orientation());
   });
   if (!found) return FakeResponse::Text(404, "no such photo");
   return Ok();

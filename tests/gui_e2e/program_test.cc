@@ -108,13 +108,17 @@ void TypeInto(QWidget* widget, const QString& text) {
   edit->setFocus();
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Backspace);
+  TypeKeys(edit, text);
+}
+
+void TypeKeys(QWidget* widget, const QString& text) {
   // Key by key; characters without a key of their own (Chinese) come as
   // the text of an unknown key, as an input method delivers them.
   for (const QChar c : text) {
     if (c.unicode() < 0x80)
-      QTest::keyClick(edit, c.toLatin1());
+      QTest::keyClick(widget, c.toLatin1());
     else
-      QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
   }
 }
 

@@ -53,6 +53,8 @@ void Click(QWidget* widget, QPoint point = QPoint(-1, -1));
 // Replaces the text of the line edit |widget| (or its focus child) by
 // typing |text|.
 void TypeInto(QWidget* widget, const QString& text);
+// Types |text| key by key into |widget| (Chinese as an input method sends it).
+void TypeKeys(QWidget* widget, const QString& text);
 
 // Waits until the login view is shown and has filled in the last account
 // (what is typed before would be replaced); whether it did.

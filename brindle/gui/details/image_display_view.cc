@@ -54,6 +54,8 @@ ImageDisplayView::ImageDisplayView(QWidget* parent, std::unique_ptr<OneShotTimer
     throbber_->SetFrames(*frames);
   previous_button_->setToolTip(UiText(IDS_PHOTO_PREVIOUS));
   next_button_->setToolTip(UiText(IDS_PHOTO_NEXT));
+  previous_button_->setObjectName(QStringLiteral("photo.previous"));
+  next_button_->setObjectName(QStringLiteral("photo.next"));
   // These two take the focus when clicked, so the keys keep working.
   previous_button_->setFocusPolicy(Qt::ClickFocus);
   next_button_->setFocusPolicy(Qt::ClickFocus);

@@ -140,6 +140,9 @@ PhotoToolbarView::PhotoToolbarView(ImageDisplayView* image, QWidget* parent)
       actual_size_(MakeButton(this, kPhotoViewActualSizeButton, IDS_PHOTO_ACTUAL_SIZE, this)),
       adapter_(slider_),
       registration_(VIEW_ID_PHOTO_TOOLBAR, this) {
+  download_->setObjectName(QStringLiteral("photo.download"));
+  rotate_->setObjectName(QStringLiteral("photo.rotate"));
+  note_->setObjectName(QStringLiteral("photo.note"));
   slider_->SetThumbImage(kZoomSliderThumb);
   slider_->SetTrackImage(kZoomSliderTrack);
   slider_->setFocusPolicy(Qt::NoFocus);
@@ -231,6 +234,8 @@ PhotoPaneView::PhotoPaneView(QWidget* parent)
       toolbar_(new PhotoToolbarView(image_, this)) {
   exif_->hide();
   close_tab_->hide();
+  open_tab_->setObjectName(QStringLiteral("photo.exif.open"));
+  close_tab_->setObjectName(QStringLiteral("photo.exif.close"));
 }
 
 PhotoPaneView::~PhotoPaneView() {}

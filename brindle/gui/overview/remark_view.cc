@@ -57,6 +57,9 @@ void RemarkView::CreateContents() {
   ok_button_ = CreateDialogTextButton(this, UiText(IDS_DIALOG_OK), this);
   cancel_button_ = CreateDialogTextButton(this, UiText(IDS_DIALOG_CANCEL), this);
   close_button_ = CreateDialogCloseButton(this, this);
+  text_field_->setObjectName(QStringLiteral("note.field"));
+  ok_button_->setObjectName(QStringLiteral("note.ok"));
+  cancel_button_->setObjectName(QStringLiteral("note.cancel"));
 }
 
 void RemarkView::SetNoteText(const QString& text) {

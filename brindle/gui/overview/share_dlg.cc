@@ -458,6 +458,8 @@ ShareDlg::ShareDlg() : model_(new ShareDlgModel(this)) {
   };
   ok_button_ = make_button(IDS_DIALOG_OK, 512);
   cancel_button_ = make_button(IDS_DIALOG_CANCEL, 562);
+  ok_button_->setObjectName(QStringLiteral("share.ok"));
+  cancel_button_->setObjectName(QStringLiteral("share.cancel"));
   // OK waits for the album's share list: sending a list before it arrived
   // would remove every existing share target.
   ok_button_->setEnabled(false);

@@ -167,6 +167,10 @@ class PhotoGridItem : public GridItem {
   void SetPhotoId(const UniqueID& photo) { photo_id_ = photo; }
   const UniqueID& album_id() const { return album_id_; }
   const UniqueID& photo_id() const { return photo_id_; }
+  // Whether a paint now draws the photo's picture (for tests).
+  bool HasPicture() const {
+    return source_ && !source_->GetPhotoThumbnail(album_id_, photo_id_).isNull();
+  }
   // The name's colour now.
   QRgb GetNameColor() const;
 
