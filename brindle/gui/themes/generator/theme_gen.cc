@@ -182,7 +182,9 @@ Palette GetPalette(const QString& name) {
     p["dialog"].bg[2] = QColor(0x2c, 0x58, 0x8e);
     p["inner"] = Solid(kWhite, QColor(0xe0, 0xe4, 0xea));
     p["tip"] = Solid(QColor(0xff, 0xf8, 0xd9), QColor(0xe8, 0xc9, 0x6b));
-    p["pagebar"] = Solid(kWhite, QColor(0xdd, 0xe1, 0xe6));
+    // Pages carry white texts and light grey photo names: their surfaces
+    // are dark.
+    p["pagebar"] = Solid(QColor(0x3a, 0x40, 0x4a), QColor(0x23, 0x27, 0x2e));
     p["news"] = Solid(QColor(0xf5, 0xf7, 0xfa), QColor(0xe3, 0xe7, 0xec));
     p["pick"] = Solid(QColor(0xdb, 0xea, 0xfb), QColor(0x9c, 0xc4, 0xef));
     p["strip"] = Solid(QColor(0x24, 0x27, 0x2c), QColor(0x3b, 0x3f, 0x46));
@@ -192,7 +194,7 @@ Palette GetPalette(const QString& name) {
     p["field"] = Solid(kWhite, QColor(0xcf, 0xd5, 0xdd));
     p["light"] = Solid(kWhite, QColor(0xc9, 0xd0, 0xd9));
     p["busy"] = Solid(QColor(0xee, 0xee, 0xee), QColor(0xd3, 0xd6, 0xda));
-    p["page"] = Solid(QColor(0xf3, 0xf5, 0xf8), QColor(0xdf, 0xe3, 0xe8));
+    p["page"] = Solid(QColor(0x2e, 0x33, 0x3b), QColor(0x45, 0x4b, 0x55));
     p["left"] = Solid(QColor(0xee, 0xf1, 0xf5), QColor(0xd3, 0xd9, 0xe0));
     p["hover"].border[0] = kNone;
     p["hoverrow"] = Solid(QColor(0xdf, 0xe6, 0xee));
@@ -675,7 +677,7 @@ void DrawPanel(QPainter& p, const Row& row, const Palette& pal, const QRectF& f)
   } else if (name == "pagebar") {
     p.fillRect(f, pal.bg[0]);
     p.fillRect(QRectF(f.x(), f.bottom() - 1, f.width(), 1), pal.border[0]);
-    p.fillRect(QRectF(f.x(), f.bottom() - 2, f.width(), 1), QColor(0xf0, 0xf2, 0xf5));
+    p.fillRect(QRectF(f.x(), f.bottom() - 2, f.width(), 1), QColor(0x4a, 0x51, 0x5c));
   } else if (name == "news") {
     p.fillRect(f, pal.bg[0]);
     p.fillRect(QRectF(f.x(), f.y(), 3, f.height()), kAccent);
