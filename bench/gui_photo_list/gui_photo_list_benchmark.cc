@@ -6,6 +6,9 @@
 //     scrolled and painted (goal: under 16 ms);
 //   arrivals: 10,000 names and 10,000 thumbnails arriving in batches of 20,
 //     the longest piece of UI-thread work they cause (goal: under 16 ms).
+// Each figure is wall time and, beside it, the UI thread's CPU time for the
+// same stretch (steadier on a busy machine, where wall time includes waiting
+// for a core).
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <time.h>
 
 #include <QApplication>
 #include <QWidget>
@@ -42,15 +47,35 @@ UniqueID PhotoId(int n) { return UniqueID(n + 1, 0); }
 
 typedef std::chrono::steady_clock Clock;
 
-double Seconds(const std::function<void()>& step) {
-  Clock::time_point start = Clock::now();
-  step();
-  return std::chrono::duration<double>(Clock::now() - start).count();
+double ThreadCpuSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec * 1e-9;
 }
 
-void Print(const char* what, double value, double goal) {
-  std::printf("  %-56s %9.2f ms (goal < %.0f ms) %s\n", what, value * 1e3, goal * 1e3,
-              value < goal ? "ok" : "OVER");
+// Wall and UI-thread CPU time of a stretch (or the longest of several).
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+  void KeepLongest(const Timing& other) {
+    wall = std::max(wall, other.wall);
+    cpu = std::max(cpu, other.cpu);
+  }
+};
+
+Timing Seconds(const std::function<void()>& step) {
+  const double cpu_start = ThreadCpuSeconds();
+  Clock::time_point start = Clock::now();
+  step();
+  Timing timing;
+  timing.wall = std::chrono::duration<double>(Clock::now() - start).count();
+  timing.cpu = ThreadCpuSeconds() - cpu_start;
+  return timing;
+}
+
+void Print(const char* what, const Timing& value, double goal) {
+  std::printf("  %-52s %8.2f ms (cpu %7.2f ms; goal < %.0f ms) %s\n", what, value.wall * 1e3,
+              value.cpu * 1e3, goal * 1e3, value.wall < goal ? "ok" : "OVER");
 }
 
 class ReadyCounter : public ThumbCacheObserver {
@@ -67,11 +92,11 @@ class ReadyCounter : public ThumbCacheObserver {
 };
 
 // Runs what is pending, each turn timed; the longest turn.
-double SettleUntil(const std::function<bool()>& done) {
-  double longest = 0;
+Timing SettleUntil(const std::function<bool()>& done) {
+  Timing longest;
   const Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
   while (!done() && Clock::now() < limit)
-    longest = std::max(longest, Seconds([] { QCoreApplication::processEvents(); }));
+    longest.KeepLongest(Seconds([] { QCoreApplication::processEvents(); }));
   return longest;
 }
 
@@ -116,7 +141,7 @@ int main(int argc, char** argv) {
 
   NavigationParams params("display");
   params.SetUniqueID(kAlbumParamKey, kAlbum);
-  const double open = Seconds([&] {
+  const Timing open = Seconds([&] {
     page->SetParams(&params);
     QCoreApplication::processEvents();
     window.repaint();
@@ -127,13 +152,18 @@ int main(int argc, char** argv) {
   ExtensiveScrollView* scroll_view = page->scroll_view();
   ExtensiveScrollBar* bar = scroll_view->vertical_scroll_bar();
   const int page_height = std::max(1, scroll_view->viewport()->height());
-  double paging = 0;
+  Timing paging;
+  int over = 0;
+  int steps = 0;
   for (int y = 0; y <= page->list()->height(); y += page_height) {
-    paging = std::max(paging, Seconds([&] {
-                        bar->ScrollToPosition(y);
-                        QCoreApplication::processEvents();
-                        window.repaint();
-                      }));
+    const Timing step = Seconds([&] {
+      bar->ScrollToPosition(y);
+      QCoreApplication::processEvents();
+      window.repaint();
+    });
+    paging.KeepLongest(step);
+    over += step.wall >= 0.016 ? 1 : 0;
+    ++steps;
   }
   bar->ScrollToPosition(0);
   QCoreApplication::processEvents();
@@ -144,10 +174,10 @@ int main(int argc, char** argv) {
   cache->AddObserver(&counter);
   scoped_refptr<base::RefCountedString> jpeg(
       new base::RefCountedString(image_test::MakeJpeg(160, 120)));
-  double arrivals = 0;
+  Timing arrivals;
   for (int start = 0; start < kPhotos; start += kBatch) {
     const int end = std::min(kPhotos, start + kBatch);
-    arrivals = std::max(arrivals, Seconds([&] {
+    arrivals.KeepLongest(Seconds([&] {
                           for (int i = start; i < end; ++i) {
                             scoped_refptr<Protobuf::Photo> photo(new Protobuf::Photo);
                             photo->set_id(PhotoId(i).ToBytes());
@@ -159,7 +189,7 @@ int main(int argc, char** argv) {
                           for (int i = start; i < end; ++i)
                             cache->DidGetPhotoThumbnail(kAlbum, PhotoId(i), jpeg);
                         }));
-    arrivals = std::max(arrivals, SettleUntil([&] { return counter.ready >= end; }));
+    arrivals.KeepLongest(SettleUntil([&] { return counter.ready >= end; }));
   }
   window.repaint();
   const bool all_arrived = counter.ready >= kPhotos;
@@ -168,6 +198,7 @@ int main(int argc, char** argv) {
   std::printf("The photo list page with %d photos (1280 x 800, offscreen):\n", kPhotos);
   Print("opening: SetParams to the first paint", open, 0.100);
   Print("longest step paging top to bottom", paging, 0.016);
+  std::printf("  paging steps at or over 16 ms: %d of %d\n", over, steps);
   Print("longest UI work while names and thumbnails arrive", arrivals, 0.016);
   std::printf("  items filled: %s; thumbnails arrived: %s\n", filled ? "yes" : "NO",
               all_arrived ? "yes" : "NO");

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -224,6 +225,33 @@ TEST(ThemeProvider, ImagesAreLoadedOnce) {
   const QImage* first = theme.GetBitmapNamed(6313);
   EXPECT_EQ(theme.GetBitmapNamed(6313), first);
   EXPECT_FALSE(first->isNull());
+}
+
+TEST(ThemeProvider, PixmapsAreConvertedOnceAndDrawLikeTheirImages) {
+  BrindleThemeProvider theme([] { return QStringList(); }, 96);
+  const ThemeImage frame{6313};
+  const QPixmap& pixmap = theme.GetPixmap(frame);
+  EXPECT_EQ(&theme.GetPixmap(frame), &pixmap);
+  ASSERT_FALSE(pixmap.isNull());
+  // Drawn over the same background, the pixmap and the image give the same
+  // pixels.
+  const QImage* image = theme.GetImage(frame);
+  QImage from_image(image->size(), QImage::Format_ARGB32_Premultiplied);
+  QImage from_pixmap(image->size(), QImage::Format_ARGB32_Premultiplied);
+  from_image.fill(Qt::white);
+  from_pixmap.fill(Qt::white);
+  {
+    QPainter painter(&from_image);
+    painter.drawImage(QPoint(0, 0), *image);
+  }
+  {
+    QPainter painter(&from_pixmap);
+    painter.drawPixmap(QPoint(0, 0), pixmap);
+  }
+  EXPECT_EQ(from_image, from_pixmap);
+  // No image, no pixmap (and no log for "none").
+  EXPECT_TRUE(theme.GetPixmap(kNoThemeImage).isNull());
+  EXPECT_TRUE(theme.GetPixmap(ThemeImage{5999}).isNull());
 }
 
 TEST(ThemeProvider, PointsToPixelsRoundsLikeMulDiv) {

@@ -75,6 +75,16 @@ const QImage* BrindleThemeProvider::GetImage(const ThemeImage& image) {
   return GetBitmapNamed(image.id);
 }
 
+const QPixmap& BrindleThemeProvider::GetPixmap(const ThemeImage& image) {
+  const int id = image.is_none() ? 0 : image.id;
+  auto it = pixmaps_.find(id);
+  if (it != pixmaps_.end()) return it->second;
+  const QImage* bitmap = GetImage(image);
+  QPixmap pixmap;
+  if (!bitmap->isNull()) pixmap = QPixmap::fromImage(*bitmap);
+  return pixmaps_.emplace(id, std::move(pixmap)).first->second;
+}
+
 // static
 bool BrindleThemeProvider::HasImage(int id) {
   EnsureResources();

@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QFont>
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,10 @@ class BrindleThemeProvider {
   // The same for a theme constant; kNoThemeImage answers an empty image
   // without logging.
   const QImage* GetImage(const ThemeImage& image);
+  // The image as a pixmap ready for drawing, converted once: a theme image
+  // loads as plain ARGB, which the painter would convert at every drawing.
+  // Empty when there is none. Needs the GUI application.
+  const QPixmap& GetPixmap(const ThemeImage& image);
   // Whether the resources hold an image for `id` (without logging).
   static bool HasImage(int id);
 
@@ -100,6 +105,7 @@ class BrindleThemeProvider {
   int dpi_;
   int font_list_count_ = 0;
   std::map<int, QImage> images_;
+  std::map<int, QPixmap> pixmaps_;
   std::map<QString, bool> installed_fonts_;
   std::unique_ptr<QFont> default_font_;
   std::unique_ptr<QFont> default_bold_font_;

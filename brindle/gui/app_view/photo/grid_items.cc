@@ -24,6 +24,11 @@ const QImage& Image(const ThemeImage& image) {
   return *BrindleThemeProvider::GetInstance()->GetImage(image);
 }
 
+// What the tiles draw at every paint: converted once.
+const QPixmap& Pixmap(const ThemeImage& image) {
+  return BrindleThemeProvider::GetInstance()->GetPixmap(image);
+}
+
 // Draws the `crop` of `picture` scaled into `target`, without filtering.
 void DrawCrop(QPainter* painter, const QImage& picture, const QRect& crop, const QRect& target) {
   if (picture.isNull() || crop.isEmpty())
@@ -237,15 +242,15 @@ void AlbumGridItem::paintEvent(QPaintEvent* event) {
   const GridItemGeometry geometry = GetAlbumItemGeometry(size(), IsHot());
   const QRect& r = geometry.image;
   if (selected)
-    painter.drawImage(QPoint(0, 0), Image(kAlbumItemSelected));
+    painter.drawPixmap(QPoint(0, 0), Pixmap(kAlbumItemSelected));
   const QImage cover = source_ ? source_->GetAlbumCover(album_id_) : QImage();
   if (!cover.isNull())
     DrawCrop(&painter, cover, GetCenteredAspectRect(cover, r.width(), r.height()), r);
   else
-    painter.drawImage(r.topLeft(), Image(kAlbumNoCover));
+    painter.drawPixmap(r.topLeft(), Pixmap(kAlbumNoCover));
   if (IsHot() && hover_bar_.bar())
     painter.fillRect(geometry.shade, QColor::fromRgba(kAlbumItemHoverShade));
-  painter.drawImage(geometry.frame, Image(selected ? kAlbumItemFrameSelected : kAlbumItemFrame));
+  painter.drawPixmap(geometry.frame, Pixmap(selected ? kAlbumItemFrameSelected : kAlbumItemFrame));
   if (shared_out_) {
     const QImage& badge = Image(selected ? kAlbumSharedBadgeSelected : kAlbumSharedBadge);
     if (!badge.isNull())
@@ -288,13 +293,13 @@ void PhotoGridItem::paintEvent(QPaintEvent* event) {
   const GridItemGeometry geometry = GetPhotoItemGeometry(size(), IsHot());
   const QRect& r = geometry.image;
   if (selected)
-    painter.drawImage(QPoint(0, 0), Image(kPhotoItemSelected));
+    painter.drawPixmap(QPoint(0, 0), Pixmap(kPhotoItemSelected));
   if (source_) {
     const QImage thumbnail = source_->GetPhotoThumbnail(album_id_, photo_id_);
     DrawCrop(&painter, thumbnail, GetCenteredSquareRect(thumbnail), r);
   }
   if (IsHot() && hover_bar_.bar())
     painter.fillRect(geometry.shade, QColor::fromRgba(kPhotoItemHoverShade));
-  painter.drawImage(geometry.frame, Image(selected ? kPhotoItemFrameSelected : kPhotoItemFrame));
+  painter.drawPixmap(geometry.frame, Pixmap(selected ? kPhotoItemFrameSelected : kPhotoItemFrame));
   DrawName(&painter, geometry.label, name(), GetNameColor());
 }

@@ -68,7 +68,7 @@ ScrollingListCtrl* MakePageGrid(QWidget* page, ListCtrlListener* listener, QObje
 void PaintPageBackground(QWidget* page) {
   QPainter painter(page);
   BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  painter.drawTiledPixmap(page->rect(), QPixmap::fromImage(*theme->GetImage(kPageBackground)));
+  painter.drawTiledPixmap(page->rect(), theme->GetPixmap(kPageBackground));
   const QImage* header = theme->GetImage(kPageHeaderBackground);
   PaintNinePart(&painter, kPageHeaderBackground, QRect(0, 0, page->width(), header->height()));
 }
