@@ -4,6 +4,7 @@
 // screen shows is checked against the fake and on disk.
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -321,6 +322,9 @@ TEST_F(DayImportTest, ContactsInviteOpensOnlyTheServicesAddress) {
 // answers "no update" and nothing is offered.
 TEST_F(DayImportTest, PushedShareOfANewAlbumReachesTheMessageBar) {
   WriteProfile();
+  // The service holds a poll open until it has something to say (longer
+  // than this stretch runs).
+  account_->set_push_hold(std::chrono::seconds(600));
   const std::string kName = "小林的新相册";
   const int kPhotos = 4;
   auto day = [&] {
@@ -332,6 +336,11 @@ TEST_F(DayImportTest, PushedShareOfANewAlbumReachesTheMessageBar) {
     ASSERT_TRUE(WaitFor([&] { return friends->FindFriendRow(fake::DemoWorld::kFriendUser); }));
     AlbumsModel* albums = GuiDataManager::GetInstance()->GetAlbumsModel();
 
+    // One poll waits at the service: the program does not poll again while
+    // it is out.
+    ASSERT_TRUE(WaitFor([&] { return account_->waiting_polls() == 1; })) << "no poll held open";
+    const int polls_before = account_->push_polls();
+
     const UniqueID album = UniqueID::FromBytes(demo_->ShareNewAlbumWithDemoUser(kName, kPhotos));
     EXPECT_FALSE(albums->FindAlbum(album)) << "known before the sync";
     MessageView* bar = nullptr;
@@ -339,6 +348,10 @@ TEST_F(DayImportTest, PushedShareOfANewAlbumReachesTheMessageBar) {
       bar = static_cast<MessageView*>(ViewRegistry::GetView(VIEW_ID_MESSAGE_BAR));
       return bar && bar->isVisible() && bar->has_message();
     })) << "the share notice did not reach the message bar";
+    // The share answered the held poll, and the next one is held again.
+    EXPECT_TRUE(WaitFor([&] {
+      return account_->push_polls() > polls_before && account_->waiting_polls() == 1;
+    }));
     // The notice came after the synchronisation brought the album.
     EXPECT_TRUE(albums->FindAlbum(album));
     EXPECT_TRUE(WaitFor([&] { return friends->FindAlbumRow(album) != nullptr; }));
