@@ -213,6 +213,10 @@ TEST_F(DayImportTest, ImportFolderIntoTripFollowedOnTaskPage) {
     EXPECT_TRUE(WaitFor([&] { return model->upload_count() < static_cast<size_t>(kPhotos); },
                         kLongWaitMs))
         << "no finished upload left the task page";
+    // Still shown running (a list asked for by 全部停止 may come after 全部开始).
+    EXPECT_TRUE(model->running());
+    EXPECT_TRUE(tasks->stop_button()->isEnabled());
+    EXPECT_FALSE(tasks->start_button()->isEnabled());
     Screenshot(MainWindowWidget(), "42-import-rows-leaving.png");
     EXPECT_TRUE(WaitFor([&] { return model->upload_count() == 0; }, kLongWaitMs))
         << model->upload_count() << " uploads still listed";
