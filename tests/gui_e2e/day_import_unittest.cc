@@ -213,10 +213,13 @@ TEST_F(DayImportTest, ImportFolderIntoTripFollowedOnTaskPage) {
     EXPECT_TRUE(WaitFor([&] { return model->upload_count() < static_cast<size_t>(kPhotos); },
                         kLongWaitMs))
         << "no finished upload left the task page";
-    // Still shown running (a list asked for by 全部停止 may come after 全部开始).
+    // Still shown running (a list asked for by 全部停止 may come after
+    // 全部开始); an emptied list shows its placeholder with both disabled.
     EXPECT_TRUE(model->running());
-    EXPECT_TRUE(tasks->stop_button()->isEnabled());
-    EXPECT_FALSE(tasks->start_button()->isEnabled());
+    if (model->upload_count() > 0) {
+      EXPECT_TRUE(tasks->stop_button()->isEnabled());
+      EXPECT_FALSE(tasks->start_button()->isEnabled());
+    }
     Screenshot(MainWindowWidget(), "42-import-rows-leaving.png");
     EXPECT_TRUE(WaitFor([&] { return model->upload_count() == 0; }, kLongWaitMs))
         << model->upload_count() << " uploads still listed";
