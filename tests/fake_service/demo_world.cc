@@ -330,6 +330,21 @@ std::string FriendAlbumId(const std::string& name) { return AlbumId(name.c_str()
 }  // namespace
 
 void DemoWorld::SeedDay() {
+  // 小林's profile and space (200 MB of 5 GB).
+  FakeProfile profile;
+  profile.login_id = kFriendLogin;
+  profile.account_type = kOwnAccountType;
+  profile.nick_name = "小林";
+  profile.user_id = kFriendUser;
+  profile.email = kFriendLogin;
+  profile.email_verified = true;
+  account_->SetProfile(profile);
+  FakeSpace space;
+  space.base_size = 5120;
+  space.total_size = 5120;
+  space.album_used = 200LL * 1024 * 1024;
+  account_->SetSpace(kFriendUser, space);
+
   // 小林's own albums besides the one he shares, with photos numbered from
   // |first| (the generator makes their contents).
   const struct {

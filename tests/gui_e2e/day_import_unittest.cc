@@ -396,5 +396,34 @@ TEST_F(DayImportTest, PushedShareOfANewAlbumReachesTheMessageBar) {
   EXPECT_EQ(0, RunProgram(day));
 }
 
+// The second user: his name, and his own albums in the left panel,
+// none of the first user's.
+TEST_F(DayImportTest, SecondUserSeesHisOwnAlbums) {
+  WriteProfile();
+  auto day = [&] {
+    ASSERT_TRUE(LogInThroughView(QString::fromUtf8(fake::DemoWorld::kFriendLogin),
+                                 QString::fromUtf8(fake::DemoWorld::kFriendPassword), false));
+    EXPECT_EQ(fake::DemoWorld::kFriendUser, DataLayer::Current()->CurrentUserId());
+    QLabel* name = qobject_cast<QLabel*>(WaitForVisible("topbar.name"));
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(WaitFor([&] { return name->text() == QStringLiteral("小林"); }))
+        << "top bar name: " << name->text().toStdString();
+    LeftViewAlbumItem* mine = dynamic_cast<LeftViewAlbumItem*>(
+        WaitForVisible(QStringLiteral("left.albums.%1").arg(ALBUM_LIST_MINE)));
+    ASSERT_TRUE(mine);
+    for (const char* name : {"小林的照片", "小林的旅行", "小林的猫"}) {
+      const UniqueID album = OwnAlbumNamed(fake::DemoWorld::kFriendUser, name);
+      ASSERT_TRUE(album.IsValid()) << name;
+      EXPECT_TRUE(WaitFor([&] { return mine->FindAlbumRow(album) != nullptr; }))
+          << "no row for " << name;
+    }
+    for (const char* name : {"Trip", "10000张"}) {
+      EXPECT_FALSE(mine->FindAlbumRow(OwnAlbumNamed(fake::DemoWorld::kDemoUser, name))) << name;
+    }
+    Screenshot(MainWindowWidget(), "52-second-user-albums.png");
+  };
+  EXPECT_EQ(0, RunProgram(day));
+}
+
 }  // namespace
 }  // namespace e2e
