@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include <openssl/evp.h>
 
@@ -556,7 +557,8 @@ void PhotoImportJob::StartRequest(int32 kind, int32 part_index) {
       // The factory writes "index|count|size|total" from (index, size, count, total).
       client = factory->UploadPhotoOriginalPart(
           GetImageMimeType(data->m_imageType), id, part_index, m_partStatus.part_size(),
-          m_partStatus.part_count(), static_cast<int32>(m_partStatus.data()->size()), part);
+          m_partStatus.part_count(), static_cast<int32>(m_partStatus.data()->size()),
+          std::move(part));
       break;
     }
     default:

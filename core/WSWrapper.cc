@@ -1,5 +1,7 @@
 #include "core/WSWrapper.h"
 
+#include <utility>
+
 #include "base/base64.h"
 #include "base/logging.h"
 #include "base/singleton.h"
@@ -364,7 +366,7 @@ WSWrapper::ClientRef WSWrapper::UploadPhotoDisplay(const std::string* display,
 WSWrapper::ClientRef WSWrapper::UploadPhotoOriginalPart(const std::string& content_type,
                                                         const UniqueID& photo, int32 first,
                                                         int32 second, int32 third, int32 fourth,
-                                                        const std::string& dataPart) {
+                                                        std::string dataPart) {
   CHECK(dataPart.size());
   // The third number goes before the second: that is the service's order.
   std::string headers = HeadersA() + "\nContent-Type:" + content_type + "\noriginal-parts:" +
@@ -372,7 +374,7 @@ WSWrapper::ClientRef WSWrapper::UploadPhotoOriginalPart(const std::string& conte
                         base::IntToString(second) + "|" + base::IntToString(fourth);
   ClientRef client = Build("POST", HTTP_ROOT, "photo/original/" + photo.ToHexString(), headers,
                            kUploadFlags, NO_KEY);
-  client->SetUploadData(dataPart);
+  client->SetUploadData(std::move(dataPart));
   return client;
 }
 

@@ -120,7 +120,7 @@ class WSWrapper {
   // when called as (index, size, count, total)).
   ClientRef UploadPhotoOriginalPart(const std::string& content_type, const UniqueID& photo,
                                     int32 first, int32 second, int32 third, int32 fourth,
-                                    const std::string& part);
+                                    std::string part);
 
   // Sharing, contacts and users.
   ClientRef AddAlbumSharers(Protobuf::ShareToList* list);

@@ -1,8 +1,10 @@
 // The task list model and its tiles fed 10,000 upload records with names
 // (answers from the fake data layer), in a scroll view as the task page
-// makes it, on Qt's offscreen platform. Prints each figure beside its goal:
-// wall time, and the UI thread's own CPU time, which a busy machine does not
-// inflate.
+// makes it, on Qt's offscreen platform, with the thumbnail cache running:
+// while paging, the thumbnails the shown tiles ask for are answered with
+// JPEG bytes, decoded on the cache's threads and painted. Prints each figure
+// beside its goal: wall time, and the UI thread's own CPU time, which a busy
+// machine does not inflate.
 
 #include <algorithm>
 #include <chrono>
@@ -10,11 +12,16 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QWidget>
 
 #include "base/at_exit.h"
+#include "base/file_util.h"
+#include "base/path_service.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/data/thumb_cache.h"
 #include "brindle/gui/app_view/task/task_list_data.h"
 #include "brindle/gui/app_view/task/task_view_item.h"
 #include "brindle/gui/controls/button_strip_view.h"
@@ -26,6 +33,8 @@
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_theme/fake_clock_timer.h"
+#include "tests/image/test_images.h"
+#include "tests/thumbnails/thumb_test_support.h"
 
 namespace {
 
@@ -123,8 +132,31 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   base::AtExitManager at_exit;
   QtUiThread ui;
+  FilePath app_data;
+  file_util::CreateNewTempDirectory("task_list_bench", &app_data);
+  PathService::Override(base::DIR_LOCAL_APP_DATA, app_data);
   gui_test::FakeDataLayer fake;
   ScopedDataLayer installed(&fake);
+  GuiDataManager* manager = GuiDataManager::GetInstance();
+  const bool modules = manager->InitModules();
+  ThumbCache* cache = manager->GetThumbCache();
+  // Only thumbnails are asked for: each report is one ready.
+  thumb_test::ObserverLog counter;
+  cache->AddObserver(&counter);
+  auto ready = [&counter] { return static_cast<int>(counter.entries.size()); };
+  scoped_refptr<base::RefCountedString> jpeg(
+      new base::RefCountedString(image_test::MakeJpeg(160, 120)));
+  // Answers the thumbnail requests still open; how many.
+  size_t answered = 0;
+  auto answer_thumbnails = [&] {
+    int count = 0;
+    for (; answered < fake.get_photo_thumbnail.size(); ++answered) {
+      if (!fake.get_photo_thumbnail.waiting(answered)) continue;
+      fake.get_photo_thumbnail.Answer(answered, fake.get_photo_thumbnail.arg<0>(answered), jpeg);
+      ++count;
+    }
+    return count;
+  };
   FakeClock clock;
 
   scoped_refptr<Protobuf::TaskList> tasks(new Protobuf::TaskList);
@@ -168,19 +200,45 @@ int main(int argc, char** argv) {
   });
   host.Settle();
 
+  // Paging: each step scrolls a page and paints; then the thumbnails the
+  // new tiles asked for arrive, and each event-loop turn that handles their
+  // decoded images (repainting the tiles) is a step of its own.
   ExtensiveScrollBar* bar = host.scroll_view->vertical_scroll_bar();
   Timing longest;
+  Timing longest_thumbnail_turn;
   int steps = 0;
   int over = 0;
+  int longest_step = 0;
+  int turns_over = 0;
+  std::vector<double> step_cpu;
+  int thumbnails_asked = 0;
+  bool thumbnails_late = false;
   const int page_height = std::max(1, host.scroll_view->GetVisibleRect().height());
   for (int y = 0; y <= host.list->height(); y += page_height) {
     const Timing step = Measure([&] {
       bar->ScrollToPosition(y);
       host.Settle();
     });
+    if (step.wall > longest.wall) longest_step = steps;
     longest.Max(step);
+    step_cpu.push_back(step.cpu);
     ++steps;
     if (step.wall >= 0.016) ++over;
+    const int expected = ready() + answer_thumbnails();
+    thumbnails_asked = static_cast<int>(answered);
+    // The decoding runs on the cache's threads: wait for it (a generous
+    // limit, so a stuck cache ends the run rather than hanging it).
+    const Clock::time_point limit = Clock::now() + std::chrono::seconds(30);
+    while (ready() < expected && Clock::now() < limit) {
+      const Timing turn = Measure([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      });
+      longest_thumbnail_turn.Max(turn);
+      if (turn.wall >= 0.016) ++turns_over;
+    }
+    if (ready() < expected) thumbnails_late = true;
+    const Timing repaint = Measure([&] { host.repaint(); });
+    longest_thumbnail_turn.Max(repaint);
   }
   const double growth = ResidentMegabytes() - rss_start;
 
@@ -190,13 +248,28 @@ int main(int argc, char** argv) {
   Print("one progress event", progress, 20e-6, "us", 1e6);
   Print("one removal run of 1,000 finished tasks", removal, 0.016);
   Print("longest stall while paging top to bottom", longest, 0.016);
-  std::printf("  %-52s %d of %d\n", "paging steps over 16 ms wall", over, steps);
+  Print("longest turn painting arrived thumbnails", longest_thumbnail_turn, 0.016);
+  std::sort(step_cpu.begin(), step_cpu.end());
+  std::printf("  %-52s %d of %d (the longest: step %d; median %.1f ms CPU)\n",
+              "paging steps over 16 ms wall", over, steps, longest_step,
+              step_cpu.empty() ? 0.0 : step_cpu[step_cpu.size() / 2] * 1e3);
+  std::printf("  %-52s %d\n", "thumbnail turns over 16 ms wall", turns_over);
+  std::printf("  %-52s %s; %d asked, %d decoded and painted%s\n", "thumbnail cache",
+              modules ? "running" : "NOT STARTED", thumbnails_asked, ready(),
+              thumbnails_late ? " (some LATE)" : "");
+  std::printf("  %-52s %d of %d entries\n", "tiles made at the end", host.list->GetMadeItemCount(),
+              host.list->GetItemCount());
   std::printf("  %-52s %10.1f MB (goal < 100 MB) %s\n", "memory growth (build and paging)", growth,
               growth < 100 ? "ok" : "OVER");
   std::printf("  tiles left after the removal: %s\n", counts_ok ? "as expected" : "WRONG");
   model->Detach();
   host.list->DeleteAllItems();
   model.reset();
+  cache->RemoveObserver(&counter);
+  manager->ShutdownModules();
   fake.get_photos.Clear();
-  return counts_ok ? 0 : 1;
+  fake.get_photo_thumbnail.Clear();
+  PathService::RemoveOverride(base::DIR_LOCAL_APP_DATA);
+  file_util::Delete(app_data, true);
+  return counts_ok && modules && !thumbnails_late ? 0 : 1;
 }

@@ -4,8 +4,9 @@
 // of generated 12-megapixel photos with a camera's entropy (a noise-textured
 // scene, a few MB each). Each is measured on the import pool beside one file
 // at a time, with the same code in the same process; the upload phase alone
-// is measured beside the time curl needs to send the same bytes. The machine
-// load is printed with the figures; the ratios come last.
+// is measured beside the time curl needs to send the same requests (the
+// same bodies, headers and order) to the same fake service. The machine load
+// is printed with the figures; the ratios come last.
 //
 // BRINDLE_BENCH_PHOTOS sets the number of photos (200 unless set).
 // Meaningful numbers need a Release tree without sanitizers.
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +42,7 @@
 #include "core/brindle_thread.h"
 #include "core/import_pool.h"
 #include "tests/fake_service/fake_service.h"
+#include "tests/fake_service/handler_util.h"
 #include "tests/fake_service/upload_handlers.h"
 
 namespace {
@@ -117,10 +120,9 @@ std::string MakeScene(uint32 seed) {
   return jpeg;
 }
 
-// The photos on disk and the concatenation of their bytes for curl.
+// The photos on disk.
 struct PhotoSet {
   std::vector<FilePath> files;
-  FilePath all;
   uint64 bytes = 0;
 };
 
@@ -131,7 +133,6 @@ bool WritePhotos(int count, PhotoSet* set) {
     makers.emplace_back([&scenes, i]() { scenes[i] = MakeScene(static_cast<uint32>(i + 1)); });
   }
   for (std::thread& maker : makers) maker.join();
-  std::string all_bytes;
   for (int i = 0; i < count; ++i) {
     const std::string& scene = scenes[i % scenes.size()];
     if (scene.empty()) return false;
@@ -142,12 +143,120 @@ bool WritePhotos(int count, PhotoSet* set) {
       return false;
     }
     set->files.push_back(path);
-    all_bytes += bytes;
+    set->bytes += bytes.size();
   }
-  set->bytes = all_bytes.size();
-  set->all = g_dir->Append("all.bin");
-  return file_util::WriteFile(set->all, all_bytes.data(), static_cast<int>(all_bytes.size())) ==
-         static_cast<int>(all_bytes.size());
+  return true;
+}
+
+// The upload phase's requests as curl sends them again: the same requests
+// (method, path, headers, body bytes) in the order the service got them,
+// one after the other on one kept-alive connection, to a fresh upload side
+// of the same fake service. The bodies are rebuilt from what the service
+// kept (the parts, copies and metadata, enciphered again under the user's
+// key), so the client's run is not slowed by recording them.
+struct Replay {
+  FilePath config;
+  std::vector<FilePath> bodies;
+  int requests = 0;
+  uint64 bytes = 0;
+};
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// The body the service got with |request|, from what |upload| kept.
+bool RebuiltBody(const fake::FakeRequest& request, const fake::UploadService& upload,
+                 std::string* body) {
+  auto photo_of = [&request](const std::string& prefix, std::string* id) {
+    if (request.path.compare(0, prefix.size(), prefix) != 0) return false;
+    return fake::HexToBytes(request.path.substr(prefix.size()), id) && id->size() == 16;
+  };
+  std::string id;
+  fake::FakeUpload kept;
+  if (photo_of("photo/metadata/", &id)) {
+    if (!upload.Upload(id, &kept)) return false;
+    // Enciphered under the user's key when the user has one.
+    const std::string key = g_service->KeyOf(request);
+    if (key.empty()) {
+      *body = kept.metadata;
+      return true;
+    }
+    return g_service->Encrypt(key, kept.metadata, body);
+  }
+  if (photo_of("photo/thumbnail/", &id)) {
+    if (!upload.Upload(id, &kept)) return false;
+    *body = kept.thumbnail;
+    return true;
+  }
+  if (photo_of("photo/display/", &id)) {
+    if (!upload.Upload(id, &kept)) return false;
+    *body = kept.display;
+    return true;
+  }
+  if (photo_of("photo/original/", &id)) {
+    if (!upload.Upload(id, &kept)) return false;
+    const std::string parts = request.Header("original-parts");
+    auto part = kept.parts.find(std::atoi(parts.c_str()));
+    if (part == kept.parts.end()) return false;
+    *body = part->second;
+    return true;
+  }
+  return false;
+}
+
+// Writes the replay of |requests| (the log of the upload phase) with the
+// bodies |upload| kept; false when a body cannot be rebuilt byte for byte.
+bool WriteReplay(const std::vector<fake::FakeRequest>& requests,
+                 const fake::UploadService& upload, Replay* replay) {
+  std::string config;
+  for (const fake::FakeRequest& request : requests) {
+    if (request.path.compare(0, 6, "photo/") != 0) continue;
+    std::string body;
+    if (!RebuiltBody(request, upload, &body) || body.size() != request.body_size) {
+      std::fprintf(stderr, "cannot rebuild the body of %s (%zu bytes, %zu rebuilt)\n",
+                   request.path.c_str(), static_cast<size_t>(request.body_size), body.size());
+      return false;
+    }
+    const FilePath file = g_dir->Append("body" + std::to_string(replay->requests));
+    if (file_util::WriteFile(file, body.data(), static_cast<int>(body.size())) !=
+        static_cast<int>(body.size())) {
+      return false;
+    }
+    replay->bodies.push_back(file);
+    if (replay->requests > 0) config += "next\n";
+    const std::string root =
+        request.tls ? g_service->https_root() : g_service->http_root();
+    const std::string origin = root.substr(0, root.find('/', root.find("//") + 2));
+    std::string url = origin + request.full_path;
+    if (!request.raw_query.empty()) url += "?" + request.raw_query;
+    config += "url = " + Quoted(url) + "\nrequest = " + Quoted(request.method) +
+              "\nupload-file = " + Quoted(file.value()) +
+              "\noutput = \"/dev/null\"\nfail\nsilent\nheader = \"Expect:\"\n";
+    if (request.tls) config += "cacert = " + Quoted(g_service->ca_bundle_path()) + "\n";
+    for (const auto& [name, value] : request.headers) {
+      const std::string lower = [&name]() {
+        std::string text = name;
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+      }();
+      if (lower == "host" || lower == "content-length" || lower == "expect" ||
+          lower == "transfer-encoding" || lower == "connection")
+        continue;
+      config += "header = " + Quoted(name + ": " + value) + "\n";
+    }
+    ++replay->requests;
+    replay->bytes += body.size();
+  }
+  replay->config = g_dir->Append("replay.conf");
+  return replay->requests > 0 &&
+         file_util::WriteFile(replay->config, config.data(), static_cast<int>(config.size())) ==
+             static_cast<int>(config.size());
 }
 
 // Counts on the UI loop and quits it when the awaited count is reached.
@@ -230,6 +339,11 @@ struct Figures {
   double import_one_cpu = 0, import_pool_cpu = 0;
   double both_one = 0, both_pool = 0;
   double upload = 0, curl = 0;
+  // What curl sent again: requests, body bytes, photos the service holds
+  // complete afterwards.
+  int curl_requests = 0;
+  uint64 curl_bytes = 0;
+  int curl_complete = 0;
 };
 Figures g_figures;
 bool g_ran = false;
@@ -290,13 +404,25 @@ void BM_Import12MP(benchmark::State& state) {
       // The upload phase alone: the photos the pool imported go up now.
       fake::UploadService upload(g_service);
       const int uploads = watcher.uploads;
+      g_service->ClearRequests();
       auto start = std::chrono::steady_clock::now();
       Brindle::PhotoImporter::GetInstance()->Continue();
       watcher.WaitFor(-1, uploads + count);
       f.upload = Seconds(start);
+      // Curl sends the same requests to a fresh upload side.
+      Replay replay;
+      if (!WriteReplay(g_service->requests(), upload, &replay)) {
+        state.SkipWithError("the upload phase cannot be replayed");
+        return;
+      }
+      fake::UploadService again(g_service);
+      f.curl = loopback_bench::CurlTransfer("-K '" + replay.config.value() + "'");
+      f.curl_requests = replay.requests;
+      f.curl_bytes = replay.bytes;
+      f.curl_complete = 0;
+      for (const std::string& id : again.PhotoIds()) f.curl_complete += again.Complete(id);
+      for (const FilePath& body : replay.bodies) file_util::Delete(body, false);
     }
-    f.curl = loopback_bench::CurlTransfer("-T '" + set.all.value() + "' '" +
-                                          g_service->http_root() + "upload'");
     f.both_one = TimeImportAndUpload(set, 1, &watcher);
     f.both_pool = TimeImportAndUpload(set, 0, &watcher);
     Brindle::PhotoImporter::SetImportThreadsForTesting(0);
@@ -320,8 +446,11 @@ void BM_Import12MP(benchmark::State& state) {
     std::printf("import + upload:  pool %6.2f photos/s (%.2f s), one at a time %6.2f photos/s "
                 "(%.2f s)\n",
                 count / f.both_pool, f.both_pool, count / f.both_one, f.both_one);
-    std::printf("upload phase:     %.2f s for %d photos; curl sends the same %.1f MB in %.3f s\n",
-                f.upload, count, set.bytes / 1048576.0, f.curl);
+    std::printf("upload phase:     %.2f s for %d photos (%.1f MB of files)\n", f.upload, count,
+                set.bytes / 1048576.0);
+    std::printf("curl, the same:   %.2f s for the same %d requests (%.1f MB of bodies) one after "
+                "another on one connection; %d photos complete at the service\n",
+                f.curl, f.curl_requests, f.curl_bytes / 1048576.0, f.curl_complete);
     std::printf("load average after: %s\n", LoadAverage().c_str());
   }
 }
@@ -350,6 +479,8 @@ int main(int argc, char** argv) {
 
   g_service = loopback_bench::StartFakeService();
   if (!g_service) return 1;
+  // Hundreds of megabytes go up: the request log keeps heads only.
+  g_service->set_log_bodies(false);
   g_dir = loopback_bench::NewTempDir("upload_bench");
   if (!g_dir) return 1;
   FilePath exe = g_dir->Append("exe");

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <utility>
+
 #include "base/logging.h"
 #include "base/string_number_conversions.h"
 #include "base/task.h"
@@ -73,9 +75,9 @@ void WSClient::SetUploadPackage(ImagePackageSource* package) {
   m_uploadPackage = package;
 }
 
-void WSClient::SetUploadData(const std::string& data) {
+void WSClient::SetUploadData(std::string data) {
   CHECK(!m_delegate);
-  m_uploadData = data;
+  m_uploadData = std::move(data);
 }
 
 void WSClient::SetPriority(int32 priority) {

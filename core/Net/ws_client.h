@@ -86,7 +86,7 @@ class WSClient : public ResourceLoaderBridge::Peer,
   // the raw bytes move into the request when it starts).
   void SetUploadMessage(google::protobuf::Message* message);
   void SetUploadPackage(ImagePackageSource* package);
-  void SetUploadData(const std::string& data);
+  void SetUploadData(std::string data);
   // 0 (highest) to 4 (idle); 3 unless set.
   void SetPriority(int32 priority);
   // Decipher a raw reply at completion / keep a raw reply in GetResponseData.

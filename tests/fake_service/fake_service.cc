@@ -320,12 +320,31 @@ void FakeService::FillTarget(const std::string& target,
 }
 
 void FakeService::LogRequest(const FakeRequest& request) {
+  FakeRequest entry;
+  if (log_bodies_.load()) {
+    entry = request;
+  } else {
+    // The head only: the body stays with the handler.
+    entry.method = request.method;
+    entry.path = request.path;
+    entry.full_path = request.full_path;
+    entry.raw_query = request.raw_query;
+    entry.query = request.query;
+    entry.headers = request.headers;
+    entry.body_size = request.body_size;
+    entry.chunked_body = request.chunked_body;
+    entry.tls = request.tls;
+    entry.port = request.port;
+    entry.version = request.version;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    log_.push_back(request);
+    log_.push_back(std::move(entry));
   }
   changed_.notify_all();
 }
+
+void FakeService::set_log_bodies(bool keep) { log_bodies_.store(keep); }
 
 FakeResponse FakeService::Dispatch(const FakeRequest& request, bool log) {
   if (log) LogRequest(request);

@@ -198,6 +198,11 @@ class FakeService {
   bool WaitForRequestCount(size_t count,
                            std::chrono::milliseconds limit =
                                std::chrono::seconds(30)) const;
+  // Whether logged requests keep their bodies (the default). Benchmarks
+  // that send many megabytes turn it off: the log then keeps each request's
+  // head and body size only, and the service neither copies nor holds the
+  // bodies it was sent.
+  void set_log_bodies(bool keep);
 
   // Waits until at least |count| responses with |hang| set have been sent
   // as far as they go (head and the first bytes written), at most |limit|.
@@ -292,6 +297,7 @@ class FakeService {
   std::vector<Route> routes_;
   Interceptor interceptor_;
   std::vector<FakeRequest> log_;
+  std::atomic<bool> log_bodies_{true};
   size_t hanging_ = 0;
   std::map<int64_t, std::string> user_keys_;
   std::map<std::string, int64_t> sessions_;

@@ -19,7 +19,9 @@
 
 #if defined(BRINDLE_FAKE_HAVE_PROTO)
 #include "core/proto/Protobuf.pb.h"
+#include "tests/fake_service/handler_util.h"
 #include "tests/fake_service/message_handlers.h"
+#include "tests/fake_service/upload_handlers.h"
 #endif
 
 namespace fake {
@@ -587,6 +589,76 @@ TEST(FakeBase64Test, DecodesStrictly) {
       EXPECT_EQ(c.text, Base64Encode(bytes));
     }
   }
+}
+
+#endif  // BRINDLE_FAKE_HAVE_PROTO
+
+// Request log without bodies; held upload requests.
+
+TEST_F(FakeServiceTest, LogKeepsBodiesUnlessAskedNotTo) {
+  Client client(service_.ca_bundle_path());
+  // The larger body crosses the step the listener grows a body by.
+  for (size_t size : {size_t{5000}, size_t{16 * 1024 * 1024 + 5}}) {
+    for (bool keep : {true, false}) {
+      SCOPED_TRACE(std::to_string(size) + (keep ? " kept" : " dropped"));
+      service_.set_log_bodies(keep);
+      const std::string body = LargeBody(size);
+      Reply reply = client.Fetch("POST", service_.http_root() + "echo?x=1", body);
+      ASSERT_EQ(CURLE_OK, reply.code);
+      EXPECT_TRUE(reply.body == body) << "the handler sees the body either way";
+      FakeRequest logged = service_.LastRequest();
+      EXPECT_EQ("POST", logged.method);
+      EXPECT_EQ("echo", logged.path);
+      EXPECT_EQ("1", logged.Query("x"));
+      EXPECT_EQ(size, logged.body_size);
+      EXPECT_EQ(keep ? size : 0u, logged.body.size());
+    }
+  }
+}
+
+#if defined(BRINDLE_FAKE_HAVE_PROTO)
+
+TEST_F(FakeServiceTest, HeldUploadRequestWaitsUntilReleased) {
+  UploadService upload(&service_);
+  const std::string held_hex = "00112233445566778899aabbccddeeff";
+  const std::string other_hex = "ffeeddccbbaa99887766554433221100";
+  std::string held_id, other_id;
+  ASSERT_TRUE(HexToBytes(held_hex, &held_id));
+  ASSERT_TRUE(HexToBytes(other_hex, &other_id));
+  upload.HoldNext(UploadRequest::kThumbnail, held_id);
+
+  Reply held_reply;
+  std::thread held([&] {
+    held_reply = Client(service_.ca_bundle_path())
+                     .Fetch("POST", service_.http_root() + "photo/thumbnail/" + held_hex, "held");
+  });
+  ASSERT_TRUE(upload.WaitForHeld(1));
+  FakeUpload state;
+  EXPECT_FALSE(upload.Upload(held_id, &state)) << "handled before the release";
+
+  // Another photo's request is not held.
+  Reply other = Client(service_.ca_bundle_path())
+                    .Fetch("POST", service_.http_root() + "photo/thumbnail/" + other_hex, "other");
+  EXPECT_EQ(200, other.status);
+  ASSERT_TRUE(upload.Upload(other_id, &state));
+  EXPECT_EQ("other", state.thumbnail);
+
+  upload.ReleaseHeld();
+  held.join();
+  EXPECT_EQ(200, held_reply.status);
+  ASSERT_TRUE(upload.Upload(held_id, &state));
+  EXPECT_EQ("held", state.thumbnail);
+  EXPECT_EQ(1, state.thumbnail_sends);
+
+  // A request held when the service stops is let go.
+  upload.HoldNext(UploadRequest::kThumbnail);
+  std::thread stopped([&] {
+    Client(service_.ca_bundle_path())
+        .Fetch("POST", service_.http_root() + "photo/thumbnail/" + held_hex, "again");
+  });
+  ASSERT_TRUE(upload.WaitForHeld(2));
+  service_.Stop();
+  stopped.join();
 }
 
 #endif  // BRINDLE_FAKE_HAVE_PROTO

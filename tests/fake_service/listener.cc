@@ -67,15 +67,36 @@ class Stream {
     }
   }
 
-  // Exactly |size| bytes, appended to |out| unless it is null.
+  // Exactly |size| bytes, appended to |out| unless it is null. Kept bytes
+  // are read straight into |out|, which grows by at most kBodyStep ahead of
+  // what arrived (an announced length is not trusted with memory).
   bool ReadExact(uint64_t size, std::string* out) {
-    char chunk[65536];
+    if (!out) {
+      char chunk[65536];
+      while (size > 0) {
+        long n = ReadSome(chunk, static_cast<size_t>(
+                                     std::min<uint64_t>(size, sizeof(chunk))));
+        if (n <= 0) return false;
+        size -= static_cast<uint64_t>(n);
+      }
+      return true;
+    }
+    constexpr uint64_t kBodyStep = 16 * 1024 * 1024;
     while (size > 0) {
-      long n = ReadSome(chunk, static_cast<size_t>(
-                                   std::min<uint64_t>(size, sizeof(chunk))));
-      if (n <= 0) return false;
-      if (out) out->append(chunk, static_cast<size_t>(n));
-      size -= static_cast<uint64_t>(n);
+      const size_t start = out->size();
+      const size_t step =
+          static_cast<size_t>(std::min<uint64_t>(size, kBodyStep));
+      out->resize(start + step);
+      size_t got = 0;
+      while (got < step) {
+        long n = ReadSome(&(*out)[start + got], step - got);
+        if (n <= 0) {
+          out->resize(start + got);
+          return false;
+        }
+        got += static_cast<size_t>(n);
+      }
+      size -= step;
     }
     return true;
   }

@@ -197,6 +197,12 @@ void PhotoWorld::PutContent(const FakePhoto& photo) {
   contents_[photo.id] = photo;
 }
 
+void PhotoWorld::PutContent(FakePhoto&& photo) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::string id = photo.id;
+  contents_[id] = std::move(photo);
+}
+
 bool PhotoWorld::Content(const std::string& photo_id, FakePhoto* photo) const {
   std::function<bool(const std::string&, FakePhoto*)> generator;
   {

@@ -130,6 +130,8 @@ class PhotoWorld {
   // The contents of photos, service-wide (every user who may see a photo
   // gets the same bytes). Generated contents answer ids no entry holds.
   void PutContent(const FakePhoto& photo);
+  // Takes the bytes over (large uploaded photos).
+  void PutContent(FakePhoto&& photo);
   bool Content(const std::string& photo_id, FakePhoto* photo) const;
   // Changes a stored entry; false when there is none.
   bool ChangeContent(const std::string& photo_id, const std::function<void(FakePhoto*)>& change);

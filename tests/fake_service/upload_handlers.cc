@@ -29,19 +29,24 @@ int64_t PartCount(int64_t total, int part_size) {
 UploadService::UploadService(FakeService* service, PhotoWorld* world)
     : service_(service), own_world_(world ? nullptr : new PhotoWorld), world_(world) {
   if (!world_) world_ = own_world_.get();
-  service_->AddHandler("POST", kMetadataPath,
-                       [this](const FakeRequest& r) { return HandleMetadata(r); });
+  service_->AddHandler("POST", kMetadataPath, [this](const FakeRequest& r) {
+    WaitIfHeld(UploadRequest::kMetadata, r, kMetadataPath);
+    return HandleMetadata(r);
+  });
   service_->AddHandler("POST", kThumbnailPath, [this](const FakeRequest& r) {
+    WaitIfHeld(UploadRequest::kThumbnail, r, kThumbnailPath);
     FakeResponse response = Counted([this, &r]() { return HandleThumbnail(r); });
     PublishIfComplete(r, kThumbnailPath);
     return response;
   });
   service_->AddHandler("POST", kDisplayPath, [this](const FakeRequest& r) {
+    WaitIfHeld(UploadRequest::kDisplay, r, kDisplayPath);
     FakeResponse response = Counted([this, &r]() { return HandleDisplay(r); });
     PublishIfComplete(r, kDisplayPath);
     return response;
   });
   service_->AddHandler("POST", kOriginalPath, [this](const FakeRequest& r) {
+    WaitIfHeld(UploadRequest::kOriginal, r, kOriginalPath);
     FakeResponse response = Counted([this, &r]() { return HandleOriginal(r); });
     PublishIfComplete(r, kOriginalPath);
     return response;
@@ -186,6 +191,45 @@ std::map<std::string, std::string> UploadService::Collections() const {
 int UploadService::create_requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return create_requests_;
+}
+
+void UploadService::HoldNext(UploadRequest kind, const std::string& photo) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holds_.push_back(Hold{kind, photo});
+}
+
+bool UploadService::WaitForHeld(int count, std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return held_changed_.wait_for(lock, limit, [this, count]() { return held_count_ >= count; });
+}
+
+void UploadService::ReleaseHeld() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++releases_;
+    holds_.clear();
+  }
+  held_changed_.notify_all();
+}
+
+void UploadService::WaitIfHeld(UploadRequest kind, const FakeRequest& request,
+                               const char* prefix) {
+  const std::string photo = PhotoIdOf(request, prefix);
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto hold = holds_.begin();
+  while (hold != holds_.end() &&
+         (hold->kind != kind || (!hold->photo.empty() && hold->photo != photo))) {
+    ++hold;
+  }
+  if (hold == holds_.end()) return;
+  holds_.erase(hold);
+  ++held_count_;
+  held_changed_.notify_all();
+  // Checked again now and then: a stopping service ends the wait.
+  const int releases = releases_;
+  while (releases_ == releases && !service_->stopping()) {
+    held_changed_.wait_for(lock, std::chrono::milliseconds(50));
+  }
 }
 
 void UploadService::Forget() {
@@ -406,14 +450,33 @@ FakeResponse UploadService::HandleCreate(const FakeRequest& request, bool event)
 
 void UploadService::PublishIfComplete(const FakeRequest& request, const char* prefix) {
   const std::string id = PhotoIdOf(request, prefix);
-  if (id.empty() || !Complete(id)) return;
-  FakeUpload upload;
+  if (id.empty()) return;
+  // Taken under the lock once the photo is complete: the record and the
+  // enciphered contents, the original joined from its parts. Deciphered
+  // outside the lock.
+  std::string metadata, key, thumbnail, display, original;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (published_.count(id)) return;
+    auto it = uploads_.find(id);
+    if (it == uploads_.end()) return;
+    const FakeUpload& upload = it->second;
+    if (upload.thumbnail.empty() || upload.display.empty() || !OriginalComplete(upload)) return;
+    original.reserve(static_cast<size_t>(upload.total));
+    for (const auto& part : upload.parts) original += part.second;
+    if (static_cast<int64_t>(original.size()) != upload.total) return;
+    metadata = upload.metadata;
+    key = upload.key;
+    thumbnail = upload.thumbnail;
+    display = upload.display;
+  }
   FakePhoto content;
-  if (!Upload(id, &upload) || !Thumbnail(id, &content.thumbnail) ||
-      !Display(id, &content.display) || !Original(id, &content.original))
-    return;
   Protobuf::Photo record;
-  if (!record.ParsePartialFromString(upload.metadata)) return;
+  if (!service_->Decrypt(key, thumbnail, &content.thumbnail) ||
+      !service_->Decrypt(key, display, &content.display) ||
+      !service_->Decrypt(key, original, &content.original) ||
+      !record.ParsePartialFromString(metadata))
+    return;
   int64_t sequence;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -422,9 +485,9 @@ void UploadService::PublishIfComplete(const FakeRequest& request, const char* pr
   }
   content.id = id;
   content.name = record.name();
-  content.key = upload.key;
+  content.key = key;
   content.size = static_cast<int64_t>(content.original.size());
-  world_->PutContent(content);
+  world_->PutContent(std::move(content));
   record.set_id(id);
   // Changed now: later than anything a synchronisation has seen.
   record.set_lastmodify(static_cast<int64_t>(time(nullptr)) * 1000 + sequence);

@@ -25,6 +25,8 @@
 #ifndef TESTS_FAKE_SERVICE_UPLOAD_HANDLERS_H_
 #define TESTS_FAKE_SERVICE_UPLOAD_HANDLERS_H_
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -115,6 +117,16 @@ class UploadService {
   // Drops every photo's state (the service forgot them).
   void Forget();
 
+  // Held requests: the next request of |kind| (for |photo| when not empty)
+  // waits before it is handled until ReleaseHeld (or the service stops),
+  // then is handled as usual. Tests use it to keep one upload mid-way.
+  void HoldNext(UploadRequest kind, const std::string& photo = std::string());
+  // Waits until |count| requests were held in all, at most |limit|.
+  bool WaitForHeld(int count,
+                   std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+  // Lets every held request go on and drops the holds not used yet.
+  void ReleaseHeld();
+
  private:
   FakeResponse HandleMetadata(const FakeRequest& request);
   FakeResponse HandleThumbnail(const FakeRequest& request);
@@ -132,6 +144,8 @@ class UploadService {
 
   // Puts the photo into the world once it is complete (not under mutex_).
   void PublishIfComplete(const FakeRequest& request, const char* prefix);
+  // Waits while a hold catches this request (not under mutex_).
+  void WaitIfHeld(UploadRequest kind, const FakeRequest& request, const char* prefix);
 
   FakeService* service_;
   std::unique_ptr<PhotoWorld> own_world_;
@@ -148,6 +162,15 @@ class UploadService {
   int in_flight_ = 0;
   int max_in_flight_ = 0;
   int hold_data_ms_ = 0;
+  // Held requests.
+  struct Hold {
+    UploadRequest kind;
+    std::string photo;
+  };
+  std::vector<Hold> holds_;
+  int held_count_ = 0;
+  int releases_ = 0;  // ReleaseHeld calls
+  mutable std::condition_variable held_changed_;
 };
 
 }  // namespace fake

@@ -429,6 +429,19 @@ TEST_F(NewLoginViewTest, LastAccountAfterASubmitChangesNothing) {
   EXPECT_EQ(0u, fake()->login_with_token.size());
 }
 
+TEST_F(NewLoginViewTest, LastAccountAfterTypingKeepsWhatWasTyped) {
+  MakeView(1, false, L"", "", "");
+  Type(own(), "typed", "secret");
+  ASSERT_TRUE(fake()->get_last_account.AnswerLast(std::wstring(L"remembered"), std::string("w4k"),
+                                                  std::string("token")));
+  EXPECT_EQ(QStringLiteral("typed"), own()->login_id());
+  EXPECT_EQ(QStringLiteral("secret"), own()->password());
+  // The remembered account's token is not used for what the user typed.
+  Submit(own());
+  EXPECT_EQ(0u, fake()->login_with_token.size());
+  ASSERT_EQ(1u, fake()->login.size());
+}
+
 TEST_F(NewLoginViewTest, TitleIsOpaqueWhite) {
   MakeView(-1, false, L"", "", "");
   EXPECT_EQ(QStringLiteral("用户登录"), view_->title_label()->text());

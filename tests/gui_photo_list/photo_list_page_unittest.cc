@@ -312,6 +312,8 @@ TEST_F(PhotoListPageTest, ModelEventsPatchTheListNamesAndCount) {
   page->OnAlbumPhotoAdded(Id(5), Id(11));
   EXPECT_EQ(4, page->list()->GetItemCount());
   EXPECT_EQ(" (4张)", Count());
+  // The new photo's tile is made with the list's layout of this turn.
+  RunPending();
 
   Select({3});
   page->OnAlbumPhotoRemoved(Id(kOwn), Id(8));
@@ -326,6 +328,58 @@ TEST_F(PhotoListPageTest, ModelEventsPatchTheListNamesAndCount) {
   EXPECT_FALSE(page->download_button()->isEnabled());
   ASSERT_NE(nullptr, page->empty_tip());
   EXPECT_NE(nullptr, page->empty_tip()->link_button());
+}
+
+TEST_F(PhotoListPageTest, ABigAlbumMakesTilesOnlyNearTheViewFromCurrentData) {
+  LoadAlbums({Collection(kOwn, "mine")});
+  PhotoListPage* page = MakePage(kOwn);
+  LoadPhotos(kOwn, Range(1, 3001));
+  RunPending();
+  ASSERT_EQ(3000, page->list()->GetItemCount());
+  // Tiles exist near the view only; they are the list's only children.
+  ASSERT_NE(nullptr, page->GetItem(0));
+  EXPECT_EQ(Id(1), page->GetItem(0)->photo_id());
+  EXPECT_EQ(nullptr, page->GetItem(2999));
+  const int made = page->list()->GetMadeItemCount();
+  EXPECT_GT(made, 0);
+  EXPECT_LT(made, 200);
+  EXPECT_EQ(made, static_cast<int>(page->list()->findChildren<PhotoGridItem*>().size()));
+
+  // The names arrive while the end has no tiles: nothing to patch there.
+  ASSERT_GE(fake()->get_photos.size(), 1u);
+  scoped_refptr<Protobuf::PhotoList> names(new Protobuf::PhotoList);
+  for (int64 n : Range(1, 3001)) *names->add_photos() = *gui_test::Photo(n);
+  for (size_t i = 0; i < fake()->get_photos.size(); ++i)
+    fake()->get_photos.Answer(i, names);
+  EXPECT_EQ(L"p1.jpg", page->GetItem(0)->name());
+
+  // The hot tile holds the hover bar; scrolled far away, it gives it back.
+  page->GetItem(0)->SetHot(true);
+  ASSERT_EQ(page->GetItem(0), page->hover_bar()->parentWidget());
+
+  // Locating the last photo makes its tile, selected, with its name.
+  EXPECT_TRUE(page->LocatePhoto(Id(3000)));
+  RunPending();
+  PhotoGridItem* last = page->GetItem(2999);
+  ASSERT_NE(nullptr, last);
+  EXPECT_EQ(Id(3000), last->photo_id());
+  EXPECT_EQ(L"p3000.jpg", last->name());
+  EXPECT_TRUE(last->IsSelected());
+  EXPECT_EQ(nullptr, page->GetItem(0));
+  EXPECT_EQ(nullptr, page->hover_bar()->parentWidget());
+  EXPECT_EQ(-1, page->list()->GetHotItemIndex());
+  EXPECT_LT(page->list()->GetMadeItemCount(), 200);
+
+  // Removing a photo far from the view and adding one keep the list and the
+  // ids in step.
+  page->OnAlbumPhotoRemoved(Id(kOwn), Id(5));
+  page->OnAlbumPhotoAdded(Id(kOwn), Id(5000));
+  RunPending();
+  EXPECT_EQ(3000, page->list()->GetItemCount());
+  EXPECT_EQ(std::vector<int>{2998}, page->list()->selection());
+  ASSERT_NE(nullptr, page->GetItem(2999));
+  EXPECT_EQ(Id(5000), page->GetItem(2999)->photo_id());
+  EXPECT_EQ(Id(3000), page->GetItem(2998)->photo_id());
 }
 
 TEST_F(PhotoListPageTest, LocateSelectsAListedPhotoOnly) {

@@ -9,6 +9,8 @@
 #include "brindle/gui/app_view/task/task_view_item.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/button_strip_view.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -315,8 +317,8 @@ TEST_F(TaskListDataTest, RetryAndClearButtons) {
   ASSERT_EQ(1u, fake()->retry_upload_photo.size());
   EXPECT_EQ(Id(900), fake()->retry_upload_photo.arg<0>(0));
   EXPECT_EQ(Id(11), fake()->retry_upload_photo.arg<1>(0));
-  // The record stays failed, the tile waits again without buttons.
-  EXPECT_EQ(TaskRecord::kError, model_->FindUpload(Id(1))->status);
+  // The record waits again, and so does its tile, without buttons.
+  EXPECT_EQ(TaskRecord::kWaiting, model_->FindUpload(Id(1))->status);
   EXPECT_EQ("up 1:0:0 2:2:0!", Describe(*list_));
 
   TaskViewItem* second = model_->GetUploadTile(Id(2));
@@ -350,6 +352,165 @@ TEST_F(TaskListDataTest, ProgressIsStoredAtOnceAndPaintedOnTheTimer) {
   model_->ClearUpload(Id(1));
   clock_.Advance(TaskListData::kProgressPaintMs);
   EXPECT_EQ("", Describe(*list_));
+}
+
+// The record holds all a tile shows: events reach records whose tiles are
+// gone, and a tile made again from its record shows what the old one would.
+TEST_F(TaskListDataTest, TilesAreViewsOfTheirRecords) {
+  Load(Tasks({{1, 11}, {2, 12}, {3, 13}, {4, 14}}), Tasks({{20, 21}}), true, {11, 12, 13, 14},
+       {21});
+  // Every tile goes, as a list that keeps tiles only near the view drops them.
+  std::vector<ListItem*> tiles;
+  for (ListItem* item : list_->items()) {
+    if (qobject_cast<TaskViewItem*>(item)) tiles.push_back(item);
+  }
+  list_->DeleteEntries(tiles);
+  ASSERT_EQ(nullptr, model_->GetUploadTile(Id(1)));
+
+  Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(11), uint64(30), uint64(40));
+  UploadError(12, 8);
+  Raise(&Brindle::DataEventObserver::OnUploadStatus, Id(13), 0);
+  Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(14), uint64(9), uint64(10));
+  UploadError(14, 6);
+  model_->RetryUpload(Id(4));
+  Raise(&Brindle::DataEventObserver::OnExportStatus, Id(20), Id(21), 2);
+  Raise(&Brindle::DataEventObserver::OnDownloadProgress, Id(21), uint64(500), uint64(100));
+  clock_.Advance(TaskListData::kProgressPaintMs);
+
+  const struct {
+    int64 task;
+    bool upload;
+    int state, progress;
+    bool retry;
+    QString text;
+  } kCases[] = {
+      {1, true, 1, 75, false, ""},
+      {2, true, 2, 0, true, UiText(IDS_TASK_ERROR_NO_FREE_SPACE)},
+      {3, true, 1, 100, false, ""},
+      {4, true, 0, 90, false, UiText(IDS_TASK_WAITING)},
+      {20, false, 1, 100, false, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.task);
+    const TaskRecord* record =
+        c.upload ? model_->FindUpload(Id(c.task)) : model_->FindExport(Id(c.task));
+    ASSERT_TRUE(record);
+    TaskViewItem tile(model_.get(), *record, c.upload, strip_);
+    EXPECT_EQ(c.state, tile.GetState());
+    EXPECT_EQ(c.progress, tile.progress());
+    EXPECT_EQ(c.retry, tile.HasActionButtons());
+    EXPECT_EQ(c.text, tile.status_view().text());
+    EXPECT_EQ(QString("p%1.jpg").arg(c.upload ? 10 + c.task : 21), tile.name());
+  }
+  // Done tasks leave as ever, tile or not.
+  clock_.Advance(TaskListData::kRemovalDelayMs);
+  EXPECT_EQ(nullptr, model_->FindUpload(Id(3)));
+  EXPECT_EQ(3u, model_->upload_count());
+}
+
+// A long list in a scroll view: tiles exist only near the view, each made
+// from the record at its index, also after removals and imports elsewhere;
+// events reach far records and show once their tiles are made.
+TEST_F(TaskListDataTest, ALongListMakesTilesOnlyNearTheView) {
+  ExtensiveScrollView view(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false), nullptr);
+  ScrollingListCtrl* list = new ScrollingListCtrl;  // owned by the view
+  list->SetTopMargin(10);
+  list->SetItemWidth(TaskViewItem::kWidth);
+  list->SetColumnSpacing(0);
+  view.SetContents(list);
+  view.resize(700, 400);
+  TaskListData model(list, &host_, clock_.CreateTimer(), clock_.CreateTimer());
+
+  const int kUploads = 2000;
+  scoped_refptr<Protobuf::TaskList> uploads(new Protobuf::TaskList);
+  std::vector<int64> photos;
+  for (int i = 1; i <= kUploads; ++i) {
+    *uploads->add_tasks() = Tasks({{i, 10000 + i}})->tasks(0);
+    photos.push_back(10000 + i);
+  }
+  model.RequestTasks();
+  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(uploads, true));
+  AnswerNames(photos);
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({{20, 21}, {22, 23}}), false));
+  AnswerNames({21, 23});
+
+  // The task ids of the list's entries in order, 0 for a header.
+  std::vector<int64> expected;
+  expected.push_back(0);
+  for (int i = 1; i <= kUploads; ++i) expected.push_back(i);
+  expected.push_back(0);
+  expected.push_back(20);
+  expected.push_back(22);
+  auto check_tiles = [&] {
+    list->FlushLayout();
+    ASSERT_EQ(static_cast<int>(expected.size()), list->GetItemCount());
+    int made = 0;
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+      auto* tile = qobject_cast<TaskViewItem*>(list->GetItemAt(i));
+      if (!tile) continue;
+      ++made;
+      EXPECT_EQ(expected[i], tile->task_id().low) << "entry " << i;
+    }
+    EXPECT_LT(0, made);
+    EXPECT_GT(200, made);
+    EXPECT_EQ(made, list->GetMadeItemCount());
+  };
+  check_tiles();
+  EXPECT_EQ(nullptr, model.GetUploadTile(Id(1500)));
+  // The hot tile holds the cancel strip; scrolled far away, it is dropped
+  // and gives the strip back.
+  TaskViewItem* hot = model.GetUploadTile(Id(1));
+  ASSERT_TRUE(hot);
+  hot->SetHot(true);
+  EXPECT_EQ(hot, strip_->parentWidget());
+  view.vertical_scroll_bar()->ScrollToPosition(20000);
+  list->FlushLayout();
+  EXPECT_EQ(nullptr, model.GetUploadTile(Id(1)));
+  EXPECT_EQ(nullptr, strip_->parentWidget());
+  EXPECT_EQ(nullptr, list->hot_item());
+  view.vertical_scroll_bar()->ScrollToPosition(0);
+
+  // Far records change; a far and a near one finish; a photo is imported.
+  Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(11500), uint64(30), uint64(60));
+  UploadError(11600, 8);
+  Raise(&Brindle::DataEventObserver::OnUploadStatus, Id(10002), 0);
+  Raise(&Brindle::DataEventObserver::OnUploadStatus, Id(11000), 0);
+  Raise(&Brindle::DataEventObserver::OnPhotoImported, Id(900), gui_test::Photo(5000));
+  expected.insert(expected.begin() + 1 + kUploads, 5000);
+  check_tiles();
+  clock_.Advance(TaskListData::kRemovalDelayMs);
+  expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                [](int64 id) { return id == 2 || id == 1000; }),
+                 expected.end());
+  check_tiles();
+  EXPECT_EQ(static_cast<size_t>(kUploads - 1), model.upload_count());
+
+  // Scrolled there, the far tiles show their records.
+  auto scroll_to = [&](int64 task) {
+    const int index = static_cast<int>(
+        std::find(expected.begin(), expected.end(), task) - expected.begin());
+    view.vertical_scroll_bar()->ScrollToPosition(list->GetItemBounds(index).top());
+    check_tiles();
+    return model.GetUploadTile(Id(task));
+  };
+  TaskViewItem* progressing = scroll_to(1500);
+  ASSERT_TRUE(progressing);
+  EXPECT_EQ(1, progressing->GetState());
+  EXPECT_EQ(50, progressing->progress());
+  EXPECT_EQ(QString("p11500.jpg"), progressing->name());
+  TaskViewItem* failed = scroll_to(1600);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(2, failed->GetState());
+  EXPECT_TRUE(failed->HasActionButtons());
+  EXPECT_EQ(nullptr, model.GetUploadTile(Id(1)));
+  // The end: the import and the downloads after their header.
+  view.vertical_scroll_bar()->ScrollToPosition(view.vertical_scroll_bar()->GetMaxPosition());
+  check_tiles();
+  ASSERT_TRUE(model.GetExportTile(Id(22)));
+  EXPECT_TRUE(model.GetUploadTile(Id(5000)));
+  // As the page goes: the tiles go before their model.
+  model.Detach();
+  list->DeleteAllItems();
 }
 
 // The cancel strip: only a hot tile below 100 % and not failed shows it, and

@@ -52,9 +52,12 @@ inline scoped_refptr<Protobuf::TaskList> Tasks(std::initializer_list<TaskSpec> s
   return list;
 }
 
-// The list's entries: "up" / "down" for the headers, and per tile
-// "<task>:<state>:<progress>" with "!" when it offers 重试 / 清除.
-inline std::string Describe(const ListCtrl& list) {
+// The list's entries after a layout: "up" / "down" for the headers, and per
+// tile "<task>:<state>:<progress>" with "!" when it offers 重试 / 清除; "?"
+// for an entry without a widget (the lists of these tests are short enough
+// for every tile to be made).
+inline std::string Describe(ListCtrl& list) {
+  list.FlushLayout();
   std::string text;
   for (ListItem* item : list.items()) {
     if (!text.empty()) text += " ";

@@ -76,7 +76,9 @@ ListCtrl::ListCtrl(QWidget* parent)
 ListCtrl::~ListCtrl() {
   std::vector<ListItem*> items;
   items.swap(child_items_);
+  entries_.clear();
   shown_items_.clear();
+  made_items_.clear();
   hot_item_ = nullptr;
   for (ListItem* item : items) delete item;
   layout_->Uninstalled(this);
@@ -92,18 +94,55 @@ void ListCtrl::AdoptItem(ListItem* item) {
 
 int ListCtrl::InsertEntry(ListItem* item, int before, bool separator) {
   const int count = GetItemCount();
+  EntryData data;
+  data.separator = separator;
   if (before >= count) {
-    if (child_items_.empty()) child_items_.reserve(kInitialCapacity);
+    if (child_items_.empty()) {
+      child_items_.reserve(kInitialCapacity);
+      entries_.reserve(kInitialCapacity);
+    }
     child_items_.push_back(item);
+    entries_.push_back(data);
     before = count;
   } else {
     child_items_.insert(child_items_.begin() + before, item);
+    entries_.insert(entries_.begin() + before, data);
     // The entries from `before` on moved one place down.
     selection_.OnEntryInserted(before);
+    for (ListItem* made : made_items_) {
+      if (made->entry_index_ >= before) ++made->entry_index_;
+    }
   }
   AdoptItem(item);
   if (separator) layout_->AddSeparator(item);
   InvalidateLayout();
+  return before;
+}
+
+int ListCtrl::InsertLazyEntries(int before, int count, const QSize& size, bool separator) {
+  const bool valid = before >= 0 && count >= 0 && size.width() >= 0 && size.height() >= 0;
+  CHECK(valid);
+  if (!valid) return -1;
+  const int total = GetItemCount();
+  before = std::min(before, total);
+  EntryData data;
+  data.size = size;
+  data.lazy = true;
+  data.separator = separator;
+  const size_t wanted = child_items_.size() + count;
+  if (wanted > child_items_.capacity()) {
+    child_items_.reserve(std::max(wanted, kInitialCapacity));
+    entries_.reserve(std::max(wanted, kInitialCapacity));
+  }
+  child_items_.insert(child_items_.begin() + before, count, nullptr);
+  entries_.insert(entries_.begin() + before, count, data);
+  if (before < total && count > 0) {
+    selection_.OnEntriesInserted(before, count);
+    for (ListItem* made : made_items_) {
+      if (made->entry_index_ >= before) made->entry_index_ += count;
+    }
+  }
+  if (count > 0) InvalidateLayout();
   return before;
 }
 
@@ -127,8 +166,10 @@ int ListCtrl::AddItems(const std::vector<ListItem*>& items) {
   if (!all_set) return -1;
   const int first = GetItemCount();
   child_items_.reserve(std::max(child_items_.size() + items.size(), kInitialCapacity));
+  entries_.reserve(child_items_.capacity());
   for (ListItem* item : items) {
     child_items_.push_back(item);
+    entries_.push_back(EntryData());
     AdoptItem(item);
   }
   if (!items.empty()) InvalidateLayout();
@@ -151,21 +192,48 @@ int ListCtrl::InsertSeparator(ListItem* separator, int before) {
   return InsertEntry(separator, before, true);
 }
 
+int ListCtrl::AddLazyItems(int count, const QSize& size) {
+  return InsertLazyEntries(GetItemCount(), count, size, false);
+}
+
+int ListCtrl::InsertLazyItems(int before, int count, const QSize& size) {
+  return InsertLazyEntries(before, count, size, false);
+}
+
+int ListCtrl::AddLazySeparator(const QSize& size) {
+  return InsertLazyEntries(GetItemCount(), 1, size, true);
+}
+
+int ListCtrl::InsertLazySeparator(int before, const QSize& size) {
+  return InsertLazyEntries(before, 1, size, true);
+}
+
+bool ListCtrl::IsLazyEntry(int index) const {
+  return index >= 0 && index < GetItemCount() && entries_[index].lazy;
+}
+
 bool ListCtrl::DeleteEntry(int index) {
   CHECK(index < (int)child_items_.size());
   CHECK(index >= 0);
   if (index < 0 || index >= GetItemCount()) return false;
   ListItem* item = child_items_[index];
-  layout_->ViewRemoved(this, item);
   child_items_.erase(child_items_.begin() + index);
+  entries_.erase(entries_.begin() + index);
   selection_.OnEntryRemoved(index);
-  auto shown = std::find(shown_items_.begin(), shown_items_.end(), item);
-  if (shown != shown_items_.end()) shown_items_.erase(shown);
-  // Whether it was entered as a separator or not, the set must not keep
-  // the address of a deleted view.
-  layout_->RemoveSeparator(item);
-  if (hot_item_ == item) hot_item_ = nullptr;
-  delete item;
+  made_items_.erase(std::remove(made_items_.begin(), made_items_.end(), item), made_items_.end());
+  for (ListItem* made : made_items_) {
+    if (made->entry_index_ > index) --made->entry_index_;
+  }
+  if (item) {
+    layout_->ViewRemoved(this, item);
+    auto shown = std::find(shown_items_.begin(), shown_items_.end(), item);
+    if (shown != shown_items_.end()) shown_items_.erase(shown);
+    // Whether it was entered as a separator or not, the set must not keep
+    // the address of a deleted view.
+    layout_->RemoveSeparator(item);
+    if (hot_item_ == item) hot_item_ = nullptr;
+    delete item;
+  }
   InvalidateLayout();
   return true;
 }
@@ -178,6 +246,23 @@ int ListCtrl::DeleteEntries(const std::vector<ListItem*>& entries) {
   std::unordered_set<ListItem*> doomed(entries.begin(), entries.end());
   doomed.erase(nullptr);
   if (doomed.empty()) return 0;
+  std::vector<bool> marked(child_items_.size(), false);
+  for (size_t i = 0; i < child_items_.size(); ++i) marked[i] = doomed.count(child_items_[i]) != 0;
+  return DeleteMarked(marked);
+}
+
+int ListCtrl::DeleteEntriesAt(const std::vector<int>& indices) {
+  std::vector<bool> marked(child_items_.size(), false);
+  bool any = false;
+  for (int index : indices) {
+    if (index < 0 || index >= GetItemCount()) continue;
+    marked[index] = true;
+    any = true;
+  }
+  return any ? DeleteMarked(marked) : 0;
+}
+
+int ListCtrl::DeleteMarked(const std::vector<bool>& doomed) {
   // Compact the list in one pass; the removed indexes, ascending, move the
   // selection from the back so that each still names the entry it did.
   std::vector<int> removed;
@@ -185,38 +270,47 @@ int ListCtrl::DeleteEntries(const std::vector<ListItem*>& entries) {
   size_t kept = 0;
   for (size_t i = 0; i < child_items_.size(); ++i) {
     ListItem* item = child_items_[i];
-    if (doomed.count(item)) {
+    if (doomed[i]) {
       removed.push_back(static_cast<int>(i));
-      gone.push_back(item);
+      if (item) gone.push_back(item);
     } else {
+      if (item && item->made_by_list_) item->entry_index_ = static_cast<int>(kept);
+      entries_[kept] = entries_[i];
       child_items_[kept++] = item;
     }
   }
-  if (gone.empty()) return 0;
+  if (removed.empty()) return 0;
   child_items_.resize(kept);
+  entries_.resize(kept);
   for (auto index = removed.rbegin(); index != removed.rend(); ++index)
     selection_.OnEntryRemoved(*index);
-  shown_items_.erase(std::remove_if(shown_items_.begin(), shown_items_.end(),
-                                    [&](ListItem* item) { return doomed.count(item) != 0; }),
+  std::unordered_set<ListItem*> gone_set(gone.begin(), gone.end());
+  auto is_gone = [&](ListItem* item) { return gone_set.count(item) != 0; };
+  shown_items_.erase(std::remove_if(shown_items_.begin(), shown_items_.end(), is_gone),
                      shown_items_.end());
-  if (hot_item_ && doomed.count(hot_item_)) hot_item_ = nullptr;
+  made_items_.erase(std::remove_if(made_items_.begin(), made_items_.end(), is_gone),
+                    made_items_.end());
+  if (hot_item_ && is_gone(hot_item_)) hot_item_ = nullptr;
   for (ListItem* item : gone) {
     layout_->ViewRemoved(this, item);
     layout_->RemoveSeparator(item);
     delete item;
   }
   InvalidateLayout();
-  return static_cast<int>(gone.size());
+  return static_cast<int>(removed.size());
 }
 
 void ListCtrl::DeleteAllItems() {
   std::vector<ListItem*> items;
   items.swap(child_items_);
+  entries_.clear();
   shown_items_.clear();
+  made_items_.clear();
   selection_.Reset();
   hot_item_ = nullptr;
   layout_->ClearSeparators();
   for (ListItem* item : items) {
+    if (!item) continue;
     layout_->ViewRemoved(this, item);
     delete item;
   }
@@ -228,8 +322,44 @@ ListItem* ListCtrl::GetItemAt(int index) const {
   return child_items_[index];
 }
 
+QSize ListCtrl::GetLayoutChildSize(int index) const {
+  if (entries_[index].lazy) return entries_[index].size;
+  return child_items_[index]->sizeHint();
+}
+
+ListItem* ListCtrl::MakeLazyItem(int index) {
+  ListItem* item = factory_->CreateItem(index);
+  if (!item) return nullptr;
+  // The factory must leave the entries as they are.
+  const bool unchanged = index < GetItemCount() && !child_items_[index];
+  CHECK(unchanged);
+  if (!unchanged) {
+    delete item;
+    return nullptr;
+  }
+  AdoptItem(item);
+  item->made_by_list_ = true;
+  item->entry_index_ = index;
+  item->setGeometry(layout_->geometry().RectAt(index));
+  item->SetSelected(selection_.IsSelected(index));
+  child_items_[index] = item;
+  made_items_.push_back(item);
+  return item;
+}
+
+void ListCtrl::DropLazyItem(ListItem* item) {
+  made_items_.erase(std::remove(made_items_.begin(), made_items_.end(), item), made_items_.end());
+  const int index = item->entry_index_;
+  if (index >= 0 && index < GetItemCount() && child_items_[index] == item)
+    child_items_[index] = nullptr;
+  if (hot_item_ == item) hot_item_ = nullptr;
+  layout_->ViewRemoved(this, item);
+  delete item;
+}
+
 int ListCtrl::GetHotItemIndex() const {
   if (!hot_item_) return -1;
+  if (hot_item_->made_by_list_) return hot_item_->entry_index_;
   auto it = std::find(child_items_.begin(), child_items_.end(), hot_item_);
   return it == child_items_.end() ? -1 : static_cast<int>(it - child_items_.begin());
 }
@@ -241,14 +371,17 @@ int ListCtrl::ItemIndexAt(const QPoint& point) {
     return geometry.EntryAt(point);
   // No layout could run (no room yet): ask the entries themselves.
   for (int i = 0; i < GetItemCount(); ++i) {
-    if (child_items_[i]->geometry().contains(point)) return i;
+    if (child_items_[i] && child_items_[i]->geometry().contains(point)) return i;
   }
   return -1;
 }
 
 QRect ListCtrl::GetItemBounds(int index) {
   FlushLayout();
-  ListItem* item = GetItemAt(index);
+  if (index < 0 || index >= GetItemCount()) return QRect();
+  const ListGeometry& geometry = layout_->geometry();
+  if (!layout_dirty_ && geometry.entry_count() == GetItemCount()) return geometry.RectAt(index);
+  ListItem* item = child_items_[index];
   return item ? item->geometry() : QRect();
 }
 
@@ -362,25 +495,45 @@ void ListCtrl::UpdateShownItemsPass() {
   if (geometry.entry_count() != GetItemCount()) return;
   int first = 0;
   int last = 0;
+  // Lazy widgets already made stay while within two pages, so that
+  // scrolling back and forth does not make them again and again.
+  int keep_first = 0;
+  int keep_last = 0;
   const QRect visible = GetUnclippedRect();
   if (!visible.isEmpty()) {
     // A page above and below is kept ready, so that scrolling shows
     // items that are already placed.
     const int margin = visible.height();
     geometry.EntriesInBand(visible.top() - margin, visible.bottom() + 1 + margin, &first, &last);
+    geometry.EntriesInBand(visible.top() - 2 * margin, visible.bottom() + 1 + 2 * margin,
+                           &keep_first, &keep_last);
   }
   ++shown_generation_;
-  for (int i = first; i < last; ++i) child_items_[i]->shown_generation_ = shown_generation_;
-  for (ListItem* item : shown_items_) {
-    if (item->shown_generation_ != shown_generation_) {
-      item->shown_by_list_ = false;
-      item->hide();
-    }
+  for (int i = first; i < last; ++i) {
+    if (child_items_[i]) child_items_[i]->shown_generation_ = shown_generation_;
   }
+  for (ListItem* made : made_items_) {
+    if (made->entry_index_ >= keep_first && made->entry_index_ < keep_last)
+      made->shown_generation_ = shown_generation_;
+  }
+  // Far away now: handed-in items hide, lazy ones go.
+  std::vector<ListItem*> dropped;
+  for (ListItem* item : shown_items_) {
+    if (item->shown_generation_ == shown_generation_) continue;
+    item->shown_by_list_ = false;
+    if (item->made_by_list_)
+      dropped.push_back(item);
+    else
+      item->hide();
+  }
+  for (ListItem* item : dropped) DropLazyItem(item);
   shown_items_.clear();
   shown_first_ = first;
+  shown_last_ = last;
   for (int i = first; i < last; ++i) {
     ListItem* item = child_items_[i];
+    if (!item && entries_[i].lazy && factory_) item = MakeLazyItem(i);
+    if (!item) continue;
     if (!item->shown_by_list_) {
       item->shown_by_list_ = true;
       // Items do not overlap, so their stacking order is free: the shown
@@ -391,12 +544,17 @@ void ListCtrl::UpdateShownItemsPass() {
     }
     shown_items_.push_back(item);
   }
+  // The lazy widgets kept outside the band stay shown.
+  for (ListItem* made : made_items_) {
+    if (made->entry_index_ < first || made->entry_index_ >= last) shown_items_.push_back(made);
+  }
 }
 
 bool ListCtrl::ShownItemSizeChanged() const {
-  for (size_t i = 0; i < shown_items_.size(); ++i) {
-    if (layout_->PreferredSizeChanged(shown_first_ + static_cast<int>(i), shown_items_[i]))
-      return true;
+  const int last = std::min(shown_last_, GetItemCount());
+  for (int i = std::max(shown_first_, 0); i < last; ++i) {
+    ListItem* item = child_items_[i];
+    if (item && !entries_[i].lazy && layout_->PreferredSizeChanged(i, item)) return true;
   }
   return false;
 }
@@ -527,7 +685,9 @@ void ListCtrl::showEvent(QShowEvent* event) { UpdateShownItems(); }
 // --- ListSelectionDelegate -------------------------------------------------------
 
 void ListCtrl::SetEntrySelected(int index, bool selected) {
-  child_items_[index]->SetSelected(selected);
+  // A lazy entry without a widget takes its flag from the selection when
+  // it is made.
+  if (ListItem* item = child_items_[index]) item->SetSelected(selected);
 }
 
 void ListCtrl::NotifySelectionChanged() {
@@ -578,7 +738,7 @@ void ScrollingListCtrl::Layout() {
 
 void ScrollingListCtrl::EnsureItemVisible(int index) {
   const QRect bounds = GetItemBounds(index);
-  if (!GetItemAt(index)) return;
+  if (index < 0 || index >= GetItemCount()) return;
   // Up to the scroll view's viewport, which scrolls the rectangle into view.
   QRect rect = bounds;
   for (QWidget* widget = this; widget && !widget->isWindow(); widget = widget->parentWidget()) {

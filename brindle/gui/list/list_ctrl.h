@@ -44,16 +44,39 @@ class ListCtrlListener {
   virtual ~ListCtrlListener() {}
 };
 
+// Makes the widgets of a list's lazy entries.
+class ListItemFactory {
+ public:
+  // The widget of lazy entry `index` (an item or a separator, as entered),
+  // made without a parent or with the list as parent; the list takes it
+  // over, places it, sets its selected flag and shows it. It may read the
+  // list but must not add or remove entries. Null leaves the entry empty
+  // (its room stays) until it is next wanted.
+  virtual ListItem* CreateItem(int index) = 0;
+
+ protected:
+  virtual ~ListItemFactory() {}
+};
+
 // A grid of tiles (ListItem views, pages subclass them) and separator rows
 // that the user selects with the mouse and the keyboard, drags and opens.
 // Entries (items and separators together) are kept in display order and
 // counted in every index. The list keeps the selection (ascending indices),
 // the hot item and the anchor, and paints nothing itself.
 //
+// An entry is either a widget handed in (AddItem, AddSeparator, ...), kept
+// until the entry is deleted, or lazy (AddLazyItems, AddLazySeparator, ...):
+// the list holds only its size, and its widget exists only while the entry
+// is at or near the visible part of the list, made by the item factory and
+// deleted when the entry moves far away. Selection, hot item, anchor, drag
+// and keys work on indices either way.
+//
 // Built for albums of ten thousand photos: additions and deletions mark the
 // layout dirty and one layout runs per event-loop turn; the entry at a
 // point is found by grid arithmetic; items far from the visible part of the
-// list are hidden, so they cost no painting and no geometry events.
+// list are hidden (or, when lazy, not made), so they cost no painting and no
+// geometry events. Large lists should be lazy: then the list has children
+// only near the view, so each paint walks only those.
 //
 // It is a ScrollContentsView so that its scrolling variant can be the
 // contents of an ExtensiveScrollView.
@@ -88,20 +111,47 @@ class ListCtrl : public ScrollContentsView,
   // the selection and the anchor move with the entries they name, as after
   // DeleteItem of each. Returns how many were deleted.
   int DeleteEntries(const std::vector<ListItem*>& entries);
+  // Removes the entries at `indices` (any order; repeats and indices out of
+  // range are ignored) in one pass, deleting their widgets; the selection
+  // and the anchor move as after DeleteItem of each. Returns how many went.
+  int DeleteEntriesAt(const std::vector<int>& indices);
   // Removes and deletes every entry; nothing selected, anchor -1, no hot
   // item. No listener call.
   void DeleteAllItems();
 
-  // The entry at `index`, or null.
+  // Lazy entries. The factory (not owned; null: lazy entries get no
+  // widget) makes their widgets when they come near the visible part.
+  void SetItemFactory(ListItemFactory* factory) { factory_ = factory; }
+  ListItemFactory* item_factory() const { return factory_; }
+  // Appends `count` lazy items taking `size` each; returns the index of the
+  // first (-1, nothing added, for a negative count or size).
+  int AddLazyItems(int count, const QSize& size);
+  // Inserts them before `before` (appends at or past the end); the
+  // selection and the anchor move with the entries they name. A negative
+  // `before` is refused (-1).
+  int InsertLazyItems(int before, int count, const QSize& size);
+  int AddLazySeparator(const QSize& size);
+  int InsertLazySeparator(int before, const QSize& size);
+  bool IsLazyEntry(int index) const;
+  // How many lazy entries have a widget now.
+  int GetMadeItemCount() const { return static_cast<int>(made_items_.size()); }
+
+  // The widget of the entry at `index`: null for an index out of range and
+  // for a lazy entry that has no widget now (far from the view). A caller
+  // that updates one tile does nothing then: the factory makes the tile
+  // from the current data when it is wanted.
   ListItem* GetItemAt(int index) const;
   int GetItemCount() const { return static_cast<int>(child_items_.size()); }
+  // Every entry's widget in display order (null for lazy entries without
+  // one).
   const std::vector<ListItem*>& items() const { return child_items_; }
   // The hot item's index, -1 when none.
   int GetHotItemIndex() const;
   ListItem* hot_item() const { return hot_item_; }
   // The entry whose bounds contain `point`, -1 when none.
   int ItemIndexAt(const QPoint& point);
-  // The bounds the layout gives the entry at `index` (empty when none).
+  // The bounds the layout gives the entry at `index` (empty when none; a
+  // lazy entry has bounds whether or not it has a widget).
   QRect GetItemBounds(int index);
 
   const std::vector<int>& selection() const { return selection_.selected(); }
@@ -139,6 +189,8 @@ class ListCtrl : public ScrollContentsView,
   // ListLayoutChildren.
   int GetLayoutChildCount() const override { return GetItemCount(); }
   QWidget* GetLayoutChildAt(int index) const override { return child_items_[index]; }
+  QSize GetLayoutChildSize(int index) const override;
+  bool IsLayoutChildSeparator(int index) const override { return entries_[index].separator; }
 
  protected:
   // Runs the drag; the toolkit's drag with the move action here.
@@ -178,8 +230,23 @@ class ListCtrl : public ScrollContentsView,
   void NotifyItemClicked(int index, const QPoint& point) override;
   bool NotifyItemDoubleClicked(int index) override;
 
+  // What the list knows of an entry beside its widget.
+  struct EntryData {
+    QSize size;  // a lazy entry's room
+    bool lazy = false;
+    bool separator = false;
+  };
+
   int InsertEntry(ListItem* item, int before, bool separator);
+  int InsertLazyEntries(int before, int count, const QSize& size, bool separator);
   bool DeleteEntry(int index);
+  // Removes the entries whose flag is set (`doomed` has one per entry).
+  int DeleteMarked(const std::vector<bool>& doomed);
+  // The factory's widget for lazy entry `index`, adopted and placed; null
+  // when the factory gives none.
+  ListItem* MakeLazyItem(int index);
+  // Forgets and deletes a widget the factory made.
+  void DropLazyItem(ListItem* item);
   // Makes the item a hidden child of the list.
   void AdoptItem(ListItem* item);
   void InvalidateLayout();
@@ -192,7 +259,13 @@ class ListCtrl : public ScrollContentsView,
   std::unique_ptr<ListLayout> layout_;
   ListCtrlListener* listener_ = nullptr;
   QPoint press_point_;
+  // One per entry, in display order: the widget (null for a lazy entry
+  // without one) and what else the list knows of the entry.
   std::vector<ListItem*> child_items_;
+  std::vector<EntryData> entries_;
+  ListItemFactory* factory_ = nullptr;
+  // The widgets the factory made that are alive now.
+  std::vector<ListItem*> made_items_;
   ListItem* hot_item_ = nullptr;
   ListSelection selection_;
 
@@ -202,11 +275,12 @@ class ListCtrl : public ScrollContentsView,
   bool layout_dirty_ = false;
   bool layout_posted_ = false;
   int laid_out_width_ = -1;
-  // The items the list shows now (entries [shown_first_, shown_first_ +
-  // shown_items_.size()) of the last layout), and a stamp to tell them
-  // apart.
+  // The items the list shows now: the widgets of entries [shown_first_,
+  // shown_last_) of the last pass, and lazy widgets kept beyond them; a
+  // stamp tells them apart.
   std::vector<ListItem*> shown_items_;
   int shown_first_ = 0;
+  int shown_last_ = 0;
   bool updating_shown_items_ = false;
   bool update_shown_items_again_ = false;
   unsigned shown_generation_ = 0;

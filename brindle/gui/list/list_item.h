@@ -10,7 +10,9 @@ class ListCtrl;
 // One tile (or separator row) of a ListCtrl; pages subclass it to draw and
 // fill it. An item must be a direct child of its list, which owns it,
 // places it and shows it only while it is at or near the visible part of
-// the list (far-away items are hidden and cost nothing to paint).
+// the list (far-away items are hidden and cost nothing to paint). The
+// widget of a lazy entry is made by the list's item factory when the entry
+// comes near the visible part and deleted when it moves far away.
 //
 // The preferred size is sizeHint(); subclasses give one.
 class ListItem : public QWidget {
@@ -54,6 +56,10 @@ class ListItem : public QWidget {
   // The list's bookkeeping of the items it shows.
   unsigned shown_generation_ = 0;
   bool shown_by_list_ = false;
+  // Made by the list's factory for lazy entry `entry_index_` (kept current
+  // as entries come and go).
+  bool made_by_list_ = false;
+  int entry_index_ = -1;
 
   DISALLOW_COPY_AND_ASSIGN(ListItem);
 };

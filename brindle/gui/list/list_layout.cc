@@ -22,16 +22,10 @@ void ListLayout::Uninstalled(QWidget* host) {
 }
 
 std::vector<QWidget*> ListLayout::Children(QWidget* host) const {
-  std::vector<QWidget*> children;
-  if (const ListLayoutChildren* list = dynamic_cast<const ListLayoutChildren*>(host)) {
-    const int count = list->GetLayoutChildCount();
-    children.reserve(count);
-    for (int i = 0; i < count; ++i) children.push_back(list->GetLayoutChildAt(i));
-    return children;
-  }
   // A plain host: its child widgets in the order they were added; those
   // hidden on purpose take no room (a child not shown yet does: it appears
   // with its host).
+  std::vector<QWidget*> children;
   for (QObject* object : host->children()) {
     QWidget* child = qobject_cast<QWidget*>(object);
     if (!child || child->isWindow()) continue;
@@ -41,16 +35,7 @@ std::vector<QWidget*> ListLayout::Children(QWidget* host) const {
   return children;
 }
 
-void ListLayout::Layout(QWidget* host) {
-  CHECK(host == host_);
-  if (!host) return;
-  const std::vector<QWidget*> children = Children(host);
-  entries_.resize(children.size());
-  const bool grid = item_width_ > 0;
-  for (size_t i = 0; i < children.size(); ++i) {
-    entries_[i].size = children[i]->sizeHint();
-    entries_[i].separator = grid && IsSeparator(children[i]);
-  }
+void ListLayout::ComputeGeometry(QWidget* host) {
   ListGeometry::Params params;
   params.width = host->width();
   params.item_width = item_width_;
@@ -58,11 +43,44 @@ void ListLayout::Layout(QWidget* host) {
   params.top_margin = top_margin_;
   params.row_spacing = row_spacing_;
   geometry_.Compute(params, entries_);
+  content_height_ = geometry_.content_height();
+}
+
+void ListLayout::LayOutEntries(QWidget* host, const ListLayoutChildren* list) {
+  const int count = list->GetLayoutChildCount();
+  entries_.resize(count);
+  const bool grid = item_width_ > 0;
+  for (int i = 0; i < count; ++i) {
+    entries_[i].size = list->GetLayoutChildSize(i);
+    entries_[i].separator = grid && list->IsLayoutChildSeparator(i);
+  }
+  ComputeGeometry(host);
+  const std::vector<QRect>& rects = geometry_.rects();
+  for (int i = 0; i < count; ++i) {
+    QWidget* child = list->GetLayoutChildAt(i);
+    if (child && child->geometry() != rects[i]) child->setGeometry(rects[i]);
+  }
+}
+
+void ListLayout::Layout(QWidget* host) {
+  CHECK(host == host_);
+  if (!host) return;
+  if (const ListLayoutChildren* list = dynamic_cast<const ListLayoutChildren*>(host)) {
+    LayOutEntries(host, list);
+    return;
+  }
+  const std::vector<QWidget*> children = Children(host);
+  entries_.resize(children.size());
+  const bool grid = item_width_ > 0;
+  for (size_t i = 0; i < children.size(); ++i) {
+    entries_[i].size = children[i]->sizeHint();
+    entries_[i].separator = grid && IsSeparator(children[i]);
+  }
+  ComputeGeometry(host);
   const std::vector<QRect>& rects = geometry_.rects();
   for (size_t i = 0; i < children.size(); ++i) {
     if (children[i]->geometry() != rects[i]) children[i]->setGeometry(rects[i]);
   }
-  content_height_ = geometry_.content_height();
 }
 
 bool ListLayout::PreferredSizeChanged(int index, const QWidget* child) const {

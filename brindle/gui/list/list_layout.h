@@ -12,11 +12,17 @@
 class QWidget;
 
 // A host whose laid-out children are not simply its child widgets in the
-// order they were added (the list control keeps its own display order).
+// order they were added (the list control keeps its own display order, and
+// entries that have no widget at the moment).
 class ListLayoutChildren {
  public:
   virtual int GetLayoutChildCount() const = 0;
+  // The entry's widget, or null when it has none now (it still takes its
+  // room).
   virtual QWidget* GetLayoutChildAt(int index) const = 0;
+  // The room the entry takes, and whether it spans a whole row (grid mode).
+  virtual QSize GetLayoutChildSize(int index) const = 0;
+  virtual bool IsLayoutChildSeparator(int index) const = 0;
 
  protected:
   virtual ~ListLayoutChildren() {}
@@ -77,6 +83,8 @@ class ListLayout {
 
  private:
   std::vector<QWidget*> Children(QWidget* host) const;
+  void LayOutEntries(QWidget* host, const ListLayoutChildren* list);
+  void ComputeGeometry(QWidget* host);
 
   QWidget* host_ = nullptr;
   std::set<QWidget*> separators_;

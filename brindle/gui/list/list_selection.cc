@@ -63,13 +63,15 @@ void ListSelection::Reset() {
   anchor_ = -1;
 }
 
-void ListSelection::OnEntryInserted(int index) {
-  // Entries at or after the new one moved one place down the list.
+void ListSelection::OnEntryInserted(int index) { OnEntriesInserted(index, 1); }
+
+void ListSelection::OnEntriesInserted(int index, int count) {
+  // Entries at or after the new ones moved `count` places down the list.
   for (auto it = std::lower_bound(selected_.begin(), selected_.end(), index);
        it != selected_.end(); ++it) {
-    ++*it;
+    *it += count;
   }
-  if (anchor_ >= index) ++anchor_;
+  if (anchor_ >= index) anchor_ += count;
 }
 
 void ListSelection::OnEntryRemoved(int index) {

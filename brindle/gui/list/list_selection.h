@@ -76,6 +76,8 @@ class ListSelection {
   // Keeps the indices on their entries when one is inserted before `index`
   // or the entry at `index` is removed.
   void OnEntryInserted(int index);
+  // The same for `count` entries inserted before `index`.
+  void OnEntriesInserted(int index, int count);
   void OnEntryRemoved(int index);
 
   // A mouse press; true when the list takes it (and so the drag and the

@@ -145,12 +145,21 @@ void NewLoginView::OnLoginFormSubmitted(LoginForm* submitted) {
 void NewLoginView::OnLastAccount(const std::wstring& login_id, const std::string& account_type,
                                  const std::string& token) {
   last_account_answered_ = true;
-  // A log-in the user started first keeps its form as it is.
-  if (login_started_) return;
+  // A log-in the user started first, or text the user typed before the
+  // answer came, keeps its form as it is.
+  if (login_started_ || UserHasTyped()) return;
   remembered_login_id_ = QString::fromStdWString(login_id);
   remembered_kind_ = GetLoginKindOfAccountType(UTF8ToWide(account_type));
   form(1 - remembered_kind_)->SetCheckBoxes(false, false);
   FillForm(remembered_kind_, token);
+}
+
+bool NewLoginView::UserHasTyped() const {
+  const LoginForm* forms[] = {own_form_, partner_form_};
+  for (const LoginForm* typed : forms) {
+    if (!typed->login_id().isEmpty() || !typed->password().isEmpty()) return true;
+  }
+  return false;
 }
 
 void NewLoginView::FillForm(int kind, const std::string& token) {

@@ -88,6 +88,8 @@ class NewLoginView : public QWidget, public ButtonListener, public LoginFormDele
   // Fills |kind|'s form with the remembered login id and |token| (and
   // submits when it may log in by itself).
   void FillForm(int kind, const std::string& token);
+  // Whether either form holds a login id or a password.
+  bool UserHasTyped() const;
   // Logs in with the current form's fields.
   void Login(const QString& login_id, const QString& password);
   // Whether the token may stand for the password of |login_id| in the

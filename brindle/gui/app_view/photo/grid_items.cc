@@ -270,8 +270,12 @@ QRgb PhotoGridItem::GetNameColor() const {
   return IsSelected() ? kPhotoItemNameSelectedColor : kPhotoItemNameColor;
 }
 
-QSize PhotoGridItem::sizeHint() const {
+QSize PhotoGridItem::GetTileSize() {
   return QSize(kPhotoItemWidth, kPhotoItemHeight);
+}
+
+QSize PhotoGridItem::sizeHint() const {
+  return GetTileSize();
 }
 
 void PhotoGridItem::OnSelectedChanged(bool selected) {

@@ -170,6 +170,8 @@ class PhotoGridItem : public GridItem {
   // The name's colour now.
   QRgb GetNameColor() const;
 
+  // Every photo tile's size (its sizeHint).
+  static QSize GetTileSize();
   QSize sizeHint() const override;
 
  protected:

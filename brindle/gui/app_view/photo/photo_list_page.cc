@@ -151,9 +151,12 @@ PhotoListPage::~PhotoListPage() {
   Albums()->RemoveAlbumPhotosObserver(this);
   Thumbs()->RemoveObserver(this);
   Photos()->RemoveObserver(this);
-  // The items give the hover bar back before it goes.
-  if (list_)
+  // The items give the hover bar back before it goes; no tile is made for
+  // a page being destroyed.
+  if (list_) {
+    list_->SetItemFactory(nullptr);
     list_->DeleteAllItems();
+  }
   hover_bar_.reset();
   delete empty_tip_;
 }
@@ -176,6 +179,7 @@ void PhotoListPage::BuildChildren() {
   back_button_ = MakeBackHomeButton(this, this);
 
   list_ = MakePageGrid(this, this, this, &scroll_view_);
+  list_->SetItemFactory(this);
   // Scrolling moves the list; a new width or length resizes it.
   list_->installEventFilter(this);
   scroll_view_->viewport()->installEventFilter(this);
@@ -371,13 +375,21 @@ void PhotoListPage::FillList() {
     // A name not known yet is asked for (the requests of this turn go out
     // together) and arrives through OnPhotoAdded.
     const PhotoRecord* record = photos->FindPhoto(photo);
-    const bool known = record && record->photo.get();
-    if (!known)
+    if (!record || !record->photo.get())
       photos->RequestPhoto(photo);
-    list_->AddItem(MakeItem(photo, known ? &record->name : nullptr));
   }
+  // The tiles are made by CreateItem when they come near the view.
+  list_->AddLazyItems(photo_ids_.size(), PhotoGridItem::GetTileSize());
   list_->FlushLayout();
   UpdateVisibleThumbnails();
+}
+
+ListItem* PhotoListPage::CreateItem(int index) {
+  if (index < 0 || index >= photo_ids_.size())
+    return nullptr;
+  const UniqueID& photo = photo_ids_.at(index);
+  const PhotoRecord* record = Photos()->FindPhoto(photo);
+  return MakeItem(photo, record ? &record->name : nullptr);
 }
 
 void PhotoListPage::UpdateButtons() {
@@ -731,8 +743,7 @@ void PhotoListPage::OnAlbumPhotosLoaded(UniqueID album, const std::list<UniqueID
 void PhotoListPage::OnAlbumPhotoAdded(const UniqueID& album, const UniqueID& photo) {
   if (album != album_id_ || !list_ || !photo_ids_.Append(photo))
     return;
-  const PhotoRecord* record = Photos()->FindPhoto(photo);
-  list_->AddItem(MakeItem(photo, record ? &record->name : nullptr));
+  list_->AddLazyItems(1, PhotoGridItem::GetTileSize());
   UpdateCountAndEmptyTip();
   ScheduleVisibleUpdate();
 }

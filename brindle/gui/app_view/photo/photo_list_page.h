@@ -73,12 +73,15 @@ std::vector<int> GetPlacesAround(int first, int last, int count, int reach);
 // of the left panel as a move.
 //
 // Built for albums of ten thousand photos: the ids are read in place from
-// the albums model, a photo's item is found through an id index, and only
-// the thumbnails on screen (first) and a page around them are asked for,
-// again at every scroll; items paint from the thumbnail cache.
+// the albums model, a photo's entry is found through an id index, the list's
+// entries are lazy (a tile is made only near the view, from the models'
+// current data), and only the thumbnails on screen (first) and a page around
+// them are asked for, again at every scroll; tiles paint from the thumbnail
+// cache.
 class PhotoListPage : public QWidget,
                       public ButtonListener,
                       public ListCtrlListener,
+                      public ListItemFactory,
                       public AlbumsObserver,
                       public AlbumPhotosObserver,
                       public PhotosModelObserver,
@@ -137,11 +140,15 @@ class PhotoListPage : public QWidget,
   BitmapButton* hover_note_button() const { return hover_note_button_; }
   BitmapButton* hover_cover_button() const { return hover_cover_button_; }
   EmptyTipView* empty_tip() const { return empty_tip_; }
+  // The tile of entry `index`, or null (none made now: far from the view).
   PhotoGridItem* GetItem(int index) const;
   void set_menu_runner(PageMenuRunner runner) { menu_runner_ = std::move(runner); }
 
   // ButtonListener:
   void ButtonPressed(QAbstractButton* sender) override;
+
+  // ListItemFactory: the tile of the photo at `index`.
+  ListItem* CreateItem(int index) override;
 
   // ListCtrlListener:
   void OnSelectionChanged(ListCtrl* sender) override;

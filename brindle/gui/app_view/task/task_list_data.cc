@@ -16,6 +16,9 @@
 
 namespace {
 
+// The room of a tile in the list.
+const QSize kTileSize(TaskViewItem::kWidth, TaskViewItem::kHeight);
+
 // Upload status events.
 const int32 kUploadDone = 0;
 const int32 kUploadRunning = 1;
@@ -73,6 +76,8 @@ void AssignNames(const Protobuf::PhotoList* photos, bool every, std::vector<Task
 
 }  // namespace
 
+void TaskRecord::SetPercent(int value) { percent = std::clamp(value, 0, 100); }
+
 // --- Section ---
 
 TaskListData::Entry* TaskListData::Section::FindTask(const UniqueID& task_id) {
@@ -90,11 +95,13 @@ void TaskListData::Section::Append(const TaskRecord& record, TaskViewItem* tile)
   entry.record = record;
   entry.tile = tile;
   EntryList::iterator it = shown.insert(shown.end(), entry);
+  order.push_back(it);
   // Task ids are unique in a queue; should one repeat, the first keeps it.
   by_task.emplace(record.task_id, it);
   by_photo[record.photo_id].push_back(it);
 }
 
+// Leaves `order` to the caller.
 void TaskListData::Section::Erase(EntryList::iterator entry) {
   auto task = by_task.find(entry->record.task_id);
   if (task != by_task.end() && task->second == entry) by_task.erase(task);
@@ -109,6 +116,7 @@ void TaskListData::Section::Erase(EntryList::iterator entry) {
 
 void TaskListData::Section::ClearShown() {
   shown.clear();
+  order.clear();
   by_task.clear();
   by_photo.clear();
   header = nullptr;
@@ -140,25 +148,28 @@ TaskListData::TaskListData(ListCtrl* list, TaskListHost* host,
       paint_timer_(paint_timer ? std::move(paint_timer) : CreateQtOneShotTimer()),
       load_factory_(this),
       weak_factory_(this) {
+  if (list_) list_->SetItemFactory(this);
   GuiDataManager::GetInstance()->GetThumbCache()->AddObserver(this);
   DataLayer::Current()->AddObserver(static_cast<Brindle::DataEventObserver*>(this));
   DataLayer::Current()->AddObserver(static_cast<Brindle::OperationResultObserver*>(this));
 }
 
 TaskListData::~TaskListData() {
+  if (list_ && list_->item_factory() == this) list_->SetItemFactory(nullptr);
   GuiDataManager::GetInstance()->GetThumbCache()->RemoveObserver(this);
   DataLayer::Current()->RemoveObserver(static_cast<Brindle::DataEventObserver*>(this));
   DataLayer::Current()->RemoveObserver(static_cast<Brindle::OperationResultObserver*>(this));
 }
 
 void TaskListData::Detach() {
+  if (list_ && list_->item_factory() == this) list_->SetItemFactory(nullptr);
   list_ = nullptr;
   host_ = nullptr;
-  dirty_tiles_.clear();
   paint_timer_->Disarm();
   for (Section* section : {&uploads_, &exports_}) {
     for (Entry& entry : section->shown) entry.tile = nullptr;
     section->header = nullptr;
+    section->dirty.clear();
   }
 }
 
@@ -201,6 +212,11 @@ void TaskListData::OnUploadTasks(const scoped_refptr<Protobuf::TaskList>& tasks,
 
 void TaskListData::OnExportTasks(scoped_refptr<Protobuf::TaskList> tasks, bool running) {
   FillRecords(tasks.get(), &exports_.pending);
+  // A listed download shows as waiting until its events say more.
+  for (TaskRecord& record : exports_.pending) {
+    record.status = TaskRecord::kWaiting;
+    record.error_code = 0;
+  }
   exports_.list_arrived = true;
   AskNames(&exports_, false);
 }
@@ -242,28 +258,24 @@ void TaskListData::BuildIfReady() {
 void TaskListData::BuildList() {
   if (!list_ || !host_) return;
   running_ = pending_running_;
-  dirty_tiles_.clear();
   list_->DeleteAllItems();
   host_->SetRunning(running_);
   for (Section* section : {&uploads_, &exports_}) {
     const bool uploads = section == &uploads_;
     section->ClearShown();
+    section->dirty.clear();
     std::vector<TaskRecord> records;
     records.swap(section->pending);
     section->list_arrived = false;
     section->names_arrived = false;
     if (records.empty()) continue;
-    // The section's header and tiles go in with one call each.
+    // The section's header, then its records as lazy entries: tiles are
+    // made only near the view.
+    section->order.reserve(records.size());
+    for (const TaskRecord& record : records) section->Append(record, nullptr);
     section->header = MakeHeader(uploads);
     list_->AddSeparator(section->header);
-    std::vector<ListItem*> tiles;
-    tiles.reserve(records.size());
-    for (const TaskRecord& record : records) {
-      TaskViewItem* tile = MakeTile(uploads, record);
-      tiles.push_back(tile);
-      section->Append(record, tile);
-    }
-    list_->AddItems(tiles);
+    list_->AddLazyItems(static_cast<int>(records.size()), kTileSize);
   }
   built_ = true;
   host_->ShowEmptyTip(uploads_.shown.empty() && exports_.shown.empty());
@@ -277,38 +289,41 @@ TaskSectionHeader* TaskListData::MakeHeader(bool uploads) {
 }
 
 TaskViewItem* TaskListData::MakeTile(bool uploads, const TaskRecord& record) {
-  TaskViewItem* tile = new TaskViewItem(this, record.task_id, record.photo_id, uploads,
-                                        host_->GetCancelStrip(), list_);
-  tile->SetState(TaskRecord::kWaiting);
-  tile->SetName(QString::fromStdWString(record.name));
-  if (uploads && record.status == TaskRecord::kError) {
-    tile->SetErrorText(GetErrorText(record.error_code));
-    tile->ShowActionButtons(true);
-  }
-  if (uploads) tile->SetState(record.status);
-  return tile;
+  return new TaskViewItem(this, record, uploads, host_->GetCancelStrip(), list_);
 }
 
 void TaskListData::AppendTask(Section* section, bool uploads, const TaskRecord& record) {
-  TaskViewItem* tile = nullptr;
-  if (list_ && host_) {
-    tile = MakeTile(uploads, record);
-    if (section->shown.empty() && !section->header) {
-      section->header = MakeHeader(uploads);
-      if (uploads) {
-        list_->InsertSeparator(section->header, 0);
-      } else {
-        list_->AddSeparator(section->header);
-      }
-    }
-    if (uploads) {
-      // After the header and the uploads shown so far.
-      list_->InsertItem(tile, static_cast<int>(section->shown.size()) + 1);
-    } else {
-      list_->AddItem(tile);
-    }
+  const bool add_header = list_ && host_ && !section->header;
+  // The record first: the list may ask for its tile at once.
+  section->Append(record, nullptr);
+  if (!list_ || !host_) return;
+  if (add_header) {
+    section->header = MakeHeader(uploads);
+    list_->InsertSeparator(section->header, FirstIndex(section));
   }
-  section->Append(record, tile);
+  // After the header and the section's entries so far.
+  list_->InsertLazyItems(FirstIndex(section) + static_cast<int>(section->order.size()), 1,
+                         kTileSize);
+}
+
+int TaskListData::FirstIndex(const Section* section) const {
+  if (section == &uploads_) return 0;
+  return uploads_.header ? 1 + static_cast<int>(uploads_.order.size()) : 0;
+}
+
+ListItem* TaskListData::CreateItem(int index) {
+  if (!list_ || !host_) return nullptr;
+  for (Section* section : {&uploads_, &exports_}) {
+    if (!section->header) continue;
+    const int offset = index - FirstIndex(section) - 1;
+    if (offset < 0 || offset >= static_cast<int>(section->order.size())) continue;
+    Entry& entry = *section->order[offset];
+    if (!CHECKED(!entry.tile)) return nullptr;
+    TaskViewItem* tile = MakeTile(section == &uploads_, entry.record);
+    entry.tile = tile;
+    return tile;
+  }
+  return nullptr;
 }
 
 const TaskRecord* TaskListData::FindUpload(const UniqueID& task_id) const {
@@ -379,44 +394,55 @@ void TaskListData::OnUploadStatus(const UniqueID& photo, int32 status) {
   }
   Entry* entry = uploads_.FirstWithPhoto(photo);
   if (!entry) return;
-  TaskViewItem* tile = entry->tile;
+  TaskRecord& record = entry->record;
   switch (status) {
     case kUploadDone:
-      if (tile) {
-        tile->SetState(TaskRecord::kRunning);
-        tile->SetProgress(100);
-      }
-      PushDeletingTask(entry->record.task_id);
+      record.status = TaskRecord::kRunning;
+      record.SetPercent(100);
+      PushDeletingTask(record.task_id);
       break;
     case kUploadRunning:
-      if (tile) {
-        tile->SetState(TaskRecord::kRunning);
-        tile->SetProgress(0);
-      }
+      record.status = TaskRecord::kRunning;
+      record.SetPercent(0);
       break;
     case kUploadFailed:
       // The details follow with the upload error.
-      if (tile) tile->SetState(TaskRecord::kWaiting);
+      record.status = TaskRecord::kWaiting;
       break;
     default:
-      break;
+      return;
   }
+  ShowOnTile(*entry);
 }
 
 void TaskListData::OnUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) {
-  Entry* entry = uploads_.FirstWithPhoto(photo);
-  if (!entry || !entry->tile) return;
-  if (entry->tile->GetState() != TaskRecord::kRunning) entry->tile->SetState(TaskRecord::kRunning);
-  entry->tile->StoreProgress(ProgressPercent(sent, total));
-  MarkProgressDirty(entry->tile);
+  if (Entry* entry = uploads_.FirstWithPhoto(photo))
+    StoreProgress(&uploads_, entry, ProgressPercent(sent, total));
 }
 
 void TaskListData::OnDownloadProgress(const UniqueID& photo, uint64 received, uint64 total) {
-  Entry* entry = exports_.FirstWithPhoto(photo);
-  if (!entry || !entry->tile) return;
-  if (entry->tile->GetState() != TaskRecord::kRunning) entry->tile->SetState(TaskRecord::kRunning);
-  entry->tile->StoreProgress(ProgressPercent(received, total));
-  MarkProgressDirty(entry->tile);
+  if (Entry* entry = exports_.FirstWithPhoto(photo))
+    StoreProgress(&exports_, entry, ProgressPercent(received, total));
+}
+
+void TaskListData::StoreProgress(Section* section, Entry* entry, int percent) {
+  TaskRecord& record = entry->record;
+  if (record.status != TaskRecord::kRunning) {
+    record.status = TaskRecord::kRunning;
+    record.SetPercent(percent);
+    ShowOnTile(*entry);
+    return;
+  }
+  record.SetPercent(percent);
+  if (!entry->tile) return;
+  entry->tile->StoreProgress(record.percent);
+  section->dirty.insert(record.task_id);
+  if (!paint_timer_->IsArmed()) paint_timer_->Arm(kProgressPaintMs, [this] { OnPaintDue(); });
+}
+
+// static
+void TaskListData::ShowOnTile(const Entry& entry) {
+  if (entry.tile) entry.tile->ShowRecord(entry.record);
 }
 
 void TaskListData::OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) {
@@ -444,24 +470,23 @@ void TaskListData::OnExportStatus(const UniqueID& task, const UniqueID& photo, i
   }
   Entry* entry = exports_.FindTask(task);
   if (!entry) return;
-  TaskViewItem* tile = entry->tile;
+  TaskRecord& record = entry->record;
   switch (status) {
     case kExportWaiting:
-      if (tile) tile->SetState(TaskRecord::kWaiting);
+      record.status = TaskRecord::kWaiting;
       break;
     case kExportRunning:
-      if (tile) {
-        tile->SetState(TaskRecord::kRunning);
-        tile->SetProgress(0);
-      }
+      record.status = TaskRecord::kRunning;
+      record.SetPercent(0);
       break;
     case kExportSaved:
-      if (tile) tile->SetProgress(100);
+      record.SetPercent(100);
       PushDeletingTask(task);
       break;
     default:
-      break;
+      return;
   }
+  ShowOnTile(*entry);
 }
 
 void TaskListData::OnPhotoUploadError(const UniqueID& photo, const FilePath& file, int32 code) {
@@ -473,11 +498,7 @@ void TaskListData::OnPhotoUploadError(const UniqueID& photo, const FilePath& fil
   if (!entry) return;
   entry->record.status = TaskRecord::kError;
   entry->record.error_code = code;
-  if (TaskViewItem* tile = entry->tile) {
-    tile->SetErrorText(GetErrorText(code));
-    tile->SetState(TaskRecord::kError);
-    tile->ShowActionButtons(true);
-  }
+  ShowOnTile(*entry);
 }
 
 // --- Thumbnails ---
@@ -521,7 +542,7 @@ void TaskListData::CancelTask(TaskViewItem* tile) {
   if (!tile) return;
   Section* section = tile->is_upload() ? &uploads_ : &exports_;
   Entry* entry = section->FindTask(tile->task_id());
-  if (!entry || entry->tile != tile) return;
+  if (!entry || entry->tile.data() != tile) return;
   const TaskRecord record = entry->record;
   if (tile->is_upload()) {
     DataLayer::Current()->CancelPhoto(record.collection_id, record.photo_id);
@@ -537,11 +558,8 @@ void TaskListData::RetryUpload(const UniqueID& task_id) {
   Entry* entry = uploads_.FindTask(task_id);
   if (!entry) return;
   DataLayer::Current()->RetryUploadPhoto(entry->record.collection_id, entry->record.photo_id);
-  if (TaskViewItem* tile = entry->tile) {
-    tile->SetState(TaskRecord::kWaiting);
-    tile->ShowActionButtons(false);
-    tile->update();
-  }
+  entry->record.status = TaskRecord::kWaiting;
+  ShowOnTile(*entry);
 }
 
 void TaskListData::ClearUpload(const UniqueID& task_id) {
@@ -554,26 +572,41 @@ void TaskListData::ClearUpload(const UniqueID& task_id) {
 
 void TaskListData::RemoveTasks(const std::vector<UniqueID>& upload_ids,
                                const std::vector<UniqueID>& export_ids) {
-  std::vector<ListItem*> doomed;
+  // List indices as they stand before the removal.
+  std::vector<int> doomed;
+  int first_index = 0;
   auto remove_from = [&](Section* section, const std::vector<UniqueID>& ids) {
-    if (ids.empty()) return;
+    const int first = first_index;
+    first_index += (section->header ? 1 : 0) + static_cast<int>(section->order.size());
+    size_t marked = 0;
     for (const UniqueID& id : ids) {
       auto found = section->by_task.find(id);
-      if (found == section->by_task.end()) continue;
-      if (TaskViewItem* tile = found->second->tile) {
-        doomed.push_back(tile);
-        dirty_tiles_.erase(tile);
-      }
-      section->Erase(found->second);
+      if (found == section->by_task.end() || found->second->doomed) continue;
+      found->second->doomed = true;
+      ++marked;
     }
+    if (!marked) return;
+    // One pass: the survivors keep their order.
+    size_t kept = 0;
+    for (size_t k = 0; k < section->order.size(); ++k) {
+      EntryList::iterator entry = section->order[k];
+      if (!entry->doomed) {
+        section->order[kept++] = entry;
+        continue;
+      }
+      if (section->header) doomed.push_back(first + 1 + static_cast<int>(k));
+      section->dirty.erase(entry->record.task_id);
+      section->Erase(entry);
+    }
+    section->order.resize(kept);
     if (section->shown.empty() && section->header) {
-      doomed.push_back(section->header);
+      doomed.push_back(first);
       section->header = nullptr;
     }
   };
   remove_from(&uploads_, upload_ids);
   remove_from(&exports_, export_ids);
-  if (list_ && !doomed.empty()) list_->DeleteEntries(doomed);
+  if (list_ && !doomed.empty()) list_->DeleteEntriesAt(doomed);
   if (host_ && uploads_.shown.empty() && exports_.shown.empty()) host_->ShowEmptyTip(true);
 }
 
@@ -604,13 +637,13 @@ void TaskListData::OnRemovalDue() {
   AfterRemoval();
 }
 
-void TaskListData::MarkProgressDirty(TaskViewItem* tile) {
-  dirty_tiles_.insert(tile);
-  if (!paint_timer_->IsArmed()) paint_timer_->Arm(kProgressPaintMs, [this] { OnPaintDue(); });
-}
-
 void TaskListData::OnPaintDue() {
-  std::unordered_set<TaskViewItem*> tiles;
-  tiles.swap(dirty_tiles_);
-  for (TaskViewItem* tile : tiles) tile->RepaintProgress();
+  for (Section* section : {&uploads_, &exports_}) {
+    std::unordered_set<UniqueID, UniqueIDHash> dirty;
+    dirty.swap(section->dirty);
+    for (const UniqueID& id : dirty) {
+      Entry* entry = section->FindTask(id);
+      if (entry && entry->tile) entry->tile->RepaintProgress();
+    }
+  }
 }

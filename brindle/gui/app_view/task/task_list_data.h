@@ -9,18 +9,19 @@
 #include <unordered_set>
 #include <vector>
 
+#include <QPointer>
 #include <QString>
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
 #include "base/weak_ptr.h"
 #include "brindle/data/thumb_cache.h"
+#include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/repeat_timer.h"
 #include "core/EventNotification.h"
 #include "core/unique_id.h"
 
 class ButtonStripView;
-class ListCtrl;
 class TaskSectionHeader;
 class TaskViewItem;
 
@@ -29,7 +30,9 @@ class PhotoList;
 class TaskList;
 }  // namespace Protobuf
 
-// One upload or download of the task list.
+// One upload or download of the task list, holding everything its tile
+// shows: a tile is made from its record whenever it is needed and may be
+// dropped at any time.
 struct TaskRecord {
   enum Status { kWaiting = 0, kRunning = 1, kError = 2 };
 
@@ -43,8 +46,15 @@ struct TaskRecord {
   UniqueID collection_id;
   std::wstring name;
   int status = kWaiting;
+  // Done, 0..100 (see SetPercent).
+  int percent = 0;
   // An importer error code; meaningful in the error state.
   int error_code = 0;
+
+  // Stores the percent clamped to 0..100.
+  void SetPercent(int value);
+  // Whether its tile offers 重试 and 清除: a failed upload.
+  bool OffersRetry(bool upload) const { return upload && status == kError; }
 };
 
 struct UniqueIDHash {
@@ -74,10 +84,15 @@ class TaskListHost {
 // and kept current from the data layer's events, and the tiles of the page's
 // list control under two section headers ("上传进度", "下载进度").
 //
-// Tiles are found by task id (and by photo id for the events that carry
-// only a photo), through hashes: nothing counts rows against the list. A
-// reload (RequestTasks) fills its lists aside and swaps them in together with
-// the rebuilt tiles, so events in between reach the tiles on show.
+// The tiles are lazy entries of the list: the model is the list's item
+// factory and makes a tile from its record when the list wants it near the
+// view; the list drops tiles far from it. Every event changes the record
+// and, when it has one, the tile. Records and tiles are found by task id (and
+// by photo id for the events that carry only a photo), through hashes; only
+// the factory and a removal turn list indices into records and back, from
+// the sections' own order. A reload (RequestTasks) fills its lists aside and
+// swaps them in together with the rebuilt list, so events in between reach
+// the records on show.
 //
 // Finished tasks leave ten seconds after the first of them finished, all
 // together, in one pass over the list.
@@ -91,14 +106,16 @@ class TaskListHost {
 // callbacks, so a model gone with its page is never called.
 class TaskListData : public Brindle::DataEventObserver,
                      public Brindle::OperationResultObserver,
-                     public ThumbCacheObserver {
+                     public ThumbCacheObserver,
+                     public ListItemFactory {
  public:
   // How long a finished task stays on the list.
   static const int kRemovalDelayMs = 10000;
   // How often at most a tile repaints for progress.
   static const int kProgressPaintMs = 250;
 
-  // `list` and `host` must outlive the model or be cleared with Detach.
+  // `list` and `host` must outlive the model or be cleared with Detach. The
+  // model is the list's item factory until then.
   // Null timers mean Qt timers.
   TaskListData(ListCtrl* list, TaskListHost* host,
                std::unique_ptr<OneShotTimer> removal_timer = nullptr,
@@ -160,11 +177,17 @@ class TaskListData : public Brindle::DataEventObserver,
   void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override {}
   void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                int32 degrees) override;
+  // ListItemFactory: the tile of the list entry at `index`, made from its
+  // record (null for a header or an index that names no record).
+  ListItem* CreateItem(int index) override;
 
  private:
   struct Entry {
     TaskRecord record;
-    TaskViewItem* tile = nullptr;
+    // The record's tile while it has one (cleared when the tile goes).
+    QPointer<TaskViewItem> tile;
+    // Marked for the removal under way.
+    bool doomed = false;
   };
   typedef std::list<Entry> EntryList;
 
@@ -173,9 +196,14 @@ class TaskListData : public Brindle::DataEventObserver,
     // What is shown, in list order, with hashes by task id and by photo id
     // (the photo's entries in list order: events reach the first).
     EntryList shown;
+    // The entries in list order: entry k is the list's entry
+    // first_index + 1 + k, after the header.
+    std::vector<EntryList::iterator> order;
     std::unordered_map<UniqueID, EntryList::iterator, UniqueIDHash> by_task;
     std::unordered_map<UniqueID, std::vector<EntryList::iterator>, UniqueIDHash> by_photo;
     TaskSectionHeader* header = nullptr;
+    // Task ids whose progress awaits painting.
+    std::unordered_set<UniqueID, UniqueIDHash> dirty;
 
     // The list of the load under way: its task list arrived / its names.
     std::vector<TaskRecord> pending;
@@ -204,16 +232,22 @@ class TaskListData : public Brindle::DataEventObserver,
   TaskSectionHeader* MakeHeader(bool uploads);
   // A record's tile, made with the list as its parent (not added to it).
   TaskViewItem* MakeTile(bool uploads, const TaskRecord& record);
-  // Appends a record and its tile (after the section's last tile).
+  // Appends a record and its lazy entry (after the section's last one).
   void AppendTask(Section* section, bool uploads, const TaskRecord& record);
-  // Removes the entries with these task ids and their tiles in one pass
-  // over the list; a section left empty loses its header.
+  // The list index of the section's header (its entries follow).
+  int FirstIndex(const Section* section) const;
+  // Removes the records with these task ids and their list entries in one
+  // pass over the list; a section left empty loses its header.
   void RemoveTasks(const std::vector<UniqueID>& upload_ids,
                    const std::vector<UniqueID>& export_ids);
   void AfterRemoval();
   void PushDeletingTask(const UniqueID& task_id);
   void OnRemovalDue();
-  void MarkProgressDirty(TaskViewItem* tile);
+  // Shows the entry's record on its tile, if it has one.
+  static void ShowOnTile(const Entry& entry);
+  // Stores a progress percent in the entry's record (and on its tile,
+  // repainted with the next paint turn).
+  void StoreProgress(Section* section, Entry* entry, int percent);
   void OnPaintDue();
   // Repaints the tiles that show the photo's thumbnail.
   void RepaintThumbnail(const UniqueID& photo);
@@ -229,7 +263,6 @@ class TaskListData : public Brindle::DataEventObserver,
   bool running_ = false;
   bool built_ = false;
   bool pending_running_ = false;
-  std::unordered_set<TaskViewItem*> dirty_tiles_;
 
   // Answers of the load under way; a new load drops those of the old.
   base::WeakPtrFactory<TaskListData> load_factory_;

@@ -158,15 +158,16 @@ void TaskSectionHeader::paintEvent(QPaintEvent* event) {
 
 // --- TaskViewItem ---
 
-TaskViewItem::TaskViewItem(TaskListData* model, const UniqueID& task_id,
-                           const UniqueID& photo_id, bool upload, ButtonStripView* cancel_strip,
-                           QWidget* parent)
+TaskViewItem::TaskViewItem(TaskListData* model, const TaskRecord& record, bool upload,
+                           ButtonStripView* cancel_strip, QWidget* parent)
     : ListItem(parent),
       model_(model),
-      task_id_(task_id),
-      photo_id_(photo_id),
+      task_id_(record.task_id),
+      photo_id_(record.photo_id),
       upload_(upload),
-      cancel_strip_(cancel_strip) {}
+      cancel_strip_(cancel_strip) {
+  ShowRecord(record);
+}
 
 TaskViewItem::~TaskViewItem() {
   // The cancel strip belongs to the page: take it off before the children go.
@@ -188,12 +189,14 @@ bool TaskViewItem::HoldsCancelStrip() const {
   return cancel_strip_ && cancel_strip_->parentWidget() == this;
 }
 
-void TaskViewItem::SetState(int state) {
-  if (state < TaskStatusView::kWaiting || state > TaskStatusView::kError) {
-    CHECK(false);
-    return;
-  }
-  status_.SetState(state);
+void TaskViewItem::ShowRecord(const TaskRecord& record) {
+  if (!CHECKED(record.task_id == task_id_)) return;
+  name_ = QString::fromStdWString(record.name);
+  const bool retry = record.OffersRetry(upload_);
+  status_.SetErrorText(retry ? TaskListData::GetErrorText(record.error_code) : QString());
+  status_.SetState(record.status);
+  status_.SetProgress(record.percent);
+  ShowActionButtons(retry);
   if (!OffersCancel(IsHot(), status_.state(), status_.progress())) DropCancelStrip();
   update();
 }
@@ -202,24 +205,8 @@ void TaskViewItem::StoreProgress(int percent) {
   status_.SetProgress(percent);
 }
 
-void TaskViewItem::SetProgress(int percent) {
-  StoreProgress(percent);
-  if (status_.progress() >= 100) DropCancelStrip();
-  RepaintProgress();
-}
-
 void TaskViewItem::RepaintProgress() {
   if (isVisible()) update(StatusBounds(size()));
-}
-
-void TaskViewItem::SetErrorText(const QString& text) {
-  status_.SetErrorText(text);
-  update();
-}
-
-void TaskViewItem::SetName(const QString& name) {
-  name_ = name;
-  update();
 }
 
 // static

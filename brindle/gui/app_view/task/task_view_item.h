@@ -17,6 +17,7 @@ class BitmapButton;
 class QLabel;
 class QPainter;
 class TaskListData;
+struct TaskRecord;
 
 // The status area of a task tile: "等待..." while waiting, a progress bar
 // with its percentage while running, an error icon and text on failure.
@@ -81,11 +82,13 @@ class TaskSectionHeader : public ListItem {
 // the status area and the photo's name. A failed upload offers 重试 and
 // 清除; the hovered tile holds the page's one cancel strip.
 //
+// A view of its task's record: made from it whenever the list needs the
+// tile, shown again from it after each change, and dropped at any time.
 // Cheap to make and to show: the status area and the name are painted (only
 // a failed upload's buttons and the cancel strip are child widgets), and a
 // progress change only stores the percent; the model repaints dirty tiles a
-// few times a second. The thumbnail is asked for when the tile is shown and painted
-// from the thumbnail cache: the tile keeps no copy.
+// few times a second. The thumbnail is asked for when the tile is shown and
+// painted from the thumbnail cache: the tile keeps no copy.
 class TaskViewItem : public ListItem, public ButtonListener {
   Q_OBJECT
 
@@ -96,25 +99,22 @@ class TaskViewItem : public ListItem, public ButtonListener {
   // `model` (may be null in tests) must outlive the tile; the cancel strip
   // belongs to the page. Made with its list as `parent`, the tile is never
   // a window of its own on the way in.
-  TaskViewItem(TaskListData* model, const UniqueID& task_id, const UniqueID& photo_id,
-               bool upload, ButtonStripView* cancel_strip, QWidget* parent = nullptr);
+  TaskViewItem(TaskListData* model, const TaskRecord& record, bool upload,
+               ButtonStripView* cancel_strip, QWidget* parent = nullptr);
   ~TaskViewItem() override;
 
   const UniqueID& task_id() const { return task_id_; }
   const UniqueID& photo_id() const { return photo_id_; }
   bool is_upload() const { return upload_; }
 
-  void SetState(int state);
+  // Shows the record (of this tile's task): its state, percent, error,
+  // name and, for a failed upload, 重试 and 清除.
+  void ShowRecord(const TaskRecord& record);
   int GetState() const { return status_.state(); }
   // Stores the percent (clamped to 0..100); the caller repaints.
   void StoreProgress(int percent);
-  // Stores and repaints.
-  void SetProgress(int percent);
   int progress() const { return status_.progress(); }
-  void SetErrorText(const QString& text);
-  void SetName(const QString& name);
   QString name() const { return name_; }
-  void ShowActionButtons(bool show);
   bool HasActionButtons() const { return action_strip_ != nullptr; }
   // Whether the cancel strip sits on this tile.
   bool HoldsCancelStrip() const;
@@ -149,6 +149,7 @@ class TaskViewItem : public ListItem, public ButtonListener {
 
  private:
   void Layout();
+  void ShowActionButtons(bool show);
   // Takes the page's cancel strip off this tile (when it is here).
   void DropCancelStrip();
 

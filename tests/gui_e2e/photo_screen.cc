@@ -1,0 +1,65 @@
+#include "tests/gui_e2e/photo_screen.h"
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/data/thumb_cache.h"
+#include "brindle/gui/app_view/photo/photo_list_page.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_view.h"
+#include "brindle/gui/controls/tree/tree_view.h"
+#include "brindle/gui/frame/left_view_album_item.h"
+#include "brindle/gui/list/list_geometry.h"
+#include "brindle/gui/list/list_layout.h"
+#include "tests/gui_e2e/program_test.h"
+
+namespace e2e {
+
+PhotoListPage* ShownPhotoPage() {
+  QWidget* window = MainWindowWidget();
+  if (!window) return nullptr;
+  for (PhotoListPage* page : window->findChildren<PhotoListPage*>())
+    if (page->isVisible()) return page;
+  return nullptr;
+}
+
+bool ScreenFilled(const UniqueID& album, size_t count) {
+  PhotoListPage* page = ShownPhotoPage();
+  if (!page || page->album_id() != album || page->photo_ids().size() != count) return false;
+  ScrollingListCtrl* list = page->list();
+  if (!list || list->layout_pending()) return false;
+  const ListGeometry& geometry = list->list_layout()->geometry();
+  if (geometry.entry_count() != static_cast<int>(count)) return false;
+  QWidget* viewport = page->scroll_view()->viewport();
+  const QRect shown =
+      QRect(list->mapFrom(viewport, QPoint(0, 0)), viewport->size()) & list->rect();
+  if (shown.isEmpty()) return false;
+  int first = 0;
+  int last = 0;
+  geometry.EntriesInBand(shown.top(), shown.bottom() + 1, &first, &last);
+  if (last <= first) return false;
+  ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache();
+  for (int i = first; i < last; ++i)
+    if (cache->PeekPhotoThumbnail(page->photo_ids()[i]).isNull()) return false;
+  return true;
+}
+
+bool FindOwnAlbumRow(const UniqueID& album, TreeView** tree, QPoint* point) {
+  LeftViewAlbumItem* mine = dynamic_cast<LeftViewAlbumItem*>(
+      FindVisible(QStringLiteral("left.albums.%1").arg(ALBUM_LIST_MINE)));
+  TreeViewItem* row = mine ? mine->FindAlbumRow(album) : nullptr;
+  if (!row) return false;
+  TreeView* view = mine->tree()->tree_view();
+  for (int y = 0; y < view->height(); y += 2) {
+    int part = 0;
+    if (view->GetItemAt(QPoint(view->width() / 2, y), &part) == row) {
+      *tree = view;
+      *point = QPoint(view->width() / 2, y);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace e2e

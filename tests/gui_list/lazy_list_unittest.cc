@@ -1,0 +1,320 @@
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <QMimeData>
+#include <QPointer>
+
+#include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_view.h"
+#include "brindle/gui/list/list_ctrl.h"
+#include "gtest/gtest.h"
+#include "tests/gui_list/list_test_util.h"
+
+namespace {
+
+// A tile that knows which entry it was made for.
+class LazyTile : public TestTile {
+ public:
+  explicit LazyTile(int made_for) : made_for_(made_for) {}
+  int made_for() const { return made_for_; }
+
+ private:
+  int made_for_;
+};
+
+// Makes parentless tiles and records what it was asked for.
+class RecordingFactory : public ListItemFactory {
+ public:
+  ListItem* CreateItem(int index) override {
+    asked.push_back(index);
+    if (refused.count(index)) return nullptr;
+    LazyTile* tile = new LazyTile(index);
+    parent_at_birth.push_back(tile->parentWidget());
+    return tile;
+  }
+
+  std::vector<int> asked;
+  std::vector<QWidget*> parent_at_birth;
+  std::set<int> refused;
+};
+
+class LazyListTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    scroll_view_.reset(new ExtensiveScrollView(new ExtensiveScrollBar(true),
+                                               new ExtensiveScrollBar(false), nullptr));
+    list_ = new ScrollingListCtrl();
+    list_->SetTopMargin(10);
+    list_->SetColumnSpacing(0);
+    list_->SetItemWidth(165);
+    list_->SetItemFactory(&factory_);
+    list_->SetListener(&listener_);
+    scroll_view_->SetContents(list_);
+    scroll_view_->resize(700, 400);
+  }
+
+  void TearDown() override { scroll_view_.reset(); }
+
+  // The list's child widgets (what every paint of the list walks).
+  int ChildWidgetCount() const {
+    int count = 0;
+    for (QObject* child : list_->children()) count += qobject_cast<QWidget*>(child) ? 1 : 0;
+    return count;
+  }
+
+  LazyTile* TileAt(int index) const { return static_cast<LazyTile*>(list_->GetItemAt(index)); }
+
+  void ScrollTo(int y) { scroll_view_->vertical_scroll_bar()->ScrollToPosition(y); }
+
+  std::unique_ptr<ExtensiveScrollView> scroll_view_;
+  ScrollingListCtrl* list_;  // owned by the scroll view
+  RecordingFactory factory_;
+  RecordingListener listener_;
+};
+
+TEST_F(LazyListTest, OnlyEntriesNearTheViewHaveWidgets) {
+  const QSize tile(165, 185);
+  EXPECT_EQ(0, list_->AddLazyItems(10000, tile));
+  EXPECT_EQ(10000, list_->GetItemCount());
+  EXPECT_TRUE(factory_.asked.empty());  // nothing is made before the layout
+  RunPending();
+
+  // Laid out as if every entry had a widget.
+  int gap = 0;
+  const int columns = ListGeometry::GetColumnCount(scroll_view_->viewport()->width(), 165, 0, &gap);
+  const int rows = (10000 + columns - 1) / columns;
+  EXPECT_EQ(10 + rows * 205, list_->height());
+  EXPECT_EQ(QRect(gap, 10, 165, 185), list_->GetItemBounds(0));
+  EXPECT_EQ(list_->GetItemBounds(9999).bottom() + 21, list_->height());
+
+  // Made for the visible part and a page below, in display order, without
+  // a parent; the list adopted and placed them.
+  ASSERT_NE(nullptr, TileAt(0));
+  EXPECT_EQ(0, TileAt(0)->made_for());
+  EXPECT_EQ(list_, TileAt(0)->parentWidget());
+  EXPECT_EQ(list_->GetItemBounds(0), TileAt(0)->geometry());
+  EXPECT_FALSE(TileAt(0)->isHidden());
+  EXPECT_EQ(nullptr, list_->GetItemAt(9999));
+  EXPECT_EQ(nullptr, list_->items()[9999]);
+  EXPECT_TRUE(list_->IsLazyEntry(9999));
+  for (size_t i = 0; i < factory_.asked.size(); ++i) {
+    EXPECT_EQ(static_cast<int>(i), factory_.asked[i]);
+    EXPECT_EQ(nullptr, factory_.parent_at_birth[i]);
+  }
+  EXPECT_LT(list_->GetMadeItemCount(), 60);
+  EXPECT_EQ(list_->GetMadeItemCount(), ChildWidgetCount());
+
+  // At the end: the end's tiles are made, the top's are gone, and the list
+  // still has only the tiles near the view as children.
+  QPointer<ListItem> top = list_->GetItemAt(0);
+  list_->EnsureItemVisible(9999);
+  EXPECT_TRUE(scroll_view_->GetVisibleRect().contains(list_->GetItemBounds(9999)));
+  ASSERT_NE(nullptr, TileAt(9999));
+  EXPECT_EQ(9999, TileAt(9999)->made_for());
+  EXPECT_EQ(list_->GetItemBounds(9999), TileAt(9999)->geometry());
+  EXPECT_TRUE(top.isNull());
+  EXPECT_EQ(nullptr, list_->GetItemAt(0));
+  EXPECT_LT(list_->GetMadeItemCount(), 60);
+  EXPECT_EQ(list_->GetMadeItemCount(), ChildWidgetCount());
+
+  // An entry at a point is found with or without its widget.
+  EXPECT_EQ(9999, list_->ItemIndexAt(list_->GetItemBounds(9999).center()));
+  EXPECT_EQ(0, list_->ItemIndexAt(list_->GetItemBounds(0).center()));
+}
+
+TEST_F(LazyListTest, ScrollingBackWithinTwoPagesKeepsTheMadeTiles) {
+  list_->AddLazyItems(400, QSize(165, 185));
+  RunPending();
+  QPointer<ListItem> first = list_->GetItemAt(0);
+  ASSERT_FALSE(first.isNull());
+  // Half a page down and back: the same widget, not made again.
+  ScrollTo(200);
+  ScrollTo(0);
+  EXPECT_EQ(first.data(), list_->GetItemAt(0));
+  const size_t asked = factory_.asked.size();
+  ScrollTo(200);
+  ScrollTo(0);
+  EXPECT_EQ(asked, factory_.asked.size());
+  // Far away, then back: made anew.
+  ScrollTo(5000);
+  EXPECT_TRUE(first.isNull());
+  ScrollTo(0);
+  ASSERT_NE(nullptr, TileAt(0));
+  EXPECT_EQ(0, TileAt(0)->made_for());
+}
+
+TEST_F(LazyListTest, SelectionAndAnchorWorkOnEntriesWithoutWidgets) {
+  list_->AddLazyItems(400, QSize(165, 185));
+  RunPending();
+  // Select the last entry while it has no widget: it is made selected.
+  ASSERT_EQ(nullptr, list_->GetItemAt(399));
+  list_->SetItemSelected(399, true);
+  EXPECT_EQ(std::vector<int>{399}, list_->selection());
+  EXPECT_EQ("changed ", listener_.calls);
+  list_->EnsureItemVisible(399);
+  ASSERT_NE(nullptr, list_->GetItemAt(399));
+  EXPECT_TRUE(list_->GetItemAt(399)->IsSelected());
+  EXPECT_FALSE(list_->GetItemAt(398)->IsSelected());
+
+  // Select all from the end, go back to the top: the tiles there are made
+  // selected; clearing unselects the shown ones.
+  list_->SelectAll();
+  EXPECT_EQ(400u, list_->selection().size());
+  list_->EnsureItemVisible(0);
+  ASSERT_NE(nullptr, list_->GetItemAt(0));
+  EXPECT_TRUE(list_->GetItemAt(0)->IsSelected());
+  list_->ClearSelection();
+  EXPECT_FALSE(list_->GetItemAt(0)->IsSelected());
+  EXPECT_TRUE(list_->selection().empty());
+
+  // The arrow keys move the anchor onto entries without widgets and scroll
+  // them into view, where they are made selected.
+  list_->SetItemSelected(0, true);
+  for (int i = 0; i < 40; ++i) Key(list_, Qt::Key_Down);
+  const int anchor = list_->anchor();
+  EXPECT_GT(anchor, 100);
+  EXPECT_EQ(std::vector<int>{anchor}, list_->selection());
+  ASSERT_NE(nullptr, list_->GetItemAt(anchor));
+  EXPECT_TRUE(list_->GetItemAt(anchor)->IsSelected());
+  EXPECT_TRUE(scroll_view_->GetVisibleRect().contains(list_->GetItemBounds(anchor)));
+}
+
+TEST_F(LazyListTest, MadeTilesStayWithTheirEntriesWhenEntriesComeAndGo) {
+  list_->AddLazyItems(100, QSize(165, 185));
+  RunPending();
+  LazyTile* fifth = TileAt(5);
+  ASSERT_NE(nullptr, fifth);
+  list_->SetItemSelected(5, true);
+
+  // Three inserted at the top: the tile, the selection and the anchor move.
+  EXPECT_EQ(0, list_->InsertLazyItems(0, 3, QSize(165, 185)));
+  EXPECT_EQ(fifth, list_->GetItemAt(8));
+  EXPECT_EQ(std::vector<int>{8}, list_->selection());
+  EXPECT_EQ(8, list_->anchor());
+  RunPending();
+  EXPECT_EQ(list_->GetItemBounds(8), fifth->geometry());
+  // The new entries get widgets of their own.
+  ASSERT_NE(nullptr, TileAt(0));
+  EXPECT_EQ(0, TileAt(0)->made_for());
+
+  // One removed before it, then several at once.
+  EXPECT_TRUE(list_->DeleteItem(1));
+  EXPECT_EQ(fifth, list_->GetItemAt(7));
+  EXPECT_EQ(std::vector<int>{7}, list_->selection());
+  QPointer<ListItem> gone = list_->GetItemAt(2);
+  EXPECT_EQ(3, list_->DeleteEntriesAt({4, 2, 4, 0, -1, 500}));
+  EXPECT_TRUE(gone.isNull());
+  EXPECT_EQ(fifth, list_->GetItemAt(4));
+  EXPECT_EQ(std::vector<int>{4}, list_->selection());
+  EXPECT_EQ(4, list_->anchor());
+  EXPECT_EQ(99, list_->GetItemCount());
+  RunPending();
+  EXPECT_EQ(list_->GetItemBounds(4), fifth->geometry());
+  EXPECT_EQ(list_->GetMadeItemCount(), ChildWidgetCount());
+
+  // Deleting the selected entry empties the selection.
+  EXPECT_EQ(1, list_->DeleteEntriesAt({4}));
+  EXPECT_TRUE(list_->selection().empty());
+
+  // Bad insertions are refused.
+  EXPECT_EQ(-1, list_->InsertLazyItems(-1, 1, QSize(165, 185)));
+  EXPECT_EQ(-1, list_->AddLazyItems(-2, QSize(165, 185)));
+  EXPECT_EQ(-1, list_->AddLazyItems(1, QSize(-1, 185)));
+  EXPECT_EQ(98, list_->GetItemCount());
+}
+
+TEST_F(LazyListTest, AHotTileThatGoesLeavesNoHotItem) {
+  list_->AddLazyItems(400, QSize(165, 185));
+  RunPending();
+  list_->GetItemAt(2)->SetHot(true);
+  EXPECT_EQ(2, list_->GetHotItemIndex());
+  list_->InsertLazyItems(0, 1, QSize(165, 185));
+  EXPECT_EQ(3, list_->GetHotItemIndex());
+  RunPending();
+  ScrollTo(8000);
+  EXPECT_EQ(nullptr, list_->hot_item());
+  EXPECT_EQ(-1, list_->GetHotItemIndex());
+}
+
+TEST_F(LazyListTest, PressesAndClicksReachTheListenerByIndex) {
+  list_->AddLazyItems(400, QSize(165, 185));
+  RunPending();
+  list_->EnsureItemVisible(300);
+  const QPoint centre = list_->GetItemBounds(300).center();
+  Press(list_, centre);
+  Release(list_, centre);
+  EXPECT_EQ(std::vector<int>{300}, list_->selection());
+  EXPECT_TRUE(list_->GetItemAt(300)->IsSelected());
+  EXPECT_NE(std::string::npos, listener_.calls.find("pressed(300@"));
+  EXPECT_NE(std::string::npos, listener_.calls.find("clicked(300@"));
+}
+
+TEST_F(LazyListTest, SeparatorsAndHandedInItemsMixWithLazyEntries) {
+  // A header handed in, lazy tiles, a lazy separator, more lazy tiles.
+  TestTile* header = new TestTile(QSize(100, 30));
+  EXPECT_EQ(0, list_->AddSeparator(header));
+  EXPECT_EQ(1, list_->AddLazyItems(5, QSize(165, 185)));
+  EXPECT_EQ(6, list_->AddLazySeparator(QSize(100, 40)));
+  EXPECT_EQ(7, list_->AddLazyItems(2, QSize(165, 185)));
+  RunPending();
+  EXPECT_FALSE(list_->IsLazyEntry(0));
+  EXPECT_TRUE(list_->IsLazyEntry(6));
+  EXPECT_EQ(header, list_->GetItemAt(0));
+  // Separators span a row: the tiles after each start a new one.
+  const QRect separator = list_->GetItemBounds(6);
+  EXPECT_EQ(40, separator.height());
+  EXPECT_EQ(list_->GetItemBounds(1).x(), list_->GetItemBounds(7).x());
+  EXPECT_GT(list_->GetItemBounds(7).y(), separator.bottom());
+  // The lazy separator's widget comes from the factory too.
+  ASSERT_NE(nullptr, TileAt(6));
+  EXPECT_EQ(6, TileAt(6)->made_for());
+  EXPECT_EQ(separator, TileAt(6)->geometry());
+
+  // A handed-in item never comes from the factory and is hidden, not
+  // deleted, far away.
+  for (int asked : factory_.asked) EXPECT_NE(0, asked);
+  list_->AddLazyItems(400, QSize(165, 185));
+  RunPending();
+  list_->EnsureItemVisible(list_->GetItemCount() - 1);
+  EXPECT_EQ(header, list_->GetItemAt(0));
+  EXPECT_TRUE(header->isHidden());
+}
+
+TEST_F(LazyListTest, AnEntryTheFactoryLeavesEmptyKeepsItsRoom) {
+  factory_.refused.insert(1);
+  list_->AddLazyItems(6, QSize(165, 185));
+  RunPending();
+  EXPECT_EQ(nullptr, list_->GetItemAt(1));
+  ASSERT_NE(nullptr, TileAt(2));
+  EXPECT_EQ(list_->GetItemBounds(2), TileAt(2)->geometry());
+  EXPECT_EQ(1, list_->ItemIndexAt(list_->GetItemBounds(1).center()));
+  // Asked again when next wanted.
+  factory_.refused.clear();
+  list_->InsertLazyItems(6, 1, QSize(165, 185));
+  RunPending();
+  ASSERT_NE(nullptr, TileAt(1));
+  EXPECT_EQ(1, TileAt(1)->made_for());
+}
+
+TEST_F(LazyListTest, WithoutRoomOrFactoryNothingIsMade) {
+  // A list not laid out yet makes nothing; one without a factory neither.
+  list_->AddLazyItems(50, QSize(165, 185));
+  EXPECT_EQ(0, list_->GetMadeItemCount());
+  list_->SetItemFactory(nullptr);
+  RunPending();
+  EXPECT_EQ(0, list_->GetMadeItemCount());
+  EXPECT_EQ(nullptr, list_->GetItemAt(0));
+  EXPECT_EQ(QRect(list_->GetItemBounds(0).x(), 10, 165, 185), list_->GetItemBounds(0));
+  list_->SetItemFactory(&factory_);
+  ScrollTo(10);
+  EXPECT_NE(nullptr, list_->GetItemAt(0));
+  // Emptied: every made widget goes.
+  QPointer<ListItem> tile = list_->GetItemAt(0);
+  list_->DeleteAllItems();
+  EXPECT_TRUE(tile.isNull());
+  EXPECT_EQ(0, list_->GetMadeItemCount());
+  EXPECT_EQ(0, ChildWidgetCount());
+}
+
+}  // namespace
