@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -121,6 +122,7 @@ DemoWorld::DemoWorld(FakeService* service, AccountService* account)
   sync_ = std::make_unique<SyncService>(service_, &world_);
   upload_ = std::make_unique<UploadService>(service_, &world_);
   library_ = std::make_unique<LibraryService>(service_, &world_);
+  updates_ = std::make_unique<UpdateServer>(service_);
   world_.set_content_generator(GeneratePhoto);
   for (const auto& page : kPages) {
     std::string title = page[1];
@@ -134,6 +136,7 @@ DemoWorld::DemoWorld(FakeService* service, AccountService* account)
   }
   Seed();
   SeedPhotoDetails();
+  SeedDay();
 }
 
 DemoWorld::~DemoWorld() {
@@ -389,6 +392,96 @@ void DemoWorld::SeedPhotoDetails() {
       photo->set_originaldatatime(1700000000LL + static_cast<int64_t>(n) * 60);
     }
   });
+}
+
+// --- The day's additions ----------------------------------------------------
+
+namespace {
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The id of an album of 小林's made for the day: "DEMOALBM" and |name|.
+std::string FriendAlbumId(const std::string& name) { return AlbumId(name.c_str()); }
+
+}  // namespace
+
+void DemoWorld::SeedDay() {
+  // 小林's profile and space (200 MB of 5 GB).
+  FakeProfile profile;
+  profile.login_id = kFriendLogin;
+  profile.account_type = kOwnAccountType;
+  profile.nick_name = "小林";
+  profile.user_id = kFriendUser;
+  profile.email = kFriendLogin;
+  profile.email_verified = true;
+  account_->SetProfile(profile);
+  FakeSpace space;
+  space.base_size = 5120;
+  space.total_size = 5120;
+  space.album_used = 200LL * 1024 * 1024;
+  account_->SetSpace(kFriendUser, space);
+
+  // 小林's own albums besides the one he shares, with photos numbered from
+  // |first| (the generator makes their contents).
+  const struct {
+    const char* id;
+    const char* name;
+    int first;
+    int count;
+  } own[] = {{"ftrip", "小林的旅行", 101, 8}, {"fcat", "小林的猫", 201, 3}};
+  int64_t modified = 1700100000000LL;
+  for (const auto& entry : own) {
+    const std::string id = FriendAlbumId(entry.id);
+    Protobuf::Collection album =
+        Album(id, entry.name, kFriendUser, Protobuf::NONE, "own/" + BytesToHex(id));
+    album.set_face_photoid(PhotoId(kFriendTag, static_cast<uint64_t>(entry.first)));
+    world_.PutAlbum(kFriendUser, album);
+    for (int n = entry.first; n < entry.first + entry.count; ++n) {
+      const std::string photo = PhotoId(kFriendTag, static_cast<uint64_t>(n));
+      world_.PutPhoto(kFriendUser, PhotoRecord(photo, id, n, ++modified), {id});
+    }
+  }
+}
+
+std::string DemoWorld::ShareNewAlbumWithDemoUser(const std::string& name, int photos) {
+  ++shared_albums_made_;
+  const int64_t now = NowMs();
+  const std::string id = FriendAlbumId("fnew" + std::to_string(shared_albums_made_));
+  Protobuf::Collection album =
+      Album(id, name, kFriendUser, Protobuf::NONE, "share/" + BytesToHex(id));
+  album.set_create_time(now);
+  album.set_last_modify(now);
+  // Photo numbers of this album: 1000 apart from the other albums'.
+  const uint64_t first = 1000u * static_cast<uint64_t>(shared_albums_made_) + 1;
+  if (photos > 0) album.set_face_photoid(PhotoId(kFriendTag, first));
+  world_.PutAlbum(kFriendUser, album);
+  Protobuf::Collection shared_in = album;
+  shared_in.set_type(Protobuf::LINKED_IN);
+  world_.PutAlbum(kDemoUser, shared_in);
+  for (int i = 0; i < photos; ++i) {
+    const uint64_t n = first + static_cast<uint64_t>(i);
+    const std::string photo = PhotoId(kFriendTag, n);
+    // Changed now, so that the next synchronisation fetches them.
+    const Protobuf::Photo record = PhotoRecord(photo, id, n, now + i);
+    world_.PutPhoto(kFriendUser, record, {id});
+    world_.PutPhoto(kDemoUser, record, {id});
+  }
+  Protobuf::User demo_sharer;
+  demo_sharer.set_login_id(kDemoLogin);
+  demo_sharer.set_account_type(kOwnAccountType);
+  world_.SetSharers(kFriendUser, id, {demo_sharer});
+  // The share notice, in the service's record form, to the waiting poll.
+  account_->QueuePush("[{\"id\":\"share-" + std::to_string(shared_albums_made_) +
+                      "\",\"type\":1,\"event\":\"share\",\"message\":\"小林 与你分享了相册 " +
+                      name + "\",\"createTime\":" + std::to_string(now) +
+                      ",\"params\":{\"album_id\":\"" + Base64(id) + "\",\"owner_type\":\"" +
+                      kOwnAccountType + "\",\"owner_id\":\"" + kFriendLogin +
+                      "\",\"user_id\":" + std::to_string(kFriendUser) + "}}]");
+  return id;
 }
 
 }  // namespace fake

@@ -9,6 +9,8 @@
 //                  the search also finds 小周 (13900000000, user 1004)
 //   shared with    "小林的照片", 小林's album with a cover photo, shared with
 //                  the demo user
+//   小林's own     "小林的旅行" and "小林的猫" besides the shared one
+//   updates        the update check answers "no update" (updates() offers)
 //   also           news (the daily log), a push message, first-use tasks,
 //                  and web pages for data/config.json under "pages/"
 //
@@ -26,6 +28,7 @@
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/library_handlers.h"
 #include "tests/fake_service/sync_handlers.h"
+#include "tests/fake_service/update_handlers.h"
 #include "tests/fake_service/upload_handlers.h"
 
 namespace fake {
@@ -66,10 +69,23 @@ class DemoWorld {
   static constexpr int kGeneratedPictures = 32;
   class PictureSet;
 
+  // --- The day's additions: the second user's own albums, the update check,
+  // a share pushed while the demo user is signed in.
+  static constexpr char kFriendLogin[] = "friend@brindle.test";
+  static constexpr char kFriendPassword[] = "friend1234";
+  // The update check ("update?version=V"): no update unless offered.
+  UpdateServer* updates() { return updates_.get(); }
+  // 小林 makes a new album |name| of |photos| photos and shares it with the
+  // demo user; the service then pushes the share notice to the demo user's
+  // poll. Returns the album's id (16 bytes).
+  std::string ShareNewAlbumWithDemoUser(const std::string& name, int photos);
+
  private:
   void Seed();
   // Camera data on the demo photos, pictures from the picture set.
   void SeedPhotoDetails();
+  // Seeds the day's additions (after Seed).
+  void SeedDay();
 
   FakeService* service_;
   AccountService* account_;
@@ -79,6 +95,8 @@ class DemoWorld {
   std::unique_ptr<LibraryService> library_;
   // Shared with the content generator the world holds.
   std::shared_ptr<PictureSet> pictures_;
+  std::unique_ptr<UpdateServer> updates_;
+  int shared_albums_made_ = 0;
 };
 
 }  // namespace fake

@@ -90,7 +90,12 @@ int main(int argc, char** argv) {
 #if defined(FAKE_SERVICE_HAS_ACCOUNT_HANDLERS)
   // Profile, push-message and invitation operations.
   fake::AccountService account_service(&service);
-  fake::UpdateServer updates(&service);
+  std::unique_ptr<fake::DemoWorld> demo_world;
+  if (demo) demo_world = std::make_unique<fake::DemoWorld>(&service, &account_service);
+  // The demo world answers the update check itself.
+  std::unique_ptr<fake::UpdateServer> own_updates;
+  if (!demo_world) own_updates = std::make_unique<fake::UpdateServer>(&service);
+  fake::UpdateServer& updates = demo_world ? *demo_world->updates() : *own_updates;
   if (!update_package.empty()) {
     std::ifstream in(update_package, std::ios::binary);
     std::ostringstream bytes;
@@ -101,8 +106,6 @@ int main(int argc, char** argv) {
     }
     updates.Offer(bytes.str());
   }
-  std::unique_ptr<fake::DemoWorld> demo_world;
-  if (demo) demo_world = std::make_unique<fake::DemoWorld>(&service, &account_service);
 #else
   if (demo || !update_package.empty()) {
     std::fprintf(stderr, "fake_service: built without the message handlers\n");

@@ -553,4 +553,24 @@ TEST(TaskStatusViewTest, Geometry) {
             TaskStatusView::ErrorLabelBounds(QSize(130, 20), 16, QSize(200, 16)));
 }
 
+// --- Found by the day's import stretch ---
+// 全部开始 right after 全部停止: the list asked for while the queues were
+// stopped must not show them stopped once it arrives.
+TEST_F(TaskListDataTest, StartAllBeforeTheStopReloadArrivesStaysRunning) {
+  Load(Tasks({{1, 11}, {2, 12}}), Tasks({}), true, {11, 12}, {});
+  model_->StopAll();
+  const size_t stop_load = fake()->get_all_upload_tasks.size() - 1;
+  model_->StartAll();
+  EXPECT_EQ(1, host_.running_);
+  // The list of the stopped queues comes late, then the one asked for after
+  // 全部开始.
+  fake()->get_all_upload_tasks.Answer(stop_load, Tasks({{1, 11}, {2, 12}}), false);
+  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(Tasks({{1, 11}, {2, 12}}), true));
+  AnswerNames({11, 12});
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({}), true));
+  EXPECT_TRUE(model_->running());
+  EXPECT_EQ(1, host_.running_);
+  EXPECT_EQ("up 1:0:0 2:0:0", Describe(*list_));
+}
+
 }  // namespace

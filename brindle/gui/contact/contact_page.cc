@@ -64,6 +64,7 @@ ContactPage::ContactPage()
   title_ = NewPlainLabel(this, UiText(IDS_CONTACT_PAGE_TITLE), kPageHeaderTextColor);
   add_bar_ = new AddContactBar(model_, this);
   invite_ = NewHeaderButton(this, kPageButton, kToolbarInviteIcon, IDS_CONTACT_INVITE, this);
+  invite_->setObjectName(QStringLiteral("contact.invite"));
   list_ = new ContactListView(model_.get(), this, this);
   model_->SetSink(list_);
   if (!loaded_ && model_->RequestContacts()) loaded_ = true;

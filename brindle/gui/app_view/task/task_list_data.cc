@@ -191,6 +191,8 @@ void TaskListData::StartAll() {
   DataLayer::Current()->ContinueExports();
   running_ = true;
   if (host_) host_->SetRunning(true);
+  // A list asked for before the queues went on would show them stopped.
+  if (!uploads_.names_arrived || !exports_.names_arrived) RequestTasks();
 }
 
 void TaskListData::StopAll() {

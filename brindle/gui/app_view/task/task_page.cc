@@ -48,6 +48,9 @@ TaskPage::TaskPage() {
   stop_ = MakeRunButton(IDS_TASK_STOP_ALL, kToolbarStopAllIcon);
   run_box_->AddChildView(start_);
   run_box_->AddChildView(stop_);
+  start_->setObjectName(QStringLiteral("task.start"));
+  stop_->setObjectName(QStringLiteral("task.stop"));
+  back_->setObjectName(QStringLiteral("task.back"));
 
   cancel_strip_ = new ButtonStripView;
   cancel_ = new BitmapButton(this, kTaskCancelButton);
