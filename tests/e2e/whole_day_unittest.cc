@@ -257,12 +257,15 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   }, kSlowWorkLimit));
 
   // Pause: once the queue says it has stopped, it starts no upload request
-  // and finishes no photo until it is continued.
+  // and finishes no photo until it is continued. The import goes on
+  // meanwhile: every file is imported before the log-out below (import work
+  // still under way at a log-out goes with the session).
   Brindle::PhotoImporter::GetInstance()->Pause();
   ASSERT_TRUE(WaitUntil([&]() { return QueueStopped(); }));
   RunPending();  // notices the queue posted before it stopped
   const int requests = upload_requests_.load();
   const size_t done = Done();
+  ASSERT_TRUE(WaitUntil([&]() { return hub_.Count(Heard::IMPORT_COMPLETED) > 0; }, kSlowWorkLimit));
   Settle();
   EXPECT_TRUE(QueueStopped());
   EXPECT_EQ(requests, upload_requests_.load());
