@@ -161,6 +161,8 @@ namespace {
 
 // Set only while no import runs: read on the pool threads without a lock.
 std::function<void(const FilePath&)>* g_import_work_hook = nullptr;
+// Set only while no upload runs: read on the Worker without a lock.
+std::function<void(const UniqueID&)>* g_upload_request_hook = nullptr;
 
 }  // namespace
 
@@ -168,6 +170,13 @@ std::function<void(const FilePath&)>* g_import_work_hook = nullptr;
 void PhotoImportJob::SetImportWorkHookForTesting(std::function<void(const FilePath&)> hook) {
   delete g_import_work_hook;
   g_import_work_hook = hook ? new std::function<void(const FilePath&)>(std::move(hook)) : nullptr;
+}
+
+// static
+void PhotoImportJob::SetUploadRequestHookForTesting(std::function<void(const UniqueID&)> hook) {
+  delete g_upload_request_hook;
+  g_upload_request_hook =
+      hook ? new std::function<void(const UniqueID&)>(std::move(hook)) : nullptr;
 }
 
 base::OnceClosure PhotoImportJob::StartImport(const ImageCopySizes& sizes) {
@@ -570,6 +579,7 @@ void PhotoImportJob::StartRequest(int32 kind, int32 part_index) {
   request->ExpectMessage("Protobuf.UploadStatus");
   request->KeepBody(kMaxReplyBody);
   m_uploading.push_back(request);
+  if (g_upload_request_hook) (*g_upload_request_hook)(id);
   // The network thread could not be had: the request failed at the network
   // level, and its completion says so.
   request->StartOrFail(client, -1);

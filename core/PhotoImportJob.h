@@ -119,6 +119,10 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   // Tests: runs at the start of every file's import work, on the pool
   // thread (null: nothing). Set only while no import runs.
   static void SetImportWorkHookForTesting(std::function<void(const FilePath&)> hook);
+  // Tests: runs on the Worker whenever a job starts one of its upload
+  // requests, with the photo's id (null: nothing). Set only while no upload
+  // runs.
+  static void SetUploadRequestHookForTesting(std::function<void(const UniqueID&)> hook);
   // Loads the job's data for its upload; ends in OnUploadJobInitDone.
   void StartInitData();
   // Sends the loaded photo (after the collection is settled); ends in

@@ -79,7 +79,9 @@ TEST_F(DeferredStatementTest, EveryValueTypeIsWrittenExactly) {
     EXPECT_TRUE(write->Succeeded());
     std::vector<std::string> column = Column("a");
     ASSERT_EQ(1u, column.size());
-    if (c.expected) EXPECT_EQ(c.expected, column[0]);
+    if (c.expected) {
+      EXPECT_EQ(c.expected, column[0]);
+    }
   }
   // Byte-exact text and blobs, through a raw read of the lengths.
   ASSERT_TRUE(db_.Execute("DELETE FROM t"));

@@ -176,7 +176,9 @@ TEST_F(FileRepositoryTest, ShortWriteNeverLeavesAPartialFileUnderItsName) {
   // The rewrite failed and freeing space took the old copy: nothing is served
   // that was cut short.
   std::string out;
-  if (repo.ReadFile(UniqueID(1, 0), 'D', &out)) EXPECT_EQ(old_copy, out);
+  if (repo.ReadFile(UniqueID(1, 0), 'D', &out)) {
+    EXPECT_EQ(old_copy, out);
+  }
   for (const auto& entry : fs::directory_iterator(dir_))
     EXPECT_NE(0u, entry.path().filename().string().rfind(".tmp-", 0)) << entry.path();
 }

@@ -1,5 +1,6 @@
 // The data layer against the loopback fake service: the provider
-// configuration that points at it and signing a user in with a transfer key.
+// configuration that points at it, signing a user in with a transfer key and
+// the accounts its log-in accepts.
 // Link brindle_fake_service to use it.
 
 #ifndef TESTS_COMMON_DATA_LAYER_TEST_ENV_H_
@@ -28,6 +29,19 @@ inline void SignIn(fake::FakeService* service, int64 user_id, const std::string&
   service->SetUserKey(user_id, raw_key);
   service->set_current_user(user_id);
   ASSERT_TRUE(WSWrapper::GetInstance()->SetTransferKey(base::Base64Encode(raw_key)));
+}
+
+// An account the fake's log-in accepts: |login| with |password| is user
+// |user_id| called |nick_name|.
+inline void AddAccount(fake::FakeService* service, const std::string& login,
+                       const std::string& password, int64 user_id,
+                       const std::string& nick_name) {
+  fake::FakeAccount account;
+  account.login_id = login;
+  account.password = password;
+  account.user_id = user_id;
+  account.nick_name = nick_name;
+  service->AddAccount(account);
 }
 
 }  // namespace data_layer_test

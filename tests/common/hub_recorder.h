@@ -36,12 +36,14 @@ struct Heard {
   uint64 sent = 0, total = 0;
   FilePath file;
   scoped_refptr<Brindle::ImportReport> report;
+  scoped_refptr<Protobuf::Photo> record;  // of an imported photo
 };
 
 class HubRecorder : public Brindle::DataEventObserver, public Brindle::OperationResultObserver {
  public:
-  // "added <id>", "photos+ <album> <photo>", "sync error", ... Export
-  // statuses and download progress are kept apart, not listed here.
+  // "added <id>", "photos+ <album> <photo>", "changed <id> <name>",
+  // "sync error", ... Export statuses, download progress and the import
+  // and upload notices are kept apart, not listed here.
   std::vector<std::string> events;
   std::vector<scoped_refptr<Protobuf::Collection> > added_albums;
   std::vector<scoped_refptr<Protobuf::Collection> > changed_albums;
@@ -54,6 +56,7 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
   // The export statuses heard per photo, in order.
   std::map<UniqueID, std::vector<int32> > export_statuses;
   int started = 0, completed = 0, errors = 0, contact_lists = 0, photo_changes = 0;
+  int contacts_added = 0;
   // The import and upload notices (and the album-photo additions), in order.
   std::vector<Heard> heard;
 
@@ -68,6 +71,35 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
     for (const auto& entry : export_statuses)
       n += static_cast<int>(std::count(entry.second.begin(), entry.second.end(), status));
     return n;
+  }
+
+  // Export statuses heard, over all photos.
+  int ExportCount() const {
+    int n = 0;
+    for (const auto& entry : export_statuses) n += static_cast<int>(entry.second.size());
+    return n;
+  }
+
+  // Whether the hub has said nothing at all since the start or Clear.
+  bool HeardNothing() const {
+    return events.empty() && heard.empty() && export_statuses.empty() && progress.empty() &&
+           contacts_added == 0;
+  }
+
+  // Forgets everything heard so far.
+  void Clear() {
+    events.clear();
+    added_albums.clear();
+    changed_albums.clear();
+    create_errors.clear();
+    share_lists.clear();
+    shared_counts.clear();
+    original_errors.clear();
+    progress.clear();
+    last_contacts = nullptr;
+    export_statuses.clear();
+    started = completed = errors = contact_lists = photo_changes = contacts_added = 0;
+    heard.clear();
   }
 
   int Count(Heard::Kind kind) const {
@@ -98,7 +130,7 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
   }
   void OnAlbumChanged(const UniqueID& album,
                       const scoped_refptr<Protobuf::Collection>& data) override {
-    events.push_back("changed " + album.ToHexString());
+    events.push_back("changed " + album.ToHexString() + " " + (data ? data->name() : "(null)"));
     changed_albums.push_back(data);
   }
   void OnAlbumPhotosAdded(const UniqueID& album, const UniqueID& photo) override {
@@ -150,6 +182,7 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
     Heard& h = Add(Heard::PHOTO_IMPORTED);
     h.collection = album;
     h.photo = UniqueID::FromBytes(photo->id());
+    h.record = photo;
   }
   void OnImportCompleted(const scoped_refptr<Brindle::ImportReport>& report) override {
     Add(Heard::IMPORT_COMPLETED).report = report;
@@ -182,7 +215,8 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
     h.value = code;
   }
   void OnCreateAlbumError(const scoped_refptr<Protobuf::Collection>& album) override {
-    events.push_back("create error");
+    events.push_back("create error " + (album ? UniqueID::FromBytes(album->id()).ToHexString()
+                                              : std::string("(null)")));
     create_errors.push_back(album);
   }
   void OnDeleteAlbumError(const UniqueID& album) override {
@@ -190,7 +224,10 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
   }
   void OnDeletePhotosError(const UniqueID& album,
                            const scoped_refptr<Protobuf::IdList>& photos) override {
-    events.push_back("delete photos error " + album.ToHexString());
+    std::string ids;
+    for (int i = 0; photos && i < photos->id_size(); ++i)
+      ids += (i ? "," : "") + UniqueID::FromBytes(photos->id(i)).ToHexString();
+    events.push_back("delete photos error " + album.ToHexString() + " " + ids);
   }
   void OnChangeAlbumError(const UniqueID& album) override {
     events.push_back("change error " + album.ToHexString());
@@ -199,8 +236,9 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
                      const scoped_refptr<Protobuf::IdList>& photos) override {
     events.push_back("move error");
   }
+  void OnContactAdded(const scoped_refptr<Protobuf::User>& user) override { ++contacts_added; }
   void OnGetPhotoOriginalError(const UniqueID& photo, int32 code) override {
-    events.push_back("original error " + std::to_string(code));
+    events.push_back("original error " + photo.ToHexString() + " " + std::to_string(code));
     original_errors.push_back(code);
   }
 

@@ -2,7 +2,8 @@
 // UI loop on the test thread (thread 0), the Worker and DB threads of the
 // data-layer context, the user's photo cache, one recorder of the event hub
 // and readers of the cache. An area's fixture adds its handler set (its
-// world builders) in AddServices and lets it go in RemoveServices.
+// world builders) in AddServices and lets it go in RemoveServices; an area
+// whose user signs in through the program's own log-in replaces SignIn.
 // Link brindle_fake_service to use it.
 
 #ifndef TESTS_COMMON_SIGNED_IN_TEST_H_
@@ -33,39 +34,65 @@ const char kSignedInKey[] = "0123456789abcdef";
 
 class SignedInTest : public TempExeDirTest {
  protected:
-  explicit SignedInTest(const char* prefix) : TempExeDirTest(prefix) {}
+  explicit SignedInTest(const char* prefix, const char* data_folder = "data folder")
+      : TempExeDirTest(prefix, data_folder) {}
 
+  // Area hooks.
   // The area's handlers, added before the service starts.
   virtual void AddServices() {}
-  // Called before the data layer stops, then after the service stopped.
+  // Called each time before the data layer stops.
   virtual void ReleaseServices() {}
+  // Called after the service stopped.
   virtual void RemoveServices() {}
+  // The provider configuration the data layer starts with.
+  virtual std::string ProviderConfig() { return ProviderConfigFor(service_); }
+  // Signs the user in once the data layer has started. Here user 42 holds
+  // the same transfer key at the fake and in the program, and the data
+  // layer is told of the log-in; an area that signs in through the
+  // program's own log-in (or in the test) replaces it.
+  virtual void SignIn() {
+    ASSERT_NO_FATAL_FAILURE(data_layer_test::SignIn(&service_, kSignedInUser, kSignedInKey));
+    g_currentUserId.store(kSignedInUser);
+    ASSERT_TRUE(RunOn(BrindleThread::WORKER, []() {
+      DataManagerContext::OnLogin(std::to_wstring(kSignedInUser));
+    }));
+  }
 
   void SetUp() override {
     TempExeDirTest::SetUp();
     AddServices();
     ASSERT_TRUE(service_.Start());
-    ASSERT_NO_FATAL_FAILURE(WriteProviderConfig(ProviderConfigFor(service_)));
-    ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
-
-    ASSERT_NO_FATAL_FAILURE(SignIn(&service_, kSignedInUser, kSignedInKey));
-    g_currentUserId.store(kSignedInUser);
-    ASSERT_TRUE(RunOn(BrindleThread::WORKER, []() {
-      DataManagerContext::OnLogin(std::to_wstring(kSignedInUser));
-    }));
-    hub_.Start();
+    ASSERT_NO_FATAL_FAILURE(StartDataLayer());
+    ASSERT_NO_FATAL_FAILURE(SignIn());
   }
 
   void TearDown() override {
-    hub_.Stop();
-    ReleaseServices();
-    DataManagerContext::Shutdown();
-    loop_->RunAllPending();
+    if (data_layer_running_) StopDataLayer();
     service_.Stop();
     RemoveServices();
     g_currentUserId.store(-1);
     TempExeDirTest::TearDown();
   }
+
+  // Writes |config| as the provider configuration beside the stand-in
+  // executable, starts the data layer and the recorder of its hub.
+  void StartDataLayer() { StartDataLayer(ProviderConfig()); }
+  void StartDataLayer(const std::string& config) {
+    ASSERT_NO_FATAL_FAILURE(WriteProviderConfig(config));
+    ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
+    hub_.Start();
+    data_layer_running_ = true;
+  }
+  // Stops the recorder and the data layer, as a log-out or the program's
+  // end does, and runs what that posted to the UI loop.
+  void StopDataLayer() {
+    hub_.Stop();
+    ReleaseServices();
+    DataManagerContext::Shutdown();
+    data_layer_running_ = false;
+    loop_->RunAllPending();
+  }
+  bool data_layer_running() const { return data_layer_running_; }
 
   // Lets every task already queued on the Worker and DB threads, and what
   // they post to the UI loop, run.
@@ -140,6 +167,9 @@ class SignedInTest : public TempExeDirTest {
 
   fake::FakeService service_;
   HubRecorder hub_;
+
+ private:
+  bool data_layer_running_ = false;
 };
 
 }  // namespace data_layer_test

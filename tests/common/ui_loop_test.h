@@ -6,10 +6,13 @@
 #ifndef TESTS_COMMON_UI_LOOP_TEST_H_
 #define TESTS_COMMON_UI_LOOP_TEST_H_
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,22 +29,29 @@
 
 namespace data_layer_test {
 
-// A one-shot callback that records its runs and its deletion.
+// A one-shot callback that records its runs (by value) and its deletion,
+// and whether it was deleted on another thread than the one that made it
+// (a caller's callback belongs to the caller's thread).
 template <typename... Args>
 class Recorder : public CallbackRunner<Tuple<Args...> > {
  public:
   struct Log {
-    std::vector<std::tuple<Args...> > runs;
+    std::vector<std::tuple<std::decay_t<Args>...> > runs;
     bool deleted = false;
+    bool deleted_elsewhere = false;
   };
-  explicit Recorder(Log* log) : log_(log) {}
-  ~Recorder() override { log_->deleted = true; }
+  explicit Recorder(Log* log) : log_(log), thread_(std::this_thread::get_id()) {}
+  ~Recorder() override {
+    if (std::this_thread::get_id() != thread_) log_->deleted_elsewhere = true;
+    log_->deleted = true;
+  }
   void RunWithParams(const Tuple<Args...>& params) override {
     params.apply([this](const auto&... xs) { log_->runs.emplace_back(xs...); });
   }
 
  private:
   Log* log_;
+  const std::thread::id thread_;
 };
 
 // A callback that runs a function.
@@ -103,6 +113,21 @@ class UILoopTest : public ::testing::Test {
     ASSERT_TRUE(done());
   }
 
+  // Runs the UI loop until |done| holds (checked after every task) or
+  // |limit| passes; false on time-out, for callers that report it
+  // themselves. The limit only stops a broken test; it is never the
+  // expected way out.
+  bool WaitUntil(const std::function<bool()>& done,
+                 std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      loop_->PostDelayedTask(FROM_HERE, base::NewClosureTask([this]() { loop_->QuitNow(); }), 2);
+      loop_->Run();
+    }
+    return true;
+  }
+
   // Runs |work| on a numbered thread and waits for it; false when that
   // thread takes no tasks.
   static bool RunOn(BrindleThread::ID id, std::function<void()> work) {
@@ -126,17 +151,19 @@ class UILoopTest : public ::testing::Test {
 };
 
 // A UI loop test with a temporary folder (named after |prefix|) whose
-// "exe" folder stands in for the executable's folder; "data folder" in it
+// "exe" folder stands in for the executable's folder; |data_folder| in it
 // is free for the user's data.
 class TempExeDirTest : public UILoopTest {
  protected:
-  explicit TempExeDirTest(const char* prefix = "data_layer_test") : prefix_(prefix) {}
+  explicit TempExeDirTest(const char* prefix = "data_layer_test",
+                          const char* data_folder = "data folder")
+      : prefix_(prefix), data_folder_(data_folder) {}
 
   void SetUp() override {
     UILoopTest::SetUp();
     ASSERT_TRUE(file_util::CreateNewTempDirectory(prefix_, &temp_dir_));
     exe_dir_ = temp_dir_.Append("exe");
-    data_dir_ = temp_dir_.Append("data folder");
+    data_dir_ = temp_dir_.Append(data_folder_);
     ASSERT_TRUE(file_util::CreateDirectory(exe_dir_));
     ASSERT_TRUE(PathService::Override(base::DIR_EXE, exe_dir_));
   }
@@ -162,6 +189,7 @@ class TempExeDirTest : public UILoopTest {
 
  private:
   std::string prefix_;
+  std::string data_folder_;
 };
 
 }  // namespace data_layer_test

@@ -278,7 +278,9 @@ TEST_F(ReplyCollectorTest, WhatTheOwnerHears) {
     // A rejected certificate is the network's doing, not a fault of the
     // program.
     EXPECT_EQ(checks, logging::GetCheckFailureCount());
-    if (c.status) EXPECT_EQ("v", reply->Header("k"));
+    if (c.status) {
+      EXPECT_EQ("v", reply->Header("k"));
+    }
   }
 }
 

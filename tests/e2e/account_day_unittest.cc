@@ -61,8 +61,10 @@ std::string PngLikeAvatar() {
 
 class AccountDayTest : public e2e::E2ETest {
  protected:
-  void SetUp() override {
-    e2e::E2ETest::SetUp();
+  // Alice and bob with their profiles and storage space; the data layer
+  // starts with nobody signed in.
+  void AddServices() override {
+    e2e::E2ETest::AddServices();
     AddUser("alice@x.cn", "pass一二", kAlice, "爱丽丝");
     AddUser("13800000000", "bobpass", kBob, "bob");
     fake::FakeProfile alice;
@@ -73,15 +75,13 @@ class AccountDayTest : public e2e::E2ETest {
     account_service_->SetProfile(alice);
     account_service_->SetSpace(kAlice, {1024, 300, 20, 2048});
     account_service_->SetSpace(kBob, {512, 0, 0, 512});
-    ASSERT_TRUE(service_.Start());
-    StartDataLayer();
   }
 
   // The albums the cache holds for the signed-in user.
   std::vector<std::string> CachedAlbumNames() {
     CollectionsRecorder::Log log;
     cache::CacheManager::GetInstance()->GetAllCollection(new CollectionsRecorder(&log));
-    EXPECT_TRUE(RunUntil([&log]() { return !log.runs.empty(); }));
+    EXPECT_TRUE(WaitUntil([&log]() { return !log.runs.empty(); }));
     std::vector<std::string> names;
     if (log.runs.empty() || !std::get<0>(log.runs[0])) return names;
     const Protobuf::CollectionList& list = *std::get<0>(log.runs[0]);
@@ -92,7 +92,7 @@ class AccountDayTest : public e2e::E2ETest {
   scoped_refptr<Protobuf::SpaceInfo> Space(int64 owner, bool* success) {
     SpaceRecorder::Log log;
     ProfileManager::GetInstance()->GetSpaceInfoUI(owner, new SpaceRecorder(&log));
-    EXPECT_TRUE(RunUntil([&log]() { return !log.runs.empty(); }));
+    EXPECT_TRUE(WaitUntil([&log]() { return !log.runs.empty(); }));
     EXPECT_EQ(1u, log.runs.size());
     if (log.runs.empty()) {
       *success = false;
@@ -118,7 +118,7 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   ProfileManager* profiles = ProfileManager::GetInstance();
   ProfileRecorder::Log profile;
   profiles->DownloadProfileUI(L"alice@x.cn", L"mail", new ProfileRecorder(&profile));
-  ASSERT_TRUE(RunUntil([&profile]() { return !profile.runs.empty(); }));
+  ASSERT_TRUE(WaitUntil([&profile]() { return !profile.runs.empty(); }));
   ASSERT_TRUE(std::get<0>(profile.runs[0]));
   ASSERT_TRUE(std::get<1>(profile.runs[0]));
   EXPECT_EQ("爱丽丝", std::get<1>(profile.runs[0])->nick_name());
@@ -126,7 +126,7 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   changed.set_nick_name("艾莉");
   ProfileRecorder::Log uploaded;
   profiles->UploadProfileUI(changed, new ProfileRecorder(&uploaded));
-  ASSERT_TRUE(RunUntil([&uploaded]() { return !uploaded.runs.empty(); }));
+  ASSERT_TRUE(WaitUntil([&uploaded]() { return !uploaded.runs.empty(); }));
   EXPECT_TRUE(std::get<0>(uploaded.runs[0]));
   fake::FakeProfile stored;
   ASSERT_TRUE(account_service_->GetProfile(kAlice, &stored));
@@ -146,12 +146,12 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   const std::string avatar = PngLikeAvatar();
   CodeRecorder::Log avatar_up;
   profiles->UploadPhotoUI(L"mail", L"alice@x.cn", avatar, new CodeRecorder(&avatar_up));
-  ASSERT_TRUE(RunUntil([&avatar_up]() { return !avatar_up.runs.empty(); }));
+  ASSERT_TRUE(WaitUntil([&avatar_up]() { return !avatar_up.runs.empty(); }));
   EXPECT_EQ(std::make_tuple(true, 0), avatar_up.runs[0]);
   EXPECT_EQ(avatar, account_service_->Avatar(kAlice));
   PhotoRecorder::Log avatar_down;
   profiles->DownloadPhotoUI(L"mail", L"alice@x.cn", new PhotoRecorder(&avatar_down));
-  ASSERT_TRUE(RunUntil([&avatar_down]() { return !avatar_down.runs.empty(); }));
+  ASSERT_TRUE(WaitUntil([&avatar_down]() { return !avatar_down.runs.empty(); }));
   EXPECT_TRUE(std::get<0>(avatar_down.runs[0]));
   EXPECT_EQ(avatar, std::get<2>(avatar_down.runs[0]));
   EXPECT_EQ(std::vector<std::string>({avatar, avatar}), top_bar.images);
@@ -162,7 +162,7 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   PushMessageManager::GetInstance()->Start(NewCallback(&push, &PushReceiver::OnMessages),
                                            NewCallback(&push, &PushReceiver::OnFailure));
   account_service_->QueuePush(kPushRecord);
-  ASSERT_TRUE(RunUntil([&push]() { return !push.lists.empty(); }));
+  ASSERT_TRUE(WaitUntil([&push]() { return !push.lists.empty(); }));
   ASSERT_EQ(1u, push.lists[0]->size());
   EXPECT_EQ(L"早上好", push.lists[0]->list().front()->message);
 
@@ -173,7 +173,7 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   album->set_type(Protobuf::NONE);
   QueuedRecorder::Log queued;
   cache::CacheManager::GetInstance()->AppendCollection(album, new QueuedRecorder(&queued));
-  ASSERT_TRUE(RunUntil([&queued]() { return !queued.runs.empty(); }));
+  ASSERT_TRUE(WaitUntil([&queued]() { return !queued.runs.empty(); }));
   EXPECT_EQ(std::vector<std::string>{"alice only"}, CachedAlbumNames());
 
   // Log out; the pending cache write reaches alice's database.
@@ -197,7 +197,7 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   PhotoRecorder::Log bob_avatar;
   profiles = ProfileManager::GetInstance();
   profiles->DownloadPhotoUI(L"phone", L"13800000000", new PhotoRecorder(&bob_avatar));
-  ASSERT_TRUE(RunUntil([&bob_avatar]() { return !bob_avatar.runs.empty(); }));
+  ASSERT_TRUE(WaitUntil([&bob_avatar]() { return !bob_avatar.runs.empty(); }));
   EXPECT_EQ(std::make_tuple(true, int(fake::AccountService::kNoPicture), std::string()),
             bob_avatar.runs[0]);
 
@@ -208,7 +208,7 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   EXPECT_EQ(std::vector<std::string>{"alice only"}, CachedAlbumNames());
 
   // The account services report no event of their own on the hub.
-  EXPECT_TRUE(events_.events().empty());
+  EXPECT_TRUE(hub_.HeardNothing());
 }
 
 // The log-in against faults of the service: each fails with its status,
@@ -262,7 +262,7 @@ TEST_F(AccountDayTest, LogInFaults) {
   faults.Add("PUT", "login", e2e::FaultInjector::kSlow);
   EXPECT_EQ(AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass一二"));
   EXPECT_EQ(kAlice, g_currentUserId.load());
-  EXPECT_TRUE(events_.events().empty());
+  EXPECT_TRUE(hub_.HeardNothing());
 }
 
 // Account services answered badly: each failure is reported as one, once.
@@ -299,14 +299,14 @@ TEST_F(AccountDayTest, AccountServiceFaults) {
   ProfileRecorder::Log profile;
   ProfileManager::GetInstance()->DownloadProfileUI(L"alice@x.cn", L"mail",
                                                    new ProfileRecorder(&profile));
-  ASSERT_TRUE(RunUntil([&profile]() { return !profile.runs.empty(); }));
+  ASSERT_TRUE(WaitUntil([&profile]() { return !profile.runs.empty(); }));
   EXPECT_FALSE(std::get<0>(profile.runs[0]));
   account_service_->SetAvatar(kAlice, PngLikeAvatar());
   faults.Add("", "getHeadPortrait", e2e::FaultInjector::kStatus500);
   PhotoRecorder::Log avatar;
   ProfileManager::GetInstance()->DownloadPhotoUI(L"mail", L"alice@x.cn",
                                                  new PhotoRecorder(&avatar));
-  ASSERT_TRUE(RunUntil([&avatar]() { return !avatar.runs.empty(); }));
+  ASSERT_TRUE(WaitUntil([&avatar]() { return !avatar.runs.empty(); }));
   EXPECT_FALSE(std::get<0>(avatar.runs[0]));
   EXPECT_EQ("", std::get<2>(avatar.runs[0]));
 
@@ -316,14 +316,14 @@ TEST_F(AccountDayTest, AccountServiceFaults) {
   account_service_->QueuePush(kPushRecord);
   PushMessageManager::GetInstance()->Start(NewCallback(&push, &PushReceiver::OnMessages),
                                            NewCallback(&push, &PushReceiver::OnFailure));
-  ASSERT_TRUE(RunUntil([&push]() { return !push.failures.empty(); }));
+  ASSERT_TRUE(WaitUntil([&push]() { return !push.failures.empty(); }));
   EXPECT_EQ(std::vector<int32>{500}, push.failures);
   EXPECT_TRUE(push.lists.empty());
   // The retry comes 5 s after a failure.
-  ASSERT_TRUE(RunUntil([&push]() { return !push.lists.empty(); }, std::chrono::seconds(12)));
+  ASSERT_TRUE(WaitUntil([&push]() { return !push.lists.empty(); }, std::chrono::seconds(12)));
   EXPECT_EQ(1u, push.lists.size());
   EXPECT_EQ(1u, push.failures.size());
-  EXPECT_TRUE(events_.events().empty());
+  EXPECT_TRUE(hub_.HeardNothing());
   // The receiver goes with this test; the data layer goes first.
   StopDataLayer();
 }

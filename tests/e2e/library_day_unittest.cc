@@ -15,72 +15,74 @@ namespace {
 
 TEST_F(LibraryDayTest, ADayInTheLibrary) {
   // Synchronise: the albums, the shared album and the contacts arrive.
-  events_.Clear();
+  hub_.Clear();
   ASSERT_TRUE(Sync());
-  EXPECT_EQ("SyncStarted", events_.events().front());
-  EXPECT_EQ(1u, events_.Count("SyncStarted"));
-  EXPECT_EQ(1u, events_.Count("SyncCompleted"));
-  EXPECT_EQ(0u, events_.Count("SyncError"));
-  for (int64 album : {1, 2, 3}) EXPECT_EQ(1u, events_.Count("AlbumAdded " + Hex(album)));
-  EXPECT_EQ(5u, events_.Count("AlbumPhotosAdded "));
-  EXPECT_EQ(1u, events_.Count("ContactList 1"));
+  EXPECT_EQ("started", hub_.events.front());
+  EXPECT_EQ(1, hub_.Count("started"));
+  EXPECT_EQ(1, hub_.Count("completed"));
+  EXPECT_EQ(0, hub_.Count("sync error"));
+  for (int64 album : {1, 2, 3}) EXPECT_EQ(1, hub_.Count("added " + Hex(album)));
+  EXPECT_EQ(5, hub_.Count("photos+ "));
+  EXPECT_EQ(1, hub_.contact_lists);
+  ASSERT_TRUE(hub_.last_contacts);
+  EXPECT_EQ(1, hub_.last_contacts->contacts_size());
   EXPECT_EQ(std::vector<std::string>({"家庭", "旅行", "朋友的相册"}), AlbumNames());
   EXPECT_EQ(Hexes({11, 12, 13}), AlbumPhotos(Id(1)));
   EXPECT_EQ(Hexes({31}), AlbumPhotos(Id(3)));
   ContactsRecorder::Log contacts;
   provider()->GetAllNewContacts(new ContactsRecorder(&contacts));
-  ASSERT_TRUE(RunUntil([&contacts]() { return !contacts.runs.empty(); }));
+  ASSERT_TRUE(WaitUntil([&contacts]() { return !contacts.runs.empty(); }));
   ASSERT_TRUE(std::get<0>(contacts.runs[0]));
   ASSERT_EQ(1, std::get<0>(contacts.runs[0])->contacts_size());
   EXPECT_EQ(kBob, std::get<0>(contacts.runs[0])->contacts(0).contractid());
 
   // A second sync with nothing changed announces nothing but its run.
-  events_.Clear();
+  hub_.Clear();
   ASSERT_TRUE(Sync());
-  EXPECT_EQ(0u, events_.Count("AlbumAdded"));
-  EXPECT_EQ(0u, events_.Count("AlbumPhotosAdded"));
-  EXPECT_EQ(0u, events_.Count("AlbumDeleted"));
+  EXPECT_EQ(0, hub_.Count("added "));
+  EXPECT_EQ(0, hub_.Count("photos+ "));
+  EXPECT_EQ(0, hub_.Count("deleted "));
 
   // Create an album.
-  events_.Clear();
+  hub_.Clear();
   CreateRecorder::Log created;
   UniqueID fresh = provider()->CreateAlbum(L"新相册", new CreateRecorder(&created));
   ASSERT_TRUE(fresh.IsValid());
-  ASSERT_TRUE(RunUntil([&created]() { return created.deleted.load(); }));
+  ASSERT_TRUE(WaitUntil([&created]() { return created.deleted; }));
   Settle();
   ASSERT_EQ(1u, created.runs.size());
   EXPECT_TRUE(std::get<0>(created.runs[0]));
   EXPECT_TRUE(library_->HasAlbum(fresh.ToBytes()));
-  EXPECT_EQ(1u, events_.Count("AlbumAdded " + fresh.ToHexString()));
-  EXPECT_EQ(0u, events_.Count("CreateAlbumError"));
+  EXPECT_EQ(1, hub_.Count("added " + fresh.ToHexString()));
+  EXPECT_EQ(0, hub_.Count("create error"));
 
   // Rename album 1, choose photo 12 as its cover.
   // (The cover change waits for the rename's answer: see
   // DISABLED_ACoverChangeRightAfterARenameKeepsTheName.)
   provider()->RenameAlbum(Id(1), L"旅行 2026");
-  ASSERT_TRUE(RunUntil([&]() { return HasAlbumNamed("旅行 2026"); }));
+  ASSERT_TRUE(WaitUntil([&]() { return HasAlbumNamed("旅行 2026"); }));
   provider()->ChangeAlbumFaceID(Id(1), Id(12));
-  ASSERT_TRUE(RunUntil([&]() {
+  ASSERT_TRUE(WaitUntil([&]() {
     return library_->AlbumName(IdBytes(1)) == "旅行 2026" &&
            library_->AlbumFace(IdBytes(1)) == IdBytes(12);
   })) << DumpRequests();
   Settle();
-  EXPECT_EQ(0u, events_.Count("ChangeAlbumError"));
+  EXPECT_EQ(0, hub_.Count("change error"));
 
   // Move photo 13 into the new album; delete photo 11.
   MoveRecorder::Log moved;
   scoped_refptr<Protobuf::IdList> move_ids(new Protobuf::IdList);
   move_ids->add_id(IdBytes(13));
   provider()->MovePhotos(Id(1), fresh, move_ids, new MoveRecorder(&moved));
-  ASSERT_TRUE(RunUntil([&moved]() { return moved.deleted.load(); }));
+  ASSERT_TRUE(WaitUntil([&moved]() { return moved.deleted; }));
   ASSERT_EQ(1u, moved.runs.size());
   EXPECT_TRUE(std::get<0>(moved.runs[0]));
   scoped_refptr<Protobuf::IdList> delete_ids(new Protobuf::IdList);
   delete_ids->add_id(IdBytes(11));
   provider()->DeletePhotoFromAlbum(Id(1), delete_ids);
   // The client has taken in the answer once the GUI hears of the removal.
-  ASSERT_TRUE(RunUntil([&]() {
-    return events_.Count("AlbumPhotosRemoved " + Hex(1) + " " + Hex(11)) > 0;
+  ASSERT_TRUE(WaitUntil([&]() {
+    return hub_.Count("photos- " + Hex(1) + " " + Hex(11)) > 0;
   }));
   Settle();
   EXPECT_EQ(std::vector<std::string>{IdBytes(12)}, library_->AlbumPhotos(IdBytes(1)));
@@ -90,13 +92,16 @@ TEST_F(LibraryDayTest, ADayInTheLibrary) {
   // A move that succeeds is heard as the photo added to the target, then
   // removed from the source (the moved notice is the failure's); the
   // deletion as the photo removed.
-  std::vector<std::string> photo_events = events_.Matching("AlbumPhotos");
-  EXPECT_EQ(std::vector<std::string>({"AlbumPhotosAdded " + fresh.ToHexString() + " " + Hex(13),
-                                      "AlbumPhotosRemoved " + Hex(1) + " " + Hex(13),
-                                      "AlbumPhotosRemoved " + Hex(1) + " " + Hex(11)}),
+  std::vector<std::string> photo_events;
+  for (const std::string& e : hub_.events) {
+    if (e.compare(0, 6, "photos") == 0) photo_events.push_back(e);
+  }
+  EXPECT_EQ(std::vector<std::string>({"photos+ " + fresh.ToHexString() + " " + Hex(13),
+                                      "photos- " + Hex(1) + " " + Hex(13),
+                                      "photos- " + Hex(1) + " " + Hex(11)}),
             photo_events);
-  EXPECT_EQ(0u, events_.Count("PhotosMoved"));
-  EXPECT_EQ(0u, events_.Count("DeletePhotosError"));
+  EXPECT_EQ(0, hub_.Count("move error"));
+  EXPECT_EQ(0, hub_.Count("delete photos error"));
 
   // Share album 1 with bob.
   scoped_refptr<Protobuf::ShareToList> share(new Protobuf::ShareToList);
@@ -106,7 +111,7 @@ TEST_F(LibraryDayTest, ADayInTheLibrary) {
   to->set_account_type("phone");
   to->set_id(kBob);
   provider()->ChangeAlbumShareToList(Id(1), share);
-  ASSERT_TRUE(RunUntil(
+  ASSERT_TRUE(WaitUntil(
       [&]() { return library_->ShareList(IdBytes(1)) == std::vector<std::string>{"13800000000"}; }));
   Settle();
 
@@ -122,13 +127,13 @@ TEST_F(LibraryDayTest, ADayInTheLibrary) {
   EXPECT_EQ(photos_[12].images.display, Fetch("display", 12));
   EXPECT_EQ(photos_[12].images.original, Fetch("original", 12));
   EXPECT_EQ(requests, service_.requests().size());
-  EXPECT_EQ(0u, events_.Count("GetPhotoOriginalError"));
+  EXPECT_EQ(0, hub_.Count("original error"));
 
   // Nothing failed all day; nothing was announced twice.
-  for (const char* failure : {"CreateAlbumError", "DeleteAlbumError", "DeletePhotosError",
-                              "ChangeAlbumError", "SyncError", "GetPhotoOriginalError"})
-    EXPECT_EQ(0u, events_.Count(failure)) << failure;
-  std::vector<std::string> sorted = events_.Matching("Album");
+  for (const char* failure : {"create error", "delete error", "delete photos error",
+                              "change error", "sync error", "original error"})
+    EXPECT_EQ(0, hub_.Count(failure)) << failure;
+  std::vector<std::string> sorted = AlbumNotices();
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end()));
 }
@@ -138,15 +143,14 @@ TEST_F(LibraryDayTest, ADayInTheLibrary) {
 // the new name, so neither the service nor the GUI gets the old one back.
 TEST_F(LibraryDayTest, ACoverChangeRightAfterARenameKeepsTheName) {
   ASSERT_TRUE(Sync());
-  events_.Clear();
+  hub_.Clear();
   provider()->RenameAlbum(Id(1), L"旅行 2026");
   provider()->ChangeAlbumFaceID(Id(1), Id(12));
-  ASSERT_TRUE(RunUntil([&]() { return library_->AlbumFace(IdBytes(1)) == IdBytes(12); }));
+  ASSERT_TRUE(WaitUntil([&]() { return library_->AlbumFace(IdBytes(1)) == IdBytes(12); }));
   Settle();
   EXPECT_EQ("旅行 2026", library_->AlbumName(IdBytes(1)));
-  std::vector<std::string> changed = events_.Matching("AlbumChanged " + Hex(1));
-  EXPECT_EQ(changed.end(),
-            std::find(changed.begin(), changed.end(), "AlbumChanged " + Hex(1) + " 旅行"));
+  EXPECT_EQ(hub_.events.end(),
+            std::find(hub_.events.begin(), hub_.events.end(), "changed " + Hex(1) + " 旅行"));
   EXPECT_TRUE(Sync());
   std::vector<std::string> names = AlbumNames();
   EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "旅行 2026"));
@@ -159,9 +163,9 @@ TEST_F(LibraryDayTest, ASyncAfterAFailedSyncRuns) {
   faults.Add("GET", "albums", FaultInjector::kStatus500);
   EXPECT_FALSE(Sync());
   EXPECT_FALSE(Brindle::SyncManager::GetInstance()->running());
-  events_.Clear();
+  hub_.Clear();
   EXPECT_TRUE(Sync());
-  EXPECT_EQ(1u, events_.Count("SyncStarted"));
+  EXPECT_EQ(1, hub_.Count("started"));
 }
 
 // A caller's callback belongs to the caller's thread: the photo getters
@@ -181,9 +185,9 @@ TEST_F(LibraryDayTest, PhotoCallbacksAreDeletedOnTheCallersThread) {
         provider()->GetPhotoDisplay(Id(12), new DataRecorder(&log));
       else
         provider()->GetPhotoOriginal(Id(12), new DataRecorder(&log));
-      ASSERT_TRUE(RunUntil([&log]() { return log.deleted.load(); }));
+      ASSERT_TRUE(WaitUntil([&log]() { return log.deleted; }));
       EXPECT_EQ(1u, log.runs.size());
-      EXPECT_FALSE(log.deleted_elsewhere.load());
+      EXPECT_FALSE(log.deleted_elsewhere);
       Settle();
     }
   }
@@ -199,69 +203,69 @@ TEST_F(LibraryDayTest, LibraryFaults) {
   // A failed sync request: the run reports an error, once, and deletes
   // nothing. (A later sync in the same session cannot start: see
   // ASyncAfterAFailedSyncRuns; a new log-in starts afresh.)
-  events_.Clear();
+  hub_.Clear();
   faults.Add("GET", "albums", FaultInjector::kStatus500);
   EXPECT_FALSE(Sync());
-  EXPECT_EQ(1u, events_.Count("SyncError"));
-  EXPECT_EQ(0u, events_.Count("SyncCompleted"));
-  EXPECT_EQ(0u, events_.Count("AlbumDeleted"));
-  EXPECT_EQ(0u, events_.Count("AlbumPhotosRemoved"));
+  EXPECT_EQ(1, hub_.Count("sync error"));
+  EXPECT_EQ(0, hub_.Count("completed"));
+  EXPECT_EQ(0, hub_.Count("deleted "));
+  EXPECT_EQ(0, hub_.Count("photos- "));
   // The failed run may have sent its changed-photos request before it
   // ended; cancelled, it can still reach the service later and take a
   // one-time fault. So every changed-photos request is spoiled until this
   // run has ended.
   faults.Add("GET", "photos", FaultInjector::kTruncated,
               FaultInjector::kEveryRequest);
-  events_.Clear();
+  hub_.Clear();
   EXPECT_FALSE(Sync());
   faults.Clear();
-  EXPECT_EQ(1u, events_.Count("SyncError"));
-  EXPECT_EQ(0u, events_.Count("AlbumDeleted"));
-  EXPECT_EQ(0u, events_.Count("AlbumPhotosRemoved"));
-  events_.Clear();
+  EXPECT_EQ(1, hub_.Count("sync error"));
+  EXPECT_EQ(0, hub_.Count("deleted "));
+  EXPECT_EQ(0, hub_.Count("photos- "));
+  hub_.Clear();
   EXPECT_TRUE(Sync());
-  EXPECT_EQ(0u, events_.Count("SyncError"));
+  EXPECT_EQ(0, hub_.Count("sync error"));
   EXPECT_EQ(std::vector<std::string>({"家庭", "旅行", "朋友的相册"}), AlbumNames());
   EXPECT_EQ(Hexes({11, 12, 13}), AlbumPhotos(Id(1)));
 
   // A create that fails: the answer is false, the error notice comes once.
-  events_.Clear();
+  hub_.Clear();
   faults.Add("POST", "album", FaultInjector::kStatus500);
   CreateRecorder::Log created;
   UniqueID fresh = provider()->CreateAlbum(L"不成", new CreateRecorder(&created));
-  ASSERT_TRUE(RunUntil([&created]() { return created.deleted.load(); }));
+  ASSERT_TRUE(WaitUntil([&created]() { return created.deleted; }));
   Settle();
   ASSERT_EQ(1u, created.runs.size());
   EXPECT_FALSE(std::get<0>(created.runs[0]));
-  EXPECT_EQ(1u, events_.Count("CreateAlbumError " + fresh.ToHexString()));
+  EXPECT_EQ(1, hub_.Count("create error " + fresh.ToHexString()));
 
   // A rename refused by the service is reported once; a slow one goes
   // through without a notice.
-  events_.Clear();
+  hub_.Clear();
   faults.Add("PUT", "album", FaultInjector::kStatus500);
   provider()->RenameAlbum(Id(2), L"改名");
-  ASSERT_TRUE(RunUntil([&]() { return events_.Count("ChangeAlbumError") > 0; }));
+  ASSERT_TRUE(WaitUntil([&]() { return hub_.Count("change error") > 0; }));
   Settle();
-  EXPECT_EQ(std::vector<std::string>{"ChangeAlbumError " + Hex(2)},
-            events_.Matching("ChangeAlbumError"));
+  EXPECT_EQ(1, hub_.Count("change error"));
+  EXPECT_EQ(1, hub_.Count("change error " + Hex(2)));
   EXPECT_EQ("家庭", library_->AlbumName(IdBytes(2)));
-  events_.Clear();
+  hub_.Clear();
   faults.Add("PUT", "album", FaultInjector::kSlow);
   provider()->RenameAlbum(Id(2), L"改名");
-  ASSERT_TRUE(RunUntil([&]() { return library_->AlbumName(IdBytes(2)) == "改名"; }));
+  ASSERT_TRUE(WaitUntil([&]() { return library_->AlbumName(IdBytes(2)) == "改名"; }));
   Settle();
-  EXPECT_EQ(0u, events_.Count("ChangeAlbumError"));
+  EXPECT_EQ(0, hub_.Count("change error"));
 
   // Deleting photos that fails: the error notice names them.
-  events_.Clear();
+  hub_.Clear();
   faults.Add("PUT", "album/photos/deleting", FaultInjector::kStatus500);
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
   ids->add_id(IdBytes(21));
   provider()->DeletePhotoFromAlbum(Id(2), ids);
-  ASSERT_TRUE(RunUntil([&]() { return events_.Count("DeletePhotosError") > 0; }))
+  ASSERT_TRUE(WaitUntil([&]() { return hub_.Count("delete photos error") > 0; }))
       << DumpRequests();
   Settle();
-  EXPECT_EQ(1u, events_.Count("DeletePhotosError " + Hex(2) + " " + Hex(21)));
+  EXPECT_EQ(1, hub_.Count("delete photos error " + Hex(2) + " " + Hex(21)));
   EXPECT_EQ(Hexes({21}), AlbumPhotos(Id(2)));
 
   // Images that cannot be had: no bytes, one answer each; bad packages and
@@ -294,35 +298,33 @@ TEST_F(LibraryDayTest, LibraryFaults) {
     EXPECT_TRUE(photos_[n].images.original == Fetch("original", n));
   }
   // Faults met by the photo fetches raise no album notices.
-  EXPECT_EQ(0u, events_.Count("Album"));
+  EXPECT_TRUE(AlbumNotices().empty());
 
   // An export whose original fails: the photo waits, nothing is written;
   // after the next log-in the export finishes it, byte for byte.
-  events_.Clear();
+  hub_.Clear();
   const FilePath out = temp_dir_.Append("export");
   ASSERT_TRUE(file_util::CreateDirectory(out));
   faults.Add("GET", "photo/oringal", FaultInjector::kStatus500);
   scoped_refptr<Protobuf::IdList> export_ids(new Protobuf::IdList);
   export_ids->add_id(IdBytes(21));
   Brindle::PhotoExporter::GetInstance()->ExportPhotosToFolder(export_ids, out);
-  const std::string task_status = " " + Hex(21) + " ";
   auto statuses = [&]() {
     std::vector<std::string> found;
-    for (const std::string& e : events_.Matching("ExportStatus "))
-      if (e.find(task_status) != std::string::npos) found.push_back(e.substr(e.rfind(' ') + 1));
+    for (int32 status : hub_.export_statuses[Id(21)]) found.push_back(std::to_string(status));
     return found;
   };
-  ASSERT_TRUE(RunUntil([&]() { return statuses().size() == 3; })) << DumpRequests();
+  ASSERT_TRUE(WaitUntil([&]() { return statuses().size() == 3; })) << DumpRequests();
   EXPECT_EQ(std::vector<std::string>({"0", "2", "1"}), statuses());  // queued, downloading, waiting
   EXPECT_FALSE(file_util::PathExists(out.Append(photos_[21].images.name)));
   Relogin();
-  events_.Clear();
+  hub_.Clear();
   // The log-in reads the stored export rows back on its own turns: wait for
   // the restored job rather than ask before the read is done.
   EXPECT_TRUE(
-      RunUntil([]() { return Brindle::PhotoExporter::GetInstance()->GetHasExportPhotos(); }));
+      WaitUntil([]() { return Brindle::PhotoExporter::GetInstance()->GetHasExportPhotos(); }));
   Brindle::PhotoExporter::GetInstance()->StartLoadedJobsForTesting();
-  ASSERT_TRUE(RunUntil([&]() {
+  ASSERT_TRUE(WaitUntil([&]() {
     std::vector<std::string> now = statuses();
     return !now.empty() && now.back() == "3";
   }));
@@ -332,21 +334,25 @@ TEST_F(LibraryDayTest, LibraryFaults) {
 
   // An original whose 200 reply breaks off: one answer without data, and the
   // original-error notice with 6 and then 5.
-  events_.Clear();
+  hub_.Clear();
   library_->set_break_original(true);
   DataRecorder::Log broken;
   provider()->GetPhotoOriginal(Id(31), new DataRecorder(&broken));
   ASSERT_TRUE(service_.WaitForHangingCount(1));
   service_.Stop();
-  ASSERT_TRUE(RunUntil([&broken]() { return broken.deleted.load(); }));
-  ASSERT_TRUE(RunUntil([&]() { return events_.Count("GetPhotoOriginalError") >= 2; }))
+  ASSERT_TRUE(WaitUntil([&broken]() { return broken.deleted; }));
+  ASSERT_TRUE(WaitUntil([&]() { return hub_.Count("original error") >= 2; }))
       << DumpRequests();
   Settle();
   ASSERT_EQ(1u, broken.runs.size());
   EXPECT_TRUE(!std::get<1>(broken.runs[0]) || std::get<1>(broken.runs[0])->size() == 0);
-  EXPECT_EQ(std::vector<std::string>({"GetPhotoOriginalError " + Hex(31) + " 6",
-                                      "GetPhotoOriginalError " + Hex(31) + " 5"}),
-            events_.Matching("GetPhotoOriginalError"));
+  std::vector<std::string> original_errors;
+  for (const std::string& e : hub_.events) {
+    if (e.compare(0, 14, "original error") == 0) original_errors.push_back(e);
+  }
+  EXPECT_EQ(std::vector<std::string>({"original error " + Hex(31) + " 6",
+                                      "original error " + Hex(31) + " 5"}),
+            original_errors);
 }
 
 }  // namespace

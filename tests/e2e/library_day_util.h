@@ -6,6 +6,7 @@
 #define TESTS_E2E_LIBRARY_DAY_UTIL_H_
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -91,8 +92,8 @@ inline Protobuf::Collection MakeAlbum(int64 n, const std::string& name, Protobuf
 
 class LibraryDayTest : public E2ETest {
  protected:
-  void SetUp() override {
-    E2ETest::SetUp();
+  void AddServices() override {
+    E2ETest::AddServices();
     // One world behind the three handler sets.
     sync_service_ = std::make_unique<fake::SyncService>(&service_, &world_);
     upload_ = std::make_unique<fake::UploadService>(&service_, &world_);
@@ -100,18 +101,16 @@ class LibraryDayTest : public E2ETest {
     AddUser("alice@x.cn", "pass一二", kAlice, "爱丽丝");
     AddUser("13800000000", "bobpass", kBob, "bob");
     BuildWorld();
-    ASSERT_TRUE(service_.Start());
-    StartDataLayer();
+  }
+  // Alice signs in through the program's log-in.
+  void SignIn() override {
     ASSERT_EQ(AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass一二"));
   }
-
-  void TearDown() override {
-    if (data_layer_running()) StopDataLayer();
-    service_.Stop();
+  void RemoveServices() override {
     library_.reset();
     upload_.reset();
     sync_service_.reset();
-    E2ETest::TearDown();
+    E2ETest::RemoveServices();
   }
 
   // Alice's service: own album 1 "旅行" with photos 11, 12, 13; album 2
@@ -166,7 +165,7 @@ class LibraryDayTest : public E2ETest {
       text += "\n";
     }
     text += "library name: " + library_->AlbumName(IdBytes(1)) + "\n";
-    for (const std::string& e : events_.events()) text += e + "\n";
+    for (const std::string& e : hub_.events) text += e + "\n";
     return text;
   }
 
@@ -181,28 +180,34 @@ class LibraryDayTest : public E2ETest {
 
   // Runs one synchronisation to its end; true when it completed.
   bool Sync() {
-    size_t before = events_.Count("SyncCompleted") + events_.Count("SyncError");
+    int before = hub_.completed + hub_.errors;
     Brindle::SyncManager::GetInstance()->Start();
-    bool ended = RunUntil([&]() {
-      return events_.Count("SyncCompleted") + events_.Count("SyncError") > before;
-    });
+    bool ended = WaitUntil([&]() { return hub_.completed + hub_.errors > before; });
     EXPECT_TRUE(ended) << DumpRequests();
     Settle();
-    return ended && events_.events().back() == "SyncCompleted";
+    return ended && hub_.events.back() == "completed";
   }
 
-  // Lets the cache's queued writes and the notices they cause arrive.
-  void Settle() {
-    Flush(BrindleThread::WORKER);
-    Flush(BrindleThread::DB);
-    Flush(BrindleThread::WORKER);
-    RunPending();
+  // The album notices heard, in order ("added <id>", "changed <id> <name>",
+  // "photos- <album> <photo>", "album imported <id>", ...).
+  std::vector<std::string> AlbumNotices() const {
+    static const char* const kAlbumPrefixes[] = {"added ",   "deleted ", "changed ",
+                                                 "photos+ ", "photos- ", "shared "};
+    std::vector<std::string> found;
+    for (const std::string& e : hub_.events) {
+      for (const char* prefix : kAlbumPrefixes) {
+        if (e.compare(0, strlen(prefix), prefix) == 0) found.push_back(e);
+      }
+    }
+    for (const Heard& h : hub_.Of(Heard::ALBUM_IMPORTED))
+      found.push_back("album imported " + h.collection.ToHexString());
+    return found;
   }
 
   std::vector<std::string> AlbumNames() {
     AlbumsRecorder::Log log;
     provider()->GetAllAlbums(new AlbumsRecorder(&log));
-    EXPECT_TRUE(RunUntil([&log]() { return !log.runs.empty(); }));
+    EXPECT_TRUE(WaitUntil([&log]() { return !log.runs.empty(); }));
     std::vector<std::string> names;
     if (log.runs.empty() || !std::get<0>(log.runs[0])) return names;
     for (const auto& album : std::get<0>(log.runs[0])->collection()) names.push_back(album.name());
@@ -221,7 +226,7 @@ class LibraryDayTest : public E2ETest {
   std::vector<std::string> AlbumPhotos(const UniqueID& album) {
     PhotoListRecorder::Log log;
     provider()->GetAlbumPhotoList(album, new PhotoListRecorder(&log));
-    EXPECT_TRUE(RunUntil([&log]() { return !log.runs.empty(); }));
+    EXPECT_TRUE(WaitUntil([&log]() { return !log.runs.empty(); }));
     std::vector<std::string> ids;
     if (log.runs.empty() || !std::get<1>(log.runs[0])) return ids;
     for (const std::string& id : std::get<1>(log.runs[0])->id())
@@ -241,7 +246,7 @@ class LibraryDayTest : public E2ETest {
       provider()->GetPhotoDisplay(id, new DataRecorder(&log));
     else
       provider()->GetPhotoOriginal(id, new DataRecorder(&log));
-    EXPECT_TRUE(RunUntil([&log]() { return log.deleted.load(); })) << kind << " " << id.ToHexString();
+    EXPECT_TRUE(WaitUntil([&log]() { return log.deleted; })) << kind << " " << id.ToHexString();
     Settle();
     EXPECT_EQ(1u, log.runs.size()) << kind << " " << id.ToHexString();
     if (log.runs.empty()) return "<no answer>";

@@ -16,6 +16,7 @@
 #include "base/file_util.h"
 #include "core/PhotoExportJob.h"
 #include "core/PhotoExporter.h"
+#include "core/PhotoImportJob.h"
 #include "core/PhotoImporter.h"
 #include "tests/e2e/library_day_util.h"
 
@@ -46,9 +47,10 @@ class WholeDayTest : public LibraryDayTest,
   FaultInjector* faults() { return faults_.get(); }
 
  protected:
- protected:
   void SetUp() override {
     Brindle::PhotoImporter::SetRestartDelayForTesting(50);
+    Brindle::PhotoImportJob::SetUploadRequestHookForTesting(
+        [this](const UniqueID&) { ++upload_requests_; });
     LibraryDayTest::SetUp();
     upload_->set_part_size(16384);
     faults_ = std::make_unique<FaultInjector>(&service_);
@@ -57,7 +59,20 @@ class WholeDayTest : public LibraryDayTest,
   void TearDown() override {
     faults_.reset();
     LibraryDayTest::TearDown();
+    Brindle::PhotoImportJob::SetUploadRequestHookForTesting(nullptr);
     Brindle::PhotoImporter::SetRestartDelayForTesting(-1);
+  }
+
+  // Whether the upload queue is stopped (paused) with none of its jobs
+  // sending, as the Worker sees it.
+  bool QueueStopped() {
+    bool stopped = false;
+    RunOn(BrindleThread::WORKER, [&stopped]() {
+      Brindle::PhotoImporter* importer = Brindle::PhotoImporter::GetInstance();
+      stopped = !importer->running();
+      for (const auto& job : importer->upload_jobs()) stopped &= job->running_requests() == 0;
+    });
+    return stopped;
   }
 
   // A JPEG with a tail of noise, so that it spans several parts.
@@ -96,18 +111,34 @@ class WholeDayTest : public LibraryDayTest,
     return photos;
   }
 
+  // Photos heard as uploaded, each once.
   size_t Done() const {
-    std::set<std::string> done;
-    for (const std::string& e : events_.Matching("UploadStatus ")) {
-      if (e.size() > 2 && e.compare(e.size() - 2, 2, " 0") == 0) done.insert(e);
+    std::set<UniqueID> done;
+    for (const Heard& h : hub_.Of(Heard::UPLOAD_STATUS)) {
+      if (h.value == Brindle::UPLOAD_DONE) done.insert(h.photo);
     }
     return done.size();
+  }
+
+  // Upload statuses |status| heard for |photo|.
+  int StatusCount(const UniqueID& photo, int32 status) const {
+    int n = 0;
+    for (const Heard& h : hub_.Of(Heard::UPLOAD_STATUS)) n += h.photo == photo && h.value == status;
+    return n;
+  }
+  // Notices of |kind| heard for |photo| (and, when given, in |collection|).
+  int CountFor(Heard::Kind kind, const UniqueID& photo,
+               const UniqueID& collection = UniqueID::Unset()) const {
+    int n = 0;
+    for (const Heard& h : hub_.Of(kind))
+      n += h.photo == photo && (!collection.IsValid() || h.collection == collection);
+    return n;
   }
 
   // Ids of the imported photos, each once, by file name.
   std::map<std::string, UniqueID> Imported() const {
     std::map<std::string, UniqueID> ids;
-    for (const auto& photo : events_.imported()) ids[photo->name()] = UniqueID::FromBytes(photo->id());
+    for (const Heard& h : hub_.Of(Heard::PHOTO_IMPORTED)) ids[h.record->name()] = h.photo;
     return ids;
   }
 
@@ -145,10 +176,12 @@ class WholeDayTest : public LibraryDayTest,
     std::string text;
     for (const auto& entry : Imported()) {
       const std::string hex = entry.second.ToHexString();
-      if (events_.Count("UploadStatus " + hex + " 0")) continue;
+      if (StatusCount(entry.second, Brindle::UPLOAD_DONE)) continue;
       text += entry.first + " " + hex + ":";
-      for (const std::string& e : events_.events())
-        if (e.find(hex) != std::string::npos) text += " [" + e.substr(0, e.find(' ')) + e.substr(e.rfind(' ')) + "]";
+      for (const Heard& h : hub_.heard) {
+        if (h.photo == entry.second && h.kind != Heard::UPLOAD_PROGRESS)
+          text += " [" + std::to_string(h.kind) + " " + std::to_string(h.value) + "]";
+      }
       fake::FakeUpload held;
       if (upload_->Upload(entry.second.ToBytes(), &held)) {
         text += " service: metadata x" + std::to_string(held.metadata_count) + " thumb " +
@@ -174,13 +207,6 @@ class WholeDayTest : public LibraryDayTest,
     return true;
   }
 
-  size_t OriginalRequests() const {
-    size_t count = 0;
-    for (const fake::FakeRequest& r : service_.requests())
-      count += r.path.compare(0, 15, "photo/original/") == 0;
-    return count;
-  }
-
   // The service is one world: what was uploaded is in the album, with its
   // record and contents, for the library and the synchronisation alike.
   void ExpectUploadedPhotosInTheWorld(const UniqueID& album,
@@ -204,6 +230,8 @@ class WholeDayTest : public LibraryDayTest,
   std::unique_ptr<FaultInjector> faults_;
   std::atomic<bool> asking_{false};
   std::atomic<int> retries_{0};
+  // Upload requests the jobs started (on the Worker).
+  std::atomic<int> upload_requests_{0};
 };
 
 TEST_P(WholeDayTest, AUsersWholeDay) {
@@ -212,33 +240,38 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   // Create the album the photos go into.
   CreateRecorder::Log created;
   const UniqueID album = provider()->CreateAlbum(L"上传的照片", new CreateRecorder(&created));
-  ASSERT_TRUE(RunUntil([&created]() { return created.deleted.load(); }));
+  ASSERT_TRUE(WaitUntil([&created]() { return created.deleted; }));
   ASSERT_EQ(1u, created.runs.size());
   ASSERT_TRUE(std::get<0>(created.runs[0]));
 
   // Import 50 photos.
   std::vector<FilePath> files;
   const std::map<std::string, std::string> photos = WritePhotos(temp_dir_.Append("照片"), &files);
-  events_.Clear();
+  hub_.Clear();
   GetParam().install(this);
   Brindle::PhotoImporter::GetInstance()->AppendPhoto(
       album, new base::RefCountedData<std::vector<FilePath> >(files));
-  ASSERT_TRUE(RunUntil([&]() {
+  ASSERT_TRUE(WaitUntil([&]() {
     RetryFailed(album);
     return Done() >= 5;
   }, kSlowWorkLimit));
 
-  // Pause: once the queue has stopped, nothing more is sent until Continue.
+  // Pause: once the queue says it has stopped, it starts no upload request
+  // and finishes no photo until it is continued. The import goes on
+  // meanwhile: every file is imported before the log-out below (import work
+  // still under way at a log-out goes with the session).
   Brindle::PhotoImporter::GetInstance()->Pause();
-  Flush(BrindleThread::WORKER);
-  RunUntil([]() { return false; }, std::chrono::milliseconds(300));
-  size_t sent = OriginalRequests();
-  size_t done = Done();
-  RunUntil([]() { return false; }, std::chrono::milliseconds(300));
-  EXPECT_EQ(sent, OriginalRequests());
+  ASSERT_TRUE(WaitUntil([&]() { return QueueStopped(); }));
+  RunPending();  // notices the queue posted before it stopped
+  const int requests = upload_requests_.load();
+  const size_t done = Done();
+  ASSERT_TRUE(WaitUntil([&]() { return hub_.Count(Heard::IMPORT_COMPLETED) > 0; }, kSlowWorkLimit));
+  Settle();
+  EXPECT_TRUE(QueueStopped());
+  EXPECT_EQ(requests, upload_requests_.load());
   EXPECT_EQ(done, Done());
   Brindle::PhotoImporter::GetInstance()->Continue();
-  ASSERT_TRUE(RunUntil([&]() {
+  ASSERT_TRUE(WaitUntil([&]() {
     RetryFailed(album);
     return Done() >= done + 10;
   }, kSlowWorkLimit));
@@ -262,7 +295,7 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   // (A photo that finished while the log-out went on was never heard as
   // done: the GUI had stopped listening. It is complete at the service and
   // gone from the queue all the same.)
-  ASSERT_TRUE(RunUntil([&]() {
+  ASSERT_TRUE(WaitUntil([&]() {
     RetryFailed(album);
     return AllHeld() && !Brindle::PhotoImporter::GetInstance()->GetHasImportPhotos();
   }, kSlowWorkLimit))
@@ -277,68 +310,72 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
     ASSERT_TRUE(upload_->Original(entry.second.ToBytes(), &original));
     EXPECT_TRUE(original == photos.at(entry.first)) << original.size() << " bytes held";
     // Each photo imported once and finished once.
-    EXPECT_EQ(1u, events_.Count("PhotoImported " + album.ToHexString() + " " +
-                                entry.second.ToHexString()));
-    EXPECT_GE(1u, events_.Count("UploadStatus " + entry.second.ToHexString() + " 0"));
+    EXPECT_EQ(1, CountFor(Heard::PHOTO_IMPORTED, entry.second, album));
+    EXPECT_GE(1, StatusCount(entry.second, Brindle::UPLOAD_DONE));
     // Each failure is heard twice over: the row's status and the error.
-    EXPECT_EQ(events_.Count("UploadStatus " + entry.second.ToHexString() + " 2"),
-              events_.Count("PhotoUploadError " + entry.second.ToHexString()));
+    EXPECT_EQ(StatusCount(entry.second, Brindle::UPLOAD_ERROR),
+              CountFor(Heard::UPLOAD_ERROR, entry.second));
   }
   // Per photo: imported, then uploading, and done last (failures and
   // retries in between).
   for (const auto& entry : ids) {
-    const std::string hex = entry.second.ToHexString();
     std::vector<std::string> seen;
-    for (const std::string& e : events_.events()) {
-      if (e.find(hex) == std::string::npos) continue;
-      if (e.compare(0, 13, "PhotoImported") == 0) seen.push_back("imported");
-      if (e == "UploadStatus " + hex + " 1" && (seen.empty() || seen.back() != "uploading"))
+    for (const Heard& h : hub_.heard) {
+      if (h.photo != entry.second) continue;
+      if (h.kind == Heard::PHOTO_IMPORTED) seen.push_back("imported");
+      if (h.kind != Heard::UPLOAD_STATUS) continue;
+      if (h.value == Brindle::UPLOADING && (seen.empty() || seen.back() != "uploading"))
         seen.push_back("uploading");
-      if (e == "UploadStatus " + hex + " 0") seen.push_back("done");
+      if (h.value == Brindle::UPLOAD_DONE) seen.push_back("done");
     }
     ASSERT_GE(seen.size(), 2u) << entry.first;
     EXPECT_EQ("imported", seen.front()) << entry.first;
     EXPECT_EQ("uploading", seen[1]) << entry.first;
-    if (events_.Count("UploadStatus " + hex + " 0")) EXPECT_EQ("done", seen.back()) << entry.first;
+    if (StatusCount(entry.second, Brindle::UPLOAD_DONE)) {
+      EXPECT_EQ("done", seen.back()) << entry.first;
+    }
   }
-  EXPECT_EQ(std::vector<std::string>{"ImportCompleted 50 0"}, events_.Matching("ImportCompleted"));
-  EXPECT_EQ(0u, events_.Count("PhotoImportError"));
+  std::vector<Heard> completed = hub_.Of(Heard::IMPORT_COMPLETED);
+  ASSERT_EQ(1u, completed.size());
+  ASSERT_TRUE(completed[0].report);
+  EXPECT_EQ(50, completed[0].report->m_importedCount);
+  EXPECT_EQ(0, completed[0].report->m_failedCount);
+  EXPECT_EQ(0, hub_.Count(Heard::IMPORT_ERROR));
   if (std::string(GetParam().name) == "clean") {
-    EXPECT_EQ(0u, events_.Count("PhotoUploadError"));
+    EXPECT_EQ(0, hub_.Count(Heard::UPLOAD_ERROR));
     EXPECT_EQ(0, retries_.load());
   } else {
     // The failures reached the user, who retried them from the task list.
-    EXPECT_LT(0u, events_.Count("PhotoUploadError"));
+    EXPECT_LT(0, hub_.Count(Heard::UPLOAD_ERROR));
     EXPECT_LT(0, retries_.load());
   }
   faults_->Clear();
   upload_->ClearFaults();
-  EXPECT_GT(events_.progress_count(), 0u);
+  EXPECT_GT(hub_.Count(Heard::UPLOAD_PROGRESS) + hub_.progress.size(), 0u);
   ExpectUploadedPhotosInTheWorld(album, ids);
 
   // Album edits: rename, a cover, a photo moved out, one deleted, shared
   // with bob.
   std::vector<UniqueID> order;
   for (const auto& entry : ids) order.push_back(entry.second);
-  events_.Clear();
+  hub_.Clear();
   provider()->RenameAlbum(album, L"上传的照片 2026");
-  ASSERT_TRUE(RunUntil([&]() { return HasAlbumNamed("上传的照片 2026"); }));
+  ASSERT_TRUE(WaitUntil([&]() { return HasAlbumNamed("上传的照片 2026"); }));
   EXPECT_EQ("上传的照片 2026", library_->AlbumName(album.ToBytes()));
   provider()->ChangeAlbumFaceID(album, order[3]);
-  ASSERT_TRUE(RunUntil([&]() { return library_->AlbumFace(album.ToBytes()) == order[3].ToBytes(); }));
+  ASSERT_TRUE(WaitUntil([&]() { return library_->AlbumFace(album.ToBytes()) == order[3].ToBytes(); }));
   MoveRecorder::Log moved;
   scoped_refptr<Protobuf::IdList> move_ids(new Protobuf::IdList);
   move_ids->add_id(order[0].ToBytes());
   provider()->MovePhotos(album, Id(2), move_ids, new MoveRecorder(&moved));
-  ASSERT_TRUE(RunUntil([&moved]() { return moved.deleted.load(); }));
+  ASSERT_TRUE(WaitUntil([&moved]() { return moved.deleted; }));
   ASSERT_EQ(1u, moved.runs.size());
   EXPECT_TRUE(std::get<0>(moved.runs[0]));
   scoped_refptr<Protobuf::IdList> delete_ids(new Protobuf::IdList);
   delete_ids->add_id(order[1].ToBytes());
   provider()->DeletePhotoFromAlbum(album, delete_ids);
-  ASSERT_TRUE(RunUntil([&]() {
-    return events_.Count("AlbumPhotosRemoved " + album.ToHexString() + " " +
-                         order[1].ToHexString()) > 0;
+  ASSERT_TRUE(WaitUntil([&]() {
+    return hub_.Count("photos- " + album.ToHexString() + " " + order[1].ToHexString()) > 0;
   }));
   EXPECT_EQ(static_cast<size_t>(kPhotoCount - 2), library_->AlbumPhotos(album.ToBytes()).size());
   scoped_refptr<Protobuf::ShareToList> share(new Protobuf::ShareToList);
@@ -348,14 +385,14 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   to->set_account_type("phone");
   to->set_id(kBob);
   provider()->ChangeAlbumShareToList(album, share);
-  ASSERT_TRUE(RunUntil([&]() {
+  ASSERT_TRUE(WaitUntil([&]() {
     return library_->ShareList(album.ToBytes()) == std::vector<std::string>{"13800000000"};
   }));
   Settle();
   EXPECT_EQ(static_cast<size_t>(kPhotoCount - 2), AlbumPhotos(album).size());
-  for (const char* failure : {"CreateAlbumError", "DeletePhotosError", "ChangeAlbumError",
-                              "PhotosMoved", "SyncError"})
-    EXPECT_EQ(0u, events_.Count(failure)) << failure;
+  for (const char* failure :
+       {"create error", "delete photos error", "change error", "move error", "sync error"})
+    EXPECT_EQ(0, hub_.Count(failure)) << failure;
 
   // Thumbnails, a display copy and originals of uploaded photos.
   for (size_t i : {2u, 10u, 49u}) {
@@ -372,30 +409,23 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
     return std::string();
   };
   EXPECT_TRUE(photos.at(name_of(order[5])) == Fetch("original", order[5]));
-  EXPECT_EQ(0u, events_.Count("GetPhotoOriginalError"));
+  EXPECT_EQ(0, hub_.Count("original error"));
 
   // Export the album: every photo left in it, byte for byte.
-  events_.Clear();
+  hub_.Clear();
   const FilePath out = temp_dir_.Append("导出");
   ASSERT_TRUE(file_util::CreateDirectory(out));
   Brindle::PhotoExporter::GetInstance()->ExportAlbum(album, out);
   const size_t kept = kPhotoCount - 2;
-  ASSERT_TRUE(RunUntil([&]() {
-    return events_.Matching("ExportStatus").size() >= 3 * kept &&
+  ASSERT_TRUE(WaitUntil([&]() {
+    return static_cast<size_t>(hub_.ExportCount()) >= 3 * kept &&
            Brindle::PhotoExporter::GetInstance()->GetHasExportPhotos() == false;
   }, kSlowWorkLimit))
-      << events_.Matching("ExportStatus").size();
-  size_t saved = 0;
-  for (const std::string& e : events_.Matching("ExportStatus"))
-    saved += e.compare(e.size() - 2, 2, " 3") == 0;
-  EXPECT_EQ(kept, saved);
+      << hub_.ExportCount();
+  EXPECT_EQ(kept, static_cast<size_t>(hub_.ExportCount(3)));
   // Per photo: queued, downloading, saved, each once and in that order.
   for (size_t i = 2; i < order.size(); ++i) {
-    std::vector<std::string> seen;
-    const std::string hex = " " + order[i].ToHexString() + " ";
-    for (const std::string& e : events_.Matching("ExportStatus "))
-      if (e.find(hex) != std::string::npos) seen.push_back(e.substr(e.rfind(' ') + 1));
-    EXPECT_EQ(std::vector<std::string>({"0", "2", "3"}), seen) << name_of(order[i]);
+    EXPECT_EQ(std::vector<int32>({0, 2, 3}), hub_.export_statuses[order[i]]) << name_of(order[i]);
   }
   FilePath folder = out.Append("上传的照片 2026");
   for (size_t i = 2; i < order.size(); ++i) {
@@ -412,10 +442,10 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   StopDataLayer();
   StartDataLayer();
   ASSERT_EQ(AccountManager::LOGIN_STATUS_OK, LogIn(L"13800000000", L"phone", L"bobpass"));
-  events_.Clear();
+  hub_.Clear();
   ASSERT_TRUE(Sync());
   EXPECT_TRUE(AlbumNames().empty());
-  EXPECT_EQ(0u, events_.Count("AlbumAdded"));
+  EXPECT_EQ(0, hub_.Count("added "));
   EXPECT_FALSE(Brindle::PhotoImporter::GetInstance()->GetHasImportPhotos());
   EXPECT_FALSE(Brindle::PhotoExporter::GetInstance()->GetHasExportPhotos());
 }

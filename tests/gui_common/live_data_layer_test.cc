@@ -8,6 +8,7 @@
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/real_data_layer.h"
 #include "core/PhotoImporter.h"
+#include "tests/common/data_layer_test_env.h"
 #include "tests/common/ui_loop_test.h"
 #include "tests/image/test_images.h"
 
@@ -74,12 +75,7 @@ void LiveDataLayerTest::StartService() {
 
 void LiveDataLayerTest::AddUser(const std::string& login, const std::string& password,
                                 int64 user_id, const std::string& nick_name) {
-  fake::FakeAccount account;
-  account.login_id = login;
-  account.password = password;
-  account.user_id = user_id;
-  account.nick_name = nick_name;
-  service_.AddAccount(account);
+  data_layer_test::AddAccount(&service_, login, password, user_id, nick_name);
 }
 
 void LiveDataLayerTest::AddAlbum(int64 owner, int64 album, const std::string& name,

@@ -10,6 +10,7 @@
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/workflow_controller.h"
+#include "tests/common/hub_recorder.h"
 #include "tests/gui_common/live_data_layer_test.h"
 #include "tests/gui_data/module_recorder.h"
 #include "tests/image/test_images.h"
@@ -19,21 +20,7 @@ namespace {
 
 const int64 kAlice = 42;
 
-// Counts the data layer's events the test waits for.
-class EventCounter : public Brindle::DataEventObserver {
- public:
-  void OnSyncCompleted() override { ++syncs; }
-  void OnSyncError() override { ++syncs; }
-  void OnPhotoImported(const UniqueID&, const scoped_refptr<Protobuf::Photo>&) override {
-    ++imported;
-  }
-  void OnUploadStatus(const UniqueID&, int32 status) override {
-    if (status == Brindle::UPLOAD_DONE) ++uploaded;
-  }
-  int syncs = 0;
-  int imported = 0;
-  int uploaded = 0;
-};
+using data_layer_test::Heard;
 
 class UploadCounts : public DataProxyObserver {
  public:
@@ -64,7 +51,7 @@ class DataProxyLiveTest : public LiveDataLayerTest {
     controller_ = new WorkflowController;
   }
   void TearDown() override {
-    if (observing_) DataLayer::Current()->RemoveObserver(&events_);
+    if (observing_) DataLayer::Current()->RemoveObserver(data_events());
     LiveDataLayerTest::TearDown();
     controller_ = nullptr;
   }
@@ -80,12 +67,12 @@ class DataProxyLiveTest : public LiveDataLayerTest {
   void StartAndLogIn() {
     manager()->InitModules();
     ASSERT_TRUE(proxy()->data_layer_started());
-    DataLayer::Current()->AddObserver(&events_);
+    DataLayer::Current()->AddObserver(data_events());
     observing_ = true;
     ASSERT_EQ(Brindle::AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass一二"));
   }
   void Stop() {
-    DataLayer::Current()->RemoveObserver(&events_);
+    DataLayer::Current()->RemoveObserver(data_events());
     observing_ = false;
     manager()->ShutdownModules();
   }
@@ -98,7 +85,13 @@ class DataProxyLiveTest : public LiveDataLayerTest {
   }
 
   RecordingModules modules_;
-  EventCounter events_;
+  // The data layer's events the test waits for, as the GUI hears them.
+  Brindle::DataEventObserver* data_events() { return &events_; }
+  int Syncs() const { return events_.completed + events_.errors; }
+  int Imported() const { return events_.Count(Heard::PHOTO_IMPORTED); }
+  int Uploaded() const { return events_.CountStatus(Brindle::UPLOAD_DONE); }
+
+  data_layer_test::HubRecorder events_;
   bool observing_ = false;
   scoped_refptr<WorkflowController> controller_;
 };
@@ -109,7 +102,7 @@ TEST_F(DataProxyLiveTest, ADayThroughTheProxy) {
 
   // A synchronisation brings the albums in; the album list follows.
   proxy()->StartSync();
-  ASSERT_TRUE(RunUntil([&]() { return events_.syncs > 0; }));
+  ASSERT_TRUE(RunUntil([&]() { return Syncs() > 0; }));
   proxy()->GetAllAlbums();
   EXPECT_EQ("albums.OnAllAlbums(album " + ArgText(Id(1)) + " 旅行)", WaitFor("albums.OnAllAlbums"));
   proxy()->GetAlbumPhotoList(Id(1));
@@ -153,19 +146,19 @@ TEST_F(DataProxyLiveTest, ADayThroughTheProxy) {
   DataLayer::Current()->PauseUploads();
   proxy()->AppendPhotos(album, files);
   auto state = [&]() {
-    std::string text = "imported " + std::to_string(events_.imported) + ", uploaded " +
-                       std::to_string(events_.uploaded) + ", counts";
+    std::string text = "imported " + std::to_string(Imported()) + ", uploaded " +
+                       std::to_string(Uploaded()) + ", counts";
     for (int count : counts.counts) text += " " + std::to_string(count);
     return text;
   };
   // The last photo's import notice comes before its upload is queued; the
   // end of the import brings the count to 3.
   ASSERT_TRUE(RunUntil([&]() {
-    return events_.imported == 3 && !counts.counts.empty() && counts.counts.back() == 3;
+    return Imported() == 3 && !counts.counts.empty() && counts.counts.back() == 3;
   })) << state();
   DataLayer::Current()->ContinueUploads();
   ASSERT_TRUE(RunUntil([&]() {
-    return events_.uploaded == 3 && !counts.counts.empty() && counts.counts.back() == 0;
+    return Uploaded() == 3 && !counts.counts.empty() && counts.counts.back() == 0;
   })) << state();
   proxy()->observers().RemoveObserver(&counts);
 }
@@ -173,7 +166,7 @@ TEST_F(DataProxyLiveTest, ADayThroughTheProxy) {
 TEST_F(DataProxyLiveTest, NoAnswerOfTheFirstSessionReachesTheSecond) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
   proxy()->StartSync();
-  ASSERT_TRUE(RunUntil([&]() { return events_.syncs > 0; }));
+  ASSERT_TRUE(RunUntil([&]() { return Syncs() > 0; }));
 
   // A display copy the service holds back while the user logs out.
   library_service_->HoldRequests("photo/dispay");

@@ -5,6 +5,7 @@
 
 #include "base/base64.h"
 #include "brindle/workflow_controller.h"
+#include "tests/common/hub_recorder.h"
 #include "tests/gui_common/live_data_layer_test.h"
 #include "tests/gui_models/models_test.h"
 
@@ -12,13 +13,6 @@ namespace gui_test {
 namespace {
 
 const int64 kAlice = 42;
-
-class SyncCounter : public Brindle::DataEventObserver {
- public:
-  void OnSyncCompleted() override { ++syncs; }
-  void OnSyncError() override { ++syncs; }
-  int syncs = 0;
-};
 
 class ModelsLiveTest : public LiveDataLayerTest {
  protected:
@@ -51,7 +45,7 @@ class ModelsLiveTest : public LiveDataLayerTest {
     controller_ = new WorkflowController;
   }
   void TearDown() override {
-    if (observing_) DataLayer::Current()->RemoveObserver(&syncs_);
+    if (observing_) DataLayer::Current()->RemoveObserver(hub_events());
     events_.reset();
     LiveDataLayerTest::TearDown();
     controller_ = nullptr;
@@ -66,7 +60,7 @@ class ModelsLiveTest : public LiveDataLayerTest {
   void StartAndLogIn() {
     manager()->InitModules();
     ASSERT_TRUE(manager()->GetDataProxy()->data_layer_started());
-    DataLayer::Current()->AddObserver(&syncs_);
+    DataLayer::Current()->AddObserver(hub_events());
     observing_ = true;
     events_ = std::make_unique<ModelEvents>();
     ASSERT_EQ(Brindle::AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass一二"));
@@ -74,16 +68,18 @@ class ModelsLiveTest : public LiveDataLayerTest {
     ASSERT_NO_FATAL_FAILURE(Sync());
   }
   void Sync() {
-    int before = syncs_.syncs;
+    int before = hub_.completed + hub_.errors;
     manager()->GetDataProxy()->StartSync();
-    ASSERT_TRUE(RunUntil([&]() { return syncs_.syncs > before; }));
+    ASSERT_TRUE(RunUntil([&]() { return hub_.completed + hub_.errors > before; }));
   }
   bool Told(const std::string& line) {
     const Lines& lines = events_->lines();
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
-  SyncCounter syncs_;
+  // The data layer's events, as the GUI hears them (the syncs are waited for).
+  Brindle::DataEventObserver* hub_events() { return &hub_; }
+  data_layer_test::HubRecorder hub_;
   bool observing_ = false;
   std::unique_ptr<ModelEvents> events_;
   scoped_refptr<WorkflowController> controller_;

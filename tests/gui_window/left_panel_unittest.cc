@@ -56,10 +56,14 @@ TEST(LeftViewItemRowTest, CountersAndTitles) {
         PlanLeftViewItemRow(c.width, 16, c.title, c.uploads, c.exports, measure);
     EXPECT_EQ(6, plan.icon_x);
     EXPECT_EQ(c.title_width, plan.title_width);
-    if (c.title_width) EXPECT_EQ(26, plan.title_x);
+    if (c.title_width) {
+      EXPECT_EQ(26, plan.title_x);
+    }
     EXPECT_EQ(c.upload_x, plan.upload_x);
     EXPECT_EQ(c.upload_label, plan.upload_label.toStdString());
-    if (c.upload_x >= 0) EXPECT_EQ(measure(plan.upload_label) + 8, plan.upload_width);
+    if (c.upload_x >= 0) {
+      EXPECT_EQ(measure(plan.upload_label) + 8, plan.upload_width);
+    }
     EXPECT_EQ(c.export_x, plan.export_x);
     EXPECT_EQ(c.export_label, plan.export_label.toStdString());
   }

@@ -95,7 +95,9 @@ TEST(MessageBarTextTest, Table) {
     EXPECT_EQ(c.shown, text.shown);
     EXPECT_EQ(c.text, text.text.toStdString());
     EXPECT_EQ(c.link != nullptr, text.has_link);
-    if (c.link) EXPECT_EQ(c.link, text.link_text.toStdString());
+    if (c.link) {
+      EXPECT_EQ(c.link, text.link_text.toStdString());
+    }
   }
   EXPECT_EQ(-1, GetMessageBarTarget(0, 1, 1));
   EXPECT_EQ(-1, GetMessageBarTarget(0, 3, -1));

@@ -15,6 +15,7 @@
 #include "core/WSWrapper.h"
 #include "core/TransferEncryptor.h"
 #include "core/proto/message_ref.h"
+#include "tests/common/data_layer_test_env.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/message_handlers.h"
 #include "tests/login/login_test_util.h"
@@ -127,12 +128,7 @@ class AccountManagerTest : public login_test::DataLayerTest {
 
   void AddUser(const std::string& login, const std::string& password, int64 id,
                const std::string& nick) {
-    fake::FakeAccount account;
-    account.login_id = login;
-    account.password = password;
-    account.user_id = id;
-    account.nick_name = nick;
-    service_.AddAccount(account);
+    data_layer_test::AddAccount(&service_, login, password, id, nick);
   }
 
   // Replaces the log-in handler by one answering |response|.

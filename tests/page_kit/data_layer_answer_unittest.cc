@@ -151,7 +151,9 @@ TEST(AnswerHeldCallbackTest, AnswersOnTheCallersLoopHereWithoutOneAndNeverTheWro
     EXPECT_EQ(c.runs_at_once, counter.runs);
     loop.RunAllPending();
     EXPECT_EQ(c.runs_after_loop_turns, counter.runs);
-    if (counter.runs) EXPECT_EQ(7, counter.value);
+    if (counter.runs) {
+      EXPECT_EQ(7, counter.value);
+    }
     EXPECT_EQ(checks + c.check_failures, logging::GetCheckFailureCount());
     // Posted to a loop, the answer owns the callback: the holder is let go.
     EXPECT_EQ(c.caller_has_loop && c.answered, holder.get() == nullptr);

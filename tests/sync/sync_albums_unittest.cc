@@ -90,8 +90,9 @@ TEST_F(SyncAlbumsTest, FirstSyncFillsAnEmptyCache) {
   EXPECT_LT(std::find(hub_.events.begin(), hub_.events.end(), "added " + Hex(1)),
             std::find(hub_.events.begin(), hub_.events.end(), "shared " + Hex(1)));
   for (const auto& album : hub_.added_albums) {
-    if (album->id() == IdBytes(1))
+    if (album->id() == IdBytes(1)) {
       EXPECT_FALSE(album->HasExtension(Protobuf::CollectionExtend::shared_count));
+    }
   }
   // Photo records came with the changed photos (all of them are newer than
   // 0), so no album needed a metadata request.

@@ -345,7 +345,9 @@ TEST_F(ParallelImportTest, InterruptionsDuringThePoolRun) {
       WaitUntilQueueEmpty();
       std::set<UniqueID> added;
       for (const Heard& h : recorder_.Of(Heard::PHOTOS_ADDED)) {
-        if (h.collection == album) EXPECT_TRUE(added.insert(h.photo).second) << "added twice";
+        if (h.collection == album) {
+          EXPECT_TRUE(added.insert(h.photo).second) << "added twice";
+        }
       }
       EXPECT_EQ(files.size(), added.size());
     } else if (c.what == CANCEL) {
