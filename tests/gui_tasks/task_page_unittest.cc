@@ -48,6 +48,14 @@ class TaskPageTest : public gui_test::FakeDataLayerTest {
 
 TEST_F(TaskPageTest, ShowsTheQueuesAndRendersThem) {
   EXPECT_FALSE(page_->ShouldKeepAlive());
+  // The run buttons share one line at the top right, the list below them.
+  const QRect start = page_->start_button()->geometry();
+  const QRect stop = page_->stop_button()->geometry();
+  EXPECT_EQ(start.top(), stop.top());
+  EXPECT_LT(start.right(), stop.left());
+  const QRect box = page_->start_button()->parentWidget()->geometry();
+  EXPECT_EQ(page_->width(), box.right() + 1);
+  EXPECT_GE(box.height(), stop.bottom() + 1);
   ASSERT_EQ(1u, fake()->get_all_upload_tasks.size());
   ASSERT_EQ(1u, fake()->get_all_export_tasks.size());
   ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(

@@ -23,6 +23,8 @@ namespace {
 
 // The run buttons box sits this far from the page's right edge.
 const int kRunBoxWidth = 180;
+// The space a flow container keeps after the last child of a row.
+const int kRunBoxSlack = 5;
 
 }  // namespace
 
@@ -109,11 +111,14 @@ void TaskPage::Layout() {
   const QSize title = title_->sizeHint();
   title_->setGeometry(back.width() + 5, (back.height() - title.height()) / 2, title.width(),
                       title.height());
-  // Both run buttons on one line, also where the fonts are wider.
-  const int box_width =
-      std::max(kRunBoxWidth, start_->sizeHint().width() + stop_->sizeHint().width());
-  run_box_->setGeometry(width() - box_width, 0, box_width, run_box_->GetHeightForWidth(box_width));
+  // Both run buttons on one line, also where the fonts are wider: the flow
+  // keeps its row spacing free after the last child of a row.
+  const int box_width = std::max(kRunBoxWidth, start_->sizeHint().width() +
+                                                   stop_->sizeHint().width() + kRunBoxSlack);
+  // Laid out at its width first: its height is that of the rows it then has.
+  run_box_->setGeometry(width() - box_width, 0, box_width, run_box_->height());
   run_box_->Layout();
+  run_box_->resize(box_width, run_box_->GetHeightForWidth(box_width));
   const int top = run_box_->geometry().bottom() + 1;
   scroll_view_->SetBounds(QRect(0, top, width(), std::max(0, height() - top)));
   scroll_view_->Layout();

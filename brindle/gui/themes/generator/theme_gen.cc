@@ -208,8 +208,9 @@ Palette GetPalette(const QString& name) {
     p["contact"] = Solid(QColor(0x2e, 0x31, 0x38));
     p["contacthot"] = Solid(QColor(0x3a, 0x3f, 0x47));
     p["contactsel"] = Solid(QColor(0x2a, 0x5f, 0x96));
-    p["section"] = Solid(QColor(0xf4, 0xf6, 0xf9), QColor(0xd5, 0xdb, 0xe3));
-    p["section"].bg[1] = QColor(0xe8, 0xec, 0xf1);
+    // Section bands on the dark page, under white header texts.
+    p["section"] = Solid(QColor(0x48, 0x4f, 0x5a), QColor(0x23, 0x27, 0x2e));
+    p["section"].bg[1] = QColor(0x3c, 0x42, 0x4c);
     p["vdark"] = Solid(Alpha(Qt::black, 0.5), Alpha(kWhite, 0.15));
     p["message"] = Solid(QColor(0xff, 0xf6, 0xdc), QColor(0xec, 0xd9, 0xa4));
     p["message"].fg[0] = kOrange;
