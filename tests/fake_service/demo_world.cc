@@ -199,6 +199,8 @@ void DemoWorld::Seed() {
   world_.PutAlbum(kFriendUser, friend_album);
   Protobuf::Collection shared_in = friend_album;
   shared_in.set_type(Protobuf::LINKED_IN);
+  // The demo user sees it as shared by 小林, by name.
+  shared_in.set_shared_from("小林");
   world_.PutAlbum(kDemoUser, shared_in);
   for (int n = 1; n <= 6; ++n) {
     std::string id = PhotoId(kFriendTag, static_cast<uint64_t>(n));
@@ -461,6 +463,8 @@ std::string DemoWorld::ShareNewAlbumWithDemoUser(const std::string& name, int ph
   world_.PutAlbum(kFriendUser, album);
   Protobuf::Collection shared_in = album;
   shared_in.set_type(Protobuf::LINKED_IN);
+  // The demo user sees it as shared by 小林, by name.
+  shared_in.set_shared_from("小林");
   world_.PutAlbum(kDemoUser, shared_in);
   for (int i = 0; i < photos; ++i) {
     const uint64_t n = first + static_cast<uint64_t>(i);
