@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "bench/common/step_timing.h"
 #include "base/at_exit.h"
 #include "base/file_util.h"
 #include "base/path_service.h"
@@ -37,6 +38,8 @@
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/image/test_images.h"
 
+using bench_timing::Timing;
+
 namespace {
 
 const int kPhotos = 10000;
@@ -47,31 +50,7 @@ UniqueID PhotoId(int n) { return UniqueID(n + 1, 0); }
 
 typedef std::chrono::steady_clock Clock;
 
-double ThreadCpuSeconds() {
-  timespec now;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return now.tv_sec + now.tv_nsec * 1e-9;
-}
-
-// Wall and UI-thread CPU time of a stretch (or the longest of several).
-struct Timing {
-  double wall = 0;
-  double cpu = 0;
-  void KeepLongest(const Timing& other) {
-    wall = std::max(wall, other.wall);
-    cpu = std::max(cpu, other.cpu);
-  }
-};
-
-Timing Seconds(const std::function<void()>& step) {
-  const double cpu_start = ThreadCpuSeconds();
-  Clock::time_point start = Clock::now();
-  step();
-  Timing timing;
-  timing.wall = std::chrono::duration<double>(Clock::now() - start).count();
-  timing.cpu = ThreadCpuSeconds() - cpu_start;
-  return timing;
-}
+Timing Seconds(const std::function<void()>& step) { return bench_timing::Measure(step); }
 
 void Print(const char* what, const Timing& value, double goal) {
   std::printf("  %-52s %8.2f ms (cpu %7.2f ms; goal < %.0f ms) %s\n", what, value.wall * 1e3,

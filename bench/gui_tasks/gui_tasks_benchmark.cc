@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "bench/common/step_timing.h"
 #include "base/at_exit.h"
 #include "base/file_util.h"
 #include "base/path_service.h"
@@ -36,6 +37,9 @@
 #include "tests/image/test_images.h"
 #include "tests/thumbnails/thumb_test_support.h"
 
+using bench_timing::Measure;
+using bench_timing::Timing;
+
 namespace {
 
 const int kTasks = 10000;
@@ -45,32 +49,6 @@ const int kFinished = 1000;
 UniqueID PhotoId(int n) { return UniqueID(n + 1, 9); }
 
 typedef std::chrono::steady_clock Clock;
-
-double ThreadCpuSeconds() {
-  timespec now;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return now.tv_sec + now.tv_nsec * 1e-9;
-}
-
-// Wall and UI-thread CPU seconds of a step.
-struct Timing {
-  double wall = 0;
-  double cpu = 0;
-  void Max(const Timing& other) {
-    wall = std::max(wall, other.wall);
-    cpu = std::max(cpu, other.cpu);
-  }
-};
-
-Timing Measure(const std::function<void()>& step) {
-  Clock::time_point start = Clock::now();
-  const double cpu_start = ThreadCpuSeconds();
-  step();
-  Timing timing;
-  timing.cpu = ThreadCpuSeconds() - cpu_start;
-  timing.wall = std::chrono::duration<double>(Clock::now() - start).count();
-  return timing;
-}
 
 double Seconds(const std::function<void()>& step) { return Measure(step).wall; }
 
@@ -220,7 +198,7 @@ int main(int argc, char** argv) {
       host.Settle();
     });
     if (step.wall > longest.wall) longest_step = steps;
-    longest.Max(step);
+    longest.KeepLongest(step);
     step_cpu.push_back(step.cpu);
     ++steps;
     if (step.wall >= 0.016) ++over;
@@ -233,12 +211,12 @@ int main(int argc, char** argv) {
       const Timing turn = Measure([&] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       });
-      longest_thumbnail_turn.Max(turn);
+      longest_thumbnail_turn.KeepLongest(turn);
       if (turn.wall >= 0.016) ++turns_over;
     }
     if (ready() < expected) thumbnails_late = true;
     const Timing repaint = Measure([&] { host.repaint(); });
-    longest_thumbnail_turn.Max(repaint);
+    longest_thumbnail_turn.KeepLongest(repaint);
   }
   const double growth = ResidentMegabytes() - rss_start;
 
