@@ -146,9 +146,9 @@ TEST_F(ExportServiceTest, APhotoWhoseOriginalFailedIsExportedAfterTheNextLogIn) 
   Brindle::PhotoExporter* exporter = Brindle::PhotoExporter::GetInstance();
   exporter->ExportPhotosToFolder(IdList({21, 22}), out_);
   RunUntil([&] { return hub_.ExportCount(Brindle::EXPORT_SAVED) == 1 &&
-                        hub_.ExportCount(Brindle::EXPORT_WAITING) == 1; });
+                        hub_.ExportCount(Brindle::EXPORT_FAILED) == 1; });
   EXPECT_EQ((std::vector<int32>{Brindle::EXPORT_QUEUED, Brindle::EXPORT_DOWNLOADING,
-                                Brindle::EXPORT_WAITING}),
+                                Brindle::EXPORT_FAILED}),
             hub_.export_statuses[Id(21)]);
   EXPECT_EQ(std::vector<std::string>{"second.jpg"}, Names(out_));
 
