@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,6 +32,24 @@ const char kChildLockPath[] = "BRINDLE_TEST_LOCK_CHILD_PATH";
 // Stands before the child's answer on its standard output.
 const char kAnswerMark = '\x01';
 
+// With kChildLockPath set, this program is a lock holder and nothing else:
+// it takes the lock, answers, waits on its standard input until it is
+// killed (or the input ends) and leaves before any test runs.
+struct LockHolderChild {
+  LockHolderChild() {
+    const char* path = getenv(kChildLockPath);
+    if (!path) return;
+    ExclusiveFileLock lock;
+    const bool locked = lock.TryLock(FilePath(path)) == ExclusiveFileLock::LOCKED;
+    const char answer[] = {kAnswerMark, locked ? 'L' : 'F'};
+    (void)!write(STDOUT_FILENO, answer, sizeof(answer));
+    char c;
+    while (read(STDIN_FILENO, &c, 1) > 0) {
+    }
+    _exit(0);
+  }
+} g_lock_holder_child;
+
 // A child process running this program as a lock holder.
 class LockHolderProcess {
  public:
@@ -41,14 +58,13 @@ class LockHolderProcess {
     int out[2], in[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) return false;
     const std::string self = "/proc/self/exe";
-    const std::string filter = "--gtest_filter=LockHolderChild.HoldsTheLockUntilKilled";
     const std::string env = std::string(kChildLockPath) + "=" + path.value();
     // Everything the child needs is made before the fork: it only execs.
     std::vector<char*> envp;
     for (char** e = environ; *e; ++e) envp.push_back(*e);
     envp.push_back(const_cast<char*>(env.c_str()));
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(self.c_str()), nullptr};
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], STDIN_FILENO);
@@ -92,20 +108,6 @@ class LockHolderProcess {
   int stdin_ = -1;
   int stdout_ = -1;
 };
-
-// Only runs as the child of LockHolderProcess.
-TEST(LockHolderChild, HoldsTheLockUntilKilled) {
-  const char* path = getenv(kChildLockPath);
-  if (!path) GTEST_SKIP() << "runs only as a lock holder";
-  ExclusiveFileLock lock;
-  const bool locked = lock.TryLock(FilePath(path)) == ExclusiveFileLock::LOCKED;
-  const char answer[] = {kAnswerMark, locked ? 'L' : 'F'};
-  fflush(stdout);
-  (void)!write(STDOUT_FILENO, answer, sizeof(answer));
-  char c;
-  while (read(STDIN_FILENO, &c, 1) > 0) {
-  }
-}
 
 class ExclusiveFileLockTest : public ::testing::Test {
  protected:
