@@ -155,6 +155,20 @@ class EndPeer : public ResourceLoaderBridge::Peer {
   net::URLRequestStatus status_;
 };
 
+// Runs one request of |kind| (a POST of |upload| unless it is empty) against
+// a server that runs |script|; false when the request did not end.
+bool RunAgainst(RawServer::Script script, net::TransferKind kind, const std::string& upload,
+                EndPeer* peer) {
+  RawServer server(std::move(script));
+  if (!server.Start()) return false;
+  ResourceLoaderBridge::RequestInfo info = MakeInfo(upload.empty() ? "GET" : "POST", server.Url());
+  info.transfer_kind = kind;
+  if (!upload.empty()) peer->set_upload(upload);
+  const bool ended = peer->Run(info);
+  server.Stop();
+  return ended;
+}
+
 int ErrorOf(const net::URLRequestStatus& status) {
   return status.is_success() ? net::OK : status.os_error();
 }
@@ -341,21 +355,17 @@ TEST(HostileRepliesTest, CrawlingTransfersTimeOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RawServer server([&c](RawConnection* connection) {
-      // The upload's service takes nothing, not even the head.
-      if (!c.upload && !connection->ReadHead()) return;
-      c.script(connection);
-    });
-    ASSERT_TRUE(server.Start());
-    ResourceLoaderBridge::RequestInfo info = MakeInfo(c.upload ? "POST" : "GET", server.Url());
-    info.transfer_kind = c.kind;
     EndPeer peer;
-    if (c.upload) peer.set_upload(upload);
-    ASSERT_TRUE(peer.Run(info));
+    ASSERT_TRUE(RunAgainst(
+        [&c](RawConnection* connection) {
+          // The upload's service takes nothing, not even the head.
+          if (!c.upload && !connection->ReadHead()) return;
+          c.script(connection);
+        },
+        c.kind, c.upload ? upload : std::string(), &peer));
     EXPECT_EQ(ErrorName(net::ERR_TIMED_OUT), ErrorName(ErrorOf(peer.status())));
     std::printf("[ crawl    ] %s: ended after %.1f s with %lld body bytes\n", c.name,
                 peer.took().InMillisecondsF() / 1000.0, static_cast<long long>(peer.received()));
-    server.Stop();
   }
 }
 
@@ -377,22 +387,18 @@ TEST(HostileRepliesTest, TransfersThatKeepTheirPaceAreNotCut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RawServer server([&](RawConnection* connection) {
-      if (!connection->ReadHead()) return;
-      if (c.upload && !connection->ReadBody(upload.size())) return;
-      // Longer than the limit's period: waiting for the reply is no crawl.
-      if (!connection->Pause(2500)) return;
-      connection->Send(reply_head + reply);
-    });
-    ASSERT_TRUE(server.Start());
-    ResourceLoaderBridge::RequestInfo info = MakeInfo(c.upload ? "POST" : "GET", server.Url());
-    info.transfer_kind = c.kind;
     EndPeer peer;
-    if (c.upload) peer.set_upload(upload);
-    ASSERT_TRUE(peer.Run(info));
+    ASSERT_TRUE(RunAgainst(
+        [&](RawConnection* connection) {
+          if (!connection->ReadHead()) return;
+          if (c.upload && !connection->ReadBody(upload.size())) return;
+          // Longer than the limit's period: waiting for the reply is no crawl.
+          if (!connection->Pause(2500)) return;
+          connection->Send(reply_head + reply);
+        },
+        c.kind, c.upload ? upload : std::string(), &peer));
     EXPECT_EQ(ErrorName(net::OK), ErrorName(ErrorOf(peer.status())));
     EXPECT_EQ(static_cast<int64>(reply.size()), peer.received());
-    server.Stop();
   }
 }
 
