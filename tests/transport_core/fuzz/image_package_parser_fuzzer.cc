@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 0; i < used; ++i) sink ^= chunk[done + i];
         (void)sink;
       }
-      // The end of the package takes nothing more.
-      if (after == ImagePackage::STA_PACKAGE_END) Check(used == 0);
+      // Once the package has ended it takes nothing more.
+      if (before == ImagePackage::STA_PACKAGE_END) Check(used == 0);
       // A step that consumes nothing must move the state on.
       if (used == 0 && after == before && !parser.IsEnded()) Check(++idle < 2);
       if (used) idle = 0;
