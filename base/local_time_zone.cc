@@ -362,8 +362,7 @@ std::unique_ptr<TimeZoneRules> TimeZoneRules::FromTzif(const std::string& bytes)
   for (int64 index : indices) zone->offsets_.push_back(type_offsets[static_cast<size_t>(index)]);
   // Before the first transition the first type holds.
   zone->initial_offset_ = type_offsets[0];
-  reader.Skip(counts.charcnt + counts.leapcnt * (time_size + 4) + counts.isstdcnt +
-              counts.isutcnt);
+  reader.Skip(counts.charcnt + counts.leapcnt * (time_size + 4) + counts.isstdcnt + counts.isutcnt);
 
   // Version 2 and later end with the rule for times after the last
   // transition ("\n<rule>\n"); an empty rule means none.

@@ -177,8 +177,8 @@ void UpdateService::DoDownload() {
   m_verifier.reset(new PackageVerifier(key, m_version, m_maxPackageSize));
   scoped_refptr<Transfer::WSClient> client = WSWrapper::GetInstance()->DownloadUrl(m_replyBody);
   // The reply may carry no more than the largest package accepted.
-  client->SetMaxReplyBytes(static_cast<int64>(
-      std::min<uint64_t>(m_maxPackageSize, static_cast<uint64_t>(INT64_MAX))));
+  client->SetMaxReplyBytes(
+      static_cast<int64>(std::min<uint64_t>(m_maxPackageSize, static_cast<uint64_t>(INT64_MAX))));
   StartRequest(new DownloadDelegate(this, client));
 }
 

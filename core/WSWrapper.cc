@@ -132,8 +132,8 @@ WSWrapper::ClientRef WSWrapper::CreateClient(
 }
 
 WSWrapper::ClientRef WSWrapper::BuildUrl(const char* method, const std::string& url,
-                                         const std::string& headers, int load_flags,
-                                         Key key, net::TransferKind kind) {
+                                         const std::string& headers, int load_flags, Key key,
+                                         net::TransferKind kind) {
   Transfer::ResourceLoaderBridge::RequestInfo info;
   info.method = method;
   info.url = GURL(url);
@@ -145,9 +145,8 @@ WSWrapper::ClientRef WSWrapper::BuildUrl(const char* method, const std::string& 
 }
 
 WSWrapper::ClientRef WSWrapper::Build(const char* method, Root root,
-                                      const std::string& path_and_query,
-                                      const std::string& headers, int load_flags, Key key,
-                                      net::TransferKind kind) {
+                                      const std::string& path_and_query, const std::string& headers,
+                                      int load_flags, Key key, net::TransferKind kind) {
   std::string url = root == HTTPS_ROOT ? https_root() : http_root();
   url += path_and_query;
   return BuildUrl(method, url, headers, load_flags, key, kind);
@@ -177,10 +176,10 @@ WSWrapper::ClientRef WSWrapper::GetUserInfo(const std::wstring& login_name,
 WSWrapper::ClientRef WSWrapper::UploadHeadPortrait(const std::string& picture,
                                                    const std::wstring& login_id,
                                                    const std::wstring& source_type) {
-  ClientRef client = Build("PUT", HTTP_ROOT,
-                           "uploadHeadPortrait?loginId=" + Esc(login_id) +
-                               "&sourceType=" + Esc(source_type),
-                           HeadersAP(), 0, WITH_KEY, net::BULK_TRANSFER);
+  ClientRef client =
+      Build("PUT", HTTP_ROOT,
+            "uploadHeadPortrait?loginId=" + Esc(login_id) + "&sourceType=" + Esc(source_type),
+            HeadersAP(), 0, WITH_KEY, net::BULK_TRANSFER);
   client->SetUploadData(picture);
   return client;
 }
@@ -292,17 +291,17 @@ WSWrapper::ClientRef WSWrapper::GetThumbnails(Protobuf::IdList* ids, const std::
 
 // "dispay" and "oringal" are the service's own spelling of these paths.
 WSWrapper::ClientRef WSWrapper::GetPhotoDisplay(const UniqueID& photo, const std::string& path) {
-  ClientRef client =
-      Build("GET", HTTP_ROOT, "photo/dispay/" + photo.ToHexString() + "?path=" + EscapeQueryValue(path),
-            HeadersA(), 0, WITH_KEY, net::BULK_TRANSFER);
+  ClientRef client = Build(
+      "GET", HTTP_ROOT, "photo/dispay/" + photo.ToHexString() + "?path=" + EscapeQueryValue(path),
+      HeadersA(), 0, WITH_KEY, net::BULK_TRANSFER);
   client->SetMaxReplyBytes(kMaxPhotoReplyBytes);
   return client;
 }
 
 WSWrapper::ClientRef WSWrapper::GetPhotoOriginal(const UniqueID& photo, const std::string& path) {
-  ClientRef client =
-      Build("GET", HTTP_ROOT, "photo/oringal/" + photo.ToHexString() + "?path=" + EscapeQueryValue(path),
-            HeadersA(), 0, WITH_KEY, net::BULK_TRANSFER);
+  ClientRef client = Build(
+      "GET", HTTP_ROOT, "photo/oringal/" + photo.ToHexString() + "?path=" + EscapeQueryValue(path),
+      HeadersA(), 0, WITH_KEY, net::BULK_TRANSFER);
   client->SetMaxReplyBytes(kMaxPhotoReplyBytes);
   return client;
 }
@@ -366,8 +365,8 @@ WSWrapper::ClientRef WSWrapper::UploadPhotoMetadata(Protobuf::Photo* photo) {
 WSWrapper::ClientRef WSWrapper::UploadPhotoThumbnail(const std::string* thumbnail,
                                                      const UniqueID& photo) {
   CHECK(thumbnail && thumbnail->size());
-  ClientRef client = Build("POST", HTTP_ROOT, "photo/thumbnail/" + photo.ToHexString(),
-                           HeadersAJ(), kUploadFlags, NO_KEY, net::BULK_TRANSFER);
+  ClientRef client = Build("POST", HTTP_ROOT, "photo/thumbnail/" + photo.ToHexString(), HeadersAJ(),
+                           kUploadFlags, NO_KEY, net::BULK_TRANSFER);
   if (thumbnail) client->SetUploadData(*thumbnail);
   return client;
 }
@@ -375,8 +374,8 @@ WSWrapper::ClientRef WSWrapper::UploadPhotoThumbnail(const std::string* thumbnai
 WSWrapper::ClientRef WSWrapper::UploadPhotoDisplay(const std::string* display,
                                                    const UniqueID& photo) {
   CHECK(display && display->size());
-  ClientRef client = Build("POST", HTTP_ROOT, "photo/display/" + photo.ToHexString(),
-                           HeadersAJ(), kUploadFlags, NO_KEY, net::BULK_TRANSFER);
+  ClientRef client = Build("POST", HTTP_ROOT, "photo/display/" + photo.ToHexString(), HeadersAJ(),
+                           kUploadFlags, NO_KEY, net::BULK_TRANSFER);
   if (display) client->SetUploadData(*display);
   return client;
 }

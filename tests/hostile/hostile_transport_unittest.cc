@@ -191,15 +191,22 @@ TEST(StallWatchTest, TooLittleMovedWithinTheLimitIsAStall) {
   } cases[] = {
       {"silent", {{30000, 0, false, false}, {59999, 0, false, false}, {60000, 0, false, true}}},
       {"a byte now and then",
-       {{50000, 1, false, false}, {100000, 2, false, false}, {150000, 3, false, false},
-        {209999, 3, false, false}, {210000, 3, false, true}}},
+       {{50000, 1, false, false},
+        {100000, 2, false, false},
+        {150000, 3, false, false},
+        {209999, 3, false, false},
+        {210000, 3, false, true}}},
       {"held back by its reader",
-       {{50000, 0, true, false}, {100000, 0, true, false}, {159999, 0, false, false},
+       {{50000, 0, true, false},
+        {100000, 0, true, false},
+        {159999, 0, false, false},
         {160000, 0, false, true}}},
       // 30 KB a minute: a trickle of a byte a second, or a byte every 50 s,
       // is cut after a minute, however long it would go on.
       {"a byte a second below the pace",
-       {{1000, 1, false, false}, {30000, 30, false, false}, {59000, 59, false, false},
+       {{1000, 1, false, false},
+        {30000, 30, false, false},
+        {59000, 59, false, false},
         {60000, 60, false, true}},
        30720},
       {"a byte every 50 s below the pace",
@@ -210,18 +217,24 @@ TEST(StallWatchTest, TooLittleMovedWithinTheLimitIsAStall) {
       // Bursts between quiet spells keep the pace as long as each minute
       // moves enough.
       {"bursts",
-       {{10000, 40000, false, false}, {69999, 40000, false, false}, {70000, 80000, false, false},
-        {129999, 80000, false, false}, {130000, 80000, false, true}},
+       {{10000, 40000, false, false},
+        {69999, 40000, false, false},
+        {70000, 80000, false, false},
+        {129999, 80000, false, false},
+        {130000, 80000, false, true}},
        30720},
       // Waiting for the other side is held time: it never counts.
       {"a long wait, then a quick reply",
-       {{1000, 5000, false, false}, {300000, 5000, true, false}, {301000, 900000, false, false},
+       {{1000, 5000, false, false},
+        {300000, 5000, true, false},
+        {301000, 900000, false, false},
         {361000, 900000, false, true}},
        30720},
   };
   for (Case& c : cases) {
     if (c.steps.empty()) {
-      for (int64 s = 1; s <= 3600; ++s) c.steps.push_back({s * 1000, uint64(s) * 1024, false, false});
+      for (int64 s = 1; s <= 3600; ++s)
+        c.steps.push_back({s * 1000, uint64(s) * 1024, false, false});
     }
   }
   for (const Case& c : cases) {
@@ -571,16 +584,19 @@ TEST(HostileRepliesTest, EndlessRepliesEndAtTheirCap) {
     std::vector<std::string> events;
   } cases[] = {
       {"raw body streamed without end",
-       "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nTransfer-Encoding: chunked\r\n\r\n", "",
+       "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nTransfer-Encoding: chunked\r\n\r\n",
+       "",
        {"response", "wrong", "completed"}},
       {"raw body announced past the cap",
-       "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
-           std::to_string(2 * cap) + "\r\n\r\n",
-       "", {"completed"}},
+       "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(2 * cap) +
+           "\r\n\r\n",
+       "",
+       {"completed"}},
       {"package announcing more than the cap",
        "HTTP/1.1 200 OK\r\nContent-Type: image/package\r\nPackage-header-length: " +
            std::to_string(big_package.size()) + "\r\nTransfer-Encoding: chunked\r\n\r\n",
-       Chunk(big_package), {"response", "wrong", "completed"}},
+       Chunk(big_package),
+       {"response", "wrong", "completed"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

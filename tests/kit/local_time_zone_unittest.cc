@@ -80,9 +80,18 @@ std::vector<int64> Instants(int64 begin) {
 
 TEST(LocalTimeZoneTest, OffsetsAndWallTimesMatchTheCLibrary) {
   const char* zones[] = {
-      "Asia/Shanghai",      "America/New_York", "Europe/Berlin",  "Australia/Lord_Howe",
-      "America/Sao_Paulo",  "Pacific/Chatham",  "Europe/Dublin",  "Etc/UTC",
-      "CST-8",              "EST5EDT,M3.2.0,M11.1.0", "<+0330>-3:30", "NZST-12NZDT,M9.5.0,M4.1.0/3",
+      "Asia/Shanghai",
+      "America/New_York",
+      "Europe/Berlin",
+      "Australia/Lord_Howe",
+      "America/Sao_Paulo",
+      "Pacific/Chatham",
+      "Europe/Dublin",
+      "Etc/UTC",
+      "CST-8",
+      "EST5EDT,M3.2.0,M11.1.0",
+      "<+0330>-3:30",
+      "NZST-12NZDT,M9.5.0,M4.1.0/3",
       "AEST-10AEDT-11,M10.1.0,M4.1.0/3",
   };
   for (const char* name : zones) {
@@ -137,12 +146,8 @@ TEST(LocalTimeZoneTest, FollowsTz) {
     const char* tz;
     int64 offset_in_july;
   } cases[] = {
-      {"", 0},
-      {"CST-8", 8 * 3600},
-      {":CST-8", 8 * 3600},
-      {"not a zone", 0},
-      {"../../etc/passwd", 0},
-      {"<-0230>2:30", -9000},
+      {"", 0},           {"CST-8", 8 * 3600},     {":CST-8", 8 * 3600},
+      {"not a zone", 0}, {"../../etc/passwd", 0}, {"<-0230>2:30", -9000},
   };
   const int64 july = base::DaysFromCivil(2022, 7, 1) * 86400;
   for (const Case& c : cases) {
@@ -181,8 +186,8 @@ TEST(LocalTimeZoneTest, BrokenZoneFilesAreRefused) {
   };
   // The 64-bit block follows the 32-bit one and a header of its own; its
   // first transition's type index is made to point nowhere.
-  const size_t second = 44 + count(32) * 5 + count(36) * 6 + count(40) + count(28) * 8 +
-                        count(24) + count(20);
+  const size_t second =
+      44 + count(32) * 5 + count(36) * 6 + count(40) + count(28) * 8 + count(24) + count(20);
   ASSERT_LT(second + 44, sound.size());
   ASSERT_GT(count(second + 32), 0u);
   std::string bad_type = sound;
@@ -191,7 +196,8 @@ TEST(LocalTimeZoneTest, BrokenZoneFilesAreRefused) {
   for (size_t i = 0; i < broken.size(); ++i)
     EXPECT_EQ(nullptr, base::TimeZoneRules::FromTzif(broken[i])) << i;
   // Every prefix and every flipped byte is read safely (a sanitizer sees it).
-  for (size_t cut = 0; cut < sound.size(); cut += 7) base::TimeZoneRules::FromTzif(sound.substr(0, cut));
+  for (size_t cut = 0; cut < sound.size(); cut += 7)
+    base::TimeZoneRules::FromTzif(sound.substr(0, cut));
   for (size_t i = 0; i < sound.size(); ++i) {
     std::string flipped = sound;
     flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);

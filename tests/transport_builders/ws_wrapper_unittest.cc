@@ -301,12 +301,10 @@ TEST_F(WSWrapperTest, EveryBuilderWithATransferKey) {
 // own; what a photo download may deliver has a cap that still takes the
 // largest original an import uploads.
 TEST_F(WSWrapperTest, TransferKindsAndReplyCaps) {
-  const std::set<std::string> bulk = {"UploadHeadPortrait",   "GetHeadPortrait",
-                                      "GetHeadPortrait(0)",   "GetHeadPortrait(-5)",
-                                      "GetThumbnails",        "GetPhotoDisplay",
-                                      "GetPhotoOriginal",     "UploadPhotoThumbnail",
-                                      "UploadPhotoDisplay",   "UploadPhotoOriginalPart",
-                                      "DownloadUrl"};
+  const std::set<std::string> bulk = {
+      "UploadHeadPortrait", "GetHeadPortrait",         "GetHeadPortrait(0)", "GetHeadPortrait(-5)",
+      "GetThumbnails",      "GetPhotoDisplay",         "GetPhotoOriginal",   "UploadPhotoThumbnail",
+      "UploadPhotoDisplay", "UploadPhotoOriginalPart", "DownloadUrl"};
   for (const Row& row : Rows()) {
     SCOPED_TRACE(row.name);
     WSWrapper::ClientRef client = row.build(wrapper_);

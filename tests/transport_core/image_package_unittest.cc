@@ -225,7 +225,8 @@ TEST(ImagePackageParserTest, BytesAfterTheLastSectorAreRefusedOnce) {
   ImagePackageParser parser(h);
   size_t done = 0;
   int guard = 0;
-  while (!parser.IsEnded() && ++guard < 1000) done += parser.Parse(body.data() + done, body.size() - done);
+  while (!parser.IsEnded() && ++guard < 1000)
+    done += parser.Parse(body.data() + done, body.size() - done);
   ASSERT_EQ(ImagePackage::STA_PACKAGE_END, parser.status());
   EXPECT_EQ(body.size(), done);
   EXPECT_EQ(0u, warnings.size());
