@@ -22,9 +22,16 @@ std::string WithFrameSize(const std::string& jpeg, int width, int height);
 // |jpeg| with |bytes| of comment segments after its SOI.
 std::string PadWithComments(const std::string& jpeg, size_t bytes);
 
-// An 8-bit gray PNG of width x height whose image data holds only
-// |stored_rows| rows of zeros (a complete deflate stream all the same).
-std::string MakeZeroPng(int width, int height, int stored_rows, bool interlaced = false);
+// |jpeg| cut right after its first scan header: no entropy-coded data, then
+// an end marker or nothing.
+std::string WithoutScanData(const std::string& jpeg, bool end_marker);
+
+// A gray PNG of |bit_depth| bits (1, 2, 4, 8 or 16) of width x height whose
+// image data holds only |stored_rows| rows of zeros (a complete deflate
+// stream all the same). With every row stored, a decompression bomb: a
+// 1-bit 23170 x 23170 picture takes 65 KB.
+std::string MakeZeroPng(int width, int height, int stored_rows, bool interlaced = false,
+                        int bit_depth = 8);
 
 }  // namespace hostile_test
 
