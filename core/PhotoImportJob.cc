@@ -179,6 +179,37 @@ void PhotoImportJob::SetUploadRequestHookForTesting(std::function<void(const Uni
       hook ? new std::function<void(const UniqueID&)>(std::move(hook)) : nullptr;
 }
 
+bool MakeImportCopies(UploadData* data, const PhotoFileInfo& info, const ImageCopySizes& sizes) {
+  // An embedded thumbnail serves as it is only when it is a sane picture no
+  // larger than a thumbnail. A larger one is ignored, except a RAW file's
+  // preview (the camera's own rendering), from which the copies are made.
+  int32 thumb_width = 0;
+  int32 thumb_height = 0;
+  if (!info.thumbnail.empty() &&
+      IsUsableEmbeddedThumbnail(info.thumbnail, info.width, info.height, &thumb_width,
+                                &thumb_height)) {
+    const bool fits = FitsThumbnailSize(thumb_width, thumb_height, sizes);
+    if (fits || info.type == IMAGE_TYPE_RAW) {
+      std::string thumbnail = info.thumbnail;
+      data->m_thumbnail = Bytes(&thumbnail);
+      if (!fits || data->m_thumbnail->size() > kMaxEmbeddedThumbnailBytes) {
+        CreateThumbnailAndDisplay(data, true, sizes);
+      }
+    } else {
+      LOG(WARNING) << "The embedded thumbnail of " << thumb_width << "x" << thumb_height
+                   << " is larger than a thumbnail; the copies come from the photo.";
+    }
+  }
+  if (!HasBytes(data->m_thumbnail) || !HasBytes(data->m_display)) {
+    // What is missing comes from the photo; a thumbnail already made stays.
+    scoped_refptr<base::RefCountedString> thumbnail = data->m_thumbnail;
+    CreateThumbnailAndDisplay(data, false, sizes);
+    if (HasBytes(thumbnail) && HasBytes(data->m_display)) data->m_thumbnail = thumbnail;
+  }
+  // An import never succeeds without both copies.
+  return HasBytes(data->m_thumbnail) && HasBytes(data->m_display);
+}
+
 base::OnceClosure PhotoImportJob::StartImport(const ImageCopySizes& sizes) {
   m_importStarted = true;
   scoped_refptr<PhotoImportJob> self(this);
@@ -215,7 +246,14 @@ int32 PhotoImportJob::PrepareImport(UploadData* data, const ImageCopySizes& size
   PhotoFileInfo info;
   if (!ReadPhotoFileInfo(data->m_original->front(), data->m_original->size(), &info) ||
       !info.photo.get()) {
-    return error_code::UNSUPPORTED_TYPE;
+    return image_codec::OverPixelLimit(data->m_original->front(), data->m_original->size())
+               ? error_code::FILE_TOO_LARGE
+               : error_code::UNSUPPORTED_TYPE;
+  }
+  // A picture of more pixels than any camera makes is refused before it is
+  // decoded.
+  if (static_cast<int64>(info.width) * info.height > image_codec::GetDecodeLimits().max_pixels) {
+    return error_code::FILE_TOO_LARGE;
   }
   scoped_refptr<Protobuf::Photo> photo = info.photo;
   photo->set_width(info.width);
@@ -231,26 +269,7 @@ int32 PhotoImportJob::PrepareImport(UploadData* data, const ImageCopySizes& size
   }
   if (m_importAbort.load()) return error_code::CANNOT_OPEN_FILE;
 
-  // The embedded thumbnail serves only when it is a picture of sane size; a
-  // large one (a camera's preview) is made into the copies.
-  if (!info.thumbnail.empty() &&
-      IsUsableEmbeddedThumbnail(info.thumbnail, info.width, info.height)) {
-    std::string thumbnail = info.thumbnail;
-    data->m_thumbnail = Bytes(&thumbnail);
-    if (data->m_thumbnail->size() > kMaxEmbeddedThumbnailBytes) {
-      CreateThumbnailAndDisplay(data, true, sizes);
-    }
-  }
-  if (!HasBytes(data->m_thumbnail) || !HasBytes(data->m_display)) {
-    // What is missing comes from the photo; a thumbnail already made stays.
-    scoped_refptr<base::RefCountedString> thumbnail = data->m_thumbnail;
-    CreateThumbnailAndDisplay(data, false, sizes);
-    if (HasBytes(thumbnail) && HasBytes(data->m_display)) data->m_thumbnail = thumbnail;
-  }
-  // An import never succeeds without both copies.
-  if (!HasBytes(data->m_thumbnail) || !HasBytes(data->m_display)) {
-    return error_code::UNSUPPORTED_TYPE;
-  }
+  if (!MakeImportCopies(data, info, sizes)) return error_code::UNSUPPORTED_TYPE;
 
   photo->set_md5(MD5Digest(data->m_original->data()));
   // The original is read again for the upload: a file waiting for its

@@ -20,6 +20,7 @@
 #include "core/unique_id.h"
 
 struct ImageCopySizes;
+struct PhotoFileInfo;
 
 namespace Brindle {
 
@@ -43,6 +44,12 @@ inline constexpr size_t kMaxReplyBody = 65536;
 // Reads the whole of a regular file; true only when every byte of it was
 // read. Anything else (a FIFO, a device) fails at once.
 bool ReadWholeFile(const FilePath& path, std::string* contents);
+
+// The import's copies of |data| (its m_original read, |info| its file
+// information): the embedded thumbnail where it may serve, the rest made
+// from the photo. True when both the thumbnail and the display copy exist.
+// The same on the import pool and wherever an import is tried.
+bool MakeImportCopies(UploadData* data, const PhotoFileInfo& info, const ImageCopySizes& sizes);
 
 enum UploadRequestKind {
   UPLOAD_FIRST_METADATA = 0,
