@@ -194,10 +194,15 @@ bool OverPixelLimit(const unsigned char* data, size_t length) {
   if (!data || length < 24) return false;
   int64 width = 0;
   int64 height = 0;
+  const DecodeLimits limits = GetDecodeLimits();
   if (png_sig_cmp(const_cast<png_bytep>(data), 0, 8) == 0) {
-    // IHDR comes first: its width and height, big-endian.
+    // IHDR comes first: its width and height, big-endian, and last its
+    // interlace method.
     width = png_get_uint_32(data + 16);
     height = png_get_uint_32(data + 20);
+    if (length > 28 && data[28] != 0 && width * height > limits.max_interlaced_png_pixels) {
+      return true;
+    }
   } else if (data[0] == 0xFF && data[1] == 0xD8) {
     jpeg_decompress_struct cinfo;
     memset(&cinfo, 0, sizeof(cinfo));
@@ -216,7 +221,7 @@ bool OverPixelLimit(const unsigned char* data, size_t length) {
     }
     jpeg_destroy_decompress(&cinfo);
   }
-  return width > 0 && height > 0 && width * height > GetDecodeLimits().max_pixels;
+  return width > 0 && height > 0 && width * height > limits.max_pixels;
 }
 
 bool DecodeJpegRows(const unsigned char* data, size_t length, RowConsumer* consumer) {
@@ -518,6 +523,8 @@ void OnPngInfo(png_structp png, png_infop info) {
   PngRowState* state = static_cast<PngRowState*>(png_get_progressive_ptr(png));
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
+  state->width = width;
+  state->height = height;
   if (TooLarge(width, height, state->limits)) {
     state->refused = "too many pixels";
     png_error(png, state->refused);
@@ -528,8 +535,6 @@ void OnPngInfo(png_structp png, png_infop info) {
     state->refused = "an interlaced picture of too many pixels";
     png_error(png, state->refused);
   }
-  state->width = width;
-  state->height = height;
   state->expected_rows = PngRowsToDeliver(width, height, state->interlaced);
 
   // Any colour type and depth as 8-bit BGRA, alpha unassociated; gamma as
@@ -541,7 +546,7 @@ void OnPngInfo(png_structp png, png_infop info) {
   png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
   if (state->interlaced) png_set_interlace_handling(png);
-  png_start_read_image(png);
+  png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) {
     state->refused = "an unexpected pixel layout";
     png_error(png, state->refused);

@@ -49,7 +49,7 @@ DecodeLimits GetDecodeLimits();
 void SetDecodeLimits(const DecodeLimits& limits);
 
 // True when |data| is a PNG or JPEG whose header claims more pixels than
-// DecodeLimits::max_pixels (read from the header alone).
+// the limits let it decode (read from the header alone).
 bool OverPixelLimit(const unsigned char* data, size_t length);
 
 // Given the image's own width and height, the smallest size the decoded

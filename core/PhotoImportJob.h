@@ -45,11 +45,13 @@ inline constexpr size_t kMaxReplyBody = 65536;
 // read. Anything else (a FIFO, a device) fails at once.
 bool ReadWholeFile(const FilePath& path, std::string* contents);
 
-// The import's copies of |data| (its m_original read, |info| its file
-// information): the embedded thumbnail where it may serve, the rest made
-// from the photo. True when both the thumbnail and the display copy exist.
-// The same on the import pool and wherever an import is tried.
-bool MakeImportCopies(UploadData* data, const PhotoFileInfo& info, const ImageCopySizes& sizes);
+// The image steps of an import of |data| (its m_original read): the file
+// information into |info|, a picture of too many pixels refused before it is
+// decoded, then the copies: the embedded thumbnail where it may serve, the
+// rest made from the photo. Answers 0 when both the thumbnail and the
+// display copy exist, else the import error (FILE_TOO_LARGE,
+// UNSUPPORTED_TYPE).
+int32 MakeImportCopies(UploadData* data, PhotoFileInfo* info, const ImageCopySizes& sizes);
 
 enum UploadRequestKind {
   UPLOAD_FIRST_METADATA = 0,

@@ -21,6 +21,7 @@
 #include "core/ImageCodec.h"
 #include "core/ImageCopies.h"
 #include "core/PhotoFileInfo.h"
+#include "core/PhotoImportJob.h"
 #include "core/UploadData.h"
 #include "tests/hostile/hostile_images.h"
 #include "tests/image/test_images.h"
@@ -72,20 +73,9 @@ int Import(const char* path) {
   scoped_refptr<UploadData> data = new UploadData;
   data->m_original = base::RefCountedString::TakeString(&bytes);
   PhotoFileInfo info;
-  if (!ReadPhotoFileInfo(data->m_original->front(), data->m_original->size(), &info)) {
-    printf("refused: no photo information\n");
-    return 0;
-  }
-  const ImageCopySizes sizes;
-  if (!info.thumbnail.empty() && IsUsableEmbeddedThumbnail(info.thumbnail, info.width, info.height)) {
-    std::string thumbnail = info.thumbnail;
-    data->m_thumbnail = base::RefCountedString::TakeString(&thumbnail);
-  }
-  scoped_refptr<base::RefCountedString> thumbnail = data->m_thumbnail;
-  CreateThumbnailAndDisplay(data.get(), false, sizes);
-  if (thumbnail && data->m_display) data->m_thumbnail = thumbnail;
-  if (!data->m_thumbnail || !data->m_display) {
-    printf("refused: no copies\n");
+  const int32 code = Brindle::MakeImportCopies(data.get(), &info, ImageCopySizes());
+  if (code) {
+    printf("refused: import error %d\n", code);
     return 0;
   }
   printf("imported %dx%d: thumbnail %zu bytes%s, display copy %zu bytes\n", info.width,
