@@ -467,16 +467,19 @@ uint32 ChooseFactor(uint32 width, uint32 height, int64 need_width, int64 need_he
   return static_cast<uint32>(std::min<uint64>(factor, std::max(width, height)));
 }
 
-// BGRA bytes of libpng into premultiplied 0xAARRGGBB.
+// BGRA bytes of libpng into premultiplied 0xAARRGGBB: in the machine's
+// byte order the bytes already are 0xAARRGGBB, so only pixels that are not
+// opaque change.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "BGRA bytes read as 0xAARRGGBB");
 void PremultiplyRow(const png_byte* src, uint32* dst, uint32 width) {
-  for (uint32 x = 0; x < width; ++x, src += 4) {
-    const uint32 a = src[3];
-    uint32 b = src[0], g = src[1], r = src[2];
-    if (a != 255) {
-      b = (b * a + 127) / 255;
-      g = (g * a + 127) / 255;
-      r = (r * a + 127) / 255;
-    }
+  memcpy(dst, src, static_cast<size_t>(width) * 4);
+  for (uint32 x = 0; x < width; ++x) {
+    const uint32 p = dst[x];
+    const uint32 a = p >> 24;
+    if (a == 255) continue;
+    const uint32 b = ((p & 0xFF) * a + 127) / 255;
+    const uint32 g = (((p >> 8) & 0xFF) * a + 127) / 255;
+    const uint32 r = (((p >> 16) & 0xFF) * a + 127) / 255;
     dst[x] = (a << 24) | (r << 16) | (g << 8) | b;
   }
 }

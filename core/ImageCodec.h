@@ -33,12 +33,15 @@ struct DecodeLimits {
   // decoded at the reduced size that fits (its own size still comes along).
   int64 max_bitmap_pixels = 50000000;
   // Memory libjpeg may take for a file's coefficient buffers (progressive
-  // and multi-scan files hold every coefficient of the picture).
-  int64 max_jpeg_memory = 256LL * 1024 * 1024;
+  // and multi-scan files hold every coefficient of the picture, 2 bytes a
+  // pixel of each component: a colour progressive file of some 32 MP).
+  int64 max_jpeg_memory = 96LL * 1024 * 1024;
   // Work of all of a JPEG's scans together, in pixels: a scan over a
   // component counts that component's pixels (8x8 blocks x 64). Real files
-  // take one (baseline) to about ten (progressive) passes.
-  int64 max_jpeg_scan_pixels = 2000000000LL;
+  // take one (baseline) to about ten (progressive) passes; a colour
+  // progressive file of the largest size the memory above allows passes
+  // over some 260 million.
+  int64 max_jpeg_scan_pixels = 500000000LL;
   // Largest interlaced PNG, in pixels: its rows are complete only after its
   // last pass, so it is held whole (4 bytes a pixel) while it is decoded.
   int64 max_interlaced_png_pixels = 32000000;

@@ -53,14 +53,19 @@ QImage DecodeRawBitmap(const unsigned char* data, size_t length,
   QImage bitmap;
   int own_width = 0;
   int own_height = 0;
+  const image_codec::DecodeLimits limits = image_codec::GetDecodeLimits();
   if (RawDecodeHead(handle, data, static_cast<int>(length)) == 0) {
     GetRawDecPara(handle, &own_width, &own_height, nullptr, nullptr);
+  }
+  if (static_cast<int64>(own_width) * own_height > limits.max_pixels) {
+    LOG(WARNING) << "RAW picture of " << own_width << "x" << own_height
+                 << " refused: too many pixels";
+  } else if (own_width > 0 && own_height > 0) {
     int32 need_width = own_width;
     int32 need_height = own_height;
     if (hint) hint(own_width, own_height, &need_width, &need_height);
     // A picture above the bitmap limit comes at half size whatever is needed.
-    if (static_cast<int64>(own_width) * own_height >
-        image_codec::GetDecodeLimits().max_bitmap_pixels) {
+    if (static_cast<int64>(own_width) * own_height > limits.max_bitmap_pixels) {
       need_width = std::min(need_width, own_width / 2);
       need_height = std::min(need_height, own_height / 2);
     }

@@ -49,7 +49,12 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
       {"jpeg-scans",
        [] {
          // Six scans of its own and 94 more: 100.
-         return hostile_test::RepeatLastScan(image_test::MakeGrayJpeg(15000, 15000, true), 94);
+         return hostile_test::RepeatLastScan(image_test::MakeFlatGrayJpeg(15000, 15000, true), 94);
+       }},
+      {"jpeg-scans-46mp",
+       [] {
+         // Within the coefficient memory limit: the scans' work stops it.
+         return hostile_test::RepeatLastScan(image_test::MakeFlatGrayJpeg(6800, 6800, true), 94);
        }},
       {"jpeg-arithmetic",
        [] {
@@ -58,7 +63,12 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
                                          23170),
              true);
        }},
-      {"raw-hollow", [] { return image_test::MakeDng(40, 40, 0, std::string(), 6000, 4000); }},
+      {"raw-hollow",
+       [] {
+         // 4 KB that claim a lossless-JPEG mosaic of 6000 x 4000.
+         return hostile_test::WithDngCompression(
+             image_test::MakeDng(40, 40, 0, std::string(), 6000, 4000), 7);
+       }},
       {"exif-thumbnail", [] { return PhotoWithLargeExifThumbnail(); }},
   };
   return *cases;

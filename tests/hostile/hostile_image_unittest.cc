@@ -551,9 +551,12 @@ TEST(HostileJpegTest, ArithmeticDataEndingEarlyFails) {
 // A header that claims a sensor's worth of pixels over a few KB is refused
 // before LibRaw unpacks anything.
 TEST(HostileRawTest, DataThatCannotBeInTheFileIsRefusedUnread) {
-  const std::string hollow = image_test::MakeDng(40, 40, 0, std::string(), 6000, 4000);
-  ASSERT_LT(hollow.size(), 5000u);
-  hostile_test::ChildOutcome outcome = RunLimited(
+  const std::string flat = image_test::MakeDng(40, 40, 0, std::string(), 6000, 4000);
+  for (uint16_t compression : {1, 7}) {  // stored flat, lossless JPEG
+    SCOPED_TRACE(compression);
+    const std::string hollow = hostile_test::WithDngCompression(flat, compression);
+    ASSERT_LT(hollow.size(), 5000u);
+    hostile_test::ChildOutcome outcome = RunLimited(
       [&] {
         PhotoFileInfo info;
         if (ReadPhotoFileInfo(Bytes(hollow), hollow.size(), &info)) return 1;
@@ -563,9 +566,10 @@ TEST(HostileRawTest, DataThatCannotBeInTheFileIsRefusedUnread) {
         return data->m_thumbnail || data->m_display ? 4 : 0;
       },
       20);
-  ASSERT_TRUE(outcome.exited) << outcome.Describe();
-  EXPECT_EQ(0, outcome.exit_code) << outcome.Describe();
-  EXPECT_LT(outcome.peak_growth, 16 * kMiB) << outcome.Describe();
+    ASSERT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exit_code) << outcome.Describe();
+    EXPECT_LT(outcome.peak_growth, 16 * kMiB) << outcome.Describe();
+  }
 }
 
 // A RAW file's copies are JPEGs, however small the picture and whatever

@@ -80,7 +80,7 @@ std::string RepeatLastScan(const std::string& jpeg, int times) {
 
 std::string WithFrameSize(const std::string& jpeg, int width, int height) {
   std::string out = jpeg;
-  for (const char* marker : {"\xFF\xC0", "\xFF\xC2"}) {
+  for (const char* marker : {"\xFF\xC0", "\xFF\xC2", "\xFF\xC9", "\xFF\xCA"}) {
     size_t sof = out.find(marker);
     if (sof == std::string::npos) continue;
     PutU16(&out, sof + 5, static_cast<uint16_t>(height));
@@ -109,6 +109,17 @@ std::string WithoutScanData(const std::string& jpeg, bool end_marker) {
                         static_cast<unsigned char>(jpeg[sos + 3]);
   std::string out = jpeg.substr(0, std::min(jpeg.size(), sos + 2 + length));
   if (end_marker) out += "\xFF\xD9";
+  return out;
+}
+
+std::string WithDngCompression(const std::string& dng, uint16_t compression) {
+  // The little-endian IFD entry: tag 259, SHORT, one value, 1.
+  const std::string entry("\x03\x01\x03\x00\x01\x00\x00\x00\x01\x00", 10);
+  std::string out = dng;
+  const size_t at = out.find(entry);
+  if (at == std::string::npos) return out;
+  out[at + 8] = static_cast<char>(compression & 0xFF);
+  out[at + 9] = static_cast<char>(compression >> 8);
   return out;
 }
 

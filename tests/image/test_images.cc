@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -83,6 +85,11 @@ std::string MakeGrayJpeg(int width, int height, bool progressive, bool arithmeti
   return EncodeRows(width, height, 1, JCS_GRAYSCALE, 90, progressive, arithmetic, [&](int y, std::string* line) {
     for (int x = 0; x < width; ++x) (*line)[x] = static_cast<char>((x + y) & 0xFF);
   });
+}
+
+std::string MakeFlatGrayJpeg(int width, int height, bool progressive) {
+  return EncodeRows(width, height, 1, JCS_GRAYSCALE, 90, progressive, false,
+                    [](int, std::string* line) { std::fill(line->begin(), line->end(), 128); });
 }
 
 std::string MakePng(int width, int height) {

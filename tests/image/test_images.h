@@ -20,6 +20,9 @@ std::string MakeCmykJpeg(int width, int height, const unsigned char cmyk[4]);
 // A gray JPEG of width x height (a diagonal ramp), baseline or progressive,
 // Huffman- or arithmetic-coded.
 std::string MakeGrayJpeg(int width, int height, bool progressive, bool arithmetic = false);
+// A gray JPEG of width x height of one level: its scans after the first
+// take a few bytes whatever the size.
+std::string MakeFlatGrayJpeg(int width, int height, bool progressive);
 // A PNG of width x height (RGBA, opaque) with a colour gradient.
 std::string MakePng(int width, int height);
 
