@@ -142,6 +142,11 @@ bool TooLarge(int64 width, int64 height, const DecodeLimits& limits) {
          width * height > limits.max_pixels;
 }
 
+// The bytes of a PNG's rows as stored, once inflated (a filter byte each).
+uint64 PngDataBytes(uint64 width, uint64 height, uint64 bits_per_pixel) {
+  return ((width * bits_per_pixel + 7) / 8 + 1) * height;
+}
+
 // libjpeg's output size for scale num/8.
 int64 ScaledSize(int64 size, int num) { return (size * num + 7) / 8; }
 
@@ -201,6 +206,13 @@ bool OverPixelLimit(const unsigned char* data, size_t length) {
     width = png_get_uint_32(data + 16);
     height = png_get_uint_32(data + 20);
     if (length > 28 && data[28] != 0 && width * height > limits.max_interlaced_png_pixels) {
+      return true;
+    }
+    static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};  // by colour type
+    const int channels = data[25] < 7 ? kChannels[data[25]] : 0;
+    if (width > 0 && height > 0 &&
+        PngDataBytes(width, height, static_cast<uint64>(data[24]) * channels) >
+            static_cast<uint64>(limits.max_png_data_bytes)) {
       return true;
     }
   } else if (data[0] == 0xFF && data[1] == 0xD8) {
@@ -367,6 +379,12 @@ uint64 PngRowsToDeliver(uint32 width, uint32 height, bool interlaced) {
   return rows;
 }
 
+uint64 PngDataBytes(png_structp png, png_infop info) {
+  return PngDataBytes(png_get_image_width(png, info), png_get_image_height(png, info),
+                      static_cast<uint64>(png_get_bit_depth(png, info)) *
+                          png_get_channels(png, info));
+}
+
 // Text chunks say nothing about the pixels; they are skipped unread rather
 // than inflated.
 void SkipTextChunks(png_structp png) {
@@ -387,6 +405,9 @@ bool CreatePngReader(void* state, png_progressive_info_ptr on_info,
     return false;
   }
   SkipTextChunks(*png);
+  // Each chunk's CRC already covers the compressed bytes; the zlib stream's
+  // own checksum would be a second pass over everything it inflates.
+  png_set_option(*png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_set_progressive_read_fn(*png, state, on_info, on_row, on_end);
   return true;
 }
@@ -412,6 +433,9 @@ void OnPngCheckInfo(png_structp png, png_infop info) {
   png_uint_32 width = png_get_image_width(png, info);
   png_uint_32 height = png_get_image_height(png, info);
   if (TooLarge(width, height, state->limits)) png_error(png, "image too large");
+  if (PngDataBytes(png, info) > static_cast<uint64>(state->limits.max_png_data_bytes)) {
+    png_error(png, "too much image data");
+  }
   state->width = width;
   state->height = height;
   state->expected_rows =
@@ -427,9 +451,11 @@ void OnPngCheckEnd(png_structp png, png_infop) {
   static_cast<PngCheckState*>(png_get_progressive_ptr(png))->ended = true;
 }
 
-// The decoding of DecodePngRows. Rows come from libpng as 8-bit BGRA, are
-// premultiplied and, when the consumer needs less than the whole picture,
-// averaged in blocks of factor x factor pixels on their way.
+// The decoding of DecodePngRows. Rows come from libpng as 8-bit gray (a
+// gray picture without transparency) or BGRA, become premultiplied
+// 0xAARRGGBB and, when the consumer needs less than the whole picture, are
+// averaged in blocks of factor x factor pixels on their way (a gray
+// picture's one channel only).
 struct PngRowState {
   RowConsumer* consumer = nullptr;
   DecodeLimits limits;
@@ -438,13 +464,15 @@ struct PngRowState {
   bool interlaced = false;
   uint32 width = 0;
   uint32 height = 0;
+  uint32 channels = 4;  // 1: gray, else BGRA
+  bool opaque = true;   // no alpha channel and no transparent colour
   uint64 rows = 0;           // rows the decoder delivered, of every pass
   uint64 expected_rows = 0;  // rows the image has, of every pass
   uint32 factor = 1;
   uint32 out_width = 0;
   uint32 out_height = 0;
   std::vector<uint32> row;     // one row of the picture, premultiplied
-  std::vector<uint64> sums;    // four channels per output pixel
+  std::vector<uint64> sums;    // per output pixel, |channels| of them
   uint32 rows_in_sums = 0;
   uint32 rows_done = 0;        // rows of the picture through the averaging
   std::vector<uint32> out;     // one output row
@@ -467,12 +495,18 @@ uint32 ChooseFactor(uint32 width, uint32 height, int64 need_width, int64 need_he
   return static_cast<uint32>(std::min<uint64>(factor, std::max(width, height)));
 }
 
-// BGRA bytes of libpng into premultiplied 0xAARRGGBB: in the machine's
-// byte order the bytes already are 0xAARRGGBB, so only pixels that are not
+// libpng's row bytes into premultiplied 0xAARRGGBB. BGRA bytes in the
+// machine's byte order already are 0xAARRGGBB, so only pixels that are not
 // opaque change.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "BGRA bytes read as 0xAARRGGBB");
-void PremultiplyRow(const png_byte* src, uint32* dst, uint32 width) {
+void ConvertRow(const PngRowState& state, const png_byte* src, uint32* dst) {
+  const uint32 width = state.width;
+  if (state.channels == 1) {
+    for (uint32 x = 0; x < width; ++x) dst[x] = 0xFF000000u | (src[x] * 0x010101u);
+    return;
+  }
   memcpy(dst, src, static_cast<size_t>(width) * 4);
+  if (state.opaque) return;
   for (uint32 x = 0; x < width; ++x) {
     const uint32 p = dst[x];
     const uint32 a = p >> 24;
@@ -487,13 +521,18 @@ void PremultiplyRow(const png_byte* src, uint32* dst, uint32 width) {
 // Hands the averaged row over; false when the consumer stops.
 bool EmitSums(PngRowState* state) {
   const uint32 f = state->factor;
+  const uint32 channels = state->channels;
   for (uint32 x = 0; x < state->out_width; ++x) {
     const uint64 columns = std::min<uint64>(f, state->width - static_cast<uint64>(x) * f);
     const uint64 count = columns * state->rows_in_sums;
-    const uint64* sum = &state->sums[static_cast<size_t>(x) * 4];
+    const uint64* sum = &state->sums[static_cast<size_t>(x) * channels];
     uint32 pixel = 0;
-    for (int c = 0; c < 4; ++c) {
-      pixel |= static_cast<uint32>((sum[c] + count / 2) / count) << (8 * c);
+    if (channels == 1) {
+      pixel = 0xFF000000u | static_cast<uint32>((sum[0] + count / 2) / count) * 0x010101u;
+    } else {
+      for (uint32 c = 0; c < 4; ++c) {
+        pixel |= static_cast<uint32>((sum[c] + count / 2) / count) << (8 * c);
+      }
     }
     state->out[x] = pixel;
   }
@@ -502,20 +541,36 @@ bool EmitSums(PngRowState* state) {
   return state->consumer->Row(state->out.data());
 }
 
-// One premultiplied row of the picture into the averaging; false when the
-// consumer stops.
-bool AddPictureRow(PngRowState* state) {
+// Adds |src|, |channels| bytes a pixel, to the sums of its blocks.
+template <uint32 channels>
+void AddToSums(const png_byte* src, uint32 width, uint32 f, uint64* sums) {
+  for (uint32 x = 0; x < width; sums += channels) {
+    const uint32 end = std::min(width, x + f);
+    uint32 block[channels] = {};
+    for (; x < end; ++x, src += channels) {
+      for (uint32 c = 0; c < channels; ++c) block[c] += src[c];
+    }
+    for (uint32 c = 0; c < channels; ++c) sums[c] += block[c];
+  }
+}
+
+// One row of the picture (libpng's bytes) into the averaging; false when
+// the consumer stops.
+bool AddPictureRow(PngRowState* state, const png_byte* src) {
   ++state->rows_done;
-  if (state->factor == 1) return state->consumer->Row(state->row.data());
   const uint32 f = state->factor;
-  const uint32* src = state->row.data();
-  for (uint32 x = 0; x < state->width; ++x) {
-    uint64* sum = &state->sums[static_cast<size_t>(x / f) * 4];
-    const uint32 p = src[x];
-    sum[0] += p & 0xFF;
-    sum[1] += (p >> 8) & 0xFF;
-    sum[2] += (p >> 16) & 0xFF;
-    sum[3] += p >> 24;
+  if (f == 1) {
+    ConvertRow(*state, src, state->row.data());
+    return state->consumer->Row(state->row.data());
+  }
+  if (state->channels == 1) {
+    AddToSums<1>(src, state->width, f, state->sums.data());
+  } else {
+    if (!state->opaque) {
+      ConvertRow(*state, src, state->row.data());
+      src = reinterpret_cast<const png_byte*>(state->row.data());
+    }
+    AddToSums<4>(src, state->width, f, state->sums.data());
   }
   ++state->rows_in_sums;
   if (state->rows_in_sums == f || state->rows_done == state->height) return EmitSums(state);
@@ -532,6 +587,10 @@ void OnPngInfo(png_structp png, png_infop info) {
     state->refused = "too many pixels";
     png_error(png, state->refused);
   }
+  if (PngDataBytes(png, info) > static_cast<uint64>(state->limits.max_png_data_bytes)) {
+    state->refused = "too much image data";
+    png_error(png, state->refused);
+  }
   state->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
   if (state->interlaced &&
       static_cast<int64>(width) * height > state->limits.max_interlaced_png_pixels) {
@@ -540,17 +599,23 @@ void OnPngInfo(png_structp png, png_infop info) {
   }
   state->expected_rows = PngRowsToDeliver(width, height, state->interlaced);
 
-  // Any colour type and depth as 8-bit BGRA, alpha unassociated; gamma as
-  // for an sRGB screen.
+  // Any colour type and depth as 8-bit gray or BGRA, alpha unassociated;
+  // gamma as for an sRGB screen.
+  const int color_type = png_get_color_type(png, info);
+  const bool transparent_colour = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  state->opaque = (color_type & PNG_COLOR_MASK_ALPHA) == 0 && !transparent_colour;
+  state->channels = color_type == PNG_COLOR_TYPE_GRAY && !transparent_colour ? 1 : 4;
   png_set_expand(png);
   png_set_scale_16(png);
-  png_set_gray_to_rgb(png);
-  png_set_bgr(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  if (state->channels == 4) {
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  }
   png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
   if (state->interlaced) png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) {
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * state->channels) {
     state->refused = "an unexpected pixel layout";
     png_error(png, state->refused);
   }
@@ -565,10 +630,12 @@ void OnPngInfo(png_structp png, png_infop info) {
   state->out_height = (height + state->factor - 1) / state->factor;
   state->row.resize(width);
   if (state->factor > 1) {
-    state->sums.assign(static_cast<size_t>(state->out_width) * 4, 0);
+    state->sums.assign(static_cast<size_t>(state->out_width) * state->channels, 0);
     state->out.resize(state->out_width);
   }
-  if (state->interlaced) state->whole.assign(static_cast<size_t>(width) * 4 * height, 0);
+  if (state->interlaced) {
+    state->whole.assign(static_cast<size_t>(width) * state->channels * height, 0);
+  }
   if (!state->consumer->Begin(static_cast<int32>(state->out_width),
                               static_cast<int32>(state->out_height))) {
     state->refused = "the rows have nowhere to go";
@@ -584,10 +651,10 @@ void OnPngRow(png_structp png, png_bytep new_row, png_uint_32 row_num, int) {
   bool ok = true;
   if (state->interlaced) {
     png_progressive_combine_row(
-        png, &state->whole[static_cast<size_t>(row_num) * state->width * 4], new_row);
+        png, &state->whole[static_cast<size_t>(row_num) * state->width * state->channels],
+        new_row);
   } else {
-    PremultiplyRow(new_row, state->row.data(), state->width);
-    ok = AddPictureRow(state);
+    ok = AddPictureRow(state, new_row);
   }
   if (!ok) png_error(png, "stopped");
 }
@@ -642,9 +709,7 @@ bool DecodePngRows(const unsigned char* data, size_t length, RowConsumer* consum
   if (ok && state.interlaced) {
     // The passes are all in: the picture's rows in order.
     for (uint32 y = 0; ok && y < state.height; ++y) {
-      PremultiplyRow(&state.whole[static_cast<size_t>(y) * state.width * 4], state.row.data(),
-                     state.width);
-      ok = AddPictureRow(&state);
+      ok = AddPictureRow(&state, &state.whole[static_cast<size_t>(y) * state.width * state.channels]);
     }
   }
   if (state.refused) {

@@ -42,6 +42,10 @@ struct DecodeLimits {
   // progressive file of the largest size the memory above allows passes
   // over some 260 million.
   int64 max_jpeg_scan_pixels = 500000000LL;
+  // Most data a PNG's rows may inflate to, in bytes: the work of its decoder
+  // (inflating is most of it) whatever its pixels. A PNG photo within the
+  // largest file imported takes less: photos shrink by a half to a third.
+  int64 max_png_data_bytes = 96LL * 1024 * 1024;
   // Largest interlaced PNG, in pixels: its rows are complete only after its
   // last pass, so it is held whole (4 bytes a pixel) while it is decoded.
   int64 max_interlaced_png_pixels = 32000000;

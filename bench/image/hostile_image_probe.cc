@@ -46,6 +46,12 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
       {"png-bomb", [] { return hostile_test::MakeZeroPng(23170, 23170, 23170, false, 1); }},
       {"png-tall", [] { return hostile_test::MakeZeroPng(131, 1000000, 1000000, false, 1); }},
       {"png-wide", [] { return hostile_test::MakeZeroPng(1000000, 536, 536, false, 1); }},
+      // The most data a PNG may inflate to, and just over it.
+      {"png-bilevel-199mp",
+       [] { return hostile_test::MakeZeroPng(14100, 14100, 14100, false, 1); }},
+      {"png-gray-100mp", [] { return hostile_test::MakeZeroPng(10000, 10000, 10000, false, 8); }},
+      {"png-rgba-25mp", [] { return hostile_test::MakeZeroPng(5000, 5000, 5000, false, 8, true); }},
+      {"png-rgba-26mp", [] { return hostile_test::MakeZeroPng(5100, 5100, 5100, false, 8, true); }},
       {"jpeg-scans",
        [] {
          // Six scans of its own and 94 more: 100.

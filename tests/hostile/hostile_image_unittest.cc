@@ -342,6 +342,7 @@ TEST(HostilePngTest, BombsAreRefusedOrStreamedInBoundedMemory) {
     bool interlaced;
     int expected;  // the import's answer
     int64_t peak;  // bytes
+    bool rgba = false;
   } cases[] = {
       {"23170 x 23170, 1 bit", 23170, 23170, 1, false, error_code::FILE_TOO_LARGE, 16 * kMiB},
       {"1000000 x 536, 1 bit", 1000000, 536, 1, false, error_code::FILE_TOO_LARGE, 16 * kMiB},
@@ -351,11 +352,13 @@ TEST(HostilePngTest, BombsAreRefusedOrStreamedInBoundedMemory) {
       {"interlaced 23170 x 2000, 1 bit", 23170, 2000, 1, true, error_code::FILE_TOO_LARGE,
        16 * kMiB},
       {"interlaced 4000 x 3000, 1 bit", 4000, 3000, 1, true, 0, 80 * kMiB},
+      {"RGBA 5100 x 5100, more data than the limit", 5100, 5100, 8, false,
+       error_code::FILE_TOO_LARGE, 16 * kMiB, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string png =
-        hostile_test::MakeZeroPng(c.width, c.height, c.height, c.interlaced, c.bit_depth);
+        hostile_test::MakeZeroPng(c.width, c.height, c.height, c.interlaced, c.bit_depth, c.rgba);
     ASSERT_LT(png.size(), 1000000u);
     hostile_test::ChildOutcome outcome = RunLimited(
         [&] {

@@ -123,18 +123,20 @@ std::string WithDngCompression(const std::string& dng, uint16_t compression) {
   return out;
 }
 
-std::string MakeZeroPng(int width, int height, int stored_rows, bool interlaced, int bit_depth) {
+std::string MakeZeroPng(int width, int height, int stored_rows, bool interlaced, int bit_depth,
+                        bool rgba) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, &PngWrite, &PngFlush);
-  png_set_IHDR(png, info, width, stored_rows, bit_depth, PNG_COLOR_TYPE_GRAY,
+  png_set_IHDR(png, info, width, stored_rows, bit_depth,
+               rgba ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_GRAY,
                interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 9);
   png_write_info(png, info);
   const int passes = interlaced ? png_set_interlace_handling(png) : 1;
-  std::vector<png_byte> row(static_cast<size_t>(width) * 2, 0);
+  std::vector<png_byte> row(static_cast<size_t>(width) * 8, 0);
   for (int pass = 0; pass < passes; ++pass) {
     for (int y = 0; y < stored_rows; ++y) png_write_row(png, row.data());
   }

@@ -32,12 +32,12 @@ std::string WithoutScanData(const std::string& jpeg, bool end_marker);
 // |compression| (7: lossless JPEG), its bytes left as they are.
 std::string WithDngCompression(const std::string& dng, uint16_t compression);
 
-// A gray PNG of |bit_depth| bits (1, 2, 4, 8 or 16) of width x height whose
-// image data holds only |stored_rows| rows of zeros (a complete deflate
-// stream all the same). With every row stored, a decompression bomb: a
-// 1-bit 23170 x 23170 picture takes 65 KB.
+// A PNG of |bit_depth| bits (1, 2, 4, 8 or 16) a sample, gray or RGBA
+// (|rgba|), of width x height whose image data holds only |stored_rows| rows
+// of zeros (a complete deflate stream all the same). With every row stored,
+// a decompression bomb: a 1-bit 23170 x 23170 picture takes 65 KB.
 std::string MakeZeroPng(int width, int height, int stored_rows, bool interlaced = false,
-                        int bit_depth = 8);
+                        int bit_depth = 8, bool rgba = false);
 
 }  // namespace hostile_test
 
