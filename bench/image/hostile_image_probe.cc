@@ -69,6 +69,14 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
                                          23170),
              true);
        }},
+      {"jpeg-arithmetic-196mp",
+       [] {
+         // Within the pixel limit: the data ending early stops it.
+         return hostile_test::WithoutScanData(
+             hostile_test::WithFrameSize(image_test::MakeGrayJpeg(16, 16, false, true), 14000,
+                                         14000),
+             true);
+       }},
       {"raw-hollow",
        [] {
          // 4 KB that claim a lossless-JPEG mosaic of 6000 x 4000.

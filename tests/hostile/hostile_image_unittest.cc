@@ -239,15 +239,6 @@ TEST(HostileExifTest, OnlyAThumbnailSizedEmbeddedThumbnailServes) {
   };
   const std::string camera = image_test::MakeJpeg(160, 120);
   const std::string photo_sized = image_test::MakeJpeg(1000, 750, 40);
-  // One comment segment after the SOI brings |jpeg| to |size| bytes.
-  auto padded = [](const std::string& jpeg, size_t size) {
-    const size_t body = size - jpeg.size() - 4;
-    std::string segment = "\xFF\xFE";
-    segment.push_back(static_cast<char>((body + 2) >> 8));
-    segment.push_back(static_cast<char>((body + 2) & 0xFF));
-    segment.append(body, 'c');
-    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
-  };
   struct Case {
     const char* name;
     std::string thumbnail;
@@ -255,7 +246,8 @@ TEST(HostileExifTest, OnlyAThumbnailSizedEmbeddedThumbnailServes) {
   } cases[] = {
       {"a camera's 160 x 120", camera, true},
       {"photo-sized", photo_sized, false},
-      {"photo-sized, padded to 60 KB", padded(photo_sized, 60000), false},
+      {"photo-sized, padded to 60 KB",
+       hostile_test::PadWithComments(photo_sized, 60000 - photo_sized.size()), false},
       {"200 x 200", image_test::MakeJpeg(200, 200), true},
       {"201 x 120", image_test::MakeJpeg(201, 120), false},
   };

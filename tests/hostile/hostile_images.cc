@@ -91,8 +91,8 @@ std::string WithFrameSize(const std::string& jpeg, int width, int height) {
 
 std::string PadWithComments(const std::string& jpeg, size_t bytes) {
   std::string padding;
-  while (padding.size() < bytes) {
-    const size_t body = 65000;
+  while (padding.size() + 4 < bytes) {
+    const size_t body = std::min<size_t>(65000, bytes - padding.size() - 4);
     std::string segment = "\xFF\xFE";
     segment.push_back(static_cast<char>((body + 2) >> 8));
     segment.push_back(static_cast<char>((body + 2) & 0xFF));

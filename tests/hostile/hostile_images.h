@@ -21,7 +21,7 @@ std::string RepeatLastScan(const std::string& jpeg, int times);
 // |jpeg| with the size in its frame header (baseline, progressive, or
 // arithmetic-coded) replaced.
 std::string WithFrameSize(const std::string& jpeg, int width, int height);
-// |jpeg| with |bytes| of comment segments after its SOI.
+// |jpeg| with about |bytes| (to within 4) of comment segments after its SOI.
 std::string PadWithComments(const std::string& jpeg, size_t bytes);
 
 // |jpeg| cut right after its first scan header: no entropy-coded data, then
