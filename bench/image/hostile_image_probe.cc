@@ -83,6 +83,7 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
          return hostile_test::WithDngCompression(
              image_test::MakeDng(40, 40, 0, std::string(), 6000, 4000), 7);
        }},
+      {"raw-24mp", [] { return image_test::MakeDng(6000, 4000, 0, std::string()); }},
       {"exif-thumbnail", [] { return PhotoWithLargeExifThumbnail(); }},
   };
   return *cases;
