@@ -34,8 +34,9 @@ struct DecodeLimits {
   int64 max_bitmap_pixels = 50000000;
   // Memory libjpeg may take for a file's coefficient buffers (progressive
   // and multi-scan files hold every coefficient of the picture, 2 bytes a
-  // pixel of each component: a colour progressive file of some 32 MP).
-  int64 max_jpeg_memory = 96LL * 1024 * 1024;
+  // pixel of each component: a colour progressive file of some 53 MP, the
+  // largest phone and camera pictures saved progressively).
+  int64 max_jpeg_memory = 160LL * 1024 * 1024;
   // Work of all of a JPEG's scans together, in pixels: a scan over a
   // component counts that component's pixels (8x8 blocks x 64). Real files
   // take one (baseline) to about ten (progressive) passes; a colour
