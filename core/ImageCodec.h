@@ -41,7 +41,7 @@ struct DecodeLimits {
   // component counts that component's pixels (8x8 blocks x 64). Real files
   // take one (baseline) to about ten (progressive) passes; a colour
   // progressive file of the largest size the memory above allows passes
-  // over some 260 million.
+  // over some 430 million.
   int64 max_jpeg_scan_pixels = 500000000LL;
   // Most data a PNG's rows may inflate to, in bytes: the work of its decoder
   // (inflating is most of it) whatever its pixels. A PNG photo within the
