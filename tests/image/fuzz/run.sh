@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the image pipeline's libFuzzer targets with clang and runs each for
-# a bounded time (default 20 s). Usage: run.sh [seconds] [build dir] [target...]
+# Builds the image pipeline's libFuzzer targets with clang (a no-op once the
+# tree has built them) and runs each for a bounded time (default 20 s).
+# Usage: run.sh [seconds] [build dir] [target...]
 set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 SECONDS_TO_RUN=${1:-20}
