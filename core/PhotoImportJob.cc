@@ -1,5 +1,6 @@
 #include "core/PhotoImportJob.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -251,16 +252,36 @@ void PhotoImportJob::RunImport(scoped_refptr<UploadData> copy, const ImageCopySi
                           [self, copy, code]() { self->OnImportWorkDone(copy, code); });
 }
 
+int32 ImportFileProblem(const FilePath& path) {
+  struct stat named;
+  if (path.empty() || ::stat(path.value().c_str(), &named) != 0) {
+    switch (path.empty() ? ENOENT : errno) {
+      case ENOENT:
+      case ENOTDIR:
+        return error_code::FILE_NOT_FOUND;
+      case ELOOP:
+        return error_code::NOT_REGULAR_FILE;
+      default:
+        return error_code::CANNOT_OPEN_FILE;
+    }
+  }
+  if (!S_ISREG(named.st_mode)) return error_code::NOT_REGULAR_FILE;
+  if (named.st_size > kMaxImportFileSize) return error_code::FILE_TOO_LARGE;
+  if (named.st_size == 0) return error_code::FILE_EMPTY;
+  return 0;
+}
+
 int32 PhotoImportJob::PrepareImport(UploadData* data, const ImageCopySizes& sizes) {
   const FilePath path = data->m_filePath;
-  int64 size = 0;
-  if (file_util::GetFileSize(path, &size) && size > kMaxImportFileSize) {
-    return error_code::FILE_TOO_LARGE;
-  }
+  if (int32 problem = ImportFileProblem(path)) return problem;
   std::string contents;
-  if (!ReadWholeFile(path, &contents) || static_cast<int64>(contents.size()) > kMaxImportFileSize) {
-    return error_code::CANNOT_OPEN_FILE;
+  if (!ReadWholeFile(path, &contents)) {
+    // Changed since it was looked at (gone, replaced, grown), or unreadable.
+    const int32 problem = ImportFileProblem(path);
+    return problem ? problem : error_code::CANNOT_OPEN_FILE;
   }
+  if (static_cast<int64>(contents.size()) > kMaxImportFileSize) return error_code::FILE_TOO_LARGE;
+  if (contents.empty()) return error_code::FILE_EMPTY;
   if (m_importAbort.load()) return error_code::CANNOT_OPEN_FILE;
   data->m_original = Bytes(&contents);
 

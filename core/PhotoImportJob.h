@@ -45,6 +45,11 @@ inline constexpr size_t kMaxReplyBody = 65536;
 // read. Anything else (a FIFO, a device) fails at once.
 bool ReadWholeFile(const FilePath& path, std::string* contents);
 
+// Why the file at |path| cannot be imported before a byte of it is read:
+// FILE_NOT_FOUND, NOT_REGULAR_FILE, CANNOT_OPEN_FILE (it cannot be looked
+// at), FILE_TOO_LARGE or FILE_EMPTY; 0 when it is to be read.
+int32 ImportFileProblem(const FilePath& path);
+
 // The image steps of an import of |data| (its m_original read): the file
 // information into |info|, a picture of too many pixels refused before it is
 // decoded, then the copies: the embedded thumbnail where it may serve, the
