@@ -111,12 +111,16 @@ class UILoopTest : public ::testing::Test {
   // due (time moves on to the next one whenever one waits); the same safety
   // limit as RunUntil.
   void RunUntilWithRetries(const std::function<bool()>& done) {
-    for (int round = 0; round < run_until_rounds_ && !done(); ++round) {
-      if (retry_clock_->pending() > 0) retry_clock_->AdvanceToNext();
-      loop_->PostDelayedTask(FROM_HERE, base::NewClosureTask([this]() { loop_->QuitNow(); }), 1);
-      loop_->Run();
-    }
-    ASSERT_TRUE(done());
+    const bool before = advance_retries_while_waiting_;
+    advance_retries_while_waiting_ = true;
+    RunUntil(done);
+    advance_retries_while_waiting_ = before;
+  }
+  // Moves the retry clock on to the next waiting retry, when the test lets
+  // time pass while it waits.
+  void LetRetryTimePass() {
+    if (advance_retries_while_waiting_ && retry_clock_->pending() > 0)
+      retry_clock_->AdvanceToNext();
   }
 
   // Runs tasks already posted to the UI loop.
@@ -126,6 +130,7 @@ class UILoopTest : public ::testing::Test {
   // generous safety limit passes, so that a broken test fails, not hangs.
   void RunUntil(const std::function<bool()>& done) {
     for (int round = 0; round < run_until_rounds_ && !done(); ++round) {
+      LetRetryTimePass();
       loop_->PostDelayedTask(FROM_HERE, base::NewClosureTask([this]() { loop_->QuitNow(); }), 1);
       loop_->Run();
     }
@@ -141,6 +146,7 @@ class UILoopTest : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
+      LetRetryTimePass();
       loop_->PostDelayedTask(FROM_HERE, base::NewClosureTask([this]() { loop_->QuitNow(); }), 2);
       loop_->Run();
     }
@@ -164,6 +170,9 @@ class UILoopTest : public ::testing::Test {
 
   // How many 1 ms rounds RunUntil gives its condition.
   int run_until_rounds_ = 30000;
+  // Whether RunUntil and WaitUntil let the retry clock's time pass while
+  // they wait (tests of a whole day, where hours go by).
+  bool advance_retries_while_waiting_ = false;
   std::unique_ptr<base::AtExitManager> exit_manager_;
   std::unique_ptr<base::ManualRetryClock> retry_clock_;
   std::unique_ptr<MessageLoop> loop_;
