@@ -86,12 +86,10 @@ class FaultInjector {
 // The test fixture: the shared fixture on an in-memory keyring with the
 // fake's account services, a data folder with a non-ASCII name, and the
 // user signed in through the program's own log-in (by the area's SignIn or
-// in the test; here nobody is signed in). Waiting, the tests let the pauses
-// before retries pass.
+// in the test; here nobody is signed in).
 class E2ETest : public data_layer_test::SignedInTest {
  protected:
-  // A day goes by while the tests wait: the pauses before retries pass.
-  E2ETest() : SignedInTest("e2e_test", "数据 folder") { advance_retries_while_waiting_ = true; }
+  E2ETest() : SignedInTest("e2e_test", "数据 folder") {}
 
   // Area hooks of the shared fixture.
   void AddServices() override;
