@@ -125,7 +125,7 @@ TEST_F(UploadRecoveryTest, APhotoThatUsedItsTriesFailsAndGoesWhenTriedAgain) {
   EXPECT_EQ(first, failure.photo);
   EXPECT_EQ(error_code::NETWORK_ERROR, failure.value);
   // The first try and ten more, spread over the pauses.
-  EXPECT_EQ(11, outage_->hit());
+  EXPECT_EQ(11u, service_.RequestsFor("photo/metadata/" + first.ToHexString()).size());
   EXPECT_GT(retry_clock_->now_ms(), 240000);
 
   // The second photo is sending now, waiting on the network in its turn.
