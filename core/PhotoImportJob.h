@@ -21,6 +21,7 @@
 #include "core/unique_id.h"
 
 struct ImageCopySizes;
+struct PhotoFileInfo;
 
 namespace Brindle {
 
@@ -46,6 +47,14 @@ inline constexpr size_t kMaxReplyBody = 65536;
 // Reads the whole of a regular file; true only when every byte of it was
 // read. Anything else (a FIFO, a device) fails at once.
 bool ReadWholeFile(const FilePath& path, std::string* contents);
+
+// The image steps of an import of |data| (its m_original read): the file
+// information into |info|, a picture of too many pixels refused before it is
+// decoded, then the copies: the embedded thumbnail where it may serve, the
+// rest made from the photo. Answers 0 when both the thumbnail and the
+// display copy exist, else the import error (FILE_TOO_LARGE,
+// UNSUPPORTED_TYPE).
+int32 MakeImportCopies(UploadData* data, PhotoFileInfo* info, const ImageCopySizes& sizes);
 
 enum UploadRequestKind {
   UPLOAD_FIRST_METADATA = 0,
