@@ -86,6 +86,15 @@ void EventNotification::NotifySyncStarted() { NOTIFY_DATA(OnSyncStarted()); }
 void EventNotification::NotifySyncCompleted() { NOTIFY_DATA(OnSyncCompleted()); }
 
 void EventNotification::NotifySyncError() { NOTIFY_DATA(OnSyncError()); }
+void EventNotification::NotifySyncWaiting(int64 delay_ms) {
+  NOTIFY_DATA(OnSyncWaiting(delay_ms));
+}
+void EventNotification::NotifyUploadsWaiting(bool waiting) {
+  NOTIFY_DATA(OnUploadsWaiting(waiting));
+}
+void EventNotification::NotifyExportsWaiting(bool waiting) {
+  NOTIFY_DATA(OnExportsWaiting(waiting));
+}
 
 void EventNotification::NotifyAlbumSharedCount(const UniqueID& album, int32 count) {
   NOTIFY_DATA(OnAlbumSharedCount(album, count));

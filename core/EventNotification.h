@@ -43,6 +43,13 @@ class DataEventObserver {
   virtual void OnSyncStarted() {}
   virtual void OnSyncCompleted() {}
   virtual void OnSyncError() {}
+  // The synchronisation failed and starts again by itself |delay_ms| from
+  // now at the latest (sooner when the service answers again).
+  virtual void OnSyncWaiting(int64 delay_ms) {}
+  // The upload / export queue waits to try a transfer that failed for a
+  // passing reason (the network, a busy service) again, or no longer does.
+  virtual void OnUploadsWaiting(bool waiting) {}
+  virtual void OnExportsWaiting(bool waiting) {}
   virtual void OnAlbumSharedCount(const UniqueID& album, int32 count) {}
   // |status| is a Brindle::PhotoExportStatus.
   virtual void OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) {}
@@ -116,6 +123,9 @@ class EventNotification {
   void NotifySyncStarted();
   void NotifySyncCompleted();
   void NotifySyncError();
+  void NotifySyncWaiting(int64 delay_ms);
+  void NotifyUploadsWaiting(bool waiting);
+  void NotifyExportsWaiting(bool waiting);
   void NotifyAlbumSharedCount(const UniqueID& album, int32 count);
   void NotifyExportStatus(const UniqueID& task, const UniqueID& photo, int32 status);
   void NotifyDownloadProgress(const UniqueID& photo, uint64 received, uint64 total);

@@ -45,6 +45,8 @@ void AlbumsModel::Shutdown() {
   photo_albums_.clear();
   albums_requested_ = false;
   albums_loaded_ = false;
+  // The next user's albums are not known until their own synchronisation.
+  SetSyncState(false, false);
   notification_ = nullptr;
   proxy_ = nullptr;
   photos_ = nullptr;
@@ -54,6 +56,25 @@ void AlbumsModel::Shutdown() {
 void AlbumsModel::AddObserver(AlbumsObserver* observer) { observers_.AddObserver(observer); }
 
 void AlbumsModel::RemoveObserver(AlbumsObserver* observer) { observers_.RemoveObserver(observer); }
+
+void AlbumsModel::AddSyncObserver(AlbumSyncObserver* observer) {
+  sync_observers_.AddObserver(observer);
+}
+
+void AlbumsModel::RemoveSyncObserver(AlbumSyncObserver* observer) {
+  sync_observers_.RemoveObserver(observer);
+}
+
+void AlbumsModel::OnSyncCompleted() { SetSyncState(true, false); }
+
+void AlbumsModel::OnSyncWaiting() { SetSyncState(albums_synced_, true); }
+
+void AlbumsModel::SetSyncState(bool synced, bool waiting) {
+  if (synced == albums_synced_ && waiting == sync_waiting_) return;
+  albums_synced_ = synced;
+  sync_waiting_ = waiting;
+  FOR_EACH_OBSERVER(AlbumSyncObserver, sync_observers_, OnAlbumSyncChanged());
+}
 
 void AlbumsModel::AddAlbumPhotosObserver(AlbumPhotosObserver* observer) {
   photo_observers_.AddObserver(observer);

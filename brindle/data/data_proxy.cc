@@ -87,6 +87,10 @@ void DataProxy::Shutdown() {
   DataLayer* layer = data_layer_;
   if (!layer) return;
   layer->RemoveObserver(static_cast<Brindle::DataEventObserver*>(this));
+  // The queues go with the data layer: nothing waits any more.
+  const bool before = transfers_waiting();
+  uploads_waiting_ = exports_waiting_ = false;
+  TellTransfersWaiting(before);
 
   data_layer_ = nullptr;
   daily_updates_ = nullptr;
@@ -507,6 +511,32 @@ void DataProxy::OnImportCompleted(const scoped_refptr<Brindle::ImportReport>& re
 
 void DataProxy::OnAlbumSharedCount(const UniqueID& album, int32 count) {
   if (albums_) albums_->OnAlbumSharedCount(album, count);
+}
+
+void DataProxy::OnSyncCompleted() {
+  if (albums_) albums_->OnSyncCompleted();
+}
+
+void DataProxy::OnSyncWaiting(int64 delay_ms) {
+  if (albums_) albums_->OnSyncWaiting();
+}
+
+void DataProxy::OnUploadsWaiting(bool waiting) {
+  const bool before = transfers_waiting();
+  uploads_waiting_ = waiting;
+  TellTransfersWaiting(before);
+}
+
+void DataProxy::OnExportsWaiting(bool waiting) {
+  const bool before = transfers_waiting();
+  exports_waiting_ = waiting;
+  TellTransfersWaiting(before);
+}
+
+void DataProxy::TellTransfersWaiting(bool before) {
+  const bool now = transfers_waiting();
+  if (now == before) return;
+  FOR_EACH_OBSERVER(DataProxyObserver, observers_, OnTransfersWaiting(now));
 }
 
 void DataProxy::OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) {

@@ -79,3 +79,8 @@ void TimedTipHost::SetTip(const QString& text) {
   }
   update();
 }
+
+void TimedTipHost::SetLastingTip(const QString& text) {
+  SetTip(text);
+  tip_view_->timer()->Stop();
+}

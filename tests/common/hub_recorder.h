@@ -56,6 +56,10 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
   // The export statuses heard per photo, in order.
   std::map<UniqueID, std::vector<int32> > export_statuses;
   int started = 0, completed = 0, errors = 0, contact_lists = 0, photo_changes = 0;
+  // The synchronisation's waits to start again, and the pause of the last;
+  // the upload / export queues' waits for a retry as last told.
+  std::vector<int64> sync_waits;
+  bool uploads_waiting = false, exports_waiting = false;
   int contacts_added = 0;
   // The import and upload notices (and the album-photo additions), in order.
   std::vector<Heard> heard;
@@ -99,6 +103,8 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
     last_contacts = nullptr;
     export_statuses.clear();
     started = completed = errors = contact_lists = photo_changes = contacts_added = 0;
+    sync_waits.clear();
+    uploads_waiting = exports_waiting = false;
     heard.clear();
   }
 
@@ -154,6 +160,9 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
     events.push_back("completed");
     ++completed;
   }
+  void OnSyncWaiting(int64 delay_ms) override { sync_waits.push_back(delay_ms); }
+  void OnUploadsWaiting(bool waiting) override { uploads_waiting = waiting; }
+  void OnExportsWaiting(bool waiting) override { exports_waiting = waiting; }
   void OnSyncError() override {
     events.push_back("sync error");
     ++errors;

@@ -82,6 +82,9 @@ class AlbumListPageTest : public gui_test::ModelsTest {
     PageNavigator::GetInstance()->SetHost(host_.get());
     RegisterPageFactory(kPhotosPageId, &photos_);
     PageNavigator::GetInstance()->AddObserver(&navigations_);
+    // The album lists here are the service's: a synchronisation completed
+    // (until then an empty page says the albums are on their way).
+    fake()->Raise(&Brindle::DataEventObserver::OnSyncCompleted);
   }
   void TearDown() override {
     PageNavigator::GetInstance()->RemoveObserver(&navigations_);

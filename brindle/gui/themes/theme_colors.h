@@ -46,6 +46,9 @@ inline constexpr QRgb kTipProgressTextColor = 0xff60728e;
 // its link button's text.
 inline constexpr QRgb kEmptyTipDefaultTextColor = 0xffffffff;
 inline constexpr QRgb kEmptyTipLinkTextColor = 0xffffffff;
+// The one-line notice of a page whose contents are on their way or wait for
+// the service (the album pages, the task page): quieter than the placeholder.
+inline constexpr QRgb kPageNoticeTextColor = 0xffc8c8c8;
 
 // --- Page container, in-window dialogs and message boxes ---
 // The page area behind the pages.
@@ -126,6 +129,8 @@ inline constexpr QRgb kMessageBarSeparatorColor = 0xffb4b4b4;
 inline constexpr QRgb kLeftPanelSelectedTextColor = 0xffffffff;
 inline constexpr QRgb kLeftPanelTextColor = 0xff000000;
 inline constexpr QRgb kLeftPanelCounterTextColor = 0xffffffff;
+// The line under the album lists while the albums are on their way.
+inline constexpr QRgb kLeftPanelNoticeTextColor = 0xff787878;
 // The rename dialog: its label and field text, its buttons' text and title.
 inline constexpr QRgb kRenameAlbumTextColor = 0xff666666;
 inline constexpr QRgb kRenameAlbumButtonTextColor = 0xffffffff;

@@ -87,6 +87,10 @@ QString UiText(UiTextId id) {
       return QStringLiteral("我的其他相册");
     case IDS_LEFT_PANEL_FRIEND_ALBUMS:
       return QStringLiteral("朋友的相册");
+    case IDS_LEFT_PANEL_ALBUMS_SYNCING:
+      return QStringLiteral("相册同步中…");
+    case IDS_LEFT_PANEL_ALBUMS_WAITING:
+      return QStringLiteral("网络异常，正在重试…");
     case IDS_LEFT_PANEL_COUNT_OVERFLOW:
       return QStringLiteral("999+");
     case IDS_ALBUM_MENU_ADD_PHOTOS:
@@ -316,6 +320,8 @@ QString UiText(UiTextId id) {
       return QStringLiteral("您所使用的版本不被支持");
     case IDS_LOGIN_STATUS_NETWORK_ERROR:
       return QStringLiteral("网络超时，请检查您的网络，或稍后重试");
+    case IDS_LOGIN_SIGNING_IN:
+      return QStringLiteral("正在登录，请稍候…");
     case IDS_LOGIN_STATUS_SERVER_ERROR:
       return QStringLiteral("服务器错误, 请稍后再试");
     case IDS_LOGIN_STATUS_SECURITY_ERROR:
@@ -427,6 +433,10 @@ QString UiText(UiTextId id) {
       return QStringLiteral("您还没有创建相册哦!");
     case IDS_ALBUMS_EMPTY_SHARED:
       return QStringLiteral("还没有朋友给您分享相册哦!");
+    case IDS_ALBUMS_SYNCING:
+      return QStringLiteral("正在同步相册，请稍候…");
+    case IDS_ALBUMS_SYNC_WAITING:
+      return QStringLiteral("暂时无法连接服务器，正在自动重试…");
     case IDS_ALBUMS_DELETE_TEXT:
       return QStringLiteral("在删除此相册后，您网络上的相册也将会同时被删除。\n确认要继续吗？");
     case IDS_ALBUMS_REFUSE_TITLE:
@@ -476,6 +486,8 @@ QString UiText(UiTextId id) {
       return QStringLiteral("等待...");
     case IDS_TASK_EMPTY:
       return QStringLiteral("目前没有进行中的任务");
+    case IDS_TASK_WAITING_FOR_NETWORK:
+      return QStringLiteral("暂时无法连接服务器，任务将自动重试…");
     case IDS_TASK_ERROR_FILE_TOO_LARGE:
       return QStringLiteral("要上传的文件太大");
     case IDS_TASK_ERROR_CANNOT_OPEN_FILE:

@@ -175,6 +175,8 @@ enum UiTextId {
   IDS_LOGIN_STATUS_FAILED,
   IDS_LOGIN_STATUS_VERSION_UNSUPPORTED,
   IDS_LOGIN_STATUS_NETWORK_ERROR,
+  // Shown while a log-in waits for the service.
+  IDS_LOGIN_SIGNING_IN,
   IDS_LOGIN_STATUS_SERVER_ERROR,
   IDS_LOGIN_STATUS_SECURITY_ERROR,
   IDS_LOGIN_STATUS_WRONG_PASSWORD,
@@ -232,6 +234,9 @@ enum UiTextId {
   IDS_LEFT_PANEL_MY_ALBUMS,
   IDS_LEFT_PANEL_OTHER_ALBUMS,
   IDS_LEFT_PANEL_FRIEND_ALBUMS,
+  // Under the album lists until the first synchronisation completed.
+  IDS_LEFT_PANEL_ALBUMS_SYNCING,
+  IDS_LEFT_PANEL_ALBUMS_WAITING,
   // A counter of 1000 or more.
   IDS_LEFT_PANEL_COUNT_OVERFLOW,
   // The album menu of the left panel's rows.
@@ -273,6 +278,10 @@ enum UiTextId {
   IDS_ALBUMS_EMPTY_LINK,
   IDS_ALBUMS_EMPTY_MINE,
   IDS_ALBUMS_EMPTY_SHARED,
+  // In place of the placeholder until a synchronisation completed, and
+  // while a failed one waits to start again.
+  IDS_ALBUMS_SYNCING,
+  IDS_ALBUMS_SYNC_WAITING,
   IDS_ALBUMS_DELETE_TEXT,
   IDS_ALBUMS_REFUSE_TITLE,
   IDS_ALBUMS_REFUSE_TEXT,
@@ -301,6 +310,8 @@ enum UiTextId {
   IDS_TASK_CLEAR,
   IDS_TASK_WAITING,
   IDS_TASK_EMPTY,
+  // Over the tiles while a transfer waits to be tried again.
+  IDS_TASK_WAITING_FOR_NETWORK,
   // A failed task's text by the importer's error code (1 to 9).
   IDS_TASK_ERROR_FILE_TOO_LARGE,
   IDS_TASK_ERROR_CANNOT_OPEN_FILE,

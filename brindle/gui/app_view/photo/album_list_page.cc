@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -21,6 +22,7 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/page_background.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/list/flow_container_view.h"
 #include "brindle/gui/overview/share_dlg.h"
@@ -38,6 +40,8 @@ const int kSharedToolbarWidth = 190;
 const int kOwnToolbarOffset = 290;
 const int kOwnToolbarWidth = 315;
 const int kCancelRenameDelayMs = 100;
+// The synchronisation's line above the albums.
+const int kSyncLineHeight = 24;
 
 struct MenuEntry {
   int command;
@@ -81,6 +85,14 @@ std::vector<int> GetAlbumMenuCommands(bool shared, bool on_item) {
           ALBUM_MENU_RENAME, ALBUM_MENU_DOWNLOAD,  ALBUM_MENU_DELETE};
 }
 
+AlbumPageNotice GetAlbumPageNotice(bool has_albums, bool synced, bool waiting) {
+  if (waiting)
+    return AlbumPageNotice::kWaiting;
+  if (has_albums)
+    return AlbumPageNotice::kNone;
+  return synced ? AlbumPageNotice::kEmptyTip : AlbumPageNotice::kSyncing;
+}
+
 AlbumButtonStates GetAlbumButtonStates(int selected, bool other_albums) {
   AlbumButtonStates states;
   states.share = states.download = selected == 1;
@@ -109,11 +121,13 @@ AlbumListPage::AlbumListPage(bool shared)
   setFocusPolicy(Qt::StrongFocus);
   Covers()->AddObserver(this);
   Albums()->AddObserver(this);
+  Albums()->AddSyncObserver(this);
 }
 
 AlbumListPage::~AlbumListPage() {
   Covers()->RemoveObserver(this);
   Albums()->RemoveObserver(this);
+  Albums()->RemoveSyncObserver(this);
   cancel_timer_->Disarm();
   // The items give the hover bar back before it goes.
   if (list_)
@@ -195,7 +209,18 @@ void AlbumListPage::Layout() {
   toolbar_->Layout();
   title_view_->setGeometry(back_button_->width() + 5, 2, W - toolbar_width - 20, 24);
   const int b = toolbar_->geometry().bottom() + 1;
-  scroll_view_->SetBounds(QRect(0, b, W, std::max(0, H - b)));
+  const QRect list_area(0, b, W, std::max(0, H - b));
+  if (sync_line_ && !album_ids_.empty()) {
+    // Above the albums: they stay in view, one line lower.
+    const int line = std::min(kSyncLineHeight, list_area.height());
+    sync_line_->setGeometry(list_area.x(), list_area.y(), W, line);
+    scroll_view_->SetBounds(list_area.adjusted(0, line, 0, 0));
+  } else {
+    // In place of the placeholder, in the middle of the empty list.
+    if (sync_line_)
+      sync_line_->setGeometry(list_area);
+    scroll_view_->SetBounds(list_area);
+  }
   if (empty_tip_)
     empty_tip_->setGeometry(scroll_view_->geometry());
 }
@@ -318,7 +343,32 @@ void AlbumListPage::UpdateEmptyTip() {
   title_view_->SetCount(static_cast<int>(album_ids_.size()));
   delete empty_tip_;
   empty_tip_ = nullptr;
-  if (!album_ids_.empty())
+  AlbumsModel* albums = Albums();
+  const AlbumPageNotice notice =
+      GetAlbumPageNotice(!album_ids_.empty(), albums->albums_synced(), albums->sync_waiting());
+  // The line sits above the albums, or alone in the middle of the list.
+  const bool line_above = !album_ids_.empty();
+  const bool relayout = notice != notice_ || line_above != line_above_;
+  notice_ = notice;
+  line_above_ = line_above;
+  if (notice == AlbumPageNotice::kSyncing || notice == AlbumPageNotice::kWaiting) {
+    const QString text =
+        UiText(notice == AlbumPageNotice::kSyncing ? IDS_ALBUMS_SYNCING : IDS_ALBUMS_SYNC_WAITING);
+    if (!sync_line_) {
+      sync_line_ = NewPlainLabel(this, text, kPageNoticeTextColor);
+      sync_line_->setObjectName(QStringLiteral("albums.sync_line"));
+      sync_line_->setAlignment(Qt::AlignCenter);
+    }
+    sync_line_->setText(text);
+    sync_line_->show();
+    sync_line_->raise();
+  } else {
+    delete sync_line_;
+    sync_line_ = nullptr;
+  }
+  if (relayout)
+    Layout();
+  if (notice != AlbumPageNotice::kEmptyTip)
     return;
   const QRect bounds = scroll_view_ ? scroll_view_->geometry() : QRect(0, 0, 1, 1);
   empty_tip_ = CreateEmptyTipView(
@@ -693,6 +743,10 @@ void AlbumListPage::OnAlbumChanged(const UniqueID& album) {
 
 void AlbumListPage::OnAlbumShareCountChanged(const UniqueID& album) {
   RefreshAlbum(album);
+  UpdateEmptyTip();
+}
+
+void AlbumListPage::OnAlbumSyncChanged() {
   UpdateEmptyTip();
 }
 

@@ -195,6 +195,13 @@ void TaskListData::RequestTasks() {
 }
 
 void TaskListData::StartAll() {
+  // The failed uploads go back into the queue first, so that a paused queue
+  // that continues now finds them there.
+  std::vector<UniqueID> failed;
+  for (const Entry& entry : uploads_.shown) {
+    if (entry.record.status == TaskRecord::kError) failed.push_back(entry.record.task_id);
+  }
+  for (const UniqueID& task_id : failed) RetryUpload(task_id);
   DataLayer::Current()->ContinueUploads();
   DataLayer::Current()->ContinueExports();
   running_ = true;
@@ -272,7 +279,6 @@ void TaskListData::BuildList() {
   // offers 全部开始, which continues both.
   running_ = uploads_.pending_running && exports_.pending_running;
   list_->DeleteAllItems();
-  host_->SetRunning(running_);
   for (Section* section : {&uploads_, &exports_}) {
     const bool uploads = section == &uploads_;
     section->ClearShown();
@@ -291,6 +297,8 @@ void TaskListData::BuildList() {
     list_->AddLazyItems(static_cast<int>(records.size()), kTileSize);
   }
   built_ = true;
+  // Once the records are in: 全部开始 is offered for failed uploads too.
+  host_->SetRunning(running_);
   host_->ShowEmptyTip(uploads_.shown.empty() && exports_.shown.empty());
   host_->LayoutPage();
 }
@@ -540,6 +548,15 @@ void TaskListData::OnPhotoUploadError(const UniqueID& photo, const FilePath& fil
   entry->record.status = TaskRecord::kError;
   entry->record.error_code = code;
   ShowOnTile(*entry);
+  // 全部开始 now has a failed upload to try again, also while running.
+  if (host_) host_->SetRunning(running_);
+}
+
+bool TaskListData::HasFailedUploads() const {
+  for (const Entry& entry : uploads_.shown) {
+    if (entry.record.status == TaskRecord::kError) return true;
+  }
+  return false;
 }
 
 // --- Thumbnails ---
@@ -601,6 +618,7 @@ void TaskListData::RetryUpload(const UniqueID& task_id) {
   DataLayer::Current()->RetryUploadPhoto(entry->record.collection_id, entry->record.photo_id);
   entry->record.status = TaskRecord::kWaiting;
   ShowOnTile(*entry);
+  if (host_) host_->SetRunning(running_);
 }
 
 void TaskListData::ClearUpload(const UniqueID& task_id) {
