@@ -13,6 +13,7 @@
 #include "brindle/crash_handler.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/shell_view_factories.h"
+#include "brindle/gui/qt_translations.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/qt_message_pump.h"
@@ -37,6 +38,8 @@ int RunApplication(AppShellHooks* hooks) {
   {
     base::AtExitManager exit_manager;
     hooks->OnStep("exit manager");
+    // Qt's own dialogs and buttons speak the program's language.
+    InstallQtTranslations(QCoreApplication::instance());
     // Every window's icon.
     if (const QImage* icon = BrindleThemeProvider::GetInstance()->GetImage(kAppIcon))
       QGuiApplication::setWindowIcon(QPixmap::fromImage(*icon));

@@ -90,21 +90,26 @@ base::Time DateStringToTime(const std::wstring& text) {
   return base::Time::FromLocalExploded(exploded);
 }
 
-std::wstring TimeToDateString(const base::Time& time) {
-  static const wchar_t kInvalid[] = L"Invalid DateTime";
+bool TimeToDateText(const base::Time& time, std::wstring* text) {
   int64 us = time.ToInternalValue();
   int64 seconds = us / 1000000;
   if (us % 1000000 < 0) --seconds;
   // Far beyond the years a date can show; keeps localtime_r in range.
   const int64 kLimit = 400000000000LL;
-  if (seconds > kLimit || seconds < -kLimit) return kInvalid;
+  if (seconds > kLimit || seconds < -kLimit) return false;
   time_t t = static_cast<time_t>(seconds);
   struct tm local;
-  if (!localtime_r(&t, &local)) return kInvalid;
+  if (!localtime_r(&t, &local)) return false;
   int year = local.tm_year + 1900;
-  if (year < kMinYear || year > kMaxYear) return kInvalid;
+  if (year < kMinYear || year > kMaxYear) return false;
   wchar_t buffer[64];
   swprintf(buffer, sizeof(buffer) / sizeof(buffer[0]), L"%d/%d/%d %d:%02d:%02d", year,
            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  return buffer;
+  *text = buffer;
+  return true;
+}
+
+std::wstring TimeToDateString(const base::Time& time) {
+  std::wstring text;
+  return TimeToDateText(time, &text) ? text : std::wstring(L"Invalid DateTime");
 }
