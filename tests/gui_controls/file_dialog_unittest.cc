@@ -304,6 +304,8 @@ TEST_F(FileDialogTest, TheDialogSpeaksChineseAndCarriesItsPrompt) {
   EXPECT_NE(look_in->text(), QStringLiteral("Look in:"));
   EXPECT_NE(QCoreApplication::translate("QFileDialog", "All Files (*)"),
             QStringLiteral("All Files (*)"));
+  // For a look at it.
+  dialog.grab().save(QStringLiteral(BRINDLE_TEST_OUTPUT_DIR "/folder_dialog.png"));
 }
 
 }  // namespace
