@@ -132,10 +132,11 @@ void WorkflowController::StopObserving() {
 }
 
 void WorkflowController::OnRefresh() {
-  GuiDataManager::GetInstance()->GetDailyUpdateModel()->NotifyObservers();
-  // --- Contacts page ---
+  // The contacts page takes the new list first: the news rows then ask it
+  // who may be added and by what name.
   if (auto* contacts = dynamic_cast<ContactPage*>(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE)))
     contacts->ReloadContacts();
+  GuiDataManager::GetInstance()->GetDailyUpdateModel()->NotifyObservers();
 }
 
 void WorkflowController::InitMainUI() {
@@ -245,15 +246,18 @@ void WorkflowController::OnPhotoThumbnailReady(const UniqueID& album, const Uniq
                                                const QImage& thumbnail) {
   const AlbumPhotoKey key(album, photo);
   pending_thumbnails_.erase(key);
-  if (!album.IsValid()) return;
+  // Also a thumbnail fetched for no album (a photo turned elsewhere): the
+  // strip may hold a crop of its old picture.
   if (ThumbnailStripView* strip = Strip())
     strip->OnThumbnailReady(key);
 }
 
 void WorkflowController::OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                                  int32 degrees) {
-  // The new orientation is kept and sent to the service.
+  // The new orientation is kept and sent to the service; then the strip
+  // crops the turned thumbnail anew.
   if (photos_) photos_->RotatePhoto(photo, degrees);
+  if (ThumbnailStripView* strip = Strip()) strip->OnThumbnailRotated(photo);
 }
 
 // --- The photo detail's views ---

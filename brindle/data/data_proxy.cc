@@ -402,9 +402,13 @@ void DataProxy::OnExportInformation(scoped_refptr<Brindle::ExportInformation> in
 }
 
 void DataProxy::OnProfile(bool success, scoped_refptr<Protobuf::User> user) {
-  if (!user_profile_ || !success || !user) return;
-  user_profile_->OnProfile(UTF8ToWide(user->nick_name()), UTF8ToWide(user->email()),
-                           UTF8ToWide(user->mobile()), user->gender() == "M");
+  if (success && user) ProfileChanged(*user);
+}
+
+void DataProxy::ProfileChanged(const Protobuf::User& user) {
+  if (!user_profile_) return;
+  user_profile_->OnProfile(UTF8ToWide(user.nick_name()), UTF8ToWide(user.email()),
+                           UTF8ToWide(user.mobile()), user.gender() == "M");
 }
 
 void DataProxy::OnSpaceInfo(bool success, scoped_refptr<Protobuf::SpaceInfo> info) {

@@ -99,6 +99,9 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   void RefreshUploadCount();
   void RefreshDownloadCount();
   void DownloadProfile();
+  // The signed-in user's profile as an account page fetched or saved it:
+  // the profile module (and with it the top bar's name) has it at once.
+  void ProfileChanged(const Protobuf::User& user);
   // False (asking nothing) while the user id is unknown.
   bool GetSpaceInfo();
   void GetAllNewContacts();

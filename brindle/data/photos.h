@@ -41,6 +41,8 @@ class PhotosModel : public DataModule {
   bool Init() override;
   // Empties the records and the requests; forgets the proxy.
   void Shutdown() override;
+  // Between Init and Shutdown: records kept now are dropped at Shutdown.
+  bool running() const { return proxy_ != nullptr; }
 
   void AddObserver(PhotosModelObserver* observer);
   void RemoveObserver(PhotosModelObserver* observer);

@@ -166,12 +166,20 @@ QImage ThumbCache::RequestPhotoOriginal(const UniqueID& photo) {
 bool ThumbCache::StartRotateThumbnail(const UniqueID& photo, int32 degrees) {
   QImage thumbnail;
   const bool held = photo_table_.Get(photo, &thumbnail, true);
+  // The covers made from the photo turn with it.
+  Covers covers;
+  for (const UniqueID& album : album_table_.Ids()) {
+    UniqueID cover;
+    QImage image;
+    if (GetCoverPhoto(album, &cover) && cover == photo && album_table_.Get(album, &image, false))
+      covers.emplace_back(album, image);
+  }
   // A miss is reported too, after the photo's earlier work, so that the
   // turn the user asked for is recorded.
-  if (workers_ && workers_->PostPhotoWork(FROM_HERE, photo,
-                                          std::bind(&ThumbCache::AsyncRotateThumbnail,
-                                                    weak_factory_.GetWeakPtr(), photo,
-                                                    thumbnail, degrees))) {
+  if (workers_ && workers_->PostPhotoWork(
+                      FROM_HERE, photo,
+                      std::bind(&ThumbCache::AsyncRotateThumbnail, weak_factory_.GetWeakPtr(),
+                                photo, thumbnail, covers, degrees))) {
     ++rotations_[photo];
   }
   return held;
@@ -277,12 +285,13 @@ void ThumbCache::AsyncGenerateAlbumThumb(WeakCache cache, UniqueID album, Unique
 }
 
 // static
-void ThumbCache::AsyncRotateThumbnail(WeakCache cache, UniqueID photo, QImage bitmap,
+void ThumbCache::AsyncRotateThumbnail(WeakCache cache, UniqueID photo, QImage bitmap, Covers covers,
                                       int32 degrees) {
   QImage rotated = bitmap.isNull() ? QImage() : RotateBitmap(bitmap, degrees);
+  for (auto& cover : covers) cover.second = RotateBitmap(cover.second, degrees);
   BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
                           base::BindWeak(cache, &ThumbCache::OnThumbnailRotated, photo,
-                                         std::move(rotated), degrees));
+                                         std::move(rotated), std::move(covers), degrees));
 }
 
 // --- Completion steps -----------------------------------------------------------
@@ -313,9 +322,18 @@ void ThumbCache::OnAlbumThumbGenerated(UniqueID album, UniqueID photo, QImage im
   FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnAlbumThumbnailReady(album));
 }
 
-void ThumbCache::OnThumbnailRotated(UniqueID photo, QImage rotated, int32 degrees) {
+void ThumbCache::OnThumbnailRotated(UniqueID photo, QImage rotated, Covers covers, int32 degrees) {
   auto under_way = rotations_.find(photo);
   if (under_way != rotations_.end() && --under_way->second <= 0) rotations_.erase(under_way);
+  for (const auto& cover : covers) {
+    // Only a cover still held and still made from this photo.
+    UniqueID face;
+    if (cover.second.isNull() || !album_table_.Get(cover.first, nullptr, false) ||
+        !GetCoverPhoto(cover.first, &face) || face != photo)
+      continue;
+    album_table_.Put(cover.first, cover.second);
+    FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnAlbumThumbnailReady(cover.first));
+  }
   if (!rotated.isNull()) photo_table_.Put(photo, rotated);
   FOR_EACH_OBSERVER(ThumbCacheObserver, observers_,
                     OnPhotoThumbnailRotated(photo, rotated, degrees));

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -109,7 +110,8 @@ class ThumbCache : public DataModule {
   QImage RequestPhotoOriginal(const UniqueID& photo);
   // Turns the held thumbnail by |degrees| off the UI thread: true on a hit.
   // Either way OnPhotoThumbnailRotated follows, after the photo's earlier
-  // work (with an empty bitmap on a miss).
+  // work (with an empty bitmap on a miss). Held covers made from the photo
+  // turn with it, each told by OnAlbumThumbnailReady first.
   bool StartRotateThumbnail(const UniqueID& photo, int32 degrees);
 
   void AddObserver(ThumbCacheObserver* observer);
@@ -145,7 +147,9 @@ class ThumbCache : public DataModule {
   void NotifyGetPhotoThumb(UniqueID album, UniqueID photo, QImage thumbnail, QImage image,
                            bool rotation_under_way);
   void OnAlbumThumbGenerated(UniqueID album, UniqueID photo, QImage image);
-  void OnThumbnailRotated(UniqueID photo, QImage rotated, int32 degrees);
+  // An album's cover bitmap.
+  typedef std::vector<std::pair<UniqueID, QImage>> Covers;
+  void OnThumbnailRotated(UniqueID photo, QImage rotated, Covers covers, int32 degrees);
   void OnPhotoImageDecoded(UniqueID photo, QImage image);
 
   // Worker steps: they read their arguments only and post their result to
@@ -158,7 +162,7 @@ class ThumbCache : public DataModule {
                                   int32 orientation, scoped_refptr<base::RefCountedString> bytes);
   static void AsyncGenerateAlbumThumb(WeakCache cache, UniqueID album, UniqueID photo,
                                       QImage stream_bitmap);
-  static void AsyncRotateThumbnail(WeakCache cache, UniqueID photo, QImage bitmap,
+  static void AsyncRotateThumbnail(WeakCache cache, UniqueID photo, QImage bitmap, Covers covers,
                                    int32 degrees);
 
   // What the cache reads of the albums and photos models.

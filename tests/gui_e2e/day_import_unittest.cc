@@ -277,8 +277,7 @@ TEST_F(DayImportTest, ContactsInviteOpensOnlyTheServicesAddress) {
   const QString web_host = QStringLiteral("http://localhost:%1").arg(root.port());
   FilePath exe;
   ASSERT_TRUE(PathService::Get(base::DIR_EXE, &exe));
-  std::string config = demo_->PagesConfigJson();
-  config.insert(1, "\"web_host\": \"" + web_host.toStdString() + "\", ");
+  const std::string config = demo_->PagesConfigJson(web_host.toStdString());
   ASSERT_TRUE(WriteBytes(exe.Append("data").Append("config.json"), config));
   const QString login_page = web_host + "/user/login.htm?src=pc";
   const QString invitation = QStringLiteral("http://127.0.0.1/invite?from=%1")

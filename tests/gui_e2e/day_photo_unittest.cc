@@ -5,6 +5,7 @@
 // shows is checked against the fake and on disk.
 
 #include <algorithm>
+#include <list>
 #include <map>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "base/file_path.h"
 #include "base/file_util.h"
+#include "brindle/data/albums.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/data/photos.h"
@@ -457,7 +459,8 @@ TEST_F(PhotoDayTest, ExportTripToFolder) {
 }
 
 // "Trip" shared with 小林 through the share dialog: the fake holds the share
-// list and the album's tile shows the shared badge.
+// list and the album's tile shows the shared badge; signed in as 小林, the
+// album is among his friends' albums, shared by 演示用户, with its photos.
 TEST_F(PhotoDayTest, ShareTripWithAContact) {
   WriteProfile();
   const std::string trip = FakeAlbum("Trip");
@@ -502,6 +505,28 @@ TEST_F(PhotoDayTest, ShareTripWithAContact) {
       return tile && tile->isVisible() && tile->shared_out();
     })) << "the album's tile shows no shared badge";
     Screenshot(MainWindowWidget(), "31-shared-badge.png");
+
+    // The other user of the demo gets the album.
+    ASSERT_TRUE(LogOutThroughTopBar());
+    ASSERT_TRUE(LogInThroughView(QString::fromUtf8(fake::DemoWorld::kFriendLogin),
+                                 QString::fromUtf8(fake::DemoWorld::kFriendPassword), false));
+    LeftViewAlbumItem* friends = dynamic_cast<LeftViewAlbumItem*>(
+        WaitForVisible(QStringLiteral("left.albums.%1").arg(ALBUM_LIST_FRIENDS)));
+    ASSERT_TRUE(friends);
+    EXPECT_TRUE(WaitFor([&] { return friends->FindAlbumRow(UniqueID::FromBytes(trip)); }))
+        << "小林 does not see the shared album";
+    const AlbumRecord* record =
+        GuiDataManager::GetInstance()->GetAlbumsModel()->FindAlbum(UniqueID::FromBytes(trip));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(L"演示用户", record->sharedFrom);
+    std::list<UniqueID> photos;
+    EXPECT_TRUE(WaitFor([&] {
+      return GuiDataManager::GetInstance()->GetAlbumsModel()->GetAlbumPhotoIds(
+                 UniqueID::FromBytes(trip), &photos) &&
+             photos.size() == static_cast<size_t>(fake::DemoWorld::kTripPhotos);
+    })) << "the shared album holds "
+        << photos.size() << " photos";
+    Screenshot(MainWindowWidget(), "32-shared-with-friend.png");
   };
   EXPECT_EQ(0, RunProgram(day));
 }

@@ -10,8 +10,11 @@
 #include <QWidget>
 
 #include "brindle/data/albums.h"
+#include "brindle/data/daily_update_model.h"
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/data/notification_model.h"
 #include "brindle/data/push_message_model.h"
+#include "brindle/gui/contact/contact_page.h"
 #include "brindle/gui/controls/app_modal_dialog.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/stand_in_main_window.h"
@@ -19,6 +22,8 @@
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell_views.h"
+#include "core/notification.h"
+#include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
 
@@ -139,6 +144,32 @@ TEST_F(WorkflowControllerTest, PendingThumbnailsFromRequestToArrival) {
   controller_->Logout(true);
   EXPECT_TRUE(controller_->pending_thumbnails().empty());
   RunPending();
+}
+
+// A contact list from a synchronisation reaches the contacts page before
+// the news rows are refreshed, so that they ask the new list.
+TEST_F(WorkflowControllerTest, ContactsArriveBeforeTheNewsRefresh) {
+  controller_->Init();
+  fake()->current_user_id = 7;
+  ContactPage page;
+  class Probe : public DailyUpdateObserver {
+   public:
+    explicit Probe(ContactPage* page) : page_(page) {}
+    void OnUpdates(const scoped_refptr<PushNotificationList>& updates) override {}
+    void OnRefresh() override { can_add.push_back(page_->CanAddContact(5)); }
+    std::vector<bool> can_add;
+
+   private:
+    ContactPage* page_;
+  } probe(&page);
+  DailyUpdateModel* news = GuiDataManager::GetInstance()->GetDailyUpdateModel();
+  news->AddObserver(&probe);
+  scoped_refptr<Protobuf::ContactList> contacts(new Protobuf::ContactList);
+  contacts->add_contacts()->set_contractid(5);
+  GuiDataManager::GetInstance()->GetNotificationModel()->SetContactList(contacts);
+  controller_->OnRefresh();
+  news->RemoveObserver(&probe);
+  EXPECT_EQ(std::vector<bool>{false}, probe.can_add) << "the news saw the old list";
 }
 
 TEST_F(WorkflowControllerTest, WaitingPushMessagesStartASync) {

@@ -5,6 +5,8 @@
 #include <QLabel>
 
 #include "brindle/data/data_layer.h"
+#include "brindle/data/data_proxy.h"
+#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/account/account_view_utils.h"
 #include "brindle/gui/account/avatar_edit_view.h"
 #include "brindle/gui/account/back_home_header_view.h"
@@ -317,6 +319,8 @@ void OwnAccountPage::ChangePassword() {
 void OwnAccountPage::ShowProfile(const Protobuf::User& user) {
   FillAccountInfo(user, mutable_info());
   form_->SetAccountState(MakeAccountFormState(account_info(), contact_));
+  // The rest of the window (the top bar's name) shows the same profile.
+  if (DataProxy* proxy = GuiDataManager::GetInstance()->GetDataProxy()) proxy->ProfileChanged(user);
 }
 
 void OwnAccountPage::OnProfileDownloaded(bool ok, scoped_refptr<Protobuf::User> user) {

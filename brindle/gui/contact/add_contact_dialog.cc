@@ -62,8 +62,11 @@ ContactSearchResults FilterSearchResults(const Protobuf::AccountList& accounts, 
     if (account.user_id() == self_id) continue;
     bool listed = false;
     for (const scoped_refptr<Protobuf::Contact>& contact : model.contacts()) {
-      if (EqualIgnoringAsciiCase(contact->loginid(), account.login_id()) &&
-          EqualIgnoringAsciiCase(contact->accounttype(), account.account_type())) {
+      // The same user found under another of his names (a mobile number
+      // where the contact was added by e-mail) is a contact all the same.
+      if ((account.user_id() != 0 && contact->contractid() == account.user_id()) ||
+          (EqualIgnoringAsciiCase(contact->loginid(), account.login_id()) &&
+           EqualIgnoringAsciiCase(contact->accounttype(), account.account_type()))) {
         listed = true;
         break;
       }

@@ -12,6 +12,7 @@
 #include "brindle/gui/contact/contact_dialogs.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/overview/alert_box_view.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -194,8 +195,13 @@ void ContactItemView::OpenEditDialog() {
 }
 
 void ContactItemView::OpenDeleteDialog() {
-  MainUIHub::GetInstance()->ShowDialog(
-      new DeleteContactDialog(UiText(IDS_CONTACT_DELETE_QUESTION), this));
+  DeleteContactDialog* dialog = new DeleteContactDialog(UiText(IDS_CONTACT_DELETE_QUESTION), this);
+  // The contact by the name the user gave it, else its account name.
+  if (contact_) {
+    const std::string name = contact_->memo().empty() ? contact_->loginid() : contact_->memo();
+    dialog->SetSubject(ConfirmSubject({QString::fromStdString(name)}, IDS_CONFIRM_SUBJECT_ONE));
+  }
+  MainUIHub::GetInstance()->ShowDialog(dialog);
 }
 
 void ContactItemView::paintEvent(QPaintEvent* event) {

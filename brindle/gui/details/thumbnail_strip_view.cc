@@ -73,6 +73,12 @@ void ThumbnailStripView::OnPhotoRecordLoaded(const UniqueID& photo) {
 }
 
 void ThumbnailStripView::OnThumbnailReady(const AlbumPhotoKey& key) {
+  // A thumbnail stored anew (the photo turned elsewhere) replaces the crop
+  // made from the old one, whichever album asked for it.
+  if (thumbnails_.erase(key.photo)) {
+    update();
+    return;
+  }
   if (key.album.IsValid() && key.album == album_) update();
 }
 
@@ -85,6 +91,10 @@ void ThumbnailStripView::RemovePhoto(const UniqueID& album, const UniqueID& phot
 }
 
 void ThumbnailStripView::OnPhotoDropped(const UniqueID& photo) { thumbnails_.erase(photo); }
+
+void ThumbnailStripView::OnThumbnailRotated(const UniqueID& photo) {
+  if (thumbnails_.erase(photo)) update();
+}
 
 void ThumbnailStripView::OnPhotoRemoved() { UpdateNavigationButtons(); }
 

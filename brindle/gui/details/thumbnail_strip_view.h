@@ -32,7 +32,12 @@ class ThumbnailStripView : public QWidget, public SlideShowObserver, public Butt
   // The photos model has a record of `photo`: loads it when it is the
   // current photo waiting for its record.
   void OnPhotoRecordLoaded(const UniqueID& photo);
+  // A thumbnail was stored: repaints for the strip's album, and a photo
+  // the strip had cropped is cropped again from the new thumbnail.
   void OnThumbnailReady(const AlbumPhotoKey& key);
+  // The photo was turned: its crop goes, the next paint crops the cache's
+  // turned thumbnail (or asks for it anew).
+  void OnThumbnailRotated(const UniqueID& photo);
   // Photos removed from an album.
   void RemovePhoto(const UniqueID& album, const UniqueID& photo);
   void UpdateNavigationButtons();

@@ -409,6 +409,8 @@ void LeftViewAlbumItem::OnContextMenu(TreeViewItem* item, const QPoint& location
   if (!commands) return;
   menu_ = std::make_unique<QMenu>();
   commands->Populate(menu_.get());
+  // A friend who is a contact already has nothing to offer.
+  if (menu_->isEmpty()) return;
   menu_->popup(tree_->tree_view()->mapToGlobal(location));
 }
 

@@ -8,6 +8,8 @@ QString UiText(UiTextId id) {
       return QStringLiteral("打开文件");
     case IDS_FILE_DIALOG_SAVE_TITLE:
       return QStringLiteral("保存文件");
+    case IDS_FOLDER_DIALOG_TITLE:
+      return QStringLiteral("选择文件夹");
 
     case IDS_SCROLL_HERE:
       return QStringLiteral("滚动至此");
@@ -36,6 +38,12 @@ QString UiText(UiTextId id) {
       return QStringLiteral("确定");
     case IDS_DIALOG_CANCEL:
       return QStringLiteral("取消");
+    case IDS_CONFIRM_SUBJECT_ONE:
+      return QStringLiteral("\"%1\"");
+    case IDS_CONFIRM_SUBJECT_ALBUMS:
+      return QStringLiteral("\"%1\"等%2个相册");
+    case IDS_CONFIRM_SUBJECT_PHOTOS:
+      return QStringLiteral("\"%1\"等%2张照片");
     case IDS_APP_MODAL_OK:
       return QStringLiteral("确认");
     case IDS_APP_MODAL_CANCEL:

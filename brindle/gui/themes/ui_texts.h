@@ -15,6 +15,7 @@ enum UiTextId {
   // File dialogs: the window titles.
   IDS_FILE_DIALOG_OPEN_TITLE,
   IDS_FILE_DIALOG_SAVE_TITLE,
+  IDS_FOLDER_DIALOG_TITLE,
 
   // The scroll bar's context menu; the edges and the line steps differ for a
   // horizontal bar.
@@ -35,6 +36,11 @@ enum UiTextId {
   // In-window dialogs' buttons.
   IDS_DIALOG_OK,
   IDS_DIALOG_CANCEL,
+  // What a confirmation is about, above its question: one item by name,
+  // or the first of several and how many there are.
+  IDS_CONFIRM_SUBJECT_ONE,
+  IDS_CONFIRM_SUBJECT_ALBUMS,
+  IDS_CONFIRM_SUBJECT_PHOTOS,
   // App-modal dialogs' buttons.
   IDS_APP_MODAL_OK,
   IDS_APP_MODAL_CANCEL,

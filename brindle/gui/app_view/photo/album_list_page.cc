@@ -25,6 +25,7 @@
 #include "brindle/gui/frame/page_background.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/list/flow_container_view.h"
+#include "brindle/gui/overview/alert_box_view.h"
 #include "brindle/gui/overview/share_dlg.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -69,6 +70,16 @@ AlbumsModel* Albums() {
 
 ThumbCache* Covers() {
   return GuiDataManager::GetInstance()->GetThumbCache();
+}
+
+// The names of the albums the model knows, in the order given.
+QStringList AlbumNames(const std::vector<UniqueID>& albums) {
+  QStringList names;
+  for (const UniqueID& album : albums) {
+    if (const AlbumRecord* record = Albums()->FindAlbum(album))
+      names << QString::fromStdWString(record->name);
+  }
+  return names;
 }
 
 }  // namespace
@@ -427,7 +438,9 @@ void AlbumListPage::DeleteSelectedAlbums() {
   if (shared_ || !list_ || list_->selection().empty())
     return;
   MainUIHub::GetInstance()->ShowConfirm(
-      UiText(IDS_ALBUMS_DELETE), UiText(IDS_ALBUMS_DELETE_TEXT),
+      UiText(IDS_ALBUMS_DELETE),
+      ConfirmSubject(AlbumNames(SelectedAlbumIds()), IDS_CONFIRM_SUBJECT_ALBUMS),
+      UiText(IDS_ALBUMS_DELETE_TEXT),
       NewWeakCallback(weak_factory_.GetWeakPtr(), &AlbumListPage::OnDeleteConfirmed));
 }
 
@@ -442,7 +455,9 @@ void AlbumListPage::RefuseSelectedShares() {
   if (!shared_ || other_albums_ || !list_ || list_->selection().empty())
     return;
   MainUIHub::GetInstance()->ShowConfirm(
-      UiText(IDS_ALBUMS_REFUSE_TITLE), UiText(IDS_ALBUMS_REFUSE_TEXT),
+      UiText(IDS_ALBUMS_REFUSE_TITLE),
+      ConfirmSubject(AlbumNames(SelectedAlbumIds()), IDS_CONFIRM_SUBJECT_ALBUMS),
+      UiText(IDS_ALBUMS_REFUSE_TEXT),
       NewWeakCallback(weak_factory_.GetWeakPtr(), &AlbumListPage::OnRefuseConfirmed));
 }
 
@@ -789,7 +804,8 @@ void MyAlbumsPage::SetParams(const NavigationParams* params) {
       return;
     param_album_ = album;
     MainUIHub::GetInstance()->ShowConfirm(
-        UiText(IDS_ALBUMS_DELETE), UiText(IDS_ALBUMS_DELETE_TEXT),
+        UiText(IDS_ALBUMS_DELETE), ConfirmSubject(AlbumNames({album}), IDS_CONFIRM_SUBJECT_ALBUMS),
+        UiText(IDS_ALBUMS_DELETE_TEXT),
         NewWeakCallback(weak_factory_.GetWeakPtr(), &MyAlbumsPage::OnDeleteParamConfirmed));
   } else if (params->IsCommand("add_photo")) {
     if (!params->GetUniqueID(kAlbumParamKey, &album))
@@ -829,7 +845,9 @@ void SharedAlbumsPage::SetParams(const NavigationParams* params) {
       return;
     param_album_ = album;
     MainUIHub::GetInstance()->ShowConfirm(
-        UiText(IDS_ALBUMS_REFUSE_TITLE), UiText(IDS_ALBUMS_REFUSE_TEXT),
+        UiText(IDS_ALBUMS_REFUSE_TITLE),
+        ConfirmSubject(AlbumNames({album}), IDS_CONFIRM_SUBJECT_ALBUMS),
+        UiText(IDS_ALBUMS_REFUSE_TEXT),
         NewWeakCallback(weak_factory_.GetWeakPtr(), &SharedAlbumsPage::OnRefuseParamConfirmed));
   } else {
     std::wstring owner;

@@ -20,6 +20,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/list/flow_container_view.h"
+#include "brindle/gui/overview/alert_box_view.h"
 #include "brindle/gui/overview/remark_view.h"
 #include "brindle/gui/overview/share_dlg.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -531,8 +532,14 @@ void PhotoListPage::ExportSelectedPhotos() {
 void PhotoListPage::DeleteSelectedPhotos() {
   if (!list_ || list_->selection().empty())
     return;
+  QStringList names;
+  for (const UniqueID& photo : SelectedPhotoIds()) {
+    if (const PhotoRecord* record = Photos()->FindPhoto(photo))
+      names << QString::fromStdWString(record->GetName());
+  }
   MainUIHub::GetInstance()->ShowConfirm(
-      UiText(IDS_ALBUMS_DELETE), UiText(IDS_PHOTOS_DELETE_TEXT),
+      UiText(IDS_ALBUMS_DELETE), ConfirmSubject(names, IDS_CONFIRM_SUBJECT_PHOTOS),
+      UiText(IDS_PHOTOS_DELETE_TEXT),
       NewWeakCallback(weak_factory_.GetWeakPtr(), &PhotoListPage::OnDeleteConfirmed));
 }
 
@@ -545,8 +552,12 @@ void PhotoListPage::OnDeleteConfirmed(bool ok) {
 }
 
 void PhotoListPage::RemoveSharedAlbum() {
+  QStringList names;
+  if (const AlbumRecord* album = Albums()->FindAlbum(album_id_))
+    names << QString::fromStdWString(album->name);
   MainUIHub::GetInstance()->ShowConfirm(
-      UiText(IDS_PHOTOS_REFUSE_TITLE), UiText(IDS_PHOTOS_REFUSE_TEXT),
+      UiText(IDS_PHOTOS_REFUSE_TITLE), ConfirmSubject(names, IDS_CONFIRM_SUBJECT_ALBUMS),
+      UiText(IDS_PHOTOS_REFUSE_TEXT),
       NewWeakCallback(weak_factory_.GetWeakPtr(), &PhotoListPage::OnRefuseConfirmed));
 }
 

@@ -7,6 +7,8 @@
 #include "base/utf_string_conversions.h"
 #include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/data/gui_data_records.h"
+#include "brindle/data/photos.h"
 #include "brindle/gui/app_view/task/task_view_item.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/repeat_timer.h"
@@ -73,6 +75,18 @@ void AssignNames(const Protobuf::PhotoList* photos, bool every, std::vector<Task
       (*records)[index].name = name;
       if (!every) break;
     }
+  }
+}
+
+// Keeps the records the names came with in the running photos model, unless
+// it holds them already: the tiles' thumbnails are turned by their
+// orientation.
+void KeepPhotoRecords(const Protobuf::PhotoList* photos) {
+  PhotosModel* model = GuiDataManager::GetInstance()->GetPhotosModel();
+  if (!photos || !model || !model->running()) return;
+  for (const Protobuf::Photo& photo : photos->photos()) {
+    const UniqueID id = UniqueID::FromBytes(photo.id());
+    if (id.IsValid() && !model->FindPhoto(id)) model->AddPhoto(PhotoRecordFromPhoto(photo));
   }
 }
 
@@ -256,12 +270,14 @@ void TaskListData::AskNames(Section* section, bool uploads) {
 
 void TaskListData::OnUploadNames(scoped_refptr<Protobuf::PhotoList> photos) {
   AssignNames(photos.get(), false, &uploads_.pending);
+  KeepPhotoRecords(photos.get());
   uploads_.names_arrived = true;
   BuildIfReady();
 }
 
 void TaskListData::OnExportNames(scoped_refptr<Protobuf::PhotoList> photos) {
   AssignNames(photos.get(), true, &exports_.pending);
+  KeepPhotoRecords(photos.get());
   exports_.names_arrived = true;
   BuildIfReady();
 }
