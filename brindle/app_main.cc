@@ -38,8 +38,8 @@ int RunApplication(AppShellHooks* hooks) {
     base::AtExitManager exit_manager;
     hooks->OnStep("exit manager");
     // Every window's icon.
-    if (const QImage* icon = BrindleThemeProvider::GetInstance()->GetImage(kAppIcon))
-      QGuiApplication::setWindowIcon(QPixmap::fromImage(*icon));
+    const QIcon icon = BrindleThemeProvider::GetInstance()->GetIcon(kAppIcon);
+    if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
     scoped_refptr<WorkflowController> controller = hooks->CreateController();
     hooks->OnStep("controller");
 

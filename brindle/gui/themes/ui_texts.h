@@ -97,6 +97,7 @@ enum UiTextId {
   IDS_ACCOUNT_VERIFY_MOBILE,
   // The account-source names of the partner services (also sent in profiles).
   IDS_ACCOUNT_SOURCE_KORVEX,
+  IDS_ACCOUNT_SOURCE_OWN,
   IDS_ACCOUNT_SOURCE_MIRVEL,
   // The faces of the account buttons' font.
   IDS_ACCOUNT_BUTTON_FACE,
@@ -287,6 +288,7 @@ enum UiTextId {
   IDS_TASK_RETRY,
   IDS_TASK_CLEAR,
   IDS_TASK_WAITING,
+  IDS_TASK_STOPPED,
   IDS_TASK_EMPTY,
   // A failed task's text by the importer's error code (1 to 9).
   IDS_TASK_ERROR_FILE_TOO_LARGE,
