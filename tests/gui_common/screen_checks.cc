@@ -92,9 +92,33 @@ QRect VisibleArea(const QWidget* widget, const QWidget* window) {
   return area;
 }
 
+// What each widget paints by itself (its children included, no
+// background of a parent), for telling which widgets hide others.
+class OwnPaintings {
+ public:
+  const QImage& Of(const QWidget* widget) {
+    auto found = images_.find(widget);
+    if (found != images_.end()) return found->second;
+    // Without the window background a grab would lay under it.
+    const qreal ratio = widget->devicePixelRatioF();
+    QImage image(widget->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    const_cast<QWidget*>(widget)->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    image.setDevicePixelRatio(1);
+    return images_.emplace(widget, std::move(image)).first->second;
+  }
+
+ private:
+  std::map<const QWidget*, QImage> images_;
+};
+
 // Whether a widget above `widget` (a later sibling of it or of a parent)
-// covers `rect` (window coordinates) whole.
-bool Covered(const QWidget* widget, const QRect& rect, const QWidget* window) {
+// paints over most of `rect` (window coordinates): a dialog's veil, an
+// opaque panel. Texts and empty containers hide nothing.
+bool Covered(const QWidget* widget, const QRect& rect, const QWidget* window,
+             OwnPaintings* paintings) {
+  if (rect.isEmpty()) return false;
   for (const QWidget* w = widget; w && w != window; w = w->parentWidget()) {
     const QWidget* parent = w->parentWidget();
     if (!parent) break;
@@ -103,9 +127,21 @@ bool Covered(const QWidget* widget, const QRect& rect, const QWidget* window) {
     for (int i = index + 1; i < siblings.size(); ++i) {
       const QWidget* above = qobject_cast<const QWidget*>(siblings[i]);
       if (!above || !above->isVisible() || above->isWindow()) continue;
-      // A text lies over what it is drawn on; it hides nothing.
       if (qobject_cast<const QLabel*>(above) || qobject_cast<const QLineEdit*>(above)) continue;
-      if (QRect(above->mapTo(window, QPoint(0, 0)), above->size()).contains(rect)) return true;
+      const QRect place(above->mapTo(window, QPoint(0, 0)), above->size());
+      const QRect overlap = place & rect;
+      if (overlap.width() * overlap.height() * 2 < rect.width() * rect.height()) continue;
+      const QImage& painted = paintings->Of(above);
+      const qreal ratio = above->devicePixelRatioF();
+      int opaque = 0, all = 0;
+      for (int y = overlap.top(); y <= overlap.bottom(); y += 2) {
+        for (int x = overlap.left(); x <= overlap.right(); x += 2) {
+          const QPoint p((x - place.x()) * ratio, (y - place.y()) * ratio);
+          ++all;
+          if (painted.valid(p) && qAlpha(painted.pixel(p)) > 64) ++opaque;
+        }
+      }
+      if (all && opaque * 2 >= all) return true;
     }
   }
   return false;
@@ -264,7 +300,8 @@ QString Describe(const std::vector<Finding>& findings) {
   return out;
 }
 
-std::vector<Finding> CheckScreen(QWidget* window, const CheckOptions& options, QImage* shot_out) {
+std::vector<Finding> CheckScreen(QWidget* window, const CheckOptions& options, QImage* shot_out,
+                                 CheckStats* stats) {
   std::vector<Finding> findings;
   if (!window) return findings;
   QCoreApplication::processEvents();
@@ -316,11 +353,16 @@ std::vector<Finding> CheckScreen(QWidget* window, const CheckOptions& options, Q
   }
 
   // Leave out what is scrolled away or under an upper widget.
+  OwnPaintings paintings;
   std::vector<Piece> shown;
   for (const Piece& piece : pieces) {
     if (piece.ink.isEmpty()) continue;
     const QRect area = VisibleArea(piece.widget, window);
-    if (area.isEmpty() || Covered(piece.widget, piece.ink, window)) continue;
+    if (area.isEmpty()) continue;
+    if (Covered(piece.widget, piece.ink, window, &paintings)) {
+      if (stats) ++stats->covered;
+      continue;
+    }
     const QRect own = in_window(piece.widget, piece.widget->rect());
     if (!own.adjusted(-1, -1, 1, 1).contains(piece.ink) || piece.clipped_in_box) {
       findings.push_back({Finding::CLIPPED, PathOf(piece.widget),
@@ -331,7 +373,10 @@ std::vector<Finding> CheckScreen(QWidget* window, const CheckOptions& options, Q
       continue;
     }
     if (!area.adjusted(-1, -1, 1, 1).contains(piece.ink)) {
-      if (InScrolledList(piece.widget, window)) continue;
+      if (InScrolledList(piece.widget, window)) {
+        if (stats) ++stats->scrolled;
+        continue;
+      }
       findings.push_back({Finding::CLIPPED, PathOf(piece.widget),
                           Quoted(piece.text) + QStringLiteral(" is cut by a parent"), piece.ink});
       continue;
@@ -339,6 +384,7 @@ std::vector<Finding> CheckScreen(QWidget* window, const CheckOptions& options, Q
     shown.push_back(piece);
   }
 
+  if (stats) stats->texts = static_cast<int>(shown.size());
   for (size_t i = 0; i < shown.size(); ++i) {
     const Piece& piece = shown[i];
     // Text over text.
@@ -352,8 +398,13 @@ std::vector<Finding> CheckScreen(QWidget* window, const CheckOptions& options, Q
       }
     }
     for (const Drawn& d : drawn) {
-      if (Covered(d.widget, d.target & piece.ink, window) && d.widget != piece.widget) continue;
-      if (d.image.kind == PaintedImage::PICTURE) {
+      if (d.widget != piece.widget && Covered(d.widget, d.target & piece.ink, window, &paintings))
+        continue;
+      // A picture the text's own widget (or a parent) drew under all of
+      // it is its backdrop: a selected tile's panel, a row's band.
+      const bool backdrop = (d.widget == piece.widget || d.widget->isAncestorOf(piece.widget)) &&
+                            d.target.contains(piece.ink);
+      if (d.image.kind == PaintedImage::PICTURE && !backdrop) {
         // Text over an icon's or a picture's opaque pixels.
         if (OpaquePixelsIn(d, piece.ink.adjusted(1, 1, -1, -1)) >= 4) {
           findings.push_back({Finding::OVERLAP, PathOf(piece.widget),

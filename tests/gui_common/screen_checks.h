@@ -65,10 +65,18 @@ struct CheckOptions {
   QRgb one_x_marker = 0;
 };
 
+// How many texts were judged, and how many were left out as hidden under an
+// upper widget or scrolled out of view.
+struct CheckStats {
+  int texts = 0;
+  int covered = 0;
+  int scrolled = 0;
+};
+
 // Renders `window` and answers what it finds; `shot` (when not null) gets the
-// rendering.
+// rendering, `stats` (when not null) the counts.
 std::vector<Finding> CheckScreen(QWidget* window, const CheckOptions& options,
-                                 QImage* shot = nullptr);
+                                 QImage* shot = nullptr, CheckStats* stats = nullptr);
 
 }  // namespace look
 

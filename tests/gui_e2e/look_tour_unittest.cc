@@ -4,6 +4,7 @@
 // screen and, with QT_SCALE_FACTOR=2, on a 2x one, where the theme's 1x
 // bitmaps carry a marker colour so that any left on screen is found.
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -86,7 +87,15 @@ class LookTourTest : public ProgramTest {
                                    {QStringLiteral("UnsupportedFilesView"), qRgb(0x1c, 0xa5, 0xe0)},
                                    {QStringLiteral("AddContactDialog"), qRgb(0x96, 0x96, 0x96)}};
     QImage shot;
-    const std::vector<look::Finding> findings = look::CheckScreen(window, options, &shot);
+    look::CheckStats stats;
+    const std::vector<look::Finding> findings = look::CheckScreen(window, options, &shot, &stats);
+    // Every screen of the tour shows texts of its own; none judged means
+    // the checks saw nothing of it.
+    EXPECT_GE(stats.texts, 3) << name.toStdString() << ": " << stats.texts << " texts judged, "
+                              << stats.covered << " under an upper widget, " << stats.scrolled
+                              << " scrolled away";
+    std::printf("look %s at %dx: %d texts judged, %d covered, %d scrolled away\n",
+                qPrintable(name), Scale(), stats.texts, stats.covered, stats.scrolled);
     QDir().mkpath(QStringLiteral(BRINDLE_E2E_ARTEFACTS));
     shot.save(QStringLiteral(BRINDLE_E2E_ARTEFACTS "/look-%1x-%2.png").arg(Scale()).arg(name));
     EXPECT_TRUE(findings.empty()) << name.toStdString() << " at " << Scale() << "x:\n"
@@ -152,7 +161,8 @@ class LookTourTest : public ProgramTest {
 
 TEST_F(LookTourTest, EveryPageAndDialog) {
   WriteProfile();
-  const UniqueID empty_album = AddEmptyAlbum("新建相册");
+  // A long name, which the left panel ends with "…".
+  const UniqueID empty_album = AddEmptyAlbum("二〇二三年夏天和朋友们一起去海边旅行时拍的新相册");
   const UniqueID trip = UniqueID::FromBytes(FakeAlbum("Trip"));
   auto day = [&] {
     ASSERT_TRUE(WaitForLoginView());

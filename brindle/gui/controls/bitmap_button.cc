@@ -226,7 +226,9 @@ void BitmapButton::PaintIconAndText(QPainter* canvas, int x) {
     const int fh = FontHeight();
     canvas->setFont(*font_);
     canvas->setPen(QColor::fromRgba(CurrentTextColor()));
-    PaintText(canvas, QRect(x, (height() - fh) / 2, tw, fh),
+    // Centred on the button's whole height: a face whose fallback glyphs
+    // stand taller than its line is not cut.
+    PaintText(canvas, QRect(x, std::min((height() - fh) / 2, 0), tw, std::max(height(), fh)),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
   }
 }

@@ -126,7 +126,7 @@ void BitmapCheckBox::paintEvent(QPaintEvent*) {
     const int fh = FontHeight();
     canvas.setFont(*font_ptr());
     canvas.setPen(QColor::fromRgba(text_color()));
-    PaintText(&canvas, QRect(x, (height() - fh) / 2, tw, fh),
+    PaintText(&canvas, QRect(x, std::min((height() - fh) / 2, 0), tw, std::max(height(), fh)),
                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
   }
 }

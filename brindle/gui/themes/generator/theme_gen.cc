@@ -59,8 +59,6 @@ const QColor kAccentHot(0x4b, 0xa0, 0xf7);
 const QColor kAccentPushed(0x1e, 0x6f, 0xc6);
 const QColor kAccentDisabled(0xa9, 0xc7, 0xe8);
 const QColor kOrange(0xf0, 0x8c, 0x2e);
-const QColor kOrangeHot(0xf7, 0xa2, 0x4e);
-const QColor kOrangePushed(0xd6, 0x73, 0x1b);
 const QColor kOrangeDisabled(0xf2, 0xcf, 0xae);
 const QColor kInk(0x5d, 0x67, 0x74);
 const QColor kInkLight(0xb0, 0xb6, 0xbe);
@@ -105,7 +103,9 @@ Palette GetPalette(const QString& name) {
     // Buttons carry white texts: blues deep enough for them in every state.
     p["blue"] = Make(QColor(0x1d, 0x64, 0xb3), QColor(0x24, 0x6e, 0xc0), QColor(0x17, 0x54, 0x9a),
                      kAccentDisabled, QColor(0x17, 0x54, 0x9a), kWhite, Alpha(kWhite, 0.8));
-    p["orange"] = Make(kOrange, kOrangeHot, kOrangePushed, kOrangeDisabled,
+    // White texts on orange buttons: a burnt orange in every state.
+    p["orange"] = Make(QColor(0xb0, 0x52, 0x08), QColor(0xbb, 0x59, 0x0b), QColor(0x96, 0x45, 0x06),
+                       kOrangeDisabled,
                        QColor(0xc9, 0x6a, 0x14), kWhite, Alpha(kWhite, 0.8));
     p["dark"] = Make(QColor(0x5b, 0x64, 0x70), QColor(0x6b, 0x75, 0x82),
                      QColor(0x48, 0x50, 0x5b), QColor(0xa7, 0xad, 0xb5),
@@ -203,14 +203,15 @@ Palette GetPalette(const QString& name) {
     p["left"] = Solid(QColor(0xee, 0xf1, 0xf5), QColor(0xd3, 0xd9, 0xe0));
     p["hover"].border[0] = kNone;
     p["hoverrow"] = Solid(QColor(0xdf, 0xe6, 0xee));
-    p["selected"] = Solid(kAccent);
-    p["slate"] = Solid(QColor(0x6f, 0x7b, 0x8b));
-    p["slatehot"] = Solid(QColor(0x7f, 0x8c, 0x9d));
+    // Selected rows and the album lists' headers carry white texts.
+    p["selected"] = Solid(QColor(0x1d, 0x64, 0xb3));
+    p["slate"] = Solid(QColor(0x5c, 0x67, 0x76));
+    p["slatehot"] = Solid(QColor(0x66, 0x72, 0x82));
     p["track"] = Solid(QColor(0xec, 0xef, 0xf3), QColor(0xdd, 0xe2, 0xe8));
     p["darktrack"] = Solid(QColor(0x2a, 0x2e, 0x34));
     p["slidertrack"] = Solid(QColor(0x8a, 0x92, 0x9c));
     p["stripbg"] = Solid(QColor(0x1b, 0x1d, 0x21), QColor(0x30, 0x34, 0x3a));
-    p["contact"] = Solid(QColor(0x2e, 0x31, 0x38));
+    p["contact"] = Solid(QColor(0x25, 0x28, 0x2e));
     p["contacthot"] = Solid(QColor(0x3a, 0x3f, 0x47));
     p["contactsel"] = Solid(QColor(0x2a, 0x5f, 0x96));
     // Section bands on the dark page, under white header texts.
@@ -964,7 +965,7 @@ void DrawFrameOf(QPainter& p, const Row& row, int frame, const QRectF& f) {
       p.fillRect(f, pal.bg[0]);
       p.fillRect(QRectF(f.x(), f.y(), f.width(), 1), pal.border[0]);
     } else if (row.palette == "selected" && f.height() == 23) {
-      FillVertical(p, f, kAccentHot, kAccent);
+      FillVertical(p, f, QColor(0x24, 0x6e, 0xc0), QColor(0x1d, 0x64, 0xb3));
     } else {
       p.fillRect(f, row.palette == "hover" ? GetPalette("hoverrow").bg[0] : pal.bg[0]);
     }
