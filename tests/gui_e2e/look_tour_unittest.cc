@@ -25,6 +25,7 @@
 #include "brindle/gui/controls/tree/tree_view.h"
 #include "brindle/gui/controls/tree/tree_view_item.h"
 #include "brindle/gui/details/exif_panel_view.h"
+#include "brindle/gui/details/image_display_view.h"
 #include "brindle/gui/details/photo_overlay_view.h"
 #include "brindle/gui/frame/left_view_album_item.h"
 #include "brindle/gui/overview/home_news_list_view.h"
@@ -48,15 +49,6 @@ const int64_t kDemoUser = fake::DemoWorld::kDemoUser;
 // A colour no theme image and no demo photo has.
 const QRgb kOneXMarker = qRgb(0xff, 0x00, 0xfe);
 const QSize kWindowSize(1600, 1000);
-
-template <class T>
-T* VisibleChild() {
-  QWidget* window = MainWindowWidget();
-  if (!window) return nullptr;
-  for (T* child : window->findChildren<T*>())
-    if (child->isVisible()) return child;
-  return nullptr;
-}
 
 // The screen's scale as the tour runs it: 1 or 2.
 int Scale() {
@@ -125,15 +117,6 @@ class LookTourTest : public ProgramTest {
     return UniqueID::FromBytes(id);
   }
 
-  std::string FakeAlbum(const std::string& name) {
-    std::string id;
-    demo_->world()->With(kDemoUser, [&](fake::FakeUserWorld* world) {
-      for (const fake::FakeCollection& album : world->albums)
-        if (album.collection.name() == name) id = album.collection.id();
-    });
-    return id;
-  }
-
   // Opens an own album from the left panel; its page once it lists
   // |count| photos.
   PhotoListPage* OpenOwnAlbum(const UniqueID& album, size_t count) {
@@ -163,7 +146,7 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
   WriteProfile();
   // A long name, which the left panel ends with "…".
   const UniqueID empty_album = AddEmptyAlbum("二〇二三年夏天和朋友们一起去海边旅行时拍的新相册");
-  const UniqueID trip = UniqueID::FromBytes(FakeAlbum("Trip"));
+  const UniqueID trip = UniqueID::FromBytes(FakeOwnAlbum(kDemoUser, "Trip"));
   auto day = [&] {
     ASSERT_TRUE(WaitForLoginView());
     Look("login");
@@ -235,8 +218,10 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     })) << "no photo detail";
     Click(WaitForVisible("photo.exif.open"));
     ExifPanelView* exif = overlay->pane()->exif()->panel();
-    ASSERT_TRUE(WaitFor([&] { return exif->isVisible() && !exif->ShownTexts().isEmpty(); }))
-        << "the camera data does not show";
+    ImageDisplayView* large = overlay->pane()->image();
+    ASSERT_TRUE(WaitFor([&] {
+      return exif->isVisible() && !exif->ShownTexts().isEmpty() && !large->bitmap().isNull();
+    })) << "the photo or its camera data does not show";
     Look("photo-exif");
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : overlay,
                     Qt::Key_Escape);
