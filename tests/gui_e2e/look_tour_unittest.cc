@@ -74,10 +74,9 @@ class LookTourTest : public ProgramTest {
     look::CheckOptions options;
     if (Scale() > 1) options.one_x_marker = kOneXMarker;
     // Text colours these dialogs keep on their white body: the invitation
-    // link, the notice's file count and the contact search's rows.
+    // link and the notice's file count.
     options.contrast_exemptions = {{QStringLiteral("ShareDlg"), qRgb(0x00, 0x84, 0xff)},
-                                   {QStringLiteral("UnsupportedFilesView"), qRgb(0x1c, 0xa5, 0xe0)},
-                                   {QStringLiteral("AddContactDialog"), qRgb(0x96, 0x96, 0x96)}};
+                                   {QStringLiteral("UnsupportedFilesView"), qRgb(0x1c, 0xa5, 0xe0)}};
     QImage shot;
     look::CheckStats stats;
     const std::vector<look::Finding> findings = look::CheckScreen(window, options, &shot, &stats);

@@ -38,7 +38,7 @@ QLabel* NewElidedLabel(QWidget* parent, const QString& text, Qt::TextElideMode m
   ElidedLabel* label = new ElidedLabel(parent, mode);
   label->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(kContactRowTextColor));
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(kDialogLabelTextColor));
   label->setPalette(palette);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   label->SetFullText(text);
@@ -59,7 +59,7 @@ class SearchHeader : public QWidget {
   explicit SearchHeader(QWidget* parent) : QWidget(parent) {
     for (UiTextId id : {IDS_CONTACT_SEARCH_NICKNAME, IDS_CONTACT_ACCOUNT_HEADER,
                         IDS_CONTACT_SEARCH_SOURCE, IDS_CONTACT_SEARCH_CHOOSE})
-      labels_.push_back(NewLabel(this, UiText(id), kContactRowTextColor));
+      labels_.push_back(NewLabel(this, UiText(id), kDialogLabelTextColor));
   }
 
  protected:
