@@ -54,8 +54,8 @@ int RunApplication(AppShellHooks* hooks) {
     // Qt's own dialogs and buttons speak the program's language.
     InstallQtTranslations(QCoreApplication::instance());
     // Every window's icon.
-    if (const QImage* icon = BrindleThemeProvider::GetInstance()->GetImage(kAppIcon))
-      QGuiApplication::setWindowIcon(QPixmap::fromImage(*icon));
+    const QIcon icon = BrindleThemeProvider::GetInstance()->GetIcon(kAppIcon);
+    if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
     scoped_refptr<WorkflowController> controller = hooks->CreateController();
     hooks->OnStep("controller");
 

@@ -92,28 +92,12 @@ QWidget* KeyboardIn(QWidget* page) {
   return focus && (focus == page || page->isAncestorOf(focus)) ? focus : nullptr;
 }
 
-// The main window's visible child of class T, else null.
-template <class T>
-T* VisibleChild() {
-  QWidget* window = MainWindowWidget();
-  if (!window) return nullptr;
-  for (T* child : window->findChildren<T*>())
-    if (child->isVisible()) return child;
-  return nullptr;
-}
 
 class PhotoDayTest : public ProgramTest {
  protected:
   // The fake's album of the demo user named |name| (16-byte id), empty when
   // none.
-  std::string FakeAlbum(const std::string& name) {
-    std::string id;
-    demo_->world()->With(kDemoUser, [&](fake::FakeUserWorld* world) {
-      for (const fake::FakeCollection& album : world->albums)
-        if (album.collection.name() == name) id = album.collection.id();
-    });
-    return id;
-  }
+  std::string FakeAlbum(const std::string& name) { return FakeOwnAlbum(kDemoUser, name); }
 
   std::vector<std::string> FakeAlbumPhotos(const std::string& album) {
     std::vector<std::string> ids;

@@ -16,13 +16,7 @@
 
 namespace e2e {
 
-PhotoListPage* ShownPhotoPage() {
-  QWidget* window = MainWindowWidget();
-  if (!window) return nullptr;
-  for (PhotoListPage* page : window->findChildren<PhotoListPage*>())
-    if (page->isVisible()) return page;
-  return nullptr;
-}
+PhotoListPage* ShownPhotoPage() { return VisibleChild<PhotoListPage>(); }
 
 bool ScreenFilled(const UniqueID& album, size_t count) {
   PhotoListPage* page = ShownPhotoPage();

@@ -62,7 +62,7 @@ void AccountPage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
   if (const QImage* background = theme->GetImage(kPageBackground)) {
-    if (!background->isNull()) painter.drawTiledPixmap(rect(), QPixmap::fromImage(*background));
+    if (!background->isNull()) TileThemeImage(&painter, rect(), *background);
   }
   if (const QImage* band = theme->GetImage(kPageHeaderBackground)) {
     PaintNinePart(&painter, *band, 0, 0, width(), band->height(), 8, 8, 8, 8, true);

@@ -9,6 +9,7 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/image_textfield.h"
 #include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/plain_tool_tip.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -69,7 +70,7 @@ void ContactRowDialog::PaintFrame(QPainter* painter, const QString& title, int t
   painter->drawLine(11, 160, line_end, 160);
   painter->setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
   painter->setPen(QColor::fromRgba(kDialogTitleColor));
-  painter->drawText(QRect(title_x, 14, 200, 20), Qt::AlignLeft | Qt::AlignVCenter, title);
+  PaintText(painter, QRect(title_x, 14, 200, 20), Qt::AlignLeft | Qt::AlignVCenter, title);
 }
 
 // --- EditContactDialog ---
@@ -206,5 +207,5 @@ void DeleteContactDialog::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   PaintFrame(&painter, UiText(IDS_CONTACT_DELETE_TITLE), 16, 298);
   const QImage* icon = BrindleThemeProvider::GetInstance()->GetImage(kDialogWarningIcon);
-  if (icon && !icon->isNull()) painter.drawImage(35, 63, *icon);
+  if (icon && !icon->isNull()) DrawThemeImage(&painter, QPoint(35, 63), *icon);
 }

@@ -161,7 +161,7 @@ void ThumbnailStripView::paintEvent(QPaintEvent* event) {
     const QImage thumbnail = GetStripThumbnail(id);
     if (slot == geometry::kCurrentSlot) {
       if (const QImage* frame = BrindleThemeProvider::GetInstance()->GetImage(kThumbStripCurrentFrame))
-        painter.drawImage(QPoint(x, geometry::kThumbnailTop), *frame);
+        DrawThemeImage(&painter, QPoint(x, geometry::kThumbnailTop), *frame);
       if (!thumbnail.isNull()) painter.drawImage(QRect(x + 5, 10, 35, 35), thumbnail);
     } else if (!thumbnail.isNull()) {
       painter.drawImage(QPoint(x, geometry::kThumbnailTop), thumbnail);

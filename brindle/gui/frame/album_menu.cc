@@ -13,6 +13,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/frame/page_navigator.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -170,7 +171,7 @@ void RenameAlbumView::paintEvent(QPaintEvent* event) {
   PaintNinePart(&painter, kDialogBackground, rect());
   painter.setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
   painter.setPen(QColor::fromRgba(kRenameAlbumTitleColor));
-  painter.drawText(QRect(26, 14, 200, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+  PaintText(&painter, QRect(26, 14, 200, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    UiText(IDS_RENAME_ALBUM_TITLE));
 }
 

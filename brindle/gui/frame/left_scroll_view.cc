@@ -12,6 +12,7 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -212,5 +213,5 @@ void LeftScrollView::paintEvent(QPaintEvent* event) {
   const QImage* image = ImageOf(kLeftPanelBackground);
   if (!image) return;
   QPainter painter(this);
-  painter.drawTiledPixmap(rect(), QPixmap::fromImage(*image));
+  TileThemeImage(&painter, rect(), *image);
 }

@@ -19,6 +19,7 @@
 #include "brindle/gui/frame/album_menu.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/frame/page_navigator.h"
+#include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -449,7 +450,7 @@ int LeftViewAlbumItem::OnPerformDrop(TreeViewItem* item, QDropEvent* event) {
 void LeftViewAlbumItem::PaintBackground(QPainter* canvas, const QRect& rect) {
   const QImage* image = BrindleThemeProvider::GetInstance()->GetImage(
       hovered() ? kAlbumListHeaderHot : kAlbumListHeader);
-  if (image && !image->isNull()) canvas->drawTiledPixmap(rect, QPixmap::fromImage(*image));
+  if (image && !image->isNull()) TileThemeImage(canvas, rect, *image);
 }
 
 QRgb LeftViewAlbumItem::GetTextColor() const { return kLeftPanelSelectedTextColor; }

@@ -9,9 +9,7 @@
 
 void PaintPageBackground(QPainter* painter, const QWidget* page) {
   BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  const QImage* background = theme->GetImage(kPageBackground);
-  if (background && !background->isNull())
-    painter->drawTiledPixmap(page->rect(), QPixmap::fromImage(*background));
+  TileThemeImage(painter, page->rect(), kPageBackground);
   const QImage* header = theme->GetImage(kPageHeaderBackground);
   if (header && !header->isNull())
     PaintNinePart(painter, kPageHeaderBackground, QRect(0, 0, page->width(), header->height()));

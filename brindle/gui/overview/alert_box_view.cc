@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/plain_tool_tip.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -95,7 +96,7 @@ void AlertBoxBase::paintEvent(QPaintEvent* event) {
   painter.drawLine(11, h - 39, w - 11, h - 39);
   painter.setPen(QColor::fromRgba(kDialogTitleColor));
   painter.setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
-  painter.drawText(kTitleBounds, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title_);
+  PaintText(&painter, kTitleBounds, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title_);
 }
 
 void AlertBoxBase::resizeEvent(QResizeEvent* event) { Layout(); }

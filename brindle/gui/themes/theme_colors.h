@@ -57,6 +57,9 @@ inline constexpr QRgb kPageContainerBackground = 0xffffffff;
 inline constexpr QRgb kDialogVeilColor = 0xc8323232;
 // In-window dialogs: the title, the OK and Cancel labels, the separator.
 inline constexpr QRgb kDialogTitleColor = 0xffffffff;
+// Captions and list texts on a dialog's white body ("搜索联系人", the contact
+// search's rows).
+inline constexpr QRgb kDialogLabelTextColor = 0xff333333;
 inline constexpr QRgb kDialogButtonTextColor = 0xffffffff;
 inline constexpr QRgb kDialogSeparatorColor = 0xffcccccc;
 

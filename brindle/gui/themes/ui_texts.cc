@@ -201,6 +201,8 @@ QString UiText(UiTextId id) {
       return QStringLiteral("验证手机");
     case IDS_ACCOUNT_SOURCE_KORVEX:
       return QStringLiteral("柯维网");
+    case IDS_ACCOUNT_SOURCE_OWN:
+      return QStringLiteral("岚匣相册");
     case IDS_ACCOUNT_SOURCE_MIRVEL:
       return QStringLiteral("米维");
     case IDS_ACCOUNT_BUTTON_FACE:
@@ -490,6 +492,8 @@ QString UiText(UiTextId id) {
       return QStringLiteral("重试");
     case IDS_TASK_CLEAR:
       return QStringLiteral("清除");
+    case IDS_TASK_STOPPED:
+      return QStringLiteral("已停止");
     case IDS_TASK_WAITING:
       return QStringLiteral("等待...");
     case IDS_TASK_EMPTY:

@@ -107,6 +107,7 @@ enum UiTextId {
   IDS_ACCOUNT_VERIFY_MOBILE,
   // The account-source names of the partner services (also sent in profiles).
   IDS_ACCOUNT_SOURCE_KORVEX,
+  IDS_ACCOUNT_SOURCE_OWN,
   IDS_ACCOUNT_SOURCE_MIRVEL,
   // The faces of the account buttons' font.
   IDS_ACCOUNT_BUTTON_FACE,
@@ -315,6 +316,7 @@ enum UiTextId {
   IDS_TASK_RETRY,
   IDS_TASK_CLEAR,
   IDS_TASK_WAITING,
+  IDS_TASK_STOPPED,
   IDS_TASK_EMPTY,
   // Over the tiles while a transfer waits to be tried again.
   IDS_TASK_WAITING_FOR_NETWORK,

@@ -220,6 +220,8 @@ void TaskListData::StartAll() {
   DataLayer::Current()->ContinueExports();
   running_ = true;
   if (host_) host_->SetRunning(true);
+  // Waiting tiles read "stopped" only while the queues are.
+  if (list_) list_->update();
   // A list asked for before the queues went on would show them stopped.
   if (!uploads_.names_arrived || !exports_.names_arrived) RequestTasks();
 }
@@ -229,6 +231,7 @@ void TaskListData::StopAll() {
   DataLayer::Current()->PauseExports();
   running_ = false;
   if (host_) host_->SetRunning(false);
+  if (list_) list_->update();
   RequestTasks();
 }
 
