@@ -36,6 +36,8 @@ ThumbnailStripView::ThumbnailStripView(QWidget* parent)
 
 ThumbnailStripView::~ThumbnailStripView() {
   if (SlideShowController* show = SlideShowController::Peek()) show->RemoveObserver(this);
+  if (ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache())
+    cache->SetShownPhotos(this, {});
 }
 
 void ThumbnailStripView::Clear() {
@@ -44,12 +46,29 @@ void ThumbnailStripView::Clear() {
   photo_ = UniqueID::Unset();
   waiting_ = false;
   if (SlideShowController* show = SlideShowController::Peek()) show->Reset();
+  UpdateShownPhotos();
+}
+
+void ThumbnailStripView::UpdateShownPhotos() {
+  std::vector<UniqueID> shown;
+  SlideShowController* show = SlideShowController::Peek();
+  if (show && !show->window().empty() && album_.IsValid()) {
+    const std::vector<UniqueID>& window = show->window();
+    int before = 0;
+    int after = 0;
+    geometry::VisibleRange(show->index(), static_cast<int>(window.size()), &before, &after);
+    for (int k = show->index() - before; k <= show->index() + after; ++k)
+      shown.push_back(window[k]);
+  }
+  if (ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache())
+    cache->SetShownPhotos(this, shown);
 }
 
 void ThumbnailStripView::OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) {
   album_ = album;
   photo_ = photo;
   waiting_ = false;
+  UpdateShownPhotos();
   PhotoRecord record;
   if (GuiDataManager::GetInstance()->GetPhotosModel()->GetPhoto(photo, &record)) {
     LoadCurrentPhoto();
@@ -72,6 +91,14 @@ void ThumbnailStripView::OnPhotoRecordLoaded(const UniqueID& photo) {
   update();
 }
 
+void ThumbnailStripView::OnPhotoRecordNotFound(const UniqueID& photo) {
+  if (!waiting_ || photo != photo_) return;
+  waiting_ = false;
+  LoadCurrentPhoto();
+  UpdateNavigationButtons();
+  update();
+}
+
 void ThumbnailStripView::OnThumbnailReady(const AlbumPhotoKey& key) {
   if (key.album.IsValid() && key.album == album_) update();
 }
@@ -86,7 +113,10 @@ void ThumbnailStripView::RemovePhoto(const UniqueID& album, const UniqueID& phot
 
 void ThumbnailStripView::OnPhotoDropped(const UniqueID& photo) { thumbnails_.erase(photo); }
 
-void ThumbnailStripView::OnPhotoRemoved() { UpdateNavigationButtons(); }
+void ThumbnailStripView::OnPhotoRemoved() {
+  UpdateNavigationButtons();
+  UpdateShownPhotos();
+}
 
 void ThumbnailStripView::UpdateNavigationButtons() {
   SlideShowController* show = SlideShowController::Peek();

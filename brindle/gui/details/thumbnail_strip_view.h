@@ -32,6 +32,10 @@ class ThumbnailStripView : public QWidget, public SlideShowObserver, public Butt
   // The photos model has a record of `photo`: loads it when it is the
   // current photo waiting for its record.
   void OnPhotoRecordLoaded(const UniqueID& photo);
+  // The photos model gave up on the record of `photo`: when it is the
+  // current photo waiting for it, it is loaded without one (the image view
+  // shows its display copy or its failure; the EXIF panel stays empty).
+  void OnPhotoRecordNotFound(const UniqueID& photo);
   void OnThumbnailReady(const AlbumPhotoKey& key);
   // Photos removed from an album.
   void RemovePhoto(const UniqueID& album, const UniqueID& photo);
@@ -63,6 +67,9 @@ class ThumbnailStripView : public QWidget, public SlideShowObserver, public Butt
  private:
   void LoadCurrentPhoto();
   void MoveBy(int step);
+  // Tells the thumbnail cache which photos the band shows (failed
+  // thumbnails among them are asked for again).
+  void UpdateShownPhotos();
 
   UniqueID album_;
   UniqueID photo_;
