@@ -86,6 +86,9 @@ class ImageDisplayView : public QWidget,
   std::vector<UniqueID> prefetched() const;
   // Whether the display copy of |photo| is decoded and kept ready.
   bool HasPrefetchedImage(const UniqueID& photo) const;
+  // Whether the bitmap is a picture of the current photo (the previous
+  // photo's stays on screen until then).
+  bool shows_current_photo() const { return shows_current_; }
   // Whether the current photo's picture could not be had (the failure
   // text shows).
   bool load_failed() const { return load_failed_; }
