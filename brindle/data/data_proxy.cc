@@ -32,18 +32,29 @@ scoped_refptr<Protobuf::IdList> NewIdList(const std::vector<UniqueID>& ids) {
 
 }  // namespace
 
-// The answer to one batch of photo ids; knows which ids it asked for.
+// The answer to one batch of photo ids; knows which ids it asked for. Let
+// go of without running (the data layer gave the ask up), it answers "none
+// of them" on the asking loop, so that they may be asked again.
 class DataProxy::PhotoBatchReply : public DataLayer::PhotosCallback {
  public:
   PhotoBatchReply(const base::WeakPtr<DataProxy>& proxy, std::vector<UniqueID> asked)
-      : proxy_(proxy), asked_(std::move(asked)) {}
+      : proxy_(proxy), asked_(std::move(asked)), caller_(CallerLoop::Current()) {}
+  ~PhotoBatchReply() override {
+    if (ran_) return;
+    // Possibly on another thread: the proxy is reached on its own loop.
+    scoped_refptr<Protobuf::PhotoList> none(new Protobuf::PhotoList);
+    caller_.Post(FROM_HERE, base::BindWeak(proxy_, &DataProxy::OnPhotos, std::move(asked_), none));
+  }
   void RunWithParams(const Tuple<scoped_refptr<Protobuf::PhotoList> >& params) override {
+    ran_ = true;
     if (DataProxy* proxy = proxy_.get()) proxy->OnPhotos(asked_, params.a);
   }
 
  private:
   base::WeakPtr<DataProxy> proxy_;
   std::vector<UniqueID> asked_;
+  CallerLoop caller_;
+  bool ran_ = false;
 };
 
 DataProxy::DataProxy()
