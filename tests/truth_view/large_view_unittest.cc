@@ -222,4 +222,39 @@ TEST_F(LargeViewTest, AFailedOriginalIsAskedAgainWhileItsPhotoIsShown) {
   EXPECT_EQ(2, AsksOf(originals(), 1));
 }
 
+// The data layer may let go of an ask without answering it (its database
+// could not be opened, it is stopping): the ask is answered empty on the
+// asking loop, and what waited for it asks again.
+TEST_F(LargeViewTest, AnAskLetGoOfUnrunIsAnsweredEmpty) {
+  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2});
+  hub_->OpenPhotoDetail(Id(7), Id(1));
+  RunPending();
+  // The record ask, then the display copy ask.
+  ASSERT_EQ(1u, fake()->get_photos.waiting_count());
+  for (size_t i = 0; i < fake()->get_photos.size(); ++i) fake()->get_photos.Drop(i);
+  RunPending();
+  ASSERT_EQ(1u, clock_.pending()) << "the record is asked again after a pause";
+  NextPause();
+  AnswerRecords({1, 2});
+  ASSERT_EQ(Id(1), image()->photo());
+  ASSERT_EQ(1, AsksOf(displays(), 1));
+  displays().Drop(0);
+  RunPending();
+  ASSERT_EQ(1u, clock_.pending()) << "the display copy is asked again after a pause";
+  NextPause();
+  EXPECT_EQ(2, AsksOf(displays(), 1));
+
+  // A thumbnail on screen: it leaves the in-flight keys and is asked again.
+  const AlbumPhotoKey key(Id(7), Id(2));
+  cache()->GetPhotoThumbnail(key.album, key.photo, false);
+  ASSERT_TRUE(cache()->photo_queue().IsInFlight(key));
+  auto& thumbnails = fake()->get_photo_thumbnail;
+  for (size_t i = 0; i < thumbnails.size(); ++i) {
+    if (thumbnails.arg<0>(i) == key.photo) thumbnails.Drop(i);
+  }
+  RunPending();
+  EXPECT_FALSE(cache()->photo_queue().IsInFlight(key));
+  EXPECT_EQ(1, cache()->thumbnail_failures(key.photo));
+}
+
 }  // namespace
