@@ -81,18 +81,14 @@ void ThumbnailStripView::OnSlideShowChanged(const UniqueID& album, const UniqueI
   GuiDataManager::GetInstance()->GetThumbCache()->GetPhotoThumbnail(album, photo, false);
 }
 
-void ThumbnailStripView::OnPhotoRecordLoaded(const UniqueID& photo) {
+void ThumbnailStripView::OnPhotoRecordLoaded(const UniqueID& photo) { LoadWaitingPhoto(photo); }
+
+void ThumbnailStripView::OnPhotoRecordNotFound(const UniqueID& photo) { LoadWaitingPhoto(photo); }
+
+void ThumbnailStripView::LoadWaitingPhoto(const UniqueID& photo) {
   if (!waiting_ || photo != photo_) return;
   // Loaded once: a later record of the same photo must not load it again
   // (that would reset the zoom and drop the original).
-  waiting_ = false;
-  LoadCurrentPhoto();
-  UpdateNavigationButtons();
-  update();
-}
-
-void ThumbnailStripView::OnPhotoRecordNotFound(const UniqueID& photo) {
-  if (!waiting_ || photo != photo_) return;
   waiting_ = false;
   LoadCurrentPhoto();
   UpdateNavigationButtons();

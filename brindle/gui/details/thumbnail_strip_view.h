@@ -66,6 +66,8 @@ class ThumbnailStripView : public QWidget, public SlideShowObserver, public Butt
 
  private:
   void LoadCurrentPhoto();
+  // Loads `photo` when it is the current photo waiting for its record.
+  void LoadWaitingPhoto(const UniqueID& photo);
   void MoveBy(int step);
   // Tells the thumbnail cache which photos the band shows (failed
   // thumbnails among them are asked for again).
