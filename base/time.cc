@@ -3,23 +3,46 @@
 #include <sys/time.h>
 
 #include <chrono>
+#include <cstdint>
+
+#include "base/local_time_zone.h"
 
 namespace base {
 
 namespace {
 
-void ToExploded(const struct tm& t, int millisecond, Time::Exploded* exploded) {
-  exploded->year = t.tm_year + 1900;
-  exploded->month = t.tm_mon + 1;
-  exploded->day_of_week = t.tm_wday;
-  exploded->day_of_month = t.tm_mday;
-  exploded->hour = t.tm_hour;
-  exploded->minute = t.tm_min;
-  exploded->second = t.tm_sec;
+int64 FloorDiv(int64 a, int64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// Broken-down time of |seconds| since the epoch, read as UTC.
+void ExplodeSeconds(int64 seconds, int millisecond, Time::Exploded* exploded) {
+  const int64 days = FloorDiv(seconds, 86400);
+  const int64 in_day = seconds - days * 86400;
+  int64 year = 0;
+  int month = 0, day = 0;
+  CivilFromDays(days, &year, &month, &day);
+  exploded->year = static_cast<int>(year);
+  exploded->month = month;
+  exploded->day_of_week = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1970-01-01: Thursday
+  exploded->day_of_month = day;
+  exploded->hour = static_cast<int>(in_day / 3600);
+  exploded->minute = static_cast<int>(in_day / 60 % 60);
+  exploded->second = static_cast<int>(in_day % 60);
   exploded->millisecond = millisecond;
 }
 
-int64 FloorDiv(int64 a, int64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+// Seconds since the epoch of |exploded| read as UTC; fields past their range
+// carry over (31 February is 3 March).
+int64 SecondsOf(const Time::Exploded& exploded) {
+  return DaysFromCivil(exploded.year, exploded.month, exploded.day_of_month) * 86400 +
+         exploded.hour * 3600LL + exploded.minute * 60LL + exploded.second;
+}
+
+// The time of |seconds| and |millisecond|; null past what a Time can hold.
+Time FromSeconds(int64 seconds, int millisecond) {
+  const int64 kLimit = INT64_MAX / 1000000LL - 1;
+  if (seconds > kLimit || seconds < -kLimit) return Time();
+  return Time::FromInternalValue(seconds * 1000000LL + millisecond * 1000LL);
+}
 
 }  // namespace
 
@@ -35,48 +58,24 @@ Time Time::Now() {
   return Time(static_cast<int64>(tv.tv_sec) * 1000000LL + tv.tv_usec);
 }
 
+// Local time comes from the zone's own rules, not from the C library's
+// global time-zone state (which mktime re-reads under a lock of its own):
+// any thread may convert.
 void Time::Explode(bool is_local, Exploded* exploded) const {
-  time_t seconds = static_cast<time_t>(FloorDiv(us_, 1000000LL));
-  int ms = static_cast<int>((us_ - static_cast<int64>(seconds) * 1000000LL) / 1000);
-  struct tm t;
-  if (!(is_local ? localtime_r(&seconds, &t) : gmtime_r(&seconds, &t))) {
-    *exploded = Exploded{};  // Out of range: all fields zero (not valid).
-    return;
-  }
-  ToExploded(t, ms, exploded);
+  int64 seconds = FloorDiv(us_, 1000000LL);
+  const int ms = static_cast<int>((us_ - seconds * 1000000LL) / 1000);
+  if (is_local) seconds += LocalTimeZone()->OffsetAt(seconds);
+  ExplodeSeconds(seconds, ms, exploded);
 }
-
-namespace {
-
-struct tm FromExploded(const Time::Exploded& exploded) {
-  struct tm t = {};
-  t.tm_year = exploded.year - 1900;
-  t.tm_mon = exploded.month - 1;
-  t.tm_mday = exploded.day_of_month;
-  t.tm_hour = exploded.hour;
-  t.tm_min = exploded.minute;
-  t.tm_sec = exploded.second;
-  return t;
-}
-
-}  // namespace
 
 Time Time::FromLocalExploded(const Exploded& exploded) {
   if (!exploded.HasValidValues()) return Time();
-  struct tm t = FromExploded(exploded);
-  t.tm_isdst = -1;
-  time_t seconds = mktime(&t);
-  if (seconds == static_cast<time_t>(-1) &&
-      !(exploded.year == 1969 && exploded.month == 12 && exploded.day_of_month == 31))
-    return Time();
-  return Time(static_cast<int64>(seconds) * 1000000LL + exploded.millisecond * 1000LL);
+  return FromSeconds(LocalTimeZone()->ToUtc(SecondsOf(exploded)), exploded.millisecond);
 }
 
 Time Time::FromUTCExploded(const Exploded& exploded) {
   if (!exploded.HasValidValues()) return Time();
-  struct tm t = FromExploded(exploded);
-  time_t seconds = timegm(&t);
-  return Time(static_cast<int64>(seconds) * 1000000LL + exploded.millisecond * 1000LL);
+  return FromSeconds(SecondsOf(exploded), exploded.millisecond);
 }
 
 TimeTicks TimeTicks::Now() {

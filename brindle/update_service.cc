@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "base/logging.h"
@@ -173,7 +175,11 @@ void UpdateService::DoDownload() {
     return;
   }
   m_verifier.reset(new PackageVerifier(key, m_version, m_maxPackageSize));
-  StartRequest(new DownloadDelegate(this, WSWrapper::GetInstance()->DownloadUrl(m_replyBody)));
+  scoped_refptr<Transfer::WSClient> client = WSWrapper::GetInstance()->DownloadUrl(m_replyBody);
+  // The reply may carry no more than the largest package accepted.
+  client->SetMaxReplyBytes(
+      static_cast<int64>(std::min<uint64_t>(m_maxPackageSize, static_cast<uint64_t>(INT64_MAX))));
+  StartRequest(new DownloadDelegate(this, client));
 }
 
 bool UpdateService::OnData(const char* data, int32 length) {

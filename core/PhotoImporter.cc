@@ -120,9 +120,11 @@ bool PhotoImporter::GetHasImportPhotos() {
 }
 
 void PhotoImporter::CancelImportCollection(const UniqueID& collection) {
-  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                          [this, collection]() { AsynCancelImportCollection(collection); });
-  m_notUploadedIds.erase(collection);
+  // The set of ids not uploaded is the Worker's, like the queue.
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [this, collection]() {
+    m_notUploadedIds.erase(collection);
+    AsynCancelImportCollection(collection);
+  });
 }
 
 void PhotoImporter::CancelPhoto(const UniqueID& collection, const UniqueID& photo) {

@@ -202,6 +202,7 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   JobList m_uploadJobs;
   JobList m_failedJobs;
   scoped_refptr<ImportReport> m_importReport;
+  // Worker thread only, like the job lists.
   std::set<UniqueID> m_notUploadedIds;
   // Created on first use from the UI or the Worker thread: guarded.
   base::Lock m_threadLock;

@@ -448,7 +448,7 @@ bool PhotosOperation::DecryptPhotoData(const UniqueID& id,
   scoped_refptr<TransferEncryptor> encryptor(new TransferEncryptor);
   std::string plain;
   if (!encryptor->InitWithRawKey(raw_key) || !encryptor->Decrypt((*data)->data(), &plain)) {
-    CHECK(false) << "解密失败";
+    LOG(WARNING) << "The data of photo " << id << " does not decipher with its key.";
     return false;
   }
   *data = base::RefCountedString::TakeString(&plain);

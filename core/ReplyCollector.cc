@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/logging.h"
+#include "core/Net/net_errors.h"
 #include "core/Net/ssl_error_handler.h"
 
 namespace Brindle {
@@ -135,7 +136,7 @@ void ReplyCollector::OnRawdataCompleted(std::string name) {
 }
 
 void ReplyCollector::OnReceivedData(const char* data, int32 length) {
-  if (!data || length <= 0) return;
+  if (!data || length <= 0 || m_completed) return;
   scoped_refptr<ReplyCollector> self(this);
   if (m_keepBody && !m_bodyOverCap) {
     const size_t room = m_bodyCap - m_body.size();
@@ -144,6 +145,12 @@ void ReplyCollector::OnReceivedData(const char* data, int32 length) {
       LOG(WARNING) << "A reply body passed its cap of " << m_bodyCap << " bytes";
       m_bodyOverCap = true;
       MarkWrongData();
+      // Nothing more of it would be kept: the request ends here.
+      ReleaseClient();
+      OnCompletedRequest(
+          net::URLRequestStatus(net::URLRequestStatus::FAILED, net::ERR_RESPONSE_BODY_TOO_BIG),
+          std::string(), base::Time());
+      return;
     }
   }
   if (m_owner) m_owner->OnReplyData(this, data, length);

@@ -21,8 +21,9 @@ namespace Brindle {
 //
 // What it gathers:
 // - the HTTP status code (0 without a response head) and the response head;
-// - the raw body, when the owner asks for it (KeepBody), up to a cap: bytes
-//   past the cap are dropped and make the reply wrong data;
+// - the raw body, when the owner asks for it (KeepBody), up to a cap: a body
+//   that passes it makes the reply wrong data, and the request ends there
+//   (ERR_RESPONSE_BODY_TOO_BIG) with what was kept;
 // - the protocol-buffer messages, by type: a message of a type the owner
 //   does not expect (ExpectMessage) is not kept and makes the reply wrong
 //   data;

@@ -1,5 +1,6 @@
 #include "core/WSWrapper.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/base64.h"
@@ -9,6 +10,7 @@
 #include "base/utf_string_conversions.h"
 #include "core/Net/gurl.h"
 #include "core/Net/load_flags.h"
+#include "core/PhotoImportJob.h"
 #include "core/TransferEncryptor.h"
 #include "core/proto/message_ref.h"
 
@@ -31,6 +33,13 @@ std::string Esc(const std::wstring& text) { return EscapeQueryValue(WideToUTF8(t
 std::string Dec(int64 value) { return base::Int64ToString(value); }
 
 const int kUploadFlags = net::LOAD_ENABLE_UPLOAD_PROGRESS;
+
+// What a display copy or an original may be on the wire: the largest file
+// an import reads, enciphered, with its key sector and the package around
+// it, plus a margin.
+constexpr int64 kMaxPhotoReplyBytes = Brindle::kMaxImportFileSize + 8 * 1024 * 1024;
+// One photo's share of a thumbnail package (its thumbnail and its key).
+constexpr int64 kMaxThumbnailReplyBytes = 1024 * 1024;
 
 }  // namespace
 
@@ -123,23 +132,24 @@ WSWrapper::ClientRef WSWrapper::CreateClient(
 }
 
 WSWrapper::ClientRef WSWrapper::BuildUrl(const char* method, const std::string& url,
-                                         const std::string& headers, int load_flags,
-                                         Key key) {
+                                         const std::string& headers, int load_flags, Key key,
+                                         net::TransferKind kind) {
   Transfer::ResourceLoaderBridge::RequestInfo info;
   info.method = method;
   info.url = GURL(url);
   info.headers = headers;
   info.load_flags = load_flags;
+  info.transfer_kind = kind;
   if (key == WITH_KEY) return CreateClient(info);
   return ClientRef(new Transfer::WSClient(info, nullptr));
 }
 
 WSWrapper::ClientRef WSWrapper::Build(const char* method, Root root,
-                                      const std::string& path_and_query,
-                                      const std::string& headers, int load_flags, Key key) {
+                                      const std::string& path_and_query, const std::string& headers,
+                                      int load_flags, Key key, net::TransferKind kind) {
   std::string url = root == HTTPS_ROOT ? https_root() : http_root();
   url += path_and_query;
-  return BuildUrl(method, url, headers, load_flags, key);
+  return BuildUrl(method, url, headers, load_flags, key, kind);
 }
 
 // Account and profile --------------------------------------------------------
@@ -166,10 +176,10 @@ WSWrapper::ClientRef WSWrapper::GetUserInfo(const std::wstring& login_name,
 WSWrapper::ClientRef WSWrapper::UploadHeadPortrait(const std::string& picture,
                                                    const std::wstring& login_id,
                                                    const std::wstring& source_type) {
-  ClientRef client = Build("PUT", HTTP_ROOT,
-                           "uploadHeadPortrait?loginId=" + Esc(login_id) +
-                               "&sourceType=" + Esc(source_type),
-                           HeadersAP(), 0, WITH_KEY);
+  ClientRef client =
+      Build("PUT", HTTP_ROOT,
+            "uploadHeadPortrait?loginId=" + Esc(login_id) + "&sourceType=" + Esc(source_type),
+            HeadersAP(), 0, WITH_KEY, net::BULK_TRANSFER);
   client->SetUploadData(picture);
   return client;
 }
@@ -177,7 +187,7 @@ WSWrapper::ClientRef WSWrapper::UploadHeadPortrait(const std::string& picture,
 WSWrapper::ClientRef WSWrapper::GetHeadPortrait(int64 user_id) {
   std::string path = "getHeadPortrait";
   if (user_id != 0) path += "?userId=" + Dec(user_id);
-  return Build("GET", HTTP_ROOT, path, HeadersAP(), 0, WITH_KEY);
+  return Build("GET", HTTP_ROOT, path, HeadersAP(), 0, WITH_KEY, net::BULK_TRANSFER);
 }
 
 WSWrapper::ClientRef WSWrapper::GetSpaceInfo(int64 owner_id) {
@@ -271,22 +281,29 @@ WSWrapper::ClientRef WSWrapper::UpdatePhoto(Protobuf::Photo* photo) {
 
 WSWrapper::ClientRef WSWrapper::GetThumbnails(Protobuf::IdList* ids, const std::string& path) {
   ClientRef client = Build("PUT", HTTP_ROOT, "thumbnails?path=" + EscapeQueryValue(path),
-                           HeadersAP(), kUploadFlags, WITH_KEY);
+                           HeadersAP(), kUploadFlags, WITH_KEY, net::BULK_TRANSFER);
   client->SetUploadMessage(ids);
+  const int64 count = ids ? ids->id_size() : 0;
+  client->SetMaxReplyBytes(Transfer::WSClient::kMaxPackageHeaderBytes +
+                           std::max<int64>(1, count) * kMaxThumbnailReplyBytes);
   return client;
 }
 
 // "dispay" and "oringal" are the service's own spelling of these paths.
 WSWrapper::ClientRef WSWrapper::GetPhotoDisplay(const UniqueID& photo, const std::string& path) {
-  return Build("GET", HTTP_ROOT,
-               "photo/dispay/" + photo.ToHexString() + "?path=" + EscapeQueryValue(path),
-               HeadersA(), 0, WITH_KEY);
+  ClientRef client = Build(
+      "GET", HTTP_ROOT, "photo/dispay/" + photo.ToHexString() + "?path=" + EscapeQueryValue(path),
+      HeadersA(), 0, WITH_KEY, net::BULK_TRANSFER);
+  client->SetMaxReplyBytes(kMaxPhotoReplyBytes);
+  return client;
 }
 
 WSWrapper::ClientRef WSWrapper::GetPhotoOriginal(const UniqueID& photo, const std::string& path) {
-  return Build("GET", HTTP_ROOT,
-               "photo/oringal/" + photo.ToHexString() + "?path=" + EscapeQueryValue(path),
-               HeadersA(), 0, WITH_KEY);
+  ClientRef client = Build(
+      "GET", HTTP_ROOT, "photo/oringal/" + photo.ToHexString() + "?path=" + EscapeQueryValue(path),
+      HeadersA(), 0, WITH_KEY, net::BULK_TRANSFER);
+  client->SetMaxReplyBytes(kMaxPhotoReplyBytes);
+  return client;
 }
 
 WSWrapper::ClientRef WSWrapper::CreateEvent(Protobuf::Collection* collection) {
@@ -348,8 +365,8 @@ WSWrapper::ClientRef WSWrapper::UploadPhotoMetadata(Protobuf::Photo* photo) {
 WSWrapper::ClientRef WSWrapper::UploadPhotoThumbnail(const std::string* thumbnail,
                                                      const UniqueID& photo) {
   CHECK(thumbnail && thumbnail->size());
-  ClientRef client = Build("POST", HTTP_ROOT, "photo/thumbnail/" + photo.ToHexString(),
-                           HeadersAJ(), kUploadFlags, NO_KEY);
+  ClientRef client = Build("POST", HTTP_ROOT, "photo/thumbnail/" + photo.ToHexString(), HeadersAJ(),
+                           kUploadFlags, NO_KEY, net::BULK_TRANSFER);
   if (thumbnail) client->SetUploadData(*thumbnail);
   return client;
 }
@@ -357,8 +374,8 @@ WSWrapper::ClientRef WSWrapper::UploadPhotoThumbnail(const std::string* thumbnai
 WSWrapper::ClientRef WSWrapper::UploadPhotoDisplay(const std::string* display,
                                                    const UniqueID& photo) {
   CHECK(display && display->size());
-  ClientRef client = Build("POST", HTTP_ROOT, "photo/display/" + photo.ToHexString(),
-                           HeadersAJ(), kUploadFlags, NO_KEY);
+  ClientRef client = Build("POST", HTTP_ROOT, "photo/display/" + photo.ToHexString(), HeadersAJ(),
+                           kUploadFlags, NO_KEY, net::BULK_TRANSFER);
   if (display) client->SetUploadData(*display);
   return client;
 }
@@ -373,7 +390,7 @@ WSWrapper::ClientRef WSWrapper::UploadPhotoOriginalPart(const std::string& conte
                         base::IntToString(first) + "|" + base::IntToString(third) + "|" +
                         base::IntToString(second) + "|" + base::IntToString(fourth);
   ClientRef client = Build("POST", HTTP_ROOT, "photo/original/" + photo.ToHexString(), headers,
-                           kUploadFlags, NO_KEY);
+                           kUploadFlags, NO_KEY, net::BULK_TRANSFER);
   client->SetUploadData(std::move(dataPart));
   return client;
 }
@@ -453,7 +470,7 @@ WSWrapper::ClientRef WSWrapper::DownloadUrl(const std::string& url) {
     // A URL from the service that is not http or https is never fetched:
     // the client gets an empty URL, and its request fails at start.
     LOG(ERROR) << "refused a URL that is not http or https";
-    return BuildUrl("GET", std::string(), HeadersA(), 0, WITH_KEY);
+    return BuildUrl("GET", std::string(), HeadersA(), 0, WITH_KEY, net::BULK_TRANSFER);
   }
-  return BuildUrl("GET", url, HeadersA(), 0, WITH_KEY);
+  return BuildUrl("GET", url, HeadersA(), 0, WITH_KEY, net::BULK_TRANSFER);
 }

@@ -43,6 +43,10 @@ std::string EscapeQueryValue(const std::string& utf8_text);
 // key of the signed-in user, which every client shares unless its operation
 // travels without one (log-in, password change, picture and part uploads).
 //
+// Photo data, pictures and files travel as bulk transfers (a low-speed limit
+// of their own, see net::TransferKind); display copies, originals and
+// thumbnail packages have a cap of what their reply may deliver.
+//
 // Builders run on any thread (the Worker thread as a rule) and never block
 // for long: the roots and the key are read under a lock.
 class WSWrapper {
@@ -151,9 +155,11 @@ class WSWrapper {
 
   // Builds a request under a root: URL = root + |path_and_query|.
   ClientRef Build(const char* method, Root root, const std::string& path_and_query,
-                  const std::string& headers, int load_flags, Key key);
+                  const std::string& headers, int load_flags, Key key,
+                  net::TransferKind kind = net::MESSAGE_TRANSFER);
   ClientRef BuildUrl(const char* method, const std::string& url,
-                     const std::string& headers, int load_flags, Key key);
+                     const std::string& headers, int load_flags, Key key,
+                     net::TransferKind kind = net::MESSAGE_TRANSFER);
 
   mutable base::Lock m_lock;
   scoped_refptr<TransferEncryptor> m_transferKey;  // under m_lock

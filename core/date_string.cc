@@ -95,16 +95,14 @@ std::wstring TimeToDateString(const base::Time& time) {
   int64 us = time.ToInternalValue();
   int64 seconds = us / 1000000;
   if (us % 1000000 < 0) --seconds;
-  // Far beyond the years a date can show; keeps localtime_r in range.
+  // Far beyond the years a date can show.
   const int64 kLimit = 400000000000LL;
   if (seconds > kLimit || seconds < -kLimit) return kInvalid;
-  time_t t = static_cast<time_t>(seconds);
-  struct tm local;
-  if (!localtime_r(&t, &local)) return kInvalid;
-  int year = local.tm_year + 1900;
-  if (year < kMinYear || year > kMaxYear) return kInvalid;
+  base::Time::Exploded local;
+  base::Time::FromTimeT(static_cast<time_t>(seconds)).LocalExplode(&local);
+  if (local.year < kMinYear || local.year > kMaxYear) return kInvalid;
   wchar_t buffer[64];
-  swprintf(buffer, sizeof(buffer) / sizeof(buffer[0]), L"%d/%d/%d %d:%02d:%02d", year,
-           local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  swprintf(buffer, sizeof(buffer) / sizeof(buffer[0]), L"%d/%d/%d %d:%02d:%02d", local.year,
+           local.month, local.day_of_month, local.hour, local.minute, local.second);
   return buffer;
 }

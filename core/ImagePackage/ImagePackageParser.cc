@@ -46,8 +46,8 @@ int32 ImagePackageParser::sector_length() const {
 
 bool ImagePackageParser::IsComplete() const {
   if (!m_header || m_status == STA_ERROR) return false;
+  if (m_status == STA_PACKAGE_END) return true;
   int count = m_header->sector_list_size();
-  if (m_sectorIndex >= count) return true;
   if (m_sectorIndex == count - 1 && m_status == STA_SERTOR_COMPLETED) return true;
   return false;
 }
@@ -83,13 +83,30 @@ size_t ImagePackageParser::Parse(const char* data, size_t count) {
       return ReadSector(count);
     case STA_SERTOR_COMPLETED:
       ++m_sectorIndex;
-      m_position = 0;
-      m_status = STA_SERTOR_BEGIN;
+      EnterSector();
+      if (m_status == STA_PACKAGE_END) RefuseSurplus(count);
+      return 0;
+    case STA_PACKAGE_END:
+      RefuseSurplus(count);
       return 0;
     case STA_ERROR:
       return 0;
   }
   return 0;
+}
+
+void ImagePackageParser::RefuseSurplus(size_t count) {
+  if (count == 0) return;
+  if (m_surplus == 0) {
+    LOG(WARNING) << "Bytes follow the last sector of a package of " << sector_count()
+                 << " sectors; they are refused.";
+  }
+  m_surplus += static_cast<int64>(count);
+}
+
+void ImagePackageParser::EnterSector() {
+  m_position = 0;
+  m_status = m_sectorIndex < sector_count() ? STA_SERTOR_BEGIN : STA_PACKAGE_END;
 }
 
 size_t ImagePackageParser::ReadHeader(const char* data, size_t count) {
@@ -101,7 +118,6 @@ size_t ImagePackageParser::ReadHeader(const char* data, size_t count) {
   }
   if (missing) m_headerBuffer.append(data, missing);
   m_position = m_headerLength;
-  m_status = STA_SERTOR_BEGIN;
 
   std::unique_ptr<Protobuf::PackageHeader> header(new Protobuf::PackageHeader);
   bool ok = header->ParseFromString(m_headerBuffer);
@@ -124,17 +140,17 @@ size_t ImagePackageParser::ReadHeader(const char* data, size_t count) {
   }
   m_header = std::move(header);
   m_sectorIndex = 0;
+  EnterSector();
   return missing;
 }
 
 size_t ImagePackageParser::ReadSector(size_t count) {
   const Protobuf::PackageSector* sector = current_sector();
   if (!sector) {
-    // Past the header's list: the bytes belong to no sector.
-    if (count == 0) return 0;
-    CHECK(false) << "数据超出了sector head指定的长度";
-    m_surplus += static_cast<int64>(count);
-    return count;
+    // Only a sector of the list is ever entered.
+    NOTREACHED();
+    m_status = STA_PACKAGE_END;
+    return 0;
   }
   size_t missing = static_cast<size_t>(sector->length() - m_position);
   if (count >= missing) {

@@ -22,6 +22,7 @@ enum Status {
   STA_SERTOR_BEGIN = 5,    // the current sector begins
   STA_SERTOR_READING = 6,  // inside the current sector
   STA_SERTOR_COMPLETED = 7,  // the current sector's last byte was consumed
+  STA_PACKAGE_END = 8,     // every sector of the header's list was read; the reader stops
 };
 
 }  // namespace ImagePackage
@@ -37,15 +38,18 @@ enum Status {
 //     size_t n = parser.Parse(data + done, size - done);
 //     ... act on parser.status(), the n bytes at data + done ...
 //     done += n;
-//   } while (done < size && parser.status() != ImagePackage::STA_ERROR);
+//   } while (done < size && !parser.IsEnded());
 //
 // A call may consume 0 bytes while it moves between sectors (a sector begins,
 // a sector completes, an empty sector); it always changes the state then,
-// except in STA_ERROR, where the caller must stop. Bytes after the last
-// sector are consumed in STA_SERTOR_READING with IsSurplus() true: drop them. When the body has ended,
-// IsComplete() tells whether the whole package arrived; while
-// HasPendingEmptySectors() is true, Parse(nullptr, 0) announces the empty
-// sectors that follow the last byte.
+// except in STA_ERROR and STA_PACKAGE_END, where the caller must stop. Once
+// the last sector of the header's list is complete the next call moves to
+// STA_PACKAGE_END, which stays: the package is whole. Bytes offered from that
+// call on belong to no sector: they are refused (nothing consumed), counted in
+// surplus_bytes() and logged once; the caller drops them and reads no more
+// of the body. When the body has ended, IsComplete() tells whether the whole
+// package arrived; while HasPendingEmptySectors() is true, Parse(nullptr, 0)
+// announces the empty sectors that follow the last byte.
 class ImagePackageParser {
  public:
   // |header_length| comes from "Package-header-length"; a negative one puts
@@ -64,7 +68,7 @@ class ImagePackageParser {
   int sector_count() const;
 
   // The sector being read; its accessors answer empty / 0 when there is no
-  // current sector (before the header, or past the header's list).
+  // current sector (before the header, or at the package's end).
   int32 current_sector_index() const { return m_sectorIndex; }
   const Protobuf::PackageSector* current_sector() const;
   std::string sector_name() const;
@@ -78,15 +82,23 @@ class ImagePackageParser {
   bool IsComplete() const;
   // Only empty sectors are left after the last byte read.
   bool HasPendingEmptySectors() const;
-  // True in STA_SERTOR_READING past the header's list: the bytes of that
-  // step belong to no sector and must be dropped, not passed on.
-  bool IsSurplus() const { return m_status == ImagePackage::STA_SERTOR_READING && !current_sector(); }
-  // Bytes that arrived after the last sector (logged and dropped).
+  // The reader stops: the package is whole (STA_PACKAGE_END) or broken
+  // (STA_ERROR).
+  bool IsEnded() const {
+    return m_status == ImagePackage::STA_PACKAGE_END || m_status == ImagePackage::STA_ERROR;
+  }
+  // Bytes were offered after the package's end.
+  bool IsSurplus() const { return m_surplus > 0; }
+  // Bytes offered after the package's end (refused).
   int64 surplus_bytes() const { return m_surplus; }
 
  private:
   size_t ReadHeader(const char* data, size_t count);
   size_t ReadSector(size_t count);
+  // The sector at m_sectorIndex begins, or the package ends past the list.
+  void EnterSector();
+  // |count| bytes offered after the package's end: counted, logged once.
+  void RefuseSurplus(size_t count);
 
   ImagePackage::Status m_status;
   int32 m_headerLength;

@@ -13,7 +13,8 @@ enum Error {
   ERR_ABORTED = -3,
   ERR_INVALID_ARGUMENT = -4,
   ERR_FILE_NOT_FOUND = -6,
-  // No byte moved either way for the stall limit.
+  // No byte moved either way for the stall limit, or the transfer moved
+  // less than its low-speed limit.
   ERR_TIMED_OUT = -7,
   ERR_UPLOAD_FILE_CHANGED = -14,
   ERR_CONNECTION_CLOSED = -100,

@@ -29,6 +29,7 @@ struct RequestParams {
   std::string headers;
   int load_flags = 0;
   int priority = net::LOWEST;
+  net::TransferKind transfer_kind = net::MESSAGE_TRANSFER;
   scoped_refptr<net::UploadData> upload;
 };
 
@@ -153,6 +154,7 @@ class RequestProxy : public net::URLRequest::Delegate,
     request_->set_referrer(params->referrer.is_valid() ? params->referrer.spec() : std::string());
     request_->SetExtraRequestHeaders(ParseHeaderText(params->headers));
     request_->set_load_flags(params->load_flags);
+    request_->set_transfer_kind(params->transfer_kind);
     if (params->upload) request_->set_upload(params->upload.get());
     request_->set_context(GetRequestContext());
     int priority = params->priority;
@@ -333,6 +335,7 @@ class ResourceLoaderBridgeImpl : public ResourceLoaderBridge {
     params_->referrer = info.referrer;
     params_->headers = info.headers;
     params_->load_flags = info.load_flags;
+    params_->transfer_kind = info.transfer_kind;
     params_->priority = net::LOWEST;
   }
 

@@ -8,6 +8,7 @@
 #include "base/time.h"
 #include "core/Net/gurl.h"
 #include "core/Net/resource_response_info.h"
+#include "core/Net/url_request_context.h"
 #include "core/Net/url_request_status.h"
 
 namespace Transfer {
@@ -37,6 +38,8 @@ class ResourceLoaderBridge {
     // net::LOAD_* flags; LOAD_ENABLE_UPLOAD_PROGRESS (0x40) asks for
     // upload-progress reports.
     int load_flags = 0;
+    // Sets the low-speed limit the transfer must keep.
+    net::TransferKind transfer_kind = net::MESSAGE_TRANSFER;
     int requestor_pid = 0;
     int request_type = 0;
     int request_context = 0;

@@ -124,7 +124,8 @@ void StallWatch::Start(base::TimeTicks now) {
 }
 
 bool StallWatch::Stalled(uint64 moved, bool held, base::TimeTicks now) {
-  if (held || moved != moved_) {
+  // |moved| starts again from 0 with each transfer of a request.
+  if (held || moved < moved_ || moved - moved_ >= min_bytes_) {
     moved_ = moved;
     last_move_ = now;
     return false;
@@ -346,8 +347,9 @@ void URLRequest::AttachTransfer() {
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curl_error_);
 
-  // No hang: a connect time-out, and a stall limit watched from libcurl's
-  // progress callback (the pump looks at running transfers every second).
+  // No hang: a connect time-out, and a stall limit and the kind's low-speed
+  // limit watched from libcurl's progress callback (the pump looks at
+  // running transfers every second).
   base::TimeDelta connect_timeout =
       base::TimeDelta::FromSeconds(URLRequestContext::kDefaultConnectTimeoutSeconds);
   base::TimeDelta stall_timeout =
@@ -358,8 +360,16 @@ void URLRequest::AttachTransfer() {
   }
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(std::max<int64>(1, connect_timeout.InMilliseconds())));
+  LowSpeedLimit low_speed = transfer_kind_ == BULK_TRANSFER
+                                ? URLRequestContext::kDefaultBulkLowSpeed
+                                : URLRequestContext::kDefaultMessageLowSpeed;
+  if (context_) low_speed = context_->low_speed_limit(transfer_kind_);
+  const base::TimeTicks now = base::TimeTicks::Now();
   stall_ = StallWatch(stall_timeout);
-  stall_.Start(base::TimeTicks::Now());
+  stall_.Start(now);
+  low_speed_limited_ = low_speed.min_bytes() > 0;
+  low_speed_ = StallWatch(low_speed.period, low_speed.min_bytes());
+  low_speed_.Start(now);
   curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &URLRequest::ProgressCallback);
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
@@ -699,6 +709,10 @@ void URLRequest::MaybeUnpause() {
   }
   if (paused_ && easy_ && attached_ && staging_.size() - staging_offset_ < kBodyHighWater) {
     paused_ = false;
+    // The time the reader held the transfer does not count against it.
+    const base::TimeTicks now = base::TimeTicks::Now();
+    stall_.Restart(now);
+    low_speed_.Restart(now);
     // May deliver buffered bytes through WriteCallback right away.
     curl_easy_pause(easy_, CURLPAUSE_CONT);
     if (pump_) pump_->ScheduleWork();
@@ -755,9 +769,23 @@ int URLRequest::SeekCallback(void* userdata, int64 offset, int origin) {
 int URLRequest::ProgressCallback(void* userdata, int64 dltotal, int64 dlnow, int64 ultotal,
                                  int64 ulnow) {
   URLRequest* request = static_cast<URLRequest*>(userdata);
-  const uint64 moved = request->header_bytes_ + static_cast<uint64>(std::max<int64>(0, dlnow)) +
-                       static_cast<uint64>(std::max<int64>(0, ulnow));
-  if (!request->stall_.Stalled(moved, request->paused_, base::TimeTicks::Now())) return 0;
+  const uint64 received = request->header_bytes_ + static_cast<uint64>(std::max<int64>(0, dlnow));
+  const uint64 sent = static_cast<uint64>(std::max<int64>(0, ulnow));
+  const uint64 moved = received + sent;
+  const base::TimeTicks now = base::TimeTicks::Now();
+  // No byte is due while the request waits for the other side: before the
+  // first byte moved (the connect time-out covers it), and from the end of
+  // the request's body to the first byte of the reply (the stall limit
+  // covers the service's thinking).
+  const bool waiting = received == 0 && (sent == 0 || sent >= request->upload_size_);
+  const bool stalled = request->stall_.Stalled(moved, request->paused_, now);
+  const bool crawls = request->low_speed_limited_ &&
+                      request->low_speed_.Stalled(moved, request->paused_ || waiting, now);
+  if (!stalled && !crawls) return 0;
+  if (crawls && !stalled) {
+    LOG(WARNING) << "Request to " << request->url().SpecForLogging()
+                 << " moves less than its low-speed limit (" << moved << " bytes so far).";
+  }
   request->AbortTransfer(ERR_TIMED_OUT);
   return 1;
 }

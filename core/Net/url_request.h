@@ -40,20 +40,28 @@ class HttpRequestHeaders {
   std::vector<std::pair<std::string, std::string> > headers_;
 };
 
-// Tells when a transfer has stalled: no byte moved either way for |limit|.
-// Time in which the transfer is held back by its own reader does not count.
+// Tells when a transfer has stalled or crawls: fewer than |min_bytes| moved
+// (both ways together) within |limit|. With one byte that is a stall:
+// nothing moved for the limit. Each time the transfer has moved its
+// |min_bytes| the limit starts again, so a long transfer that keeps its pace
+// is never cut. Time in which the transfer is held (by its own reader, or
+// while it waits for the other side) does not count.
 class StallWatch {
  public:
-  explicit StallWatch(base::TimeDelta limit) : limit_(limit) {}
+  explicit StallWatch(base::TimeDelta limit, uint64 min_bytes = 1)
+      : limit_(limit), min_bytes_(min_bytes) {}
 
   // The transfer starts (nothing moved yet).
   void Start(base::TimeTicks now);
-  // |moved|: bytes moved so far, both ways together; |held|: the reader
-  // holds the transfer back. True once nothing moved for the limit.
+  // |moved|: bytes moved so far, both ways together; |held|: the transfer
+  // is held. True once too little moved within the limit.
   bool Stalled(uint64 moved, bool held, base::TimeTicks now);
+  // The limit starts again at |now| (the transfer was held until now).
+  void Restart(base::TimeTicks now) { last_move_ = now; }
 
  private:
   base::TimeDelta limit_;
+  uint64 min_bytes_;
   base::TimeTicks last_move_;
   uint64 moved_ = 0;
 };
@@ -67,8 +75,9 @@ class StallWatch {
 // certificate error, then OnResponseStarted once (also for a failure before
 // the head), then one OnReadCompleted per Read that returned pending.
 //
-// Every reply is outside input: a transfer that does not connect or stalls
-// (see URLRequestContext) fails with a time-out, a head larger than
+// Every reply is outside input: a transfer that does not connect, stalls or
+// crawls below the low-speed limit of its kind (see URLRequestContext) fails
+// with a time-out, a head larger than
 // kMaxResponseHeaderBytes (interim heads included) with
 // ERR_RESPONSE_HEADERS_TOO_BIG, and a switch of protocols (101), which no
 // request asks for, with ERR_INVALID_RESPONSE.
@@ -123,6 +132,8 @@ class URLRequest {
   void set_context(URLRequestContext* context) { context_ = context; }
   RequestPriority priority() const { return priority_; }
   void set_priority(RequestPriority priority) { priority_ = priority; }
+  TransferKind transfer_kind() const { return transfer_kind_; }
+  void set_transfer_kind(TransferKind kind) { transfer_kind_ = kind; }
 
   void Start();
   // Cancels with net::ERR_ABORTED (status CANCELED).
@@ -212,6 +223,7 @@ class URLRequest {
   scoped_refptr<UploadData> upload_;
   scoped_refptr<URLRequestContext> context_;
   RequestPriority priority_ = LOWEST;
+  TransferKind transfer_kind_ = MESSAGE_TRANSFER;
 
   URLRequestStatus status_;
   bool started_ = false;
@@ -240,6 +252,8 @@ class URLRequest {
   size_t header_bytes_ = 0;          // head bytes of the current transfer
   int transfer_error_ = 0;           // why a callback ended the transfer
   StallWatch stall_{base::TimeDelta()};
+  StallWatch low_speed_{base::TimeDelta()};
+  bool low_speed_limited_ = false;   // the kind has a low-speed limit
   char curl_error_[256] = {};        // libcurl's message of the last failure
   bool cert_error_notified_ = false;
   int cert_verify_error_ = 0;

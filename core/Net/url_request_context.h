@@ -9,6 +9,25 @@
 
 namespace net {
 
+// What a request carries; each kind keeps a pace of its own (see
+// URLRequestContext::low_speed_limit).
+enum TransferKind {
+  // Protocol-buffer messages and texts: small, and someone waits for them.
+  MESSAGE_TRANSFER = 0,
+  // Photo data and files, either way: large, and slow links must carry them.
+  BULK_TRANSFER = 1,
+  TRANSFER_KIND_COUNT = 2,
+};
+
+// The least pace of a transfer: |bytes_per_second| on average over every
+// |period| in which bytes are due. A rate of 0 sets no limit.
+struct LowSpeedLimit {
+  int64 bytes_per_second = 0;
+  base::TimeDelta period;
+  // The bytes one period must move (at least 1 when there is a limit).
+  uint64 min_bytes() const;
+};
+
 // What every request of one context shares: the announced languages and
 // character sets, the user agent, the cookies and the trust settings.
 // Proxies come from the environment (http_proxy, https_proxy, no_proxy ...).
@@ -40,6 +59,16 @@ class URLRequestContext : public base::RefCountedThreadSafe<URLRequestContext> {
   base::TimeDelta stall_timeout() const { return stall_timeout_; }
   void set_stall_timeout(base::TimeDelta timeout) { stall_timeout_ = timeout; }
 
+  // No request crawls either: once bytes are due (the request's body is
+  // being sent, or the reply has begun), a transfer that moves less than
+  // its kind's limit fails with ERR_TIMED_OUT. The wait for the first byte
+  // of a reply and time the reader holds a transfer back do not count.
+  static constexpr LowSpeedLimit kDefaultMessageLowSpeed = {1024, base::TimeDelta::FromSeconds(30)};
+  static constexpr LowSpeedLimit kDefaultBulkLowSpeed = {512, base::TimeDelta::FromSeconds(60)};
+  LowSpeedLimit low_speed_limit(TransferKind kind) const;
+  // Tests shrink the limits; a rate of 0 turns a kind's limit off.
+  void set_low_speed_limit(TransferKind kind, LowSpeedLimit limit);
+
   // The "Cookie" header value for |url| (empty when none).
   virtual std::string GetCookieHeader(const GURL& url);
   // Stores the cookie of one "Set-Cookie" header value received from |url|.
@@ -54,6 +83,7 @@ class URLRequestContext : public base::RefCountedThreadSafe<URLRequestContext> {
   std::string ca_bundle_path_;
   base::TimeDelta connect_timeout_ = base::TimeDelta::FromSeconds(kDefaultConnectTimeoutSeconds);
   base::TimeDelta stall_timeout_ = base::TimeDelta::FromSeconds(kDefaultStallTimeoutSeconds);
+  LowSpeedLimit low_speed_[TRANSFER_KIND_COUNT] = {kDefaultMessageLowSpeed, kDefaultBulkLowSpeed};
 };
 
 }  // namespace net

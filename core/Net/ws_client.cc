@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "base/logging.h"
@@ -334,12 +335,15 @@ void WSClient::NotifyReceivedResponse(const ResourceResponseInfo& info) {
                        info.headers->GetNormalizedHeader(kPackageHeaderLength, &header_length) &&
                        base::StringToInt(header_length, &length);
   const bool protobuf = !package && EqualsIgnoreCase(info.mime_type, kProtobufContentType);
-  // What is kept in memory has a cap: a reply announced past it ends here.
+  // A reply announced past its cap ends here; so does one whose package
+  // header alone would pass what is kept in memory.
   if (package && length > kMaxPackageHeaderBytes) {
     FailTooBig("package header", length, false);
     return;
   }
-  if ((protobuf || m_keepRawData) && info.content_length > kMaxKeptReplyBytes) {
+  const int64 cap =
+      protobuf || m_keepRawData ? std::min(m_maxReplyBytes, kMaxKeptReplyBytes) : m_maxReplyBytes;
+  if (info.content_length > cap) {
     FailTooBig("reply", info.content_length, false);
     return;
   }
@@ -375,43 +379,70 @@ void WSClient::NotifyReceiveData(const std::string& copy) {
     return;
   }
   const int len = static_cast<int>(copy.size());
+  m_receivedBytes += static_cast<int64>(copy.size());
+  if (m_receivedBytes > m_maxReplyBytes) {
+    FailTooBig("reply", m_receivedBytes, true);
+    return;
+  }
   if (m_isProtobufReply) {
     KeepReplyBytes(copy.data(), copy.size());
     return;
   }
   if (m_keepRawData && !KeepReplyBytes(copy.data(), copy.size())) return;
   if (m_imagePackageParser) {
-    if (!WalkPackage(copy.data(), copy.size())) {
-      if (m_delegate) m_delegate->OnReceivedWrongData();
-      Cancel();
-      // A cancelled client forwards no completion; the delegate still hears
-      // that the request is over.
-      DeliverFailedCompletion(net::ERR_INVALID_RESPONSE);
-    }
+    WalkPackage(copy.data(), copy.size());
   } else {
     m_delegate->OnReceivedData(copy.data(), len);
   }
 }
 
-bool WSClient::WalkPackage(const char* data, size_t len) {
+void WSClient::WalkPackage(const char* data, size_t len) {
+  ImagePackageParser* parser = m_imagePackageParser.get();
   size_t done = 0;
-  do {
-    if (!m_delegate) return true;
-    size_t consumed = m_imagePackageParser->Parse(data + done, len - done);
-    if (m_imagePackageParser->status() == ImagePackage::STA_ERROR) return false;
+  while (m_delegate) {
+    const bool had_header = parser->header() != nullptr;
+    size_t consumed = parser->Parse(data + done, len - done);
+    if (parser->status() == ImagePackage::STA_ERROR) {
+      m_delegate->OnReceivedWrongData();
+      Cancel();
+      // A cancelled client forwards no completion; the delegate still hears
+      // that the request is over.
+      DeliverFailedCompletion(net::ERR_INVALID_RESPONSE);
+      return;
+    }
+    if (!had_header && parser->header() && !CheckAnnouncedPackage()) return;
     HandlePackageStep(data + done, consumed);
     done += consumed;
-  } while (done < len);
-  return true;
+    if (parser->status() == ImagePackage::STA_PACKAGE_END) {
+      // The parser refused what follows and said so once.
+      if (done < len) EndAtPackageEnd();
+      return;
+    }
+    if (done >= len) return;
+  }
+}
+
+bool WSClient::CheckAnnouncedPackage() {
+  const ImagePackageParser* parser = m_imagePackageParser.get();
+  int64 total = parser->header_length();
+  for (int i = 0; i < parser->sector_count(); ++i)
+    total += parser->header()->sector_list(i).length();
+  if (total <= m_maxReplyBytes) return true;
+  FailTooBig("package", total, true);
+  return false;
+}
+
+void WSClient::EndAtPackageEnd() {
+  // The transfer stops and the delegate hears the whole package as the reply.
+  Cancel();
+  NotifyCompletedRequest(net::URLRequestStatus(), std::string(), base::Time::Now());
 }
 
 void WSClient::HandlePackageStep(const char* piece, size_t consumed) {
   ImagePackageParser* parser = m_imagePackageParser.get();
   switch (parser->status()) {
     case ImagePackage::STA_SERTOR_BEGIN:
-      // Past the header's list there is no sector: nothing to name.
-      if (parser->current_sector() &&
-          EqualsIgnoreCase(parser->sector_content_type(), kProtobufContentType))
+      if (EqualsIgnoreCase(parser->sector_content_type(), kProtobufContentType))
         m_replyType = parser->sector_class_name();
       else
         m_replyType.clear();
@@ -422,10 +453,6 @@ void WSClient::HandlePackageStep(const char* piece, size_t consumed) {
       break;
     case ImagePackage::STA_SERTOR_READING:
     case ImagePackage::STA_SERTOR_COMPLETED:
-      if (!parser->current_sector()) {
-        // Bytes after the last sector belong to no sector: dropped.
-        break;
-      }
       if (m_announceSector) {
         m_announceSector = false;
         if (m_delegate)
@@ -466,8 +493,9 @@ void WSClient::BuildReplyMessage() {
   }
   scoped_refptr<google::protobuf::Message> message = Protobuf::CreateMessageByTypeName(m_replyType);
   if (!message) {
-    LOG(ERROR) << "Create protobuf message error";
-    CHECK(false);
+    // The service named a type this client does not know.
+    LOG(WARNING) << "A reply of " << m_requestInfo.url.SpecForLogging()
+                 << " carries a message of the unknown type " << m_replyType;
     m_delegate->OnReceivedWrongData();
     return;
   }

@@ -65,13 +65,16 @@ class WSResponseDelegate {
 // sectors, protocol-buffer replies ("protobuf-type") are deciphered under the
 // transfer key and parsed, anything else is passed on raw.
 //
-// What a reply makes the client keep in memory has a cap: a protocol-buffer
-// body, a raw body the caller keeps, and a message sector of an image
-// package at most kMaxKeptReplyBytes, a package header at most
-// kMaxPackageHeaderBytes. A reply whose head announces more fails there
-// (ERR_RESPONSE_BODY_TOO_BIG); one that streams past the cap is wrong data,
-// and the request is cancelled and completes with that error. Bodies passed
-// on in pieces have no cap.
+// Every reply ends. What one reply may deliver in all has a cap
+// (SetMaxReplyBytes; kMaxKeptReplyBytes unless set), and what it makes the
+// client keep in memory has one too: a protocol-buffer body, a raw body the
+// caller keeps, and a message sector of an image package at most
+// kMaxKeptReplyBytes, a package header at most kMaxPackageHeaderBytes. A
+// reply whose head or package header announces more fails there
+// (ERR_RESPONSE_BODY_TOO_BIG); one that streams past a cap is wrong data,
+// and the request is cancelled and completes with that error. An image
+// package ends with its last sector: bytes the service sends after it are
+// refused, and the request completes there with the whole package.
 class WSClient : public ResourceLoaderBridge::Peer,
                  public base::RefCountedThreadSafe<WSClient> {
  public:
@@ -92,6 +95,9 @@ class WSClient : public ResourceLoaderBridge::Peer,
   // Decipher a raw reply at completion / keep a raw reply in GetResponseData.
   void SetDecryptRawData(bool decrypt) { m_decryptRawData = decrypt; }
   void SetKeepRawData(bool keep) { m_keepRawData = keep; }
+  // The most body bytes the reply may deliver in all (before Start).
+  void SetMaxReplyBytes(int64 bytes) { m_maxReplyBytes = bytes; }
+  int64 max_reply_bytes() const { return m_maxReplyBytes; }
 
   // Starts the request; replies come to |delegate| on the calling thread's
   // loop. False when the network thread can't be had (the delegate then
@@ -150,8 +156,15 @@ class WSClient : public ResourceLoaderBridge::Peer,
   void NotifyCompletedRequest(const net::URLRequestStatus& status, const std::string& security_info,
                               const base::Time& completion_time);
   void NotifySSLCertificateError(scoped_refptr<SSLErrorHandler> handler);
-  bool WalkPackage(const char* data, size_t len);
+  // Reads one piece of an image package; the request may end on the way.
+  void WalkPackage(const char* data, size_t len);
   void HandlePackageStep(const char* piece, size_t consumed);
+  // The package header arrived: false (and the request ends) when the
+  // package it announces is larger than the reply's cap.
+  bool CheckAnnouncedPackage();
+  // The package is whole and bytes follow it: they are refused and the
+  // request completes here.
+  void EndAtPackageEnd();
   void SectorCompleted();
   void BuildReplyMessage();
   void DeliverFailedCompletion(int error);
@@ -177,6 +190,9 @@ class WSClient : public ResourceLoaderBridge::Peer,
   bool m_announceSector;
   bool m_decryptRawData;
   bool m_keepRawData;
+  int64 m_maxReplyBytes = kMaxKeptReplyBytes;
+  // Body bytes that reached the owner loop.
+  int64 m_receivedBytes = 0;
   // Written by Cancel on any thread, read on the network thread.
   std::atomic<bool> m_didCancel;
 

@@ -151,6 +151,7 @@ TEST_F(ReplyCollectorTest, WhatTheOwnerHears) {
        false,
        "12345678",
        {}},
+      // The request ends at the cap: the owner hears no more data.
       {"a body over the cap",
        200,
        {},
@@ -159,7 +160,7 @@ TEST_F(ReplyCollectorTest, WhatTheOwnerHears) {
        false,
        true,
        false,
-       {"response 200", "wrong data", "data 9", "failed"},
+       {"response 200", "wrong data", "failed"},
        false,
        true,
        "12345678",

@@ -242,7 +242,13 @@ TEST(HostilePngTest, BombPeaksAtOneBitmap) {
       60);
   ASSERT_TRUE(outcome.exited) << outcome.Describe();
   EXPECT_EQ(0, outcome.exit_code);
+#if !defined(BRINDLE_SANITIZER_BUILD)
+  // A sanitizer's allocator multiplies the peak: the figure means something
+  // only without one.
   EXPECT_LT(outcome.peak_growth, bitmap * 3 / 2) << outcome.Describe();
+#else
+  (void)bitmap;
+#endif
 }
 
 // --- JPEG -----------------------------------------------------------------------

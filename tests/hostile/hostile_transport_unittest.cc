@@ -6,6 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/logging.h"
 #include "base/message_loop.h"
 #include "base/task.h"
 #include "base/waitable_event.h"
@@ -23,6 +28,7 @@
 #include "core/Net/resource_loader_bridge.h"
 #include "core/Net/url_request.h"
 #include "core/Net/ws_client.h"
+#include "core/ReplyCollector.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/hostile/raw_server.h"
 #include "tests/transport/transport_test_util.h"
@@ -54,6 +60,31 @@ class ScopedTimeouts {
   }
 };
 
+// The request context's low-speed limits for one test.
+class ScopedLowSpeed {
+ public:
+  ScopedLowSpeed(net::LowSpeedLimit message, net::LowSpeedLimit bulk) { Set(message, bulk); }
+  ~ScopedLowSpeed() {
+    Set(net::URLRequestContext::kDefaultMessageLowSpeed,
+        net::URLRequestContext::kDefaultBulkLowSpeed);
+  }
+
+ private:
+  static void Set(net::LowSpeedLimit message, net::LowSpeedLimit bulk) {
+    RunOnIOThread([message, bulk] {
+      Transfer::GetRequestContext()->set_low_speed_limit(net::MESSAGE_TRANSFER, message);
+      Transfer::GetRequestContext()->set_low_speed_limit(net::BULK_TRANSFER, bulk);
+    });
+  }
+};
+
+net::LowSpeedLimit Pace(int64 bytes_per_second, int64 period_ms) {
+  net::LowSpeedLimit limit;
+  limit.bytes_per_second = bytes_per_second;
+  limit.period = base::TimeDelta::FromMilliseconds(period_ms);
+  return limit;
+}
+
 // Takes every chunk at once and records how the request ended.
 class EndPeer : public ResourceLoaderBridge::Peer {
  public:
@@ -66,7 +97,8 @@ class EndPeer : public ResourceLoaderBridge::Peer {
   }
   void OnReceivedResponse(const Transfer::ResourceResponseInfo&) override {}
   void OnDownloadedData(int) override {}
-  void OnReceivedData(const char*, int) override {
+  void OnReceivedData(const char*, int length) override {
+    received_ += length;
     MessageLoop::current()->PostTask(FROM_HERE, base::NewClosureTask([this] {
                                        std::lock_guard<std::mutex> lock(mutex_);
                                        if (bridge_) bridge_->ReadData();
@@ -79,15 +111,24 @@ class EndPeer : public ResourceLoaderBridge::Peer {
   }
   void OnSSLCertificateError(Transfer::SSLErrorHandler*) override {}
 
+  // A body for the request.
+  void set_upload(const std::string& body) { upload_ = body; }
+
   // Runs |info| to its end; false when it did not end within a minute.
   bool Run(const ResourceLoaderBridge::RequestInfo& info) {
     std::unique_ptr<ResourceLoaderBridge> bridge(ResourceLoaderBridge::Create(info));
+    if (!upload_.empty()) {
+      std::string body = upload_;
+      bridge->AppendUploadString(&body);
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       bridge_ = bridge.get();
     }
+    const base::TimeTicks start = base::TimeTicks::Now();
     RunOnIOThread([&] { EXPECT_TRUE(bridge->Start(this)); });
     const bool ended = completed_.TimedWait(base::TimeDelta::FromSeconds(60));
+    took_ = base::TimeTicks::Now() - start;
     FlushIOThread();
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -99,13 +140,34 @@ class EndPeer : public ResourceLoaderBridge::Peer {
   }
 
   const net::URLRequestStatus& status() const { return status_; }
+  // Body bytes delivered (network thread, read after the end).
+  int64 received() const { return received_; }
+  // From the start to the end (for the record, never asserted).
+  base::TimeDelta took() const { return took_; }
 
  private:
   std::mutex mutex_;
+  std::atomic<int64> received_{0};
+  base::TimeDelta took_;
+  std::string upload_;
   ResourceLoaderBridge* bridge_ = nullptr;
   base::WaitableEvent completed_;
   net::URLRequestStatus status_;
 };
+
+// Runs one request of |kind| (a POST of |upload| unless it is empty) against
+// a server that runs |script|; false when the request did not end.
+bool RunAgainst(RawServer::Script script, net::TransferKind kind, const std::string& upload,
+                EndPeer* peer) {
+  RawServer server(std::move(script));
+  if (!server.Start()) return false;
+  ResourceLoaderBridge::RequestInfo info = MakeInfo(upload.empty() ? "GET" : "POST", server.Url());
+  info.transfer_kind = kind;
+  if (!upload.empty()) peer->set_upload(upload);
+  const bool ended = peer->Run(info);
+  server.Stop();
+  return ended;
+}
 
 int ErrorOf(const net::URLRequestStatus& status) {
   return status.is_success() ? net::OK : status.os_error();
@@ -113,7 +175,7 @@ int ErrorOf(const net::URLRequestStatus& status) {
 
 std::string ErrorName(int error) { return net::ErrorToString(error); }
 
-TEST(StallWatchTest, OnlyTimeWithoutAMovedByteCounts) {
+TEST(StallWatchTest, TooLittleMovedWithinTheLimitIsAStall) {
   const base::TimeTicks t0 = base::TimeTicks::FromInternalValue(1000000);
   auto at = [t0](int64 ms) { return t0 + base::TimeDelta::FromMilliseconds(ms); };
   struct Step {
@@ -125,18 +187,59 @@ TEST(StallWatchTest, OnlyTimeWithoutAMovedByteCounts) {
   struct Case {
     const char* name;
     std::vector<Step> steps;
+    uint64 min_bytes = 1;  // a stall; more: a pace per 60 s
   } cases[] = {
       {"silent", {{30000, 0, false, false}, {59999, 0, false, false}, {60000, 0, false, true}}},
       {"a byte now and then",
-       {{50000, 1, false, false}, {100000, 2, false, false}, {150000, 3, false, false},
-        {209999, 3, false, false}, {210000, 3, false, true}}},
+       {{50000, 1, false, false},
+        {100000, 2, false, false},
+        {150000, 3, false, false},
+        {209999, 3, false, false},
+        {210000, 3, false, true}}},
       {"held back by its reader",
-       {{50000, 0, true, false}, {100000, 0, true, false}, {159999, 0, false, false},
+       {{50000, 0, true, false},
+        {100000, 0, true, false},
+        {159999, 0, false, false},
         {160000, 0, false, true}}},
+      // 30 KB a minute: a trickle of a byte a second, or a byte every 50 s,
+      // is cut after a minute, however long it would go on.
+      {"a byte a second below the pace",
+       {{1000, 1, false, false},
+        {30000, 30, false, false},
+        {59000, 59, false, false},
+        {60000, 60, false, true}},
+       30720},
+      {"a byte every 50 s below the pace",
+       {{50000, 1, false, false}, {60000, 1, false, true}},
+       30720},
+      // A long transfer that keeps its pace is never cut: an hour at 1 KB/s.
+      {"an hour at the pace", {}, 30720},
+      // Bursts between quiet spells keep the pace as long as each minute
+      // moves enough.
+      {"bursts",
+       {{10000, 40000, false, false},
+        {69999, 40000, false, false},
+        {70000, 80000, false, false},
+        {129999, 80000, false, false},
+        {130000, 80000, false, true}},
+       30720},
+      // Waiting for the other side is held time: it never counts.
+      {"a long wait, then a quick reply",
+       {{1000, 5000, false, false},
+        {300000, 5000, true, false},
+        {301000, 900000, false, false},
+        {361000, 900000, false, true}},
+       30720},
   };
+  for (Case& c : cases) {
+    if (c.steps.empty()) {
+      for (int64 s = 1; s <= 3600; ++s)
+        c.steps.push_back({s * 1000, uint64(s) * 1024, false, false});
+    }
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    net::StallWatch watch(base::TimeDelta::FromSeconds(60));
+    net::StallWatch watch(base::TimeDelta::FromSeconds(60), c.min_bytes);
     watch.Start(t0);
     for (const Step& s : c.steps) {
       EXPECT_EQ(s.stalled, watch.Stalled(s.moved, s.held, at(s.ms))) << s.ms;
@@ -221,6 +324,97 @@ TEST(HostileRepliesTest, ConnectionsThatNeverCompleteTimeOut) {
   }
 }
 
+// Replies and uploads that crawl end with a time-out once their kind's pace
+// is missed; the limits are shrunk to a second or two.
+TEST(HostileRepliesTest, CrawlingTransfersTimeOut) {
+  ScopedLowSpeed pace(Pace(1000, 1000), Pace(1000, 2000));
+  // More than the sockets between the two ends hold.
+  const std::string upload(48 * 1024 * 1024, 'u');
+  struct Case {
+    const char* name;
+    net::TransferKind kind;
+    bool upload;
+    std::function<void(RawConnection*)> script;
+  } cases[] = {
+      {"body trickled a byte a second", net::MESSAGE_TRANSFER, false,
+       [](RawConnection* c) {
+         if (!c->Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n")) return;
+         while (c->Send("x") && c->Pause(1000)) {
+         }
+       }},
+      // Head lines count once complete: the first one comes at once.
+      {"head trickled a byte a second", net::MESSAGE_TRANSFER, false,
+       [](RawConnection* c) {
+         if (!c->Send("HTTP/1.1 200 OK\r\n")) return;
+         const std::string head = "Content-Length: 5\r\n\r\nhello";
+         for (char byte : head) {
+           if (!c->Send(std::string(1, byte)) || !c->Pause(1000)) return;
+         }
+       }},
+      {"a byte, then one every 50 s", net::MESSAGE_TRANSFER, false,
+       [](RawConnection* c) {
+         if (!c->Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nx")) return;
+         while (c->Pause(50000) && c->Send("x")) {
+         }
+       }},
+      {"download trickled", net::BULK_TRANSFER, false,
+       [](RawConnection* c) {
+         if (!c->Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")) return;
+         while (c->Send("1\r\nx\r\n") && c->Pause(1000)) {
+         }
+       }},
+      {"upload the service stops reading", net::BULK_TRANSFER, true,
+       [](RawConnection* c) { c->Pause(120000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EndPeer peer;
+    ASSERT_TRUE(RunAgainst(
+        [&c](RawConnection* connection) {
+          // The upload's service takes nothing, not even the head.
+          if (!c.upload && !connection->ReadHead()) return;
+          c.script(connection);
+        },
+        c.kind, c.upload ? upload : std::string(), &peer));
+    EXPECT_EQ(ErrorName(net::ERR_TIMED_OUT), ErrorName(ErrorOf(peer.status())));
+    std::printf("[ crawl    ] %s: ended after %.1f s with %lld body bytes\n", c.name,
+                peer.took().InMillisecondsF() / 1000.0, static_cast<long long>(peer.received()));
+  }
+}
+
+// What keeps its pace is not cut, however long the service thinks between
+// the request and its reply.
+TEST(HostileRepliesTest, TransfersThatKeepTheirPaceAreNotCut) {
+  ScopedLowSpeed pace(Pace(16 * 1024, 1000), Pace(16 * 1024, 1000));
+  const std::string upload(2 * 1024 * 1024, 'u');
+  const std::string reply(1024 * 1024, 'r');
+  const std::string reply_head =
+      "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(reply.size()) + "\r\n\r\n";
+  struct Case {
+    const char* name;
+    net::TransferKind kind;
+    bool upload;
+  } cases[] = {
+      {"a message the service thinks about", net::MESSAGE_TRANSFER, false},
+      {"an upload the service thinks about", net::BULK_TRANSFER, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EndPeer peer;
+    ASSERT_TRUE(RunAgainst(
+        [&](RawConnection* connection) {
+          if (!connection->ReadHead()) return;
+          if (c.upload && !connection->ReadBody(upload.size())) return;
+          // Longer than the limit's period: waiting for the reply is no crawl.
+          if (!connection->Pause(2500)) return;
+          connection->Send(reply_head + reply);
+        },
+        c.kind, c.upload ? upload : std::string(), &peer));
+    EXPECT_EQ(ErrorName(net::OK), ErrorName(ErrorOf(peer.status())));
+    EXPECT_EQ(static_cast<int64>(reply.size()), peer.received());
+  }
+}
+
 // --- Replies kept in memory ------------------------------------------------------
 
 class Listener final : public Transfer::WSResponseDelegate,
@@ -228,6 +422,14 @@ class Listener final : public Transfer::WSResponseDelegate,
  public:
   void OnReceivedResponse(const Transfer::ResourceResponseInfo&) override {
     events.push_back("response");
+  }
+  void OnReceivedSertor(const std::string& name, const std::string&, int32) override {
+    events.push_back("sector " + name);
+  }
+  void OnRawdataCompleted(std::string name) override { events.push_back("rawdone " + name); }
+  void OnReceivedData(const char* bytes, int32 length) override {
+    data.append(bytes, std::min<size_t>(static_cast<size_t>(length), 4096));
+    received += length;
   }
   void OnReceivedWrongData() override { events.push_back("wrong"); }
   void OnCompletedRequest(const net::URLRequestStatus& s, const std::string&,
@@ -238,11 +440,56 @@ class Listener final : public Transfer::WSResponseDelegate,
   }
   std::vector<std::string> events;
   net::URLRequestStatus status;
+  std::string data;  // the first bytes of each piece
+  int64 received = 0;
 
  private:
   friend class base::RefCountedThreadSafe<Listener>;
   ~Listener() = default;
 };
+
+// Runs |client| with |listener| to its end on a loop of this thread; false
+// when it did not end within a minute.
+bool RunClient(Transfer::WSClient* client, Listener* listener, base::TimeDelta* took = nullptr) {
+  MessageLoop loop;
+  const base::TimeTicks start = base::TimeTicks::Now();
+  if (!client->Start(listener)) return false;
+  // A bound so that a lost completion fails the test instead of hanging it.
+  loop.PostDelayedTask(FROM_HERE, new MessageLoop::QuitTask, 60000);
+  loop.Run();
+  if (took) *took = base::TimeTicks::Now() - start;
+  FlushIOThread();
+  loop.RunAllPending();
+  return !listener->events.empty() && listener->events.back() == "completed";
+}
+
+std::string Chunk(const std::string& bytes) {
+  char size[32];
+  snprintf(size, sizeof(size), "%zx\r\n", bytes.size());
+  return size + bytes + "\r\n";
+}
+
+std::string PackageHeader(const std::vector<std::pair<std::string, int32> >& raw_sectors) {
+  Protobuf::PackageHeader header;
+  header.set_package_id("p");
+  header.set_number_sectors(static_cast<int32>(raw_sectors.size()));
+  for (const auto& sector : raw_sectors) {
+    Protobuf::PackageSector* entry = header.add_sector_list();
+    entry->set_name(sector.first);
+    entry->set_length(sector.second);
+    entry->set_content_type("image/jpeg");
+  }
+  return header.SerializeAsString();
+}
+
+// Log lines may come from any thread.
+std::mutex g_warnings_mutex;
+std::vector<std::string>* g_warnings = nullptr;
+
+void CaptureWarnings(int severity, const std::string& message) {
+  std::lock_guard<std::mutex> lock(g_warnings_mutex);
+  if (g_warnings && severity >= logging::LOG_WARNING) g_warnings->push_back(message);
+}
 
 std::string PackageHeaderBytes(int32 sector_length) {
   Protobuf::PackageHeader header;
@@ -323,6 +570,147 @@ TEST(HostileRepliesTest, RepliesKeptInMemoryHaveACap) {
     loop.RunAllPending();
     server.Stop();
   }
+}
+
+// A reply that never ends, fast: it ends at the cap of what the request may
+// receive, with what it delivered bounded by that cap.
+TEST(HostileRepliesTest, EndlessRepliesEndAtTheirCap) {
+  const int64 cap = 1024 * 1024;
+  const std::string big_package = PackageHeader({{"photo", static_cast<int32>(2 * cap)}});
+  struct Case {
+    const char* name;
+    std::string head;
+    std::string first;  // sent after the head, then endless chunks
+    std::vector<std::string> events;
+  } cases[] = {
+      {"raw body streamed without end",
+       "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nTransfer-Encoding: chunked\r\n\r\n",
+       "",
+       {"response", "wrong", "completed"}},
+      {"raw body announced past the cap",
+       "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(2 * cap) +
+           "\r\n\r\n",
+       "",
+       {"completed"}},
+      {"package announcing more than the cap",
+       "HTTP/1.1 200 OK\r\nContent-Type: image/package\r\nPackage-header-length: " +
+           std::to_string(big_package.size()) + "\r\nTransfer-Encoding: chunked\r\n\r\n",
+       Chunk(big_package),
+       {"response", "wrong", "completed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawServer server([&c](RawConnection* connection) {
+      if (!connection->ReadHead() || !connection->Send(c.head + c.first)) return;
+      const std::string piece = Chunk(std::string(65536, 'z'));
+      while (connection->Send(piece)) {
+      }
+    });
+    ASSERT_TRUE(server.Start());
+    scoped_refptr<Transfer::WSClient> client =
+        new Transfer::WSClient(MakeInfo("GET", server.Url()), nullptr);
+    client->SetMaxReplyBytes(cap);
+    scoped_refptr<Listener> listener(new Listener);
+    base::TimeDelta took;
+    ASSERT_TRUE(RunClient(client.get(), listener.get(), &took));
+    EXPECT_EQ(c.events, listener->events);
+    EXPECT_EQ(ErrorName(net::ERR_RESPONSE_BODY_TOO_BIG), ErrorName(ErrorOf(listener->status)));
+    EXPECT_LE(listener->received, cap);
+    std::printf("[ endless  ] %s: ended after %.1f s with %lld bytes delivered\n", c.name,
+                took.InMillisecondsF() / 1000.0, static_cast<long long>(listener->received));
+    server.Stop();
+  }
+}
+
+// An image package whose service keeps sending after the last sector: the
+// package is whole, the request ends there with it, and the log has one line
+// for the fault, not one per piece.
+TEST(HostileRepliesTest, PackageThatSendsOnAfterItsLastSectorEnds) {
+  const std::string photo(3000, 'j');
+  const std::string header = PackageHeader({{"photo", static_cast<int32>(photo.size())}});
+  RawServer server([&](RawConnection* connection) {
+    if (!connection->ReadHead()) return;
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: image/package\r\nPackage-header-length: " +
+        std::to_string(header.size()) + "\r\nTransfer-Encoding: chunked\r\n\r\n";
+    if (!connection->Send(head + Chunk(header + photo))) return;
+    const std::string piece = Chunk(std::string(1000, 's'));
+    while (connection->Send(piece)) {
+    }
+  });
+  ASSERT_TRUE(server.Start());
+  std::vector<std::string> warnings;
+  {
+    std::lock_guard<std::mutex> lock(g_warnings_mutex);
+    g_warnings = &warnings;
+  }
+  logging::SetLogMessageHandler(&CaptureWarnings);
+  const int checks = logging::GetCheckFailureCount();
+  scoped_refptr<Transfer::WSClient> client =
+      new Transfer::WSClient(MakeInfo("GET", server.Url()), nullptr);
+  scoped_refptr<Listener> listener(new Listener);
+  base::TimeDelta took;
+  const bool ended = RunClient(client.get(), listener.get(), &took);
+  logging::SetLogMessageHandler(nullptr);
+  {
+    std::lock_guard<std::mutex> lock(g_warnings_mutex);
+    g_warnings = nullptr;
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(std::vector<std::string>({"response", "sector photo", "rawdone photo", "completed"}),
+            listener->events);
+  EXPECT_TRUE(listener->status.is_success());
+  EXPECT_EQ(photo, listener->data);
+  EXPECT_EQ(checks, logging::GetCheckFailureCount());
+  EXPECT_EQ(1u, warnings.size()) << (warnings.empty() ? "" : warnings.back());
+  std::printf("[ surplus  ] ended after %.1f s with %lld sector bytes; %zu log lines\n",
+              took.InMillisecondsF() / 1000.0, static_cast<long long>(listener->received),
+              warnings.size());
+  server.Stop();
+}
+
+// A body the owner keeps past its cap ends the request there.
+class KeepingOwner : public Brindle::ReplyCollector::Owner {
+ public:
+  void OnReplyCompleted(Brindle::ReplyCollector* reply) override {
+    completed = true;
+    status = reply->request_status();
+    wrong_data = reply->wrong_data();
+    kept = reply->body().size();
+    MessageLoop::current()->Quit();
+  }
+  bool completed = false;
+  bool wrong_data = false;
+  size_t kept = 0;
+  net::URLRequestStatus status;
+};
+
+TEST(HostileRepliesTest, KeptBodyPastItsCapEndsTheRequest) {
+  RawServer server([](RawConnection* connection) {
+    if (!connection->ReadHead()) return;
+    if (!connection->Send("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                          "Transfer-Encoding: chunked\r\n\r\n"))
+      return;
+    const std::string piece = Chunk(std::string(8192, 't'));
+    while (connection->Send(piece)) {
+    }
+  });
+  ASSERT_TRUE(server.Start());
+  MessageLoop loop;
+  KeepingOwner owner;
+  scoped_refptr<Brindle::ReplyCollector> reply(new Brindle::ReplyCollector(&owner));
+  reply->KeepBody(100000);
+  ASSERT_TRUE(reply->Start(new Transfer::WSClient(MakeInfo("GET", server.Url()), nullptr)));
+  loop.PostDelayedTask(FROM_HERE, new MessageLoop::QuitTask, 60000);
+  loop.Run();
+  ASSERT_TRUE(owner.completed);
+  EXPECT_EQ(ErrorName(net::ERR_RESPONSE_BODY_TOO_BIG), ErrorName(ErrorOf(owner.status)));
+  EXPECT_TRUE(owner.wrong_data);
+  EXPECT_EQ(100000u, owner.kept);
+  reply = nullptr;
+  FlushIOThread();
+  loop.RunAllPending();
+  server.Stop();
 }
 
 // --- Cookies ---------------------------------------------------------------------

@@ -28,7 +28,28 @@ bool RawConnection::ReadHead() {
     if (n <= 0) return false;
     head.append(buffer, static_cast<size_t>(n));
   }
+  body_read_ = head.size() - (head.find("\r\n\r\n") + 4);
   return true;
+}
+
+bool RawConnection::ReadBody(size_t length) {
+  char buffer[65536];
+  while (body_read_ < length) {
+    if (!WaitReadable()) return false;
+    ssize_t n = recv(fd_, buffer, sizeof(buffer), 0);
+    if (n <= 0) return false;
+    body_read_ += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool RawConnection::Pause(int ms) {
+  pollfd fds[1] = {{stop_fd_, POLLIN, 0}};
+  for (;;) {
+    int n = poll(fds, 1, ms);
+    if (n < 0 && errno == EINTR) continue;
+    return n == 0;
+  }
 }
 
 bool RawConnection::Send(const std::string& bytes) {

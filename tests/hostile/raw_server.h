@@ -22,6 +22,11 @@ class RawConnection {
   // Reads until the end of a request head; false when the peer closed first
   // or the server stops.
   bool ReadHead();
+  // Reads until |length| bytes of the request's body have arrived.
+  bool ReadBody(size_t length);
+  // Waits |ms| milliseconds without reading; false when the server stops
+  // first. The pace of a hostile server, not a test's clock.
+  bool Pause(int ms);
   // Sends all of |bytes|; false when the peer is gone.
   bool Send(const std::string& bytes);
   // Keeps the connection open and silent (what arrives is read and dropped)
@@ -34,6 +39,8 @@ class RawConnection {
 
   int fd_;
   int stop_fd_;
+  // Body bytes that came with the head.
+  size_t body_read_ = 0;
 };
 
 class RawServer {

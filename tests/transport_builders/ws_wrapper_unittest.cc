@@ -22,6 +22,7 @@
 #include "core/Net/io_thread.h"
 #include "core/Net/load_flags.h"
 #include "core/Net/url_request_status.h"
+#include "core/PhotoImportJob.h"
 #include "core/TransferEncryptor.h"
 #include "core/proto/message_ref.h"
 #include "tests/fake_service/fake_service.h"
@@ -294,6 +295,37 @@ TEST_F(WSWrapperTest, EveryBuilderWithATransferKey) {
   // The log-in, the password change and the picture and part uploads still
   // travel without a key.
   CheckRows(key.get());
+}
+
+// Photo data, pictures and files are bulk transfers with a pace of their
+// own; what a photo download may deliver has a cap that still takes the
+// largest original an import uploads.
+TEST_F(WSWrapperTest, TransferKindsAndReplyCaps) {
+  const std::set<std::string> bulk = {
+      "UploadHeadPortrait", "GetHeadPortrait",         "GetHeadPortrait(0)", "GetHeadPortrait(-5)",
+      "GetThumbnails",      "GetPhotoDisplay",         "GetPhotoOriginal",   "UploadPhotoThumbnail",
+      "UploadPhotoDisplay", "UploadPhotoOriginalPart", "DownloadUrl"};
+  for (const Row& row : Rows()) {
+    SCOPED_TRACE(row.name);
+    WSWrapper::ClientRef client = row.build(wrapper_);
+    EXPECT_EQ(bulk.count(row.name) ? net::BULK_TRANSFER : net::MESSAGE_TRANSFER,
+              client->request_info().transfer_kind);
+    const std::string name = row.name;
+    const int64 cap = client->max_reply_bytes();
+    if (name == "GetPhotoDisplay" || name == "GetPhotoOriginal") {
+      EXPECT_GT(cap, Brindle::kMaxImportFileSize + 1024 * 1024);
+      EXPECT_LT(cap, 2 * Brindle::kMaxImportFileSize);
+    } else if (name == "GetThumbnails") {
+      EXPECT_GT(cap, Transfer::WSClient::kMaxPackageHeaderBytes);
+    } else {
+      EXPECT_EQ(Transfer::WSClient::kMaxKeptReplyBytes, cap);
+    }
+  }
+  // A thumbnail package has room for every photo asked for.
+  scoped_refptr<Protobuf::IdList> many(new Protobuf::IdList);
+  for (int i = 0; i < 500; ++i) many->add_id(UniqueID(i + 1, 1).ToBytes());
+  EXPECT_GT(wrapper_->GetThumbnails(many.get(), "")->max_reply_bytes(),
+            wrapper_->GetThumbnails(ids_.get(), "")->max_reply_bytes() * 100);
 }
 
 TEST_F(WSWrapperTest, MessageBodiesAreTheCallersOrACopy) {

@@ -63,7 +63,6 @@ Walk Read(const std::string& body, int32 header_length, size_t piece) {
   bool announce = true;
   std::string current;
   auto act = [&](const char* data, size_t n) {
-    if (parser.IsSurplus()) return;
     switch (parser.status()) {
       case ImagePackage::STA_SERTOR_READING:
       case ImagePackage::STA_SERTOR_COMPLETED:
@@ -92,9 +91,9 @@ Walk Read(const std::string& body, int32 header_length, size_t piece) {
       if (walk.steps >= 100000) return walk;
       act(data + done, n);
       done += n;
-    } while (done < size && parser.status() != ImagePackage::STA_ERROR);
+    } while (done < size && !parser.IsEnded());
     offset += size;
-  } while (offset < body.size() && parser.status() != ImagePackage::STA_ERROR);
+  } while (offset < body.size() && !parser.IsEnded());
   // End of body: announce empty sectors that follow the last byte.
   while (parser.HasPendingEmptySectors()) {
     EXPECT_EQ(0u, parser.Parse(nullptr, 0));
@@ -158,7 +157,7 @@ TEST(ImagePackageParserTest, SplitAtEveryByteInTwoPieces) {
         }
         done += n;
         ASSERT_LT(++guard, 1000);
-      } while (done < end);
+      } while (done < end && !parser.IsEnded());
     }
     while (parser.HasPendingEmptySectors()) {
       parser.Parse(nullptr, 0);
@@ -192,22 +191,51 @@ TEST(ImagePackageParserTest, EmptySectorsBeginAndCompleteWithoutBytes) {
   EXPECT_TRUE(walk.complete);
 }
 
-TEST(ImagePackageParserTest, SurplusBytesAreDroppedAndLogged) {
+std::vector<std::string>* g_warnings = nullptr;
+
+void CaptureWarnings(int severity, const std::string& message) {
+  if (g_warnings && severity == logging::LOG_WARNING) g_warnings->push_back(message);
+}
+
+// A reply that keeps sending after its last sector: the reader stops at the
+// package's end, refuses the rest and says so once, however it is fed.
+TEST(ImagePackageParserTest, BytesAfterTheLastSectorAreRefusedOnce) {
   int32 h = 0;
   std::vector<SectorDef> defs = SampleSectors();
   std::string body = BuildBody(defs, &h);
   Walk clean = Read(body, h, 0);
-  int checks = logging::GetCheckFailureCount();
-  Walk walk = Read(body + std::string(10, 's'), h, 0);
-  EXPECT_EQ(clean.sectors, walk.sectors);
-  EXPECT_EQ(10, walk.surplus);
-  EXPECT_TRUE(walk.complete);
-  EXPECT_FALSE(walk.error);
-  EXPECT_GT(logging::GetCheckFailureCount(), checks);
-
-  Walk bytewise = Read(body + std::string(10, 's'), h, 1);
-  EXPECT_EQ(clean.sectors, bytewise.sectors);
-  EXPECT_EQ(10, bytewise.surplus);
+  std::vector<std::string> warnings;
+  g_warnings = &warnings;
+  logging::SetLogMessageHandler(&CaptureWarnings);
+  const int checks = logging::GetCheckFailureCount();
+  for (size_t piece : {0u, 1u, 7u}) {
+    SCOPED_TRACE(piece);
+    warnings.clear();
+    Walk walk = Read(body + std::string(100000, 's'), h, piece);
+    EXPECT_EQ(clean.sectors, walk.sectors);
+    EXPECT_GT(walk.surplus, 0);
+    EXPECT_TRUE(walk.complete);
+    EXPECT_FALSE(walk.error);
+    // The body was not walked to its end: a handful of steps past the header.
+    EXPECT_LT(walk.steps, static_cast<int>(body.size()) + 20);
+    EXPECT_EQ(1u, warnings.size());
+  }
+  // Fed again after the end, the parser takes nothing and says nothing more.
+  warnings.clear();
+  ImagePackageParser parser(h);
+  size_t done = 0;
+  int guard = 0;
+  while (!parser.IsEnded() && ++guard < 1000)
+    done += parser.Parse(body.data() + done, body.size() - done);
+  ASSERT_EQ(ImagePackage::STA_PACKAGE_END, parser.status());
+  EXPECT_EQ(body.size(), done);
+  EXPECT_EQ(0u, warnings.size());
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(0u, parser.Parse("xyz", 3));
+  EXPECT_EQ(3000, parser.surplus_bytes());
+  EXPECT_EQ(1u, warnings.size());
+  EXPECT_EQ(checks, logging::GetCheckFailureCount());
+  logging::SetLogMessageHandler(nullptr);
+  g_warnings = nullptr;
 }
 
 TEST(ImagePackageParserTest, HeaderWithoutSectors) {

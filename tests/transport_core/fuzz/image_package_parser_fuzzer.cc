@@ -1,7 +1,8 @@
 // libFuzzer target for the image-package reader. The input's first two bytes
 // choose the header length and the size of the pieces the body is fed in;
 // the rest is the body. The reader must never read outside the piece it is
-// given, never claim more bytes than it was given, and always advance.
+// given, never claim more bytes than it was given, always advance until it
+// ends, and take nothing after the package's end.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -39,22 +40,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(used <= n - done);
       ImagePackage::Status after = parser.status();
       if (after == ImagePackage::STA_SERTOR_READING || after == ImagePackage::STA_SERTOR_COMPLETED) {
-        if (!parser.IsSurplus()) {
-          sector_bytes += static_cast<int64_t>(used);
-          Check(parser.current_sector() != nullptr);
-          Check(parser.position() <= parser.sector_length());
-          // Touch every byte the step consumed, as the client does.
-          volatile char sink = 0;
-          for (size_t i = 0; i < used; ++i) sink ^= chunk[done + i];
-          (void)sink;
-        }
+        sector_bytes += static_cast<int64_t>(used);
+        Check(parser.current_sector() != nullptr);
+        Check(parser.position() <= parser.sector_length());
+        // Touch every byte the step consumed, as the client does.
+        volatile char sink = 0;
+        for (size_t i = 0; i < used; ++i) sink ^= chunk[done + i];
+        (void)sink;
       }
+      // Once the package has ended it takes nothing more.
+      if (before == ImagePackage::STA_PACKAGE_END) Check(used == 0);
       // A step that consumes nothing must move the state on.
-      if (used == 0 && after == before && after != ImagePackage::STA_ERROR) Check(++idle < 2);
+      if (used == 0 && after == before && !parser.IsEnded()) Check(++idle < 2);
       if (used) idle = 0;
       done += used;
-    } while (done < n && parser.status() != ImagePackage::STA_ERROR);
-    if (parser.status() == ImagePackage::STA_ERROR) break;
+    } while (done < n && !parser.IsEnded());
+    if (parser.IsEnded()) break;
     offset += n;
   }
   int guard = 0;

@@ -23,7 +23,8 @@ mkdir -p "$CORPUS"
 cp -n "$HERE"/seeds/* "$CORPUS"/ 2>/dev/null || true
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-# Every input must finish within 10 s and 1 GB.
+# Every input must finish within 10 s and 1 GB. A finding exits with 1:
+# libFuzzer's own 77 would read as a skipped run.
 exec "$BUILD_DIR/image_package_parser_fuzzer" -max_total_time="$SECONDS_TO_RUN" -max_len=4096 \
-  -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=1024 -print_final_stats=1 \
+  -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=1024 -print_final_stats=1 -error_exitcode=1 \
   -artifact_prefix="$BUILD_DIR/" "$CORPUS"
