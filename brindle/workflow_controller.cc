@@ -277,9 +277,19 @@ void WorkflowController::OnPhotoAdded(const PhotoRecord& record) {
     strip->OnPhotoRecordLoaded(record.id);
 }
 
+void WorkflowController::OnPhotoNotFound(const UniqueID& photo) {
+  // The strip stops waiting for a record that cannot be had.
+  if (ThumbnailStripView* strip = Strip()) strip->OnPhotoRecordNotFound(photo);
+}
+
 void WorkflowController::OnPhotoImageReady(const UniqueID& photo, const QImage& image) {
   if (auto* view = qobject_cast<ImageDisplayView*>(ViewRegistry::GetView(VIEW_ID_IMAGE_DISPLAY)))
     view->SetPhotoImage(photo, image);
+}
+
+void WorkflowController::OnPhotoImageFailed(const UniqueID& photo, bool original) {
+  if (auto* view = qobject_cast<ImageDisplayView*>(ViewRegistry::GetView(VIEW_ID_IMAGE_DISPLAY)))
+    view->OnPhotoImageFailed(photo, original);
 }
 
 void WorkflowController::OnPhotoOrientationChanged(const UniqueID& photo) {

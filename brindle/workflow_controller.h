@@ -146,6 +146,7 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   void OnPhotoAdded(const PhotoRecord& record) override;
   void OnPhotoUpdated(const UniqueID& photo) override {}
   void OnPhotoOrientationChanged(const UniqueID& photo) override;
+  void OnPhotoNotFound(const UniqueID& photo) override;
 
   // NotificationModelObserver.
   void OnImportReport(int32 asked, int32 imported,
@@ -161,6 +162,7 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
                              const QImage& thumbnail) override;
   void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override;
+  void OnPhotoImageFailed(const UniqueID& photo, bool original) override;
   void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                int32 degrees) override;
 

@@ -32,18 +32,29 @@ scoped_refptr<Protobuf::IdList> NewIdList(const std::vector<UniqueID>& ids) {
 
 }  // namespace
 
-// The answer to one batch of photo ids; knows which ids it asked for.
+// The answer to one batch of photo ids; knows which ids it asked for. Let
+// go of without running (the data layer gave the ask up), it answers "none
+// of them" on the asking loop, so that they may be asked again.
 class DataProxy::PhotoBatchReply : public DataLayer::PhotosCallback {
  public:
   PhotoBatchReply(const base::WeakPtr<DataProxy>& proxy, std::vector<UniqueID> asked)
-      : proxy_(proxy), asked_(std::move(asked)) {}
+      : proxy_(proxy), asked_(std::move(asked)), caller_(CallerLoop::Current()) {}
+  ~PhotoBatchReply() override {
+    if (ran_) return;
+    // Possibly on another thread: the proxy is reached on its own loop.
+    scoped_refptr<Protobuf::PhotoList> none(new Protobuf::PhotoList);
+    caller_.Post(FROM_HERE, base::BindWeak(proxy_, &DataProxy::OnPhotos, std::move(asked_), none));
+  }
   void RunWithParams(const Tuple<scoped_refptr<Protobuf::PhotoList> >& params) override {
+    ran_ = true;
     if (DataProxy* proxy = proxy_.get()) proxy->OnPhotos(asked_, params.a);
   }
 
  private:
   base::WeakPtr<DataProxy> proxy_;
   std::vector<UniqueID> asked_;
+  CallerLoop caller_;
+  bool ran_ = false;
 };
 
 DataProxy::DataProxy()
@@ -359,13 +370,26 @@ void DataProxy::OnAlbumCreated(bool success, scoped_refptr<Protobuf::Collection>
 void DataProxy::OnPhotos(const std::vector<UniqueID>& asked,
                          const scoped_refptr<Protobuf::PhotoList>& list) {
   for (const UniqueID& id : asked) photos_asked_.erase(id);
-  if (!CHECKED(list)) return;
+  CHECK(list);
   if (!photos_) return;
-  for (const Protobuf::Photo& photo : list->photos()) {
+  std::set<UniqueID> answered;
+  for (int i = 0; list && i < list->photos_size(); ++i) {
+    const Protobuf::Photo& photo = list->photos(i);
     PhotoRecord record(UniqueID::FromBytes(photo.id()), std::wstring());
     record.SetPhoto(scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(photo)));
+    answered.insert(record.id);
+    // The module may have been shut down by an observer.
+    if (!photos_) return;
     photos_->AddPhoto(record);
   }
+  // The data layer answers with what the local cache holds and fetches the
+  // rest from the service into the cache without telling: the photos
+  // module asks again for what is missing.
+  std::vector<UniqueID> missing;
+  for (const UniqueID& id : asked) {
+    if (!answered.count(id)) missing.push_back(id);
+  }
+  if (!missing.empty() && photos_) photos_->OnPhotosNotFound(missing);
 }
 
 void DataProxy::OnPhotoThumbnail(UniqueID album, UniqueID photo,
@@ -375,12 +399,12 @@ void DataProxy::OnPhotoThumbnail(UniqueID album, UniqueID photo,
 
 void DataProxy::OnPhotoDisplay(UniqueID album, UniqueID photo,
                                scoped_refptr<base::RefCountedString> bytes) {
-  if (thumbnails_) thumbnails_->DidGetPhotoRawImage(album, photo, bytes);
+  if (thumbnails_) thumbnails_->DidGetPhotoRawImage(album, photo, bytes, false);
 }
 
 void DataProxy::OnPhotoOriginal(UniqueID album, UniqueID photo,
                                 scoped_refptr<base::RefCountedString> bytes) {
-  if (thumbnails_) thumbnails_->DidGetPhotoRawImage(album, photo, bytes);
+  if (thumbnails_) thumbnails_->DidGetPhotoRawImage(album, photo, bytes, true);
 }
 
 void DataProxy::OnUploadInformation(const scoped_refptr<Brindle::UploadInformation>& information) {

@@ -17,6 +17,10 @@ bool PhotosModel::Init() {
 void PhotosModel::Shutdown() {
   photos_.clear();
   requested_.clear();
+  missing_.clear();
+  missing_backoff_.Reset();
+  missing_retry_posted_ = false;
+  weak_factory_.InvalidateWeakPtrs();
   proxy_ = nullptr;
 }
 
@@ -91,7 +95,39 @@ void PhotosModel::AddPhoto(const PhotoRecord& record) {
   else
     found->second = record;
   requested_.erase(record.id);
+  if (missing_.erase(record.id) && missing_.empty()) missing_backoff_.Reset();
   FOR_EACH_OBSERVER(PhotosModelObserver, observers_, OnPhotoAdded(record));
+}
+
+void PhotosModel::OnPhotosNotFound(const std::vector<UniqueID>& photos) {
+  std::vector<UniqueID> given_up;
+  for (const UniqueID& id : photos) {
+    // Asked by someone else (the thumbnail path), or answered meanwhile.
+    if (!requested_.erase(id)) continue;
+    const PhotoRecord* held = FindPhoto(id);
+    if (held && held->photo) continue;
+    if (++missing_[id] <= kRecordRetries) continue;
+    missing_.erase(id);
+    given_up.push_back(id);
+  }
+  if (missing_.empty()) {
+    missing_backoff_.Reset();
+  } else if (!missing_retry_posted_) {
+    missing_retry_posted_ = true;
+    base::RetryClock::PostAfter(
+        FROM_HERE, base::BindWeak(weak_factory_.GetWeakPtr(), &PhotosModel::AskMissingAgain),
+        missing_backoff_.NextDelayMs());
+  }
+  for (const UniqueID& id : given_up)
+    FOR_EACH_OBSERVER(PhotosModelObserver, observers_, OnPhotoNotFound(id));
+}
+
+void PhotosModel::AskMissingAgain() {
+  missing_retry_posted_ = false;
+  std::vector<UniqueID> ids;
+  for (const auto& entry : missing_) ids.push_back(entry.first);
+  // The data proxy sends the asks of this turn together.
+  for (const UniqueID& id : ids) RequestPhoto(id);
 }
 
 void PhotosModel::UpdatePhoto(const PhotoRecord& record) {

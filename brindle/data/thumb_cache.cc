@@ -23,6 +23,15 @@ std::unique_ptr<ThumbWorkers> MakeThreadPool() {
 
 }  // namespace
 
+// static
+base::BackoffPolicy ThumbCache::ThumbnailRetryPolicy() {
+  // Short: the user looks at the empty frame meanwhile.
+  base::BackoffPolicy policy;
+  policy.initial_delay_ms = 500;
+  policy.max_delay_ms = 4000;
+  return policy;
+}
+
 ThumbCache::ThumbCache() : ThumbCache(WorkersFactory(&MakeThreadPool)) {}
 
 ThumbCache::ThumbCache(WorkersFactory workers)
@@ -81,6 +90,8 @@ void ThumbCache::Clear() {
   visible_queued_.clear();
   album_queue_.Clear();
   photo_queue_.Clear();
+  shown_.clear();
+  thumbnail_retries_.clear();
 }
 
 // --- Pages' requests --------------------------------------------------------
@@ -145,6 +156,32 @@ void ThumbCache::SetVisiblePhotos(const UniqueID& album, const std::vector<Uniqu
     visible_queued_.insert(key);
   }
   photo_queue_.SendIfLow();
+}
+
+void ThumbCache::SetShownPhotos(const void* owner, const std::vector<UniqueID>& photos) {
+  if (photos.empty())
+    shown_.erase(owner);
+  else
+    shown_[owner] = std::set<UniqueID>(photos.begin(), photos.end());
+  // A photo off every screen has its tries back for its next showing.
+  for (auto it = thumbnail_retries_.begin(); it != thumbnail_retries_.end();) {
+    if (IsPhotoShown(it->first))
+      ++it;
+    else
+      it = thumbnail_retries_.erase(it);
+  }
+}
+
+bool ThumbCache::IsPhotoShown(const UniqueID& photo) const {
+  for (const auto& owner : shown_) {
+    if (owner.second.count(photo)) return true;
+  }
+  return false;
+}
+
+int ThumbCache::thumbnail_failures(const UniqueID& photo) const {
+  auto found = thumbnail_retries_.find(photo);
+  return found == thumbnail_retries_.end() ? 0 : found->second.failures();
 }
 
 bool ThumbCache::RemoveAlbumThumbnail(const UniqueID& album) { return album_table_.Remove(album); }
@@ -239,11 +276,22 @@ void ThumbCache::DidGetPhotoThumbnail(const UniqueID& album, const UniqueID& pho
 }
 
 void ThumbCache::DidGetPhotoRawImage(const UniqueID& album, const UniqueID& photo,
-                                     const scoped_refptr<base::RefCountedString>& bytes) {
-  if (!bytes || bytes->size() == 0 || !workers_) return;
-  workers_->PostImageWork(FROM_HERE, std::bind(&ThumbCache::DecodePhotoRawImage,
-                                               weak_factory_.GetWeakPtr(), album, photo,
-                                               GetOrientation(photo), bytes));
+                                     const scoped_refptr<base::RefCountedString>& bytes,
+                                     bool original) {
+  if (!bytes || bytes->size() == 0) {
+    ReportImageFailed(photo, original);
+    return;
+  }
+  if (!workers_ ||
+      !workers_->PostImageWork(
+          FROM_HERE, std::bind(&ThumbCache::DecodePhotoRawImage, weak_factory_.GetWeakPtr(), album,
+                               photo, GetOrientation(photo), bytes, original))) {
+    ReportImageFailed(photo, original);
+  }
+}
+
+void ThumbCache::ReportImageFailed(const UniqueID& photo, bool original) {
+  FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnPhotoImageFailed(photo, original));
 }
 
 // --- Worker steps -------------------------------------------------------------
@@ -263,14 +311,14 @@ void ThumbCache::DecodePhotoThumbnail(WeakCache cache, UniqueID album, UniqueID 
 
 // static
 void ThumbCache::DecodePhotoRawImage(WeakCache cache, UniqueID album, UniqueID photo,
-                                     int32 orientation,
-                                     scoped_refptr<base::RefCountedString> bytes) {
+                                     int32 orientation, scoped_refptr<base::RefCountedString> bytes,
+                                     bool original) {
+  // An empty image is told as a failure.
   QImage image = DecodeImageData(bytes);
-  if (image.isNull()) return;
-  image = UprightBitmap(image, orientation);
+  if (!image.isNull()) image = UprightBitmap(image, orientation);
   BrindleThread::PostTask(
       BrindleThread::UI, FROM_HERE,
-      base::BindWeak(cache, &ThumbCache::OnPhotoImageDecoded, photo, std::move(image)));
+      base::BindWeak(cache, &ThumbCache::OnPhotoImageDecoded, photo, std::move(image), original));
 }
 
 // static
@@ -300,9 +348,11 @@ void ThumbCache::NotifyGetPhotoThumb(UniqueID album, UniqueID photo, QImage thum
                                      QImage image, bool rotation_under_way) {
   const AlbumPhotoKey key(album, photo);
   photo_queue_.Done(key);
+  if (thumbnail.isNull()) OnThumbnailFailed(key);
   // A thumbnail decoded while the photo was being turned may carry the old
   // orientation; the rotation's own result replaces it.
   if (!thumbnail.isNull() && !rotation_under_way && !RotationUnderWay(photo)) {
+    thumbnail_retries_.erase(photo);
     photo_table_.Put(photo, thumbnail);
     FOR_EACH_OBSERVER(ThumbCacheObserver, observers_,
                       OnPhotoThumbnailReady(album, photo, thumbnail));
@@ -339,8 +389,33 @@ void ThumbCache::OnThumbnailRotated(UniqueID photo, QImage rotated, Covers cover
                     OnPhotoThumbnailRotated(photo, rotated, degrees));
 }
 
-void ThumbCache::OnPhotoImageDecoded(UniqueID photo, QImage image) {
+void ThumbCache::OnPhotoImageDecoded(UniqueID photo, QImage image, bool original) {
+  if (image.isNull()) {
+    ReportImageFailed(photo, original);
+    return;
+  }
   FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnPhotoImageReady(photo, image));
+}
+
+// --- Failed thumbnails ----------------------------------------------------------
+
+void ThumbCache::OnThumbnailFailed(const AlbumPhotoKey& key) {
+  // Off screen it waits for its next showing, which asks again.
+  if (!key.photo.IsValid() || !IsPhotoShown(key.photo)) return;
+  auto tries = thumbnail_retries_.find(key.photo);
+  if (tries == thumbnail_retries_.end())
+    tries = thumbnail_retries_.emplace(key.photo, base::RetryBackoff(ThumbnailRetryPolicy())).first;
+  // Spent: an empty frame until the photo comes on screen again.
+  if (tries->second.failures() >= kThumbnailRetries) return;
+  base::RetryClock::PostAfter(
+      FROM_HERE, base::BindWeak(weak_factory_.GetWeakPtr(), &ThumbCache::RetryThumbnail, key),
+      tries->second.NextDelayMs());
+}
+
+void ThumbCache::RetryThumbnail(AlbumPhotoKey key) {
+  // Stored meanwhile, or no longer on screen: nothing to ask.
+  if (!IsPhotoShown(key.photo)) return;
+  QueuePhotoThumbnail(key, false);
 }
 
 // --- Models -------------------------------------------------------------------

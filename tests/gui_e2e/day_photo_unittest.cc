@@ -41,6 +41,7 @@
 #include "brindle/gui/view_registry.h"
 #include "core/photo_orientation_convert.h"
 #include "core/unique_id.h"
+#include "tests/gui_e2e/photo_screen.h"
 #include "tests/gui_e2e/program_test.h"
 
 namespace e2e {
@@ -68,21 +69,6 @@ void TypeIntoTextEdit(QPlainTextEdit* edit, const QString& text) {
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Backspace);
   TypeKeys(edit, text);
-}
-
-// A double click as the window system delivers it: press, release, the
-// second press as a double click, release.
-void DoubleClick(QWidget* widget) {
-  const QPoint point = widget->rect().center();
-  QTest::mouseMove(widget, point);
-  QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, point);
-  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, point);
-  QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, point);
-  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, point);
-}
-
-PhotoOverlayView* Overlay() {
-  return qobject_cast<PhotoOverlayView*>(ViewRegistry::GetView(VIEW_ID_PHOTO_OVERLAY));
 }
 
 // The widget that has the keyboard in |page|'s window (the window need not
@@ -176,19 +162,6 @@ class PhotoDayTest : public ProgramTest {
     return page;
   }
 
-  // The tiles of |page| inside its viewport now.
-  static std::vector<PhotoGridItem*> VisibleTiles(PhotoListPage* page) {
-    std::vector<PhotoGridItem*> tiles;
-    QWidget* viewport = page->scroll_view()->viewport();
-    const QRect view(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
-    for (PhotoGridItem* tile : page->list()->findChildren<PhotoGridItem*>()) {
-      if (!tile->isVisible()) continue;
-      if (QRect(tile->mapToGlobal(QPoint(0, 0)), tile->size()).intersects(view))
-        tiles.push_back(tile);
-    }
-    return tiles;
-  }
-
   // Whether the tile of the photo at |index| is in view and every tile in
   // view has its picture.
   static bool ShownAndPainted(PhotoListPage* page, int index) {
@@ -211,12 +184,6 @@ class PhotoDayTest : public ProgramTest {
     const bool painted = WaitFor([&] { return ShownAndPainted(page, 0); });
     EXPECT_TRUE(painted) << "the first screen of thumbnails is not painted";
     return painted ? page : nullptr;
-  }
-
-  static PhotoGridItem* TileOf(PhotoListPage* page, const UniqueID& photo) {
-    for (PhotoGridItem* tile : VisibleTiles(page))
-      if (tile->photo_id() == photo) return tile;
-    return nullptr;
   }
 };
 

@@ -180,5 +180,7 @@ inline constexpr QRgb kExifTextColor = 0xff898989;
 // The photo detail's title text and its toolbar's translucent background.
 inline constexpr QRgb kPhotoTitleTextColor = 0xff999997;
 inline constexpr QRgb kPhotoToolbarBackground = 0x99000000;
+// The photo view's message when the picture could not be had.
+inline constexpr QRgb kPhotoLoadFailedTextColor = 0xff999997;
 
 #endif  // BRINDLE_GUI_THEMES_THEME_COLORS_H_

@@ -667,6 +667,8 @@ QString UiText(UiTextId id) {
       return QStringLiteral("的相册 - ");
     case IDS_PHOTO_TITLE_OWN:
       return QStringLiteral("我的相册 - ");
+    case IDS_PHOTO_LOAD_FAILED:
+      return QStringLiteral("照片加载失败");
     // --- Photo list page ---
     case IDS_PHOTOS_NOTE:
       return QStringLiteral("备注");

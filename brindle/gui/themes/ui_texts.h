@@ -411,6 +411,8 @@ enum UiTextId {
   IDS_PHOTO_ACTUAL_SIZE,
   IDS_PHOTO_TITLE_SHARED_SUFFIX,
   IDS_PHOTO_TITLE_OWN,
+  // The photo view when the photo's picture could not be had.
+  IDS_PHOTO_LOAD_FAILED,
   // --- Photo list page ---
   IDS_PHOTOS_NOTE,
   IDS_PHOTOS_SELECT_ALL,

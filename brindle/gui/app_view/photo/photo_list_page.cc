@@ -148,6 +148,7 @@ PhotoListPage::PhotoListPage() : menu_runner_(&RunPageMenu) {
 }
 
 PhotoListPage::~PhotoListPage() {
+  Thumbs()->SetShownPhotos(this, {});
   Albums()->RemoveObserver(this);
   Albums()->RemoveAlbumPhotosObserver(this);
   Thumbs()->RemoveObserver(this);
@@ -170,6 +171,11 @@ bool PhotoListPage::event(QEvent* event) {
   // Built once the page is in a view tree (the navigator's host).
   if (IsPageBuildEvent(this, event, built_))
     BuildChildren();
+  // What the cache retries is what a user sees.
+  if (event->type() == QEvent::Hide)
+    Thumbs()->SetShownPhotos(this, {});
+  else if (event->type() == QEvent::Show)
+    ScheduleVisibleUpdate();
   return QWidget::event(event);
 }
 
@@ -454,6 +460,7 @@ void PhotoListPage::UpdateVisibleThumbnails() {
   for (int i : GetPlacesAround(first, last, count, reach))
     around.push_back(photo_ids_.at(i));
   Thumbs()->SetVisiblePhotos(album_id_, visible, around);
+  Thumbs()->SetShownPhotos(this, isVisible() ? visible : std::vector<UniqueID>());
 }
 
 void PhotoListPage::ScheduleVisibleUpdate() {
