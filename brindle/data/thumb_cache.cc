@@ -149,6 +149,8 @@ void ThumbCache::SetVisiblePhotos(const UniqueID& album, const std::vector<Uniqu
 
 bool ThumbCache::RemoveAlbumThumbnail(const UniqueID& album) { return album_table_.Remove(album); }
 
+bool ThumbCache::RemovePhotoThumbnail(const UniqueID& photo) { return photo_table_.Remove(photo); }
+
 void ThumbCache::RequestThumbnail(const AlbumPhotoKey& key) {
   if (proxy_) proxy_->RequestThumbnail(key.album, key.photo);
 }

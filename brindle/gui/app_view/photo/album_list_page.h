@@ -13,6 +13,7 @@
 #include "base/basictypes.h"
 #include "base/weak_ptr.h"
 #include "brindle/data/albums.h"
+#include "brindle/data/operation_result_model.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/app_view/photo/grid_items.h"
 #include "brindle/gui/app_view/photo/page_parts.h"
@@ -70,6 +71,7 @@ class AlbumListPage : public QWidget,
                       public ButtonListener,
                       public ListCtrlListener,
                       public AlbumsObserver,
+                      public OperationResultModelObserver,
                       public ThumbCacheObserver,
                       public GridThumbnailSource {
   Q_OBJECT
@@ -149,6 +151,10 @@ class AlbumListPage : public QWidget,
   void OnAlbumDeleted(const UniqueID& album) override;
   void OnAlbumChanged(const UniqueID& album) override;
   void OnAlbumShareCountChanged(const UniqueID& album) override;
+
+  // OperationResultModelObserver: a refused create no longer holds the
+  // next one back.
+  void OnOperationFailed(OperationFailure failure, const UniqueID& id) override;
 
   // ThumbCacheObserver:
   void OnAlbumThumbnailReady(const UniqueID& album) override;
