@@ -163,4 +163,25 @@ void EventNotification::NotifyExportError(const UniqueID& task, const UniqueID& 
   NOTIFY_RESULT(OnExportError(task, photo, code));
 }
 
+void EventNotification::NotifyShareAlbumError(const UniqueID& album) {
+  NOTIFY_RESULT(OnShareAlbumError(album));
+}
+
+void EventNotification::NotifyChangePhotoError(const UniqueID& photo) {
+  NOTIFY_RESULT(OnChangePhotoError(photo));
+}
+
+void EventNotification::NotifyAddContactError(const scoped_refptr<Protobuf::Contact>& contact) {
+  NOTIFY_RESULT(OnAddContactError(contact));
+}
+
+void EventNotification::NotifyModifyContactError(const scoped_refptr<Protobuf::Contact>& sent,
+                                                 const scoped_refptr<Protobuf::Contact>& stored) {
+  NOTIFY_RESULT(OnModifyContactError(sent, stored));
+}
+
+void EventNotification::NotifyDeleteContactError(const scoped_refptr<Protobuf::Contact>& contact) {
+  NOTIFY_RESULT(OnDeleteContactError(contact));
+}
+
 }  // namespace Brindle

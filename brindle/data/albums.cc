@@ -42,6 +42,7 @@ void AlbumsModel::Shutdown() {
   albums_.clear();
   album_ids_.clear();
   photo_list_requested_.clear();
+  asked_again_.clear();
   photo_albums_.clear();
   albums_requested_ = false;
   albums_loaded_ = false;
@@ -203,6 +204,12 @@ void AlbumsModel::DeletePhotosFromAlbum(const UniqueID& album,
   if (proxy_) proxy_->DeletePhotosFromAlbum(album, photos);
 }
 
+void AlbumsModel::AskAlbumPhotosAgain(const UniqueID& album) {
+  if (!photo_list_requested_.count(album) || !proxy_) return;
+  asked_again_.insert(album);
+  proxy_->GetAlbumPhotoList(album);
+}
+
 void AlbumsModel::ExportAlbum(const UniqueID& album, const std::wstring& folder) {
   if (proxy_) proxy_->ExportAlbum(album, folder);
 }
@@ -226,7 +233,17 @@ void AlbumsModel::OnAlbumPhotoList(const UniqueID& album_id, const std::list<Uni
   for (const UniqueID& photo : photos) {
     if (!album->HasPhoto(photo)) IndexPhoto(album_id, photo);
   }
-  album->SetPhotoIds(photos);
+  if (asked_again_.erase(album_id)) {
+    // A list asked again puts photos taken out and brought back in their
+    // place: its order holds; ids held that it lacks (added by events
+    // meanwhile) stay, after it.
+    AlbumRecord merged;
+    merged.SetPhotoIds(photos);
+    for (const UniqueID& photo : album->GetPhotoIdVector()) merged.AddPhotoId(photo);
+    album->TakePhotoIds(&merged);
+  } else {
+    album->SetPhotoIds(photos);
+  }
   FOR_EACH_OBSERVER(AlbumPhotosObserver, photo_observers_, OnAlbumPhotosLoaded(album_id, &photos));
 }
 

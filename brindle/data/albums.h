@@ -132,6 +132,9 @@ class AlbumsModel : public DataModule {
   bool ChangeAlbumCover(const UniqueID& album, const UniqueID& photo);
   // The photos leave the model at once.
   void DeletePhotosFromAlbum(const UniqueID& album, const std::vector<UniqueID>& photos);
+  // Asks for the album's photo list again (when it was asked for before):
+  // it replaces the ids held when it arrives.
+  void AskAlbumPhotosAgain(const UniqueID& album);
   void ExportAlbum(const UniqueID& album, const std::wstring& folder);
 
   // --- Replies and events (from the data proxy) ---
@@ -183,6 +186,8 @@ class AlbumsModel : public DataModule {
   // The albums in model order: the album list's order, later ones after.
   std::vector<UniqueID> album_ids_;
   std::set<UniqueID> photo_list_requested_;
+  // Albums whose photo list was asked for again: its order holds.
+  std::set<UniqueID> asked_again_;
   bool albums_requested_;
   bool albums_loaded_;
   bool albums_synced_ = false;

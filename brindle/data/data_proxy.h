@@ -166,6 +166,8 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   void OnDailyUpdates(scoped_refptr<PushNotificationList> updates);
   void OnPushMessages(scoped_refptr<PushNotificationList> messages);
 
+  // A copy of the photo's whole record for a change of it.
+  scoped_refptr<Protobuf::Photo> WholePhotoRecord(const UniqueID& photo) const;
   // Sends the photo ids queued this turn.
   void SendPhotoRequests();
   void SubmitThumbRequest(int type, const UniqueID& album, const UniqueID& photo);

@@ -64,7 +64,8 @@ bool PhotosModel::GetPhotoComment(const UniqueID& photo, std::wstring* comment) 
 
 void PhotosModel::SetPhotoComment(const UniqueID& photo, const std::wstring& comment) {
   // The note dialogs close as saved: the note goes out whether or not the
-  // record is here yet (a change of only id and comment is complete).
+  // record is here yet (the data layer completes the record from its
+  // cache). A note the service refuses comes back as a photo change.
   auto found = photos_.find(photo);
   if (found != photos_.end() && found->second.photo)
     found->second.photo->set_comment(WideToUTF8(comment));
@@ -76,7 +77,8 @@ bool PhotosModel::RotatePhoto(const UniqueID& id, int32 degrees) {
   PhotoRecord* photo = found == photos_.end() ? nullptr : &found->second;
   if (!CHECKED(photo)) return false;
   photo->orientation = RotateOrientation(photo->orientation, degrees);
-  // Only the orientation: the message and the size stay, nobody is told.
+  // Only the orientation: the message and the size stay, nobody is told. A
+  // turn the service refuses comes back as a photo change.
   if (proxy_) proxy_->SetPhotoOrientation(id, photo->orientation);
   return true;
 }

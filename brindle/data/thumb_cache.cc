@@ -186,6 +186,8 @@ int ThumbCache::thumbnail_failures(const UniqueID& photo) const {
 
 bool ThumbCache::RemoveAlbumThumbnail(const UniqueID& album) { return album_table_.Remove(album); }
 
+bool ThumbCache::RemovePhotoThumbnail(const UniqueID& photo) { return photo_table_.Remove(photo); }
+
 void ThumbCache::RequestThumbnail(const AlbumPhotoKey& key) {
   if (proxy_) proxy_->RequestThumbnail(key.album, key.photo);
 }

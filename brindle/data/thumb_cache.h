@@ -95,6 +95,9 @@ class ThumbCache : public DataModule {
   virtual void Clear();
   // Drops the album's cached cover; true when one was cached.
   virtual bool RemoveAlbumThumbnail(const UniqueID& album);
+  // Drops the photo's thumbnail (a photo no album holds any more); true when
+  // one was held.
+  virtual bool RemovePhotoThumbnail(const UniqueID& photo);
 
   // The album's cover, or an empty bitmap and the album queued.
   QImage GetAlbumThumbnail(const UniqueID& album, bool background);

@@ -12,6 +12,7 @@
 
 #include "base/file_path.h"
 #include "core/EventNotification.h"
+#include "core/proto/Protobuf.pb.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
@@ -246,6 +247,25 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
     events.push_back("move error");
   }
   void OnContactAdded(const scoped_refptr<Protobuf::User>& user) override { ++contacts_added; }
+  void OnShareAlbumError(const UniqueID& album) override {
+    events.push_back("share error " + album.ToHexString());
+  }
+  void OnChangePhotoError(const UniqueID& photo) override {
+    events.push_back("change photo error " + photo.ToHexString());
+  }
+  // Contacts by their contact id; an edit with the stored nickname.
+  void OnAddContactError(const scoped_refptr<Protobuf::Contact>& contact) override {
+    events.push_back("add contact error " + std::to_string(contact ? contact->contractid() : 0));
+  }
+  void OnModifyContactError(const scoped_refptr<Protobuf::Contact>& sent,
+                            const scoped_refptr<Protobuf::Contact>& stored) override {
+    events.push_back("modify contact error " + std::to_string(sent ? sent->contractid() : 0) +
+                     " " + (stored ? stored->memo() : std::string("(none)")));
+  }
+  void OnDeleteContactError(const scoped_refptr<Protobuf::Contact>& contact) override {
+    events.push_back("delete contact error " +
+                     std::to_string(contact ? contact->contractid() : 0));
+  }
   void OnGetPhotoOriginalError(const UniqueID& photo, int32 code) override {
     events.push_back("original error " + photo.ToHexString() + " " + std::to_string(code));
     original_errors.push_back(code);

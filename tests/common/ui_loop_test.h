@@ -87,6 +87,35 @@ inline std::string ProviderConfigJson(const std::string& server_path, const std:
          "\", \"transfer_iv\": \"" + transfer_iv + "\"}";
 }
 
+// A numbered thread whose loop never runs: what is posted to it waits and
+// is destroyed unrun with it. It stands for a busy thread, so that work the
+// code under test hands it is neither run nor refused.
+class ParkedThread {
+ public:
+  explicit ParkedThread(BrindleThread::ID id) {
+    base::WaitableEvent ready(true, false);
+    thread_ = std::thread([this, &ready]() {
+      loop_.reset(new MessageLoop);
+      ready.Signal();
+      release_.Wait();
+      loop_.reset();  // its tasks go unrun, on this thread
+    });
+    ready.Wait();
+    numbered_.reset(new BrindleThread(id, loop_.get()));
+  }
+  ~ParkedThread() {
+    numbered_.reset();
+    release_.Signal();
+    thread_.join();
+  }
+
+ private:
+  std::unique_ptr<MessageLoop> loop_;
+  base::WaitableEvent release_{true, false};
+  std::thread thread_;
+  std::unique_ptr<BrindleThread> numbered_;
+};
+
 // A test with fresh singletons and a UI loop on the test thread that is
 // registered as thread 0. Work that waits to try again after a pause waits
 // for the test: retry_clock_ holds it until the test moves time on.

@@ -170,7 +170,8 @@ TEST_F(PhotosModelTest, Notes) {
   photos()->SetPhotoComment(Id(7), L"日落");
   EXPECT_TRUE(photos()->GetPhotoComment(Id(7), &comment));
   EXPECT_EQ(L"日落", comment);
-  EXPECT_EQ(Lines{"7 comment 日落"}, Sent());
+  // A held record goes whole, with the note.
+  EXPECT_EQ(Lines{"7 comment 日落 orientation 1"}, Sent());
   EXPECT_EQ(asked, PhotoRequests()) << "known photos are not asked for";
 }
 

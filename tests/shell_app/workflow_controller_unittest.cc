@@ -26,55 +26,12 @@
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/shell_app/controller_test.h"
 
 namespace {
 
-// Counts what tests cannot see through the fake data layer and keeps the
-// UI loop under the test's control.
-class TestController : public WorkflowController {
- public:
-  void RunUpdateCheck() override { ++update_checks; }
-  void QuitUiLoop() override { ++quits; }
-
-  int update_checks = 0;
-  int quits = 0;
-
- private:
-  ~TestController() override = default;
-};
-
-class WorkflowControllerTest : public gui_test::FakeDataLayerTest {
- protected:
-  void SetUp() override {
-    gui_test::FakeDataLayerTest::SetUp();
-    WorkflowController::ResetDelayedInitializeForTesting();
-    MainUIHub::GetInstance()->SetMainWindowFactory([this](bool relogin) {
-      windows_made_.push_back(relogin);
-      return std::make_unique<StandInMainWindow>(relogin);
-    });
-    controller_ = new TestController();
-  }
-
-  void TearDown() override {
-    if (controller_) {
-      controller_->Shutdown();
-      MainUIHub::GetInstance()->DestroyMainWindowForShutdown();
-      RunPending();
-      controller_ = nullptr;
-    }
-    gui_test::FakeDataLayerTest::TearDown();
-  }
-
-  StandInMainWindow* window() {
-    MainWindowInterface* window = MainUIHub::GetInstance()->main_window();
-    return window ? static_cast<StandInMainWindow*>(window) : nullptr;
-  }
-
-  size_t LogCount(const std::string& prefix) { return fake()->LogOf(prefix).size(); }
-
-  scoped_refptr<TestController> controller_;
-  std::vector<bool> windows_made_;
-};
+using workflow_test::TestController;
+using workflow_test::WorkflowControllerTest;
 
 TEST_F(WorkflowControllerTest, FirstAlbumEventAfterEachInitRefreshesOnce) {
   controller_->Init();

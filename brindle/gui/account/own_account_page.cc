@@ -102,6 +102,9 @@ void OwnAccountContentView::SetAccountState(const AccountFormState& state) {
   user_id_text_ = std::to_wstring(state.user_id);
   user_id_label_->setText(QString::fromStdWString(user_id_text_));
   contact_verified_ = state.contact_verified;
+  // The form does not show the view: a save sends back what is stored.
+  view_ = state.view;
+  view_text_ = state.view_text;
   SetContactRowState(ContactRowStateOf(contact_verified_));
   save_button_->setEnabled(true);
   Layout();
@@ -115,6 +118,7 @@ void OwnAccountContentView::GetAccountState(AccountFormState* state) {
   state->nickname = nickname_;
   state->gender = gender_;
   state->view = view_;
+  state->view_text = view_text_;
   state->contact = contact_label_->text().toStdWString();
   state->kind = kind_;
   state->login_id = login_id_;

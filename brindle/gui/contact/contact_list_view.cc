@@ -327,6 +327,12 @@ void ContactListView::RemoveItem(const scoped_refptr<Protobuf::Contact>& contact
   update();
 }
 
+void ContactListView::UpdateItem(const scoped_refptr<Protobuf::Contact>& contact) {
+  for (ContactItemView* row : items_) {
+    if (row->contact().get() == contact.get()) row->update();
+  }
+}
+
 void ContactListView::RemoveAllItems() {
   for (ContactItemView* row : items_) DropRow(row);
   items_.clear();

@@ -155,6 +155,30 @@ QString UiText(UiTextId id) {
       return QStringLiteral(
           "岚匣相册已经在运行，并且正在使用同一个本地缓存目录：\n%1\n\n"
           "请使用已经打开的岚匣相册窗口，或者先将它关闭后再启动。");
+    case IDS_FAILED_TITLE:
+      return QStringLiteral("操作失败");
+    case IDS_FAILED_CREATE_ALBUM:
+      return QStringLiteral("创建相册失败，请稍后重试。");
+    case IDS_FAILED_DELETE_ALBUM:
+      return QStringLiteral("删除相册失败，请稍后重试。");
+    case IDS_FAILED_REFUSE_SHARE:
+      return QStringLiteral("拒绝分享相册失败，请稍后重试。");
+    case IDS_FAILED_CHANGE_ALBUM:
+      return QStringLiteral("修改相册失败，请稍后重试。");
+    case IDS_FAILED_SHARE_ALBUM:
+      return QStringLiteral("修改相册分享失败，请稍后重试。");
+    case IDS_FAILED_DELETE_PHOTOS:
+      return QStringLiteral("删除照片失败，请稍后重试。");
+    case IDS_FAILED_MOVE_PHOTOS:
+      return QStringLiteral("移动照片失败，请稍后重试。");
+    case IDS_FAILED_CHANGE_PHOTO:
+      return QStringLiteral("修改照片信息失败，请稍后重试。");
+    case IDS_FAILED_ADD_CONTACT:
+      return QStringLiteral("添加联系人失败，请稍后重试。");
+    case IDS_FAILED_CHANGE_CONTACT:
+      return QStringLiteral("修改联系人失败，请稍后重试。");
+    case IDS_FAILED_DELETE_CONTACT:
+      return QStringLiteral("删除联系人失败，请稍后重试。");
     case IDS_ACCOUNT_TITLE:
       return QStringLiteral("帐号管理");
     case IDS_ACCOUNT_DIALOG_TITLE:

@@ -81,6 +81,20 @@ enum UiTextId {
   // text (%1: the folder in use).
   IDS_PROFILE_IN_USE_TITLE,
   IDS_PROFILE_IN_USE_TEXT,
+  // A change the service refused or that failed on the way: the message's
+  // title and its text by kind of change.
+  IDS_FAILED_TITLE,
+  IDS_FAILED_CREATE_ALBUM,
+  IDS_FAILED_DELETE_ALBUM,
+  IDS_FAILED_REFUSE_SHARE,
+  IDS_FAILED_CHANGE_ALBUM,
+  IDS_FAILED_SHARE_ALBUM,
+  IDS_FAILED_DELETE_PHOTOS,
+  IDS_FAILED_MOVE_PHOTOS,
+  IDS_FAILED_CHANGE_PHOTO,
+  IDS_FAILED_ADD_CONTACT,
+  IDS_FAILED_CHANGE_CONTACT,
+  IDS_FAILED_DELETE_CONTACT,
   // --- Account pages, their widgets and dialogs ---
   // Account pages: the page title, the form captions, links and buttons.
   IDS_ACCOUNT_TITLE,

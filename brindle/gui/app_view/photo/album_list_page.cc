@@ -133,9 +133,13 @@ AlbumListPage::AlbumListPage(bool shared)
   Covers()->AddObserver(this);
   Albums()->AddObserver(this);
   Albums()->AddSyncObserver(this);
+  if (OperationResultModel* results = GuiDataManager::GetInstance()->GetOperationResultModel())
+    results->AddObserver(this);
 }
 
 AlbumListPage::~AlbumListPage() {
+  if (OperationResultModel* results = GuiDataManager::GetInstance()->GetOperationResultModel())
+    results->RemoveObserver(this);
   Covers()->RemoveObserver(this);
   Albums()->RemoveObserver(this);
   Albums()->RemoveSyncObserver(this);
@@ -315,6 +319,11 @@ void AlbumListPage::AddAlbum(const UniqueID& album) {
     pending_album_ = UniqueID::Null();
     BeginRenameItem(static_cast<int>(album_ids_.size()) - 1);
   }
+}
+
+void AlbumListPage::OnOperationFailed(OperationFailure failure, const UniqueID& id) {
+  if (failure == OperationFailure::kCreateAlbum && id == pending_album_)
+    pending_album_ = UniqueID::Null();
 }
 
 void AlbumListPage::RemoveAlbum(const UniqueID& album) {

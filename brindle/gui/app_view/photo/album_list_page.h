@@ -13,6 +13,7 @@
 #include "base/basictypes.h"
 #include "base/weak_ptr.h"
 #include "brindle/data/albums.h"
+#include "brindle/data/operation_result_model.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/app_view/photo/grid_items.h"
 #include "brindle/gui/app_view/photo/page_parts.h"
@@ -82,6 +83,7 @@ class AlbumListPage : public QWidget,
                       public ListCtrlListener,
                       public AlbumsObserver,
                       public AlbumSyncObserver,
+                      public OperationResultModelObserver,
                       public ThumbCacheObserver,
                       public GridThumbnailSource {
   Q_OBJECT
@@ -167,6 +169,9 @@ class AlbumListPage : public QWidget,
 
   // AlbumSyncObserver:
   void OnAlbumSyncChanged() override;
+  // OperationResultModelObserver: a refused create no longer holds the
+  // next one back.
+  void OnOperationFailed(OperationFailure failure, const UniqueID& id) override;
 
   // ThumbCacheObserver:
   void OnAlbumThumbnailReady(const UniqueID& album) override;
