@@ -36,6 +36,7 @@
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/workflow_controller.h"
+#include "core/UploadData.h"
 #include "core/unique_id.h"
 #include "tests/gui_common/screen_checks.h"
 #include "tests/gui_e2e/program_test.h"
@@ -265,10 +266,10 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     WaitFor([] { return !FindVisible("contact.edit.field"); });
 
     // The notice of files left out of an import; Enter closes it.
-    scoped_refptr<FilePathList> refused(new FilePathList);
+    scoped_refptr<RefusedFileList> refused(new RefusedFileList);
     for (const char* name : {"/home/demo/照片/说明文档-一个很长的文件名-第二版-最终.docx",
                              "/home/demo/照片/clip.mov", "/home/demo/照片/notes.txt"})
-      refused->data.push_back(FilePath(name));
+      refused->data.push_back(RefusedFile{FilePath(name), error_code::UNSUPPORTED_TYPE});
     WorkflowController::GetInstance()->OnImportReport(5, 2, refused);
     UnsupportedFilesView* notice = nullptr;
     ASSERT_TRUE(WaitFor([&] {
