@@ -12,7 +12,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/shell/workflow_controller.h"
 #include "tests/gui_common/gui_test.h"
-#include "tests/shell_app/stand_in_main_window.h"
+#include "tests/gui_common/stand_in_main_window.h"
 
 namespace workflow_test {
 

@@ -26,7 +26,7 @@
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/shell_app/controller_test.h"
-#include "tests/shell_app/stand_in_main_window.h"
+#include "tests/gui_common/stand_in_main_window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/shell_app/stand_in_main_window.h"
+#include "tests/gui_common/stand_in_main_window.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
