@@ -9,14 +9,14 @@ find_package(LibArchive REQUIRED)
 set(BRINDLE_PROGRAM_DIR ${CMAKE_CURRENT_BINARY_DIR})
 
 # The crash hook (no Qt; the signal handler is async-signal-safe).
-add_library(brindle_crash STATIC crash_handler.cc)
+add_library(brindle_crash STATIC shell/crash_handler.cc)
 
 # The update package format (no Qt): manifest, signature, streaming check.
-add_library(brindle_update_package STATIC update_package.cc)
+add_library(brindle_update_package STATIC shell/update_package.cc)
 target_link_libraries(brindle_update_package PUBLIC brindle_base OpenSSL::Crypto)
 
 # The self-updater over the data layer's transport.
-add_library(brindle_update STATIC update_service.cc)
+add_library(brindle_update STATIC shell/update_service.cc)
 target_link_libraries(brindle_update PUBLIC brindle_update_package brindle_core)
 
 # Installer/setup.

@@ -13,7 +13,7 @@
 
 #include "base/at_exit.h"
 #include "base/message_loop.h"
-#include "brindle/qt_message_pump.h"
+#include "brindle/shell/qt_message_pump.h"
 #include "core/brindle_thread.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/notification_model.h"
 #include "brindle/data/photos.h"
-#include "brindle/qt_message_pump.h"
+#include "brindle/shell/qt_message_pump.h"
 #include "tests/gui_common/fake_data_layer.h"
 
 namespace {

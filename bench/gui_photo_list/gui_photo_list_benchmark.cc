@@ -22,18 +22,18 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "bench/common/step_timing.h"
 #include "base/at_exit.h"
 #include "base/file_util.h"
 #include "base/path_service.h"
+#include "bench/common/step_timing.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/photos.h"
 #include "brindle/data/thumb_cache.h"
-#include "brindle/gui/app_view/photo/photo_list_page.h"
+#include "brindle/gui/albums/photo_list_page.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/navigation_params.h"
-#include "brindle/qt_message_pump.h"
+#include "brindle/shell/qt_message_pump.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/image/test_images.h"

@@ -17,19 +17,19 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "bench/common/step_timing.h"
 #include "base/at_exit.h"
 #include "base/file_util.h"
 #include "base/path_service.h"
+#include "bench/common/step_timing.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/thumb_cache.h"
-#include "brindle/gui/app_view/task/task_list_data.h"
-#include "brindle/gui/app_view/task/task_view_item.h"
 #include "brindle/gui/controls/button_strip_view.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/list/list_ctrl.h"
-#include "brindle/qt_message_pump.h"
+#include "brindle/gui/tasks/task_list_data.h"
+#include "brindle/gui/tasks/task_view_item.h"
+#include "brindle/shell/qt_message_pump.h"
 #include "core/proto/ClientExtend.pb.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/fake_data_layer.h"

@@ -26,7 +26,7 @@
 #include "brindle/gui/controls/tree/tree_view_item.h"
 #include "brindle/gui/frame/left_scroll_view.h"
 #include "brindle/gui/frame/left_view_album_item.h"
-#include "brindle/qt_message_pump.h"
+#include "brindle/shell/qt_message_pump.h"
 #include "tests/gui_common/fake_data_layer.h"
 
 namespace {

@@ -27,10 +27,10 @@
 
 #include "base/at_exit.h"
 #include "base/waitable_event.h"
+#include "brindle/data/bitmap_transforms.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/thumb_cache.h"
-#include "brindle/gui/bitmap_transforms.h"
 #include "core/CacheManager.h"
 #include "core/ImageCodec.h"
 #include "core/brindle_thread.h"

@@ -18,7 +18,7 @@
 #include "brindle/data/thumb_cache.h"
 #include "brindle/data/thumb_request.h"
 #include "brindle/data/user_profile_model.h"
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/workflow_controller.h"
 
 namespace {
 

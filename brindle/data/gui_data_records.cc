@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/utf_string_conversions.h"
-#include "brindle/gui/bitmap_transforms.h"
+#include "brindle/data/bitmap_transforms.h"
 
 AlbumRecord::AlbumRecord()
     : photosLoaded(false),

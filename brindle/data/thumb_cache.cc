@@ -5,11 +5,11 @@
 
 #include "base/logging.h"
 #include "brindle/data/albums.h"
+#include "brindle/data/bitmap_transforms.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/photos.h"
 #include "brindle/data/thumb_decode.h"
-#include "brindle/gui/bitmap_transforms.h"
 #include "core/brindle_thread.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "brindle/gui/bitmap_transforms.h"
+#include "brindle/data/bitmap_transforms.h"
 #include "core/ImageCopies.h"
 
 QImage DecodeImageData(const scoped_refptr<base::RefCountedString>& bytes, int min_short_side) {

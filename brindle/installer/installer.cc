@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/json_reader.h"
-#include "brindle/update_package.h"
+#include "brindle/shell/update_package.h"
 
 namespace installer {
 

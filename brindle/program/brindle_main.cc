@@ -1,5 +1,5 @@
 // The brindle executable.
 
-#include "brindle/app_main.h"
+#include "brindle/shell/app_main.h"
 
 int main(int argc, char** argv) { return RunProgram(argc, argv, nullptr); }

@@ -1,4 +1,4 @@
-// Makes update packages (see brindle/update_package.h): the signing tool
+// Makes update packages (see brindle/shell/update_package.h): the signing tool
 // and the tests use it. Payloads are built in memory.
 
 #ifndef TESTS_FAKE_SERVICE_UPDATE_PACKAGE_WRITER_H_
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "brindle/update_package.h"
+#include "brindle/shell/update_package.h"
 
 namespace update_writer {
 

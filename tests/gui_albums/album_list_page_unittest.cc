@@ -1,6 +1,6 @@
 // The album list pages on the fake data layer: what they list, their
 // buttons, keys, menus, confirmations, creation and rename.
-#include "brindle/gui/app_view/photo/album_list_page.h"
+#include "brindle/gui/albums/album_list_page.h"
 
 #include <memory>
 #include <string>
@@ -11,12 +11,12 @@
 #include <QPointer>
 #include <QTest>
 
-#include "brindle/gui/app_view/photo/title_views.h"
+#include "brindle/gui/albums/title_views.h"
 #include "brindle/gui/controls/empty_tip_view.h"
 #include "brindle/gui/controls/file_dialog.h"
+#include "brindle/gui/dialogs/alert_box_view.h"
+#include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
-#include "brindle/gui/overview/alert_box_view.h"
-#include "brindle/gui/overview/constrained_view.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/scoped_program_config.h"

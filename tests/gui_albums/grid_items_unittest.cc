@@ -1,6 +1,6 @@
 // The album and photo tiles: the crops, the places they paint, the lent
 // hover bar, the name editor and the tooltip.
-#include "brindle/gui/app_view/photo/grid_items.h"
+#include "brindle/gui/albums/grid_items.h"
 
 #include <memory>
 

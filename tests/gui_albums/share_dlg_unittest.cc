@@ -1,6 +1,6 @@
 // The share-album dialog on the fake data layer: replies in any order, late
 // or never; what OK sends.
-#include "brindle/gui/overview/share_dlg.h"
+#include "brindle/gui/dialogs/share_dlg.h"
 
 #include <memory>
 #include <string>

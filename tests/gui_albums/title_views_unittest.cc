@@ -1,6 +1,6 @@
 // The album and photo page title lines: placement by mode, shortening and
 // the tooltip, and where their links lead.
-#include "brindle/gui/app_view/photo/title_views.h"
+#include "brindle/gui/albums/title_views.h"
 
 #include "brindle/gui/frame/page_navigator.h"
 #include "gtest/gtest.h"

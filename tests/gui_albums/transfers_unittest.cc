@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "brindle/data/gui_data_records.h"
 #include "brindle/gui/controls/file_dialog.h"
 #include "brindle/gui/frame/main_ui_hub.h"
-#include "brindle/workflow_controller.h"
-#include "brindle/data/gui_data_records.h"
+#include "brindle/shell/workflow_controller.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/scoped_program_config.h"
 #include "tests/gui_models/models_test.h"

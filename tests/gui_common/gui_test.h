@@ -19,7 +19,7 @@
 
 #include "base/at_exit.h"
 #include "brindle/data/data_layer.h"
-#include "brindle/qt_message_pump.h"
+#include "brindle/shell/qt_message_pump.h"
 #include "core/brindle_thread.h"
 #include "tests/gui_common/fake_data_layer.h"
 

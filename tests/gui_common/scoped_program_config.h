@@ -9,7 +9,7 @@
 #include "base/file_util.h"
 #include "base/path_service.h"
 #include "base/ref_counted.h"
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/workflow_controller.h"
 
 namespace gui_test {
 

@@ -9,7 +9,7 @@
 #include "base/file_util.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/gui_data_manager.h"
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/workflow_controller.h"
 #include "tests/common/hub_recorder.h"
 #include "tests/gui_common/live_data_layer_test.h"
 #include "tests/gui_data/module_recorder.h"

@@ -8,7 +8,7 @@
 
 #include "base/logging.h"
 #include "brindle/data/gui_data_manager.h"
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/workflow_controller.h"
 #include "core/PhotoExporter.h"
 #include "core/PhotoImporter.h"
 #include "tests/gui_common/gui_test.h"

@@ -2,7 +2,7 @@
 // (Qt's and the message loop's), Quit, Qt events between floods of tasks,
 // and posts after the end.
 
-#include "brindle/qt_message_pump.h"
+#include "brindle/shell/qt_message_pump.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -13,8 +13,8 @@
 #include "brindle/data/ProfileConfig.h"
 #include "brindle/data/data_folder.h"
 #include "brindle/data/json_dictionary_file.h"
-#include "brindle/json_config_file.h"
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/json_config_file.h"
+#include "brindle/shell/workflow_controller.h"
 
 namespace {
 

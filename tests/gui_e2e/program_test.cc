@@ -16,13 +16,13 @@
 
 #include "base/file_util.h"
 #include "base/path_service.h"
-#include "brindle/app_main.h"
 #include "brindle/data/data_layer.h"
 #include "brindle/gui/frame/brindle_client_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
-#include "brindle/gui/new_login_view/new_login_view.h"
+#include "brindle/gui/login/new_login_view.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/app_main.h"
 #include "tests/common/ui_loop_test.h"
 
 namespace e2e {

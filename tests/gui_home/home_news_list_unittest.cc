@@ -1,4 +1,4 @@
-#include "brindle/gui/overview/home_news_list_view.h"
+#include "brindle/gui/home/home_news_list_view.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -7,7 +7,7 @@
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/link.h"
-#include "brindle/gui/overview/home_page.h"
+#include "brindle/gui/home/home_page.h"
 #include "brindle/gui/plain_tool_tip.h"
 #include "gtest/gtest.h"
 #include "tests/gui_home/home_test_util.h"

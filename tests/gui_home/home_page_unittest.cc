@@ -1,4 +1,4 @@
-#include "brindle/gui/overview/home_page.h"
+#include "brindle/gui/home/home_page.h"
 
 #include <QLabel>
 
@@ -6,9 +6,9 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/image_progress_bar.h"
 #include "brindle/gui/controls/link.h"
-#include "brindle/gui/overview/home_layout.h"
-#include "brindle/gui/overview/home_news_list_view.h"
-#include "brindle/gui/overview/home_space_panel.h"
+#include "brindle/gui/home/home_layout.h"
+#include "brindle/gui/home/home_news_list_view.h"
+#include "brindle/gui/home/home_space_panel.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/recording_url_opener.h"

@@ -8,9 +8,9 @@
 #include "brindle/data/albums.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/user_profile_model.h"
-#include "brindle/gui/frame/app_page_factories.h"
 #include "brindle/gui/frame/navigation_params.h"
-#include "brindle/gui/overview/home_page.h"
+#include "brindle/gui/home/home_page.h"
+#include "brindle/shell/app_page_factories.h"
 #include "gtest/gtest.h"
 
 namespace home_test {

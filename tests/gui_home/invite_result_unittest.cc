@@ -1,4 +1,4 @@
-#include "brindle/gui/overview/invite_result.h"
+#include "brindle/gui/dialogs/invite_result.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "brindle/gui/new_login_view/new_login_view.h"
+#include "brindle/gui/login/new_login_view.h"
 
 #include <memory>
 #include <string>
@@ -10,8 +10,8 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/bitmap_check_box.h"
 #include "brindle/gui/controls/image_textfield.h"
-#include "brindle/gui/new_login_view/login_form.h"
-#include "brindle/gui/new_login_view/login_rules.h"
+#include "brindle/gui/login/login_form.h"
+#include "brindle/gui/login/login_rules.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/timed_tip_view.h"
 #include "gtest/gtest.h"

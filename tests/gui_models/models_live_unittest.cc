@@ -4,7 +4,7 @@
 // figures, and a pushed share waiting for its album until a sync brings it.
 
 #include "base/base64.h"
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/workflow_controller.h"
 #include "tests/common/hub_recorder.h"
 #include "tests/gui_common/live_data_layer_test.h"
 #include "tests/gui_models/models_test.h"

@@ -8,7 +8,7 @@
 #include "brindle/data/daily_update_model.h"
 #include "brindle/data/push_message_model.h"
 #include "brindle/data/space_info_model.h"
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/workflow_controller.h"
 #include "core/PhotoImporter.h"
 #include "tests/gui_models/models_test.h"
 

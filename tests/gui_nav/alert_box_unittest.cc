@@ -1,4 +1,4 @@
-#include "brindle/gui/overview/alert_box_view.h"
+#include "brindle/gui/dialogs/alert_box_view.h"
 
 #include <functional>
 #include <memory>

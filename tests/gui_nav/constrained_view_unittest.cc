@@ -1,4 +1,4 @@
-#include "brindle/gui/overview/constrained_view.h"
+#include "brindle/gui/dialogs/constrained_view.h"
 
 #include <memory>
 

@@ -11,11 +11,11 @@
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/controls/app_modal_dialog.h"
 #include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/dialogs/alert_box_view.h"
 #include "brindle/gui/frame/window_placement.h"
-#include "brindle/gui/overview/alert_box_view.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/workflow_controller.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_nav/nav_test_util.h"
 

@@ -13,10 +13,10 @@
 #include <QAbstractButton>
 #include <QWidget>
 
+#include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/main_ui_interfaces.h"
 #include "brindle/gui/frame/page_container_view.h"
 #include "brindle/gui/frame/page_navigator.h"
-#include "brindle/gui/overview/constrained_view.h"
 #include "brindle/gui/view_registry.h"
 #include "tests/gui_common/gui_test.h"
 

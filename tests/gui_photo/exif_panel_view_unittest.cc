@@ -1,4 +1,4 @@
-#include "brindle/gui/details/exif_panel_view.h"
+#include "brindle/gui/photo_view/exif_panel_view.h"
 
 #include <QLabel>
 

@@ -1,4 +1,4 @@
-#include "brindle/gui/details/exif_rows.h"
+#include "brindle/gui/photo_view/exif_rows.h"
 
 #include <cmath>
 #include <limits>

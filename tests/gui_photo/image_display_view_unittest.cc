@@ -1,4 +1,4 @@
-#include "brindle/gui/details/image_display_view.h"
+#include "brindle/gui/photo_view/image_display_view.h"
 
 #include <memory>
 
@@ -7,7 +7,7 @@
 
 #include "brindle/data/photos.h"
 #include "brindle/gui/controls/bitmap_button.h"
-#include "brindle/gui/details/slide_show_controller.h"
+#include "brindle/gui/photo_view/slide_show_controller.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_photo/photo_detail_test_util.h"

@@ -1,4 +1,4 @@
-#include "brindle/gui/details/photo_overlay_view.h"
+#include "brindle/gui/photo_view/photo_overlay_view.h"
 
 #include <memory>
 
@@ -7,19 +7,19 @@
 #include <QKeyEvent>
 
 #include "brindle/gui/controls/bitmap_button.h"
-#include "brindle/gui/details/exif_panel_view.h"
-#include "brindle/gui/details/image_display_view.h"
-#include "brindle/gui/details/slide_show_controller.h"
-#include "brindle/gui/details/thumbnail_strip_view.h"
 #include "brindle/gui/controls/file_dialog.h"
 #include "brindle/gui/controls/image_textfield.h"
-#include "brindle/gui/details/photo_note_dialog.h"
+#include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/page_container_view.h"
-#include "brindle/gui/overview/constrained_view.h"
+#include "brindle/gui/photo_view/exif_panel_view.h"
+#include "brindle/gui/photo_view/image_display_view.h"
+#include "brindle/gui/photo_view/photo_note_dialog.h"
+#include "brindle/gui/photo_view/slide_show_controller.h"
+#include "brindle/gui/photo_view/thumbnail_strip_view.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/workflow_controller.h"
 #include "gtest/gtest.h"
 #include "tests/gui_photo/photo_detail_test_util.h"
 

@@ -1,4 +1,4 @@
-#include "brindle/gui/details/slide_show_controller.h"
+#include "brindle/gui/photo_view/slide_show_controller.h"
 
 #include <sstream>
 #include <string>

@@ -1,4 +1,4 @@
-#include "brindle/gui/details/thumbnail_strip_geometry.h"
+#include "brindle/gui/photo_view/thumbnail_strip_geometry.h"
 
 #include "gtest/gtest.h"
 

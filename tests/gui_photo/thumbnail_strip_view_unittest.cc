@@ -1,4 +1,4 @@
-#include "brindle/gui/details/thumbnail_strip_view.h"
+#include "brindle/gui/photo_view/thumbnail_strip_view.h"
 
 #include <memory>
 
@@ -6,8 +6,8 @@
 #include <QMouseEvent>
 
 #include "brindle/gui/controls/bitmap_button.h"
-#include "brindle/gui/details/exif_panel_view.h"
-#include "brindle/gui/details/image_display_view.h"
+#include "brindle/gui/photo_view/exif_panel_view.h"
+#include "brindle/gui/photo_view/image_display_view.h"
 #include "gtest/gtest.h"
 #include "tests/gui_photo/photo_detail_test_util.h"
 #include "tests/gui_theme/fake_one_shot_timer.h"

@@ -1,8 +1,8 @@
-#include "brindle/gui/details/zoom_model.h"
+#include "brindle/gui/photo_view/zoom_model.h"
 
 #include <vector>
 
-#include "brindle/gui/details/image_view_state.h"
+#include "brindle/gui/photo_view/image_view_state.h"
 #include "gtest/gtest.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The photo page's pure parts: the id index, the menus, the toolbar states,
 // the count text and the order of the thumbnails around the screen.
-#include "brindle/gui/app_view/photo/photo_id_index.h"
+#include "brindle/gui/albums/photo_id_index.h"
 
 #include <string>
 #include <vector>
 
 #include "brindle/data/gui_data_records.h"
-#include "brindle/gui/app_view/photo/photo_list_page.h"
+#include "brindle/gui/albums/photo_list_page.h"
 #include "gtest/gtest.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The photo list page on the fake data layer: its buttons by album kind,
 // the count, the thumbnails it asks for while scrolling, the drag payload,
 // model events, menus and keys, and a screenshot.
-#include "brindle/gui/app_view/photo/photo_list_page.h"
+#include "brindle/gui/albums/photo_list_page.h"
 
 #include <memory>
 #include <string>
@@ -12,19 +12,19 @@
 #include <QMimeData>
 #include <QTest>
 
-#include "brindle/gui/app_view/photo/title_views.h"
+#include "brindle/gui/albums/title_views.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/button_strip_view.h"
 #include "brindle/gui/controls/empty_tip_view.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
-#include "brindle/gui/frame/app_page_factories.h"
+#include "brindle/gui/dialogs/alert_box_view.h"
+#include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/list/flow_container_view.h"
-#include "brindle/gui/overview/alert_box_view.h"
-#include "brindle/gui/overview/constrained_view.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "brindle/shell/app_page_factories.h"
 #include "core/protobuf_clipboard_format.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/scoped_program_config.h"

@@ -23,11 +23,11 @@
 #include "brindle/gui/controls/bitmap_check_box.h"
 #include "brindle/gui/controls/empty_tip_view.h"
 #include "brindle/gui/controls/image_textfield.h"
+#include "brindle/shell/workflow_controller.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/scoped_program_config.h"
-#include "brindle/workflow_controller.h"
 
 namespace {
 

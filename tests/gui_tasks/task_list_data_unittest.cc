@@ -1,4 +1,4 @@
-#include "brindle/gui/app_view/task/task_list_data.h"
+#include "brindle/gui/tasks/task_list_data.h"
 
 #include <memory>
 #include <vector>
@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 #include <QLabel>
 
-#include "brindle/gui/app_view/task/task_view_item.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/button_strip_view.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/list/list_ctrl.h"
+#include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"

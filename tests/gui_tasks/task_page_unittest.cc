@@ -1,4 +1,4 @@
-#include "brindle/gui/app_view/task/task_page.h"
+#include "brindle/gui/tasks/task_page.h"
 
 #include <memory>
 
@@ -6,11 +6,11 @@
 #include <QDir>
 #include <QLabel>
 
-#include "brindle/gui/app_view/task/task_view_item.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/empty_tip_view.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/list/list_ctrl.h"
+#include "brindle/gui/tasks/task_view_item.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/wire_messages.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "base/ref_counted.h"
-#include "brindle/gui/app_view/task/task_list_data.h"
-#include "brindle/gui/app_view/task/task_view_item.h"
 #include "brindle/gui/list/list_ctrl.h"
+#include "brindle/gui/tasks/task_list_data.h"
+#include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/proto/ClientExtend.pb.h"
 #include "core/proto/Protobuf.pb.h"

@@ -10,10 +10,10 @@
 
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/thumb_cache.h"
-#include "brindle/gui/app_view/task/task_list_data.h"
-#include "brindle/gui/app_view/task/task_view_item.h"
 #include "brindle/gui/controls/button_strip_view.h"
 #include "brindle/gui/list/list_ctrl.h"
+#include "brindle/gui/tasks/task_list_data.h"
+#include "brindle/gui/tasks/task_view_item.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/wire_messages.h"

@@ -1,4 +1,4 @@
-#include "brindle/gui/bitmap_transforms.h"
+#include "brindle/data/bitmap_transforms.h"
 
 #include <functional>
 #include <string>

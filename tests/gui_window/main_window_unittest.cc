@@ -9,6 +9,7 @@
 
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/user_profile_model.h"
+#include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/brindle_client_view.h"
 #include "brindle/gui/frame/main_panes.h"
 #include "brindle/gui/frame/main_ui_hub.h"
@@ -16,10 +17,9 @@
 #include "brindle/gui/frame/main_window_layout.h"
 #include "brindle/gui/frame/message_view.h"
 #include "brindle/gui/frame/page_container_view.h"
-#include "brindle/gui/overview/constrained_view.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/workflow_controller.h"
 #include "core/notification.h"
 #include <gtest/gtest.h>
 #include "tests/gui_common/gui_test.h"

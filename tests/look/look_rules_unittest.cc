@@ -5,8 +5,8 @@
 #include <QFontMetrics>
 
 #include "brindle/gui/account/account_kind.h"
-#include "brindle/gui/app_view/task/task_view_item.h"
 #include "brindle/gui/controls/elided_label.h"
+#include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "gtest/gtest.h"

@@ -18,7 +18,7 @@
 #include "base/file_util.h"
 #include "base/path_service.h"
 #include "brindle/data/data_folder.h"
-#include "brindle/profile_lock.h"
+#include "brindle/shell/profile_lock.h"
 #include "gtest/gtest.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <exception>
 #include <string>
 
-#include "brindle/crash_handler.h"
+#include "brindle/shell/crash_handler.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "brindle/update_package.h"
+#include "brindle/shell/update_package.h"
 #include "tests/shell/update_test_util.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "brindle/update_service.h"
+#include "brindle/shell/update_service.h"
 #include "core/DataManagerContext.h"
 #include "tests/common/ui_loop_test.h"
 #include "tests/fake_service/fake_service.h"

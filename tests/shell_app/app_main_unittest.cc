@@ -3,7 +3,7 @@
 // signal (as a user close, without the transfers question) or by the user
 // closing the main window.
 
-#include "brindle/app_main.h"
+#include "brindle/shell/app_main.h"
 
 #include <signal.h>
 
@@ -21,7 +21,7 @@
 #include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/frame/main_ui_hub.h"
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/workflow_controller.h"
 #include "core/brindle_thread.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/fake_data_layer.h"

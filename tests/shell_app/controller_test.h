@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "brindle/gui/frame/main_ui_hub.h"
-#include "brindle/gui/frame/stand_in_main_window.h"
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/workflow_controller.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/gui_common/stand_in_main_window.h"
 
 namespace workflow_test {
 

@@ -20,11 +20,11 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "brindle/app_main.h"
 #include "brindle/data/albums.h"
 #include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/shell/app_main.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // data modules, the first album event's work, log-out, the close question,
 // the once-per-process update check and the view-registry globals.
 
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/workflow_controller.h"
 
 #include <memory>
 #include <vector>
@@ -16,17 +16,17 @@
 #include "brindle/data/push_message_model.h"
 #include "brindle/gui/contact/contact_page.h"
 #include "brindle/gui/controls/app_modal_dialog.h"
+#include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
-#include "brindle/gui/frame/stand_in_main_window.h"
-#include "brindle/gui/overview/constrained_view.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
-#include "brindle/shell_views.h"
+#include "brindle/shell/shell_views.h"
 #include "core/notification.h"
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/shell_app/controller_test.h"
+#include "tests/gui_common/stand_in_main_window.h"
 
 namespace {
 

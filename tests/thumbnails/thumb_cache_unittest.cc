@@ -13,9 +13,9 @@
 #include <set>
 
 #include "brindle/data/albums.h"
+#include "brindle/data/bitmap_transforms.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/photos.h"
-#include "brindle/gui/bitmap_transforms.h"
 #include "core/brindle_thread.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/image/test_images.h"

@@ -11,12 +11,12 @@
 #include <QLabel>
 #include <QPointer>
 
-#include "brindle/gui/app_view/task/task_list_data.h"
-#include "brindle/gui/app_view/task/task_view_item.h"
 #include "brindle/gui/controls/button_strip_view.h"
 #include "brindle/gui/controls/line_list_view.h"
+#include "brindle/gui/dialogs/unsupported_files_view.h"
 #include "brindle/gui/list/list_ctrl.h"
-#include "brindle/gui/overview/unsupported_files_view.h"
+#include "brindle/gui/tasks/task_list_data.h"
+#include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/PhotoExportJob.h"
 #include "core/UploadData.h"

@@ -14,7 +14,7 @@
 
 #include "base/retry_backoff.h"
 #include "brindle/data/thumb_cache.h"
-#include "brindle/gui/details/thumbnail_strip_view.h"
+#include "brindle/gui/photo_view/thumbnail_strip_view.h"
 #include "gtest/gtest.h"
 #include "tests/gui_photo/photo_detail_test_util.h"
 #include "tests/image/test_images.h"

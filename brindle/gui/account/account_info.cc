@@ -6,8 +6,8 @@
 #include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/desktop_url_opener.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/service_settings.h"
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/service_settings.h"
+#include "brindle/shell/workflow_controller.h"
 #include "core/proto/Protobuf.pb.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/service_settings.h"
+#include "brindle/shell/service_settings.h"
 #include "core/ImageCodec.h"
 #include "core/image_type.h"
 

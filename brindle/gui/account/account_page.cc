@@ -4,12 +4,12 @@
 
 #include <QPainter>
 
+#include "brindle/data/bitmap_transforms.h"
 #include "brindle/data/data_layer.h"
 #include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/account/avatar_edit_view.h"
 #include "brindle/gui/account/back_home_header_view.h"
 #include "brindle/gui/account/space_info_view.h"
-#include "brindle/gui/bitmap_transforms.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"

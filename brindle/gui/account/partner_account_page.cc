@@ -14,7 +14,7 @@
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/workflow_controller.h"
 #include "core/proto/Protobuf.pb.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "base/basictypes.h"
 #include "brindle/data/space_info_model.h"
 #include "brindle/gui/controls/link.h"
-#include "brindle/gui/overview/invite_result.h"
+#include "brindle/gui/dialogs/invite_result.h"
 
 class AccountPage;
 class ImageProgressBar;

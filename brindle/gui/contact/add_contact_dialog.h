@@ -11,7 +11,7 @@
 #include "base/weak_ptr.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
-#include "brindle/gui/overview/constrained_view.h"
+#include "brindle/gui/dialogs/constrained_view.h"
 #include "core/proto/message_ref.h"
 
 class BitmapButton;

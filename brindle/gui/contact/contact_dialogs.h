@@ -9,7 +9,7 @@
 #include "base/ref_counted.h"
 #include "brindle/gui/contact/contact_list_view.h"
 #include "brindle/gui/controls/button_listener.h"
-#include "brindle/gui/overview/constrained_view.h"
+#include "brindle/gui/dialogs/constrained_view.h"
 
 class BitmapButton;
 class ImageTextfield;

@@ -8,9 +8,9 @@
 #include "base/basictypes.h"
 #include "brindle/gui/contact/contact_list_data.h"
 #include "brindle/gui/controls/button_listener.h"
+#include "brindle/gui/dialogs/invite_result.h"
 #include "brindle/gui/frame/main_ui_interfaces.h"
 #include "brindle/gui/frame/page_navigator.h"
-#include "brindle/gui/overview/invite_result.h"
 
 class BitmapButton;
 class ContactListView;

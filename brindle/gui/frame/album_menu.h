@@ -7,7 +7,7 @@
 
 #include "base/basictypes.h"
 #include "brindle/gui/controls/button_listener.h"
-#include "brindle/gui/overview/constrained_view.h"
+#include "brindle/gui/dialogs/constrained_view.h"
 #include "core/unique_id.h"
 
 class BitmapButton;

@@ -6,12 +6,12 @@
 #include <QPalette>
 
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/left_scroll_view.h"
 #include "brindle/gui/frame/main_panes.h"
 #include "brindle/gui/frame/main_window_layout.h"
 #include "brindle/gui/frame/message_view.h"
 #include "brindle/gui/frame/page_container_view.h"
-#include "brindle/gui/overview/constrained_view.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"

@@ -18,7 +18,7 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/workflow_controller.h"
 
 namespace {
 

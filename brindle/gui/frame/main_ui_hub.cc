@@ -9,13 +9,13 @@
 #include "base/singleton.h"
 #include "brindle/data/ProfileConfig.h"
 #include "brindle/gui/controls/app_modal_dialog.h"
+#include "brindle/gui/dialogs/alert_box_view.h"
+#include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/cache_settings_dialog.h"
 #include "brindle/gui/frame/page_container_view.h"
 #include "brindle/gui/frame/window_placement.h"
-#include "brindle/gui/overview/alert_box_view.h"
-#include "brindle/gui/overview/constrained_view.h"
 #include "brindle/gui/view_ids.h"
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/workflow_controller.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "core/brindle_thread.h"
 #include "base/message_loop.h"
 #include "brindle/gui/frame/brindle_client_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
@@ -17,7 +16,8 @@
 #include "brindle/gui/frame/window_placement.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
-#include "brindle/workflow_controller.h"
+#include "brindle/shell/workflow_controller.h"
+#include "core/brindle_thread.h"
 
 namespace {
 

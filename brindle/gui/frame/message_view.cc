@@ -12,7 +12,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/frame/page_navigator.h"
-#include "brindle/gui/overview/message_line_view.h"
+#include "brindle/gui/home/message_line_view.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"

@@ -13,7 +13,7 @@
 #include "brindle/data/push_message_model.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/controls/link.h"
-#include "brindle/gui/overview/item_command_delegate.h"
+#include "brindle/gui/home/item_command_delegate.h"
 #include "brindle/gui/view_registry.h"
 #include "core/unique_id.h"
 

@@ -13,17 +13,17 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/bitmap_portrait_button.h"
 #include "brindle/gui/desktop_url_opener.h"
+#include "brindle/gui/dialogs/about_view.h"
+#include "brindle/gui/dialogs/dialog_skin.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/page_navigator.h"
-#include "brindle/gui/overview/about_view.h"
-#include "brindle/gui/overview/dialog_skin.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
-#include "brindle/service_settings.h"
+#include "brindle/shell/service_settings.h"
 
 namespace {
 

@@ -1,0 +1,302 @@
+#include "brindle/gui/albums/grid_items.h"
+
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPainter>
+
+#include "brindle/data/gui_data_records.h"
+#include "brindle/gui/controls/button_strip_view.h"
+#include "brindle/gui/controls/image_textfield.h"
+#include "brindle/gui/paint_record.h"
+#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+
+namespace {
+
+const int kAlbumItemWidth = 165;
+const int kAlbumItemHeight = 157;
+const int kPhotoItemWidth = 150;
+const int kPhotoItemHeight = 169;
+const int kHotRaise = 3;
+const int kHoverBarHeight = 29;
+
+const QImage& Image(const ThemeImage& image) {
+  return *BrindleThemeProvider::GetInstance()->GetImage(image);
+}
+
+// Draws the `crop` of `picture` scaled into `target`, without filtering.
+void DrawCrop(QPainter* painter, const QImage& picture, const QRect& crop, const QRect& target) {
+  if (picture.isNull() || crop.isEmpty())
+    return;
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter->drawImage(target, picture, crop);
+}
+
+void DrawName(QPainter* painter, const QRect& rect, const std::wstring& name, QRgb color) {
+  const QFont& font = BrindleThemeProvider::GetInstance()->GetDefaultFont();
+  painter->setFont(font);
+  painter->setPen(QColor::fromRgba(color));
+  const QString text = QFontMetrics(font).elidedText(QString::fromStdWString(name),
+                                                      Qt::ElideRight, rect.width());
+  PaintText(painter, rect, Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
+}  // namespace
+
+QRect GetCenteredAspectRect(const QSize& bitmap, int w, int h) {
+  const int width = bitmap.width();
+  const int height = bitmap.height();
+  if (w <= 0 || h <= 0 || width <= 0 || height <= 0)
+    return QRect();
+  const double scale = std::min(static_cast<double>(height) / h, static_cast<double>(width) / w);
+  const int crop_width = static_cast<int>(w * scale);
+  const int crop_height = static_cast<int>(h * scale);
+  return QRect((width - crop_width) / 2, (height - crop_height) / 2, crop_width, crop_height);
+}
+
+QRect GetCenteredAspectRect(const QImage& bitmap, int w, int h) {
+  return GetCenteredAspectRect(bitmap.size(), w, h);
+}
+
+QRect GetCenteredSquareRect(const QSize& bitmap) {
+  const int width = bitmap.width();
+  const int height = bitmap.height();
+  if (std::min(width, height) <= 0)
+    return QRect(0, 0, 0, 0);
+  if (height < width)
+    return QRect((width - height) / 2, 0, height, height);
+  return QRect(0, (height - width) / 2, width, width);
+}
+
+QRect GetCenteredSquareRect(const QImage& bitmap) {
+  return GetCenteredSquareRect(bitmap.size());
+}
+
+GridItemGeometry GetAlbumItemGeometry(const QSize& size, bool hot) {
+  GridItemGeometry geometry;
+  geometry.image = QRect(15, 15, 130, 100);
+  if (hot)
+    geometry.image.translate(0, -kHotRaise);
+  const QRect& r = geometry.image;
+  geometry.frame = QPoint(r.x() - 9, r.y() - 9);
+  geometry.shade = QRect(r.x(), r.y() + r.height() - kHoverBarHeight, r.width(), kHoverBarHeight);
+  geometry.hover_bar = QRect(15, 12 + 100 - kHoverBarHeight, 130, kHoverBarHeight);
+  geometry.label = QRect(15, size.height() - 34, size.width() - 30, 24);
+  geometry.editor = QRect(15, size.height() - 29, size.width() - 30, 24);
+  return geometry;
+}
+
+GridItemGeometry GetPhotoItemGeometry(const QSize& size, bool hot) {
+  GridItemGeometry geometry;
+  geometry.image = QRect(10, 10, size.width() - 20, size.height() - 39);
+  if (hot)
+    geometry.image.translate(0, -kHotRaise);
+  const QRect& r = geometry.image;
+  geometry.frame = QPoint(r.x() - 3, r.y() - 3);
+  geometry.shade = QRect(r.x(), r.y() + r.height() - kHoverBarHeight, r.width(), kHoverBarHeight);
+  geometry.hover_bar = QRect(10, size.height() - 61, size.width() - 20, kHoverBarHeight);
+  geometry.label = QRect(10, size.height() - 29, size.width() - 20, 29);
+  return geometry;
+}
+
+QPoint GetAlbumBadgePosition(const QRect& image, const QSize& badge) {
+  return QPoint(image.x() + image.width() - badge.width() + 4, image.y() - 4);
+}
+
+// HoverBarLender ---------------------------------------------------------------
+
+HoverBarLender::HoverBarLender(ButtonStripView* bar) : bar_(bar) {}
+
+HoverBarLender::~HoverBarLender() {}
+
+bool HoverBarLender::IsHeldBy(const QWidget* item) const {
+  return bar_ && bar_->parentWidget() == item;
+}
+
+void HoverBarLender::Lend(QWidget* item, const QRect& bounds) {
+  if (!bar_)
+    return;
+  if (bar_->parentWidget() != item)
+    bar_->setParent(item);
+  bar_->setGeometry(bounds);
+  bar_->show();
+  bar_->raise();
+}
+
+void HoverBarLender::TakeBack(QWidget* item) {
+  if (!IsHeldBy(item))
+    return;
+  bar_->hide();
+  bar_->setParent(nullptr);
+}
+
+// GridItem ---------------------------------------------------------------------
+
+GridItem::GridItem(ButtonStripView* hover_bar, GridThumbnailSource* source)
+    : hover_bar_(hover_bar), source_(source) {}
+
+GridItem::~GridItem() {
+  hover_bar_.TakeBack(this);
+}
+
+void GridItem::SetName(const std::wstring& name) {
+  name_ = name;
+  setToolTip(QString::fromStdWString(name));
+  update();
+}
+
+void GridItem::ThumbnailChanged() {
+  update();
+}
+
+void GridItem::OnHotChanged(bool hot) {
+  if (hot)
+    hover_bar_.Lend(this, GetGeometry(true).hover_bar);
+  else
+    hover_bar_.TakeBack(this);
+  update();
+}
+
+// AlbumGridItem ----------------------------------------------------------------
+
+AlbumGridItem::AlbumGridItem(ButtonStripView* hover_bar, GridThumbnailSource* source)
+    : GridItem(hover_bar, source) {}
+
+AlbumGridItem::~AlbumGridItem() {}
+
+GridItemGeometry AlbumGridItem::GetGeometry(bool hot) const {
+  return GetAlbumItemGeometry(size(), hot);
+}
+
+void AlbumGridItem::SetAlbum(const AlbumRecord& record) {
+  album_id_ = record.id;
+  shared_out_ = record.type == Protobuf::LINKED_OUT;
+  SetName(record.name);
+}
+
+bool AlbumGridItem::IsPointOnLabel(const QPoint& point) const {
+  return GetAlbumItemGeometry(size(), IsHot()).label.contains(point);
+}
+
+void AlbumGridItem::BeginRename() {
+  if (editor_)
+    return;
+  editor_ = new ImageTextfield(Image(kAlbumNameEditor), ImageTextfield::STYLE_DEFAULT, this);
+  editor_->setFocusPolicy(Qt::StrongFocus);
+  editor_->SetMaxLength(kMaxNameLength);
+  editor_->SetText(QString::fromStdWString(name()));
+  editor_->SelectAll();
+  Layout();
+  editor_->show();
+  if (editor_->field())
+    editor_->field()->setFocus();
+}
+
+void AlbumGridItem::EndRename() {
+  if (!editor_)
+    return;
+  // The editor may be the one whose key event ends the rename: detach it now,
+  // free it when that event is done.
+  ImageTextfield* editor = editor_;
+  editor_ = nullptr;
+  editor->hide();
+  editor->setParent(nullptr);
+  editor->deleteLater();
+  update();
+}
+
+QLineEdit* AlbumGridItem::GetEditorTextfield() const {
+  return editor_ ? editor_->line_edit() : nullptr;
+}
+
+QSize AlbumGridItem::sizeHint() const {
+  return QSize(kAlbumItemWidth, kAlbumItemHeight);
+}
+
+void AlbumGridItem::OnHotChanged(bool hot) {
+  GridItem::OnHotChanged(hot);
+  Layout();
+}
+
+void AlbumGridItem::resizeEvent(QResizeEvent* event) {
+  ListItem::resizeEvent(event);
+  Layout();
+}
+
+void AlbumGridItem::Layout() {
+  const GridItemGeometry geometry = GetAlbumItemGeometry(size(), IsHot());
+  if (editor_)
+    editor_->setGeometry(geometry.editor);
+  if (IsHot() && hover_bar_.IsHeldBy(this))
+    hover_bar_.bar()->setGeometry(geometry.hover_bar);
+}
+
+void AlbumGridItem::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const bool selected = IsSelected();
+  const GridItemGeometry geometry = GetAlbumItemGeometry(size(), IsHot());
+  const QRect& r = geometry.image;
+  if (selected)
+    DrawThemePixmap(&painter, QPoint(0, 0), kAlbumItemSelected);
+  const QImage cover = source_ ? source_->GetAlbumCover(album_id_) : QImage();
+  if (!cover.isNull())
+    DrawCrop(&painter, cover, GetCenteredAspectRect(cover, r.width(), r.height()), r);
+  else
+    DrawThemePixmap(&painter, r.topLeft(), kAlbumNoCover);
+  if (IsHot() && hover_bar_.bar())
+    painter.fillRect(geometry.shade, QColor::fromRgba(kAlbumItemHoverShade));
+  DrawThemePixmap(&painter, geometry.frame, selected ? kAlbumItemFrameSelected : kAlbumItemFrame);
+  if (shared_out_) {
+    const QImage& badge = Image(selected ? kAlbumSharedBadgeSelected : kAlbumSharedBadge);
+    if (!badge.isNull())
+      DrawThemeImage(&painter, GetAlbumBadgePosition(r, badge.size()), badge);
+  }
+  if (!editor_)
+    DrawName(&painter, geometry.label, name(), kAlbumItemNameColor);
+}
+
+// PhotoGridItem ----------------------------------------------------------------
+
+PhotoGridItem::PhotoGridItem(ButtonStripView* hover_bar, GridThumbnailSource* source)
+    : GridItem(hover_bar, source) {}
+
+PhotoGridItem::~PhotoGridItem() {}
+
+GridItemGeometry PhotoGridItem::GetGeometry(bool hot) const {
+  return GetPhotoItemGeometry(size(), hot);
+}
+
+QRgb PhotoGridItem::GetNameColor() const {
+  return IsSelected() ? kPhotoItemNameSelectedColor : kPhotoItemNameColor;
+}
+
+QSize PhotoGridItem::GetTileSize() {
+  return QSize(kPhotoItemWidth, kPhotoItemHeight);
+}
+
+QSize PhotoGridItem::sizeHint() const {
+  return GetTileSize();
+}
+
+void PhotoGridItem::OnSelectedChanged(bool selected) {
+  update();
+}
+
+void PhotoGridItem::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const bool selected = IsSelected();
+  const GridItemGeometry geometry = GetPhotoItemGeometry(size(), IsHot());
+  const QRect& r = geometry.image;
+  if (selected)
+    DrawThemePixmap(&painter, QPoint(0, 0), kPhotoItemSelected);
+  if (source_) {
+    const QImage thumbnail = source_->GetPhotoThumbnail(album_id_, photo_id_);
+    DrawCrop(&painter, thumbnail, GetCenteredSquareRect(thumbnail), r);
+  }
+  if (IsHot() && hover_bar_.bar())
+    painter.fillRect(geometry.shade, QColor::fromRgba(kPhotoItemHoverShade));
+  DrawThemePixmap(&painter, geometry.frame, selected ? kPhotoItemFrameSelected : kPhotoItemFrame);
+  DrawName(&painter, geometry.label, name(), GetNameColor());
+}

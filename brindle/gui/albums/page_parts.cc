@@ -1,0 +1,72 @@
+#include "brindle/gui/albums/page_parts.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QWidget>
+
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_view.h"
+#include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/list/list_ctrl.h"
+#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+
+int RunPageMenu(QMenu* menu, const QPoint& screen_point) {
+  QAction* chosen = menu->exec(screen_point);
+  return chosen ? chosen->data().toInt() : 0;
+}
+
+const QFont& PageDefaultFont() {
+  return BrindleThemeProvider::GetInstance()->GetDefaultFont();
+}
+
+BitmapButton* MakeToolbarButton(ButtonListener* listener, const ThemeImage& image, UiTextId text,
+                                const ThemeImage& icon, bool enabled) {
+  BitmapButton* button = new BitmapButton(listener, image);
+  button->SetIcon(icon);
+  button->SetText(UiText(text));
+  button->SetFont(PageDefaultFont());
+  button->SetTextColor(kPageButtonTextColor);
+  button->setEnabled(enabled);
+  return button;
+}
+
+BitmapButton* MakeBackHomeButton(ButtonListener* listener, QWidget* page) {
+  BitmapButton* button = new BitmapButton(listener, kBackHomeButton, page);
+  button->SetIcon(kBackHomeIcon);
+  button->SetText(UiText(IDS_ALBUMS_BACK_HOME));
+  button->SetFont(PageDefaultFont());
+  button->SetTextColor(kPageButtonTextColor);
+  return button;
+}
+
+bool IsPageBuildEvent(const QWidget* page, const QEvent* event, bool built) {
+  if (built)
+    return false;
+  return (event->type() == QEvent::ParentChange && page->parentWidget()) ||
+         event->type() == QEvent::Show;
+}
+
+ScrollingListCtrl* MakePageGrid(QWidget* page, ListCtrlListener* listener, QObject* key_filter,
+                                ExtensiveScrollView** scroll_view) {
+  *scroll_view = new ExtensiveScrollView(new ExtensiveScrollBar(true),
+                                         new ExtensiveScrollBar(false), nullptr, page);
+  ScrollingListCtrl* list = new ScrollingListCtrl();
+  list->SetTopMargin(10);
+  list->SetItemWidth(165);
+  list->SetColumnSpacing(0);
+  list->SetListener(listener);
+  (*scroll_view)->SetContents(list);
+  (*scroll_view)->installEventFilter(key_filter);
+  return list;
+}
+
+void PaintPageBackground(QWidget* page) {
+  QPainter painter(page);
+  PaintPageBackground(&painter, page);
+}

@@ -1,0 +1,146 @@
+#ifndef BRINDLE_GUI_ALBUMS_TITLE_VIEWS_H_
+#define BRINDLE_GUI_ALBUMS_TITLE_VIEWS_H_
+
+#include <string>
+#include <vector>
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include "base/basictypes.h"
+#include "brindle/gui/controls/link.h"
+
+class QLabel;
+
+// Where the children of a title line go: one rectangle per child (in the
+// view's child order; an empty one for a hidden child), and whether the line
+// was too wide (then the middle part is shortened and the whole line becomes
+// the tooltip). `placed` is false when the mode asks for no layout of its own.
+struct TitleLayout {
+  bool placed = false;
+  std::vector<QRect> bounds;
+  std::vector<bool> visible;
+  bool shortened = false;
+};
+
+// The album pages' title: children title, link, owner, count, dash (the
+// order of `preferred`). Modes: 0 none of its own, 1 own albums, 2 other
+// albums, 3 all friends, 4 one friend.
+TitleLayout LayOutAlbumListTitle(int mode, const QSize& view, const std::vector<QSize>& preferred);
+// The photo page's title: children albums link, dash 1, owner link, dash 2,
+// album name, count, trailing label. Modes: 1 own album, 2 other album,
+// 3 friend's album.
+TitleLayout LayOutPhotoListTitle(int mode, const QSize& view, const std::vector<QSize>& preferred);
+
+// A label that shows its text cut with an ellipsis when narrower than the
+// text; text() keeps the whole text. Plain text only.
+class TitleLabel : public QWidget {
+ public:
+  explicit TitleLabel(QRgb color, QWidget* parent = nullptr);
+
+  void SetText(const QString& text);
+  const QString& text() const { return text_; }
+  void SetFont(const QFont& font);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QRgb color_;
+  QString text_;
+};
+
+// The one-line title of the album list pages: "我的相册 (n)", or on the
+// shared page the other albums, all friends' albums, or a link back to all
+// friends followed by one friend's name.
+class AlbumListTitleView : public QWidget, public LinkListener {
+ public:
+  explicit AlbumListTitleView(int mode, QWidget* parent = nullptr);
+  ~AlbumListTitleView() override;
+
+  int mode() const { return mode_; }
+  void SetMode(int mode);
+  // The title's text in modes 1 to 3, the link's in mode 4.
+  void SetText(const QString& text);
+  void SetOwnerText(const QString& text);
+  void SetCount(int count);
+  void SetFont(const QFont& font);
+  const QString& tooltip() const { return tooltip_; }
+
+  void Layout();
+
+  TitleLabel* owner_label() const { return owner_label_; }
+  TitleLabel* count_label() const { return count_label_; }
+  TitleLabel* title_label() const { return title_label_; }
+  Link2* link() const { return link_; }
+  TitleLabel* dash_label() const { return dash_label_; }
+
+  // LinkListener:
+  void LinkClicked(Link* source, int event_flags) override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  TitleLabel* owner_label_;
+  TitleLabel* count_label_;
+  TitleLabel* title_label_;
+  Link2* link_;
+  TitleLabel* dash_label_;
+  int mode_;
+  QString tooltip_;
+
+  DISALLOW_COPY_AND_ASSIGN(AlbumListTitleView);
+};
+
+// The one-line title of the photo page: a link to the album list, for a
+// friend's album a link to that friend's albums, the album's name and the
+// photo count. The page sets the mode and the texts, then calls Layout.
+class PhotoListTitleView : public QWidget, public LinkListener {
+ public:
+  explicit PhotoListTitleView(QWidget* parent = nullptr);
+  ~PhotoListTitleView() override;
+
+  int mode() const { return mode_; }
+  void set_mode(int mode) { mode_ = mode; }
+  void set_owner_name(const std::wstring& name) { owner_name_ = name; }
+  const std::wstring& owner_name() const { return owner_name_; }
+  void SetFont(const QFont& font);
+  const QString& tooltip() const { return tooltip_; }
+
+  void Layout();
+
+  Link2* albums_link() const { return albums_link_; }
+  TitleLabel* dash1() const { return dash1_; }
+  Link2* owner_link() const { return owner_link_; }
+  TitleLabel* dash2() const { return dash2_; }
+  TitleLabel* album_name_label() const { return album_name_label_; }
+  TitleLabel* count_label() const { return count_label_; }
+  TitleLabel* trail_label() const { return trail_label_; }
+
+  // LinkListener:
+  void LinkClicked(Link* source, int event_flags) override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  int mode_ = 0;
+  Link2* albums_link_;
+  TitleLabel* dash1_;
+  Link2* owner_link_;
+  std::wstring owner_name_;
+  TitleLabel* dash2_;
+  TitleLabel* album_name_label_;
+  TitleLabel* count_label_;
+  TitleLabel* trail_label_;
+  QString tooltip_;
+
+  DISALLOW_COPY_AND_ASSIGN(PhotoListTitleView);
+};
+
+#endif  // BRINDLE_GUI_ALBUMS_TITLE_VIEWS_H_

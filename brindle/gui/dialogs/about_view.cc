@@ -1,0 +1,106 @@
+#include "brindle/gui/dialogs/about_view.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QUrl>
+
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/image_view.h"
+#include "brindle/gui/controls/link.h"
+#include "brindle/gui/dialogs/dialog_skin.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
+#include "brindle/shell/service_settings.h"
+#include "brindle/shell/workflow_controller.h"
+
+namespace {
+
+const QSize kAboutSize(310, 175);
+const int kIconX = 25;
+const int kTextX = 68;
+const int kLineHeight = 20;
+const int kIconSize = 28;
+// The tops of the three rows: icon, text.
+const int kIconTops[] = {45, 87, 129};
+const int kTextTops[] = {48, 90, 132};
+const QRect kCloseBounds(270, 14, 20, 20);
+
+QLabel* MakeLine(const QString& text, QWidget* parent) {
+  return CreatePlainLabel(text, BrindleThemeProvider::GetInstance()->GetSimSunFont(),
+                          kAboutTextColor, parent);
+}
+
+QWidget* MakeIcon(const ThemeImage& image, QWidget* parent) {
+  ImageView* icon = new ImageView(parent);
+  icon->SetImage(image);
+  icon->SetImageSize(QSize(kIconSize, kIconSize));
+  return icon;
+}
+
+}  // namespace
+
+AboutView::AboutView(QWidget* parent) : QWidget(parent) {
+  icons_[0] = MakeIcon(kAboutAlbumIcon, this);
+  rights_label_ = MakeLine(UiText(IDS_ABOUT_RIGHTS), this);
+  icons_[1] = MakeIcon(kAboutFeedbackIcon, this);
+  version_label_ = MakeLine(
+      UiText(IDS_ABOUT_VERSION_PREFIX) + QString::fromStdWString(WorkflowController::GetVersion()),
+      this);
+  icons_[2] = MakeIcon(kAboutInfoIcon, this);
+
+  feedback_link_ = new Link(UiText(IDS_ABOUT_FEEDBACK_LINK), this);
+  feedback_link_->SetFont(BrindleThemeProvider::GetInstance()->GetSimSunFont());
+  feedback_link_->SetNormalColor(kAboutLinkColor);
+  feedback_link_->SetHighlightedColor(kAboutLinkHighlightedColor);
+  feedback_link_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // Without a web host the link has no address and opens nothing.
+  const QUrl feedback = GetServiceWebPageUrl(QStringLiteral("/user/feedback.htm"),
+                                             QStringLiteral("src=pc"));
+  if (feedback.isValid()) feedback_link_->SetURL(feedback.toString());
+  // The box keeps the focus, so Enter always reaches it.
+  feedback_link_->setFocusPolicy(Qt::NoFocus);
+
+  close_button_ = CreateDialogCloseButton(this, this);
+  // Enter reaches the box: it takes the focus when shown.
+  setFocusPolicy(Qt::StrongFocus);
+  resize(kAboutSize);
+}
+
+AboutView::~AboutView() {}
+
+QSize AboutView::sizeHint() const { return kAboutSize; }
+
+void AboutView::ButtonPressed(QAbstractButton* sender) {
+  if (sender == close_button_ && host_) CloseConstrainedDialog(host_);
+}
+
+void AboutView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  PaintDialogSkin(&painter, rect(), UiText(IDS_ABOUT_TITLE));
+  PaintDialogSeparator(&painter, 11, 79, 289, 79);
+  PaintDialogSeparator(&painter, 11, 121, 289, 121);
+}
+
+void AboutView::resizeEvent(QResizeEvent* event) { Layout(); }
+
+void AboutView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  setFocus(Qt::OtherFocusReason);
+}
+
+void AboutView::keyPressEvent(QKeyEvent* event) {
+  if (!CloseOnEnter(event, host_)) QWidget::keyPressEvent(event);
+}
+
+void AboutView::Layout() {
+  const int text_width = width() - kTextX;
+  QWidget* texts[] = {rights_label_, version_label_, feedback_link_};
+  for (int i = 0; i < 3; ++i) {
+    icons_[i]->setGeometry(kIconX, kIconTops[i], kIconSize, kIconSize);
+    texts[i]->setGeometry(kTextX, kTextTops[i], text_width, kLineHeight);
+  }
+  close_button_->setGeometry(kCloseBounds);
+}

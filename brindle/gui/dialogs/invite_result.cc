@@ -1,0 +1,69 @@
+#include "brindle/gui/dialogs/invite_result.h"
+
+#include "base/logging.h"
+#include "brindle/data/data_layer.h"
+#include "brindle/gui/desktop_url_opener.h"
+#include "brindle/shell/service_settings.h"
+
+namespace {
+
+const char kLoginPagePath[] = "/user/login.htm";
+const char kLoginPageQuery[] = "src=pc";
+
+bool IsAllowedAddress(const QUrl& url, const QStringList& allowed_hosts) {
+  if (!IsOpenableWebUrl(url)) return false;
+  for (const QString& host : allowed_hosts) {
+    if (!host.isEmpty() && url.host().compare(host, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+QUrl GetInviteResultUrl(bool success, int code, const std::string& address,
+                        const QStringList& allowed_hosts, const QUrl& login_page) {
+  if (success && code != Brindle::InviteManager::kCodeError &&
+      code != Brindle::InviteManager::kCodeNotLogin) {
+    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+    if (IsAllowedAddress(url, allowed_hosts)) return url;
+    LOG(WARNING) << "Invitation address not on the service's hosts; opening the log-in page";
+  }
+  return login_page;
+}
+
+QStringList GetInviteAddressHosts() {
+  QStringList hosts;
+  const QUrl site = GetServiceWebSite();
+  if (!site.host().isEmpty()) hosts << site.host();
+  // The root has no scheme of its own; any lets QUrl find the host.
+  const QUrl root(
+      QStringLiteral("http://") + QString::fromStdString(DataLayer::Current()->GetServerPath()),
+      QUrl::StrictMode);
+  if (root.isValid() && !root.host().isEmpty()) hosts << root.host();
+  return hosts;
+}
+
+QUrl GetWebLoginPageUrl() {
+  return GetServiceWebPageUrl(QLatin1String(kLoginPagePath), QLatin1String(kLoginPageQuery));
+}
+
+bool HandleInviteResult(bool success, int code, const std::string& address) {
+  const QUrl url =
+      GetInviteResultUrl(success, code, address, GetInviteAddressHosts(), GetWebLoginPageUrl());
+  if (url.isEmpty()) return false;
+  return OpenDesktopUrl(url);
+}
+
+InviteResultObserver::InviteResultObserver(Brindle::InviteID id) : id_(id) {
+  DataLayer::Current()->AddInviteObserver(this);
+}
+
+InviteResultObserver::~InviteResultObserver() { DataLayer::Current()->RemoveInviteObserver(this); }
+
+void InviteResultObserver::RequestInvitation() { DataLayer::Current()->InviteFriendUI(id_); }
+
+void InviteResultObserver::OnInviteFriend(bool success, int code, const std::string& text) {
+  HandleInviteResult(success, code, text);
+}
+
+Brindle::InviteID InviteResultObserver::GetInviteID() { return id_; }

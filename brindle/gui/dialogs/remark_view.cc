@@ -1,0 +1,159 @@
+#include "brindle/gui/dialogs/remark_view.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/data/gui_data_records.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/image_textfield.h"
+#include "brindle/gui/controls/image_view.h"
+#include "brindle/gui/dialogs/dialog_skin.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
+
+namespace {
+
+const QSize kRemarkSize(393, 225);
+const QRect kPictureBounds(21, 49, 128, 128);
+const QRect kFieldBounds(159, 49, 213, 128);
+const QRect kOkBounds(268, 190, 50, 22);
+const QRect kCancelBounds(323, 190, 50, 22);
+const QRect kCloseBounds(353, 14, 20, 20);
+const int kSeparatorY = 185;
+
+PhotosModel* Photos() { return GuiDataManager::GetInstance()->GetPhotosModel(); }
+
+}  // namespace
+
+RemarkView::RemarkView(const UniqueID& photo_id, QWidget* parent)
+    : QWidget(parent), photo_id_(photo_id) {
+  // Enter reaches the dialog when the field does not have the focus.
+  setFocusPolicy(Qt::StrongFocus);
+  Photos()->AddObserver(this);
+}
+
+RemarkView::~RemarkView() { Photos()->RemoveObserver(this); }
+
+void RemarkView::CreateContents() {
+  const QImage* background = BrindleThemeProvider::GetInstance()->GetImage(kTextFieldBackground);
+  text_field_ = new ImageTextfield(background ? *background : QImage(),
+                                   ImageTextfield::STYLE_MULTILINE, this);
+  text_field_->SetFieldFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  text_field_->SetTextColor(kRemarkTextColor);
+  text_field_->SetPlaceholderText(UiText(IDS_REMARK_PLACEHOLDER));
+  connect(text_field_->text_edit(), &QPlainTextEdit::textChanged, this, [this] {
+    if (!setting_text_) edited_ = true;
+  });
+  // Asks for the photo's record when the model does not hold it yet.
+  SetNoteText(QString::fromStdWString(CurrentNote()));
+
+  picture_ = new ImageView(this);
+  picture_->SetImageSize(kPictureBounds.size());
+
+  ok_button_ = CreateDialogTextButton(this, UiText(IDS_DIALOG_OK), this);
+  cancel_button_ = CreateDialogTextButton(this, UiText(IDS_DIALOG_CANCEL), this);
+  close_button_ = CreateDialogCloseButton(this, this);
+  text_field_->setObjectName(QStringLiteral("note.field"));
+  ok_button_->setObjectName(QStringLiteral("note.ok"));
+  cancel_button_->setObjectName(QStringLiteral("note.cancel"));
+}
+
+void RemarkView::SetNoteText(const QString& text) {
+  setting_text_ = true;
+  text_field_->SetText(text);
+  setting_text_ = false;
+}
+
+std::wstring RemarkView::CurrentNote() const {
+  std::wstring note;
+  if (!Photos()->GetPhotoComment(photo_id_, &note)) note.clear();
+  return note;
+}
+
+bool RemarkView::SendNote() {
+  const std::wstring text = text_field_->text().toStdWString();
+  if (text == CurrentNote()) return false;
+  Photos()->SetPhotoComment(photo_id_, text);
+  return true;
+}
+
+void RemarkView::FocusNote() {
+  if (text_field_->text().isEmpty()) {
+    setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  text_field_->field()->setFocus(Qt::OtherFocusReason);
+  text_field_->SelectAll();
+}
+
+void RemarkView::CloseDialog() {
+  if (host_) CloseConstrainedDialog(host_);
+}
+
+void RemarkView::ButtonPressed(QAbstractButton* sender) {
+  if (sender == ok_button_) {
+    Save();
+    CloseDialog();
+  } else if (sender == cancel_button_ || sender == close_button_) {
+    CloseDialog();
+  }
+}
+
+void RemarkView::OnPhotoAdded(const PhotoRecord& record) {
+  if (record.id != photo_id_ || edited_) return;
+  const QString note = QString::fromStdWString(CurrentNote());
+  if (note.isEmpty() || note == text_field_->text()) return;
+  SetNoteText(note);
+  FocusNote();
+}
+
+void RemarkView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FocusNote();
+}
+
+void RemarkView::keyPressEvent(QKeyEvent* event) {
+  // The field keeps Enter for itself (a new line): what comes here was
+  // pressed elsewhere in the dialog.
+  if (IsPlainEnterKey(event)) {
+    event->accept();
+    Save();
+    CloseDialog();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+RemarkDialog::RemarkDialog(const UniqueID& photo_id, const QImage& thumbnail, QWidget* parent)
+    : RemarkView(photo_id, parent) {
+  CreateContents();
+  picture()->SetImage(thumbnail);
+  resize(kRemarkSize);
+}
+
+RemarkDialog::~RemarkDialog() {}
+
+void RemarkDialog::Save() { SendNote(); }
+
+QSize RemarkDialog::sizeHint() const { return kRemarkSize; }
+
+void RemarkDialog::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  PaintDialogSkin(&painter, rect(), UiText(IDS_REMARK_TITLE));
+  PaintDialogSeparator(&painter, 11, kSeparatorY, 382, kSeparatorY);
+}
+
+void RemarkDialog::resizeEvent(QResizeEvent* event) { Layout(); }
+
+void RemarkDialog::Layout() {
+  picture()->setGeometry(kPictureBounds);
+  text_field()->setGeometry(kFieldBounds);
+  text_field()->SetMaxLength(kMaxNoteLength);
+  ok_button()->setGeometry(kOkBounds);
+  cancel_button()->setGeometry(kCancelBounds);
+  close_button()->setGeometry(kCloseBounds);
+}

@@ -1,9 +1,0 @@
-#ifndef BRINDLE_GUI_FRAME_SHELL_VIEW_FACTORIES_H_
-#define BRINDLE_GUI_FRAME_SHELL_VIEW_FACTORIES_H_
-
-// Start-up: hands the main-UI hub its main window factory and registers the
-// shell's view makers (brindle/shell_views.h). Called once, before the first
-// main window is made.
-void RegisterShellViewFactories();
-
-#endif  // BRINDLE_GUI_FRAME_SHELL_VIEW_FACTORIES_H_

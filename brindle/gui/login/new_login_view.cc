@@ -1,0 +1,293 @@
+#include "brindle/gui/login/new_login_view.h"
+
+#include <utility>
+
+#include <QPainter>
+#include <QPalette>
+
+#include "base/logging.h"
+#include "base/message_loop.h"
+#include "base/utf_string_conversions.h"
+#include "brindle/data/data_layer.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/data/user_profile_model.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/bitmap_check_box.h"
+#include "brindle/gui/controls/image_textfield.h"
+#include "brindle/gui/dialogs/dialog_skin.h"
+#include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/login/login_rules.h"
+#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
+#include "brindle/gui/timed_tip_view.h"
+#include "brindle/shell/workflow_controller.h"
+#include "core/brindle_thread.h"
+
+namespace {
+
+// Names what a user touches in |form|, unique in the window through |prefix|.
+void NameFormParts(LoginForm* form, const QString& prefix) {
+  form->login_field()->setObjectName(prefix + "id");
+  form->password_field()->setObjectName(prefix + "password");
+  form->remember_box()->setObjectName(prefix + "remember");
+  form->auto_login_box()->setObjectName(prefix + "auto");
+  form->login_button()->setObjectName(prefix + "submit");
+  form->tip_host()->setObjectName(prefix + "tip");
+}
+
+const int kViewWidth = 780;
+const int kViewHeight = 560;
+// The login panel inside the view.
+const QRect kPanelBounds(125, 152, 480, 272);
+const QPoint kTitleOffset(9, 4);
+const int kCloseRightOffset = 28;
+const int kCloseTop = 6;
+const QSize kCloseSize(20, 20);
+const int kTabsTop = 30;
+const int kFormsTop = 60;
+
+const char kLoginTypeKey[] = "login_type";
+
+BitmapButton* MakeTab(ButtonListener* listener, const ThemeImage& icon, const QString& text,
+                      QWidget* parent) {
+  BitmapButton* tab = new BitmapButton(listener, kLoginTab, parent);
+  tab->SetIcon(icon);
+  tab->SetFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
+  tab->SetTextColor(kLoginTabTextColor);
+  tab->SetText(text);
+  return tab;
+}
+
+}  // namespace
+
+NewLoginView::NewLoginView(LoginDoneHandler on_login_done, QWidget* parent)
+    : QWidget(parent),
+      on_login_done_(std::move(on_login_done)),
+      signing_in_timer_(CreateQtOneShotTimer()),
+      weak_factory_(this) {
+  background_ = new QWidget(this);
+
+  title_label_ = CreatePlainLabel(UiText(IDS_LOGIN_TITLE),
+                                  BrindleThemeProvider::GetInstance()->GetDefaultBoldFont(),
+                                  kLoginTitleColor, this);
+
+  close_button_ = new BitmapButton(this, kDialogCloseButton, this);
+  close_button_->setAccessibleName(UiText(IDS_TOP_BAR_CLOSE));
+
+  own_tab_ = MakeTab(this, kLoginOwnAccountTabIcon, UiText(IDS_LOGIN_OWN_ACCOUNT_TAB), this);
+  partner_tab_ = MakeTab(this, kLoginPartnerTabIcon, QString(), this);
+
+  own_form_ = new LoginForm(this, this);
+  partner_form_ = new PartnerLoginForm(this, this);
+  NameFormParts(own_form_, QStringLiteral("login.own."));
+  NameFormParts(partner_form_, QStringLiteral("login.partner."));
+  partner_form_->setVisible(false);
+  own_tab_->setEnabled(false);
+
+  system_settings_ = DataLayer::Current()->CreateConfiguration(false);
+  int32 login_type = 0;
+  auto_login_setting_ =
+      system_settings_ && system_settings_->GetValue(kLoginTypeKey, &login_type) && login_type == 1;
+
+  resize(sizeHint());
+  DataLayer::Current()->GetLastAccount(
+      NewWeakCallback(weak_factory_.GetWeakPtr(), &NewLoginView::OnLastAccount));
+}
+
+NewLoginView::~NewLoginView() { signing_in_timer_->Disarm(); }
+
+LoginForm* NewLoginView::form(int kind) const {
+  return kind == LOGIN_KIND_PARTNER ? partner_form_ : own_form_;
+}
+
+void NewLoginView::SelectKind(int kind) {
+  if (busy_) return;
+  const bool partner = kind == LOGIN_KIND_PARTNER;
+  current_kind_ = partner ? LOGIN_KIND_PARTNER : LOGIN_KIND_OWN;
+  own_form_->setVisible(!partner);
+  partner_form_->setVisible(partner);
+  // The selected tab is the disabled one.
+  own_tab_->setEnabled(partner);
+  partner_tab_->setEnabled(!partner);
+}
+
+QSize NewLoginView::sizeHint() const { return QSize(kViewWidth, kViewHeight); }
+
+void NewLoginView::ButtonPressed(QAbstractButton* sender) {
+  if (sender == own_tab_) {
+    SelectKind(LOGIN_KIND_OWN);
+  } else if (sender == partner_tab_) {
+    SelectKind(LOGIN_KIND_PARTNER);
+  } else if (sender == close_button_) {
+    // Before a log-in nothing runs that could be lost: the program ends.
+    if (QWidget* top = window()) top->close();
+    BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, new MessageLoop::QuitTask());
+  }
+}
+
+void NewLoginView::OnLoginFormSubmitted(LoginForm* submitted) {
+  if (submitted != current_form() || busy_) return;
+  const QString login_id = submitted->login_id();
+  const QString password = submitted->password();
+  const bool placeholder = password == RememberedPasswordPlaceholder();
+  const bool usable = placeholder && CanUseToken(login_id);
+  // A placeholder that can no longer stand for a password goes, with the
+  // token: the user sees the empty box and is asked for a password.
+  if (placeholder && !usable) DropToken();
+  UiTextId message;
+  if (GetLoginCheckMessage(CheckLoginFields(login_id, password, usable), &message)) {
+    submitted->ShowTip(UiText(message));
+    return;
+  }
+  Login(login_id, password);
+}
+
+void NewLoginView::OnLastAccount(const std::wstring& login_id, const std::string& account_type,
+                                 const std::string& token) {
+  last_account_answered_ = true;
+  // A log-in the user started first, or text the user typed before the
+  // answer came, keeps its form as it is.
+  if (login_started_ || UserHasTyped()) return;
+  remembered_login_id_ = QString::fromStdWString(login_id);
+  remembered_kind_ = GetLoginKindOfAccountType(UTF8ToWide(account_type));
+  form(1 - remembered_kind_)->SetCheckBoxes(false, false);
+  FillForm(remembered_kind_, token);
+}
+
+bool NewLoginView::UserHasTyped() const {
+  const LoginForm* forms[] = {own_form_, partner_form_};
+  for (const LoginForm* typed : forms) {
+    if (!typed->login_id().isEmpty() || !typed->password().isEmpty()) return true;
+  }
+  return false;
+}
+
+void NewLoginView::FillForm(int kind, const std::string& token) {
+  token_ = token;
+  LoginForm* filled = form(kind);
+  if (token_.empty()) {
+    filled->SetFields(remembered_login_id_, QString());
+    filled->SetCheckBoxes(false, false);
+    SelectKind(kind);
+    return;
+  }
+  filled->SetCheckBoxes(true, auto_login_setting_);
+  filled->SetFields(remembered_login_id_, RememberedPasswordPlaceholder());
+  SelectKind(kind);
+  if (!suppress_auto_login_ && auto_login_setting_) OnLoginFormSubmitted(filled);
+}
+
+void NewLoginView::Login(const QString& login_id, const QString& password) {
+  if (busy_) return;
+  last_login_id_ = login_id;
+  busy_ = true;
+  login_started_ = true;
+  const std::wstring account_type = GetLoginAccountType(current_kind_);
+  LoginForm* current = current_form();
+  const bool remember = current->remember_checked();
+  current->SetBusy(true);
+
+  if (!(password == RememberedPasswordPlaceholder() && CanUseToken(login_id))) DropToken();
+
+  signing_in_timer_->Arm(kSigningInTipDelayMs, [this]() { ShowSigningIn(); });
+
+  const std::wstring version = WorkflowController::GetVersion();
+  token_login_ = !token_.empty();
+  if (token_login_) {
+    DataLayer::Current()->LoginWithToken(
+        version, login_id.toStdWString(), account_type, token_, remember,
+        NewWeakCallback(weak_factory_.GetWeakPtr(), &NewLoginView::OnLoginResult));
+  } else {
+    DataLayer::Current()->Login(
+        version, login_id.toStdWString(), account_type, password.toStdWString(), remember,
+        NewWeakCallback(weak_factory_.GetWeakPtr(), &NewLoginView::OnLoginResult));
+  }
+}
+
+void NewLoginView::OnLoginResult(Brindle::AccountManager::LoginStatus status,
+                                 scoped_refptr<Protobuf::Account> account) {
+  busy_ = false;
+  signing_in_timer_->Disarm();
+  LoginForm* current = current_form();
+  current->SetBusy(false);
+  // The signing-in tip goes; a failure's message takes its place below.
+  current->ShowTip(QString());
+
+  if (status == Brindle::AccountManager::LOGIN_STATUS_OK) {
+    // The hand-over may hide or destroy this view: take what is needed first.
+    const bool auto_login = current->auto_login_checked();
+    const bool write_setting = auto_login != auto_login_setting_;
+    scoped_refptr<SettingsStore> settings = system_settings_;
+    LoginDoneHandler done = on_login_done_;
+
+    GuiDataManager::GetInstance()->GetUserProfileModel()->DownloadProfile();
+    if (done) done();
+    MainUIHub::GetInstance()->RestoreWindowPlacement();
+    if (write_setting && settings) settings->SetValue(kLoginTypeKey, auto_login ? 1 : 0);
+    return;
+  }
+
+  // The data layer keeps no password for this account (any more).
+  if (token_login_ && status == Brindle::AccountManager::LOGIN_STATUS_WRONG_PASSWORD) DropToken();
+  UiTextId message;
+  if (GetLoginStatusMessage(status, &message)) current->ShowTip(UiText(message));
+}
+
+void NewLoginView::ShowSigningIn() {
+  if (busy_) current_form()->ShowLastingTip(UiText(IDS_LOGIN_SIGNING_IN));
+}
+
+bool NewLoginView::CanUseToken(const QString& login_id) const {
+  return !token_.empty() && current_kind_ == remembered_kind_ &&
+         login_id == remembered_login_id_;
+}
+
+void NewLoginView::DropToken() {
+  token_.clear();
+  const QString& placeholder = RememberedPasswordPlaceholder();
+  own_form_->ClearPasswordIf(placeholder);
+  partner_form_->ClearPasswordIf(placeholder);
+}
+
+void NewLoginView::paintEvent(QPaintEvent* event) {
+  // The first paint is the moment the user sees the program (the log tells
+  // the start-up time and the whole-program tests wait for it).
+  if (!painted_) {
+    painted_ = true;
+    LOG(INFO) << "Login view painted";
+  }
+  QPainter painter(this);
+  PaintNinePart(&painter, kLoginViewBackground, rect());
+  PaintNinePart(&painter, kLoginFormPanel, kPanelBounds);
+}
+
+void NewLoginView::resizeEvent(QResizeEvent* event) { Layout(); }
+
+void NewLoginView::Layout() {
+  const int left = kPanelBounds.x();
+  const int top = kPanelBounds.y();
+  background_->setGeometry(rect());
+  title_label_->setGeometry(
+      QRect(QPoint(left, top) + kTitleOffset, title_label_->sizeHint()));
+  close_button_->setGeometry(QRect(
+      QPoint(left + kPanelBounds.width() - kCloseRightOffset, top + kCloseTop), kCloseSize));
+  const QSize own_tab = own_tab_->sizeHint();
+  own_tab_->setGeometry(QRect(QPoint(left + 1, top + kTabsTop), own_tab));
+  partner_tab_->setGeometry(
+      QRect(QPoint(left + 1 + own_tab.width(), top + kTabsTop), partner_tab_->sizeHint()));
+  const QRect forms(QPoint(left + 1, top + kFormsTop), own_form_->sizeHint());
+  own_form_->setGeometry(forms);
+  partner_form_->setGeometry(forms);
+}
+
+NewLoginView* CreateLoginPane(QWidget* client, bool relogin,
+                              NewLoginView::LoginDoneHandler on_login_done) {
+  NewLoginView* view = new NewLoginView(std::move(on_login_done), client);
+  view->SetSuppressAutoLogin(relogin);
+  if (client) view->setGeometry(client->rect());
+  view->show();
+  return view;
+}

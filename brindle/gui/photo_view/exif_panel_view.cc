@@ -1,0 +1,138 @@
+#include "brindle/gui/photo_view/exif_panel_view.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/data/gui_data_records.h"
+#include "brindle/data/photos.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
+#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/photo_view/exif_rows.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/view_ids.h"
+#include "core/proto/Protobuf.pb.h"
+
+namespace {
+
+const int kIndent = 10;
+
+ExtensiveScrollBar* VerticalBar() {
+  ExtensiveScrollBar* bar = new ExtensiveScrollBar(false);
+  bar->SetSkin(kExifScrollSkin);
+  return bar;
+}
+
+}  // namespace
+
+ExifPanelView::ExifPanelView(QWidget* parent)
+    : ExtensiveScrollView(new ExtensiveScrollBar(true), VerticalBar(), nullptr, parent),
+      registration_(VIEW_ID_EXIF_PANEL, this) {
+  SetHideScrollBars(false, true);
+}
+
+ExifPanelView::~ExifPanelView() {}
+
+void ExifPanelView::SetPhotoId(const UniqueID& photo) {
+  photo_ = photo;
+  PhotoRecord record;
+  if (GuiDataManager::GetInstance()->GetPhotosModel()->GetPhoto(photo, &record)) {
+    ShowPhotoInfo(record);
+    return;
+  }
+  // Asked for; until its record arrives the panel shows nothing rather
+  // than another photo's data.
+  if (shown_ != photo) {
+    shown_ = UniqueID::Unset();
+    SetContents(nullptr);
+  }
+}
+
+void ExifPanelView::SetComment(const UniqueID& photo, const std::wstring& comment) {
+  photo_ = photo;
+  PhotoRecord record;
+  if (!GuiDataManager::GetInstance()->GetPhotosModel()->GetPhoto(photo, &record) ||
+      !record.photo) {
+    return;
+  }
+  // A copy of the message with the new note; the model keeps its own.
+  scoped_refptr<Protobuf::Photo> message(new Protobuf::Photo(*record.photo));
+  message->set_comment(QString::fromStdWString(comment).toStdString());
+  record.photo = message;
+  ShowPhotoInfo(record);
+}
+
+QLabel* ExifPanelView::AddLabel(QWidget* contents, const QString& text, bool multi_line) {
+  QLabel* label = new QLabel(contents);
+  // Names, notes and camera texts come from files and the service.
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setFont(BrindleThemeProvider::GetInstance()->GetSimSunFont());
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(kExifTextColor));
+  label->setPalette(palette);
+  label->setWordWrap(multi_line);
+  return label;
+}
+
+void ExifPanelView::ShowPhotoInfo(const PhotoRecord& record) {
+  if (record.id != photo_ || !record.photo) return;
+  // Holds the message while the rows are built.
+  scoped_refptr<Protobuf::Photo> message = record.photo;
+  ScrollContentsView* contents = new ScrollContentsView;
+  QVBoxLayout* layout = new QVBoxLayout(contents);
+  layout->setContentsMargins(kIndent, 0, 0, 0);
+  layout->setSpacing(0);
+  for (const ExifRow& row : BuildExifRows(*message)) {
+    if (row.kind == ExifRow::kItem) {
+      layout->addSpacing(5);
+      layout->addWidget(AddLabel(contents, row.label, false), 0, Qt::AlignLeft | Qt::AlignTop);
+      layout->addSpacing(3);
+      layout->addWidget(AddLabel(contents, row.value, false), 0, Qt::AlignLeft | Qt::AlignTop);
+      layout->addSpacing(5);
+      continue;
+    }
+    const bool multi_line = row.kind == ExifRow::kNote;
+    QLabel* title = AddLabel(contents, multi_line ? row.value : row.label, multi_line);
+    title->setAlignment(multi_line ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignCenter);
+    layout->addSpacing(10);
+    layout->addWidget(title);
+    layout->addSpacing(multi_line ? 10 : 5);
+  }
+  layout->addStretch(1);
+  shown_ = record.id;
+  SetContents(contents);
+  const QSize preferred = contents->GetPreferredSize();
+  contents->SetBounds(QRect(QPoint(0, 0), preferred));
+  contents->Layout();
+}
+
+QStringList ExifPanelView::ShownTexts() const {
+  QStringList texts;
+  ScrollContentsView* contents = GetContents();
+  if (!contents || !contents->layout()) return texts;
+  for (int i = 0; i < contents->layout()->count(); ++i) {
+    QLayoutItem* item = contents->layout()->itemAt(i);
+    if (QLabel* label = item->widget() ? qobject_cast<QLabel*>(item->widget()) : nullptr)
+      texts << label->text();
+  }
+  return texts;
+}
+
+ExifSideView::ExifSideView(QWidget* parent)
+    : QWidget(parent), panel_(new ExifPanelView(this)), registration_(VIEW_ID_EXIF_SIDE, this) {}
+
+ExifSideView::~ExifSideView() {}
+
+void ExifSideView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  PaintNinePart(&painter, kExifPanelBackground, rect(), true);
+}
+
+void ExifSideView::resizeEvent(QResizeEvent* event) {
+  if (width() <= 4) return;
+  panel_->setGeometry(rect());
+}

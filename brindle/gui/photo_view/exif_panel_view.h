@@ -1,0 +1,72 @@
+#ifndef BRINDLE_GUI_PHOTO_VIEW_EXIF_PANEL_VIEW_H_
+#define BRINDLE_GUI_PHOTO_VIEW_EXIF_PANEL_VIEW_H_
+
+#include <string>
+
+#include <QWidget>
+
+#include "base/basictypes.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_view.h"
+#include "brindle/gui/frame/main_ui_interfaces.h"
+#include "brindle/gui/view_registry.h"
+#include "core/unique_id.h"
+
+class PhotoRecord;
+class QLabel;
+
+// The EXIF panel of the photo detail (view id 40): the current photo's note
+// and camera data as label and value rows in a scrolling column, rebuilt
+// whenever the photo's record is shown again. Every text is plain text.
+class ExifPanelView : public ExtensiveScrollView, public ExifPanelInterface {
+  Q_OBJECT
+
+ public:
+  explicit ExifPanelView(QWidget* parent = nullptr);
+  ~ExifPanelView() override;
+
+  // ExifPanelInterface: shows the photo's record when the photos model has
+  // it; else the panel is emptied (unless it shows that photo already) and
+  // the record arrives through ShowPhotoInfo.
+  void SetPhotoId(const UniqueID& photo) override;
+  // Ignored unless it is the panel's photo and carries its message.
+  void ShowPhotoInfo(const PhotoRecord& record);
+  // A note saved for `photo`: shown at once.
+  void SetComment(const UniqueID& photo, const std::wstring& comment);
+
+  const UniqueID& photo_id() const { return photo_; }
+  // The shown texts, top to bottom (for tests).
+  QStringList ShownTexts() const;
+
+ private:
+  QLabel* AddLabel(QWidget* contents, const QString& text, bool multi_line);
+
+  UniqueID photo_;
+  // The photo whose rows are shown (unset: none).
+  UniqueID shown_;
+  ScopedViewRegistration registration_;
+
+  DISALLOW_COPY_AND_ASSIGN(ExifPanelView);
+};
+
+// The side panel holding the EXIF panel (view id 39): paints its frame.
+class ExifSideView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ExifSideView(QWidget* parent = nullptr);
+  ~ExifSideView() override;
+
+  ExifPanelView* panel() const { return panel_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  ExifPanelView* panel_;
+  ScopedViewRegistration registration_;
+
+  DISALLOW_COPY_AND_ASSIGN(ExifSideView);
+};
+
+#endif  // BRINDLE_GUI_PHOTO_VIEW_EXIF_PANEL_VIEW_H_

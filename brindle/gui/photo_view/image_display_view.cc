@@ -1,0 +1,458 @@
+#include "brindle/gui/photo_view/image_display_view.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "base/logging.h"
+#include "brindle/data/albums.h"
+#include "brindle/data/bitmap_transforms.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/data/gui_data_records.h"
+#include "brindle/data/photos.h"
+#include "brindle/data/thumb_cache.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/loading_throbber.h"
+#include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/photo_view/photo_note_dialog.h"
+#include "brindle/gui/photo_view/photo_overlay_view.h"
+#include "brindle/gui/repeat_timer.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
+#include "brindle/gui/view_ids.h"
+#include "brindle/shell/workflow_controller.h"
+#include "core/photo_orientation_convert.h"
+
+namespace {
+
+// Shared albums (this type and above) keep a turn on screen only.
+const int kFirstSharedCollectionType = 10;
+const int kButtonMargin = 10;
+
+ThumbCache* Cache() { return GuiDataManager::GetInstance()->GetThumbCache(); }
+PhotosModel* Photos() { return GuiDataManager::GetInstance()->GetPhotosModel(); }
+SlideShowController* SlideShow() { return SlideShowController::GetInstance(); }
+
+}  // namespace
+
+ImageDisplayView::ImageDisplayView(QWidget* parent, std::unique_ptr<OneShotTimer> busy_timer,
+                                   std::unique_ptr<OneShotTimer> throbber_timer)
+    : QWidget(parent),
+      state_(this),
+      throbber_(new LoadingThrobber(kThrobberFrameMs, false, this, std::move(throbber_timer))),
+      busy_timer_(busy_timer ? std::move(busy_timer) : CreateQtOneShotTimer()),
+      previous_button_(new BitmapButton(this, kImageViewPrevButton, this)),
+      next_button_(new BitmapButton(this, kImageViewNextButton, this)),
+      registration_(VIEW_ID_IMAGE_DISPLAY, this) {
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(false);
+  if (const QImage* frames = BrindleThemeProvider::GetInstance()->GetImage(kLoadingThrobber))
+    throbber_->SetFrames(*frames);
+  previous_button_->setToolTip(UiText(IDS_PHOTO_PREVIOUS));
+  next_button_->setToolTip(UiText(IDS_PHOTO_NEXT));
+  previous_button_->setObjectName(QStringLiteral("photo.previous"));
+  next_button_->setObjectName(QStringLiteral("photo.next"));
+  // These two take the focus when clicked, so the keys keep working.
+  previous_button_->setFocusPolicy(Qt::ClickFocus);
+  next_button_->setFocusPolicy(Qt::ClickFocus);
+  if (SlideShowController* show = SlideShow()) show->AddObserver(this);
+  UpdateButtons();
+}
+
+ImageDisplayView::~ImageDisplayView() {
+  if (SlideShowController* show = SlideShowController::Peek()) show->RemoveObserver(this);
+}
+
+void ImageDisplayView::SetPhoto(const UniqueID& album, const UniqueID& photo, bool fit) {
+  album_ = album;
+  photo_ = photo;
+  ++showing_;
+  shows_current_ = false;
+  original_shown_ = false;
+  load_failed_ = false;
+  display_retries_.Reset();
+  original_retries_.Reset();
+  state_.StartPhoto(fit);
+  stored_size_ = QSize();
+  PhotoRecord record;
+  if (Photos()->GetPhoto(photo, &record)) {
+    if (record.photo && record.photo->has_width() && record.photo->has_height())
+      stored_size_ = QSize(record.photo->width(), record.photo->height());
+    else
+      stored_size_ = GetOrientedSize(record.size, record.orientation);
+  } else if (photo.IsValid()) {
+    // Shown without its record when that could not be had: the picture
+    // alone, its real size unknown.
+    LOG(WARNING) << "photo " << photo << " shown without its record";
+  }
+  auto ready = prefetched_.find(photo);
+  if (ready != prefetched_.end() && !ready->second.isNull()) {
+    // Decoded in advance: shown at once.
+    const QImage image = ready->second;
+    prefetched_.erase(ready);
+    StopBusy();
+    TakeImage(image);
+    Prefetch();
+  } else {
+    if (ready != prefetched_.end()) {
+      // Asked for as a neighbour and under way: its answer (the picture or
+      // the failure notice) comes for the current photo now.
+      prefetched_.erase(ready);
+    } else if (photo.IsValid()) {
+      Cache()->RequestPhotoDisplay(photo);
+    }
+    StartBusyTimer();
+  }
+  Repaint();
+  if (PhotoTitleView* title =
+          qobject_cast<PhotoTitleView*>(ViewRegistry::GetView(VIEW_ID_PHOTO_TITLE))) {
+    if (photo.IsUnset())
+      title->Clear();
+    else
+      title->SetIds(photo, album);
+  }
+}
+
+void ImageDisplayView::SetPhotoImage(const UniqueID& photo, const QImage& image) {
+  if (image.isNull() || image.width() == 0) return;
+  if (photo != photo_) {
+    auto wanted = prefetched_.find(photo);
+    if (wanted != prefetched_.end()) wanted->second = image;
+    return;
+  }
+  StopBusy();
+  if (shows_current_) {
+    // A later image of the photo on screen is the original asked for when
+    // it has more detail; a display copy that came twice, or after the
+    // original, changes nothing.
+    const int shown_side = std::max(bitmap_.width(), bitmap_.height());
+    if (!state_.original_requested() || original_shown_ ||
+        std::max(image.width(), image.height()) <= shown_side) {
+      return;
+    }
+    original_shown_ = true;
+  }
+  const bool first = !state_.has_bitmap() || state_.fit_on_next_image();
+  TakeImage(image);
+  if (first) Prefetch();
+}
+
+void ImageDisplayView::OnPhotoImageFailed(const UniqueID& photo, bool original) {
+  if (photo != photo_) {
+    // A neighbour's display copy: asked for anew when it is shown.
+    auto wanted = prefetched_.find(photo);
+    if (!original && wanted != prefetched_.end() && wanted->second.isNull())
+      prefetched_.erase(wanted);
+    return;
+  }
+  if (!photo_.IsValid()) return;
+  base::RetryBackoff* retries = original ? &original_retries_ : &display_retries_;
+  if (original ? (!state_.original_requested() || original_shown_) : shows_current_) return;
+  if (retries->failures() < kImageRetries) {
+    base::RetryClock::PostAfter(FROM_HERE,
+                                base::BindWeak(weak_factory_.GetWeakPtr(),
+                                               &ImageDisplayView::RetryImage, showing_, original),
+                                retries->NextDelayMs());
+    return;
+  }
+  if (original) {
+    // The display copy stays; zooming goes on with it.
+    if (shows_current_) StopBusy();
+    return;
+  }
+  // Nothing of this photo could be had: say so rather than leave the
+  // previous photo's picture or an empty view. Showing it again asks anew.
+  StopBusy();
+  bitmap_ = QImage();
+  state_.ClearImage();
+  load_failed_ = true;
+  Repaint();
+}
+
+void ImageDisplayView::RetryImage(uint64 showing, bool original) {
+  if (showing != showing_) return;
+  if (original) {
+    if (original_shown_) return;
+    Cache()->RequestPhotoOriginal(photo_);
+  } else {
+    if (shows_current_) return;
+    Cache()->RequestPhotoDisplay(photo_);
+  }
+  StartBusyTimer();
+}
+
+void ImageDisplayView::TakeImage(const QImage& image) {
+  int32 orientation = 1;
+  Photos()->GetPhotoOrientation(photo_, &orientation);
+  QImage bitmap = image;
+  const bool same_photo = state_.has_bitmap() && !state_.fit_on_next_image();
+  if (same_photo) {
+    // The cache turned this image by the orientation held now; turns made
+    // on screen that the orientation does not hold yet are applied here, so
+    // the picture keeps its turn and the widths compared are of one turn.
+    const int shown = RotateOrientation(bitmap_orientation_, 270 * screen_turns_);
+    screen_turns_ = ImageViewState::MissingQuarterTurns(orientation, shown);
+    for (int k = 0; k < screen_turns_; ++k) bitmap = RotateBitmap(bitmap, 270);
+  } else {
+    screen_turns_ = 0;
+  }
+  bitmap_orientation_ = orientation;
+  bitmap_ = bitmap;
+  shows_current_ = true;
+  load_failed_ = false;
+  state_.SetViewSize(size());
+  state_.TakeImage(bitmap_.size(),
+                   ImageViewState::PhotoWidthInTurn(stored_size_, orientation, screen_turns_));
+  Repaint();
+}
+
+void ImageDisplayView::Prefetch() {
+  SlideShowController* show = SlideShow();
+  std::map<UniqueID, QImage> kept;
+  if (show && show->photo() == photo_ && !show->window().empty()) {
+    const std::vector<UniqueID>& window = show->window();
+    for (int index : {show->index() - 1, show->index() + 1}) {
+      if (index < 0 || index >= static_cast<int>(window.size())) continue;
+      const UniqueID& id = window[index];
+      auto held = prefetched_.find(id);
+      if (held != prefetched_.end()) {
+        kept.insert(*held);
+        continue;
+      }
+      kept.emplace(id, QImage());
+      Cache()->RequestPhotoDisplay(id);
+    }
+  }
+  prefetched_.swap(kept);
+}
+
+std::vector<UniqueID> ImageDisplayView::prefetched() const {
+  std::vector<UniqueID> ids;
+  for (const auto& entry : prefetched_) ids.push_back(entry.first);
+  return ids;
+}
+
+void ImageDisplayView::RequestOriginal() {
+  if (!CHECKED(!photo_.IsNull())) return;
+  if (state_.original_requested()) return;
+  state_.set_original_requested();
+  Cache()->RequestPhotoOriginal(photo_);
+  StartBusyTimer();
+}
+
+void ImageDisplayView::SetFitMode(int mode) {
+  state_.SetViewSize(size());
+  if (mode == kBestSize) {
+    state_.BestSize();
+    return;
+  }
+  if (!state_.original_requested()) RequestOriginal();
+  state_.ActualSize();
+}
+
+void ImageDisplayView::Rotate() {
+  if (state_.has_bitmap()) {
+    bitmap_ = RotateBitmap(bitmap_, 270);
+    ++screen_turns_;
+    state_.SetViewSize(size());
+    state_.Rotate();
+  }
+  if (!photo_.IsValid()) return;
+  // A turn is recorded in the photo's own albums only; an album not known is
+  // taken as someone else's.
+  const AlbumRecord* album = GuiDataManager::GetInstance()->GetAlbumsModel()->FindAlbum(album_);
+  if (album && album->type < kFirstSharedCollectionType)
+    Cache()->StartRotateThumbnail(photo_, 270);
+}
+
+void ImageDisplayView::OpenNoteDialog() {
+  if (!photo_.IsValid()) return;
+  // An empty bitmap when the thumbnail is not cached yet.
+  const QImage thumbnail = Cache()->GetPhotoThumbnail(album_, photo_, false);
+  MainUIHub::GetInstance()->ShowDialog(new PhotoNoteDialog(photo_, thumbnail));
+}
+
+void ImageDisplayView::DownloadPhoto() {
+  if (!photo_.IsValid()) return;
+  if (WorkflowController* controller = WorkflowController::GetInstance())
+    controller->ExportPhotos({photo_});
+}
+
+void ImageDisplayView::Clear() {
+  album_ = UniqueID::Unset();
+  photo_ = UniqueID::Unset();
+  ++showing_;
+  shows_current_ = false;
+  original_shown_ = false;
+  load_failed_ = false;
+  bitmap_ = QImage();
+  state_.ClearImage();
+  prefetched_.clear();
+  screen_turns_ = 0;
+  StopBusy();
+  Repaint();
+}
+
+bool ImageDisplayView::busy() const { return throbber_->running(); }
+
+bool ImageDisplayView::busy_pending() const { return busy() || busy_timer_->IsArmed(); }
+
+bool ImageDisplayView::HasPrefetchedImage(const UniqueID& photo) const {
+  auto held = prefetched_.find(photo);
+  return held != prefetched_.end() && !held->second.isNull();
+}
+
+void ImageDisplayView::StartBusyTimer() {
+  if (busy_timer_->IsArmed() || throbber_->running()) return;
+  busy_timer_->Arm(kBusyDelayMs, [this]() { throbber_->Start(); });
+}
+
+void ImageDisplayView::StopBusy() {
+  busy_timer_->Disarm();
+  throbber_->Stop();
+}
+
+void ImageDisplayView::Repaint() {
+  if (isVisible()) update();
+}
+
+void ImageDisplayView::OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) {
+  if (PhotoToolbarView* toolbar =
+          qobject_cast<PhotoToolbarView*>(ViewRegistry::GetView(VIEW_ID_PHOTO_TOOLBAR))) {
+    toolbar->SetAlbum(album);
+  }
+  UpdateButtons();
+}
+
+void ImageDisplayView::SetToolbarShown(bool shown) {
+  if (shown == toolbar_shown_) return;
+  toolbar_shown_ = shown;
+  if (QWidget* toolbar = ViewRegistry::GetView(VIEW_ID_PHOTO_TOOLBAR)) toolbar->setVisible(shown);
+  Repaint();
+}
+
+void ImageDisplayView::OnPhotoRemoved() { UpdateButtons(); }
+
+void ImageDisplayView::UpdateButtons() {
+  SlideShowController* show = SlideShowController::Peek();
+  previous_button_->setEnabled(show && !show->IsAtFirst());
+  next_button_->setEnabled(show && !show->IsAtLast());
+}
+
+void ImageDisplayView::MoveBy(int step) {
+  if (SlideShowController* show = SlideShow()) show->MoveTo(show->index() + step);
+}
+
+void ImageDisplayView::ButtonPressed(QAbstractButton* sender) {
+  if (sender == previous_button_)
+    MoveBy(-1);
+  else if (sender == next_button_)
+    MoveBy(1);
+}
+
+void ImageDisplayView::paintEvent(QPaintEvent* event) {
+  if (load_failed_) {
+    QPainter painter(this);
+    painter.setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+    painter.setPen(QColor::fromRgba(kPhotoLoadFailedTextColor));
+    painter.drawText(rect(), Qt::AlignCenter, UiText(IDS_PHOTO_LOAD_FAILED));
+    return;
+  }
+  if (!state_.has_bitmap() || bitmap_.isNull()) return;
+  QPainter painter(this);
+  const double scale = state_.view_percent() / 100.0;
+  // Only the part of the bitmap inside the view is drawn, so a large
+  // original costs no more than the screen it covers.
+  const QPointF top_left = QPointF(state_.anchor()) - QPointF(state_.origin()) / scale;
+  QRectF source(top_left, QSizeF(width() / scale, height() / scale));
+  source = source.intersected(QRectF(QPointF(0, 0), QSizeF(bitmap_.size())));
+  if (source.isEmpty()) return;
+  const QRectF target(state_.MapToView(source.topLeft()), state_.MapToView(source.bottomRight()));
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter.drawImage(target, bitmap_, source);
+}
+
+void ImageDisplayView::resizeEvent(QResizeEvent* event) {
+  state_.SetViewSize(size());
+  const QSize throbber = throbber_->sizeHint();
+  throbber_->setGeometry((width() - throbber.width()) / 2, (height() - throbber.height()) / 2,
+                         throbber.width(), throbber.height());
+  const QSize previous = previous_button_->sizeHint();
+  previous_button_->setGeometry(kButtonMargin, (height() - previous.height()) / 2,
+                                previous.width(), previous.height());
+  const QSize next = next_button_->sizeHint();
+  next_button_->setGeometry(width() - next.width() - kButtonMargin,
+                            (height() - next.height()) / 2, next.width(), next.height());
+}
+
+void ImageDisplayView::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  const int offset = event->angleDelta().y();
+  if (offset == 0) return;
+  if (event->modifiers() & Qt::ControlModifier) {
+    // Rolling toward the user goes to the next photo.
+    MoveBy(offset > 0 ? -1 : 1);
+    return;
+  }
+  state_.SetViewSize(size());
+  state_.Wheel(offset, event->position().toPoint());
+}
+
+void ImageDisplayView::mousePressEvent(QMouseEvent* event) {
+  state_.Press(event->position().toPoint());
+  event->accept();
+}
+
+void ImageDisplayView::mouseDoubleClickEvent(QMouseEvent* event) {
+  state_.Press(event->position().toPoint());
+  event->accept();
+  bitmap_ = QImage();
+  state_.ClearImage();
+  shows_current_ = false;
+  MainUIHub::GetInstance()->ReturnFromPhotoDetail();
+}
+
+void ImageDisplayView::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons() & Qt::LeftButton) state_.Drag(event->position().toPoint());
+}
+
+void ImageDisplayView::keyPressEvent(QKeyEvent* event) {
+  event->accept();
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      MainUIHub::GetInstance()->ReturnFromPhotoDetail();
+      break;
+    case Qt::Key_Space:
+    case Qt::Key_Right:
+      MoveBy(1);
+      break;
+    case Qt::Key_Left:
+      MoveBy(-1);
+      break;
+    default:
+      break;
+  }
+}
+
+void ImageDisplayView::enterEvent(QEnterEvent* event) {
+  if (!toolbar_shown_) SetToolbarShown(true);
+}
+
+void ImageDisplayView::leaveEvent(QEvent* event) {
+  QWidget* under = QApplication::widgetAt(QCursor::pos());
+  QWidget* toolbar = ViewRegistry::GetView(VIEW_ID_PHOTO_TOOLBAR);
+  if (under && (under == this || isAncestorOf(under) ||
+                (toolbar && (under == toolbar || toolbar->isAncestorOf(under))))) {
+    return;
+  }
+  SetToolbarShown(false);
+}

@@ -1,0 +1,162 @@
+#ifndef BRINDLE_GUI_PHOTO_VIEW_IMAGE_DISPLAY_VIEW_H_
+#define BRINDLE_GUI_PHOTO_VIEW_IMAGE_DISPLAY_VIEW_H_
+
+#include <map>
+#include <memory>
+
+#include <QImage>
+#include <QWidget>
+
+#include "base/basictypes.h"
+#include "base/retry_backoff.h"
+#include "base/weak_ptr.h"
+#include "brindle/gui/controls/button_listener.h"
+#include "brindle/gui/photo_view/image_view_state.h"
+#include "brindle/gui/photo_view/slide_show_controller.h"
+#include "brindle/gui/repeat_timer.h"
+#include "brindle/gui/view_registry.h"
+#include "core/unique_id.h"
+
+class BitmapButton;
+class LoadingThrobber;
+
+// The large photo of the photo detail (view id 33): shows the display copy
+// as soon as it is decoded, swaps in the original when a zoom wants more
+// detail, zooms by wheel, slider and the two fit commands, pans by dragging,
+// turns by quarters, and steps through the slide show with its buttons,
+// Ctrl + wheel and the keyboard. The geometry is ImageViewState's.
+//
+// A display copy or original that could not be had is asked for again
+// after a growing pause (base::RetryBackoff, through base::RetryClock),
+// kImageRetries times while the photo is shown; a display copy still
+// missing then shows IDS_PHOTO_LOAD_FAILED instead of a picture (and of the
+// previous photo's). Every SetPhoto asks anew.
+class ImageDisplayView : public QWidget,
+                         public ImageViewState::Client,
+                         public SlideShowObserver,
+                         public ButtonListener {
+  Q_OBJECT
+
+ public:
+  static const int kBusyDelayMs = 200;
+  static const int kThrobberFrameMs = 50;
+  static const int kImageRetries = 4;
+
+  // Null timers mean QTimers (tests hand in their own).
+  explicit ImageDisplayView(QWidget* parent = nullptr,
+                            std::unique_ptr<OneShotTimer> busy_timer = nullptr,
+                            std::unique_ptr<OneShotTimer> throbber_timer = nullptr);
+  ~ImageDisplayView() override;
+
+  enum FitMode { kBestSize = 0, kActualSize = 1 };
+
+  void SetPhoto(const UniqueID& album, const UniqueID& photo, bool fit);
+  // A display copy or original of a photo (the thumbnail cache's ready
+  // notice); kept for the current photo and its pre-fetched neighbours. A
+  // later image of the current photo is taken only as the original asked
+  // for, when it is more detailed than the one shown.
+  void SetPhotoImage(const UniqueID& photo, const QImage& image);
+  // The display copy (|original| false) or the original of |photo| could
+  // not be had (the thumbnail cache's failure notice).
+  void OnPhotoImageFailed(const UniqueID& photo, bool original);
+  void RequestOriginal() override;
+  void SetFitMode(int mode);
+  void Rotate();
+  // The note dialog for the current photo, as an in-window dialog.
+  void OpenNoteDialog();
+  // Exports the current photo to a file the user chooses.
+  void DownloadPhoto();
+  // Shows or hides the toolbar over the photo (nothing when unchanged).
+  void SetToolbarShown(bool shown);
+  bool toolbar_shown() const { return toolbar_shown_; }
+  // Resets the ids and empties the bitmap and the pre-fetched copies.
+  void Clear();
+
+  const UniqueID& album() const { return album_; }
+  const UniqueID& photo() const { return photo_; }
+  ZoomModel* zoom_model() { return state_.zoom(); }
+  const ImageViewState& state() const { return state_; }
+  const QImage& bitmap() const { return bitmap_; }
+  bool busy() const;
+  // Whether the busy indicator shows or waits for its delay.
+  bool busy_pending() const;
+  BitmapButton* previous_button() const { return previous_button_; }
+  BitmapButton* next_button() const { return next_button_; }
+  // The photos whose display copies are kept ready.
+  std::vector<UniqueID> prefetched() const;
+  // Whether the display copy of |photo| is decoded and kept ready.
+  bool HasPrefetchedImage(const UniqueID& photo) const;
+  // Whether the bitmap is a picture of the current photo (the previous
+  // photo's stays on screen until then).
+  bool shows_current_photo() const { return shows_current_; }
+  // Whether the current photo's picture could not be had (the failure
+  // text shows).
+  bool load_failed() const { return load_failed_; }
+
+  // ImageViewState::Client:
+  void Repaint() override;
+
+  // SlideShowObserver:
+  void OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) override;
+  void OnPhotoRemoved() override;
+
+  // ButtonListener:
+  void ButtonPressed(QAbstractButton* sender) override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void StartBusyTimer();
+  void StopBusy();
+  void TakeImage(const QImage& image);
+  // Asks again for the current photo's display copy or original unless
+  // |showing| is over or the image has come meanwhile.
+  void RetryImage(uint64 showing, bool original);
+  void Prefetch();
+  void MoveBy(int step);
+  void UpdateButtons();
+
+  UniqueID album_;
+  UniqueID photo_;
+  QImage bitmap_;
+  // The photo's recorded (unturned) size, 0 x 0 when unknown.
+  QSize stored_size_;
+  // The EXIF orientation the shown bitmap was turned upright with, and the
+  // quarter turns made on screen since.
+  int bitmap_orientation_ = 1;
+  int screen_turns_ = 0;
+  bool toolbar_shown_ = false;
+  ImageViewState state_;
+  // Display copies of the current photo's neighbours; asked for once the
+  // current one has arrived. An empty image: asked for, not arrived yet.
+  std::map<UniqueID, QImage> prefetched_;
+  // Counts SetPhoto and Clear calls: a retry of an earlier showing is void.
+  uint64 showing_ = 0;
+  // Whether the bitmap is a picture of the current photo, and whether the
+  // original asked for has replaced it.
+  bool shows_current_ = false;
+  bool original_shown_ = false;
+  bool load_failed_ = false;
+  base::RetryBackoff display_retries_;
+  base::RetryBackoff original_retries_;
+  LoadingThrobber* throbber_;
+  std::unique_ptr<OneShotTimer> busy_timer_;
+  BitmapButton* previous_button_;
+  BitmapButton* next_button_;
+  ScopedViewRegistration registration_;
+
+  base::WeakPtrFactory<ImageDisplayView> weak_factory_{this};
+
+  DISALLOW_COPY_AND_ASSIGN(ImageDisplayView);
+};
+
+#endif  // BRINDLE_GUI_PHOTO_VIEW_IMAGE_DISPLAY_VIEW_H_

@@ -1,0 +1,27 @@
+#ifndef BRINDLE_GUI_PHOTO_VIEW_PHOTO_NOTE_DIALOG_H_
+#define BRINDLE_GUI_PHOTO_VIEW_PHOTO_NOTE_DIALOG_H_
+
+#include <QImage>
+
+#include "base/basictypes.h"
+#include "brindle/gui/dialogs/remark_view.h"
+#include "core/unique_id.h"
+
+// The photo detail's note dialog (the toolbar's note button): the note
+// dialog of the photo list page, whose saving also shows the new note at
+// once in the EXIF panel while the panel shows this dialog's photo.
+class PhotoNoteDialog : public RemarkDialog {
+  Q_OBJECT
+
+ public:
+  // |thumbnail|: the photo's cached thumbnail, or an empty bitmap.
+  PhotoNoteDialog(const UniqueID& photo_id, const QImage& thumbnail, QWidget* parent = nullptr);
+  ~PhotoNoteDialog() override;
+
+  void Save() override;
+
+ private:
+  DISALLOW_COPY_AND_ASSIGN(PhotoNoteDialog);
+};
+
+#endif  // BRINDLE_GUI_PHOTO_VIEW_PHOTO_NOTE_DIALOG_H_

@@ -1,0 +1,232 @@
+#include "brindle/gui/photo_view/thumbnail_strip_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "brindle/data/bitmap_transforms.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/data/gui_data_records.h"
+#include "brindle/data/photos.h"
+#include "brindle/data/thumb_cache.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/frame/left_scroll_view.h"
+#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/photo_view/exif_panel_view.h"
+#include "brindle/gui/photo_view/image_display_view.h"
+#include "brindle/gui/photo_view/thumbnail_strip_geometry.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
+#include "brindle/gui/view_ids.h"
+
+namespace geometry = strip_geometry;
+
+ThumbnailStripView::ThumbnailStripView(QWidget* parent)
+    : QWidget(parent),
+      previous_button_(new BitmapButton(this, kThumbStripPrevButton, this)),
+      next_button_(new BitmapButton(this, kThumbStripNextButton, this)),
+      registration_(VIEW_ID_THUMBNAIL_STRIP, this) {
+  previous_button_->setToolTip(UiText(IDS_PHOTO_PREVIOUS));
+  next_button_->setToolTip(UiText(IDS_PHOTO_NEXT));
+  previous_button_->setFocusPolicy(Qt::NoFocus);
+  next_button_->setFocusPolicy(Qt::NoFocus);
+  if (SlideShowController* show = SlideShowController::GetInstance()) show->AddObserver(this);
+  UpdateNavigationButtons();
+}
+
+ThumbnailStripView::~ThumbnailStripView() {
+  if (SlideShowController* show = SlideShowController::Peek()) show->RemoveObserver(this);
+  if (ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache())
+    cache->SetShownPhotos(this, {});
+}
+
+void ThumbnailStripView::Clear() {
+  thumbnails_.clear();
+  album_ = UniqueID::Unset();
+  photo_ = UniqueID::Unset();
+  waiting_ = false;
+  if (SlideShowController* show = SlideShowController::Peek()) show->Reset();
+  UpdateShownPhotos();
+}
+
+void ThumbnailStripView::UpdateShownPhotos() {
+  std::vector<UniqueID> shown;
+  SlideShowController* show = SlideShowController::Peek();
+  if (show && !show->window().empty() && album_.IsValid()) {
+    const std::vector<UniqueID>& window = show->window();
+    int before = 0;
+    int after = 0;
+    geometry::VisibleRange(show->index(), static_cast<int>(window.size()), &before, &after);
+    for (int k = show->index() - before; k <= show->index() + after; ++k)
+      shown.push_back(window[k]);
+  }
+  if (ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache())
+    cache->SetShownPhotos(this, shown);
+}
+
+void ThumbnailStripView::OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) {
+  album_ = album;
+  photo_ = photo;
+  waiting_ = false;
+  UpdateShownPhotos();
+  PhotoRecord record;
+  if (GuiDataManager::GetInstance()->GetPhotosModel()->GetPhoto(photo, &record)) {
+    LoadCurrentPhoto();
+    UpdateNavigationButtons();
+    update();
+    return;
+  }
+  // The photos model asks for the record; OnPhotoRecordLoaded goes on.
+  waiting_ = true;
+  GuiDataManager::GetInstance()->GetThumbCache()->GetPhotoThumbnail(album, photo, false);
+}
+
+void ThumbnailStripView::OnPhotoRecordLoaded(const UniqueID& photo) { LoadWaitingPhoto(photo); }
+
+void ThumbnailStripView::OnPhotoRecordNotFound(const UniqueID& photo) { LoadWaitingPhoto(photo); }
+
+void ThumbnailStripView::LoadWaitingPhoto(const UniqueID& photo) {
+  if (!waiting_ || photo != photo_) return;
+  // Loaded once: a later record of the same photo must not load it again
+  // (that would reset the zoom and drop the original).
+  waiting_ = false;
+  LoadCurrentPhoto();
+  UpdateNavigationButtons();
+  update();
+}
+
+void ThumbnailStripView::OnThumbnailReady(const AlbumPhotoKey& key) {
+  // A thumbnail stored anew (the photo turned elsewhere) replaces the crop
+  // made from the old one, whichever album asked for it.
+  if (thumbnails_.erase(key.photo)) {
+    update();
+    return;
+  }
+  if (key.album.IsValid() && key.album == album_) update();
+}
+
+void ThumbnailStripView::RemovePhoto(const UniqueID& album, const UniqueID& photo) {
+  if (album != album_) return;
+  SlideShowController* show = SlideShowController::Peek();
+  if (!show || !show->RemovePhoto(photo)) return;
+  thumbnails_.erase(photo);
+  UpdateNavigationButtons();
+}
+
+void ThumbnailStripView::OnPhotoDropped(const UniqueID& photo) { thumbnails_.erase(photo); }
+
+void ThumbnailStripView::OnThumbnailRotated(const UniqueID& photo) {
+  if (thumbnails_.erase(photo)) update();
+}
+
+void ThumbnailStripView::OnPhotoRemoved() {
+  UpdateNavigationButtons();
+  UpdateShownPhotos();
+}
+
+void ThumbnailStripView::UpdateNavigationButtons() {
+  SlideShowController* show = SlideShowController::Peek();
+  previous_button_->setEnabled(show && !show->IsAtFirst());
+  next_button_->setEnabled(show && !show->IsAtLast());
+}
+
+void ThumbnailStripView::LoadCurrentPhoto() {
+  if (ImageDisplayView* image =
+          qobject_cast<ImageDisplayView*>(ViewRegistry::GetView(VIEW_ID_IMAGE_DISPLAY))) {
+    image->SetPhoto(album_, photo_, true);
+  }
+  if (ExifPanelView* panel =
+          qobject_cast<ExifPanelView*>(ViewRegistry::GetView(VIEW_ID_EXIF_PANEL))) {
+    panel->SetPhotoId(photo_);
+  }
+}
+
+QImage ThumbnailStripView::GetStripThumbnail(const UniqueID& photo) {
+  auto found = thumbnails_.find(photo);
+  if (found != thumbnails_.end()) return found->second;
+  ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache();
+  const QImage thumbnail = cache->PeekPhotoThumbnail(photo);
+  if (!thumbnail.isNull()) {
+    QImage cropped =
+        CropToFitBitmap(thumbnail, geometry::kThumbnailSize, geometry::kThumbnailSize);
+    thumbnails_.emplace(photo, cropped);
+    return cropped;
+  }
+  cache->GetPhotoThumbnail(album_, photo, false);
+  return QImage();
+}
+
+void ThumbnailStripView::MoveBy(int step) {
+  if (SlideShowController* show = SlideShowController::Peek()) show->MoveTo(show->index() + step);
+}
+
+void ThumbnailStripView::ButtonPressed(QAbstractButton* sender) {
+  if (sender == previous_button_)
+    MoveBy(-1);
+  else if (sender == next_button_)
+    MoveBy(1);
+}
+
+void ThumbnailStripView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const int left = geometry::BandLeft(width());
+  PaintNinePart(&painter, kThumbStripBackground, QRect(left, 2, geometry::kBandWidth, height() - 4),
+                true);
+  SlideShowController* show = SlideShowController::Peek();
+  if (!show || show->window().empty()) return;
+  const std::vector<UniqueID>& window = show->window();
+  const int index = show->index();
+  int before = 0;
+  int after = 0;
+  geometry::VisibleRange(index, static_cast<int>(window.size()), &before, &after);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  for (int k = 0; k <= before + after; ++k) {
+    const UniqueID id = window[index - before + k];
+    const int slot = geometry::kCurrentSlot - before + k;
+    const int x = geometry::SlotX(left, slot);
+    const QImage thumbnail = GetStripThumbnail(id);
+    if (slot == geometry::kCurrentSlot) {
+      if (const QImage* frame = BrindleThemeProvider::GetInstance()->GetImage(kThumbStripCurrentFrame))
+        DrawThemeImage(&painter, QPoint(x, geometry::kThumbnailTop), *frame);
+      if (!thumbnail.isNull()) painter.drawImage(QRect(x + 5, 10, 35, 35), thumbnail);
+    } else if (!thumbnail.isNull()) {
+      painter.drawImage(QPoint(x, geometry::kThumbnailTop), thumbnail);
+    }
+  }
+}
+
+void ThumbnailStripView::resizeEvent(QResizeEvent* event) {
+  const int left = geometry::BandLeft(width());
+  const QSize previous = previous_button_->sizeHint();
+  previous_button_->setGeometry(geometry::PreviousButtonX(left, previous.width()),
+                                (height() - previous.height()) / 2, previous.width(),
+                                previous.height());
+  const QSize next = next_button_->sizeHint();
+  next_button_->setGeometry(geometry::NextButtonX(left, next.width()),
+                            (height() - next.height()) / 2, next.width(), next.height());
+}
+
+void ThumbnailStripView::mousePressEvent(QMouseEvent* event) {
+  event->ignore();
+  SlideShowController* show = SlideShowController::Peek();
+  if (!show) return;
+  const QPoint p = event->position().toPoint();
+  const int hit = geometry::HitTest(p.x(), p.y(), width(), show->index(),
+                                    static_cast<int>(show->window().size()));
+  if (hit >= 0) {
+    show->MoveTo(hit);
+    return;
+  }
+  // The band beside the thumbnails: the left half opens the previous album,
+  // the right half the next one, through the left panel.
+  const int direction = geometry::AdjacentAlbumDirection(p.x(), width());
+  LeftScrollView* panel = dynamic_cast<LeftScrollView*>(ViewRegistry::GetView(VIEW_ID_LEFT_PANEL));
+  if (direction != 0 && panel && album_.IsValid()) panel->OpenAdjacentAlbum(album_, direction < 0);
+}
+
+void ThumbnailStripView::enterEvent(QEnterEvent* event) {
+  if (ImageDisplayView* image =
+          qobject_cast<ImageDisplayView*>(ViewRegistry::GetView(VIEW_ID_IMAGE_DISPLAY))) {
+    image->SetToolbarShown(false);
+  }
+}

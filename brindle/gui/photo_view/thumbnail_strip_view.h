@@ -1,0 +1,92 @@
+#ifndef BRINDLE_GUI_PHOTO_VIEW_THUMBNAIL_STRIP_VIEW_H_
+#define BRINDLE_GUI_PHOTO_VIEW_THUMBNAIL_STRIP_VIEW_H_
+
+#include <map>
+
+#include <QImage>
+#include <QWidget>
+
+#include "base/basictypes.h"
+#include "brindle/gui/controls/button_listener.h"
+#include "brindle/gui/photo_view/slide_show_controller.h"
+#include "brindle/gui/view_registry.h"
+#include "core/unique_id.h"
+
+class BitmapButton;
+struct AlbumPhotoKey;
+
+// The bottom bar of the photo detail (view id 36): up to seven thumbnails
+// on each side of the current photo, from the slide show's window, and the
+// previous / next buttons. A change of the current photo is turned here into
+// loading it into the image view and the EXIF panel, once the photos model
+// holds its record.
+class ThumbnailStripView : public QWidget, public SlideShowObserver, public ButtonListener {
+  Q_OBJECT
+
+ public:
+  explicit ThumbnailStripView(QWidget* parent = nullptr);
+  ~ThumbnailStripView() override;
+
+  // Empties the thumbnails, forgets the photo and resets the slide show.
+  void Clear();
+  // The photos model has a record of `photo`: loads it when it is the
+  // current photo waiting for its record.
+  void OnPhotoRecordLoaded(const UniqueID& photo);
+  // The photos model gave up on the record of `photo`: when it is the
+  // current photo waiting for it, it is loaded without one (the image view
+  // shows its display copy or its failure; the EXIF panel stays empty).
+  void OnPhotoRecordNotFound(const UniqueID& photo);
+  // A thumbnail was stored: repaints for the strip's album, and a photo
+  // the strip had cropped is cropped again from the new thumbnail.
+  void OnThumbnailReady(const AlbumPhotoKey& key);
+  // The photo was turned: its crop goes, the next paint crops the cache's
+  // turned thumbnail (or asks for it anew).
+  void OnThumbnailRotated(const UniqueID& photo);
+  // Photos removed from an album.
+  void RemovePhoto(const UniqueID& album, const UniqueID& photo);
+  void UpdateNavigationButtons();
+
+  // The thumbnail the strip paints for `photo` (45 x 45), cropped once from
+  // the cache's; empty (and queued) when the cache does not hold it yet.
+  QImage GetStripThumbnail(const UniqueID& photo);
+
+  bool waiting_for_record() const { return waiting_; }
+  size_t thumbnail_count() const { return thumbnails_.size(); }
+  BitmapButton* previous_button() const { return previous_button_; }
+  BitmapButton* next_button() const { return next_button_; }
+
+  // SlideShowObserver:
+  void OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) override;
+  void OnPhotoDropped(const UniqueID& photo) override;
+  void OnPhotoRemoved() override;
+
+  // ButtonListener:
+  void ButtonPressed(QAbstractButton* sender) override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+
+ private:
+  void LoadCurrentPhoto();
+  // Loads `photo` when it is the current photo waiting for its record.
+  void LoadWaitingPhoto(const UniqueID& photo);
+  void MoveBy(int step);
+  // Tells the thumbnail cache which photos the band shows (failed
+  // thumbnails among them are asked for again).
+  void UpdateShownPhotos();
+
+  UniqueID album_;
+  UniqueID photo_;
+  std::map<UniqueID, QImage> thumbnails_;
+  bool waiting_ = false;
+  BitmapButton* previous_button_;
+  BitmapButton* next_button_;
+  ScopedViewRegistration registration_;
+
+  DISALLOW_COPY_AND_ASSIGN(ThumbnailStripView);
+};
+
+#endif  // BRINDLE_GUI_PHOTO_VIEW_THUMBNAIL_STRIP_VIEW_H_

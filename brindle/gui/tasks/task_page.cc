@@ -1,0 +1,188 @@
+#include "brindle/gui/tasks/task_page.h"
+
+#include <algorithm>
+
+#include <QLabel>
+#include <QPainter>
+
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/button_strip_view.h"
+#include "brindle/gui/controls/empty_tip_view.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_view.h"
+#include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/list/flow_container_view.h"
+#include "brindle/gui/list/list_ctrl.h"
+#include "brindle/gui/tasks/task_view_item.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
+
+namespace {
+
+// The run buttons box sits this far from the page's right edge.
+const int kRunBoxWidth = 180;
+// The space a flow container keeps after the last child of a row.
+const int kRunBoxSlack = 5;
+// The line over the tiles while transfers wait for the service.
+const int kWaitingLineHeight = 24;
+
+DataProxy* Proxy() {
+  GuiDataManager* manager = GuiDataManager::GetInstance();
+  return manager ? manager->GetDataProxy() : nullptr;
+}
+
+}  // namespace
+
+TaskPage::TaskPage() {
+  back_ = new BitmapButton(this, kBackHomeButton, this);
+  back_->SetIcon(kBackHomeIcon);
+  back_->SetText(UiText(IDS_PAGE_BACK_HOME));
+  back_->SetTextColor(kPageHeaderTextColor);
+
+  title_ = NewPlainLabel(this, UiText(IDS_TASK_PAGE_TITLE), kPageHeaderTextColor);
+
+  scroll_view_ =
+      new ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false),
+                              nullptr, this);
+  list_ = new ScrollingListCtrl;
+  list_->SetTopMargin(10);
+  list_->SetItemWidth(TaskViewItem::kWidth);
+  list_->SetColumnSpacing(0);
+  scroll_view_->SetContents(list_);
+
+  run_box_ = new FlowContainerView(this);
+  start_ = MakeRunButton(IDS_TASK_START_ALL, kToolbarStartAllIcon);
+  stop_ = MakeRunButton(IDS_TASK_STOP_ALL, kToolbarStopAllIcon);
+  run_box_->AddChildView(start_);
+  run_box_->AddChildView(stop_);
+  start_->setObjectName(QStringLiteral("task.start"));
+  stop_->setObjectName(QStringLiteral("task.stop"));
+  back_->setObjectName(QStringLiteral("task.back"));
+
+  cancel_strip_ = new ButtonStripView;
+  cancel_ = new BitmapButton(this, kTaskCancelButton);
+  cancel_->setToolTip(UiText(IDS_TASK_CANCEL_TOOLTIP));
+  cancel_strip_->AddButton(cancel_);
+  cancel_strip_->hide();
+
+  model_ = std::make_unique<TaskListData>(list_, this);
+  model_->RequestTasks();
+
+  if (DataProxy* proxy = Proxy()) {
+    proxy->observers().AddObserver(this);
+    OnTransfersWaiting(proxy->transfers_waiting());
+  }
+}
+
+TaskPage::~TaskPage() {
+  if (DataProxy* proxy = Proxy()) proxy->observers().RemoveObserver(this);
+  model_->Detach();
+  list_->DeleteAllItems();
+  delete cancel_strip_.data();
+  model_.reset();
+}
+
+BitmapButton* TaskPage::MakeRunButton(int text, const ThemeImage& icon) {
+  BitmapButton* button = new BitmapButton(this, kPageButton);
+  button->SetText(UiText(static_cast<UiTextId>(text)));
+  button->SetTextColor(kPageHeaderTextColor);
+  button->SetIcon(icon);
+  return button;
+}
+
+void TaskPage::SetRunning(bool running) {
+  // While the queue runs, 全部开始 still tries the failed uploads again.
+  start_->setEnabled(!running || (model_ && model_->HasFailedUploads()));
+  stop_->setEnabled(running);
+}
+
+void TaskPage::OnTransfersWaiting(bool waiting) {
+  if (waiting == (waiting_line_ != nullptr)) return;
+  if (waiting) {
+    waiting_line_ = NewPlainLabel(this, UiText(IDS_TASK_WAITING_FOR_NETWORK), kPageNoticeTextColor);
+    waiting_line_->setObjectName(QStringLiteral("task.waiting"));
+    waiting_line_->setAlignment(Qt::AlignCenter);
+    waiting_line_->show();
+  } else {
+    delete waiting_line_;
+    waiting_line_ = nullptr;
+  }
+  Layout();
+}
+
+void TaskPage::ShowEmptyTip(bool show) {
+  if (!show) {
+    if (!empty_tip_) return;
+    delete empty_tip_;
+    empty_tip_ = nullptr;
+    // The placeholder disabled both run buttons: they follow the queues
+    // again.
+    SetRunning(model_->running());
+    return;
+  }
+  if (!empty_tip_) {
+    const QRect bounds = scroll_view_->geometry();
+    empty_tip_ = CreateEmptyTipView(this, bounds.x(), bounds.y(), bounds.width(),
+                                    bounds.height(), kEmptyTasksPicture, nullptr, kNoThemeImage,
+                                    kNoThemeImage, QString(), UiText(IDS_TASK_EMPTY), 45,
+                                    nullptr);
+  }
+  start_->setEnabled(false);
+  stop_->setEnabled(false);
+}
+
+void TaskPage::Layout() {
+  const QSize back = back_->sizeHint();
+  back_->setGeometry(0, 0, back.width(), back.height());
+  const QSize title = title_->sizeHint();
+  title_->setGeometry(back.width() + 5, (back.height() - title.height()) / 2, title.width(),
+                      title.height());
+  // Both run buttons on one line, also where the fonts are wider: the flow
+  // keeps its row spacing free after the last child of a row.
+  const int box_width = std::max(kRunBoxWidth, start_->sizeHint().width() +
+                                                   stop_->sizeHint().width() + kRunBoxSlack);
+  // Laid out at its width first: its height is that of the rows it then has.
+  run_box_->setGeometry(width() - box_width, 0, box_width, run_box_->height());
+  run_box_->Layout();
+  run_box_->resize(box_width, run_box_->GetHeightForWidth(box_width));
+  int top = run_box_->geometry().bottom() + 1;
+  if (waiting_line_) {
+    waiting_line_->setGeometry(0, top, width(), kWaitingLineHeight);
+    waiting_line_->raise();
+    top += kWaitingLineHeight;
+  }
+  scroll_view_->SetBounds(QRect(0, top, width(), std::max(0, height() - top)));
+  scroll_view_->Layout();
+  if (empty_tip_) empty_tip_->setGeometry(scroll_view_->geometry());
+}
+
+void TaskPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Layout();
+}
+
+void TaskPage::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  PaintPageBackground(&painter, this);
+}
+
+void TaskPage::ButtonPressed(QAbstractButton* sender) {
+  if (sender == start_) {
+    model_->StartAll();
+  } else if (sender == stop_) {
+    model_->StopAll();
+  } else if (sender == cancel_) {
+    // The tile goes with its task, and the cancel button sits on it: cancel
+    // after the button's own handler.
+    QMetaObject::invokeMethod(this, [this] { CancelHotTask(); }, Qt::QueuedConnection);
+  } else if (sender == back_) {
+    PageNavigator::GetInstance()->NavigateTo(kHomePageId);
+  }
+}
+
+void TaskPage::CancelHotTask() {
+  model_->CancelTask(qobject_cast<TaskViewItem*>(list_->hot_item()));
+}

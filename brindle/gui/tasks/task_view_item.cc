@@ -1,0 +1,344 @@
+#include "brindle/gui/tasks/task_view_item.h"
+
+#include <algorithm>
+
+#include <QLabel>
+#include <QPainter>
+
+#include "base/logging.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/button_strip_view.h"
+#include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/paint_record.h"
+#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/tasks/task_list_data.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
+
+namespace {
+
+// The font of the percentage: 宋体 9 points, not bold.
+const QFont& PercentFont() { return BrindleThemeProvider::GetInstance()->GetSimSunFont(); }
+// The font of the texts.
+const QFont& TextFont() { return BrindleThemeProvider::GetInstance()->GetDefaultFont(); }
+
+// A theme image ready for drawing: converted once (a theme image loaded as
+// plain ARGB would be converted at every drawing).
+// The 1x size of a theme image (empty when there is none).
+QSize ThemeImageSize(const ThemeImage& image) {
+  return BrindleThemeProvider::GetInstance()->GetImage(image)->size();
+}
+
+// Tiles a theme image over `rect`.
+void TileImage(QPainter* painter, const ThemeImage& image, const QRect& rect) {
+  TileThemeImage(painter, rect, image);
+}
+
+void DrawPlainText(QPainter* painter, const QRect& rect, int flags, const QString& text,
+                   QRgb color) {
+  painter->setFont(TextFont());
+  painter->setPen(QColor::fromRgba(color));
+  PaintText(painter, rect, flags | Qt::TextSingleLine, text);
+}
+
+}  // namespace
+
+// --- TaskStatusView ---
+
+TaskStatusView::TaskStatusView() {}
+
+TaskStatusView::~TaskStatusView() {}
+
+void TaskStatusView::SetState(int state) {
+  if (state < kWaiting || state > kError) {
+    CHECK(false);
+    return;
+  }
+  state_ = state;
+}
+
+void TaskStatusView::SetProgress(int percent) {
+  progress_ = std::clamp(percent, 0, 100);
+}
+
+void TaskStatusView::SetErrorText(const QString& text) {
+  error_text_ = text;
+}
+
+QString TaskStatusView::text() const {
+  switch (state_) {
+    case kWaiting:
+      return UiText(stopped_ ? IDS_TASK_STOPPED : IDS_TASK_WAITING);
+    case kError:
+      return error_text_;
+    default:
+      return QString();
+  }
+}
+
+// static
+int TaskStatusView::ProgressBarWidth(int percent, int width) {
+  return std::clamp(percent, 0, 100) * std::max(width, 0) / 100;
+}
+
+// static
+QRect TaskStatusView::ErrorLabelBounds(const QSize& view, int icon_width, const QSize& label) {
+  const int x = icon_width > 0 ? icon_width + 10 : 5;
+  const int width = std::max(0, std::min(view.width() - x - 5, label.width()));
+  return QRect(x, (view.height() - label.height()) / 2, width, label.height());
+}
+
+// static
+QRect TaskStatusView::PercentBox(const QRect& bounds, int text_width, int text_height) {
+  const int width = std::max(kPercentBoxWidth, text_width);
+  return QRect(bounds.right() + 1 - width, bounds.top(), width, text_height);
+}
+
+void TaskStatusView::Paint(QPainter* painter, const QRect& bounds) const {
+  if (state_ == kWaiting) {
+    DrawPlainText(painter, bounds, Qt::AlignCenter, text(), kTaskWaitingTextColor);
+  } else if (state_ == kError) {
+    const QSize icon = ThemeImageSize(kTaskErrorIcon);
+    if (!icon.isEmpty())
+      DrawThemePixmap(painter,
+                      QPoint(bounds.left() + 5, bounds.top() + (bounds.height() - icon.height()) / 2),
+                      kTaskErrorIcon);
+    const QFontMetrics metrics(TextFont());
+    const QRect label = ErrorLabelBounds(
+        bounds.size(), icon.isNull() ? 0 : icon.width(),
+        QSize(metrics.horizontalAdvance(error_text_), metrics.height()));
+    DrawPlainText(painter, label.translated(bounds.topLeft()), Qt::AlignLeft | Qt::AlignVCenter,
+                  error_text_, kTaskErrorTextColor);
+  } else {
+    const int bar_top = bounds.bottom() - 5;
+    painter->fillRect(QRect(bounds.left(), bar_top, bounds.width(), 6),
+                      QColor::fromRgba(kTaskProgressTrackColor));
+    painter->fillRect(
+        QRect(bounds.left(), bar_top, ProgressBarWidth(progress_, bounds.width()), 6),
+        QColor::fromRgba(kTaskProgressColor));
+    const QFont& font = PercentFont();
+    painter->setFont(font);
+    painter->setPen(QColor::fromRgba(kTaskProgressColor));
+    const QString percent = QString::number(progress_) + QLatin1Char('%');
+    const QFontMetrics metrics(font);
+    PaintText(painter, PercentBox(bounds, metrics.horizontalAdvance(percent), metrics.height()),
+              Qt::AlignLeft | Qt::AlignTop, percent);
+  }
+}
+
+// --- TaskSectionHeader ---
+
+TaskSectionHeader::TaskSectionHeader() {}
+
+TaskSectionHeader::~TaskSectionHeader() {}
+
+void TaskSectionHeader::SetText(const QString& text) {
+  if (!label_) {
+    label_ = NewPlainLabel(this, QString(), kPageHeaderTextColor);
+  }
+  label_->setText(text);
+  label_->adjustSize();
+  update();
+}
+
+QString TaskSectionHeader::text() const { return label_ ? label_->text() : QString(); }
+
+void TaskSectionHeader::resizeEvent(QResizeEvent* event) {
+  ListItem::resizeEvent(event);
+  if (!label_) return;
+  const QSize preferred = label_->sizeHint();
+  label_->setGeometry(6, (height() - preferred.height()) / 2, preferred.width(),
+                      preferred.height());
+}
+
+void TaskSectionHeader::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  TileImage(&painter, kTaskSectionHeader, rect());
+}
+
+// --- TaskViewItem ---
+
+TaskViewItem::TaskViewItem(TaskListData* model, const TaskRecord& record, bool upload,
+                           ButtonStripView* cancel_strip, QWidget* parent)
+    : ListItem(parent),
+      model_(model),
+      task_id_(record.task_id),
+      photo_id_(record.photo_id),
+      upload_(upload),
+      cancel_strip_(cancel_strip) {
+  ShowRecord(record);
+}
+
+TaskViewItem::~TaskViewItem() {
+  // The cancel strip belongs to the page: take it off before the children go.
+  DropCancelStrip();
+}
+
+void TaskViewItem::DropCancelStrip() {
+  if (!HoldsCancelStrip()) return;
+  cancel_strip_->hide();
+  cancel_strip_->setParent(nullptr);
+}
+
+// static
+bool TaskViewItem::OffersCancel(bool hot, int state, int progress, bool upload) {
+  if (!hot) return false;
+  // A failed upload has its own buttons; a failed download is cleared
+  // with the cancel button.
+  if (state == TaskStatusView::kError) return !upload;
+  return progress < 100;
+}
+
+bool TaskViewItem::HoldsCancelStrip() const {
+  return cancel_strip_ && cancel_strip_->parentWidget() == this;
+}
+
+void TaskViewItem::ShowRecord(const TaskRecord& record) {
+  if (!CHECKED(record.task_id == task_id_)) return;
+  name_ = QString::fromStdWString(record.name);
+  const bool retry = record.OffersRetry(upload_);
+  status_.SetErrorText(record.ErrorText(upload_));
+  status_.SetState(record.status);
+  status_.SetProgress(record.percent);
+  ShowActionButtons(retry);
+  if (!OffersCancel(IsHot(), status_.state(), status_.progress(), upload_)) DropCancelStrip();
+  update();
+}
+
+void TaskViewItem::StoreProgress(int percent) {
+  status_.SetProgress(percent);
+}
+
+void TaskViewItem::RepaintProgress() {
+  if (isVisible()) update(StatusBounds(size()));
+}
+
+// static
+QRect TaskViewItem::StatusBounds(const QSize& size) {
+  return QRect(10, size.height() - 44, size.width() - 20, 20);
+}
+
+// static
+QRect TaskViewItem::NameBounds(const QSize& size) {
+  return QRect(10, size.height() - 24, size.width() - 20, 24);
+}
+
+void TaskViewItem::ShowActionButtons(bool show) {
+  if (show == (action_strip_ != nullptr)) return;
+  if (!show) {
+    action_strip_->hide();
+    action_strip_->deleteLater();
+    action_strip_ = nullptr;
+    retry_ = nullptr;
+    clear_ = nullptr;
+    return;
+  }
+  DropCancelStrip();
+  action_strip_ = new ButtonStripView(this);
+  auto make_button = [this](UiTextId text, const ThemeImage& icon) {
+    BitmapButton* button = new BitmapButton(this, kTaskActionButton);
+    button->SetText(UiText(text));
+    button->SetTextColor(kTaskActionTextColor);
+    button->SetIcon(icon);
+    button->SetDefaultSize(QSize(50, 24), true);
+    return button;
+  };
+  retry_ = make_button(IDS_TASK_RETRY, kTaskRetryIcon);
+  clear_ = make_button(IDS_TASK_CLEAR, kTaskClearIcon);
+  action_strip_->AddButton(retry_);
+  action_strip_->AddButton(clear_);
+  action_strip_->show();
+  Layout();
+}
+
+void TaskViewItem::ButtonPressed(QAbstractButton* sender) {
+  if (!model_ || (sender != retry_ && sender != clear_)) return;
+  // Both commands delete the pressed button (and 清除 the tile): they run
+  // after the button's own handler, and not at all once the tile is gone.
+  TaskListData* model = model_;
+  const UniqueID task_id = task_id_;
+  const bool retry = sender == retry_;
+  QMetaObject::invokeMethod(
+      this,
+      [model, task_id, retry] {
+        if (retry) {
+          model->RetryUpload(task_id);
+        } else {
+          model->ClearUpload(task_id);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void TaskViewItem::OnHotChanged(bool hot) {
+  if (cancel_strip_ && OffersCancel(hot, status_.state(), status_.progress(), upload_) &&
+      !action_strip_) {
+    // Re-parenting takes the strip from the tile that had it.
+    cancel_strip_->setParent(this);
+    Layout();
+    cancel_strip_->show();
+    cancel_strip_->raise();
+  } else {
+    DropCancelStrip();
+  }
+  update();
+}
+
+void TaskViewItem::showEvent(QShowEvent* event) {
+  ListItem::showEvent(event);
+  // Asked at each showing: a thumbnail the cache dropped meanwhile comes
+  // again, and a held one stays among the recently used.
+  if (model_) model_->AskThumbnail(photo_id_);
+}
+
+void TaskViewItem::resizeEvent(QResizeEvent* event) {
+  ListItem::resizeEvent(event);
+  Layout();
+}
+
+void TaskViewItem::Layout() {
+  const int w = width();
+  const int h = height();
+  if (action_strip_) {
+    const QSize preferred = action_strip_->sizeHint();
+    action_strip_->setGeometry((w - preferred.width()) / 2, (h - preferred.height()) / 2,
+                               preferred.width(), preferred.height());
+  } else if (HoldsCancelStrip()) {
+    cancel_strip_->setGeometry(10, h - 53, w - 20, 29);
+  }
+}
+
+// static
+QRect TaskViewItem::ThumbnailArea(const QSize& size) {
+  return QRect(10, 10, size.width() - 20, size.height() - 34);
+}
+
+// static
+QRect TaskViewItem::ThumbnailCrop(const QSize& thumbnail) {
+  const int side = std::min(thumbnail.width(), thumbnail.height());
+  if (side <= 0) return QRect();
+  return QRect((thumbnail.width() - side) / 2, (thumbnail.height() - side) / 2, side, side);
+}
+
+void TaskViewItem::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRect area = ThumbnailArea(size());
+  if (model_) {
+    // Read from the cache for this painting only.
+    const QImage thumbnail = model_->PeekThumbnail(photo_id_);
+    const QRect crop = ThumbnailCrop(thumbnail.size());
+    if (!crop.isEmpty()) painter.drawImage(area, thumbnail, crop);
+  }
+  painter.fillRect(QRect(area.left(), area.bottom() - 28, area.width(), 29),
+                   QColor::fromRgba(kTaskCaptionStripColor));
+  DrawThemePixmap(&painter, QPoint(7, 7), kPhotoItemFrame);
+  // Waiting while the queues are stopped reads "stopped".
+  status_.SetStopped(model_ && !model_->running());
+  status_.Paint(&painter, StatusBounds(size()));
+  const QString name = QFontMetrics(TextFont()).elidedText(name_, Qt::ElideRight,
+                                                           NameBounds(size()).width());
+  DrawPlainText(&painter, NameBounds(size()), Qt::AlignLeft | Qt::AlignVCenter, name,
+                kTaskNameColor);
+}

@@ -1,0 +1,182 @@
+#ifndef BRINDLE_GUI_TASKS_TASK_VIEW_ITEM_H_
+#define BRINDLE_GUI_TASKS_TASK_VIEW_ITEM_H_
+
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include "base/basictypes.h"
+#include "brindle/gui/controls/button_listener.h"
+#include "brindle/gui/controls/button_strip_view.h"
+#include "brindle/gui/list/list_item.h"
+#include "core/unique_id.h"
+
+class BitmapButton;
+class QLabel;
+class QPainter;
+class TaskListData;
+struct TaskRecord;
+
+// The status area of a task tile: "等待..." while waiting, a progress bar
+// with its percentage while running, an error icon and text on failure.
+// Painted by its tile (no widget of its own: a list of ten thousand tiles
+// would otherwise hold as many status widgets and labels).
+class TaskStatusView {
+ public:
+  enum State { kWaiting = 0, kRunning = 1, kError = 2 };
+
+  TaskStatusView();
+  ~TaskStatusView();
+
+  // 0, 1 or 2; another value is a failed check and keeps the state.
+  void SetState(int state);
+  int state() const { return state_; }
+  // Clamped to 0..100.
+  void SetProgress(int percent);
+  int progress() const { return progress_; }
+  void SetErrorText(const QString& text);
+  // Whether the queues are stopped: a waiting task then reads "已停止".
+  void SetStopped(bool stopped) { stopped_ = stopped; }
+  bool stopped() const { return stopped_; }
+  // The text shown: the waiting (or stopped) text, the error text, none
+  // while running.
+  QString text() const;
+
+  // Paints the area into `bounds` (plain text only).
+  void Paint(QPainter* painter, const QRect& bounds) const;
+
+  // The width of the green part of the bar.
+  static int ProgressBarWidth(int percent, int width);
+  // The error text's box: after the icon (10 px gap) or at x 5 without one,
+  // vertically centred, no wider than its preferred width.
+  static QRect ErrorLabelBounds(const QSize& view, int icon_width, const QSize& label);
+  // The percentage's box: the area's last 25 pixels, or wider to the left
+  // when the text needs more, so that "100%" is never cut.
+  static QRect PercentBox(const QRect& bounds, int text_width, int text_height);
+  static constexpr int kPercentBoxWidth = 25;
+
+ private:
+  int state_ = kWaiting;
+  int progress_ = 0;
+  bool stopped_ = false;
+  QString error_text_;
+};
+
+// A list separator row with a section title.
+class TaskSectionHeader : public ListItem {
+  Q_OBJECT
+
+ public:
+  TaskSectionHeader();
+  ~TaskSectionHeader() override;
+
+  void SetText(const QString& text);
+  QString text() const;
+
+  QSize sizeHint() const override { return QSize(0, 23); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QLabel* label_ = nullptr;
+
+  DISALLOW_COPY_AND_ASSIGN(TaskSectionHeader);
+};
+
+// One task tile, 150 x 164: the thumbnail area with a dark caption strip,
+// the status area and the photo's name. A failed upload offers 重试 and
+// 清除; the hovered tile holds the page's one cancel strip.
+//
+// A view of its task's record: made from it whenever the list needs the
+// tile, shown again from it after each change, and dropped at any time.
+// Cheap to make and to show: the status area and the name are painted (only
+// a failed upload's buttons and the cancel strip are child widgets), and a
+// progress change only stores the percent; the model repaints dirty tiles a
+// few times a second. The thumbnail is asked for when the tile is shown and
+// painted from the thumbnail cache: the tile keeps no copy.
+class TaskViewItem : public ListItem, public ButtonListener {
+  Q_OBJECT
+
+ public:
+  static const int kWidth = 150;
+  static const int kHeight = 164;
+
+  // `model` (may be null in tests) must outlive the tile; the cancel strip
+  // belongs to the page. Made with its list as `parent`, the tile is never
+  // a window of its own on the way in.
+  TaskViewItem(TaskListData* model, const TaskRecord& record, bool upload,
+               ButtonStripView* cancel_strip, QWidget* parent = nullptr);
+  ~TaskViewItem() override;
+
+  const UniqueID& task_id() const { return task_id_; }
+  const UniqueID& photo_id() const { return photo_id_; }
+  bool is_upload() const { return upload_; }
+
+  // Shows the record (of this tile's task): its state, percent, error,
+  // name and, for a failed upload, 重试 and 清除.
+  void ShowRecord(const TaskRecord& record);
+  int GetState() const { return status_.state(); }
+  // Stores the percent (clamped to 0..100); the caller repaints.
+  void StoreProgress(int percent);
+  int progress() const { return status_.progress(); }
+  // What the status area says in words: "等待..." or why the task failed.
+  QString status_text() const { return status_.text(); }
+  QString name() const { return name_; }
+  bool HasActionButtons() const { return action_strip_ != nullptr; }
+  // Whether the cancel strip sits on this tile.
+  bool HoldsCancelStrip() const;
+  // Repaints the status area (after stored progress).
+  void RepaintProgress();
+
+  // The thumbnail area of a tile of `size`, and the part of the thumbnail
+  // drawn into it (its largest centred square).
+  static QRect ThumbnailArea(const QSize& size);
+  static QRect ThumbnailCrop(const QSize& thumbnail);
+
+  // Whether a hot tile in `state` at `progress` offers the cancel button
+  // (a failed download does: that is how it is cleared).
+  static bool OffersCancel(bool hot, int state, int progress, bool upload);
+
+  const TaskStatusView& status_view() const { return status_; }
+  // Where the status area and the name are painted in a tile of `size`.
+  static QRect StatusBounds(const QSize& size);
+  static QRect NameBounds(const QSize& size);
+  BitmapButton* retry_button() const { return retry_; }
+  BitmapButton* clear_button() const { return clear_; }
+
+  QSize sizeHint() const override { return QSize(kWidth, kHeight); }
+
+  // ButtonListener.
+  void ButtonPressed(QAbstractButton* sender) override;
+
+ protected:
+  void OnHotChanged(bool hot) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void Layout();
+  void ShowActionButtons(bool show);
+  // Takes the page's cancel strip off this tile (when it is here).
+  void DropCancelStrip();
+
+  TaskListData* model_;
+  UniqueID task_id_;
+  UniqueID photo_id_;
+  bool upload_;
+  QPointer<ButtonStripView> cancel_strip_;
+  TaskStatusView status_;
+  QString name_;
+  ButtonStripView* action_strip_ = nullptr;
+  BitmapButton* retry_ = nullptr;
+  BitmapButton* clear_ = nullptr;
+
+  DISALLOW_COPY_AND_ASSIGN(TaskViewItem);
+};
+
+#endif  // BRINDLE_GUI_TASKS_TASK_VIEW_ITEM_H_

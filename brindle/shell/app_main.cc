@@ -1,0 +1,138 @@
+#include "brindle/shell/app_main.h"
+
+#include <pthread.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QPixmap>
+
+#include "base/at_exit.h"
+#include "base/logging.h"
+#include "brindle/data/data_folder.h"
+#include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/qt_translations.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
+#include "brindle/shell/brindle_version.h"
+#include "brindle/shell/crash_handler.h"
+#include "brindle/shell/profile_lock.h"
+#include "brindle/shell/qt_message_pump.h"
+#include "brindle/shell/shell_signals.h"
+#include "brindle/shell/shell_view_factories.h"
+#include "brindle/shell/workflow_controller.h"
+
+namespace {
+
+const char kMainThreadName[] = "Brindle_Main";
+
+}  // namespace
+
+scoped_refptr<WorkflowController> AppShellHooks::CreateController() {
+  return new WorkflowController();
+}
+
+void AppShellHooks::RegisterViews() { RegisterShellViewFactories(); }
+
+void AppShellHooks::OnProfileInUse(const FilePath& folder) {
+  QMessageBox box(QMessageBox::Warning, UiText(IDS_PROFILE_IN_USE_TITLE),
+                  UiText(IDS_PROFILE_IN_USE_TEXT).arg(QString::fromStdString(folder.AsUTF8Unsafe())),
+                  QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+int RunApplication(AppShellHooks* hooks) {
+  AppShellHooks default_hooks;
+  if (!hooks) hooks = &default_hooks;
+  int exit_code = 0;
+  {
+    base::AtExitManager exit_manager;
+    hooks->OnStep("exit manager");
+    // Qt's own dialogs and buttons speak the program's language.
+    InstallQtTranslations(QCoreApplication::instance());
+    // Every window's icon.
+    const QIcon icon = BrindleThemeProvider::GetInstance()->GetIcon(kAppIcon);
+    if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
+    scoped_refptr<WorkflowController> controller = hooks->CreateController();
+    hooks->OnStep("controller");
+
+    // A termination signal closes the program as a user close does, without
+    // the transfers question. One that comes before the loop runs keeps the
+    // loop from running.
+    bool quit_requested = false;
+    bool loop_running = false;
+    TerminationSignalWatcher termination([&] {
+      if (quit_requested) return;
+      quit_requested = true;
+      LOG(INFO) << "Termination signal: closing";
+      if (!loop_running) return;
+      controller->RequestClose(false, true);
+      controller->QuitUiLoop();
+    });
+
+    hooks->RegisterViews();
+    hooks->OnStep("views");
+    // The profile is locked for the program's life: the product folder
+    // before the first-run choice, then the data folder it names.
+    ProfileLock profile_lock;
+    bool in_use = profile_lock.LockProductFolder() == ProfileLock::kInUse;
+    FilePath data_folder;
+    if (!in_use) {
+      MainUIHub::GetInstance()->RunFirstRunSetup();
+      hooks->OnStep("first run");
+      data_folder = GetDataFolder();
+      in_use = profile_lock.LockDataFolder(data_folder) == ProfileLock::kInUse;
+    }
+    if (in_use) {
+      LOG(WARNING) << "Another program uses the profile in " << profile_lock.folder_in_use()
+                   << ": this one does not start";
+      hooks->OnProfileInUse(profile_lock.folder_in_use());
+      hooks->OnStep("profile in use");
+      exit_code = kExitProfileInUse;
+    } else {
+      hooks->OnStep("profile locked");
+      // Log-outs start the data layer again on the same folder.
+      ScopedProgramDataFolder program_folder(data_folder);
+      QtUiThread ui_thread;
+      ui_thread.loop()->set_thread_name(kMainThreadName);
+      pthread_setname_np(pthread_self(), kMainThreadName);
+      hooks->OnStep("thread 0");
+      controller->Init();
+      hooks->OnStep("init");
+      controller->InitMainUI();
+      LOG(INFO) << "Main window shown";
+      hooks->OnStep("main ui");
+      hooks->OnMainUIReady();
+      if (!quit_requested) {
+        loop_running = true;
+        hooks->OnStep("loop");
+        ui_thread.loop()->Run();
+        loop_running = false;
+      }
+      hooks->OnStep("loop ended");
+      MainUIHub::GetInstance()->DestroyMainWindowForShutdown();
+      hooks->OnStep("main window destroyed");
+      controller->Shutdown();
+      hooks->OnStep("shutdown");
+      // Thread 0 leaves the thread table, then its loop goes.
+    }
+    if (!in_use) hooks->OnStep("thread 0 ended");
+    controller = nullptr;
+    hooks->OnStep("controller released");
+  }
+  hooks->OnStep("exit manager ended");
+  return exit_code;
+}
+
+int RunProgram(int argc, char** argv, AppShellHooks* hooks) {
+  crash::InstallCrashHandler(brindle::kVersion);
+  logging::InitLogging();
+  QApplication app(argc, argv);
+  // Only the user's close ends the loop, never the last window hidden for a
+  // re-login.
+  QApplication::setQuitOnLastWindowClosed(false);
+  return RunApplication(hooks);
+}

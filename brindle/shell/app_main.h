@@ -1,0 +1,56 @@
+#ifndef BRINDLE_SHELL_APP_MAIN_H_
+#define BRINDLE_SHELL_APP_MAIN_H_
+
+#include "base/file_path.h"
+#include "base/ref_counted.h"
+
+class WorkflowController;
+
+// The program's start-up, UI loop and shut-down.
+//
+// main (brindle/program/brindle_main.cc) installs the crash hook, starts
+// logging, makes the QApplication and calls RunApplication. Then, in order:
+// the exit-time manager, the controller, the view makers, the profile's
+// lock (ProfileLock: the product folder, then the first-run cache folder
+// dialog, then the data folder, which the program keeps for its life),
+// thread 0 ("Brindle_Main") on the Qt loop, the controller's Init and
+// InitMainUI, the loop. A profile another program holds ends the start
+// after telling the user: nothing of the data layer or the main window is
+// made. The loop ends only when the
+// user closes the main window, or on SIGTERM / SIGINT, which close it the
+// same way without the transfers question. After the loop: the main window
+// is destroyed, the controller shuts the data layer down, thread 0 leaves
+// the thread table and its loop goes, the controller is released, the
+// exit-time manager destroys the singletons.
+class AppShellHooks {
+ public:
+  virtual ~AppShellHooks() {}
+  // Each step as it is taken, named as in the list above.
+  virtual void OnStep(const char* step) {}
+  // The controller (default: the program's own).
+  virtual scoped_refptr<WorkflowController> CreateController();
+  // Registers how the main window and the shell's views are made (default:
+  // RegisterShellViewFactories).
+  virtual void RegisterViews();
+  // The main window exists; the loop is about to run.
+  virtual void OnMainUIReady() {}
+  // Another program holds the profile in |folder| (default: tells the user
+  // in a message box and returns once it is closed).
+  virtual void OnProfileInUse(const FilePath& folder);
+};
+
+// The exit code of a start refused because another program holds the
+// profile.
+inline constexpr int kExitProfileInUse = 3;
+
+// Needs the QApplication; runs on the main thread. Returns the exit code:
+// 0, or kExitProfileInUse.
+int RunApplication(AppShellHooks* hooks);
+
+// The whole program: the crash hook (before any other thread starts: only
+// this thread gets the alternate signal stack), "log.txt" beside the
+// executable (paths come from /proc/self/exe, never from argv), the
+// QApplication, then RunApplication. |hooks| may be null.
+int RunProgram(int argc, char** argv, AppShellHooks* hooks);
+
+#endif  // BRINDLE_SHELL_APP_MAIN_H_

@@ -1,0 +1,244 @@
+#ifndef BRINDLE_SHELL_WORKFLOW_CONTROLLER_H_
+#define BRINDLE_SHELL_WORKFLOW_CONTROLLER_H_
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "base/basictypes.h"
+#include "base/ref_counted.h"
+#include "brindle/data/albums.h"
+#include "brindle/data/notification_model.h"
+#include "brindle/data/operation_result_model.h"
+#include "brindle/data/photos.h"
+#include "brindle/data/push_message_model.h"
+#include "brindle/data/thumb_cache.h"
+#include "brindle/gui/view_registry.h"
+#include "brindle/shell/update_service.h"
+#include "core/unique_id.h"
+
+class DataProxy;
+class JsonConfigFile;
+class MainUIHub;
+class QRect;
+class QWidget;
+class SlideShowController;
+
+// The application's controller on the UI thread, between the windows and
+// the GUI data modules. One per process: whoever starts the program makes
+// it, everyone else reaches it through GetInstance.
+//
+// Init starts the data modules (and with them the data layer) and observes
+// them; Shutdown stops observing and stops them. InitMainUI makes the first
+// main window and, once per process, schedules the update check. A log-out
+// runs Shutdown and Init again and makes a new main window in the same UI
+// loop.
+class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>,
+                           public AlbumsObserver,
+                           public AlbumPhotosObserver,
+                           public PhotosModelObserver,
+                           public NotificationModelObserver,
+                           public PushMessageObserver,
+                           public ThumbCacheObserver,
+                           public ViewRegistryObserver,
+                           public UpdateServiceDelegate,
+                           public OperationResultModelObserver {
+ public:
+  WorkflowController();
+
+  // The controller, or null (a failed check) before it is made or after it
+  // is gone.
+  static WorkflowController* GetInstance();
+
+  // The program's version.
+  static std::wstring GetVersion();
+
+  // Starts the data modules (the data layer with them), readies the hub and
+  // observes the modules and the view registry.
+  virtual void Init();
+  // Stops observing, then stops the data modules (and the data layer).
+  virtual void Shutdown();
+
+  // A contact list arrived from a synchronisation: the pages that show
+  // contacts and the activity log read again.
+  virtual void OnRefresh();
+
+  // Posts DelayedInitialize to the UI thread, then makes and shows the main
+  // window.
+  void InitMainUI();
+  // The first call in the process schedules RunUpdateCheck after the update
+  // check delay; later calls do nothing.
+  void DelayedInitialize();
+  // Makes a new update service (dropping an earlier one) and starts its
+  // check; the steps go on in the UpdateServiceDelegate answers.
+  virtual void RunUpdateCheck();
+  // The delay of the update check (default 15000 ms); tests shorten it.
+  void set_update_check_delay_ms(int64 delay_ms) { update_check_delay_ms_ = delay_ms; }
+  int64 update_check_delay_ms() const { return update_check_delay_ms_; }
+  // Tests: the next DelayedInitialize schedules the check again.
+  static void ResetDelayedInitializeForTesting();
+
+  // Logs out (|force|: without the transfers question): the data layer and
+  // the main window are shut down and made again, the new window showing the
+  // login view for a re-login. The UI loop keeps running.
+  void Logout(bool force);
+  // Init, then a new main window in re-login mode.
+  void RecreateMainUI();
+  // Opens the photo detail on |photo| of |album|.
+  void ShowPhoto(const UniqueID& album, const UniqueID& photo);
+
+  // Reads "data/config.json" beside the executable on the first call;
+  // whether it loaded.
+  bool LoadConfig();
+  // The web page address under |key| ("register_url", "findback_url",
+  // "verify_mobile_url", "manage_korvex_url", "manage_mirvel_url"); false
+  // when the file did not load or holds no such string. Open an address only
+  // when it is http or https, through the desktop's URL opener.
+  bool GetConfigString(const std::string& key, std::wstring* value);
+
+  // --- Window placement and the close question ---
+  // Stores the main window's bounds and maximised state in the system
+  // settings ("window_x", "window_y", "window_width", "window_height",
+  // "window_maximized"); nothing without a main window.
+  void SaveWindowPlacement();
+  // Reads them back into what is given; a missing value reads as 0 / false.
+  void LoadWindowPlacement(QRect* rect, bool* maximized);
+  // Whether the main window may close now (|logout|: for a log-out). Forced,
+  // or with no upload or download running, it saves the placement, stops
+  // listening for import reports and answers true; otherwise it asks the
+  // user and answers false, the answer going to OnCloseConfirmed.
+  bool RequestClose(bool logout, bool force);
+  // The close question's answer: Cancel (or any other way the question
+  // closed) keeps the program running; OK logs out (for a log-out) or quits,
+  // the placement saved first.
+  void OnCloseConfirmed(bool result);
+  bool logout_pending() const { return logout_pending_; }
+
+  // Ends the program's UI loop (thread 0's running loop); the shut-down
+  // follows. The main window calls it when a user close was granted by
+  // RequestClose.
+  virtual void QuitUiLoop();
+
+  // The views kept from the view registry (null when not registered).
+  static QWidget* thumbnail_strip_view();
+  static QWidget* contact_page_view();
+
+  bool albums_handled() const { return albums_handled_; }
+  // The keys whose photo thumbnail the controller asked for.
+  const std::set<AlbumPhotoKey>& pending_thumbnails() const { return pending_thumbnails_; }
+
+  // AlbumsObserver.
+  void OnAlbumsLoaded() override;
+  void OnAlbumAdded(UniqueID album) override;
+  void OnAlbumImported(UniqueID album) override;
+  void OnAlbumDeleted(const UniqueID& album) override {}
+  void OnAlbumChanged(const UniqueID& album) override {}
+  void OnAlbumShareCountChanged(const UniqueID& album) override;
+
+  // AlbumPhotosObserver.
+  void OnAlbumPhotosLoaded(UniqueID album, const std::list<UniqueID>* photos) override {}
+  void OnAlbumPhotoAdded(const UniqueID& album, const UniqueID& photo) override {}
+  void OnAlbumPhotoReserved(const UniqueID& album, const UniqueID& photo) override;
+  void OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) override;
+  void OnPhotoRemovedEverywhere(const UniqueID& photo) override;
+  void OnAlbumShareToChanged(const UniqueID& album) override {}
+
+  // PhotosModelObserver.
+  void OnPhotoAdded(const PhotoRecord& record) override;
+  // The EXIF panel shows the photo's record again (a refused note comes back
+  // this way).
+  void OnPhotoUpdated(const UniqueID& photo) override;
+  void OnPhotoOrientationChanged(const UniqueID& photo) override;
+  void OnPhotoNotFound(const UniqueID& photo) override;
+
+  // NotificationModelObserver.
+  void OnImportReport(int32 asked, int32 imported,
+                      const scoped_refptr<RefusedFileList>& refused) override;
+  void OnUploadProgress(const UniqueID& album, const UniqueID& photo, int32 percent) override {}
+
+  // PushMessageObserver.
+  void OnNotificationsPending() override;
+  void OnNotificationReady(const scoped_refptr<PushNotification>& notification) override {}
+
+  // ThumbCacheObserver.
+  void OnAlbumThumbnailReady(const UniqueID& album) override {}
+  void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                             const QImage& thumbnail) override;
+  void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override;
+  void OnPhotoImageFailed(const UniqueID& photo, bool original) override;
+  void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
+                               int32 degrees) override;
+
+  // ViewRegistryObserver.
+  void OnViewRegistered(int id, QWidget* view) override;
+
+  // OperationResultModelObserver: a short message over the window (one
+  // message of a kind at a time).
+  void OnOperationFailed(OperationFailure failure, const UniqueID& id) override;
+
+  // UpdateServiceDelegate.
+  void OnCheckNewVersion(bool ok) override;
+  void OnDownloadNewVersion(bool ok) override;
+  void OnInstallNewVersion(bool ok) override;
+
+ protected:
+  friend class base::RefCountedThreadSafe<WorkflowController>;
+  virtual ~WorkflowController();
+
+  // The first album event after Init: album covers and photo lists asked
+  // for, push polling started, one synchronisation.
+  void RefreshAlbumThumbnails();
+
+ private:
+  void StopObserving();
+
+  bool albums_handled_ = false;
+  std::set<AlbumPhotoKey> pending_thumbnails_;
+  AlbumsModel* albums_ = nullptr;
+  PhotosModel* photos_ = nullptr;
+  NotificationModel* notifications_ = nullptr;
+  scoped_refptr<DataProxy> proxy_;
+  PushMessageModel* push_messages_ = nullptr;
+  ThumbCache* thumbnails_ = nullptr;
+  OperationResultModel* operation_results_ = nullptr;
+  MainUIHub* hub_ = nullptr;
+  // The failure message shown now, and its text.
+  QPointer<QWidget> failure_box_;
+  int failure_text_ = -1;
+  // Observing the modules (between Init and Shutdown).
+  bool observing_ = false;
+  // Import reports are shown (from Init until a close is granted).
+  bool observing_notifications_ = false;
+  std::unique_ptr<JsonConfigFile> page_addresses_;
+  scoped_refptr<brindle_update::UpdateService> update_service_;
+  int64 update_check_delay_ms_ = brindle_update::UpdateService::kCheckDelayMs;
+  // The close question now shown belongs to a log-out.
+  bool logout_pending_ = false;
+  // The photo detail's slide show, for the controller's whole life: made at
+  // the first Init, before any window that shows photos.
+  std::unique_ptr<SlideShowController> slide_show_;
+
+  DISALLOW_COPY_AND_ASSIGN(WorkflowController);
+
+  // --- Imports and exports (workflow_controller_transfers.cc) ---
+ public:
+  // Asks for a folder (starting at the last one, "export_path") and exports
+  // the album there, remembering the folder. Nothing for an unset or null
+  // id, or when the user cancels.
+  void ExportAlbum(const UniqueID& album);
+  // No photo: the album shown now is exported as by ExportAlbum (without one
+  // the user is told to pick an album). One photo: a save dialog starting
+  // with the photo's name; the photo's extension is added to a chosen name
+  // without it. Several: a folder, then every photo into it.
+  void ExportPhotos(const std::vector<UniqueID>& photos);
+  // Lets the user choose image files and queues them for upload into the
+  // album (the album shown now when |album| is unset or null); nothing
+  // without an album or a file.
+  void ImportPhotos(const UniqueID& album);
+};
+
+#endif  // BRINDLE_SHELL_WORKFLOW_CONTROLLER_H_

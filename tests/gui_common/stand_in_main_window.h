@@ -1,0 +1,88 @@
+#ifndef TESTS_GUI_COMMON_STAND_IN_MAIN_WINDOW_H_
+#define TESTS_GUI_COMMON_STAND_IN_MAIN_WINDOW_H_
+
+#include <memory>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+#include "base/basictypes.h"
+#include "base/ref_counted.h"
+#include "base/weak_ptr.h"
+#include "brindle/gui/frame/main_ui_interfaces.h"
+#include "brindle/shell/shell_views.h"
+#include "core/AccountManager.h"
+#include "core/proto/message_ref.h"
+
+class ScopedViewRegistration;
+
+// A plain main window for the controller's tests, which register no real
+// window (RegisterShellViewFactories is not called): a client view (with its
+// in-window dialog stack) that shows the login pane and, once logged in, the
+// signed-in account. Closing it asks the controller, as the real window does.
+class StandInMainWindow : public QWidget, public MainWindowInterface {
+  Q_OBJECT
+
+ public:
+  explicit StandInMainWindow(bool relogin);
+  ~StandInMainWindow() override;
+
+  bool signed_in() const { return signed_in_; }
+  QWidget* client_view() const { return client_; }
+
+  // MainWindowInterface.
+  QWidget* GetWidget() override { return this; }
+  void CloseForRelogin() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void OnLoginDone();
+
+  QWidget* client_ = nullptr;
+  std::unique_ptr<ScopedViewRegistration> client_registration_;
+  QPointer<QWidget> login_pane_;
+  QLabel* account_label_ = nullptr;
+  bool signed_in_ = false;
+  bool closing_for_relogin_ = false;
+
+  DISALLOW_COPY_AND_ASSIGN(StandInMainWindow);
+};
+
+// A plain login pane for the controller's tests: login id, password and a
+// button; logs in through the data layer with the service's own account
+// type.
+class StandInLoginPane : public QWidget {
+  Q_OBJECT
+
+ public:
+  StandInLoginPane(QWidget* client, shell_views::LoginDoneHandler on_login_done);
+  ~StandInLoginPane() override;
+
+  QLineEdit* login_field() const { return login_; }
+  QLineEdit* password_field() const { return password_; }
+  QPushButton* submit_button() const { return submit_; }
+
+  void Submit();
+
+ private:
+  void OnLoginResult(Brindle::AccountManager::LoginStatus status,
+                     scoped_refptr<Protobuf::Account> account);
+
+  shell_views::LoginDoneHandler on_login_done_;
+  QLineEdit* login_ = nullptr;
+  QLineEdit* password_ = nullptr;
+  QPushButton* submit_ = nullptr;
+  QLabel* status_ = nullptr;
+  bool busy_ = false;
+
+  base::WeakPtrFactory<StandInLoginPane> weak_factory_;
+
+  DISALLOW_COPY_AND_ASSIGN(StandInLoginPane);
+};
+
+#endif  // TESTS_GUI_COMMON_STAND_IN_MAIN_WINDOW_H_
