@@ -315,7 +315,8 @@ TEST_F(LibraryDayTest, LibraryFaults) {
     return found;
   };
   ASSERT_TRUE(WaitUntil([&]() { return statuses().size() == 3; })) << DumpRequests();
-  // Queued, downloading, failed: the row stays for the next log-in.
+  // Queued, downloading, failed: the service refused the original, so it is
+  // not asked again at once; the row stays for the next log-in.
   EXPECT_EQ(std::vector<std::string>({"0", "2", "4"}), statuses());
   EXPECT_FALSE(file_util::PathExists(out.Append(photos_[21].images.name)));
   Relogin();
