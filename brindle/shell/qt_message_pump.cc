@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "base/logging.h"
+#include "base/sanitizer_annotations.h"
 #include "core/brindle_thread.h"
 
 namespace {
@@ -26,6 +27,8 @@ class QtMessagePump::WakeUpReceiver : public QObject {
   explicit WakeUpReceiver(QtMessagePump* pump) : pump_(pump) {}
 
   bool event(QEvent* event) override {
+    // Qt's queue hands the event over under a lock of its own.
+    base::HappensAfter(event);
     if (event->type() != WakeUpEventType()) return QObject::event(event);
     pump_->OnWakeUp();
     return true;
@@ -91,7 +94,9 @@ void QtMessagePump::Quit() {
 void QtMessagePump::ScheduleWork() {
   // At most one wake-up waits in Qt's queue.
   if (wake_up_pending_.exchange(true, std::memory_order_acq_rel)) return;
-  QCoreApplication::postEvent(receiver_.get(), new QEvent(WakeUpEventType()));
+  QEvent* wake_up = new QEvent(WakeUpEventType());
+  base::HappensBefore(wake_up);
+  QCoreApplication::postEvent(receiver_.get(), wake_up);
 }
 
 void QtMessagePump::ScheduleDelayedWork(const base::TimeTicks& delayed_work_time) {

@@ -10,7 +10,10 @@
 #include <QEventLoop>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -55,6 +58,48 @@ TEST_F(QtMessagePumpTest, PostsOfEachThreadRunInTheirOrder) {
     ASSERT_EQ(static_cast<size_t>(kPerThread), seen[t].size());
     EXPECT_TRUE(std::is_sorted(seen[t].begin(), seen[t].end())) << "thread " << t;
   }
+}
+
+// Each post finds the loop idle and running, so each sends a wake-up of its
+// own across threads while the pump's thread handles the last one.
+TEST_F(QtMessagePumpTest, PostsFromAnotherThreadWakeTheRunningLoopEachTime) {
+  const int kPosts = 200;
+  std::mutex mutex;
+  std::condition_variable turn;
+  int ran = 0;         // guarded by |mutex|
+  bool given_up = false;  // guarded by |mutex|
+  std::vector<std::string> seen;
+  std::thread poster([&]() {
+    for (int i = 0; i < kPosts; ++i) {
+      {
+        std::unique_lock<std::mutex> hold(mutex);
+        turn.wait(hold, [&]() { return ran == i || given_up; });
+        if (given_up) return;
+      }
+      auto text = std::make_unique<std::string>("post " + std::to_string(i));
+      BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
+                              [&, text = std::move(text)]() {
+                                seen.push_back(*text);
+                                std::lock_guard<std::mutex> hold(mutex);
+                                ++ran;
+                                turn.notify_one();
+                              });
+    }
+  });
+  const bool all_ran = RunUntil([&]() {
+    std::lock_guard<std::mutex> hold(mutex);
+    return ran == kPosts;
+  });
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    given_up = true;
+    turn.notify_one();
+  }
+  poster.join();
+  ASSERT_TRUE(all_ran);
+  ASSERT_EQ(static_cast<size_t>(kPosts), seen.size());
+  EXPECT_EQ("post 0", seen.front());
+  EXPECT_EQ("post " + std::to_string(kPosts - 1), seen.back());
 }
 
 TEST_F(QtMessagePumpTest, DelayedTasksRunAfterTheirDelayTiesInPostOrder) {

@@ -39,6 +39,7 @@
 #include "brindle/gui/home/home_space_panel.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/list/list_item.h"
+#include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/timed_tip_view.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
@@ -158,7 +159,11 @@ TEST_F(DayTest, WrongPasswordThenLogInRemembered) {
     TypeInto(id_field, kDemoLogin);
     TypeInto(FindVisible("login.own.password"), "wrong-password");
     Click(FindVisible("login.own.submit"));
-    ASSERT_TRUE(WaitFor([] { return !LoginTip().isEmpty(); })) << "no message for a wrong password";
+    // The tip says "signing in" first; the refusal replaces it.
+    ASSERT_TRUE(WaitFor([] {
+      const QString tip = LoginTip();
+      return !tip.isEmpty() && tip != UiText(IDS_LOGIN_SIGNING_IN);
+    })) << "no message for a wrong password";
     EXPECT_EQ(QStringLiteral("用户名或密码错误"), LoginTip());
     EXPECT_FALSE(LoggedIn());
     EXPECT_LE(DataLayer::Current()->CurrentUserId(), 0);

@@ -161,13 +161,14 @@ TEST_F(PageNavigatorTest, EdgeCases) {
 
 TEST_F(PageNavigatorTest, ReturningBuildsANewPage) {
   ASSERT_TRUE(navigator_->NavigateTo(kHomePageId));
-  FakePage* first = home_.last;
   ASSERT_TRUE(navigator_->NavigateTo(kContactPageId));
   EXPECT_EQ(nullptr, navigator_->GetPage(kHomePageId));
   nav_test::RunDeferredDeletes();
+  EXPECT_TRUE(std::find(log_.begin(), log_.end(), "home.deleted") != log_.end());
   ASSERT_TRUE(navigator_->NavigateTo(kHomePageId));
+  // A second page was built (the first one's address may well be handed out
+  // again, so it is not compared).
   EXPECT_EQ(2, home_.created);
-  EXPECT_NE(first, home_.last);  // (first is gone: only compared)
   EXPECT_EQ(1, contact_.created);
   EXPECT_EQ(home_.last, navigator_->current_page());
   EXPECT_EQ(kHomePageId, navigator_->current_page()->page_id());

@@ -111,7 +111,7 @@ TEST(HostileExifTest, FanOutBlockCostsLinearTimeAndMemory) {
         20);
     ASSERT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(0, outcome.exit_code);
-    EXPECT_LT(outcome.peak_growth, 32 * kMiB) << outcome.Describe();
+    EXPECT_LT(outcome.peak_growth, hostile_test::PeakAllowance(32 * kMiB)) << outcome.Describe();
   }
 }
 
@@ -318,7 +318,7 @@ TEST(HostilePngTest, ImageDataShortOfItsRowsFailsBeforeTheBitmap) {
         20);
     ASSERT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(0, outcome.exit_code);
-    EXPECT_LT(outcome.peak_growth, 16 * kMiB) << outcome.Describe();
+    EXPECT_LT(outcome.peak_growth, hostile_test::PeakAllowance(16 * kMiB)) << outcome.Describe();
   }
 }
 
@@ -368,7 +368,7 @@ TEST(HostilePngTest, BombsAreRefusedOrStreamedInBoundedMemory) {
         120);
     ASSERT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(0, outcome.exit_code) << outcome.Describe();
-    EXPECT_LT(outcome.peak_growth, c.peak) << outcome.Describe();
+    EXPECT_LT(outcome.peak_growth, hostile_test::PeakAllowance(c.peak)) << outcome.Describe();
   }
 }
 
@@ -453,7 +453,7 @@ TEST(HostileJpegTest, DataTooShortForItsSizeFailsBeforeAllocation) {
         20);
     ASSERT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(0, outcome.exit_code);
-    EXPECT_LT(outcome.peak_growth, 16 * kMiB) << outcome.Describe();
+    EXPECT_LT(outcome.peak_growth, hostile_test::PeakAllowance(16 * kMiB)) << outcome.Describe();
   }
 }
 
@@ -537,7 +537,7 @@ TEST(HostileJpegTest, ArithmeticDataEndingEarlyFails) {
         RunLimited([&] { return DecodesWhole(c.jpeg) == c.decodes ? 0 : 1; }, 20);
     ASSERT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(0, outcome.exit_code);
-    EXPECT_LT(outcome.peak_growth, 16 * kMiB) << outcome.Describe();
+    EXPECT_LT(outcome.peak_growth, hostile_test::PeakAllowance(16 * kMiB)) << outcome.Describe();
   }
 }
 
@@ -563,7 +563,7 @@ TEST(HostileRawTest, DataThatCannotBeInTheFileIsRefusedUnread) {
       20);
     ASSERT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(0, outcome.exit_code) << outcome.Describe();
-    EXPECT_LT(outcome.peak_growth, 16 * kMiB) << outcome.Describe();
+    EXPECT_LT(outcome.peak_growth, hostile_test::PeakAllowance(16 * kMiB)) << outcome.Describe();
   }
 }
 

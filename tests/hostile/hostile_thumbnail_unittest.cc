@@ -48,7 +48,7 @@ TEST(HostileThumbnailTest, CraftedPicturesKeepToTheDecodeLimits) {
         120);
     ASSERT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(0, outcome.exit_code) << outcome.Describe();
-    EXPECT_LT(outcome.peak_growth, c.peak) << outcome.Describe();
+    EXPECT_LT(outcome.peak_growth, hostile_test::PeakAllowance(c.peak)) << outcome.Describe();
     const DecodedThumbnail cover = DecodeThumbnail(bytes, 1, true);
     EXPECT_EQ(c.decodes, !cover.thumbnail.isNull());
     EXPECT_EQ(c.decodes, !cover.image.isNull());

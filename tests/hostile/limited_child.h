@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "base/sanitizer_annotations.h"
+
 namespace hostile_test {
 
 struct ChildOutcome {
@@ -21,6 +23,17 @@ struct ChildOutcome {
 
   std::string Describe() const;
 };
+
+// The most a child may grow for work whose own allocations stay below
+// |bytes|. ThreadSanitizer keeps shadow memory beside every byte a program
+// touches (about three bytes more for each), which the resident set counts.
+inline int64_t PeakAllowance(int64_t bytes) {
+#if defined(BASE_THREAD_SANITIZER)
+  return bytes * 4;
+#else
+  return bytes;
+#endif
+}
 
 // Forks; the child sets RLIMIT_CPU to |cpu_seconds|, runs |work| (its answer
 // becomes the exit code) and reports its peak resident growth. Call it only
