@@ -6,8 +6,11 @@
 #include <QImage>
 #include <QMargins>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <QTransform>
 
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -15,12 +18,31 @@
 
 namespace {
 
+// The `source` part of `bitmap` as a pixmap in the painting format,
+// converted at its first paint and kept in the pixmap cache (keyed by the
+// image's cache key and the part): an image drawn as it was loaded (not
+// premultiplied) would be converted again at every paint.
+QPixmap PartPixmap(const QImage& bitmap, const QRect& source) {
+  const QString key = QStringLiteral("brindle.part:%1:%2,%3,%4,%5")
+                          .arg(bitmap.cacheKey())
+                          .arg(source.x())
+                          .arg(source.y())
+                          .arg(source.width())
+                          .arg(source.height());
+  QPixmap pixmap;
+  if (!QPixmapCache::find(key, &pixmap)) {
+    pixmap = QPixmap::fromImage(source == bitmap.rect() ? bitmap : bitmap.copy(source));
+    QPixmapCache::insert(key, pixmap);
+  }
+  return pixmap;
+}
+
 // Repeats the `source` part of `bitmap` over `target`, starting at the
 // target's top-left corner.
 void TileImage(QPainter* canvas, const QImage& bitmap, const QRect& source,
                const QRect& target) {
   if (source.isEmpty() || target.isEmpty()) return;
-  QImage part = source == bitmap.rect() ? bitmap : bitmap.copy(source);
+  const QPixmap part = PartPixmap(bitmap, source);
   if (part.isNull()) return;
   QBrush brush(part);
   brush.setTransform(QTransform::fromTranslate(target.x(), target.y()));
@@ -31,7 +53,7 @@ void TileImage(QPainter* canvas, const QImage& bitmap, const QRect& source,
 void DrawPart(QPainter* canvas, const QImage& bitmap, const QRect& source,
               int x, int y) {
   if (source.isEmpty()) return;
-  canvas->drawImage(QPoint(x, y), bitmap, source);
+  canvas->drawPixmap(QPoint(x, y), PartPixmap(bitmap, bitmap.rect()), source);
 }
 
 bool CanPaint(QPainter* canvas, const QImage& bitmap) {

@@ -24,11 +24,6 @@ DataProxy* Proxy() {
   return manager ? manager->GetDataProxy() : nullptr;
 }
 
-const QImage* ImageOf(const ThemeImage& image) {
-  const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
-  return bitmap && !bitmap->isNull() ? bitmap : nullptr;
-}
-
 }  // namespace
 
 // --- LeftView ---------------------------------------------------------------------
@@ -176,8 +171,8 @@ void LeftScrollView::OpenAdjacentAlbum(const UniqueID& album, bool previous) {
 }
 
 void LeftScrollView::paintEvent(QPaintEvent* event) {
-  const QImage* image = ImageOf(kLeftPanelBackground);
-  if (!image) return;
+  const QPixmap& pixmap = BrindleThemeProvider::GetInstance()->GetPixmap(kLeftPanelBackground);
+  if (pixmap.isNull()) return;
   QPainter painter(this);
-  painter.drawTiledPixmap(rect(), QPixmap::fromImage(*image));
+  painter.drawTiledPixmap(rect(), pixmap);
 }

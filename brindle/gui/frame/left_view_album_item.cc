@@ -445,9 +445,9 @@ int LeftViewAlbumItem::OnPerformDrop(TreeViewItem* item, QDropEvent* event) {
 }
 
 void LeftViewAlbumItem::PaintBackground(QPainter* canvas, const QRect& rect) {
-  const QImage* image = BrindleThemeProvider::GetInstance()->GetImage(
+  const QPixmap& pixmap = BrindleThemeProvider::GetInstance()->GetPixmap(
       hovered() ? kAlbumListHeaderHot : kAlbumListHeader);
-  if (image && !image->isNull()) canvas->drawTiledPixmap(rect, QPixmap::fromImage(*image));
+  if (!pixmap.isNull()) canvas->drawTiledPixmap(rect, pixmap);
 }
 
 QRgb LeftViewAlbumItem::GetTextColor() const { return kLeftPanelSelectedTextColor; }

@@ -190,7 +190,8 @@ void LeftViewItem::PaintBackground(QPainter* canvas, const QRect& rect) {
   const ThemeImage* fill = selected_ ? &kLeftPanelSelectedRow
                                      : hovered_ ? &kLeftPanelHotRow : nullptr;
   if (!fill) return;
-  if (const QImage* image = ImageOf(*fill)) canvas->drawTiledPixmap(rect, QPixmap::fromImage(*image));
+  const QPixmap& pixmap = BrindleThemeProvider::GetInstance()->GetPixmap(*fill);
+  if (!pixmap.isNull()) canvas->drawTiledPixmap(rect, pixmap);
 }
 
 QRgb LeftViewItem::GetTextColor() const {
@@ -330,8 +331,8 @@ QSize LeftViewSeparator::sizeHint() const {
 }
 
 void LeftViewSeparator::paintEvent(QPaintEvent* event) {
-  const QImage* image = ImageOf(kLeftPanelSeparator);
-  if (!image) return;
+  const QPixmap& pixmap = BrindleThemeProvider::GetInstance()->GetPixmap(kLeftPanelSeparator);
+  if (pixmap.isNull()) return;
   QPainter painter(this);
-  painter.drawTiledPixmap(rect(), QPixmap::fromImage(*image));
+  painter.drawTiledPixmap(rect(), pixmap);
 }

@@ -9,9 +9,8 @@
 
 void PaintPageBackground(QPainter* painter, const QWidget* page) {
   BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  const QImage* background = theme->GetImage(kPageBackground);
-  if (background && !background->isNull())
-    painter->drawTiledPixmap(page->rect(), QPixmap::fromImage(*background));
+  const QPixmap& background = theme->GetPixmap(kPageBackground);
+  if (!background.isNull()) painter->drawTiledPixmap(page->rect(), background);
   const QImage* header = theme->GetImage(kPageHeaderBackground);
   if (header && !header->isNull())
     PaintNinePart(painter, kPageHeaderBackground, QRect(0, 0, page->width(), header->height()));

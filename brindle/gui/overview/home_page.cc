@@ -82,10 +82,10 @@ void HomePage::resizeEvent(QResizeEvent*) {
 }
 
 void HomePage::paintEvent(QPaintEvent*) {
-  const QImage* image = BrindleThemeProvider::GetInstance()->GetImage(kPageBackground);
-  if (!image || image->isNull()) return;
+  const QPixmap& background = BrindleThemeProvider::GetInstance()->GetPixmap(kPageBackground);
+  if (background.isNull()) return;
   QPainter painter(this);
-  painter.drawTiledPixmap(rect(), QPixmap::fromImage(*image));
+  painter.drawTiledPixmap(rect(), background);
 }
 
 // --- HomeScrollView ----------------------------------------------------------------
