@@ -5,16 +5,20 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QPixmap>
 
 #include "base/at_exit.h"
 #include "base/logging.h"
 #include "brindle/brindle_version.h"
 #include "brindle/crash_handler.h"
+#include "brindle/data/data_folder.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/shell_view_factories.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
+#include "brindle/profile_lock.h"
 #include "brindle/qt_message_pump.h"
 #include "brindle/shell_signals.h"
 #include "brindle/workflow_controller.h"
@@ -31,9 +35,18 @@ scoped_refptr<WorkflowController> AppShellHooks::CreateController() {
 
 void AppShellHooks::RegisterViews() { RegisterShellViewFactories(); }
 
+void AppShellHooks::OnProfileInUse(const FilePath& folder) {
+  QMessageBox box(QMessageBox::Warning, UiText(IDS_PROFILE_IN_USE_TITLE),
+                  UiText(IDS_PROFILE_IN_USE_TEXT).arg(QString::fromStdString(folder.AsUTF8Unsafe())),
+                  QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
 int RunApplication(AppShellHooks* hooks) {
   AppShellHooks default_hooks;
   if (!hooks) hooks = &default_hooks;
+  int exit_code = 0;
   {
     base::AtExitManager exit_manager;
     hooks->OnStep("exit manager");
@@ -59,9 +72,27 @@ int RunApplication(AppShellHooks* hooks) {
 
     hooks->RegisterViews();
     hooks->OnStep("views");
-    MainUIHub::GetInstance()->RunFirstRunSetup();
-    hooks->OnStep("first run");
-    {
+    // The profile is locked for the program's life: the product folder
+    // before the first-run choice, then the data folder it names.
+    ProfileLock profile_lock;
+    bool in_use = profile_lock.LockProductFolder() == ProfileLock::kInUse;
+    FilePath data_folder;
+    if (!in_use) {
+      MainUIHub::GetInstance()->RunFirstRunSetup();
+      hooks->OnStep("first run");
+      data_folder = GetDataFolder();
+      in_use = profile_lock.LockDataFolder(data_folder) == ProfileLock::kInUse;
+    }
+    if (in_use) {
+      LOG(WARNING) << "Another program uses the profile in " << profile_lock.folder_in_use()
+                   << ": this one does not start";
+      hooks->OnProfileInUse(profile_lock.folder_in_use());
+      hooks->OnStep("profile in use");
+      exit_code = kExitProfileInUse;
+    } else {
+      hooks->OnStep("profile locked");
+      // Log-outs start the data layer again on the same folder.
+      ScopedProgramDataFolder program_folder(data_folder);
       QtUiThread ui_thread;
       ui_thread.loop()->set_thread_name(kMainThreadName);
       pthread_setname_np(pthread_self(), kMainThreadName);
@@ -85,12 +116,12 @@ int RunApplication(AppShellHooks* hooks) {
       hooks->OnStep("shutdown");
       // Thread 0 leaves the thread table, then its loop goes.
     }
-    hooks->OnStep("thread 0 ended");
+    if (!in_use) hooks->OnStep("thread 0 ended");
     controller = nullptr;
     hooks->OnStep("controller released");
   }
   hooks->OnStep("exit manager ended");
-  return 0;
+  return exit_code;
 }
 
 int RunProgram(int argc, char** argv, AppShellHooks* hooks) {

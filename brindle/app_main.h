@@ -1,6 +1,7 @@
 #ifndef BRINDLE_APP_MAIN_H_
 #define BRINDLE_APP_MAIN_H_
 
+#include "base/file_path.h"
 #include "base/ref_counted.h"
 
 class WorkflowController;
@@ -9,9 +10,13 @@ class WorkflowController;
 //
 // main (brindle/program/brindle_main.cc) installs the crash hook, starts
 // logging, makes the QApplication and calls RunApplication. Then, in order:
-// the exit-time manager, the controller, the view makers, the first-run
-// cache folder dialog, thread 0 ("Brindle_Main") on the Qt loop, the
-// controller's Init and InitMainUI, the loop. The loop ends only when the
+// the exit-time manager, the controller, the view makers, the profile's
+// lock (ProfileLock: the product folder, then the first-run cache folder
+// dialog, then the data folder, which the program keeps for its life),
+// thread 0 ("Brindle_Main") on the Qt loop, the controller's Init and
+// InitMainUI, the loop. A profile another program holds ends the start
+// after telling the user: nothing of the data layer or the main window is
+// made. The loop ends only when the
 // user closes the main window, or on SIGTERM / SIGINT, which close it the
 // same way without the transfers question. After the loop: the main window
 // is destroyed, the controller shuts the data layer down, thread 0 leaves
@@ -29,9 +34,17 @@ class AppShellHooks {
   virtual void RegisterViews();
   // The main window exists; the loop is about to run.
   virtual void OnMainUIReady() {}
+  // Another program holds the profile in |folder| (default: tells the user
+  // in a message box and returns once it is closed).
+  virtual void OnProfileInUse(const FilePath& folder);
 };
 
-// Needs the QApplication; runs on the main thread. Returns the exit code (0).
+// The exit code of a start refused because another program holds the
+// profile.
+inline constexpr int kExitProfileInUse = 3;
+
+// Needs the QApplication; runs on the main thread. Returns the exit code:
+// 0, or kExitProfileInUse.
 int RunApplication(AppShellHooks* hooks);
 
 // The whole program: the crash hook (before any other thread starts: only

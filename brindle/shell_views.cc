@@ -30,7 +30,7 @@ void SetUnsupportedFilesViewMaker(UnsupportedFilesViewMaker maker) {
 }
 
 QWidget* MakeUnsupportedFilesView(int32 asked, int32 imported,
-                                  const scoped_refptr<FilePathList>& refused) {
+                                  const scoped_refptr<RefusedFileList>& refused) {
   if (!UnsupportedMaker()) return nullptr;
   return UnsupportedMaker()(asked, imported, refused);
 }

@@ -26,7 +26,7 @@ typedef std::function<QWidget*(QWidget* client, bool relogin, LoginDoneHandler o
 // Makes the notice for an import that took |imported| of |asked| files and
 // refused |refused|; shown as an in-window dialog.
 typedef std::function<QWidget*(int32 asked, int32 imported,
-                               const scoped_refptr<FilePathList>& refused)>
+                               const scoped_refptr<RefusedFileList>& refused)>
     UnsupportedFilesViewMaker;
 
 void SetLoginPaneMaker(LoginPaneMaker maker);
@@ -36,7 +36,7 @@ QWidget* MakeLoginPane(QWidget* client, bool relogin, LoginDoneHandler on_login_
 void SetUnsupportedFilesViewMaker(UnsupportedFilesViewMaker maker);
 // Null without a maker.
 QWidget* MakeUnsupportedFilesView(int32 asked, int32 imported,
-                                  const scoped_refptr<FilePathList>& refused);
+                                  const scoped_refptr<RefusedFileList>& refused);
 
 }  // namespace shell_views
 

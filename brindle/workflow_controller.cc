@@ -284,7 +284,7 @@ void WorkflowController::OnPhotoOrientationChanged(const UniqueID& photo) {
 }
 
 void WorkflowController::OnImportReport(int32 asked, int32 imported,
-                                        const scoped_refptr<FilePathList>& refused) {
+                                        const scoped_refptr<RefusedFileList>& refused) {
   QWidget* notice = shell_views::MakeUnsupportedFilesView(asked, imported, refused);
   if (notice) MainUIHub::GetInstance()->ShowDialog(notice);
 }

@@ -149,7 +149,7 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
 
   // NotificationModelObserver.
   void OnImportReport(int32 asked, int32 imported,
-                      const scoped_refptr<FilePathList>& refused) override;
+                      const scoped_refptr<RefusedFileList>& refused) override;
   void OnUploadProgress(const UniqueID& album, const UniqueID& photo, int32 percent) override {}
 
   // PushMessageObserver.

@@ -15,6 +15,7 @@
 #include "brindle/gui/controls/file_dialog.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "core/export_file_names.h"
 
 namespace {
 
@@ -86,8 +87,11 @@ void WorkflowController::ExportPhotos(const std::vector<UniqueID>& photos) {
     // Without the record there is no name or extension to start from.
     if (!record)
       return;
-    // The name comes from the service: offer its file-name part only.
-    const QString name = QFileInfo(QString::fromStdWString(record->GetName())).fileName();
+    // The name comes from the service: offer its file-name part only, made
+    // safe as a file name (no control characters, not too long).
+    const QString leaf = QFileInfo(QString::fromStdWString(record->GetName())).fileName();
+    const QString name =
+        QString::fromStdString(export_names::PhotoFileName(leaf.toStdString()));
     const QString suffix = QFileInfo(name).suffix();
     FileDialog dialog(MainWindowHandle(), QString(), false, false);
     dialog.set_default_name(name);

@@ -149,4 +149,9 @@ void EventNotification::NotifyGetPhotoOriginalError(const UniqueID& photo, int32
   NOTIFY_RESULT(OnGetPhotoOriginalError(photo, code));
 }
 
+void EventNotification::NotifyExportError(const UniqueID& task, const UniqueID& photo,
+                                          int32 code) {
+  NOTIFY_RESULT(OnExportError(task, photo, code));
+}
+
 }  // namespace Brindle

@@ -69,6 +69,9 @@ class OperationResultObserver {
   virtual void OnPhotoUploadError(const UniqueID& photo, const FilePath& file, int32 code) {}
   virtual void OnContactAdded(const scoped_refptr<Protobuf::User>& user) {}
   virtual void OnGetPhotoOriginalError(const UniqueID& photo, int32 code) {}
+  // A photo of an export could not be exported (after its EXPORT_FAILED
+  // status); |code| is a Brindle::ExportErrorCode.
+  virtual void OnExportError(const UniqueID& task, const UniqueID& photo, int32 code) {}
 
  protected:
   ~OperationResultObserver() {}
@@ -129,6 +132,7 @@ class EventNotification {
   void NotifyPhotoUploadError(const UniqueID& photo, const FilePath& file, int32 code);
   void NotifyContactAdded(const scoped_refptr<Protobuf::User>& user);
   void NotifyGetPhotoOriginalError(const UniqueID& photo, int32 code);
+  void NotifyExportError(const UniqueID& task, const UniqueID& photo, int32 code);
 
  private:
   ObserverList<DataEventObserver> m_dataObservers;

@@ -167,7 +167,7 @@ void ExifReader::SetThumbnail(const unsigned char* data, size_t length) {
 }
 
 bool IsExifSegment(const unsigned char* buffer, size_t size) {
-  CHECK(buffer && size > EXIF_PREFIX_SIZE + 8);
+  // A segment too short for the prefix and a TIFF header is simply not EXIF.
   if (!buffer || size <= EXIF_PREFIX_SIZE + 8) return false;
   return memcmp(buffer, "Exif\0", 5) == 0;
 }

@@ -100,7 +100,8 @@ bool ParseExifBlock(const unsigned char* tiff, size_t length, ExifReader* reader
 
 // The start of an EXIF APP1 segment.
 const size_t EXIF_PREFIX_SIZE = 6;
-// True when |buffer| (an APP1 segment's contents) holds an EXIF block.
+// True when |buffer| (an APP1 segment's contents) holds an EXIF block: the
+// "Exif" prefix and room for a TIFF header. Any shorter segment is not one.
 bool IsExifSegment(const unsigned char* buffer, size_t size);
 
 // Largest image, in pixels, that the readers and decoders accept (2^29 - 1).

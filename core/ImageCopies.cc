@@ -39,6 +39,57 @@ void Blit(const QImage& src, QImage* dst, int left, int top) {
 
 }  // namespace
 
+namespace {
+
+// Decodes camera RAW bytes into a Format_RGB32 bitmap at the smallest size
+// LibRaw gives that covers |hint| (half or whole), within the bitmap limit;
+// |width| and |height| get the picture's own size. Null when the bytes do
+// not decode.
+QImage DecodeRawBitmap(const unsigned char* data, size_t length,
+                       const image_codec::DecodeSizeHint& hint, int32* width, int32* height) {
+  if (!data || length == 0 || length > static_cast<size_t>(INT_MAX)) return QImage();
+  void* handle = nullptr;
+  InitRawDecode(&handle);
+  QImage bitmap;
+  int own_width = 0;
+  int own_height = 0;
+  const image_codec::DecodeLimits limits = image_codec::GetDecodeLimits();
+  if (RawDecodeHead(handle, data, static_cast<int>(length)) == 0) {
+    GetRawDecPara(handle, &own_width, &own_height, nullptr, nullptr);
+  }
+  if (static_cast<int64>(own_width) * own_height > limits.max_pixels) {
+    LOG(WARNING) << "RAW picture of " << own_width << "x" << own_height
+                 << " refused: too many pixels";
+  } else if (own_width > 0 && own_height > 0) {
+    int32 need_width = own_width;
+    int32 need_height = own_height;
+    if (hint) hint(own_width, own_height, &need_width, &need_height);
+    // A picture above the bitmap limit comes at half size whatever is needed.
+    if (static_cast<int64>(own_width) * own_height > limits.max_bitmap_pixels) {
+      need_width = std::min(need_width, own_width / 2);
+      need_height = std::min(need_height, own_height / 2);
+    }
+    SetRawDecodeNeed(handle, need_width, need_height);
+    if (RawDecode(handle, data, static_cast<int>(length)) == 0) {
+      int decoded_width = 0;
+      int decoded_height = 0;
+      int format = 0;
+      GetRawDecPara(handle, &decoded_width, &decoded_height, &format, nullptr);
+      if (format == kRawFormatArgb32 && decoded_width > 0 && decoded_height > 0 &&
+          static_cast<int64>(decoded_width) * decoded_height <= image_codec::kMaxDecodePixels) {
+        bitmap = QImage(decoded_width, decoded_height, QImage::Format_RGB32);
+        if (!bitmap.isNull()) GetRawOutput(handle, bitmap.bits(), bitmap.bytesPerLine());
+      }
+    }
+  }
+  CloseRawDecode(handle);
+  if (width) *width = own_width;
+  if (height) *height = own_height;
+  return bitmap;
+}
+
+}  // namespace
+
 bool DecodeImage(const unsigned char* data, size_t length, DecodedImage* image,
                  const image_codec::DecodeSizeHint& hint) {
   if (!image) return false;
@@ -52,15 +103,11 @@ bool DecodeImage(const unsigned char* data, size_t length, DecodedImage* image,
       if (!image_codec::DecodeJpeg(data, length, hint, &bitmap, &width, &height)) return false;
       break;
     case IMAGE_TYPE_PNG:
-      if (!image_codec::DecodePng(data, length, &bitmap)) return false;
-      width = bitmap.width();
-      height = bitmap.height();
+      if (!image_codec::DecodePng(data, length, &bitmap, hint, &width, &height)) return false;
       break;
     case IMAGE_TYPE_RAW:
-      bitmap = DecodeRawImage(data, length);
+      bitmap = DecodeRawBitmap(data, length, hint, &width, &height);
       if (bitmap.isNull()) return false;
-      width = bitmap.width();
-      height = bitmap.height();
       break;
     default:
       return false;
@@ -73,24 +120,7 @@ bool DecodeImage(const unsigned char* data, size_t length, DecodedImage* image,
 }
 
 QImage DecodeRawImage(const unsigned char* data, size_t length) {
-  if (!data || length == 0 || length > static_cast<size_t>(INT_MAX)) return QImage();
-  void* handle = nullptr;
-  InitRawDecode(&handle);
-  QImage bitmap;
-  if (RawDecode(handle, data, static_cast<int>(length)) == 0) {
-    int width = 0;
-    int height = 0;
-    int format = 0;
-    int other = 0;
-    GetRawDecPara(handle, &width, &height, &format, &other);
-    if (format == kRawFormatArgb32 && width > 0 && height > 0 &&
-        static_cast<int64>(width) * height <= image_codec::kMaxDecodePixels) {
-      bitmap = QImage(width, height, QImage::Format_RGB32);
-      if (!bitmap.isNull()) GetRawOutput(handle, bitmap.bits(), bitmap.bytesPerLine());
-    }
-  }
-  CloseRawDecode(handle);
-  return bitmap;
+  return DecodeRawBitmap(data, length, image_codec::DecodeSizeHint(), nullptr, nullptr);
 }
 
 void GetShortSideSize(int32 width, int32 height, int32 min, int32* out_width,
@@ -180,11 +210,15 @@ bool EncodeScaledJpeg(const DecodedImage& image, int32 long_side, int32 quality,
 
 namespace {
 
-// The copies a source needs, decided on the image's own size and on how
-// many bytes it has.
+// The copies a source needs, decided on the image's own size, its type and
+// how many bytes it has.
 struct CopyPlan {
-  CopyPlan(int32 width, int32 height, size_t source_bytes, const ImageCopySizes& sizes) {
-    const bool small_bytes = OwnBytesAreSmall(source_bytes, width, height);
+  CopyPlan(int32 width, int32 height, size_t source_bytes, ImageType type,
+           const ImageCopySizes& sizes) {
+    // A RAW file's own bytes are never a copy; a JPEG's or PNG's may be
+    // when they are few for its pixels.
+    const bool small_bytes =
+        type != IMAGE_TYPE_RAW && OwnBytesAreSmall(source_bytes, width, height);
     const bool over_box = width > sizes.thumbnail_max || height > sizes.thumbnail_max;
     thumbnail = over_box || !small_bytes;
     if (over_box) {
@@ -201,8 +235,14 @@ struct CopyPlan {
       thumb_width = box_width = width;
       thumb_height = box_height = height;
     }
+    // The box shows the middle of the scaled image.
+    left = static_cast<int32>(floor((box_width - thumb_width) * 0.5));
+    top = static_cast<int32>(floor((box_height - thumb_height) * 0.5));
     const bool over_display = width > sizes.display_size || height > sizes.display_size;
-    display = over_display || !small_bytes;
+    // A PNG or RAW image always gets a JPEG display copy, scaled up when
+    // smaller: that one is drawn from the whole bitmap.
+    display = over_display || !small_bytes || type != IMAGE_TYPE_JPEG;
+    whole_bitmap = display && !over_display && type != IMAGE_TYPE_JPEG;
     if (over_display) {
       GetLongSideSize(width, height, sizes.display_size, &display_width, &display_height);
     } else {
@@ -213,23 +253,30 @@ struct CopyPlan {
   bool thumbnail;  // false: the source's own bytes are the thumbnail
   int32 thumb_width, thumb_height;  // the scaled image
   int32 box_width, box_height;      // the thumbnail's own size
+  int32 left, top;                  // the scaled image's place in the box
   bool display;  // false: the source's own bytes are the display copy
+  bool whole_bitmap;  // the display copy is scaled up from the whole bitmap
   int32 display_width, display_height;
 };
 
-// Makes the thumbnail and the display copy of a JPEG while it is decoded:
+// Makes the thumbnail and the display copy of an image while it is decoded:
 // rows go from the decoder through two area-averaging resamplers, the
-// display copy's straight into its encoder and the thumbnail's into its
-// small box. No bitmap of the whole image is ever held.
-class JpegCopyProducer : public image_codec::JpegRowConsumer {
+// display copy's straight into its encoder and the thumbnail's (only the
+// part the box shows) into its small box. No bitmap of the whole image is
+// held, except of one within the display size whose display copy is scaled
+// up.
+class CopyProducer : public image_codec::RowConsumer {
  public:
-  JpegCopyProducer(const ImageCopySizes& sizes, size_t source_bytes)
-      : sizes_(sizes), source_bytes_(source_bytes) {}
+  CopyProducer(const ImageCopySizes& sizes, size_t source_bytes, ImageType type)
+      : sizes_(sizes), source_bytes_(source_bytes), type_(type) {}
 
   void NeedSize(int32 width, int32 height, int32* need_width, int32* need_height) override {
-    plan_.reset(new CopyPlan(width, height, source_bytes_, sizes_));
+    width_ = width;
+    height_ = height;
+    plan_.reset(new CopyPlan(width, height, source_bytes_, type_, sizes_));
     want_thumbnail_ = plan_->thumbnail;
     want_display_ = plan_->display;
+    if (plan_->whole_bitmap) return;  // the whole image, as it is
     int32 w = 1;
     int32 h = 1;
     if (want_thumbnail_) {
@@ -245,15 +292,23 @@ class JpegCopyProducer : public image_codec::JpegRowConsumer {
   }
 
   bool Begin(int32 width, int32 height) override {
+    if (plan_->whole_bitmap) {
+      bitmap_ = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+      return !bitmap_.isNull();
+    }
     if (want_thumbnail_) {
       box_ = QImage(plan_->box_width, plan_->box_height, QImage::Format_RGB32);
       if (box_.isNull()) return false;
       box_.fill(0xFF000000u);  // margins are black, never leftover heap bytes
-      left_ = static_cast<int>(floor((plan_->box_width - plan_->thumb_width) * 0.5));
-      top_ = static_cast<int>(floor((plan_->box_height - plan_->thumb_height) * 0.5));
-      thumb_.reset(new RowResampler(width, height, plan_->thumb_width, plan_->thumb_height,
-                                    [this](const uint32* row, int32 y) {
-                                      PlaceThumbnailRow(row, y);
+      const int32 x0 = std::max(0, -plan_->left);
+      const int32 x1 = std::min(plan_->thumb_width, plan_->box_width - plan_->left);
+      const int32 y0 = std::max(0, -plan_->top);
+      const int32 y1 = std::min(plan_->thumb_height, plan_->box_height - plan_->top);
+      thumb_.reset(new RowResampler(width, height, plan_->thumb_width, plan_->thumb_height, x0,
+                                    x1, y0, y1, [this, x0, x1](const uint32* row, int32 y) {
+                                      memcpy(box_.scanLine(plan_->top + y) +
+                                                 static_cast<size_t>(plan_->left + x0) * 4,
+                                             row, static_cast<size_t>(x1 - x0) * 4);
                                       return true;
                                     }));
       if (!thumb_->valid()) return false;
@@ -273,6 +328,11 @@ class JpegCopyProducer : public image_codec::JpegRowConsumer {
   }
 
   bool Row(const uint32* pixels) override {
+    if (!bitmap_.isNull()) {
+      if (bitmap_row_ >= bitmap_.height()) return false;
+      memcpy(bitmap_.scanLine(bitmap_row_++), pixels, static_cast<size_t>(bitmap_.width()) * 4);
+      return true;
+    }
     if (thumb_ && !thumb_->AddRow(pixels)) return false;
     if (display_ && !display_->AddRow(pixels)) return false;
     return true;
@@ -280,6 +340,24 @@ class JpegCopyProducer : public image_codec::JpegRowConsumer {
 
   // After a complete decode: the encoded copies (empty when encoding failed).
   void Finish(std::string* thumbnail, std::string* display) {
+    if (!bitmap_.isNull()) {
+      if (bitmap_row_ != bitmap_.height()) return;
+      DecodedImage image;
+      image.bitmap = bitmap_;
+      image.width = width_;
+      image.height = height_;
+      image.type = type_;
+      if (want_thumbnail_) {
+        if (width_ > sizes_.thumbnail_max || height_ > sizes_.thumbnail_max) {
+          EncodeThumbnailJpeg(image, sizes_.thumbnail_max, sizes_.thumbnail_min,
+                              sizes_.jpeg_quality, thumbnail);
+        } else {
+          image_codec::EncodeJpeg(bitmap_, sizes_.jpeg_quality, thumbnail);
+        }
+      }
+      EncodeScaledJpeg(image, sizes_.display_size, sizes_.jpeg_quality, display);
+      return;
+    }
     if (want_thumbnail_ && thumb_ && thumb_->done()) {
       image_codec::EncodeJpeg(box_, sizes_.jpeg_quality, thumbnail);
     }
@@ -292,32 +370,42 @@ class JpegCopyProducer : public image_codec::JpegRowConsumer {
   bool want_display() const { return want_display_; }
 
  private:
-  void PlaceThumbnailRow(const uint32* row, int32 y) {
-    const int target_y = top_ + y;
-    if (target_y < 0 || target_y >= box_.height()) return;
-    const int x0 = std::max(0, left_);
-    const int x1 = std::min(box_.width(), left_ + plan_->thumb_width);
-    if (x0 >= x1) return;
-    memcpy(box_.scanLine(target_y) + static_cast<size_t>(x0) * 4, row + (x0 - left_),
-           static_cast<size_t>(x1 - x0) * 4);
-  }
-
   const ImageCopySizes sizes_;
   const size_t source_bytes_;
+  const ImageType type_;
   std::unique_ptr<CopyPlan> plan_;
+  int32 width_ = 0;
+  int32 height_ = 0;
   bool want_thumbnail_ = false;
   bool want_display_ = false;
+  QImage bitmap_;
+  int bitmap_row_ = 0;
   QImage box_;
-  int left_ = 0;
-  int top_ = 0;
   std::unique_ptr<RowResampler> thumb_;
   std::unique_ptr<RowResampler> display_;
   image_codec::JpegRowEncoder encoder_;
   bool display_ok_ = false;
 };
 
+// Decodes camera RAW bytes at the size |consumer| needs and hands the rows
+// over; true when every row went.
+bool DecodeRawRows(const unsigned char* data, size_t length, image_codec::RowConsumer* consumer) {
+  int32 width = 0;
+  int32 height = 0;
+  const image_codec::DecodeSizeHint hint = [consumer](int32 w, int32 h, int32* need_width,
+                                                      int32* need_height) {
+    consumer->NeedSize(w, h, need_width, need_height);
+  };
+  const QImage bitmap = DecodeRawBitmap(data, length, hint, &width, &height);
+  if (bitmap.isNull() || !consumer->Begin(bitmap.width(), bitmap.height())) return false;
+  for (int y = 0; y < bitmap.height(); ++y) {
+    if (!consumer->Row(reinterpret_cast<const uint32*>(bitmap.constScanLine(y)))) return false;
+  }
+  return true;
+}
+
 // Decodes a JPEG at the smallest scale, keeping nothing but its own size.
-class SizeProbe : public image_codec::JpegRowConsumer {
+class SizeProbe : public image_codec::RowConsumer {
  public:
   void NeedSize(int32 width, int32 height, int32* need_width, int32* need_height) override {
     width_ = width;
@@ -337,7 +425,8 @@ class SizeProbe : public image_codec::JpegRowConsumer {
 
 }  // namespace
 
-bool IsUsableEmbeddedThumbnail(const std::string& bytes, int32 photo_width, int32 photo_height) {
+bool IsUsableEmbeddedThumbnail(const std::string& bytes, int32 photo_width, int32 photo_height,
+                               int32* thumb_width, int32* thumb_height) {
   const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const int32 length =
       bytes.size() > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int32>(bytes.size());
@@ -362,7 +451,14 @@ bool IsUsableEmbeddedThumbnail(const std::string& bytes, int32 photo_width, int3
                  << " does not fit a photo of " << photo_width << "x" << photo_height << ".";
     return false;
   }
+  if (thumb_width) *thumb_width = probe.width();
+  if (thumb_height) *thumb_height = probe.height();
   return true;
+}
+
+bool FitsThumbnailSize(int32 width, int32 height, const ImageCopySizes& sizes) {
+  return width > 0 && height > 0 && width <= sizes.thumbnail_max &&
+         height <= sizes.thumbnail_max;
 }
 
 void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail,
@@ -385,70 +481,44 @@ void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail,
     }
   }
 
-  const int32 thumbnail_max = sizes.thumbnail_max;
-  const int32 thumbnail_min = sizes.thumbnail_min;
-  const int32 display_size = sizes.display_size;
   const int32 source_length =
       source->size() > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int32>(source->size());
-
-  if (GetImageType(source->front(), source_length) == IMAGE_TYPE_JPEG) {
-    // JPEG: both copies are made while the image is decoded, at the
-    // smallest DCT scale that still covers them.
-    JpegCopyProducer producer(sizes, source->size());
-    if (!image_codec::DecodeJpegRows(source->front(), source->size(), &producer)) return;
-    std::string thumbnail_bytes;
-    std::string display_bytes;
-    producer.Finish(&thumbnail_bytes, &display_bytes);
-    scoped_refptr<base::RefCountedString> thumbnail;
-    if (!producer.want_thumbnail()) {
-      thumbnail = source;
-    } else if (!thumbnail_bytes.empty()) {
-      thumbnail = base::RefCountedString::TakeString(&thumbnail_bytes);
-    }
-    scoped_refptr<base::RefCountedString> display;
-    if (producer.want_display()) {
-      if (!display_bytes.empty()) display = base::RefCountedString::TakeString(&display_bytes);
-    } else if (!from_thumbnail) {
-      display = data->m_original;
-    }
-    data->m_thumbnail = thumbnail;
-    data->m_display = display;
-    data->m_imageType = IMAGE_TYPE_JPEG;
-    return;
+  const ImageType type = GetImageType(source->front(), source_length);
+  // Every type streams its rows through the copies, a JPEG at the smallest
+  // DCT scale and a PNG averaged in the largest blocks that still cover
+  // them, a RAW file at half size where that does.
+  CopyProducer producer(sizes, source->size(), type);
+  bool decoded = false;
+  switch (type) {
+    case IMAGE_TYPE_JPEG:
+      decoded = image_codec::DecodeJpegRows(source->front(), source->size(), &producer);
+      break;
+    case IMAGE_TYPE_PNG:
+      decoded = image_codec::DecodePngRows(source->front(), source->size(), &producer);
+      break;
+    case IMAGE_TYPE_RAW:
+      decoded = DecodeRawRows(source->front(), source->size(), &producer);
+      break;
+    default:
+      break;
   }
-
-  // PNG and RAW: one decoded bitmap, both copies drawn from it.
-  DecodedImage image;
-  if (!DecodeImage(source->front(), source->size(), &image)) return;
-
+  if (!decoded) return;
+  std::string thumbnail_bytes;
+  std::string display_bytes;
+  producer.Finish(&thumbnail_bytes, &display_bytes);
   scoped_refptr<base::RefCountedString> thumbnail;
-  if (image.width > thumbnail_max || image.height > thumbnail_max) {
-    std::string bytes;
-    if (EncodeThumbnailJpeg(image, thumbnail_max, thumbnail_min, sizes.jpeg_quality, &bytes)) {
-      thumbnail = base::RefCountedString::TakeString(&bytes);
-    }
-  } else if (OwnBytesAreSmall(source->size(), image.width, image.height)) {
+  if (!producer.want_thumbnail()) {
     thumbnail = source;
-  } else {
-    // Too many bytes for its pixels: re-encoded as it is.
-    std::string bytes;
-    if (image_codec::EncodeJpeg(image.bitmap, sizes.jpeg_quality, &bytes)) {
-      thumbnail = base::RefCountedString::TakeString(&bytes);
-    }
+  } else if (!thumbnail_bytes.empty()) {
+    thumbnail = base::RefCountedString::TakeString(&thumbnail_bytes);
   }
-
   scoped_refptr<base::RefCountedString> display;
-  if (image.width > display_size || image.height > display_size ||
-      image.type != IMAGE_TYPE_JPEG) {
-    std::string bytes;
-    if (EncodeScaledJpeg(image, display_size, sizes.jpeg_quality, &bytes)) {
-      display = base::RefCountedString::TakeString(&bytes);
-    }
+  if (producer.want_display()) {
+    if (!display_bytes.empty()) display = base::RefCountedString::TakeString(&display_bytes);
   } else if (!from_thumbnail) {
     display = data->m_original;
   }
-
   data->m_thumbnail = thumbnail;
   data->m_display = display;
-  data->m_imageType = image.type;
+  data->m_imageType = type;
 }

@@ -33,14 +33,15 @@ struct DecodedImage {
   ImageType type = IMAGE_TYPE_UNKNOWN;
 };
 
-// Decodes by the sniffed type: JPEG (at the reduced scale |hint| allows),
-// PNG, or camera RAW. True when a bitmap was produced.
+// Decodes by the sniffed type: JPEG, PNG or camera RAW, each at the reduced
+// size |hint| allows, and within image_codec::DecodeLimits (a picture above
+// its bitmap limit comes reduced). True when a bitmap was produced.
 bool DecodeImage(const unsigned char* data, size_t length, DecodedImage* image,
                  const image_codec::DecodeSizeHint& hint = image_codec::DecodeSizeHint());
 
 // Decodes camera RAW bytes into a new Format_RGB32 bitmap (not rotated), or
-// a null image. Uses a decoder handle of its own, so it may run on any
-// thread.
+// a null image; a picture above the bitmap limit comes at half size. Uses a
+// decoder handle of its own, so it may run on any thread.
 QImage DecodeRawImage(const unsigned char* data, size_t length);
 
 // The size of an image scaled so that its short side is |min| (unchanged
@@ -68,15 +69,24 @@ bool OwnBytesAreSmall(size_t bytes, int32 width, int32 height);
 
 // True when |bytes| (a thumbnail embedded in a photo of photo_width x
 // photo_height) are a JPEG that decodes to its last row, at a size no larger
-// than the photo's and at least 16 pixels (or the photo's size) across.
-bool IsUsableEmbeddedThumbnail(const std::string& bytes, int32 photo_width, int32 photo_height);
+// than the photo's and at least 16 pixels (or the photo's size) across; then
+// |thumb_width| and |thumb_height| (when given) get its size.
+bool IsUsableEmbeddedThumbnail(const std::string& bytes, int32 photo_width, int32 photo_height,
+                               int32* thumb_width = nullptr, int32* thumb_height = nullptr);
+
+// True when a picture of width x height is no larger than a thumbnail: both
+// sides within the thumbnail box's long side. An embedded thumbnail serves
+// as the thumbnail as it is only then; a larger one is a photo of its own.
+bool FitsThumbnailSize(int32 width, int32 height, const ImageCopySizes& sizes);
 
 // Makes data's thumbnail and display copy from its thumbnail bytes or from
 // its original (read from m_filePath when missing), and sets m_imageType.
 // An image that cannot be read or decoded leaves the data as it was.
-// A JPEG is decoded once, at the smallest DCT scale that covers both copies,
-// and its rows stream through the scaling into the encoders; PNG and RAW
-// images are decoded into one bitmap that both copies are drawn from.
+// The image is decoded once, at the smallest size that covers both copies
+// (a JPEG's DCT scale, a PNG's block averaging, a RAW file's half size), and
+// its rows stream through the scaling into the encoders; only a PNG or RAW
+// image within the display size, whose display copy is scaled up, is held
+// whole. A RAW file's copies are always JPEGs.
 void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail, const ImageCopySizes& sizes);
 // The same with the data-layer context's sizes.
 void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail);

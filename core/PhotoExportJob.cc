@@ -6,6 +6,7 @@
 #include "core/EventNotification.h"
 #include "core/PhotoExporter.h"
 #include "core/export_file_names.h"
+#include "core/jpeg_orientation.h"
 #include "core/object_storage.h"
 #include "core/proto/Protobuf.pb.h"
 
@@ -15,6 +16,26 @@ namespace {
 
 tracked_objects::Location Here(const char* function) {
   return tracked_objects::Location(function, "PhotoExportJob", 0);
+}
+
+// The original with the EXIF orientation |orientation| into |turned|;
+// false when it is to be written as it is (not a JPEG, already so, or an
+// orientation that cannot be written into it).
+bool TurnOriginal(const base::RefCountedString& original, int32 orientation,
+                  std::string* turned) {
+  const jpeg_orientation::Result result =
+      jpeg_orientation::SetOrientation(original.data(), orientation, turned);
+  switch (result) {
+    case jpeg_orientation::kMalformed:
+    case jpeg_orientation::kNoRoom:
+      LOG(WARNING) << "The orientation " << orientation
+                   << " could not be written into an exported JPEG (" << result
+                   << "); it is exported as it is";
+      break;
+    default:
+      break;
+  }
+  return jpeg_orientation::Changed(result);
 }
 
 }  // namespace
@@ -74,7 +95,11 @@ void PhotoExportJob::LoadAlbum() {
 
 void PhotoExportJob::OnAlbum(const scoped_refptr<Protobuf::Collection>& album) {
   if (!CHECKED(album)) return;
-  m_albumFolderName = export_names::CleanAlbumFolderName(UTF8ToWide(album->name()));
+  std::string folder = export_names::CleanAlbumFolderName(album->name());
+  // A name that names nothing ("", "." or "..") still gets a folder of its
+  // own: the photos never go loose into the chosen folder.
+  if (folder.empty()) folder = export_names::IdFileName(m_collectionID);
+  m_albumFolderName = UTF8ToWide(folder);
 }
 
 void PhotoExportJob::OnAlbumPhotoList(const UniqueID& album_id,
@@ -209,15 +234,16 @@ void PhotoExportJob::SavePhoto(UniqueID photo_id) {
   ++m_current;
   ExportCurrentPhoto();
 
-  bool written = false;
-  if (original && original->size() > 0) {
-    written = WritePhoto(*task, photo, original);
-  } else {
+  ExportErrorCode error = EXPORT_ERROR_NONE;
+  if (!original || original->size() == 0) {
     LOG(ERROR) << "The original of photo " << photo_id
                << " could not be fetched; it is not exported";
+    error = EXPORT_ERROR_DOWNLOAD;
+  } else if (!WritePhoto(*task, photo, original)) {
+    error = EXPORT_ERROR_SAVE;
   }
 
-  if (written) {
+  if (error == EXPORT_ERROR_NONE) {
     ++m_savedCount;
     // The row goes before the photo is reported saved, so that a saved
     // photo's row is never read back after the notice.
@@ -225,9 +251,8 @@ void PhotoExportJob::SavePhoto(UniqueID photo_id) {
     NotifyStatus("Brindle::PhotoExportJob::SavePhoto", *task, EXPORT_SAVED);
   } else {
     // Not exported: the row stays in the cache, so the photo is tried again
-    // after the next log-in; the task list shows it as waiting.
-    task->set_status(Protobuf::Task::ST_Error);
-    NotifyStatus("Brindle::PhotoExportJob::SavePhoto", *task, EXPORT_WAITING);
+    // after the next log-in; the task list shows why it failed.
+    FailTask(task.get(), error);
   }
 
   if (m_current >= m_tasks.size()) FinishJob();
@@ -241,8 +266,15 @@ bool PhotoExportJob::WritePhoto(const Protobuf::Task& task,
     LOG(ERROR) << "Export task " << UniqueID::FromBytes(task.id()) << " has no target";
     return false;
   }
+  // A photo the user turned is written with its turn as the EXIF
+  // orientation; everything else is as the service holds it.
+  std::string turned;
+  const std::string& bytes =
+      photo && photo->has_orientation() && TurnOriginal(*original, photo->orientation(), &turned)
+          ? turned
+          : original->data();
   if (task.type() == Protobuf::TASK_DOWNLOADTOFILE)
-    return export_names::WriteChosenFile(target, original->data());
+    return export_names::WriteChosenFile(target, bytes);
 
   if (!file_util::PathExists(target) && !file_util::CreateDirectory(target)) {
     LOG(ERROR) << "Cannot create the export folder " << target;
@@ -252,13 +284,13 @@ bool PhotoExportJob::WritePhoto(const Protobuf::Task& task,
     LOG(ERROR) << "The export target " << target << " is not a folder";
     return false;
   }
-  std::string name = photo ? export_names::PhotoLeafName(photo->name()) : std::string();
+  std::string name = photo ? export_names::PhotoFileName(photo->name()) : std::string();
   if (name.empty()) {
     name = export_names::IdFileName(UniqueID::FromBytes(task.photo())) +
            export_names::ExtensionForContent(original->data());
   }
   FilePath written;
-  return export_names::WriteNewFileInFolder(target, name, original->data(), &written);
+  return export_names::WriteNewFileInFolder(target, name, bytes, &written);
 }
 
 bool PhotoExportJob::CancelTask(const UniqueID& task_id) {
@@ -291,6 +323,16 @@ void PhotoExportJob::NotifyStatus(const char* function, const Protobuf::Task& ta
   EventNotification::PostNotify(Here(function), &EventNotification::NotifyExportStatus,
                                 UniqueID::FromBytes(task.id()), UniqueID::FromBytes(task.photo()),
                                 static_cast<int32>(status));
+}
+
+void PhotoExportJob::FailTask(Protobuf::Task* task, ExportErrorCode code) {
+  task->set_status(Protobuf::Task::ST_Error);
+  task->set_error_code(code);
+  NotifyStatus("Brindle::PhotoExportJob::SavePhoto", *task, EXPORT_FAILED);
+  EventNotification::PostNotify(Here("Brindle::PhotoExportJob::SavePhoto"),
+                                &EventNotification::NotifyExportError,
+                                UniqueID::FromBytes(task->id()), UniqueID::FromBytes(task->photo()),
+                                static_cast<int32>(code));
 }
 
 void PhotoExportJob::FinishJob() {

@@ -24,6 +24,18 @@ enum PhotoExportStatus {
   EXPORT_WAITING = 1,      // the row goes back to its waiting look
   EXPORT_DOWNLOADING = 2,  // the photo's original is being fetched
   EXPORT_SAVED = 3,        // the photo is written (the row is removed)
+  // The photo could not be exported; EventNotification::NotifyExportError
+  // follows with the reason. Its row stays, so it is tried again after the
+  // next log-in.
+  EXPORT_FAILED = 4,
+};
+
+// Why a photo could not be exported: the error_code of its failed download
+// task and of NotifyExportError.
+enum ExportErrorCode {
+  EXPORT_ERROR_NONE = 0,
+  EXPORT_ERROR_DOWNLOAD = 1,  // its original could not be fetched
+  EXPORT_ERROR_SAVE = 2,      // its file could not be written
 };
 
 // What an export job needs from the photo library: photo records and
@@ -139,6 +151,8 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
   bool WritePhoto(const Protobuf::Task& task, const scoped_refptr<Protobuf::Photo>& photo,
                   const scoped_refptr<base::RefCountedString>& original);
   void NotifyStatus(const char* function, const Protobuf::Task& task, PhotoExportStatus status);
+  // Marks |task| failed with |code| and tells the GUI.
+  void FailTask(Protobuf::Task* task, ExportErrorCode code);
   void FinishJob();
 
   PhotoExporter* m_exporter;

@@ -51,6 +51,7 @@ PhotoExporter::~PhotoExporter() {
   ShutdownThread();
   // The thread has ended: nothing else touches the queue now.
   m_exportJobs.clear();
+  m_failedTasks.clear();
 }
 
 // static
@@ -210,7 +211,14 @@ void PhotoExporter::AsyncCancelExportPhoto(UniqueID task_id) {
   // A copy: a job that ends while cancelling leaves the queue.
   std::vector<scoped_refptr<PhotoExportJob> > jobs(m_exportJobs.begin(), m_exportJobs.end());
   for (const scoped_refptr<PhotoExportJob>& job : jobs) {
-    if (job->CancelTask(task_id)) break;
+    if (job->CancelTask(task_id)) return;
+  }
+  const std::string id_bytes = task_id.ToBytes();
+  for (auto it = m_failedTasks.begin(); it != m_failedTasks.end(); ++it) {
+    if ((*it)->id() != id_bytes) continue;
+    m_failedTasks.erase(it);
+    m_source->DeleteDownloadPhoto(task_id);
+    return;
   }
 }
 
@@ -226,8 +234,11 @@ void PhotoExporter::AsyncPause() {
 
 void PhotoExporter::AsyncContinue() {
   if (m_running) return;
-  if (m_exportJobs.empty()) return;  // Stays paused.
+  // Running also with nothing queued: the task page shows the queue running
+  // after "全部开始", so the next export must start at once, not wait for
+  // another Continue.
   m_running = true;
+  if (m_exportJobs.empty()) return;
   m_jobStarted = true;
   scoped_refptr<PhotoExportJob> head = m_exportJobs.front();
   head->Start();
@@ -258,6 +269,7 @@ void PhotoExporter::AsyncGetAllExportTasks(const CallerLoop& caller,
       *list->add_tasks() = *task;
     }
   }
+  for (const scoped_refptr<Protobuf::Task>& task : m_failedTasks) *list->add_tasks() = *task;
   caller.Answer(Here("Brindle::PhotoExporter::AsyncGetAllExportTasks"), callback.release(), list,
                 m_running);
 }
@@ -291,6 +303,9 @@ void PhotoExporter::OnExportJobFinished(PhotoExportJob* job) {
   if (job != *m_exportJobs.begin()) return;
   scoped_refptr<PhotoExportJob> finished = m_exportJobs.front();
   m_exportJobs.pop_front();
+  for (const scoped_refptr<Protobuf::Task>& task : finished->tasks()) {
+    if (task->status() == Protobuf::Task::ST_Error) m_failedTasks.push_back(task);
+  }
   if (m_running && !m_exportJobs.empty()) {
     m_jobStarted = true;
     scoped_refptr<PhotoExportJob> next = m_exportJobs.front();
@@ -303,6 +318,7 @@ void PhotoExporter::OnExportJobFinished(PhotoExportJob* job) {
 void PhotoExporter::AsyncFinal() {
   StopAllJobs();
   m_exportJobs.clear();
+  m_failedTasks.clear();
   m_jobStarted = false;
 }
 

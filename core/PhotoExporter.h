@@ -81,8 +81,8 @@ class PhotoExporter {
   // Per-job counts. Answered at once with an empty snapshot while there is
   // no Exporter thread (and none is made for it). Takes the callback.
   void GetExportInformation(ExportInformationCallback* callback);
-  // Every unfinished download task of every job, and whether the queue is
-  // running. Takes the callback.
+  // Every unfinished download task of every job, then those that failed
+  // in finished jobs, and whether the queue is running. Takes the callback.
   void GetAllExportTasks(ExportTasksCallback* callback);
   // Blocking (any thread): whether any export job is queued.
   bool GetHasExportPhotos();
@@ -131,6 +131,10 @@ class PhotoExporter {
 
   // Exporter thread only.
   std::list<scoped_refptr<PhotoExportJob> > m_exportJobs;
+  // Tasks of finished jobs that could not be exported, so the task list
+  // keeps showing them until they are cancelled (their rows stay in the
+  // cache and are tried again after the next log-in).
+  std::vector<scoped_refptr<Protobuf::Task> > m_failedTasks;
   bool m_running;
   bool m_jobStarted;
 

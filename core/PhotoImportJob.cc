@@ -1,5 +1,6 @@
 #include "core/PhotoImportJob.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -17,6 +18,7 @@
 #include "base/utf_string_conversions.h"
 #include "core/CollectionImporter.h"
 #include "core/EventNotification.h"
+#include "core/ImageCodec.h"
 #include "core/ImageCopies.h"
 #include "core/ImportCache.h"
 #include "core/PhotoFileInfo.h"
@@ -179,6 +181,57 @@ void PhotoImportJob::SetUploadRequestHookForTesting(std::function<void(const Uni
       hook ? new std::function<void(const UniqueID&)>(std::move(hook)) : nullptr;
 }
 
+int32 MakeImportCopies(UploadData* data, PhotoFileInfo* info, const ImageCopySizes& sizes) {
+  if (!data || !HasBytes(data->m_original) || !info) return error_code::UNSUPPORTED_TYPE;
+  const unsigned char* bytes = data->m_original->front();
+  const size_t length = data->m_original->size();
+  if (!ReadPhotoFileInfo(bytes, length, info) || !info->photo.get()) {
+    return image_codec::OverPixelLimit(bytes, length) ? error_code::FILE_TOO_LARGE
+                                                      : error_code::UNSUPPORTED_TYPE;
+  }
+  // A picture of more pixels than any camera makes is refused before it is
+  // decoded.
+  if (static_cast<int64>(info->width) * info->height >
+          image_codec::GetDecodeLimits().max_pixels ||
+      image_codec::OverPixelLimit(bytes, length)) {
+    LOG(WARNING) << "A picture of " << info->width << "x" << info->height
+                 << " is refused: too many pixels.";
+    return error_code::FILE_TOO_LARGE;
+  }
+
+  // An embedded thumbnail serves as it is only when it is a sane picture no
+  // larger than a thumbnail. A larger one is ignored, except a RAW file's
+  // preview (the camera's own rendering), from which the copies are made.
+  int32 thumb_width = 0;
+  int32 thumb_height = 0;
+  if (!info->thumbnail.empty() &&
+      IsUsableEmbeddedThumbnail(info->thumbnail, info->width, info->height, &thumb_width,
+                                &thumb_height)) {
+    const bool fits = FitsThumbnailSize(thumb_width, thumb_height, sizes);
+    if (fits || info->type == IMAGE_TYPE_RAW) {
+      std::string thumbnail = info->thumbnail;
+      data->m_thumbnail = Bytes(&thumbnail);
+      if (!fits || data->m_thumbnail->size() > kMaxEmbeddedThumbnailBytes) {
+        CreateThumbnailAndDisplay(data, true, sizes);
+      }
+    } else {
+      LOG(WARNING) << "The embedded thumbnail of " << thumb_width << "x" << thumb_height
+                   << " is larger than a thumbnail; the copies come from the photo.";
+    }
+  }
+  if (!HasBytes(data->m_thumbnail) || !HasBytes(data->m_display)) {
+    // What is missing comes from the photo; a thumbnail already made stays.
+    scoped_refptr<base::RefCountedString> thumbnail = data->m_thumbnail;
+    CreateThumbnailAndDisplay(data, false, sizes);
+    if (HasBytes(thumbnail) && HasBytes(data->m_display)) data->m_thumbnail = thumbnail;
+  }
+  // An import never succeeds without both copies.
+  if (!HasBytes(data->m_thumbnail) || !HasBytes(data->m_display)) {
+    return error_code::UNSUPPORTED_TYPE;
+  }
+  return error_code::NO_ERROR_CODE;
+}
+
 base::OnceClosure PhotoImportJob::StartImport(const ImageCopySizes& sizes) {
   m_importStarted = true;
   scoped_refptr<PhotoImportJob> self(this);
@@ -199,24 +252,42 @@ void PhotoImportJob::RunImport(scoped_refptr<UploadData> copy, const ImageCopySi
                           [self, copy, code]() { self->OnImportWorkDone(copy, code); });
 }
 
+int32 ImportFileProblem(const FilePath& path) {
+  struct stat named;
+  if (path.empty() || ::stat(path.value().c_str(), &named) != 0) {
+    switch (path.empty() ? ENOENT : errno) {
+      case ENOENT:
+      case ENOTDIR:
+        return error_code::FILE_NOT_FOUND;
+      case ELOOP:
+        return error_code::NOT_REGULAR_FILE;
+      default:
+        return error_code::CANNOT_OPEN_FILE;
+    }
+  }
+  if (!S_ISREG(named.st_mode)) return error_code::NOT_REGULAR_FILE;
+  if (named.st_size > kMaxImportFileSize) return error_code::FILE_TOO_LARGE;
+  if (named.st_size == 0) return error_code::FILE_EMPTY;
+  return 0;
+}
+
 int32 PhotoImportJob::PrepareImport(UploadData* data, const ImageCopySizes& sizes) {
   const FilePath path = data->m_filePath;
-  int64 size = 0;
-  if (file_util::GetFileSize(path, &size) && size > kMaxImportFileSize) {
-    return error_code::FILE_TOO_LARGE;
-  }
+  if (int32 problem = ImportFileProblem(path)) return problem;
   std::string contents;
-  if (!ReadWholeFile(path, &contents) || static_cast<int64>(contents.size()) > kMaxImportFileSize) {
-    return error_code::CANNOT_OPEN_FILE;
+  if (!ReadWholeFile(path, &contents)) {
+    // Changed since it was looked at (gone, replaced, grown), or unreadable.
+    const int32 problem = ImportFileProblem(path);
+    return problem ? problem : error_code::CANNOT_OPEN_FILE;
   }
+  if (static_cast<int64>(contents.size()) > kMaxImportFileSize) return error_code::FILE_TOO_LARGE;
+  if (contents.empty()) return error_code::FILE_EMPTY;
   if (m_importAbort.load()) return error_code::CANNOT_OPEN_FILE;
   data->m_original = Bytes(&contents);
 
   PhotoFileInfo info;
-  if (!ReadPhotoFileInfo(data->m_original->front(), data->m_original->size(), &info) ||
-      !info.photo.get()) {
-    return error_code::UNSUPPORTED_TYPE;
-  }
+  const int32 code = MakeImportCopies(data, &info, sizes);
+  if (code) return code;
   scoped_refptr<Protobuf::Photo> photo = info.photo;
   photo->set_width(info.width);
   photo->set_height(info.height);
@@ -230,27 +301,6 @@ int32 PhotoImportJob::PrepareImport(UploadData* data, const ImageCopySizes& size
     }
   }
   if (m_importAbort.load()) return error_code::CANNOT_OPEN_FILE;
-
-  // The embedded thumbnail serves only when it is a picture of sane size; a
-  // large one (a camera's preview) is made into the copies.
-  if (!info.thumbnail.empty() &&
-      IsUsableEmbeddedThumbnail(info.thumbnail, info.width, info.height)) {
-    std::string thumbnail = info.thumbnail;
-    data->m_thumbnail = Bytes(&thumbnail);
-    if (data->m_thumbnail->size() > kMaxEmbeddedThumbnailBytes) {
-      CreateThumbnailAndDisplay(data, true, sizes);
-    }
-  }
-  if (!HasBytes(data->m_thumbnail) || !HasBytes(data->m_display)) {
-    // What is missing comes from the photo; a thumbnail already made stays.
-    scoped_refptr<base::RefCountedString> thumbnail = data->m_thumbnail;
-    CreateThumbnailAndDisplay(data, false, sizes);
-    if (HasBytes(thumbnail) && HasBytes(data->m_display)) data->m_thumbnail = thumbnail;
-  }
-  // An import never succeeds without both copies.
-  if (!HasBytes(data->m_thumbnail) || !HasBytes(data->m_display)) {
-    return error_code::UNSUPPORTED_TYPE;
-  }
 
   photo->set_md5(MD5Digest(data->m_original->data()));
   // The original is read again for the upload: a file waiting for its

@@ -20,6 +20,7 @@
 #include "core/unique_id.h"
 
 struct ImageCopySizes;
+struct PhotoFileInfo;
 
 namespace Brindle {
 
@@ -43,6 +44,19 @@ inline constexpr size_t kMaxReplyBody = 65536;
 // Reads the whole of a regular file; true only when every byte of it was
 // read. Anything else (a FIFO, a device) fails at once.
 bool ReadWholeFile(const FilePath& path, std::string* contents);
+
+// Why the file at |path| cannot be imported before a byte of it is read:
+// FILE_NOT_FOUND, NOT_REGULAR_FILE, CANNOT_OPEN_FILE (it cannot be looked
+// at), FILE_TOO_LARGE or FILE_EMPTY; 0 when it is to be read.
+int32 ImportFileProblem(const FilePath& path);
+
+// The image steps of an import of |data| (its m_original read): the file
+// information into |info|, a picture of too many pixels refused before it is
+// decoded, then the copies: the embedded thumbnail where it may serve, the
+// rest made from the photo. Answers 0 when both the thumbnail and the
+// display copy exist, else the import error (FILE_TOO_LARGE,
+// UNSUPPORTED_TYPE).
+int32 MakeImportCopies(UploadData* data, PhotoFileInfo* info, const ImageCopySizes& sizes);
 
 enum UploadRequestKind {
   UPLOAD_FIRST_METADATA = 0,

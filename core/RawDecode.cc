@@ -17,6 +17,13 @@ const int kErrorNoHandle = -1;
 const int kErrorBadArguments = -2;
 const int kErrorTooLarge = -3;
 const int kErrorBadOutput = -4;
+const int kErrorNoData = -5;
+
+// Memory LibRaw may take for the raw data it unpacks.
+const unsigned kMaxRawMemoryMb = 200;
+
+// TIFF compression of lossy DNG (JPEG-coded tiles).
+const unsigned kLossyDngCompression = 34892;
 
 struct RawDecoder {
   libraw_data_t* raw = nullptr;
@@ -26,6 +33,8 @@ struct RawDecoder {
   int height = 0;
   bool thumb_tried = false;
   bool thumb_ok = false;
+  int need_width = 0;   // 0: the whole picture
+  int need_height = 0;
   libraw_processed_image_t* image = nullptr;
 };
 
@@ -50,6 +59,34 @@ void Reset(RawDecoder* decoder) {
 
 bool TooLarge(long long width, long long height) {
   return width <= 0 || height <= 0 || width * height > kRawMaxPixels;
+}
+
+// Whether the raw data the header describes can be in the file: it starts
+// inside it, and the bytes from there hold at least one bit a pixel (one in
+// 64 for lossy DNG, whose blocks take a bit each), or every sample when the
+// data is stored flat. A few KB of garbage that claims a sensor's worth of
+// pixels is refused here, before LibRaw unpacks it.
+bool RawDataFits(libraw_data_t* raw, long long size) {
+  LibRaw* decoder = static_cast<LibRaw*>(raw->parent_class);
+  if (!decoder) return false;
+  const libraw_internal_data_t* internal = decoder->get_internal_data_pointer();
+  const long long offset = internal->unpacker_data.data_offset;
+  if (offset < 0 || offset >= size) return false;
+  const long long pixels =
+      static_cast<long long>(raw->sizes.raw_width) * raw->sizes.raw_height;
+  const long long available = size - offset;
+  libraw_decoder_info_t info;
+  memset(&info, 0, sizeof(info));
+  decoder->get_decoder_info(&info);
+  unsigned bits = internal->unpacker_data.tiff_bps;
+  if (bits < 1 || bits > 16) bits = 8;
+  long long needed = pixels / 8;
+  if (info.decoder_flags & LIBRAW_DECODER_FLATDATA) {
+    needed = pixels * bits / 8;
+  } else if (internal->unpacker_data.tiff_compress == kLossyDngCompression) {
+    needed = pixels / 512;
+  }
+  return available >= needed;
 }
 
 }  // namespace
@@ -83,6 +120,10 @@ int RawDecodeHead(void* handle, const unsigned char* data, int size) {
     Reset(decoder);
     return kErrorTooLarge;
   }
+  if (!RawDataFits(decoder->raw, size)) {
+    Reset(decoder);
+    return kErrorNoData;
+  }
   decoder->flip = sizes.flip;
   decoder->width = sizes.width;
   decoder->height = sizes.height;
@@ -97,6 +138,13 @@ int RawDecode(void* handle, const unsigned char* data, int size) {
   params.user_flip = 0;  // the caller applies the orientation
   params.output_bps = 8;
   params.use_camera_wb = 1;
+  params.max_raw_memory_mb = kMaxRawMemoryMb;
+  // Half the size (each 2x2 cell of the mosaic one pixel) where that still
+  // covers what the caller needs: a quarter of the memory and the work.
+  const libraw_image_sizes_t& sizes = decoder->raw->sizes;
+  params.half_size = decoder->need_width > 0 && decoder->need_height > 0 &&
+                     sizes.width / 2 >= decoder->need_width &&
+                     sizes.height / 2 >= decoder->need_height;
   rc = libraw_unpack(decoder->raw);
   if (rc == LIBRAW_SUCCESS) rc = libraw_dcraw_process(decoder->raw);
   if (rc == LIBRAW_SUCCESS) {
@@ -104,6 +152,9 @@ int RawDecode(void* handle, const unsigned char* data, int size) {
     decoder->image = libraw_dcraw_make_mem_image(decoder->raw, &error);
     rc = decoder->image ? error : (error ? error : kErrorBadOutput);
   }
+  // The decoded pixels are all that is needed from here on: the raw data
+  // and LibRaw's working picture go.
+  libraw_recycle(decoder->raw);
   if (rc == LIBRAW_SUCCESS) {
     const libraw_processed_image_t* image = decoder->image;
     if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8 ||
@@ -121,6 +172,13 @@ int RawDecode(void* handle, const unsigned char* data, int size) {
   decoder->width = decoder->image->width;
   decoder->height = decoder->image->height;
   return 0;
+}
+
+void SetRawDecodeNeed(void* handle, int width, int height) {
+  RawDecoder* decoder = FromHandle(handle);
+  if (!decoder) return;
+  decoder->need_width = width > 0 ? width : 0;
+  decoder->need_height = height > 0 ? height : 0;
 }
 
 void GetRawDecPara(void* handle, int* width, int* height, int* format, int* other) {

@@ -21,10 +21,16 @@ const long long kRawMaxPixels = 536870911LL;
 
 // Creates a decoder handle; *handle is never null afterwards.
 void InitRawDecode(void** handle);
-// Parses the file's header from memory. 0 means success.
+// Parses the file's header from memory. 0 means success; a header whose raw
+// data cannot be in the file (it starts outside it, or the bytes are too few
+// for the pixels) fails.
 int RawDecodeHead(void* handle, const unsigned char* data, int size);
-// Decodes the whole image from memory. 0 means success.
+// Decodes the whole image from memory. 0 means success. Afterwards the
+// handle keeps the header's values and the decoded pixels only.
 int RawDecode(void* handle, const unsigned char* data, int size);
+// The smallest size the next RawDecode must still give (0 x 0, the default:
+// the whole picture); a picture at least twice that is decoded at half size.
+void SetRawDecodeNeed(void* handle, int width, int height);
 // The image's width and height; |format| is 3 when decoded pixels are ready
 // (0 otherwise); |other| is always 0. Any pointer may be null.
 void GetRawDecPara(void* handle, int* width, int* height, int* format, int* other);

@@ -12,14 +12,18 @@ namespace error_code {
 enum ErrorCode {
   NO_ERROR_CODE = 0,
   FILE_TOO_LARGE = 1,    // "要上传的文件太大"
-  CANNOT_OPEN_FILE = 2,  // "无法打开文件"
-  UNSUPPORTED_TYPE = 3,  // "文件类型不支持"
+  CANNOT_OPEN_FILE = 2,  // "无法打开文件": unreadable
+  UNSUPPORTED_TYPE = 3,  // "文件类型不支持": no picture we read, or damaged
   FILE_GONE = 4,         // "文件不见了"
   NETWORK_ERROR = 5,     // "网络错误"
   SERVER_ERROR = 6,      // "服务器内部错误"
   ALBUM_GONE = 7,        // "相册不存在"
   NO_FREE_SPACE = 8,     // "您的可用空间不足"
   PHOTO_GONE = 9,        // "照片不存在"
+  // Finer reasons of a refused import, each said in the import report.
+  FILE_NOT_FOUND = 10,    // nothing at the path (a dangling link included)
+  FILE_EMPTY = 11,        // a file of 0 bytes
+  NOT_REGULAR_FILE = 12,  // a folder, FIFO, socket, device or link loop
 };
 }  // namespace error_code
 

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,9 +14,81 @@ namespace export_names {
 
 namespace {
 
-bool IsDotName(const std::string& name) { return name == "." || name == ".."; }
+bool IsDotName(const std::string& name) { return name.empty() || name == "." || name == ".."; }
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// The length of the well-formed UTF-8 character at |text|[|i|] and its code
+// point; 0 when the byte there starts none (a stray continuation byte, an
+// overlong form, a surrogate, a value past U+10FFFF or a cut sequence).
+size_t DecodeUtf8(const std::string& text, size_t i, uint32* code_point) {
+  const unsigned char lead = static_cast<unsigned char>(text[i]);
+  size_t length;
+  uint32 value;
+  uint32 minimum;
+  if (lead < 0x80) {
+    *code_point = lead;
+    return 1;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    value = lead & 0x1F;
+    minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    value = lead & 0x0F;
+    minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    value = lead & 0x07;
+    minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() - i < length) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (next & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *code_point = value;
+  return length;
+}
+
+// C0 controls, DEL and the C1 controls.
+bool IsControl(uint32 c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// |text| cut to at most |max_bytes| bytes without splitting a character
+// (|text| is well-formed UTF-8).
+std::string TruncateUtf8(const std::string& text, size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  size_t cut = max_bytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
+// Every character that may not stand in an entry name becomes '_': the
+// ones SafeEntryName names and those |extra| lists.
+std::string ReplaceUnsafe(const std::string& name, const char* extra) {
+  std::string safe;
+  safe.reserve(name.size());
+  size_t i = 0;
+  while (i < name.size()) {
+    uint32 c = 0;
+    const size_t length = DecodeUtf8(name, i, &c);
+    if (length == 0) {
+      safe.push_back('_');  // one per byte of what is no character
+      ++i;
+      continue;
+    }
+    const bool listed = c < 0x80 && c != 0 && strchr(extra, static_cast<int>(c)) != nullptr;
+    if (IsControl(c) || c == '/' || c == '\\' || listed) {
+      safe.push_back('_');
+    } else {
+      safe.append(name, i, length);
+    }
+    i += length;
+  }
+  return safe;
+}
 
 // Writes all of |bytes| to |fd|; false on any error.
 bool WriteAll(int fd, const std::string& bytes) {
@@ -51,40 +124,31 @@ bool FinishFile(int fd, const FilePath& path, const std::string& bytes) {
 
 }  // namespace
 
-std::wstring CleanAlbumFolderName(const std::wstring& name) {
-  if (name.find(L'\0') != std::wstring::npos) return std::wstring();
-  std::wstring cleaned = name;
-  for (wchar_t& c : cleaned) {
-    switch (c) {
-      case L'!':
-      case L'"':
-      case L'*':
-      case L'/':
-      case L':':
-      case L'<':
-      case L'>':
-      case L'?':
-      case L'\\':
-      case L'|':
-        c = L'_';
-        break;
-      default:
-        break;
-    }
+std::string FitName(const std::string& name, size_t max_bytes) {
+  if (name.size() <= max_bytes) return name;
+  const std::string::size_type dot = name.rfind('.');
+  std::string extension;
+  if (dot != std::string::npos && dot > 0 && name.size() - dot <= kMaxKeptExtensionBytes &&
+      name.size() - dot < max_bytes) {
+    extension = name.substr(dot);
   }
-  if (cleaned == L"." || cleaned == L"..") return std::wstring();
-  return cleaned;
+  const std::string stem = name.substr(0, name.size() - extension.size());
+  return TruncateUtf8(stem, max_bytes - extension.size()) + extension;
 }
 
-std::string PhotoLeafName(const std::string& name) {
-  if (name.find('\0') != std::string::npos) return std::string();
-  std::string leaf = name;
-  std::string::size_type cut = leaf.find_last_of("/\\");
-  if (cut != std::string::npos) leaf.erase(0, cut + 1);
-  if (leaf.size() >= 2 && IsAsciiLetter(leaf[0]) && leaf[1] == ':') leaf.erase(0, 2);
-  if (IsDotName(leaf)) return std::string();
-  return leaf;
+std::string SafeEntryName(const std::string& name, size_t max_bytes) {
+  const std::string safe = ReplaceUnsafe(name, "");
+  if (IsDotName(safe)) return std::string();
+  return FitName(safe, max_bytes);
 }
+
+std::string CleanAlbumFolderName(const std::string& name) {
+  const std::string safe = ReplaceUnsafe(name, "!\"*:<>?|");
+  if (IsDotName(safe)) return std::string();
+  return FitName(safe, kMaxNameBytes);
+}
+
+std::string PhotoFileName(const std::string& name) { return SafeEntryName(name); }
 
 std::string IdFileName(const UniqueID& id) {
   if (id.high == 0) return std::to_string(static_cast<uint64>(id.low));
@@ -107,21 +171,41 @@ std::string ExtensionForContent(const std::string& bytes) {
   return GetImageExtension(GetImageType(bytes.data(), length));
 }
 
-std::string NumberedName(const std::string& name, int i) {
-  std::string::size_type dot = name.rfind('.');
+std::string NumberedName(const std::string& name, int i, size_t max_bytes) {
+  const std::string::size_type dot = name.rfind('.');
   std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-  return stem + "(" + std::to_string(i) + ")" + extension;
+  const std::string number = "(" + std::to_string(i) + ")";
+  if (stem.size() + number.size() + extension.size() > max_bytes) {
+    if (extension.size() > kMaxKeptExtensionBytes ||
+        extension.size() + number.size() >= max_bytes) {
+      stem = name;
+      extension.clear();
+    }
+    stem = TruncateUtf8(stem, max_bytes > number.size() + extension.size()
+                                  ? max_bytes - number.size() - extension.size()
+                                  : 0);
+  }
+  return stem + number + extension;
+}
+
+size_t MaxNameBytes(const FilePath& folder) {
+  const long limit = ::pathconf(folder.value().c_str(), _PC_NAME_MAX);
+  // A limit too small to hold a numbered name is taken as unknown.
+  if (limit < 64 || static_cast<unsigned long>(limit) >= kMaxNameBytes) return kMaxNameBytes;
+  return static_cast<size_t>(limit);
 }
 
 bool WriteNewFileInFolder(const FilePath& folder, const std::string& name, const std::string& bytes,
                           FilePath* written) {
-  if (name.empty() || IsDotName(name) || name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+  if (IsDotName(name) || name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
     LOG(ERROR) << "Refusing to export under the name \"" << name << "\"";
     return false;
   }
+  const size_t max_bytes = MaxNameBytes(folder);
+  const std::string fitted = FitName(name, max_bytes);
   for (int i = 0; i <= kMaxClashNumber; ++i) {
-    FilePath path = folder.Append(i == 0 ? name : NumberedName(name, i));
+    FilePath path = folder.Append(i == 0 ? fitted : NumberedName(fitted, i, max_bytes));
     // O_EXCL: fails on any existing entry, a dangling link included, so
     // nothing already there is followed or overwritten.
     int fd = ::open(path.value().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -3,10 +3,16 @@
 
 // Names and writing of exported photo files.
 //
-// Photo and album names come from the service. They only ever name one entry
-// inside the folder the user chose: folder parts, drive prefixes, "." and
-// ".." are cut away, and files are created exclusively, so an export never
-// writes outside that folder nor over a file already in it.
+// Photo and album names come from the service and may hold anything. Each
+// only ever names one entry inside the folder the user chose, and is made
+// safe for it first: control characters, bytes that are no part of a
+// well-formed UTF-8 character, '/' and '\' become '_' (so nothing before a
+// slash is lost), "", "." and ".." name nothing (the caller falls back to a
+// name made of the id), and long names are shortened at a character boundary
+// keeping their extension. Files are created exclusively, so an export
+// never writes outside that folder nor over a file already in it.
+
+#include <stddef.h>
 
 #include <string>
 
@@ -18,16 +24,31 @@ namespace export_names {
 
 // The highest number tried in "name(i).ext" when a name is taken.
 const int kMaxClashNumber = 999;
+// The longest entry name written, in bytes: the limit of the common Linux
+// file systems. A folder whose file system allows less is asked for its own.
+const size_t kMaxNameBytes = 255;
+// An extension longer than this (with its dot) is no extension worth
+// keeping when a name is shortened.
+const size_t kMaxKeptExtensionBytes = 32;
 
-// An album name as a folder name: each of ! " * / : < > ? \ | becomes '_';
-// nothing else changes. A result of "." or "..", or a name holding a NUL,
-// gives the empty name (the photos then go into the chosen folder itself).
-std::wstring CleanAlbumFolderName(const std::wstring& name);
+// |name| as one entry name of at most |max_bytes| bytes (see the top of
+// this file). Empty when nothing is left to name: for "", "." and "..".
+std::string SafeEntryName(const std::string& name, size_t max_bytes = kMaxNameBytes);
 
-// The last component of a photo name: cut after the last '/' or '\', then a
-// leading drive ("C:") is dropped. "." and ".." and a name holding a NUL
-// give the empty name.
-std::string PhotoLeafName(const std::string& name);
+// |name| shortened to at most |max_bytes| bytes at a UTF-8 character
+// boundary, keeping its extension (what follows the last '.', when that is
+// not the first character and at most kMaxKeptExtensionBytes long).
+std::string FitName(const std::string& name, size_t max_bytes);
+
+// An album name (UTF-8) as a folder name: each of ! " * / : < > ? \ | becomes
+// '_', and the name is made safe as SafeEntryName does. Empty for "", "."
+// and "..": the caller names the folder by the album's id instead.
+std::string CleanAlbumFolderName(const std::string& name);
+
+// A photo name as a file name: SafeEntryName of the whole name, so a name
+// holding folder parts keeps them ("sub/a.jpg" is "sub_a.jpg"). Empty for
+// "", "." and "..": the file is then named by the photo's id.
+std::string PhotoFileName(const std::string& name);
 
 // The file name built from a photo id when the photo has no name: with a
 // non-zero high half the 16 bytes as they lie in memory (low half first,
@@ -40,12 +61,19 @@ std::string IdFileName(const UniqueID& id);
 std::string ExtensionForContent(const std::string& bytes);
 
 // "name.ext" with number |i|: "name(i).ext"; the extension (with its dot) is
-// what follows the last '.', none when the name has no '.'.
-std::string NumberedName(const std::string& name, int i);
+// what follows the last '.', none when the name has no '.'. The name part
+// is shortened (at a character boundary) so that the result fits in
+// |max_bytes|.
+std::string NumberedName(const std::string& name, int i, size_t max_bytes = kMaxNameBytes);
 
-// Writes |bytes| as a new file named |name| inside |folder|. When that name
-// is taken (by a file, folder or link of any kind) the numbered names
-// NumberedName(name, 1..999) are tried in turn. The file is created
+// The longest entry name |folder|'s file system takes (kMaxNameBytes when
+// it allows more or cannot be asked).
+size_t MaxNameBytes(const FilePath& folder);
+
+// Writes |bytes| as a new file named |name| inside |folder|; a name longer
+// than the folder's file system takes is shortened first (FitName). When
+// that name is taken (by a file, folder or link of any kind) the numbered
+// names NumberedName(name, 1..999) are tried in turn. The file is created
 // exclusively (never through a link, never over an existing entry); a file
 // that cannot be written in full is removed again. On success |*written|
 // holds the path written. |name| must be a single path component.

@@ -16,7 +16,13 @@ class RowResampler {
   typedef std::function<bool(const uint32* row, int32 y)> Sink;
 
   // The output may not be larger than the source in either direction.
+  // Only the output columns [x0, x1) and rows [y0, y1) are made (the whole
+  // output when the window is left out); the source rows that add to none
+  // of them cost nothing. The sink gets each row of the window from its
+  // column x0 on, with its row number in the whole output.
   RowResampler(int32 src_width, int32 src_height, int32 dst_width, int32 dst_height, Sink sink);
+  RowResampler(int32 src_width, int32 src_height, int32 dst_width, int32 dst_height, int32 x0,
+               int32 x1, int32 y0, int32 y1, Sink sink);
   ~RowResampler();
 
   // True when the sizes can be resampled (all positive, no enlargement).
@@ -29,11 +35,15 @@ class RowResampler {
 
  private:
   void Emit(int slot);
+  // Adds source row |row|, spanning [top, bottom) down, to its output rows.
+  void AddAcross(const uint32* row, double top, double bottom);
 
   bool valid_;
   int32 src_width_, src_height_, dst_width_, dst_height_;
+  int32 x0_, y0_, y1_;  // the window: columns from x0_, rows [y0_, y1_)
+  int32 window_width_;
   Sink sink_;
-  // Horizontal taps: for output x, weights_[tap_start_[x] .. tap_start_[x+1])
+  // Horizontal taps: for window column x (output column x0_ + x), weights_[tap_start_[x] .. tap_start_[x+1])
   // apply to source pixels from first_source_[x] on.
   std::vector<int32> first_source_;
   std::vector<int32> tap_start_;

@@ -81,7 +81,7 @@ class Pages : public AlbumsObserver,
   void OnPhotoAdded(const PhotoRecord&) override { ++records; }
   void OnPhotoUpdated(const UniqueID&) override {}
   void OnPhotoOrientationChanged(const UniqueID&) override {}
-  void OnImportReport(int32, int32, const scoped_refptr<FilePathList>&) override {}
+  void OnImportReport(int32, int32, const scoped_refptr<RefusedFileList>&) override {}
   void OnUploadProgress(const UniqueID&, const UniqueID&, int32) override { ++progress; }
 
   size_t listed = 0;

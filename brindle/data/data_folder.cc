@@ -10,6 +10,8 @@ const char kProductFolderName[] = "Driftframe";
 namespace {
 
 std::atomic<int> g_no_app_data{0};
+// The running program's data folder; empty while none is set.
+FilePath* g_program_data_folder = nullptr;
 
 }  // namespace
 
@@ -19,6 +21,7 @@ bool GetLocalAppDataFolder(FilePath* folder) {
 }
 
 FilePath GetDataFolder() {
+  if (g_program_data_folder && !g_program_data_folder->empty()) return *g_program_data_folder;
   FilePath app_data;
   if (!GetLocalAppDataFolder(&app_data)) {
     FilePath exe_folder;
@@ -33,3 +36,11 @@ FilePath GetDataFolder() {
 
 ScopedNoLocalAppDataForTesting::ScopedNoLocalAppDataForTesting() { ++g_no_app_data; }
 ScopedNoLocalAppDataForTesting::~ScopedNoLocalAppDataForTesting() { --g_no_app_data; }
+
+ScopedProgramDataFolder::ScopedProgramDataFolder(const FilePath& folder) {
+  if (!g_program_data_folder) g_program_data_folder = new FilePath;
+  previous_ = *g_program_data_folder;
+  *g_program_data_folder = folder;
+}
+
+ScopedProgramDataFolder::~ScopedProgramDataFolder() { *g_program_data_folder = previous_; }

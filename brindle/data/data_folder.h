@@ -10,11 +10,27 @@ extern const char kProductFolderName[];
 // base::DIR_LOCAL_APP_DATA); false when it cannot be had.
 bool GetLocalAppDataFolder(FilePath* folder);
 
-// The folder the data layer keeps its data in: the "profile_path" of
-// "profile.json" when set, else "Driftframe" in the local application-data
-// folder; without that folder, "cache" in the executable's folder (and
-// "profile.json" is not read).
+// The folder the data layer keeps its data in: the program's own while a
+// ScopedProgramDataFolder lives; else the "profile_path" of "profile.json"
+// when set, else "Driftframe" in the local application-data folder; without
+// that folder, "cache" in the executable's folder (and "profile.json" is not
+// read).
 FilePath GetDataFolder();
+
+// While one lives, GetDataFolder answers |folder|: the running program keeps
+// the data folder it locked at start-up for its whole life, log-outs
+// included, whatever "profile.json" comes to say meanwhile. UI thread.
+class ScopedProgramDataFolder {
+ public:
+  explicit ScopedProgramDataFolder(const FilePath& folder);
+  ~ScopedProgramDataFolder();
+
+ private:
+  FilePath previous_;
+
+  ScopedProgramDataFolder(const ScopedProgramDataFolder&) = delete;
+  ScopedProgramDataFolder& operator=(const ScopedProgramDataFolder&) = delete;
+};
 
 // Tests: while one lives, GetLocalAppDataFolder fails as on a machine
 // without a data home.

@@ -498,9 +498,9 @@ void DataProxy::OnImportCompleted(const scoped_refptr<Brindle::ImportReport>& re
   RefreshUploadCount();
   if (!CHECKED(report.get())) return;
   if (report->m_failedCount <= 0) return;
-  scoped_refptr<FilePathList> refused(new FilePathList);
+  scoped_refptr<RefusedFileList> refused(new RefusedFileList);
   for (const auto& failure : report->m_failures)
-    refused->data.push_back(FilePath::FromWStringHack(failure.first));
+    refused->data.push_back(RefusedFile{FilePath::FromWStringHack(failure.first), failure.second});
   if (notification_)
     notification_->NotifyImportReport(report->m_requestCount, report->m_importedCount, refused);
 }

@@ -21,8 +21,17 @@
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
-// A reference-counted list of file paths (import requests, refused files).
+// A reference-counted list of file paths (import requests).
 typedef base::RefCountedData<std::vector<FilePath> > FilePathList;
+
+// A file an import refused, and why: an error_code::ErrorCode (too large,
+// unreadable, not a picture we read, not found, empty, not a regular file).
+struct RefusedFile {
+  FilePath path;
+  int32 reason = 0;
+};
+// The files an import refused, in the order of their failures.
+typedef base::RefCountedData<std::vector<RefusedFile> > RefusedFileList;
 
 class AlbumRecord {
  public:

@@ -27,10 +27,10 @@ void NotificationModel::RemoveObserver(NotificationModelObserver* observer) {
 }
 
 void NotificationModel::NotifyImportReport(int32 asked, int32 imported,
-                                           const scoped_refptr<FilePathList>& refused) {
+                                           const scoped_refptr<RefusedFileList>& refused) {
   // Each call holds its own reference, whatever the observers drop.
   FOR_EACH_OBSERVER(NotificationModelObserver, observers_,
-                    OnImportReport(asked, imported, scoped_refptr<FilePathList>(refused)));
+                    OnImportReport(asked, imported, scoped_refptr<RefusedFileList>(refused)));
 }
 
 void NotificationModel::NotifyUploadProgress(const UniqueID& photo, int32 percent) {

@@ -13,7 +13,7 @@ class NotificationModelObserver {
  public:
   // An import ended with |refused| files it could not take.
   virtual void OnImportReport(int32 asked, int32 imported,
-                              const scoped_refptr<FilePathList>& refused) = 0;
+                              const scoped_refptr<RefusedFileList>& refused) = 0;
   // Told once for every album that holds the photo; |percent| is 0 to 100.
   virtual void OnUploadProgress(const UniqueID& album, const UniqueID& photo, int32 percent) = 0;
 
@@ -37,7 +37,7 @@ class NotificationModel : public DataModule {
 
   // |refused| lists the files the import refused.
   virtual void NotifyImportReport(int32 asked, int32 imported,
-                                  const scoped_refptr<FilePathList>& refused);
+                                  const scoped_refptr<RefusedFileList>& refused);
   // |percent| is 0 to 100; told per album holding the photo, in id order.
   virtual void NotifyUploadProgress(const UniqueID& photo, int32 percent);
   // Replaces the kept contact list.

@@ -19,48 +19,88 @@ using namespace export_names;
 
 TEST(ExportNamesTest, AlbumNamesBecomeOneFolderName) {
   struct Case {
-    std::wstring name;
-    std::wstring folder;
+    std::string name;
+    std::string folder;
   } cases[] = {
-      {L"a/b:c!", L"a_b_c_"},
-      {L"!\"*/:<>?\\|", L"__________"},
-      {L"旅行 2013", L"旅行 2013"},
-      {L"  spaces kept  ", L"  spaces kept  "},
-      {L"a.b", L"a.b"},
-      {L"", L""},
-      {L".", L""},
-      {L"..", L""},
-      {L"...", L"..."},
-      {L"../x", L".._x"},
-      {L"/", L"_"},
-      {std::wstring(L"a\0b", 3), L""},
+      {"a/b:c!", "a_b_c_"},
+      {"!\"*/:<>?\\|", "__________"},
+      {"旅行 2013", "旅行 2013"},
+      {"  spaces kept  ", "  spaces kept  "},
+      {"a.b", "a.b"},
+      {"", ""},
+      {".", ""},
+      {"..", ""},
+      {"...", "..."},
+      {"../x", ".._x"},
+      {"/", "_"},
+      {std::string("a\0b", 3), "a_b"},
+      {"tab\there\nnew\rline\x1b[31m\x7f", "tab_here_new_line_[31m_"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.folder, CleanAlbumFolderName(c.name)) << c.folder;
 }
 
-TEST(ExportNamesTest, PhotoNamesKeepOnlyTheirLastComponent) {
+// Every name from the service becomes one safe entry name: what cannot
+// stand in it is replaced (never cut away with what stands before it).
+TEST(ExportNamesTest, PhotoNamesBecomeOneSafeName) {
   struct Case {
     std::string name;
-    std::string leaf;
+    std::string file;
   } cases[] = {
       {"IMG_0001.JPG", "IMG_0001.JPG"},
       {"照片 1.jpg", "照片 1.jpg"},
-      {"sub/dir/z.jpg", "z.jpg"},
-      {"../../evil.jpg", "evil.jpg"},
-      {"/etc/passwd", "passwd"},
-      {"C:\\Users\\x\\y.jpg", "y.jpg"},
-      {"C:y.jpg", "y.jpg"},
-      {"D:", ""},
-      {"a\\..", ""},
+      {"sub/dir/z.jpg", "sub_dir_z.jpg"},
+      {"../../evil.jpg", ".._.._evil.jpg"},
+      {"/etc/passwd", "_etc_passwd"},
+      {"C:\\Users\\x\\y.jpg", "C:_Users_x_y.jpg"},
+      {"a\\..", "a_.."},
       {"..", ""},
       {".", ""},
-      {"dir/", ""},
       {"", ""},
-      {std::string("a\0/../b.jpg", 11), ""},
-      {"x:y:z.jpg", "y:z.jpg"},
-      {"1:a.jpg", "1:a.jpg"},
+      {"dir/", "dir_"},
+      {std::string("a\0/../b.jpg", 11), "a__.._b.jpg"},
+      {"x:y:z.jpg", "x:y:z.jpg"},
+      // Control characters: C0, DEL and C1 (U+0085, U+009B).
+      {"line\nfeed\r.jpg", "line_feed_.jpg"},
+      {"\t\x1b\x07\x7f.jpg", "____.jpg"},
+      {"c1\xC2\x85\xC2\x9B.jpg", "c1__.jpg"},
+      // Bytes that are no UTF-8 character: one '_' each.
+      {"bad\xFF\xC3.jpg", "bad__.jpg"},
+      {"over\xC0\xAF.jpg", "over__.jpg"},
+      {"sur\xED\xA0\x80.jpg", "sur___.jpg"},
+      {"ok\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xB7.jpg", "ok\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xB7.jpg"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.leaf, PhotoLeafName(c.name)) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(c.file, PhotoFileName(c.name)) << c.name;
+}
+
+// Names past 255 bytes are shortened at a character boundary, keeping the
+// extension; the numbered names of a clash fit too.
+TEST(ExportNamesTest, LongNamesAreShortenedKeepingTheirExtension) {
+  const std::string ascii = std::string(300, 'a') + ".jpg";
+  EXPECT_EQ(std::string(251, 'a') + ".jpg", PhotoFileName(ascii));
+  // 3-byte characters: the cut never splits one.
+  std::string wide;
+  for (int i = 0; i < 100; ++i) wide += "照";
+  const std::string fitted = PhotoFileName(wide + ".JPEG");
+  EXPECT_EQ(83u * 3 + 5, fitted.size());
+  EXPECT_EQ(".JPEG", fitted.substr(fitted.size() - 5));
+  EXPECT_EQ(0u, (fitted.size() - 5) % 3);
+  // An "extension" too long to be one is cut like the rest.
+  const std::string odd = "x." + std::string(400, 'e');
+  EXPECT_EQ(255u, PhotoFileName(odd).size());
+  EXPECT_EQ("x.eee", PhotoFileName(odd).substr(0, 5));
+  // Exactly 255 bytes stays as it is.
+  const std::string exact = std::string(251, 'b') + ".png";
+  EXPECT_EQ(exact, PhotoFileName(exact));
+  // Numbered names shorten their stem, not the number or the extension.
+  const std::string numbered = NumberedName(PhotoFileName(ascii), 12);
+  EXPECT_EQ(255u, numbered.size());
+  EXPECT_EQ("(12).jpg", numbered.substr(numbered.size() - 8));
+  const std::string numbered_wide = NumberedName(fitted, 999);
+  EXPECT_LE(numbered_wide.size(), 255u);
+  EXPECT_EQ("(999).JPEG", numbered_wide.substr(numbered_wide.size() - 10));
+  EXPECT_EQ(0u, (numbered_wide.size() - 10) % 3);
+  // A smaller limit (a file system that takes less) is kept too.
+  EXPECT_EQ(std::string(139, 'a') + ".jpg", SafeEntryName(ascii, 143));
 }
 
 TEST(ExportNamesTest, IdNamesAndContentExtensions) {
@@ -139,6 +179,16 @@ TEST_F(ExportFileTest, LinksInTheFolderAreNeverFollowed) {
   EXPECT_EQ(folder.Append("b(1).jpg"), written);
   EXPECT_EQ("keep me", Get(outside.Append("victim")));
   EXPECT_FALSE(file_util::PathExists(outside.Append("missing")));
+}
+
+TEST_F(ExportFileTest, LongNamesAreWrittenShortened) {
+  const std::string name = std::string(300, 'n') + ".jpg";
+  FilePath written;
+  ASSERT_TRUE(WriteNewFileInFolder(dir_, name, "first", &written));
+  EXPECT_EQ(dir_.Append(std::string(251, 'n') + ".jpg"), written);
+  ASSERT_TRUE(WriteNewFileInFolder(dir_, name, "second", &written));
+  EXPECT_EQ(dir_.Append(std::string(248, 'n') + "(1).jpg"), written);
+  EXPECT_EQ("second", Get(written));
 }
 
 TEST_F(ExportFileTest, NamesThatAreNotOneComponentAreRefused) {

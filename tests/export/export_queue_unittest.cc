@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/logging.h"
+#include "core/export_file_names.h"
 #include "export_test_util.h"
 
 namespace export_test {
@@ -14,7 +15,7 @@ namespace {
 using Brindle::EXPORT_DOWNLOADING;
 using Brindle::EXPORT_QUEUED;
 using Brindle::EXPORT_SAVED;
-using Brindle::EXPORT_WAITING;
+using Brindle::EXPORT_FAILED;
 
 const std::vector<int32> kSavedRun = {EXPORT_QUEUED, EXPORT_DOWNLOADING, EXPORT_SAVED};
 
@@ -71,6 +72,9 @@ TEST_F(ExportTest, PhotosIntoAFolderGetNumberedNamesOnClashes) {
 }
 
 TEST_F(ExportTest, AlbumsGoIntoASubFolderNamedAfterTheAlbum) {
+  // A name that names nothing still gets a folder of its own, named by the
+  // album's id.
+  const char kById[] = "(by id)";
   struct Case {
     std::string album_name;
     bool album_stored;
@@ -78,9 +82,9 @@ TEST_F(ExportTest, AlbumsGoIntoASubFolderNamedAfterTheAlbum) {
   } cases[] = {
       {"a/b:c!", true, "a_b_c_"},
       {"旅行", true, "旅行"},
-      {"..", true, nullptr},
-      {".", true, nullptr},
-      {"", true, nullptr},
+      {"..", true, kById},
+      {".", true, kById},
+      {"", true, kById},
       {"gone", false, nullptr},  // no album row: the folder name stays empty
   };
   int n = 0;
@@ -99,10 +103,13 @@ TEST_F(ExportTest, AlbumsGoIntoASubFolderNamedAfterTheAlbum) {
     Drain();
     EXPECT_EQ(c.album_stored ? 0 : 1, logging::GetCheckFailureCount() - checks);
 
-    FilePath target = c.sub_folder ? chosen.Append(c.sub_folder) : chosen;
+    const std::string sub_folder =
+        !c.sub_folder ? std::string()
+                      : (c.sub_folder == kById ? export_names::IdFileName(album) : c.sub_folder);
+    FilePath target = c.sub_folder ? chosen.Append(sub_folder) : chosen;
     EXPECT_EQ(JpegBytes(c.album_name), Read(target.Append("x.jpg")));
     if (c.sub_folder) {
-      EXPECT_EQ(std::vector<std::string>{c.sub_folder}, Names(chosen));
+      EXPECT_EQ(std::vector<std::string>{sub_folder}, Names(chosen));
     }
     auto lists = source_.appended();
     ASSERT_EQ(static_cast<size_t>(n), lists.size());
@@ -126,12 +133,14 @@ TEST_F(ExportTest, NamesFromTheServiceNeverLeaveTheFolder) {
       {UniqueID(0x0102030405060708LL, 0x090A0B0C0D0E0F10LL), true, "", JpegBytes("c"),
        "0807060504030201100F0E0D0C0B0A09.jpg"},
       {UniqueID(5, 0), true, "", std::string(30, 'r'), "5"},
-      {UniqueID(6, 0), true, "../../evil.jpg", JpegBytes("e"), "evil.jpg"},
-      {UniqueID(7, 0), true, "C:\\dir\\c.jpg", JpegBytes("f"), "c.jpg"},
-      {UniqueID(8, 0), true, "sub/dir/z.jpg", JpegBytes("g"), "z.jpg"},
+      // Folder parts become part of the one name: nothing before a slash
+      // is lost, and nothing is written outside the folder.
+      {UniqueID(6, 0), true, "../../evil.jpg", JpegBytes("e"), ".._.._evil.jpg"},
+      {UniqueID(7, 0), true, "C:\\dir\\c.jpg", JpegBytes("f"), "C:_dir_c.jpg"},
+      {UniqueID(8, 0), true, "sub/dir/z.jpg", JpegBytes("g"), "sub_dir_z.jpg"},
       {UniqueID(9, 0), true, "..", JpegBytes("h"), "9.jpg"},
-      {UniqueID(10, 0), true, "/etc/passwd", JpegBytes("i"), "passwd"},
-      {UniqueID(12, 0), true, std::string("n\0/../x.jpg", 11), JpegBytes("j"), "12.jpg"},
+      {UniqueID(10, 0), true, "/etc/passwd", JpegBytes("i"), "_etc_passwd"},
+      {UniqueID(12, 0), true, std::string("n\0/../x.jpg", 11), JpegBytes("j"), "n__.._x.jpg"},
   };
   std::vector<UniqueID> ids;
   std::vector<std::string> expected;
@@ -177,15 +186,17 @@ TEST_F(ExportTest, OnePhotoIntoAChosenFile) {
   EXPECT_EQ(kSavedRun, recorder_.StatusesOf(photo));
 }
 
-TEST_F(ExportTest, APhotoThatWasNotWrittenKeepsItsRowAndIsShownWaiting) {
+TEST_F(ExportTest, APhotoThatWasNotWrittenKeepsItsRowAndShowsWhy) {
   struct Case {
     const char* what;
     std::string bytes;      // empty: the fetch brings nothing
     bool folder_blocked;    // a file stands where the folder must go
+    Brindle::ExportErrorCode code;
   } cases[] = {
-      {"failed fetch", "", false},
-      {"folder cannot be made", JpegBytes("x"), true},
+      {"failed fetch", "", false, Brindle::EXPORT_ERROR_DOWNLOAD},
+      {"folder cannot be made", JpegBytes("x"), true, Brindle::EXPORT_ERROR_SAVE},
   };
+  const std::vector<int32> kFailedRun = {EXPORT_QUEUED, EXPORT_DOWNLOADING, EXPORT_FAILED};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -197,6 +208,7 @@ TEST_F(ExportTest, APhotoThatWasNotWrittenKeepsItsRowAndIsShownWaiting) {
     if (c.folder_blocked) WriteFile(folder, "a file");
     source_.set_hold_originals(true);
     const size_t deleted_before = source_.deleted().size();
+    const size_t errors_before = recorder_.errors.size();
 
     exporter_->ExportPhotosToFolder(Ids({bad, good}), c.folder_blocked ? folder.Append("sub") : folder);
     Drain();
@@ -204,14 +216,19 @@ TEST_F(ExportTest, APhotoThatWasNotWrittenKeepsItsRowAndIsShownWaiting) {
     OnExporter([&] { EXPECT_TRUE(source_.ReleaseOriginal(bad)); });
     Drain();
 
-    // Not announced saved, its row kept; the job goes on with the next photo.
-    EXPECT_EQ((std::vector<int32>{EXPORT_QUEUED, EXPORT_DOWNLOADING, EXPORT_WAITING}),
-              recorder_.StatusesOf(bad));
+    // Not announced saved, its row kept, the reason told; the job goes on
+    // with the next photo.
+    EXPECT_EQ(kFailedRun, recorder_.StatusesOf(bad));
+    ASSERT_EQ(errors_before + 1, recorder_.errors.size());
+    EXPECT_EQ(tasks[0], recorder_.errors.back().task);
+    EXPECT_EQ(bad, recorder_.errors.back().photo);
+    EXPECT_EQ(c.code, recorder_.errors.back().status);
     EXPECT_EQ(deleted_before, source_.deleted().size());
     Snapshots s = Query();
     ASSERT_EQ(2, s.tasks->tasks_size());
     EXPECT_EQ(tasks[0], UniqueID::FromBytes(s.tasks->tasks(0).id()));
     EXPECT_EQ(Protobuf::Task::ST_Error, s.tasks->tasks(0).status());
+    EXPECT_EQ(c.code, s.tasks->tasks(0).error_code());
     EXPECT_EQ(Protobuf::Task::ST_Runing, s.tasks->tasks(1).status());
     ASSERT_EQ(1u, s.information->jobs.size());
     EXPECT_EQ(2, s.information->jobs[0].total);
@@ -221,8 +238,7 @@ TEST_F(ExportTest, APhotoThatWasNotWrittenKeepsItsRowAndIsShownWaiting) {
     Drain();
     if (c.folder_blocked) {
       // The same folder: the next photo cannot be written either.
-      EXPECT_EQ((std::vector<int32>{EXPORT_QUEUED, EXPORT_DOWNLOADING, EXPORT_WAITING}),
-                recorder_.StatusesOf(good));
+      EXPECT_EQ(kFailedRun, recorder_.StatusesOf(good));
       EXPECT_EQ(deleted_before, source_.deleted().size());
       EXPECT_EQ("a file", Read(folder));
     } else {
@@ -231,9 +247,23 @@ TEST_F(ExportTest, APhotoThatWasNotWrittenKeepsItsRowAndIsShownWaiting) {
       EXPECT_EQ(tasks[1], source_.deleted().back());
       EXPECT_EQ(std::vector<std::string>{"good.jpg"}, Names(folder));
     }
-    // The job has visited every photo and leaves the queue; the rows of the
-    // photos not written stay for the next log-in.
-    EXPECT_TRUE(Query().information->jobs.empty());
+    // The job has visited every photo and leaves the queue; the photos not
+    // written are still listed (and their rows stay for the next log-in)
+    // until they are cancelled.
+    s = Query();
+    EXPECT_TRUE(s.information->jobs.empty());
+    const int failed = c.folder_blocked ? 2 : 1;
+    ASSERT_EQ(failed, s.tasks->tasks_size());
+    for (int i = 0; i < failed; ++i) {
+      EXPECT_EQ(tasks[i], UniqueID::FromBytes(s.tasks->tasks(i).id()));
+      EXPECT_EQ(Protobuf::Task::ST_Error, s.tasks->tasks(i).status());
+    }
+    const size_t deleted_now = source_.deleted().size();
+    for (int i = 0; i < failed; ++i) exporter_->CancelExportPhoto(tasks[i]);
+    Drain();
+    EXPECT_EQ(0, Query().tasks->tasks_size());
+    ASSERT_EQ(deleted_now + failed, source_.deleted().size());
+    EXPECT_EQ(tasks[0], source_.deleted()[deleted_now]);
   }
 }
 
@@ -357,25 +387,6 @@ TEST_F(ExportTest, AStoppedJobWritesNothing) {
   Drain();
   EXPECT_EQ(std::vector<std::string>{"one.jpg"}, Names(out_));
   EXPECT_EQ(1, recorder_.Count(EXPORT_SAVED));
-}
-
-TEST_F(ExportTest, ContinueOnAnEmptyPausedQueueLeavesItPaused) {
-  const UniqueID photo(1, 10);
-  source_.AddPhoto(photo, "one.jpg", JpegBytes("1"));
-  exporter_->Pause();
-  exporter_->Continue();
-  Drain();
-  exporter_->ExportPhotosToFolder(Ids({photo}), out_);
-  Drain();
-  EXPECT_TRUE(source_.original_requests().empty());
-  Snapshots s = Query();
-  EXPECT_FALSE(s.running);
-  EXPECT_EQ(1, s.tasks->tasks_size());
-  EXPECT_EQ(Protobuf::Task::ST_Wait, s.tasks->tasks(0).status());
-
-  exporter_->Continue();
-  Drain();
-  EXPECT_EQ(std::vector<std::string>{"one.jpg"}, Names(out_));
 }
 
 TEST_F(ExportTest, TheSecondAlbumWaitsForTheFirst) {

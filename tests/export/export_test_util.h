@@ -56,6 +56,11 @@ class FakeExportSource : public Brindle::PhotoExportSource {
     records_[id] = photo;
     originals_[id] = bytes;
   }
+  // The photo's record says it is shown turned: EXIF orientation 1 to 8.
+  void SetOrientation(const UniqueID& id, int32 orientation) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    records_[id].set_orientation(orientation);
+  }
   // A photo the service has no record of, only bytes.
   void AddBytesOnly(const UniqueID& id, const std::string& bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -280,10 +285,15 @@ struct Notice {
   int32 status;
 };
 
-class NoticeRecorder : public Brindle::DataEventObserver {
+class NoticeRecorder : public Brindle::DataEventObserver,
+                       public Brindle::OperationResultObserver {
  public:
   void OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) override {
     notices.push_back(Notice{task, photo, status});
+  }
+  // Export errors, their code in |status|.
+  void OnExportError(const UniqueID& task, const UniqueID& photo, int32 code) override {
+    errors.push_back(Notice{task, photo, code});
   }
   // The statuses heard for |photo|, in order.
   std::vector<int32> StatusesOf(const UniqueID& photo) const {
@@ -298,6 +308,7 @@ class NoticeRecorder : public Brindle::DataEventObserver {
     return count;
   }
   std::vector<Notice> notices;
+  std::vector<Notice> errors;
 };
 
 // Answers of the exporter's snapshot queries.
@@ -331,7 +342,10 @@ class ExportTest : public data_layer_test::UILoopTest {
  protected:
   void SetUp() override {
     data_layer_test::UILoopTest::SetUp();
-    Brindle::EventNotification::GetInstance()->AddObserver(&recorder_);
+    Brindle::EventNotification::GetInstance()->AddObserver(
+        static_cast<Brindle::DataEventObserver*>(&recorder_));
+    Brindle::EventNotification::GetInstance()->AddObserver(
+        static_cast<Brindle::OperationResultObserver*>(&recorder_));
     ASSERT_TRUE(file_util::CreateNewTempDirectory("export_test", &temp_dir_));
     out_ = temp_dir_.Append("导出 out");
     ASSERT_TRUE(file_util::CreateDirectory(out_));
@@ -341,7 +355,10 @@ class ExportTest : public data_layer_test::UILoopTest {
   void TearDown() override {
     exporter_.reset();  // Ends the Exporter thread after what is posted.
     loop_->RunAllPending();
-    Brindle::EventNotification::GetInstance()->RemoveObserver(&recorder_);
+    Brindle::EventNotification::GetInstance()->RemoveObserver(
+        static_cast<Brindle::DataEventObserver*>(&recorder_));
+    Brindle::EventNotification::GetInstance()->RemoveObserver(
+        static_cast<Brindle::OperationResultObserver*>(&recorder_));
     data_layer_test::UILoopTest::TearDown();
     file_util::Delete(temp_dir_, true);
   }

@@ -30,6 +30,7 @@
 #include "base/message_loop.h"
 #include "base/observer_list.h"
 #include "brindle/data/data_layer.h"
+#include "brindle/data/gui_data_records.h"
 
 namespace gui_test {
 
@@ -44,6 +45,8 @@ std::string ArgText(bool value);
 std::string ArgText(const FilePath& path);
 std::string ArgText(const scoped_refptr<Protobuf::IdList>& ids);
 std::string ArgText(const scoped_refptr<DataLayer::FileList>& files);
+// "[path:reason,...]".
+std::string ArgText(const scoped_refptr<RefusedFileList>& files);
 std::string ArgText(const google::protobuf::Message& message);
 template <class T, class = std::enable_if_t<std::is_arithmetic_v<T> || std::is_enum_v<T> > >
 std::string ArgText(T value) {

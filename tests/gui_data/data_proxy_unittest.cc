@@ -481,7 +481,7 @@ TEST_F(DataProxyTest, EventsReachTheirModules) {
        [&](FakeDataLayer* f) {
          f->Raise(&DataEventObserver::OnImportCompleted, report({L"/a.bmp", L"/文件.txt"}));
        },
-       {"notification.NotifyImportReport(3, 1, [/a.bmp,/文件.txt])"},
+       {"notification.NotifyImportReport(3, 1, [/a.bmp:3,/文件.txt:3])"},
        {"GetUploadInformation()"}},
       {"import without a report",
        [](FakeDataLayer* f) {

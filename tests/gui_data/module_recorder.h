@@ -139,7 +139,7 @@ class RecordingNotification : public Logged<NotificationModel> {
   explicit RecordingNotification(std::shared_ptr<ModuleLog> log)
       : Logged(std::move(log), "notification") {}
   void NotifyImportReport(int32 asked, int32 imported,
-                          const scoped_refptr<FilePathList>& refused) override {
+                          const scoped_refptr<RefusedFileList>& refused) override {
     log_->Add(name_, "NotifyImportReport", asked, imported, refused);
   }
   void NotifyUploadProgress(const UniqueID& photo, int32 percent) override {

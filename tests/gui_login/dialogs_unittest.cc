@@ -21,6 +21,7 @@
 #include "brindle/gui/overview/constrained_view.h"
 #include "brindle/gui/overview/remark_view.h"
 #include "brindle/gui/overview/unsupported_files_view.h"
+#include "brindle/gui/themes/ui_texts.h"
 #include "brindle/workflow_controller.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
@@ -129,20 +130,27 @@ TEST_F(DialogsTest, NoticeListsTheRefusedFiles) {
   EXPECT_EQ(QStringLiteral("0"), notice->count_label()->text());
   EXPECT_EQ(0, notice->file_list()->line_count());
 
-  scoped_refptr<FilePathList> refused(new FilePathList);
-  for (int i = 0; i < 5000; ++i)
-    refused->data.push_back(FilePath("/home/ann/<b>" + std::to_string(i) + "</b>.psd"));
+  scoped_refptr<RefusedFileList> refused(new RefusedFileList);
+  for (int i = 0; i < 5000; ++i) {
+    refused->data.push_back(
+        RefusedFile{FilePath("/home/ann/<b>" + std::to_string(i) + "</b>%1.psd"), 3});
+  }
   notice->SetReport(5010, 10, refused);
   EXPECT_EQ(QStringLiteral("5000"), notice->count_label()->text());
   ASSERT_EQ(5000, notice->file_list()->line_count());
-  EXPECT_EQ(QStringLiteral("/home/ann/<b>0</b>.psd"), notice->file_list()->line(0));
-  EXPECT_EQ(QStringLiteral("/home/ann/<b>4999</b>.psd"), notice->file_list()->line(4999));
+  // Each line says why, then which file (a '%1' in a path stays as it is).
+  const QString unsupported = UnsupportedFilesView::ReasonText(3);
+  EXPECT_EQ(UiText(IDS_UNSUPPORTED_FILES_LINE)
+                .arg(unsupported, QStringLiteral("/home/ann/<b>0</b>%1.psd")),
+            notice->file_list()->line(0));
+  EXPECT_TRUE(notice->file_list()->line(4999).endsWith(QStringLiteral("/home/ann/<b>4999</b>%1.psd")));
+  EXPECT_TRUE(notice->file_list()->line(4999).startsWith(unsupported));
   // The sentence reads on: lead, number, tail.
   EXPECT_LT(notice->count_label()->x(), notice->count_label()->geometry().right());
   Save(notice, "unsupported_files.png");
 
   // A new report replaces the list; none empties it.
-  notice->SetReport(1, 0, scoped_refptr<FilePathList>());
+  notice->SetReport(1, 0, scoped_refptr<RefusedFileList>());
   EXPECT_EQ(QStringLiteral("0"), notice->count_label()->text());
   EXPECT_EQ(0, notice->file_list()->line_count());
 

@@ -204,9 +204,11 @@ void ModelEvents::OnPhotoOrientationChanged(const UniqueID& photo) {
   Add("OnPhotoOrientationChanged", photo);
 }
 void ModelEvents::OnImportReport(int32 asked, int32 imported,
-                                 const scoped_refptr<FilePathList>& refused) {
+                                 const scoped_refptr<RefusedFileList>& refused) {
   std::string files;
-  for (const FilePath& file : refused->data) files += (files.empty() ? "" : ";") + ArgText(file);
+  for (const RefusedFile& file : refused->data) {
+    files += (files.empty() ? "" : ";") + ArgText(file.path) + ":" + std::to_string(file.reason);
+  }
   Add("OnImportReport", asked, imported, files);
 }
 void ModelEvents::OnUploadProgress(const UniqueID& album, const UniqueID& photo, int32 percent) {

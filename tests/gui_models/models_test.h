@@ -105,7 +105,7 @@ class ModelEvents : public AlbumsObserver,
   void OnPhotoUpdated(const UniqueID& photo) override;
   void OnPhotoOrientationChanged(const UniqueID& photo) override;
   void OnImportReport(int32 asked, int32 imported,
-                      const scoped_refptr<FilePathList>& refused) override;
+                      const scoped_refptr<RefusedFileList>& refused) override;
   void OnUploadProgress(const UniqueID& album, const UniqueID& photo, int32 percent) override;
   void OnAccount(const std::wstring& account_type, const std::wstring& login_id,
                  int64 user_id) override;

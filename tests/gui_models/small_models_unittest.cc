@@ -45,7 +45,7 @@ TEST_F(SmallModelsTest, ImportReportsWithRefusedFiles) {
   Raise(&DataEventObserver::OnImportCompleted, report(0));
   EXPECT_TRUE(events.Take().empty());
   Raise(&DataEventObserver::OnImportCompleted, report(2));
-  EXPECT_EQ(Lines{"OnImportReport(5, 3, /图片/0.txt;/图片/1.txt)"}, events.Take());
+  EXPECT_EQ(Lines{"OnImportReport(5, 3, /图片/0.txt:1;/图片/1.txt:1)"}, events.Take());
 }
 
 TEST_F(SmallModelsTest, TheProfile) {

@@ -59,7 +59,7 @@ class TaskListDataTest : public gui_test::FakeDataLayerTest {
     model_->RequestTasks();
     ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(uploads, running));
     if (uploads->tasks_size()) AnswerNames(upload_photos);
-    ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(exports, false));
+    ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(exports, running));
     if (exports->tasks_size()) AnswerNames(export_photos);
   }
   template <class... Params, class... Values>
@@ -99,7 +99,7 @@ TEST_F(TaskListDataTest, BuildsBothSectionsOnceEverythingIsIn) {
   AnswerNames({11, 12});  // 13 unknown: its name stays empty
   EXPECT_EQ("", Describe(*list_));
   ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({{20, 11, Protobuf::Task::ST_Runing}}),
-                                                      false));
+                                                      true));
   AnswerNames({11});
 
   EXPECT_EQ("up 1:0:0 2:1:0 3:2:0! down 20:0:0", Describe(*list_));
@@ -513,17 +513,21 @@ TEST_F(TaskListDataTest, ALongListMakesTilesOnlyNearTheView) {
   list->DeleteAllItems();
 }
 
-// The cancel strip: only a hot tile below 100 % and not failed shows it, and
-// it moves from tile to tile.
+// The cancel strip: only a hot tile below 100 % and not a failed upload
+// shows it (a failed download is cleared with it), and it moves from tile
+// to tile.
 TEST_F(TaskListDataTest, CancelStripFollowsTheHotTile) {
   const struct {
     bool hot;
     int state, progress;
+    bool upload;
     bool offers;
-  } kCases[] = {{true, 0, 0, true},  {true, 1, 99, true},  {true, 1, 100, false},
-                {true, 2, 0, false}, {false, 1, 10, false}};
+  } kCases[] = {{true, 0, 0, true, true},   {true, 1, 99, true, true},
+                {true, 1, 100, true, false}, {true, 2, 0, true, false},
+                {false, 1, 10, true, false}, {true, 2, 0, false, true},
+                {true, 2, 100, false, true}, {false, 2, 0, false, false}};
   for (const auto& c : kCases)
-    EXPECT_EQ(c.offers, TaskViewItem::OffersCancel(c.hot, c.state, c.progress));
+    EXPECT_EQ(c.offers, TaskViewItem::OffersCancel(c.hot, c.state, c.progress, c.upload));
 
   Load(Tasks({{1, 11}, {2, 12}, {3, 13}}), Tasks({}), true, {11, 12, 13}, {});
   TaskViewItem* a = model_->GetUploadTile(Id(1));

@@ -61,7 +61,7 @@ TEST_F(TaskPageTest, ShowsTheQueuesAndRendersThem) {
   ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(
       Tasks({{1, 11}, {2, 12}, {3, 13, Protobuf::Task::ST_Error, 8}}), true));
   AnswerNames({11, 12, 13});
-  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({{20, 21}}), false));
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({{20, 21}}), true));
   AnswerNames({21});
   fake()->Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(11), uint64(37), uint64(100));
   RunPending();
@@ -84,7 +84,7 @@ TEST_F(TaskPageTest, ShowsTheQueuesAndRendersThem) {
 // them back as the queues run.
 TEST_F(TaskPageTest, PlaceholderThenImportEnablesTheRunButtons) {
   ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(Tasks({}), true));
-  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({}), false));
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({}), true));
   ASSERT_NE(nullptr, page_->empty_tip());
   EXPECT_FALSE(page_->start_button()->isEnabled());
   EXPECT_FALSE(page_->stop_button()->isEnabled());
@@ -101,7 +101,7 @@ TEST_F(TaskPageTest, PlaceholderThenImportEnablesTheRunButtons) {
 TEST_F(TaskPageTest, CancelButtonCancelsTheHoveredTile) {
   ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(Tasks({{1, 11}, {2, 12}}), true));
   AnswerNames({11, 12});
-  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({}), false));
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({}), true));
   TaskViewItem* tile = page_->model()->GetUploadTile(Id(2));
   tile->SetHot(true);
   ASSERT_EQ(tile, page_->GetCancelStrip()->parentWidget());
@@ -116,7 +116,7 @@ TEST_F(TaskPageTest, CancelButtonCancelsTheHoveredTile) {
 TEST_F(TaskPageTest, StopAllPausesAndListsAgain) {
   ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(Tasks({{1, 11}}), true));
   AnswerNames({11});
-  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({}), false));
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({}), true));
   page_->stop_button()->click();
   EXPECT_EQ(1u, fake()->pause_uploads.size());
   EXPECT_EQ(2u, fake()->get_all_upload_tasks.size());

@@ -14,6 +14,7 @@
 
 #include "base/file_path.h"
 #include "base/file_util.h"
+#include "base/logging.h"
 #include "core/ExifParser.h"
 #include "core/ExifReader.h"
 #include "core/ImageCodec.h"
@@ -34,6 +35,43 @@ const int64_t kMiB = 1024 * 1024;
 
 const unsigned char* Bytes(const std::string& s) {
   return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+// Sets decode limits for one test and puts the ones before back.
+class ScopedDecodeLimits {
+ public:
+  explicit ScopedDecodeLimits(const image_codec::DecodeLimits& limits)
+      : saved_(image_codec::GetDecodeLimits()) {
+    image_codec::SetDecodeLimits(limits);
+  }
+  ~ScopedDecodeLimits() { image_codec::SetDecodeLimits(saved_); }
+
+ private:
+  const image_codec::DecodeLimits saved_;
+};
+
+// The image steps of an import of |bytes|: 0 with both copies, or the
+// import error.
+int ImportCopies(const std::string& bytes, scoped_refptr<UploadData>* out = nullptr) {
+  scoped_refptr<UploadData> data = new UploadData;
+  data->m_original = new base::RefCountedString(bytes);
+  PhotoFileInfo info;
+  const int code = Brindle::MakeImportCopies(data.get(), &info, ImageCopySizes());
+  if (out) *out = data;
+  return code;
+}
+
+// The size a JPEG copy decodes to; 0 x 0 for bytes that are no JPEG.
+std::pair<int, int> JpegSize(const scoped_refptr<base::RefCountedString>& bytes) {
+  QImage bitmap;
+  int32 width = 0;
+  int32 height = 0;
+  if (!bytes || !image_codec::DecodeJpeg(bytes->front(), bytes->size(),
+                                         image_codec::DecodeSizeHint(), &bitmap, &width,
+                                         &height)) {
+    return {0, 0};
+  }
+  return {width, height};
 }
 
 // Decodes |jpeg| row by row, keeping nothing; true when every row came.
@@ -184,6 +222,64 @@ TEST(HostileExifTest, TwoExifSegmentsGiveValuesAndThumbnailOfTheFirst) {
   }
 }
 
+// An embedded thumbnail serves as the thumbnail only at a thumbnail's size;
+// a photo-sized one, whatever its bytes, is ignored and the copies come
+// from the photo.
+TEST(HostileExifTest, OnlyAThumbnailSizedEmbeddedThumbnailServes) {
+  auto with_thumbnail = [](const std::string& thumbnail) {
+    TiffBuilder t(true);
+    int ifd0 = t.AddIfd();
+    int ifd1 = t.AddIfd();
+    t.AddShorts(ifd0, Exif::EXIF_TAG_ORIENTATION, {1});
+    t.SetNext(ifd0, ifd1);
+    t.AddBlobOffset(ifd1, Exif::EXIF_TAG_THUMBNAIL_OFFSET, t.AddBlob(thumbnail));
+    t.AddLongs(ifd1, Exif::EXIF_TAG_THUMBNAIL_LENGTH, {static_cast<uint32_t>(thumbnail.size())});
+    return image_test::InsertApp1(image_test::MakeJpeg(1000, 750),
+                                  image_test::ExifPayload(t.Build()));
+  };
+  const std::string camera = image_test::MakeJpeg(160, 120);
+  const std::string photo_sized = image_test::MakeJpeg(1000, 750, 40);
+  struct Case {
+    const char* name;
+    std::string thumbnail;
+    bool served;
+  } cases[] = {
+      {"a camera's 160 x 120", camera, true},
+      {"photo-sized", photo_sized, false},
+      {"photo-sized, padded to 60 KB",
+       hostile_test::PadWithComments(photo_sized, 60000 - photo_sized.size()), false},
+      {"200 x 200", image_test::MakeJpeg(200, 200), true},
+      {"201 x 120", image_test::MakeJpeg(201, 120), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.thumbnail.size(), 61440u);
+    scoped_refptr<UploadData> data;
+    ASSERT_EQ(0, ImportCopies(with_thumbnail(c.thumbnail), &data));
+    EXPECT_EQ(c.served, data->m_thumbnail->data() == c.thumbnail);
+    if (!c.served) EXPECT_EQ(std::make_pair(200, 130), JpegSize(data->m_thumbnail));
+  }
+}
+
+// An APP1 segment too short for an EXIF block is simply not one: no check
+// fires, and the JPEG reads as any other.
+TEST(HostileExifTest, ShortExifSegmentsAreNotExif) {
+  const std::string jpeg = image_test::MakeJpeg(64, 48);
+  for (size_t size = 0; size <= 20; ++size) {
+    SCOPED_TRACE(size);
+    std::string payload = std::string("Exif\0\0MM\0*\0\0\0\x08", 14).substr(0, std::min<size_t>(size, 14));
+    payload.resize(size, '\0');
+    const int checks = logging::GetCheckFailureCount();
+    EXPECT_EQ(size > Exif::EXIF_PREFIX_SIZE + 8,
+              Exif::IsExifSegment(Bytes(payload), payload.size()));
+    const std::string with_segment = image_test::InsertApp1(jpeg, payload);
+    Exif::JpegExif reader;
+    EXPECT_TRUE(reader.Read(Bytes(with_segment), with_segment.size(), false));
+    EXPECT_EQ(64, reader.width());
+    EXPECT_EQ(checks, logging::GetCheckFailureCount());
+  }
+}
+
 // --- PNG ----------------------------------------------------------------------
 
 // Complete streams pass, interlaced ones of every awkward size too.
@@ -226,29 +322,103 @@ TEST(HostilePngTest, ImageDataShortOfItsRowsFailsBeforeTheBitmap) {
   }
 }
 
-// A few KB inside the pixel limit: decoding and both copies hold one bitmap.
-TEST(HostilePngTest, BombPeaksAtOneBitmap) {
-  const int side = 8192;
-  const int64_t bitmap = int64_t(side) * side * 4;
-  const std::string png = hostile_test::MakeZeroPng(side, side, side);
-  ASSERT_LT(png.size(), 100000u);
-  hostile_test::ChildOutcome outcome = RunLimited(
-      [&] {
-        scoped_refptr<UploadData> data = new UploadData;
-        data->m_original = new base::RefCountedString(png);
-        CreateThumbnailAndDisplay(data.get(), false, ImageCopySizes());
-        return data->m_thumbnail && data->m_display ? 0 : 1;
-      },
-      60);
-  ASSERT_TRUE(outcome.exited) << outcome.Describe();
-  EXPECT_EQ(0, outcome.exit_code);
-#if !defined(BRINDLE_SANITIZER_BUILD)
-  // A sanitizer's allocator multiplies the peak: the figure means something
-  // only without one.
-  EXPECT_LT(outcome.peak_growth, bitmap * 3 / 2) << outcome.Describe();
-#else
-  (void)bitmap;
-#endif
+// Decompression bombs of a few KB: over the pixel limit they are refused
+// from the header; within it their rows stream through the copies, so that
+// memory stays at a few rows whatever the picture's size (a bitmap of the
+// picture would take hundreds of MB). An interlaced picture is held whole,
+// so only up to its own limit.
+TEST(HostilePngTest, BombsAreRefusedOrStreamedInBoundedMemory) {
+  struct Case {
+    const char* name;
+    int width, height, bit_depth;
+    bool interlaced;
+    int expected;  // the import's answer
+    int64_t peak;  // bytes
+    bool rgba = false;
+  } cases[] = {
+      {"23170 x 23170, 1 bit", 23170, 23170, 1, false, error_code::FILE_TOO_LARGE, 16 * kMiB},
+      {"1000000 x 536, 1 bit", 1000000, 536, 1, false, error_code::FILE_TOO_LARGE, 16 * kMiB},
+      {"131 x 400000, 1 bit", 131, 400000, 1, false, 0, 32 * kMiB},
+      {"400000 x 131, 1 bit", 400000, 131, 1, false, 0, 32 * kMiB},
+      {"8192 x 8192, 8 bits", 8192, 8192, 8, false, 0, 32 * kMiB},
+      {"interlaced 23170 x 2000, 1 bit", 23170, 2000, 1, true, error_code::FILE_TOO_LARGE,
+       16 * kMiB},
+      {"interlaced 4000 x 3000, 1 bit", 4000, 3000, 1, true, 0, 80 * kMiB},
+      {"RGBA 5100 x 5100, more data than the limit", 5100, 5100, 8, false,
+       error_code::FILE_TOO_LARGE, 16 * kMiB, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string png =
+        hostile_test::MakeZeroPng(c.width, c.height, c.height, c.interlaced, c.bit_depth, c.rgba);
+    ASSERT_LT(png.size(), 1000000u);
+    hostile_test::ChildOutcome outcome = RunLimited(
+        [&] {
+          scoped_refptr<UploadData> data;
+          const int code = ImportCopies(png, &data);
+          if (code != c.expected) return 1;
+          if (code) return data->m_thumbnail || data->m_display ? 2 : 0;
+          // A box of the thumbnail's size, a display copy within 1366.
+          const std::pair<int, int> thumbnail = JpegSize(data->m_thumbnail);
+          const std::pair<int, int> display = JpegSize(data->m_display);
+          if (std::max(thumbnail.first, thumbnail.second) != 200) return 3;
+          if (std::max(display.first, display.second) != 1366) return 4;
+          return 0;
+        },
+        120);
+    ASSERT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exit_code) << outcome.Describe();
+    EXPECT_LT(outcome.peak_growth, c.peak) << outcome.Describe();
+  }
+}
+
+// The thumbnail workers decode through DecodeImage: the same pixel limit,
+// the size hint honoured by every type, and no bitmap above the bitmap
+// limit, with the picture's own size reported all the same.
+TEST(HostileDecodeTest, BitmapsKeepToTheLimitsOnEveryType) {
+  image_codec::DecodeLimits limits;
+  limits.max_pixels = 4000000;
+  limits.max_bitmap_pixels = 250000;
+  ScopedDecodeLimits scoped(limits);
+  const image_codec::DecodeSizeHint thumbnail_hint = [](int32 w, int32 h, int32* nw, int32* nh) {
+    *nw = std::min(w, 130);
+    *nh = std::min(h, 130);
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool hinted;
+    bool decodes;
+    int own_width, own_height;
+  } cases[] = {
+      {"PNG over the pixel limit", hostile_test::MakeZeroPng(2001, 2000, 2000), false, false, 0, 0},
+      {"JPEG over the pixel limit", image_test::MakeGrayJpeg(2001, 2000, false), false, false, 0, 0},
+      {"PNG over the bitmap limit", hostile_test::MakeZeroPng(1600, 1200, 1200), false, true, 1600,
+       1200},
+      {"JPEG over the bitmap limit", image_test::MakeGrayJpeg(1600, 1200, false), false, true, 1600,
+       1200},
+      {"progressive JPEG over the bitmap limit", image_test::MakeGrayJpeg(1600, 1200, true), false,
+       true, 1600, 1200},
+      {"RAW over the bitmap limit", image_test::MakeDng(800, 600, 0, std::string()), false, true,
+       800, 600},
+      {"PNG for a thumbnail", hostile_test::MakeZeroPng(1600, 1200, 1200), true, true, 1600, 1200},
+      {"JPEG for a thumbnail", image_test::MakeGrayJpeg(1600, 1200, false), true, true, 1600, 1200},
+      {"RAW for a thumbnail", image_test::MakeDng(800, 600, 0, std::string()), true, true, 800,
+       600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecodedImage image;
+    ASSERT_EQ(c.decodes, DecodeImage(Bytes(c.bytes), c.bytes.size(), &image,
+                                     c.hinted ? thumbnail_hint : image_codec::DecodeSizeHint()));
+    if (!c.decodes) continue;
+    EXPECT_EQ(c.own_width, image.width);
+    EXPECT_EQ(c.own_height, image.height);
+    const int64_t pixels = int64_t(image.bitmap.width()) * image.bitmap.height();
+    EXPECT_LE(pixels, limits.max_bitmap_pixels);
+    EXPECT_GE(std::min(image.bitmap.width(), image.bitmap.height()), 130);
+    if (c.hinted) EXPECT_LT(image.bitmap.width(), c.own_width / 2 + 1);
+  }
 }
 
 // --- JPEG -----------------------------------------------------------------------
@@ -304,6 +474,123 @@ TEST(HostileJpegTest, DataEndingInsideTheImageFails) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.decodes, DecodesWhole(c.jpeg));
+  }
+}
+
+// Scans are counted by the pixels they pass over, and progressive files
+// keep within libjpeg's memory limit: a file whose scans together pass over
+// more pixels than the limit is refused once it gets there, whatever the
+// number of scans.
+TEST(HostileJpegTest, ScanWorkAndCoefficientMemoryAreBudgeted) {
+  const std::string progressive = image_test::MakeGrayJpeg(1024, 1024, true);  // six scans
+  const std::string rescanned = hostile_test::RepeatLastScan(progressive, 40);
+  const std::string baseline = image_test::MakeGrayJpeg(1024, 1024, false);
+  const int64_t pixels = 1024 * 1024;
+  struct Case {
+    const char* name;
+    const std::string* jpeg;
+    int64_t scan_pixels;  // the budget
+    int64_t memory;
+    bool decodes;
+  } cases[] = {
+      {"progressive within the budget", &progressive, pixels * 6, 64 * kMiB, true},
+      {"one scan over the budget", &progressive, pixels * 5, 64 * kMiB, false},
+      {"46 scans, the budget of 20", &rescanned, pixels * 20, 64 * kMiB, false},
+      {"46 scans, the budget of 46", &rescanned, pixels * 46, 64 * kMiB, true},
+      {"coefficients over the memory limit", &progressive, pixels * 6, kMiB, false},
+      {"baseline needs no coefficient buffer", &baseline, pixels, kMiB, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    image_codec::DecodeLimits limits;
+    limits.max_jpeg_scan_pixels = c.scan_pixels;
+    limits.max_jpeg_memory = c.memory;
+    ScopedDecodeLimits scoped(limits);
+    EXPECT_EQ(c.decodes, DecodesWhole(*c.jpeg));
+  }
+}
+
+// An arithmetic-coded scan may end (its encoder drops trailing zero bytes)
+// only in its last row of blocks: a header alone that claims a large
+// picture would otherwise decode as a flat grey one.
+TEST(HostileJpegTest, ArithmeticDataEndingEarlyFails) {
+  const std::string sequential = image_test::MakeGrayJpeg(512, 384, false, true);
+  const std::string progressive = image_test::MakeGrayJpeg(512, 384, true, true);
+  const std::string claimed = hostile_test::WithFrameSize(sequential, 8000, 8000);
+  struct Case {
+    const char* name;
+    std::string jpeg;
+    bool decodes;
+  } cases[] = {
+      {"whole", sequential, true},
+      {"progressive", progressive, true},
+      {"no end marker", sequential.substr(0, sequential.size() - 2), true},
+      {"header alone with an end marker", hostile_test::WithoutScanData(claimed, true), false},
+      {"header alone", hostile_test::WithoutScanData(claimed, false), false},
+      {"cut in half, end marker added", sequential.substr(0, sequential.size() / 2) + "\xFF\xD9",
+       false},
+      {"cut in half", sequential.substr(0, sequential.size() / 2), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hostile_test::ChildOutcome outcome =
+        RunLimited([&] { return DecodesWhole(c.jpeg) == c.decodes ? 0 : 1; }, 20);
+    ASSERT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exit_code);
+    EXPECT_LT(outcome.peak_growth, 16 * kMiB) << outcome.Describe();
+  }
+}
+
+// --- RAW ------------------------------------------------------------------------
+
+// A header that claims a sensor's worth of pixels over a few KB is refused
+// before LibRaw unpacks anything.
+TEST(HostileRawTest, DataThatCannotBeInTheFileIsRefusedUnread) {
+  const std::string flat = image_test::MakeDng(40, 40, 0, std::string(), 6000, 4000);
+  for (uint16_t compression : {1, 7}) {  // stored flat, lossless JPEG
+    SCOPED_TRACE(compression);
+    const std::string hollow = hostile_test::WithDngCompression(flat, compression);
+    ASSERT_LT(hollow.size(), 5000u);
+    hostile_test::ChildOutcome outcome = RunLimited(
+      [&] {
+        PhotoFileInfo info;
+        if (ReadPhotoFileInfo(Bytes(hollow), hollow.size(), &info)) return 1;
+        if (!DecodeRawImage(Bytes(hollow), hollow.size()).isNull()) return 2;
+        scoped_refptr<UploadData> data;
+        if (ImportCopies(hollow, &data) != error_code::UNSUPPORTED_TYPE) return 3;
+        return data->m_thumbnail || data->m_display ? 4 : 0;
+      },
+      20);
+    ASSERT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exit_code) << outcome.Describe();
+    EXPECT_LT(outcome.peak_growth, 16 * kMiB) << outcome.Describe();
+  }
+}
+
+// A RAW file's copies are JPEGs, however small the picture and whatever
+// preview it carries.
+TEST(HostileRawTest, CopiesAreAlwaysJpegs) {
+  struct Case {
+    const char* name;
+    int width, height;
+    std::string preview;
+    std::pair<int, int> thumbnail;
+  } cases[] = {
+      {"tiny, no preview", 64, 48, std::string(), {64, 48}},
+      {"tiny, a sliver of a preview", 200, 150, image_test::MakeJpeg(16, 12), {200, 150}},
+      {"tiny, a preview of its size", 64, 48, image_test::MakeJpeg(64, 48), {64, 48}},
+      {"over the box, no preview", 400, 300, std::string(), {200, 130}},
+      {"over the box, a large preview", 400, 300, image_test::MakeJpeg(400, 300), {200, 130}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dng = image_test::MakeDng(c.width, c.height, 0, c.preview);
+    scoped_refptr<UploadData> data;
+    ASSERT_EQ(0, ImportCopies(dng, &data));
+    EXPECT_EQ(IMAGE_TYPE_JPEG, GetImageType(data->m_thumbnail->front(),
+                                            static_cast<int32>(data->m_thumbnail->size())));
+    EXPECT_EQ(c.thumbnail, JpegSize(data->m_thumbnail));
+    EXPECT_NE(std::make_pair(0, 0), JpegSize(data->m_display));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <png.h>
@@ -79,7 +80,7 @@ std::string RepeatLastScan(const std::string& jpeg, int times) {
 
 std::string WithFrameSize(const std::string& jpeg, int width, int height) {
   std::string out = jpeg;
-  for (const char* marker : {"\xFF\xC0", "\xFF\xC2"}) {
+  for (const char* marker : {"\xFF\xC0", "\xFF\xC2", "\xFF\xC9", "\xFF\xCA"}) {
     size_t sof = out.find(marker);
     if (sof == std::string::npos) continue;
     PutU16(&out, sof + 5, static_cast<uint16_t>(height));
@@ -90,8 +91,8 @@ std::string WithFrameSize(const std::string& jpeg, int width, int height) {
 
 std::string PadWithComments(const std::string& jpeg, size_t bytes) {
   std::string padding;
-  while (padding.size() < bytes) {
-    const size_t body = 65000;
+  while (padding.size() + 4 < bytes) {
+    const size_t body = std::min<size_t>(65000, bytes - padding.size() - 4);
     std::string segment = "\xFF\xFE";
     segment.push_back(static_cast<char>((body + 2) >> 8));
     segment.push_back(static_cast<char>((body + 2) & 0xFF));
@@ -101,18 +102,41 @@ std::string PadWithComments(const std::string& jpeg, size_t bytes) {
   return jpeg.substr(0, 2) + padding + jpeg.substr(2);
 }
 
-std::string MakeZeroPng(int width, int height, int stored_rows, bool interlaced) {
+std::string WithoutScanData(const std::string& jpeg, bool end_marker) {
+  const size_t sos = jpeg.find("\xFF\xDA");
+  if (sos == std::string::npos || sos + 4 > jpeg.size()) return jpeg;
+  const size_t length = (static_cast<unsigned char>(jpeg[sos + 2]) << 8) |
+                        static_cast<unsigned char>(jpeg[sos + 3]);
+  std::string out = jpeg.substr(0, std::min(jpeg.size(), sos + 2 + length));
+  if (end_marker) out += "\xFF\xD9";
+  return out;
+}
+
+std::string WithDngCompression(const std::string& dng, uint16_t compression) {
+  // The little-endian IFD entry: tag 259, SHORT, one value, 1.
+  const std::string entry("\x03\x01\x03\x00\x01\x00\x00\x00\x01\x00", 10);
+  std::string out = dng;
+  const size_t at = out.find(entry);
+  if (at == std::string::npos) return out;
+  out[at + 8] = static_cast<char>(compression & 0xFF);
+  out[at + 9] = static_cast<char>(compression >> 8);
+  return out;
+}
+
+std::string MakeZeroPng(int width, int height, int stored_rows, bool interlaced, int bit_depth,
+                        bool rgba) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, &PngWrite, &PngFlush);
-  png_set_IHDR(png, info, width, stored_rows, 8, PNG_COLOR_TYPE_GRAY,
+  png_set_IHDR(png, info, width, stored_rows, bit_depth,
+               rgba ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_GRAY,
                interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 9);
   png_write_info(png, info);
   const int passes = interlaced ? png_set_interlace_handling(png) : 1;
-  std::vector<png_byte> row(static_cast<size_t>(width), 0);
+  std::vector<png_byte> row(static_cast<size_t>(width) * 8, 0);
   for (int pass = 0; pass < passes; ++pass) {
     for (int y = 0; y < stored_rows; ++y) png_write_row(png, row.data());
   }

@@ -94,7 +94,7 @@ TEST_F(HostileImportTest, FifoNamedLikeAPhotoFailsAtOnce) {
   std::vector<Heard> errors = recorder_.Of(Heard::IMPORT_ERROR);
   ASSERT_EQ(1u, errors.size());
   EXPECT_EQ(fifo, errors[0].file);
-  EXPECT_EQ(error_code::CANNOT_OPEN_FILE, errors[0].value);
+  EXPECT_EQ(error_code::NOT_REGULAR_FILE, errors[0].value);
   EXPECT_EQ(1, recorder_.Count(Heard::PHOTO_IMPORTED));
 }
 

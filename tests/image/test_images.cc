@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -41,7 +43,7 @@ namespace {
 // Encodes rows of |components| bytes a pixel, |row(y, buffer)| filling each.
 template <typename RowFn>
 std::string EncodeRows(int width, int height, int components, J_COLOR_SPACE color_space,
-                       int quality, bool progressive, RowFn row) {
+                       int quality, bool progressive, bool arithmetic, RowFn row) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -56,6 +58,7 @@ std::string EncodeRows(int width, int height, int components, J_COLOR_SPACE colo
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   if (progressive) jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&cinfo, TRUE);
   std::string line(static_cast<size_t>(width) * components, '\0');
   while (cinfo.next_scanline < cinfo.image_height) {
@@ -73,15 +76,20 @@ std::string EncodeRows(int width, int height, int components, J_COLOR_SPACE colo
 }  // namespace
 
 std::string MakeCmykJpeg(int width, int height, const unsigned char cmyk[4]) {
-  return EncodeRows(width, height, 4, JCS_CMYK, 95, false, [&](int, std::string* line) {
+  return EncodeRows(width, height, 4, JCS_CMYK, 95, false, false, [&](int, std::string* line) {
     for (int x = 0; x < width; ++x) memcpy(&(*line)[x * 4], cmyk, 4);
   });
 }
 
-std::string MakeGrayJpeg(int width, int height, bool progressive) {
-  return EncodeRows(width, height, 1, JCS_GRAYSCALE, 90, progressive, [&](int y, std::string* line) {
+std::string MakeGrayJpeg(int width, int height, bool progressive, bool arithmetic) {
+  return EncodeRows(width, height, 1, JCS_GRAYSCALE, 90, progressive, arithmetic, [&](int y, std::string* line) {
     for (int x = 0; x < width; ++x) (*line)[x] = static_cast<char>((x + y) & 0xFF);
   });
+}
+
+std::string MakeFlatGrayJpeg(int width, int height, bool progressive) {
+  return EncodeRows(width, height, 1, JCS_GRAYSCALE, 90, progressive, false,
+                    [](int, std::string* line) { std::fill(line->begin(), line->end(), 128); });
 }
 
 std::string MakePng(int width, int height) {
@@ -279,7 +287,8 @@ std::string TiffBuilder::Build() const {
   return out;
 }
 
-std::string MakeDng(int width, int height, int orientation, const std::string& preview_jpeg) {
+std::string MakeDng(int width, int height, int orientation, const std::string& preview_jpeg,
+                    int claimed_width, int claimed_height) {
   TiffBuilder tiff(false);
   int raw = tiff.AddIfd();
   // The mosaic: RGGB with a smooth pattern, 16 bits per sample.
@@ -293,8 +302,8 @@ std::string MakeDng(int width, int height, int orientation, const std::string& p
   }
   int strip = tiff.AddBlob(pixels);
   tiff.AddLongs(raw, 254, {0});
-  tiff.AddLongs(raw, 256, {static_cast<uint32_t>(width)});
-  tiff.AddLongs(raw, 257, {static_cast<uint32_t>(height)});
+  tiff.AddLongs(raw, 256, {static_cast<uint32_t>(claimed_width > 0 ? claimed_width : width)});
+  tiff.AddLongs(raw, 257, {static_cast<uint32_t>(claimed_height > 0 ? claimed_height : height)});
   tiff.AddShorts(raw, 258, {16});
   tiff.AddShorts(raw, 259, {1});
   tiff.AddShorts(raw, 262, {32803});
@@ -303,7 +312,7 @@ std::string MakeDng(int width, int height, int orientation, const std::string& p
   tiff.AddBlobOffset(raw, 273, strip);
   if (orientation) tiff.AddShorts(raw, 274, {static_cast<uint16_t>(orientation)});
   tiff.AddShorts(raw, 277, {1});
-  tiff.AddLongs(raw, 278, {static_cast<uint32_t>(height)});
+  tiff.AddLongs(raw, 278, {static_cast<uint32_t>(claimed_height > 0 ? claimed_height : height)});
   tiff.AddLongs(raw, 279, {static_cast<uint32_t>(pixels.size())});
   tiff.AddShorts(raw, 284, {1});
   tiff.AddShorts(raw, 33421, {2, 2});

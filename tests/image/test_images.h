@@ -17,8 +17,12 @@ namespace image_test {
 std::string MakeJpeg(int width, int height, int quality = 90);
 // A CMYK JPEG (with the Adobe marker, so inverted values) of one colour.
 std::string MakeCmykJpeg(int width, int height, const unsigned char cmyk[4]);
-// A gray JPEG of width x height (a diagonal ramp), baseline or progressive.
-std::string MakeGrayJpeg(int width, int height, bool progressive);
+// A gray JPEG of width x height (a diagonal ramp), baseline or progressive,
+// Huffman- or arithmetic-coded.
+std::string MakeGrayJpeg(int width, int height, bool progressive, bool arithmetic = false);
+// A gray JPEG of width x height of one level: its scans after the first
+// take a few bytes whatever the size.
+std::string MakeFlatGrayJpeg(int width, int height, bool progressive);
 // A PNG of width x height (RGBA, opaque) with a colour gradient.
 std::string MakePng(int width, int height);
 
@@ -87,8 +91,10 @@ class TiffBuilder {
 
 // A small DNG: a width x height 16-bit RGGB mosaic with |orientation| (EXIF
 // value, 0 for none) and, when |preview_jpeg| is not empty, that JPEG as its
-// embedded preview.
-std::string MakeDng(int width, int height, int orientation, const std::string& preview_jpeg);
+// embedded preview. A |claimed_width| x |claimed_height| above 0 goes into
+// the header instead of the mosaic's own size (a file too short for it).
+std::string MakeDng(int width, int height, int orientation, const std::string& preview_jpeg,
+                    int claimed_width = 0, int claimed_height = 0);
 
 }  // namespace image_test
 

@@ -139,7 +139,8 @@ TEST_P(AppMainTest, StartsAndShutsDownInOrder) {
     EXPECT_TRUE(hooks.thread0_refused_late_post);
   }
   const std::vector<std::string> expected = {
-      "exit manager", "controller", "views", "first run", "thread 0", "controller Init",
+      "exit manager", "controller", "views", "first run", "profile locked", "thread 0",
+      "controller Init",
       "init", "main ui", "loop", "loop ended", "main window destroyed", "controller Shutdown",
       "shutdown", "thread 0 ended", "controller destroyed", "controller released",
       "exit manager ended"};

@@ -262,7 +262,7 @@ TEST_F(WorkflowControllerTest, ImportReportShowsTheRegisteredNotice) {
   RunPending();
   ConstrainedDialogStack* dialogs = ConstrainedDialogStack::Of(window()->client_view());
   ASSERT_TRUE(dialogs);
-  scoped_refptr<FilePathList> refused(new FilePathList());
+  scoped_refptr<RefusedFileList> refused(new RefusedFileList());
 
   // No maker: nothing shown.
   shell_views::SetUnsupportedFilesViewMaker(nullptr);
@@ -271,7 +271,7 @@ TEST_F(WorkflowControllerTest, ImportReportShowsTheRegisteredNotice) {
 
   int made = 0;
   shell_views::SetUnsupportedFilesViewMaker(
-      [&made](int32 asked, int32 imported, const scoped_refptr<FilePathList>&) -> QWidget* {
+      [&made](int32 asked, int32 imported, const scoped_refptr<RefusedFileList>&) -> QWidget* {
         EXPECT_EQ(3, asked);
         EXPECT_EQ(1, imported);
         ++made;

@@ -151,7 +151,7 @@ TEST_F(ImporterTest, FilesThatCannotBeImportedAreReportedAndLeaveQuietly) {
   EXPECT_EQ(text, errors[0].file);
   EXPECT_EQ(error_code::UNSUPPORTED_TYPE, errors[0].value);
   EXPECT_EQ(missing, errors[1].file);
-  EXPECT_EQ(error_code::CANNOT_OPEN_FILE, errors[1].value);
+  EXPECT_EQ(error_code::FILE_NOT_FOUND, errors[1].value);
   scoped_refptr<Brindle::ImportReport> report = recorder_.Of(Heard::IMPORT_COMPLETED)[0].report;
   EXPECT_EQ(1, report->m_importedCount);
   EXPECT_EQ(2, report->m_failedCount);

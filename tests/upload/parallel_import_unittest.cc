@@ -28,7 +28,7 @@ const UniqueID kFace(6, 6);
 const int kFiles = 50;
 const int kThreads = 4;
 // Files that cannot be imported, in the middle of the run.
-const int kUnreadable = 13;
+const int kUnreadable = 13;  // never written: not found
 const int kNotAPicture = 25;
 
 // Sees every file's import work start on the pool threads; can hold a file
@@ -222,7 +222,7 @@ std::vector<std::string> ExpectedNotices(int files) {
   for (int i = 0; i < files; ++i) {
     const std::string name = "f" + std::to_string(100 + i) + ".jpg";
     if (i == kUnreadable) {
-      notices.push_back("error " + name + " " + std::to_string(error_code::CANNOT_OPEN_FILE));
+      notices.push_back("error " + name + " " + std::to_string(error_code::FILE_NOT_FOUND));
     } else if (i == kNotAPicture) {
       notices.push_back("error " + name + " " + std::to_string(error_code::UNSUPPORTED_TYPE));
     } else {
@@ -278,7 +278,7 @@ TEST_F(ParallelImportTest, PoolGivesWhatOneAtATimeGives) {
     EXPECT_EQ(1, report.report->m_requestCount);
     EXPECT_EQ(kFiles - 2, report.report->m_importedCount);
     ASSERT_EQ(2, report.report->m_failedCount);
-    EXPECT_EQ(error_code::CANNOT_OPEN_FILE, report.report->m_failures[0].second);
+    EXPECT_EQ(error_code::FILE_NOT_FOUND, report.report->m_failures[0].second);
     EXPECT_EQ(error_code::UNSUPPORTED_TYPE, report.report->m_failures[1].second);
   }
 }

@@ -47,7 +47,7 @@ void RegisterShellViewFactories() {
 
   // The notice of files an import refused.
   shell_views::SetUnsupportedFilesViewMaker(
-      [](int32 asked, int32 imported, const scoped_refptr<FilePathList>& refused) -> QWidget* {
+      [](int32 asked, int32 imported, const scoped_refptr<RefusedFileList>& refused) -> QWidget* {
         UnsupportedFilesView* view = new UnsupportedFilesView();
         view->SetReport(asked, imported, refused);
         return view;

@@ -11,6 +11,7 @@
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "core/UploadData.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ UnsupportedFilesView::UnsupportedFilesView(QWidget* parent) : QWidget(parent) {
 UnsupportedFilesView::~UnsupportedFilesView() {}
 
 void UnsupportedFilesView::SetReport(int32 asked, int32 imported,
-                                     const scoped_refptr<FilePathList>& refused) {
+                                     const scoped_refptr<RefusedFileList>& refused) {
   report_ = refused;
   count_ = report_ ? static_cast<int>(report_->data.size()) : 0;
   Refresh();
@@ -69,11 +70,35 @@ void UnsupportedFilesView::Refresh() {
   file_list_->SetRedraw(false);
   file_list_->Clear();
   if (report_) {
-    for (const FilePath& path : report_->data)
-      file_list_->AddLine(QString::fromStdString(path.AsUTF8Unsafe()));
+    const QString line = UiText(IDS_UNSUPPORTED_FILES_LINE);
+    for (const RefusedFile& file : report_->data) {
+      // One pass over both: a '%' in a path is left as it is.
+      file_list_->AddLine(
+          line.arg(ReasonText(file.reason), QString::fromStdString(file.path.AsUTF8Unsafe())));
+    }
   }
   file_list_->SetRedraw(true);
   Layout();
+}
+
+// static
+QString UnsupportedFilesView::ReasonText(int32 reason) {
+  switch (reason) {
+    case error_code::FILE_TOO_LARGE:
+      return UiText(IDS_TASK_ERROR_FILE_TOO_LARGE);
+    case error_code::CANNOT_OPEN_FILE:
+      return UiText(IDS_TASK_ERROR_CANNOT_OPEN_FILE);
+    case error_code::UNSUPPORTED_TYPE:
+      return UiText(IDS_TASK_ERROR_UNSUPPORTED_TYPE);
+    case error_code::FILE_NOT_FOUND:
+      return UiText(IDS_IMPORT_REFUSED_NOT_FOUND);
+    case error_code::FILE_EMPTY:
+      return UiText(IDS_IMPORT_REFUSED_EMPTY);
+    case error_code::NOT_REGULAR_FILE:
+      return UiText(IDS_IMPORT_REFUSED_NOT_REGULAR);
+    default:
+      return UiText(IDS_IMPORT_REFUSED_OTHER);
+  }
 }
 
 QSize UnsupportedFilesView::sizeHint() const { return kNoticeSize; }

@@ -16,9 +16,9 @@ class LineListView;
 class QLabel;
 
 // The notice shown when an import refused files: "有" <count>
-// "个文件格式不符合要求。" over a scrolling list of the refused paths. OK and
-// the close button close it. Show it with MainUIHub::ShowDialog after
-// SetReport.
+// "个文件格式不符合要求。" over a scrolling list of the refused files, each
+// line saying why and which ("文件不存在：/home/u/a.jpg"). OK and the close
+// button close it. Show it with MainUIHub::ShowDialog after SetReport.
 class UnsupportedFilesView : public QWidget,
                              public ButtonListener,
                              public ConstrainedDialogContents {
@@ -28,11 +28,14 @@ class UnsupportedFilesView : public QWidget,
   explicit UnsupportedFilesView(QWidget* parent = nullptr);
   ~UnsupportedFilesView() override;
 
-  // Keeps |refused| (an import report's refused paths; null reads as none)
+  // Keeps |refused| (an import report's refused files; null reads as none)
   // and shows it; |asked| and |imported| are not shown.
-  void SetReport(int32 asked, int32 imported, const scoped_refptr<FilePathList>& refused);
-  // Shows the kept list: its count and one line per path, in order.
+  void SetReport(int32 asked, int32 imported, const scoped_refptr<RefusedFileList>& refused);
+  // Shows the kept list: its count and one line per file, in order.
   void Refresh();
+
+  // The text of a refusal's reason (an error_code::ErrorCode).
+  static QString ReasonText(int32 reason);
 
   QLabel* count_label() const { return count_label_; }
   LineListView* file_list() const { return file_list_; }
@@ -63,7 +66,7 @@ class UnsupportedFilesView : public QWidget,
   LineListView* file_list_ = nullptr;
   BitmapButton* ok_button_ = nullptr;
   BitmapButton* close_button_ = nullptr;
-  scoped_refptr<FilePathList> report_;
+  scoped_refptr<RefusedFileList> report_;
   int count_ = 0;
 
   DISALLOW_COPY_AND_ASSIGN(UnsupportedFilesView);

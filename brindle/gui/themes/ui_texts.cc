@@ -137,6 +137,12 @@ QString UiText(UiTextId id) {
       return QStringLiteral("升级");
     case IDS_UPDATE_DONE_TEXT:
       return QStringLiteral("检测到新版本并升级完成，将会在重启后生效。");
+    case IDS_PROFILE_IN_USE_TITLE:
+      return QStringLiteral("岚匣相册");
+    case IDS_PROFILE_IN_USE_TEXT:
+      return QStringLiteral(
+          "岚匣相册已经在运行，并且正在使用同一个本地缓存目录：\n%1\n\n"
+          "请使用已经打开的岚匣相册窗口，或者先将它关闭后再启动。");
     case IDS_ACCOUNT_TITLE:
       return QStringLiteral("帐号管理");
     case IDS_ACCOUNT_DIALOG_TITLE:
@@ -352,6 +358,16 @@ QString UiText(UiTextId id) {
       return QStringLiteral("个文件格式不符合要求。");
     case IDS_UNSUPPORTED_FILES_CAPTION:
       return QStringLiteral("不支持的图片");
+    case IDS_UNSUPPORTED_FILES_LINE:
+      return QStringLiteral("%1：%2");
+    case IDS_IMPORT_REFUSED_NOT_FOUND:
+      return QStringLiteral("文件不存在");
+    case IDS_IMPORT_REFUSED_EMPTY:
+      return QStringLiteral("文件是空的");
+    case IDS_IMPORT_REFUSED_NOT_REGULAR:
+      return QStringLiteral("不是普通文件");
+    case IDS_IMPORT_REFUSED_OTHER:
+      return QStringLiteral("无法导入");
     case IDS_REMARK_TITLE:
       return QStringLiteral("备注");
     case IDS_REMARK_PLACEHOLDER:
@@ -478,6 +494,10 @@ QString UiText(UiTextId id) {
       return QStringLiteral("您的可用空间不足");
     case IDS_TASK_ERROR_PHOTO_GONE:
       return QStringLiteral("照片不存在");
+    case IDS_TASK_EXPORT_ERROR_DOWNLOAD:
+      return QStringLiteral("下载失败");
+    case IDS_TASK_EXPORT_ERROR_SAVE:
+      return QStringLiteral("无法保存文件");
     case IDS_CONTACT_PAGE_TITLE:
       return QStringLiteral("联系人管理");
     case IDS_CONTACT_ADD:

@@ -71,6 +71,10 @@ enum UiTextId {
   // Told after an update was installed.
   IDS_UPDATE_DONE_TITLE,
   IDS_UPDATE_DONE_TEXT,
+  // A second start on a profile a running program holds: the title and the
+  // text (%1: the folder in use).
+  IDS_PROFILE_IN_USE_TITLE,
+  IDS_PROFILE_IN_USE_TEXT,
   // --- Account pages, their widgets and dialogs ---
   // Account pages: the page title, the form captions, links and buttons.
   IDS_ACCOUNT_TITLE,
@@ -195,6 +199,15 @@ enum UiTextId {
   IDS_UNSUPPORTED_FILES_LEAD,
   IDS_UNSUPPORTED_FILES_TAIL,
   IDS_UNSUPPORTED_FILES_CAPTION,
+  // One line of the list: a reason (%1) and the file's path (%2).
+  IDS_UNSUPPORTED_FILES_LINE,
+  // Why a file was not imported, beside the task texts of the importer's
+  // codes 1 to 3: nothing at the path, a file of 0 bytes, not a regular
+  // file, any other reason.
+  IDS_IMPORT_REFUSED_NOT_FOUND,
+  IDS_IMPORT_REFUSED_EMPTY,
+  IDS_IMPORT_REFUSED_NOT_REGULAR,
+  IDS_IMPORT_REFUSED_OTHER,
   // The remark dialog.
   IDS_REMARK_TITLE,
   IDS_REMARK_PLACEHOLDER,
@@ -298,6 +311,10 @@ enum UiTextId {
   IDS_TASK_ERROR_ALBUM_GONE,
   IDS_TASK_ERROR_NO_FREE_SPACE,
   IDS_TASK_ERROR_PHOTO_GONE,
+  // Why a download failed: its original could not be fetched, its file
+  // could not be written.
+  IDS_TASK_EXPORT_ERROR_DOWNLOAD,
+  IDS_TASK_EXPORT_ERROR_SAVE,
   // The contacts page, its list header and row actions.
   IDS_CONTACT_PAGE_TITLE,
   IDS_CONTACT_ADD,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the image-package reader's libFuzzer target with clang and runs it
-# for a bounded time (default 20 s). Usage: run.sh [seconds] [build dir]
+# Builds the image-package reader's libFuzzer target with clang (a no-op once
+# the tree has built it) and runs it for a bounded time (default 20 s).
+# Usage: run.sh [seconds] [build dir]
 set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 SECONDS_TO_RUN=${1:-20}

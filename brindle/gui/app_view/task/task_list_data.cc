@@ -11,6 +11,7 @@
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/repeat_timer.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "core/PhotoExportJob.h"
 #include "core/proto/ClientExtend.pb.h"
 #include "core/proto/Protobuf.pb.h"
 
@@ -28,6 +29,7 @@ const int32 kExportQueued = 0;
 const int32 kExportWaiting = 1;
 const int32 kExportRunning = 2;
 const int32 kExportSaved = 3;
+const int32 kExportFailed = 4;
 
 void FillRecords(const Protobuf::TaskList* tasks, std::vector<TaskRecord>* records) {
   records->clear();
@@ -77,6 +79,12 @@ void AssignNames(const Protobuf::PhotoList* photos, bool every, std::vector<Task
 }  // namespace
 
 void TaskRecord::SetPercent(int value) { percent = std::clamp(value, 0, 100); }
+
+QString TaskRecord::ErrorText(bool upload) const {
+  if (status != kError) return QString();
+  return upload ? TaskListData::GetErrorText(error_code)
+                : TaskListData::GetExportErrorText(error_code);
+}
 
 // --- Section ---
 
@@ -204,16 +212,19 @@ void TaskListData::StopAll() {
 }
 
 void TaskListData::OnUploadTasks(const scoped_refptr<Protobuf::TaskList>& tasks, bool running) {
-  pending_running_ = running;
+  uploads_.pending_running = running;
   FillRecords(tasks.get(), &uploads_.pending);
   uploads_.list_arrived = true;
   AskNames(&uploads_, true);
 }
 
 void TaskListData::OnExportTasks(scoped_refptr<Protobuf::TaskList> tasks, bool running) {
+  exports_.pending_running = running;
   FillRecords(tasks.get(), &exports_.pending);
-  // A listed download shows as waiting until its events say more.
+  // A listed download shows as waiting until its events say more; one that
+  // failed keeps showing why.
   for (TaskRecord& record : exports_.pending) {
+    if (record.status == TaskRecord::kError) continue;
     record.status = TaskRecord::kWaiting;
     record.error_code = 0;
   }
@@ -257,7 +268,9 @@ void TaskListData::BuildIfReady() {
 
 void TaskListData::BuildList() {
   if (!list_ || !host_) return;
-  running_ = pending_running_;
+  // The page shows the queues running only while both run: one left paused
+  // offers 全部开始, which continues both.
+  running_ = uploads_.pending_running && exports_.pending_running;
   list_->DeleteAllItems();
   host_->SetRunning(running_);
   for (Section* section : {&uploads_, &exports_}) {
@@ -357,6 +370,18 @@ QString TaskListData::GetErrorText(int error_code) {
   };
   if (error_code < 1 || error_code > static_cast<int>(arraysize(kTexts))) return QString();
   return UiText(kTexts[error_code - 1]);
+}
+
+// static
+QString TaskListData::GetExportErrorText(int error_code) {
+  switch (error_code) {
+    case Brindle::EXPORT_ERROR_DOWNLOAD:
+      return UiText(IDS_TASK_EXPORT_ERROR_DOWNLOAD);
+    case Brindle::EXPORT_ERROR_SAVE:
+      return UiText(IDS_TASK_EXPORT_ERROR_SAVE);
+    default:
+      return QString();
+  }
 }
 
 // static
@@ -483,9 +508,25 @@ void TaskListData::OnExportStatus(const UniqueID& task, const UniqueID& photo, i
       record.SetPercent(100);
       PushDeletingTask(task);
       break;
+    case kExportFailed:
+      // The reason follows with the export error.
+      record.status = TaskRecord::kError;
+      break;
     default:
       return;
   }
+  ShowOnTile(*entry);
+}
+
+void TaskListData::OnExportError(const UniqueID& task, const UniqueID& photo, int32 code) {
+  if (TaskRecord* pending = exports_.FindPendingTask(task)) {
+    pending->status = TaskRecord::kError;
+    pending->error_code = code;
+  }
+  Entry* entry = exports_.FindTask(task);
+  if (!entry) return;
+  entry->record.status = TaskRecord::kError;
+  entry->record.error_code = code;
   ShowOnTile(*entry);
 }
 

@@ -55,6 +55,8 @@ struct TaskRecord {
   void SetPercent(int value);
   // Whether its tile offers 重试 and 清除: a failed upload.
   bool OffersRetry(bool upload) const { return upload && status == kError; }
+  // What its tile says of a failure (empty unless it failed).
+  QString ErrorText(bool upload) const;
 };
 
 struct UniqueIDHash {
@@ -139,6 +141,9 @@ class TaskListData : public Brindle::DataEventObserver,
 
   // The text of an importer error code; empty for an unknown code.
   static QString GetErrorText(int error_code);
+  // The text of an export error code (Brindle::ExportErrorCode); empty for
+  // an unknown code.
+  static QString GetExportErrorText(int error_code);
   // Bytes done as a percent of the total: 100 for a total of 0, at most 100.
   static int ProgressPercent(uint64 done, uint64 total);
 
@@ -170,6 +175,7 @@ class TaskListData : public Brindle::DataEventObserver,
   void OnDownloadProgress(const UniqueID& photo, uint64 received, uint64 total) override;
   // OperationResultObserver.
   void OnPhotoUploadError(const UniqueID& photo, const FilePath& file, int32 code) override;
+  void OnExportError(const UniqueID& task, const UniqueID& photo, int32 code) override;
   // ThumbCacheObserver.
   void OnAlbumThumbnailReady(const UniqueID& album) override {}
   void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
@@ -209,6 +215,8 @@ class TaskListData : public Brindle::DataEventObserver,
     std::vector<TaskRecord> pending;
     bool list_arrived = false;
     bool names_arrived = false;
+    // Whether the section's queue said it runs, with its list.
+    bool pending_running = false;
 
     Entry* FindTask(const UniqueID& task_id);
     Entry* FirstWithPhoto(const UniqueID& photo_id);
@@ -262,7 +270,6 @@ class TaskListData : public Brindle::DataEventObserver,
   Section exports_;
   bool running_ = false;
   bool built_ = false;
-  bool pending_running_ = false;
 
   // Answers of the load under way; a new load drops those of the old.
   base::WeakPtrFactory<TaskListData> load_factory_;

@@ -181,8 +181,12 @@ void TaskViewItem::DropCancelStrip() {
 }
 
 // static
-bool TaskViewItem::OffersCancel(bool hot, int state, int progress) {
-  return hot && state != TaskStatusView::kError && progress < 100;
+bool TaskViewItem::OffersCancel(bool hot, int state, int progress, bool upload) {
+  if (!hot) return false;
+  // A failed upload has its own buttons; a failed download is cleared
+  // with the cancel button.
+  if (state == TaskStatusView::kError) return !upload;
+  return progress < 100;
 }
 
 bool TaskViewItem::HoldsCancelStrip() const {
@@ -193,11 +197,11 @@ void TaskViewItem::ShowRecord(const TaskRecord& record) {
   if (!CHECKED(record.task_id == task_id_)) return;
   name_ = QString::fromStdWString(record.name);
   const bool retry = record.OffersRetry(upload_);
-  status_.SetErrorText(retry ? TaskListData::GetErrorText(record.error_code) : QString());
+  status_.SetErrorText(record.ErrorText(upload_));
   status_.SetState(record.status);
   status_.SetProgress(record.percent);
   ShowActionButtons(retry);
-  if (!OffersCancel(IsHot(), status_.state(), status_.progress())) DropCancelStrip();
+  if (!OffersCancel(IsHot(), status_.state(), status_.progress(), upload_)) DropCancelStrip();
   update();
 }
 
@@ -267,7 +271,8 @@ void TaskViewItem::ButtonPressed(QAbstractButton* sender) {
 }
 
 void TaskViewItem::OnHotChanged(bool hot) {
-  if (cancel_strip_ && OffersCancel(hot, status_.state(), status_.progress()) && !action_strip_) {
+  if (cancel_strip_ && OffersCancel(hot, status_.state(), status_.progress(), upload_) &&
+      !action_strip_) {
     // Re-parenting takes the strip from the tile that had it.
     cancel_strip_->setParent(this);
     Layout();

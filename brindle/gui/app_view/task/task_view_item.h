@@ -114,6 +114,8 @@ class TaskViewItem : public ListItem, public ButtonListener {
   // Stores the percent (clamped to 0..100); the caller repaints.
   void StoreProgress(int percent);
   int progress() const { return status_.progress(); }
+  // What the status area says in words: "等待..." or why the task failed.
+  QString status_text() const { return status_.text(); }
   QString name() const { return name_; }
   bool HasActionButtons() const { return action_strip_ != nullptr; }
   // Whether the cancel strip sits on this tile.
@@ -126,8 +128,9 @@ class TaskViewItem : public ListItem, public ButtonListener {
   static QRect ThumbnailArea(const QSize& size);
   static QRect ThumbnailCrop(const QSize& thumbnail);
 
-  // Whether a hot tile in `state` at `progress` offers the cancel button.
-  static bool OffersCancel(bool hot, int state, int progress);
+  // Whether a hot tile in `state` at `progress` offers the cancel button
+  // (a failed download does: that is how it is cleared).
+  static bool OffersCancel(bool hot, int state, int progress, bool upload);
 
   const TaskStatusView& status_view() const { return status_; }
   // Where the status area and the name are painted in a tile of `size`.

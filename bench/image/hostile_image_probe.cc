@@ -1,0 +1,135 @@
+// Writes the crafted image files of the hostile-input tests at their full
+// size, and runs one file through the import's image steps (file
+// information, embedded thumbnail, thumbnail and display copy), so that
+// /usr/bin/time -v can give the CPU time and peak memory of the import alone:
+//
+//   hostile_image_probe write CASE FILE
+//   /usr/bin/time -v hostile_image_probe import FILE
+//
+// Meaningful numbers need a Release tree without sanitizers.
+
+#include <stdio.h>
+#include <string.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "base/file_path.h"
+#include "base/file_util.h"
+#include "base/ref_counted.h"
+#include "core/ImageCodec.h"
+#include "core/ImageCopies.h"
+#include "core/PhotoFileInfo.h"
+#include "core/PhotoImportJob.h"
+#include "core/UploadData.h"
+#include "tests/hostile/hostile_images.h"
+#include "tests/image/test_images.h"
+
+namespace {
+
+std::string PhotoWithLargeExifThumbnail() {
+  const std::string thumbnail = image_test::MakeJpeg(1000, 750, 75);
+  image_test::TiffBuilder tiff(true);
+  const int ifd0 = tiff.AddIfd();
+  const int ifd1 = tiff.AddIfd();
+  tiff.AddShorts(ifd0, 274, {1});
+  tiff.SetNext(ifd0, ifd1);
+  tiff.AddBlobOffset(ifd1, 513, tiff.AddBlob(thumbnail));
+  tiff.AddLongs(ifd1, 514, {static_cast<uint32_t>(thumbnail.size())});
+  return image_test::InsertApp1(image_test::MakeJpeg(1000, 750),
+                                image_test::ExifPayload(tiff.Build()));
+}
+
+const std::map<std::string, std::function<std::string()>>& Cases() {
+  static const auto* cases = new std::map<std::string, std::function<std::string()>>{
+      {"png-bomb", [] { return hostile_test::MakeZeroPng(23170, 23170, 23170, false, 1); }},
+      {"png-tall", [] { return hostile_test::MakeZeroPng(131, 1000000, 1000000, false, 1); }},
+      {"png-wide", [] { return hostile_test::MakeZeroPng(1000000, 536, 536, false, 1); }},
+      // The most data a PNG may inflate to, and just over it.
+      {"png-bilevel-199mp",
+       [] { return hostile_test::MakeZeroPng(14100, 14100, 14100, false, 1); }},
+      {"png-gray-100mp", [] { return hostile_test::MakeZeroPng(10000, 10000, 10000, false, 8); }},
+      {"png-rgba-25mp", [] { return hostile_test::MakeZeroPng(5000, 5000, 5000, false, 8, true); }},
+      {"png-rgba-26mp", [] { return hostile_test::MakeZeroPng(5100, 5100, 5100, false, 8, true); }},
+      {"jpeg-scans",
+       [] {
+         // Six scans of its own and 94 more: 100.
+         return hostile_test::RepeatLastScan(image_test::MakeFlatGrayJpeg(15000, 15000, true), 94);
+       }},
+      {"jpeg-scans-46mp",
+       [] {
+         // Within the coefficient memory limit: the scans' work stops it.
+         return hostile_test::RepeatLastScan(image_test::MakeFlatGrayJpeg(6800, 6800, true), 94);
+       }},
+      {"jpeg-arithmetic",
+       [] {
+         return hostile_test::WithoutScanData(
+             hostile_test::WithFrameSize(image_test::MakeGrayJpeg(16, 16, false, true), 23170,
+                                         23170),
+             true);
+       }},
+      {"jpeg-arithmetic-196mp",
+       [] {
+         // Within the pixel limit: the data ending early stops it.
+         return hostile_test::WithoutScanData(
+             hostile_test::WithFrameSize(image_test::MakeGrayJpeg(16, 16, false, true), 14000,
+                                         14000),
+             true);
+       }},
+      {"raw-hollow",
+       [] {
+         // 4 KB that claim a lossless-JPEG mosaic of 6000 x 4000.
+         return hostile_test::WithDngCompression(
+             image_test::MakeDng(40, 40, 0, std::string(), 6000, 4000), 7);
+       }},
+      {"raw-24mp", [] { return image_test::MakeDng(6000, 4000, 0, std::string()); }},
+      {"exif-thumbnail", [] { return PhotoWithLargeExifThumbnail(); }},
+  };
+  return *cases;
+}
+
+int Import(const char* path) {
+  std::string bytes;
+  if (!file_util::ReadFileToString(FilePath(path), &bytes)) {
+    fprintf(stderr, "cannot read %s\n", path);
+    return 2;
+  }
+  scoped_refptr<UploadData> data = new UploadData;
+  data->m_original = base::RefCountedString::TakeString(&bytes);
+  PhotoFileInfo info;
+  const int32 code = Brindle::MakeImportCopies(data.get(), &info, ImageCopySizes());
+  if (code) {
+    printf("refused: import error %d\n", code);
+    return 0;
+  }
+  printf("imported %dx%d: thumbnail %zu bytes%s, display copy %zu bytes\n", info.width,
+         info.height, data->m_thumbnail->size(),
+         data->m_thumbnail.get() == data->m_original.get() ? " (the file's own)" : "",
+         data->m_display->size());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && strcmp(argv[1], "write") == 0) {
+    auto it = Cases().find(argv[2]);
+    if (it == Cases().end()) {
+      fprintf(stderr, "no case %s\n", argv[2]);
+      return 2;
+    }
+    const std::string bytes = it->second();
+    if (file_util::WriteFile(FilePath(argv[3]), bytes.data(), static_cast<int>(bytes.size())) !=
+        static_cast<int>(bytes.size())) {
+      return 2;
+    }
+    printf("%s: %zu bytes\n", argv[2], bytes.size());
+    return 0;
+  }
+  if (argc == 3 && strcmp(argv[1], "import") == 0) return Import(argv[2]);
+  fprintf(stderr, "usage: %s write CASE FILE | import FILE\ncases:", argv[0]);
+  for (const auto& c : Cases()) fprintf(stderr, " %s", c.first.c_str());
+  fprintf(stderr, "\n");
+  return 2;
+}
