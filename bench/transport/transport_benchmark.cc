@@ -76,42 +76,28 @@ struct Transferred {
   bool whole = false;
 };
 
-// One download through the client: the body counted and digested.
-Transferred ClientDownload(const std::string& url, const std::string& expected_sha256) {
+// One transfer through the client: |method| to |url| with |body| (none
+// when null); what comes back is counted and digested. Whole when it
+// succeeded with 200 and, for a download, brought |download_sha256|.
+Transferred ClientTransfer(const std::string& method, const std::string& url,
+                           const std::string* body, const std::string& download_sha256) {
   MessageLoop loop;
   Transfer::ResourceLoaderBridge::RequestInfo info;
-  info.method = "GET";
+  info.method = method;
   info.url = GURL(url);
   info.headers = "Accept: */*";
   scoped_refptr<Transfer::WSClient> client(new Transfer::WSClient(info, nullptr));
   client->SetMaxReplyBytes(kBodySize + 1);
+  if (body) client->SetUploadData(*body);
   scoped_refptr<CountingDelegate> delegate(new CountingDelegate);
   Transferred result;
   const auto start = std::chrono::steady_clock::now();
   if (!client->Start(delegate.get())) return result;
   loop.Run();
   result.seconds = Seconds(start);
-  result.whole = delegate->ok && delegate->code == 200 && delegate->bytes == kBodySize &&
-                 delegate->digest.Finish() == expected_sha256;
-  return result;
-}
-
-// One upload through the client to the sink.
-Transferred ClientUpload(const std::string& url, const std::string& body) {
-  MessageLoop loop;
-  Transfer::ResourceLoaderBridge::RequestInfo info;
-  info.method = "PUT";
-  info.url = GURL(url);
-  info.headers = "Accept: */*";
-  scoped_refptr<Transfer::WSClient> client(new Transfer::WSClient(info, nullptr));
-  client->SetUploadData(body);
-  scoped_refptr<CountingDelegate> delegate(new CountingDelegate);
-  Transferred result;
-  const auto start = std::chrono::steady_clock::now();
-  if (!client->Start(delegate.get())) return result;
-  loop.Run();
-  result.seconds = Seconds(start);
-  result.whole = delegate->ok && delegate->code == 200;
+  result.whole = delegate->ok && delegate->code == 200 &&
+                 (body || (delegate->bytes == kBodySize &&
+                           delegate->digest.Finish() == download_sha256));
   return result;
 }
 
@@ -185,7 +171,7 @@ int main(int argc, char** argv) {
     const std::string scheme = https ? "HTTPS" : "HTTP";
     const std::string large = Root(https) + "large?size=" + std::to_string(kBodySize);
     ok = Compare(scheme + " download", pairs,
-                 [&] { return ClientDownload(large, download_sha256); },
+                 [&] { return ClientTransfer("GET", large, nullptr, download_sha256); },
                  [&] {
                    curl_reference::Result r = curl.Get(large);
                    return Transferred{r.seconds, r.ok && r.bytes == kBodySize &&
@@ -195,7 +181,7 @@ int main(int argc, char** argv) {
     const std::string sink = Root(https) + "sink";
     ok = Compare(scheme + " upload", pairs,
                  [&] {
-                   Transferred t = ClientUpload(sink, upload_body);
+                   Transferred t = ClientTransfer("PUT", sink, &upload_body, std::string());
                    t.whole = t.whole && SinkReceived(kBodySize, upload_sha256);
                    return t;
                  },
