@@ -15,6 +15,7 @@
 #include "brindle/data/data_folder.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/shell_view_factories.h"
+#include "brindle/gui/qt_translations.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -50,9 +51,11 @@ int RunApplication(AppShellHooks* hooks) {
   {
     base::AtExitManager exit_manager;
     hooks->OnStep("exit manager");
+    // Qt's own dialogs and buttons speak the program's language.
+    InstallQtTranslations(QCoreApplication::instance());
     // Every window's icon.
-    if (const QImage* icon = BrindleThemeProvider::GetInstance()->GetImage(kAppIcon))
-      QGuiApplication::setWindowIcon(QPixmap::fromImage(*icon));
+    const QIcon icon = BrindleThemeProvider::GetInstance()->GetIcon(kAppIcon);
+    if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
     scoped_refptr<WorkflowController> controller = hooks->CreateController();
     hooks->OnStep("controller");
 

@@ -23,6 +23,7 @@
 #include "brindle/data/configuration_model.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/overview/alert_box_view.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/brindle_thread.h"
 
@@ -96,6 +97,7 @@ void WorkflowController::Init() {
   photos_ = manager->GetPhotosModel();
   push_messages_ = manager->GetPushMessageModel();
   thumbnails_ = manager->GetThumbCache();
+  operation_results_ = manager->GetOperationResultModel();
   proxy_ = manager->GetDataProxy();
 
   if (thumbnails_) thumbnails_->AddObserver(this);
@@ -107,6 +109,7 @@ void WorkflowController::Init() {
   }
   if (photos_) photos_->AddObserver(this);
   if (push_messages_) push_messages_->AddObserver(this);
+  if (operation_results_) operation_results_->AddObserver(this);
   ViewRegistry::AddObserver(this);
   observing_ = true;
 }
@@ -120,6 +123,7 @@ void WorkflowController::StopObserving() {
   if (!observing_) return;
   observing_ = false;
   ViewRegistry::RemoveObserver(this);
+  if (operation_results_) operation_results_->RemoveObserver(this);
   if (push_messages_) push_messages_->RemoveObserver(this);
   if (photos_) photos_->RemoveObserver(this);
   if (albums_) {
@@ -132,10 +136,11 @@ void WorkflowController::StopObserving() {
 }
 
 void WorkflowController::OnRefresh() {
-  GuiDataManager::GetInstance()->GetDailyUpdateModel()->NotifyObservers();
-  // --- Contacts page ---
+  // The contacts page takes the new list first: the news rows then ask it
+  // who may be added and by what name.
   if (auto* contacts = dynamic_cast<ContactPage*>(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE)))
     contacts->ReloadContacts();
+  GuiDataManager::GetInstance()->GetDailyUpdateModel()->NotifyObservers();
 }
 
 void WorkflowController::InitMainUI() {
@@ -245,15 +250,18 @@ void WorkflowController::OnPhotoThumbnailReady(const UniqueID& album, const Uniq
                                                const QImage& thumbnail) {
   const AlbumPhotoKey key(album, photo);
   pending_thumbnails_.erase(key);
-  if (!album.IsValid()) return;
+  // Also a thumbnail fetched for no album (a photo turned elsewhere): the
+  // strip may hold a crop of its old picture.
   if (ThumbnailStripView* strip = Strip())
     strip->OnThumbnailReady(key);
 }
 
 void WorkflowController::OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                                  int32 degrees) {
-  // The new orientation is kept and sent to the service.
+  // The new orientation is kept and sent to the service; then the strip
+  // crops the turned thumbnail anew.
   if (photos_) photos_->RotatePhoto(photo, degrees);
+  if (ThumbnailStripView* strip = Strip()) strip->OnThumbnailRotated(photo);
 }
 
 // --- The photo detail's views ---
@@ -265,6 +273,11 @@ void WorkflowController::OnAlbumPhotoRemoved(const UniqueID& album, const Unique
     strip->RemovePhoto(album, photo);
 }
 
+void WorkflowController::OnPhotoRemovedEverywhere(const UniqueID& photo) {
+  // Its thumbnail goes too: nothing shows it any more.
+  if (thumbnails_) thumbnails_->RemovePhotoThumbnail(photo);
+}
+
 void WorkflowController::OnPhotoAdded(const PhotoRecord& record) {
   if (auto* panel = qobject_cast<ExifPanelView*>(ViewRegistry::GetView(VIEW_ID_EXIF_PANEL)))
     panel->ShowPhotoInfo(record);
@@ -273,9 +286,27 @@ void WorkflowController::OnPhotoAdded(const PhotoRecord& record) {
     strip->OnPhotoRecordLoaded(record.id);
 }
 
+void WorkflowController::OnPhotoNotFound(const UniqueID& photo) {
+  // The strip stops waiting for a record that cannot be had.
+  if (ThumbnailStripView* strip = Strip()) strip->OnPhotoRecordNotFound(photo);
+}
+
+void WorkflowController::OnPhotoUpdated(const UniqueID& photo) {
+  const PhotoRecord* record = photos_ ? photos_->FindPhoto(photo) : nullptr;
+  if (!record) return;
+  // The panel shows only the photo it is on.
+  if (auto* panel = qobject_cast<ExifPanelView*>(ViewRegistry::GetView(VIEW_ID_EXIF_PANEL)))
+    panel->ShowPhotoInfo(*record);
+}
+
 void WorkflowController::OnPhotoImageReady(const UniqueID& photo, const QImage& image) {
   if (auto* view = qobject_cast<ImageDisplayView*>(ViewRegistry::GetView(VIEW_ID_IMAGE_DISPLAY)))
     view->SetPhotoImage(photo, image);
+}
+
+void WorkflowController::OnPhotoImageFailed(const UniqueID& photo, bool original) {
+  if (auto* view = qobject_cast<ImageDisplayView*>(ViewRegistry::GetView(VIEW_ID_IMAGE_DISPLAY)))
+    view->OnPhotoImageFailed(photo, original);
 }
 
 void WorkflowController::OnPhotoOrientationChanged(const UniqueID& photo) {
@@ -405,3 +436,50 @@ void WorkflowController::OnCloseConfirmed(bool result) {
 void WorkflowController::QuitUiLoop() {
   BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, new MessageLoop::QuitTask());
 }
+
+// --- Refused changes ---
+
+namespace {
+
+UiTextId FailureText(OperationFailure failure) {
+  switch (failure) {
+    case OperationFailure::kCreateAlbum:
+      return IDS_FAILED_CREATE_ALBUM;
+    case OperationFailure::kDeleteAlbum:
+      return IDS_FAILED_DELETE_ALBUM;
+    case OperationFailure::kRefuseShare:
+      return IDS_FAILED_REFUSE_SHARE;
+    case OperationFailure::kChangeAlbum:
+      return IDS_FAILED_CHANGE_ALBUM;
+    case OperationFailure::kShareAlbum:
+      return IDS_FAILED_SHARE_ALBUM;
+    case OperationFailure::kDeletePhotos:
+      return IDS_FAILED_DELETE_PHOTOS;
+    case OperationFailure::kMovePhotos:
+      return IDS_FAILED_MOVE_PHOTOS;
+    case OperationFailure::kChangePhoto:
+      return IDS_FAILED_CHANGE_PHOTO;
+    case OperationFailure::kAddContact:
+      return IDS_FAILED_ADD_CONTACT;
+    case OperationFailure::kChangeContact:
+      return IDS_FAILED_CHANGE_CONTACT;
+    case OperationFailure::kDeleteContact:
+      return IDS_FAILED_DELETE_CONTACT;
+  }
+  return IDS_FAILED_CHANGE_ALBUM;
+}
+
+}  // namespace
+
+void WorkflowController::OnOperationFailed(OperationFailure failure, const UniqueID& id) {
+  const UiTextId text = FailureText(failure);
+  // Several of one kind (a few albums deleted at once) make one message.
+  if (failure_box_ && failure_text_ == text) return;
+  if (!hub_) return;
+  AlertBoxView* box =
+      new AlertBoxView(UiText(IDS_FAILED_TITLE), UiText(text), AlertBoxBase::kOkButton);
+  failure_box_ = box;
+  failure_text_ = text;
+  hub_->ShowDialog(box);
+}
+

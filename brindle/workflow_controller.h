@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+#include <QWidget>
+
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
 #include "brindle/data/albums.h"
 #include "brindle/data/notification_model.h"
+#include "brindle/data/operation_result_model.h"
 #include "brindle/data/photos.h"
 #include "brindle/data/push_message_model.h"
 #include "brindle/data/thumb_cache.h"
@@ -41,7 +45,8 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
                            public PushMessageObserver,
                            public ThumbCacheObserver,
                            public ViewRegistryObserver,
-                           public UpdateServiceDelegate {
+                           public UpdateServiceDelegate,
+                           public OperationResultModelObserver {
  public:
   WorkflowController();
 
@@ -139,13 +144,16 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   void OnAlbumPhotoAdded(const UniqueID& album, const UniqueID& photo) override {}
   void OnAlbumPhotoReserved(const UniqueID& album, const UniqueID& photo) override;
   void OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) override;
-  void OnPhotoRemovedEverywhere(const UniqueID& photo) override {}
+  void OnPhotoRemovedEverywhere(const UniqueID& photo) override;
   void OnAlbumShareToChanged(const UniqueID& album) override {}
 
   // PhotosModelObserver.
   void OnPhotoAdded(const PhotoRecord& record) override;
-  void OnPhotoUpdated(const UniqueID& photo) override {}
+  // The EXIF panel shows the photo's record again (a refused note comes back
+  // this way).
+  void OnPhotoUpdated(const UniqueID& photo) override;
   void OnPhotoOrientationChanged(const UniqueID& photo) override;
+  void OnPhotoNotFound(const UniqueID& photo) override;
 
   // NotificationModelObserver.
   void OnImportReport(int32 asked, int32 imported,
@@ -161,11 +169,16 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
                              const QImage& thumbnail) override;
   void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override;
+  void OnPhotoImageFailed(const UniqueID& photo, bool original) override;
   void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                int32 degrees) override;
 
   // ViewRegistryObserver.
   void OnViewRegistered(int id, QWidget* view) override;
+
+  // OperationResultModelObserver: a short message over the window (one
+  // message of a kind at a time).
+  void OnOperationFailed(OperationFailure failure, const UniqueID& id) override;
 
   // UpdateServiceDelegate.
   void OnCheckNewVersion(bool ok) override;
@@ -191,7 +204,11 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   scoped_refptr<DataProxy> proxy_;
   PushMessageModel* push_messages_ = nullptr;
   ThumbCache* thumbnails_ = nullptr;
+  OperationResultModel* operation_results_ = nullptr;
   MainUIHub* hub_ = nullptr;
+  // The failure message shown now, and its text.
+  QPointer<QWidget> failure_box_;
+  int failure_text_ = -1;
   // Observing the modules (between Init and Shutdown).
   bool observing_ = false;
   // Import reports are shown (from Init until a close is granted).

@@ -100,7 +100,11 @@ class AlbumsRequest : public ReplyCollector {
   ~AlbumsRequest() override {}
 };
 
-AlbumsOperation::AlbumsOperation() : m_albumCreated(false) {}
+AlbumsOperation::AlbumsOperation()
+    : m_albumCreated(false),
+      m_shareRequestsOut(0),
+      m_shareRemoveFailed(false),
+      m_shareAddFailed(false) {}
 
 AlbumsOperation::~AlbumsOperation() { DropPendingAlbumChanges(this); }
 
@@ -194,6 +198,7 @@ void AlbumsOperation::OnCreateAlbumError() {
 void AlbumsOperation::ChangeAlbum(const scoped_refptr<Protobuf::Collection>& collection) {
   if (!collection) return;
   m_message = collection;
+  m_album = UniqueID::FromBytes(collection->id());
   // Until the cache holds the change, cover changes carry it.
   AddPendingAlbumChange(this, *collection);
   m_request = StartRequest(WSWrapper::GetInstance()->ChangeAlbum(collection.get()), CHANGE_ALBUM,
@@ -219,13 +224,30 @@ void AlbumsOperation::OnChangeAlbumCached(const scoped_refptr<Protobuf::Collecti
 
 void AlbumsOperation::OnChangeAlbumError(const UniqueID& album) {
   DropPendingAlbumChanges(this);
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyChangeAlbumError, album);
+  // The GUI shows the change already; the cache never got it. The album as
+  // the cache holds it goes back to the GUI, then the failure.
+  cache::CacheManager::GetInstance()->GetCollection(
+      album, CacheAnswer(this, &AlbumsOperation::OnChangeAlbumRefusedCached));
+}
+
+void AlbumsOperation::OnChangeAlbumRefusedCached(const scoped_refptr<Protobuf::Collection>& album) {
+  NotifyAlbumAsCached(album);
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyChangeAlbumError, m_album);
+}
+
+void AlbumsOperation::NotifyAlbumAsCached(const scoped_refptr<Protobuf::Collection>& album) {
+  if (!album) return;
+  scoped_refptr<Protobuf::Collection> body(new Protobuf::Collection(*album));
+  ApplyPendingAlbumChanges(body.get());
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumChanged,
+                                UniqueID::FromBytes(body->id()), body);
 }
 
 // Delete and decline ----------------------------------------------------------------
 
 void AlbumsOperation::DeleteAlbum(const UniqueID& album) {
-  PhotoImporter::GetInstance()->CancelImportCollection(album);
+  // The album's imports and uploads stay queued until the service has let
+  // the album go: a refused delete keeps both.
   m_request = StartRequest(WSWrapper::GetInstance()->DeleteAlbum(album), DELETE_ALBUM, album);
 }
 
@@ -245,7 +267,8 @@ void AlbumsOperation::DenySharedAlbumCallback(
                            UniqueID::FromBytes(collection->id()));
 }
 
-void AlbumsOperation::OnDeleteAlbum(const UniqueID& album) {
+void AlbumsOperation::OnDeleteAlbum(const UniqueID& album, bool cancel_imports) {
+  if (cancel_imports) PhotoImporter::GetInstance()->CancelImportCollection(album);
   cache::CacheManager::GetInstance()->DeleteCollection(album, false);
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumDeleted, album);
 }
@@ -338,8 +361,39 @@ void AlbumsOperation::OnMovePhotos(const UniqueID& from, const UniqueID& to, boo
 // Cover -----------------------------------------------------------------------------
 
 void AlbumsOperation::ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo) {
+  m_album = album;
+  m_coverWanted = photo;
+  // The cover before the change comes first: it goes back should the
+  // service refuse the new one.
+  cache::CacheManager::GetInstance()->GetCollection(
+      album, CacheAnswer(this, &AlbumsOperation::OnCoverBefore));
+}
+
+void AlbumsOperation::OnCoverBefore(const scoped_refptr<Protobuf::Collection>& album) {
+  m_coverBefore = album;
   cache::CacheManager::GetInstance()->ChangeCollectionFaceID(
-      album, photo, CacheAnswer(this, &AlbumsOperation::ChangeAlbumFaceIDCallback));
+      m_album, m_coverWanted, CacheAnswer(this, &AlbumsOperation::ChangeAlbumFaceIDCallback));
+}
+
+void AlbumsOperation::OnChangeAlbumFaceError(const UniqueID& album) {
+  LOG(WARNING) << "The service did not take the cover of album " << album;
+  scoped_refptr<Protobuf::Collection> change(new Protobuf::Collection);
+  change->set_id(album.ToBytes());
+  change->set_face_photoid(m_coverWanted.ToBytes());
+  scoped_refptr<Protobuf::Collection> before;
+  if (m_coverBefore) {
+    before = new Protobuf::Collection;
+    before->set_id(album.ToBytes());
+    if (m_coverBefore->has_face_photoid()) before->set_face_photoid(m_coverBefore->face_photoid());
+  }
+  cache::CacheManager::GetInstance()->RevertCollectionChange(
+      change, before, CacheAnswer(this, &AlbumsOperation::OnCoverRestored));
+}
+
+void AlbumsOperation::OnCoverRestored(const scoped_refptr<Protobuf::Collection>& album) {
+  // Null: the cover changed again meanwhile, and stays.
+  NotifyAlbumAsCached(album);
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyChangeAlbumError, m_album);
 }
 
 void AlbumsOperation::ChangeAlbumFaceIDCallback(
@@ -398,18 +452,22 @@ void AlbumsOperation::OnGetOldShareToList(const UniqueID& album,
       *added->add_share_to() = requested->share_to(i);
   }
 
-  bool sent = false;
-  if (removed->share_to_size() > 0) {
+  m_shareRemoved = removed;
+  m_shareAdded = added;
+  m_shareBefore = new Protobuf::ShareToList(old);
+  const bool removing = removed->share_to_size() > 0;
+  const bool adding = added->share_to_size() > 0;
+  const bool sent = removing || adding;
+  m_shareRequestsOut = (removing ? 1 : 0) + (adding ? 1 : 0);
+  if (removing) {
     removed->set_id(album.ToBytes());
     m_request = StartRequest(WSWrapper::GetInstance()->DeleteAlbumSharers(removed.get()),
                              DELETE_SHARERS, album);
-    sent = true;
   }
-  if (added->share_to_size() > 0) {
+  if (adding) {
     added->set_id(album.ToBytes());
     m_secondRequest =
         StartRequest(WSWrapper::GetInstance()->AddAlbumSharers(added.get()), ADD_SHARERS, album);
-    sent = true;
   }
 
   cache::CacheManager* cache = cache::CacheManager::GetInstance();
@@ -422,6 +480,56 @@ void AlbumsOperation::OnGetOldShareToList(const UniqueID& album,
     EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumSharedCount, album,
                                   static_cast<int32>(requested->share_to_size()));
   }
+}
+
+namespace {
+
+bool SameShareTargets(const Protobuf::ShareToList& a, const Protobuf::ShareToList& b) {
+  if (a.share_to_size() != b.share_to_size()) return false;
+  for (int i = 0; i < a.share_to_size(); ++i) {
+    if (AlbumsOperation::FindShareTarget(b, a.share_to(i)) < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void AlbumsOperation::OnShareRequestCompleted(const UniqueID& album, bool adding, bool success) {
+  if (!success) (adding ? m_shareAddFailed : m_shareRemoveFailed) = true;
+  if (--m_shareRequestsOut > 0) return;
+  if (!m_shareAddFailed && !m_shareRemoveFailed) return;
+  LOG(WARNING) << "The service did not take the whole share list of album " << album;
+  // The cache holds the requested list; unless a later change replaced it
+  // since, it gets what the service holds now.
+  cache::CacheManager::GetInstance()->GetCollectionSharedList(
+      album, CacheAnswer(this, &AlbumsOperation::OnShareListNow));
+}
+
+void AlbumsOperation::OnShareListNow(const UniqueID& album,
+                                     const scoped_refptr<Protobuf::ShareToList>& now) {
+  if (CHECKED(m_message && m_message->GetTypeName() == "Protobuf.ShareToList" && m_shareBefore &&
+              m_shareRemoved && m_shareAdded)) {
+    const Protobuf::ShareToList& requested = static_cast<Protobuf::ShareToList&>(*m_message);
+    Protobuf::ShareToList empty;
+    if (SameShareTargets(now ? *now : empty, requested)) {
+      // The users before the change, less those whose removal went
+      // through, then those whose addition went through.
+      scoped_refptr<Protobuf::ShareToList> held(new Protobuf::ShareToList);
+      held->set_id(album.ToBytes());
+      for (const Protobuf::User& user : m_shareBefore->share_to()) {
+        if (m_shareRemoveFailed || FindShareTarget(*m_shareRemoved, user) < 0)
+          *held->add_share_to() = user;
+      }
+      if (!m_shareAddFailed) {
+        for (const Protobuf::User& user : m_shareAdded->share_to()) *held->add_share_to() = user;
+      }
+      cache::CacheManager::GetInstance()->SetCollectionSharedList(
+          album, held->share_to_size() ? held : scoped_refptr<Protobuf::ShareToList>());
+      EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumSharedCount, album,
+                                    static_cast<int32>(held->share_to_size()));
+    }
+  }
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyShareAlbumError, album);
 }
 
 void AlbumsOperation::GetSharedAlbumShareToListFromServer(const UniqueID& album,
@@ -445,7 +553,7 @@ void AlbumsOperation::OnReplyCompleted(ReplyCollector* reply) {
     case DELETE_ALBUM:
     case DENY_SHARED_ALBUM:
       if (success)
-        OnDeleteAlbum(album);
+        OnDeleteAlbum(album, reply->kind() == DELETE_ALBUM);
       else
         OnDeleteAlbumError(album);
       break;
@@ -476,8 +584,11 @@ void AlbumsOperation::OnReplyCompleted(ReplyCollector* reply) {
         OnGetSharedAlbumShareToListFromServer(list);
       break;
     case CHANGE_FACE:
+      if (!success) OnChangeAlbumFaceError(album);
+      break;
     case ADD_SHARERS:
     case DELETE_SHARERS:
+      OnShareRequestCompleted(album, reply->kind() == ADD_SHARERS, success);
       break;
   }
 }

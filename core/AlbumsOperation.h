@@ -78,6 +78,10 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   void ChangeAlbumFaceIDCallback(const scoped_refptr<Protobuf::Collection>& collection);
   void OnGetOldShareToList(const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& old);
   void OnAppendCollection(const bool& ok) {}
+  void OnChangeAlbumRefusedCached(const scoped_refptr<Protobuf::Collection>& album);
+  void OnCoverBefore(const scoped_refptr<Protobuf::Collection>& album);
+  void OnCoverRestored(const scoped_refptr<Protobuf::Collection>& album);
+  void OnShareListNow(const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& now);
 
   // ReplyCollector::Owner (Worker thread).
   void OnReplyCompleted(ReplyCollector* reply) override;
@@ -99,13 +103,18 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   void OnChangeAlbum();
   void OnChangeAlbumCached(const scoped_refptr<Protobuf::Collection>& album);
   void OnChangeAlbumError(const UniqueID& album);
-  void OnDeleteAlbum(const UniqueID& album);
+  void OnChangeAlbumFaceError(const UniqueID& album);
+  // Posts the album as the cache holds it, with the changes still in
+  // flight laid over it, as the album-changed notice.
+  void NotifyAlbumAsCached(const scoped_refptr<Protobuf::Collection>& album);
+  void OnDeleteAlbum(const UniqueID& album, bool cancel_imports);
   void OnDeleteAlbumError(const UniqueID& album);
   void OnDeletePhotoFromAlbum(const UniqueID& album, const std::string& removed_size);
   void OnDeletePhotoFromAlbumError(const UniqueID& album);
   void DeletePhotoFromAlbumInCache(const UniqueID& album,
                                    const scoped_refptr<Protobuf::IdList>& photos);
   void OnMovePhotos(const UniqueID& from, const UniqueID& to, bool ok);
+  void OnShareRequestCompleted(const UniqueID& album, bool adding, bool success);
   void OnGetSharedAlbumShareToListFromServer(const scoped_refptr<Protobuf::ShareToList>& list);
   scoped_refptr<Protobuf::IdList> MessageAsIdList();
 
@@ -118,6 +127,18 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   scoped_refptr<AlbumsRequest> m_secondRequest;
   // A create: the service's album arrived.
   bool m_albumCreated;
+  // A cover change: the album's cover before it and the one asked for.
+  UniqueID m_album;
+  scoped_refptr<Protobuf::Collection> m_coverBefore;
+  UniqueID m_coverWanted;
+  // A share-list change: the users it removes and adds, the requests still
+  // out and whether each kind went through.
+  scoped_refptr<Protobuf::ShareToList> m_shareRemoved;
+  scoped_refptr<Protobuf::ShareToList> m_shareAdded;
+  scoped_refptr<Protobuf::ShareToList> m_shareBefore;
+  int m_shareRequestsOut;
+  bool m_shareRemoveFailed;
+  bool m_shareAddFailed;
 
   DISALLOW_COPY_AND_ASSIGN(AlbumsOperation);
 };

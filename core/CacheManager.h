@@ -146,6 +146,14 @@ class CacheManager {
   void UpdateCollection(const scoped_refptr<Protobuf::Collection>& collection);
   void ChangeCollectionFaceID(const UniqueID& collection_id, const UniqueID& face_photo_id,
                               CollectionCallback* callback);
+  // Undoes a change of a collection that the service refused: each field
+  // |change| set that the cached collection still holds with the change's
+  // value gets |previous|'s value back (Protobuf::RevertChangedFields).
+  // Answers the collection as it then stands, or null when nothing was put
+  // back (an unknown collection, or fields changed again since).
+  void RevertCollectionChange(const scoped_refptr<Protobuf::Collection>& change,
+                              const scoped_refptr<Protobuf::Collection>& previous,
+                              CollectionCallback* callback);
   void SetCollectionUploaded(const UniqueID& collection_id, bool uploaded, int64 time);
   void DeleteCollection(const UniqueID& collection_id, bool keep_photos);
   void SetCollectionSharedList(const UniqueID& collection_id,
@@ -175,6 +183,11 @@ class CacheManager {
                    const scoped_refptr<Protobuf::Photo>& photo, const FilePath& local_file,
                    WriteQueuedCallback* callback);
   void UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo);
+  // The same undoing for a photo record: answers the record as it then
+  // stands, or null when nothing was put back.
+  typedef Callback1<const scoped_refptr<Protobuf::Photo>&>::Type PhotoCallback;
+  void RevertPhotoChange(const scoped_refptr<Protobuf::Photo>& change,
+                         const scoped_refptr<Protobuf::Photo>& previous, PhotoCallback* callback);
   void SetPhotoThumbnail(const UniqueID& photo_id,
                          const scoped_refptr<base::RefCountedString>& data);
   void SetPhotoDisplay(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& data);
@@ -284,6 +297,10 @@ class CacheManager {
   void AsyncChangeCollectionFaceID(const CallerLoop& caller, const UniqueID& collection_id,
                                    const UniqueID& face_photo_id,
                                    std::unique_ptr<CollectionCallback> callback);
+  void AsyncRevertCollectionChange(const CallerLoop& caller,
+                                   const scoped_refptr<Protobuf::Collection>& change,
+                                   const scoped_refptr<Protobuf::Collection>& previous,
+                                   std::unique_ptr<CollectionCallback> callback);
   void AsyncSetCollectionUploaded(const UniqueID& collection_id, bool uploaded, int64 time);
   void AsyncDeleteCollection(const UniqueID& collection_id, bool keep_photos);
   void AsyncSetCollectionSharedList(const UniqueID& collection_id,
@@ -313,7 +330,12 @@ class CacheManager {
                               DBTask* task);
   // Queues the update of a stored or pending collection with the fields set
   // in |collection|.
-  void QueueCollectionUpdate(const scoped_refptr<Protobuf::Collection>& collection);
+  // Queues the update of a stored collection: |collection|'s fields merged
+  // onto the latest value, or, with |replace|, |collection| as it is.
+  void QueueCollectionUpdate(const scoped_refptr<Protobuf::Collection>& collection,
+                             bool replace = false);
+  // Queues |photo| as the whole row of its photo.
+  void QueuePhotoWrite(const scoped_refptr<Protobuf::Photo>& photo);
 
   // Photos and their image data.
   void AsyncGetPhotos(const CallerLoop& caller, const scoped_refptr<Protobuf::IdList>& photo_ids,
@@ -332,6 +354,9 @@ class CacheManager {
                         const UniqueID& photo_id, const scoped_refptr<Protobuf::Photo>& photo,
                         const FilePath& local_file, std::unique_ptr<WriteQueuedCallback> callback);
   void AsyncUpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo);
+  void AsyncRevertPhotoChange(const CallerLoop& caller, const scoped_refptr<Protobuf::Photo>& change,
+                              const scoped_refptr<Protobuf::Photo>& previous,
+                              std::unique_ptr<PhotoCallback> callback);
   void AsyncSetPhotoThumbnail(const UniqueID& photo_id,
                               const scoped_refptr<base::RefCountedString>& data);
   void AsyncSetPhotoDisplay(const UniqueID& photo_id,

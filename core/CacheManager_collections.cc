@@ -61,6 +61,14 @@ void CacheManager::ChangeCollectionFaceID(const UniqueID& collection_id,
   PostQuery(&CacheManager::AsyncChangeCollectionFaceID, callback, collection_id, face_photo_id);
 }
 
+void CacheManager::RevertCollectionChange(const scoped_refptr<Protobuf::Collection>& change,
+                                          const scoped_refptr<Protobuf::Collection>& previous,
+                                          CollectionCallback* callback) {
+  std::unique_ptr<CollectionCallback> owned(callback);
+  if (!CHECKED(change)) return;
+  PostQuery(&CacheManager::AsyncRevertCollectionChange, owned.release(), change, previous);
+}
+
 void CacheManager::SetCollectionUploaded(const UniqueID& collection_id, bool uploaded, int64 time) {
   PostBody(&CacheManager::AsyncSetCollectionUploaded, collection_id, uploaded, time);
 }
@@ -198,11 +206,12 @@ void CacheManager::AsyncAppendCollection(const CallerLoop& caller,
   caller.Answer(FROM_HERE, callback.release(), true);
 }
 
-void CacheManager::QueueCollectionUpdate(const scoped_refptr<Protobuf::Collection>& collection) {
+void CacheManager::QueueCollectionUpdate(const scoped_refptr<Protobuf::Collection>& collection,
+                                         bool replace) {
   UniqueID key = UniqueID::FromBytes(collection->id());
   scoped_refptr<Protobuf::Collection> merged = LatestCollection(key);
   bool stored = merged.get() != nullptr;
-  if (stored)
+  if (stored && !replace)
     merged->MergeFrom(*collection);
   else
     merged = new Protobuf::Collection(*collection);
@@ -258,6 +267,22 @@ void CacheManager::AsyncChangeCollectionFaceID(const CallerLoop& caller,
     QueueCollectionUpdate(collection);
   }
   caller.Answer(FROM_HERE, callback.release(), collection);
+}
+
+void CacheManager::AsyncRevertCollectionChange(const CallerLoop& caller,
+                                               const scoped_refptr<Protobuf::Collection>& change,
+                                               const scoped_refptr<Protobuf::Collection>& previous,
+                                               std::unique_ptr<CollectionCallback> callback) {
+  if (!EnsureDB()) return;
+  scoped_refptr<Protobuf::Collection> reverted = LatestCollection(UniqueID::FromBytes(change->id()));
+  if (reverted && Protobuf::RevertChangedFields(*change, previous.get(), reverted.get(),
+                                                Protobuf::Collection::kIdFieldNumber)) {
+    QueueCollectionUpdate(reverted, true);
+    reverted = new Protobuf::Collection(*reverted);
+  } else {
+    reverted = nullptr;
+  }
+  caller.Answer(FROM_HERE, callback.release(), reverted);
 }
 
 void CacheManager::AsyncSetCollectionUploaded(const UniqueID& collection_id, bool uploaded,

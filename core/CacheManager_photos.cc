@@ -98,6 +98,14 @@ void CacheManager::UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) {
   PostBody(&CacheManager::AsyncUpdatePhoto, photo);
 }
 
+void CacheManager::RevertPhotoChange(const scoped_refptr<Protobuf::Photo>& change,
+                                     const scoped_refptr<Protobuf::Photo>& previous,
+                                     PhotoCallback* callback) {
+  std::unique_ptr<PhotoCallback> owned(callback);
+  if (!CHECKED(change)) return;
+  PostQuery(&CacheManager::AsyncRevertPhotoChange, owned.release(), change, previous);
+}
+
 void CacheManager::SetPhotoThumbnail(const UniqueID& photo_id,
                                      const scoped_refptr<base::RefCountedString>& data) {
   if (!CHECKED(data.get())) return;
@@ -314,15 +322,34 @@ void CacheManager::AsyncUpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo)
     merged->MergeFrom(*photo);
   else
     merged = new Protobuf::Photo(*photo);
+  QueuePhotoWrite(merged);
+}
 
+void CacheManager::QueuePhotoWrite(const scoped_refptr<Protobuf::Photo>& photo) {
   sql::Statement* replace = NewWriteStatement(
       "REPLACE INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
       "?, ?, "
       "?, ?, ?, ?, ?, ?)");
-  BindPhoto(merged.get(), replace);
+  BindPhoto(photo.get(), replace);
   DBTask* task = new DBTask(replace);
-  task->AddPending(key, merged);
+  task->AddPending(UniqueID::FromBytes(photo->id()), photo);
   PushTask(task);
+}
+
+void CacheManager::AsyncRevertPhotoChange(const CallerLoop& caller,
+                                          const scoped_refptr<Protobuf::Photo>& change,
+                                          const scoped_refptr<Protobuf::Photo>& previous,
+                                          std::unique_ptr<PhotoCallback> callback) {
+  if (!EnsureDB()) return;
+  scoped_refptr<Protobuf::Photo> reverted = LatestPhoto(UniqueID::FromBytes(change->id()));
+  if (reverted && Protobuf::RevertChangedFields(*change, previous.get(), reverted.get(),
+                                                Protobuf::Photo::kIdFieldNumber)) {
+    QueuePhotoWrite(reverted);
+    reverted = new Protobuf::Photo(*reverted);
+  } else {
+    reverted = nullptr;
+  }
+  caller.Answer(FROM_HERE, callback.release(), reverted);
 }
 
 void CacheManager::AsyncSetPhotoThumbnail(const UniqueID& photo_id,

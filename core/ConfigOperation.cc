@@ -6,6 +6,7 @@
 #include "base/logging.h"
 #include "base/message_loop.h"
 #include "base/task.h"
+#include "core/Net/net_errors.h"
 #include "core/ProfileManager.h"
 #include "core/WSWrapper.h"
 #include "core/brindle_thread.h"
@@ -75,6 +76,7 @@ void ConfigOperation::VerifyEmail(const std::wstring& account_type, const std::w
 
 void ConfigOperation::UploadPhoto(const std::wstring& account_type, const std::wstring& login_id,
                                   const std::string& image) {
+  m_image = image;
   scoped_refptr<Transfer::WSClient> client =
       WSWrapper::GetInstance()->UploadHeadPortrait(image, login_id, account_type);
   StartRequest(client);
@@ -96,10 +98,9 @@ scoped_refptr<Brindle::ReplyCollector> ConfigOperation::NewRequest() {
 }
 
 void ConfigOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& client) {
-  if (!client) return;
-  // A request that cannot start is never answered (the profile manager's
-  // callback waits for the next call of its kind).
-  if (!NewRequest()->Start(client)) m_request = nullptr;
+  // A request that cannot start (no client, no network thread) is answered
+  // as failed, on a later turn of this loop.
+  NewRequest()->StartOrFail(client, net::ERR_FAILED);
 }
 
 void ConfigOperation::OnReplyCompleted(Brindle::ReplyCollector* reply) {
@@ -120,7 +121,8 @@ void ConfigOperation::OnReplyCompleted(Brindle::ReplyCollector* reply) {
       manager->OnVerifyEmailWork(success, ParseReplyCode(body));
       break;
     case UPLOAD_PHOTO:
-      manager->OnUploadPhotoWork(success, ParseReplyCode(body));
+      manager->OnUploadPhotoWork(success, ParseReplyCode(body), m_image);
+      m_image.clear();
       break;
     case DOWNLOAD_PHOTO: {
       // An avatar arrives enciphered; a body of fewer bytes is the

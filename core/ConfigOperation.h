@@ -63,6 +63,8 @@ class ConfigOperation : public base::RefCountedThreadSafe<ConfigOperation>,
 
   Kind m_kind;
   scoped_refptr<Brindle::ReplyCollector> m_request;
+  // An avatar upload: the bytes sent, handed back with the result.
+  std::string m_image;
 
   DISALLOW_COPY_AND_ASSIGN(ConfigOperation);
 };

@@ -86,6 +86,15 @@ void EventNotification::NotifySyncStarted() { NOTIFY_DATA(OnSyncStarted()); }
 void EventNotification::NotifySyncCompleted() { NOTIFY_DATA(OnSyncCompleted()); }
 
 void EventNotification::NotifySyncError() { NOTIFY_DATA(OnSyncError()); }
+void EventNotification::NotifySyncWaiting(int64 delay_ms) {
+  NOTIFY_DATA(OnSyncWaiting(delay_ms));
+}
+void EventNotification::NotifyUploadsWaiting(bool waiting) {
+  NOTIFY_DATA(OnUploadsWaiting(waiting));
+}
+void EventNotification::NotifyExportsWaiting(bool waiting) {
+  NOTIFY_DATA(OnExportsWaiting(waiting));
+}
 
 void EventNotification::NotifyAlbumSharedCount(const UniqueID& album, int32 count) {
   NOTIFY_DATA(OnAlbumSharedCount(album, count));
@@ -152,6 +161,27 @@ void EventNotification::NotifyGetPhotoOriginalError(const UniqueID& photo, int32
 void EventNotification::NotifyExportError(const UniqueID& task, const UniqueID& photo,
                                           int32 code) {
   NOTIFY_RESULT(OnExportError(task, photo, code));
+}
+
+void EventNotification::NotifyShareAlbumError(const UniqueID& album) {
+  NOTIFY_RESULT(OnShareAlbumError(album));
+}
+
+void EventNotification::NotifyChangePhotoError(const UniqueID& photo) {
+  NOTIFY_RESULT(OnChangePhotoError(photo));
+}
+
+void EventNotification::NotifyAddContactError(const scoped_refptr<Protobuf::Contact>& contact) {
+  NOTIFY_RESULT(OnAddContactError(contact));
+}
+
+void EventNotification::NotifyModifyContactError(const scoped_refptr<Protobuf::Contact>& sent,
+                                                 const scoped_refptr<Protobuf::Contact>& stored) {
+  NOTIFY_RESULT(OnModifyContactError(sent, stored));
+}
+
+void EventNotification::NotifyDeleteContactError(const scoped_refptr<Protobuf::Contact>& contact) {
+  NOTIFY_RESULT(OnDeleteContactError(contact));
 }
 
 }  // namespace Brindle

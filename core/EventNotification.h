@@ -21,6 +21,7 @@ class IdList;
 class User;
 class ContactList;
 class ShareToList;
+class Contact;
 }  // namespace Protobuf
 
 namespace Brindle {
@@ -43,6 +44,13 @@ class DataEventObserver {
   virtual void OnSyncStarted() {}
   virtual void OnSyncCompleted() {}
   virtual void OnSyncError() {}
+  // The synchronisation failed and starts again by itself |delay_ms| from
+  // now at the latest (sooner when the service answers again).
+  virtual void OnSyncWaiting(int64 delay_ms) {}
+  // The upload / export queue waits to try a transfer that failed for a
+  // passing reason (the network, a busy service) again, or no longer does.
+  virtual void OnUploadsWaiting(bool waiting) {}
+  virtual void OnExportsWaiting(bool waiting) {}
   virtual void OnAlbumSharedCount(const UniqueID& album, int32 count) {}
   // |status| is a Brindle::PhotoExportStatus.
   virtual void OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) {}
@@ -72,6 +80,18 @@ class OperationResultObserver {
   // A photo of an export could not be exported (after its EXPORT_FAILED
   // status); |code| is a Brindle::ExportErrorCode.
   virtual void OnExportError(const UniqueID& task, const UniqueID& photo, int32 code) {}
+  // Changes the service refused or that failed on the way. Each comes after
+  // the data layer has put the previous value back in the cache and told it
+  // the way it told the change (album changed, photo changed, share count).
+  virtual void OnShareAlbumError(const UniqueID& album) {}
+  virtual void OnChangePhotoError(const UniqueID& photo) {}
+  // |contact| as it was asked for.
+  virtual void OnAddContactError(const scoped_refptr<Protobuf::Contact>& contact) {}
+  // |sent| as it was asked for; |stored| the contact as the cache holds it
+  // (the value before the change), or null when the cache holds none.
+  virtual void OnModifyContactError(const scoped_refptr<Protobuf::Contact>& sent,
+                                    const scoped_refptr<Protobuf::Contact>& stored) {}
+  virtual void OnDeleteContactError(const scoped_refptr<Protobuf::Contact>& contact) {}
 
  protected:
   ~OperationResultObserver() {}
@@ -116,6 +136,9 @@ class EventNotification {
   void NotifySyncStarted();
   void NotifySyncCompleted();
   void NotifySyncError();
+  void NotifySyncWaiting(int64 delay_ms);
+  void NotifyUploadsWaiting(bool waiting);
+  void NotifyExportsWaiting(bool waiting);
   void NotifyAlbumSharedCount(const UniqueID& album, int32 count);
   void NotifyExportStatus(const UniqueID& task, const UniqueID& photo, int32 status);
   void NotifyDownloadProgress(const UniqueID& photo, uint64 received, uint64 total);
@@ -133,6 +156,12 @@ class EventNotification {
   void NotifyContactAdded(const scoped_refptr<Protobuf::User>& user);
   void NotifyGetPhotoOriginalError(const UniqueID& photo, int32 code);
   void NotifyExportError(const UniqueID& task, const UniqueID& photo, int32 code);
+  void NotifyShareAlbumError(const UniqueID& album);
+  void NotifyChangePhotoError(const UniqueID& photo);
+  void NotifyAddContactError(const scoped_refptr<Protobuf::Contact>& contact);
+  void NotifyModifyContactError(const scoped_refptr<Protobuf::Contact>& sent,
+                                const scoped_refptr<Protobuf::Contact>& stored);
+  void NotifyDeleteContactError(const scoped_refptr<Protobuf::Contact>& contact);
 
  private:
   ObserverList<DataEventObserver> m_dataObservers;

@@ -4,6 +4,7 @@
 
 #include "base/logging.h"
 #include "core/CacheManager.h"
+#include "core/EventNotification.h"
 #include "core/WSWrapper.h"
 #include "core/cache_answer.h"
 
@@ -72,20 +73,51 @@ void EventsOperation::OnGetAllNewContacts(const scoped_refptr<Protobuf::ContactL
 // Replies ---------------------------------------------------------------------------
 
 void EventsOperation::OnAddNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
-  // A failed add is silent.
-  if (!contact) return;
+  if (!contact) {
+    // The caller's callback hears only of a contact the service made; the
+    // failure goes to the hub (a page may show the contact already).
+    if (scoped_refptr<Protobuf::Contact> asked = MessageAsContact())
+      EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAddContactError, asked);
+    return;
+  }
   cache::CacheManager::GetInstance()->AddNewContact(contact);
   AnswerHeldCallback<ContactCallback>(FROM_HERE, &m_callback, m_loop, nullptr, contact);
 }
 
 void EventsOperation::OnModifyNewContact(bool ok) {
   scoped_refptr<Protobuf::Contact> contact = MessageAsContact();
-  if (ok && contact) cache::CacheManager::GetInstance()->ChangeNewContact(contact);
+  if (!contact) return;
+  if (ok) {
+    cache::CacheManager::GetInstance()->ChangeNewContact(contact);
+    return;
+  }
+  // The cache still holds the contact as it was: that goes with the failure.
+  cache::CacheManager::GetInstance()->GetAllNewContacts(
+      CacheAnswer(this, &EventsOperation::OnModifyRefusedCached));
+}
+
+void EventsOperation::OnModifyRefusedCached(const scoped_refptr<Protobuf::ContactList>& contacts) {
+  scoped_refptr<Protobuf::Contact> sent = MessageAsContact();
+  if (!sent) return;
+  scoped_refptr<Protobuf::Contact> stored;
+  for (int i = 0; contacts && i < contacts->contacts_size(); ++i) {
+    if (contacts->contacts(i).contractid() == sent->contractid()) {
+      stored = new Protobuf::Contact(contacts->contacts(i));
+      break;
+    }
+  }
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyModifyContactError, sent,
+                                stored);
 }
 
 void EventsOperation::OnDeleteNewContact(bool ok) {
   scoped_refptr<Protobuf::Contact> contact = MessageAsContact();
-  if (ok && contact) cache::CacheManager::GetInstance()->RemoveNewContact(contact);
+  if (!contact) return;
+  if (ok)
+    cache::CacheManager::GetInstance()->RemoveNewContact(contact);
+  else
+    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyDeleteContactError,
+                                  contact);
 }
 
 void EventsOperation::OnSearchContacts(const scoped_refptr<Protobuf::AccountList>& accounts) {

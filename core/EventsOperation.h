@@ -41,8 +41,9 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
   void SearchContacts(const std::string& keyword);
   void GetAllNewContacts();
 
-  // Answer of the cache (Worker thread).
+  // Answers of the cache (Worker thread).
   void OnGetAllNewContacts(const scoped_refptr<Protobuf::ContactList>& contacts);
+  void OnModifyRefusedCached(const scoped_refptr<Protobuf::ContactList>& contacts);
 
   // ReplyCollector::Owner (Worker thread).
   void OnReplyCompleted(ReplyCollector* reply) override;

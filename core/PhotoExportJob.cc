@@ -170,6 +170,8 @@ void PhotoExportJob::Start() {
 
 void PhotoExportJob::Stop() {
   m_stopped = true;
+  m_retry.Cancel();
+  SetWaitingForRetry(false);
   if (m_originalFetch) {
     m_originalFetch->Cancel();
     m_originalFetch.reset();
@@ -184,6 +186,10 @@ void PhotoExportJob::ExportCurrentPhoto() {
   }
   Protobuf::Task* task = m_tasks[m_current].get();
   m_currentPhotoID = UniqueID::FromBytes(task->photo());
+  // A new photo has every try again; one still waiting belonged to another.
+  m_retry.Cancel();
+  m_retry.Reset();
+  m_fetchRetries = 0;
   m_photo = nullptr;
   m_photoOriginal = nullptr;
   task->set_status(Protobuf::Task::ST_Runing);
@@ -209,9 +215,41 @@ void PhotoExportJob::OnPhoto(scoped_refptr<Protobuf::PhotoList> photos) {
 void PhotoExportJob::OnPhotoOriginal(UniqueID photo_id,
                                      scoped_refptr<base::RefCountedString> original) {
   if (m_stopped || photo_id != m_currentPhotoID) return;
+  const bool fetched = original && original->size() > 0;
+  if (!fetched && RetryFetchLater()) return;
+  SetWaitingForRetry(false);
   m_photoOriginal =
       original ? original : scoped_refptr<base::RefCountedString>(new base::RefCountedString);
   SaveWhenComplete();
+}
+
+bool PhotoExportJob::RetryFetchLater() {
+  // An answer of the service (a photo it does not have) is not asked again;
+  // a fetch the network broke off is.
+  if (!ServiceAnswers::NetworkDown() || m_fetchRetries >= kMaxFetchRetries) return false;
+  ++m_fetchRetries;
+  const UniqueID photo_id = m_currentPhotoID;
+  m_originalFetch.reset();
+  const int64 delay_ms =
+      m_retry.Schedule(FROM_HERE, [this, photo_id]() { RefetchOriginal(photo_id); }, true);
+  LOG(INFO) << "The original of photo " << photo_id << " is asked again in " << delay_ms
+            << " ms (" << m_fetchRetries << " of " << kMaxFetchRetries << ")";
+  SetWaitingForRetry(true);
+  return true;
+}
+
+void PhotoExportJob::RefetchOriginal(const UniqueID& photo_id) {
+  if (m_stopped || photo_id != m_currentPhotoID) return;
+  // Same serial: the record fetched for this photo stays good.
+  m_originalFetch = m_source->GetPhotoOriginal(photo_id, new OriginalReply(this, m_fetchSerial),
+                                               PhotoExportSource::kExportPriority);
+}
+
+void PhotoExportJob::SetWaitingForRetry(bool waiting) {
+  if (m_waitingForRetry == waiting) return;
+  m_waitingForRetry = waiting;
+  EventNotification::PostNotify(Here("Brindle::PhotoExportJob::SetWaitingForRetry"),
+                                &EventNotification::NotifyExportsWaiting, waiting);
 }
 
 void PhotoExportJob::SaveWhenComplete() {
@@ -336,6 +374,8 @@ void PhotoExportJob::FailTask(Protobuf::Task* task, ExportErrorCode code) {
 }
 
 void PhotoExportJob::FinishJob() {
+  m_retry.Cancel();
+  SetWaitingForRetry(false);
   if (m_exporter) m_exporter->OnExportJobFinished(this);
 }
 

@@ -10,6 +10,7 @@
 #include "base/file_path.h"
 #include "base/ref_counted.h"
 #include "core/CacheManager.h"
+#include "core/network_retry.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
@@ -87,6 +88,11 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
  public:
   typedef std::vector<scoped_refptr<Protobuf::Task> > TaskVector;
 
+  // Tries of one photo's original while the network is down: the first and
+  // this many more, after pauses growing from 1 s to 60 s (about five
+  // minutes in all).
+  static const int32 kMaxFetchRetries = 10;
+
   // An album exported into |folder| (a sub-folder named after the album).
   PhotoExportJob(PhotoExporter* exporter, PhotoExportSource* source, const UniqueID& collection_id,
                  const FilePath& folder);
@@ -133,6 +139,9 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
   bool loaded() const { return m_loaded; }
   size_t current_index() const { return m_current; }
   const UniqueID& current_photo_id() const { return m_currentPhotoID; }
+  // The current photo's original waits for its next try.
+  bool waiting_for_retry() const { return m_retry.waiting(); }
+  int32 fetch_retries() const { return m_fetchRetries; }
 
  private:
   friend class base::RefCountedThreadSafe<PhotoExportJob>;
@@ -145,6 +154,13 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
 
   // Saves the current photo once its record and original are both here.
   void SaveWhenComplete();
+  // The current original did not come while the network was down: it is
+  // asked for again after a growing pause, or as soon as the service answers
+  // again, while tries are left. False when it is not.
+  bool RetryFetchLater();
+  void RefetchOriginal(const UniqueID& photo_id);
+  // Tells the GUI whether the export waits for the network.
+  void SetWaitingForRetry(bool waiting);
 
   // Where the photo of |task| goes, and writes it there. False when it
   // could not be written.
@@ -170,6 +186,10 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
   scoped_refptr<Protobuf::Photo> m_photo;
   scoped_refptr<base::RefCountedString> m_photoOriginal;
   std::unique_ptr<PhotoExportSource::Fetch> m_originalFetch;
+  // The current photo's next try, and the tries it had.
+  NetworkRetry m_retry;
+  int32 m_fetchRetries = 0;
+  bool m_waitingForRetry = false;
   bool m_toFile = false;
   bool m_stopped = false;
   bool m_started = false;

@@ -115,6 +115,7 @@ PhotoImportJob::PhotoImportJob(Host* host)
     : m_host(host),
       m_sentBytes(0),
       m_retryCount(0),
+      m_waitingForRetry(false),
       m_queueStarted(false),
       m_cancelled(false),
       m_initStarted(false),
@@ -577,6 +578,9 @@ void PhotoImportJob::OnCollectionReady() {
 void PhotoImportJob::StartRequests() {
   m_startTime = base::Time::Now();
   if (m_cancelled) return;
+  // A start (also after a pause or a retry by hand) has every round again.
+  m_retryCount = 0;
+  m_retry.Reset();
   if (!m_uploadData.get() || m_uploadData->m_errorCode) {
     m_host->OnUploadJobFinished(this);
     return;
@@ -805,6 +809,9 @@ void PhotoImportJob::RemoveRequest(UploadRequest* request) {
 
 void PhotoImportJob::OnMetadataCompleted(UploadRequest* request) {
   RemoveRequest(request);
+  // Without the metadata nothing else can go: a network outage would fail
+  // every queued photo within seconds. It waits like the data requests.
+  if (RetryLater(request)) return;
   int32 code = GetResultCode(*request);
   // A metadata answer without the service's upload state leaves the data
   // unenciphered: nothing may be sent then.
@@ -815,6 +822,7 @@ void PhotoImportJob::OnMetadataCompleted(UploadRequest* request) {
     ErrorPath(code);
     return;
   }
+  OnRequestSucceeded();
   SendData();
 }
 
@@ -822,18 +830,12 @@ void PhotoImportJob::OnDataCompleted(UploadRequest* request) {
   RemoveRequest(request);
   const int32 kind = request->kind();
   const int32 index = request->part_index;
-  // A transfer that broke off is sent again, up to kMaxRetries in a row.
-  if (!request->request_status().is_success() && m_retryCount < kMaxRetries &&
-      (kind != UPLOAD_ORIGINAL_PART || m_partStatus.GetPartSize(index) > 0)) {
-    ++m_retryCount;
-    StartRequest(kind, index);
-    return;
-  }
+  if (RetryLater(request)) return;
   if (int32 code = GetResultCode(*request)) {
     ErrorPath(code);
     return;
   }
-  m_retryCount = 0;
+  OnRequestSucceeded();
   switch (kind) {
     case UPLOAD_THUMBNAIL:
       m_didThumbnailFinish = true;
@@ -861,12 +863,57 @@ void PhotoImportJob::OnAllDataSent() {
 
 void PhotoImportJob::OnFinalMetadataCompleted(UploadRequest* request) {
   RemoveRequest(request);
+  if (RetryLater(request)) return;
   if (int32 code = GetResultCode(*request)) {
     ErrorPath(code);
     return;
   }
+  OnRequestSucceeded();
   CHECK(m_didDisplayFinish && m_didThumbnailFinish && m_didOriginalFinish);
   Finish(m_uploadData.get());
+}
+
+bool PhotoImportJob::RetryLater(UploadRequest* request) {
+  if (!FailedForAPassingReason(*request)) return false;
+  const int32 kind = request->kind();
+  const int32 index = request->part_index;
+  // A part whose bytes cannot be cut again is not sent again.
+  if (kind == UPLOAD_ORIGINAL_PART && m_partStatus.GetPartSize(index) <= 0) return false;
+  if (!m_retry.waiting()) {
+    // One round per pause, however many requests failed together: the tries
+    // are counted over time, not per request.
+    if (m_retryCount >= kMaxRetries) return false;
+    ++m_retryCount;
+    const int64 delay_ms = m_retry.Schedule(FROM_HERE, [this]() { SendParked(); },
+                                            FailedAtNetworkLevel(*request));
+    LOG(INFO) << "upload of photo " << photo_id() << " tries again in " << delay_ms << " ms ("
+              << m_retryCount << " of " << kMaxRetries << ")";
+    SetWaitingForRetry(true);
+  }
+  m_parked.push_back(std::make_pair(kind, index));
+  return true;
+}
+
+void PhotoImportJob::SendParked() {
+  std::vector<std::pair<int32, int32> > parked;
+  parked.swap(m_parked);
+  if (m_cancelled || !m_uploadData.get() || !m_uploadData->m_loaded) return;
+  scoped_refptr<PhotoImportJob> keep(this);
+  for (const std::pair<int32, int32>& request : parked) StartRequest(request.first, request.second);
+}
+
+void PhotoImportJob::OnRequestSucceeded() {
+  m_retryCount = 0;
+  m_retry.Reset();
+  // Requests still waiting for their round keep waiting (the round comes
+  // soon); the service answers again.
+  if (!m_retry.waiting()) SetWaitingForRetry(false);
+}
+
+void PhotoImportJob::SetWaitingForRetry(bool waiting) {
+  if (m_waitingForRetry == waiting) return;
+  m_waitingForRetry = waiting;
+  m_host->OnUploadWaiting(this, waiting);
 }
 
 void PhotoImportJob::ErrorPath(int32 code) {
@@ -915,6 +962,9 @@ void PhotoImportJob::Finish(UploadData* data) {
     m_host->OnUploadPhoto(collection, photo);
   }
   m_uploading.clear();
+  m_retry.Cancel();
+  m_parked.clear();
+  SetWaitingForRetry(false);
   m_host->OnUploadJobFinished(this);
 }
 
@@ -922,6 +972,9 @@ void PhotoImportJob::CancelRequests() {
   std::vector<scoped_refptr<UploadRequest> > running;
   running.swap(m_uploading);
   for (size_t i = 0; i < running.size(); ++i) running[i]->Detach();
+  m_retry.Cancel();
+  m_parked.clear();
+  SetWaitingForRetry(false);
 }
 
 void PhotoImportJob::Stop() {

@@ -16,6 +16,7 @@
 #include "core/ReplyCollector.h"
 #include "core/TransferEncryptor.h"
 #include "core/UploadData.h"
+#include "core/network_retry.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
@@ -33,7 +34,9 @@ inline constexpr int64 kMaxImportFileSize = 52428800;
 inline constexpr int32 kDefaultPartSize = 524288;
 // Requests of one job running at a time.
 inline constexpr size_t kMaxRunningRequests = 3;
-// Network retries in a row of one job.
+// Rounds of retries in a row of one job (requests that failed for a passing
+// reason are sent again after a growing pause, 1 s doubling to 60 s: ten
+// rounds span about five minutes).
 inline constexpr int32 kMaxRetries = 10;
 // An embedded thumbnail larger than this is a preview: the copies are made
 // from it instead of taking it as it is.
@@ -100,6 +103,10 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
     virtual void OnPhotoUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) = 0;
     virtual void OnPhotoUploadError(const UniqueID& photo, const FilePath& path, int32 code) = 0;
     virtual void OnUploadPhoto(const UniqueID& collection, const UniqueID& photo) = 0;
+    // The job waits to send requests again that failed for a passing reason
+    // (the network, a busy service), or no longer does (a request went
+    // through, or the job ended or stopped).
+    virtual void OnUploadWaiting(PhotoImportJob* job, bool waiting) {}
     // A photo that exists only locally until it is uploaded, and its end.
     virtual void AddNotUploadedId(const UniqueID& id) = 0;
     virtual void RemoveNotUploadedId(const UniqueID& id) = 0;
@@ -170,6 +177,8 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   bool did_original_finish() const { return m_didOriginalFinish; }
   uint64 sent_bytes() const { return m_sentBytes; }
   int32 retry_count() const { return m_retryCount; }
+  // Requests wait for their next try.
+  bool waiting_for_retry() const { return m_retry.waiting(); }
   // Whether the job holds a place among the started jobs of the upload
   // queue (kept by the importer).
   bool queue_started() const { return m_queueStarted; }
@@ -217,6 +226,15 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   void OnDataCompleted(UploadRequest* request);
   void OnFinalMetadataCompleted(UploadRequest* request);
   void OnAllDataSent();
+  // A request that failed for a passing reason waits for the next round of
+  // retries (one is scheduled when none waits and rounds are left); false
+  // when it is not tried again.
+  bool RetryLater(UploadRequest* request);
+  // The round is due: the requests that waited are sent again.
+  void SendParked();
+  // A request went through: the rounds start again.
+  void OnRequestSucceeded();
+  void SetWaitingForRetry(bool waiting);
   void ErrorPath(int32 code);
   void NotifyProgress();
   uint64 GetSentBytes() const;
@@ -224,7 +242,8 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   void EnsureEncryptor();
   void SetEncryptKey(const std::string& raw_key);
   void EncryptUploadData(UploadData* data);
-  // Detaches and cancels every running request and empties the list.
+  // Detaches and cancels every running request and empties the list; drops
+  // the requests waiting for a retry.
   void CancelRequests();
   void DeletePhotoFromCollection(const UniqueID& photo_id);
 
@@ -243,6 +262,11 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   base::Time m_startTime;
   uint64 m_sentBytes;
   int32 m_retryCount;
+  // The next round of retries, and the requests (kind, part index) it sends.
+  NetworkRetry m_retry;
+  std::vector<std::pair<int32, int32> > m_parked;
+  // The host was told that the job waits for a retry.
+  bool m_waitingForRetry;
   bool m_queueStarted;
   bool m_cancelled;
   bool m_initStarted;

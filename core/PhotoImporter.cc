@@ -59,7 +59,9 @@ PhotoImporter::PhotoImporter()
       m_loading(false),
       m_running(true),
       m_started(false),
-      m_importWork(0) {}
+      m_importWork(0),
+      m_waitingJob(nullptr),
+      m_collectionWaiting(false) {}
 
 PhotoImporter::~PhotoImporter() { ShutdownThread(); }
 
@@ -425,6 +427,10 @@ void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
 void PhotoImporter::OnUploadError() {
   LOG(ERROR) << "OnUploadError";
   m_started = false;
+  // The queue waits for the service until the album is settled.
+  const bool before = waiting_for_retry();
+  m_collectionWaiting = true;
+  TellWaiting(before);
   PhotoImporter* self = this;
   BrindleThread::PostDelayedTask(BrindleThread::WORKER, FROM_HERE,
                                  base::NewClosureTask([self]() { self->StartQueue(); }),
@@ -436,6 +442,9 @@ void PhotoImporter::OnCollectionComplected(const UniqueID& collection,
                                            bool created) {
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [this, collection]() { RemoveNotUploadedId(collection); });
+  const bool before = waiting_for_retry();
+  m_collectionWaiting = false;
+  TellWaiting(before);
   if (!m_uploadJobs.empty() && m_uploadJobs.front()->CollectionID() == collection) {
     m_uploadJobs.front()->OnCollectionReady();
   }
@@ -451,6 +460,10 @@ UniqueID PhotoImporter::GetFaceCandidate(const UniqueID& collection) {
 void PhotoImporter::AsynPause() {
   if (!m_running) return;
   m_running = false;
+  // Paused, the queue waits for nobody.
+  const bool before = waiting_for_retry();
+  m_collectionWaiting = false;
+  TellWaiting(before);
   if (!m_uploadJobs.empty()) {
     m_uploadJobs.front()->Stop();
     m_started = false;
@@ -679,6 +692,21 @@ void PhotoImporter::OnPhotoUploadError(const UniqueID& photo, const FilePath& pa
                                 static_cast<int32>(UPLOAD_ERROR));
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoUploadError, photo, path,
                                 code);
+}
+
+void PhotoImporter::OnUploadWaiting(PhotoImportJob* job, bool waiting) {
+  const bool before = waiting_for_retry();
+  if (waiting)
+    m_waitingJob = job;
+  else if (m_waitingJob == job)
+    m_waitingJob = nullptr;
+  TellWaiting(before);
+}
+
+void PhotoImporter::TellWaiting(bool before) {
+  const bool now = waiting_for_retry();
+  if (now == before) return;
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadsWaiting, now);
 }
 
 void PhotoImporter::OnUploadPhoto(const UniqueID& collection, const UniqueID& photo) {

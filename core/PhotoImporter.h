@@ -161,6 +161,7 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   void OnPhotoUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) override;
   void OnPhotoUploadError(const UniqueID& photo, const FilePath& path, int32 code) override;
   void OnUploadPhoto(const UniqueID& collection, const UniqueID& photo) override;
+  void OnUploadWaiting(PhotoImportJob* job, bool waiting) override;
   void OnImportCompleted(PhotoImportJob* job) override;
   void OnUploadJobInitDone(PhotoImportJob* job) override;
   void OnUploadJobFinished(PhotoImportJob* job) override;
@@ -179,6 +180,9 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   bool loading() const { return m_loading; }
   bool running() const { return m_running; }
   bool started() const { return m_started; }
+  // The job sending waits to try its requests again, or the queue waits to
+  // ask for its head's album again.
+  bool waiting_for_retry() const { return m_waitingJob != nullptr || m_collectionWaiting; }
   const std::list<scoped_refptr<PhotoImportJob> >& upload_jobs() const { return m_uploadJobs; }
   const std::list<scoped_refptr<PhotoImportJob> >& failed_jobs() const { return m_failedJobs; }
   const std::set<UniqueID>& not_uploaded_ids() const { return m_notUploadedIds; }
@@ -197,6 +201,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   bool PostImportWork(base::OnceClosure work);
   // Counts the started jobs again from the head after jobs left the list.
   void RecountFromHead();
+  // Tells the GUI when waiting_for_retry() changed from |before|.
+  void TellWaiting(bool before);
 
   JobList m_importJobs;
   JobList m_uploadJobs;
@@ -217,6 +223,11 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // Import work on the pool (also of a job cancelled meanwhile), until its
   // result arrives.
   int32 m_importWork;
+  // The job that waits to try its requests again (compared, never used).
+  PhotoImportJob* m_waitingJob;
+  // The service did not settle the head's album: the queue starts again
+  // after its delay.
+  bool m_collectionWaiting;
 
   DISALLOW_COPY_AND_ASSIGN(PhotoImporter);
 };

@@ -263,6 +263,12 @@ void PhotoProvider::GetSharedAlbumShareToListFromServer(const UniqueID& album,
 
 namespace {
 
+// The operation's own copy: the caller's message stays the caller's, to
+// change on its own thread while the request runs.
+scoped_refptr<Protobuf::Contact> CopyOf(const scoped_refptr<Protobuf::Contact>& contact) {
+  return contact ? new Protobuf::Contact(*contact) : nullptr;
+}
+
 template <class Callback>
 scoped_refptr<EventsOperation> NewEventsOperation(Callback* callback) {
   scoped_refptr<EventsOperation> operation(new EventsOperation);
@@ -283,21 +289,21 @@ void PhotoProvider::AddNewContact(const scoped_refptr<Protobuf::Contact>& contac
   scoped_refptr<EventsOperation> operation = NewEventsOperation(callback);
   BrindleThread::PostTask(
       BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &EventsOperation::AddNewContact, contact));
+      NewRunnableMethod(operation.get(), &EventsOperation::AddNewContact, CopyOf(contact)));
 }
 
 void PhotoProvider::DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
   scoped_refptr<EventsOperation> operation = NewEventsOperation();
   BrindleThread::PostTask(
       BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &EventsOperation::DeleteNewContact, contact));
+      NewRunnableMethod(operation.get(), &EventsOperation::DeleteNewContact, CopyOf(contact)));
 }
 
 void PhotoProvider::ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
   scoped_refptr<EventsOperation> operation = NewEventsOperation();
   BrindleThread::PostTask(
       BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &EventsOperation::ModifyNewContact, contact));
+      NewRunnableMethod(operation.get(), &EventsOperation::ModifyNewContact, CopyOf(contact)));
 }
 
 void PhotoProvider::SearchContacts(const std::string& keyword,

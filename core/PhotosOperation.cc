@@ -109,13 +109,48 @@ void PhotosOperation::GetPhotoOriginal(const UniqueID& id) {
 
 void PhotosOperation::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) {
   if (!photo) return;
+  m_change = new Protobuf::Photo(*photo);
+  // What only this computer knows of the photo (its files, whether it is
+  // uploaded) is the cache's own: a caller's copy of it may be stale.
+  Protobuf::ClearClientExtensions(m_change.get());
+  // The record before the change first: it goes back should the service
+  // refuse the change.
+  scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
+  ids->add_id(photo->id());
+  cache::CacheManager::GetInstance()->GetPhotos(
+      ids, CacheAnswer(this, &PhotosOperation::OnPhotoBeforeChange));
+}
+
+void PhotosOperation::OnPhotoBeforeChange(const scoped_refptr<Protobuf::PhotoList>& found,
+                                          const scoped_refptr<Protobuf::IdList>& missing) {
+  if (found && found->photos_size() > 0) m_before = new Protobuf::Photo(found->photos(0));
   cache::CacheManager::GetInstance()->UpdatePhoto(
-      scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*photo)));
-  UniqueID id = UniqueID::FromBytes(photo->id());
+      scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_change)));
+  UniqueID id = UniqueID::FromBytes(m_change->id());
   // A photo still waiting for its upload takes its record up with it.
   if (PhotoImporter::GetInstance()->IsNotUploaded(id)) return;
-  scoped_refptr<Protobuf::Photo> body(new Protobuf::Photo(*photo));
+  // The service keeps the record it is sent: it gets the whole record, as
+  // the cache holds it now, without what only this computer knows.
+  scoped_refptr<Protobuf::Photo> body(new Protobuf::Photo);
+  if (m_before) body->CopyFrom(*m_before);
+  body->MergeFrom(*m_change);
+  Protobuf::ClearClientExtensions(body.get());
   StartRequest(WSWrapper::GetInstance()->UpdatePhoto(body.get()), ChangeMetadata, id, nullptr);
+}
+
+void PhotosOperation::OnChangeMetadataRefused() {
+  if (!m_change) return;
+  LOG(WARNING) << "The service did not take the change of photo "
+               << UniqueID::FromBytes(m_change->id());
+  cache::CacheManager::GetInstance()->RevertPhotoChange(
+      m_change, m_before, CacheAnswer(this, &PhotosOperation::OnPhotoChangeReverted));
+}
+
+void PhotosOperation::OnPhotoChangeReverted(const scoped_refptr<Protobuf::Photo>& photo) {
+  // Null: the fields changed again meanwhile, and stay.
+  if (photo) EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoChanged, photo);
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyChangePhotoError,
+                                UniqueID::FromBytes(m_change->id()));
 }
 
 void PhotosOperation::Cancel() {
@@ -364,6 +399,12 @@ void PhotosOperation::OnReplyWrongData(ReplyCollector* reply) {
 
 void PhotosOperation::OnReplyCompleted(ReplyCollector* reply) {
   scoped_refptr<PhotosRequest> request(static_cast<PhotosRequest*>(reply));
+  if (request->photos_kind() == ChangeMetadata) {
+    if (!reply->succeeded()) OnChangeMetadataRefused();
+    request->data = nullptr;
+    RemoveRequest(request.get());
+    return;
+  }
   if (request->sector_name.empty()) {
     // A plain reply: its body is the data, unless it broke off.
     scoped_refptr<base::RefCountedString> data;

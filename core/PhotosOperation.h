@@ -70,6 +70,9 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   void GetPhotoOriginalCallback(const UniqueID& id,
                                 const scoped_refptr<base::RefCountedString>& data,
                                 const std::string& share_path);
+  void OnPhotoBeforeChange(const scoped_refptr<Protobuf::PhotoList>& found,
+                           const scoped_refptr<Protobuf::IdList>& missing);
+  void OnPhotoChangeReverted(const scoped_refptr<Protobuf::Photo>& photo);
 
   // ReplyCollector::Owner (Worker thread).
   void OnReplyMessage(ReplyCollector* reply,
@@ -104,6 +107,9 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   // The bytes of one answer of |request| (a sector, a plain body, or null).
   void OnRequestData(PhotosRequest* request, const scoped_refptr<base::RefCountedString>& data);
   void OnRequestCompleted(PhotosRequest* request);
+  // A metadata change the service refused or that failed: the cache gets
+  // the values before it back, and the GUI hears of both.
+  void OnChangeMetadataRefused();
   void RemoveRequest(PhotosRequest* request);
   void NotifyDownloadProgress(const UniqueID& id, uint64 received, uint64 expected);
   void NotifyGetPhotoOriginalError(const UniqueID& id, int32 code);
@@ -123,6 +129,10 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   scoped_refptr<Protobuf::IdList> m_pendingIds;
   std::string m_sharePath;
   bool m_gotReply;
+  // A metadata change: the record as asked for, and as the cache held it
+  // before (null when it held none).
+  scoped_refptr<Protobuf::Photo> m_change;
+  scoped_refptr<Protobuf::Photo> m_before;
 
   DISALLOW_COPY_AND_ASSIGN(PhotosOperation);
 };

@@ -95,25 +95,29 @@ void ProfileManager::DownloadProfileUI(const std::wstring& login_name,
   StoreCallback(&m_downloadProfileCallback, callback);
   scoped_refptr<ProfileOperation> operation(
       new ProfileOperation(ProfileOperation::DOWNLOAD_PROFILE, Protobuf::User()));
-  BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::DownloadProfileUI"),
-                          NewRunnableMethod(operation.get(), &ProfileOperation::DownloadProfile,
-                                            login_name, account_type));
+  if (!BrindleThread::PostTask(BrindleThread::WORKER,
+                               Here("Brindle::ProfileManager::DownloadProfileUI"),
+                               NewRunnableMethod(operation.get(), &ProfileOperation::DownloadProfile,
+                                                 login_name, account_type)))
+    OnDownloadProfileWork(false, nullptr);
 }
 
 void ProfileManager::UploadProfileUI(const Protobuf::User& profile, ProfileCallback* callback) {
   StoreCallback(&m_uploadProfileCallback, callback);
   scoped_refptr<ProfileOperation> operation(
       new ProfileOperation(ProfileOperation::UPLOAD_PROFILE, profile));
-  BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::UploadProfileUI"),
-                          NewRunnableMethod(operation.get(), &ProfileOperation::UploadProfile));
+  if (!BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::UploadProfileUI"),
+                               NewRunnableMethod(operation.get(), &ProfileOperation::UploadProfile)))
+    OnUploadProfileWork(false, nullptr);
 }
 
 void ProfileManager::GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback* callback) {
   StoreCallback(&m_spaceInfoCallback, callback);
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::SPACE_INFO));
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, Here("Brindle::ProfileManager::GetSpaceInfoUI"),
-      NewRunnableMethod(operation.get(), &ConfigOperation::GetSpaceInfo, owner_id));
+  if (!BrindleThread::PostTask(
+          BrindleThread::WORKER, Here("Brindle::ProfileManager::GetSpaceInfoUI"),
+          NewRunnableMethod(operation.get(), &ConfigOperation::GetSpaceInfo, owner_id)))
+    OnGetSpaceInfoWork(false, nullptr);
 }
 
 void ProfileManager::UpdatePasswordUI(const std::wstring& account_type,
@@ -129,13 +133,15 @@ void ProfileManager::UpdatePasswordUI(const std::wstring& account_type,
   change->new_password = new_password;
   // The task owns the only copies; they are wiped when it has run or is
   // dropped.
-  BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::UpdatePasswordUI"),
-                          base::NewClosureTask([operation, change]() {
-                            operation->UpdatePassword(change->account_type, change->login_id,
-                                                      change->old_password, change->new_password);
-                            PasswordChange::Wipe(&change->old_password);
-                            PasswordChange::Wipe(&change->new_password);
-                          }));
+  if (!BrindleThread::PostTask(
+          BrindleThread::WORKER, Here("Brindle::ProfileManager::UpdatePasswordUI"),
+          base::NewClosureTask([operation, change]() {
+            operation->UpdatePassword(change->account_type, change->login_id,
+                                      change->old_password, change->new_password);
+            PasswordChange::Wipe(&change->old_password);
+            PasswordChange::Wipe(&change->new_password);
+          })))
+    OnUpdatePasswordWork(false, 0);
 }
 
 void ProfileManager::RequestVerifyCodeForEmailUI(const std::wstring& email,
@@ -143,9 +149,10 @@ void ProfileManager::RequestVerifyCodeForEmailUI(const std::wstring& email,
   StoreCallback(&m_emailCodeCallback, callback);
   scoped_refptr<ConfigOperation> operation(
       new ConfigOperation(ConfigOperation::VERIFY_CODE_FOR_EMAIL));
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, Here("Brindle::ProfileManager::RequestVerifyCodeForEmailUI"),
-      NewRunnableMethod(operation.get(), &ConfigOperation::RequestVerifyCodeForEmail, email));
+  if (!BrindleThread::PostTask(
+          BrindleThread::WORKER, Here("Brindle::ProfileManager::RequestVerifyCodeForEmailUI"),
+          NewRunnableMethod(operation.get(), &ConfigOperation::RequestVerifyCodeForEmail, email)))
+    OnRequestVerifyCodeForEmailWork(false, 0);
 }
 
 void ProfileManager::VerifyEmailUI(const std::wstring& account_type, const std::wstring& login_id,
@@ -153,18 +160,20 @@ void ProfileManager::VerifyEmailUI(const std::wstring& account_type, const std::
                                    CodeCallback* callback) {
   StoreCallback(&m_verifyEmailCallback, callback);
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::VERIFY_EMAIL));
-  BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::VerifyEmailUI"),
-                          NewRunnableMethod(operation.get(), &ConfigOperation::VerifyEmail,
-                                            account_type, login_id, email, code));
+  if (!BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::VerifyEmailUI"),
+                               NewRunnableMethod(operation.get(), &ConfigOperation::VerifyEmail,
+                                                 account_type, login_id, email, code)))
+    OnVerifyEmailWork(false, 0);
 }
 
 void ProfileManager::UploadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
                                    const std::string& image, CodeCallback* callback) {
   StoreCallback(&m_uploadPhotoCallback, callback);
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::UPLOAD_PHOTO));
-  BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::UploadPhotoUI"),
-                          NewRunnableMethod(operation.get(), &ConfigOperation::UploadPhoto,
-                                            account_type, login_id, image));
+  if (!BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::UploadPhotoUI"),
+                               NewRunnableMethod(operation.get(), &ConfigOperation::UploadPhoto,
+                                                 account_type, login_id, image)))
+    OnUploadPhotoWork(false, 0, image);
   m_lastUploadedPhoto = image;
 }
 
@@ -172,9 +181,11 @@ void ProfileManager::DownloadPhotoUI(const std::wstring& account_type, const std
                                      DownloadPhotoCallback* callback) {
   StoreCallback(&m_downloadPhotoCallback, callback);
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::DOWNLOAD_PHOTO));
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, Here("Brindle::ProfileManager::DownloadPhotoUI"),
-      NewRunnableMethod(operation.get(), &ConfigOperation::DownloadPhoto, account_type, login_id));
+  if (!BrindleThread::PostTask(
+          BrindleThread::WORKER, Here("Brindle::ProfileManager::DownloadPhotoUI"),
+          NewRunnableMethod(operation.get(), &ConfigOperation::DownloadPhoto, account_type,
+                            login_id)))
+    OnDownloadPhotoWork(false, 0, std::string());
 }
 
 void ProfileManager::OnDownloadProfileWork(bool success, scoped_refptr<Protobuf::User> user) {
@@ -216,10 +227,11 @@ void ProfileManager::OnVerifyEmailWork(bool success, int code) {
                                          &ProfileManager::RunVerifyEmailCallback, success, code));
 }
 
-void ProfileManager::OnUploadPhotoWork(bool success, int code) {
-  BrindleThread::PostTask(BrindleThread::UI, Here("Brindle::ProfileManager::OnUploadPhotoWork"),
-                          base::BindWeak(m_weakFactory.GetWeakPtr(),
-                                         &ProfileManager::RunUploadPhotoCallback, success, code));
+void ProfileManager::OnUploadPhotoWork(bool success, int code, const std::string& image) {
+  BrindleThread::PostTask(
+      BrindleThread::UI, Here("Brindle::ProfileManager::OnUploadPhotoWork"),
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &ProfileManager::RunUploadPhotoCallback, success,
+                     code, image));
 }
 
 void ProfileManager::OnDownloadPhotoWork(bool success, int code, const std::string& image) {
@@ -254,12 +266,13 @@ void ProfileManager::RunVerifyEmailCallback(bool success, int code) {
   RunCallback(&m_verifyEmailCallback, success, code);
 }
 
-void ProfileManager::RunUploadPhotoCallback(bool success, int code) {
+void ProfileManager::RunUploadPhotoCallback(bool success, int code, const std::string& image) {
   base::WeakPtr<ProfileManager> alive = m_weakFactory.GetWeakPtr();
   RunCallback(&m_uploadPhotoCallback, success, code);
   if (!alive) return;  // the callback logged out
-  if (m_headPortraitView && success && code == 0)
-    m_headPortraitView->SetAvatarImage(m_lastUploadedPhoto);
+  // The image this upload sent: with two uploads out, a later one may yet
+  // be refused.
+  if (m_headPortraitView && success && code == 0) m_headPortraitView->SetAvatarImage(image);
 }
 
 void ProfileManager::RunDownloadPhotoCallback(bool success, int code, const std::string& image) {

@@ -24,6 +24,9 @@ class HeadPortraitView;
 // the waiting callback receives this call's result. A result that finds its
 // cell empty is dropped.
 //
+// Every call is answered: a call whose request cannot be made (no Worker
+// thread, no network) is answered as failed on a later turn of the UI loop.
+//
 // Created by the manager registry and deleted by the data-layer shut-down;
 // results still on their way then are dropped.
 class ProfileManager {
@@ -68,7 +71,8 @@ class ProfileManager {
   void OnUpdatePasswordWork(bool success, int code);
   void OnRequestVerifyCodeForEmailWork(bool success, int code);
   void OnVerifyEmailWork(bool success, int code);
-  void OnUploadPhotoWork(bool success, int code);
+  // |image|: the bytes that upload sent.
+  void OnUploadPhotoWork(bool success, int code, const std::string& image);
   void OnDownloadPhotoWork(bool success, int code, const std::string& image);
 
   // The view that shows the signed-in user's avatar (not owned), UI thread.
@@ -86,7 +90,7 @@ class ProfileManager {
   void RunUpdatePasswordCallback(bool success, int code);
   void RunRequestVerifyCodeForEmailCallback(bool success, int code);
   void RunVerifyEmailCallback(bool success, int code);
-  void RunUploadPhotoCallback(bool success, int code);
+  void RunUploadPhotoCallback(bool success, int code, const std::string& image);
   void RunDownloadPhotoCallback(bool success, int code, const std::string& image);
 
   ProfileCallback* m_downloadProfileCallback;

@@ -1,6 +1,7 @@
 #include "core/ProfileOperation.h"
 
 #include "base/logging.h"
+#include "core/Net/net_errors.h"
 #include "core/ProfileManager.h"
 #include "core/WSWrapper.h"
 
@@ -26,10 +27,9 @@ scoped_refptr<Brindle::ReplyCollector> ProfileOperation::NewRequest() {
 }
 
 void ProfileOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& client) {
-  if (!client) return;
-  // A request that cannot start is never answered (the profile manager's
-  // callback waits for the next call of its kind).
-  if (!NewRequest()->Start(client)) m_request = nullptr;
+  // A request that cannot start (no client, no network thread) is answered
+  // as failed, on a later turn of this loop.
+  NewRequest()->StartOrFail(client, net::ERR_FAILED);
 }
 
 void ProfileOperation::OnReplyCompleted(Brindle::ReplyCollector* reply) {

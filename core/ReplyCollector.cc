@@ -6,6 +6,7 @@
 #include "base/logging.h"
 #include "core/Net/net_errors.h"
 #include "core/Net/ssl_error_handler.h"
+#include "core/network_retry.h"
 
 namespace Brindle {
 
@@ -164,6 +165,9 @@ void ReplyCollector::OnCompletedRequest(const net::URLRequestStatus& status,
   if (m_completed) return;
   m_completed = true;
   m_requestStatus = status;
+  // Before the owner hears it: an owner that fails now sees the network as
+  // this request found it.
+  ServiceAnswers::NoteRequestEnded(m_statusCode, status);
   scoped_refptr<ReplyCollector> self(this);
   Owner* owner = m_owner;
   m_owner = nullptr;

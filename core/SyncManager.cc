@@ -11,7 +11,7 @@
 
 namespace Brindle {
 
-SyncManager::SyncManager() : m_albumsRunDone(false), m_running(false) {}
+SyncManager::SyncManager() : m_albumsRunDone(false), m_running(false), m_stopped(false) {}
 
 SyncManager::~SyncManager() {}
 
@@ -29,6 +29,12 @@ void SyncManager::Start() {
 }
 
 void SyncManager::AsynStart() {
+  if (m_stopped) {
+    m_running = false;
+    return;
+  }
+  // A run starting now takes the place of a retry still waiting.
+  m_retry.Cancel();
   StartAlbumsRun();
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncStarted);
 }
@@ -47,9 +53,11 @@ void SyncManager::OnSyncRunCompleted(SyncRun* run) {
     OnSyncCompleted();
 }
 
-void SyncManager::OnSyncRunFailed(SyncRun* run) { OnSyncError(); }
+void SyncManager::OnSyncRunFailed(SyncRun* run) { OnSyncError(run->failed_at_network()); }
 
 void SyncManager::OnSyncCompleted() {
+  m_retry.Reset();
+  m_retry.Cancel();
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncCompleted);
   if (m_albumsRun && !m_albumsRunDone) {
     m_albumsRunDone = true;
@@ -60,7 +68,7 @@ void SyncManager::OnSyncCompleted() {
   m_running = false;
 }
 
-void SyncManager::OnSyncError() {
+void SyncManager::OnSyncError(bool at_network) {
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncError);
   // A run that meets a failure ends with it (reported once, its requests
   // cancelled): it goes once it has returned, and a later Start may begin a
@@ -71,6 +79,18 @@ void SyncManager::OnSyncError() {
     MessageLoop::current()->PostTask(FROM_HERE, base::NewClosureTask([failed]() {}));
   }
   m_running = false;
+  if (m_stopped) return;
+  // Tried again after a growing pause, or as soon as the service answers
+  // another request when the network was down.
+  const int64 delay_ms = m_retry.Schedule(FROM_HERE, [this]() { Retry(); }, at_network);
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncWaiting, delay_ms);
+}
+
+void SyncManager::Retry() {
+  bool expected = false;
+  // A run started meanwhile (a push message, a log-in) is as good.
+  if (m_stopped || !m_running.compare_exchange_strong(expected, true)) return;
+  AsynStart();
 }
 
 void SyncManager::OnSyncEventsCompleted() {
@@ -90,6 +110,8 @@ void SyncManager::Final() {
 }
 
 void SyncManager::StopOnWorker(base::WaitableEvent* event) {
+  m_stopped = true;
+  m_retry.Cancel();
   if (m_eventsRun) {
     m_eventsRun->Stop();
     m_eventsRun.reset();

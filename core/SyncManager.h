@@ -7,6 +7,7 @@
 
 #include "base/basictypes.h"
 #include "core/SyncRun.h"
+#include "core/network_retry.h"
 
 namespace base {
 class WaitableEvent;
@@ -20,6 +21,13 @@ class SyncEvents;
 // Starts the synchronisation of the photo cache with the service, one album
 // run at a time on the Worker thread, and tells the GUI when it starts, fails
 // and ends. The registry holds the one instance.
+//
+// A run that fails is started again by itself after a pause that grows with
+// each failure in a row (1 s doubling to 60 s), until one completes; when the
+// network was down, also at once when any other request gets an answer from
+// the service meanwhile. The GUI hears of the wait (sync waiting, with the
+// pause). A Start while a retry waits starts a run at once; shut-down drops
+// the waiting retry.
 class SyncManager : public SyncRun::Host {
  public:
   SyncManager();
@@ -44,12 +52,17 @@ class SyncManager : public SyncRun::Host {
   void Final();
 
   bool running() const { return m_running.load(); }
+  // Worker: a failed run waits to be started again.
+  bool retry_waiting() const { return m_retry.waiting(); }
 
  private:
   // Worker: makes and starts a new album run.
   void StartAlbumsRun();
   void OnSyncCompleted();
-  void OnSyncError();
+  // |at_network|: the run failed at the network level.
+  void OnSyncError(bool at_network);
+  // Worker: the waiting retry's turn.
+  void Retry();
   void OnSyncEventsCompleted();
   void StopOnWorker(base::WaitableEvent* event);
 
@@ -61,6 +74,10 @@ class SyncManager : public SyncRun::Host {
   // Whether the current album run has reported its end.
   bool m_albumsRunDone;
   std::atomic<bool> m_running;
+  // Worker: the next start after a failed run.
+  NetworkRetry m_retry;
+  // Worker: set by the stop at shut-down; nothing starts afterwards.
+  bool m_stopped;
 
   DISALLOW_COPY_AND_ASSIGN(SyncManager);
 };

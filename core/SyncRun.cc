@@ -5,6 +5,7 @@
 #include "core/CacheManager.h"
 #include "core/EventNotification.h"
 #include "core/Net/net_errors.h"
+#include "core/network_retry.h"
 
 namespace Brindle {
 
@@ -12,6 +13,7 @@ SyncRun::SyncRun(Host* host, Kind kind)
     : m_running(false),
       m_ended(false),
       m_failed(false),
+      m_failedAtNetwork(false),
       m_changedPhotosDone(false),
       m_host(host),
       m_kind(kind) {}
@@ -135,6 +137,7 @@ void SyncRun::OnReplyCompleted(ReplyCollector* reply) {
 void SyncRun::RequestFailed(ReplyCollector* reply) {
   if (m_ended) return;
   LOG(ERROR) << "request " << reply->kind() << " failed (HTTP " << reply->status_code() << ")";
+  m_failedAtNetwork = FailedAtNetworkLevel(*reply);
   EndWithFailure();
 }
 

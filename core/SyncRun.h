@@ -52,6 +52,9 @@ class SyncRun : private ReplyCollector::Owner {
   // Whether the run ended, completed, failed or stopped.
   bool ended() const { return m_ended; }
   bool failed() const { return m_failed; }
+  // Whether the failure that ended the run was the network's (a transfer
+  // that broke off or never started), not an answer of the service.
+  bool failed_at_network() const { return m_failedAtNetwork; }
   // Requests sent and not yet ended.
   size_t request_count() const { return m_requests.size(); }
 
@@ -105,6 +108,7 @@ class SyncRun : private ReplyCollector::Owner {
   bool m_running;
   bool m_ended;
   bool m_failed;
+  bool m_failedAtNetwork;
   // The gate: notifications go out once the changed photos are stored.
   bool m_changedPhotosDone;
 

@@ -90,19 +90,24 @@ base::Time DateStringToTime(const std::wstring& text) {
   return base::Time::FromLocalExploded(exploded);
 }
 
-std::wstring TimeToDateString(const base::Time& time) {
-  static const wchar_t kInvalid[] = L"Invalid DateTime";
+bool TimeToDateText(const base::Time& time, std::wstring* text) {
   int64 us = time.ToInternalValue();
   int64 seconds = us / 1000000;
   if (us % 1000000 < 0) --seconds;
   // Far beyond the years a date can show.
   const int64 kLimit = 400000000000LL;
-  if (seconds > kLimit || seconds < -kLimit) return kInvalid;
+  if (seconds > kLimit || seconds < -kLimit) return false;
   base::Time::Exploded local;
   base::Time::FromTimeT(static_cast<time_t>(seconds)).LocalExplode(&local);
-  if (local.year < kMinYear || local.year > kMaxYear) return kInvalid;
+  if (local.year < kMinYear || local.year > kMaxYear) return false;
   wchar_t buffer[64];
   swprintf(buffer, sizeof(buffer) / sizeof(buffer[0]), L"%d/%d/%d %d:%02d:%02d", local.year,
            local.month, local.day_of_month, local.hour, local.minute, local.second);
-  return buffer;
+  *text = buffer;
+  return true;
+}
+
+std::wstring TimeToDateString(const base::Time& time) {
+  std::wstring text;
+  return TimeToDateText(time, &text) ? text : std::wstring(L"Invalid DateTime");
 }

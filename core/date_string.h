@@ -18,4 +18,8 @@ base::Time DateStringToTime(const std::wstring& text);
 // "Invalid DateTime".
 std::wstring TimeToDateString(const base::Time& time);
 
+// The same text in |text|; false (and |text| untouched) for a time that has
+// no date to show, where TimeToDateString gives its placeholder.
+bool TimeToDateText(const base::Time& time, std::wstring* text);
+
 #endif  // CORE_DATE_STRING_H_

@@ -15,6 +15,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsecret-1-dev libarchive-dev
   libimage-exiftool-perl libvips-tools
+  qt6-translations-l10n
   xvfb xauth fonts-noto-cjk
 )
 

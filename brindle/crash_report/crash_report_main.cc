@@ -8,9 +8,11 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <string>
@@ -63,6 +65,11 @@ void ShowRecord(const QString& path, const QString& record) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // The message boxes' buttons in the program's language.
+  QTranslator qt_texts;
+  if (qt_texts.load(QStringLiteral("qtbase_zh_CN"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&qt_texts);
   std::vector<std::string> args(argv + 1, argv + argc);
   crash_report::ReportArgs parsed = crash_report::ParseReportArgs(args);
   std::string record;

@@ -42,9 +42,12 @@ void AlbumsModel::Shutdown() {
   albums_.clear();
   album_ids_.clear();
   photo_list_requested_.clear();
+  asked_again_.clear();
   photo_albums_.clear();
   albums_requested_ = false;
   albums_loaded_ = false;
+  // The next user's albums are not known until their own synchronisation.
+  SetSyncState(false, false);
   notification_ = nullptr;
   proxy_ = nullptr;
   photos_ = nullptr;
@@ -54,6 +57,25 @@ void AlbumsModel::Shutdown() {
 void AlbumsModel::AddObserver(AlbumsObserver* observer) { observers_.AddObserver(observer); }
 
 void AlbumsModel::RemoveObserver(AlbumsObserver* observer) { observers_.RemoveObserver(observer); }
+
+void AlbumsModel::AddSyncObserver(AlbumSyncObserver* observer) {
+  sync_observers_.AddObserver(observer);
+}
+
+void AlbumsModel::RemoveSyncObserver(AlbumSyncObserver* observer) {
+  sync_observers_.RemoveObserver(observer);
+}
+
+void AlbumsModel::OnSyncCompleted() { SetSyncState(true, false); }
+
+void AlbumsModel::OnSyncWaiting() { SetSyncState(albums_synced_, true); }
+
+void AlbumsModel::SetSyncState(bool synced, bool waiting) {
+  if (synced == albums_synced_ && waiting == sync_waiting_) return;
+  albums_synced_ = synced;
+  sync_waiting_ = waiting;
+  FOR_EACH_OBSERVER(AlbumSyncObserver, sync_observers_, OnAlbumSyncChanged());
+}
 
 void AlbumsModel::AddAlbumPhotosObserver(AlbumPhotosObserver* observer) {
   photo_observers_.AddObserver(observer);
@@ -182,6 +204,12 @@ void AlbumsModel::DeletePhotosFromAlbum(const UniqueID& album,
   if (proxy_) proxy_->DeletePhotosFromAlbum(album, photos);
 }
 
+void AlbumsModel::AskAlbumPhotosAgain(const UniqueID& album) {
+  if (!photo_list_requested_.count(album) || !proxy_) return;
+  asked_again_.insert(album);
+  proxy_->GetAlbumPhotoList(album);
+}
+
 void AlbumsModel::ExportAlbum(const UniqueID& album, const std::wstring& folder) {
   if (proxy_) proxy_->ExportAlbum(album, folder);
 }
@@ -205,7 +233,17 @@ void AlbumsModel::OnAlbumPhotoList(const UniqueID& album_id, const std::list<Uni
   for (const UniqueID& photo : photos) {
     if (!album->HasPhoto(photo)) IndexPhoto(album_id, photo);
   }
-  album->SetPhotoIds(photos);
+  if (asked_again_.erase(album_id)) {
+    // A list asked again puts photos taken out and brought back in their
+    // place: its order holds; ids held that it lacks (added by events
+    // meanwhile) stay, after it.
+    AlbumRecord merged;
+    merged.SetPhotoIds(photos);
+    for (const UniqueID& photo : album->GetPhotoIdVector()) merged.AddPhotoId(photo);
+    album->TakePhotoIds(&merged);
+  } else {
+    album->SetPhotoIds(photos);
+  }
   FOR_EACH_OBSERVER(AlbumPhotosObserver, photo_observers_, OnAlbumPhotosLoaded(album_id, &photos));
 }
 

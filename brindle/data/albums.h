@@ -34,6 +34,16 @@ class AlbumsObserver {
   virtual ~AlbumsObserver() {}
 };
 
+// Told how far the album list is known from the service.
+class AlbumSyncObserver {
+ public:
+  // albums_synced() or sync_waiting() changed.
+  virtual void OnAlbumSyncChanged() = 0;
+
+ protected:
+  virtual ~AlbumSyncObserver() {}
+};
+
 // Told about the photos of the albums.
 class AlbumPhotosObserver {
  public:
@@ -76,6 +86,19 @@ class AlbumsModel : public DataModule {
   void RemoveObserver(AlbumsObserver* observer);
   void AddAlbumPhotosObserver(AlbumPhotosObserver* observer);
   void RemoveAlbumPhotosObserver(AlbumPhotosObserver* observer);
+  void AddSyncObserver(AlbumSyncObserver* observer);
+  void RemoveSyncObserver(AlbumSyncObserver* observer);
+
+  // --- The synchronisation with the service ---
+  // A synchronisation completed since the log-in: the album list holds what
+  // the service holds (until then an empty list may only mean "not here
+  // yet").
+  bool albums_synced() const { return albums_synced_; }
+  // The last synchronisation failed and waits to start again by itself.
+  bool sync_waiting() const { return sync_waiting_; }
+  // From the data proxy.
+  virtual void OnSyncCompleted();
+  virtual void OnSyncWaiting();
 
   // --- Queries ---
   // The held record, or null; valid until the album leaves the model.
@@ -109,6 +132,9 @@ class AlbumsModel : public DataModule {
   bool ChangeAlbumCover(const UniqueID& album, const UniqueID& photo);
   // The photos leave the model at once.
   void DeletePhotosFromAlbum(const UniqueID& album, const std::vector<UniqueID>& photos);
+  // Asks for the album's photo list again (when it was asked for before):
+  // it replaces the ids held when it arrives.
+  void AskAlbumPhotosAgain(const UniqueID& album);
   void ExportAlbum(const UniqueID& album, const std::wstring& folder);
 
   // --- Replies and events (from the data proxy) ---
@@ -160,12 +186,19 @@ class AlbumsModel : public DataModule {
   // The albums in model order: the album list's order, later ones after.
   std::vector<UniqueID> album_ids_;
   std::set<UniqueID> photo_list_requested_;
+  // Albums whose photo list was asked for again: its order holds.
+  std::set<UniqueID> asked_again_;
   bool albums_requested_;
   bool albums_loaded_;
+  bool albums_synced_ = false;
+  bool sync_waiting_ = false;
   std::set<std::pair<UniqueID, UniqueID> > photo_albums_;
 
   ObserverList<AlbumsObserver> observers_;
   ObserverList<AlbumPhotosObserver> photo_observers_;
+  ObserverList<AlbumSyncObserver> sync_observers_;
+
+  void SetSyncState(bool synced, bool waiting);
 };
 
 #endif  // BRINDLE_DATA_ALBUMS_H_

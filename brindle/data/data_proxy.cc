@@ -32,18 +32,29 @@ scoped_refptr<Protobuf::IdList> NewIdList(const std::vector<UniqueID>& ids) {
 
 }  // namespace
 
-// The answer to one batch of photo ids; knows which ids it asked for.
+// The answer to one batch of photo ids; knows which ids it asked for. Let
+// go of without running (the data layer gave the ask up), it answers "none
+// of them" on the asking loop, so that they may be asked again.
 class DataProxy::PhotoBatchReply : public DataLayer::PhotosCallback {
  public:
   PhotoBatchReply(const base::WeakPtr<DataProxy>& proxy, std::vector<UniqueID> asked)
-      : proxy_(proxy), asked_(std::move(asked)) {}
+      : proxy_(proxy), asked_(std::move(asked)), caller_(CallerLoop::Current()) {}
+  ~PhotoBatchReply() override {
+    if (ran_) return;
+    // Possibly on another thread: the proxy is reached on its own loop.
+    scoped_refptr<Protobuf::PhotoList> none(new Protobuf::PhotoList);
+    caller_.Post(FROM_HERE, base::BindWeak(proxy_, &DataProxy::OnPhotos, std::move(asked_), none));
+  }
   void RunWithParams(const Tuple<scoped_refptr<Protobuf::PhotoList> >& params) override {
+    ran_ = true;
     if (DataProxy* proxy = proxy_.get()) proxy->OnPhotos(asked_, params.a);
   }
 
  private:
   base::WeakPtr<DataProxy> proxy_;
   std::vector<UniqueID> asked_;
+  CallerLoop caller_;
+  bool ran_ = false;
 };
 
 DataProxy::DataProxy()
@@ -87,6 +98,10 @@ void DataProxy::Shutdown() {
   DataLayer* layer = data_layer_;
   if (!layer) return;
   layer->RemoveObserver(static_cast<Brindle::DataEventObserver*>(this));
+  // The queues go with the data layer: nothing waits any more.
+  const bool before = transfers_waiting();
+  uploads_waiting_ = exports_waiting_ = false;
+  TellTransfersWaiting(before);
 
   data_layer_ = nullptr;
   daily_updates_ = nullptr;
@@ -218,18 +233,27 @@ void DataProxy::SubmitThumbRequest(int type, const UniqueID& album, const Unique
   request->Submit(data_layer_);
 }
 
+scoped_refptr<Protobuf::Photo> DataProxy::WholePhotoRecord(const UniqueID& photo) const {
+  // The service keeps the record it is sent: the whole record goes, as the
+  // photos module holds it. One not held yet goes as its id, and the data
+  // layer completes it from its cache.
+  const PhotoRecord* record = photos_ ? photos_->FindPhoto(photo) : nullptr;
+  scoped_refptr<Protobuf::Photo> whole(record && record->photo ? new Protobuf::Photo(*record->photo)
+                                                               : new Protobuf::Photo);
+  whole->set_id(photo.ToBytes());
+  return whole;
+}
+
 void DataProxy::SetPhotoOrientation(const UniqueID& photo, int orientation) {
   if (!data_layer_) return;
-  scoped_refptr<Protobuf::Photo> change(new Protobuf::Photo);
-  change->set_id(photo.ToBytes());
+  scoped_refptr<Protobuf::Photo> change = WholePhotoRecord(photo);
   change->set_orientation(orientation);
   data_layer_->ChangePhotoMetadata(change);
 }
 
 void DataProxy::SetPhotoComment(const UniqueID& photo, const std::wstring& comment) {
   if (!data_layer_) return;
-  scoped_refptr<Protobuf::Photo> change(new Protobuf::Photo);
-  change->set_id(photo.ToBytes());
+  scoped_refptr<Protobuf::Photo> change = WholePhotoRecord(photo);
   change->set_comment(WideToUTF8(comment));
   data_layer_->ChangePhotoMetadata(change);
 }
@@ -355,13 +379,26 @@ void DataProxy::OnAlbumCreated(bool success, scoped_refptr<Protobuf::Collection>
 void DataProxy::OnPhotos(const std::vector<UniqueID>& asked,
                          const scoped_refptr<Protobuf::PhotoList>& list) {
   for (const UniqueID& id : asked) photos_asked_.erase(id);
-  if (!CHECKED(list)) return;
+  CHECK(list);
   if (!photos_) return;
-  for (const Protobuf::Photo& photo : list->photos()) {
+  std::set<UniqueID> answered;
+  for (int i = 0; list && i < list->photos_size(); ++i) {
+    const Protobuf::Photo& photo = list->photos(i);
     PhotoRecord record(UniqueID::FromBytes(photo.id()), std::wstring());
     record.SetPhoto(scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(photo)));
+    answered.insert(record.id);
+    // The module may have been shut down by an observer.
+    if (!photos_) return;
     photos_->AddPhoto(record);
   }
+  // The data layer answers with what the local cache holds and fetches the
+  // rest from the service into the cache without telling: the photos
+  // module asks again for what is missing.
+  std::vector<UniqueID> missing;
+  for (const UniqueID& id : asked) {
+    if (!answered.count(id)) missing.push_back(id);
+  }
+  if (!missing.empty() && photos_) photos_->OnPhotosNotFound(missing);
 }
 
 void DataProxy::OnPhotoThumbnail(UniqueID album, UniqueID photo,
@@ -371,12 +408,12 @@ void DataProxy::OnPhotoThumbnail(UniqueID album, UniqueID photo,
 
 void DataProxy::OnPhotoDisplay(UniqueID album, UniqueID photo,
                                scoped_refptr<base::RefCountedString> bytes) {
-  if (thumbnails_) thumbnails_->DidGetPhotoRawImage(album, photo, bytes);
+  if (thumbnails_) thumbnails_->DidGetPhotoRawImage(album, photo, bytes, false);
 }
 
 void DataProxy::OnPhotoOriginal(UniqueID album, UniqueID photo,
                                 scoped_refptr<base::RefCountedString> bytes) {
-  if (thumbnails_) thumbnails_->DidGetPhotoRawImage(album, photo, bytes);
+  if (thumbnails_) thumbnails_->DidGetPhotoRawImage(album, photo, bytes, true);
 }
 
 void DataProxy::OnUploadInformation(const scoped_refptr<Brindle::UploadInformation>& information) {
@@ -398,9 +435,13 @@ void DataProxy::OnExportInformation(scoped_refptr<Brindle::ExportInformation> in
 }
 
 void DataProxy::OnProfile(bool success, scoped_refptr<Protobuf::User> user) {
-  if (!user_profile_ || !success || !user) return;
-  user_profile_->OnProfile(UTF8ToWide(user->nick_name()), UTF8ToWide(user->email()),
-                           UTF8ToWide(user->mobile()), user->gender() == "M");
+  if (success && user) ProfileChanged(*user);
+}
+
+void DataProxy::ProfileChanged(const Protobuf::User& user) {
+  if (!user_profile_) return;
+  user_profile_->OnProfile(UTF8ToWide(user.nick_name()), UTF8ToWide(user.email()),
+                           UTF8ToWide(user.mobile()), user.gender() == "M");
 }
 
 void DataProxy::OnSpaceInfo(bool success, scoped_refptr<Protobuf::SpaceInfo> info) {
@@ -507,6 +548,32 @@ void DataProxy::OnImportCompleted(const scoped_refptr<Brindle::ImportReport>& re
 
 void DataProxy::OnAlbumSharedCount(const UniqueID& album, int32 count) {
   if (albums_) albums_->OnAlbumSharedCount(album, count);
+}
+
+void DataProxy::OnSyncCompleted() {
+  if (albums_) albums_->OnSyncCompleted();
+}
+
+void DataProxy::OnSyncWaiting(int64 delay_ms) {
+  if (albums_) albums_->OnSyncWaiting();
+}
+
+void DataProxy::OnUploadsWaiting(bool waiting) {
+  const bool before = transfers_waiting();
+  uploads_waiting_ = waiting;
+  TellTransfersWaiting(before);
+}
+
+void DataProxy::OnExportsWaiting(bool waiting) {
+  const bool before = transfers_waiting();
+  exports_waiting_ = waiting;
+  TellTransfersWaiting(before);
+}
+
+void DataProxy::TellTransfersWaiting(bool before) {
+  const bool now = transfers_waiting();
+  if (now == before) return;
+  FOR_EACH_OBSERVER(DataProxyObserver, observers_, OnTransfersWaiting(now));
 }
 
 void DataProxy::OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) {

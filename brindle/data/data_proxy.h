@@ -29,6 +29,10 @@ class DataProxyObserver {
   virtual void OnUploadCount(int count) = 0;
   // Photos still to be downloaded.
   virtual void OnDownloadCount(int count) = 0;
+  // The upload or the export queue waits to try a transfer again that
+  // failed for a passing reason (the network, a busy service), or neither
+  // does any more.
+  virtual void OnTransfersWaiting(bool waiting) {}
 
  protected:
   virtual ~DataProxyObserver() {}
@@ -61,6 +65,8 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
 
   // Observers are added to and removed from the list directly.
   ObserverList<DataProxyObserver>& observers() { return observers_; }
+  // A queue waits to try a transfer again (see OnTransfersWaiting).
+  bool transfers_waiting() const { return uploads_waiting_ || exports_waiting_; }
 
   // --- Requests ---
   void GetAllAlbums();
@@ -93,6 +99,9 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   void RefreshUploadCount();
   void RefreshDownloadCount();
   void DownloadProfile();
+  // The signed-in user's profile as an account page fetched or saved it:
+  // the profile module (and with it the top bar's name) has it at once.
+  void ProfileChanged(const Protobuf::User& user);
   // False (asking nothing) while the user id is unknown.
   bool GetSpaceInfo();
   void GetAllNewContacts();
@@ -116,6 +125,10 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   void OnUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) override;
   void OnImportCompleted(const scoped_refptr<Brindle::ImportReport>& report) override;
   void OnAlbumSharedCount(const UniqueID& album, int32 count) override;
+  void OnSyncCompleted() override;
+  void OnSyncWaiting(int64 delay_ms) override;
+  void OnUploadsWaiting(bool waiting) override;
+  void OnExportsWaiting(bool waiting) override;
   void OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) override;
   void OnContactList(const scoped_refptr<Protobuf::ContactList>& contacts) override;
   void OnSharedAlbumShareToList(const scoped_refptr<Protobuf::ShareToList>& share_to) override;
@@ -153,6 +166,8 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   void OnDailyUpdates(scoped_refptr<PushNotificationList> updates);
   void OnPushMessages(scoped_refptr<PushNotificationList> messages);
 
+  // A copy of the photo's whole record for a change of it.
+  scoped_refptr<Protobuf::Photo> WholePhotoRecord(const UniqueID& photo) const;
   // Sends the photo ids queued this turn.
   void SendPhotoRequests();
   void SubmitThumbRequest(int type, const UniqueID& album, const UniqueID& photo);
@@ -160,6 +175,8 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   // answer).
   void RefreshCount(CountQuery* query);
   void OnCountAnswered(CountQuery* query);
+  // Tells the observers when transfers_waiting() changed from |before|.
+  void TellTransfersWaiting(bool before);
   base::WeakPtr<DataProxy> weak() { return weak_factory_.GetWeakPtr(); }
 
   ObserverList<DataProxyObserver> observers_;
@@ -182,6 +199,8 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   bool photo_send_posted_;
   CountQuery upload_count_;
   CountQuery download_count_;
+  bool uploads_waiting_ = false;
+  bool exports_waiting_ = false;
 
   // Invalidated at Shutdown: nothing asked before reaches the modules.
   base::WeakPtrFactory<DataProxy> weak_factory_{this};

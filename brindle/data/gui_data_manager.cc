@@ -95,6 +95,10 @@ UserProfileModel* GuiDataManager::GetUserProfileModel() const { return user_prof
 NewContactsModel* GuiDataManager::GetNewContactsModel() const { return new_contacts_.get(); }
 SpaceInfoModel* GuiDataManager::GetSpaceInfoModel() const { return space_info_.get(); }
 PushMessageModel* GuiDataManager::GetPushMessageModel() const { return push_messages_.get(); }
+
+OperationResultModel* GuiDataManager::GetOperationResultModel() const {
+  return operation_results_.get();
+}
 ConfigurationModel* GuiDataManager::GetConfigurationModel() const {
   return system_configuration_.get();
 }

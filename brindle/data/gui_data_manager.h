@@ -63,6 +63,7 @@ class GuiDataManager {
   NewContactsModel* GetNewContactsModel() const;
   SpaceInfoModel* GetSpaceInfoModel() const;
   PushMessageModel* GetPushMessageModel() const;
+  OperationResultModel* GetOperationResultModel() const;
   // The system settings.
   ConfigurationModel* GetConfigurationModel() const;
 

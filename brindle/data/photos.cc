@@ -17,6 +17,10 @@ bool PhotosModel::Init() {
 void PhotosModel::Shutdown() {
   photos_.clear();
   requested_.clear();
+  missing_.clear();
+  missing_backoff_.Reset();
+  missing_retry_posted_ = false;
+  weak_factory_.InvalidateWeakPtrs();
   proxy_ = nullptr;
 }
 
@@ -60,7 +64,8 @@ bool PhotosModel::GetPhotoComment(const UniqueID& photo, std::wstring* comment) 
 
 void PhotosModel::SetPhotoComment(const UniqueID& photo, const std::wstring& comment) {
   // The note dialogs close as saved: the note goes out whether or not the
-  // record is here yet (a change of only id and comment is complete).
+  // record is here yet (the data layer completes the record from its
+  // cache). A note the service refuses comes back as a photo change.
   auto found = photos_.find(photo);
   if (found != photos_.end() && found->second.photo)
     found->second.photo->set_comment(WideToUTF8(comment));
@@ -72,7 +77,8 @@ bool PhotosModel::RotatePhoto(const UniqueID& id, int32 degrees) {
   PhotoRecord* photo = found == photos_.end() ? nullptr : &found->second;
   if (!CHECKED(photo)) return false;
   photo->orientation = RotateOrientation(photo->orientation, degrees);
-  // Only the orientation: the message and the size stay, nobody is told.
+  // Only the orientation: the message and the size stay, nobody is told. A
+  // turn the service refuses comes back as a photo change.
   if (proxy_) proxy_->SetPhotoOrientation(id, photo->orientation);
   return true;
 }
@@ -91,7 +97,39 @@ void PhotosModel::AddPhoto(const PhotoRecord& record) {
   else
     found->second = record;
   requested_.erase(record.id);
+  if (missing_.erase(record.id) && missing_.empty()) missing_backoff_.Reset();
   FOR_EACH_OBSERVER(PhotosModelObserver, observers_, OnPhotoAdded(record));
+}
+
+void PhotosModel::OnPhotosNotFound(const std::vector<UniqueID>& photos) {
+  std::vector<UniqueID> given_up;
+  for (const UniqueID& id : photos) {
+    // Asked by someone else (the thumbnail path), or answered meanwhile.
+    if (!requested_.erase(id)) continue;
+    const PhotoRecord* held = FindPhoto(id);
+    if (held && held->photo) continue;
+    if (++missing_[id] <= kRecordRetries) continue;
+    missing_.erase(id);
+    given_up.push_back(id);
+  }
+  if (missing_.empty()) {
+    missing_backoff_.Reset();
+  } else if (!missing_retry_posted_) {
+    missing_retry_posted_ = true;
+    base::RetryClock::PostAfter(
+        FROM_HERE, base::BindWeak(weak_factory_.GetWeakPtr(), &PhotosModel::AskMissingAgain),
+        missing_backoff_.NextDelayMs());
+  }
+  for (const UniqueID& id : given_up)
+    FOR_EACH_OBSERVER(PhotosModelObserver, observers_, OnPhotoNotFound(id));
+}
+
+void PhotosModel::AskMissingAgain() {
+  missing_retry_posted_ = false;
+  std::vector<UniqueID> ids;
+  for (const auto& entry : missing_) ids.push_back(entry.first);
+  // The data proxy sends the asks of this turn together.
+  for (const UniqueID& id : ids) RequestPhoto(id);
 }
 
 void PhotosModel::UpdatePhoto(const PhotoRecord& record) {

@@ -5,8 +5,12 @@
 #include <set>
 #include <string>
 
+#include <vector>
+
 #include "base/basictypes.h"
 #include "base/observer_list.h"
+#include "base/retry_backoff.h"
+#include "base/weak_ptr.h"
 #include "brindle/data/data_module.h"
 #include "brindle/data/gui_data_records.h"
 
@@ -23,6 +27,10 @@ class PhotosModelObserver {
   virtual void OnPhotoReserved(const UniqueID& first, const UniqueID& second) {}
   // Told before OnPhotoUpdated, while the old record is still held.
   virtual void OnPhotoOrientationChanged(const UniqueID& photo) = 0;
+  // The photo's record could not be had after every try (the service
+  // refused it, the network is down, the photo is gone). Asking for it
+  // again starts new tries.
+  virtual void OnPhotoNotFound(const UniqueID& photo) {}
 
  protected:
   virtual ~PhotosModelObserver() {}
@@ -30,17 +38,26 @@ class PhotosModelObserver {
 
 // The photos module: one record per photo the pages asked about (name,
 // size, EXIF orientation, its photo message). A photo it does not know is
-// asked for once through the data proxy; its record arrives later and is
-// told to the observers. Records stay until their photo leaves every album
-// or until Shutdown. UI thread only.
+// asked for through the data proxy, once while the answer is outstanding;
+// its record arrives later and is told to the observers. An answer without
+// the record (the data layer answers from the local cache and fetches the
+// rest from the service meanwhile) is followed by a new ask after a growing
+// pause, kRecordRetries times, all missing photos together; then the
+// observers are told OnPhotoNotFound and the next ask starts anew. Records
+// stay until their photo leaves every album or until Shutdown. UI thread
+// only.
 class PhotosModel : public DataModule {
  public:
+  static constexpr int kRecordRetries = 4;
+
   PhotosModel();
 
   // Keeps the data proxy.
   bool Init() override;
   // Empties the records and the requests; forgets the proxy.
   void Shutdown() override;
+  // Between Init and Shutdown: records kept now are dropped at Shutdown.
+  bool running() const { return proxy_ != nullptr; }
 
   void AddObserver(PhotosModelObserver* observer);
   void RemoveObserver(PhotosModelObserver* observer);
@@ -71,6 +88,11 @@ class PhotosModel : public DataModule {
   virtual void AddPhoto(const PhotoRecord& record);
   // The data proxy's photo-changed events: only held records change.
   virtual void UpdatePhoto(const PhotoRecord& record);
+  // The data proxy's answer held no record of |photos|.
+  virtual void OnPhotosNotFound(const std::vector<UniqueID>& photos);
+
+  // Photos waiting for their next try, for tests.
+  size_t waiting_retry_count() const { return missing_.size(); }
 
  protected:
   ~PhotosModel() override;
@@ -78,9 +100,18 @@ class PhotosModel : public DataModule {
  private:
   ObserverList<PhotosModelObserver> observers_;
   std::map<UniqueID, PhotoRecord> photos_;
+  void AskMissingAgain();
+
   // Asked for and not answered.
   std::set<UniqueID> requested_;
+  // Answered without a record: the tries failed so far; asked again
+  // together when the pause of |missing_backoff_| is over.
+  std::map<UniqueID, int> missing_;
+  base::RetryBackoff missing_backoff_;
+  bool missing_retry_posted_ = false;
   DataProxy* proxy_;
+
+  base::WeakPtrFactory<PhotosModel> weak_factory_{this};
 };
 
 #endif  // BRINDLE_DATA_PHOTOS_H_

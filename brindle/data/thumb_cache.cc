@@ -23,6 +23,15 @@ std::unique_ptr<ThumbWorkers> MakeThreadPool() {
 
 }  // namespace
 
+// static
+base::BackoffPolicy ThumbCache::ThumbnailRetryPolicy() {
+  // Short: the user looks at the empty frame meanwhile.
+  base::BackoffPolicy policy;
+  policy.initial_delay_ms = 500;
+  policy.max_delay_ms = 4000;
+  return policy;
+}
+
 ThumbCache::ThumbCache() : ThumbCache(WorkersFactory(&MakeThreadPool)) {}
 
 ThumbCache::ThumbCache(WorkersFactory workers)
@@ -81,6 +90,8 @@ void ThumbCache::Clear() {
   visible_queued_.clear();
   album_queue_.Clear();
   photo_queue_.Clear();
+  shown_.clear();
+  thumbnail_retries_.clear();
 }
 
 // --- Pages' requests --------------------------------------------------------
@@ -147,7 +158,35 @@ void ThumbCache::SetVisiblePhotos(const UniqueID& album, const std::vector<Uniqu
   photo_queue_.SendIfLow();
 }
 
+void ThumbCache::SetShownPhotos(const void* owner, const std::vector<UniqueID>& photos) {
+  if (photos.empty())
+    shown_.erase(owner);
+  else
+    shown_[owner] = std::set<UniqueID>(photos.begin(), photos.end());
+  // A photo off every screen has its tries back for its next showing.
+  for (auto it = thumbnail_retries_.begin(); it != thumbnail_retries_.end();) {
+    if (IsPhotoShown(it->first))
+      ++it;
+    else
+      it = thumbnail_retries_.erase(it);
+  }
+}
+
+bool ThumbCache::IsPhotoShown(const UniqueID& photo) const {
+  for (const auto& owner : shown_) {
+    if (owner.second.count(photo)) return true;
+  }
+  return false;
+}
+
+int ThumbCache::thumbnail_failures(const UniqueID& photo) const {
+  auto found = thumbnail_retries_.find(photo);
+  return found == thumbnail_retries_.end() ? 0 : found->second.failures();
+}
+
 bool ThumbCache::RemoveAlbumThumbnail(const UniqueID& album) { return album_table_.Remove(album); }
+
+bool ThumbCache::RemovePhotoThumbnail(const UniqueID& photo) { return photo_table_.Remove(photo); }
 
 void ThumbCache::RequestThumbnail(const AlbumPhotoKey& key) {
   if (proxy_) proxy_->RequestThumbnail(key.album, key.photo);
@@ -166,12 +205,20 @@ QImage ThumbCache::RequestPhotoOriginal(const UniqueID& photo) {
 bool ThumbCache::StartRotateThumbnail(const UniqueID& photo, int32 degrees) {
   QImage thumbnail;
   const bool held = photo_table_.Get(photo, &thumbnail, true);
+  // The covers made from the photo turn with it.
+  Covers covers;
+  for (const UniqueID& album : album_table_.Ids()) {
+    UniqueID cover;
+    QImage image;
+    if (GetCoverPhoto(album, &cover) && cover == photo && album_table_.Get(album, &image, false))
+      covers.emplace_back(album, image);
+  }
   // A miss is reported too, after the photo's earlier work, so that the
   // turn the user asked for is recorded.
-  if (workers_ && workers_->PostPhotoWork(FROM_HERE, photo,
-                                          std::bind(&ThumbCache::AsyncRotateThumbnail,
-                                                    weak_factory_.GetWeakPtr(), photo,
-                                                    thumbnail, degrees))) {
+  if (workers_ && workers_->PostPhotoWork(
+                      FROM_HERE, photo,
+                      std::bind(&ThumbCache::AsyncRotateThumbnail, weak_factory_.GetWeakPtr(),
+                                photo, thumbnail, covers, degrees))) {
     ++rotations_[photo];
   }
   return held;
@@ -231,11 +278,22 @@ void ThumbCache::DidGetPhotoThumbnail(const UniqueID& album, const UniqueID& pho
 }
 
 void ThumbCache::DidGetPhotoRawImage(const UniqueID& album, const UniqueID& photo,
-                                     const scoped_refptr<base::RefCountedString>& bytes) {
-  if (!bytes || bytes->size() == 0 || !workers_) return;
-  workers_->PostImageWork(FROM_HERE, std::bind(&ThumbCache::DecodePhotoRawImage,
-                                               weak_factory_.GetWeakPtr(), album, photo,
-                                               GetOrientation(photo), bytes));
+                                     const scoped_refptr<base::RefCountedString>& bytes,
+                                     bool original) {
+  if (!bytes || bytes->size() == 0) {
+    ReportImageFailed(photo, original);
+    return;
+  }
+  if (!workers_ ||
+      !workers_->PostImageWork(
+          FROM_HERE, std::bind(&ThumbCache::DecodePhotoRawImage, weak_factory_.GetWeakPtr(), album,
+                               photo, GetOrientation(photo), bytes, original))) {
+    ReportImageFailed(photo, original);
+  }
+}
+
+void ThumbCache::ReportImageFailed(const UniqueID& photo, bool original) {
+  FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnPhotoImageFailed(photo, original));
 }
 
 // --- Worker steps -------------------------------------------------------------
@@ -255,14 +313,14 @@ void ThumbCache::DecodePhotoThumbnail(WeakCache cache, UniqueID album, UniqueID 
 
 // static
 void ThumbCache::DecodePhotoRawImage(WeakCache cache, UniqueID album, UniqueID photo,
-                                     int32 orientation,
-                                     scoped_refptr<base::RefCountedString> bytes) {
+                                     int32 orientation, scoped_refptr<base::RefCountedString> bytes,
+                                     bool original) {
+  // An empty image is told as a failure.
   QImage image = DecodeImageData(bytes);
-  if (image.isNull()) return;
-  image = UprightBitmap(image, orientation);
+  if (!image.isNull()) image = UprightBitmap(image, orientation);
   BrindleThread::PostTask(
       BrindleThread::UI, FROM_HERE,
-      base::BindWeak(cache, &ThumbCache::OnPhotoImageDecoded, photo, std::move(image)));
+      base::BindWeak(cache, &ThumbCache::OnPhotoImageDecoded, photo, std::move(image), original));
 }
 
 // static
@@ -277,12 +335,13 @@ void ThumbCache::AsyncGenerateAlbumThumb(WeakCache cache, UniqueID album, Unique
 }
 
 // static
-void ThumbCache::AsyncRotateThumbnail(WeakCache cache, UniqueID photo, QImage bitmap,
+void ThumbCache::AsyncRotateThumbnail(WeakCache cache, UniqueID photo, QImage bitmap, Covers covers,
                                       int32 degrees) {
   QImage rotated = bitmap.isNull() ? QImage() : RotateBitmap(bitmap, degrees);
+  for (auto& cover : covers) cover.second = RotateBitmap(cover.second, degrees);
   BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
                           base::BindWeak(cache, &ThumbCache::OnThumbnailRotated, photo,
-                                         std::move(rotated), degrees));
+                                         std::move(rotated), std::move(covers), degrees));
 }
 
 // --- Completion steps -----------------------------------------------------------
@@ -291,9 +350,11 @@ void ThumbCache::NotifyGetPhotoThumb(UniqueID album, UniqueID photo, QImage thum
                                      QImage image, bool rotation_under_way) {
   const AlbumPhotoKey key(album, photo);
   photo_queue_.Done(key);
+  if (thumbnail.isNull()) OnThumbnailFailed(key);
   // A thumbnail decoded while the photo was being turned may carry the old
   // orientation; the rotation's own result replaces it.
   if (!thumbnail.isNull() && !rotation_under_way && !RotationUnderWay(photo)) {
+    thumbnail_retries_.erase(photo);
     photo_table_.Put(photo, thumbnail);
     FOR_EACH_OBSERVER(ThumbCacheObserver, observers_,
                       OnPhotoThumbnailReady(album, photo, thumbnail));
@@ -313,16 +374,50 @@ void ThumbCache::OnAlbumThumbGenerated(UniqueID album, UniqueID photo, QImage im
   FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnAlbumThumbnailReady(album));
 }
 
-void ThumbCache::OnThumbnailRotated(UniqueID photo, QImage rotated, int32 degrees) {
+void ThumbCache::OnThumbnailRotated(UniqueID photo, QImage rotated, Covers covers, int32 degrees) {
   auto under_way = rotations_.find(photo);
   if (under_way != rotations_.end() && --under_way->second <= 0) rotations_.erase(under_way);
+  for (const auto& cover : covers) {
+    // Only a cover still held and still made from this photo.
+    UniqueID face;
+    if (cover.second.isNull() || !album_table_.Get(cover.first, nullptr, false) ||
+        !GetCoverPhoto(cover.first, &face) || face != photo)
+      continue;
+    album_table_.Put(cover.first, cover.second);
+    FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnAlbumThumbnailReady(cover.first));
+  }
   if (!rotated.isNull()) photo_table_.Put(photo, rotated);
   FOR_EACH_OBSERVER(ThumbCacheObserver, observers_,
                     OnPhotoThumbnailRotated(photo, rotated, degrees));
 }
 
-void ThumbCache::OnPhotoImageDecoded(UniqueID photo, QImage image) {
+void ThumbCache::OnPhotoImageDecoded(UniqueID photo, QImage image, bool original) {
+  if (image.isNull()) {
+    ReportImageFailed(photo, original);
+    return;
+  }
   FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnPhotoImageReady(photo, image));
+}
+
+// --- Failed thumbnails ----------------------------------------------------------
+
+void ThumbCache::OnThumbnailFailed(const AlbumPhotoKey& key) {
+  // Off screen it waits for its next showing, which asks again.
+  if (!key.photo.IsValid() || !IsPhotoShown(key.photo)) return;
+  auto tries = thumbnail_retries_.find(key.photo);
+  if (tries == thumbnail_retries_.end())
+    tries = thumbnail_retries_.emplace(key.photo, base::RetryBackoff(ThumbnailRetryPolicy())).first;
+  // Spent: an empty frame until the photo comes on screen again.
+  if (tries->second.failures() >= kThumbnailRetries) return;
+  base::RetryClock::PostAfter(
+      FROM_HERE, base::BindWeak(weak_factory_.GetWeakPtr(), &ThumbCache::RetryThumbnail, key),
+      tries->second.NextDelayMs());
+}
+
+void ThumbCache::RetryThumbnail(AlbumPhotoKey key) {
+  // Stored meanwhile, or no longer on screen: nothing to ask.
+  if (!IsPhotoShown(key.photo)) return;
+  QueuePhotoThumbnail(key, false);
 }
 
 // --- Models -------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -12,6 +13,7 @@
 #include "base/basictypes.h"
 #include "base/observer_list.h"
 #include "base/ref_counted.h"
+#include "base/retry_backoff.h"
 #include "base/weak_ptr.h"
 #include "brindle/data/data_module.h"
 #include "brindle/data/gui_data_records.h"
@@ -35,6 +37,10 @@ class ThumbCacheObserver {
                                      const QImage& thumbnail) = 0;
   // A display copy or an original was decoded (nothing is stored).
   virtual void OnPhotoImageReady(const UniqueID& photo, const QImage& image) = 0;
+  // A display copy (|original| false) or an original could not be had: the
+  // data layer answered without bytes, or they did not decode. Asking again
+  // is the caller's choice.
+  virtual void OnPhotoImageFailed(const UniqueID& photo, bool original) {}
   // A rotation of the photo's thumbnail by |degrees| is done: |thumbnail| is
   // the rotated one now stored, or empty when the cache held none (read the
   // cache again).
@@ -65,6 +71,10 @@ class ThumbCache : public DataModule {
   static constexpr size_t kBatchSize = 20;
   static constexpr size_t kAlbumLaneRecycle = 50;
   static constexpr size_t kPhotoLaneRecycle = 500;
+  // A failed thumbnail still on screen is asked for again this many times,
+  // after the pauses of ThumbnailRetryPolicy.
+  static constexpr int kThumbnailRetries = 3;
+  static base::BackoffPolicy ThumbnailRetryPolicy();
 
   // The program's threads (ThumbThreadPool).
   ThumbCache();
@@ -85,6 +95,9 @@ class ThumbCache : public DataModule {
   virtual void Clear();
   // Drops the album's cached cover; true when one was cached.
   virtual bool RemoveAlbumThumbnail(const UniqueID& album);
+  // Drops the photo's thumbnail (a photo no album holds any more); true when
+  // one was held.
+  virtual bool RemovePhotoThumbnail(const UniqueID& photo);
 
   // The album's cover, or an empty bitmap and the album queued.
   QImage GetAlbumThumbnail(const UniqueID& album, bool background);
@@ -101,6 +114,14 @@ class ThumbCache : public DataModule {
   // neither list leaves the lanes unsent (keys in flight complete).
   void SetVisiblePhotos(const UniqueID& album, const std::vector<UniqueID>& visible,
                         const std::vector<UniqueID>& around);
+  // The photos |owner| (a view; only compared, never called) shows now; an
+  // empty list when it shows none (hidden, closed). A thumbnail that fails
+  // while some owner shows its photo is asked for again after a short,
+  // growing pause, kThumbnailRetries times; a photo that leaves every
+  // owner's list gets its tries back for its next showing.
+  void SetShownPhotos(const void* owner, const std::vector<UniqueID>& photos);
+  // Whether some owner shows |photo|.
+  bool IsPhotoShown(const UniqueID& photo) const;
   // Asks for the thumbnail at once, outside the queue.
   void RequestThumbnail(const AlbumPhotoKey& key);
   // Ask for a display copy or the original; the image arrives through
@@ -109,24 +130,29 @@ class ThumbCache : public DataModule {
   QImage RequestPhotoOriginal(const UniqueID& photo);
   // Turns the held thumbnail by |degrees| off the UI thread: true on a hit.
   // Either way OnPhotoThumbnailRotated follows, after the photo's earlier
-  // work (with an empty bitmap on a miss).
+  // work (with an empty bitmap on a miss). Held covers made from the photo
+  // turn with it, each told by OnAlbumThumbnailReady first.
   bool StartRotateThumbnail(const UniqueID& photo, int32 degrees);
 
   void AddObserver(ThumbCacheObserver* observer);
   void RemoveObserver(ThumbCacheObserver* observer);
 
   // The data proxy's replies. |album| is unset for display copies and
-  // originals.
+  // originals; |original| tells an original from a display copy. Missing
+  // bytes, or bytes that do not decode, are told as OnPhotoImageFailed.
   virtual void DidGetPhotoThumbnail(const UniqueID& album, const UniqueID& photo,
                                     const scoped_refptr<base::RefCountedString>& bytes);
   virtual void DidGetPhotoRawImage(const UniqueID& album, const UniqueID& photo,
-                                   const scoped_refptr<base::RefCountedString>& bytes);
+                                   const scoped_refptr<base::RefCountedString>& bytes,
+                                   bool original);
 
   // State, for tests and benchmarks.
   size_t photo_count() const { return photo_table_.size(); }
   size_t album_count() const { return album_table_.size(); }
   const ThumbQueue<AlbumPhotoKey>& photo_queue() const { return photo_queue_; }
   const ThumbQueue<UniqueID>& album_queue() const { return album_queue_; }
+  // The failed tries counted for |photo| since it came on screen.
+  int thumbnail_failures(const UniqueID& photo) const;
 
  protected:
   ~ThumbCache() override;
@@ -145,8 +171,15 @@ class ThumbCache : public DataModule {
   void NotifyGetPhotoThumb(UniqueID album, UniqueID photo, QImage thumbnail, QImage image,
                            bool rotation_under_way);
   void OnAlbumThumbGenerated(UniqueID album, UniqueID photo, QImage image);
-  void OnThumbnailRotated(UniqueID photo, QImage rotated, int32 degrees);
-  void OnPhotoImageDecoded(UniqueID photo, QImage image);
+  // An album's cover bitmap.
+  typedef std::vector<std::pair<UniqueID, QImage>> Covers;
+  void OnThumbnailRotated(UniqueID photo, QImage rotated, Covers covers, int32 degrees);
+  void OnPhotoImageDecoded(UniqueID photo, QImage image, bool original);
+  void ReportImageFailed(const UniqueID& photo, bool original);
+
+  // Failed thumbnails on screen: the next try after its pause.
+  void OnThumbnailFailed(const AlbumPhotoKey& key);
+  void RetryThumbnail(AlbumPhotoKey key);
 
   // Worker steps: they read their arguments only and post their result to
   // the UI thread.
@@ -155,10 +188,11 @@ class ThumbCache : public DataModule {
                                    scoped_refptr<base::RefCountedString> bytes, bool keep_image,
                                    bool rotation_under_way);
   static void DecodePhotoRawImage(WeakCache cache, UniqueID album, UniqueID photo,
-                                  int32 orientation, scoped_refptr<base::RefCountedString> bytes);
+                                  int32 orientation, scoped_refptr<base::RefCountedString> bytes,
+                                  bool original);
   static void AsyncGenerateAlbumThumb(WeakCache cache, UniqueID album, UniqueID photo,
                                       QImage stream_bitmap);
-  static void AsyncRotateThumbnail(WeakCache cache, UniqueID photo, QImage bitmap,
+  static void AsyncRotateThumbnail(WeakCache cache, UniqueID photo, QImage bitmap, Covers covers,
                                    int32 degrees);
 
   // What the cache reads of the albums and photos models.
@@ -180,6 +214,10 @@ class ThumbCache : public DataModule {
   // Rotations posted and not completed, per photo. A thumbnail decoded while
   // one was under way is not stored: its orientation may be the old one.
   std::map<UniqueID, int> rotations_;
+  // What each owner shows (SetShownPhotos).
+  std::map<const void*, std::set<UniqueID> > shown_;
+  // Failed thumbnails of shown photos: the pauses so far.
+  std::map<UniqueID, base::RetryBackoff> thumbnail_retries_;
   AlbumsModel* albums_;
   PhotosModel* photos_;
   DataProxy* proxy_;

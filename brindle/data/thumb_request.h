@@ -12,7 +12,8 @@ class DataLayer;
 // One request for a photo's bytes: its thumbnail, display copy or original.
 // The data layer's answer holds a reference to the request until it has
 // run; the request then hands (album, photo, bytes) to its callback. It
-// cannot be cancelled: its answer always arrives.
+// cannot be cancelled: its answer always arrives, without bytes when the
+// data layer lets go of it unrun.
 class ThumbRequest : public base::RefCountedThreadSafe<ThumbRequest> {
  public:
   enum Type { THUMBNAIL = 0, DISPLAY = 1, ORIGINAL = 2 };
@@ -29,6 +30,7 @@ class ThumbRequest : public base::RefCountedThreadSafe<ThumbRequest> {
   void OnReply(UniqueID photo, scoped_refptr<base::RefCountedString> bytes);
 
   int type() const { return type_; }
+  const UniqueID& photo() const { return photo_; }
 
  private:
   friend class base::RefCountedThreadSafe<ThumbRequest>;

@@ -41,6 +41,13 @@ void ThumbTable::Clear() {
   entries_.clear();
 }
 
+std::vector<UniqueID> ThumbTable::Ids() const {
+  std::vector<UniqueID> ids;
+  ids.reserve(index_.size());
+  for (const auto& entry : index_) ids.push_back(entry.first);
+  return ids;
+}
+
 void ThumbTable::Trim() {
   if (limit_ == 0 || entries_.size() <= limit_) return;
   size_t excess = entries_.size() - limit_;

@@ -2,6 +2,7 @@
 #define BRINDLE_DATA_THUMB_TABLE_H_
 
 #include <map>
+#include <vector>
 
 #include <QImage>
 
@@ -27,6 +28,8 @@ class ThumbTable {
   bool Remove(const UniqueID& id);
   // Drops every entry; the age counter keeps its value.
   void Clear();
+  // The ids held, in id order.
+  std::vector<UniqueID> Ids() const;
   // Past limit plus slack, drops the oldest entries down to the limit.
   void Trim();
 

@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QImage>
 #include <QMargins>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QTransform>
 
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_image.h"
 
@@ -37,11 +39,37 @@ QPixmap PartPixmap(const QImage& bitmap, const QRect& source) {
   return pixmap;
 }
 
+qreal PixelRatio(QPainter* canvas) {
+  QPaintDevice* device = canvas->device();
+  return device ? device->devicePixelRatio() : 1.0;
+}
+
+// The theme provider's 2x twin of `bitmap` when `canvas` is denser than 1x
+// and there is one, else null.
+const QImage* TwinFor(QPainter* canvas, const QImage& bitmap) {
+  if (PixelRatio(canvas) <= 1.0) return nullptr;
+  return BrindleThemeProvider::GetInstance()->HiDpiTwin(bitmap);
+}
+
+QRect Doubled(const QRect& rect) {
+  return QRect(rect.x() * 2, rect.y() * 2, rect.width() * 2, rect.height() * 2);
+}
+
 // Repeats the `source` part of `bitmap` over `target`, starting at the
 // target's top-left corner.
 void TileImage(QPainter* canvas, const QImage& bitmap, const QRect& source,
                const QRect& target) {
   if (source.isEmpty() || target.isEmpty()) return;
+  if (const QImage* twin = TwinFor(canvas, bitmap)) {
+    // The twin's pixels at half a logical pixel each.
+    QImage part = twin->copy(Doubled(source));
+    if (part.isNull()) return;
+    part.setDevicePixelRatio(1);
+    QBrush brush(part);
+    brush.setTransform(QTransform::fromTranslate(target.x(), target.y()).scale(0.5, 0.5));
+    canvas->fillRect(target, brush);
+    return;
+  }
   const QPixmap part = PartPixmap(bitmap, source);
   if (part.isNull()) return;
   QBrush brush(part);
@@ -53,6 +81,10 @@ void TileImage(QPainter* canvas, const QImage& bitmap, const QRect& source,
 void DrawPart(QPainter* canvas, const QImage& bitmap, const QRect& source,
               int x, int y) {
   if (source.isEmpty()) return;
+  if (const QImage* twin = TwinFor(canvas, bitmap)) {
+    canvas->drawImage(QRect(QPoint(x, y), source.size()), *twin, Doubled(source));
+    return;
+  }
   canvas->drawPixmap(QPoint(x, y), PartPixmap(bitmap, bitmap.rect()), source);
 }
 
@@ -67,6 +99,10 @@ void PaintNinePart(QPainter* canvas, const QImage& bitmap, int x, int y,
                    int width, int height, int left, int right, int top,
                    int bottom, bool fill_centre) {
   if (!CanPaint(canvas, bitmap)) return;
+  // Without insets it is a plain fill, whose edges are no part of it.
+  const bool plain = !left && !right && !top && !bottom;
+  RecordPaintedImage(canvas, QRect(x, y, width, height), bitmap, bitmap.rect(),
+                     plain ? PaintedImage::TILE : PaintedImage::STRETCH);
   const int sw = bitmap.width();
   const int sh = bitmap.height();
   const int smw = std::max(sw - left - right, 0);
@@ -123,6 +159,7 @@ void PaintThreePartH(QPainter* canvas, const QImage& bitmap, int x, int y,
                      int width, int height, int left_cap, int right_cap) {
   if (!CanPaint(canvas, bitmap)) return;
   const int h = height ? height : bitmap.height();
+  RecordPaintedImage(canvas, QRect(x, y, width, h), bitmap, bitmap.rect(), PaintedImage::STRETCH);
   const int smw = std::max(bitmap.width() - left_cap - right_cap, 0);
   const int tmw = std::max(width - left_cap - right_cap, 0);
   if (smw && tmw) {
@@ -141,7 +178,10 @@ void PaintStripFrame(QPainter* canvas, const QImage& strip, int x, int y,
   if (!CanPaint(canvas, strip) || frame_count <= 0) return;
   if (frame_index < 0 || frame_index >= frame_count) return;
   const int fw = strip.width() / frame_count;
-  DrawPart(canvas, strip, QRect(frame_index * fw, 0, fw, strip.height()), x, y);
+  const QRect frame(frame_index * fw, 0, fw, strip.height());
+  RecordPaintedImage(canvas, QRect(QPoint(x, y), frame.size()), strip, frame,
+                     PaintedImage::PICTURE);
+  DrawPart(canvas, strip, frame, x, y);
 }
 
 void PaintStripFrameThreePartH(QPainter* canvas, const QImage& strip, int width,
@@ -152,6 +192,8 @@ void PaintStripFrameThreePartH(QPainter* canvas, const QImage& strip, int width,
   const int fw = strip.width() / frame_count;
   const int fx = frame_index * fw;
   const int h = strip.height();
+  RecordPaintedImage(canvas, QRect(0, 0, width, h), strip, QRect(fx, 0, fw, h),
+                     PaintedImage::STRETCH);
   left_cap = std::clamp(left_cap, 0, fw);
   right_cap = std::clamp(right_cap, 0, fw - left_cap);
   const int smw = std::max(fw - left_cap - right_cap, 0);
@@ -173,6 +215,8 @@ void PaintStripFrameThreePartV(QPainter* canvas, const QImage& strip,
   const int fw = strip.width() / frame_count;
   const int fx = frame_index * fw;
   const int sh = strip.height();
+  RecordPaintedImage(canvas, QRect(0, 0, fw, height), strip, QRect(fx, 0, fw, sh),
+                     PaintedImage::STRETCH);
   top_cap = std::clamp(top_cap, 0, sh);
   bottom_cap = std::clamp(bottom_cap, 0, sh - top_cap);
   const int smh = std::max(sh - top_cap - bottom_cap, 0);
@@ -208,4 +252,53 @@ void PaintStripFrame(QPainter* canvas, const ThemeImage& image, const QPoint& po
                      int frame_index) {
   PaintStripFrame(canvas, *BrindleThemeProvider::GetInstance()->GetImage(image), point.x(),
                   point.y(), image.frames, frame_index);
+}
+
+void DrawThemeImage(QPainter* canvas, const QPoint& point, const QImage& image) {
+  if (!CanPaint(canvas, image)) return;
+  RecordPaintedImage(canvas, QRect(point, image.size()), image, image.rect(),
+                     PaintedImage::PICTURE);
+  DrawPart(canvas, image, image.rect(), point.x(), point.y());
+}
+
+void DrawThemeImage(QPainter* canvas, const QRect& target, const QImage& image,
+                    const QRect& source) {
+  if (!CanPaint(canvas, image) || target.isEmpty()) return;
+  const QRect part = source.isNull() ? image.rect() : source;
+  if (part.isEmpty()) return;
+  RecordPaintedImage(canvas, target, image, part,
+                     target.size() == part.size() ? PaintedImage::PICTURE : PaintedImage::STRETCH);
+  if (const QImage* twin = TwinFor(canvas, image)) {
+    canvas->drawImage(target, *twin, Doubled(part));
+    return;
+  }
+  canvas->drawImage(target, image, part);
+}
+
+void TileThemeImage(QPainter* canvas, const QRect& target, const QImage& image) {
+  if (!CanPaint(canvas, image)) return;
+  RecordPaintedImage(canvas, target, image, image.rect(), PaintedImage::TILE);
+  TileImage(canvas, image, image.rect(), target);
+}
+
+void TileThemeImage(QPainter* canvas, const QRect& target, const ThemeImage& image) {
+  TileThemeImage(canvas, target, *BrindleThemeProvider::GetInstance()->GetImage(image));
+}
+
+void DrawThemePixmap(QPainter* canvas, const QRect& target, const ThemeImage& image) {
+  if (!canvas || target.isEmpty()) return;
+  const QPixmap& pixmap = BrindleThemeProvider::GetInstance()->GetPixmap(image, PixelRatio(canvas));
+  if (pixmap.isNull()) return;
+  if (GetPaintRecorder()) {
+    const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
+    RecordPaintedImage(canvas, target, *bitmap, bitmap->rect(),
+                       target.size() == bitmap->size() ? PaintedImage::PICTURE
+                                                       : PaintedImage::STRETCH);
+  }
+  canvas->drawPixmap(target, pixmap);
+}
+
+void DrawThemePixmap(QPainter* canvas, const QPoint& point, const ThemeImage& image) {
+  const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
+  if (!bitmap->isNull()) DrawThemePixmap(canvas, QRect(point, bitmap->size()), image);
 }

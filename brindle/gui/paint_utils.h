@@ -1,11 +1,12 @@
 #ifndef BRINDLE_GUI_PAINT_UTILS_H_
 #define BRINDLE_GUI_PAINT_UTILS_H_
 
+#include <QRect>
+
 class QImage;
 class QMargins;
 class QPainter;
 class QPoint;
-class QRect;
 struct ThemeImage;
 
 // Painters for theme images. Every painter returns at once when the canvas is
@@ -15,6 +16,11 @@ struct ThemeImage;
 //
 // Image strips hold `frame_count` frames side by side, each
 // strip width / frame_count pixels wide and as high as the strip.
+//
+// On a device denser than 1x (a HiDPI screen) every painter draws the theme
+// provider's 2x twin of a theme image, or of a part cut with
+// BrindleThemeProvider::CopyPart, at the image's logical size; any other
+// image is drawn as it is. Theme images are always drawn through these.
 //
 // The overloads taking a ThemeImage constant (theme_constants.h) paint the
 // theme provider's image with the constant's insets and frame count (UI
@@ -67,5 +73,20 @@ void PaintStripFrameThreePartH(QPainter* canvas, const QImage& strip, int width,
 void PaintStripFrameThreePartV(QPainter* canvas, const QImage& strip,
                                int height, int frame_count, int frame_index,
                                int top_cap, int bottom_cap);
+
+// The image unscaled at `point` (its logical size).
+void DrawThemeImage(QPainter* canvas, const QPoint& point, const QImage& image);
+// The `source` part of the image (in its 1x pixels; all of it when null)
+// scaled into `target`.
+void DrawThemeImage(QPainter* canvas, const QRect& target, const QImage& image,
+                    const QRect& source = QRect());
+// The image repeated over `target` from its top-left corner.
+void TileThemeImage(QPainter* canvas, const QRect& target, const QImage& image);
+void TileThemeImage(QPainter* canvas, const QRect& target, const ThemeImage& image);
+// The image's pixmap, converted once by the theme provider (the 2x one on a
+// denser device), scaled into `target`, or unscaled at `point`: for items
+// painted often, such as the grid's tiles.
+void DrawThemePixmap(QPainter* canvas, const QRect& target, const ThemeImage& image);
+void DrawThemePixmap(QPainter* canvas, const QPoint& point, const ThemeImage& image);
 
 #endif  // BRINDLE_GUI_PAINT_UTILS_H_

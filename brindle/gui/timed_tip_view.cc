@@ -18,6 +18,9 @@ TimedTipView::TimedTipView(QWidget* host, int interval_ms,
   label_->setTextFormat(Qt::PlainText);
   label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label_->setWordWrap(true);
+  // The UI face, as every other text of the program: the fallback face of
+  // the system is wider and wraps the messages in odd places.
+  label_->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
   QPalette palette = label_->palette();
   palette.setColor(QPalette::WindowText, QColor::fromRgba(kTimedTipTextColor));
   label_->setPalette(palette);
@@ -78,4 +81,9 @@ void TimedTipHost::SetTip(const QString& text) {
     tip_view_->ClearText();
   }
   update();
+}
+
+void TimedTipHost::SetLastingTip(const QString& text) {
+  SetTip(text);
+  tip_view_->timer()->Stop();
 }

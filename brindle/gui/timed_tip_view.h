@@ -66,6 +66,9 @@ class TimedTipHost : public TipHost {
   // A non-empty text shows the tip with that text; an empty text hides the
   // tip and clears it.
   void SetTip(const QString& text);
+  // Shows the tip with |text| until the next SetTip, without hiding it when
+  // the time is up (what it says lasts, like a log-in under way).
+  void SetLastingTip(const QString& text);
 
   TimedTipView* tip_view() const { return tip_view_; }
 

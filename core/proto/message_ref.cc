@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -136,6 +138,60 @@ void ClearClientExtensions(google::protobuf::Message* message) {
       ClearClientExtensions(reflection->MutableMessage(message, field));
     }
   }
+}
+
+namespace {
+
+// |message| holding only |field| (as |message| holds it), serialised: two
+// messages of one type hold a field alike when these bytes are equal.
+std::string FieldBytes(const google::protobuf::Message& message,
+                       const google::protobuf::FieldDescriptor* field) {
+  std::unique_ptr<google::protobuf::Message> only(message.New());
+  const google::protobuf::Reflection* reflection = message.GetReflection();
+  if (field->is_repeated()) {
+    if (reflection->FieldSize(message, field) == 0) return std::string();
+  } else if (!reflection->HasField(message, field)) {
+    return std::string();
+  }
+  only->CopyFrom(message);
+  std::vector<const google::protobuf::FieldDescriptor*> fields;
+  reflection->ListFields(*only, &fields);
+  for (const google::protobuf::FieldDescriptor* other : fields) {
+    if (other != field) reflection->ClearField(only.get(), other);
+  }
+  std::string bytes;
+  only->SerializePartialToString(&bytes);
+  // Set, even to its default value: never the same as unset.
+  return "+" + bytes;
+}
+
+}  // namespace
+
+bool RevertChangedFields(const google::protobuf::Message& change,
+                         const google::protobuf::Message* previous,
+                         google::protobuf::Message* current, int key_field) {
+  if (!current || current->GetDescriptor() != change.GetDescriptor()) return false;
+  if (previous && previous->GetDescriptor() != change.GetDescriptor()) return false;
+  const google::protobuf::Reflection* reflection = current->GetReflection();
+  std::vector<const google::protobuf::FieldDescriptor*> changed;
+  change.GetReflection()->ListFields(change, &changed);
+  bool reverted = false;
+  for (const google::protobuf::FieldDescriptor* field : changed) {
+    if (field->number() == key_field && !field->is_extension()) continue;
+    const std::string wanted = FieldBytes(change, field);
+    if (FieldBytes(*current, field) != wanted) continue;  // changed again since
+    const std::string before = previous ? FieldBytes(*previous, field) : std::string();
+    if (before == wanted) continue;
+    reflection->ClearField(current, field);
+    if (!before.empty()) {
+      // Merging a copy that holds only this field sets it alone.
+      std::unique_ptr<google::protobuf::Message> only(previous->New());
+      only->ParsePartialFromString(before.substr(1));
+      current->MergeFrom(*only);
+    }
+    reverted = true;
+  }
+  return reverted;
 }
 
 }  // namespace Protobuf

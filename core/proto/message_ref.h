@@ -76,6 +76,16 @@ bool ParseMessagePartial(google::protobuf::MessageLite* message, const void* dat
 // is accepted and ignored.
 void ClearClientExtensions(google::protobuf::Message* message);
 
+// Undoes a change in |current| field by field: every field that |change|
+// sets (but the one numbered |key_field|, the record's id) and that
+// |current| still holds with the change's value gets |previous|'s value
+// back, or is cleared when |previous| (which may be null) lacks it. A field
+// that has changed again since is left as it is. True when a field was put
+// back. The three are messages of one type.
+bool RevertChangedFields(const google::protobuf::Message& change,
+                         const google::protobuf::Message* previous,
+                         google::protobuf::Message* current, int key_field);
+
 }  // namespace Protobuf
 
 namespace base {

@@ -21,17 +21,20 @@
 #include "core/ProfileManager.h"
 #include "core/WSWrapper.h"
 #include "core/push_message_manager.h"
+#include "tests/account/account_fixtures.h"
 #include "tests/common/data_layer_test_env.h"
 #include "tests/fake_service/account_handlers.h"
 #include "tests/fake_service/fake_service.h"
 
 namespace {
 
+using account_test::AccountServiceTest;
+using account_test::TopBar;
+using account_test::kTransferKey;
+using account_test::kUserId;
 using data_layer_test::Recorder;
 using Brindle::ProfileManager;
 
-const int64 kUserId = 42;
-const char kTransferKey[] = "fedcba9876543210";
 
 // Receives face photos.
 class FaceRecorder : public FacePhotoCallback {
@@ -45,11 +48,6 @@ class FaceRecorder : public FacePhotoCallback {
   ~FaceRecorder() override {}
 };
 
-class TopBar : public Brindle::HeadPortraitView {
- public:
-  void SetAvatarImage(const std::string& image_bytes) override { images.push_back(image_bytes); }
-  std::vector<std::string> images;
-};
 
 class InviteObserver : public Brindle::InviteObserver {
  public:
@@ -67,35 +65,6 @@ struct PushReceiver {
   void OnFailure(int32 code) { failures.push_back(code); }
 };
 
-class AccountServiceTest : public data_layer_test::TempExeDirTest {
- protected:
-  AccountServiceTest() : data_layer_test::TempExeDirTest("account_test") {}
-
-  void SetUp() override {
-    data_layer_test::TempExeDirTest::SetUp();
-    account_ = std::make_unique<fake::AccountService>(&service_);
-    account_->set_push_hold(std::chrono::seconds(2));
-    ASSERT_TRUE(service_.Start());
-    ASSERT_NO_FATAL_FAILURE(WriteProviderConfig(data_layer_test::ProviderConfigFor(service_)));
-    ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
-
-    // Signed in as user 42 with a transfer key.
-    ASSERT_NO_FATAL_FAILURE(data_layer_test::SignIn(&service_, kUserId, kTransferKey));
-  }
-
-  void TearDown() override {
-    PushMessageManager::Stop();
-    DataManagerContext::Shutdown();
-    ContactOperation::FailPendingDownloads();
-    RunPending();
-    service_.Stop();
-    account_.reset();
-    data_layer_test::TempExeDirTest::TearDown();
-  }
-
-  fake::FakeService service_;
-  std::unique_ptr<fake::AccountService> account_;
-};
 
 const char kNoviceRecord[] =
     "{\"id\":\"1\",\"type\":0,\"event\":\"novice\",\"message\":\"欢迎\",\"createTime\":1}";

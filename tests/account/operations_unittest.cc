@@ -4,6 +4,7 @@
 // transport would.
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,12 @@
 #include "core/ProfileManager.h"
 #include "core/ProfileOperation.h"
 #include "core/TransferEncryptor.h"
+#include "tests/account/account_fixtures.h"
 #include "tests/common/ui_loop_test.h"
 
 namespace {
 
+using account_test::ProfileManagerTest;
 using Brindle::ProfileManager;
 using data_layer_test::Recorder;
 
@@ -103,19 +106,6 @@ TEST(ParseReplyCodeTest, Table) {
   for (const auto& c : cases) EXPECT_EQ(c.code, ParseReplyCode(c.body)) << '"' << c.body << '"';
 }
 
-class ProfileManagerTest : public data_layer_test::UILoopTest {
- protected:
-  void SetUp() override {
-    data_layer_test::UILoopTest::SetUp();
-    manager_ = ProfileManager::GetInstance();
-  }
-  void TearDown() override {
-    Brindle::ManagerRegistry::GetInstance()->DestroyManagers(false);
-    data_layer_test::UILoopTest::TearDown();
-  }
-
-  ProfileManager* manager_ = nullptr;
-};
 
 class FakeTopBar : public Brindle::HeadPortraitView {
  public:
@@ -365,7 +355,7 @@ TEST_F(ProfileManagerTest, TopBarAvatar) {
     top_bar.images.clear();
     CodeRecorder::Log log;
     manager_->UploadPhotoUI(L"t", L"l", std::string("jpeg\0bytes", 10), new CodeRecorder(&log));
-    manager_->OnUploadPhotoWork(c.success, c.code);
+    manager_->OnUploadPhotoWork(c.success, c.code, std::string("jpeg\0bytes", 10));
     RunPending();
     EXPECT_EQ(1u, log.runs.size());
     if (c.updated) {
@@ -391,10 +381,11 @@ TEST_F(ProfileManagerTest, TopBarAvatar) {
   manager_->ResetHeadPortraitView();
   top_bar.images.clear();
   manager_->OnDownloadPhotoWork(true, -1, "picture");
-  manager_->OnUploadPhotoWork(true, 0);
+  manager_->OnUploadPhotoWork(true, 0, "jpeg");
   RunPending();
   EXPECT_TRUE(top_bar.images.empty());
 }
+
 
 TEST_F(ProfileManagerTest, ResultsAfterLogOutAreDropped) {
   typedef Recorder<bool, int> CodeRecorder;

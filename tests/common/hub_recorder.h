@@ -12,6 +12,7 @@
 
 #include "base/file_path.h"
 #include "core/EventNotification.h"
+#include "core/proto/Protobuf.pb.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
@@ -56,6 +57,10 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
   // The export statuses heard per photo, in order.
   std::map<UniqueID, std::vector<int32> > export_statuses;
   int started = 0, completed = 0, errors = 0, contact_lists = 0, photo_changes = 0;
+  // The synchronisation's waits to start again, and the pause of the last;
+  // the upload / export queues' waits for a retry as last told.
+  std::vector<int64> sync_waits;
+  bool uploads_waiting = false, exports_waiting = false;
   int contacts_added = 0;
   // The import and upload notices (and the album-photo additions), in order.
   std::vector<Heard> heard;
@@ -99,6 +104,8 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
     last_contacts = nullptr;
     export_statuses.clear();
     started = completed = errors = contact_lists = photo_changes = contacts_added = 0;
+    sync_waits.clear();
+    uploads_waiting = exports_waiting = false;
     heard.clear();
   }
 
@@ -154,6 +161,9 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
     events.push_back("completed");
     ++completed;
   }
+  void OnSyncWaiting(int64 delay_ms) override { sync_waits.push_back(delay_ms); }
+  void OnUploadsWaiting(bool waiting) override { uploads_waiting = waiting; }
+  void OnExportsWaiting(bool waiting) override { exports_waiting = waiting; }
   void OnSyncError() override {
     events.push_back("sync error");
     ++errors;
@@ -237,6 +247,25 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
     events.push_back("move error");
   }
   void OnContactAdded(const scoped_refptr<Protobuf::User>& user) override { ++contacts_added; }
+  void OnShareAlbumError(const UniqueID& album) override {
+    events.push_back("share error " + album.ToHexString());
+  }
+  void OnChangePhotoError(const UniqueID& photo) override {
+    events.push_back("change photo error " + photo.ToHexString());
+  }
+  // Contacts by their contact id; an edit with the stored nickname.
+  void OnAddContactError(const scoped_refptr<Protobuf::Contact>& contact) override {
+    events.push_back("add contact error " + std::to_string(contact ? contact->contractid() : 0));
+  }
+  void OnModifyContactError(const scoped_refptr<Protobuf::Contact>& sent,
+                            const scoped_refptr<Protobuf::Contact>& stored) override {
+    events.push_back("modify contact error " + std::to_string(sent ? sent->contractid() : 0) +
+                     " " + (stored ? stored->memo() : std::string("(none)")));
+  }
+  void OnDeleteContactError(const scoped_refptr<Protobuf::Contact>& contact) override {
+    events.push_back("delete contact error " +
+                     std::to_string(contact ? contact->contractid() : 0));
+  }
   void OnGetPhotoOriginalError(const UniqueID& photo, int32 code) override {
     events.push_back("original error " + photo.ToHexString() + " " + std::to_string(code));
     original_errors.push_back(code);

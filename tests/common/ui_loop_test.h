@@ -23,9 +23,11 @@
 #include "base/file_util.h"
 #include "base/message_loop.h"
 #include "base/path_service.h"
+#include "base/retry_backoff.h"
 #include "base/task.h"
 #include "base/waitable_event.h"
 #include "core/brindle_thread.h"
+#include "core/network_retry.h"
 
 namespace data_layer_test {
 
@@ -85,19 +87,69 @@ inline std::string ProviderConfigJson(const std::string& server_path, const std:
          "\", \"transfer_iv\": \"" + transfer_iv + "\"}";
 }
 
+// A numbered thread whose loop never runs: what is posted to it waits and
+// is destroyed unrun with it. It stands for a busy thread, so that work the
+// code under test hands it is neither run nor refused.
+class ParkedThread {
+ public:
+  explicit ParkedThread(BrindleThread::ID id) {
+    base::WaitableEvent ready(true, false);
+    thread_ = std::thread([this, &ready]() {
+      loop_.reset(new MessageLoop);
+      ready.Signal();
+      release_.Wait();
+      loop_.reset();  // its tasks go unrun, on this thread
+    });
+    ready.Wait();
+    numbered_.reset(new BrindleThread(id, loop_.get()));
+  }
+  ~ParkedThread() {
+    numbered_.reset();
+    release_.Signal();
+    thread_.join();
+  }
+
+ private:
+  std::unique_ptr<MessageLoop> loop_;
+  base::WaitableEvent release_{true, false};
+  std::thread thread_;
+  std::unique_ptr<BrindleThread> numbered_;
+};
+
 // A test with fresh singletons and a UI loop on the test thread that is
-// registered as thread 0.
+// registered as thread 0. Work that waits to try again after a pause waits
+// for the test: retry_clock_ holds it until the test moves time on.
 class UILoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     exit_manager_.reset(new base::AtExitManager);
+    retry_clock_ = std::make_unique<base::ManualRetryClock>();
+    Brindle::ServiceAnswers::ResetForTesting();
     loop_.reset(new MessageLoop(MessageLoop::TYPE_UI));
     ui_thread_.reset(new BrindleThread(BrindleThread::UI, loop_.get()));
   }
   void TearDown() override {
     ui_thread_.reset();
     loop_.reset();
+    Brindle::ServiceAnswers::ResetForTesting();
+    retry_clock_.reset();
     exit_manager_.reset();
+  }
+
+  // Runs the UI loop until |done| holds, letting every retry that waits come
+  // due (time moves on to the next one whenever one waits); the same safety
+  // limit as RunUntil.
+  void RunUntilWithRetries(const std::function<bool()>& done) {
+    const bool before = advance_retries_while_waiting_;
+    advance_retries_while_waiting_ = true;
+    RunUntil(done);
+    advance_retries_while_waiting_ = before;
+  }
+  // Moves the retry clock on to the next waiting retry, when the test lets
+  // time pass while it waits.
+  void LetRetryTimePass() {
+    if (advance_retries_while_waiting_ && retry_clock_->pending() > 0)
+      retry_clock_->AdvanceToNext();
   }
 
   // Runs tasks already posted to the UI loop.
@@ -107,6 +159,7 @@ class UILoopTest : public ::testing::Test {
   // generous safety limit passes, so that a broken test fails, not hangs.
   void RunUntil(const std::function<bool()>& done) {
     for (int round = 0; round < run_until_rounds_ && !done(); ++round) {
+      LetRetryTimePass();
       loop_->PostDelayedTask(FROM_HERE, base::NewClosureTask([this]() { loop_->QuitNow(); }), 1);
       loop_->Run();
     }
@@ -122,6 +175,7 @@ class UILoopTest : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
+      LetRetryTimePass();
       loop_->PostDelayedTask(FROM_HERE, base::NewClosureTask([this]() { loop_->QuitNow(); }), 2);
       loop_->Run();
     }
@@ -145,7 +199,11 @@ class UILoopTest : public ::testing::Test {
 
   // How many 1 ms rounds RunUntil gives its condition.
   int run_until_rounds_ = 30000;
+  // Whether RunUntil and WaitUntil let the retry clock's time pass while
+  // they wait (tests of a whole day, where hours go by).
+  bool advance_retries_while_waiting_ = false;
   std::unique_ptr<base::AtExitManager> exit_manager_;
+  std::unique_ptr<base::ManualRetryClock> retry_clock_;
   std::unique_ptr<MessageLoop> loop_;
   std::unique_ptr<BrindleThread> ui_thread_;
 };

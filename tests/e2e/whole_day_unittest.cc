@@ -48,6 +48,9 @@ class WholeDayTest : public LibraryDayTest,
 
  protected:
   void SetUp() override {
+    // A day goes by while the test waits: the pauses before the uploads'
+    // retries pass (the syncs of the day meet no fault).
+    advance_retries_while_waiting_ = true;
     Brindle::PhotoImporter::SetRestartDelayForTesting(50);
     Brindle::PhotoImportJob::SetUploadRequestHookForTesting(
         [this](const UniqueID&) { ++upload_requests_; });

@@ -1,5 +1,6 @@
 #include "tests/fake_service/account_handlers.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -117,16 +118,24 @@ bool AccountService::WaitForPushPolls(int count, std::chrono::milliseconds limit
 }
 
 FakeResponse AccountService::HandlePush(const FakeRequest& request) {
+  const int64_t user = service_->UserOf(request);
   std::unique_lock<std::mutex> lock(mutex_);
   ++push_polls_;
   ++waiting_polls_;
   changed_.notify_all();
-  bool answered = WaitLocked(&lock, push_hold_, [this] { return !push_replies_.empty(); });
+  // The first reply for anyone or for this poll's user.
+  auto next = [this, user] {
+    return std::find_if(push_replies_.begin(), push_replies_.end(),
+                        [user](const PushReply& r) { return r.user_id < 0 || r.user_id == user; });
+  };
+  bool answered =
+      WaitLocked(&lock, push_hold_, [this, &next] { return next() != push_replies_.end(); });
   --waiting_polls_;
   changed_.notify_all();
   if (!answered) return FakeResponse::Text(200, "[]");
-  PushReply reply = push_replies_.front();
-  push_replies_.pop_front();
+  auto found = next();
+  PushReply reply = *found;
+  push_replies_.erase(found);
   return FakeResponse::Bytes(reply.status, "text/plain; charset=utf-8", reply.body);
 }
 
@@ -135,6 +144,18 @@ FakeResponse AccountService::HandlePush(const FakeRequest& request) {
 void AccountService::SetHomeLog(const std::string& json) {
   std::lock_guard<std::mutex> lock(mutex_);
   home_log_ = json;
+}
+
+void AccountService::SetHomeLog(int64_t user_id, const std::string& json) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  user_home_logs_[user_id] = json;
+}
+
+void AccountService::QueuePushFor(int64_t user_id, const std::string& json) {
+  PushReply reply;
+  reply.body = json;
+  reply.user_id = user_id;
+  QueuePushReply(reply);
 }
 
 FakeResponse AccountService::HandleHomeLog(const FakeRequest& request) {
@@ -147,7 +168,8 @@ FakeResponse AccountService::HandleHomeLog(const FakeRequest& request) {
   std::string json;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    json = home_log_;
+    auto own = user_home_logs_.find(service_->UserOf(request));
+    json = own != user_home_logs_.end() ? own->second : home_log_;
   }
   std::string cipher;
   if (!service_->Encrypt(key, json, &cipher)) return FakeResponse::Text(500, "encrypt failed");
@@ -254,8 +276,12 @@ FakeResponse AccountService::HandleSpaceInfo(const FakeRequest& request) {
 // Password and e-mail -------------------------------------------------------
 
 void AccountService::SetPassword(const std::string& login_id, const std::string& password) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  passwords_[login_id] = password;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    passwords_[login_id] = password;
+  }
+  // The next log-in takes the new password.
+  service_->SetAccountPassword(login_id, password);
 }
 
 std::string AccountService::Password(const std::string& login_id) const {

@@ -33,6 +33,7 @@ namespace fake {
 struct PushReply {
   int status = 200;
   std::string body;  // JSON text, sent as it is
+  int64_t user_id = -1;  // whose poll takes it; -1: anyone's
 };
 
 // A stored profile ("userinfo", "updateUserProfile").
@@ -79,8 +80,12 @@ class AccountService {
   // Number of polls waiting for a reply now.
   int waiting_polls() const;
 
-  // The JSON text of "homelog/getByTime" (all users).
+  // The JSON text of "homelog/getByTime": for every user, or for one user
+  // (which then wins over the text for every user).
   void SetHomeLog(const std::string& json);
+  void SetHomeLog(int64_t user_id, const std::string& json);
+  // Queues a push reply for one user's polls only.
+  void QueuePushFor(int64_t user_id, const std::string& json);
 
   // "token/tgs": the next replies (status, text); the default answer is 200
   // with an invitation address.
@@ -90,7 +95,8 @@ class AccountService {
   bool GetProfile(int64_t user_id, FakeProfile* profile) const;
   void SetSpace(int64_t owner_id, const FakeSpace& space);
 
-  // The password of a login id ("modifyPassword" checks and replaces it).
+  // The password of a login id ("modifyPassword" checks and replaces it);
+  // the log-in takes it too when the service has an account of that id.
   void SetPassword(const std::string& login_id, const std::string& password);
   std::string Password(const std::string& login_id) const;
 
@@ -138,6 +144,7 @@ class AccountService {
   int waiting_polls_ = 0;
 
   std::string home_log_ = "[]";
+  std::map<int64_t, std::string> user_home_logs_;
   std::deque<std::pair<int, std::string>> invite_replies_;
   std::map<int64_t, FakeProfile> profiles_;
   std::map<int64_t, FakeSpace> spaces_;

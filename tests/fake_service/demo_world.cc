@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/fake_service/handler_util.h"
 
 namespace fake {
@@ -76,7 +78,9 @@ Protobuf::Photo PhotoRecord(const std::string& id, const std::string& album, uin
   record.set_collectionid(album);
   record.set_width(1600);
   record.set_height(1200);
-  record.set_originaldatatime(1700000000000LL + static_cast<int64_t>(n) * 60000);
+  // Seconds since 1970, as a camera's time is kept (November 2023, a minute
+  // apart).
+  record.set_originaldatatime(1700000000LL + static_cast<int64_t>(n) * 60);
   return record;
 }
 
@@ -115,6 +119,32 @@ const char* const kPages[][2] = {
     {"manage_mirvel_url", "manage_mirvel"},
 };
 
+// The pages of the service's web site the program opens ("web_host").
+const char* const kWebSitePages[][2] = {
+    {"/user/feedback.htm", "意见反馈"},
+    {"/user/login.htm", "登录"},
+};
+
+FakeResponse HtmlPage(const std::string& title, const std::string& text) {
+  return FakeResponse::Bytes(200, "text/html; charset=utf-8",
+                             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
+                                 "</title></head><body><h1>" + title + "</h1><p>" + text +
+                                 "</p></body></html>");
+}
+
+// News records in the service's form (JSON objects).
+std::string NoticeRecord(const std::string& id, const std::string& message, int64_t time) {
+  nlohmann::json record = {
+      {"id", id}, {"type", 0}, {"event", "novice"}, {"message", message}, {"createTime", time}};
+  return record.dump();
+}
+
+// |owner| (login |owner_login|, named |owner_name|) shared album |album_id|
+// (16 bytes) named |album_name|.
+std::string ShareRecord(const std::string& id, const std::string& owner_name,
+                        const std::string& owner_login, int64_t owner, const std::string& album_id,
+                        const std::string& album_name, int64_t time);
+
 }  // namespace
 
 DemoWorld::DemoWorld(FakeService* service, AccountService* account)
@@ -127,13 +157,18 @@ DemoWorld::DemoWorld(FakeService* service, AccountService* account)
   for (const auto& page : kPages) {
     std::string title = page[1];
     service_->AddHandler("GET", std::string("pages/") + page[1], [title](const FakeRequest&) {
-      return FakeResponse::Bytes(
-          200, "text/html; charset=utf-8",
-          "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
-              "</title></head><body><h1>" + title +
-              "</h1><p>Demo page of the local fake service.</p></body></html>");
+      return HtmlPage(title, "Demo page of the local fake service.");
     });
   }
+  for (const auto& page : kWebSitePages) {
+    std::string title = page[1];
+    service_->AddHandler("GET", page[0], [title](const FakeRequest&) {
+      return HtmlPage(title, "演示服务的网页（本机）。");
+    });
+  }
+  library_->set_share_listener([this](int64_t owner, const FakeCollection& album,
+                                      const Protobuf::User& target,
+                                      bool added) { OnShareChanged(owner, album, target, added); });
   Seed();
   SeedPhotoDetails();
   SeedDay();
@@ -141,16 +176,16 @@ DemoWorld::DemoWorld(FakeService* service, AccountService* account)
 
 DemoWorld::~DemoWorld() {
   for (const auto& page : kPages) service_->RemoveHandler("GET", std::string("pages/") + page[1]);
+  for (const auto& page : kWebSitePages) service_->RemoveHandler("GET", page[0]);
+  library_->set_share_listener(nullptr);
 }
 
-std::string DemoWorld::PagesConfigJson() const {
-  std::string json = "{";
-  for (const auto& page : kPages) {
-    if (json.size() > 1) json += ", ";
-    json += std::string("\"") + page[0] + "\": \"" + service_->http_root() + "pages/" + page[1] +
-            "\"";
-  }
-  return json + "}";
+std::string DemoWorld::PagesConfigJson(const std::string& web_host) const {
+  nlohmann::json config = nlohmann::json::object();
+  for (const auto& page : kPages) config[page[0]] = service_->http_root() + "pages/" + page[1];
+  config["web_host"] =
+      web_host.empty() ? "http://127.0.0.1:" + std::to_string(service_->port()) : web_host;
+  return config.dump();
 }
 
 void DemoWorld::Seed() {
@@ -262,19 +297,19 @@ void DemoWorld::Seed() {
   account_->SetSpace(kDemoUser, space);
   account_->SetAvatar(kDemoUser, MakeJpeg(7, 96, 96));
   account_->SetAvatar(kFriendUser, MakeJpeg(42, 96, 96));
-  // News in the service's record form: a share (with the album's id) and a
-  // plain notice.
-  account_->SetHomeLog(
-      "[{\"id\":\"1\",\"type\":1,\"event\":\"share\",\"message\":\"小林 与你分享了相册 小林的照片\","
-      "\"createTime\":1700000600000,\"params\":{\"album_id\":\"" + Base64(shared) + "\","
-      "\"owner_type\":\"" + std::string(kOwnAccountType) +
-      "\",\"owner_id\":\"friend@brindle.test\",\"user_id\":" +
-      std::to_string(kFriendUser) + "}},"
-      "{\"id\":\"2\",\"type\":0,\"event\":\"novice\",\"message\":\"小林 上传了 6 张照片\","
-      "\"createTime\":1700000300000}]");
-  account_->QueuePush(
-      "[{\"id\":\"3\",\"type\":0,\"event\":\"novice\",\"message\":\"欢迎使用演示服务\","
-      "\"createTime\":1700000900000}]");
+  // Each user's news in the service's record form, naming users by their
+  // nicknames: for the demo user a share (with the album's id) and a plain
+  // notice, and a welcome on the push channel; for 小林 news of his own.
+  AddNews(kDemoUser, NoticeRecord("2", "小林 上传了 6 张照片", 1700000300000LL), false);
+  AddNews(
+      kDemoUser,
+      ShareRecord("1", "小林", kFriendLogin, kFriendUser, shared, "小林的照片", 1700000600000LL),
+      false);
+  account_->QueuePushFor(kDemoUser,
+                         "[" + NoticeRecord("3", "欢迎使用演示服务", 1700000900000LL) + "]");
+  AddNews(kFriendUser, NoticeRecord("4", "演示用户 上传了 20 张照片", 1700000400000LL), false);
+  account_->QueuePushFor(kFriendUser,
+                         "[" + NoticeRecord("5", "欢迎回来，小林", 1700000900000LL) + "]");
   service_->SetUserTasks(kDemoUser,
                          "[{\"status\":true,\"taskName\":\"EmailChecking\"},"
                          "{\"status\":true,\"taskName\":\"CreateAlbum\"},"
@@ -478,14 +513,93 @@ std::string DemoWorld::ShareNewAlbumWithDemoUser(const std::string& name, int ph
   demo_sharer.set_login_id(kDemoLogin);
   demo_sharer.set_account_type(kOwnAccountType);
   world_.SetSharers(kFriendUser, id, {demo_sharer});
-  // The share notice, in the service's record form, to the waiting poll.
-  account_->QueuePush("[{\"id\":\"share-" + std::to_string(shared_albums_made_) +
-                      "\",\"type\":1,\"event\":\"share\",\"message\":\"小林 与你分享了相册 " +
-                      name + "\",\"createTime\":" + std::to_string(now) +
-                      ",\"params\":{\"album_id\":\"" + Base64(id) + "\",\"owner_type\":\"" +
-                      kOwnAccountType + "\",\"owner_id\":\"" + kFriendLogin +
-                      "\",\"user_id\":" + std::to_string(kFriendUser) + "}}]");
+  // The share notice, in the service's record form, to the waiting poll
+  // (and the demo user's news).
+  AddNews(kDemoUser,
+          ShareRecord("share-" + std::to_string(shared_albums_made_), "小林", kFriendLogin,
+                      kFriendUser, id, name, now),
+          true);
   return id;
 }
+
+void DemoWorld::AddNews(int64_t user, const std::string& record, bool push) {
+  std::string log = "[";
+  {
+    std::lock_guard<std::mutex> lock(news_mutex_);
+    std::vector<std::string>& news = news_[user];
+    news.insert(news.begin(), record);
+    for (size_t i = 0; i < news.size(); ++i) log += (i ? "," : "") + news[i];
+  }
+  account_->SetHomeLog(user, log + "]");
+  if (push) account_->QueuePushFor(user, "[" + record + "]");
+}
+
+void DemoWorld::OnShareChanged(int64_t owner, const FakeCollection& album,
+                               const Protobuf::User& target, bool added) {
+  // Only a user of this service gets the album; never the owner himself.
+  FakeAccount account;
+  if (!service_->AccountFor(target.login_id(), target.account_type(), &account) ||
+      account.user_id == owner)
+    return;
+  const int64_t user = account.user_id;
+  const std::string& id = album.collection.id();
+  if (!added) {
+    world_.RemoveAlbum(user, id);
+    return;
+  }
+  FakeProfile sharer;
+  if (!account_->GetProfile(owner, &sharer)) sharer.login_id = "?";
+  const std::string sharer_name = sharer.nick_name.empty() ? sharer.login_id : sharer.nick_name;
+  const int64_t now = NowMs();
+  Protobuf::Collection copy = album.collection;
+  copy.set_type(Protobuf::LINKED_IN);
+  copy.set_shared_from(sharer_name);
+  copy.set_last_modify(now);
+  world_.PutAlbum(user, copy);
+  // The photos as they are now, changed now so that the next
+  // synchronisation of the user fetches them.
+  std::vector<Protobuf::Photo> photos;
+  world_.With(owner, [&](FakeUserWorld* owner_world) {
+    for (const std::string& photo : album.photo_ids) {
+      auto found = owner_world->photos.find(photo);
+      if (found != owner_world->photos.end()) photos.push_back(found->second);
+    }
+  });
+  for (size_t i = 0; i < photos.size(); ++i) {
+    photos[i].set_lastmodify(now + static_cast<int64_t>(i));
+    world_.PutPhoto(user, photos[i], {id});
+  }
+  int number = 0;
+  {
+    std::lock_guard<std::mutex> lock(news_mutex_);
+    number = ++news_made_;
+  }
+  AddNews(user,
+          ShareRecord("shared-" + std::to_string(number), sharer_name, sharer.login_id, owner, id,
+                      album.collection.name(), now),
+          true);
+}
+
+namespace {
+
+std::string ShareRecord(const std::string& id, const std::string& owner_name,
+                        const std::string& owner_login, int64_t owner, const std::string& album_id,
+                        const std::string& album_name, int64_t time) {
+  nlohmann::json record = {
+      {"id", id},
+      {"type", 1},
+      {"event", "share"},
+      {"message", owner_name + " 与你分享了相册 " + album_name},
+      {"createTime", time},
+      {"params",
+       {{"album_id", Base64(album_id)},
+        {"owner_type", kOwnAccountType},
+        {"owner_id", owner_login},
+        {"user_id", owner}}},
+  };
+  return record.dump();
+}
+
+}  // namespace
 
 }  // namespace fake

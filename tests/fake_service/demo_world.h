@@ -11,18 +11,27 @@
 //                  the demo user
 //   小林's own     "小林的旅行" and "小林的猫" besides the shared one
 //   updates        the update check answers "no update" (updates() offers)
-//   also           news (the daily log), a push message, first-use tasks,
-//                  and web pages for data/config.json under "pages/"
+//   also           news (the daily log) and a push message for each of the
+//                  two users, first-use tasks, web pages for data/config.json
+//                  under "pages/", and the web site's feedback and log-in
+//                  pages ("web_host" in data/config.json)
 //
 // Every handler set works on one PhotoWorld: what the program uploads is
-// browsed and synchronised back.
+// browsed and synchronised back. It behaves like the service between its
+// two users: a changed password is the one the next log-in takes, and an
+// album one of them shares with the other (or stops sharing) appears in (or
+// leaves) the other's shared albums, with its photos as they are then and a
+// notice in the other's news and push messages.
 
 #ifndef TESTS_FAKE_SERVICE_DEMO_WORLD_H_
 #define TESTS_FAKE_SERVICE_DEMO_WORLD_H_
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "tests/fake_service/account_handlers.h"
 #include "tests/fake_service/fake_service.h"
@@ -56,8 +65,9 @@ class DemoWorld {
   UploadService* upload() { return upload_.get(); }
   // The library handlers (contacts, users the search finds).
   LibraryService* library() { return library_.get(); }
-  // The addresses the program's data/config.json names, as JSON text.
-  std::string PagesConfigJson() const;
+  // The addresses the program's data/config.json names, as JSON text: the
+  // pages and the web site (|web_host|, default the service's own host).
+  std::string PagesConfigJson(const std::string& web_host = std::string()) const;
 
   // The JPEG of a generated photo of |width| x |height| (colours from |seed|).
   static std::string MakeJpeg(uint32_t seed, int width, int height);
@@ -86,6 +96,12 @@ class DemoWorld {
   void SeedPhotoDetails();
   // Seeds the day's additions (after Seed).
   void SeedDay();
+  // A share list changed: the target's copy of the album comes or goes.
+  void OnShareChanged(int64_t owner, const FakeCollection& album, const Protobuf::User& target,
+                      bool added);
+  // Adds a record to the user's news (newest first) and, with |push|, sends
+  // it to the user's poll too.
+  void AddNews(int64_t user, const std::string& record, bool push);
 
   FakeService* service_;
   AccountService* account_;
@@ -97,6 +113,10 @@ class DemoWorld {
   std::shared_ptr<PictureSet> pictures_;
   std::unique_ptr<UpdateServer> updates_;
   int shared_albums_made_ = 0;
+  // Each user's news records (JSON objects), newest first.
+  std::mutex news_mutex_;
+  std::map<int64_t, std::vector<std::string>> news_;
+  int news_made_ = 0;
 };
 
 }  // namespace fake

@@ -562,6 +562,17 @@ bool FakeService::AccountFor(const std::string& login_id,
   return false;
 }
 
+bool FakeService::SetAccountPassword(const std::string& login_id, const std::string& password) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bool found = false;
+  for (FakeAccount& existing : accounts_) {
+    if (existing.login_id != login_id) continue;
+    existing.password = password;
+    found = true;
+  }
+  return found;
+}
+
 void FakeService::RefuseVersion(const std::string& version) {
   std::lock_guard<std::mutex> lock(mutex_);
   refused_versions_.push_back(version);

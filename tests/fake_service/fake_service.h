@@ -255,6 +255,9 @@ class FakeService {
   void RefuseVersion(const std::string& version);
   bool AccountFor(const std::string& login_id, const std::string& account_type,
                   FakeAccount* account) const;
+  // The password the log-in then takes for every account of |login_id|;
+  // false when there is none.
+  bool SetAccountPassword(const std::string& login_id, const std::string& password);
   bool IsVersionRefused(const std::string& version) const;
   // The JSON text of "users/default/task" for a user (sent enciphered).
   void SetUserTasks(int64_t user_id, const std::string& json);

@@ -352,10 +352,23 @@ static bool RemoveAlbumFromWorld(PhotoWorld* world, const std::string& id) {
   return true;
 }
 
+// Removes the copies of an album shared with users (the owner's is gone).
+static void RemoveSharedCopies(PhotoWorld* world, const std::string& id) {
+  world->ForEachUser([&](int64_t, FakeUserWorld* user_world) {
+    auto& shared = user_world->shared_albums;
+    shared.erase(
+        std::remove_if(shared.begin(), shared.end(),
+                       [&](const FakeCollection& entry) { return entry.collection.id() == id; }),
+        shared.end());
+  });
+}
+
 FakeResponse LibraryService::HandleDeleteAlbum(const FakeRequest& request) {
   std::string id;
   if (!IdAfter(request, "album", &id)) return FakeResponse::Text(400, "bad album id");
   if (!RemoveAlbumFromWorld(world_, id)) return FakeResponse::Text(404, "no such album");
+  // Those it was shared with lose it too.
+  RemoveSharedCopies(world_, id);
   return Ok();
 }
 
@@ -363,6 +376,18 @@ FakeResponse LibraryService::HandleDeclineAlbum(const FakeRequest& request) {
   Protobuf::Collection asked;
   if (!ParseRequestMessage(*service_, request, service_->KeyOf(request), &asked))
     return FakeResponse::Text(400, "bad collection");
+  // The requester's own copy of an album shared with him goes; the owner
+  // keeps the album.
+  bool declined = false;
+  world_->With(service_->UserOf(request), [&](FakeUserWorld* user_world) {
+    auto& shared = user_world->shared_albums;
+    const auto end = std::remove_if(shared.begin(), shared.end(), [&](const FakeCollection& e) {
+      return e.collection.id() == asked.id();
+    });
+    declined = end != shared.end();
+    shared.erase(end, shared.end());
+  });
+  if (declined) return Ok();
   if (!RemoveAlbumFromWorld(world_, asked.id())) return FakeResponse::Text(404, "no such album");
   return Ok();
 }
@@ -407,7 +432,10 @@ FakeResponse LibraryService::HandleSharers(const FakeRequest& request, bool add)
   Protobuf::ShareToList asked;
   if (!ParseRequestMessage(*service_, request, service_->KeyOf(request), &asked))
     return FakeResponse::Text(400, "bad share list");
-  if (!world_->WithAlbum(asked.id(), [&](int64_t, FakeUserWorld*, FakeCollection* found) {
+  int64_t owner = 0;
+  FakeCollection shared;
+  if (!world_->WithAlbum(asked.id(), [&](int64_t user, FakeUserWorld*, FakeCollection* found) {
+        owner = user;
         auto& sharers = found->sharers;
         for (const Protobuf::User& user : asked.share_to()) {
           auto same = [&](const Protobuf::User& entry) {
@@ -422,8 +450,12 @@ FakeResponse LibraryService::HandleSharers(const FakeRequest& request, bool add)
             sharers.push_back(entry);
           }
         }
+        shared = *found;
       }))
     return FakeResponse::Text(404, "no such album");
+  if (share_listener_) {
+    for (const Protobuf::User& user : asked.share_to()) share_listener_(owner, shared, user, add);
+  }
   return Ok();
 }
 

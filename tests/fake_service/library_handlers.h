@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,13 @@ class LibraryService {
   bool HasContact(int64_t owner, int64_t contact) const;
   std::string ContactMemo(int64_t owner, int64_t contact) const;
   void AddContact(int64_t owner, int64_t contact, const std::string& memo);
+
+  // Told after a share list changed through "album/sharers/adding" (|added|)
+  // or ".../deleting": the album's owner, the album as it is then, and one
+  // target. Called outside every lock; set before Start.
+  using ShareListener = std::function<void(int64_t owner, const FakeCollection& album,
+                                           const Protobuf::User& target, bool added)>;
+  void set_share_listener(ShareListener listener) { share_listener_ = std::move(listener); }
 
   // Fault injection.
   // The next request of |method| |path| (exact relative path) is answered
@@ -130,6 +138,7 @@ class LibraryService {
   int active_calls_ = 0;
 
   std::vector<FakeUser> users_;
+  ShareListener share_listener_;
   std::map<std::string, std::deque<int> > failures_;  // "METHOD path"
   bool create_without_reply_ = false;
   bool has_removed_size_ = false;

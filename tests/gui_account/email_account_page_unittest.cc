@@ -23,6 +23,7 @@
 #include "brindle/gui/controls/image_view.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
 #include "brindle/gui/frame/navigation_params.h"
+#include "brindle/gui/frame/top_bar_view.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/ImageCodec.h"
@@ -166,6 +167,34 @@ TEST_F(EmailAccountPageTest, TwoQuickSavesShowTheLastResultOnly) {
   EXPECT_EQ(TIP_SUCCESS, TipKindOf(page_->tip_host()));
   EXPECT_EQ(QStringLiteral("second"), form->nickname_field()->text());
   EXPECT_EQ(L"second", page_->account_info().nickname);
+}
+
+// The top bar shows the profile the page fetched, and a saved nickname at
+// once, not only after the next log-in; a failed save changes nothing.
+TEST_F(EmailAccountPageTest, TheTopBarShowsASavedNicknameAtOnce) {
+  QWidget window;
+  TopBarView* bar = new TopBarView(&window);
+  QLabel* name = bar->findChild<QLabel*>(QStringLiteral("topbar.name"));
+  ASSERT_TRUE(name);
+  LoadProfile();
+  EXPECT_EQ(QStringLiteral("nick"), name->text());
+
+  EmailAccountContentView* form = page_->form();
+  form->nickname_field()->SetText(QString::fromUtf8("小明"));
+  page_->OnDialogCommand(ACCOUNT_SAVE_PROFILE);
+  EXPECT_EQ(QStringLiteral("nick"), name->text()) << "nothing before the service agreed";
+  ASSERT_TRUE(fake()->upload_profile.AnswerLast(true, Profile("me@w4k.cn", "小明", "", false)));
+  EXPECT_EQ(QString::fromUtf8("小明"), name->text());
+
+  form->nickname_field()->SetText(QStringLiteral("other"));
+  page_->OnDialogCommand(ACCOUNT_SAVE_PROFILE);
+  ASSERT_TRUE(fake()->upload_profile.AnswerLast(false, scoped_refptr<Protobuf::User>()));
+  EXPECT_EQ(QString::fromUtf8("小明"), name->text());
+  // An empty nickname shows the login id, as at log-in.
+  form->nickname_field()->SetText(QString());
+  page_->OnDialogCommand(ACCOUNT_SAVE_PROFILE);
+  ASSERT_TRUE(fake()->upload_profile.AnswerLast(true, Profile("me@w4k.cn", "", "", false)));
+  EXPECT_EQ(QStringLiteral("me@w4k.cn"), name->text());
 }
 
 TEST_F(EmailAccountPageTest, FailedDownloadTipsAndKeepsSaveDisabled) {

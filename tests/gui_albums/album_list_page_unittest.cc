@@ -82,6 +82,9 @@ class AlbumListPageTest : public gui_test::ModelsTest {
     PageNavigator::GetInstance()->SetHost(host_.get());
     RegisterPageFactory(kPhotosPageId, &photos_);
     PageNavigator::GetInstance()->AddObserver(&navigations_);
+    // The album lists here are the service's: a synchronisation completed
+    // (until then an empty page says the albums are on their way).
+    fake()->Raise(&Brindle::DataEventObserver::OnSyncCompleted);
   }
   void TearDown() override {
     PageNavigator::GetInstance()->RemoveObserver(&navigations_);
@@ -260,6 +263,10 @@ TEST_F(AlbumListPageTest, DeleteAndEnterKeys) {
   Key(page, Qt::Key_Delete);
   ASSERT_TRUE(TopConfirm());
   EXPECT_EQ(UiText(IDS_ALBUMS_DELETE), TopConfirm()->title());
+  // The question names the album, on its own line above the text.
+  ASSERT_TRUE(TopConfirm()->subject_label());
+  EXPECT_EQ(QStringLiteral("\"b\""), TopConfirm()->subject_label()->text());
+  EXPECT_EQ(UiText(IDS_ALBUMS_DELETE_TEXT), TopConfirm()->label()->text());
   AnswerConfirm(false);
   EXPECT_TRUE(fake()->LogOf("DeleteAlbum").empty());
   Key(page, Qt::Key_Delete);
@@ -281,6 +288,8 @@ TEST_F(AlbumListPageTest, SharedPageRefusesButIgnoresDelete) {
   page->ButtonPressed(page->delete_button());
   ASSERT_TRUE(TopConfirm());
   EXPECT_EQ(UiText(IDS_ALBUMS_REFUSE_TITLE), TopConfirm()->title());
+  ASSERT_TRUE(TopConfirm()->subject_label());
+  EXPECT_EQ(QStringLiteral("\"x\""), TopConfirm()->subject_label()->text());
   fake()->ClearLog();
   AnswerConfirm(true);
   EXPECT_EQ(1u, fake()->log().size());

@@ -76,8 +76,10 @@ TEST_F(EmptyTipViewTest, WithoutLinkImageThereIsNoButton) {
   EXPECT_NE(parent_.children().first(), tip.get());
   EXPECT_TRUE(tip->isVisible());
   EXPECT_EQ(tip->geometry(), QRect(50, 40, 600, 400));
-  // The 100 x 100 picture stays centred; the message block sits 45 px low.
-  EXPECT_EQ(tip->picture()->geometry(), QRect(250, 150, 100, 100));
+  // The picture stays centred; the message block sits 45 px low.
+  const QSize picture = BrindleThemeProvider::GetInstance()->GetImage(kEmptyTasksPicture)->size();
+  EXPECT_EQ(tip->picture()->geometry(),
+            QRect(QPoint((600 - picture.width()) / 2, (400 - picture.height()) / 2), picture));
   const QSize label = tip->message_label()->sizeHint();
   EXPECT_EQ(tip->message_label()->geometry(),
             QRect((600 - label.width()) / 2, (400 - label.height()) / 2 + 45, label.width(),
@@ -136,7 +138,10 @@ TEST_F(EmptyTipViewTest, ResizingLaysOutAgainAndDeletingRemoves) {
       CreateEmptyTipView(&parent_, 0, 0, 600, 400, kEmptyPhotosPicture, nullptr, kNoThemeImage,
                          kNoThemeImage, QString(), QStringLiteral("空"), 0, nullptr);
   tip->resize(300, 200);
-  EXPECT_EQ(tip->picture()->geometry(), QRect(100, 50, 100, 100));
+  // Centred across; taller than the view, it starts at the top.
+  const QSize picture = BrindleThemeProvider::GetInstance()->GetImage(kEmptyPhotosPicture)->size();
+  ASSERT_GT(picture.height(), 200);
+  EXPECT_EQ(tip->picture()->geometry(), QRect(QPoint((300 - picture.width()) / 2, 0), picture));
   delete tip;
   EXPECT_TRUE(parent_.findChildren<EmptyTipView*>().isEmpty());
 }

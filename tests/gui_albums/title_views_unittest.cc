@@ -116,6 +116,9 @@ class TitleViewTest : public gui_test::QtLoopTest {
     PageNavigator::GetInstance()->RemoveObserver(&observer_);
     PageNavigator::GetInstance()->SetHost(nullptr);
     host_.reset();
+    // Pages replaced by a navigation go with deleteLater and write into the
+    // log: they go while it lives, not in a later test's loop.
+    nav_test::RunDeferredDeletes();
     gui_test::QtLoopTest::TearDown();
   }
 

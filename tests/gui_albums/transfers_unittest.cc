@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "brindle/gui/controls/file_dialog.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/workflow_controller.h"
@@ -53,16 +56,19 @@ class TransfersTest : public gui_test::ModelsTest {
 };
 
 TEST_F(TransfersTest, ExportAlbumRemembersTheFolder) {
-  dialogs_.answers = {{"/tmp/out"}, {}};
+  QTemporaryDir out;
+  const QString folder = QDir(out.path()).absolutePath();
+  dialogs_.answers = {{folder}, {}};
   controller()->ExportAlbum(Id(5));
   ASSERT_EQ(1u, dialogs_.requests.size());
   EXPECT_EQ(FileDialogRequest::CHOOSE_FOLDER, dialogs_.requests[0].kind);
-  EXPECT_TRUE(dialogs_.requests[0].title.contains(QStringLiteral("\"旅行\"")));
+  // The prompt names the album and stands in the dialog.
+  EXPECT_TRUE(dialogs_.requests[0].prompt.contains(QStringLiteral("\"旅行\"")));
   ASSERT_EQ(1u, fake()->LogOf("ExportAlbum").size());
   // The next export starts in that folder; a cancel exports nothing.
   controller()->ExportAlbum(Id(6));
   ASSERT_EQ(2u, dialogs_.requests.size());
-  EXPECT_EQ(QStringLiteral("/tmp/out"), dialogs_.requests[1].default_name);
+  EXPECT_EQ(folder, dialogs_.requests[1].directory);
   EXPECT_EQ(1u, fake()->LogOf("ExportAlbum").size());
   // Unset and null ids ask nothing.
   controller()->ExportAlbum(UniqueID());
@@ -92,7 +98,7 @@ TEST_F(TransfersTest, ExportPhotosByCount) {
   dialogs_.answers = {{"/tmp/photos"}};
   controller()->ExportPhotos({Id(1), Id(2), Id(3)});
   ASSERT_EQ(1u, dialogs_.requests.size());
-  EXPECT_TRUE(dialogs_.requests[0].title.contains(QStringLiteral("(3张)")));
+  EXPECT_TRUE(dialogs_.requests[0].prompt.contains(QStringLiteral("(3张)")));
   EXPECT_EQ(1u, fake()->LogOf("ExportPhotosToFolder").size());
   // One photo without a record: nothing to start from, nothing exported.
   controller()->ExportPhotos({Id(9)});

@@ -282,13 +282,13 @@ TEST_F(DataProxyTest, AnswersReachTheirModules) {
          p->RequestDisplay(kPhoto);
          f->get_photo_display.AnswerLast(kPhoto, Bytes("jpeg"));
        },
-       {"thumbnails.DidGetPhotoRawImage(" + UniqueID().ToHexString() + ", 7, bytes)"}},
+       {"thumbnails.DidGetPhotoRawImage(" + UniqueID().ToHexString() + ", 7, bytes, display)"}},
       {"original without bytes",
        [=]() {
          p->RequestOriginal(kPhoto);
          f->get_photo_original.AnswerLast(kPhoto, scoped_refptr<base::RefCountedString>());
        },
-       {"thumbnails.DidGetPhotoRawImage(" + UniqueID().ToHexString() + ", 7, null)"}},
+       {"thumbnails.DidGetPhotoRawImage(" + UniqueID().ToHexString() + ", 7, null, original)"}},
       {"profile, gender M",
        [=]() {
          p->DownloadProfile();
@@ -601,12 +601,15 @@ TEST_F(DataProxyTest, PhotoRequestsOfOneTurnGoOutInBatches) {
   EXPECT_EQ(2u, fake()->get_photos.size());
 
   // The second batch answers, with one photo missing; every photo answered
-  // reaches the photos module, and the missing one may be asked again.
+  // reaches the photos module, which is told of the missing one, and the
+  // missing one may be asked again.
   scoped_refptr<Protobuf::PhotoList> answer(new Protobuf::PhotoList);
   for (int64 n = 201; n <= 249; ++n) *answer->add_photos() = *Photo(n);
   Clear();
   fake()->get_photos.Answer(1, answer);
   EXPECT_EQ(49u, modules().Of("photos.AddPhoto").size());
+  EXPECT_EQ(std::vector<std::string>{"photos.OnPhotosNotFound([250])"},
+            modules().Of("photos.OnPhotosNotFound"));
   proxy()->RequestPhoto(Id(250));
   proxy()->RequestPhoto(Id(201));
   proxy()->RequestPhoto(Id(3));

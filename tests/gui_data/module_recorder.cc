@@ -36,6 +36,12 @@ void RecordingAlbums::OnAlbumPhotoList(const UniqueID& album, const std::list<Un
   log_->Add(name_, "OnAlbumPhotoList", album, ids);
 }
 
+void RecordingPhotos::OnPhotosNotFound(const std::vector<UniqueID>& photos) {
+  scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
+  for (const UniqueID& photo : photos) ids->add_id(photo.ToBytes());
+  log_->Add(name_, "OnPhotosNotFound", ids);
+}
+
 void RecordingThumbCache::DidGetPhotoThumbnail(const UniqueID& album, const UniqueID& photo,
                                                const scoped_refptr<base::RefCountedString>& bytes) {
   bytes_of[photo] = bytes ? bytes->data() : std::string();
@@ -43,9 +49,11 @@ void RecordingThumbCache::DidGetPhotoThumbnail(const UniqueID& album, const Uniq
 }
 
 void RecordingThumbCache::DidGetPhotoRawImage(const UniqueID& album, const UniqueID& photo,
-                                              const scoped_refptr<base::RefCountedString>& bytes) {
+                                              const scoped_refptr<base::RefCountedString>& bytes,
+                                              bool original) {
   bytes_of[photo] = bytes ? bytes->data() : std::string();
-  log_->Add(name_, "DidGetPhotoRawImage", album, photo, bytes ? "bytes" : "null");
+  log_->Add(name_, "DidGetPhotoRawImage", album, photo, bytes ? "bytes" : "null",
+            original ? "original" : "display");
 }
 
 void RecordingNewContacts::OnNewContacts(const std::vector<NewContactRecord>& contacts) {

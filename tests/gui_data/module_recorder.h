@@ -119,6 +119,7 @@ class RecordingPhotos : public Logged<PhotosModel> {
   explicit RecordingPhotos(std::shared_ptr<ModuleLog> log) : Logged(std::move(log), "photos") {}
   void AddPhoto(const PhotoRecord& record) override { log_->Add(name_, "AddPhoto", record); }
   void UpdatePhoto(const PhotoRecord& record) override { log_->Add(name_, "UpdatePhoto", record); }
+  void OnPhotosNotFound(const std::vector<UniqueID>& photos) override;
 };
 
 class RecordingThumbCache : public Logged<ThumbCache> {
@@ -129,7 +130,8 @@ class RecordingThumbCache : public Logged<ThumbCache> {
   void DidGetPhotoThumbnail(const UniqueID& album, const UniqueID& photo,
                             const scoped_refptr<base::RefCountedString>& bytes) override;
   void DidGetPhotoRawImage(const UniqueID& album, const UniqueID& photo,
-                           const scoped_refptr<base::RefCountedString>& bytes) override;
+                           const scoped_refptr<base::RefCountedString>& bytes,
+                           bool original) override;
   // The bytes handed over last for each photo.
   std::map<UniqueID, std::string> bytes_of;
 };

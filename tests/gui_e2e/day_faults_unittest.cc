@@ -1,7 +1,7 @@
 // The day's browse, account and upload stretches again, with the fake
 // service failing on purpose through its interceptor: server errors (500),
 // slow replies, replies cut short and connections dropped on thumbnails,
-// the avatar and the password; an upload the service
+// display copies, the avatar and the password; an upload the service
 // refuses for want of space. The program must neither crash nor hang, must
 // show each failure as it shows failures (tips, error tiles), must show no
 // failure as success (checked against the fake), and must work again once
@@ -26,6 +26,7 @@
 #include "brindle/gui/account/change_password_dialog.h"
 #include "brindle/gui/account/space_info_view.h"
 #include "brindle/gui/app_view/photo/album_list_page.h"
+#include "brindle/gui/app_view/photo/grid_items.h"
 #include "brindle/gui/app_view/photo/photo_list_page.h"
 #include "brindle/gui/app_view/task/task_list_data.h"
 #include "brindle/gui/app_view/task/task_page.h"
@@ -33,6 +34,8 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
 #include "brindle/gui/controls/tree/tree_view.h"
+#include "brindle/gui/details/image_display_view.h"
+#include "brindle/gui/details/photo_overlay_view.h"
 #include "brindle/gui/frame/left_view_album_item.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/list/list_ctrl.h"
@@ -197,6 +200,69 @@ TEST_F(FaultsTest, BrowseThroughFaults) {
     EXPECT_TRUE(faults_.Spent("thumbnails"));
     EXPECT_TRUE(ScreenFilled(trip, count)) << "tiles without pictures after the faults";
     Screenshot(MainWindowWidget(), "61-thumbnails-after-faults.png");
+  };
+  EXPECT_EQ(0, RunProgram(day));
+}
+
+// Photos opened large while their display copies fail every way (refused,
+// cut short, dropped, slow), the user stepping on without waiting: each
+// photo asks for its copy, and once the faults are spent every one shows
+// its own picture: the one on screen by itself (its failures are asked
+// again after growing pauses), the ones passed on the way when shown again.
+TEST_F(FaultsTest, LargePhotosThroughFaults) {
+  faults_.Add("photo/dispay", {FaultPlan::kServerError, FaultPlan::kCut, FaultPlan::kDrop,
+                               FaultPlan::kSlow, FaultPlan::kServerError, FaultPlan::kCut,
+                               FaultPlan::kDrop, FaultPlan::kServerError});
+  const UniqueID trip = OwnAlbumNamed("Trip");
+  ASSERT_TRUE(trip.IsValid());
+  const size_t count = fake::DemoWorld::kTripPhotos;
+  const int opened = 5;
+  auto day = [&] {
+    ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
+    PhotoListPage* page = OpenAlbum(trip, count);
+    ASSERT_TRUE(page) << "no photo page for Trip";
+    const std::vector<UniqueID> ids = page->photo_ids();
+    PhotoGridItem* tile = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (tile = TileOf(page, ids[0])) != nullptr; }));
+    DoubleClick(tile);
+    PhotoOverlayView* overlay = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      overlay = Overlay();
+      return overlay && overlay->shown() && overlay->isVisible();
+    })) << "no photo detail after a double click";
+    ImageDisplayView* image = overlay->pane()->image();
+    QWidget* window = MainWindowWidget()->window();
+    auto display_asks = [&](const UniqueID& photo) {
+      return service_.RequestsFor("photo/dispay/" + photo.ToHexString()).size();
+    };
+    auto showing = [&](int k) {
+      return WaitFor([&] {
+        return image->photo() == ids[k] && image->shows_current_photo() &&
+               !image->bitmap().isNull() && !image->load_failed();
+      });
+    };
+
+    // On through the album without waiting for the pictures.
+    for (int k = 1; k < opened; ++k) {
+      ASSERT_TRUE(WaitFor([&] { return image->photo() == ids[k - 1]; }));
+      QTest::keyClick(image, Qt::Key_Right);
+    }
+    ASSERT_TRUE(WaitFor([&] { return image->photo() == ids[opened - 1]; }));
+    Screenshot(window, "65-large-photo-failing.png");
+    for (int k = 0; k < opened; ++k)
+      EXPECT_TRUE(WaitFor([&] { return display_asks(ids[k]) > 0; }))
+          << "photo " << k << " asked nothing";
+
+    // The photo on screen comes by itself.
+    EXPECT_TRUE(showing(opened - 1))
+        << "the last photo opened shows no picture; failed " << image->load_failed();
+    EXPECT_TRUE(faults_.Spent("photo/dispay"));
+    Screenshot(window, "66-large-photo-after-faults.png");
+    // Every photo passed on the way shows its own when shown again.
+    for (int k = opened - 2; k >= 0; --k) {
+      QTest::keyClick(image, Qt::Key_Left);
+      EXPECT_TRUE(showing(k)) << "photo " << k << " shows no picture";
+    }
   };
   EXPECT_EQ(0, RunProgram(day));
 }

@@ -54,16 +54,6 @@ bool WriteBytes(const FilePath& path, const std::string& bytes) {
          static_cast<int>(bytes.size());
 }
 
-// The main window's visible page of type |Page| (pages kept alive stay
-// hidden), or null.
-template <class Page>
-Page* VisiblePage() {
-  QWidget* window = MainWindowWidget();
-  if (!window) return nullptr;
-  for (Page* page : window->findChildren<Page*>())
-    if (page->isVisible()) return page;
-  return nullptr;
-}
 
 class DayImportTest : public ProgramTest {
  protected:
@@ -88,7 +78,7 @@ class DayImportTest : public ProgramTest {
     AlbumListPage* albums = nullptr;
     int index = -1;
     WaitFor([&] {
-      albums = VisiblePage<AlbumListPage>();
+      albums = VisibleChild<AlbumListPage>();
       if (!albums) return false;
       const auto& ids = albums->album_ids();
       const auto at = std::find(ids.begin(), ids.end(), album);
@@ -107,7 +97,7 @@ class DayImportTest : public ProgramTest {
     QTest::mouseDClick(tile, Qt::LeftButton, Qt::NoModifier, tile->rect().center());
     PhotoListPage* page = nullptr;
     WaitFor([&] {
-      page = VisiblePage<PhotoListPage>();
+      page = VisibleChild<PhotoListPage>();
       return page && page->album_id() == album &&
              page->photo_ids().size() == photos;
     });
@@ -124,7 +114,7 @@ class DayImportTest : public ProgramTest {
     Click(WaitForVisible(QStringLiteral("left.") + page_id));
     Page* page = nullptr;
     WaitFor([&] {
-      page = VisiblePage<Page>();
+      page = VisibleChild<Page>();
       return page != nullptr;
     });
     return page;
@@ -277,8 +267,7 @@ TEST_F(DayImportTest, ContactsInviteOpensOnlyTheServicesAddress) {
   const QString web_host = QStringLiteral("http://localhost:%1").arg(root.port());
   FilePath exe;
   ASSERT_TRUE(PathService::Get(base::DIR_EXE, &exe));
-  std::string config = demo_->PagesConfigJson();
-  config.insert(1, "\"web_host\": \"" + web_host.toStdString() + "\", ");
+  const std::string config = demo_->PagesConfigJson(web_host.toStdString());
   ASSERT_TRUE(WriteBytes(exe.Append("data").Append("config.json"), config));
   const QString login_page = web_host + "/user/login.htm?src=pc";
   const QString invitation = QStringLiteral("http://127.0.0.1/invite?from=%1")
@@ -380,7 +369,7 @@ TEST_F(DayImportTest, PushedShareOfANewAlbumReachesTheMessageBar) {
     Click(album_link);
     PhotoListPage* page = nullptr;
     EXPECT_TRUE(WaitFor([&] {
-      page = VisiblePage<PhotoListPage>();
+      page = VisibleChild<PhotoListPage>();
       return page && page->album_id() == album &&
              page->photo_ids().size() == static_cast<size_t>(kPhotos);
     })) << "the link did not open the shared album";

@@ -5,6 +5,7 @@
 // shows is checked against the fake and on disk.
 
 #include <algorithm>
+#include <list>
 #include <map>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "base/file_path.h"
 #include "base/file_util.h"
+#include "brindle/data/albums.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/data/photos.h"
@@ -39,6 +41,7 @@
 #include "brindle/gui/view_registry.h"
 #include "core/photo_orientation_convert.h"
 #include "core/unique_id.h"
+#include "tests/gui_e2e/photo_screen.h"
 #include "tests/gui_e2e/program_test.h"
 
 namespace e2e {
@@ -68,21 +71,6 @@ void TypeIntoTextEdit(QPlainTextEdit* edit, const QString& text) {
   TypeKeys(edit, text);
 }
 
-// A double click as the window system delivers it: press, release, the
-// second press as a double click, release.
-void DoubleClick(QWidget* widget) {
-  const QPoint point = widget->rect().center();
-  QTest::mouseMove(widget, point);
-  QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, point);
-  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, point);
-  QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, point);
-  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, point);
-}
-
-PhotoOverlayView* Overlay() {
-  return qobject_cast<PhotoOverlayView*>(ViewRegistry::GetView(VIEW_ID_PHOTO_OVERLAY));
-}
-
 // The widget that has the keyboard in |page|'s window (the window need not
 // be the active one on a bare X server).
 QWidget* KeyboardIn(QWidget* page) {
@@ -90,28 +78,12 @@ QWidget* KeyboardIn(QWidget* page) {
   return focus && (focus == page || page->isAncestorOf(focus)) ? focus : nullptr;
 }
 
-// The main window's visible child of class T, else null.
-template <class T>
-T* VisibleChild() {
-  QWidget* window = MainWindowWidget();
-  if (!window) return nullptr;
-  for (T* child : window->findChildren<T*>())
-    if (child->isVisible()) return child;
-  return nullptr;
-}
 
 class PhotoDayTest : public ProgramTest {
  protected:
   // The fake's album of the demo user named |name| (16-byte id), empty when
   // none.
-  std::string FakeAlbum(const std::string& name) {
-    std::string id;
-    demo_->world()->With(kDemoUser, [&](fake::FakeUserWorld* world) {
-      for (const fake::FakeCollection& album : world->albums)
-        if (album.collection.name() == name) id = album.collection.id();
-    });
-    return id;
-  }
+  std::string FakeAlbum(const std::string& name) { return FakeOwnAlbum(kDemoUser, name); }
 
   std::vector<std::string> FakeAlbumPhotos(const std::string& album) {
     std::vector<std::string> ids;
@@ -190,19 +162,6 @@ class PhotoDayTest : public ProgramTest {
     return page;
   }
 
-  // The tiles of |page| inside its viewport now.
-  static std::vector<PhotoGridItem*> VisibleTiles(PhotoListPage* page) {
-    std::vector<PhotoGridItem*> tiles;
-    QWidget* viewport = page->scroll_view()->viewport();
-    const QRect view(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
-    for (PhotoGridItem* tile : page->list()->findChildren<PhotoGridItem*>()) {
-      if (!tile->isVisible()) continue;
-      if (QRect(tile->mapToGlobal(QPoint(0, 0)), tile->size()).intersects(view))
-        tiles.push_back(tile);
-    }
-    return tiles;
-  }
-
   // Whether the tile of the photo at |index| is in view and every tile in
   // view has its picture.
   static bool ShownAndPainted(PhotoListPage* page, int index) {
@@ -225,12 +184,6 @@ class PhotoDayTest : public ProgramTest {
     const bool painted = WaitFor([&] { return ShownAndPainted(page, 0); });
     EXPECT_TRUE(painted) << "the first screen of thumbnails is not painted";
     return painted ? page : nullptr;
-  }
-
-  static PhotoGridItem* TileOf(PhotoListPage* page, const UniqueID& photo) {
-    for (PhotoGridItem* tile : VisibleTiles(page))
-      if (tile->photo_id() == photo) return tile;
-    return nullptr;
   }
 };
 
@@ -457,7 +410,8 @@ TEST_F(PhotoDayTest, ExportTripToFolder) {
 }
 
 // "Trip" shared with 小林 through the share dialog: the fake holds the share
-// list and the album's tile shows the shared badge.
+// list and the album's tile shows the shared badge; signed in as 小林, the
+// album is among his friends' albums, shared by 演示用户, with its photos.
 TEST_F(PhotoDayTest, ShareTripWithAContact) {
   WriteProfile();
   const std::string trip = FakeAlbum("Trip");
@@ -502,6 +456,28 @@ TEST_F(PhotoDayTest, ShareTripWithAContact) {
       return tile && tile->isVisible() && tile->shared_out();
     })) << "the album's tile shows no shared badge";
     Screenshot(MainWindowWidget(), "31-shared-badge.png");
+
+    // The other user of the demo gets the album.
+    ASSERT_TRUE(LogOutThroughTopBar());
+    ASSERT_TRUE(LogInThroughView(QString::fromUtf8(fake::DemoWorld::kFriendLogin),
+                                 QString::fromUtf8(fake::DemoWorld::kFriendPassword), false));
+    LeftViewAlbumItem* friends = dynamic_cast<LeftViewAlbumItem*>(
+        WaitForVisible(QStringLiteral("left.albums.%1").arg(ALBUM_LIST_FRIENDS)));
+    ASSERT_TRUE(friends);
+    EXPECT_TRUE(WaitFor([&] { return friends->FindAlbumRow(UniqueID::FromBytes(trip)); }))
+        << "小林 does not see the shared album";
+    const AlbumRecord* record =
+        GuiDataManager::GetInstance()->GetAlbumsModel()->FindAlbum(UniqueID::FromBytes(trip));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(L"演示用户", record->sharedFrom);
+    std::list<UniqueID> photos;
+    EXPECT_TRUE(WaitFor([&] {
+      return GuiDataManager::GetInstance()->GetAlbumsModel()->GetAlbumPhotoIds(
+                 UniqueID::FromBytes(trip), &photos) &&
+             photos.size() == static_cast<size_t>(fake::DemoWorld::kTripPhotos);
+    })) << "the shared album holds "
+        << photos.size() << " photos";
+    Screenshot(MainWindowWidget(), "32-shared-with-friend.png");
   };
   EXPECT_EQ(0, RunProgram(day));
 }

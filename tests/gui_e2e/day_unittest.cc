@@ -13,26 +13,29 @@
 
 #include "base/file_path.h"
 #include "base/file_util.h"
+#include "brindle/data/albums.h"
 #include "brindle/data/data_layer.h"
+#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/account/account_page.h"
 #include "brindle/gui/account/change_password_dialog.h"
+#include "brindle/gui/account/email_account_page.h"
+#include "brindle/gui/account/own_account_page.h"
 #include "brindle/gui/account/space_info_view.h"
 #include "brindle/gui/app_view/photo/album_list_page.h"
-#include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/contact/add_contact_dialog.h"
 #include "brindle/gui/contact/contact_list_view.h"
 #include "brindle/gui/contact/contact_page.h"
+#include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/bitmap_check_box.h"
+#include "brindle/gui/controls/image_textfield.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
-#include "brindle/gui/list/list_ctrl.h"
-#include "brindle/gui/list/list_item.h"
-#include "brindle/gui/overview/alert_box_view.h"
-#include "brindle/data/albums.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/controls/tree/tree_view_item.h"
 #include "brindle/gui/frame/brindle_client_view.h"
 #include "brindle/gui/frame/left_view_album_item.h"
+#include "brindle/gui/list/list_ctrl.h"
+#include "brindle/gui/list/list_item.h"
+#include "brindle/gui/overview/alert_box_view.h"
 #include "brindle/gui/overview/home_news_list_view.h"
 #include "brindle/gui/overview/home_page.h"
 #include "brindle/gui/overview/home_space_panel.h"
@@ -253,8 +256,9 @@ TEST_F(DayTest, SyncFillsLeftPanelAndAlbumPage) {
 }
 
 // The account page: the avatar and space the fake holds, a new avatar
-// (cropped to 100x100 and held by the fake, then shown in the top bar) and a
-// password change the fake then holds.
+// (cropped to 100x100 and held by the fake, then shown in the top bar), a new
+// nickname the top bar shows at once, and a password change that the fake
+// holds and the next log-in takes.
 TEST_F(DayTest, AccountPageAvatarSpaceAndPassword) {
   WriteProfile();
   // A 300x200 picture the user picks.
@@ -308,6 +312,19 @@ TEST_F(DayTest, AccountPageAvatarSpaceAndPassword) {
     EXPECT_TRUE(WaitFor([&] { return top_avatar->image() == shown; }))
         << "the top bar does not show the new avatar";
 
+    // A new nickname: the top bar shows it as soon as it is saved.
+    EmailAccountPage* email_page = dynamic_cast<EmailAccountPage*>(page);
+    ASSERT_TRUE(email_page);
+    TypeInto(email_page->form()->nickname_field(), QStringLiteral("Demo Star"));
+    Click(email_page->form()->save_button());
+    fake::FakeProfile profile;
+    EXPECT_TRUE(WaitFor([&] {
+      return account_->GetProfile(user, &profile) && profile.nick_name == "Demo Star";
+    })) << "the fake holds "
+        << profile.nick_name;
+    EXPECT_TRUE(WaitFor([&] { return name->text() == QStringLiteral("Demo Star"); }))
+        << "top bar name: " << name->text().toStdString();
+
     // The password.
     Click(FindVisible("account.password"));
     ASSERT_TRUE(WaitForVisible("password.old")) << "no password dialog";
@@ -325,6 +342,11 @@ TEST_F(DayTest, AccountPageAvatarSpaceAndPassword) {
       dialog = MainWindowWidget()->findChild<ChangePasswordDialog*>();
       return !dialog || dialog->tip_host()->bubble()->text() == QStringLiteral("密码更改成功！");
     }));
+
+    // The next log-in takes the new password.
+    ASSERT_TRUE(LogOutThroughTopBar());
+    ASSERT_TRUE(LogInThroughView(kDemoLogin, QStringLiteral("n3wPass5678"), false));
+    EXPECT_EQ(user, DataLayer::Current()->CurrentUserId());
   };
   EXPECT_EQ(0, RunProgram(day));
 }

@@ -2,27 +2,26 @@
 
 #include <QRect>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/thumb_cache.h"
+#include "brindle/gui/app_view/photo/grid_items.h"
 #include "brindle/gui/app_view/photo/photo_list_page.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/controls/tree/tree_view.h"
+#include "brindle/gui/details/photo_overlay_view.h"
 #include "brindle/gui/frame/left_view_album_item.h"
 #include "brindle/gui/list/list_geometry.h"
 #include "brindle/gui/list/list_layout.h"
+#include "brindle/gui/view_ids.h"
+#include "brindle/gui/view_registry.h"
 #include "tests/gui_e2e/program_test.h"
 
 namespace e2e {
 
-PhotoListPage* ShownPhotoPage() {
-  QWidget* window = MainWindowWidget();
-  if (!window) return nullptr;
-  for (PhotoListPage* page : window->findChildren<PhotoListPage*>())
-    if (page->isVisible()) return page;
-  return nullptr;
-}
+PhotoListPage* ShownPhotoPage() { return VisibleChild<PhotoListPage>(); }
 
 bool ScreenFilled(const UniqueID& album, size_t count) {
   PhotoListPage* page = ShownPhotoPage();
@@ -60,6 +59,37 @@ bool FindOwnAlbumRow(const UniqueID& album, TreeView** tree, QPoint* point) {
     }
   }
   return false;
+}
+
+std::vector<PhotoGridItem*> VisibleTiles(PhotoListPage* page) {
+  std::vector<PhotoGridItem*> tiles;
+  QWidget* viewport = page->scroll_view()->viewport();
+  const QRect view(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+  for (PhotoGridItem* tile : page->list()->findChildren<PhotoGridItem*>()) {
+    if (!tile->isVisible()) continue;
+    if (QRect(tile->mapToGlobal(QPoint(0, 0)), tile->size()).intersects(view))
+      tiles.push_back(tile);
+  }
+  return tiles;
+}
+
+PhotoGridItem* TileOf(PhotoListPage* page, const UniqueID& photo) {
+  for (PhotoGridItem* tile : VisibleTiles(page))
+    if (tile->photo_id() == photo) return tile;
+  return nullptr;
+}
+
+void DoubleClick(QWidget* widget) {
+  const QPoint point = widget->rect().center();
+  QTest::mouseMove(widget, point);
+  QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, point);
+  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, point);
+  QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, point);
+  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, point);
+}
+
+PhotoOverlayView* Overlay() {
+  return qobject_cast<PhotoOverlayView*>(ViewRegistry::GetView(VIEW_ID_PHOTO_OVERLAY));
 }
 
 }  // namespace e2e

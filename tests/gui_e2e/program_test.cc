@@ -203,6 +203,15 @@ FilePath ProgramTest::ProductFolder() const { return data_home_.Append("Driftfra
 
 FilePath ProgramTest::CacheFolder() const { return temp_dir_.Append("cache"); }
 
+std::string ProgramTest::FakeOwnAlbum(int64_t user, const std::string& name) {
+  std::string id;
+  demo_->world()->With(user, [&](fake::FakeUserWorld* world) {
+    for (const fake::FakeCollection& album : world->albums)
+      if (album.collection.name() == name) id = album.collection.id();
+  });
+  return id;
+}
+
 void ProgramTest::WriteProfile() {
   ASSERT_TRUE(file_util::CreateDirectory(ProductFolder()));
   ASSERT_TRUE(WriteText(ProductFolder().Append("profile.json"),

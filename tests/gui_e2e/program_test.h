@@ -63,6 +63,17 @@ bool WaitForLoginView();
 // The main window's widget, null before it exists.
 QWidget* MainWindowWidget();
 
+// The main window's visible child of class T (pages kept alive stay
+// hidden), else null.
+template <class T>
+T* VisibleChild() {
+  QWidget* window = MainWindowWidget();
+  if (!window) return nullptr;
+  for (T* child : window->findChildren<T*>())
+    if (child->isVisible()) return child;
+  return nullptr;
+}
+
 // Saves |widget|'s picture as |name| in the test output folder.
 void Screenshot(QWidget* widget, const QString& name);
 
@@ -105,6 +116,9 @@ class ProgramTest : public ::testing::Test {
   FilePath ProductFolder() const;
   // Where WriteProfile puts the cache.
   FilePath CacheFolder() const;
+  // The 16-byte id of |user|'s own album named |name| in the fake, empty
+  // when none.
+  std::string FakeOwnAlbum(int64_t user, const std::string& name);
   const FilePath& temp_dir() const { return temp_dir_; }
 
   // Logs |login| in through the login view (own account form), "记住密码"

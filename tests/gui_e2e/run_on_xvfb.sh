@@ -2,6 +2,8 @@
 # Runs a command on an X server of its own: Xvfb picks a free display number
 # itself (-displayfd), so parallel tests never share or race for one. The
 # command gets DISPLAY and the xcb platform; the server is stopped after it.
+# BRINDLE_XVFB_SCREEN sets the screen (WIDTHxHEIGHTxDEPTH, 1280x800x24 by
+# default).
 #
 #   run_on_xvfb.sh <command> [args...]
 set -u
@@ -20,7 +22,12 @@ if ! command -v Xvfb >/dev/null; then
   echo "Xvfb is missing (scripts/install-deps.sh installs it)" >&2
   exit 1
 fi
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp \
+SCREEN=${BRINDLE_XVFB_SCREEN:-1280x800x24}
+if ! [[ "$SCREEN" =~ ^[0-9]+x[0-9]+x[0-9]+$ ]]; then
+  echo "BRINDLE_XVFB_SCREEN must be WIDTHxHEIGHTxDEPTH: $SCREEN" >&2
+  exit 1
+fi
+Xvfb -displayfd 3 -screen 0 "$SCREEN" -nolisten tcp \
   3>"$WORK/display" 2>"$WORK/xvfb.err" &
 XVFB_PID=$!
 # The server writes its display number once it accepts clients.

@@ -165,6 +165,40 @@ TEST_F(HomeNewsListTest, AUserWhoBecameAContactElsewhereLosesTheButtonOnRefresh)
             ChildrenOf(list_->rows()[0]));
 }
 
+// Every row names a user the same way: the contact's name when the user is a
+// contact with one, else the notification's own text; a name given later
+// reaches the rows at the next refresh.
+TEST_F(HomeNewsListTest, EveryRowNamesAUserTheSameWay) {
+  FakeContactPage contacts;
+  contacts.contacts = {7};
+  contacts.names[7] = L"小林";
+  Answer(NotificationList({Share(Id(5), 7, L"lin@x.cn"), AddedAsContact(7, L"lin@x.cn"),
+                           AddedAsContact(8, L"carol@x.cn"), Message(L"小林 上传了 6 张照片")}));
+  ASSERT_EQ(4u, list_->rows().size());
+  EXPECT_EQ((std::vector<std::string>{"label:你的联系人小林", "label:分享给你相册",
+                                      "link:Summer[你的联系人小林分享给你相册 \"Summer\"]"}),
+            ChildrenOf(list_->rows()[0]));
+  EXPECT_EQ((std::vector<std::string>{"label:小林", "label:将你添加为联系人"}),
+            ChildrenOf(list_->rows()[1]));
+  EXPECT_EQ((std::vector<std::string>{"label:carol@x.cn", "button[添加\"carol@x.cn\"为联系人]",
+                                      "label:将你添加为联系人"}),
+            ChildrenOf(list_->rows()[2]));
+
+  // Carol is added from the list and named on the contacts page: the rows
+  // are made again with her name, still without the add button.
+  AddButtonOf(list_->rows()[2])->click();
+  RunDeferredDeletes();
+  contacts.names[8] = L"卡罗";
+  GuiDataManager::GetInstance()->GetDailyUpdateModel()->NotifyObservers();
+  RunDeferredDeletes();
+  ASSERT_EQ(4u, list_->rows().size());
+  EXPECT_EQ((std::vector<std::string>{"label:卡罗", "label:将你添加为联系人"}),
+            ChildrenOf(list_->rows()[2]));
+  EXPECT_TRUE(list_->rows()[2]->added());
+  EXPECT_EQ("卡罗将你添加为联系人", list_->rows()[2]->tooltip().toStdString());
+  EXPECT_EQ((std::vector<int64>{8}), contacts.added);
+}
+
 TEST_F(HomeNewsListTest, ARowWiderThanTheListIsCut) {
   Answer(NotificationList({Share(Id(5), 7, L"a-rather-long-owner-name")}));
   ASSERT_EQ(1u, list_->rows().size());

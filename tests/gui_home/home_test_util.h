@@ -6,6 +6,7 @@
 #define TESTS_GUI_HOME_HOME_TEST_UTIL_H_
 
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,15 +62,20 @@ class RecordingPageFactory : public AppPageFactory {
 };
 
 // Stands in for the contacts page: refuses the users in `contacts`, logs
-// every user added.
+// every user added, names the users in `names`.
 class FakeContactPage : public QWidget, public ContactPageInterface {
  public:
   FakeContactPage() : registration_(VIEW_ID_CONTACT_PAGE, this) {}
   bool CanAddContact(int64 user_id) override;
   void AddContact(int64 user_id) override { added.push_back(user_id); }
+  std::wstring GetContactName(int64 user_id) override {
+    auto found = names.find(user_id);
+    return found == names.end() ? std::wstring() : found->second;
+  }
 
   std::vector<int64> contacts;
   std::vector<int64> added;
+  std::map<int64, std::wstring> names;
 
  private:
   ScopedViewRegistration registration_;

@@ -3,6 +3,7 @@
 
 #include "brindle/data/photos.h"
 
+#include "base/retry_backoff.h"
 #include "tests/gui_models/models_test.h"
 
 namespace gui_test {
@@ -45,7 +46,8 @@ class PhotosModelTest : public ModelsTest {
   }
 };
 
-TEST_F(PhotosModelTest, AnUnknownPhotoIsAskedForOnce) {
+TEST_F(PhotosModelTest, AnUnknownPhotoIsAskedForOnceWhileUnanswered) {
+  base::ManualRetryClock clock;
   ModelEvents events;
   PhotoRecord record;
   EXPECT_FALSE(photos()->GetPhoto(Id(7), &record));
@@ -70,19 +72,21 @@ TEST_F(PhotosModelTest, AnUnknownPhotoIsAskedForOnce) {
   EXPECT_EQ(6, orientation);
   EXPECT_EQ(1u, PhotoRequests());
 
-  // An answer that does not hold the photo leaves it asked for: no second
-  // request until log-out.
+  // An answer that does not hold the photo (the data layer fetches it into
+  // the local cache meanwhile): asked again after a pause, or at once when
+  // it is wanted again.
   EXPECT_FALSE(photos()->GetPhoto(Id(8), nullptr));
   ASSERT_EQ(2u, PhotoRequests());
   fake()->get_photos.AnswerLast(PhotoList({}));
+  EXPECT_EQ(1u, clock.pending());
   EXPECT_FALSE(photos()->GetPhoto(Id(8), nullptr));
-  EXPECT_EQ(2u, PhotoRequests());
+  EXPECT_EQ(3u, PhotoRequests());
 
   // A removed record is asked for again.
   EXPECT_TRUE(photos()->RemovePhoto(Id(7)));
   EXPECT_FALSE(photos()->RemovePhoto(Id(7)));
   EXPECT_FALSE(photos()->GetPhoto(Id(7), nullptr));
-  EXPECT_EQ(3u, PhotoRequests());
+  EXPECT_EQ(4u, PhotoRequests());
 }
 
 TEST_F(PhotosModelTest, ChangesOfHeldPhotos) {
@@ -166,7 +170,8 @@ TEST_F(PhotosModelTest, Notes) {
   photos()->SetPhotoComment(Id(7), L"日落");
   EXPECT_TRUE(photos()->GetPhotoComment(Id(7), &comment));
   EXPECT_EQ(L"日落", comment);
-  EXPECT_EQ(Lines{"7 comment 日落"}, Sent());
+  // A held record goes whole, with the note.
+  EXPECT_EQ(Lines{"7 comment 日落 orientation 1"}, Sent());
   EXPECT_EQ(asked, PhotoRequests()) << "known photos are not asked for";
 }
 

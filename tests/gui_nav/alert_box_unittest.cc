@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 
@@ -44,6 +45,50 @@ class AlertBoxTest : public nav_test::DialogWindowTest {
 
   std::vector<bool> answers_;
 };
+
+TEST(ConfirmSubjectTest, NamesOneOrTheFirstOfSeveral) {
+  EXPECT_EQ(QString(), ConfirmSubject({}, IDS_CONFIRM_SUBJECT_ALBUMS));
+  EXPECT_EQ(QString::fromUtf8("\"Trip\""),
+            ConfirmSubject({QStringLiteral("Trip")}, IDS_CONFIRM_SUBJECT_ALBUMS));
+  EXPECT_EQ(QString::fromUtf8("\"Trip\"等3个相册"),
+            ConfirmSubject({QStringLiteral("Trip"), QStringLiteral("b"), QStringLiteral("c")},
+                           IDS_CONFIRM_SUBJECT_ALBUMS));
+  EXPECT_EQ(QString::fromUtf8("\"IMG_1.JPG\"等2张照片"),
+            ConfirmSubject({QStringLiteral("IMG_1.JPG"), QStringLiteral("IMG_2.JPG")},
+                           IDS_CONFIRM_SUBJECT_PHOTOS));
+  // A name is used as it is, "%2" and all.
+  EXPECT_EQ(QString::fromUtf8("\"%2 <b>\""),
+            ConfirmSubject({QStringLiteral("%2 <b>")}, IDS_CONFIRM_SUBJECT_ALBUMS));
+  EXPECT_EQ(
+      QString::fromUtf8("\"%2\"等2个相册"),
+      ConfirmSubject({QStringLiteral("%2"), QStringLiteral("b")}, IDS_CONFIRM_SUBJECT_ALBUMS));
+}
+
+// The subject stands on a line of its own above the text, as plain text, and
+// the box grows by that line; a long name is shortened in the middle.
+TEST_F(AlertBoxTest, SubjectLineAboveTheText) {
+  ConfirmBoxView* box = ShowConfirm(QStringLiteral("one line"));
+  const QSize before = box->sizeHint();
+  box->SetSubject(QString());
+  EXPECT_FALSE(box->subject_label());
+  EXPECT_EQ(before, box->sizeHint());
+  box->SetSubject(QStringLiteral("\"<b>Trip</b>\""));
+  ASSERT_TRUE(box->subject_label());
+  EXPECT_EQ(Qt::PlainText, box->subject_label()->textFormat());
+  EXPECT_EQ(QStringLiteral("\"<b>Trip</b>\""), box->subject_label()->text());
+  EXPECT_EQ(before + QSize(0, 28), box->sizeHint());
+  EXPECT_LE(box->subject_label()->geometry().bottom(), box->label()->y());
+  EXPECT_EQ(QStringLiteral("one line"), box->label()->text());
+
+  const QString long_name = QString(300, QLatin1Char('n'));
+  box->SetSubject(long_name);
+  EXPECT_EQ(before + QSize(0, 28), box->sizeHint()) << "one subject line, however often set";
+  EXPECT_NE(long_name, box->subject_label()->text());
+  EXPECT_LE(
+      QFontMetrics(box->subject_label()->font()).horizontalAdvance(box->subject_label()->text()),
+      box->subject_label()->width());
+  EXPECT_EQ(long_name, box->subject_label()->toolTip());
+}
 
 TEST_F(AlertBoxTest, SizeFollowsTheTextLines) {
   const QFont& font = BrindleThemeProvider::GetInstance()->GetSimSunFont();

@@ -29,13 +29,13 @@ class FakeFolderRunner : public FileDialogRunner {
   QStringList Run(QWidget* owner, const FileDialogRequest& request) override {
     ++runs;
     kind = request.kind;
-    title = request.title;
+    prompt = request.prompt;
     return answer.isEmpty() ? QStringList() : QStringList{answer};
   }
   QString answer;
   int runs = 0;
   FileDialogRequest::Kind kind = FileDialogRequest::OPEN_FILE;
-  QString title;
+  QString prompt;
 };
 
 class CacheSettingsDialogTest : public gui_test::FakeDataLayerTest {
@@ -120,7 +120,7 @@ TEST_F(CacheSettingsDialogTest, ACustomFolderOnAFreshHome) {
   runner_.answer = QString::fromStdString(fresh.value());
   dialog->settings_view()->chooser_button()->click();
   EXPECT_EQ(FileDialogRequest::CHOOSE_FOLDER, runner_.kind);
-  EXPECT_EQ(UiText(IDS_CACHE_SETTINGS_CAPTION), runner_.title);
+  EXPECT_EQ(UiText(IDS_CACHE_SETTINGS_CAPTION), runner_.prompt);
   EXPECT_EQ(runner_.answer, dialog->settings_view()->GetPath());
   dialog->ok_button()->click();
   EXPECT_TRUE(dialog->closed());

@@ -41,13 +41,20 @@ TEST_F(ExifPanelViewTest, ShowsTheRecordAndANewNote) {
   EXPECT_EQ(panel->ShownTexts()[0], UiText(IDS_EXIF_TITLE));
 }
 
-TEST_F(ExifPanelViewTest, UnknownPhotoKeepsThePreviousContents) {
+TEST_F(ExifPanelViewTest, UnknownPhotoShowsNoOtherPhotosDataUntilItsRecord) {
   photo_test::AddPhotoRecord(1);
   ExifPanelView panel;
   panel.SetPhotoId(Id(1));
   const QStringList texts = panel.ShownTexts();
-  panel.SetPhotoId(Id(5));  // not held: asked for, the old rows stay
+  ASSERT_FALSE(texts.isEmpty());
+  // The same photo again keeps its rows.
+  panel.SetPhotoId(Id(1));
   EXPECT_EQ(panel.ShownTexts(), texts);
+  // Not held: asked for, and photo 1's rows are gone.
+  panel.SetPhotoId(Id(5));
+  EXPECT_TRUE(panel.ShownTexts().isEmpty());
+  RunPending();
+  EXPECT_EQ(1u, fake()->get_photos.size());
   scoped_refptr<Protobuf::Photo> photo = gui_test::Photo(5);
   panel.ShowPhotoInfo(PhotoRecordFromPhoto(*photo));
   EXPECT_EQ(panel.ShownTexts()[2], "p5.jpg");

@@ -1,5 +1,9 @@
 #include "brindle/gui/details/exif_rows.h"
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
@@ -117,12 +121,78 @@ TEST(ExifRowsTest, FocalLengthApertureAndBias) {
   }
 }
 
-TEST(ExifRowsTest, TimeZeroMeansNoTime) {
+TEST(ExifRowsTest, TimeRowOnlyForADateToShow) {
+  const struct {
+    int64 seconds;
+    bool row;
+  } cases[] = {
+      {0, false},                // no time
+      {1300000000, true},        // March 2011
+      {-1, true},                // 1969, a date all the same
+      {1700000000000LL, false},  // milliseconds by mistake: year 55843
+      {-99999999999LL, false},   // before the year 100
+      {INT64_MAX, false},
+      {INT64_MIN, false},
+  };
+  for (const auto& c : cases) {
+    Protobuf::Photo photo;
+    photo.set_originaldatatime(c.seconds);
+    const QString value = ValueOf(BuildExifRows(photo), IDS_EXIF_TIME);
+    EXPECT_EQ(value != "(none)", c.row) << c.seconds << ": " << value.toStdString();
+    // Never a placeholder of the date library's own.
+    EXPECT_FALSE(value.contains(QStringLiteral("Invalid"))) << c.seconds;
+  }
+}
+
+// What a hostile or sloppy file puts into the camera data never reaches the
+// panel as raw text: no "nan", "inf", padding or impossible positions.
+TEST(ExifRowsTest, ValuesWithNothingToShowHaveNoRow) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
   Protobuf::Photo photo;
-  photo.set_originaldatatime(0);
-  EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_TIME), "(none)");
-  photo.set_originaldatatime(1300000000);
-  EXPECT_NE(ValueOf(BuildExifRows(photo), IDS_EXIF_TIME), "(none)");
+  photo.set_focallength(static_cast<float>(nan));
+  photo.set_fnumber(static_cast<float>(inf));
+  photo.set_latitude(nan);
+  photo.set_longitude(-inf);
+  photo.set_make(std::string("  \0\0", 4));
+  photo.set_model(std::string("DC-5 \0\0", 7));
+  std::vector<ExifRow> rows = BuildExifRows(photo);
+  for (UiTextId label : {IDS_EXIF_FOCAL_LENGTH, IDS_EXIF_APERTURE, IDS_EXIF_LATITUDE,
+                         IDS_EXIF_LONGITUDE, IDS_EXIF_MAKE})
+    EXPECT_EQ(ValueOf(rows, label), "(none)") << UiText(label).toStdString();
+  EXPECT_EQ(ValueOf(rows, IDS_EXIF_MODEL), "DC-5");
+
+  photo.set_latitude(91);
+  photo.set_longitude(180.5);
+  rows = BuildExifRows(photo);
+  EXPECT_EQ(ValueOf(rows, IDS_EXIF_LATITUDE), "(none)");
+  EXPECT_EQ(ValueOf(rows, IDS_EXIF_LONGITUDE), "(none)");
+  photo.set_latitude(-90);
+  photo.set_longitude(180);
+  photo.set_focallength(35);
+  photo.set_focallengthin35mmfilm(static_cast<float>(nan));
+  rows = BuildExifRows(photo);
+  EXPECT_EQ(ValueOf(rows, IDS_EXIF_LATITUDE),
+            UiText(IDS_EXIF_SOUTH) + QString::fromUtf8("90°0'0.0000\""));
+  EXPECT_EQ(ValueOf(rows, IDS_EXIF_LONGITUDE),
+            UiText(IDS_EXIF_EAST) + QString::fromUtf8("180°0'0.0000\""));
+  EXPECT_EQ(ValueOf(rows, IDS_EXIF_FOCAL_LENGTH), "35" + UiText(IDS_EXIF_MILLIMETRES));
+}
+
+TEST(ExifRowsTest, DegreesRoundIntoTheNextMinute) {
+  const struct {
+    double degrees;
+    const char* text;
+  } cases[] = {
+      {30.5, "30°30'0.0000\""},
+      {33.8675, "33°52'3.0000\""},
+      {114.2567, "114°15'24.1200\""},
+      // Seconds that round up carry: never 60 seconds or 60 minutes.
+      {29.99999999, "30°0'0.0000\""},
+      {12.99999, "12°59'59.9640\""},
+      {0, "0°0'0.0000\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatDegrees(c.degrees), QString::fromUtf8(c.text));
 }
 
 TEST(ExifRowsTest, TablesAndReduction) {

@@ -2,15 +2,27 @@
 #define TESTS_GUI_PHOTO_PHOTO_DETAIL_TEST_UTIL_H_
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QImage>
+#include <QWidget>
 
 #include "brindle/data/albums.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/data/photos.h"
+#include "brindle/gui/details/exif_panel_view.h"
+#include "brindle/gui/details/image_display_view.h"
+#include "brindle/gui/details/photo_overlay_view.h"
+#include "brindle/gui/details/slide_show_controller.h"
+#include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/overview/constrained_view.h"
+#include "brindle/gui/view_ids.h"
+#include "brindle/gui/view_registry.h"
+#include "brindle/workflow_controller.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
@@ -32,6 +44,56 @@ class PhotoDetailTest : public gui_test::FakeDataLayerTest {
     if (fake()->running()) GuiDataManager::GetInstance()->ShutdownModules();
     FakeDataLayerTest::TearDown();
   }
+};
+
+// The photo detail as the program holds it, over the fake data layer: the
+// application controller (which starts the modules, readies the hub, makes
+// the slide show and passes what the modules report to the detail's views),
+// and a window with a top bar and the overlay, hidden until a photo opens.
+class PhotoOverlayTest : public gui_test::FakeDataLayerTest {
+ protected:
+  void SetUp() override {
+    FakeDataLayerTest::SetUp();
+    controller_ = new WorkflowController;
+    controller_->Init();
+    fake()->ClearLog();
+    hub_ = MainUIHub::GetInstance();
+    window_ = std::make_unique<QWidget>();
+    window_->setGeometry(40, 50, 1000, 700);
+    new ConstrainedDialogStack(window_.get());
+    client_registration_ =
+        std::make_unique<ScopedViewRegistration>(VIEW_ID_CLIENT_VIEW, window_.get());
+    top_bar_ = new QWidget(window_.get());
+    top_bar_registration_ = std::make_unique<ScopedViewRegistration>(VIEW_ID_TOP_BAR, top_bar_);
+    overlay_ = new PhotoOverlayView(window_.get());
+    overlay_->setGeometry(0, 0, 1000, 700);
+    overlay_->hide();
+    window_->show();
+  }
+  void TearDown() override {
+    top_bar_registration_.reset();
+    client_registration_.reset();
+    window_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    controller_->Shutdown();
+    hub_->SetSlideShow(nullptr);
+    hub_->Reset();
+    controller_ = nullptr;
+    FakeDataLayerTest::TearDown();
+  }
+
+  ImageDisplayView* image() { return overlay_->pane()->image(); }
+  PhotoToolbarView* toolbar() { return overlay_->pane()->toolbar(); }
+  ExifPanelView* panel() { return overlay_->pane()->exif()->panel(); }
+  SlideShowController* show() { return SlideShowController::GetInstance(); }
+
+  scoped_refptr<WorkflowController> controller_;
+  MainUIHub* hub_ = nullptr;
+  std::unique_ptr<QWidget> window_;
+  std::unique_ptr<ScopedViewRegistration> client_registration_;
+  QWidget* top_bar_ = nullptr;
+  std::unique_ptr<ScopedViewRegistration> top_bar_registration_;
+  PhotoOverlayView* overlay_ = nullptr;
 };
 
 // Puts photo `n` (4000 x 3000 in the wire helper) into the photos model.

@@ -28,45 +28,8 @@ namespace {
 using photo_test::Id;
 using photo_test::Picture;
 
-class PhotoOverlayViewTest : public gui_test::FakeDataLayerTest {
+class PhotoOverlayViewTest : public photo_test::PhotoOverlayTest {
  protected:
-  void SetUp() override {
-    FakeDataLayerTest::SetUp();
-    // The controller starts the modules, readies the hub, makes the slide
-    // show and passes what the modules report to the detail's views.
-    controller_ = new WorkflowController;
-    controller_->Init();
-    fake()->ClearLog();
-    hub_ = MainUIHub::GetInstance();
-    window_ = std::make_unique<QWidget>();
-    window_->setGeometry(40, 50, 1000, 700);
-    new ConstrainedDialogStack(window_.get());
-    client_registration_ =
-        std::make_unique<ScopedViewRegistration>(VIEW_ID_CLIENT_VIEW, window_.get());
-    top_bar_ = new QWidget(window_.get());
-    top_bar_registration_ = std::make_unique<ScopedViewRegistration>(VIEW_ID_TOP_BAR, top_bar_);
-    overlay_ = new PhotoOverlayView(window_.get());
-    overlay_->setGeometry(0, 0, 1000, 700);
-    overlay_->hide();
-    window_->show();
-  }
-  void TearDown() override {
-    top_bar_registration_.reset();
-    client_registration_.reset();
-    window_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    controller_->Shutdown();
-    hub_->SetSlideShow(nullptr);
-    hub_->Reset();
-    controller_ = nullptr;
-    FakeDataLayerTest::TearDown();
-  }
-
-  ImageDisplayView* image() { return overlay_->pane()->image(); }
-  PhotoToolbarView* toolbar() { return overlay_->pane()->toolbar(); }
-  ExifPanelView* panel() { return overlay_->pane()->exif()->panel(); }
-  SlideShowController* show() { return SlideShowController::GetInstance(); }
-
   void Key(int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(image(), &press);
@@ -90,14 +53,6 @@ class PhotoOverlayViewTest : public gui_test::FakeDataLayerTest {
     }
     return notes;
   }
-
-  scoped_refptr<WorkflowController> controller_;
-  MainUIHub* hub_ = nullptr;
-  std::unique_ptr<QWidget> window_;
-  std::unique_ptr<ScopedViewRegistration> client_registration_;
-  QWidget* top_bar_ = nullptr;
-  std::unique_ptr<ScopedViewRegistration> top_bar_registration_;
-  PhotoOverlayView* overlay_ = nullptr;
 };
 
 TEST_F(PhotoOverlayViewTest, OpeningAndLeaving) {

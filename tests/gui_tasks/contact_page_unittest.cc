@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 
@@ -205,6 +206,18 @@ TEST_F(ContactPageTest, DeleteDialog) {
   {
     DeleteContactDialog dialog(QString::fromUtf8("是否删除当前联系人？"),
                                page_->list()->FindItem(5));
+    // The question names the contact on its own line above it.
+    dialog.SetSubject(QString::fromUtf8("\"A\""));
+    ASSERT_TRUE(dialog.subject_label());
+    EXPECT_EQ(QString::fromUtf8("\"A\""), dialog.subject_label()->text());
+    EXPECT_EQ(QString::fromUtf8("是否删除当前联系人？"), dialog.message_label()->text());
+    EXPECT_LE(dialog.subject_label()->geometry().bottom(), dialog.message_label()->y());
+    // A name too long for the line is shortened, whole in the tooltip.
+    const QString long_name = QString(60, QChar('x'));
+    dialog.SetSubject(long_name);
+    EXPECT_NE(long_name, dialog.subject_label()->text());
+    EXPECT_EQ(long_name, dialog.subject_label()->toolTip());
+    dialog.SetSubject(QString::fromUtf8("\"A\""));
     dialog.resize(dialog.sizeHint());
     SaveRender(&dialog, "delete_contact_dialog.png");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -311,9 +324,11 @@ TEST_F(ContactPageTest, AddContactDialogSearchesAndAddsTheTickedUsers) {
   QCoreApplication::sendEvent(dialog->field()->line_edit(), &enter);
   ASSERT_EQ(1u, fake()->search_contacts.size());
   EXPECT_EQ("bob", fake()->search_contacts.arg<0>(0));
-  // The user himself and a listed contact (other letter case) are left out.
+  // The user himself and a listed contact (other letter case, or found by
+  // another of his account names) are left out.
   ASSERT_TRUE(fake()->search_contacts.AnswerLast(Accounts({{7, "me@x.cn", "email"},
                                                            {5, "A@X.CN", "EMAIL"},
+                                                           {5, "13800000000", "email"},
                                                            {10, "b1@x.cn", "email"},
                                                            {11, "b2@x.cn", "email"},
                                                            {12, "b3@x.cn", "email"}})));

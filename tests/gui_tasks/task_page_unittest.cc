@@ -69,7 +69,8 @@ TEST_F(TaskPageTest, ShowsTheQueuesAndRendersThem) {
   RunPending();
 
   EXPECT_EQ("up 1:1:37 2:0:0 3:2:0! down 20:0:0", Describe(*page_->list()));
-  EXPECT_FALSE(page_->start_button()->isEnabled());
+  // Running, but an upload failed: 全部开始 would try it again.
+  EXPECT_TRUE(page_->start_button()->isEnabled());
   EXPECT_TRUE(page_->stop_button()->isEnabled());
   EXPECT_EQ(nullptr, page_->empty_tip());
   // The list starts under the run buttons.

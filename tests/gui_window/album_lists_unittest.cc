@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,13 +198,17 @@ TEST_F(AlbumListsTest, RowPressesOpenPagesAndDeletionsMoveTheSelection) {
   EXPECT_EQ("Own", RowsOf(ALBUM_LIST_MINE));
 }
 
-// The contacts page: records the users it is asked to add.
+// The contacts page: records the users it is asked to add; refuses those in
+// `contacts`.
 class RecordingContactPage : public QWidget, public ContactPageInterface {
  public:
   RecordingContactPage() : registration_(VIEW_ID_CONTACT_PAGE, this) {}
-  bool CanAddContact(int64 user_id) override { return true; }
+  bool CanAddContact(int64 user_id) override {
+    return std::find(contacts.begin(), contacts.end(), user_id) == contacts.end();
+  }
   void AddContact(int64 user_id) override { added.push_back(user_id); }
   std::vector<int64> added;
+  std::vector<int64> contacts;
 
  private:
   ScopedViewRegistration registration_;
@@ -239,6 +244,21 @@ TEST_F(AlbumListsTest, MenusActOnTheirRow) {
   EXPECT_EQ(AlbumMenu::FRIEND_ALBUM, menu->set());
   menu->ExecuteCommand(AlbumMenu::kAddContact);
   EXPECT_EQ((std::vector<int64>{70, 71, 71}), contacts.added);
+
+  // A friend who is a contact already is not offered "添加该联系人": the
+  // friend's menu is empty, the album's menu offers only the refusal.
+  contacts.contacts = {71};
+  auto ids_of = [](AlbumMenu* menu) {
+    QMenu shown;
+    menu->Populate(&shown);
+    std::vector<int> ids;
+    for (QAction* action : shown.actions()) ids.push_back(action->data().toInt());
+    return ids;
+  };
+  EXPECT_EQ((std::vector<int>{262}),
+            ids_of(friends->MakeAlbumMenu(friends->FindFriendRow(70)).get()));
+  EXPECT_TRUE(ids_of(friends->MakeAlbumMenu(friends->FindFriendRow(71)).get()).empty());
+  EXPECT_EQ((std::vector<int>{264}), ids_of(menu.get()));
 
   // Album commands go to the pages without showing them; none without an album.
   menu->ExecuteCommand(AlbumMenu::kRefuseShare);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QDir>
+#include <QLabel>
 #include <QTest>
 
 #include "brindle/data/albums.h"
@@ -122,14 +123,18 @@ class LeftPanelTest : public gui_test::FakeDataLayerTest {
 
 TEST_F(LeftPanelTest, NineEntriesInOrder) {
   EXPECT_EQ(panel_.get(), ViewRegistry::GetView(VIEW_ID_LEFT_PANEL));
-  ASSERT_EQ(9u, view()->entries().size());
-  const char* titles[] = {"首页", "联系人", "任务列表", nullptr, "相册",
-                          "我的相册", "我的其他相册", "朋友的相册", nullptr};
+  // The nine entries, and under the album lists the line that says the
+  // albums are on their way (no synchronisation has completed here).
+  ASSERT_EQ(10u, view()->entries().size());
+  const char* titles[] = {"首页",     "联系人",       "任务列表",   nullptr, "相册",
+                          "我的相册", "我的其他相册", "朋友的相册", "",      nullptr};
   int y = 0;
-  for (size_t i = 0; i < 9; ++i) {
+  for (size_t i = 0; i < 10; ++i) {
     QWidget* entry = view()->entries()[i];
     SCOPED_TRACE(i);
-    if (titles[i])
+    if (i == 8)
+      EXPECT_EQ(view()->sync_notice(), entry);
+    else if (titles[i])
       EXPECT_EQ(titles[i], static_cast<LeftViewItem*>(entry)->title().toStdString());
     else
       EXPECT_TRUE(dynamic_cast<LeftViewSeparator*>(entry));

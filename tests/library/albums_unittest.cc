@@ -21,19 +21,6 @@ typedef Recorder<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> > Mov
 
 class AlbumsTest : public LibraryTest {
  protected:
-  // An album cached and known to the service, with photos |photos| (in
-  // both) and cover |face| (-1: none).
-  void MakeAlbum(int64 n, const std::vector<int64>& photos, int64 face = -1, int64 size = 0) {
-    CacheAlbum(n, "album " + std::to_string(n), face, size);
-    library_->AddAlbum(IdBytes(n), "album " + std::to_string(n));
-    for (int64 p : photos) {
-      CachePhoto(n, p);
-      fake::FakePhoto photo;
-      photo.id = IdBytes(p);
-      library_->AddPhoto(IdBytes(n), photo);
-    }
-  }
-
   UniqueID CachedFace(int64 album) {
     scoped_refptr<Protobuf::Collection> cached = CachedAlbum(Id(album));
     if (!cached.get() || !cached->has_face_photoid()) return UniqueID();
@@ -326,16 +313,17 @@ TEST_F(AlbumsTest, CacheReadsAnswerOnTheCallersLoop) {
   EXPECT_TRUE(service_.requests().empty());
 }
 
-TEST_F(AlbumsTest, ACoverChangeIsKeptWhenTheServiceRefusesIt) {
+TEST_F(AlbumsTest, ACoverChangeTheServiceRefusesIsUndone) {
   MakeAlbum(1, {11, 12}, 11);
   library_->FailNext("PUT", "album", 500);
   provider()->ChangeAlbumFaceID(Id(1), Id(12));
-  RunUntil([&] { return hub_.Count("changed " + Hex(1)) == 1; });
-  ASSERT_EQ(1u, hub_.changed_albums.size());
+  RunUntil([&] { return hub_.Count("change error " + Hex(1)) == 1; });
+  // Told at once, then undone.
+  ASSERT_EQ(2u, hub_.changed_albums.size());
   EXPECT_EQ(IdBytes(12), hub_.changed_albums[0]->face_photoid());
-  ASSERT_TRUE(service_.WaitForRequestCount(1));
+  EXPECT_EQ(IdBytes(11), hub_.changed_albums[1]->face_photoid());
   Settle();
-  EXPECT_EQ(Id(12), CachedFace(1));
+  EXPECT_EQ(Id(11), CachedFace(1));
   EXPECT_EQ("", library_->AlbumFace(IdBytes(1)));
 }
 
@@ -414,8 +402,11 @@ TEST_F(AlbumsTest, ACoverChangeAfterARefusedRenameKeepsTheOldName) {
   RunUntil([&] { return library_->AlbumFace(IdBytes(1)) == IdBytes(12); });
   Settle();
   EXPECT_EQ("album 1", library_->AlbumName(IdBytes(1)));
-  ASSERT_EQ(1u, hub_.changed_albums.size());
+  // The refused rename was undone in the GUI, then the cover changed.
+  ASSERT_EQ(2u, hub_.changed_albums.size());
   EXPECT_EQ("album 1", hub_.changed_albums[0]->name());
+  EXPECT_EQ("album 1", hub_.changed_albums[1]->name());
+  EXPECT_EQ(IdBytes(12), hub_.changed_albums[1]->face_photoid());
   EXPECT_EQ("album 1", CachedAlbum(Id(1))->name());
 }
 

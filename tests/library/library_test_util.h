@@ -91,6 +91,20 @@ class LibraryTest : public data_layer_test::SignedInTest {
     cache()->UpdatePhoto(photo);
     if (album >= 0) cache()->AppendPhotoToCollection(Id(album), Id(n), nullptr);
   }
+  // An album cached and known to the service, with photos |photos| (in
+  // both) and cover |face| (-1: none).
+  void MakeAlbum(int64 n, const std::vector<int64>& photos, int64 face = -1,
+                 int64 size = 0) {
+    CacheAlbum(n, "album " + std::to_string(n), face, size);
+    library_->AddAlbum(IdBytes(n), "album " + std::to_string(n));
+    for (int64 p : photos) {
+      CachePhoto(n, p);
+      fake::FakePhoto photo;
+      photo.id = IdBytes(p);
+      library_->AddPhoto(IdBytes(n), photo);
+    }
+  }
+
   std::vector<std::string> CachedShareLogins(const UniqueID& album) {
     std::vector<std::string> result;
     scoped_refptr<Protobuf::ShareToList> list = CachedShareList(album);

@@ -10,8 +10,11 @@
 #include <QWidget>
 
 #include "brindle/data/albums.h"
+#include "brindle/data/daily_update_model.h"
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/data/notification_model.h"
 #include "brindle/data/push_message_model.h"
+#include "brindle/gui/contact/contact_page.h"
 #include "brindle/gui/controls/app_modal_dialog.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/stand_in_main_window.h"
@@ -19,57 +22,16 @@
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell_views.h"
+#include "core/notification.h"
+#include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/shell_app/controller_test.h"
 
 namespace {
 
-// Counts what tests cannot see through the fake data layer and keeps the
-// UI loop under the test's control.
-class TestController : public WorkflowController {
- public:
-  void RunUpdateCheck() override { ++update_checks; }
-  void QuitUiLoop() override { ++quits; }
-
-  int update_checks = 0;
-  int quits = 0;
-
- private:
-  ~TestController() override = default;
-};
-
-class WorkflowControllerTest : public gui_test::FakeDataLayerTest {
- protected:
-  void SetUp() override {
-    gui_test::FakeDataLayerTest::SetUp();
-    WorkflowController::ResetDelayedInitializeForTesting();
-    MainUIHub::GetInstance()->SetMainWindowFactory([this](bool relogin) {
-      windows_made_.push_back(relogin);
-      return std::make_unique<StandInMainWindow>(relogin);
-    });
-    controller_ = new TestController();
-  }
-
-  void TearDown() override {
-    if (controller_) {
-      controller_->Shutdown();
-      MainUIHub::GetInstance()->DestroyMainWindowForShutdown();
-      RunPending();
-      controller_ = nullptr;
-    }
-    gui_test::FakeDataLayerTest::TearDown();
-  }
-
-  StandInMainWindow* window() {
-    MainWindowInterface* window = MainUIHub::GetInstance()->main_window();
-    return window ? static_cast<StandInMainWindow*>(window) : nullptr;
-  }
-
-  size_t LogCount(const std::string& prefix) { return fake()->LogOf(prefix).size(); }
-
-  scoped_refptr<TestController> controller_;
-  std::vector<bool> windows_made_;
-};
+using workflow_test::TestController;
+using workflow_test::WorkflowControllerTest;
 
 TEST_F(WorkflowControllerTest, FirstAlbumEventAfterEachInitRefreshesOnce) {
   controller_->Init();
@@ -139,6 +101,32 @@ TEST_F(WorkflowControllerTest, PendingThumbnailsFromRequestToArrival) {
   controller_->Logout(true);
   EXPECT_TRUE(controller_->pending_thumbnails().empty());
   RunPending();
+}
+
+// A contact list from a synchronisation reaches the contacts page before
+// the news rows are refreshed, so that they ask the new list.
+TEST_F(WorkflowControllerTest, ContactsArriveBeforeTheNewsRefresh) {
+  controller_->Init();
+  fake()->current_user_id = 7;
+  ContactPage page;
+  class Probe : public DailyUpdateObserver {
+   public:
+    explicit Probe(ContactPage* page) : page_(page) {}
+    void OnUpdates(const scoped_refptr<PushNotificationList>& updates) override {}
+    void OnRefresh() override { can_add.push_back(page_->CanAddContact(5)); }
+    std::vector<bool> can_add;
+
+   private:
+    ContactPage* page_;
+  } probe(&page);
+  DailyUpdateModel* news = GuiDataManager::GetInstance()->GetDailyUpdateModel();
+  news->AddObserver(&probe);
+  scoped_refptr<Protobuf::ContactList> contacts(new Protobuf::ContactList);
+  contacts->add_contacts()->set_contractid(5);
+  GuiDataManager::GetInstance()->GetNotificationModel()->SetContactList(contacts);
+  controller_->OnRefresh();
+  news->RemoveObserver(&probe);
+  EXPECT_EQ(std::vector<bool>{false}, probe.can_add) << "the news saw the old list";
 }
 
 TEST_F(WorkflowControllerTest, WaitingPushMessagesStartASync) {

@@ -384,15 +384,17 @@ TEST_F(ThumbCacheTest, DisplayCopiesAndOriginalsDecodeUprightApartAndStoreNothin
   EXPECT_EQ("image(7, 40x64); image(7, 400x640)", log_.Joined());
   EXPECT_EQ(0u, cache()->photo_count());
 
-  // Nothing, without bytes or with bytes that do not decode.
+  // A failure, without bytes or with bytes that do not decode, of the kind
+  // asked for; nothing is stored.
   log_.Clear();
   cache()->RequestPhotoDisplay(Id(7));
-  cache()->RequestPhotoDisplay(Id(7));
+  cache()->RequestPhotoOriginal(Id(7));
   ASSERT_TRUE(display.Answer(1, Id(7), scoped_refptr<base::RefCountedString>()));
-  ASSERT_TRUE(display.Answer(2, Id(7), Bytes("not an image, but long enough to be sniffed")));
+  ASSERT_TRUE(original.Answer(1, Id(7), Bytes("not an image, but long enough to be sniffed")));
   work_->RunHeld();
   RunPending();
-  EXPECT_EQ("", log_.Joined());
+  EXPECT_EQ("failed(7, display); failed(7, original)", log_.Joined());
+  EXPECT_EQ(0u, cache()->photo_count());
 }
 
 // --- The program's threads ---------------------------------------------------

@@ -98,8 +98,8 @@ class ThumbModules : public GuiDataManager::ModuleFactory {
 };
 
 // Writes every report as "thumb(album, photo, 130x130)", "cover(album)",
-// "image(photo, WxH)", "rotated(photo, WxH or empty, degrees)", ids as the
-// low half.
+// "image(photo, WxH)", "failed(photo, display or original)",
+// "rotated(photo, WxH or empty, degrees)", ids as the low half.
 class ObserverLog : public ThumbCacheObserver {
  public:
   void OnAlbumThumbnailReady(const UniqueID& album) override {
@@ -112,6 +112,9 @@ class ObserverLog : public ThumbCacheObserver {
   void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override {
     entries.push_back("image(" + Text(photo) + ", " + Size(image) + ")");
     last_image = image;
+  }
+  void OnPhotoImageFailed(const UniqueID& photo, bool original) override {
+    entries.push_back("failed(" + Text(photo) + ", " + (original ? "original" : "display") + ")");
   }
   void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                int32 degrees) override {

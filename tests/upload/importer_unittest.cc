@@ -278,11 +278,12 @@ TEST_F(ImporterTest, ServiceAnswersMapToCodes) {
        UploadRequest::kThumbnail, 1, 1},
       {"404", Fault(UploadRequest::kDisplay, UploadFault::kStatus, 404, "", 1), 6,
        UploadRequest::kDisplay, 1, 1},
-      {"metadata reset", Fault(UploadRequest::kMetadata, UploadFault::kDrop, 0, "", 1), 5,
-       UploadRequest::kMetadata, 1, 1},
-      // The first try and ten retries in a row. (A thumbnail or display
+      // A request the network broke off is sent again after a growing pause:
+      // the first try and ten retries in a row. (A thumbnail or display
       // success in between would start the count again; with both held by
       // the service none comes, so the count does not depend on timing.)
+      {"metadata reset", Fault(UploadRequest::kMetadata, UploadFault::kDrop, 0, "", -1), 5,
+       UploadRequest::kMetadata, 11, 11},
       {"part reset", Fault(UploadRequest::kOriginal, UploadFault::kDrop, 0, "", -1), 5,
        UploadRequest::kOriginal, 11, 11, true},
       {"no metadata answer", Fault(UploadRequest::kMetadata, UploadFault::kEmpty, 0, "", 1), 6,
@@ -323,7 +324,8 @@ TEST_F(ImporterTest, ServiceAnswersMapToCodes) {
       upload_->SetNextStatus(photo.ToBytes(), held.SerializePartialAsString());
     }
     importer()->Continue();
-    WaitForEvents(Heard::UPLOAD_ERROR, static_cast<int>(errors_before) + 1);
+    // The pauses between the tries pass at once.
+    RunUntilWithRetries([&]() { return recorder_.Of(Heard::UPLOAD_ERROR).size() > errors_before; });
     WaitUntilQueueEmpty();
     EXPECT_EQ(c.code, recorder_.Of(Heard::UPLOAD_ERROR).back().value);
     const std::string prefix =

@@ -57,7 +57,8 @@ TEST_F(ResumeTest, DroppedConnectionsMidPartAreRetried) {
   std::string bytes = NoisyJpeg(1);
   FilePath file = WriteFile("drop.jpg", bytes);
   Append(kAlbum, {file});
-  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 1; });
+  // The pauses before the parts are sent again pass at once.
+  RunUntilWithRetries([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 1; });
   ExpectHeldOnceAndIdentical(ImportedId(0), bytes);
   EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
 }

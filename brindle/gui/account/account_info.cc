@@ -22,6 +22,8 @@ const char kFemale[] = "F";
 
 std::wstring SourceNameOf(UiTextId id) { return UiText(id).toStdWString(); }
 
+int ViewOf(const std::string& view) { return view == kNormalView ? 0 : 1; }
+
 }  // namespace
 
 void FillAccountInfo(const Protobuf::User& user, AccountInfo* info) {
@@ -43,7 +45,8 @@ void FillAccountInfo(const Protobuf::User& user, AccountInfo* info) {
   info->mobile = UTF8ToWide(user.mobile());
   info->email = UTF8ToWide(user.email());
   info->last_modified = user.last_modified();
-  info->view = user.view() == kNormalView ? 0 : 1;
+  info->view = ViewOf(user.view());
+  info->view_text = user.view();
   info->gender = user.gender() == kMale ? 0 : 1;
   info->mobile_verified = user.mobile_verified();
   info->email_verified = user.email_verified();
@@ -69,7 +72,12 @@ void BuildProfileUser(const AccountInfo& info, Protobuf::User* user) {
   user->set_nick_name(WideToUTF8(info.nickname));
   user->set_id(info.user_id);
   user->set_last_modified(info.last_modified);
-  user->set_view(info.view != 0 ? kSimpleView : kNormalView);
+  // The stored text goes back as it is (a view this program does not name
+  // included) while it still says the view the page holds.
+  if (!info.view_text.empty() && ViewOf(info.view_text) == info.view)
+    user->set_view(info.view_text);
+  else
+    user->set_view(info.view != 0 ? kSimpleView : kNormalView);
   user->set_gender(info.gender != 0 ? kFemale : kMale);
 }
 
@@ -87,6 +95,7 @@ AccountFormState MakeAccountFormState(const AccountInfo& info, AccountContact co
     state.contact_verified = info.email_verified;
   }
   state.view = info.view;
+  state.view_text = info.view_text;
   state.user_id = info.user_id;
   return state;
 }
@@ -105,6 +114,7 @@ AccountInfo AccountInfoFromFormState(const AccountFormState& state, AccountConta
     info.email_verified = state.contact_verified;
   }
   info.view = state.view;
+  info.view_text = state.view_text;
   info.user_id = state.user_id;
   return info;
 }

@@ -23,6 +23,7 @@ struct AccountInfo {
   std::wstring email;
   std::wstring mobile;
   int view = 0;              // 0 "normal", 1 anything else
+  std::string view_text;     // the view as the profile holds it ("" none)
   int64 user_id = 0;
   bool email_verified = false;
   bool mobile_verified = false;
@@ -40,6 +41,7 @@ struct AccountFormState {
   std::wstring contact;
   bool contact_verified = false;
   int view = 0;
+  std::string view_text;
   int64 user_id = 0;
 };
 
@@ -82,7 +84,9 @@ void FillAccountInfo(const Protobuf::User& user, AccountInfo* info);
 
 // The profile message a save sends: login id, account type and source by
 // kind, nickname, user id, last modified, view and gender. Contacts and
-// verified flags are not sent.
+// verified flags are not sent. The view goes back as the profile held it
+// (`view_text`) while `view` still says the same; otherwise "normal" or
+// "simple".
 void BuildProfileUser(const AccountInfo& info, Protobuf::User* user);
 
 // The form state of an own account's page.

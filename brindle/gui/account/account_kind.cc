@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "brindle/gui/themes/ui_texts.h"
 #include "brindle/service_settings.h"
 #include "core/ImageCodec.h"
 #include "core/image_type.h"
@@ -38,6 +39,20 @@ bool GetAccountKind(const std::wstring& login_id, const std::wstring& account_ty
     return false;
   if (kind) *kind = found;
   return true;
+}
+
+QString AccountSourceText(const std::string& account_type) {
+  const std::wstring type = QString::fromStdString(account_type).toStdWString();
+  int kind = -1;
+  if (!GetAccountKind(std::wstring(), type, &kind)) return QString::fromStdString(account_type);
+  switch (kind) {
+    case ACCOUNT_KIND_KORVEX:
+      return UiText(IDS_ACCOUNT_SOURCE_KORVEX);
+    case ACCOUNT_KIND_MIRVEL:
+      return UiText(IDS_ACCOUNT_SOURCE_MIRVEL);
+    default:
+      return UiText(IDS_ACCOUNT_SOURCE_OWN);
+  }
 }
 
 void GetAccountTypeKey(int kind, std::wstring* key) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QImage>
+#include <QString>
 
 // The four kinds of signed-in account. The kind decides the account page, the
 // account-type key the account pages send and the account-source name.
@@ -22,6 +23,12 @@ bool GetAccountKind(const std::wstring& login_id, const std::wstring& account_ty
 
 // The account-type key of a kind; any other kind leaves `key` as it was.
 void GetAccountTypeKey(int kind, std::wstring* key);
+
+// What a user reads as the source of an account of type `account_type` (a
+// contact's, a share target's): the service's own name for "w4k", the
+// partners' names for the Korvex account domain and "mirvel", any other key
+// as it is.
+QString AccountSourceText(const std::string& account_type);
 
 // `text` made fit for a query value: "%" first (so nothing is escaped
 // twice), then "&", "/", "?", "#", "+", ":" and "=" become their %XX escapes.

@@ -61,8 +61,9 @@ std::wstring AccountPage::TypeKey() const {
 void AccountPage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  const QPixmap& background = theme->GetPixmap(kPageBackground);
-  if (!background.isNull()) painter.drawTiledPixmap(rect(), background);
+  if (const QImage* background = theme->GetImage(kPageBackground)) {
+    if (!background->isNull()) TileThemeImage(&painter, rect(), *background);
+  }
   if (const QImage* band = theme->GetImage(kPageHeaderBackground)) {
     PaintNinePart(&painter, *band, 0, 0, width(), band->height(), 8, 8, 8, 8, true);
   }

@@ -5,6 +5,8 @@
 #include <QLabel>
 
 #include "brindle/data/data_layer.h"
+#include "brindle/data/data_proxy.h"
+#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/account/account_view_utils.h"
 #include "brindle/gui/account/avatar_edit_view.h"
 #include "brindle/gui/account/back_home_header_view.h"
@@ -100,6 +102,9 @@ void OwnAccountContentView::SetAccountState(const AccountFormState& state) {
   user_id_text_ = std::to_wstring(state.user_id);
   user_id_label_->setText(QString::fromStdWString(user_id_text_));
   contact_verified_ = state.contact_verified;
+  // The form does not show the view: a save sends back what is stored.
+  view_ = state.view;
+  view_text_ = state.view_text;
   SetContactRowState(ContactRowStateOf(contact_verified_));
   save_button_->setEnabled(true);
   Layout();
@@ -113,6 +118,7 @@ void OwnAccountContentView::GetAccountState(AccountFormState* state) {
   state->nickname = nickname_;
   state->gender = gender_;
   state->view = view_;
+  state->view_text = view_text_;
   state->contact = contact_label_->text().toStdWString();
   state->kind = kind_;
   state->login_id = login_id_;
@@ -317,6 +323,8 @@ void OwnAccountPage::ChangePassword() {
 void OwnAccountPage::ShowProfile(const Protobuf::User& user) {
   FillAccountInfo(user, mutable_info());
   form_->SetAccountState(MakeAccountFormState(account_info(), contact_));
+  // The rest of the window (the top bar's name) shows the same profile.
+  if (DataProxy* proxy = GuiDataManager::GetInstance()->GetDataProxy()) proxy->ProfileChanged(user);
 }
 
 void OwnAccountPage::OnProfileDownloaded(bool ok, scoped_refptr<Protobuf::User> user) {

@@ -33,7 +33,7 @@ class OwnAccountContentView : public QWidget, public ButtonListener, public Link
   // Shows a profile and enables the save button.
   void SetAccountState(const AccountFormState& state);
   // What the form holds now (contact verified stays false; the view is the
-  // form's own, 0).
+  // one the form was given, which it does not show).
   void GetAccountState(AccountFormState* state);
   void SetSaveEnabled(bool enabled);
   // CONTACT_ROW_LINK shows the contact's link, CONTACT_ROW_VALUE its value;
@@ -92,6 +92,8 @@ class OwnAccountContentView : public QWidget, public ButtonListener, public Link
   std::wstring contact_value_;
   bool contact_verified_ = false;
   int view_ = 0;
+  // The profile's view as stored, sent back unless the view changed.
+  std::string view_text_;
   std::wstring user_id_text_;
   int contact_row_state_ = CONTACT_ROW_LINK;
   bool laid_out_ = false;

@@ -5,13 +5,16 @@
 #include <QPainter>
 
 #include "brindle/data/data_layer.h"
+#include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/contact/contact_list_data.h"
 #include "brindle/gui/contact/contact_list_view.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/bitmap_check_box.h"
+#include "brindle/gui/controls/elided_label.h"
 #include "brindle/gui/controls/image_textfield.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -29,6 +32,19 @@ QLabel* NewLabel(QWidget* parent, const QString& text, QRgb color) {
   return label;
 }
 
+// A search result's text in its column: "…" when it does not fit, whole in
+// the tooltip.
+QLabel* NewElidedLabel(QWidget* parent, const QString& text, Qt::TextElideMode mode) {
+  ElidedLabel* label = new ElidedLabel(parent, mode);
+  label->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(kDialogLabelTextColor));
+  label->setPalette(palette);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  label->SetFullText(text);
+  return label;
+}
+
 // Places the labels (and a trailing tick box) in the four columns.
 void LayOutColumns(const std::vector<QWidget*>& cells, int row_height) {
   const int y = (row_height - 20) / 2;
@@ -43,7 +59,7 @@ class SearchHeader : public QWidget {
   explicit SearchHeader(QWidget* parent) : QWidget(parent) {
     for (UiTextId id : {IDS_CONTACT_SEARCH_NICKNAME, IDS_CONTACT_ACCOUNT_HEADER,
                         IDS_CONTACT_SEARCH_SOURCE, IDS_CONTACT_SEARCH_CHOOSE})
-      labels_.push_back(NewLabel(this, UiText(id), kContactRowTextColor));
+      labels_.push_back(NewLabel(this, UiText(id), kDialogLabelTextColor));
   }
 
  protected:
@@ -62,8 +78,11 @@ ContactSearchResults FilterSearchResults(const Protobuf::AccountList& accounts, 
     if (account.user_id() == self_id) continue;
     bool listed = false;
     for (const scoped_refptr<Protobuf::Contact>& contact : model.contacts()) {
-      if (EqualIgnoringAsciiCase(contact->loginid(), account.login_id()) &&
-          EqualIgnoringAsciiCase(contact->accounttype(), account.account_type())) {
+      // The same user found under another of his names (a mobile number
+      // where the contact was added by e-mail) is a contact all the same.
+      if ((account.user_id() != 0 && contact->contractid() == account.user_id()) ||
+          (EqualIgnoringAsciiCase(contact->loginid(), account.login_id()) &&
+           EqualIgnoringAsciiCase(contact->accounttype(), account.account_type()))) {
         listed = true;
         break;
       }
@@ -86,11 +105,12 @@ ContactSearchResults FilterSearchResults(const Protobuf::AccountList& accounts, 
 ContactSearchRow::ContactSearchRow(const scoped_refptr<Protobuf::Contact>& contact,
                                    QWidget* parent)
     : QWidget(parent), contact_(contact), tick_box_(new BitmapCheckBox(this, this)) {
-  labels_.push_back(NewLabel(this, QString::fromStdString(contact->memo()), kContactRowTextColor));
   labels_.push_back(
-      NewLabel(this, QString::fromStdString(contact->loginid()), kContactRowTextColor));
+      NewElidedLabel(this, QString::fromStdString(contact->memo()), Qt::ElideRight));
   labels_.push_back(
-      NewLabel(this, QString::fromStdString(contact->accounttype()), kContactRowTextColor));
+      NewElidedLabel(this, QString::fromStdString(contact->loginid()), Qt::ElideMiddle));
+  labels_.push_back(
+      NewElidedLabel(this, AccountSourceText(contact->accounttype()), Qt::ElideRight));
   tick_box_->SetImages(kPickerCheckBox);
   labels_.push_back(tick_box_);
 }
@@ -148,7 +168,7 @@ AddContactDialog::AddContactDialog(std::shared_ptr<ContactListData> model)
   search_ = new BitmapButton(this, kSearchButton, this);
   search_->SetText(UiText(IDS_CONTACT_SEARCH));
   search_->SetTextColor(kDialogButtonTextColor);
-  QLabel* label = NewLabel(this, UiText(IDS_CONTACT_SEARCH_LABEL), kDialogTitleColor);
+  QLabel* label = NewLabel(this, UiText(IDS_CONTACT_SEARCH_LABEL), kDialogLabelTextColor);
   auto make_button = [this](UiTextId text) {
     BitmapButton* button = new BitmapButton(this, kDialogButton, this);
     button->SetText(UiText(text));
@@ -228,7 +248,7 @@ void AddContactDialog::paintEvent(QPaintEvent* event) {
   painter.drawLine(11, 70, 344, 70);
   painter.setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
   painter.setPen(QColor::fromRgba(kDialogTitleColor));
-  painter.drawText(QRect(21, 14, 200, 20), Qt::AlignLeft | Qt::AlignVCenter,
+  PaintText(&painter, QRect(21, 14, 200, 20), Qt::AlignLeft | Qt::AlignVCenter,
                    UiText(IDS_CONTACT_ADD));
   PaintNinePart(&painter, kSearchBandBackground, QRect(11, 39, width() - 22, 31));
 }

@@ -1,5 +1,6 @@
 #include "brindle/gui/contact/contact_dialogs.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,7 +9,9 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/image_textfield.h"
 #include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
+#include "brindle/gui/plain_tool_tip.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -16,6 +19,10 @@
 #include "core/proto/Protobuf.pb.h"
 
 namespace {
+
+// Where the delete dialog's question stands (its subject, when it has one,
+// takes the first line).
+const QRect kDeleteMessageBounds(91, 72, 175, 90);
 
 ContactListView* ListOf(QWidget* row) {
   for (QWidget* view = row; view; view = view->parentWidget()) {
@@ -63,7 +70,7 @@ void ContactRowDialog::PaintFrame(QPainter* painter, const QString& title, int t
   painter->drawLine(11, 160, line_end, 160);
   painter->setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
   painter->setPen(QColor::fromRgba(kDialogTitleColor));
-  painter->drawText(QRect(title_x, 14, 200, 20), Qt::AlignLeft | Qt::AlignVCenter, title);
+  PaintText(painter, QRect(title_x, 14, 200, 20), Qt::AlignLeft | Qt::AlignVCenter, title);
 }
 
 // --- EditContactDialog ---
@@ -136,9 +143,9 @@ DeleteContactDialog::DeleteContactDialog(const QString& message, ContactItemView
     : ContactRowDialog(row) {
   setFixedSize(sizeHint());
   setFocusPolicy(Qt::StrongFocus);
-  QLabel* label = NewLabel(this, message, QRect(91, 72, 175, 90), kContactDeleteTextColor);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  message_ = NewLabel(this, message, kDeleteMessageBounds, kContactDeleteTextColor);
+  message_->setWordWrap(true);
+  message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ok_ = MakeButton(IDS_DIALOG_OK);
   ok_->setGeometry(190, 165, 50, 22);
   ok_->setObjectName(QStringLiteral("contact.delete.ok"));
@@ -153,6 +160,21 @@ DeleteContactDialog::DeleteContactDialog(const QString& message, ContactItemView
 }
 
 DeleteContactDialog::~DeleteContactDialog() {}
+
+void DeleteContactDialog::SetSubject(const QString& subject) {
+  if (subject.isEmpty()) return;
+  const int line = QFontMetrics(message_->font()).height() + 4;
+  if (!subject_) {
+    subject_ =
+        NewLabel(this, QString(),
+                 QRect(kDeleteMessageBounds.topLeft(), QSize(kDeleteMessageBounds.width(), line)),
+                 kContactDeleteTextColor);
+    message_->setGeometry(kDeleteMessageBounds.adjusted(0, line, 0, 0));
+  }
+  subject_->setText(QFontMetrics(subject_->font())
+                        .elidedText(subject, Qt::ElideMiddle, kDeleteMessageBounds.width()));
+  SetPlainToolTip(subject_, subject_->text() == subject ? QString() : subject);
+}
 
 void DeleteContactDialog::ButtonPressed(QAbstractButton* sender) {
   if (sender == ok_) {
@@ -185,5 +207,5 @@ void DeleteContactDialog::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   PaintFrame(&painter, UiText(IDS_CONTACT_DELETE_TITLE), 16, 298);
   const QImage* icon = BrindleThemeProvider::GetInstance()->GetImage(kDialogWarningIcon);
-  if (icon && !icon->isNull()) painter.drawImage(35, 63, *icon);
+  if (icon && !icon->isNull()) DrawThemeImage(&painter, QPoint(35, 63), *icon);
 }

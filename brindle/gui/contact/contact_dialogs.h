@@ -89,6 +89,12 @@ class DeleteContactDialog : public ContactRowDialog {
 
   QSize sizeHint() const override { return QSize(310, 200); }
 
+  // Names the contact on a line above the message (plain text, shortened
+  // in the middle to the line); empty: no line.
+  void SetSubject(const QString& subject);
+  QLabel* message_label() const { return message_; }
+  QLabel* subject_label() const { return subject_; }
+
   // ButtonListener.
   void ButtonPressed(QAbstractButton* sender) override;
 
@@ -96,6 +102,10 @@ class DeleteContactDialog : public ContactRowDialog {
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QLabel* message_ = nullptr;
+  QLabel* subject_ = nullptr;
 };
 
 #endif  // BRINDLE_GUI_CONTACT_CONTACT_DIALOGS_H_

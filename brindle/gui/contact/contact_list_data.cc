@@ -11,9 +11,13 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
   return LowerCaseEqualsASCII(a, StringToLowerASCII(b));
 }
 
-ContactListData::ContactListData() : weak_factory_(this) {}
+ContactListData::ContactListData() : weak_factory_(this) {
+  DataLayer::Current()->AddObserver(static_cast<Brindle::OperationResultObserver*>(this));
+}
 
-ContactListData::~ContactListData() {}
+ContactListData::~ContactListData() {
+  DataLayer::Current()->RemoveObserver(static_cast<Brindle::OperationResultObserver*>(this));
+}
 
 bool ContactListData::RequestContacts() {
   scoped_refptr<Protobuf::ContactList> kept =
@@ -73,7 +77,19 @@ void ContactListData::DeleteContact(const scoped_refptr<Protobuf::Contact>& cont
       break;
     }
   }
+  unconfirmed_.erase(contact->contractid());
   DataLayer::Current()->DeleteNewContact(contact);
+}
+
+bool ContactListData::Remove(int64 user_id) {
+  for (auto it = contacts_.begin(); it != contacts_.end(); ++it) {
+    if ((*it)->contractid() != user_id) continue;
+    scoped_refptr<Protobuf::Contact> listed = *it;
+    contacts_.erase(it);
+    if (sink_) sink_->RemoveItem(listed);
+    return true;
+  }
+  return false;
 }
 
 void ContactListData::ModifyContact(const scoped_refptr<Protobuf::Contact>& contact) {
@@ -95,9 +111,39 @@ void ContactListData::AddPendingContacts() {
     if (!CanAddContact(contact->contractid())) continue;
     contact->set_ownerid(DataLayer::Current()->CurrentUserId());
     contacts_.push_back(contact);
-    DataLayer::Current()->AddNewContact(contact, nullptr);
+    unconfirmed_.insert(contact->contractid());
+    DataLayer::Current()->AddNewContact(
+        contact,
+        NewWeakCallback(weak_factory_.GetWeakPtr(), &ContactListData::OnPendingContactAdded));
     if (sink_) sink_->AddItem(contact);
   }
+}
+
+void ContactListData::OnPendingContactAdded(scoped_refptr<Protobuf::Contact> contact) {
+  if (contact) unconfirmed_.erase(contact->contractid());
+}
+
+void ContactListData::OnAddContactError(const scoped_refptr<Protobuf::Contact>& contact) {
+  // Only a contact this list showed before the service answered goes.
+  if (!contact || !unconfirmed_.erase(contact->contractid())) return;
+  Remove(contact->contractid());
+}
+
+void ContactListData::OnModifyContactError(const scoped_refptr<Protobuf::Contact>& sent,
+                                           const scoped_refptr<Protobuf::Contact>& stored) {
+  if (!sent || !stored) return;
+  scoped_refptr<Protobuf::Contact> listed = FindContact(sent->contractid());
+  // The row shows the listed message: it takes the stored nickname back.
+  if (!listed || listed->memo() == stored->memo()) return;
+  listed->set_memo(stored->memo());
+  if (sink_) sink_->UpdateItem(listed);
+}
+
+void ContactListData::OnDeleteContactError(const scoped_refptr<Protobuf::Contact>& contact) {
+  if (!contact) return;
+  scoped_refptr<Protobuf::Contact> copy(new Protobuf::Contact(*contact));
+  // A sync may have listed it again meanwhile (Append skips it then).
+  Append(copy);
 }
 
 scoped_refptr<Protobuf::Contact> ContactListData::FindContact(int64 user_id) const {

@@ -2,11 +2,13 @@
 #define BRINDLE_GUI_CONTACT_CONTACT_LIST_DATA_H_
 
 #include <list>
+#include <set>
 #include <string>
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
 #include "base/weak_ptr.h"
+#include "core/EventNotification.h"
 #include "core/proto/message_ref.h"
 
 namespace Protobuf {
@@ -34,6 +36,8 @@ class ContactListSink {
  public:
   virtual void AddItem(const scoped_refptr<Protobuf::Contact>& contact) = 0;
   virtual void RemoveItem(const scoped_refptr<Protobuf::Contact>& contact) = 0;
+  // The contact's row shows the contact's fields again (they changed).
+  virtual void UpdateItem(const scoped_refptr<Protobuf::Contact>& contact) = 0;
   // Removes every contact row.
   virtual void RemoveAllItems() = 0;
   virtual void DeselectOthers(const scoped_refptr<Protobuf::Contact>& contact) = 0;
@@ -48,9 +52,15 @@ class ContactListSink {
 // per contact id, the checks before one is added and the requests to the
 // data layer's contact calls.
 //
+// A change the list shows at once (a delete, an edit, an add of the
+// add-contact dialog) that the service refuses is undone: the data layer's
+// failure notice brings the contact back, its stored nickname, or takes the
+// added contact away.
+//
 // UI thread only. The page owns it; add answers reach it through weak
-// callbacks.
-class ContactListData {
+// callbacks, failures through the data layer's operation results (from
+// construction to destruction).
+class ContactListData : public Brindle::OperationResultObserver {
  public:
   typedef std::list<scoped_refptr<Protobuf::Contact> > ContactRefs;
 
@@ -88,12 +98,26 @@ class ContactListData {
   const ContactRefs& contacts() const { return contacts_; }
   const ContactRefs& pending() const { return pending_; }
 
+  // Brindle::OperationResultObserver.
+  void OnAddContactError(const scoped_refptr<Protobuf::Contact>& contact) override;
+  void OnModifyContactError(const scoped_refptr<Protobuf::Contact>& sent,
+                            const scoped_refptr<Protobuf::Contact>& stored) override;
+  void OnDeleteContactError(const scoped_refptr<Protobuf::Contact>& contact) override;
+
  private:
+  // The service's answer to an add shown at once.
+  void OnPendingContactAdded(scoped_refptr<Protobuf::Contact> contact);
+  // Takes the listed contact with that id out of the list; false when none.
+  bool Remove(int64 user_id);
+
   // Appends a contact not listed yet; false for an id already listed.
   bool Append(const scoped_refptr<Protobuf::Contact>& contact);
 
   ContactRefs contacts_;
   ContactRefs pending_;
+  // Ids of contacts listed at once by AddPendingContacts that the service
+  // has not taken yet.
+  std::set<int64> unconfirmed_;
   ContactListSink* sink_ = nullptr;
 
   base::WeakPtrFactory<ContactListData> weak_factory_;

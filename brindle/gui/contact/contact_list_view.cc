@@ -12,6 +12,8 @@
 #include "brindle/gui/contact/contact_dialogs.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/overview/alert_box_view.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -34,7 +36,7 @@ bool StrictlyInside(const QRect& area, const QPoint& point) {
 
 void StretchImage(QPainter* painter, const ThemeImage& image, const QRect& rect) {
   const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
-  if (bitmap && !bitmap->isNull()) painter->drawImage(rect, *bitmap);
+  if (bitmap && !bitmap->isNull()) DrawThemeImage(painter, rect, *bitmap);
 }
 
 // One frame of a strip of `frames` frames side by side.
@@ -42,14 +44,14 @@ void PaintFrame(QPainter* painter, const ThemeImage& strip, int frame, int x, in
   const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(strip);
   if (!bitmap || bitmap->isNull()) return;
   const int width = bitmap->width() / std::max(strip.frames, 1);
-  painter->drawImage(QPoint(x, (row_height - bitmap->height()) / 2), *bitmap,
-                     QRect(frame * width, 0, width, bitmap->height()));
+  DrawThemeImage(painter, QRect(x, (row_height - bitmap->height()) / 2, width, bitmap->height()),
+                 *bitmap, QRect(frame * width, 0, width, bitmap->height()));
 }
 
 void DrawLabel(QPainter* painter, const QString& text, const QRect& box, QRgb color) {
   painter->setPen(QColor::fromRgba(color));
   const QFontMetrics metrics(painter->font());
-  painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+  PaintText(painter, box, Qt::AlignLeft | Qt::AlignVCenter,
                     metrics.elidedText(text, Qt::ElideMiddle, box.width()));
 }
 
@@ -194,8 +196,13 @@ void ContactItemView::OpenEditDialog() {
 }
 
 void ContactItemView::OpenDeleteDialog() {
-  MainUIHub::GetInstance()->ShowDialog(
-      new DeleteContactDialog(UiText(IDS_CONTACT_DELETE_QUESTION), this));
+  DeleteContactDialog* dialog = new DeleteContactDialog(UiText(IDS_CONTACT_DELETE_QUESTION), this);
+  // The contact by the name the user gave it, else its account name.
+  if (contact_) {
+    const std::string name = contact_->memo().empty() ? contact_->loginid() : contact_->memo();
+    dialog->SetSubject(ConfirmSubject({QString::fromStdString(name)}, IDS_CONFIRM_SUBJECT_ONE));
+  }
+  MainUIHub::GetInstance()->ShowDialog(dialog);
 }
 
 void ContactItemView::paintEvent(QPaintEvent* event) {
@@ -204,8 +211,10 @@ void ContactItemView::paintEvent(QPaintEvent* event) {
   PaintBackground(&painter, selected_ ? kContactRowSelected
                                       : (hot_ ? kContactRowHot : kContactRowBackground));
   const int h = height();
-  if (!face_.isNull())
-    painter.drawImage(QRect(10, (h - kFaceSize) / 2, kFaceSize, kFaceSize), face_);
+  if (!face_.isNull()) {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    DrawThemeImage(&painter, QRect(10, (h - kFaceSize) / 2, kFaceSize, kFaceSize), face_);
+  }
   const QRgb text_color = lit ? kContactRowHotTextColor : kContactRowTextColor;
   const int y = (h - 20) / 2;
   if (contact_) {
@@ -316,6 +325,12 @@ void ContactListView::RemoveItem(const scoped_refptr<Protobuf::Contact>& contact
   if (page_) page_->ShowEmptyTip(items_.empty());
   Layout();
   update();
+}
+
+void ContactListView::UpdateItem(const scoped_refptr<Protobuf::Contact>& contact) {
+  for (ContactItemView* row : items_) {
+    if (row->contact().get() == contact.get()) row->update();
+  }
 }
 
 void ContactListView::RemoveAllItems() {

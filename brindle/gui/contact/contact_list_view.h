@@ -129,6 +129,7 @@ class ContactListView : public ExtensiveScrollView, public ContactListSink {
   // ContactListSink.
   void AddItem(const scoped_refptr<Protobuf::Contact>& contact) override;
   void RemoveItem(const scoped_refptr<Protobuf::Contact>& contact) override;
+  void UpdateItem(const scoped_refptr<Protobuf::Contact>& contact) override;
   void RemoveAllItems() override;
   void DeselectOthers(const scoped_refptr<Protobuf::Contact>& contact) override;
   void ShowEmptyTip(bool show) override;

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "base/utf_string_conversions.h"
 #include "brindle/gui/contact/add_contact_dialog.h"
 #include "brindle/gui/contact/contact_list_view.h"
 #include "brindle/gui/controls/bitmap_button.h"
@@ -15,6 +16,7 @@
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "core/proto/Protobuf.pb.h"
 
 namespace {
 
@@ -82,6 +84,11 @@ void ContactPage::ReloadContacts() {
 
 bool ContactPage::CanAddContact(int64 user_id) {
   return !loaded_ || model_->CanAddContact(user_id);
+}
+
+std::wstring ContactPage::GetContactName(int64 user_id) {
+  scoped_refptr<Protobuf::Contact> contact = model_->FindContact(user_id);
+  return contact ? UTF8ToWide(contact->memo()) : std::wstring();
 }
 
 void ContactPage::AddContact(int64 user_id) {

@@ -66,6 +66,7 @@ class ContactPage : public QWidget,
   // ContactPageInterface: before the first list every id can be added, and
   // adding waits for it.
   bool CanAddContact(int64 user_id) override;
+  std::wstring GetContactName(int64 user_id) override;
   void AddContact(int64 user_id) override;
   // ContactPageHost.
   void ShowEmptyTip(bool show) override;

@@ -10,6 +10,7 @@
 
 #include "base/logging.h"
 #include "brindle/gui/controls/button_listener.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 
@@ -84,7 +85,8 @@ void BitmapButton::SetIcon(const QImage* icon_ptr, int state_count) {
   }
   const int frame_width = icon_ptr->width() / state_count;
   for (int i = 0; i < state_count; ++i)
-    icons_[i] = icon_ptr->copy(i * frame_width, 0, frame_width, icon_ptr->height());
+    icons_[i] = BrindleThemeProvider::GetInstance()->CopyPart(
+        *icon_ptr, QRect(i * frame_width, 0, frame_width, icon_ptr->height()));
   icon_count_ = state_count;
   dirty_ = true;
   updateGeometry();
@@ -216,7 +218,7 @@ void BitmapButton::PaintIconAndText(QPainter* canvas, int x) {
         icon = &icons_[state()];
       else if (!isEnabled() && !icons_[1].isNull())
         icon = &icons_[1];
-      if (!icon->isNull()) canvas->drawImage(x, y, *icon);
+      if (!icon->isNull()) DrawThemeImage(canvas, QPoint(x, y), *icon);
     }
     x += iw + gap;
   }
@@ -224,7 +226,9 @@ void BitmapButton::PaintIconAndText(QPainter* canvas, int x) {
     const int fh = FontHeight();
     canvas->setFont(*font_);
     canvas->setPen(QColor::fromRgba(CurrentTextColor()));
-    canvas->drawText(QRect(x, (height() - fh) / 2, tw, fh),
+    // Centred on the button's whole height: a face whose fallback glyphs
+    // stand taller than its line is not cut.
+    PaintText(canvas, QRect(x, std::min((height() - fh) / 2, 0), tw, std::max(height(), fh)),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
   }
 }

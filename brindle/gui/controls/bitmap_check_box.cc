@@ -8,6 +8,8 @@
 #include <QPainter>
 
 #include "base/logging.h"
+#include "brindle/gui/paint_record.h"
+#include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
 
@@ -37,7 +39,8 @@ void BitmapCheckBox::SetDefaultFrames(const QImage* frames) {
   if (!frames || frames->isNull()) return;
   const int fw = frames->width() / 8;
   for (int i = 0; i < 8; ++i)
-    check_frames_[i] = frames->copy(i * fw, 0, fw, frames->height());
+    check_frames_[i] =
+        BrindleThemeProvider::GetInstance()->CopyPart(*frames, QRect(i * fw, 0, fw, frames->height()));
   dirty_ = true;
 }
 
@@ -54,7 +57,8 @@ void BitmapCheckBox::SetImages(const QImage* icon_ptr, int status_count) {
   const int count = status_count * BS_COUNT;
   const int fw = icon_ptr->width() / count;
   for (int i = 0; i < count; ++i)
-    check_frames_[i] = icon_ptr->copy(i * fw, 0, fw, icon_ptr->height());
+    check_frames_[i] = BrindleThemeProvider::GetInstance()->CopyPart(
+        *icon_ptr, QRect(i * fw, 0, fw, icon_ptr->height()));
   status_count_ = status_count;
   dirty_ = true;
   updateGeometry();
@@ -114,7 +118,7 @@ void BitmapCheckBox::paintEvent(QPaintEvent*) {
     if (h) {
       const QImage* frame = &check_frames_[base + state];
       if (frame->isNull()) frame = &check_frames_[state];
-      if (!frame->isNull()) canvas.drawImage(x, (height() - h) / 2, *frame);
+      if (!frame->isNull()) DrawThemeImage(&canvas, QPoint(x, (height() - h) / 2), *frame);
     }
     x += cw + gap;
   }
@@ -122,7 +126,7 @@ void BitmapCheckBox::paintEvent(QPaintEvent*) {
     const int fh = FontHeight();
     canvas.setFont(*font_ptr());
     canvas.setPen(QColor::fromRgba(text_color()));
-    canvas.drawText(QRect(x, (height() - fh) / 2, tw, fh),
+    PaintText(&canvas, QRect(x, std::min((height() - fh) / 2, 0), tw, std::max(height(), fh)),
                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
   }
 }

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "brindle/gui/paint_utils.h"
+
 BitmapPortraitButton::BitmapPortraitButton(ButtonListener* listener,
                                            const ThemeImage& image, QWidget* parent)
     : BitmapButton(listener, image, parent) {}
@@ -12,7 +14,7 @@ void BitmapPortraitButton::paintEvent(QPaintEvent*) {
   QPainter canvas(this);
   if (!image().isNull()) {
     canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    canvas.drawImage(rect(), image());
+    DrawThemeImage(&canvas, rect(), image());
   }
   PaintIconAndText(&canvas, -1);
 }

@@ -1,11 +1,72 @@
 #include "brindle/gui/controls/file_dialog.h"
 
+#include <algorithm>
+#include <vector>
+
+#include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include "brindle/gui/themes/ui_texts.h"
 
+const char kFileDialogPromptName[] = "filedialog.prompt";
+
 namespace {
+
+// A size at which the dialog's columns, buttons and Chinese labels fit.
+const QSize kDialogSize(760, 500);
+
+// The folders last chosen in: opening files, and saving or choosing a folder.
+QString g_last_open_folder;
+QString g_last_save_folder;
+
+bool IsOpenKind(FileDialogRequest::Kind kind) {
+  return kind == FileDialogRequest::OPEN_FILE || kind == FileDialogRequest::OPEN_FILES;
+}
+
+QString& LastFolderSlot(FileDialogRequest::Kind kind) {
+  return IsOpenKind(kind) ? g_last_open_folder : g_last_save_folder;
+}
+
+// Remembers where the user's choice lies: the chosen folder itself, or the
+// folder of the first chosen file.
+void RememberFolder(FileDialogRequest::Kind kind, const QStringList& chosen) {
+  if (chosen.isEmpty() || chosen.first().isEmpty()) return;
+  const QFileInfo info(chosen.first());
+  LastFolderSlot(kind) =
+      kind == FileDialogRequest::CHOOSE_FOLDER ? info.absoluteFilePath() : info.absolutePath();
+}
+
+// Puts `label` on a row of its own above everything the dialog's grid holds.
+void AddPromptRow(QFileDialog* dialog, QLabel* label) {
+  QGridLayout* grid = qobject_cast<QGridLayout*>(dialog->layout());
+  if (!grid) {
+    // Not the widget dialog: the prompt can only go into the title.
+    delete label;
+    return;
+  }
+  struct Placed {
+    QLayoutItem* item;
+    int row, column, row_span, column_span;
+  };
+  std::vector<Placed> items;
+  while (grid->count() > 0) {
+    Placed placed;
+    grid->getItemPosition(0, &placed.row, &placed.column, &placed.row_span, &placed.column_span);
+    placed.item = grid->takeAt(0);
+    items.push_back(placed);
+  }
+  const int columns = std::max(grid->columnCount(), 1);
+  for (const Placed& placed : items) {
+    grid->addItem(placed.item, placed.row + 1, placed.column, placed.row_span, placed.column_span);
+  }
+  grid->addWidget(label, 0, 0, 1, columns);
+}
 
 class QtFileDialogRunner : public FileDialogRunner {
  public:
@@ -33,9 +94,32 @@ void SetFileDialogRunnerForTesting(FileDialogRunner* runner) {
   g_test_runner = runner;
 }
 
+QString StartFolder(const QStringList& candidates) {
+  QStringList folders = candidates;
+  folders << QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) << QDir::homePath();
+  for (const QString& candidate : folders) {
+    if (candidate.isEmpty()) continue;
+    const QFileInfo info(candidate);
+    if (info.isDir()) return info.absoluteFilePath();
+    if (info.isFile() && info.absoluteDir().exists()) return info.absolutePath();
+  }
+  return QDir::homePath();
+}
+
+QString LastUsedFolder(FileDialogRequest::Kind kind) { return LastFolderSlot(kind); }
+
+void ResetLastUsedFoldersForTesting() {
+  g_last_open_folder.clear();
+  g_last_save_folder.clear();
+}
+
 void ConfigureFileDialog(QFileDialog* dialog, const FileDialogRequest& request) {
+  // Qt's own dialog, whose texts follow the program's language (the native
+  // one of a desktop may not) and which can carry the prompt.
+  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setWindowTitle(request.title);
   dialog->setWindowModality(Qt::WindowModal);
+  if (!request.directory.isEmpty()) dialog->setDirectory(request.directory);
   switch (request.kind) {
     case FileDialogRequest::OPEN_FILE:
       dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -63,9 +147,23 @@ void ConfigureFileDialog(QFileDialog* dialog, const FileDialogRequest& request) 
       break;
   }
   if (!request.name_filters.isEmpty()) {
+    // The descriptions only: a list of twenty patterns cuts the box.
+    dialog->setOption(QFileDialog::HideNameFilterDetails, true);
     dialog->setNameFilters(request.name_filters);
     dialog->selectNameFilter(request.name_filters.first());
+    // The patterns stay readable in the box's tooltip.
+    if (QComboBox* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+      types->setToolTip(request.name_filters.join(QChar('\n')));
   }
+  if (!request.prompt.isEmpty()) {
+    QLabel* prompt = new QLabel(dialog);
+    prompt->setObjectName(QString::fromLatin1(kFileDialogPromptName));
+    prompt->setTextFormat(Qt::PlainText);
+    prompt->setWordWrap(true);
+    prompt->setText(request.prompt);
+    AddPromptRow(dialog, prompt);
+  }
+  dialog->resize(dialog->size().expandedTo(kDialogSize));
 }
 
 QStringList FilterListToNameFilters(const QString& filter) {
@@ -105,15 +203,19 @@ FileDialogRequest FileDialog::MakeRequest() const {
     request.default_suffix = default_suffix_;
     request.confirm_overwrite = true;
   }
-  request.default_name = default_name_;
+  // A name alone would be taken in the program's working folder.
+  request.default_name = QFileInfo(default_name_).fileName();
+  request.directory = StartFolder({LastUsedFolder(request.kind)});
   return request;
 }
 
 void FileDialog::Show() {
   paths_.clear();
-  QStringList chosen = GetFileDialogRunner()->Run(owner_, MakeRequest());
+  const FileDialogRequest request = MakeRequest();
+  QStringList chosen = GetFileDialogRunner()->Run(owner_, request);
   if (!open_ || !multiple_) chosen = chosen.mid(0, 1);
   paths_ = chosen;
+  RememberFolder(request.kind, paths_);
 }
 
 QString FileDialog::GetFirstPath() const {
@@ -130,8 +232,12 @@ void FolderChooser::Show() {
   path_.clear();
   FileDialogRequest request;
   request.kind = FileDialogRequest::CHOOSE_FOLDER;
-  request.title = title_;
-  request.default_name = initial_path_;
+  request.title = UiText(IDS_FOLDER_DIALOG_TITLE);
+  request.prompt = title_;
+  request.directory =
+      StartFolder({initial_path_, LastUsedFolder(FileDialogRequest::CHOOSE_FOLDER)});
+  request.default_name = request.directory;
   const QStringList chosen = GetFileDialogRunner()->Run(owner_, request);
   if (!chosen.isEmpty()) path_ = chosen.first();
+  if (!path_.isEmpty()) RememberFolder(request.kind, QStringList(path_));
 }

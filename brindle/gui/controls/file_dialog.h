@@ -25,6 +25,10 @@ struct FileDialogRequest {
   bool file_must_exist = false;
   // Save: ask before replacing an existing file.
   bool confirm_overwrite = false;
+  // The folder the dialog starts in (StartFolder's answer for the kind).
+  QString directory;
+  // What the user is asked, shown above the file list; empty for none.
+  QString prompt;
 };
 
 // Runs file dialogs; tests replace it. Answers the chosen paths in the order
@@ -40,8 +44,25 @@ FileDialogRunner* GetFileDialogRunner();
 // Replaces the runner (not owned); null restores Qt's.
 void SetFileDialogRunnerForTesting(FileDialogRunner* runner);
 
-// Sets a QFileDialog up for `request` (what the Qt runner shows).
+// Sets a QFileDialog up for `request` (what the Qt runner shows): Qt's own
+// dialog (its texts come from Qt's translations), starting in the request's
+// folder, the prompt on a line of its own above the file list, and the
+// filters by their descriptions only (the pattern lists would cut them).
 void ConfigureFileDialog(QFileDialog* dialog, const FileDialogRequest& request);
+// The object name of the prompt's label in a configured dialog.
+extern const char kFileDialogPromptName[];
+
+// Where a dialog starts: the first of `candidates` that is an existing
+// folder, else the user's picture folder, else the home folder. Empty
+// candidates are skipped; a file's path stands for its folder.
+QString StartFolder(const QStringList& candidates);
+
+// The folder the user last chose files or a folder in, by what the dialog
+// was for (opening files, or saving and choosing folders); empty before
+// the first choice of that kind in this run.
+QString LastUsedFolder(FileDialogRequest::Kind kind);
+// Forgets the folders last used (tests).
+void ResetLastUsedFoldersForTesting();
 
 // Turns a filter list of NUL-terminated description and pattern pairs
 // ("JPEG\0*.jpg;*.jpeg\0\0") into Qt name filters ("JPEG (*.jpg *.jpeg)").
@@ -62,8 +83,9 @@ class FileDialog {
   // Appended to a saved name without a suffix.
   void set_default_suffix(const QString& suffix) { default_suffix_ = suffix; }
 
-  // Runs the dialog; afterwards the paths are the chosen files, none on
-  // cancel.
+  // Runs the dialog, in the folder last used for the same kind or else the
+  // user's picture folder; afterwards the paths are the chosen files, none
+  // on cancel.
   void Show();
 
   // The first chosen path, or an empty string.
@@ -89,10 +111,13 @@ class FileDialog {
 // The folder browser: folders of the file system only.
 class FolderChooser {
  public:
-  // `text` is kept but not shown.
+  // `title` is the prompt, shown in the dialog above its folder list; `text`
+  // is kept but not shown.
   FolderChooser(QWidget* owner, const QString& title, const QString& text);
   ~FolderChooser();
 
+  // The folder to start in when it exists; else the folder last chosen,
+  // else the user's picture folder.
   void SetInitialPath(const QString& path) { initial_path_ = path; }
   // Runs the dialog; the path is empty when the user cancelled.
   void Show();

@@ -112,9 +112,9 @@ void ImageView::paintEvent(QPaintEvent*) {
   const QRect bounds = GetImageBounds();
   if (bounds.isEmpty()) return;
   if (bounds.size() == image_.size()) {
-    canvas.drawImage(bounds.topLeft(), image_);
+    DrawThemeImage(&canvas, bounds.topLeft(), image_);
   } else {
     canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    canvas.drawImage(bounds, image_);
+    DrawThemeImage(&canvas, bounds, image_);
   }
 }

@@ -39,8 +39,16 @@ ExifPanelView::~ExifPanelView() {}
 void ExifPanelView::SetPhotoId(const UniqueID& photo) {
   photo_ = photo;
   PhotoRecord record;
-  if (GuiDataManager::GetInstance()->GetPhotosModel()->GetPhoto(photo, &record))
+  if (GuiDataManager::GetInstance()->GetPhotosModel()->GetPhoto(photo, &record)) {
     ShowPhotoInfo(record);
+    return;
+  }
+  // Asked for; until its record arrives the panel shows nothing rather
+  // than another photo's data.
+  if (shown_ != photo) {
+    shown_ = UniqueID::Unset();
+    SetContents(nullptr);
+  }
 }
 
 void ExifPanelView::SetComment(const UniqueID& photo, const std::wstring& comment) {
@@ -95,6 +103,7 @@ void ExifPanelView::ShowPhotoInfo(const PhotoRecord& record) {
     layout->addSpacing(multi_line ? 10 : 5);
   }
   layout->addStretch(1);
+  shown_ = record.id;
   SetContents(contents);
   const QSize preferred = contents->GetPreferredSize();
   contents->SetBounds(QRect(QPoint(0, 0), preferred));

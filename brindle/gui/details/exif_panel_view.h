@@ -25,7 +25,8 @@ class ExifPanelView : public ExtensiveScrollView, public ExifPanelInterface {
   ~ExifPanelView() override;
 
   // ExifPanelInterface: shows the photo's record when the photos model has
-  // it (else the record arrives through ShowPhotoInfo).
+  // it; else the panel is emptied (unless it shows that photo already) and
+  // the record arrives through ShowPhotoInfo.
   void SetPhotoId(const UniqueID& photo) override;
   // Ignored unless it is the panel's photo and carries its message.
   void ShowPhotoInfo(const PhotoRecord& record);
@@ -40,6 +41,8 @@ class ExifPanelView : public ExtensiveScrollView, public ExifPanelInterface {
   QLabel* AddLabel(QWidget* contents, const QString& text, bool multi_line);
 
   UniqueID photo_;
+  // The photo whose rows are shown (unset: none).
+  UniqueID shown_;
   ScopedViewRegistration registration_;
 
   DISALLOW_COPY_AND_ASSIGN(ExifPanelView);

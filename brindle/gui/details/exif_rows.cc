@@ -1,5 +1,6 @@
 #include "brindle/gui/details/exif_rows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,21 @@ QString Hemisphere(double value, UiTextId positive, UiTextId negative) {
                     : UiText(negative) + FormatDegrees(-value);
 }
 
+// A latitude or longitude that names a place: finite and within |limit|.
+bool IsPosition(double value, double limit) {
+  return std::isfinite(value) && std::fabs(value) <= limit;
+}
+
+// A camera's text without the blanks and NULs that pad it.
+QString CameraText(const std::string& text) {
+  QString value = QString::fromStdString(text);
+  while (!value.isEmpty() && (value.back().isSpace() || value.back().unicode() < 0x20))
+    value.chop(1);
+  while (!value.isEmpty() && (value.front().isSpace() || value.front().unicode() < 0x20))
+    value.remove(0, 1);
+  return value;
+}
+
 }  // namespace
 
 void ReduceRational(uint32* numerator, uint32* denominator) {
@@ -44,12 +60,21 @@ void ReduceRational(uint32* numerator, uint32* denominator) {
 }
 
 QString FormatDegrees(double degrees) {
-  const double minutes = degrees * 60;
-  const long long whole_degrees = static_cast<long long>(degrees);
-  const long long whole_minutes = static_cast<long long>(minutes) % 60;
-  const double seconds = (minutes - std::floor(minutes)) * 60;
+  if (!std::isfinite(degrees) || degrees < 0) degrees = 0;
+  // In ten-thousandths of a second: the text's last place.
+  const long long kPerSecond = 10000;
+  const long long kPerMinute = 60 * kPerSecond;
+  const long long kPerDegree = 60 * kPerMinute;
+  // Beyond any angle (and within what the integer holds).
+  const double kLimit = 1e9;
+  const long long total = std::llround(std::min(degrees, kLimit) * kPerDegree);
+  const long long whole_degrees = total / kPerDegree;
+  const long long whole_minutes = total / kPerMinute % 60;
+  const long long seconds = total % kPerMinute;
+  char text[32];
+  snprintf(text, sizeof(text), "%lld.%04lld", seconds / kPerSecond, seconds % kPerSecond);
   return QString::number(whole_degrees) + QChar(0x00B0) + QString::number(whole_minutes) +
-         QLatin1Char('\'') + Printf("%0.4f", seconds) + QLatin1Char('"');
+         QLatin1Char('\'') + QString::fromLatin1(text) + QLatin1Char('"');
 }
 
 QString ShortestFloatText(float value) {
@@ -139,13 +164,18 @@ std::vector<ExifRow> BuildExifRows(const Protobuf::Photo& photo) {
             QString::number(photo.width()) + QStringLiteral(" X ") +
                 QString::number(photo.height()));
   }
-  if (!photo.make().empty()) AddItem(&rows, IDS_EXIF_MAKE, QString::fromStdString(photo.make()));
-  if (!photo.model().empty())
-    AddItem(&rows, IDS_EXIF_MODEL, QString::fromStdString(photo.model()));
-  // 0 stands for no time.
-  if (photo.has_originaldatatime() && photo.originaldatatime() != 0) {
-    const base::Time time = base::Time::FromTimeT(static_cast<time_t>(photo.originaldatatime()));
-    AddItem(&rows, IDS_EXIF_TIME, QString::fromStdWString(TimeToDateString(time)));
+  const QString make = CameraText(photo.make());
+  if (!make.isEmpty()) AddItem(&rows, IDS_EXIF_MAKE, make);
+  const QString model = CameraText(photo.model());
+  if (!model.isEmpty()) AddItem(&rows, IDS_EXIF_MODEL, model);
+  // 0 stands for no time; a time without a date to show has no row (nor one
+  // too far out to be a time at all).
+  const int64 kFarOut = 400000000000LL;  // seconds: beyond the year 9999
+  const int64 seconds = photo.originaldatatime();
+  std::wstring date;
+  if (photo.has_originaldatatime() && seconds != 0 && seconds < kFarOut && seconds > -kFarOut &&
+      TimeToDateText(base::Time::FromTimeT(static_cast<time_t>(seconds)), &date)) {
+    AddItem(&rows, IDS_EXIF_TIME, QString::fromStdWString(date));
   }
   if (photo.has_orientation()) {
     AddItem(&rows, IDS_EXIF_ORIENTATION,
@@ -162,15 +192,17 @@ std::vector<ExifRow> BuildExifRows(const Protobuf::Photo& photo) {
     AddItem(&rows, IDS_EXIF_SHUTTER,
             QString::number(numerator) + QLatin1Char('/') + QString::number(denominator));
   }
-  if (photo.has_focallength()) {
+  if (photo.has_focallength() && std::isfinite(photo.focallength())) {
     QString text = ShortestFloatText(photo.focallength()) + UiText(IDS_EXIF_MILLIMETRES);
-    if (photo.has_focallengthin35mmfilm() && photo.focallengthin35mmfilm() != 0) {
+    if (photo.has_focallengthin35mmfilm() && photo.focallengthin35mmfilm() != 0 &&
+        std::isfinite(photo.focallengthin35mmfilm())) {
       text += UiText(IDS_EXIF_35MM_EQUIVALENT) + ShortestFloatText(photo.focallengthin35mmfilm()) +
               UiText(IDS_EXIF_MILLIMETRES);
     }
     AddItem(&rows, IDS_EXIF_FOCAL_LENGTH, text);
   }
-  if (photo.has_fnumber()) AddItem(&rows, IDS_EXIF_APERTURE, Printf("%3.1f", photo.fnumber()));
+  if (photo.has_fnumber() && std::isfinite(photo.fnumber()))
+    AddItem(&rows, IDS_EXIF_APERTURE, Printf("%3.1f", photo.fnumber()));
   if (photo.has_isospeedratings())
     AddItem(&rows, IDS_EXIF_ISO, QString::number(photo.isospeedratings()));
   // A bias over 0 has no value ("inf" or "nan"): no row.
@@ -187,11 +219,11 @@ std::vector<ExifRow> BuildExifRows(const Protobuf::Photo& photo) {
     AddItem(&rows, IDS_EXIF_METERING, MeteringModeText(photo.meteringmode()));
   if (photo.has_whitebalance())
     AddItem(&rows, IDS_EXIF_WHITE_BALANCE, WhiteBalanceText(photo.whitebalance()));
-  if (photo.has_longitude()) {
+  if (photo.has_longitude() && IsPosition(photo.longitude(), 180)) {
     AddItem(&rows, IDS_EXIF_LONGITUDE,
             Hemisphere(photo.longitude(), IDS_EXIF_EAST, IDS_EXIF_WEST));
   }
-  if (photo.has_latitude()) {
+  if (photo.has_latitude() && IsPosition(photo.latitude(), 90)) {
     AddItem(&rows, IDS_EXIF_LATITUDE, Hemisphere(photo.latitude(), IDS_EXIF_NORTH, IDS_EXIF_SOUTH));
   }
   return rows;

@@ -27,15 +27,20 @@ struct ExifRow {
 };
 
 // The panel's rows for a photo message, in display order. Texts taken from
-// the message (note, name, camera) are returned as they are: the panel sets
-// them as plain text.
+// the message (note, name) are returned as they are: the panel sets them as
+// plain text; the camera's make and model lose the blanks and NULs cameras
+// pad them with. A value that has nothing to show leaves its row out: a time
+// outside the years a date can show, a number that is not finite, a
+// position beyond the poles or the date line, a camera text of blanks.
 std::vector<ExifRow> BuildExifRows(const Protobuf::Photo& photo);
 
 // The pieces of the rows, shared with the tests.
 // numerator/denominator divided by their greatest common divisor when both
 // are non-zero.
 void ReduceRational(uint32* numerator, uint32* denominator);
-// 30.5 -> 30°30'0.0000" (d >= 0).
+// 30.5 -> 30°30'0.0000" (d >= 0). The seconds are rounded to their four
+// places first, so that a rounding up carries into the minutes and degrees
+// (29.99999999 -> 30°0'0.0000", never 29°59'60.0000").
 QString FormatDegrees(double degrees);
 // The shortest decimal text that reads back to the float widened to double,
 // without a trailing ".0": 50 -> "50", 4.3f -> "4.300000190734863".

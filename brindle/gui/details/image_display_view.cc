@@ -1,5 +1,7 @@
 #include "brindle/gui/details/image_display_view.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -21,6 +23,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/repeat_timer.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
@@ -70,17 +73,27 @@ ImageDisplayView::~ImageDisplayView() {
 void ImageDisplayView::SetPhoto(const UniqueID& album, const UniqueID& photo, bool fit) {
   album_ = album;
   photo_ = photo;
+  ++showing_;
+  shows_current_ = false;
+  original_shown_ = false;
+  load_failed_ = false;
+  display_retries_.Reset();
+  original_retries_.Reset();
   state_.StartPhoto(fit);
   stored_size_ = QSize();
   PhotoRecord record;
-  if (CHECKED(Photos()->GetPhoto(photo, &record))) {
+  if (Photos()->GetPhoto(photo, &record)) {
     if (record.photo && record.photo->has_width() && record.photo->has_height())
       stored_size_ = QSize(record.photo->width(), record.photo->height());
     else
       stored_size_ = GetOrientedSize(record.size, record.orientation);
+  } else if (photo.IsValid()) {
+    // Shown without its record when that could not be had: the picture
+    // alone, its real size unknown.
+    LOG(WARNING) << "photo " << photo << " shown without its record";
   }
   auto ready = prefetched_.find(photo);
-  if (ready != prefetched_.end()) {
+  if (ready != prefetched_.end() && !ready->second.isNull()) {
     // Decoded in advance: shown at once.
     const QImage image = ready->second;
     prefetched_.erase(ready);
@@ -88,7 +101,13 @@ void ImageDisplayView::SetPhoto(const UniqueID& album, const UniqueID& photo, bo
     TakeImage(image);
     Prefetch();
   } else {
-    Cache()->RequestPhotoDisplay(photo);
+    if (ready != prefetched_.end()) {
+      // Asked for as a neighbour and under way: its answer (the picture or
+      // the failure notice) comes for the current photo now.
+      prefetched_.erase(ready);
+    } else if (photo.IsValid()) {
+      Cache()->RequestPhotoDisplay(photo);
+    }
     StartBusyTimer();
   }
   Repaint();
@@ -109,9 +128,64 @@ void ImageDisplayView::SetPhotoImage(const UniqueID& photo, const QImage& image)
     return;
   }
   StopBusy();
+  if (shows_current_) {
+    // A later image of the photo on screen is the original asked for when
+    // it has more detail; a display copy that came twice, or after the
+    // original, changes nothing.
+    const int shown_side = std::max(bitmap_.width(), bitmap_.height());
+    if (!state_.original_requested() || original_shown_ ||
+        std::max(image.width(), image.height()) <= shown_side) {
+      return;
+    }
+    original_shown_ = true;
+  }
   const bool first = !state_.has_bitmap() || state_.fit_on_next_image();
   TakeImage(image);
   if (first) Prefetch();
+}
+
+void ImageDisplayView::OnPhotoImageFailed(const UniqueID& photo, bool original) {
+  if (photo != photo_) {
+    // A neighbour's display copy: asked for anew when it is shown.
+    auto wanted = prefetched_.find(photo);
+    if (!original && wanted != prefetched_.end() && wanted->second.isNull())
+      prefetched_.erase(wanted);
+    return;
+  }
+  if (!photo_.IsValid()) return;
+  base::RetryBackoff* retries = original ? &original_retries_ : &display_retries_;
+  if (original ? (!state_.original_requested() || original_shown_) : shows_current_) return;
+  if (retries->failures() < kImageRetries) {
+    base::RetryClock::PostAfter(FROM_HERE,
+                                base::BindWeak(weak_factory_.GetWeakPtr(),
+                                               &ImageDisplayView::RetryImage, showing_, original),
+                                retries->NextDelayMs());
+    return;
+  }
+  if (original) {
+    // The display copy stays; zooming goes on with it.
+    if (shows_current_) StopBusy();
+    return;
+  }
+  // Nothing of this photo could be had: say so rather than leave the
+  // previous photo's picture or an empty view. Showing it again asks anew.
+  StopBusy();
+  bitmap_ = QImage();
+  state_.ClearImage();
+  load_failed_ = true;
+  Repaint();
+}
+
+void ImageDisplayView::RetryImage(uint64 showing, bool original) {
+  if (showing != showing_) return;
+  if (original) {
+    if (original_shown_) return;
+    Cache()->RequestPhotoOriginal(photo_);
+  } else {
+    if (shows_current_) return;
+    Cache()->RequestPhotoDisplay(photo_);
+  }
+  StartBusyTimer();
 }
 
 void ImageDisplayView::TakeImage(const QImage& image) {
@@ -131,6 +205,8 @@ void ImageDisplayView::TakeImage(const QImage& image) {
   }
   bitmap_orientation_ = orientation;
   bitmap_ = bitmap;
+  shows_current_ = true;
+  load_failed_ = false;
   state_.SetViewSize(size());
   state_.TakeImage(bitmap_.size(),
                    ImageViewState::PhotoWidthInTurn(stored_size_, orientation, screen_turns_));
@@ -212,6 +288,10 @@ void ImageDisplayView::DownloadPhoto() {
 void ImageDisplayView::Clear() {
   album_ = UniqueID::Unset();
   photo_ = UniqueID::Unset();
+  ++showing_;
+  shows_current_ = false;
+  original_shown_ = false;
+  load_failed_ = false;
   bitmap_ = QImage();
   state_.ClearImage();
   prefetched_.clear();
@@ -278,6 +358,13 @@ void ImageDisplayView::ButtonPressed(QAbstractButton* sender) {
 }
 
 void ImageDisplayView::paintEvent(QPaintEvent* event) {
+  if (load_failed_) {
+    QPainter painter(this);
+    painter.setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+    painter.setPen(QColor::fromRgba(kPhotoLoadFailedTextColor));
+    painter.drawText(rect(), Qt::AlignCenter, UiText(IDS_PHOTO_LOAD_FAILED));
+    return;
+  }
   if (!state_.has_bitmap() || bitmap_.isNull()) return;
   QPainter painter(this);
   const double scale = state_.view_percent() / 100.0;
@@ -328,6 +415,7 @@ void ImageDisplayView::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
   bitmap_ = QImage();
   state_.ClearImage();
+  shows_current_ = false;
   MainUIHub::GetInstance()->ReturnFromPhotoDetail();
 }
 

@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include "base/basictypes.h"
+#include "base/retry_backoff.h"
+#include "base/weak_ptr.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/details/image_view_state.h"
 #include "brindle/gui/details/slide_show_controller.h"
@@ -23,6 +25,12 @@ class LoadingThrobber;
 // detail, zooms by wheel, slider and the two fit commands, pans by dragging,
 // turns by quarters, and steps through the slide show with its buttons,
 // Ctrl + wheel and the keyboard. The geometry is ImageViewState's.
+//
+// A display copy or original that could not be had is asked for again
+// after a growing pause (base::RetryBackoff, through base::RetryClock),
+// kImageRetries times while the photo is shown; a display copy still
+// missing then shows IDS_PHOTO_LOAD_FAILED instead of a picture (and of the
+// previous photo's). Every SetPhoto asks anew.
 class ImageDisplayView : public QWidget,
                          public ImageViewState::Client,
                          public SlideShowObserver,
@@ -32,6 +40,7 @@ class ImageDisplayView : public QWidget,
  public:
   static const int kBusyDelayMs = 200;
   static const int kThrobberFrameMs = 50;
+  static const int kImageRetries = 4;
 
   // Null timers mean QTimers (tests hand in their own).
   explicit ImageDisplayView(QWidget* parent = nullptr,
@@ -43,8 +52,13 @@ class ImageDisplayView : public QWidget,
 
   void SetPhoto(const UniqueID& album, const UniqueID& photo, bool fit);
   // A display copy or original of a photo (the thumbnail cache's ready
-  // notice); kept for the current photo and its pre-fetched neighbours.
+  // notice); kept for the current photo and its pre-fetched neighbours. A
+  // later image of the current photo is taken only as the original asked
+  // for, when it is more detailed than the one shown.
   void SetPhotoImage(const UniqueID& photo, const QImage& image);
+  // The display copy (|original| false) or the original of |photo| could
+  // not be had (the thumbnail cache's failure notice).
+  void OnPhotoImageFailed(const UniqueID& photo, bool original);
   void RequestOriginal() override;
   void SetFitMode(int mode);
   void Rotate();
@@ -72,6 +86,12 @@ class ImageDisplayView : public QWidget,
   std::vector<UniqueID> prefetched() const;
   // Whether the display copy of |photo| is decoded and kept ready.
   bool HasPrefetchedImage(const UniqueID& photo) const;
+  // Whether the bitmap is a picture of the current photo (the previous
+  // photo's stays on screen until then).
+  bool shows_current_photo() const { return shows_current_; }
+  // Whether the current photo's picture could not be had (the failure
+  // text shows).
+  bool load_failed() const { return load_failed_; }
 
   // ImageViewState::Client:
   void Repaint() override;
@@ -98,6 +118,9 @@ class ImageDisplayView : public QWidget,
   void StartBusyTimer();
   void StopBusy();
   void TakeImage(const QImage& image);
+  // Asks again for the current photo's display copy or original unless
+  // |showing| is over or the image has come meanwhile.
+  void RetryImage(uint64 showing, bool original);
   void Prefetch();
   void MoveBy(int step);
   void UpdateButtons();
@@ -114,13 +137,24 @@ class ImageDisplayView : public QWidget,
   bool toolbar_shown_ = false;
   ImageViewState state_;
   // Display copies of the current photo's neighbours; asked for once the
-  // current one has arrived.
+  // current one has arrived. An empty image: asked for, not arrived yet.
   std::map<UniqueID, QImage> prefetched_;
+  // Counts SetPhoto and Clear calls: a retry of an earlier showing is void.
+  uint64 showing_ = 0;
+  // Whether the bitmap is a picture of the current photo, and whether the
+  // original asked for has replaced it.
+  bool shows_current_ = false;
+  bool original_shown_ = false;
+  bool load_failed_ = false;
+  base::RetryBackoff display_retries_;
+  base::RetryBackoff original_retries_;
   LoadingThrobber* throbber_;
   std::unique_ptr<OneShotTimer> busy_timer_;
   BitmapButton* previous_button_;
   BitmapButton* next_button_;
   ScopedViewRegistration registration_;
+
+  base::WeakPtrFactory<ImageDisplayView> weak_factory_{this};
 
   DISALLOW_COPY_AND_ASSIGN(ImageDisplayView);
 };

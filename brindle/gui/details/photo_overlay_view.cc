@@ -16,6 +16,7 @@
 #include "brindle/gui/details/image_display_view.h"
 #include "brindle/gui/details/thumbnail_strip_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -109,7 +110,7 @@ void PhotoTitleView::paintEvent(QPaintEvent* event) {
   painter.setPen(QColor::fromRgba(kPhotoTitleTextColor));
   const int font_height = QFontMetrics(font).height();
   // Names come from the service: drawn as plain text.
-  painter.drawText(QRect(92, (kTitleHeight - font_height) / 2 + 1, 500, font_height),
+  PaintText(&painter, QRect(92, (kTitleHeight - font_height) / 2 + 1, 500, font_height),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, TitleText());
 }
 
@@ -194,9 +195,9 @@ void PhotoToolbarView::paintEvent(QPaintEvent* event) {
   BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
   const int x0 = LeftEdge();
   if (const QImage* left = theme->GetImage(kPhotoToolbarSeparatorLeft))
-    painter.drawImage(QPoint(x0 + 125, (height() - left->height()) / 2), *left);
+    DrawThemeImage(&painter, QPoint(x0 + 125, (height() - left->height()) / 2), *left);
   if (const QImage* right = theme->GetImage(kPhotoToolbarSeparatorRight))
-    painter.drawImage(QPoint(x0 + 262, (height() - right->height()) / 2), *right);
+    DrawThemeImage(&painter, QPoint(x0 + 262, (height() - right->height()) / 2), *right);
 }
 
 void PhotoToolbarView::resizeEvent(QResizeEvent* event) { Layout(); }
@@ -331,7 +332,7 @@ void PhotoOverlayView::paintEvent(QPaintEvent* event) {
     PaintNinePart(&painter, *page, QRect(0, 0, width(), h - kStripHeight),
                   QMargins(25, 42, 25, 15), true);
   if (const QImage* band = BrindleThemeProvider::GetInstance()->GetImage(kPhotoOverlayBottomBand))
-    painter.drawImage(QRect(0, h - kStripHeight, width(), kStripHeight), *band);
+    DrawThemeImage(&painter, QRect(0, h - kStripHeight, width(), kStripHeight), *band);
 }
 
 void PhotoOverlayView::resizeEvent(QResizeEvent* event) {

@@ -36,6 +36,8 @@ ThumbnailStripView::ThumbnailStripView(QWidget* parent)
 
 ThumbnailStripView::~ThumbnailStripView() {
   if (SlideShowController* show = SlideShowController::Peek()) show->RemoveObserver(this);
+  if (ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache())
+    cache->SetShownPhotos(this, {});
 }
 
 void ThumbnailStripView::Clear() {
@@ -44,12 +46,29 @@ void ThumbnailStripView::Clear() {
   photo_ = UniqueID::Unset();
   waiting_ = false;
   if (SlideShowController* show = SlideShowController::Peek()) show->Reset();
+  UpdateShownPhotos();
+}
+
+void ThumbnailStripView::UpdateShownPhotos() {
+  std::vector<UniqueID> shown;
+  SlideShowController* show = SlideShowController::Peek();
+  if (show && !show->window().empty() && album_.IsValid()) {
+    const std::vector<UniqueID>& window = show->window();
+    int before = 0;
+    int after = 0;
+    geometry::VisibleRange(show->index(), static_cast<int>(window.size()), &before, &after);
+    for (int k = show->index() - before; k <= show->index() + after; ++k)
+      shown.push_back(window[k]);
+  }
+  if (ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache())
+    cache->SetShownPhotos(this, shown);
 }
 
 void ThumbnailStripView::OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) {
   album_ = album;
   photo_ = photo;
   waiting_ = false;
+  UpdateShownPhotos();
   PhotoRecord record;
   if (GuiDataManager::GetInstance()->GetPhotosModel()->GetPhoto(photo, &record)) {
     LoadCurrentPhoto();
@@ -62,7 +81,11 @@ void ThumbnailStripView::OnSlideShowChanged(const UniqueID& album, const UniqueI
   GuiDataManager::GetInstance()->GetThumbCache()->GetPhotoThumbnail(album, photo, false);
 }
 
-void ThumbnailStripView::OnPhotoRecordLoaded(const UniqueID& photo) {
+void ThumbnailStripView::OnPhotoRecordLoaded(const UniqueID& photo) { LoadWaitingPhoto(photo); }
+
+void ThumbnailStripView::OnPhotoRecordNotFound(const UniqueID& photo) { LoadWaitingPhoto(photo); }
+
+void ThumbnailStripView::LoadWaitingPhoto(const UniqueID& photo) {
   if (!waiting_ || photo != photo_) return;
   // Loaded once: a later record of the same photo must not load it again
   // (that would reset the zoom and drop the original).
@@ -73,6 +96,12 @@ void ThumbnailStripView::OnPhotoRecordLoaded(const UniqueID& photo) {
 }
 
 void ThumbnailStripView::OnThumbnailReady(const AlbumPhotoKey& key) {
+  // A thumbnail stored anew (the photo turned elsewhere) replaces the crop
+  // made from the old one, whichever album asked for it.
+  if (thumbnails_.erase(key.photo)) {
+    update();
+    return;
+  }
   if (key.album.IsValid() && key.album == album_) update();
 }
 
@@ -86,7 +115,14 @@ void ThumbnailStripView::RemovePhoto(const UniqueID& album, const UniqueID& phot
 
 void ThumbnailStripView::OnPhotoDropped(const UniqueID& photo) { thumbnails_.erase(photo); }
 
-void ThumbnailStripView::OnPhotoRemoved() { UpdateNavigationButtons(); }
+void ThumbnailStripView::OnThumbnailRotated(const UniqueID& photo) {
+  if (thumbnails_.erase(photo)) update();
+}
+
+void ThumbnailStripView::OnPhotoRemoved() {
+  UpdateNavigationButtons();
+  UpdateShownPhotos();
+}
 
 void ThumbnailStripView::UpdateNavigationButtons() {
   SlideShowController* show = SlideShowController::Peek();
@@ -151,7 +187,7 @@ void ThumbnailStripView::paintEvent(QPaintEvent* event) {
     const QImage thumbnail = GetStripThumbnail(id);
     if (slot == geometry::kCurrentSlot) {
       if (const QImage* frame = BrindleThemeProvider::GetInstance()->GetImage(kThumbStripCurrentFrame))
-        painter.drawImage(QPoint(x, geometry::kThumbnailTop), *frame);
+        DrawThemeImage(&painter, QPoint(x, geometry::kThumbnailTop), *frame);
       if (!thumbnail.isNull()) painter.drawImage(QRect(x + 5, 10, 35, 35), thumbnail);
     } else if (!thumbnail.isNull()) {
       painter.drawImage(QPoint(x, geometry::kThumbnailTop), thumbnail);

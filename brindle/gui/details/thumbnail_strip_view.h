@@ -32,7 +32,16 @@ class ThumbnailStripView : public QWidget, public SlideShowObserver, public Butt
   // The photos model has a record of `photo`: loads it when it is the
   // current photo waiting for its record.
   void OnPhotoRecordLoaded(const UniqueID& photo);
+  // The photos model gave up on the record of `photo`: when it is the
+  // current photo waiting for it, it is loaded without one (the image view
+  // shows its display copy or its failure; the EXIF panel stays empty).
+  void OnPhotoRecordNotFound(const UniqueID& photo);
+  // A thumbnail was stored: repaints for the strip's album, and a photo
+  // the strip had cropped is cropped again from the new thumbnail.
   void OnThumbnailReady(const AlbumPhotoKey& key);
+  // The photo was turned: its crop goes, the next paint crops the cache's
+  // turned thumbnail (or asks for it anew).
+  void OnThumbnailRotated(const UniqueID& photo);
   // Photos removed from an album.
   void RemovePhoto(const UniqueID& album, const UniqueID& photo);
   void UpdateNavigationButtons();
@@ -62,7 +71,12 @@ class ThumbnailStripView : public QWidget, public SlideShowObserver, public Butt
 
  private:
   void LoadCurrentPhoto();
+  // Loads `photo` when it is the current photo waiting for its record.
+  void LoadWaitingPhoto(const UniqueID& photo);
   void MoveBy(int step);
+  // Tells the thumbnail cache which photos the band shows (failed
+  // thumbnails among them are asked for again).
+  void UpdateShownPhotos();
 
   UniqueID album_;
   UniqueID photo_;

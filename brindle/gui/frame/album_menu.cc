@@ -13,6 +13,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/frame/page_navigator.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -54,8 +55,10 @@ void AlbumMenu::Populate(QMenu* menu) {
     friend_items[] = {{kAddContact, IDS_ALBUM_MENU_ADD_CONTACT}},
     friend_album[] = {{kAddContact, IDS_ALBUM_MENU_ADD_CONTACT},
                       {kRefuseShare, IDS_ALBUM_MENU_REFUSE_SHARE}};
+  const bool offer_contact = MainUIHub::GetInstance()->CanAddContact(ContactUser());
   auto add = [&](const auto& items) {
     for (const auto& item : items) {
+      if (item.command == kAddContact && !offer_contact) continue;
       QAction* action = menu->addAction(UiText(item.text));
       action->setData(item.command);
       const int command = item.command;
@@ -81,12 +84,7 @@ void AlbumMenu::ExecuteCommand(int command) {
       if (album_set) SendAlbumCommand(kMyAlbumsPageId, "add_photo", album_);
       break;
     case kAddContact: {
-      int64 user = user_id_;
-      if (!user && album_set) {
-        AlbumsModel* albums = Albums();
-        const AlbumRecord* record = albums ? albums->FindAlbum(album_) : nullptr;
-        if (record) user = record->ownerId;
-      }
+      const int64 user = ContactUser();
       if (user) MainUIHub::GetInstance()->AddContactToPage(user);
       break;
     }
@@ -100,6 +98,14 @@ void AlbumMenu::ExecuteCommand(int command) {
       if (album_set) SendAlbumCommand(kMyAlbumsPageId, "delete", album_);
       break;
   }
+}
+
+int64 AlbumMenu::ContactUser() const {
+  if (user_id_) return user_id_;
+  if (!album_.IsValid()) return 0;
+  AlbumsModel* albums = Albums();
+  const AlbumRecord* record = albums ? albums->FindAlbum(album_) : nullptr;
+  return record ? record->ownerId : 0;
 }
 
 bool ShouldRenameAlbum(const UniqueID& album, const QString& old_name, const QString& text) {
@@ -165,7 +171,7 @@ void RenameAlbumView::paintEvent(QPaintEvent* event) {
   PaintNinePart(&painter, kDialogBackground, rect());
   painter.setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
   painter.setPen(QColor::fromRgba(kRenameAlbumTitleColor));
-  painter.drawText(QRect(26, 14, 200, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+  PaintText(&painter, QRect(26, 14, 200, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    UiText(IDS_RENAME_ALBUM_TITLE));
 }
 

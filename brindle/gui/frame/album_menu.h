@@ -35,12 +35,17 @@ class AlbumMenu {
   int64 user_id() const { return user_id_; }
 
   // Fills |menu| with the set's items (each action's data is its command id)
-  // and runs the chosen one.
+  // and runs the chosen one. "添加该联系人" is left out for a user who cannot
+  // be added (already a contact, or the user himself).
   void Populate(QMenu* menu);
   // Carries out |command|. Album commands need a set album (valid id).
   void ExecuteCommand(int command);
 
  private:
+  // The user "添加该联系人" adds: the menu's user, else the album's owner;
+  // 0 for none.
+  int64 ContactUser() const;
+
   Set set_;
   UniqueID album_;
   int64 user_id_;

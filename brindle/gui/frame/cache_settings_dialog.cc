@@ -54,6 +54,8 @@ QSize CacheSettingsView::sizeHint() const {
 
 void CacheSettingsView::OnChooseFolder() {
   FolderChooser chooser(window(), UiText(IDS_CACHE_SETTINGS_CAPTION), QString());
+  // From the folder the field names, when it exists.
+  chooser.SetInitialPath(folder_field_->text());
   chooser.Show();
   if (!chooser.GetPath().isEmpty()) folder_field_->setText(chooser.GetPath());
 }

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include <QEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -10,6 +11,8 @@
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/frame/navigation_params.h"
+#include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -22,6 +25,21 @@ namespace {
 DataProxy* Proxy() {
   GuiDataManager* manager = GuiDataManager::GetInstance();
   return manager ? manager->GetDataProxy() : nullptr;
+}
+
+AlbumsModel* Albums() {
+  GuiDataManager* manager = GuiDataManager::GetInstance();
+  return manager ? manager->GetAlbumsModel() : nullptr;
+}
+
+// The notice's indent under the album lists' titles, and the space above
+// and below its line.
+const int kSyncNoticeIndent = 30;
+const int kSyncNoticePadding = 4;
+
+const QImage* ImageOf(const ThemeImage& image) {
+  const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
+  return bitmap && !bitmap->isNull() ? bitmap : nullptr;
 }
 
 }  // namespace
@@ -61,12 +79,20 @@ LeftView::LeftView(LeftScrollView* scroll_view) {
     album_header_->AddGovernedItem(item);
     item->UpdateVisibility();
   }
+  sync_notice_ = NewPlainLabel(this, QString(), kLeftPanelNoticeTextColor);
+  sync_notice_->setObjectName(QStringLiteral("left.albums.sync"));
+  sync_notice_->setIndent(kSyncNoticeIndent);
+  sync_notice_->setContentsMargins(0, kSyncNoticePadding, 0, kSyncNoticePadding);
+  AddEntry(sync_notice_, std::string());
   AddEntry(new LeftViewSeparator(), std::string());
 
   if (DataProxy* proxy = Proxy()) proxy->observers().AddObserver(this);
+  if (AlbumsModel* albums = Albums()) albums->AddSyncObserver(this);
+  OnAlbumSyncChanged();
 }
 
 LeftView::~LeftView() {
+  if (AlbumsModel* albums = Albums()) albums->RemoveSyncObserver(this);
   if (DataProxy* proxy = Proxy()) proxy->observers().RemoveObserver(this);
   if (PageNavigator* navigator = PageNavigator::GetIfExists()) navigator->RemoveObserver(this);
 }
@@ -105,6 +131,19 @@ void LeftView::OnNavigate(const std::string& page_id, const NavigationParams* pa
 void LeftView::OnUploadCount(int count) { task_item_->SetUploadCount(count); }
 
 void LeftView::OnDownloadCount(int count) { task_item_->SetExportCount(count); }
+
+void LeftView::OnAlbumSyncChanged() {
+  AlbumsModel* albums = Albums();
+  const bool waiting = albums && albums->sync_waiting();
+  const bool synced = !albums || albums->albums_synced();
+  const bool show = waiting || !synced;
+  if (show)
+    sync_notice_->setText(
+        UiText(waiting ? IDS_LEFT_PANEL_ALBUMS_WAITING : IDS_LEFT_PANEL_ALBUMS_SYNCING));
+  if (show == !sync_notice_->isHidden()) return;
+  sync_notice_->setVisible(show);
+  Layout();
+}
 
 int LeftView::EntryWidth() const {
   QWidget* parent = parentWidget();
@@ -171,8 +210,8 @@ void LeftScrollView::OpenAdjacentAlbum(const UniqueID& album, bool previous) {
 }
 
 void LeftScrollView::paintEvent(QPaintEvent* event) {
-  const QPixmap& pixmap = BrindleThemeProvider::GetInstance()->GetPixmap(kLeftPanelBackground);
-  if (pixmap.isNull()) return;
+  const QImage* image = ImageOf(kLeftPanelBackground);
+  if (!image) return;
   QPainter painter(this);
-  painter.drawTiledPixmap(rect(), pixmap);
+  TileThemeImage(&painter, rect(), *image);
 }

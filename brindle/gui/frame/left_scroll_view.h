@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/basictypes.h"
+#include "brindle/data/albums.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/left_view_album_item.h"
@@ -16,6 +17,7 @@
 
 class AlbumSectionHeader;
 class LeftScrollView;
+class QLabel;
 
 // The contents of the left panel: nine entries from "首页" to the closing
 // separator, the highlight following every navigation, and the task entry's
@@ -23,7 +25,8 @@ class LeftScrollView;
 class LeftView : public ScrollContentsView,
                  public LeftViewItemListener,
                  public PageNavigatorObserver,
-                 public DataProxyObserver {
+                 public DataProxyObserver,
+                 public AlbumSyncObserver {
  public:
   explicit LeftView(LeftScrollView* scroll_view);
   ~LeftView() override;
@@ -35,6 +38,8 @@ class LeftView : public ScrollContentsView,
   // DataProxyObserver: uploads and exports waiting.
   void OnUploadCount(int count) override;
   void OnDownloadCount(int count) override;
+  // AlbumSyncObserver: the line under the album lists.
+  void OnAlbumSyncChanged() override;
 
   QSize GetPreferredSize() const override;
   void Layout() override;
@@ -44,6 +49,9 @@ class LeftView : public ScrollContentsView,
   LeftViewItem* task_item() const { return task_item_; }
   AlbumSectionHeader* album_header() const { return album_header_; }
   LeftViewAlbumItem* album_list(int kind) const { return album_lists_[kind]; }
+  // Says that the albums are on their way (until the first synchronisation
+  // completed) or wait for the service; hidden otherwise.
+  QLabel* sync_notice() const { return sync_notice_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -59,6 +67,7 @@ class LeftView : public ScrollContentsView,
   LeftViewItem* task_item_ = nullptr;
   AlbumSectionHeader* album_header_ = nullptr;
   LeftViewAlbumItem* album_lists_[3] = {nullptr, nullptr, nullptr};
+  QLabel* sync_notice_ = nullptr;
 
   DISALLOW_COPY_AND_ASSIGN(LeftView);
 };

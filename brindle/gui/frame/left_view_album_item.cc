@@ -19,6 +19,7 @@
 #include "brindle/gui/frame/album_menu.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/frame/page_navigator.h"
+#include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -409,6 +410,8 @@ void LeftViewAlbumItem::OnContextMenu(TreeViewItem* item, const QPoint& location
   if (!commands) return;
   menu_ = std::make_unique<QMenu>();
   commands->Populate(menu_.get());
+  // A friend who is a contact already has nothing to offer.
+  if (menu_->isEmpty()) return;
   menu_->popup(tree_->tree_view()->mapToGlobal(location));
 }
 
@@ -445,9 +448,9 @@ int LeftViewAlbumItem::OnPerformDrop(TreeViewItem* item, QDropEvent* event) {
 }
 
 void LeftViewAlbumItem::PaintBackground(QPainter* canvas, const QRect& rect) {
-  const QPixmap& pixmap = BrindleThemeProvider::GetInstance()->GetPixmap(
+  const QImage* image = BrindleThemeProvider::GetInstance()->GetImage(
       hovered() ? kAlbumListHeaderHot : kAlbumListHeader);
-  if (!pixmap.isNull()) canvas->drawTiledPixmap(rect, pixmap);
+  if (image && !image->isNull()) TileThemeImage(canvas, rect, *image);
 }
 
 QRgb LeftViewAlbumItem::GetTextColor() const { return kLeftPanelSelectedTextColor; }

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include "brindle/gui/frame/left_view_item_button.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -190,8 +191,7 @@ void LeftViewItem::PaintBackground(QPainter* canvas, const QRect& rect) {
   const ThemeImage* fill = selected_ ? &kLeftPanelSelectedRow
                                      : hovered_ ? &kLeftPanelHotRow : nullptr;
   if (!fill) return;
-  const QPixmap& pixmap = BrindleThemeProvider::GetInstance()->GetPixmap(*fill);
-  if (!pixmap.isNull()) canvas->drawTiledPixmap(rect, pixmap);
+  if (const QImage* image = ImageOf(*fill)) TileThemeImage(canvas, rect, *image);
 }
 
 QRgb LeftViewItem::GetTextColor() const {
@@ -247,7 +247,7 @@ void LeftViewItem::paintEvent(QPaintEvent* event) {
     painter.setFont(title_font);
     painter.setPen(QColor::fromRgba(GetTextColor()));
     const int y = (height_ - title_metrics.height()) / 2;
-    painter.drawText(QRect(plan.title_x, y, plan.title_width, title_metrics.height()),
+    PaintElidedText(&painter, QRect(plan.title_x, y, plan.title_width, title_metrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title_);
   }
   painter.setFont(counter_font);
@@ -265,7 +265,7 @@ void LeftViewItem::paintEvent(QPaintEvent* event) {
     PaintThreePartH(&painter, counter.badge,
                     QRect(counter.x, (height_ - badge_height) / 2, counter.width, badge_height));
     painter.setPen(QColor::fromRgba(kLeftPanelCounterTextColor));
-    painter.drawText(QRect(counter.x + 4, (height_ - counter_metrics.height()) / 2 - 1,
+    PaintText(&painter, QRect(counter.x + 4, (height_ - counter_metrics.height()) / 2 - 1,
                            counter.width - 8, counter_metrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, counter.label);
   }
@@ -331,8 +331,8 @@ QSize LeftViewSeparator::sizeHint() const {
 }
 
 void LeftViewSeparator::paintEvent(QPaintEvent* event) {
-  const QPixmap& pixmap = BrindleThemeProvider::GetInstance()->GetPixmap(kLeftPanelSeparator);
-  if (pixmap.isNull()) return;
+  const QImage* image = ImageOf(kLeftPanelSeparator);
+  if (!image) return;
   QPainter painter(this);
-  painter.drawTiledPixmap(rect(), pixmap);
+  TileThemeImage(&painter, rect(), *image);
 }

@@ -112,8 +112,15 @@ void MainUIHub::ShowMessage(const QString& title, const QString& text) {
 }
 
 void MainUIHub::ShowConfirm(const QString& title, const QString& text, ConfirmCallback* callback) {
-  ShowDialog(new ConfirmBoxView(title, text, AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton,
-                                callback));
+  ShowConfirm(title, QString(), text, callback);
+}
+
+void MainUIHub::ShowConfirm(const QString& title, const QString& subject, const QString& text,
+                            ConfirmCallback* callback) {
+  ConfirmBoxView* box = new ConfirmBoxView(
+      title, text, AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton, callback);
+  box->SetSubject(subject);
+  ShowDialog(box);
 }
 
 void MainUIHub::ShowInfoBox(const QString& title, const QString& text) {
@@ -180,6 +187,12 @@ bool MainUIHub::CanAddContact(int64 user_id) {
   ContactPageInterface* page =
       InterfaceOf<ContactPageInterface>(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE));
   return !page || page->CanAddContact(user_id);
+}
+
+std::wstring MainUIHub::GetContactName(int64 user_id) {
+  ContactPageInterface* page =
+      InterfaceOf<ContactPageInterface>(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE));
+  return page ? page->GetContactName(user_id) : std::wstring();
 }
 
 void MainUIHub::RestoreWindowPlacement() {

@@ -70,6 +70,10 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   // An in-window question with OK and Cancel; |callback| (taken over) runs
   // once with true for OK and false for every other way the box closes.
   void ShowConfirm(const QString& title, const QString& text, ConfirmCallback* callback);
+  // The same, naming what it is about on a line above the text
+  // (AlertBoxView::SetSubject; ConfirmSubject makes it).
+  void ShowConfirm(const QString& title, const QString& subject, const QString& text,
+                   ConfirmCallback* callback);
   // An app-modal message with OK, after any app-modal dialog now open.
   void ShowInfoBox(const QString& title, const QString& text);
 
@@ -82,6 +86,9 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   void AddContactToPage(int64 user_id);
   // True without a contacts page.
   bool CanAddContact(int64 user_id);
+  // The contacts page's name for `user_id` (ContactPageInterface); empty
+  // without the page.
+  std::wstring GetContactName(int64 user_id);
 
   // The album of the shown photo list page; the unset id when another page
   // is shown.

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "base/basictypes.h"
 #include "core/unique_id.h"
@@ -67,6 +68,9 @@ class ContactPageInterface {
  public:
   virtual bool CanAddContact(int64 user_id) = 0;
   virtual void AddContact(int64 user_id) = 0;
+  // The name the user gave the contact `user_id` (its nickname); empty for
+  // a user who is no contact or whose contact has no name.
+  virtual std::wstring GetContactName(int64 user_id) { return std::wstring(); }
 
  protected:
   virtual ~ContactPageInterface() {}

@@ -43,8 +43,8 @@ MainWindow::MainWindow(bool relogin)
   setAttribute(Qt::WA_QuitOnClose, false);
   setAcceptDrops(true);
   setMinimumSize(kMainWindowMinWidth, kMainWindowMinHeight);
-  const QImage* icon = BrindleThemeProvider::GetInstance()->GetImage(kWindowIcon);
-  if (icon && !icon->isNull()) setWindowIcon(QIcon(QPixmap::fromImage(*icon)));
+  const QIcon icon = BrindleThemeProvider::GetInstance()->GetIcon(kWindowIcon);
+  if (!icon.isNull()) setWindowIcon(icon);
   QScreen* screen = QGuiApplication::primaryScreen();
   setGeometry(InitialMainWindowBounds(
       screen ? screen->geometry().size() : QSize(kMainWindowMinWidth, kMainWindowMinHeight)));

@@ -9,8 +9,7 @@
 
 void PaintPageBackground(QPainter* painter, const QWidget* page) {
   BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  const QPixmap& background = theme->GetPixmap(kPageBackground);
-  if (!background.isNull()) painter->drawTiledPixmap(page->rect(), background);
+  TileThemeImage(painter, page->rect(), kPageBackground);
   const QImage* header = theme->GetImage(kPageHeaderBackground);
   if (header && !header->isNull())
     PaintNinePart(painter, kPageHeaderBackground, QRect(0, 0, page->width(), header->height()));

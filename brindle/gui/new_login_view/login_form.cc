@@ -172,6 +172,11 @@ void LoginForm::ShowTip(const QString& text) {
   if (!text.isEmpty()) tip_host_->raise();
 }
 
+void LoginForm::ShowLastingTip(const QString& text) {
+  tip_host_->SetLastingTip(text);
+  tip_host_->raise();
+}
+
 QSize LoginForm::sizeHint() const { return QSize(kFormWidth, kFormHeight); }
 
 void LoginForm::ButtonPressed(QAbstractButton* sender) {

@@ -61,6 +61,8 @@ class LoginForm : public QWidget, public ButtonListener, public LinkListener {
 
   // Shows |text| in the form's tip for a while; empty hides the tip.
   void ShowTip(const QString& text);
+  // Shows |text| in the tip until the next ShowTip.
+  void ShowLastingTip(const QString& text);
 
   ImageTextfield* login_field() const { return login_field_; }
   ImageTextfield* password_field() const { return password_field_; }

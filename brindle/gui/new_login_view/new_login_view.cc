@@ -64,7 +64,10 @@ BitmapButton* MakeTab(ButtonListener* listener, const ThemeImage& icon, const QS
 }  // namespace
 
 NewLoginView::NewLoginView(LoginDoneHandler on_login_done, QWidget* parent)
-    : QWidget(parent), on_login_done_(std::move(on_login_done)), weak_factory_(this) {
+    : QWidget(parent),
+      on_login_done_(std::move(on_login_done)),
+      signing_in_timer_(CreateQtOneShotTimer()),
+      weak_factory_(this) {
   background_ = new QWidget(this);
 
   title_label_ = CreatePlainLabel(UiText(IDS_LOGIN_TITLE),
@@ -94,7 +97,7 @@ NewLoginView::NewLoginView(LoginDoneHandler on_login_done, QWidget* parent)
       NewWeakCallback(weak_factory_.GetWeakPtr(), &NewLoginView::OnLastAccount));
 }
 
-NewLoginView::~NewLoginView() {}
+NewLoginView::~NewLoginView() { signing_in_timer_->Disarm(); }
 
 LoginForm* NewLoginView::form(int kind) const {
   return kind == LOGIN_KIND_PARTNER ? partner_form_ : own_form_;
@@ -189,6 +192,8 @@ void NewLoginView::Login(const QString& login_id, const QString& password) {
 
   if (!(password == RememberedPasswordPlaceholder() && CanUseToken(login_id))) DropToken();
 
+  signing_in_timer_->Arm(kSigningInTipDelayMs, [this]() { ShowSigningIn(); });
+
   const std::wstring version = WorkflowController::GetVersion();
   token_login_ = !token_.empty();
   if (token_login_) {
@@ -205,8 +210,11 @@ void NewLoginView::Login(const QString& login_id, const QString& password) {
 void NewLoginView::OnLoginResult(Brindle::AccountManager::LoginStatus status,
                                  scoped_refptr<Protobuf::Account> account) {
   busy_ = false;
+  signing_in_timer_->Disarm();
   LoginForm* current = current_form();
   current->SetBusy(false);
+  // The signing-in tip goes; a failure's message takes its place below.
+  current->ShowTip(QString());
 
   if (status == Brindle::AccountManager::LOGIN_STATUS_OK) {
     // The hand-over may hide or destroy this view: take what is needed first.
@@ -226,6 +234,10 @@ void NewLoginView::OnLoginResult(Brindle::AccountManager::LoginStatus status,
   if (token_login_ && status == Brindle::AccountManager::LOGIN_STATUS_WRONG_PASSWORD) DropToken();
   UiTextId message;
   if (GetLoginStatusMessage(status, &message)) current->ShowTip(UiText(message));
+}
+
+void NewLoginView::ShowSigningIn() {
+  if (busy_) current_form()->ShowLastingTip(UiText(IDS_LOGIN_SIGNING_IN));
 }
 
 bool NewLoginView::CanUseToken(const QString& login_id) const {

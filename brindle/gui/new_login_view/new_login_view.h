@@ -2,6 +2,7 @@
 #define BRINDLE_GUI_NEW_LOGIN_VIEW_NEW_LOGIN_VIEW_H_
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "base/weak_ptr.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/new_login_view/login_form.h"
+#include "brindle/gui/repeat_timer.h"
 #include "core/AccountManager.h"
 #include "core/proto/message_ref.h"
 
@@ -42,6 +44,10 @@ class NewLoginView : public QWidget, public ButtonListener, public LoginFormDele
   // client view hides the login view and builds its panes.
   typedef std::function<void()> LoginDoneHandler;
 
+  // A log-in that has not been answered this long says in the form's tip
+  // that it is signing in, until the answer comes.
+  static const int kSigningInTipDelayMs = 1000;
+
   // Reads "login_type" and asks the data layer for the last account.
   explicit NewLoginView(LoginDoneHandler on_login_done, QWidget* parent = nullptr);
   ~NewLoginView() override;
@@ -66,6 +72,10 @@ class NewLoginView : public QWidget, public ButtonListener, public LoginFormDele
   BitmapButton* partner_tab() const { return partner_tab_; }
   BitmapButton* close_button() const { return close_button_; }
   QLabel* title_label() const { return title_label_; }
+  // The timer of the signing-in tip; tests hand in a fake clock's timer.
+  void set_signing_in_timer(std::unique_ptr<OneShotTimer> timer) {
+    signing_in_timer_ = std::move(timer);
+  }
 
   QSize sizeHint() const override;
 
@@ -98,6 +108,8 @@ class NewLoginView : public QWidget, public ButtonListener, public LoginFormDele
   // Forgets the token and empties every password box holding the placeholder.
   void DropToken();
   void Layout();
+  // The log-in is still waiting for the service: the form says so.
+  void ShowSigningIn();
 
   LoginDoneHandler on_login_done_;
   scoped_refptr<SettingsStore> system_settings_;
@@ -125,6 +137,7 @@ class NewLoginView : public QWidget, public ButtonListener, public LoginFormDele
   BitmapButton* partner_tab_ = nullptr;
   LoginForm* own_form_ = nullptr;
   PartnerLoginForm* partner_form_ = nullptr;
+  std::unique_ptr<OneShotTimer> signing_in_timer_;
 
   base::WeakPtrFactory<NewLoginView> weak_factory_;
 

@@ -92,12 +92,7 @@ void AboutView::showEvent(QShowEvent* event) {
 }
 
 void AboutView::keyPressEvent(QKeyEvent* event) {
-  if (IsPlainEnterKey(event)) {
-    event->accept();
-    if (host_) CloseConstrainedDialog(host_);
-    return;
-  }
-  QWidget::keyPressEvent(event);
+  if (!CloseOnEnter(event, host_)) QWidget::keyPressEvent(event);
 }
 
 void AboutView::Layout() {

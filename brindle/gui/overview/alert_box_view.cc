@@ -9,7 +9,9 @@
 #include <QPainter>
 
 #include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
+#include "brindle/gui/plain_tool_tip.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -94,7 +96,7 @@ void AlertBoxBase::paintEvent(QPaintEvent* event) {
   painter.drawLine(11, h - 39, w - 11, h - 39);
   painter.setPen(QColor::fromRgba(kDialogTitleColor));
   painter.setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
-  painter.drawText(kTitleBounds, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title_);
+  PaintText(&painter, kTitleBounds, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title_);
 }
 
 void AlertBoxBase::resizeEvent(QResizeEvent* event) { Layout(); }
@@ -163,9 +165,38 @@ QSize AlertBoxView::SizeForText(const QFont& font, const QString& text) {
   return QSize(kBoxWidth, body + kFrameHeight);
 }
 
+void AlertBoxView::SetSubject(const QString& subject) {
+  if (subject.isEmpty()) return;
+  const bool first = !subject_label_;
+  if (first) {
+    subject_label_ = new QLabel(this);
+    subject_label_->setFont(label_->font());
+    subject_label_->setTextFormat(Qt::PlainText);
+    subject_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  const QFontMetrics metrics(subject_label_->font());
+  subject_label_->setText(metrics.elidedText(subject, Qt::ElideMiddle, width() - 50));
+  // The full name stays readable where it was cut.
+  SetPlainToolTip(subject_label_, subject_label_->text() == subject ? QString() : subject);
+  if (first) SetBoxSize(sizeHint() + QSize(0, kLineHeight));
+  Layout();
+}
+
 void AlertBoxView::Layout() {
-  label_->setGeometry(25, 49, width() - 50, height() - 106);
+  int top = 49;
+  if (subject_label_) {
+    subject_label_->setGeometry(25, top, width() - 50, kLineHeight);
+    top += kLineHeight;
+  }
+  label_->setGeometry(25, top, width() - 50, height() - 57 - top);
   AlertBoxBase::Layout();
+}
+
+QString ConfirmSubject(const QStringList& names, UiTextId several) {
+  if (names.isEmpty()) return QString();
+  if (names.size() == 1) return UiText(IDS_CONFIRM_SUBJECT_ONE).arg(names.first());
+  // One pass over the format: a name holding "%2" stays as it is.
+  return UiText(several).arg(names.first(), QString::number(names.size()));
 }
 
 ConfirmBoxView::ConfirmBoxView(const QString& title, const QString& text, int flags,

@@ -5,12 +5,14 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "base/basictypes.h"
 #include "base/callback.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/overview/constrained_view.h"
+#include "brindle/gui/themes/ui_texts.h"
 
 class BitmapButton;
 class QFont;
@@ -86,11 +88,19 @@ class AlertBoxView : public AlertBoxBase {
 
   QLabel* label() const { return label_; }
 
+  // Names what the box is about on a line of its own above the text (plain
+  // text, shortened in the middle to the line's width); the box grows by
+  // the line. An empty subject changes nothing. Before the box is shown.
+  void SetSubject(const QString& subject);
+  // The subject's label, or null without a subject.
+  QLabel* subject_label() const { return subject_label_; }
+
  protected:
   void Layout() override;
 
  private:
   QLabel* label_;
+  QLabel* subject_label_ = nullptr;
 
   DISALLOW_COPY_AND_ASSIGN(AlertBoxView);
 };
@@ -114,5 +124,10 @@ class ConfirmBoxView : public AlertBoxView {
 
   DISALLOW_COPY_AND_ASSIGN(ConfirmBoxView);
 };
+
+// The subject of a confirmation about `names` (in the order the user chose
+// them): nothing for none, the name in quotes for one, and for several the
+// first one and their number in `several`'s words (IDS_CONFIRM_SUBJECT_...).
+QString ConfirmSubject(const QStringList& names, UiTextId several);
 
 #endif  // BRINDLE_GUI_OVERVIEW_ALERT_BOX_VIEW_H_

@@ -7,6 +7,8 @@
 #include <QRect>
 
 #include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/overview/constrained_view.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -23,7 +25,7 @@ void PaintDialogSkin(QPainter* painter, const QRect& bounds, const QString& titl
   painter->save();
   painter->setPen(QColor::fromRgba(kDialogTitleColor));
   painter->setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
-  painter->drawText(kTitleBounds, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+  PaintText(painter, kTitleBounds, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
   painter->restore();
 }
 
@@ -66,4 +68,11 @@ bool IsPlainEnterKey(const QKeyEvent* event) {
   const int key = event->key();
   return (key == Qt::Key_Return || key == Qt::Key_Enter) &&
          !(event->modifiers() & ~Qt::KeypadModifier);
+}
+
+bool CloseOnEnter(QKeyEvent* event, ConstrainedView* host) {
+  if (!IsPlainEnterKey(event)) return false;
+  event->accept();
+  if (host) CloseConstrainedDialog(host);
+  return true;
 }

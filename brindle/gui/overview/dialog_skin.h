@@ -6,6 +6,7 @@
 
 class BitmapButton;
 class ButtonListener;
+class ConstrainedView;
 class QFont;
 class QKeyEvent;
 class QLabel;
@@ -29,5 +30,8 @@ BitmapButton* CreateDialogCloseButton(ButtonListener* listener, QWidget* parent)
 QLabel* CreatePlainLabel(const QString& text, const QFont& font, QRgb color, QWidget* parent);
 // Return or Enter (also on the keypad) without other modifiers.
 bool IsPlainEnterKey(const QKeyEvent* event);
+// For a dialog that Enter closes: a plain Enter closes `host` (when there is
+// one) and is taken; any other key is left to the caller.
+bool CloseOnEnter(QKeyEvent* event, ConstrainedView* host);
 
 #endif  // BRINDLE_GUI_OVERVIEW_DIALOG_SKIN_H_

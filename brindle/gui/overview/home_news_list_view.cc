@@ -41,6 +41,13 @@ QString AddContactTooltip(const QString& name) {
   return UiText(IDS_HOME_NEWS_ADD_PREFIX) + kQuote + name + kQuote + UiText(IDS_HOME_NEWS_ADD_SUFFIX);
 }
 
+// How every row names a user: the name the user gave that contact, else
+// `text`, what the notification says of the user.
+QString UserName(int64 user_id, const QString& text) {
+  const std::wstring name = MainUIHub::GetInstance()->GetContactName(user_id);
+  return name.empty() ? text : QString::fromStdWString(name);
+}
+
 }  // namespace
 
 // --- HomeNewsItemView ------------------------------------------------------------
@@ -158,6 +165,7 @@ void HomeNewsListView::OnItemCommand(QWidget* view, const NavigationParams* para
 }
 
 void HomeNewsListView::MarkAdded(int64 user_id) {
+  added_users_.insert(user_id);
   for (HomeNewsItemView* row : rows_) {
     if (row->can_add() && !row->added() && row->row_id() == user_id) TakeAddButton(row);
   }
@@ -171,6 +179,11 @@ void HomeNewsListView::TakeAddButton(HomeNewsItemView* row) {
 }
 
 void HomeNewsListView::OnUpdates(const scoped_refptr<PushNotificationList>& updates) {
+  updates_ = updates;
+  BuildRows(updates);
+}
+
+void HomeNewsListView::BuildRows(const scoped_refptr<PushNotificationList>& updates) {
   std::vector<HomeNewsItemView*> old_rows;
   old_rows.swap(rows_);
   for (HomeNewsItemView* row : old_rows) delete row;
@@ -200,8 +213,10 @@ HomeNewsItemView* HomeNewsListView::CreateRow(const PushNotification& notificati
     if (!album) return nullptr;
     row = new HomeNewsItemView(HomeNewsItemView::KIND_SHARED_ALBUM);
     row->set_row_id(shared->user_id);
-    row->set_can_add(CanAddContact(shared->user_id));
-    const QString owner = QString::fromStdWString(shared->owner_id);
+    SetAddState(row);
+    const QString owner_text = QString::fromStdWString(shared->owner_id);
+    const QString owner = UserName(shared->user_id, owner_text);
+    row->set_user_name(owner, owner_text);
     const QString name = UiText(IDS_HOME_NEWS_YOUR_CONTACT) + owner;
     const QString album_name = QString::fromStdWString(album->name);
     const QString tooltip = name + UiText(IDS_HOME_NEWS_SHARED_ALBUM) + QLatin1Char(' ') +
@@ -219,10 +234,12 @@ HomeNewsItemView* HomeNewsListView::CreateRow(const PushNotification& notificati
   } else if (notification.event == PUSH_EVENT_ADDED_AS_CONTACT && contact) {
     row = new HomeNewsItemView(HomeNewsItemView::KIND_ADDED_AS_CONTACT);
     row->set_row_id(contact->owner_id);
-    row->set_can_add(CanAddContact(contact->owner_id));
+    SetAddState(row);
     // Loads the new contacts' list on first use.
     GuiDataManager::GetInstance()->GetNewContactsModel()->FindNewContact(contact->owner_id);
-    const QString login_id = QString::fromStdWString(contact->owner_login_id);
+    const QString login_text = QString::fromStdWString(contact->owner_login_id);
+    const QString login_id = UserName(contact->owner_id, login_text);
+    row->set_user_name(login_id, login_text);
     row->SetTooltip(login_id + UiText(IDS_HOME_NEWS_ADDED_YOU));
     row->AddLabel(login_id);
     if (row->can_add()) {
@@ -240,7 +257,25 @@ HomeNewsItemView* HomeNewsListView::CreateRow(const PushNotification& notificati
   return row;
 }
 
+void HomeNewsListView::SetAddState(HomeNewsItemView* row) const {
+  // A user added from this list before it was made again is offered no
+  // button, whatever the contacts page says yet.
+  const bool added = added_users_.count(row->row_id()) != 0;
+  row->set_added(added);
+  row->set_can_add(!added && CanAddContact(row->row_id()));
+}
+
+bool HomeNewsListView::NamesChanged() const {
+  for (const HomeNewsItemView* row : rows_) {
+    if (row->row_id() == -1 || row->mode() == HomeNewsItemView::KIND_MESSAGE) continue;
+    if (UserName(row->row_id(), row->user_text()) != row->user_name()) return true;
+  }
+  return false;
+}
+
 void HomeNewsListView::OnRefresh() {
+  // The contacts changed: a user may have a name now, or another one.
+  if (NamesChanged()) BuildRows(updates_);
   for (HomeNewsItemView* row : rows_) {
     if (!row->can_add() || row->added() || row->row_id() == -1) continue;
     if (!CanAddContact(row->row_id())) TakeAddButton(row);

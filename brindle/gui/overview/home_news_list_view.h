@@ -2,6 +2,7 @@
 #define BRINDLE_GUI_OVERVIEW_HOME_NEWS_LIST_VIEW_H_
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include <QPointer>
@@ -59,6 +60,14 @@ class HomeNewsItemView : public PaddedRowView, public LinkListener, public Butto
   void set_can_add(bool can_add) { can_add_ = can_add; }
   bool added() const { return added_; }
   void set_added(bool added) { added_ = added; }
+  // The name the row shows for its user, and the notification's own text
+  // for the user that stood in when no better name was known.
+  const QString& user_name() const { return user_name_; }
+  const QString& user_text() const { return user_text_; }
+  void set_user_name(const QString& name, const QString& text) {
+    user_name_ = name;
+    user_text_ = text;
+  }
 
   // LinkListener, ButtonListener.
   void LinkClicked(Link* source, int event_flags) override;
@@ -75,6 +84,8 @@ class HomeNewsItemView : public PaddedRowView, public LinkListener, public Butto
   int64 row_id_ = -1;
   bool can_add_ = false;
   bool added_ = false;
+  QString user_name_;
+  QString user_text_;
 
   DISALLOW_COPY_AND_ASSIGN(HomeNewsItemView);
 };
@@ -82,7 +93,9 @@ class HomeNewsItemView : public PaddedRowView, public LinkListener, public Butto
 // The home page's news list (最新动态): one row per entry of the
 // daily-update module's log, rebuilt on every update; carries out the rows'
 // commands (open a shared album, add a user as a contact). Service texts
-// are shown as plain text.
+// are shown as plain text. Every row names a user the same way: by the name
+// the user gave that contact when there is one, else by the text the
+// notification carries; rows are made again when a contact's name changes.
 class HomeNewsListView : public QWidget, public ItemCommandDelegate, public DailyUpdateObserver {
   Q_OBJECT
 
@@ -111,6 +124,12 @@ class HomeNewsListView : public QWidget, public ItemCommandDelegate, public Dail
  private:
   // A row for `notification`, or null when it shows nothing.
   HomeNewsItemView* CreateRow(const PushNotification& notification);
+  // Replaces every row by rows made from `updates`.
+  void BuildRows(const scoped_refptr<PushNotificationList>& updates);
+  // The row's can-add and added flags for its user.
+  void SetAddState(HomeNewsItemView* row) const;
+  // Whether a row names its user otherwise than the contacts now would.
+  bool NamesChanged() const;
   // Takes the add button from every row of `user_id` that still offers it.
   void MarkAdded(int64 user_id);
   // The row loses its add button and counts as added.
@@ -119,6 +138,10 @@ class HomeNewsListView : public QWidget, public ItemCommandDelegate, public Dail
 
   std::vector<HomeNewsItemView*> rows_;
   HomeContentView* content_view_;
+  // The entries the rows were made from.
+  scoped_refptr<PushNotificationList> updates_;
+  // Users added from this list: their rows offer no add button again.
+  std::set<int64> added_users_;
 
   DISALLOW_COPY_AND_ASSIGN(HomeNewsListView);
 };

@@ -13,6 +13,7 @@
 #include "brindle/gui/desktop_url_opener.h"
 #include "brindle/gui/overview/home_news_list_view.h"
 #include "brindle/gui/overview/home_space_panel.h"
+#include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -82,10 +83,8 @@ void HomePage::resizeEvent(QResizeEvent*) {
 }
 
 void HomePage::paintEvent(QPaintEvent*) {
-  const QPixmap& background = BrindleThemeProvider::GetInstance()->GetPixmap(kPageBackground);
-  if (background.isNull()) return;
   QPainter painter(this);
-  painter.drawTiledPixmap(rect(), background);
+  TileThemeImage(&painter, rect(), kPageBackground);
 }
 
 // --- HomeScrollView ----------------------------------------------------------------
@@ -242,5 +241,5 @@ void HomeContentView::paintEvent(QPaintEvent*) {
   if (!separator || separator->isNull()) return;
   QPainter painter(this);
   for (int y : {layout_.first_separator_y, layout_.second_separator_y})
-    painter.drawImage(QRect(0, y, width(), separator->height()), *separator);
+    DrawThemeImage(&painter, QRect(0, y, width(), separator->height()), *separator);
 }

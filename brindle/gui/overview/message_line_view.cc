@@ -70,6 +70,6 @@ void MessageLineView::paintEvent(QPaintEvent* event) {
                   QMargins(), true);
   if (!icon_.is_none()) {
     const QImage* icon = BrindleThemeProvider::GetInstance()->GetImage(icon_);
-    if (icon && !icon->isNull()) painter.drawImage(3, 5, *icon);
+    if (icon && !icon->isNull()) DrawThemeImage(&painter, QPoint(3, 5), *icon);
   }
 }

@@ -12,13 +12,16 @@
 #include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
+#include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/bitmap_check_box.h"
+#include "brindle/gui/controls/elided_label.h"
 #include "brindle/gui/controls/link.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/overview/invite_result.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -45,13 +48,15 @@ QFont BoldFont() {
   return font;
 }
 
-// A plain-text label of the lists, centred in its column, 20 high.
-QLabel* AddColumnLabel(QWidget* parent, const QString& text, int x, int width, int top) {
-  QLabel* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
+// A plain-text label of the lists, centred in its column, 20 high; a text
+// wider than the column ends with "…" (account names keep both ends) and
+// shows whole in the tooltip.
+QLabel* AddColumnLabel(QWidget* parent, const QString& text, int x, int width, int top,
+                       Qt::TextElideMode mode = Qt::ElideRight) {
+  ElidedLabel* label = new ElidedLabel(parent, mode);
   label->setAlignment(Qt::AlignCenter);
   label->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  label->SetFullText(text);
   const int height = label->sizeHint().height();
   label->setGeometry(x, top + (kRowHeight - height) / 2, width, height);
   return label;
@@ -147,9 +152,10 @@ class SharedUserRow : public QWidget {
       : model_(model), user_(user) {
     setMinimumHeight(kRowHeight);
     setMouseTracking(true);
-    AddColumnLabel(this, Text(user.login_id()), 10, kColumnWidth, 0);
+    AddColumnLabel(this, Text(user.login_id()), 10, kColumnWidth, 0, Qt::ElideMiddle);
     AddColumnLabel(this, Text(user.nick_name()), 10 + kColumnWidth, kColumnWidth, 0);
-    AddColumnLabel(this, Text(user.account_type()), 10 + 2 * kColumnWidth, kColumnWidth, 0);
+    AddColumnLabel(this, AccountSourceText(user.account_type()), 10 + 2 * kColumnWidth,
+                   kColumnWidth, 0);
   }
   const Protobuf::User& user() const { return user_; }
 
@@ -231,9 +237,9 @@ class ContactPickerRow : public QWidget, public ButtonListener {
     box_->SetImages(kPickerCheckBox);
     box_->SetChecked(checked);
     box_->setGeometry(10, (kRowHeight - 20) / 2, 28, 20);
-    AddColumnLabel(this, Text(contact.loginid()), 38, kColumnWidth, 0);
+    AddColumnLabel(this, Text(contact.loginid()), 38, kColumnWidth, 0, Qt::ElideMiddle);
     AddColumnLabel(this, Text(contact.memo()), 118, kColumnWidth, 0);
-    AddColumnLabel(this, Text(contact.accounttype()), 198, kColumnWidth, 0);
+    AddColumnLabel(this, AccountSourceText(contact.accounttype()), 198, kColumnWidth, 0);
   }
   BitmapCheckBox* box() const { return box_; }
   void ButtonPressed(QAbstractButton* sender) override {
@@ -539,7 +545,7 @@ void ShareDlg::paintEvent(QPaintEvent* event) {
   const QRect title(21, 14, 200, 20);
   const QString text = painter.fontMetrics().elidedText(
       UiText(IDS_SHARE_TITLE) + album_name_, Qt::ElideRight, title.width());
-  painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+  PaintText(&painter, title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
 
 // SharedUserListView -----------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "brindle/gui/overview/unsupported_files_view.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -52,6 +53,11 @@ UnsupportedFilesView::UnsupportedFilesView(QWidget* parent) : QWidget(parent) {
 
   ok_button_ = CreateDialogTextButton(this, UiText(IDS_DIALOG_OK), this);
   close_button_ = CreateDialogCloseButton(this, this);
+  // Enter closes the notice wherever the focus is in it: the notice takes
+  // the focus when shown, and watches its children, whose list would
+  // otherwise take Enter for itself.
+  setFocusPolicy(Qt::StrongFocus);
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
   resize(kNoticeSize);
   Refresh();
 }
@@ -115,6 +121,21 @@ void UnsupportedFilesView::paintEvent(QPaintEvent* event) {
 }
 
 void UnsupportedFilesView::resizeEvent(QResizeEvent* event) { Layout(); }
+
+void UnsupportedFilesView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  setFocus(Qt::OtherFocusReason);
+}
+
+void UnsupportedFilesView::keyPressEvent(QKeyEvent* event) {
+  if (!CloseOnEnter(event, host_)) QWidget::keyPressEvent(event);
+}
+
+bool UnsupportedFilesView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && CloseOnEnter(static_cast<QKeyEvent*>(event), host_))
+    return true;
+  return QWidget::eventFilter(watched, event);
+}
 
 void UnsupportedFilesView::Layout() {
   const int w = width();

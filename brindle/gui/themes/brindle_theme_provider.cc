@@ -20,6 +20,26 @@ QString ImagePath(int id) {
   return QStringLiteral(":/theme/%1.png").arg(id);
 }
 
+QString ImagePath2x(int id) {
+  return QStringLiteral(":/theme/%1@2x.png").arg(id);
+}
+
+QRect Doubled(const QRect& rect) {
+  return QRect(rect.x() * 2, rect.y() * 2, rect.width() * 2, rect.height() * 2);
+}
+
+// `image` in `marker` wherever it is not fully transparent.
+QImage PaintedOver(const QImage& image, QRgb marker) {
+  QImage marked = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < marked.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(marked.scanLine(y));
+    for (int x = 0; x < marked.width(); ++x) {
+      if (qAlpha(line[x]) > 0) line[x] = marker;
+    }
+  }
+  return marked;
+}
+
 void EnsureResources() {
   static const bool initialised = (InitThemeResources(), true);
   (void)initialised;
@@ -67,8 +87,80 @@ const QImage* BrindleThemeProvider::GetBitmapNamed(int id) {
   QImage image;
   if (!image.load(ImagePath(id)))
     LOG(ERROR) << "BrindleThemeProvider::GetBitmapNamed: no theme image " << id;
-  return &images_.emplace(id, std::move(image)).first->second;
+  if (one_x_marker_ && !image.isNull()) image = PaintedOver(image, one_x_marker_);
+  const QImage& kept = images_.emplace(id, std::move(image)).first->second;
+  if (!kept.isNull()) origins_[kept.cacheKey()] = Origin{id, kept.rect()};
+  return &kept;
 }
+
+const QImage* BrindleThemeProvider::GetBitmapNamedAt2x(int id) {
+  auto it = images_2x_.find(id);
+  if (it != images_2x_.end()) return &it->second;
+  QImage twin;
+  const QImage* one_x = GetBitmapNamed(id);
+  if (!one_x->isNull() && twin.load(ImagePath2x(id))) {
+    if (twin.size() == one_x->size() * 2) {
+      twin.setDevicePixelRatio(2);
+    } else {
+      LOG(ERROR) << "BrindleThemeProvider: the 2x theme image " << id << " is not twice the 1x";
+      twin = QImage();
+    }
+  }
+  return &images_2x_.emplace(id, std::move(twin)).first->second;
+}
+
+const QImage* BrindleThemeProvider::HiDpiTwin(const QImage& image) {
+  if (image.isNull()) return nullptr;
+  auto part = part_twins_.find(image.cacheKey());
+  if (part != part_twins_.end()) return part->second.isNull() ? nullptr : &part->second;
+  auto origin = origins_.find(image.cacheKey());
+  if (origin == origins_.end()) return nullptr;
+  const QImage* twin = GetBitmapNamedAt2x(origin->second.id);
+  return twin->isNull() ? nullptr : twin;
+}
+
+QImage BrindleThemeProvider::CopyPart(const QImage& image, const QRect& rect) {
+  QImage part = image.copy(rect);
+  if (part.isNull()) return part;
+  const QImage* twin = HiDpiTwin(image);
+  auto origin = origins_.find(image.cacheKey());
+  if (!twin || origin == origins_.end()) return part;
+  // The part's place in the whole image, for a part of a part.
+  const QRect in_image = rect.intersected(image.rect()).translated(origin->second.rect.topLeft());
+  QImage twin_part = twin->copy(Doubled(rect.intersected(image.rect())));
+  twin_part.setDevicePixelRatio(2);
+  origins_[part.cacheKey()] = Origin{origin->second.id, in_image};
+  part_twins_[part.cacheKey()] = std::move(twin_part);
+  return part;
+}
+
+const QImage& BrindleThemeProvider::ForPixelRatio(const QImage& image, qreal device_pixel_ratio) {
+  if (device_pixel_ratio <= 1.0) return image;
+  const QImage* twin = HiDpiTwin(image);
+  return twin ? *twin : image;
+}
+
+const QPixmap& BrindleThemeProvider::GetPixmap(const ThemeImage& image, qreal device_pixel_ratio) {
+  if (device_pixel_ratio <= 1.0 || image.is_none()) return GetPixmap(image);
+  auto it = pixmaps_2x_.find(image.id);
+  if (it != pixmaps_2x_.end()) return it->second;
+  const QImage* twin = GetBitmapNamedAt2x(image.id);
+  if (twin->isNull()) return GetPixmap(image);
+  QPixmap pixmap = QPixmap::fromImage(*twin);
+  pixmap.setDevicePixelRatio(2);
+  return pixmaps_2x_.emplace(image.id, std::move(pixmap)).first->second;
+}
+
+QIcon BrindleThemeProvider::GetIcon(const ThemeImage& image) {
+  QIcon icon;
+  const QImage* one_x = GetImage(image);
+  if (one_x->isNull()) return icon;
+  icon.addPixmap(QPixmap::fromImage(*one_x));
+  if (const QImage* twin = HiDpiTwin(*one_x)) icon.addPixmap(QPixmap::fromImage(*twin));
+  return icon;
+}
+
+void BrindleThemeProvider::SetOneXMarkerForTesting(QRgb marker) { one_x_marker_ = marker; }
 
 const QImage* BrindleThemeProvider::GetImage(const ThemeImage& image) {
   if (image.is_none()) return &images_[0];

@@ -9,8 +9,11 @@
 #include <QColor>
 #include <QCursor>
 #include <QFont>
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QRect>
+#include <QRgb>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +27,13 @@
 // Images live in the Qt resource ":/theme/<id>.png". Each is decoded once and
 // kept for the life of the provider; a missing id is logged once and answers
 // an empty image (never null), which every painter tolerates.
+//
+// High density screens: every image also has a drawing at twice the size,
+// ":/theme/<id>@2x.png". Code keeps laying out with the 1x image GetImage
+// answers (its sizes are the logical ones) and paints through the theme
+// painters (brindle/gui/paint_utils.h), which take the 2x twin, with its
+// device pixel ratio set to 2, where the painter's device is denser than 1x.
+// A part cut from a theme image with CopyPart keeps its twin too.
 //
 // Fonts: the UI faces 微软雅黑 and 宋体 are rare on Linux, so each font walks a
 // fallback list and takes the first installed face, else the application's
@@ -52,6 +62,31 @@ class BrindleThemeProvider {
   const QPixmap& GetPixmap(const ThemeImage& image);
   // Whether the resources hold an image for `id` (without logging).
   static bool HasImage(int id);
+  // The 2x drawing of `id` (device pixel ratio 2); an empty image when there
+  // is none or it is not twice the 1x size.
+  const QImage* GetBitmapNamedAt2x(int id);
+
+  // The twin drawn at twice the density of `image`, an image GetImage (or
+  // GetBitmapNamed) answered or a part CopyPart cut from one; null for any
+  // other image, or when the twin is missing.
+  const QImage* HiDpiTwin(const QImage& image);
+  // The `rect` part of `image` (QImage::copy), whose twin is the matching
+  // part of `image`'s twin.
+  QImage CopyPart(const QImage& image, const QRect& rect);
+  // `image` for a painter whose device has `device_pixel_ratio`: its twin
+  // above 1x when there is one, else `image` itself.
+  const QImage& ForPixelRatio(const QImage& image, qreal device_pixel_ratio);
+  // GetPixmap at a device pixel ratio: the twin's pixmap (ratio 2) above 1x.
+  const QPixmap& GetPixmap(const ThemeImage& image, qreal device_pixel_ratio);
+
+  // The image as an icon with both drawings; null when there is none.
+  QIcon GetIcon(const ThemeImage& image);
+
+  // Tests: every 1x image loaded from now on is painted over in `marker`
+  // wherever it is not transparent (0 ends it). A screen at 2x that paints
+  // only twins then shows no marker colour; any marker pixel is a 1x image
+  // blown up.
+  void SetOneXMarkerForTesting(QRgb marker);
 
   // The theme-provider answers the program does not use: no colours, no
   // display properties, no custom images, no raw data; the program draws
@@ -104,8 +139,20 @@ class BrindleThemeProvider {
   FontFamilyLister lister_;
   int dpi_;
   int font_list_count_ = 0;
+  // Where a 1x image or part came from: its id and its rectangle in the
+  // image (the whole image for GetImage's).
+  struct Origin {
+    int id = 0;
+    QRect rect;
+  };
   std::map<int, QImage> images_;
+  std::map<int, QImage> images_2x_;
   std::map<int, QPixmap> pixmaps_;
+  std::map<int, QPixmap> pixmaps_2x_;
+  // By QImage::cacheKey, which copies sharing the data keep.
+  std::map<qint64, Origin> origins_;
+  std::map<qint64, QImage> part_twins_;
+  QRgb one_x_marker_ = 0;
   std::map<QString, bool> installed_fonts_;
   std::unique_ptr<QFont> default_font_;
   std::unique_ptr<QFont> default_bold_font_;

@@ -46,6 +46,9 @@ inline constexpr QRgb kTipProgressTextColor = 0xff60728e;
 // its link button's text.
 inline constexpr QRgb kEmptyTipDefaultTextColor = 0xffffffff;
 inline constexpr QRgb kEmptyTipLinkTextColor = 0xffffffff;
+// The one-line notice of a page whose contents are on their way or wait for
+// the service (the album pages, the task page): quieter than the placeholder.
+inline constexpr QRgb kPageNoticeTextColor = 0xffc8c8c8;
 
 // --- Page container, in-window dialogs and message boxes ---
 // The page area behind the pages.
@@ -54,6 +57,9 @@ inline constexpr QRgb kPageContainerBackground = 0xffffffff;
 inline constexpr QRgb kDialogVeilColor = 0xc8323232;
 // In-window dialogs: the title, the OK and Cancel labels, the separator.
 inline constexpr QRgb kDialogTitleColor = 0xffffffff;
+// Captions and list texts on a dialog's white body ("搜索联系人", the contact
+// search's rows).
+inline constexpr QRgb kDialogLabelTextColor = 0xff333333;
 inline constexpr QRgb kDialogButtonTextColor = 0xffffffff;
 inline constexpr QRgb kDialogSeparatorColor = 0xffcccccc;
 
@@ -126,6 +132,8 @@ inline constexpr QRgb kMessageBarSeparatorColor = 0xffb4b4b4;
 inline constexpr QRgb kLeftPanelSelectedTextColor = 0xffffffff;
 inline constexpr QRgb kLeftPanelTextColor = 0xff000000;
 inline constexpr QRgb kLeftPanelCounterTextColor = 0xffffffff;
+// The line under the album lists while the albums are on their way.
+inline constexpr QRgb kLeftPanelNoticeTextColor = 0xff787878;
 // The rename dialog: its label and field text, its buttons' text and title.
 inline constexpr QRgb kRenameAlbumTextColor = 0xff666666;
 inline constexpr QRgb kRenameAlbumButtonTextColor = 0xffffffff;
@@ -172,5 +180,7 @@ inline constexpr QRgb kExifTextColor = 0xff898989;
 // The photo detail's title text and its toolbar's translucent background.
 inline constexpr QRgb kPhotoTitleTextColor = 0xff999997;
 inline constexpr QRgb kPhotoToolbarBackground = 0x99000000;
+// The photo view's message when the picture could not be had.
+inline constexpr QRgb kPhotoLoadFailedTextColor = 0xff999997;
 
 #endif  // BRINDLE_GUI_THEMES_THEME_COLORS_H_

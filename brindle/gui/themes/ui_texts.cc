@@ -8,6 +8,8 @@ QString UiText(UiTextId id) {
       return QStringLiteral("打开文件");
     case IDS_FILE_DIALOG_SAVE_TITLE:
       return QStringLiteral("保存文件");
+    case IDS_FOLDER_DIALOG_TITLE:
+      return QStringLiteral("选择文件夹");
 
     case IDS_SCROLL_HERE:
       return QStringLiteral("滚动至此");
@@ -36,6 +38,12 @@ QString UiText(UiTextId id) {
       return QStringLiteral("确定");
     case IDS_DIALOG_CANCEL:
       return QStringLiteral("取消");
+    case IDS_CONFIRM_SUBJECT_ONE:
+      return QStringLiteral("\"%1\"");
+    case IDS_CONFIRM_SUBJECT_ALBUMS:
+      return QStringLiteral("\"%1\"等%2个相册");
+    case IDS_CONFIRM_SUBJECT_PHOTOS:
+      return QStringLiteral("\"%1\"等%2张照片");
     case IDS_APP_MODAL_OK:
       return QStringLiteral("确认");
     case IDS_APP_MODAL_CANCEL:
@@ -87,6 +95,10 @@ QString UiText(UiTextId id) {
       return QStringLiteral("我的其他相册");
     case IDS_LEFT_PANEL_FRIEND_ALBUMS:
       return QStringLiteral("朋友的相册");
+    case IDS_LEFT_PANEL_ALBUMS_SYNCING:
+      return QStringLiteral("相册同步中…");
+    case IDS_LEFT_PANEL_ALBUMS_WAITING:
+      return QStringLiteral("网络异常，正在重试…");
     case IDS_LEFT_PANEL_COUNT_OVERFLOW:
       return QStringLiteral("999+");
     case IDS_ALBUM_MENU_ADD_PHOTOS:
@@ -143,6 +155,30 @@ QString UiText(UiTextId id) {
       return QStringLiteral(
           "岚匣相册已经在运行，并且正在使用同一个本地缓存目录：\n%1\n\n"
           "请使用已经打开的岚匣相册窗口，或者先将它关闭后再启动。");
+    case IDS_FAILED_TITLE:
+      return QStringLiteral("操作失败");
+    case IDS_FAILED_CREATE_ALBUM:
+      return QStringLiteral("创建相册失败，请稍后重试。");
+    case IDS_FAILED_DELETE_ALBUM:
+      return QStringLiteral("删除相册失败，请稍后重试。");
+    case IDS_FAILED_REFUSE_SHARE:
+      return QStringLiteral("拒绝分享相册失败，请稍后重试。");
+    case IDS_FAILED_CHANGE_ALBUM:
+      return QStringLiteral("修改相册失败，请稍后重试。");
+    case IDS_FAILED_SHARE_ALBUM:
+      return QStringLiteral("修改相册分享失败，请稍后重试。");
+    case IDS_FAILED_DELETE_PHOTOS:
+      return QStringLiteral("删除照片失败，请稍后重试。");
+    case IDS_FAILED_MOVE_PHOTOS:
+      return QStringLiteral("移动照片失败，请稍后重试。");
+    case IDS_FAILED_CHANGE_PHOTO:
+      return QStringLiteral("修改照片信息失败，请稍后重试。");
+    case IDS_FAILED_ADD_CONTACT:
+      return QStringLiteral("添加联系人失败，请稍后重试。");
+    case IDS_FAILED_CHANGE_CONTACT:
+      return QStringLiteral("修改联系人失败，请稍后重试。");
+    case IDS_FAILED_DELETE_CONTACT:
+      return QStringLiteral("删除联系人失败，请稍后重试。");
     case IDS_ACCOUNT_TITLE:
       return QStringLiteral("帐号管理");
     case IDS_ACCOUNT_DIALOG_TITLE:
@@ -189,6 +225,8 @@ QString UiText(UiTextId id) {
       return QStringLiteral("验证手机");
     case IDS_ACCOUNT_SOURCE_KORVEX:
       return QStringLiteral("柯维网");
+    case IDS_ACCOUNT_SOURCE_OWN:
+      return QStringLiteral("岚匣相册");
     case IDS_ACCOUNT_SOURCE_MIRVEL:
       return QStringLiteral("米维");
     case IDS_ACCOUNT_BUTTON_FACE:
@@ -316,6 +354,8 @@ QString UiText(UiTextId id) {
       return QStringLiteral("您所使用的版本不被支持");
     case IDS_LOGIN_STATUS_NETWORK_ERROR:
       return QStringLiteral("网络超时，请检查您的网络，或稍后重试");
+    case IDS_LOGIN_SIGNING_IN:
+      return QStringLiteral("正在登录，请稍候…");
     case IDS_LOGIN_STATUS_SERVER_ERROR:
       return QStringLiteral("服务器错误, 请稍后再试");
     case IDS_LOGIN_STATUS_SECURITY_ERROR:
@@ -427,6 +467,10 @@ QString UiText(UiTextId id) {
       return QStringLiteral("您还没有创建相册哦!");
     case IDS_ALBUMS_EMPTY_SHARED:
       return QStringLiteral("还没有朋友给您分享相册哦!");
+    case IDS_ALBUMS_SYNCING:
+      return QStringLiteral("正在同步相册，请稍候…");
+    case IDS_ALBUMS_SYNC_WAITING:
+      return QStringLiteral("暂时无法连接服务器，正在自动重试…");
     case IDS_ALBUMS_DELETE_TEXT:
       return QStringLiteral("在删除此相册后，您网络上的相册也将会同时被删除。\n确认要继续吗？");
     case IDS_ALBUMS_REFUSE_TITLE:
@@ -472,10 +516,14 @@ QString UiText(UiTextId id) {
       return QStringLiteral("重试");
     case IDS_TASK_CLEAR:
       return QStringLiteral("清除");
+    case IDS_TASK_STOPPED:
+      return QStringLiteral("已停止");
     case IDS_TASK_WAITING:
       return QStringLiteral("等待...");
     case IDS_TASK_EMPTY:
       return QStringLiteral("目前没有进行中的任务");
+    case IDS_TASK_WAITING_FOR_NETWORK:
+      return QStringLiteral("暂时无法连接服务器，任务将自动重试…");
     case IDS_TASK_ERROR_FILE_TOO_LARGE:
       return QStringLiteral("要上传的文件太大");
     case IDS_TASK_ERROR_CANNOT_OPEN_FILE:
@@ -643,6 +691,8 @@ QString UiText(UiTextId id) {
       return QStringLiteral("的相册 - ");
     case IDS_PHOTO_TITLE_OWN:
       return QStringLiteral("我的相册 - ");
+    case IDS_PHOTO_LOAD_FAILED:
+      return QStringLiteral("照片加载失败");
     // --- Photo list page ---
     case IDS_PHOTOS_NOTE:
       return QStringLiteral("备注");

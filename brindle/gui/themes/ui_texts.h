@@ -15,6 +15,7 @@ enum UiTextId {
   // File dialogs: the window titles.
   IDS_FILE_DIALOG_OPEN_TITLE,
   IDS_FILE_DIALOG_SAVE_TITLE,
+  IDS_FOLDER_DIALOG_TITLE,
 
   // The scroll bar's context menu; the edges and the line steps differ for a
   // horizontal bar.
@@ -35,6 +36,11 @@ enum UiTextId {
   // In-window dialogs' buttons.
   IDS_DIALOG_OK,
   IDS_DIALOG_CANCEL,
+  // What a confirmation is about, above its question: one item by name,
+  // or the first of several and how many there are.
+  IDS_CONFIRM_SUBJECT_ONE,
+  IDS_CONFIRM_SUBJECT_ALBUMS,
+  IDS_CONFIRM_SUBJECT_PHOTOS,
   // App-modal dialogs' buttons.
   IDS_APP_MODAL_OK,
   IDS_APP_MODAL_CANCEL,
@@ -75,6 +81,20 @@ enum UiTextId {
   // text (%1: the folder in use).
   IDS_PROFILE_IN_USE_TITLE,
   IDS_PROFILE_IN_USE_TEXT,
+  // A change the service refused or that failed on the way: the message's
+  // title and its text by kind of change.
+  IDS_FAILED_TITLE,
+  IDS_FAILED_CREATE_ALBUM,
+  IDS_FAILED_DELETE_ALBUM,
+  IDS_FAILED_REFUSE_SHARE,
+  IDS_FAILED_CHANGE_ALBUM,
+  IDS_FAILED_SHARE_ALBUM,
+  IDS_FAILED_DELETE_PHOTOS,
+  IDS_FAILED_MOVE_PHOTOS,
+  IDS_FAILED_CHANGE_PHOTO,
+  IDS_FAILED_ADD_CONTACT,
+  IDS_FAILED_CHANGE_CONTACT,
+  IDS_FAILED_DELETE_CONTACT,
   // --- Account pages, their widgets and dialogs ---
   // Account pages: the page title, the form captions, links and buttons.
   IDS_ACCOUNT_TITLE,
@@ -101,6 +121,7 @@ enum UiTextId {
   IDS_ACCOUNT_VERIFY_MOBILE,
   // The account-source names of the partner services (also sent in profiles).
   IDS_ACCOUNT_SOURCE_KORVEX,
+  IDS_ACCOUNT_SOURCE_OWN,
   IDS_ACCOUNT_SOURCE_MIRVEL,
   // The faces of the account buttons' font.
   IDS_ACCOUNT_BUTTON_FACE,
@@ -175,6 +196,8 @@ enum UiTextId {
   IDS_LOGIN_STATUS_FAILED,
   IDS_LOGIN_STATUS_VERSION_UNSUPPORTED,
   IDS_LOGIN_STATUS_NETWORK_ERROR,
+  // Shown while a log-in waits for the service.
+  IDS_LOGIN_SIGNING_IN,
   IDS_LOGIN_STATUS_SERVER_ERROR,
   IDS_LOGIN_STATUS_SECURITY_ERROR,
   IDS_LOGIN_STATUS_WRONG_PASSWORD,
@@ -232,6 +255,9 @@ enum UiTextId {
   IDS_LEFT_PANEL_MY_ALBUMS,
   IDS_LEFT_PANEL_OTHER_ALBUMS,
   IDS_LEFT_PANEL_FRIEND_ALBUMS,
+  // Under the album lists until the first synchronisation completed.
+  IDS_LEFT_PANEL_ALBUMS_SYNCING,
+  IDS_LEFT_PANEL_ALBUMS_WAITING,
   // A counter of 1000 or more.
   IDS_LEFT_PANEL_COUNT_OVERFLOW,
   // The album menu of the left panel's rows.
@@ -273,6 +299,10 @@ enum UiTextId {
   IDS_ALBUMS_EMPTY_LINK,
   IDS_ALBUMS_EMPTY_MINE,
   IDS_ALBUMS_EMPTY_SHARED,
+  // In place of the placeholder until a synchronisation completed, and
+  // while a failed one waits to start again.
+  IDS_ALBUMS_SYNCING,
+  IDS_ALBUMS_SYNC_WAITING,
   IDS_ALBUMS_DELETE_TEXT,
   IDS_ALBUMS_REFUSE_TITLE,
   IDS_ALBUMS_REFUSE_TEXT,
@@ -300,7 +330,10 @@ enum UiTextId {
   IDS_TASK_RETRY,
   IDS_TASK_CLEAR,
   IDS_TASK_WAITING,
+  IDS_TASK_STOPPED,
   IDS_TASK_EMPTY,
+  // Over the tiles while a transfer waits to be tried again.
+  IDS_TASK_WAITING_FOR_NETWORK,
   // A failed task's text by the importer's error code (1 to 9).
   IDS_TASK_ERROR_FILE_TOO_LARGE,
   IDS_TASK_ERROR_CANNOT_OPEN_FILE,
@@ -392,6 +425,8 @@ enum UiTextId {
   IDS_PHOTO_ACTUAL_SIZE,
   IDS_PHOTO_TITLE_SHARED_SUFFIX,
   IDS_PHOTO_TITLE_OWN,
+  // The photo view when the photo's picture could not be had.
+  IDS_PHOTO_LOAD_FAILED,
   // --- Photo list page ---
   IDS_PHOTOS_NOTE,
   IDS_PHOTOS_SELECT_ALL,

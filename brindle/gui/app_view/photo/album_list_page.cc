@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -21,8 +22,10 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/page_background.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/list/flow_container_view.h"
+#include "brindle/gui/overview/alert_box_view.h"
 #include "brindle/gui/overview/share_dlg.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -38,6 +41,8 @@ const int kSharedToolbarWidth = 190;
 const int kOwnToolbarOffset = 290;
 const int kOwnToolbarWidth = 315;
 const int kCancelRenameDelayMs = 100;
+// The synchronisation's line above the albums.
+const int kSyncLineHeight = 24;
 
 struct MenuEntry {
   int command;
@@ -67,6 +72,16 @@ ThumbCache* Covers() {
   return GuiDataManager::GetInstance()->GetThumbCache();
 }
 
+// The names of the albums the model knows, in the order given.
+QStringList AlbumNames(const std::vector<UniqueID>& albums) {
+  QStringList names;
+  for (const UniqueID& album : albums) {
+    if (const AlbumRecord* record = Albums()->FindAlbum(album))
+      names << QString::fromStdWString(record->name);
+  }
+  return names;
+}
+
 }  // namespace
 
 std::vector<int> GetAlbumMenuCommands(bool shared, bool on_item) {
@@ -79,6 +94,14 @@ std::vector<int> GetAlbumMenuCommands(bool shared, bool on_item) {
     return {ALBUM_MENU_CREATE};
   return {ALBUM_MENU_OPEN,   ALBUM_MENU_ADD_PHOTO, ALBUM_MENU_SHARE,
           ALBUM_MENU_RENAME, ALBUM_MENU_DOWNLOAD,  ALBUM_MENU_DELETE};
+}
+
+AlbumPageNotice GetAlbumPageNotice(bool has_albums, bool synced, bool waiting) {
+  if (waiting)
+    return AlbumPageNotice::kWaiting;
+  if (has_albums)
+    return AlbumPageNotice::kNone;
+  return synced ? AlbumPageNotice::kEmptyTip : AlbumPageNotice::kSyncing;
 }
 
 AlbumButtonStates GetAlbumButtonStates(int selected, bool other_albums) {
@@ -109,11 +132,17 @@ AlbumListPage::AlbumListPage(bool shared)
   setFocusPolicy(Qt::StrongFocus);
   Covers()->AddObserver(this);
   Albums()->AddObserver(this);
+  Albums()->AddSyncObserver(this);
+  if (OperationResultModel* results = GuiDataManager::GetInstance()->GetOperationResultModel())
+    results->AddObserver(this);
 }
 
 AlbumListPage::~AlbumListPage() {
+  if (OperationResultModel* results = GuiDataManager::GetInstance()->GetOperationResultModel())
+    results->RemoveObserver(this);
   Covers()->RemoveObserver(this);
   Albums()->RemoveObserver(this);
+  Albums()->RemoveSyncObserver(this);
   cancel_timer_->Disarm();
   // The items give the hover bar back before it goes.
   if (list_)
@@ -195,7 +224,18 @@ void AlbumListPage::Layout() {
   toolbar_->Layout();
   title_view_->setGeometry(back_button_->width() + 5, 2, W - toolbar_width - 20, 24);
   const int b = toolbar_->geometry().bottom() + 1;
-  scroll_view_->SetBounds(QRect(0, b, W, std::max(0, H - b)));
+  const QRect list_area(0, b, W, std::max(0, H - b));
+  if (sync_line_ && !album_ids_.empty()) {
+    // Above the albums: they stay in view, one line lower.
+    const int line = std::min(kSyncLineHeight, list_area.height());
+    sync_line_->setGeometry(list_area.x(), list_area.y(), W, line);
+    scroll_view_->SetBounds(list_area.adjusted(0, line, 0, 0));
+  } else {
+    // In place of the placeholder, in the middle of the empty list.
+    if (sync_line_)
+      sync_line_->setGeometry(list_area);
+    scroll_view_->SetBounds(list_area);
+  }
   if (empty_tip_)
     empty_tip_->setGeometry(scroll_view_->geometry());
 }
@@ -281,6 +321,11 @@ void AlbumListPage::AddAlbum(const UniqueID& album) {
   }
 }
 
+void AlbumListPage::OnOperationFailed(OperationFailure failure, const UniqueID& id) {
+  if (failure == OperationFailure::kCreateAlbum && id == pending_album_)
+    pending_album_ = UniqueID::Null();
+}
+
 void AlbumListPage::RemoveAlbum(const UniqueID& album) {
   const int index = IndexOf(album);
   if (index < 0 || !list_)
@@ -318,7 +363,32 @@ void AlbumListPage::UpdateEmptyTip() {
   title_view_->SetCount(static_cast<int>(album_ids_.size()));
   delete empty_tip_;
   empty_tip_ = nullptr;
-  if (!album_ids_.empty())
+  AlbumsModel* albums = Albums();
+  const AlbumPageNotice notice =
+      GetAlbumPageNotice(!album_ids_.empty(), albums->albums_synced(), albums->sync_waiting());
+  // The line sits above the albums, or alone in the middle of the list.
+  const bool line_above = !album_ids_.empty();
+  const bool relayout = notice != notice_ || line_above != line_above_;
+  notice_ = notice;
+  line_above_ = line_above;
+  if (notice == AlbumPageNotice::kSyncing || notice == AlbumPageNotice::kWaiting) {
+    const QString text =
+        UiText(notice == AlbumPageNotice::kSyncing ? IDS_ALBUMS_SYNCING : IDS_ALBUMS_SYNC_WAITING);
+    if (!sync_line_) {
+      sync_line_ = NewPlainLabel(this, text, kPageNoticeTextColor);
+      sync_line_->setObjectName(QStringLiteral("albums.sync_line"));
+      sync_line_->setAlignment(Qt::AlignCenter);
+    }
+    sync_line_->setText(text);
+    sync_line_->show();
+    sync_line_->raise();
+  } else {
+    delete sync_line_;
+    sync_line_ = nullptr;
+  }
+  if (relayout)
+    Layout();
+  if (notice != AlbumPageNotice::kEmptyTip)
     return;
   const QRect bounds = scroll_view_ ? scroll_view_->geometry() : QRect(0, 0, 1, 1);
   empty_tip_ = CreateEmptyTipView(
@@ -377,7 +447,9 @@ void AlbumListPage::DeleteSelectedAlbums() {
   if (shared_ || !list_ || list_->selection().empty())
     return;
   MainUIHub::GetInstance()->ShowConfirm(
-      UiText(IDS_ALBUMS_DELETE), UiText(IDS_ALBUMS_DELETE_TEXT),
+      UiText(IDS_ALBUMS_DELETE),
+      ConfirmSubject(AlbumNames(SelectedAlbumIds()), IDS_CONFIRM_SUBJECT_ALBUMS),
+      UiText(IDS_ALBUMS_DELETE_TEXT),
       NewWeakCallback(weak_factory_.GetWeakPtr(), &AlbumListPage::OnDeleteConfirmed));
 }
 
@@ -392,7 +464,9 @@ void AlbumListPage::RefuseSelectedShares() {
   if (!shared_ || other_albums_ || !list_ || list_->selection().empty())
     return;
   MainUIHub::GetInstance()->ShowConfirm(
-      UiText(IDS_ALBUMS_REFUSE_TITLE), UiText(IDS_ALBUMS_REFUSE_TEXT),
+      UiText(IDS_ALBUMS_REFUSE_TITLE),
+      ConfirmSubject(AlbumNames(SelectedAlbumIds()), IDS_CONFIRM_SUBJECT_ALBUMS),
+      UiText(IDS_ALBUMS_REFUSE_TEXT),
       NewWeakCallback(weak_factory_.GetWeakPtr(), &AlbumListPage::OnRefuseConfirmed));
 }
 
@@ -696,6 +770,10 @@ void AlbumListPage::OnAlbumShareCountChanged(const UniqueID& album) {
   UpdateEmptyTip();
 }
 
+void AlbumListPage::OnAlbumSyncChanged() {
+  UpdateEmptyTip();
+}
+
 void AlbumListPage::OnAlbumThumbnailReady(const UniqueID& album) {
   const int index = IndexOf(album);
   if (index < 0)
@@ -735,7 +813,8 @@ void MyAlbumsPage::SetParams(const NavigationParams* params) {
       return;
     param_album_ = album;
     MainUIHub::GetInstance()->ShowConfirm(
-        UiText(IDS_ALBUMS_DELETE), UiText(IDS_ALBUMS_DELETE_TEXT),
+        UiText(IDS_ALBUMS_DELETE), ConfirmSubject(AlbumNames({album}), IDS_CONFIRM_SUBJECT_ALBUMS),
+        UiText(IDS_ALBUMS_DELETE_TEXT),
         NewWeakCallback(weak_factory_.GetWeakPtr(), &MyAlbumsPage::OnDeleteParamConfirmed));
   } else if (params->IsCommand("add_photo")) {
     if (!params->GetUniqueID(kAlbumParamKey, &album))
@@ -775,7 +854,9 @@ void SharedAlbumsPage::SetParams(const NavigationParams* params) {
       return;
     param_album_ = album;
     MainUIHub::GetInstance()->ShowConfirm(
-        UiText(IDS_ALBUMS_REFUSE_TITLE), UiText(IDS_ALBUMS_REFUSE_TEXT),
+        UiText(IDS_ALBUMS_REFUSE_TITLE),
+        ConfirmSubject(AlbumNames({album}), IDS_CONFIRM_SUBJECT_ALBUMS),
+        UiText(IDS_ALBUMS_REFUSE_TEXT),
         NewWeakCallback(weak_factory_.GetWeakPtr(), &SharedAlbumsPage::OnRefuseParamConfirmed));
   } else {
     std::wstring owner;

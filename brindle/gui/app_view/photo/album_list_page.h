@@ -13,6 +13,7 @@
 #include "base/basictypes.h"
 #include "base/weak_ptr.h"
 #include "brindle/data/albums.h"
+#include "brindle/data/operation_result_model.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/app_view/photo/grid_items.h"
 #include "brindle/gui/app_view/photo/page_parts.h"
@@ -31,6 +32,7 @@ class EmptyTipView;
 class ExtensiveScrollView;
 class FlowContainerView;
 class QAction;
+class QLabel;
 class QMenu;
 
 // The context menu's commands.
@@ -63,6 +65,16 @@ AlbumButtonStates GetAlbumButtonStates(int selected, bool other_albums);
 bool IsAlbumListed(const AlbumRecord& record, bool shared, bool other_albums,
                    const std::wstring& owner_filter);
 
+// What an album page shows besides its albums, from whether it lists any
+// and how far the synchronisation has come: the empty-list placeholder only
+// once a synchronisation completed (before that an empty list only means
+// "not here yet"), a line saying the albums are on their way until then, and
+// a line saying that the service cannot be reached while a failed
+// synchronisation waits to start again (in place of the placeholder, or
+// above the albums).
+enum class AlbumPageNotice { kNone, kEmptyTip, kSyncing, kWaiting };
+AlbumPageNotice GetAlbumPageNotice(bool has_albums, bool synced, bool waiting);
+
 // The album grid of the own albums page and the shared albums page: covers
 // from the albums model and the thumbnail cache, a toolbar, a context menu,
 // in-place rename on the own page.
@@ -70,6 +82,8 @@ class AlbumListPage : public QWidget,
                       public ButtonListener,
                       public ListCtrlListener,
                       public AlbumsObserver,
+                      public AlbumSyncObserver,
+                      public OperationResultModelObserver,
                       public ThumbCacheObserver,
                       public GridThumbnailSource {
   Q_OBJECT
@@ -120,6 +134,9 @@ class AlbumListPage : public QWidget,
   BitmapButton* hover_add_photo_button() const { return hover_add_photo_button_; }
   BitmapButton* hover_share_button() const { return hover_share_button_; }
   EmptyTipView* empty_tip() const { return empty_tip_; }
+  // The synchronisation's line (null while there is nothing to say).
+  QLabel* sync_line() const { return sync_line_; }
+  AlbumPageNotice notice() const { return notice_; }
   ExtensiveScrollView* scroll_view() const { return scroll_view_; }
   AlbumGridItem* GetItem(int index) const;
   // The album whose rename is armed or under way (unset: none).
@@ -149,6 +166,12 @@ class AlbumListPage : public QWidget,
   void OnAlbumDeleted(const UniqueID& album) override;
   void OnAlbumChanged(const UniqueID& album) override;
   void OnAlbumShareCountChanged(const UniqueID& album) override;
+
+  // AlbumSyncObserver:
+  void OnAlbumSyncChanged() override;
+  // OperationResultModelObserver: a refused create no longer holds the
+  // next one back.
+  void OnOperationFailed(OperationFailure failure, const UniqueID& id) override;
 
   // ThumbCacheObserver:
   void OnAlbumThumbnailReady(const UniqueID& album) override;
@@ -216,6 +239,9 @@ class AlbumListPage : public QWidget,
   BitmapButton* hover_add_photo_button_ = nullptr;
   BitmapButton* hover_share_button_ = nullptr;
   EmptyTipView* empty_tip_ = nullptr;
+  QLabel* sync_line_ = nullptr;
+  AlbumPageNotice notice_ = AlbumPageNotice::kNone;
+  bool line_above_ = false;
   // The album whose name is armed for or under renaming.
   UniqueID rename_album_;
   bool shared_;

@@ -7,6 +7,8 @@
 #include "brindle/data/gui_data_records.h"
 #include "brindle/gui/controls/button_strip_view.h"
 #include "brindle/gui/controls/image_textfield.h"
+#include "brindle/gui/paint_record.h"
+#include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -24,11 +26,6 @@ const QImage& Image(const ThemeImage& image) {
   return *BrindleThemeProvider::GetInstance()->GetImage(image);
 }
 
-// What the tiles draw at every paint: converted once.
-const QPixmap& Pixmap(const ThemeImage& image) {
-  return BrindleThemeProvider::GetInstance()->GetPixmap(image);
-}
-
 // Draws the `crop` of `picture` scaled into `target`, without filtering.
 void DrawCrop(QPainter* painter, const QImage& picture, const QRect& crop, const QRect& target) {
   if (picture.isNull() || crop.isEmpty())
@@ -43,7 +40,7 @@ void DrawName(QPainter* painter, const QRect& rect, const std::wstring& name, QR
   painter->setPen(QColor::fromRgba(color));
   const QString text = QFontMetrics(font).elidedText(QString::fromStdWString(name),
                                                       Qt::ElideRight, rect.width());
-  painter->drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
+  PaintText(painter, rect, Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 
 }  // namespace
@@ -242,19 +239,19 @@ void AlbumGridItem::paintEvent(QPaintEvent* event) {
   const GridItemGeometry geometry = GetAlbumItemGeometry(size(), IsHot());
   const QRect& r = geometry.image;
   if (selected)
-    painter.drawPixmap(QPoint(0, 0), Pixmap(kAlbumItemSelected));
+    DrawThemePixmap(&painter, QPoint(0, 0), kAlbumItemSelected);
   const QImage cover = source_ ? source_->GetAlbumCover(album_id_) : QImage();
   if (!cover.isNull())
     DrawCrop(&painter, cover, GetCenteredAspectRect(cover, r.width(), r.height()), r);
   else
-    painter.drawPixmap(r.topLeft(), Pixmap(kAlbumNoCover));
+    DrawThemePixmap(&painter, r.topLeft(), kAlbumNoCover);
   if (IsHot() && hover_bar_.bar())
     painter.fillRect(geometry.shade, QColor::fromRgba(kAlbumItemHoverShade));
-  painter.drawPixmap(geometry.frame, Pixmap(selected ? kAlbumItemFrameSelected : kAlbumItemFrame));
+  DrawThemePixmap(&painter, geometry.frame, selected ? kAlbumItemFrameSelected : kAlbumItemFrame);
   if (shared_out_) {
     const QImage& badge = Image(selected ? kAlbumSharedBadgeSelected : kAlbumSharedBadge);
     if (!badge.isNull())
-      painter.drawImage(GetAlbumBadgePosition(r, badge.size()), badge);
+      DrawThemeImage(&painter, GetAlbumBadgePosition(r, badge.size()), badge);
   }
   if (!editor_)
     DrawName(&painter, geometry.label, name(), kAlbumItemNameColor);
@@ -293,13 +290,13 @@ void PhotoGridItem::paintEvent(QPaintEvent* event) {
   const GridItemGeometry geometry = GetPhotoItemGeometry(size(), IsHot());
   const QRect& r = geometry.image;
   if (selected)
-    painter.drawPixmap(QPoint(0, 0), Pixmap(kPhotoItemSelected));
+    DrawThemePixmap(&painter, QPoint(0, 0), kPhotoItemSelected);
   if (source_) {
     const QImage thumbnail = source_->GetPhotoThumbnail(album_id_, photo_id_);
     DrawCrop(&painter, thumbnail, GetCenteredSquareRect(thumbnail), r);
   }
   if (IsHot() && hover_bar_.bar())
     painter.fillRect(geometry.shade, QColor::fromRgba(kPhotoItemHoverShade));
-  painter.drawPixmap(geometry.frame, Pixmap(selected ? kPhotoItemFrameSelected : kPhotoItemFrame));
+  DrawThemePixmap(&painter, geometry.frame, selected ? kPhotoItemFrameSelected : kPhotoItemFrame);
   DrawName(&painter, geometry.label, name(), GetNameColor());
 }

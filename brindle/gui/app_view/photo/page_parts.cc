@@ -9,6 +9,7 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
+#include "brindle/gui/frame/page_background.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -67,8 +68,5 @@ ScrollingListCtrl* MakePageGrid(QWidget* page, ListCtrlListener* listener, QObje
 
 void PaintPageBackground(QWidget* page) {
   QPainter painter(page);
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  painter.drawTiledPixmap(page->rect(), theme->GetPixmap(kPageBackground));
-  const QImage* header = theme->GetImage(kPageHeaderBackground);
-  PaintNinePart(&painter, kPageHeaderBackground, QRect(0, 0, page->width(), header->height()));
+  PaintPageBackground(&painter, page);
 }

@@ -20,6 +20,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/list/flow_container_view.h"
+#include "brindle/gui/overview/alert_box_view.h"
 #include "brindle/gui/overview/remark_view.h"
 #include "brindle/gui/overview/share_dlg.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -147,6 +148,7 @@ PhotoListPage::PhotoListPage() : menu_runner_(&RunPageMenu) {
 }
 
 PhotoListPage::~PhotoListPage() {
+  Thumbs()->SetShownPhotos(this, {});
   Albums()->RemoveObserver(this);
   Albums()->RemoveAlbumPhotosObserver(this);
   Thumbs()->RemoveObserver(this);
@@ -169,6 +171,11 @@ bool PhotoListPage::event(QEvent* event) {
   // Built once the page is in a view tree (the navigator's host).
   if (IsPageBuildEvent(this, event, built_))
     BuildChildren();
+  // What the cache retries is what a user sees.
+  if (event->type() == QEvent::Hide)
+    Thumbs()->SetShownPhotos(this, {});
+  else if (event->type() == QEvent::Show)
+    ScheduleVisibleUpdate();
   return QWidget::event(event);
 }
 
@@ -453,6 +460,7 @@ void PhotoListPage::UpdateVisibleThumbnails() {
   for (int i : GetPlacesAround(first, last, count, reach))
     around.push_back(photo_ids_.at(i));
   Thumbs()->SetVisiblePhotos(album_id_, visible, around);
+  Thumbs()->SetShownPhotos(this, isVisible() ? visible : std::vector<UniqueID>());
 }
 
 void PhotoListPage::ScheduleVisibleUpdate() {
@@ -531,8 +539,14 @@ void PhotoListPage::ExportSelectedPhotos() {
 void PhotoListPage::DeleteSelectedPhotos() {
   if (!list_ || list_->selection().empty())
     return;
+  QStringList names;
+  for (const UniqueID& photo : SelectedPhotoIds()) {
+    if (const PhotoRecord* record = Photos()->FindPhoto(photo))
+      names << QString::fromStdWString(record->GetName());
+  }
   MainUIHub::GetInstance()->ShowConfirm(
-      UiText(IDS_ALBUMS_DELETE), UiText(IDS_PHOTOS_DELETE_TEXT),
+      UiText(IDS_ALBUMS_DELETE), ConfirmSubject(names, IDS_CONFIRM_SUBJECT_PHOTOS),
+      UiText(IDS_PHOTOS_DELETE_TEXT),
       NewWeakCallback(weak_factory_.GetWeakPtr(), &PhotoListPage::OnDeleteConfirmed));
 }
 
@@ -545,8 +559,12 @@ void PhotoListPage::OnDeleteConfirmed(bool ok) {
 }
 
 void PhotoListPage::RemoveSharedAlbum() {
+  QStringList names;
+  if (const AlbumRecord* album = Albums()->FindAlbum(album_id_))
+    names << QString::fromStdWString(album->name);
   MainUIHub::GetInstance()->ShowConfirm(
-      UiText(IDS_PHOTOS_REFUSE_TITLE), UiText(IDS_PHOTOS_REFUSE_TEXT),
+      UiText(IDS_PHOTOS_REFUSE_TITLE), ConfirmSubject(names, IDS_CONFIRM_SUBJECT_ALBUMS),
+      UiText(IDS_PHOTOS_REFUSE_TEXT),
       NewWeakCallback(weak_factory_.GetWeakPtr(), &PhotoListPage::OnRefuseConfirmed));
 }
 

@@ -7,6 +7,7 @@
 
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/frame/page_navigator.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/ui_texts.h"
 
@@ -191,7 +192,7 @@ void TitleLabel::paintEvent(QPaintEvent* event) {
   const QString shown = fontMetrics().horizontalAdvance(text_) <= width()
                             ? text_
                             : fontMetrics().elidedText(text_, Qt::ElideRight, width());
-  painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+  PaintText(&painter, rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
                    shown);
 }
 

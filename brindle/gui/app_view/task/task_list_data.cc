@@ -7,6 +7,8 @@
 #include "base/utf_string_conversions.h"
 #include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/data/gui_data_records.h"
+#include "brindle/data/photos.h"
 #include "brindle/gui/app_view/task/task_view_item.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/repeat_timer.h"
@@ -73,6 +75,18 @@ void AssignNames(const Protobuf::PhotoList* photos, bool every, std::vector<Task
       (*records)[index].name = name;
       if (!every) break;
     }
+  }
+}
+
+// Keeps the records the names came with in the running photos model, unless
+// it holds them already: the tiles' thumbnails are turned by their
+// orientation.
+void KeepPhotoRecords(const Protobuf::PhotoList* photos) {
+  PhotosModel* model = GuiDataManager::GetInstance()->GetPhotosModel();
+  if (!photos || !model || !model->running()) return;
+  for (const Protobuf::Photo& photo : photos->photos()) {
+    const UniqueID id = UniqueID::FromBytes(photo.id());
+    if (id.IsValid() && !model->FindPhoto(id)) model->AddPhoto(PhotoRecordFromPhoto(photo));
   }
 }
 
@@ -195,10 +209,19 @@ void TaskListData::RequestTasks() {
 }
 
 void TaskListData::StartAll() {
+  // The failed uploads go back into the queue first, so that a paused queue
+  // that continues now finds them there.
+  std::vector<UniqueID> failed;
+  for (const Entry& entry : uploads_.shown) {
+    if (entry.record.status == TaskRecord::kError) failed.push_back(entry.record.task_id);
+  }
+  for (const UniqueID& task_id : failed) RetryUpload(task_id);
   DataLayer::Current()->ContinueUploads();
   DataLayer::Current()->ContinueExports();
   running_ = true;
   if (host_) host_->SetRunning(true);
+  // Waiting tiles read "stopped" only while the queues are.
+  if (list_) list_->update();
   // A list asked for before the queues went on would show them stopped.
   if (!uploads_.names_arrived || !exports_.names_arrived) RequestTasks();
 }
@@ -208,6 +231,7 @@ void TaskListData::StopAll() {
   DataLayer::Current()->PauseExports();
   running_ = false;
   if (host_) host_->SetRunning(false);
+  if (list_) list_->update();
   RequestTasks();
 }
 
@@ -249,12 +273,14 @@ void TaskListData::AskNames(Section* section, bool uploads) {
 
 void TaskListData::OnUploadNames(scoped_refptr<Protobuf::PhotoList> photos) {
   AssignNames(photos.get(), false, &uploads_.pending);
+  KeepPhotoRecords(photos.get());
   uploads_.names_arrived = true;
   BuildIfReady();
 }
 
 void TaskListData::OnExportNames(scoped_refptr<Protobuf::PhotoList> photos) {
   AssignNames(photos.get(), true, &exports_.pending);
+  KeepPhotoRecords(photos.get());
   exports_.names_arrived = true;
   BuildIfReady();
 }
@@ -272,7 +298,6 @@ void TaskListData::BuildList() {
   // offers 全部开始, which continues both.
   running_ = uploads_.pending_running && exports_.pending_running;
   list_->DeleteAllItems();
-  host_->SetRunning(running_);
   for (Section* section : {&uploads_, &exports_}) {
     const bool uploads = section == &uploads_;
     section->ClearShown();
@@ -291,6 +316,8 @@ void TaskListData::BuildList() {
     list_->AddLazyItems(static_cast<int>(records.size()), kTileSize);
   }
   built_ = true;
+  // Once the records are in: 全部开始 is offered for failed uploads too.
+  host_->SetRunning(running_);
   host_->ShowEmptyTip(uploads_.shown.empty() && exports_.shown.empty());
   host_->LayoutPage();
 }
@@ -540,6 +567,15 @@ void TaskListData::OnPhotoUploadError(const UniqueID& photo, const FilePath& fil
   entry->record.status = TaskRecord::kError;
   entry->record.error_code = code;
   ShowOnTile(*entry);
+  // 全部开始 now has a failed upload to try again, also while running.
+  if (host_) host_->SetRunning(running_);
+}
+
+bool TaskListData::HasFailedUploads() const {
+  for (const Entry& entry : uploads_.shown) {
+    if (entry.record.status == TaskRecord::kError) return true;
+  }
+  return false;
 }
 
 // --- Thumbnails ---
@@ -601,6 +637,7 @@ void TaskListData::RetryUpload(const UniqueID& task_id) {
   DataLayer::Current()->RetryUploadPhoto(entry->record.collection_id, entry->record.photo_id);
   entry->record.status = TaskRecord::kWaiting;
   ShowOnTile(*entry);
+  if (host_) host_->SetRunning(running_);
 }
 
 void TaskListData::ClearUpload(const UniqueID& task_id) {

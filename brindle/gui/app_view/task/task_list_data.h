@@ -130,6 +130,7 @@ class TaskListData : public Brindle::DataEventObserver,
   // Asks the import and export queues for their task lists; the list is
   // (re)built when both and their photo names are in.
   void RequestTasks();
+  // Continues both queues and tries every failed upload again.
   void StartAll();
   // Pauses both queues, then lists them afresh.
   void StopAll();
@@ -148,6 +149,8 @@ class TaskListData : public Brindle::DataEventObserver,
   static int ProgressPercent(uint64 done, uint64 total);
 
   bool running() const { return running_; }
+  // Whether a shown upload failed (全部开始 tries it again).
+  bool HasFailedUploads() const;
   // Whether the tiles were built at least once.
   bool built() const { return built_; }
   size_t upload_count() const { return uploads_.shown.size(); }

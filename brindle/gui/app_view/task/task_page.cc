@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/app_view/task/task_view_item.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/button_strip_view.h"
@@ -25,6 +26,13 @@ namespace {
 const int kRunBoxWidth = 180;
 // The space a flow container keeps after the last child of a row.
 const int kRunBoxSlack = 5;
+// The line over the tiles while transfers wait for the service.
+const int kWaitingLineHeight = 24;
+
+DataProxy* Proxy() {
+  GuiDataManager* manager = GuiDataManager::GetInstance();
+  return manager ? manager->GetDataProxy() : nullptr;
+}
 
 }  // namespace
 
@@ -62,9 +70,15 @@ TaskPage::TaskPage() {
 
   model_ = std::make_unique<TaskListData>(list_, this);
   model_->RequestTasks();
+
+  if (DataProxy* proxy = Proxy()) {
+    proxy->observers().AddObserver(this);
+    OnTransfersWaiting(proxy->transfers_waiting());
+  }
 }
 
 TaskPage::~TaskPage() {
+  if (DataProxy* proxy = Proxy()) proxy->observers().RemoveObserver(this);
   model_->Detach();
   list_->DeleteAllItems();
   delete cancel_strip_.data();
@@ -80,8 +94,23 @@ BitmapButton* TaskPage::MakeRunButton(int text, const ThemeImage& icon) {
 }
 
 void TaskPage::SetRunning(bool running) {
-  start_->setEnabled(!running);
+  // While the queue runs, 全部开始 still tries the failed uploads again.
+  start_->setEnabled(!running || (model_ && model_->HasFailedUploads()));
   stop_->setEnabled(running);
+}
+
+void TaskPage::OnTransfersWaiting(bool waiting) {
+  if (waiting == (waiting_line_ != nullptr)) return;
+  if (waiting) {
+    waiting_line_ = NewPlainLabel(this, UiText(IDS_TASK_WAITING_FOR_NETWORK), kPageNoticeTextColor);
+    waiting_line_->setObjectName(QStringLiteral("task.waiting"));
+    waiting_line_->setAlignment(Qt::AlignCenter);
+    waiting_line_->show();
+  } else {
+    delete waiting_line_;
+    waiting_line_ = nullptr;
+  }
+  Layout();
 }
 
 void TaskPage::ShowEmptyTip(bool show) {
@@ -119,7 +148,12 @@ void TaskPage::Layout() {
   run_box_->setGeometry(width() - box_width, 0, box_width, run_box_->height());
   run_box_->Layout();
   run_box_->resize(box_width, run_box_->GetHeightForWidth(box_width));
-  const int top = run_box_->geometry().bottom() + 1;
+  int top = run_box_->geometry().bottom() + 1;
+  if (waiting_line_) {
+    waiting_line_->setGeometry(0, top, width(), kWaitingLineHeight);
+    waiting_line_->raise();
+    top += kWaitingLineHeight;
+  }
   scroll_view_->SetBounds(QRect(0, top, width(), std::max(0, height() - top)));
   scroll_view_->Layout();
   if (empty_tip_) empty_tip_->setGeometry(scroll_view_->geometry());

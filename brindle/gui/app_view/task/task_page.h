@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "base/basictypes.h"
+#include "brindle/data/data_proxy.h"
 #include "brindle/gui/app_view/task/task_list_data.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/controls/button_strip_view.h"
@@ -22,8 +23,15 @@ class ScrollingListCtrl;
 
 // The page "w4k.task": the running uploads and downloads as a grid of tiles
 // under a header with 返回首页, the title and 全部开始 / 全部停止. It is made
-// anew at each visit and asks the queues for their lists when made.
-class TaskPage : public QWidget, public ButtonListener, public AppPage, public TaskListHost {
+// anew at each visit and asks the queues for their lists when made. While a
+// queue waits to try a transfer again (the service cannot be reached), a
+// line over the tiles says so; 全部开始 stays offered while an upload has
+// failed, and tries the failed ones again.
+class TaskPage : public QWidget,
+                 public ButtonListener,
+                 public AppPage,
+                 public TaskListHost,
+                 public DataProxyObserver {
   Q_OBJECT
 
  public:
@@ -43,6 +51,11 @@ class TaskPage : public QWidget, public ButtonListener, public AppPage, public T
   // ButtonListener.
   void ButtonPressed(QAbstractButton* sender) override;
 
+  // DataProxyObserver.
+  void OnUploadCount(int count) override {}
+  void OnDownloadCount(int count) override {}
+  void OnTransfersWaiting(bool waiting) override;
+
   void Layout();
 
   TaskListData* model() const { return model_.get(); }
@@ -53,6 +66,8 @@ class TaskPage : public QWidget, public ButtonListener, public AppPage, public T
   BitmapButton* stop_button() const { return stop_; }
   BitmapButton* back_button() const { return back_; }
   BitmapButton* cancel_button() const { return cancel_; }
+  // The line saying that transfers wait for the service (null when none).
+  QLabel* waiting_line() const { return waiting_line_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -73,6 +88,7 @@ class TaskPage : public QWidget, public ButtonListener, public AppPage, public T
   BitmapButton* cancel_ = nullptr;
   BitmapButton* back_ = nullptr;
   QLabel* title_ = nullptr;
+  QLabel* waiting_line_ = nullptr;
   std::unique_ptr<TaskListData> model_;
 
   DISALLOW_COPY_AND_ASSIGN(TaskPage);

@@ -4,13 +4,14 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QPixmapCache>
 
 #include "base/logging.h"
 #include "brindle/gui/app_view/task/task_list_data.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/button_strip_view.h"
 #include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/paint_record.h"
+#include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -25,27 +26,21 @@ const QFont& TextFont() { return BrindleThemeProvider::GetInstance()->GetDefault
 
 // A theme image ready for drawing: converted once (a theme image loaded as
 // plain ARGB would be converted at every drawing).
-QPixmap ThemePixmap(const ThemeImage& image) {
-  const QString key = QStringLiteral("brindle-task-%1").arg(image.id);
-  QPixmap pixmap;
-  if (QPixmapCache::find(key, &pixmap)) return pixmap;
-  const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
-  if (bitmap && !bitmap->isNull()) pixmap = QPixmap::fromImage(*bitmap);
-  QPixmapCache::insert(key, pixmap);
-  return pixmap;
+// The 1x size of a theme image (empty when there is none).
+QSize ThemeImageSize(const ThemeImage& image) {
+  return BrindleThemeProvider::GetInstance()->GetImage(image)->size();
 }
 
 // Tiles a theme image over `rect`.
 void TileImage(QPainter* painter, const ThemeImage& image, const QRect& rect) {
-  const QPixmap pixmap = ThemePixmap(image);
-  if (!pixmap.isNull()) painter->drawTiledPixmap(rect, pixmap);
+  TileThemeImage(painter, rect, image);
 }
 
 void DrawPlainText(QPainter* painter, const QRect& rect, int flags, const QString& text,
                    QRgb color) {
   painter->setFont(TextFont());
   painter->setPen(QColor::fromRgba(color));
-  painter->drawText(rect, flags | Qt::TextSingleLine, text);
+  PaintText(painter, rect, flags | Qt::TextSingleLine, text);
 }
 
 }  // namespace
@@ -75,7 +70,7 @@ void TaskStatusView::SetErrorText(const QString& text) {
 QString TaskStatusView::text() const {
   switch (state_) {
     case kWaiting:
-      return UiText(IDS_TASK_WAITING);
+      return UiText(stopped_ ? IDS_TASK_STOPPED : IDS_TASK_WAITING);
     case kError:
       return error_text_;
     default:
@@ -95,15 +90,21 @@ QRect TaskStatusView::ErrorLabelBounds(const QSize& view, int icon_width, const 
   return QRect(x, (view.height() - label.height()) / 2, width, label.height());
 }
 
+// static
+QRect TaskStatusView::PercentBox(const QRect& bounds, int text_width, int text_height) {
+  const int width = std::max(kPercentBoxWidth, text_width);
+  return QRect(bounds.right() + 1 - width, bounds.top(), width, text_height);
+}
+
 void TaskStatusView::Paint(QPainter* painter, const QRect& bounds) const {
   if (state_ == kWaiting) {
-    DrawPlainText(painter, bounds, Qt::AlignCenter, UiText(IDS_TASK_WAITING),
-                  kTaskWaitingTextColor);
+    DrawPlainText(painter, bounds, Qt::AlignCenter, text(), kTaskWaitingTextColor);
   } else if (state_ == kError) {
-    const QPixmap icon = ThemePixmap(kTaskErrorIcon);
-    if (!icon.isNull())
-      painter->drawPixmap(bounds.left() + 5, bounds.top() + (bounds.height() - icon.height()) / 2,
-                          icon);
+    const QSize icon = ThemeImageSize(kTaskErrorIcon);
+    if (!icon.isEmpty())
+      DrawThemePixmap(painter,
+                      QPoint(bounds.left() + 5, bounds.top() + (bounds.height() - icon.height()) / 2),
+                      kTaskErrorIcon);
     const QFontMetrics metrics(TextFont());
     const QRect label = ErrorLabelBounds(
         bounds.size(), icon.isNull() ? 0 : icon.width(),
@@ -120,9 +121,10 @@ void TaskStatusView::Paint(QPainter* painter, const QRect& bounds) const {
     const QFont& font = PercentFont();
     painter->setFont(font);
     painter->setPen(QColor::fromRgba(kTaskProgressColor));
-    const int font_height = QFontMetrics(font).height();
-    painter->drawText(QRect(bounds.right() - 24, bounds.top(), 25, font_height),
-                      Qt::AlignLeft | Qt::AlignTop, QString::number(progress_) + QLatin1Char('%'));
+    const QString percent = QString::number(progress_) + QLatin1Char('%');
+    const QFontMetrics metrics(font);
+    PaintText(painter, PercentBox(bounds, metrics.horizontalAdvance(percent), metrics.height()),
+              Qt::AlignLeft | Qt::AlignTop, percent);
   }
 }
 
@@ -331,8 +333,9 @@ void TaskViewItem::paintEvent(QPaintEvent* event) {
   }
   painter.fillRect(QRect(area.left(), area.bottom() - 28, area.width(), 29),
                    QColor::fromRgba(kTaskCaptionStripColor));
-  const QPixmap frame = ThemePixmap(kPhotoItemFrame);
-  if (!frame.isNull()) painter.drawPixmap(7, 7, frame);
+  DrawThemePixmap(&painter, QPoint(7, 7), kPhotoItemFrame);
+  // Waiting while the queues are stopped reads "stopped".
+  status_.SetStopped(model_ && !model_->running());
   status_.Paint(&painter, StatusBounds(size()));
   const QString name = QFontMetrics(TextFont()).elidedText(name_, Qt::ElideRight,
                                                            NameBounds(size()).width());

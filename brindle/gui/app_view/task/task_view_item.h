@@ -37,7 +37,11 @@ class TaskStatusView {
   void SetProgress(int percent);
   int progress() const { return progress_; }
   void SetErrorText(const QString& text);
-  // The text shown: the waiting text, the error text, none while running.
+  // Whether the queues are stopped: a waiting task then reads "已停止".
+  void SetStopped(bool stopped) { stopped_ = stopped; }
+  bool stopped() const { return stopped_; }
+  // The text shown: the waiting (or stopped) text, the error text, none
+  // while running.
   QString text() const;
 
   // Paints the area into `bounds` (plain text only).
@@ -48,10 +52,15 @@ class TaskStatusView {
   // The error text's box: after the icon (10 px gap) or at x 5 without one,
   // vertically centred, no wider than its preferred width.
   static QRect ErrorLabelBounds(const QSize& view, int icon_width, const QSize& label);
+  // The percentage's box: the area's last 25 pixels, or wider to the left
+  // when the text needs more, so that "100%" is never cut.
+  static QRect PercentBox(const QRect& bounds, int text_width, int text_height);
+  static constexpr int kPercentBoxWidth = 25;
 
  private:
   int state_ = kWaiting;
   int progress_ = 0;
+  bool stopped_ = false;
   QString error_text_;
 };
 

@@ -8,6 +8,8 @@
 #include <QPainter>
 
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
+#include "brindle/gui/paint_record.h"
+#include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -58,7 +60,7 @@ void SimpleListRow::Paint(QPainter* canvas, const QRect& rect) {
   if (icon_id_ != 0) {
     const QImage image = model_->GetImage(icon_id_);
     if (!image.isNull()) {
-      canvas->drawImage(QPoint(x, rect.y() + (row_height_ - image.height()) / 2), image);
+      DrawThemeImage(canvas, QPoint(x, rect.y() + (row_height_ - image.height()) / 2), image);
       x += image.width();
     }
   }
@@ -69,7 +71,7 @@ void SimpleListRow::Paint(QPainter* canvas, const QRect& rect) {
     if (width <= 0) return;
     canvas->setFont(model_->GetFont());
     canvas->setPen(QColor::fromRgba(kListTextColor));
-    canvas->drawText(QRect(x, rect.y() + (row_height_ - text_height_) / 2, width, text_height_),
+    PaintElidedText(canvas, QRect(x, rect.y() + (row_height_ - text_height_) / 2, width, text_height_),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
   }
 }

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "base/logging.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/theme_colors.h"
 
@@ -116,7 +117,7 @@ void SkinnedTreeViewItem::Paint(QPainter* canvas, int x, int y, int width) {
   else if (hot_part_ != PART_NONE)
     background = &skins->hot_row_image();
   if (background && !background->isNull())
-    canvas->drawImage(QRect(0, y, kBackgroundWidth, kMinRowHeight), *background);
+    DrawThemeImage(canvas, QRect(0, y, kBackgroundWidth, kMinRowHeight), *background);
 
   // 2. Expander.
   if (HasChildren() || IsLoadable()) {
@@ -134,7 +135,7 @@ void SkinnedTreeViewItem::Paint(QPainter* canvas, int x, int y, int width) {
   }
   // 4. Icon.
   if (icon_image_ && !icon_image_->isNull()) {
-    canvas->drawImage(parts.icon.translated(x, y), *icon_image_);
+    DrawThemeImage(canvas, parts.icon.translated(x, y), *icon_image_);
   } else if (icon_id_ != 0) {
     PaintStripFrame(canvas, skins->GetImage(icon_id_), x + parts.icon.x(),
                     y + parts.icon.y(), kIconFrames, state);
@@ -151,7 +152,7 @@ void SkinnedTreeViewItem::Paint(QPainter* canvas, int x, int y, int width) {
       canvas->setFont(skins->GetFont());
       canvas->setPen(QColor::fromRgba(IsSelected() ? kSkinnedTreeSelectedTextColor
                                                  : kSkinnedTreeTextColor));
-      canvas->drawText(QRect(x + parts.text.x() + 2, y + parts.text.y() + 1, text_width,
+      PaintElidedText(canvas, QRect(x + parts.text.x() + 2, y + parts.text.y() + 1, text_width,
                              std::max(parts.text.height() - 2, 0)),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
     }
@@ -160,8 +161,8 @@ void SkinnedTreeViewItem::Paint(QPainter* canvas, int x, int y, int width) {
   if (show_trailing_mark_) {
     const QImage& mark = skins->trailing_image();
     if (!mark.isNull()) {
-      canvas->drawImage(QPoint(x + parts.text.x() + text_width + 2, y + parts.trailing.y()),
-                        mark);
+      DrawThemeImage(canvas, QPoint(x + parts.text.x() + text_width + 2, y + parts.trailing.y()),
+                     mark);
     }
   }
 }

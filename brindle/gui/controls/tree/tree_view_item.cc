@@ -7,6 +7,7 @@
 
 #include "base/logging.h"
 #include "brindle/gui/controls/tree/tree_view_delegate.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/theme_colors.h"
 
@@ -232,7 +233,7 @@ void TreeViewItem::Paint(QPainter* canvas, int x, int y, int width) {
                     IsChecked() ? kCheckedFrame : 0);
   }
   if (icon_image_ && !icon_image_->isNull()) {
-    canvas->drawImage(parts.icon.translated(x, y), *icon_image_);
+    DrawThemeImage(canvas, parts.icon.translated(x, y), *icon_image_);
   } else if (icon_id_ != 0) {
     const int frame = !IsCollapsed() && HasChildren() && !IsLoadable() ? 1 : 0;
     PaintStripFrame(canvas, factory_->GetImage(icon_id_), x + parts.icon.x(),
@@ -248,7 +249,7 @@ void TreeViewItem::Paint(QPainter* canvas, int x, int y, int width) {
     }
     canvas->setFont(factory_->GetFont());
     canvas->setPen(QColor::fromRgba(kListTextColor));
-    canvas->drawText(QRect(x + parts.text.x() + 2, y + parts.text.y() + 1, text_width,
+    PaintElidedText(canvas, QRect(x + parts.text.x() + 2, y + parts.text.y() + 1, text_width,
                            std::max(parts.text.height() - 2, 0)),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
   }

@@ -2,7 +2,8 @@
 //
 //   brindle_theme_gen <theme_manifest.txt> <output folder>
 //
-// Writes <id>.png for every image row of the manifest. Run it through the
+// Writes <id>.png and, for screens of twice the density, <id>@2x.png for
+// every image row of the manifest. Run it through the
 // `brindle_theme_images` build target after changing the manifest and commit
 // the PNGs: the program's build only compiles them in and needs no fonts.
 // Text is drawn with a CJK face (Noto Sans CJK SC), so the generator needs
@@ -58,8 +59,6 @@ const QColor kAccentHot(0x4b, 0xa0, 0xf7);
 const QColor kAccentPushed(0x1e, 0x6f, 0xc6);
 const QColor kAccentDisabled(0xa9, 0xc7, 0xe8);
 const QColor kOrange(0xf0, 0x8c, 0x2e);
-const QColor kOrangeHot(0xf7, 0xa2, 0x4e);
-const QColor kOrangePushed(0xd6, 0x73, 0x1b);
 const QColor kOrangeDisabled(0xf2, 0xcf, 0xae);
 const QColor kInk(0x5d, 0x67, 0x74);
 const QColor kInkLight(0xb0, 0xb6, 0xbe);
@@ -101,9 +100,12 @@ Palette GetPalette(const QString& name) {
   static std::map<QString, Palette> palettes;
   if (palettes.empty()) {
     auto& p = palettes;
-    p["blue"] = Make(kAccent, kAccentHot, kAccentPushed, kAccentDisabled,
-                     QColor(0x1f, 0x6f, 0xc6), kWhite, Alpha(kWhite, 0.8));
-    p["orange"] = Make(kOrange, kOrangeHot, kOrangePushed, kOrangeDisabled,
+    // Buttons carry white texts: blues deep enough for them in every state.
+    p["blue"] = Make(QColor(0x1d, 0x64, 0xb3), QColor(0x24, 0x6e, 0xc0), QColor(0x17, 0x54, 0x9a),
+                     kAccentDisabled, QColor(0x17, 0x54, 0x9a), kWhite, Alpha(kWhite, 0.8));
+    // White texts on orange buttons: a burnt orange in every state.
+    p["orange"] = Make(QColor(0xb0, 0x52, 0x08), QColor(0xbb, 0x59, 0x0b), QColor(0x96, 0x45, 0x06),
+                       kOrangeDisabled,
                        QColor(0xc9, 0x6a, 0x14), kWhite, Alpha(kWhite, 0.8));
     p["dark"] = Make(QColor(0x5b, 0x64, 0x70), QColor(0x6b, 0x75, 0x82),
                      QColor(0x48, 0x50, 0x5b), QColor(0xa7, 0xad, 0xb5),
@@ -185,8 +187,11 @@ Palette GetPalette(const QString& name) {
     // Pages carry white texts and light grey photo names: their surfaces
     // are dark.
     p["pagebar"] = Solid(QColor(0x3a, 0x40, 0x4a), QColor(0x23, 0x27, 0x2e));
-    p["news"] = Solid(QColor(0xf5, 0xf7, 0xfa), QColor(0xe3, 0xe7, 0xec));
-    p["pick"] = Solid(QColor(0xdb, 0xea, 0xfb), QColor(0x9c, 0xc4, 0xef));
+    // News rows carry grey texts and orange links: a dark chip.
+    p["news"] = Solid(QColor(0x22, 0x26, 0x2c), QColor(0x3a, 0x40, 0x4a));
+    // The selected tile's panel: deep enough for the white name under the
+    // picture.
+    p["pick"] = Solid(QColor(0x23, 0x5a, 0x93), QColor(0x4d, 0x8c, 0xcf));
     p["strip"] = Solid(QColor(0x24, 0x27, 0x2c), QColor(0x3b, 0x3f, 0x46));
     p["exif"] = Solid(QColor(0x14, 0x16, 0x1a, 0xdc), QColor(0x3d, 0x42, 0x4a));
     p["band"] = Solid(QColor(0xf1, 0xf4, 0xf8), QColor(0xd6, 0xdc, 0xe4));
@@ -194,18 +199,19 @@ Palette GetPalette(const QString& name) {
     p["field"] = Solid(kWhite, QColor(0xcf, 0xd5, 0xdd));
     p["light"] = Solid(kWhite, QColor(0xc9, 0xd0, 0xd9));
     p["busy"] = Solid(QColor(0xee, 0xee, 0xee), QColor(0xd3, 0xd6, 0xda));
-    p["page"] = Solid(QColor(0x2e, 0x33, 0x3b), QColor(0x45, 0x4b, 0x55));
+    p["page"] = Solid(QColor(0x29, 0x2d, 0x34), QColor(0x45, 0x4b, 0x55));
     p["left"] = Solid(QColor(0xee, 0xf1, 0xf5), QColor(0xd3, 0xd9, 0xe0));
     p["hover"].border[0] = kNone;
     p["hoverrow"] = Solid(QColor(0xdf, 0xe6, 0xee));
-    p["selected"] = Solid(kAccent);
-    p["slate"] = Solid(QColor(0x6f, 0x7b, 0x8b));
-    p["slatehot"] = Solid(QColor(0x7f, 0x8c, 0x9d));
+    // Selected rows and the album lists' headers carry white texts.
+    p["selected"] = Solid(QColor(0x1d, 0x64, 0xb3));
+    p["slate"] = Solid(QColor(0x5c, 0x67, 0x76));
+    p["slatehot"] = Solid(QColor(0x66, 0x72, 0x82));
     p["track"] = Solid(QColor(0xec, 0xef, 0xf3), QColor(0xdd, 0xe2, 0xe8));
     p["darktrack"] = Solid(QColor(0x2a, 0x2e, 0x34));
     p["slidertrack"] = Solid(QColor(0x8a, 0x92, 0x9c));
     p["stripbg"] = Solid(QColor(0x1b, 0x1d, 0x21), QColor(0x30, 0x34, 0x3a));
-    p["contact"] = Solid(QColor(0x2e, 0x31, 0x38));
+    p["contact"] = Solid(QColor(0x25, 0x28, 0x2e));
     p["contacthot"] = Solid(QColor(0x3a, 0x3f, 0x47));
     p["contactsel"] = Solid(QColor(0x2a, 0x5f, 0x96));
     // Section bands on the dark page, under white header texts.
@@ -225,7 +231,7 @@ Palette GetPalette(const QString& name) {
     p["bluedot"] = Solid(kAccent);
     p["teal"] = Solid(QColor(0x1f, 0xa3, 0x9a));
     p["teal"].bg[1] = QColor(0x13, 0x7d, 0x76);
-    p["blue"].bg[1] = kAccentHot;
+    p["blue"].bg[1] = QColor(0x24, 0x6e, 0xc0);
     p["empty"] = Solid(QColor(0xe6, 0xea, 0xef));
     p["empty"].fg[0] = QColor(0xaa, 0xb2, 0xbd);
     p["nocover"] = Solid(QColor(0xe9, 0xed, 0xf2), QColor(0xd5, 0xdb, 0xe3));
@@ -513,6 +519,10 @@ void DrawGlyph(QPainter& p, const QString& g, const QRectF& b, const QColor& c) 
     p.setPen(Qt::NoPen);
     p.setBrush(c);
     p.drawEllipse(At(b, 0.5, 0.86), b.width() * 0.1, b.width() * 0.1);
+  } else if (g == "bell_top") {
+    // A bell in the upper three quarters: the news rows place the icon 4
+    // pixels below their text's centre, and this lines it up with the text.
+    DrawGlyph(p, QStringLiteral("bell"), Sub(b, 0.125, -0.05, 0.75, 0.75), c);
   } else if (g != "-" && !g.isEmpty()) {
     std::fprintf(stderr, "unknown glyph %s\n", qPrintable(g));
   }
@@ -664,8 +674,11 @@ void DrawPanel(QPainter& p, const Row& row, const Palette& pal, const QRectF& f)
     p.setBrush(pal.bg[0]);
     p.drawPath(outline);
     p.save();
-    p.setClipRect(QRectF(f.x(), f.y(), f.width(), row.top));
-    QLinearGradient g(f.topLeft(), QPointF(f.x(), f.y() + row.top));
+    // The title band stops a little above the body's inset: dialogs start
+    // their panes at 39, just under it.
+    const double band = row.top - 4;
+    p.setClipRect(QRectF(f.x(), f.y(), f.width(), band));
+    QLinearGradient g(f.topLeft(), QPointF(f.x(), f.y() + band));
     g.setColorAt(0, pal.bg[1]);
     g.setColorAt(1, pal.bg[2]);
     p.setBrush(g);
@@ -675,6 +688,10 @@ void DrawPanel(QPainter& p, const Row& row, const Palette& pal, const QRectF& f)
     p.fillRect(f, pal.bg[0]);
     p.fillRect(QRectF(f.x(), f.y(), 1, f.height()), pal.border[0]);
     p.fillRect(QRectF(f.right() - 1, f.y(), 1, f.height()), pal.border[0]);
+    // The login box's white title sits on a band across its top, above the
+    // tabs.
+    const Palette dialog = GetPalette("dialog");
+    FillVertical(p, QRectF(f.x(), f.y(), f.width(), 28), dialog.bg[1], dialog.bg[2]);
   } else if (name == "pagebar") {
     p.fillRect(f, pal.bg[0]);
     p.fillRect(QRectF(f.x(), f.bottom() - 1, f.width(), 1), pal.border[0]);
@@ -703,7 +720,10 @@ void DrawBar(QPainter& p, const Row& row, const Palette& pal, const QRectF& f) {
   p.fillRect(f, pal.bg[0]);
   p.fillRect(QRectF(f.x(), f.bottom() - 1, f.width(), 1), pal.border[0]);
   if (row.palette == "warnband") {
+    // The band's caption starts just inside it: a warning stripe rather
+    // than an icon marks it.
     p.fillRect(QRectF(f.x(), f.y(), f.width(), 1), pal.border[0]);
+    p.fillRect(QRectF(f.x(), f.y(), 4, f.height()), pal.fg[0]);
   }
   QString glyph = GlyphFor(row, 0);
   if (!glyph.isEmpty()) {
@@ -759,9 +779,27 @@ void DrawTile(QPainter& p, const Row& row, const Palette& pal, int frame,
   p.setBrush(g);
   p.drawRoundedRect(box, 4, 4);
   QColor ink = done ? QColor(0x9a, 0xa2, 0xad) : kWhite;
-  double text_px = f.height() >= 60 ? 18 : 13;
-  DrawGlyphAndText(p, box, GlyphFor(row, frame), row.text, ink,
-                   std::min(f.height() * 0.45, 36.0), text_px, true);
+  if (f.height() >= 60) {
+    DrawGlyphAndText(p, box, GlyphFor(row, frame), row.text, ink,
+                     std::min(f.height() * 0.45, 36.0), 18, true);
+  } else {
+    // The glyph above the text, so that every tile of a row keeps one text
+    // size whatever its text's length.
+    const double gs = std::min(box.height() * 0.42, 20.0);
+    DrawGlyph(p, GlyphFor(row, frame),
+              QRectF(box.center().x() - gs / 2, box.y() + 3, gs, gs), ink);
+    double text_px = 13;
+    while (text_px > 8 &&
+           QFontMetricsF(TextFont(text_px, true)).horizontalAdvance(row.text) > box.width() - 6)
+      text_px -= 0.5;
+    p.save();
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setPen(ink);
+    p.setFont(TextFont(text_px, true));
+    p.drawText(QRectF(box.x(), box.y() + 3 + gs, box.width(), box.bottom() - box.y() - 3 - gs),
+               Qt::AlignHCenter | Qt::AlignVCenter, row.text);
+    p.restore();
+  }
   if (done) {
     DrawGlyph(p, "success", QRectF(box.right() - 15, box.y() + 3, 12, 12), kGreen);
   }
@@ -840,12 +878,17 @@ void DrawPicture(QPainter& p, const Row& row, const Palette& pal, const QRectF& 
   p.setRenderHint(QPainter::Antialiasing, true);
   const QString& name = row.palette;
   if (name == "empty") {
+    // An empty list's placeholder is centred on the list with its message
+    // just under the centre: the art fills the picture's top square only and
+    // the rest stays transparent, so the message never lands on it.
+    QRectF art(f.x(), f.y(), f.width(), f.width());
     p.setPen(Qt::NoPen);
     p.setBrush(pal.bg[0]);
-    p.drawEllipse(f.adjusted(4, 4, -4, -4));
-    double s = f.width() * 0.46;
-    DrawGlyph(p, GlyphFor(row, 0),
-              QRectF(f.center().x() - s / 2, f.center().y() - s / 2, s, s), pal.fg[0]);
+    p.drawEllipse(art.adjusted(12, 8, -12, -16));
+    double s = (art.width() - 24) * 0.46;
+    QPointF centre = art.adjusted(12, 8, -12, -16).center();
+    DrawGlyph(p, GlyphFor(row, 0), QRectF(centre.x() - s / 2, centre.y() - s / 2, s, s),
+              pal.fg[0]);
     return;
   }
   if (name == "nocover") {
@@ -865,13 +908,16 @@ void DrawPicture(QPainter& p, const Row& row, const Palette& pal, const QRectF& 
   g.setColorAt(1, pal.bg[0]);
   p.setPen(Qt::NoPen);
   p.setBrush(g);
-  p.drawRoundedRect(f.adjusted(6, 6, -6, -6), 6, 6);
-  double s = f.height() * 0.4;
-  DrawGlyph(p, GlyphFor(row, 0), QRectF(f.center().x() - s / 2, f.y() + 30, s, s),
-            kWhite);
+  // The form's labels end just right of the picture and its tip opens over
+  // the picture's upper half: the card leaves a margin on the right and
+  // the logo sits in the lower half.
+  const QRectF card = f.adjusted(6, 6, -26, -6);
+  p.drawRoundedRect(card, 6, 6);
+  double s = f.height() * 0.3;
+  DrawGlyph(p, GlyphFor(row, 0), QRectF(card.center().x() - s / 2, f.y() + 88, s, s), kWhite);
   p.setPen(kWhite);
   p.setFont(TextFont(20, true));
-  p.drawText(QRectF(f.x(), f.y() + 40 + s, f.width(), 36), Qt::AlignCenter, row.text);
+  p.drawText(QRectF(card.x(), f.y() + 94 + s, card.width(), 36), Qt::AlignCenter, row.text);
 }
 
 void DrawThrobber(QPainter& p, const Row& row, const Palette& pal, int frame,
@@ -919,7 +965,7 @@ void DrawFrameOf(QPainter& p, const Row& row, int frame, const QRectF& f) {
       p.fillRect(f, pal.bg[0]);
       p.fillRect(QRectF(f.x(), f.y(), f.width(), 1), pal.border[0]);
     } else if (row.palette == "selected" && f.height() == 23) {
-      FillVertical(p, f, kAccentHot, kAccent);
+      FillVertical(p, f, QColor(0x24, 0x6e, 0xc0), QColor(0x1d, 0x64, 0xb3));
     } else {
       p.fillRect(f, row.palette == "hover" ? GetPalette("hoverrow").bg[0] : pal.bg[0]);
     }
@@ -1080,23 +1126,31 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot make %s\n", argv[2]);
     return 1;
   }
+  // Each image at 1x ("<id>.png") and at 2x ("<id>@2x.png") for screens of
+  // twice the pixel density: the same drawing in logical units, scaled, so
+  // lines, glyphs and texts are drawn at the finer grid rather than blown up.
   for (const Row& row : rows) {
-    QImage image(row.width * row.frames, row.height, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    {
-      QPainter p(&image);
-      for (int i = 0; i < row.frames; ++i) {
-        p.save();
-        QRectF frame(i * row.width, 0, row.width, row.height);
-        p.setClipRect(frame);
-        DrawFrameOf(p, row, i, frame);
-        p.restore();
+    for (int scale = 1; scale <= 2; ++scale) {
+      QImage image(row.width * row.frames * scale, row.height * scale, QImage::Format_ARGB32);
+      image.fill(Qt::transparent);
+      {
+        QPainter p(&image);
+        p.scale(scale, scale);
+        for (int i = 0; i < row.frames; ++i) {
+          p.save();
+          QRectF frame(i * row.width, 0, row.width, row.height);
+          p.setClipRect(frame);
+          DrawFrameOf(p, row, i, frame);
+          p.restore();
+        }
       }
-    }
-    QString path = out.filePath(QStringLiteral("%1.png").arg(row.id));
-    if (!image.save(path, "PNG", 9)) {
-      std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-      return 1;
+      QString name = scale == 1 ? QStringLiteral("%1.png").arg(row.id)
+                                : QStringLiteral("%1@2x.png").arg(row.id);
+      QString path = out.filePath(name);
+      if (!image.save(path, "PNG", 9)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return 1;
+      }
     }
   }
   std::printf("%zu theme images written to %s\n", rows.size(), argv[2]);

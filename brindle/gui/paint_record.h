@@ -1,0 +1,69 @@
+#ifndef BRINDLE_GUI_PAINT_RECORD_H_
+#define BRINDLE_GUI_PAINT_RECORD_H_
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+class QWidget;
+
+// What the kit's painters drew, for the screen checks of the tests: every
+// text drawn with PaintText and every theme image drawn through the painters
+// of paint_utils.h is told to the recorder set here, if any, in the
+// coordinates of the widget painted. UI thread only; no recorder is set in
+// the program.
+
+struct PaintedText {
+  const QWidget* widget = nullptr;
+  // The box the text was given and where its characters went.
+  QRect box;
+  QRect ink;
+  int flags = 0;
+  QString text;
+  QFont font;
+  QColor color;
+};
+
+struct PaintedImage {
+  const QWidget* widget = nullptr;
+  // Where it went, and the part of `image` (in its 1x pixels) drawn there.
+  QRect target;
+  QRect source;
+  QImage image;
+  enum Kind {
+    PICTURE,  // drawn once at its size: an icon, a picture
+    TILE,     // repeated over an area: a page or row background
+    STRETCH,  // nine-part, three-part or scaled: a frame, a bar, a band
+  };
+  Kind kind = PICTURE;
+};
+
+class PaintRecorder {
+ public:
+  virtual ~PaintRecorder() {}
+  virtual void OnText(const PaintedText& text) = 0;
+  virtual void OnImage(const PaintedImage& image) = 0;
+};
+
+// Sets (null: clears) the recorder.
+void SetPaintRecorderForTesting(PaintRecorder* recorder);
+PaintRecorder* GetPaintRecorder();
+
+// Reports a drawing of `canvas` in its current coordinates to the recorder
+// (nothing without one, or when the canvas paints no widget).
+void RecordPaintedImage(QPainter* canvas, const QRect& target, const QImage& image,
+                        const QRect& source, PaintedImage::Kind kind);
+
+// QPainter::drawText for a box: `text` in the canvas's font and pen, told to
+// the recorder. Every text the kit and the pages paint themselves goes here.
+void PaintText(QPainter* canvas, const QRect& box, int flags, const QString& text);
+
+// PaintText of as much of `text` as fits the box's width, with "…" where
+// `mode` says when it does not.
+void PaintElidedText(QPainter* canvas, const QRect& box, int flags, const QString& text,
+                     Qt::TextElideMode mode = Qt::ElideRight);
+
+#endif  // BRINDLE_GUI_PAINT_RECORD_H_

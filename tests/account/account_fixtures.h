@@ -1,0 +1,92 @@
+// The account suites' fixtures: the profile manager with a Worker thread
+// that runs nothing (the test plays the operations' hand-backs), and the
+// account services of user 42 against the loopback fake service (link
+// brindle_fake_service for the second).
+
+#ifndef TESTS_ACCOUNT_ACCOUNT_FIXTURES_H_
+#define TESTS_ACCOUNT_ACCOUNT_FIXTURES_H_
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/ConfigOperation.h"
+#include "core/DataManagerContext.h"
+#include "core/HeadPortraitView.h"
+#include "core/ManagerRegistry.h"
+#include "core/ProfileManager.h"
+#include "core/push_message_manager.h"
+#include "tests/common/data_layer_test_env.h"
+#include "tests/common/ui_loop_test.h"
+#include "tests/fake_service/account_handlers.h"
+#include "tests/fake_service/fake_service.h"
+
+namespace account_test {
+
+using Brindle::ProfileManager;
+
+const int64 kUserId = 42;
+const char kTransferKey[] = "fedcba9876543210";
+
+// The manager's calls wait on a Worker thread that runs nothing; the test
+// plays the operations' hand-backs.
+class ProfileManagerTest : public data_layer_test::UILoopTest {
+ protected:
+  void SetUp() override {
+    data_layer_test::UILoopTest::SetUp();
+    worker_.reset(new data_layer_test::ParkedThread(BrindleThread::WORKER));
+    manager_ = ProfileManager::GetInstance();
+  }
+  void TearDown() override {
+    Brindle::ManagerRegistry::GetInstance()->DestroyManagers(false);
+    worker_.reset();
+    data_layer_test::UILoopTest::TearDown();
+  }
+
+  std::unique_ptr<data_layer_test::ParkedThread> worker_;
+  ProfileManager* manager_ = nullptr;
+};
+
+// Records what the top bar is given.
+class TopBar : public Brindle::HeadPortraitView {
+ public:
+  void SetAvatarImage(const std::string& image_bytes) override { images.push_back(image_bytes); }
+  std::vector<std::string> images;
+};
+
+class AccountServiceTest : public data_layer_test::TempExeDirTest {
+ protected:
+  AccountServiceTest() : data_layer_test::TempExeDirTest("account_test") {}
+
+  void SetUp() override {
+    data_layer_test::TempExeDirTest::SetUp();
+    account_ = std::make_unique<fake::AccountService>(&service_);
+    account_->set_push_hold(std::chrono::seconds(2));
+    ASSERT_TRUE(service_.Start());
+    ASSERT_NO_FATAL_FAILURE(WriteProviderConfig(data_layer_test::ProviderConfigFor(service_)));
+    ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
+
+    // Signed in as user 42 with a transfer key.
+    ASSERT_NO_FATAL_FAILURE(data_layer_test::SignIn(&service_, kUserId, kTransferKey));
+  }
+
+  void TearDown() override {
+    PushMessageManager::Stop();
+    DataManagerContext::Shutdown();
+    ContactOperation::FailPendingDownloads();
+    RunPending();
+    service_.Stop();
+    account_.reset();
+    data_layer_test::TempExeDirTest::TearDown();
+  }
+
+  fake::FakeService service_;
+  std::unique_ptr<fake::AccountService> account_;
+};
+
+}  // namespace account_test
+
+#endif  // TESTS_ACCOUNT_ACCOUNT_FIXTURES_H_

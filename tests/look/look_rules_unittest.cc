@@ -1,0 +1,123 @@
+// The pure rules behind what the pages show: elision of outside text, the
+// readable source of an account, the task tiles' percentage box and their
+// stopped state.
+
+#include <QFontMetrics>
+
+#include "brindle/gui/account/account_kind.h"
+#include "brindle/gui/app_view/task/task_view_item.h"
+#include "brindle/gui/controls/elided_label.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/ui_texts.h"
+#include "gtest/gtest.h"
+#include "tests/gui_common/scoped_program_config.h"
+
+namespace {
+
+TEST(ElisionTest, WholeWhenItFitsElseEllipsisWithinTheWidth) {
+  const QFontMetrics metrics(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  const QString account = QStringLiteral("a.very.long.account.name@brindle.test");
+  const QString chinese = QStringLiteral("二〇二三年夏天去海边旅行的照片");
+  const struct {
+    QString text;
+    int width;
+    Qt::TextElideMode mode;
+  } cases[] = {
+      {QStringLiteral("小林"), 80, Qt::ElideRight},
+      {account, 80, Qt::ElideMiddle},
+      {account, 80, Qt::ElideRight},
+      {chinese, 60, Qt::ElideRight},
+      {chinese, 1000, Qt::ElideRight},
+      {QString(), 10, Qt::ElideRight},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString() + " in " + std::to_string(c.width));
+    const QString shown = ElideToWidth(metrics, c.text, c.width, c.mode);
+    EXPECT_LE(metrics.horizontalAdvance(shown), c.width);
+    if (metrics.horizontalAdvance(c.text) <= c.width) {
+      EXPECT_EQ(c.text, shown);
+    } else {
+      EXPECT_TRUE(shown.contains(QChar(0x2026)));
+      // The middle keeps both ends of an account name.
+      if (c.mode == Qt::ElideMiddle) {
+        EXPECT_EQ(c.text.front(), shown.front());
+        EXPECT_EQ(c.text.back(), shown.back());
+      }
+    }
+  }
+}
+
+TEST(ElisionTest, LabelShowsWhatFitsAndTheWholeTextInItsTooltip) {
+  ElidedLabel label(nullptr, Qt::ElideMiddle);
+  label.setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  label.resize(80, 20);
+  label.show();
+  label.SetFullText(QStringLiteral("friend.with.a.long.name@brindle.test"));
+  EXPECT_TRUE(label.elided());
+  EXPECT_LE(label.fontMetrics().horizontalAdvance(label.text()), 80);
+  EXPECT_EQ(label.full_text(), label.toolTip());
+  // Wide enough: the whole text and no tooltip.
+  label.resize(600, 20);
+  EXPECT_FALSE(label.elided());
+  EXPECT_EQ(label.full_text(), label.text());
+  EXPECT_TRUE(label.toolTip().isEmpty());
+  // Markup from the service is shown and tipped as plain text.
+  label.resize(40, 20);
+  label.SetFullText(QStringLiteral("<b>x</b> and more"));
+  EXPECT_EQ(Qt::PlainText, label.textFormat());
+  EXPECT_FALSE(label.toolTip().contains(QStringLiteral("<b>")));
+}
+
+TEST(AccountSourceTextTest, NamesTheServiceAUserReads) {
+  // The program's settings, without a "data/config.json".
+  gui_test::ScopedProgramConfig config(nullptr);
+  const struct {
+    const char* type;
+    QString text;
+  } cases[] = {
+      {"w4k", UiText(IDS_ACCOUNT_SOURCE_OWN)},
+      {"korvex.cn", UiText(IDS_ACCOUNT_SOURCE_KORVEX)},
+      {"mirvel", UiText(IDS_ACCOUNT_SOURCE_MIRVEL)},
+      // Keys compare whole and case-sensitively; others show as they are.
+      {"W4K", QStringLiteral("W4K")},
+      {"", QString()},
+      {"other.example", QStringLiteral("other.example")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, AccountSourceText(c.type)) << c.type;
+  EXPECT_NE(QStringLiteral("w4k"), AccountSourceText("w4k"));
+}
+
+TEST(TaskStatusTest, PercentBoxGrowsLeftOnlyForAWiderText) {
+  const QRect bounds(10, 100, 130, 20);
+  const struct {
+    int text_width;
+    QRect box;
+  } cases[] = {
+      {12, QRect(115, 100, 25, 14)},   // "5%": the 25-pixel box at the right
+      {25, QRect(115, 100, 25, 14)},
+      {31, QRect(109, 100, 31, 14)},   // "100%" in a wide face: no cut
+  };
+  for (const auto& c : cases) {
+    const QRect box = TaskStatusView::PercentBox(bounds, c.text_width, 14);
+    EXPECT_EQ(c.box, box) << c.text_width;
+    EXPECT_EQ(bounds.right(), box.right());
+  }
+}
+
+TEST(TaskStatusTest, AWaitingTaskReadsStoppedWhileTheQueuesAre) {
+  TaskStatusView status;
+  EXPECT_EQ(UiText(IDS_TASK_WAITING), status.text());
+  status.SetStopped(true);
+  EXPECT_EQ(UiText(IDS_TASK_STOPPED), status.text());
+  // Running and failed tasks say what they are whatever the queues do.
+  status.SetState(TaskStatusView::kRunning);
+  EXPECT_TRUE(status.text().isEmpty());
+  status.SetErrorText(QStringLiteral("空间不足"));
+  status.SetState(TaskStatusView::kError);
+  EXPECT_EQ(QStringLiteral("空间不足"), status.text());
+  status.SetStopped(false);
+  status.SetState(TaskStatusView::kWaiting);
+  EXPECT_EQ(UiText(IDS_TASK_WAITING), status.text());
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// Uploads through an outage: the photo being sent waits with growing pauses
+// instead of failing, the queue behind it waits, and everything arrives once
+// when the network comes back, without a click.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/image/test_images.h"
+#include "tests/outages/outage.h"
+#include "tests/upload/upload_test_util.h"
+
+namespace upload_test {
+namespace {
+
+using outage_test::Outage;
+
+const UniqueID kAlbum(3001, 9);
+
+class UploadRecoveryTest : public UploadTest {
+ protected:
+  void SetUp() override {
+    UploadTest::SetUp();
+    cache_.AddCollection(kAlbum, "断网", false, UniqueID(5, 5));
+    // Only the photo uploads meet the outage.
+    outage_ = std::make_unique<Outage>(&service_, [](const fake::FakeRequest& request) {
+      return request.path.rfind("photo/", 0) == 0;
+    });
+  }
+  void TearDown() override {
+    service_.Stop();
+    outage_.reset();
+    UploadTest::TearDown();
+  }
+
+  // |count| photos imported into the paused queue; their files.
+  std::vector<FilePath> ImportPaused(int count) {
+    importer()->Pause();
+    std::vector<FilePath> files;
+    for (int i = 0; i < count; ++i) {
+      files.push_back(WriteFile("o" + std::to_string(i) + ".jpg",
+                                image_test::MakeJpeg(64 + i, 48, 60)));
+    }
+    const int completed = recorder_.Count(Heard::IMPORT_COMPLETED);
+    Append(kAlbum, files);
+    RunUntil([&]() { return recorder_.Count(Heard::IMPORT_COMPLETED) > completed; });
+    return files;
+  }
+
+  // The retry clock lets |rounds| pauses pass, each followed by the tries it
+  // brings (the outage answers them).
+  void LetRoundsPass(int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      const size_t asked = retry_clock_->requested_delays().size();
+      ASSERT_EQ(1u, retry_clock_->pending());
+      retry_clock_->AdvanceToNext();
+      RunUntil([&]() { return retry_clock_->requested_delays().size() > asked; });
+    }
+  }
+
+  size_t QueuedJobs() {
+    return ReadOnWorker<size_t>([]() { return importer()->upload_job_count(); });
+  }
+
+  std::unique_ptr<Outage> outage_;
+};
+
+TEST_F(UploadRecoveryTest, ThirtyUploadsThroughAnOutageArriveOnceWithoutAClick) {
+  const int kPhotos = 30;
+  std::vector<FilePath> files = ImportPaused(kPhotos);
+  outage_->Cut();
+  importer()->Continue();
+  RunUntil([&]() { return recorder_.uploads_waiting; });
+
+  // The outage lasts eight pauses (about two minutes): the photo being sent
+  // waits, nothing fails, the other photos wait their turn.
+  LetRoundsPass(8);
+  const std::vector<int64> pauses = retry_clock_->requested_delays();
+  ASSERT_EQ(9u, pauses.size());
+  for (size_t i = 1; i < pauses.size(); ++i) {
+    if (pauses[i - 1] < 50000) EXPECT_GT(pauses[i], pauses[i - 1]) << i;
+  }
+  EXPECT_GT(retry_clock_->now_ms(), 100000);
+  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+  EXPECT_EQ(static_cast<size_t>(kPhotos), QueuedJobs());
+  EXPECT_TRUE(recorder_.uploads_waiting);
+  EXPECT_TRUE(upload_->PhotoIds().empty());
+
+  // The network comes back: the waiting photo goes at its next try, the
+  // rest follow.
+  outage_->Restore();
+  RunUntilWithRetries([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == kPhotos; });
+  WaitUntilQueueEmpty();
+  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+  EXPECT_FALSE(recorder_.uploads_waiting);
+  ASSERT_EQ(static_cast<size_t>(kPhotos), upload_->PhotoIds().size());
+  for (int i = 0; i < kPhotos; ++i) {
+    SCOPED_TRACE(i);
+    const UniqueID photo = ImportedId(static_cast<size_t>(i));
+    EXPECT_TRUE(upload_->Complete(photo.ToBytes()));
+    std::string original, on_disk;
+    ASSERT_TRUE(upload_->Original(photo.ToBytes(), &original));
+    ASSERT_TRUE(file_util::ReadFileToString(files[i], &on_disk));
+    EXPECT_TRUE(original == on_disk);
+    fake::FakeUpload held;
+    ASSERT_TRUE(upload_->Upload(photo.ToBytes(), &held));
+    EXPECT_EQ(1, held.thumbnail_sends);
+    EXPECT_EQ(1, held.display_sends);
+    for (const auto& sends : held.part_sends) EXPECT_EQ(1, sends.second);
+  }
+}
+
+// An outage longer than the photo's tries (about five minutes): it shows the
+// network error as before and the next photo takes its turn; tried again by
+// hand once the network is back, it goes.
+TEST_F(UploadRecoveryTest, APhotoThatUsedItsTriesFailsAndGoesWhenTriedAgain) {
+  ImportPaused(2);
+  const UniqueID first = ImportedId(0);
+  outage_->Cut();
+  importer()->Continue();
+  RunUntilWithRetries([&]() { return recorder_.Count(Heard::UPLOAD_ERROR) == 1; });
+  const Heard failure = recorder_.Of(Heard::UPLOAD_ERROR)[0];
+  EXPECT_EQ(first, failure.photo);
+  EXPECT_EQ(error_code::NETWORK_ERROR, failure.value);
+  // The first try and ten more, spread over the pauses.
+  EXPECT_EQ(11u, service_.RequestsFor("photo/metadata/" + first.ToHexString()).size());
+  EXPECT_GT(retry_clock_->now_ms(), 240000);
+
+  // The second photo is sending now, waiting on the network in its turn.
+  RunUntil([&]() { return recorder_.uploads_waiting; });
+  outage_->Restore();
+  RunUntilWithRetries([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 1; });
+  EXPECT_TRUE(upload_->Complete(ImportedId(1).ToBytes()));
+  EXPECT_FALSE(upload_->Complete(first.ToBytes()));
+
+  importer()->RetryUploadPhoto(kAlbum, first);
+  RunUntilWithRetries([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 2; });
+  WaitUntilQueueEmpty();
+  EXPECT_TRUE(upload_->Complete(first.ToBytes()));
+  EXPECT_EQ(0u, ReadOnWorker<size_t>([]() { return importer()->failed_job_count(); }));
+}
+
+}  // namespace
+}  // namespace upload_test

@@ -1,0 +1,251 @@
+// What the pages say while the service cannot be reached or the albums are
+// on their way: the album pages' placeholder only after a synchronisation
+// completed, a line before that and while a failed one waits; the left
+// panel's line; the task page's line and 全部开始 for failed uploads; the
+// login view's signing-in tip. On the fake data layer.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QLabel>
+#include <QTest>
+
+#include "brindle/data/albums.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/gui/app_view/photo/album_list_page.h"
+#include "brindle/gui/app_view/task/task_page.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/empty_tip_view.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_view.h"
+#include "brindle/gui/frame/left_scroll_view.h"
+#include "brindle/gui/new_login_view/new_login_view.h"
+#include "brindle/gui/themes/ui_texts.h"
+#include "brindle/gui/timed_tip_view.h"
+#include "gtest/gtest.h"
+#include "tests/gui_common/scoped_program_config.h"
+#include "tests/gui_common/wire_messages.h"
+#include "tests/gui_models/models_test.h"
+#include "tests/gui_tasks/task_test_support.h"
+#include "tests/gui_theme/fake_clock_timer.h"
+
+namespace {
+
+using gui_test::Collection;
+using gui_test::Id;
+
+TEST(AlbumPageNoticeRules, ThePlaceholderOnlyAfterASync) {
+  struct Case {
+    bool has_albums, synced, waiting;
+    AlbumPageNotice notice;
+  } cases[] = {
+      {false, false, false, AlbumPageNotice::kSyncing},
+      {false, true, false, AlbumPageNotice::kEmptyTip},
+      {true, false, false, AlbumPageNotice::kNone},
+      {true, true, false, AlbumPageNotice::kNone},
+      {false, false, true, AlbumPageNotice::kWaiting},
+      {false, true, true, AlbumPageNotice::kWaiting},
+      {true, false, true, AlbumPageNotice::kWaiting},
+      {true, true, true, AlbumPageNotice::kWaiting},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.has_albums << c.synced << c.waiting);
+    EXPECT_EQ(c.notice, GetAlbumPageNotice(c.has_albums, c.synced, c.waiting));
+  }
+}
+
+class WaitingPagesTest : public gui_test::ModelsTest {
+ protected:
+  void TearDown() override {
+    page_.reset();
+    parent_.reset();
+    panel_.reset();
+    tasks_.reset();
+    GuiDataManager::GetInstance()->ShutdownModules();
+    gui_test::ModelsTest::TearDown();
+  }
+
+  AlbumListPage* MakeAlbumsPage() {
+    parent_ = std::make_unique<QWidget>();
+    parent_->resize(800, 600);
+    page_ = std::make_unique<MyAlbumsPage>();
+    page_->setParent(parent_.get());
+    page_->resize(800, 600);
+    parent_->show();
+    RunPending();
+    return page_.get();
+  }
+
+  QString LineText() { return page_->sync_line() ? page_->sync_line()->text() : QString(); }
+
+  std::unique_ptr<QWidget> parent_;
+  std::unique_ptr<AlbumListPage> page_;
+  std::unique_ptr<LeftScrollView> panel_;
+  std::unique_ptr<TaskPage> tasks_;
+};
+
+// A user whose cache holds no album yet: "no albums" is said only once a
+// synchronisation completed; before, the page says the albums are on their
+// way, and while a failed synchronisation waits, that the service cannot be
+// reached (also above albums already listed).
+TEST_F(WaitingPagesTest, AlbumPagesSayWhatTheSyncIsDoing) {
+  LoadAlbums({});
+  AlbumListPage* page = MakeAlbumsPage();
+  EXPECT_EQ(nullptr, page->empty_tip());
+  EXPECT_EQ(UiText(IDS_ALBUMS_SYNCING), LineText());
+  EXPECT_TRUE(page->sync_line()->isVisible());
+
+  Raise(&Brindle::DataEventObserver::OnSyncError);
+  Raise(&Brindle::DataEventObserver::OnSyncWaiting, int64(2000));
+  EXPECT_EQ(nullptr, page->empty_tip());
+  EXPECT_EQ(UiText(IDS_ALBUMS_SYNC_WAITING), LineText());
+  // Alone, the line stands in the middle of the list's place.
+  EXPECT_EQ(page->scroll_view()->geometry(), page->sync_line()->geometry());
+
+  // A retried sync brings an album: the line moves above it.
+  Raise(&Brindle::DataEventObserver::OnSyncStarted);
+  Raise(&Brindle::DataEventObserver::OnAlbumAdded, Collection(1, "a"));
+  ASSERT_EQ(1, page->list()->GetItemCount());
+  EXPECT_EQ(UiText(IDS_ALBUMS_SYNC_WAITING), LineText());
+  EXPECT_LE(page->sync_line()->geometry().bottom(), page->scroll_view()->geometry().top());
+
+  Raise(&Brindle::DataEventObserver::OnSyncCompleted);
+  EXPECT_EQ(nullptr, page->sync_line());
+  EXPECT_EQ(nullptr, page->empty_tip());
+  // Now an empty list means no albums.
+  Raise(&Brindle::DataEventObserver::OnAlbumDeleted, Id(1));
+  ASSERT_NE(nullptr, page->empty_tip());
+  EXPECT_EQ(nullptr, page->sync_line());
+  // A later sync that waits says so, in place of the placeholder.
+  Raise(&Brindle::DataEventObserver::OnSyncWaiting, int64(1000));
+  EXPECT_EQ(nullptr, page->empty_tip());
+  EXPECT_EQ(UiText(IDS_ALBUMS_SYNC_WAITING), LineText());
+}
+
+TEST_F(WaitingPagesTest, TheLeftPanelSaysAlbumsAreOnTheirWay) {
+  panel_ = std::make_unique<LeftScrollView>();
+  panel_->resize(200, 600);
+  panel_->Layout();
+  QLabel* notice = panel_->left_view()->sync_notice();
+  ASSERT_NE(nullptr, notice);
+  struct Step {
+    void (Brindle::DataEventObserver::*event)();
+    bool shown;
+    UiTextId text;
+  } steps[] = {
+      {nullptr, true, IDS_LEFT_PANEL_ALBUMS_SYNCING},
+      {&Brindle::DataEventObserver::OnSyncStarted, true, IDS_LEFT_PANEL_ALBUMS_SYNCING},
+      {&Brindle::DataEventObserver::OnSyncCompleted, false, IDS_LEFT_PANEL_ALBUMS_SYNCING},
+      {&Brindle::DataEventObserver::OnSyncStarted, false, IDS_LEFT_PANEL_ALBUMS_SYNCING},
+  };
+  for (const Step& step : steps) {
+    if (step.event) Raise(step.event);
+    EXPECT_EQ(step.shown, !notice->isHidden());
+    if (step.shown) EXPECT_EQ(UiText(step.text), notice->text());
+  }
+  Raise(&Brindle::DataEventObserver::OnSyncWaiting, int64(4000));
+  EXPECT_FALSE(notice->isHidden());
+  EXPECT_EQ(UiText(IDS_LEFT_PANEL_ALBUMS_WAITING), notice->text());
+  // The entries below move down to make room for it.
+  const std::vector<QWidget*>& entries = panel_->left_view()->entries();
+  EXPECT_EQ(notice->geometry().bottom() + 1, entries.back()->geometry().top());
+  Raise(&Brindle::DataEventObserver::OnSyncCompleted);
+  EXPECT_TRUE(notice->isHidden());
+}
+
+// The task page: a line while a queue waits to try again; 全部开始 stays
+// offered while an upload failed, also with the queues running, and tries
+// every failed upload again.
+TEST_F(WaitingPagesTest, TaskPageWaitsAloudAndStartAllRetriesTheFailed) {
+  Raise(&Brindle::DataEventObserver::OnUploadsWaiting, true);
+  tasks_ = std::make_unique<TaskPage>();
+  tasks_->resize(800, 600);
+  tasks_->show();
+  RunPending();
+  // Made while the queue waited: the line is there from the start.
+  ASSERT_NE(nullptr, tasks_->waiting_line());
+  EXPECT_EQ(UiText(IDS_TASK_WAITING_FOR_NETWORK), tasks_->waiting_line()->text());
+  EXPECT_LE(tasks_->waiting_line()->geometry().bottom(), tasks_->scroll_view()->geometry().top());
+  Raise(&Brindle::DataEventObserver::OnExportsWaiting, true);
+  Raise(&Brindle::DataEventObserver::OnUploadsWaiting, false);
+  EXPECT_NE(nullptr, tasks_->waiting_line());
+  Raise(&Brindle::DataEventObserver::OnExportsWaiting, false);
+  EXPECT_EQ(nullptr, tasks_->waiting_line());
+
+  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(
+      task_test::Tasks({{1, 11, Protobuf::Task::ST_Error, 5},
+                        {2, 12, Protobuf::Task::ST_Error, 5},
+                        {3, 13}}),
+      true));
+  ASSERT_TRUE(fake()->get_photos.AnswerLast(gui_test::PhotoList({11, 12, 13})));
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(task_test::Tasks({}), true));
+  RunPending();
+  EXPECT_TRUE(tasks_->stop_button()->isEnabled());
+  EXPECT_TRUE(tasks_->start_button()->isEnabled());
+
+  const size_t logged = fake()->log().size();
+  QTest::mouseClick(tasks_->start_button(), Qt::LeftButton);
+  std::vector<std::string> calls(fake()->log().begin() + logged, fake()->log().end());
+  int retries = 0;
+  for (const std::string& call : calls) retries += call.rfind("RetryUploadPhoto", 0) == 0;
+  EXPECT_EQ(2, retries);
+  EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "ContinueUploads()"));
+  // Nothing failed is left: the button follows the running queue again.
+  EXPECT_FALSE(tasks_->start_button()->isEnabled());
+  // An upload that fails again offers it again.
+  fake()->Raise(&Brindle::OperationResultObserver::OnPhotoUploadError, Id(13), FilePath(),
+                int32(5));
+  EXPECT_TRUE(tasks_->start_button()->isEnabled());
+}
+
+class SigningInTest : public gui_test::FakeDataLayerTest {
+ protected:
+  void SetUp() override {
+    FakeDataLayerTest::SetUp();
+    config_ = std::make_unique<gui_test::ScopedProgramConfig>(nullptr);
+    GuiDataManager::GetInstance()->InitModules();
+    view_ = std::make_unique<NewLoginView>([] {});
+    view_->set_signing_in_timer(clock_.CreateTimer());
+    view_->show();
+  }
+  void TearDown() override {
+    view_.reset();
+    GuiDataManager::GetInstance()->ShutdownModules();
+    config_.reset();
+    FakeDataLayerTest::TearDown();
+  }
+  LoginForm* form() { return view_->current_form(); }
+  QString Tip() { return form()->tip_host()->tip_view()->text(); }
+  bool TipShown() { return form()->tip_host()->isVisible() && form()->tip_host()->tip_view()->isVisible(); }
+
+  FakeClock clock_;
+  std::unique_ptr<gui_test::ScopedProgramConfig> config_;
+  std::unique_ptr<NewLoginView> view_;
+};
+
+// A log-in the service is slow to answer says that it is signing in, for as
+// long as it waits (past the tip's usual time); the answer takes it away.
+TEST_F(SigningInTest, ASlowLogInSaysItIsSigningIn) {
+  form()->SetFields("user", "123456");
+  QTest::mouseClick(form()->login_button(), Qt::LeftButton);
+  ASSERT_EQ(1u, fake()->login.size());
+  // A quick answer would not have shown it.
+  clock_.Advance(NewLoginView::kSigningInTipDelayMs - 1);
+  EXPECT_TRUE(Tip().isEmpty());
+  clock_.Advance(1);
+  EXPECT_EQ(UiText(IDS_LOGIN_SIGNING_IN), Tip());
+  EXPECT_TRUE(TipShown());
+  // It stays while the service keeps the log-in waiting.
+  clock_.Advance(LoginForm::kTipTime * 4);
+  EXPECT_TRUE(TipShown());
+  EXPECT_FALSE(form()->login_button()->isEnabled());
+
+  ASSERT_TRUE(fake()->login.AnswerLast(Brindle::AccountManager::LOGIN_STATUS_NETWORK_ERROR,
+                                       scoped_refptr<Protobuf::Account>()));
+  EXPECT_NE(UiText(IDS_LOGIN_SIGNING_IN), Tip());
+  EXPECT_FALSE(Tip().isEmpty());
+  EXPECT_TRUE(form()->login_button()->isEnabled());
+}
+
+}  // namespace

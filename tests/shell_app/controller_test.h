@@ -1,0 +1,68 @@
+// The workflow controller's fixture on the fake GUI data layer: a
+// controller that counts update checks and quits, and a stand-in main
+// window. Link brindle_gui_test_support.
+
+#ifndef TESTS_SHELL_APP_CONTROLLER_TEST_H_
+#define TESTS_SHELL_APP_CONTROLLER_TEST_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/stand_in_main_window.h"
+#include "brindle/workflow_controller.h"
+#include "tests/gui_common/gui_test.h"
+
+namespace workflow_test {
+
+// Counts what tests cannot see through the fake data layer and keeps the
+// UI loop under the test's control.
+class TestController : public WorkflowController {
+ public:
+  void RunUpdateCheck() override { ++update_checks; }
+  void QuitUiLoop() override { ++quits; }
+
+  int update_checks = 0;
+  int quits = 0;
+
+ private:
+  ~TestController() override = default;
+};
+
+class WorkflowControllerTest : public gui_test::FakeDataLayerTest {
+ protected:
+  void SetUp() override {
+    gui_test::FakeDataLayerTest::SetUp();
+    WorkflowController::ResetDelayedInitializeForTesting();
+    MainUIHub::GetInstance()->SetMainWindowFactory([this](bool relogin) {
+      windows_made_.push_back(relogin);
+      return std::make_unique<StandInMainWindow>(relogin);
+    });
+    controller_ = new TestController();
+  }
+
+  void TearDown() override {
+    if (controller_) {
+      controller_->Shutdown();
+      MainUIHub::GetInstance()->DestroyMainWindowForShutdown();
+      RunPending();
+      controller_ = nullptr;
+    }
+    gui_test::FakeDataLayerTest::TearDown();
+  }
+
+  StandInMainWindow* window() {
+    MainWindowInterface* window = MainUIHub::GetInstance()->main_window();
+    return window ? static_cast<StandInMainWindow*>(window) : nullptr;
+  }
+
+  size_t LogCount(const std::string& prefix) { return fake()->LogOf(prefix).size(); }
+
+  scoped_refptr<TestController> controller_;
+  std::vector<bool> windows_made_;
+};
+
+}  // namespace workflow_test
+
+#endif  // TESTS_SHELL_APP_CONTROLLER_TEST_H_

@@ -1,0 +1,134 @@
+// Profile and settings calls are always answered, and the top bar shows
+// the avatar the service holds.
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/ConfigOperation.h"
+#include "core/ProfileOperation.h"
+#include "tests/account/account_fixtures.h"
+
+namespace account_test {
+namespace {
+
+using data_layer_test::Recorder;
+
+// Every call is answered: one whose request cannot be made (no Worker
+// thread) or cannot start (no client) is answered as failed, on a later
+// turn of the loop, never within the call.
+TEST_F(ProfileManagerTest, CallsThatCannotGoOutAreAnsweredAsFailed) {
+  typedef Recorder<bool, int> CodeRecorder;
+  typedef Recorder<bool, int, std::string> PhotoRecorder;
+  typedef Recorder<bool, scoped_refptr<Protobuf::User> > UserRecorder;
+  typedef Recorder<bool, scoped_refptr<Protobuf::SpaceInfo> > SpaceRecorder;
+  struct Logs {
+    CodeRecorder::Log code;
+    PhotoRecorder::Log photo;
+    UserRecorder::Log user;
+    SpaceRecorder::Log space;
+    size_t runs() const {
+      return code.runs.size() + photo.runs.size() + user.runs.size() + space.runs.size();
+    }
+    bool failed() const {
+      return (code.runs.size() == 1 && !std::get<0>(code.runs[0])) ||
+             (photo.runs.size() == 1 && !std::get<0>(photo.runs[0])) ||
+             (user.runs.size() == 1 && !std::get<0>(user.runs[0]) && !std::get<1>(user.runs[0])) ||
+             (space.runs.size() == 1 && !std::get<0>(space.runs[0]) && !std::get<1>(space.runs[0]));
+    }
+  };
+  const struct {
+    const char* name;
+    std::function<void(ProfileManager*, Logs*)> call;
+    // The operation of the call, started without a client.
+    std::function<void()> start_without_client;
+  } cases[] = {
+      {"profile download",
+       [](ProfileManager* m, Logs* l) { m->DownloadProfileUI(L"l", L"t", new UserRecorder(&l->user)); },
+       [] {
+         scoped_refptr<ProfileOperation> op(
+             new ProfileOperation(ProfileOperation::DOWNLOAD_PROFILE, Protobuf::User()));
+         op->StartRequest(nullptr);
+       }},
+      {"profile upload",
+       [](ProfileManager* m, Logs* l) { m->UploadProfileUI(Protobuf::User(), new UserRecorder(&l->user)); },
+       [] {
+         scoped_refptr<ProfileOperation> op(
+             new ProfileOperation(ProfileOperation::UPLOAD_PROFILE, Protobuf::User()));
+         op->StartRequest(nullptr);
+       }},
+      {"storage space",
+       [](ProfileManager* m, Logs* l) { m->GetSpaceInfoUI(42, new SpaceRecorder(&l->space)); },
+       [] { scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::SPACE_INFO))->StartRequest(nullptr); }},
+      {"password",
+       [](ProfileManager* m, Logs* l) { m->UpdatePasswordUI(L"t", L"l", L"o", L"n", new CodeRecorder(&l->code)); },
+       [] { scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::UPDATE_PASSWORD))->StartRequest(nullptr); }},
+      {"e-mail code",
+       [](ProfileManager* m, Logs* l) { m->RequestVerifyCodeForEmailUI(L"a@b", new CodeRecorder(&l->code)); },
+       [] { scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::VERIFY_CODE_FOR_EMAIL))->StartRequest(nullptr); }},
+      {"e-mail verification",
+       [](ProfileManager* m, Logs* l) { m->VerifyEmailUI(L"t", L"l", L"a@b", L"1", new CodeRecorder(&l->code)); },
+       [] { scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::VERIFY_EMAIL))->StartRequest(nullptr); }},
+      {"avatar upload",
+       [](ProfileManager* m, Logs* l) { m->UploadPhotoUI(L"t", L"l", "jpeg", new CodeRecorder(&l->code)); },
+       [] { scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::UPLOAD_PHOTO))->StartRequest(nullptr); }},
+      {"avatar download",
+       [](ProfileManager* m, Logs* l) { m->DownloadPhotoUI(L"t", L"l", new PhotoRecorder(&l->photo)); },
+       [] { scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::DOWNLOAD_PHOTO))->StartRequest(nullptr); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The request cannot start: the waiting call hears of it.
+    Logs waiting;
+    c.call(manager_, &waiting);
+    c.start_without_client();
+    EXPECT_EQ(0u, waiting.runs());
+    RunPending();
+    EXPECT_EQ(1u, waiting.runs());
+    EXPECT_TRUE(waiting.failed());
+
+    // No Worker thread: the call itself is answered.
+    worker_.reset();
+    Logs refused;
+    c.call(manager_, &refused);
+    EXPECT_EQ(0u, refused.runs());
+    RunPending();
+    EXPECT_EQ(1u, refused.runs());
+    EXPECT_TRUE(refused.failed());
+    worker_.reset(new data_layer_test::ParkedThread(BrindleThread::WORKER));
+  }
+}
+
+// Two avatar uploads out at once; the service takes the first and refuses
+// the second: the top bar shows the first image, the one the service holds.
+TEST_F(AccountServiceTest, TheTopBarShowsTheAvatarTheServiceTook) {
+  const std::string first = "first picture bytes";
+  const std::string second = "second picture bytes";
+  service_.SetInterceptor([&](const fake::FakeRequest& request, const fake::Handler& next) {
+    std::string plain;
+    if (request.path == "uploadHeadPortrait" &&
+        service_.Decrypt(service_.KeyOf(request), request.body, &plain) && plain == second)
+      return fake::FakeResponse::Text(200, "3");  // refused by code
+    return next(request);
+  });
+  ProfileManager* manager = ProfileManager::GetInstance();
+  TopBar top_bar;
+  manager->SetHeadPortraitView(&top_bar);
+
+  typedef Recorder<bool, int> CodeRecorder;
+  CodeRecorder::Log earlier, later;
+  manager->UploadPhotoUI(L"mail", L"u@x.com", first, new CodeRecorder(&earlier));
+  manager->UploadPhotoUI(L"mail", L"u@x.com", second, new CodeRecorder(&later));
+  RunUntil([&] { return later.runs.size() == 1 && top_bar.images.size() == 1; });
+  EXPECT_EQ(std::vector<std::string>{first}, top_bar.images);
+  EXPECT_EQ(first, account_->Avatar(kUserId));
+  EXPECT_TRUE(earlier.runs.empty());
+  manager->ResetHeadPortraitView();
+  service_.SetInterceptor(fake::Interceptor());
+}
+
+}  // namespace
+}  // namespace account_test
