@@ -300,7 +300,7 @@ TEST_F(LibraryDayTest, LibraryFaults) {
   // Faults met by the photo fetches raise no album notices.
   EXPECT_TRUE(AlbumNotices().empty());
 
-  // An export whose original fails: the photo waits, nothing is written;
+  // An export whose original fails: the photo fails, nothing is written;
   // after the next log-in the export finishes it, byte for byte.
   hub_.Clear();
   const FilePath out = temp_dir_.Append("export");
@@ -315,7 +315,9 @@ TEST_F(LibraryDayTest, LibraryFaults) {
     return found;
   };
   ASSERT_TRUE(WaitUntil([&]() { return statuses().size() == 3; })) << DumpRequests();
-  EXPECT_EQ(std::vector<std::string>({"0", "2", "1"}), statuses());  // queued, downloading, waiting
+  // Queued, downloading, failed: the service refused the original, so it is
+  // not asked again at once; the row stays for the next log-in.
+  EXPECT_EQ(std::vector<std::string>({"0", "2", "4"}), statuses());
   EXPECT_FALSE(file_util::PathExists(out.Append(photos_[21].images.name)));
   Relogin();
   hub_.Clear();

@@ -65,12 +65,14 @@ class FaultPlan {
     std::lock_guard<std::mutex> lock(mutex_);
     for (Kind kind : kinds) plan_[prefix].push_back(kind);
   }
-  // Whether every fault planned for |prefix| has hit a request.
-  bool Spent(const std::string& prefix) const {
+  // How many faults planned for |prefix| have not hit a request yet.
+  size_t Remaining(const std::string& prefix) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = plan_.find(prefix);
-    return found == plan_.end() || found->second.empty();
+    return found == plan_.end() ? 0 : found->second.size();
   }
+  // Whether every fault planned for |prefix| has hit a request.
+  bool Spent(const std::string& prefix) const { return Remaining(prefix) == 0; }
 
   fake::Interceptor interceptor() {
     return [this](const fake::FakeRequest& request, const fake::Handler& next) {
@@ -256,7 +258,10 @@ TEST_F(FaultsTest, LargePhotosThroughFaults) {
     // The photo on screen comes by itself.
     EXPECT_TRUE(showing(opened - 1))
         << "the last photo opened shows no picture; failed " << image->load_failed();
-    EXPECT_TRUE(faults_.Spent("photo/dispay"));
+    // Every one of the five photos asked, so at least five of the eight
+    // faults have been met; how many more depends on which request drew the
+    // slow one, which delivers its picture.
+    EXPECT_LE(faults_.Remaining("photo/dispay"), 3u);
     Screenshot(window, "66-large-photo-after-faults.png");
     // Every photo passed on the way shows its own when shown again.
     for (int k = opened - 2; k >= 0; --k) {

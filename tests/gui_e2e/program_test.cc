@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -96,6 +97,11 @@ QWidget* WaitForVisible(const QString& name, int limit_ms) {
 
 void Click(QWidget* widget, QPoint point) {
   if (!widget) return;
+  // As a user would: a control that is busy (a link greyed while its page
+  // loads) is clicked once it takes clicks again.
+  QPointer<QWidget> guard(widget);
+  WaitFor([&] { return !guard || guard->isEnabled(); });
+  if (!guard) return;
   if (point.x() < 0) point = widget->rect().center();
   QTest::mouseMove(widget, point);
   QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, point);

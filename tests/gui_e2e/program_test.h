@@ -48,7 +48,8 @@ T* FindVisibleAs(const QString& name) {
 // Waits for the visible widget named |name|; null after the limit.
 QWidget* WaitForVisible(const QString& name, int limit_ms = 60000);
 
-// A left click at |point| of |widget| (its centre when not given).
+// A left click at |point| of |widget| (its centre when not given), once the
+// widget is enabled (waited for up to the usual limit).
 void Click(QWidget* widget, QPoint point = QPoint(-1, -1));
 // Replaces the text of the line edit |widget| (or its focus child) by
 // typing |text|.

@@ -15,9 +15,9 @@ namespace export_test {
 namespace {
 
 using Brindle::EXPORT_DOWNLOADING;
+using Brindle::EXPORT_FAILED;
 using Brindle::EXPORT_QUEUED;
 using Brindle::EXPORT_SAVED;
-using Brindle::EXPORT_WAITING;
 using Brindle::ServiceAnswers;
 
 const net::URLRequestStatus kBrokeOff(net::URLRequestStatus::FAILED, -100);
@@ -89,7 +89,7 @@ TEST_F(ExportRetryTest, AnOriginalTheNetworkBrokeOffIsFetchedAgain) {
 }
 
 // A photo whose tries are used while the network stays down ends as a photo
-// that was not written: its row stays and the export goes on; the service
+// that failed: its row stays, shown failed, and the export goes on; the service
 // answering that it has no original is not asked again at all.
 TEST_F(ExportRetryTest, TriesEndOrAnAnswerIsTakenAsItIs) {
   struct Case {
@@ -116,7 +116,7 @@ TEST_F(ExportRetryTest, TriesEndOrAnAnswerIsTakenAsItIs) {
       Drain();
     }
     EXPECT_EQ(c.requests, OriginalRequests(lost));
-    EXPECT_EQ((std::vector<int32>{EXPORT_QUEUED, EXPORT_DOWNLOADING, EXPORT_WAITING}),
+    EXPECT_EQ((std::vector<int32>{EXPORT_QUEUED, EXPORT_DOWNLOADING, EXPORT_FAILED}),
               recorder_.StatusesOf(lost));
     EXPECT_EQ((std::vector<int32>{EXPORT_QUEUED, EXPORT_DOWNLOADING, EXPORT_SAVED}),
               recorder_.StatusesOf(next));

@@ -63,7 +63,7 @@ echo "$record" | grep -q '^check=200$' || fail "the service did not answer the p
 echo "$record" | grep -q "^data_home=$TEMP/home/data$" || fail "wrong data home: $record"
 echo "$record" | grep -q "^state_home=$TEMP/home/state$" || fail "wrong state home: $record"
 echo "$record" | grep -q '"ca_bundle": "/' || fail "no CA bundle in the settings: $record"
-echo "$record" | grep -q '"register_url": "http://127.0.0.1:' || fail "no pages: $record"
+echo "$record" | grep -Eq '"register_url": ?"http://127.0.0.1:' || fail "no pages: $record"
 server=$(echo "$record" | sed -n 's/^server=//p')
 if curl -s -o /dev/null --max-time 10 "http://${server}update?version=0.7.9.0"; then
   fail "the service still answers after the script ended"
