@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_report.h"
 #include "base/logging.h"
 #include "base/waitable_event.h"
 #include "core/CacheManager.h"
@@ -211,6 +212,7 @@ BENCHMARK(BM_AlbumPhotoIdsFromCache)->Unit(benchmark::kMillisecond)->UseRealTime
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::printf("load average at the start: %s\n", bench_report::LoadAverage().c_str());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -219,5 +221,6 @@ int main(int argc, char** argv) {
            "(goal: at most 1.5)\n",
            kWriteIterations, g_write_ratio);
   }
+  std::printf("load average at the end: %s\n", bench_report::LoadAverage().c_str());
   return 0;
 }

@@ -1,6 +1,6 @@
-// What the benchmarks against the loopback fake service share: timing, the
-// same transfer made by the curl command-line tool, and starting the fake
-// with a temporary folder beside it.
+// What the benchmarks against the loopback fake service share: timing, and
+// starting the fake with a temporary folder beside it. (The reference
+// transfers are bench/common/curl_reference.h.)
 
 #ifndef BENCH_COMMON_LOOPBACK_BENCH_H_
 #define BENCH_COMMON_LOOPBACK_BENCH_H_
@@ -19,16 +19,6 @@ namespace loopback_bench {
 
 inline double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// One transfer by curl with |args| (URL and options, quoted); returns its
-// time in seconds (< 0 on failure).
-inline double CurlTransfer(const std::string& args) {
-  std::string command = "curl -s -f -o /dev/null -H 'Expect:' " + args;
-  auto start = std::chrono::steady_clock::now();
-  int rc = std::system(command.c_str());
-  double seconds = Seconds(start);
-  return rc == 0 ? seconds : -1;
 }
 
 // Keeps the transfers off any proxy of the machine: the fake lives on

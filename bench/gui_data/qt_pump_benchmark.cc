@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 
+#include "bench/common/bench_report.h"
 #include "base/at_exit.h"
 #include "base/message_loop.h"
 #include "brindle/shell/qt_message_pump.h"
@@ -70,6 +71,7 @@ struct PlainLoop {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::printf("load average at the start: %s\n", bench_report::LoadAverage().c_str());
   QCoreApplication app(argc, argv);
   base::AtExitManager at_exit;
   const int total = kThreads * kTasksPerThread;
@@ -81,5 +83,6 @@ int main(int argc, char** argv) {
   std::printf("  plain pump: %8.2f ms  %10.0f tasks/s\n", plain * 1000, total / plain);
   std::printf("  Qt pump:    %8.2f ms  %10.0f tasks/s\n", qt * 1000, total / qt);
   std::printf("  Qt / plain: %8.2fx (goal: within 2x)\n", qt / plain);
+  std::printf("load average at the end: %s\n", bench_report::LoadAverage().c_str());
   return 0;
 }

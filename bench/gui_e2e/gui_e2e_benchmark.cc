@@ -50,6 +50,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "bench/common/bench_report.h"
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/logging.h"
@@ -572,9 +573,12 @@ int BenchmarkMain(const char* self) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--service") return ServiceMain();
   if (argc >= 5 && std::string(argv[1]) == "--run") return RunMain(argc, argv);
+  std::printf("load average at the start: %s\n", bench_report::LoadAverage().c_str());
   char self[4096];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
   if (length <= 0) return 1;
   self[length] = '\0';
-  return BenchmarkMain(self);
+  const int result = BenchmarkMain(self);
+  std::printf("load average at the end: %s\n", bench_report::LoadAverage().c_str());
+  return result;
 }

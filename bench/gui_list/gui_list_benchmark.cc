@@ -15,6 +15,9 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <cstdio>
+
+#include "bench/common/bench_report.h"
 #include "base/at_exit.h"
 #include "benchmark/benchmark.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
@@ -140,6 +143,7 @@ BENCHMARK(BM_PageThrough)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::printf("load average at the start: %s\n", bench_report::LoadAverage().c_str());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   base::AtExitManager at_exit;
@@ -147,5 +151,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::printf("load average at the end: %s\n", bench_report::LoadAverage().c_str());
   return 0;
 }

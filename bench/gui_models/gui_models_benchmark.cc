@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 
+#include "bench/common/bench_report.h"
 #include "base/at_exit.h"
 #include "base/file_util.h"
 #include "base/path_service.h"
@@ -212,6 +213,7 @@ void Print(const char* step, double seconds, double goal_seconds, bool micro = f
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::printf("load average at the start: %s\n", bench_report::LoadAverage().c_str());
   QCoreApplication app(argc, argv);
   base::AtExitManager at_exit;
   // The data folder the proxy works out lies in an empty temporary folder.
@@ -241,5 +243,6 @@ int main(int argc, char** argv) {
 
   PathService::RemoveOverride(base::DIR_LOCAL_APP_DATA);
   file_util::Delete(app_data, true);
+  std::printf("load average at the end: %s\n", bench_report::LoadAverage().c_str());
   return counts_ok ? 0 : 1;
 }

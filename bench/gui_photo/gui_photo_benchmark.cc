@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "bench/common/bench_report.h"
 #include "base/at_exit.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
@@ -108,6 +109,7 @@ Figures Measure(const QSize& recorded, const QSize& display, const QSize& origin
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::printf("load average at the start: %s\n", bench_report::LoadAverage().c_str());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   base::AtExitManager at_exit;
@@ -123,5 +125,6 @@ int main(int argc, char** argv) {
   Print("6000 x 4000 original", Measure(QSize(6000, 4000), QSize(1366, 911), QSize(6000, 4000)));
 
   GuiDataManager::GetInstance()->ShutdownModules();
+  std::printf("load average at the end: %s\n", bench_report::LoadAverage().c_str());
   return 0;
 }

@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstdio>
+
+#include "bench/common/bench_report.h"
 #include "base/at_exit.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/tree/simple_list_view.h"
@@ -100,11 +103,13 @@ BENCHMARK(BM_ListScrollAndPaint)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::printf("load average at the start: %s\n", bench_report::LoadAverage().c_str());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   base::AtExitManager at_exit;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::printf("load average at the end: %s\n", bench_report::LoadAverage().c_str());
   return 0;
 }

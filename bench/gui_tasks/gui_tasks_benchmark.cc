@@ -20,6 +20,7 @@
 #include "base/at_exit.h"
 #include "base/file_util.h"
 #include "base/path_service.h"
+#include "bench/common/bench_report.h"
 #include "bench/common/step_timing.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/thumb_cache.h"
@@ -106,6 +107,7 @@ class Host : public QWidget, public TaskListHost {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::printf("load average at the start: %s\n", bench_report::LoadAverage().c_str());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   base::AtExitManager at_exit;
@@ -249,5 +251,6 @@ int main(int argc, char** argv) {
   fake.get_photo_thumbnail.Clear();
   PathService::RemoveOverride(base::DIR_LOCAL_APP_DATA);
   file_util::Delete(app_data, true);
+  std::printf("load average at the end: %s\n", bench_report::LoadAverage().c_str());
   return counts_ok && modules && !thumbnails_late ? 0 : 1;
 }

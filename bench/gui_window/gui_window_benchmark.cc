@@ -17,6 +17,7 @@
 
 #include <QApplication>
 
+#include "bench/common/bench_report.h"
 #include "base/at_exit.h"
 #include "base/file_util.h"
 #include "base/path_service.h"
@@ -138,6 +139,7 @@ void Print(const char* step, double seconds, double goal_seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::printf("load average at the start: %s\n", bench_report::LoadAverage().c_str());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   base::AtExitManager at_exit;
@@ -168,5 +170,6 @@ int main(int argc, char** argv) {
 
   PathService::RemoveOverride(base::DIR_LOCAL_APP_DATA);
   file_util::Delete(app_data, true);
+  std::printf("load average at the end: %s\n", bench_report::LoadAverage().c_str());
   return rows_ok ? 0 : 1;
 }

@@ -1,7 +1,11 @@
 // Time to make the thumbnail and the display copy of a generated
 // 24-megapixel JPEG (6000 x 4000), beside vipsthumbnail making the same two
-// sizes (a 200 x 130 box and a 1366 long side) from the same file. Prints the
-// ratio of the two; below 1.0 means faster than vipsthumbnail.
+// sizes (a 200 x 130 box and a 1366 long side) from the same file, timed in
+// alternating pairs: vipsthumbnail once as one process per call (two calls a
+// photo, each process's start and end counted, nothing subtracted), once as
+// one batched call per size over several copies of the file (the time a
+// photo). Prints both ratios (ours / vipsthumbnail); below 1.0 means faster
+// than vipsthumbnail.
 //
 // Also prints the memory one production adds at its peak, beside the size of
 // one whole decode at the DCT scale the production chooses (the production
@@ -11,15 +15,20 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <spawn.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <vector>
+
+#include <algorithm>
 #include <map>
 #include <string>
 
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/ref_counted.h"
-#include "benchmark/benchmark.h"
+#include "bench/common/bench_report.h"
 #include "core/ImageCodec.h"
 #include "core/ImageCopies.h"
 #include "core/UploadData.h"
@@ -69,49 +78,46 @@ Fixture& GetFixture() {
   return *fixture;
 }
 
-void BM_ThumbnailAndDisplay(benchmark::State& state) {
-  Fixture& f = GetFixture();
-  scoped_refptr<base::RefCountedString> original = new base::RefCountedString(f.jpeg);
-  int64_t decoded_bytes = 0;
-  for (auto _ : state) {
-    scoped_refptr<UploadData> data = new UploadData;
-    data->m_original = original;
-    CreateThumbnailAndDisplay(data.get(), false, ImageCopySizes());
-    if (!data->m_thumbnail || !data->m_display) state.SkipWithError("no copies");
-    benchmark::DoNotOptimize(data->m_display->size());
-  }
-  // One whole decode at the chosen scale, for comparison with the peak.
-  ImageCopySizes sizes;
-  DecodedImage image;
-  auto hint = [&](int32 w, int32 h, int32* nw, int32* nh) {
-    int32 tw, th, dw, dh;
-    GetShortSideSize(w, h, sizes.thumbnail_min, &tw, &th);
-    GetLongSideSize(w, h, sizes.display_size, &dw, &dh);
-    *nw = std::max(tw, dw);
-    *nh = std::max(th, dh);
-  };
-  DecodeImage(original->front(), original->size(), &image, hint);
-  decoded_bytes = static_cast<int64_t>(image.bitmap.sizeInBytes());
-  state.counters["scaled_w"] = image.bitmap.width();
-  state.counters["scaled_h"] = image.bitmap.height();
-  state.counters["scaled_decode_MB"] = decoded_bytes / 1048576.0;
+// One production, in seconds (< 0 when it made no copies).
+double Production(const scoped_refptr<base::RefCountedString>& original) {
+  const auto start = std::chrono::steady_clock::now();
+  scoped_refptr<UploadData> data = new UploadData;
+  data->m_original = original;
+  CreateThumbnailAndDisplay(data.get(), false, ImageCopySizes());
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return data->m_thumbnail && data->m_display ? seconds : -1;
 }
-BENCHMARK(BM_ThumbnailAndDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-void BM_Vipsthumbnail(benchmark::State& state) {
-  Fixture& f = GetFixture();
-  const std::string thumb = "vipsthumbnail '" + f.path + "' -s 200x130 --smartcrop centre -o '" +
-                            f.dir + "/vips_thumb.jpg[Q=85]'";
-  const std::string display =
-      "vipsthumbnail '" + f.path + "' -s 1366x1366 -o '" + f.dir + "/vips_display.jpg[Q=85]'";
-  for (auto _ : state) {
-    if (system(thumb.c_str()) != 0 || system(display.c_str()) != 0) {
-      state.SkipWithError("vipsthumbnail failed");
-      break;
-    }
-  }
+// Runs |argv| as a process of its own (no shell) and waits for it; its
+// whole life in seconds, < 0 when it failed.
+double RunProcess(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-BENCHMARK(BM_Vipsthumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// vipsthumbnail's two sizes of |inputs|, one call per size; the seconds.
+double Vipsthumbnail(const std::vector<std::string>& inputs, const std::string& dir) {
+  std::vector<std::string> thumb = {"vipsthumbnail"};
+  thumb.insert(thumb.end(), inputs.begin(), inputs.end());
+  for (const char* arg : {"-s", "200x130", "--smartcrop", "centre"}) thumb.push_back(arg);
+  thumb.push_back("-o");
+  thumb.push_back(dir + "/%s_thumb.jpg[Q=85]");
+  std::vector<std::string> display = {"vipsthumbnail"};
+  display.insert(display.end(), inputs.begin(), inputs.end());
+  for (const char* arg : {"-s", "1366x1366", "-o"}) display.push_back(arg);
+  display.push_back(dir + "/%s_display.jpg[Q=85]");
+  const double first = RunProcess(thumb);
+  const double second = first < 0 ? -1 : RunProcess(display);
+  return second < 0 ? -1 : first + second;
+}
 
 // The memory one production adds at its peak, measured in a child process
 // so that nothing else of the run counts: the high-water mark of the
@@ -150,35 +156,79 @@ double PeakExtraMegabytes() {
   return extra;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times_;
-};
+int Pairs() {
+  const char* text = std::getenv("BRINDLE_BENCH_PAIRS");
+  const int pairs = text ? std::atoi(text) : 7;
+  return pairs > 0 ? pairs : 7;
+}
+
+const int kBatch = 8;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  Fixture& f = GetFixture();
   if (system("command -v vipsthumbnail >/dev/null 2>&1") != 0) {
     fprintf(stderr, "vipsthumbnail is not installed (Debian libvips-tools)\n");
+    return 1;
   }
+  scoped_refptr<base::RefCountedString> original = new base::RefCountedString(f.jpeg);
+  // The batch: copies of the same file under names of their own.
+  std::vector<std::string> batch;
+  for (int i = 0; i < kBatch; ++i) {
+    batch.push_back(f.dir + "/copy" + std::to_string(i) + ".jpg");
+    file_util::WriteFile(FilePath(batch.back()), f.jpeg.data(), static_cast<int>(f.jpeg.size()));
+  }
+  const int pairs = Pairs();
+  printf("image: a %d x %d JPEG (%.1f MB), %d pairs; load average before: %s\n", kWidth, kHeight,
+         f.jpeg.size() / 1048576.0, pairs, bench_report::LoadAverage().c_str());
+  // Warm: the file cache, the libraries.
+  if (Production(original) < 0 || Vipsthumbnail({f.path}, f.dir) < 0) {
+    fprintf(stderr, "a production failed\n");
+    return 1;
+  }
+  bench_report::PairedRatio per_call("thumbnail + display copy of 24 MP",
+                                     "vipsthumbnail, a process per call", 1.0);
+  bench_report::PairedRatio batched("thumbnail + display copy of 24 MP",
+                                    "vipsthumbnail, one batched call a size (per photo)", 1.0);
+  for (int pair = 0; pair < pairs; ++pair) {
+    double ours, alone, together;
+    if (pair % 2 == 0) {
+      ours = Production(original);
+      alone = Vipsthumbnail({f.path}, f.dir);
+      together = Vipsthumbnail(batch, f.dir);
+    } else {
+      together = Vipsthumbnail(batch, f.dir);
+      alone = Vipsthumbnail({f.path}, f.dir);
+      ours = Production(original);
+    }
+    if (ours < 0 || alone < 0 || together < 0) {
+      fprintf(stderr, "a production failed\n");
+      return 1;
+    }
+    per_call.Add(ours, alone);
+    batched.Add(ours, together / kBatch);
+  }
+  per_call.Print();
+  batched.Print();
+
+  // One whole decode at the chosen scale, for comparison with the peak.
+  ImageCopySizes sizes;
+  DecodedImage image;
+  auto hint = [&](int32 w, int32 h, int32* nw, int32* nh) {
+    int32 tw, th, dw, dh;
+    GetShortSideSize(w, h, sizes.thumbnail_min, &tw, &th);
+    GetLongSideSize(w, h, sizes.display_size, &dw, &dh);
+    *nw = std::max(tw, dw);
+    *nh = std::max(th, dh);
+  };
+  DecodeImage(original->front(), original->size(), &image, hint);
   const double peak = PeakExtraMegabytes();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ours = reporter.times_.find("BM_ThumbnailAndDisplay/min_time:2.000/real_time");
-  auto vips = reporter.times_.find("BM_Vipsthumbnail/min_time:2.000/real_time");
-  if (ours != reporter.times_.end() && vips != reporter.times_.end() && vips->second > 0) {
-    printf("thumbnail + display copy of a %d x %d JPEG: %.1f ms, vipsthumbnail: %.1f ms, "
-           "ratio %.2fx\n",
-           kWidth, kHeight, ours->second, vips->second, ours->second / vips->second);
+  if (peak >= 0) {
+    printf("peak memory added by one production: %.1f MB (one whole decode at the scale chosen, "
+           "%d x %d: %.1f MB)\n",
+           peak, image.bitmap.width(), image.bitmap.height(),
+           image.bitmap.sizeInBytes() / 1048576.0);
   }
-  if (peak >= 0) printf("peak memory added by one production: %.1f MB\n", peak);
-  benchmark::Shutdown();
   return 0;
 }

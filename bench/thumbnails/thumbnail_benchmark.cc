@@ -5,8 +5,16 @@
 // decodes the same bytes on one thread with QImageReader, scaled to cover
 // 130 and cropped alike. Once with thumbnails as the import makes them
 // (200 x 150) and once at 800 x 600. Prints the time to the first screen,
-// the whole pass, the peak memory added during the pass and the ratio of the
-// loop's time to the pass's.
+// the whole pass, the peak memory added during the pass and, from warm
+// passes and loops timed in alternating pairs, the ratio of the pass's time
+// to the loop's (goal: at most 0.25, the pass 4x the loop).
+//
+// Where a pass's time goes, per stage, as the CPU each thread used over the
+// pass: the cache reads (the data layer's DB thread), the hand-over (the
+// data layer's Worker and network threads, the UI thread's share), the
+// decoding (the ThumbCache threads) and the delivery (the UI thread). A
+// stage that runs on one thread and is busy most of the pass is what bounds
+// it; the bound it sets on the ratio is printed beside it.
 
 #include <algorithm>
 #include <chrono>
@@ -14,18 +22,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QBuffer>
 #include <QImageReader>
 
 #include "base/at_exit.h"
+#include "bench/common/bench_report.h"
 #include "base/waitable_event.h"
 #include "brindle/data/bitmap_transforms.h"
 #include "brindle/data/data_proxy.h"
@@ -119,6 +130,8 @@ struct PassFigures {
   double whole_ms = 0;
   long peak_extra_kb = 0;
   bool complete = false;
+  // CPU seconds each thread used over the whole pass.
+  std::map<int, bench_report::ThreadCpu> threads_before, threads_after;
 };
 
 class ThumbnailBench : public gui_test::LiveDataLayerTest {
@@ -208,6 +221,7 @@ class ThumbnailBench : public gui_test::LiveDataLayerTest {
     malloc_trim(0);
     ResetPeak();
     const long rss_before = StatusKb("VmRSS");
+    figures.threads_before = bench_report::ThreadsCpu();
     const Clock::time_point start = Clock::now();
 
     thumbnails->SetVisiblePhotos(album_, screen, around);
@@ -221,6 +235,7 @@ class ThumbnailBench : public gui_test::LiveDataLayerTest {
     if (!RunUntil([&] { return page_.arrived() == photos_.size(); }, std::chrono::minutes(10)))
       return figures;
     figures.whole_ms = Millis(start);
+    figures.threads_after = bench_report::ThreadsCpu();
     figures.peak_extra_kb = StatusKb("VmHWM") - rss_before;
     figures.complete = true;
     thumbnails->RemoveObserver(&page_);
@@ -275,34 +290,111 @@ double ReaderLoop(const std::vector<std::string>& variants, size_t count) {
   return ms;
 }
 
+int Pairs() {
+  const char* text = std::getenv("BRINDLE_BENCH_PAIRS");
+  const int pairs = text ? std::atoi(text) : 3;
+  return pairs > 0 ? pairs : 3;
+}
+
+// Where a pass's time went: each stage's threads, their CPU over the pass
+// as a share of its wall time, and the bound a one-thread stage sets on the
+// ratio to |reader_ms|.
+void PrintStages(const PassFigures& pass, double reader_ms) {
+  const double wall = pass.whole_ms / 1e3;
+  auto used = [&](const std::string& name) {
+    return bench_report::ThreadCpuUsed(pass.threads_before, pass.threads_after, name);
+  };
+  auto sum = [](const std::vector<double>& values) {
+    double total = 0;
+    for (double v : values) total += v;
+    return total;
+  };
+  // The UI thread is the process's main thread: its name is the program's.
+  std::vector<double> ui;
+  auto main_before = pass.threads_before.find(getpid());
+  auto main_after = pass.threads_after.find(getpid());
+  if (main_before != pass.threads_before.end() && main_after != pass.threads_after.end())
+    ui.push_back(main_after->second.seconds - main_before->second.seconds);
+  struct Stage {
+    const char* what;
+    std::vector<double> cpu;
+  } stages[] = {
+      {"cache reads (DB thread)", used("DB")},
+      {"hand-over (Worker thread)", used("Worker")},
+      {"hand-over (network thread)", used("IOThread")},
+      {"decoding (ThumbCache threads)", used("ThumbCache")},
+      {"hand-over and delivery (UI thread)", ui},
+  };
+  double bound_cpu = 0;
+  const char* bound = nullptr;
+  std::printf("  where the warm pass's %.0f ms went (CPU busy of each thread over the pass):\n",
+              pass.whole_ms);
+  for (const Stage& stage : stages) {
+    std::printf("    %-36s %5.0f ms CPU; busy %s\n", stage.what, sum(stage.cpu) * 1e3,
+                bench_report::BusyShares(stage.cpu, wall).c_str());
+    // A stage on one thread cannot go faster than its CPU time.
+    if (stage.cpu.size() == 1 && stage.cpu[0] > bound_cpu) {
+      bound_cpu = stage.cpu[0];
+      bound = stage.what;
+    }
+  }
+  const std::vector<double> decoders = used("ThumbCache");
+  if (!decoders.empty()) {
+    const double per_decoder = sum(decoders) / decoders.size();
+    std::printf("    decoding alone on %zu threads would take %.0f ms (ratio %.2f)\n",
+                decoders.size(), per_decoder * 1e3, per_decoder * 1e3 / reader_ms);
+  }
+  if (bound) {
+    std::printf("    the busiest one-thread stage, %s, holds the pass to at least %.0f ms "
+                "(ratio at best %.2f)\n",
+                bound, bound_cpu * 1e3, bound_cpu * 1e3 / reader_ms);
+  }
+}
+
 bool RunSize(ThumbnailBench* bench, int width, int height) {
-  std::printf("\n%d photos, thumbnails %d x %d in the photo cache\n",
-              static_cast<int>(bench->photo_count()), width, height);
+  std::printf("\n%d photos, thumbnails %d x %d in the photo cache; load average: %s\n",
+              static_cast<int>(bench->photo_count()), width, height,
+              bench_report::LoadAverage().c_str());
   std::vector<std::string> variants = bench->FillCache(width, height);
   size_t total = 0;
   for (const std::string& v : variants) total += v.size();
   std::printf("  average JPEG: %zu bytes\n", total / variants.size());
 
-  PassFigures first = bench->Pass();
-  PassFigures warm = bench->Pass();
-  if (!first.complete || !warm.complete) {
+  const PassFigures first = bench->Pass();
+  if (!first.complete) {
     std::printf("  the pass did not complete\n");
     return false;
   }
-  const double reader_ms = ReaderLoop(variants, bench->photo_count());
-  if (reader_ms < 0) {
-    std::printf("  QImageReader could not read the pictures\n");
-    return false;
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  bench_report::PairedRatio ratio("thumbnail pass of " + std::to_string(bench->photo_count()) +
+                                      " at " + size,
+                                  "QImageReader loop, one thread", 0.25);
+  PassFigures warm;
+  double reader_ms = 0;
+  for (int pair = 0; pair < Pairs(); ++pair) {
+    double loop_ms = -1;
+    if (pair % 2 == 1) loop_ms = ReaderLoop(variants, bench->photo_count());
+    warm = bench->Pass();
+    if (pair % 2 == 0) loop_ms = ReaderLoop(variants, bench->photo_count());
+    if (!warm.complete || loop_ms < 0) {
+      std::printf("  %s\n", warm.complete ? "QImageReader could not read the pictures"
+                                           : "the pass did not complete");
+      return false;
+    }
+    reader_ms = loop_ms;
+    std::printf("  pair %d: warm pass: first screen %6.1f ms, whole pass %8.1f ms, peak +%ld kB; "
+                "QImageReader loop %8.1f ms\n",
+                pair, warm.first_screen_ms, warm.whole_ms, warm.peak_extra_kb, loop_ms);
+    ratio.Add(warm.whole_ms / 1e3, loop_ms / 1e3);
   }
   const long table_kb = (550L * 130 * 130 * 4) / 1024;
-  std::printf("  first pass:  first screen %8.1f ms, whole pass %8.1f ms, peak +%ld kB\n",
-              first.first_screen_ms, first.whole_ms, first.peak_extra_kb);
-  std::printf("  warm pass:   first screen %8.1f ms, whole pass %8.1f ms, peak +%ld kB\n",
-              warm.first_screen_ms, warm.whole_ms, warm.peak_extra_kb);
-  std::printf("  QImageReader loop, one thread:        %8.1f ms\n", reader_ms);
-  std::printf("  ratio (loop / warm pass): %.2f   [goals: first screen < 100 ms, ratio >= 4, "
-              "peak within the photo table's %ld kB plus the work in flight]\n",
-              reader_ms / warm.whole_ms, table_kb);
+  std::printf("  first pass:  first screen %8.1f ms, whole pass %8.1f ms, peak +%ld kB "
+              "[goals: first screen < 100 ms, peak within the photo table's %ld kB plus the "
+              "work in flight]\n",
+              first.first_screen_ms, first.whole_ms, first.peak_extra_kb, table_kb);
+  PrintStages(warm, reader_ms);
+  bench_report::PrintFigure("thumbnail first screen at " + size, first.first_screen_ms, "ms", 100);
+  ratio.Print();
   return true;
 }
 
@@ -312,8 +404,9 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   base::AtExitManager at_exit;
-  std::printf("thumbnail threads: %d of %u cores\n", ThumbThreadPool::DefaultThumbnailThreads(),
-              std::thread::hardware_concurrency());
+  std::printf("thumbnail threads: %d of %u cores; load average: %s\n",
+              ThumbThreadPool::DefaultThumbnailThreads(), std::thread::hardware_concurrency(),
+              bench_report::LoadAverage().c_str());
   ThumbnailBench bench;
   bench.Start();
   bool ok = bench.Prepare(PhotoCount());

@@ -1,52 +1,67 @@
 // Throughput of the client's transport (WSClient over the network thread)
-// against the curl command-line tool, both talking to the loopback fake
-// service in the same run, over HTTP and over HTTPS (both verifying the
-// fake's certificate against the same CA bundle). Each benchmark reports the
-// client's time; the counters give both throughputs and their ratio, and the
-// ratios are printed again after the runs (goal: at least 0.9).
-
-#include <benchmark/benchmark.h>
+// against libcurl's easy interface in the same process, both talking to the
+// loopback fake service, over HTTP and over HTTPS (both verifying the fake's
+// certificate against the same CA bundle). The two are timed the same way,
+// from the start of a transfer to its last byte, in alternating pairs (the
+// client first in even pairs, libcurl first in odd ones); each pair gives a
+// ratio and the median ratio is the figure.
+//
+// A time counts only for a transfer known to be whole: a download's bytes
+// are counted and digested (SHA-256) as they arrive and checked against the
+// body the service sends; an upload goes to a sink that counts and digests
+// what it received, checked against the body sent.
+//
+// Goal: the client's time at most 1.1x libcurl's (throughput at least 0.9x).
+// Meaningful numbers need a Release tree without sanitizers.
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/message_loop.h"
+#include "bench/common/bench_report.h"
+#include "bench/common/curl_reference.h"
+#include "bench/common/loopback_bench.h"
 #include "core/Net/io_thread.h"
 #include "core/Net/ws_client.h"
-#include "bench/common/loopback_bench.h"
 #include "tests/fake_service/fake_service.h"
 
 namespace {
 
-using loopback_bench::CurlTransfer;
 using loopback_bench::Seconds;
 
 const size_t kBodySize = 100 * 1024 * 1024;
 
+int Pairs() {
+  const char* text = std::getenv("BRINDLE_BENCH_PAIRS");
+  const int pairs = text ? std::atoi(text) : 5;
+  return pairs > 0 ? pairs : 5;
+}
+
 fake::FakeService* g_service = nullptr;
-FilePath* g_dir = nullptr;
-// Client/curl throughput ratio of each benchmark, printed last.
-std::map<std::string, double> g_ratios;
 
 class CountingDelegate final : public Transfer::WSResponseDelegate,
-                         public base::RefCountedThreadSafe<CountingDelegate> {
+                               public base::RefCountedThreadSafe<CountingDelegate> {
  public:
   void OnReceivedResponse(const Transfer::ResourceResponseInfo& info) override {
     code = info.response_code();
   }
-  void OnReceivedData(const char* data, int32 length) override { bytes += static_cast<size_t>(length); }
+  void OnReceivedData(const char* data, int32 length) override {
+    bytes += static_cast<size_t>(length);
+    digest.Update(data, static_cast<size_t>(length));
+  }
   void OnCompletedRequest(const net::URLRequestStatus& s, const std::string&,
                           const base::Time&) override {
     ok = s.is_success();
     MessageLoop::current()->Quit();
   }
   size_t bytes = 0;
+  bench_report::Digest digest;
   int code = 0;
   bool ok = false;
 
@@ -55,96 +70,72 @@ class CountingDelegate final : public Transfer::WSResponseDelegate,
   ~CountingDelegate() = default;
 };
 
-// One transfer through the client; returns its time in seconds (< 0 on failure).
-double ClientTransfer(const std::string& method, const std::string& url, const std::string* body) {
+// What one side of a pair did: its time, and whether the transfer was whole.
+struct Transferred {
+  double seconds = -1;
+  bool whole = false;
+};
+
+// One transfer through the client: |method| to |url| with |body| (none
+// when null); what comes back is counted and digested. Whole when it
+// succeeded with 200 and, for a download, brought |download_sha256|.
+Transferred ClientTransfer(const std::string& method, const std::string& url,
+                           const std::string* body, const std::string& download_sha256) {
   MessageLoop loop;
   Transfer::ResourceLoaderBridge::RequestInfo info;
   info.method = method;
   info.url = GURL(url);
   info.headers = "Accept: */*";
   scoped_refptr<Transfer::WSClient> client(new Transfer::WSClient(info, nullptr));
+  client->SetMaxReplyBytes(kBodySize + 1);
   if (body) client->SetUploadData(*body);
   scoped_refptr<CountingDelegate> delegate(new CountingDelegate);
-  auto start = std::chrono::steady_clock::now();
-  if (!client->Start(delegate.get())) return -1;
+  Transferred result;
+  const auto start = std::chrono::steady_clock::now();
+  if (!client->Start(delegate.get())) return result;
   loop.Run();
-  double seconds = Seconds(start);
-  if (!delegate->ok || delegate->code != 200) return -1;
-  if (!body && delegate->bytes != kBodySize) return -1;
-  return seconds;
+  result.seconds = Seconds(start);
+  result.whole = delegate->ok && delegate->code == 200 &&
+                 (body || (delegate->bytes == kBodySize &&
+                           delegate->digest.Finish() == download_sha256));
+  return result;
 }
 
-void Report(benchmark::State& state, const std::string& name, double client_total,
-            double curl_total, int runs) {
-  double mb = static_cast<double>(kBodySize) / (1024 * 1024);
-  double client_mbps = mb * runs / client_total;
-  double curl_mbps = mb * runs / curl_total;
-  state.counters["client_MBps"] = client_mbps;
-  state.counters["curl_MBps"] = curl_mbps;
-  state.counters["ratio"] = client_mbps / curl_mbps;
-  g_ratios[name] = client_mbps / curl_mbps;
-  state.SetBytesProcessed(static_cast<int64_t>(kBodySize) * runs);
+// Whether the sink's last request received |size| bytes with |sha256|.
+bool SinkReceived(size_t size, const std::string& sha256) {
+  const fake::FakeRequest last = g_service->LastRequest();
+  return last.path == "sink" && last.body_size == size && last.body_sha256 == sha256;
 }
 
-// Each iteration makes the transfer through the client, then through curl;
-// the client's time is the iteration's.
-template <class ClientRun, class CurlRun>
-void Compare(benchmark::State& state, const std::string& name, ClientRun client_run,
-             CurlRun curl_run) {
-  double client_total = 0, curl_total = 0;
-  int runs = 0;
-  for (auto _ : state) {
-    double client = client_run();
-    double curl = curl_run();
-    if (client < 0 || curl < 0) {
-      state.SkipWithError("transfer failed");
-      return;
-    }
-    state.SetIterationTime(client);
-    client_total += client;
-    curl_total += curl;
-    ++runs;
-  }
-  Report(state, name, client_total, curl_total, runs);
-}
-
-// The root to use and curl's options for it: HTTPS verifies the fake's
-// certificate against the run's CA bundle, as the client does.
 std::string Root(bool https) { return https ? g_service->https_root() : g_service->http_root(); }
-std::string CurlTls(bool https) {
-  return https ? "--cacert '" + g_service->ca_bundle_path() + "' " : std::string();
-}
 
-void Download100MB(benchmark::State& state, bool https) {
-  std::string url = Root(https) + "large?size=" + std::to_string(kBodySize);
-  Compare(state, https ? "HTTPS download" : "HTTP download",
-          [&] { return ClientTransfer("GET", url, nullptr); },
-          [&] { return CurlTransfer(CurlTls(https) + "'" + url + "'"); });
-}
-
-void Upload100MB(benchmark::State& state, bool https) {
-  std::string url = Root(https) + "upload";
-  std::string body(kBodySize, 'u');
-  FilePath file = g_dir->Append("upload.bin");
-  if (file_util::WriteFile(file, body.data(), static_cast<int>(body.size())) !=
-      static_cast<int>(body.size())) {
-    state.SkipWithError("cannot write the upload file");
-    return;
+// |pairs| pairs of one transfer, alternating which side goes first.
+bool Compare(const std::string& what, int pairs, const std::function<Transferred()>& client,
+             const std::function<Transferred()>& reference) {
+  bench_report::PairedRatio ratio(what + " 100 MB, client time", "libcurl in-process", 1.1);
+  for (int pair = 0; pair < pairs; ++pair) {
+    Transferred ours, theirs;
+    if (pair % 2 == 0) {
+      ours = client();
+      theirs = reference();
+    } else {
+      theirs = reference();
+      ours = client();
+    }
+    if (!ours.whole || !theirs.whole) {
+      std::printf("%s: pair %d not whole (client %s, libcurl %s); no time counted\n",
+                  what.c_str(), pair, ours.whole ? "whole" : "NOT WHOLE",
+                  theirs.whole ? "whole" : "NOT WHOLE");
+      return false;
+    }
+    ratio.Add(ours.seconds, theirs.seconds);
   }
-  Compare(state, https ? "HTTPS upload" : "HTTP upload",
-          [&] { return ClientTransfer("PUT", url, &body); },
-          [&] { return CurlTransfer(CurlTls(https) + "-T '" + file.value() + "' '" + url + "'"); });
+  const double mb = static_cast<double>(kBodySize) / (1024 * 1024);
+  std::printf("%s: client %.0f MB/s, libcurl %.0f MB/s (medians of %d pairs)\n", what.c_str(),
+              mb / ratio.ours(), mb / ratio.reference(), pairs);
+  ratio.Print();
+  return true;
 }
-
-void BM_Download100MB(benchmark::State& state) { Download100MB(state, false); }
-void BM_Upload100MB(benchmark::State& state) { Upload100MB(state, false); }
-void BM_HttpsDownload100MB(benchmark::State& state) { Download100MB(state, true); }
-void BM_HttpsUpload100MB(benchmark::State& state) { Upload100MB(state, true); }
-
-BENCHMARK(BM_Download100MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Upload100MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HttpsDownload100MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HttpsUpload100MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -153,19 +144,58 @@ int main(int argc, char** argv) {
   Transfer::InitializeNetwork();
   g_service = loopback_bench::StartFakeService();
   if (!g_service) return 1;
-  g_dir = loopback_bench::NewTempDir("transport_bench");
-  if (!g_dir) return 1;
-  Transfer::InitializeRequestContext(*g_dir, FilePath(g_service->ca_bundle_path()));
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  for (const auto& [name, ratio] : g_ratios)
-    std::printf("%s client/curl throughput ratio: %.2f (goal: at least 0.9)\n", name.c_str(),
-                ratio);
+  g_service->set_log_bodies(false);
+  // The upload sink: counts and digests every body, keeps none.
+  fake::HandlerOptions sink_options;
+  sink_options.discard_body = true;
+  sink_options.digest_body = true;
+  g_service->AddHandler(
+      "PUT", "sink",
+      [](const fake::FakeRequest& request) {
+        return fake::FakeResponse::Text(200, std::to_string(request.body_size));
+      },
+      sink_options);
+  FilePath* dir = loopback_bench::NewTempDir("transport_bench");
+  if (!dir) return 1;
+  Transfer::InitializeRequestContext(*dir, FilePath(g_service->ca_bundle_path()));
+  curl_reference::Client curl(g_service->ca_bundle_path());
+
+  const int pairs = Pairs();
+  std::printf("transport: %zu MB bodies, %d pairs each; load average before: %s\n",
+              kBodySize >> 20, pairs, bench_report::LoadAverage().c_str());
+  const std::string download_sha256 = bench_report::Sha256(fake::LargeBody(kBodySize));
+  const std::string upload_body(kBodySize, 'u');
+  const std::string upload_sha256 = bench_report::Sha256(upload_body);
+  bool ok = true;
+  for (bool https : {false, true}) {
+    const std::string scheme = https ? "HTTPS" : "HTTP";
+    const std::string large = Root(https) + "large?size=" + std::to_string(kBodySize);
+    ok = Compare(scheme + " download", pairs,
+                 [&] { return ClientTransfer("GET", large, nullptr, download_sha256); },
+                 [&] {
+                   curl_reference::Result r = curl.Get(large);
+                   return Transferred{r.seconds, r.ok && r.bytes == kBodySize &&
+                                                     r.sha256 == download_sha256};
+                 }) &&
+         ok;
+    const std::string sink = Root(https) + "sink";
+    ok = Compare(scheme + " upload", pairs,
+                 [&] {
+                   Transferred t = ClientTransfer("PUT", sink, &upload_body, std::string());
+                   t.whole = t.whole && SinkReceived(kBodySize, upload_sha256);
+                   return t;
+                 },
+                 [&] {
+                   curl_reference::Result r = curl.Send("PUT", sink, upload_body, {});
+                   return Transferred{r.seconds,
+                                      r.ok && SinkReceived(kBodySize, upload_sha256)};
+                 }) &&
+         ok;
+  }
   Transfer::ShutdownRequestContext();
   g_service->Stop();
-  file_util::Delete(*g_dir, true);
+  file_util::Delete(*dir, true);
   delete g_service;
-  delete g_dir;
-  return 0;
+  delete dir;
+  return ok ? 0 : 1;
 }

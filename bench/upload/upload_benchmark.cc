@@ -2,24 +2,38 @@
 // writes) and of the import with the upload (enciphering, metadata,
 // thumbnail, display copy and original parts to the loopback fake service)
 // of generated 12-megapixel photos with a camera's entropy (a noise-textured
-// scene, a few MB each). Each is measured on the import pool beside one file
-// at a time, with the same code in the same process; the upload phase alone
-// is measured beside the time curl needs to send the same requests (the
-// same bodies, headers and order) to the same fake service. The machine load
-// is printed with the figures; the ratios come last.
+// scene, a few MB each): on the import pool beside one file at a time, in
+// alternating pairs, with each pool thread's CPU busy printed beside the
+// ratio. The upload phase alone (the photos imported, the queue let go) is
+// timed beside libcurl in the same process sending the same requests (the
+// same methods, paths, headers and body bytes, in the order the service got
+// them) one after another on one kept-alive connection.
 //
-// BRINDLE_BENCH_PHOTOS sets the number of photos (200 unless set).
+// Both sides send to the same sink: the fake's upload handlers with the
+// originals only counted and digested (SHA-256) as they arrive, never kept
+// or deciphered, so the service is not what is measured. A time counts only
+// when the service holds every photo whole: each part of each original
+// matches, in length and digest, the photo's file enciphered under its key,
+// and each thumbnail and display copy deciphers to a whole JPEG (for
+// libcurl's side: the same digests as the client's).
+//
+// BRINDLE_BENCH_PHOTOS sets the number of photos (200 unless set),
+// BRINDLE_BENCH_PAIRS the pairs of each figure (3 unless set).
 // Meaningful numbers need a Release tree without sanitizers.
 
-#include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,6 +46,8 @@
 #include "base/path_service.h"
 #include "base/task.h"
 #include "base/waitable_event.h"
+#include "bench/common/bench_report.h"
+#include "bench/common/curl_reference.h"
 #include "bench/common/loopback_bench.h"
 #include "core/CacheManager.h"
 #include "core/DataManagerContext.h"
@@ -41,6 +57,7 @@
 #include "core/PhotoImporter.h"
 #include "core/brindle_thread.h"
 #include "core/import_pool.h"
+#include "core/proto/Protobuf.pb.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/handler_util.h"
 #include "tests/fake_service/upload_handlers.h"
@@ -65,19 +82,18 @@ int PhotoCount() {
   return count > 0 ? count : 200;
 }
 
+int Pairs() {
+  const char* text = std::getenv("BRINDLE_BENCH_PAIRS");
+  int pairs = text ? std::atoi(text) : 3;
+  return pairs > 0 ? pairs : 3;
+}
+
 // CPU seconds the process has used.
 double CpuSeconds() {
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
 }
 
 // A 12-megapixel scene as a camera gives it: soft gradients and shapes under
@@ -124,6 +140,8 @@ std::string MakeScene(uint32 seed) {
 struct PhotoSet {
   std::vector<FilePath> files;
   uint64 bytes = 0;
+  // The file of each photo by its base name (the name its metadata carries).
+  std::map<std::string, FilePath> by_name;
 };
 
 bool WritePhotos(int count, PhotoSet* set) {
@@ -143,121 +161,209 @@ bool WritePhotos(int count, PhotoSet* set) {
       return false;
     }
     set->files.push_back(path);
+    set->by_name[path.BaseName().value()] = path;
     set->bytes += bytes.size();
   }
   return true;
 }
 
-// The upload phase's requests as curl sends them again: the same requests
-// (method, path, headers, body bytes) in the order the service got them,
-// one after the other on one kept-alive connection, to a fresh upload side
-// of the same fake service. The bodies are rebuilt from what the service
-// kept (the parts, copies and metadata, enciphered again under the user's
-// key), so the client's run is not slowed by recording them.
-struct Replay {
-  FilePath config;
-  std::vector<FilePath> bodies;
-  int requests = 0;
-  uint64 bytes = 0;
-};
 
-std::string Quoted(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '\\' || c == '"') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "\"";
+using Sink = fake::UploadService;
+
+// What the sink holds after a run: every photo's state, by id.
+std::map<std::string, fake::FakeUpload> SinkState(const Sink& sink) {
+  std::map<std::string, fake::FakeUpload> state;
+  for (const std::string& id : sink.PhotoIds()) sink.Upload(id, &state[id]);
+  return state;
 }
 
-// The body the service got with |request|, from what |upload| kept.
-bool RebuiltBody(const fake::FakeRequest& request, const fake::UploadService& upload,
-                 std::string* body) {
-  auto photo_of = [&request](const std::string& prefix, std::string* id) {
-    if (request.path.compare(0, prefix.size(), prefix) != 0) return false;
-    return fake::HexToBytes(request.path.substr(prefix.size()), id) && id->size() == 16;
+// A photo's original as the service must hold it: the file enciphered under
+// the photo's key. Empty when the file or the key is missing.
+std::string ExpectedCipher(const fake::FakeUpload& upload, const PhotoSet& set) {
+  Protobuf::Photo record;
+  if (!record.ParsePartialFromString(upload.metadata) || upload.key.size() != 16) return {};
+  auto file = set.by_name.find(record.name());
+  std::string plain, cipher;
+  if (file == set.by_name.end() || !file_util::ReadFileToString(file->second, &plain) ||
+      !g_service->Encrypt(upload.key, plain, &cipher)) {
+    return {};
+  }
+  return cipher;
+}
+
+// Whether |cipher| deciphers under |key| to a whole JPEG (its start and end
+// markers).
+bool WholeJpeg(const std::string& key, const std::string& cipher) {
+  std::string plain;
+  return g_service->Decrypt(key, cipher, &plain) && plain.size() > 4 &&
+         static_cast<unsigned char>(plain[0]) == 0xFF &&
+         static_cast<unsigned char>(plain[1]) == 0xD8 &&
+         static_cast<unsigned char>(plain[plain.size() - 2]) == 0xFF &&
+         static_cast<unsigned char>(plain[plain.size() - 1]) == 0xD9;
+}
+
+// Whether the sink holds all |set|'s photos whole: every part of every
+// original the right length and digest, every thumbnail and display copy a
+// whole JPEG. Says what is wrong on stderr. Checked on several threads (it
+// enciphers every file again); |state| is what the sink holds.
+bool AllWhole(const std::map<std::string, fake::FakeUpload>& state, const PhotoSet& set) {
+  if (state.size() != set.files.size()) {
+    std::fprintf(stderr, "the service holds %zu photos of %zu\n", state.size(), set.files.size());
+    return false;
+  }
+  std::vector<const fake::FakeUpload*> uploads;
+  for (const auto& entry : state) uploads.push_back(&entry.second);
+  std::atomic<size_t> next{0};
+  std::atomic<int> broken{0};
+  auto check = [&]() {
+    for (size_t i = next++; i < uploads.size(); i = next++) {
+      const fake::FakeUpload& upload = *uploads[i];
+      const std::string cipher = ExpectedCipher(upload, set);
+      bool whole = !cipher.empty() && upload.part_size > 0 &&
+                   upload.total == static_cast<int64_t>(cipher.size()) &&
+                   WholeJpeg(upload.key, upload.thumbnail) && WholeJpeg(upload.key, upload.display);
+      const size_t parts = whole ? (cipher.size() + upload.part_size - 1) / upload.part_size : 0;
+      whole = whole && upload.part_sha256.size() == parts;
+      for (size_t p = 0; whole && p < parts; ++p) {
+        auto digest = upload.part_sha256.find(static_cast<int>(p));
+        whole = digest != upload.part_sha256.end() &&
+                digest->second == bench_report::Sha256(cipher.data() + p * upload.part_size,
+                                                       std::min<size_t>(upload.part_size,
+                                                                        cipher.size() - p * upload.part_size));
+      }
+      if (!whole) ++broken;
+    }
   };
-  std::string id;
-  fake::FakeUpload kept;
-  if (photo_of("photo/metadata/", &id)) {
-    if (!upload.Upload(id, &kept)) return false;
-    // Enciphered under the user's key when the user has one.
-    const std::string key = g_service->KeyOf(request);
-    if (key.empty()) {
-      *body = kept.metadata;
+  std::vector<std::thread> checkers;
+  for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+    checkers.emplace_back(check);
+  for (std::thread& checker : checkers) checker.join();
+  if (broken) std::fprintf(stderr, "%d photos are not whole at the service\n", broken.load());
+  return broken == 0;
+}
+
+// Whether |replayed| holds exactly what |sent| holds: the same photos, the
+// same part digests, thumbnails and display copies.
+bool SameAtService(const std::map<std::string, fake::FakeUpload>& sent,
+                   const std::map<std::string, fake::FakeUpload>& replayed) {
+  if (sent.size() != replayed.size()) return false;
+  for (const auto& [id, upload] : sent) {
+    auto other = replayed.find(id);
+    if (other == replayed.end() || other->second.part_sha256 != upload.part_sha256 ||
+        other->second.thumbnail != upload.thumbnail || other->second.display != upload.display) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The upload phase's requests sent again through libcurl: each body rebuilt
+// (metadata enciphered again under the user's key, thumbnail and display
+// copy as the service got them, an original's part cut from the file
+// enciphered under the photo's key) and checked against what the service
+// got, then sent. Only the transfers are timed, not the rebuilding.
+// Returns the seconds, < 0 on failure.
+class Replay {
+ public:
+  Replay(const std::map<std::string, fake::FakeUpload>& state, const PhotoSet& set)
+      : state_(state), set_(set) {}
+
+  double Send(const std::vector<fake::FakeRequest>& requests, curl_reference::Client* curl) {
+    double seconds = 0;
+    for (const fake::FakeRequest& request : requests) {
+      if (request.path.compare(0, 6, "photo/") != 0) continue;
+      std::string body;
+      if (!Body(request, &body) || body.size() != request.body_size ||
+          (!request.body_sha256.empty() && bench_report::Sha256(body) != request.body_sha256)) {
+        std::fprintf(stderr, "cannot rebuild the body of %s\n", request.path.c_str());
+        return -1;
+      }
+      const std::string root = request.tls ? g_service->https_root() : g_service->http_root();
+      const std::string origin = root.substr(0, root.find('/', root.find("//") + 2));
+      std::string url = origin + request.full_path;
+      if (!request.raw_query.empty()) url += "?" + request.raw_query;
+      std::vector<std::string> headers;
+      for (const auto& [name, value] : request.headers) {
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == "host" || lower == "content-length" || lower == "expect" ||
+            lower == "transfer-encoding" || lower == "connection")
+          continue;
+        headers.push_back(name + ": " + value);
+      }
+      const curl_reference::Result result = curl->Send(request.method, url, body, headers);
+      if (!result.ok) {
+        std::fprintf(stderr, "libcurl: %s answered %ld\n", request.path.c_str(), result.status);
+        return -1;
+      }
+      seconds += result.seconds;
+      ++requests_;
+      bytes_ += body.size();
+    }
+    return seconds;
+  }
+
+  int requests() const { return requests_; }
+  uint64 bytes() const { return bytes_; }
+
+ private:
+  bool Body(const fake::FakeRequest& request, std::string* body) {
+    auto photo_of = [&request](const std::string& prefix, std::string* id) {
+      if (request.path.compare(0, prefix.size(), prefix) != 0) return false;
+      return fake::HexToBytes(request.path.substr(prefix.size()), id) && id->size() == 16;
+    };
+    std::string id;
+    const fake::FakeUpload* upload = nullptr;
+    auto find = [&](const char* prefix) {
+      if (!photo_of(prefix, &id)) return false;
+      auto it = state_.find(id);
+      upload = it == state_.end() ? nullptr : &it->second;
+      return upload != nullptr;
+    };
+    if (find("photo/metadata/")) {
+      const std::string key = g_service->KeyOf(request);
+      if (key.empty()) {
+        *body = upload->metadata;
+        return true;
+      }
+      return g_service->Encrypt(key, upload->metadata, body);
+    }
+    if (find("photo/thumbnail/")) {
+      *body = upload->thumbnail;
       return true;
     }
-    return g_service->Encrypt(key, kept.metadata, body);
+    if (find("photo/display/")) {
+      *body = upload->display;
+      return true;
+    }
+    if (find("photo/original/")) {
+      const int index = std::atoi(request.Header("original-parts").c_str());
+      const std::string& cipher = Cipher(id, *upload);
+      const size_t offset = static_cast<size_t>(index) * upload->part_size;
+      if (cipher.empty() || offset >= cipher.size()) return false;
+      *body = cipher.substr(offset, request.body_size);
+      return true;
+    }
+    return false;
   }
-  if (photo_of("photo/thumbnail/", &id)) {
-    if (!upload.Upload(id, &kept)) return false;
-    *body = kept.thumbnail;
-    return true;
-  }
-  if (photo_of("photo/display/", &id)) {
-    if (!upload.Upload(id, &kept)) return false;
-    *body = kept.display;
-    return true;
-  }
-  if (photo_of("photo/original/", &id)) {
-    if (!upload.Upload(id, &kept)) return false;
-    const std::string parts = request.Header("original-parts");
-    auto part = kept.parts.find(std::atoi(parts.c_str()));
-    if (part == kept.parts.end()) return false;
-    *body = part->second;
-    return true;
-  }
-  return false;
-}
 
-// Writes the replay of |requests| (the log of the upload phase) with the
-// bodies |upload| kept; false when a body cannot be rebuilt byte for byte.
-bool WriteReplay(const std::vector<fake::FakeRequest>& requests,
-                 const fake::UploadService& upload, Replay* replay) {
-  std::string config;
-  for (const fake::FakeRequest& request : requests) {
-    if (request.path.compare(0, 6, "photo/") != 0) continue;
-    std::string body;
-    if (!RebuiltBody(request, upload, &body) || body.size() != request.body_size) {
-      std::fprintf(stderr, "cannot rebuild the body of %s (%zu bytes, %zu rebuilt)\n",
-                   request.path.c_str(), static_cast<size_t>(request.body_size), body.size());
-      return false;
+  // The enciphered original of a photo; the last few are kept, as the
+  // parts of the photos in flight interleave.
+  const std::string& Cipher(const std::string& id, const fake::FakeUpload& upload) {
+    for (const auto& entry : ciphers_) {
+      if (entry.first == id) return entry.second;
     }
-    const FilePath file = g_dir->Append("body" + std::to_string(replay->requests));
-    if (file_util::WriteFile(file, body.data(), static_cast<int>(body.size())) !=
-        static_cast<int>(body.size())) {
-      return false;
-    }
-    replay->bodies.push_back(file);
-    if (replay->requests > 0) config += "next\n";
-    const std::string root =
-        request.tls ? g_service->https_root() : g_service->http_root();
-    const std::string origin = root.substr(0, root.find('/', root.find("//") + 2));
-    std::string url = origin + request.full_path;
-    if (!request.raw_query.empty()) url += "?" + request.raw_query;
-    config += "url = " + Quoted(url) + "\nrequest = " + Quoted(request.method) +
-              "\nupload-file = " + Quoted(file.value()) +
-              "\noutput = \"/dev/null\"\nfail\nsilent\nheader = \"Expect:\"\n";
-    if (request.tls) config += "cacert = " + Quoted(g_service->ca_bundle_path()) + "\n";
-    for (const auto& [name, value] : request.headers) {
-      const std::string lower = [&name]() {
-        std::string text = name;
-        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-      }();
-      if (lower == "host" || lower == "content-length" || lower == "expect" ||
-          lower == "transfer-encoding" || lower == "connection")
-        continue;
-      config += "header = " + Quoted(name + ": " + value) + "\n";
-    }
-    ++replay->requests;
-    replay->bytes += body.size();
+    ciphers_.emplace_front(id, ExpectedCipher(upload, set_));
+    if (ciphers_.size() > 12) ciphers_.pop_back();
+    return ciphers_.front().second;
   }
-  replay->config = g_dir->Append("replay.conf");
-  return replay->requests > 0 &&
-         file_util::WriteFile(replay->config, config.data(), static_cast<int>(config.size())) ==
-             static_cast<int>(config.size());
-}
+
+  const std::map<std::string, fake::FakeUpload>& state_;
+  const PhotoSet& set_;
+  std::list<std::pair<std::string, std::string>> ciphers_;
+  int requests_ = 0;
+  uint64 bytes_ = 0;
+};
 
 // Counts on the UI loop and quits it when the awaited count is reached.
 class Watcher : public Brindle::DataEventObserver, public Brindle::OperationResultObserver {
@@ -332,131 +438,6 @@ void Append(const UniqueID& album, const PhotoSet& set) {
       album, new base::RefCountedData<std::vector<FilePath> >(set.files));
 }
 
-// Threads: 1 (one file at a time) or 0 (the pool as the machine gives it).
-struct Figures {
-  double import_one = 0, import_pool = 0;
-  // CPU seconds the process used in the two import runs.
-  double import_one_cpu = 0, import_pool_cpu = 0;
-  double both_one = 0, both_pool = 0;
-  double upload = 0, curl = 0;
-  // What curl sent again: requests, body bytes, photos the service holds
-  // complete afterwards.
-  int curl_requests = 0;
-  uint64 curl_bytes = 0;
-  int curl_complete = 0;
-};
-Figures g_figures;
-bool g_ran = false;
-
-// The import alone (the upload queue paused): seconds until the import run
-// ended. The album is cancelled afterwards unless |keep|.
-double TimeImport(const PhotoSet& set, int threads, bool keep, Watcher* watcher, double* cpu) {
-  Brindle::PhotoImporter* importer = Brindle::PhotoImporter::GetInstance();
-  Brindle::PhotoImporter::SetImportThreadsForTesting(threads);
-  importer->Pause();
-  const UniqueID album = NewAlbum();
-  const int imports = watcher->imports;
-  const double cpu_start = CpuSeconds();
-  auto start = std::chrono::steady_clock::now();
-  Append(album, set);
-  watcher->WaitFor(imports + 1, -1);
-  const double seconds = Seconds(start);
-  *cpu = CpuSeconds() - cpu_start;
-  if (!keep) {
-    importer->CancelImportCollection(album);
-    importer->GetHasImportPhotos();  // the cancel is done
-    importer->Continue();
-  }
-  return seconds;
-}
-
-// Import and upload together: seconds until every photo was sent.
-double TimeImportAndUpload(const PhotoSet& set, int threads, Watcher* watcher) {
-  // The fake keeps what it was sent: a fresh one for every run.
-  fake::UploadService upload(g_service);
-  Brindle::PhotoImporter::SetImportThreadsForTesting(threads);
-  const UniqueID album = NewAlbum();
-  const int uploads = watcher->uploads;
-  auto start = std::chrono::steady_clock::now();
-  Append(album, set);
-  watcher->WaitFor(-1, uploads + static_cast<int>(set.files.size()));
-  return Seconds(start);
-}
-
-void BM_Import12MP(benchmark::State& state) {
-  const int count = PhotoCount();
-  PhotoSet set;
-  if (!WritePhotos(count, &set)) {
-    state.SkipWithError("cannot write the photos");
-    return;
-  }
-  std::printf("%d photos of 12 MP, %.1f MB (%.2f MB each); import pool of %d threads on %u "
-              "cores; load average before: %s\n",
-              count, set.bytes / 1048576.0, set.bytes / 1048576.0 / count,
-              Brindle::ImportPool::DefaultSize(), std::thread::hardware_concurrency(),
-              LoadAverage().c_str());
-  Watcher watcher;
-  for (auto _ : state) {
-    Figures& f = g_figures;
-    f.import_one = TimeImport(set, 1, false, &watcher, &f.import_one_cpu);
-    f.import_pool = TimeImport(set, 0, true, &watcher, &f.import_pool_cpu);
-    {
-      // The upload phase alone: the photos the pool imported go up now.
-      fake::UploadService upload(g_service);
-      const int uploads = watcher.uploads;
-      g_service->ClearRequests();
-      auto start = std::chrono::steady_clock::now();
-      Brindle::PhotoImporter::GetInstance()->Continue();
-      watcher.WaitFor(-1, uploads + count);
-      f.upload = Seconds(start);
-      // Curl sends the same requests to a fresh upload side.
-      Replay replay;
-      if (!WriteReplay(g_service->requests(), upload, &replay)) {
-        state.SkipWithError("the upload phase cannot be replayed");
-        return;
-      }
-      fake::UploadService again(g_service);
-      f.curl = loopback_bench::CurlTransfer("-K '" + replay.config.value() + "'");
-      f.curl_requests = replay.requests;
-      f.curl_bytes = replay.bytes;
-      f.curl_complete = 0;
-      for (const std::string& id : again.PhotoIds()) f.curl_complete += again.Complete(id);
-      for (const FilePath& body : replay.bodies) file_util::Delete(body, false);
-    }
-    f.both_one = TimeImportAndUpload(set, 1, &watcher);
-    f.both_pool = TimeImportAndUpload(set, 0, &watcher);
-    Brindle::PhotoImporter::SetImportThreadsForTesting(0);
-    if (watcher.errors || f.curl < 0) {
-      state.SkipWithError(watcher.errors ? "an import or upload failed" : "curl failed");
-      return;
-    }
-    state.SetIterationTime(f.import_pool + f.upload + f.both_one + f.both_pool + f.import_one);
-    g_ran = true;
-    state.counters["import_pool_per_s"] = count / f.import_pool;
-    state.counters["import_one_per_s"] = count / f.import_one;
-    state.counters["both_pool_per_s"] = count / f.both_pool;
-    state.counters["both_one_per_s"] = count / f.both_one;
-    std::printf("import alone:     pool %6.2f photos/s (%.2f s), one at a time %6.2f photos/s "
-                "(%.2f s)\n",
-                count / f.import_pool, f.import_pool, count / f.import_one, f.import_one);
-    std::printf("                  CPU used: pool %.2f s (%.1f cores busy), one at a time %.2f s "
-                "(%.1f cores busy)\n",
-                f.import_pool_cpu, f.import_pool_cpu / f.import_pool, f.import_one_cpu,
-                f.import_one_cpu / f.import_one);
-    std::printf("import + upload:  pool %6.2f photos/s (%.2f s), one at a time %6.2f photos/s "
-                "(%.2f s)\n",
-                count / f.both_pool, f.both_pool, count / f.both_one, f.both_one);
-    std::printf("upload phase:     %.2f s for %d photos (%.1f MB of files)\n", f.upload, count,
-                set.bytes / 1048576.0);
-    std::printf("curl, the same:   %.2f s for the same %d requests (%.1f MB of bodies) one after "
-                "another on one connection; %d photos complete at the service\n",
-                f.curl, f.curl_requests, f.curl_bytes / 1048576.0, f.curl_complete);
-    std::printf("load average after: %s\n", LoadAverage().c_str());
-  }
-}
-
-BENCHMARK(BM_Import12MP)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-
 void RunOnWorker(std::function<void()> work) {
   base::WaitableEvent done(true, false);
   if (BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, base::NewClosureTask([&]() {
@@ -464,6 +445,155 @@ void RunOnWorker(std::function<void()> work) {
                                 done.Signal();
                               })))
     done.Wait();
+}
+
+
+// One import run (the upload queue paused): seconds until it ended, the
+// process's CPU seconds and each pool thread's. The album is cancelled
+// afterwards unless |keep|.
+struct ImportRun {
+  double seconds = 0;
+  double cpu = 0;
+  std::vector<double> thread_cpu;  // CPU seconds of each "Import" thread
+};
+
+ImportRun TimeImport(const PhotoSet& set, int threads, bool keep, Watcher* watcher) {
+  Brindle::PhotoImporter* importer = Brindle::PhotoImporter::GetInstance();
+  Brindle::PhotoImporter::SetImportThreadsForTesting(threads);
+  importer->Pause();
+  const UniqueID album = NewAlbum();
+  const int imports = watcher->imports;
+  const std::map<int, bench_report::ThreadCpu> threads_before = bench_report::ThreadsCpu();
+  const double cpu_start = CpuSeconds();
+  ImportRun run;
+  auto start = std::chrono::steady_clock::now();
+  Append(album, set);
+  watcher->WaitFor(imports + 1, -1);
+  run.seconds = Seconds(start);
+  run.cpu = CpuSeconds() - cpu_start;
+  run.thread_cpu = bench_report::ThreadCpuUsed(threads_before, bench_report::ThreadsCpu(), "Import");
+  if (!keep) {
+    importer->CancelImportCollection(album);
+    importer->GetHasImportPhotos();  // the cancel is done
+    importer->Continue();
+  }
+  return run;
+}
+
+// Import and upload together, to a fresh sink: seconds until every photo
+// was sent, or < 0 when the service does not hold them all whole.
+double TimeImportAndUpload(const PhotoSet& set, int threads, Watcher* watcher) {
+  Sink sink(g_service, nullptr, Sink::Originals::kDigested);
+  Brindle::PhotoImporter::SetImportThreadsForTesting(threads);
+  const UniqueID album = NewAlbum();
+  const int uploads = watcher->uploads;
+  auto start = std::chrono::steady_clock::now();
+  Append(album, set);
+  watcher->WaitFor(-1, uploads + static_cast<int>(set.files.size()));
+  const double seconds = Seconds(start);
+  return AllWhole(SinkState(sink), set) ? seconds : -1;
+}
+
+bool Run() {
+  const int count = PhotoCount();
+  const int pairs = Pairs();
+  PhotoSet set;
+  if (!WritePhotos(count, &set)) {
+    std::fprintf(stderr, "cannot write the photos\n");
+    return false;
+  }
+  std::printf("%d photos of 12 MP, %.1f MB (%.2f MB each); import pool of %d threads on %u "
+              "cores; %d pairs; load average before: %s\n",
+              count, set.bytes / 1048576.0, set.bytes / 1048576.0 / count,
+              Brindle::ImportPool::DefaultSize(), std::thread::hardware_concurrency(), pairs,
+              bench_report::LoadAverage().c_str());
+  Watcher watcher;
+  curl_reference::Client curl(g_service->ca_bundle_path());
+  bench_report::PairedRatio import_ratio("import, pool time", "one file at a time", 0.25);
+  bench_report::PairedRatio both_ratio("import + upload, pool time", "one file at a time", 1.0);
+  bench_report::PairedRatio upload_ratio("upload phase, client time", "libcurl in-process", 1.5);
+  for (int pair = 0; pair < pairs; ++pair) {
+    // The import alone, the pool's run kept for the upload phase.
+    ImportRun one, pool;
+    if (pair % 2 == 0) {
+      one = TimeImport(set, 1, false, &watcher);
+      pool = TimeImport(set, 0, true, &watcher);
+    } else {
+      pool = TimeImport(set, 0, true, &watcher);
+      one = TimeImport(set, 1, false, &watcher);
+    }
+    import_ratio.Add(pool.seconds, one.seconds);
+    std::printf("pair %d import:  pool %.2f s (%.1f photos/s; CPU %.1f s, %.1f cores busy; each "
+                "pool thread busy: %s), one at a time %.2f s (%.1f photos/s; %.1f cores busy)\n",
+                pair, pool.seconds, count / pool.seconds, pool.cpu, pool.cpu / pool.seconds,
+                bench_report::BusyShares(pool.thread_cpu, pool.seconds).c_str(), one.seconds, count / one.seconds,
+                one.cpu / one.seconds);
+
+    // The upload phase alone: the photos the pool imported go up now.
+    double client = -1, reference = -1;
+    Replay* replay = nullptr;
+    std::map<std::string, fake::FakeUpload> sent;
+    {
+      Sink sink(g_service, nullptr, Sink::Originals::kDigested);
+      const int uploads = watcher.uploads;
+      g_service->ClearRequests();
+      auto start = std::chrono::steady_clock::now();
+      Brindle::PhotoImporter::GetInstance()->Continue();
+      watcher.WaitFor(-1, uploads + count);
+      client = Seconds(start);
+      sent = SinkState(sink);
+      if (!AllWhole(sent, set)) client = -1;
+    }
+    const std::vector<fake::FakeRequest> requests = g_service->requests();
+    if (client >= 0) {
+      // libcurl sends the same requests to a fresh sink.
+      Sink again(g_service, nullptr, Sink::Originals::kDigested);
+      replay = new Replay(sent, set);
+      reference = replay->Send(requests, &curl);
+      if (reference >= 0 && !SameAtService(sent, SinkState(again))) {
+        std::fprintf(stderr, "the service holds something else after libcurl's requests\n");
+        reference = -1;
+      }
+    }
+    if (client < 0 || reference < 0) {
+      std::printf("pair %d upload phase: not whole (%s); no time counted\n", pair,
+                  client < 0 ? "client" : "libcurl");
+      delete replay;
+      return false;
+    }
+    upload_ratio.Add(client, reference);
+    std::printf("pair %d upload phase: client %.2f s (%.0f MB/s), libcurl %.2f s (%.0f MB/s) for "
+                "the same %d requests, %.1f MB of bodies; every photo whole at the service\n",
+                pair, client, replay->bytes() / 1048576.0 / client, reference,
+                replay->bytes() / 1048576.0 / reference, replay->requests(),
+                replay->bytes() / 1048576.0);
+    delete replay;
+
+    // Import and upload together.
+    double both_one, both_pool;
+    if (pair % 2 == 0) {
+      both_one = TimeImportAndUpload(set, 1, &watcher);
+      both_pool = TimeImportAndUpload(set, 0, &watcher);
+    } else {
+      both_pool = TimeImportAndUpload(set, 0, &watcher);
+      both_one = TimeImportAndUpload(set, 1, &watcher);
+    }
+    Brindle::PhotoImporter::SetImportThreadsForTesting(0);
+    if (watcher.errors || both_one < 0 || both_pool < 0) {
+      std::printf("pair %d import + upload: %s; no time counted\n", pair,
+                  watcher.errors ? "an import or upload failed" : "not whole at the service");
+      return false;
+    }
+    both_ratio.Add(both_pool, both_one);
+    std::printf("pair %d import + upload: pool %.2f s (%.1f photos/s), one at a time %.2f s "
+                "(%.1f photos/s); every photo whole at the service\n",
+                pair, both_pool, count / both_pool, both_one, count / both_one);
+  }
+  std::printf("load average after: %s\n", bench_report::LoadAverage().c_str());
+  import_ratio.Print(1, "s");
+  both_ratio.Print(1, "s");
+  upload_ratio.Print(1, "s");
+  return true;
 }
 
 }  // namespace
@@ -493,20 +623,12 @@ int main(int argc, char** argv) {
   if (!DataManagerContext::Initialize(g_dir->Append("data folder"))) return 1;
   RunOnWorker([]() { DataManagerContext::OnLogin(L"8080"); });
 
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const bool ran = Run();
 
   DataManagerContext::Shutdown();
   loop.RunAllPending();
   g_service->Stop();
   Brindle::PasswordKeyring::SetForTesting(nullptr);
   file_util::Delete(*g_dir, true);
-  if (!g_ran) return 1;
-  const Figures& f = g_figures;
-  std::printf("ratio import pool / one at a time: %.2fx (goal >= 4x on 8 cores)\n",
-              f.import_one / f.import_pool);
-  std::printf("ratio import + upload pool / one at a time: %.2fx\n", f.both_one / f.both_pool);
-  std::printf("ratio upload phase / curl: %.2fx (goal <= 1.5x)\n", f.upload / f.curl);
-  return 0;
+  return ran ? 0 : 1;
 }

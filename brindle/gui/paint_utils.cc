@@ -8,8 +8,10 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <QTransform>
 
 #include "brindle/gui/paint_record.h"
@@ -17,6 +19,25 @@
 #include "brindle/gui/themes/theme_image.h"
 
 namespace {
+
+// The `source` part of `bitmap` as a pixmap in the painting format,
+// converted at its first paint and kept in the pixmap cache (keyed by the
+// image's cache key and the part): an image drawn as it was loaded (not
+// premultiplied) would be converted again at every paint.
+QPixmap PartPixmap(const QImage& bitmap, const QRect& source) {
+  const QString key = QStringLiteral("brindle.part:%1:%2,%3,%4,%5")
+                          .arg(bitmap.cacheKey())
+                          .arg(source.x())
+                          .arg(source.y())
+                          .arg(source.width())
+                          .arg(source.height());
+  QPixmap pixmap;
+  if (!QPixmapCache::find(key, &pixmap)) {
+    pixmap = QPixmap::fromImage(source == bitmap.rect() ? bitmap : bitmap.copy(source));
+    QPixmapCache::insert(key, pixmap);
+  }
+  return pixmap;
+}
 
 qreal PixelRatio(QPainter* canvas) {
   QPaintDevice* device = canvas->device();
@@ -49,7 +70,7 @@ void TileImage(QPainter* canvas, const QImage& bitmap, const QRect& source,
     canvas->fillRect(target, brush);
     return;
   }
-  QImage part = source == bitmap.rect() ? bitmap : bitmap.copy(source);
+  const QPixmap part = PartPixmap(bitmap, source);
   if (part.isNull()) return;
   QBrush brush(part);
   brush.setTransform(QTransform::fromTranslate(target.x(), target.y()));
@@ -64,7 +85,7 @@ void DrawPart(QPainter* canvas, const QImage& bitmap, const QRect& source,
     canvas->drawImage(QRect(QPoint(x, y), source.size()), *twin, Doubled(source));
     return;
   }
-  canvas->drawImage(QPoint(x, y), bitmap, source);
+  canvas->drawPixmap(QPoint(x, y), PartPixmap(bitmap, bitmap.rect()), source);
 }
 
 bool CanPaint(QPainter* canvas, const QImage& bitmap) {

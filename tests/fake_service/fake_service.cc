@@ -332,6 +332,7 @@ void FakeService::LogRequest(const FakeRequest& request) {
     entry.query = request.query;
     entry.headers = request.headers;
     entry.body_size = request.body_size;
+    entry.body_sha256 = request.body_sha256;
     entry.chunked_body = request.chunked_body;
     entry.tls = request.tls;
     entry.port = request.port;

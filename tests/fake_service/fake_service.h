@@ -55,6 +55,9 @@ struct FakeRequest {
   HeaderMap headers;
   std::string body;        // empty when the handler discards bodies
   uint64_t body_size = 0;  // bytes of body received (also when discarded)
+  // SHA-256 of the body as received (32 raw bytes), when the handler's
+  // options ask for it; empty otherwise.
+  std::string body_sha256;
   bool chunked_body = false;  // the body came with chunked encoding
   bool tls = false;        // arrived over TLS
   int port = 0;            // the listener's port
@@ -110,6 +113,10 @@ using Interceptor =
 struct HandlerOptions {
   // Count the body while reading it and keep none of it (large uploads).
   bool discard_body = false;
+  // Digest the body (SHA-256) while reading it, kept or not, into
+  // FakeRequest::body_sha256: a sink can then tell every byte arrived
+  // without holding them.
+  bool digest_body = false;
 };
 
 enum class CertError { kSelfSigned, kWrongHost, kExpired };

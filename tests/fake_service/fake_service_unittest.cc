@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -281,6 +282,49 @@ TEST_F(FakeServiceTest, ReadsChunkedAndLargeRequestBodies) {
   Reply upload = client.Fetch("POST", service_.http_root() + "upload", big);
   ASSERT_EQ(CURLE_OK, upload.code);
   EXPECT_EQ(std::to_string(big.size()), upload.body);
+}
+
+// A sink that asks for the digest gets the SHA-256 of every body byte,
+// whether it keeps the body or not and however it came.
+TEST_F(FakeServiceTest, DigestsBodiesForSinksThatAskForIt) {
+  HandlerOptions keep;
+  keep.digest_body = true;
+  HandlerOptions drop = keep;
+  drop.discard_body = true;
+  auto count = [](const FakeRequest& request) {
+    return FakeResponse::Text(200, std::to_string(request.body_size));
+  };
+  service_.AddHandler("PUT", "sink/keep", count, keep);
+  service_.AddHandler("PUT", "sink/drop", count, drop);
+  auto sha256 = [](const std::string& bytes) {
+    unsigned char value[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), value, &size, EVP_sha256(), nullptr);
+    return std::string(reinterpret_cast<const char*>(value), size);
+  };
+  struct Case {
+    const char* path;
+    size_t size;
+    bool chunked;
+  } cases[] = {
+      {"sink/keep", 0, false},        {"sink/keep", 70000, true},
+      {"sink/drop", 1, false},        {"sink/drop", 3 * 1024 * 1024 + 7, false},
+      {"sink/drop", 200001, true},
+  };
+  Client client(service_.ca_bundle_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.size));
+    const std::string body = LargeBody(c.size);
+    Reply reply = client.Fetch("PUT", service_.https_root() + c.path, body, {}, c.chunked);
+    ASSERT_EQ(CURLE_OK, reply.code);
+    EXPECT_EQ(std::to_string(c.size), reply.body);
+    const FakeRequest logged = service_.LastRequest();
+    EXPECT_TRUE(logged.body_sha256 == sha256(body));
+    EXPECT_EQ(std::string(c.path) == "sink/keep" ? c.size : 0u, logged.body.size());
+  }
+  // Without the option no digest is made.
+  client.Fetch("PUT", service_.http_root() + "upload", "abc");
+  EXPECT_TRUE(service_.LastRequest().body_sha256.empty());
 }
 
 // Sends |bytes| on a plain connection and returns all that comes back until
@@ -587,6 +631,43 @@ TEST(FakeBase64Test, DecodesStrictly) {
     if (c.ok) {
       EXPECT_EQ(c.size, bytes.size());
       EXPECT_EQ(c.text, Base64Encode(bytes));
+    }
+  }
+}
+
+// Originals are kept, or only counted and digested; either way a part of
+// the wrong length is refused and a photo's parts are known complete.
+TEST_F(FakeServiceTest, UploadKeepsOrDigestsOriginals) {
+  const std::string hex = "00112233445566778899aabbccddeeff";
+  std::string id;
+  ASSERT_TRUE(HexToBytes(hex, &id));
+  const std::string body = LargeBody(1500);
+  const std::string parts[] = {body.substr(0, 1024), body.substr(1024)};
+  for (UploadService::Originals mode :
+       {UploadService::Originals::kKept, UploadService::Originals::kDigested}) {
+    const bool kept = mode == UploadService::Originals::kKept;
+    SCOPED_TRACE(kept ? "kept" : "digested");
+    UploadService upload(&service_, nullptr, mode);
+    Client client(service_.ca_bundle_path());
+    const std::string url = service_.http_root() + "photo/original/" + hex;
+    EXPECT_EQ(400, client.Fetch("POST", url, "short", {"original-parts: 1|2|1024|1500"}).status);
+    for (int i = 0; i < 2; ++i) {
+      const std::string header = "original-parts: " + std::to_string(i) + "|2|1024|1500";
+      EXPECT_EQ(200, client.Fetch("POST", url, parts[i], {header}).status);
+    }
+    FakeUpload state;
+    ASSERT_TRUE(upload.Upload(id, &state));
+    ASSERT_EQ(2u, state.parts.size());
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(kept ? parts[i] : std::string(), state.parts[i]);
+      if (kept) {
+        EXPECT_EQ(0u, state.part_sha256.count(i));
+      } else {
+        unsigned char value[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        EVP_Digest(parts[i].data(), parts[i].size(), value, &size, EVP_sha256(), nullptr);
+        EXPECT_TRUE(state.part_sha256[i] == std::string(reinterpret_cast<char*>(value), size));
+      }
     }
   }
 }

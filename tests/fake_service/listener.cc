@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "tests/fake_service/fake_service.h"
@@ -67,16 +69,18 @@ class Stream {
     }
   }
 
-  // Exactly |size| bytes, appended to |out| unless it is null. Kept bytes
-  // are read straight into |out|, which grows by at most kBodyStep ahead of
-  // what arrived (an announced length is not trusted with memory).
-  bool ReadExact(uint64_t size, std::string* out) {
+  // Exactly |size| bytes, appended to |out| unless it is null, and fed to
+  // |digest| unless it is null. Kept bytes are read straight into |out|,
+  // which grows by at most kBodyStep ahead of what arrived (an announced
+  // length is not trusted with memory).
+  bool ReadExact(uint64_t size, std::string* out, EVP_MD_CTX* digest = nullptr) {
     if (!out) {
       char chunk[65536];
       while (size > 0) {
         long n = ReadSome(chunk, static_cast<size_t>(
                                      std::min<uint64_t>(size, sizeof(chunk))));
         if (n <= 0) return false;
+        if (digest) EVP_DigestUpdate(digest, chunk, static_cast<size_t>(n));
         size -= static_cast<uint64_t>(n);
       }
       return true;
@@ -94,6 +98,7 @@ class Stream {
           out->resize(start + got);
           return false;
         }
+        if (digest) EVP_DigestUpdate(digest, &(*out)[start + got], static_cast<size_t>(n));
         got += static_cast<size_t>(n);
       }
       size -= step;
@@ -222,7 +227,8 @@ bool StatusHasNoBody(int status) {
 }
 
 // Reads a chunked body; false on a malformed or cut body.
-bool ReadChunkedBody(Stream* stream, std::string* body, uint64_t* size) {
+bool ReadChunkedBody(Stream* stream, std::string* body, uint64_t* size,
+                     EVP_MD_CTX* digest) {
   std::string line;
   for (;;) {
     if (!stream->ReadLine(&line, 1024)) return false;
@@ -233,7 +239,7 @@ bool ReadChunkedBody(Stream* stream, std::string* body, uint64_t* size) {
     unsigned long long chunk = std::strtoull(digits.c_str(), &end, 16);
     if (!end || *end != '\0') return false;
     if (chunk == 0) break;
-    if (!stream->ReadExact(chunk, body)) return false;
+    if (!stream->ReadExact(chunk, body, digest)) return false;
     *size += chunk;
     if (!stream->ReadLine(&line, 16) || !line.empty()) return false;
   }
@@ -455,15 +461,24 @@ void Listener::Serve(Connection* connection) {
           !stream.WriteAll("HTTP/1.1 100 Continue\r\n\r\n"))
         break;
       std::string* sink = options.discard_body ? nullptr : &request.body;
+      std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> digest(
+          options.digest_body ? EVP_MD_CTX_new() : nullptr, EVP_MD_CTX_free);
+      if (digest) EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr);
       if (chunked) {
         request.chunked_body = true;
-        if (!ReadChunkedBody(&stream, sink, &request.body_size)) {
+        if (!ReadChunkedBody(&stream, sink, &request.body_size, digest.get())) {
           WriteSimpleError(&stream, 400);
           break;
         }
       } else {
-        if (!stream.ReadExact(length, sink)) break;
+        if (!stream.ReadExact(length, sink, digest.get())) break;
         request.body_size = length;
+      }
+      if (digest) {
+        unsigned char value[EVP_MAX_MD_SIZE];
+        unsigned int value_size = 0;
+        EVP_DigestFinal_ex(digest.get(), value, &value_size);
+        request.body_sha256.assign(reinterpret_cast<const char*>(value), value_size);
       }
 
       bool keep_alive =

@@ -26,8 +26,11 @@ int64_t PartCount(int64_t total, int part_size) {
 
 }  // namespace
 
-UploadService::UploadService(FakeService* service, PhotoWorld* world)
-    : service_(service), own_world_(world ? nullptr : new PhotoWorld), world_(world) {
+UploadService::UploadService(FakeService* service, PhotoWorld* world, Originals originals)
+    : service_(service),
+      originals_(originals),
+      own_world_(world ? nullptr : new PhotoWorld),
+      world_(world) {
   if (!world_) world_ = own_world_.get();
   service_->AddHandler("POST", kMetadataPath, [this](const FakeRequest& r) {
     WaitIfHeld(UploadRequest::kMetadata, r, kMetadataPath);
@@ -45,12 +48,18 @@ UploadService::UploadService(FakeService* service, PhotoWorld* world)
     PublishIfComplete(r, kDisplayPath);
     return response;
   });
-  service_->AddHandler("POST", kOriginalPath, [this](const FakeRequest& r) {
-    WaitIfHeld(UploadRequest::kOriginal, r, kOriginalPath);
-    FakeResponse response = Counted([this, &r]() { return HandleOriginal(r); });
-    PublishIfComplete(r, kOriginalPath);
-    return response;
-  });
+  HandlerOptions original_options;
+  original_options.discard_body = originals_ == Originals::kDigested;
+  original_options.digest_body = originals_ == Originals::kDigested;
+  service_->AddHandler(
+      "POST", kOriginalPath,
+      [this](const FakeRequest& r) {
+        WaitIfHeld(UploadRequest::kOriginal, r, kOriginalPath);
+        FakeResponse response = Counted([this, &r]() { return HandleOriginal(r); });
+        if (originals_ == Originals::kKept) PublishIfComplete(r, kOriginalPath);
+        return response;
+      },
+      original_options);
   service_->AddHandler("POST", "album",
                        [this](const FakeRequest& r) { return HandleCreate(r, false); });
   service_->AddHandler("POST", "event",
@@ -398,7 +407,8 @@ FakeResponse UploadService::HandleOriginal(const FakeRequest& request) {
     return FakeResponse::Text(400, "bad original-parts");
   }
   const int64_t expected = index + 1 < count ? size : total - index * size;
-  if (static_cast<int64_t>(request.body.size()) != expected) {
+  if (static_cast<int64_t>(request.body_size) != expected ||
+      (originals_ == Originals::kKept && request.body.size() != request.body_size)) {
     return FakeResponse::Text(400, "bad part length");
   }
   std::lock_guard<std::mutex> lock(mutex_);
@@ -409,10 +419,12 @@ FakeResponse UploadService::HandleOriginal(const FakeRequest& request) {
   FakeUpload& upload = uploads_[id];
   if (upload.part_size != size || upload.total != total) {
     upload.parts.clear();
+    upload.part_sha256.clear();
     upload.part_size = static_cast<int>(size);
     upload.total = total;
   }
   upload.parts[static_cast<int>(index)] = request.body;
+  if (!request.body_sha256.empty()) upload.part_sha256[static_cast<int>(index)] = request.body_sha256;
   ++upload.part_sends[static_cast<int>(index)];
   return FakeResponse::Text(200, "0");
 }

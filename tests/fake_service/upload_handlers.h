@@ -74,6 +74,9 @@ struct FakeUpload {
   int part_size = 0;                 // the split the service chose
   int64_t total = -1;                // the enciphered original's length, once known
   std::map<int, std::string> parts;  // part index -> enciphered bytes
+  // Part index -> SHA-256 of the enciphered bytes, when the originals are
+  // digested rather than kept (|parts| then holds empty strings).
+  std::map<int, std::string> part_sha256;
   std::map<int, int> part_sends;     // part index -> requests that carried it
   int thumbnail_sends = 0;
   int display_sends = 0;
@@ -81,7 +84,14 @@ struct FakeUpload {
 
 class UploadService {
  public:
-  explicit UploadService(FakeService* service, PhotoWorld* world = nullptr);
+  // What becomes of the originals' parts: kept (the default: Original(),
+  // the world's contents), or only counted and digested as they arrive
+  // (benchmarks that send hundreds of megabytes: FakeUpload::part_sha256;
+  // such a photo never joins the world and Original() answers false).
+  enum class Originals { kKept, kDigested };
+
+  explicit UploadService(FakeService* service, PhotoWorld* world = nullptr,
+                         Originals originals = Originals::kKept);
   ~UploadService();
   UploadService(const UploadService&) = delete;
   UploadService& operator=(const UploadService&) = delete;
@@ -148,6 +158,7 @@ class UploadService {
   void WaitIfHeld(UploadRequest kind, const FakeRequest& request, const char* prefix);
 
   FakeService* service_;
+  const Originals originals_;
   std::unique_ptr<PhotoWorld> own_world_;
   PhotoWorld* world_;
   mutable std::mutex mutex_;
