@@ -26,41 +26,13 @@ using task_test::FakeHost;
 using task_test::Id;
 using task_test::Tasks;
 
-class TaskListDataTest : public gui_test::FakeDataLayerTest {
+class TaskListDataTest : public task_test::TaskListDataFixture {
  protected:
-  void SetUp() override {
-    FakeDataLayerTest::SetUp();
-    list_ = std::make_unique<ListCtrl>();
-    list_->resize(800, 600);
-    strip_ = new ButtonStripView;
-    strip_->AddButton(new QLabel);
-    host_.strip_ = strip_;
-    model_ = std::make_unique<TaskListData>(list_.get(), &host_, clock_.CreateTimer(),
-                                            clock_.CreateTimer());
-  }
-  void TearDown() override {
-    model_->Detach();
-    list_.reset();
-    delete strip_;
-    model_.reset();
-    FakeDataLayerTest::TearDown();
-  }
-
-  // Answers the newest photo request with the photos asked for.
-  void AnswerNames(const std::vector<int64>& photos) {
-    scoped_refptr<Protobuf::PhotoList> list(new Protobuf::PhotoList);
-    for (int64 n : photos) *list->add_photos() = *gui_test::Photo(n);
-    ASSERT_TRUE(fake()->get_photos.AnswerLast(list));
-  }
   // Answers the upload list (and its names), then the export list.
   void Load(const scoped_refptr<Protobuf::TaskList>& uploads,
             const scoped_refptr<Protobuf::TaskList>& exports, bool running,
             const std::vector<int64>& upload_photos, const std::vector<int64>& export_photos) {
-    model_->RequestTasks();
-    ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(uploads, running));
-    if (uploads->tasks_size()) AnswerNames(upload_photos);
-    ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(exports, running));
-    if (exports->tasks_size()) AnswerNames(export_photos);
+    TaskListDataFixture::Load(uploads, running, exports, running, upload_photos, export_photos);
   }
   template <class... Params, class... Values>
   void Raise(void (Brindle::DataEventObserver::*event)(Params...), Values&&... values) {
@@ -78,12 +50,6 @@ class TaskListDataTest : public gui_test::FakeDataLayerTest {
     RunPending();
   }
   QString NameOf(TaskViewItem* tile) { return tile ? tile->name() : QString("none"); }
-
-  FakeClock clock_;
-  FakeHost host_;
-  std::unique_ptr<ListCtrl> list_;
-  ButtonStripView* strip_ = nullptr;
-  std::unique_ptr<TaskListData> model_;
 };
 
 TEST_F(TaskListDataTest, BuildsBothSectionsOnceEverythingIsIn) {

@@ -2,9 +2,15 @@
 #define TESTS_GUI_TASKS_TASK_TEST_SUPPORT_H_
 
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <QLabel>
 
 #include "base/ref_counted.h"
+#include "brindle/gui/controls/button_strip_view.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/tasks/task_list_data.h"
 #include "brindle/gui/tasks/task_view_item.h"
@@ -12,6 +18,10 @@
 #include "core/proto/ClientExtend.pb.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/unique_id.h"
+#include "tests/gui_common/fake_data_layer.h"
+#include "tests/gui_common/gui_test.h"
+#include "tests/gui_common/wire_messages.h"
+#include "tests/gui_theme/fake_clock_timer.h"
 
 namespace task_test {
 
@@ -72,6 +82,53 @@ inline std::string Describe(ListCtrl& list) {
   }
   return text;
 }
+
+// A task list model over a list control and a recording host, on the fake
+// data layer, with timers on a clock the test moves.
+class TaskListDataFixture : public gui_test::FakeDataLayerTest {
+ protected:
+  void SetUp() override {
+    FakeDataLayerTest::SetUp();
+    list_ = std::make_unique<ListCtrl>();
+    list_->resize(800, 600);
+    strip_ = new ButtonStripView;
+    strip_->AddButton(new QLabel);
+    host_.strip_ = strip_;
+    model_ = std::make_unique<TaskListData>(list_.get(), &host_, clock_.CreateTimer(),
+                                            clock_.CreateTimer());
+  }
+  void TearDown() override {
+    model_->Detach();
+    list_.reset();
+    delete strip_;
+    model_.reset();
+    FakeDataLayerTest::TearDown();
+  }
+
+  // Answers the newest photo request with the photos asked for.
+  void AnswerNames(const std::vector<int64>& photos) {
+    scoped_refptr<Protobuf::PhotoList> list(new Protobuf::PhotoList);
+    for (int64 n : photos) *list->add_photos() = *gui_test::Photo(n);
+    ASSERT_TRUE(fake()->get_photos.AnswerLast(list));
+  }
+  // Answers the upload list (and its names), then the export list (and its
+  // names), each with whether its queue runs.
+  void Load(const scoped_refptr<Protobuf::TaskList>& uploads, bool uploads_running,
+            const scoped_refptr<Protobuf::TaskList>& exports, bool exports_running,
+            const std::vector<int64>& upload_photos, const std::vector<int64>& export_photos) {
+    model_->RequestTasks();
+    ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(uploads, uploads_running));
+    if (uploads->tasks_size()) AnswerNames(upload_photos);
+    ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(exports, exports_running));
+    if (exports->tasks_size()) AnswerNames(export_photos);
+  }
+
+  FakeClock clock_;
+  FakeHost host_;
+  std::unique_ptr<ListCtrl> list_;
+  ButtonStripView* strip_ = nullptr;
+  std::unique_ptr<TaskListData> model_;
+};
 
 }  // namespace task_test
 

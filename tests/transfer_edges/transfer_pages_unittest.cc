@@ -33,52 +33,13 @@ using task_test::FakeHost;
 using task_test::Id;
 using task_test::Tasks;
 
-class TaskPageEdgesTest : public gui_test::FakeDataLayerTest {
+class TaskPageEdgesTest : public task_test::TaskListDataFixture {
  protected:
-  void SetUp() override {
-    FakeDataLayerTest::SetUp();
-    list_ = std::make_unique<ListCtrl>();
-    list_->resize(800, 600);
-    strip_ = new ButtonStripView;
-    strip_->AddButton(new QLabel);
-    host_.strip_ = strip_;
-    model_ = std::make_unique<TaskListData>(list_.get(), &host_, clock_.CreateTimer(),
-                                            clock_.CreateTimer());
-  }
-  void TearDown() override {
-    model_->Detach();
-    list_.reset();
-    delete strip_;
-    model_.reset();
-    FakeDataLayerTest::TearDown();
-  }
-
-  void AnswerNames(const std::vector<int64>& photos) {
-    scoped_refptr<Protobuf::PhotoList> list(new Protobuf::PhotoList);
-    for (int64 n : photos) *list->add_photos() = *gui_test::Photo(n);
-    ASSERT_TRUE(fake()->get_photos.AnswerLast(list));
-  }
   template <class Event, class... Values>
   void Raise(Event event, Values&&... values) {
     fake()->Raise(event, std::forward<Values>(values)...);
     RunPending();
   }
-  // Both lists and whether each queue runs.
-  void Load(const scoped_refptr<Protobuf::TaskList>& uploads, bool uploads_running,
-            const scoped_refptr<Protobuf::TaskList>& exports, bool exports_running,
-            const std::vector<int64>& upload_photos, const std::vector<int64>& export_photos) {
-    model_->RequestTasks();
-    ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(uploads, uploads_running));
-    if (uploads->tasks_size()) AnswerNames(upload_photos);
-    ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(exports, exports_running));
-    if (exports->tasks_size()) AnswerNames(export_photos);
-  }
-
-  FakeClock clock_;
-  FakeHost host_;
-  std::unique_ptr<ListCtrl> list_;
-  ButtonStripView* strip_ = nullptr;
-  std::unique_ptr<TaskListData> model_;
 };
 
 // The page's run buttons follow both queues: one left paused (an export
