@@ -26,6 +26,7 @@
 #include "base/callback.h"
 #include "base/location.h"
 #include "base/message_loop_proxy.h"
+#include "base/once_callback.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
 #include "base/task.h"
@@ -83,6 +84,16 @@ class CallerLoop {
               Args&&... args) const {
     if (!callback) return false;
     return Post(from_here, NewCallbackTask(callback, std::forward<Args>(args)...));
+  }
+
+  // Runs |callback| with |args| (stored by value until then) on the asking
+  // loop. Takes the callback in every case; false when it was destroyed
+  // unrun (loop ended or none).
+  template <class... Ts, class... Args>
+  bool Answer(const tracked_objects::Location& from_here, base::OnceCallback<void(Ts...)> callback,
+              Args&&... args) const {
+    if (!callback) return false;
+    return Post(from_here, std::move(callback).Bind(std::forward<Args>(args)...));
   }
 
   // Runs |closure| on the asking loop; destroyed unrun (here) when refused.

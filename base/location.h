@@ -38,5 +38,7 @@ class Tracked {
 }  // namespace tracked_objects
 
 #define FROM_HERE ::tracked_objects::Location(__PRETTY_FUNCTION__, __FILE__, __LINE__)
+// The same, named after a step of the caller's choosing ("Brindle::Sync::Step").
+#define FROM_HERE_NAMED(name) ::tracked_objects::Location(name, __FILE__, __LINE__)
 
 #endif  // BASE_LOCATION_H_

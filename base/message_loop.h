@@ -82,11 +82,10 @@ class MessageLoop : public base::MessagePump::Delegate {
   void AddDestructionObserver(DestructionObserver* observer);
   void RemoveDestructionObserver(DestructionObserver* observer);
 
-  // A task that quits the loop it runs on.
-  class QuitTask : public Task {
-   public:
-    void Run() override { MessageLoop::current()->Quit(); }
-  };
+  // A closure that quits the loop it runs on.
+  static base::OnceClosure QuitClosure() {
+    return [] { MessageLoop::current()->Quit(); };
+  }
 
   // MessagePump::Delegate.
   bool DoWork() override;

@@ -100,7 +100,7 @@ void Thread::StopSoon() {
   if (!started_ || stopping_) return;
   stopping_ = true;
   scoped_refptr<MessageLoopProxy> proxy = message_loop_proxy();
-  if (proxy) proxy->PostTask(FROM_HERE, new MessageLoop::QuitTask);
+  if (proxy) proxy->PostTask(FROM_HERE, MessageLoop::QuitClosure());
 }
 
 void Thread::Stop() {

@@ -8,7 +8,7 @@
 //     ...
 //     base::WeakPtrFactory<Page> weak_factory_{this};  // Last member.
 //   };
-//   provider->GetAlbums(NewWeakCallback(weak_factory_.GetWeakPtr(), &Page::OnAlbums));
+//   provider->GetAlbums(base::BindWeak(weak_factory_.GetWeakPtr(), &Page::OnAlbums));
 //
 // A WeakPtr may be made (GetWeakPtr), copied and carried on any thread while
 // the owner lives, but only dereferenced (get(), ->, *, bool) on the thread
@@ -31,6 +31,7 @@
 #include <utility>
 
 #include "base/callback.h"
+#include "base/once_callback.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
 
@@ -154,22 +155,37 @@ CallbackRunner<Tuple<Args...> >* NewWeakCallback(const base::WeakPtr<T>& receive
 
 namespace base {
 
-// A closure that calls |function| with the receiver and |args| only while
-// the receiver lives (on its thread). |function| is a method of the
-// receiver's class or anything callable with a T* first; the arguments are
-// stored by value and moved into the call, which runs at most once.
+// Binds |function| to a weakly held receiver: the result calls |function|
+// with the receiver, the bound |args| and then the arguments it is run with,
+// only while the receiver lives (run it on the receiver's thread), and
+// otherwise does nothing. |function| is a method of the receiver's class or
+// anything callable with a T* first; the bound arguments are stored by value
+// and moved into the call. The result is meant to become a OnceClosure (no
+// arguments left) or a OnceCallback (base/once_callback.h), which run it at
+// most once.
 //
 //   BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
 //       base::BindWeak(weak_factory_.GetWeakPtr(), &Cache::Store, id, std::move(owned)));
+//   provider->GetAlbums(base::BindWeak(weak_factory_.GetWeakPtr(), &Page::OnAlbums));
+// (Kept unformatted: the formatter misreads a constrained template lambda.)
+// clang-format off
 template <class T, class Function, class... Args>
-OnceClosure BindWeak(const WeakPtr<T>& receiver, Function function, Args&&... args) {
-  return OnceClosure([receiver, function = std::move(function),
-                      bound = std::make_tuple(std::forward<Args>(args)...)]() mutable {
+auto BindWeak(const WeakPtr<T>& receiver, Function function, Args&&... args) {
+  return [receiver, function = std::move(function),
+          bound = std::tuple<std::decay_t<Args>...>(std::forward<Args>(args)...)]<class... Rest>(
+             Rest&&... rest) mutable
+           requires std::is_invocable_v<Function&, T*, std::decay_t<Args>&&..., Rest&&...>
+  {
     T* object = receiver.get();
     if (!object) return;
-    std::apply([&](auto&... xs) { std::invoke(function, object, std::move(xs)...); }, bound);
-  });
+    std::apply(
+        [&](auto&... xs) {
+          std::invoke(function, object, std::move(xs)..., std::forward<Rest>(rest)...);
+        },
+        bound);
+  };
 }
+// clang-format on
 
 }  // namespace base
 

@@ -351,7 +351,7 @@ void AlbumsOperation::OnMovePhotos(const UniqueID& from, const UniqueID& to, boo
   cache::CacheManager* cache = cache::CacheManager::GetInstance();
   cache->MovePhotos(from, to, photos);
   BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
-                          NewRunnableFunction(&RaiseMoveNotices, from, to, photos));
+                          [from, to, photos] { RaiseMoveNotices(from, to, photos); });
   scoped_refptr<ChangeAlbumFaceForDelete> source(new ChangeAlbumFaceForDelete(photos));
   cache->GetCollection(from, source->NewGetCollectionCallback());
   scoped_refptr<ChangeAlbumFaceForAppend> target(new ChangeAlbumFaceForAppend(photos));

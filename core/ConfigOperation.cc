@@ -185,20 +185,19 @@ void ContactOperation::S_DownloadFacePhoto(int64 user_id, FacePhotoCallback* cal
   scoped_refptr<ContactOperation> operation(new ContactOperation(user_id, callback));
   pending.push_back(operation);
   if (running) return;  // waits for the download that is running
-  bool posted = BrindleThread::PostTask(
-      BrindleThread::WORKER,
-      tracked_objects::Location("ContactOperation::S_DownloadFacePhoto", "ConfigOperation",
-                                __LINE__),
-      NewRunnableMethod(operation.get(), &ContactOperation::DownloadFacePhoto, user_id));
+  bool posted =
+      BrindleThread::PostTask(BrindleThread::WORKER,
+                              tracked_objects::Location("ContactOperation::S_DownloadFacePhoto",
+                                                        "ConfigOperation", __LINE__),
+                              [operation, user_id] { operation->DownloadFacePhoto(user_id); });
   if (!posted) {
     // No Worker thread: this download will never run, so its waiters are
     // answered now (on the next turn of this loop, not inside this call).
     MessageLoop* loop = MessageLoop::current();
     if (loop)
-      loop->PostTask(
-          tracked_objects::Location("ContactOperation::S_DownloadFacePhoto", "ConfigOperation",
-                                    __LINE__),
-          NewRunnableMethod(operation.get(), &ContactOperation::RunFacePhotoCallbacks, false));
+      loop->PostTask(tracked_objects::Location("ContactOperation::S_DownloadFacePhoto",
+                                               "ConfigOperation", __LINE__),
+                     [operation] { operation->RunFacePhotoCallbacks(false); });
   }
 }
 
@@ -227,8 +226,9 @@ void ContactOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& cli
   if (m_request->Start(client)) return;
   // The request cannot start: answer its waiters as failed.
   m_request = nullptr;
-  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
-                          NewRunnableMethod(this, &ContactOperation::RunFacePhotoCallbacks, false));
+  BrindleThread::PostTask(
+      BrindleThread::UI, FROM_HERE,
+      [self = scoped_refptr<ContactOperation>(this)] { self->RunFacePhotoCallbacks(false); });
 }
 
 void ContactOperation::OnReplyCompleted(Brindle::ReplyCollector* reply) {
@@ -247,9 +247,10 @@ void ContactOperation::OnReplyCompleted(Brindle::ReplyCollector* reply) {
   // The request is over: let go of it here, on the thread that started it,
   // so the UI thread never touches it while it finishes.
   m_request = nullptr;
-  BrindleThread::PostTask(
-      BrindleThread::UI, FROM_HERE,
-      NewRunnableMethod(this, &ContactOperation::RunFacePhotoCallbacks, success));
+  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
+                          [self = scoped_refptr<ContactOperation>(this), success] {
+                            self->RunFacePhotoCallbacks(success);
+                          });
 }
 
 void ContactOperation::RunFacePhotoCallbacks(bool success) {

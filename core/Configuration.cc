@@ -92,9 +92,9 @@ bool Configuration::GetValue(const char* key, int32* value) {
 bool Configuration::PostWrite(const char* key, const Value& value) {
   if (!key) return false;
   // The key is copied: the task may run after the caller's text is gone.
-  return BrindleThread::PostTask(
-      BrindleThread::DB, FROM_HERE,
-      NewRunnableMethod(this, &Configuration::AsyncSetValue, std::string(key), value));
+  return BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
+                                 [self = scoped_refptr<Configuration>(this), key = std::string(key),
+                                  value] { self->AsyncSetValue(key, value); });
 }
 
 bool Configuration::Read(const char* key, Value* value) {

@@ -1,18 +1,21 @@
 #ifndef CORE_EVENTNOTIFICATION_H_
 #define CORE_EVENTNOTIFICATION_H_
 
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "base/basictypes.h"
 #include "base/file_path.h"
 #include "base/location.h"
 #include "base/observer_list.h"
+#include "base/once_closure.h"
 #include "base/ref_counted.h"
 #include "base/task.h"
 #include "core/PhotoImporter.h"
-#include "core/unique_id.h"
 #include "core/brindle_thread.h"
 #include "core/proto/message_ref.h"
+#include "core/unique_id.h"
 
 namespace Protobuf {
 class Collection;
@@ -108,13 +111,20 @@ class EventNotification {
 
   static EventNotification* GetInstance();
 
+  // A closure that calls |method| of the hub with copies of |args|.
+  template <class Method, class... Args>
+  static base::OnceClosure BindNotify(Method method, Args&&... args) {
+    return [hub = GetInstance(), method,
+            stored = std::tuple<std::decay_t<Args>...>(std::forward<Args>(args)...)]() mutable {
+      std::apply([&](auto&... xs) { (hub->*method)(xs...); }, stored);
+    };
+  }
   // Posts |method| with copies of |args| to the UI thread.
   template <class Method, class... Args>
   static bool PostNotify(const tracked_objects::Location& from_here, Method method,
                          Args&&... args) {
-    return BrindleThread::PostTask(
-        BrindleThread::UI, from_here,
-        NewRunnableMethod(GetInstance(), method, std::forward<Args>(args)...));
+    return BrindleThread::PostTask(BrindleThread::UI, from_here,
+                                   BindNotify(method, std::forward<Args>(args)...));
   }
 
   void AddObserver(DataEventObserver* observer);

@@ -36,7 +36,7 @@ void InviteManager::InviteFriendUI(InviteID id) {
   BrindleThread::PostTask(
       BrindleThread::WORKER,
       tracked_objects::Location("Brindle::InviteManager::InviteFriendUI", __FILE__, __LINE__),
-      NewRunnableMethod(operation.get(), &InviteOperation::Start));
+      [operation] { operation->Start(); });
 }
 
 void InviteManager::InviteFriendWork(bool success, int code, const std::string& text,
@@ -44,7 +44,7 @@ void InviteManager::InviteFriendWork(bool success, int code, const std::string& 
   BrindleThread::PostTask(
       BrindleThread::UI,
       tracked_objects::Location("Brindle::InviteManager::InviteFriendWork", __FILE__, __LINE__),
-      NewRunnableMethod(this, &InviteManager::NotifyInviteResult, success, code, text, id));
+      [this, success, code, text, id] { NotifyInviteResult(success, code, text, id); });
 }
 
 void InviteManager::NotifyInviteResult(bool success, int code, const std::string& text,

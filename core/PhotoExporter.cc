@@ -65,9 +65,9 @@ void PhotoExporter::ExportAlbum(const UniqueID& album_id, const FilePath& folder
   EnsureThread();
   scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source, album_id, folder));
   BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::ExportAlbum"),
-                          NewRunnableMethod(job.get(), &PhotoExportJob::LoadAlbum));
+                          [job] { job->LoadAlbum(); });
   BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::ExportAlbum"),
-                          NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
+                          [this, job] { AsyncAddJob(job); });
 }
 
 void PhotoExporter::ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& photo_ids,
@@ -78,7 +78,7 @@ void PhotoExporter::ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& 
   job->SetPhotos(photo_ids);
   BrindleThread::PostTask(BrindleThread::EXPORTER,
                           Here("Brindle::PhotoExporter::ExportPhotosToFolder"),
-                          NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
+                          [this, job] { AsyncAddJob(job); });
 }
 
 void PhotoExporter::ExportPhotoToFile(const UniqueID& photo_id, const FilePath& file) {
@@ -89,26 +89,26 @@ void PhotoExporter::ExportPhotoToFile(const UniqueID& photo_id, const FilePath& 
   job->SetPhotos(ids);
   BrindleThread::PostTask(BrindleThread::EXPORTER,
                           Here("Brindle::PhotoExporter::ExportPhotoToFile"),
-                          NewRunnableMethod(this, &PhotoExporter::AsyncAddJob, job));
+                          [this, job] { AsyncAddJob(job); });
 }
 
 void PhotoExporter::CancelExportPhoto(const UniqueID& task_id) {
   EnsureThread();
   BrindleThread::PostTask(BrindleThread::EXPORTER,
                           Here("Brindle::PhotoExporter::CancelExportPhoto"),
-                          NewRunnableMethod(this, &PhotoExporter::AsyncCancelExportPhoto, task_id));
+                          [this, task_id] { AsyncCancelExportPhoto(task_id); });
 }
 
 void PhotoExporter::Pause() {
   EnsureThread();
   BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::Pause"),
-                          NewRunnableMethod(this, &PhotoExporter::AsyncPause));
+                          [this] { AsyncPause(); });
 }
 
 void PhotoExporter::Continue() {
   EnsureThread();
   BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::Continue"),
-                          NewRunnableMethod(this, &PhotoExporter::AsyncContinue));
+                          [this] { AsyncContinue(); });
 }
 
 void PhotoExporter::GetExportInformation(ExportInformationCallback* callback) {
@@ -159,13 +159,13 @@ void PhotoExporter::OnGetDownloadList(scoped_refptr<Protobuf::TaskList> tasks) {
   EnsureThread();
   BrindleThread::PostTask(BrindleThread::EXPORTER,
                           Here("Brindle::PhotoExporter::OnGetDownloadList"),
-                          NewRunnableMethod(this, &PhotoExporter::AsyncLoadDownloadList, tasks));
+                          [this, tasks] { AsyncLoadDownloadList(tasks); });
 }
 
 void PhotoExporter::Final() {
   if (!HasThread()) return;
   BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::Final"),
-                          NewRunnableMethod(this, &PhotoExporter::AsyncFinal));
+                          [this] { AsyncFinal(); });
 }
 
 void PhotoExporter::ShutdownThread() {
@@ -185,7 +185,7 @@ bool PhotoExporter::HasThread() {
 
 void PhotoExporter::StartLoadedJobsForTesting() {
   BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::StartLoadedJobs"),
-                          NewRunnableMethod(this, &PhotoExporter::AsyncStartLoadedJobs));
+                          [this] { AsyncStartLoadedJobs(); });
 }
 
 void PhotoExporter::EnsureThread() {
@@ -285,7 +285,7 @@ void PhotoExporter::AsyncLoadDownloadList(scoped_refptr<Protobuf::TaskList> task
   m_exportJobs.push_back(job);
   BrindleThread::PostDelayedTask(
       BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::AsyncLoadDownloadList"),
-      NewRunnableMethod(this, &PhotoExporter::AsyncStartLoadedJobs), kRestoreStartDelayMs);
+      [this] { AsyncStartLoadedJobs(); }, kRestoreStartDelayMs);
 }
 
 void PhotoExporter::AsyncStartLoadedJobs() {

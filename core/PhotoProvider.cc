@@ -45,7 +45,7 @@ PhotoFetch::~PhotoFetch() {}
 void PhotoFetch::Cancle() {
   if (!m_operation) return;
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                          NewRunnableMethod(m_operation.get(), &PhotosOperation::Cancel));
+                          [operation = m_operation] { operation->Cancel(); });
   m_operation = nullptr;
 }
 
@@ -66,7 +66,7 @@ PhotoFetch PhotoProvider::GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
   scoped_refptr<Protobuf::IdList> list =
       ids ? ids : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                          NewRunnableMethod(operation.get(), &PhotosOperation::GetPhotos, list));
+                          [operation, list] { operation->GetPhotos(list); });
   return PhotoFetch(operation);
 }
 
@@ -83,9 +83,8 @@ PhotoFetch PhotoProvider::GetPhotoThumbnails(const scoped_refptr<Protobuf::IdLis
   scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
   scoped_refptr<Protobuf::IdList> list =
       ids ? ids : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &PhotosOperation::GetPhotoThumbnails, list));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [operation, list] { operation->GetPhotoThumbnails(list); });
   return PhotoFetch(operation);
 }
 
@@ -109,9 +108,8 @@ PhotoFetch PhotoProvider::GetPhotoDisplay(const UniqueID& id,
                                           PhotosOperation::PhotoDataCallback* callback,
                                           int priority) {
   scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &PhotosOperation::GetPhotoDisplay, id));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [operation, id] { operation->GetPhotoDisplay(id); });
   return PhotoFetch(operation);
 }
 
@@ -119,18 +117,16 @@ PhotoFetch PhotoProvider::GetPhotoOriginal(const UniqueID& id,
                                            PhotosOperation::PhotoDataCallback* callback,
                                            int priority) {
   scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &PhotosOperation::GetPhotoOriginal, id));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [operation, id] { operation->GetPhotoOriginal(id); });
   return PhotoFetch(operation);
 }
 
 void PhotoProvider::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) {
   scoped_refptr<PhotosOperation> operation(new PhotosOperation);
   operation->SetLoop(CallerLoop::Current());
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &PhotosOperation::ChangePhotoMetadata, photo));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [operation, photo] { operation->ChangePhotoMetadata(photo); });
 }
 
 // Albums ------------------------------------------------------------------------------
@@ -155,15 +151,14 @@ scoped_refptr<AlbumsOperation> NewAlbumsOperation() {
 void PhotoProvider::GetAllAlbums(AlbumsOperation::AlbumListCallback* callback) {
   scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(callback);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                          NewRunnableMethod(operation.get(), &AlbumsOperation::GetAllAlbums));
+                          [operation] { operation->GetAllAlbums(); });
 }
 
 void PhotoProvider::GetAlbumPhotoList(const UniqueID& album,
                                       AlbumsOperation::AlbumPhotoListCallback* callback) {
   scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(callback);
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &AlbumsOperation::GetAlbumPhotoList, album));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [operation, album] { operation->GetAlbumPhotoList(album); });
 }
 
 UniqueID PhotoProvider::CreateAlbum(const std::wstring& name,
@@ -172,7 +167,7 @@ UniqueID PhotoProvider::CreateAlbum(const std::wstring& name,
   scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(callback);
   BrindleThread::PostTask(
       BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &AlbumsOperation::CreateAlbum, id, WideToUTF8(name)));
+      [operation, id, arg2 = WideToUTF8(name)] { operation->CreateAlbum(id, arg2); });
   return id;
 }
 
@@ -185,22 +180,20 @@ void PhotoProvider::RenameAlbum(const UniqueID& album, const std::wstring& name)
 
 void PhotoProvider::ChangeAlbum(const scoped_refptr<Protobuf::Collection>& collection) {
   scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &AlbumsOperation::ChangeAlbum, collection));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [operation, collection] { operation->ChangeAlbum(collection); });
 }
 
 void PhotoProvider::DeleteAlbum(const UniqueID& album) {
   scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                          NewRunnableMethod(operation.get(), &AlbumsOperation::DeleteAlbum, album));
+                          [operation, album] { operation->DeleteAlbum(album); });
 }
 
 void PhotoProvider::DenySharedAlbum(const UniqueID& album) {
   scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &AlbumsOperation::DenySharedAlbum, album));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [operation, album] { operation->DenySharedAlbum(album); });
 }
 
 void PhotoProvider::DeletePhotoFromAlbum(const UniqueID& album,
@@ -208,9 +201,9 @@ void PhotoProvider::DeletePhotoFromAlbum(const UniqueID& album,
   scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
   scoped_refptr<Protobuf::IdList> list =
       photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &AlbumsOperation::DeletePhotoFromAlbum, album, list));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [operation, album, list] {
+    operation->DeletePhotoFromAlbum(album, list);
+  });
 }
 
 void PhotoProvider::MovePhotos(const UniqueID& from, const UniqueID& to,
@@ -219,16 +212,15 @@ void PhotoProvider::MovePhotos(const UniqueID& from, const UniqueID& to,
   scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(callback);
   scoped_refptr<Protobuf::IdList> list =
       photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &AlbumsOperation::MovePhotos, from, to, list));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [operation, from, to, list] { operation->MovePhotos(from, to, list); });
 }
 
 void PhotoProvider::ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo) {
   scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &AlbumsOperation::ChangeAlbumFaceID, album, photo));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [operation, album, photo] {
+    operation->ChangeAlbumFaceID(album, photo);
+  });
 }
 
 void PhotoProvider::ChangeAlbumShareToList(const UniqueID& album,
@@ -237,26 +229,24 @@ void PhotoProvider::ChangeAlbumShareToList(const UniqueID& album,
   // The operation stamps the album's id on the list: it works on a copy.
   scoped_refptr<Protobuf::ShareToList> copy(list ? new Protobuf::ShareToList(*list)
                                                  : new Protobuf::ShareToList);
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &AlbumsOperation::ChangeAlbumShareToList, album, copy));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [operation, album, copy] {
+    operation->ChangeAlbumShareToList(album, copy);
+  });
 }
 
 void PhotoProvider::GetAlbumShareToList(const UniqueID& album,
                                         AlbumsOperation::ShareToListCallback* callback) {
   scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(callback);
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &AlbumsOperation::GetAlbumShareToList, album));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [operation, album] { operation->GetAlbumShareToList(album); });
 }
 
 void PhotoProvider::GetSharedAlbumShareToListFromServer(const UniqueID& album,
                                                         const std::wstring& path) {
   scoped_refptr<AlbumsOperation> operation(new AlbumsOperation);
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &AlbumsOperation::GetSharedAlbumShareToListFromServer,
-                        album, path));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [operation, album, path] {
+    operation->GetSharedAlbumShareToListFromServer(album, path);
+  });
 }
 
 // Contacts ---------------------------------------------------------------------------
@@ -287,37 +277,33 @@ scoped_refptr<EventsOperation> NewEventsOperation() {
 void PhotoProvider::AddNewContact(const scoped_refptr<Protobuf::Contact>& contact,
                                   EventsOperation::ContactCallback* callback) {
   scoped_refptr<EventsOperation> operation = NewEventsOperation(callback);
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &EventsOperation::AddNewContact, CopyOf(contact)));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [operation, arg = CopyOf(contact)] { operation->AddNewContact(arg); });
 }
 
 void PhotoProvider::DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
   scoped_refptr<EventsOperation> operation = NewEventsOperation();
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &EventsOperation::DeleteNewContact, CopyOf(contact)));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [operation, arg = CopyOf(contact)] { operation->DeleteNewContact(arg); });
 }
 
 void PhotoProvider::ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
   scoped_refptr<EventsOperation> operation = NewEventsOperation();
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &EventsOperation::ModifyNewContact, CopyOf(contact)));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [operation, arg = CopyOf(contact)] { operation->ModifyNewContact(arg); });
 }
 
 void PhotoProvider::SearchContacts(const std::string& keyword,
                                    EventsOperation::AccountListCallback* callback) {
   scoped_refptr<EventsOperation> operation = NewEventsOperation(callback);
-  BrindleThread::PostTask(
-      BrindleThread::WORKER, FROM_HERE,
-      NewRunnableMethod(operation.get(), &EventsOperation::SearchContacts, keyword));
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [operation, keyword] { operation->SearchContacts(keyword); });
 }
 
 void PhotoProvider::GetAllNewContacts(EventsOperation::ContactListCallback* callback) {
   scoped_refptr<EventsOperation> operation = NewEventsOperation(callback);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                          NewRunnableMethod(operation.get(), &EventsOperation::GetAllNewContacts));
+                          [operation] { operation->GetAllNewContacts(); });
 }
 
 bool PhotoProvider::HasTransferTasks() {

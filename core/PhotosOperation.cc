@@ -201,7 +201,7 @@ void PhotosOperation::GetPhotoThumbnailsCallback(const UniqueID& id,
   ++m_answered;
   if (data) {
     m_loop.Post(FROM_HERE,
-                NewRunnableFunction(&PhotosOperation::RunThumbnailCallback, id, data, m_callback));
+                [id, data, holder = m_callback] { RunThumbnailCallback(id, data, holder); });
   } else {
     // The batch in hand is sent when the share path changes; a batch is in
     // hand exactly when ids are pending (its share path may be empty).
@@ -234,7 +234,7 @@ void PhotosOperation::OnGetThumbnail(const UniqueID& id,
   if (!m_callback) return;
   if (data && data->size() > 0) cache::CacheManager::GetInstance()->SetPhotoThumbnail(id, data);
   m_loop.Post(FROM_HERE,
-              NewRunnableFunction(&PhotosOperation::RunThumbnailCallback, id, data, m_callback));
+              [id, data, holder = m_callback] { RunThumbnailCallback(id, data, holder); });
 }
 
 // static

@@ -97,8 +97,9 @@ void ProfileManager::DownloadProfileUI(const std::wstring& login_name,
       new ProfileOperation(ProfileOperation::DOWNLOAD_PROFILE, Protobuf::User()));
   if (!BrindleThread::PostTask(BrindleThread::WORKER,
                                Here("Brindle::ProfileManager::DownloadProfileUI"),
-                               NewRunnableMethod(operation.get(), &ProfileOperation::DownloadProfile,
-                                                 login_name, account_type)))
+                               [operation, login_name, account_type] {
+                                 operation->DownloadProfile(login_name, account_type);
+                               }))
     OnDownloadProfileWork(false, nullptr);
 }
 
@@ -106,17 +107,18 @@ void ProfileManager::UploadProfileUI(const Protobuf::User& profile, ProfileCallb
   StoreCallback(&m_uploadProfileCallback, callback);
   scoped_refptr<ProfileOperation> operation(
       new ProfileOperation(ProfileOperation::UPLOAD_PROFILE, profile));
-  if (!BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::UploadProfileUI"),
-                               NewRunnableMethod(operation.get(), &ProfileOperation::UploadProfile)))
+  if (!BrindleThread::PostTask(BrindleThread::WORKER,
+                               Here("Brindle::ProfileManager::UploadProfileUI"),
+                               [operation] { operation->UploadProfile(); }))
     OnUploadProfileWork(false, nullptr);
 }
 
 void ProfileManager::GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback* callback) {
   StoreCallback(&m_spaceInfoCallback, callback);
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::SPACE_INFO));
-  if (!BrindleThread::PostTask(
-          BrindleThread::WORKER, Here("Brindle::ProfileManager::GetSpaceInfoUI"),
-          NewRunnableMethod(operation.get(), &ConfigOperation::GetSpaceInfo, owner_id)))
+  if (!BrindleThread::PostTask(BrindleThread::WORKER,
+                               Here("Brindle::ProfileManager::GetSpaceInfoUI"),
+                               [operation, owner_id] { operation->GetSpaceInfo(owner_id); }))
     OnGetSpaceInfoWork(false, nullptr);
 }
 
@@ -149,9 +151,9 @@ void ProfileManager::RequestVerifyCodeForEmailUI(const std::wstring& email,
   StoreCallback(&m_emailCodeCallback, callback);
   scoped_refptr<ConfigOperation> operation(
       new ConfigOperation(ConfigOperation::VERIFY_CODE_FOR_EMAIL));
-  if (!BrindleThread::PostTask(
-          BrindleThread::WORKER, Here("Brindle::ProfileManager::RequestVerifyCodeForEmailUI"),
-          NewRunnableMethod(operation.get(), &ConfigOperation::RequestVerifyCodeForEmail, email)))
+  if (!BrindleThread::PostTask(BrindleThread::WORKER,
+                               Here("Brindle::ProfileManager::RequestVerifyCodeForEmailUI"),
+                               [operation, email] { operation->RequestVerifyCodeForEmail(email); }))
     OnRequestVerifyCodeForEmailWork(false, 0);
 }
 
@@ -160,9 +162,11 @@ void ProfileManager::VerifyEmailUI(const std::wstring& account_type, const std::
                                    CodeCallback* callback) {
   StoreCallback(&m_verifyEmailCallback, callback);
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::VERIFY_EMAIL));
-  if (!BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::VerifyEmailUI"),
-                               NewRunnableMethod(operation.get(), &ConfigOperation::VerifyEmail,
-                                                 account_type, login_id, email, code)))
+  if (!BrindleThread::PostTask(BrindleThread::WORKER,
+                               Here("Brindle::ProfileManager::VerifyEmailUI"),
+                               [operation, account_type, login_id, email, code] {
+                                 operation->VerifyEmail(account_type, login_id, email, code);
+                               }))
     OnVerifyEmailWork(false, 0);
 }
 
@@ -170,9 +174,11 @@ void ProfileManager::UploadPhotoUI(const std::wstring& account_type, const std::
                                    const std::string& image, CodeCallback* callback) {
   StoreCallback(&m_uploadPhotoCallback, callback);
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::UPLOAD_PHOTO));
-  if (!BrindleThread::PostTask(BrindleThread::WORKER, Here("Brindle::ProfileManager::UploadPhotoUI"),
-                               NewRunnableMethod(operation.get(), &ConfigOperation::UploadPhoto,
-                                                 account_type, login_id, image)))
+  if (!BrindleThread::PostTask(BrindleThread::WORKER,
+                               Here("Brindle::ProfileManager::UploadPhotoUI"),
+                               [operation, account_type, login_id, image] {
+                                 operation->UploadPhoto(account_type, login_id, image);
+                               }))
     OnUploadPhotoWork(false, 0, image);
   m_lastUploadedPhoto = image;
 }
@@ -181,10 +187,11 @@ void ProfileManager::DownloadPhotoUI(const std::wstring& account_type, const std
                                      DownloadPhotoCallback* callback) {
   StoreCallback(&m_downloadPhotoCallback, callback);
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::DOWNLOAD_PHOTO));
-  if (!BrindleThread::PostTask(
-          BrindleThread::WORKER, Here("Brindle::ProfileManager::DownloadPhotoUI"),
-          NewRunnableMethod(operation.get(), &ConfigOperation::DownloadPhoto, account_type,
-                            login_id)))
+  if (!BrindleThread::PostTask(BrindleThread::WORKER,
+                               Here("Brindle::ProfileManager::DownloadPhotoUI"),
+                               [operation, account_type, login_id] {
+                                 operation->DownloadPhoto(account_type, login_id);
+                               }))
     OnDownloadPhotoWork(false, 0, std::string());
 }
 

@@ -12,14 +12,6 @@ namespace Brindle {
 
 namespace {
 
-// A posting location named after the step that posts.
-#define SYNC_LOCATION(name) ::tracked_objects::Location(name, __FILE__, __LINE__)
-
-template <class Method, class... Args>
-Task* NewNotification(Method method, Args&&... args) {
-  return NewRunnableMethod(EventNotification::GetInstance(), method, std::forward<Args>(args)...);
-}
-
 // Whether an album of |type| is judged in the external pass.
 bool IsExternalType(int type) { return type >= Protobuf::LINKED_IN; }
 
@@ -34,7 +26,14 @@ SyncAlbums::SyncAlbums(Host* host)
       m_contactsDone(false),
       m_curAlbumId(UniqueID::Unset()),
       m_pendingAlbumKind(SYNC_KEEP),
-      m_weakFactory(this) {}
+      m_weakFactory(this) {
+  RouteReply(REQUEST_ALBUM_LIST, "Protobuf.CollectionList", &SyncAlbums::OnGetServerAlbumList);
+  RouteReply(REQUEST_ALBUM_PHOTOS, "Protobuf.IdList", &SyncAlbums::OnGetAlbumPhotoList);
+  RouteReply(REQUEST_CHANGED_PHOTOS, "Protobuf.PhotoList", &SyncAlbums::OnGetChangedPhotoList);
+  RouteReply(REQUEST_ALBUM_SHARERS, "Protobuf.ShareToList", &SyncAlbums::OnGetAlbumShareList);
+  RouteReply(REQUEST_PHOTO_METADATA, "Protobuf.PhotoList", &SyncAlbums::OnGetPhotoMetadatas);
+  RouteReply(REQUEST_CONTACTS, "Protobuf.ContactList", &SyncAlbums::OnGetContactList);
+}
 
 SyncAlbums::~SyncAlbums() {}
 
@@ -42,60 +41,11 @@ cache::CacheManager* SyncAlbums::cache() const { return cache::CacheManager::Get
 
 // Requests --------------------------------------------------------------------
 
-const char* SyncAlbums::ExpectedReplyType(int kind) const {
-  switch (kind) {
-    case REQUEST_ALBUM_LIST:
-      return "Protobuf.CollectionList";
-    case REQUEST_ALBUM_PHOTOS:
-      return "Protobuf.IdList";
-    case REQUEST_CHANGED_PHOTOS:
-    case REQUEST_PHOTO_METADATA:
-      return "Protobuf.PhotoList";
-    case REQUEST_ALBUM_SHARERS:
-      return "Protobuf.ShareToList";
-    case REQUEST_CONTACTS:
-      return "Protobuf.ContactList";
-  }
-  return "";
-}
-
-void SyncAlbums::ReleaseMessages() {
-  m_pendingAlbum = nullptr;
-  m_serverAlbumList = nullptr;
-  m_cachedAlbumList = nullptr;
-  m_serverPhotoList = nullptr;
-  m_cachedPhotoList = nullptr;
-  m_shareToList = nullptr;
-}
-
-void SyncAlbums::HandleReply(int kind, const scoped_refptr<google::protobuf::Message>& message) {
-  if (m_ended) return;
-  switch (kind) {
-    case REQUEST_ALBUM_LIST:
-      OnGetServerAlbumList(static_cast<Protobuf::CollectionList*>(message.get()));
-      break;
-    case REQUEST_ALBUM_PHOTOS:
-      OnGetAlbumPhotoList(static_cast<Protobuf::IdList*>(message.get()));
-      break;
-    case REQUEST_CHANGED_PHOTOS:
-      OnGetChangedPhotoList(static_cast<Protobuf::PhotoList*>(message.get()));
-      break;
-    case REQUEST_ALBUM_SHARERS:
-      OnGetAlbumShareList(static_cast<Protobuf::ShareToList*>(message.get()));
-      break;
-    case REQUEST_PHOTO_METADATA:
-      OnGetPhotoMetadatas(static_cast<Protobuf::PhotoList*>(message.get()));
-      break;
-    case REQUEST_CONTACTS:
-      OnGetContactList(static_cast<Protobuf::ContactList*>(message.get()));
-      break;
-  }
-}
-
 void SyncAlbums::ClearWork() {
-  ReleaseMessages();
+  SyncRun::ClearWork();
+  m_pendingAlbum = nullptr;
+  m_shareToList = nullptr;
   m_syncAlbums.clear();
-  m_photoChanges.clear();
   m_curAlbum = nullptr;
 }
 
@@ -114,7 +64,9 @@ void SyncAlbums::Start() {
   m_externalPass = false;
   m_contactsDone = false;
   m_detailsDone = false;
-  ReleaseMessages();
+  ReleaseLists();
+  m_pendingAlbum = nullptr;
+  m_shareToList = nullptr;
 
   cache()->GetPhotoTimestamp(
       NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetPhotoTimestamp));
@@ -139,19 +91,19 @@ void SyncAlbums::OnGetPhotoTimestamp(int64 timestamp) {
 
 void SyncAlbums::OnGetServerAlbumList(const scoped_refptr<Protobuf::CollectionList>& albums) {
   if (m_ended) return;
-  m_serverAlbumList = albums;
-  if (m_cachedAlbumList.get()) CompareAlbumList();
+  m_serverCollections = albums;
+  if (m_cachedCollections.get()) CompareAlbumList();
 }
 
 void SyncAlbums::OnGetCachedAlbumList(const scoped_refptr<Protobuf::CollectionList>& albums) {
   if (m_ended) return;
-  m_cachedAlbumList = sync_internal::OrEmpty(albums);
-  if (m_serverAlbumList.get()) CompareAlbumList();
+  m_cachedCollections = sync_internal::OrEmpty(albums);
+  if (m_serverCollections.get()) CompareAlbumList();
 }
 
 void SyncAlbums::CompareAlbumList() {
-  const Protobuf::CollectionList* server_list = m_serverAlbumList.get();
-  const Protobuf::CollectionList* cached_list = m_cachedAlbumList.get();
+  const Protobuf::CollectionList* server_list = m_serverCollections.get();
+  const Protobuf::CollectionList* cached_list = m_cachedCollections.get();
   if (!CHECKED(server_list && cached_list)) return;
 
   sync_internal::IdMerge merge = sync_internal::MergeIdLists(
@@ -174,8 +126,8 @@ void SyncAlbums::CompareAlbumList() {
   for (size_t index : server_only)
     m_syncAlbums.emplace_back(new Protobuf::Collection(server_list->collection(index)), SYNC_ADD);
 
-  m_serverAlbumList = nullptr;
-  m_cachedAlbumList = nullptr;
+  m_serverCollections = nullptr;
+  m_cachedCollections = nullptr;
   m_albumListCompared = true;
   if (m_changedPhotosDone) SyncNextAlbumDetail();
 }
@@ -183,7 +135,7 @@ void SyncAlbums::CompareAlbumList() {
 void SyncAlbums::OnGetChangedPhotoList(const scoped_refptr<Protobuf::PhotoList>& photoList) {
   if (m_ended) return;
   scoped_refptr<Protobuf::PhotoList> list = sync_internal::OrEmpty(photoList);
-  StorePhotos(SYNC_LOCATION("Brindle::SyncAlbums::OnGetChangedPhotoList"), *list);
+  StorePhotos(FROM_HERE_NAMED("Brindle::SyncAlbums::OnGetChangedPhotoList"), *list);
   OpenGate();
   int64 latest = -1;
   for (const Protobuf::Photo& photo : list->photos())
@@ -204,10 +156,10 @@ void SyncAlbums::OnGetContactList(const scoped_refptr<Protobuf::ContactList>& co
   cache()->RemoveAllNewContacts();
   for (const Protobuf::Contact& contact : list->contacts())
     cache()->AddNewContact(new Protobuf::Contact(contact));
-  PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::OnGetContactList"),
-                   NewNotification(&EventNotification::NotifyContactList, list));
+  PostNotification(FROM_HERE_NAMED("Brindle::SyncAlbums::OnGetContactList"),
+                   EventNotification::BindNotify(&EventNotification::NotifyContactList, list));
   if (m_changedPhotosDone && m_detailsDone)
-    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::OnGetContactList"), m_weakFactory.GetWeakPtr(),
+    PostStep(FROM_HERE_NAMED("Brindle::SyncAlbums::OnGetContactList"), m_weakFactory.GetWeakPtr(),
              &SyncAlbums::FinishPass);
 }
 
@@ -248,7 +200,7 @@ void SyncAlbums::SyncNextAlbumDetail() {
   if (m_syncAlbums.empty()) {
     m_detailsDone = true;
     if (m_contactsDone)
-      PostStep(SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"),
+      PostStep(FROM_HERE_NAMED("Brindle::SyncAlbums::SyncNextAlbumDetail"),
                m_weakFactory.GetWeakPtr(), &SyncAlbums::FinishPass);
     return;
   }
@@ -305,7 +257,7 @@ void SyncAlbums::SyncNextAlbumDetail() {
     case SYNC_KEEP:
     default:
       m_syncAlbums.pop_front();
-      PostStep(SYNC_LOCATION("Brindle::SyncAlbums::SyncNextAlbumDetail"),
+      PostStep(FROM_HERE_NAMED("Brindle::SyncAlbums::SyncNextAlbumDetail"),
                m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail);
       break;
   }
@@ -366,12 +318,13 @@ void SyncAlbums::ComparePhotoList() {
   }
   // An album gone from the service: its pairs went above, the album goes now.
   if (m_shareToList.get())
-    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"), m_weakFactory.GetWeakPtr(),
+    PostStep(FROM_HERE_NAMED("Brindle::SyncAlbums::ComparePhotoList"), m_weakFactory.GetWeakPtr(),
              &SyncAlbums::SyncNextAlbumDetail);
   m_albumPhotosDone = true;
   cache()->DeleteCollection(m_curAlbumId, true);
-  PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
-                   NewNotification(&EventNotification::NotifyAlbumDeleted, m_curAlbumId));
+  PostNotification(
+      FROM_HERE_NAMED("Brindle::SyncAlbums::ComparePhotoList"),
+      EventNotification::BindNotify(&EventNotification::NotifyAlbumDeleted, m_curAlbumId));
 }
 
 void SyncAlbums::GetNotExistPhotos() {
@@ -396,20 +349,20 @@ void SyncAlbums::StoreAlbum() {
   if (!album.get()) return;
   if (m_pendingAlbumKind == SYNC_ADD) {
     cache()->AppendCollection(album, nullptr);
-    PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
-                     NewNotification(&EventNotification::NotifyAlbumAdded, album));
+    PostNotification(FROM_HERE_NAMED("Brindle::SyncAlbums::ComparePhotoList"),
+                     EventNotification::BindNotify(&EventNotification::NotifyAlbumAdded, album));
   } else {
     cache()->UpdateCollection(album);
-    PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::ComparePhotoList"),
-                     NewNotification(&EventNotification::NotifyAlbumChanged,
-                                     UniqueID::FromBytes(album->id()), album));
+    PostNotification(FROM_HERE_NAMED("Brindle::SyncAlbums::ComparePhotoList"),
+                     EventNotification::BindNotify(&EventNotification::NotifyAlbumChanged,
+                                                   UniqueID::FromBytes(album->id()), album));
   }
 }
 
 void SyncAlbums::FinishAlbumPhotos() {
   StoreAlbum();
   if (m_shareToList.get())
-    PostStep(SYNC_LOCATION("Brindle::SyncAlbums::GetNotExistPhotos"), m_weakFactory.GetWeakPtr(),
+    PostStep(FROM_HERE_NAMED("Brindle::SyncAlbums::GetNotExistPhotos"), m_weakFactory.GetWeakPtr(),
              &SyncAlbums::SyncNextAlbumDetail);
   m_albumPhotosDone = true;
   NotifyPhotoList();
@@ -431,19 +384,19 @@ void SyncAlbums::OnGetNotExistPhotos(const scoped_refptr<cache::CacheManager::Un
 void SyncAlbums::OnGetPhotoMetadatas(const scoped_refptr<Protobuf::PhotoList>& photoList) {
   if (m_ended) return;
   FinishAlbumPhotos();
-  StorePhotos(SYNC_LOCATION("Brindle::SyncAlbums::OnGetPhotoMetadatas"), *photoList);
+  StorePhotos(FROM_HERE_NAMED("Brindle::SyncAlbums::OnGetPhotoMetadatas"), *photoList);
 }
 
 void SyncAlbums::NotifyPhotoList() {
   for (const PhotoChange& change : m_photoChanges) {
     if (change.first == SYNC_ADD) {
-      PostNotification(
-          SYNC_LOCATION("Brindle::SyncAlbums::NotifyPhotoList"),
-          NewNotification(&EventNotification::NotifyAlbumPhotosAdded, m_curAlbumId, change.second));
+      PostNotification(FROM_HERE_NAMED("Brindle::SyncAlbums::NotifyPhotoList"),
+                       EventNotification::BindNotify(&EventNotification::NotifyAlbumPhotosAdded,
+                                                     m_curAlbumId, change.second));
     } else if (change.first == SYNC_REMOVE) {
-      PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::NotifyPhotoList"),
-                       NewNotification(&EventNotification::NotifyAlbumPhotosRemoved, m_curAlbumId,
-                                       change.second));
+      PostNotification(FROM_HERE_NAMED("Brindle::SyncAlbums::NotifyPhotoList"),
+                       EventNotification::BindNotify(&EventNotification::NotifyAlbumPhotosRemoved,
+                                                     m_curAlbumId, change.second));
     }
   }
 }
@@ -457,11 +410,12 @@ void SyncAlbums::OnGetAlbumShareList(const scoped_refptr<Protobuf::ShareToList>&
     m_pendingAlbum->SetExtension(Protobuf::CollectionExtend::shared_count, list->share_to_size());
   } else if (m_serverPhotoList.get() && m_cachedPhotoList.get()) {
     if (m_albumPhotosDone)
-      PostStep(SYNC_LOCATION("Brindle::SyncAlbums::OnGetAlbumShareList"),
+      PostStep(FROM_HERE_NAMED("Brindle::SyncAlbums::OnGetAlbumShareList"),
                m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail);
-    PostNotification(SYNC_LOCATION("Brindle::SyncAlbums::OnGetAlbumShareList"),
-                     NewNotification(&EventNotification::NotifyAlbumSharedCount, album,
-                                     static_cast<int32>(list->share_to_size())));
+    PostNotification(
+        FROM_HERE_NAMED("Brindle::SyncAlbums::OnGetAlbumShareList"),
+        EventNotification::BindNotify(&EventNotification::NotifyAlbumSharedCount, album,
+                                      static_cast<int32>(list->share_to_size())));
   }
   m_shareToList = list;
   if (list->share_to_size() > 0) cache()->SetCollectionSharedList(album, list);

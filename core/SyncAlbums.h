@@ -62,8 +62,6 @@ class SyncAlbums : public SyncRun {
   typedef std::pair<scoped_refptr<Protobuf::Collection>, SyncKind> AlbumEntry;
 
   // SyncRun.
-  const char* ExpectedReplyType(int kind) const override;
-  void HandleReply(int kind, const scoped_refptr<google::protobuf::Message>& message) override;
   void ClearWork() override;
 
   // Reply handlers.
@@ -96,7 +94,6 @@ class SyncAlbums : public SyncRun {
   // Stores the record of the album being worked (added or changed) and tells
   // the GUI.
   void StoreAlbum();
-  void ReleaseMessages();
   cache::CacheManager* cache() const;
 
   bool m_albumListCompared;
@@ -104,14 +101,9 @@ class SyncAlbums : public SyncRun {
   bool m_detailsDone;
   bool m_externalPass;
   bool m_contactsDone;
-  scoped_refptr<Protobuf::CollectionList> m_serverAlbumList;
-  scoped_refptr<Protobuf::CollectionList> m_cachedAlbumList;
-  scoped_refptr<Protobuf::IdList> m_serverPhotoList;
-  scoped_refptr<Protobuf::IdList> m_cachedPhotoList;
   scoped_refptr<Protobuf::ShareToList> m_shareToList;
   std::list<AlbumEntry> m_syncAlbums;
   scoped_refptr<Protobuf::Collection> m_curAlbum;
-  std::list<PhotoChange> m_photoChanges;
   UniqueID m_curAlbumId;
 
   // The record of the album being worked, stored only once its photos are

@@ -10,12 +10,6 @@
 
 namespace Brindle {
 
-namespace {
-
-#define SYNC_LOCATION(name) ::tracked_objects::Location(name, __FILE__, __LINE__)
-
-}  // namespace
-
 SyncEvents::SyncEvents(Host* host)
     : SyncEvents(host, [](const UniqueID& id) {
         return PhotoImporter::GetInstance()->IsNotUploaded(id);
@@ -26,78 +20,44 @@ SyncEvents::SyncEvents(Host* host, const NotUploadedTest& is_not_uploaded)
       m_eventListCompared(false),
       m_curEventId(UniqueID::Unset()),
       m_isNotUploaded(is_not_uploaded),
-      m_weakFactory(this) {}
+      m_weakFactory(this) {
+  RouteReply(REQUEST_EVENT_LIST, "Protobuf.CollectionList", &SyncEvents::OnGetServerEventList);
+  RouteReply(REQUEST_EVENT_PHOTOS, "Protobuf.IdList", &SyncEvents::OnGetEventPhotoList);
+  RouteReply(REQUEST_CHANGED_PHOTOS, "Protobuf.PhotoList", &SyncEvents::OnGetChangedPhotoList);
+  RouteReply(REQUEST_PHOTO_METADATA, "Protobuf.PhotoList", &SyncEvents::OnGetPhotoMetadatas);
+}
 
 SyncEvents::~SyncEvents() {}
 
 cache::CacheManager* SyncEvents::cache() const { return cache::CacheManager::GetInstance(); }
-
-const char* SyncEvents::ExpectedReplyType(int kind) const {
-  switch (kind) {
-    case REQUEST_EVENT_LIST:
-      return "Protobuf.CollectionList";
-    case REQUEST_EVENT_PHOTOS:
-      return "Protobuf.IdList";
-    case REQUEST_CHANGED_PHOTOS:
-    case REQUEST_PHOTO_METADATA:
-      return "Protobuf.PhotoList";
-  }
-  return "";
-}
 
 void SyncEvents::Start() {
   if (m_ended) return;
   m_running = true;
 }
 
-void SyncEvents::ReleaseMessages() {
-  m_serverEventList = nullptr;
-  m_cachedEventList = nullptr;
-  m_serverPhotoList = nullptr;
-  m_cachedPhotoList = nullptr;
-}
-
-void SyncEvents::HandleReply(int kind, const scoped_refptr<google::protobuf::Message>& message) {
-  if (m_ended) return;
-  switch (kind) {
-    case REQUEST_EVENT_LIST:
-      OnGetServerEventList(static_cast<Protobuf::CollectionList*>(message.get()));
-      break;
-    case REQUEST_EVENT_PHOTOS:
-      OnGetEventPhotoList(static_cast<Protobuf::IdList*>(message.get()));
-      break;
-    case REQUEST_CHANGED_PHOTOS:
-      OnGetChangedPhotoList(static_cast<Protobuf::PhotoList*>(message.get()));
-      break;
-    case REQUEST_PHOTO_METADATA:
-      OnGetPhotoMetadatas(static_cast<Protobuf::PhotoList*>(message.get()));
-      break;
-  }
-}
-
 void SyncEvents::ClearWork() {
-  ReleaseMessages();
+  SyncRun::ClearWork();
   m_syncEvents.clear();
-  m_photoChanges.clear();
 }
 
 // The run ----------------------------------------------------------------------------
 
 void SyncEvents::OnGetServerEventList(const scoped_refptr<Protobuf::CollectionList>& events) {
   if (m_ended) return;
-  m_serverEventList = sync_internal::OrEmpty(events);
-  if (m_cachedEventList.get()) CompareEventList();
+  m_serverCollections = sync_internal::OrEmpty(events);
+  if (m_cachedCollections.get()) CompareEventList();
 }
 
 void SyncEvents::OnGetCachedEventList(const scoped_refptr<Protobuf::CollectionList>& events) {
   if (m_ended) return;
-  m_cachedEventList = sync_internal::OrEmpty(events);
-  if (m_serverEventList.get()) CompareEventList();
+  m_cachedCollections = sync_internal::OrEmpty(events);
+  if (m_serverCollections.get()) CompareEventList();
 }
 
 void SyncEvents::CompareEventList() {
-  const Protobuf::CollectionList* server_list = m_serverEventList.get();
-  const Protobuf::CollectionList* cached_list = m_cachedEventList.get();
+  const Protobuf::CollectionList* server_list = m_serverCollections.get();
+  const Protobuf::CollectionList* cached_list = m_cachedCollections.get();
   if (!CHECKED(server_list && cached_list)) return;
 
   sync_internal::IdMerge merge = sync_internal::MergeIdLists(
@@ -118,8 +78,8 @@ void SyncEvents::CompareEventList() {
   for (size_t index : server_only)
     m_syncEvents.emplace_back(new Protobuf::Collection(server_list->collection(index)), SYNC_ADD);
 
-  m_serverEventList = nullptr;
-  m_cachedEventList = nullptr;
+  m_serverCollections = nullptr;
+  m_cachedCollections = nullptr;
   m_eventListCompared = true;
   if (m_changedPhotosDone) SyncNextEventDetail();
 }
@@ -127,7 +87,7 @@ void SyncEvents::CompareEventList() {
 void SyncEvents::OnGetChangedPhotoList(const scoped_refptr<Protobuf::PhotoList>& photoList) {
   if (m_ended) return;
   scoped_refptr<Protobuf::PhotoList> list = sync_internal::OrEmpty(photoList);
-  StorePhotos(SYNC_LOCATION("Brindle::SyncEvents::OnGetChangedPhotoList"), *list);
+  StorePhotos(FROM_HERE_NAMED("Brindle::SyncEvents::OnGetChangedPhotoList"), *list);
   OpenGate();
   int64 latest = -1;
   for (const Protobuf::Photo& photo : list->photos())
@@ -142,8 +102,8 @@ void SyncEvents::SyncNextEventDetail() {
   m_cachedPhotoList = nullptr;
 
   if (m_syncEvents.empty()) {
-    PostStep(SYNC_LOCATION("Brindle::SyncEvents::SyncNextEventDetail"), m_weakFactory.GetWeakPtr(),
-             &SyncEvents::FinishRun);
+    PostStep(FROM_HERE_NAMED("Brindle::SyncEvents::SyncNextEventDetail"),
+             m_weakFactory.GetWeakPtr(), &SyncEvents::FinishRun);
     return;
   }
 
@@ -174,7 +134,7 @@ void SyncEvents::SyncNextEventDetail() {
     case SYNC_KEEP:
     default:
       m_syncEvents.pop_front();
-      PostStep(SYNC_LOCATION("Brindle::SyncEvents::SyncNextEventDetail"),
+      PostStep(FROM_HERE_NAMED("Brindle::SyncEvents::SyncNextEventDetail"),
                m_weakFactory.GetWeakPtr(), &SyncEvents::SyncNextEventDetail);
       break;
   }
@@ -242,7 +202,7 @@ void SyncEvents::ComparePhotoList() {
     GetNotExistPhotos();
     return;
   }
-  PostStep(SYNC_LOCATION("Brindle::SyncEvents::ComparePhotoList"), m_weakFactory.GetWeakPtr(),
+  PostStep(FROM_HERE_NAMED("Brindle::SyncEvents::ComparePhotoList"), m_weakFactory.GetWeakPtr(),
            &SyncEvents::SyncNextEventDetail);
   cache()->DeleteCollection(m_curEventId, false);
   // The hub has no event notifications: nothing to tell the GUI.
@@ -258,7 +218,7 @@ void SyncEvents::GetNotExistPhotos() {
         added, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncEvents::OnGetNotExistPhotos));
     return;
   }
-  PostStep(SYNC_LOCATION("Brindle::SyncEvents::GetNotExistPhotos"), m_weakFactory.GetWeakPtr(),
+  PostStep(FROM_HERE_NAMED("Brindle::SyncEvents::GetNotExistPhotos"), m_weakFactory.GetWeakPtr(),
            &SyncEvents::SyncNextEventDetail);
 }
 
@@ -271,15 +231,15 @@ void SyncEvents::OnGetNotExistPhotos(const scoped_refptr<cache::CacheManager::Un
                 REQUEST_PHOTO_METADATA);
     return;
   }
-  PostStep(SYNC_LOCATION("Brindle::SyncEvents::OnGetNotExistPhotos"), m_weakFactory.GetWeakPtr(),
+  PostStep(FROM_HERE_NAMED("Brindle::SyncEvents::OnGetNotExistPhotos"), m_weakFactory.GetWeakPtr(),
            &SyncEvents::SyncNextEventDetail);
 }
 
 void SyncEvents::OnGetPhotoMetadatas(const scoped_refptr<Protobuf::PhotoList>& photoList) {
   if (m_ended) return;
-  PostStep(SYNC_LOCATION("Brindle::SyncEvents::OnGetPhotoMetadatas"), m_weakFactory.GetWeakPtr(),
+  PostStep(FROM_HERE_NAMED("Brindle::SyncEvents::OnGetPhotoMetadatas"), m_weakFactory.GetWeakPtr(),
            &SyncEvents::SyncNextEventDetail);
-  StorePhotos(SYNC_LOCATION("Brindle::SyncEvents::OnGetPhotoMetadatas"), *photoList);
+  StorePhotos(FROM_HERE_NAMED("Brindle::SyncEvents::OnGetPhotoMetadatas"), *photoList);
 }
 
 void SyncEvents::FinishRun() {

@@ -59,8 +59,6 @@ class SyncEvents : public SyncRun {
   typedef std::pair<scoped_refptr<Protobuf::Collection>, SyncKind> EventEntry;
 
   // SyncRun.
-  const char* ExpectedReplyType(int kind) const override;
-  void HandleReply(int kind, const scoped_refptr<google::protobuf::Message>& message) override;
   void ClearWork() override;
 
   // Reply and cache handlers.
@@ -74,16 +72,10 @@ class SyncEvents : public SyncRun {
   void ComparePhotoList();
   void GetNotExistPhotos();
   void FinishRun();
-  void ReleaseMessages();
   cache::CacheManager* cache() const;
 
   bool m_eventListCompared;
-  scoped_refptr<Protobuf::CollectionList> m_serverEventList;
-  scoped_refptr<Protobuf::CollectionList> m_cachedEventList;
-  scoped_refptr<Protobuf::IdList> m_serverPhotoList;
-  scoped_refptr<Protobuf::IdList> m_cachedPhotoList;
   std::list<EventEntry> m_syncEvents;
-  std::list<PhotoChange> m_photoChanges;
   UniqueID m_curEventId;
 
   NotUploadedTest m_isNotUploaded;

@@ -21,8 +21,7 @@ SyncManager* SyncManager::GetInstance() { return ManagerRegistry::GetInstance()-
 void SyncManager::Start() {
   bool expected = false;
   if (!m_running.compare_exchange_strong(expected, true)) return;
-  if (!BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                               NewRunnableMethod(this, &SyncManager::AsynStart))) {
+  if (!BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [this] { AsynStart(); })) {
     // Nothing will run: a later Start may try again.
     m_running = false;
   }
@@ -104,7 +103,7 @@ void SyncManager::OnSyncEventsCompleted() {
 void SyncManager::Final() {
   base::WaitableEvent event(true, false);
   if (!BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                               NewRunnableMethod(this, &SyncManager::StopOnWorker, &event)))
+                               [this, &event] { StopOnWorker(&event); }))
     return;
   event.Wait();
 }

@@ -31,6 +31,29 @@ void SyncRun::Stop() {
   m_ended = true;
 }
 
+const char* SyncRun::ExpectedReplyType(int kind) const {
+  auto route = m_routes.find(kind);
+  return route == m_routes.end() ? "" : route->second.type;
+}
+
+void SyncRun::HandleReply(int kind, const scoped_refptr<google::protobuf::Message>& message) {
+  if (m_ended) return;
+  auto route = m_routes.find(kind);
+  if (route != m_routes.end()) route->second.handle(this, message.get());
+}
+
+void SyncRun::ClearWork() {
+  ReleaseLists();
+  m_photoChanges.clear();
+}
+
+void SyncRun::ReleaseLists() {
+  m_serverCollections = nullptr;
+  m_cachedCollections = nullptr;
+  m_serverPhotoList = nullptr;
+  m_cachedPhotoList = nullptr;
+}
+
 void SyncRun::SendRequest(const scoped_refptr<Transfer::WSClient>& client, int kind) {
   scoped_refptr<ReplyCollector> request(new ReplyCollector(this, kind));
   request->ExpectMessage(ExpectedReplyType(kind));
@@ -53,8 +76,9 @@ void SyncRun::ReleaseRequests() {
   for (const scoped_refptr<ReplyCollector>& request : requests) request->Detach();
 }
 
-void SyncRun::PostNotification(const tracked_objects::Location& from_here, Task* task) {
-  m_pendingNotifications.Post(from_here, task, m_changedPhotosDone);
+void SyncRun::PostNotification(const tracked_objects::Location& from_here,
+                               base::OnceClosure notification) {
+  m_pendingNotifications.Post(from_here, std::move(notification), m_changedPhotosDone);
 }
 
 void SyncRun::OpenGate() {
@@ -91,8 +115,8 @@ void SyncRun::StorePhotos(const tracked_objects::Location& from_here,
   for (const Protobuf::Photo& photo : photos.photos()) {
     cache->UpdatePhoto(new Protobuf::Photo(photo));
     scoped_refptr<Protobuf::Photo> copy(new Protobuf::Photo(photo));
-    PostNotification(from_here, NewRunnableMethod(EventNotification::GetInstance(),
-                                                  &EventNotification::NotifyPhotoChanged, copy));
+    PostNotification(from_here,
+                     EventNotification::BindNotify(&EventNotification::NotifyPhotoChanged, copy));
   }
 }
 

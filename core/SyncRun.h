@@ -1,7 +1,9 @@
 #ifndef CORE_SYNCRUN_H_
 #define CORE_SYNCRUN_H_
 
+#include <functional>
 #include <list>
+#include <map>
 #include <vector>
 
 #include "base/basictypes.h"
@@ -23,8 +25,11 @@ namespace Brindle {
 // until the run's changed photos are stored, and the way a run ends. Worker
 // thread only.
 //
-// A run sends requests (SendRequest); each reply's message goes to the run's
-// HandleReply. A request that fails (cannot start, breaks off, answers with
+// A run routes the replies of each request kind to a method of its own
+// (RouteReply) and sends requests (SendRequest); each reply's message goes
+// to its kind's route (HandleReply). What both runs compare (the service's
+// and the cache's lists, the photo changes found) is kept here and dropped
+// with the run's work (ClearWork). A request that fails (cannot start, breaks off, answers with
 // another status than 200, a raw body or wrong data) ends the run
 // (EndWithFailure): its other requests are cancelled, what it holds is
 // dropped, held notifications go out, and its host hears once that it
@@ -66,12 +71,29 @@ class SyncRun : private ReplyCollector::Owner {
   SyncRun(Host* host, Kind kind);
   ~SyncRun() override;
 
-  // The message type a request of |kind| answers with.
-  virtual const char* ExpectedReplyType(int kind) const = 0;
-  // The reply of a request of |kind| (a message of its expected type).
-  virtual void HandleReply(int kind, const scoped_refptr<google::protobuf::Message>& message) = 0;
-  // Drops the lists and messages the run holds for its current work.
-  virtual void ClearWork() = 0;
+  // The message type a request of |kind| answers with (by default the one
+  // its route names; none for a kind without a route).
+  virtual const char* ExpectedReplyType(int kind) const;
+  // The reply of a request of |kind| (a message of its expected type); by
+  // default it goes to the kind's route.
+  virtual void HandleReply(int kind, const scoped_refptr<google::protobuf::Message>& message);
+  // Drops the lists and messages the run holds for its current work (by
+  // default the compared lists and the photo changes; a run that holds more
+  // drops that too and calls this one).
+  virtual void ClearWork();
+
+  // Routes the replies of requests of |kind|: they answer with a message of
+  // |type| (its full name), which goes to |handler|, a method of the run.
+  // Set at construction, one route per kind.
+  template <class Run, class Message>
+  void RouteReply(int kind, const char* type, void (Run::*handler)(const scoped_refptr<Message>&)) {
+    m_routes[kind] =
+        ReplyRoute{type, [handler](SyncRun* run, google::protobuf::Message* message) {
+                     (static_cast<Run*>(run)->*handler)(static_cast<Message*>(message));
+                   }};
+  }
+  // Drops the compared lists.
+  void ReleaseLists();
   // Starts |request| with |client|; one that cannot start fails on a later
   // turn. (Tests play the transport instead.)
   virtual void StartRequest(ReplyCollector* request,
@@ -90,7 +112,7 @@ class SyncRun : private ReplyCollector::Owner {
     MessageLoop::current()->PostTask(from_here, base::BindWeak(run, step));
   }
   // A GUI notification, through the gate.
-  void PostNotification(const tracked_objects::Location& from_here, Task* task);
+  void PostNotification(const tracked_objects::Location& from_here, base::OnceClosure notification);
   // Opens the gate: the changed photos are stored; what was held goes out.
   void OpenGate();
   // Sends out what the gate holds, in order.
@@ -105,6 +127,14 @@ class SyncRun : private ReplyCollector::Owner {
   // Applies |changes| to the photo pairs of |collection| in the cache.
   void ApplyPhotoChanges(const UniqueID& collection, const std::list<PhotoChange>& changes);
 
+  // What a run compares: the service's and the cache's collections (albums
+  // or events) and one collection's photo ids; and the photo changes found.
+  scoped_refptr<Protobuf::CollectionList> m_serverCollections;
+  scoped_refptr<Protobuf::CollectionList> m_cachedCollections;
+  scoped_refptr<Protobuf::IdList> m_serverPhotoList;
+  scoped_refptr<Protobuf::IdList> m_cachedPhotoList;
+  std::list<PhotoChange> m_photoChanges;
+
   bool m_running;
   bool m_ended;
   bool m_failed;
@@ -113,6 +143,11 @@ class SyncRun : private ReplyCollector::Owner {
   bool m_changedPhotosDone;
 
  private:
+  struct ReplyRoute {
+    const char* type;
+    std::function<void(SyncRun*, google::protobuf::Message*)> handle;
+  };
+
   // ReplyCollector::Owner.
   void OnReplyMessage(ReplyCollector* reply,
                       const scoped_refptr<google::protobuf::Message>& message) override;
@@ -125,6 +160,7 @@ class SyncRun : private ReplyCollector::Owner {
   Host* const m_host;
   const Kind m_kind;
   std::vector<scoped_refptr<ReplyCollector> > m_requests;
+  std::map<int, ReplyRoute> m_routes;
   sync_internal::NotificationGate m_pendingNotifications;
 
   DISALLOW_COPY_AND_ASSIGN(SyncRun);

@@ -28,11 +28,12 @@ void DataRequest::SetErrorCallback(ErrorCallback* callback) {
 }
 
 bool DataRequest::Start() {
-  if (BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                              NewRunnableMethod(this, &DataRequest::StartOnWorker))) {
+  if (BrindleThread::PostTask(
+          BrindleThread::WORKER, FROM_HERE,
+          [self = scoped_refptr<DataRequest>(this)] { self->StartOnWorker(); })) {
     return true;
   }
-  owner_loop_.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
+  owner_loop_.Post(FROM_HERE, [self = scoped_refptr<DataRequest>(this)] { self->NotifyError(0); });
   return false;
 }
 
@@ -40,7 +41,8 @@ void DataRequest::StartOnWorker() {
   scoped_refptr<Transfer::WSClient> client;
   client.swap(client_);
   if (!client) {
-    owner_loop_.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
+    owner_loop_.Post(FROM_HERE,
+                     [self = scoped_refptr<DataRequest>(this)] { self->NotifyError(0); });
     return;
   }
   client->SetPriority(priority_);
@@ -53,7 +55,8 @@ void DataRequest::StartOnWorker() {
   if (!request_->Start(client)) {
     // Nothing will answer: report the failure.
     request_ = nullptr;
-    owner_loop_.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
+    owner_loop_.Post(FROM_HERE,
+                     [self = scoped_refptr<DataRequest>(this)] { self->NotifyError(0); });
   }
 }
 
@@ -62,16 +65,18 @@ void DataRequest::OnReplyCompleted(ReplyCollector* reply) {
   if (!CHECKED(owner_loop_)) return;
 
   if (!reply->request_status().is_success()) {
-    owner_loop_.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
+    owner_loop_.Post(FROM_HERE,
+                     [self = scoped_refptr<DataRequest>(this)] { self->NotifyError(0); });
     return;
   }
   if (reply->status_code() != 200) {
-    owner_loop_.Post(FROM_HERE,
-                     NewRunnableMethod(this, &DataRequest::NotifyError, reply->status_code()));
+    owner_loop_.Post(FROM_HERE, [self = scoped_refptr<DataRequest>(this),
+                                 arg = reply->status_code()] { self->NotifyError(arg); });
     return;
   }
   if (reply->wrong_data()) {
-    owner_loop_.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
+    owner_loop_.Post(FROM_HERE,
+                     [self = scoped_refptr<DataRequest>(this)] { self->NotifyError(0); });
     return;
   }
   scoped_refptr<base::RefCountedString> body(new base::RefCountedString(reply->body()));
@@ -80,12 +85,14 @@ void DataRequest::OnReplyCompleted(ReplyCollector* reply) {
     std::string plain = body->data();
     if (!client->DecryptData(&plain)) {
       LOG(ERROR) << "decrypt data error.";
-      owner_loop_.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifyError, 0));
+      owner_loop_.Post(FROM_HERE,
+                       [self = scoped_refptr<DataRequest>(this)] { self->NotifyError(0); });
       return;
     }
     body = new base::RefCountedString(std::move(plain));
   }
-  owner_loop_.Post(FROM_HERE, NewRunnableMethod(this, &DataRequest::NotifySuccess, body));
+  owner_loop_.Post(FROM_HERE,
+                   [self = scoped_refptr<DataRequest>(this), body] { self->NotifySuccess(body); });
 }
 
 void DataRequest::NotifySuccess(scoped_refptr<base::RefCountedString> body) {

@@ -49,17 +49,14 @@ class ServiceNotificationTransport : public NotificationTransport {
     request->Start();
   }
 
-  void PostTask(const tracked_objects::Location& from_here, Task* task,
+  void PostTask(const tracked_objects::Location& from_here, base::OnceClosure task,
                 int64 delay_ms) override {
     MessageLoop* loop = MessageLoop::current();
-    if (!loop) {
-      delete task;
-      return;
-    }
+    if (!loop) return;
     if (delay_ms > 0)
-      loop->PostDelayedTask(from_here, task, delay_ms);
+      loop->PostDelayedTask(from_here, std::move(task), delay_ms);
     else
-      loop->PostTask(from_here, task);
+      loop->PostTask(from_here, std::move(task));
   }
 };
 

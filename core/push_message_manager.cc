@@ -83,7 +83,7 @@ void PushMessageManager::NotifyGetPushMessages(int32 chain,
   if (!IsStopped()) {
     Transport()->PostTask(
         tracked_objects::Location("PushMessageManager::NotifyGetPushMessages", __FILE__, __LINE__),
-        NewRunnableMethod(this, &PushMessageManager::GetPushMessages, chain), 0);
+        [this, chain] { GetPushMessages(chain); }, 0);
   }
 }
 
@@ -95,7 +95,7 @@ void PushMessageManager::NotifyGetPushMessagesFailed(int32 chain, int32 code) {
     Transport()->PostTask(
         tracked_objects::Location("PushMessageManager::NotifyGetPushMessagesFailed", __FILE__,
                                   __LINE__),
-        NewRunnableMethod(this, &PushMessageManager::GetPushMessages, chain), kRetryDelayMs);
+        [this, chain] { GetPushMessages(chain); }, kRetryDelayMs);
   }
 }
 

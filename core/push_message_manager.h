@@ -4,6 +4,7 @@
 #include "base/basictypes.h"
 #include "base/callback.h"
 #include "base/location.h"
+#include "base/once_closure.h"
 #include "base/ref_counted.h"
 #include "core/notification.h"
 
@@ -27,8 +28,9 @@ class NotificationTransport {
   // back through DailyUpdateManager::OnGetDailyUpdates, a failure not at all.
   virtual void SendDailyUpdates(DailyUpdateManager* manager, int32 count, int64 start_time,
                                 int64 end_time) = 0;
-  // Posts |task| to the calling thread's loop after |delay_ms|.
-  virtual void PostTask(const tracked_objects::Location& from_here, Task* task,
+  // Posts |task| to the calling thread's loop after |delay_ms| (destroyed
+  // unrun when there is none).
+  virtual void PostTask(const tracked_objects::Location& from_here, base::OnceClosure task,
                         int64 delay_ms) = 0;
 };
 

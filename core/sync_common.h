@@ -20,6 +20,7 @@
 #include "base/location.h"
 #include "base/logging.h"
 #include "base/message_loop.h"
+#include "base/once_closure.h"
 #include "base/ref_counted.h"
 #include "base/task.h"
 #include "core/brindle_thread.h"
@@ -105,33 +106,30 @@ class NotificationGate {
   NotificationGate() {}
   ~NotificationGate() { Drop(); }
 
-  // Posts |task| to the UI thread after everything held, or holds it while
-  // |open| is false.
-  void Post(const tracked_objects::Location& from_here, Task* task, bool open) {
+  // Posts |notification| to the UI thread after everything held, or holds
+  // it while |open| is false.
+  void Post(const tracked_objects::Location& from_here, base::OnceClosure notification, bool open) {
     if (!open) {
-      pending_.emplace_back(from_here, task);
+      pending_.emplace_back(from_here, std::move(notification));
       return;
     }
     Flush();
-    BrindleThread::PostTask(BrindleThread::UI, from_here, task);
+    BrindleThread::PostTask(BrindleThread::UI, from_here, std::move(notification));
   }
   // Posts everything held, in order.
   void Flush() {
     while (!pending_.empty()) {
-      std::pair<tracked_objects::Location, Task*> entry = pending_.front();
+      std::pair<tracked_objects::Location, base::OnceClosure> entry = std::move(pending_.front());
       pending_.pop_front();
-      BrindleThread::PostTask(BrindleThread::UI, entry.first, entry.second);
+      BrindleThread::PostTask(BrindleThread::UI, entry.first, std::move(entry.second));
     }
   }
-  // Deletes everything held without posting it.
-  void Drop() {
-    for (auto& entry : pending_) delete entry.second;
-    pending_.clear();
-  }
+  // Destroys everything held without posting it.
+  void Drop() { pending_.clear(); }
   size_t held() const { return pending_.size(); }
 
  private:
-  std::list<std::pair<tracked_objects::Location, Task*> > pending_;
+  std::list<std::pair<tracked_objects::Location, base::OnceClosure> > pending_;
 
   DISALLOW_COPY_AND_ASSIGN(NotificationGate);
 };

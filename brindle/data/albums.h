@@ -21,14 +21,14 @@ class ThumbCache;
 class AlbumsObserver {
  public:
   // The album list arrived.
-  virtual void OnAlbumsLoaded() = 0;
-  virtual void OnAlbumAdded(UniqueID album) = 0;
+  virtual void OnAlbumsLoaded() {}
+  virtual void OnAlbumAdded(UniqueID album) {}
   // An album an import created.
-  virtual void OnAlbumImported(UniqueID album) = 0;
-  virtual void OnAlbumDeleted(const UniqueID& album) = 0;
+  virtual void OnAlbumImported(UniqueID album) {}
+  virtual void OnAlbumDeleted(const UniqueID& album) {}
   // Also after a rename.
-  virtual void OnAlbumChanged(const UniqueID& album) = 0;
-  virtual void OnAlbumShareCountChanged(const UniqueID& album) = 0;
+  virtual void OnAlbumChanged(const UniqueID& album) {}
+  virtual void OnAlbumShareCountChanged(const UniqueID& album) {}
 
  protected:
   virtual ~AlbumsObserver() {}
@@ -38,7 +38,7 @@ class AlbumsObserver {
 class AlbumSyncObserver {
  public:
   // albums_synced() or sync_waiting() changed.
-  virtual void OnAlbumSyncChanged() = 0;
+  virtual void OnAlbumSyncChanged() {}
 
  protected:
   virtual ~AlbumSyncObserver() {}
@@ -48,15 +48,13 @@ class AlbumSyncObserver {
 class AlbumPhotosObserver {
  public:
   // The album's photo list arrived: |photos| in album order.
-  virtual void OnAlbumPhotosLoaded(UniqueID album, const std::list<UniqueID>* photos) = 0;
-  virtual void OnAlbumPhotoAdded(const UniqueID& album, const UniqueID& photo) = 0;
-  // Kept for its place; the model never calls it.
-  virtual void OnAlbumPhotoReserved(const UniqueID& album, const UniqueID& photo) {}
-  virtual void OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) = 0;
+  virtual void OnAlbumPhotosLoaded(UniqueID album, const std::list<UniqueID>* photos) {}
+  virtual void OnAlbumPhotoAdded(const UniqueID& album, const UniqueID& photo) {}
+  virtual void OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) {}
   // No album holds the photo any more (told before OnAlbumPhotoRemoved).
-  virtual void OnPhotoRemovedEverywhere(const UniqueID& photo) = 0;
+  virtual void OnPhotoRemovedEverywhere(const UniqueID& photo) {}
   // A shared album's list of share targets arrived.
-  virtual void OnAlbumShareToChanged(const UniqueID& album) = 0;
+  virtual void OnAlbumShareToChanged(const UniqueID& album) {}
 
  protected:
   virtual ~AlbumPhotosObserver() {}

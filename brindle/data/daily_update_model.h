@@ -52,10 +52,8 @@ class DailyUpdateModel : public DataModule, public AlbumsObserver {
   // AlbumsObserver.
   void OnAlbumsLoaded() override;
   void OnAlbumAdded(UniqueID album) override;
-  void OnAlbumImported(UniqueID album) override {}
   void OnAlbumDeleted(const UniqueID& album) override;
   void OnAlbumChanged(const UniqueID& album) override;
-  void OnAlbumShareCountChanged(const UniqueID& album) override {}
 
  protected:
   ~DailyUpdateModel() override;

@@ -26,9 +26,9 @@ class UserProfileModel;
 class DataProxyObserver {
  public:
   // Photos still to be imported or uploaded.
-  virtual void OnUploadCount(int count) = 0;
+  virtual void OnUploadCount(int count) {}
   // Photos still to be downloaded.
-  virtual void OnDownloadCount(int count) = 0;
+  virtual void OnDownloadCount(int count) {}
   // The upload or the export queue waits to try a transfer again that
   // failed for a passing reason (the network, a busy service), or neither
   // does any more.

@@ -13,9 +13,9 @@ class NotificationModelObserver {
  public:
   // An import ended with |refused| files it could not take.
   virtual void OnImportReport(int32 asked, int32 imported,
-                              const scoped_refptr<RefusedFileList>& refused) = 0;
+                              const scoped_refptr<RefusedFileList>& refused) {}
   // Told once for every album that holds the photo; |percent| is 0 to 100.
-  virtual void OnUploadProgress(const UniqueID& album, const UniqueID& photo, int32 percent) = 0;
+  virtual void OnUploadProgress(const UniqueID& album, const UniqueID& photo, int32 percent) {}
 
  protected:
   virtual ~NotificationModelObserver() {}

@@ -20,13 +20,11 @@ class DataProxy;
 class PhotosModelObserver {
  public:
   // A record arrived (the answer to a request).
-  virtual void OnPhotoAdded(const PhotoRecord& record) = 0;
+  virtual void OnPhotoAdded(const PhotoRecord& record) {}
   // A held record was replaced by the data layer's change.
-  virtual void OnPhotoUpdated(const UniqueID& photo) = 0;
-  // Kept for its place; the model never calls it.
-  virtual void OnPhotoReserved(const UniqueID& first, const UniqueID& second) {}
+  virtual void OnPhotoUpdated(const UniqueID& photo) {}
   // Told before OnPhotoUpdated, while the old record is still held.
-  virtual void OnPhotoOrientationChanged(const UniqueID& photo) = 0;
+  virtual void OnPhotoOrientationChanged(const UniqueID& photo) {}
   // The photo's record could not be had after every try (the service
   // refused it, the network is down, the photo is gone). Asking for it
   // again starts new tries.

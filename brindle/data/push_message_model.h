@@ -15,8 +15,8 @@ class DataProxy;
 class PushMessageObserver {
  public:
   // A batch left notifications waiting (for an album not known yet, say).
-  virtual void OnNotificationsPending() = 0;
-  virtual void OnNotificationReady(const scoped_refptr<PushNotification>& notification) = 0;
+  virtual void OnNotificationsPending() {}
+  virtual void OnNotificationReady(const scoped_refptr<PushNotification>& notification) {}
 
  protected:
   virtual ~PushMessageObserver() {}
@@ -47,10 +47,7 @@ class PushMessageModel : public DataModule, public AlbumsObserver, public NewCon
   // AlbumsObserver.
   void OnAlbumsLoaded() override;
   void OnAlbumAdded(UniqueID album) override;
-  void OnAlbumImported(UniqueID album) override {}
-  void OnAlbumDeleted(const UniqueID& album) override {}
   void OnAlbumChanged(const UniqueID& album) override;
-  void OnAlbumShareCountChanged(const UniqueID& album) override {}
 
   // NewContactsObserver.
   void OnNewContacts(const std::vector<NewContactRecord>* contacts) override;

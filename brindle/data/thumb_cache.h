@@ -31,12 +31,12 @@ class PhotosModel;
 class ThumbCacheObserver {
  public:
   // An album's cover was stored (GetAlbumThumbnail answers it now).
-  virtual void OnAlbumThumbnailReady(const UniqueID& album) = 0;
+  virtual void OnAlbumThumbnailReady(const UniqueID& album) {}
   // A photo's thumbnail was stored.
   virtual void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
-                                     const QImage& thumbnail) = 0;
+                                     const QImage& thumbnail) {}
   // A display copy or an original was decoded (nothing is stored).
-  virtual void OnPhotoImageReady(const UniqueID& photo, const QImage& image) = 0;
+  virtual void OnPhotoImageReady(const UniqueID& photo, const QImage& image) {}
   // A display copy (|original| false) or an original could not be had: the
   // data layer answered without bytes, or they did not decode. Asking again
   // is the caller's choice.
@@ -45,7 +45,7 @@ class ThumbCacheObserver {
   // the rotated one now stored, or empty when the cache held none (read the
   // cache again).
   virtual void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
-                                       int32 degrees) = 0;
+                                       int32 degrees) {}
 
  protected:
   virtual ~ThumbCacheObserver() {}

@@ -144,17 +144,19 @@ void WorkflowController::OnRefresh() {
 }
 
 void WorkflowController::InitMainUI() {
-  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
-                          NewRunnableMethod(this, &WorkflowController::DelayedInitialize));
+  BrindleThread::PostTask(
+      BrindleThread::UI, FROM_HERE,
+      [self = scoped_refptr<WorkflowController>(this)] { self->DelayedInitialize(); });
   MainUIHub::GetInstance()->CreateMainWindow(false);
 }
 
 void WorkflowController::DelayedInitialize() {
   if (delayed_initialize_done_) return;
   delayed_initialize_done_ = true;
-  BrindleThread::PostDelayedTask(BrindleThread::UI, FROM_HERE,
-                                 NewRunnableMethod(this, &WorkflowController::RunUpdateCheck),
-                                 update_check_delay_ms_);
+  BrindleThread::PostDelayedTask(
+      BrindleThread::UI, FROM_HERE,
+      [self = scoped_refptr<WorkflowController>(this)] { self->RunUpdateCheck(); },
+      update_check_delay_ms_);
 }
 
 // static
@@ -185,15 +187,15 @@ void WorkflowController::Logout(bool force) {
   // The placement is written while the settings store still runs.
   SaveWindowPlacement();
   Shutdown();
-  pending_thumbnails_.clear();
   if (ThumbCache* thumbnails = GuiDataManager::GetInstance()->GetThumbCache())
     thumbnails->Clear();
   MainUIHub* hub = MainUIHub::GetInstance();
   hub->CloseMainWindow();
   hub->Reset();
   albums_handled_ = false;
-  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
-                          NewRunnableMethod(this, &WorkflowController::RecreateMainUI));
+  BrindleThread::PostTask(
+      BrindleThread::UI, FROM_HERE,
+      [self = scoped_refptr<WorkflowController>(this)] { self->RecreateMainUI(); });
 }
 
 void WorkflowController::RecreateMainUI() {
@@ -240,16 +242,9 @@ void WorkflowController::OnAlbumShareCountChanged(const UniqueID& album) {
   if (!albums_handled_) RefreshAlbumThumbnails();
 }
 
-void WorkflowController::OnAlbumPhotoReserved(const UniqueID& album, const UniqueID& photo) {
-  const AlbumPhotoKey key(album, photo);
-  pending_thumbnails_.insert(key);
-  if (thumbnails_) thumbnails_->RequestThumbnail(key);
-}
-
 void WorkflowController::OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
                                                const QImage& thumbnail) {
   const AlbumPhotoKey key(album, photo);
-  pending_thumbnails_.erase(key);
   // Also a thumbnail fetched for no album (a photo turned elsewhere): the
   // strip may hold a crop of its old picture.
   if (ThumbnailStripView* strip = Strip())
@@ -434,7 +429,7 @@ void WorkflowController::OnCloseConfirmed(bool result) {
 }
 
 void WorkflowController::QuitUiLoop() {
-  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, new MessageLoop::QuitTask());
+  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, MessageLoop::QuitClosure());
 }
 
 // --- Refused changes ---

@@ -128,24 +128,16 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   static QWidget* contact_page_view();
 
   bool albums_handled() const { return albums_handled_; }
-  // The keys whose photo thumbnail the controller asked for.
-  const std::set<AlbumPhotoKey>& pending_thumbnails() const { return pending_thumbnails_; }
 
   // AlbumsObserver.
   void OnAlbumsLoaded() override;
   void OnAlbumAdded(UniqueID album) override;
   void OnAlbumImported(UniqueID album) override;
-  void OnAlbumDeleted(const UniqueID& album) override {}
-  void OnAlbumChanged(const UniqueID& album) override {}
   void OnAlbumShareCountChanged(const UniqueID& album) override;
 
   // AlbumPhotosObserver.
-  void OnAlbumPhotosLoaded(UniqueID album, const std::list<UniqueID>* photos) override {}
-  void OnAlbumPhotoAdded(const UniqueID& album, const UniqueID& photo) override {}
-  void OnAlbumPhotoReserved(const UniqueID& album, const UniqueID& photo) override;
   void OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) override;
   void OnPhotoRemovedEverywhere(const UniqueID& photo) override;
-  void OnAlbumShareToChanged(const UniqueID& album) override {}
 
   // PhotosModelObserver.
   void OnPhotoAdded(const PhotoRecord& record) override;
@@ -158,14 +150,11 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // NotificationModelObserver.
   void OnImportReport(int32 asked, int32 imported,
                       const scoped_refptr<RefusedFileList>& refused) override;
-  void OnUploadProgress(const UniqueID& album, const UniqueID& photo, int32 percent) override {}
 
   // PushMessageObserver.
   void OnNotificationsPending() override;
-  void OnNotificationReady(const scoped_refptr<PushNotification>& notification) override {}
 
   // ThumbCacheObserver.
-  void OnAlbumThumbnailReady(const UniqueID& album) override {}
   void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
                              const QImage& thumbnail) override;
   void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override;
@@ -197,7 +186,6 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   void StopObserving();
 
   bool albums_handled_ = false;
-  std::set<AlbumPhotoKey> pending_thumbnails_;
   AlbumsModel* albums_ = nullptr;
   PhotosModel* photos_ = nullptr;
   NotificationModel* notifications_ = nullptr;

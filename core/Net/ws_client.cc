@@ -101,7 +101,8 @@ bool WSClient::Start(WSResponseDelegate* delegate) {
   if (!m_ioProxy) return false;
   m_delegate = delegate;
   m_started = true;
-  if (!m_ioProxy->PostTask(FROM_HERE, NewRunnableMethod(this, &WSClient::StartOnIOThread))) {
+  if (!m_ioProxy->PostTask(FROM_HERE,
+                           [self = scoped_refptr<WSClient>(this)] { self->StartOnIOThread(); })) {
     // The delegate will hear nothing.
     m_delegate = nullptr;
     return false;
@@ -112,7 +113,8 @@ bool WSClient::Start(WSResponseDelegate* delegate) {
 void WSClient::Cancel() {
   m_didCancel = true;
   if (m_started)
-    m_ioProxy->PostTask(FROM_HERE, NewRunnableMethod(this, &WSClient::CancelOnIOThread));
+    m_ioProxy->PostTask(FROM_HERE,
+                        [self = scoped_refptr<WSClient>(this)] { self->CancelOnIOThread(); });
 }
 
 void WSClient::DetachDelegate() { m_delegate = nullptr; }
@@ -194,10 +196,11 @@ void WSClient::StartOnIOThread() {
 
 void WSClient::FailOnIOThread(int error) {
   if (!m_didCancel) {
-    m_ownerLoop.Post(FROM_HERE,
-                     NewRunnableMethod(this, &WSClient::NotifyCompletedRequest,
-                                       net::URLRequestStatus(net::URLRequestStatus::FAILED, error),
-                                       std::string(), base::Time()));
+    m_ownerLoop.Post(FROM_HERE, [self = scoped_refptr<WSClient>(this),
+                                 arg1 = net::URLRequestStatus(net::URLRequestStatus::FAILED, error),
+                                 arg2 = std::string(), arg3 = base::Time()] {
+      self->NotifyCompletedRequest(arg1, arg2, arg3);
+    });
   }
   ReleaseIOReference();
 }
@@ -228,19 +231,21 @@ void WSClient::FlushChunksOnIOThread() {
     base::AutoLock lock(m_chunkLock);
     if (!m_chunks.empty() && !m_drainPosted) post = m_drainPosted = true;
   }
-  if (post && !m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &WSClient::DrainChunks))) {
+  if (post && !m_ownerLoop.Post(FROM_HERE,
+                                [self = scoped_refptr<WSClient>(this)] { self->DrainChunks(); })) {
     // The owner loop is gone: nobody takes the body, so stop the transfer
     // (from a task: we may be inside a bridge callback).
     m_didCancel = true;
-    MessageLoop::current()->PostTask(FROM_HERE,
-                                     NewRunnableMethod(this, &WSClient::CancelOnIOThread));
+    MessageLoop::current()->PostTask(
+        FROM_HERE, [self = scoped_refptr<WSClient>(this)] { self->CancelOnIOThread(); });
   }
 }
 
 void WSClient::OnUploadProgress(uint64 position, uint64 size) {
   if (m_didCancel) return;
-  m_ownerLoop.Post(FROM_HERE,
-                   NewRunnableMethod(this, &WSClient::NotifyUploadProgress, position, size));
+  m_ownerLoop.Post(FROM_HERE, [self = scoped_refptr<WSClient>(this), position, size] {
+    self->NotifyUploadProgress(position, size);
+  });
 }
 
 bool WSClient::OnReceivedRedirect(const GURL& new_url, const ResourceResponseInfo& info,
@@ -271,7 +276,9 @@ bool WSClient::OnReceivedRedirect(const GURL& new_url, const ResourceResponseInf
 
 void WSClient::OnReceivedResponse(const ResourceResponseInfo& info) {
   if (m_didCancel) return;
-  m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &WSClient::NotifyReceivedResponse, info));
+  m_ownerLoop.Post(FROM_HERE, [self = scoped_refptr<WSClient>(this), info] {
+    self->NotifyReceivedResponse(info);
+  });
 }
 
 void WSClient::OnDownloadedData(int len) { CHECK(false) << "Not support"; }
@@ -292,8 +299,8 @@ void WSClient::OnReceivedData(const char* data, int len) {
   if (gathered >= kReadWindow / 2) FlushChunksOnIOThread();
   if (m_chunksInFlight.fetch_add(1) + 1 < kReadWindow) {
     // Not from inside the bridge's callback: from a task of our own.
-    MessageLoop::current()->PostTask(FROM_HERE,
-                                     NewRunnableMethod(this, &WSClient::ReadDataOnIOThread));
+    MessageLoop::current()->PostTask(
+        FROM_HERE, [self = scoped_refptr<WSClient>(this)] { self->ReadDataOnIOThread(); });
   } else {
     FlushChunksOnIOThread();
   }
@@ -304,16 +311,20 @@ void WSClient::OnCompletedRequest(const net::URLRequestStatus& status,
                                   const base::Time& completion_time) {
   FlushChunksOnIOThread();
   if (!m_didCancel) {
-    m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &WSClient::NotifyCompletedRequest, status,
-                                                  security_info, completion_time));
+    m_ownerLoop.Post(
+        FROM_HERE, [self = scoped_refptr<WSClient>(this), status, security_info, completion_time] {
+          self->NotifyCompletedRequest(status, security_info, completion_time);
+        });
   }
   ReleaseIOReference();
 }
 
 void WSClient::OnSSLCertificateError(SSLErrorHandler* handler) {
   if (m_didCancel) return;
-  m_ownerLoop.Post(FROM_HERE, NewRunnableMethod(this, &WSClient::NotifySSLCertificateError,
-                                                scoped_refptr<SSLErrorHandler>(handler)));
+  m_ownerLoop.Post(FROM_HERE, [self = scoped_refptr<WSClient>(this),
+                               arg = scoped_refptr<SSLErrorHandler>(handler)] {
+    self->NotifySSLCertificateError(arg);
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -372,7 +383,8 @@ void WSClient::DrainChunks() {
 void WSClient::NotifyReceiveData(const std::string& copy) {
   // The chunk is taken: when the network thread waits for that, ask for more.
   if (m_chunksInFlight.fetch_sub(1) == kReadWindow)
-    m_ioProxy->PostTask(FROM_HERE, NewRunnableMethod(this, &WSClient::ReadDataOnIOThread));
+    m_ioProxy->PostTask(FROM_HERE,
+                        [self = scoped_refptr<WSClient>(this)] { self->ReadDataOnIOThread(); });
   if (!m_delegate) {
     // Nobody listens any more: stop the transfer instead of stalling it.
     Cancel();

@@ -24,7 +24,7 @@ class ClockTransport : public NotificationTransport {
   };
   struct Timer {
     int64 due;
-    Task* task;
+    base::OnceClosure task;
   };
   struct DailyRequest {
     int32 count;
@@ -32,18 +32,15 @@ class ClockTransport : public NotificationTransport {
     int64 end;
   };
 
-  ~ClockTransport() override {
-    for (const Timer& timer : timers) delete timer.task;
-  }
-
   void SendPushPoll(PushMessageManager* manager, int32 chain) override {
     polls.push_back({chain, false});
   }
   void SendDailyUpdates(DailyUpdateManager* manager, int32 count, int64 start, int64 end) override {
     daily.push_back({count, start, end});
   }
-  void PostTask(const tracked_objects::Location& from_here, Task* task, int64 delay_ms) override {
-    timers.push_back({now + delay_ms, task});
+  void PostTask(const tracked_objects::Location& from_here, base::OnceClosure task,
+                int64 delay_ms) override {
+    timers.push_back({now + delay_ms, std::move(task)});
     locations.push_back(from_here.function_name());
   }
 
@@ -52,10 +49,9 @@ class ClockTransport : public NotificationTransport {
   void RunDue() {
     for (size_t i = 0; i < timers.size();) {
       if (timers[i].due <= now) {
-        Task* task = timers[i].task;
+        base::OnceClosure task = std::move(timers[i].task);
         timers.erase(timers.begin() + i);
-        task->Run();
-        delete task;
+        std::move(task).Run();
         i = 0;
       } else {
         ++i;
@@ -199,7 +195,6 @@ TEST_F(PushMessageManagerTest, PollChainTable) {
       // Never two chains: at most one poll out and no retry beside it.
       EXPECT_LE(transport_.outstanding_count(), 1);
       PushMessageManager::Stop();
-      for (ClockTransport::Timer& timer : transport_.timers) delete timer.task;
       transport_.timers.clear();
     }
   }

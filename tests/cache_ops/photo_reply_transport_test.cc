@@ -81,7 +81,7 @@ TEST_F(PhotoReplyTest, ClientOnlyFieldsOfAServiceReplyNeverReachTheCache) {
   scoped_refptr<Transfer::WSClient> client(new Transfer::WSClient(info, nullptr));
   scoped_refptr<StoreRepliedPhotos> delegate(new StoreRepliedPhotos(manager_.get()));
   ASSERT_TRUE(client->Start(delegate.get()));
-  loop_->PostDelayedTask(FROM_HERE, new MessageLoop::QuitTask, 30000);
+  loop_->PostDelayedTask(FROM_HERE, MessageLoop::QuitClosure(), 30000);
   loop_->Run();
   FlushIOThread();
   loop_->RunAllPending();

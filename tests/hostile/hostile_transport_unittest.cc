@@ -455,7 +455,7 @@ bool RunClient(Transfer::WSClient* client, Listener* listener, base::TimeDelta* 
   const base::TimeTicks start = base::TimeTicks::Now();
   if (!client->Start(listener)) return false;
   // A bound so that a lost completion fails the test instead of hanging it.
-  loop.PostDelayedTask(FROM_HERE, new MessageLoop::QuitTask, 60000);
+  loop.PostDelayedTask(FROM_HERE, MessageLoop::QuitClosure(), 60000);
   loop.Run();
   if (took) *took = base::TimeTicks::Now() - start;
   FlushIOThread();
@@ -701,7 +701,7 @@ TEST(HostileRepliesTest, KeptBodyPastItsCapEndsTheRequest) {
   scoped_refptr<Brindle::ReplyCollector> reply(new Brindle::ReplyCollector(&owner));
   reply->KeepBody(100000);
   ASSERT_TRUE(reply->Start(new Transfer::WSClient(MakeInfo("GET", server.Url()), nullptr)));
-  loop.PostDelayedTask(FROM_HERE, new MessageLoop::QuitTask, 60000);
+  loop.PostDelayedTask(FROM_HERE, MessageLoop::QuitClosure(), 60000);
   loop.Run();
   ASSERT_TRUE(owner.completed);
   EXPECT_EQ(ErrorName(net::ERR_RESPONSE_BODY_TOO_BIG), ErrorName(ErrorOf(owner.status)));

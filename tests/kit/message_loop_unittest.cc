@@ -167,48 +167,6 @@ TEST(WaitableEventTest, WakesAWaiterOnAnotherThread) {
   EXPECT_TRUE(set_before_signal);
 }
 
-class Counter : public base::RefCountedThreadSafe<Counter> {
- public:
-  void Add(int n, const std::string& s) {
-    total += n;
-    text += s;
-  }
-  int total = 0;
-  std::string text;
-
- private:
-  friend class base::RefCountedThreadSafe<Counter>;
-  ~Counter() { ++destroyed; }
-
- public:
-  static int destroyed;
-};
-int Counter::destroyed = 0;
-
-TEST(RunnableMethodTest, KeepsRefCountedReceiverAliveAndCopiesArguments) {
-  Counter::destroyed = 0;
-  MessageLoop loop;
-  Counter* counter = new Counter;
-  counter->AddRef();
-  std::string s = "x";
-  loop.PostTask(FROM_HERE, NewRunnableMethod(counter, &Counter::Add, 2, s));
-  s = "changed";
-  counter->Release();  // The task still holds a reference.
-  EXPECT_EQ(0, Counter::destroyed);
-  loop.RunAllPending();
-  EXPECT_EQ(1, Counter::destroyed);
-}
-
-TEST(RunnableMethodTest, CancelDropsTheReceiver) {
-  Counter::destroyed = 0;
-  scoped_refptr<Counter> counter(new Counter);
-  CancelableTask* task = NewRunnableMethod(counter.get(), &Counter::Add, 1, std::string("a"));
-  task->Cancel();
-  task->Run();
-  delete task;
-  EXPECT_EQ(0, counter->total);
-}
-
 class Receiver {
  public:
   void OnResult(int code, const std::string& text) {

@@ -8,6 +8,7 @@
 #include "base/caller_loop.h"
 #include "base/logging.h"
 #include "base/message_loop.h"
+#include "base/once_callback.h"
 #include "base/thread.h"
 #include "base/waitable_event.h"
 #include "base/weak_ptr.h"
@@ -177,6 +178,96 @@ TEST(WeakCallbackTest, ReceiverGoneBeforeTheAnswerIsNotCalledAndNothingLeaks) {
   loop.RunAllPending();  // Runs the answer: the receiver is gone, nothing is called.
   worker.Stop();
   // ASan reports the callback if it leaked.
+}
+
+TEST(OnceCallbackTest, RunsOnceWithItsArgumentsAndEmptyDoesNothing) {
+  auto owned = std::make_unique<int>(4);
+  int calls = 0;
+  std::string seen;
+  base::OnceCallback<void(std::unique_ptr<int>, const std::string&)> callback =
+      [&, base = std::move(owned)](std::unique_ptr<int> value, const std::string& text) {
+        ++calls;
+        seen = text + std::to_string(*base + *value);
+      };
+  ASSERT_TRUE(callback);
+  base::OnceCallback<void(std::unique_ptr<int>, const std::string&)> moved = std::move(callback);
+  EXPECT_FALSE(callback);
+  std::move(callback).Run(std::make_unique<int>(0), "empty");  // Nothing to run.
+  std::move(moved).Run(std::make_unique<int>(1), "sum ");
+  EXPECT_FALSE(moved);
+  std::move(moved).Run(std::make_unique<int>(2), "again");  // Already spent.
+  EXPECT_EQ(1, calls);
+  EXPECT_EQ("sum 5", seen);
+
+  auto payload = std::make_shared<int>(0);
+  base::OnceCallback<void(int)> dropped = [p = payload](int) { ADD_FAILURE() << "ran"; };
+  dropped.Reset();
+  EXPECT_EQ(1, payload.use_count());  // Destroyed unrun with what it captured.
+}
+
+TEST(OnceCallbackTest, WeakBoundAnswerRunsOnlyWhileTheReceiverLives) {
+  struct Case {
+    const char* name;
+    bool receiver_gone_first;
+    int calls;
+  };
+  const Case cases[] = {
+      {"receiver alive", false, 1},
+      {"receiver gone before the answer", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageLoop loop;
+    auto receiver = std::make_unique<Receiver>();
+    Receiver* raw = receiver.get();
+    auto payload = std::make_shared<int>(0);  // Bound with the callback.
+    base::OnceCallback<void(const std::string&)> callback = base::BindWeak(
+        receiver->weak_factory.GetWeakPtr(),
+        [](Receiver* r, std::shared_ptr<int> p, const std::string& text) {
+          r->OnAnswer(*p + 7, text);
+        },
+        payload);
+    base::Thread worker("worker");
+    ASSERT_TRUE(worker.Start());
+    CallerLoop caller = CallerLoop::Current();
+    bool posted = false;
+    RunOn(&worker,
+          [&] { posted = caller.Answer(FROM_HERE, std::move(callback), std::string("seven")); });
+    worker.Stop();
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(0, raw->calls);  // Never inline.
+    int calls = 0;
+    if (c.receiver_gone_first) receiver.reset();
+    loop.RunAllPending();
+    if (receiver) {
+      calls = receiver->calls;
+      EXPECT_EQ(7, receiver->last_value);
+      EXPECT_EQ("seven", receiver->last_text);
+    }
+    EXPECT_EQ(c.calls, calls);
+    EXPECT_EQ(1, payload.use_count());  // The answer went, run or not.
+  }
+}
+
+TEST(OnceCallbackTest, MethodBoundWeaklyTakesTheCallArguments) {
+  MessageLoop loop;
+  Receiver receiver;
+  base::OnceCallback<void(int, const std::string&)> callback =
+      base::BindWeak(receiver.weak_factory.GetWeakPtr(), &Receiver::OnAnswer);
+  EXPECT_TRUE(CallerLoop::Current().Answer(FROM_HERE, std::move(callback), 3, "three"));
+  loop.RunAllPending();
+  EXPECT_EQ(1, receiver.calls);
+  EXPECT_EQ(3, receiver.last_value);
+  EXPECT_EQ("three", receiver.last_text);
+}
+
+TEST(OnceCallbackTest, NoLoopOrAnEmptyCallbackIsRefusedAndDestroyed) {
+  auto payload = std::make_shared<int>(0);
+  EXPECT_FALSE(CallerLoop().Answer(
+      FROM_HERE, base::OnceCallback<void(int)>([p = payload](int) { ADD_FAILURE() << "ran"; }), 1));
+  EXPECT_EQ(1, payload.use_count());
+  MessageLoop loop;
+  EXPECT_FALSE(CallerLoop::Current().Answer(FROM_HERE, base::OnceCallback<void(int)>(), 1));
 }
 
 TEST(CallerLoopTest, AnswerToAnEndedLoopIsDestroyedUnrun) {

@@ -63,7 +63,7 @@ class Hooks : public AppShellHooks {
     if (std::string(step) == "thread 0 ended") {
       // Thread 0 has left the thread table: a late post is refused.
       thread0_refused_late_post =
-          !BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, new MessageLoop::QuitTask());
+          !BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, MessageLoop::QuitClosure());
     }
   }
   scoped_refptr<WorkflowController> CreateController() override {
@@ -81,8 +81,7 @@ class Hooks : public AppShellHooks {
         raise(SIGTERM);
         break;
       case End::kUserClose:
-        BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
-                                NewRunnableFunction(&Hooks::CloseMainWindow));
+        BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, [] { CloseMainWindow(); });
         break;
     }
   }

@@ -84,25 +84,6 @@ TEST_F(WorkflowControllerTest, ObservesOnlyBetweenInitAndShutdown) {
   EXPECT_EQ(1u, LogCount("StartSync"));
 }
 
-TEST_F(WorkflowControllerTest, PendingThumbnailsFromRequestToArrival) {
-  controller_->Init();
-  const UniqueID album(5, 0), photo(7, 0), other(8, 0);
-  controller_->OnAlbumPhotoReserved(album, photo);
-  controller_->OnAlbumPhotoReserved(album, other);
-  RunPending();
-  EXPECT_EQ(2u, controller_->pending_thumbnails().size());
-  EXPECT_FALSE(fake()->LogOf("GetPhotoThumbnail").empty());
-
-  controller_->OnPhotoThumbnailReady(album, photo, QImage());
-  ASSERT_EQ(1u, controller_->pending_thumbnails().size());
-  EXPECT_EQ(other, controller_->pending_thumbnails().begin()->photo);
-
-  // A log-out forgets what was asked for.
-  controller_->Logout(true);
-  EXPECT_TRUE(controller_->pending_thumbnails().empty());
-  RunPending();
-}
-
 // A contact list from a synchronisation reaches the contacts page before
 // the news rows are refreshed, so that they ask the new list.
 TEST_F(WorkflowControllerTest, ContactsArriveBeforeTheNewsRefresh) {

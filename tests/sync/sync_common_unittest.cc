@@ -57,8 +57,8 @@ TEST(SyncMergeTest, Table) {
 
 class GateTest : public data_layer_test::UILoopTest {
  protected:
-  Task* Note(const std::string& text) {
-    return base::NewClosureTask([this, text]() { heard_.push_back(text); });
+  base::OnceClosure Note(const std::string& text) {
+    return [this, text]() { heard_.push_back(text); };
   }
 
   std::vector<std::string> heard_;

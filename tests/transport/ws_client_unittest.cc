@@ -105,7 +105,7 @@ class WSClientTest : public ::testing::Test {
     delegate->client = client;
     EXPECT_TRUE(client->Start(delegate.get()));
     // A bound so that a lost completion fails the test instead of hanging it.
-    loop_.PostDelayedTask(FROM_HERE, new MessageLoop::QuitTask, 30000);
+    loop_.PostDelayedTask(FROM_HERE, MessageLoop::QuitClosure(), 30000);
     loop_.Run();
     FlushIOThread();
     loop_.RunAllPending();
@@ -389,7 +389,7 @@ TEST_F(WSClientTest, CancelStopsEvents) {
   d->client = client.get();
   d->cancel_on_response = true;
   ASSERT_TRUE(client->Start(d.get()));
-  loop_.PostDelayedTask(FROM_HERE, new MessageLoop::QuitTask, 30000);
+  loop_.PostDelayedTask(FROM_HERE, MessageLoop::QuitClosure(), 30000);
   loop_.Run();
   FlushIOThread();
   loop_.RunAllPending();

@@ -175,11 +175,6 @@ class AlbumListPage : public QWidget,
 
   // ThumbCacheObserver:
   void OnAlbumThumbnailReady(const UniqueID& album) override;
-  void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
-                             const QImage& thumbnail) override {}
-  void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override {}
-  void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
-                               int32 degrees) override {}
 
   // GridThumbnailSource:
   QImage GetAlbumCover(const UniqueID& album) override;

@@ -766,10 +766,6 @@ void PhotoListPage::OnAlbumPhotoAdded(const UniqueID& album, const UniqueID& pho
   ScheduleVisibleUpdate();
 }
 
-void PhotoListPage::OnAlbumPhotoReserved(const UniqueID& album, const UniqueID& photo) {
-  OnAlbumPhotoAdded(album, photo);
-}
-
 void PhotoListPage::OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) {
   if (album != album_id_ || !list_)
     return;
@@ -794,10 +790,6 @@ void PhotoListPage::OnPhotoAdded(const PhotoRecord& record) {
 
 void PhotoListPage::OnPhotoUpdated(const UniqueID& photo) {
   RefreshPhoto(photo);
-}
-
-void PhotoListPage::OnPhotoReserved(const UniqueID& first, const UniqueID& second) {
-  RefreshPhoto(first);
 }
 
 void PhotoListPage::OnPhotoOrientationChanged(const UniqueID& photo) {

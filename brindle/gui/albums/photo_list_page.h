@@ -158,32 +158,22 @@ class PhotoListPage : public QWidget,
   void WriteDragData(QMimeData* data) override;
 
   // AlbumsObserver:
-  void OnAlbumsLoaded() override {}
-  void OnAlbumAdded(UniqueID album) override {}
-  void OnAlbumImported(UniqueID album) override {}
-  void OnAlbumDeleted(const UniqueID& album) override {}
   void OnAlbumChanged(const UniqueID& album) override;
-  void OnAlbumShareCountChanged(const UniqueID& album) override {}
 
   // AlbumPhotosObserver:
   void OnAlbumPhotosLoaded(UniqueID album, const std::list<UniqueID>* photos) override;
   void OnAlbumPhotoAdded(const UniqueID& album, const UniqueID& photo) override;
-  void OnAlbumPhotoReserved(const UniqueID& album, const UniqueID& photo) override;
   void OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) override;
-  void OnPhotoRemovedEverywhere(const UniqueID& photo) override {}
   void OnAlbumShareToChanged(const UniqueID& album) override;
 
   // PhotosModelObserver:
   void OnPhotoAdded(const PhotoRecord& record) override;
   void OnPhotoUpdated(const UniqueID& photo) override;
-  void OnPhotoReserved(const UniqueID& first, const UniqueID& second) override;
   void OnPhotoOrientationChanged(const UniqueID& photo) override;
 
   // ThumbCacheObserver:
-  void OnAlbumThumbnailReady(const UniqueID& album) override {}
   void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
                              const QImage& thumbnail) override;
-  void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override {}
   void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                int32 degrees) override;
 

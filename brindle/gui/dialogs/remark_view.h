@@ -49,8 +49,6 @@ class RemarkView : public QWidget,
   void ButtonPressed(QAbstractButton* sender) override;
   // PhotosModelObserver.
   void OnPhotoAdded(const PhotoRecord& record) override;
-  void OnPhotoUpdated(const UniqueID& photo) override {}
-  void OnPhotoOrientationChanged(const UniqueID& photo) override {}
 
  protected:
   explicit RemarkView(const UniqueID& photo_id, QWidget* parent = nullptr);

@@ -37,7 +37,7 @@ MainWindow::MainWindow(bool relogin)
         if (WorkflowController* controller = WorkflowController::GetInstance())
           controller->QuitUiLoop();
         else
-          BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, new MessageLoop::QuitTask());
+          BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, MessageLoop::QuitClosure());
       }) {
   // Only a user close ends the program, never the last window closing.
   setAttribute(Qt::WA_QuitOnClose, false);

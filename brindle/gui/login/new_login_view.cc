@@ -124,7 +124,7 @@ void NewLoginView::ButtonPressed(QAbstractButton* sender) {
   } else if (sender == close_button_) {
     // Before a log-in nothing runs that could be lost: the program ends.
     if (QWidget* top = window()) top->close();
-    BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, new MessageLoop::QuitTask());
+    BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, MessageLoop::QuitClosure());
   }
 }
 

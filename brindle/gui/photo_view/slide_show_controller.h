@@ -18,7 +18,6 @@ class SlideShowObserver {
   virtual void OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) {}
   // `photo` left the window because the window was trimmed.
   virtual void OnPhotoDropped(const UniqueID& photo) {}
-  virtual void OnSlideShowReserved() {}
   // A photo was removed from the window.
   virtual void OnPhotoRemoved() {}
 

@@ -180,10 +180,8 @@ class TaskListData : public Brindle::DataEventObserver,
   void OnPhotoUploadError(const UniqueID& photo, const FilePath& file, int32 code) override;
   void OnExportError(const UniqueID& task, const UniqueID& photo, int32 code) override;
   // ThumbCacheObserver.
-  void OnAlbumThumbnailReady(const UniqueID& album) override {}
   void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
                              const QImage& thumbnail) override;
-  void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override {}
   void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                int32 degrees) override;
   // ListItemFactory: the tile of the list entry at `index`, made from its

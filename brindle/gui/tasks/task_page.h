@@ -52,8 +52,6 @@ class TaskPage : public QWidget,
   void ButtonPressed(QAbstractButton* sender) override;
 
   // DataProxyObserver.
-  void OnUploadCount(int count) override {}
-  void OnDownloadCount(int count) override {}
   void OnTransfersWaiting(bool waiting) override;
 
   void Layout();
