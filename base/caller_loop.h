@@ -7,18 +7,18 @@
 // thread), carry it with the request, and answer through it from wherever
 // the work ends:
 //
-//   void Provider::GetAlbums(AlbumsCallback* callback) {
+//   void Provider::GetAlbums(base::OnceCallback<void(const AlbumList&)> callback) {
 //     BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-//                             [caller = CallerLoop::Current(), callback] {
-//                               ...;
-//                               caller.Answer(FROM_HERE, callback, list);
-//                             });
+//         [caller = CallerLoop::Current(), callback = std::move(callback)]() mutable {
+//           ...;
+//           caller.Answer(FROM_HERE, std::move(callback), list);
+//         });
 //   }
 //
-// Answer runs the callback once on the asking loop and deletes it there.
-// When that loop has ended (or the asker had none) the callback is destroyed
-// unrun, where it is. Paired with NewWeakCallback (base/weak_ptr.h), a page
-// closed before its answer arrives is never called.
+// Answer runs the callback once, with copies of the arguments, on the asking
+// loop and destroys it there. When that loop has ended (or the asker had
+// none) the callback is destroyed unrun, where it is. Bound with BindWeak
+// (base/weak_ptr.h), a page closed before its answer arrives is never called.
 
 #include <tuple>
 #include <utility>

@@ -38,7 +38,7 @@ class TestRun : public SyncRun {
   void Send(int kind) { SendRequest(nullptr, kind); }
   ReplyCollector* request(size_t index) const { return started_[index].get(); }
   void Notify(std::vector<std::string>* log, const std::string& text) {
-    PostNotification(FROM_HERE, base::NewClosureTask([log, text]() { log->push_back(text); }));
+    PostNotification(FROM_HERE, [log, text]() { log->push_back(text); });
   }
   using SyncRun::Complete;
   using SyncRun::OpenGate;
