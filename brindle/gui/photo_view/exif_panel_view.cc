@@ -30,11 +30,22 @@ ExtensiveScrollBar* VerticalBar() {
 
 ExifPanelView::ExifPanelView(QWidget* parent)
     : ExtensiveScrollView(new ExtensiveScrollBar(true), VerticalBar(), nullptr, parent),
-      registration_(VIEW_ID_EXIF_PANEL, this) {
+      registration_(VIEW_ID_EXIF_PANEL, this),
+      photos_(GuiDataManager::GetInstance()->GetPhotosModel()) {
   SetHideScrollBars(false, true);
+  if (photos_) photos_->AddObserver(this);
 }
 
-ExifPanelView::~ExifPanelView() {}
+ExifPanelView::~ExifPanelView() {
+  if (photos_) photos_->RemoveObserver(this);
+}
+
+void ExifPanelView::OnPhotoAdded(const PhotoRecord& record) { ShowPhotoInfo(record); }
+
+void ExifPanelView::OnPhotoUpdated(const UniqueID& photo) {
+  if (photo != photo_ || !photos_) return;
+  if (const PhotoRecord* record = photos_->FindPhoto(photo)) ShowPhotoInfo(*record);
+}
 
 void ExifPanelView::SetPhotoId(const UniqueID& photo) {
   photo_ = photo;

@@ -27,7 +27,6 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
-#include "brindle/shell/workflow_controller.h"
 #include "core/photo_orientation_convert.h"
 
 namespace {
@@ -50,7 +49,8 @@ ImageDisplayView::ImageDisplayView(QWidget* parent, std::unique_ptr<OneShotTimer
       busy_timer_(busy_timer ? std::move(busy_timer) : CreateQtOneShotTimer()),
       previous_button_(new BitmapButton(this, kImageViewPrevButton, this)),
       next_button_(new BitmapButton(this, kImageViewNextButton, this)),
-      registration_(VIEW_ID_IMAGE_DISPLAY, this) {
+      registration_(VIEW_ID_IMAGE_DISPLAY, this),
+      thumbnails_(Cache()) {
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);
   if (const QImage* frames = BrindleThemeProvider::GetInstance()->GetImage(kLoadingThrobber))
@@ -63,10 +63,12 @@ ImageDisplayView::ImageDisplayView(QWidget* parent, std::unique_ptr<OneShotTimer
   previous_button_->setFocusPolicy(Qt::ClickFocus);
   next_button_->setFocusPolicy(Qt::ClickFocus);
   if (SlideShowController* show = SlideShow()) show->AddObserver(this);
+  if (thumbnails_) thumbnails_->AddObserver(this);
   UpdateButtons();
 }
 
 ImageDisplayView::~ImageDisplayView() {
+  if (thumbnails_) thumbnails_->RemoveObserver(this);
   if (SlideShowController* show = SlideShowController::Peek()) show->RemoveObserver(this);
 }
 
@@ -142,6 +144,10 @@ void ImageDisplayView::SetPhotoImage(const UniqueID& photo, const QImage& image)
   const bool first = !state_.has_bitmap() || state_.fit_on_next_image();
   TakeImage(image);
   if (first) Prefetch();
+}
+
+void ImageDisplayView::OnPhotoImageReady(const UniqueID& photo, const QImage& image) {
+  SetPhotoImage(photo, image);
 }
 
 void ImageDisplayView::OnPhotoImageFailed(const UniqueID& photo, bool original) {
@@ -281,8 +287,7 @@ void ImageDisplayView::OpenNoteDialog() {
 
 void ImageDisplayView::DownloadPhoto() {
   if (!photo_.IsValid()) return;
-  if (WorkflowController* controller = WorkflowController::GetInstance())
-    controller->ExportPhotos({photo_});
+  if (ShellCommands* commands = MainUIHub::commands()) commands->ExportPhotos({photo_});
 }
 
 void ImageDisplayView::Clear() {

@@ -25,19 +25,27 @@ ThumbnailStripView::ThumbnailStripView(QWidget* parent)
     : QWidget(parent),
       previous_button_(new BitmapButton(this, kThumbStripPrevButton, this)),
       next_button_(new BitmapButton(this, kThumbStripNextButton, this)),
-      registration_(VIEW_ID_THUMBNAIL_STRIP, this) {
+      registration_(VIEW_ID_THUMBNAIL_STRIP, this),
+      cache_(GuiDataManager::GetInstance()->GetThumbCache()),
+      photos_(GuiDataManager::GetInstance()->GetPhotosModel()),
+      albums_(GuiDataManager::GetInstance()->GetAlbumsModel()) {
   previous_button_->setToolTip(UiText(IDS_PHOTO_PREVIOUS));
   next_button_->setToolTip(UiText(IDS_PHOTO_NEXT));
   previous_button_->setFocusPolicy(Qt::NoFocus);
   next_button_->setFocusPolicy(Qt::NoFocus);
   if (SlideShowController* show = SlideShowController::GetInstance()) show->AddObserver(this);
+  if (cache_) cache_->AddObserver(this);
+  if (photos_) photos_->AddObserver(this);
+  if (albums_) albums_->AddAlbumPhotosObserver(this);
   UpdateNavigationButtons();
 }
 
 ThumbnailStripView::~ThumbnailStripView() {
+  if (albums_) albums_->RemoveAlbumPhotosObserver(this);
+  if (photos_) photos_->RemoveObserver(this);
+  if (cache_) cache_->RemoveObserver(this);
   if (SlideShowController* show = SlideShowController::Peek()) show->RemoveObserver(this);
-  if (ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache())
-    cache->SetShownPhotos(this, {});
+  if (cache_) cache_->SetShownPhotos(this, {});
 }
 
 void ThumbnailStripView::Clear() {
@@ -111,6 +119,27 @@ void ThumbnailStripView::RemovePhoto(const UniqueID& album, const UniqueID& phot
   if (!show || !show->RemovePhoto(photo)) return;
   thumbnails_.erase(photo);
   UpdateNavigationButtons();
+}
+
+void ThumbnailStripView::OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                                               const QImage& thumbnail) {
+  // Also a thumbnail fetched for no album (a photo turned elsewhere): the
+  // strip may hold a crop of its old picture.
+  OnThumbnailReady(AlbumPhotoKey(album, photo));
+}
+
+void ThumbnailStripView::OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
+                                                 int32 degrees) {
+  OnThumbnailRotated(photo);
+}
+
+void ThumbnailStripView::OnPhotoAdded(const PhotoRecord& record) { OnPhotoRecordLoaded(record.id); }
+
+void ThumbnailStripView::OnPhotoNotFound(const UniqueID& photo) { OnPhotoRecordNotFound(photo); }
+
+void ThumbnailStripView::OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) {
+  // Dropped when the strip shows that album and the slide show held it.
+  RemovePhoto(album, photo);
 }
 
 void ThumbnailStripView::OnPhotoDropped(const UniqueID& photo) { thumbnails_.erase(photo); }
