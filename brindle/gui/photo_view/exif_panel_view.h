@@ -53,8 +53,6 @@ class ExifPanelView : public ExtensiveScrollView,
   // The photo whose rows are shown (unset: none).
   UniqueID shown_;
   ScopedViewRegistration registration_;
-  // The photos model observed (the GUI data manager's).
-  PhotosModel* photos_;
 
   DISALLOW_COPY_AND_ASSIGN(ExifPanelView);
 };

@@ -49,8 +49,7 @@ ImageDisplayView::ImageDisplayView(QWidget* parent, std::unique_ptr<OneShotTimer
       busy_timer_(busy_timer ? std::move(busy_timer) : CreateQtOneShotTimer()),
       previous_button_(new BitmapButton(this, kImageViewPrevButton, this)),
       next_button_(new BitmapButton(this, kImageViewNextButton, this)),
-      registration_(VIEW_ID_IMAGE_DISPLAY, this),
-      thumbnails_(Cache()) {
+      registration_(VIEW_ID_IMAGE_DISPLAY, this) {
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);
   if (const QImage* frames = BrindleThemeProvider::GetInstance()->GetImage(kLoadingThrobber))
@@ -63,12 +62,15 @@ ImageDisplayView::ImageDisplayView(QWidget* parent, std::unique_ptr<OneShotTimer
   previous_button_->setFocusPolicy(Qt::ClickFocus);
   next_button_->setFocusPolicy(Qt::ClickFocus);
   if (SlideShowController* show = SlideShow()) show->AddObserver(this);
-  if (thumbnails_) thumbnails_->AddObserver(this);
+  if (ThumbCache* cache = Cache()) cache->AddObserver(this);
   UpdateButtons();
 }
 
 ImageDisplayView::~ImageDisplayView() {
-  if (thumbnails_) thumbnails_->RemoveObserver(this);
+  // The modules may be gone already (or made anew) in a test's tear-down.
+  if (GuiDataManager* manager = GuiDataManager::GetIfExists()) {
+    if (ThumbCache* cache = manager->GetThumbCache()) cache->RemoveObserver(this);
+  }
   if (SlideShowController* show = SlideShowController::Peek()) show->RemoveObserver(this);
 }
 

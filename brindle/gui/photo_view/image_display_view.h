@@ -168,8 +168,6 @@ class ImageDisplayView : public QWidget,
   BitmapButton* previous_button_;
   BitmapButton* next_button_;
   ScopedViewRegistration registration_;
-  // The cache observed (the GUI data manager's).
-  ThumbCache* thumbnails_;
 
   base::WeakPtrFactory<ImageDisplayView> weak_factory_{this};
 

@@ -25,27 +25,30 @@ ThumbnailStripView::ThumbnailStripView(QWidget* parent)
     : QWidget(parent),
       previous_button_(new BitmapButton(this, kThumbStripPrevButton, this)),
       next_button_(new BitmapButton(this, kThumbStripNextButton, this)),
-      registration_(VIEW_ID_THUMBNAIL_STRIP, this),
-      cache_(GuiDataManager::GetInstance()->GetThumbCache()),
-      photos_(GuiDataManager::GetInstance()->GetPhotosModel()),
-      albums_(GuiDataManager::GetInstance()->GetAlbumsModel()) {
+      registration_(VIEW_ID_THUMBNAIL_STRIP, this) {
   previous_button_->setToolTip(UiText(IDS_PHOTO_PREVIOUS));
   next_button_->setToolTip(UiText(IDS_PHOTO_NEXT));
   previous_button_->setFocusPolicy(Qt::NoFocus);
   next_button_->setFocusPolicy(Qt::NoFocus);
   if (SlideShowController* show = SlideShowController::GetInstance()) show->AddObserver(this);
-  if (cache_) cache_->AddObserver(this);
-  if (photos_) photos_->AddObserver(this);
-  if (albums_) albums_->AddAlbumPhotosObserver(this);
+  GuiDataManager* manager = GuiDataManager::GetInstance();
+  if (ThumbCache* cache = manager->GetThumbCache()) cache->AddObserver(this);
+  if (PhotosModel* photos = manager->GetPhotosModel()) photos->AddObserver(this);
+  if (AlbumsModel* albums = manager->GetAlbumsModel()) albums->AddAlbumPhotosObserver(this);
   UpdateNavigationButtons();
 }
 
 ThumbnailStripView::~ThumbnailStripView() {
-  if (albums_) albums_->RemoveAlbumPhotosObserver(this);
-  if (photos_) photos_->RemoveObserver(this);
-  if (cache_) cache_->RemoveObserver(this);
   if (SlideShowController* show = SlideShowController::Peek()) show->RemoveObserver(this);
-  if (cache_) cache_->SetShownPhotos(this, {});
+  // The modules may be gone already (or made anew) in a test's tear-down.
+  GuiDataManager* manager = GuiDataManager::GetIfExists();
+  if (!manager) return;
+  if (AlbumsModel* albums = manager->GetAlbumsModel()) albums->RemoveAlbumPhotosObserver(this);
+  if (PhotosModel* photos = manager->GetPhotosModel()) photos->RemoveObserver(this);
+  if (ThumbCache* cache = manager->GetThumbCache()) {
+    cache->RemoveObserver(this);
+    cache->SetShownPhotos(this, {});
+  }
 }
 
 void ThumbnailStripView::Clear() {

@@ -118,10 +118,6 @@ class ThumbnailStripView : public QWidget,
   BitmapButton* previous_button_;
   BitmapButton* next_button_;
   ScopedViewRegistration registration_;
-  // The modules observed (the GUI data manager's).
-  ThumbCache* cache_;
-  PhotosModel* photos_;
-  AlbumsModel* albums_;
 
   DISALLOW_COPY_AND_ASSIGN(ThumbnailStripView);
 };
