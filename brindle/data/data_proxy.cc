@@ -18,7 +18,6 @@
 #include "brindle/data/thumb_cache.h"
 #include "brindle/data/thumb_request.h"
 #include "brindle/data/user_profile_model.h"
-#include "brindle/shell/workflow_controller.h"
 
 namespace {
 
@@ -582,7 +581,7 @@ void DataProxy::OnExportStatus(const UniqueID& task, const UniqueID& photo, int3
 
 void DataProxy::OnContactList(const scoped_refptr<Protobuf::ContactList>& contacts) {
   if (notification_) notification_->SetContactList(contacts);
-  if (WorkflowController* controller = WorkflowController::GetInstance()) controller->OnRefresh();
+  FOR_EACH_OBSERVER(DataProxyObserver, observers_, OnContactListArrived());
 }
 
 void DataProxy::OnSharedAlbumShareToList(const scoped_refptr<Protobuf::ShareToList>& share_to) {

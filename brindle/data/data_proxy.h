@@ -33,6 +33,9 @@ class DataProxyObserver {
   // failed for a passing reason (the network, a busy service), or neither
   // does any more.
   virtual void OnTransfersWaiting(bool waiting) {}
+  // A synchronisation brought the contact list (the notification model
+  // holds it already): whoever shows contacts reads again.
+  virtual void OnContactListArrived() {}
 
  protected:
   virtual ~DataProxyObserver() {}

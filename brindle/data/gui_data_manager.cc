@@ -60,6 +60,9 @@ ConfigurationModel* GuiDataManager::ModuleFactory::CreateConfigurationModel(bool
 GuiDataManager* GuiDataManager::GetInstance() { return Singleton<GuiDataManager>::get(); }
 
 // static
+GuiDataManager* GuiDataManager::GetIfExists() { return Singleton<GuiDataManager>::GetIfExists(); }
+
+// static
 void GuiDataManager::SetModuleFactoryForTesting(ModuleFactory* factory) { g_factory = factory; }
 
 GuiDataManager::GuiDataManager() {

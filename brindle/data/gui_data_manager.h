@@ -48,6 +48,8 @@ class GuiDataManager {
   // Made by the first call (concurrent first callers get the same one);
   // destroyed by the exit-time registry.
   static GuiDataManager* GetInstance();
+  // The manager when one was made and is not destroyed yet, else null.
+  static GuiDataManager* GetIfExists();
   // The next manager made takes its modules from |factory| (not owned; null:
   // the program's own modules).
   static void SetModuleFactoryForTesting(ModuleFactory* factory);

@@ -1,55 +1,22 @@
 #include "brindle/shell/service_settings.h"
 
-#include "brindle/shell/workflow_controller.h"
+#include "brindle/shell/json_config_file.h"
 
 namespace {
 
-const char kKorvexDomainKey[] = "korvex_domain";
-const wchar_t kDefaultKorvexDomain[] = L"korvex.cn";
-const char kWebHostKey[] = "web_host";
-
-bool GetSetting(const char* key, std::wstring* value) {
-  WorkflowController* controller = WorkflowController::GetInstance();
-  return controller && controller->GetConfigString(key, value);
-}
+const wchar_t kSettingsFile[] = L"data/config.json";
 
 }  // namespace
 
-std::wstring GetKorvexAccountDomain() {
-  std::wstring domain;
-  if (!GetSetting(kKorvexDomainKey, &domain) || domain.empty()) return kDefaultKorvexDomain;
-  return domain;
+ServiceSettings::ServiceSettings() {}
+
+ServiceSettings::~ServiceSettings() {}
+
+bool ServiceSettings::Load() {
+  if (!file_) file_ = std::make_unique<JsonConfigFile>(kSettingsFile);
+  return file_->loaded();
 }
 
-QUrl ParseServiceWebSite(const QString& value) {
-  if (value.isEmpty()) return QUrl();
-  const bool has_scheme = value.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-                          value.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-  const QUrl site(has_scheme ? value : QStringLiteral("https://") + value, QUrl::StrictMode);
-  // Only a scheme, a host and a port: a path, query, fragment or user part
-  // would change what the pages' addresses mean.
-  if (!site.isValid() || site.host().isEmpty() || !site.userInfo().isEmpty() ||
-      !(site.path().isEmpty() || site.path() == QLatin1String("/")) || site.hasQuery() ||
-      site.hasFragment()) {
-    return QUrl();
-  }
-  QUrl root;
-  root.setScheme(site.scheme().toLower());
-  root.setHost(site.host());
-  root.setPort(site.port());
-  return root;
-}
-
-QUrl GetServiceWebSite() {
-  std::wstring value;
-  if (!GetSetting(kWebHostKey, &value)) return QUrl();
-  return ParseServiceWebSite(QString::fromStdWString(value).trimmed());
-}
-
-QUrl GetServiceWebPageUrl(const QString& path, const QString& query) {
-  QUrl page = GetServiceWebSite();
-  if (!page.isValid() || page.isEmpty()) return QUrl();
-  page.setPath(path);
-  if (!query.isEmpty()) page.setQuery(query);
-  return page;
+bool ServiceSettings::GetString(const std::string& key, std::wstring* value) {
+  return Load() && file_->GetString(key, value);
 }

@@ -1,31 +1,36 @@
 #ifndef BRINDLE_SHELL_SERVICE_SETTINGS_H_
 #define BRINDLE_SHELL_SERVICE_SETTINGS_H_
 
+#include <memory>
 #include <string>
 
-#include <QString>
-#include <QUrl>
+#include "base/basictypes.h"
 
-// The deployment's settings about the service that the GUI needs besides the
-// page addresses, read from "data/config.json" through the workflow
-// controller (each key in one place, here). Without a controller, or when the
-// file or key is missing, the defaults below hold. UI thread.
+class JsonConfigFile;
 
-// "korvex_domain": the account-type key of accounts of the Korvex partner
-// service; "korvex.cn" when unset or empty.
-std::wstring GetKorvexAccountDomain();
+// The deployment's settings file, "data/config.json" beside the executable:
+// the web page addresses ("register_url", "findback_url",
+// "verify_mobile_url", "manage_korvex_url", "manage_mirvel_url") and the
+// service's settings the pages read (brindle/gui/frame/deployment_settings.h).
+// Read once, on the first Load or GetString; a file that appears or changes
+// later is not seen. The workflow controller owns one and answers the pages
+// through it (WorkflowController::LoadConfig and GetConfigString). UI thread.
+class ServiceSettings {
+ public:
+  ServiceSettings();
+  ~ServiceSettings();
 
-// "web_host": the host of the service's web site, as "host" or "host:port",
-// optionally with an "http://" or "https://" in front (https when none); an
-// invalid (empty) URL when unset or not of that form.
-QUrl GetServiceWebSite();
+  // Reads the file on the first call; whether it loaded.
+  bool Load();
+  // The string under `key`; false when the file did not load or holds no
+  // such string. Open an address only when it is http or https, through the
+  // desktop's URL opener.
+  bool GetString(const std::string& key, std::wstring* value);
 
-// A page of the service's web site: `path` (starting with "/") and `query`
-// (without "?"; empty for none) on the "web_host" site; an invalid URL
-// without a usable "web_host".
-QUrl GetServiceWebPageUrl(const QString& path, const QString& query);
+ private:
+  std::unique_ptr<JsonConfigFile> file_;
 
-// The same reading of a "web_host" value, for tests.
-QUrl ParseServiceWebSite(const QString& value);
+  DISALLOW_COPY_AND_ASSIGN(ServiceSettings);
+};
 
 #endif  // BRINDLE_SHELL_SERVICE_SETTINGS_H_

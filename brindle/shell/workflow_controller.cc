@@ -3,45 +3,29 @@
 #include <vector>
 
 #include <QPointer>
-
-#include "base/logging.h"
-#include "base/task.h"
-#include "brindle/data/daily_update_model.h"
-#include "brindle/data/gui_data_manager.h"
-#include "brindle/data/thumb_cache.h"
-#include "brindle/gui/photo_view/slide_show_controller.h"
-#include "brindle/gui/view_ids.h"
-#include "brindle/shell/brindle_version.h"
-#include "brindle/shell/json_config_file.h"
-#include "brindle/shell/shell_views.h"
-
-// Window placement and the close question.
 #include <QRect>
 #include <QWidget>
 
+#include "base/logging.h"
 #include "base/message_loop.h"
-#include "brindle/data/configuration_model.h"
+#include "base/task.h"
+#include "brindle/data/brindle_version.h"
+#include "brindle/data/daily_update_model.h"
 #include "brindle/data/data_proxy.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/data/thumb_cache.h"
 #include "brindle/gui/dialogs/alert_box_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/photo_view/slide_show_controller.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "core/brindle_thread.h"
-
-// The photo detail's views.
-#include "brindle/data/gui_data_records.h"
-#include "brindle/gui/photo_view/exif_panel_view.h"
-#include "brindle/gui/photo_view/image_display_view.h"
-#include "brindle/gui/photo_view/thumbnail_strip_view.h"
-
-// The contacts page.
-#include "brindle/gui/contact/contact_page.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/saved_window_placement.h"
+#include "brindle/shell/service_settings.h"
+#include "brindle/shell/shell_views.h"
+#include "core/brindle_thread.h"
 
 namespace {
-
-const wchar_t kVersion[] = L"0.7.9.0";
-const wchar_t kPageAddressesFile[] = L"data/config.json";
 
 WorkflowController* static_instance_ = nullptr;
 
@@ -54,19 +38,19 @@ bool delayed_initialize_done_ = false;
 QPointer<QWidget> thumbnail_strip_view_;
 QPointer<QWidget> contact_page_view_;
 
-ThumbnailStripView* Strip() {
-  return qobject_cast<ThumbnailStripView*>(thumbnail_strip_view_.data());
-}
-
 }  // namespace
 
-WorkflowController::WorkflowController() {
+WorkflowController::WorkflowController() : page_addresses_(std::make_unique<ServiceSettings>()) {
   CHECK(!static_instance_);
   static_instance_ = this;
+  MainUIHub::SetCommands(this);
+  ObserveProxy();
 }
 
 WorkflowController::~WorkflowController() {
   if (static_instance_ == this) static_instance_ = nullptr;
+  if (MainUIHub::commands() == this) MainUIHub::SetCommands(nullptr);
+  if (contacts_source_) contacts_source_->observers().RemoveObserver(this);
   StopObserving();
   if (update_service_) {
     update_service_->ClearDelegate();
@@ -81,13 +65,14 @@ WorkflowController* WorkflowController::GetInstance() {
 }
 
 // static
-std::wstring WorkflowController::GetVersion() { return kVersion; }
+std::wstring WorkflowController::GetVersion() { return brindle::VersionString(); }
 
 void WorkflowController::Init() {
   // An Init without a Shutdown in between must not observe twice.
   StopObserving();
   GuiDataManager* manager = GuiDataManager::GetInstance();
   manager->InitModules();
+  ObserveProxy();
   hub_ = MainUIHub::GetInstance();
   hub_->Init();
   if (!slide_show_) slide_show_ = std::make_unique<SlideShowController>();
@@ -135,11 +120,21 @@ void WorkflowController::StopObserving() {
   observing_notifications_ = false;
 }
 
+void WorkflowController::ObserveProxy() {
+  GuiDataManager* manager = GuiDataManager::GetIfExists();
+  DataProxy* proxy = manager ? manager->GetDataProxy() : nullptr;
+  if (!proxy || proxy == contacts_source_.get()) return;
+  if (contacts_source_) contacts_source_->observers().RemoveObserver(this);
+  contacts_source_ = proxy;
+  contacts_source_->observers().AddObserver(this);
+}
+
+void WorkflowController::OnContactListArrived() { OnRefresh(); }
+
 void WorkflowController::OnRefresh() {
   // The contacts page takes the new list first: the news rows then ask it
   // who may be added and by what name.
-  if (auto* contacts = dynamic_cast<ContactPage*>(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE)))
-    contacts->ReloadContacts();
+  MainUIHub::GetInstance()->ReloadContactPage();
   GuiDataManager::GetInstance()->GetDailyUpdateModel()->NotifyObservers();
 }
 
@@ -244,64 +239,26 @@ void WorkflowController::OnAlbumShareCountChanged(const UniqueID& album) {
 
 void WorkflowController::OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
                                                const QImage& thumbnail) {
-  const AlbumPhotoKey key(album, photo);
-  // Also a thumbnail fetched for no album (a photo turned elsewhere): the
-  // strip may hold a crop of its old picture.
-  if (ThumbnailStripView* strip = Strip())
-    strip->OnThumbnailReady(key);
+  // The photo detail's strip hears the cache itself.
 }
 
 void WorkflowController::OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                                  int32 degrees) {
-  // The new orientation is kept and sent to the service; then the strip
-  // crops the turned thumbnail anew.
+  // The new orientation is kept and sent to the service (the strip crops
+  // the turned thumbnail anew by itself).
   if (photos_) photos_->RotatePhoto(photo, degrees);
-  if (ThumbnailStripView* strip = Strip()) strip->OnThumbnailRotated(photo);
 }
 
-// --- The photo detail's views ---
+// --- The photo detail ---
+// Its views observe the thumbnail cache, the photos model and the albums
+// model themselves: a picture, a record or a removal goes to the view that
+// asked for it, not through here.
 
-void WorkflowController::OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) {
-  // The strip drops the photo when it shows that album and the slide show
-  // held it.
-  if (ThumbnailStripView* strip = Strip())
-    strip->RemovePhoto(album, photo);
-}
+void WorkflowController::OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) {}
 
 void WorkflowController::OnPhotoRemovedEverywhere(const UniqueID& photo) {
   // Its thumbnail goes too: nothing shows it any more.
   if (thumbnails_) thumbnails_->RemovePhotoThumbnail(photo);
-}
-
-void WorkflowController::OnPhotoAdded(const PhotoRecord& record) {
-  if (auto* panel = qobject_cast<ExifPanelView*>(ViewRegistry::GetView(VIEW_ID_EXIF_PANEL)))
-    panel->ShowPhotoInfo(record);
-  // The strip loads its current photo when it waited for this record.
-  if (ThumbnailStripView* strip = Strip())
-    strip->OnPhotoRecordLoaded(record.id);
-}
-
-void WorkflowController::OnPhotoNotFound(const UniqueID& photo) {
-  // The strip stops waiting for a record that cannot be had.
-  if (ThumbnailStripView* strip = Strip()) strip->OnPhotoRecordNotFound(photo);
-}
-
-void WorkflowController::OnPhotoUpdated(const UniqueID& photo) {
-  const PhotoRecord* record = photos_ ? photos_->FindPhoto(photo) : nullptr;
-  if (!record) return;
-  // The panel shows only the photo it is on.
-  if (auto* panel = qobject_cast<ExifPanelView*>(ViewRegistry::GetView(VIEW_ID_EXIF_PANEL)))
-    panel->ShowPhotoInfo(*record);
-}
-
-void WorkflowController::OnPhotoImageReady(const UniqueID& photo, const QImage& image) {
-  if (auto* view = qobject_cast<ImageDisplayView*>(ViewRegistry::GetView(VIEW_ID_IMAGE_DISPLAY)))
-    view->SetPhotoImage(photo, image);
-}
-
-void WorkflowController::OnPhotoImageFailed(const UniqueID& photo, bool original) {
-  if (auto* view = qobject_cast<ImageDisplayView*>(ViewRegistry::GetView(VIEW_ID_IMAGE_DISPLAY)))
-    view->OnPhotoImageFailed(photo, original);
 }
 
 void WorkflowController::OnPhotoOrientationChanged(const UniqueID& photo) {
@@ -332,24 +289,15 @@ QWidget* WorkflowController::thumbnail_strip_view() { return thumbnail_strip_vie
 // static
 QWidget* WorkflowController::contact_page_view() { return contact_page_view_; }
 
-bool WorkflowController::LoadConfig() {
-  if (!page_addresses_) page_addresses_ = std::make_unique<JsonConfigFile>(kPageAddressesFile);
-  return page_addresses_->loaded();
-}
+bool WorkflowController::LoadConfig() { return page_addresses_->Load(); }
 
 bool WorkflowController::GetConfigString(const std::string& key, std::wstring* value) {
-  return LoadConfig() && page_addresses_->GetString(key, value);
+  return page_addresses_->GetString(key, value);
 }
 
 // --- Window placement and the close question ---
 
 namespace {
-
-const char kWindowX[] = "window_x";
-const char kWindowY[] = "window_y";
-const char kWindowWidth[] = "window_width";
-const char kWindowHeight[] = "window_height";
-const char kWindowMaximized[] = "window_maximized";
 
 // The close question's answer; keeps the controller alive while the question
 // is shown.
@@ -369,33 +317,14 @@ class CloseAnswer : public MainUIHub::ConfirmCallback {
 void WorkflowController::SaveWindowPlacement() {
   MainUIHub* hub = MainUIHub::GetInstance();
   QWidget* window = hub->GetMainWindowHandle();
-  ConfigurationModel* settings = GuiDataManager::GetInstance()->GetConfigurationModel();
-  if (!window || !settings) return;
-  const QRect bounds = window->geometry();
-  settings->SetInt(kWindowX, bounds.x());
-  settings->SetInt(kWindowY, bounds.y());
-  settings->SetInt(kWindowWidth, bounds.width());
-  settings->SetInt(kWindowHeight, bounds.height());
-  settings->SetBool(kWindowMaximized, hub->IsMainWindowMaximized());
+  if (!window) return;
+  saved_window_placement::Save(GuiDataManager::GetInstance()->GetConfigurationModel(),
+                               window->geometry(), hub->IsMainWindowMaximized());
 }
 
 void WorkflowController::LoadWindowPlacement(QRect* rect, bool* maximized) {
-  ConfigurationModel* settings = GuiDataManager::GetInstance()->GetConfigurationModel();
-  if (rect) {
-    int x = 0, y = 0, width = 0, height = 0;
-    if (settings) {
-      settings->GetInt(kWindowX, &x);
-      settings->GetInt(kWindowY, &y);
-      settings->GetInt(kWindowWidth, &width);
-      settings->GetInt(kWindowHeight, &height);
-    }
-    *rect = QRect(x, y, width, height);
-  }
-  if (maximized) {
-    int value = 0;
-    if (settings) settings->GetInt(kWindowMaximized, &value);
-    *maximized = value != 0;
-  }
+  saved_window_placement::Load(GuiDataManager::GetInstance()->GetConfigurationModel(), rect,
+                               maximized);
 }
 
 bool WorkflowController::RequestClose(bool logout, bool force) {

@@ -12,17 +12,18 @@
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
 #include "brindle/data/albums.h"
+#include "brindle/data/data_proxy.h"
 #include "brindle/data/notification_model.h"
 #include "brindle/data/operation_result_model.h"
 #include "brindle/data/photos.h"
 #include "brindle/data/push_message_model.h"
 #include "brindle/data/thumb_cache.h"
+#include "brindle/gui/frame/shell_commands.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/update_service.h"
 #include "core/unique_id.h"
 
-class DataProxy;
-class JsonConfigFile;
+class ServiceSettings;
 class MainUIHub;
 class QRect;
 class QWidget;
@@ -36,7 +37,9 @@ class SlideShowController;
 // them; Shutdown stops observing and stops them. InitMainUI makes the first
 // main window and, once per process, schedules the update check. A log-out
 // runs Shutdown and Init again and makes a new main window in the same UI
-// loop.
+// loop. The pages reach its commands through the main-UI hub
+// (ShellCommands): it hands itself to the hub when made and takes itself
+// back when destroyed.
 class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>,
                            public AlbumsObserver,
                            public AlbumPhotosObserver,
@@ -46,7 +49,9 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
                            public ThumbCacheObserver,
                            public ViewRegistryObserver,
                            public UpdateServiceDelegate,
-                           public OperationResultModelObserver {
+                           public OperationResultModelObserver,
+                           public DataProxyObserver,
+                           public ShellCommands {
  public:
   WorkflowController();
 
@@ -64,7 +69,10 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   virtual void Shutdown();
 
   // A contact list arrived from a synchronisation: the pages that show
-  // contacts and the activity log read again.
+  // contacts and the activity log read again. The data proxy tells it
+  // (DataProxyObserver::OnContactListArrived); the controller observes the
+  // proxy for its whole life, from the first moment the GUI data manager
+  // exists (its construction or Init).
   virtual void OnRefresh();
 
   // Posts DelayedInitialize to the UI thread, then makes and shows the main
@@ -85,20 +93,21 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // Logs out (|force|: without the transfers question): the data layer and
   // the main window are shut down and made again, the new window showing the
   // login view for a re-login. The UI loop keeps running.
-  void Logout(bool force);
+  void Logout(bool force) override;
   // Init, then a new main window in re-login mode.
   void RecreateMainUI();
   // Opens the photo detail on |photo| of |album|.
-  void ShowPhoto(const UniqueID& album, const UniqueID& photo);
+  void ShowPhoto(const UniqueID& album, const UniqueID& photo) override;
 
   // Reads "data/config.json" beside the executable on the first call;
-  // whether it loaded.
+  // whether it loaded. The file is the service settings' (ServiceSettings);
+  // these two forward to it.
   bool LoadConfig();
   // The web page address under |key| ("register_url", "findback_url",
   // "verify_mobile_url", "manage_korvex_url", "manage_mirvel_url"); false
   // when the file did not load or holds no such string. Open an address only
   // when it is http or https, through the desktop's URL opener.
-  bool GetConfigString(const std::string& key, std::wstring* value);
+  bool GetConfigString(const std::string& key, std::wstring* value) override;
 
   // --- Window placement and the close question ---
   // Stores the main window's bounds and maximised state in the system
@@ -106,12 +115,12 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // "window_maximized"); nothing without a main window.
   void SaveWindowPlacement();
   // Reads them back into what is given; a missing value reads as 0 / false.
-  void LoadWindowPlacement(QRect* rect, bool* maximized);
+  void LoadWindowPlacement(QRect* rect, bool* maximized) override;
   // Whether the main window may close now (|logout|: for a log-out). Forced,
   // or with no upload or download running, it saves the placement, stops
   // listening for import reports and answers true; otherwise it asks the
   // user and answers false, the answer going to OnCloseConfirmed.
-  bool RequestClose(bool logout, bool force);
+  bool RequestClose(bool logout, bool force) override;
   // The close question's answer: Cancel (or any other way the question
   // closed) keeps the program running; OK logs out (for a log-out) or quits,
   // the placement saved first.
@@ -121,7 +130,7 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // Ends the program's UI loop (thread 0's running loop); the shut-down
   // follows. The main window calls it when a user close was granted by
   // RequestClose.
-  virtual void QuitUiLoop();
+  void QuitUiLoop() override;
 
   // The views kept from the view registry (null when not registered).
   static QWidget* thumbnail_strip_view();
@@ -136,16 +145,14 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   void OnAlbumShareCountChanged(const UniqueID& album) override;
 
   // AlbumPhotosObserver.
+  // The photo detail's strip hears a removal itself.
   void OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) override;
   void OnPhotoRemovedEverywhere(const UniqueID& photo) override;
 
-  // PhotosModelObserver.
-  void OnPhotoAdded(const PhotoRecord& record) override;
-  // The EXIF panel shows the photo's record again (a refused note comes back
-  // this way).
-  void OnPhotoUpdated(const UniqueID& photo) override;
+  // PhotosModelObserver. Records go to the photo detail's views directly
+  // (they observe the model); the controller fetches a turned photo's
+  // thumbnail again.
   void OnPhotoOrientationChanged(const UniqueID& photo) override;
-  void OnPhotoNotFound(const UniqueID& photo) override;
 
   // NotificationModelObserver.
   void OnImportReport(int32 asked, int32 imported,
@@ -157,8 +164,7 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // ThumbCacheObserver.
   void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
                              const QImage& thumbnail) override;
-  void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override;
-  void OnPhotoImageFailed(const UniqueID& photo, bool original) override;
+  // Display copies and originals go to the image view that asked for them.
   void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                int32 degrees) override;
 
@@ -168,6 +174,11 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // OperationResultModelObserver: a short message over the window (one
   // message of a kind at a time).
   void OnOperationFailed(OperationFailure failure, const UniqueID& id) override;
+
+  // DataProxyObserver: a contact list arrived (OnRefresh).
+  void OnUploadCount(int count) override {}
+  void OnDownloadCount(int count) override {}
+  void OnContactListArrived() override;
 
   // UpdateServiceDelegate.
   void OnCheckNewVersion(bool ok) override;
@@ -184,12 +195,18 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
 
  private:
   void StopObserving();
+  // Observes the GUI data manager's proxy, when there is a manager (and
+  // the one it now holds, when the manager was made anew).
+  void ObserveProxy();
 
   bool albums_handled_ = false;
   AlbumsModel* albums_ = nullptr;
   PhotosModel* photos_ = nullptr;
   NotificationModel* notifications_ = nullptr;
   scoped_refptr<DataProxy> proxy_;
+  // The proxy told about contact lists (kept from construction or the first
+  // Init to destruction).
+  scoped_refptr<DataProxy> contacts_source_;
   PushMessageModel* push_messages_ = nullptr;
   ThumbCache* thumbnails_ = nullptr;
   OperationResultModel* operation_results_ = nullptr;
@@ -201,7 +218,8 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   bool observing_ = false;
   // Import reports are shown (from Init until a close is granted).
   bool observing_notifications_ = false;
-  std::unique_ptr<JsonConfigFile> page_addresses_;
+  // The page addresses ("data/config.json"), read on first use.
+  std::unique_ptr<ServiceSettings> page_addresses_;
   scoped_refptr<brindle_update::UpdateService> update_service_;
   int64 update_check_delay_ms_ = brindle_update::UpdateService::kCheckDelayMs;
   // The close question now shown belongs to a log-out.
@@ -217,16 +235,16 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // Asks for a folder (starting at the last one, "export_path") and exports
   // the album there, remembering the folder. Nothing for an unset or null
   // id, or when the user cancels.
-  void ExportAlbum(const UniqueID& album);
+  void ExportAlbum(const UniqueID& album) override;
   // No photo: the album shown now is exported as by ExportAlbum (without one
   // the user is told to pick an album). One photo: a save dialog starting
   // with the photo's name; the photo's extension is added to a chosen name
   // without it. Several: a folder, then every photo into it.
-  void ExportPhotos(const std::vector<UniqueID>& photos);
+  void ExportPhotos(const std::vector<UniqueID>& photos) override;
   // Lets the user choose image files and queues them for upload into the
   // album (the album shown now when |album| is unset or null); nothing
   // without an album or a file.
-  void ImportPhotos(const UniqueID& album);
+  void ImportPhotos(const UniqueID& album) override;
 };
 
 #endif  // BRINDLE_SHELL_WORKFLOW_CONTROLLER_H_

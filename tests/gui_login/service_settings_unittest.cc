@@ -1,4 +1,4 @@
-#include "brindle/shell/service_settings.h"
+#include "brindle/gui/frame/deployment_settings.h"
 
 #include "gtest/gtest.h"
 #include "tests/gui_common/scoped_program_config.h"

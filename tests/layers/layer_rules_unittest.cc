@@ -40,48 +40,6 @@ constexpr KnownBreach kKnownBreaches[] = {
     // The data layer.
     {"brindle/data/bitmap_transforms.cc", "brindle/gui/themes/theme_colors.h",
      "the crop's matte colour is kept in the theme's colour table"},
-    {"brindle/data/data_proxy.cc", "brindle/shell/workflow_controller.h",
-     "a new contact list calls the controller's OnRefresh instead of raising a model event"},
-    // Pages that read the deployment's settings.
-    {"brindle/gui/account/account_info.cc", "brindle/shell/service_settings.h",
-     "the partner account domain is read from the service settings"},
-    {"brindle/gui/account/account_kind.cc", "brindle/shell/service_settings.h",
-     "the partner account domain is read from the service settings"},
-    {"brindle/gui/login/login_rules.cc", "brindle/shell/service_settings.h",
-     "the partner account domain is read from the service settings"},
-    {"brindle/gui/dialogs/about_view.cc", "brindle/shell/service_settings.h",
-     "the feedback page address is read from the service settings"},
-    {"brindle/gui/frame/top_bar_view.cc", "brindle/shell/service_settings.h",
-     "the feedback page address is read from the service settings"},
-    {"brindle/gui/dialogs/invite_result.cc", "brindle/shell/service_settings.h",
-     "the web site's log-in page address is read from the service settings"},
-    // Pages that read page addresses through the controller.
-    {"brindle/gui/account/account_info.cc", "brindle/shell/workflow_controller.h",
-     "the mobile verification address is read through the controller"},
-    {"brindle/gui/account/partner_account_page.cc", "brindle/shell/workflow_controller.h",
-     "the partner's account pages are read through the controller"},
-    {"brindle/gui/home/home_page.cc", "brindle/shell/workflow_controller.h",
-     "the home page's addresses are read through the controller"},
-    {"brindle/gui/login/login_form.cc", "brindle/shell/workflow_controller.h",
-     "the log-in form's addresses are read through the controller"},
-    // Pages that show the version the controller keeps.
-    {"brindle/gui/dialogs/about_view.cc", "brindle/shell/workflow_controller.h",
-     "the version is read from the controller"},
-    {"brindle/gui/login/new_login_view.cc", "brindle/shell/workflow_controller.h",
-     "the version is read from the controller"},
-    // Commands the pages hand to the controller.
-    {"brindle/gui/albums/album_list_page.cc", "brindle/shell/workflow_controller.h",
-     "import and album export are the controller's"},
-    {"brindle/gui/albums/photo_list_page.cc", "brindle/shell/workflow_controller.h",
-     "import, export and showing a photo are the controller's"},
-    {"brindle/gui/photo_view/image_display_view.cc", "brindle/shell/workflow_controller.h",
-     "exporting the shown photo is the controller's"},
-    {"brindle/gui/frame/left_scroll_view.cc", "brindle/shell/workflow_controller.h",
-     "showing a photo of the next album is the controller's"},
-    {"brindle/gui/frame/main_window.cc", "brindle/shell/workflow_controller.h",
-     "closing the window asks the controller"},
-    {"brindle/gui/frame/main_ui_hub.cc", "brindle/shell/workflow_controller.h",
-     "the window placement is loaded through the controller"},
 };
 
 // One quoted #include of a source.

@@ -5,9 +5,9 @@
 #include "base/utf_string_conversions.h"
 #include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/desktop_url_opener.h"
+#include "brindle/gui/frame/deployment_settings.h"
+#include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/service_settings.h"
-#include "brindle/shell/workflow_controller.h"
 #include "core/proto/Protobuf.pb.h"
 
 namespace {
@@ -163,9 +163,9 @@ QUrl GetVerifyMobileUrl(const std::wstring& base, const std::wstring& login_id, 
 }
 
 bool OpenVerifyMobilePage(const std::wstring& login_id, bool from_form) {
-  WorkflowController* controller = WorkflowController::GetInstance();
+  ShellCommands* commands = MainUIHub::commands();
   std::wstring base;
-  if (!controller || !controller->GetConfigString("verify_mobile_url", &base) || base.empty())
+  if (!commands || !commands->GetConfigString("verify_mobile_url", &base) || base.empty())
     return false;
   return OpenDesktopUrl(GetVerifyMobileUrl(base, login_id, from_form));
 }

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "brindle/gui/frame/deployment_settings.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/service_settings.h"
 #include "core/ImageCodec.h"
 #include "core/image_type.h"
 

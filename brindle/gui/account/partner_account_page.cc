@@ -11,10 +11,10 @@
 #include "brindle/gui/account/space_info_view.h"
 #include "brindle/gui/controls/link.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
+#include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/workflow_controller.h"
 #include "core/proto/Protobuf.pb.h"
 
 namespace {
@@ -60,8 +60,8 @@ PartnerAccountContentView::PartnerAccountContentView(AccountPage* owner,
   // Without the setting the links keep no address: a click then offers the
   // link's own text to the desktop opener, which opens no such address.
   std::wstring address;
-  WorkflowController* controller = WorkflowController::GetInstance();
-  if (controller && controller->GetConfigString(manage_url_key, &address) && !address.empty()) {
+  ShellCommands* commands = MainUIHub::commands();
+  if (commands && commands->GetConfigString(manage_url_key, &address) && !address.empty()) {
     for (Link* link : {manage_link_, email_link_, mobile_link_})
       link->SetURL(QString::fromStdWString(address));
   }

@@ -32,7 +32,6 @@
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/workflow_controller.h"
 
 namespace {
 
@@ -487,16 +486,14 @@ void AlbumListPage::ExportSelectedAlbum() {
   const int index = FirstSelectedIndex();
   if (index < 0)
     return;
-  if (WorkflowController* controller = WorkflowController::GetInstance())
-    controller->ExportAlbum(album_ids_[index]);
+  if (ShellCommands* commands = MainUIHub::commands()) commands->ExportAlbum(album_ids_[index]);
 }
 
 void AlbumListPage::AddPhotosToHotAlbum() {
   const int index = list_ ? list_->GetHotItemIndex() : -1;
   if (index < 0 || index >= static_cast<int>(album_ids_.size()))
     return;
-  if (WorkflowController* controller = WorkflowController::GetInstance())
-    controller->ImportPhotos(album_ids_[index]);
+  if (ShellCommands* commands = MainUIHub::commands()) commands->ImportPhotos(album_ids_[index]);
 }
 
 void AlbumListPage::RenameSelectedAlbum() {
@@ -820,8 +817,7 @@ void MyAlbumsPage::SetParams(const NavigationParams* params) {
     if (!params->GetUniqueID(kAlbumParamKey, &album))
       return;
     param_album_ = album;
-    if (WorkflowController* controller = WorkflowController::GetInstance())
-      controller->ImportPhotos(album);
+    if (ShellCommands* commands = MainUIHub::commands()) commands->ImportPhotos(album);
   }
 }
 

@@ -26,7 +26,6 @@
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/workflow_controller.h"
 #include "core/protobuf_clipboard_format.h"
 
 namespace {
@@ -524,16 +523,15 @@ void PhotoListPage::ShowSelectedPhoto() {
   const std::vector<UniqueID> photos = SelectedPhotoIds();
   if (photos.empty())
     return;
-  if (WorkflowController* controller = WorkflowController::GetInstance())
-    controller->ShowPhoto(album_id_, photos.front());
+  if (ShellCommands* commands = MainUIHub::commands())
+    commands->ShowPhoto(album_id_, photos.front());
 }
 
 void PhotoListPage::ExportSelectedPhotos() {
   const std::vector<UniqueID> photos = SelectedPhotoIds();
   if (photos.empty())
     return;
-  if (WorkflowController* controller = WorkflowController::GetInstance())
-    controller->ExportPhotos(photos);
+  if (ShellCommands* commands = MainUIHub::commands()) commands->ExportPhotos(photos);
 }
 
 void PhotoListPage::DeleteSelectedPhotos() {
@@ -574,8 +572,7 @@ void PhotoListPage::OnRefuseConfirmed(bool ok) {
 }
 
 void PhotoListPage::ImportPhotos() {
-  if (WorkflowController* controller = WorkflowController::GetInstance())
-    controller->ImportPhotos(album_id_);
+  if (ShellCommands* commands = MainUIHub::commands()) commands->ImportPhotos(album_id_);
 }
 
 void PhotoListPage::ShareAlbum() {

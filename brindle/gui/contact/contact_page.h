@@ -61,8 +61,9 @@ class ContactPage : public QWidget,
   bool ShouldKeepAlive() override { return true; }
   QWidget* GetView() override { return this; }
 
-  // Puts the contact list the notification model keeps into the list.
-  void ReloadContacts();
+  // ContactPageInterface: puts the contact list the notification model
+  // keeps into the list.
+  void ReloadContacts() override;
   // ContactPageInterface: before the first list every id can be added, and
   // adding waits for it.
   bool CanAddContact(int64 user_id) override;

@@ -5,16 +5,16 @@
 #include <QPainter>
 #include <QUrl>
 
+#include "brindle/data/brindle_version.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/image_view.h"
 #include "brindle/gui/controls/link.h"
 #include "brindle/gui/dialogs/dialog_skin.h"
+#include "brindle/gui/frame/deployment_settings.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/service_settings.h"
-#include "brindle/shell/workflow_controller.h"
 
 namespace {
 
@@ -47,8 +47,7 @@ AboutView::AboutView(QWidget* parent) : QWidget(parent) {
   rights_label_ = MakeLine(UiText(IDS_ABOUT_RIGHTS), this);
   icons_[1] = MakeIcon(kAboutFeedbackIcon, this);
   version_label_ = MakeLine(
-      UiText(IDS_ABOUT_VERSION_PREFIX) + QString::fromStdWString(WorkflowController::GetVersion()),
-      this);
+      UiText(IDS_ABOUT_VERSION_PREFIX) + QString::fromStdWString(brindle::VersionString()), this);
   icons_[2] = MakeIcon(kAboutInfoIcon, this);
 
   feedback_link_ = new Link(UiText(IDS_ABOUT_FEEDBACK_LINK), this);

@@ -3,7 +3,7 @@
 #include "base/logging.h"
 #include "brindle/data/data_layer.h"
 #include "brindle/gui/desktop_url_opener.h"
-#include "brindle/shell/service_settings.h"
+#include "brindle/gui/frame/deployment_settings.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "brindle/data/albums.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
+#include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/frame/page_background.h"
 #include "brindle/gui/paint_utils.h"
@@ -18,7 +19,6 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
-#include "brindle/shell/workflow_controller.h"
 
 namespace {
 
@@ -203,8 +203,7 @@ void LeftScrollView::OpenAdjacentAlbum(const UniqueID& album, bool previous) {
     UniqueID found;
     UniqueID photo;
     if (!list || !list->FindAdjacentAlbum(&from, previous, &found, &photo)) continue;
-    if (WorkflowController* controller = WorkflowController::GetInstance())
-      controller->ShowPhoto(found, photo);
+    if (ShellCommands* commands = MainUIHub::commands()) commands->ShowPhoto(found, photo);
     return;
   }
 }

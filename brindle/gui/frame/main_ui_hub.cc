@@ -15,7 +15,6 @@
 #include "brindle/gui/frame/page_container_view.h"
 #include "brindle/gui/frame/window_placement.h"
 #include "brindle/gui/view_ids.h"
-#include "brindle/shell/workflow_controller.h"
 
 namespace {
 
@@ -37,6 +36,16 @@ bool MainWindowInterface::IsMaximized() {
 
 // static
 MainUIHub* MainUIHub::GetInstance() { return Singleton<MainUIHub>::get(); }
+
+namespace {
+ShellCommands* shell_commands_ = nullptr;
+}  // namespace
+
+// static
+void MainUIHub::SetCommands(ShellCommands* commands) { shell_commands_ = commands; }
+
+// static
+ShellCommands* MainUIHub::commands() { return shell_commands_; }
 
 MainUIHub::MainUIHub() {}
 
@@ -183,6 +192,12 @@ void MainUIHub::AddContactToPage(int64 user_id) {
     page->AddContact(user_id);
 }
 
+void MainUIHub::ReloadContactPage() {
+  if (ContactPageInterface* page =
+          InterfaceOf<ContactPageInterface>(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE)))
+    page->ReloadContacts();
+}
+
 bool MainUIHub::CanAddContact(int64 user_id) {
   ContactPageInterface* page =
       InterfaceOf<ContactPageInterface>(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE));
@@ -198,8 +213,8 @@ std::wstring MainUIHub::GetContactName(int64 user_id) {
 void MainUIHub::RestoreWindowPlacement() {
   QRect saved;
   bool maximized = false;
-  if (WorkflowController* controller = WorkflowController::GetInstance())
-    controller->LoadWindowPlacement(&saved, &maximized);
+  if (ShellCommands* commands = MainUIHub::commands())
+    commands->LoadWindowPlacement(&saved, &maximized);
   QScreen* screen = QGuiApplication::primaryScreen();
   QWidget* window = MainWindowWidget();
   if (!screen || !client_view_ || !window) return;

@@ -12,6 +12,7 @@
 #include "base/callback.h"
 #include "brindle/gui/frame/main_ui_interfaces.h"
 #include "brindle/gui/frame/page_navigator.h"
+#include "brindle/gui/frame/shell_commands.h"
 #include "brindle/gui/view_registry.h"
 #include "core/unique_id.h"
 
@@ -42,6 +43,12 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   // The slide-show controller in use, or null; not owned. Its owner sets it
   // and clears it before destroying it.
   void SetSlideShow(SlideShowInterface* slide_show) { slide_show_ = slide_show; }
+  // The shell's commands for the pages, or null (no controller); not owned.
+  // The controller hands itself over when made and takes itself back when
+  // destroyed. Kept beside the hub rather than in it, so the order in which
+  // the hub and the controller are made does not matter.
+  static void SetCommands(ShellCommands* commands);
+  static ShellCommands* commands();
 
   // Observes the view registry (emptying it) and the page navigator.
   void Init();
@@ -84,6 +91,8 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   void HideMainPanes();
 
   void AddContactToPage(int64 user_id);
+  // The contacts page, when there is one, reads its list again.
+  void ReloadContactPage();
   // True without a contacts page.
   bool CanAddContact(int64 user_id);
   // The contacts page's name for `user_id` (ContactPageInterface); empty

@@ -16,7 +16,6 @@
 #include "brindle/gui/frame/window_placement.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
-#include "brindle/shell/workflow_controller.h"
 #include "core/brindle_thread.h"
 
 namespace {
@@ -31,11 +30,9 @@ bool HasLocalFiles(const QMimeData* data) {
 }  // namespace
 
 MainWindow::MainWindow(bool relogin)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
-      client_view_(nullptr),
-      quit_([] {
-        if (WorkflowController* controller = WorkflowController::GetInstance())
-          controller->QuitUiLoop();
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), client_view_(nullptr), quit_([] {
+        if (ShellCommands* commands = MainUIHub::commands())
+          commands->QuitUiLoop();
         else
           BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, MessageLoop::QuitClosure());
       }) {
@@ -81,8 +78,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  WorkflowController* controller = WorkflowController::GetInstance();
-  if (controller && !controller->RequestClose(false, false)) {
+  ShellCommands* commands = MainUIHub::commands();
+  if (commands && !commands->RequestClose(false, false)) {
     // Refused, or the controller asks the user first.
     event->ignore();
     return;

@@ -15,6 +15,7 @@
 #include "brindle/gui/desktop_url_opener.h"
 #include "brindle/gui/dialogs/about_view.h"
 #include "brindle/gui/dialogs/dialog_skin.h"
+#include "brindle/gui/frame/deployment_settings.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/paint_utils.h"
@@ -23,7 +24,6 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
-#include "brindle/shell/service_settings.h"
 
 namespace {
 

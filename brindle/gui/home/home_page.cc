@@ -11,6 +11,7 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/desktop_url_opener.h"
+#include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/home/home_news_list_view.h"
 #include "brindle/gui/home/home_space_panel.h"
 #include "brindle/gui/paint_utils.h"
@@ -18,7 +19,6 @@
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/workflow_controller.h"
 
 const wchar_t* const kHomeTaskKeys[HOME_TASK_COUNT] = {
     L"EmailChecking", L"MobileChecking", L"CreateAlbum", L"TwoContacts", L"ShareAlbumTask",
@@ -51,8 +51,8 @@ int GetCurrentAccountKind(std::wstring* login_id) {
 
 // The web page addresses of the program's configuration file.
 bool ReadPageAddress(const std::string& key, std::wstring* value) {
-  WorkflowController* controller = WorkflowController::GetInstance();
-  return controller && controller->GetConfigString(key, value);
+  ShellCommands* commands = MainUIHub::commands();
+  return commands && commands->GetConfigString(key, value);
 }
 
 BitmapButton* CreateIconButton(ButtonListener* listener, const ThemeImage& background,

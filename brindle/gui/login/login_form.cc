@@ -10,13 +10,13 @@
 #include "brindle/gui/controls/image_view.h"
 #include "brindle/gui/desktop_url_opener.h"
 #include "brindle/gui/dialogs/dialog_skin.h"
+#include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/login/login_rules.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/timed_tip_view.h"
-#include "brindle/shell/workflow_controller.h"
 
 namespace {
 
@@ -50,9 +50,9 @@ const QImage& ThemeImageOf(const ThemeImage& image) {
 
 // The web page address under |key| of "data/config.json".
 bool GetPageAddress(const char* key, QString* address) {
-  WorkflowController* controller = WorkflowController::GetInstance();
+  ShellCommands* commands = MainUIHub::commands();
   std::wstring value;
-  if (!controller || !controller->GetConfigString(key, &value) || value.empty()) return false;
+  if (!commands || !commands->GetConfigString(key, &value) || value.empty()) return false;
   *address = QString::fromStdWString(value);
   return true;
 }

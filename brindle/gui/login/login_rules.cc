@@ -3,7 +3,7 @@
 #include <QRandomGenerator>
 
 #include "base/logging.h"
-#include "brindle/shell/service_settings.h"
+#include "brindle/gui/frame/deployment_settings.h"
 #include "core/AccountManager.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "base/logging.h"
 #include "base/message_loop.h"
 #include "base/utf_string_conversions.h"
+#include "brindle/data/brindle_version.h"
 #include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/user_profile_model.h"
@@ -23,7 +24,6 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/timed_tip_view.h"
-#include "brindle/shell/workflow_controller.h"
 #include "core/brindle_thread.h"
 
 namespace {
@@ -194,7 +194,7 @@ void NewLoginView::Login(const QString& login_id, const QString& password) {
 
   signing_in_timer_->Arm(kSigningInTipDelayMs, [this]() { ShowSigningIn(); });
 
-  const std::wstring version = WorkflowController::GetVersion();
+  const std::wstring version = brindle::VersionString();
   token_login_ = !token_.empty();
   if (token_login_) {
     DataLayer::Current()->LoginWithToken(

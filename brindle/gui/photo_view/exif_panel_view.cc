@@ -32,9 +32,25 @@ ExifPanelView::ExifPanelView(QWidget* parent)
     : ExtensiveScrollView(new ExtensiveScrollBar(true), VerticalBar(), nullptr, parent),
       registration_(VIEW_ID_EXIF_PANEL, this) {
   SetHideScrollBars(false, true);
+  if (PhotosModel* photos = GuiDataManager::GetInstance()->GetPhotosModel())
+    photos->AddObserver(this);
 }
 
-ExifPanelView::~ExifPanelView() {}
+ExifPanelView::~ExifPanelView() {
+  // The modules may be gone already (or made anew) in a test's tear-down.
+  if (GuiDataManager* manager = GuiDataManager::GetIfExists()) {
+    if (PhotosModel* photos = manager->GetPhotosModel()) photos->RemoveObserver(this);
+  }
+}
+
+void ExifPanelView::OnPhotoAdded(const PhotoRecord& record) { ShowPhotoInfo(record); }
+
+void ExifPanelView::OnPhotoUpdated(const UniqueID& photo) {
+  if (photo != photo_) return;
+  PhotosModel* photos = GuiDataManager::GetInstance()->GetPhotosModel();
+  if (const PhotoRecord* record = photos ? photos->FindPhoto(photo) : nullptr)
+    ShowPhotoInfo(*record);
+}
 
 void ExifPanelView::SetPhotoId(const UniqueID& photo) {
   photo_ = photo;

@@ -6,18 +6,22 @@
 #include <QWidget>
 
 #include "base/basictypes.h"
+#include "brindle/data/photos.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/main_ui_interfaces.h"
 #include "brindle/gui/view_registry.h"
 #include "core/unique_id.h"
 
-class PhotoRecord;
 class QLabel;
 
 // The EXIF panel of the photo detail (view id 40): the current photo's note
 // and camera data as label and value rows in a scrolling column, rebuilt
-// whenever the photo's record is shown again. Every text is plain text.
-class ExifPanelView : public ExtensiveScrollView, public ExifPanelInterface {
+// whenever the photo's record is shown again. Every text is plain text. The
+// panel hears the photos model itself: a record arriving or changed (a
+// refused note comes back this way) is shown when it is the panel's photo.
+class ExifPanelView : public ExtensiveScrollView,
+                      public ExifPanelInterface,
+                      public PhotosModelObserver {
   Q_OBJECT
 
  public:
@@ -32,6 +36,11 @@ class ExifPanelView : public ExtensiveScrollView, public ExifPanelInterface {
   void ShowPhotoInfo(const PhotoRecord& record);
   // A note saved for `photo`: shown at once.
   void SetComment(const UniqueID& photo, const std::wstring& comment);
+
+  // PhotosModelObserver:
+  void OnPhotoAdded(const PhotoRecord& record) override;
+  void OnPhotoUpdated(const UniqueID& photo) override;
+  void OnPhotoOrientationChanged(const UniqueID& photo) override {}
 
   const UniqueID& photo_id() const { return photo_; }
   // The shown texts, top to bottom (for tests).

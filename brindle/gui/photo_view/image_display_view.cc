@@ -27,7 +27,6 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
-#include "brindle/shell/workflow_controller.h"
 #include "core/photo_orientation_convert.h"
 
 namespace {
@@ -63,10 +62,15 @@ ImageDisplayView::ImageDisplayView(QWidget* parent, std::unique_ptr<OneShotTimer
   previous_button_->setFocusPolicy(Qt::ClickFocus);
   next_button_->setFocusPolicy(Qt::ClickFocus);
   if (SlideShowController* show = SlideShow()) show->AddObserver(this);
+  if (ThumbCache* cache = Cache()) cache->AddObserver(this);
   UpdateButtons();
 }
 
 ImageDisplayView::~ImageDisplayView() {
+  // The modules may be gone already (or made anew) in a test's tear-down.
+  if (GuiDataManager* manager = GuiDataManager::GetIfExists()) {
+    if (ThumbCache* cache = manager->GetThumbCache()) cache->RemoveObserver(this);
+  }
   if (SlideShowController* show = SlideShowController::Peek()) show->RemoveObserver(this);
 }
 
@@ -142,6 +146,10 @@ void ImageDisplayView::SetPhotoImage(const UniqueID& photo, const QImage& image)
   const bool first = !state_.has_bitmap() || state_.fit_on_next_image();
   TakeImage(image);
   if (first) Prefetch();
+}
+
+void ImageDisplayView::OnPhotoImageReady(const UniqueID& photo, const QImage& image) {
+  SetPhotoImage(photo, image);
 }
 
 void ImageDisplayView::OnPhotoImageFailed(const UniqueID& photo, bool original) {
@@ -281,8 +289,7 @@ void ImageDisplayView::OpenNoteDialog() {
 
 void ImageDisplayView::DownloadPhoto() {
   if (!photo_.IsValid()) return;
-  if (WorkflowController* controller = WorkflowController::GetInstance())
-    controller->ExportPhotos({photo_});
+  if (ShellCommands* commands = MainUIHub::commands()) commands->ExportPhotos({photo_});
 }
 
 void ImageDisplayView::Clear() {

@@ -10,6 +10,7 @@
 #include "base/basictypes.h"
 #include "base/retry_backoff.h"
 #include "base/weak_ptr.h"
+#include "brindle/data/thumb_cache.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/photo_view/image_view_state.h"
 #include "brindle/gui/photo_view/slide_show_controller.h"
@@ -31,9 +32,15 @@ class LoadingThrobber;
 // kImageRetries times while the photo is shown; a display copy still
 // missing then shows IDS_PHOTO_LOAD_FAILED instead of a picture (and of the
 // previous photo's). Every SetPhoto asks anew.
+//
+// The view asks the thumbnail cache for its pictures and takes the answers
+// itself: it observes the cache from construction to destruction (the
+// cache's display copies and failures go to SetPhotoImage and
+// OnPhotoImageFailed).
 class ImageDisplayView : public QWidget,
                          public ImageViewState::Client,
                          public SlideShowObserver,
+                         public ThumbCacheObserver,
                          public ButtonListener {
   Q_OBJECT
 
@@ -56,9 +63,6 @@ class ImageDisplayView : public QWidget,
   // later image of the current photo is taken only as the original asked
   // for, when it is more detailed than the one shown.
   void SetPhotoImage(const UniqueID& photo, const QImage& image);
-  // The display copy (|original| false) or the original of |photo| could
-  // not be had (the thumbnail cache's failure notice).
-  void OnPhotoImageFailed(const UniqueID& photo, bool original);
   void RequestOriginal() override;
   void SetFitMode(int mode);
   void Rotate();
@@ -99,6 +103,17 @@ class ImageDisplayView : public QWidget,
   // SlideShowObserver:
   void OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) override;
   void OnPhotoRemoved() override;
+
+  // ThumbCacheObserver: the pictures this view asked for. A ready picture
+  // goes to SetPhotoImage; a failure is of the display copy (|original|
+  // false) or of the original of |photo|.
+  void OnAlbumThumbnailReady(const UniqueID& album) override {}
+  void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                             const QImage& thumbnail) override {}
+  void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override;
+  void OnPhotoImageFailed(const UniqueID& photo, bool original) override;
+  void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
+                               int32 degrees) override {}
 
   // ButtonListener:
   void ButtonPressed(QAbstractButton* sender) override;

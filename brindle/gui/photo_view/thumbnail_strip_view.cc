@@ -31,13 +31,24 @@ ThumbnailStripView::ThumbnailStripView(QWidget* parent)
   previous_button_->setFocusPolicy(Qt::NoFocus);
   next_button_->setFocusPolicy(Qt::NoFocus);
   if (SlideShowController* show = SlideShowController::GetInstance()) show->AddObserver(this);
+  GuiDataManager* manager = GuiDataManager::GetInstance();
+  if (ThumbCache* cache = manager->GetThumbCache()) cache->AddObserver(this);
+  if (PhotosModel* photos = manager->GetPhotosModel()) photos->AddObserver(this);
+  if (AlbumsModel* albums = manager->GetAlbumsModel()) albums->AddAlbumPhotosObserver(this);
   UpdateNavigationButtons();
 }
 
 ThumbnailStripView::~ThumbnailStripView() {
   if (SlideShowController* show = SlideShowController::Peek()) show->RemoveObserver(this);
-  if (ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache())
+  // The modules may be gone already (or made anew) in a test's tear-down.
+  GuiDataManager* manager = GuiDataManager::GetIfExists();
+  if (!manager) return;
+  if (AlbumsModel* albums = manager->GetAlbumsModel()) albums->RemoveAlbumPhotosObserver(this);
+  if (PhotosModel* photos = manager->GetPhotosModel()) photos->RemoveObserver(this);
+  if (ThumbCache* cache = manager->GetThumbCache()) {
+    cache->RemoveObserver(this);
     cache->SetShownPhotos(this, {});
+  }
 }
 
 void ThumbnailStripView::Clear() {
@@ -111,6 +122,27 @@ void ThumbnailStripView::RemovePhoto(const UniqueID& album, const UniqueID& phot
   if (!show || !show->RemovePhoto(photo)) return;
   thumbnails_.erase(photo);
   UpdateNavigationButtons();
+}
+
+void ThumbnailStripView::OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                                               const QImage& thumbnail) {
+  // Also a thumbnail fetched for no album (a photo turned elsewhere): the
+  // strip may hold a crop of its old picture.
+  OnThumbnailReady(AlbumPhotoKey(album, photo));
+}
+
+void ThumbnailStripView::OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
+                                                 int32 degrees) {
+  OnThumbnailRotated(photo);
+}
+
+void ThumbnailStripView::OnPhotoAdded(const PhotoRecord& record) { OnPhotoRecordLoaded(record.id); }
+
+void ThumbnailStripView::OnPhotoNotFound(const UniqueID& photo) { OnPhotoRecordNotFound(photo); }
+
+void ThumbnailStripView::OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) {
+  // Dropped when the strip shows that album and the slide show held it.
+  RemovePhoto(album, photo);
 }
 
 void ThumbnailStripView::OnPhotoDropped(const UniqueID& photo) { thumbnails_.erase(photo); }

@@ -7,20 +7,32 @@
 #include <QWidget>
 
 #include "base/basictypes.h"
+#include "brindle/data/albums.h"
+#include "brindle/data/photos.h"
+#include "brindle/data/thumb_cache.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/photo_view/slide_show_controller.h"
 #include "brindle/gui/view_registry.h"
 #include "core/unique_id.h"
 
 class BitmapButton;
-struct AlbumPhotoKey;
 
 // The bottom bar of the photo detail (view id 36): up to seven thumbnails
 // on each side of the current photo, from the slide show's window, and the
 // previous / next buttons. A change of the current photo is turned here into
 // loading it into the image view and the EXIF panel, once the photos model
 // holds its record.
-class ThumbnailStripView : public QWidget, public SlideShowObserver, public ButtonListener {
+//
+// The strip hears itself what concerns it, from construction to
+// destruction: records arriving or given up (the photos model), thumbnails
+// stored or turned (the thumbnail cache) and photos leaving an album (the
+// albums model).
+class ThumbnailStripView : public QWidget,
+                           public SlideShowObserver,
+                           public ThumbCacheObserver,
+                           public PhotosModelObserver,
+                           public AlbumPhotosObserver,
+                           public ButtonListener {
   Q_OBJECT
 
  public:
@@ -59,6 +71,27 @@ class ThumbnailStripView : public QWidget, public SlideShowObserver, public Butt
   void OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) override;
   void OnPhotoDropped(const UniqueID& photo) override;
   void OnPhotoRemoved() override;
+
+  // ThumbCacheObserver:
+  void OnAlbumThumbnailReady(const UniqueID& album) override {}
+  void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                             const QImage& thumbnail) override;
+  void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override {}
+  void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
+                               int32 degrees) override;
+
+  // PhotosModelObserver:
+  void OnPhotoAdded(const PhotoRecord& record) override;
+  void OnPhotoUpdated(const UniqueID& photo) override {}
+  void OnPhotoOrientationChanged(const UniqueID& photo) override {}
+  void OnPhotoNotFound(const UniqueID& photo) override;
+
+  // AlbumPhotosObserver:
+  void OnAlbumPhotosLoaded(UniqueID album, const std::list<UniqueID>* photos) override {}
+  void OnAlbumPhotoAdded(const UniqueID& album, const UniqueID& photo) override {}
+  void OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) override;
+  void OnPhotoRemovedEverywhere(const UniqueID& photo) override {}
+  void OnAlbumShareToChanged(const UniqueID& album) override {}
 
   // ButtonListener:
   void ButtonPressed(QAbstractButton* sender) override;
