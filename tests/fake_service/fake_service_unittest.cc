@@ -22,6 +22,7 @@
 #include "core/proto/Protobuf.pb.h"
 #include "tests/fake_service/handler_util.h"
 #include "tests/fake_service/message_handlers.h"
+#include "tests/fake_service/sync_handlers.h"
 #include "tests/fake_service/upload_handlers.h"
 #endif
 
@@ -740,6 +741,33 @@ TEST_F(FakeServiceTest, HeldUploadRequestWaitsUntilReleased) {
   ASSERT_TRUE(upload.WaitForHeld(2));
   service_.Stop();
   stopped.join();
+}
+
+
+// The changed-photo lists split the user's photos: own albums' photos and
+// photos no album holds go to the own list, shared-in albums' photos to the
+// shared one, and a photo held both ways to both.
+TEST(PhotoHoldersTest, SplitsPhotosBetweenOwnAndSharedAlbums) {
+  FakeUserWorld world;
+  world.albums.resize(2);
+  world.albums[0].photo_ids = {"own-a", "both"};
+  world.albums[1].photo_ids = {"own-b"};
+  world.shared_albums.resize(2);
+  world.shared_albums[0].photo_ids = {"shared-a"};
+  world.shared_albums[1].photo_ids = {"both", "shared-b"};
+  const PhotoHolders holders(world);
+  const struct {
+    const char* photo;
+    bool own;
+    bool shared;
+  } kCases[] = {
+      {"own-a", true, false},    {"own-b", true, false},    {"shared-a", false, true},
+      {"shared-b", false, true}, {"both", true, true},      {"in-no-album", true, false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.own, holders.IsOwn(c.photo)) << c.photo;
+    EXPECT_EQ(c.shared, holders.IsShared(c.photo)) << c.photo;
+  }
 }
 
 #endif  // BRINDLE_FAKE_HAVE_PROTO

@@ -35,15 +35,6 @@ bool IdFromPath(const std::string& path, std::string* id) {
   return HexToBytes(hex, id);
 }
 
-bool HoldsPhoto(const std::vector<FakeCollection>& albums, const std::string& photo_id) {
-  for (const FakeCollection& album : albums) {
-    if (std::find(album.photo_ids.begin(), album.photo_ids.end(), photo_id) !=
-        album.photo_ids.end())
-      return true;
-  }
-  return false;
-}
-
 FakeCollection* FindIn(std::vector<FakeCollection>* list, const std::string& id) {
   for (FakeCollection& entry : *list) {
     if (entry.collection.id() == id) return &entry;
@@ -62,12 +53,21 @@ FakeCollection* FakeUserWorld::FindAlbum(const std::string& id) {
 
 FakeCollection* FakeUserWorld::FindEvent(const std::string& id) { return FindIn(&events, id); }
 
-bool FakeUserWorld::IsSharedPhoto(const std::string& photo_id) const {
-  return HoldsPhoto(shared_albums, photo_id);
+// PhotoHolders ---------------------------------------------------------------
+
+PhotoHolders::PhotoHolders(const FakeUserWorld& world) {
+  for (const FakeCollection& album : world.albums)
+    own_.insert(album.photo_ids.begin(), album.photo_ids.end());
+  for (const FakeCollection& album : world.shared_albums)
+    shared_.insert(album.photo_ids.begin(), album.photo_ids.end());
 }
 
-bool FakeUserWorld::IsOwnPhoto(const std::string& photo_id) const {
-  return HoldsPhoto(albums, photo_id) || !IsSharedPhoto(photo_id);
+bool PhotoHolders::IsShared(const std::string& photo_id) const {
+  return shared_.count(photo_id) != 0;
+}
+
+bool PhotoHolders::IsOwn(const std::string& photo_id) const {
+  return own_.count(photo_id) != 0 || !IsShared(photo_id);
 }
 
 // PhotoWorld -----------------------------------------------------------------
@@ -373,9 +373,10 @@ FakeResponse SyncService::Answer(Request kind, const FakeRequest& request) {
         return FakeResponse::Text(400, "sincedate expected");
       Protobuf::PhotoList list;
       world_->With(user, [&](FakeUserWorld* world) {
+        const PhotoHolders holders(*world);
         for (const auto& entry : world->photos) {
-          bool wanted = kind == Request::kChangedPhotos ? world->IsOwnPhoto(entry.first)
-                                                        : world->IsSharedPhoto(entry.first);
+          bool wanted = kind == Request::kChangedPhotos ? holders.IsOwn(entry.first)
+                                                        : holders.IsShared(entry.first);
           if (wanted && entry.second.lastmodify() > since) *list.add_photos() = entry.second;
         }
       });

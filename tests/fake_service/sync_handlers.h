@@ -43,6 +43,7 @@
 #include <set>
 #include <condition_variable>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/proto/Protobuf.pb.h"
@@ -84,10 +85,24 @@ struct FakeUserWorld {
   // The album (own or shared-in) or event with this 16-byte id, or null.
   FakeCollection* FindAlbum(const std::string& id);
   FakeCollection* FindEvent(const std::string& id);
+};
+
+// Which photos a user's albums hold, gathered once from a FakeUserWorld: a
+// question about one photo then costs a lookup, not a walk through every
+// album's list. The changed-photo lists ask it of every photo of the user
+// (ten thousand and more in the demo world) while holding the world's lock.
+class PhotoHolders {
+ public:
+  explicit PhotoHolders(const FakeUserWorld& world);
+
   // Whether a shared-in album holds the photo.
-  bool IsSharedPhoto(const std::string& photo_id) const;
+  bool IsShared(const std::string& photo_id) const;
   // Whether an own album holds the photo, or no album holds it.
-  bool IsOwnPhoto(const std::string& photo_id) const;
+  bool IsOwn(const std::string& photo_id) const;
+
+ private:
+  std::unordered_set<std::string> own_;
+  std::unordered_set<std::string> shared_;
 };
 
 class PhotoWorld {

@@ -208,7 +208,10 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     }));
     Look("share");
     QTest::keyClick(share, Qt::Key_Escape);
-    WaitFor([&] { return !MainWindowWidget()->findChild<ShareDlg*>(); });
+    // A closed dialog is hidden at once; it is deleted later, by the loop
+    // this day runs in, never inside a wait.
+    EXPECT_TRUE(WaitFor([] { return VisibleChild<ShareDlg>() == nullptr; }))
+        << "Esc does not close the share dialog";
 
     QTest::mouseDClick(tile, Qt::LeftButton, Qt::NoModifier, tile->rect().center());
     PhotoOverlayView* overlay = nullptr;
@@ -253,7 +256,8 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     ASSERT_TRUE(WaitFor([&] { return add->list()->rows().size() == 1u; }));
     Look("add-contact");
     QTest::keyClick(add, Qt::Key_Escape);
-    WaitFor([&] { return !MainWindowWidget()->findChild<AddContactDialog*>(); });
+    EXPECT_TRUE(WaitFor([] { return VisibleChild<AddContactDialog>() == nullptr; }))
+        << "Esc does not close the add-contact dialog";
     ContactItemView* item = contacts->list()->FindItem(fake::DemoWorld::kFriendUser);
     ASSERT_TRUE(item);
     Click(item, QPoint(100, 15));

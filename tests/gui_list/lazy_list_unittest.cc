@@ -73,6 +73,26 @@ class LazyListTest : public testing::Test {
   RecordingListener listener_;
 };
 
+// An album fills its page a photo at a time: ten thousand single adds move
+// the list's entries a handful of times, not on every add (which made each
+// add cost the whole list).
+TEST_F(LazyListTest, EntriesAddedOneByOneMoveTheListRarely) {
+  const QSize tile(165, 185);
+  int moves = 0;
+  size_t capacity = list_->items().capacity();
+  for (int i = 0; i < 10000; ++i) {
+    ASSERT_EQ(i, list_->AddLazyItems(1, tile));
+    if (list_->items().capacity() != capacity) {
+      capacity = list_->items().capacity();
+      ++moves;
+    }
+  }
+  EXPECT_EQ(10000, list_->GetItemCount());
+  EXPECT_TRUE(list_->IsLazyEntry(9999));
+  // 1024 first, then doubled: 2048, 4096, 8192, 16384.
+  EXPECT_LE(moves, 5);
+}
+
 TEST_F(LazyListTest, OnlyEntriesNearTheViewHaveWidgets) {
   const QSize tile(165, 185);
   EXPECT_EQ(0, list_->AddLazyItems(10000, tile));

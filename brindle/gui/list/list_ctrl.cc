@@ -20,6 +20,16 @@ namespace {
 // Room reserved when the first entry arrives.
 const size_t kInitialCapacity = 1024;
 
+// Makes room for |wanted| entries in |list|, at least doubling it when it
+// must grow: entries added a few at a time (the photos an album receives
+// one by one, ten thousand of them) then move the list a handful of times,
+// not on every add.
+template <class T>
+void ReserveFor(std::vector<T>* list, size_t wanted) {
+  if (wanted <= list->capacity()) return;
+  list->reserve(std::max({wanted, list->capacity() * 2, kInitialCapacity}));
+}
+
 ListPointerEvent::Button PressButton(const QMouseEvent* event) {
   switch (event->buttons()) {
     case Qt::LeftButton:
@@ -130,10 +140,8 @@ int ListCtrl::InsertLazyEntries(int before, int count, const QSize& size, bool s
   data.lazy = true;
   data.separator = separator;
   const size_t wanted = child_items_.size() + count;
-  if (wanted > child_items_.capacity()) {
-    child_items_.reserve(std::max(wanted, kInitialCapacity));
-    entries_.reserve(std::max(wanted, kInitialCapacity));
-  }
+  ReserveFor(&child_items_, wanted);
+  ReserveFor(&entries_, wanted);
   child_items_.insert(child_items_.begin() + before, count, nullptr);
   entries_.insert(entries_.begin() + before, count, data);
   if (before < total && count > 0) {
@@ -165,8 +173,8 @@ int ListCtrl::AddItems(const std::vector<ListItem*>& items) {
   CHECK(all_set);
   if (!all_set) return -1;
   const int first = GetItemCount();
-  child_items_.reserve(std::max(child_items_.size() + items.size(), kInitialCapacity));
-  entries_.reserve(child_items_.capacity());
+  ReserveFor(&child_items_, child_items_.size() + items.size());
+  ReserveFor(&entries_, entries_.size() + items.size());
   for (ListItem* item : items) {
     child_items_.push_back(item);
     entries_.push_back(EntryData());
