@@ -17,7 +17,8 @@ std::vector<QSize> AlbumSizes(int title, int link, int owner, int count, int das
 TEST(AlbumListTitleLayout, OneFriendLineShortensTheOwner) {
   const QSize view(300, 24);
   // link 60, dash 10, owner 200, count 30: 300 is not below 300.
-  TitleLayout layout = LayOutAlbumListTitle(ALBUM_TITLE_FRIEND, view, AlbumSizes(0, 60, 200, 30, 10));
+  TitleLayout layout =
+      LayOutAlbumListTitle(ALBUM_TITLE_FRIEND, view, AlbumSizes(0, 60, 200, 30, 10));
   ASSERT_TRUE(layout.placed);
   EXPECT_TRUE(layout.shortened);
   EXPECT_EQ(QRect(0, 4, 60, 16), layout.bounds[1]);
@@ -59,7 +60,8 @@ TEST(AlbumListTitleLayout, TitleModes) {
     EXPECT_TRUE(layout.visible[0]);
     EXPECT_FALSE(layout.visible[1] || layout.visible[2] || layout.visible[4]);
   }
-  EXPECT_FALSE(LayOutAlbumListTitle(ALBUM_TITLE_NONE, QSize(300, 24), AlbumSizes(1, 1, 1, 1, 1)).placed);
+  EXPECT_FALSE(
+      LayOutAlbumListTitle(ALBUM_TITLE_NONE, QSize(300, 24), AlbumSizes(1, 1, 1, 1, 1)).placed);
 }
 
 // Photo title children: albums link, dash 1, owner link, dash 2, name,
@@ -70,7 +72,8 @@ std::vector<QSize> PhotoSizes(int albums, int owner, int name, int count) {
 }
 
 TEST(PhotoListTitleLayout, FriendsAlbumOwnerLinkAtMost60) {
-  TitleLayout layout = LayOutPhotoListTitle(PHOTO_TITLE_FRIEND, QSize(300, 24), PhotoSizes(60, 200, 100, 40));
+  TitleLayout layout =
+      LayOutPhotoListTitle(PHOTO_TITLE_FRIEND, QSize(300, 24), PhotoSizes(60, 200, 100, 40));
   ASSERT_TRUE(layout.placed);
   EXPECT_TRUE(layout.shortened);
   EXPECT_EQ(QRect(0, 4, 60, 16), layout.bounds[0]);
@@ -89,7 +92,8 @@ TEST(PhotoListTitleLayout, FriendsAlbumOwnerLinkAtMost60) {
 
 TEST(PhotoListTitleLayout, OwnAndOtherAlbumsHideTheOwner) {
   // Own album: the name is cut to W - c - d - a - 5.
-  TitleLayout layout = LayOutPhotoListTitle(PHOTO_TITLE_MINE, QSize(300, 24), PhotoSizes(60, 0, 300, 40));
+  TitleLayout layout =
+      LayOutPhotoListTitle(PHOTO_TITLE_MINE, QSize(300, 24), PhotoSizes(60, 0, 300, 40));
   EXPECT_TRUE(layout.shortened);
   EXPECT_FALSE(layout.visible[2] || layout.visible[3] || layout.visible[6]);
   EXPECT_EQ(QRect(70, 4, 185, 16), layout.bounds[4]);
@@ -99,7 +103,8 @@ TEST(PhotoListTitleLayout, OwnAndOtherAlbumsHideTheOwner) {
   EXPECT_FALSE(layout.shortened);
   EXPECT_FALSE(layout.visible[2] || layout.visible[3]);
   EXPECT_EQ(QRect(70, 5, 100, 16), layout.bounds[4]);
-  EXPECT_FALSE(LayOutPhotoListTitle(PHOTO_TITLE_NONE, QSize(400, 24), PhotoSizes(1, 1, 1, 1)).placed);
+  EXPECT_FALSE(
+      LayOutPhotoListTitle(PHOTO_TITLE_NONE, QSize(400, 24), PhotoSizes(1, 1, 1, 1)).placed);
 }
 
 class TitleViewTest : public gui_test::QtLoopTest {

@@ -181,7 +181,8 @@ std::vector<std::pair<int, QString>> LiteralGeometry(const QString& code) {
     const QString args = code.mid(open, close + 1 - open);
     for (auto n = number.globalMatch(args); n.hasNext();) {
       const auto literal = n.next();
-      if (literal.captured().toDouble() == 0 && !literal.captured().startsWith(QStringLiteral("0x")))
+      if (literal.captured().toDouble() == 0 &&
+          !literal.captured().startsWith(QStringLiteral("0x")))
         continue;
       auto neighbour = [&args](qsizetype from, int step) {
         for (qsizetype k = from; k >= 0 && k < args.size(); k += step) {

@@ -12,9 +12,9 @@
 #include "brindle/gui/account/space_info_view.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
 #include "brindle/gui/frame/page_parts.h"
-#include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 

@@ -315,10 +315,9 @@ void AlbumListPage::RefreshAlbum(const UniqueID& album) {
 void AlbumListPage::UpdateButtons() {
   if (!built())
     return;
-  const AlbumButtonStates states =
-      GetAlbumButtonStates(list() ? static_cast<int>(list()->selection().size()) : 0, other_albums_);
-  if (share_button_)
-    share_button_->setEnabled(states.share);
+  const AlbumButtonStates states = GetAlbumButtonStates(
+      list() ? static_cast<int>(list()->selection().size()) : 0, other_albums_);
+  if (share_button_) share_button_->setEnabled(states.share);
   download_button_->setEnabled(states.download);
   delete_button_->setEnabled(states.remove);
 }

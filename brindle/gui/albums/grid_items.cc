@@ -100,8 +100,9 @@ GridItemGeometry GetPhotoItemGeometry(const QSize& size, bool hot) {
   geometry.shade =
       QRect(r.x(), r.y() + r.height() - s.hover_bar_height, r.width(), s.hover_bar_height);
   // Along the bottom of the risen picture.
-  geometry.hover_bar = QRect(s.inset, size.height() - s.caption_height - s.hot_raise - s.hover_bar_height,
-                             size.width() - 2 * s.inset, s.hover_bar_height);
+  geometry.hover_bar =
+      QRect(s.inset, size.height() - s.caption_height - s.hot_raise - s.hover_bar_height,
+            size.width() - 2 * s.inset, s.hover_bar_height);
   geometry.label = QRect(s.inset, size.height() - s.caption_height, size.width() - 2 * s.inset,
                          s.caption_height);
   return geometry;

@@ -19,13 +19,10 @@ GridPage::GridPage(int item_width) : item_width_(item_width), menu_runner_(&RunP
   setFocusPolicy(Qt::StrongFocus);
 }
 
-GridPage::~GridPage() {
-  DropEmptyTip();
-}
+GridPage::~GridPage() { DropEmptyTip(); }
 
 void GridPage::BuildChildren() {
-  if (built_)
-    return;
+  if (built_) return;
   built_ = true;
   back_button_ = MakeBackHomeButton(this, this);
   list_ = MakePageGrid(this, item_width_, this, this, &scroll_view_);
@@ -37,8 +34,7 @@ void GridPage::BuildChildren() {
 }
 
 void GridPage::Layout() {
-  if (!built_)
-    return;
+  if (!built_) return;
   const int W = width();
   const int H = height();
   const GridHeaderStyle& style = HeaderStyle();
@@ -52,13 +48,10 @@ void GridPage::Layout() {
   toolbar_->resize(toolbar_->GetPreferredSize());
   const int top = toolbar_->geometry().bottom() + 1;
   LayOutGrid(QRect(0, top, W, std::max(0, H - top)));
-  if (empty_tip_)
-    empty_tip_->setGeometry(scroll_view_->geometry());
+  if (empty_tip_) empty_tip_->setGeometry(scroll_view_->geometry());
 }
 
-void GridPage::LayOutGrid(const QRect& area) {
-  scroll_view_->SetBounds(area);
-}
+void GridPage::LayOutGrid(const QRect& area) { scroll_view_->SetBounds(area); }
 
 void GridPage::ShowEmptyTip(const ThemeImage& picture, const ThemeImage& link_button,
                             const ThemeImage& link_icon, const QString& link_text,
@@ -66,9 +59,9 @@ void GridPage::ShowEmptyTip(const ThemeImage& picture, const ThemeImage& link_bu
   DropEmptyTip();
   // Over the grid (built: the placeholder follows the list's contents).
   const QRect bounds = scroll_view_->geometry();
-  empty_tip_ = CreateEmptyTipView(this, bounds.x(), bounds.y(), bounds.width(), bounds.height(),
-                                  picture, this, link_button, link_icon, link_text, text, offset,
-                                  nullptr);
+  empty_tip_ =
+      CreateEmptyTipView(this, bounds.x(), bounds.y(), bounds.width(), bounds.height(), picture,
+                         this, link_button, link_icon, link_text, text, offset, nullptr);
 }
 
 void GridPage::DropEmptyTip() {
@@ -78,15 +71,12 @@ void GridPage::DropEmptyTip() {
 
 void GridPage::RunContextMenu(const QPoint& screen_point, bool on_item) {
   const std::vector<int> commands = MenuCommands(on_item);
-  if (commands.empty())
-    return;
+  if (commands.empty()) return;
   QMenu menu(this);
-  for (int command : commands)
-    menu.addAction(MenuText(command))->setData(command);
+  for (int command : commands) menu.addAction(MenuText(command))->setData(command);
   base::WeakPtr<GridPage> alive = grid_weak_factory_.GetWeakPtr();
   const int chosen = menu_runner_(&menu, screen_point);
-  if (alive && chosen)
-    ExecuteCommand(chosen);
+  if (alive && chosen) ExecuteCommand(chosen);
 }
 
 void GridPage::ButtonPressed(QAbstractButton* sender) {
@@ -112,8 +102,7 @@ bool GridPage::OnItemDoubleClicked(int index) {
 
 bool GridPage::event(QEvent* event) {
   // Built once the page is in a view tree (the navigator's host).
-  if (IsPageBuildEvent(this, event, built_))
-    BuildChildren();
+  if (IsPageBuildEvent(this, event, built_)) BuildChildren();
   return QWidget::event(event);
 }
 
@@ -127,9 +116,7 @@ void GridPage::paintEvent(QPaintEvent* event) {
   PaintPageBackground(&painter, this);
 }
 
-void GridPage::mousePressEvent(QMouseEvent* event) {
-  event->accept();
-}
+void GridPage::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 void GridPage::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton && event->buttons() == Qt::NoButton && list_)
@@ -140,8 +127,7 @@ void GridPage::keyPressEvent(QKeyEvent* event) {
   UpdateButtons();
   switch (event->key()) {
     case Qt::Key_Delete:
-      if (!CanDeleteByKey())
-        break;
+      if (!CanDeleteByKey()) break;
       DeleteSelection();
       event->accept();
       return;

@@ -160,7 +160,8 @@ TitleLayout LayOutPhotoListTitle(PhotoTitleMode mode, const QSize& view,
   const int x2 = a + d + owner_width;
   layout.bounds[P_DASH2] = At(x2, y(P_DASH2), sizes[P_DASH2]);
   const int name_x = x2 + sizes[P_DASH2].width();
-  const int name_width = std::max(0, std::min(sizes[P_NAME].width(), W - t - c - x2 - kTitleLineStyle.name_slack));
+  const int name_width =
+      std::max(0, std::min(sizes[P_NAME].width(), W - t - c - x2 - kTitleLineStyle.name_slack));
   layout.bounds[P_NAME] = QRect(name_x, y(P_NAME), name_width, sizes[P_NAME].height());
   layout.bounds[P_COUNT] = At(name_x + name_width, y(P_COUNT), sizes[P_COUNT]);
   layout.bounds[P_TRAIL] = At(name_x + name_width + c, y(P_TRAIL), sizes[P_TRAIL]);
@@ -195,8 +196,8 @@ void TitleLabel::paintEvent(QPaintEvent* event) {
   const QString shown = fontMetrics().horizontalAdvance(text_) <= width()
                             ? text_
                             : fontMetrics().elidedText(text_, Qt::ElideRight, width());
-  PaintText(&painter, rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
-                   shown);
+  PaintText(&painter, rect(),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, shown);
 }
 
 // AlbumListTitleView -----------------------------------------------------------
@@ -262,9 +263,9 @@ void AlbumListTitleView::Layout() {
   }
   tooltip_.clear();
   if (layout.shortened) {
-    tooltip_ = mode_ == ALBUM_TITLE_FRIEND ? link_->text() + dash_label_->text() + owner_label_->text() +
-                                count_label_->text()
-                          : title_label_->text() + count_label_->text();
+    tooltip_ = mode_ == ALBUM_TITLE_FRIEND ? link_->text() + dash_label_->text() +
+                                                 owner_label_->text() + count_label_->text()
+                                           : title_label_->text() + count_label_->text();
   }
   setToolTip(tooltip_);
   update();

@@ -13,8 +13,8 @@
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
-#include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/page_styles.h"
+#include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 
 int RunPageMenu(QMenu* menu, const QPoint& screen_point) {
@@ -22,9 +22,7 @@ int RunPageMenu(QMenu* menu, const QPoint& screen_point) {
   return chosen ? chosen->data().toInt() : 0;
 }
 
-const QFont& PageDefaultFont() {
-  return BrindleThemeProvider::GetInstance()->GetDefaultFont();
-}
+const QFont& PageDefaultFont() { return BrindleThemeProvider::GetInstance()->GetDefaultFont(); }
 
 BitmapButton* MakeToolbarButton(ButtonListener* listener, const ThemeImage& image, UiTextId text,
                                 const ThemeImage& icon, bool enabled) {
@@ -47,8 +45,7 @@ BitmapButton* MakeBackHomeButton(ButtonListener* listener, QWidget* page) {
 }
 
 bool IsPageBuildEvent(const QWidget* page, const QEvent* event, bool built) {
-  if (built)
-    return false;
+  if (built) return false;
   return (event->type() == QEvent::ParentChange && page->parentWidget()) ||
          event->type() == QEvent::Show;
 }
@@ -63,8 +60,7 @@ ScrollingListCtrl* MakePageGrid(QWidget* page, int item_width, ListCtrlListener*
   list->SetColumnSpacing(kPageGridStyle.column_spacing);
   list->SetListener(listener);
   (*scroll_view)->SetContents(list);
-  if (key_filter)
-    (*scroll_view)->installEventFilter(key_filter);
+  if (key_filter) (*scroll_view)->installEventFilter(key_filter);
   return list;
 }
 

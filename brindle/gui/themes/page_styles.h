@@ -51,10 +51,10 @@ inline constexpr PhotoTileStyle kPhotoTileStyle = {150, 169, 10, 29, 3, 3, 29};
 struct GridHeaderStyle {
   int toolbar_offset;  // the toolbar's left edge, from the page's right edge
   int toolbar_width;
-  int title_gap;       // between the back button and the title
+  int title_gap;  // between the back button and the title
   int title_top;
   int title_height;
-  int title_slack;     // the title's width: the page's less the toolbar's and this
+  int title_slack;  // the title's width: the page's less the toolbar's and this
 };
 
 // The one-line titles of the album pages and the photo page.
@@ -118,10 +118,10 @@ inline constexpr AccountPageStyle kAccountPageStyle = {
 
 // The task page.
 struct TaskPageStyle {
-  int title_gap;           // between the back button and the title
-  int run_box_width;       // the least width of the 全部开始 / 全部停止 box
-  int run_box_slack;       // the room a flow container keeps after a row's last child
-  int waiting_line_height; // the line over the tiles while transfers wait
+  int title_gap;            // between the back button and the title
+  int run_box_width;        // the least width of the 全部开始 / 全部停止 box
+  int run_box_slack;        // the room a flow container keeps after a row's last child
+  int waiting_line_height;  // the line over the tiles while transfers wait
   int empty_tip_offset;
 };
 inline constexpr TaskPageStyle kTaskPageStyle = {5, 180, 5, 24, 45};
@@ -131,14 +131,14 @@ inline constexpr TaskPageStyle kTaskPageStyle = {5, 180, 5, 24, 45};
 struct TaskTileStyle {
   int width;
   int height;
-  int inset;                // the thumbnail's left, top and right margins
-  int name_height;          // the name along the tile's bottom
-  int status_height;        // the status line above the name
-  int caption_strip_height; // the dark strip along the thumbnail's foot
-  int cancel_strip_height;  // the hovered tile's cancel strip above the name
-  int progress_height;      // the progress bar along the status' foot
-  int frame_offset;         // the frame image's top left
-  int section_label_x;      // a section header's text
+  int inset;                 // the thumbnail's left, top and right margins
+  int name_height;           // the name along the tile's bottom
+  int status_height;         // the status line above the name
+  int caption_strip_height;  // the dark strip along the thumbnail's foot
+  int cancel_strip_height;   // the hovered tile's cancel strip above the name
+  int progress_height;       // the progress bar along the status' foot
+  int frame_offset;          // the frame image's top left
+  int section_label_x;       // a section header's text
 };
 inline constexpr TaskTileStyle kTaskTileStyle = {150, 164, 10, 24, 20, 29, 29, 6, 7, 6};
 
