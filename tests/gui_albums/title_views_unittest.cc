@@ -17,7 +17,8 @@ std::vector<QSize> AlbumSizes(int title, int link, int owner, int count, int das
 TEST(AlbumListTitleLayout, OneFriendLineShortensTheOwner) {
   const QSize view(300, 24);
   // link 60, dash 10, owner 200, count 30: 300 is not below 300.
-  TitleLayout layout = LayOutAlbumListTitle(4, view, AlbumSizes(0, 60, 200, 30, 10));
+  TitleLayout layout =
+      LayOutAlbumListTitle(ALBUM_TITLE_FRIEND, view, AlbumSizes(0, 60, 200, 30, 10));
   ASSERT_TRUE(layout.placed);
   EXPECT_TRUE(layout.shortened);
   EXPECT_EQ(QRect(0, 4, 60, 16), layout.bounds[1]);
@@ -26,7 +27,7 @@ TEST(AlbumListTitleLayout, OneFriendLineShortensTheOwner) {
   EXPECT_EQ(QRect(265, 5, 30, 16), layout.bounds[3]);
   EXPECT_FALSE(layout.visible[0]);
 
-  layout = LayOutAlbumListTitle(4, view, AlbumSizes(0, 60, 150, 30, 10));
+  layout = LayOutAlbumListTitle(ALBUM_TITLE_FRIEND, view, AlbumSizes(0, 60, 150, 30, 10));
   EXPECT_FALSE(layout.shortened);
   EXPECT_EQ(QRect(70, 5, 150, 16), layout.bounds[2]);
   EXPECT_EQ(QRect(220, 5, 30, 16), layout.bounds[3]);
@@ -34,19 +35,19 @@ TEST(AlbumListTitleLayout, OneFriendLineShortensTheOwner) {
 
 TEST(AlbumListTitleLayout, TitleModes) {
   struct Case {
-    int mode;
+    AlbumTitleMode mode;
     int title_width;
     QRect title;
     QRect count;
     bool shortened;
   } cases[] = {
-      {1, 100, QRect(0, 3, 100, 18), QRect(100, 4, 40, 16), false},
-      {2, 100, QRect(0, 3, 100, 18), QRect(100, 4, 40, 16), false},
+      {ALBUM_TITLE_MINE, 100, QRect(0, 3, 100, 18), QRect(100, 4, 40, 16), false},
+      {ALBUM_TITLE_OTHERS, 100, QRect(0, 3, 100, 18), QRect(100, 4, 40, 16), false},
       // Too wide: cut to W - count width, the count at the right end.
-      {1, 290, QRect(0, 4, 260, 18), QRect(260, 4, 40, 16), true},
-      {2, 290, QRect(0, 4, 260, 18), QRect(260, 4, 40, 16), true},
+      {ALBUM_TITLE_MINE, 290, QRect(0, 4, 260, 18), QRect(260, 4, 40, 16), true},
+      {ALBUM_TITLE_OTHERS, 290, QRect(0, 4, 260, 18), QRect(260, 4, 40, 16), true},
       // The friends' line is never cut.
-      {3, 290, QRect(0, 3, 290, 18), QRect(290, 4, 40, 16), false},
+      {ALBUM_TITLE_FRIENDS, 290, QRect(0, 3, 290, 18), QRect(290, 4, 40, 16), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " title " << c.title_width);
@@ -59,7 +60,8 @@ TEST(AlbumListTitleLayout, TitleModes) {
     EXPECT_TRUE(layout.visible[0]);
     EXPECT_FALSE(layout.visible[1] || layout.visible[2] || layout.visible[4]);
   }
-  EXPECT_FALSE(LayOutAlbumListTitle(0, QSize(300, 24), AlbumSizes(1, 1, 1, 1, 1)).placed);
+  EXPECT_FALSE(
+      LayOutAlbumListTitle(ALBUM_TITLE_NONE, QSize(300, 24), AlbumSizes(1, 1, 1, 1, 1)).placed);
 }
 
 // Photo title children: albums link, dash 1, owner link, dash 2, name,
@@ -70,7 +72,8 @@ std::vector<QSize> PhotoSizes(int albums, int owner, int name, int count) {
 }
 
 TEST(PhotoListTitleLayout, FriendsAlbumOwnerLinkAtMost60) {
-  TitleLayout layout = LayOutPhotoListTitle(3, QSize(300, 24), PhotoSizes(60, 200, 100, 40));
+  TitleLayout layout =
+      LayOutPhotoListTitle(PHOTO_TITLE_FRIEND, QSize(300, 24), PhotoSizes(60, 200, 100, 40));
   ASSERT_TRUE(layout.placed);
   EXPECT_TRUE(layout.shortened);
   EXPECT_EQ(QRect(0, 4, 60, 16), layout.bounds[0]);
@@ -81,7 +84,7 @@ TEST(PhotoListTitleLayout, FriendsAlbumOwnerLinkAtMost60) {
   EXPECT_EQ(QRect(140, 5, 100, 16), layout.bounds[4]);
   EXPECT_EQ(QRect(240, 5, 40, 16), layout.bounds[5]);
 
-  layout = LayOutPhotoListTitle(3, QSize(400, 24), PhotoSizes(60, 50, 100, 40));
+  layout = LayOutPhotoListTitle(PHOTO_TITLE_FRIEND, QSize(400, 24), PhotoSizes(60, 50, 100, 40));
   EXPECT_FALSE(layout.shortened);
   EXPECT_EQ(QRect(70, 4, 50, 16), layout.bounds[2]);
   EXPECT_EQ(QRect(130, 5, 100, 16), layout.bounds[4]);
@@ -89,17 +92,19 @@ TEST(PhotoListTitleLayout, FriendsAlbumOwnerLinkAtMost60) {
 
 TEST(PhotoListTitleLayout, OwnAndOtherAlbumsHideTheOwner) {
   // Own album: the name is cut to W - c - d - a - 5.
-  TitleLayout layout = LayOutPhotoListTitle(1, QSize(300, 24), PhotoSizes(60, 0, 300, 40));
+  TitleLayout layout =
+      LayOutPhotoListTitle(PHOTO_TITLE_MINE, QSize(300, 24), PhotoSizes(60, 0, 300, 40));
   EXPECT_TRUE(layout.shortened);
   EXPECT_FALSE(layout.visible[2] || layout.visible[3] || layout.visible[6]);
   EXPECT_EQ(QRect(70, 4, 185, 16), layout.bounds[4]);
   EXPECT_EQ(QRect(255, 4, 40, 16), layout.bounds[5]);
   // Other album: no owner link and no second dash, whatever the link holds.
-  layout = LayOutPhotoListTitle(2, QSize(400, 24), PhotoSizes(60, 80, 100, 40));
+  layout = LayOutPhotoListTitle(PHOTO_TITLE_OTHERS, QSize(400, 24), PhotoSizes(60, 80, 100, 40));
   EXPECT_FALSE(layout.shortened);
   EXPECT_FALSE(layout.visible[2] || layout.visible[3]);
   EXPECT_EQ(QRect(70, 5, 100, 16), layout.bounds[4]);
-  EXPECT_FALSE(LayOutPhotoListTitle(0, QSize(400, 24), PhotoSizes(1, 1, 1, 1)).placed);
+  EXPECT_FALSE(
+      LayOutPhotoListTitle(PHOTO_TITLE_NONE, QSize(400, 24), PhotoSizes(1, 1, 1, 1)).placed);
 }
 
 class TitleViewTest : public gui_test::QtLoopTest {
@@ -130,7 +135,7 @@ class TitleViewTest : public gui_test::QtLoopTest {
 };
 
 TEST_F(TitleViewTest, AlbumTitleTooltipAndLink) {
-  AlbumListTitleView title(4);
+  AlbumListTitleView title(ALBUM_TITLE_FRIEND);
   title.resize(120, 24);
   title.SetText(QStringLiteral("Friends"));
   title.SetOwnerText(QString(30, QChar('n')));
@@ -145,7 +150,7 @@ TEST_F(TitleViewTest, AlbumTitleTooltipAndLink) {
   title.LinkClicked(title.link(), 0);
   ASSERT_EQ(1u, observer_.seen.size());
   EXPECT_EQ("w4k.share_albums:friends", observer_.seen[0]);
-  title.SetMode(1);
+  title.SetMode(ALBUM_TITLE_MINE);
   title.LinkClicked(title.link(), 0);
   EXPECT_EQ(1u, observer_.seen.size());
 }
@@ -155,10 +160,11 @@ TEST_F(TitleViewTest, PhotoTitleLinksByMode) {
   title.resize(400, 24);
   title.set_owner_name(L"小明");
   struct Case {
-    int mode;
+    PhotoTitleMode mode;
     const char* seen;
-  } cases[] = {{1, "w4k.my_albums:"}, {2, "w4k.share_albums:quelora"},
-               {3, "w4k.share_albums:friends"}};
+  } cases[] = {{PHOTO_TITLE_MINE, "w4k.my_albums:"},
+               {PHOTO_TITLE_OTHERS, "w4k.share_albums:quelora"},
+               {PHOTO_TITLE_FRIEND, "w4k.share_albums:friends"}};
   for (const Case& c : cases) {
     title.set_mode(c.mode);
     title.LinkClicked(title.albums_link(), 0);

@@ -3,8 +3,11 @@
 // generators and the provider) and the text tables of the stand-alone
 // helper programs (files named *_texts.h / *_texts.cc), no code under
 // brindle/ holds a theme image id, a colour value or a Chinese text of its
-// own. Comments may.
+// own. Comments may. Likewise controls and pages under brindle/gui/ place
+// their children from the style tables (brindle/gui/themes/page_styles.h)
+// and named constants: no geometry call takes a pixel number of its own.
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -143,6 +146,100 @@ std::vector<std::string> Breaches(const QString& path, const std::set<int>& ids)
   return found;
 }
 
+// The calls that place or size a child.
+const QRegularExpression& GeometryCall() {
+  static const QRegularExpression call(
+      QStringLiteral("\\b(?:setGeometry|QRect(?:\\s+\\w+)?|resize|move|setFixedSize)\\s*\\("));
+  return call;
+}
+
+// Whether `c` may stand beside a number that is a term of its own: the
+// argument's edge, a sign or a bracket, a comma, a condition. (A factor, as
+// in 2 * gap or width / 2, scales a named size.)
+bool IsTermEdge(QChar c) {
+  return c.isNull() || QStringLiteral("+-(),?:").contains(c);
+}
+
+// The pixel numbers in the arguments of the geometry calls of `code`:
+// every number other than 0 that is a term of its own (10, w - 15,
+// std::max(0, h - 42)), as "line: call(...)".
+std::vector<std::pair<int, QString>> LiteralGeometry(const QString& code) {
+  std::vector<std::pair<int, QString>> found;
+  static const QRegularExpression number(
+      QStringLiteral("\\b(?:0[xX][0-9a-fA-F]+|\\d+(?:\\.\\d*)?)[fFuUlL]*\\b"));
+  for (auto m = GeometryCall().globalMatch(code); m.hasNext();) {
+    const auto match = m.next();
+    const qsizetype start = match.capturedStart();
+    if (start >= 5 && code.mid(start - 5, 5) == QStringLiteral("std::")) continue;
+    // The arguments, up to the matching bracket.
+    const qsizetype open = match.capturedEnd() - 1;
+    qsizetype close = open;
+    for (int depth = 0; close < code.size(); ++close) {
+      if (code[close] == '(') ++depth;
+      if (code[close] == ')' && --depth == 0) break;
+    }
+    const QString args = code.mid(open, close + 1 - open);
+    for (auto n = number.globalMatch(args); n.hasNext();) {
+      const auto literal = n.next();
+      if (literal.captured().toDouble() == 0 &&
+          !literal.captured().startsWith(QStringLiteral("0x")))
+        continue;
+      auto neighbour = [&args](qsizetype from, int step) {
+        for (qsizetype k = from; k >= 0 && k < args.size(); k += step) {
+          if (!args[k].isSpace()) return args[k];
+        }
+        return QChar();
+      };
+      if (IsTermEdge(neighbour(literal.capturedStart() - 1, -1)) &&
+          IsTermEdge(neighbour(literal.capturedEnd(), 1))) {
+        QString call = code.mid(start, close + 1 - start).simplified();
+        found.push_back({LineOf(code, start), call});
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+// Sources still placing children by literal numbers, each to move its
+// numbers into the style tables; the rule holds for every other file, and a
+// file leaves this list once it is clean.
+const std::set<QString>& FilesYetToConvert() {
+  static const std::set<QString> files = {
+      QStringLiteral("brindle/gui/account/back_home_header_view.cc"),
+      QStringLiteral("brindle/gui/account/change_password_dialog.cc"),
+      QStringLiteral("brindle/gui/account/own_account_page.cc"),
+      QStringLiteral("brindle/gui/account/space_info_view.cc"),
+      QStringLiteral("brindle/gui/account/verify_email_dialog.cc"),
+      QStringLiteral("brindle/gui/contact/add_contact_dialog.cc"),
+      QStringLiteral("brindle/gui/contact/contact_dialogs.cc"),
+      QStringLiteral("brindle/gui/contact/contact_list_view.cc"),
+      QStringLiteral("brindle/gui/contact/contact_page.cc"),
+      QStringLiteral("brindle/gui/controls/image_textfield.cc"),
+      QStringLiteral("brindle/gui/controls/tree/simple_list_view.cc"),
+      QStringLiteral("brindle/gui/controls/tree/skinned_tree_view.cc"),
+      QStringLiteral("brindle/gui/controls/tree/tree_view_item.cc"),
+      QStringLiteral("brindle/gui/dialogs/about_view.cc"),
+      QStringLiteral("brindle/gui/dialogs/alert_box_view.cc"),
+      QStringLiteral("brindle/gui/dialogs/dialog_skin.cc"),
+      QStringLiteral("brindle/gui/dialogs/remark_view.cc"),
+      QStringLiteral("brindle/gui/dialogs/share_dlg.cc"),
+      QStringLiteral("brindle/gui/dialogs/unsupported_files_view.cc"),
+      QStringLiteral("brindle/gui/frame/album_menu.cc"),
+      QStringLiteral("brindle/gui/frame/cache_settings_dialog.cc"),
+      QStringLiteral("brindle/gui/frame/left_view_item.cc"),
+      QStringLiteral("brindle/gui/frame/message_view.cc"),
+      QStringLiteral("brindle/gui/frame/top_bar_view.cc"),
+      QStringLiteral("brindle/gui/home/message_line_view.cc"),
+      QStringLiteral("brindle/gui/login/login_form.cc"),
+      QStringLiteral("brindle/gui/login/new_login_view.cc"),
+      QStringLiteral("brindle/gui/photo_view/photo_overlay_view.cc"),
+      QStringLiteral("brindle/gui/photo_view/thumbnail_strip_view.cc"),
+      QStringLiteral("brindle/gui/timed_tip_view.cc"),
+  };
+  return files;
+}
+
 TEST(ThemeSourceRules, ScannerSeesCodeOnly) {
   const Source source =
       Split(QString::fromUtf8("int a = 6027;  // 6065 in a comment\n"
@@ -159,6 +256,70 @@ TEST(ThemeSourceRules, ScannerSeesCodeOnly) {
   EXPECT_EQ(source.literals[1].text, QStringLiteral("R\"x(0xff00ff00)x\""));
   EXPECT_EQ(source.literals[2].text, QStringLiteral("'\\''"));
   EXPECT_EQ(LineOf(source.code, source.code.indexOf("6027")), 1);
+}
+
+TEST(ThemeSourceRules, GeometryScannerFindsPixelTerms) {
+  struct Case {
+    const char* code;
+    bool breach;
+  } cases[] = {
+      {"a->setGeometry(0, 0, width(), height());", false},
+      {"a->setGeometry(10, 32, 170, h);", true},
+      {"a->setGeometry(x, y, std::max(0, h - 42), kRow);", true},
+      {"a->setGeometry(QRect(QPoint(0, 0), sizeHint()));", false},
+      {"QRect r(x, y, 2 * kGap, h / 2);", false},
+      {"const QRect area(4, y, w, h);", true},
+      {"QRect r = QRect(0, 0, 10, 10);", true},
+      {"b->resize(kStyle.width, kStyle.height);", false},
+      {"b->move(-1, 0);", true},
+      {"w->setFixedSize(kSize + 4, kSize);", true},
+      {"auto v = std::move(items[1]);", false},
+      {"c->resize(width(), style.rows[2]);", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.breach, !LiteralGeometry(QString::fromUtf8(c.code)).empty()) << c.code;
+  }
+  const auto found = LiteralGeometry(QStringLiteral("int a;\n\nb->move(3, y);\n"));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].first, 3);
+  EXPECT_EQ(found[0].second, QStringLiteral("move(3, y)"));
+}
+
+TEST(ThemeSourceRules, ControlAndPageSourcesPlaceChildrenFromStyles) {
+  const QString root = QStringLiteral(BRINDLE_SOURCE_DIR "/");
+  int files = 0;
+  std::vector<std::string> breaches;
+  std::set<QString> still_to_convert;
+  QDirIterator it(root + QStringLiteral("brindle/gui"),
+                  {QStringLiteral("*.cc"), QStringLiteral("*.h")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QString relative = path.mid(root.size());
+    if (relative.startsWith(QStringLiteral("brindle/gui/themes/"))) continue;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << relative.toStdString();
+    ++files;
+    const auto found = LiteralGeometry(Split(QString::fromUtf8(file.readAll())).code);
+    if (FilesYetToConvert().count(relative)) {
+      if (!found.empty()) still_to_convert.insert(relative);
+      continue;
+    }
+    for (const auto& [line, call] : found) {
+      breaches.push_back(QStringLiteral("%1:%2: literal geometry %3 (name it in "
+                                        "brindle/gui/themes/page_styles.h)")
+                             .arg(relative)
+                             .arg(line)
+                             .arg(call)
+                             .toStdString());
+    }
+  }
+  EXPECT_GT(files, 20) << "the scan found the sources";
+  for (const std::string& breach : breaches) ADD_FAILURE() << breach;
+  for (const QString& listed : FilesYetToConvert()) {
+    EXPECT_TRUE(still_to_convert.count(listed))
+        << listed.toStdString() << " is clean now (or gone): take it off the list";
+  }
 }
 
 TEST(ThemeSourceRules, ControlAndPageSourcesNameTheirThemeValues) {

@@ -125,22 +125,6 @@ int PartnerGenderOf(const std::string& gender) {
   return kGenderNotGiven;
 }
 
-PartnerAccountFormState MakePartnerFormState(const AccountInfo& info, int gender) {
-  PartnerAccountFormState state;
-  state.kind = info.kind;
-  state.login_id = info.login_id;
-  state.source_name = info.source_name;
-  state.nickname = info.nickname;
-  state.gender = gender;
-  state.email = info.email;
-  state.email_verified = info.email_verified;
-  state.mobile = info.mobile;
-  state.mobile_verified = info.mobile_verified;
-  state.view = info.view;
-  state.user_id = info.user_id;
-  return state;
-}
-
 int ContactRowStateOf(bool verified) { return verified ? CONTACT_ROW_VALUE : CONTACT_ROW_LINK; }
 
 int EmailRowStateAfterDialog(int row_state, int dialog_state) {

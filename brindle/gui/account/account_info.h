@@ -32,7 +32,8 @@ struct AccountInfo {
 
 // What the e-mail and phone pages show in their forms and read back from
 // them. The contact is the mobile number on the e-mail page and the e-mail
-// address on the phone page.
+// address on the phone page. (The partner pages' read-only form shows the
+// page's AccountInfo as it is.)
 struct AccountFormState {
   int kind = 0;
   std::wstring login_id;
@@ -42,21 +43,6 @@ struct AccountFormState {
   bool contact_verified = false;
   int view = 0;
   std::string view_text;
-  int64 user_id = 0;
-};
-
-// What the Korvex and Mirvel pages show (read-only).
-struct PartnerAccountFormState {
-  int kind = 0;
-  std::wstring login_id;
-  std::wstring source_name;
-  std::wstring nickname;
-  int gender = 0;  // 0 male, 1 female, 2 not given
-  std::wstring email;
-  bool email_verified = false;
-  std::wstring mobile;
-  bool mobile_verified = false;
-  int view = 0;
   int64 user_id = 0;
 };
 
@@ -97,8 +83,6 @@ AccountInfo AccountInfoFromFormState(const AccountFormState& state, AccountConta
 
 // The gender of a partner profile's text.
 int PartnerGenderOf(const std::string& gender);
-// The form state of a partner page; `gender` as PartnerGenderOf gives it.
-PartnerAccountFormState MakePartnerFormState(const AccountInfo& info, int gender);
 
 // The row state that shows a contact verified or not.
 int ContactRowStateOf(bool verified);

@@ -11,8 +11,10 @@
 #include "brindle/gui/account/back_home_header_view.h"
 #include "brindle/gui/account/space_info_view.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
+#include "brindle/gui/frame/page_parts.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 
@@ -41,15 +43,20 @@ void AccountPage::ShowTip(const QString& text, int kind) {
   tip_host_->ShowTip(text, kind);
 }
 
-void AccountPage::LayOutCommonChildren(int tip_x, int tip_y, QWidget* form, int form_height,
-                                       int space_y) {
+void AccountPage::LayOutCommonChildren(const AccountFormPlace& place, QWidget* form) {
+  const AccountPageStyle& s = kAccountPageStyle;
   const int w = width();
   const int h = height();
-  header_->setGeometry(0, 0, w, 32);
-  tip_host_->setGeometry(tip_x, tip_y, std::max(0, w - 2 * tip_x), tip_host_->sizeHint().height());
-  avatar_view_->setGeometry(10, 32, 170, std::max(0, h - 42));
-  form->setGeometry(180, 32, std::max(0, w - 190), form_height);
-  space_view_->setGeometry(180, space_y, std::max(0, w - 190), std::max(0, h - space_y - 10));
+  header_->setGeometry(0, 0, w, s.header_height);
+  tip_host_->setGeometry(place.tip_x, place.tip_y, std::max(0, w - 2 * place.tip_x),
+                         tip_host_->sizeHint().height());
+  avatar_view_->setGeometry(s.margin, s.header_height, s.avatar_width,
+                            std::max(0, h - s.header_height - s.margin));
+  const int form_x = s.margin + s.avatar_width;
+  const int form_width = std::max(0, w - form_x - s.margin);
+  form->setGeometry(form_x, s.header_height, form_width, place.form_height);
+  space_view_->setGeometry(form_x, place.space_y, form_width,
+                           std::max(0, h - place.space_y - s.margin));
 }
 
 std::wstring AccountPage::TypeKey() const {
@@ -60,13 +67,7 @@ std::wstring AccountPage::TypeKey() const {
 
 void AccountPage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  if (const QImage* background = theme->GetImage(kPageBackground)) {
-    if (!background->isNull()) TileThemeImage(&painter, rect(), *background);
-  }
-  if (const QImage* band = theme->GetImage(kPageHeaderBackground)) {
-    PaintNinePart(&painter, *band, 0, 0, width(), band->height(), 8, 8, 8, 8, true);
-  }
+  PaintPageBackground(&painter, this);
 }
 
 void AccountPage::DownloadProfile() {

@@ -12,6 +12,7 @@
 #include "base/callback.h"
 #include "base/weak_ptr.h"
 #include "brindle/gui/account/account_info.h"
+#include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/proto/message_ref.h"
 
@@ -81,9 +82,9 @@ class AccountPage : public QWidget {
   ~AccountPage() override;
 
   // Commands from the form and the dialogs.
-  virtual void OnDialogCommand(int command) = 0;
+  virtual void OnDialogCommand(AccountDialogCommand command) = 0;
   // Commands from the form, the avatar view and the page itself.
-  virtual void OnCommand(int command) = 0;
+  virtual void OnCommand(AccountPageCommand command) = 0;
 
   // Results of the page's requests.
   virtual void OnProfileDownloaded(bool ok, scoped_refptr<Protobuf::User> user) = 0;
@@ -116,10 +117,13 @@ class AccountPage : public QWidget {
   // their own after them.
   void CreateCommonChildren();
 
-  // Places header (0, 0, W, 32), tip host (tip_x, tip_y, W - 2 tip_x),
-  // avatar view (10, 32, 170, H - 42), `form` (180, 32, W - 190,
-  // form_height) and space view (180, space_y, W - 190, H - space_y - 10).
-  void LayOutCommonChildren(int tip_x, int tip_y, QWidget* form, int form_height, int space_y);
+  // Places the header band across the top, the tip host at the page's tip
+  // place, the avatar view at the left below the header, `form` right of
+  // the avatar and the space view below the form, as kAccountPageStyle and
+  // `place` give them: header (0, 0, W, 32), avatar (10, 32, 170, H - 42),
+  // form (180, 32, W - 190, form height), space (180, space y, W - 190,
+  // H - space y - 10).
+  void LayOutCommonChildren(const AccountFormPlace& place, QWidget* form);
 
   // Tiles the page background and paints the header band.
   void paintEvent(QPaintEvent* event) override;

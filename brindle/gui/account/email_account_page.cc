@@ -22,7 +22,7 @@ void EmailAccountPage::CreateChildren() {
   CreateOwnChildren(form_);
 }
 
-void EmailAccountPage::Layout() { LayOutChildren(0, 32); }
+void EmailAccountPage::Layout() { LayOutChildren(kAccountPageStyle.email_page); }
 
 void EmailAccountPage::SetParams(const NavigationParams* params) {
   if (!params) return;
@@ -32,9 +32,9 @@ void EmailAccountPage::SetParams(const NavigationParams* params) {
     OpenVerifyMobilePage(account_info().login_id, false);
 }
 
-void EmailAccountPage::OnCommand(int command) { HandleCommonCommand(command); }
+void EmailAccountPage::OnCommand(AccountPageCommand command) { HandleCommonCommand(command); }
 
-void EmailAccountPage::OnDialogCommand(int command) {
+void EmailAccountPage::OnDialogCommand(AccountDialogCommand command) {
   if (command == ACCOUNT_SAVE_PROFILE)
     SaveProfile();
   else if (command == ACCOUNT_CHANGE_PASSWORD)

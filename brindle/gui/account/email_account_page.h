@@ -17,8 +17,8 @@ class EmailAccountPage : public OwnAccountPage {
   void SetParams(const NavigationParams* params) override;
 
   // AccountPage:
-  void OnDialogCommand(int command) override;
-  void OnCommand(int command) override;
+  void OnDialogCommand(AccountDialogCommand command) override;
+  void OnCommand(AccountPageCommand command) override;
   void OnEmailCodeRequested(bool ok, int code) override;
   void OnEmailVerified(bool ok, int code) override;
 

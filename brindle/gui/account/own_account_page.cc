@@ -87,25 +87,16 @@ OwnAccountContentView::OwnAccountContentView(AccountPage* owner, AccountContact 
 OwnAccountContentView::~OwnAccountContentView() {}
 
 void OwnAccountContentView::SetAccountState(const AccountFormState& state) {
-  kind_ = state.kind;
-  login_id_ = state.login_id;
-  login_label_->setText(QString::fromStdWString(login_id_));
-  nickname_ = state.nickname;
-  nickname_field_->SetText(QString::fromStdWString(nickname_));
-  gender_ = state.gender;
-  if (gender_ == 0)
+  state_ = state;
+  login_label_->setText(QString::fromStdWString(state_.login_id));
+  nickname_field_->SetText(QString::fromStdWString(state_.nickname));
+  if (state_.gender == 0)
     male_button_->SetChecked(true);
   else
     female_button_->SetChecked(true);
-  contact_value_ = state.contact;
-  contact_label_->setText(QString::fromStdWString(contact_value_));
-  user_id_text_ = std::to_wstring(state.user_id);
-  user_id_label_->setText(QString::fromStdWString(user_id_text_));
-  contact_verified_ = state.contact_verified;
-  // The form does not show the view: a save sends back what is stored.
-  view_ = state.view;
-  view_text_ = state.view_text;
-  SetContactRowState(ContactRowStateOf(contact_verified_));
+  contact_label_->setText(QString::fromStdWString(state_.contact));
+  user_id_label_->setText(QString::number(state_.user_id));
+  SetContactRowState(ContactRowStateOf(state_.contact_verified));
   save_button_->setEnabled(true);
   Layout();
   update();
@@ -113,18 +104,13 @@ void OwnAccountContentView::SetAccountState(const AccountFormState& state) {
 
 void OwnAccountContentView::GetAccountState(AccountFormState* state) {
   if (!state) return;
-  nickname_ = nickname_field_->text().toStdWString();
-  gender_ = male_button_->checked() ? 0 : 1;
-  state->nickname = nickname_;
-  state->gender = gender_;
-  state->view = view_;
-  state->view_text = view_text_;
-  state->contact = contact_label_->text().toStdWString();
-  state->kind = kind_;
-  state->login_id = login_id_;
+  state_.nickname = nickname_field_->text().toStdWString();
+  state_.gender = male_button_->checked() ? 0 : 1;
+  state_.contact = contact_label_->text().toStdWString();
   bool parsed = false;
   const qlonglong user_id = user_id_label_->text().toLongLong(&parsed);
-  state->user_id = parsed ? user_id : 0;
+  state_.user_id = parsed ? user_id : 0;
+  *state = state_;
 }
 
 void OwnAccountContentView::SetSaveEnabled(bool enabled) {
@@ -142,7 +128,7 @@ void OwnAccountContentView::SetContactRowState(int state) {
 }
 
 void OwnAccountContentView::SetContactText(const std::wstring& text) {
-  contact_value_ = text;
+  state_.contact = text;
   contact_label_->setText(QString::fromStdWString(text));
   Layout();
   update();
@@ -186,9 +172,9 @@ void OwnAccountContentView::Layout() {
 
 void OwnAccountContentView::ButtonPressed(QAbstractButton* sender) {
   if (sender == male_button_) {
-    gender_ = 0;
+    state_.gender = 0;
   } else if (sender == female_button_) {
-    gender_ = 1;
+    state_.gender = 1;
   } else if (sender == save_button_ && owner_) {
     owner_->OnDialogCommand(contact_ == CONTACT_MOBILE ? ACCOUNT_SAVE_PROFILE
                                                        : ACCOUNT_SAVE_PHONE_PROFILE);
@@ -200,7 +186,7 @@ void OwnAccountContentView::LinkClicked(Link* source, int event_flags) {
     if (owner_) owner_->OnCommand(ACCOUNT_SHOW_PASSWORD_DIALOG);
   } else if (source == contact_link_) {
     if (contact_ == CONTACT_MOBILE) {
-      OpenVerifyMobilePage(login_id_, true);
+      OpenVerifyMobilePage(state_.login_id, true);
     } else {
       if (owner_) owner_->OnCommand(ACCOUNT_SHOW_EMAIL_DIALOG);
       SetContactRowState(CONTACT_ROW_LINK);
@@ -236,8 +222,8 @@ void OwnAccountPage::CreateOwnChildren(OwnAccountContentView* form) {
   password_dialog_->hide();
 }
 
-void OwnAccountPage::LayOutChildren(int tip_x, int tip_y) {
-  LayOutCommonChildren(tip_x, tip_y, form_, 314, 330);
+void OwnAccountPage::LayOutChildren(const AccountFormPlace& place) {
+  LayOutCommonChildren(place, form_);
   password_dialog_->setGeometry(0, 0, width(), height());
 }
 
@@ -271,7 +257,7 @@ void OwnAccountPage::HideAll() {
   password_dialog_->hide();
 }
 
-bool OwnAccountPage::HandleCommonCommand(int command) {
+bool OwnAccountPage::HandleCommonCommand(AccountPageCommand command) {
   switch (command) {
     case ACCOUNT_SHOW_PASSWORD_DIALOG:
       ShowPasswordDialog();

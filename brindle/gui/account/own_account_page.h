@@ -85,16 +85,9 @@ class OwnAccountContentView : public QWidget, public ButtonListener, public Link
   BitmapButton* save_button_ = nullptr;
 
   AccountPage* owner_;
-  int kind_ = 0;
-  std::wstring login_id_;
-  std::wstring nickname_;
-  int gender_ = 0;
-  std::wstring contact_value_;
-  bool contact_verified_ = false;
-  int view_ = 0;
-  // The profile's view as stored, sent back unless the view changed.
-  std::string view_text_;
-  std::wstring user_id_text_;
+  // What the form was given, with what the user changed since: the view
+  // (not shown) goes back as stored unless it changed.
+  AccountFormState state_;
   int contact_row_state_ = CONTACT_ROW_LINK;
   bool laid_out_ = false;
 
@@ -153,7 +146,7 @@ class OwnAccountPage : public AccountPage, public AppPage {
   void CreateOwnChildren(OwnAccountContentView* form);
 
   // Commands both pages share (0, 2, 3, 5, 6); false for others.
-  bool HandleCommonCommand(int command);
+  bool HandleCommonCommand(AccountPageCommand command);
   // The main view; the tip host shown or not. Pages add their own views.
   virtual void ShowMainView(bool tip_visible);
   // Shows only the password dialog.
@@ -170,7 +163,7 @@ class OwnAccountPage : public AccountPage, public AppPage {
 
   // Lays out the children; `tip_x` is the tip host's x, also its right
   // margin, and `tip_y` its y.
-  void LayOutChildren(int tip_x, int tip_y);
+  void LayOutChildren(const AccountFormPlace& place);
 
   void resizeEvent(QResizeEvent* event) override;
   virtual void Layout() = 0;

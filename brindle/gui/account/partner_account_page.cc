@@ -70,8 +70,7 @@ PartnerAccountContentView::PartnerAccountContentView(AccountPage* owner,
 
 PartnerAccountContentView::~PartnerAccountContentView() {}
 
-void PartnerAccountContentView::SetAccountState(const PartnerAccountFormState& state) {
-  state_ = state;
+void PartnerAccountContentView::SetAccountState(const AccountInfo& state) {
   login_label_->setText(QString::fromStdWString(state.login_id));
   source_label_->setText(QString::fromStdWString(state.source_name));
   nickname_label_->setText(QString::fromStdWString(state.nickname));
@@ -163,7 +162,7 @@ void PartnerAccountPage::ShowMainView(bool tip_visible) {
 }
 
 void PartnerAccountPage::Layout() {
-  LayOutCommonChildren(15, 37, form_, 348, 348);
+  LayOutCommonChildren(kAccountPageStyle.partner_page, form_);
 }
 
 void PartnerAccountPage::resizeEvent(QResizeEvent* event) {
@@ -171,7 +170,7 @@ void PartnerAccountPage::resizeEvent(QResizeEvent* event) {
   Layout();
 }
 
-void PartnerAccountPage::OnCommand(int command) {
+void PartnerAccountPage::OnCommand(AccountPageCommand command) {
   switch (command) {
     case ACCOUNT_SHOW_MAIN_VIEW:
       ShowMainView(true);
@@ -188,7 +187,7 @@ void PartnerAccountPage::OnCommand(int command) {
   }
 }
 
-void PartnerAccountPage::OnDialogCommand(int command) {}
+void PartnerAccountPage::OnDialogCommand(AccountDialogCommand command) {}
 
 void PartnerAccountPage::OnProfileDownloaded(bool ok, scoped_refptr<Protobuf::User> user) {
   if (!ok || !user) {
@@ -196,9 +195,8 @@ void PartnerAccountPage::OnProfileDownloaded(bool ok, scoped_refptr<Protobuf::Us
     return;
   }
   FillAccountInfo(*user, mutable_info());
-  const int gender = PartnerGenderOf(user->gender());
-  mutable_info()->gender = gender;
-  form_->SetAccountState(MakePartnerFormState(account_info(), gender));
+  mutable_info()->gender = PartnerGenderOf(user->gender());
+  form_->SetAccountState(account_info());
 }
 
 void PartnerAccountPage::OnSpaceInfoLoaded(bool ok, scoped_refptr<Protobuf::SpaceInfo> info) {}

@@ -24,7 +24,8 @@ class PartnerAccountContentView : public QWidget {
  public:
   ~PartnerAccountContentView() override;
 
-  void SetAccountState(const PartnerAccountFormState& state);
+  // Shows the profile (its gender as PartnerGenderOf gives it).
+  void SetAccountState(const AccountInfo& info);
   // CONTACT_ROW_LINK shows a contact's link, CONTACT_ROW_VALUE its value.
   void SetContactRowStates(int email_state, int mobile_state);
 
@@ -66,7 +67,6 @@ class PartnerAccountContentView : public QWidget {
   QLabel* user_id_caption_ = nullptr;
   QLabel* user_id_label_ = nullptr;
   AccountPage* owner_;
-  PartnerAccountFormState state_;
   int email_row_state_ = CONTACT_ROW_LINK;
   int mobile_row_state_ = CONTACT_ROW_LINK;
 
@@ -102,8 +102,8 @@ class PartnerAccountPage : public AccountPage, public AppPage {
   QWidget* GetView() override;
 
   // AccountPage: the results a partner page has no use for do nothing.
-  void OnDialogCommand(int command) override;
-  void OnCommand(int command) override;
+  void OnDialogCommand(AccountDialogCommand command) override;
+  void OnCommand(AccountPageCommand command) override;
   void OnProfileDownloaded(bool ok, scoped_refptr<Protobuf::User> user) override;
   void OnSpaceInfoLoaded(bool ok, scoped_refptr<Protobuf::SpaceInfo> info) override;
   void OnProfileUploaded(bool ok, scoped_refptr<Protobuf::User> user) override;

@@ -35,7 +35,7 @@ void PhoneAccountPage::CreateChildren() {
 }
 
 void PhoneAccountPage::Layout() {
-  LayOutChildren(15, 37);
+  LayOutChildren(kAccountPageStyle.phone_page);
   email_dialog_->setGeometry(0, 0, width(), height());
 }
 
@@ -76,14 +76,14 @@ void PhoneAccountPage::HideAll() {
   email_dialog_->hide();
 }
 
-void PhoneAccountPage::OnCommand(int command) {
+void PhoneAccountPage::OnCommand(AccountPageCommand command) {
   if (command == ACCOUNT_SHOW_EMAIL_DIALOG)
     ShowEmailDialog();
   else if (command != ACCOUNT_HIDE_ALL)
     HandleCommonCommand(command);
 }
 
-void PhoneAccountPage::OnDialogCommand(int command) {
+void PhoneAccountPage::OnDialogCommand(AccountDialogCommand command) {
   switch (command) {
     case ACCOUNT_SAVE_PHONE_PROFILE:
       SaveProfile();

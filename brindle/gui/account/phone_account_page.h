@@ -21,8 +21,8 @@ class PhoneAccountPage : public OwnAccountPage {
   void SetParams(const NavigationParams* params) override;
 
   // AccountPage:
-  void OnDialogCommand(int command) override;
-  void OnCommand(int command) override;
+  void OnDialogCommand(AccountDialogCommand command) override;
+  void OnCommand(AccountPageCommand command) override;
   void OnProfileDownloaded(bool ok, scoped_refptr<Protobuf::User> user) override;
   void OnEmailCodeRequested(bool ok, int code) override;
   void OnEmailVerified(bool ok, int code) override;

@@ -13,7 +13,6 @@
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
-#include "brindle/gui/albums/page_parts.h"
 #include "brindle/gui/albums/title_views.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/button_strip_view.h"
@@ -25,23 +24,17 @@
 #include "brindle/gui/dialogs/share_dlg.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
-#include "brindle/gui/frame/page_background.h"
 #include "brindle/gui/list/flow_container_view.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 
 namespace {
 
-const int kSharedToolbarOffset = 169;
-const int kSharedToolbarWidth = 190;
-const int kOwnToolbarOffset = 290;
-const int kOwnToolbarWidth = 315;
 const int kCancelRenameDelayMs = 100;
-// The synchronisation's line above the albums.
-const int kSyncLineHeight = 24;
 
 struct MenuEntry {
   int command;
@@ -55,7 +48,7 @@ const MenuEntry kMenuEntries[] = {
     {ALBUM_MENU_CREATE, IDS_ALBUMS_CREATE},     {ALBUM_MENU_REFUSE, IDS_ALBUMS_REFUSE},
 };
 
-QString MenuText(int command) {
+QString AlbumMenuText(int command) {
   for (const MenuEntry& entry : kMenuEntries) {
     if (entry.command == command)
       return UiText(entry.text);
@@ -127,8 +120,9 @@ bool IsAlbumListed(const AlbumRecord& record, bool shared, bool other_albums,
 // AlbumListPage ----------------------------------------------------------------
 
 AlbumListPage::AlbumListPage(bool shared)
-    : shared_(shared), menu_runner_(&RunPageMenu), cancel_timer_(CreateQtOneShotTimer()) {
-  setFocusPolicy(Qt::StrongFocus);
+    : GridPage(kAlbumListPageStyle.item_width),
+      shared_(shared),
+      cancel_timer_(CreateQtOneShotTimer()) {
   Covers()->AddObserver(this);
   Albums()->AddObserver(this);
   Albums()->AddSyncObserver(this);
@@ -144,36 +138,22 @@ AlbumListPage::~AlbumListPage() {
   Albums()->RemoveSyncObserver(this);
   cancel_timer_->Disarm();
   // The items give the hover bar back before it goes.
-  if (list_)
-    list_->DeleteAllItems();
-  delete empty_tip_;
+  if (list())
+    list()->DeleteAllItems();
 }
 
 AlbumGridItem* AlbumListPage::GetItem(int index) const {
-  return list_ ? static_cast<AlbumGridItem*>(list_->GetItemAt(index)) : nullptr;
+  return list() ? static_cast<AlbumGridItem*>(list()->GetItemAt(index)) : nullptr;
 }
 
-bool AlbumListPage::event(QEvent* event) {
-  // Built once the page is in a view tree (the navigator's host).
-  if (IsPageBuildEvent(this, event, built_))
-    BuildChildren();
-  return QWidget::event(event);
-}
-
-void AlbumListPage::BuildChildren() {
-  if (built_)
-    return;
-  built_ = true;
-  back_button_ = MakeBackHomeButton(this, this);
-
-  list_ = MakePageGrid(this, this, this, &scroll_view_);
-
-  title_view_ = new AlbumListTitleView(shared_ ? 0 : 1, this);
+void AlbumListPage::BuildTitle() {
+  title_view_ = new AlbumListTitleView(shared_ ? ALBUM_TITLE_NONE : ALBUM_TITLE_MINE, this);
   title_view_->SetFont(PageDefaultFont());
   if (!shared_)
     title_view_->SetText(UiText(IDS_ALBUM_TITLE_MINE));
+}
 
-  toolbar_ = new FlowContainerView(this);
+void AlbumListPage::BuildContents() {
   if (!shared_) {
     create_button_ =
         MakeToolbarButton(this, kPageButton, IDS_ALBUMS_CREATE, kToolbarAddIcon, true);
@@ -188,11 +168,11 @@ void AlbumListPage::BuildChildren() {
   download_button_ =
       MakeToolbarButton(this, kPageButton, IDS_ALBUMS_DOWNLOAD, kToolbarDownloadIcon, false);
   if (create_button_) {
-    toolbar_->AddChildView(create_button_);
-    toolbar_->AddChildView(share_button_);
+    toolbar()->AddChildView(create_button_);
+    toolbar()->AddChildView(share_button_);
   }
-  toolbar_->AddChildView(download_button_);
-  toolbar_->AddChildView(delete_button_);
+  toolbar()->AddChildView(download_button_);
+  toolbar()->AddChildView(delete_button_);
 
   if (!shared_) {
     hover_bar_ = std::make_unique<ButtonStripView>();
@@ -203,49 +183,35 @@ void AlbumListPage::BuildChildren() {
     hover_bar_->AddButton(hover_add_photo_button_);
     hover_bar_->AddButton(hover_share_button_);
   }
-  Layout();
+}
+
+void AlbumListPage::FillGrid() {
   if (!shared_ || !owner_filter_.empty())
     Reload();
   else
     UpdateEmptyTip();
 }
 
-void AlbumListPage::Layout() {
-  if (!built_)
-    return;
-  const int W = width();
-  const int H = height();
-  back_button_->setGeometry(QRect(QPoint(0, 0), back_button_->sizeHint()));
-  const int offset = shared_ ? kSharedToolbarOffset : kOwnToolbarOffset;
-  const int toolbar_width = shared_ ? kSharedToolbarWidth : kOwnToolbarWidth;
-  toolbar_->setGeometry(W - offset, 0, toolbar_width, toolbar_->height());
-  toolbar_->resize(toolbar_->GetPreferredSize());
-  toolbar_->Layout();
-  title_view_->setGeometry(back_button_->width() + 5, 2, W - toolbar_width - 20, 24);
-  const int b = toolbar_->geometry().bottom() + 1;
-  const QRect list_area(0, b, W, std::max(0, H - b));
+const GridHeaderStyle& AlbumListPage::HeaderStyle() const {
+  return shared_ ? kAlbumListPageStyle.shared_header : kAlbumListPageStyle.own_header;
+}
+
+QWidget* AlbumListPage::TitleView() const {
+  return title_view_;
+}
+
+void AlbumListPage::LayOutGrid(const QRect& list_area) {
   if (sync_line_ && !album_ids_.empty()) {
     // Above the albums: they stay in view, one line lower.
-    const int line = std::min(kSyncLineHeight, list_area.height());
-    sync_line_->setGeometry(list_area.x(), list_area.y(), W, line);
-    scroll_view_->SetBounds(list_area.adjusted(0, line, 0, 0));
+    const int line = std::min(kAlbumListPageStyle.sync_line_height, list_area.height());
+    sync_line_->setGeometry(list_area.x(), list_area.y(), list_area.width(), line);
+    scroll_view()->SetBounds(list_area.adjusted(0, line, 0, 0));
   } else {
     // In place of the placeholder, in the middle of the empty list.
     if (sync_line_)
       sync_line_->setGeometry(list_area);
-    scroll_view_->SetBounds(list_area);
+    scroll_view()->SetBounds(list_area);
   }
-  if (empty_tip_)
-    empty_tip_->setGeometry(scroll_view_->geometry());
-}
-
-void AlbumListPage::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  Layout();
-}
-
-void AlbumListPage::paintEvent(QPaintEvent* event) {
-  PaintPageBackground(this);
 }
 
 int AlbumListPage::IndexOf(const UniqueID& album) const {
@@ -254,9 +220,9 @@ int AlbumListPage::IndexOf(const UniqueID& album) const {
 }
 
 int AlbumListPage::FirstSelectedIndex() const {
-  if (!list_ || list_->selection().empty())
+  if (!list() || list()->selection().empty())
     return -1;
-  const int index = list_->selection().front();
+  const int index = list()->selection().front();
   return index < static_cast<int>(album_ids_.size()) ? index : -1;
 }
 
@@ -272,10 +238,10 @@ void AlbumListPage::FillItem(AlbumGridItem* item, const AlbumRecord& record) {
 }
 
 void AlbumListPage::Reload() {
-  if (!list_)
+  if (!list())
     return;
   DropRename();
-  list_->DeleteAllItems();
+  list()->DeleteAllItems();
   album_ids_.clear();
   UpdateButtons();
   AlbumsModel* albums = Albums();
@@ -288,7 +254,7 @@ void AlbumListPage::Reload() {
       if (!record || !IsAlbumListed(*record, shared_, other_albums_, owner_filter_))
         continue;
       AlbumGridItem* item = new AlbumGridItem(hover_bar_.get(), this);
-      list_->AddItem(item);
+      list()->AddItem(item);
       FillItem(item, *record);
       album_ids_.push_back(id);
     }
@@ -298,7 +264,7 @@ void AlbumListPage::Reload() {
 }
 
 void AlbumListPage::AddAlbum(const UniqueID& album) {
-  if (!list_)
+  if (!list())
     return;
   const AlbumRecord* record = Albums()->FindAlbum(album);
   if (!record || !IsAlbumListed(*record, shared_, other_albums_, owner_filter_))
@@ -311,9 +277,9 @@ void AlbumListPage::AddAlbum(const UniqueID& album) {
   }
   album_ids_.push_back(album);
   AlbumGridItem* item = new AlbumGridItem(hover_bar_.get(), this);
-  list_->AddItem(item);
+  list()->AddItem(item);
   FillItem(item, *record);
-  scroll_view_->Layout();
+  scroll_view()->Layout();
   if (album == pending_album_) {
     pending_album_ = UniqueID::Null();
     BeginRenameItem(static_cast<int>(album_ids_.size()) - 1);
@@ -327,13 +293,13 @@ void AlbumListPage::OnOperationFailed(OperationFailure failure, const UniqueID& 
 
 void AlbumListPage::RemoveAlbum(const UniqueID& album) {
   const int index = IndexOf(album);
-  if (index < 0 || !list_)
+  if (index < 0 || !list())
     return;
   if (album == rename_album_)
     DropRename();
   album_ids_.erase(album_ids_.begin() + index);
-  list_->DeleteItem(index);
-  scroll_view_->Layout();
+  list()->DeleteItem(index);
+  scroll_view()->Layout();
   UpdateButtons();
 }
 
@@ -346,22 +312,20 @@ void AlbumListPage::RefreshAlbum(const UniqueID& album) {
 }
 
 void AlbumListPage::UpdateButtons() {
-  if (!built_)
+  if (!built())
     return;
-  const AlbumButtonStates states =
-      GetAlbumButtonStates(list_ ? static_cast<int>(list_->selection().size()) : 0, other_albums_);
-  if (share_button_)
-    share_button_->setEnabled(states.share);
+  const AlbumButtonStates states = GetAlbumButtonStates(
+      list() ? static_cast<int>(list()->selection().size()) : 0, other_albums_);
+  if (share_button_) share_button_->setEnabled(states.share);
   download_button_->setEnabled(states.download);
   delete_button_->setEnabled(states.remove);
 }
 
 void AlbumListPage::UpdateEmptyTip() {
-  if (!built_)
+  if (!built())
     return;
   title_view_->SetCount(static_cast<int>(album_ids_.size()));
-  delete empty_tip_;
-  empty_tip_ = nullptr;
+  DropEmptyTip();
   AlbumsModel* albums = Albums();
   const AlbumPageNotice notice =
       GetAlbumPageNotice(!album_ids_.empty(), albums->albums_synced(), albums->sync_waiting());
@@ -389,24 +353,21 @@ void AlbumListPage::UpdateEmptyTip() {
     Layout();
   if (notice != AlbumPageNotice::kEmptyTip)
     return;
-  const QRect bounds = scroll_view_ ? scroll_view_->geometry() : QRect(0, 0, 1, 1);
-  empty_tip_ = CreateEmptyTipView(
-      this, bounds.x(), bounds.y(), bounds.width(), bounds.height(), kEmptyAlbumsPicture, this,
-      shared_ ? kNoThemeImage : kEmptyTipLinkButton, kEmptyTipCreateAlbumIcon,
-      UiText(IDS_ALBUMS_EMPTY_LINK),
-      UiText(shared_ ? IDS_ALBUMS_EMPTY_SHARED : IDS_ALBUMS_EMPTY_MINE), 0, nullptr);
+  ShowEmptyTip(kEmptyAlbumsPicture, shared_ ? kNoThemeImage : kEmptyTipLinkButton,
+               kEmptyTipCreateAlbumIcon, UiText(IDS_ALBUMS_EMPTY_LINK),
+               UiText(shared_ ? IDS_ALBUMS_EMPTY_SHARED : IDS_ALBUMS_EMPTY_MINE), 0);
 }
 
-void AlbumListPage::SetTitle(const std::wstring& text, int mode) {
+void AlbumListPage::SetTitle(const std::wstring& text, AlbumTitleMode mode) {
   if (!title_view_)
     return;
   owner_filter_ = text;
   title_view_->SetMode(mode);
-  if (mode == 1) {
+  if (mode == ALBUM_TITLE_MINE) {
     title_view_->SetText(UiText(IDS_ALBUM_TITLE_MINE));
-  } else if (mode == 3 || mode == 4) {
+  } else if (mode == ALBUM_TITLE_FRIENDS || mode == ALBUM_TITLE_FRIEND) {
     title_view_->SetText(UiText(IDS_ALBUM_TITLE_FRIENDS));
-    if (mode == 4 && !text.empty())
+    if (mode == ALBUM_TITLE_FRIEND && !text.empty())
       title_view_->SetOwnerText(QString::fromStdWString(text) +
                                 UiText(IDS_ALBUM_TITLE_OWNER_SUFFIX));
   }
@@ -433,9 +394,9 @@ void AlbumListPage::CreateAlbum() {
 
 std::vector<UniqueID> AlbumListPage::SelectedAlbumIds() const {
   std::vector<UniqueID> albums;
-  if (!list_)
+  if (!list())
     return albums;
-  for (int index : list_->selection()) {
+  for (int index : list()->selection()) {
     if (index < static_cast<int>(album_ids_.size()))
       albums.push_back(album_ids_[index]);
   }
@@ -443,7 +404,7 @@ std::vector<UniqueID> AlbumListPage::SelectedAlbumIds() const {
 }
 
 void AlbumListPage::DeleteSelectedAlbums() {
-  if (shared_ || !list_ || list_->selection().empty())
+  if (shared_ || !list() || list()->selection().empty())
     return;
   MainUIHub::GetInstance()->ShowConfirm(
       UiText(IDS_ALBUMS_DELETE),
@@ -460,7 +421,7 @@ void AlbumListPage::OnDeleteConfirmed(bool ok) {
 }
 
 void AlbumListPage::RefuseSelectedShares() {
-  if (!shared_ || other_albums_ || !list_ || list_->selection().empty())
+  if (!shared_ || other_albums_ || !list() || list()->selection().empty())
     return;
   MainUIHub::GetInstance()->ShowConfirm(
       UiText(IDS_ALBUMS_REFUSE_TITLE),
@@ -479,7 +440,7 @@ void AlbumListPage::ShareSelectedAlbum() {
 }
 
 void AlbumListPage::ShareHotAlbum() {
-  ShareAlbumAt(list_ ? list_->GetHotItemIndex() : -1);
+  ShareAlbumAt(list() ? list()->GetHotItemIndex() : -1);
 }
 
 void AlbumListPage::ExportSelectedAlbum() {
@@ -490,7 +451,7 @@ void AlbumListPage::ExportSelectedAlbum() {
 }
 
 void AlbumListPage::AddPhotosToHotAlbum() {
-  const int index = list_ ? list_->GetHotItemIndex() : -1;
+  const int index = list() ? list()->GetHotItemIndex() : -1;
   if (index < 0 || index >= static_cast<int>(album_ids_.size()))
     return;
   if (ShellCommands* commands = MainUIHub::commands()) commands->ImportPhotos(album_ids_[index]);
@@ -531,17 +492,12 @@ void AlbumListPage::ExecuteCommand(int command) {
   }
 }
 
-void AlbumListPage::RunContextMenu(const QPoint& screen_point, bool on_item) {
-  const std::vector<int> commands = GetAlbumMenuCommands(shared_, on_item);
-  if (commands.empty())
-    return;
-  QMenu menu(this);
-  for (int command : commands)
-    menu.addAction(MenuText(command))->setData(command);
-  base::WeakPtr<AlbumListPage> alive = weak_factory_.GetWeakPtr();
-  const int chosen = menu_runner_(&menu, screen_point);
-  if (alive && chosen)
-    ExecuteCommand(chosen);
+std::vector<int> AlbumListPage::MenuCommands(bool on_item) const {
+  return GetAlbumMenuCommands(shared_, on_item);
+}
+
+QString AlbumListPage::MenuText(int command) const {
+  return AlbumMenuText(command);
 }
 
 // Rename -----------------------------------------------------------------------
@@ -557,7 +513,7 @@ void AlbumListPage::BeginRenameItem(int index) {
   if (QLineEdit* field = item->GetEditorTextfield())
     field->installEventFilter(this);
   rename_album_ = album_ids_[index];
-  list_->EnsureItemVisible(index);
+  list()->EnsureItemVisible(index);
 }
 
 void AlbumListPage::CommitRename() {
@@ -625,10 +581,8 @@ bool AlbumListPage::HandleEditorKey(QKeyEvent* event) {
 
 // Events -----------------------------------------------------------------------
 
-void AlbumListPage::ButtonPressed(QAbstractButton* sender) {
-  if (sender == back_button_) {
-    PageNavigator::GetInstance()->NavigateTo(kHomePageId);
-  } else if (sender == create_button_ || (empty_tip_ && sender == empty_tip_->link_button())) {
+void AlbumListPage::PageButtonPressed(QAbstractButton* sender) {
+  if (sender == create_button_ || (empty_tip() && sender == empty_tip()->link_button())) {
     CreateAlbum();
   } else if (share_button_ && sender == share_button_) {
     ShareSelectedAlbum();
@@ -648,18 +602,13 @@ void AlbumListPage::ButtonPressed(QAbstractButton* sender) {
   }
 }
 
-void AlbumListPage::OnSelectionChanged(ListCtrl* sender) {
-  CHECK(sender == list_);
-  UpdateButtons();
-}
-
 void AlbumListPage::OnItemPressed(int index, const QPoint& point) {
   if (!rename_album_.IsUnset())
     CommitRename();
   rename_album_ = UniqueID();
-  if (shared_ || !list_)
+  if (shared_ || !list())
     return;
-  const std::vector<int>& selection = list_->selection();
+  const std::vector<int>& selection = list()->selection();
   AlbumGridItem* item = GetItem(index);
   if (selection.size() == 1 && selection[0] == index && item &&
       index < static_cast<int>(album_ids_.size()) && item->IsPointOnLabel(point - item->pos())) {
@@ -671,69 +620,35 @@ void AlbumListPage::OnItemRightPressed(int index, const QPoint& point) {
   OnItemPressed(index, point);
 }
 
-void AlbumListPage::ShowContextMenu(int index, const QPoint& point) {
-  RunContextMenu(list_->mapToGlobal(point), true);
-}
-
 void AlbumListPage::OnItemClicked(int index, const QPoint& point) {
   if (!shared_)
     StartArmedRename(point);
 }
 
-bool AlbumListPage::OnItemDoubleClicked(int index) {
-  OpenSelectedAlbum();
-  return true;
-}
-
 void AlbumListPage::mousePressEvent(QMouseEvent* event) {
   if (!rename_album_.IsUnset())
     CommitRename();
-  if (list_)
-    list_->ClearSelection();
+  if (list())
+    list()->ClearSelection();
   UpdateButtons();
   setFocus(Qt::MouseFocusReason);
   event->accept();
 }
 
 void AlbumListPage::mouseReleaseEvent(QMouseEvent* event) {
-  if (!shared_ && list_)
-    StartArmedRename(list_->mapFrom(this, event->position().toPoint()));
-  if (event->button() == Qt::RightButton && event->buttons() == Qt::NoButton && list_)
-    RunContextMenu(event->globalPosition().toPoint(), false);
-}
-
-void AlbumListPage::keyPressEvent(QKeyEvent* event) {
-  UpdateButtons();
-  switch (event->key()) {
-    case Qt::Key_Delete:
-      if (shared_)
-        break;
-      DeleteSelectedAlbums();
-      event->accept();
-      return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      OpenSelectedAlbum();
-      event->accept();
-      return;
-    default:
-      break;
-  }
-  event->ignore();
+  if (!shared_ && list())
+    StartArmedRename(list()->mapFrom(this, event->position().toPoint()));
+  GridPage::mouseReleaseEvent(event);
 }
 
 bool AlbumListPage::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress)
-    return QWidget::eventFilter(watched, event);
-  if (watched == scroll_view_) {
-    // The list has moved its selection by now.
-    UpdateButtons();
+  if (event->type() == QEvent::KeyPress && watched != scroll_view()) {
+    AlbumGridItem* item = GetItem(IndexOf(rename_album_));
+    if (item && watched == item->GetEditorTextfield())
+      return HandleEditorKey(static_cast<QKeyEvent*>(event));
     return false;
   }
-  AlbumGridItem* item = GetItem(IndexOf(rename_album_));
-  if (item && watched == item->GetEditorTextfield())
-    return HandleEditorKey(static_cast<QKeyEvent*>(event));
-  return false;
+  return GridPage::eventFilter(watched, event);
 }
 
 // Model events -----------------------------------------------------------------
@@ -837,13 +752,13 @@ void SharedAlbumsPage::SetParams(const NavigationParams* params) {
     set_other_albums(true);
     set_owner_filter(UiText(IDS_ALBUM_TITLE_OTHERS).toStdWString());
     if (title_view()) {
-      title_view()->SetMode(2);
+      title_view()->SetMode(ALBUM_TITLE_OTHERS);
       title_view()->SetText(QString::fromStdWString(owner_filter()));
       Reload();
     }
   } else if (params->IsCommand("friends")) {
     set_other_albums(false);
-    SetTitle(std::wstring(), 3);
+    SetTitle(std::wstring(), ALBUM_TITLE_FRIENDS);
   } else if (params->IsCommand("refuse_share")) {
     UniqueID album;
     if (!params->GetUniqueID(kAlbumParamKey, &album))
@@ -858,7 +773,7 @@ void SharedAlbumsPage::SetParams(const NavigationParams* params) {
     std::wstring owner;
     params->GetString(kOwnerParamKey, &owner);
     set_other_albums(false);
-    SetTitle(owner, 4);
+    SetTitle(owner, ALBUM_TITLE_FRIEND);
   }
 }
 

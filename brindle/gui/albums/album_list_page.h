@@ -16,7 +16,8 @@
 #include "brindle/data/operation_result_model.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/albums/grid_items.h"
-#include "brindle/gui/albums/page_parts.h"
+#include "brindle/gui/albums/grid_page.h"
+#include "brindle/gui/albums/title_views.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/frame/page_navigator.h"
@@ -78,9 +79,7 @@ AlbumPageNotice GetAlbumPageNotice(bool has_albums, bool synced, bool waiting);
 // The album grid of the own albums page and the shared albums page: covers
 // from the albums model and the thumbnail cache, a toolbar, a context menu,
 // in-place rename on the own page.
-class AlbumListPage : public QWidget,
-                      public ButtonListener,
-                      public ListCtrlListener,
+class AlbumListPage : public GridPage,
                       public AlbumsObserver,
                       public AlbumSyncObserver,
                       public OperationResultModelObserver,
@@ -95,10 +94,8 @@ class AlbumListPage : public QWidget,
   explicit AlbumListPage(bool shared);
   ~AlbumListPage() override;
 
-  // Builds the children (done when the page is first shown).
-  void BuildChildren();
   void Reload();
-  void SetTitle(const std::wstring& text, int mode);
+  void SetTitle(const std::wstring& text, AlbumTitleMode mode);
 
   // Commands.
   void OpenSelectedAlbum();
@@ -110,8 +107,7 @@ class AlbumListPage : public QWidget,
   void ExportSelectedAlbum();
   void AddPhotosToHotAlbum();
   void RenameSelectedAlbum();
-  void ExecuteCommand(int command);
-  void RunContextMenu(const QPoint& screen_point, bool on_item);
+  void ExecuteCommand(int command) override;
 
   // Rename.
   void BeginRenameItem(int index);
@@ -123,9 +119,7 @@ class AlbumListPage : public QWidget,
   bool other_albums() const { return other_albums_; }
   const std::wstring& owner_filter() const { return owner_filter_; }
   const std::vector<UniqueID>& album_ids() const { return album_ids_; }
-  ScrollingListCtrl* list() const { return list_; }
   AlbumListTitleView* title_view() const { return title_view_; }
-  BitmapButton* back_button() const { return back_button_; }
   BitmapButton* create_button() const { return create_button_; }
   BitmapButton* share_button() const { return share_button_; }
   BitmapButton* download_button() const { return download_button_; }
@@ -133,30 +127,21 @@ class AlbumListPage : public QWidget,
   ButtonStripView* hover_bar() const { return hover_bar_.get(); }
   BitmapButton* hover_add_photo_button() const { return hover_add_photo_button_; }
   BitmapButton* hover_share_button() const { return hover_share_button_; }
-  EmptyTipView* empty_tip() const { return empty_tip_; }
   // The synchronisation's line (null while there is nothing to say).
   QLabel* sync_line() const { return sync_line_; }
   AlbumPageNotice notice() const { return notice_; }
-  ExtensiveScrollView* scroll_view() const { return scroll_view_; }
   AlbumGridItem* GetItem(int index) const;
   // The album whose rename is armed or under way (unset: none).
   const UniqueID& rename_album() const { return rename_album_; }
   const UniqueID& pending_album() const { return pending_album_; }
-  void set_menu_runner(MenuRunner runner) { menu_runner_ = std::move(runner); }
   // The Escape key's delayed cancel; tests hand in a fake clock's timer.
   void set_cancel_timer(std::unique_ptr<OneShotTimer> timer) { cancel_timer_ = std::move(timer); }
   bool cancel_pending() const { return cancel_timer_->IsArmed(); }
 
-  // ButtonListener:
-  void ButtonPressed(QAbstractButton* sender) override;
-
   // ListCtrlListener:
-  void OnSelectionChanged(ListCtrl* sender) override;
   void OnItemPressed(int index, const QPoint& point) override;
   void OnItemRightPressed(int index, const QPoint& point) override;
-  void ShowContextMenu(int index, const QPoint& point) override;
   void OnItemClicked(int index, const QPoint& point) override;
-  bool OnItemDoubleClicked(int index) override;
   bool CanDrag() override { return false; }
 
   // AlbumsObserver:
@@ -185,16 +170,25 @@ class AlbumListPage : public QWidget,
   void set_other_albums(bool other) { other_albums_ = other; }
   void set_owner_filter(const std::wstring& filter) { owner_filter_ = filter; }
 
-  void Layout();
-  void UpdateButtons();
+  void UpdateButtons() override;
   void UpdateEmptyTip();
 
-  bool event(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
+  // GridPage:
+  void BuildTitle() override;
+  void BuildContents() override;
+  void FillGrid() override;
+  const GridHeaderStyle& HeaderStyle() const override;
+  QWidget* TitleView() const override;
+  void LayOutGrid(const QRect& area) override;
+  void PageButtonPressed(QAbstractButton* sender) override;
+  std::vector<int> MenuCommands(bool on_item) const override;
+  QString MenuText(int command) const override;
+  void OpenSelection() override { OpenSelectedAlbum(); }
+  bool CanDeleteByKey() const override { return !shared_; }
+  void DeleteSelection() override { DeleteSelectedAlbums(); }
+
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -220,9 +214,6 @@ class AlbumListPage : public QWidget,
   // (asking for the others at each paint would queue them again and again).
   std::set<UniqueID> covers_ready_;
   UniqueID pending_album_;
-  ScrollingListCtrl* list_ = nullptr;
-  ExtensiveScrollView* scroll_view_ = nullptr;
-  FlowContainerView* toolbar_ = nullptr;
   AlbumListTitleView* title_view_ = nullptr;
   std::wstring owner_filter_;
   BitmapButton* create_button_ = nullptr;
@@ -233,7 +224,6 @@ class AlbumListPage : public QWidget,
   std::unique_ptr<ButtonStripView> hover_bar_;
   BitmapButton* hover_add_photo_button_ = nullptr;
   BitmapButton* hover_share_button_ = nullptr;
-  EmptyTipView* empty_tip_ = nullptr;
   QLabel* sync_line_ = nullptr;
   AlbumPageNotice notice_ = AlbumPageNotice::kNone;
   bool line_above_ = false;
@@ -241,9 +231,6 @@ class AlbumListPage : public QWidget,
   UniqueID rename_album_;
   bool shared_;
   bool other_albums_ = false;
-  BitmapButton* back_button_ = nullptr;
-  bool built_ = false;
-  MenuRunner menu_runner_;
   std::unique_ptr<OneShotTimer> cancel_timer_;
 
   base::WeakPtrFactory<AlbumListPage> weak_factory_{this};

@@ -10,17 +10,11 @@
 #include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 
 namespace {
-
-const int kAlbumItemWidth = 165;
-const int kAlbumItemHeight = 157;
-const int kPhotoItemWidth = 150;
-const int kPhotoItemHeight = 169;
-const int kHotRaise = 3;
-const int kHoverBarHeight = 29;
 
 const QImage& Image(const ThemeImage& image) {
   return *BrindleThemeProvider::GetInstance()->GetImage(image);
@@ -75,34 +69,48 @@ QRect GetCenteredSquareRect(const QImage& bitmap) {
 }
 
 GridItemGeometry GetAlbumItemGeometry(const QSize& size, bool hot) {
+  const AlbumTileStyle& s = kAlbumTileStyle;
   GridItemGeometry geometry;
-  geometry.image = QRect(15, 15, 130, 100);
+  geometry.image = QRect(s.image_x, s.image_y, s.image_width, s.image_height);
   if (hot)
-    geometry.image.translate(0, -kHotRaise);
+    geometry.image.translate(0, -s.hot_raise);
   const QRect& r = geometry.image;
-  geometry.frame = QPoint(r.x() - 9, r.y() - 9);
-  geometry.shade = QRect(r.x(), r.y() + r.height() - kHoverBarHeight, r.width(), kHoverBarHeight);
-  geometry.hover_bar = QRect(15, 12 + 100 - kHoverBarHeight, 130, kHoverBarHeight);
-  geometry.label = QRect(15, size.height() - 34, size.width() - 30, 24);
-  geometry.editor = QRect(15, size.height() - 29, size.width() - 30, 24);
+  geometry.frame = QPoint(r.x() - s.frame_outset, r.y() - s.frame_outset);
+  geometry.shade =
+      QRect(r.x(), r.y() + r.height() - s.hover_bar_height, r.width(), s.hover_bar_height);
+  geometry.hover_bar =
+      QRect(s.image_x, s.image_y - s.hot_raise + s.image_height - s.hover_bar_height,
+            s.image_width, s.hover_bar_height);
+  geometry.label = QRect(s.image_x, size.height() - s.label_bottom, size.width() - 2 * s.image_x,
+                         s.label_height);
+  geometry.editor = QRect(s.image_x, size.height() - s.editor_bottom,
+                          size.width() - 2 * s.image_x, s.label_height);
   return geometry;
 }
 
 GridItemGeometry GetPhotoItemGeometry(const QSize& size, bool hot) {
+  const PhotoTileStyle& s = kPhotoTileStyle;
   GridItemGeometry geometry;
-  geometry.image = QRect(10, 10, size.width() - 20, size.height() - 39);
+  geometry.image = QRect(s.inset, s.inset, size.width() - 2 * s.inset,
+                         size.height() - s.inset - s.caption_height);
   if (hot)
-    geometry.image.translate(0, -kHotRaise);
+    geometry.image.translate(0, -s.hot_raise);
   const QRect& r = geometry.image;
-  geometry.frame = QPoint(r.x() - 3, r.y() - 3);
-  geometry.shade = QRect(r.x(), r.y() + r.height() - kHoverBarHeight, r.width(), kHoverBarHeight);
-  geometry.hover_bar = QRect(10, size.height() - 61, size.width() - 20, kHoverBarHeight);
-  geometry.label = QRect(10, size.height() - 29, size.width() - 20, 29);
+  geometry.frame = QPoint(r.x() - s.frame_outset, r.y() - s.frame_outset);
+  geometry.shade =
+      QRect(r.x(), r.y() + r.height() - s.hover_bar_height, r.width(), s.hover_bar_height);
+  // Along the bottom of the risen picture.
+  geometry.hover_bar =
+      QRect(s.inset, size.height() - s.caption_height - s.hot_raise - s.hover_bar_height,
+            size.width() - 2 * s.inset, s.hover_bar_height);
+  geometry.label = QRect(s.inset, size.height() - s.caption_height, size.width() - 2 * s.inset,
+                         s.caption_height);
   return geometry;
 }
 
 QPoint GetAlbumBadgePosition(const QRect& image, const QSize& badge) {
-  return QPoint(image.x() + image.width() - badge.width() + 4, image.y() - 4);
+  const int outset = kAlbumTileStyle.badge_outset;
+  return QPoint(image.x() + image.width() - badge.width() + outset, image.y() - outset);
 }
 
 // HoverBarLender ---------------------------------------------------------------
@@ -212,7 +220,7 @@ QLineEdit* AlbumGridItem::GetEditorTextfield() const {
 }
 
 QSize AlbumGridItem::sizeHint() const {
-  return QSize(kAlbumItemWidth, kAlbumItemHeight);
+  return QSize(kAlbumTileStyle.width, kAlbumTileStyle.height);
 }
 
 void AlbumGridItem::OnHotChanged(bool hot) {
@@ -273,7 +281,7 @@ QRgb PhotoGridItem::GetNameColor() const {
 }
 
 QSize PhotoGridItem::GetTileSize() {
-  return QSize(kPhotoItemWidth, kPhotoItemHeight);
+  return QSize(kPhotoTileStyle.width, kPhotoTileStyle.height);
 }
 
 QSize PhotoGridItem::sizeHint() const {

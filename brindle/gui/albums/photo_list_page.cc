@@ -23,6 +23,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/list/flow_container_view.h"
+#include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -30,15 +31,7 @@
 
 namespace {
 
-const int kSharedToolbarOffset = 170;
-const int kSharedToolbarWidth = 190;
-const int kOwnToolbarOffset = 290;
-const int kOwnToolbarWidth = 315;
-const int kTitleGap = 71;
-const int kOwnEmptyTipOffset = 50;
-const int kSharedEmptyTipOffset = 30;
-
-UiTextId MenuText(int command) {
+UiTextId PhotoMenuText(int command) {
   switch (command) {
     case PHOTO_MENU_OPEN:
       return IDS_ALBUMS_OPEN;
@@ -138,8 +131,7 @@ std::vector<int> GetPlacesAround(int first, int last, int count, int reach) {
 
 // PhotoListPage ----------------------------------------------------------------
 
-PhotoListPage::PhotoListPage() : menu_runner_(&RunPageMenu) {
-  setFocusPolicy(Qt::StrongFocus);
+PhotoListPage::PhotoListPage() : GridPage(kPhotoListPageStyle.item_width) {
   Thumbs()->AddObserver(this);
   Albums()->AddObserver(this);
   Albums()->AddAlbumPhotosObserver(this);
@@ -154,45 +146,38 @@ PhotoListPage::~PhotoListPage() {
   Photos()->RemoveObserver(this);
   // The items give the hover bar back before it goes; no tile is made for
   // a page being destroyed.
-  if (list_) {
-    list_->SetItemFactory(nullptr);
-    list_->DeleteAllItems();
+  if (list()) {
+    list()->SetItemFactory(nullptr);
+    list()->DeleteAllItems();
   }
   hover_bar_.reset();
-  delete empty_tip_;
+  DropEmptyTip();
 }
 
 PhotoGridItem* PhotoListPage::GetItem(int index) const {
-  return list_ ? static_cast<PhotoGridItem*>(list_->GetItemAt(index)) : nullptr;
+  return list() ? static_cast<PhotoGridItem*>(list()->GetItemAt(index)) : nullptr;
 }
 
 bool PhotoListPage::event(QEvent* event) {
-  // Built once the page is in a view tree (the navigator's host).
-  if (IsPageBuildEvent(this, event, built_))
-    BuildChildren();
   // What the cache retries is what a user sees.
   if (event->type() == QEvent::Hide)
     Thumbs()->SetShownPhotos(this, {});
   else if (event->type() == QEvent::Show)
     ScheduleVisibleUpdate();
-  return QWidget::event(event);
+  return GridPage::event(event);
 }
 
-void PhotoListPage::BuildChildren() {
-  if (built_)
-    return;
-  built_ = true;
-  back_button_ = MakeBackHomeButton(this, this);
-
-  list_ = MakePageGrid(this, this, this, &scroll_view_);
-  list_->SetItemFactory(this);
+void PhotoListPage::BuildTitle() {
+  list()->SetItemFactory(this);
   // Scrolling moves the list; a new width or length resizes it.
-  list_->installEventFilter(this);
-  scroll_view_->viewport()->installEventFilter(this);
+  list()->installEventFilter(this);
+  scroll_view()->viewport()->installEventFilter(this);
 
   title_view_ = new PhotoListTitleView(this);
   title_view_->SetFont(PageDefaultFont());
+}
 
+void PhotoListPage::BuildContents() {
   if (!shared_with_me_) {
     add_photo_button_ =
         MakeToolbarButton(this, kPageButton, IDS_ALBUMS_ADD_PHOTO, kToolbarAddIcon, true);
@@ -208,13 +193,12 @@ void PhotoListPage::BuildChildren() {
     delete_button_ =
         MakeToolbarButton(this, kPageButton, IDS_ALBUMS_REFUSE, kToolbarDeleteIcon, true);
   }
-  toolbar_ = new FlowContainerView(this);
   if (add_photo_button_) {
-    toolbar_->AddChildView(add_photo_button_);
-    toolbar_->AddChildView(share_button_);
+    toolbar()->AddChildView(add_photo_button_);
+    toolbar()->AddChildView(share_button_);
   }
-  toolbar_->AddChildView(download_button_);
-  toolbar_->AddChildView(delete_button_);
+  toolbar()->AddChildView(download_button_);
+  toolbar()->AddChildView(delete_button_);
 
   hover_bar_ = std::make_unique<ButtonStripView>();
   hover_rotate_button_ = new BitmapButton(this, kPhotoHoverRotateButton);
@@ -230,36 +214,14 @@ void PhotoListPage::BuildChildren() {
   // An album set before the page was built.
   if (album_id_.IsValid())
     UpdateTitle();
-  Layout();
-  LoadPhotoIds();
 }
 
-void PhotoListPage::Layout() {
-  if (!built_)
-    return;
-  const int W = width();
-  const int H = height();
-  back_button_->setGeometry(QRect(QPoint(0, 0), back_button_->sizeHint()));
-  const int offset = shared_with_me_ ? kSharedToolbarOffset : kOwnToolbarOffset;
-  const int toolbar_width = shared_with_me_ ? kSharedToolbarWidth : kOwnToolbarWidth;
-  toolbar_->setGeometry(W - offset, 0, toolbar_width, toolbar_->height());
-  title_view_->setGeometry(back_button_->width() + 5, 1,
-                           std::max(0, W - toolbar_width - kTitleGap), 24);
-  toolbar_->Layout();
-  toolbar_->resize(toolbar_->GetPreferredSize());
-  const int b = toolbar_->geometry().bottom() + 1;
-  scroll_view_->SetBounds(QRect(0, b, W, std::max(0, H - b)));
-  if (empty_tip_)
-    empty_tip_->setGeometry(scroll_view_->geometry());
+const GridHeaderStyle& PhotoListPage::HeaderStyle() const {
+  return shared_with_me_ ? kPhotoListPageStyle.shared_header : kPhotoListPageStyle.own_header;
 }
 
-void PhotoListPage::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  Layout();
-}
-
-void PhotoListPage::paintEvent(QPaintEvent* event) {
-  PaintPageBackground(this);
+QWidget* PhotoListPage::TitleView() const {
+  return title_view_;
 }
 
 // The album ---------------------------------------------------------------------
@@ -284,11 +246,12 @@ void PhotoListPage::SetAlbum(const AlbumRecord& record, const std::wstring& owne
   shared_with_me_ = record.type >= Protobuf::LINKED_IN;
   other_album_ = record.type == Protobuf::FROM_QUE_LORA;
   UpdateTitle();
-  if (toolbar_)
+  if (toolbar())
     UpdateToolbarButtons();
-  if (list_) {
-    list_->DeleteAllItems();
-    scroll_view_->ScrollContentsRegionToBeVisible(QRect(0, 0, 10, 10));
+  if (list()) {
+    list()->DeleteAllItems();
+    const int corner = kPhotoListPageStyle.top_corner_size;
+    scroll_view()->ScrollContentsRegionToBeVisible(QRect(0, 0, corner, corner));
     LoadPhotoIds();
     Layout();
   }
@@ -298,13 +261,13 @@ void PhotoListPage::UpdateTitle() {
   if (!title_view_)
     return;
   if (!shared_with_me_) {
-    title_view_->set_mode(1);
+    title_view_->set_mode(PHOTO_TITLE_MINE);
     title_view_->albums_link()->setText(UiText(IDS_ALBUM_TITLE_MINE));
   } else if (other_album_) {
-    title_view_->set_mode(2);
+    title_view_->set_mode(PHOTO_TITLE_OTHERS);
     title_view_->albums_link()->setText(UiText(IDS_PHOTOS_TITLE_OTHERS));
   } else {
-    title_view_->set_mode(3);
+    title_view_->set_mode(PHOTO_TITLE_FRIEND);
     title_view_->albums_link()->setText(UiText(IDS_ALBUM_TITLE_FRIENDS));
     title_view_->set_owner_name(owner_name_);
     title_view_->owner_link()->setText(QString::fromStdWString(owner_name_) +
@@ -324,21 +287,21 @@ void PhotoListPage::UpdateToolbarButtons() {
     DropButton(&share_button_);
     RefitToolbarButton(this, &download_button_, IDS_ALBUMS_DOWNLOAD, kToolbarDownloadIcon);
     download_button_->setEnabled(false);
-    toolbar_->AddChildView(download_button_);
+    toolbar()->AddChildView(download_button_);
     RefitToolbarButton(this, &delete_button_, IDS_ALBUMS_REFUSE, kToolbarDeleteIcon);
     delete_button_->setEnabled(true);
   } else {
     RefitToolbarButton(this, &add_photo_button_, IDS_ALBUMS_ADD_PHOTO, kToolbarAddIcon);
-    toolbar_->AddChildView(add_photo_button_);
+    toolbar()->AddChildView(add_photo_button_);
     RefitToolbarButton(this, &share_button_, IDS_ALBUMS_SHARE, kToolbarShareIcon);
-    toolbar_->AddChildView(share_button_);
+    toolbar()->AddChildView(share_button_);
     RefitToolbarButton(this, &download_button_, IDS_ALBUMS_DOWNLOAD, kToolbarDownloadIcon);
     download_button_->setEnabled(false);
-    toolbar_->AddChildView(download_button_);
+    toolbar()->AddChildView(download_button_);
     RefitToolbarButton(this, &delete_button_, IDS_ALBUMS_DELETE, kToolbarDeleteIcon);
     delete_button_->setEnabled(false);
   }
-  toolbar_->AddChildView(delete_button_);
+  toolbar()->AddChildView(delete_button_);
 }
 
 void PhotoListPage::LoadPhotoIds() {
@@ -372,9 +335,9 @@ PhotoGridItem* PhotoListPage::MakeItem(const UniqueID& photo, const std::wstring
 }
 
 void PhotoListPage::FillList() {
-  if (!list_ || !album_id_.IsValid())
+  if (!list() || !album_id_.IsValid())
     return;
-  list_->DeleteAllItems();
+  list()->DeleteAllItems();
   UpdateButtons();
   PhotosModel* photos = Photos();
   for (const UniqueID& photo : photo_ids_.ids()) {
@@ -385,8 +348,8 @@ void PhotoListPage::FillList() {
       photos->RequestPhoto(photo);
   }
   // The tiles are made by CreateItem when they come near the view.
-  list_->AddLazyItems(photo_ids_.size(), PhotoGridItem::GetTileSize());
-  list_->FlushLayout();
+  list()->AddLazyItems(photo_ids_.size(), PhotoGridItem::GetTileSize());
+  list()->FlushLayout();
   UpdateVisibleThumbnails();
 }
 
@@ -399,9 +362,9 @@ ListItem* PhotoListPage::CreateItem(int index) {
 }
 
 void PhotoListPage::UpdateButtons() {
-  if (!built_)
+  if (!built())
     return;
-  const int selected = list_ ? static_cast<int>(list_->selection().size()) : 0;
+  const int selected = list() ? static_cast<int>(list()->selection().size()) : 0;
   const PhotoButtonStates states = GetPhotoButtonStates(selected, shared_with_me_, other_album_,
                                                         delete_button_->isEnabled());
   download_button_->setEnabled(states.download);
@@ -421,29 +384,26 @@ void PhotoListPage::UpdateCountAndEmptyTip() {
   if (!title_view_)
     return;
   UpdateCount();
-  delete empty_tip_;
-  empty_tip_ = nullptr;
+  DropEmptyTip();
   if (!photo_ids_.empty())
     return;
-  const QRect bounds = scroll_view_ ? scroll_view_->geometry() : QRect(0, 0, 1, 1);
-  empty_tip_ = CreateEmptyTipView(
-      this, bounds.x(), bounds.y(), bounds.width(), bounds.height(), kEmptyPhotosPicture, this,
-      shared_with_me_ ? kNoThemeImage : kEmptyTipLinkButton, kEmptyTipUploadIcon,
-      UiText(IDS_PHOTOS_EMPTY_LINK), UiText(IDS_PHOTOS_EMPTY),
-      shared_with_me_ ? kSharedEmptyTipOffset : kOwnEmptyTipOffset, nullptr);
+  ShowEmptyTip(kEmptyPhotosPicture, shared_with_me_ ? kNoThemeImage : kEmptyTipLinkButton,
+               kEmptyTipUploadIcon, UiText(IDS_PHOTOS_EMPTY_LINK), UiText(IDS_PHOTOS_EMPTY),
+               shared_with_me_ ? kPhotoListPageStyle.shared_empty_tip_offset
+                               : kPhotoListPageStyle.own_empty_tip_offset);
 }
 
 void PhotoListPage::UpdateVisibleThumbnails() {
-  if (!list_ || !album_id_.IsValid() || list_->layout_pending())
+  if (!list() || !album_id_.IsValid() || list()->layout_pending())
     return;
-  const ListGeometry& geometry = list_->list_layout()->geometry();
+  const ListGeometry& geometry = list()->list_layout()->geometry();
   const int count = photo_ids_.size();
-  if (geometry.entry_count() != count || list_->GetItemCount() != count)
+  if (geometry.entry_count() != count || list()->GetItemCount() != count)
     return;
   // The part of the list the viewport shows.
-  QWidget* viewport = scroll_view_->viewport();
+  QWidget* viewport = scroll_view()->viewport();
   const QRect shown =
-      QRect(list_->mapFrom(viewport, QPoint(0, 0)), viewport->size()) & list_->rect();
+      QRect(list()->mapFrom(viewport, QPoint(0, 0)), viewport->size()) & list()->rect();
   if (shown.isEmpty())
     return;
   int first = 0;
@@ -455,7 +415,7 @@ void PhotoListPage::UpdateVisibleThumbnails() {
     visible.push_back(photo_ids_.at(i));
   // A page of rows above and below.
   std::vector<UniqueID> around;
-  const int reach = std::max(last - first, list_->GetColumnCount());
+  const int reach = std::max(last - first, list()->GetColumnCount());
   for (int i : GetPlacesAround(first, last, count, reach))
     around.push_back(photo_ids_.at(i));
   Thumbs()->SetVisiblePhotos(album_id_, visible, around);
@@ -492,27 +452,27 @@ void PhotoListPage::RepaintThumbnail(const UniqueID& photo) {
 
 bool PhotoListPage::LocatePhoto(const UniqueID& photo) {
   const int index = IndexOf(photo);
-  if (index < 0 || !list_ || index >= list_->GetItemCount())
+  if (index < 0 || !list() || index >= list()->GetItemCount())
     return false;
-  list_->ClearSelection();
-  list_->SetItemSelected(index, true);
-  list_->FlushLayout();
-  list_->EnsureItemVisible(index);
+  list()->ClearSelection();
+  list()->SetItemSelected(index, true);
+  list()->FlushLayout();
+  list()->EnsureItemVisible(index);
   return true;
 }
 
 // Commands ------------------------------------------------------------------------
 
 UniqueID PhotoListPage::HotPhoto() const {
-  const int index = list_ ? list_->GetHotItemIndex() : -1;
+  const int index = list() ? list()->GetHotItemIndex() : -1;
   return index >= 0 && index < photo_ids_.size() ? photo_ids_.at(index) : UniqueID();
 }
 
 std::vector<UniqueID> PhotoListPage::SelectedPhotoIds() const {
   std::vector<UniqueID> photos;
-  if (!list_)
+  if (!list())
     return photos;
-  for (int index : list_->selection()) {
+  for (int index : list()->selection()) {
     if (index < photo_ids_.size())
       photos.push_back(photo_ids_.at(index));
   }
@@ -535,7 +495,7 @@ void PhotoListPage::ExportSelectedPhotos() {
 }
 
 void PhotoListPage::DeleteSelectedPhotos() {
-  if (!list_ || list_->selection().empty())
+  if (!list() || list()->selection().empty())
     return;
   QStringList names;
   for (const UniqueID& photo : SelectedPhotoIds()) {
@@ -622,8 +582,8 @@ void PhotoListPage::ExecuteCommand(int command) {
       RemoveSharedAlbum();
       break;
     case PHOTO_MENU_SELECT_ALL:
-      if (list_)
-        list_->SelectAll();
+      if (list())
+        list()->SelectAll();
       UpdateButtons();
       break;
     default:
@@ -631,23 +591,19 @@ void PhotoListPage::ExecuteCommand(int command) {
   }
 }
 
-void PhotoListPage::RunContextMenu(const QPoint& screen_point, bool on_photo) {
-  QMenu menu(this);
-  for (int command : GetPhotoMenuCommands(shared_with_me_, on_photo))
-    menu.addAction(UiText(MenuText(command)))->setData(command);
-  base::WeakPtr<PhotoListPage> alive = weak_factory_.GetWeakPtr();
-  const int chosen = menu_runner_(&menu, screen_point);
-  if (alive && chosen)
-    ExecuteCommand(chosen);
+std::vector<int> PhotoListPage::MenuCommands(bool on_photo) const {
+  return GetPhotoMenuCommands(shared_with_me_, on_photo);
+}
+
+QString PhotoListPage::MenuText(int command) const {
+  return UiText(PhotoMenuText(command));
 }
 
 // Events --------------------------------------------------------------------------
 
-void PhotoListPage::ButtonPressed(QAbstractButton* sender) {
-  if (sender == back_button_) {
-    PageNavigator::GetInstance()->NavigateTo(kHomePageId);
-  } else if ((add_photo_button_ && sender == add_photo_button_) ||
-             (empty_tip_ && sender == empty_tip_->link_button())) {
+void PhotoListPage::PageButtonPressed(QAbstractButton* sender) {
+  if ((add_photo_button_ && sender == add_photo_button_) ||
+             (empty_tip() && sender == empty_tip()->link_button())) {
     ImportPhotos();
   } else if (share_button_ && sender == share_button_) {
     ShareAlbum();
@@ -667,22 +623,8 @@ void PhotoListPage::ButtonPressed(QAbstractButton* sender) {
   }
 }
 
-void PhotoListPage::OnSelectionChanged(ListCtrl* sender) {
-  CHECK(sender == list_);
-  UpdateButtons();
-}
-
-void PhotoListPage::ShowContextMenu(int index, const QPoint& point) {
-  RunContextMenu(list_->mapToGlobal(point), true);
-}
-
-bool PhotoListPage::OnItemDoubleClicked(int index) {
-  ShowSelectedPhoto();
-  return true;
-}
-
 bool PhotoListPage::CanDrag() {
-  return list_ && !list_->selection().empty();
+  return list() && !list()->selection().empty();
 }
 
 void PhotoListPage::WriteDragData(QMimeData* data) {
@@ -697,46 +639,14 @@ void PhotoListPage::WriteDragData(QMimeData* data) {
                 QByteArray(bytes.data(), static_cast<int>(bytes.size())));
 }
 
-void PhotoListPage::mousePressEvent(QMouseEvent* event) {
-  event->accept();
-}
-
-void PhotoListPage::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::RightButton && event->buttons() == Qt::NoButton && list_)
-    RunContextMenu(event->globalPosition().toPoint(), false);
-}
-
-void PhotoListPage::keyPressEvent(QKeyEvent* event) {
-  UpdateButtons();
-  switch (event->key()) {
-    case Qt::Key_Delete:
-      if (shared_with_me_)
-        break;
-      DeleteSelectedPhotos();
-      event->accept();
-      return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      ShowSelectedPhoto();
-      event->accept();
-      return;
-    default:
-      break;
-  }
-  event->ignore();
-}
-
 bool PhotoListPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == scroll_view_ && event->type() == QEvent::KeyPress) {
-    // The list has moved its selection by now.
-    UpdateButtons();
-  } else if ((watched == list_ && (event->type() == QEvent::Move ||
-                                   event->type() == QEvent::Resize)) ||
-             (scroll_view_ && watched == scroll_view_->viewport() &&
-              event->type() == QEvent::Resize)) {
+  if ((watched == list() &&
+       (event->type() == QEvent::Move || event->type() == QEvent::Resize)) ||
+      (scroll_view() && watched == scroll_view()->viewport() &&
+       event->type() == QEvent::Resize)) {
     UpdateVisibleThumbnails();
   }
-  return QWidget::eventFilter(watched, event);
+  return GridPage::eventFilter(watched, event);
 }
 
 // Model events ------------------------------------------------------------------
@@ -756,20 +666,20 @@ void PhotoListPage::OnAlbumPhotosLoaded(UniqueID album, const std::list<UniqueID
 }
 
 void PhotoListPage::OnAlbumPhotoAdded(const UniqueID& album, const UniqueID& photo) {
-  if (album != album_id_ || !list_ || !photo_ids_.Append(photo))
+  if (album != album_id_ || !list() || !photo_ids_.Append(photo))
     return;
-  list_->AddLazyItems(1, PhotoGridItem::GetTileSize());
+  list()->AddLazyItems(1, PhotoGridItem::GetTileSize());
   UpdateCountAndEmptyTip();
   ScheduleVisibleUpdate();
 }
 
 void PhotoListPage::OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) {
-  if (album != album_id_ || !list_)
+  if (album != album_id_ || !list())
     return;
   const int index = photo_ids_.Remove(photo);
   if (index < 0)
     return;
-  list_->DeleteItem(index);
+  list()->DeleteItem(index);
   UpdateButtons();
   UpdateCountAndEmptyTip();
   ScheduleVisibleUpdate();
@@ -795,13 +705,13 @@ void PhotoListPage::OnPhotoOrientationChanged(const UniqueID& photo) {
 
 void PhotoListPage::OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
                                           const QImage& thumbnail) {
-  if (list_ && album == album_id_)
+  if (list() && album == album_id_)
     RepaintThumbnail(photo);
 }
 
 void PhotoListPage::OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                             int32 degrees) {
-  if (list_)
+  if (list())
     RepaintThumbnail(photo);
 }
 

@@ -15,7 +15,7 @@
 #include "brindle/data/photos.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/albums/grid_items.h"
-#include "brindle/gui/albums/page_parts.h"
+#include "brindle/gui/albums/grid_page.h"
 #include "brindle/gui/albums/photo_id_index.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/frame/page_container_view.h"
@@ -78,9 +78,7 @@ std::vector<int> GetPlacesAround(int first, int last, int count, int reach);
 // current data), and only the thumbnails on screen (first) and a page around
 // them are asked for, again at every scroll; tiles paint from the thumbnail
 // cache.
-class PhotoListPage : public QWidget,
-                      public ButtonListener,
-                      public ListCtrlListener,
+class PhotoListPage : public GridPage,
                       public ListItemFactory,
                       public AlbumsObserver,
                       public AlbumPhotosObserver,
@@ -103,8 +101,6 @@ class PhotoListPage : public QWidget,
   // false (the selection kept) when it is not listed.
   bool LocatePhoto(const UniqueID& photo) override;
 
-  // Builds the children (done when the page is first put in a view tree).
-  void BuildChildren();
   void SetAlbum(const AlbumRecord& record, const std::wstring& owner_name);
 
   // Commands.
@@ -117,8 +113,7 @@ class PhotoListPage : public QWidget,
   void EditNoteOfHotPhoto();
   void RotateHotPhoto();
   void SetHotPhotoAsCover();
-  void ExecuteCommand(int command);
-  void RunContextMenu(const QPoint& screen_point, bool on_photo);
+  void ExecuteCommand(int command) override;
 
   // For tests and benchmarks.
   const UniqueID& album_id() const { return album_id_; }
@@ -126,11 +121,7 @@ class PhotoListPage : public QWidget,
   int IndexOf(const UniqueID& photo) const { return photo_ids_.IndexOf(photo); }
   bool shared_with_me() const { return shared_with_me_; }
   bool other_album() const { return other_album_; }
-  ScrollingListCtrl* list() const { return list_; }
-  ExtensiveScrollView* scroll_view() const { return scroll_view_; }
   PhotoListTitleView* title_view() const { return title_view_; }
-  FlowContainerView* toolbar() const { return toolbar_; }
-  BitmapButton* back_button() const { return back_button_; }
   BitmapButton* add_photo_button() const { return add_photo_button_; }
   BitmapButton* share_button() const { return share_button_; }
   BitmapButton* download_button() const { return download_button_; }
@@ -139,21 +130,13 @@ class PhotoListPage : public QWidget,
   BitmapButton* hover_rotate_button() const { return hover_rotate_button_; }
   BitmapButton* hover_note_button() const { return hover_note_button_; }
   BitmapButton* hover_cover_button() const { return hover_cover_button_; }
-  EmptyTipView* empty_tip() const { return empty_tip_; }
   // The tile of entry `index`, or null (none made now: far from the view).
   PhotoGridItem* GetItem(int index) const;
-  void set_menu_runner(PageMenuRunner runner) { menu_runner_ = std::move(runner); }
-
-  // ButtonListener:
-  void ButtonPressed(QAbstractButton* sender) override;
 
   // ListItemFactory: the tile of the photo at `index`.
   ListItem* CreateItem(int index) override;
 
   // ListCtrlListener:
-  void OnSelectionChanged(ListCtrl* sender) override;
-  void ShowContextMenu(int index, const QPoint& point) override;
-  bool OnItemDoubleClicked(int index) override;
   bool CanDrag() override;
   void WriteDragData(QMimeData* data) override;
 
@@ -182,16 +165,24 @@ class PhotoListPage : public QWidget,
   QImage GetPhotoThumbnail(const UniqueID& album, const UniqueID& photo) override;
 
  protected:
+  // GridPage:
+  void BuildTitle() override;
+  void BuildContents() override;
+  void FillGrid() override { LoadPhotoIds(); }
+  const GridHeaderStyle& HeaderStyle() const override;
+  QWidget* TitleView() const override;
+  void UpdateButtons() override;
+  void PageButtonPressed(QAbstractButton* sender) override;
+  std::vector<int> MenuCommands(bool on_photo) const override;
+  QString MenuText(int command) const override;
+  void OpenSelection() override { ShowSelectedPhoto(); }
+  bool CanDeleteByKey() const override { return !shared_with_me_; }
+  void DeleteSelection() override { DeleteSelectedPhotos(); }
+
   bool event(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Layout();
   void UpdateTitle();
   void UpdateToolbarButtons();
   void LoadPhotoIds();
@@ -199,7 +190,6 @@ class PhotoListPage : public QWidget,
   void ShowAlbumPhotos();
   void FillList();
   PhotoGridItem* MakeItem(const UniqueID& photo, const std::wstring* name);
-  void UpdateButtons();
   void UpdateCount();
   void UpdateCountAndEmptyTip();
   // Tells the thumbnail cache what is on screen and around it.
@@ -223,12 +213,7 @@ class PhotoListPage : public QWidget,
   bool shared_with_me_ = false;
   bool other_album_ = false;
 
-  EmptyTipView* empty_tip_ = nullptr;
-  ScrollingListCtrl* list_ = nullptr;
-  ExtensiveScrollView* scroll_view_ = nullptr;
-  FlowContainerView* toolbar_ = nullptr;
   PhotoListTitleView* title_view_ = nullptr;
-  BitmapButton* back_button_ = nullptr;
   BitmapButton* add_photo_button_ = nullptr;
   BitmapButton* share_button_ = nullptr;
   BitmapButton* download_button_ = nullptr;
@@ -238,9 +223,7 @@ class PhotoListPage : public QWidget,
   BitmapButton* hover_rotate_button_ = nullptr;
   BitmapButton* hover_note_button_ = nullptr;
   BitmapButton* hover_cover_button_ = nullptr;
-  bool built_ = false;
   bool visible_update_posted_ = false;
-  PageMenuRunner menu_runner_;
 
   base::WeakPtrFactory<PhotoListPage> weak_factory_{this};
 

@@ -8,6 +8,7 @@
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/paint_record.h"
+#include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/ui_texts.h"
 
@@ -17,8 +18,6 @@ namespace {
 enum { A_TITLE, A_LINK, A_OWNER, A_COUNT, A_DASH, A_CHILDREN };
 // Photo title children.
 enum { P_ALBUMS, P_DASH1, P_OWNER, P_DASH2, P_NAME, P_COUNT, P_TRAIL, P_CHILDREN };
-
-const int kOwnerLinkMaxWidth = 60;
 
 int Centred(int view_height, int height) {
   return (view_height - height) / 2;
@@ -54,9 +53,10 @@ void Place(QWidget* child, const QRect& bounds, bool visible) {
 
 }  // namespace
 
-TitleLayout LayOutAlbumListTitle(int mode, const QSize& view, const std::vector<QSize>& preferred) {
+TitleLayout LayOutAlbumListTitle(AlbumTitleMode mode, const QSize& view,
+                                 const std::vector<QSize>& preferred) {
   TitleLayout layout;
-  if (mode < 1 || mode > 4 || preferred.size() != A_CHILDREN)
+  if (mode < ALBUM_TITLE_MINE || mode > ALBUM_TITLE_FRIEND || preferred.size() != A_CHILDREN)
     return layout;
   layout.placed = true;
   layout.bounds.assign(A_CHILDREN, QRect());
@@ -65,11 +65,11 @@ TitleLayout LayOutAlbumListTitle(int mode, const QSize& view, const std::vector<
   const int H = view.height();
   const QSize& count = preferred[A_COUNT];
   layout.visible[A_COUNT] = true;
-  if (mode != 4) {
+  if (mode != ALBUM_TITLE_FRIEND) {
     const QSize& title = preferred[A_TITLE];
     layout.visible[A_TITLE] = true;
     QRect title_bounds = At(0, Centred(H, title.height()), title);
-    if (mode != 3 && title.width() + count.width() > W) {
+    if (mode != ALBUM_TITLE_FRIENDS && title.width() + count.width() > W) {
       title_bounds = QRect(0, Centred(H, count.height()), W - count.width(), title.height());
       layout.shortened = true;
     }
@@ -83,21 +83,23 @@ TitleLayout LayOutAlbumListTitle(int mode, const QSize& view, const std::vector<
   layout.visible[A_LINK] = layout.visible[A_DASH] = layout.visible[A_OWNER] = true;
   const int lw = link.width(), dw = dash.width(), ow = owner.width(), cw = count.width();
   layout.bounds[A_LINK] = At(0, Centred(H, link.height()), link);
-  layout.bounds[A_DASH] = At(lw, Centred(H, dash.height()) + 1, dash);
+  const int drop = kTitleLineStyle.text_drop;
+  layout.bounds[A_DASH] = At(lw, Centred(H, dash.height()) + drop, dash);
   int owner_width = ow;
   if (lw + dw + ow + cw >= W) {
-    owner_width = W - cw - dw - lw - 5;
+    owner_width = W - cw - dw - lw - kTitleLineStyle.shortened_slack;
     layout.shortened = true;
   }
   layout.bounds[A_OWNER] =
-      QRect(lw + dw, Centred(H, owner.height()) + 1, owner_width, owner.height());
-  layout.bounds[A_COUNT] = At(lw + dw + owner_width, Centred(H, count.height()) + 1, count);
+      QRect(lw + dw, Centred(H, owner.height()) + drop, owner_width, owner.height());
+  layout.bounds[A_COUNT] = At(lw + dw + owner_width, Centred(H, count.height()) + drop, count);
   return layout;
 }
 
-TitleLayout LayOutPhotoListTitle(int mode, const QSize& view, const std::vector<QSize>& preferred) {
+TitleLayout LayOutPhotoListTitle(PhotoTitleMode mode, const QSize& view,
+                                 const std::vector<QSize>& preferred) {
   TitleLayout layout;
-  if (mode < 1 || mode > 3 || preferred.size() != P_CHILDREN)
+  if (mode < PHOTO_TITLE_MINE || mode > PHOTO_TITLE_FRIEND || preferred.size() != P_CHILDREN)
     return layout;
   layout.placed = true;
   layout.bounds.assign(P_CHILDREN, QRect());
@@ -105,13 +107,13 @@ TitleLayout LayOutPhotoListTitle(int mode, const QSize& view, const std::vector<
   const int W = view.width();
   const int H = view.height();
   std::vector<QSize> sizes = preferred;
-  if (mode != 3) {
+  if (mode != PHOTO_TITLE_FRIEND) {
     // Only a friend's album names its owner: the owner link and the second
     // dash are hidden otherwise, and so is the (always empty) trailing label
     // of an own album.
     layout.visible[P_OWNER] = layout.visible[P_DASH2] = false;
     sizes[P_OWNER] = sizes[P_DASH2] = QSize();
-    if (mode == 1) {
+    if (mode == PHOTO_TITLE_MINE) {
       layout.visible[P_TRAIL] = false;
       sizes[P_TRAIL] = QSize();
     }
@@ -123,11 +125,12 @@ TitleLayout LayOutPhotoListTitle(int mode, const QSize& view, const std::vector<
   // after the owner sit one pixel lower (all after the owner when it fits).
   auto y = [&](int child) {
     const int centred = Centred(H, sizes[child].height());
-    if (mode == 1)
+    if (mode == PHOTO_TITLE_MINE)
       return centred;
+    const int lower = centred + kTitleLineStyle.text_drop;
     if (sum < W)
-      return child >= P_NAME ? centred + 1 : centred;
-    return child == P_ALBUMS || child == P_OWNER ? centred : centred + 1;
+      return child >= P_NAME ? lower : centred;
+    return child == P_ALBUMS || child == P_OWNER ? centred : lower;
   };
   if (sum < W) {
     int x = 0;
@@ -142,8 +145,8 @@ TitleLayout LayOutPhotoListTitle(int mode, const QSize& view, const std::vector<
   layout.shortened = true;
   const int a = sizes[P_ALBUMS].width(), d = sizes[P_DASH1].width();
   const int c = sizes[P_COUNT].width(), t = sizes[P_TRAIL].width();
-  if (mode == 1) {
-    const int n = W - c - d - a - 5;
+  if (mode == PHOTO_TITLE_MINE) {
+    const int n = W - c - d - a - kTitleLineStyle.shortened_slack;
     layout.bounds[P_ALBUMS] = At(0, y(P_ALBUMS), sizes[P_ALBUMS]);
     layout.bounds[P_DASH1] = At(a, y(P_DASH1), sizes[P_DASH1]);
     layout.bounds[P_NAME] = QRect(a + d, y(P_NAME), n, sizes[P_NAME].height());
@@ -152,12 +155,13 @@ TitleLayout LayOutPhotoListTitle(int mode, const QSize& view, const std::vector<
   }
   layout.bounds[P_ALBUMS] = At(0, y(P_ALBUMS), sizes[P_ALBUMS]);
   layout.bounds[P_DASH1] = At(a, y(P_DASH1), sizes[P_DASH1]);
-  const int owner_width = std::min(sizes[P_OWNER].width(), kOwnerLinkMaxWidth);
+  const int owner_width = std::min(sizes[P_OWNER].width(), kTitleLineStyle.owner_link_max_width);
   layout.bounds[P_OWNER] = QRect(a + d, y(P_OWNER), owner_width, sizes[P_OWNER].height());
   const int x2 = a + d + owner_width;
   layout.bounds[P_DASH2] = At(x2, y(P_DASH2), sizes[P_DASH2]);
   const int name_x = x2 + sizes[P_DASH2].width();
-  const int name_width = std::max(0, std::min(sizes[P_NAME].width(), W - t - c - x2 - 25));
+  const int name_width =
+      std::max(0, std::min(sizes[P_NAME].width(), W - t - c - x2 - kTitleLineStyle.name_slack));
   layout.bounds[P_NAME] = QRect(name_x, y(P_NAME), name_width, sizes[P_NAME].height());
   layout.bounds[P_COUNT] = At(name_x + name_width, y(P_COUNT), sizes[P_COUNT]);
   layout.bounds[P_TRAIL] = At(name_x + name_width + c, y(P_TRAIL), sizes[P_TRAIL]);
@@ -192,13 +196,13 @@ void TitleLabel::paintEvent(QPaintEvent* event) {
   const QString shown = fontMetrics().horizontalAdvance(text_) <= width()
                             ? text_
                             : fontMetrics().elidedText(text_, Qt::ElideRight, width());
-  PaintText(&painter, rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
-                   shown);
+  PaintText(&painter, rect(),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, shown);
 }
 
 // AlbumListTitleView -----------------------------------------------------------
 
-AlbumListTitleView::AlbumListTitleView(int mode, QWidget* parent)
+AlbumListTitleView::AlbumListTitleView(AlbumTitleMode mode, QWidget* parent)
     : QWidget(parent), mode_(mode) {
   title_label_ = new TitleLabel(kTitleTextColor, this);
   link_ = MakeTitleLink(this, this);
@@ -213,15 +217,15 @@ AlbumListTitleView::AlbumListTitleView(int mode, QWidget* parent)
 
 AlbumListTitleView::~AlbumListTitleView() {}
 
-void AlbumListTitleView::SetMode(int mode) {
+void AlbumListTitleView::SetMode(AlbumTitleMode mode) {
   mode_ = mode;
   Layout();
 }
 
 void AlbumListTitleView::SetText(const QString& text) {
-  if (mode_ >= 1 && mode_ <= 3)
+  if (mode_ >= ALBUM_TITLE_MINE && mode_ <= ALBUM_TITLE_FRIENDS)
     title_label_->SetText(text);
-  else if (mode_ == 4)
+  else if (mode_ == ALBUM_TITLE_FRIEND)
     link_->setText(text);
   Layout();
 }
@@ -259,16 +263,16 @@ void AlbumListTitleView::Layout() {
   }
   tooltip_.clear();
   if (layout.shortened) {
-    tooltip_ = mode_ == 4 ? link_->text() + dash_label_->text() + owner_label_->text() +
-                                count_label_->text()
-                          : title_label_->text() + count_label_->text();
+    tooltip_ = mode_ == ALBUM_TITLE_FRIEND ? link_->text() + dash_label_->text() +
+                                                 owner_label_->text() + count_label_->text()
+                                           : title_label_->text() + count_label_->text();
   }
   setToolTip(tooltip_);
   update();
 }
 
 void AlbumListTitleView::LinkClicked(Link* source, int event_flags) {
-  if (source == link_ && mode_ == 4)
+  if (source == link_ && mode_ == ALBUM_TITLE_FRIEND)
     PageNavigator::GetInstance()->NavigateWithParams(kShareAlbumsPageId, "friends");
 }
 
@@ -331,11 +335,11 @@ void PhotoListTitleView::Layout() {
 void PhotoListTitleView::LinkClicked(Link* source, int event_flags) {
   PageNavigator* navigator = PageNavigator::GetInstance();
   if (source == albums_link_) {
-    if (mode_ == 1)
+    if (mode_ == PHOTO_TITLE_MINE)
       navigator->NavigateTo(kMyAlbumsPageId);
-    else if (mode_ == 2)
+    else if (mode_ == PHOTO_TITLE_OTHERS)
       navigator->NavigateWithParams(kShareAlbumsPageId, "quelora");
-    else if (mode_ == 3)
+    else if (mode_ == PHOTO_TITLE_FRIEND)
       navigator->NavigateWithParams(kShareAlbumsPageId, "friends");
   } else if (source == owner_link_) {
     NavigationParams params("owner");

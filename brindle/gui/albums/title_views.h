@@ -26,14 +26,31 @@ struct TitleLayout {
   bool shortened = false;
 };
 
+// What the album pages' title line shows.
+enum AlbumTitleMode {
+  ALBUM_TITLE_NONE = 0,     // nothing of its own (not laid out)
+  ALBUM_TITLE_MINE = 1,     // the own albums
+  ALBUM_TITLE_OTHERS = 2,   // the other albums
+  ALBUM_TITLE_FRIENDS = 3,  // all friends' albums
+  ALBUM_TITLE_FRIEND = 4,   // a link back to all friends, then one friend
+};
+
+// What the photo page's title line shows.
+enum PhotoTitleMode {
+  PHOTO_TITLE_NONE = 0,
+  PHOTO_TITLE_MINE = 1,    // an own album
+  PHOTO_TITLE_OTHERS = 2,  // one of the other albums
+  PHOTO_TITLE_FRIEND = 3,  // a friend's album
+};
+
 // The album pages' title: children title, link, owner, count, dash (the
-// order of `preferred`). Modes: 0 none of its own, 1 own albums, 2 other
-// albums, 3 all friends, 4 one friend.
-TitleLayout LayOutAlbumListTitle(int mode, const QSize& view, const std::vector<QSize>& preferred);
+// order of `preferred`).
+TitleLayout LayOutAlbumListTitle(AlbumTitleMode mode, const QSize& view,
+                                 const std::vector<QSize>& preferred);
 // The photo page's title: children albums link, dash 1, owner link, dash 2,
-// album name, count, trailing label. Modes: 1 own album, 2 other album,
-// 3 friend's album.
-TitleLayout LayOutPhotoListTitle(int mode, const QSize& view, const std::vector<QSize>& preferred);
+// album name, count, trailing label.
+TitleLayout LayOutPhotoListTitle(PhotoTitleMode mode, const QSize& view,
+                                 const std::vector<QSize>& preferred);
 
 // A label that shows its text cut with an ellipsis when narrower than the
 // text; text() keeps the whole text. Plain text only.
@@ -59,12 +76,12 @@ class TitleLabel : public QWidget {
 // friends followed by one friend's name.
 class AlbumListTitleView : public QWidget, public LinkListener {
  public:
-  explicit AlbumListTitleView(int mode, QWidget* parent = nullptr);
+  explicit AlbumListTitleView(AlbumTitleMode mode, QWidget* parent = nullptr);
   ~AlbumListTitleView() override;
 
-  int mode() const { return mode_; }
-  void SetMode(int mode);
-  // The title's text in modes 1 to 3, the link's in mode 4.
+  AlbumTitleMode mode() const { return mode_; }
+  void SetMode(AlbumTitleMode mode);
+  // The title's text, or the link's with one friend.
   void SetText(const QString& text);
   void SetOwnerText(const QString& text);
   void SetCount(int count);
@@ -91,7 +108,7 @@ class AlbumListTitleView : public QWidget, public LinkListener {
   TitleLabel* title_label_;
   Link2* link_;
   TitleLabel* dash_label_;
-  int mode_;
+  AlbumTitleMode mode_;
   QString tooltip_;
 
   DISALLOW_COPY_AND_ASSIGN(AlbumListTitleView);
@@ -105,8 +122,8 @@ class PhotoListTitleView : public QWidget, public LinkListener {
   explicit PhotoListTitleView(QWidget* parent = nullptr);
   ~PhotoListTitleView() override;
 
-  int mode() const { return mode_; }
-  void set_mode(int mode) { mode_ = mode; }
+  PhotoTitleMode mode() const { return mode_; }
+  void set_mode(PhotoTitleMode mode) { mode_ = mode; }
   void set_owner_name(const std::wstring& name) { owner_name_ = name; }
   const std::wstring& owner_name() const { return owner_name_; }
   void SetFont(const QFont& font);
@@ -129,7 +146,7 @@ class PhotoListTitleView : public QWidget, public LinkListener {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  int mode_ = 0;
+  PhotoTitleMode mode_ = PHOTO_TITLE_NONE;
   Link2* albums_link_;
   TitleLabel* dash1_;
   Link2* owner_link_;

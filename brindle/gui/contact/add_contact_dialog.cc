@@ -13,7 +13,7 @@
 #include "brindle/gui/controls/elided_label.h"
 #include "brindle/gui/controls/image_textfield.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
-#include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/frame/page_parts.h"
 #include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"

@@ -8,7 +8,7 @@
 
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/image_textfield.h"
-#include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/frame/page_parts.h"
 #include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/plain_tool_tip.h"

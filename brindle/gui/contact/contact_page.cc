@@ -9,7 +9,7 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/empty_tip_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
-#include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/frame/page_parts.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"

@@ -12,7 +12,7 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
-#include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/frame/page_parts.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"

@@ -11,23 +11,17 @@
 #include "brindle/gui/controls/empty_tip_view.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
-#include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/frame/page_parts.h"
 #include "brindle/gui/list/flow_container_view.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 
 namespace {
-
-// The run buttons box sits this far from the page's right edge.
-const int kRunBoxWidth = 180;
-// The space a flow container keeps after the last child of a row.
-const int kRunBoxSlack = 5;
-// The line over the tiles while transfers wait for the service.
-const int kWaitingLineHeight = 24;
 
 DataProxy* Proxy() {
   GuiDataManager* manager = GuiDataManager::GetInstance();
@@ -37,21 +31,15 @@ DataProxy* Proxy() {
 }  // namespace
 
 TaskPage::TaskPage() {
-  back_ = new BitmapButton(this, kBackHomeButton, this);
-  back_->SetIcon(kBackHomeIcon);
-  back_->SetText(UiText(IDS_PAGE_BACK_HOME));
-  back_->SetTextColor(kPageHeaderTextColor);
+  back_ = MakeBackHomeButton(this, this);
+  // In the face of the run buttons beside it.
+  back_->SetFont(BrindleThemeProvider::GetInstance()->GetSimSunFont());
 
   title_ = NewPlainLabel(this, UiText(IDS_TASK_PAGE_TITLE), kPageHeaderTextColor);
 
-  scroll_view_ =
-      new ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false),
-                              nullptr, this);
-  list_ = new ScrollingListCtrl;
-  list_->SetTopMargin(10);
-  list_->SetItemWidth(TaskViewItem::kWidth);
-  list_->SetColumnSpacing(0);
-  scroll_view_->SetContents(list_);
+  // Nothing listens to the grid: the hovered tile's cancel button is the
+  // one thing to press on it.
+  list_ = MakePageGrid(this, TaskViewItem::kWidth, nullptr, nullptr, &scroll_view_);
 
   run_box_ = new FlowContainerView(this);
   start_ = MakeRunButton(IDS_TASK_START_ALL, kToolbarStartAllIcon);
@@ -127,7 +115,8 @@ void TaskPage::ShowEmptyTip(bool show) {
     const QRect bounds = scroll_view_->geometry();
     empty_tip_ = CreateEmptyTipView(this, bounds.x(), bounds.y(), bounds.width(),
                                     bounds.height(), kEmptyTasksPicture, nullptr, kNoThemeImage,
-                                    kNoThemeImage, QString(), UiText(IDS_TASK_EMPTY), 45,
+                                    kNoThemeImage, QString(), UiText(IDS_TASK_EMPTY),
+                                    kTaskPageStyle.empty_tip_offset,
                                     nullptr);
   }
   start_->setEnabled(false);
@@ -138,21 +127,23 @@ void TaskPage::Layout() {
   const QSize back = back_->sizeHint();
   back_->setGeometry(0, 0, back.width(), back.height());
   const QSize title = title_->sizeHint();
-  title_->setGeometry(back.width() + 5, (back.height() - title.height()) / 2, title.width(),
-                      title.height());
+  title_->setGeometry(back.width() + kTaskPageStyle.title_gap,
+                      (back.height() - title.height()) / 2, title.width(), title.height());
   // Both run buttons on one line, also where the fonts are wider: the flow
   // keeps its row spacing free after the last child of a row.
-  const int box_width = std::max(kRunBoxWidth, start_->sizeHint().width() +
-                                                   stop_->sizeHint().width() + kRunBoxSlack);
+  const int box_width =
+      std::max(kTaskPageStyle.run_box_width, start_->sizeHint().width() +
+                                                 stop_->sizeHint().width() +
+                                                 kTaskPageStyle.run_box_slack);
   // Laid out at its width first: its height is that of the rows it then has.
   run_box_->setGeometry(width() - box_width, 0, box_width, run_box_->height());
   run_box_->Layout();
   run_box_->resize(box_width, run_box_->GetHeightForWidth(box_width));
   int top = run_box_->geometry().bottom() + 1;
   if (waiting_line_) {
-    waiting_line_->setGeometry(0, top, width(), kWaitingLineHeight);
+    waiting_line_->setGeometry(0, top, width(), kTaskPageStyle.waiting_line_height);
     waiting_line_->raise();
-    top += kWaitingLineHeight;
+    top += kTaskPageStyle.waiting_line_height;
   }
   scroll_view_->SetBounds(QRect(0, top, width(), std::max(0, height() - top)));
   scroll_view_->Layout();

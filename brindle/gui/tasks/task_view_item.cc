@@ -8,7 +8,7 @@
 #include "base/logging.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/button_strip_view.h"
-#include "brindle/gui/frame/page_background.h"
+#include "brindle/gui/frame/page_parts.h"
 #include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/tasks/task_list_data.h"
@@ -93,7 +93,7 @@ QRect TaskStatusView::ErrorLabelBounds(const QSize& view, int icon_width, const 
 // static
 QRect TaskStatusView::PercentBox(const QRect& bounds, int text_width, int text_height) {
   const int width = std::max(kPercentBoxWidth, text_width);
-  return QRect(bounds.right() + 1 - width, bounds.top(), width, text_height);
+  return QRect(bounds.x() + bounds.width() - width, bounds.top(), width, text_height);
 }
 
 void TaskStatusView::Paint(QPainter* painter, const QRect& bounds) const {
@@ -112,11 +112,12 @@ void TaskStatusView::Paint(QPainter* painter, const QRect& bounds) const {
     DrawPlainText(painter, label.translated(bounds.topLeft()), Qt::AlignLeft | Qt::AlignVCenter,
                   error_text_, kTaskErrorTextColor);
   } else {
-    const int bar_top = bounds.bottom() - 5;
-    painter->fillRect(QRect(bounds.left(), bar_top, bounds.width(), 6),
+    const int bar_height = kTaskTileStyle.progress_height;
+    const int bar_top = bounds.y() + bounds.height() - bar_height;
+    painter->fillRect(QRect(bounds.left(), bar_top, bounds.width(), bar_height),
                       QColor::fromRgba(kTaskProgressTrackColor));
     painter->fillRect(
-        QRect(bounds.left(), bar_top, ProgressBarWidth(progress_, bounds.width()), 6),
+        QRect(bounds.left(), bar_top, ProgressBarWidth(progress_, bounds.width()), bar_height),
         QColor::fromRgba(kTaskProgressColor));
     const QFont& font = PercentFont();
     painter->setFont(font);
@@ -149,8 +150,8 @@ void TaskSectionHeader::resizeEvent(QResizeEvent* event) {
   ListItem::resizeEvent(event);
   if (!label_) return;
   const QSize preferred = label_->sizeHint();
-  label_->setGeometry(6, (height() - preferred.height()) / 2, preferred.width(),
-                      preferred.height());
+  label_->setGeometry(kTaskTileStyle.section_label_x, (height() - preferred.height()) / 2,
+                      preferred.width(), preferred.height());
 }
 
 void TaskSectionHeader::paintEvent(QPaintEvent* event) {
@@ -217,12 +218,15 @@ void TaskViewItem::RepaintProgress() {
 
 // static
 QRect TaskViewItem::StatusBounds(const QSize& size) {
-  return QRect(10, size.height() - 44, size.width() - 20, 20);
+  const TaskTileStyle& s = kTaskTileStyle;
+  return QRect(s.inset, size.height() - s.name_height - s.status_height,
+               size.width() - 2 * s.inset, s.status_height);
 }
 
 // static
 QRect TaskViewItem::NameBounds(const QSize& size) {
-  return QRect(10, size.height() - 24, size.width() - 20, 24);
+  const TaskTileStyle& s = kTaskTileStyle;
+  return QRect(s.inset, size.height() - s.name_height, size.width() - 2 * s.inset, s.name_height);
 }
 
 void TaskViewItem::ShowActionButtons(bool show) {
@@ -306,13 +310,17 @@ void TaskViewItem::Layout() {
     action_strip_->setGeometry((w - preferred.width()) / 2, (h - preferred.height()) / 2,
                                preferred.width(), preferred.height());
   } else if (HoldsCancelStrip()) {
-    cancel_strip_->setGeometry(10, h - 53, w - 20, 29);
+    const TaskTileStyle& s = kTaskTileStyle;
+    cancel_strip_->setGeometry(s.inset, h - s.name_height - s.cancel_strip_height, w - 2 * s.inset,
+                               s.cancel_strip_height);
   }
 }
 
 // static
 QRect TaskViewItem::ThumbnailArea(const QSize& size) {
-  return QRect(10, 10, size.width() - 20, size.height() - 34);
+  const TaskTileStyle& s = kTaskTileStyle;
+  return QRect(s.inset, s.inset, size.width() - 2 * s.inset,
+               size.height() - s.inset - s.name_height);
 }
 
 // static
@@ -331,9 +339,11 @@ void TaskViewItem::paintEvent(QPaintEvent* event) {
     const QRect crop = ThumbnailCrop(thumbnail.size());
     if (!crop.isEmpty()) painter.drawImage(area, thumbnail, crop);
   }
-  painter.fillRect(QRect(area.left(), area.bottom() - 28, area.width(), 29),
+  const TaskTileStyle& s = kTaskTileStyle;
+  painter.fillRect(QRect(area.left(), area.y() + area.height() - s.caption_strip_height,
+                         area.width(), s.caption_strip_height),
                    QColor::fromRgba(kTaskCaptionStripColor));
-  DrawThemePixmap(&painter, QPoint(7, 7), kPhotoItemFrame);
+  DrawThemePixmap(&painter, QPoint(s.frame_offset, s.frame_offset), kPhotoItemFrame);
   // Waiting while the queues are stopped reads "stopped".
   status_.SetStopped(model_ && !model_->running());
   status_.Paint(&painter, StatusBounds(size()));

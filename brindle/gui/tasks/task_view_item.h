@@ -10,6 +10,7 @@
 #include "base/basictypes.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/controls/button_strip_view.h"
+#include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/list/list_item.h"
 #include "core/unique_id.h"
 
@@ -102,8 +103,8 @@ class TaskViewItem : public ListItem, public ButtonListener {
   Q_OBJECT
 
  public:
-  static const int kWidth = 150;
-  static const int kHeight = 164;
+  static constexpr int kWidth = kTaskTileStyle.width;
+  static constexpr int kHeight = kTaskTileStyle.height;
 
   // `model` (may be null in tests) must outlive the tile; the cancel strip
   // belongs to the page. Made with its list as `parent`, the tile is never

@@ -1,11 +1,13 @@
-#ifndef BRINDLE_GUI_ALBUMS_PAGE_PARTS_H_
-#define BRINDLE_GUI_ALBUMS_PAGE_PARTS_H_
+#ifndef BRINDLE_GUI_FRAME_PAGE_PARTS_H_
+#define BRINDLE_GUI_FRAME_PAGE_PARTS_H_
 
 #include <functional>
 
 #include <QFont>
 #include <QObject>
 #include <QPoint>
+#include <QRgb>
+#include <QString>
 
 #include "brindle/gui/themes/theme_image.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -15,11 +17,14 @@ class ButtonListener;
 class ExtensiveScrollView;
 class ListCtrlListener;
 class QEvent;
+class QLabel;
 class QMenu;
+class QPainter;
 class QWidget;
 class ScrollingListCtrl;
 
-// What the album pages and the photo page build alike.
+// What the pages build alike: the header's back button and toolbar
+// buttons, the tile grid, the background.
 
 // Runs a context menu at a screen point: the command chosen, or 0. Each
 // action carries its command as data.
@@ -34,7 +39,8 @@ const QFont& PageDefaultFont();
 BitmapButton* MakeToolbarButton(ButtonListener* listener, const ThemeImage& image, UiTextId text,
                                 const ThemeImage& icon, bool enabled);
 
-// The 返回首页 button at the page's top left.
+// The 返回首页 button at the page's top left, its text white in the default
+// font.
 BitmapButton* MakeBackHomeButton(ButtonListener* listener, QWidget* page);
 
 // Pages build their children the first time they enter a view tree (or are
@@ -42,14 +48,18 @@ BitmapButton* MakeBackHomeButton(ButtonListener* listener, QWidget* page);
 bool IsPageBuildEvent(const QWidget* page, const QEvent* event, bool built);
 
 // The tile grid of a page: a scroll view (the page's child, both scroll
-// bars) around a list of 165-wide items below a top margin of 10, told to
-// `listener`. The keys the list passes on reach `key_filter` through the
-// scroll view (the arrows move the selection without telling).
-ScrollingListCtrl* MakePageGrid(QWidget* page, ListCtrlListener* listener, QObject* key_filter,
-                                ExtensiveScrollView** scroll_view);
+// bars) around a list of `item_width`-wide items below the grid's top
+// margin, told to `listener` (may be null). The keys the list passes on
+// reach `key_filter` (may be null) through the scroll view (the arrows move
+// the selection without telling).
+ScrollingListCtrl* MakePageGrid(QWidget* page, int item_width, ListCtrlListener* listener,
+                                QObject* key_filter, ExtensiveScrollView** scroll_view);
 
-// The page background: the fill tiled over the page, the header strip
-// across its top.
-void PaintPageBackground(QWidget* page);
+// The pages' background: the page image tiled over the whole page and the
+// header band nine-part along the top, its own height high.
+void PaintPageBackground(QPainter* painter, const QWidget* page);
 
-#endif  // BRINDLE_GUI_ALBUMS_PAGE_PARTS_H_
+// A plain-text label in the default font and `color`.
+QLabel* NewPlainLabel(QWidget* parent, const QString& text, QRgb color);
+
+#endif  // BRINDLE_GUI_FRAME_PAGE_PARTS_H_

@@ -1,0 +1,152 @@
+#include "brindle/gui/albums/grid_page.h"
+
+#include <algorithm>
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "base/logging.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/empty_tip_view.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_view.h"
+#include "brindle/gui/frame/page_navigator.h"
+#include "brindle/gui/list/flow_container_view.h"
+#include "brindle/gui/themes/page_styles.h"
+
+GridPage::GridPage(int item_width) : item_width_(item_width), menu_runner_(&RunPageMenu) {
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+GridPage::~GridPage() { DropEmptyTip(); }
+
+void GridPage::BuildChildren() {
+  if (built_) return;
+  built_ = true;
+  back_button_ = MakeBackHomeButton(this, this);
+  list_ = MakePageGrid(this, item_width_, this, this, &scroll_view_);
+  BuildTitle();
+  toolbar_ = new FlowContainerView(this);
+  BuildContents();
+  Layout();
+  FillGrid();
+}
+
+void GridPage::Layout() {
+  if (!built_) return;
+  const int W = width();
+  const int H = height();
+  const GridHeaderStyle& style = HeaderStyle();
+  back_button_->setGeometry(QRect(QPoint(0, 0), back_button_->sizeHint()));
+  toolbar_->setGeometry(W - style.toolbar_offset, 0, style.toolbar_width, toolbar_->height());
+  TitleView()->setGeometry(back_button_->width() + style.title_gap, style.title_top,
+                           std::max(0, W - style.toolbar_width - style.title_slack),
+                           style.title_height);
+  // Laid out at its width first: its height is that of the rows it then has.
+  toolbar_->Layout();
+  toolbar_->resize(toolbar_->GetPreferredSize());
+  const int top = toolbar_->geometry().bottom() + 1;
+  LayOutGrid(QRect(0, top, W, std::max(0, H - top)));
+  if (empty_tip_) empty_tip_->setGeometry(scroll_view_->geometry());
+}
+
+void GridPage::LayOutGrid(const QRect& area) { scroll_view_->SetBounds(area); }
+
+void GridPage::ShowEmptyTip(const ThemeImage& picture, const ThemeImage& link_button,
+                            const ThemeImage& link_icon, const QString& link_text,
+                            const QString& text, int offset) {
+  DropEmptyTip();
+  // Over the grid (built: the placeholder follows the list's contents).
+  const QRect bounds = scroll_view_->geometry();
+  empty_tip_ =
+      CreateEmptyTipView(this, bounds.x(), bounds.y(), bounds.width(), bounds.height(), picture,
+                         this, link_button, link_icon, link_text, text, offset, nullptr);
+}
+
+void GridPage::DropEmptyTip() {
+  delete empty_tip_;
+  empty_tip_ = nullptr;
+}
+
+void GridPage::RunContextMenu(const QPoint& screen_point, bool on_item) {
+  const std::vector<int> commands = MenuCommands(on_item);
+  if (commands.empty()) return;
+  QMenu menu(this);
+  for (int command : commands) menu.addAction(MenuText(command))->setData(command);
+  base::WeakPtr<GridPage> alive = grid_weak_factory_.GetWeakPtr();
+  const int chosen = menu_runner_(&menu, screen_point);
+  if (alive && chosen) ExecuteCommand(chosen);
+}
+
+void GridPage::ButtonPressed(QAbstractButton* sender) {
+  if (sender == back_button_)
+    PageNavigator::GetInstance()->NavigateTo(kHomePageId);
+  else
+    PageButtonPressed(sender);
+}
+
+void GridPage::OnSelectionChanged(ListCtrl* sender) {
+  CHECK(sender == list_);
+  UpdateButtons();
+}
+
+void GridPage::ShowContextMenu(int index, const QPoint& point) {
+  RunContextMenu(list_->mapToGlobal(point), true);
+}
+
+bool GridPage::OnItemDoubleClicked(int index) {
+  OpenSelection();
+  return true;
+}
+
+bool GridPage::event(QEvent* event) {
+  // Built once the page is in a view tree (the navigator's host).
+  if (IsPageBuildEvent(this, event, built_)) BuildChildren();
+  return QWidget::event(event);
+}
+
+void GridPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Layout();
+}
+
+void GridPage::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  PaintPageBackground(&painter, this);
+}
+
+void GridPage::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void GridPage::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton && event->buttons() == Qt::NoButton && list_)
+    RunContextMenu(event->globalPosition().toPoint(), false);
+}
+
+void GridPage::keyPressEvent(QKeyEvent* event) {
+  UpdateButtons();
+  switch (event->key()) {
+    case Qt::Key_Delete:
+      if (!CanDeleteByKey()) break;
+      DeleteSelection();
+      event->accept();
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      OpenSelection();
+      event->accept();
+      return;
+    default:
+      break;
+  }
+  event->ignore();
+}
+
+bool GridPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_view_ && event->type() == QEvent::KeyPress) {
+    // The list has moved its selection by now.
+    UpdateButtons();
+    return false;
+  }
+  return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,136 @@
+#ifndef BRINDLE_GUI_ALBUMS_GRID_PAGE_H_
+#define BRINDLE_GUI_ALBUMS_GRID_PAGE_H_
+
+#include <vector>
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include "base/basictypes.h"
+#include "base/weak_ptr.h"
+#include "brindle/gui/controls/button_listener.h"
+#include "brindle/gui/frame/page_parts.h"
+#include "brindle/gui/list/list_ctrl.h"
+#include "brindle/gui/themes/theme_image.h"
+
+class BitmapButton;
+class EmptyTipView;
+class ExtensiveScrollView;
+class FlowContainerView;
+struct GridHeaderStyle;
+
+// A page of tiles under a header: 返回首页 at the top left, a title after
+// it, a toolbar at the right, the grid below and the empty-list placeholder
+// in the grid's place. The album pages and the photo page are grid pages.
+//
+// The base builds the back button, the grid and the toolbar the first time
+// the page enters a view tree, lays out the header, paints the page
+// background, runs the context menu, and handles what the pages share: a
+// click beside the tiles, a right click beside them (the menu without an
+// item), Delete and Return, the arrow keys the grid passes on (the toolbar
+// follows the selection), 返回首页. A page fills in its title, its toolbar's
+// buttons, its menu's commands and what the commands, Delete and Return do.
+class GridPage : public QWidget, public ButtonListener, public ListCtrlListener {
+  Q_OBJECT
+
+ public:
+  ~GridPage() override;
+
+  // Builds the children (done when the page first enters a view tree or is
+  // shown).
+  void BuildChildren();
+
+  // Runs the context menu at `screen_point` for a right click on an item
+  // (`on_item`) or beside the items, and executes the command chosen.
+  void RunContextMenu(const QPoint& screen_point, bool on_item);
+  virtual void ExecuteCommand(int command) = 0;
+
+  ScrollingListCtrl* list() const { return list_; }
+  ExtensiveScrollView* scroll_view() const { return scroll_view_; }
+  FlowContainerView* toolbar() const { return toolbar_; }
+  BitmapButton* back_button() const { return back_button_; }
+  EmptyTipView* empty_tip() const { return empty_tip_; }
+  void set_menu_runner(PageMenuRunner runner) { menu_runner_ = std::move(runner); }
+
+  // ButtonListener: 返回首页 goes home; the page's own buttons go to
+  // PageButtonPressed.
+  void ButtonPressed(QAbstractButton* sender) override;
+
+  // ListCtrlListener:
+  void OnSelectionChanged(ListCtrl* sender) override;
+  void ShowContextMenu(int index, const QPoint& point) override;
+  bool OnItemDoubleClicked(int index) override;
+
+ protected:
+  // A grid of `item_width`-wide tiles.
+  explicit GridPage(int item_width);
+
+  bool built() const { return built_; }
+
+  // Building, in this order: the title (under the toolbar where the two
+  // meet), then the toolbar's buttons and the rest; the first layout; then
+  // the tiles.
+  virtual void BuildTitle() = 0;
+  virtual void BuildContents() = 0;
+  virtual void FillGrid() = 0;
+
+  // The header's places, and the title they place.
+  virtual const GridHeaderStyle& HeaderStyle() const = 0;
+  virtual QWidget* TitleView() const = 0;
+  // Places the grid (and what a page shows beside it) in `area`, the
+  // page's width below the toolbar.
+  virtual void LayOutGrid(const QRect& area);
+
+  // The toolbar's buttons follow the selection.
+  virtual void UpdateButtons() = 0;
+  virtual void PageButtonPressed(QAbstractButton* sender) = 0;
+
+  // The menu's commands for a right click on an item or beside them (none:
+  // no menu), and their texts.
+  virtual std::vector<int> MenuCommands(bool on_item) const = 0;
+  virtual QString MenuText(int command) const = 0;
+
+  // Return and a double click open the selection; Delete removes it where
+  // the page allows.
+  virtual void OpenSelection() = 0;
+  virtual bool CanDeleteByKey() const = 0;
+  virtual void DeleteSelection() = 0;
+
+  // Lays out the header, the grid and the placeholder (nothing before the
+  // page is built).
+  void Layout();
+
+  // The empty-list placeholder over the grid: `picture`, the text, and a
+  // link on `link_button` (kNoThemeImage: no link), `offset` below the
+  // middle. Replaces one shown before.
+  void ShowEmptyTip(const ThemeImage& picture, const ThemeImage& link_button,
+                    const ThemeImage& link_icon, const QString& link_text, const QString& text,
+                    int offset);
+  void DropEmptyTip();
+
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  const int item_width_;
+  bool built_ = false;
+  ScrollingListCtrl* list_ = nullptr;
+  ExtensiveScrollView* scroll_view_ = nullptr;
+  FlowContainerView* toolbar_ = nullptr;
+  BitmapButton* back_button_ = nullptr;
+  EmptyTipView* empty_tip_ = nullptr;
+  PageMenuRunner menu_runner_;
+
+  base::WeakPtrFactory<GridPage> grid_weak_factory_{this};
+
+  DISALLOW_COPY_AND_ASSIGN(GridPage);
+};
+
+#endif  // BRINDLE_GUI_ALBUMS_GRID_PAGE_H_
