@@ -5,7 +5,6 @@
 
 #include "base/logging.h"
 #include "brindle/data/data_proxy.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/photos.h"
 #include "brindle/data/thumb_cache.h"
 
@@ -29,12 +28,19 @@ AlbumsModel::AlbumsModel()
 
 AlbumsModel::~AlbumsModel() {}
 
+void AlbumsModel::Connect(NotificationModel* notification, DataProxy* proxy, PhotosModel* photos,
+                          ThumbCache* thumbnails) {
+  connected_notification_ = notification;
+  connected_proxy_ = proxy;
+  connected_photos_ = photos;
+  connected_thumbnails_ = thumbnails;
+}
+
 bool AlbumsModel::Init() {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
-  notification_ = manager->GetNotificationModel();
-  proxy_ = manager->GetDataProxy();
-  photos_ = manager->GetPhotosModel();
-  thumbnails_ = manager->GetThumbCache();
+  notification_ = connected_notification_;
+  proxy_ = connected_proxy_;
+  photos_ = connected_photos_;
+  thumbnails_ = connected_thumbnails_;
   return true;
 }
 

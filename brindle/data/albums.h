@@ -74,6 +74,11 @@ class AlbumsModel : public DataModule {
  public:
   AlbumsModel();
 
+  // The modules this one works with (not owned; the manager keeps them
+  // as long as this one): given once by GuiDataManager before the first
+  // Init, taken up again by every Init.
+  void Connect(NotificationModel* notification, DataProxy* proxy, PhotosModel* photos,
+               ThumbCache* thumbnails);
   // Keeps the notification, proxy, photos and thumbnail modules.
   bool Init() override;
   // Forgets every album and request (the observers stay): after the next
@@ -197,6 +202,11 @@ class AlbumsModel : public DataModule {
   ObserverList<AlbumSyncObserver> sync_observers_;
 
   void SetSyncState(bool synced, bool waiting);
+  // Given by Connect.
+  NotificationModel* connected_notification_ = nullptr;
+  DataProxy* connected_proxy_ = nullptr;
+  PhotosModel* connected_photos_ = nullptr;
+  ThumbCache* connected_thumbnails_ = nullptr;
 };
 
 #endif  // BRINDLE_DATA_ALBUMS_H_

@@ -1,5 +1,7 @@
 #include "brindle/data/configuration_model.h"
 
+#include "brindle/data/data_layer.h"
+
 ConfigurationModel::ConfigurationModel(bool user) : user_(user) {}
 ConfigurationModel::~ConfigurationModel() {}
 

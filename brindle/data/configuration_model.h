@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "brindle/data/data_layer.h"
 #include "brindle/data/data_module.h"
+#include "brindle/data/settings_data.h"
 
 // Key/value settings through one of the data layer's settings stores: the
 // system's (window placement, export folder) or the signed-in user's. Before

@@ -1,7 +1,6 @@
 #include "brindle/data/daily_update_model.h"
 
 #include "brindle/data/data_proxy.h"
-#include "brindle/data/gui_data_manager.h"
 
 namespace {
 
@@ -15,12 +14,16 @@ DailyUpdateModel::DailyUpdateModel()
 
 DailyUpdateModel::~DailyUpdateModel() {}
 
+void DailyUpdateModel::Connect(DataProxy* proxy, AlbumsModel* albums) {
+  connected_proxy_ = proxy;
+  connected_albums_ = albums;
+}
+
 bool DailyUpdateModel::Init() {
   requested_ = false;
   loaded_ = false;
-  GuiDataManager* manager = GuiDataManager::GetInstance();
-  proxy_ = manager->GetDataProxy();
-  albums_ = manager->GetAlbumsModel();
+  proxy_ = connected_proxy_;
+  albums_ = connected_albums_;
   albums_->AddObserver(this);
   return true;
 }

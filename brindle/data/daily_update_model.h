@@ -32,6 +32,10 @@ class DailyUpdateModel : public DataModule, public AlbumsObserver {
  public:
   DailyUpdateModel();
 
+  // The modules this one works with (not owned; the manager keeps them
+  // as long as this one): given once by GuiDataManager before the first
+  // Init, taken up again by every Init.
+  void Connect(DataProxy* proxy, AlbumsModel* albums);
   // Registers with the albums module; nothing is asked or loaded.
   bool Init() override;
   // Unregisters; drops the log and the observer list.
@@ -75,6 +79,9 @@ class DailyUpdateModel : public DataModule, public AlbumsObserver {
   std::set<int64> contact_owners_;
   AlbumsModel* albums_;
   DataProxy* proxy_;
+  // Given by Connect.
+  DataProxy* connected_proxy_ = nullptr;
+  AlbumsModel* connected_albums_ = nullptr;
 };
 
 #endif  // BRINDLE_DATA_DAILY_UPDATE_MODEL_H_

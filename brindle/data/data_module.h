@@ -5,10 +5,11 @@
 
 // A GUI data module: one of the UI-thread objects between the pages and the
 // data layer, owned (one reference) by GuiDataManager, which alone creates
-// them and runs Init and Shutdown in its fixed orders. A module may ask the
-// manager for other modules in Init, never in its constructor. After
-// Shutdown a module holds no other module and no data; a later Init starts
-// it afresh (log-out and log-in in one process).
+// them, hands each the modules it works with (a typed Connect, before the
+// first Init) and runs Init and Shutdown in its fixed orders. A module takes
+// up its collaborators in Init and never looks the manager up. After
+// Shutdown a module uses no other module and holds no data; a later Init
+// starts it afresh (log-out and log-in in one process).
 class DataModule : public base::RefCountedThreadSafe<DataModule> {
  public:
   DataModule() {}

@@ -8,7 +8,6 @@
 #include "brindle/data/albums.h"
 #include "brindle/data/daily_update_model.h"
 #include "brindle/data/data_folder.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/new_contacts_model.h"
 #include "brindle/data/newbie_task_model.h"
 #include "brindle/data/notification_model.h"
@@ -71,22 +70,23 @@ DataProxy::DataProxy()
 
 DataProxy::~DataProxy() {}
 
+void DataProxy::Connect(const Receivers& receivers) { connected_ = receivers; }
+
 bool DataProxy::Init() {
   DataLayer* layer = DataLayer::Current();
   data_layer_started_ = layer->Start(GetDataFolder());
   if (!data_layer_started_) LOG(ERROR) << "the data layer did not start";
 
-  GuiDataManager* manager = GuiDataManager::GetInstance();
-  notification_ = manager->GetNotificationModel();
-  thumbnails_ = manager->GetThumbCache();
-  user_profile_ = manager->GetUserProfileModel();
-  new_contacts_ = manager->GetNewContactsModel();
-  space_info_ = manager->GetSpaceInfoModel();
-  daily_updates_ = manager->GetDailyUpdateModel();
-  newbie_tasks_ = manager->GetNewbieTaskModel();
-  push_messages_ = manager->GetPushMessageModel();
-  albums_ = manager->GetAlbumsModel();
-  photos_ = manager->GetPhotosModel();
+  notification_ = connected_.notification;
+  thumbnails_ = connected_.thumbnails;
+  user_profile_ = connected_.user_profile;
+  new_contacts_ = connected_.new_contacts;
+  space_info_ = connected_.space_info;
+  daily_updates_ = connected_.daily_updates;
+  newbie_tasks_ = connected_.newbie_tasks;
+  push_messages_ = connected_.push_messages;
+  albums_ = connected_.albums;
+  photos_ = connected_.photos;
   data_layer_ = layer;
 
   layer->AddObserver(static_cast<Brindle::DataEventObserver*>(this));

@@ -59,6 +59,24 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
 
   DataProxy();
 
+  // The modules answers and events go to (not owned; the manager keeps
+  // them as long as the proxy).
+  struct Receivers {
+    NotificationModel* notification = nullptr;
+    ThumbCache* thumbnails = nullptr;
+    UserProfileModel* user_profile = nullptr;
+    NewContactsModel* new_contacts = nullptr;
+    SpaceInfoModel* space_info = nullptr;
+    DailyUpdateModel* daily_updates = nullptr;
+    NewbieTaskModel* newbie_tasks = nullptr;
+    PushMessageModel* push_messages = nullptr;
+    AlbumsModel* albums = nullptr;
+    PhotosModel* photos = nullptr;
+  };
+
+  // Given once by GuiDataManager before the first Init, taken up again by
+  // every Init.
+  void Connect(const Receivers& receivers);
   bool Init() override;
   void Shutdown() override;
 
@@ -183,6 +201,7 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   base::WeakPtr<DataProxy> weak() { return weak_factory_.GetWeakPtr(); }
 
   ObserverList<DataProxyObserver> observers_;
+  Receivers connected_;
   scoped_refptr<NotificationModel> notification_;
   scoped_refptr<ThumbCache> thumbnails_;
   DataLayer* data_layer_;

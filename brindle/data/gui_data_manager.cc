@@ -83,6 +83,33 @@ GuiDataManager::GuiDataManager() {
   push_messages_ = factory->CreatePushMessageModel();
   system_configuration_ = factory->CreateConfigurationModel(false);
   user_configuration_ = factory->CreateConfigurationModel(true);
+  ConnectModules();
+}
+
+void GuiDataManager::ConnectModules() {
+  DataProxy::Receivers receivers;
+  receivers.notification = notification_.get();
+  receivers.thumbnails = thumbnails_.get();
+  receivers.user_profile = user_profile_.get();
+  receivers.new_contacts = new_contacts_.get();
+  receivers.space_info = space_info_.get();
+  receivers.daily_updates = daily_updates_.get();
+  receivers.newbie_tasks = newbie_tasks_.get();
+  receivers.push_messages = push_messages_.get();
+  receivers.albums = albums_.get();
+  receivers.photos = photos_.get();
+  proxy_->Connect(receivers);
+  operation_results_->Connect(albums_.get());
+  notification_->Connect(albums_.get());
+  thumbnails_->Connect(albums_.get(), photos_.get(), proxy_.get());
+  daily_updates_->Connect(proxy_.get(), albums_.get());
+  newbie_tasks_->Connect(proxy_.get());
+  albums_->Connect(notification_.get(), proxy_.get(), photos_.get(), thumbnails_.get());
+  photos_->Connect(proxy_.get());
+  user_profile_->Connect(proxy_.get());
+  new_contacts_->Connect(proxy_.get());
+  space_info_->Connect(proxy_.get());
+  push_messages_->Connect(albums_.get(), new_contacts_.get(), proxy_.get());
 }
 
 GuiDataManager::~GuiDataManager() {}

@@ -21,8 +21,9 @@ template <typename Type>
 struct DefaultSingletonTraits;
 
 // The process-wide owner of the GUI data modules: exactly one of each, made
-// by the constructor, started by InitModules and stopped by ShutdownModules
-// in fixed orders. The getters hand modules out without a reference. UI
+// by the constructor and handed there the modules each works with (a module
+// never looks the manager up), started by InitModules and stopped by
+// ShutdownModules in fixed orders. The getters hand modules out without a reference. UI
 // thread only, except GetInstance.
 class GuiDataManager {
  public:
@@ -79,6 +80,8 @@ class GuiDataManager {
   friend struct DefaultSingletonTraits<GuiDataManager>;
 
   GuiDataManager();
+  // Hands every module the others it works with.
+  void ConnectModules();
   // Releases the modules in the reverse of the members' order.
   ~GuiDataManager();
 

@@ -1,13 +1,14 @@
 #include "brindle/data/new_contacts_model.h"
 
 #include "brindle/data/data_proxy.h"
-#include "brindle/data/gui_data_manager.h"
 
 NewContactsModel::NewContactsModel() : requested_(false), loaded_(false), proxy_(nullptr) {}
 NewContactsModel::~NewContactsModel() {}
 
+void NewContactsModel::Connect(DataProxy* proxy) { connected_proxy_ = proxy; }
+
 bool NewContactsModel::Init() {
-  proxy_ = GuiDataManager::GetInstance()->GetDataProxy();
+  proxy_ = connected_proxy_;
   return true;
 }
 

@@ -26,6 +26,10 @@ class NewContactsModel : public DataModule {
  public:
   NewContactsModel();
 
+  // The modules this one works with (not owned; the manager keeps them
+  // as long as this one): given once by GuiDataManager before the first
+  // Init, taken up again by every Init.
+  void Connect(DataProxy* proxy);
   // Keeps the data proxy.
   bool Init() override;
   // Forgets the contacts and the request.
@@ -51,6 +55,8 @@ class NewContactsModel : public DataModule {
   std::vector<NewContactRecord> contacts_;
   std::map<int64, size_t> by_user_;
   DataProxy* proxy_;
+  // Given by Connect.
+  DataProxy* connected_proxy_ = nullptr;
 };
 
 #endif  // BRINDLE_DATA_NEW_CONTACTS_MODEL_H_

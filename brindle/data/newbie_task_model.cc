@@ -1,15 +1,16 @@
 #include "brindle/data/newbie_task_model.h"
 
 #include "brindle/data/data_proxy.h"
-#include "brindle/data/gui_data_manager.h"
 
 NewbieTaskModel::NewbieTaskModel() : requested_(false), loaded_(false), proxy_(nullptr) {}
 NewbieTaskModel::~NewbieTaskModel() {}
 
+void NewbieTaskModel::Connect(DataProxy* proxy) { connected_proxy_ = proxy; }
+
 bool NewbieTaskModel::Init() {
   requested_ = false;
   loaded_ = false;
-  proxy_ = GuiDataManager::GetInstance()->GetDataProxy();
+  proxy_ = connected_proxy_;
   return true;
 }
 

@@ -24,6 +24,10 @@ class NewbieTaskModel : public DataModule {
  public:
   NewbieTaskModel();
 
+  // The modules this one works with (not owned; the manager keeps them
+  // as long as this one): given once by GuiDataManager before the first
+  // Init, taken up again by every Init.
+  void Connect(DataProxy* proxy);
   // Keeps the data proxy; nothing is asked or loaded.
   bool Init() override;
   // Empties the tasks and the observer list.
@@ -46,6 +50,8 @@ class NewbieTaskModel : public DataModule {
   bool loaded_;
   std::vector<std::wstring> tasks_;
   DataProxy* proxy_;
+  // Given by Connect.
+  DataProxy* connected_proxy_ = nullptr;
 };
 
 #endif  // BRINDLE_DATA_NEWBIE_TASK_MODEL_H_

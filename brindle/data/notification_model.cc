@@ -3,13 +3,14 @@
 #include <set>
 
 #include "brindle/data/albums.h"
-#include "brindle/data/gui_data_manager.h"
 
 NotificationModel::NotificationModel() : albums_(nullptr) {}
 NotificationModel::~NotificationModel() {}
 
+void NotificationModel::Connect(AlbumsModel* albums) { connected_albums_ = albums; }
+
 bool NotificationModel::Init() {
-  albums_ = GuiDataManager::GetInstance()->GetAlbumsModel();
+  albums_ = connected_albums_;
   return true;
 }
 

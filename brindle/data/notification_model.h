@@ -27,6 +27,10 @@ class NotificationModel : public DataModule {
  public:
   NotificationModel();
 
+  // The modules this one works with (not owned; the manager keeps them
+  // as long as this one): given once by GuiDataManager before the first
+  // Init, taken up again by every Init.
+  void Connect(AlbumsModel* albums);
   // Keeps the albums module.
   bool Init() override;
   // Releases the contact list.
@@ -52,6 +56,8 @@ class NotificationModel : public DataModule {
   ObserverList<NotificationModelObserver> observers_;
   AlbumsModel* albums_;
   scoped_refptr<Protobuf::ContactList> contact_list_;
+  // Given by Connect.
+  AlbumsModel* connected_albums_ = nullptr;
 };
 
 #endif  // BRINDLE_DATA_NOTIFICATION_MODEL_H_

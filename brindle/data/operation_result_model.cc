@@ -2,16 +2,17 @@
 
 #include "brindle/data/albums.h"
 #include "brindle/data/data_layer.h"
-#include "brindle/data/gui_data_manager.h"
 
 OperationResultModel::OperationResultModel() : observing_(false), albums_(nullptr) {}
 
 OperationResultModel::~OperationResultModel() {}
 
+void OperationResultModel::Connect(AlbumsModel* albums) { connected_albums_ = albums; }
+
 bool OperationResultModel::Init() {
   if (!observing_) DataLayer::Current()->AddObserver(this);
   observing_ = true;
-  albums_ = GuiDataManager::GetInstance()->GetAlbumsModel();
+  albums_ = connected_albums_;
   return true;
 }
 

@@ -48,6 +48,10 @@ class OperationResultModel : public DataModule, public Brindle::OperationResultO
  public:
   OperationResultModel();
 
+  // The modules this one works with (not owned; the manager keeps them
+  // as long as this one): given once by GuiDataManager before the first
+  // Init, taken up again by every Init.
+  void Connect(AlbumsModel* albums);
   bool Init() override;
   void Shutdown() override;
 
@@ -78,6 +82,8 @@ class OperationResultModel : public DataModule, public Brindle::OperationResultO
   bool observing_;
   AlbumsModel* albums_;
   ObserverList<OperationResultModelObserver> observers_;
+  // Given by Connect.
+  AlbumsModel* connected_albums_ = nullptr;
 };
 
 #endif  // BRINDLE_DATA_OPERATION_RESULT_MODEL_H_

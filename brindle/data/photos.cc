@@ -3,14 +3,15 @@
 #include "base/logging.h"
 #include "base/utf_string_conversions.h"
 #include "brindle/data/data_proxy.h"
-#include "brindle/data/gui_data_manager.h"
 #include "core/photo_orientation_convert.h"
 
 PhotosModel::PhotosModel() : proxy_(nullptr) {}
 PhotosModel::~PhotosModel() {}
 
+void PhotosModel::Connect(DataProxy* proxy) { connected_proxy_ = proxy; }
+
 bool PhotosModel::Init() {
-  proxy_ = GuiDataManager::GetInstance()->GetDataProxy();
+  proxy_ = connected_proxy_;
   return true;
 }
 

@@ -50,6 +50,10 @@ class PhotosModel : public DataModule {
 
   PhotosModel();
 
+  // The modules this one works with (not owned; the manager keeps them
+  // as long as this one): given once by GuiDataManager before the first
+  // Init, taken up again by every Init.
+  void Connect(DataProxy* proxy);
   // Keeps the data proxy.
   bool Init() override;
   // Empties the records and the requests; forgets the proxy.
@@ -110,6 +114,8 @@ class PhotosModel : public DataModule {
   DataProxy* proxy_;
 
   base::WeakPtrFactory<PhotosModel> weak_factory_{this};
+  // Given by Connect.
+  DataProxy* connected_proxy_ = nullptr;
 };
 
 #endif  // BRINDLE_DATA_PHOTOS_H_

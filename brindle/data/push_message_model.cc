@@ -1,7 +1,6 @@
 #include "brindle/data/push_message_model.h"
 
 #include "brindle/data/data_proxy.h"
-#include "brindle/data/gui_data_manager.h"
 
 PushMessageModel::PushMessageModel()
     : albums_(nullptr),
@@ -12,11 +11,17 @@ PushMessageModel::PushMessageModel()
 
 PushMessageModel::~PushMessageModel() {}
 
+void PushMessageModel::Connect(AlbumsModel* albums, NewContactsModel* new_contacts,
+                               DataProxy* proxy) {
+  connected_albums_ = albums;
+  connected_new_contacts_ = new_contacts;
+  connected_proxy_ = proxy;
+}
+
 bool PushMessageModel::Init() {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
-  albums_ = manager->GetAlbumsModel();
-  new_contacts_ = manager->GetNewContactsModel();
-  proxy_ = manager->GetDataProxy();
+  albums_ = connected_albums_;
+  new_contacts_ = connected_new_contacts_;
+  proxy_ = connected_proxy_;
   albums_->AddObserver(this);
   new_contacts_->AddObserver(this);
   return true;

@@ -31,6 +31,10 @@ class PushMessageModel : public DataModule, public AlbumsObserver, public NewCon
  public:
   PushMessageModel();
 
+  // The modules this one works with (not owned; the manager keeps them
+  // as long as this one): given once by GuiDataManager before the first
+  // Init, taken up again by every Init.
+  void Connect(AlbumsModel* albums, NewContactsModel* new_contacts, DataProxy* proxy);
   // Observes the albums and new-contacts modules; not started.
   bool Init() override;
   // Stops the polling when started, stops observing, drops what waits.
@@ -70,6 +74,10 @@ class PushMessageModel : public DataModule, public AlbumsObserver, public NewCon
   DataProxy* proxy_;
   bool started_;
   scoped_refptr<PushNotificationList> pending_;
+  // Given by Connect.
+  AlbumsModel* connected_albums_ = nullptr;
+  NewContactsModel* connected_new_contacts_ = nullptr;
+  DataProxy* connected_proxy_ = nullptr;
 };
 
 #endif  // BRINDLE_DATA_PUSH_MESSAGE_MODEL_H_

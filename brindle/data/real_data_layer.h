@@ -13,13 +13,15 @@ class RealDataLayer : public DataLayer {
   // The process-wide instance (never destroyed; it holds nothing).
   static RealDataLayer* GetInstance();
 
+  // DataLayer.
   bool Start(const FilePath& data_folder) override;
   void Stop() override;
   void AddObserver(Brindle::DataEventObserver* observer) override;
   void RemoveObserver(Brindle::DataEventObserver* observer) override;
   void AddObserver(Brindle::OperationResultObserver* observer) override;
   void RemoveObserver(Brindle::OperationResultObserver* observer) override;
-  scoped_refptr<SettingsStore> CreateConfiguration(bool user) override;
+
+  // AccountData.
   void Login(const std::wstring& version, const std::wstring& login_id,
              const std::wstring& account_type, const std::wstring& password, bool remember,
              LoginCallback* callback) override;
@@ -52,6 +54,8 @@ class RealDataLayer : public DataLayer {
   bool RemoveInviteObserver(Brindle::InviteObserver* observer) override;
   void InviteFriendUI(Brindle::InviteID id) override;
   void DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback) override;
+
+  // LibraryData.
   void GetDailyUpdates(int32 count, int64 start_time, int64 end_time,
                        DailyUpdatesCallback* callback) override;
   void StartPushMessages(PushMessageCallback* message_callback,
@@ -85,7 +89,6 @@ class RealDataLayer : public DataLayer {
   Brindle::PhotoFetch GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback* callback,
                                        int priority) override;
   void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) override;
-  bool HasTransferTasks() override;
   void StartSync() override;
   void GetAllNewContacts(ContactListCallback* callback) override;
   void AddNewContact(const scoped_refptr<Protobuf::Contact>& contact,
@@ -93,6 +96,9 @@ class RealDataLayer : public DataLayer {
   void ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) override;
   void DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact) override;
   void SearchContacts(const std::string& keyword, AccountListCallback* callback) override;
+
+  // TransferData.
+  bool HasTransferTasks() override;
   void AppendPhoto(const UniqueID& album, const scoped_refptr<FileList>& files) override;
   void GetUploadInformation(UploadInformationCallback* callback) override;
   void GetAllUploadTasks(UploadTasksCallback* callback) override;
@@ -109,6 +115,9 @@ class RealDataLayer : public DataLayer {
   void CancelExportPhoto(const UniqueID& task) override;
   void PauseExports() override;
   void ContinueExports() override;
+
+  // SettingsData.
+  scoped_refptr<SettingsStore> CreateConfiguration(bool user) override;
   std::string GetServerPath() override;
 
  private:

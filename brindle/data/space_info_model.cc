@@ -4,19 +4,20 @@
 
 #include "base/utf_string_conversions.h"
 #include "brindle/data/data_proxy.h"
-#include "brindle/data/gui_data_manager.h"
 
 SpaceInfoModel::SpaceInfoModel()
     : total_(0), used_(0), requested_(false), loaded_(false), notifying_(false), proxy_(nullptr) {}
 
 SpaceInfoModel::~SpaceInfoModel() {}
 
+void SpaceInfoModel::Connect(DataProxy* proxy) { connected_proxy_ = proxy; }
+
 bool SpaceInfoModel::Init() {
   total_ = 0;
   used_ = 0;
   requested_ = false;
   loaded_ = false;
-  proxy_ = GuiDataManager::GetInstance()->GetDataProxy();
+  proxy_ = connected_proxy_;
   return true;
 }
 

@@ -30,6 +30,10 @@ class SpaceInfoModel : public DataModule {
  public:
   SpaceInfoModel();
 
+  // The modules this one works with (not owned; the manager keeps them
+  // as long as this one): given once by GuiDataManager before the first
+  // Init, taken up again by every Init.
+  void Connect(DataProxy* proxy);
   // Forgets the figures and requests; keeps the data proxy.
   bool Init() override;
   void Shutdown() override;
@@ -68,6 +72,8 @@ class SpaceInfoModel : public DataModule {
   // The observers are being told of an answer.
   bool notifying_;
   DataProxy* proxy_;
+  // Given by Connect.
+  DataProxy* connected_proxy_ = nullptr;
 };
 
 #endif  // BRINDLE_DATA_SPACE_INFO_MODEL_H_

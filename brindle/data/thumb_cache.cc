@@ -7,7 +7,6 @@
 #include "brindle/data/albums.h"
 #include "brindle/data/bitmap_transforms.h"
 #include "brindle/data/data_proxy.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/photos.h"
 #include "brindle/data/thumb_decode.h"
 #include "core/brindle_thread.h"
@@ -41,11 +40,16 @@ ThumbCache::ThumbCache(WorkersFactory workers)
 
 ThumbCache::~ThumbCache() {}
 
+void ThumbCache::Connect(AlbumsModel* albums, PhotosModel* photos, DataProxy* proxy) {
+  connected_albums_ = albums;
+  connected_photos_ = photos;
+  connected_proxy_ = proxy;
+}
+
 bool ThumbCache::Init() {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
-  albums_ = manager->GetAlbumsModel();
-  photos_ = manager->GetPhotosModel();
-  proxy_ = manager->GetDataProxy();
+  albums_ = connected_albums_;
+  photos_ = connected_photos_;
+  proxy_ = connected_proxy_;
   StartThreads();
   return true;
 }

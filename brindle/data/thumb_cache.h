@@ -80,6 +80,10 @@ class ThumbCache : public DataModule {
   ThumbCache();
   explicit ThumbCache(WorkersFactory workers);
 
+  // The modules this one works with (not owned; the manager keeps them
+  // as long as this one): given once by GuiDataManager before the first
+  // Init, taken up again by every Init.
+  void Connect(AlbumsModel* albums, PhotosModel* photos, DataProxy* proxy);
   // Keeps the albums and photos models and the data proxy; starts the
   // threads.
   bool Init() override;
@@ -225,6 +229,11 @@ class ThumbCache : public DataModule {
 
   // Invalidated at Shutdown: work of an earlier session reports nothing.
   base::WeakPtrFactory<ThumbCache> weak_factory_{this};
+
+  // Given by Connect.
+  AlbumsModel* connected_albums_ = nullptr;
+  PhotosModel* connected_photos_ = nullptr;
+  DataProxy* connected_proxy_ = nullptr;
 
   DISALLOW_COPY_AND_ASSIGN(ThumbCache);
 };

@@ -1,19 +1,20 @@
 #include "brindle/data/user_profile_model.h"
 
 #include "brindle/data/data_proxy.h"
-#include "brindle/data/gui_data_manager.h"
 
 UserProfileModel::UserProfileModel()
     : user_id_(-1), male_(false), account_known_(false), profile_loaded_(false), proxy_(nullptr) {}
 
 UserProfileModel::~UserProfileModel() {}
 
+void UserProfileModel::Connect(DataProxy* proxy) { connected_proxy_ = proxy; }
+
 bool UserProfileModel::Init() {
   account_known_ = false;
   profile_loaded_ = false;
   male_ = false;
   user_id_ = -1;
-  proxy_ = GuiDataManager::GetInstance()->GetDataProxy();
+  proxy_ = connected_proxy_;
   return true;
 }
 

@@ -27,6 +27,10 @@ class UserProfileModel : public DataModule {
  public:
   UserProfileModel();
 
+  // The modules this one works with (not owned; the manager keeps them
+  // as long as this one): given once by GuiDataManager before the first
+  // Init, taken up again by every Init.
+  void Connect(DataProxy* proxy);
   // Forgets the account and the profile: the user id is unknown until
   // SetAccount. Keeps the data proxy.
   bool Init() override;
@@ -64,6 +68,8 @@ class UserProfileModel : public DataModule {
   bool account_known_;
   bool profile_loaded_;
   DataProxy* proxy_;
+  // Given by Connect.
+  DataProxy* connected_proxy_ = nullptr;
 };
 
 #endif  // BRINDLE_DATA_USER_PROFILE_MODEL_H_

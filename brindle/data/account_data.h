@@ -1,0 +1,80 @@
+#ifndef BRINDLE_DATA_ACCOUNT_DATA_H_
+#define BRINDLE_DATA_ACCOUNT_DATA_H_
+
+// The data layer's account area: log-in, the signed-in account, its profile,
+// storage space, password, e-mail and avatar, invitations and contacts' face
+// photos.
+// UI thread; callbacks are taken over as DataLayer (data_layer.h) describes.
+
+#include <string>
+
+#include "base/basictypes.h"
+#include "core/AccountManager.h"
+#include "core/InviteManager.h"
+#include "core/ProfileManager.h"
+
+class FacePhotoCallback;
+namespace Brindle {
+class HeadPortraitView;
+}
+
+class AccountData {
+ public:
+  typedef Brindle::AccountManager::LoginCallback LoginCallback;
+  typedef Brindle::AccountManager::LastAccountCallback LastAccountCallback;
+  typedef Brindle::AccountManager::UserTasksCallback UserTasksCallback;
+  typedef Brindle::ProfileManager::ProfileCallback ProfileCallback;
+  typedef Brindle::ProfileManager::SpaceInfoCallback SpaceInfoCallback;
+  typedef Brindle::ProfileManager::CodeCallback CodeCallback;
+  typedef Brindle::ProfileManager::DownloadPhotoCallback DownloadPhotoCallback;
+
+  virtual ~AccountData() {}
+
+  // --- Account ---
+  virtual void Login(const std::wstring& version, const std::wstring& login_id,
+                     const std::wstring& account_type, const std::wstring& password, bool remember,
+                     LoginCallback* callback) = 0;
+  virtual void LoginWithToken(const std::wstring& version, const std::wstring& login_id,
+                              const std::wstring& account_type, const std::string& token,
+                              bool remember, LoginCallback* callback) = 0;
+  // Replaces a callback still waiting.
+  virtual void GetLastAccount(LastAccountCallback* callback) = 0;
+  virtual void GetCurrentAccount(int64* user_id, std::wstring* login_id,
+                                 std::wstring* account_type) = 0;
+  // The signed-in user's id; -1 until a log-in succeeded.
+  virtual int64 CurrentUserId() = 0;
+  virtual void GetUserTasks(UserTasksCallback* callback) = 0;
+
+  // --- Profile, storage space, password, e-mail, avatar ---
+  // One callback per kind of request: a new request of a kind deletes the
+  // callback of that kind still waiting, unrun.
+  virtual void DownloadProfileUI(const std::wstring& login_id, const std::wstring& account_type,
+                                 ProfileCallback* callback) = 0;
+  virtual void UploadProfileUI(const Protobuf::User& profile, ProfileCallback* callback) = 0;
+  virtual void GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback* callback) = 0;
+  virtual void UpdatePasswordUI(const std::wstring& account_type, const std::wstring& login_id,
+                                const std::wstring& old_password, const std::wstring& new_password,
+                                CodeCallback* callback) = 0;
+  virtual void RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback* callback) = 0;
+  virtual void VerifyEmailUI(const std::wstring& account_type, const std::wstring& login_id,
+                             const std::wstring& email, const std::wstring& code,
+                             CodeCallback* callback) = 0;
+  virtual void UploadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
+                             const std::string& jpeg, CodeCallback* callback) = 0;
+  // A null callback keeps the one waiting.
+  virtual void DownloadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
+                               DownloadPhotoCallback* callback) = 0;
+  virtual void SetHeadPortraitView(Brindle::HeadPortraitView* view) = 0;
+  // Forgets |view| only when it is the one set.
+  virtual void ResetHeadPortraitView(Brindle::HeadPortraitView* view) = 0;
+
+  // --- Invitations, contacts' face photos ---
+  virtual bool AddInviteObserver(Brindle::InviteObserver* observer) = 0;
+  virtual bool RemoveInviteObserver(Brindle::InviteObserver* observer) = 0;
+  virtual void InviteFriendUI(Brindle::InviteID id) = 0;
+  // |callback| gets exactly one answer; it is reference-counted and each
+  // request holds a reference.
+  virtual void DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback) = 0;
+};
+
+#endif  // BRINDLE_DATA_ACCOUNT_DATA_H_

@@ -1,0 +1,100 @@
+#ifndef BRINDLE_DATA_LIBRARY_DATA_H_
+#define BRINDLE_DATA_LIBRARY_DATA_H_
+
+// The data layer's library area: the activity log and push messages,
+// albums, photos and contacts.
+// UI thread; callbacks are taken over as DataLayer (data_layer.h) describes.
+
+#include <string>
+
+#include "base/basictypes.h"
+#include "base/ref_counted.h"
+#include "core/AlbumsOperation.h"
+#include "core/EventsOperation.h"
+#include "core/PhotoProvider.h"
+#include "core/PhotosOperation.h"
+#include "core/proto/message_ref.h"
+#include "core/push_message_manager.h"
+#include "core/unique_id.h"
+
+class LibraryData {
+ public:
+  typedef DailyUpdateManager::UpdatesCallback DailyUpdatesCallback;
+  typedef PushMessageManager::MessageCallback PushMessageCallback;
+  typedef PushMessageManager::FailureCallback PushFailureCallback;
+  typedef Brindle::AlbumsOperation::AlbumListCallback AlbumListCallback;
+  typedef Brindle::AlbumsOperation::AlbumPhotoListCallback AlbumPhotoListCallback;
+  typedef Brindle::AlbumsOperation::CreateAlbumCallback CreateAlbumCallback;
+  typedef Brindle::AlbumsOperation::ShareToListCallback ShareToListCallback;
+  typedef Brindle::AlbumsOperation::MovePhotosCallback MovePhotosCallback;
+  typedef Brindle::PhotosOperation::PhotosCallback PhotosCallback;
+  typedef Brindle::PhotosOperation::PhotoDataCallback PhotoDataCallback;
+  typedef Brindle::EventsOperation::ContactCallback ContactCallback;
+  typedef Brindle::EventsOperation::ContactListCallback ContactListCallback;
+  typedef Brindle::EventsOperation::AccountListCallback AccountListCallback;
+
+  // Request priorities of the photo fetches: 0 most urgent.
+  static const int kImagePriority = 0;
+  static const int kMetadataPriority = 3;
+
+  virtual ~LibraryData() {}
+
+  // --- Activity log and push messages ---
+  // Replaces the stored callback, which gets every later answer.
+  virtual void GetDailyUpdates(int32 count, int64 start_time, int64 end_time,
+                               DailyUpdatesCallback* callback) = 0;
+  // |message_callback| runs once per delivered list until replaced.
+  virtual void StartPushMessages(PushMessageCallback* message_callback,
+                                 PushFailureCallback* failure_callback) = 0;
+  virtual void StopPushMessages() = 0;
+
+  // --- Albums ---
+  virtual void GetAllAlbums(AlbumListCallback* callback) = 0;
+  virtual void GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback* callback) = 0;
+  // The new album's id, made at once; the album also arrives as an event.
+  virtual UniqueID CreateAlbum(const std::wstring& name, CreateAlbumCallback* callback) = 0;
+  virtual void RenameAlbum(const UniqueID& album, const std::wstring& name) = 0;
+  virtual void DeleteAlbum(const UniqueID& album) = 0;
+  virtual void DenySharedAlbum(const UniqueID& album) = 0;
+  virtual void ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo) = 0;
+  virtual void GetAlbumShareToList(const UniqueID& album, ShareToListCallback* callback) = 0;
+  virtual void ChangeAlbumShareToList(const UniqueID& album,
+                                      const scoped_refptr<Protobuf::ShareToList>& list) = 0;
+  // The answer comes as the shared-album share-list event.
+  virtual void GetSharedAlbumShareToListFromServer(const UniqueID& album,
+                                                   const std::wstring& share_path) = 0;
+  virtual void DeletePhotoFromAlbum(const UniqueID& album,
+                                    const scoped_refptr<Protobuf::IdList>& photos) = 0;
+  // |callback| may be null.
+  virtual void MovePhotos(const UniqueID& from, const UniqueID& to,
+                          const scoped_refptr<Protobuf::IdList>& photos,
+                          MovePhotosCallback* callback) = 0;
+
+  // --- Photos ---
+  // Dropping the returned handle lets the fetch go on.
+  virtual Brindle::PhotoFetch GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
+                                        PhotosCallback* callback, int priority) = 0;
+  virtual Brindle::PhotoFetch GetPhoto(const UniqueID& photo, PhotosCallback* callback,
+                                       int priority) = 0;
+  virtual Brindle::PhotoFetch GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback* callback,
+                                                int priority) = 0;
+  virtual Brindle::PhotoFetch GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback* callback,
+                                              int priority) = 0;
+  virtual Brindle::PhotoFetch GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback* callback,
+                                               int priority) = 0;
+  // |photo| holds the id and the changed fields.
+  virtual void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) = 0;
+  virtual void StartSync() = 0;
+
+  // --- Contacts ---
+  virtual void GetAllNewContacts(ContactListCallback* callback) = 0;
+  // |callback| may be null.
+  virtual void AddNewContact(const scoped_refptr<Protobuf::Contact>& contact,
+                             ContactCallback* callback) = 0;
+  virtual void ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) = 0;
+  virtual void DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact) = 0;
+  // |keyword| in UTF-8.
+  virtual void SearchContacts(const std::string& keyword, AccountListCallback* callback) = 0;
+};
+
+#endif  // BRINDLE_DATA_LIBRARY_DATA_H_

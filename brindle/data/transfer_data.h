@@ -1,0 +1,52 @@
+#ifndef BRINDLE_DATA_TRANSFER_DATA_H_
+#define BRINDLE_DATA_TRANSFER_DATA_H_
+
+// The data layer's transfer area: the import and upload queue and the
+// export (download) queue.
+// UI thread; callbacks are taken over as DataLayer (data_layer.h) describes.
+
+#include <vector>
+
+#include "base/file_path.h"
+#include "base/ref_counted.h"
+#include "core/PhotoExporter.h"
+#include "core/PhotoImporter.h"
+#include "core/proto/message_ref.h"
+#include "core/unique_id.h"
+
+class TransferData {
+ public:
+  typedef Brindle::PhotoImporter::UploadInformationCallback UploadInformationCallback;
+  typedef Brindle::PhotoImporter::TaskListCallback UploadTasksCallback;
+  typedef Brindle::PhotoExporter::ExportInformationCallback ExportInformationCallback;
+  typedef Brindle::PhotoExporter::ExportTasksCallback ExportTasksCallback;
+  typedef base::RefCountedData<std::vector<FilePath> > FileList;
+
+  virtual ~TransferData() {}
+
+  // Blocks until the import and export queues have answered.
+  virtual bool HasTransferTasks() = 0;
+
+  // --- Import and upload queue ---
+  virtual void AppendPhoto(const UniqueID& album, const scoped_refptr<FileList>& files) = 0;
+  virtual void GetUploadInformation(UploadInformationCallback* callback) = 0;
+  virtual void GetAllUploadTasks(UploadTasksCallback* callback) = 0;
+  virtual void CancelPhoto(const UniqueID& album, const UniqueID& photo) = 0;
+  virtual void RetryUploadPhoto(const UniqueID& album, const UniqueID& photo) = 0;
+  virtual void PauseUploads() = 0;
+  virtual void ContinueUploads() = 0;
+
+  // --- Export (download) queue ---
+  virtual void ExportAlbum(const UniqueID& album, const FilePath& folder) = 0;
+  virtual void ExportPhotoToFile(const UniqueID& photo, const FilePath& file) = 0;
+  virtual void ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& photos,
+                                    const FilePath& folder) = 0;
+  virtual void GetExportInformation(ExportInformationCallback* callback) = 0;
+  virtual void GetAllExportTasks(ExportTasksCallback* callback) = 0;
+  // |task| is a download task's id.
+  virtual void CancelExportPhoto(const UniqueID& task) = 0;
+  virtual void PauseExports() = 0;
+  virtual void ContinueExports() = 0;
+};
+
+#endif  // BRINDLE_DATA_TRANSFER_DATA_H_
