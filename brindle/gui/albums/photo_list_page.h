@@ -149,6 +149,8 @@ class PhotoListPage : public QWidget,
 
   // ListItemFactory: the tile of the photo at `index`.
   ListItem* CreateItem(int index) override;
+  bool CanReuseItems() const override { return true; }
+  bool ReuseItem(ListItem* item, int index) override;
 
   // ListCtrlListener:
   void OnSelectionChanged(ListCtrl* sender) override;
