@@ -29,9 +29,9 @@ const QImage& Image(const ThemeImage& image) {
   return *BrindleThemeProvider::GetInstance()->GetImage(image);
 }
 
-// Room in the pixmap cache for the scaled pictures of a few screens of
-// tiles at 2x (a 2x photo tile's picture is 260 x 260 x 4 bytes).
-const int kPixmapCacheLimitKb = 32 * 1024;
+// Room in the pixmap cache for the scaled pictures of a screenful of tiles
+// at 2x (a 2x photo tile's picture is 260 x 260 x 4 bytes), a few at 1x.
+const int kPixmapCacheLimitKb = 16 * 1024;
 
 // The `crop` of `picture` scaled, without filtering, to `size` logical
 // pixels at `ratio` device pixels each, as a pixmap in the painting format.
