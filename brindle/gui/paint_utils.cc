@@ -23,17 +23,20 @@ namespace {
 // The `source` part of `bitmap` as a pixmap in the painting format,
 // converted at its first paint and kept in the pixmap cache (keyed by the
 // image's cache key and the part): an image drawn as it was loaded (not
-// premultiplied) would be converted again at every paint.
-QPixmap PartPixmap(const QImage& bitmap, const QRect& source) {
-  const QString key = QStringLiteral("brindle.part:%1:%2,%3,%4,%5")
+// premultiplied) would be converted again at every paint. `ratio`, when not
+// 0, is the pixmap's device pixel ratio (else the image's).
+QPixmap PartPixmap(const QImage& bitmap, const QRect& source, qreal ratio = 0) {
+  const QString key = QStringLiteral("brindle.part:%1:%2,%3,%4,%5@%6")
                           .arg(bitmap.cacheKey())
                           .arg(source.x())
                           .arg(source.y())
                           .arg(source.width())
-                          .arg(source.height());
+                          .arg(source.height())
+                          .arg(ratio);
   QPixmap pixmap;
   if (!QPixmapCache::find(key, &pixmap)) {
     pixmap = QPixmap::fromImage(source == bitmap.rect() ? bitmap : bitmap.copy(source));
+    if (ratio > 0) pixmap.setDevicePixelRatio(ratio);
     QPixmapCache::insert(key, pixmap);
   }
   return pixmap;
@@ -55,26 +58,42 @@ QRect Doubled(const QRect& rect) {
   return QRect(rect.x() * 2, rect.y() * 2, rect.width() * 2, rect.height() * 2);
 }
 
+// Qt's raster engine hands a fill of more than about a hundred lines of
+// spans to its thread pool and waits for the pool to finish. On a busy
+// machine that wait (for pool threads to get a core) costs more than the
+// fill itself, and a page paints two tall fills per frame (its background
+// and the scroll bar's track). Bands of this many logical lines (twice as
+// many device lines at 2x, and room for a few spans per line under a
+// clip region) are filled on the painting thread.
+const int kFillBandLines = 16;
+
+void FillInBands(QPainter* canvas, const QRect& target, const QBrush& brush) {
+  for (int y = target.top(); y <= target.bottom(); y += kFillBandLines) {
+    const int lines = std::min(kFillBandLines, target.bottom() + 1 - y);
+    canvas->fillRect(QRect(target.left(), y, target.width(), lines), brush);
+  }
+}
+
 // Repeats the `source` part of `bitmap` over `target`, starting at the
 // target's top-left corner.
 void TileImage(QPainter* canvas, const QImage& bitmap, const QRect& source,
                const QRect& target) {
   if (source.isEmpty() || target.isEmpty()) return;
   if (const QImage* twin = TwinFor(canvas, bitmap)) {
-    // The twin's pixels at half a logical pixel each.
-    QImage part = twin->copy(Doubled(source));
+    // The twin's pixels at half a logical pixel each: the brush scales a
+    // pixmap taken at ratio 1.
+    const QPixmap part = PartPixmap(*twin, Doubled(source), 1);
     if (part.isNull()) return;
-    part.setDevicePixelRatio(1);
     QBrush brush(part);
     brush.setTransform(QTransform::fromTranslate(target.x(), target.y()).scale(0.5, 0.5));
-    canvas->fillRect(target, brush);
+    FillInBands(canvas, target, brush);
     return;
   }
   const QPixmap part = PartPixmap(bitmap, source);
   if (part.isNull()) return;
   QBrush brush(part);
   brush.setTransform(QTransform::fromTranslate(target.x(), target.y()));
-  canvas->fillRect(target, brush);
+  FillInBands(canvas, target, brush);
 }
 
 // Draws the `source` part of `bitmap` unscaled at (x, y).

@@ -338,3 +338,94 @@ TEST_F(LazyListTest, WithoutRoomOrFactoryNothingIsMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tile a reusing factory refills: it knows the entry it shows now.
+class RefillableTile : public TestTile {
+ public:
+  int filled_for = -1;
+};
+
+// Makes refillable tiles and takes them back; refuses those in `refused`.
+class ReusingFactory : public ListItemFactory {
+ public:
+  ListItem* CreateItem(int index) override {
+    ++created;
+    RefillableTile* tile = new RefillableTile();
+    tile->filled_for = index;
+    return tile;
+  }
+  bool CanReuseItems() const override { return true; }
+  bool ReuseItem(ListItem* item, int index) override {
+    if (refuse_all) return false;
+    static_cast<RefillableTile*>(item)->filled_for = index;
+    ++reused;
+    return true;
+  }
+
+  int created = 0;
+  int reused = 0;
+  bool refuse_all = false;
+};
+
+}  // namespace
+
+TEST_F(LazyListTest, AReusingFactoryRefillsFarTilesInsteadOfMakingNew) {
+  ReusingFactory factory;
+  list_->SetItemFactory(&factory);
+  list_->AddLazyItems(2000, QSize(165, 185));
+  RunPending();
+  const int first_made = factory.created;
+  ASSERT_GT(first_made, 0);
+  list_->GetItemAt(0)->SetHot(true);
+  list_->SetItemSelected(1, true);
+  list_->SetItemSelected(300, true);
+  // Each page-sized step paging down to the end, and back to the top.
+  const int page = scroll_view_->viewport()->height();
+  std::vector<int> positions;
+  for (int y = 0; y <= list_->height(); y += page) positions.push_back(y);
+  for (int i = static_cast<int>(positions.size()) - 1; i >= 0; --i) positions.push_back(positions[i]);
+  for (int y : positions) {
+    ScrollTo(y);
+    // Every entry near the view has a tile showing that entry where the
+    // layout puts it, selected as the entry is; spares lie outside the list.
+    for (int i = 0; i < list_->GetItemCount(); ++i) {
+      auto* tile = static_cast<RefillableTile*>(list_->GetItemAt(i));
+      if (!tile) continue;
+      ASSERT_EQ(i, tile->filled_for);
+      EXPECT_EQ(list_->GetItemBounds(i), tile->geometry());
+      EXPECT_FALSE(tile->isHidden());
+      EXPECT_EQ(i == 1 || i == 300, tile->IsSelected()) << i;
+    }
+    EXPECT_EQ(list_->GetMadeItemCount() + list_->GetSpareItemCount(), ChildWidgetCount());
+    for (QObject* child : list_->children()) {
+      auto* tile = dynamic_cast<RefillableTile*>(child);
+      if (tile && list_->GetItemAt(tile->filled_for) != tile) {
+        EXPECT_FALSE(list_->rect().intersects(tile->geometry()));
+      }
+    }
+  }
+  // Widgets were refilled, not made: a few pages' worth in all.
+  EXPECT_GT(factory.reused, 1000);
+  EXPECT_LT(factory.created, 3 * first_made);
+  // The hot tile cooled when it went far; none is hot now.
+  EXPECT_EQ(nullptr, list_->hot_item());
+  ASSERT_NE(nullptr, list_->GetItemAt(0));
+  EXPECT_FALSE(list_->GetItemAt(0)->IsHot());
+
+  // A factory that takes none back gets asked for new tiles; the spares go.
+  factory.refuse_all = true;
+  const int created = factory.created;
+  ScrollTo(list_->height());
+  EXPECT_GT(factory.created, created);
+  for (int i = 0; i < list_->GetItemCount(); ++i) {
+    if (auto* tile = static_cast<RefillableTile*>(list_->GetItemAt(i))) {
+      ASSERT_EQ(i, tile->filled_for);
+    }
+  }
+  list_->DeleteAllItems();
+  EXPECT_EQ(0, list_->GetSpareItemCount());
+  EXPECT_EQ(0, ChildWidgetCount());
+  list_->SetItemFactory(nullptr);
+}

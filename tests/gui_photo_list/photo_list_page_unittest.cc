@@ -380,6 +380,19 @@ TEST_F(PhotoListPageTest, ABigAlbumMakesTilesOnlyNearTheViewFromCurrentData) {
   ASSERT_NE(nullptr, page->GetItem(2999));
   EXPECT_EQ(Id(5000), page->GetItem(2999)->photo_id());
   EXPECT_EQ(Id(3000), page->GetItem(2998)->photo_id());
+
+  // Back at the top, the tiles (refilled from those that were at the end)
+  // show their own photos and names, unselected.
+  EXPECT_TRUE(page->LocatePhoto(Id(1)));
+  RunPending();
+  for (int index : {1, 2, 3}) {
+    PhotoGridItem* tile = page->GetItem(index);
+    ASSERT_NE(nullptr, tile);
+    EXPECT_EQ(Id(index + 1), tile->photo_id());
+    EXPECT_EQ(L"p" + std::to_wstring(index + 1) + L".jpg", tile->name());
+    EXPECT_EQ(QString::fromStdWString(tile->name()), tile->toolTip());
+    EXPECT_FALSE(tile->IsSelected());
+  }
 }
 
 TEST_F(PhotoListPageTest, LocateSelectsAListedPhotoOnly) {

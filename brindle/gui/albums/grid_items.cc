@@ -2,7 +2,10 @@
 
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 
 #include "brindle/data/gui_data_records.h"
 #include "brindle/gui/controls/button_strip_view.h"
@@ -20,20 +23,70 @@ const QImage& Image(const ThemeImage& image) {
   return *BrindleThemeProvider::GetInstance()->GetImage(image);
 }
 
-// Draws the `crop` of `picture` scaled into `target`, without filtering.
-void DrawCrop(QPainter* painter, const QImage& picture, const QRect& crop, const QRect& target) {
-  if (picture.isNull() || crop.isEmpty())
-    return;
-  painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter->drawImage(target, picture, crop);
+// Room in the pixmap cache for the scaled pictures of a screenful of tiles
+// at 2x (a 2x photo tile's picture is 260 x 260 x 4 bytes), a few at 1x.
+const int kPixmapCacheLimitKb = 16 * 1024;
+
+// The `crop` of `picture` scaled, without filtering, to `size` logical
+// pixels at `ratio` device pixels each, as a pixmap in the painting format.
+// Kept in the pixmap cache under the picture's cache key, so a tile that
+// paints again (a scroll, the hover bar, a selection) blits a ready pixmap
+// instead of scaling and converting the picture each time; a new picture
+// has a new key. The cache bounds what is kept, and the thumbnail cache
+// stays the one holder of the pictures themselves.
+QPixmap ScaledCrop(const QImage& picture, const QRect& crop, const QSize& size, qreal ratio) {
+  static const bool room = [] {
+    if (QPixmapCache::cacheLimit() < kPixmapCacheLimitKb)
+      QPixmapCache::setCacheLimit(kPixmapCacheLimitKb);
+    return true;
+  }();
+  (void)room;
+  const QSize pixels(qRound(size.width() * ratio), qRound(size.height() * ratio));
+  const QString key = QStringLiteral("brindle.tile:%1:%2,%3,%4,%5:%6x%7@%8")
+                          .arg(picture.cacheKey())
+                          .arg(crop.x())
+                          .arg(crop.y())
+                          .arg(crop.width())
+                          .arg(crop.height())
+                          .arg(pixels.width())
+                          .arg(pixels.height())
+                          .arg(ratio);
+  QPixmap pixmap;
+  if (!QPixmapCache::find(key, &pixmap)) {
+    QImage scaled(pixels, picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                    : QImage::Format_RGB32);
+    scaled.fill(Qt::transparent);
+    {
+      QPainter painter(&scaled);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      painter.drawImage(scaled.rect(), picture, crop);
+    }
+    pixmap = QPixmap::fromImage(std::move(scaled));
+    pixmap.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(key, pixmap);
+  }
+  return pixmap;
 }
 
-void DrawName(QPainter* painter, const QRect& rect, const std::wstring& name, QRgb color) {
-  const QFont& font = BrindleThemeProvider::GetInstance()->GetDefaultFont();
-  painter->setFont(font);
+// Draws the `crop` of `picture` scaled into `target`, without filtering.
+void DrawCrop(QPainter* painter, const QImage& picture, const QRect& crop, const QRect& target) {
+  if (picture.isNull() || crop.isEmpty() || target.isEmpty())
+    return;
+  QPaintDevice* device = painter->device();
+  const qreal ratio = device ? device->devicePixelRatio() : 1.0;
+  // Under a scaling or rotating transform (a drag image, a print) the
+  // picture is drawn as it is.
+  if (painter->worldTransform().type() > QTransform::TxTranslate) {
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter->drawImage(target, picture, crop);
+    return;
+  }
+  painter->drawPixmap(target.topLeft(), ScaledCrop(picture, crop, target.size(), ratio));
+}
+
+void DrawName(QPainter* painter, const QRect& rect, const QString& text, QRgb color) {
+  painter->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
   painter->setPen(QColor::fromRgba(color));
-  const QString text = QFontMetrics(font).elidedText(QString::fromStdWString(name),
-                                                      Qt::ElideRight, rect.width());
   PaintText(painter, rect, Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 
@@ -151,8 +204,20 @@ GridItem::~GridItem() {
 
 void GridItem::SetName(const std::wstring& name) {
   name_ = name;
+  elided_name_.clear();
+  elided_width_ = -1;
   setToolTip(QString::fromStdWString(name));
   update();
+}
+
+const QString& GridItem::GetElidedName(int width) const {
+  if (width != elided_width_) {
+    const QFont& font = BrindleThemeProvider::GetInstance()->GetDefaultFont();
+    elided_name_ =
+        QFontMetrics(font).elidedText(QString::fromStdWString(name_), Qt::ElideRight, width);
+    elided_width_ = width;
+  }
+  return elided_name_;
 }
 
 void GridItem::ThumbnailChanged() {
@@ -262,7 +327,7 @@ void AlbumGridItem::paintEvent(QPaintEvent* event) {
       DrawThemeImage(&painter, GetAlbumBadgePosition(r, badge.size()), badge);
   }
   if (!editor_)
-    DrawName(&painter, geometry.label, name(), kAlbumItemNameColor);
+    DrawName(&painter, geometry.label, GetElidedName(geometry.label.width()), kAlbumItemNameColor);
 }
 
 // PhotoGridItem ----------------------------------------------------------------
@@ -306,5 +371,5 @@ void PhotoGridItem::paintEvent(QPaintEvent* event) {
   if (IsHot() && hover_bar_.bar())
     painter.fillRect(geometry.shade, QColor::fromRgba(kPhotoItemHoverShade));
   DrawThemePixmap(&painter, geometry.frame, selected ? kPhotoItemFrameSelected : kPhotoItemFrame);
-  DrawName(&painter, geometry.label, name(), GetNameColor());
+  DrawName(&painter, geometry.label, GetElidedName(geometry.label.width()), GetNameColor());
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 #include "base/basictypes.h"
 #include "brindle/gui/controls/button_strip_view.h"
@@ -85,6 +86,9 @@ class GridItem : public ListItem {
  public:
   void SetName(const std::wstring& name);
   const std::wstring& name() const { return name_; }
+  // The name cut to `width` pixels of the default font, "…" at the end;
+  // worked out once per name and width.
+  const QString& GetElidedName(int width) const;
   // The picture changed in the source: repaint.
   void ThumbnailChanged();
 
@@ -101,6 +105,8 @@ class GridItem : public ListItem {
 
  private:
   std::wstring name_;
+  mutable QString elided_name_;
+  mutable int elided_width_ = -1;
 
   DISALLOW_COPY_AND_ASSIGN(GridItem);
 };

@@ -361,6 +361,19 @@ ListItem* PhotoListPage::CreateItem(int index) {
   return MakeItem(photo, record ? &record->name : nullptr);
 }
 
+bool PhotoListPage::ReuseItem(ListItem* item, int index) {
+  PhotoGridItem* tile = qobject_cast<PhotoGridItem*>(item);
+  if (!tile || index < 0 || index >= photo_ids_.size())
+    return false;
+  const UniqueID& photo = photo_ids_.at(index);
+  const PhotoRecord* record = Photos()->FindPhoto(photo);
+  tile->SetName(record ? record->name : std::wstring());
+  tile->SetAlbumId(album_id_);
+  tile->SetPhotoId(photo);
+  tile->ThumbnailChanged();
+  return true;
+}
+
 void PhotoListPage::UpdateButtons() {
   if (!built())
     return;

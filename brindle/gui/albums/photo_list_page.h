@@ -135,6 +135,8 @@ class PhotoListPage : public GridPage,
 
   // ListItemFactory: the tile of the photo at `index`.
   ListItem* CreateItem(int index) override;
+  bool CanReuseItems() const override { return true; }
+  bool ReuseItem(ListItem* item, int index) override;
 
   // ListCtrlListener:
   bool CanDrag() override;

@@ -91,6 +91,7 @@ ListCtrl::~ListCtrl() {
   made_items_.clear();
   hot_item_ = nullptr;
   for (ListItem* item : items) delete item;
+  DeleteSpareItems();
   layout_->Uninstalled(this);
 }
 
@@ -316,6 +317,7 @@ void ListCtrl::DeleteAllItems() {
   made_items_.clear();
   selection_.Reset();
   hot_item_ = nullptr;
+  DeleteSpareItems();
   layout_->ClearSeparators();
   for (ListItem* item : items) {
     if (!item) continue;
@@ -335,8 +337,26 @@ QSize ListCtrl::GetLayoutChildSize(int index) const {
   return child_items_[index]->sizeHint();
 }
 
+ListItem* ListCtrl::ReuseSpareItem(int index) {
+  while (!spare_items_.empty()) {
+    ListItem* item = spare_items_.back();
+    spare_items_.pop_back();
+    if (factory_->ReuseItem(item, index)) return item;
+    delete item;
+  }
+  return nullptr;
+}
+
+void ListCtrl::DeleteSpareItems() {
+  std::vector<ListItem*> spares;
+  spares.swap(spare_items_);
+  for (ListItem* item : spares) delete item;
+}
+
 ListItem* ListCtrl::MakeLazyItem(int index) {
-  ListItem* item = factory_->CreateItem(index);
+  ListItem* item = ReuseSpareItem(index);
+  const bool reused = item != nullptr;
+  if (!item) item = factory_->CreateItem(index);
   if (!item) return nullptr;
   // The factory must leave the entries as they are.
   const bool unchanged = index < GetItemCount() && !child_items_[index];
@@ -345,7 +365,10 @@ ListItem* ListCtrl::MakeLazyItem(int index) {
     delete item;
     return nullptr;
   }
-  AdoptItem(item);
+  if (reused)
+    layout_->ViewAdded(this, item);  // still a shown child of the list
+  else
+    AdoptItem(item);
   item->made_by_list_ = true;
   item->entry_index_ = index;
   item->setGeometry(layout_->geometry().RectAt(index));
@@ -355,13 +378,28 @@ ListItem* ListCtrl::MakeLazyItem(int index) {
   return item;
 }
 
-void ListCtrl::DropLazyItem(ListItem* item) {
+void ListCtrl::ForgetMadeItem(ListItem* item) {
   made_items_.erase(std::remove(made_items_.begin(), made_items_.end(), item), made_items_.end());
   const int index = item->entry_index_;
   if (index >= 0 && index < GetItemCount() && child_items_[index] == item)
     child_items_[index] = nullptr;
   if (hot_item_ == item) hot_item_ = nullptr;
   layout_->ViewRemoved(this, item);
+}
+
+void ListCtrl::KeepSpareItem(ListItem* item) {
+  ForgetMadeItem(item);
+  item->entry_index_ = -1;
+  item->SetHot(false);
+  item->SetSelected(false);
+  // Out of the list's bounds, where nothing paints it and no pointer
+  // reaches it; it stays shown, so its reuse shows nothing new.
+  item->move(-item->width() - 1, -item->height() - 1);
+  spare_items_.push_back(item);
+}
+
+void ListCtrl::DropLazyItem(ListItem* item) {
+  ForgetMadeItem(item);
   delete item;
 }
 
@@ -524,17 +562,29 @@ void ListCtrl::UpdateShownItemsPass() {
     if (made->entry_index_ >= keep_first && made->entry_index_ < keep_last)
       made->shown_generation_ = shown_generation_;
   }
-  // Far away now: handed-in items hide, lazy ones go.
+  // Far away now: handed-in items hide, lazy ones go (kept for reuse, up
+  // to as many as the band around the view holds, when the factory reuses
+  // widgets).
   std::vector<ListItem*> dropped;
   for (ListItem* item : shown_items_) {
     if (item->shown_generation_ == shown_generation_) continue;
-    item->shown_by_list_ = false;
-    if (item->made_by_list_)
+    if (item->made_by_list_) {
       dropped.push_back(item);
-    else
+    } else {
+      item->shown_by_list_ = false;
       item->hide();
+    }
   }
-  for (ListItem* item : dropped) DropLazyItem(item);
+  const size_t spare_room =
+      factory_ && factory_->CanReuseItems() ? static_cast<size_t>(last - first) : 0;
+  for (ListItem* item : dropped) {
+    if (spare_items_.size() < spare_room) {
+      KeepSpareItem(item);
+    } else {
+      item->shown_by_list_ = false;
+      DropLazyItem(item);
+    }
+  }
   shown_items_.clear();
   shown_first_ = first;
   shown_last_ = last;

@@ -53,6 +53,18 @@ class ListItemFactory {
   // list but must not add or remove entries. Null leaves the entry empty
   // (its room stays) until it is next wanted.
   virtual ListItem* CreateItem(int index) = 0;
+  // Whether the factory refills its widgets (ReuseItem); asked when a
+  // widget's entry moves far from the view. False: such widgets are deleted.
+  virtual bool CanReuseItems() const { return false; }
+  // Fills `item`, a widget this factory made for another lazy entry that
+  // has moved far from the view, for lazy entry `index`; true when it now
+  // shows that entry. The list then places it and sets its selected flag,
+  // as for a new one; it stays shown, and it is neither hot nor selected
+  // when handed over. False (a widget of another kind): the list deletes
+  // it and asks CreateItem. A toolkit shows a new child at some cost (on X a round
+  // trip to the server for the pointer's position per widget shown), so a
+  // factory whose tiles are cheap to refill should take them back.
+  virtual bool ReuseItem(ListItem* item, int index) { return false; }
 
  protected:
   virtual ~ListItemFactory() {}
@@ -135,6 +147,10 @@ class ListCtrl : public ScrollContentsView,
   bool IsLazyEntry(int index) const;
   // How many lazy entries have a widget now.
   int GetMadeItemCount() const { return static_cast<int>(made_items_.size()); }
+  // How many widgets wait to be reused for other lazy entries (see
+  // ListItemFactory::ReuseItem); they are children of the list, shown,
+  // outside its bounds.
+  int GetSpareItemCount() const { return static_cast<int>(spare_items_.size()); }
 
   // The widget of the entry at `index`: null for an index out of range and
   // for a lazy entry that has no widget now (far from the view). A caller
@@ -245,8 +261,16 @@ class ListCtrl : public ScrollContentsView,
   // The factory's widget for lazy entry `index`, adopted and placed; null
   // when the factory gives none.
   ListItem* MakeLazyItem(int index);
+  // Takes a widget the factory made off its entry and the list's records.
+  void ForgetMadeItem(ListItem* item);
   // Forgets and deletes a widget the factory made.
   void DropLazyItem(ListItem* item);
+  // Forgets a widget the factory made and keeps it, shown but outside the
+  // list's bounds, for another lazy entry.
+  void KeepSpareItem(ListItem* item);
+  // A spare widget the factory refilled for lazy entry `index`, or null.
+  ListItem* ReuseSpareItem(int index);
+  void DeleteSpareItems();
   // Makes the item a hidden child of the list.
   void AdoptItem(ListItem* item);
   void InvalidateLayout();
@@ -266,6 +290,9 @@ class ListCtrl : public ScrollContentsView,
   ListItemFactory* factory_ = nullptr;
   // The widgets the factory made that are alive now.
   std::vector<ListItem*> made_items_;
+  // Widgets the factory made whose entries moved far away, kept shown for
+  // reuse (none unless the factory reuses).
+  std::vector<ListItem*> spare_items_;
   ListItem* hot_item_ = nullptr;
   ListSelection selection_;
 
