@@ -176,8 +176,6 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   void OnOperationFailed(OperationFailure failure, const UniqueID& id) override;
 
   // DataProxyObserver: a contact list arrived (OnRefresh).
-  void OnUploadCount(int count) override {}
-  void OnDownloadCount(int count) override {}
   void OnContactListArrived() override;
 
   // UpdateServiceDelegate.

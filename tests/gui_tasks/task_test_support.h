@@ -121,6 +121,9 @@ class TaskListDataFixture : public gui_test::FakeDataLayerTest {
     if (uploads->tasks_size()) AnswerNames(upload_photos);
     ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(exports, exports_running));
     if (exports->tasks_size()) AnswerNames(export_photos);
+    // Tiles are made when the list lays its entries out: lay out now, so the
+    // tests find every tile whatever else ran in the process before.
+    list_->FlushLayout();
   }
 
   FakeClock clock_;

@@ -229,8 +229,10 @@ TEST_F(LargeViewTest, AnAskLetGoOfUnrunIsAnsweredEmpty) {
   photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2});
   hub_->OpenPhotoDetail(Id(7), Id(1));
   RunPending();
-  // The record ask, then the display copy ask.
-  ASSERT_EQ(1u, fake()->get_photos.waiting_count());
+  // The record ask, then the display copy ask. The strip's thumbnails ask
+  // for records too, from the cache's threads: the asks may go out in one
+  // batch or in two, as those threads answer.
+  ASSERT_GE(fake()->get_photos.waiting_count(), 1u);
   for (size_t i = 0; i < fake()->get_photos.size(); ++i) fake()->get_photos.Drop(i);
   RunPending();
   ASSERT_EQ(1u, clock_.pending()) << "the record is asked again after a pause";

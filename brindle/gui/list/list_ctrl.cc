@@ -392,9 +392,10 @@ void ListCtrl::KeepSpareItem(ListItem* item) {
   item->entry_index_ = -1;
   item->SetHot(false);
   item->SetSelected(false);
-  // Out of the list's bounds, where nothing paints it and no pointer
-  // reaches it; it stays shown, so its reuse shows nothing new.
-  item->move(-item->width() - 1, -item->height() - 1);
+  // Out of the list's bounds (a tile's size above and left of them), where
+  // nothing paints it and no pointer reaches it; it stays shown, so its
+  // reuse shows nothing new.
+  item->move(-2 * item->width(), -2 * item->height());
   spare_items_.push_back(item);
 }
 

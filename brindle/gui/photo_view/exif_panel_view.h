@@ -40,7 +40,6 @@ class ExifPanelView : public ExtensiveScrollView,
   // PhotosModelObserver:
   void OnPhotoAdded(const PhotoRecord& record) override;
   void OnPhotoUpdated(const UniqueID& photo) override;
-  void OnPhotoOrientationChanged(const UniqueID& photo) override {}
 
   const UniqueID& photo_id() const { return photo_; }
   // The shown texts, top to bottom (for tests).

@@ -107,13 +107,8 @@ class ImageDisplayView : public QWidget,
   // ThumbCacheObserver: the pictures this view asked for. A ready picture
   // goes to SetPhotoImage; a failure is of the display copy (|original|
   // false) or of the original of |photo|.
-  void OnAlbumThumbnailReady(const UniqueID& album) override {}
-  void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
-                             const QImage& thumbnail) override {}
   void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override;
   void OnPhotoImageFailed(const UniqueID& photo, bool original) override;
-  void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
-                               int32 degrees) override {}
 
   // ButtonListener:
   void ButtonPressed(QAbstractButton* sender) override;

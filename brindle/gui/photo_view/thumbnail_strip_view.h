@@ -73,25 +73,17 @@ class ThumbnailStripView : public QWidget,
   void OnPhotoRemoved() override;
 
   // ThumbCacheObserver:
-  void OnAlbumThumbnailReady(const UniqueID& album) override {}
   void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
                              const QImage& thumbnail) override;
-  void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override {}
   void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                int32 degrees) override;
 
   // PhotosModelObserver:
   void OnPhotoAdded(const PhotoRecord& record) override;
-  void OnPhotoUpdated(const UniqueID& photo) override {}
-  void OnPhotoOrientationChanged(const UniqueID& photo) override {}
   void OnPhotoNotFound(const UniqueID& photo) override;
 
   // AlbumPhotosObserver:
-  void OnAlbumPhotosLoaded(UniqueID album, const std::list<UniqueID>* photos) override {}
-  void OnAlbumPhotoAdded(const UniqueID& album, const UniqueID& photo) override {}
   void OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) override;
-  void OnPhotoRemovedEverywhere(const UniqueID& photo) override {}
-  void OnAlbumShareToChanged(const UniqueID& album) override {}
 
   // ButtonListener:
   void ButtonPressed(QAbstractButton* sender) override;
