@@ -6,8 +6,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "base/once_closure.h"
-
 namespace base {
 
 template <class Signature>
@@ -24,6 +22,9 @@ class OnceCallback;
 //
 // Whoever holds the callback owns it: running it consumes it, destroying it
 // unrun destroys what it captured, where it is destroyed.
+//
+// OnceCallback<void()> is the closure every loop and thread takes as posted
+// work (base::OnceClosure, base/once_closure.h).
 template <class... Args>
 class OnceCallback<void(Args...)> {
  public:
@@ -53,9 +54,9 @@ class OnceCallback<void(Args...)> {
   // A closure that runs this callback with |args| (stored by value until
   // then). The callback moves into the closure.
   template <class... Values>
-  OnceClosure Bind(Values&&... values) && {
+  OnceCallback<void()> Bind(Values&&... values) && {
     static_assert(sizeof...(Values) == sizeof...(Args), "wrong number of callback arguments");
-    return OnceClosure(
+    return OnceCallback<void()>(
         [callback = std::move(*this),
          stored = std::tuple<std::decay_t<Args>...>(std::forward<Values>(values)...)]() mutable {
           std::apply([&](auto&... xs) { std::move(callback).Run(Pass<Args>(xs)...); }, stored);
