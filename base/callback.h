@@ -9,8 +9,12 @@
 //   cb->Run(0, "ok");
 //   delete cb;
 
+#include <memory>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
+#include "base/once_closure.h"
 #include "base/tuple.h"
 
 template <typename Params>
@@ -92,6 +96,18 @@ CallbackRunner<Tuple<Args...> >* NewCallback(T* object, void (T::*method)(Args..
 template <typename... Args>
 CallbackRunner<Tuple<Args...> >* NewFunctionCallback(void (*function)(Args...)) {
   return new FunctionCallbackImpl<void (*)(Args...), Tuple<Args...> >(function);
+}
+
+// A closure that runs |callback| once with copies of |args| (stored by value
+// until then). The closure owns the callback: it is deleted with the
+// closure, run or not.
+template <class... Ts, class... Args>
+base::OnceClosure BindRunner(CallbackRunner<Tuple<Ts...> >* callback, Args&&... args) {
+  static_assert(sizeof...(Ts) == sizeof...(Args), "wrong number of callback arguments");
+  return [runner = std::unique_ptr<CallbackRunner<Tuple<Ts...> > >(callback),
+          params = std::tuple<std::decay_t<Ts>...>(std::forward<Args>(args)...)] {
+    if (runner) std::apply([&](const auto&... xs) { runner->Run(xs...); }, params);
+  };
 }
 
 #endif  // BASE_CALLBACK_H_

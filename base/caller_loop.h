@@ -20,7 +20,6 @@
 // none) the callback is destroyed unrun, where it is. Bound with BindWeak
 // (base/weak_ptr.h), a page closed before its answer arrives is never called.
 
-#include <tuple>
 #include <utility>
 
 #include "base/callback.h"
@@ -29,37 +28,8 @@
 #include "base/once_callback.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
-#include "base/task.h"
 
 class MessageLoop;
-
-// Runs a callback once, with copies of its arguments, on the loop it is
-// posted to; deletes the callback with itself, run or not.
-template <class CallbackType, class... Stored>
-class CallbackTask : public CancelableTask {
- public:
-  template <class... Args>
-  CallbackTask(CallbackType* runner, Args&&... args)
-      : runner_(runner), params_(std::forward<Args>(args)...) {}
-  ~CallbackTask() override { delete runner_; }
-
-  void Run() override {
-    if (!runner_) return;
-    std::apply([this](const auto&... xs) { runner_->Run(xs...); }, params_);
-  }
-  void Cancel() override {}
-
- private:
-  CallbackType* runner_;
-  std::tuple<Stored...> params_;
-};
-
-template <class... Ts, class... Args>
-CancelableTask* NewCallbackTask(CallbackRunner<Tuple<Ts...> >* callback, Args&&... args) {
-  static_assert(sizeof...(Ts) == sizeof...(Args), "wrong number of callback arguments");
-  return new CallbackTask<CallbackRunner<Tuple<Ts...> >, std::decay_t<Ts>...>(
-      callback, std::forward<Args>(args)...);
-}
 
 class CallerLoop {
  public:
@@ -83,7 +53,7 @@ class CallerLoop {
   bool Answer(const tracked_objects::Location& from_here, CallbackRunner<Tuple<Ts...> >* callback,
               Args&&... args) const {
     if (!callback) return false;
-    return Post(from_here, NewCallbackTask(callback, std::forward<Args>(args)...));
+    return Post(from_here, BindRunner(callback, std::forward<Args>(args)...));
   }
 
   // Runs |callback| with |args| (stored by value until then) on the asking
@@ -97,11 +67,7 @@ class CallerLoop {
   }
 
   // Runs |closure| on the asking loop; destroyed unrun (here) when refused.
-  bool Post(const tracked_objects::Location& from_here, base::OnceClosure closure) const {
-    return Post(from_here, base::NewClosureTask(std::move(closure)));
-  }
-  // Takes |task| in every case.
-  bool Post(const tracked_objects::Location& from_here, Task* task) const;
+  bool Post(const tracked_objects::Location& from_here, base::OnceClosure closure) const;
 
  private:
   scoped_refptr<base::MessageLoopProxy> proxy_;

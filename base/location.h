@@ -5,7 +5,7 @@
 
 namespace tracked_objects {
 
-// Where a task was posted from: the qualified function name, file and line.
+// Where work was posted from: the qualified function name, file and line.
 class Location {
  public:
   Location(const char* function_name, const char* file_name, int line_number)
@@ -21,18 +21,6 @@ class Location {
   const char* function_name_;
   const char* file_name_;
   int line_number_;
-};
-
-// Base of objects that remember where they were created (tasks).
-class Tracked {
- public:
-  Tracked() = default;
-  virtual ~Tracked() = default;
-  void SetBirthPlace(const Location& from_here) { birth_place_ = from_here; }
-  const Location& birth_place() const { return birth_place_; }
-
- private:
-  Location birth_place_;
 };
 
 }  // namespace tracked_objects

@@ -1,10 +1,21 @@
 #include "base/message_loop.h"
 
+#include <utility>
+
 #include "base/logging.h"
 
 namespace {
 
 thread_local MessageLoop* g_current_loop = nullptr;
+
+// Moves the top out of a priority queue and pops it. Moving leaves the due
+// time and sequence in place, so the heap order holds until the pop.
+template <class Queue>
+typename Queue::value_type TakeTop(Queue* queue) {
+  typename Queue::value_type top = std::move(const_cast<typename Queue::value_type&>(queue->top()));
+  queue->pop();
+  return top;
+}
 
 }  // namespace
 
@@ -55,41 +66,32 @@ void MessageLoop::RemoveDestructionObserver(DestructionObserver* observer) {
   destruction_observers_.RemoveObserver(observer);
 }
 
-void MessageLoop::PostTask(const tracked_objects::Location& from_here, Task* task) {
-  AddToIncomingQueue(from_here, task, 0, true);
-}
-
-void MessageLoop::PostDelayedTask(const tracked_objects::Location& from_here, Task* task,
-                                  int64 delay_ms) {
-  AddToIncomingQueue(from_here, task, delay_ms, true);
-}
-
 void MessageLoop::PostTask(const tracked_objects::Location& from_here,
                            base::OnceClosure closure) {
-  AddToIncomingQueue(from_here, base::NewClosureTask(std::move(closure)), 0, true);
+  AddToIncomingQueue(from_here, std::move(closure), 0, true);
 }
 
 void MessageLoop::PostDelayedTask(const tracked_objects::Location& from_here,
                                   base::OnceClosure closure, int64 delay_ms) {
-  AddToIncomingQueue(from_here, base::NewClosureTask(std::move(closure)), delay_ms, true);
+  AddToIncomingQueue(from_here, std::move(closure), delay_ms, true);
 }
 
-void MessageLoop::PostNonNestableTask(const tracked_objects::Location& from_here, Task* task) {
-  AddToIncomingQueue(from_here, task, 0, false);
+void MessageLoop::PostNonNestableTask(const tracked_objects::Location& from_here,
+                                      base::OnceClosure closure) {
+  AddToIncomingQueue(from_here, std::move(closure), 0, false);
 }
 
 void MessageLoop::PostNonNestableDelayedTask(const tracked_objects::Location& from_here,
-                                             Task* task, int64 delay_ms) {
-  AddToIncomingQueue(from_here, task, delay_ms, false);
+                                             base::OnceClosure closure, int64 delay_ms) {
+  AddToIncomingQueue(from_here, std::move(closure), delay_ms, false);
 }
 
-void MessageLoop::AddToIncomingQueue(const tracked_objects::Location& from_here, Task* task,
-                                     int64 delay_ms, bool nestable) {
-  if (!task) return;
+void MessageLoop::AddToIncomingQueue(const tracked_objects::Location& from_here,
+                                     base::OnceClosure task, int64 delay_ms, bool nestable) {
   CHECK(delay_ms >= 0) << "delay should not be negative";
-  task->SetBirthPlace(from_here);
   PendingTask pending;
-  pending.task = task;
+  pending.task = std::move(task);
+  pending.posted_from = from_here;
   pending.nestable = nestable;
   if (delay_ms > 0) {
     pending.delayed_run_time =
@@ -100,7 +102,7 @@ void MessageLoop::AddToIncomingQueue(const tracked_objects::Location& from_here,
     base::AutoLock lock(incoming_lock_);
     pending.sequence_num = next_sequence_num_++;
     bool was_empty = incoming_queue_.empty();
-    incoming_queue_.push_back(pending);
+    incoming_queue_.push_back(std::move(pending));
     if (!was_empty) return;  // Someone else already scheduled the pump.
     pump = pump_;
   }
@@ -114,17 +116,17 @@ void MessageLoop::ReloadWorkQueue() {
   work_queue_.swap(incoming_queue_);
 }
 
-void MessageLoop::RunTask(Task* task) {
-  task->Run();
-  delete task;
+void MessageLoop::RunTask(PendingTask pending) {
+  // The closure (and what it captured) is destroyed once it has run.
+  std::move(pending.task).Run();
 }
 
-bool MessageLoop::DeferOrRunPendingTask(const PendingTask& pending) {
+bool MessageLoop::DeferOrRunPendingTask(PendingTask pending) {
   if (pending.nestable || run_depth_ <= 1) {
-    RunTask(pending.task);
+    RunTask(std::move(pending));
     return true;
   }
-  deferred_non_nestable_work_queue_.push_back(pending);
+  deferred_non_nestable_work_queue_.push_back(std::move(pending));
   return false;
 }
 
@@ -134,14 +136,15 @@ bool MessageLoop::DoWork() {
     ReloadWorkQueue();
     if (work_queue_.empty()) break;
     do {
-      PendingTask pending = work_queue_.front();
+      PendingTask pending = std::move(work_queue_.front());
       work_queue_.pop_front();
       if (!pending.delayed_run_time.is_null()) {
-        bool first = delayed_work_queue_.empty() ||
-                     pending.delayed_run_time < delayed_work_queue_.top().delayed_run_time;
-        delayed_work_queue_.push(pending);
-        if (first) pump_->ScheduleDelayedWork(pending.delayed_run_time);
-      } else if (DeferOrRunPendingTask(pending)) {
+        base::TimeTicks run_time = pending.delayed_run_time;
+        bool first =
+            delayed_work_queue_.empty() || run_time < delayed_work_queue_.top().delayed_run_time;
+        delayed_work_queue_.push(std::move(pending));
+        if (first) pump_->ScheduleDelayedWork(run_time);
+      } else if (DeferOrRunPendingTask(std::move(pending))) {
         return true;
       }
     } while (!work_queue_.empty());
@@ -161,19 +164,18 @@ bool MessageLoop::DoDelayedWork(base::TimeTicks* next_delayed_work_time) {
     *next_delayed_work_time = next_run_time;
     return false;
   }
-  PendingTask pending = delayed_work_queue_.top();
-  delayed_work_queue_.pop();
+  PendingTask pending = TakeTop(&delayed_work_queue_);
   *next_delayed_work_time = delayed_work_queue_.empty()
                                 ? base::TimeTicks()
                                 : delayed_work_queue_.top().delayed_run_time;
-  return DeferOrRunPendingTask(pending);
+  return DeferOrRunPendingTask(std::move(pending));
 }
 
 bool MessageLoop::ProcessNextDelayedNonNestableTask() {
   if (run_depth_ > 1 || deferred_non_nestable_work_queue_.empty()) return false;
-  PendingTask pending = deferred_non_nestable_work_queue_.front();
+  PendingTask pending = std::move(deferred_non_nestable_work_queue_.front());
   deferred_non_nestable_work_queue_.pop_front();
-  RunTask(pending.task);
+  RunTask(std::move(pending));
   return true;
 }
 
@@ -237,17 +239,14 @@ bool MessageLoop::DeletePendingTasks() {
     base::AutoLock lock(incoming_lock_);
     doomed.swap(incoming_queue_);
   }
-  for (auto& p : work_queue_) doomed.push_back(p);
+  for (auto& p : work_queue_) doomed.push_back(std::move(p));
   work_queue_.clear();
-  for (auto& p : deferred_non_nestable_work_queue_) doomed.push_back(p);
+  for (auto& p : deferred_non_nestable_work_queue_) doomed.push_back(std::move(p));
   deferred_non_nestable_work_queue_.clear();
-  while (!delayed_work_queue_.empty()) {
-    doomed.push_back(delayed_work_queue_.top());
-    delayed_work_queue_.pop();
-  }
+  while (!delayed_work_queue_.empty()) doomed.push_back(TakeTop(&delayed_work_queue_));
   for (auto& p : doomed) {
     did_work = true;
-    delete p.task;
+    p.task.Reset();
   }
   return did_work;
 }
@@ -260,33 +259,24 @@ scoped_refptr<MessageLoopProxy> MessageLoopProxy::CreateForCurrentThread() {
   return loop ? loop->message_loop_proxy() : nullptr;
 }
 
-bool MessageLoopProxy::PostTask(const tracked_objects::Location& from_here, Task* task) {
-  return PostTaskHelper(from_here, task, 0, true);
-}
-
-bool MessageLoopProxy::PostDelayedTask(const tracked_objects::Location& from_here, Task* task,
-                                       int64 delay_ms) {
-  return PostTaskHelper(from_here, task, delay_ms, true);
-}
-
 bool MessageLoopProxy::PostTask(const tracked_objects::Location& from_here,
                                 OnceClosure closure) {
-  return PostTaskHelper(from_here, NewClosureTask(std::move(closure)), 0, true);
+  return PostTaskHelper(from_here, std::move(closure), 0, true);
 }
 
 bool MessageLoopProxy::PostDelayedTask(const tracked_objects::Location& from_here,
                                        OnceClosure closure, int64 delay_ms) {
-  return PostTaskHelper(from_here, NewClosureTask(std::move(closure)), delay_ms, true);
+  return PostTaskHelper(from_here, std::move(closure), delay_ms, true);
 }
 
 bool MessageLoopProxy::PostNonNestableTask(const tracked_objects::Location& from_here,
-                                           Task* task) {
-  return PostTaskHelper(from_here, task, 0, false);
+                                           OnceClosure closure) {
+  return PostTaskHelper(from_here, std::move(closure), 0, false);
 }
 
 bool MessageLoopProxy::PostNonNestableDelayedTask(const tracked_objects::Location& from_here,
-                                                  Task* task, int64 delay_ms) {
-  return PostTaskHelper(from_here, task, delay_ms, false);
+                                                  OnceClosure closure, int64 delay_ms) {
+  return PostTaskHelper(from_here, std::move(closure), delay_ms, false);
 }
 
 bool MessageLoopProxy::BelongsToCurrentThread() {
@@ -299,17 +289,18 @@ bool MessageLoopProxy::IsAlive() {
   return target_ != nullptr;
 }
 
-bool MessageLoopProxy::PostTaskHelper(const tracked_objects::Location& from_here, Task* task,
-                                      int64 delay_ms, bool nestable) {
+bool MessageLoopProxy::PostTaskHelper(const tracked_objects::Location& from_here,
+                                      OnceClosure closure, int64 delay_ms, bool nestable) {
   {
     AutoLock lock(lock_);
     if (target_) {
-      target_->AddToIncomingQueue(from_here, task, delay_ms, nestable);
+      target_->AddToIncomingQueue(from_here, std::move(closure), delay_ms, nestable);
       return true;
     }
   }
-  // Refused: the task is destroyed outside the lock (its destructor may post).
-  delete task;
+  // Refused: the closure is destroyed outside the lock (what it captured may
+  // post when destroyed).
+  closure.Reset();
   return false;
 }
 

@@ -2,6 +2,7 @@
 #define BASE_MESSAGE_LOOP_H_
 
 #include <deque>
+#include <memory>
 #include <queue>
 #include <string>
 #include <vector>
@@ -12,13 +13,28 @@
 #include "base/message_loop_proxy.h"
 #include "base/message_pump.h"
 #include "base/observer_list.h"
+#include "base/once_closure.h"
 #include "base/ref_counted.h"
-#include "base/task.h"
 #include "base/time.h"
 
-// A thread's task queue. Tasks posted from any thread run on the loop's own
-// thread, immediate ones in post order, delayed ones in due order (ties in
-// post order). Tasks not run when the loop is destroyed are deleted unrun.
+namespace base {
+namespace internal {
+
+// Drops one reference when destroyed (ReleaseSoon's hold on its object).
+struct ReleaseDeleter {
+  template <class T>
+  void operator()(const T* object) const {
+    object->Release();
+  }
+};
+
+}  // namespace internal
+}  // namespace base
+
+// A thread's task queue. Closures posted from any thread run on the loop's
+// own thread, immediate ones in post order, delayed ones in due order (ties
+// in post order). Closures not run when the loop is destroyed are destroyed
+// unrun.
 class MessageLoop : public base::MessagePump::Delegate {
  public:
   enum Type { TYPE_DEFAULT, TYPE_UI, TYPE_IO };
@@ -39,23 +55,28 @@ class MessageLoop : public base::MessagePump::Delegate {
   // The calling thread's loop, or null.
   static MessageLoop* current();
 
-  void PostTask(const tracked_objects::Location& from_here, Task* task);
-  void PostDelayedTask(const tracked_objects::Location& from_here, Task* task, int64 delay_ms);
-  void PostNonNestableTask(const tracked_objects::Location& from_here, Task* task);
-  void PostNonNestableDelayedTask(const tracked_objects::Location& from_here, Task* task,
-                                  int64 delay_ms);
-
   void PostTask(const tracked_objects::Location& from_here, base::OnceClosure closure);
   void PostDelayedTask(const tracked_objects::Location& from_here, base::OnceClosure closure,
                        int64 delay_ms);
+  // Never run inside a nested loop: held back until the outermost loop runs.
+  void PostNonNestableTask(const tracked_objects::Location& from_here,
+                           base::OnceClosure closure);
+  void PostNonNestableDelayedTask(const tracked_objects::Location& from_here,
+                                  base::OnceClosure closure, int64 delay_ms);
 
+  // Deletes |object| when run. Never run (the loop ended first), the object
+  // is left alone: its owner may no longer be there to delete it safely.
   template <class T>
   void DeleteSoon(const tracked_objects::Location& from_here, const T* object) {
-    PostNonNestableTask(from_here, new DeleteTask<T>(object));
+    PostNonNestableTask(from_here, [object] { delete object; });
   }
+  // Drops one reference of |object| when run, or when destroyed unrun (the
+  // loop ended first), rather than leaking it.
   template <class T>
   void ReleaseSoon(const tracked_objects::Location& from_here, const T* object) {
-    PostNonNestableTask(from_here, new ReleaseTask<T>(object));
+    PostNonNestableTask(from_here,
+                        [held = std::unique_ptr<const T, base::internal::ReleaseDeleter>(
+                             object)]() mutable { held.reset(); });
   }
 
   // Runs until Quit/QuitNow. May be called from a task (a nested loop).
@@ -96,7 +117,8 @@ class MessageLoop : public base::MessagePump::Delegate {
   friend class base::MessageLoopProxy;
 
   struct PendingTask {
-    Task* task;
+    base::OnceClosure task;
+    tracked_objects::Location posted_from;
     base::TimeTicks delayed_run_time;
     int sequence_num;
     bool nestable;
@@ -114,13 +136,13 @@ class MessageLoop : public base::MessagePump::Delegate {
   };
 
   void Init();
-  void AddToIncomingQueue(const tracked_objects::Location& from_here, Task* task,
+  void AddToIncomingQueue(const tracked_objects::Location& from_here, base::OnceClosure task,
                           int64 delay_ms, bool nestable);
   void ReloadWorkQueue();
-  void RunTask(Task* task);
-  bool DeferOrRunPendingTask(const PendingTask& pending);
+  void RunTask(PendingTask pending);
+  bool DeferOrRunPendingTask(PendingTask pending);
   bool ProcessNextDelayedNonNestableTask();
-  // Deletes every queued task; returns true when any was deleted.
+  // Destroys every queued closure unrun; returns true when any was destroyed.
   bool DeletePendingTasks();
   void RunInternal();
   // Runs a (possibly nested) loop; |quit_when_idle| makes it return once idle.

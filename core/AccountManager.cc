@@ -1,13 +1,14 @@
 #include "core/AccountManager.h"
 
 #include <cctype>
+#include <memory>
 #include <utility>
 
 #include "base/base64.h"
 #include "base/json_reader.h"
 #include "base/logging.h"
+#include "base/once_closure.h"
 #include "base/string_number_conversions.h"
-#include "base/task.h"
 #include "base/utf_string_conversions.h"
 #include "base/waitable_event.h"
 #include "base/weak_ptr.h"
@@ -72,16 +73,16 @@ class LoginRequest : public ReplyCollector {
 };
 
 // Runs Uninitialize on the Worker for Final, which waits for the event. The
-// event is also signalled when the task is destroyed unrun, so Final never
+// event is also signalled when the step is destroyed unrun, so Final never
 // waits for ever.
-class UninitializeTask : public Task {
+class UninitializeTask {
  public:
   UninitializeTask(AccountManager* manager, base::WaitableEvent* event)
       : m_manager(manager), m_event(event) {}
-  ~UninitializeTask() override {
+  ~UninitializeTask() {
     if (m_event) m_event->Signal();
   }
-  void Run() override {
+  void Run() {
     base::WaitableEvent* event = m_event;
     m_event = nullptr;
     m_manager->Uninitialize(event);
@@ -369,8 +370,9 @@ void AccountManager::OnGetUserTasks(void* context, scoped_refptr<base::RefCounte
 
 void AccountManager::Final() {
   base::WaitableEvent event(true, false);
+  auto step = std::make_unique<internal::UninitializeTask>(this, &event);
   if (BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                              new internal::UninitializeTask(this, &event))) {
+                              [step = std::move(step)] { step->Run(); })) {
     event.Wait();
   } else {
     // No Worker: nothing runs beside us, so finish here.

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "base/logging.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "base/utf_string_conversions.h"
 #include "core/ImportCache.h"
 #include "core/WSWrapper.h"

@@ -5,7 +5,7 @@
 
 #include "base/logging.h"
 #include "base/message_loop.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "core/Net/net_errors.h"
 #include "core/ProfileManager.h"
 #include "core/WSWrapper.h"

@@ -1,7 +1,9 @@
 #include "core/Configuration.h"
 
+#include <memory>
+
 #include "base/logging.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "base/utf_string_conversions.h"
 #include "base/waitable_event.h"
 #include "core/AccountManager.h"
@@ -19,17 +21,17 @@ struct Configuration::Value {
 };
 
 // Reads one key on DB for a caller that waits. The event is signalled when
-// the task has run and also when it is destroyed without running, so the
+// the read has run and also when it is destroyed without running, so the
 // caller can never wait for ever.
-class Configuration::ReadTask : public Task {
+class Configuration::ReadTask {
  public:
   ReadTask(Configuration* config, const std::string& key, Value* value, bool* found,
            base::WaitableEvent* done)
       : m_config(config), m_key(key), m_value(value), m_found(found), m_done(done) {}
-  ~ReadTask() override {
+  ~ReadTask() {
     if (m_done) m_done->Signal();
   }
-  void Run() override {
+  void Run() {
     *m_found = m_config->AsyncGetValue(m_key, m_value);
     base::WaitableEvent* done = m_done;
     m_done = nullptr;
@@ -107,8 +109,9 @@ bool Configuration::Read(const char* key, Value* value) {
   }
   bool found = false;
   base::WaitableEvent done(true, false);
+  auto read = std::make_unique<ReadTask>(this, key, value, &found, &done);
   if (BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                              new ReadTask(this, key, value, &found, &done))) {
+                              [read = std::move(read)] { read->Run(); })) {
     done.Wait();
   }
   return found;

@@ -11,7 +11,6 @@
 #include "base/observer_list.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
-#include "base/task.h"
 #include "core/PhotoImporter.h"
 #include "core/brindle_thread.h"
 #include "core/proto/message_ref.h"

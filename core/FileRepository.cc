@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/logging.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "core/brindle_thread.h"
 
 namespace cache {

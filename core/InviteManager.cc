@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "core/InviteOperation.h"
 #include "core/ManagerRegistry.h"
 #include "core/brindle_thread.h"

@@ -6,7 +6,7 @@
 #include "base/caller_loop.h"
 #include "base/logging.h"
 #include "base/message_loop.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "base/waitable_event.h"
 #include "core/ManagerRegistry.h"
 #include "core/brindle_thread.h"

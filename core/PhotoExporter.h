@@ -16,7 +16,6 @@
 #include "core/unique_id.h"
 
 class BrindleThread;
-class Task;
 namespace base {
 class WaitableEvent;
 }

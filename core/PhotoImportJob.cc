@@ -14,7 +14,7 @@
 #include "base/file_util.h"
 #include "base/logging.h"
 #include "base/message_loop.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "base/utf_string_conversions.h"
 #include "core/CollectionImporter.h"
 #include "core/EventNotification.h"
@@ -365,7 +365,7 @@ void PhotoImportJob::StartInitData() {
     m_host->OnPhotoUploadError(photo_id(), file_path(), error_code::ALBUM_GONE);
     scoped_refptr<PhotoImportJob> self(this);
     MessageLoop::current()->PostTask(FROM_HERE,
-                                     base::NewClosureTask([self]() { self->NotifyInitDone(); }));
+                                     [self]() { self->NotifyInitDone(); });
     return;
   }
   if (m_initStarted) return;
@@ -381,7 +381,7 @@ void PhotoImportJob::QueryPhotoData() {
     // that found nothing, on a later turn of the loop.
     scoped_refptr<PhotoImportJob> self(this);
     MessageLoop::current()->PostTask(FROM_HERE,
-                                     base::NewClosureTask([self]() { self->OnQueryPhotoData(); }));
+                                     [self]() { self->OnQueryPhotoData(); });
     return;
   }
   CHECK(m_uploadData->m_photoID.high);

@@ -7,7 +7,7 @@
 
 #include "base/caller_loop.h"
 #include "base/logging.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "base/waitable_event.h"
 #include "core/CollectionImporter.h"
 #include "core/EventNotification.h"
@@ -433,7 +433,7 @@ void PhotoImporter::OnUploadError() {
   TellWaiting(before);
   PhotoImporter* self = this;
   BrindleThread::PostDelayedTask(BrindleThread::WORKER, FROM_HERE,
-                                 base::NewClosureTask([self]() { self->StartQueue(); }),
+                                 [self]() { self->StartQueue(); },
                                  RestartDelayMs());
 }
 
@@ -648,7 +648,7 @@ void PhotoImporter::LoadUploadStatus(const scoped_refptr<Protobuf::TaskList>& ta
   }
   PhotoImporter* self = this;
   BrindleThread::PostDelayedTask(BrindleThread::WORKER, FROM_HERE,
-                                 base::NewClosureTask([self]() { self->StartQueue(); }),
+                                 [self]() { self->StartQueue(); },
                                  RestartDelayMs());
 }
 

@@ -1,7 +1,7 @@
 #include "core/PhotoProvider.h"
 
 #include "base/caller_loop.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "base/utf_string_conversions.h"
 #include "core/ManagerRegistry.h"
 #include "core/PhotoExporter.h"

@@ -4,7 +4,7 @@
 
 #include <openssl/crypto.h>
 
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "base/weak_ptr.h"
 #include "core/ConfigOperation.h"
 #include "core/HeadPortraitView.h"
@@ -137,12 +137,12 @@ void ProfileManager::UpdatePasswordUI(const std::wstring& account_type,
   // dropped.
   if (!BrindleThread::PostTask(
           BrindleThread::WORKER, Here("Brindle::ProfileManager::UpdatePasswordUI"),
-          base::NewClosureTask([operation, change]() {
+          [operation, change]() {
             operation->UpdatePassword(change->account_type, change->login_id,
                                       change->old_password, change->new_password);
             PasswordChange::Wipe(&change->old_password);
             PasswordChange::Wipe(&change->new_password);
-          })))
+          }))
     OnUpdatePasswordWork(false, 0);
 }
 

@@ -1,7 +1,7 @@
 #include "core/SyncManager.h"
 
 #include "base/message_loop.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "base/waitable_event.h"
 #include "core/EventNotification.h"
 #include "core/ManagerRegistry.h"
@@ -62,7 +62,7 @@ void SyncManager::OnSyncCompleted() {
     m_albumsRunDone = true;
     // The run is still on the stack: it goes once it has returned.
     std::shared_ptr<SyncAlbums> finished(m_albumsRun.release());
-    MessageLoop::current()->PostTask(FROM_HERE, base::NewClosureTask([finished]() {}));
+    MessageLoop::current()->PostTask(FROM_HERE, [finished]() {});
   }
   m_running = false;
 }
@@ -75,7 +75,7 @@ void SyncManager::OnSyncError(bool at_network) {
   if (m_albumsRun && !m_albumsRunDone) {
     m_albumsRunDone = true;
     std::shared_ptr<SyncAlbums> failed(m_albumsRun.release());
-    MessageLoop::current()->PostTask(FROM_HERE, base::NewClosureTask([failed]() {}));
+    MessageLoop::current()->PostTask(FROM_HERE, [failed]() {});
   }
   m_running = false;
   if (m_stopped) return;
@@ -96,7 +96,7 @@ void SyncManager::OnSyncEventsCompleted() {
   StartAlbumsRun();
   if (m_eventsRun) {
     std::shared_ptr<SyncEvents> finished(m_eventsRun.release());
-    MessageLoop::current()->PostTask(FROM_HERE, base::NewClosureTask([finished]() {}));
+    MessageLoop::current()->PostTask(FROM_HERE, [finished]() {});
   }
 }
 

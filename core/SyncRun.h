@@ -11,7 +11,6 @@
 #include "base/message_loop.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
-#include "base/task.h"
 #include "base/weak_ptr.h"
 #include "core/Net/ws_client.h"
 #include "core/ReplyCollector.h"

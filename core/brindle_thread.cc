@@ -2,7 +2,6 @@
 
 #include "base/logging.h"
 #include "base/message_loop.h"
-#include "base/task.h"
 
 namespace {
 
@@ -64,37 +63,22 @@ BrindleThread::~BrindleThread() {
 
 // static
 bool BrindleThread::PostTask(ID identifier, const tracked_objects::Location& from_here,
-                             Task* task) {
-  return PostTaskHelper(identifier, from_here, task, 0, true);
-}
-
-// static
-bool BrindleThread::PostDelayedTask(ID identifier, const tracked_objects::Location& from_here,
-                                    Task* task, int64 delay_ms) {
-  return PostTaskHelper(identifier, from_here, task, delay_ms, true);
-}
-
-// static
-bool BrindleThread::PostTask(ID identifier, const tracked_objects::Location& from_here,
                              base::OnceClosure closure) {
-  return PostTaskHelper(identifier, from_here, base::NewClosureTask(std::move(closure)), 0, true);
+  return PostTaskHelper(identifier, from_here, std::move(closure), 0, true);
 }
 
 // static
 bool BrindleThread::PostDelayedTask(ID identifier, const tracked_objects::Location& from_here,
                                     base::OnceClosure closure, int64 delay_ms) {
-  return PostTaskHelper(identifier, from_here, base::NewClosureTask(std::move(closure)), delay_ms,
-                        true);
+  return PostTaskHelper(identifier, from_here, std::move(closure), delay_ms, true);
 }
 
 // static
 bool BrindleThread::PostTaskHelper(ID identifier, const tracked_objects::Location& from_here,
-                                   Task* task, int64 delay_ms, bool nestable) {
+                                   base::OnceClosure closure, int64 delay_ms,
+                                   bool nestable) {
   CHECK(identifier >= 0 && identifier < ID_COUNT);
-  if (identifier < 0 || identifier >= ID_COUNT) {
-    delete task;
-    return false;
-  }
+  if (identifier < 0 || identifier >= ID_COUNT) return false;  // |closure| destroyed here.
   scoped_refptr<base::MessageLoopProxy> proxy;
   {
     base::AutoLock lock_holder(lock());
@@ -102,15 +86,14 @@ bool BrindleThread::PostTaskHelper(ID identifier, const tracked_objects::Locatio
     if (thread && thread->message_loop()) proxy = thread->message_loop_proxy();
   }
   if (!proxy) {
-    // Refused. The task is destroyed after the lock is released, since a
-    // task's destructor may post again.
-    delete task;
+    // Refused. The closure is destroyed after the lock is released (here, on
+    // return), since what it captured may post again when destroyed.
     return false;
   }
   // The proxy stays valid after its loop ends; it refuses (and destroys the
-  // task) when the loop has stopped meanwhile.
-  return nestable ? proxy->PostDelayedTask(from_here, task, delay_ms)
-                  : proxy->PostNonNestableDelayedTask(from_here, task, delay_ms);
+  // closure) when the loop has stopped meanwhile.
+  return nestable ? proxy->PostDelayedTask(from_here, std::move(closure), delay_ms)
+                  : proxy->PostNonNestableDelayedTask(from_here, std::move(closure), delay_ms);
 }
 
 // static

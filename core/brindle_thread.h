@@ -8,11 +8,10 @@
 #include "base/thread.h"
 
 class MessageLoop;
-class Task;
 
 // The program's worker threads, addressed by number through one table.
 // A post to a number whose thread is absent or whose loop is not running is
-// refused: the task is destroyed and false is returned.
+// refused: the closure is destroyed unrun, here, and false is returned.
 class BrindleThread : public base::Thread {
  public:
   enum ID {
@@ -35,10 +34,6 @@ class BrindleThread : public base::Thread {
   // Leaves the table (when the slot still holds this thread), then stops.
   ~BrindleThread() override;
 
-  static bool PostTask(ID identifier, const tracked_objects::Location& from_here, Task* task);
-  static bool PostDelayedTask(ID identifier, const tracked_objects::Location& from_here,
-                              Task* task, int64 delay_ms);
-  // The same for a closure; a refused closure is destroyed unrun, here.
   static bool PostTask(ID identifier, const tracked_objects::Location& from_here,
                        base::OnceClosure closure);
   static bool PostDelayedTask(ID identifier, const tracked_objects::Location& from_here,
@@ -51,7 +46,7 @@ class BrindleThread : public base::Thread {
 
  private:
   static bool PostTaskHelper(ID identifier, const tracked_objects::Location& from_here,
-                             Task* task, int64 delay_ms, bool nestable);
+                             base::OnceClosure closure, int64 delay_ms, bool nestable);
   void Initialize();
 
   static base::Lock& lock();

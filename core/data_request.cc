@@ -2,7 +2,7 @@
 
 #include "base/logging.h"
 #include "base/message_loop.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "core/Net/resource_response_info.h"
 #include "core/Net/url_request_status.h"
 #include "core/Net/ws_client.h"

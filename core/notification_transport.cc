@@ -2,7 +2,7 @@
 
 #include "base/message_loop.h"
 #include "base/ref_counted.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "core/data_request.h"
 #include "core/object_storage.h"
 #include "core/WSWrapper.h"

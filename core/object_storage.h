@@ -19,8 +19,8 @@
 #include "base/caller_loop.h"
 #include "base/location.h"
 #include "base/logging.h"
+#include "base/once_closure.h"
 #include "base/ref_counted.h"
-#include "base/task.h"
 
 // A value unique to each held type, compared only for equality.
 template <class T>

@@ -4,7 +4,7 @@
 
 #include "base/logging.h"
 #include "base/message_loop.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "core/ManagerRegistry.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "base/ref_counted.h"
 #include "core/notification.h"
 
-class Task;
 class PushMessageManager;
 class DailyUpdateManager;
 

@@ -22,7 +22,6 @@
 #include "base/message_loop.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
-#include "base/task.h"
 #include "core/brindle_thread.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"

@@ -43,8 +43,8 @@
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/message_loop.h"
+#include "base/once_closure.h"
 #include "base/path_service.h"
-#include "base/task.h"
 #include "base/waitable_event.h"
 #include "bench/common/bench_report.h"
 #include "bench/common/curl_reference.h"
@@ -440,10 +440,10 @@ void Append(const UniqueID& album, const PhotoSet& set) {
 
 void RunOnWorker(std::function<void()> work) {
   base::WaitableEvent done(true, false);
-  if (BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, base::NewClosureTask([&]() {
+  if (BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [&]() {
                                 work();
                                 done.Signal();
-                              })))
+                              }))
     done.Wait();
 }
 

@@ -8,7 +8,7 @@
 
 #include "base/logging.h"
 #include "base/message_loop.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "brindle/data/brindle_version.h"
 #include "brindle/data/daily_update_model.h"
 #include "brindle/data/data_proxy.h"

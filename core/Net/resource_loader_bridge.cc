@@ -7,7 +7,7 @@
 #include "base/lock.h"
 #include "base/logging.h"
 #include "base/message_loop.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "core/Net/brindle_request_context.h"
 #include "core/Net/io_thread.h"
 #include "core/Net/load_flags.h"
@@ -284,9 +284,9 @@ class RequestProxy : public net::URLRequest::Delegate,
     if (!loop) return;
     scoped_refptr<RequestProxy> self(this);
     int generation = upload_timer_generation_;
-    loop->PostDelayedTask(FROM_HERE, base::NewClosureTask([self, generation] {
+    loop->PostDelayedTask(FROM_HERE, [self, generation] {
                             self->OnUploadTick(generation);
-                          }),
+                          },
                           kUploadProgressPeriodMs);
   }
 
@@ -349,7 +349,7 @@ class ResourceLoaderBridgeImpl : public ResourceLoaderBridge {
       proxy.swap(proxy_);
       if (io_loop_) {
         // A refused task is deleted at once, dropping the reference here.
-        io_loop_->PostTask(FROM_HERE, base::NewClosureTask([held = std::move(proxy)] {}));
+        io_loop_->PostTask(FROM_HERE, [held = std::move(proxy)] {});
       }
     }
   }

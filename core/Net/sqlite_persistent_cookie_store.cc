@@ -7,7 +7,6 @@
 #include "base/logging.h"
 #include "base/message_loop.h"
 #include "base/message_loop_proxy.h"
-#include "base/task.h"
 #include "base/waitable_event.h"
 #include "core/sql/connection.h"
 #include "core/sql/meta_table.h"
@@ -24,12 +23,10 @@ const int64 kDatabaseEpochDeltaMicroseconds = 11644473600LL * 1000000LL;
 class LoopTaskRunner : public SQLitePersistentCookieStore::TaskRunner {
  public:
   explicit LoopTaskRunner(scoped_refptr<base::MessageLoopProxy> loop) : loop_(loop) {}
-  bool PostDelayedTask(const tracked_objects::Location& from_here, Task* task, int64 delay_ms) override {
-    if (!loop_) {
-      delete task;
-      return false;
-    }
-    return loop_->PostDelayedTask(from_here, task, delay_ms);
+  bool PostDelayedTask(const tracked_objects::Location& from_here, base::OnceClosure closure,
+                       int64 delay_ms) override {
+    if (!loop_) return false;  // |closure| is destroyed unrun, here.
+    return loop_->PostDelayedTask(from_here, std::move(closure), delay_ms);
   }
   bool RunsTasksOnCurrentThread() override { return loop_ && loop_->BelongsToCurrentThread(); }
 
@@ -117,9 +114,9 @@ bool SQLitePersistentCookieStore::Backend::Load(
   scoped_refptr<Backend> self(this);
   auto signal = std::make_shared<SignalOnDestruction>(&done);
   if (!runner_->PostDelayedTask(FROM_HERE,
-                                base::NewClosureTask([self, signal, &loaded, &result] {
+                                [self, signal, &loaded, &result] {
                                   result = self->LoadInternal(&loaded);
-                                }),
+                                },
                                 0)) {
     LOG(WARNING) << "The cookie database thread is gone; cookies stay in memory.";
     return false;
@@ -261,10 +258,10 @@ void SQLitePersistentCookieStore::Backend::BatchOperation(PendingOperation::Oper
   scoped_refptr<Backend> self(this);
   if (num_pending == 1) {
     // The first change of a batch waits a while so that more can join it.
-    runner_->PostDelayedTask(FROM_HERE, base::NewClosureTask([self] { self->Commit(); }), kCommitIntervalMs);
+    runner_->PostDelayedTask(FROM_HERE, [self] { self->Commit(); }, kCommitIntervalMs);
   } else if (num_pending == kCommitAfterBatchSize) {
     // Too many waiting: write them now.
-    runner_->PostDelayedTask(FROM_HERE, base::NewClosureTask([self] { self->Commit(); }), 0);
+    runner_->PostDelayedTask(FROM_HERE, [self] { self->Commit(); }, 0);
   }
 }
 
@@ -345,7 +342,7 @@ void SQLitePersistentCookieStore::Backend::Close() {
     return;
   }
   scoped_refptr<Backend> self(this);
-  if (!runner_->PostDelayedTask(FROM_HERE, base::NewClosureTask([self] { self->InternalBackgroundClose(); }), 0)) {
+  if (!runner_->PostDelayedTask(FROM_HERE, [self] { self->InternalBackgroundClose(); }, 0)) {
     // The database thread has ended, so nothing else touches the database:
     // write and close it here rather than lose the changes.
     InternalBackgroundClose();

@@ -18,10 +18,9 @@
 #include "base/basictypes.h"
 #include "base/file_path.h"
 #include "base/location.h"
+#include "base/once_closure.h"
 #include "base/ref_counted.h"
 #include "core/Net/cookie_monster.h"
-
-class Task;
 
 namespace base {
 class MessageLoopProxy;
@@ -35,8 +34,10 @@ class SQLitePersistentCookieStore : public CookieMonster::PersistentCookieStore 
   // program uses a message loop; tests use a runner whose clock they drive.
   class TaskRunner : public base::RefCountedThreadSafe<TaskRunner> {
    public:
-    // Takes the task; false (task deleted) when it cannot run any more.
-    virtual bool PostDelayedTask(const tracked_objects::Location& from_here, Task* task, int64 delay_ms) = 0;
+    // Takes the closure; false (closure destroyed unrun) when it cannot run
+    // any more.
+    virtual bool PostDelayedTask(const tracked_objects::Location& from_here,
+                                 base::OnceClosure closure, int64 delay_ms) = 0;
     virtual bool RunsTasksOnCurrentThread() = 0;
 
    protected:

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "base/logging.h"
+#include "base/once_closure.h"
 #include "base/string_number_conversions.h"
-#include "base/task.h"
 #include "core/ImagePackage/ImagePackageBuild.h"
 #include "core/ImagePackage/ImagePackageParser.h"
 #include "core/Net/io_thread.h"
@@ -211,7 +211,7 @@ void WSClient::ReleaseIOReference() {
   scoped_refptr<WSClient> reference;
   reference.swap(m_ioReference);
   MessageLoop* loop = MessageLoop::current();
-  if (loop) loop->PostTask(FROM_HERE, base::NewClosureTask([held = std::move(reference)] {}));
+  if (loop) loop->PostTask(FROM_HERE, [held = std::move(reference)] {});
 }
 
 void WSClient::CancelOnIOThread() {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "base/callback.h"
+#include "base/once_closure.h"
 #include "base/ref_counted.h"
-#include "base/task.h"
 #include "core/push_message_manager.h"
 
 namespace {

@@ -186,18 +186,18 @@ TEST_F(DownloadTasksTest, AnAnswerToALoopThatHasEndedIsDropped) {
   bool ran = false, deleted = false;
   base::WaitableEvent release(true, false);
   BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          base::NewClosureTask([&] { release.Wait(); }));
+                          [&] { release.Wait(); });
   {
     // The caller's loop ends before the DB thread gets to the body.
     base::Thread caller("caller");
     ASSERT_TRUE(caller.Start());
     base::WaitableEvent asked(true, false);
     caller.message_loop()->PostTask(
-        FROM_HERE, base::NewClosureTask([&] {
+        FROM_HERE, [&] {
           manager_->GetDownloadList(
               new TrackedCallback<CacheManager::DownloadListCallback>(&ran, &deleted));
           asked.Signal();
-        }));
+        });
     asked.Wait();
     caller.Stop();
   }

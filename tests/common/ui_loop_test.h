@@ -22,9 +22,9 @@
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/message_loop.h"
+#include "base/once_closure.h"
 #include "base/path_service.h"
 #include "base/retry_backoff.h"
-#include "base/task.h"
 #include "base/waitable_event.h"
 #include "core/brindle_thread.h"
 #include "core/network_retry.h"
@@ -160,7 +160,7 @@ class UILoopTest : public ::testing::Test {
   void RunUntil(const std::function<bool()>& done) {
     for (int round = 0; round < run_until_rounds_ && !done(); ++round) {
       LetRetryTimePass();
-      loop_->PostDelayedTask(FROM_HERE, base::NewClosureTask([this]() { loop_->QuitNow(); }), 1);
+      loop_->PostDelayedTask(FROM_HERE, [this]() { loop_->QuitNow(); }, 1);
       loop_->Run();
     }
     ASSERT_TRUE(done());
@@ -176,7 +176,7 @@ class UILoopTest : public ::testing::Test {
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       LetRetryTimePass();
-      loop_->PostDelayedTask(FROM_HERE, base::NewClosureTask([this]() { loop_->QuitNow(); }), 2);
+      loop_->PostDelayedTask(FROM_HERE, [this]() { loop_->QuitNow(); }, 2);
       loop_->Run();
     }
     return true;
@@ -186,10 +186,10 @@ class UILoopTest : public ::testing::Test {
   // thread takes no tasks.
   static bool RunOn(BrindleThread::ID id, std::function<void()> work) {
     base::WaitableEvent done(true, false);
-    if (!BrindleThread::PostTask(id, FROM_HERE, base::NewClosureTask([&]() {
+    if (!BrindleThread::PostTask(id, FROM_HERE, [&]() {
                                    work();
                                    done.Signal();
-                                 })))
+                                 }))
       return false;
     done.Wait();
     return true;

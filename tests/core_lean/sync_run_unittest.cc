@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "core/Net/http_response_headers.h"
 #include "core/Net/net_errors.h"
 #include "core/SyncRun.h"

@@ -18,7 +18,7 @@
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/message_loop.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "base/waitable_event.h"
 #include "core/EventNotification.h"
 #include "core/PhotoExportJob.h"
@@ -44,7 +44,6 @@ class FakeExportSource : public Brindle::PhotoExportSource {
 
   ~FakeExportSource() override {
     for (Held& held : held_) delete held.callback;
-    for (Task* task : held_lists_) delete task;
   }
 
   // --- Script -------------------------------------------------------------
@@ -143,7 +142,7 @@ class FakeExportSource : public Brindle::PhotoExportSource {
       auto it = records_.find(photo_id);
       if (it != records_.end()) *list->add_photos() = it->second;
     }
-    Post(NewCallbackTask(callback, list));
+    Post(BindRunner(callback, list));
   }
 
   std::unique_ptr<Fetch> GetPhotoOriginal(const UniqueID& photo_id, OriginalCallback* callback,
@@ -160,7 +159,7 @@ class FakeExportSource : public Brindle::PhotoExportSource {
       }
       bytes = BytesLocked(photo_id);
     }
-    Post(NewCallbackTask(callback, photo_id, bytes));
+    Post(BindRunner(callback, photo_id, bytes));
     return std::unique_ptr<Fetch>(new FakeFetch(this, cancelled));
   }
 
@@ -172,7 +171,7 @@ class FakeExportSource : public Brindle::PhotoExportSource {
       auto it = albums_.find(collection_id);
       if (it != albums_.end()) album = it->second;
     }
-    Post(NewCallbackTask(callback, album));
+    Post(BindRunner(callback, album));
   }
 
   void GetCollectionPhotoList(const UniqueID& collection_id,
@@ -182,26 +181,23 @@ class FakeExportSource : public Brindle::PhotoExportSource {
       std::lock_guard<std::mutex> lock(mutex_);
       for (const UniqueID& id : album_photos_[collection_id]) ids->add_id(id.ToBytes());
       if (hold_album_lists_) {
-        held_lists_.push_back(NewCallbackTask(callback, collection_id, ids));
+        held_lists_.push_back(BindRunner(callback, collection_id, ids));
         return;
       }
     }
-    Post(NewCallbackTask(callback, collection_id, ids));
+    Post(BindRunner(callback, collection_id, ids));
   }
 
   // Album photo lists are kept back until ReleaseAlbumLists (run on the
   // Exporter thread).
   void set_hold_album_lists(bool hold) { hold_album_lists_ = hold; }
   void ReleaseAlbumLists() {
-    std::vector<Task*> lists;
+    std::vector<base::OnceClosure> lists;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       lists.swap(held_lists_);
     }
-    for (Task* task : lists) {
-      task->Run();
-      delete task;
-    }
+    for (base::OnceClosure& list : lists) std::move(list).Run();
   }
 
   void AppendDownload(const scoped_refptr<Protobuf::TaskList>& tasks) override {
@@ -250,13 +246,12 @@ class FakeExportSource : public Brindle::PhotoExportSource {
   }
 
   // Posts an answer to the asking thread's loop, counted until it has run.
-  void Post(Task* task) {
+  void Post(base::OnceClosure answer) {
     ++in_flight_;
-    std::shared_ptr<Task> owned(task);
-    MessageLoop::current()->PostTask(FROM_HERE, base::NewClosureTask([this, owned] {
-                                       owned->Run();
+    MessageLoop::current()->PostTask(FROM_HERE, [this, answer = std::move(answer)]() mutable {
+                                       std::move(answer).Run();
                                        --in_flight_;
-                                     }));
+                                     });
   }
 
   std::mutex mutex_;
@@ -270,7 +265,7 @@ class FakeExportSource : public Brindle::PhotoExportSource {
   std::vector<scoped_refptr<Protobuf::TaskList> > appended_;
   std::vector<UniqueID> deleted_;
   std::vector<Held> held_;
-  std::vector<Task*> held_lists_;
+  std::vector<base::OnceClosure> held_lists_;
   std::atomic<bool> hold_album_lists_{false};
   std::atomic<bool> hold_originals_{false};
   std::atomic<bool> answer_after_cancel_{false};

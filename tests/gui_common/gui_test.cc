@@ -5,8 +5,8 @@
 #include <QTimer>
 
 #include "base/file_util.h"
+#include "base/once_closure.h"
 #include "base/path_service.h"
-#include "base/task.h"
 #include "base/waitable_event.h"
 #include "brindle/data/gui_data_manager.h"
 
@@ -42,7 +42,7 @@ bool QtLoopTest::RunUntil(const std::function<bool()>& done, std::chrono::millis
 void QtLoopTest::Flush(BrindleThread::ID thread) {
   base::WaitableEvent done(true, false);
   if (BrindleThread::PostTask(thread, FROM_HERE,
-                              base::NewClosureTask([&done]() { done.Signal(); })))
+                              [&done]() { done.Signal(); }))
     done.Wait();
 }
 

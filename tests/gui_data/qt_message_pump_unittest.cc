@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/message_loop_proxy.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "core/brindle_thread.h"
 #include "tests/gui_common/gui_test.h"
 

@@ -19,7 +19,7 @@
 
 #include "base/logging.h"
 #include "base/message_loop.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "base/waitable_event.h"
 #include "core/Net/brindle_request_context.h"
 #include "core/Net/cookie_monster.h"
@@ -99,10 +99,10 @@ class EndPeer : public ResourceLoaderBridge::Peer {
   void OnDownloadedData(int) override {}
   void OnReceivedData(const char*, int length) override {
     received_ += length;
-    MessageLoop::current()->PostTask(FROM_HERE, base::NewClosureTask([this] {
+    MessageLoop::current()->PostTask(FROM_HERE, [this] {
                                        std::lock_guard<std::mutex> lock(mutex_);
                                        if (bridge_) bridge_->ReadData();
-                                     }));
+                                     });
   }
   void OnCompletedRequest(const net::URLRequestStatus& status, const std::string&,
                           const base::Time&) override {

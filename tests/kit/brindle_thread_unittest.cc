@@ -4,6 +4,7 @@
 
 #include "base/logging.h"
 #include "base/message_loop.h"
+#include "base/once_closure.h"
 #include "base/waitable_event.h"
 #include "core/brindle_thread.h"
 #include "core/object_storage.h"
@@ -11,20 +12,26 @@
 
 namespace {
 
-class FlagTask : public Task {
+class FlagTask {
  public:
   FlagTask(std::atomic<int>* runs, std::atomic<int>* deletes) : runs_(runs), deletes_(deletes) {}
-  ~FlagTask() override { ++*deletes_; }
-  void Run() override { ++*runs_; }
+  ~FlagTask() { ++*deletes_; }
+  void Run() { ++*runs_; }
 
  private:
   std::atomic<int>* runs_;
   std::atomic<int>* deletes_;
 };
 
+// A closure owning |task|: the task runs with it, or is destroyed with it unrun.
+template <class T>
+base::OnceClosure Owned(T* task) {
+  return [owned = std::unique_ptr<T>(task)] { owned->Run(); };
+}
+
 void WaitForThread(BrindleThread::ID id) {
   base::WaitableEvent done(true, false);
-  ASSERT_TRUE(BrindleThread::PostTask(id, FROM_HERE, base::NewClosureTask([&] { done.Signal(); })));
+  ASSERT_TRUE(BrindleThread::PostTask(id, FROM_HERE, [&] { done.Signal(); }));
   done.Wait();
 }
 
@@ -32,14 +39,14 @@ TEST(BrindleThreadTest, PostsToAbsentOrUnstartedThreadsAreRefused) {
   for (BrindleThread::ID id : {BrindleThread::DATASOURCE_LOADER, BrindleThread::SYNC,
                                BrindleThread::DB, BrindleThread::EXPORTER}) {
     std::atomic<int> runs{0}, deletes{0};
-    EXPECT_FALSE(BrindleThread::PostTask(id, FROM_HERE, new FlagTask(&runs, &deletes)));
+    EXPECT_FALSE(BrindleThread::PostTask(id, FROM_HERE, Owned(new FlagTask(&runs, &deletes))));
     EXPECT_EQ(0, runs);
     EXPECT_EQ(1, deletes);
   }
   // Constructed but not started: still refused.
   BrindleThread db(BrindleThread::DB);
   std::atomic<int> runs{0}, deletes{0};
-  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, new FlagTask(&runs, &deletes)));
+  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, Owned(new FlagTask(&runs, &deletes))));
   EXPECT_EQ(1, deletes);
 }
 
@@ -47,9 +54,9 @@ TEST(BrindleThreadTest, OutOfRangeIdentifierIsReportedAndRefused) {
   int checks = logging::GetCheckFailureCount();
   std::atomic<int> runs{0}, deletes{0};
   EXPECT_FALSE(BrindleThread::PostTask(static_cast<BrindleThread::ID>(9), FROM_HERE,
-                                       new FlagTask(&runs, &deletes)));
+                                       Owned(new FlagTask(&runs, &deletes))));
   EXPECT_FALSE(BrindleThread::PostTask(static_cast<BrindleThread::ID>(-1), FROM_HERE,
-                                       new FlagTask(&runs, &deletes)));
+                                       Owned(new FlagTask(&runs, &deletes))));
   EXPECT_EQ(2, deletes);
   EXPECT_EQ(checks + 2, logging::GetCheckFailureCount());
 }
@@ -60,19 +67,19 @@ TEST(BrindleThreadTest, RunningThreadTakesPostsAndStoppedOneRefuses) {
     BrindleThread worker(BrindleThread::WORKER);
     ASSERT_TRUE(worker.Start());
     EXPECT_TRUE(BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                                        new FlagTask(&runs, &deletes)));
+                                        Owned(new FlagTask(&runs, &deletes))));
     // Due far later: dropped when the thread stops.
     EXPECT_TRUE(BrindleThread::PostDelayedTask(BrindleThread::WORKER, FROM_HERE,
-                                               new FlagTask(&runs, &deletes), 100000));
+                                               Owned(new FlagTask(&runs, &deletes)), 100000));
     worker.Stop();
     EXPECT_EQ(1, runs);
     EXPECT_EQ(2, deletes);
     EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                                         new FlagTask(&runs, &deletes)));
+                                         Owned(new FlagTask(&runs, &deletes))));
     EXPECT_EQ(3, deletes);
   }
   EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                                       new FlagTask(&runs, &deletes)));
+                                       Owned(new FlagTask(&runs, &deletes))));
   EXPECT_EQ(1, runs);
   EXPECT_EQ(4, deletes);
 }
@@ -89,10 +96,10 @@ TEST(BrindleThreadTest, CurrentThreadIdentifier) {
   BrindleThread::ID seen = BrindleThread::ID_COUNT;
   bool found = false;
   base::WaitableEvent done(true, false);
-  BrindleThread::PostTask(BrindleThread::IMAGE, FROM_HERE, base::NewClosureTask([&] {
+  BrindleThread::PostTask(BrindleThread::IMAGE, FROM_HERE, [&] {
                             found = BrindleThread::GetCurrentThreadIdentifier(&seen);
                             done.Signal();
-                          }));
+                          });
   done.Wait();
   EXPECT_TRUE(found);
   EXPECT_EQ(BrindleThread::IMAGE, seen);
@@ -102,12 +109,12 @@ TEST(BrindleThreadTest, CurrentThreadIdentifier) {
   ASSERT_TRUE(outsider.Start());
   bool outsider_found = true;
   base::WaitableEvent done2(true, false);
-  outsider.message_loop()->PostTask(FROM_HERE, base::NewClosureTask([&] {
+  outsider.message_loop()->PostTask(FROM_HERE, [&] {
                                       BrindleThread::ID unused;
                                       outsider_found =
                                           BrindleThread::GetCurrentThreadIdentifier(&unused);
                                       done2.Signal();
-                                    }));
+                                    });
   done2.Wait();
   EXPECT_FALSE(outsider_found);
 }
@@ -117,24 +124,24 @@ TEST(BrindleThreadTest, UiEntryRunsPostsOnTheWrappedLoop) {
   std::atomic<int> runs{0}, deletes{0};
   {
     BrindleThread ui(BrindleThread::UI, &ui_loop);
-    EXPECT_TRUE(BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, new FlagTask(&runs, &deletes)));
+    EXPECT_TRUE(BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, Owned(new FlagTask(&runs, &deletes))));
     ui_loop.RunAllPending();
     EXPECT_EQ(1, runs);
   }
-  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, new FlagTask(&runs, &deletes)));
+  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, Owned(new FlagTask(&runs, &deletes))));
   EXPECT_EQ(2, deletes);
 }
 
 // A task whose destructor posts again: refusing it must not take the table
 // lock twice on one thread.
-class RepostingTask : public Task {
+class RepostingTask {
  public:
   explicit RepostingTask(int depth) : depth_(depth) {}
-  ~RepostingTask() override {
-    if (depth_ > 0) BrindleThread::PostTask(BrindleThread::SYNC, FROM_HERE, new RepostingTask(depth_ - 1));
+  ~RepostingTask() {
+    if (depth_ > 0) BrindleThread::PostTask(BrindleThread::SYNC, FROM_HERE, Owned(new RepostingTask(depth_ - 1)));
     ++destroyed;
   }
-  void Run() override {}
+  void Run() {}
   static int destroyed;
 
  private:
@@ -144,7 +151,7 @@ int RepostingTask::destroyed = 0;
 
 TEST(BrindleThreadTest, RefusedTaskWhoseDestructorPostsDoesNotDeadlock) {
   RepostingTask::destroyed = 0;
-  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::SYNC, FROM_HERE, new RepostingTask(3)));
+  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::SYNC, FROM_HERE, Owned(new RepostingTask(3))));
   EXPECT_EQ(4, RepostingTask::destroyed);
 }
 
@@ -158,7 +165,7 @@ TEST(BrindleThreadTest, ReplacedThreadDoesNotClearItsSuccessor) {
   WaitForThread(BrindleThread::DB);  // Still reaches the successor.
   second.reset();
   std::atomic<int> runs{0}, deletes{0};
-  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, new FlagTask(&runs, &deletes)));
+  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, Owned(new FlagTask(&runs, &deletes))));
 }
 
 // --- Callback holders -----------------------------------------------------
@@ -203,14 +210,14 @@ TEST(ObjectStorageTest, ResultReachesTheCallersLoopOnceAndCallbackIsDeleted) {
   base::Thread worker("Worker");
   ASSERT_TRUE(worker.Start());
   base::WaitableEvent posted(true, false);
-  worker.message_loop()->PostTask(FROM_HERE, base::NewClosureTask([&] {
+  worker.message_loop()->PostTask(FROM_HERE, [&] {
     ResultCallback* callback = nullptr;
     ASSERT_TRUE(storage->QueryObject(&callback));
     std::string text = "r";
-    reply_loop->PostTask(FROM_HERE, NewCallbackTask(callback, 5, text));
+    reply_loop->PostTask(FROM_HERE, BindRunner(callback, 5, text));
     storage->Detach();
     posted.Signal();
-  }));
+  });
   posted.Wait();
   worker.Stop();
   storage = nullptr;  // The holder no longer owns the callback.
@@ -251,10 +258,10 @@ TEST(ObjectStorageTest, RepeatedResultsThroughOneHolderRunInOrderAndDeleteOnce) 
   std::string order;
   for (int i = 0; i < 3; ++i) {
     scoped_refptr<ObjectStorage> held = storage;
-    caller_loop.PostTask(FROM_HERE, base::NewClosureTask([held, i, &order] {
+    caller_loop.PostTask(FROM_HERE, [held, i, &order] {
       ResultCallback* callback = nullptr;
       if (held->QueryObject(&callback)) callback->Run(i, "t");
-    }));
+    });
   }
   storage = nullptr;  // The operation lets go first.
   caller_loop.RunAllPending();
@@ -271,7 +278,7 @@ TEST(ObjectStorageTest, ResultPostedAfterTheCallersLoopEndedIsDropped) {
     MessageLoop caller_loop;
     reply_loop = caller_loop.message_loop_proxy();
   }
-  EXPECT_FALSE(reply_loop->PostTask(FROM_HERE, NewCallbackTask(static_cast<ResultCallback*>(new TrackedCallback(&sink, &deleted)), 1, std::string("x"))));
+  EXPECT_FALSE(reply_loop->PostTask(FROM_HERE, BindRunner(static_cast<ResultCallback*>(new TrackedCallback(&sink, &deleted)), 1, std::string("x"))));
   EXPECT_EQ(0, sink.calls);
   EXPECT_EQ(1, deleted);
 }

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,7 +8,8 @@
 #include "base/message_loop.h"
 #include "base/observer_list.h"
 #include "base/singleton.h"
-#include "base/task.h"
+#include "base/once_closure.h"
+#include "base/ref_counted.h"
 #include "base/thread.h"
 #include "base/waitable_event.h"
 #include "gtest/gtest.h"
@@ -15,22 +17,27 @@
 namespace {
 
 // Records its id when run and when destroyed.
-class RecordTask : public Task {
+class RecordTask {
  public:
   RecordTask(std::vector<std::string>* log, std::string id) : log_(log), id_(std::move(id)) {}
-  ~RecordTask() override { log_->push_back("~" + id_); }
-  void Run() override { log_->push_back(id_); }
+  ~RecordTask() { log_->push_back("~" + id_); }
+  void Run() { log_->push_back(id_); }
 
  private:
   std::vector<std::string>* log_;
   std::string id_;
 };
 
+// A closure that records |id| when run and "~id" when it is destroyed.
+base::OnceClosure Record(std::vector<std::string>* log, std::string id) {
+  return [task = std::make_unique<RecordTask>(log, std::move(id))] { task->Run(); };
+}
+
 TEST(MessageLoopTest, ImmediateTasksRunInPostOrderAndAreDeleted) {
   MessageLoop loop;
   std::vector<std::string> log;
-  loop.PostTask(FROM_HERE, new RecordTask(&log, "a"));
-  loop.PostTask(FROM_HERE, new RecordTask(&log, "b"));
+  loop.PostTask(FROM_HERE, Record(&log, "a"));
+  loop.PostTask(FROM_HERE, Record(&log, "b"));
   loop.RunAllPending();
   EXPECT_EQ((std::vector<std::string>{"a", "~a", "b", "~b"}), log);
 }
@@ -42,11 +49,11 @@ TEST(MessageLoopTest, DelayedTasksRunInDueOrderThenPostOrder) {
   std::vector<std::string> log;
   {
     MessageLoop loop;
-    loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "late"), 3600 * 1000);
-    loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "early"), 10);
-    loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "again"), 10);
-    loop.PostTask(FROM_HERE, new RecordTask(&log, "now"));
-    loop.PostDelayedTask(FROM_HERE, base::NewClosureTask([] { MessageLoop::current()->Quit(); }),
+    loop.PostDelayedTask(FROM_HERE, Record(&log, "late"), 3600 * 1000);
+    loop.PostDelayedTask(FROM_HERE, Record(&log, "early"), 10);
+    loop.PostDelayedTask(FROM_HERE, Record(&log, "again"), 10);
+    loop.PostTask(FROM_HERE, Record(&log, "now"));
+    loop.PostDelayedTask(FROM_HERE, [] { MessageLoop::current()->Quit(); },
                          20);
     loop.Run();
     std::vector<std::string> runs;
@@ -62,7 +69,7 @@ TEST(MessageLoopTest, UndueTasksAreDeletedUnrunWithTheLoop) {
   std::vector<std::string> log;
   {
     MessageLoop loop;
-    loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "later"), 100000);
+    loop.PostDelayedTask(FROM_HERE, Record(&log, "later"), 100000);
     loop.RunAllPending();
   }
   EXPECT_EQ((std::vector<std::string>{"~later"}), log);
@@ -71,18 +78,57 @@ TEST(MessageLoopTest, UndueTasksAreDeletedUnrunWithTheLoop) {
 TEST(MessageLoopTest, NestedRunAllPendingRunsNestableTasksOnly) {
   MessageLoop loop;
   std::vector<std::string> log;
-  loop.PostTask(FROM_HERE, base::NewClosureTask([&] {
+  loop.PostTask(FROM_HERE, [&] {
                   MessageLoop::current()->PostNonNestableTask(FROM_HERE,
-                                                              new RecordTask(&log, "nonnest"));
-                  MessageLoop::current()->PostTask(FROM_HERE, new RecordTask(&log, "nest"));
+                                                              Record(&log, "nonnest"));
+                  MessageLoop::current()->PostTask(FROM_HERE, Record(&log, "nest"));
                   MessageLoop::current()->RunAllPending();
                   log.push_back("outer-done");
-                }));
+                });
   loop.RunAllPending();
   std::vector<std::string> runs;
   for (auto& s : log)
     if (s[0] != '~') runs.push_back(s);
   EXPECT_EQ((std::vector<std::string>{"nest", "outer-done", "nonnest"}), runs);
+}
+
+// Counts its destructions; shared by the DeleteSoon and ReleaseSoon cases.
+class Doomed : public base::RefCounted<Doomed> {
+ public:
+  explicit Doomed(int* destroyed) : destroyed_(destroyed) {}
+  ~Doomed() { ++*destroyed_; }
+
+ private:
+  int* destroyed_;
+};
+
+// DeleteSoon deletes when run and leaves the object alone when the loop ends
+// first; ReleaseSoon drops its reference in both cases, never twice.
+TEST(MessageLoopTest, DeleteSoonAndReleaseSoonRunOnceOrAreDroppedWithTheLoop) {
+  struct Case {
+    bool release;
+    bool run;
+    int destroyed_after_loop;
+  };
+  const Case cases[] = {{false, true, 1}, {false, false, 0}, {true, true, 1}, {true, false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.release ? "ReleaseSoon" : "DeleteSoon") + (c.run ? " run" : " dropped"));
+    int destroyed = 0;
+    Doomed* object = new Doomed(&destroyed);
+    if (c.release) object->AddRef();
+    {
+      MessageLoop loop;
+      if (c.release)
+        loop.ReleaseSoon(FROM_HERE, object);
+      else
+        loop.DeleteSoon(FROM_HERE, object);
+      EXPECT_EQ(0, destroyed);
+      if (c.run) loop.RunAllPending();
+    }
+    EXPECT_EQ(c.destroyed_after_loop, destroyed);
+    if (!c.release && !c.run) delete object;  // Left to its owner.
+    EXPECT_EQ(1, destroyed);
+  }
 }
 
 TEST(MessageLoopProxyTest, RefusesPostsOnceTheLoopHasEnded) {
@@ -92,11 +138,11 @@ TEST(MessageLoopProxyTest, RefusesPostsOnceTheLoopHasEnded) {
     MessageLoop loop;
     proxy = loop.message_loop_proxy();
     EXPECT_TRUE(proxy->BelongsToCurrentThread());
-    EXPECT_TRUE(proxy->PostTask(FROM_HERE, new RecordTask(&log, "ran")));
+    EXPECT_TRUE(proxy->PostTask(FROM_HERE, Record(&log, "ran")));
     loop.RunAllPending();
   }
   EXPECT_FALSE(proxy->IsAlive());
-  EXPECT_FALSE(proxy->PostTask(FROM_HERE, new RecordTask(&log, "refused")));
+  EXPECT_FALSE(proxy->PostTask(FROM_HERE, Record(&log, "refused")));
   EXPECT_EQ((std::vector<std::string>{"ran", "~ran", "~refused"}), log);
 }
 
@@ -106,9 +152,9 @@ TEST(ThreadTest, StopRunsQueuedAndDueWorkAndDropsUndueDelayedTasks) {
   ASSERT_TRUE(thread.Start());
   EXPECT_TRUE(thread.IsRunning());
   base::WaitableEvent block(true, false);
-  thread.message_loop()->PostTask(FROM_HERE, base::NewClosureTask([&] { block.Wait(); }));
-  thread.message_loop()->PostTask(FROM_HERE, new RecordTask(&log, "queued"));
-  thread.message_loop()->PostDelayedTask(FROM_HERE, new RecordTask(&log, "undue"), 100000);
+  thread.message_loop()->PostTask(FROM_HERE, [&] { block.Wait(); });
+  thread.message_loop()->PostTask(FROM_HERE, Record(&log, "queued"));
+  thread.message_loop()->PostDelayedTask(FROM_HERE, Record(&log, "undue"), 100000);
   scoped_refptr<base::MessageLoopProxy> proxy = thread.message_loop_proxy();
   block.Signal();
   thread.Stop();
@@ -117,7 +163,7 @@ TEST(ThreadTest, StopRunsQueuedAndDueWorkAndDropsUndueDelayedTasks) {
   EXPECT_EQ((std::vector<std::string>{"queued", "~queued", "~undue"}), log);
   // Posts after the stop are refused and the task destroyed.
   std::vector<std::string> late;
-  EXPECT_FALSE(proxy->PostTask(FROM_HERE, new RecordTask(&late, "late")));
+  EXPECT_FALSE(proxy->PostTask(FROM_HERE, Record(&late, "late")));
   EXPECT_EQ((std::vector<std::string>{"~late"}), late);
 }
 
@@ -129,11 +175,11 @@ TEST(ThreadTest, ThreadHasItsNameAndLoop) {
   base::WaitableEvent done(false, false);
   std::string name;
   MessageLoop::Type type = MessageLoop::TYPE_DEFAULT;
-  thread.message_loop()->PostTask(FROM_HERE, base::NewClosureTask([&] {
+  thread.message_loop()->PostTask(FROM_HERE, [&] {
                                     name = MessageLoop::current()->thread_name();
                                     type = MessageLoop::current()->type();
                                     done.Signal();
-                                  }));
+                                  });
   done.Wait();
   EXPECT_EQ("Named", name);
   EXPECT_EQ(MessageLoop::TYPE_IO, type);
@@ -158,10 +204,10 @@ TEST(WaitableEventTest, WakesAWaiterOnAnotherThread) {
   ASSERT_TRUE(thread.Start());
   base::WaitableEvent event(false, false);
   std::atomic<bool> set_before_signal{false};
-  thread.message_loop()->PostDelayedTask(FROM_HERE, base::NewClosureTask([&] {
+  thread.message_loop()->PostDelayedTask(FROM_HERE, [&] {
                                            set_before_signal = true;
                                            event.Signal();
-                                         }),
+                                         },
                                          5);
   event.Wait();
   EXPECT_TRUE(set_before_signal);
@@ -264,10 +310,10 @@ TEST(SingletonTest, CreatedOnceUnderRaceAndDestroyedAtExit) {
     for (int i = 0; i < 8; ++i) {
       threads.push_back(std::make_unique<base::Thread>("S" + std::to_string(i)));
       ASSERT_TRUE(threads.back()->Start());
-      threads.back()->message_loop()->PostTask(FROM_HERE, base::NewClosureTask([&, i] {
+      threads.back()->message_loop()->PostTask(FROM_HERE, [&, i] {
                                                  go.Wait();
                                                  seen[i] = Singleton<Lazy>::get();
-                                               }));
+                                               });
     }
     go.Signal();
     for (auto& t : threads) t->Stop();

@@ -17,7 +17,7 @@
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/message_loop.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "base/waitable_event.h"
 #include "core/AccountManager.h"
 #include "core/CacheManager.h"

@@ -20,7 +20,7 @@ TEST_F(ProviderTest, PhotoGettersAnswerOnTheLoopOfTheCallingThread) {
   base::WaitableEvent done(true, false);
   MessageLoop* answered_on = nullptr;
   std::string bytes;
-  caller.message_loop()->PostTask(FROM_HERE, base::NewClosureTask([&]() {
+  caller.message_loop()->PostTask(FROM_HERE, [&]() {
     provider()->GetPhotoThumbnail(
         Id(61), NewFunctionCallback<UniqueID, scoped_refptr<base::RefCountedString> >(
                     [&](const UniqueID&, const scoped_refptr<base::RefCountedString>& data) {
@@ -28,7 +28,7 @@ TEST_F(ProviderTest, PhotoGettersAnswerOnTheLoopOfTheCallingThread) {
                       bytes = data->data();
                       done.Signal();
                     }));
-  }));
+  });
   done.Wait();
   EXPECT_EQ(caller.message_loop(), answered_on);
   EXPECT_EQ("t61", bytes);

@@ -35,7 +35,7 @@ TEST_F(SyncManagerTest, OneRunAtATimeUntilItCompletes) {
 TEST_F(SyncManagerTest, FinalWaitsForTheWorkerQueue) {
   std::atomic<bool> ran(false);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                          base::NewClosureTask([&ran]() { ran = true; }));
+                          [&ran]() { ran = true; });
   manager()->Final();
   EXPECT_TRUE(ran.load());
 }

@@ -112,7 +112,7 @@ class AccountManagerTest : public login_test::DataLayerTest {
   static void FlushWorker() {
     base::WaitableEvent done(true, false);
     if (BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                                base::NewClosureTask([&done]() { done.Signal(); })))
+                                [&done]() { done.Signal(); }))
       done.Wait();
   }
 

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -5,6 +6,7 @@
 
 #include "base/file_util.h"
 #include "base/logging.h"
+#include "base/once_closure.h"
 #include "base/waitable_event.h"
 #include "core/DataManagerContext.h"
 #include "core/ManagerRegistry.h"
@@ -125,16 +127,11 @@ TEST_F(DataManagerContextTest, FoldersBeforeLogInAreEmptyAndReported) {
   EXPECT_EQ(checks + 2, logging::GetCheckFailureCount());
 }
 
-// Sets a flag when destroyed.
-class FlagTask : public Task {
- public:
-  explicit FlagTask(bool* destroyed) : destroyed_(destroyed) {}
-  ~FlagTask() override { *destroyed_ = true; }
-  void Run() override {}
-
- private:
-  bool* destroyed_;
-};
+// A closure that sets |destroyed| when it is destroyed (run or not).
+base::OnceClosure FlagOnDestroy(bool* destroyed) {
+  auto set = [](bool* flag) { *flag = true; };
+  return [flag = std::unique_ptr<bool, decltype(set)>(destroyed, set)] {};
+}
 
 TEST_F(DataManagerContextTest, InitializeAgainReplacesLeftoverThreads) {
   ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
@@ -142,9 +139,9 @@ TEST_F(DataManagerContextTest, InitializeAgainReplacesLeftoverThreads) {
   // drops (destroys) it.
   bool worker_task_gone = false, db_task_gone = false;
   ASSERT_TRUE(BrindleThread::PostDelayedTask(BrindleThread::WORKER, FROM_HERE,
-                                             new FlagTask(&worker_task_gone), 1000000));
+                                             FlagOnDestroy(&worker_task_gone), 1000000));
   ASSERT_TRUE(BrindleThread::PostDelayedTask(BrindleThread::DB, FROM_HERE,
-                                             new FlagTask(&db_task_gone), 1000000));
+                                             FlagOnDestroy(&db_task_gone), 1000000));
   int checks = logging::GetCheckFailureCount();
   ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
   EXPECT_EQ(checks + 2, logging::GetCheckFailureCount());

@@ -11,7 +11,7 @@
 
 #include "base/file_util.h"
 #include "base/message_loop.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "base/time.h"
 #include "base/waitable_event.h"
 #include "core/Net/brindle_request_context.h"
@@ -75,7 +75,7 @@ class TestPeer : public ResourceLoaderBridge::Peer {
     }
     got_data_.Signal();
     if (auto_read_) {
-      MessageLoop::current()->PostTask(FROM_HERE, base::NewClosureTask([this] { ReadNow(); }));
+      MessageLoop::current()->PostTask(FROM_HERE, [this] { ReadNow(); });
     }
   }
   void OnCompletedRequest(const net::URLRequestStatus& status, const std::string& security_info,

@@ -4,7 +4,7 @@
 
 #include "base/file_util.h"
 #include "base/logging.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "base/waitable_event.h"
 #include "core/Net/io_thread.h"
 
@@ -46,10 +46,10 @@ void RunOnIOThread(std::function<void()> task) {
   base::WaitableEvent done(true, false);
   scoped_refptr<base::MessageLoopProxy> io = Transfer::GetIOThreadProxy();
   ASSERT_TRUE(io.get());
-  ASSERT_TRUE(io->PostTask(FROM_HERE, base::NewClosureTask([&] {
+  ASSERT_TRUE(io->PostTask(FROM_HERE, [&] {
     task();
     done.Signal();
-  })));
+  }));
   done.Wait();
 }
 

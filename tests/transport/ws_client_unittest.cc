@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/message_loop.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "core/ImagePackage/ImagePackageBuild.h"
 #include "core/Net/load_flags.h"
 #include "core/Net/net_errors.h"

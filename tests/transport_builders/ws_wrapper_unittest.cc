@@ -17,7 +17,7 @@
 #include "base/file_util.h"
 #include "base/logging.h"
 #include "base/message_loop.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "core/Net/gurl.h"
 #include "core/Net/io_thread.h"
 #include "core/Net/load_flags.h"
@@ -525,7 +525,7 @@ class WSWrapperWireTest : public WSWrapperTest {
             scoped_refptr<WaitingDelegate> delegate = new WaitingDelegate) {
     if (!client->Start(delegate.get())) return false;
     // A guard against a transport that never completes; not a timing test.
-    loop_.PostDelayedTask(FROM_HERE, base::NewClosureTask([] { MessageLoop::current()->Quit(); }),
+    loop_.PostDelayedTask(FROM_HERE, [] { MessageLoop::current()->Quit(); },
                           60000);
     loop_.Run();
     return delegate->completed_ && delegate->success_ && delegate->got_response_;

@@ -11,7 +11,7 @@
 
 #include "base/logging.h"
 #include "base/message_loop.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "base/thread.h"
 #include "core/Net/cookie_monster.h"
 #include "core/sql/connection.h"
@@ -24,16 +24,14 @@ namespace {
 
 typedef std::vector<std::unique_ptr<CookieMonster::CanonicalCookie>> CookieList;
 
-// A task runner whose clock the test drives: tasks run when the test
+// A runner whose clock the test drives: closures run when the test
 // advances past their due time.
 class ManualRunner : public SQLitePersistentCookieStore::TaskRunner {
  public:
-  bool PostDelayedTask(const tracked_objects::Location&, Task* task, int64 delay_ms) override {
-    if (refuse_) {
-      delete task;
-      return false;
-    }
-    items_.push_back(Item{now_ms_ + delay_ms, seq_++, task});
+  bool PostDelayedTask(const tracked_objects::Location&, base::OnceClosure closure,
+                       int64 delay_ms) override {
+    if (refuse_) return false;
+    items_.push_back(Item{now_ms_ + delay_ms, seq_++, std::move(closure)});
     delays.push_back(delay_ms);
     return true;
   }
@@ -46,21 +44,19 @@ class ManualRunner : public SQLitePersistentCookieStore::TaskRunner {
         return a.due != b.due ? a.due < b.due : a.seq < b.seq;
       });
       if (next == items_.end() || next->due > ms) break;
-      Item item = *next;
+      Item item = std::move(*next);
       items_.erase(next);
       now_ms_ = std::max(now_ms_, item.due);
-      item.task->Run();
-      delete item.task;
+      std::move(item.task).Run();
     }
     now_ms_ = ms;
   }
   void RunDue() { AdvanceTo(now_ms_); }
-  // Deletes what is still queued (the tasks hold the backend, which holds
-  // this runner).
+  // Destroys what is still queued (the closures hold the backend, which
+  // holds this runner).
   void Clear() {
     std::vector<Item> items;
     items.swap(items_);
-    for (Item& item : items) delete item.task;
   }
   size_t pending() const { return items_.size(); }
   void set_refuse(bool refuse) { refuse_ = refuse; }
@@ -72,11 +68,9 @@ class ManualRunner : public SQLitePersistentCookieStore::TaskRunner {
   struct Item {
     int64 due;
     int seq;
-    Task* task;
+    base::OnceClosure task;
   };
-  ~ManualRunner() override {
-    for (Item& item : items_) delete item.task;
-  }
+  ~ManualRunner() override = default;
   std::vector<Item> items_;
   int64 now_ms_ = 0;
   int seq_ = 0;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/message_loop.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "core/ImportCache.h"
 #include "core/proto/message_ref.h"
 
@@ -252,7 +252,7 @@ class FakeImportCache : public Brindle::ImportCache {
 
  private:
   static void Answer(std::function<void()> answer) {
-    MessageLoop::current()->PostTask(FROM_HERE, base::NewClosureTask(std::move(answer)));
+    MessageLoop::current()->PostTask(FROM_HERE, std::move(answer));
   }
   scoped_refptr<base::RefCountedString> Bytes(const std::map<UniqueID, std::string>& map,
                                               const UniqueID& id) {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "base/file_util.h"
-#include "base/task.h"
+#include "base/once_closure.h"
 #include "base/waitable_event.h"
 #include "core/DataManagerContext.h"
 #include "core/EventNotification.h"
