@@ -191,7 +191,8 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     PhotoGridItem* tile = nullptr;
     ASSERT_TRUE(WaitFor([&] {
       for (PhotoGridItem* item : page->list()->findChildren<PhotoGridItem*>())
-        if (item->isVisible() && item->HasPicture() && item->photo_id() == page->photo_ids()[1])
+        if (page->list()->isVisible() && page->list()->IndexOfItem(item) >= 0 &&
+            item->HasPicture() && item->photo_id() == page->photo_ids()[1])
           tile = item;
       return tile != nullptr;
     }));

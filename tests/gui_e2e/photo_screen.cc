@@ -65,8 +65,11 @@ std::vector<PhotoGridItem*> VisibleTiles(PhotoListPage* page) {
   std::vector<PhotoGridItem*> tiles;
   QWidget* viewport = page->scroll_view()->viewport();
   const QRect view(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+  // The list paints its tiles (their widgets are hidden but for the hot
+  // one): a tile of an entry now, in view, is seen.
+  if (!page->list()->isVisible()) return tiles;
   for (PhotoGridItem* tile : page->list()->findChildren<PhotoGridItem*>()) {
-    if (!tile->isVisible()) continue;
+    if (page->list()->IndexOfItem(tile) < 0) continue;
     if (QRect(tile->mapToGlobal(QPoint(0, 0)), tile->size()).intersects(view))
       tiles.push_back(tile);
   }

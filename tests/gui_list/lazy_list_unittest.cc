@@ -2,7 +2,9 @@
 #include <set>
 #include <vector>
 
+#include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
 
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
@@ -352,10 +354,11 @@ class ReusingFactory : public ListItemFactory {
  public:
   ListItem* CreateItem(int index) override {
     ++created;
-    RefillableTile* tile = new RefillableTile();
+    RefillableTile* tile = NewTile();
     tile->filled_for = index;
     return tile;
   }
+  virtual RefillableTile* NewTile() { return new RefillableTile(); }
   bool CanReuseItems() const override { return true; }
   bool ReuseItem(ListItem* item, int index) override {
     if (refuse_all) return false;
@@ -427,5 +430,141 @@ TEST_F(LazyListTest, AReusingFactoryRefillsFarTilesInsteadOfMakingNew) {
   list_->DeleteAllItems();
   EXPECT_EQ(0, list_->GetSpareItemCount());
   EXPECT_EQ(0, ChildWidgetCount());
+  list_->SetItemFactory(nullptr);
+}
+
+namespace {
+
+// A tile its list paints: one colour for its entry, another while selected,
+// a third while hot; it counts its paints.
+class PaintedTile : public RefillableTile {
+ public:
+  static QRgb ColorOf(int entry, bool selected, bool hot) {
+    if (hot) return qRgb(0, 200, 0);
+    return selected ? qRgb(200, 0, 0) : qRgb(0, 0, 20 + entry % 200);
+  }
+  void PaintTile(QPainter* painter) override {
+    ++paints;
+    painter->fillRect(rect(), QColor(ColorOf(filled_for, IsSelected(), IsHot())));
+  }
+  int paints = 0;
+};
+
+class PaintingFactory : public ReusingFactory {
+ public:
+  RefillableTile* NewTile() override { return new PaintedTile(); }
+  bool PaintsItems() const override { return true; }
+};
+
+}  // namespace
+
+TEST_F(LazyListTest, APaintingFactorysTilesArePaintedByTheListAndOnlyTheHotOneIsShown) {
+  PaintingFactory factory;
+  list_->SetItemFactory(&factory);
+  list_->AddLazyItems(2000, QSize(165, 185));
+  RunPending();
+  auto tile = [this](int index) { return static_cast<PaintedTile*>(list_->GetItemAt(index)); };
+  // The list's picture of its visible part.
+  auto shot = [this] {
+    QImage image(list_->width(), scroll_view_->viewport()->height(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    list_->render(&image, QPoint(), QRegion(image.rect()), QWidget::DrawChildren);
+    return image;
+  };
+  auto color_at = [](const QImage& image, const QPoint& point) { return image.pixel(point); };
+  ASSERT_GT(list_->GetMadeItemCount(), 0);
+  for (int i = 0; i < list_->GetItemCount(); ++i) {
+    if (!tile(i)) continue;
+    EXPECT_TRUE(tile(i)->painted_by_list());
+    EXPECT_TRUE(tile(i)->isHidden()) << i;
+    EXPECT_EQ(list_->GetItemBounds(i), tile(i)->geometry());
+    EXPECT_EQ(i, list_->IndexOfItem(tile(i)));
+  }
+
+  // Each tile's colour at its place, nothing between them; a selection
+  // repaints with the tile's selected colour.
+  list_->SetItemSelected(1, true);
+  QImage image = shot();
+  for (int i : {0, 1, 2, 7}) {
+    EXPECT_EQ(PaintedTile::ColorOf(i, i == 1, false),
+              color_at(image, list_->GetItemBounds(i).center()))
+        << i;
+  }
+  const QRect first = list_->GetItemBounds(0);
+  EXPECT_EQ(0, qAlpha(color_at(image, QPoint(first.center().x(), first.top() - 2))));
+
+  // The pointer over a tile makes it hot and shows its widget over its
+  // place; over the next one, that one; beside the tiles, none.
+  const QPoint over_two = list_->GetItemBounds(2).center();
+  SendMouse(list_, QEvent::MouseMove, over_two, Qt::NoButton, Qt::NoButton);
+  EXPECT_TRUE(tile(2)->IsHot());
+  EXPECT_EQ(tile(2), list_->hot_item());
+  EXPECT_EQ(tile(2), list_->live_item());
+  EXPECT_FALSE(tile(2)->isHidden());
+  SendMouse(list_, QEvent::MouseMove, list_->GetItemBounds(3).center(), Qt::NoButton,
+            Qt::NoButton);
+  EXPECT_FALSE(tile(2)->IsHot());
+  EXPECT_TRUE(tile(2)->isHidden());
+  EXPECT_TRUE(tile(3)->IsHot());
+  EXPECT_FALSE(tile(3)->isHidden());
+  SendMouse(list_, QEvent::MouseMove, QPoint(first.center().x(), first.top() - 2), Qt::NoButton,
+            Qt::NoButton);
+  EXPECT_EQ(nullptr, list_->hot_item());
+  EXPECT_EQ(nullptr, list_->live_item());
+  EXPECT_TRUE(tile(3)->isHidden());
+  EXPECT_FALSE(tile(3)->IsHot());
+
+  // A hot tile scrolled far away is cooled, hidden and refilled for another
+  // entry; no tile is shown then.
+  tile(4)->SetHot(true);
+  ASSERT_EQ(tile(4), list_->live_item());
+  QPointer<PaintedTile> was_hot = tile(4);
+  ScrollTo(list_->height());
+  EXPECT_EQ(nullptr, list_->live_item());
+  EXPECT_EQ(nullptr, list_->hot_item());
+  ASSERT_FALSE(was_hot.isNull());
+  EXPECT_TRUE(was_hot->isHidden());
+  EXPECT_FALSE(was_hot->IsHot());
+  EXPECT_NE(4, list_->IndexOfItem(was_hot));
+  for (QObject* child : list_->children()) {
+    if (QWidget* widget = qobject_cast<QWidget*>(child)) EXPECT_TRUE(widget->isHidden());
+  }
+  // Painted where they now are, refilled tiles with their new entries.
+  const int last = list_->GetItemCount() - 1;
+  const QRect last_bounds = list_->GetItemBounds(last);
+  QImage end(last_bounds.size(), QImage::Format_ARGB32);
+  end.fill(Qt::transparent);
+  list_->render(&end, QPoint(), QRegion(last_bounds), QWidget::DrawChildren);
+  EXPECT_EQ(PaintedTile::ColorOf(last, false, false), end.pixel(end.rect().center()));
+  list_->SetItemFactory(nullptr);
+}
+
+// A change of one painted tile repaints that tile's place only.
+TEST_F(LazyListTest, APaintedTileRepaintsItsPlaceOnly) {
+  PaintingFactory factory;
+  list_->SetItemFactory(&factory);
+  list_->AddLazyItems(200, QSize(165, 185));
+  scroll_view_->show();
+  RunPending();
+  RunPending();
+  ASSERT_TRUE(list_->isVisible());
+  std::vector<PaintedTile*> tiles;
+  for (int i = 0; i < 6; ++i) {
+    tiles.push_back(static_cast<PaintedTile*>(list_->GetItemAt(i)));
+    ASSERT_TRUE(tiles.back());
+  }
+  scroll_view_->repaint();
+  RunPending();
+  for (PaintedTile* tile : tiles) ASSERT_GT(tile->paints, 0);
+  std::vector<int> before;
+  for (PaintedTile* tile : tiles) before.push_back(tile->paints);
+  tiles[2]->SetSelected(true);
+  RunPending();
+  for (int i = 0; i < 6; ++i) {
+    if (i == 2)
+      EXPECT_GT(tiles[i]->paints, before[i]);
+    else
+      EXPECT_EQ(before[i], tiles[i]->paints) << i;
+  }
   list_->SetItemFactory(nullptr);
 }

@@ -353,9 +353,14 @@ TEST_F(PhotoListPageTest, ABigAlbumMakesTilesOnlyNearTheViewFromCurrentData) {
     fake()->get_photos.Answer(i, names);
   EXPECT_EQ(L"p1.jpg", page->GetItem(0)->name());
 
-  // The hot tile holds the hover bar; scrolled far away, it gives it back.
+  // The list paints the tiles; the hot one alone is shown, holding the
+  // hover bar; scrolled far away, it gives it back.
+  EXPECT_TRUE(page->GetItem(0)->painted_by_list());
+  EXPECT_TRUE(page->GetItem(0)->isHidden());
   page->GetItem(0)->SetHot(true);
   ASSERT_EQ(page->GetItem(0), page->hover_bar()->parentWidget());
+  EXPECT_FALSE(page->GetItem(0)->isHidden());
+  EXPECT_TRUE(page->GetItem(1)->isHidden());
 
   // Locating the last photo makes its tile, selected, with its name.
   EXPECT_TRUE(page->LocatePhoto(Id(3000)));

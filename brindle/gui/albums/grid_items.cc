@@ -207,7 +207,7 @@ void GridItem::SetName(const std::wstring& name) {
   elided_name_.clear();
   elided_width_ = -1;
   setToolTip(QString::fromStdWString(name));
-  update();
+  UpdateTile();
 }
 
 const QString& GridItem::GetElidedName(int width) const {
@@ -221,7 +221,7 @@ const QString& GridItem::GetElidedName(int width) const {
 }
 
 void GridItem::ThumbnailChanged() {
-  update();
+  UpdateTile();
 }
 
 void GridItem::OnHotChanged(bool hot) {
@@ -229,7 +229,7 @@ void GridItem::OnHotChanged(bool hot) {
     hover_bar_.Lend(this, GetGeometry(true).hover_bar);
   else
     hover_bar_.TakeBack(this);
-  update();
+  UpdateTile();
 }
 
 // AlbumGridItem ----------------------------------------------------------------
@@ -354,22 +354,21 @@ QSize PhotoGridItem::sizeHint() const {
 }
 
 void PhotoGridItem::OnSelectedChanged(bool selected) {
-  update();
+  UpdateTile();
 }
 
-void PhotoGridItem::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
+void PhotoGridItem::PaintTile(QPainter* painter) {
   const bool selected = IsSelected();
   const GridItemGeometry geometry = GetPhotoItemGeometry(size(), IsHot());
   const QRect& r = geometry.image;
   if (selected)
-    DrawThemePixmap(&painter, QPoint(0, 0), kPhotoItemSelected);
+    DrawThemePixmap(painter, QPoint(0, 0), kPhotoItemSelected);
   if (source_) {
     const QImage thumbnail = source_->GetPhotoThumbnail(album_id_, photo_id_);
-    DrawCrop(&painter, thumbnail, GetCenteredSquareRect(thumbnail), r);
+    DrawCrop(painter, thumbnail, GetCenteredSquareRect(thumbnail), r);
   }
   if (IsHot() && hover_bar_.bar())
-    painter.fillRect(geometry.shade, QColor::fromRgba(kPhotoItemHoverShade));
-  DrawThemePixmap(&painter, geometry.frame, selected ? kPhotoItemFrameSelected : kPhotoItemFrame);
-  DrawName(&painter, geometry.label, GetElidedName(geometry.label.width()), GetNameColor());
+    painter->fillRect(geometry.shade, QColor::fromRgba(kPhotoItemHoverShade));
+  DrawThemePixmap(painter, geometry.frame, selected ? kPhotoItemFrameSelected : kPhotoItemFrame);
+  DrawName(painter, geometry.label, GetElidedName(geometry.label.width()), GetNameColor());
 }

@@ -89,7 +89,7 @@ class GridItem : public ListItem {
   // The name cut to `width` pixels of the default font, "…" at the end;
   // worked out once per name and width.
   const QString& GetElidedName(int width) const;
-  // The picture changed in the source: repaint.
+  // The picture changed in the source: repaint (UpdateTile).
   void ThumbnailChanged();
 
  protected:
@@ -161,7 +161,8 @@ class AlbumGridItem : public GridItem {
 };
 
 // A photo's tile: its thumbnail cut square, the name (lighter while
-// selected) and the page's hover bar while hot.
+// selected) and the page's hover bar while hot. It paints in PaintTile, so
+// a list may paint it without showing it.
 class PhotoGridItem : public GridItem {
   Q_OBJECT
 
@@ -183,11 +184,11 @@ class PhotoGridItem : public GridItem {
   // Every photo tile's size (its sizeHint).
   static QSize GetTileSize();
   QSize sizeHint() const override;
+  void PaintTile(QPainter* painter) override;
 
  protected:
   GridItemGeometry GetGeometry(bool hot) const override;
   void OnSelectedChanged(bool selected) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   UniqueID album_id_;

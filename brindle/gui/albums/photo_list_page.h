@@ -137,6 +137,8 @@ class PhotoListPage : public GridPage,
   ListItem* CreateItem(int index) override;
   bool CanReuseItems() const override { return true; }
   bool ReuseItem(ListItem* item, int index) override;
+  // The list paints the tiles; only the hot one is shown as a widget.
+  bool PaintsItems() const override { return true; }
 
   // ListCtrlListener:
   bool CanDrag() override;

@@ -10,8 +10,11 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QToolTip>
 
 #include "base/logging.h"
 
@@ -90,6 +93,7 @@ ListCtrl::~ListCtrl() {
   shown_items_.clear();
   made_items_.clear();
   hot_item_ = nullptr;
+  live_item_ = nullptr;
   for (ListItem* item : items) delete item;
   DeleteSpareItems();
   layout_->Uninstalled(this);
@@ -241,6 +245,7 @@ bool ListCtrl::DeleteEntry(int index) {
     // the address of a deleted view.
     layout_->RemoveSeparator(item);
     if (hot_item_ == item) hot_item_ = nullptr;
+    if (live_item_ == item) live_item_ = nullptr;
     delete item;
   }
   InvalidateLayout();
@@ -300,6 +305,7 @@ int ListCtrl::DeleteMarked(const std::vector<bool>& doomed) {
   made_items_.erase(std::remove_if(made_items_.begin(), made_items_.end(), is_gone),
                     made_items_.end());
   if (hot_item_ && is_gone(hot_item_)) hot_item_ = nullptr;
+  if (live_item_ && is_gone(live_item_)) live_item_ = nullptr;
   for (ListItem* item : gone) {
     layout_->ViewRemoved(this, item);
     layout_->RemoveSeparator(item);
@@ -317,6 +323,7 @@ void ListCtrl::DeleteAllItems() {
   made_items_.clear();
   selection_.Reset();
   hot_item_ = nullptr;
+  live_item_ = nullptr;
   DeleteSpareItems();
   layout_->ClearSeparators();
   for (ListItem* item : items) {
@@ -330,6 +337,16 @@ void ListCtrl::DeleteAllItems() {
 ListItem* ListCtrl::GetItemAt(int index) const {
   if (index < 0 || index >= GetItemCount()) return nullptr;
   return child_items_[index];
+}
+
+int ListCtrl::IndexOfItem(const ListItem* item) const {
+  if (!item) return -1;
+  if (item->made_by_list_) {
+    const int index = item->entry_index_;
+    return index >= 0 && index < GetItemCount() && child_items_[index] == item ? index : -1;
+  }
+  auto it = std::find(child_items_.begin(), child_items_.end(), item);
+  return it == child_items_.end() ? -1 : static_cast<int>(it - child_items_.begin());
 }
 
 QSize ListCtrl::GetLayoutChildSize(int index) const {
@@ -366,10 +383,11 @@ ListItem* ListCtrl::MakeLazyItem(int index) {
     return nullptr;
   }
   if (reused)
-    layout_->ViewAdded(this, item);  // still a shown child of the list
+    layout_->ViewAdded(this, item);  // still a child of the list, as it was
   else
     AdoptItem(item);
   item->made_by_list_ = true;
+  item->painted_by_list_ = factory_->PaintsItems();
   item->entry_index_ = index;
   item->setGeometry(layout_->geometry().RectAt(index));
   item->SetSelected(selection_.IsSelected(index));
@@ -384,6 +402,7 @@ void ListCtrl::ForgetMadeItem(ListItem* item) {
   if (index >= 0 && index < GetItemCount() && child_items_[index] == item)
     child_items_[index] = nullptr;
   if (hot_item_ == item) hot_item_ = nullptr;
+  if (live_item_ == item) HideLiveItem();
   layout_->ViewRemoved(this, item);
 }
 
@@ -393,8 +412,8 @@ void ListCtrl::KeepSpareItem(ListItem* item) {
   item->SetHot(false);
   item->SetSelected(false);
   // Out of the list's bounds (a tile's size above and left of them), where
-  // nothing paints it and no pointer reaches it; it stays shown, so its
-  // reuse shows nothing new.
+  // nothing paints it and no pointer reaches it; a widget stays as shown or
+  // hidden as it was, so its reuse shows nothing new.
   item->move(-2 * item->width(), -2 * item->height());
   spare_items_.push_back(item);
 }
@@ -442,10 +461,35 @@ void ListCtrl::SetItemSelected(int index, bool selected) {
 }
 
 void ListCtrl::SetHotItem(ListItem* item) {
-  if (item == hot_item_) return;
-  ListItem* old = hot_item_;
-  hot_item_ = item;
-  if (old && old->IsHot()) old->SetHot(false);
+  if (item != hot_item_) {
+    ListItem* old = hot_item_;
+    hot_item_ = item;
+    if (old && old->IsHot()) old->SetHot(false);
+  }
+  if (item && item->painted_by_list_ && item == hot_item_) ShowLiveItem(item);
+}
+
+void ListCtrl::CoolHotItem() {
+  ListItem* item = hot_item_;
+  hot_item_ = nullptr;
+  if (item) item->SetHot(false);
+}
+
+void ListCtrl::ShowLiveItem(ListItem* item) {
+  // Only the widget of an entry, at its place.
+  if (IndexOfItem(item) < 0) return;
+  if (item != live_item_) HideLiveItem();
+  live_item_ = item;
+  if (!item->isHidden()) return;
+  item->raise();
+  item->show();
+}
+
+void ListCtrl::HideLiveItem() {
+  ListItem* item = live_item_;
+  live_item_ = nullptr;
+  // The toolkit repaints the list under it, which paints the tile there.
+  if (item && !item->isHidden()) item->hide();
 }
 
 void ListCtrl::SetItemWidth(int item_width) {
@@ -492,6 +536,8 @@ void ListCtrl::Layout() {
     layout_dirty_ = false;
     laid_out_width_ = width();
     layout_->Layout(this);
+    // Painted tiles may have moved; shown widgets repaint where they went.
+    if (PaintsMadeItems()) update();
   }
   // A list sizing itself shows its items once it has its final size.
   if (!in_self_resize_) UpdateShownItems();
@@ -589,20 +635,31 @@ void ListCtrl::UpdateShownItemsPass() {
   shown_items_.clear();
   shown_first_ = first;
   shown_last_ = last;
+  // Where tiles the list paints were made now (they appear with the list's
+  // next paint there).
+  QRect made_area;
   for (int i = first; i < last; ++i) {
     ListItem* item = child_items_[i];
-    if (!item && entries_[i].lazy && factory_) item = MakeLazyItem(i);
+    if (!item && entries_[i].lazy && factory_) {
+      item = MakeLazyItem(i);
+      if (item && item->painted_by_list_) made_area |= item->geometry();
+    }
     if (!item) continue;
     if (!item->shown_by_list_) {
       item->shown_by_list_ = true;
       // Items do not overlap, so their stacking order is free: the shown
       // ones go on top, where the toolkit's searches for the child under
-      // the pointer and for covering siblings look first.
-      item->raise();
-      item->show();
+      // the pointer and for covering siblings look first. A tile the list
+      // paints stays hidden.
+      if (!item->painted_by_list_) {
+        item->raise();
+        item->show();
+      }
     }
     shown_items_.push_back(item);
   }
+  made_area &= visible;
+  if (!made_area.isEmpty()) update(made_area);
   // The lazy widgets kept outside the band stay shown.
   for (ListItem* made : made_items_) {
     if (made->entry_index_ < first || made->entry_index_ >= last) shown_items_.push_back(made);
@@ -682,13 +739,46 @@ void ListCtrl::mouseMoveEvent(QMouseEvent* event) {
     event->setAccepted(press_handled_ && OnMouseDragged(point));
     return;
   }
-  // Over the list's own area, not over an item.
-  if (hot_item_ && ItemIndexAt(point) < 0) {
-    ListItem* item = hot_item_;
-    hot_item_ = nullptr;
-    item->SetHot(false);
+  const int index = ItemIndexAt(point);
+  ListItem* item = index >= 0 ? child_items_[index] : nullptr;
+  if (item && item->painted_by_list_) {
+    // Over a tile the list paints: it turns hot and is shown over its
+    // place, where the pointer then is on the tile's widget.
+    if (!item->IsHot())
+      item->SetHot(true);
+    else
+      SetHotItem(item);
+  } else if (hot_item_ && index < 0) {
+    // Over the list's own area, not over an item.
+    CoolHotItem();
   }
+  if (live_item_ && !live_item_->IsHot()) HideLiveItem();
   event->ignore();
+}
+
+void ListCtrl::leaveEvent(QEvent* event) {
+  ScrollContentsView::leaveEvent(event);
+  // The pointer left the list and its children: a painted hot tile whose
+  // widget is not under the pointer (the list scrolled under it) hears no
+  // leave of its own.
+  if (hot_item_ && hot_item_->painted_by_list_) CoolHotItem();
+}
+
+void ListCtrl::paintEvent(QPaintEvent* event) {
+  if (!PaintsMadeItems()) return;
+  const QRegion& region = event->region();
+  QPainter painter(this);
+  for (ListItem* item : made_items_) {
+    // The shown one paints itself.
+    if (!item->painted_by_list_ || !item->isHidden()) continue;
+    const QRect bounds = item->geometry();
+    if (!region.intersects(bounds)) continue;
+    painter.save();
+    painter.setClipRect(bounds, Qt::IntersectClip);
+    painter.translate(bounds.topLeft());
+    item->PaintTile(&painter);
+    painter.restore();
+  }
 }
 
 void ListCtrl::keyPressEvent(QKeyEvent* event) {
@@ -729,6 +819,16 @@ bool ListCtrl::event(QEvent* event) {
       DoPendingLayout();
     }
     return true;
+  }
+  if (event->type() == QEvent::ToolTip) {
+    // Over a tile the list paints whose widget is not shown (the list
+    // scrolled under a still pointer): the tile's tooltip.
+    QHelpEvent* help = static_cast<QHelpEvent*>(event);
+    ListItem* item = GetItemAt(ItemIndexAt(help->pos()));
+    if (item && item->painted_by_list_ && !item->toolTip().isEmpty()) {
+      QToolTip::showText(help->globalPos(), item->toolTip(), this, item->geometry());
+      return true;
+    }
   }
   return ScrollContentsView::event(event);
 }

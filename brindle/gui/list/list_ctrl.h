@@ -65,6 +65,15 @@ class ListItemFactory {
   // trip to the server for the pointer's position per widget shown), so a
   // factory whose tiles are cheap to refill should take them back.
   virtual bool ReuseItem(ListItem* item, int index) { return false; }
+  // Whether the list paints this factory's widgets itself, all the tiles
+  // near the view in one paint of the list (ListItem::PaintTile), instead of
+  // showing a widget per tile; asked when a widget is made. The widgets then
+  // stay hidden, but for the hot one: it is shown over its place while the
+  // pointer is on it, so that what it holds (a hover bar, a tooltip) takes
+  // the pointer. A tile asks for its repaints through ListItem::UpdateTile.
+  // On X every child widget shown costs a round trip to the server, so a
+  // factory whose tiles paint without child widgets of their own should.
+  virtual bool PaintsItems() const { return false; }
 
  protected:
   virtual ~ListItemFactory() {}
@@ -74,7 +83,8 @@ class ListItemFactory {
 // that the user selects with the mouse and the keyboard, drags and opens.
 // Entries (items and separators together) are kept in display order and
 // counted in every index. The list keeps the selection (ascending indices),
-// the hot item and the anchor, and paints nothing itself.
+// the hot item and the anchor, and paints nothing itself but the tiles of a
+// factory that leaves their painting to it (ListItemFactory::PaintsItems).
 //
 // An entry is either a widget handed in (AddItem, AddSeparator, ...), kept
 // until the entry is deleted, or lazy (AddLazyItems, AddLazySeparator, ...):
@@ -157,6 +167,9 @@ class ListCtrl : public ScrollContentsView,
   // that updates one tile does nothing then: the factory makes the tile
   // from the current data when it is wanted.
   ListItem* GetItemAt(int index) const;
+  // The entry whose widget `item` is now, -1 when none (a spare widget, or
+  // one of another list).
+  int IndexOfItem(const ListItem* item) const;
   int GetItemCount() const { return static_cast<int>(child_items_.size()); }
   // Every entry's widget in display order (null for lazy entries without
   // one).
@@ -179,8 +192,12 @@ class ListCtrl : public ScrollContentsView,
   // Takes the keyboard focus, makes `index` the anchor and selects or
   // unselects it; the listener hears of it.
   void SetItemSelected(int index, bool selected);
-  // A different item becomes hot: the old one, if still hot, turns cold.
+  // A different item becomes hot: the old one, if still hot, turns cold. A
+  // tile the list paints is shown over its place (it stays shown until
+  // another tile is, or it leaves the list).
   void SetHotItem(ListItem* item);
+  // The painted tile shown as a widget now, or null.
+  ListItem* live_item() const { return live_item_; }
 
   void SetItemWidth(int item_width);
   void SetTopMargin(int top_margin);
@@ -224,7 +241,10 @@ class ListCtrl : public ScrollContentsView,
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Paints the tiles the list paints that lie in the region asked for.
+  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -271,6 +291,17 @@ class ListCtrl : public ScrollContentsView,
   // A spare widget the factory refilled for lazy entry `index`, or null.
   ListItem* ReuseSpareItem(int index);
   void DeleteSpareItems();
+  // Shows a painted tile of an entry as a widget over its place (hiding
+  // the one shown before), or hides the one shown.
+  void ShowLiveItem(ListItem* item);
+  void HideLiveItem();
+  // Turns the hot item cold and forgets it.
+  void CoolHotItem();
+  // Whether the widgets made for lazy entries are painted by the list (one
+  // factory makes them all).
+  bool PaintsMadeItems() const {
+    return !made_items_.empty() && made_items_.front()->painted_by_list_;
+  }
   // Makes the item a hidden child of the list.
   void AdoptItem(ListItem* item);
   void InvalidateLayout();
@@ -294,6 +325,8 @@ class ListCtrl : public ScrollContentsView,
   // reuse (none unless the factory reuses).
   std::vector<ListItem*> spare_items_;
   ListItem* hot_item_ = nullptr;
+  // The painted tile shown as a widget (see SetHotItem), or null.
+  ListItem* live_item_ = nullptr;
   ListSelection selection_;
 
   // The press was taken, so its drag and release belong to the list.

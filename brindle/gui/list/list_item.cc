@@ -1,5 +1,7 @@
 #include "brindle/gui/list/list_item.h"
 
+#include <QPainter>
+
 #include "brindle/gui/list/list_ctrl.h"
 
 ListItem::ListItem(QWidget* parent) : QWidget(parent) {
@@ -26,9 +28,22 @@ void ListItem::SetHot(bool hot) {
   OnHotChanged(hot);
 }
 
-void ListItem::OnSelectedChanged(bool selected) { update(); }
+void ListItem::UpdateTile() {
+  if (painted_by_list_ && isHidden()) {
+    if (ListCtrl* list = GetListCtrl()) list->update(geometry());
+    return;
+  }
+  update();
+}
 
-void ListItem::OnHotChanged(bool hot) { update(); }
+void ListItem::OnSelectedChanged(bool selected) { UpdateTile(); }
+
+void ListItem::OnHotChanged(bool hot) { UpdateTile(); }
+
+void ListItem::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  PaintTile(&painter);
+}
 
 void ListItem::enterEvent(QEnterEvent* event) {
   QWidget::enterEvent(event);

@@ -6,6 +6,7 @@
 #include "base/basictypes.h"
 
 class ListCtrl;
+class QPainter;
 
 // One tile (or separator row) of a ListCtrl; pages subclass it to draw and
 // fill it. An item must be a direct child of its list, which owns it,
@@ -13,6 +14,10 @@ class ListCtrl;
 // the list (far-away items are hidden and cost nothing to paint). The
 // widget of a lazy entry is made by the list's item factory when the entry
 // comes near the visible part and deleted when it moves far away.
+//
+// A tile may instead be painted by its list, in the list's own paint, while
+// its widget stays hidden (see ListItemFactory::PaintsItems): it then draws
+// in PaintTile and asks for repaints through UpdateTile.
 //
 // The preferred size is sizeHint(); subclasses give one.
 class ListItem : public QWidget {
@@ -38,10 +43,23 @@ class ListItem : public QWidget {
   // The list the item is in, or null.
   ListCtrl* GetListCtrl() const;
 
+  // Draws the tile with `painter` in the tile's own coordinates (0, 0 to its
+  // size). The widget's paint comes here, and so does the list's paint of a
+  // tile it paints itself. Nothing by default.
+  virtual void PaintTile(QPainter* painter) {}
+  // Asks for a repaint of the tile: of the widget while it is shown, else of
+  // its place in the list when the list paints it.
+  void UpdateTile();
+  // Whether the list paints the tile (its widget is shown only while hot).
+  bool painted_by_list() const { return painted_by_list_; }
+
  protected:
   // Both repaint by default.
   virtual void OnSelectedChanged(bool selected);
   virtual void OnHotChanged(bool hot);
+
+  // Paints through PaintTile.
+  void paintEvent(QPaintEvent* event) override;
 
   void enterEvent(QEnterEvent* event) override;
   // Sent only when the pointer leaves the item and everything inside it.
@@ -60,6 +78,8 @@ class ListItem : public QWidget {
   // as entries come and go).
   bool made_by_list_ = false;
   int entry_index_ = -1;
+  // Painted by the list (its factory's PaintsItems when it was made).
+  bool painted_by_list_ = false;
 
   DISALLOW_COPY_AND_ASSIGN(ListItem);
 };
