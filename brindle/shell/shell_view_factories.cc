@@ -5,37 +5,36 @@
 #include <QObject>
 
 #include "brindle/gui/dialogs/unsupported_files_view.h"
-#include "brindle/gui/frame/main_panes.h"
-#include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/main_window.h"
 #include "brindle/gui/frame/top_bar_view.h"
+#include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/login/new_login_view.h"
 #include "brindle/gui/photo_view/photo_overlay_view.h"
 #include "brindle/shell/app_page_factories.h"
-#include "brindle/shell/shell_views.h"
 #include "brindle/shell/workflow_controller.h"
 
 void RegisterShellViewFactories() {
+  ViewMakers* makers = ViewMakers::GetInstance();
+
   // The pages of the page container.
   RegisterAppPageFactories();
 
   // The main window.
-  MainUIHub::GetInstance()->SetMainWindowFactory(
-      [](bool relogin) { return std::make_unique<MainWindow>(relogin); });
+  makers->SetMainWindow([](bool relogin) { return std::make_unique<MainWindow>(relogin); });
 
   // Its login view: no automatic log-in in the window that follows a log-out.
-  SetLoginViewFactory([](bool relogin, LoginDoneHandler on_login_done) -> QWidget* {
+  makers->SetLoginView([](bool relogin, LoginDoneHandler on_login_done) -> QWidget* {
     NewLoginView* view = new NewLoginView(std::move(on_login_done));
     view->SetSuppressAutoLogin(relogin);
     return view;
   });
-  shell_views::SetLoginPaneMaker(
-      [](QWidget* client, bool relogin, shell_views::LoginDoneHandler on_login_done) -> QWidget* {
+  makers->SetLoginPane(
+      [](QWidget* client, bool relogin, LoginDoneHandler on_login_done) -> QWidget* {
         return CreateLoginPane(client, relogin, std::move(on_login_done));
       });
 
   // Its top bar; "登出" logs out through the controller.
-  SetTopBarFactory([]() -> QWidget* {
+  makers->SetTopBar([]() -> QWidget* {
     TopBarView* bar = new TopBarView();
     QObject::connect(bar, &TopBarView::LogoutRequested,
                      [] { WorkflowController::GetInstance()->Logout(false); });
@@ -43,10 +42,10 @@ void RegisterShellViewFactories() {
   });
 
   // The photo detail over the window.
-  SetPhotoOverlayFactory([]() -> QWidget* { return new PhotoOverlayView(); });
+  makers->SetPhotoOverlay([]() -> QWidget* { return new PhotoOverlayView(); });
 
   // The notice of files an import refused.
-  shell_views::SetUnsupportedFilesViewMaker(
+  makers->SetUnsupportedFilesView(
       [](int32 asked, int32 imported, const scoped_refptr<RefusedFileList>& refused) -> QWidget* {
         UnsupportedFilesView* view = new UnsupportedFilesView();
         view->SetReport(asked, imported, refused);

@@ -16,13 +16,13 @@
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/dialogs/alert_box_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/photo_view/slide_show_controller.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/saved_window_placement.h"
 #include "brindle/shell/service_settings.h"
-#include "brindle/shell/shell_views.h"
 #include "core/brindle_thread.h"
 
 namespace {
@@ -268,7 +268,7 @@ void WorkflowController::OnPhotoOrientationChanged(const UniqueID& photo) {
 
 void WorkflowController::OnImportReport(int32 asked, int32 imported,
                                         const scoped_refptr<RefusedFileList>& refused) {
-  QWidget* notice = shell_views::MakeUnsupportedFilesView(asked, imported, refused);
+  QWidget* notice = ViewMakers::GetInstance()->MakeUnsupportedFilesView(asked, imported, refused);
   if (notice) MainUIHub::GetInstance()->ShowDialog(notice);
 }
 

@@ -17,6 +17,7 @@
 #include "brindle/gui/dialogs/alert_box_view.h"
 #include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/scoped_program_config.h"
@@ -71,7 +72,7 @@ class AlbumListPageTest : public gui_test::ModelsTest {
     SetFileDialogRunnerForTesting(&dialogs_);
     config_ = std::make_unique<gui_test::ScopedProgramConfig>(nullptr);
     hub_ = MainUIHub::GetInstance();
-    hub_->SetMainWindowFactory([this](bool relogin) {
+    ViewMakers::GetInstance()->SetMainWindow([this](bool relogin) {
       auto window = std::make_unique<nav_test::FakeMainWindow>(relogin, true);
       window_ = window.get();
       return std::unique_ptr<MainWindowInterface>(std::move(window));

@@ -6,6 +6,7 @@
 #include "brindle/data/data_layer.h"
 #include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/dialogs/constrained_view.h"
+#include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
@@ -36,7 +37,8 @@ StandInMainWindow::StandInMainWindow(bool relogin) {
   client_registration_ = std::make_unique<ScopedViewRegistration>(VIEW_ID_CLIENT_VIEW, client_);
   new ConstrainedDialogStack(client_);
 
-  login_pane_ = shell_views::MakeLoginPane(client_, relogin, [this] { OnLoginDone(); });
+  login_pane_ =
+      ViewMakers::GetInstance()->MakeLoginPane(client_, relogin, [this] { OnLoginDone(); });
   if (login_pane_) client_layout->addWidget(login_pane_);
 }
 
@@ -75,7 +77,7 @@ void StandInMainWindow::OnLoginDone() {
   signed_in_ = true;
 }
 
-StandInLoginPane::StandInLoginPane(QWidget* client, shell_views::LoginDoneHandler on_login_done)
+StandInLoginPane::StandInLoginPane(QWidget* client, LoginDoneHandler on_login_done)
     : QWidget(client), on_login_done_(std::move(on_login_done)), weak_factory_(this) {
   QVBoxLayout* layout = new QVBoxLayout(this);
   layout->addStretch();

@@ -12,15 +12,15 @@
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
 #include "base/weak_ptr.h"
+#include "brindle/gui/frame/main_panes.h"
 #include "brindle/gui/frame/main_ui_interfaces.h"
-#include "brindle/shell/shell_views.h"
 #include "core/AccountManager.h"
 #include "core/proto/message_ref.h"
 
 class ScopedViewRegistration;
 
 // A plain main window for the controller's tests, which register no real
-// window (RegisterShellViewFactories is not called): a client view (with its
+// window (the registry of makers holds no real one): a client view (with its
 // in-window dialog stack) that shows the login pane and, once logged in, the
 // signed-in account. Closing it asks the controller, as the real window does.
 class StandInMainWindow : public QWidget, public MainWindowInterface {
@@ -60,7 +60,7 @@ class StandInLoginPane : public QWidget {
   Q_OBJECT
 
  public:
-  StandInLoginPane(QWidget* client, shell_views::LoginDoneHandler on_login_done);
+  StandInLoginPane(QWidget* client, LoginDoneHandler on_login_done);
   ~StandInLoginPane() override;
 
   QLineEdit* login_field() const { return login_; }
@@ -73,7 +73,7 @@ class StandInLoginPane : public QWidget {
   void OnLoginResult(Brindle::AccountManager::LoginStatus status,
                      scoped_refptr<Protobuf::Account> account);
 
-  shell_views::LoginDoneHandler on_login_done_;
+  LoginDoneHandler on_login_done_;
   QLineEdit* login_ = nullptr;
   QLineEdit* password_ = nullptr;
   QPushButton* submit_ = nullptr;

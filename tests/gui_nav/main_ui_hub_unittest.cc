@@ -12,6 +12,7 @@
 #include "brindle/gui/controls/app_modal_dialog.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/dialogs/alert_box_view.h"
+#include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/frame/window_placement.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
@@ -100,7 +101,7 @@ class MainUIHubTest : public gui_test::FakeDataLayerTest {
     RegisterPageFactory(kContactPageId, &contact_);
     RegisterPageFactory(kPhotosPageId, &photos_);
     hub_ = MainUIHub::GetInstance();
-    hub_->SetMainWindowFactory([this](bool relogin) {
+    ViewMakers::GetInstance()->SetMainWindow([this](bool relogin) {
       relogins_.push_back(relogin);
       auto window = std::make_unique<FakeMainWindow>(relogin, logged_in_);
       windows_.push_back(window.get());
@@ -161,7 +162,7 @@ TEST_F(MainUIHubTest, ReloginDestroysTheOldWindowBeforeTheNewOneRegisters) {
   QPointer<FakeMainWindow> old_window = Window();
   // The factory runs after the old window is gone.
   bool old_gone_first = false;
-  hub_->SetMainWindowFactory([&](bool relogin) {
+  ViewMakers::GetInstance()->SetMainWindow([&](bool relogin) {
     old_gone_first = !old_window;
     return std::unique_ptr<MainWindowInterface>(new FakeMainWindow(relogin, true));
   });

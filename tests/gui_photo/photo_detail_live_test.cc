@@ -25,6 +25,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/main_window.h"
 #include "brindle/gui/frame/page_container_view.h"
+#include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/photo_view/exif_panel_view.h"
 #include "brindle/gui/photo_view/image_display_view.h"
 #include "brindle/gui/photo_view/photo_note_dialog.h"
@@ -66,13 +67,14 @@ class PhotoDetailLiveTest : public gui_test::LiveDataLayerTest {
     AddPhotos(kSharedAlbum, "朋友的", Protobuf::LINKED_IN, {4});
     ASSERT_NO_FATAL_FAILURE(StartService());
 
-    SetLoginViewFactory([this](bool relogin, LoginDoneHandler done) -> QWidget* {
-      login_done_ = std::move(done);
-      return new QWidget;
-    });
-    SetPhotoOverlayFactory([]() -> QWidget* { return new PhotoOverlayView(); });
+    ViewMakers::GetInstance()->SetLoginView(
+        [this](bool relogin, LoginDoneHandler done) -> QWidget* {
+          login_done_ = std::move(done);
+          return new QWidget;
+        });
+    ViewMakers::GetInstance()->SetPhotoOverlay([]() -> QWidget* { return new PhotoOverlayView(); });
     hub_ = MainUIHub::GetInstance();
-    hub_->SetMainWindowFactory(
+    ViewMakers::GetInstance()->SetMainWindow(
         [](bool relogin) { return std::make_unique<MainWindow>(relogin); });
     // As at start-up: the controller starts the data layer and observes the
     // modules; the window is made after the log-in.
@@ -103,11 +105,11 @@ class PhotoDetailLiveTest : public gui_test::LiveDataLayerTest {
 
   void TearDown() override {
     // The window goes first (a factory-less hub makes no new one).
-    hub_->SetMainWindowFactory(nullptr);
+    ViewMakers::GetInstance()->SetMainWindow(nullptr);
     hub_->CreateMainWindow(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SetLoginViewFactory(nullptr);
-    SetPhotoOverlayFactory(nullptr);
+    ViewMakers::GetInstance()->SetLoginView(nullptr);
+    ViewMakers::GetInstance()->SetPhotoOverlay(nullptr);
     controller_->Shutdown();
     hub_->SetSlideShow(nullptr);
     hub_->Reset();

@@ -21,6 +21,7 @@
 #include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
+#include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/list/flow_container_view.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -61,7 +62,7 @@ class PhotoListPageTest : public gui_test::ModelsTest {
     gui_test::ModelsTest::SetUp();
     config_ = std::make_unique<gui_test::ScopedProgramConfig>(nullptr);
     hub_ = MainUIHub::GetInstance();
-    hub_->SetMainWindowFactory([this](bool relogin) {
+    ViewMakers::GetInstance()->SetMainWindow([this](bool relogin) {
       auto window = std::make_unique<nav_test::FakeMainWindow>(relogin, true);
       window_ = window.get();
       return std::unique_ptr<MainWindowInterface>(std::move(window));

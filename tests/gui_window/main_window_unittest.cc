@@ -17,6 +17,7 @@
 #include "brindle/gui/frame/main_window_layout.h"
 #include "brindle/gui/frame/message_view.h"
 #include "brindle/gui/frame/page_container_view.h"
+#include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/workflow_controller.h"
@@ -149,14 +150,14 @@ class MainWindowTest : public gui_test::FakeDataLayerTest {
     gui_test::FakeDataLayerTest::SetUp();
     ASSERT_TRUE(GuiDataManager::GetInstance()->InitModules());
     controller_ = new TestController();
-    SetLoginViewFactory([this](bool relogin, LoginDoneHandler done) {
+    ViewMakers::GetInstance()->SetLoginView([this](bool relogin, LoginDoneHandler done) {
       login_ = new RecordingLoginView(relogin, done);
       return login_.data();
     });
-    SetTopBarFactory([] { return new ControlsTopBar(); });
+    ViewMakers::GetInstance()->SetTopBar([] { return new ControlsTopBar(); });
     hub_ = MainUIHub::GetInstance();
     hub_->Init();
-    hub_->SetMainWindowFactory([this](bool relogin) {
+    ViewMakers::GetInstance()->SetMainWindow([this](bool relogin) {
       auto window = std::make_unique<MainWindow>(relogin);
       window->SetQuitHandlerForTesting([this] { ++quits_; });
       windows_.push_back(window.get());
@@ -165,8 +166,8 @@ class MainWindowTest : public gui_test::FakeDataLayerTest {
   }
   void TearDown() override {
     RunDeferredDeletes();
-    SetLoginViewFactory(nullptr);
-    SetTopBarFactory(nullptr);
+    ViewMakers::GetInstance()->SetLoginView(nullptr);
+    ViewMakers::GetInstance()->SetTopBar(nullptr);
     controller_ = nullptr;
     GuiDataManager::GetInstance()->ShutdownModules();
     gui_test::FakeDataLayerTest::TearDown();

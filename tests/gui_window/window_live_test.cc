@@ -28,6 +28,7 @@
 #include "brindle/gui/frame/main_window.h"
 #include "brindle/gui/frame/message_view.h"
 #include "brindle/gui/frame/top_bar_view.h"
+#include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/home/message_line_view.h"
 #include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
@@ -89,13 +90,14 @@ class WindowLiveTest : public gui_test::LiveDataLayerTest {
     controller_ = new WorkflowController;
     RegisterAppPageFactories();
     RegisterPageFactory(kPhotosPageId, &photos_page_);
-    SetLoginViewFactory([this](bool relogin, LoginDoneHandler done) {
+    ViewMakers::GetInstance()->SetLoginView([this](bool relogin, LoginDoneHandler done) {
       login_ = new LoginStandIn(std::move(done));
       return login_.data();
     });
-    SetTopBarFactory([] { return new TopBarView(); });
+    ViewMakers::GetInstance()->SetTopBar([] { return new TopBarView(); });
     hub_ = MainUIHub::GetInstance();
-    hub_->SetMainWindowFactory([](bool relogin) { return std::make_unique<MainWindow>(relogin); });
+    ViewMakers::GetInstance()->SetMainWindow(
+        [](bool relogin) { return std::make_unique<MainWindow>(relogin); });
     controller_->Init();
     PageNavigator::GetInstance()->AddObserver(&navigations_);
   }
@@ -104,8 +106,8 @@ class WindowLiveTest : public gui_test::LiveDataLayerTest {
     PageNavigator::GetInstance()->RemoveObserver(&navigations_);
     if (hub_) hub_->DestroyMainWindowForShutdown();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SetLoginViewFactory(nullptr);
-    SetTopBarFactory(nullptr);
+    ViewMakers::GetInstance()->SetLoginView(nullptr);
+    ViewMakers::GetInstance()->SetTopBar(nullptr);
     if (controller_) controller_->Shutdown();
     LiveDataLayerTest::TearDown();
     controller_ = nullptr;

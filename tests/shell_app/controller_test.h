@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/view_makers.h"
 #include "brindle/shell/workflow_controller.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/stand_in_main_window.h"
@@ -35,7 +36,7 @@ class WorkflowControllerTest : public gui_test::FakeDataLayerTest {
   void SetUp() override {
     gui_test::FakeDataLayerTest::SetUp();
     WorkflowController::ResetDelayedInitializeForTesting();
-    MainUIHub::GetInstance()->SetMainWindowFactory([this](bool relogin) {
+    ViewMakers::GetInstance()->SetMainWindow([this](bool relogin) {
       windows_made_.push_back(relogin);
       return std::make_unique<StandInMainWindow>(relogin);
     });

@@ -18,9 +18,9 @@
 #include "brindle/gui/controls/app_modal_dialog.h"
 #include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
-#include "brindle/shell/shell_views.h"
 #include "core/notification.h"
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
@@ -234,12 +234,12 @@ TEST_F(WorkflowControllerTest, ImportReportShowsTheRegisteredNotice) {
   scoped_refptr<RefusedFileList> refused(new RefusedFileList());
 
   // No maker: nothing shown.
-  shell_views::SetUnsupportedFilesViewMaker(nullptr);
+  ViewMakers::GetInstance()->SetUnsupportedFilesView(nullptr);
   controller_->OnImportReport(3, 1, refused);
   EXPECT_TRUE(dialogs->hosts().empty());
 
   int made = 0;
-  shell_views::SetUnsupportedFilesViewMaker(
+  ViewMakers::GetInstance()->SetUnsupportedFilesView(
       [&made](int32 asked, int32 imported, const scoped_refptr<RefusedFileList>&) -> QWidget* {
         EXPECT_EQ(3, asked);
         EXPECT_EQ(1, imported);
@@ -257,7 +257,7 @@ TEST_F(WorkflowControllerTest, ImportReportShowsTheRegisteredNotice) {
   GuiDataManager::GetInstance()->GetNotificationModel()->NotifyImportReport(3, 1, refused);
   RunPending();
   EXPECT_EQ(1, made);
-  shell_views::SetUnsupportedFilesViewMaker(nullptr);
+  ViewMakers::GetInstance()->SetUnsupportedFilesView(nullptr);
 }
 
 }  // namespace

@@ -6,44 +6,23 @@
 #include <QWindow>
 
 #include "brindle/gui/frame/main_window_layout.h"
+#include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/view_ids.h"
 
-namespace {
-
-LoginViewFactory& LoginViews() {
-  static LoginViewFactory factory;
-  return factory;
-}
-
-TopBarFactory& TopBars() {
-  static TopBarFactory factory;
-  return factory;
-}
-
-PhotoOverlayFactory& PhotoOverlays() {
-  static PhotoOverlayFactory factory;
-  return factory;
-}
-
-}  // namespace
-
-void SetLoginViewFactory(LoginViewFactory factory) { LoginViews() = std::move(factory); }
-void SetTopBarFactory(TopBarFactory factory) { TopBars() = std::move(factory); }
-void SetPhotoOverlayFactory(PhotoOverlayFactory factory) { PhotoOverlays() = std::move(factory); }
-
 QWidget* CreateLoginViewPane(bool relogin, LoginDoneHandler on_login_done) {
-  if (LoginViews()) return LoginViews()(relogin, std::move(on_login_done));
+  if (const LoginViewFactory& maker = ViewMakers::GetInstance()->login_view())
+    return maker(relogin, std::move(on_login_done));
   // No login view: an empty pane; the log-in is someone else's to finish.
   return new QWidget();
 }
 
 QWidget* CreateTopBarPane() {
-  if (TopBars()) return TopBars()();
+  if (const TopBarFactory& maker = ViewMakers::GetInstance()->top_bar()) return maker();
   return new StandInTopBar();
 }
 
 QWidget* CreatePhotoOverlayPane() {
-  if (PhotoOverlays()) return PhotoOverlays()();
+  if (const PhotoOverlayFactory& maker = ViewMakers::GetInstance()->photo_overlay()) return maker();
   return new StandInPhotoOverlay();
 }
 

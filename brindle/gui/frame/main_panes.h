@@ -10,10 +10,10 @@
 #include "brindle/gui/view_registry.h"
 
 // The panes of the main window that other parts of the program build: the
-// login view, the top bar and the photo overlay. The client view asks these
-// factories; start-up plugs in the real panes (each one setter), and a pane
-// nobody plugged in is a stand-in that registers its view id and does
-// nothing else. UI thread only.
+// login view, the top bar and the photo overlay. The client view makes them
+// with the makers of the view registry of makers (view_makers.h), which
+// start-up fills with the real panes; a pane without a maker is a stand-in
+// that registers its view id and does nothing else. UI thread only.
 
 // What the window asks the top bar (view id 11) when it classifies a point.
 class TopBarFrameInterface {
@@ -39,11 +39,7 @@ typedef std::function<QWidget*()> TopBarFactory;
 // PhotoOverlayInterface); made hidden.
 typedef std::function<QWidget*()> PhotoOverlayFactory;
 
-// An empty factory brings the stand-in back.
-void SetLoginViewFactory(LoginViewFactory factory);
-void SetTopBarFactory(TopBarFactory factory);
-void SetPhotoOverlayFactory(PhotoOverlayFactory factory);
-
+// Each from its maker in ViewMakers, else the stand-in.
 QWidget* CreateLoginViewPane(bool relogin, LoginDoneHandler on_login_done);
 QWidget* CreateTopBarPane();
 QWidget* CreatePhotoOverlayPane();

@@ -13,6 +13,7 @@
 #include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/cache_settings_dialog.h"
 #include "brindle/gui/frame/page_container_view.h"
+#include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/frame/window_placement.h"
 #include "brindle/gui/view_ids.h"
 
@@ -55,10 +56,6 @@ MainUIHub::~MainUIHub() {
   DestroyMainWindow();
 }
 
-void MainUIHub::SetMainWindowFactory(MainWindowFactory factory) {
-  window_factory_ = std::move(factory);
-}
-
 void MainUIHub::Init() {
   ViewRegistry::AddObserver(this);
   ViewRegistry::Clear();
@@ -83,8 +80,9 @@ void MainUIHub::Reset() {
 
 void MainUIHub::CreateMainWindow(bool relogin) {
   DestroyMainWindow();
-  if (!window_factory_) return;
-  window_ = window_factory_(relogin);
+  const MainWindowFactory& maker = ViewMakers::GetInstance()->main_window();
+  if (!maker) return;
+  window_ = maker(relogin);
   if (!window_) return;
   window_widget_ = window_->GetWidget();
   window_is_widget_ = dynamic_cast<QWidget*>(window_.get()) != nullptr;

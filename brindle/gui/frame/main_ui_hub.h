@@ -26,8 +26,8 @@ struct DefaultSingletonTraits;
 // after log-in and runs the first-run cache folder dialog. UI thread only,
 // except GetInstance.
 //
-// The main window comes from the factory set at start-up
-// (SetMainWindowFactory); the hub owns it. A window closed for a re-login
+// The main window comes from its maker in the registry of makers
+// (ViewMakers::main_window, view_makers.h); the hub owns it. A window closed for a re-login
 // is only hidden; the next CreateMainWindow destroys it outright before the
 // new one is made, so every old view leaves the view registry before a new
 // one registers.
@@ -38,8 +38,6 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   // Made on first use; destroyed by the exit-time manager (with the window).
   static MainUIHub* GetInstance();
 
-  // Start-up: how main windows are made.
-  void SetMainWindowFactory(MainWindowFactory factory);
   // The slide-show controller in use, or null; not owned. Its owner sets it
   // and clears it before destroying it.
   void SetSlideShow(SlideShowInterface* slide_show) { slide_show_ = slide_show; }
@@ -140,7 +138,6 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   QPointer<QWidget> left_panel_;
   QPointer<QWidget> page_container_;
 
-  MainWindowFactory window_factory_;
   std::unique_ptr<MainWindowInterface> window_;
   // The window's widget, to notice a window deleted by someone else.
   QPointer<QWidget> window_widget_;

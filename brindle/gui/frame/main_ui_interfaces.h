@@ -15,8 +15,8 @@ class QWidget;
 // with a checked cast of the registered view and does nothing when the view
 // or the interface is missing.
 
-// The main window: one top-level widget, made by the factory the program
-// hands the hub at start-up and owned by the hub.
+// The main window: one top-level widget, made by the main-window maker of
+// the registry of makers (view_makers.h) and owned by the hub.
 class MainWindowInterface {
  public:
   virtual ~MainWindowInterface() {}

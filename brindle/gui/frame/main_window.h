@@ -13,9 +13,10 @@ class BrindleClientView;
 // The program's one top-level window: frameless, its top bar is the caption
 // and the window itself does the resize borders. It holds the client view
 // (the login view first, the panes after the log-in) over its whole area.
-// Made by the main-UI hub through the factory start-up sets:
+// Made by the main-UI hub through the maker start-up enters in the registry
+// of makers:
 //
-//   MainUIHub::GetInstance()->SetMainWindowFactory(
+//   ViewMakers::GetInstance()->SetMainWindow(
 //       [](bool relogin) { return std::make_unique<MainWindow>(relogin); });
 //   MainUIHub::GetInstance()->CreateMainWindow(false);  // makes and shows it
 //

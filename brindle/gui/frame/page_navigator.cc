@@ -6,6 +6,7 @@
 
 #include "base/logging.h"
 #include "base/singleton.h"
+#include "brindle/gui/frame/view_makers.h"
 
 const char kHomePageId[] = "w4k.home";
 const char kContactPageId[] = "w4k.contact";
@@ -43,7 +44,7 @@ PageNavigator::PageNavigator() {}
 PageNavigator::~PageNavigator() { DestroyAllPages(); }
 
 void PageNavigator::RegisterFactory(const std::string& page_id, AppPageFactory* factory) {
-  factories_[page_id] = factory;
+  ViewMakers::GetInstance()->SetPageFactory(page_id, factory);
 }
 
 bool PageNavigator::Navigate(const std::string& page_id, const NavigationParams* params) {
@@ -149,9 +150,9 @@ AppPage* PageNavigator::GetPage(const std::string& page_id) const {
 }
 
 AppPage* PageNavigator::CreatePage(const std::string& page_id) {
-  auto factory = factories_.find(page_id);
-  if (factory == factories_.end() || !factory->second) return nullptr;
-  AppPage* page = factory->second->Create();
+  AppPageFactory* factory = ViewMakers::GetInstance()->page_factory(page_id);
+  if (!factory) return nullptr;
+  AppPage* page = factory->Create();
   if (!page) return nullptr;
   if (QWidget* view = page->GetView()) view->setVisible(false);
   page->page_id_ = page_id;

@@ -113,7 +113,9 @@ class PageNavigator {
   // The navigator if it exists (page destructors at exit).
   static PageNavigator* GetIfExists();
 
-  // A second registration under an id replaces the first. Factories are not
+  // Enters |factory| under |page_id| in the registry of makers
+  // (ViewMakers, view_makers.h), which the navigator makes its pages with. A
+  // second registration under an id replaces the first. Factories are not
   // owned.
   void RegisterFactory(const std::string& page_id, AppPageFactory* factory);
 
@@ -166,7 +168,6 @@ class PageNavigator {
   void OnPageDeleted(AppPage* page);
 
   ObserverList<PageNavigatorObserver> observers_;
-  std::map<std::string, AppPageFactory*> factories_;
   std::map<std::string, AppPage*> pages_;
   AppPage* current_ = nullptr;
   PageHost* host_ = nullptr;
@@ -174,7 +175,8 @@ class PageNavigator {
   DISALLOW_COPY_AND_ASSIGN(PageNavigator);
 };
 
-// PageNavigator::RegisterFactory on the navigator.
+// PageNavigator::RegisterFactory on the navigator: start-up's and the
+// tests' way to enter a page's factory.
 void RegisterPageFactory(const std::string& page_id, AppPageFactory* factory);
 
 #endif  // BRINDLE_GUI_FRAME_PAGE_NAVIGATOR_H_

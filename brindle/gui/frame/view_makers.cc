@@ -1,0 +1,33 @@
+#include "brindle/gui/frame/view_makers.h"
+
+#include <utility>
+
+#include "base/singleton.h"
+
+// static
+ViewMakers* ViewMakers::GetInstance() { return Singleton<ViewMakers>::get(); }
+
+ViewMakers::ViewMakers() {}
+
+ViewMakers::~ViewMakers() {}
+
+void ViewMakers::SetPageFactory(const std::string& page_id, AppPageFactory* factory) {
+  page_factories_[page_id] = factory;
+}
+
+AppPageFactory* ViewMakers::page_factory(const std::string& page_id) const {
+  auto it = page_factories_.find(page_id);
+  return it == page_factories_.end() ? nullptr : it->second;
+}
+
+QWidget* ViewMakers::MakeLoginPane(QWidget* client, bool relogin,
+                                   LoginDoneHandler on_login_done) const {
+  if (!login_pane_) return nullptr;
+  return login_pane_(client, relogin, std::move(on_login_done));
+}
+
+QWidget* ViewMakers::MakeUnsupportedFilesView(int32 asked, int32 imported,
+                                              const scoped_refptr<RefusedFileList>& refused) const {
+  if (!unsupported_files_view_) return nullptr;
+  return unsupported_files_view_(asked, imported, refused);
+}
