@@ -99,6 +99,8 @@ class AccountPage : public QWidget {
   virtual void OnPhotoDownloaded(bool ok, int code, std::string bytes);
 
   const AccountInfo& account_info() const { return info_; }
+  // What the page was made from; its views take what they need from it.
+  const PageContext& context() const { return context_; }
   BackHomeHeaderView* header() const { return header_; }
   SpaceInfoView* space_view() const { return space_view_; }
   AvatarEditView* avatar_view() const { return avatar_view_; }
@@ -110,8 +112,6 @@ class AccountPage : public QWidget {
  protected:
   // Reads the current account into the profile copy.
   explicit AccountPage(const PageContext& context, QWidget* parent = nullptr);
-
-  const PageContext& context() const { return context_; }
 
   // Builds the child views; called by the page's constructor.
   virtual void CreateChildren() = 0;
