@@ -3,8 +3,8 @@
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/page_navigator.h"
-#include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/home/home_page.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
 
 // Account pages.
 #include "brindle/gui/account/email_account_page.h"
@@ -23,8 +23,7 @@
 
 // A page adds its line here, in a block of its own:
 //
-//   static ContextAppPageFactory<TaskPage> task_page_factory;
-//   Register(kTaskPageId, &task_page_factory, context);
+//   RegisterPage<TaskPage>(kTaskPageId, context);
 
 PageContext ProgramPageContext() {
   // The navigator is asked last: made after the others when it is new, it
@@ -37,11 +36,12 @@ PageContext ProgramPageContext() {
 
 namespace {
 
+// One factory per page class, handed the context of this registration.
 template <class Page>
-void Register(const char* page_id, ContextAppPageFactory<Page>* factory,
-              const PageContext& context) {
-  factory->set_context(context);
-  RegisterPageFactory(page_id, factory);
+void RegisterPage(const char* page_id, const PageContext& context) {
+  static ContextAppPageFactory<Page> factory;
+  factory.set_context(context);
+  RegisterPageFactory(page_id, &factory);
 }
 
 }  // namespace
@@ -49,30 +49,18 @@ void Register(const char* page_id, ContextAppPageFactory<Page>* factory,
 void RegisterAppPageFactories() {
   const PageContext context = ProgramPageContext();
   // The home page.
-  static ContextAppPageFactory<HomePage> home_page_factory;
-  Register(kHomePageId, &home_page_factory, context);
+  RegisterPage<HomePage>(kHomePageId, context);
   // Account pages (kept alive until log-out).
-  static ContextAppPageFactory<EmailAccountPage> email_account_page_factory;
-  Register(kEmailAccountPageId, &email_account_page_factory, context);
-  static ContextAppPageFactory<PhoneAccountPage> phone_account_page_factory;
-  Register(kPhoneAccountPageId, &phone_account_page_factory, context);
-  static ContextAppPageFactory<KorvexAccountPage> korvex_account_page_factory;
-  Register(kKorvexAccountPageId, &korvex_account_page_factory, context);
-  static ContextAppPageFactory<MirvelAccountPage> mirvel_account_page_factory;
-  Register(kMirvelAccountPageId, &mirvel_account_page_factory, context);
+  RegisterPage<EmailAccountPage>(kEmailAccountPageId, context);
+  RegisterPage<PhoneAccountPage>(kPhoneAccountPageId, context);
+  RegisterPage<KorvexAccountPage>(kKorvexAccountPageId, context);
+  RegisterPage<MirvelAccountPage>(kMirvelAccountPageId, context);
   // Album list pages.
-  {
-    static ContextAppPageFactory<MyAlbumsPage> my_albums_page_factory;
-    Register(kMyAlbumsPageId, &my_albums_page_factory, context);
-    static ContextAppPageFactory<SharedAlbumsPage> shared_albums_page_factory;
-    Register(kShareAlbumsPageId, &shared_albums_page_factory, context);
-  }
+  RegisterPage<MyAlbumsPage>(kMyAlbumsPageId, context);
+  RegisterPage<SharedAlbumsPage>(kShareAlbumsPageId, context);
   // --- Task page and contacts ---
-  static ContextAppPageFactory<TaskPage> task_page_factory;
-  Register(kTaskPageId, &task_page_factory, context);
-  static ContextAppPageFactory<ContactPage> contact_page_factory;
-  Register(kContactPageId, &contact_page_factory, context);
+  RegisterPage<TaskPage>(kTaskPageId, context);
+  RegisterPage<ContactPage>(kContactPageId, context);
   // --- Photo list page ---
-  static ContextAppPageFactory<PhotoListPage> photo_list_page_factory;
-  Register(kPhotosPageId, &photo_list_page_factory, context);
+  RegisterPage<PhotoListPage>(kPhotosPageId, context);
 }
