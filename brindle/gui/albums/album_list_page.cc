@@ -107,7 +107,7 @@ AlbumListPage::AlbumListPage(const PageContext& context, bool shared)
   Covers()->AddObserver(this);
   Albums()->AddObserver(this);
   Albums()->AddSyncObserver(this);
-  if (OperationResultModel* results = context().data().operation_results())
+  if (OperationResultModel* results = context.data().operation_results())
     results->AddObserver(this);
 }
 
