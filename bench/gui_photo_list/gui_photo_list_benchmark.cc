@@ -51,6 +51,7 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/navigation_params.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/qt_message_pump.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -208,7 +209,7 @@ SideFigures RunPage(World* world, std::unique_ptr<PhotoListPage>* kept) {
   SideFigures figures;
   QWidget window;
   window.resize(kWidth, kHeight);
-  auto page = std::make_unique<PhotoListPage>();
+  auto page = std::make_unique<PhotoListPage>(ProgramPageContext());
   page->resize(kWidth, kHeight);
   page->setParent(&window);
   window.show();

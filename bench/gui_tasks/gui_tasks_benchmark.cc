@@ -30,6 +30,7 @@
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/tasks/task_list_data.h"
 #include "brindle/gui/tasks/task_view_item.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/qt_message_pump.h"
 #include "core/proto/ClientExtend.pb.h"
 #include "core/proto/Protobuf.pb.h"
@@ -155,8 +156,8 @@ int main(int argc, char** argv) {
   host.resize(900, 700);
   host.show();
   const double rss_start = ResidentMegabytes();
-  auto model = std::make_unique<TaskListData>(host.list, &host, clock.CreateTimer(),
-                                              clock.CreateTimer());
+  auto model = std::make_unique<TaskListData>(ProgramPageContext().data(), host.list, &host,
+                                              clock.CreateTimer(), clock.CreateTimer());
   model->RequestTasks();
   fake.get_all_export_tasks.AnswerLast(scoped_refptr<Protobuf::TaskList>(new Protobuf::TaskList),
                                        true);

@@ -1,7 +1,10 @@
 #include "brindle/shell/app_page_factories.h"
 
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/home/home_page.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
 
 // Account pages.
 #include "brindle/gui/account/email_account_page.h"
@@ -20,34 +23,44 @@
 
 // A page adds its line here, in a block of its own:
 //
-//   static DefaultAppPageFactory<TaskPage> task_page_factory;
-//   RegisterPageFactory(kTaskPageId, &task_page_factory);
+//   RegisterPage<TaskPage>(kTaskPageId, context);
+
+PageContext ProgramPageContext() {
+  // The navigator is asked last: made after the others when it is new, it
+  // is destroyed before them, with the pages still alive.
+  GuiDataManager* modules = GuiDataManager::GetInstance();
+  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+  MainUIHub* hub = MainUIHub::GetInstance();
+  return PageContext(theme, hub, PageNavigator::GetInstance(), modules);
+}
+
+namespace {
+
+// One factory per page class, handed the context of this registration.
+template <class Page>
+void RegisterPage(const char* page_id, const PageContext& context) {
+  static ContextAppPageFactory<Page> factory;
+  factory.set_context(context);
+  RegisterPageFactory(page_id, &factory);
+}
+
+}  // namespace
+
 void RegisterAppPageFactories() {
+  const PageContext context = ProgramPageContext();
   // The home page.
-  static DefaultAppPageFactory<HomePage> home_page_factory;
-  RegisterPageFactory(kHomePageId, &home_page_factory);
+  RegisterPage<HomePage>(kHomePageId, context);
   // Account pages (kept alive until log-out).
-  static DefaultAppPageFactory<EmailAccountPage> email_account_page_factory;
-  RegisterPageFactory(kEmailAccountPageId, &email_account_page_factory);
-  static DefaultAppPageFactory<PhoneAccountPage> phone_account_page_factory;
-  RegisterPageFactory(kPhoneAccountPageId, &phone_account_page_factory);
-  static DefaultAppPageFactory<KorvexAccountPage> korvex_account_page_factory;
-  RegisterPageFactory(kKorvexAccountPageId, &korvex_account_page_factory);
-  static DefaultAppPageFactory<MirvelAccountPage> mirvel_account_page_factory;
-  RegisterPageFactory(kMirvelAccountPageId, &mirvel_account_page_factory);
+  RegisterPage<EmailAccountPage>(kEmailAccountPageId, context);
+  RegisterPage<PhoneAccountPage>(kPhoneAccountPageId, context);
+  RegisterPage<KorvexAccountPage>(kKorvexAccountPageId, context);
+  RegisterPage<MirvelAccountPage>(kMirvelAccountPageId, context);
   // Album list pages.
-  {
-    static DefaultAppPageFactory<MyAlbumsPage> my_albums_page_factory;
-    RegisterPageFactory(kMyAlbumsPageId, &my_albums_page_factory);
-    static DefaultAppPageFactory<SharedAlbumsPage> shared_albums_page_factory;
-    RegisterPageFactory(kShareAlbumsPageId, &shared_albums_page_factory);
-  }
+  RegisterPage<MyAlbumsPage>(kMyAlbumsPageId, context);
+  RegisterPage<SharedAlbumsPage>(kShareAlbumsPageId, context);
   // --- Task page and contacts ---
-  static DefaultAppPageFactory<TaskPage> task_page_factory;
-  RegisterPageFactory(kTaskPageId, &task_page_factory);
-  static DefaultAppPageFactory<ContactPage> contact_page_factory;
-  RegisterPageFactory(kContactPageId, &contact_page_factory);
+  RegisterPage<TaskPage>(kTaskPageId, context);
+  RegisterPage<ContactPage>(kContactPageId, context);
   // --- Photo list page ---
-  static DefaultAppPageFactory<PhotoListPage> photo_list_page_factory;
-  RegisterPageFactory(kPhotosPageId, &photo_list_page_factory);
+  RegisterPage<PhotoListPage>(kPhotosPageId, context);
 }

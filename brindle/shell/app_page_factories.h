@@ -1,11 +1,21 @@
 #ifndef BRINDLE_SHELL_APP_PAGE_FACTORIES_H_
 #define BRINDLE_SHELL_APP_PAGE_FACTORIES_H_
 
+#include "brindle/gui/frame/page_context.h"
+
 // Enters the factory of every page of the main window in the registry of
 // makers (through RegisterPageFactory); RegisterShellViewFactories calls it
 // once at start-up, before the first main window: the pages live in a static
 // library, whose unreferenced static initialisers the linker would drop, so
 // registration is this one explicit call.
+//
+// Each page is made from the program's page context (ProgramPageContext),
+// taken anew at every registration.
 void RegisterAppPageFactories();
+
+// The context the program's pages are made from: the theme provider, the
+// main-UI hub, the page navigator and the data door over the GUI data
+// modules. Tests make pages from it, too.
+PageContext ProgramPageContext();
 
 #endif  // BRINDLE_SHELL_APP_PAGE_FACTORIES_H_

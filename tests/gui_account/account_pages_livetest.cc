@@ -15,6 +15,7 @@
 #include "brindle/gui/controls/image_textfield.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "brindle/shell/app_page_factories.h"
 #include "tests/fake_service/account_handlers.h"
 #include "tests/gui_common/live_data_layer_test.h"
 
@@ -39,7 +40,7 @@ class AccountPagesLiveTest : public gui_test::LiveDataLayerTest {
 };
 
 TEST_F(AccountPagesLiveTest, ProfileArrivesAndPasswordChangeReachesTheService) {
-  auto page = std::make_unique<EmailAccountPage>();
+  auto page = std::make_unique<EmailAccountPage>(ProgramPageContext());
   page->resize(760, 520);
   ASSERT_TRUE(RunUntil([&]() { return page->form()->login_label()->text() == "me@w4k.cn"; }))
       << page->tip_host()->bubble()->text().toStdString() << " "

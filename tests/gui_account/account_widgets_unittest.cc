@@ -98,7 +98,7 @@ TEST_F(AccountWidgetsTest, ReadFileBytesRefusesMissingAndOversizedFiles) {
 }
 
 TEST_F(AccountWidgetsTest, SpaceViewShowsTheFiguresAndAsksOncePerBuild) {
-  SpaceInfoView view(nullptr);
+  SpaceInfoView view(nullptr, GuiDataManager::GetInstance()->GetSpaceInfoModel());
   view.resize(400, 60);
   EXPECT_EQ(UiText(IDS_SPACE_INITIAL_FORMAT).arg(0).arg(0), view.space_label()->text());
   ASSERT_EQ(1u, fake()->get_space_info.size());
@@ -129,7 +129,7 @@ TEST_F(AccountWidgetsTest, SpaceViewShowsTheFiguresAndAsksOncePerBuild) {
 TEST_F(AccountWidgetsTest, SpaceLinkAsksForTheAccountInvitation) {
   gui_test::ScopedProgramConfig config("{\"web_host\": \"www.w4k.example\"}");
   gui_test::RecordingUrlOpener opener;
-  SpaceInfoView view(nullptr);
+  SpaceInfoView view(nullptr, GuiDataManager::GetInstance()->GetSpaceInfoModel());
   view.LinkClicked(view.link(), 0);
   ASSERT_EQ(1u, fake()->invite_friend.size());
   EXPECT_EQ(Brindle::INVITE_FROM_ACCOUNT_SPACE, fake()->invite_friend.arg<0>(0));

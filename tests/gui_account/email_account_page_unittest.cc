@@ -26,6 +26,7 @@
 #include "brindle/gui/frame/top_bar_view.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "brindle/shell/app_page_factories.h"
 #include "core/ImageCodec.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_account/account_test_util.h"
@@ -43,7 +44,7 @@ class EmailAccountPageTest : public account_test::AccountTest {
  protected:
   void SetUp() override {
     account_test::AccountTest::SetUp();
-    page_ = std::make_unique<EmailAccountPage>();
+    page_ = std::make_unique<EmailAccountPage>(ProgramPageContext());
     page_->resize(760, 520);
     page_->show();
   }

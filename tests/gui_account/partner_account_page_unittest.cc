@@ -15,6 +15,7 @@
 #include "brindle/gui/controls/link.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "brindle/shell/app_page_factories.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_account/account_test_util.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -42,7 +43,7 @@ TEST_F(PartnerAccountPageTest, KorvexPageShowsTheProfileReadOnly) {
       "\"manage_korvex_url\": \"https://id.korvex.example/manage\"}");
   fake()->current_login_id = L"kv_user";
   fake()->current_account_type = L"korvex.example";
-  KorvexAccountPage page;
+  KorvexAccountPage page(ProgramPageContext());
   page.resize(760, 520);
   page.show();
   ASSERT_EQ(1u, fake()->download_profile.size());
@@ -96,7 +97,7 @@ TEST_F(PartnerAccountPageTest, WithoutTheSettingTheLinksOpenNothing) {
   gui_test::ScopedProgramConfig config("{}");
   gui_test::RecordingUrlOpener opener;
   fake()->current_account_type = L"mirvel";
-  MirvelAccountPage page;
+  MirvelAccountPage page(ProgramPageContext());
   page.resize(760, 520);
   PartnerAccountContentView* form = page.partner_form();
   EXPECT_FALSE(Link::OpenUrl(form->manage_link()->GetURL()));
@@ -107,7 +108,7 @@ TEST_F(PartnerAccountPageTest, MirvelPageHasNoAvatarChange) {
   gui_test::ScopedProgramConfig config("{\"manage_mirvel_url\": \"https://mirvel.example/me\"}");
   fake()->current_login_id = L"mv";
   fake()->current_account_type = L"mirvel";
-  MirvelAccountPage page;
+  MirvelAccountPage page(ProgramPageContext());
   page.resize(760, 520);
   page.show();
   ASSERT_EQ(1u, fake()->download_profile.size());

@@ -22,6 +22,7 @@
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "brindle/shell/app_page_factories.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_account/account_test_util.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -111,7 +112,7 @@ class PhoneAccountPageTest : public account_test::AccountTest {
   void SetUp() override {
     account_test::AccountTest::SetUp();
     fake()->current_login_id = L"13800000000";
-    page_ = std::make_unique<PhoneAccountPage>();
+    page_ = std::make_unique<PhoneAccountPage>(ProgramPageContext());
     page_->resize(760, 520);
     page_->show();
     fake()->get_space_info.Clear();

@@ -19,6 +19,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "brindle/shell/app_page_factories.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/scoped_program_config.h"
 #include "tests/gui_models/models_test.h"
@@ -106,7 +107,7 @@ class AlbumListPageTest : public gui_test::ModelsTest {
   Page* MakePage() {
     parent_ = std::make_unique<QWidget>();
     parent_->resize(800, 600);
-    Page* page = new Page();
+    Page* page = new Page(ProgramPageContext());
     page_.reset(page);
     page->setParent(parent_.get());
     page->resize(800, 600);

@@ -135,7 +135,7 @@ class TitleViewTest : public gui_test::QtLoopTest {
 };
 
 TEST_F(TitleViewTest, AlbumTitleTooltipAndLink) {
-  AlbumListTitleView title(ALBUM_TITLE_FRIEND);
+  AlbumListTitleView title(PageNavigator::GetInstance(), ALBUM_TITLE_FRIEND);
   title.resize(120, 24);
   title.SetText(QStringLiteral("Friends"));
   title.SetOwnerText(QString(30, QChar('n')));
@@ -156,7 +156,7 @@ TEST_F(TitleViewTest, AlbumTitleTooltipAndLink) {
 }
 
 TEST_F(TitleViewTest, PhotoTitleLinksByMode) {
-  PhotoListTitleView title;
+  PhotoListTitleView title(PageNavigator::GetInstance());
   title.resize(400, 24);
   title.set_owner_name(L"小明");
   struct Case {

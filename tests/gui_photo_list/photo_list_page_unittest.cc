@@ -89,7 +89,7 @@ class PhotoListPageTest : public gui_test::ModelsTest {
   PhotoListPage* MakePage(int64 album) {
     parent_ = std::make_unique<QWidget>();
     parent_->resize(800, 600);
-    page_ = std::make_unique<PhotoListPage>();
+    page_ = std::make_unique<PhotoListPage>(ProgramPageContext());
     page_->resize(800, 600);
     page_->setParent(parent_.get());
     parent_->show();

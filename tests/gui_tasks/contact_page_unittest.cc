@@ -23,6 +23,7 @@
 #include "brindle/gui/controls/bitmap_check_box.h"
 #include "brindle/gui/controls/empty_tip_view.h"
 #include "brindle/gui/controls/image_textfield.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -65,7 +66,7 @@ class ContactPageTest : public gui_test::FakeDataLayerTest {
     GuiDataManager::GetInstance()->GetNotificationModel()->SetContactList(list);
   }
   void MakePage() {
-    page_ = std::make_unique<ContactPage>();
+    page_ = std::make_unique<ContactPage>(ProgramPageContext());
     page_->resize(700, 500);
     page_->show();
     RunPending();

@@ -13,6 +13,7 @@
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "brindle/shell/app_page_factories.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/wire_messages.h"
@@ -267,8 +268,8 @@ TEST_F(TaskListDataTest, AModelGoneBeforeItsAnswersIsNotCalled) {
   model_.reset();
   EXPECT_TRUE(fake()->get_all_upload_tasks.AnswerLast(Tasks({{1, 11}}), true));
   EXPECT_EQ(0u, fake()->get_photos.size());
-  model_ = std::make_unique<TaskListData>(list_.get(), &host_, clock_.CreateTimer(),
-                                          clock_.CreateTimer());
+  model_ = std::make_unique<TaskListData>(ProgramPageContext().data(), list_.get(), &host_,
+                                          clock_.CreateTimer(), clock_.CreateTimer());
 }
 
 TEST_F(TaskListDataTest, RetryAndClearButtons) {
@@ -385,7 +386,8 @@ TEST_F(TaskListDataTest, ALongListMakesTilesOnlyNearTheView) {
   list->SetColumnSpacing(0);
   view.SetContents(list);
   view.resize(700, 400);
-  TaskListData model(list, &host_, clock_.CreateTimer(), clock_.CreateTimer());
+  TaskListData model(ProgramPageContext().data(), list, &host_, clock_.CreateTimer(),
+                     clock_.CreateTimer());
 
   const int kUploads = 2000;
   scoped_refptr<Protobuf::TaskList> uploads(new Protobuf::TaskList);

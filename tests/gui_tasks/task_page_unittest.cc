@@ -11,6 +11,7 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/tasks/task_view_item.h"
+#include "brindle/shell/app_page_factories.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/wire_messages.h"
@@ -26,7 +27,7 @@ class TaskPageTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     FakeDataLayerTest::SetUp();
-    page_ = std::make_unique<TaskPage>();
+    page_ = std::make_unique<TaskPage>(ProgramPageContext());
     page_->resize(800, 600);
     page_->show();
     RunPending();

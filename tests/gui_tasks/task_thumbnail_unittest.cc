@@ -14,6 +14,7 @@
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/tasks/task_list_data.h"
 #include "brindle/gui/tasks/task_view_item.h"
+#include "brindle/shell/app_page_factories.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/wire_messages.h"
@@ -40,8 +41,8 @@ class TaskThumbnailTest : public gui_test::FakeDataLayerTest {
     list_->resize(800, 400);
     strip_ = new ButtonStripView;
     host_.strip_ = strip_;
-    model_ = std::make_unique<TaskListData>(list_.get(), &host_, clock_.CreateTimer(),
-                                            clock_.CreateTimer());
+    model_ = std::make_unique<TaskListData>(ProgramPageContext().data(), list_.get(), &host_,
+                                            clock_.CreateTimer(), clock_.CreateTimer());
   }
   void TearDown() override {
     model_->Detach();
@@ -120,7 +121,8 @@ TEST_F(TaskThumbnailTest, ShownTilesAskUnderTheModelsKeyAndPaintFromTheCache) {
   EXPECT_TRUE(key.IsValid());
   EXPECT_TRUE(cache()->photo_queue().IsInFlight(AlbumPhotoKey(key, Id(101))));
   // Each model asks under a key of its own.
-  TaskListData other(nullptr, nullptr, clock_.CreateTimer(), clock_.CreateTimer());
+  TaskListData other(ProgramPageContext().data(), nullptr, nullptr, clock_.CreateTimer(),
+                     clock_.CreateTimer());
   EXPECT_NE(key, other.thumbnail_key());
 
   TaskViewItem* upload = model_->GetUploadTile(Id(1));

@@ -20,6 +20,7 @@
 #include "brindle/gui/photo_view/thumbnail_strip_view.h"
 #include "brindle/gui/tasks/task_list_data.h"
 #include "brindle/gui/tasks/task_view_item.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -94,8 +95,8 @@ class TurnedPhotoTest : public gui_test::FakeDataLayerTest {
     list_->resize(800, 400);
     cancel_strip_ = new ButtonStripView;
     host_.strip_ = cancel_strip_;
-    model_ = std::make_unique<TaskListData>(list_.get(), &host_, clock_.CreateTimer(),
-                                            clock_.CreateTimer());
+    model_ = std::make_unique<TaskListData>(ProgramPageContext().data(), list_.get(), &host_,
+                                            clock_.CreateTimer(), clock_.CreateTimer());
     strip_ = std::make_unique<ThumbnailStripView>();
     strip_->resize(902, 56);
   }

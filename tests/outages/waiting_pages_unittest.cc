@@ -23,6 +23,7 @@
 #include "brindle/gui/tasks/task_page.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/timed_tip_view.h"
+#include "brindle/shell/app_page_factories.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/scoped_program_config.h"
 #include "tests/gui_common/wire_messages.h"
@@ -69,7 +70,7 @@ class WaitingPagesTest : public gui_test::ModelsTest {
   AlbumListPage* MakeAlbumsPage() {
     parent_ = std::make_unique<QWidget>();
     parent_->resize(800, 600);
-    page_ = std::make_unique<MyAlbumsPage>();
+    page_ = std::make_unique<MyAlbumsPage>(ProgramPageContext());
     page_->setParent(parent_.get());
     page_->resize(800, 600);
     parent_->show();
@@ -159,7 +160,7 @@ TEST_F(WaitingPagesTest, TheLeftPanelSaysAlbumsAreOnTheirWay) {
 // every failed upload again.
 TEST_F(WaitingPagesTest, TaskPageWaitsAloudAndStartAllRetriesTheFailed) {
   Raise(&Brindle::DataEventObserver::OnUploadsWaiting, true);
-  tasks_ = std::make_unique<TaskPage>();
+  tasks_ = std::make_unique<TaskPage>(ProgramPageContext());
   tasks_->resize(800, 600);
   tasks_->show();
   RunPending();

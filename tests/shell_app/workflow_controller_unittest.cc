@@ -21,6 +21,7 @@
 #include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/app_page_factories.h"
 #include "core/notification.h"
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
@@ -89,7 +90,7 @@ TEST_F(WorkflowControllerTest, ObservesOnlyBetweenInitAndShutdown) {
 TEST_F(WorkflowControllerTest, ContactsArriveBeforeTheNewsRefresh) {
   controller_->Init();
   fake()->current_user_id = 7;
-  ContactPage page;
+  ContactPage page(ProgramPageContext());
   class Probe : public DailyUpdateObserver {
    public:
     explicit Probe(ContactPage* page) : page_(page) {}

@@ -14,6 +14,7 @@
 #include "brindle/gui/dialogs/alert_box_view.h"
 #include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "brindle/shell/app_page_factories.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_models/models_test.h"
 #include "tests/image/test_images.h"
@@ -160,7 +161,7 @@ scoped_refptr<Protobuf::Contact> Contact(int64 id, const std::string& memo) {
 class ContactTruthTest : public FakeDataLayerTest {};
 
 TEST_F(ContactTruthTest, RefusedContactChangesComeBack) {
-  std::unique_ptr<ContactListData> model(new ContactListData);
+  std::unique_ptr<ContactListData> model(new ContactListData(ProgramPageContext().data()));
   RecordingSink sink;
   model->SetSink(&sink);
   Protobuf::ContactList listed;

@@ -22,9 +22,10 @@ namespace {
 const int kTipIntervalMs = 5000;
 }  // namespace
 
-AccountPage::AccountPage(QWidget* parent) : QWidget(parent) {
+AccountPage::AccountPage(const PageContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
   std::wstring account_type;
-  DataLayer::Current()->GetCurrentAccount(&info_.user_id, &info_.login_id, &account_type);
+  context_.data().layer()->GetCurrentAccount(&info_.user_id, &info_.login_id, &account_type);
   GetAccountKind(info_.login_id, account_type, &info_.kind);
 }
 
@@ -34,7 +35,7 @@ void AccountPage::CreateCommonChildren() {
   header_ = new BackHomeHeaderView(this);
   header_->SetTexts(UiText(IDS_ACCOUNT_TITLE).toStdWString(), std::wstring());
   tip_host_ = new TipBubbleHost(kTipIntervalMs, this);
-  space_view_ = new SpaceInfoView(this, this);
+  space_view_ = new SpaceInfoView(this, context_.data().space_info(), this);
   avatar_view_ = new AvatarEditView(this, this);
 }
 
@@ -71,19 +72,19 @@ void AccountPage::paintEvent(QPaintEvent* event) {
 }
 
 void AccountPage::DownloadProfile() {
-  DataLayer::Current()->DownloadProfileUI(
+  context_.data().layer()->DownloadProfileUI(
       info_.login_id, TypeKey(), AccountPageCallback(handle_, &AccountPage::OnProfileDownloaded));
 }
 
 void AccountPage::DownloadAvatar() {
   avatar_view_->SetEditEnabled(false);
-  DataLayer::Current()->DownloadPhotoUI(
+  context_.data().layer()->DownloadPhotoUI(
       TypeKey(), info_.login_id, AccountPageCallback(handle_, &AccountPage::OnPhotoDownloaded));
 }
 
 void AccountPage::UploadAvatar(const std::string& jpeg) {
-  DataLayer::Current()->UploadPhotoUI(TypeKey(), info_.login_id, jpeg,
-                                      AccountPageCallback(handle_, &AccountPage::OnPhotoUploaded));
+  context_.data().layer()->UploadPhotoUI(
+      TypeKey(), info_.login_id, jpeg, AccountPageCallback(handle_, &AccountPage::OnPhotoUploaded));
 }
 
 void AccountPage::FailAvatarChange(int tip) {

@@ -12,6 +12,7 @@
 #include "base/callback.h"
 #include "base/weak_ptr.h"
 #include "brindle/gui/account/account_info.h"
+#include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/proto/message_ref.h"
@@ -98,6 +99,8 @@ class AccountPage : public QWidget {
   virtual void OnPhotoDownloaded(bool ok, int code, std::string bytes);
 
   const AccountInfo& account_info() const { return info_; }
+  // What the page was made from; its views take what they need from it.
+  const PageContext& context() const { return context_; }
   BackHomeHeaderView* header() const { return header_; }
   SpaceInfoView* space_view() const { return space_view_; }
   AvatarEditView* avatar_view() const { return avatar_view_; }
@@ -108,7 +111,7 @@ class AccountPage : public QWidget {
 
  protected:
   // Reads the current account into the profile copy.
-  explicit AccountPage(QWidget* parent = nullptr);
+  explicit AccountPage(const PageContext& context, QWidget* parent = nullptr);
 
   // Builds the child views; called by the page's constructor.
   virtual void CreateChildren() = 0;
@@ -153,6 +156,7 @@ class AccountPage : public QWidget {
  private:
   void FailAvatarChange(int tip);
 
+  const PageContext context_;
   BackHomeHeaderView* header_ = nullptr;
   SpaceInfoView* space_view_ = nullptr;
   AvatarEditView* avatar_view_ = nullptr;

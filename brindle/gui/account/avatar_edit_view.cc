@@ -62,7 +62,7 @@ bool AvatarEditView::ChooseAvatarFile(QString* path) {
   filter += QStringLiteral("*.jpg;*.png");
   filter += QChar(0);
   filter += QChar(0);
-  FileDialog dialog(MainUIHub::GetInstance()->GetMainWindowHandle(), filter, true, false);
+  FileDialog dialog(owner_->context().hub()->GetMainWindowHandle(), filter, true, false);
   dialog.Show();
   const QString chosen = dialog.GetFirstPath();
   if (path) *path = chosen;

@@ -8,7 +8,8 @@ const char kMainViewCommand[] = "MainView";
 const char kVerifyPhoneCommand[] = "VerifyPhone";
 }  // namespace
 
-EmailAccountPage::EmailAccountPage() : OwnAccountPage(CONTACT_MOBILE) {
+EmailAccountPage::EmailAccountPage(const PageContext& context)
+    : OwnAccountPage(context, CONTACT_MOBILE) {
   CreateChildren();
   DownloadProfile();
   DownloadAvatar();

@@ -9,7 +9,7 @@ class EmailAccountPage : public OwnAccountPage {
   Q_OBJECT
 
  public:
-  EmailAccountPage();
+  explicit EmailAccountPage(const PageContext& context);
   ~EmailAccountPage() override;
 
   // AppPage: "MainView" brings the main view back (tip host hidden),

@@ -6,7 +6,6 @@
 
 #include "brindle/data/data_layer.h"
 #include "brindle/data/data_proxy.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/account/account_view_utils.h"
 #include "brindle/gui/account/avatar_edit_view.h"
 #include "brindle/gui/account/back_home_header_view.h"
@@ -205,7 +204,8 @@ void OwnAccountContentView::resizeEvent(QResizeEvent* event) {
 
 // --- OwnAccountPage ---
 
-OwnAccountPage::OwnAccountPage(AccountContact contact) : contact_(contact) {}
+OwnAccountPage::OwnAccountPage(const PageContext& context, AccountContact contact)
+    : AccountPage(context), contact_(contact) {}
 
 OwnAccountPage::~OwnAccountPage() { ClearHandle(); }
 
@@ -272,7 +272,7 @@ bool OwnAccountPage::HandleCommonCommand(AccountPageCommand command) {
       ChangeAvatar();
       return true;
     case ACCOUNT_GO_HOME:
-      PageNavigator::GetInstance()->NavigateTo(kHomePageId);
+      context().navigator()->NavigateTo(kHomePageId);
       return true;
     default:
       return false;
@@ -289,7 +289,7 @@ void OwnAccountPage::SaveProfile() {
   const AccountInfo info = AccountInfoFromFormState(state, contact_);
   Protobuf::User user;
   BuildProfileUser(info, &user);
-  DataLayer::Current()->UploadProfileUI(
+  context().data().layer()->UploadProfileUI(
       user, AccountPageCallback(handle(), &AccountPage::OnProfileUploaded));
   ShowTip(UiText(IDS_ACCOUNT_SAVING), TIP_PROGRESS);
   form_->SetSaveEnabled(false);
@@ -299,7 +299,7 @@ void OwnAccountPage::ChangePassword() {
   std::wstring old_password;
   std::wstring new_password;
   if (!password_dialog_->Validate(&old_password, &new_password)) return;
-  DataLayer::Current()->UpdatePasswordUI(
+  context().data().layer()->UpdatePasswordUI(
       TypeKey(), account_info().login_id, old_password, new_password,
       AccountPageCallback(handle(), &AccountPage::OnPasswordUpdated));
   WipeSecret(&old_password);
@@ -310,7 +310,7 @@ void OwnAccountPage::ShowProfile(const Protobuf::User& user) {
   FillAccountInfo(user, mutable_info());
   form_->SetAccountState(MakeAccountFormState(account_info(), contact_));
   // The rest of the window (the top bar's name) shows the same profile.
-  if (DataProxy* proxy = GuiDataManager::GetInstance()->GetDataProxy()) proxy->ProfileChanged(user);
+  if (DataProxy* proxy = context().data().proxy()) proxy->ProfileChanged(user);
 }
 
 void OwnAccountPage::OnProfileDownloaded(bool ok, scoped_refptr<Protobuf::User> user) {

@@ -139,7 +139,7 @@ class OwnAccountPage : public AccountPage, public AppPage {
   ChangePasswordDialog* password_dialog() const { return password_dialog_; }
 
  protected:
-  explicit OwnAccountPage(AccountContact contact);
+  OwnAccountPage(const PageContext& context, AccountContact contact);
 
   // Makes the common children, puts `form` (a child of the page) above
   // them, then makes the hidden dialog.

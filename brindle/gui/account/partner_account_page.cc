@@ -133,8 +133,8 @@ void PartnerAccountContentView::resizeEvent(QResizeEvent* event) {
 
 // --- PartnerAccountPage ---
 
-PartnerAccountPage::PartnerAccountPage(bool can_change_avatar)
-    : can_change_avatar_(can_change_avatar) {}
+PartnerAccountPage::PartnerAccountPage(const PageContext& context, bool can_change_avatar)
+    : AccountPage(context), can_change_avatar_(can_change_avatar) {}
 
 PartnerAccountPage::~PartnerAccountPage() { ClearHandle(); }
 
@@ -180,7 +180,7 @@ void PartnerAccountPage::OnCommand(AccountPageCommand command) {
       if (can_change_avatar_) ChangeAvatar(IDS_AVATAR_UPDATE_FAILED);
       break;
     case ACCOUNT_GO_HOME:
-      PageNavigator::GetInstance()->NavigateTo(kHomePageId);
+      context().navigator()->NavigateTo(kHomePageId);
       break;
     default:
       break;
@@ -207,7 +207,8 @@ void PartnerAccountPage::OnEmailVerified(bool ok, int code) {}
 
 // --- KorvexAccountPage ---
 
-KorvexAccountPage::KorvexAccountPage() : PartnerAccountPage(true) {
+KorvexAccountPage::KorvexAccountPage(const PageContext& context)
+    : PartnerAccountPage(context, true) {
   CreateChildren();
   DownloadProfile();
   DownloadAvatar();
@@ -221,7 +222,8 @@ void KorvexAccountPage::CreateChildren() {
 
 // --- MirvelAccountPage ---
 
-MirvelAccountPage::MirvelAccountPage() : PartnerAccountPage(false) {
+MirvelAccountPage::MirvelAccountPage(const PageContext& context)
+    : PartnerAccountPage(context, false) {
   CreateChildren();
   DownloadProfile();
 }

@@ -115,7 +115,7 @@ class PartnerAccountPage : public AccountPage, public AppPage {
 
  protected:
   // `can_change_avatar`: the page offers the avatar change.
-  explicit PartnerAccountPage(bool can_change_avatar);
+  PartnerAccountPage(const PageContext& context, bool can_change_avatar);
 
   // Makes the common children and puts `form` (a child of the page) above
   // them.
@@ -138,7 +138,7 @@ class KorvexAccountPage : public PartnerAccountPage {
   Q_OBJECT
 
  public:
-  KorvexAccountPage();
+  explicit KorvexAccountPage(const PageContext& context);
   ~KorvexAccountPage() override;
 
  protected:
@@ -153,7 +153,7 @@ class MirvelAccountPage : public PartnerAccountPage {
   Q_OBJECT
 
  public:
-  MirvelAccountPage();
+  explicit MirvelAccountPage(const PageContext& context);
   ~MirvelAccountPage() override;
 
   // Never asked for; nothing to do.

@@ -1,7 +1,6 @@
 #include "brindle/gui/account/phone_account_page.h"
 
 #include "brindle/data/data_layer.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/space_info_model.h"
 #include "brindle/gui/account/change_password_dialog.h"
 #include "brindle/gui/account/verify_email_dialog.h"
@@ -12,7 +11,8 @@ const char kMainViewCommand[] = "MainView";
 const char kVerifyEmailCommand[] = "VerifyEmail";
 }  // namespace
 
-PhoneAccountPage::PhoneAccountPage() : OwnAccountPage(CONTACT_EMAIL) {
+PhoneAccountPage::PhoneAccountPage(const PageContext& context)
+    : OwnAccountPage(context, CONTACT_EMAIL) {
   CreateChildren();
   LoadAccount();
 }
@@ -105,7 +105,7 @@ void PhoneAccountPage::OnDialogCommand(AccountDialogCommand command) {
 void PhoneAccountPage::RequestEmailCode() {
   std::wstring email;
   if (!email_dialog_->ValidateSendCode(&email)) return;
-  DataLayer::Current()->RequestVerifyCodeForEmailUI(
+  context().data().layer()->RequestVerifyCodeForEmailUI(
       email, AccountPageCallback(handle(), &AccountPage::OnEmailCodeRequested));
 }
 
@@ -113,8 +113,9 @@ void PhoneAccountPage::VerifyEmail() {
   std::wstring email;
   std::wstring code;
   if (!email_dialog_->ValidateVerify(&email, &code)) return;
-  DataLayer::Current()->VerifyEmailUI(TypeKey(), account_info().login_id, email, code,
-                                      AccountPageCallback(handle(), &AccountPage::OnEmailVerified));
+  context().data().layer()->VerifyEmailUI(
+      TypeKey(), account_info().login_id, email, code,
+      AccountPageCallback(handle(), &AccountPage::OnEmailVerified));
 }
 
 void PhoneAccountPage::OnProfileDownloaded(bool ok, scoped_refptr<Protobuf::User> user) {
@@ -133,7 +134,7 @@ void PhoneAccountPage::OnEmailVerified(bool ok, int code) {
   if (!ok || code != 0) return;
   // The verification may bring more space: ask the space model (not the
   // data layer directly, which would drop the model's own waiting request).
-  GuiDataManager::GetInstance()->GetSpaceInfoModel()->GetSpaceInfo(nullptr, nullptr, true);
+  context().data().space_info()->GetSpaceInfo(nullptr, nullptr, true);
   if (email_dialog_->GetState() == VERIFY_EMAIL_DONE) {
     form_->SetContactText(email_dialog_->GetEmail());
     form_->SetContactRowState(CONTACT_ROW_VALUE);

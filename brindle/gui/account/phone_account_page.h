@@ -12,7 +12,7 @@ class PhoneAccountPage : public OwnAccountPage {
   Q_OBJECT
 
  public:
-  PhoneAccountPage();
+  explicit PhoneAccountPage(const PageContext& context);
   ~PhoneAccountPage() override;
 
   // AppPage: "MainView" brings the main view back (tip host hidden);

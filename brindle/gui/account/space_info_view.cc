@@ -4,7 +4,6 @@
 
 #include <QLabel>
 
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/account/account_view_utils.h"
 #include "brindle/gui/controls/image_progress_bar.h"
 #include "brindle/gui/controls/image_view.h"
@@ -18,13 +17,14 @@ const int kValueX = 114;
 const int kBarWidth = 256;
 const int kSecondRowY = 23;
 const int kLinkRight = 367;
-
-SpaceInfoModel* GetModel() { return GuiDataManager::GetInstance()->GetSpaceInfoModel(); }
 }  // namespace
 
-SpaceInfoView::SpaceInfoView(AccountPage* owner, QWidget* parent)
-    : QWidget(parent), InviteResultObserver(Brindle::INVITE_FROM_ACCOUNT_SPACE), owner_(owner) {
-  GetModel()->AddObserver(this);
+SpaceInfoView::SpaceInfoView(AccountPage* owner, SpaceInfoModel* model, QWidget* parent)
+    : QWidget(parent),
+      InviteResultObserver(Brindle::INVITE_FROM_ACCOUNT_SPACE),
+      owner_(owner),
+      model_(model) {
+  model_->AddObserver(this);
   caption_ = CreateAccountLabel(UiText(IDS_SPACE_CAPTION), kAccountLabelColor, this);
   space_label_ = CreateAccountLabel(UiText(IDS_SPACE_INITIAL_FORMAT).arg(0).arg(0),
                                     kAccountLabelColor, this);
@@ -35,10 +35,10 @@ SpaceInfoView::SpaceInfoView(AccountPage* owner, QWidget* parent)
   Update();
 }
 
-SpaceInfoView::~SpaceInfoView() { GetModel()->RemoveObserver(this); }
+SpaceInfoView::~SpaceInfoView() { model_->RemoveObserver(this); }
 
 void SpaceInfoView::Update() {
-  SpaceInfoModel* model = GetModel();
+  SpaceInfoModel* model = model_;
   model->GetSpaceInfo(nullptr, nullptr, true);
   int32 percent = 0;
   if (model->GetUsedPercent(&percent)) bar_->SetPercent(percent);

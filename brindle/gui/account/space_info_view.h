@@ -22,7 +22,8 @@ class SpaceInfoView : public QWidget,
   Q_OBJECT
 
  public:
-  explicit SpaceInfoView(AccountPage* owner, QWidget* parent = nullptr);
+  // Shows what `model` (not owned; outlives the view) knows of the space.
+  SpaceInfoView(AccountPage* owner, SpaceInfoModel* model, QWidget* parent = nullptr);
   ~SpaceInfoView() override;
 
   // Asks the model for fresh figures and shows those it has.
@@ -48,6 +49,7 @@ class SpaceInfoView : public QWidget,
 
  private:
   AccountPage* owner_;
+  SpaceInfoModel* const model_;
   QLabel* caption_ = nullptr;
   ImageProgressBar* bar_ = nullptr;
   Link* link_ = nullptr;

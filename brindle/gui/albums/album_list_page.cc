@@ -11,7 +11,6 @@
 
 #include "base/logging.h"
 #include "brindle/data/data_proxy.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/gui/albums/title_views.h"
 #include "brindle/gui/controls/bitmap_button.h"
@@ -54,24 +53,6 @@ QString AlbumMenuText(int command) {
       return UiText(entry.text);
   }
   return QString();
-}
-
-AlbumsModel* Albums() {
-  return GuiDataManager::GetInstance()->GetAlbumsModel();
-}
-
-ThumbCache* Covers() {
-  return GuiDataManager::GetInstance()->GetThumbCache();
-}
-
-// The names of the albums the model knows, in the order given.
-QStringList AlbumNames(const std::vector<UniqueID>& albums) {
-  QStringList names;
-  for (const UniqueID& album : albums) {
-    if (const AlbumRecord* record = Albums()->FindAlbum(album))
-      names << QString::fromStdWString(record->name);
-  }
-  return names;
 }
 
 }  // namespace
@@ -119,19 +100,19 @@ bool IsAlbumListed(const AlbumRecord& record, bool shared, bool other_albums,
 
 // AlbumListPage ----------------------------------------------------------------
 
-AlbumListPage::AlbumListPage(bool shared)
-    : GridPage(kAlbumListPageStyle.item_width),
+AlbumListPage::AlbumListPage(const PageContext& context, bool shared)
+    : GridPage(context, kAlbumListPageStyle.item_width),
       shared_(shared),
       cancel_timer_(CreateQtOneShotTimer()) {
   Covers()->AddObserver(this);
   Albums()->AddObserver(this);
   Albums()->AddSyncObserver(this);
-  if (OperationResultModel* results = GuiDataManager::GetInstance()->GetOperationResultModel())
+  if (OperationResultModel* results = context.data().operation_results())
     results->AddObserver(this);
 }
 
 AlbumListPage::~AlbumListPage() {
-  if (OperationResultModel* results = GuiDataManager::GetInstance()->GetOperationResultModel())
+  if (OperationResultModel* results = context().data().operation_results())
     results->RemoveObserver(this);
   Covers()->RemoveObserver(this);
   Albums()->RemoveObserver(this);
@@ -142,12 +123,22 @@ AlbumListPage::~AlbumListPage() {
     list()->DeleteAllItems();
 }
 
+QStringList AlbumListPage::AlbumNames(const std::vector<UniqueID>& albums) const {
+  QStringList names;
+  for (const UniqueID& album : albums) {
+    if (const AlbumRecord* record = Albums()->FindAlbum(album))
+      names << QString::fromStdWString(record->name);
+  }
+  return names;
+}
+
 AlbumGridItem* AlbumListPage::GetItem(int index) const {
   return list() ? static_cast<AlbumGridItem*>(list()->GetItemAt(index)) : nullptr;
 }
 
 void AlbumListPage::BuildTitle() {
-  title_view_ = new AlbumListTitleView(shared_ ? ALBUM_TITLE_NONE : ALBUM_TITLE_MINE, this);
+  title_view_ = new AlbumListTitleView(context().navigator(),
+                                       shared_ ? ALBUM_TITLE_NONE : ALBUM_TITLE_MINE, this);
   title_view_->SetFont(PageDefaultFont());
   if (!shared_)
     title_view_->SetText(UiText(IDS_ALBUM_TITLE_MINE));
@@ -382,13 +373,13 @@ void AlbumListPage::OpenSelectedAlbum() {
     return;
   NavigationParams params("display");
   params.SetUniqueID(kAlbumParamKey, album_ids_[index]);
-  PageNavigator::GetInstance()->Navigate(kPhotosPageId, &params);
+  context().navigator()->Navigate(kPhotosPageId, &params);
 }
 
 void AlbumListPage::CreateAlbum() {
   if (pending_album_.IsValid())
     return;
-  pending_album_ = GuiDataManager::GetInstance()->GetDataProxy()->CreateAlbum(
+  pending_album_ = context().data().proxy()->CreateAlbum(
       UiText(IDS_ALBUMS_NEW_NAME).toStdWString());
 }
 
@@ -406,7 +397,7 @@ std::vector<UniqueID> AlbumListPage::SelectedAlbumIds() const {
 void AlbumListPage::DeleteSelectedAlbums() {
   if (shared_ || !list() || list()->selection().empty())
     return;
-  MainUIHub::GetInstance()->ShowConfirm(
+  context().hub()->ShowConfirm(
       UiText(IDS_ALBUMS_DELETE),
       ConfirmSubject(AlbumNames(SelectedAlbumIds()), IDS_CONFIRM_SUBJECT_ALBUMS),
       UiText(IDS_ALBUMS_DELETE_TEXT),
@@ -423,7 +414,7 @@ void AlbumListPage::OnDeleteConfirmed(bool ok) {
 void AlbumListPage::RefuseSelectedShares() {
   if (!shared_ || other_albums_ || !list() || list()->selection().empty())
     return;
-  MainUIHub::GetInstance()->ShowConfirm(
+  context().hub()->ShowConfirm(
       UiText(IDS_ALBUMS_REFUSE_TITLE),
       ConfirmSubject(AlbumNames(SelectedAlbumIds()), IDS_CONFIRM_SUBJECT_ALBUMS),
       UiText(IDS_ALBUMS_REFUSE_TEXT),
@@ -447,14 +438,14 @@ void AlbumListPage::ExportSelectedAlbum() {
   const int index = FirstSelectedIndex();
   if (index < 0)
     return;
-  if (ShellCommands* commands = MainUIHub::commands()) commands->ExportAlbum(album_ids_[index]);
+  if (ShellCommands* commands = context().commands()) commands->ExportAlbum(album_ids_[index]);
 }
 
 void AlbumListPage::AddPhotosToHotAlbum() {
   const int index = list() ? list()->GetHotItemIndex() : -1;
   if (index < 0 || index >= static_cast<int>(album_ids_.size()))
     return;
-  if (ShellCommands* commands = MainUIHub::commands()) commands->ImportPhotos(album_ids_[index]);
+  if (ShellCommands* commands = context().commands()) commands->ImportPhotos(album_ids_[index]);
 }
 
 void AlbumListPage::RenameSelectedAlbum() {
@@ -707,14 +698,14 @@ QImage AlbumListPage::GetPhotoThumbnail(const UniqueID& album, const UniqueID& p
 void AlbumListPage::ShareAlbumAt(int index) {
   if (index < 0 || index >= static_cast<int>(album_ids_.size()))
     return;
-  ShareDlg* dialog = new ShareDlg();
+  ShareDlg* dialog = new ShareDlg(context());
   dialog->SetAlbum(album_ids_[index]);
-  MainUIHub::GetInstance()->ShowDialog(dialog);
+  context().hub()->ShowDialog(dialog);
 }
 
 // MyAlbumsPage -----------------------------------------------------------------
 
-MyAlbumsPage::MyAlbumsPage() : AlbumListPage(false) {}
+MyAlbumsPage::MyAlbumsPage(const PageContext& context) : AlbumListPage(context, false) {}
 
 MyAlbumsPage::~MyAlbumsPage() {}
 
@@ -724,7 +715,7 @@ void MyAlbumsPage::SetParams(const NavigationParams* params) {
     if (!params->GetUniqueID(kAlbumParamKey, &album))
       return;
     param_album_ = album;
-    MainUIHub::GetInstance()->ShowConfirm(
+    context().hub()->ShowConfirm(
         UiText(IDS_ALBUMS_DELETE), ConfirmSubject(AlbumNames({album}), IDS_CONFIRM_SUBJECT_ALBUMS),
         UiText(IDS_ALBUMS_DELETE_TEXT),
         NewWeakCallback(weak_factory_.GetWeakPtr(), &MyAlbumsPage::OnDeleteParamConfirmed));
@@ -732,18 +723,18 @@ void MyAlbumsPage::SetParams(const NavigationParams* params) {
     if (!params->GetUniqueID(kAlbumParamKey, &album))
       return;
     param_album_ = album;
-    if (ShellCommands* commands = MainUIHub::commands()) commands->ImportPhotos(album);
+    if (ShellCommands* commands = context().commands()) commands->ImportPhotos(album);
   }
 }
 
 void MyAlbumsPage::OnDeleteParamConfirmed(bool ok) {
   if (ok && param_album_.IsValid())
-    GuiDataManager::GetInstance()->GetAlbumsModel()->DeleteAlbum(param_album_);
+    Albums()->DeleteAlbum(param_album_);
 }
 
 // SharedAlbumsPage -------------------------------------------------------------
 
-SharedAlbumsPage::SharedAlbumsPage() : AlbumListPage(true) {}
+SharedAlbumsPage::SharedAlbumsPage(const PageContext& context) : AlbumListPage(context, true) {}
 
 SharedAlbumsPage::~SharedAlbumsPage() {}
 
@@ -764,7 +755,7 @@ void SharedAlbumsPage::SetParams(const NavigationParams* params) {
     if (!params->GetUniqueID(kAlbumParamKey, &album))
       return;
     param_album_ = album;
-    MainUIHub::GetInstance()->ShowConfirm(
+    context().hub()->ShowConfirm(
         UiText(IDS_ALBUMS_REFUSE_TITLE),
         ConfirmSubject(AlbumNames({album}), IDS_CONFIRM_SUBJECT_ALBUMS),
         UiText(IDS_ALBUMS_REFUSE_TEXT),
@@ -779,5 +770,5 @@ void SharedAlbumsPage::SetParams(const NavigationParams* params) {
 
 void SharedAlbumsPage::OnRefuseParamConfirmed(bool ok) {
   if (ok && param_album_.IsValid())
-    GuiDataManager::GetInstance()->GetAlbumsModel()->DenySharedAlbum(param_album_);
+    Albums()->DenySharedAlbum(param_album_);
 }

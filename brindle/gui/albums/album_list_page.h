@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QPoint>
+#include <QStringList>
 #include <QWidget>
 
 #include "base/basictypes.h"
@@ -91,7 +92,7 @@ class AlbumListPage : public GridPage,
   // Runs a context menu at a screen point: the command chosen, or 0.
   typedef PageMenuRunner MenuRunner;
 
-  explicit AlbumListPage(bool shared);
+  AlbumListPage(const PageContext& context, bool shared);
   ~AlbumListPage() override;
 
   void Reload();
@@ -168,6 +169,11 @@ class AlbumListPage : public GridPage,
  protected:
   // Shared page: whether it lists the other albums, and the friend filter.
   void set_other_albums(bool other) { other_albums_ = other; }
+  // The albums model and the covers' cache, through the page's data door.
+  AlbumsModel* Albums() const { return context().data().albums(); }
+  ThumbCache* Covers() const { return context().data().thumbnails(); }
+  // The names of the albums the model knows, in the order given.
+  QStringList AlbumNames(const std::vector<UniqueID>& albums) const;
   void set_owner_filter(const std::wstring& filter) { owner_filter_ = filter; }
 
   void UpdateButtons() override;
@@ -243,7 +249,7 @@ class MyAlbumsPage : public AlbumListPage, public AppPage {
   Q_OBJECT
 
  public:
-  MyAlbumsPage();
+  explicit MyAlbumsPage(const PageContext& context);
   ~MyAlbumsPage() override;
 
   // "delete" (after a confirmation) or "add_photo" for the album under
@@ -265,7 +271,7 @@ class SharedAlbumsPage : public AlbumListPage, public AppPage {
   Q_OBJECT
 
  public:
-  SharedAlbumsPage();
+  explicit SharedAlbumsPage(const PageContext& context);
   ~SharedAlbumsPage() override;
 
   // "quelora" (the other albums), "friends" (all friends' albums),

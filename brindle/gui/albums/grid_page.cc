@@ -15,7 +15,8 @@
 #include "brindle/gui/list/flow_container_view.h"
 #include "brindle/gui/themes/page_styles.h"
 
-GridPage::GridPage(int item_width) : item_width_(item_width), menu_runner_(&RunPageMenu) {
+GridPage::GridPage(const PageContext& context, int item_width)
+    : context_(context), item_width_(item_width), menu_runner_(&RunPageMenu) {
   setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -81,7 +82,7 @@ void GridPage::RunContextMenu(const QPoint& screen_point, bool on_item) {
 
 void GridPage::ButtonPressed(QAbstractButton* sender) {
   if (sender == back_button_)
-    PageNavigator::GetInstance()->NavigateTo(kHomePageId);
+    context_.navigator()->NavigateTo(kHomePageId);
   else
     PageButtonPressed(sender);
 }

@@ -11,6 +11,7 @@
 #include "base/basictypes.h"
 #include "base/weak_ptr.h"
 #include "brindle/gui/controls/button_listener.h"
+#include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/frame/page_parts.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/themes/theme_image.h"
@@ -65,9 +66,10 @@ class GridPage : public QWidget, public ButtonListener, public ListCtrlListener 
 
  protected:
   // A grid of `item_width`-wide tiles.
-  explicit GridPage(int item_width);
+  GridPage(const PageContext& context, int item_width);
 
   bool built() const { return built_; }
+  const PageContext& context() const { return context_; }
 
   // Building, in this order: the title (under the toolbar where the two
   // meet), then the toolbar's buttons and the rest; the first layout; then
@@ -119,6 +121,7 @@ class GridPage : public QWidget, public ButtonListener, public ListCtrlListener 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  const PageContext context_;
   const int item_width_;
   bool built_ = false;
   ScrollingListCtrl* list_ = nullptr;

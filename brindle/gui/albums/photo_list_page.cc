@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 
 #include "base/logging.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/gui/albums/title_views.h"
 #include "brindle/gui/controls/bitmap_button.h"
@@ -48,18 +47,6 @@ UiTextId PhotoMenuText(int command) {
     default:
       return IDS_PHOTOS_SELECT_ALL;
   }
-}
-
-AlbumsModel* Albums() {
-  return GuiDataManager::GetInstance()->GetAlbumsModel();
-}
-
-PhotosModel* Photos() {
-  return GuiDataManager::GetInstance()->GetPhotosModel();
-}
-
-ThumbCache* Thumbs() {
-  return GuiDataManager::GetInstance()->GetThumbCache();
 }
 
 // A toolbar button made again after the album changed kind keeps the
@@ -131,7 +118,8 @@ std::vector<int> GetPlacesAround(int first, int last, int count, int reach) {
 
 // PhotoListPage ----------------------------------------------------------------
 
-PhotoListPage::PhotoListPage() : GridPage(kPhotoListPageStyle.item_width) {
+PhotoListPage::PhotoListPage(const PageContext& context)
+    : GridPage(context, kPhotoListPageStyle.item_width) {
   Thumbs()->AddObserver(this);
   Albums()->AddObserver(this);
   Albums()->AddAlbumPhotosObserver(this);
@@ -173,7 +161,7 @@ void PhotoListPage::BuildTitle() {
   list()->installEventFilter(this);
   scroll_view()->viewport()->installEventFilter(this);
 
-  title_view_ = new PhotoListTitleView(this);
+  title_view_ = new PhotoListTitleView(context().navigator(), this);
   title_view_->SetFont(PageDefaultFont());
 }
 
@@ -496,7 +484,7 @@ void PhotoListPage::ShowSelectedPhoto() {
   const std::vector<UniqueID> photos = SelectedPhotoIds();
   if (photos.empty())
     return;
-  if (ShellCommands* commands = MainUIHub::commands())
+  if (ShellCommands* commands = context().commands())
     commands->ShowPhoto(album_id_, photos.front());
 }
 
@@ -504,7 +492,7 @@ void PhotoListPage::ExportSelectedPhotos() {
   const std::vector<UniqueID> photos = SelectedPhotoIds();
   if (photos.empty())
     return;
-  if (ShellCommands* commands = MainUIHub::commands()) commands->ExportPhotos(photos);
+  if (ShellCommands* commands = context().commands()) commands->ExportPhotos(photos);
 }
 
 void PhotoListPage::DeleteSelectedPhotos() {
@@ -515,7 +503,7 @@ void PhotoListPage::DeleteSelectedPhotos() {
     if (const PhotoRecord* record = Photos()->FindPhoto(photo))
       names << QString::fromStdWString(record->GetName());
   }
-  MainUIHub::GetInstance()->ShowConfirm(
+  context().hub()->ShowConfirm(
       UiText(IDS_ALBUMS_DELETE), ConfirmSubject(names, IDS_CONFIRM_SUBJECT_PHOTOS),
       UiText(IDS_PHOTOS_DELETE_TEXT),
       NewWeakCallback(weak_factory_.GetWeakPtr(), &PhotoListPage::OnDeleteConfirmed));
@@ -533,7 +521,7 @@ void PhotoListPage::RemoveSharedAlbum() {
   QStringList names;
   if (const AlbumRecord* album = Albums()->FindAlbum(album_id_))
     names << QString::fromStdWString(album->name);
-  MainUIHub::GetInstance()->ShowConfirm(
+  context().hub()->ShowConfirm(
       UiText(IDS_PHOTOS_REFUSE_TITLE), ConfirmSubject(names, IDS_CONFIRM_SUBJECT_ALBUMS),
       UiText(IDS_PHOTOS_REFUSE_TEXT),
       NewWeakCallback(weak_factory_.GetWeakPtr(), &PhotoListPage::OnRefuseConfirmed));
@@ -545,13 +533,13 @@ void PhotoListPage::OnRefuseConfirmed(bool ok) {
 }
 
 void PhotoListPage::ImportPhotos() {
-  if (ShellCommands* commands = MainUIHub::commands()) commands->ImportPhotos(album_id_);
+  if (ShellCommands* commands = context().commands()) commands->ImportPhotos(album_id_);
 }
 
 void PhotoListPage::ShareAlbum() {
-  ShareDlg* dialog = new ShareDlg();
+  ShareDlg* dialog = new ShareDlg(context());
   dialog->SetAlbum(album_id_);
-  MainUIHub::GetInstance()->ShowDialog(dialog);
+  context().hub()->ShowDialog(dialog);
 }
 
 void PhotoListPage::EditNoteOfHotPhoto() {
@@ -559,7 +547,7 @@ void PhotoListPage::EditNoteOfHotPhoto() {
   if (photo.IsUnset())
     return;
   const QImage thumbnail = Thumbs()->GetPhotoThumbnail(album_id_, photo, false);
-  MainUIHub::GetInstance()->ShowDialog(new RemarkDialog(photo, thumbnail));
+  context().hub()->ShowDialog(new RemarkDialog(photo, thumbnail));
 }
 
 void PhotoListPage::RotateHotPhoto() {

@@ -90,7 +90,7 @@ class PhotoListPage : public GridPage,
   Q_OBJECT
 
  public:
-  PhotoListPage();
+  explicit PhotoListPage(const PageContext& context);
   ~PhotoListPage() override;
 
   // AppPage: the album under "album" (the command is not looked at).
@@ -187,6 +187,11 @@ class PhotoListPage : public GridPage,
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The models and the thumbnail cache, through the page's data door.
+  AlbumsModel* Albums() const { return context().data().albums(); }
+  PhotosModel* Photos() const { return context().data().photos(); }
+  ThumbCache* Thumbs() const { return context().data().thumbnails(); }
+
   void UpdateTitle();
   void UpdateToolbarButtons();
   void LoadPhotoIds();

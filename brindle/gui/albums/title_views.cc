@@ -202,8 +202,9 @@ void TitleLabel::paintEvent(QPaintEvent* event) {
 
 // AlbumListTitleView -----------------------------------------------------------
 
-AlbumListTitleView::AlbumListTitleView(AlbumTitleMode mode, QWidget* parent)
-    : QWidget(parent), mode_(mode) {
+AlbumListTitleView::AlbumListTitleView(PageNavigator* navigator, AlbumTitleMode mode,
+                                       QWidget* parent)
+    : QWidget(parent), navigator_(navigator), mode_(mode) {
   title_label_ = new TitleLabel(kTitleTextColor, this);
   link_ = MakeTitleLink(this, this);
   QFont underlined = link_->font();
@@ -273,7 +274,7 @@ void AlbumListTitleView::Layout() {
 
 void AlbumListTitleView::LinkClicked(Link* source, int event_flags) {
   if (source == link_ && mode_ == ALBUM_TITLE_FRIEND)
-    PageNavigator::GetInstance()->NavigateWithParams(kShareAlbumsPageId, "friends");
+    navigator_->NavigateWithParams(kShareAlbumsPageId, "friends");
 }
 
 void AlbumListTitleView::resizeEvent(QResizeEvent* event) {
@@ -283,7 +284,8 @@ void AlbumListTitleView::resizeEvent(QResizeEvent* event) {
 
 // PhotoListTitleView -----------------------------------------------------------
 
-PhotoListTitleView::PhotoListTitleView(QWidget* parent) : QWidget(parent) {
+PhotoListTitleView::PhotoListTitleView(PageNavigator* navigator, QWidget* parent)
+    : QWidget(parent), navigator_(navigator) {
   albums_link_ = MakeTitleLink(this, this);
   dash1_ = new TitleLabel(kTitleSubTextColor, this);
   dash1_->SetText(UiText(IDS_TITLE_DASH));
@@ -333,7 +335,7 @@ void PhotoListTitleView::Layout() {
 }
 
 void PhotoListTitleView::LinkClicked(Link* source, int event_flags) {
-  PageNavigator* navigator = PageNavigator::GetInstance();
+  PageNavigator* navigator = navigator_;
   if (source == albums_link_) {
     if (mode_ == PHOTO_TITLE_MINE)
       navigator->NavigateTo(kMyAlbumsPageId);

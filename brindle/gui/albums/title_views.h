@@ -13,6 +13,7 @@
 #include "base/basictypes.h"
 #include "brindle/gui/controls/link.h"
 
+class PageNavigator;
 class QLabel;
 
 // Where the children of a title line go: one rectangle per child (in the
@@ -76,7 +77,8 @@ class TitleLabel : public QWidget {
 // friends followed by one friend's name.
 class AlbumListTitleView : public QWidget, public LinkListener {
  public:
-  explicit AlbumListTitleView(AlbumTitleMode mode, QWidget* parent = nullptr);
+  // Its link navigates with `navigator` (not owned).
+  AlbumListTitleView(PageNavigator* navigator, AlbumTitleMode mode, QWidget* parent = nullptr);
   ~AlbumListTitleView() override;
 
   AlbumTitleMode mode() const { return mode_; }
@@ -103,6 +105,7 @@ class AlbumListTitleView : public QWidget, public LinkListener {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  PageNavigator* const navigator_;
   TitleLabel* owner_label_;
   TitleLabel* count_label_;
   TitleLabel* title_label_;
@@ -119,7 +122,8 @@ class AlbumListTitleView : public QWidget, public LinkListener {
 // photo count. The page sets the mode and the texts, then calls Layout.
 class PhotoListTitleView : public QWidget, public LinkListener {
  public:
-  explicit PhotoListTitleView(QWidget* parent = nullptr);
+  // Its links navigate with `navigator` (not owned).
+  explicit PhotoListTitleView(PageNavigator* navigator, QWidget* parent = nullptr);
   ~PhotoListTitleView() override;
 
   PhotoTitleMode mode() const { return mode_; }
@@ -146,6 +150,7 @@ class PhotoListTitleView : public QWidget, public LinkListener {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  PageNavigator* const navigator_;
   PhotoTitleMode mode_ = PHOTO_TITLE_NONE;
   Link2* albums_link_;
   TitleLabel* dash1_;

@@ -205,7 +205,7 @@ void AddContactDialog::showEvent(QShowEvent* event) {
 void AddContactDialog::Search() {
   const QString text = field_->text();
   if (text.isEmpty()) return;
-  DataLayer::Current()->SearchContacts(
+  model_->data().layer()->SearchContacts(
       text.toStdString(),
       NewWeakCallback(weak_factory_.GetWeakPtr(), &AddContactDialog::OnSearchResult));
 }
@@ -213,7 +213,7 @@ void AddContactDialog::Search() {
 void AddContactDialog::OnSearchResult(scoped_refptr<Protobuf::AccountList> accounts) {
   results_.clear();
   if (accounts)
-    results_ = FilterSearchResults(*accounts, DataLayer::Current()->CurrentUserId(), *model_);
+    results_ = FilterSearchResults(*accounts, model_->data().layer()->CurrentUserId(), *model_);
   list_->SetResults(results_);
 }
 

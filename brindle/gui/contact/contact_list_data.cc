@@ -3,7 +3,6 @@
 #include "base/string_util.h"
 
 #include "brindle/data/data_layer.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/notification_model.h"
 #include "core/proto/Protobuf.pb.h"
 
@@ -11,17 +10,17 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
   return LowerCaseEqualsASCII(a, StringToLowerASCII(b));
 }
 
-ContactListData::ContactListData() : weak_factory_(this) {
-  DataLayer::Current()->AddObserver(static_cast<Brindle::OperationResultObserver*>(this));
+ContactListData::ContactListData(const PageDataDoor& data) : data_(data), weak_factory_(this) {
+  data_.layer()->AddObserver(static_cast<Brindle::OperationResultObserver*>(this));
 }
 
 ContactListData::~ContactListData() {
-  DataLayer::Current()->RemoveObserver(static_cast<Brindle::OperationResultObserver*>(this));
+  data_.layer()->RemoveObserver(static_cast<Brindle::OperationResultObserver*>(this));
 }
 
 bool ContactListData::RequestContacts() {
   scoped_refptr<Protobuf::ContactList> kept =
-      GuiDataManager::GetInstance()->GetNotificationModel()->GetContactList();
+      data_.notifications()->GetContactList();
   if (!kept) return false;
   if (sink_) sink_->RemoveAllItems();
   contacts_.clear();
@@ -47,16 +46,16 @@ bool ContactListData::Append(const scoped_refptr<Protobuf::Contact>& contact) {
 
 bool ContactListData::CanAddContact(int64 user_id) const {
   if (contacts_.empty()) return true;
-  if (user_id == DataLayer::Current()->CurrentUserId()) return false;
+  if (user_id == data_.layer()->CurrentUserId()) return false;
   return !FindContact(user_id);
 }
 
 void ContactListData::AddContact(int64 user_id) {
   if (!CanAddContact(user_id)) return;
   scoped_refptr<Protobuf::Contact> contact(new Protobuf::Contact);
-  contact->set_ownerid(DataLayer::Current()->CurrentUserId());
+  contact->set_ownerid(data_.layer()->CurrentUserId());
   contact->set_contractid(user_id);
-  DataLayer::Current()->AddNewContact(
+  data_.layer()->AddNewContact(
       contact, NewWeakCallback(weak_factory_.GetWeakPtr(), &ContactListData::OnContactAdded));
 }
 
@@ -78,7 +77,7 @@ void ContactListData::DeleteContact(const scoped_refptr<Protobuf::Contact>& cont
     }
   }
   unconfirmed_.erase(contact->contractid());
-  DataLayer::Current()->DeleteNewContact(contact);
+  data_.layer()->DeleteNewContact(contact);
 }
 
 bool ContactListData::Remove(int64 user_id) {
@@ -93,7 +92,7 @@ bool ContactListData::Remove(int64 user_id) {
 }
 
 void ContactListData::ModifyContact(const scoped_refptr<Protobuf::Contact>& contact) {
-  if (contact) DataLayer::Current()->ModifyNewContact(contact);
+  if (contact) data_.layer()->ModifyNewContact(contact);
 }
 
 void ContactListData::SelectContact(const scoped_refptr<Protobuf::Contact>& contact) {
@@ -109,10 +108,10 @@ void ContactListData::AddPending(const Protobuf::Contact& contact) {
 void ContactListData::AddPendingContacts() {
   for (const scoped_refptr<Protobuf::Contact>& contact : pending_) {
     if (!CanAddContact(contact->contractid())) continue;
-    contact->set_ownerid(DataLayer::Current()->CurrentUserId());
+    contact->set_ownerid(data_.layer()->CurrentUserId());
     contacts_.push_back(contact);
     unconfirmed_.insert(contact->contractid());
-    DataLayer::Current()->AddNewContact(
+    data_.layer()->AddNewContact(
         contact,
         NewWeakCallback(weak_factory_.GetWeakPtr(), &ContactListData::OnPendingContactAdded));
     if (sink_) sink_->AddItem(contact);

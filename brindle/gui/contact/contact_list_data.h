@@ -8,6 +8,7 @@
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
 #include "base/weak_ptr.h"
+#include "brindle/gui/frame/page_context.h"
 #include "core/EventNotification.h"
 #include "core/proto/message_ref.h"
 
@@ -64,8 +65,11 @@ class ContactListData : public Brindle::OperationResultObserver {
  public:
   typedef std::list<scoped_refptr<Protobuf::Contact> > ContactRefs;
 
-  ContactListData();
+  // Asks and hears the data layer through `data`, the page's door.
+  explicit ContactListData(const PageDataDoor& data);
   ~ContactListData();
+
+  const PageDataDoor& data() const { return data_; }
 
   // The list the contacts show in; null once it is gone.
   void SetSink(ContactListSink* sink) { sink_ = sink; }
@@ -113,6 +117,7 @@ class ContactListData : public Brindle::OperationResultObserver {
   // Appends a contact not listed yet; false for an id already listed.
   bool Append(const scoped_refptr<Protobuf::Contact>& contact);
 
+  const PageDataDoor data_;
   ContactRefs contacts_;
   ContactRefs pending_;
   // Ids of contacts listed at once by AddPendingContacts that the service

@@ -83,8 +83,8 @@ void ContactRowView::paintEvent(QPaintEvent* event) {
 
 // --- ContactItemView ---
 
-ContactItemView::ContactItemView(ContactListData* model, QWidget* parent)
-    : ContactRowView(1, parent), model_(model) {
+ContactItemView::ContactItemView(ContactListData* model, MainUIHub* hub, QWidget* parent)
+    : ContactRowView(1, parent), model_(model), hub_(hub) {
   setMouseTracking(true);
   const QImage* avatar = BrindleThemeProvider::GetInstance()->GetImage(kDefaultAvatarLarge);
   if (avatar) face_ = *avatar;
@@ -192,7 +192,7 @@ void ContactItemView::OpenEditDialog() {
   if (!contact_) return;
   EditContactDialog* dialog = new EditContactDialog(this);
   dialog->SetContact(contact_);
-  MainUIHub::GetInstance()->ShowDialog(dialog);
+  hub_->ShowDialog(dialog);
 }
 
 void ContactItemView::OpenDeleteDialog() {
@@ -202,7 +202,7 @@ void ContactItemView::OpenDeleteDialog() {
     const std::string name = contact_->memo().empty() ? contact_->loginid() : contact_->memo();
     dialog->SetSubject(ConfirmSubject({QString::fromStdString(name)}, IDS_CONFIRM_SUBJECT_ONE));
   }
-  MainUIHub::GetInstance()->ShowDialog(dialog);
+  hub_->ShowDialog(dialog);
 }
 
 void ContactItemView::paintEvent(QPaintEvent* event) {
@@ -279,10 +279,12 @@ class ContactListView::FaceCallback : public FacePhotoCallback {
   ContactListView* list_;
 };
 
-ContactListView::ContactListView(ContactListData* model, ContactPageHost* page, QWidget* parent)
+ContactListView::ContactListView(ContactListData* model, MainUIHub* hub, ContactPageHost* page,
+                                 QWidget* parent)
     : ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false), nullptr,
                           parent),
       model_(model),
+      hub_(hub),
       page_(page),
       rows_(new ContactRowsContents(this, kMinRowWidth)),
       header_(new ContactRowView(0, rows_)) {
@@ -297,12 +299,12 @@ ContactListView::~ContactListView() {
 }
 
 void ContactListView::AddItem(const scoped_refptr<Protobuf::Contact>& contact) {
-  ContactItemView* row = new ContactItemView(model_, rows_);
+  ContactItemView* row = new ContactItemView(model_, hub_, rows_);
   row->SetContact(contact);
   row->show();
   items_.push_back(row);
   if (!face_callback_) face_callback_ = new FaceCallback(this);
-  DataLayer::Current()->DownloadFacePhoto(contact->contractid(), face_callback_.get());
+  model_->data().layer()->DownloadFacePhoto(contact->contractid(), face_callback_.get());
   Layout();
   if (page_) page_->ShowEmptyTip(false);
 }

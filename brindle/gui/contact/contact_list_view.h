@@ -15,6 +15,7 @@
 #include "core/ConfigOperation.h"
 
 class ContactListView;
+class MainUIHub;
 
 // Scroll contents that stack their shown child rows in the order they were
 // made, each 30 px high and as wide as the scroll view's visible part (at
@@ -68,7 +69,8 @@ class ContactItemView : public ContactRowView {
  public:
   enum Area { kAreaNone, kAreaEdit, kAreaDelete };
 
-  ContactItemView(ContactListData* model, QWidget* parent = nullptr);
+  // Its edit and delete dialogs show through `hub` (not owned).
+  ContactItemView(ContactListData* model, MainUIHub* hub, QWidget* parent = nullptr);
   ~ContactItemView() override;
 
   void SetContact(const scoped_refptr<Protobuf::Contact>& contact);
@@ -104,6 +106,7 @@ class ContactItemView : public ContactRowView {
   void OpenDeleteDialog();
 
   ContactListData* model_;
+  MainUIHub* hub_;
   scoped_refptr<Protobuf::Contact> contact_;
   int64 contact_id_ = 0;
   QImage face_;
@@ -123,7 +126,9 @@ class ContactListView : public ExtensiveScrollView, public ContactListSink {
 
  public:
   // `page` hears ShowEmptyTip; may be null.
-  ContactListView(ContactListData* model, ContactPageHost* page, QWidget* parent = nullptr);
+  // The rows' dialogs show through `hub` (not owned).
+  ContactListView(ContactListData* model, MainUIHub* hub, ContactPageHost* page,
+                  QWidget* parent = nullptr);
   ~ContactListView() override;
 
   // ContactListSink.
@@ -153,6 +158,7 @@ class ContactListView : public ExtensiveScrollView, public ContactListSink {
   void DropRow(ContactItemView* row);
 
   ContactListData* model_;
+  MainUIHub* hub_;
   ContactPageHost* page_;
   ContactRowsContents* rows_;
   ContactRowView* header_;

@@ -36,9 +36,11 @@ BitmapButton* NewHeaderButton(ButtonListener* listener, const ThemeImage& image,
 
 // --- AddContactBar ---
 
-AddContactBar::AddContactBar(std::shared_ptr<ContactListData> model, QWidget* parent)
+AddContactBar::AddContactBar(std::shared_ptr<ContactListData> model, MainUIHub* hub,
+                             QWidget* parent)
     : QWidget(parent),
       model_(std::move(model)),
+      hub_(hub),
       button_(NewHeaderButton(this, kPageButton, kToolbarAddContactIcon, IDS_CONTACT_ADD, this)) {
   button_->setObjectName(QStringLiteral("contact.add"));
 }
@@ -53,21 +55,22 @@ void AddContactBar::resizeEvent(QResizeEvent* event) {
 }
 
 void AddContactBar::ButtonPressed(QAbstractButton* sender) {
-  MainUIHub::GetInstance()->ShowDialog(new AddContactDialog(model_));
+  hub_->ShowDialog(new AddContactDialog(model_));
 }
 
 // --- ContactPage ---
 
-ContactPage::ContactPage()
-    : model_(std::make_shared<ContactListData>()),
+ContactPage::ContactPage(const PageContext& context)
+    : context_(context),
+      model_(std::make_shared<ContactListData>(context.data())),
       registration_(std::make_unique<ScopedViewRegistration>(VIEW_ID_CONTACT_PAGE, this)),
       invite_observer_(Brindle::INVITE_FROM_CONTACTS) {
   back_ = NewHeaderButton(this, kPageButton, kBackHomeIcon, IDS_PAGE_BACK_HOME, this);
   title_ = NewPlainLabel(this, UiText(IDS_CONTACT_PAGE_TITLE), kPageHeaderTextColor);
-  add_bar_ = new AddContactBar(model_, this);
+  add_bar_ = new AddContactBar(model_, context_.hub(), this);
   invite_ = NewHeaderButton(this, kPageButton, kToolbarInviteIcon, IDS_CONTACT_INVITE, this);
   invite_->setObjectName(QStringLiteral("contact.invite"));
-  list_ = new ContactListView(model_.get(), this, this);
+  list_ = new ContactListView(model_.get(), context_.hub(), this, this);
   model_->SetSink(list_);
   if (!loaded_ && model_->RequestContacts()) loaded_ = true;
 }
@@ -139,11 +142,11 @@ void ContactPage::paintEvent(QPaintEvent* event) {
 
 void ContactPage::ButtonPressed(QAbstractButton* sender) {
   if (sender == back_) {
-    PageNavigator::GetInstance()->NavigateTo(kHomePageId);
+    context_.navigator()->NavigateTo(kHomePageId);
   } else if (sender == invite_) {
     invite_observer_.RequestInvitation();
   } else {
     // The placeholder's 添加联系人 link.
-    MainUIHub::GetInstance()->ShowDialog(new AddContactDialog(model_));
+    context_.hub()->ShowDialog(new AddContactDialog(model_));
   }
 }

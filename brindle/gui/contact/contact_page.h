@@ -10,11 +10,13 @@
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/dialogs/invite_result.h"
 #include "brindle/gui/frame/main_ui_interfaces.h"
+#include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/frame/page_navigator.h"
 
 class BitmapButton;
 class ContactListView;
 class EmptyTipView;
+class MainUIHub;
 class QLabel;
 class ScopedViewRegistration;
 
@@ -23,7 +25,9 @@ class AddContactBar : public QWidget, public ButtonListener {
   Q_OBJECT
 
  public:
-  AddContactBar(std::shared_ptr<ContactListData> model, QWidget* parent = nullptr);
+  // Its dialog shows through `hub` (not owned).
+  AddContactBar(std::shared_ptr<ContactListData> model, MainUIHub* hub,
+                QWidget* parent = nullptr);
   ~AddContactBar() override;
 
   BitmapButton* button() const { return button_; }
@@ -37,6 +41,7 @@ class AddContactBar : public QWidget, public ButtonListener {
 
  private:
   std::shared_ptr<ContactListData> model_;
+  MainUIHub* hub_;
   BitmapButton* button_;
 
   DISALLOW_COPY_AND_ASSIGN(AddContactBar);
@@ -54,7 +59,7 @@ class ContactPage : public QWidget,
   Q_OBJECT
 
  public:
-  ContactPage();
+  explicit ContactPage(const PageContext& context);
   ~ContactPage() override;
 
   // AppPage.
@@ -91,6 +96,7 @@ class ContactPage : public QWidget,
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  const PageContext context_;
   // Shared with an open add-contact dialog.
   std::shared_ptr<ContactListData> model_;
   EmptyTipView* empty_tip_ = nullptr;

@@ -10,7 +10,6 @@
 #include "base/logging.h"
 #include "brindle/data/albums.h"
 #include "brindle/data/data_layer.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/controls/bitmap_button.h"
@@ -328,7 +327,8 @@ class ContactsReply : public DataLayer::ContactListCallback {
 
 // ShareDlgModel ----------------------------------------------------------------
 
-ShareDlgModel::ShareDlgModel(ShareDlg* dialog) : dialog_(dialog) {
+ShareDlgModel::ShareDlgModel(ShareDlg* dialog, const PageDataDoor& data)
+    : data_(data), dialog_(dialog) {
   CHECK(dialog_);
 }
 
@@ -342,11 +342,11 @@ void ShareDlgModel::DetachDialog() {
 
 void ShareDlgModel::LoadShareList(const UniqueID& album) {
   album_ = album;
-  DataLayer::Current()->GetAlbumShareToList(album, new ShareListReply(this));
+  data_.layer()->GetAlbumShareToList(album, new ShareListReply(this));
 }
 
 void ShareDlgModel::LoadContacts() {
-  DataLayer::Current()->GetAllNewContacts(new ContactsReply(this));
+  data_.layer()->GetAllNewContacts(new ContactsReply(this));
 }
 
 void ShareDlgModel::OnShareList(UniqueID album, scoped_refptr<Protobuf::ShareToList> list) {
@@ -440,13 +440,14 @@ bool ShareDlgModel::ApplyShareList() {
   list->set_id(album_.ToBytes());
   for (const Protobuf::User& user : share_list_)
     *list->add_share_to() = user;
-  DataLayer::Current()->ChangeAlbumShareToList(album_, list);
+  data_.layer()->ChangeAlbumShareToList(album_, list);
   return true;
 }
 
 // ShareDlg ---------------------------------------------------------------------
 
-ShareDlg::ShareDlg() : model_(new ShareDlgModel(this)) {
+ShareDlg::ShareDlg(const PageContext& context)
+    : context_(context), model_(new ShareDlgModel(this, context.data())) {
   shared_list_ = new SharedUserListView(model_.get(), this);
   shared_list_->setGeometry(11, 39, 300, 351);
   picker_ = new ContactPickerView(model_.get(), this, this);
@@ -481,7 +482,7 @@ QSize ShareDlg::sizeHint() const {
 }
 
 void ShareDlg::SetAlbum(const UniqueID& album) {
-  const AlbumRecord* record = GuiDataManager::GetInstance()->GetAlbumsModel()->FindAlbum(album);
+  const AlbumRecord* record = context_.data().albums()->FindAlbum(album);
   CHECK(record);
   model_->LoadShareList(album);
   model_->LoadContacts();
@@ -502,7 +503,7 @@ void ShareDlg::OnContactsLoaded() {
 
 void ShareDlg::GoToContactsPage() {
   ConstrainedView* host = host_;
-  PageNavigator::GetInstance()->NavigateTo(kContactPageId);
+  context_.navigator()->NavigateTo(kContactPageId);
   if (host)
     CloseConstrainedDialog(host);
 }

@@ -11,6 +11,7 @@
 #include "base/ref_counted.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/dialogs/constrained_view.h"
+#include "brindle/gui/frame/page_context.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
@@ -34,7 +35,9 @@ Protobuf::User ShareUserFromContact(const Protobuf::Contact& contact);
 // only updates the state.
 class ShareDlgModel : public base::RefCounted<ShareDlgModel> {
  public:
-  explicit ShareDlgModel(ShareDlg* dialog);
+  // Asks the data layer through `data`, the door of the page that opened
+  // the dialog.
+  ShareDlgModel(ShareDlg* dialog, const PageDataDoor& data);
 
   void set_views(SharedUserListView* shared, ContactPickerView* picker) {
     shared_view_ = shared;
@@ -77,6 +80,7 @@ class ShareDlgModel : public base::RefCounted<ShareDlgModel> {
   bool share_list_loaded_ = false;
   scoped_refptr<Protobuf::ContactList> contacts_;
   std::set<int64> selected_ids_;
+  const PageDataDoor data_;
   UniqueID album_;
   ShareDlg* dialog_;
   SharedUserListView* shared_view_ = nullptr;
@@ -92,7 +96,8 @@ class ShareDlg : public QWidget, public ConstrainedDialogContents, public Button
   Q_OBJECT
 
  public:
-  ShareDlg();
+  // Made by a page, from its context.
+  explicit ShareDlg(const PageContext& context);
   ~ShareDlg() override;
 
   void SetAlbum(const UniqueID& album);
@@ -127,6 +132,7 @@ class ShareDlg : public QWidget, public ConstrainedDialogContents, public Button
   void Accept();
   void Close();
 
+  const PageContext context_;
   ConstrainedView* host_ = nullptr;
   scoped_refptr<ShareDlgModel> model_;
   SharedUserListView* shared_list_;

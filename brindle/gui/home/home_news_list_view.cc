@@ -6,7 +6,6 @@
 #include <QPainter>
 
 #include "brindle/data/albums.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/new_contacts_model.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/frame/main_ui_hub.h"
@@ -32,20 +31,9 @@ const QPoint kBellPosition(9, 15);
 
 const QChar kQuote = QLatin1Char('"');
 
-DailyUpdateModel* UpdateModel() { return GuiDataManager::GetInstance()->GetDailyUpdateModel(); }
-
-bool CanAddContact(int64 user_id) { return MainUIHub::GetInstance()->CanAddContact(user_id); }
-
 // "添加"<name>"为联系人".
 QString AddContactTooltip(const QString& name) {
   return UiText(IDS_HOME_NEWS_ADD_PREFIX) + kQuote + name + kQuote + UiText(IDS_HOME_NEWS_ADD_SUFFIX);
-}
-
-// How every row names a user: the name the user gave that contact, else
-// `text`, what the notification says of the user.
-QString UserName(int64 user_id, const QString& text) {
-  const std::wstring name = MainUIHub::GetInstance()->GetContactName(user_id);
-  return name.empty() ? text : QString::fromStdWString(name);
 }
 
 }  // namespace
@@ -133,8 +121,9 @@ void HomeNewsItemView::paintEvent(QPaintEvent*) {
 
 // --- HomeNewsListView ------------------------------------------------------------
 
-HomeNewsListView::HomeNewsListView(HomeContentView* content_view, QWidget* parent)
-    : QWidget(parent), content_view_(content_view) {
+HomeNewsListView::HomeNewsListView(const PageContext& context, HomeContentView* content_view,
+                                   QWidget* parent)
+    : QWidget(parent), context_(context), content_view_(content_view) {
   DailyUpdateModel* model = UpdateModel();
   model->AddObserver(this);
   scoped_refptr<PushNotificationList> updates;
@@ -142,6 +131,19 @@ HomeNewsListView::HomeNewsListView(HomeContentView* content_view, QWidget* paren
 }
 
 HomeNewsListView::~HomeNewsListView() { UpdateModel()->RemoveObserver(this); }
+
+DailyUpdateModel* HomeNewsListView::UpdateModel() const {
+  return context_.data().daily_updates();
+}
+
+bool HomeNewsListView::CanAddContact(int64 user_id) const {
+  return context_.hub()->CanAddContact(user_id);
+}
+
+QString HomeNewsListView::UserName(int64 user_id, const QString& text) const {
+  const std::wstring name = context_.hub()->GetContactName(user_id);
+  return name.empty() ? text : QString::fromStdWString(name);
+}
 
 void HomeNewsListView::OnItemCommand(QWidget* view, const NavigationParams* params) {
   if (!params) return;
@@ -151,7 +153,7 @@ void HomeNewsListView::OnItemCommand(QWidget* view, const NavigationParams* para
     UniqueID album;
     if (!command.GetUniqueID(kAlbumParamKey, &album) || !album.IsValid()) return;
     // This page is left: nothing more is done with it.
-    PageNavigator::GetInstance()->NavigateWithParamsObject(kPhotosPageId, &command);
+    context_.navigator()->NavigateWithParamsObject(kPhotosPageId, &command);
     return;
   }
   if (command.IsCommand(kAddContactCommand)) {
@@ -159,7 +161,7 @@ void HomeNewsListView::OnItemCommand(QWidget* view, const NavigationParams* para
     if (it == rows_.end()) return;
     const int64 user_id = (*it)->row_id();
     if (user_id == -1) return;
-    MainUIHub::GetInstance()->AddContactToPage(user_id);
+    context_.hub()->AddContactToPage(user_id);
     MarkAdded(user_id);
   }
 }
@@ -208,8 +210,7 @@ HomeNewsItemView* HomeNewsListView::CreateRow(const PushNotification& notificati
   const auto* contact = dynamic_cast<const ContactNotification*>(&notification);
   if (notification.event == PUSH_EVENT_SHARE && shared) {
     if (!shared->album_id.IsValid()) return nullptr;
-    const AlbumRecord* album =
-        GuiDataManager::GetInstance()->GetAlbumsModel()->FindAlbum(shared->album_id);
+    const AlbumRecord* album = context_.data().albums()->FindAlbum(shared->album_id);
     if (!album) return nullptr;
     row = new HomeNewsItemView(HomeNewsItemView::KIND_SHARED_ALBUM);
     row->set_row_id(shared->user_id);
@@ -236,7 +237,7 @@ HomeNewsItemView* HomeNewsListView::CreateRow(const PushNotification& notificati
     row->set_row_id(contact->owner_id);
     SetAddState(row);
     // Loads the new contacts' list on first use.
-    GuiDataManager::GetInstance()->GetNewContactsModel()->FindNewContact(contact->owner_id);
+    context_.data().new_contacts()->FindNewContact(contact->owner_id);
     const QString login_text = QString::fromStdWString(contact->owner_login_id);
     const QString login_id = UserName(contact->owner_id, login_text);
     row->set_user_name(login_id, login_text);

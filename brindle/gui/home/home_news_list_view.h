@@ -15,6 +15,7 @@
 #include "brindle/gui/controls/link.h"
 #include "brindle/gui/controls/row_views.h"
 #include "brindle/gui/frame/navigation_params.h"
+#include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/home/item_command_delegate.h"
 #include "brindle/gui/themes/theme_image.h"
 
@@ -101,7 +102,8 @@ class HomeNewsListView : public QWidget, public ItemCommandDelegate, public Dail
 
  public:
   // `content_view` (may be null) is told when the list's height changes.
-  explicit HomeNewsListView(HomeContentView* content_view, QWidget* parent = nullptr);
+  HomeNewsListView(const PageContext& context, HomeContentView* content_view,
+                   QWidget* parent = nullptr);
   ~HomeNewsListView() override;
 
   // ItemCommandDelegate.
@@ -122,6 +124,11 @@ class HomeNewsListView : public QWidget, public ItemCommandDelegate, public Dail
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  DailyUpdateModel* UpdateModel() const;
+  bool CanAddContact(int64 user_id) const;
+  // How every row names a user: the name the user gave that contact, else
+  // `text`, what the notification says of the user.
+  QString UserName(int64 user_id, const QString& text) const;
   // A row for `notification`, or null when it shows nothing.
   HomeNewsItemView* CreateRow(const PushNotification& notification);
   // Replaces every row by rows made from `updates`.
@@ -136,6 +143,7 @@ class HomeNewsListView : public QWidget, public ItemCommandDelegate, public Dail
   void TakeAddButton(HomeNewsItemView* row);
   void Layout();
 
+  const PageContext context_;
   std::vector<HomeNewsItemView*> rows_;
   HomeContentView* content_view_;
   // The entries the rows were made from.

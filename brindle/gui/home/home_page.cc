@@ -6,7 +6,6 @@
 #include <QPainter>
 
 #include "brindle/data/data_layer.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
@@ -37,18 +36,6 @@ const QSize kShortcutSize(80, 80);
 const QSize kInviteBannerSize(287, 80);
 const QSize kTaskSize(110, 46);
 
-NewbieTaskModel* TaskModel() { return GuiDataManager::GetInstance()->GetNewbieTaskModel(); }
-
-// The current account's kind, -1 when it has none; its login id.
-int GetCurrentAccountKind(std::wstring* login_id) {
-  int64 user_id = -1;
-  std::wstring account_type;
-  DataLayer::Current()->GetCurrentAccount(&user_id, login_id, &account_type);
-  int kind = -1;
-  if (!GetAccountKind(*login_id, account_type, &kind)) return -1;
-  return kind;
-}
-
 // The web page addresses of the program's configuration file.
 bool ReadPageAddress(const std::string& key, std::wstring* value) {
   ShellCommands* commands = MainUIHub::commands();
@@ -74,7 +61,7 @@ const QFont& GetHomeTitleFont() {
 
 // --- HomePage ----------------------------------------------------------------------
 
-HomePage::HomePage() : scroll_view_(new HomeScrollView(this)) {}
+HomePage::HomePage(const PageContext& context) : scroll_view_(new HomeScrollView(context, this)) {}
 
 HomePage::~HomePage() {}
 
@@ -89,26 +76,37 @@ void HomePage::paintEvent(QPaintEvent*) {
 
 // --- HomeScrollView ----------------------------------------------------------------
 
-HomeScrollView::HomeScrollView(QWidget* parent)
+HomeScrollView::HomeScrollView(const PageContext& context, QWidget* parent)
     : ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false), nullptr,
                           parent) {
   vertical_scroll_bar()->SetSkin(kPanelScrollSkin);
   SetHideScrollBars(false, true);
-  SetContents(new HomeContentView());
+  SetContents(new HomeContentView(context));
 }
 
 HomeScrollView::~HomeScrollView() {}
 
 // --- HomeContentView ---------------------------------------------------------------
 
-HomeContentView::HomeContentView() : invite_(Brindle::INVITE_FROM_HOME_TASKS) {
-  TaskModel()->AddObserver(this);
+HomeContentView::HomeContentView(const PageContext& context)
+    : context_(context), invite_(Brindle::INVITE_FROM_HOME_TASKS) {
+  NewbieTaskModel* task_model = context_.data().newbie_tasks();
+  task_model->AddObserver(this);
   BuildChildren();
   std::vector<std::wstring> tasks;
-  if (TaskModel()->GetTasks(&tasks, true) && !tasks.empty()) OnTasks(&tasks);
+  if (task_model->GetTasks(&tasks, true) && !tasks.empty()) OnTasks(&tasks);
 }
 
-HomeContentView::~HomeContentView() { TaskModel()->RemoveObserver(this); }
+HomeContentView::~HomeContentView() { context_.data().newbie_tasks()->RemoveObserver(this); }
+
+int HomeContentView::GetCurrentAccountKind(std::wstring* login_id) const {
+  int64 user_id = -1;
+  std::wstring account_type;
+  context_.data().layer()->GetCurrentAccount(&user_id, login_id, &account_type);
+  int kind = -1;
+  if (!GetAccountKind(*login_id, account_type, &kind)) return -1;
+  return kind;
+}
 
 void HomeContentView::BuildChildren() {
   shortcuts_[HOME_SHORTCUT_MY_ALBUMS] =
@@ -120,14 +118,14 @@ void HomeContentView::BuildChildren() {
   shortcuts_[HOME_SHORTCUT_INVITE_BANNER] =
       CreateIconButton(this, kNoThemeImage, kHomeInviteBanner, kInviteBannerSize, this);
 
-  space_panel_ = new HomeSpacePanel();
+  space_panel_ = new HomeSpacePanel(context_.data().space_info());
   news_title_ = CreateHomeLabel(UiText(IDS_HOME_NEWS_TITLE), kHomeTitleTextColor, nullptr);
   news_title_->setFont(GetHomeTitleFont());
-  news_list_ = new HomeNewsListView(this);
+  news_list_ = new HomeNewsListView(context_, this);
   tasks_title_ = CreateHomeLabel(UiText(IDS_HOME_TASKS_TITLE), kHomeTitleTextColor, nullptr);
   tasks_title_->setFont(GetHomeTitleFont());
   tasks_hint_ = CreateHomeLabel(UiText(IDS_HOME_TASKS_HINT), kHomeHintTextColor, nullptr);
-  tasks_hint_->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  tasks_hint_->setFont(context_.theme()->GetDefaultFont());
 
   const ThemeImage* task_icons[HOME_TASK_COUNT] = {&kHomeTaskVerifyEmail, &kHomeTaskVerifyPhone,
                                                    &kHomeTaskCreateAlbum, &kHomeTaskAddContacts,
@@ -161,7 +159,7 @@ void HomeContentView::Verify(const std::string& command) {
       GetHomeVerification(kind, command, login_id, &ReadPageAddress);
   if (verification.action == HomeVerification::NAVIGATE) {
     NavigationParams params(verification.command);
-    PageNavigator::GetInstance()->NavigateWithParamsObject(verification.page_id, &params);
+    context_.navigator()->NavigateWithParamsObject(verification.page_id, &params);
   } else if (verification.action == HomeVerification::OPEN_URL) {
     OpenDesktopUrl(verification.url);
   }
@@ -169,7 +167,7 @@ void HomeContentView::Verify(const std::string& command) {
 
 void HomeContentView::ButtonPressed(QAbstractButton* sender) {
   // A navigation leaves this page (freed later): nothing is done after it.
-  PageNavigator* navigator = PageNavigator::GetInstance();
+  PageNavigator* navigator = context_.navigator();
   if (sender == shortcuts_[HOME_SHORTCUT_MY_ALBUMS]) {
     navigator->NavigateTo(kMyAlbumsPageId);
   } else if (sender == shortcuts_[HOME_SHORTCUT_FRIENDS_ALBUMS]) {
@@ -237,7 +235,7 @@ void HomeContentView::Layout() {
 }
 
 void HomeContentView::paintEvent(QPaintEvent*) {
-  const QImage* separator = BrindleThemeProvider::GetInstance()->GetImage(kHomeSeparator);
+  const QImage* separator = context_.theme()->GetImage(kHomeSeparator);
   if (!separator || separator->isNull()) return;
   QPainter painter(this);
   for (int y : {layout_.first_separator_y, layout_.second_separator_y})

@@ -11,6 +11,7 @@
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/dialogs/invite_result.h"
+#include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/home/home_layout.h"
 
@@ -34,7 +35,7 @@ class HomePage : public QWidget, public AppPage {
   Q_OBJECT
 
  public:
-  HomePage();
+  explicit HomePage(const PageContext& context);
   ~HomePage() override;
 
   // AppPage: rebuilt on every visit, no commands.
@@ -58,7 +59,7 @@ class HomeScrollView : public ExtensiveScrollView {
   Q_OBJECT
 
  public:
-  explicit HomeScrollView(QWidget* parent = nullptr);
+  explicit HomeScrollView(const PageContext& context, QWidget* parent = nullptr);
   ~HomeScrollView() override;
 
  private:
@@ -71,7 +72,7 @@ class HomeContentView : public ScrollContentsView,
   Q_OBJECT
 
  public:
-  HomeContentView();
+  explicit HomeContentView(const PageContext& context);
   ~HomeContentView() override;
 
   // The news list's height changed: lays out again, then the scroll view.
@@ -103,7 +104,10 @@ class HomeContentView : public ScrollContentsView,
   void AdjustVerifyButtons();
   // Verifies the current account's e-mail address or phone number.
   void Verify(const std::string& command);
+  // The current account's kind, -1 when it has none; its login id.
+  int GetCurrentAccountKind(std::wstring* login_id) const;
 
+  const PageContext context_;
   BitmapButton* shortcuts_[HOME_SHORTCUT_COUNT] = {};
   HomeSpacePanel* space_panel_ = nullptr;
   QLabel* news_title_ = nullptr;

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPalette>
 
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/controls/image_progress_bar.h"
 #include "brindle/gui/home/home_layout.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -16,8 +15,6 @@ namespace {
 
 const int kPanelWidth = 100;
 const int kPanelHeight = 76;
-
-SpaceInfoModel* Model() { return GuiDataManager::GetInstance()->GetSpaceInfoModel(); }
 
 // The panel's title font, made on first use and kept for the run.
 const QFont& PanelTitleFont() {
@@ -39,9 +36,9 @@ QLabel* CreateHomeLabel(const QString& text, QRgb color, QWidget* parent) {
   return label;
 }
 
-HomeSpacePanel::HomeSpacePanel(QWidget* parent)
-    : QWidget(parent), invite_(Brindle::INVITE_FROM_HOME_SPACE) {
-  Model()->AddObserver(this);
+HomeSpacePanel::HomeSpacePanel(SpaceInfoModel* model, QWidget* parent)
+    : QWidget(parent), model_(model), invite_(Brindle::INVITE_FROM_HOME_SPACE) {
+  model_->AddObserver(this);
 
   title_label_ = CreateHomeLabel(UiText(IDS_HOME_SPACE_TITLE), kHomeTitleTextColor, this);
   title_label_->setFont(PanelTitleFont());
@@ -58,10 +55,10 @@ HomeSpacePanel::HomeSpacePanel(QWidget* parent)
   Refresh();
 }
 
-HomeSpacePanel::~HomeSpacePanel() { Model()->RemoveObserver(this); }
+HomeSpacePanel::~HomeSpacePanel() { model_->RemoveObserver(this); }
 
 void HomeSpacePanel::Refresh() {
-  SpaceInfoModel* model = Model();
+  SpaceInfoModel* model = model_;
   model->GetSpaceInfo(nullptr, nullptr, true);
   int32 percent = progress_bar_->percent();
   if (model->GetUsedPercent(&percent)) progress_bar_->SetPercent(percent);

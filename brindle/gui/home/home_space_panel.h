@@ -26,7 +26,8 @@ class HomeSpacePanel : public QWidget, public SpaceInfoObserver, public LinkList
   Q_OBJECT
 
  public:
-  explicit HomeSpacePanel(QWidget* parent = nullptr);
+  // Shows what `model` (not owned; outlives the panel) knows of the space.
+  explicit HomeSpacePanel(SpaceInfoModel* model, QWidget* parent = nullptr);
   ~HomeSpacePanel() override;
 
   // Asks for the figures and shows those the module holds.
@@ -50,6 +51,7 @@ class HomeSpacePanel : public QWidget, public SpaceInfoObserver, public LinkList
  private:
   void Layout();
 
+  SpaceInfoModel* const model_;
   QLabel* title_label_;
   ImageProgressBar* progress_bar_;
   QLabel* usage_label_;

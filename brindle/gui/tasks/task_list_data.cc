@@ -6,7 +6,6 @@
 #include "base/logging.h"
 #include "base/utf_string_conversions.h"
 #include "brindle/data/data_layer.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/data/photos.h"
 #include "brindle/gui/list/list_ctrl.h"
@@ -81,8 +80,7 @@ void AssignNames(const Protobuf::PhotoList* photos, bool every, std::vector<Task
 // Keeps the records the names came with in the running photos model, unless
 // it holds them already: the tiles' thumbnails are turned by their
 // orientation.
-void KeepPhotoRecords(const Protobuf::PhotoList* photos) {
-  PhotosModel* model = GuiDataManager::GetInstance()->GetPhotosModel();
+void KeepPhotoRecords(const Protobuf::PhotoList* photos, PhotosModel* model) {
   if (!photos || !model || !model->running()) return;
   for (const Protobuf::Photo& photo : photos->photos()) {
     const UniqueID id = UniqueID::FromBytes(photo.id());
@@ -160,10 +158,11 @@ TaskRecord* TaskListData::Section::FindPendingPhoto(const UniqueID& photo_id) {
 
 // --- TaskListData ---
 
-TaskListData::TaskListData(ListCtrl* list, TaskListHost* host,
+TaskListData::TaskListData(const PageDataDoor& data, ListCtrl* list, TaskListHost* host,
                            std::unique_ptr<OneShotTimer> removal_timer,
                            std::unique_ptr<OneShotTimer> paint_timer)
-    : list_(list),
+    : data_(data),
+      list_(list),
       host_(host),
       thumbnail_key_(UniqueID::Generate()),
       removal_timer_(removal_timer ? std::move(removal_timer) : CreateQtOneShotTimer()),
@@ -171,16 +170,16 @@ TaskListData::TaskListData(ListCtrl* list, TaskListHost* host,
       load_factory_(this),
       weak_factory_(this) {
   if (list_) list_->SetItemFactory(this);
-  GuiDataManager::GetInstance()->GetThumbCache()->AddObserver(this);
-  DataLayer::Current()->AddObserver(static_cast<Brindle::DataEventObserver*>(this));
-  DataLayer::Current()->AddObserver(static_cast<Brindle::OperationResultObserver*>(this));
+  data_.thumbnails()->AddObserver(this);
+  data_.layer()->AddObserver(static_cast<Brindle::DataEventObserver*>(this));
+  data_.layer()->AddObserver(static_cast<Brindle::OperationResultObserver*>(this));
 }
 
 TaskListData::~TaskListData() {
   if (list_ && list_->item_factory() == this) list_->SetItemFactory(nullptr);
-  GuiDataManager::GetInstance()->GetThumbCache()->RemoveObserver(this);
-  DataLayer::Current()->RemoveObserver(static_cast<Brindle::DataEventObserver*>(this));
-  DataLayer::Current()->RemoveObserver(static_cast<Brindle::OperationResultObserver*>(this));
+  data_.thumbnails()->RemoveObserver(this);
+  data_.layer()->RemoveObserver(static_cast<Brindle::DataEventObserver*>(this));
+  data_.layer()->RemoveObserver(static_cast<Brindle::OperationResultObserver*>(this));
 }
 
 void TaskListData::Detach() {
@@ -202,9 +201,9 @@ void TaskListData::RequestTasks() {
     section->list_arrived = false;
     section->names_arrived = false;
   }
-  DataLayer::Current()->GetAllUploadTasks(
+  data_.layer()->GetAllUploadTasks(
       NewWeakCallback(load_factory_.GetWeakPtr(), &TaskListData::OnUploadTasks));
-  DataLayer::Current()->GetAllExportTasks(
+  data_.layer()->GetAllExportTasks(
       NewWeakCallback(load_factory_.GetWeakPtr(), &TaskListData::OnExportTasks));
 }
 
@@ -216,8 +215,8 @@ void TaskListData::StartAll() {
     if (entry.record.status == TaskRecord::kError) failed.push_back(entry.record.task_id);
   }
   for (const UniqueID& task_id : failed) RetryUpload(task_id);
-  DataLayer::Current()->ContinueUploads();
-  DataLayer::Current()->ContinueExports();
+  data_.layer()->ContinueUploads();
+  data_.layer()->ContinueExports();
   running_ = true;
   if (host_) host_->SetRunning(true);
   // Waiting tiles read "stopped" only while the queues are.
@@ -227,8 +226,8 @@ void TaskListData::StartAll() {
 }
 
 void TaskListData::StopAll() {
-  DataLayer::Current()->PauseUploads();
-  DataLayer::Current()->PauseExports();
+  data_.layer()->PauseUploads();
+  data_.layer()->PauseExports();
   running_ = false;
   if (host_) host_->SetRunning(false);
   if (list_) list_->update();
@@ -264,7 +263,7 @@ void TaskListData::AskNames(Section* section, bool uploads) {
   }
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
   for (const TaskRecord& record : section->pending) ids->add_id(record.photo_id.ToBytes());
-  DataLayer::Current()->GetPhotos(
+  data_.layer()->GetPhotos(
       ids,
       uploads ? NewWeakCallback(load_factory_.GetWeakPtr(), &TaskListData::OnUploadNames)
               : NewWeakCallback(load_factory_.GetWeakPtr(), &TaskListData::OnExportNames),
@@ -273,14 +272,14 @@ void TaskListData::AskNames(Section* section, bool uploads) {
 
 void TaskListData::OnUploadNames(scoped_refptr<Protobuf::PhotoList> photos) {
   AssignNames(photos.get(), false, &uploads_.pending);
-  KeepPhotoRecords(photos.get());
+  KeepPhotoRecords(photos.get(), data_.photos());
   uploads_.names_arrived = true;
   BuildIfReady();
 }
 
 void TaskListData::OnExportNames(scoped_refptr<Protobuf::PhotoList> photos) {
   AssignNames(photos.get(), true, &exports_.pending);
-  KeepPhotoRecords(photos.get());
+  KeepPhotoRecords(photos.get(), data_.photos());
   exports_.names_arrived = true;
   BuildIfReady();
 }
@@ -583,11 +582,11 @@ bool TaskListData::HasFailedUploads() const {
 void TaskListData::AskThumbnail(const UniqueID& photo) {
   // A key that could not be made would mix with the unset album of others.
   if (!thumbnail_key_.IsValid()) return;
-  GuiDataManager::GetInstance()->GetThumbCache()->GetPhotoThumbnail(thumbnail_key_, photo, false);
+  data_.thumbnails()->GetPhotoThumbnail(thumbnail_key_, photo, false);
 }
 
 QImage TaskListData::PeekThumbnail(const UniqueID& photo) const {
-  return GuiDataManager::GetInstance()->GetThumbCache()->PeekPhotoThumbnail(photo);
+  return data_.thumbnails()->PeekPhotoThumbnail(photo);
 }
 
 void TaskListData::OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
@@ -622,10 +621,10 @@ void TaskListData::CancelTask(TaskViewItem* tile) {
   if (!entry || entry->tile.data() != tile) return;
   const TaskRecord record = entry->record;
   if (tile->is_upload()) {
-    DataLayer::Current()->CancelPhoto(record.collection_id, record.photo_id);
+    data_.layer()->CancelPhoto(record.collection_id, record.photo_id);
     RemoveTasks({record.task_id}, {});
   } else {
-    DataLayer::Current()->CancelExportPhoto(record.task_id);
+    data_.layer()->CancelExportPhoto(record.task_id);
     RemoveTasks({}, {record.task_id});
   }
   AfterRemoval();
@@ -634,7 +633,7 @@ void TaskListData::CancelTask(TaskViewItem* tile) {
 void TaskListData::RetryUpload(const UniqueID& task_id) {
   Entry* entry = uploads_.FindTask(task_id);
   if (!entry) return;
-  DataLayer::Current()->RetryUploadPhoto(entry->record.collection_id, entry->record.photo_id);
+  data_.layer()->RetryUploadPhoto(entry->record.collection_id, entry->record.photo_id);
   entry->record.status = TaskRecord::kWaiting;
   ShowOnTile(*entry);
   if (host_) host_->SetRunning(running_);
@@ -643,7 +642,7 @@ void TaskListData::RetryUpload(const UniqueID& task_id) {
 void TaskListData::ClearUpload(const UniqueID& task_id) {
   Entry* entry = uploads_.FindTask(task_id);
   if (!entry) return;
-  DataLayer::Current()->CancelPhoto(entry->record.collection_id, entry->record.photo_id);
+  data_.layer()->CancelPhoto(entry->record.collection_id, entry->record.photo_id);
   RemoveTasks({task_id}, {});
   AfterRemoval();
 }

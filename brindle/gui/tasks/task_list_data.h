@@ -16,6 +16,7 @@
 #include "base/ref_counted.h"
 #include "base/weak_ptr.h"
 #include "brindle/data/thumb_cache.h"
+#include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/repeat_timer.h"
 #include "core/EventNotification.h"
@@ -116,10 +117,11 @@ class TaskListData : public Brindle::DataEventObserver,
   // How often at most a tile repaints for progress.
   static const int kProgressPaintMs = 250;
 
-  // `list` and `host` must outlive the model or be cleared with Detach. The
-  // model is the list's item factory until then.
+  // `data` is the page's door to data. `list` and `host` must outlive the
+  // model or be cleared with Detach. The model is the list's item factory
+  // until then.
   // Null timers mean Qt timers.
-  TaskListData(ListCtrl* list, TaskListHost* host,
+  TaskListData(const PageDataDoor& data, ListCtrl* list, TaskListHost* host,
                std::unique_ptr<OneShotTimer> removal_timer = nullptr,
                std::unique_ptr<OneShotTimer> paint_timer = nullptr);
   virtual ~TaskListData();
@@ -261,6 +263,7 @@ class TaskListData : public Brindle::DataEventObserver,
   // Repaints the tiles that show the photo's thumbnail.
   void RepaintThumbnail(const UniqueID& photo);
 
+  const PageDataDoor data_;
   ListCtrl* list_;
   TaskListHost* host_;
   const UniqueID thumbnail_key_;

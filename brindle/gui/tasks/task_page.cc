@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/button_strip_view.h"
 #include "brindle/gui/controls/empty_tip_view.h"
@@ -21,19 +20,10 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 
-namespace {
-
-DataProxy* Proxy() {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
-  return manager ? manager->GetDataProxy() : nullptr;
-}
-
-}  // namespace
-
-TaskPage::TaskPage() {
+TaskPage::TaskPage(const PageContext& context) : context_(context) {
   back_ = MakeBackHomeButton(this, this);
   // In the face of the run buttons beside it.
-  back_->SetFont(BrindleThemeProvider::GetInstance()->GetSimSunFont());
+  back_->SetFont(context_.theme()->GetSimSunFont());
 
   title_ = NewPlainLabel(this, UiText(IDS_TASK_PAGE_TITLE), kPageHeaderTextColor);
 
@@ -56,7 +46,7 @@ TaskPage::TaskPage() {
   cancel_strip_->AddButton(cancel_);
   cancel_strip_->hide();
 
-  model_ = std::make_unique<TaskListData>(list_, this);
+  model_ = std::make_unique<TaskListData>(context_.data(), list_, this);
   model_->RequestTasks();
 
   if (DataProxy* proxy = Proxy()) {
@@ -170,7 +160,7 @@ void TaskPage::ButtonPressed(QAbstractButton* sender) {
     // after the button's own handler.
     QMetaObject::invokeMethod(this, [this] { CancelHotTask(); }, Qt::QueuedConnection);
   } else if (sender == back_) {
-    PageNavigator::GetInstance()->NavigateTo(kHomePageId);
+    context_.navigator()->NavigateTo(kHomePageId);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "brindle/data/data_proxy.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/controls/button_strip_view.h"
+#include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/tasks/task_list_data.h"
 #include "brindle/gui/themes/theme_image.h"
@@ -35,7 +36,7 @@ class TaskPage : public QWidget,
   Q_OBJECT
 
  public:
-  TaskPage();
+  explicit TaskPage(const PageContext& context);
   ~TaskPage() override;
 
   // AppPage.
@@ -73,6 +74,9 @@ class TaskPage : public QWidget,
 
  private:
   BitmapButton* MakeRunButton(int text, const ThemeImage& icon);
+  DataProxy* Proxy() const { return context_.data().proxy(); }
+
+  const PageContext context_;
   void CancelHotTask();
 
   EmptyTipView* empty_tip_ = nullptr;
