@@ -52,7 +52,7 @@ QString UserName(int64 user_id, const QString& text) {
 
 // --- HomeNewsItemView ------------------------------------------------------------
 
-HomeNewsItemView::HomeNewsItemView(int kind, QWidget* parent) : PaddedRowView(kind, parent) {
+HomeNewsItemView::HomeNewsItemView(Kind kind, QWidget* parent) : PaddedRowView(kind, parent) {
   setContentsMargins(12, 0, 0, 8);
 }
 
