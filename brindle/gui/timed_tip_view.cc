@@ -7,6 +7,7 @@
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/repeat_timer.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/control_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 
@@ -54,7 +55,8 @@ void TimedTipView::paintEvent(QPaintEvent*) {
 }
 
 void TimedTipView::resizeEvent(QResizeEvent*) {
-  label_->setGeometry(10, 10, qMax(width() - 15, 0), height());
+  label_->setGeometry(kTimedTipStyle.text_x, kTimedTipStyle.text_y,
+                      qMax(width() - kTimedTipStyle.text_width_slack, 0), height());
 }
 
 void TimedTipView::OnTimeUp() {

@@ -4,8 +4,9 @@
 // helper programs (files named *_texts.h / *_texts.cc), no code under
 // brindle/ holds a theme image id, a colour value or a Chinese text of its
 // own. Comments may. Likewise controls and pages under brindle/gui/ place
-// their children from the style tables (brindle/gui/themes/page_styles.h)
-// and named constants: no geometry call takes a pixel number of its own.
+// their children from the style tables (brindle/gui/themes/page_styles.h and
+// the *_styles.h beside it) and named constants: no geometry call takes a
+// pixel number of its own.
 
 #include <algorithm>
 #include <set>
@@ -201,45 +202,6 @@ std::vector<std::pair<int, QString>> LiteralGeometry(const QString& code) {
   return found;
 }
 
-// Sources still placing children by literal numbers, each to move its
-// numbers into the style tables; the rule holds for every other file, and a
-// file leaves this list once it is clean.
-const std::set<QString>& FilesYetToConvert() {
-  static const std::set<QString> files = {
-      QStringLiteral("brindle/gui/account/back_home_header_view.cc"),
-      QStringLiteral("brindle/gui/account/change_password_dialog.cc"),
-      QStringLiteral("brindle/gui/account/own_account_page.cc"),
-      QStringLiteral("brindle/gui/account/space_info_view.cc"),
-      QStringLiteral("brindle/gui/account/verify_email_dialog.cc"),
-      QStringLiteral("brindle/gui/contact/add_contact_dialog.cc"),
-      QStringLiteral("brindle/gui/contact/contact_dialogs.cc"),
-      QStringLiteral("brindle/gui/contact/contact_list_view.cc"),
-      QStringLiteral("brindle/gui/contact/contact_page.cc"),
-      QStringLiteral("brindle/gui/controls/image_textfield.cc"),
-      QStringLiteral("brindle/gui/controls/tree/simple_list_view.cc"),
-      QStringLiteral("brindle/gui/controls/tree/skinned_tree_view.cc"),
-      QStringLiteral("brindle/gui/controls/tree/tree_view_item.cc"),
-      QStringLiteral("brindle/gui/dialogs/about_view.cc"),
-      QStringLiteral("brindle/gui/dialogs/alert_box_view.cc"),
-      QStringLiteral("brindle/gui/dialogs/dialog_skin.cc"),
-      QStringLiteral("brindle/gui/dialogs/remark_view.cc"),
-      QStringLiteral("brindle/gui/dialogs/share_dlg.cc"),
-      QStringLiteral("brindle/gui/dialogs/unsupported_files_view.cc"),
-      QStringLiteral("brindle/gui/frame/album_menu.cc"),
-      QStringLiteral("brindle/gui/frame/cache_settings_dialog.cc"),
-      QStringLiteral("brindle/gui/frame/left_view_item.cc"),
-      QStringLiteral("brindle/gui/frame/message_view.cc"),
-      QStringLiteral("brindle/gui/frame/top_bar_view.cc"),
-      QStringLiteral("brindle/gui/home/message_line_view.cc"),
-      QStringLiteral("brindle/gui/login/login_form.cc"),
-      QStringLiteral("brindle/gui/login/new_login_view.cc"),
-      QStringLiteral("brindle/gui/photo_view/photo_overlay_view.cc"),
-      QStringLiteral("brindle/gui/photo_view/thumbnail_strip_view.cc"),
-      QStringLiteral("brindle/gui/timed_tip_view.cc"),
-  };
-  return files;
-}
-
 TEST(ThemeSourceRules, ScannerSeesCodeOnly) {
   const Source source =
       Split(QString::fromUtf8("int a = 6027;  // 6065 in a comment\n"
@@ -289,7 +251,6 @@ TEST(ThemeSourceRules, ControlAndPageSourcesPlaceChildrenFromStyles) {
   const QString root = QStringLiteral(BRINDLE_SOURCE_DIR "/");
   int files = 0;
   std::vector<std::string> breaches;
-  std::set<QString> still_to_convert;
   QDirIterator it(root + QStringLiteral("brindle/gui"),
                   {QStringLiteral("*.cc"), QStringLiteral("*.h")}, QDir::Files,
                   QDirIterator::Subdirectories);
@@ -301,13 +262,9 @@ TEST(ThemeSourceRules, ControlAndPageSourcesPlaceChildrenFromStyles) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << relative.toStdString();
     ++files;
     const auto found = LiteralGeometry(Split(QString::fromUtf8(file.readAll())).code);
-    if (FilesYetToConvert().count(relative)) {
-      if (!found.empty()) still_to_convert.insert(relative);
-      continue;
-    }
     for (const auto& [line, call] : found) {
       breaches.push_back(QStringLiteral("%1:%2: literal geometry %3 (name it in "
-                                        "brindle/gui/themes/page_styles.h)")
+                                        "brindle/gui/themes/page_styles.h or a *_styles.h beside it)")
                              .arg(relative)
                              .arg(line)
                              .arg(call)
@@ -316,10 +273,6 @@ TEST(ThemeSourceRules, ControlAndPageSourcesPlaceChildrenFromStyles) {
   }
   EXPECT_GT(files, 20) << "the scan found the sources";
   for (const std::string& breach : breaches) ADD_FAILURE() << breach;
-  for (const QString& listed : FilesYetToConvert()) {
-    EXPECT_TRUE(still_to_convert.count(listed))
-        << listed.toStdString() << " is clean now (or gone): take it off the list";
-  }
 }
 
 TEST(ThemeSourceRules, ControlAndPageSourcesNameTheirThemeValues) {

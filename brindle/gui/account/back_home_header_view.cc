@@ -5,6 +5,7 @@
 #include "brindle/gui/account/account_view_utils.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/frame/page_navigator.h"
+#include "brindle/gui/themes/account_styles.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -52,11 +53,12 @@ void BackHomeHeaderView::Layout() {
   PlaceAtPreferredSize(back_button_, 0, 0);
   const int button_width = back_button_->width();
   const QSize title = title_label_->sizeHint();
-  title_label_->setGeometry(button_width + 5, (h - title.height()) / 2 - 2, title.width(),
+  title_label_->setGeometry(button_width + kBackHomeHeaderStyle.title_gap,
+                            (h - title.height()) / 2 - kBackHomeHeaderStyle.text_lift, title.width(),
                             title.height());
   const QSize subtitle = subtitle_label_->sizeHint();
-  subtitle_label_->setGeometry(button_width + title.width() + 5,
-                               (h - subtitle.height()) / 2 - 2, subtitle.width(),
+  subtitle_label_->setGeometry(button_width + title.width() + kBackHomeHeaderStyle.title_gap,
+                               (h - subtitle.height()) / 2 - kBackHomeHeaderStyle.text_lift, subtitle.width(),
                                subtitle.height());
 }
 

@@ -13,6 +13,7 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/image_textfield.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
+#include "brindle/gui/themes/account_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -173,8 +174,9 @@ void ChangePasswordDialog::ShowTip(const QString& text, int kind) {
 
 void ChangePasswordDialog::Layout() {
   const int w = width();
-  header_->setGeometry(0, 0, w, 32);
-  tip_host_->setGeometry(5, 37, std::max(0, w - 10), tip_host_->sizeHint().height());
+  header_->setGeometry(0, 0, w, kChangePasswordStyle.header_height);
+  tip_host_->setGeometry(kChangePasswordStyle.tip_x, kChangePasswordStyle.tip_y, std::max(0, w - kChangePasswordStyle.tip_side_slack),
+                         tip_host_->sizeHint().height());
   QLabel* captions[] = {login_caption_, old_caption_, new_caption_, repeat_caption_};
   QWidget* values[] = {login_label_, old_field_, new_field_, repeat_field_};
   int y = kFirstRowY;
@@ -185,7 +187,8 @@ void ChangePasswordDialog::Layout() {
     if (row == 0) {
       PlaceAtPreferredSize(values[row], kValueX, y);
     } else {
-      values[row]->setGeometry(kValueX, y - 3, kTextfieldWidth, values[row]->sizeHint().height());
+      values[row]->setGeometry(kValueX, y - kChangePasswordStyle.field_lift, kTextfieldWidth,
+                               values[row]->sizeHint().height());
     }
     y += caption.height() + kRowGap;
   }

@@ -15,6 +15,7 @@
 #include "brindle/gui/controls/bitmap_check_box.h"
 #include "brindle/gui/controls/image_textfield.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
+#include "brindle/gui/themes/account_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -141,7 +142,7 @@ void OwnAccountContentView::Layout() {
   y += caption_height + kRowGap;
 
   caption_height = PlaceCaption(nickname_caption_, y);
-  nickname_field_->setGeometry(kValueX, y - 3, kTextfieldWidth,
+  nickname_field_->setGeometry(kValueX, y - kOwnAccountFormStyle.field_lift, kTextfieldWidth,
                                nickname_field_->sizeHint().height());
   y += caption_height + kRowGap;
 

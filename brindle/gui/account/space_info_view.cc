@@ -7,6 +7,7 @@
 #include "brindle/gui/account/account_view_utils.h"
 #include "brindle/gui/controls/image_progress_bar.h"
 #include "brindle/gui/controls/image_view.h"
+#include "brindle/gui/themes/account_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -54,7 +55,8 @@ void SpaceInfoView::Update() {
 
 void SpaceInfoView::Layout() {
   const QSize caption = caption_->sizeHint();
-  caption_->setGeometry(kCaptionRight - caption.width(), 1, caption.width(), caption.height());
+  caption_->setGeometry(kCaptionRight - caption.width(), kSpaceInfoStyle.caption_top, caption.width(),
+                        caption.height());
   bar_->setGeometry(kValueX, 0, kBarWidth, bar_->sizeHint().height());
   PlaceAtPreferredSize(icon_, kValueX, kSecondRowY);
   PlaceAtPreferredSize(space_label_, kValueX + 2 + icon_->sizeHint().width(), kSecondRowY);

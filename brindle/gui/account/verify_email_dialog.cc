@@ -11,6 +11,7 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/image_textfield.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
+#include "brindle/gui/themes/account_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -192,8 +193,9 @@ void VerifyEmailDialog::OnVerifyResult(bool ok, int code) {
 
 void VerifyEmailDialog::Layout() {
   const int w = width();
-  header_->setGeometry(0, 0, w, 32);
-  tip_host_->setGeometry(5, 37, std::max(0, w - 10), tip_host_->sizeHint().height());
+  header_->setGeometry(0, 0, w, kVerifyEmailStyle.header_height);
+  tip_host_->setGeometry(kVerifyEmailStyle.tip_x, kVerifyEmailStyle.tip_y, std::max(0, w - kVerifyEmailStyle.tip_side_slack),
+                         tip_host_->sizeHint().height());
   int y = kFirstRowY;
   QLabel* captions[] = {login_caption_, email_caption_, code_caption_};
   for (int row = 0; row < 3; ++row) {
@@ -203,10 +205,12 @@ void VerifyEmailDialog::Layout() {
     if (row == 0) {
       PlaceAtPreferredSize(login_label_, kValueX, y);
     } else if (row == 1) {
-      email_field_->setGeometry(kValueX, y - 3, kTextfieldWidth, email_field_->sizeHint().height());
-      PlaceAtPreferredSize(send_button_, kSendButtonX, y - 3);
+      email_field_->setGeometry(kValueX, y - kVerifyEmailStyle.field_lift, kTextfieldWidth,
+                                email_field_->sizeHint().height());
+      PlaceAtPreferredSize(send_button_, kSendButtonX, y - kVerifyEmailStyle.field_lift);
     } else {
-      code_field_->setGeometry(kValueX, y - 3, kTextfieldWidth, code_field_->sizeHint().height());
+      code_field_->setGeometry(kValueX, y - kVerifyEmailStyle.field_lift, kTextfieldWidth,
+                               code_field_->sizeHint().height());
     }
     y += caption.height() + kRowGap;
   }

@@ -17,6 +17,7 @@
 #include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/contact_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -47,10 +48,11 @@ QLabel* NewElidedLabel(QWidget* parent, const QString& text, Qt::TextElideMode m
 
 // Places the labels (and a trailing tick box) in the four columns.
 void LayOutColumns(const std::vector<QWidget*>& cells, int row_height) {
-  const int y = (row_height - 20) / 2;
+  const int y = (row_height - kAddContactDialogStyle.cell_height) / 2;
   for (size_t i = 0; i < cells.size() && i < 4; ++i) {
     const bool tick = qobject_cast<BitmapCheckBox*>(cells[i]) != nullptr;
-    cells[i]->setGeometry(kColumnX[i], y, tick ? 25 : 90, 20);
+    cells[i]->setGeometry(kColumnX[i], y, tick ? kAddContactDialogStyle.tick_width : kAddContactDialogStyle.cell_width,
+                          kAddContactDialogStyle.cell_height);
   }
 }
 
@@ -183,16 +185,20 @@ AddContactDialog::AddContactDialog(std::shared_ptr<ContactListData> model)
   ok_->setObjectName(QStringLiteral("contact.add.ok"));
 
   const int w = width();
-  close_->setGeometry(w - 34, 14, 20, 20);
+  close_->setGeometry(w - kAddContactDialogStyle.close_right, kAddContactDialogStyle.close_top, kAddContactDialogStyle.close_size,
+                      kAddContactDialogStyle.close_size);
   const QSize label_size = label->sizeHint();
-  label->setGeometry(21, (30 - label_size.height()) / 2 + 40, label_size.width(),
+  label->setGeometry(kAddContactDialogStyle.label_x,
+                     (kAddContactDialogStyle.label_height - label_size.height()) / 2 + kAddContactDialogStyle.label_top,
+                     label_size.width(),
                      label_size.height());
-  field_->setGeometry(86, 43, 204, 24);
-  search_->setGeometry(290, 43, 45, 24);
-  list_->SetBounds(QRect(11, 70, w - 22, 150));
+  field_->setGeometry(kAddContactDialogStyle.field);
+  search_->setGeometry(kAddContactDialogStyle.search);
+  list_->SetBounds(
+      QRect(kAddContactDialogStyle.list_x, kAddContactDialogStyle.list_top, w - kAddContactDialogStyle.band_side_slack, kAddContactDialogStyle.list_height));
   list_->Layout();
-  ok_->setGeometry(250, 228, 40, 22);
-  cancel_->setGeometry(298, 228, 40, 22);
+  ok_->setGeometry(kAddContactDialogStyle.ok);
+  cancel_->setGeometry(kAddContactDialogStyle.cancel);
 }
 
 AddContactDialog::~AddContactDialog() {}
@@ -248,7 +254,8 @@ void AddContactDialog::paintEvent(QPaintEvent* event) {
   painter.drawLine(11, 70, 344, 70);
   painter.setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
   painter.setPen(QColor::fromRgba(kDialogTitleColor));
-  PaintText(&painter, QRect(21, 14, 200, 20), Qt::AlignLeft | Qt::AlignVCenter,
+  PaintText(&painter, kAddContactDialogStyle.title, Qt::AlignLeft | Qt::AlignVCenter,
                    UiText(IDS_CONTACT_ADD));
-  PaintNinePart(&painter, kSearchBandBackground, QRect(11, 39, width() - 22, 31));
+  PaintNinePart(&painter, kSearchBandBackground,
+                QRect(kAddContactDialogStyle.band_x, kAddContactDialogStyle.band_top, width() - kAddContactDialogStyle.band_side_slack, kAddContactDialogStyle.band_height));
 }

@@ -13,16 +13,13 @@
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/plain_tool_tip.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/contact_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/proto/Protobuf.pb.h"
 
 namespace {
-
-// Where the delete dialog's question stands (its subject, when it has one,
-// takes the first line).
-const QRect kDeleteMessageBounds(91, 72, 175, 90);
 
 ContactListView* ListOf(QWidget* row) {
   for (QWidget* view = row; view; view = view->parentWidget()) {
@@ -70,34 +67,38 @@ void ContactRowDialog::PaintFrame(QPainter* painter, const QString& title, int t
   painter->drawLine(11, 160, line_end, 160);
   painter->setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
   painter->setPen(QColor::fromRgba(kDialogTitleColor));
-  PaintText(painter, QRect(title_x, 14, 200, 20), Qt::AlignLeft | Qt::AlignVCenter, title);
+  PaintText(painter,
+            QRect(title_x, kContactRowDialogStyle.title_top, kContactRowDialogStyle.title_width, kContactRowDialogStyle.title_height),
+            Qt::AlignLeft | Qt::AlignVCenter, title);
 }
 
 // --- EditContactDialog ---
 
 EditContactDialog::EditContactDialog(ContactItemView* row) : ContactRowDialog(row) {
   setFixedSize(sizeHint());
-  NewLabel(this, UiText(IDS_CONTACT_ACCOUNT_LABEL), QRect(26, 60, 42, 20), kContactDeleteTextColor);
-  NewLabel(this, UiText(IDS_CONTACT_NICKNAME_LABEL), QRect(26, 100, 42, 20),
+  NewLabel(this, UiText(IDS_CONTACT_ACCOUNT_LABEL), kContactRowDialogStyle.account_caption,
            kContactDeleteTextColor);
-  login_ = NewLabel(this, QString(), QRect(70, 60, 150, 20), kContactDeleteTextColor);
+  NewLabel(this, UiText(IDS_CONTACT_NICKNAME_LABEL), kContactRowDialogStyle.nickname_caption,
+           kContactDeleteTextColor);
+  login_ = NewLabel(this, QString(), kContactRowDialogStyle.account,
+                    kContactDeleteTextColor);
   const QImage* background = BrindleThemeProvider::GetInstance()->GetImage(kTextFieldBackground);
   field_ = new ImageTextfield(background ? *background : QImage(), ImageTextfield::STYLE_DEFAULT,
                               this);
-  field_->setGeometry(70, 98, 150, 24);
+  field_->setGeometry(kContactRowDialogStyle.nickname_field);
   field_->line_edit()->setMaxLength(kMaxNicknameLength);
   connect(field_->line_edit(), &QLineEdit::returnPressed, this, [this] {
     OnOk();
     Close();
   });
   ok_ = MakeButton(IDS_DIALOG_OK);
-  ok_->setGeometry(180, 165, 50, 22);
+  ok_->setGeometry(kContactRowDialogStyle.edit_ok);
   field_->setObjectName(QStringLiteral("contact.edit.field"));
   ok_->setObjectName(QStringLiteral("contact.edit.ok"));
   cancel_ = MakeButton(IDS_DIALOG_CANCEL);
-  cancel_->setGeometry(235, 165, 50, 22);
+  cancel_->setGeometry(kContactRowDialogStyle.edit_cancel);
   close_ = new BitmapButton(this, kDialogCloseButton, this);
-  close_->setGeometry(265, 14, 20, 20);
+  close_->setGeometry(kContactRowDialogStyle.edit_close);
 }
 
 EditContactDialog::~EditContactDialog() {}
@@ -143,16 +144,16 @@ DeleteContactDialog::DeleteContactDialog(const QString& message, ContactItemView
     : ContactRowDialog(row) {
   setFixedSize(sizeHint());
   setFocusPolicy(Qt::StrongFocus);
-  message_ = NewLabel(this, message, kDeleteMessageBounds, kContactDeleteTextColor);
+  message_ = NewLabel(this, message, kContactRowDialogStyle.delete_message, kContactDeleteTextColor);
   message_->setWordWrap(true);
   message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ok_ = MakeButton(IDS_DIALOG_OK);
-  ok_->setGeometry(190, 165, 50, 22);
+  ok_->setGeometry(kContactRowDialogStyle.delete_ok);
   ok_->setObjectName(QStringLiteral("contact.delete.ok"));
   cancel_ = MakeButton(IDS_DIALOG_CANCEL);
-  cancel_->setGeometry(245, 165, 50, 22);
+  cancel_->setGeometry(kContactRowDialogStyle.delete_cancel);
   close_ = new BitmapButton(this, kDialogCloseButton, this);
-  close_->setGeometry(275, 14, 20, 20);
+  close_->setGeometry(kContactRowDialogStyle.delete_close);
   // Enter closes the dialog also while a button has the focus.
   for (QWidget* button : {static_cast<QWidget*>(ok_), static_cast<QWidget*>(cancel_),
                           static_cast<QWidget*>(close_)})
@@ -167,12 +168,12 @@ void DeleteContactDialog::SetSubject(const QString& subject) {
   if (!subject_) {
     subject_ =
         NewLabel(this, QString(),
-                 QRect(kDeleteMessageBounds.topLeft(), QSize(kDeleteMessageBounds.width(), line)),
+                 QRect(kContactRowDialogStyle.delete_message.topLeft(), QSize(kContactRowDialogStyle.delete_message.width(), line)),
                  kContactDeleteTextColor);
-    message_->setGeometry(kDeleteMessageBounds.adjusted(0, line, 0, 0));
+    message_->setGeometry(kContactRowDialogStyle.delete_message.adjusted(0, line, 0, 0));
   }
   subject_->setText(QFontMetrics(subject_->font())
-                        .elidedText(subject, Qt::ElideMiddle, kDeleteMessageBounds.width()));
+                        .elidedText(subject, Qt::ElideMiddle, kContactRowDialogStyle.delete_message.width()));
   SetPlainToolTip(subject_, subject_->text() == subject ? QString() : subject);
 }
 

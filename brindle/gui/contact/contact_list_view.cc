@@ -16,6 +16,7 @@
 #include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/contact_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-const QRect kEditBox(400, 5, 50, 20);
-const QRect kDeleteBox(460, 5, 50, 20);
 const int kFaceSize = 20;
 // Wide enough for both actions.
 const int kMinRowWidth = 520;
@@ -74,10 +73,12 @@ void ContactRowView::PaintBackground(QPainter* painter, const ThemeImage& image)
 void ContactRowView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   PaintBackground(&painter, kContactRowBackground);
-  const int y = (height() - 20) / 2;
-  DrawLabel(&painter, UiText(IDS_CONTACT_ACCOUNT_HEADER), QRect(40, y, 180, 20),
+  const int y = (height() - kContactRowStyle.label_height) / 2;
+  DrawLabel(&painter, UiText(IDS_CONTACT_ACCOUNT_HEADER), QRect(kContactRowStyle.account_header_x, y, kContactRowStyle.column_width, kContactRowStyle.label_height),
+           
             kContactRowTextColor);
-  DrawLabel(&painter, UiText(IDS_CONTACT_NICKNAME_HEADER), QRect(220, y, 180, 20),
+  DrawLabel(&painter, UiText(IDS_CONTACT_NICKNAME_HEADER), QRect(kContactRowStyle.nickname_header_x, y, kContactRowStyle.column_width, kContactRowStyle.label_height),
+           
             kContactRowTextColor);
 }
 
@@ -125,8 +126,8 @@ void ContactItemView::CommitNickname() {
 
 // static
 ContactItemView::Area ContactItemView::AreaAt(const QPoint& point) {
-  if (StrictlyInside(kEditBox, point)) return kAreaEdit;
-  if (StrictlyInside(kDeleteBox, point)) return kAreaDelete;
+  if (StrictlyInside(kContactRowStyle.edit_box, point)) return kAreaEdit;
+  if (StrictlyInside(kContactRowStyle.delete_box, point)) return kAreaDelete;
   return kAreaNone;
 }
 
@@ -213,21 +214,25 @@ void ContactItemView::paintEvent(QPaintEvent* event) {
   const int h = height();
   if (!face_.isNull()) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    DrawThemeImage(&painter, QRect(10, (h - kFaceSize) / 2, kFaceSize, kFaceSize), face_);
+    DrawThemeImage(&painter, QRect(kContactRowStyle.face_x, (h - kFaceSize) / 2, kFaceSize, kFaceSize),
+                   face_);
   }
   const QRgb text_color = lit ? kContactRowHotTextColor : kContactRowTextColor;
-  const int y = (h - 20) / 2;
+  const int y = (h - kContactRowStyle.label_height) / 2;
   if (contact_) {
     DrawLabel(&painter, QString::fromStdString(contact_->loginid()),
-              QRect(kFaceSize + 20, y, 180, 20), text_color);
+              QRect(kFaceSize + kContactRowStyle.account_after_face, y, kContactRowStyle.column_width,
+                    kContactRowStyle.label_height),
+              text_color);
     DrawLabel(&painter, QString::fromStdString(contact_->memo()),
-              QRect(kFaceSize + 200, y, 180, 20), text_color);
+              QRect(kFaceSize + kContactRowStyle.nickname_after_face, y, kContactRowStyle.column_width,
+                    kContactRowStyle.label_height), text_color);
   }
   if (!lit) return;
-  PaintFrame(&painter, kContactRowEditIcon, edit_hovered_ ? 1 : 0, kEditBox.x(), h);
-  DrawLabel(&painter, UiText(IDS_CONTACT_EDIT), QRect(420, 5, 30, 20), kContactRowHotTextColor);
-  PaintFrame(&painter, kContactRowDeleteIcon, delete_hovered_ ? 1 : 0, kDeleteBox.x(), h);
-  DrawLabel(&painter, UiText(IDS_CONTACT_DELETE), QRect(480, 5, 30, 20), kContactRowHotTextColor);
+  PaintFrame(&painter, kContactRowEditIcon, edit_hovered_ ? 1 : 0, kContactRowStyle.edit_box.x(), h);
+  DrawLabel(&painter, UiText(IDS_CONTACT_EDIT), kContactRowStyle.edit_text, kContactRowHotTextColor);
+  PaintFrame(&painter, kContactRowDeleteIcon, delete_hovered_ ? 1 : 0, kContactRowStyle.delete_box.x(), h);
+  DrawLabel(&painter, UiText(IDS_CONTACT_DELETE), kContactRowStyle.delete_text, kContactRowHotTextColor);
 }
 
 // --- ContactRowsContents ---

@@ -11,6 +11,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/page_parts.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/contact_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -118,13 +119,14 @@ void ContactPage::Layout() {
   const QSize back = back_->sizeHint();
   back_->setGeometry(0, 0, back.width(), back.height());
   const QSize title = title_->sizeHint();
-  title_->setGeometry(back.width() + 5, (back.height() - title.height()) / 2, title.width(),
+  title_->setGeometry(back.width() + kContactPageStyle.title_gap, (back.height() - title.height()) / 2, title.width(),
                       title.height());
   const QSize invite = invite_->sizeHint();
   invite_->setGeometry(w - invite.width(), 0, invite.width(), invite.height());
   const QSize bar = add_bar_->sizeHint();
   add_bar_->setGeometry(w - invite.width() - bar.width(), 0, bar.width(), bar.height());
-  list_->SetBounds(QRect(10, 42, std::max(0, w - 20), std::max(0, h - bar.height() - 52)));
+  list_->SetBounds(QRect(kContactPageStyle.list_x, kContactPageStyle.list_top, std::max(0, w - kContactPageStyle.list_width_slack),
+                         std::max(0, h - bar.height() - kContactPageStyle.list_height_slack)));
   list_->Layout();
   // In the page's own coordinates.
   if (empty_tip_) empty_tip_->setGeometry(0, kEmptyTipTop, w, std::max(0, h - kEmptyTipTop));

@@ -7,6 +7,7 @@
 #include <QTextCursor>
 
 #include "brindle/gui/paint_utils.h"
+#include "brindle/gui/themes/control_styles.h"
 
 namespace {
 
@@ -126,11 +127,11 @@ void ImageTextfield::resizeEvent(QResizeEvent*) { Layout(); }
 void ImageTextfield::Layout() {
   QWidget* f = field();
   const int h = f->sizeHint().height();
-  const int w = qMax(width() - 16, 0);
+  const int w = qMax(width() - 2 * kImageTextfieldStyle.padding, 0);
   if (style_ & STYLE_MULTILINE)
-    f->setGeometry(8, 8, w, qMax(h, height() - 16));
+    f->setGeometry(kImageTextfieldStyle.padding, kImageTextfieldStyle.padding, w, qMax(h, height() - 2 * kImageTextfieldStyle.padding));
   else
-    f->setGeometry(8, (background_.height() - h) / 2, w, h);
+    f->setGeometry(kImageTextfieldStyle.padding, (background_.height() - h) / 2, w, h);
 }
 
 void ImageTextfield::paintEvent(QPaintEvent*) {

@@ -12,6 +12,7 @@
 #include "brindle/gui/dialogs/dialog_skin.h"
 #include "brindle/gui/frame/deployment_settings.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/dialog_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -26,7 +27,6 @@ const int kIconSize = 28;
 // The tops of the three rows: icon, text.
 const int kIconTops[] = {45, 87, 129};
 const int kTextTops[] = {48, 90, 132};
-const QRect kCloseBounds(270, 14, 20, 20);
 
 QLabel* MakeLine(const QString& text, QWidget* parent) {
   return CreatePlainLabel(text, BrindleThemeProvider::GetInstance()->GetSimSunFont(),
@@ -101,5 +101,5 @@ void AboutView::Layout() {
     icons_[i]->setGeometry(kIconX, kIconTops[i], kIconSize, kIconSize);
     texts[i]->setGeometry(kTextX, kTextTops[i], text_width, kLineHeight);
   }
-  close_button_->setGeometry(kCloseBounds);
+  close_button_->setGeometry(kAboutStyle.close);
 }

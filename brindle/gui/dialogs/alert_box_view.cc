@@ -13,6 +13,7 @@
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/plain_tool_tip.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/dialog_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -26,7 +27,6 @@ const int kLineHeight = 28;
 const int kMinBodyHeight = 60;
 const int kFrameHeight = 95;
 
-const QRect kTitleBounds(26, 14, 200, 20);
 const int kButtonWidth = 50;
 const int kButtonHeight = 22;
 
@@ -72,12 +72,16 @@ void AlertBoxBase::OnResult(int result) {}
 void AlertBoxBase::Layout() {
   const int w = width();
   const int h = height();
-  close_button_->setGeometry(w - 40, 14, 20, 20);
+  close_button_->setGeometry(w - kAlertBoxStyle.close_right, kAlertBoxStyle.close_top,
+                             kAlertBoxStyle.close_size, kAlertBoxStyle.close_size);
   if (ok_button_ && cancel_button_) {
-    ok_button_->setGeometry(w - 135, h - 35, kButtonWidth, kButtonHeight);
-    cancel_button_->setGeometry(w - 70, h - 35, kButtonWidth, kButtonHeight);
+    ok_button_->setGeometry(w - kAlertBoxStyle.ok_right, h - kAlertBoxStyle.button_bottom,
+                            kButtonWidth, kButtonHeight);
+    cancel_button_->setGeometry(w - kAlertBoxStyle.single_right, h - kAlertBoxStyle.button_bottom,
+                                kButtonWidth, kButtonHeight);
   } else if (BitmapButton* button = ok_button_ ? ok_button_ : cancel_button_) {
-    button->setGeometry(w - 70, h - 35, kButtonWidth, kButtonHeight);
+    button->setGeometry(w - kAlertBoxStyle.single_right, h - kAlertBoxStyle.button_bottom,
+                        kButtonWidth, kButtonHeight);
   }
 }
 
@@ -96,7 +100,7 @@ void AlertBoxBase::paintEvent(QPaintEvent* event) {
   painter.drawLine(11, h - 39, w - 11, h - 39);
   painter.setPen(QColor::fromRgba(kDialogTitleColor));
   painter.setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
-  PaintText(&painter, kTitleBounds, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title_);
+  PaintText(&painter, kAlertBoxStyle.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title_);
 }
 
 void AlertBoxBase::resizeEvent(QResizeEvent* event) { Layout(); }
@@ -175,7 +179,8 @@ void AlertBoxView::SetSubject(const QString& subject) {
     subject_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   }
   const QFontMetrics metrics(subject_label_->font());
-  subject_label_->setText(metrics.elidedText(subject, Qt::ElideMiddle, width() - 50));
+  subject_label_->setText(metrics.elidedText(subject, Qt::ElideMiddle,
+                                               width() - kAlertBoxStyle.text_side_slack));
   // The full name stays readable where it was cut.
   SetPlainToolTip(subject_label_, subject_label_->text() == subject ? QString() : subject);
   if (first) SetBoxSize(sizeHint() + QSize(0, kLineHeight));
@@ -183,12 +188,14 @@ void AlertBoxView::SetSubject(const QString& subject) {
 }
 
 void AlertBoxView::Layout() {
-  int top = 49;
+  int top = kAlertBoxStyle.text_top;
   if (subject_label_) {
-    subject_label_->setGeometry(25, top, width() - 50, kLineHeight);
+    subject_label_->setGeometry(kAlertBoxStyle.text_x, top, width() - kAlertBoxStyle.text_side_slack,
+                                kLineHeight);
     top += kLineHeight;
   }
-  label_->setGeometry(25, top, width() - 50, height() - 57 - top);
+  label_->setGeometry(kAlertBoxStyle.text_x, top, width() - kAlertBoxStyle.text_side_slack,
+                      height() - kAlertBoxStyle.text_foot_slack - top);
   AlertBoxBase::Layout();
 }
 

@@ -11,21 +11,16 @@
 #include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/dialog_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
-
-namespace {
-
-const QRect kTitleBounds(26, 14, 200, 20);
-
-}  // namespace
 
 void PaintDialogSkin(QPainter* painter, const QRect& bounds, const QString& title) {
   PaintNinePart(painter, kDialogBackground, bounds);
   painter->save();
   painter->setPen(QColor::fromRgba(kDialogTitleColor));
   painter->setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
-  PaintText(painter, kTitleBounds, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+  PaintText(painter, kDialogSkinStyle.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
   painter->restore();
 }
 

@@ -11,6 +11,7 @@
 #include "brindle/gui/controls/image_view.h"
 #include "brindle/gui/dialogs/dialog_skin.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/dialog_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -18,11 +19,6 @@
 namespace {
 
 const QSize kRemarkSize(393, 225);
-const QRect kPictureBounds(21, 49, 128, 128);
-const QRect kFieldBounds(159, 49, 213, 128);
-const QRect kOkBounds(268, 190, 50, 22);
-const QRect kCancelBounds(323, 190, 50, 22);
-const QRect kCloseBounds(353, 14, 20, 20);
 const int kSeparatorY = 185;
 
 PhotosModel* Photos() { return GuiDataManager::GetInstance()->GetPhotosModel(); }
@@ -52,7 +48,7 @@ void RemarkView::CreateContents() {
   SetNoteText(QString::fromStdWString(CurrentNote()));
 
   picture_ = new ImageView(this);
-  picture_->SetImageSize(kPictureBounds.size());
+  picture_->SetImageSize(kRemarkStyle.picture.size());
 
   ok_button_ = CreateDialogTextButton(this, UiText(IDS_DIALOG_OK), this);
   cancel_button_ = CreateDialogTextButton(this, UiText(IDS_DIALOG_CANCEL), this);
@@ -150,10 +146,10 @@ void RemarkDialog::paintEvent(QPaintEvent* event) {
 void RemarkDialog::resizeEvent(QResizeEvent* event) { Layout(); }
 
 void RemarkDialog::Layout() {
-  picture()->setGeometry(kPictureBounds);
-  text_field()->setGeometry(kFieldBounds);
+  picture()->setGeometry(kRemarkStyle.picture);
+  text_field()->setGeometry(kRemarkStyle.field);
   text_field()->SetMaxLength(kMaxNoteLength);
-  ok_button()->setGeometry(kOkBounds);
-  cancel_button()->setGeometry(kCancelBounds);
-  close_button()->setGeometry(kCloseBounds);
+  ok_button()->setGeometry(kRemarkStyle.ok);
+  cancel_button()->setGeometry(kRemarkStyle.cancel);
+  close_button()->setGeometry(kRemarkStyle.close);
 }

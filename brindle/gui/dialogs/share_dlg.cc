@@ -23,6 +23,7 @@
 #include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/dialog_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -35,7 +36,6 @@ const int kHeaderHeight = 60;
 const int kRowHeight = 30;
 const int kNoContactsHeight = 280;
 const int kColumnWidth = 80;
-const QRect kRemoveIconHit(250, 3, 20, 24);
 
 QString Text(const std::string& utf8) {
   return QString::fromStdString(utf8);
@@ -68,7 +68,7 @@ QLabel* AddCaption(QWidget* parent, const QString& text) {
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, QColor::fromRgba(kShareListCaptionColor));
   label->setPalette(palette);
-  label->setGeometry(10, 3, 200, 20);
+  label->setGeometry(kShareDialogStyle.caption);
   return label;
 }
 
@@ -114,7 +114,7 @@ class ShareRows : public ScrollContentsView {
       row->setGeometry(0, y, row_width, row->minimumHeight());
       y += row->minimumHeight();
     }
-    resize(row_width, std::max(y, 1));
+    resize(row_width, std::max(y, kShareDialogStyle.least_list_height));
   }
 
  private:
@@ -167,7 +167,7 @@ class SharedUserRow : public QWidget {
     const QImage& icon = *BrindleThemeProvider::GetInstance()->GetImage(kContactRowDeleteIcon);
     const int frame_height = icon.height();
     PaintStripFrame(&painter, kContactRowDeleteIcon,
-                    QPoint(kRemoveIconHit.x(), (kRowHeight - frame_height) / 2),
+                    QPoint(kShareDialogStyle.remove_hit.x(), (kRowHeight - frame_height) / 2),
                     InHit(pointer_) ? 1 : 0);
   }
   void mouseMoveEvent(QMouseEvent* event) override {
@@ -187,8 +187,9 @@ class SharedUserRow : public QWidget {
  private:
   // Edges excluded.
   static bool InHit(const QPoint& point) {
-    return point.x() > kRemoveIconHit.left() && point.x() < kRemoveIconHit.right() + 1 &&
-           point.y() > kRemoveIconHit.top() && point.y() < kRemoveIconHit.bottom() + 1;
+    const QRect& hit = kShareDialogStyle.remove_hit;
+    return point.x() > hit.left() && point.x() < hit.right() + 1 &&
+           point.y() > hit.top() && point.y() < hit.bottom() + 1;
   }
 
   ShareDlgModel* model_;
@@ -206,7 +207,7 @@ class ContactPickerHeader : public QWidget, public LinkListener {
     invite_->SetNormalColor(kShareInviteLinkColor);
     invite_->SetHighlightedColor(kShareInviteLinkColor);
     invite_->set_listener(this);
-    invite_->setGeometry(QRect(QPoint(200, 3), invite_->sizeHint()));
+    invite_->setGeometry(QRect(kShareDialogStyle.invite, invite_->sizeHint()));
     const struct {
       UiTextId text;
       int x;
@@ -235,7 +236,8 @@ class ContactPickerRow : public QWidget, public ButtonListener {
     box_ = new BitmapCheckBox(this, this);
     box_->SetImages(kPickerCheckBox);
     box_->SetChecked(checked);
-    box_->setGeometry(10, (kRowHeight - 20) / 2, 28, 20);
+    box_->setGeometry(kShareDialogStyle.check_x, (kRowHeight - kShareDialogStyle.check_height) / 2,
+                      kShareDialogStyle.check_width, kShareDialogStyle.check_height);
     AddColumnLabel(this, Text(contact.loginid()), 38, kColumnWidth, 0, Qt::ElideMiddle);
     AddColumnLabel(this, Text(contact.memo()), 118, kColumnWidth, 0);
     AddColumnLabel(this, AccountSourceText(contact.accounttype()), 198, kColumnWidth, 0);
@@ -264,10 +266,13 @@ class NoContactsView : public QWidget, public ButtonListener {
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     const int height = label->sizeHint().height();
-    label->setGeometry(60, b + (kRowHeight - height) / 2, 180, height);
+    label->setGeometry(kShareDialogStyle.empty_x, b + (kRowHeight - height) / 2,
+                       kShareDialogStyle.empty_width, height);
     button_ = new BitmapButton(this, kShareDialogAddContactButton, this);
     const QSize size = button_->sizeHint();
-    button_->setGeometry(60 + (180 - size.width()) / 2, b + 30, size.width(), size.height());
+    button_->setGeometry(
+        kShareDialogStyle.empty_x + (kShareDialogStyle.empty_width - size.width()) / 2,
+        b + kShareDialogStyle.empty_button_drop, size.width(), size.height());
   }
   void ButtonPressed(QAbstractButton* sender) override { dialog_->GoToContactsPage(); }
 
@@ -449,18 +454,20 @@ bool ShareDlgModel::ApplyShareList() {
 ShareDlg::ShareDlg(const PageContext& context)
     : context_(context), model_(new ShareDlgModel(this, context.data())) {
   shared_list_ = new SharedUserListView(model_.get(), this);
-  shared_list_->setGeometry(11, 39, 300, 351);
+  shared_list_->setGeometry(kShareDialogStyle.shared_list);
   picker_ = new ContactPickerView(model_.get(), this, this);
-  picker_->setGeometry(311, 39, 300, 351);
+  picker_->setGeometry(kShareDialogStyle.picker);
   model_->set_views(shared_list_, picker_);
 
   close_button_ = new BitmapButton(this, kDialogCloseButton, this);
-  close_button_->setGeometry(kDialogWidth - 34, 14, 20, 20);
+  close_button_->setGeometry(kDialogWidth - kShareDialogStyle.close_right, kShareDialogStyle.close_top,
+                             kShareDialogStyle.close_size, kShareDialogStyle.close_size);
   auto make_button = [this](UiTextId text, int x) {
     BitmapButton* button = new BitmapButton(this, kDialogButton, this);
     button->SetText(UiText(text));
     button->SetTextColor(kDialogButtonTextColor);
-    button->setGeometry(x, 398, 40, 22);
+    button->setGeometry(x, kShareDialogStyle.button_top, kShareDialogStyle.button_width,
+                        kShareDialogStyle.button_height);
     return button;
   };
   ok_button_ = make_button(IDS_DIALOG_OK, 512);
@@ -543,7 +550,7 @@ void ShareDlg::paintEvent(QPaintEvent* event) {
   painter.drawLine(11, 390, 610, 390);
   painter.setPen(QColor::fromRgba(kDialogTitleColor));
   painter.setFont(BoldFont());
-  const QRect title(21, 14, 200, 20);
+  const QRect& title = kShareDialogStyle.title;
   const QString text = painter.fontMetrics().elidedText(
       UiText(IDS_SHARE_TITLE) + album_name_, Qt::ElideRight, title.width());
   PaintText(&painter, title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);

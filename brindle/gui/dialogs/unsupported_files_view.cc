@@ -9,6 +9,7 @@
 #include "brindle/gui/controls/line_list_view.h"
 #include "brindle/gui/dialogs/dialog_skin.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/dialog_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -26,7 +27,6 @@ const QPoint kCaptionOffset(35, 75);
 // Below the list: the OK row and the dialog's bottom edge.
 const int kListBottomSpace = 120;
 const int kOkBottom = 15;
-const QRect kCloseBounds(460, 14, 20, 20);
 const int kSeparatorFromBottom = 42;
 const int kBoldPoints = 9;
 
@@ -157,5 +157,5 @@ void UnsupportedFilesView::Layout() {
 
   const QSize ok = ok_button_->sizeHint();
   ok_button_->setGeometry(QRect(QPoint(w - ok.width() - kMargin, h - ok.height() - kOkBottom), ok));
-  close_button_->setGeometry(kCloseBounds);
+  close_button_->setGeometry(kUnsupportedFilesStyle.close);
 }

@@ -16,6 +16,7 @@
 #include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/dialog_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -47,7 +48,7 @@ AlbumMenu::AlbumMenu(Set set, const UniqueID& album, int64 user_id)
 
 void AlbumMenu::Populate(QMenu* menu) {
   const struct {
-    int command;
+    Command command;
     UiTextId text;
   } own[] = {{kAddPhotos, IDS_ALBUM_MENU_ADD_PHOTOS},
              {kRename, IDS_ALBUM_MENU_RENAME},
@@ -60,8 +61,8 @@ void AlbumMenu::Populate(QMenu* menu) {
     for (const auto& item : items) {
       if (item.command == kAddContact && !offer_contact) continue;
       QAction* action = menu->addAction(UiText(item.text));
-      action->setData(item.command);
-      const int command = item.command;
+      action->setData(static_cast<int>(item.command));
+      const Command command = item.command;
       // A copy: the menu may outlive this object's owner's row.
       AlbumMenu copy = *this;
       QObject::connect(action, &QAction::triggered, [copy, command]() mutable {
@@ -77,7 +78,7 @@ void AlbumMenu::Populate(QMenu* menu) {
     add(friend_album);
 }
 
-void AlbumMenu::ExecuteCommand(int command) {
+void AlbumMenu::ExecuteCommand(Command command) {
   const bool album_set = album_.IsValid();
   switch (command) {
     case kAddPhotos:
@@ -140,11 +141,13 @@ RenameAlbumView::~RenameAlbumView() {}
 
 void RenameAlbumView::Layout() {
   const QSize label = label_->sizeHint();
-  label_->setGeometry(25, 55, label.width(), label.height());
-  field_->setGeometry(label.width() + 27, 53, 200, field_->sizeHint().height());
-  ok_->setGeometry(175, 110, 50, 22);
-  cancel_->setGeometry(240, 110, 50, 22);
-  close_->setGeometry(270, 14, 20, 20);
+  label_->setGeometry(kRenameAlbumStyle.label_x, kRenameAlbumStyle.label_y, label.width(),
+                      label.height());
+  field_->setGeometry(label.width() + kRenameAlbumStyle.field_gap, kRenameAlbumStyle.field_y,
+                      kRenameAlbumStyle.field_width, field_->sizeHint().height());
+  ok_->setGeometry(kRenameAlbumStyle.ok);
+  cancel_->setGeometry(kRenameAlbumStyle.cancel);
+  close_->setGeometry(kRenameAlbumStyle.close);
 }
 
 void RenameAlbumView::ButtonPressed(QAbstractButton* sender) {
@@ -171,7 +174,7 @@ void RenameAlbumView::paintEvent(QPaintEvent* event) {
   PaintNinePart(&painter, kDialogBackground, rect());
   painter.setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
   painter.setPen(QColor::fromRgba(kRenameAlbumTitleColor));
-  PaintText(&painter, QRect(26, 14, 200, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+  PaintText(&painter, kRenameAlbumStyle.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    UiText(IDS_RENAME_ALBUM_TITLE));
 }
 

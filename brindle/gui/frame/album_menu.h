@@ -39,7 +39,7 @@ class AlbumMenu {
   // be added (already a contact, or the user himself).
   void Populate(QMenu* menu);
   // Carries out |command|. Album commands need a set album (valid id).
-  void ExecuteCommand(int command);
+  void ExecuteCommand(Command command);
 
  private:
   // The user "添加该联系人" adds: the menu's user, else the album's owner;

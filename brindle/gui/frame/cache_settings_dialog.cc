@@ -12,6 +12,7 @@
 #include "brindle/data/ProfileConfig.h"
 #include "brindle/data/data_folder.h"
 #include "brindle/gui/controls/file_dialog.h"
+#include "brindle/gui/themes/dialog_styles.h"
 #include "brindle/gui/themes/ui_texts.h"
 
 namespace {
@@ -28,18 +29,21 @@ CacheSettingsView::CacheSettingsView(QWidget* parent)
       folder_field_(new QLineEdit(this)),
       chooser_button_(new QPushButton(UiText(IDS_CACHE_SETTINGS_CHOOSE), this)) {
   caption_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  caption_->setGeometry(kMargin, kMargin, 100, 15);
+  caption_->setGeometry(kMargin, kMargin, kCacheSettingsStyle.caption_width,
+                        kCacheSettingsStyle.caption_height);
 
   FilePath app_data;
   if (GetLocalAppDataFolder(&app_data)) folder_field_->setText(QString::fromStdString(app_data.value()));
   folder_field_->setFocusPolicy(Qt::StrongFocus);
   folder_field_->setObjectName(QStringLiteral("cache.folder"));
   chooser_button_->setObjectName(QStringLiteral("cache.choose"));
-  folder_field_->setGeometry(kMargin, 40, kFieldWidth, 30);
+  folder_field_->setGeometry(kMargin, kCacheSettingsStyle.field_y, kFieldWidth,
+                             kCacheSettingsStyle.field_height);
 
   chooser_button_->setFocusPolicy(Qt::StrongFocus);
   chooser_button_->setAutoDefault(false);
-  chooser_button_->setGeometry(QRect(QPoint(kMargin + kFieldWidth, 40), chooser_button_->sizeHint()));
+  chooser_button_->setGeometry(QRect(QPoint(kMargin + kFieldWidth, kCacheSettingsStyle.field_y),
+                                     chooser_button_->sizeHint()));
   connect(chooser_button_, &QPushButton::clicked, this, [this]() { OnChooseFolder(); });
   setMinimumSize(sizeHint());
 }

@@ -13,6 +13,7 @@
 #include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/frame_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -265,8 +266,10 @@ void LeftViewItem::paintEvent(QPaintEvent* event) {
     PaintThreePartH(&painter, counter.badge,
                     QRect(counter.x, (height_ - badge_height) / 2, counter.width, badge_height));
     painter.setPen(QColor::fromRgba(kLeftPanelCounterTextColor));
-    PaintText(&painter, QRect(counter.x + 4, (height_ - counter_metrics.height()) / 2 - 1,
-                           counter.width - 8, counter_metrics.height()),
+    PaintText(&painter,
+              QRect(counter.x + kLeftViewCounterStyle.text_inset,
+                    (height_ - counter_metrics.height()) / 2 - kLeftViewCounterStyle.text_lift,
+                    counter.width - 2 * kLeftViewCounterStyle.text_inset, counter_metrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, counter.label);
   }
 }

@@ -15,6 +15,7 @@
 #include "brindle/gui/home/message_line_view.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/frame_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -115,7 +116,7 @@ MessageView::MessageView(QWidget* parent)
   palette.setColor(QPalette::WindowText, QColor::fromRgba(kMessageBarSeparatorColor));
   separator_->setPalette(palette);
   QWidget* spacer = new QWidget();
-  spacer->setFixedSize(5, preferred_height_);
+  spacer->setFixedSize(kMessageBarStyle.spacer_width, preferred_height_);
 
   QHBoxLayout* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -20,6 +20,7 @@
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/frame_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/view_ids.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-const QRect kAvatarBounds(7, 7, 20, 20);
+const QRect kAvatarBounds = kTopBarStyle.avatar;
 const int kNameGap = 10;
 const int kLinkGap = 8;
 
@@ -45,9 +46,11 @@ TopBarLayout LayOutTopBar(int width, const QSize& name, const QSize& manage, con
   const int top = kAvatarBounds.y();
   layout.name = QRect(QPoint(kAvatarBounds.x() + kAvatarBounds.width() + kNameGap, top), name);
   layout.manage =
-      QRect(QPoint(layout.name.x() + layout.name.width() + kLinkGap, top - 1), manage);
+      QRect(QPoint(layout.name.x() + layout.name.width() + kLinkGap, top - kTopBarStyle.link_lift),
+            manage);
   layout.logout =
-      QRect(QPoint(layout.manage.x() + layout.manage.width() + kLinkGap, top - 1), logout);
+      QRect(QPoint(layout.manage.x() + layout.manage.width() + kLinkGap, top - kTopBarStyle.link_lift),
+            logout);
   layout.left_group = QRect(kAvatarBounds.x(), top,
                             layout.logout.x() + layout.logout.width() - kAvatarBounds.x(),
                             top + kAvatarBounds.height());

@@ -40,7 +40,7 @@ QString AddContactTooltip(const QString& name) {
 
 // --- HomeNewsItemView ------------------------------------------------------------
 
-HomeNewsItemView::HomeNewsItemView(int kind, QWidget* parent) : PaddedRowView(kind, parent) {
+HomeNewsItemView::HomeNewsItemView(Kind kind, QWidget* parent) : PaddedRowView(kind, parent) {
   setContentsMargins(12, 0, 0, 8);
 }
 

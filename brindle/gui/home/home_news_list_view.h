@@ -36,7 +36,7 @@ class HomeNewsItemView : public PaddedRowView, public LinkListener, public Butto
  public:
   enum Kind { KIND_MESSAGE = 1, KIND_SHARED_ALBUM = 2, KIND_ADDED_AS_CONTACT = 3 };
 
-  explicit HomeNewsItemView(int kind, QWidget* parent = nullptr);
+  explicit HomeNewsItemView(Kind kind, QWidget* parent = nullptr);
   ~HomeNewsItemView() override;
 
   // A link with `text` (plain text) and `tooltip`, added last; a click hands

@@ -7,6 +7,7 @@
 #include "brindle/gui/home/item_command_delegate.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/frame_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 
 MessageLineView::MessageLineView(QWidget* parent) : WrappingRowView(parent) {
@@ -66,7 +67,9 @@ void MessageLineView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QImage* background = BrindleThemeProvider::GetInstance()->GetImage(background_);
   if (!background_.is_none() && background && !background->isNull())
-    PaintNinePart(&painter, *background, QRect(0, 0, width(), std::max(height() - 2, 0)),
+    PaintNinePart(&painter, *background,
+                  QRect(0, 0, width(),
+                        std::max(height() - kMessageLineStyle.background_bottom_gap, 0)),
                   QMargins(), true);
   if (!icon_.is_none()) {
     const QImage* icon = BrindleThemeProvider::GetInstance()->GetImage(icon_);

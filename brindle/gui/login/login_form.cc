@@ -13,6 +13,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/login/login_rules.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/login_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -22,10 +23,6 @@ namespace {
 
 const int kFormWidth = 480;
 const int kFormHeight = 210;
-
-const QRect kPictureBounds(0, 0, 255, 205);
-const QRect kLoginFieldBounds(270, 29, 190, 28);
-const QRect kPasswordFieldBounds(270, 65, 190, 28);
 // The labels end at this x.
 const int kLabelRight = 265;
 const int kLoginLabelY = 34;
@@ -222,9 +219,9 @@ bool LoginForm::eventFilter(QObject* watched, QEvent* event) {
 void LoginForm::Layout() {
   const int w = width();
   const int h = height();
-  picture_->setGeometry(kPictureBounds);
-  login_field_->setGeometry(kLoginFieldBounds);
-  password_field_->setGeometry(kPasswordFieldBounds);
+  picture_->setGeometry(kLoginFormStyle.picture);
+  login_field_->setGeometry(kLoginFormStyle.login_field);
+  password_field_->setGeometry(kLoginFormStyle.password_field);
 
   // Both labels start where the first one must start to end on the line.
   const QSize login_label = login_label_->sizeHint();

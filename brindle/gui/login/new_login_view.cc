@@ -20,6 +20,7 @@
 #include "brindle/gui/login/login_rules.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/login_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -40,8 +41,6 @@ void NameFormParts(LoginForm* form, const QString& prefix) {
 
 const int kViewWidth = 780;
 const int kViewHeight = 560;
-// The login panel inside the view.
-const QRect kPanelBounds(125, 152, 480, 272);
 const QPoint kTitleOffset(9, 4);
 const int kCloseRightOffset = 28;
 const int kCloseTop = 6;
@@ -261,24 +260,26 @@ void NewLoginView::paintEvent(QPaintEvent* event) {
   }
   QPainter painter(this);
   PaintNinePart(&painter, kLoginViewBackground, rect());
-  PaintNinePart(&painter, kLoginFormPanel, kPanelBounds);
+  PaintNinePart(&painter, kLoginFormPanel, kLoginViewStyle.panel);
 }
 
 void NewLoginView::resizeEvent(QResizeEvent* event) { Layout(); }
 
 void NewLoginView::Layout() {
-  const int left = kPanelBounds.x();
-  const int top = kPanelBounds.y();
+  const int left = kLoginViewStyle.panel.x();
+  const int top = kLoginViewStyle.panel.y();
   background_->setGeometry(rect());
   title_label_->setGeometry(
       QRect(QPoint(left, top) + kTitleOffset, title_label_->sizeHint()));
   close_button_->setGeometry(QRect(
-      QPoint(left + kPanelBounds.width() - kCloseRightOffset, top + kCloseTop), kCloseSize));
+      QPoint(left + kLoginViewStyle.panel.width() - kCloseRightOffset, top + kCloseTop), kCloseSize));
   const QSize own_tab = own_tab_->sizeHint();
-  own_tab_->setGeometry(QRect(QPoint(left + 1, top + kTabsTop), own_tab));
+  own_tab_->setGeometry(QRect(QPoint(left + kLoginViewStyle.panel_border, top + kTabsTop), own_tab));
   partner_tab_->setGeometry(
-      QRect(QPoint(left + 1 + own_tab.width(), top + kTabsTop), partner_tab_->sizeHint()));
-  const QRect forms(QPoint(left + 1, top + kFormsTop), own_form_->sizeHint());
+      QRect(QPoint(left + kLoginViewStyle.panel_border + own_tab.width(), top + kTabsTop),
+            partner_tab_->sizeHint()));
+  const QRect forms(QPoint(left + kLoginViewStyle.panel_border, top + kFormsTop),
+                    own_form_->sizeHint());
   own_form_->setGeometry(forms);
   partner_form_->setGeometry(forms);
 }

@@ -255,7 +255,7 @@ void ImageDisplayView::RequestOriginal() {
   StartBusyTimer();
 }
 
-void ImageDisplayView::SetFitMode(int mode) {
+void ImageDisplayView::SetFitMode(FitMode mode) {
   state_.SetViewSize(size());
   if (mode == kBestSize) {
     state_.BestSize();

@@ -64,7 +64,7 @@ class ImageDisplayView : public QWidget,
   // for, when it is more detailed than the one shown.
   void SetPhotoImage(const UniqueID& photo, const QImage& image);
   void RequestOriginal() override;
-  void SetFitMode(int mode);
+  void SetFitMode(FitMode mode);
   void Rotate();
   // The note dialog for the current photo, as an in-window dialog.
   void OpenNoteDialog();

@@ -19,6 +19,7 @@
 #include "brindle/gui/photo_view/image_display_view.h"
 #include "brindle/gui/photo_view/thumbnail_strip_view.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/photo_view_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -45,7 +46,8 @@ BitmapButton* MakeButton(ButtonListener* listener, const ThemeImage& image, UiTe
 
 void PlaceAtPreferred(QWidget* child, int x, int height) {
   const QSize size = child->sizeHint();
-  child->setGeometry(x, (height - size.height()) / 2 + 1, size.width(), size.height());
+  child->setGeometry(x, (height - size.height()) / 2 + kPhotoToolbarStyle.child_drop, size.width(),
+                     size.height());
 }
 
 }  // namespace
@@ -110,13 +112,16 @@ void PhotoTitleView::paintEvent(QPaintEvent* event) {
   painter.setPen(QColor::fromRgba(kPhotoTitleTextColor));
   const int font_height = QFontMetrics(font).height();
   // Names come from the service: drawn as plain text.
-  PaintText(&painter, QRect(92, (kTitleHeight - font_height) / 2 + 1, 500, font_height),
+  PaintText(&painter,
+            QRect(kPhotoTitleStyle.text_x, (kTitleHeight - font_height) / 2 + kPhotoTitleStyle.text_drop,
+                  kPhotoTitleStyle.text_width, font_height),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, TitleText());
 }
 
 void PhotoTitleView::resizeEvent(QResizeEvent* event) {
-  back_button_->setGeometry(2, 3, 86, 24);
-  close_button_->setGeometry(width() - 50, 3, 40, 24);
+  back_button_->setGeometry(kPhotoTitleStyle.back);
+  close_button_->setGeometry(width() - kPhotoTitleStyle.close_right, kPhotoTitleStyle.close_top, kPhotoTitleStyle.close_width,
+                             kPhotoTitleStyle.close_height);
 }
 
 // --- ZoomSliderAdapter ---
@@ -211,7 +216,9 @@ void PhotoToolbarView::Layout() {
   PlaceAtPreferred(rotate_, x0 + download + 3, h);
   PlaceAtPreferred(note_, x0 + download + rotate + 6, h);
   const int slider_height = slider_->sizeHint().height();
-  slider_->setGeometry(x0 + 144, (h - slider_height) / 2 + 1, kSliderWidth, slider_height);
+  slider_->setGeometry(x0 + kPhotoToolbarStyle.slider_x,
+                       (h - slider_height) / 2 + kPhotoToolbarStyle.child_drop, kSliderWidth,
+                       slider_height);
   const int best_x = x0 + kSliderWidth + 190;
   PlaceAtPreferred(best_size_, best_x, h);
   const QRect best = best_size_->geometry();
@@ -253,15 +260,17 @@ void PhotoPaneView::ButtonPressed(QAbstractButton* sender) {
 void PhotoPaneView::Layout() {
   const int w = width();
   const int h = height();
-  open_tab_->setGeometry(w - 24, 3, 24, 60);
-  close_tab_->setGeometry(w - 201, 3, 24, 60);
-  toolbar_->setGeometry(0, h - 30, w, 30);
+  open_tab_->setGeometry(w - kPhotoPaneStyle.open_tab_right, kPhotoPaneStyle.tab_top, kPhotoPaneStyle.tab_width,
+                         kPhotoPaneStyle.tab_height);
+  close_tab_->setGeometry(w - kPhotoPaneStyle.close_tab_right, kPhotoPaneStyle.tab_top, kPhotoPaneStyle.tab_width,
+                          kPhotoPaneStyle.tab_height);
+  toolbar_->setGeometry(0, h - kPhotoPaneStyle.toolbar_height, w, kPhotoPaneStyle.toolbar_height);
   if (w <= 2) return;
   if (w > 277 && exif_->isVisibleTo(this)) {
-    image_->setGeometry(1, 0, w - 178, h);
-    exif_->setGeometry(w - 177, 0, kExifWidth, h);
+    image_->setGeometry(kPhotoPaneStyle.image_x, 0, w - kPhotoPaneStyle.image_width_slack_with_exif, h);
+    exif_->setGeometry(w - kPhotoPaneStyle.exif_right, 0, kExifWidth, h);
   } else {
-    image_->setGeometry(1, 0, w - 2, h);
+    image_->setGeometry(kPhotoPaneStyle.image_x, 0, w - kPhotoPaneStyle.image_width_slack, h);
     exif_->setGeometry(w, 0, 0, h);
   }
 }
@@ -339,6 +348,6 @@ void PhotoOverlayView::resizeEvent(QResizeEvent* event) {
   const int w = width();
   const int h = height();
   title_->setGeometry(0, 0, w, kTitleHeight);
-  pane_->setGeometry(0, kTitleHeight, w, h - 86);
+  pane_->setGeometry(0, kTitleHeight, w, h - kTitleHeight - kStripHeight);
   strip_->setGeometry(0, h - kStripHeight, w, kStripHeight);
 }

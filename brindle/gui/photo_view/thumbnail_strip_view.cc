@@ -15,6 +15,7 @@
 #include "brindle/gui/photo_view/image_display_view.h"
 #include "brindle/gui/photo_view/thumbnail_strip_geometry.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/photo_view_styles.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
@@ -202,7 +203,9 @@ void ThumbnailStripView::ButtonPressed(QAbstractButton* sender) {
 void ThumbnailStripView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const int left = geometry::BandLeft(width());
-  PaintNinePart(&painter, kThumbStripBackground, QRect(left, 2, geometry::kBandWidth, height() - 4),
+  PaintNinePart(&painter, kThumbStripBackground,
+                QRect(left, kThumbnailStripStyle.band_top, geometry::kBandWidth,
+                      height() - kThumbnailStripStyle.band_height_slack),
                 true);
   SlideShowController* show = SlideShowController::Peek();
   if (!show || show->window().empty()) return;
@@ -220,7 +223,10 @@ void ThumbnailStripView::paintEvent(QPaintEvent* event) {
     if (slot == geometry::kCurrentSlot) {
       if (const QImage* frame = BrindleThemeProvider::GetInstance()->GetImage(kThumbStripCurrentFrame))
         DrawThemeImage(&painter, QPoint(x, geometry::kThumbnailTop), *frame);
-      if (!thumbnail.isNull()) painter.drawImage(QRect(x + 5, 10, 35, 35), thumbnail);
+      if (!thumbnail.isNull())
+        painter.drawImage(QRect(x + kThumbnailStripStyle.current_inset, kThumbnailStripStyle.current_top, kThumbnailStripStyle.current_size,
+                                kThumbnailStripStyle.current_size),
+                          thumbnail);
     } else if (!thumbnail.isNull()) {
       painter.drawImage(QPoint(x, geometry::kThumbnailTop), thumbnail);
     }

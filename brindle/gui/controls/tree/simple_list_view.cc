@@ -11,6 +11,7 @@
 #include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/control_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 
@@ -113,7 +114,7 @@ SimpleListView::SimpleListView(SimpleListScrollView* scroll_view)
   setMouseTracking(true);
   model_ = std::make_unique<SimpleListModel>(this);
   if (scroll_view) scroll_view->SetContents(this);
-  SetBounds(QRect(0, 0, 100, 100));
+  SetBounds(kSimpleListStyle.initial_bounds);
 }
 
 SimpleListView::~SimpleListView() {

@@ -7,6 +7,7 @@
 #include "base/logging.h"
 #include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
+#include "brindle/gui/themes/control_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 
 namespace {
@@ -152,8 +153,9 @@ void SkinnedTreeViewItem::Paint(QPainter* canvas, int x, int y, int width) {
       canvas->setFont(skins->GetFont());
       canvas->setPen(QColor::fromRgba(IsSelected() ? kSkinnedTreeSelectedTextColor
                                                  : kSkinnedTreeTextColor));
-      PaintElidedText(canvas, QRect(x + parts.text.x() + 2, y + parts.text.y() + 1, text_width,
-                             std::max(parts.text.height() - 2, 0)),
+      PaintElidedText(canvas,
+                      QRect(x + parts.text.x() + kSkinnedTreeTextStyle.indent, y + parts.text.y() + kSkinnedTreeTextStyle.drop,
+                              text_width, std::max(parts.text.height() - kSkinnedTreeTextStyle.height_trim, 0)),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
     }
   }

@@ -9,6 +9,7 @@
 #include "brindle/gui/controls/tree/tree_view_delegate.h"
 #include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
+#include "brindle/gui/themes/control_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 
 namespace {
@@ -249,8 +250,9 @@ void TreeViewItem::Paint(QPainter* canvas, int x, int y, int width) {
     }
     canvas->setFont(factory_->GetFont());
     canvas->setPen(QColor::fromRgba(kListTextColor));
-    PaintElidedText(canvas, QRect(x + parts.text.x() + 2, y + parts.text.y() + 1, text_width,
-                           std::max(parts.text.height() - 2, 0)),
+    PaintElidedText(canvas,
+                    QRect(x + parts.text.x() + kTreeViewTextStyle.indent, y + parts.text.y() + kTreeViewTextStyle.drop,
+                          text_width, std::max(parts.text.height() - kTreeViewTextStyle.height_trim, 0)),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
   }
 }
