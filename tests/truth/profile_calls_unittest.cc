@@ -107,13 +107,16 @@ TEST_F(ProfileManagerTest, CallsThatCannotGoOutAreAnsweredAsFailed) {
 TEST_F(AccountServiceTest, TheTopBarShowsTheAvatarTheServiceTook) {
   const std::string first = "first picture bytes";
   const std::string second = "second picture bytes";
-  service_.SetInterceptor([&](const fake::FakeRequest& request, const fake::Handler& next) {
-    std::string plain;
-    if (request.path == "uploadHeadPortrait" &&
-        service_.Decrypt(service_.KeyOf(request), request.body, &plain) && plain == second)
-      return fake::FakeResponse::Text(200, "3");  // refused by code
-    return next(request);
-  });
+  // The service runs this on its listener's threads, where a request may
+  // still be inside it after the test body returned: it keeps its own copy.
+  service_.SetInterceptor(
+      [this, second](const fake::FakeRequest& request, const fake::Handler& next) {
+        std::string plain;
+        if (request.path == "uploadHeadPortrait" &&
+            service_.Decrypt(service_.KeyOf(request), request.body, &plain) && plain == second)
+          return fake::FakeResponse::Text(200, "3");  // refused by code
+        return next(request);
+      });
   ProfileManager* manager = ProfileManager::GetInstance();
   TopBar top_bar;
   manager->SetHeadPortraitView(&top_bar);
