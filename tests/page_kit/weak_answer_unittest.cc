@@ -9,6 +9,7 @@
 #include "base/logging.h"
 #include "base/message_loop.h"
 #include "base/once_callback.h"
+#include "base/repeating_callback.h"
 #include "base/thread.h"
 #include "base/waitable_event.h"
 #include "base/weak_ptr.h"
@@ -337,6 +338,32 @@ TEST(CheckedTest, ReportsLikeCheckAndGivesTheCondition) {
   EXPECT_EQ(before, logging::GetCheckFailureCount());
   EXPECT_EQ(-1, ReturnsEarly(nullptr));
   EXPECT_EQ(before + 1, logging::GetCheckFailureCount());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RepeatingCallbackTest, RunsEveryTimeWhileItsWeakReceiverLivesAndCopiesShareTheCallable) {
+  auto receiver_owned = std::make_unique<Receiver>();
+  base::RepeatingCallback<void(int, const std::string&)> stream =
+      base::BindWeak(receiver_owned->weak_factory.GetWeakPtr(), &Receiver::OnAnswer);
+  base::RepeatingCallback<void(int, const std::string&)> copy = stream;
+  stream.Run(1, "one");
+  copy.Run(2, "two");
+  stream.Run(3, "three");
+  EXPECT_EQ(3, receiver_owned->calls);
+  EXPECT_EQ(3, receiver_owned->last_value);
+  EXPECT_EQ("three", receiver_owned->last_text);
+  receiver_owned.reset();
+  stream.Run(4, "gone");  // The receiver is gone: nothing is called.
+
+  base::RepeatingCallback<void(int, const std::string&)> empty;
+  EXPECT_FALSE(empty);
+  empty.Run(5, "empty");  // Does nothing.
+  copy.Reset();
+  EXPECT_FALSE(copy);
+  EXPECT_TRUE(stream);
 }
 
 }  // namespace
