@@ -197,11 +197,27 @@ class StallProbe {
   }
   void Start() {
     longest_ = 0;
+    gaps_.clear();
     last_ = Clock::now();
+    cpu_start_ = ThreadCpuMs();
     timer_.start();
   }
   void Stop() { timer_.stop(); }
   double longest_ms() const { return longest_; }
+  // The gaps since Start: how many, how many of 16 ms or more, and the one
+  // 99% of them stay under; the UI thread's CPU time since Start.
+  size_t gap_count() const { return gaps_.size(); }
+  size_t gaps_over(double ms) const {
+    return std::count_if(gaps_.begin(), gaps_.end(), [ms](double gap) { return gap >= ms; });
+  }
+  double percentile_ms(double fraction) const {
+    if (gaps_.empty()) return -1;
+    std::vector<double> sorted(gaps_);
+    const size_t at = std::min(sorted.size() - 1, static_cast<size_t>(fraction * sorted.size()));
+    std::nth_element(sorted.begin(), sorted.begin() + at, sorted.end());
+    return sorted[at];
+  }
+  double cpu_ms() const { return ThreadCpuMs() - cpu_start_; }
   // Runs the loop until the probe has run |ticks| more times.
   void WaitTicks(int ticks) {
     QEventLoop loop;
@@ -212,9 +228,17 @@ class StallProbe {
   }
 
  private:
+  static double ThreadCpuMs() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+  }
+
   void Tick() {
     const Clock::time_point now = Clock::now();
-    longest_ = std::max(longest_, Ms(now - last_));
+    const double gap = Ms(now - last_);
+    longest_ = std::max(longest_, gap);
+    gaps_.push_back(gap);
     last_ = now;
     ++ticks_;
     if (waiting_ && ticks_ >= target_) waiting_->quit();
@@ -223,6 +247,8 @@ class StallProbe {
   QTimer timer_;
   Clock::time_point last_;
   double longest_ = 0;
+  std::vector<double> gaps_;
+  double cpu_start_ = 0;
   long ticks_ = 0;
   long target_ = 0;
   QEventLoop* waiting_ = nullptr;
@@ -283,6 +309,11 @@ struct RunFigures {
   long rss_before_kb = -1;
   long rss_peak_kb = -1;
   double stall_ms = -1;
+  double stall_p99_ms = -1;
+  size_t gaps = 0;
+  size_t gaps_over_16ms = 0;
+  double scroll_wall_ms = -1;
+  double scroll_cpu_ms = -1;
   int steps = 0;
   std::string failure;
 };
@@ -335,9 +366,15 @@ class BenchHooks : public AppShellHooks {
 
     PhotoListPage* page = e2e::ShownPhotoPage();
     probe.Start();
+    const Clock::time_point scroll_start = Clock::now();
     figures_->steps = WheelToEnd(page, -120, &probe);
     figures_->steps += WheelToEnd(page, 120, &probe);
+    figures_->scroll_wall_ms = Ms(Clock::now() - scroll_start);
+    figures_->scroll_cpu_ms = probe.cpu_ms();
     figures_->stall_ms = probe.longest_ms();
+    figures_->stall_p99_ms = probe.percentile_ms(0.99);
+    figures_->gaps = probe.gap_count();
+    figures_->gaps_over_16ms = probe.gaps_over(16);
     if (!e2e::WaitFor([this] { return e2e::ScreenFilled(album_, count_); }, 120000))
       return Fail("the first screen was not filled again");
     figures_->rss_peak_kb = ReadStatusKb("VmHWM:");
@@ -390,6 +427,16 @@ int RunMain(int argc, char** argv) {
               figures.rss_peak_kb < 0 ? -1 : (figures.rss_peak_kb - figures.rss_before_kb) / 1024.0,
               "MB", 300);
   PrintFigure("longest UI-thread stall, wheel step by step", figures.stall_ms, "ms", 16);
+  // What the longest gap is one of: on a busy machine it is mostly the
+  // thread waiting for a core, which the CPU time beside the wall time shows.
+  PrintFigure("  99th percentile of the UI-thread gaps", figures.stall_p99_ms, "ms", 0);
+  std::printf("    %-50s %10zu of %zu\n", "  UI-thread gaps of 16 ms or more", figures.gaps_over_16ms,
+              figures.gaps);
+  const int steps = std::max(figures.steps, 1);
+  PrintFigure("  wall time per wheel step",
+              figures.scroll_wall_ms < 0 ? -1 : figures.scroll_wall_ms / steps, "ms", 0);
+  PrintFigure("  UI-thread CPU time per wheel step",
+              figures.scroll_cpu_ms < 0 ? -1 : figures.scroll_cpu_ms / steps, "ms", 0);
   if (!figures.failure.empty()) std::printf("    FAILED: %s\n", figures.failure.c_str());
   std::fflush(stdout);
   return figures.failure.empty() && code == 0 ? 0 : 1;
@@ -554,7 +601,10 @@ int BenchmarkMain(const char* self) {
               {"large", "large-home", "warm cache (second run)"},
               {"hundred", "hundred-home", "cold cache"},
               {"hundred", "hundred-home", "warm cache (second run)"}};
+  // BRINDLE_BENCH_ALBUMS="large" (or "hundred") runs only that album's two runs.
+  const char* albums = std::getenv("BRINDLE_BENCH_ALBUMS");
   for (const auto& run : runs) {
+    if (albums && *albums && std::string(albums).find(run.album) == std::string::npos) continue;
     const FilePath home = temp.Append(run.home);
     if (!file_util::PathExists(home)) MakeHome(home);
     UseHome(home);
