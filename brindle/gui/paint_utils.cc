@@ -1,6 +1,7 @@
 #include "brindle/gui/paint_utils.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QBrush>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QPixmapCache>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 #include <QTransform>
 
@@ -74,6 +76,13 @@ void FillInBands(QPainter* canvas, const QRect& target, const QBrush& brush) {
   }
 }
 
+// The most device lines of a pixmap blended in one call, for the same
+// reason: well under the hundred where the raster engine turns to its pool,
+// with room for a few spans per line under a clip region.
+const int kPixmapBandRows = 32;
+
+bool IsWholeNumber(qreal value) { return std::abs(value - std::round(value)) < 1e-6; }
+
 // Repeats the `source` part of `bitmap` over `target`, starting at the
 // target's top-left corner.
 void TileImage(QPainter* canvas, const QImage& bitmap, const QRect& source,
@@ -101,7 +110,13 @@ void DrawPart(QPainter* canvas, const QImage& bitmap, const QRect& source,
               int x, int y) {
   if (source.isEmpty()) return;
   if (const QImage* twin = TwinFor(canvas, bitmap)) {
-    canvas->drawImage(QRect(QPoint(x, y), source.size()), *twin, Doubled(source));
+    // At 2x each twin pixel is a device pixel: the part is drawn from a
+    // pixmap converted once. At other densities the twin is scaled, from
+    // the whole image as before.
+    if (PixelRatio(canvas) == 2.0)
+      canvas->drawPixmap(QPoint(x, y), PartPixmap(*twin, Doubled(source), 2.0));
+    else
+      canvas->drawImage(QRect(QPoint(x, y), source.size()), *twin, Doubled(source));
     return;
   }
   canvas->drawPixmap(QPoint(x, y), PartPixmap(bitmap, bitmap.rect()), source);
@@ -314,10 +329,36 @@ void DrawThemePixmap(QPainter* canvas, const QRect& target, const ThemeImage& im
                        target.size() == bitmap->size() ? PaintedImage::PICTURE
                                                        : PaintedImage::STRETCH);
   }
-  canvas->drawPixmap(target, pixmap);
+  DrawPixmapInBands(canvas, target, pixmap);
 }
 
 void DrawThemePixmap(QPainter* canvas, const QPoint& point, const ThemeImage& image) {
   const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
   if (!bitmap->isNull()) DrawThemePixmap(canvas, QRect(point, bitmap->size()), image);
+}
+
+void DrawPixmapInBands(QPainter* canvas, const QRect& target, const QPixmap& pixmap) {
+  if (!canvas || target.isEmpty() || pixmap.isNull()) return;
+  const int rows = pixmap.height();
+  // Bands meet on device lines only where each pixmap row is one device
+  // line and the first starts on a whole one: a transform that only moves
+  // and scales (a drag image or a print may do more), the pixmap at its
+  // own size on the device.
+  const QTransform& device = canvas->deviceTransform();
+  const QRectF on_device = device.mapRect(QRectF(target));
+  const bool unscaled = device.type() <= QTransform::TxScale && device.m11() > 0 &&
+                        device.m22() > 0 && std::abs(on_device.width() - pixmap.width()) < 1e-6 &&
+                        std::abs(on_device.height() - rows) < 1e-6 &&
+                        IsWholeNumber(on_device.left()) && IsWholeNumber(on_device.top());
+  if (!unscaled || rows <= kPixmapBandRows) {
+    canvas->drawPixmap(target, pixmap);
+    return;
+  }
+  const qreal lines_per_row = static_cast<qreal>(target.height()) / rows;
+  for (int row = 0; row < rows; row += kPixmapBandRows) {
+    const int count = std::min(kPixmapBandRows, rows - row);
+    canvas->drawPixmap(QRectF(target.x(), target.y() + row * lines_per_row, target.width(),
+                              count * lines_per_row),
+                       pixmap, QRectF(0, row, pixmap.width(), count));
+  }
 }

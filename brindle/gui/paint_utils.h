@@ -6,6 +6,7 @@
 class QImage;
 class QMargins;
 class QPainter;
+class QPixmap;
 class QPoint;
 struct ThemeImage;
 
@@ -88,5 +89,14 @@ void TileThemeImage(QPainter* canvas, const QRect& target, const ThemeImage& ima
 // painted often, such as the grid's tiles.
 void DrawThemePixmap(QPainter* canvas, const QRect& target, const ThemeImage& image);
 void DrawThemePixmap(QPainter* canvas, const QPoint& point, const ThemeImage& image);
+
+// Draws `pixmap` scaled into `target`, as canvas->drawPixmap(target, pixmap)
+// does and with the same pixels. A pixmap drawn unscaled (one of its pixels
+// on one device pixel, as a tile's picture or frame is at any density) and
+// taller than a few dozen lines is drawn as horizontal bands of whole device
+// lines: Qt's raster engine hands a blend of more than about a hundred lines
+// to its thread pool and waits for the pool, which on a busy machine costs
+// more than the blend itself. Any other pixmap is drawn whole.
+void DrawPixmapInBands(QPainter* canvas, const QRect& target, const QPixmap& pixmap);
 
 #endif  // BRINDLE_GUI_PAINT_UTILS_H_

@@ -1,5 +1,7 @@
 #include "brindle/gui/albums/grid_items.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPaintDevice>
@@ -26,6 +28,9 @@ const QImage& Image(const ThemeImage& image) {
 // Room in the pixmap cache for the scaled pictures of a screenful of tiles
 // at 2x (a 2x photo tile's picture is 260 x 260 x 4 bytes), a few at 1x.
 const int kPixmapCacheLimitKb = 16 * 1024;
+
+// The most rows of a tile's picture scaled in one drawing.
+const int kScaleBandRows = 32;
 
 // The `crop` of `picture` scaled, without filtering, to `size` logical
 // pixels at `ratio` device pixels each, as a pixmap in the painting format.
@@ -59,7 +64,15 @@ QPixmap ScaledCrop(const QImage& picture, const QRect& crop, const QSize& size, 
     {
       QPainter painter(&scaled);
       painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-      painter.drawImage(scaled.rect(), picture, crop);
+      // Row band by row band, each under a clip of its own, so that the
+      // raster engine scales a band on this thread (see DrawPixmapInBands);
+      // the whole crop is drawn each time, so every band samples the
+      // picture as one drawing does.
+      for (int y = 0; y < pixels.height(); y += kScaleBandRows) {
+        painter.setClipRect(
+            QRect(0, y, pixels.width(), std::min(kScaleBandRows, pixels.height() - y)));
+        painter.drawImage(scaled.rect(), picture, crop);
+      }
     }
     pixmap = QPixmap::fromImage(std::move(scaled));
     pixmap.setDevicePixelRatio(ratio);
@@ -81,7 +94,13 @@ void DrawCrop(QPainter* painter, const QImage& picture, const QRect& crop, const
     painter->drawImage(target, picture, crop);
     return;
   }
-  painter->drawPixmap(target.topLeft(), ScaledCrop(picture, crop, target.size(), ratio));
+  const QPixmap pixmap = ScaledCrop(picture, crop, target.size(), ratio);
+  // At a density where the target is no whole number of device pixels the
+  // pixmap keeps its own size.
+  if (pixmap.deviceIndependentSize() == QSizeF(target.size()))
+    DrawPixmapInBands(painter, target, pixmap);
+  else
+    painter->drawPixmap(target.topLeft(), pixmap);
 }
 
 void DrawName(QPainter* painter, const QRect& rect, const QString& text, QRgb color) {
