@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QRegion>
 
 #include "gtest/gtest.h"
 #include "tests/gui_theme/qt_printers.h"
@@ -236,5 +238,69 @@ TEST(PaintStripFrameThreePartV, StretchesOneFrameVertically) {
     }
   }
 }
+
+
+// A picture drawn in bands shows the very pixels of the picture drawn whole:
+// no seam, no row twice or missing, at 1x, 2x and a fractional density, from
+// any position, under a clip of several rectangles, and a pixmap that is
+// scaled (drawn whole) alike.
+struct BandsCase {
+  const char* what;
+  qreal ratio;        // of the canvas
+  QRect target;       // logical
+  QSize pixels;       // of the pixmap (its ratio is the canvas's)
+  bool region_clip;   // a clip of two rectangles side by side
+};
+
+class DrawPixmapInBandsTest : public testing::TestWithParam<BandsCase> {};
+
+QImage PaintedCanvas(const BandsCase& c, const QPixmap& pixmap, bool bands) {
+  const QSize logical(180, 300);
+  QImage canvas(logical * c.ratio, QImage::Format_ARGB32_Premultiplied);
+  canvas.setDevicePixelRatio(c.ratio);
+  // A background the picture's translucent pixels blend with.
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x) canvas.setPixel(x, y, qRgb(x % 7 * 30, y % 5 * 40, 90));
+  QPainter painter(&canvas);
+  if (c.region_clip)
+    painter.setClipRegion(QRegion(0, 0, 70, 300) + QRegion(90, 20, 90, 260));
+  painter.translate(3, 5);
+  if (bands)
+    DrawPixmapInBands(&painter, c.target, pixmap);
+  else
+    painter.drawPixmap(c.target, pixmap);
+  return canvas;
+}
+
+TEST_P(DrawPixmapInBandsTest, SamePixelsAsOneDrawing) {
+  const BandsCase c = GetParam();
+  QImage picture(c.pixels, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      picture.setPixel(x, y, qPremultiply(qRgba(x * 3 % 256, y % 256, (x + y) % 256, y % 3 ? 255 : 128)));
+  QPixmap pixmap = QPixmap::fromImage(picture);
+  pixmap.setDevicePixelRatio(c.ratio);
+  const QImage whole = PaintedCanvas(c, pixmap, false);
+  const QImage banded = PaintedCanvas(c, pixmap, true);
+  ASSERT_EQ(whole.size(), banded.size());
+  for (int y = 0; y < whole.height(); ++y) {
+    for (int x = 0; x < whole.width(); ++x)
+      ASSERT_EQ(banded.pixel(x, y), whole.pixel(x, y)) << c.what << ": device pixel " << x << "," << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawPixmapInBandsTest,
+    testing::Values(
+        BandsCase{"1x tile picture", 1.0, QRect(10, 7, 130, 130), QSize(130, 130), false},
+        BandsCase{"1x under a region", 1.0, QRect(10, 7, 130, 130), QSize(130, 130), true},
+        BandsCase{"1x rows not a multiple of a band", 1.0, QRect(0, 0, 50, 97), QSize(50, 97), false},
+        BandsCase{"1x short (one band)", 1.0, QRect(4, 4, 40, 20), QSize(40, 20), false},
+        BandsCase{"2x tile picture", 2.0, QRect(11, 7, 130, 130), QSize(260, 260), false},
+        BandsCase{"2x under a region", 2.0, QRect(11, 7, 130, 130), QSize(260, 260), true},
+        // (11 + 3, 9 + 5) is on device pixel (21, 21); (10 + 3, 8 + 5) on 19.5.
+        BandsCase{"1.5x tile picture", 1.5, QRect(11, 9, 130, 130), QSize(195, 195), true},
+        BandsCase{"1.5x on a half device pixel", 1.5, QRect(10, 8, 130, 130), QSize(195, 195), false},
+        BandsCase{"2x scaled (drawn whole)", 2.0, QRect(5, 5, 130, 130), QSize(200, 300), false}));
 
 }  // namespace
