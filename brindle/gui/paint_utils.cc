@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QBrush>
+#include <QHash>
 #include <QImage>
 #include <QMargins>
 #include <QPaintDevice>
@@ -83,12 +84,57 @@ const int kPixmapBandRows = 32;
 
 bool IsWholeNumber(qreal value) { return std::abs(value - std::round(value)) < 1e-6; }
 
+// Whether every pixel of the `source` part of `bitmap` is `*color`, one
+// opaque colour (a plain fill, such as a page's background, kept as an
+// image); looked at once per image and part (UI thread only, like the theme
+// provider).
+bool IsPlainPart(const QImage& bitmap, const QRect& source, QRgb* color) {
+  static QHash<QString, QRgb>* const plain = new QHash<QString, QRgb>();
+  const QString key = QStringLiteral("%1:%2,%3,%4,%5")
+                          .arg(bitmap.cacheKey())
+                          .arg(source.x())
+                          .arg(source.y())
+                          .arg(source.width())
+                          .arg(source.height());
+  auto found = plain->constFind(key);
+  if (found == plain->constEnd()) {
+    // Images made while the program runs have keys of their own: the
+    // record stays small.
+    if (plain->size() >= 4096) plain->clear();
+    // 0 (transparent) stands for "not plain".
+    QRgb first = 0;
+    if (!source.isEmpty() && bitmap.rect().contains(source)) {
+      first = bitmap.pixel(source.topLeft());
+      for (int y = source.top(); y <= source.bottom() && first; ++y) {
+        for (int x = source.left(); x <= source.right(); ++x) {
+          if (bitmap.pixel(x, y) != first) {
+            first = 0;
+            break;
+          }
+        }
+      }
+      if (qAlpha(first) != 255) first = 0;
+    }
+    found = plain->insert(key, first);
+  }
+  *color = found.value();
+  return *color != 0;
+}
+
 // Repeats the `source` part of `bitmap` over `target`, starting at the
 // target's top-left corner.
 void TileImage(QPainter* canvas, const QImage& bitmap, const QRect& source,
                const QRect& target) {
   if (source.isEmpty() || target.isEmpty()) return;
-  if (const QImage* twin = TwinFor(canvas, bitmap)) {
+  const QImage* twin = TwinFor(canvas, bitmap);
+  // A part of one opaque colour is a plain fill, which the raster engine
+  // sets without blending a pattern.
+  QRgb color = 0;
+  if (twin ? IsPlainPart(*twin, Doubled(source), &color) : IsPlainPart(bitmap, source, &color)) {
+    FillInBands(canvas, target, QBrush(QColor::fromRgba(color)));
+    return;
+  }
+  if (twin) {
     // The twin's pixels at half a logical pixel each: the brush scales a
     // pixmap taken at ratio 1.
     const QPixmap part = PartPixmap(*twin, Doubled(source), 1);

@@ -240,6 +240,31 @@ TEST(PaintStripFrameThreePartV, StretchesOneFrameVertically) {
 }
 
 
+
+// An image of one opaque colour tiles as that colour over exactly the
+// target; one with a single other pixel still tiles as a pattern.
+TEST(TileThemeImage, PlainImageFillsExactlyItsTarget) {
+  for (const bool speck : {false, true}) {
+    QImage plain(8, 8, QImage::Format_ARGB32);
+    plain.fill(qRgb(41, 45, 52));
+    if (speck) plain.setPixel(3, 2, qRgb(200, 0, 0));
+    QImage canvas = MakeCanvas(40, 60);
+    {
+      QPainter p(&canvas);
+      p.setClipRegion(QRegion(0, 0, 40, 30) + QRegion(0, 32, 20, 28));
+      TileThemeImage(&p, QRect(5, 3, 30, 50), plain);
+    }
+    const QRegion clip = QRegion(0, 0, 40, 30) + QRegion(0, 32, 20, 28);
+    for (int y = 0; y < canvas.height(); ++y) {
+      for (int x = 0; x < canvas.width(); ++x) {
+        const bool inside = QRect(5, 3, 30, 50).contains(x, y) && clip.contains(QPoint(x, y));
+        const QRgb expected = !inside ? 0 : plain.pixel((x - 5) % 8, (y - 3) % 8);
+        ASSERT_EQ(canvas.pixel(x, y), expected) << (speck ? "speck " : "plain ") << x << "," << y;
+      }
+    }
+  }
+}
+
 // A picture drawn in bands shows the very pixels of the picture drawn whole:
 // no seam, no row twice or missing, at 1x, 2x and a fractional density, from
 // any position, under a clip of several rectangles, and a pixmap that is
