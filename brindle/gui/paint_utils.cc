@@ -70,13 +70,6 @@ QRect Doubled(const QRect& rect) {
 // clip region) are filled on the painting thread.
 const int kFillBandLines = 16;
 
-void FillInBands(QPainter* canvas, const QRect& target, const QBrush& brush) {
-  for (int y = target.top(); y <= target.bottom(); y += kFillBandLines) {
-    const int lines = std::min(kFillBandLines, target.bottom() + 1 - y);
-    canvas->fillRect(QRect(target.left(), y, target.width(), lines), brush);
-  }
-}
-
 // The most device lines of a pixmap blended in one call, for the same
 // reason: well under the hundred where the raster engine turns to its pool,
 // with room for a few spans per line under a clip region.
@@ -407,4 +400,21 @@ void DrawPixmapInBands(QPainter* canvas, const QRect& target, const QPixmap& pix
                               count * lines_per_row),
                        pixmap, QRectF(0, row, pixmap.width(), count));
   }
+}
+
+void FillInBands(QPainter* canvas, const QRect& target, const QBrush& brush) {
+  if (!canvas) return;
+  for (int y = target.top(); y <= target.bottom(); y += kFillBandLines) {
+    const int lines = std::min(kFillBandLines, target.bottom() + 1 - y);
+    canvas->fillRect(QRect(target.left(), y, target.width(), lines), brush);
+  }
+}
+
+bool IsPlainThemeImage(const ThemeImage& image, QRgb* color) {
+  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+  const QImage* bitmap = theme->GetImage(image);
+  if (!bitmap || bitmap->isNull() || !IsPlainPart(*bitmap, bitmap->rect(), color)) return false;
+  const QImage* twin = theme->HiDpiTwin(*bitmap);
+  QRgb twin_color = 0;
+  return !twin || (IsPlainPart(*twin, twin->rect(), &twin_color) && twin_color == *color);
 }

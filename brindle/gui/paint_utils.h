@@ -2,7 +2,9 @@
 #define BRINDLE_GUI_PAINT_UTILS_H_
 
 #include <QRect>
+#include <QRgb>
 
+class QBrush;
 class QImage;
 class QMargins;
 class QPainter;
@@ -98,5 +100,15 @@ void DrawThemePixmap(QPainter* canvas, const QPoint& point, const ThemeImage& im
 // to its thread pool and waits for the pool, which on a busy machine costs
 // more than the blend itself. Any other pixmap is drawn whole.
 void DrawPixmapInBands(QPainter* canvas, const QRect& target, const QPixmap& pixmap);
+
+// Fills `target` with `brush` in bands of a few lines, for the same reason:
+// a fill of more than about a hundred lines (of spans: under a clip region
+// every rectangle of a line is one) would be handed to the pool.
+void FillInBands(QPainter* canvas, const QRect& target, const QBrush& brush);
+
+// Whether the theme image, and its 2x twin if it has one, is all one opaque
+// colour, and which (a plain fill kept as an image, such as the pages'
+// background).
+bool IsPlainThemeImage(const ThemeImage& image, QRgb* color);
 
 #endif  // BRINDLE_GUI_PAINT_UTILS_H_

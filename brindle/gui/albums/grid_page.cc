@@ -49,6 +49,12 @@ void GridPage::Layout() {
   toolbar_->resize(toolbar_->GetPreferredSize());
   const int top = toolbar_->geometry().bottom() + 1;
   LayOutGrid(QRect(0, top, W, std::max(0, H - top)));
+  // Over a plain stretch of the page's background the grid fills that
+  // colour itself, so that it scrolls by moving its pixels.
+  QRgb background = 0;
+  list_->SetBackgroundColor(GetPlainPageBackground(this, scroll_view_->geometry(), &background)
+                                ? QColor::fromRgba(background)
+                                : QColor());
   if (empty_tip_) empty_tip_->setGeometry(scroll_view_->geometry());
 }
 

@@ -72,6 +72,13 @@ void PaintPageBackground(QPainter* painter, const QWidget* page) {
     PaintNinePart(painter, kPageHeaderBackground, QRect(0, 0, page->width(), header->height()));
 }
 
+bool GetPlainPageBackground(const QWidget* page, const QRect& area, QRgb* color) {
+  const QImage* header = BrindleThemeProvider::GetInstance()->GetImage(kPageHeaderBackground);
+  if (header && !header->isNull() && area.intersects(QRect(0, 0, page->width(), header->height())))
+    return false;
+  return IsPlainThemeImage(kPageBackground, color);
+}
+
 QLabel* NewPlainLabel(QWidget* parent, const QString& text, QRgb color) {
   QLabel* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);

@@ -20,6 +20,7 @@ class QEvent;
 class QLabel;
 class QMenu;
 class QPainter;
+class QRect;
 class QWidget;
 class ScrollingListCtrl;
 
@@ -58,6 +59,10 @@ ScrollingListCtrl* MakePageGrid(QWidget* page, int item_width, ListCtrlListener*
 // The pages' background: the page image tiled over the whole page and the
 // header band nine-part along the top, its own height high.
 void PaintPageBackground(QPainter* painter, const QWidget* page);
+// Whether PaintPageBackground paints one opaque colour all over `area` (in
+// the page's coordinates), and which: a grid there may fill that colour
+// itself (ListCtrl::SetBackgroundColor).
+bool GetPlainPageBackground(const QWidget* page, const QRect& area, QRgb* color);
 
 // A plain-text label in the default font and `color`.
 QLabel* NewPlainLabel(QWidget* parent, const QString& text, QRgb color);

@@ -17,6 +17,7 @@
 #include <QToolTip>
 
 #include "base/logging.h"
+#include "brindle/gui/paint_utils.h"
 
 namespace {
 
@@ -492,6 +493,13 @@ void ListCtrl::HideLiveItem() {
   if (item && !item->isHidden()) item->hide();
 }
 
+void ListCtrl::SetBackgroundColor(const QColor& color) {
+  if (color == background_color_) return;
+  background_color_ = color;
+  setAttribute(Qt::WA_OpaquePaintEvent, color.isValid() && color.alpha() == 255);
+  update();
+}
+
 void ListCtrl::SetItemWidth(int item_width) {
   layout_->set_item_width(item_width);
   InvalidateLayout();
@@ -765,9 +773,15 @@ void ListCtrl::leaveEvent(QEvent* event) {
 }
 
 void ListCtrl::paintEvent(QPaintEvent* event) {
-  if (!PaintsMadeItems()) return;
+  const bool tiles = PaintsMadeItems();
+  if (!tiles && !background_color_.isValid()) return;
   const QRegion& region = event->region();
   QPainter painter(this);
+  if (background_color_.isValid()) {
+    const QBrush brush(background_color_);
+    for (const QRect& rect : region) FillInBands(&painter, rect, brush);
+  }
+  if (!tiles) return;
   for (ListItem* item : made_items_) {
     // The shown one paints itself.
     if (!item->painted_by_list_ || !item->isHidden()) continue;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <QColor>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -199,6 +200,14 @@ class ListCtrl : public ScrollContentsView,
   // The painted tile shown as a widget now, or null.
   ListItem* live_item() const { return live_item_; }
 
+  // Fills the list with `color` under its tiles; an invalid colour (the
+  // default) fills nothing, and what is behind the list shows. A list filled
+  // with an opaque colour is opaque to the toolkit, which then scrolls it by
+  // moving its pixels and repaints only the part that comes into view: for
+  // a list over a background of that one colour.
+  void SetBackgroundColor(const QColor& color);
+  const QColor& background_color() const { return background_color_; }
+
   void SetItemWidth(int item_width);
   void SetTopMargin(int top_margin);
   void SetColumnSpacing(int column_spacing);
@@ -243,7 +252,8 @@ class ListCtrl : public ScrollContentsView,
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  // Paints the tiles the list paints that lie in the region asked for.
+  // Fills the background colour, then paints the tiles the list paints that
+  // lie in the region asked for.
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -328,6 +338,7 @@ class ListCtrl : public ScrollContentsView,
   // The painted tile shown as a widget (see SetHotItem), or null.
   ListItem* live_item_ = nullptr;
   ListSelection selection_;
+  QColor background_color_;
 
   // The press was taken, so its drag and release belong to the list.
   bool press_handled_ = false;

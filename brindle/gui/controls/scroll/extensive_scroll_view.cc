@@ -267,7 +267,9 @@ void ExtensiveScrollView::ScrollToPosition(ExtensiveScrollBar* source, int posit
   } else {
     return;
   }
-  contents_->update();
+  // The move repaints what it must: all of contents that show what is
+  // behind them; of opaque ones only what comes into view, their pixels
+  // being moved.
 }
 
 int ExtensiveScrollView::GetScrollIncrement(ExtensiveScrollBar* source, bool is_page,
