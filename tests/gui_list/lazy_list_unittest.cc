@@ -568,3 +568,46 @@ TEST_F(LazyListTest, APaintedTileRepaintsItsPlaceOnly) {
   }
   list_->SetItemFactory(nullptr);
 }
+
+// A list filled with an opaque colour scrolls by moving its pixels: a short
+// scroll repaints the row that comes into view, not the tiles that were on
+// screen before it; a list that shows what is behind it repaints them all.
+TEST_F(LazyListTest, AnOpaqueListRepaintsOnlyWhatAScrollBringsIntoView) {
+  for (const bool opaque : {false, true}) {
+    SCOPED_TRACE(opaque ? "opaque" : "see-through");
+    PaintingFactory factory;
+    list_->SetItemFactory(&factory);
+    list_->AddLazyItems(200, QSize(165, 185));
+    list_->SetBackgroundColor(opaque ? QColor(41, 45, 52) : QColor());
+    EXPECT_EQ(opaque, list_->testAttribute(Qt::WA_OpaquePaintEvent));
+    scroll_view_->show();
+    RunPending();
+    RunPending();
+    scroll_view_->repaint();
+    RunPending();
+    // The first tile stays in view; the third row's top shows, and 20
+    // more lines of it come into view.
+    PaintedTile* first = static_cast<PaintedTile*>(list_->GetItemAt(0));
+    PaintedTile* coming = static_cast<PaintedTile*>(list_->GetItemAt(list_->ItemIndexAt(QPoint(5, 405))));
+    ASSERT_TRUE(first && coming);
+    ASSERT_GT(first->paints, 0);
+    const int first_paints = first->paints;
+    const int coming_paints = coming->paints;
+    ScrollTo(20);
+    RunPending();
+    EXPECT_GT(coming->paints, coming_paints);
+    if (opaque)
+      EXPECT_EQ(first_paints, first->paints);
+    else
+      EXPECT_GT(first->paints, first_paints);
+    // The colour fills the list between the tiles.
+    QImage shot(list_->size().boundedTo(QSize(700, 400)), QImage::Format_ARGB32);
+    shot.fill(Qt::transparent);
+    list_->render(&shot, QPoint(), QRegion(QRect(0, 0, 700, 10)), QWidget::DrawChildren);
+    EXPECT_EQ(opaque ? qRgb(41, 45, 52) : 0u, shot.pixel(2, 2));
+    list_->SetItemFactory(nullptr);
+    // A fresh list for the next case.
+    scroll_view_.reset();
+    SetUp();
+  }
+}
