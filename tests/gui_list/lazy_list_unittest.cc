@@ -588,7 +588,9 @@ TEST_F(LazyListTest, AnOpaqueListRepaintsOnlyWhatAScrollBringsIntoView) {
     // The first tile stays in view; the third row's top shows, and 20
     // more lines of it come into view.
     PaintedTile* first = static_cast<PaintedTile*>(list_->GetItemAt(0));
-    PaintedTile* coming = static_cast<PaintedTile*>(list_->GetItemAt(list_->ItemIndexAt(QPoint(5, 405))));
+    const int column = list_->GetItemBounds(0).center().x();
+    PaintedTile* coming =
+        static_cast<PaintedTile*>(list_->GetItemAt(list_->ItemIndexAt(QPoint(column, 405))));
     ASSERT_TRUE(first && coming);
     ASSERT_GT(first->paints, 0);
     const int first_paints = first->paints;
