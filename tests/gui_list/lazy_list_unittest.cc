@@ -585,17 +585,21 @@ TEST_F(LazyListTest, AnOpaqueListRepaintsOnlyWhatAScrollBringsIntoView) {
     RunPending();
     scroll_view_->repaint();
     RunPending();
-    // The first tile stays in view; the third row's top shows, and 20
-    // more lines of it come into view.
+    // The first tile stays in view; the first tile below the view comes
+    // 10 lines into it.
     PaintedTile* first = static_cast<PaintedTile*>(list_->GetItemAt(0));
-    const int column = list_->GetItemBounds(0).center().x();
-    PaintedTile* coming =
-        static_cast<PaintedTile*>(list_->GetItemAt(list_->ItemIndexAt(QPoint(column, 405))));
+    const int viewport_bottom = scroll_view_->viewport()->height();
+    int below = 0;
+    while (below < list_->GetItemCount() && list_->GetItemBounds(below).top() < viewport_bottom)
+      ++below;
+    PaintedTile* coming = static_cast<PaintedTile*>(list_->GetItemAt(below));
     ASSERT_TRUE(first && coming);
     ASSERT_GT(first->paints, 0);
     const int first_paints = first->paints;
     const int coming_paints = coming->paints;
-    ScrollTo(20);
+    const int scroll = list_->GetItemBounds(below).top() - viewport_bottom + 10;
+    ASSERT_LT(scroll, list_->GetItemBounds(0).bottom());
+    ScrollTo(scroll);
     RunPending();
     EXPECT_GT(coming->paints, coming_paints);
     if (opaque)
