@@ -198,7 +198,11 @@ bool TaskViewItem::HoldsCancelStrip() const {
 
 void TaskViewItem::ShowRecord(const TaskRecord& record) {
   if (!CHECKED(record.task_id == task_id_)) return;
-  name_ = QString::fromStdWString(record.name);
+  const QString name = QString::fromStdWString(record.name);
+  if (name != name_) {
+    name_ = name;
+    elided_width_ = -1;
+  }
   const bool retry = record.OffersRetry(upload_);
   status_.SetErrorText(record.ErrorText(upload_));
   status_.SetState(record.status);
@@ -354,8 +358,13 @@ void TaskViewItem::PaintTile(QPainter* painter) {
   // Waiting while the queues are stopped reads "stopped".
   status_.SetStopped(model_ && !model_->running());
   status_.Paint(painter, StatusBounds(size()));
-  const QString name = QFontMetrics(TextFont()).elidedText(name_, Qt::ElideRight,
-                                                           NameBounds(size()).width());
-  DrawPlainText(painter, NameBounds(size()), Qt::AlignLeft | Qt::AlignVCenter, name,
+  // Elided once per name and width: a page of tiles repaints at each
+  // scroll step.
+  const QRect name_bounds = NameBounds(size());
+  if (elided_width_ != name_bounds.width()) {
+    elided_name_ = QFontMetrics(TextFont()).elidedText(name_, Qt::ElideRight, name_bounds.width());
+    elided_width_ = name_bounds.width();
+  }
+  DrawPlainText(painter, name_bounds, Qt::AlignLeft | Qt::AlignVCenter, elided_name_,
                 kTaskNameColor);
 }

@@ -181,6 +181,9 @@ class TaskViewItem : public ListItem, public ButtonListener {
   QPointer<ButtonStripView> cancel_strip_;
   TaskStatusView status_;
   QString name_;
+  // The name as painted, elided to `elided_width_` (-1: none yet).
+  QString elided_name_;
+  int elided_width_ = -1;
   ButtonStripView* action_strip_ = nullptr;
   BitmapButton* retry_ = nullptr;
   BitmapButton* clear_ = nullptr;
