@@ -43,6 +43,14 @@ class TaskPageTest : public gui_test::FakeDataLayerTest {
   void AnswerNames(std::initializer_list<int64> photos) {
     ASSERT_TRUE(fake()->get_photos.AnswerLast(gui_test::PhotoList(photos)));
   }
+  // Uploads 1 (waiting), 2 and 3 (failed for want of space); download 20.
+  void LoadMixedTasks() {
+    ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(
+        Tasks({{1, 11}, {2, 12}, {3, 13, Protobuf::Task::ST_Error, 8}}), true));
+    AnswerNames({11, 12, 13});
+    ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({{20, 21}}), true));
+    AnswerNames({21});
+  }
   void SaveRender(const char* name) {
     QDir().mkpath(QStringLiteral(BRINDLE_TASKS_ARTEFACT_DIR));
     page_->grab().save(QStringLiteral(BRINDLE_TASKS_ARTEFACT_DIR "/") + name);
@@ -63,11 +71,7 @@ TEST_F(TaskPageTest, ShowsTheQueuesAndRendersThem) {
   EXPECT_GE(box.height(), stop.bottom() + 1);
   ASSERT_EQ(1u, fake()->get_all_upload_tasks.size());
   ASSERT_EQ(1u, fake()->get_all_export_tasks.size());
-  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(
-      Tasks({{1, 11}, {2, 12}, {3, 13, Protobuf::Task::ST_Error, 8}}), true));
-  AnswerNames({11, 12, 13});
-  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({{20, 21}}), true));
-  AnswerNames({21});
+  LoadMixedTasks();
   fake()->Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(11), uint64(37), uint64(100));
   RunPending();
   page_->list()->FlushLayout();
@@ -123,11 +127,7 @@ TEST_F(TaskPageTest, CancelButtonCancelsTheHoveredTile) {
 // and its cancel button takes the click. A failed upload keeps its widget,
 // so that 重试 and 清除 stay buttons the keyboard reaches.
 TEST_F(TaskPageTest, TheListPaintsTheTilesAndTheHotOneTakesTheClick) {
-  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(
-      Tasks({{1, 11}, {2, 12}, {3, 13, Protobuf::Task::ST_Error, 8}}), true));
-  AnswerNames({11, 12, 13});
-  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({{20, 21}}), true));
-  AnswerNames({21});
+  LoadMixedTasks();
   fake()->Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(12), uint64(37), uint64(100));
   RunPending();
   ListCtrl* list = page_->list();
