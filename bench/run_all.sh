@@ -41,6 +41,7 @@ RUNS=(
   "gui_models offscreen bench/gui_models/gui_models_benchmark"
   "gui_window offscreen bench/gui_window/gui_window_benchmark"
   "gui_tasks offscreen bench/gui_tasks/gui_tasks_benchmark"
+  "gui_tasks xcb bench/gui_tasks/gui_tasks_benchmark"
   "gui_photo offscreen bench/gui_photo/gui_photo_benchmark"
   "qt_pump offscreen bench/gui_data/qt_pump_benchmark"
   "gui_e2e xcb bench/gui_e2e/gui_e2e_benchmark"

@@ -1,6 +1,7 @@
 // The task list model and its tiles fed 10,000 upload records with names
 // (answers from the fake data layer), in a scroll view as the task page
-// makes it, on Qt's offscreen platform, with the thumbnail cache running:
+// makes it, on Qt's offscreen platform unless QT_QPA_PLATFORM names another
+// (bench/run_all.sh runs it on an Xvfb too), with the thumbnail cache running:
 // while paging, the thumbnails the shown tiles ask for are answered with
 // JPEG bytes, decoded on the cache's threads and painted. Prints each figure
 // beside its goal: wall time, and the UI thread's own CPU time, which a busy
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include "base/at_exit.h"
@@ -224,7 +226,8 @@ int main(int argc, char** argv) {
   const double growth = ResidentMegabytes() - rss_start;
 
   const bool counts_ok = model->upload_count() == static_cast<size_t>(kTasks - kFinished);
-  std::printf("The task list with %d uploads (offscreen):\n", kTasks);
+  std::printf("The task list with %d uploads (%s):\n", kTasks,
+              qPrintable(QGuiApplication::platformName()));
   Print("build to the first layout", build, 0.300);
   Print("one progress event", progress, 20e-6, "us", 1e6);
   Print("one removal run of 1,000 finished tasks", removal, 0.016);
@@ -240,6 +243,11 @@ int main(int argc, char** argv) {
               thumbnails_late ? " (some LATE)" : "");
   std::printf("  %-52s %d of %d entries\n", "tiles made at the end", host.list->GetMadeItemCount(),
               host.list->GetItemCount());
+  int shown_tiles = 0;
+  for (ListItem* item : host.list->items()) {
+    if (qobject_cast<TaskViewItem*>(item) && !item->isHidden()) ++shown_tiles;
+  }
+  std::printf("  %-52s %d\n", "tile widgets shown at the end", shown_tiles);
   std::printf("  %-52s %10.1f MB (goal < 100 MB) %s\n", "memory growth (build and paging)", growth,
               growth < 100 ? "ok" : "OVER");
   std::printf("  tiles left after the removal: %s\n", counts_ok ? "as expected" : "WRONG");

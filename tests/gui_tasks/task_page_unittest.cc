@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 
 #include "brindle/gui/controls/bitmap_button.h"
@@ -11,10 +12,13 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/tasks/task_view_item.h"
+#include "brindle/gui/themes/page_styles.h"
+#include "brindle/gui/themes/theme_colors.h"
 #include "brindle/shell/app_page_factories.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/wire_messages.h"
+#include "tests/gui_list/list_test_util.h"
 #include "tests/gui_tasks/task_test_support.h"
 
 namespace {
@@ -39,6 +43,14 @@ class TaskPageTest : public gui_test::FakeDataLayerTest {
   void AnswerNames(std::initializer_list<int64> photos) {
     ASSERT_TRUE(fake()->get_photos.AnswerLast(gui_test::PhotoList(photos)));
   }
+  // Uploads 1 (waiting), 2 and 3 (failed for want of space); download 20.
+  void LoadMixedTasks() {
+    ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(
+        Tasks({{1, 11}, {2, 12}, {3, 13, Protobuf::Task::ST_Error, 8}}), true));
+    AnswerNames({11, 12, 13});
+    ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({{20, 21}}), true));
+    AnswerNames({21});
+  }
   void SaveRender(const char* name) {
     QDir().mkpath(QStringLiteral(BRINDLE_TASKS_ARTEFACT_DIR));
     page_->grab().save(QStringLiteral(BRINDLE_TASKS_ARTEFACT_DIR "/") + name);
@@ -59,11 +71,7 @@ TEST_F(TaskPageTest, ShowsTheQueuesAndRendersThem) {
   EXPECT_GE(box.height(), stop.bottom() + 1);
   ASSERT_EQ(1u, fake()->get_all_upload_tasks.size());
   ASSERT_EQ(1u, fake()->get_all_export_tasks.size());
-  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(
-      Tasks({{1, 11}, {2, 12}, {3, 13, Protobuf::Task::ST_Error, 8}}), true));
-  AnswerNames({11, 12, 13});
-  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({{20, 21}}), true));
-  AnswerNames({21});
+  LoadMixedTasks();
   fake()->Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(11), uint64(37), uint64(100));
   RunPending();
   page_->list()->FlushLayout();
@@ -113,6 +121,77 @@ TEST_F(TaskPageTest, CancelButtonCancelsTheHoveredTile) {
   EXPECT_EQ(Id(12), fake()->cancel_photo.arg<1>(0));
   EXPECT_EQ("up 1:0:0", Describe(*page_->list()));
   EXPECT_EQ(nullptr, page_->GetCancelStrip()->parentWidget());
+}
+
+// The list paints the tiles: only the hot one is a widget, over its place,
+// and its cancel button takes the click. A failed upload keeps its widget,
+// so that 重试 and 清除 stay buttons the keyboard reaches.
+TEST_F(TaskPageTest, TheListPaintsTheTilesAndTheHotOneTakesTheClick) {
+  LoadMixedTasks();
+  fake()->Raise(&Brindle::DataEventObserver::OnUploadProgress, Id(12), uint64(37), uint64(100));
+  RunPending();
+  ListCtrl* list = page_->list();
+  list->FlushLayout();
+  RunPending();
+  TaskListData* model = page_->model();
+  TaskViewItem* waiting = model->GetUploadTile(Id(1));
+  TaskViewItem* running = model->GetUploadTile(Id(2));
+  TaskViewItem* failed = model->GetUploadTile(Id(3));
+  TaskViewItem* download = model->GetExportTile(Id(20));
+  for (TaskViewItem* tile : {waiting, running, failed, download}) {
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(tile->painted_by_list());
+  }
+  for (TaskViewItem* tile : {waiting, running, download}) EXPECT_TRUE(tile->isHidden());
+
+  // The running tile's progress, painted by the list at the tile's place.
+  const QRect bounds = running->geometry();
+  QImage shot(bounds.size(), QImage::Format_ARGB32);
+  shot.fill(Qt::transparent);
+  list->render(&shot, QPoint(), QRegion(bounds), QWidget::DrawChildren);
+  const QRect status = TaskViewItem::StatusBounds(bounds.size());
+  const int bar_y = status.bottom() - kTaskTileStyle.progress_height / 2;
+  const int done = TaskStatusView::ProgressBarWidth(37, status.width());
+  EXPECT_EQ(kTaskProgressColor, shot.pixel(status.left() + done / 2, bar_y));
+  EXPECT_EQ(kTaskProgressTrackColor, shot.pixel(status.left() + done + 10, bar_y));
+
+  // The failed upload's buttons are widgets, reachable by the keyboard.
+  ASSERT_TRUE(failed->HasActionButtons());
+  EXPECT_FALSE(failed->isHidden());
+  EXPECT_TRUE(failed->retry_button()->isVisibleTo(list));
+  EXPECT_EQ(Qt::StrongFocus, failed->retry_button()->focusPolicy());
+
+  // The pointer over a tile shows it with the cancel strip; over the next,
+  // the first is painted again.
+  SendMouse(list, QEvent::MouseMove, running->geometry().center(), Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(running, list->live_item());
+  EXPECT_FALSE(running->isHidden());
+  EXPECT_TRUE(running->HoldsCancelStrip());
+  SendMouse(list, QEvent::MouseMove, waiting->geometry().center(), Qt::NoButton, Qt::NoButton);
+  EXPECT_TRUE(running->isHidden());
+  EXPECT_FALSE(running->HoldsCancelStrip());
+  ASSERT_TRUE(waiting->HoldsCancelStrip());
+  // A click where the cancel button shows lands on it and cancels the
+  // hot tile's task.
+  BitmapButton* cancel = page_->cancel_button();
+  ASSERT_EQ(cancel, list->childAt(cancel->mapTo(list, cancel->rect().center())));
+  Press(cancel, cancel->rect().center());
+  Release(cancel, cancel->rect().center());
+  RunPending();
+  ASSERT_EQ(1u, fake()->cancel_photo.size());
+  EXPECT_EQ(Id(11), fake()->cancel_photo.arg<1>(0));
+  EXPECT_EQ("up 2:1:37 3:2:0! down 20:0:0", Describe(*list));
+
+  // 重试 tries the failed upload again; waiting, its tile goes back to the
+  // list's paint.
+  BitmapButton* retry = failed->retry_button();
+  Press(retry, retry->rect().center());
+  Release(retry, retry->rect().center());
+  RunPending();
+  ASSERT_EQ(1u, fake()->retry_upload_photo.size());
+  EXPECT_EQ(Id(13), fake()->retry_upload_photo.arg<1>(0));
+  EXPECT_EQ("up 2:1:37 3:0:0 down 20:0:0", Describe(*list));
+  EXPECT_TRUE(failed->isHidden());
 }
 
 TEST_F(TaskPageTest, StopAllPausesAndListsAgain) {

@@ -490,7 +490,7 @@ void ListCtrl::HideLiveItem() {
   ListItem* item = live_item_;
   live_item_ = nullptr;
   // The toolkit repaints the list under it, which paints the tile there.
-  if (item && !item->isHidden()) item->hide();
+  if (item && !item->isHidden() && !item->keeps_widget_shown_) item->hide();
 }
 
 void ListCtrl::SetBackgroundColor(const QColor& color) {
@@ -658,8 +658,8 @@ void ListCtrl::UpdateShownItemsPass() {
       // Items do not overlap, so their stacking order is free: the shown
       // ones go on top, where the toolkit's searches for the child under
       // the pointer and for covering siblings look first. A tile the list
-      // paints stays hidden.
-      if (!item->painted_by_list_) {
+      // paints stays hidden, unless it keeps its widget shown.
+      if (!item->painted_by_list_ || item->keeps_widget_shown_) {
         item->raise();
         item->show();
       }

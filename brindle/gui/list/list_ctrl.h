@@ -71,7 +71,8 @@ class ListItemFactory {
   // showing a widget per tile; asked when a widget is made. The widgets then
   // stay hidden, but for the hot one: it is shown over its place while the
   // pointer is on it, so that what it holds (a hover bar, a tooltip) takes
-  // the pointer. A tile asks for its repaints through ListItem::UpdateTile.
+  // the pointer; and for those that keep their widgets shown
+  // (ListItem::SetKeepsWidgetShown). A tile asks for its repaints through ListItem::UpdateTile.
   // On X every child widget shown costs a round trip to the server, so a
   // factory whose tiles paint without child widgets of their own should.
   virtual bool PaintsItems() const { return false; }

@@ -28,12 +28,30 @@ void ListItem::SetHot(bool hot) {
   OnHotChanged(hot);
 }
 
-void ListItem::UpdateTile() {
+void ListItem::UpdateTile() { UpdateTile(rect()); }
+
+void ListItem::UpdateTile(const QRect& part) {
   if (painted_by_list_ && isHidden()) {
-    if (ListCtrl* list = GetListCtrl()) list->update(geometry());
+    if (ListCtrl* list = GetListCtrl()) list->update(part.translated(pos()) & geometry());
     return;
   }
-  update();
+  update(part);
+}
+
+void ListItem::SetKeepsWidgetShown(bool keep) {
+  if (keeps_widget_shown_ == keep) return;
+  keeps_widget_shown_ = keep;
+  // Not placed yet: the list decides when it places the tile.
+  if (!painted_by_list_ || !shown_by_list_) return;
+  if (keep) {
+    raise();
+    show();
+    return;
+  }
+  // The hot one stays shown until the list hides it; hidden, the tile is
+  // painted by the list, which the toolkit repaints under it.
+  ListCtrl* list = GetListCtrl();
+  if (!list || list->live_item() != this) hide();
 }
 
 void ListItem::OnSelectedChanged(bool selected) { UpdateTile(); }

@@ -50,8 +50,17 @@ class ListItem : public QWidget {
   // Asks for a repaint of the tile: of the widget while it is shown, else of
   // its place in the list when the list paints it.
   void UpdateTile();
+  // The same for `part` of the tile (in the tile's coordinates).
+  void UpdateTile(const QRect& part);
   // Whether the list paints the tile (its widget is shown only while hot).
   bool painted_by_list() const { return painted_by_list_; }
+  // A tile the list paints that holds controls the keyboard and assistive
+  // tools must reach (a button that takes the focus) asks with true to be
+  // shown as a widget all the same while the list shows it, hot or not;
+  // false hands it back to the list's paint. Kept for tiles made before they
+  // are placed: the list shows them when it places them.
+  void SetKeepsWidgetShown(bool keep);
+  bool keeps_widget_shown() const { return keeps_widget_shown_; }
 
  protected:
   // Both repaint by default.
@@ -80,6 +89,8 @@ class ListItem : public QWidget {
   int entry_index_ = -1;
   // Painted by the list (its factory's PaintsItems when it was made).
   bool painted_by_list_ = false;
+  // See SetKeepsWidgetShown.
+  bool keeps_widget_shown_ = false;
 
   DISALLOW_COPY_AND_ASSIGN(ListItem);
 };

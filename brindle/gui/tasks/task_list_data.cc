@@ -360,6 +360,8 @@ ListItem* TaskListData::CreateItem(int index) {
     if (!CHECKED(!entry.tile)) return nullptr;
     TaskViewItem* tile = MakeTile(section == &uploads_, entry.record);
     entry.tile = tile;
+    // Made near the visible part: the list shows it by painting it.
+    if (list_->isVisible()) tile->AskThumbnail();
     return tile;
   }
   return nullptr;
@@ -607,7 +609,7 @@ void TaskListData::RepaintThumbnail(const UniqueID& photo) {
     auto found = section->by_photo.find(photo);
     if (found == section->by_photo.end()) continue;
     for (EntryList::iterator entry : found->second) {
-      if (entry->tile) entry->tile->update();
+      if (entry->tile) entry->tile->UpdateTile();
     }
   }
 }

@@ -89,8 +89,9 @@ class TaskListHost {
 //
 // The tiles are lazy entries of the list: the model is the list's item
 // factory and makes a tile from its record when the list wants it near the
-// view; the list drops tiles far from it. Every event changes the record
-// and, when it has one, the tile. Records and tiles are found by task id (and
+// view; the list paints them (see TaskViewItem) and drops those far from
+// it. Every event changes the record and, when it has one, the tile.
+// Records and tiles are found by task id (and
 // by photo id for the events that carry only a photo), through hashes; only
 // the factory and a removal turn list indices into records and back, from
 // the sections' own order. A reload (RequestTasks) fills its lists aside and
@@ -100,10 +101,11 @@ class TaskListHost {
 // Finished tasks leave ten seconds after the first of them finished, all
 // together, in one pass over the list.
 //
-// Thumbnails: a tile asks for its photo's thumbnail when it is shown, under
-// the model's own key (a fresh id, the album half of each request), and
-// paints it from the thumbnail cache, keeping no copy; the model repaints
-// the tiles of a photo when the cache reports it under that key.
+// Thumbnails: a tile asks for its photo's thumbnail when it is made near
+// the visible part of a shown list (or first painted), under the model's
+// own key (a fresh id, the album half of each request), and paints it from
+// the thumbnail cache, keeping no copy; the model repaints the tiles of a
+// photo when the cache reports it under that key.
 //
 // UI thread only. The page owns the model; answers reach it through weak
 // callbacks, so a model gone with its page is never called.
@@ -189,6 +191,8 @@ class TaskListData : public Brindle::DataEventObserver,
   // ListItemFactory: the tile of the list entry at `index`, made from its
   // record (null for a header or an index that names no record).
   ListItem* CreateItem(int index) override;
+  // The list paints the tiles: paging shows no widget per tile.
+  bool PaintsItems() const override { return true; }
 
  private:
   struct Entry {

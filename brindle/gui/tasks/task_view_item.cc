@@ -198,23 +198,25 @@ bool TaskViewItem::HoldsCancelStrip() const {
 
 void TaskViewItem::ShowRecord(const TaskRecord& record) {
   if (!CHECKED(record.task_id == task_id_)) return;
-  name_ = QString::fromStdWString(record.name);
+  const QString name = QString::fromStdWString(record.name);
+  if (name != name_) {
+    name_ = name;
+    elided_width_ = -1;
+  }
   const bool retry = record.OffersRetry(upload_);
   status_.SetErrorText(record.ErrorText(upload_));
   status_.SetState(record.status);
   status_.SetProgress(record.percent);
   ShowActionButtons(retry);
   if (!OffersCancel(IsHot(), status_.state(), status_.progress(), upload_)) DropCancelStrip();
-  update();
+  UpdateTile();
 }
 
 void TaskViewItem::StoreProgress(int percent) {
   status_.SetProgress(percent);
 }
 
-void TaskViewItem::RepaintProgress() {
-  if (isVisible()) update(StatusBounds(size()));
-}
+void TaskViewItem::RepaintProgress() { UpdateTile(StatusBounds(size())); }
 
 // static
 QRect TaskViewItem::StatusBounds(const QSize& size) {
@@ -237,6 +239,7 @@ void TaskViewItem::ShowActionButtons(bool show) {
     action_strip_ = nullptr;
     retry_ = nullptr;
     clear_ = nullptr;
+    SetKeepsWidgetShown(false);
     return;
   }
   DropCancelStrip();
@@ -255,6 +258,8 @@ void TaskViewItem::ShowActionButtons(bool show) {
   action_strip_->AddButton(clear_);
   action_strip_->show();
   Layout();
+  // The buttons take the focus: the tile is a widget, not a painting.
+  SetKeepsWidgetShown(true);
 }
 
 void TaskViewItem::ButtonPressed(QAbstractButton* sender) {
@@ -287,13 +292,18 @@ void TaskViewItem::OnHotChanged(bool hot) {
   } else {
     DropCancelStrip();
   }
-  update();
+  UpdateTile();
 }
 
 void TaskViewItem::showEvent(QShowEvent* event) {
   ListItem::showEvent(event);
-  // Asked at each showing: a thumbnail the cache dropped meanwhile comes
-  // again, and a held one stays among the recently used.
+  AskThumbnail();
+}
+
+void TaskViewItem::AskThumbnail() {
+  // Asked again at each showing: a thumbnail the cache dropped meanwhile
+  // comes again, and a held one stays among the recently used.
+  thumbnail_asked_ = true;
   if (model_) model_->AskThumbnail(photo_id_);
 }
 
@@ -330,25 +340,31 @@ QRect TaskViewItem::ThumbnailCrop(const QSize& thumbnail) {
   return QRect((thumbnail.width() - side) / 2, (thumbnail.height() - side) / 2, side, side);
 }
 
-void TaskViewItem::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
+void TaskViewItem::PaintTile(QPainter* painter) {
+  // A tile made while its list was hidden asks once it is painted.
+  if (!thumbnail_asked_) AskThumbnail();
   const QRect area = ThumbnailArea(size());
   if (model_) {
     // Read from the cache for this painting only.
     const QImage thumbnail = model_->PeekThumbnail(photo_id_);
     const QRect crop = ThumbnailCrop(thumbnail.size());
-    if (!crop.isEmpty()) painter.drawImage(area, thumbnail, crop);
+    if (!crop.isEmpty()) painter->drawImage(area, thumbnail, crop);
   }
   const TaskTileStyle& s = kTaskTileStyle;
-  painter.fillRect(QRect(area.left(), area.y() + area.height() - s.caption_strip_height,
-                         area.width(), s.caption_strip_height),
-                   QColor::fromRgba(kTaskCaptionStripColor));
-  DrawThemePixmap(&painter, QPoint(s.frame_offset, s.frame_offset), kPhotoItemFrame);
+  painter->fillRect(QRect(area.left(), area.y() + area.height() - s.caption_strip_height,
+                          area.width(), s.caption_strip_height),
+                    QColor::fromRgba(kTaskCaptionStripColor));
+  DrawThemePixmap(painter, QPoint(s.frame_offset, s.frame_offset), kPhotoItemFrame);
   // Waiting while the queues are stopped reads "stopped".
   status_.SetStopped(model_ && !model_->running());
-  status_.Paint(&painter, StatusBounds(size()));
-  const QString name = QFontMetrics(TextFont()).elidedText(name_, Qt::ElideRight,
-                                                           NameBounds(size()).width());
-  DrawPlainText(&painter, NameBounds(size()), Qt::AlignLeft | Qt::AlignVCenter, name,
+  status_.Paint(painter, StatusBounds(size()));
+  // Elided once per name and width: a page of tiles repaints at each
+  // scroll step.
+  const QRect name_bounds = NameBounds(size());
+  if (elided_width_ != name_bounds.width()) {
+    elided_name_ = QFontMetrics(TextFont()).elidedText(name_, Qt::ElideRight, name_bounds.width());
+    elided_width_ = name_bounds.width();
+  }
+  DrawPlainText(painter, name_bounds, Qt::AlignLeft | Qt::AlignVCenter, elided_name_,
                 kTaskNameColor);
 }

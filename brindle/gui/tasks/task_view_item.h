@@ -94,11 +94,15 @@ class TaskSectionHeader : public ListItem {
 //
 // A view of its task's record: made from it whenever the list needs the
 // tile, shown again from it after each change, and dropped at any time.
-// Cheap to make and to show: the status area and the name are painted (only
-// a failed upload's buttons and the cancel strip are child widgets), and a
-// progress change only stores the percent; the model repaints dirty tiles a
-// few times a second. The thumbnail is asked for when the tile is shown and
-// painted from the thumbnail cache: the tile keeps no copy.
+// Cheap to make: the whole look (thumbnail, status area, name) is drawn in
+// PaintTile, and the list paints the tile without showing its widget; only
+// the hot tile is shown, holding the cancel strip. A failed upload's 重试
+// and 清除 are buttons the keyboard and assistive tools reach, so such a
+// tile keeps its widget shown (ListItem::SetKeepsWidgetShown). A progress
+// change only stores the percent; the model repaints dirty tiles a few times
+// a second. The thumbnail is asked for when the tile comes near the visible
+// part (AskThumbnail) and painted from the thumbnail cache: the tile keeps no
+// copy.
 class TaskViewItem : public ListItem, public ButtonListener {
   Q_OBJECT
 
@@ -132,6 +136,10 @@ class TaskViewItem : public ListItem, public ButtonListener {
   bool HoldsCancelStrip() const;
   // Repaints the status area (after stored progress).
   void RepaintProgress();
+  // Asks the model for the photo's thumbnail (nothing when the cache holds
+  // it): when the list makes the tile near the visible part, at each showing
+  // of its widget, and at its first paint when neither came before.
+  void AskThumbnail();
 
   // The thumbnail area of a tile of `size`, and the part of the thumbnail
   // drawn into it (its largest centred square).
@@ -150,6 +158,7 @@ class TaskViewItem : public ListItem, public ButtonListener {
   BitmapButton* clear_button() const { return clear_; }
 
   QSize sizeHint() const override { return QSize(kWidth, kHeight); }
+  void PaintTile(QPainter* painter) override;
 
   // ButtonListener.
   void ButtonPressed(QAbstractButton* sender) override;
@@ -158,7 +167,6 @@ class TaskViewItem : public ListItem, public ButtonListener {
   void OnHotChanged(bool hot) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   void Layout();
@@ -173,9 +181,13 @@ class TaskViewItem : public ListItem, public ButtonListener {
   QPointer<ButtonStripView> cancel_strip_;
   TaskStatusView status_;
   QString name_;
+  // The name as painted, elided to `elided_width_` (-1: none yet).
+  QString elided_name_;
+  int elided_width_ = -1;
   ButtonStripView* action_strip_ = nullptr;
   BitmapButton* retry_ = nullptr;
   BitmapButton* clear_ = nullptr;
+  bool thumbnail_asked_ = false;
 
   DISALLOW_COPY_AND_ASSIGN(TaskViewItem);
 };
