@@ -14,7 +14,9 @@
 // data layer's Worker and network threads, the UI thread's share), the
 // decoding (the ThumbCache threads) and the delivery (the UI thread). A
 // stage that runs on one thread and is busy most of the pass is what bounds
-// it; the bound it sets on the ratio is printed beside it.
+// it; the bound it sets on the ratio is printed beside it. Then the CPU of
+// every thread per photo against the loop's, and the shortest pass that
+// much work allows on the machine's cores.
 
 #include <algorithm>
 #include <chrono>
@@ -299,7 +301,7 @@ int Pairs() {
 // Where a pass's time went: each stage's threads, their CPU over the pass
 // as a share of its wall time, and the bound a one-thread stage sets on the
 // ratio to |reader_ms|.
-void PrintStages(const PassFigures& pass, double reader_ms) {
+void PrintStages(const PassFigures& pass, double reader_ms, size_t photo_count) {
   const double wall = pass.whole_ms / 1e3;
   auto used = [&](const std::string& name) {
     return bench_report::ThreadCpuUsed(pass.threads_before, pass.threads_after, name);
@@ -349,6 +351,22 @@ void PrintStages(const PassFigures& pass, double reader_ms) {
                 "(ratio at best %.2f)\n",
                 bound, bound_cpu * 1e3, bound_cpu * 1e3 / reader_ms);
   }
+  // The work itself: every thread's CPU over the pass against the loop's,
+  // per photo, and the shortest pass that work allows on this machine's
+  // cores (with other processes' load, fewer are free).
+  double all_cpu = 0;
+  for (const auto& [tid, thread] : pass.threads_after) {
+    auto earlier = pass.threads_before.find(tid);
+    all_cpu += thread.seconds - (earlier == pass.threads_before.end() ? 0 : earlier->second.seconds);
+  }
+  const double photos = static_cast<double>(photo_count);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::printf("    all threads: %.0f ms CPU, %.0f us per photo (decoding %.0f us) against the "
+              "loop's %.0f us; %.1f cores busy on average\n",
+              all_cpu * 1e3, all_cpu * 1e6 / photos, sum(decoders) * 1e6 / photos,
+              reader_ms * 1e3 / photos, wall > 0 ? all_cpu / wall : 0);
+  std::printf("    on all %u cores that work takes at least %.0f ms (ratio at best %.2f)\n", cores,
+              all_cpu * 1e3 / cores, all_cpu * 1e3 / cores / reader_ms);
 }
 
 bool RunSize(ThumbnailBench* bench, int width, int height) {
@@ -392,7 +410,7 @@ bool RunSize(ThumbnailBench* bench, int width, int height) {
               "[goals: first screen < 100 ms, peak within the photo table's %ld kB plus the "
               "work in flight]\n",
               first.first_screen_ms, first.whole_ms, first.peak_extra_kb, table_kb);
-  PrintStages(warm, reader_ms);
+  PrintStages(warm, reader_ms, bench->photo_count());
   bench_report::PrintFigure("thumbnail first screen at " + size, first.first_screen_ms, "ms", 100);
   ratio.Print();
   return true;

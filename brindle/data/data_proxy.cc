@@ -202,7 +202,11 @@ void DataProxy::SendPhotoRequests() {
 }
 
 void DataProxy::RequestThumbnail(const UniqueID& album, const UniqueID& photo) {
-  RequestPhoto(photo);
+  // The record tells the thumbnail's orientation. One the photos module
+  // holds is kept in step by the photo-change events: not read again for
+  // every thumbnail.
+  const PhotoRecord* record = photos_ ? photos_->FindPhoto(photo) : nullptr;
+  if (!record || !record->photo) RequestPhoto(photo);
   SubmitThumbRequest(ThumbRequest::THUMBNAIL, album, photo);
 }
 

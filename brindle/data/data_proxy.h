@@ -105,7 +105,7 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
                   const scoped_refptr<Protobuf::IdList>& photos);
   // The photo's record goes to the photos module.
   void RequestPhoto(const UniqueID& photo);
-  // Asks for the photo's record too.
+  // Asks for the photo's record too, unless the photos module holds it.
   void RequestThumbnail(const UniqueID& album, const UniqueID& photo);
   void RequestDisplay(const UniqueID& photo);
   void RequestOriginal(const UniqueID& photo);

@@ -73,8 +73,7 @@ void ThumbCache::StartThreads() {
 void ThumbCache::ConfigureQueues() {
   album_queue_.Configure(ALBUM_QUEUE, kAlbumLaneRecycle, ThumbQueue<UniqueID>::kLowWaterMark,
                          [this](int kind) { SendRequests(kind); });
-  photo_queue_.Configure(PHOTO_QUEUE, kPhotoLaneRecycle,
-                         ThumbQueue<AlbumPhotoKey>::kLowWaterMark,
+  photo_queue_.Configure(PHOTO_QUEUE, kPhotoLaneRecycle, kPhotoLowWaterMark,
                          [this](int kind) { SendRequests(kind); });
 }
 
@@ -117,6 +116,8 @@ QImage ThumbCache::GetPhotoThumbnail(const UniqueID& album, const UniqueID& phot
 
 void ThumbCache::QueuePhotoThumbnail(const AlbumPhotoKey& key, bool background) {
   if (!key.photo.IsValid() || photo_table_.Get(key.photo, nullptr, true)) return;
+  // Asked for by another caller: the page's next screen keeps it.
+  visible_queued_.erase(key);
   photo_queue_.Enqueue(key, background);
 }
 
@@ -131,33 +132,47 @@ void ThumbCache::SetVisiblePhotos(const UniqueID& album, const std::vector<Uniqu
   std::set<AlbumPhotoKey> wanted;
   for (const UniqueID& photo : visible) wanted.insert(AlbumPhotoKey(album, photo));
   for (const UniqueID& photo : around) wanted.insert(AlbumPhotoKey(album, photo));
-  for (const AlbumPhotoKey& key : visible_queued_) {
-    if (!wanted.count(key)) photo_queue_.Drop(key);
+  std::set<AlbumPhotoKey> earlier;
+  earlier.swap(visible_queued_);
+  for (const AlbumPhotoKey& key : earlier) {
+    if (wanted.count(key)) continue;
+    // Scrolled away: unsent it stays unsent; in flight, its bytes are not
+    // decoded.
+    photo_queue_.Drop(key);
+    photo_queue_.Cancel(key);
   }
-  visible_queued_.clear();
 
+  // Keys this page asked for before (a cancelled one was only the page's),
+  // or that nobody else waits for, are the page's own; another caller's key
+  // is placed anew but stays theirs.
+  auto own = [this, &earlier](const AlbumPhotoKey& key) {
+    return earlier.count(key) || photo_queue_.IsCancelled(key) ||
+           (!photo_queue_.IsQueued(key) && !photo_queue_.IsInFlight(key));
+  };
   // A held thumbnail is refreshed: what is on screen and near it goes last.
   auto missing = [this](const AlbumPhotoKey& key) {
-    return key.photo.IsValid() && !photo_table_.Get(key.photo, nullptr, true) &&
-           !photo_queue_.IsInFlight(key);
+    return key.photo.IsValid() && !photo_table_.Get(key.photo, nullptr, true);
   };
   // Lanes go out newest first: the nearest and the first on screen are
-  // placed last. A key waiting in the foreground lane stays there.
+  // placed last. A key waiting in the foreground lane stays there; a key in
+  // flight stays in flight, wanted again when it was cancelled.
   for (auto it = around.rbegin(); it != around.rend(); ++it) {
     AlbumPhotoKey key(album, *it);
     if (!missing(key)) continue;
+    const bool mine = own(key);
     if (!photo_queue_.foreground().Contains(key)) {
       photo_queue_.Drop(key);
       photo_queue_.Place(key, true);
     }
-    visible_queued_.insert(key);
+    if (mine) visible_queued_.insert(key);
   }
   for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
     AlbumPhotoKey key(album, *it);
     if (!missing(key)) continue;
+    const bool mine = own(key);
     photo_queue_.Drop(key);
     photo_queue_.Place(key, false);
-    visible_queued_.insert(key);
+    if (mine) visible_queued_.insert(key);
   }
   photo_queue_.SendIfLow();
 }
@@ -246,7 +261,6 @@ void ThumbCache::SendRequests(int kind) {
   } else if (kind == PHOTO_QUEUE) {
     std::vector<AlbumPhotoKey> batch = photo_queue_.TakeBatch(kBatchSize);
     for (const AlbumPhotoKey& key : batch) {
-      visible_queued_.erase(key);
       if (proxy_) proxy_->RequestThumbnail(key.album, key.photo);
     }
   }
@@ -271,7 +285,15 @@ void ThumbCache::DidGetPhotoThumbnail(const UniqueID& album, const UniqueID& pho
     NotifyGetPhotoThumb(album, photo, QImage(), QImage(), false);
     return;
   }
-  const bool keep_image = pending_covers_.count(AlbumPhotoKey(album, photo)) != 0;
+  const AlbumPhotoKey key(album, photo);
+  const bool keep_image = pending_covers_.count(key) != 0;
+  if (!keep_image && photo_queue_.IsCancelled(key)) {
+    // Scrolled away while its bytes were read: not decoded, asked for anew
+    // on its next showing.
+    visible_queued_.erase(key);
+    photo_queue_.Done(key);
+    return;
+  }
   if (workers_) {
     workers_->PostPhotoWork(FROM_HERE, photo,
                             std::bind(&ThumbCache::DecodePhotoThumbnail,
@@ -353,6 +375,7 @@ void ThumbCache::AsyncRotateThumbnail(WeakCache cache, UniqueID photo, QImage bi
 void ThumbCache::NotifyGetPhotoThumb(UniqueID album, UniqueID photo, QImage thumbnail,
                                      QImage image, bool rotation_under_way) {
   const AlbumPhotoKey key(album, photo);
+  visible_queued_.erase(key);
   photo_queue_.Done(key);
   if (thumbnail.isNull()) OnThumbnailFailed(key);
   // A thumbnail decoded while the photo was being turned may carry the old

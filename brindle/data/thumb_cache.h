@@ -69,6 +69,12 @@ class ThumbCache : public DataModule {
 
   enum QueueKind { ALBUM_QUEUE = 1, PHOTO_QUEUE = 2 };
   static constexpr size_t kBatchSize = 20;
+  // Photo keys go out while at most this many are in flight (so at most
+  // one batch more): enough that the cache reads, the hand-over and every
+  // decoding thread have work waiting while the answers of earlier batches
+  // come back, few enough that a screen asked for after a scroll waits
+  // behind little, and that the bytes and bitmaps in flight stay small.
+  static constexpr size_t kPhotoLowWaterMark = 60;
   static constexpr size_t kAlbumLaneRecycle = 50;
   static constexpr size_t kPhotoLaneRecycle = 500;
   // A failed thumbnail still on screen is asked for again this many times,
@@ -114,8 +120,10 @@ class ThumbCache : public DataModule {
   // The photo page's screen: |visible| (screen order) and |around| (the keys
   // of a page around them, nearest first), photos of |album|. Missing
   // visible ones are asked for first, in screen order; missing ones around
-  // them wait in the background lane; what an earlier call queued that is in
-  // neither list leaves the lanes unsent (keys in flight complete).
+  // them wait in the background lane; what an earlier call asked for that is
+  // in neither list leaves the lanes unsent, and when already in flight, its
+  // bytes are let go of undecoded (unless asked for again meanwhile).
+  // Another caller's request for a key is never dropped or cancelled here.
   void SetVisiblePhotos(const UniqueID& album, const std::vector<UniqueID>& visible,
                         const std::vector<UniqueID>& around);
   // The photos |owner| (a view; only compared, never called) shows now; an
@@ -213,7 +221,8 @@ class ThumbCache : public DataModule {
   ThumbQueue<AlbumPhotoKey> photo_queue_;
   // Covers asked for and not made yet, by (album, cover photo).
   std::set<AlbumPhotoKey> pending_covers_;
-  // What the last SetVisiblePhotos queued (until it goes out).
+  // What SetVisiblePhotos asked for and no other caller did, queued or in
+  // flight, until it completes.
   std::set<AlbumPhotoKey> visible_queued_;
   // Rotations posted and not completed, per photo. A thumbnail decoded while
   // one was under way is not stored: its orientation may be the old one.

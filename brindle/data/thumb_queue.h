@@ -3,8 +3,9 @@
 
 // The thumbnail cache's request queues: two lanes of keys waiting to be
 // asked for and the set of keys asked for and not completed. Keys go out in
-// batches, newest request first, whenever few enough are in flight. UI thread
-// only.
+// batches, newest request first, whenever few enough are in flight. A key in
+// flight may be cancelled: its answer is then to be let go of unused. UI
+// thread only.
 
 #include <stddef.h>
 
@@ -95,9 +96,10 @@ class RequestLane {
 };
 
 // A foreground and a background lane and the keys in flight. Every request
-// that may change what waits ends by sending a batch when at most
-// low_water() keys are in flight; the sender takes it with TakeBatch and asks
-// for its keys.
+// that may change what waits ends by sending batches while at most
+// low_water() keys are in flight and keys wait; the sender takes each with
+// TakeBatch and asks for its keys. So at most low_water() plus one batch are
+// in flight.
 template <class Key>
 class ThumbQueue {
  public:
@@ -124,11 +126,15 @@ class ThumbQueue {
     return appended;
   }
 
-  // Queues |key| without sending: nothing for a key in flight; in the
-  // background lane unless the foreground lane holds it; in the foreground
-  // lane, taken out of the background lane first. True when appended.
+  // Queues |key| without sending: nothing for a key in flight (but a
+  // cancelled one is wanted again); in the background lane unless the
+  // foreground lane holds it; in the foreground lane, taken out of the
+  // background lane first. True when appended.
   bool Place(const Key& key, bool background) {
-    if (in_flight_.count(key)) return false;
+    if (in_flight_.count(key)) {
+      cancelled_.erase(key);
+      return false;
+    }
     if (background) {
       if (foreground_.Contains(key)) return false;
       return background_.PushBack(key);
@@ -137,9 +143,15 @@ class ThumbQueue {
     return foreground_.PushBack(key);
   }
 
-  // Calls the sender when at most low_water() keys are in flight.
+  // Calls the sender while at most low_water() keys are in flight and each
+  // call takes keys out of the lanes.
   void SendIfLow() {
-    if (in_flight_.size() <= low_water_ && sender_) sender_(kind_);
+    while (sender_ && in_flight_.size() <= low_water_) {
+      const size_t waiting = waiting_count();
+      sender_(kind_);
+      // Stops once a call took nothing (or nothing waited).
+      if (waiting == 0 || waiting_count() >= waiting) return;
+    }
   }
 
   // Takes |key| out of both lanes (a key in flight stays in flight). True
@@ -147,6 +159,14 @@ class ThumbQueue {
   bool Drop(const Key& key) {
     bool dropped = foreground_.Remove(key);
     return background_.Remove(key) || dropped;
+  }
+
+  // Marks |key| in flight as no longer wanted: it stays in flight until
+  // Done, and Place wants it again. False when |key| is not in flight.
+  bool Cancel(const Key& key) {
+    if (!in_flight_.count(key)) return false;
+    cancelled_.insert(key);
+    return true;
   }
 
   // Up to |count| keys of one lane, newest first: the foreground lane's, or
@@ -164,6 +184,7 @@ class ThumbQueue {
   // remain in flight.
   void Done(const Key& key) {
     in_flight_.erase(key);
+    cancelled_.erase(key);
     SendIfLow();
   }
 
@@ -172,9 +193,12 @@ class ThumbQueue {
     foreground_.Clear();
     background_.Clear();
     in_flight_.clear();
+    cancelled_.clear();
   }
 
   bool IsInFlight(const Key& key) const { return in_flight_.count(key) != 0; }
+  bool IsCancelled(const Key& key) const { return cancelled_.count(key) != 0; }
+  size_t waiting_count() const { return foreground_.size() + background_.size(); }
   bool IsQueued(const Key& key) const {
     return foreground_.Contains(key) || background_.Contains(key);
   }
@@ -188,6 +212,8 @@ class ThumbQueue {
   RequestLane<Key> foreground_;
   RequestLane<Key> background_;
   std::set<Key> in_flight_;
+  // Keys in flight that are no longer wanted.
+  std::set<Key> cancelled_;
   int kind_;
   size_t low_water_;
   Sender sender_;

@@ -120,6 +120,14 @@ TEST_F(DataProxyTest, RequestsAskTheDataLayer) {
       {"thumbnail asks for the record too",
        [](DataProxy* p) { p->RequestThumbnail(kAlbum, Id(8)); },
        {"GetPhotoThumbnail(8, 3)", "GetPhotos([8], 3)"}},
+      {"thumbnail of a photo whose record is held asks for the thumbnail only",
+       [this](DataProxy* p) {
+         PhotoRecord held(Id(9), L"p9.jpg");
+         held.SetPhoto(Photo(9));
+         manager()->GetPhotosModel()->PhotosModel::AddPhoto(held);
+         p->RequestThumbnail(kAlbum, Id(9));
+       },
+       {"GetPhotoThumbnail(9, 3)"}},
       {"display copy", [](DataProxy* p) { p->RequestDisplay(kPhoto); }, {"GetPhotoDisplay(7, 0)"}},
       {"original", [](DataProxy* p) { p->RequestOriginal(kPhoto); }, {"GetPhotoOriginal(7, 0)"}},
       {"import",

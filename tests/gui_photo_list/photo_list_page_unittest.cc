@@ -234,13 +234,25 @@ TEST_F(PhotoListPageTest, SharedToOwnRebuildsAddAndShareOnThePhotoListButtonImag
   EXPECT_EQ((std::vector<std::string>{"打开", "下载", "备注", "删除"}), MenuTexts(true));
 }
 
-TEST_F(PhotoListPageTest, SixtyPhotosAskTheScreenFirstAndAJumpDropsTheTopsUnsentKeys) {
+TEST_F(PhotoListPageTest, SixtyPhotosAskTheScreenFirstAndAJumpDropsTheTopsKeys) {
   LoadAlbums({Collection(kOwn, "mine")});
   PhotoListPage* page = MakePage(kOwn);
   EXPECT_TRUE(Asked().empty());
+  // Another caller's keys fill the cache's window, so that the page's keys
+  // wait their turn.
+  for (int64 n = 9000; covers()->photo_queue().in_flight_count() <= ThumbCache::kPhotoLowWaterMark;
+       ++n)
+    covers()->GetPhotoThumbnail(Id(kOwn), Id(n), false);
+  const size_t filler = Asked().size();
   LoadPhotos(kOwn, Range(100, 160));
   ASSERT_EQ(60, page->list()->GetItemCount());
   RunPending();
+  EXPECT_EQ(filler, Asked().size());
+  auto answer = [this](size_t i) {
+    fake()->get_photo_thumbnail.Answer(i, fake()->get_photo_thumbnail.arg<0>(i),
+                                       scoped_refptr<base::RefCountedString>());
+  };
+  answer(0);
 
   // What is on screen, in screen order, goes out first.
   int first = 0;
@@ -250,18 +262,21 @@ TEST_F(PhotoListPageTest, SixtyPhotosAskTheScreenFirstAndAJumpDropsTheTopsUnsent
                                                          &last);
   ASSERT_EQ(0, first);
   ASSERT_GT(last, 4);
-  ASSERT_LT(last, 40);
-  EXPECT_EQ(Range(100, 100 + last), Asked());
+  ASSERT_LE(last, static_cast<int>(ThumbCache::kBatchSize));
+  std::vector<int64> asked = Asked();
+  EXPECT_EQ(Range(100, 100 + last), std::vector<int64>(asked.begin() + filler, asked.end()));
   // A page below waits in the background lane, nearest first.
   EXPECT_TRUE(covers()->photo_queue().foreground().empty());
   EXPECT_TRUE(Queued(100 + last));
   EXPECT_TRUE(Queued(100 + 2 * last - 1));
   EXPECT_FALSE(Queued(100 + 2 * last));
 
-  // A jump to the end: the top's keys not sent yet leave the queue.
+  // A jump to the end: the top's keys not sent yet leave the queue, those
+  // in flight will not be decoded.
   page->list()->EnsureItemVisible(59);
   RunPending();
   EXPECT_FALSE(Queued(100 + last));
+  EXPECT_TRUE(covers()->photo_queue().IsCancelled(AlbumPhotoKey(Id(kOwn), Id(100))));
   const QRect end_shown(page->list()->mapFrom(page->scroll_view()->viewport(), QPoint(0, 0)),
                         page->scroll_view()->viewport()->size());
   int end_first = 0;
@@ -270,13 +285,11 @@ TEST_F(PhotoListPageTest, SixtyPhotosAskTheScreenFirstAndAJumpDropsTheTopsUnsent
                                                          &end_first, &end_last);
   ASSERT_EQ(60, end_last);
   ASSERT_GT(end_first, 2 * last);
-  // Once the screen's first batch completes, the end's screen goes out in
-  // screen order.
+  // Once the top's screen completes, the end's screen goes out in screen
+  // order.
   const size_t sent = fake()->get_photo_thumbnail.size();
-  for (size_t i = 0; i < sent; ++i)
-    fake()->get_photo_thumbnail.Answer(i, fake()->get_photo_thumbnail.arg<0>(i),
-                                       scoped_refptr<base::RefCountedString>());
-  const std::vector<int64> asked = Asked();
+  for (size_t i = filler; i < sent; ++i) answer(i);
+  asked = Asked();
   EXPECT_EQ(Range(100 + end_first, 160), std::vector<int64>(asked.begin() + sent, asked.end()));
 }
 

@@ -95,6 +95,15 @@ class ThumbCacheTest : public gui_test::FakeDataLayerTest {
     ASSERT_FALSE(cache()->PeekPhotoThumbnail(photo).isNull());
   }
 
+  // Another caller asks for photos |from|, |from| + 1, ... until the
+  // window is full and nothing more goes out. Returns the requests made.
+  size_t FillWindow(int64 from) {
+    for (int64 n = from; cache()->photo_queue().in_flight_count() <= ThumbCache::kPhotoLowWaterMark;
+         ++n)
+      cache()->GetPhotoThumbnail(kAlbum, Id(n), false);
+    return thumbnails().size();
+  }
+
   std::shared_ptr<WorkQueue> work_;
   ThumbModules modules_;
   ObserverLog log_;
@@ -123,13 +132,26 @@ TEST_F(ThumbCacheTest, UnsetAndNullPhotoIdsAreNeverAsked) {
   EXPECT_EQ(0u, thumbnails().size());
 }
 
-TEST_F(ThumbCacheTest, FortyMissesSendSixThenTheTwentyNewest) {
-  for (int n = 100; n < 140; ++n) cache()->GetPhotoThumbnail(kAlbum, Id(n), false);
-  EXPECT_EQ((std::vector<int64>{100, 101, 102, 103, 104, 105}), Asked());
-  AnswerNull(0);
-  std::vector<int64> expected{100, 101, 102, 103, 104, 105};
-  for (int n = 139; n >= 120; --n) expected.push_back(n);
+TEST_F(ThumbCacheTest, MissesGoOutAtOnceUpToTheWindowThenTheNewestInBatches) {
+  const int window = static_cast<int>(ThumbCache::kPhotoLowWaterMark) + 1;
+  const int batch = static_cast<int>(ThumbCache::kBatchSize);
+  const int first = 100, end = 100 + window + 2 * batch;
+  for (int n = first; n < end; ++n) cache()->GetPhotoThumbnail(kAlbum, Id(n), false);
+  std::vector<int64> expected;
+  for (int n = first; n < first + window; ++n) expected.push_back(n);
   EXPECT_EQ(expected, Asked());
+
+  // One answer frees room: the newest batch goes, and no more than a batch
+  // past the window is ever in flight.
+  AnswerNull(0);
+  for (int n = end - 1; n >= end - batch; --n) expected.push_back(n);
+  EXPECT_EQ(expected, Asked());
+  EXPECT_EQ(ThumbCache::kPhotoLowWaterMark + ThumbCache::kBatchSize,
+            cache()->photo_queue().in_flight_count());
+  for (size_t i = 1; i < 1 + ThumbCache::kBatchSize; ++i) AnswerNull(i);
+  for (int n = end - batch - 1; n >= first + window; --n) expected.push_back(n);
+  EXPECT_EQ(expected, Asked());
+  EXPECT_EQ(0u, cache()->photo_queue().waiting_count());
 }
 
 TEST_F(ThumbCacheTest, RepliesWithoutUsableBytesCompleteAndStoreNothing) {
@@ -294,49 +316,89 @@ TEST_F(ThumbCacheTest, ADecodeOlderThanARotationIsNotStored) {
 TEST_F(ThumbCacheTest, VisiblePhotosGoFirstInScreenOrderAndTheRestWaitsBehind) {
   ASSERT_NO_FATAL_FAILURE(Hold(Id(103)));
   thumbnails().Clear();
+  // Another caller's keys fill the window.
+  const size_t full = FillWindow(5000);
   std::vector<UniqueID> visible, around;
   for (int n = 100; n < 130; ++n) visible.push_back(Id(n));
   for (int n = 200; n < 210; ++n) around.push_back(Id(n));
   cache()->SetVisiblePhotos(kAlbum, visible, around);
+  EXPECT_EQ(full, thumbnails().size());
 
-  // The first 20 missing on screen, in screen order (103 is held).
-  std::vector<int64> expected;
+  // As room frees: the first 20 missing on screen, in screen order (103 is
+  // held), then the rest of the screen, then the keys around it, nearest
+  // first.
+  std::vector<int64> expected = Asked();
+  AnswerNull(0);
   for (int n = 100; n < 121; ++n)
     if (n != 103) expected.push_back(n);
   EXPECT_EQ(expected, Asked());
-  // The rest of the screen once few are in flight, then the keys around it,
-  // nearest first.
-  for (size_t i = 0; i < 15; ++i) AnswerNull(i);
+  for (size_t i = 1; i <= 20; ++i) AnswerNull(i);
   for (int n = 121; n < 130; ++n) expected.push_back(n);
   EXPECT_EQ(expected, Asked());
-  for (size_t i = 15; i < 29; ++i) AnswerNull(i);
+  for (size_t i = 21; i <= 29; ++i) AnswerNull(i);
   for (int n = 200; n < 210; ++n) expected.push_back(n);
   EXPECT_EQ(expected, Asked());
 }
 
 TEST_F(ThumbCacheTest, KeysNoLongerVisibleLeaveTheLanesUnsent) {
-  // Six in flight hold the queue back.
-  for (int n = 1; n <= 6; ++n) cache()->GetPhotoThumbnail(kAlbum, Id(n), false);
+  // Keys in flight hold the queue back; 1 is one of them.
+  cache()->GetPhotoThumbnail(kAlbum, Id(1), false);
+  FillWindow(5000);
   std::vector<UniqueID> first{Id(1), Id(10), Id(11), Id(12)};
   cache()->SetVisiblePhotos(kAlbum, first, {Id(20), Id(21)});
   EXPECT_TRUE(cache()->photo_queue().IsQueued(AlbumPhotoKey(kAlbum, Id(10))));
   EXPECT_TRUE(cache()->photo_queue().IsQueued(AlbumPhotoKey(kAlbum, Id(20))));
 
   // Scrolled on: 10 and 20 leave, 11 stays, 21 becomes visible; 1 in flight
-  // completes as usual.
+  // (another caller's too) completes as usual.
+  const size_t before = thumbnails().size();
   cache()->SetVisiblePhotos(kAlbum, {Id(21), Id(11), Id(30)}, {Id(12)});
   EXPECT_FALSE(cache()->photo_queue().IsQueued(AlbumPhotoKey(kAlbum, Id(10))));
   EXPECT_FALSE(cache()->photo_queue().IsQueued(AlbumPhotoKey(kAlbum, Id(20))));
   EXPECT_TRUE(cache()->photo_queue().IsInFlight(AlbumPhotoKey(kAlbum, Id(1))));
+  EXPECT_FALSE(cache()->photo_queue().IsCancelled(AlbumPhotoKey(kAlbum, Id(1))));
   AnswerNull(0);
-  EXPECT_EQ((std::vector<int64>{1, 2, 3, 4, 5, 6, 21, 11, 30, 12}), Asked());
+  std::vector<int64> asked = Asked();
+  EXPECT_EQ((std::vector<int64>{21, 11, 30, 12}),
+            std::vector<int64>(asked.begin() + before, asked.end()));
 
   // Another caller's request is not dropped by the page's next screen.
   for (size_t i = 1; i < thumbnails().size(); ++i) AnswerNull(i);
-  for (int n = 40; n < 46; ++n) cache()->GetPhotoThumbnail(kAlbum, Id(n), false);
+  FillWindow(6000);
   cache()->GetPhotoThumbnail(kAlbum, Id(50), false);
   cache()->SetVisiblePhotos(kAlbum, {}, {});
   EXPECT_TRUE(cache()->photo_queue().IsQueued(AlbumPhotoKey(kAlbum, Id(50))));
+}
+
+TEST_F(ThumbCacheTest, KeysScrolledAwayInFlightAreNotDecodedUnlessAskedAgain) {
+  cache()->SetVisiblePhotos(kAlbum, {Id(10), Id(11), Id(12), Id(13)}, {});
+  EXPECT_EQ((std::vector<int64>{10, 11, 12, 13}), Asked());
+  // Scrolled on while all four are read; another caller asks for 11, and
+  // the page scrolls back to 12.
+  cache()->SetVisiblePhotos(kAlbum, {Id(20)}, {});
+  cache()->GetPhotoThumbnail(kAlbum, Id(11), false);
+  cache()->SetVisiblePhotos(kAlbum, {Id(12), Id(20)}, {});
+  EXPECT_TRUE(cache()->photo_queue().IsCancelled(AlbumPhotoKey(kAlbum, Id(10))));
+  EXPECT_TRUE(cache()->photo_queue().IsCancelled(AlbumPhotoKey(kAlbum, Id(13))));
+  EXPECT_FALSE(cache()->photo_queue().IsCancelled(AlbumPhotoKey(kAlbum, Id(11))));
+  EXPECT_FALSE(cache()->photo_queue().IsCancelled(AlbumPhotoKey(kAlbum, Id(12))));
+  EXPECT_EQ((std::vector<int64>{10, 11, 12, 13, 20}), Asked());
+
+  const int decoded_before = work_->posted();
+  for (size_t i = 0; i < thumbnails().size(); ++i) Answer(i);
+  // Only what is still wanted was decoded, stored and told, once each.
+  EXPECT_EQ(3, work_->posted() - decoded_before);
+  EXPECT_EQ("thumb(1, 11, 130x130); thumb(1, 12, 130x130); thumb(1, 20, 130x130)",
+            log_.Joined());
+  EXPECT_TRUE(cache()->PeekPhotoThumbnail(Id(10)).isNull());
+  EXPECT_EQ(0u, cache()->photo_queue().in_flight_count());
+  EXPECT_FALSE(cache()->photo_queue().IsCancelled(AlbumPhotoKey(kAlbum, Id(10))));
+
+  // Shown again, it is asked for anew.
+  cache()->SetVisiblePhotos(kAlbum, {Id(10)}, {});
+  EXPECT_EQ(10, Asked().back());
+  Answer(thumbnails().size() - 1);
+  EXPECT_FALSE(cache()->PeekPhotoThumbnail(Id(10)).isNull());
 }
 
 TEST_F(ThumbCacheTest, ClearEmptiesEverythingButWorkUnderWayIsStoredAndTold) {

@@ -225,6 +225,42 @@ TEST_F(QueueTest, DroppedKeysLeaveBothLanesAndClearEmptiesEverything) {
   EXPECT_EQ(std::vector<int>{3}, batches_.back());
 }
 
+TEST(ThumbQueue, BatchesGoOutUntilTheLowWaterMarkIsPassedAndCancelledKeysStayInFlight) {
+  ThumbQueue<int> queue;
+  std::vector<std::vector<int> > batches;
+  queue.Configure(2, 50, 50, [&](int) {
+    std::vector<int> batch = queue.TakeBatch(20);
+    if (!batch.empty()) batches.push_back(batch);
+  });
+  for (int k = 0; k < 100; ++k) queue.Place(k, true);
+  queue.SendIfLow();
+  // 20, 40, then 60: past the mark, the rest waits.
+  ASSERT_EQ(3u, batches.size());
+  EXPECT_EQ(60u, queue.in_flight_count());
+  EXPECT_EQ(40u, queue.waiting_count());
+
+  // A cancelled key stays in flight until done; placed again, it is wanted
+  // again and not queued twice. Only keys in flight can be cancelled.
+  EXPECT_TRUE(queue.Cancel(99));
+  EXPECT_TRUE(queue.Cancel(98));
+  EXPECT_FALSE(queue.Cancel(0));
+  EXPECT_TRUE(queue.IsCancelled(99));
+  EXPECT_FALSE(queue.Place(98, false));
+  EXPECT_FALSE(queue.IsCancelled(98));
+  EXPECT_FALSE(queue.IsQueued(98));
+  queue.Done(99);
+  EXPECT_FALSE(queue.IsCancelled(99));
+  EXPECT_FALSE(queue.IsInFlight(99));
+  EXPECT_EQ(59u, queue.in_flight_count());
+  // Down to the mark, the next batch goes: never more than a batch past it.
+  for (int k = 90; k < 99; ++k) queue.Done(k);
+  ASSERT_EQ(4u, batches.size());
+  EXPECT_EQ(70u, queue.in_flight_count());
+  queue.Cancel(97);
+  queue.Clear();
+  EXPECT_FALSE(queue.IsCancelled(97));
+}
+
 TEST(ThumbQueue, ABatchIsTakenWholeBeforeTheSenderRunsAgainFromInside) {
   // As the album queue does: each key is done as its request is made, which
   // may send the next batch from inside the current one.
