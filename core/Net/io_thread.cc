@@ -22,15 +22,22 @@ struct RequestContextParams {
   int cache_mode = BrindleRequestContext::kCacheModeDisabled;
 };
 
-// Guards the thread pointer and the stored parameters. Never held while the
-// network thread is stopped (its last tasks may call EnsureIOThread).
+// Guards the thread pointer, the stored parameters and the closed state.
+// Never held while the network thread is stopped (its last tasks may call
+// EnsureIOThread).
 std::mutex g_lock;
 std::unique_ptr<RequestContextParams> g_request_context_params;
 class IOThread;
 IOThread* g_io_thread = nullptr;
 bool g_io_thread_started = false;
-// Written and cleared on the network thread only.
-BrindleRequestContext* g_request_context = nullptr;
+// Set when a shut-down begins and cleared by InitializeRequestContext: no
+// network thread starts in between, so none outlives the shut-down (a worker
+// that starts a request then sees the start refused).
+bool g_closed = false;
+// Written and cleared on the network thread only; atomic because the
+// shut-down reads it on its own thread after the network thread is gone.
+// (Init can't take g_lock: EnsureIOThread holds it while the thread starts.)
+std::atomic<BrindleRequestContext*> g_request_context{nullptr};
 std::atomic<bool> g_accept_all_cookies{false};
 
 class IOThread : public base::Thread {
@@ -48,13 +55,12 @@ class IOThread : public base::Thread {
                                            params->ca_bundle_path)
                : new BrindleRequestContext(FilePath(), BrindleRequestContext::kCacheModeDisabled);
     context->AddRef();
-    g_request_context = context;
+    g_request_context.store(context);
   }
 
   void CleanUp() override {
     CancelAllRequestsOnIOThread();
-    BrindleRequestContext* context = g_request_context;
-    g_request_context = nullptr;
+    BrindleRequestContext* context = g_request_context.exchange(nullptr);
     if (context) context->Release();
   }
 
@@ -76,12 +82,14 @@ void InitializeRequestContext(const FilePath& data_folder, const FilePath& ca_bu
   g_request_context_params->data_folder = data_folder;
   g_request_context_params->ca_bundle_path = ca_bundle_path;
   g_request_context_params->cache_mode = BrindleRequestContext::kCacheModeDisabled;
+  g_closed = false;
 }
 
 void ShutdownRequestContext() {
   IOThread* thread = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_lock);
+    g_closed = true;
     thread = g_io_thread;
     if (!thread) {
       g_request_context_params.reset();
@@ -97,12 +105,13 @@ void ShutdownRequestContext() {
     g_io_thread_started = false;
   }
   delete thread;
-  CHECK(!g_request_context) << "should have been nulled by thread dtor";
+  CHECK(!g_request_context.load()) << "should have been nulled by thread dtor";
 }
 
 bool EnsureIOThread() {
   std::lock_guard<std::mutex> lock(g_lock);
   if (g_io_thread) return g_io_thread_started;
+  if (g_closed) return false;
   net::InitializeCurl();
   // The thread's initialisation consumes the stored parameters.
   IOThread* thread = new IOThread(std::move(g_request_context_params));
@@ -129,6 +138,6 @@ void SetAcceptAllCookies(bool accept) { g_accept_all_cookies.store(accept); }
 
 bool GetAcceptAllCookies() { return g_accept_all_cookies.load(); }
 
-BrindleRequestContext* GetRequestContext() { return g_request_context; }
+BrindleRequestContext* GetRequestContext() { return g_request_context.load(); }
 
 }  // namespace Transfer

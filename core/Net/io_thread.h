@@ -21,12 +21,17 @@ void InitializeRequestContext(const FilePath& data_folder,
                               const FilePath& ca_bundle_path = FilePath());
 
 // Stops the network thread (which destroys the request context and commits
-// the cookies) or, without one, discards the stored parameters.
+// the cookies) or, without one, discards the stored parameters. From its
+// first step on, the network layer is closed: no thread starts again until
+// the next InitializeRequestContext, so requests started meanwhile (from
+// workers still running) are refused instead of starting a thread that
+// would outlive the shut-down.
 void ShutdownRequestContext();
 
 // Creates and starts the network thread "IOThread" on first use; true when
 // it runs. Safe from any thread; two first callers never make two threads.
-// A start that failed is reported as failed on every later call.
+// A start that failed is reported as failed on every later call. False
+// without a thread while the network layer is closed (see above).
 bool EnsureIOThread();
 
 // The network thread's loop handle (starting the thread first); null when

@@ -94,7 +94,8 @@ bool WSClient::Start(WSResponseDelegate* delegate) {
     return false;
   }
   if (!EnsureIOThread()) {
-    CHECK(false) << "EnsureIOThread error";
+    // Shut down already (or the thread could not start, logged there).
+    LOG(WARNING) << "No network thread: the request is not sent.";
     return false;
   }
   m_ioProxy = GetIOThreadProxy();

@@ -557,6 +557,43 @@ TEST(ResourceLoaderBridgeTest, ShutdownAbortsRunningRequestsAndRestarts) {
 
 namespace {
 
+TEST(ResourceLoaderBridgeTest, NoNetworkThreadStartsBetweenShutdownAndTheNextInitialisation) {
+  // A worker still running after the shut-down began (a sync run, say)
+  // starts a request: it is refused, and no network thread starts that
+  // would outlive the shut-down. The worker comes after the shut-down's
+  // first step here, which is every order the shut-down can't prevent.
+  ASSERT_TRUE(Transfer::EnsureIOThread());
+  Transfer::ShutdownRequestContext();
+  TestPeer peer;
+  std::unique_ptr<ResourceLoaderBridge> bridge(
+      ResourceLoaderBridge::Create(MakeInfo("GET", service()->http_root() + "large?size=3")));
+  peer.set_bridge(bridge.get());
+  bool started = true;
+  bool ensured = true;
+  bool proxy = true;
+  std::thread worker([&] {
+    started = bridge->Start(&peer);
+    ensured = Transfer::EnsureIOThread();
+    proxy = Transfer::GetIOThreadProxy().get() != nullptr;
+  });
+  worker.join();
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(ensured);
+  EXPECT_FALSE(proxy);
+  EXPECT_EQ(nullptr, Transfer::GetRequestContext());
+  EXPECT_EQ(0, peer.completions_);
+  bridge.reset();
+  // A second shut-down in a row finds nothing to stop.
+  Transfer::ShutdownRequestContext();
+  EXPECT_FALSE(Transfer::EnsureIOThread());
+
+  // Initialised again, the network layer opens and works.
+  Transfer::InitializeRequestContext(TransportEnvironment::data_folder(),
+                                     FilePath(service()->ca_bundle_path()));
+  auto fetched = Fetch(MakeInfo("GET", service()->https_root() + "large?size=3"));
+  EXPECT_TRUE(fetched->status_.is_success());
+}
+
 TEST(ResourceLoaderBridgeTest, ThirdPartyCookiesNeedTheAcceptAllSwitch) {
   const std::string http = service()->http_root();
   Fetch(MakeInfo("GET", http + "setcookie?c=" + fake::PercentDecode("tp%3D1%3B%20Path%3D%2F")));
