@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include <openssl/evp.h>
@@ -16,6 +17,7 @@
 #include "base/message_loop.h"
 #include "base/once_closure.h"
 #include "base/utf_string_conversions.h"
+#include "base/waitable_event.h"
 #include "core/CollectionImporter.h"
 #include "core/EventNotification.h"
 #include "core/ImageCodec.h"
@@ -73,6 +75,52 @@ scoped_refptr<base::RefCountedString> Bytes(std::string* contents) {
 
 bool HasBytes(const scoped_refptr<base::RefCountedString>& bytes) {
   return bytes.get() && bytes->size() > 0;
+}
+
+// Enciphers (or deciphers) the thumbnail, display copy and original of
+// |data| under |key|, each into a buffer of its own (the old ones may be
+// shared, with the cache for one). All or nothing: false, and |data|
+// unchanged, when one of them could not be.
+bool CryptUploadBytes(const TransferEncryptor& key, bool encipher, UploadData* data) {
+  scoped_refptr<base::RefCountedString>* fields[] = {&data->m_thumbnail, &data->m_display,
+                                                     &data->m_original};
+  std::string out[3];
+  for (int i = 0; i < 3; ++i) {
+    if (!fields[i]->get()) continue;
+    const std::string& in = (*fields[i])->data();
+    if (!(encipher ? key.Encrypt(in, &out[i]) : key.Decrypt(in, &out[i]))) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (fields[i]->get()) *fields[i] = Bytes(&out[i]);
+  }
+  return true;
+}
+
+// The MD5 digest of |bytes|, taken through |host| on a thread beside this
+// one while |beside| runs here; taken here when no such thread is free.
+std::string DigestBeside(PhotoImportJob::Host* host,
+                         const scoped_refptr<base::RefCountedString>& bytes,
+                         const std::function<void()>& beside) {
+  struct Result : public base::RefCountedThreadSafe<Result> {
+    base::WaitableEvent done{true, false};
+    std::string digest;
+    bool taken = false;
+  };
+  // Wakes the waiter when the work goes, run or dropped unrun.
+  struct Signal {
+    scoped_refptr<Result> result;
+    ~Signal() { result->done.Signal(); }
+  };
+  scoped_refptr<Result> result(new Result);
+  auto signal = std::make_unique<Signal>();
+  signal->result = result;
+  host->PostLoadWork([bytes, signal = std::move(signal)]() {
+    signal->result->digest = MD5Digest(bytes->data());
+    signal->result->taken = true;
+  });
+  beside();
+  result->done.Wait();
+  return result->taken ? result->digest : MD5Digest(bytes->data());
 }
 
 }  // namespace
@@ -385,6 +433,18 @@ void PhotoImportJob::QueryPhotoData() {
     return;
   }
   CHECK(m_uploadData->m_photoID.high);
+  if (m_uploadData->m_encrypt || !m_uploadData->m_aheadKey.empty()) {
+    // Bytes enciphered for an earlier try are never taken for plain ones:
+    // the loading takes the copies from the cache (or makes them) and reads
+    // the file afresh.
+    scoped_refptr<UploadData> plain = m_uploadData->Copy();
+    plain->m_thumbnail = nullptr;
+    plain->m_display = nullptr;
+    plain->m_original = nullptr;
+    plain->m_encrypt = false;
+    plain->m_aheadKey.clear();
+    m_uploadData = plain;
+  }
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
   ids->add_id(id.ToBytes());
   scoped_refptr<PhotoImportJob> self(this);
@@ -438,8 +498,9 @@ void PhotoImportJob::OnQueryPhotoData() {
     EnsureEncryptor();
     scoped_refptr<PhotoImportJob> self(this);
     scoped_refptr<UploadData> data = m_uploadData;
+    scoped_refptr<TransferEncryptor> key = m_encryptor;
     if (!BrindleThread::PostTask(BrindleThread::IMPORTER, FROM_HERE,
-                                 [self, data]() { self->LoadFileForInitData(data); })) {
+                                 [self, data, key]() { self->LoadFileForInitData(data, key); })) {
       LOG(ERROR) << "Brindle::PhotoImportJob::OnQueryPhotoData: no Importer thread";
       m_initStarted = false;
     }
@@ -452,7 +513,8 @@ void PhotoImportJob::OnQueryPhotoData() {
   m_host->OnUploadJobInitDone(this);
 }
 
-void PhotoImportJob::LoadFileForInitData(scoped_refptr<UploadData> data) {
+void PhotoImportJob::LoadFileForInitData(scoped_refptr<UploadData> data,
+                                         scoped_refptr<TransferEncryptor> encryptor) {
   scoped_refptr<UploadData> copy = data->Copy();
   std::string contents;
   int64 size = 0;
@@ -472,7 +534,15 @@ void PhotoImportJob::LoadFileForInitData(scoped_refptr<UploadData> data) {
     scoped_refptr<Protobuf::Photo> photo(new Protobuf::Photo(*copy->m_photo));
     photo->set_collectionid(CollectionID().ToBytes());
     photo->set_photo_size(static_cast<int64>(copy->m_original->size()));
-    std::string digest = MD5Digest(copy->m_original->data());
+    // The loading's two long steps at once: the digest beside, the
+    // original enciphered ahead here (from the plain bytes the copies may
+    // still be made from below).
+    std::string original_cipher;
+    const scoped_refptr<base::RefCountedString> enciphered = copy->m_original;
+    const std::string digest = DigestBeside(m_host, copy->m_original, [&]() {
+      if (encryptor.get() && !encryptor->GetRawKey().empty())
+        encryptor->Encrypt(copy->m_original->data(), &original_cipher);
+    });
     ImportCache* cache = ImportCache::Get();
     if (digest != photo->md5()) {
       photo->set_md5(digest);
@@ -480,7 +550,7 @@ void PhotoImportJob::LoadFileForInitData(scoped_refptr<UploadData> data) {
       if (cache) cache->UpdatePhoto(scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*photo)));
       copy->m_display = nullptr;
     }
-    std::string key = m_encryptor.get() ? m_encryptor->GetRawKey() : std::string();
+    const std::string key = encryptor.get() ? encryptor->GetRawKey() : std::string();
     photo->set_encryptkey(base::Base64Encode(key));
     copy->m_photo = photo;
     if (!HasBytes(copy->m_display) || !HasBytes(copy->m_thumbnail)) {
@@ -499,6 +569,8 @@ void PhotoImportJob::LoadFileForInitData(scoped_refptr<UploadData> data) {
     }
     copy->m_loaded = true;
     photo->set_photo_type(GetImageMimeType(copy->m_imageType));
+    if (copy->m_original.get() != enciphered.get()) original_cipher.clear();
+    EncipherAhead(encryptor.get(), copy.get(), &original_cipher);
   }
   scoped_refptr<PhotoImportJob> self(this);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
@@ -703,18 +775,44 @@ void PhotoImportJob::SetEncryptKey(const std::string& raw_key) {
   if (encryptor->InitWithRawKey(raw_key)) m_encryptor = encryptor;
 }
 
+// static
+void PhotoImportJob::EncipherAhead(const TransferEncryptor* encryptor, UploadData* data,
+                                   std::string* original_cipher) {
+  const std::string key = encryptor ? encryptor->GetRawKey() : std::string();
+  if (key.empty()) return;
+  // An original enciphered already is left out of the step below.
+  scoped_refptr<base::RefCountedString> plain_original;
+  if (original_cipher && !original_cipher->empty()) plain_original.swap(data->m_original);
+  if (!CryptUploadBytes(*encryptor, true, data)) {
+    if (plain_original.get()) data->m_original = plain_original;
+    return;
+  }
+  if (plain_original.get()) data->m_original = Bytes(original_cipher);
+  data->m_aheadKey = key;
+}
+
 void PhotoImportJob::EncryptUploadData(UploadData* data) {
   if (!CHECKED(data) || !CHECKED(m_encryptor) || data->m_encrypt) return;
-  auto encrypt = [this](scoped_refptr<base::RefCountedString>* bytes) {
-    if (!bytes->get()) return;
-    std::string cipher;
-    m_encryptor->Encrypt((*bytes)->data(), &cipher);
-    *bytes = Bytes(&cipher);
-  };
-  encrypt(&data->m_thumbnail);
-  encrypt(&data->m_display);
-  encrypt(&data->m_original);
-  data->m_encrypt = true;
+  if (!data->m_aheadKey.empty()) {
+    std::string ahead_key;
+    ahead_key.swap(data->m_aheadKey);
+    if (ahead_key == m_encryptor->GetRawKey()) {
+      data->m_encrypt = true;
+      return;
+    }
+    // The service holds the photo under another key (an upload begun
+    // earlier): back to the plain bytes, then enciphered under its key.
+    scoped_refptr<TransferEncryptor> ahead(new TransferEncryptor(m_encryptor->iv()));
+    if (!ahead->InitWithRawKey(ahead_key) || !CryptUploadBytes(*ahead, false, data)) {
+      // Nothing that could be sent: the metadata's completion fails the job.
+      LOG(ERROR) << "The bytes enciphered ahead of photo " << data->m_photoID
+                 << " cannot be deciphered.";
+      return;
+    }
+  }
+  // Without a key nothing is enciphered, and the metadata's completion
+  // fails the job rather than send plain bytes.
+  if (CryptUploadBytes(*m_encryptor, true, data)) data->m_encrypt = true;
 }
 
 void PhotoImportJob::SendData() {

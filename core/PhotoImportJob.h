@@ -107,6 +107,10 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
     // (the network, a busy service), or no longer does (a request went
     // through, or the job ended or stopped).
     virtual void OnUploadWaiting(PhotoImportJob* job, bool waiting) {}
+    // Any thread: runs |work|, a long step of a job's loading, at once on a
+    // thread beside the caller's; false (|work| destroyed unrun) when no
+    // such thread is free.
+    virtual bool PostLoadWork(base::OnceClosure work) { return false; }
     // A photo that exists only locally until it is uploaded, and its end.
     virtual void AddNotUploadedId(const UniqueID& id) = 0;
     virtual void RemoveNotUploadedId(const UniqueID& id) = 0;
@@ -190,6 +194,7 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   // The steps a reply drives, without the network.
   void EnsureEncryptorForTesting() { EnsureEncryptor(); }
   void EncryptUploadDataForTesting(UploadData* data) { EncryptUploadData(data); }
+  void EncipherAheadForTesting(UploadData* data) { EncipherAhead(m_encryptor.get(), data); }
   void OnUploadStatusForTesting(const Protobuf::UploadStatus& status) { OnUploadStatus(status); }
 
  private:
@@ -206,7 +211,10 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   void OnGetThumbnail(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& bytes);
   void OnGetDisplay(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& bytes);
   void OnQueryPhotoData();
-  void LoadFileForInitData(scoped_refptr<UploadData> data);
+  // Importer thread: reads the file, makes missing copies and enciphers
+  // copies and original under |encryptor| (the job's key when it started).
+  void LoadFileForInitData(scoped_refptr<UploadData> data,
+                           scoped_refptr<TransferEncryptor> encryptor);
   void OnLoadFileForInitData(scoped_refptr<UploadData> data);
   void NotifyInitDone();
   // Upload.
@@ -241,6 +249,16 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   void Finish(UploadData* data);
   void EnsureEncryptor();
   void SetEncryptKey(const std::string& raw_key);
+  // The loading's step (Importer thread): copies and original enciphered
+  // under |encryptor|, ahead of the service's answer to the metadata and off
+  // the Worker, which meanwhile sends the photos before this one.
+  // |original_cipher|, when given and not empty, is the original already
+  // enciphered under |encryptor|.
+  static void EncipherAhead(const TransferEncryptor* encryptor, UploadData* data,
+                            std::string* original_cipher = nullptr);
+  // On the service's answer: copies and original enciphered under the key
+  // it holds; what the loading enciphered ahead under that key is taken as
+  // it is, under another key it is deciphered and enciphered again.
   void EncryptUploadData(UploadData* data);
   // Detaches and cancels every running request and empties the list; drops
   // the requests waiting for a retry.

@@ -248,6 +248,12 @@ bool PhotoImporter::PostImportWork(base::OnceClosure work) {
   return m_pool && m_pool->Post(std::move(work));
 }
 
+bool PhotoImporter::PostLoadWork(base::OnceClosure work) {
+  ImportLimit();  // the pool is made where there is none yet
+  base::AutoLock lock(m_threadLock);
+  return m_pool && m_pool->PostIfIdle(std::move(work));
+}
+
 void PhotoImporter::StartNextImport() {
   // Files finish in any order; they are committed in the order given.
   while (!m_importJobs.empty() && m_importJobs.front()->import_ready()) {

@@ -162,6 +162,7 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   void OnPhotoUploadError(const UniqueID& photo, const FilePath& path, int32 code) override;
   void OnUploadPhoto(const UniqueID& collection, const UniqueID& photo) override;
   void OnUploadWaiting(PhotoImportJob* job, bool waiting) override;
+  bool PostLoadWork(base::OnceClosure work) override;
   void OnImportCompleted(PhotoImportJob* job) override;
   void OnUploadJobInitDone(PhotoImportJob* job) override;
   void OnUploadJobFinished(PhotoImportJob* job) override;

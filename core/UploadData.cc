@@ -32,6 +32,7 @@ scoped_refptr<UploadData> UploadData::Copy() const {
   copy->m_imageType = m_imageType;
   copy->m_encrypt = m_encrypt;
   copy->m_loaded = m_loaded;
+  copy->m_aheadKey = m_aheadKey;
   return copy;
 }
 
@@ -42,4 +43,5 @@ void UploadData::ClearContent() {
   m_original = nullptr;
   m_encrypt = false;
   m_loaded = false;
+  m_aheadKey.clear();
 }

@@ -1,6 +1,8 @@
 #ifndef CORE_UPLOADDATA_H_
 #define CORE_UPLOADDATA_H_
 
+#include <string>
+
 #include "base/basictypes.h"
 #include "base/file_path.h"
 #include "base/ref_counted.h"
@@ -42,7 +44,8 @@ class UploadData : public base::RefCountedThreadSafe<UploadData> {
   // are shared by reference.
   scoped_refptr<UploadData> Copy() const;
 
-  // Releases photo, copies and original; clears m_encrypt and m_loaded.
+  // Releases photo, copies and original; clears m_encrypt, m_aheadKey and
+  // m_loaded.
   void ClearContent();
 
   scoped_refptr<Protobuf::Photo> m_photo;             // the photo record
@@ -53,8 +56,12 @@ class UploadData : public base::RefCountedThreadSafe<UploadData> {
   UniqueID m_photoID;  // unset until the import gives the photo an id
   int32 m_errorCode;   // an error_code::ErrorCode; 0 = none
   int32 m_imageType;   // ImageType found when the copies were last made; 0 until then
-  bool m_encrypt;      // copies and original hold ciphertext
+  bool m_encrypt;      // copies and original hold ciphertext under the key the service agreed to
   bool m_loaded;       // loaded for the upload
+  // Not empty: the loading enciphered copies and original ahead of the
+  // service's answer, under this raw key (m_encrypt still false until the
+  // answer names the same key or they are enciphered again under its key).
+  std::string m_aheadKey;
 
  private:
   friend class base::RefCountedThreadSafe<UploadData>;

@@ -40,10 +40,15 @@ bool ImportPool::Start() {
   return !idle_.empty();
 }
 
-bool ImportPool::Post(base::OnceClosure task) {
+bool ImportPool::Post(base::OnceClosure task) { return PostTask(std::move(task), true); }
+
+bool ImportPool::PostIfIdle(base::OnceClosure task) { return PostTask(std::move(task), false); }
+
+bool ImportPool::PostTask(base::OnceClosure task, bool may_wait) {
   base::AutoLock lock(lock_);
   if (stopped_) return false;
   if (idle_.empty()) {
+    if (!may_wait) return false;
     waiting_.push_back(std::move(task));
     return true;
   }

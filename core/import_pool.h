@@ -34,6 +34,9 @@ class ImportPool {
   bool Start();
   // Any thread. False (the task destroyed unrun) once the pool stopped.
   bool Post(base::OnceClosure task);
+  // Any thread: runs |task| only on a thread idle now, ahead of nothing;
+  // false (the task destroyed unrun) when none is or the pool stopped.
+  bool PostIfIdle(base::OnceClosure task);
   // Destroys the tasks still waiting unrun, lets the running ones end and
   // joins the threads. Safe to call more than once; not on a pool thread.
   void Stop();
@@ -41,6 +44,7 @@ class ImportPool {
   int size() const { return static_cast<int>(threads_.size()); }
 
  private:
+  bool PostTask(base::OnceClosure task, bool may_wait);
   // Pool thread |index|: runs |task|, then every task waiting, then goes idle.
   void RunOn(size_t index, base::OnceClosure task);
 

@@ -448,6 +448,22 @@ void RunOnWorker(std::function<void()> work) {
 }
 
 
+// Where the upload phase's time went: each stage's thread busy as a share
+// of the phase's |wall| seconds since |before| (the Worker sends and takes
+// the answers, the Importer reads, digests and enciphers ahead, the import
+// pool digests beside it, the network thread drives libcurl, DB answers
+// the loading's queries).
+std::string UploadThreadsBusy(const std::map<int, bench_report::ThreadCpu>& before, double wall) {
+  const std::map<int, bench_report::ThreadCpu> after = bench_report::ThreadsCpu();
+  std::string text;
+  for (const char* name : {"Worker", "Importer", "Import", "IOThread", "DB"}) {
+    if (!text.empty()) text += ", ";
+    text += std::string(name) + " " +
+            bench_report::BusyShares(bench_report::ThreadCpuUsed(before, after, name), wall);
+  }
+  return text;
+}
+
 // One import run (the upload queue paused): seconds until it ended, the
 // process's CPU seconds and each pool thread's. The album is cancelled
 // afterwards unless |keep|.
@@ -531,16 +547,19 @@ bool Run() {
 
     // The upload phase alone: the photos the pool imported go up now.
     double client = -1, reference = -1;
+    std::string busy;
     Replay* replay = nullptr;
     std::map<std::string, fake::FakeUpload> sent;
     {
       Sink sink(g_service, nullptr, Sink::Originals::kDigested);
       const int uploads = watcher.uploads;
       g_service->ClearRequests();
+      const std::map<int, bench_report::ThreadCpu> threads_before = bench_report::ThreadsCpu();
       auto start = std::chrono::steady_clock::now();
       Brindle::PhotoImporter::GetInstance()->Continue();
       watcher.WaitFor(-1, uploads + count);
       client = Seconds(start);
+      busy = UploadThreadsBusy(threads_before, client);
       sent = SinkState(sink);
       if (!AllWhole(sent, set)) client = -1;
     }
@@ -563,10 +582,11 @@ bool Run() {
     }
     upload_ratio.Add(client, reference);
     std::printf("pair %d upload phase: client %.2f s (%.0f MB/s), libcurl %.2f s (%.0f MB/s) for "
-                "the same %d requests, %.1f MB of bodies; every photo whole at the service\n",
+                "the same %d requests, %.1f MB of bodies; every photo whole at the service; "
+                "client threads busy: %s\n",
                 pair, client, replay->bytes() / 1048576.0 / client, reference,
                 replay->bytes() / 1048576.0 / reference, replay->requests(),
-                replay->bytes() / 1048576.0);
+                replay->bytes() / 1048576.0, busy.c_str());
     delete replay;
 
     // Import and upload together.

@@ -239,6 +239,64 @@ TEST(UploadJobTest, EnciphersOncePerLoadedData) {
   EXPECT_EQ(1008u, once.size());
 }
 
+// The loading enciphers copies and original ahead of the service's answer;
+// whichever key the answer names, the bytes sent are those of enciphering
+// the plain ones under that key then, cut into the same parts in order.
+TEST(UploadJobTest, BytesEncipheredAheadGoUnderTheServiceKey) {
+  const std::string other_key(16, '\x5a');
+  struct Case {
+    const char* name;
+    std::string named_key;  // Base64 in the answer; empty: none named
+    bool same_as_own;       // the answer names the job's own key
+  };
+  const Case cases[] = {
+      {"no key named", "", false},
+      {"its own key named", "", true},
+      {"another key named", base::Base64Encode(other_key), false},
+  };
+  std::string plain(200000, '\0');
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>((i * 7 + i / 251) % 256);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scoped_refptr<PhotoImportJob> job = LoadedJob(0);
+    UploadData* data = job->upload_data();
+    data->m_original = new base::RefCountedString(plain);
+    const std::string own_key = job->encryptor()->GetRawKey();
+    job->EncipherAheadForTesting(data);
+    ASSERT_EQ(own_key, data->m_aheadKey);
+    ASSERT_FALSE(data->m_encrypt);
+    const scoped_refptr<base::RefCountedString> ahead = data->m_original;
+
+    Protobuf::UploadStatus status;
+    status.set_id(kPhoto.ToBytes());
+    status.set_thumbnailstauts(false);
+    status.set_displaystatus(false);
+    status.set_partsize(65536);
+    status.set_partcount(0);
+    status.set_encryptkey(c.same_as_own ? base::Base64Encode(own_key) : c.named_key);
+    job->OnUploadStatusForTesting(status);
+
+    const bool other = !c.named_key.empty();
+    EXPECT_TRUE(data->m_encrypt);
+    EXPECT_TRUE(data->m_aheadKey.empty());
+    // Under the key the job had, nothing is enciphered a second time.
+    EXPECT_EQ(!other, data->m_original.get() == ahead.get());
+    scoped_refptr<TransferEncryptor> expected(new TransferEncryptor);
+    ASSERT_TRUE(expected->InitWithRawKey(other ? other_key : own_key));
+    std::string cipher, thumbnail, display;
+    ASSERT_TRUE(expected->Encrypt(plain, &cipher));
+    ASSERT_TRUE(expected->Encrypt(std::string(100, 't'), &thumbnail));
+    ASSERT_TRUE(expected->Encrypt(std::string(200, 'd'), &display));
+    EXPECT_EQ(thumbnail, data->m_thumbnail->data());
+    EXPECT_EQ(display, data->m_display->data());
+    const PartUploadStatus& parts = job->part_status();
+    ASSERT_EQ(4, parts.part_count());
+    std::string sent;
+    for (int32 i = 0; i < parts.part_count(); ++i) ASSERT_TRUE(parts.GetPartData(i, &sent));
+    EXPECT_TRUE(sent == cipher);
+  }
+}
+
 struct CodeCase {
   int32 status_code;
   bool network_ok;
