@@ -547,7 +547,7 @@ void PhotoListPage::EditNoteOfHotPhoto() {
   if (photo.IsUnset())
     return;
   const QImage thumbnail = Thumbs()->GetPhotoThumbnail(album_id_, photo, false);
-  context().hub()->ShowDialog(new RemarkDialog(photo, thumbnail));
+  context().hub()->ShowDialog(new RemarkDialog(context(), photo, thumbnail));
 }
 
 void PhotoListPage::RotateHotPhoto() {
