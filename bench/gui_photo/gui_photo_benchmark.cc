@@ -22,6 +22,7 @@
 #include "brindle/data/photos.h"
 #include "brindle/gui/photo_view/image_display_view.h"
 #include "brindle/gui/photo_view/slide_show_controller.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/qt_message_pump.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -91,7 +92,7 @@ Figures Measure(const QSize& recorded, const QSize& display, const QSize& origin
   photo->set_height(recorded.height());
   GuiDataManager::GetInstance()->GetPhotosModel()->AddPhoto(PhotoRecordFromPhoto(*photo));
 
-  ImageDisplayView view;
+  ImageDisplayView view(ProgramPageContext());
   view.resize(1920, 1080);
   view.show();
   QApplication::processEvents();

@@ -27,6 +27,7 @@
 #include "brindle/gui/controls/tree/tree_view_item.h"
 #include "brindle/gui/frame/left_scroll_view.h"
 #include "brindle/gui/frame/left_view_album_item.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/qt_message_pump.h"
 #include "tests/gui_common/fake_data_layer.h"
 
@@ -97,7 +98,7 @@ Figures RunRound() {
   const std::list<AlbumRecord> all = AllAlbums();
   Figures figures;
   {
-    LeftScrollView panel;
+    LeftScrollView panel(ProgramPageContext());
     panel.resize(200, 700);
     panel.show();
     QCoreApplication::sendPostedEvents();

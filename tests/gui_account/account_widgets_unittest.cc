@@ -19,6 +19,7 @@
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "brindle/shell/app_page_factories.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_account/account_test_util.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -98,7 +99,7 @@ TEST_F(AccountWidgetsTest, ReadFileBytesRefusesMissingAndOversizedFiles) {
 }
 
 TEST_F(AccountWidgetsTest, SpaceViewShowsTheFiguresAndAsksOncePerBuild) {
-  SpaceInfoView view(nullptr, GuiDataManager::GetInstance()->GetSpaceInfoModel());
+  SpaceInfoView view(nullptr, ProgramPageContext().data());
   view.resize(400, 60);
   EXPECT_EQ(UiText(IDS_SPACE_INITIAL_FORMAT).arg(0).arg(0), view.space_label()->text());
   ASSERT_EQ(1u, fake()->get_space_info.size());
@@ -129,7 +130,7 @@ TEST_F(AccountWidgetsTest, SpaceViewShowsTheFiguresAndAsksOncePerBuild) {
 TEST_F(AccountWidgetsTest, SpaceLinkAsksForTheAccountInvitation) {
   gui_test::ScopedProgramConfig config("{\"web_host\": \"www.w4k.example\"}");
   gui_test::RecordingUrlOpener opener;
-  SpaceInfoView view(nullptr, GuiDataManager::GetInstance()->GetSpaceInfoModel());
+  SpaceInfoView view(nullptr, ProgramPageContext().data());
   view.LinkClicked(view.link(), 0);
   ASSERT_EQ(1u, fake()->invite_friend.size());
   EXPECT_EQ(Brindle::INVITE_FROM_ACCOUNT_SPACE, fake()->invite_friend.arg<0>(0));
@@ -154,7 +155,7 @@ TEST_F(AccountWidgetsTest, SpaceLinkAsksForTheAccountInvitation) {
 }
 
 TEST_F(AccountWidgetsTest, HeaderTitleAndSubtitle) {
-  BackHomeHeaderView header;
+  BackHomeHeaderView header(ProgramPageContext());
   header.resize(600, 32);
   ASSERT_TRUE(header.SetTexts(L"title", L"sub"));
   EXPECT_TRUE(header.subtitle_label()->isVisibleTo(&header));
@@ -181,7 +182,7 @@ TEST_F(AccountWidgetsTest, BackButtonOpensTheHomePage) {
   PageNavigator* navigator = PageNavigator::GetInstance();
   RegisterPageFactory(kHomePageId, &factory);
   navigator->SetHost(&host);
-  BackHomeHeaderView header;
+  BackHomeHeaderView header(ProgramPageContext());
   header.ButtonPressed(header.back_button());
   EXPECT_NE(nullptr, navigator->GetPage(kHomePageId));
   navigator->DestroyAllPages();

@@ -174,7 +174,7 @@ TEST_F(EmailAccountPageTest, TwoQuickSavesShowTheLastResultOnly) {
 // once, not only after the next log-in; a failed save changes nothing.
 TEST_F(EmailAccountPageTest, TheTopBarShowsASavedNicknameAtOnce) {
   QWidget window;
-  TopBarView* bar = new TopBarView(&window);
+  TopBarView* bar = new TopBarView(ProgramPageContext(), &window);
   QLabel* name = bar->findChild<QLabel*>(QStringLiteral("topbar.name"));
   ASSERT_TRUE(name);
   LoadProfile();

@@ -31,10 +31,16 @@ namespace {
 using gui_test::Collection;
 using gui_test::Id;
 
+// The commands' fixed numbers.
+std::vector<int> Numbers(const std::vector<AlbumMenuCommand>& commands) {
+  return std::vector<int>(commands.begin(), commands.end());
+}
+
 TEST(AlbumListPageRules, MenusByPageAndPlace) {
-  EXPECT_EQ((std::vector<int>{200, 201, 203, 204, 205, 206}), GetAlbumMenuCommands(false, true));
-  EXPECT_EQ((std::vector<int>{207}), GetAlbumMenuCommands(false, false));
-  EXPECT_EQ((std::vector<int>{200, 205, 208}), GetAlbumMenuCommands(true, true));
+  EXPECT_EQ((std::vector<int>{200, 201, 203, 204, 205, 206}),
+            Numbers(GetAlbumMenuCommands(false, true)));
+  EXPECT_EQ((std::vector<int>{207}), Numbers(GetAlbumMenuCommands(false, false)));
+  EXPECT_EQ((std::vector<int>{200, 205, 208}), Numbers(GetAlbumMenuCommands(true, true)));
   EXPECT_TRUE(GetAlbumMenuCommands(true, false).empty());
 }
 
@@ -319,6 +325,33 @@ TEST_F(AlbumListPageTest, ContextMenusByPlace) {
   QTest::mouseClick(page, Qt::RightButton, Qt::NoModifier, QPoint(700, 500));
   ASSERT_EQ(1u, menus.size());
   EXPECT_EQ(QStringList{UiText(IDS_ALBUMS_CREATE)}, menus[0]);
+}
+
+// The menu carries the page's commands and hands back the one chosen, and
+// only a command that menu offered.
+TEST_F(AlbumListPageTest, OnlyACommandTheMenuOfferedRuns) {
+  LoadAlbums({Collection(1, "a")});
+  MyAlbumsPage* page = MakePage<MyAlbumsPage>();
+  Select(page, {0});
+  int chosen = 0;
+  std::vector<int> offered;
+  page->set_menu_runner([&](QMenu* menu, const QPoint&) {
+    offered.clear();
+    for (QAction* action : menu->actions()) offered.push_back(action->data().toInt());
+    return chosen;
+  });
+  // Beside the items only "新建相册" is offered: nothing chosen, a delete or
+  // a number of no command runs nothing.
+  for (int command : {0, static_cast<int>(ALBUM_MENU_DELETE), 12345}) {
+    chosen = command;
+    page->RunContextMenu(QPoint(), false);
+    EXPECT_EQ(std::vector<int>{ALBUM_MENU_CREATE}, offered);
+    EXPECT_TRUE(fake()->LogOf("CreateAlbum").empty()) << command;
+    EXPECT_FALSE(TopConfirm()) << command;
+  }
+  chosen = ALBUM_MENU_CREATE;
+  page->RunContextMenu(QPoint(), false);
+  EXPECT_EQ(1u, fake()->LogOf("CreateAlbum").size());
 }
 
 TEST_F(AlbumListPageTest, CreateOpensTheEditorOnArrivalAndIgnoresASecondCreate) {

@@ -22,6 +22,7 @@
 #include "brindle/gui/dialogs/remark_view.h"
 #include "brindle/gui/dialogs/unsupported_files_view.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
@@ -164,7 +165,8 @@ TEST_F(DialogsTest, RemarkDialogFlows) {
   photos()->GetPhotoComment(Id(7), &note);
   Arrive(7, "海边");
 
-  QPointer<RemarkDialog> dialog = Show(new RemarkDialog(Id(7), QImage(8, 8, QImage::Format_RGB32)));
+  QPointer<RemarkDialog> dialog =
+      Show(new RemarkDialog(ProgramPageContext(), Id(7), QImage(8, 8, QImage::Format_RGB32)));
   EXPECT_EQ(QSize(393, 225), dialog->size());
   EXPECT_EQ(QStringLiteral("海边"), dialog->text_field()->text());
   QPlainTextEdit* edit = dialog->text_field()->text_edit();
@@ -184,13 +186,13 @@ TEST_F(DialogsTest, RemarkDialogFlows) {
   EXPECT_TRUE(Sent().empty());
 
   // Unchanged and OK: nothing sent, closed.
-  dialog = Show(new RemarkDialog(Id(7), QImage()));
+  dialog = Show(new RemarkDialog(ProgramPageContext(), Id(7), QImage()));
   QTest::mouseClick(dialog->ok_button(), Qt::LeftButton);
   EXPECT_TRUE(Closed());
   EXPECT_TRUE(Sent().empty());
 
   // Cleared and OK: the empty note goes.
-  dialog = Show(new RemarkDialog(Id(7), QImage()));
+  dialog = Show(new RemarkDialog(ProgramPageContext(), Id(7), QImage()));
   dialog->text_field()->SetText(QString());
   QTest::mouseClick(dialog->ok_button(), Qt::LeftButton);
   EXPECT_EQ((std::vector<std::string>{"7 "}), Sent());
@@ -200,7 +202,7 @@ TEST_F(DialogsTest, RemarkLimitAndEnterOutsideTheField) {
   std::wstring note;
   photos()->GetPhotoComment(Id(8), &note);
   Arrive(8, nullptr);
-  QPointer<RemarkDialog> dialog = Show(new RemarkDialog(Id(8), QImage()));
+  QPointer<RemarkDialog> dialog = Show(new RemarkDialog(ProgramPageContext(), Id(8), QImage()));
   // No note: empty field, the dialog keeps the focus.
   EXPECT_TRUE(dialog->text_field()->text().isEmpty());
   EXPECT_EQ(dialog.data(), client_->window()->focusWidget());
@@ -221,7 +223,7 @@ TEST_F(DialogsTest, RemarkLimitAndEnterOutsideTheField) {
 
 TEST_F(DialogsTest, LateRecordFillsTheFieldUnlessTheUserTyped) {
   // The model does not hold photo 9 yet: the dialog asks and starts empty.
-  QPointer<RemarkDialog> dialog = Show(new RemarkDialog(Id(9), QImage()));
+  QPointer<RemarkDialog> dialog = Show(new RemarkDialog(ProgramPageContext(), Id(9), QImage()));
   EXPECT_TRUE(dialog->text_field()->text().isEmpty());
   Arrive(9, "旧笔记");
   EXPECT_EQ(QStringLiteral("旧笔记"), dialog->text_field()->text());
@@ -230,7 +232,7 @@ TEST_F(DialogsTest, LateRecordFillsTheFieldUnlessTheUserTyped) {
   EXPECT_TRUE(Sent().empty());
 
   // The user typed before the record came: the typing stays and is sent.
-  dialog = Show(new RemarkDialog(Id(10), QImage()));
+  dialog = Show(new RemarkDialog(ProgramPageContext(), Id(10), QImage()));
   QPlainTextEdit* edit = dialog->text_field()->text_edit();
   edit->setFocus();
   QTest::keyClicks(edit, "new");

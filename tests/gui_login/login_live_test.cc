@@ -12,6 +12,7 @@
 #include "brindle/gui/login/login_rules.h"
 #include "brindle/gui/login/new_login_view.h"
 #include "brindle/gui/timed_tip_view.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/live_data_layer_test.h"
@@ -38,7 +39,7 @@ class LoginLiveTest : public LiveDataLayerTest {
   GuiDataManager* manager() { return GuiDataManager::GetInstance(); }
   // A new view, as the window made at start (or after a log-out) makes it.
   void MakeView(bool relogin) {
-    view_ = std::make_unique<NewLoginView>([this] { ++done_; });
+    view_ = std::make_unique<NewLoginView>(ProgramPageContext(), [this] { ++done_; });
     view_->SetSuppressAutoLogin(relogin);
   }
   int LoginType() {

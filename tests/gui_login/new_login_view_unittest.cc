@@ -14,6 +14,7 @@
 #include "brindle/gui/login/login_rules.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/timed_tip_view.h"
+#include "brindle/shell/app_page_factories.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/scoped_program_config.h"
@@ -148,7 +149,7 @@ class NewLoginViewTest : public gui_test::FakeDataLayerTest {
   void MakeView(int auto_login, bool suppress, const std::wstring& login_id,
                 const std::string& type, const std::string& token) {
     if (auto_login >= 0) fake()->system_settings()->SetValue("login_type", auto_login);
-    view_ = std::make_unique<NewLoginView>([this] { ++done_; });
+    view_ = std::make_unique<NewLoginView>(ProgramPageContext(), [this] { ++done_; });
     view_->SetSuppressAutoLogin(suppress);
     view_->show();
     ASSERT_EQ(1u, fake()->get_last_account.size());
@@ -409,7 +410,7 @@ TEST_F(NewLoginViewTest, AnswersAfterTheViewIsGoneAreDropped) {
   EXPECT_EQ(0, done_);
 
   fake()->get_last_account.Clear();
-  view_ = std::make_unique<NewLoginView>([this] { ++done_; });
+  view_ = std::make_unique<NewLoginView>(ProgramPageContext(), [this] { ++done_; });
   view_.reset();
   fake()->get_last_account.AnswerLast(std::wstring(L"a"), std::string("w4k"), std::string("t"));
   EXPECT_EQ(0u, fake()->login_with_token.size());

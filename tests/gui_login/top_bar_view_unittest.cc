@@ -17,6 +17,7 @@
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/app_page_factories.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/recording_url_opener.h"
@@ -116,7 +117,7 @@ class TopBarViewTest : public gui_test::FakeDataLayerTest {
     GuiDataManager::GetInstance()->InitModules();
     window_ = std::make_unique<QWidget>();
     window_->resize(900, 600);
-    bar_ = new TopBarView(window_.get());
+    bar_ = new TopBarView(ProgramPageContext(), window_.get());
     bar_->setGeometry(0, 0, 900, 31);
     window_->show();
   }
@@ -161,7 +162,7 @@ TEST_F(TopBarViewTest, NameFromTheProfile) {
   EXPECT_EQ(Qt::PlainText, bar_->name_label()->textFormat());
   EXPECT_EQ(bar_->name_label()->geometry().right() + 1 + 8, bar_->manage_link()->x());
   // A bar made after the profile arrived shows the name at once.
-  TopBarView second(nullptr);
+  TopBarView second(ProgramPageContext());
   EXPECT_EQ(QStringLiteral("<b>Ann</b>"), second.name_label()->text());
 }
 

@@ -93,7 +93,7 @@ FakeMainWindow::FakeMainWindow(bool relogin_flag, bool logged_in) : relogin(relo
   overlay->setVisible(false);
   exif = new FakeExifPanel(overlay);
   left = new RegisteredPane(VIEW_ID_LEFT_PANEL, client);
-  container = new PageContainerView(client);
+  container = new PageContainerView(PageNavigator::GetInstance(), client);
   container->setGeometry(200, 31, 800, 669);
   message_bar = new RegisteredPane(VIEW_ID_MESSAGE_BAR, client);
   message_bar->setVisible(false);

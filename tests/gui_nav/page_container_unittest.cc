@@ -20,7 +20,7 @@ class PageContainerTest : public gui_test::QtLoopTest {
     RegisterPageFactory(kHomePageId, &home_);
     RegisterPageFactory(kContactPageId, &contact_);
     RegisterPageFactory(kPhotosPageId, &photos_);
-    container_ = std::make_unique<PageContainerView>();
+    container_ = std::make_unique<PageContainerView>(PageNavigator::GetInstance());
     container_->resize(800, 669);
     container_->show();
   }

@@ -4,6 +4,7 @@
 
 #include "brindle/data/gui_data_records.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "brindle/shell/app_page_factories.h"
 #include "gtest/gtest.h"
 #include "tests/gui_photo/photo_detail_test_util.h"
 
@@ -15,7 +16,7 @@ typedef photo_test::PhotoDetailTest ExifPanelViewTest;
 
 TEST_F(ExifPanelViewTest, ShowsTheRecordAndANewNote) {
   photo_test::AddPhotoRecord(1, 1, "old note");
-  ExifSideView side;
+  ExifSideView side(ProgramPageContext());
   side.resize(200, 400);
   ExifPanelView* panel = side.panel();
   panel->SetPhotoId(Id(1));
@@ -43,7 +44,7 @@ TEST_F(ExifPanelViewTest, ShowsTheRecordAndANewNote) {
 
 TEST_F(ExifPanelViewTest, UnknownPhotoShowsNoOtherPhotosDataUntilItsRecord) {
   photo_test::AddPhotoRecord(1);
-  ExifPanelView panel;
+  ExifPanelView panel(ProgramPageContext());
   panel.SetPhotoId(Id(1));
   const QStringList texts = panel.ShownTexts();
   ASSERT_FALSE(texts.isEmpty());

@@ -8,6 +8,7 @@
 #include "brindle/data/photos.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/photo_view/slide_show_controller.h"
+#include "brindle/shell/app_page_factories.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_photo/photo_detail_test_util.h"
@@ -23,7 +24,7 @@ class ImageDisplayViewTest : public photo_test::PhotoDetailTest {
   void SetUp() override {
     PhotoDetailTest::SetUp();
     show_ = std::make_unique<SlideShowController>();
-    view_ = std::make_unique<ImageDisplayView>(nullptr,
+    view_ = std::make_unique<ImageDisplayView>(ProgramPageContext(), nullptr,
                                                std::make_unique<FakeOneShotTimer>(&busy_),
                                                std::make_unique<FakeOneShotTimer>(&frames_));
     view_->resize(900, 600);

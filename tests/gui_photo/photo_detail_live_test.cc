@@ -32,6 +32,7 @@
 #include "brindle/gui/photo_view/photo_overlay_view.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
@@ -72,10 +73,11 @@ class PhotoDetailLiveTest : public gui_test::LiveDataLayerTest {
           login_done_ = std::move(done);
           return new QWidget;
         });
-    ViewMakers::GetInstance()->SetPhotoOverlay([]() -> QWidget* { return new PhotoOverlayView(); });
+    ViewMakers::GetInstance()->SetPhotoOverlay(
+        []() -> QWidget* { return new PhotoOverlayView(ProgramPageContext()); });
     hub_ = MainUIHub::GetInstance();
     ViewMakers::GetInstance()->SetMainWindow(
-        [](bool relogin) { return std::make_unique<MainWindow>(relogin); });
+        [](bool relogin) { return std::make_unique<MainWindow>(ProgramPageContext(), relogin); });
     // As at start-up: the controller starts the data layer and observes the
     // modules; the window is made after the log-in.
     controller_ = new WorkflowController;

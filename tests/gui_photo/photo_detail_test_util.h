@@ -22,6 +22,7 @@
 #include "brindle/gui/photo_view/slide_show_controller.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -65,7 +66,7 @@ class PhotoOverlayTest : public gui_test::FakeDataLayerTest {
         std::make_unique<ScopedViewRegistration>(VIEW_ID_CLIENT_VIEW, window_.get());
     top_bar_ = new QWidget(window_.get());
     top_bar_registration_ = std::make_unique<ScopedViewRegistration>(VIEW_ID_TOP_BAR, top_bar_);
-    overlay_ = new PhotoOverlayView(window_.get());
+    overlay_ = new PhotoOverlayView(ProgramPageContext(), window_.get());
     overlay_->setGeometry(0, 0, 1000, 700);
     overlay_->hide();
     window_->show();

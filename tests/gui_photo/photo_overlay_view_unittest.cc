@@ -260,7 +260,7 @@ class LocatingPage : public QWidget, public LocatablePhotoPage {
 };
 
 TEST_F(PhotoOverlayViewTest, LeavingLocatesThePhotoShownLast) {
-  PageContainerView* container = new PageContainerView(window_.get());
+  PageContainerView* container = new PageContainerView(PageNavigator::GetInstance(), window_.get());
   LocatingPage* page = new LocatingPage;
   container->ShowPageView(page);
   photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3});

@@ -22,12 +22,12 @@ class ThumbnailStripViewTest : public photo_test::PhotoDetailTest {
   void SetUp() override {
     PhotoDetailTest::SetUp();
     show_ = std::make_unique<SlideShowController>();
-    image_ = std::make_unique<ImageDisplayView>(nullptr,
+    image_ = std::make_unique<ImageDisplayView>(ProgramPageContext(), nullptr,
                                                 std::make_unique<FakeOneShotTimer>(&busy_),
                                                 std::make_unique<FakeOneShotTimer>(&frames_));
     image_->resize(900, 600);
-    exif_ = std::make_unique<ExifPanelView>();
-    strip_ = std::make_unique<ThumbnailStripView>();
+    exif_ = std::make_unique<ExifPanelView>(ProgramPageContext());
+    strip_ = std::make_unique<ThumbnailStripView>(ProgramPageContext());
     strip_->resize(902, 56);
   }
   void TearDown() override {

@@ -43,11 +43,16 @@ TEST(PhotoIdIndex, PlacesFollowRemovalsAndAppends) {
   EXPECT_EQ(0, index.IndexOf(Id(1)));
 }
 
+// The commands' fixed numbers.
+std::vector<int> Numbers(const std::vector<PhotoMenuCommand>& commands) {
+  return std::vector<int>(commands.begin(), commands.end());
+}
+
 TEST(PhotoListRules, MenusByAlbumAndPlace) {
-  EXPECT_EQ((std::vector<int>{220, 222, 223, 225}), GetPhotoMenuCommands(false, true));
-  EXPECT_EQ((std::vector<int>{226, 229}), GetPhotoMenuCommands(false, false));
-  EXPECT_EQ((std::vector<int>{220, 222}), GetPhotoMenuCommands(true, true));
-  EXPECT_EQ((std::vector<int>{227, 229}), GetPhotoMenuCommands(true, false));
+  EXPECT_EQ((std::vector<int>{220, 222, 223, 225}), Numbers(GetPhotoMenuCommands(false, true)));
+  EXPECT_EQ((std::vector<int>{226, 229}), Numbers(GetPhotoMenuCommands(false, false)));
+  EXPECT_EQ((std::vector<int>{220, 222}), Numbers(GetPhotoMenuCommands(true, true)));
+  EXPECT_EQ((std::vector<int>{227, 229}), Numbers(GetPhotoMenuCommands(true, false)));
 }
 
 TEST(PhotoListRules, ToolbarStatesBySelection) {

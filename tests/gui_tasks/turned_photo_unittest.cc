@@ -97,7 +97,7 @@ class TurnedPhotoTest : public gui_test::FakeDataLayerTest {
     host_.strip_ = cancel_strip_;
     model_ = std::make_unique<TaskListData>(ProgramPageContext().data(), list_.get(), &host_,
                                             clock_.CreateTimer(), clock_.CreateTimer());
-    strip_ = std::make_unique<ThumbnailStripView>();
+    strip_ = std::make_unique<ThumbnailStripView>(ProgramPageContext());
     strip_->resize(902, 56);
   }
   void TearDown() override {

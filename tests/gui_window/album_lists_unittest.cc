@@ -27,9 +27,11 @@
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/photo_view/slide_show_controller.h"
 #include "brindle/gui/photo_view/thumbnail_strip_view.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/protobuf_clipboard_format.h"
 #include "gtest/gtest.h"
@@ -82,7 +84,7 @@ class AlbumListsTest : public gui_test::FakeDataLayerTest {
     for (const char* id : {kMyAlbumsPageId, kShareAlbumsPageId, kPhotosPageId})
       RegisterPageFactory(id, &pages_);
     PageNavigator::GetInstance()->SetHost(&host_);
-    panel_ = std::make_unique<LeftScrollView>();
+    panel_ = std::make_unique<LeftScrollView>(ProgramPageContext());
     panel_->resize(200, 600);
     PageNavigator::GetInstance()->AddObserver(&navigations_);
   }
@@ -262,8 +264,10 @@ TEST_F(AlbumListsTest, MenusActOnTheirRow) {
 
   // Album commands go to the pages without showing them; none without an album.
   menu->ExecuteCommand(AlbumMenu::kRefuseShare);
-  AlbumMenu(AlbumMenu::OWN_ALBUM, Id(1), 0).ExecuteCommand(AlbumMenu::kDelete);
-  AlbumMenu(AlbumMenu::OWN_ALBUM, UniqueID(), 0).ExecuteCommand(AlbumMenu::kDelete);
+  AlbumMenu(ProgramPageContext(), AlbumMenu::OWN_ALBUM, Id(1), 0)
+      .ExecuteCommand(AlbumMenu::kDelete);
+  AlbumMenu(ProgramPageContext(), AlbumMenu::OWN_ALBUM, UniqueID(), 0)
+      .ExecuteCommand(AlbumMenu::kDelete);
   EXPECT_TRUE(navigations_.pages.empty());
 }
 
@@ -279,13 +283,13 @@ TEST(RenameAlbumTest, WhatIsSent) {
 TEST_F(AlbumListsTest, RenameDialog) {
   LoadAlbums();
   {
-    RenameAlbumView same(Id(2));
+    RenameAlbumView same(model(), BrindleThemeProvider::GetInstance(), Id(2));
     EXPECT_EQ(QSize(310, 145), same.sizeHint());
     EXPECT_EQ(QStringLiteral("<b>x</b>"), same.field()->text());
     same.ButtonPressed(same.ok_button());
   }
   EXPECT_TRUE(fake()->LogOf("RenameAlbum").empty());
-  RenameAlbumView dialog(Id(2));
+  RenameAlbumView dialog(model(), BrindleThemeProvider::GetInstance(), Id(2));
   dialog.field()->setText(QStringLiteral("New name"));
   QTest::keyClick(&dialog, Qt::Key_Return);
   EXPECT_EQ(1u, fake()->LogOf("RenameAlbum").size());
@@ -475,7 +479,7 @@ TEST_F(AdjacentAlbumTest, TheStripBandOpensTheAdjacentAlbum) {
   SlideShowController show;
   MainUIHub::GetInstance()->SetSlideShow(&show);
   {
-    ThumbnailStripView strip;
+    ThumbnailStripView strip(ProgramPageContext());
     strip.resize(902, 55);
     show.SetCurrent(Id(3), Id(301));
     // Presses above the thumbnails' row, so no thumbnail is hit.

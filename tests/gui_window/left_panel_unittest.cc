@@ -16,6 +16,7 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/app_page_factories.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_window/window_test_util.h"
@@ -96,7 +97,7 @@ class LeftPanelTest : public gui_test::FakeDataLayerTest {
                            kShareAlbumsPageId, kPhotosPageId, kEmailAccountPageId})
       RegisterPageFactory(id, &pages_);
     PageNavigator::GetInstance()->SetHost(&host_);
-    panel_ = std::make_unique<LeftScrollView>();
+    panel_ = std::make_unique<LeftScrollView>(ProgramPageContext());
     panel_->resize(200, 600);
     panel_->Layout();
     PageNavigator::GetInstance()->AddObserver(&navigations_);

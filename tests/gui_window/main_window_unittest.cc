@@ -20,6 +20,7 @@
 #include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/notification.h"
 #include <gtest/gtest.h>
@@ -158,7 +159,7 @@ class MainWindowTest : public gui_test::FakeDataLayerTest {
     hub_ = MainUIHub::GetInstance();
     hub_->Init();
     ViewMakers::GetInstance()->SetMainWindow([this](bool relogin) {
-      auto window = std::make_unique<MainWindow>(relogin);
+      auto window = std::make_unique<MainWindow>(ProgramPageContext(), relogin);
       window->SetQuitHandlerForTesting([this] { ++quits_; });
       windows_.push_back(window.get());
       return std::unique_ptr<MainWindowInterface>(std::move(window));

@@ -16,6 +16,7 @@
 #include "brindle/gui/home/message_line_view.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/app_page_factories.h"
 #include "core/notification.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
@@ -120,7 +121,7 @@ class MessageViewTest : public gui_test::FakeDataLayerTest {
     ann.name = L"Ann";
     GuiDataManager::GetInstance()->GetNewContactsModel()->OnNewContacts({ann});
     parent_ = std::make_unique<QWidget>();
-    bar_ = new MessageView(parent_.get());
+    bar_ = new MessageView(ProgramPageContext(), parent_.get());
     RegisterPageFactory(kHomePageId, &pages_);
     RegisterPageFactory(kPhotosPageId, &pages_);
     PageNavigator::GetInstance()->SetHost(&host_);

@@ -94,10 +94,10 @@ class WindowLiveTest : public gui_test::LiveDataLayerTest {
       login_ = new LoginStandIn(std::move(done));
       return login_.data();
     });
-    ViewMakers::GetInstance()->SetTopBar([] { return new TopBarView(); });
+    ViewMakers::GetInstance()->SetTopBar([] { return new TopBarView(ProgramPageContext()); });
     hub_ = MainUIHub::GetInstance();
     ViewMakers::GetInstance()->SetMainWindow(
-        [](bool relogin) { return std::make_unique<MainWindow>(relogin); });
+        [](bool relogin) { return std::make_unique<MainWindow>(ProgramPageContext(), relogin); });
     controller_->Init();
     PageNavigator::GetInstance()->AddObserver(&navigations_);
   }

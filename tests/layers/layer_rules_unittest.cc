@@ -11,6 +11,9 @@
 // Includes that break a rule today are listed below, each with its reason.
 // The list only shrinks: a new breach fails the test, and so does a listed
 // one that no longer occurs (strike it from the list).
+//
+// Beside the includes: the GUI looks the installed data layer up in one
+// place only, the pages' data door.
 
 #include <algorithm>
 #include <cstdio>
@@ -48,16 +51,14 @@ struct Include {
   std::string path;
 };
 
-// The quoted #includes of `text`, skipping those inside comments. A
-// directive may have blanks around its '#'.
-std::vector<Include> QuotedIncludes(const std::string& text) {
-  std::vector<Include> found;
+// The lines of `text` (the first is number 1) with their comments removed:
+// block comments (open or opening on the line) and a trailing line comment.
+std::vector<std::string> CodeLines(const std::string& text) {
+  std::vector<std::string> code_lines;
   bool in_block_comment = false;
   std::istringstream lines(text);
   std::string raw;
-  for (int number = 1; std::getline(lines, raw); ++number) {
-    // The line's code: block comments (open or opening here) and a trailing
-    // line comment removed.
+  while (std::getline(lines, raw)) {
     std::string code;
     for (size_t i = 0; i < raw.size();) {
       if (in_block_comment) {
@@ -74,6 +75,18 @@ std::vector<Include> QuotedIncludes(const std::string& text) {
         code += raw[i++];
       }
     }
+    code_lines.push_back(code);
+  }
+  return code_lines;
+}
+
+// The quoted #includes of `text`, skipping those inside comments. A
+// directive may have blanks around its '#'.
+std::vector<Include> QuotedIncludes(const std::string& text) {
+  std::vector<Include> found;
+  const std::vector<std::string> code_lines = CodeLines(text);
+  for (int number = 1; number <= static_cast<int>(code_lines.size()); ++number) {
+    const std::string& code = code_lines[number - 1];
     size_t i = code.find_first_not_of(" \t");
     if (i == std::string::npos || code[i] != '#') continue;
     i = code.find_first_not_of(" \t", i + 1);
@@ -113,24 +126,32 @@ struct Breach {
   std::string rule;
 };
 
+// Calls `visit(file, text)` for every source (.cc, .h) under `folder` of
+// `root`; `file` is repository-relative.
+template <typename Visit>
+void ForEachSource(const fs::path& root, const fs::path& folder, Visit visit) {
+  for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".cc" && extension != ".h") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    visit(entry.path().lexically_relative(root).generic_string(), text);
+  }
+}
+
 // Every breach in the sources under base/, core/ and brindle/ of `root`;
 // `files` counts the sources read.
 std::vector<Breach> ScanTree(const fs::path& root, int* files) {
   std::vector<Breach> breaches;
   for (const char* top : {"base", "core", "brindle"}) {
-    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
-      if (!entry.is_regular_file()) continue;
-      const std::string extension = entry.path().extension().string();
-      if (extension != ".cc" && extension != ".h") continue;
-      const std::string file = entry.path().lexically_relative(root).generic_string();
-      std::ifstream in(entry.path(), std::ios::binary);
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ForEachSource(root, top, [&](const std::string& file, const std::string& text) {
       ++*files;
       for (const Include& include : QuotedIncludes(text)) {
         const std::string rule = RuleBroken(file, include.path);
         if (!rule.empty()) breaches.push_back({file, include.line, include.path, rule});
       }
-    }
+    });
   }
   std::sort(breaches.begin(), breaches.end(), [](const Breach& a, const Breach& b) {
     return std::tie(a.file, a.line) < std::tie(b.file, b.line);
@@ -209,6 +230,44 @@ TEST(LayerRules, TheTreeKeepsItsLayers) {
   }
   std::printf("Layer rules: %d sources scanned, %zu known breaches left\n", files,
               std::size(kKnownBreaches));
+}
+
+// The lines of `text` whose code looks up the installed data layer.
+std::vector<int> DataLayerLookups(const std::string& text) {
+  std::vector<int> lines;
+  const std::vector<std::string> code_lines = CodeLines(text);
+  for (size_t i = 0; i < code_lines.size(); ++i) {
+    if (code_lines[i].find("DataLayer::Current(") != std::string::npos)
+      lines.push_back(static_cast<int>(i) + 1);
+  }
+  return lines;
+}
+
+TEST(LayerRules, LookupsFoundInCodeOnly) {
+  EXPECT_EQ(std::vector<int>({2, 4}),
+            DataLayerLookups("// DataLayer::Current() in a comment\n"
+                             "DataLayer::Current()->Login();\n"
+                             "/* DataLayer::Current()\n"
+                             "*/ if (DataLayer* layer = DataLayer::Current()) {}\n"
+                             "RealDataLayer::Current2();\n"));
+}
+
+// The GUI reaches the data layer through the pages' data door
+// (PageDataDoor::layer), never by looking it up itself.
+TEST(LayerRules, TheGuiReachesTheDataLayerThroughTheDoor) {
+  const std::string door = "brindle/gui/frame/page_context.cc";
+  int door_lookups = 0;
+  ForEachSource(fs::path(BRINDLE_SOURCE_DIR), "brindle/gui",
+                [&](const std::string& file, const std::string& text) {
+                  for (int line : DataLayerLookups(text)) {
+                    if (file == door)
+                      ++door_lookups;
+                    else
+                      ADD_FAILURE() << file << ":" << line
+                                    << ": looks the data layer up; ask the data door";
+                  }
+                });
+  EXPECT_GT(door_lookups, 0) << "the door itself moved: update this test";
 }
 
 }  // namespace

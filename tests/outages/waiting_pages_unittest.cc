@@ -125,7 +125,7 @@ TEST_F(WaitingPagesTest, AlbumPagesSayWhatTheSyncIsDoing) {
 }
 
 TEST_F(WaitingPagesTest, TheLeftPanelSaysAlbumsAreOnTheirWay) {
-  panel_ = std::make_unique<LeftScrollView>();
+  panel_ = std::make_unique<LeftScrollView>(ProgramPageContext());
   panel_->resize(200, 600);
   panel_->Layout();
   QLabel* notice = panel_->left_view()->sync_notice();
@@ -206,7 +206,7 @@ class SigningInTest : public gui_test::FakeDataLayerTest {
     FakeDataLayerTest::SetUp();
     config_ = std::make_unique<gui_test::ScopedProgramConfig>(nullptr);
     GuiDataManager::GetInstance()->InitModules();
-    view_ = std::make_unique<NewLoginView>([] {});
+    view_ = std::make_unique<NewLoginView>(ProgramPageContext(), [] {});
     view_->set_signing_in_timer(clock_.CreateTimer());
     view_->show();
   }

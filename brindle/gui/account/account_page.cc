@@ -32,10 +32,10 @@ AccountPage::AccountPage(const PageContext& context, QWidget* parent)
 AccountPage::~AccountPage() {}
 
 void AccountPage::CreateCommonChildren() {
-  header_ = new BackHomeHeaderView(this);
+  header_ = new BackHomeHeaderView(context_, this);
   header_->SetTexts(UiText(IDS_ACCOUNT_TITLE).toStdWString(), std::wstring());
   tip_host_ = new TipBubbleHost(kTipIntervalMs, this);
-  space_view_ = new SpaceInfoView(this, context_.data().space_info(), this);
+  space_view_ = new SpaceInfoView(this, context_.data(), this);
   avatar_view_ = new AvatarEditView(this, this);
 }
 

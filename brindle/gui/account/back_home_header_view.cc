@@ -11,8 +11,9 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 
-BackHomeHeaderView::BackHomeHeaderView(QWidget* parent) : QWidget(parent) {
-  const QFont& font = BrindleThemeProvider::GetInstance()->GetDefaultFont();
+BackHomeHeaderView::BackHomeHeaderView(const PageContext& context, QWidget* parent)
+    : QWidget(parent), navigator_(context.navigator()) {
+  const QFont& font = context.theme()->GetDefaultFont();
   back_button_ = new BitmapButton(this, kNoThemeImage, this);
   back_button_->SetImage(kBackHomeButton);
   back_button_->SetIcon(kBackHomeIcon);
@@ -63,7 +64,7 @@ void BackHomeHeaderView::Layout() {
 }
 
 void BackHomeHeaderView::ButtonPressed(QAbstractButton* sender) {
-  if (sender == back_button_) PageNavigator::GetInstance()->NavigateTo(kHomePageId);
+  if (sender == back_button_ && navigator_) navigator_->NavigateTo(kHomePageId);
 }
 
 void BackHomeHeaderView::resizeEvent(QResizeEvent* event) {

@@ -7,6 +7,7 @@
 
 #include "base/basictypes.h"
 #include "brindle/gui/controls/button_listener.h"
+#include "brindle/gui/frame/page_context.h"
 
 class BitmapButton;
 class QLabel;
@@ -17,7 +18,9 @@ class BackHomeHeaderView : public QWidget, public ButtonListener {
   Q_OBJECT
 
  public:
-  explicit BackHomeHeaderView(QWidget* parent = nullptr);
+  // |context|: the theme's font and the navigator the button opens the home
+  // page with.
+  explicit BackHomeHeaderView(const PageContext& context, QWidget* parent = nullptr);
   ~BackHomeHeaderView() override;
 
   // Shows both texts. With a subtitle the title is dimmed and the subtitle
@@ -37,6 +40,7 @@ class BackHomeHeaderView : public QWidget, public ButtonListener {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  PageNavigator* const navigator_;
   QLabel* title_label_ = nullptr;
   QLabel* subtitle_label_ = nullptr;
   std::wstring title_;

@@ -82,7 +82,7 @@ ChangePasswordDialog::ChangePasswordDialog(AccountPage* owner, QWidget* parent)
   repeat_field_ = CreateAccountTextfield(true, this);
   confirm_button_ = CreateAccountButton(this, kAccountButton, UiText(IDS_PASSWORD_CONFIRM),
                                         kAccountButtonTextColor, this);
-  header_ = new BackHomeHeaderView(this);
+  header_ = new BackHomeHeaderView(owner->context(), this);
   header_->SetTexts(UiText(IDS_ACCOUNT_DIALOG_TITLE).toStdWString(),
                     UiText(IDS_ACCOUNT_CHANGE_PASSWORD).toStdWString());
   tip_host_ = new TipBubbleHost(kTipIntervalMs, this);

@@ -20,11 +20,11 @@ const int kSecondRowY = 23;
 const int kLinkRight = 367;
 }  // namespace
 
-SpaceInfoView::SpaceInfoView(AccountPage* owner, SpaceInfoModel* model, QWidget* parent)
+SpaceInfoView::SpaceInfoView(AccountPage* owner, const PageDataDoor& data, QWidget* parent)
     : QWidget(parent),
-      InviteResultObserver(Brindle::INVITE_FROM_ACCOUNT_SPACE),
+      InviteResultObserver(data, Brindle::INVITE_FROM_ACCOUNT_SPACE),
       owner_(owner),
-      model_(model) {
+      model_(data.space_info()) {
   model_->AddObserver(this);
   caption_ = CreateAccountLabel(UiText(IDS_SPACE_CAPTION), kAccountLabelColor, this);
   space_label_ = CreateAccountLabel(UiText(IDS_SPACE_INITIAL_FORMAT).arg(0).arg(0),

@@ -23,7 +23,8 @@ class SpaceInfoView : public QWidget,
 
  public:
   // Shows what `model` (not owned; outlives the view) knows of the space.
-  SpaceInfoView(AccountPage* owner, SpaceInfoModel* model, QWidget* parent = nullptr);
+  // |data|: the space figures (its space_info()) and the invitation.
+  SpaceInfoView(AccountPage* owner, const PageDataDoor& data, QWidget* parent = nullptr);
   ~SpaceInfoView() override;
 
   // Asks the model for fresh figures and shows those it has.

@@ -100,7 +100,7 @@ VerifyEmailOutcome VerifyOutcome(bool ok, int code) {
 
 VerifyEmailDialog::VerifyEmailDialog(AccountPage* owner, QWidget* parent)
     : QWidget(parent), owner_(owner) {
-  header_ = new BackHomeHeaderView(this);
+  header_ = new BackHomeHeaderView(owner->context(), this);
   header_->SetTexts(UiText(IDS_ACCOUNT_DIALOG_TITLE).toStdWString(),
                     UiText(IDS_ACCOUNT_VERIFY_EMAIL).toStdWString());
   tip_host_ = new TipBubbleHost(kTipIntervalMs, this);

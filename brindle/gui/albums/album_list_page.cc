@@ -36,7 +36,7 @@ namespace {
 const int kCancelRenameDelayMs = 100;
 
 struct MenuEntry {
-  int command;
+  AlbumMenuCommand command;
   UiTextId text;
 };
 
@@ -47,7 +47,7 @@ const MenuEntry kMenuEntries[] = {
     {ALBUM_MENU_CREATE, IDS_ALBUMS_CREATE},     {ALBUM_MENU_REFUSE, IDS_ALBUMS_REFUSE},
 };
 
-QString AlbumMenuText(int command) {
+QString AlbumMenuText(AlbumMenuCommand command) {
   for (const MenuEntry& entry : kMenuEntries) {
     if (entry.command == command)
       return UiText(entry.text);
@@ -57,7 +57,7 @@ QString AlbumMenuText(int command) {
 
 }  // namespace
 
-std::vector<int> GetAlbumMenuCommands(bool shared, bool on_item) {
+std::vector<AlbumMenuCommand> GetAlbumMenuCommands(bool shared, bool on_item) {
   if (shared) {
     if (!on_item)
       return {};
@@ -101,7 +101,7 @@ bool IsAlbumListed(const AlbumRecord& record, bool shared, bool other_albums,
 // AlbumListPage ----------------------------------------------------------------
 
 AlbumListPage::AlbumListPage(const PageContext& context, bool shared)
-    : GridPage(context, kAlbumListPageStyle.item_width),
+    : GridPageOf(context, kAlbumListPageStyle.item_width),
       shared_(shared),
       cancel_timer_(CreateQtOneShotTimer()) {
   Covers()->AddObserver(this);
@@ -452,7 +452,7 @@ void AlbumListPage::RenameSelectedAlbum() {
   BeginRenameItem(FirstSelectedIndex());
 }
 
-void AlbumListPage::ExecuteCommand(int command) {
+void AlbumListPage::ExecuteCommand(AlbumMenuCommand command) {
   switch (command) {
     case ALBUM_MENU_OPEN:
       OpenSelectedAlbum();
@@ -483,11 +483,11 @@ void AlbumListPage::ExecuteCommand(int command) {
   }
 }
 
-std::vector<int> AlbumListPage::MenuCommands(bool on_item) const {
+std::vector<AlbumMenuCommand> AlbumListPage::MenuCommands(bool on_item) const {
   return GetAlbumMenuCommands(shared_, on_item);
 }
 
-QString AlbumListPage::MenuText(int command) const {
+QString AlbumListPage::MenuText(AlbumMenuCommand command) const {
   return AlbumMenuText(command);
 }
 

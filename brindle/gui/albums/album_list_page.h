@@ -51,7 +51,7 @@ enum AlbumMenuCommand {
 
 // The menu's commands, in order, for a right click on an item or beside
 // the items of the own (`shared` false) or shared page. Empty: no menu.
-std::vector<int> GetAlbumMenuCommands(bool shared, bool on_item);
+std::vector<AlbumMenuCommand> GetAlbumMenuCommands(bool shared, bool on_item);
 
 // Which toolbar buttons are enabled with `selected` albums selected.
 struct AlbumButtonStates {
@@ -80,7 +80,7 @@ AlbumPageNotice GetAlbumPageNotice(bool has_albums, bool synced, bool waiting);
 // The album grid of the own albums page and the shared albums page: covers
 // from the albums model and the thumbnail cache, a toolbar, a context menu,
 // in-place rename on the own page.
-class AlbumListPage : public GridPage,
+class AlbumListPage : public GridPageOf<AlbumMenuCommand>,
                       public AlbumsObserver,
                       public AlbumSyncObserver,
                       public OperationResultModelObserver,
@@ -108,7 +108,7 @@ class AlbumListPage : public GridPage,
   void ExportSelectedAlbum();
   void AddPhotosToHotAlbum();
   void RenameSelectedAlbum();
-  void ExecuteCommand(int command) override;
+  void ExecuteCommand(AlbumMenuCommand command) override;
 
   // Rename.
   void BeginRenameItem(int index);
@@ -187,8 +187,8 @@ class AlbumListPage : public GridPage,
   QWidget* TitleView() const override;
   void LayOutGrid(const QRect& area) override;
   void PageButtonPressed(QAbstractButton* sender) override;
-  std::vector<int> MenuCommands(bool on_item) const override;
-  QString MenuText(int command) const override;
+  std::vector<AlbumMenuCommand> MenuCommands(bool on_item) const override;
+  QString MenuText(AlbumMenuCommand command) const override;
   void OpenSelection() override { OpenSelectedAlbum(); }
   bool CanDeleteByKey() const override { return !shared_; }
   void DeleteSelection() override { DeleteSelectedAlbums(); }

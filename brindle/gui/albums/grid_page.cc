@@ -76,14 +76,10 @@ void GridPage::DropEmptyTip() {
   empty_tip_ = nullptr;
 }
 
-void GridPage::RunContextMenu(const QPoint& screen_point, bool on_item) {
-  const std::vector<int> commands = MenuCommands(on_item);
-  if (commands.empty()) return;
-  QMenu menu(this);
-  for (int command : commands) menu.addAction(MenuText(command))->setData(command);
+bool GridPage::RunMenu(QMenu* menu, const QPoint& screen_point, int* chosen) {
   base::WeakPtr<GridPage> alive = grid_weak_factory_.GetWeakPtr();
-  const int chosen = menu_runner_(&menu, screen_point);
-  if (alive && chosen) ExecuteCommand(chosen);
+  *chosen = menu_runner_(menu, screen_point);
+  return alive && *chosen;
 }
 
 void GridPage::ButtonPressed(QAbstractButton* sender) {

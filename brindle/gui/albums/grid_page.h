@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include <QAction>
+#include <QMenu>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -33,6 +35,8 @@ struct GridHeaderStyle;
 // item), Delete and Return, the arrow keys the grid passes on (the toolbar
 // follows the selection), 返回首页. A page fills in its title, its toolbar's
 // buttons, its menu's commands and what the commands, Delete and Return do.
+// A page derives from GridPageOf<its command enum>, which runs the menu of
+// its commands.
 class GridPage : public QWidget, public ButtonListener, public ListCtrlListener {
   Q_OBJECT
 
@@ -45,8 +49,7 @@ class GridPage : public QWidget, public ButtonListener, public ListCtrlListener 
 
   // Runs the context menu at `screen_point` for a right click on an item
   // (`on_item`) or beside the items, and executes the command chosen.
-  void RunContextMenu(const QPoint& screen_point, bool on_item);
-  virtual void ExecuteCommand(int command) = 0;
+  virtual void RunContextMenu(const QPoint& screen_point, bool on_item) = 0;
 
   ScrollingListCtrl* list() const { return list_; }
   ExtensiveScrollView* scroll_view() const { return scroll_view_; }
@@ -89,10 +92,10 @@ class GridPage : public QWidget, public ButtonListener, public ListCtrlListener 
   virtual void UpdateButtons() = 0;
   virtual void PageButtonPressed(QAbstractButton* sender) = 0;
 
-  // The menu's commands for a right click on an item or beside them (none:
-  // no menu), and their texts.
-  virtual std::vector<int> MenuCommands(bool on_item) const = 0;
-  virtual QString MenuText(int command) const = 0;
+  // Runs `menu` (whose actions carry their commands' numbers as data) at
+  // `screen_point` through the menu runner: false when nothing was chosen
+  // or the page went away meanwhile, else the number chosen in `chosen`.
+  bool RunMenu(QMenu* menu, const QPoint& screen_point, int* chosen);
 
   // Return and a double click open the selection; Delete removes it where
   // the page allows.
@@ -134,6 +137,37 @@ class GridPage : public QWidget, public ButtonListener, public ListCtrlListener 
   base::WeakPtrFactory<GridPage> grid_weak_factory_{this};
 
   DISALLOW_COPY_AND_ASSIGN(GridPage);
+};
+
+// A grid page whose context menu offers the commands of `Command`, the
+// page's command enum: the page lists them and names them, and gets back
+// only a command it offered in that menu.
+template <typename Command>
+class GridPageOf : public GridPage {
+ public:
+  void RunContextMenu(const QPoint& screen_point, bool on_item) override {
+    const std::vector<Command> commands = MenuCommands(on_item);
+    if (commands.empty()) return;
+    QMenu menu(this);
+    for (Command command : commands)
+      menu.addAction(MenuText(command))->setData(static_cast<int>(command));
+    int chosen = 0;
+    if (!RunMenu(&menu, screen_point, &chosen)) return;
+    for (Command command : commands) {
+      if (static_cast<int>(command) != chosen) continue;
+      ExecuteCommand(command);
+      return;
+    }
+  }
+  virtual void ExecuteCommand(Command command) = 0;
+
+ protected:
+  using GridPage::GridPage;
+
+  // The menu's commands for a right click on an item or beside them (none:
+  // no menu), and their texts.
+  virtual std::vector<Command> MenuCommands(bool on_item) const = 0;
+  virtual QString MenuText(Command command) const = 0;
 };
 
 #endif  // BRINDLE_GUI_ALBUMS_GRID_PAGE_H_

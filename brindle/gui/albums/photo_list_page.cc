@@ -30,7 +30,7 @@
 
 namespace {
 
-UiTextId PhotoMenuText(int command) {
+UiTextId PhotoMenuText(PhotoMenuCommand command) {
   switch (command) {
     case PHOTO_MENU_OPEN:
       return IDS_ALBUMS_OPEN;
@@ -71,7 +71,7 @@ void DropButton(BitmapButton** button) {
 
 }  // namespace
 
-std::vector<int> GetPhotoMenuCommands(bool shared, bool on_photo) {
+std::vector<PhotoMenuCommand> GetPhotoMenuCommands(bool shared, bool on_photo) {
   if (shared) {
     if (on_photo)
       return {PHOTO_MENU_OPEN, PHOTO_MENU_DOWNLOAD};
@@ -119,7 +119,7 @@ std::vector<int> GetPlacesAround(int first, int last, int count, int reach) {
 // PhotoListPage ----------------------------------------------------------------
 
 PhotoListPage::PhotoListPage(const PageContext& context)
-    : GridPage(context, kPhotoListPageStyle.item_width) {
+    : GridPageOf(context, kPhotoListPageStyle.item_width) {
   Thumbs()->AddObserver(this);
   Albums()->AddObserver(this);
   Albums()->AddAlbumPhotosObserver(this);
@@ -547,7 +547,7 @@ void PhotoListPage::EditNoteOfHotPhoto() {
   if (photo.IsUnset())
     return;
   const QImage thumbnail = Thumbs()->GetPhotoThumbnail(album_id_, photo, false);
-  context().hub()->ShowDialog(new RemarkDialog(photo, thumbnail));
+  context().hub()->ShowDialog(new RemarkDialog(context(), photo, thumbnail));
 }
 
 void PhotoListPage::RotateHotPhoto() {
@@ -562,7 +562,7 @@ void PhotoListPage::SetHotPhotoAsCover() {
     Albums()->ChangeAlbumCover(album_id_, photo);
 }
 
-void PhotoListPage::ExecuteCommand(int command) {
+void PhotoListPage::ExecuteCommand(PhotoMenuCommand command) {
   switch (command) {
     case PHOTO_MENU_OPEN:
       ShowSelectedPhoto();
@@ -592,11 +592,11 @@ void PhotoListPage::ExecuteCommand(int command) {
   }
 }
 
-std::vector<int> PhotoListPage::MenuCommands(bool on_photo) const {
+std::vector<PhotoMenuCommand> PhotoListPage::MenuCommands(bool on_photo) const {
   return GetPhotoMenuCommands(shared_with_me_, on_photo);
 }
 
-QString PhotoListPage::MenuText(int command) const {
+QString PhotoListPage::MenuText(PhotoMenuCommand command) const {
   return UiText(PhotoMenuText(command));
 }
 

@@ -46,7 +46,7 @@ enum PhotoMenuCommand {
 
 // The menu's commands, in order, for a right click on a photo or beside the
 // photos of an own (`shared` false) or shared album.
-std::vector<int> GetPhotoMenuCommands(bool shared, bool on_photo);
+std::vector<PhotoMenuCommand> GetPhotoMenuCommands(bool shared, bool on_photo);
 
 // The toolbar's download and delete (拒绝该分享) states with `selected`
 // photos selected; `remove_now` is the delete button's state before.
@@ -78,7 +78,7 @@ std::vector<int> GetPlacesAround(int first, int last, int count, int reach);
 // current data), and only the thumbnails on screen (first) and a page around
 // them are asked for, again at every scroll; tiles paint from the thumbnail
 // cache.
-class PhotoListPage : public GridPage,
+class PhotoListPage : public GridPageOf<PhotoMenuCommand>,
                       public ListItemFactory,
                       public AlbumsObserver,
                       public AlbumPhotosObserver,
@@ -113,7 +113,7 @@ class PhotoListPage : public GridPage,
   void EditNoteOfHotPhoto();
   void RotateHotPhoto();
   void SetHotPhotoAsCover();
-  void ExecuteCommand(int command) override;
+  void ExecuteCommand(PhotoMenuCommand command) override;
 
   // For tests and benchmarks.
   const UniqueID& album_id() const { return album_id_; }
@@ -177,8 +177,8 @@ class PhotoListPage : public GridPage,
   QWidget* TitleView() const override;
   void UpdateButtons() override;
   void PageButtonPressed(QAbstractButton* sender) override;
-  std::vector<int> MenuCommands(bool on_photo) const override;
-  QString MenuText(int command) const override;
+  std::vector<PhotoMenuCommand> MenuCommands(bool on_photo) const override;
+  QString MenuText(PhotoMenuCommand command) const override;
   void OpenSelection() override { ShowSelectedPhoto(); }
   bool CanDeleteByKey() const override { return !shared_with_me_; }
   void DeleteSelection() override { DeleteSelectedPhotos(); }

@@ -65,7 +65,7 @@ ContactPage::ContactPage(const PageContext& context)
     : context_(context),
       model_(std::make_shared<ContactListData>(context.data())),
       registration_(std::make_unique<ScopedViewRegistration>(VIEW_ID_CONTACT_PAGE, this)),
-      invite_observer_(Brindle::INVITE_FROM_CONTACTS) {
+      invite_observer_(context.data(), Brindle::INVITE_FROM_CONTACTS) {
   back_ = NewHeaderButton(this, kPageButton, kBackHomeIcon, IDS_PAGE_BACK_HOME, this);
   title_ = NewPlainLabel(this, UiText(IDS_CONTACT_PAGE_TITLE), kPageHeaderTextColor);
   add_bar_ = new AddContactBar(model_, context_.hub(), this);

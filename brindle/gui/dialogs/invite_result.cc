@@ -31,13 +31,13 @@ QUrl GetInviteResultUrl(bool success, int code, const std::string& address,
   return login_page;
 }
 
-QStringList GetInviteAddressHosts() {
+QStringList GetInviteAddressHosts(const std::string& server_path) {
   QStringList hosts;
   const QUrl site = GetServiceWebSite();
   if (!site.host().isEmpty()) hosts << site.host();
   // The root has no scheme of its own; any lets QUrl find the host.
   const QUrl root(
-      QStringLiteral("http://") + QString::fromStdString(DataLayer::Current()->GetServerPath()),
+      QStringLiteral("http://") + QString::fromStdString(server_path),
       QUrl::StrictMode);
   if (root.isValid() && !root.host().isEmpty()) hosts << root.host();
   return hosts;
@@ -47,23 +47,25 @@ QUrl GetWebLoginPageUrl() {
   return GetServiceWebPageUrl(QLatin1String(kLoginPagePath), QLatin1String(kLoginPageQuery));
 }
 
-bool HandleInviteResult(bool success, int code, const std::string& address) {
-  const QUrl url =
-      GetInviteResultUrl(success, code, address, GetInviteAddressHosts(), GetWebLoginPageUrl());
+bool HandleInviteResult(const std::string& server_path, bool success, int code,
+                        const std::string& address) {
+  const QUrl url = GetInviteResultUrl(success, code, address, GetInviteAddressHosts(server_path),
+                                      GetWebLoginPageUrl());
   if (url.isEmpty()) return false;
   return OpenDesktopUrl(url);
 }
 
-InviteResultObserver::InviteResultObserver(Brindle::InviteID id) : id_(id) {
-  DataLayer::Current()->AddInviteObserver(this);
+InviteResultObserver::InviteResultObserver(const PageDataDoor& data, Brindle::InviteID id)
+    : data_(data), id_(id) {
+  data_.layer()->AddInviteObserver(this);
 }
 
-InviteResultObserver::~InviteResultObserver() { DataLayer::Current()->RemoveInviteObserver(this); }
+InviteResultObserver::~InviteResultObserver() { data_.layer()->RemoveInviteObserver(this); }
 
-void InviteResultObserver::RequestInvitation() { DataLayer::Current()->InviteFriendUI(id_); }
+void InviteResultObserver::RequestInvitation() { data_.layer()->InviteFriendUI(id_); }
 
 void InviteResultObserver::OnInviteFriend(bool success, int code, const std::string& text) {
-  HandleInviteResult(success, code, text);
+  HandleInviteResult(data_.layer()->GetServerPath(), success, code, text);
 }
 
 Brindle::InviteID InviteResultObserver::GetInviteID() { return id_; }

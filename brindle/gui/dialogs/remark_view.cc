@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/image_textfield.h"
@@ -21,24 +20,22 @@ namespace {
 const QSize kRemarkSize(393, 225);
 const int kSeparatorY = 185;
 
-PhotosModel* Photos() { return GuiDataManager::GetInstance()->GetPhotosModel(); }
-
 }  // namespace
 
-RemarkView::RemarkView(const UniqueID& photo_id, QWidget* parent)
-    : QWidget(parent), photo_id_(photo_id) {
+RemarkView::RemarkView(const PageContext& context, const UniqueID& photo_id, QWidget* parent)
+    : QWidget(parent), context_(context), photo_id_(photo_id) {
   // Enter reaches the dialog when the field does not have the focus.
   setFocusPolicy(Qt::StrongFocus);
-  Photos()->AddObserver(this);
+  context_.data().photos()->AddObserver(this);
 }
 
-RemarkView::~RemarkView() { Photos()->RemoveObserver(this); }
+RemarkView::~RemarkView() { context_.data().photos()->RemoveObserver(this); }
 
 void RemarkView::CreateContents() {
-  const QImage* background = BrindleThemeProvider::GetInstance()->GetImage(kTextFieldBackground);
+  const QImage* background = context_.theme()->GetImage(kTextFieldBackground);
   text_field_ = new ImageTextfield(background ? *background : QImage(),
                                    ImageTextfield::STYLE_MULTILINE, this);
-  text_field_->SetFieldFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  text_field_->SetFieldFont(context_.theme()->GetDefaultFont());
   text_field_->SetTextColor(kRemarkTextColor);
   text_field_->SetPlaceholderText(UiText(IDS_REMARK_PLACEHOLDER));
   connect(text_field_->text_edit(), &QPlainTextEdit::textChanged, this, [this] {
@@ -66,14 +63,14 @@ void RemarkView::SetNoteText(const QString& text) {
 
 std::wstring RemarkView::CurrentNote() const {
   std::wstring note;
-  if (!Photos()->GetPhotoComment(photo_id_, &note)) note.clear();
+  if (!context_.data().photos()->GetPhotoComment(photo_id_, &note)) note.clear();
   return note;
 }
 
 bool RemarkView::SendNote() {
   const std::wstring text = text_field_->text().toStdWString();
   if (text == CurrentNote()) return false;
-  Photos()->SetPhotoComment(photo_id_, text);
+  context_.data().photos()->SetPhotoComment(photo_id_, text);
   return true;
 }
 
@@ -124,8 +121,9 @@ void RemarkView::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-RemarkDialog::RemarkDialog(const UniqueID& photo_id, const QImage& thumbnail, QWidget* parent)
-    : RemarkView(photo_id, parent) {
+RemarkDialog::RemarkDialog(const PageContext& context, const UniqueID& photo_id,
+                           const QImage& thumbnail, QWidget* parent)
+    : RemarkView(context, photo_id, parent) {
   CreateContents();
   picture()->SetImage(thumbnail);
   resize(kRemarkSize);

@@ -9,6 +9,7 @@
 #include "brindle/data/photos.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/dialogs/constrained_view.h"
+#include "brindle/gui/frame/page_context.h"
 #include "core/unique_id.h"
 
 class BitmapButton;
@@ -51,7 +52,9 @@ class RemarkView : public QWidget,
   void OnPhotoAdded(const PhotoRecord& record) override;
 
  protected:
-  explicit RemarkView(const UniqueID& photo_id, QWidget* parent = nullptr);
+  // |context|: the photos model the note is read from and saved to, and the
+  // theme.
+  RemarkView(const PageContext& context, const UniqueID& photo_id, QWidget* parent = nullptr);
 
   // Builds the controls, in order: field, picture, OK, Cancel, close.
   void CreateContents();
@@ -72,6 +75,7 @@ class RemarkView : public QWidget,
  private:
   void SetNoteText(const QString& text);
 
+  const PageContext context_;
   UniqueID photo_id_;
   ConstrainedView* host_ = nullptr;
   ImageTextfield* text_field_ = nullptr;
@@ -92,7 +96,8 @@ class RemarkDialog : public RemarkView {
 
  public:
   // |thumbnail|: the photo's cached thumbnail, or an empty bitmap.
-  RemarkDialog(const UniqueID& photo_id, const QImage& thumbnail, QWidget* parent = nullptr);
+  RemarkDialog(const PageContext& context, const UniqueID& photo_id, const QImage& thumbnail,
+               QWidget* parent = nullptr);
   ~RemarkDialog() override;
 
   void Save() override;

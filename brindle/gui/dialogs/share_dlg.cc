@@ -199,8 +199,8 @@ class SharedUserRow : public QWidget {
 
 class ContactPickerHeader : public QWidget, public LinkListener {
  public:
-  ContactPickerHeader()
-      : invitation_(Brindle::INVITE_FROM_SHARE_DIALOG) {
+  explicit ContactPickerHeader(const PageDataDoor& data)
+      : invitation_(data, Brindle::INVITE_FROM_SHARE_DIALOG) {
     setMinimumHeight(kHeaderHeight);
     AddCaption(this, UiText(IDS_SHARE_CHOOSE_CONTACTS));
     invite_ = new Link(UiText(IDS_SHARE_INVITE), this);
@@ -632,7 +632,7 @@ void ContactPickerView::Rebuild() {
   contents_ = rows;
   boxes_.clear();
   scroll_->SetContents(rows);
-  header_ = new ContactPickerHeader();
+  header_ = new ContactPickerHeader(dialog_->context().data());
   rows->AddRow(header_);
   no_contacts_ = model_->contact_count() == 0;
   if (no_contacts_) {

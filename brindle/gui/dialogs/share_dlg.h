@@ -108,6 +108,7 @@ class ShareDlg : public QWidget, public ConstrainedDialogContents, public Button
   void OnShareListLoaded();
   void OnContactsLoaded();
 
+  const PageContext& context() const { return context_; }
   ShareDlgModel* model() const { return model_.get(); }
   SharedUserListView* shared_list() const { return shared_list_; }
   ContactPickerView* picker() const { return picker_; }

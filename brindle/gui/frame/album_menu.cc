@@ -8,7 +8,6 @@
 #include <QPainter>
 
 #include "brindle/data/albums.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
@@ -23,17 +22,6 @@
 
 namespace {
 
-AlbumsModel* Albums() {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
-  return manager ? manager->GetAlbumsModel() : nullptr;
-}
-
-void SendAlbumCommand(const char* page_id, const char* command, const UniqueID& album) {
-  NavigationParams params(command);
-  params.SetUniqueID(kAlbumParamKey, album);
-  PageNavigator::GetInstance()->SendCommand(page_id, &params);
-}
-
 void SetTextColor(QWidget* widget, QRgb color) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
@@ -43,8 +31,14 @@ void SetTextColor(QWidget* widget, QRgb color) {
 
 }  // namespace
 
-AlbumMenu::AlbumMenu(Set set, const UniqueID& album, int64 user_id)
-    : set_(set), album_(album), user_id_(user_id) {}
+AlbumMenu::AlbumMenu(const PageContext& context, Set set, const UniqueID& album, int64 user_id)
+    : context_(context), set_(set), album_(album), user_id_(user_id) {}
+
+void AlbumMenu::SendAlbumCommand(const char* page_id, const char* command) const {
+  NavigationParams params(command);
+  params.SetUniqueID(kAlbumParamKey, album_);
+  context_.navigator()->SendCommand(page_id, &params);
+}
 
 void AlbumMenu::Populate(QMenu* menu) {
   const struct {
@@ -56,7 +50,7 @@ void AlbumMenu::Populate(QMenu* menu) {
     friend_items[] = {{kAddContact, IDS_ALBUM_MENU_ADD_CONTACT}},
     friend_album[] = {{kAddContact, IDS_ALBUM_MENU_ADD_CONTACT},
                       {kRefuseShare, IDS_ALBUM_MENU_REFUSE_SHARE}};
-  const bool offer_contact = MainUIHub::GetInstance()->CanAddContact(ContactUser());
+  const bool offer_contact = context_.hub()->CanAddContact(ContactUser());
   auto add = [&](const auto& items) {
     for (const auto& item : items) {
       if (item.command == kAddContact && !offer_contact) continue;
@@ -82,21 +76,23 @@ void AlbumMenu::ExecuteCommand(Command command) {
   const bool album_set = album_.IsValid();
   switch (command) {
     case kAddPhotos:
-      if (album_set) SendAlbumCommand(kMyAlbumsPageId, "add_photo", album_);
+      if (album_set) SendAlbumCommand(kMyAlbumsPageId, "add_photo");
       break;
     case kAddContact: {
       const int64 user = ContactUser();
-      if (user) MainUIHub::GetInstance()->AddContactToPage(user);
+      if (user) context_.hub()->AddContactToPage(user);
       break;
     }
     case kRefuseShare:
-      if (album_set) SendAlbumCommand(kShareAlbumsPageId, "refuse_share", album_);
+      if (album_set) SendAlbumCommand(kShareAlbumsPageId, "refuse_share");
       break;
     case kRename:
-      if (album_set) MainUIHub::GetInstance()->ShowDialog(new RenameAlbumView(album_));
+      if (album_set)
+        context_.hub()->ShowDialog(
+            new RenameAlbumView(context_.data().albums(), context_.theme(), album_));
       break;
     case kDelete:
-      if (album_set) SendAlbumCommand(kMyAlbumsPageId, "delete", album_);
+      if (album_set) SendAlbumCommand(kMyAlbumsPageId, "delete");
       break;
   }
 }
@@ -104,7 +100,7 @@ void AlbumMenu::ExecuteCommand(Command command) {
 int64 AlbumMenu::ContactUser() const {
   if (user_id_) return user_id_;
   if (!album_.IsValid()) return 0;
-  AlbumsModel* albums = Albums();
+  AlbumsModel* albums = context_.data().albums();
   const AlbumRecord* record = albums ? albums->FindAlbum(album_) : nullptr;
   return record ? record->ownerId : 0;
 }
@@ -113,8 +109,11 @@ bool ShouldRenameAlbum(const UniqueID& album, const QString& old_name, const QSt
   return album.IsValid() && !text.isEmpty() && text != old_name;
 }
 
-RenameAlbumView::RenameAlbumView(const UniqueID& album, QWidget* parent)
+RenameAlbumView::RenameAlbumView(AlbumsModel* albums, BrindleThemeProvider* theme,
+                                 const UniqueID& album, QWidget* parent)
     : QWidget(parent),
+      albums_(albums),
+      theme_(theme),
       album_(album),
       label_(new QLabel(UiText(IDS_RENAME_ALBUM_LABEL), this)),
       field_(new QLineEdit(this)),
@@ -124,8 +123,7 @@ RenameAlbumView::RenameAlbumView(const UniqueID& album, QWidget* parent)
   label_->setTextFormat(Qt::PlainText);
   SetTextColor(label_, kRenameAlbumTextColor);
   SetTextColor(field_, kRenameAlbumTextColor);
-  AlbumsModel* albums = Albums();
-  const AlbumRecord* record = album_.IsValid() && albums ? albums->FindAlbum(album_) : nullptr;
+  const AlbumRecord* record = album_.IsValid() && albums_ ? albums_->FindAlbum(album_) : nullptr;
   if (record) {
     old_name_ = QString::fromStdWString(record->name);
     field_->setText(old_name_);
@@ -160,7 +158,7 @@ void RenameAlbumView::ButtonPressed(QAbstractButton* sender) {
 void RenameAlbumView::RenameAndClose() {
   const QString text = field_->text();
   if (ShouldRenameAlbum(album_, old_name_, text)) {
-    if (AlbumsModel* albums = Albums()) albums->RenameAlbum(album_, text.toStdWString());
+    if (albums_) albums_->RenameAlbum(album_, text.toStdWString());
   }
   Close();
 }
@@ -172,7 +170,7 @@ void RenameAlbumView::Close() {
 void RenameAlbumView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   PaintNinePart(&painter, kDialogBackground, rect());
-  painter.setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
+  if (theme_) painter.setFont(theme_->GetDefaultBoldFont());
   painter.setPen(QColor::fromRgba(kRenameAlbumTitleColor));
   PaintText(&painter, kRenameAlbumStyle.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    UiText(IDS_RENAME_ALBUM_TITLE));

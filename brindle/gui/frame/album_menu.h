@@ -8,9 +8,12 @@
 #include "base/basictypes.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/dialogs/constrained_view.h"
+#include "brindle/gui/frame/page_context.h"
 #include "core/unique_id.h"
 
+class AlbumsModel;
 class BitmapButton;
+class BrindleThemeProvider;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -28,7 +31,8 @@ class AlbumMenu {
   };
   enum Set { OWN_ALBUM, FRIEND, FRIEND_ALBUM };
 
-  AlbumMenu(Set set, const UniqueID& album, int64 user_id);
+  // |context|: the albums, the hub and the pages the commands go to.
+  AlbumMenu(const PageContext& context, Set set, const UniqueID& album, int64 user_id);
 
   Set set() const { return set_; }
   const UniqueID& album() const { return album_; }
@@ -45,7 +49,9 @@ class AlbumMenu {
   // The user "添加该联系人" adds: the menu's user, else the album's owner;
   // 0 for none.
   int64 ContactUser() const;
+  void SendAlbumCommand(const char* page_id, const char* command) const;
 
+  PageContext context_;
   Set set_;
   UniqueID album_;
   int64 user_id_;
@@ -59,7 +65,10 @@ bool ShouldRenameAlbum(const UniqueID& album, const QString& old_name, const QSt
 // field; OK or Return renames, Cancel and close only close. UI thread.
 class RenameAlbumView : public QWidget, public ButtonListener, public ConstrainedDialogContents {
  public:
-  explicit RenameAlbumView(const UniqueID& album, QWidget* parent = nullptr);
+  // |albums|: where the name is read and the rename goes (not owned; may be
+  // null: nothing to rename); |theme|: the title's font.
+  RenameAlbumView(AlbumsModel* albums, BrindleThemeProvider* theme, const UniqueID& album,
+                  QWidget* parent = nullptr);
   ~RenameAlbumView() override;
 
   QSize sizeHint() const override { return QSize(310, 145); }
@@ -82,6 +91,8 @@ class RenameAlbumView : public QWidget, public ButtonListener, public Constraine
   void RenameAndClose();
   void Close();
 
+  AlbumsModel* const albums_;
+  BrindleThemeProvider* const theme_;
   UniqueID album_;
   QString old_name_;
   QLabel* label_;

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPalette>
 
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/left_scroll_view.h"
 #include "brindle/gui/frame/main_panes.h"
@@ -19,11 +18,6 @@
 #include "brindle/gui/view_ids.h"
 
 namespace {
-
-UserProfileModel* ProfileModel() {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
-  return manager ? manager->GetUserProfileModel() : nullptr;
-}
 
 bool IsMaximizedOrFullScreen(const QWidget* widget) {
   return widget->window()->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
@@ -41,13 +35,14 @@ void WindowBorderView::paintEvent(QPaintEvent* event) {
   PaintNinePart(&painter, kWindowBorder, rect(), false);
 }
 
-BrindleClientView::BrindleClientView(bool relogin, QWidget* parent)
+BrindleClientView::BrindleClientView(const PageContext& context, bool relogin, QWidget* parent)
     : QWidget(parent),
+      context_(context),
       relogin_(relogin),
       title_(MainWindowTitle(QString())),
       dialogs_(new ConstrainedDialogStack(this)),
       registration_(VIEW_ID_CLIENT_VIEW, this) {
-  if (UserProfileModel* profile = ProfileModel()) profile->AddObserver(this);
+  if (UserProfileModel* profile = context_.data().user_profile()) profile->AddObserver(this);
   QWidget* login = CreateLoginViewPane(relogin_, [this] { OnLoginDone(); });
   if (login) {
     login->setParent(this);
@@ -58,7 +53,7 @@ BrindleClientView::BrindleClientView(bool relogin, QWidget* parent)
 }
 
 BrindleClientView::~BrindleClientView() {
-  if (UserProfileModel* profile = ProfileModel()) profile->RemoveObserver(this);
+  if (UserProfileModel* profile = context_.data().user_profile()) profile->RemoveObserver(this);
   if (message_bar_) message_bar_->removeEventFilter(this);
   // The panes (and their registrations) go before this view's registration,
   // while the observers still see this view registered.
@@ -95,11 +90,11 @@ void BrindleClientView::CreateMainChildren() {
     overlay->setAutoFillBackground(true);
     photo_overlay_ = overlay;
   }
-  left_panel_ = new LeftScrollView(this);
+  left_panel_ = new LeftScrollView(context_, this);
   left_panel_->setVisible(true);
-  page_container_ = new PageContainerView(this);
+  page_container_ = new PageContainerView(context_.navigator(), this);
   page_container_->setVisible(true);
-  message_bar_ = new MessageView(this);
+  message_bar_ = new MessageView(context_, this);
   message_bar_->installEventFilter(this);
   border_ = new WindowBorderView(this);
   border_->setVisible(true);

@@ -9,6 +9,7 @@
 
 #include "base/basictypes.h"
 #include "brindle/data/user_profile_model.h"
+#include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/view_registry.h"
 
 class ConstrainedDialogStack;
@@ -34,8 +35,10 @@ class WindowBorderView : public QWidget {
 // keeps the title ("岚匣相册", then the user's name + "的云相册"). UI thread.
 class BrindleClientView : public QWidget, public UserProfileObserver {
  public:
-  // |relogin| goes to the login view (no automatic log-in).
-  explicit BrindleClientView(bool relogin, QWidget* parent = nullptr);
+  // |relogin| goes to the login view (no automatic log-in); |context|: the
+  // profile the title follows, and what the left panel and the message bar
+  // are made with.
+  BrindleClientView(const PageContext& context, bool relogin, QWidget* parent = nullptr);
   ~BrindleClientView() override;
 
   // The login view's report: hides it, builds the panes and lays out. Only
@@ -77,6 +80,7 @@ class BrindleClientView : public QWidget, public UserProfileObserver {
   void CreateMainChildren();
   void SetTitle(const QString& title);
 
+  const PageContext context_;
   const bool relogin_;
   bool logged_in_ = false;
   QString title_;

@@ -8,7 +8,6 @@
 #include <QPainter>
 
 #include "brindle/data/albums.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
@@ -22,23 +21,13 @@
 
 namespace {
 
-DataProxy* Proxy() {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
-  return manager ? manager->GetDataProxy() : nullptr;
-}
-
-AlbumsModel* Albums() {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
-  return manager ? manager->GetAlbumsModel() : nullptr;
-}
-
 // The notice's indent under the album lists' titles, and the space above
 // and below its line.
 const int kSyncNoticeIndent = 30;
 const int kSyncNoticePadding = 4;
 
-const QImage* ImageOf(const ThemeImage& image) {
-  const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
+const QImage* ImageOf(BrindleThemeProvider* theme, const ThemeImage& image) {
+  const QImage* bitmap = theme ? theme->GetImage(image) : nullptr;
   return bitmap && !bitmap->isNull() ? bitmap : nullptr;
 }
 
@@ -46,9 +35,9 @@ const QImage* ImageOf(const ThemeImage& image) {
 
 // --- LeftView ---------------------------------------------------------------------
 
-LeftView::LeftView(LeftScrollView* scroll_view) {
+LeftView::LeftView(const PageContext& context, LeftScrollView* scroll_view) : context_(context) {
   scroll_view->SetContents(this);
-  PageNavigator::GetInstance()->AddObserver(this);
+  context_.navigator()->AddObserver(this);
 
   AddEntry(new LeftViewItem(this, kLeftPanelHomeIcon, UiText(IDS_LEFT_PANEL_HOME), kHomePageId),
            kHomePageId);
@@ -70,8 +59,8 @@ LeftView::LeftView(LeftScrollView* scroll_view) {
                {ALBUM_LIST_OTHER, IDS_LEFT_PANEL_OTHER_ALBUMS, kShareAlbumsPageId},
                {ALBUM_LIST_FRIENDS, IDS_LEFT_PANEL_FRIEND_ALBUMS, kShareAlbumsPageId}};
   for (const auto& list : lists) {
-    LeftViewAlbumItem* item =
-        new LeftViewAlbumItem(this, list.kind, UiText(list.title), list.page_id, album_header_);
+    LeftViewAlbumItem* item = new LeftViewAlbumItem(context_, this, list.kind, UiText(list.title),
+                                                    list.page_id, album_header_);
     album_lists_[list.kind] = item;
     item->setObjectName(QStringLiteral("left.albums.%1").arg(list.kind));
     AddEntry(item, list.page_id);
@@ -86,15 +75,18 @@ LeftView::LeftView(LeftScrollView* scroll_view) {
   AddEntry(sync_notice_, std::string());
   AddEntry(new LeftViewSeparator(), std::string());
 
-  if (DataProxy* proxy = Proxy()) proxy->observers().AddObserver(this);
-  if (AlbumsModel* albums = Albums()) albums->AddSyncObserver(this);
+  if (DataProxy* proxy = context_.data().proxy()) proxy->observers().AddObserver(this);
+  if (AlbumsModel* albums = context_.data().albums()) albums->AddSyncObserver(this);
   OnAlbumSyncChanged();
 }
 
 LeftView::~LeftView() {
-  if (AlbumsModel* albums = Albums()) albums->RemoveSyncObserver(this);
-  if (DataProxy* proxy = Proxy()) proxy->observers().RemoveObserver(this);
-  if (PageNavigator* navigator = PageNavigator::GetIfExists()) navigator->RemoveObserver(this);
+  if (AlbumsModel* albums = context_.data().albums()) albums->RemoveSyncObserver(this);
+  if (DataProxy* proxy = context_.data().proxy()) proxy->observers().RemoveObserver(this);
+  // A panel that outlives the navigator (a window still open when the
+  // exit-time manager ends) has no one left to leave.
+  PageNavigator* navigator = PageNavigator::GetIfExists();
+  if (navigator && navigator == context_.navigator()) navigator->RemoveObserver(this);
 }
 
 void LeftView::AddEntry(QWidget* entry, const std::string& page_id) {
@@ -111,7 +103,7 @@ void LeftView::SelectItem(LeftViewItem* item) {
   if (item == current_) return;
   if (current_) current_->SetSelected(false);
   current_ = item;
-  PageNavigator::GetInstance()->NavigateTo(item->page_id());
+  context_.navigator()->NavigateTo(item->page_id());
 }
 
 void LeftView::OnNavigate(const std::string& page_id, const NavigationParams* params) {
@@ -133,7 +125,7 @@ void LeftView::OnUploadCount(int count) { task_item_->SetUploadCount(count); }
 void LeftView::OnDownloadCount(int count) { task_item_->SetExportCount(count); }
 
 void LeftView::OnAlbumSyncChanged() {
-  AlbumsModel* albums = Albums();
+  AlbumsModel* albums = context_.data().albums();
   const bool waiting = albums && albums->sync_waiting();
   const bool synced = !albums || albums->albums_synced();
   const bool show = waiting || !synced;
@@ -182,14 +174,15 @@ bool LeftView::event(QEvent* event) {
 
 // --- LeftScrollView -----------------------------------------------------------------
 
-LeftScrollView::LeftScrollView(QWidget* parent)
+LeftScrollView::LeftScrollView(const PageContext& context, QWidget* parent)
     : ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false), nullptr,
                           parent),
+      context_(context),
       left_view_(nullptr),
       registration_(VIEW_ID_LEFT_PANEL, this) {
   vertical_scroll_bar()->SetSkin(kPanelScrollSkin);
   SetScrollBarsAllowed(false, true);
-  left_view_ = new LeftView(this);
+  left_view_ = new LeftView(context_, this);
 }
 
 LeftScrollView::~LeftScrollView() {}
@@ -203,13 +196,13 @@ void LeftScrollView::OpenAdjacentAlbum(const UniqueID& album, bool previous) {
     UniqueID found;
     UniqueID photo;
     if (!list || !list->FindAdjacentAlbum(&from, previous, &found, &photo)) continue;
-    if (ShellCommands* commands = MainUIHub::commands()) commands->ShowPhoto(found, photo);
+    if (ShellCommands* commands = context_.commands()) commands->ShowPhoto(found, photo);
     return;
   }
 }
 
 void LeftScrollView::paintEvent(QPaintEvent* event) {
-  const QImage* image = ImageOf(kLeftPanelBackground);
+  const QImage* image = ImageOf(context_.theme(), kLeftPanelBackground);
   if (!image) return;
   QPainter painter(this);
   TileThemeImage(&painter, rect(), *image);

@@ -11,6 +11,7 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/left_view_album_item.h"
 #include "brindle/gui/frame/left_view_item.h"
+#include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/view_registry.h"
 #include "core/unique_id.h"
@@ -28,7 +29,7 @@ class LeftView : public ScrollContentsView,
                  public DataProxyObserver,
                  public AlbumSyncObserver {
  public:
-  explicit LeftView(LeftScrollView* scroll_view);
+  LeftView(const PageContext& context, LeftScrollView* scroll_view);
   ~LeftView() override;
 
   // LeftViewItemListener.
@@ -61,6 +62,7 @@ class LeftView : public ScrollContentsView,
   // The width the entries take: the viewport's.
   int EntryWidth() const;
 
+  const PageContext context_;
   std::vector<QWidget*> entries_;
   std::multimap<std::string, LeftViewItem*> page_map_;
   LeftViewItem* current_ = nullptr;
@@ -76,7 +78,9 @@ class LeftView : public ScrollContentsView,
 // navigation entries on a tiled background.
 class LeftScrollView : public ExtensiveScrollView {
  public:
-  explicit LeftScrollView(QWidget* parent = nullptr);
+  // |context|: the navigator the entries follow and open, the albums and
+  // transfers they show, and the shell's commands.
+  explicit LeftScrollView(const PageContext& context, QWidget* parent = nullptr);
   ~LeftScrollView() override;
 
   LeftView* left_view() const { return left_view_; }
@@ -91,6 +95,7 @@ class LeftScrollView : public ExtensiveScrollView {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  const PageContext context_;
   LeftView* left_view_;
   ScopedViewRegistration registration_;
 

@@ -11,7 +11,6 @@
 
 #include "brindle/data/data_layer.h"
 #include "brindle/data/data_proxy.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/controls/tree/skinned_tree_view.h"
 #include "brindle/gui/controls/tree/tree_view.h"
@@ -34,8 +33,8 @@ const char kFriendAlbumsCommand[] = "friends";
 const char kOwnerCommand[] = "owner";
 const char kDisplayCommand[] = "display";
 
-QImage ThemeBitmap(const ThemeImage& image) {
-  const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
+QImage ThemeBitmap(BrindleThemeProvider* theme, const ThemeImage& image) {
+  const QImage* bitmap = theme ? theme->GetImage(image) : nullptr;
   return bitmap ? *bitmap : QImage();
 }
 
@@ -85,10 +84,11 @@ class LeftViewAlbumItem::FacePhotoReceiver : public FacePhotoCallback {
   LeftViewAlbumItem* list_;
 };
 
-LeftViewAlbumItem::LeftViewAlbumItem(LeftViewItemListener* listener, int kind,
-                                     const QString& title, const std::string& page_id,
+LeftViewAlbumItem::LeftViewAlbumItem(const PageContext& context, LeftViewItemListener* listener,
+                                     int kind, const QString& title, const std::string& page_id,
                                      AlbumSectionHeader* header, QWidget* parent)
     : LeftViewItem(listener, kNoThemeImage, title, page_id, parent),
+      context_(context),
       kind_(kind),
       header_(header),
       factory_(new SkinnedTreeViewFactory()),
@@ -97,18 +97,19 @@ LeftViewAlbumItem::LeftViewAlbumItem(LeftViewItemListener* listener, int kind,
   SetArrowImages(kAlbumListCollapsedArrow, kAlbumListExpandedArrow);
   if (AlbumsModel* model = albums()) model->AddObserver(this);
 
-  factory_->SetSelectedRowImage(ThemeBitmap(kSkinnedTreeSelectedRow));
-  factory_->SetHotRowImage(ThemeBitmap(kSkinnedTreeHotRow));
-  factory_->SetExpandedImage(ThemeBitmap(kSkinnedTreeExpanded));
-  factory_->SetCollapsedImage(ThemeBitmap(kSkinnedTreeCollapsed));
-  factory_->SetSelectedExpandedImage(ThemeBitmap(kSkinnedTreeExpandedSelected));
-  factory_->SetSelectedCollapsedImage(ThemeBitmap(kSkinnedTreeCollapsedSelected));
-  factory_->SetTrailingImage(ThemeBitmap(kSkinnedTreeTrailingMark));
+  BrindleThemeProvider* theme = context_.theme();
+  factory_->SetSelectedRowImage(ThemeBitmap(theme, kSkinnedTreeSelectedRow));
+  factory_->SetHotRowImage(ThemeBitmap(theme, kSkinnedTreeHotRow));
+  factory_->SetExpandedImage(ThemeBitmap(theme, kSkinnedTreeExpanded));
+  factory_->SetCollapsedImage(ThemeBitmap(theme, kSkinnedTreeCollapsed));
+  factory_->SetSelectedExpandedImage(ThemeBitmap(theme, kSkinnedTreeExpandedSelected));
+  factory_->SetSelectedCollapsedImage(ThemeBitmap(theme, kSkinnedTreeCollapsedSelected));
+  factory_->SetTrailingImage(ThemeBitmap(theme, kSkinnedTreeTrailingMark));
   factory_->SetIndent(0);
   for (const ThemeImage* image : {&kAlbumTreeAlbumIcon, &kAlbumTreeOwnAlbumIcon,
                                   &kAlbumTreeOtherAlbumIcon, &kAlbumTreeFriendIcon,
                                   &kAlbumTreeSharedAlbumIcon})
-    factory_->SetImage(image->id, ThemeBitmap(*image));
+    factory_->SetImage(image->id, ThemeBitmap(theme, *image));
   tree_ = new TreeScrollView(this);
   tree_->SetFactory(factory_);
   Refill();
@@ -121,13 +122,10 @@ LeftViewAlbumItem::~LeftViewAlbumItem() {
   if (face_receiver_) face_receiver_->Detach();
 }
 
-AlbumsModel* LeftViewAlbumItem::albums() const {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
-  return manager ? manager->GetAlbumsModel() : nullptr;
-}
+AlbumsModel* LeftViewAlbumItem::albums() const { return context_.data().albums(); }
 
 void LeftViewAlbumItem::Activate() {
-  PageNavigator* navigator = PageNavigator::GetInstance();
+  PageNavigator* navigator = context_.navigator();
   switch (kind_) {
     case ALBUM_LIST_MINE:
       navigator->NavigateTo(kMyAlbumsPageId);
@@ -181,7 +179,8 @@ TreeViewItem* LeftViewAlbumItem::FindOrAddFriendRow(int64 user_id, const std::ws
   friends_[user_id] = FriendRow{row, name};
   friend_of_row_[row] = user_id;
   if (!face_receiver_) face_receiver_ = new FacePhotoReceiver(this);
-  if (DataLayer* layer = DataLayer::Current()) layer->DownloadFacePhoto(user_id, face_receiver_.get());
+  if (DataLayer* layer = context_.data().layer())
+    layer->DownloadFacePhoto(user_id, face_receiver_.get());
   return row;
 }
 
@@ -273,13 +272,13 @@ void LeftViewAlbumItem::ShowFriendPage(TreeViewItem* friend_row) {
   if (owner == friend_of_row_.end()) return;
   NavigationParams params(kOwnerCommand);
   params.SetString(kOwnerParamKey, friends_[owner->second].name);
-  PageNavigator::GetInstance()->NavigateWithParamsObject(kShareAlbumsPageId, &params);
+  context_.navigator()->NavigateWithParamsObject(kShareAlbumsPageId, &params);
 }
 
 void LeftViewAlbumItem::ShowAlbumPage(const UniqueID& album) {
   NavigationParams params(kDisplayCommand);
   params.SetUniqueID(kAlbumParamKey, album);
-  PageNavigator::GetInstance()->NavigateWithParamsObject(kPhotosPageId, &params);
+  context_.navigator()->NavigateWithParamsObject(kPhotosPageId, &params);
 }
 
 void LeftViewAlbumItem::UpdateVisibility() {
@@ -396,13 +395,14 @@ std::unique_ptr<AlbumMenu> LeftViewAlbumItem::MakeAlbumMenu(TreeViewItem* row) c
   if (kind_ == ALBUM_LIST_OTHER) return nullptr;
   auto album = row ? row_albums_.find(row) : row_albums_.end();
   const UniqueID id = album != row_albums_.end() ? album->second : UniqueID();
-  if (kind_ == ALBUM_LIST_MINE) return std::make_unique<AlbumMenu>(AlbumMenu::OWN_ALBUM, id, 0);
+  if (kind_ == ALBUM_LIST_MINE)
+    return std::make_unique<AlbumMenu>(context_, AlbumMenu::OWN_ALBUM, id, 0);
   if (!row) return nullptr;
   auto owner = friend_of_row_.find(row);
   if (owner != friend_of_row_.end())
-    return std::make_unique<AlbumMenu>(AlbumMenu::FRIEND, UniqueID(), owner->second);
+    return std::make_unique<AlbumMenu>(context_, AlbumMenu::FRIEND, UniqueID(), owner->second);
   if (album == row_albums_.end()) return nullptr;
-  return std::make_unique<AlbumMenu>(AlbumMenu::FRIEND_ALBUM, id, 0);
+  return std::make_unique<AlbumMenu>(context_, AlbumMenu::FRIEND_ALBUM, id, 0);
 }
 
 void LeftViewAlbumItem::OnContextMenu(TreeViewItem* item, const QPoint& location) {
@@ -441,14 +441,13 @@ int LeftViewAlbumItem::OnPerformDrop(TreeViewItem* item, QDropEvent* event) {
   scoped_refptr<Protobuf::IdList> photos(new Protobuf::IdList);
   if (!PlanAlbumPhotoDrop(bytes.toStdString(), target, albums(), &source, photos.get()))
     return Qt::IgnoreAction;
-  GuiDataManager* manager = GuiDataManager::GetInstance();
-  if (DataProxy* proxy = manager ? manager->GetDataProxy() : nullptr)
+  if (DataProxy* proxy = context_.data().proxy())
     proxy->MovePhotos(source, target, photos);
   return Qt::MoveAction;
 }
 
 void LeftViewAlbumItem::PaintBackground(QPainter* canvas, const QRect& rect) {
-  const QImage* image = BrindleThemeProvider::GetInstance()->GetImage(
+  const QImage* image = context_.theme()->GetImage(
       hovered() ? kAlbumListHeaderHot : kAlbumListHeader);
   if (image && !image->isNull()) TileThemeImage(canvas, rect, *image);
 }

@@ -10,6 +10,7 @@
 #include "brindle/data/albums.h"
 #include "brindle/gui/controls/tree/tree_view_delegate.h"
 #include "brindle/gui/frame/left_view_item.h"
+#include "brindle/gui/frame/page_context.h"
 #include "core/ConfigOperation.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
@@ -44,9 +45,11 @@ bool PlanAlbumPhotoDrop(const std::string& data, const UniqueID& target, AlbumsM
 // through id -> row maps; the rows carry no data of their own. UI thread.
 class LeftViewAlbumItem : public LeftViewItem, public AlbumsObserver, public TreeViewDelegate {
  public:
-  LeftViewAlbumItem(LeftViewItemListener* listener, int kind, const QString& title,
-                    const std::string& page_id, AlbumSectionHeader* header,
-                    QWidget* parent = nullptr);
+  // |context|: the albums model, the face photos, the navigator and the
+  // commands of the album menu.
+  LeftViewAlbumItem(const PageContext& context, LeftViewItemListener* listener, int kind,
+                    const QString& title, const std::string& page_id,
+                    AlbumSectionHeader* header, QWidget* parent = nullptr);
   ~LeftViewAlbumItem() override;
 
   int kind() const { return kind_; }
@@ -126,6 +129,7 @@ class LeftViewAlbumItem : public LeftViewItem, public AlbumsObserver, public Tre
   void ShowFriendPage(TreeViewItem* friend_row);
   void ShowAlbumPage(const UniqueID& album);
 
+  const PageContext context_;
   const int kind_;
   AlbumSectionHeader* header_;
   // Owned by the tree.

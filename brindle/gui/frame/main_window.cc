@@ -29,8 +29,11 @@ bool HasLocalFiles(const QMimeData* data) {
 
 }  // namespace
 
-MainWindow::MainWindow(bool relogin)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), client_view_(nullptr), quit_([] {
+MainWindow::MainWindow(const PageContext& context, bool relogin)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      context_(context),
+      client_view_(nullptr),
+      quit_([] {
         if (ShellCommands* commands = MainUIHub::commands())
           commands->QuitUiLoop();
         else
@@ -40,12 +43,12 @@ MainWindow::MainWindow(bool relogin)
   setAttribute(Qt::WA_QuitOnClose, false);
   setAcceptDrops(true);
   setMinimumSize(kMainWindowMinWidth, kMainWindowMinHeight);
-  const QIcon icon = BrindleThemeProvider::GetInstance()->GetIcon(kWindowIcon);
+  const QIcon icon = context_.theme()->GetIcon(kWindowIcon);
   if (!icon.isNull()) setWindowIcon(icon);
   QScreen* screen = QGuiApplication::primaryScreen();
   setGeometry(InitialMainWindowBounds(
       screen ? screen->geometry().size() : QSize(kMainWindowMinWidth, kMainWindowMinHeight)));
-  client_view_ = new BrindleClientView(relogin, this);
+  client_view_ = new BrindleClientView(context_, relogin, this);
   client_view_->setGeometry(rect());
   setWindowTitle(client_view_->title());
   // The borders are the window's: its native window's mouse events are seen
@@ -74,7 +77,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  if (!MainUIHub::GetInstance()->IsPhotoDetailHidden()) {
+  if (!context_.hub()->IsPhotoDetailHidden()) {
     event->ignore();
     return;
   }

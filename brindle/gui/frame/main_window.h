@@ -7,6 +7,7 @@
 
 #include "base/basictypes.h"
 #include "brindle/gui/frame/main_ui_interfaces.h"
+#include "brindle/gui/frame/page_context.h"
 
 class BrindleClientView;
 
@@ -16,8 +17,9 @@ class BrindleClientView;
 // Made by the main-UI hub through the maker start-up enters in the registry
 // of makers:
 //
-//   ViewMakers::GetInstance()->SetMainWindow(
-//       [](bool relogin) { return std::make_unique<MainWindow>(relogin); });
+//   ViewMakers::GetInstance()->SetMainWindow([context](bool relogin) {
+//     return std::make_unique<MainWindow>(context, relogin);
+//   });
 //   MainUIHub::GetInstance()->CreateMainWindow(false);  // makes and shows it
 //
 // Closing: a user close runs only while the photo detail is hidden and the
@@ -29,7 +31,8 @@ class MainWindow : public QWidget, public MainWindowInterface {
  public:
   typedef std::function<void()> QuitHandler;
 
-  explicit MainWindow(bool relogin);
+  // |context| goes on to the client view and its panes.
+  MainWindow(const PageContext& context, bool relogin);
   ~MainWindow() override;
 
   BrindleClientView* client_view() const { return client_view_; }
@@ -57,6 +60,7 @@ class MainWindow : public QWidget, public MainWindowInterface {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  const PageContext context_;
   BrindleClientView* client_view_;
   bool closing_for_relogin_ = false;
   bool resize_cursor_set_ = false;

@@ -6,7 +6,6 @@
 
 #include "base/logging.h"
 #include "brindle/data/albums.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/new_contacts_model.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/frame/main_ui_hub.h"
@@ -37,21 +36,14 @@ Link* MakeBarLink(UiTextId text, LinkListener* listener) {
   return link;
 }
 
-PushMessageModel* PushMessages() {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
-  return manager ? manager->GetPushMessageModel() : nullptr;
-}
-
-QString KnownContactName(int64 user_id) {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
-  NewContactsModel* contacts = manager ? manager->GetNewContactsModel() : nullptr;
+QString KnownContactName(const PageDataDoor& data, int64 user_id) {
+  NewContactsModel* contacts = data.new_contacts();
   const NewContactRecord* record = contacts ? contacts->FindNewContact(user_id) : nullptr;
   return record ? QString::fromStdWString(record->GetDisplayName()) : QString();
 }
 
-const AlbumRecord* KnownAlbum(const UniqueID& album) {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
-  AlbumsModel* albums = manager ? manager->GetAlbumsModel() : nullptr;
+const AlbumRecord* KnownAlbum(const PageDataDoor& data, const UniqueID& album) {
+  AlbumsModel* albums = data.albums();
   return albums ? albums->FindAlbum(album) : nullptr;
 }
 
@@ -93,8 +85,9 @@ int GetMessageBarTarget(int index, int count, int step) {
   return target >= count ? -1 : target;
 }
 
-MessageView::MessageView(QWidget* parent)
+MessageView::MessageView(const PageContext& context, QWidget* parent)
     : QWidget(parent),
+      context_(context),
       text_view_(new MessageLineView()),
       previous_(MakeBarLink(IDS_MESSAGE_BAR_PREVIOUS, this)),
       next_(MakeBarLink(IDS_MESSAGE_BAR_NEXT, this)),
@@ -102,7 +95,7 @@ MessageView::MessageView(QWidget* parent)
       view_all_(MakeBarLink(IDS_MESSAGE_BAR_VIEW_ALL, this)),
       close_button_(new BitmapButton(this, kMessageBarCloseButton)),
       registration_(VIEW_ID_MESSAGE_BAR, this) {
-  const QImage* background = BrindleThemeProvider::GetInstance()->GetImage(kMessageBarBackground);
+  const QImage* background = context_.theme()->GetImage(kMessageBarBackground);
   preferred_height_ =
       background && !background->isNull() ? background->height() : kDefaultBarHeight;
   QWidget::setVisible(false);
@@ -132,11 +125,11 @@ MessageView::MessageView(QWidget* parent)
   layout->addWidget(spacer, 0, Qt::AlignVCenter);
   UpdateNavigation();
 
-  if (PushMessageModel* model = PushMessages()) model->AddObserver(this);
+  if (PushMessageModel* model = context_.data().push_messages()) model->AddObserver(this);
 }
 
 MessageView::~MessageView() {
-  if (PushMessageModel* model = PushMessages()) model->RemoveObserver(this);
+  if (PushMessageModel* model = context_.data().push_messages()) model->RemoveObserver(this);
 }
 
 void MessageView::setVisible(bool visible) {
@@ -161,7 +154,7 @@ void MessageView::OnNotificationReady(const scoped_refptr<PushNotification>& not
   const bool held_before = !messages_.empty();
   messages_.push_back(notification);
   has_message_ = true;
-  if (!MainUIHub::GetInstance()->IsPhotoDetailHidden()) {
+  if (!context_.hub()->IsPhotoDetailHidden()) {
     // The panes are away for the photo detail: the message waits, and the
     // bar shows when they return.
     if (!held_before) {
@@ -186,7 +179,10 @@ void MessageView::OnNotificationReady(const scoped_refptr<PushNotification>& not
 void MessageView::ShowMessage(const scoped_refptr<PushNotification>& message) {
   if (!CHECKED(message.get())) return;
   text_view_->Clear();
-  const MessageBarText text = BuildMessageBarText(*message, &KnownContactName, &KnownAlbum);
+  const PageDataDoor& data = context_.data();
+  const MessageBarText text = BuildMessageBarText(
+      *message, [&data](int64 user_id) { return KnownContactName(data, user_id); },
+      [&data](const UniqueID& album) { return KnownAlbum(data, album); });
   if (!text.shown) return;
   if (!text.text.isEmpty()) text_view_->AddLabel(text.text);
   if (text.has_link) {
@@ -224,7 +220,7 @@ void MessageView::LinkClicked(Link* source, int event_flags) {
     target = GetMessageBarTarget(index_, message_count(), 1);
   } else if (source == view_all_) {
     Close();
-    PageNavigator::GetInstance()->NavigateTo(kHomePageId);
+    context_.navigator()->NavigateTo(kHomePageId);
     return;
   } else {
     return;
@@ -243,7 +239,7 @@ void MessageView::OnItemCommand(QWidget* view, const NavigationParams* params) {
     return;
   const NavigationParams command = *params;
   if (messages_.size() == 1) Close();
-  PageNavigator::GetInstance()->NavigateWithParamsObject(kPhotosPageId, &command);
+  context_.navigator()->NavigateWithParamsObject(kPhotosPageId, &command);
 }
 
 void MessageView::paintEvent(QPaintEvent* event) {

@@ -13,6 +13,7 @@
 #include "brindle/data/push_message_model.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/controls/link.h"
+#include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/home/item_command_delegate.h"
 #include "brindle/gui/view_registry.h"
 #include "core/unique_id.h"
@@ -64,7 +65,9 @@ class MessageView : public QWidget,
                     public LinkListener,
                     public ItemCommandDelegate {
  public:
-  explicit MessageView(QWidget* parent = nullptr);
+  // |context|: the push messages, the contacts and albums that name them,
+  // the photo detail's state and the pages the links open.
+  explicit MessageView(const PageContext& context, QWidget* parent = nullptr);
   ~MessageView() override;
 
   // Refuses to show while no message is held; hiding always works.
@@ -103,6 +106,7 @@ class MessageView : public QWidget,
   void UpdateNavigation();
   void RelayoutParent();
 
+  const PageContext context_;
   std::vector<scoped_refptr<PushNotification> > messages_;
   int index_ = 0;
   bool has_message_ = false;

@@ -5,17 +5,19 @@
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/view_ids.h"
 
-PageContainerView::PageContainerView(QWidget* parent)
-    : QWidget(parent), registration_(VIEW_ID_PAGE_CONTAINER, this) {
-  PageNavigator* navigator = PageNavigator::GetInstance();
-  navigator->SetHost(this);
-  navigator->NavigateTo(kContactPageId);
-  navigator->NavigateTo(kHomePageId);
+PageContainerView::PageContainerView(PageNavigator* navigator, QWidget* parent)
+    : QWidget(parent), navigator_(navigator), registration_(VIEW_ID_PAGE_CONTAINER, this) {
+  navigator_->SetHost(this);
+  navigator_->NavigateTo(kContactPageId);
+  navigator_->NavigateTo(kHomePageId);
 }
 
 PageContainerView::~PageContainerView() {
+  // A container that outlives the navigator (a window still open when the
+  // exit-time manager ends) has no host place left to clear.
   PageNavigator* navigator = PageNavigator::GetIfExists();
-  if (navigator && navigator->host() == this) navigator->SetHost(nullptr);
+  if (navigator && navigator == navigator_ && navigator->host() == this)
+    navigator->SetHost(nullptr);
 }
 
 void PageContainerView::ShowPageView(QWidget* view) {

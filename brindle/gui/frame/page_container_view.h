@@ -19,13 +19,13 @@ class LocatablePhotoPage {
   virtual ~LocatablePhotoPage() {}
 };
 
-// The main window's page area (view id 13) and the navigator's page host:
-// the shown page fills it. Made after log-in; on creation it becomes the
-// host and opens the contacts page (kept alive, hidden) and then the home
-// page.
+// The main window's page area (view id 13) and the page host of |navigator|
+// (not owned): the shown page fills it. Made after log-in; on creation it
+// becomes the host and opens the contacts page (kept alive, hidden) and then
+// the home page.
 class PageContainerView : public QWidget, public PageHost {
  public:
-  explicit PageContainerView(QWidget* parent = nullptr);
+  explicit PageContainerView(PageNavigator* navigator, QWidget* parent = nullptr);
   ~PageContainerView() override;
 
   // PageHost. Showing makes |view| visible (a child of the container when it
@@ -47,6 +47,7 @@ class PageContainerView : public QWidget, public PageHost {
  private:
   void Layout();
 
+  PageNavigator* const navigator_;
   QPointer<QWidget> current_page_;
   ScopedViewRegistration registration_;
 

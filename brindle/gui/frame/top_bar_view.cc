@@ -8,7 +8,6 @@
 #include <QWindow>
 
 #include "brindle/data/data_layer.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/bitmap_portrait_button.h"
@@ -31,10 +30,6 @@ namespace {
 const QRect kAvatarBounds = kTopBarStyle.avatar;
 const int kNameGap = 10;
 const int kLinkGap = 8;
-
-UserProfileModel* ProfileModel() {
-  return GuiDataManager::GetInstance()->GetUserProfileModel();
-}
 
 }  // namespace
 
@@ -94,8 +89,9 @@ bool GetAccountPageId(int kind, const char** page_id) {
 
 const char TopBarView::kAccountMainCommand[] = "MainView";
 
-TopBarView::TopBarView(QWidget* parent) : QWidget(parent) {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+TopBarView::TopBarView(const PageContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+  BrindleThemeProvider* theme = context_.theme();
   feedback_button_ = AddWindowButton(kTopBarFeedbackButton, IDS_TOP_BAR_FEEDBACK);
   about_button_ = AddWindowButton(kTopBarAboutButton, IDS_TOP_BAR_ABOUT);
   minimize_button_ = AddWindowButton(kTopBarMinimizeButton, IDS_TOP_BAR_MINIMIZE);
@@ -118,18 +114,19 @@ TopBarView::TopBarView(QWidget* parent) : QWidget(parent) {
 
   registration_ = std::make_unique<ScopedViewRegistration>(VIEW_ID_TOP_BAR, this);
 
-  ProfileModel()->AddObserver(this);
-  DataLayer::Current()->SetHeadPortraitView(this);
+  UserProfileModel* profile = context_.data().user_profile();
+  profile->AddObserver(this);
+  context_.data().layer()->SetHeadPortraitView(this);
   RequestAvatar();
   std::wstring display_name;
-  if (ProfileModel()->GetProfile(&display_name, nullptr, nullptr, nullptr))
+  if (profile->GetProfile(&display_name, nullptr, nullptr, nullptr))
     SetAccountName(QString::fromStdWString(display_name));
   Layout();
 }
 
 TopBarView::~TopBarView() {
-  ProfileModel()->RemoveObserver(this);
-  DataLayer::Current()->ResetHeadPortraitView(this);
+  context_.data().user_profile()->RemoveObserver(this);
+  context_.data().layer()->ResetHeadPortraitView(this);
   if (watched_window_) watched_window_->removeEventFilter(this);
   registration_.reset();
 }
@@ -146,7 +143,7 @@ Link* TopBarView::AddLink(UiTextId text, UiTextId tooltip) {
   Link* link = new Link(UiText(text), this);
   link->SetNormalColor(kTopBarLinkColor);
   link->SetHighlightedColor(kTopBarLinkHighlightedColor);
-  link->SetFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  link->SetFont(context_.theme()->GetDefaultFont());
   link->setToolTip(UiText(tooltip));
   link->set_listener(this);
   return link;
@@ -156,8 +153,8 @@ void TopBarView::RequestAvatar() {
   int64 user_id = 0;
   std::wstring login_id;
   std::wstring account_type;
-  DataLayer::Current()->GetCurrentAccount(&user_id, &login_id, &account_type);
-  DataLayer::Current()->DownloadPhotoUI(account_type, login_id, nullptr);
+  context_.data().layer()->GetCurrentAccount(&user_id, &login_id, &account_type);
+  context_.data().layer()->DownloadPhotoUI(account_type, login_id, nullptr);
 }
 
 void TopBarView::SetAvatarImage(const std::string& image_bytes) {
@@ -186,15 +183,15 @@ void TopBarView::OpenAccountPage(const std::string& command) {
   int64 user_id = 0;
   std::wstring login_id;
   std::wstring account_type;
-  DataLayer::Current()->GetCurrentAccount(&user_id, &login_id, &account_type);
+  context_.data().layer()->GetCurrentAccount(&user_id, &login_id, &account_type);
   int kind = -1;
   const char* page_id = nullptr;
   if (!GetAccountKind(login_id, account_type, &kind) || !GetAccountPageId(kind, &page_id)) return;
-  PageNavigator::GetInstance()->NavigateWithParams(page_id, command);
+  context_.navigator()->NavigateWithParams(page_id, command);
 }
 
 QSize TopBarView::sizeHint() const {
-  const QImage* background = BrindleThemeProvider::GetInstance()->GetImage(kTopBarBackground);
+  const QImage* background = context_.theme()->GetImage(kTopBarBackground);
   return QSize(QWidget::sizeHint().width(), background ? background->height() : 31);
 }
 
@@ -209,7 +206,7 @@ void TopBarView::ButtonPressed(QAbstractButton* sender) {
   } else if (sender == close_button_) {
     top->close();
   } else if (sender == about_button_) {
-    MainUIHub::GetInstance()->ShowDialog(new AboutView);
+    context_.hub()->ShowDialog(new AboutView);
   } else if (sender == avatar_) {
     OpenAccountPage(kAccountMainCommand);
   } else if (sender == feedback_button_) {
@@ -234,7 +231,7 @@ void TopBarView::OnProfile(const std::wstring& display_name, const std::wstring&
 }
 
 void TopBarView::paintEvent(QPaintEvent* event) {
-  const QImage* background = BrindleThemeProvider::GetInstance()->GetImage(kTopBarBackground);
+  const QImage* background = context_.theme()->GetImage(kTopBarBackground);
   if (!background) return;
   QPainter painter(this);
   PaintNinePart(&painter, kTopBarBackground, QRect(0, 0, width(), background->height()));

@@ -14,6 +14,7 @@
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/controls/link.h"
 #include "brindle/gui/frame/main_panes.h"
+#include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/themes/theme_image.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/HeadPortraitView.h"
@@ -71,7 +72,9 @@ class TopBarView : public QWidget,
   // The command the account page gets: back to its main pane.
   static const char kAccountMainCommand[];
 
-  explicit TopBarView(QWidget* parent = nullptr);
+  // |context|: the profile, the avatar, the account pages and the About
+  // dialog are reached through it.
+  explicit TopBarView(const PageContext& context, QWidget* parent = nullptr);
   ~TopBarView() override;
 
   // Asks the data layer for the signed-in account's avatar; it arrives
@@ -133,6 +136,7 @@ class TopBarView : public QWidget,
   void OpenFeedbackPage();
   void Layout();
 
+  const PageContext context_;
   BitmapButton* feedback_button_ = nullptr;
   BitmapButton* about_button_ = nullptr;
   BitmapButton* minimize_button_ = nullptr;

@@ -89,7 +89,7 @@ HomeScrollView::~HomeScrollView() {}
 // --- HomeContentView ---------------------------------------------------------------
 
 HomeContentView::HomeContentView(const PageContext& context)
-    : context_(context), invite_(Brindle::INVITE_FROM_HOME_TASKS) {
+    : context_(context), invite_(context.data(), Brindle::INVITE_FROM_HOME_TASKS) {
   NewbieTaskModel* task_model = context_.data().newbie_tasks();
   task_model->AddObserver(this);
   BuildChildren();
@@ -118,7 +118,7 @@ void HomeContentView::BuildChildren() {
   shortcuts_[HOME_SHORTCUT_INVITE_BANNER] =
       CreateIconButton(this, kNoThemeImage, kHomeInviteBanner, kInviteBannerSize, this);
 
-  space_panel_ = new HomeSpacePanel(context_.data().space_info());
+  space_panel_ = new HomeSpacePanel(context_.data());
   news_title_ = CreateHomeLabel(UiText(IDS_HOME_NEWS_TITLE), kHomeTitleTextColor, nullptr);
   news_title_->setFont(GetHomeTitleFont());
   news_list_ = new HomeNewsListView(context_, this);

@@ -36,8 +36,10 @@ QLabel* CreateHomeLabel(const QString& text, QRgb color, QWidget* parent) {
   return label;
 }
 
-HomeSpacePanel::HomeSpacePanel(SpaceInfoModel* model, QWidget* parent)
-    : QWidget(parent), model_(model), invite_(Brindle::INVITE_FROM_HOME_SPACE) {
+HomeSpacePanel::HomeSpacePanel(const PageDataDoor& data, QWidget* parent)
+    : QWidget(parent),
+      model_(data.space_info()),
+      invite_(data, Brindle::INVITE_FROM_HOME_SPACE) {
   model_->AddObserver(this);
 
   title_label_ = CreateHomeLabel(UiText(IDS_HOME_SPACE_TITLE), kHomeTitleTextColor, this);

@@ -27,7 +27,8 @@ class HomeSpacePanel : public QWidget, public SpaceInfoObserver, public LinkList
 
  public:
   // Shows what `model` (not owned; outlives the panel) knows of the space.
-  explicit HomeSpacePanel(SpaceInfoModel* model, QWidget* parent = nullptr);
+  // |data|: the space figures (its space_info()) and the invitation.
+  explicit HomeSpacePanel(const PageDataDoor& data, QWidget* parent = nullptr);
   ~HomeSpacePanel() override;
 
   // Asks for the figures and shows those the module holds.

@@ -10,7 +10,6 @@
 #include "base/utf_string_conversions.h"
 #include "brindle/data/brindle_version.h"
 #include "brindle/data/data_layer.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/user_profile_model.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/bitmap_check_box.h"
@@ -50,11 +49,11 @@ const int kFormsTop = 60;
 
 const char kLoginTypeKey[] = "login_type";
 
-BitmapButton* MakeTab(ButtonListener* listener, const ThemeImage& icon, const QString& text,
-                      QWidget* parent) {
+BitmapButton* MakeTab(ButtonListener* listener, const QFont& font, const ThemeImage& icon,
+                      const QString& text, QWidget* parent) {
   BitmapButton* tab = new BitmapButton(listener, kLoginTab, parent);
   tab->SetIcon(icon);
-  tab->SetFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
+  tab->SetFont(font);
   tab->SetTextColor(kLoginTabTextColor);
   tab->SetText(text);
   return tab;
@@ -62,22 +61,23 @@ BitmapButton* MakeTab(ButtonListener* listener, const ThemeImage& icon, const QS
 
 }  // namespace
 
-NewLoginView::NewLoginView(LoginDoneHandler on_login_done, QWidget* parent)
+NewLoginView::NewLoginView(const PageContext& context, LoginDoneHandler on_login_done,
+                           QWidget* parent)
     : QWidget(parent),
+      context_(context),
       on_login_done_(std::move(on_login_done)),
       signing_in_timer_(CreateQtOneShotTimer()),
       weak_factory_(this) {
   background_ = new QWidget(this);
 
-  title_label_ = CreatePlainLabel(UiText(IDS_LOGIN_TITLE),
-                                  BrindleThemeProvider::GetInstance()->GetDefaultBoldFont(),
-                                  kLoginTitleColor, this);
+  const QFont& bold = context_.theme()->GetDefaultBoldFont();
+  title_label_ = CreatePlainLabel(UiText(IDS_LOGIN_TITLE), bold, kLoginTitleColor, this);
 
   close_button_ = new BitmapButton(this, kDialogCloseButton, this);
   close_button_->setAccessibleName(UiText(IDS_TOP_BAR_CLOSE));
 
-  own_tab_ = MakeTab(this, kLoginOwnAccountTabIcon, UiText(IDS_LOGIN_OWN_ACCOUNT_TAB), this);
-  partner_tab_ = MakeTab(this, kLoginPartnerTabIcon, QString(), this);
+  own_tab_ = MakeTab(this, bold, kLoginOwnAccountTabIcon, UiText(IDS_LOGIN_OWN_ACCOUNT_TAB), this);
+  partner_tab_ = MakeTab(this, bold, kLoginPartnerTabIcon, QString(), this);
 
   own_form_ = new LoginForm(this, this);
   partner_form_ = new PartnerLoginForm(this, this);
@@ -86,13 +86,13 @@ NewLoginView::NewLoginView(LoginDoneHandler on_login_done, QWidget* parent)
   partner_form_->setVisible(false);
   own_tab_->setEnabled(false);
 
-  system_settings_ = DataLayer::Current()->CreateConfiguration(false);
+  system_settings_ = context_.data().layer()->CreateConfiguration(false);
   int32 login_type = 0;
   auto_login_setting_ =
       system_settings_ && system_settings_->GetValue(kLoginTypeKey, &login_type) && login_type == 1;
 
   resize(sizeHint());
-  DataLayer::Current()->GetLastAccount(
+  context_.data().layer()->GetLastAccount(
       NewWeakCallback(weak_factory_.GetWeakPtr(), &NewLoginView::OnLastAccount));
 }
 
@@ -196,11 +196,11 @@ void NewLoginView::Login(const QString& login_id, const QString& password) {
   const std::wstring version = brindle::VersionString();
   token_login_ = !token_.empty();
   if (token_login_) {
-    DataLayer::Current()->LoginWithToken(
+    context_.data().layer()->LoginWithToken(
         version, login_id.toStdWString(), account_type, token_, remember,
         NewWeakCallback(weak_factory_.GetWeakPtr(), &NewLoginView::OnLoginResult));
   } else {
-    DataLayer::Current()->Login(
+    context_.data().layer()->Login(
         version, login_id.toStdWString(), account_type, password.toStdWString(), remember,
         NewWeakCallback(weak_factory_.GetWeakPtr(), &NewLoginView::OnLoginResult));
   }
@@ -221,10 +221,11 @@ void NewLoginView::OnLoginResult(Brindle::AccountManager::LoginStatus status,
     const bool write_setting = auto_login != auto_login_setting_;
     scoped_refptr<SettingsStore> settings = system_settings_;
     LoginDoneHandler done = on_login_done_;
+    MainUIHub* hub = context_.hub();
 
-    GuiDataManager::GetInstance()->GetUserProfileModel()->DownloadProfile();
+    if (UserProfileModel* profile = context_.data().user_profile()) profile->DownloadProfile();
     if (done) done();
-    MainUIHub::GetInstance()->RestoreWindowPlacement();
+    if (hub) hub->RestoreWindowPlacement();
     if (write_setting && settings) settings->SetValue(kLoginTypeKey, auto_login ? 1 : 0);
     return;
   }
@@ -284,9 +285,9 @@ void NewLoginView::Layout() {
   partner_form_->setGeometry(forms);
 }
 
-NewLoginView* CreateLoginPane(QWidget* client, bool relogin,
+NewLoginView* CreateLoginPane(const PageContext& context, QWidget* client, bool relogin,
                               NewLoginView::LoginDoneHandler on_login_done) {
-  NewLoginView* view = new NewLoginView(std::move(on_login_done), client);
+  NewLoginView* view = new NewLoginView(context, std::move(on_login_done), client);
   view->SetSuppressAutoLogin(relogin);
   if (client) view->setGeometry(client->rect());
   view->show();

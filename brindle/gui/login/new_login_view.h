@@ -14,6 +14,7 @@
 #include "base/ref_counted.h"
 #include "base/weak_ptr.h"
 #include "brindle/gui/controls/button_listener.h"
+#include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/login/login_form.h"
 #include "brindle/gui/repeat_timer.h"
 #include "core/AccountManager.h"
@@ -48,8 +49,11 @@ class NewLoginView : public QWidget, public ButtonListener, public LoginFormDele
   // that it is signing in, until the answer comes.
   static const int kSigningInTipDelayMs = 1000;
 
-  // Reads "login_type" and asks the data layer for the last account.
-  explicit NewLoginView(LoginDoneHandler on_login_done, QWidget* parent = nullptr);
+  // Reads "login_type" and asks the data layer for the last account;
+  // |context|: the data layer, the profile and the hub reached after a
+  // log-in.
+  NewLoginView(const PageContext& context, LoginDoneHandler on_login_done,
+               QWidget* parent = nullptr);
   ~NewLoginView() override;
 
   // True for the window made after a log-out: the last account is filled in
@@ -111,6 +115,7 @@ class NewLoginView : public QWidget, public ButtonListener, public LoginFormDele
   // The log-in is still waiting for the service: the form says so.
   void ShowSigningIn();
 
+  const PageContext context_;
   LoginDoneHandler on_login_done_;
   scoped_refptr<SettingsStore> system_settings_;
   // "login_type" was 1 when the view was made.
@@ -147,7 +152,7 @@ class NewLoginView : public QWidget, public ButtonListener, public LoginFormDele
 // Makes the login view as the first pane of the main window's client view
 // |client|, covering it, with automatic log-in suppressed for a re-login
 // window; |on_login_done| is the client view's hand-over.
-NewLoginView* CreateLoginPane(QWidget* client, bool relogin,
+NewLoginView* CreateLoginPane(const PageContext& context, QWidget* client, bool relogin,
                               NewLoginView::LoginDoneHandler on_login_done);
 
 #endif  // BRINDLE_GUI_LOGIN_NEW_LOGIN_VIEW_H_

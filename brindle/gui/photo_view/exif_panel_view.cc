@@ -28,11 +28,12 @@ ExtensiveScrollBar* VerticalBar() {
 
 }  // namespace
 
-ExifPanelView::ExifPanelView(QWidget* parent)
+ExifPanelView::ExifPanelView(const PageContext& context, QWidget* parent)
     : ExtensiveScrollView(new ExtensiveScrollBar(true), VerticalBar(), nullptr, parent),
+      context_(context),
       registration_(VIEW_ID_EXIF_PANEL, this) {
   SetHideScrollBars(false, true);
-  if (PhotosModel* photos = GuiDataManager::GetInstance()->GetPhotosModel())
+  if (PhotosModel* photos = context_.data().photos())
     photos->AddObserver(this);
 }
 
@@ -47,7 +48,7 @@ void ExifPanelView::OnPhotoAdded(const PhotoRecord& record) { ShowPhotoInfo(reco
 
 void ExifPanelView::OnPhotoUpdated(const UniqueID& photo) {
   if (photo != photo_) return;
-  PhotosModel* photos = GuiDataManager::GetInstance()->GetPhotosModel();
+  PhotosModel* photos = context_.data().photos();
   if (const PhotoRecord* record = photos ? photos->FindPhoto(photo) : nullptr)
     ShowPhotoInfo(*record);
 }
@@ -55,7 +56,7 @@ void ExifPanelView::OnPhotoUpdated(const UniqueID& photo) {
 void ExifPanelView::SetPhotoId(const UniqueID& photo) {
   photo_ = photo;
   PhotoRecord record;
-  if (GuiDataManager::GetInstance()->GetPhotosModel()->GetPhoto(photo, &record)) {
+  if (context_.data().photos()->GetPhoto(photo, &record)) {
     ShowPhotoInfo(record);
     return;
   }
@@ -70,8 +71,7 @@ void ExifPanelView::SetPhotoId(const UniqueID& photo) {
 void ExifPanelView::SetComment(const UniqueID& photo, const std::wstring& comment) {
   photo_ = photo;
   PhotoRecord record;
-  if (!GuiDataManager::GetInstance()->GetPhotosModel()->GetPhoto(photo, &record) ||
-      !record.photo) {
+  if (!context_.data().photos()->GetPhoto(photo, &record) || !record.photo) {
     return;
   }
   // A copy of the message with the new note; the model keeps its own.
@@ -86,7 +86,7 @@ QLabel* ExifPanelView::AddLabel(QWidget* contents, const QString& text, bool mul
   // Names, notes and camera texts come from files and the service.
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
-  label->setFont(BrindleThemeProvider::GetInstance()->GetSimSunFont());
+  label->setFont(context_.theme()->GetSimSunFont());
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, QColor::fromRgba(kExifTextColor));
   label->setPalette(palette);
@@ -138,8 +138,10 @@ QStringList ExifPanelView::ShownTexts() const {
   return texts;
 }
 
-ExifSideView::ExifSideView(QWidget* parent)
-    : QWidget(parent), panel_(new ExifPanelView(this)), registration_(VIEW_ID_EXIF_SIDE, this) {}
+ExifSideView::ExifSideView(const PageContext& context, QWidget* parent)
+    : QWidget(parent),
+      panel_(new ExifPanelView(context, this)),
+      registration_(VIEW_ID_EXIF_SIDE, this) {}
 
 ExifSideView::~ExifSideView() {}
 

@@ -9,6 +9,7 @@
 #include "brindle/data/photos.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/main_ui_interfaces.h"
+#include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/view_registry.h"
 #include "core/unique_id.h"
 
@@ -25,7 +26,8 @@ class ExifPanelView : public ExtensiveScrollView,
   Q_OBJECT
 
  public:
-  explicit ExifPanelView(QWidget* parent = nullptr);
+  // |context|: the photos model and the theme's font.
+  explicit ExifPanelView(const PageContext& context, QWidget* parent = nullptr);
   ~ExifPanelView() override;
 
   // ExifPanelInterface: shows the photo's record when the photos model has
@@ -48,6 +50,7 @@ class ExifPanelView : public ExtensiveScrollView,
  private:
   QLabel* AddLabel(QWidget* contents, const QString& text, bool multi_line);
 
+  const PageContext context_;
   UniqueID photo_;
   // The photo whose rows are shown (unset: none).
   UniqueID shown_;
@@ -61,7 +64,7 @@ class ExifSideView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit ExifSideView(QWidget* parent = nullptr);
+  explicit ExifSideView(const PageContext& context, QWidget* parent = nullptr);
   ~ExifSideView() override;
 
   ExifPanelView* panel() const { return panel_; }

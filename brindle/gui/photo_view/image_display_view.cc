@@ -35,15 +35,15 @@ namespace {
 const int kFirstSharedCollectionType = 10;
 const int kButtonMargin = 10;
 
-ThumbCache* Cache() { return GuiDataManager::GetInstance()->GetThumbCache(); }
-PhotosModel* Photos() { return GuiDataManager::GetInstance()->GetPhotosModel(); }
 SlideShowController* SlideShow() { return SlideShowController::GetInstance(); }
 
 }  // namespace
 
-ImageDisplayView::ImageDisplayView(QWidget* parent, std::unique_ptr<OneShotTimer> busy_timer,
+ImageDisplayView::ImageDisplayView(const PageContext& context, QWidget* parent,
+                                   std::unique_ptr<OneShotTimer> busy_timer,
                                    std::unique_ptr<OneShotTimer> throbber_timer)
     : QWidget(parent),
+      context_(context),
       state_(this),
       throbber_(new LoadingThrobber(kThrobberFrameMs, false, this, std::move(throbber_timer))),
       busy_timer_(busy_timer ? std::move(busy_timer) : CreateQtOneShotTimer()),
@@ -52,7 +52,7 @@ ImageDisplayView::ImageDisplayView(QWidget* parent, std::unique_ptr<OneShotTimer
       registration_(VIEW_ID_IMAGE_DISPLAY, this) {
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);
-  if (const QImage* frames = BrindleThemeProvider::GetInstance()->GetImage(kLoadingThrobber))
+  if (const QImage* frames = context_.theme()->GetImage(kLoadingThrobber))
     throbber_->SetFrames(*frames);
   previous_button_->setToolTip(UiText(IDS_PHOTO_PREVIOUS));
   next_button_->setToolTip(UiText(IDS_PHOTO_NEXT));
@@ -275,7 +275,7 @@ void ImageDisplayView::Rotate() {
   if (!photo_.IsValid()) return;
   // A turn is recorded in the photo's own albums only; an album not known is
   // taken as someone else's.
-  const AlbumRecord* album = GuiDataManager::GetInstance()->GetAlbumsModel()->FindAlbum(album_);
+  const AlbumRecord* album = context_.data().albums()->FindAlbum(album_);
   if (album && album->type < kFirstSharedCollectionType)
     Cache()->StartRotateThumbnail(photo_, 270);
 }
@@ -284,7 +284,7 @@ void ImageDisplayView::OpenNoteDialog() {
   if (!photo_.IsValid()) return;
   // An empty bitmap when the thumbnail is not cached yet.
   const QImage thumbnail = Cache()->GetPhotoThumbnail(album_, photo_, false);
-  MainUIHub::GetInstance()->ShowDialog(new PhotoNoteDialog(photo_, thumbnail));
+  context_.hub()->ShowDialog(new PhotoNoteDialog(context_, photo_, thumbnail));
 }
 
 void ImageDisplayView::DownloadPhoto() {
@@ -367,7 +367,7 @@ void ImageDisplayView::ButtonPressed(QAbstractButton* sender) {
 void ImageDisplayView::paintEvent(QPaintEvent* event) {
   if (load_failed_) {
     QPainter painter(this);
-    painter.setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+    painter.setFont(context_.theme()->GetDefaultFont());
     painter.setPen(QColor::fromRgba(kPhotoLoadFailedTextColor));
     painter.drawText(rect(), Qt::AlignCenter, UiText(IDS_PHOTO_LOAD_FAILED));
     return;
@@ -423,7 +423,7 @@ void ImageDisplayView::mouseDoubleClickEvent(QMouseEvent* event) {
   bitmap_ = QImage();
   state_.ClearImage();
   shows_current_ = false;
-  MainUIHub::GetInstance()->ReturnFromPhotoDetail();
+  context_.hub()->ReturnFromPhotoDetail();
 }
 
 void ImageDisplayView::mouseMoveEvent(QMouseEvent* event) {
@@ -436,7 +436,7 @@ void ImageDisplayView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:
-      MainUIHub::GetInstance()->ReturnFromPhotoDetail();
+      context_.hub()->ReturnFromPhotoDetail();
       break;
     case Qt::Key_Space:
     case Qt::Key_Right:

@@ -12,6 +12,7 @@
 #include "base/weak_ptr.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/controls/button_listener.h"
+#include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/photo_view/image_view_state.h"
 #include "brindle/gui/photo_view/slide_show_controller.h"
 #include "brindle/gui/repeat_timer.h"
@@ -50,7 +51,8 @@ class ImageDisplayView : public QWidget,
   static const int kImageRetries = 4;
 
   // Null timers mean QTimers (tests hand in their own).
-  explicit ImageDisplayView(QWidget* parent = nullptr,
+  // |context|: the photos, the thumbnail cache, the hub and the theme.
+  explicit ImageDisplayView(const PageContext& context, QWidget* parent = nullptr,
                             std::unique_ptr<OneShotTimer> busy_timer = nullptr,
                             std::unique_ptr<OneShotTimer> throbber_timer = nullptr);
   ~ImageDisplayView() override;
@@ -134,7 +136,10 @@ class ImageDisplayView : public QWidget,
   void Prefetch();
   void MoveBy(int step);
   void UpdateButtons();
+  ThumbCache* Cache() const { return context_.data().thumbnails(); }
+  PhotosModel* Photos() const { return context_.data().photos(); }
 
+  const PageContext context_;
   UniqueID album_;
   UniqueID photo_;
   QImage bitmap_;

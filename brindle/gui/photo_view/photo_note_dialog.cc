@@ -5,9 +5,9 @@
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 
-PhotoNoteDialog::PhotoNoteDialog(const UniqueID& photo_id, const QImage& thumbnail,
-                                 QWidget* parent)
-    : RemarkDialog(photo_id, thumbnail, parent) {}
+PhotoNoteDialog::PhotoNoteDialog(const PageContext& context, const UniqueID& photo_id,
+                                 const QImage& thumbnail, QWidget* parent)
+    : RemarkDialog(context, photo_id, thumbnail, parent) {}
 
 PhotoNoteDialog::~PhotoNoteDialog() {}
 

@@ -15,7 +15,8 @@ class PhotoNoteDialog : public RemarkDialog {
 
  public:
   // |thumbnail|: the photo's cached thumbnail, or an empty bitmap.
-  PhotoNoteDialog(const UniqueID& photo_id, const QImage& thumbnail, QWidget* parent = nullptr);
+  PhotoNoteDialog(const PageContext& context, const UniqueID& photo_id, const QImage& thumbnail,
+                  QWidget* parent = nullptr);
   ~PhotoNoteDialog() override;
 
   void Save() override;

@@ -8,7 +8,6 @@
 #include <QPainter>
 
 #include "brindle/data/albums.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/data/photos.h"
 #include "brindle/gui/controls/bitmap_button.h"
@@ -54,8 +53,9 @@ void PlaceAtPreferred(QWidget* child, int x, int height) {
 
 // --- PhotoTitleView ---
 
-PhotoTitleView::PhotoTitleView(QWidget* parent)
+PhotoTitleView::PhotoTitleView(const PageContext& context, QWidget* parent)
     : QWidget(parent),
+      context_(context),
       back_button_(MakeButton(this, kPhotoViewBackButton, IDS_PHOTO_BACK_TO_ALBUM, this)),
       close_button_(MakeButton(this, kPhotoViewCloseButton, IDS_PHOTO_CLOSE, this)),
       registration_(VIEW_ID_PHOTO_TITLE, this) {}
@@ -82,7 +82,7 @@ QString PhotoTitleView::TitleText() const {
   if (!has_ids_) return QString();
   QString text;
   if (!album_.IsUnset()) {
-    const AlbumRecord* album = GuiDataManager::GetInstance()->GetAlbumsModel()->FindAlbum(album_);
+    const AlbumRecord* album = context_.data().albums()->FindAlbum(album_);
     if (album) {
       if (album->type >= kFirstSharedCollectionType)
         text = QString::fromStdWString(album->sharedFrom) + UiText(IDS_PHOTO_TITLE_SHARED_SUFFIX);
@@ -92,8 +92,7 @@ QString PhotoTitleView::TitleText() const {
     }
   }
   if (!photo_.IsUnset()) {
-    if (const PhotoRecord* photo =
-            GuiDataManager::GetInstance()->GetPhotosModel()->FindPhoto(photo_)) {
+    if (const PhotoRecord* photo = context_.data().photos()->FindPhoto(photo_)) {
       text += QString::fromStdWString(photo->name);
     }
   }
@@ -101,13 +100,13 @@ QString PhotoTitleView::TitleText() const {
 }
 
 void PhotoTitleView::ButtonPressed(QAbstractButton* sender) {
-  MainUIHub::GetInstance()->ReturnFromPhotoDetail();
+  context_.hub()->ReturnFromPhotoDetail();
 }
 
 void PhotoTitleView::paintEvent(QPaintEvent* event) {
   if (!has_ids_) return;
   QPainter painter(this);
-  const QFont& font = BrindleThemeProvider::GetInstance()->GetDefaultBoldFont();
+  const QFont& font = context_.theme()->GetDefaultBoldFont();
   painter.setFont(font);
   painter.setPen(QColor::fromRgba(kPhotoTitleTextColor));
   const int font_height = QFontMetrics(font).height();
@@ -135,8 +134,10 @@ void ZoomSliderAdapter::SetRange(int minimum, int maximum) { slider_->SetRange(m
 
 // --- PhotoToolbarView ---
 
-PhotoToolbarView::PhotoToolbarView(ImageDisplayView* image, QWidget* parent)
+PhotoToolbarView::PhotoToolbarView(const PageContext& context, ImageDisplayView* image,
+                                   QWidget* parent)
     : QWidget(parent),
+      context_(context),
       image_(image),
       download_(MakeButton(this, kPhotoViewDownloadButton, IDS_PHOTO_DOWNLOAD, this)),
       rotate_(MakeButton(this, kPhotoViewRotateButton, IDS_PHOTO_ROTATE, this)),
@@ -169,7 +170,7 @@ PhotoToolbarView::~PhotoToolbarView() {
 void PhotoToolbarView::SetAlbum(const UniqueID& album) {
   if (album == album_) return;
   album_ = album;
-  const AlbumRecord* record = GuiDataManager::GetInstance()->GetAlbumsModel()->FindAlbum(album);
+  const AlbumRecord* record = context_.data().albums()->FindAlbum(album);
   // An album not known is not taken as the user's own.
   note_->setEnabled(record && record->type < kFirstSharedCollectionType);
 }
@@ -197,7 +198,7 @@ int PhotoToolbarView::LeftEdge() const { return std::max((width() - 350) / 2, 0)
 void PhotoToolbarView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.fillRect(rect(), QColor::fromRgba(kPhotoToolbarBackground));
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+  BrindleThemeProvider* theme = context_.theme();
   const int x0 = LeftEdge();
   if (const QImage* left = theme->GetImage(kPhotoToolbarSeparatorLeft))
     DrawThemeImage(&painter, QPoint(x0 + 125, (height() - left->height()) / 2), *left);
@@ -233,13 +234,13 @@ void PhotoToolbarView::leaveEvent(QEvent* event) {
 
 // --- PhotoPaneView ---
 
-PhotoPaneView::PhotoPaneView(QWidget* parent)
+PhotoPaneView::PhotoPaneView(const PageContext& context, QWidget* parent)
     : QWidget(parent),
-      image_(new ImageDisplayView(this)),
-      exif_(new ExifSideView(this)),
+      image_(new ImageDisplayView(context, this)),
+      exif_(new ExifSideView(context, this)),
       close_tab_(MakeButton(this, kExifCloseTab, UI_TEXT_COUNT, this)),
       open_tab_(MakeButton(this, kExifOpenTab, UI_TEXT_COUNT, this)),
-      toolbar_(new PhotoToolbarView(image_, this)) {
+      toolbar_(new PhotoToolbarView(context, image_, this)) {
   exif_->hide();
   close_tab_->hide();
   open_tab_->setObjectName(QStringLiteral("photo.exif.open"));
@@ -279,11 +280,12 @@ void PhotoPaneView::resizeEvent(QResizeEvent* event) { Layout(); }
 
 // --- PhotoOverlayView ---
 
-PhotoOverlayView::PhotoOverlayView(QWidget* parent)
+PhotoOverlayView::PhotoOverlayView(const PageContext& context, QWidget* parent)
     : QWidget(parent),
-      title_(new PhotoTitleView(this)),
-      pane_(new PhotoPaneView(this)),
-      strip_(new ThumbnailStripView(this)),
+      context_(context),
+      title_(new PhotoTitleView(context_, this)),
+      pane_(new PhotoPaneView(context_, this)),
+      strip_(new ThumbnailStripView(context_, this)),
       registration_(VIEW_ID_PHOTO_OVERLAY, this) {
   // Mouse events only while shown.
   setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -294,7 +296,7 @@ PhotoOverlayView::~PhotoOverlayView() {}
 void PhotoOverlayView::ShowOverlay() {
   shown_ = true;
   setAttribute(Qt::WA_TransparentForMouseEvents, false);
-  MainUIHub::GetInstance()->HideMainPanes();
+  context_.hub()->HideMainPanes();
   pane_->image()->setFocus(Qt::OtherFocusReason);
   QWidget* top = window();
   if (top && top != this && !top->isFullScreen()) {
@@ -308,7 +310,7 @@ void PhotoOverlayView::ShowOverlay() {
 void PhotoOverlayView::HideOverlay() {
   shown_ = false;
   setAttribute(Qt::WA_TransparentForMouseEvents, true);
-  MainUIHub::GetInstance()->ClosePhotoDetail();
+  context_.hub()->ClosePhotoDetail();
 }
 
 void PhotoOverlayView::GetCurrentPhoto(UniqueID* album, UniqueID* photo) {
@@ -337,10 +339,10 @@ void PhotoOverlayView::RestoreWindow() {
 void PhotoOverlayView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const int h = height();
-  if (const QImage* page = BrindleThemeProvider::GetInstance()->GetImage(kPageBackground))
+  if (const QImage* page = context_.theme()->GetImage(kPageBackground))
     PaintNinePart(&painter, *page, QRect(0, 0, width(), h - kStripHeight),
                   QMargins(25, 42, 25, 15), true);
-  if (const QImage* band = BrindleThemeProvider::GetInstance()->GetImage(kPhotoOverlayBottomBand))
+  if (const QImage* band = context_.theme()->GetImage(kPhotoOverlayBottomBand))
     DrawThemeImage(&painter, QRect(0, h - kStripHeight, width(), kStripHeight), *band);
 }
 

@@ -11,6 +11,7 @@
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/frame/main_ui_interfaces.h"
+#include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/photo_view/zoom_model.h"
 #include "brindle/gui/view_registry.h"
 #include "core/unique_id.h"
@@ -26,7 +27,9 @@ class PhotoTitleView : public QWidget, public ButtonListener {
   Q_OBJECT
 
  public:
-  explicit PhotoTitleView(QWidget* parent = nullptr);
+  // |context|: the albums and photos named in the title, and the hub the
+  // buttons return through.
+  explicit PhotoTitleView(const PageContext& context, QWidget* parent = nullptr);
   ~PhotoTitleView() override;
 
   void SetIds(const UniqueID& photo, const UniqueID& album);
@@ -42,6 +45,7 @@ class PhotoTitleView : public QWidget, public ButtonListener {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  const PageContext context_;
   UniqueID album_;
   UniqueID photo_;
   bool has_ids_ = false;
@@ -73,7 +77,8 @@ class PhotoToolbarView : public QWidget, public ButtonListener, public RangeScro
 
  public:
   // `image`: the view the commands act on (its zoom model drives the slider).
-  explicit PhotoToolbarView(ImageDisplayView* image, QWidget* parent = nullptr);
+  PhotoToolbarView(const PageContext& context, ImageDisplayView* image,
+                   QWidget* parent = nullptr);
   ~PhotoToolbarView() override;
 
   // Notes are taken in the user's own albums only.
@@ -99,6 +104,7 @@ class PhotoToolbarView : public QWidget, public ButtonListener, public RangeScro
  private:
   int LeftEdge() const;
 
+  const PageContext context_;
   QPointer<ImageDisplayView> image_;
   BitmapButton* download_;
   BitmapButton* rotate_;
@@ -118,7 +124,7 @@ class PhotoPaneView : public QWidget, public ButtonListener {
   Q_OBJECT
 
  public:
-  explicit PhotoPaneView(QWidget* parent = nullptr);
+  explicit PhotoPaneView(const PageContext& context, QWidget* parent = nullptr);
   ~PhotoPaneView() override;
 
   ImageDisplayView* image() const { return image_; }
@@ -150,7 +156,8 @@ class PhotoOverlayView : public QWidget, public PhotoOverlayInterface {
   Q_OBJECT
 
  public:
-  explicit PhotoOverlayView(QWidget* parent = nullptr);
+  // |context|: the hub, the theme and the data the title and toolbar show.
+  explicit PhotoOverlayView(const PageContext& context, QWidget* parent = nullptr);
   ~PhotoOverlayView() override;
 
   // PhotoOverlayInterface:
@@ -171,6 +178,7 @@ class PhotoOverlayView : public QWidget, public PhotoOverlayInterface {
  private:
   void RestoreWindow();
 
+  const PageContext context_;
   bool shown_ = false;
   PhotoTitleView* title_;
   PhotoPaneView* pane_;

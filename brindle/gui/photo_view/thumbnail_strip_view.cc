@@ -22,8 +22,9 @@
 
 namespace geometry = strip_geometry;
 
-ThumbnailStripView::ThumbnailStripView(QWidget* parent)
+ThumbnailStripView::ThumbnailStripView(const PageContext& context, QWidget* parent)
     : QWidget(parent),
+      context_(context),
       previous_button_(new BitmapButton(this, kThumbStripPrevButton, this)),
       next_button_(new BitmapButton(this, kThumbStripNextButton, this)),
       registration_(VIEW_ID_THUMBNAIL_STRIP, this) {
@@ -32,10 +33,10 @@ ThumbnailStripView::ThumbnailStripView(QWidget* parent)
   previous_button_->setFocusPolicy(Qt::NoFocus);
   next_button_->setFocusPolicy(Qt::NoFocus);
   if (SlideShowController* show = SlideShowController::GetInstance()) show->AddObserver(this);
-  GuiDataManager* manager = GuiDataManager::GetInstance();
-  if (ThumbCache* cache = manager->GetThumbCache()) cache->AddObserver(this);
-  if (PhotosModel* photos = manager->GetPhotosModel()) photos->AddObserver(this);
-  if (AlbumsModel* albums = manager->GetAlbumsModel()) albums->AddAlbumPhotosObserver(this);
+  const PageDataDoor& data = context_.data();
+  if (ThumbCache* cache = data.thumbnails()) cache->AddObserver(this);
+  if (PhotosModel* photos = data.photos()) photos->AddObserver(this);
+  if (AlbumsModel* albums = data.albums()) albums->AddAlbumPhotosObserver(this);
   UpdateNavigationButtons();
 }
 
@@ -72,8 +73,7 @@ void ThumbnailStripView::UpdateShownPhotos() {
     for (int k = show->index() - before; k <= show->index() + after; ++k)
       shown.push_back(window[k]);
   }
-  if (ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache())
-    cache->SetShownPhotos(this, shown);
+  if (ThumbCache* cache = context_.data().thumbnails()) cache->SetShownPhotos(this, shown);
 }
 
 void ThumbnailStripView::OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) {
@@ -82,7 +82,7 @@ void ThumbnailStripView::OnSlideShowChanged(const UniqueID& album, const UniqueI
   waiting_ = false;
   UpdateShownPhotos();
   PhotoRecord record;
-  if (GuiDataManager::GetInstance()->GetPhotosModel()->GetPhoto(photo, &record)) {
+  if (context_.data().photos()->GetPhoto(photo, &record)) {
     LoadCurrentPhoto();
     UpdateNavigationButtons();
     update();
@@ -90,7 +90,7 @@ void ThumbnailStripView::OnSlideShowChanged(const UniqueID& album, const UniqueI
   }
   // The photos model asks for the record; OnPhotoRecordLoaded goes on.
   waiting_ = true;
-  GuiDataManager::GetInstance()->GetThumbCache()->GetPhotoThumbnail(album, photo, false);
+  context_.data().thumbnails()->GetPhotoThumbnail(album, photo, false);
 }
 
 void ThumbnailStripView::OnPhotoRecordLoaded(const UniqueID& photo) { LoadWaitingPhoto(photo); }
@@ -177,7 +177,7 @@ void ThumbnailStripView::LoadCurrentPhoto() {
 QImage ThumbnailStripView::GetStripThumbnail(const UniqueID& photo) {
   auto found = thumbnails_.find(photo);
   if (found != thumbnails_.end()) return found->second;
-  ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache();
+  ThumbCache* cache = context_.data().thumbnails();
   const QImage thumbnail = cache->PeekPhotoThumbnail(photo);
   if (!thumbnail.isNull()) {
     QImage cropped =
@@ -221,7 +221,7 @@ void ThumbnailStripView::paintEvent(QPaintEvent* event) {
     const int x = geometry::SlotX(left, slot);
     const QImage thumbnail = GetStripThumbnail(id);
     if (slot == geometry::kCurrentSlot) {
-      if (const QImage* frame = BrindleThemeProvider::GetInstance()->GetImage(kThumbStripCurrentFrame))
+      if (const QImage* frame = context_.theme()->GetImage(kThumbStripCurrentFrame))
         DrawThemeImage(&painter, QPoint(x, geometry::kThumbnailTop), *frame);
       if (!thumbnail.isNull())
         painter.drawImage(QRect(x + kThumbnailStripStyle.current_inset, kThumbnailStripStyle.current_top, kThumbnailStripStyle.current_size,

@@ -11,6 +11,7 @@
 #include "brindle/data/photos.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/controls/button_listener.h"
+#include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/photo_view/slide_show_controller.h"
 #include "brindle/gui/view_registry.h"
 #include "core/unique_id.h"
@@ -36,7 +37,9 @@ class ThumbnailStripView : public QWidget,
   Q_OBJECT
 
  public:
-  explicit ThumbnailStripView(QWidget* parent = nullptr);
+  // |context|: the photos, albums and thumbnail cache the band shows, and
+  // the theme.
+  explicit ThumbnailStripView(const PageContext& context, QWidget* parent = nullptr);
   ~ThumbnailStripView() override;
 
   // Empties the thumbnails, forgets the photo and resets the slide show.
@@ -103,6 +106,7 @@ class ThumbnailStripView : public QWidget,
   // thumbnails among them are asked for again).
   void UpdateShownPhotos();
 
+  const PageContext context_;
   UniqueID album_;
   UniqueID photo_;
   std::map<UniqueID, QImage> thumbnails_;
