@@ -132,8 +132,10 @@ inline constexpr QRgb kMessageBarSeparatorColor = 0xffb4b4b4;
 inline constexpr QRgb kLeftPanelSelectedTextColor = 0xffffffff;
 inline constexpr QRgb kLeftPanelTextColor = 0xff000000;
 inline constexpr QRgb kLeftPanelCounterTextColor = 0xffffffff;
-// The line under the album lists while the albums are on their way.
-inline constexpr QRgb kLeftPanelNoticeTextColor = 0xff787878;
+// The line under the album lists while the albums are on their way: dark
+// enough to read on the panel's light ground (5:1), however long the albums
+// take to come.
+inline constexpr QRgb kLeftPanelNoticeTextColor = 0xff666666;
 // The rename dialog: its label and field text, its buttons' text and title.
 inline constexpr QRgb kRenameAlbumTextColor = 0xff666666;
 inline constexpr QRgb kRenameAlbumButtonTextColor = 0xffffffff;
