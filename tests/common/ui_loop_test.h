@@ -22,6 +22,7 @@
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/message_loop.h"
+#include "base/once_callback.h"
 #include "base/once_closure.h"
 #include "base/path_service.h"
 #include "base/retry_backoff.h"
@@ -55,6 +56,15 @@ class Recorder : public CallbackRunner<Tuple<Args...> > {
   Log* log_;
   const std::thread::id thread_;
 };
+
+// A base::OnceCallback that records into |log| like a Recorder: its runs, and
+// its destruction (run or not) and on which thread.
+template <typename... Args>
+base::OnceCallback<void(Args...)> RecordInto(typename Recorder<Args...>::Log* log) {
+  return [recorder = std::make_unique<Recorder<Args...> >(log)](Args... args) {
+    recorder->Run(args...);
+  };
+}
 
 // A callback that runs a function.
 template <typename... Args>
