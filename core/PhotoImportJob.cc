@@ -214,6 +214,8 @@ namespace {
 std::function<void(const FilePath&)>* g_import_work_hook = nullptr;
 // Set only while no upload runs: read on the Worker without a lock.
 std::function<void(const UniqueID&)>* g_upload_request_hook = nullptr;
+// Set only while no upload runs: read on the loading threads without a lock.
+std::function<void(const FilePath&)>* g_load_work_hook = nullptr;
 
 }  // namespace
 
@@ -228,6 +230,12 @@ void PhotoImportJob::SetUploadRequestHookForTesting(std::function<void(const Uni
   delete g_upload_request_hook;
   g_upload_request_hook =
       hook ? new std::function<void(const UniqueID&)>(std::move(hook)) : nullptr;
+}
+
+// static
+void PhotoImportJob::SetLoadWorkHookForTesting(std::function<void(const FilePath&)> hook) {
+  delete g_load_work_hook;
+  g_load_work_hook = hook ? new std::function<void(const FilePath&)>(std::move(hook)) : nullptr;
 }
 
 int32 MakeImportCopies(UploadData* data, PhotoFileInfo* info, const ImageCopySizes& sizes) {
@@ -499,8 +507,12 @@ void PhotoImportJob::OnQueryPhotoData() {
     scoped_refptr<PhotoImportJob> self(this);
     scoped_refptr<UploadData> data = m_uploadData;
     scoped_refptr<TransferEncryptor> key = m_encryptor;
-    if (!BrindleThread::PostTask(BrindleThread::IMPORTER, FROM_HERE,
-                                 [self, data, key]() { self->LoadFileForInitData(data, key); })) {
+    auto load = [self, data, key]() { self->LoadFileForInitData(data, key); };
+    // On an idle import-pool thread when there is one, so that the next
+    // photo loads beside this one; else on the Importer thread, after the
+    // loads before it.
+    if (m_host->PostLoadWork(load)) return;
+    if (!BrindleThread::PostTask(BrindleThread::IMPORTER, FROM_HERE, load)) {
       LOG(ERROR) << "Brindle::PhotoImportJob::OnQueryPhotoData: no Importer thread";
       m_initStarted = false;
     }
@@ -515,6 +527,7 @@ void PhotoImportJob::OnQueryPhotoData() {
 
 void PhotoImportJob::LoadFileForInitData(scoped_refptr<UploadData> data,
                                          scoped_refptr<TransferEncryptor> encryptor) {
+  if (g_load_work_hook) (*g_load_work_hook)(data->m_filePath);
   scoped_refptr<UploadData> copy = data->Copy();
   std::string contents;
   int64 size = 0;

@@ -79,7 +79,8 @@ int32 UploadResultCode(const ReplyCollector& reply);
 
 // One local file on its way into the photo cache and up to the service.
 // Bookkeeping on the Worker thread; the import's file reading and decoding
-// on the import pool, re-reads for the upload on the Importer thread.
+// on the import pool, re-reads for the upload on an idle pool thread or else
+// the Importer thread.
 class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
                        private ReplyCollector::Owner {
  public:
@@ -107,9 +108,10 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
     // (the network, a busy service), or no longer does (a request went
     // through, or the job ended or stopped).
     virtual void OnUploadWaiting(PhotoImportJob* job, bool waiting) {}
-    // Any thread: runs |work|, a long step of a job's loading, at once on a
-    // thread beside the caller's; false (|work| destroyed unrun) when no
-    // such thread is free.
+    // Any thread: runs |work|, a long step of a job's loading (its file
+    // work, or the digest beside it), at once on an idle thread other than
+    // the caller's; false (|work| destroyed unrun) when no such thread is
+    // free.
     virtual bool PostLoadWork(base::OnceClosure work) { return false; }
     // A photo that exists only locally until it is uploaded, and its end.
     virtual void AddNotUploadedId(const UniqueID& id) = 0;
@@ -148,6 +150,10 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   // requests, with the photo's id (null: nothing). Set only while no upload
   // runs.
   static void SetUploadRequestHookForTesting(std::function<void(const UniqueID&)> hook);
+  // Tests: runs at the start of the file work of every loading for the
+  // upload, on the thread that does it, with the file (null: nothing). Set
+  // only while no upload runs.
+  static void SetLoadWorkHookForTesting(std::function<void(const FilePath&)> hook);
   // Loads the job's data for its upload; ends in OnUploadJobInitDone.
   void StartInitData();
   // Sends the loaded photo (after the collection is settled); ends in
@@ -211,8 +217,9 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   void OnGetThumbnail(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& bytes);
   void OnGetDisplay(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& bytes);
   void OnQueryPhotoData();
-  // Importer thread: reads the file, makes missing copies and enciphers
-  // copies and original under |encryptor| (the job's key when it started).
+  // An idle import-pool thread, else the Importer thread: reads the file,
+  // makes missing copies and enciphers copies and original under
+  // |encryptor| (the job's key when it started).
   void LoadFileForInitData(scoped_refptr<UploadData> data,
                            scoped_refptr<TransferEncryptor> encryptor);
   void OnLoadFileForInitData(scoped_refptr<UploadData> data);

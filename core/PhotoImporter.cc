@@ -56,7 +56,7 @@ PhotoImporter::PhotoImporter()
     : m_thread(nullptr),
       m_poolSize(0),
       m_activeCount(0),
-      m_loading(false),
+      m_loadingCount(0),
       m_running(true),
       m_started(false),
       m_importWork(0),
@@ -304,20 +304,20 @@ void PhotoImporter::StartQueue() {
   if (!m_running || m_started) return;
   RecountFromHead();
   if (m_uploadJobs.empty()) return;
-  PhotoImportJob* head = m_uploadJobs.front().get();
+  scoped_refptr<PhotoImportJob> head = m_uploadJobs.front();
   m_started = true;
   if (!head->queue_started()) {
-    if (!m_loading) StartJobLoad(head);
+    // Nothing started: no loading either (counted again above).
+    StartJobLoad(head.get());
   } else if (!head->init_started()) {
     // The head was loaded ahead: load it again (the file may have changed
-    // meanwhile) and send when that is done.
-    head->set_queue_started(false);
-    --m_activeCount;
-    if (!m_loading) {
-      StartJobLoad(head);
+    // meanwhile) and send when that is done; with every loading slot taken
+    // it goes as it was loaded.
+    if (m_loadingCount < kMaxLoading) {
+      head->set_queue_started(false);
+      --m_activeCount;
+      StartJobLoad(head.get());
     } else {
-      head->set_queue_started(true);
-      ++m_activeCount;
       head->StartUpload();
     }
   } else {
@@ -325,38 +325,43 @@ void PhotoImporter::StartQueue() {
     // pause stopped it meanwhile.
     head->StartInitData();
   }
+  LoadNextAhead();
 }
 
 void PhotoImporter::StartJobLoad(PhotoImportJob* job) {
   ++m_activeCount;
-  m_loading = true;
+  ++m_loadingCount;
   job->set_queue_started(true);
   job->StartInitData();
 }
 
 void PhotoImporter::LoadNextAhead() {
-  // Loads run in queue order: the next one is the first job past the
+  // Loads start in queue order: the next one is the first job past the
   // started front of the list (a photo queued again for a retry may sit
   // there, before files imported since). Loading a later job first would
-  // leave that one unstarted at the head with every slot taken.
-  if (m_loading || m_activeCount >= kMaxActiveJobs) return;
-  if (static_cast<int32>(m_uploadJobs.size()) <= m_activeCount) return;
-  JobList::iterator it = m_uploadJobs.begin();
-  std::advance(it, m_activeCount);
-  if (!(*it)->queue_started()) StartJobLoad(it->get());
+  // leave that one unstarted at the head with every slot taken. The list
+  // is looked at afresh for each: a load that ends at once changes it.
+  while (m_loadingCount < kMaxLoading && m_activeCount < kMaxActiveJobs &&
+         static_cast<int32>(m_uploadJobs.size()) > m_activeCount) {
+    JobList::iterator it = m_uploadJobs.begin();
+    std::advance(it, m_activeCount);
+    if ((*it)->queue_started()) return;
+    scoped_refptr<PhotoImportJob> next = *it;
+    StartJobLoad(next.get());
+  }
 }
 
 void PhotoImporter::RecountFromHead() {
   // The started jobs are the front of the list; the loading one, if any,
   // is among them.
   m_activeCount = 0;
-  m_loading = false;
+  m_loadingCount = 0;
   bool prefix = true;
   for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
     PhotoImportJob* job = it->get();
     if (prefix && job->queue_started()) {
       ++m_activeCount;
-      if (job->init_started()) m_loading = true;
+      if (job->init_started()) ++m_loadingCount;
     } else {
       prefix = false;
       job->set_queue_started(false);
@@ -371,25 +376,17 @@ void PhotoImporter::RecountFromHead() {
 void PhotoImporter::OnUploadJobInitDone(PhotoImportJob* job) {
   if (!CHECKED(job)) return;
   scoped_refptr<PhotoImportJob> keep(job);
-  m_loading = false;
-  // The job that follows, found before the head may send: a head that ends
-  // at once leaves the list on the way.
+  if (m_loadingCount > 0) --m_loadingCount;
   JobList::iterator it = m_uploadJobs.begin();
   while (it != m_uploadJobs.end() && it->get() != job) ++it;
   CHECK(it != m_uploadJobs.end());
   if (it == m_uploadJobs.end()) return;
-  scoped_refptr<PhotoImportJob> next;
-  if (++it != m_uploadJobs.end()) next = *it;
+  // Loads end in any order; only the head is sent, so a photo loaded
+  // before the one ahead of it waits for its turn.
   if (m_uploadJobs.front().get() == job && m_running && m_started) job->StartUpload();
-  if (next.get() && m_activeCount < kMaxActiveJobs && !m_loading && !next->queue_started()) {
-    // Still queued?
-    for (JobList::iterator find = m_uploadJobs.begin(); find != m_uploadJobs.end(); ++find) {
-      if (find->get() == next.get()) {
-        StartJobLoad(next.get());
-        break;
-      }
-    }
-  }
+  // A head that ended at once left the list on the way: the next loads are
+  // found afresh.
+  LoadNextAhead();
 }
 
 void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
@@ -405,7 +402,7 @@ void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
 
   if (code == error_code::NO_FREE_SPACE) {
     m_activeCount = 0;
-    m_loading = false;
+    m_loadingCount = 0;
     m_started = false;
     JobList remaining;
     remaining.swap(m_uploadJobs);
@@ -517,13 +514,7 @@ void PhotoImporter::AsynCancelImportCollection(const UniqueID& collection) {
     m_started = false;
     StartQueue();
   }
-  if (!m_loading &&
-      m_activeCount<kMaxActiveJobs&& static_cast<int32>(m_uploadJobs.size())> m_activeCount &&
-      (m_started || !m_running)) {
-    JobList::iterator it = m_uploadJobs.begin();
-    std::advance(it, m_activeCount);
-    StartJobLoad(it->get());
-  }
+  if (m_started || !m_running) LoadNextAhead();
 }
 
 void PhotoImporter::AsynCancelPhoto(const UniqueID& collection, const UniqueID& photo) {
@@ -548,17 +539,13 @@ void PhotoImporter::AsynCancelPhoto(const UniqueID& collection, const UniqueID& 
   m_uploadJobs.erase(it);
   if (!was_started) return;  // a waiting job holds no place among the started
   if (m_activeCount > 0) --m_activeCount;
-  if (was_loading) m_loading = false;
+  if (was_loading && m_loadingCount > 0) --m_loadingCount;
   if (index == 0 && !m_uploadJobs.empty() && m_activeCount != 0 && m_running && m_started &&
       m_uploadJobs.front()->queue_started()) {
     m_uploadJobs.front()->StartUpload();
   }
   if (m_uploadJobs.empty()) m_started = false;
-  if (!m_loading && static_cast<int32>(m_uploadJobs.size()) > m_activeCount) {
-    JobList::iterator next = m_uploadJobs.begin();
-    std::advance(next, m_activeCount);
-    if (!(*next)->queue_started()) StartJobLoad(next->get());
-  }
+  LoadNextAhead();
 }
 
 void PhotoImporter::AsynRetryUploadPhoto(const UniqueID& collection, const UniqueID& photo) {

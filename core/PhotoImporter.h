@@ -83,7 +83,8 @@ class UploadInformation : public base::RefCountedThreadSafe<UploadInformation> {
 // The import and upload queue. Queue state lives on the Worker thread; the
 // per-file import work runs on a small pool, a few files at a time, and is
 // committed (cache rows, notices) on the Worker in the order the files were
-// given; file re-reads for the upload run on the Importer thread; the GUI
+// given; file re-reads for the upload run on an idle pool thread or else the
+// Importer thread, two photos at a time, while the head is sent; the GUI
 // hears of every step through the event hub on the UI thread.
 class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Host {
  public:
@@ -92,6 +93,10 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
 
   // Jobs started ahead (loading, loaded or sending).
   static const int32 kMaxActiveJobs = 5;
+  // Jobs of those loading at a time, started in queue order: the next
+  // photo's file is read and enciphered while the one before it still loads
+  // and the head is sent.
+  static const int32 kMaxLoading = 2;
   // Delay of the queue's start after a restore or a failed collection
   // creation.
   static const int64 kRestartDelayMs = 10000;
@@ -145,7 +150,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   void LoadUploadStatus(const scoped_refptr<Protobuf::TaskList>& tasks);
   void StartQueue();
   void StartJobLoad(PhotoImportJob* job);
-  // Starts loading the first job after the started ones, if a slot is free.
+  // Starts loading the first jobs after the started ones, in queue order,
+  // while a loading slot and a place among the started are free.
   void LoadNextAhead();
 
   // --- PhotoImportJob::Host and CollectionImporter::Host ---
@@ -178,7 +184,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   size_t upload_job_count() const { return m_uploadJobs.size(); }
   size_t failed_job_count() const { return m_failedJobs.size(); }
   int32 active_count() const { return m_activeCount; }
-  bool loading() const { return m_loading; }
+  bool loading() const { return m_loadingCount > 0; }
+  int32 loading_count() const { return m_loadingCount; }
   bool running() const { return m_running; }
   bool started() const { return m_started; }
   // The job sending waits to try its requests again, or the queue waits to
@@ -218,7 +225,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   std::unique_ptr<ImportPool> m_pool;  // Guarded by m_threadLock.
   int32 m_poolSize;                    // Guarded by m_threadLock.
   int32 m_activeCount;
-  bool m_loading;
+  // Started jobs whose loading has not ended yet (at most kMaxLoading).
+  int32 m_loadingCount;
   bool m_running;
   bool m_started;
   // Import work on the pool (also of a job cancelled meanwhile), until its

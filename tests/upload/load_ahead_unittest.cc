@@ -1,8 +1,17 @@
-// The upload queue loads ahead in queue order: a photo queued again for a
-// retry behind the photo being sent is loaded before a file imported after
-// it. The photo being sent is held by the fake service mid-way, so the
-// order is seen in a settled queue, not raced.
+// The upload queue loads ahead in queue order, two photos at a time, while
+// the head is sent: a photo queued again for a retry behind the photo being
+// sent is loaded before a file imported after it; a photo loaded before the
+// one ahead of it waits for its turn; cuts, cancels and a log-out while
+// photos load ahead lose nothing and send nothing twice. The photo being
+// sent is held by the fake service mid-way and the loadings by a gate, so
+// the order is seen in a settled queue, not raced.
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,20 +22,153 @@
 namespace upload_test {
 namespace {
 
+using Brindle::PhotoImportJob;
+
 const UniqueID kAlbum(1101, 77);
+const UniqueID kAlbumB(1102, 77);
 const UniqueID kFace(5, 5);
+const int kImportThreads = 4;
+
+// Sees the file work of every loading start, on the thread that does it,
+// and stops the first loading of chosen files until the test lets each go.
+class LoadGate {
+ public:
+  void StopAt(const std::vector<std::string>& files) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& file : files) stops_[file] = kArmed;
+  }
+  // Waits until |file|'s loading came to the gate.
+  bool WaitStopped(const std::string& file) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // A generous limit: a broken queue fails the test, not hangs it.
+    return changed_.wait_for(lock, std::chrono::seconds(120),
+                             [this, &file]() { return stops_[file] != kArmed; });
+  }
+  void Release(const std::string& file) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stops_[file] = kReleased;
+    changed_.notify_all();
+  }
+  // The files whose loading started, in that order.
+  std::vector<std::string> started() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return started_;
+  }
+
+  // A loading thread.
+  void OnLoad(const FilePath& path) {
+    const std::string name = path.BaseName().value();
+    std::unique_lock<std::mutex> lock(mutex_);
+    started_.push_back(name);
+    auto stop = stops_.find(name);
+    if (stop == stops_.end() || stop->second != kArmed) return;
+    stop->second = kStopped;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::seconds(120),
+                      [stop]() { return stop->second == kReleased; });
+  }
+
+ private:
+  enum State { kArmed, kStopped, kReleased };
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, State> stops_;
+  std::vector<std::string> started_;
+};
 
 class LoadAheadTest : public UploadTest {
  protected:
   void SetUp() override {
+    // Pool threads to spare beside the imports, whatever the machine: a
+    // loading stopped at the gate keeps one, the next loads on another.
+    Brindle::PhotoImporter::SetImportThreadsForTesting(kImportThreads);
+    PhotoImportJob::SetLoadWorkHookForTesting([this](const FilePath& path) { gate_.OnLoad(path); });
     UploadTest::SetUp();
     cache_.AddCollection(kAlbum, "旅行", false, kFace);
+    cache_.AddCollection(kAlbumB, "家", false, kFace);
     upload_->set_part_size(65536);
+  }
+
+  void TearDown() override {
+    UploadTest::TearDown();
+    PhotoImportJob::SetLoadWorkHookForTesting(nullptr);
+    Brindle::PhotoImporter::SetImportThreadsForTesting(0);
   }
 
   std::vector<FilePath> Jpeg(const std::string& name, int seed) {
     return {WriteFile(name + ".jpg", image_test::MakeJpeg(200 + 8 * seed, 160, 60 + seed))};
   }
+
+  // A photo of many parts (a JPEG with a tail of noise), written as
+  // |name|.jpg.
+  FilePath NoisyJpeg(const std::string& name, int seed) {
+    std::string bytes = image_test::MakeJpeg(400, 300, 90);
+    std::mt19937 random(seed);
+    std::string tail(120000 + seed * 1000, '\0');
+    for (char& c : tail) c = static_cast<char>(random());
+    return WriteFile(name + ".jpg", bytes + tail);
+  }
+
+  // Queue state read on the Worker: the jobs started, those loading, and
+  // whether the import is done.
+  struct State {
+    int32 active = -1;
+    int32 loading = -1;
+    bool imported = false;
+  };
+  static State Now() {
+    State state;
+    OnWorker([&state]() {
+      state.active = importer()->active_count();
+      state.loading = importer()->loading_count();
+      state.imported = importer()->import_job_count() == 0;
+    });
+    return state;
+  }
+  void WaitFor(int32 active, int32 loading) {
+    RunUntil([active, loading]() {
+      const State state = Now();
+      return state.imported && state.active == active && state.loading == loading;
+    });
+    RunPending();
+  }
+  // Whether the queued job of |file| is loaded for its upload.
+  static bool Loaded(const std::string& file) {
+    return ReadOnWorker<bool>([&file]() {
+      for (const auto& job : importer()->upload_jobs()) {
+        if (job->file_path().BaseName().value() == file)
+          return job->upload_data() && job->upload_data()->m_loaded;
+      }
+      return false;
+    });
+  }
+
+  // The photos done, in the order the GUI heard it.
+  std::vector<UniqueID> Done() const {
+    std::vector<UniqueID> done;
+    for (const Heard& heard : recorder_.heard) {
+      if (heard.kind == Heard::UPLOAD_STATUS && heard.value == Brindle::UPLOAD_DONE)
+        done.push_back(heard.photo);
+    }
+    return done;
+  }
+
+  // The service holds the photo whole, each part, the thumbnail and the
+  // display copy sent once.
+  void ExpectHeldOnce(const UniqueID& photo, const FilePath& file) {
+    std::string original, on_disk;
+    ASSERT_TRUE(upload_->Original(photo.ToBytes(), &original)) << file.value();
+    ASSERT_TRUE(file_util::ReadFileToString(file, &on_disk));
+    EXPECT_TRUE(original == on_disk) << file.value();
+    fake::FakeUpload held;
+    ASSERT_TRUE(upload_->Upload(photo.ToBytes(), &held));
+    for (const auto& sends : held.part_sends)
+      EXPECT_EQ(1, sends.second) << file.value() << " part " << sends.first;
+    EXPECT_EQ(1, held.thumbnail_sends) << file.value();
+    EXPECT_EQ(1, held.display_sends) << file.value();
+  }
+
+  LoadGate gate_;
 
   // The queue as the Worker holds it: each job's photo and whether it was
   // started (loading, loaded or sending).
@@ -89,6 +231,187 @@ TEST_F(LoadAheadTest, RetriedPhotoIsLoadedBeforeAFileImportedAfterIt) {
   }
   EXPECT_EQ((std::vector<UniqueID>{sending, retried, later}), done);
   for (const UniqueID& photo : done) EXPECT_TRUE(upload_->Complete(photo.ToBytes())) << photo;
+}
+
+TEST_F(LoadAheadTest, TwoPhotosLoadAtATimeAndGoUpInQueueOrder) {
+  importer()->Pause();
+  gate_.StopAt({"q0.jpg", "q1.jpg"});
+  std::vector<FilePath> files;
+  for (int i = 0; i < 4; ++i) files.push_back(Jpeg("q" + std::to_string(i), i)[0]);
+  Append(kAlbum, files);
+  ASSERT_TRUE(gate_.WaitStopped("q0.jpg"));
+  ASSERT_TRUE(gate_.WaitStopped("q1.jpg"));
+
+  // Both loading slots are taken: the photos behind wait, unstarted.
+  WaitFor(2, 2);
+  OnWorker([]() {
+    std::vector<bool> started;
+    for (const auto& job : importer()->upload_jobs()) started.push_back(job->queue_started());
+    EXPECT_EQ((std::vector<bool>{true, true, false, false}), started);
+  });
+
+  // The second photo's loading ends first: its slot goes to the next ones
+  // while the head still loads.
+  gate_.Release("q1.jpg");
+  WaitFor(4, 1);
+  EXPECT_FALSE(Loaded("q0.jpg"));
+  EXPECT_TRUE(Loaded("q1.jpg"));
+  EXPECT_TRUE(Loaded("q3.jpg"));
+  EXPECT_EQ((std::vector<std::string>{"q0.jpg", "q1.jpg", "q2.jpg", "q3.jpg"}), gate_.started());
+  gate_.Release("q0.jpg");
+  WaitFor(4, 0);
+
+  // Sent in queue order, each photo once.
+  importer()->Continue();
+  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 4; });
+  WaitUntilQueueEmpty();
+  std::vector<UniqueID> imported;
+  for (size_t i = 0; i < files.size(); ++i) imported.push_back(ImportedId(i));
+  EXPECT_EQ(imported, Done());
+  for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(imported[i], files[i]);
+  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+}
+
+TEST_F(LoadAheadTest, CutMidPhotoWhileTheNextOnesLoadLosesAndRepeatsNothing) {
+  upload_->set_part_size(16384);
+  // The head's first part is held on its way, then its connection breaks,
+  // and so does the next part's.
+  upload_->HoldNext(fake::UploadRequest::kOriginal);
+  fake::UploadFault cut;
+  cut.request = fake::UploadRequest::kOriginal;
+  cut.action = fake::UploadFault::kDrop;
+  cut.times = 2;
+  upload_->AddFault(cut);
+  gate_.StopAt({"c2.jpg"});
+  const std::vector<FilePath> files = {NoisyJpeg("c0", 1), NoisyJpeg("c1", 2),
+                                       NoisyJpeg("c2", 3)};
+  Append(kAlbum, files);
+  ASSERT_TRUE(upload_->WaitForHeld(1));
+  ASSERT_TRUE(gate_.WaitStopped("c2.jpg"));
+  // The head on the wire, the next photo loaded, the one after loading.
+  WaitFor(3, 1);
+  EXPECT_TRUE(Loaded("c1.jpg"));
+
+  // The cut: the head's parts go again after the pause, the photo behind
+  // it follows; the third is not sent before its loading ends.
+  upload_->ReleaseHeld();
+  RunUntilWithRetries([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 2; });
+  EXPECT_FALSE(Loaded("c2.jpg"));
+  gate_.Release("c2.jpg");
+  RunUntilWithRetries([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 3; });
+  WaitUntilQueueEmpty();
+
+  const std::vector<UniqueID> imported = {ImportedId(0), ImportedId(1), ImportedId(2)};
+  EXPECT_EQ(imported, Done());
+  for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(imported[i], files[i]);
+  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+  EXPECT_TRUE(cache_.UploadRows().empty());
+}
+
+// What comes while a photo loads ahead, stopped at the gate, behind the
+// head held on its way.
+enum class WhileLoading { kCancelThePhoto, kCancelItsAlbum, kLogOut };
+
+struct WhileLoadingCase {
+  const char* name;
+  WhileLoading what;
+};
+
+TEST_F(LoadAheadTest, CancelOrLogOutWhilePhotosLoadAhead) {
+  const WhileLoadingCase cases[] = {
+      {"cancel the photo loading", WhileLoading::kCancelThePhoto},
+      {"cancel its album", WhileLoading::kCancelItsAlbum},
+      {"log-out", WhileLoading::kLogOut},
+  };
+  int round = 0;
+  for (const WhileLoadingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (round > 0) Restart();
+    const std::string prefix = "w" + std::to_string(round++) + "_";
+    const size_t from = recorder_.heard.size();
+    auto imported_since = [this, from]() {
+      std::vector<UniqueID> ids;
+      for (size_t i = from; i < recorder_.heard.size(); ++i) {
+        if (recorder_.heard[i].kind == Heard::PHOTO_IMPORTED) ids.push_back(recorder_.heard[i].photo);
+      }
+      return ids;
+    };
+    auto done_since = [this, from]() {
+      std::vector<UniqueID> ids;
+      for (size_t i = from; i < recorder_.heard.size(); ++i) {
+        const Heard& h = recorder_.heard[i];
+        if (h.kind == Heard::UPLOAD_STATUS && h.value == Brindle::UPLOAD_DONE) ids.push_back(h.photo);
+      }
+      return ids;
+    };
+
+    // The head waits on its way; the second photo's loading is stopped, the
+    // third loads beside it. The second and third are another album's.
+    upload_->HoldNext(fake::UploadRequest::kMetadata);
+    gate_.StopAt({prefix + "1.jpg"});
+    const std::vector<FilePath> head = Jpeg(prefix + "0", 1);
+    const std::vector<FilePath> behind = {Jpeg(prefix + "1", 2)[0], Jpeg(prefix + "2", 3)[0]};
+    Append(kAlbum, head);
+    Append(kAlbumB, behind);
+    ASSERT_TRUE(upload_->WaitForHeld(round));
+    ASSERT_TRUE(gate_.WaitStopped(prefix + "1.jpg"));
+    WaitFor(3, 1);
+    RunUntil([&imported_since]() { return imported_since().size() == 3; });
+    const std::vector<UniqueID> ids = imported_since();
+    std::set<UniqueID> gone;
+
+    if (c.what == WhileLoading::kLogOut) {
+      // The log-out's final step comes while the photo loads; its loading
+      // ends after it, and the data layer goes down with nothing running.
+      importer()->Final();
+      gate_.Release(prefix + "1.jpg");
+      upload_->ReleaseHeld();
+      Restart();
+      // The next start resumes every photo from the cache.
+      OnWorker([]() { importer()->LoadUploadList(); });
+    } else {
+      if (c.what == WhileLoading::kCancelThePhoto) {
+        importer()->CancelPhoto(kAlbumB, ids[1]);
+        gone = {ids[1]};
+      } else {
+        importer()->CancelImportCollection(kAlbumB);
+        gone = {ids[1], ids[2]};
+      }
+      RunUntil([this, from, &gone]() {
+        int cancelled = 0;
+        for (size_t i = from; i < recorder_.heard.size(); ++i) {
+          const Heard& h = recorder_.heard[i];
+          cancelled += h.kind == Heard::UPLOAD_STATUS && h.value == Brindle::UPLOAD_CANCELLED;
+        }
+        return cancelled == static_cast<int>(gone.size());
+      });
+      // The cancelled loading ends quietly and frees its slot.
+      gate_.Release(prefix + "1.jpg");
+      WaitFor(3 - static_cast<int32>(gone.size()), 0);
+      upload_->ReleaseHeld();
+    }
+
+    std::vector<UniqueID> expected;
+    std::vector<FilePath> expected_files;
+    const std::vector<FilePath> all = {head[0], behind[0], behind[1]};
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (gone.count(ids[i])) continue;
+      expected.push_back(ids[i]);
+      expected_files.push_back(all[i]);
+    }
+    RunUntil([&done_since, &expected]() { return done_since().size() == expected.size(); });
+    WaitUntilQueueEmpty();
+    EXPECT_EQ(expected, done_since());
+    for (size_t i = 0; i < expected.size(); ++i) ExpectHeldOnce(expected[i], expected_files[i]);
+    for (const UniqueID& photo : gone) {
+      // Not a request of it reached the service.
+      fake::FakeUpload held;
+      EXPECT_FALSE(upload_->Upload(photo.ToBytes(), &held));
+      EXPECT_FALSE(cache_.HasPhoto(photo));
+    }
+    EXPECT_TRUE(cache_.UploadRows().empty());
+    EXPECT_EQ(0, ReadOnWorker<int32>([]() { return importer()->loading_count(); }));
+  }
 }
 
 }  // namespace
