@@ -220,19 +220,19 @@ void DataProxy::RequestOriginal(const UniqueID& photo) {
 
 void DataProxy::SubmitThumbRequest(int type, const UniqueID& album, const UniqueID& photo) {
   if (!data_layer_) return;
-  ThumbRequest::ReplyCallback* callback = nullptr;
+  ThumbRequest::ReplyCallback callback;
   switch (type) {
     case ThumbRequest::THUMBNAIL:
-      callback = NewWeakCallback(weak(), &DataProxy::OnPhotoThumbnail);
+      callback = base::BindWeak(weak(), &DataProxy::OnPhotoThumbnail);
       break;
     case ThumbRequest::DISPLAY:
-      callback = NewWeakCallback(weak(), &DataProxy::OnPhotoDisplay);
+      callback = base::BindWeak(weak(), &DataProxy::OnPhotoDisplay);
       break;
     default:
-      callback = NewWeakCallback(weak(), &DataProxy::OnPhotoOriginal);
+      callback = base::BindWeak(weak(), &DataProxy::OnPhotoOriginal);
       break;
   }
-  scoped_refptr<ThumbRequest> request(new ThumbRequest(type, album, photo, callback));
+  scoped_refptr<ThumbRequest> request(new ThumbRequest(type, album, photo, std::move(callback)));
   request->Submit(data_layer_);
 }
 
@@ -297,9 +297,9 @@ void DataProxy::RefreshCount(CountQuery* query) {
   query->in_flight = true;
   query->ask_again = false;
   if (query == &upload_count_) {
-    data_layer_->GetUploadInformation(NewWeakCallback(weak(), &DataProxy::OnUploadInformation));
+    data_layer_->GetUploadInformation(base::BindWeak(weak(), &DataProxy::OnUploadInformation));
   } else {
-    data_layer_->GetExportInformation(NewWeakCallback(weak(), &DataProxy::OnExportInformation));
+    data_layer_->GetExportInformation(base::BindWeak(weak(), &DataProxy::OnExportInformation));
   }
 }
 

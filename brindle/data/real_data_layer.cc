@@ -286,12 +286,12 @@ void RealDataLayer::AppendPhoto(const UniqueID& album, const scoped_refptr<FileL
   PhotoImporter::GetInstance()->AppendPhoto(album, files);
 }
 
-void RealDataLayer::GetUploadInformation(UploadInformationCallback* callback) {
-  PhotoImporter::GetInstance()->GetUploadInformation(callback);
+void RealDataLayer::GetUploadInformation(UploadInformationCallback callback) {
+  PhotoImporter::GetInstance()->GetUploadInformation(std::move(callback));
 }
 
-void RealDataLayer::GetAllUploadTasks(UploadTasksCallback* callback) {
-  PhotoImporter::GetInstance()->GetAllUploadTasks(callback);
+void RealDataLayer::GetAllUploadTasks(UploadTasksCallback callback) {
+  PhotoImporter::GetInstance()->GetAllUploadTasks(std::move(callback));
 }
 
 void RealDataLayer::CancelPhoto(const UniqueID& album, const UniqueID& photo) {
@@ -319,12 +319,12 @@ void RealDataLayer::ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& 
   PhotoExporter::GetInstance()->ExportPhotosToFolder(photos, folder);
 }
 
-void RealDataLayer::GetExportInformation(ExportInformationCallback* callback) {
-  PhotoExporter::GetInstance()->GetExportInformation(callback);
+void RealDataLayer::GetExportInformation(ExportInformationCallback callback) {
+  PhotoExporter::GetInstance()->GetExportInformation(std::move(callback));
 }
 
-void RealDataLayer::GetAllExportTasks(ExportTasksCallback* callback) {
-  PhotoExporter::GetInstance()->GetAllExportTasks(callback);
+void RealDataLayer::GetAllExportTasks(ExportTasksCallback callback) {
+  PhotoExporter::GetInstance()->GetAllExportTasks(std::move(callback));
 }
 
 void RealDataLayer::CancelExportPhoto(const UniqueID& task) {

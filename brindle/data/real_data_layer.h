@@ -100,8 +100,8 @@ class RealDataLayer : public DataLayer {
   // TransferData.
   bool HasTransferTasks() override;
   void AppendPhoto(const UniqueID& album, const scoped_refptr<FileList>& files) override;
-  void GetUploadInformation(UploadInformationCallback* callback) override;
-  void GetAllUploadTasks(UploadTasksCallback* callback) override;
+  void GetUploadInformation(UploadInformationCallback callback) override;
+  void GetAllUploadTasks(UploadTasksCallback callback) override;
   void CancelPhoto(const UniqueID& album, const UniqueID& photo) override;
   void RetryUploadPhoto(const UniqueID& album, const UniqueID& photo) override;
   void PauseUploads() override;
@@ -110,8 +110,8 @@ class RealDataLayer : public DataLayer {
   void ExportPhotoToFile(const UniqueID& photo, const FilePath& file) override;
   void ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& photos,
                             const FilePath& folder) override;
-  void GetExportInformation(ExportInformationCallback* callback) override;
-  void GetAllExportTasks(ExportTasksCallback* callback) override;
+  void GetExportInformation(ExportInformationCallback callback) override;
+  void GetAllExportTasks(ExportTasksCallback callback) override;
   void CancelExportPhoto(const UniqueID& task) override;
   void PauseExports() override;
   void ContinueExports() override;

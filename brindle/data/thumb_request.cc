@@ -34,8 +34,8 @@ class RequestReply : public DataLayer::PhotoDataCallback {
 }  // namespace
 
 ThumbRequest::ThumbRequest(int type, const UniqueID& album, const UniqueID& photo,
-                           ReplyCallback* callback)
-    : type_(type), album_(album), photo_(photo), callback_(callback) {}
+                           ReplyCallback callback)
+    : type_(type), album_(album), photo_(photo), callback_(std::move(callback)) {}
 
 ThumbRequest::~ThumbRequest() {}
 
@@ -57,7 +57,7 @@ void ThumbRequest::Submit(DataLayer* layer) {
 }
 
 void ThumbRequest::OnReply(UniqueID photo, scoped_refptr<base::RefCountedString> bytes) {
-  std::unique_ptr<ReplyCallback> callback = std::move(callback_);
+  ReplyCallback callback = std::move(callback_);
   if (!CHECKED(callback)) return;
-  callback->Run(album_, photo_, bytes);
+  std::move(callback).Run(album_, photo_, bytes);
 }

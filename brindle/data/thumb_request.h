@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "base/callback.h"
+#include "base/once_callback.h"
 #include "base/ref_counted.h"
 #include "core/unique_id.h"
 
@@ -18,10 +18,11 @@ class ThumbRequest : public base::RefCountedThreadSafe<ThumbRequest> {
  public:
   enum Type { THUMBNAIL = 0, DISPLAY = 1, ORIGINAL = 2 };
   // (album, photo, bytes or null).
-  typedef Callback3<UniqueID, UniqueID, scoped_refptr<base::RefCountedString> >::Type ReplyCallback;
+  using ReplyCallback =
+      base::OnceCallback<void(UniqueID, UniqueID, scoped_refptr<base::RefCountedString>)>;
 
-  // Takes |callback|. |album| is unset for display copies and originals.
-  ThumbRequest(int type, const UniqueID& album, const UniqueID& photo, ReplyCallback* callback);
+  // |album| is unset for display copies and originals.
+  ThumbRequest(int type, const UniqueID& album, const UniqueID& photo, ReplyCallback callback);
 
   // Asks |layer| for the bytes: thumbnails at the metadata priority, display
   // copies and originals at the image priority. An unknown type asks nothing.
@@ -39,7 +40,7 @@ class ThumbRequest : public base::RefCountedThreadSafe<ThumbRequest> {
   const int type_;
   const UniqueID album_;
   const UniqueID photo_;
-  std::unique_ptr<ReplyCallback> callback_;
+  ReplyCallback callback_;
 
   DISALLOW_COPY_AND_ASSIGN(ThumbRequest);
 };

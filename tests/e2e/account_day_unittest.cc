@@ -80,7 +80,8 @@ class AccountDayTest : public e2e::E2ETest {
   // The albums the cache holds for the signed-in user.
   std::vector<std::string> CachedAlbumNames() {
     CollectionsRecorder::Log log;
-    cache::CacheManager::GetInstance()->GetAllCollection(new CollectionsRecorder(&log));
+    cache::CacheManager::GetInstance()->GetAllCollection(
+        data_layer_test::RecordInto<const scoped_refptr<Protobuf::CollectionList>&>(&log));
     EXPECT_TRUE(WaitUntil([&log]() { return !log.runs.empty(); }));
     std::vector<std::string> names;
     if (log.runs.empty() || !std::get<0>(log.runs[0])) return names;
@@ -172,7 +173,8 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   album->set_id(UniqueID::Generate().ToBytes());
   album->set_type(Protobuf::NONE);
   QueuedRecorder::Log queued;
-  cache::CacheManager::GetInstance()->AppendCollection(album, new QueuedRecorder(&queued));
+  cache::CacheManager::GetInstance()->AppendCollection(album,
+                                                       data_layer_test::RecordInto<bool>(&queued));
   ASSERT_TRUE(WaitUntil([&queued]() { return !queued.runs.empty(); }));
   EXPECT_EQ(std::vector<std::string>{"alice only"}, CachedAlbumNames());
 

@@ -7,11 +7,12 @@
 // fetch thumbnails, display copies and originals; export the album and
 // compare bytes; log out and let a second user in, whose cache is separate.
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <random>
 #include <set>
+#include <utility>
 
 #include "base/file_util.h"
 #include "core/PhotoExportJob.h"
@@ -150,28 +151,28 @@ class WholeDayTest : public LibraryDayTest,
   void RetryFailed(const UniqueID&) {
     if (asking_) return;
     asking_ = true;
-    class Answer : public Brindle::PhotoImporter::TaskListCallback {
+    class Answer {
      public:
       explicit Answer(WholeDayTest* test) : test_(test) {}
+      Answer(Answer&& other) noexcept : test_(std::exchange(other.test_, nullptr)) {}
       // Also when dropped unrun (a log-out): the next look may ask again.
-      ~Answer() override { test_->asking_ = false; }
-      void RunWithParams(const Tuple<const scoped_refptr<Protobuf::TaskList>&, bool>& params)
-          override {
-        params.apply([this](const scoped_refptr<Protobuf::TaskList>& tasks, bool) {
-          if (!tasks) return;
-          for (const Protobuf::Task& task : tasks->tasks()) {
-            if (task.status() != Protobuf::Task::ST_Error) continue;
-            ++test_->retries_;
-            Brindle::PhotoImporter::GetInstance()->RetryUploadPhoto(
-                UniqueID::FromBytes(task.collection_id()), UniqueID::FromBytes(task.photo()));
-          }
-        });
+      ~Answer() {
+        if (test_) test_->asking_ = false;
+      }
+      void operator()(const scoped_refptr<Protobuf::TaskList>& tasks, bool) {
+        if (!tasks) return;
+        for (const Protobuf::Task& task : tasks->tasks()) {
+          if (task.status() != Protobuf::Task::ST_Error) continue;
+          ++test_->retries_;
+          Brindle::PhotoImporter::GetInstance()->RetryUploadPhoto(
+              UniqueID::FromBytes(task.collection_id()), UniqueID::FromBytes(task.photo()));
+        }
       }
 
      private:
       WholeDayTest* test_;
     };
-    Brindle::PhotoImporter::GetInstance()->GetAllUploadTasks(new Answer(this));
+    Brindle::PhotoImporter::GetInstance()->GetAllUploadTasks(Answer(this));
   }
 
   // What is known of the photos not done (for failure messages).

@@ -438,14 +438,14 @@ void FakeDataLayer::AppendPhoto(const UniqueID& album, const scoped_refptr<FileL
   append_photo.Add(nullptr, album, files);
 }
 
-void FakeDataLayer::GetUploadInformation(UploadInformationCallback* callback) {
+void FakeDataLayer::GetUploadInformation(UploadInformationCallback callback) {
   Log("GetUploadInformation");
-  get_upload_information.Add(callback);
+  get_upload_information.Add(std::move(callback));
 }
 
-void FakeDataLayer::GetAllUploadTasks(UploadTasksCallback* callback) {
+void FakeDataLayer::GetAllUploadTasks(UploadTasksCallback callback) {
   Log("GetAllUploadTasks");
-  get_all_upload_tasks.Add(callback);
+  get_all_upload_tasks.Add(std::move(callback));
 }
 
 void FakeDataLayer::CancelPhoto(const UniqueID& album, const UniqueID& photo) {
@@ -484,14 +484,14 @@ void FakeDataLayer::ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& 
   export_photos_to_folder.Add(nullptr, photos, folder);
 }
 
-void FakeDataLayer::GetExportInformation(ExportInformationCallback* callback) {
+void FakeDataLayer::GetExportInformation(ExportInformationCallback callback) {
   Log("GetExportInformation");
-  get_export_information.Add(callback);
+  get_export_information.Add(std::move(callback));
 }
 
-void FakeDataLayer::GetAllExportTasks(ExportTasksCallback* callback) {
+void FakeDataLayer::GetAllExportTasks(ExportTasksCallback callback) {
   Log("GetAllExportTasks");
-  get_all_export_tasks.Add(callback);
+  get_all_export_tasks.Add(std::move(callback));
 }
 
 void FakeDataLayer::CancelExportPhoto(const UniqueID& task) {

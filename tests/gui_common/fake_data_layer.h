@@ -29,6 +29,7 @@
 #include "base/caller_loop.h"
 #include "base/message_loop.h"
 #include "base/observer_list.h"
+#include "base/once_callback.h"
 #include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_records.h"
 
@@ -60,10 +61,32 @@ std::string ArgText(const scoped_refptr<M>& message) {
 // Runs what was posted to the calling thread's loop.
 void RunCurrentLoopUntilIdle();
 
+// How Calls holds an operation's callback: the older runners arrive as
+// owned raw pointers, base::OnceCallbacks by value.
+template <class Callback>
+struct CallbackHolding {
+  using Param = Callback*;
+  using Held = std::unique_ptr<Callback>;
+  static constexpr bool kRepeatable = true;
+  static Held Hold(Param callback) { return Held(callback); }
+  static Callback* Take(Held& held) { return held.release(); }
+};
+template <class... A>
+struct CallbackHolding<base::OnceCallback<void(A...)> > {
+  using Param = base::OnceCallback<void(A...)>;
+  using Held = Param;
+  static constexpr bool kRepeatable = false;
+  static Held Hold(Param callback) { return callback; }
+  static Held Take(Held& held) { return std::move(held); }
+};
+
 // The calls of one operation, oldest first. |Callback| is the operation's
 // callback type (Callback0::Type for operations without one).
 template <class Callback, class... Args>
 class Calls {
+  using Holding = CallbackHolding<Callback>;
+
+ public:
  public:
   // How the data layer treats the operation's callbacks.
   enum Kind {
@@ -97,16 +120,21 @@ class Calls {
   bool Answer(size_t i, Results&&... results) {
     Call& call = calls_.at(i);
     if (!call.slot || !call.slot->callback) return false;
-    if (kind_ == REPLACES_KEPT) {
-      std::weak_ptr<Slot> slot = call.slot;
-      auto values = std::make_tuple(std::decay_t<Results>(std::forward<Results>(results))...);
-      call.caller.Post(FROM_HERE, [slot, values]() {
-        std::shared_ptr<Slot> kept = slot.lock();
-        if (!kept || !kept->callback) return;
-        std::apply([&kept](const auto&... xs) { kept->callback->Run(xs...); }, values);
-      });
-    } else {
-      call.caller.Answer(FROM_HERE, call.slot->callback.release(),
+    bool kept_answer = false;
+    if constexpr (Holding::kRepeatable) {
+      if (kind_ == REPLACES_KEPT) {
+        kept_answer = true;
+        std::weak_ptr<Slot> slot = call.slot;
+        auto values = std::make_tuple(std::decay_t<Results>(std::forward<Results>(results))...);
+        call.caller.Post(FROM_HERE, [slot, values]() {
+          std::shared_ptr<Slot> kept = slot.lock();
+          if (!kept || !kept->callback) return;
+          std::apply([&kept](const auto&... xs) { kept->callback->Run(xs...); }, values);
+        });
+      }
+    }
+    if (!kept_answer) {
+      call.caller.Answer(FROM_HERE, Holding::Take(call.slot->callback),
                          std::forward<Results>(results)...);
     }
     RunCurrentLoopUntilIdle();
@@ -119,27 +147,27 @@ class Calls {
   }
   // The data layer lets go of call |i|'s callback without running it.
   void Drop(size_t i) {
-    if (calls_.at(i).slot) calls_.at(i).slot->callback.reset();
+    if (calls_.at(i).slot) calls_.at(i).slot->callback = nullptr;
   }
   // Forgets every call (waiting callbacks are deleted unrun).
   void Clear() { calls_.clear(); }
 
   // The fake records a call.
-  void Add(Callback* callback, Args... args) {
+  void Add(typename Holding::Param callback, Args... args) {
     if (callback && kind_ != ONE_ANSWER) {
       for (size_t i = 0; i < calls_.size(); ++i) Drop(i);
     }
     Call call{std::tuple<Args...>(std::move(args)...), CallerLoop::Current(), nullptr};
     if (callback) {
       call.slot = std::make_shared<Slot>();
-      call.slot->callback.reset(callback);
+      call.slot->callback = Holding::Hold(std::move(callback));
     }
     calls_.push_back(std::move(call));
   }
 
  private:
   struct Slot {
-    std::unique_ptr<Callback> callback;
+    typename Holding::Held callback;
   };
   struct Call {
     std::tuple<Args...> args;
@@ -311,8 +339,8 @@ class FakeDataLayer : public DataLayer {
   void DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact) override;
   void SearchContacts(const std::string& keyword, AccountListCallback* callback) override;
   void AppendPhoto(const UniqueID& album, const scoped_refptr<FileList>& files) override;
-  void GetUploadInformation(UploadInformationCallback* callback) override;
-  void GetAllUploadTasks(UploadTasksCallback* callback) override;
+  void GetUploadInformation(UploadInformationCallback callback) override;
+  void GetAllUploadTasks(UploadTasksCallback callback) override;
   void CancelPhoto(const UniqueID& album, const UniqueID& photo) override;
   void RetryUploadPhoto(const UniqueID& album, const UniqueID& photo) override;
   void PauseUploads() override;
@@ -321,8 +349,8 @@ class FakeDataLayer : public DataLayer {
   void ExportPhotoToFile(const UniqueID& photo, const FilePath& file) override;
   void ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& photos,
                             const FilePath& folder) override;
-  void GetExportInformation(ExportInformationCallback* callback) override;
-  void GetAllExportTasks(ExportTasksCallback* callback) override;
+  void GetExportInformation(ExportInformationCallback callback) override;
+  void GetAllExportTasks(ExportTasksCallback callback) override;
   void CancelExportPhoto(const UniqueID& task) override;
   void PauseExports() override;
   void ContinueExports() override;

@@ -117,14 +117,11 @@ class LibraryTest : public data_layer_test::SignedInTest {
     std::string result;
     bool done = false;
     cache()->GetPhotoThumbnails(
-        IdList({n}),
-        NewFunctionCallback<const UniqueID&, const scoped_refptr<base::RefCountedString>&,
-                            const std::string&>(
-            [&](const UniqueID&, const scoped_refptr<base::RefCountedString>& data,
-                const std::string&) {
-              if (data.get()) result = data->data();
-              done = true;
-            }));
+        IdList({n}), [&](const UniqueID&, const scoped_refptr<base::RefCountedString>& data,
+                         const std::string&) {
+          if (data.get()) result = data->data();
+          done = true;
+        });
     RunUntil([&] { return done; });
     return result;
   }

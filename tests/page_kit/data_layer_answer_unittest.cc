@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,16 @@ class Page {
   base::WeakPtrFactory<Page> weak_factory_{this};
 };
 
-// Records whether it ran and whether it was destroyed.
-class Tracked : public cache::CacheManager::TimestampCallback {
+// Records whether it ran and whether it was destroyed (not moved from).
+class Tracked {
  public:
   Tracked(bool* ran, bool* deleted) : ran_(ran), deleted_(deleted) {}
-  ~Tracked() override { *deleted_ = true; }
-  void RunWithParams(const Tuple<int64>&) override { *ran_ = true; }
+  Tracked(Tracked&& other) noexcept
+      : ran_(other.ran_), deleted_(std::exchange(other.deleted_, nullptr)) {}
+  ~Tracked() {
+    if (deleted_) *deleted_ = true;
+  }
+  void operator()(int64) { *ran_ = true; }
 
  private:
   bool* ran_;
@@ -77,7 +82,7 @@ TEST_F(DataLayerAnswerTest, AWeakCallbackReachesOnlyAPageStillOpen) {
     int answers = 0;
     auto page = std::make_unique<Page>(&answers);
     manager_->SetPhotoTimestamp(42);
-    manager_->GetPhotoTimestamp(NewWeakCallback(page->AsWeakPtr(), &Page::OnTimestamp));
+    manager_->GetPhotoTimestamp(base::BindWeak(page->AsWeakPtr(), &Page::OnTimestamp));
     // The answer cannot have run yet: it runs on this loop, which has not
     // turned since the request.
     if (c.close_before_answer) page.reset();
@@ -96,7 +101,7 @@ TEST_F(DataLayerAnswerTest, AnAnswerToALoopThatHasEndedIsDestroyedUnrun) {
     ASSERT_TRUE(asker.Start());
     base::WaitableEvent asked(true, false);
     asker.message_loop_proxy()->PostTask(FROM_HERE, [&] {
-      manager_->GetPhotoTimestamp(new Tracked(&ran, &deleted));
+      manager_->GetPhotoTimestamp(Tracked(&ran, &deleted));
       asked.Signal();
     });
     asked.Wait();
