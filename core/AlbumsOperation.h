@@ -10,7 +10,7 @@
 #include "base/ref_counted.h"
 #include "core/Net/ws_client.h"
 #include "core/ReplyCollector.h"
-#include "core/object_storage.h"
+#include "core/held_callback.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
@@ -47,10 +47,23 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   typedef Callback4<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >::Type
       MovePhotosCallback;
 
+  // The holders of the caller's callbacks, one for each kind of answer.
+  typedef HeldCallback<void(scoped_refptr<Protobuf::CollectionList>)> HeldAlbumList;
+  typedef HeldCallback<void(UniqueID, scoped_refptr<Protobuf::IdList>)> HeldAlbumPhotoList;
+  typedef HeldCallback<void(UniqueID, scoped_refptr<Protobuf::ShareToList>)> HeldShareToList;
+  typedef HeldCallback<void(bool, scoped_refptr<Protobuf::Collection>)> HeldCreateAlbum;
+  typedef HeldCallback<void(bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList>)>
+      HeldMovePhotos;
+
   AlbumsOperation();
 
-  // Caller's thread, before the entry method is posted.
-  void SetCallback(const scoped_refptr<ObjectStorage>& callback, const CallerLoop& loop);
+  // Caller's thread, before the entry method is posted: the callback the
+  // entry method answers (an empty one: no answer), and the caller's loop.
+  void SetCallback(HeldAlbumList::Callback callback, const CallerLoop& loop);
+  void SetCallback(HeldAlbumPhotoList::Callback callback, const CallerLoop& loop);
+  void SetCallback(HeldShareToList::Callback callback, const CallerLoop& loop);
+  void SetCallback(HeldCreateAlbum::Callback callback, const CallerLoop& loop);
+  void SetCallback(HeldMovePhotos::Callback callback, const CallerLoop& loop);
   void SetLoop(const CallerLoop& loop) { m_loop = loop; }
 
   // Entry methods (Worker thread).
@@ -114,11 +127,18 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   void DeletePhotoFromAlbumInCache(const UniqueID& album,
                                    const scoped_refptr<Protobuf::IdList>& photos);
   void OnMovePhotos(const UniqueID& from, const UniqueID& to, bool ok);
+  // Answers the caller of a move once (no caller's callback: nothing).
+  void AnswerMovePhotos(bool ok, const UniqueID& from, const UniqueID& to,
+                        const scoped_refptr<Protobuf::IdList>& photos);
   void OnShareRequestCompleted(const UniqueID& album, bool adding, bool success);
   void OnGetSharedAlbumShareToListFromServer(const scoped_refptr<Protobuf::ShareToList>& list);
   scoped_refptr<Protobuf::IdList> MessageAsIdList();
 
-  scoped_refptr<ObjectStorage> m_callback;
+  scoped_refptr<HeldAlbumList> m_albumListCallback;
+  scoped_refptr<HeldAlbumPhotoList> m_albumPhotoListCallback;
+  scoped_refptr<HeldShareToList> m_shareToListCallback;
+  scoped_refptr<HeldCreateAlbum> m_createAlbumCallback;
+  scoped_refptr<HeldMovePhotos> m_movePhotosCallback;
   // The caller's loop: results are answered there (at once, on the Worker,
   // when the caller had none).
   CallerLoop m_loop;

@@ -7,7 +7,7 @@
 #include "core/PhotoExporter.h"
 #include "core/export_file_names.h"
 #include "core/jpeg_orientation.h"
-#include "core/object_storage.h"
+#include "core/refcount_callback.h"
 #include "core/proto/Protobuf.pb.h"
 
 namespace Brindle {

@@ -1,6 +1,11 @@
 #include "core/PhotoProvider.h"
 
+#include <memory>
+
+#include "base/callback.h"
 #include "base/caller_loop.h"
+#include "base/once_callback.h"
+#include "base/repeating_callback.h"
 #include "base/once_closure.h"
 #include "base/utf_string_conversions.h"
 #include "core/ManagerRegistry.h"
@@ -12,15 +17,30 @@ namespace Brindle {
 
 namespace {
 
-template <class T>
-scoped_refptr<ObjectStorage> Hold(T* callback) {
-  return callback ? NewObjectStorage(callback) : nullptr;
+// The caller's callback as a one-shot callback that owns it: run once, or
+// deleted unrun with it.
+template <class... Ts>
+base::OnceCallback<void(Ts...)> Once(CallbackRunner<Tuple<Ts...> >* callback) {
+  if (!callback) return nullptr;
+  return [owned = std::unique_ptr<CallbackRunner<Tuple<Ts...> > >(callback)](Ts... args) {
+    owned->Run(args...);
+  };
+}
+
+// The caller's callback as a repeating one that shares it: deleted with the
+// last copy.
+template <class... Ts>
+base::RepeatingCallback<void(Ts...)> Repeating(CallbackRunner<Tuple<Ts...> >* callback) {
+  if (!callback) return nullptr;
+  return [shared = std::shared_ptr<CallbackRunner<Tuple<Ts...> > >(callback)](Ts... args) {
+    shared->Run(args...);
+  };
 }
 
 template <class Callback>
 scoped_refptr<PhotosOperation> NewPhotosOperation(Callback* callback, int priority) {
   scoped_refptr<PhotosOperation> operation(new PhotosOperation);
-  operation->SetCallback(Hold(callback), CallerLoop::Current());
+  operation->SetCallback(Once(callback), CallerLoop::Current());
   operation->set_priority(priority);
   return operation;
 }
@@ -80,7 +100,9 @@ PhotoFetch PhotoProvider::GetPhoto(const UniqueID& id, PhotosOperation::PhotosCa
 PhotoFetch PhotoProvider::GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& ids,
                                              PhotosOperation::PhotoDataCallback* callback,
                                              int priority) {
-  scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
+  scoped_refptr<PhotosOperation> operation(new PhotosOperation);
+  operation->SetThumbnailCallback(Repeating(callback), CallerLoop::Current());
+  operation->set_priority(priority);
   scoped_refptr<Protobuf::IdList> list =
       ids ? ids : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
@@ -136,7 +158,7 @@ namespace {
 template <class Callback>
 scoped_refptr<AlbumsOperation> NewAlbumsOperation(Callback* callback) {
   scoped_refptr<AlbumsOperation> operation(new AlbumsOperation);
-  operation->SetCallback(Hold(callback), CallerLoop::Current());
+  operation->SetCallback(Once(callback), CallerLoop::Current());
   return operation;
 }
 
@@ -262,7 +284,7 @@ scoped_refptr<Protobuf::Contact> CopyOf(const scoped_refptr<Protobuf::Contact>& 
 template <class Callback>
 scoped_refptr<EventsOperation> NewEventsOperation(Callback* callback) {
   scoped_refptr<EventsOperation> operation(new EventsOperation);
-  operation->SetCallback(Hold(callback), CallerLoop::Current());
+  operation->SetCallback(Once(callback), CallerLoop::Current());
   return operation;
 }
 

@@ -10,7 +10,7 @@
 // the argument tuple it declares, as long as the method can take those
 // arguments.
 
-#include "core/object_storage.h"
+#include "core/refcount_callback.h"
 
 template <class T, typename Method>
 class CacheAnswerBinder {
