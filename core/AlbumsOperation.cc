@@ -108,27 +108,27 @@ AlbumsOperation::AlbumsOperation()
 
 AlbumsOperation::~AlbumsOperation() { DropPendingAlbumChanges(this); }
 
-void AlbumsOperation::SetCallback(HeldAlbumList::Callback callback, const CallerLoop& loop) {
+void AlbumsOperation::SetCallback(AlbumListCallback callback, const CallerLoop& loop) {
   m_albumListCallback = HeldAlbumList::Hold(std::move(callback));
   m_loop = loop;
 }
 
-void AlbumsOperation::SetCallback(HeldAlbumPhotoList::Callback callback, const CallerLoop& loop) {
+void AlbumsOperation::SetCallback(AlbumPhotoListCallback callback, const CallerLoop& loop) {
   m_albumPhotoListCallback = HeldAlbumPhotoList::Hold(std::move(callback));
   m_loop = loop;
 }
 
-void AlbumsOperation::SetCallback(HeldShareToList::Callback callback, const CallerLoop& loop) {
+void AlbumsOperation::SetCallback(ShareToListCallback callback, const CallerLoop& loop) {
   m_shareToListCallback = HeldShareToList::Hold(std::move(callback));
   m_loop = loop;
 }
 
-void AlbumsOperation::SetCallback(HeldCreateAlbum::Callback callback, const CallerLoop& loop) {
+void AlbumsOperation::SetCallback(CreateAlbumCallback callback, const CallerLoop& loop) {
   m_createAlbumCallback = HeldCreateAlbum::Hold(std::move(callback));
   m_loop = loop;
 }
 
-void AlbumsOperation::SetCallback(HeldMovePhotos::Callback callback, const CallerLoop& loop) {
+void AlbumsOperation::SetCallback(MovePhotosCallback callback, const CallerLoop& loop) {
   m_movePhotosCallback = HeldMovePhotos::Hold(std::move(callback));
   m_loop = loop;
 }

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "base/basictypes.h"
-#include "base/callback.h"
 #include "base/caller_loop.h"
+#include "base/once_callback.h"
 #include "base/ref_counted.h"
 #include "core/Net/ws_client.h"
 #include "core/ReplyCollector.h"
@@ -40,12 +40,14 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   };
 
   // The caller's callbacks.
-  typedef Callback1<scoped_refptr<Protobuf::CollectionList> >::Type AlbumListCallback;
-  typedef Callback2<UniqueID, scoped_refptr<Protobuf::IdList> >::Type AlbumPhotoListCallback;
-  typedef Callback2<UniqueID, scoped_refptr<Protobuf::ShareToList> >::Type ShareToListCallback;
-  typedef Callback2<bool, scoped_refptr<Protobuf::Collection> >::Type CreateAlbumCallback;
-  typedef Callback4<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >::Type
-      MovePhotosCallback;
+  using AlbumListCallback = base::OnceCallback<void(scoped_refptr<Protobuf::CollectionList>)>;
+  using AlbumPhotoListCallback =
+      base::OnceCallback<void(UniqueID, scoped_refptr<Protobuf::IdList>)>;
+  using ShareToListCallback =
+      base::OnceCallback<void(UniqueID, scoped_refptr<Protobuf::ShareToList>)>;
+  using CreateAlbumCallback = base::OnceCallback<void(bool, scoped_refptr<Protobuf::Collection>)>;
+  using MovePhotosCallback =
+      base::OnceCallback<void(bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList>)>;
 
   // The holders of the caller's callbacks, one for each kind of answer.
   typedef HeldCallback<void(scoped_refptr<Protobuf::CollectionList>)> HeldAlbumList;
@@ -59,11 +61,11 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
 
   // Caller's thread, before the entry method is posted: the callback the
   // entry method answers (an empty one: no answer), and the caller's loop.
-  void SetCallback(HeldAlbumList::Callback callback, const CallerLoop& loop);
-  void SetCallback(HeldAlbumPhotoList::Callback callback, const CallerLoop& loop);
-  void SetCallback(HeldShareToList::Callback callback, const CallerLoop& loop);
-  void SetCallback(HeldCreateAlbum::Callback callback, const CallerLoop& loop);
-  void SetCallback(HeldMovePhotos::Callback callback, const CallerLoop& loop);
+  void SetCallback(AlbumListCallback callback, const CallerLoop& loop);
+  void SetCallback(AlbumPhotoListCallback callback, const CallerLoop& loop);
+  void SetCallback(ShareToListCallback callback, const CallerLoop& loop);
+  void SetCallback(CreateAlbumCallback callback, const CallerLoop& loop);
+  void SetCallback(MovePhotosCallback callback, const CallerLoop& loop);
   void SetLoop(const CallerLoop& loop) { m_loop = loop; }
 
   // Entry methods (Worker thread).

@@ -14,17 +14,17 @@ EventsOperation::EventsOperation() : m_searchAnswered(false) {}
 
 EventsOperation::~EventsOperation() {}
 
-void EventsOperation::SetCallback(HeldContact::Callback callback, const CallerLoop& loop) {
+void EventsOperation::SetCallback(ContactCallback callback, const CallerLoop& loop) {
   m_contactCallback = HeldContact::Hold(std::move(callback));
   m_loop = loop;
 }
 
-void EventsOperation::SetCallback(HeldAccountList::Callback callback, const CallerLoop& loop) {
+void EventsOperation::SetCallback(AccountListCallback callback, const CallerLoop& loop) {
   m_accountListCallback = HeldAccountList::Hold(std::move(callback));
   m_loop = loop;
 }
 
-void EventsOperation::SetCallback(HeldContactList::Callback callback, const CallerLoop& loop) {
+void EventsOperation::SetCallback(ContactListCallback callback, const CallerLoop& loop) {
   m_contactListCallback = HeldContactList::Hold(std::move(callback));
   m_loop = loop;
 }

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "base/basictypes.h"
-#include "base/callback.h"
 #include "base/caller_loop.h"
+#include "base/once_callback.h"
 #include "base/ref_counted.h"
 #include "core/Net/ws_client.h"
 #include "core/ReplyCollector.h"
@@ -24,9 +24,9 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
   enum EventsRequestKind { ADD_CONTACT = 0, MODIFY_CONTACT, DELETE_CONTACT, SEARCH_USERS };
 
   // The caller's callbacks.
-  typedef Callback1<scoped_refptr<Protobuf::Contact> >::Type ContactCallback;
-  typedef Callback1<scoped_refptr<Protobuf::AccountList> >::Type AccountListCallback;
-  typedef Callback1<scoped_refptr<Protobuf::ContactList> >::Type ContactListCallback;
+  using ContactCallback = base::OnceCallback<void(scoped_refptr<Protobuf::Contact>)>;
+  using AccountListCallback = base::OnceCallback<void(scoped_refptr<Protobuf::AccountList>)>;
+  using ContactListCallback = base::OnceCallback<void(scoped_refptr<Protobuf::ContactList>)>;
 
   // The holders of the caller's callbacks, one for each kind of answer.
   typedef HeldCallback<void(scoped_refptr<Protobuf::Contact>)> HeldContact;
@@ -37,9 +37,9 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
 
   // Caller's thread, before the entry method is posted: the callback the
   // entry method answers (an empty one: no answer), and the caller's loop.
-  void SetCallback(HeldContact::Callback callback, const CallerLoop& loop);
-  void SetCallback(HeldAccountList::Callback callback, const CallerLoop& loop);
-  void SetCallback(HeldContactList::Callback callback, const CallerLoop& loop);
+  void SetCallback(ContactCallback callback, const CallerLoop& loop);
+  void SetCallback(AccountListCallback callback, const CallerLoop& loop);
+  void SetCallback(ContactListCallback callback, const CallerLoop& loop);
   void SetLoop(const CallerLoop& loop) { m_loop = loop; }
 
   // Entry methods (Worker thread).

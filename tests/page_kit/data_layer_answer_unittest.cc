@@ -141,7 +141,7 @@ TEST(HeldCallbackTest, AnswersOnTheCallersLoopHereWithoutOneAndNeverTwice) {
     Counter counter;
     scoped_refptr<HeldInt> holder =
         HeldInt::Hold([&counter](int value) { counter.OnInt(value); });
-    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder.get() != nullptr);
     if (c.taken_before) holder->Take();
     int checks = logging::GetCheckFailureCount();
     EXPECT_EQ(c.answered, holder->Answer(FROM_HERE, caller, 7));
