@@ -347,7 +347,7 @@ void AccountManager::GetUserTasks(UserTasksCallback* callback) {
   m_userTasksCallback = callback;
   scoped_refptr<DataRequest> request(new DataRequest(WSWrapper::GetInstance()->GetUserTasks()));
   request->SetCallback(
-      NewWeakCallback(m_weakFactory.GetWeakPtr(), &AccountManager::OnGetUserTasks));
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &AccountManager::OnGetUserTasks));
   request->Start();
 }
 

@@ -17,7 +17,7 @@
 #include "core/PhotoImportJob.h"
 #include "core/brindle_thread.h"
 #include "core/import_pool.h"
-#include "core/object_storage.h"
+#include "core/refcount_callback.h"
 
 namespace Brindle {
 

@@ -15,7 +15,7 @@
 // before its answer arrives is never called:
 //
 //   DataLayer::Current()->GetAllAlbums(
-//       NewWeakCallback(weak_factory_.GetWeakPtr(), &AlbumPage::OnAlbums));
+//       base::BindWeak(weak_factory_.GetWeakPtr(), &AlbumPage::OnAlbums));
 //
 // Data events (album added, upload progress, ...) come to the observers
 // added with AddObserver, on the UI thread.

@@ -128,17 +128,17 @@ void DataProxy::Shutdown() {
 // --- Requests ---------------------------------------------------------------
 
 void DataProxy::GetAllAlbums() {
-  if (data_layer_) data_layer_->GetAllAlbums(NewWeakCallback(weak(), &DataProxy::OnAllAlbums));
+  if (data_layer_) data_layer_->GetAllAlbums(base::BindWeak(weak(), &DataProxy::OnAllAlbums));
 }
 
 void DataProxy::GetAlbumPhotoList(const UniqueID& album) {
   if (data_layer_)
-    data_layer_->GetAlbumPhotoList(album, NewWeakCallback(weak(), &DataProxy::OnAlbumPhotoList));
+    data_layer_->GetAlbumPhotoList(album, base::BindWeak(weak(), &DataProxy::OnAlbumPhotoList));
 }
 
 UniqueID DataProxy::CreateAlbum(const std::wstring& name) {
   if (!data_layer_) return UniqueID();
-  return data_layer_->CreateAlbum(name, NewWeakCallback(weak(), &DataProxy::OnAlbumCreated));
+  return data_layer_->CreateAlbum(name, base::BindWeak(weak(), &DataProxy::OnAlbumCreated));
 }
 
 void DataProxy::RenameAlbum(const UniqueID& album, const std::wstring& name) {
@@ -329,7 +329,7 @@ bool DataProxy::GetSpaceInfo() {
 
 void DataProxy::GetAllNewContacts() {
   if (data_layer_)
-    data_layer_->GetAllNewContacts(NewWeakCallback(weak(), &DataProxy::OnNewContacts));
+    data_layer_->GetAllNewContacts(base::BindWeak(weak(), &DataProxy::OnNewContacts));
 }
 
 void DataProxy::RequestNewbieTasks() {
@@ -339,12 +339,12 @@ void DataProxy::RequestNewbieTasks() {
 void DataProxy::RequestDailyUpdates(int count, int64 start_time, int64 end_time) {
   if (data_layer_)
     data_layer_->GetDailyUpdates(count, start_time, end_time,
-                                 NewWeakCallback(weak(), &DataProxy::OnDailyUpdates));
+                                 base::BindWeak(weak(), &DataProxy::OnDailyUpdates));
 }
 
 bool DataProxy::StartPushMessages() {
   if (data_layer_)
-    data_layer_->StartPushMessages(NewWeakCallback(weak(), &DataProxy::OnPushMessages), nullptr);
+    data_layer_->StartPushMessages(base::BindWeak(weak(), &DataProxy::OnPushMessages), nullptr);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "brindle/data/real_data_layer.h"
 
+#include <utility>
+
 #include "core/ConfigOperation.h"
 #include "core/Configuration.h"
 #include "core/DataManagerContext.h"
@@ -169,27 +171,29 @@ void RealDataLayer::DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback
 }
 
 void RealDataLayer::GetDailyUpdates(int32 count, int64 start_time, int64 end_time,
-                                    DailyUpdatesCallback* callback) {
-  DailyUpdateManager::GetInstance()->GetDailyUpdates(count, start_time, end_time, callback);
+                                    DailyUpdatesCallback callback) {
+  DailyUpdateManager::GetInstance()->GetDailyUpdates(count, start_time, end_time,
+                                                     std::move(callback));
 }
 
-void RealDataLayer::StartPushMessages(PushMessageCallback* message_callback,
-                                      PushFailureCallback* failure_callback) {
-  PushMessageManager::GetInstance()->Start(message_callback, failure_callback);
+void RealDataLayer::StartPushMessages(PushMessageCallback message_callback,
+                                      PushFailureCallback failure_callback) {
+  PushMessageManager::GetInstance()->Start(std::move(message_callback),
+                                           std::move(failure_callback));
 }
 
 void RealDataLayer::StopPushMessages() { PushMessageManager::Stop(); }
 
-void RealDataLayer::GetAllAlbums(AlbumListCallback* callback) {
-  Provider()->GetAllAlbums(callback);
+void RealDataLayer::GetAllAlbums(AlbumListCallback callback) {
+  Provider()->GetAllAlbums(std::move(callback));
 }
 
-void RealDataLayer::GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback* callback) {
-  Provider()->GetAlbumPhotoList(album, callback);
+void RealDataLayer::GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback callback) {
+  Provider()->GetAlbumPhotoList(album, std::move(callback));
 }
 
-UniqueID RealDataLayer::CreateAlbum(const std::wstring& name, CreateAlbumCallback* callback) {
-  return Provider()->CreateAlbum(name, callback);
+UniqueID RealDataLayer::CreateAlbum(const std::wstring& name, CreateAlbumCallback callback) {
+  return Provider()->CreateAlbum(name, std::move(callback));
 }
 
 void RealDataLayer::RenameAlbum(const UniqueID& album, const std::wstring& name) {
@@ -204,8 +208,8 @@ void RealDataLayer::ChangeAlbumFaceID(const UniqueID& album, const UniqueID& pho
   Provider()->ChangeAlbumFaceID(album, photo);
 }
 
-void RealDataLayer::GetAlbumShareToList(const UniqueID& album, ShareToListCallback* callback) {
-  Provider()->GetAlbumShareToList(album, callback);
+void RealDataLayer::GetAlbumShareToList(const UniqueID& album, ShareToListCallback callback) {
+  Provider()->GetAlbumShareToList(album, std::move(callback));
 }
 
 void RealDataLayer::ChangeAlbumShareToList(const UniqueID& album,
@@ -225,8 +229,8 @@ void RealDataLayer::DeletePhotoFromAlbum(const UniqueID& album,
 
 void RealDataLayer::MovePhotos(const UniqueID& from, const UniqueID& to,
                                const scoped_refptr<Protobuf::IdList>& photos,
-                               MovePhotosCallback* callback) {
-  Provider()->MovePhotos(from, to, photos, callback);
+                               MovePhotosCallback callback) {
+  Provider()->MovePhotos(from, to, photos, std::move(callback));
 }
 
 PhotoFetch RealDataLayer::GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
@@ -261,13 +265,13 @@ bool RealDataLayer::HasTransferTasks() { return Provider()->HasTransferTasks(); 
 
 void RealDataLayer::StartSync() { Brindle::SyncManager::GetInstance()->Start(); }
 
-void RealDataLayer::GetAllNewContacts(ContactListCallback* callback) {
-  Provider()->GetAllNewContacts(callback);
+void RealDataLayer::GetAllNewContacts(ContactListCallback callback) {
+  Provider()->GetAllNewContacts(std::move(callback));
 }
 
 void RealDataLayer::AddNewContact(const scoped_refptr<Protobuf::Contact>& contact,
-                                  ContactCallback* callback) {
-  Provider()->AddNewContact(contact, callback);
+                                  ContactCallback callback) {
+  Provider()->AddNewContact(contact, std::move(callback));
 }
 
 void RealDataLayer::ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
@@ -278,8 +282,8 @@ void RealDataLayer::DeleteNewContact(const scoped_refptr<Protobuf::Contact>& con
   Provider()->DeleteNewContact(contact);
 }
 
-void RealDataLayer::SearchContacts(const std::string& keyword, AccountListCallback* callback) {
-  Provider()->SearchContacts(keyword, callback);
+void RealDataLayer::SearchContacts(const std::string& keyword, AccountListCallback callback) {
+  Provider()->SearchContacts(keyword, std::move(callback));
 }
 
 void RealDataLayer::AppendPhoto(const UniqueID& album, const scoped_refptr<FileList>& files) {

@@ -57,18 +57,18 @@ class RealDataLayer : public DataLayer {
 
   // LibraryData.
   void GetDailyUpdates(int32 count, int64 start_time, int64 end_time,
-                       DailyUpdatesCallback* callback) override;
-  void StartPushMessages(PushMessageCallback* message_callback,
-                         PushFailureCallback* failure_callback) override;
+                       DailyUpdatesCallback callback) override;
+  void StartPushMessages(PushMessageCallback message_callback,
+                         PushFailureCallback failure_callback) override;
   void StopPushMessages() override;
-  void GetAllAlbums(AlbumListCallback* callback) override;
-  void GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback* callback) override;
-  UniqueID CreateAlbum(const std::wstring& name, CreateAlbumCallback* callback) override;
+  void GetAllAlbums(AlbumListCallback callback) override;
+  void GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback callback) override;
+  UniqueID CreateAlbum(const std::wstring& name, CreateAlbumCallback callback) override;
   void RenameAlbum(const UniqueID& album, const std::wstring& name) override;
   void DeleteAlbum(const UniqueID& album) override;
   void DenySharedAlbum(const UniqueID& album) override;
   void ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo) override;
-  void GetAlbumShareToList(const UniqueID& album, ShareToListCallback* callback) override;
+  void GetAlbumShareToList(const UniqueID& album, ShareToListCallback callback) override;
   void ChangeAlbumShareToList(const UniqueID& album,
                               const scoped_refptr<Protobuf::ShareToList>& list) override;
   void GetSharedAlbumShareToListFromServer(const UniqueID& album,
@@ -77,7 +77,7 @@ class RealDataLayer : public DataLayer {
                             const scoped_refptr<Protobuf::IdList>& photos) override;
   void MovePhotos(const UniqueID& from, const UniqueID& to,
                   const scoped_refptr<Protobuf::IdList>& photos,
-                  MovePhotosCallback* callback) override;
+                  MovePhotosCallback callback) override;
   Brindle::PhotoFetch GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
                                 PhotosCallback* callback, int priority) override;
   Brindle::PhotoFetch GetPhoto(const UniqueID& photo, PhotosCallback* callback,
@@ -90,12 +90,12 @@ class RealDataLayer : public DataLayer {
                                        int priority) override;
   void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) override;
   void StartSync() override;
-  void GetAllNewContacts(ContactListCallback* callback) override;
+  void GetAllNewContacts(ContactListCallback callback) override;
   void AddNewContact(const scoped_refptr<Protobuf::Contact>& contact,
-                     ContactCallback* callback) override;
+                     ContactCallback callback) override;
   void ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) override;
   void DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact) override;
-  void SearchContacts(const std::string& keyword, AccountListCallback* callback) override;
+  void SearchContacts(const std::string& keyword, AccountListCallback callback) override;
 
   // TransferData.
   bool HasTransferTasks() override;

@@ -63,6 +63,13 @@ struct PushReceiver {
   std::vector<int32> failures;
   void OnMessages(scoped_refptr<PushNotificationList> list) { lists.push_back(list); }
   void OnFailure(int32 code) { failures.push_back(code); }
+  // Callbacks into this receiver, which outlives the polling it hears.
+  PushMessageManager::MessageCallback Messages() {
+    return [this](scoped_refptr<PushNotificationList> list) { OnMessages(list); };
+  }
+  PushMessageManager::FailureCallback Failures() {
+    return [this](int32 code) { OnFailure(code); };
+  }
 };
 
 
@@ -72,7 +79,7 @@ const std::string kNovice = std::string("[") + kNoviceRecord + "]";
 
 TEST_F(AccountServiceTest, PushPollingDeliversAndPollsAgain) {
   PushReceiver receiver;
-  PushMessageManager::GetInstance()->Start(NewCallback(&receiver, &PushReceiver::OnMessages),
+  PushMessageManager::GetInstance()->Start(receiver.Messages(),
                                            nullptr);
   account_->QueuePush(kNovice);
   RunUntil([&] { return receiver.lists.size() == 1; });
@@ -91,8 +98,8 @@ TEST_F(AccountServiceTest, PushPollingDeliversAndPollsAgain) {
 TEST_F(AccountServiceTest, PushFailureIsReported) {
   PushReceiver receiver;
   account_->QueuePushReply({503, "busy"});
-  PushMessageManager::GetInstance()->Start(NewCallback(&receiver, &PushReceiver::OnMessages),
-                                           NewCallback(&receiver, &PushReceiver::OnFailure));
+  PushMessageManager::GetInstance()->Start(receiver.Messages(),
+                                           receiver.Failures());
   RunUntil([&] { return !receiver.failures.empty(); });
   EXPECT_EQ(503, receiver.failures[0]);
   PushMessageManager::Stop();
@@ -102,7 +109,9 @@ TEST_F(AccountServiceTest, DailyUpdatesAreDeciphered) {
   account_->SetHomeLog(std::string("[") + kNoviceRecord + "," + kNoviceRecord + ",]");
   typedef Recorder<scoped_refptr<PushNotificationList> > ListRecorder;
   ListRecorder::Log log;
-  DailyUpdateManager::GetInstance()->GetDailyUpdates(100, 0, 0, new ListRecorder(&log));
+  DailyUpdateManager::GetInstance()->GetDailyUpdates(
+      100, 0, 0, [recorder = std::make_shared<ListRecorder>(&log)](
+                     scoped_refptr<PushNotificationList> list) { recorder->Run(list); });
   RunUntil([&] { return log.runs.size() == 1; });
   ASSERT_EQ(2u, std::get<0>(log.runs[0])->size());
   fake::FakeRequest request = service_.RequestsFor("homelog/getByTime").back();

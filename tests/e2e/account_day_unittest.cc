@@ -43,6 +43,13 @@ struct PushReceiver {
   std::vector<int32> failures;
   void OnMessages(scoped_refptr<PushNotificationList> list) { lists.push_back(list); }
   void OnFailure(int32 code) { failures.push_back(code); }
+  // Callbacks into this receiver, which outlives the polling it hears.
+  PushMessageManager::MessageCallback Messages() {
+    return [this](scoped_refptr<PushNotificationList> list) { OnMessages(list); };
+  }
+  PushMessageManager::FailureCallback Failures() {
+    return [this](int32 code) { OnFailure(code); };
+  }
 };
 
 typedef Recorder<bool, scoped_refptr<Protobuf::User> > ProfileRecorder;
@@ -160,8 +167,8 @@ TEST_F(AccountDayTest, TwoUsersDay) {
 
   // A push message arrives once.
   PushReceiver push;
-  PushMessageManager::GetInstance()->Start(NewCallback(&push, &PushReceiver::OnMessages),
-                                           NewCallback(&push, &PushReceiver::OnFailure));
+  PushMessageManager::GetInstance()->Start(push.Messages(),
+                                           push.Failures());
   account_service_->QueuePush(kPushRecord);
   ASSERT_TRUE(WaitUntil([&push]() { return !push.lists.empty(); }));
   ASSERT_EQ(1u, push.lists[0]->size());
@@ -316,8 +323,8 @@ TEST_F(AccountDayTest, AccountServiceFaults) {
   PushReceiver push;
   account_service_->QueuePushReply({500, "down"});
   account_service_->QueuePush(kPushRecord);
-  PushMessageManager::GetInstance()->Start(NewCallback(&push, &PushReceiver::OnMessages),
-                                           NewCallback(&push, &PushReceiver::OnFailure));
+  PushMessageManager::GetInstance()->Start(push.Messages(),
+                                           push.Failures());
   ASSERT_TRUE(WaitUntil([&push]() { return !push.failures.empty(); }));
   EXPECT_EQ(std::vector<int32>{500}, push.failures);
   EXPECT_TRUE(push.lists.empty());

@@ -243,7 +243,7 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
 
   // Create the album the photos go into.
   CreateRecorder::Log created;
-  const UniqueID album = provider()->CreateAlbum(L"上传的照片", new CreateRecorder(&created));
+  const UniqueID album = provider()->CreateAlbum(L"上传的照片", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&created));
   ASSERT_TRUE(WaitUntil([&created]() { return created.deleted; }));
   ASSERT_EQ(1u, created.runs.size());
   ASSERT_TRUE(std::get<0>(created.runs[0]));
@@ -371,7 +371,7 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   MoveRecorder::Log moved;
   scoped_refptr<Protobuf::IdList> move_ids(new Protobuf::IdList);
   move_ids->add_id(order[0].ToBytes());
-  provider()->MovePhotos(album, Id(2), move_ids, new MoveRecorder(&moved));
+  provider()->MovePhotos(album, Id(2), move_ids, RecordInto<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >(&moved));
   ASSERT_TRUE(WaitUntil([&moved]() { return moved.deleted; }));
   ASSERT_EQ(1u, moved.runs.size());
   EXPECT_TRUE(std::get<0>(moved.runs[0]));

@@ -271,16 +271,16 @@ void FakeDataLayer::DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback
 }
 
 void FakeDataLayer::GetDailyUpdates(int32 count, int64 start_time, int64 end_time,
-                                    DailyUpdatesCallback* callback) {
+                                    DailyUpdatesCallback callback) {
   Log("GetDailyUpdates", count, start_time, end_time);
-  get_daily_updates.Add(callback, count, start_time, end_time);
+  get_daily_updates.Add(std::move(callback), count, start_time, end_time);
 }
 
-void FakeDataLayer::StartPushMessages(PushMessageCallback* message_callback,
-                                      PushFailureCallback* failure_callback) {
-  Log("StartPushMessages", failure_callback != nullptr);
-  start_push_messages.Add(message_callback);
-  if (failure_callback) push_failures.Add(failure_callback);
+void FakeDataLayer::StartPushMessages(PushMessageCallback message_callback,
+                                      PushFailureCallback failure_callback) {
+  Log("StartPushMessages", static_cast<bool>(failure_callback));
+  start_push_messages.Add(std::move(message_callback));
+  if (failure_callback) push_failures.Add(std::move(failure_callback));
 }
 
 void FakeDataLayer::StopPushMessages() {
@@ -288,19 +288,19 @@ void FakeDataLayer::StopPushMessages() {
   stop_push_messages.Add(nullptr);
 }
 
-void FakeDataLayer::GetAllAlbums(AlbumListCallback* callback) {
+void FakeDataLayer::GetAllAlbums(AlbumListCallback callback) {
   Log("GetAllAlbums");
-  get_all_albums.Add(callback);
+  get_all_albums.Add(std::move(callback));
 }
 
-void FakeDataLayer::GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback* callback) {
+void FakeDataLayer::GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback callback) {
   Log("GetAlbumPhotoList", album);
-  get_album_photo_list.Add(callback, album);
+  get_album_photo_list.Add(std::move(callback), album);
 }
 
-UniqueID FakeDataLayer::CreateAlbum(const std::wstring& name, CreateAlbumCallback* callback) {
+UniqueID FakeDataLayer::CreateAlbum(const std::wstring& name, CreateAlbumCallback callback) {
   Log("CreateAlbum", name);
-  create_album.Add(callback, name);
+  create_album.Add(std::move(callback), name);
   UniqueID id = next_album_id;
   next_album_id = UniqueID(next_album_id.low + 1, next_album_id.high);
   return id;
@@ -326,9 +326,9 @@ void FakeDataLayer::ChangeAlbumFaceID(const UniqueID& album, const UniqueID& pho
   change_album_face_id.Add(nullptr, album, photo);
 }
 
-void FakeDataLayer::GetAlbumShareToList(const UniqueID& album, ShareToListCallback* callback) {
+void FakeDataLayer::GetAlbumShareToList(const UniqueID& album, ShareToListCallback callback) {
   Log("GetAlbumShareToList", album);
-  get_album_share_to_list.Add(callback, album);
+  get_album_share_to_list.Add(std::move(callback), album);
 }
 
 void FakeDataLayer::ChangeAlbumShareToList(const UniqueID& album,
@@ -351,9 +351,9 @@ void FakeDataLayer::DeletePhotoFromAlbum(const UniqueID& album,
 
 void FakeDataLayer::MovePhotos(const UniqueID& from, const UniqueID& to,
                                const scoped_refptr<Protobuf::IdList>& photos,
-                               MovePhotosCallback* callback) {
-  Log("MovePhotos", from, to, photos, callback != nullptr);
-  move_photos.Add(callback, from, to, photos);
+                               MovePhotosCallback callback) {
+  Log("MovePhotos", from, to, photos, static_cast<bool>(callback));
+  move_photos.Add(std::move(callback), from, to, photos);
 }
 
 Brindle::PhotoFetch FakeDataLayer::GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
@@ -407,15 +407,15 @@ void FakeDataLayer::StartSync() {
   start_sync.Add(nullptr);
 }
 
-void FakeDataLayer::GetAllNewContacts(ContactListCallback* callback) {
+void FakeDataLayer::GetAllNewContacts(ContactListCallback callback) {
   Log("GetAllNewContacts");
-  get_all_new_contacts.Add(callback);
+  get_all_new_contacts.Add(std::move(callback));
 }
 
 void FakeDataLayer::AddNewContact(const scoped_refptr<Protobuf::Contact>& contact,
-                                  ContactCallback* callback) {
-  Log("AddNewContact", contact, callback != nullptr);
-  add_new_contact.Add(callback, contact);
+                                  ContactCallback callback) {
+  Log("AddNewContact", contact, static_cast<bool>(callback));
+  add_new_contact.Add(std::move(callback), contact);
 }
 
 void FakeDataLayer::ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
@@ -428,9 +428,9 @@ void FakeDataLayer::DeleteNewContact(const scoped_refptr<Protobuf::Contact>& con
   delete_new_contact.Add(nullptr, contact);
 }
 
-void FakeDataLayer::SearchContacts(const std::string& keyword, AccountListCallback* callback) {
+void FakeDataLayer::SearchContacts(const std::string& keyword, AccountListCallback callback) {
   Log("SearchContacts", keyword);
-  search_contacts.Add(callback, keyword);
+  search_contacts.Add(std::move(callback), keyword);
 }
 
 void FakeDataLayer::AppendPhoto(const UniqueID& album, const scoped_refptr<FileList>& files) {

@@ -28,8 +28,9 @@
 
 #include "base/caller_loop.h"
 #include "base/message_loop.h"
-#include "base/observer_list.h"
 #include "base/once_callback.h"
+#include "base/repeating_callback.h"
+#include "base/observer_list.h"
 #include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_records.h"
 
@@ -61,32 +62,21 @@ std::string ArgText(const scoped_refptr<M>& message) {
 // Runs what was posted to the calling thread's loop.
 void RunCurrentLoopUntilIdle();
 
-// How Calls holds an operation's callback: the older runners arrive as
-// owned raw pointers, base::OnceCallbacks by value.
 template <class Callback>
-struct CallbackHolding {
-  using Param = Callback*;
-  using Held = std::unique_ptr<Callback>;
-  static constexpr bool kRepeatable = true;
-  static Held Hold(Param callback) { return Held(callback); }
-  static Callback* Take(Held& held) { return held.release(); }
-};
-template <class... A>
-struct CallbackHolding<base::OnceCallback<void(A...)> > {
-  using Param = base::OnceCallback<void(A...)>;
-  using Held = Param;
-  static constexpr bool kRepeatable = false;
-  static Held Hold(Param callback) { return callback; }
-  static Held Take(Held& held) { return std::move(held); }
-};
+struct IsOnceCallback : std::false_type {};
+template <class Signature>
+struct IsOnceCallback<base::OnceCallback<Signature> > : std::true_type {};
+template <class Callback>
+struct IsRepeatingCallback : std::false_type {};
+template <class Signature>
+struct IsRepeatingCallback<base::RepeatingCallback<Signature> > : std::true_type {};
 
 // The calls of one operation, oldest first. |Callback| is the operation's
-// callback type (Callback0::Type for operations without one).
+// callback type (Callback0::Type for operations without one); a
+// base::OnceCallback is answered once, whatever the kind, and a
+// base::RepeatingCallback as the kind says.
 template <class Callback, class... Args>
 class Calls {
-  using Holding = CallbackHolding<Callback>;
-
- public:
  public:
   // How the data layer treats the operation's callbacks.
   enum Kind {
@@ -120,21 +110,24 @@ class Calls {
   bool Answer(size_t i, Results&&... results) {
     Call& call = calls_.at(i);
     if (!call.slot || !call.slot->callback) return false;
-    bool kept_answer = false;
-    if constexpr (Holding::kRepeatable) {
-      if (kind_ == REPLACES_KEPT) {
-        kept_answer = true;
-        std::weak_ptr<Slot> slot = call.slot;
-        auto values = std::make_tuple(std::decay_t<Results>(std::forward<Results>(results))...);
-        call.caller.Post(FROM_HERE, [slot, values]() {
-          std::shared_ptr<Slot> kept = slot.lock();
-          if (!kept || !kept->callback) return;
-          std::apply([&kept](const auto&... xs) { kept->callback->Run(xs...); }, values);
-        });
-      }
-    }
-    if (!kept_answer) {
-      call.caller.Answer(FROM_HERE, Holding::Take(call.slot->callback),
+    if constexpr (IsOnceCallback<Callback>::value) {
+      std::unique_ptr<Callback> callback = std::move(call.slot->callback);
+      call.caller.Answer(FROM_HERE, std::move(*callback), std::forward<Results>(results)...);
+    } else if (kind_ == REPLACES_KEPT) {
+      std::weak_ptr<Slot> slot = call.slot;
+      auto values = std::make_tuple(std::decay_t<Results>(std::forward<Results>(results))...);
+      call.caller.Post(FROM_HERE, [slot, values]() {
+        std::shared_ptr<Slot> kept = slot.lock();
+        if (!kept || !kept->callback) return;
+        std::apply([&kept](const auto&... xs) { kept->callback->Run(xs...); }, values);
+      });
+    } else if constexpr (IsRepeatingCallback<Callback>::value) {
+      auto values = std::make_tuple(std::decay_t<Results>(std::forward<Results>(results))...);
+      call.caller.Post(FROM_HERE, [callback = std::move(call.slot->callback), values]() {
+        std::apply([&callback](const auto&... xs) { callback->Run(xs...); }, values);
+      });
+    } else {
+      call.caller.Answer(FROM_HERE, call.slot->callback.release(),
                          std::forward<Results>(results)...);
     }
     RunCurrentLoopUntilIdle();
@@ -147,27 +140,35 @@ class Calls {
   }
   // The data layer lets go of call |i|'s callback without running it.
   void Drop(size_t i) {
-    if (calls_.at(i).slot) calls_.at(i).slot->callback = nullptr;
+    if (calls_.at(i).slot) calls_.at(i).slot->callback.reset();
   }
   // Forgets every call (waiting callbacks are deleted unrun).
   void Clear() { calls_.clear(); }
 
   // The fake records a call.
-  void Add(typename Holding::Param callback, Args... args) {
+  void Add(Callback* callback, Args... args) {
     if (callback && kind_ != ONE_ANSWER) {
       for (size_t i = 0; i < calls_.size(); ++i) Drop(i);
     }
     Call call{std::tuple<Args...>(std::move(args)...), CallerLoop::Current(), nullptr};
     if (callback) {
       call.slot = std::make_shared<Slot>();
-      call.slot->callback = Holding::Hold(std::move(callback));
+      call.slot->callback.reset(callback);
     }
     calls_.push_back(std::move(call));
+  }
+  // The fake records a call whose callback is a OnceCallback or a
+  // RepeatingCallback (empty: none).
+  template <class C, class = std::enable_if_t<std::is_same_v<C, Callback> &&
+                                              (IsOnceCallback<C>::value ||
+                                               IsRepeatingCallback<C>::value)> >
+  void Add(C callback, Args... args) {
+    Add(callback ? new Callback(std::move(callback)) : nullptr, std::move(args)...);
   }
 
  private:
   struct Slot {
-    typename Holding::Held callback;
+    std::unique_ptr<Callback> callback;
   };
   struct Call {
     std::tuple<Args...> args;
@@ -298,18 +299,18 @@ class FakeDataLayer : public DataLayer {
   void InviteFriendUI(Brindle::InviteID id) override;
   void DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback) override;
   void GetDailyUpdates(int32 count, int64 start_time, int64 end_time,
-                       DailyUpdatesCallback* callback) override;
-  void StartPushMessages(PushMessageCallback* message_callback,
-                         PushFailureCallback* failure_callback) override;
+                       DailyUpdatesCallback callback) override;
+  void StartPushMessages(PushMessageCallback message_callback,
+                         PushFailureCallback failure_callback) override;
   void StopPushMessages() override;
-  void GetAllAlbums(AlbumListCallback* callback) override;
-  void GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback* callback) override;
-  UniqueID CreateAlbum(const std::wstring& name, CreateAlbumCallback* callback) override;
+  void GetAllAlbums(AlbumListCallback callback) override;
+  void GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback callback) override;
+  UniqueID CreateAlbum(const std::wstring& name, CreateAlbumCallback callback) override;
   void RenameAlbum(const UniqueID& album, const std::wstring& name) override;
   void DeleteAlbum(const UniqueID& album) override;
   void DenySharedAlbum(const UniqueID& album) override;
   void ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo) override;
-  void GetAlbumShareToList(const UniqueID& album, ShareToListCallback* callback) override;
+  void GetAlbumShareToList(const UniqueID& album, ShareToListCallback callback) override;
   void ChangeAlbumShareToList(const UniqueID& album,
                               const scoped_refptr<Protobuf::ShareToList>& list) override;
   void GetSharedAlbumShareToListFromServer(const UniqueID& album,
@@ -318,7 +319,7 @@ class FakeDataLayer : public DataLayer {
                             const scoped_refptr<Protobuf::IdList>& photos) override;
   void MovePhotos(const UniqueID& from, const UniqueID& to,
                   const scoped_refptr<Protobuf::IdList>& photos,
-                  MovePhotosCallback* callback) override;
+                  MovePhotosCallback callback) override;
   Brindle::PhotoFetch GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
                                 PhotosCallback* callback, int priority) override;
   Brindle::PhotoFetch GetPhoto(const UniqueID& photo, PhotosCallback* callback,
@@ -332,12 +333,12 @@ class FakeDataLayer : public DataLayer {
   void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) override;
   bool HasTransferTasks() override;
   void StartSync() override;
-  void GetAllNewContacts(ContactListCallback* callback) override;
+  void GetAllNewContacts(ContactListCallback callback) override;
   void AddNewContact(const scoped_refptr<Protobuf::Contact>& contact,
-                     ContactCallback* callback) override;
+                     ContactCallback callback) override;
   void ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) override;
   void DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact) override;
-  void SearchContacts(const std::string& keyword, AccountListCallback* callback) override;
+  void SearchContacts(const std::string& keyword, AccountListCallback callback) override;
   void AppendPhoto(const UniqueID& album, const scoped_refptr<FileList>& files) override;
   void GetUploadInformation(UploadInformationCallback callback) override;
   void GetAllUploadTasks(UploadTasksCallback callback) override;

@@ -10,6 +10,7 @@
 namespace gui_test {
 namespace {
 
+using data_layer_test::RecordInto;
 using data_layer_test::Recorder;
 
 typedef Recorder<bool, scoped_refptr<Protobuf::SpaceInfo> > SpaceRecorder;
@@ -35,7 +36,10 @@ TEST_F(FakeDataLayerSelfTest, AnswersFollowTheDataLayersRules) {
   // Kept callbacks take every answer until replaced.
   typedef Recorder<scoped_refptr<PushNotificationList> > PushRecorder;
   PushRecorder::Log pushes;
-  fake()->StartPushMessages(new PushRecorder(&pushes), nullptr);
+  fake()->StartPushMessages(
+      [recorder = std::make_shared<PushRecorder>(&pushes)](
+          scoped_refptr<PushNotificationList> list) { recorder->Run(list); },
+      nullptr);
   scoped_refptr<PushNotificationList> list(new PushNotificationList);
   fake()->start_push_messages.AnswerLast(list);
   fake()->start_push_messages.AnswerLast(list);
@@ -46,7 +50,7 @@ TEST_F(FakeDataLayerSelfTest, AnswersFollowTheDataLayersRules) {
   // Dropped: deleted, never run.
   typedef Recorder<scoped_refptr<Protobuf::CollectionList> > AlbumsRecorder;
   AlbumsRecorder::Log albums;
-  fake()->GetAllAlbums(new AlbumsRecorder(&albums));
+  fake()->GetAllAlbums(RecordInto<scoped_refptr<Protobuf::CollectionList> >(&albums));
   fake()->get_all_albums.Drop(0);
   EXPECT_TRUE(albums.deleted);
   EXPECT_FALSE(fake()->get_all_albums.Answer(0, scoped_refptr<Protobuf::CollectionList>()));

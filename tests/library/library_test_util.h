@@ -40,6 +40,7 @@ const char* const kTransferKey = data_layer_test::kSignedInKey;
 
 using data_layer_test::FunctionCallback;
 using data_layer_test::NewFunctionCallback;
+using data_layer_test::RecordInto;
 using data_layer_test::Recorder;
 
 typedef Recorder<UniqueID, scoped_refptr<base::RefCountedString> > DataRecorder;

@@ -16,7 +16,7 @@
 #include "base/weak_ptr.h"
 #include "core/CacheManager.h"
 #include "core/brindle_thread.h"
-#include "core/object_storage.h"
+#include "core/held_callback.h"
 #include "tests/common/cache_fixture.h"
 
 namespace {
@@ -113,13 +113,11 @@ TEST_F(DataLayerAnswerTest, AnAnswerToALoopThatHasEndedIsDestroyedUnrun) {
   EXPECT_TRUE(deleted);
 }
 
-// AnswerHeldCallback is how an operation answers the callback it keeps for
-// its caller.
-TEST(AnswerHeldCallbackTest, AnswersOnTheCallersLoopHereWithoutOneAndNeverTheWrongType) {
-  typedef Callback1<int>::Type IntCallback;
-  typedef Callback1<std::string>::Type TextCallback;
+// A HeldCallback is how an operation answers the callback it keeps for its
+// caller.
+TEST(HeldCallbackTest, AnswersOnTheCallersLoopHereWithoutOneAndNeverTwice) {
+  typedef HeldCallback<void(int)> HeldInt;
   struct Counter {
-    static void IgnoreText(std::string) {}
     int runs = 0;
     int value = 0;
     void OnInt(int v) {
@@ -130,29 +128,28 @@ TEST(AnswerHeldCallbackTest, AnswersOnTheCallersLoopHereWithoutOneAndNeverTheWro
   struct Case {
     const char* name;
     bool caller_has_loop;
-    bool held_type_matches;
+    bool taken_before;
     bool answered;
     int runs_at_once;
     int runs_after_loop_turns;
     int check_failures;
   };
   const Case cases[] = {
-      {"caller's loop", true, true, true, 0, 1, 0},
-      {"no loop: at once, here", false, true, true, 1, 1, 0},
-      {"another type is held", true, false, false, 0, 0, 1},
+      {"caller's loop", true, false, true, 0, 1, 0},
+      {"no loop: at once, here", false, false, true, 1, 1, 0},
+      {"taken before: nothing held", true, true, false, 0, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MessageLoop loop;
     CallerLoop caller = c.caller_has_loop ? CallerLoop::Current() : CallerLoop();
     Counter counter;
-    scoped_refptr<ObjectStorage> holder =
-        c.held_type_matches
-            ? NewObjectStorage<IntCallback>(NewCallback(&counter, &Counter::OnInt))
-            : NewObjectStorage<TextCallback>(NewFunctionCallback(&Counter::IgnoreText));
+    scoped_refptr<HeldInt> holder =
+        HeldInt::Hold([&counter](int value) { counter.OnInt(value); });
+    ASSERT_TRUE(holder.get() != nullptr);
+    if (c.taken_before) holder->Take();
     int checks = logging::GetCheckFailureCount();
-    EXPECT_EQ(c.answered, AnswerHeldCallback<IntCallback>(FROM_HERE, &holder, caller,
-                                                          "holder->QueryObject(callback)", 7));
+    EXPECT_EQ(c.answered, holder->Answer(FROM_HERE, caller, 7));
     EXPECT_EQ(c.runs_at_once, counter.runs);
     loop.RunAllPending();
     EXPECT_EQ(c.runs_after_loop_turns, counter.runs);
@@ -160,8 +157,8 @@ TEST(AnswerHeldCallbackTest, AnswersOnTheCallersLoopHereWithoutOneAndNeverTheWro
       EXPECT_EQ(7, counter.value);
     }
     EXPECT_EQ(checks + c.check_failures, logging::GetCheckFailureCount());
-    // Posted to a loop, the answer owns the callback: the holder is let go.
-    EXPECT_EQ(c.caller_has_loop && c.answered, holder.get() == nullptr);
+    // Answered, the callback has left the holder: a second answer finds none.
+    EXPECT_FALSE(holder->has_callback());
   }
 }
 
