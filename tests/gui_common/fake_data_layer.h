@@ -29,6 +29,8 @@
 #include "base/caller_loop.h"
 #include "base/message_loop.h"
 #include "base/observer_list.h"
+#include "base/once_callback.h"
+#include "base/repeating_callback.h"
 #include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_records.h"
 
@@ -59,6 +61,63 @@ std::string ArgText(const scoped_refptr<M>& message) {
 
 // Runs what was posted to the calling thread's loop.
 void RunCurrentLoopUntilIdle();
+
+// How Calls holds, answers and drops an operation's callback: the older
+// kind as an owned pointer, a base::OnceCallback or base::RepeatingCallback
+// by value (empty = none).
+template <class Callback>
+struct CallSlot {
+  using Param = Callback*;
+  using Held = std::unique_ptr<Callback>;
+  static Held Hold(Param callback) { return Held(callback); }
+  // Hands the callback to |caller|, leaving |held| empty.
+  template <class... Results>
+  static void Answer(const CallerLoop& caller, Held* held, Results&&... results) {
+    caller.Answer(FROM_HERE, held->release(), std::forward<Results>(results)...);
+  }
+  // Runs a kept callback, here.
+  template <class... Values>
+  static void RunKept(Held* held, const Values&... values) {
+    (*held)->Run(values...);
+  }
+  static void Drop(Held* held) { held->reset(); }
+};
+
+template <class... Params>
+struct CallSlot<base::OnceCallback<void(Params...)> > {
+  using Param = base::OnceCallback<void(Params...)>;
+  using Held = Param;
+  static Held Hold(Param callback) { return callback; }
+  template <class... Results>
+  static void Answer(const CallerLoop& caller, Held* held, Results&&... results) {
+    caller.Answer(FROM_HERE, std::move(*held), std::forward<Results>(results)...);
+  }
+  // A one-shot callback answers once even when kept.
+  template <class... Values>
+  static void RunKept(Held* held, const Values&... values) {
+    std::move(*held).Run(values...);
+  }
+  static void Drop(Held* held) { held->Reset(); }
+};
+
+template <class... Params>
+struct CallSlot<base::RepeatingCallback<void(Params...)> > {
+  using Param = base::RepeatingCallback<void(Params...)>;
+  using Held = Param;
+  static Held Hold(Param callback) { return callback; }
+  template <class... Results>
+  static void Answer(const CallerLoop& caller, Held* held, Results&&... results) {
+    base::OnceCallback<void(Params...)> once(
+        [callback = *held](Params... params) { callback.Run(std::forward<Params>(params)...); });
+    held->Reset();
+    caller.Answer(FROM_HERE, std::move(once), std::forward<Results>(results)...);
+  }
+  template <class... Values>
+  static void RunKept(Held* held, const Values&... values) {
+    held->Run(values...);
+  }
+  static void Drop(Held* held) { held->Reset(); }
+};
 
 // The calls of one operation, oldest first. |Callback| is the operation's
 // callback type (Callback0::Type for operations without one).
@@ -103,11 +162,11 @@ class Calls {
       call.caller.Post(FROM_HERE, [slot, values]() {
         std::shared_ptr<Slot> kept = slot.lock();
         if (!kept || !kept->callback) return;
-        std::apply([&kept](const auto&... xs) { kept->callback->Run(xs...); }, values);
+        std::apply([&kept](const auto&... xs) { Slot::Kind::RunKept(&kept->callback, xs...); },
+                   values);
       });
     } else {
-      call.caller.Answer(FROM_HERE, call.slot->callback.release(),
-                         std::forward<Results>(results)...);
+      Slot::Kind::Answer(call.caller, &call.slot->callback, std::forward<Results>(results)...);
     }
     RunCurrentLoopUntilIdle();
     return true;
@@ -119,27 +178,28 @@ class Calls {
   }
   // The data layer lets go of call |i|'s callback without running it.
   void Drop(size_t i) {
-    if (calls_.at(i).slot) calls_.at(i).slot->callback.reset();
+    if (calls_.at(i).slot) Slot::Kind::Drop(&calls_.at(i).slot->callback);
   }
   // Forgets every call (waiting callbacks are deleted unrun).
   void Clear() { calls_.clear(); }
 
   // The fake records a call.
-  void Add(Callback* callback, Args... args) {
+  void Add(typename CallSlot<Callback>::Param callback, Args... args) {
     if (callback && kind_ != ONE_ANSWER) {
       for (size_t i = 0; i < calls_.size(); ++i) Drop(i);
     }
     Call call{std::tuple<Args...>(std::move(args)...), CallerLoop::Current(), nullptr};
     if (callback) {
       call.slot = std::make_shared<Slot>();
-      call.slot->callback.reset(callback);
+      call.slot->callback = CallSlot<Callback>::Hold(std::move(callback));
     }
     calls_.push_back(std::move(call));
   }
 
  private:
   struct Slot {
-    std::unique_ptr<Callback> callback;
+    using Kind = CallSlot<Callback>;
+    typename Kind::Held callback;
   };
   struct Call {
     std::tuple<Args...> args;
@@ -239,30 +299,30 @@ class FakeDataLayer : public DataLayer {
   scoped_refptr<SettingsStore> CreateConfiguration(bool user) override;
   void Login(const std::wstring& version, const std::wstring& login_id,
              const std::wstring& account_type, const std::wstring& password, bool remember,
-             LoginCallback* callback) override;
+             LoginCallback callback) override;
   void LoginWithToken(const std::wstring& version, const std::wstring& login_id,
                       const std::wstring& account_type, const std::string& token, bool remember,
-                      LoginCallback* callback) override;
-  void GetLastAccount(LastAccountCallback* callback) override;
+                      LoginCallback callback) override;
+  void GetLastAccount(LastAccountCallback callback) override;
   void GetCurrentAccount(int64* user_id, std::wstring* login_id,
                          std::wstring* account_type) override;
   int64 CurrentUserId() override;
-  void GetUserTasks(UserTasksCallback* callback) override;
+  void GetUserTasks(UserTasksCallback callback) override;
   void DownloadProfileUI(const std::wstring& login_id, const std::wstring& account_type,
-                         ProfileCallback* callback) override;
-  void UploadProfileUI(const Protobuf::User& profile, ProfileCallback* callback) override;
-  void GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback* callback) override;
+                         ProfileCallback callback) override;
+  void UploadProfileUI(const Protobuf::User& profile, ProfileCallback callback) override;
+  void GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback callback) override;
   void UpdatePasswordUI(const std::wstring& account_type, const std::wstring& login_id,
                         const std::wstring& old_password, const std::wstring& new_password,
-                        CodeCallback* callback) override;
-  void RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback* callback) override;
+                        CodeCallback callback) override;
+  void RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback callback) override;
   void VerifyEmailUI(const std::wstring& account_type, const std::wstring& login_id,
                      const std::wstring& email, const std::wstring& code,
-                     CodeCallback* callback) override;
+                     CodeCallback callback) override;
   void UploadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                     const std::string& jpeg, CodeCallback* callback) override;
+                     const std::string& jpeg, CodeCallback callback) override;
   void DownloadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                       DownloadPhotoCallback* callback) override;
+                       DownloadPhotoCallback callback) override;
   void SetHeadPortraitView(Brindle::HeadPortraitView* view) override;
   void ResetHeadPortraitView(Brindle::HeadPortraitView* view) override;
   bool AddInviteObserver(Brindle::InviteObserver* observer) override;
