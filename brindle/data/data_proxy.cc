@@ -317,13 +317,13 @@ void DataProxy::DownloadProfile() {
   data_layer_->GetCurrentAccount(&user_id, &login_id, &account_type);
   if (user_profile_) user_profile_->SetAccount(account_type, login_id, user_id);
   data_layer_->DownloadProfileUI(login_id, account_type,
-                                 NewWeakCallback(weak(), &DataProxy::OnProfile));
+                                 base::BindWeak(weak(), &DataProxy::OnProfile));
 }
 
 bool DataProxy::GetSpaceInfo() {
   int64 user_id = -1;
   if (!CHECKED(data_layer_ && user_profile_ && user_profile_->GetUserId(&user_id))) return false;
-  data_layer_->GetSpaceInfoUI(user_id, NewWeakCallback(weak(), &DataProxy::OnSpaceInfo));
+  data_layer_->GetSpaceInfoUI(user_id, base::BindWeak(weak(), &DataProxy::OnSpaceInfo));
   return true;
 }
 
@@ -333,7 +333,7 @@ void DataProxy::GetAllNewContacts() {
 }
 
 void DataProxy::RequestNewbieTasks() {
-  if (data_layer_) data_layer_->GetUserTasks(NewWeakCallback(weak(), &DataProxy::OnNewbieTasks));
+  if (data_layer_) data_layer_->GetUserTasks(base::BindWeak(weak(), &DataProxy::OnNewbieTasks));
 }
 
 void DataProxy::RequestDailyUpdates(int count, int64 start_time, int64 end_time) {

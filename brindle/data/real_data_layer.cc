@@ -80,20 +80,20 @@ scoped_refptr<SettingsStore> RealDataLayer::CreateConfiguration(bool user) {
 
 void RealDataLayer::Login(const std::wstring& version, const std::wstring& login_id,
                           const std::wstring& account_type, const std::wstring& password,
-                          bool remember, LoginCallback* callback) {
+                          bool remember, LoginCallback callback) {
   AccountManager::GetInstance()->Login(version, login_id, account_type, password, remember,
-                                       callback);
+                                       std::move(callback));
 }
 
 void RealDataLayer::LoginWithToken(const std::wstring& version, const std::wstring& login_id,
                                    const std::wstring& account_type, const std::string& token,
-                                   bool remember, LoginCallback* callback) {
+                                   bool remember, LoginCallback callback) {
   AccountManager::GetInstance()->LoginWithToken(version, login_id, account_type, token, remember,
-                                                callback);
+                                                std::move(callback));
 }
 
-void RealDataLayer::GetLastAccount(LastAccountCallback* callback) {
-  AccountManager::GetInstance()->GetLastAccount(callback);
+void RealDataLayer::GetLastAccount(LastAccountCallback callback) {
+  AccountManager::GetInstance()->GetLastAccount(std::move(callback));
 }
 
 void RealDataLayer::GetCurrentAccount(int64* user_id, std::wstring* login_id,
@@ -103,47 +103,48 @@ void RealDataLayer::GetCurrentAccount(int64* user_id, std::wstring* login_id,
 
 int64 RealDataLayer::CurrentUserId() { return g_currentUserId.load(); }
 
-void RealDataLayer::GetUserTasks(UserTasksCallback* callback) {
-  AccountManager::GetInstance()->GetUserTasks(callback);
+void RealDataLayer::GetUserTasks(UserTasksCallback callback) {
+  AccountManager::GetInstance()->GetUserTasks(std::move(callback));
 }
 
 void RealDataLayer::DownloadProfileUI(const std::wstring& login_id,
-                                      const std::wstring& account_type, ProfileCallback* callback) {
-  Profile()->DownloadProfileUI(login_id, account_type, callback);
+                                      const std::wstring& account_type, ProfileCallback callback) {
+  Profile()->DownloadProfileUI(login_id, account_type, std::move(callback));
 }
 
-void RealDataLayer::UploadProfileUI(const Protobuf::User& profile, ProfileCallback* callback) {
-  Profile()->UploadProfileUI(profile, callback);
+void RealDataLayer::UploadProfileUI(const Protobuf::User& profile, ProfileCallback callback) {
+  Profile()->UploadProfileUI(profile, std::move(callback));
 }
 
-void RealDataLayer::GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback* callback) {
-  Profile()->GetSpaceInfoUI(owner_id, callback);
+void RealDataLayer::GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback callback) {
+  Profile()->GetSpaceInfoUI(owner_id, std::move(callback));
 }
 
 void RealDataLayer::UpdatePasswordUI(const std::wstring& account_type, const std::wstring& login_id,
                                      const std::wstring& old_password,
-                                     const std::wstring& new_password, CodeCallback* callback) {
-  Profile()->UpdatePasswordUI(account_type, login_id, old_password, new_password, callback);
+                                     const std::wstring& new_password, CodeCallback callback) {
+  Profile()->UpdatePasswordUI(account_type, login_id, old_password, new_password,
+                              std::move(callback));
 }
 
-void RealDataLayer::RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback* callback) {
-  Profile()->RequestVerifyCodeForEmailUI(email, callback);
+void RealDataLayer::RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback callback) {
+  Profile()->RequestVerifyCodeForEmailUI(email, std::move(callback));
 }
 
 void RealDataLayer::VerifyEmailUI(const std::wstring& account_type, const std::wstring& login_id,
                                   const std::wstring& email, const std::wstring& code,
-                                  CodeCallback* callback) {
-  Profile()->VerifyEmailUI(account_type, login_id, email, code, callback);
+                                  CodeCallback callback) {
+  Profile()->VerifyEmailUI(account_type, login_id, email, code, std::move(callback));
 }
 
 void RealDataLayer::UploadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                                  const std::string& jpeg, CodeCallback* callback) {
-  Profile()->UploadPhotoUI(account_type, login_id, jpeg, callback);
+                                  const std::string& jpeg, CodeCallback callback) {
+  Profile()->UploadPhotoUI(account_type, login_id, jpeg, std::move(callback));
 }
 
 void RealDataLayer::DownloadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                                    DownloadPhotoCallback* callback) {
-  Profile()->DownloadPhotoUI(account_type, login_id, callback);
+                                    DownloadPhotoCallback callback) {
+  Profile()->DownloadPhotoUI(account_type, login_id, std::move(callback));
 }
 
 void RealDataLayer::SetHeadPortraitView(Brindle::HeadPortraitView* view) {

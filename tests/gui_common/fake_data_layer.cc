@@ -154,22 +154,22 @@ scoped_refptr<SettingsStore> FakeDataLayer::CreateConfiguration(bool user) {
 
 void FakeDataLayer::Login(const std::wstring& version, const std::wstring& login_id,
                           const std::wstring& account_type, const std::wstring& password,
-                          bool remember, LoginCallback* callback) {
+                          bool remember, LoginCallback callback) {
   // The password is not logged.
   Log("Login", version, login_id, account_type, remember);
-  login.Add(callback, version, login_id, account_type, password, remember);
+  login.Add(std::move(callback), version, login_id, account_type, password, remember);
 }
 
 void FakeDataLayer::LoginWithToken(const std::wstring& version, const std::wstring& login_id,
                                    const std::wstring& account_type, const std::string& token,
-                                   bool remember, LoginCallback* callback) {
+                                   bool remember, LoginCallback callback) {
   Log("LoginWithToken", version, login_id, account_type, remember);
-  login_with_token.Add(callback, version, login_id, account_type, token, remember);
+  login_with_token.Add(std::move(callback), version, login_id, account_type, token, remember);
 }
 
-void FakeDataLayer::GetLastAccount(LastAccountCallback* callback) {
+void FakeDataLayer::GetLastAccount(LastAccountCallback callback) {
   Log("GetLastAccount");
-  get_last_account.Add(callback);
+  get_last_account.Add(std::move(callback));
 }
 
 void FakeDataLayer::GetCurrentAccount(int64* user_id, std::wstring* login_id,
@@ -182,57 +182,57 @@ void FakeDataLayer::GetCurrentAccount(int64* user_id, std::wstring* login_id,
 
 int64 FakeDataLayer::CurrentUserId() { return current_user_id; }
 
-void FakeDataLayer::GetUserTasks(UserTasksCallback* callback) {
+void FakeDataLayer::GetUserTasks(UserTasksCallback callback) {
   Log("GetUserTasks");
-  get_user_tasks.Add(callback);
+  get_user_tasks.Add(std::move(callback));
 }
 
 void FakeDataLayer::DownloadProfileUI(const std::wstring& login_id,
-                                      const std::wstring& account_type, ProfileCallback* callback) {
+                                      const std::wstring& account_type, ProfileCallback callback) {
   Log("DownloadProfileUI", login_id, account_type);
-  download_profile.Add(callback, login_id, account_type);
+  download_profile.Add(std::move(callback), login_id, account_type);
 }
 
-void FakeDataLayer::UploadProfileUI(const Protobuf::User& profile, ProfileCallback* callback) {
+void FakeDataLayer::UploadProfileUI(const Protobuf::User& profile, ProfileCallback callback) {
   Log("UploadProfileUI", profile);
-  upload_profile.Add(callback, profile);
+  upload_profile.Add(std::move(callback), profile);
 }
 
-void FakeDataLayer::GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback* callback) {
+void FakeDataLayer::GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback callback) {
   Log("GetSpaceInfoUI", owner_id);
-  get_space_info.Add(callback, owner_id);
+  get_space_info.Add(std::move(callback), owner_id);
 }
 
 void FakeDataLayer::UpdatePasswordUI(const std::wstring& account_type, const std::wstring& login_id,
                                      const std::wstring& old_password,
-                                     const std::wstring& new_password, CodeCallback* callback) {
+                                     const std::wstring& new_password, CodeCallback callback) {
   // The passwords are not logged.
   Log("UpdatePasswordUI", account_type, login_id);
-  update_password.Add(callback, account_type, login_id, old_password, new_password);
+  update_password.Add(std::move(callback), account_type, login_id, old_password, new_password);
 }
 
-void FakeDataLayer::RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback* callback) {
+void FakeDataLayer::RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback callback) {
   Log("RequestVerifyCodeForEmailUI", email);
-  request_verify_code.Add(callback, email);
+  request_verify_code.Add(std::move(callback), email);
 }
 
 void FakeDataLayer::VerifyEmailUI(const std::wstring& account_type, const std::wstring& login_id,
                                   const std::wstring& email, const std::wstring& code,
-                                  CodeCallback* callback) {
+                                  CodeCallback callback) {
   Log("VerifyEmailUI", account_type, login_id, email, code);
-  verify_email.Add(callback, account_type, login_id, email, code);
+  verify_email.Add(std::move(callback), account_type, login_id, email, code);
 }
 
 void FakeDataLayer::UploadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                                  const std::string& jpeg, CodeCallback* callback) {
+                                  const std::string& jpeg, CodeCallback callback) {
   Log("UploadPhotoUI", account_type, login_id, jpeg.size());
-  upload_photo.Add(callback, account_type, login_id, jpeg);
+  upload_photo.Add(std::move(callback), account_type, login_id, jpeg);
 }
 
 void FakeDataLayer::DownloadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                                    DownloadPhotoCallback* callback) {
+                                    DownloadPhotoCallback callback) {
   Log("DownloadPhotoUI", account_type, login_id);
-  download_photo.Add(callback, account_type, login_id);
+  download_photo.Add(std::move(callback), account_type, login_id);
 }
 
 void FakeDataLayer::SetHeadPortraitView(Brindle::HeadPortraitView* view) {

@@ -12,6 +12,7 @@ namespace {
 
 using data_layer_test::RecordInto;
 using data_layer_test::Recorder;
+using data_layer_test::RecordInto;
 
 typedef Recorder<bool, scoped_refptr<Protobuf::SpaceInfo> > SpaceRecorder;
 
@@ -21,10 +22,10 @@ TEST_F(FakeDataLayerSelfTest, AnswersFollowTheDataLayersRules) {
   // One answer, on the asking loop, after the call returned.
   SpaceRecorder::Log first;
   SpaceRecorder::Log second;
-  fake()->GetSpaceInfoUI(42, new SpaceRecorder(&first));
+  fake()->GetSpaceInfoUI(42, RecordInto<bool, scoped_refptr<Protobuf::SpaceInfo>>(&first));
   EXPECT_TRUE(first.runs.empty());
   // A newer request of the kind deletes the waiting callback unrun.
-  fake()->GetSpaceInfoUI(42, new SpaceRecorder(&second));
+  fake()->GetSpaceInfoUI(42, RecordInto<bool, scoped_refptr<Protobuf::SpaceInfo>>(&second));
   EXPECT_TRUE(first.deleted);
   EXPECT_FALSE(fake()->get_space_info.Answer(0, true, scoped_refptr<Protobuf::SpaceInfo>()));
   EXPECT_TRUE(fake()->get_space_info.Answer(1, true, scoped_refptr<Protobuf::SpaceInfo>()));
