@@ -272,15 +272,17 @@ TEST(ObjectStorageTest, RepeatedResultsThroughOneHolderRunInOrderAndDeleteOnce) 
 
 TEST(ObjectStorageTest, ResultPostedAfterTheCallersLoopEndedIsDropped) {
   ResultSink sink;
-  int deleted = 0;
+  auto payload = std::make_shared<int>(0);  // Its count shows the callback still alive.
   scoped_refptr<base::MessageLoopProxy> reply_loop;
   {
     MessageLoop caller_loop;
     reply_loop = caller_loop.message_loop_proxy();
   }
-  EXPECT_FALSE(reply_loop->PostTask(FROM_HERE, BindRunner(static_cast<ResultCallback*>(new TrackedCallback(&sink, &deleted)), 1, std::string("x"))));
+  base::OnceCallback<void(int, const std::string&)> callback =
+      [&sink, p = payload](int value, const std::string& text) { sink.OnResult(value, text); };
+  EXPECT_FALSE(reply_loop->PostTask(FROM_HERE, std::move(callback).Bind(1, std::string("x"))));
   EXPECT_EQ(0, sink.calls);
-  EXPECT_EQ(1, deleted);
+  EXPECT_EQ(1, payload.use_count());  // Destroyed unrun with the refused post.
 }
 
 class RefTarget : public base::RefCountedThreadSafe<RefTarget> {
