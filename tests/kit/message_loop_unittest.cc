@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "base/at_exit.h"
-#include "base/callback.h"
 #include "base/message_loop.h"
 #include "base/observer_list.h"
+#include "base/once_callback.h"
 #include "base/singleton.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
@@ -223,13 +223,21 @@ class Receiver {
   std::string last;
 };
 
-TEST(CallbackTest, RunsWithTupleOrArguments) {
+TEST(CallbackTest, RunsWithArgumentsOrWithCopiesBoundBeforehand) {
   Receiver receiver;
-  Callback2<int, const std::string&>::Type* cb = NewCallback(&receiver, &Receiver::OnResult);
-  cb->Run(7, "ok");
+  auto to_receiver = [&receiver](int code, const std::string& text) {
+    receiver.OnResult(code, text);
+  };
+  base::OnceCallback<void(int, const std::string&)> direct = to_receiver;
+  std::move(direct).Run(7, "ok");
+  EXPECT_EQ(1, receiver.calls);
+  EXPECT_EQ("7ok", receiver.last);
+
   std::string go = "go";
-  cb->RunWithParams(Tuple2<int, const std::string&>{8, go});
-  delete cb;
+  base::OnceClosure bound =
+      base::OnceCallback<void(int, const std::string&)>(to_receiver).Bind(8, go);
+  go = "changed";  // The closure holds its own copy.
+  std::move(bound).Run();
   EXPECT_EQ(2, receiver.calls);
   EXPECT_EQ("8go", receiver.last);
 }
