@@ -130,12 +130,12 @@ TEST_F(DataProxyTest, RequestsAskTheDataLayer) {
        {"GetPhotoThumbnail(9, 3)"}},
       {"thumbnails asked together: one ask per run of one album, a photo once in a run",
        [](DataProxy* p) {
-         p->RequestThumbnails({AlbumPhotoKey(kAlbum, Id(7)), AlbumPhotoKey(kAlbum, Id(8)),
-                               AlbumPhotoKey(kAlbum, Id(7)), AlbumPhotoKey(Id(6), Id(9)),
-                               AlbumPhotoKey(Id(6), Id(10))});
+         p->RequestThumbnails({AlbumPhotoKey(kAlbum, Id(21)), AlbumPhotoKey(kAlbum, Id(22)),
+                               AlbumPhotoKey(kAlbum, Id(21)), AlbumPhotoKey(Id(6), Id(23)),
+                               AlbumPhotoKey(Id(6), Id(24))});
        },
-       {"GetPhotoThumbnails([7,8], 3)", "GetPhotoThumbnail(7, 3)", "GetPhotoThumbnails([9,10], 3)",
-        "GetPhotos([7,8,9,10], 3)"}},
+       {"GetPhotoThumbnails([21,22], 3)", "GetPhotoThumbnail(21, 3)",
+        "GetPhotoThumbnails([23,24], 3)", "GetPhotos([21,22,23,24], 3)"}},
       {"display copy", [](DataProxy* p) { p->RequestDisplay(kPhoto); }, {"GetPhotoDisplay(7, 0)"}},
       {"original", [](DataProxy* p) { p->RequestOriginal(kPhoto); }, {"GetPhotoOriginal(7, 0)"}},
       {"import",
