@@ -175,7 +175,8 @@ class CacheManager {
 
   // Photos and their image data.
   void GetPhotos(const scoped_refptr<Protobuf::IdList>& photo_ids, GetPhotosCallback callback);
-  // Answers once per id, in request order.
+  // Answers once per id, in request order, all in one task on the caller's
+  // loop (the ids' bytes are read together).
   void GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& photo_ids,
                           ImageDataCallback callback);
   void GetPhotoDisplay(const UniqueID& photo_id, ImageDataCallback callback);
@@ -337,6 +338,11 @@ class CacheManager {
   // Photos and their image data.
   void AsyncGetPhotos(const CallerLoop& caller, const scoped_refptr<Protobuf::IdList>& photo_ids,
                       GetPhotosCallback callback);
+  // The stored thumbnails of |photo_ids| (ids without one are left out),
+  // read with a statement per kThumbnailReadGroup ids.
+  static constexpr size_t kThumbnailReadGroup = 50;
+  void ReadThumbnailRows(const std::vector<UniqueID>& photo_ids,
+                         std::map<UniqueID, scoped_refptr<base::RefCountedString> >* rows);
   void AsyncGetPhotoThumbnails(const CallerLoop& caller,
                                const scoped_refptr<Protobuf::IdList>& photo_ids,
                                ImageDataCallback callback);

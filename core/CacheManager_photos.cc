@@ -1,10 +1,13 @@
 // Photo operations of the photo cache: photo rows, thumbnails, display
 // copies and originals, share paths and the upload row of one photo.
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/file_util.h"
 #include "base/logging.h"
@@ -166,33 +169,60 @@ void CacheManager::AsyncGetPhotos(const CallerLoop& caller,
   caller.Answer(FROM_HERE, std::move(callback), found, missing);
 }
 
+void CacheManager::ReadThumbnailRows(const std::vector<UniqueID>& photo_ids,
+                                     std::map<UniqueID, scoped_refptr<base::RefCountedString> >* rows) {
+  // One statement per group of ids, their values bound, each term a search
+  // of the primary key (a row-value IN list would scan the table). One
+  // text per group size, prepared once.
+  for (size_t start = 0; start < photo_ids.size(); start += kThumbnailReadGroup) {
+    const size_t count = std::min(kThumbnailReadGroup, photo_ids.size() - start);
+    std::string text = "SELECT id1, id2, Thumbnail FROM Thumbnail WHERE (id1=? AND id2=?)";
+    for (size_t i = 1; i < count; ++i) text += " OR (id1=? AND id2=?)";
+    sql::Statement statement(m_db->db().GetCachedStatementForText(text));
+    for (size_t i = 0; i < count; ++i)
+      BindId(&statement, static_cast<int>(2 * i), photo_ids[start + i]);
+    while (statement.Step()) {
+      std::string blob;
+      if (!statement.ColumnBlobAsString(2, &blob) || blob.empty()) continue;
+      (*rows)[UniqueID(statement.ColumnInt64(0), statement.ColumnInt64(1))] =
+          base::RefCountedString::TakeString(&blob);
+    }
+  }
+}
+
 void CacheManager::AsyncGetPhotoThumbnails(const CallerLoop& caller,
                                            const scoped_refptr<Protobuf::IdList>& photo_ids,
                                            ImageDataCallback callback) {
   if (!EnsureDB() || !caller.valid()) return;
-  // Every answer shares the callback; the last task to let go of it (the
-  // final one posted below, on the caller's loop) deletes it.
-  auto shared = std::make_shared<ImageDataCallback>(std::move(callback));
-  sql::Statement statement(m_db->db().GetCachedStatement(
-      SQL_FROM_HERE, "SELECT Thumbnail FROM Thumbnail WHERE id1=? AND id2=?"));
-  for (int i = 0; i < photo_ids->id_size(); ++i) {
-    UniqueID id = UniqueID::FromBytes(photo_ids->id(i));
+  struct Answer {
+    UniqueID id;
     scoped_refptr<base::RefCountedString> data;
-    auto pending = m_pendingThumbnails.find(id);
-    if (pending != m_pendingThumbnails.end()) {
-      data = pending->second;
-    } else {
-      BindId(&statement, 0, id);
-      std::string blob;
-      if (statement.Step() && statement.ColumnBlobAsString(0, &blob) && !blob.empty())
-        data = base::RefCountedString::TakeString(&blob);
-      statement.Reset();
-    }
     std::string share_path;
-    if (!data) GetPhotoSharedPath(id, &share_path);
-    caller.Post(FROM_HERE, [shared, id, data, share_path] { shared->Run(id, data, share_path); });
+  };
+  std::vector<Answer> answers(static_cast<size_t>(photo_ids->id_size()));
+  // A value still waiting for its write is the newest; the rest is read.
+  std::vector<UniqueID> to_read;
+  for (size_t i = 0; i < answers.size(); ++i) {
+    answers[i].id = UniqueID::FromBytes(photo_ids->id(static_cast<int>(i)));
+    auto pending = m_pendingThumbnails.find(answers[i].id);
+    if (pending != m_pendingThumbnails.end())
+      answers[i].data = pending->second;
+    else
+      to_read.push_back(answers[i].id);
   }
-  caller.Post(FROM_HERE, [last = std::move(shared)] {});
+  std::map<UniqueID, scoped_refptr<base::RefCountedString> > rows;
+  ReadThumbnailRows(to_read, &rows);
+  for (Answer& answer : answers) {
+    if (answer.data) continue;
+    auto row = rows.find(answer.id);
+    if (row != rows.end()) answer.data = row->second;
+    if (!answer.data) GetPhotoSharedPath(answer.id, &answer.share_path);
+  }
+  // One task on the caller's loop answers every id, in the order asked,
+  // and then deletes the callback there (here, should the loop be gone).
+  caller.Post(FROM_HERE, [callback = std::move(callback), answers = std::move(answers)] {
+    for (const Answer& answer : answers) callback.Run(answer.id, answer.data, answer.share_path);
+  });
 }
 
 void CacheManager::ReadLocalOriginal(const UniqueID& photo_id,

@@ -208,9 +208,8 @@ void PhotosOperation::GetPhotoThumbnailsCallback(const UniqueID& id,
   if (!m_thumbnailCallback) return;
   ++m_answered;
   if (data) {
-    m_loop.Post(FROM_HERE, [id, data, callback = m_thumbnailCallback] {
-      RunThumbnailCallback(id, data, callback);
-    });
+    // Handed over together, once the cache has answered every id.
+    m_found.emplace_back(id, data);
   } else {
     // The batch in hand is sent when the share path changes; a batch is in
     // hand exactly when ids are pending (its share path may be empty).
@@ -223,6 +222,12 @@ void PhotosOperation::GetPhotoThumbnailsCallback(const UniqueID& id,
       m_sharePath = share_path;
     }
     m_pendingIds->add_id(id.ToBytes());
+  }
+  if (m_answered == m_expected && !m_found.empty()) {
+    m_loop.Post(FROM_HERE, [found = std::move(m_found), callback = m_thumbnailCallback] {
+      for (const auto& answer : found) RunThumbnailCallback(answer.first, answer.second, callback);
+    });
+    m_found.clear();
   }
   if (m_answered == m_expected && m_pendingIds) {
     RequestThumbnails(m_pendingIds, m_sharePath);

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/basictypes.h"
 #include "base/callback.h"
@@ -140,6 +142,8 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   std::map<UniqueID, scoped_refptr<Protobuf::PhotoEncryptKey> > m_keys;
   int32 m_expected;
   int32 m_answered;
+  // Thumbnails the cache held, answered together once it answered every id.
+  std::vector<std::pair<UniqueID, scoped_refptr<base::RefCountedString> > > m_found;
   scoped_refptr<Protobuf::IdList> m_pendingIds;
   std::string m_sharePath;
   bool m_gotReply;

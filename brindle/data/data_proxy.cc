@@ -201,13 +201,42 @@ void DataProxy::SendPhotoRequests() {
   }
 }
 
-void DataProxy::RequestThumbnail(const UniqueID& album, const UniqueID& photo) {
+void DataProxy::RequestRecordOf(const UniqueID& photo) {
   // The record tells the thumbnail's orientation. One the photos module
   // holds is kept in step by the photo-change events: not read again for
   // every thumbnail.
   const PhotoRecord* record = photos_ ? photos_->FindPhoto(photo) : nullptr;
   if (!record || !record->photo) RequestPhoto(photo);
+}
+
+void DataProxy::RequestThumbnail(const UniqueID& album, const UniqueID& photo) {
+  RequestRecordOf(photo);
   SubmitThumbRequest(ThumbRequest::THUMBNAIL, album, photo);
+}
+
+void DataProxy::RequestThumbnails(const std::vector<AlbumPhotoKey>& keys) {
+  UniqueID album;
+  std::vector<UniqueID> run;
+  std::set<UniqueID> in_run;
+  auto send = [&] {
+    if (run.size() == 1) {
+      SubmitThumbRequest(ThumbRequest::THUMBNAIL, album, run[0]);
+    } else if (run.size() > 1 && data_layer_) {
+      scoped_refptr<ThumbRequest> request(new ThumbRequest(
+          album, run, NewWeakCallback(weak(), &DataProxy::OnPhotoThumbnail)));
+      request->Submit(data_layer_);
+    }
+    run.clear();
+    in_run.clear();
+  };
+  for (const AlbumPhotoKey& key : keys) {
+    RequestRecordOf(key.photo);
+    if (!run.empty() && (key.album != album || in_run.count(key.photo))) send();
+    album = key.album;
+    run.push_back(key.photo);
+    in_run.insert(key.photo);
+  }
+  send();
 }
 
 void DataProxy::RequestDisplay(const UniqueID& photo) {

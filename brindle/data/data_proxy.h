@@ -107,6 +107,10 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   void RequestPhoto(const UniqueID& photo);
   // Asks for the photo's record too, unless the photos module holds it.
   void RequestThumbnail(const UniqueID& album, const UniqueID& photo);
+  // Thumbnails asked together: one ask of the data layer for each run of
+  // keys of one album (a photo at most once in a run), in the order given;
+  // each key's answer and record ask as RequestThumbnail's.
+  void RequestThumbnails(const std::vector<AlbumPhotoKey>& keys);
   void RequestDisplay(const UniqueID& photo);
   void RequestOriginal(const UniqueID& photo);
   void SetPhotoOrientation(const UniqueID& photo, int orientation);
@@ -192,6 +196,8 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   // Sends the photo ids queued this turn.
   void SendPhotoRequests();
   void SubmitThumbRequest(int type, const UniqueID& album, const UniqueID& photo);
+  // Asks for the photo's record unless the photos module holds it.
+  void RequestRecordOf(const UniqueID& photo);
   // Asks for the count unless a query of it is out (then once more on its
   // answer).
   void RefreshCount(CountQuery* query);

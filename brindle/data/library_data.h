@@ -6,6 +6,7 @@
 // UI thread; callbacks are taken over as DataLayer (data_layer.h) describes.
 
 #include <string>
+#include <vector>
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
@@ -78,6 +79,12 @@ class LibraryData {
                                        int priority) = 0;
   virtual Brindle::PhotoFetch GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback* callback,
                                                 int priority) = 0;
+  // Thumbnails of several photos in one ask: |callback| runs once for each
+  // photo answered, with its bytes or none (those the cache holds all in
+  // one turn), and is deleted after the last; deleted early, the photos not
+  // answered yet get nothing.
+  virtual Brindle::PhotoFetch GetPhotoThumbnails(const std::vector<UniqueID>& photos,
+                                                 PhotoDataCallback* callback, int priority) = 0;
   virtual Brindle::PhotoFetch GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback* callback,
                                               int priority) = 0;
   virtual Brindle::PhotoFetch GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback* callback,

@@ -248,6 +248,13 @@ PhotoFetch RealDataLayer::GetPhotoThumbnail(const UniqueID& photo, PhotoDataCall
   return Provider()->GetPhotoThumbnail(photo, callback, priority);
 }
 
+PhotoFetch RealDataLayer::GetPhotoThumbnails(const std::vector<UniqueID>& photos,
+                                             PhotoDataCallback* callback, int priority) {
+  scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
+  for (const UniqueID& photo : photos) ids->add_id(photo.ToBytes());
+  return Provider()->GetPhotoThumbnails(ids, callback, priority);
+}
+
 PhotoFetch RealDataLayer::GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback* callback,
                                           int priority) {
   return Provider()->GetPhotoDisplay(photo, callback, priority);

@@ -84,6 +84,8 @@ class RealDataLayer : public DataLayer {
                                int priority) override;
   Brindle::PhotoFetch GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback* callback,
                                         int priority) override;
+  Brindle::PhotoFetch GetPhotoThumbnails(const std::vector<UniqueID>& photos,
+                                         PhotoDataCallback* callback, int priority) override;
   Brindle::PhotoFetch GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback* callback,
                                       int priority) override;
   Brindle::PhotoFetch GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback* callback,

@@ -26,6 +26,12 @@ std::string ArgText(const scoped_refptr<Protobuf::IdList>& ids) {
   return text + "]";
 }
 
+std::string ArgText(const std::vector<UniqueID>& ids) {
+  std::string text = "[";
+  for (size_t i = 0; i < ids.size(); ++i) text += (i ? "," : "") + ArgText(ids[i]);
+  return text + "]";
+}
+
 std::string ArgText(const scoped_refptr<DataLayer::FileList>& files) {
   if (!files) return "null";
   std::string text = "[";
@@ -374,6 +380,46 @@ Brindle::PhotoFetch FakeDataLayer::GetPhotoThumbnail(const UniqueID& photo,
                                                      PhotoDataCallback* callback, int priority) {
   Log("GetPhotoThumbnail", photo, priority);
   get_photo_thumbnail.Add(callback, photo, priority);
+  return Brindle::PhotoFetch();
+}
+
+namespace {
+
+// One photo's part of a batch of thumbnails: its answer goes to the batch's
+// callback; let go of unanswered, it answers its photo without bytes on the
+// asking loop, as the data layer answers a thumbnail it cannot have.
+class ThumbnailBatchPart : public DataLayer::PhotoDataCallback {
+ public:
+  ThumbnailBatchPart(std::shared_ptr<DataLayer::PhotoDataCallback> batch, const UniqueID& photo)
+      : batch_(std::move(batch)), photo_(photo), caller_(CallerLoop::Current()) {}
+  ~ThumbnailBatchPart() override {
+    if (ran_) return;
+    caller_.Post(FROM_HERE, [batch = std::move(batch_), photo = photo_] {
+      batch->Run(photo, scoped_refptr<base::RefCountedString>());
+    });
+  }
+  void RunWithParams(
+      const Tuple<UniqueID, scoped_refptr<base::RefCountedString> >& params) override {
+    ran_ = true;
+    batch_->RunWithParams(params);
+  }
+
+ private:
+  std::shared_ptr<DataLayer::PhotoDataCallback> batch_;
+  const UniqueID photo_;
+  CallerLoop caller_;
+  bool ran_ = false;
+};
+
+}  // namespace
+
+Brindle::PhotoFetch FakeDataLayer::GetPhotoThumbnails(const std::vector<UniqueID>& photos,
+                                                      PhotoDataCallback* callback, int priority) {
+  Log("GetPhotoThumbnails", photos, priority);
+  thumbnail_batches.push_back(photos);
+  std::shared_ptr<PhotoDataCallback> batch(callback);
+  for (const UniqueID& photo : photos)
+    get_photo_thumbnail.Add(new ThumbnailBatchPart(batch, photo), photo, priority);
   return Brindle::PhotoFetch();
 }
 

@@ -46,6 +46,7 @@ std::string ArgText(const char* text);
 std::string ArgText(bool value);
 std::string ArgText(const FilePath& path);
 std::string ArgText(const scoped_refptr<Protobuf::IdList>& ids);
+std::string ArgText(const std::vector<UniqueID>& ids);
 std::string ArgText(const scoped_refptr<DataLayer::FileList>& files);
 // "[path:reason,...]".
 std::string ArgText(const scoped_refptr<RefusedFileList>& files);
@@ -326,6 +327,12 @@ class FakeDataLayer : public DataLayer {
                                int priority) override;
   Brindle::PhotoFetch GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback* callback,
                                         int priority) override;
+  // Recorded as one log entry and in thumbnail_batches, and each photo as
+  // an ask of its own in get_photo_thumbnail: answered on its own, or let
+  // go of on its own (that photo is then answered without bytes). The
+  // batch's callback goes when every photo's ask is gone.
+  Brindle::PhotoFetch GetPhotoThumbnails(const std::vector<UniqueID>& photos,
+                                         PhotoDataCallback* callback, int priority) override;
   Brindle::PhotoFetch GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback* callback,
                                       int priority) override;
   Brindle::PhotoFetch GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback* callback,
@@ -403,6 +410,7 @@ class FakeDataLayer : public DataLayer {
   Calls<PhotosCallback, scoped_refptr<Protobuf::IdList>, int> get_photos;
   Calls<PhotosCallback, UniqueID, int> get_photo;
   Calls<PhotoDataCallback, UniqueID, int> get_photo_thumbnail;
+  std::vector<std::vector<UniqueID> > thumbnail_batches;
   Calls<PhotoDataCallback, UniqueID, int> get_photo_display;
   Calls<PhotoDataCallback, UniqueID, int> get_photo_original;
   Recorded<scoped_refptr<Protobuf::Photo> > change_photo_metadata;
