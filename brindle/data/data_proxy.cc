@@ -410,27 +410,42 @@ void DataProxy::OnAlbumCreated(bool success, scoped_refptr<Protobuf::Collection>
 
 void DataProxy::OnPhotos(const std::vector<UniqueID>& asked,
                          const scoped_refptr<Protobuf::PhotoList>& list) {
-  for (const UniqueID& id : asked) photos_asked_.erase(id);
   CHECK(list);
-  if (!photos_) return;
-  std::set<UniqueID> answered;
-  for (int i = 0; list && i < list->photos_size(); ++i) {
+  AddPhotoRecords(asked, list, 0);
+}
+
+void DataProxy::AddPhotoRecords(const std::vector<UniqueID>& asked,
+                                const scoped_refptr<Protobuf::PhotoList>& list, int start) {
+  const int count = list ? list->photos_size() : 0;
+  const int end = std::min(count, start + kMaxPhotosPerTurn);
+  // The module may be shut down by an observer.
+  for (int i = start; photos_ && i < end; ++i) {
     const Protobuf::Photo& photo = list->photos(i);
     PhotoRecord record(UniqueID::FromBytes(photo.id()), std::wstring());
     record.SetPhoto(scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(photo)));
-    answered.insert(record.id);
-    // The module may have been shut down by an observer.
-    if (!photos_) return;
     photos_->AddPhoto(record);
   }
+  if (photos_ && end < count) {
+    // The ids stay asked until the last part is in: not asked again meanwhile.
+    if (CallerLoop::Current().Post(
+            FROM_HERE, base::BindWeak(weak(), &DataProxy::AddPhotoRecords, asked, list, end)))
+      return;
+    // No loop to come back on: the rest now.
+    AddPhotoRecords(asked, list, end);
+    return;
+  }
+  for (const UniqueID& id : asked) photos_asked_.erase(id);
+  if (!photos_) return;
   // The data layer answers with what the local cache holds and fetches the
   // rest from the service into the cache without telling: the photos
   // module asks again for what is missing.
+  std::set<UniqueID> answered;
+  for (int i = 0; i < count; ++i) answered.insert(UniqueID::FromBytes(list->photos(i).id()));
   std::vector<UniqueID> missing;
   for (const UniqueID& id : asked) {
     if (!answered.count(id)) missing.push_back(id);
   }
-  if (!missing.empty() && photos_) photos_->OnPhotosNotFound(missing);
+  if (!missing.empty()) photos_->OnPhotosNotFound(missing);
 }
 
 void DataProxy::OnPhotoThumbnail(UniqueID album, UniqueID photo,

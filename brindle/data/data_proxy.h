@@ -56,6 +56,11 @@ class DataProxyObserver {
 class DataProxy : public DataModule, public Brindle::DataEventObserver {
  public:
   static const size_t kMaxPhotosPerRequest = 200;
+  // The most photo records of an answer handed to the photos module in one
+  // turn of the loop; the rest follow in the next turns. Each record reaches
+  // the pages showing it, and a whole request's worth in one turn held the
+  // UI thread for several milliseconds.
+  static const int kMaxPhotosPerTurn = 50;
 
   DataProxy();
 
@@ -178,6 +183,11 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   void OnAlbumPhotoList(UniqueID album, scoped_refptr<Protobuf::IdList> photos);
   void OnAlbumCreated(bool success, scoped_refptr<Protobuf::Collection> album);
   void OnPhotos(const std::vector<UniqueID>& asked, const scoped_refptr<Protobuf::PhotoList>& list);
+  // Hands the records of |list| from |start| on to the photos module, at
+  // most kMaxPhotosPerTurn now and the rest in later turns; after the last
+  // one, the ids of |asked| not answered are told as not found.
+  void AddPhotoRecords(const std::vector<UniqueID>& asked,
+                       const scoped_refptr<Protobuf::PhotoList>& list, int start);
   void OnPhotoThumbnail(UniqueID album, UniqueID photo,
                         scoped_refptr<base::RefCountedString> bytes);
   void OnPhotoDisplay(UniqueID album, UniqueID photo, scoped_refptr<base::RefCountedString> bytes);

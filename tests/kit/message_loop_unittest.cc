@@ -131,6 +131,40 @@ TEST(MessageLoopTest, DeleteSoonAndReleaseSoonRunOnceOrAreDroppedWithTheLoop) {
   }
 }
 
+// Records each task's run and where it was posted from.
+class RecordingTaskObserver : public MessageLoop::TaskObserver {
+ public:
+  explicit RecordingTaskObserver(std::vector<std::string>* log) : log_(log) {}
+  void WillRunTask(const tracked_objects::Location& from) override {
+    log_->push_back("will " + std::string(from.function_name()));
+  }
+  void DidRunTask(const tracked_objects::Location& from) override {
+    log_->push_back("did " + std::string(from.function_name()));
+  }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+TEST(MessageLoopTest, TaskObserversAreToldOfEachTaskWithItsOrigin) {
+  MessageLoop loop;
+  std::vector<std::string> log;
+  RecordingTaskObserver observer(&log);
+  loop.AddTaskObserver(&observer);
+  loop.PostTask(FROM_HERE_NAMED("first"), Record(&log, "a"));
+  loop.PostDelayedTask(FROM_HERE_NAMED("second"), Record(&log, "b"), 0);
+  loop.RunAllPending();
+  EXPECT_EQ((std::vector<std::string>{"will first", "a", "~a", "did first", "will second", "b",
+                                      "~b", "did second"}),
+            log);
+
+  log.clear();
+  loop.RemoveTaskObserver(&observer);
+  loop.PostTask(FROM_HERE_NAMED("third"), Record(&log, "c"));
+  loop.RunAllPending();
+  EXPECT_EQ((std::vector<std::string>{"c", "~c"}), log);
+}
+
 TEST(MessageLoopProxyTest, RefusesPostsOnceTheLoopHasEnded) {
   std::vector<std::string> log;
   scoped_refptr<base::MessageLoopProxy> proxy;
