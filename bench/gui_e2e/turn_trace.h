@@ -61,8 +61,8 @@ class TurnTrace : public MessageLoop::TaskObserver {
     double cpu_ms;
   };
 
-  static const size_t kGapsKept = 5;
-  static const size_t kEntriesKept = 6;
+  static constexpr size_t kGapsKept = 5;
+  static constexpr size_t kEntriesKept = 6;
 
   ~TurnTrace() override { Stop(); }
 

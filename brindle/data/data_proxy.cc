@@ -223,7 +223,7 @@ void DataProxy::RequestThumbnails(const std::vector<AlbumPhotoKey>& keys) {
       SubmitThumbRequest(ThumbRequest::THUMBNAIL, album, run[0]);
     } else if (run.size() > 1 && data_layer_) {
       scoped_refptr<ThumbRequest> request(new ThumbRequest(
-          album, run, NewWeakCallback(weak(), &DataProxy::OnPhotoThumbnail)));
+          album, run, base::BindWeak(weak(), &DataProxy::OnPhotoThumbnail)));
       request->Submit(data_layer_);
     }
     run.clear();
