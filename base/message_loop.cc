@@ -66,6 +66,16 @@ void MessageLoop::RemoveDestructionObserver(DestructionObserver* observer) {
   destruction_observers_.RemoveObserver(observer);
 }
 
+void MessageLoop::AddTaskObserver(TaskObserver* observer) {
+  DCHECK(this == current());
+  task_observers_.AddObserver(observer);
+}
+
+void MessageLoop::RemoveTaskObserver(TaskObserver* observer) {
+  DCHECK(this == current());
+  task_observers_.RemoveObserver(observer);
+}
+
 void MessageLoop::PostTask(const tracked_objects::Location& from_here,
                            base::OnceClosure closure) {
   AddToIncomingQueue(from_here, std::move(closure), 0, true);
@@ -118,7 +128,13 @@ void MessageLoop::ReloadWorkQueue() {
 
 void MessageLoop::RunTask(PendingTask pending) {
   // The closure (and what it captured) is destroyed once it has run.
+  if (task_observers_.size() == 0) {
+    std::move(pending.task).Run();
+    return;
+  }
+  FOR_EACH_OBSERVER(TaskObserver, task_observers_, WillRunTask(pending.posted_from));
   std::move(pending.task).Run();
+  FOR_EACH_OBSERVER(TaskObserver, task_observers_, DidRunTask(pending.posted_from));
 }
 
 bool MessageLoop::DeferOrRunPendingTask(PendingTask pending) {

@@ -47,6 +47,18 @@ class MessageLoop : public base::MessagePump::Delegate {
     virtual ~DestructionObserver() = default;
   };
 
+  // Told, on the loop's thread, of each task just before and just after it
+  // runs, with where it was posted from (tracing, benchmarks naming what
+  // took the thread's time). An observer may remove itself while told.
+  class TaskObserver {
+   public:
+    virtual void WillRunTask(const tracked_objects::Location& posted_from) = 0;
+    virtual void DidRunTask(const tracked_objects::Location& posted_from) = 0;
+
+   protected:
+    virtual ~TaskObserver() = default;
+  };
+
   explicit MessageLoop(Type type = TYPE_DEFAULT);
   // A loop driven by a pump of the caller's (network thread, GUI adapter).
   explicit MessageLoop(scoped_refptr<base::MessagePump> pump, Type type = TYPE_DEFAULT);
@@ -102,6 +114,10 @@ class MessageLoop : public base::MessagePump::Delegate {
 
   void AddDestructionObserver(DestructionObserver* observer);
   void RemoveDestructionObserver(DestructionObserver* observer);
+
+  // On the loop's thread only.
+  void AddTaskObserver(TaskObserver* observer);
+  void RemoveTaskObserver(TaskObserver* observer);
 
   // A closure that quits the loop it runs on.
   static base::OnceClosure QuitClosure() {
@@ -165,6 +181,7 @@ class MessageLoop : public base::MessagePump::Delegate {
   int run_depth_ = 0;
   bool nestable_tasks_allowed_ = true;
   ObserverList<DestructionObserver> destruction_observers_;
+  ObserverList<TaskObserver> task_observers_;
 
   DISALLOW_COPY_AND_ASSIGN(MessageLoop);
 };

@@ -99,17 +99,11 @@ AccountManager::AccountManager()
     : m_accountDB(nullptr),
       m_accountDBOpened(false),
       m_metaTable(nullptr),
-      m_loginCallback(nullptr),
-      m_lastAccountCallback(nullptr),
-      m_userTasksCallback(nullptr),
       m_uninitialize(false),
       m_weakFactory(this) {}
 
 AccountManager::~AccountManager() {
   DropLoginRequest();
-  delete m_loginCallback;
-  delete m_lastAccountCallback;
-  delete m_userTasksCallback;
   // Normally closed on DB by Final; by now every data-layer thread is gone.
   m_metaTable = nullptr;
   delete m_accountDB;
@@ -122,9 +116,8 @@ AccountManager* AccountManager::GetInstance() {
 
 void AccountManager::Login(const std::wstring& version, const std::wstring& login_id,
                            const std::wstring& account_type, const std::wstring& password,
-                           bool remember, LoginCallback* callback) {
-  delete m_loginCallback;
-  m_loginCallback = callback;
+                           bool remember, LoginCallback callback) {
+  m_loginCallback = std::move(callback);
   LOG(INFO) << "AccountManager::Login";
 
   scoped_refptr<Protobuf::Account> account(new Protobuf::Account);
@@ -145,10 +138,9 @@ void AccountManager::Login(const std::wstring& version, const std::wstring& logi
 
 void AccountManager::LoginWithToken(const std::wstring& version, const std::wstring& login_id,
                                     const std::wstring& account_type, const std::string& token,
-                                    bool remember, LoginCallback* callback) {
-  CHECK(m_loginCallback == NULL);
-  delete m_loginCallback;
-  m_loginCallback = callback;
+                                    bool remember, LoginCallback callback) {
+  CHECK(!m_loginCallback);
+  m_loginCallback = std::move(callback);
   LOG(INFO) << "AccountManager::LoginWithToken";
 
   scoped_refptr<Protobuf::Account> account(new Protobuf::Account);
@@ -268,11 +260,9 @@ void AccountManager::OnLoginFailed(int status, scoped_refptr<Protobuf::Account> 
 }
 
 void AccountManager::RunLoginCallback(int status, scoped_refptr<Protobuf::Account> account) {
-  LoginCallback* callback = m_loginCallback;
-  m_loginCallback = nullptr;
-  if (!callback) return;
-  callback->Run(static_cast<LoginStatus>(status), account);
-  delete callback;
+  // Taken out first: the callback may start the next log-in.
+  LoginCallback callback = std::move(m_loginCallback);
+  std::move(callback).Run(static_cast<LoginStatus>(status), account);
 }
 
 void AccountManager::SaveAccount(scoped_refptr<Protobuf::Account> account, bool remember,
@@ -295,9 +285,8 @@ void AccountManager::SaveAccount(scoped_refptr<Protobuf::Account> account, bool 
   m_metaTable->SetValue("curAccountType", account_type);
 }
 
-void AccountManager::GetLastAccount(LastAccountCallback* callback) {
-  if (m_lastAccountCallback != callback) delete m_lastAccountCallback;
-  m_lastAccountCallback = callback;
+void AccountManager::GetLastAccount(LastAccountCallback callback) {
+  m_lastAccountCallback = std::move(callback);
   BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [this] { AsyncGetLastAccount(); });
 }
 
@@ -317,7 +306,9 @@ void AccountManager::AsyncGetLastAccount() {
 
 void AccountManager::OnGetLastAccount(std::wstring login_id, std::string account_type,
                                       std::string token) {
-  if (m_lastAccountCallback) m_lastAccountCallback->Run(login_id, account_type, token);
+  // A copy runs: the callback may replace the kept one.
+  LastAccountCallback callback = m_lastAccountCallback;
+  callback.Run(login_id, account_type, token);
 }
 
 void AccountManager::GetCurrentAccount(int64* user_id, std::wstring* login_id,
@@ -342,12 +333,11 @@ void AccountManager::GetCurrentAccount(std::wstring* login_id, std::wstring* acc
   GetCurrentAccount(nullptr, login_id, account_type);
 }
 
-void AccountManager::GetUserTasks(UserTasksCallback* callback) {
-  if (m_userTasksCallback != callback) delete m_userTasksCallback;
-  m_userTasksCallback = callback;
+void AccountManager::GetUserTasks(UserTasksCallback callback) {
+  m_userTasksCallback = std::move(callback);
   scoped_refptr<DataRequest> request(new DataRequest(WSWrapper::GetInstance()->GetUserTasks()));
   request->SetCallback(
-      NewWeakCallback(m_weakFactory.GetWeakPtr(), &AccountManager::OnGetUserTasks));
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &AccountManager::OnGetUserTasks));
   request->Start();
 }
 
@@ -365,7 +355,8 @@ void AccountManager::OnGetUserTasks(void* context, scoped_refptr<base::RefCounte
       tasks->names.push_back(UTF8ToWide(name));
     }
   }
-  m_userTasksCallback->Run(tasks);
+  UserTasksCallback callback = m_userTasksCallback;
+  callback.Run(tasks);
 }
 
 void AccountManager::Final() {
@@ -384,12 +375,9 @@ void AccountManager::Uninitialize(base::WaitableEvent* event) {
   m_uninitialize.store(true);
   DropLoginRequest();
   BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [this] { CloseAccountDB(); });
-  delete m_loginCallback;
-  m_loginCallback = nullptr;
-  delete m_lastAccountCallback;
-  m_lastAccountCallback = nullptr;
-  delete m_userTasksCallback;
-  m_userTasksCallback = nullptr;
+  m_loginCallback.Reset();
+  m_lastAccountCallback.Reset();
+  m_userTasksCallback.Reset();
   if (event) event->Signal();
 }
 

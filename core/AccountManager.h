@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "base/basictypes.h"
-#include "base/callback.h"
 #include "base/lock.h"
+#include "base/once_callback.h"
 #include "base/ref_counted.h"
+#include "base/repeating_callback.h"
 #include "base/weak_ptr.h"
 #include "core/ReplyCollector.h"
 #include "core/proto/message_ref.h"
@@ -48,10 +49,12 @@ class UserTaskNames : public base::RefCountedThreadSafe<UserTaskNames> {
 // Signs the user in, keeps the signed-in account, remembers the last account
 // in "system.db" (its password, when asked, in the desktop keyring) and
 // fetches the first-use task list. Public calls are made on the UI thread and
-// answer there; the request runs on Worker, the database on DB. The manager
-// is deleted on the UI thread once Worker and DB have stopped, so the work it
-// posts there runs while it lives; what it posts to the UI thread reaches it
-// through its weak pointers.
+// answer there: a log-in once, to its one-shot callback; the last account and
+// the task list to the callback kept for them, on every answer until a later
+// call replaces it (an empty one drops it). The request runs on Worker, the
+// database on DB. The manager is deleted on the UI thread once Worker and DB
+// have stopped, so the work it posts there runs while it lives; what it posts
+// to the UI thread reaches it through its weak pointers.
 class AccountManager : private ReplyCollector::Owner {
  public:
   enum LoginStatus {
@@ -64,12 +67,12 @@ class AccountManager : private ReplyCollector::Owner {
     LOGIN_STATUS_WRONG_PASSWORD = 6,
   };
 
-  typedef Callback2<LoginStatus, scoped_refptr<Protobuf::Account> >::Type LoginCallback;
+  using LoginCallback = base::OnceCallback<void(LoginStatus, scoped_refptr<Protobuf::Account>)>;
   // (login id, account-type key, token). The token is non-empty exactly when
   // the account's password is remembered.
-  typedef Callback3<const std::wstring&, const std::string&, const std::string&>::Type
-      LastAccountCallback;
-  typedef Callback1<scoped_refptr<UserTaskNames> >::Type UserTasksCallback;
+  using LastAccountCallback =
+      base::RepeatingCallback<void(const std::wstring&, const std::string&, const std::string&)>;
+  using UserTasksCallback = base::RepeatingCallback<void(scoped_refptr<UserTaskNames>)>;
 
   AccountManager();
   ~AccountManager();
@@ -78,18 +81,18 @@ class AccountManager : private ReplyCollector::Owner {
 
   void Login(const std::wstring& version, const std::wstring& login_id,
              const std::wstring& account_type, const std::wstring& password, bool remember,
-             LoginCallback* callback);
+             LoginCallback callback);
   // Signs in with the remembered password of the account that
   // GetLastAccount delivered (|token| is what it delivered).
   void LoginWithToken(const std::wstring& version, const std::wstring& login_id,
                       const std::wstring& account_type, const std::string& token, bool remember,
-                      LoginCallback* callback);
-  void GetLastAccount(LastAccountCallback* callback);
+                      LoginCallback callback);
+  void GetLastAccount(LastAccountCallback callback);
   // From the signed-in account; before the first log-in 0 (or -1 when never
   // signed in) and empty texts.
   void GetCurrentAccount(int64* user_id, std::wstring* login_id, std::wstring* account_type);
   void GetCurrentAccount(std::wstring* login_id, std::wstring* account_type);
-  void GetUserTasks(UserTasksCallback* callback);
+  void GetUserTasks(UserTasksCallback callback);
   // UI thread, at data-layer shut-down: drops every held callback and closes
   // the database; waits for the Worker (when it runs).
   void Final();
@@ -124,9 +127,10 @@ class AccountManager : private ReplyCollector::Owner {
   AccountDB* m_accountDB;
   bool m_accountDBOpened;
   sql::MetaTable* m_metaTable;
-  LoginCallback* m_loginCallback;
-  LastAccountCallback* m_lastAccountCallback;
-  UserTasksCallback* m_userTasksCallback;
+  // Empty when none waits.
+  LoginCallback m_loginCallback;
+  LastAccountCallback m_lastAccountCallback;
+  UserTasksCallback m_userTasksCallback;
   scoped_refptr<internal::LoginRequest> m_loginRequest;
   std::atomic<bool> m_uninitialize;
   base::Lock m_accountLock;  // guards m_account

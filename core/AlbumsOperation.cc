@@ -108,9 +108,28 @@ AlbumsOperation::AlbumsOperation()
 
 AlbumsOperation::~AlbumsOperation() { DropPendingAlbumChanges(this); }
 
-void AlbumsOperation::SetCallback(const scoped_refptr<ObjectStorage>& callback,
-                                  const CallerLoop& loop) {
-  m_callback = callback;
+void AlbumsOperation::SetCallback(AlbumListCallback callback, const CallerLoop& loop) {
+  m_albumListCallback = HeldAlbumList::Hold(std::move(callback));
+  m_loop = loop;
+}
+
+void AlbumsOperation::SetCallback(AlbumPhotoListCallback callback, const CallerLoop& loop) {
+  m_albumPhotoListCallback = HeldAlbumPhotoList::Hold(std::move(callback));
+  m_loop = loop;
+}
+
+void AlbumsOperation::SetCallback(ShareToListCallback callback, const CallerLoop& loop) {
+  m_shareToListCallback = HeldShareToList::Hold(std::move(callback));
+  m_loop = loop;
+}
+
+void AlbumsOperation::SetCallback(CreateAlbumCallback callback, const CallerLoop& loop) {
+  m_createAlbumCallback = HeldCreateAlbum::Hold(std::move(callback));
+  m_loop = loop;
+}
+
+void AlbumsOperation::SetCallback(MovePhotosCallback callback, const CallerLoop& loop) {
+  m_movePhotosCallback = HeldMovePhotos::Hold(std::move(callback));
   m_loop = loop;
 }
 
@@ -134,8 +153,7 @@ void AlbumsOperation::GetAllAlbums() {
 }
 
 void AlbumsOperation::GetAllAlbumsCallback(const scoped_refptr<Protobuf::CollectionList>& albums) {
-  AnswerHeldCallback<AlbumListCallback>(FROM_HERE, &m_callback, m_loop,
-                                        "m_callback->QueryObject(callback)", albums);
+  if (CHECKED(m_albumListCallback)) m_albumListCallback->Answer(FROM_HERE, m_loop, albums);
 }
 
 void AlbumsOperation::GetAlbumPhotoList(const UniqueID& album) {
@@ -145,8 +163,8 @@ void AlbumsOperation::GetAlbumPhotoList(const UniqueID& album) {
 
 void AlbumsOperation::GetAlbumPhotoListCallback(const UniqueID& album,
                                                 const scoped_refptr<Protobuf::IdList>& ids) {
-  AnswerHeldCallback<AlbumPhotoListCallback>(FROM_HERE, &m_callback, m_loop,
-                                             "m_callback->QueryObject(callback)", album, ids);
+  if (CHECKED(m_albumPhotoListCallback))
+    m_albumPhotoListCallback->Answer(FROM_HERE, m_loop, album, ids);
 }
 
 void AlbumsOperation::GetAlbumShareToList(const UniqueID& album) {
@@ -156,8 +174,7 @@ void AlbumsOperation::GetAlbumShareToList(const UniqueID& album) {
 
 void AlbumsOperation::GetAlbumShareToListCallback(
     const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& list) {
-  AnswerHeldCallback<ShareToListCallback>(FROM_HERE, &m_callback, m_loop,
-                                          "m_callback->QueryObject(callback)", album, list);
+  if (CHECKED(m_shareToListCallback)) m_shareToListCallback->Answer(FROM_HERE, m_loop, album, list);
 }
 
 // Create ----------------------------------------------------------------------------
@@ -177,8 +194,10 @@ void AlbumsOperation::OnCreateAlbum(const scoped_refptr<Protobuf::Collection>& a
   cache::CacheManager::GetInstance()->AppendCollection(
       album, CacheAnswer(this, &AlbumsOperation::OnAppendCollection));
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumAdded, album);
-  if (m_loop)
-    AnswerHeldCallback<CreateAlbumCallback>(FROM_HERE, &m_callback, m_loop, nullptr, true, album);
+  if (m_loop && m_createAlbumCallback) {
+    m_createAlbumCallback->Answer(FROM_HERE, m_loop, true, album);
+    m_createAlbumCallback = nullptr;
+  }
 }
 
 void AlbumsOperation::OnCreateAlbumError() {
@@ -188,9 +207,10 @@ void AlbumsOperation::OnCreateAlbumError() {
     requested = static_cast<Protobuf::Collection*>(m_message.get());
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyCreateAlbumError, requested);
   // The caller hears of the failure once, with the album it asked for.
-  if (m_loop)
-    AnswerHeldCallback<CreateAlbumCallback>(FROM_HERE, &m_callback, m_loop, nullptr, false,
-                                            requested);
+  if (m_loop && m_createAlbumCallback) {
+    m_createAlbumCallback->Answer(FROM_HERE, m_loop, false, requested);
+    m_createAlbumCallback = nullptr;
+  }
 }
 
 // Change ----------------------------------------------------------------------------
@@ -329,8 +349,7 @@ void AlbumsOperation::MovePhotos(const UniqueID& from, const UniqueID& to,
   scoped_refptr<Protobuf::IdList> list =
       photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   if (list->id_size() == 0) {
-    AnswerHeldCallback<MovePhotosCallback>(FROM_HERE, &m_callback, m_loop, nullptr, false, from, to,
-                                           list);
+    AnswerMovePhotos(false, from, to, list);
     return;
   }
   m_message = list;
@@ -338,10 +357,16 @@ void AlbumsOperation::MovePhotos(const UniqueID& from, const UniqueID& to,
                            MOVE_PHOTOS, from, to);
 }
 
+void AlbumsOperation::AnswerMovePhotos(bool ok, const UniqueID& from, const UniqueID& to,
+                                       const scoped_refptr<Protobuf::IdList>& photos) {
+  if (!m_movePhotosCallback) return;
+  m_movePhotosCallback->Answer(FROM_HERE, m_loop, ok, from, to, photos);
+  m_movePhotosCallback = nullptr;
+}
+
 void AlbumsOperation::OnMovePhotos(const UniqueID& from, const UniqueID& to, bool ok) {
   scoped_refptr<Protobuf::IdList> photos = MessageAsIdList();
-  AnswerHeldCallback<MovePhotosCallback>(FROM_HERE, &m_callback, m_loop, nullptr, ok, from, to,
-                                         photos);
+  AnswerMovePhotos(ok, from, to, photos);
   if (!ok) {
     EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotosMoved, from, to,
                                   photos);

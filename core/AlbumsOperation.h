@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "base/basictypes.h"
-#include "base/callback.h"
 #include "base/caller_loop.h"
+#include "base/once_callback.h"
 #include "base/ref_counted.h"
 #include "core/Net/ws_client.h"
 #include "core/ReplyCollector.h"
-#include "core/object_storage.h"
+#include "core/held_callback.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
@@ -40,17 +40,32 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   };
 
   // The caller's callbacks.
-  typedef Callback1<scoped_refptr<Protobuf::CollectionList> >::Type AlbumListCallback;
-  typedef Callback2<UniqueID, scoped_refptr<Protobuf::IdList> >::Type AlbumPhotoListCallback;
-  typedef Callback2<UniqueID, scoped_refptr<Protobuf::ShareToList> >::Type ShareToListCallback;
-  typedef Callback2<bool, scoped_refptr<Protobuf::Collection> >::Type CreateAlbumCallback;
-  typedef Callback4<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >::Type
-      MovePhotosCallback;
+  using AlbumListCallback = base::OnceCallback<void(scoped_refptr<Protobuf::CollectionList>)>;
+  using AlbumPhotoListCallback =
+      base::OnceCallback<void(UniqueID, scoped_refptr<Protobuf::IdList>)>;
+  using ShareToListCallback =
+      base::OnceCallback<void(UniqueID, scoped_refptr<Protobuf::ShareToList>)>;
+  using CreateAlbumCallback = base::OnceCallback<void(bool, scoped_refptr<Protobuf::Collection>)>;
+  using MovePhotosCallback =
+      base::OnceCallback<void(bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList>)>;
+
+  // The holders of the caller's callbacks, one for each kind of answer.
+  typedef HeldCallback<void(scoped_refptr<Protobuf::CollectionList>)> HeldAlbumList;
+  typedef HeldCallback<void(UniqueID, scoped_refptr<Protobuf::IdList>)> HeldAlbumPhotoList;
+  typedef HeldCallback<void(UniqueID, scoped_refptr<Protobuf::ShareToList>)> HeldShareToList;
+  typedef HeldCallback<void(bool, scoped_refptr<Protobuf::Collection>)> HeldCreateAlbum;
+  typedef HeldCallback<void(bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList>)>
+      HeldMovePhotos;
 
   AlbumsOperation();
 
-  // Caller's thread, before the entry method is posted.
-  void SetCallback(const scoped_refptr<ObjectStorage>& callback, const CallerLoop& loop);
+  // Caller's thread, before the entry method is posted: the callback the
+  // entry method answers (an empty one: no answer), and the caller's loop.
+  void SetCallback(AlbumListCallback callback, const CallerLoop& loop);
+  void SetCallback(AlbumPhotoListCallback callback, const CallerLoop& loop);
+  void SetCallback(ShareToListCallback callback, const CallerLoop& loop);
+  void SetCallback(CreateAlbumCallback callback, const CallerLoop& loop);
+  void SetCallback(MovePhotosCallback callback, const CallerLoop& loop);
   void SetLoop(const CallerLoop& loop) { m_loop = loop; }
 
   // Entry methods (Worker thread).
@@ -114,11 +129,18 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   void DeletePhotoFromAlbumInCache(const UniqueID& album,
                                    const scoped_refptr<Protobuf::IdList>& photos);
   void OnMovePhotos(const UniqueID& from, const UniqueID& to, bool ok);
+  // Answers the caller of a move once (no caller's callback: nothing).
+  void AnswerMovePhotos(bool ok, const UniqueID& from, const UniqueID& to,
+                        const scoped_refptr<Protobuf::IdList>& photos);
   void OnShareRequestCompleted(const UniqueID& album, bool adding, bool success);
   void OnGetSharedAlbumShareToListFromServer(const scoped_refptr<Protobuf::ShareToList>& list);
   scoped_refptr<Protobuf::IdList> MessageAsIdList();
 
-  scoped_refptr<ObjectStorage> m_callback;
+  scoped_refptr<HeldAlbumList> m_albumListCallback;
+  scoped_refptr<HeldAlbumPhotoList> m_albumPhotoListCallback;
+  scoped_refptr<HeldShareToList> m_shareToListCallback;
+  scoped_refptr<HeldCreateAlbum> m_createAlbumCallback;
+  scoped_refptr<HeldMovePhotos> m_movePhotosCallback;
   // The caller's loop: results are answered there (at once, on the Worker,
   // when the caller had none).
   CallerLoop m_loop;

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "base/basictypes.h"
-#include "base/callback.h"
 #include "base/caller_loop.h"
 #include "base/file_path.h"
+#include "base/once_callback.h"
 #include "base/ref_counted.h"
+#include "base/repeating_callback.h"
 #include "base/weak_ptr.h"
 #include "core/brindle_thread.h"
 #include "core/proto/message_ref.h"
@@ -44,7 +45,7 @@ class FileRepository;
 // the pending maps.
 class CacheManager {
  public:
-  typedef Callback1<scoped_refptr<Protobuf::TaskList> >::Type DownloadListCallback;
+  using DownloadListCallback = base::OnceCallback<void(scoped_refptr<Protobuf::TaskList>)>;
 
   static const int64 kBatchDelayMs = 5000;
   static const size_t kMaxQueuedTasks = 1000;
@@ -59,8 +60,8 @@ class CacheManager {
 
   // Any thread: commits what is queued and closes the cache for good.
   void Final();
-  // Answers the unfinished downloads on the caller's loop; takes the callback.
-  void GetDownloadList(DownloadListCallback* callback);
+  // Answers the unfinished downloads on the caller's loop.
+  void GetDownloadList(DownloadListCallback callback);
 
   // The place that holds the photo database's meta table (null while the
   // database is not open). Read on the DB thread only.
@@ -72,12 +73,12 @@ class CacheManager {
   // destroyed unrun.
 
   // Synchronisation, contacts, download tasks, upload lists.
-  typedef Callback1<int64>::Type TimestampCallback;
+  using TimestampCallback = base::OnceCallback<void(int64)>;
   typedef base::RefCountedData<std::vector<UniqueID> > UniqueIDList;
-  typedef Callback1<const scoped_refptr<UniqueIDList>&>::Type UniqueIDListCallback;
-  typedef Callback1<const scoped_refptr<Protobuf::ContactList>&>::Type ContactListCallback;
-  typedef Callback2<const scoped_refptr<Protobuf::TaskList>&, bool>::Type TaskListCallback;
-  typedef Callback1<const scoped_refptr<Protobuf::IdList>&>::Type IdListCallback;
+  using UniqueIDListCallback = base::OnceCallback<void(const scoped_refptr<UniqueIDList>&)>;
+  using ContactListCallback = base::OnceCallback<void(const scoped_refptr<Protobuf::ContactList>&)>;
+  using TaskListCallback = base::OnceCallback<void(const scoped_refptr<Protobuf::TaskList>&, bool)>;
+  using IdListCallback = base::OnceCallback<void(const scoped_refptr<Protobuf::IdList>&)>;
 
   // Meta keys of the two synchronisation timestamps.
   static const char kPhotoTimestampKey[];
@@ -86,12 +87,12 @@ class CacheManager {
   // The time of the last synchronisation of the user's own / of shared
   // photos (0 when none was stored). A new value is queued with the writes
   // ahead of it and reaches the file only together with them.
-  void GetPhotoTimestamp(TimestampCallback* callback);
-  void GetSharedPhotoTimestamp(TimestampCallback* callback);
+  void GetPhotoTimestamp(TimestampCallback callback);
+  void GetSharedPhotoTimestamp(TimestampCallback callback);
   void SetPhotoTimestamp(int64 time);
   void SetSharedPhotoTimestamp(int64 time);
   // Answers the ids of |list| the cache holds no photo for, in their order.
-  void GetNotExistPhotos(const scoped_refptr<UniqueIDList>& list, UniqueIDListCallback* callback);
+  void GetNotExistPhotos(const scoped_refptr<UniqueIDList>& list, UniqueIDListCallback callback);
   // Removes the uploaded photos no collection holds, with their thumbnails.
   void DeleteAllNotrefPhotos();
   // Lowers the stored size of a collection by |amount|.
@@ -102,7 +103,7 @@ class CacheManager {
   void ChangeNewContact(const scoped_refptr<Protobuf::Contact>& contact);
   void RemoveNewContact(const scoped_refptr<Protobuf::Contact>& contact);
   void RemoveAllNewContacts();
-  void GetAllNewContacts(ContactListCallback* callback);
+  void GetAllNewContacts(ContactListCallback callback);
   // Stores a user just added as a contact of the signed-in user.
   void SetContact(const scoped_refptr<Protobuf::User>& user);
 
@@ -112,40 +113,44 @@ class CacheManager {
   void DeleteDownloadPhoto(const UniqueID& task_id);
 
   // The upload rows, grouped by collection, and true.
-  void GetUploadList(TaskListCallback* callback);
+  void GetUploadList(TaskListCallback callback);
   // The ids of the collections that exist only locally.
-  void GetUploadCollectionList(IdListCallback* callback);
+  void GetUploadCollectionList(IdListCallback callback);
 
   // Collections, photos and image data.
   // Answers. Messages and bytes arrive as references; "not stored" is a null
   // message, an empty list or null bytes, never an error.
-  typedef Callback1<const scoped_refptr<Protobuf::CollectionList>&>::Type CollectionListCallback;
-  typedef Callback1<const scoped_refptr<Protobuf::Collection>&>::Type CollectionCallback;
-  typedef Callback2<const UniqueID&, const scoped_refptr<Protobuf::IdList>&>::Type
-      CollectionPhotoListCallback;
-  typedef Callback2<const UniqueID&, const scoped_refptr<Protobuf::ShareToList>&>::Type
-      CollectionSharedListCallback;
+  using CollectionListCallback =
+      base::OnceCallback<void(const scoped_refptr<Protobuf::CollectionList>&)>;
+  using CollectionCallback = base::OnceCallback<void(const scoped_refptr<Protobuf::Collection>&)>;
+  using CollectionPhotoListCallback =
+      base::OnceCallback<void(const UniqueID&, const scoped_refptr<Protobuf::IdList>&)>;
+  using CollectionSharedListCallback =
+      base::OnceCallback<void(const UniqueID&, const scoped_refptr<Protobuf::ShareToList>&)>;
   // A write's answer: true only says that the write is queued.
-  typedef Callback1<bool>::Type WriteQueuedCallback;
+  using WriteQueuedCallback = base::OnceCallback<void(bool)>;
   // Photos found (request order) and the ids not found.
-  typedef Callback2<const scoped_refptr<Protobuf::PhotoList>&,
-                    const scoped_refptr<Protobuf::IdList>&>::Type GetPhotosCallback;
-  // Photo id, image bytes or null, and (for null bytes) the photo's share path.
-  typedef Callback3<const UniqueID&, const scoped_refptr<base::RefCountedString>&,
-                    const std::string&>::Type ImageDataCallback;
-  // One group of photos of one collection and that collection's share path.
-  typedef Callback2<const scoped_refptr<Protobuf::IdList>&, const std::string&>::Type
-      SharePathGroupCallback;
+  using GetPhotosCallback = base::OnceCallback<void(const scoped_refptr<Protobuf::PhotoList>&,
+                                                    const scoped_refptr<Protobuf::IdList>&)>;
+  // Photo id, image bytes or null, and (for null bytes) the photo's share
+  // path. Repeating: a thumbnail read answers once per photo; the display
+  // and original reads run it once.
+  using ImageDataCallback = base::RepeatingCallback<void(
+      const UniqueID&, const scoped_refptr<base::RefCountedString>&, const std::string&)>;
+  // One group of photos of one collection and that collection's share path;
+  // runs once per group.
+  using SharePathGroupCallback =
+      base::RepeatingCallback<void(const scoped_refptr<Protobuf::IdList>&, const std::string&)>;
 
   // Collections (albums and events).
-  void GetAllCollection(CollectionListCallback* callback);
-  void GetCollection(const UniqueID& collection_id, CollectionCallback* callback);
-  void GetCollectionPhotoList(const UniqueID& collection_id, CollectionPhotoListCallback* callback);
+  void GetAllCollection(CollectionListCallback callback);
+  void GetCollection(const UniqueID& collection_id, CollectionCallback callback);
+  void GetCollectionPhotoList(const UniqueID& collection_id, CollectionPhotoListCallback callback);
   void AppendCollection(const scoped_refptr<Protobuf::Collection>& collection,
-                        WriteQueuedCallback* callback);
+                        WriteQueuedCallback callback);
   void UpdateCollection(const scoped_refptr<Protobuf::Collection>& collection);
   void ChangeCollectionFaceID(const UniqueID& collection_id, const UniqueID& face_photo_id,
-                              CollectionCallback* callback);
+                              CollectionCallback callback);
   // Undoes a change of a collection that the service refused: each field
   // |change| set that the cached collection still holds with the change's
   // value gets |previous|'s value back (Protobuf::RevertChangedFields).
@@ -153,15 +158,15 @@ class CacheManager {
   // back (an unknown collection, or fields changed again since).
   void RevertCollectionChange(const scoped_refptr<Protobuf::Collection>& change,
                               const scoped_refptr<Protobuf::Collection>& previous,
-                              CollectionCallback* callback);
+                              CollectionCallback callback);
   void SetCollectionUploaded(const UniqueID& collection_id, bool uploaded, int64 time);
   void DeleteCollection(const UniqueID& collection_id, bool keep_photos);
   void SetCollectionSharedList(const UniqueID& collection_id,
                                const scoped_refptr<Protobuf::ShareToList>& shared_list);
   void GetCollectionSharedList(const UniqueID& collection_id,
-                               CollectionSharedListCallback* callback);
+                               CollectionSharedListCallback callback);
   void AppendPhotoToCollection(const UniqueID& collection_id, const UniqueID& photo_id,
-                               WriteQueuedCallback* callback);
+                               WriteQueuedCallback callback);
   void DeletePhotoFromCollection(const UniqueID& collection_id,
                                  const scoped_refptr<Protobuf::IdList>& photo_ids,
                                  bool keep_photos);
@@ -169,25 +174,26 @@ class CacheManager {
                   const scoped_refptr<Protobuf::IdList>& photo_ids);
 
   // Photos and their image data.
-  void GetPhotos(const scoped_refptr<Protobuf::IdList>& photo_ids, GetPhotosCallback* callback);
-  // Answers once per id, in request order.
+  void GetPhotos(const scoped_refptr<Protobuf::IdList>& photo_ids, GetPhotosCallback callback);
+  // Answers once per id, in request order, all in one task on the caller's
+  // loop (the ids' bytes are read together).
   void GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& photo_ids,
-                          ImageDataCallback* callback);
-  void GetPhotoDisplay(const UniqueID& photo_id, ImageDataCallback* callback);
-  void GetPhotoDisplayOnly(const UniqueID& photo_id, ImageDataCallback* callback);
-  void GetPhotoOriginal(const UniqueID& photo_id, ImageDataCallback* callback);
+                          ImageDataCallback callback);
+  void GetPhotoDisplay(const UniqueID& photo_id, ImageDataCallback callback);
+  void GetPhotoDisplayOnly(const UniqueID& photo_id, ImageDataCallback callback);
+  void GetPhotoOriginal(const UniqueID& photo_id, ImageDataCallback callback);
   // Answers once per group of adjacent requested photos of one collection.
   void GetNotExistPhotosSharePath(const scoped_refptr<Protobuf::IdList>& photo_ids,
-                                  SharePathGroupCallback* callback);
+                                  SharePathGroupCallback callback);
   void AppendPhoto(const UniqueID& collection_id, const UniqueID& photo_id,
                    const scoped_refptr<Protobuf::Photo>& photo, const FilePath& local_file,
-                   WriteQueuedCallback* callback);
+                   WriteQueuedCallback callback);
   void UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo);
   // The same undoing for a photo record: answers the record as it then
   // stands, or null when nothing was put back.
-  typedef Callback1<const scoped_refptr<Protobuf::Photo>&>::Type PhotoCallback;
+  using PhotoCallback = base::OnceCallback<void(const scoped_refptr<Protobuf::Photo>&)>;
   void RevertPhotoChange(const scoped_refptr<Protobuf::Photo>& change,
-                         const scoped_refptr<Protobuf::Photo>& previous, PhotoCallback* callback);
+                         const scoped_refptr<Protobuf::Photo>& previous, PhotoCallback callback);
   void SetPhotoThumbnail(const UniqueID& photo_id,
                          const scoped_refptr<base::RefCountedString>& data);
   void SetPhotoDisplay(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& data);
@@ -245,12 +251,11 @@ class CacheManager {
         base::BindWeak(m_weakFactory.GetWeakPtr(), body, std::forward<Args>(args)...));
   }
   // An operation that answers: |body| gets the caller's loop first and
-  // |callback| (owned from now on) last.
+  // |callback| last.
   template <class Callback, class... Params, class... Args>
-  void PostQuery(void (CacheManager::*body)(const CallerLoop&, Params...), Callback* callback,
+  void PostQuery(void (CacheManager::*body)(const CallerLoop&, Params...), Callback callback,
                  Args&&... args) {
-    PostBody(body, CallerLoop::Current(), std::forward<Args>(args)...,
-             std::unique_ptr<Callback>(callback));
+    PostBody(body, CallerLoop::Current(), std::forward<Args>(args)..., std::move(callback));
   }
 
   // Bodies of the operations (DB thread). Queries answer through |caller|;
@@ -262,54 +267,47 @@ class CacheManager {
   // The value a query of a timestamp key sees now: the queued value first,
   // then the meta table; 0 when neither holds one.
   int64 ReadTimestamp(const char* key);
-  void AsyncGetTimestamp(const CallerLoop& caller, const char* key,
-                         std::unique_ptr<TimestampCallback> callback);
+  void AsyncGetTimestamp(const CallerLoop& caller, const char* key, TimestampCallback callback);
   void AsyncSetTimestamp(const char* key, int64 time);
   void AsyncGetNotExistPhotos(const CallerLoop& caller, const scoped_refptr<UniqueIDList>& list,
-                              std::unique_ptr<UniqueIDListCallback> callback);
+                              UniqueIDListCallback callback);
   void AsyncDeleteAllNotrefPhotos();
   void AsyncDeductingCollectionSize(const UniqueID& collection, int64 amount);
   void AsyncSetNewContact(const scoped_refptr<Protobuf::Contact>& contact);
   void AsyncRemoveNewContact(const scoped_refptr<Protobuf::Contact>& contact);
   void AsyncRemoveAllNewContacts();
-  void AsyncGetAllNewContacts(const CallerLoop& caller,
-                              std::unique_ptr<ContactListCallback> callback);
+  void AsyncGetAllNewContacts(const CallerLoop& caller, ContactListCallback callback);
   void AsyncSetContact(const scoped_refptr<Protobuf::User>& user);
   void AsyncAppendDownload(const scoped_refptr<Protobuf::TaskList>& tasks);
   void AsyncDeleteDownloadPhoto(const UniqueID& task_id);
-  void AsyncGetDownloadList(const CallerLoop& caller,
-                            std::unique_ptr<DownloadListCallback> callback);
-  void AsyncGetUploadList(const CallerLoop& caller, std::unique_ptr<TaskListCallback> callback);
-  void AsyncGetUploadCollectionList(const CallerLoop& caller,
-                                    std::unique_ptr<IdListCallback> callback);
+  void AsyncGetDownloadList(const CallerLoop& caller, DownloadListCallback callback);
+  void AsyncGetUploadList(const CallerLoop& caller, TaskListCallback callback);
+  void AsyncGetUploadCollectionList(const CallerLoop& caller, IdListCallback callback);
 
   // Collections.
-  void AsyncGetAllCollection(const CallerLoop& caller, int type,
-                             std::unique_ptr<CollectionListCallback> callback);
+  void AsyncGetAllCollection(const CallerLoop& caller, int type, CollectionListCallback callback);
   void AsyncGetCollection(const CallerLoop& caller, const UniqueID& collection_id,
-                          std::unique_ptr<CollectionCallback> callback);
+                          CollectionCallback callback);
   void AsyncGetCollectionPhotoList(const CallerLoop& caller, const UniqueID& collection_id,
-                                   std::unique_ptr<CollectionPhotoListCallback> callback);
+                                   CollectionPhotoListCallback callback);
   void AsyncAppendCollection(const CallerLoop& caller,
                              const scoped_refptr<Protobuf::Collection>& collection,
-                             std::unique_ptr<WriteQueuedCallback> callback);
+                             WriteQueuedCallback callback);
   void AsyncUpdateCollection(const scoped_refptr<Protobuf::Collection>& collection);
   void AsyncChangeCollectionFaceID(const CallerLoop& caller, const UniqueID& collection_id,
-                                   const UniqueID& face_photo_id,
-                                   std::unique_ptr<CollectionCallback> callback);
+                                   const UniqueID& face_photo_id, CollectionCallback callback);
   void AsyncRevertCollectionChange(const CallerLoop& caller,
                                    const scoped_refptr<Protobuf::Collection>& change,
                                    const scoped_refptr<Protobuf::Collection>& previous,
-                                   std::unique_ptr<CollectionCallback> callback);
+                                   CollectionCallback callback);
   void AsyncSetCollectionUploaded(const UniqueID& collection_id, bool uploaded, int64 time);
   void AsyncDeleteCollection(const UniqueID& collection_id, bool keep_photos);
   void AsyncSetCollectionSharedList(const UniqueID& collection_id,
                                     const scoped_refptr<Protobuf::ShareToList>& shared_list);
   void AsyncGetCollectionSharedList(const CallerLoop& caller, const UniqueID& collection_id,
-                                    std::unique_ptr<CollectionSharedListCallback> callback);
+                                    CollectionSharedListCallback callback);
   void AsyncAppendPhotoToCollection(const CallerLoop& caller, const UniqueID& collection_id,
-                                    const UniqueID& photo_id,
-                                    std::unique_ptr<WriteQueuedCallback> callback);
+                                    const UniqueID& photo_id, WriteQueuedCallback callback);
   void AsyncDeletePhotoFromCollection(const UniqueID& collection_id,
                                       const scoped_refptr<Protobuf::IdList>& photo_ids,
                                       bool keep_photos);
@@ -339,24 +337,30 @@ class CacheManager {
 
   // Photos and their image data.
   void AsyncGetPhotos(const CallerLoop& caller, const scoped_refptr<Protobuf::IdList>& photo_ids,
-                      std::unique_ptr<GetPhotosCallback> callback);
+                      GetPhotosCallback callback);
+  // The stored thumbnails of |photo_ids| (ids without one are left out),
+  // read with a statement per kThumbnailReadGroup ids.
+  static constexpr size_t kThumbnailReadGroup = 50;
+  void ReadThumbnailRows(const std::vector<UniqueID>& photo_ids,
+                         std::map<UniqueID, scoped_refptr<base::RefCountedString> >* rows);
   void AsyncGetPhotoThumbnails(const CallerLoop& caller,
                                const scoped_refptr<Protobuf::IdList>& photo_ids,
-                               std::unique_ptr<ImageDataCallback> callback);
+                               ImageDataCallback callback);
   void AsyncGetPhotoDisplay(const CallerLoop& caller, const UniqueID& photo_id, bool display_only,
-                            std::unique_ptr<ImageDataCallback> callback);
+                            ImageDataCallback callback);
   void AsyncGetPhotoOriginal(const CallerLoop& caller, const UniqueID& photo_id,
-                             std::unique_ptr<ImageDataCallback> callback);
+                             ImageDataCallback callback);
   void AsyncGetNotExistPhotosSharePath(const CallerLoop& caller,
                                        const scoped_refptr<Protobuf::IdList>& photo_ids,
-                                       std::unique_ptr<SharePathGroupCallback> callback);
+                                       SharePathGroupCallback callback);
   void AsyncAppendPhoto(const CallerLoop& caller, const UniqueID& collection_id,
                         const UniqueID& photo_id, const scoped_refptr<Protobuf::Photo>& photo,
-                        const FilePath& local_file, std::unique_ptr<WriteQueuedCallback> callback);
+                        const FilePath& local_file, WriteQueuedCallback callback);
   void AsyncUpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo);
-  void AsyncRevertPhotoChange(const CallerLoop& caller, const scoped_refptr<Protobuf::Photo>& change,
+  void AsyncRevertPhotoChange(const CallerLoop& caller,
+                              const scoped_refptr<Protobuf::Photo>& change,
                               const scoped_refptr<Protobuf::Photo>& previous,
-                              std::unique_ptr<PhotoCallback> callback);
+                              PhotoCallback callback);
   void AsyncSetPhotoThumbnail(const UniqueID& photo_id,
                               const scoped_refptr<base::RefCountedString>& data);
   void AsyncSetPhotoDisplay(const UniqueID& photo_id,

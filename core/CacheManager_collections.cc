@@ -30,24 +30,23 @@ int StoredCollectionType(const Protobuf::Collection& collection) {
 
 // --- Public operations (any thread) -------------------------------------
 
-void CacheManager::GetAllCollection(CollectionListCallback* callback) {
-  PostQuery(&CacheManager::AsyncGetAllCollection, callback, 0);
+void CacheManager::GetAllCollection(CollectionListCallback callback) {
+  PostQuery(&CacheManager::AsyncGetAllCollection, std::move(callback), 0);
 }
 
-void CacheManager::GetCollection(const UniqueID& collection_id, CollectionCallback* callback) {
-  PostQuery(&CacheManager::AsyncGetCollection, callback, collection_id);
+void CacheManager::GetCollection(const UniqueID& collection_id, CollectionCallback callback) {
+  PostQuery(&CacheManager::AsyncGetCollection, std::move(callback), collection_id);
 }
 
 void CacheManager::GetCollectionPhotoList(const UniqueID& collection_id,
-                                          CollectionPhotoListCallback* callback) {
-  PostQuery(&CacheManager::AsyncGetCollectionPhotoList, callback, collection_id);
+                                          CollectionPhotoListCallback callback) {
+  PostQuery(&CacheManager::AsyncGetCollectionPhotoList, std::move(callback), collection_id);
 }
 
 void CacheManager::AppendCollection(const scoped_refptr<Protobuf::Collection>& collection,
-                                    WriteQueuedCallback* callback) {
-  std::unique_ptr<WriteQueuedCallback> owned(callback);
+                                    WriteQueuedCallback callback) {
   if (!CHECKED(collection)) return;
-  PostQuery(&CacheManager::AsyncAppendCollection, owned.release(), collection);
+  PostQuery(&CacheManager::AsyncAppendCollection, std::move(callback), collection);
 }
 
 void CacheManager::UpdateCollection(const scoped_refptr<Protobuf::Collection>& collection) {
@@ -57,16 +56,16 @@ void CacheManager::UpdateCollection(const scoped_refptr<Protobuf::Collection>& c
 
 void CacheManager::ChangeCollectionFaceID(const UniqueID& collection_id,
                                           const UniqueID& face_photo_id,
-                                          CollectionCallback* callback) {
-  PostQuery(&CacheManager::AsyncChangeCollectionFaceID, callback, collection_id, face_photo_id);
+                                          CollectionCallback callback) {
+  PostQuery(&CacheManager::AsyncChangeCollectionFaceID, std::move(callback), collection_id,
+            face_photo_id);
 }
 
 void CacheManager::RevertCollectionChange(const scoped_refptr<Protobuf::Collection>& change,
                                           const scoped_refptr<Protobuf::Collection>& previous,
-                                          CollectionCallback* callback) {
-  std::unique_ptr<CollectionCallback> owned(callback);
+                                          CollectionCallback callback) {
   if (!CHECKED(change)) return;
-  PostQuery(&CacheManager::AsyncRevertCollectionChange, owned.release(), change, previous);
+  PostQuery(&CacheManager::AsyncRevertCollectionChange, std::move(callback), change, previous);
 }
 
 void CacheManager::SetCollectionUploaded(const UniqueID& collection_id, bool uploaded, int64 time) {
@@ -83,13 +82,14 @@ void CacheManager::SetCollectionSharedList(
 }
 
 void CacheManager::GetCollectionSharedList(const UniqueID& collection_id,
-                                           CollectionSharedListCallback* callback) {
-  PostQuery(&CacheManager::AsyncGetCollectionSharedList, callback, collection_id);
+                                           CollectionSharedListCallback callback) {
+  PostQuery(&CacheManager::AsyncGetCollectionSharedList, std::move(callback), collection_id);
 }
 
 void CacheManager::AppendPhotoToCollection(const UniqueID& collection_id, const UniqueID& photo_id,
-                                           WriteQueuedCallback* callback) {
-  PostQuery(&CacheManager::AsyncAppendPhotoToCollection, callback, collection_id, photo_id);
+                                           WriteQueuedCallback callback) {
+  PostQuery(&CacheManager::AsyncAppendPhotoToCollection, std::move(callback), collection_id,
+            photo_id);
 }
 
 void CacheManager::DeletePhotoFromCollection(const UniqueID& collection_id,
@@ -109,7 +109,7 @@ void CacheManager::MovePhotos(const UniqueID& source_collection_id,
 // --- Bodies (DB thread) --------------------------------------------------
 
 void CacheManager::AsyncGetAllCollection(const CallerLoop& caller, int type,
-                                         std::unique_ptr<CollectionListCallback> callback) {
+                                         CollectionListCallback callback) {
   if (!EnsureDB()) return;
   scoped_refptr<Protobuf::CollectionList> list(new Protobuf::CollectionList);
   std::set<UniqueID> listed;
@@ -139,11 +139,11 @@ void CacheManager::AsyncGetAllCollection(const CallerLoop& caller, int type,
     if (StoredCollectionType(*entry.second) != type) continue;
     list->add_collection()->CopyFrom(*entry.second);
   }
-  caller.Answer(FROM_HERE, callback.release(), list);
+  caller.Answer(FROM_HERE, std::move(callback), list);
 }
 
 void CacheManager::AsyncGetCollection(const CallerLoop& caller, const UniqueID& collection_id,
-                                      std::unique_ptr<CollectionCallback> callback) {
+                                      CollectionCallback callback) {
   if (!EnsureDB()) return;
   scoped_refptr<Protobuf::Collection> collection;
   auto pending = m_pendingCollections.find(collection_id);
@@ -158,15 +158,15 @@ void CacheManager::AsyncGetCollection(const CallerLoop& caller, const UniqueID& 
       ReadCollection(&statement, collection.get());
     }
   }
-  caller.Answer(FROM_HERE, callback.release(), collection);
+  caller.Answer(FROM_HERE, std::move(callback), collection);
 }
 
-void CacheManager::AsyncGetCollectionPhotoList(
-    const CallerLoop& caller, const UniqueID& collection_id,
-    std::unique_ptr<CollectionPhotoListCallback> callback) {
+void CacheManager::AsyncGetCollectionPhotoList(const CallerLoop& caller,
+                                               const UniqueID& collection_id,
+                                               CollectionPhotoListCallback callback) {
   scoped_refptr<Protobuf::IdList> idList(new Protobuf::IdList);
   GetCollectionPhotoIdList(collection_id, idList.get());
-  caller.Answer(FROM_HERE, callback.release(), collection_id, idList);
+  caller.Answer(FROM_HERE, std::move(callback), collection_id, idList);
 }
 
 bool CacheManager::ReadCollectionPhotoIds(const UniqueID& collection_id,
@@ -193,7 +193,7 @@ void CacheManager::GetCollectionPhotoIdList(const UniqueID& collection_id,
 
 void CacheManager::AsyncAppendCollection(const CallerLoop& caller,
                                          const scoped_refptr<Protobuf::Collection>& collection,
-                                         std::unique_ptr<WriteQueuedCallback> callback) {
+                                         WriteQueuedCallback callback) {
   if (!EnsureDB()) return;
   // The queue keeps its own copy: the caller may go on using its message.
   scoped_refptr<Protobuf::Collection> value(new Protobuf::Collection(*collection));
@@ -203,7 +203,7 @@ void CacheManager::AsyncAppendCollection(const CallerLoop& caller,
   DBTask* task = new DBTask(insert);
   task->AddPending(UniqueID::FromBytes(value->id()), value);
   PushTask(task);
-  caller.Answer(FROM_HERE, callback.release(), true);
+  caller.Answer(FROM_HERE, std::move(callback), true);
 }
 
 void CacheManager::QueueCollectionUpdate(const scoped_refptr<Protobuf::Collection>& collection,
@@ -249,7 +249,7 @@ void CacheManager::AsyncUpdateCollection(const scoped_refptr<Protobuf::Collectio
 void CacheManager::AsyncChangeCollectionFaceID(const CallerLoop& caller,
                                                const UniqueID& collection_id,
                                                const UniqueID& face_photo_id,
-                                               std::unique_ptr<CollectionCallback> callback) {
+                                               CollectionCallback callback) {
   if (!EnsureDB()) return;
   RunTasks();
   scoped_refptr<Protobuf::Collection> collection;
@@ -266,13 +266,13 @@ void CacheManager::AsyncChangeCollectionFaceID(const CallerLoop& caller,
     collection->set_face_photoid(face_photo_id.ToBytes());
     QueueCollectionUpdate(collection);
   }
-  caller.Answer(FROM_HERE, callback.release(), collection);
+  caller.Answer(FROM_HERE, std::move(callback), collection);
 }
 
 void CacheManager::AsyncRevertCollectionChange(const CallerLoop& caller,
                                                const scoped_refptr<Protobuf::Collection>& change,
                                                const scoped_refptr<Protobuf::Collection>& previous,
-                                               std::unique_ptr<CollectionCallback> callback) {
+                                               CollectionCallback callback) {
   if (!EnsureDB()) return;
   scoped_refptr<Protobuf::Collection> reverted = LatestCollection(UniqueID::FromBytes(change->id()));
   if (reverted && Protobuf::RevertChangedFields(*change, previous.get(), reverted.get(),
@@ -282,7 +282,7 @@ void CacheManager::AsyncRevertCollectionChange(const CallerLoop& caller,
   } else {
     reverted = nullptr;
   }
-  caller.Answer(FROM_HERE, callback.release(), reverted);
+  caller.Answer(FROM_HERE, std::move(callback), reverted);
 }
 
 void CacheManager::AsyncSetCollectionUploaded(const UniqueID& collection_id, bool uploaded,
@@ -429,9 +429,9 @@ void CacheManager::AsyncSetCollectionSharedList(
   PushTask(task);
 }
 
-void CacheManager::AsyncGetCollectionSharedList(
-    const CallerLoop& caller, const UniqueID& collection_id,
-    std::unique_ptr<CollectionSharedListCallback> callback) {
+void CacheManager::AsyncGetCollectionSharedList(const CallerLoop& caller,
+                                                const UniqueID& collection_id,
+                                                CollectionSharedListCallback callback) {
   if (!CHECKED(callback)) return;
   if (!EnsureDB()) return;
   scoped_refptr<Protobuf::ShareToList> list(new Protobuf::ShareToList);
@@ -448,7 +448,7 @@ void CacheManager::AsyncGetCollectionSharedList(
       if (!Protobuf::ParseMessagePartial(list.get(), blob.data(), blob.size())) list->Clear();
     }
   }
-  caller.Answer(FROM_HERE, callback.release(), collection_id, list);
+  caller.Answer(FROM_HERE, std::move(callback), collection_id, list);
 }
 
 bool CacheManager::AddCollectionPhotoPair(const UniqueID& collection_id, const UniqueID& photo_id,
@@ -471,7 +471,7 @@ bool CacheManager::AddCollectionPhotoPair(const UniqueID& collection_id, const U
 void CacheManager::AsyncAppendPhotoToCollection(const CallerLoop& caller,
                                                 const UniqueID& collection_id,
                                                 const UniqueID& photo_id,
-                                                std::unique_ptr<WriteQueuedCallback> callback) {
+                                                WriteQueuedCallback callback) {
   DBTask* task = new DBTask(nullptr);
   bool queued = AddCollectionPhotoPair(collection_id, photo_id, task);
   // Without a database there is nothing to queue.
@@ -479,7 +479,7 @@ void CacheManager::AsyncAppendPhotoToCollection(const CallerLoop& caller,
     PushTask(task);
   else
     delete task;
-  caller.Answer(FROM_HERE, callback.release(), queued);
+  caller.Answer(FROM_HERE, std::move(callback), queued);
 }
 
 void CacheManager::AsyncDeletePhotoFromCollection(const UniqueID& collection_id,

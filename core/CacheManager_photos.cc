@@ -1,10 +1,13 @@
 // Photo operations of the photo cache: photo rows, thumbnails, display
 // copies and originals, share paths and the upload row of one photo.
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/file_util.h"
 #include "base/logging.h"
@@ -47,49 +50,56 @@ void WriteImageFile(FileRepository* repository, char kind, const char* what,
   repository->WriteFile(kind, photo_id, data.data().data(), static_cast<int>(data.size()));
 }
 
+// The one answer of a display or original read, through the image callback
+// that thumbnail reads run once per photo.
+base::OnceCallback<void(const UniqueID&, const scoped_refptr<base::RefCountedString>&,
+                        const std::string&)>
+AnswerOnce(CacheManager::ImageDataCallback callback) {
+  if (!callback) return nullptr;
+  return [callback = std::move(callback)](
+             const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& data,
+             const std::string& share_path) { callback.Run(photo_id, data, share_path); };
+}
+
 }  // namespace
 
 // --- Public operations (any thread) -------------------------------------
 
 void CacheManager::GetPhotos(const scoped_refptr<Protobuf::IdList>& photoList,
-                             GetPhotosCallback* callback) {
-  std::unique_ptr<GetPhotosCallback> owned(callback);
+                             GetPhotosCallback callback) {
   if (!CHECKED(photoList) || !CHECKED(callback)) return;
-  PostQuery(&CacheManager::AsyncGetPhotos, owned.release(), photoList);
+  PostQuery(&CacheManager::AsyncGetPhotos, std::move(callback), photoList);
 }
 
 void CacheManager::GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& photoList,
-                                      ImageDataCallback* callback) {
-  std::unique_ptr<ImageDataCallback> owned(callback);
+                                      ImageDataCallback callback) {
   if (!CHECKED(photoList) || !CHECKED(callback)) return;
-  PostQuery(&CacheManager::AsyncGetPhotoThumbnails, owned.release(), photoList);
+  PostQuery(&CacheManager::AsyncGetPhotoThumbnails, std::move(callback), photoList);
 }
 
-void CacheManager::GetPhotoDisplay(const UniqueID& photo_id, ImageDataCallback* callback) {
-  PostQuery(&CacheManager::AsyncGetPhotoDisplay, callback, photo_id, false);
+void CacheManager::GetPhotoDisplay(const UniqueID& photo_id, ImageDataCallback callback) {
+  PostQuery(&CacheManager::AsyncGetPhotoDisplay, std::move(callback), photo_id, false);
 }
 
-void CacheManager::GetPhotoDisplayOnly(const UniqueID& photo_id, ImageDataCallback* callback) {
-  PostQuery(&CacheManager::AsyncGetPhotoDisplay, callback, photo_id, true);
+void CacheManager::GetPhotoDisplayOnly(const UniqueID& photo_id, ImageDataCallback callback) {
+  PostQuery(&CacheManager::AsyncGetPhotoDisplay, std::move(callback), photo_id, true);
 }
 
-void CacheManager::GetPhotoOriginal(const UniqueID& photo_id, ImageDataCallback* callback) {
-  PostQuery(&CacheManager::AsyncGetPhotoOriginal, callback, photo_id);
+void CacheManager::GetPhotoOriginal(const UniqueID& photo_id, ImageDataCallback callback) {
+  PostQuery(&CacheManager::AsyncGetPhotoOriginal, std::move(callback), photo_id);
 }
 
 void CacheManager::GetNotExistPhotosSharePath(const scoped_refptr<Protobuf::IdList>& photoList,
-                                              SharePathGroupCallback* callback) {
-  std::unique_ptr<SharePathGroupCallback> owned(callback);
+                                              SharePathGroupCallback callback) {
   if (!CHECKED(photoList) || !CHECKED(callback)) return;
-  PostQuery(&CacheManager::AsyncGetNotExistPhotosSharePath, owned.release(), photoList);
+  PostQuery(&CacheManager::AsyncGetNotExistPhotosSharePath, std::move(callback), photoList);
 }
 
 void CacheManager::AppendPhoto(const UniqueID& collection_id, const UniqueID& photo_id,
                                const scoped_refptr<Protobuf::Photo>& photo,
-                               const FilePath& local_file, WriteQueuedCallback* callback) {
-  std::unique_ptr<WriteQueuedCallback> owned(callback);
+                               const FilePath& local_file, WriteQueuedCallback callback) {
   if (!CHECKED(photo)) return;
-  PostQuery(&CacheManager::AsyncAppendPhoto, owned.release(), collection_id, photo_id, photo,
+  PostQuery(&CacheManager::AsyncAppendPhoto, std::move(callback), collection_id, photo_id, photo,
             local_file);
 }
 
@@ -100,10 +110,9 @@ void CacheManager::UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) {
 
 void CacheManager::RevertPhotoChange(const scoped_refptr<Protobuf::Photo>& change,
                                      const scoped_refptr<Protobuf::Photo>& previous,
-                                     PhotoCallback* callback) {
-  std::unique_ptr<PhotoCallback> owned(callback);
+                                     PhotoCallback callback) {
   if (!CHECKED(change)) return;
-  PostQuery(&CacheManager::AsyncRevertPhotoChange, owned.release(), change, previous);
+  PostQuery(&CacheManager::AsyncRevertPhotoChange, std::move(callback), change, previous);
 }
 
 void CacheManager::SetPhotoThumbnail(const UniqueID& photo_id,
@@ -136,7 +145,7 @@ void CacheManager::DeleteUploadPhoto(const UniqueID& photo_id) {
 
 void CacheManager::AsyncGetPhotos(const CallerLoop& caller,
                                   const scoped_refptr<Protobuf::IdList>& photo_ids,
-                                  std::unique_ptr<GetPhotosCallback> callback) {
+                                  GetPhotosCallback callback) {
   if (!EnsureDB()) return;
   scoped_refptr<Protobuf::PhotoList> found(new Protobuf::PhotoList);
   scoped_refptr<Protobuf::IdList> missing(new Protobuf::IdList);
@@ -157,36 +166,63 @@ void CacheManager::AsyncGetPhotos(const CallerLoop& caller,
       missing->add_id(bytes);
     statement.Reset();
   }
-  caller.Answer(FROM_HERE, callback.release(), found, missing);
+  caller.Answer(FROM_HERE, std::move(callback), found, missing);
+}
+
+void CacheManager::ReadThumbnailRows(const std::vector<UniqueID>& photo_ids,
+                                     std::map<UniqueID, scoped_refptr<base::RefCountedString> >* rows) {
+  // One statement per group of ids, their values bound, each term a search
+  // of the primary key (a row-value IN list would scan the table). One
+  // text per group size, prepared once.
+  for (size_t start = 0; start < photo_ids.size(); start += kThumbnailReadGroup) {
+    const size_t count = std::min(kThumbnailReadGroup, photo_ids.size() - start);
+    std::string text = "SELECT id1, id2, Thumbnail FROM Thumbnail WHERE (id1=? AND id2=?)";
+    for (size_t i = 1; i < count; ++i) text += " OR (id1=? AND id2=?)";
+    sql::Statement statement(m_db->db().GetCachedStatementForText(text));
+    for (size_t i = 0; i < count; ++i)
+      BindId(&statement, static_cast<int>(2 * i), photo_ids[start + i]);
+    while (statement.Step()) {
+      std::string blob;
+      if (!statement.ColumnBlobAsString(2, &blob) || blob.empty()) continue;
+      (*rows)[UniqueID(statement.ColumnInt64(0), statement.ColumnInt64(1))] =
+          base::RefCountedString::TakeString(&blob);
+    }
+  }
 }
 
 void CacheManager::AsyncGetPhotoThumbnails(const CallerLoop& caller,
                                            const scoped_refptr<Protobuf::IdList>& photo_ids,
-                                           std::unique_ptr<ImageDataCallback> callback) {
+                                           ImageDataCallback callback) {
   if (!EnsureDB() || !caller.valid()) return;
-  // Every answer shares the callback; the last task to let go of it (the
-  // final one posted below, on the caller's loop) deletes it.
-  std::shared_ptr<ImageDataCallback> shared(std::move(callback));
-  sql::Statement statement(m_db->db().GetCachedStatement(
-      SQL_FROM_HERE, "SELECT Thumbnail FROM Thumbnail WHERE id1=? AND id2=?"));
-  for (int i = 0; i < photo_ids->id_size(); ++i) {
-    UniqueID id = UniqueID::FromBytes(photo_ids->id(i));
+  struct Answer {
+    UniqueID id;
     scoped_refptr<base::RefCountedString> data;
-    auto pending = m_pendingThumbnails.find(id);
-    if (pending != m_pendingThumbnails.end()) {
-      data = pending->second;
-    } else {
-      BindId(&statement, 0, id);
-      std::string blob;
-      if (statement.Step() && statement.ColumnBlobAsString(0, &blob) && !blob.empty())
-        data = base::RefCountedString::TakeString(&blob);
-      statement.Reset();
-    }
     std::string share_path;
-    if (!data) GetPhotoSharedPath(id, &share_path);
-    caller.Post(FROM_HERE, [shared, id, data, share_path] { shared->Run(id, data, share_path); });
+  };
+  std::vector<Answer> answers(static_cast<size_t>(photo_ids->id_size()));
+  // A value still waiting for its write is the newest; the rest is read.
+  std::vector<UniqueID> to_read;
+  for (size_t i = 0; i < answers.size(); ++i) {
+    answers[i].id = UniqueID::FromBytes(photo_ids->id(static_cast<int>(i)));
+    auto pending = m_pendingThumbnails.find(answers[i].id);
+    if (pending != m_pendingThumbnails.end())
+      answers[i].data = pending->second;
+    else
+      to_read.push_back(answers[i].id);
   }
-  caller.Post(FROM_HERE, [last = std::move(shared)] {});
+  std::map<UniqueID, scoped_refptr<base::RefCountedString> > rows;
+  ReadThumbnailRows(to_read, &rows);
+  for (Answer& answer : answers) {
+    if (answer.data) continue;
+    auto row = rows.find(answer.id);
+    if (row != rows.end()) answer.data = row->second;
+    if (!answer.data) GetPhotoSharedPath(answer.id, &answer.share_path);
+  }
+  // One task on the caller's loop answers every id, in the order asked,
+  // and then deletes the callback there (here, should the loop be gone).
+  caller.Post(FROM_HERE, [callback = std::move(callback), answers = std::move(answers)] {
+    for (const Answer& answer : answers) callback.Run(answer.id, answer.data, answer.share_path);
+  });
 }
 
 void CacheManager::ReadLocalOriginal(const UniqueID& photo_id,
@@ -204,12 +240,11 @@ void CacheManager::ReadLocalOriginal(const UniqueID& photo_id,
 }
 
 void CacheManager::AsyncGetPhotoDisplay(const CallerLoop& caller, const UniqueID& photo_id,
-                                        bool display_only,
-                                        std::unique_ptr<ImageDataCallback> callback) {
+                                        bool display_only, ImageDataCallback callback) {
   scoped_refptr<base::RefCountedString> data(new base::RefCountedString);
   std::string share_path;
   if (m_repository->ReadFile(photo_id, FileRepository::displayPrefix, &data->data())) {
-    caller.Answer(FROM_HERE, callback.release(), photo_id, data, share_path);
+    caller.Answer(FROM_HERE, AnswerOnce(std::move(callback)), photo_id, data, share_path);
     return;
   }
   if (!EnsureDB()) return;
@@ -219,28 +254,28 @@ void CacheManager::AsyncGetPhotoDisplay(const CallerLoop& caller, const UniqueID
   } else {
     ReadLocalOriginal(photo_id, &data, &share_path);
   }
-  caller.Answer(FROM_HERE, callback.release(), photo_id, data, share_path);
+  caller.Answer(FROM_HERE, AnswerOnce(std::move(callback)), photo_id, data, share_path);
 }
 
 void CacheManager::AsyncGetPhotoOriginal(const CallerLoop& caller, const UniqueID& photo_id,
-                                         std::unique_ptr<ImageDataCallback> callback) {
+                                         ImageDataCallback callback) {
   scoped_refptr<base::RefCountedString> data(new base::RefCountedString);
   std::string share_path;
   if (m_repository->ReadFile(photo_id, FileRepository::originalPrefix, &data->data())) {
-    caller.Answer(FROM_HERE, callback.release(), photo_id, data, share_path);
+    caller.Answer(FROM_HERE, AnswerOnce(std::move(callback)), photo_id, data, share_path);
     return;
   }
   if (!EnsureDB()) return;
   ReadLocalOriginal(photo_id, &data, &share_path);
-  caller.Answer(FROM_HERE, callback.release(), photo_id, data, share_path);
+  caller.Answer(FROM_HERE, AnswerOnce(std::move(callback)), photo_id, data, share_path);
 }
 
-void CacheManager::AsyncGetNotExistPhotosSharePath(
-    const CallerLoop& caller, const scoped_refptr<Protobuf::IdList>& photo_ids,
-    std::unique_ptr<SharePathGroupCallback> callback) {
+void CacheManager::AsyncGetNotExistPhotosSharePath(const CallerLoop& caller,
+                                                   const scoped_refptr<Protobuf::IdList>& photo_ids,
+                                                   SharePathGroupCallback callback) {
   if (!EnsureDB() || !caller.valid()) return;
   // As for thumbnails: the groups share the callback, the last task deletes it.
-  std::shared_ptr<SharePathGroupCallback> shared(std::move(callback));
+  auto shared = std::make_shared<SharePathGroupCallback>(std::move(callback));
   auto post_group = [&](const scoped_refptr<Protobuf::IdList>& group, const std::string& path) {
     caller.Post(FROM_HERE, [shared, group, path] { shared->Run(group, path); });
   };
@@ -280,8 +315,7 @@ void CacheManager::AsyncGetNotExistPhotosSharePath(
 void CacheManager::AsyncAppendPhoto(const CallerLoop& caller, const UniqueID& collection_id,
                                     const UniqueID& photo_id,
                                     const scoped_refptr<Protobuf::Photo>& photo,
-                                    const FilePath& local_file,
-                                    std::unique_ptr<WriteQueuedCallback> callback) {
+                                    const FilePath& local_file, WriteQueuedCallback callback) {
   if (!EnsureDB()) return;
   const std::string& path = local_file.value();
   // The queued value is what the row will hold: the photo with the local
@@ -311,7 +345,7 @@ void CacheManager::AsyncAppendPhoto(const CallerLoop& caller, const UniqueID& co
   task->AddStatement(insert_upload);
   task->AddPending(photo_id, value);
   PushTask(task);
-  caller.Answer(FROM_HERE, callback.release(), true);
+  caller.Answer(FROM_HERE, std::move(callback), true);
 }
 
 void CacheManager::AsyncUpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) {
@@ -339,7 +373,7 @@ void CacheManager::QueuePhotoWrite(const scoped_refptr<Protobuf::Photo>& photo) 
 void CacheManager::AsyncRevertPhotoChange(const CallerLoop& caller,
                                           const scoped_refptr<Protobuf::Photo>& change,
                                           const scoped_refptr<Protobuf::Photo>& previous,
-                                          std::unique_ptr<PhotoCallback> callback) {
+                                          PhotoCallback callback) {
   if (!EnsureDB()) return;
   scoped_refptr<Protobuf::Photo> reverted = LatestPhoto(UniqueID::FromBytes(change->id()));
   if (reverted && Protobuf::RevertChangedFields(*change, previous.get(), reverted.get(),
@@ -349,7 +383,7 @@ void CacheManager::AsyncRevertPhotoChange(const CallerLoop& caller,
   } else {
     reverted = nullptr;
   }
-  caller.Answer(FROM_HERE, callback.release(), reverted);
+  caller.Answer(FROM_HERE, std::move(callback), reverted);
 }
 
 void CacheManager::AsyncSetPhotoThumbnail(const UniqueID& photo_id,

@@ -54,12 +54,12 @@ bool IsSameContact(const Protobuf::Contact& a, const Protobuf::Contact& b) {
 
 // --- Public operations ---------------------------------------------------
 
-void CacheManager::GetPhotoTimestamp(TimestampCallback* callback) {
-  PostQuery(&CacheManager::AsyncGetTimestamp, callback, kPhotoTimestampKey);
+void CacheManager::GetPhotoTimestamp(TimestampCallback callback) {
+  PostQuery(&CacheManager::AsyncGetTimestamp, std::move(callback), kPhotoTimestampKey);
 }
 
-void CacheManager::GetSharedPhotoTimestamp(TimestampCallback* callback) {
-  PostQuery(&CacheManager::AsyncGetTimestamp, callback, kSharedPhotoTimestampKey);
+void CacheManager::GetSharedPhotoTimestamp(TimestampCallback callback) {
+  PostQuery(&CacheManager::AsyncGetTimestamp, std::move(callback), kSharedPhotoTimestampKey);
 }
 
 void CacheManager::SetPhotoTimestamp(int64 time) {
@@ -71,8 +71,8 @@ void CacheManager::SetSharedPhotoTimestamp(int64 time) {
 }
 
 void CacheManager::GetNotExistPhotos(const scoped_refptr<UniqueIDList>& list,
-                                     UniqueIDListCallback* callback) {
-  PostQuery(&CacheManager::AsyncGetNotExistPhotos, callback, list);
+                                     UniqueIDListCallback callback) {
+  PostQuery(&CacheManager::AsyncGetNotExistPhotos, std::move(callback), list);
 }
 
 void CacheManager::DeleteAllNotrefPhotos() { PostBody(&CacheManager::AsyncDeleteAllNotrefPhotos); }
@@ -95,8 +95,8 @@ void CacheManager::RemoveNewContact(const scoped_refptr<Protobuf::Contact>& cont
 
 void CacheManager::RemoveAllNewContacts() { PostBody(&CacheManager::AsyncRemoveAllNewContacts); }
 
-void CacheManager::GetAllNewContacts(ContactListCallback* callback) {
-  PostQuery(&CacheManager::AsyncGetAllNewContacts, callback);
+void CacheManager::GetAllNewContacts(ContactListCallback callback) {
+  PostQuery(&CacheManager::AsyncGetAllNewContacts, std::move(callback));
 }
 
 void CacheManager::SetContact(const scoped_refptr<Protobuf::User>& user) {
@@ -114,9 +114,9 @@ int64 CacheManager::ReadTimestamp(const char* key) {
 }
 
 void CacheManager::AsyncGetTimestamp(const CallerLoop& caller, const char* key,
-                                     std::unique_ptr<TimestampCallback> callback) {
+                                     TimestampCallback callback) {
   if (!EnsureDB()) return;
-  caller.Answer(FROM_HERE, callback.release(), ReadTimestamp(key));
+  caller.Answer(FROM_HERE, std::move(callback), ReadTimestamp(key));
 }
 
 // The timestamp says "everything changed up to here is stored": it goes
@@ -137,7 +137,7 @@ void CacheManager::AsyncSetTimestamp(const char* key, int64 time) {
 
 void CacheManager::AsyncGetNotExistPhotos(const CallerLoop& caller,
                                           const scoped_refptr<UniqueIDList>& list,
-                                          std::unique_ptr<UniqueIDListCallback> callback) {
+                                          UniqueIDListCallback callback) {
   if (!EnsureDB()) return;
   CHECK(list);
   CHECK(callback);
@@ -153,7 +153,7 @@ void CacheManager::AsyncGetNotExistPhotos(const CallerLoop& caller,
       statement.Reset();
     }
   }
-  caller.Answer(FROM_HERE, callback.release(), result);
+  caller.Answer(FROM_HERE, std::move(callback), result);
 }
 
 void CacheManager::AsyncDeleteAllNotrefPhotos() {
@@ -237,8 +237,7 @@ void CacheManager::AsyncRemoveAllNewContacts() {
   PushTask(new DBTask(NewWriteStatement("DELETE FROM Contacts")));
 }
 
-void CacheManager::AsyncGetAllNewContacts(const CallerLoop& caller,
-                                          std::unique_ptr<ContactListCallback> callback) {
+void CacheManager::AsyncGetAllNewContacts(const CallerLoop& caller, ContactListCallback callback) {
   scoped_refptr<Protobuf::ContactList> list(new Protobuf::ContactList);
   if (!m_newContacts.empty()) {
     // The contacts in memory are the latest: the table may still lag behind.
@@ -261,7 +260,7 @@ void CacheManager::AsyncGetAllNewContacts(const CallerLoop& caller,
   } else {
     return;
   }
-  caller.Answer(FROM_HERE, callback.release(), list);
+  caller.Answer(FROM_HERE, std::move(callback), list);
 }
 
 // A user the signed-in user has just added as a contact: one row of the

@@ -35,16 +35,16 @@ void CacheManager::DeleteDownloadPhoto(const UniqueID& task_id) {
   PostBody(&CacheManager::AsyncDeleteDownloadPhoto, task_id);
 }
 
-void CacheManager::GetUploadList(TaskListCallback* callback) {
-  PostQuery(&CacheManager::AsyncGetUploadList, callback);
+void CacheManager::GetUploadList(TaskListCallback callback) {
+  PostQuery(&CacheManager::AsyncGetUploadList, std::move(callback));
 }
 
-void CacheManager::GetUploadCollectionList(IdListCallback* callback) {
-  PostQuery(&CacheManager::AsyncGetUploadCollectionList, callback);
+void CacheManager::GetUploadCollectionList(IdListCallback callback) {
+  PostQuery(&CacheManager::AsyncGetUploadCollectionList, std::move(callback));
 }
 
-void CacheManager::GetDownloadList(DownloadListCallback* callback) {
-  PostQuery(&CacheManager::AsyncGetDownloadList, callback);
+void CacheManager::GetDownloadList(DownloadListCallback callback) {
+  PostQuery(&CacheManager::AsyncGetDownloadList, std::move(callback));
 }
 
 // --- Download tasks --------------------------------------------------------
@@ -86,8 +86,7 @@ void CacheManager::AsyncDeleteDownloadPhoto(const UniqueID& task_id) {
   PushTask(new DBTask(statement));
 }
 
-void CacheManager::AsyncGetDownloadList(const CallerLoop& caller,
-                                        std::unique_ptr<DownloadListCallback> callback) {
+void CacheManager::AsyncGetDownloadList(const CallerLoop& caller, DownloadListCallback callback) {
   CHECK(callback);
   scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
   if (!EnsureDB()) return;
@@ -105,13 +104,12 @@ void CacheManager::AsyncGetDownloadList(const CallerLoop& caller,
     if (statement.ColumnType(7) != sql::COLUMN_TYPE_NULL)
       item->set_param(statement.ColumnString(7));
   }
-  caller.Answer(FROM_HERE, callback.release(), list);
+  caller.Answer(FROM_HERE, std::move(callback), list);
 }
 
 // --- Upload lists ----------------------------------------------------------
 
-void CacheManager::AsyncGetUploadList(const CallerLoop& caller,
-                                      std::unique_ptr<TaskListCallback> callback) {
+void CacheManager::AsyncGetUploadList(const CallerLoop& caller, TaskListCallback callback) {
   CHECK(callback);
   scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
   if (!EnsureDB()) return;
@@ -125,11 +123,10 @@ void CacheManager::AsyncGetUploadList(const CallerLoop& caller,
     ReadTaskIds(statement, item);
     item->set_type(Protobuf::TASK_UPLOAD);
   }
-  caller.Answer(FROM_HERE, callback.release(), list, true);
+  caller.Answer(FROM_HERE, std::move(callback), list, true);
 }
 
-void CacheManager::AsyncGetUploadCollectionList(const CallerLoop& caller,
-                                                std::unique_ptr<IdListCallback> callback) {
+void CacheManager::AsyncGetUploadCollectionList(const CallerLoop& caller, IdListCallback callback) {
   scoped_refptr<Protobuf::IdList> list(new Protobuf::IdList);
   if (!EnsureDB()) return;
   sql::Statement statement(m_db->db().GetCachedStatement(
@@ -137,7 +134,7 @@ void CacheManager::AsyncGetUploadCollectionList(const CallerLoop& caller,
   while (statement.Step())
     list->add_id(
         UniqueID::FromColumns(statement.ColumnInt64(0), statement.ColumnInt64(1)).ToBytes());
-  caller.Answer(FROM_HERE, callback.release(), list);
+  caller.Answer(FROM_HERE, std::move(callback), list);
 }
 
 }  // namespace cache

@@ -14,9 +14,18 @@ EventsOperation::EventsOperation() : m_searchAnswered(false) {}
 
 EventsOperation::~EventsOperation() {}
 
-void EventsOperation::SetCallback(const scoped_refptr<ObjectStorage>& callback,
-                                  const CallerLoop& loop) {
-  m_callback = callback;
+void EventsOperation::SetCallback(ContactCallback callback, const CallerLoop& loop) {
+  m_contactCallback = HeldContact::Hold(std::move(callback));
+  m_loop = loop;
+}
+
+void EventsOperation::SetCallback(AccountListCallback callback, const CallerLoop& loop) {
+  m_accountListCallback = HeldAccountList::Hold(std::move(callback));
+  m_loop = loop;
+}
+
+void EventsOperation::SetCallback(ContactListCallback callback, const CallerLoop& loop) {
+  m_contactListCallback = HeldContactList::Hold(std::move(callback));
   m_loop = loop;
 }
 
@@ -66,8 +75,7 @@ void EventsOperation::GetAllNewContacts() {
 }
 
 void EventsOperation::OnGetAllNewContacts(const scoped_refptr<Protobuf::ContactList>& contacts) {
-  AnswerHeldCallback<ContactListCallback>(FROM_HERE, &m_callback, m_loop,
-                                          "m_callback->QueryObject(callback)", contacts);
+  if (CHECKED(m_contactListCallback)) m_contactListCallback->Answer(FROM_HERE, m_loop, contacts);
 }
 
 // Replies ---------------------------------------------------------------------------
@@ -81,7 +89,10 @@ void EventsOperation::OnAddNewContact(const scoped_refptr<Protobuf::Contact>& co
     return;
   }
   cache::CacheManager::GetInstance()->AddNewContact(contact);
-  AnswerHeldCallback<ContactCallback>(FROM_HERE, &m_callback, m_loop, nullptr, contact);
+  if (m_contactCallback) {
+    m_contactCallback->Answer(FROM_HERE, m_loop, contact);
+    m_contactCallback = nullptr;
+  }
 }
 
 void EventsOperation::OnModifyNewContact(bool ok) {
@@ -123,8 +134,7 @@ void EventsOperation::OnDeleteNewContact(bool ok) {
 void EventsOperation::OnSearchContacts(const scoped_refptr<Protobuf::AccountList>& accounts) {
   if (m_searchAnswered) return;
   m_searchAnswered = true;
-  AnswerHeldCallback<AccountListCallback>(FROM_HERE, &m_callback, m_loop,
-                                          "m_callback->QueryObject(callback)", accounts);
+  if (CHECKED(m_accountListCallback)) m_accountListCallback->Answer(FROM_HERE, m_loop, accounts);
 }
 
 void EventsOperation::OnReplyCompleted(ReplyCollector* reply) {

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "base/basictypes.h"
-#include "base/callback.h"
 #include "base/caller_loop.h"
+#include "base/once_callback.h"
 #include "base/ref_counted.h"
 #include "core/Net/ws_client.h"
 #include "core/ReplyCollector.h"
-#include "core/object_storage.h"
+#include "core/held_callback.h"
 #include "core/proto/message_ref.h"
 
 namespace Brindle {
@@ -24,14 +24,22 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
   enum EventsRequestKind { ADD_CONTACT = 0, MODIFY_CONTACT, DELETE_CONTACT, SEARCH_USERS };
 
   // The caller's callbacks.
-  typedef Callback1<scoped_refptr<Protobuf::Contact> >::Type ContactCallback;
-  typedef Callback1<scoped_refptr<Protobuf::AccountList> >::Type AccountListCallback;
-  typedef Callback1<scoped_refptr<Protobuf::ContactList> >::Type ContactListCallback;
+  using ContactCallback = base::OnceCallback<void(scoped_refptr<Protobuf::Contact>)>;
+  using AccountListCallback = base::OnceCallback<void(scoped_refptr<Protobuf::AccountList>)>;
+  using ContactListCallback = base::OnceCallback<void(scoped_refptr<Protobuf::ContactList>)>;
+
+  // The holders of the caller's callbacks, one for each kind of answer.
+  typedef HeldCallback<void(scoped_refptr<Protobuf::Contact>)> HeldContact;
+  typedef HeldCallback<void(scoped_refptr<Protobuf::AccountList>)> HeldAccountList;
+  typedef HeldCallback<void(scoped_refptr<Protobuf::ContactList>)> HeldContactList;
 
   EventsOperation();
 
-  // Caller's thread, before the entry method is posted.
-  void SetCallback(const scoped_refptr<ObjectStorage>& callback, const CallerLoop& loop);
+  // Caller's thread, before the entry method is posted: the callback the
+  // entry method answers (an empty one: no answer), and the caller's loop.
+  void SetCallback(ContactCallback callback, const CallerLoop& loop);
+  void SetCallback(AccountListCallback callback, const CallerLoop& loop);
+  void SetCallback(ContactListCallback callback, const CallerLoop& loop);
   void SetLoop(const CallerLoop& loop) { m_loop = loop; }
 
   // Entry methods (Worker thread).
@@ -60,7 +68,9 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
   void OnSearchContacts(const scoped_refptr<Protobuf::AccountList>& accounts);
   scoped_refptr<Protobuf::Contact> MessageAsContact();
 
-  scoped_refptr<ObjectStorage> m_callback;
+  scoped_refptr<HeldContact> m_contactCallback;
+  scoped_refptr<HeldAccountList> m_accountListCallback;
+  scoped_refptr<HeldContactList> m_contactListCallback;
   // The caller's loop: results are answered there (at once, on the Worker,
   // when the caller had none).
   CallerLoop m_loop;

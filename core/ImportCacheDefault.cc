@@ -4,7 +4,6 @@
 #include <functional>
 #include <utility>
 
-#include "base/callback.h"
 #include "core/CacheManager.h"
 #include "core/ImportCache.h"
 #include "core/ManagerRegistry.h"
@@ -13,28 +12,6 @@
 namespace Brindle {
 
 namespace {
-
-// A one-shot callback runner around a std::function.
-template <typename Params>
-class FunctionRunner;
-
-template <typename... Ts>
-class FunctionRunner<Tuple<Ts...> > : public CallbackRunner<Tuple<Ts...> > {
- public:
-  template <class F>
-  explicit FunctionRunner(F function) : function_(std::move(function)) {}
-  void RunWithParams(const Tuple<Ts...>& params) override {
-    params.apply([this](const auto&... xs) { function_(xs...); });
-  }
-
- private:
-  std::function<void(Ts...)> function_;
-};
-
-template <class Runner, class F>
-Runner* Wrap(F function) {
-  return new FunctionRunner<typename Runner::TupleType>(std::move(function));
-}
 
 // The cache of the signed-in user; null before a log-in (nothing is
 // imported then).
@@ -47,7 +24,7 @@ class DefaultImportCache : public ImportCache {
   }
   void GetCollection(const UniqueID& id, CollectionCallback callback) override {
     if (cache::CacheManager* c = Cache()) {
-      c->GetCollection(id, Wrap<cache::CacheManager::CollectionCallback>(std::move(callback)));
+      c->GetCollection(id, std::move(callback));
     }
   }
   void DeleteCollection(const UniqueID& id, bool keep_photos) override {
@@ -67,8 +44,7 @@ class DefaultImportCache : public ImportCache {
   void AppendPhoto(const UniqueID& collection, const UniqueID& photo_id,
                    const scoped_refptr<Protobuf::Photo>& photo, const FilePath& file) override {
     if (cache::CacheManager* c = Cache()) {
-      c->AppendPhoto(collection, photo_id, photo, file,
-                     Wrap<cache::CacheManager::WriteQueuedCallback>([](bool) {}));
+      c->AppendPhoto(collection, photo_id, photo, file, [](bool) {});
     }
   }
   void UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) override {
@@ -84,19 +60,18 @@ class DefaultImportCache : public ImportCache {
   }
   void GetPhotos(const scoped_refptr<Protobuf::IdList>& ids, PhotosCallback callback) override {
     if (cache::CacheManager* c = Cache()) {
-      c->GetPhotos(ids, Wrap<cache::CacheManager::GetPhotosCallback>(std::move(callback)));
+      c->GetPhotos(ids, std::move(callback));
     }
   }
   void GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& ids,
                           BytesCallback callback) override {
     if (cache::CacheManager* c = Cache()) {
-      c->GetPhotoThumbnails(ids, Wrap<cache::CacheManager::ImageDataCallback>(std::move(callback)));
+      c->GetPhotoThumbnails(ids, std::move(callback));
     }
   }
   void GetPhotoDisplayOnly(const UniqueID& photo, BytesCallback callback) override {
     if (cache::CacheManager* c = Cache()) {
-      c->GetPhotoDisplayOnly(photo,
-                             Wrap<cache::CacheManager::ImageDataCallback>(std::move(callback)));
+      c->GetPhotoDisplayOnly(photo, std::move(callback));
     }
   }
   void SetPhotoUploaded(const UniqueID& photo, int64 time) override {
@@ -107,12 +82,12 @@ class DefaultImportCache : public ImportCache {
   }
   void GetUploadList(TaskListCallback callback) override {
     if (cache::CacheManager* c = Cache()) {
-      c->GetUploadList(Wrap<cache::CacheManager::TaskListCallback>(std::move(callback)));
+      c->GetUploadList(std::move(callback));
     }
   }
   void GetUploadCollectionList(IdListCallback callback) override {
     if (cache::CacheManager* c = Cache()) {
-      c->GetUploadCollectionList(Wrap<cache::CacheManager::IdListCallback>(std::move(callback)));
+      c->GetUploadCollectionList(std::move(callback));
     }
   }
   void ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo) override {

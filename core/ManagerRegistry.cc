@@ -1,6 +1,5 @@
 #include "core/ManagerRegistry.h"
 
-#include "base/callback.h"
 #include "base/singleton.h"
 #include "core/AccountManager.h"
 #include "core/CacheManager.h"
@@ -107,9 +106,9 @@ void ManagerRegistry::DestroyManagers(bool keep) {
 
 void ManagerRegistry::RequestDownloadList() {
   PhotoExporter* exporter = GetPhotoExporter();
-  cache::CacheManager::DownloadListCallback* callback =
-      NewCallback(exporter, &PhotoExporter::OnGetDownloadList);
-  GetCacheManager()->GetDownloadList(callback);
+  GetCacheManager()->GetDownloadList([exporter](scoped_refptr<Protobuf::TaskList> tasks) {
+    exporter->OnGetDownloadList(std::move(tasks));
+  });
 }
 
 }  // namespace Brindle

@@ -7,7 +7,6 @@
 #include "core/PhotoExporter.h"
 #include "core/export_file_names.h"
 #include "core/jpeg_orientation.h"
-#include "core/object_storage.h"
 #include "core/proto/Protobuf.pb.h"
 
 namespace Brindle {
@@ -42,29 +41,19 @@ bool TurnOriginal(const base::RefCountedString& original, int32 orientation,
 
 // --- Fetch replies ---------------------------------------------------------
 
-class PhotoExportJob::PhotoReply : public PhotoExportSource::PhotoCallback {
- public:
-  PhotoReply(PhotoExportJob* job, int64 serial) : m_job(job), m_serial(serial) {}
-  void RunWithParams(const TupleType& params) override {
-    if (m_job->m_fetchSerial == m_serial) m_job->OnPhoto(params.a);
-  }
+PhotoExportSource::PhotoCallback PhotoExportJob::PhotoReply(int64 serial) {
+  return [job = scoped_refptr<PhotoExportJob>(this),
+          serial](scoped_refptr<Protobuf::PhotoList> photos) {
+    if (job->m_fetchSerial == serial) job->OnPhoto(std::move(photos));
+  };
+}
 
- private:
-  scoped_refptr<PhotoExportJob> m_job;
-  int64 m_serial;
-};
-
-class PhotoExportJob::OriginalReply : public PhotoExportSource::OriginalCallback {
- public:
-  OriginalReply(PhotoExportJob* job, int64 serial) : m_job(job), m_serial(serial) {}
-  void RunWithParams(const TupleType& params) override {
-    if (m_job->m_fetchSerial == m_serial) m_job->OnPhotoOriginal(params.a, params.b);
-  }
-
- private:
-  scoped_refptr<PhotoExportJob> m_job;
-  int64 m_serial;
-};
+PhotoExportSource::OriginalCallback PhotoExportJob::OriginalReply(int64 serial) {
+  return [job = scoped_refptr<PhotoExportJob>(this), serial](
+             UniqueID photo_id, scoped_refptr<base::RefCountedString> original) {
+    if (job->m_fetchSerial == serial) job->OnPhotoOriginal(photo_id, std::move(original));
+  };
+}
 
 // --- Construction ----------------------------------------------------------
 
@@ -88,9 +77,16 @@ PhotoExportJob::~PhotoExportJob() {}
 void PhotoExportJob::LoadAlbum() {
   // Both answers come back on this thread in this order, so the folder name
   // is known when the tasks are made.
-  m_source->GetCollection(m_collectionID, NewCallbackWithRefcount(this, &PhotoExportJob::OnAlbum));
+  // Each answer holds the job until it has run or gone.
+  m_source->GetCollection(m_collectionID, [job = scoped_refptr<PhotoExportJob>(this)](
+                                              const scoped_refptr<Protobuf::Collection>& album) {
+    job->OnAlbum(album);
+  });
   m_source->GetCollectionPhotoList(
-      m_collectionID, NewCallbackWithRefcount(this, &PhotoExportJob::OnAlbumPhotoList));
+      m_collectionID, [job = scoped_refptr<PhotoExportJob>(this)](
+                          const UniqueID& album_id, const scoped_refptr<Protobuf::IdList>& ids) {
+        job->OnAlbumPhotoList(album_id, ids);
+      });
 }
 
 void PhotoExportJob::OnAlbum(const scoped_refptr<Protobuf::Collection>& album) {
@@ -197,9 +193,9 @@ void PhotoExportJob::ExportCurrentPhoto() {
 
   const int64 serial = ++m_fetchSerial;
   const UniqueID photo_id = m_currentPhotoID;
-  m_source->GetPhoto(photo_id, new PhotoReply(this, serial), PhotoExportSource::kExportPriority);
+  m_source->GetPhoto(photo_id, PhotoReply(serial), PhotoExportSource::kExportPriority);
   // The previous handle is let go without cancelling its fetch.
-  m_originalFetch = m_source->GetPhotoOriginal(photo_id, new OriginalReply(this, serial),
+  m_originalFetch = m_source->GetPhotoOriginal(photo_id, OriginalReply(serial),
                                                PhotoExportSource::kExportPriority);
 }
 
@@ -241,7 +237,7 @@ bool PhotoExportJob::RetryFetchLater() {
 void PhotoExportJob::RefetchOriginal(const UniqueID& photo_id) {
   if (m_stopped || photo_id != m_currentPhotoID) return;
   // Same serial: the record fetched for this photo stays good.
-  m_originalFetch = m_source->GetPhotoOriginal(photo_id, new OriginalReply(this, m_fetchSerial),
+  m_originalFetch = m_source->GetPhotoOriginal(photo_id, OriginalReply(m_fetchSerial),
                                                PhotoExportSource::kExportPriority);
 }
 

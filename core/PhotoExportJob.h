@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/basictypes.h"
-#include "base/callback.h"
 #include "base/file_path.h"
+#include "base/once_callback.h"
 #include "base/ref_counted.h"
 #include "core/CacheManager.h"
 #include "core/network_retry.h"
@@ -43,12 +43,13 @@ enum ExportErrorCode {
 // originals (the photo provider) and the album and download rows (the photo
 // cache). Calls are made on the Exporter thread (and, for the download rows
 // of a photo or file job, on the thread that asks for the export); answers
-// must come back on the loop of the thread that asked. Callbacks are owned
-// by the callee from the call on.
+// must come back on the loop of the thread that asked. Each callback runs at
+// most once; one never run is destroyed unrun.
 class PhotoExportSource {
  public:
-  typedef Callback1<scoped_refptr<Protobuf::PhotoList> >::Type PhotoCallback;
-  typedef Callback2<UniqueID, scoped_refptr<base::RefCountedString> >::Type OriginalCallback;
+  using PhotoCallback = base::OnceCallback<void(scoped_refptr<Protobuf::PhotoList>)>;
+  using OriginalCallback =
+      base::OnceCallback<void(UniqueID, scoped_refptr<base::RefCountedString>)>;
 
   // A pending fetch of an original. Destroying it does not cancel the fetch.
   class Fetch {
@@ -63,13 +64,13 @@ class PhotoExportSource {
 
   virtual ~PhotoExportSource() {}
 
-  virtual void GetPhoto(const UniqueID& photo_id, PhotoCallback* callback, int priority) = 0;
+  virtual void GetPhoto(const UniqueID& photo_id, PhotoCallback callback, int priority) = 0;
   virtual std::unique_ptr<Fetch> GetPhotoOriginal(const UniqueID& photo_id,
-                                                  OriginalCallback* callback, int priority) = 0;
+                                                  OriginalCallback callback, int priority) = 0;
   virtual void GetCollection(const UniqueID& collection_id,
-                             cache::CacheManager::CollectionCallback* callback) = 0;
-  virtual void GetCollectionPhotoList(const UniqueID& collection_id,
-                                      cache::CacheManager::CollectionPhotoListCallback* callback) = 0;
+                             cache::CacheManager::CollectionCallback callback) = 0;
+  virtual void GetCollectionPhotoList(
+      const UniqueID& collection_id, cache::CacheManager::CollectionPhotoListCallback callback) = 0;
   virtual void AppendDownload(const scoped_refptr<Protobuf::TaskList>& tasks) = 0;
   virtual void DeleteDownloadPhoto(const UniqueID& task_id) = 0;
 
@@ -147,8 +148,8 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
   friend class base::RefCountedThreadSafe<PhotoExportJob>;
   // The callbacks of one fetch; they hold the job and answer only while
   // their fetch is the current one.
-  class PhotoReply;
-  class OriginalReply;
+  PhotoExportSource::PhotoCallback PhotoReply(int64 serial);
+  PhotoExportSource::OriginalCallback OriginalReply(int64 serial);
 
   ~PhotoExportJob();
 

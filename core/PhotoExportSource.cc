@@ -1,5 +1,9 @@
 // The export jobs' way to the photo provider and the photo cache.
 
+#include <utility>
+
+#include "base/callback.h"
+#include "base/once_callback.h"
 #include "core/CacheManager.h"
 #include "core/PhotoExportJob.h"
 #include "core/PhotoProvider.h"
@@ -8,6 +12,25 @@
 namespace Brindle {
 
 namespace {
+
+// The provider's photo reads take an owned runner: this one runs its
+// callback once, or destroys it unrun with itself.
+template <class... Ts>
+class OnceRunner : public CallbackRunner<Tuple<Ts...> > {
+ public:
+  explicit OnceRunner(base::OnceCallback<void(Ts...)> callback) : m_callback(std::move(callback)) {}
+  void RunWithParams(const Tuple<Ts...>& params) override {
+    params.apply([this](const auto&... xs) { std::move(m_callback).Run(xs...); });
+  }
+
+ private:
+  base::OnceCallback<void(Ts...)> m_callback;
+};
+
+template <class... Ts>
+CallbackRunner<Tuple<Ts...> >* NewOnceRunner(base::OnceCallback<void(Ts...)> callback) {
+  return new OnceRunner<Ts...>(std::move(callback));
+}
 
 class ProviderFetch : public PhotoExportSource::Fetch {
  public:
@@ -20,25 +43,25 @@ class ProviderFetch : public PhotoExportSource::Fetch {
 
 class LibraryExportSource : public PhotoExportSource {
  public:
-  void GetPhoto(const UniqueID& photo_id, PhotoCallback* callback, int priority) override {
+  void GetPhoto(const UniqueID& photo_id, PhotoCallback callback, int priority) override {
     // The record fetch is never cancelled; its handle is let go at once.
-    PhotoProvider::GetInstance()->GetPhoto(photo_id, callback, priority);
+    PhotoProvider::GetInstance()->GetPhoto(photo_id, NewOnceRunner(std::move(callback)), priority);
   }
 
-  std::unique_ptr<Fetch> GetPhotoOriginal(const UniqueID& photo_id, OriginalCallback* callback,
+  std::unique_ptr<Fetch> GetPhotoOriginal(const UniqueID& photo_id, OriginalCallback callback,
                                           int priority) override {
-    return std::unique_ptr<Fetch>(
-        new ProviderFetch(PhotoProvider::GetInstance()->GetPhotoOriginal(photo_id, callback, priority)));
+    return std::unique_ptr<Fetch>(new ProviderFetch(PhotoProvider::GetInstance()->GetPhotoOriginal(
+        photo_id, NewOnceRunner(std::move(callback)), priority)));
   }
 
   void GetCollection(const UniqueID& collection_id,
-                     cache::CacheManager::CollectionCallback* callback) override {
-    cache::CacheManager::GetInstance()->GetCollection(collection_id, callback);
+                     cache::CacheManager::CollectionCallback callback) override {
+    cache::CacheManager::GetInstance()->GetCollection(collection_id, std::move(callback));
   }
 
   void GetCollectionPhotoList(const UniqueID& collection_id,
-                              cache::CacheManager::CollectionPhotoListCallback* callback) override {
-    cache::CacheManager::GetInstance()->GetCollectionPhotoList(collection_id, callback);
+                              cache::CacheManager::CollectionPhotoListCallback callback) override {
+    cache::CacheManager::GetInstance()->GetCollectionPhotoList(collection_id, std::move(callback));
   }
 
   void AppendDownload(const scoped_refptr<Protobuf::TaskList>& tasks) override {

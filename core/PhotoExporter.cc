@@ -111,30 +111,27 @@ void PhotoExporter::Continue() {
                           [this] { AsyncContinue(); });
 }
 
-void PhotoExporter::GetExportInformation(ExportInformationCallback* callback) {
+void PhotoExporter::GetExportInformation(ExportInformationCallback callback) {
   if (!CHECKED(callback)) return;
   if (!HasThread()) {
     // Nothing was ever queued: answer here rather than make a thread for it.
-    callback->Run(scoped_refptr<ExportInformation>(new ExportInformation));
-    delete callback;
+    std::move(callback).Run(scoped_refptr<ExportInformation>(new ExportInformation));
     return;
   }
-  BrindleThread::PostTask(BrindleThread::EXPORTER,
-                          Here("Brindle::PhotoExporter::GetExportInformation"),
-                          [this, caller = CallerLoop::Current(),
-                           owned = std::unique_ptr<ExportInformationCallback>(callback)]() mutable {
-                            AsyncGetExportInformation(caller, std::move(owned));
-                          });
+  BrindleThread::PostTask(
+      BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::GetExportInformation"),
+      [this, caller = CallerLoop::Current(), callback = std::move(callback)]() mutable {
+        AsyncGetExportInformation(caller, std::move(callback));
+      });
 }
 
-void PhotoExporter::GetAllExportTasks(ExportTasksCallback* callback) {
+void PhotoExporter::GetAllExportTasks(ExportTasksCallback callback) {
   EnsureThread();
-  BrindleThread::PostTask(BrindleThread::EXPORTER,
-                          Here("Brindle::PhotoExporter::GetAllExportTasks"),
-                          [this, caller = CallerLoop::Current(),
-                           owned = std::unique_ptr<ExportTasksCallback>(callback)]() mutable {
-                            AsyncGetAllExportTasks(caller, std::move(owned));
-                          });
+  BrindleThread::PostTask(
+      BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::GetAllExportTasks"),
+      [this, caller = CallerLoop::Current(), callback = std::move(callback)]() mutable {
+        AsyncGetAllExportTasks(caller, std::move(callback));
+      });
 }
 
 bool PhotoExporter::GetHasExportPhotos() {
@@ -245,8 +242,8 @@ void PhotoExporter::AsyncContinue() {
 }
 
 void PhotoExporter::AsyncGetExportInformation(const CallerLoop& caller,
-                                              std::unique_ptr<ExportInformationCallback> callback) {
-  if (!CanAnswer(caller.valid(), callback != nullptr)) return;
+                                              ExportInformationCallback callback) {
+  if (!CanAnswer(caller.valid(), static_cast<bool>(callback))) return;
   scoped_refptr<ExportInformation> information(new ExportInformation);
   for (const scoped_refptr<PhotoExportJob>& job : m_exportJobs) {
     ExportJobInformation entry;
@@ -255,13 +252,12 @@ void PhotoExporter::AsyncGetExportInformation(const CallerLoop& caller,
     entry.remaining = job->task_count() - job->saved_count();
     information->jobs.push_back(entry);
   }
-  caller.Answer(Here("Brindle::PhotoExporter::AsyncGetExportInformation"), callback.release(),
+  caller.Answer(Here("Brindle::PhotoExporter::AsyncGetExportInformation"), std::move(callback),
                 information);
 }
 
-void PhotoExporter::AsyncGetAllExportTasks(const CallerLoop& caller,
-                                           std::unique_ptr<ExportTasksCallback> callback) {
-  if (!CanAnswer(caller.valid(), callback != nullptr)) return;
+void PhotoExporter::AsyncGetAllExportTasks(const CallerLoop& caller, ExportTasksCallback callback) {
+  if (!CanAnswer(caller.valid(), static_cast<bool>(callback))) return;
   scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
   for (const scoped_refptr<PhotoExportJob>& job : m_exportJobs) {
     for (const scoped_refptr<Protobuf::Task>& task : job->tasks()) {
@@ -270,7 +266,7 @@ void PhotoExporter::AsyncGetAllExportTasks(const CallerLoop& caller,
     }
   }
   for (const scoped_refptr<Protobuf::Task>& task : m_failedTasks) *list->add_tasks() = *task;
-  caller.Answer(Here("Brindle::PhotoExporter::AsyncGetAllExportTasks"), callback.release(), list,
+  caller.Answer(Here("Brindle::PhotoExporter::AsyncGetAllExportTasks"), std::move(callback), list,
                 m_running);
 }
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/basictypes.h"
-#include "base/callback.h"
 #include "base/caller_loop.h"
 #include "base/file_path.h"
 #include "base/lock.h"
+#include "base/once_callback.h"
 #include "base/ref_counted.h"
 #include "core/PhotoExportJob.h"
 #include "core/proto/message_ref.h"
@@ -55,8 +55,8 @@ class ExportInformation : public base::RefCountedThreadSafe<ExportInformation> {
 // of the queries come back on the caller's loop.
 class PhotoExporter {
  public:
-  typedef Callback1<scoped_refptr<ExportInformation> >::Type ExportInformationCallback;
-  typedef Callback2<scoped_refptr<Protobuf::TaskList>, bool>::Type ExportTasksCallback;
+  using ExportInformationCallback = base::OnceCallback<void(scoped_refptr<ExportInformation>)>;
+  using ExportTasksCallback = base::OnceCallback<void(scoped_refptr<Protobuf::TaskList>, bool)>;
 
   // How long restored exports wait after log-in before they start.
   static const int64 kRestoreStartDelayMs = 10000;
@@ -78,11 +78,11 @@ class PhotoExporter {
   void Continue();
 
   // Per-job counts. Answered at once with an empty snapshot while there is
-  // no Exporter thread (and none is made for it). Takes the callback.
-  void GetExportInformation(ExportInformationCallback* callback);
+  // no Exporter thread (and none is made for it).
+  void GetExportInformation(ExportInformationCallback callback);
   // Every unfinished download task of every job, then those that failed
-  // in finished jobs, and whether the queue is running. Takes the callback.
-  void GetAllExportTasks(ExportTasksCallback* callback);
+  // in finished jobs, and whether the queue is running.
+  void GetAllExportTasks(ExportTasksCallback callback);
   // Blocking (any thread): whether any export job is queued.
   bool GetHasExportPhotos();
 
@@ -112,10 +112,8 @@ class PhotoExporter {
   void AsyncCancelExportPhoto(UniqueID task_id);
   void AsyncPause();
   void AsyncContinue();
-  void AsyncGetExportInformation(const CallerLoop& caller,
-                                 std::unique_ptr<ExportInformationCallback> callback);
-  void AsyncGetAllExportTasks(const CallerLoop& caller,
-                              std::unique_ptr<ExportTasksCallback> callback);
+  void AsyncGetExportInformation(const CallerLoop& caller, ExportInformationCallback callback);
+  void AsyncGetAllExportTasks(const CallerLoop& caller, ExportTasksCallback callback);
   void AsyncGetHasExportPhotos(base::WaitableEvent* event, bool* result);
   void AsyncLoadDownloadList(scoped_refptr<Protobuf::TaskList> tasks);
   void AsyncStartLoadedJobs();

@@ -17,7 +17,7 @@
 #include "core/PhotoImportJob.h"
 #include "core/brindle_thread.h"
 #include "core/import_pool.h"
-#include "core/object_storage.h"
+#include "core/refcount_callback.h"
 
 namespace Brindle {
 
@@ -82,25 +82,23 @@ void PhotoImporter::AppendPhoto(
                           [this, collection, list]() { AsynAppendPhoto(collection, list); });
 }
 
-void PhotoImporter::GetAllUploadTasks(TaskListCallback* callback) {
+void PhotoImporter::GetAllUploadTasks(TaskListCallback callback) {
   EnsureThread();
-  std::unique_ptr<TaskListCallback> owned(callback);
   if (!AskedOnNumberedThread()) return;
   BrindleThread::PostTask(
       BrindleThread::WORKER, FROM_HERE,
-      [this, caller = CallerLoop::Current(), owned = std::move(owned)]() mutable {
-        AsynGetAllUploadTasks(caller, std::move(owned));
+      [this, caller = CallerLoop::Current(), callback = std::move(callback)]() mutable {
+        AsynGetAllUploadTasks(caller, std::move(callback));
       });
 }
 
-void PhotoImporter::GetUploadInformation(UploadInformationCallback* callback) {
+void PhotoImporter::GetUploadInformation(UploadInformationCallback callback) {
   EnsureThread();
-  std::unique_ptr<UploadInformationCallback> owned(callback);
   if (!AskedOnNumberedThread()) return;
   BrindleThread::PostTask(
       BrindleThread::WORKER, FROM_HERE,
-      [this, caller = CallerLoop::Current(), owned = std::move(owned)]() mutable {
-        AsynGetUploadInformation(caller, std::move(owned));
+      [this, caller = CallerLoop::Current(), callback = std::move(callback)]() mutable {
+        AsynGetUploadInformation(caller, std::move(callback));
       });
 }
 
@@ -564,8 +562,7 @@ void PhotoImporter::AsynRetryUploadPhoto(const UniqueID& collection, const Uniqu
   }
 }
 
-void PhotoImporter::AsynGetAllUploadTasks(const CallerLoop& caller,
-                                          std::unique_ptr<TaskListCallback> callback) {
+void PhotoImporter::AsynGetAllUploadTasks(const CallerLoop& caller, TaskListCallback callback) {
   scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
   for (JobList::iterator it = m_failedJobs.begin(); it != m_failedJobs.end(); ++it) {
     (*it)->AppendTask(list.get());
@@ -573,11 +570,11 @@ void PhotoImporter::AsynGetAllUploadTasks(const CallerLoop& caller,
   for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
     (*it)->AppendTask(list.get());
   }
-  caller.Answer(FROM_HERE, callback.release(), list, m_running);
+  caller.Answer(FROM_HERE, std::move(callback), list, m_running);
 }
 
 void PhotoImporter::AsynGetUploadInformation(const CallerLoop& caller,
-                                             std::unique_ptr<UploadInformationCallback> callback) {
+                                             UploadInformationCallback callback) {
   scoped_refptr<UploadInformation> info(new UploadInformation);
   auto add = [&info](const JobList& jobs) {
     for (JobList::const_iterator it = jobs.begin(); it != jobs.end(); ++it) {
@@ -591,7 +588,7 @@ void PhotoImporter::AsynGetUploadInformation(const CallerLoop& caller,
   };
   add(m_uploadJobs);
   add(m_failedJobs);
-  caller.Answer(FROM_HERE, callback.release(), info);
+  caller.Answer(FROM_HERE, std::move(callback), info);
 }
 
 void PhotoImporter::AsynGetHasImportPhotos(base::WaitableEvent* event, bool* result) {

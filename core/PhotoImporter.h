@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/basictypes.h"
-#include "base/callback.h"
 #include "base/caller_loop.h"
 #include "base/file_path.h"
 #include "base/lock.h"
+#include "base/once_callback.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
 #include "base/time.h"
@@ -88,8 +88,9 @@ class UploadInformation : public base::RefCountedThreadSafe<UploadInformation> {
 // hears of every step through the event hub on the UI thread.
 class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Host {
  public:
-  typedef Callback2<const scoped_refptr<Protobuf::TaskList>&, bool>::Type TaskListCallback;
-  typedef Callback1<const scoped_refptr<UploadInformation>&>::Type UploadInformationCallback;
+  using TaskListCallback = base::OnceCallback<void(const scoped_refptr<Protobuf::TaskList>&, bool)>;
+  using UploadInformationCallback =
+      base::OnceCallback<void(const scoped_refptr<UploadInformation>&)>;
 
   // Jobs started ahead (loading, loaded or sending).
   static const int32 kMaxActiveJobs = 5;
@@ -115,8 +116,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // --- Public operations (any thread; the work runs on the Worker) ---
   void AppendPhoto(const UniqueID& collection,
                    const scoped_refptr<base::RefCountedData<std::vector<FilePath> > >& files);
-  void GetAllUploadTasks(TaskListCallback* callback);
-  void GetUploadInformation(UploadInformationCallback* callback);
+  void GetAllUploadTasks(TaskListCallback callback);
+  void GetUploadInformation(UploadInformationCallback callback);
   bool GetHasImportPhotos();
   void CancelImportCollection(const UniqueID& collection);
   void CancelPhoto(const UniqueID& collection, const UniqueID& photo);
@@ -136,9 +137,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   void EnsureThread();
   void EnsureImportReport();
   void AsynAppendPhoto(const UniqueID& collection, const std::vector<FilePath>& files);
-  void AsynGetAllUploadTasks(const CallerLoop& caller, std::unique_ptr<TaskListCallback> callback);
-  void AsynGetUploadInformation(const CallerLoop& caller,
-                                std::unique_ptr<UploadInformationCallback> callback);
+  void AsynGetAllUploadTasks(const CallerLoop& caller, TaskListCallback callback);
+  void AsynGetUploadInformation(const CallerLoop& caller, UploadInformationCallback callback);
   void AsynGetHasImportPhotos(base::WaitableEvent* event, bool* result);
   void AsynCancelImportCollection(const UniqueID& collection);
   void AsynCancelPhoto(const UniqueID& collection, const UniqueID& photo);

@@ -1,6 +1,12 @@
 #include "core/PhotoProvider.h"
 
+#include <memory>
+#include <utility>
+
+#include "base/callback.h"
 #include "base/caller_loop.h"
+#include "base/once_callback.h"
+#include "base/repeating_callback.h"
 #include "base/once_closure.h"
 #include "base/utf_string_conversions.h"
 #include "core/ManagerRegistry.h"
@@ -12,15 +18,30 @@ namespace Brindle {
 
 namespace {
 
-template <class T>
-scoped_refptr<ObjectStorage> Hold(T* callback) {
-  return callback ? NewObjectStorage(callback) : nullptr;
+// The caller's callback as a one-shot callback that owns it: run once, or
+// deleted unrun with it.
+template <class... Ts>
+base::OnceCallback<void(Ts...)> Once(CallbackRunner<Tuple<Ts...> >* callback) {
+  if (!callback) return nullptr;
+  return [owned = std::unique_ptr<CallbackRunner<Tuple<Ts...> > >(callback)](Ts... args) {
+    owned->Run(args...);
+  };
+}
+
+// The caller's callback as a repeating one that shares it: deleted with the
+// last copy.
+template <class... Ts>
+base::RepeatingCallback<void(Ts...)> Repeating(CallbackRunner<Tuple<Ts...> >* callback) {
+  if (!callback) return nullptr;
+  return [shared = std::shared_ptr<CallbackRunner<Tuple<Ts...> > >(callback)](Ts... args) {
+    shared->Run(args...);
+  };
 }
 
 template <class Callback>
 scoped_refptr<PhotosOperation> NewPhotosOperation(Callback* callback, int priority) {
   scoped_refptr<PhotosOperation> operation(new PhotosOperation);
-  operation->SetCallback(Hold(callback), CallerLoop::Current());
+  operation->SetCallback(Once(callback), CallerLoop::Current());
   operation->set_priority(priority);
   return operation;
 }
@@ -80,7 +101,9 @@ PhotoFetch PhotoProvider::GetPhoto(const UniqueID& id, PhotosOperation::PhotosCa
 PhotoFetch PhotoProvider::GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& ids,
                                              PhotosOperation::PhotoDataCallback* callback,
                                              int priority) {
-  scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
+  scoped_refptr<PhotosOperation> operation(new PhotosOperation);
+  operation->SetThumbnailCallback(Repeating(callback), CallerLoop::Current());
+  operation->set_priority(priority);
   scoped_refptr<Protobuf::IdList> list =
       ids ? ids : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
@@ -134,9 +157,9 @@ void PhotoProvider::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& ph
 namespace {
 
 template <class Callback>
-scoped_refptr<AlbumsOperation> NewAlbumsOperation(Callback* callback) {
+scoped_refptr<AlbumsOperation> NewAlbumsOperation(Callback callback) {
   scoped_refptr<AlbumsOperation> operation(new AlbumsOperation);
-  operation->SetCallback(Hold(callback), CallerLoop::Current());
+  operation->SetCallback(std::move(callback), CallerLoop::Current());
   return operation;
 }
 
@@ -148,23 +171,23 @@ scoped_refptr<AlbumsOperation> NewAlbumsOperation() {
 
 }  // namespace
 
-void PhotoProvider::GetAllAlbums(AlbumsOperation::AlbumListCallback* callback) {
-  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(callback);
+void PhotoProvider::GetAllAlbums(AlbumsOperation::AlbumListCallback callback) {
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(std::move(callback));
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation] { operation->GetAllAlbums(); });
 }
 
 void PhotoProvider::GetAlbumPhotoList(const UniqueID& album,
-                                      AlbumsOperation::AlbumPhotoListCallback* callback) {
-  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(callback);
+                                      AlbumsOperation::AlbumPhotoListCallback callback) {
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(std::move(callback));
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, album] { operation->GetAlbumPhotoList(album); });
 }
 
 UniqueID PhotoProvider::CreateAlbum(const std::wstring& name,
-                                    AlbumsOperation::CreateAlbumCallback* callback) {
+                                    AlbumsOperation::CreateAlbumCallback callback) {
   UniqueID id = UniqueID::Generate();
-  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(callback);
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(std::move(callback));
   BrindleThread::PostTask(
       BrindleThread::WORKER, FROM_HERE,
       [operation, id, arg2 = WideToUTF8(name)] { operation->CreateAlbum(id, arg2); });
@@ -208,8 +231,8 @@ void PhotoProvider::DeletePhotoFromAlbum(const UniqueID& album,
 
 void PhotoProvider::MovePhotos(const UniqueID& from, const UniqueID& to,
                                const scoped_refptr<Protobuf::IdList>& photos,
-                               AlbumsOperation::MovePhotosCallback* callback) {
-  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(callback);
+                               AlbumsOperation::MovePhotosCallback callback) {
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(std::move(callback));
   scoped_refptr<Protobuf::IdList> list =
       photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
@@ -235,8 +258,8 @@ void PhotoProvider::ChangeAlbumShareToList(const UniqueID& album,
 }
 
 void PhotoProvider::GetAlbumShareToList(const UniqueID& album,
-                                        AlbumsOperation::ShareToListCallback* callback) {
-  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(callback);
+                                        AlbumsOperation::ShareToListCallback callback) {
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(std::move(callback));
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, album] { operation->GetAlbumShareToList(album); });
 }
@@ -260,9 +283,9 @@ scoped_refptr<Protobuf::Contact> CopyOf(const scoped_refptr<Protobuf::Contact>& 
 }
 
 template <class Callback>
-scoped_refptr<EventsOperation> NewEventsOperation(Callback* callback) {
+scoped_refptr<EventsOperation> NewEventsOperation(Callback callback) {
   scoped_refptr<EventsOperation> operation(new EventsOperation);
-  operation->SetCallback(Hold(callback), CallerLoop::Current());
+  operation->SetCallback(std::move(callback), CallerLoop::Current());
   return operation;
 }
 
@@ -275,8 +298,8 @@ scoped_refptr<EventsOperation> NewEventsOperation() {
 }  // namespace
 
 void PhotoProvider::AddNewContact(const scoped_refptr<Protobuf::Contact>& contact,
-                                  EventsOperation::ContactCallback* callback) {
-  scoped_refptr<EventsOperation> operation = NewEventsOperation(callback);
+                                  EventsOperation::ContactCallback callback) {
+  scoped_refptr<EventsOperation> operation = NewEventsOperation(std::move(callback));
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, arg = CopyOf(contact)] { operation->AddNewContact(arg); });
 }
@@ -294,14 +317,14 @@ void PhotoProvider::ModifyNewContact(const scoped_refptr<Protobuf::Contact>& con
 }
 
 void PhotoProvider::SearchContacts(const std::string& keyword,
-                                   EventsOperation::AccountListCallback* callback) {
-  scoped_refptr<EventsOperation> operation = NewEventsOperation(callback);
+                                   EventsOperation::AccountListCallback callback) {
+  scoped_refptr<EventsOperation> operation = NewEventsOperation(std::move(callback));
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, keyword] { operation->SearchContacts(keyword); });
 }
 
-void PhotoProvider::GetAllNewContacts(EventsOperation::ContactListCallback* callback) {
-  scoped_refptr<EventsOperation> operation = NewEventsOperation(callback);
+void PhotoProvider::GetAllNewContacts(EventsOperation::ContactListCallback callback) {
+  scoped_refptr<EventsOperation> operation = NewEventsOperation(std::move(callback));
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation] { operation->GetAllNewContacts(); });
 }

@@ -33,7 +33,8 @@ class PhotoFetch {
 };
 
 // The asynchronous photo, album and contact API of the data layer. Each call
-// makes one operation, hands it the callback (owned from the call on) and
+// makes one operation, hands it the callback (owned from the call on; an
+// empty one: no answer) and
 // the caller's loop, posts it to the Worker thread and returns at once;
 // results come back on the caller's loop. Photo getters may be called from
 // any thread that runs a message loop. The registry holds the one instance.
@@ -67,10 +68,10 @@ class PhotoProvider {
   void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo);
 
   // Albums.
-  void GetAllAlbums(AlbumsOperation::AlbumListCallback* callback);
-  void GetAlbumPhotoList(const UniqueID& album, AlbumsOperation::AlbumPhotoListCallback* callback);
+  void GetAllAlbums(AlbumsOperation::AlbumListCallback callback);
+  void GetAlbumPhotoList(const UniqueID& album, AlbumsOperation::AlbumPhotoListCallback callback);
   // Returns the new album's id at once, before the service has seen it.
-  UniqueID CreateAlbum(const std::wstring& name, AlbumsOperation::CreateAlbumCallback* callback);
+  UniqueID CreateAlbum(const std::wstring& name, AlbumsOperation::CreateAlbumCallback callback);
   void RenameAlbum(const UniqueID& album, const std::wstring& name);
   void ChangeAlbum(const scoped_refptr<Protobuf::Collection>& collection);
   void DeleteAlbum(const UniqueID& album);
@@ -78,20 +79,20 @@ class PhotoProvider {
   void DeletePhotoFromAlbum(const UniqueID& album, const scoped_refptr<Protobuf::IdList>& photos);
   void MovePhotos(const UniqueID& from, const UniqueID& to,
                   const scoped_refptr<Protobuf::IdList>& photos,
-                  AlbumsOperation::MovePhotosCallback* callback);
+                  AlbumsOperation::MovePhotosCallback callback);
   void ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo);
   void ChangeAlbumShareToList(const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& list);
-  void GetAlbumShareToList(const UniqueID& album, AlbumsOperation::ShareToListCallback* callback);
+  void GetAlbumShareToList(const UniqueID& album, AlbumsOperation::ShareToListCallback callback);
   // The answer comes as the shared-album share-list notice.
   void GetSharedAlbumShareToListFromServer(const UniqueID& album, const std::wstring& path);
 
   // Contacts and users.
   void AddNewContact(const scoped_refptr<Protobuf::Contact>& contact,
-                     EventsOperation::ContactCallback* callback);
+                     EventsOperation::ContactCallback callback);
   void DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact);
   void ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact);
-  void SearchContacts(const std::string& keyword, EventsOperation::AccountListCallback* callback);
-  void GetAllNewContacts(EventsOperation::ContactListCallback* callback);
+  void SearchContacts(const std::string& keyword, EventsOperation::AccountListCallback callback);
+  void GetAllNewContacts(EventsOperation::ContactListCallback callback);
 
   // Blocking (UI thread): whether uploads or downloads are unfinished.
   bool HasTransferTasks();

@@ -71,15 +71,29 @@ PhotosOperation::PhotosOperation()
 PhotosOperation::~PhotosOperation() { ReleaseCallback(); }
 
 void PhotosOperation::ReleaseCallback() {
-  if (!m_callback) return;
-  // The caller's callback goes on the caller's loop, like every answer; when
-  // there is none, or it has ended, it goes here.
-  m_loop.Post(FROM_HERE, [holder = std::move(m_callback)] {});
+  if (!m_photosCallback && !m_photoDataCallback && !m_thumbnailCallback) return;
+  // The caller's callbacks go on the caller's loop, like every answer; when
+  // there is none, or it has ended, they go here.
+  m_loop.Post(FROM_HERE, [photos = std::move(m_photosCallback),
+                          data = std::move(m_photoDataCallback),
+                          thumbnails = std::move(m_thumbnailCallback)] {});
+  m_photosCallback = nullptr;
+  m_photoDataCallback = nullptr;
+  m_thumbnailCallback.Reset();
 }
 
-void PhotosOperation::SetCallback(const scoped_refptr<ObjectStorage>& callback,
-                                  const CallerLoop& loop) {
-  m_callback = callback;
+void PhotosOperation::SetCallback(HeldPhotos::Callback callback, const CallerLoop& loop) {
+  m_photosCallback = HeldPhotos::Hold(std::move(callback));
+  m_loop = loop;
+}
+
+void PhotosOperation::SetCallback(HeldPhotoData::Callback callback, const CallerLoop& loop) {
+  m_photoDataCallback = HeldPhotoData::Hold(std::move(callback));
+  m_loop = loop;
+}
+
+void PhotosOperation::SetThumbnailCallback(ThumbnailCallback callback, const CallerLoop& loop) {
+  m_thumbnailCallback = std::move(callback);
   m_loop = loop;
 }
 
@@ -165,15 +179,9 @@ void PhotosOperation::Cancel() {
 
 void PhotosOperation::GetPhotosCallback(const scoped_refptr<Protobuf::PhotoList>& found,
                                         const scoped_refptr<Protobuf::IdList>& missing) {
-  if (!m_callback) return;
-  PhotosCallback* callback = nullptr;
-  if (!m_callback->QueryObject(&callback)) {
-    logging::ReportCheckFailure(__FILE__, __LINE__, __PRETTY_FUNCTION__,
-                                "m_callback->QueryObject(callback)");
-  } else if (m_loop) {
-    m_callback->Detach();
-    m_loop.Answer(FROM_HERE, callback, found);
-  }
+  if (!m_photosCallback) return;
+  // Without a caller's loop nothing is answered.
+  if (m_loop) m_photosCallback->Answer(FROM_HERE, m_loop, found);
   if (missing && missing->id_size() > 0) {
     cache::CacheManager::GetInstance()->GetNotExistPhotosSharePath(
         missing, CacheAnswer(this, &PhotosOperation::GetNotExistPhotosSharePathCallback));
@@ -197,11 +205,11 @@ void PhotosOperation::RequestPhotoMetadata(const scoped_refptr<Protobuf::IdList>
 void PhotosOperation::GetPhotoThumbnailsCallback(const UniqueID& id,
                                                  const scoped_refptr<base::RefCountedString>& data,
                                                  const std::string& share_path) {
-  if (!m_callback) return;
+  if (!m_thumbnailCallback) return;
   ++m_answered;
   if (data) {
-    m_loop.Post(FROM_HERE,
-                [id, data, holder = m_callback] { RunThumbnailCallback(id, data, holder); });
+    // Handed over together, once the cache has answered every id.
+    m_found.emplace_back(id, data);
   } else {
     // The batch in hand is sent when the share path changes; a batch is in
     // hand exactly when ids are pending (its share path may be empty).
@@ -214,6 +222,12 @@ void PhotosOperation::GetPhotoThumbnailsCallback(const UniqueID& id,
       m_sharePath = share_path;
     }
     m_pendingIds->add_id(id.ToBytes());
+  }
+  if (m_answered == m_expected && !m_found.empty()) {
+    m_loop.Post(FROM_HERE, [found = std::move(m_found), callback = m_thumbnailCallback] {
+      for (const auto& answer : found) RunThumbnailCallback(answer.first, answer.second, callback);
+    });
+    m_found.clear();
   }
   if (m_answered == m_expected && m_pendingIds) {
     RequestThumbnails(m_pendingIds, m_sharePath);
@@ -231,25 +245,21 @@ void PhotosOperation::RequestThumbnails(const scoped_refptr<Protobuf::IdList>& i
 void PhotosOperation::OnGetThumbnail(const UniqueID& id,
                                      const scoped_refptr<base::RefCountedString>& data) {
   m_gotReply = true;
-  if (!m_callback) return;
+  if (!m_thumbnailCallback) return;
   if (data && data->size() > 0) cache::CacheManager::GetInstance()->SetPhotoThumbnail(id, data);
-  m_loop.Post(FROM_HERE,
-              [id, data, holder = m_callback] { RunThumbnailCallback(id, data, holder); });
+  m_loop.Post(FROM_HERE, [id, data, callback = m_thumbnailCallback] {
+    RunThumbnailCallback(id, data, callback);
+  });
 }
 
 // static
 void PhotosOperation::RunThumbnailCallback(const UniqueID& id,
                                            const scoped_refptr<base::RefCountedString>& data,
-                                           const scoped_refptr<ObjectStorage>& holder) {
+                                           const ThumbnailCallback& callback) {
   scoped_refptr<base::RefCountedString> bytes = data;
   if (!bytes) bytes = new base::RefCountedString;
-  PhotoDataCallback* call = nullptr;
-  if (!holder || !holder->QueryObject(&call)) {
-    logging::ReportCheckFailure(__FILE__, __LINE__, __PRETTY_FUNCTION__,
-                                "callback->QueryObject(call)");
-    return;
-  }
-  call->Run(id, bytes);
+  if (!CHECKED(callback)) return;
+  callback.Run(id, bytes);
 }
 
 // Display copies and originals --------------------------------------------------
@@ -257,7 +267,7 @@ void PhotosOperation::RunThumbnailCallback(const UniqueID& id,
 void PhotosOperation::GetPhotoDisplayCallback(const UniqueID& id,
                                               const scoped_refptr<base::RefCountedString>& data,
                                               const std::string& share_path) {
-  if (!m_callback) return;
+  if (!m_photoDataCallback) return;
   if (data) {
     AnswerPhotoDataOnce(id, data);
     return;
@@ -268,7 +278,7 @@ void PhotosOperation::GetPhotoDisplayCallback(const UniqueID& id,
 void PhotosOperation::GetPhotoOriginalCallback(const UniqueID& id,
                                                const scoped_refptr<base::RefCountedString>& data,
                                                const std::string& share_path) {
-  if (!m_callback) return;
+  if (!m_photoDataCallback) return;
   if (data) {
     AnswerPhotoDataOnce(id, data);
     return;
@@ -294,9 +304,9 @@ void PhotosOperation::AnswerPhotoDataOnce(const UniqueID& id,
                                           const scoped_refptr<base::RefCountedString>& data) {
   // At most once: afterwards the holder is gone. Without a caller's loop
   // nothing is answered.
-  if (!m_callback || !m_loop) return;
-  AnswerHeldCallback<PhotoDataCallback>(FROM_HERE, &m_callback, m_loop,
-                                        "m_callback->QueryObject(callback)", id, data);
+  if (!m_photoDataCallback || !m_loop) return;
+  m_photoDataCallback->Answer(FROM_HERE, m_loop, id, data);
+  m_photoDataCallback = nullptr;
 }
 
 // Requests --------------------------------------------------------------------------

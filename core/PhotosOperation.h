@@ -5,14 +5,17 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/basictypes.h"
 #include "base/callback.h"
 #include "base/caller_loop.h"
 #include "base/ref_counted.h"
 #include "core/Net/ws_client.h"
+#include "base/repeating_callback.h"
 #include "core/ReplyCollector.h"
-#include "core/object_storage.h"
+#include "core/held_callback.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
@@ -34,14 +37,25 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   typedef Callback1<scoped_refptr<Protobuf::PhotoList> >::Type PhotosCallback;
   typedef Callback2<UniqueID, scoped_refptr<base::RefCountedString> >::Type PhotoDataCallback;
 
+  // The holders of the caller's callbacks answered once: photo records, and
+  // a display copy or original.
+  typedef HeldCallback<void(scoped_refptr<Protobuf::PhotoList>)> HeldPhotos;
+  typedef HeldCallback<void(UniqueID, scoped_refptr<base::RefCountedString>)> HeldPhotoData;
+  // Thumbnails keep coming, one answer each.
+  typedef base::RepeatingCallback<void(UniqueID, scoped_refptr<base::RefCountedString>)>
+      ThumbnailCallback;
+
   static const int kDefaultPriority = 3;
 
   PhotosOperation();
 
-  // Caller's thread, before the entry method is posted.
-  void SetCallback(const scoped_refptr<ObjectStorage>& callback, const CallerLoop& loop);
+  // Caller's thread, before the entry method is posted: the callback the
+  // entry method answers (an empty one: no answer), and the caller's loop.
+  void SetCallback(HeldPhotos::Callback callback, const CallerLoop& loop);
+  void SetCallback(HeldPhotoData::Callback callback, const CallerLoop& loop);
+  void SetThumbnailCallback(ThumbnailCallback callback, const CallerLoop& loop);
   void SetLoop(const CallerLoop& loop) { m_loop = loop; }
-  // Lets go of the caller's callback holder on the caller's loop.
+  // Lets go of the caller's callbacks on the caller's loop.
   void ReleaseCallback();
   void set_priority(int priority) { m_priority = priority; }
   int priority() const { return m_priority; }
@@ -84,11 +98,11 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   void OnReplyWrongData(ReplyCollector* reply) override;
   void OnReplyCompleted(ReplyCollector* reply) override;
 
-  // Caller's loop: runs the thumbnail callback kept in |holder| (it stays
-  // there for the next thumbnail).
+  // Caller's loop: runs the thumbnail callback with |id| and |data| (empty
+  // bytes for none).
   static void RunThumbnailCallback(const UniqueID& id,
                                    const scoped_refptr<base::RefCountedString>& data,
-                                   const scoped_refptr<ObjectStorage>& holder);
+                                   const ThumbnailCallback& callback);
 
   size_t request_count() const { return m_requests.size(); }
 
@@ -119,13 +133,17 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   // for the photo but the bytes can't be read with it.
   bool DecryptPhotoData(const UniqueID& id, scoped_refptr<base::RefCountedString>* data);
 
-  scoped_refptr<ObjectStorage> m_callback;
+  scoped_refptr<HeldPhotos> m_photosCallback;
+  scoped_refptr<HeldPhotoData> m_photoDataCallback;
+  ThumbnailCallback m_thumbnailCallback;
   std::list<scoped_refptr<PhotosRequest> > m_requests;
   CallerLoop m_loop;
   int m_priority;
   std::map<UniqueID, scoped_refptr<Protobuf::PhotoEncryptKey> > m_keys;
   int32 m_expected;
   int32 m_answered;
+  // Thumbnails the cache held, answered together once it answered every id.
+  std::vector<std::pair<UniqueID, scoped_refptr<base::RefCountedString> > > m_found;
   scoped_refptr<Protobuf::IdList> m_pendingIds;
   std::string m_sharePath;
   bool m_gotReply;

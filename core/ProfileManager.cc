@@ -1,6 +1,7 @@
 #include "core/ProfileManager.h"
 
 #include <memory>
+#include <utility>
 
 #include <openssl/crypto.h>
 
@@ -20,25 +21,21 @@ tracked_objects::Location Here(const char* function) {
   return tracked_objects::Location(function, "ProfileManager", 0);
 }
 
-// Takes |*cell| over, replacing (and deleting) the callback waiting there,
-// unless |callback| is null or already the one in the cell.
+// Puts |callback| in |*cell|, destroying the callback waiting there unrun,
+// unless |callback| is empty.
 template <class Callback>
-void StoreCallback(Callback** cell, Callback* callback) {
-  if (!callback || callback == *cell) return;
-  delete *cell;
-  *cell = callback;
+void StoreCallback(Callback* cell, Callback callback) {
+  if (!callback) return;
+  *cell = std::move(callback);
 }
 
-// Runs the callback of |*cell| once and deletes it; an empty cell drops the
-// result. The cell is emptied first, so the callback may start the next
-// call of its kind.
+// Runs the callback of |*cell| once; an empty cell drops the result. The
+// cell is emptied first, so the callback may start the next call of its
+// kind.
 template <class Callback, class... Args>
-void RunCallback(Callback** cell, const Args&... args) {
-  Callback* callback = *cell;
-  *cell = nullptr;
-  if (!callback) return;
-  callback->Run(args...);
-  delete callback;
+void RunCallback(Callback* cell, const Args&... args) {
+  Callback callback = std::move(*cell);
+  std::move(callback).Run(args...);
 }
 
 // The passwords of a password change, wiped from memory once the request is
@@ -61,28 +58,9 @@ struct PasswordChange {
 
 }  // namespace
 
-ProfileManager::ProfileManager()
-    : m_downloadProfileCallback(nullptr),
-      m_uploadProfileCallback(nullptr),
-      m_spaceInfoCallback(nullptr),
-      m_updatePasswordCallback(nullptr),
-      m_emailCodeCallback(nullptr),
-      m_verifyEmailCallback(nullptr),
-      m_uploadPhotoCallback(nullptr),
-      m_downloadPhotoCallback(nullptr),
-      m_headPortraitView(nullptr),
-      m_weakFactory(this) {}
+ProfileManager::ProfileManager() : m_headPortraitView(nullptr), m_weakFactory(this) {}
 
-ProfileManager::~ProfileManager() {
-  delete m_downloadProfileCallback;
-  delete m_uploadProfileCallback;
-  delete m_spaceInfoCallback;
-  delete m_updatePasswordCallback;
-  delete m_emailCodeCallback;
-  delete m_verifyEmailCallback;
-  delete m_uploadPhotoCallback;
-  delete m_downloadPhotoCallback;
-}
+ProfileManager::~ProfileManager() {}
 
 // static
 ProfileManager* ProfileManager::GetInstance() {
@@ -90,9 +68,8 @@ ProfileManager* ProfileManager::GetInstance() {
 }
 
 void ProfileManager::DownloadProfileUI(const std::wstring& login_name,
-                                       const std::wstring& account_type,
-                                       ProfileCallback* callback) {
-  StoreCallback(&m_downloadProfileCallback, callback);
+                                       const std::wstring& account_type, ProfileCallback callback) {
+  StoreCallback(&m_downloadProfileCallback, std::move(callback));
   scoped_refptr<ProfileOperation> operation(
       new ProfileOperation(ProfileOperation::DOWNLOAD_PROFILE, Protobuf::User()));
   if (!BrindleThread::PostTask(BrindleThread::WORKER,
@@ -103,8 +80,8 @@ void ProfileManager::DownloadProfileUI(const std::wstring& login_name,
     OnDownloadProfileWork(false, nullptr);
 }
 
-void ProfileManager::UploadProfileUI(const Protobuf::User& profile, ProfileCallback* callback) {
-  StoreCallback(&m_uploadProfileCallback, callback);
+void ProfileManager::UploadProfileUI(const Protobuf::User& profile, ProfileCallback callback) {
+  StoreCallback(&m_uploadProfileCallback, std::move(callback));
   scoped_refptr<ProfileOperation> operation(
       new ProfileOperation(ProfileOperation::UPLOAD_PROFILE, profile));
   if (!BrindleThread::PostTask(BrindleThread::WORKER,
@@ -113,8 +90,8 @@ void ProfileManager::UploadProfileUI(const Protobuf::User& profile, ProfileCallb
     OnUploadProfileWork(false, nullptr);
 }
 
-void ProfileManager::GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback* callback) {
-  StoreCallback(&m_spaceInfoCallback, callback);
+void ProfileManager::GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback callback) {
+  StoreCallback(&m_spaceInfoCallback, std::move(callback));
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::SPACE_INFO));
   if (!BrindleThread::PostTask(BrindleThread::WORKER,
                                Here("Brindle::ProfileManager::GetSpaceInfoUI"),
@@ -125,8 +102,8 @@ void ProfileManager::GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback* callback)
 void ProfileManager::UpdatePasswordUI(const std::wstring& account_type,
                                       const std::wstring& login_id,
                                       const std::wstring& old_password,
-                                      const std::wstring& new_password, CodeCallback* callback) {
-  StoreCallback(&m_updatePasswordCallback, callback);
+                                      const std::wstring& new_password, CodeCallback callback) {
+  StoreCallback(&m_updatePasswordCallback, std::move(callback));
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::UPDATE_PASSWORD));
   auto change = std::make_shared<PasswordChange>();
   change->account_type = account_type;
@@ -146,9 +123,8 @@ void ProfileManager::UpdatePasswordUI(const std::wstring& account_type,
     OnUpdatePasswordWork(false, 0);
 }
 
-void ProfileManager::RequestVerifyCodeForEmailUI(const std::wstring& email,
-                                                 CodeCallback* callback) {
-  StoreCallback(&m_emailCodeCallback, callback);
+void ProfileManager::RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback callback) {
+  StoreCallback(&m_emailCodeCallback, std::move(callback));
   scoped_refptr<ConfigOperation> operation(
       new ConfigOperation(ConfigOperation::VERIFY_CODE_FOR_EMAIL));
   if (!BrindleThread::PostTask(BrindleThread::WORKER,
@@ -159,8 +135,8 @@ void ProfileManager::RequestVerifyCodeForEmailUI(const std::wstring& email,
 
 void ProfileManager::VerifyEmailUI(const std::wstring& account_type, const std::wstring& login_id,
                                    const std::wstring& email, const std::wstring& code,
-                                   CodeCallback* callback) {
-  StoreCallback(&m_verifyEmailCallback, callback);
+                                   CodeCallback callback) {
+  StoreCallback(&m_verifyEmailCallback, std::move(callback));
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::VERIFY_EMAIL));
   if (!BrindleThread::PostTask(BrindleThread::WORKER,
                                Here("Brindle::ProfileManager::VerifyEmailUI"),
@@ -171,8 +147,8 @@ void ProfileManager::VerifyEmailUI(const std::wstring& account_type, const std::
 }
 
 void ProfileManager::UploadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                                   const std::string& image, CodeCallback* callback) {
-  StoreCallback(&m_uploadPhotoCallback, callback);
+                                   const std::string& image, CodeCallback callback) {
+  StoreCallback(&m_uploadPhotoCallback, std::move(callback));
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::UPLOAD_PHOTO));
   if (!BrindleThread::PostTask(BrindleThread::WORKER,
                                Here("Brindle::ProfileManager::UploadPhotoUI"),
@@ -184,8 +160,8 @@ void ProfileManager::UploadPhotoUI(const std::wstring& account_type, const std::
 }
 
 void ProfileManager::DownloadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                                     DownloadPhotoCallback* callback) {
-  StoreCallback(&m_downloadPhotoCallback, callback);
+                                     DownloadPhotoCallback callback) {
+  StoreCallback(&m_downloadPhotoCallback, std::move(callback));
   scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::DOWNLOAD_PHOTO));
   if (!BrindleThread::PostTask(BrindleThread::WORKER,
                                Here("Brindle::ProfileManager::DownloadPhotoUI"),

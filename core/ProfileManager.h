@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/basictypes.h"
-#include "base/callback.h"
+#include "base/once_callback.h"
 #include "base/ref_counted.h"
 #include "base/weak_ptr.h"
 #include "core/proto/message_ref.h"
@@ -19,8 +19,8 @@ class HeadPortraitView;
 // UI thread with a one-shot callback; each call makes one request on the
 // Worker thread, and the result comes back to the callback on the UI thread.
 //
-// One callback cell per kind of call: a new callback replaces (and deletes,
-// unrun) the one still waiting; a null callback leaves the cell as it is, so
+// One callback cell per kind of call: a new callback replaces (and destroys,
+// unrun) the one still waiting; an empty callback leaves the cell as it is, so
 // the waiting callback receives this call's result. A result that finds its
 // cell empty is dropped.
 //
@@ -31,15 +31,15 @@ class HeadPortraitView;
 // results still on their way then are dropped.
 class ProfileManager {
  public:
-  typedef Callback2<bool, scoped_refptr<Protobuf::User> >::Type ProfileCallback;
-  typedef Callback2<bool, scoped_refptr<Protobuf::SpaceInfo> >::Type SpaceInfoCallback;
+  using ProfileCallback = base::OnceCallback<void(bool, scoped_refptr<Protobuf::User>)>;
+  using SpaceInfoCallback = base::OnceCallback<void(bool, scoped_refptr<Protobuf::SpaceInfo>)>;
   // (success, the service's code: 0 accepted).
-  typedef Callback2<bool, int>::Type CodeCallback;
+  using CodeCallback = base::OnceCallback<void(bool, int)>;
   // (success, code, image bytes).
-  typedef Callback3<bool, int, std::string>::Type DownloadPhotoCallback;
+  using DownloadPhotoCallback = base::OnceCallback<void(bool, int, std::string)>;
 
   ProfileManager();
-  // Deletes the callbacks still waiting, unrun.
+  // Destroys the callbacks still waiting, unrun.
   ~ProfileManager();
 
   static ProfileManager* GetInstance();
@@ -47,22 +47,22 @@ class ProfileManager {
   // UI-thread entry points. |account_type| is the text key of the signed-in
   // account's type; it goes to the service as type or source type.
   void DownloadProfileUI(const std::wstring& login_name, const std::wstring& account_type,
-                         ProfileCallback* callback);
-  void UploadProfileUI(const Protobuf::User& profile, ProfileCallback* callback);
-  void GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback* callback);
+                         ProfileCallback callback);
+  void UploadProfileUI(const Protobuf::User& profile, ProfileCallback callback);
+  void GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback callback);
   // The passwords are handed to the request and not kept (nor logged).
   void UpdatePasswordUI(const std::wstring& account_type, const std::wstring& login_id,
                         const std::wstring& old_password, const std::wstring& new_password,
-                        CodeCallback* callback);
-  void RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback* callback);
+                        CodeCallback callback);
+  void RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback callback);
   void VerifyEmailUI(const std::wstring& account_type, const std::wstring& login_id,
-                     const std::wstring& email, const std::wstring& code, CodeCallback* callback);
+                     const std::wstring& email, const std::wstring& code, CodeCallback callback);
   void UploadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                     const std::string& image, CodeCallback* callback);
+                     const std::string& image, CodeCallback callback);
   // The signed-in user's own avatar; the two texts are not sent. |callback|
-  // may be null (the top bar relies on SetAvatarImage alone).
+  // may be empty (the top bar relies on SetAvatarImage alone).
   void DownloadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                       DownloadPhotoCallback* callback);
+                       DownloadPhotoCallback callback);
 
   // Worker-thread hand-backs of the operations: post the UI completion.
   void OnDownloadProfileWork(bool success, scoped_refptr<Protobuf::User> user);
@@ -93,14 +93,15 @@ class ProfileManager {
   void RunUploadPhotoCallback(bool success, int code, const std::string& image);
   void RunDownloadPhotoCallback(bool success, int code, const std::string& image);
 
-  ProfileCallback* m_downloadProfileCallback;
-  ProfileCallback* m_uploadProfileCallback;
-  SpaceInfoCallback* m_spaceInfoCallback;
-  CodeCallback* m_updatePasswordCallback;
-  CodeCallback* m_emailCodeCallback;
-  CodeCallback* m_verifyEmailCallback;
-  CodeCallback* m_uploadPhotoCallback;
-  DownloadPhotoCallback* m_downloadPhotoCallback;
+  // The callback cells; empty when none waits.
+  ProfileCallback m_downloadProfileCallback;
+  ProfileCallback m_uploadProfileCallback;
+  SpaceInfoCallback m_spaceInfoCallback;
+  CodeCallback m_updatePasswordCallback;
+  CodeCallback m_emailCodeCallback;
+  CodeCallback m_verifyEmailCallback;
+  CodeCallback m_uploadPhotoCallback;
+  DownloadPhotoCallback m_downloadPhotoCallback;
   HeadPortraitView* m_headPortraitView;
   std::string m_lastUploadedPhoto;
   // Hand-backs reach the manager on the UI thread only while it lives.

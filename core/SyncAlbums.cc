@@ -69,7 +69,7 @@ void SyncAlbums::Start() {
   m_shareToList = nullptr;
 
   cache()->GetPhotoTimestamp(
-      NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetPhotoTimestamp));
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetPhotoTimestamp));
   RequestAlbumLists();
 }
 
@@ -78,7 +78,7 @@ void SyncAlbums::RequestAlbumLists() {
   SendRequest(m_externalPass ? factory->GetExternalAlbums() : factory->GetAlbums(),
               REQUEST_ALBUM_LIST);
   cache()->GetAllCollection(
-      NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetCachedAlbumList));
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetCachedAlbumList));
 }
 
 void SyncAlbums::OnGetPhotoTimestamp(int64 timestamp) {
@@ -177,7 +177,7 @@ void SyncAlbums::FinishPass() {
     m_externalPass = true;
     RequestAlbumLists();
     cache()->GetSharedPhotoTimestamp(
-        NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetPhotoTimestamp));
+        base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetPhotoTimestamp));
     return;
   }
 
@@ -232,7 +232,7 @@ void SyncAlbums::SyncNextAlbumDetail() {
       m_curAlbumId = id;
       m_curAlbum = album;
       cache()->GetCollectionPhotoList(
-          id, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetCachedPhotoList));
+          id, base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetCachedPhotoList));
       if (album->type() == Protobuf::LINKED_OUT) {
         SendRequest(factory->GetAlbumSharers(id), REQUEST_ALBUM_SHARERS);
         m_shareToList = nullptr;
@@ -251,7 +251,7 @@ void SyncAlbums::SyncNextAlbumDetail() {
       m_curAlbum = album;
       m_curAlbumId = id;
       cache()->GetCollectionPhotoList(
-          id, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetCachedPhotoList));
+          id, base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetCachedPhotoList));
       break;
 
     case SYNC_KEEP:
@@ -337,7 +337,7 @@ void SyncAlbums::GetNotExistPhotos() {
   }
   if (!added->data.empty()) {
     cache()->GetNotExistPhotos(
-        added, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetNotExistPhotos));
+        added, base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncAlbums::OnGetNotExistPhotos));
     return;
   }
   FinishAlbumPhotos();

@@ -121,14 +121,14 @@ void SyncEvents::SyncNextEventDetail() {
       m_curEventId = id;
       SendRequest(factory->GetEventPhotoIds(id, event->shared_path()), REQUEST_EVENT_PHOTOS);
       cache()->GetCollectionPhotoList(
-          id, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncEvents::OnGetCachedPhotoList));
+          id, base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::OnGetCachedPhotoList));
       break;
 
     case SYNC_REMOVE:
       m_serverPhotoList = new Protobuf::IdList;
       m_curEventId = id;
       cache()->GetCollectionPhotoList(
-          id, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncEvents::OnGetCachedPhotoList));
+          id, base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::OnGetCachedPhotoList));
       break;
 
     case SYNC_KEEP:
@@ -215,7 +215,7 @@ void SyncEvents::GetNotExistPhotos() {
   }
   if (!added->data.empty()) {
     cache()->GetNotExistPhotos(
-        added, NewWeakCallback(m_weakFactory.GetWeakPtr(), &SyncEvents::OnGetNotExistPhotos));
+        added, base::BindWeak(m_weakFactory.GetWeakPtr(), &SyncEvents::OnGetNotExistPhotos));
     return;
   }
   PostStep(FROM_HERE_NAMED("Brindle::SyncEvents::GetNotExistPhotos"), m_weakFactory.GetWeakPtr(),

@@ -6,24 +6,30 @@
 //
 //   cache->GetCollection(album, CacheAnswer(this, &Foo::OnGetCollection));
 //
-// The result converts to the cache's callback type for that call, whatever
-// the argument tuple it declares, as long as the method can take those
-// arguments.
+// The result converts to the cache's callback type for that call (a
+// base::OnceCallback, or a base::RepeatingCallback for the answers that come
+// once per photo or group), whatever the arguments it declares, as long as
+// the method can take them. Every copy holds a reference to the object.
 
-#include "core/object_storage.h"
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+#include "base/ref_counted.h"
 
 template <class T, typename Method>
 class CacheAnswerBinder {
  public:
   CacheAnswerBinder(T* object, Method method) : object_(object), method_(method) {}
 
-  template <typename Params>
-  operator CallbackRunner<Params>*() const {
-    return new CallbackImplWithRefcount<T, Method, Params>(object_, method_);
+  template <class... Args>
+  requires std::is_invocable_v<Method, T*, Args&&...>
+  void operator()(Args&&... args) const {
+    if (object_) std::invoke(method_, object_.get(), std::forward<Args>(args)...);
   }
 
  private:
-  T* object_;
+  scoped_refptr<T> object_;
   Method method_;
 };
 

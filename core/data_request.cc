@@ -1,5 +1,7 @@
 #include "core/data_request.h"
 
+#include <utility>
+
 #include "base/logging.h"
 #include "base/message_loop.h"
 #include "base/once_closure.h"
@@ -15,14 +17,14 @@ DataRequest::DataRequest(const scoped_refptr<Transfer::WSClient>& client)
 
 DataRequest::~DataRequest() {}
 
-void DataRequest::SetCallback(SuccessCallback* callback) {
-  callback_ = callback ? NewObjectStorage(callback) : nullptr;
+void DataRequest::SetCallback(SuccessCallback callback) {
+  callback_ = std::move(callback);
   context_ = nullptr;
   owner_loop_ = CallerLoop::Current();
 }
 
-void DataRequest::SetErrorCallback(ErrorCallback* callback) {
-  error_callback_ = callback ? NewObjectStorage(callback) : nullptr;
+void DataRequest::SetErrorCallback(ErrorCallback callback) {
+  error_callback_ = std::move(callback);
   context_ = nullptr;
   owner_loop_ = CallerLoop::Current();
 }
@@ -97,17 +99,13 @@ void DataRequest::OnReplyCompleted(ReplyCollector* reply) {
 
 void DataRequest::NotifySuccess(scoped_refptr<base::RefCountedString> body) {
   if (!callback_) return;
-  SuccessCallback* call = nullptr;
-  if (!CHECKED(callback_->QueryObject(&call))) return;
   if (!body) body = new base::RefCountedString;
-  call->Run(context_, body);
+  std::move(callback_).Run(context_, body);
 }
 
 void DataRequest::NotifyError(int32 code) {
   if (!error_callback_) return;
-  ErrorCallback* call = nullptr;
-  if (!CHECKED(error_callback_->QueryObject(&call))) return;
-  call->Run(context_, code);
+  std::move(error_callback_).Run(context_, code);
 }
 
 }  // namespace Brindle

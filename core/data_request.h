@@ -2,11 +2,10 @@
 #define CORE_DATA_REQUEST_H_
 
 #include "base/basictypes.h"
-#include "base/callback.h"
 #include "base/caller_loop.h"
+#include "base/once_callback.h"
 #include "base/ref_counted.h"
 #include "core/ReplyCollector.h"
-#include "core/object_storage.h"
 
 namespace Brindle {
 
@@ -18,15 +17,16 @@ namespace Brindle {
 // not be deciphered.
 class DataRequest : public base::RefCountedThreadSafe<DataRequest>, private ReplyCollector::Owner {
  public:
-  typedef Callback2<void*, scoped_refptr<base::RefCountedString> >::Type SuccessCallback;
-  typedef Callback2<void*, int32>::Type ErrorCallback;
+  using SuccessCallback = base::OnceCallback<void(void*, scoped_refptr<base::RefCountedString>)>;
+  using ErrorCallback = base::OnceCallback<void(void*, int32)>;
 
   explicit DataRequest(const scoped_refptr<Transfer::WSClient>& client);
 
-  // Take ownership of the callback (the previous one is deleted); the
-  // calling thread's loop receives the answer.
-  void SetCallback(SuccessCallback* callback);
-  void SetErrorCallback(ErrorCallback* callback);
+  // Take the callback (the previous one is destroyed); the calling thread's
+  // loop receives the answer, and the callback that answers is destroyed
+  // there once run.
+  void SetCallback(SuccessCallback callback);
+  void SetErrorCallback(ErrorCallback callback);
 
   // Whether the reply body is deciphered with the transfer key (default on).
   void set_decrypt_reply(bool decrypt) { decrypt_reply_ = decrypt; }
@@ -47,8 +47,8 @@ class DataRequest : public base::RefCountedThreadSafe<DataRequest>, private Repl
   void NotifyError(int32 code);
 
   void* context_;
-  scoped_refptr<ObjectStorage> callback_;
-  scoped_refptr<ObjectStorage> error_callback_;
+  SuccessCallback callback_;
+  ErrorCallback error_callback_;
   scoped_refptr<ReplyCollector> request_;
   CallerLoop owner_loop_;
   int32 priority_;

@@ -4,7 +4,6 @@
 #include "base/ref_counted.h"
 #include "base/once_closure.h"
 #include "core/data_request.h"
-#include "core/object_storage.h"
 #include "core/WSWrapper.h"
 #include "core/push_message_manager.h"
 
@@ -35,8 +34,11 @@ class ServiceNotificationTransport : public NotificationTransport {
     scoped_refptr<PushPollReply> reply(new PushPollReply(manager, chain));
     scoped_refptr<Brindle::DataRequest> request(
         new Brindle::DataRequest(WSWrapper::GetInstance()->GetUserRss()));
-    request->SetCallback(NewCallbackWithRefcount(reply.get(), &PushPollReply::OnSuccess));
-    request->SetErrorCallback(NewCallbackWithRefcount(reply.get(), &PushPollReply::OnError));
+    request->SetCallback([reply](void* context, scoped_refptr<base::RefCountedString> body) {
+      reply->OnSuccess(context, body);
+    });
+    request->SetErrorCallback(
+        [reply](void* context, int32 code) { reply->OnError(context, code); });
     request->set_decrypt_reply(false);  // the poll's reply is plain text
     request->Start();
   }
@@ -45,7 +47,10 @@ class ServiceNotificationTransport : public NotificationTransport {
                         int64 end_time) override {
     scoped_refptr<Brindle::DataRequest> request(new Brindle::DataRequest(
         WSWrapper::GetInstance()->GetHomeLog(count, start_time, end_time)));
-    request->SetCallback(NewCallback(manager, &DailyUpdateManager::OnGetDailyUpdates));
+    // The manager lives for the whole process.
+    request->SetCallback([manager](void* context, scoped_refptr<base::RefCountedString> body) {
+      manager->OnGetDailyUpdates(context, body);
+    });
     request->Start();
   }
 

@@ -1,6 +1,7 @@
 #include "core/push_message_manager.h"
 
 #include <atomic>
+#include <utility>
 
 #include "base/logging.h"
 #include "base/message_loop.h"
@@ -26,13 +27,9 @@ void SetNotificationTransportForTesting(NotificationTransport* transport) {
 }
 
 PushMessageManager::PushMessageManager()
-    : m_messageCallback(nullptr), m_failureCallback(nullptr), m_chain(0),
-      m_requestInFlight(false) {}
+    : m_chain(0), m_requestInFlight(false) {}
 
-PushMessageManager::~PushMessageManager() {
-  delete m_messageCallback;
-  delete m_failureCallback;
-}
+PushMessageManager::~PushMessageManager() {}
 
 // static
 PushMessageManager* PushMessageManager::GetInstance() {
@@ -45,16 +42,10 @@ void PushMessageManager::Stop() { g_pushStopped.store(true); }
 // static
 bool PushMessageManager::IsStopped() { return g_pushStopped.load(); }
 
-void PushMessageManager::Start(MessageCallback* message_callback,
-                               FailureCallback* failure_callback) {
-  if (message_callback != m_messageCallback) {
-    delete m_messageCallback;
-    m_messageCallback = message_callback;
-  }
-  if (failure_callback && failure_callback != m_failureCallback) {
-    delete m_failureCallback;
-    m_failureCallback = failure_callback;
-  }
+void PushMessageManager::Start(MessageCallback message_callback,
+                               FailureCallback failure_callback) {
+  m_messageCallback = std::move(message_callback);
+  if (failure_callback) m_failureCallback = std::move(failure_callback);
   bool was_stopped = g_pushStopped.exchange(false);
   // The running chain goes on by itself once its poll is answered.
   if (!was_stopped && m_requestInFlight) return;
@@ -78,7 +69,9 @@ void PushMessageManager::NotifyGetPushMessages(int32 chain,
   if (m_messageCallback) {
     scoped_refptr<PushNotificationList> list =
         ParsePushNotifications(body ? body->data() : std::string());
-    if (!list->empty()) m_messageCallback->Run(list);
+    // A copy runs: the callback may replace the stored one.
+    MessageCallback callback = m_messageCallback;
+    if (!list->empty()) callback.Run(list);
   }
   if (!IsStopped()) {
     Transport()->PostTask(
@@ -90,7 +83,10 @@ void PushMessageManager::NotifyGetPushMessages(int32 chain,
 void PushMessageManager::NotifyGetPushMessagesFailed(int32 chain, int32 code) {
   if (chain != m_chain) return;
   m_requestInFlight = false;
-  if (m_failureCallback) m_failureCallback->Run(code);
+  if (m_failureCallback) {
+    FailureCallback callback = m_failureCallback;
+    callback.Run(code);
+  }
   if (!IsStopped()) {
     Transport()->PostTask(
         tracked_objects::Location("PushMessageManager::NotifyGetPushMessagesFailed", __FILE__,
@@ -99,9 +95,9 @@ void PushMessageManager::NotifyGetPushMessagesFailed(int32 chain, int32 code) {
   }
 }
 
-DailyUpdateManager::DailyUpdateManager() : m_callback(nullptr) {}
+DailyUpdateManager::DailyUpdateManager() {}
 
-DailyUpdateManager::~DailyUpdateManager() { delete m_callback; }
+DailyUpdateManager::~DailyUpdateManager() {}
 
 // static
 DailyUpdateManager* DailyUpdateManager::GetInstance() {
@@ -109,16 +105,15 @@ DailyUpdateManager* DailyUpdateManager::GetInstance() {
 }
 
 void DailyUpdateManager::GetDailyUpdates(int32 count, int64 start_time, int64 end_time,
-                                         UpdatesCallback* callback) {
-  if (callback != m_callback) {
-    delete m_callback;
-    m_callback = callback;
-  }
+                                         UpdatesCallback callback) {
+  m_callback = std::move(callback);
   Transport()->SendDailyUpdates(this, count, start_time, end_time);
 }
 
 void DailyUpdateManager::OnGetDailyUpdates(void* context,
                                            scoped_refptr<base::RefCountedString> body) {
   if (!m_callback) return;
-  m_callback->Run(ParsePushNotifications(body ? body->data() : std::string()));
+  // A copy runs: the callback may replace the stored one.
+  UpdatesCallback callback = m_callback;
+  callback.Run(ParsePushNotifications(body ? body->data() : std::string()));
 }

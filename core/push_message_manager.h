@@ -2,10 +2,10 @@
 #define CORE_PUSH_MESSAGE_MANAGER_H_
 
 #include "base/basictypes.h"
-#include "base/callback.h"
 #include "base/location.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
+#include "base/repeating_callback.h"
 #include "core/notification.h"
 
 class PushMessageManager;
@@ -50,8 +50,8 @@ void SetNotificationTransportForTesting(NotificationTransport* transport);
 // retry timer) is dropped.
 class PushMessageManager {
  public:
-  typedef Callback1<scoped_refptr<PushNotificationList> >::Type MessageCallback;
-  typedef Callback1<int32>::Type FailureCallback;
+  using MessageCallback = base::RepeatingCallback<void(scoped_refptr<PushNotificationList>)>;
+  using FailureCallback = base::RepeatingCallback<void(int32)>;
 
   static constexpr int64 kRetryDelayMs = 5000;
 
@@ -60,10 +60,10 @@ class PushMessageManager {
 
   static PushMessageManager* GetInstance();
 
-  // UI thread. |message_callback| replaces the stored one (null is stored
-  // as given); |failure_callback| replaces the stored one only when not
-  // null. Ownership passes. Clears the stop flag and polls.
-  void Start(MessageCallback* message_callback, FailureCallback* failure_callback);
+  // UI thread. |message_callback| replaces the stored one (an empty one is
+  // stored as given); |failure_callback| replaces the stored one only when
+  // not empty. Clears the stop flag and polls.
+  void Start(MessageCallback message_callback, FailureCallback failure_callback);
 
   // Any thread: no further poll is started. The reply of a poll that is
   // out is still delivered.
@@ -77,8 +77,8 @@ class PushMessageManager {
  private:
   void GetPushMessages(int32 chain);
 
-  MessageCallback* m_messageCallback;
-  FailureCallback* m_failureCallback;
+  MessageCallback m_messageCallback;
+  FailureCallback m_failureCallback;
   // The running chain, and whether its poll is out.
   int32 m_chain;
   bool m_requestInFlight;
@@ -90,24 +90,24 @@ class PushMessageManager {
 // whole process; answers on the thread that asked.
 class DailyUpdateManager {
  public:
-  typedef Callback1<scoped_refptr<PushNotificationList> >::Type UpdatesCallback;
+  using UpdatesCallback = base::RepeatingCallback<void(scoped_refptr<PushNotificationList>)>;
 
   DailyUpdateManager();
   ~DailyUpdateManager();
 
   static DailyUpdateManager* GetInstance();
 
-  // UI thread. |callback| replaces the stored one (ownership passes); every
-  // reply, also of an earlier request, goes to the callback stored last. A
-  // failed request is not reported.
-  void GetDailyUpdates(int32 count, int64 start_time, int64 end_time, UpdatesCallback* callback);
+  // UI thread. |callback| replaces the stored one; every reply, also of an
+  // earlier request, goes to the callback stored last. A failed request is
+  // not reported.
+  void GetDailyUpdates(int32 count, int64 start_time, int64 end_time, UpdatesCallback callback);
 
   // The transport's answer: parsed and handed to the stored callback, also
   // when empty; the callback stays stored.
   void OnGetDailyUpdates(void* context, scoped_refptr<base::RefCountedString> body);
 
  private:
-  UpdatesCallback* m_callback;
+  UpdatesCallback m_callback;
 
   DISALLOW_COPY_AND_ASSIGN(DailyUpdateManager);
 };

@@ -12,7 +12,9 @@
 //   memory: the resident set's peak while scrolling the album to its end
 //     and back, minus the resident set before opening it (goal < 300 MB);
 //   stall: the longest gap of a 1 ms timer on the UI thread while scrolling
-//     wheel step by step (goal < 16 ms).
+//     wheel step by step (goal < 16 ms); the longest gaps (in wall and in
+//     UI-thread CPU time) are listed with the longest events and tasks that
+//     ran in them (turn_trace.h), naming what the thread was doing.
 // The figures other than start come from the program's own code run in a
 // process of the benchmark (the same code the executable runs after making
 // its QApplication): clicks, paints and the timer probe need its widgets and
@@ -51,6 +53,7 @@
 #include <QWindow>
 
 #include "bench/common/bench_report.h"
+#include "bench/gui_e2e/turn_trace.h"
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/logging.h"
@@ -162,7 +165,22 @@ class BenchApplication : public QApplication {
   bool painted() const { return painted_; }
   Clock::time_point painted_at() const { return painted_at_; }
 
+  // From now on every delivered event is timed into |trace|.
+  void set_trace(TurnTrace* trace) { trace_ = trace; }
+
   bool notify(QObject* receiver, QEvent* event) override {
+    if (!trace_) return Deliver(receiver, event);
+    const char* receiver_class = TurnTrace::ClassOf(receiver);
+    const char* owner = event->type() == QEvent::Timer ? TurnTrace::OwnerOf(receiver) : nullptr;
+    const int type = event->type();
+    const TurnTrace::Mark mark = trace_->Begin();
+    const bool result = Deliver(receiver, event);
+    trace_->End(mark, receiver_class, owner, type);
+    return result;
+  }
+
+ private:
+  bool Deliver(QObject* receiver, QEvent* event) {
     if (!condition_ || !IsMainWindowPaint(receiver, event))
       return QApplication::notify(receiver, event);
     const bool ready = condition_();
@@ -175,13 +193,13 @@ class BenchApplication : public QApplication {
     return result;
   }
 
- private:
   static bool IsMainWindowPaint(QObject* receiver, QEvent* event) {
     if (event->type() != QEvent::UpdateRequest && event->type() != QEvent::Expose) return false;
     QWidget* window = e2e::MainWindowWidget();
     return window && (receiver == window || receiver == window->windowHandle());
   }
 
+  TurnTrace* trace_ = nullptr;
   std::function<bool()> condition_;
   bool painted_ = false;
   Clock::time_point painted_at_;
@@ -190,7 +208,8 @@ class BenchApplication : public QApplication {
 // A 1 ms timer on the UI thread; the longest gap between its runs.
 class StallProbe {
  public:
-  StallProbe() {
+  // |trace|, when given, is told of each gap.
+  explicit StallProbe(TurnTrace* trace = nullptr) : trace_(trace) {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(1);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
@@ -200,6 +219,7 @@ class StallProbe {
     gaps_.clear();
     last_ = Clock::now();
     cpu_start_ = ThreadCpuMs();
+    last_cpu_ = cpu_start_;
     timer_.start();
   }
   void Stop() { timer_.stop(); }
@@ -240,12 +260,17 @@ class StallProbe {
     longest_ = std::max(longest_, gap);
     gaps_.push_back(gap);
     last_ = now;
+    const double cpu = ThreadCpuMs();
+    if (trace_) trace_->OnGap(gap, cpu - last_cpu_);
+    last_cpu_ = cpu;
     ++ticks_;
     if (waiting_ && ticks_ >= target_) waiting_->quit();
   }
 
+  TurnTrace* trace_;
   QTimer timer_;
   Clock::time_point last_;
+  double last_cpu_ = 0;
   double longest_ = 0;
   std::vector<double> gaps_;
   double cpu_start_ = 0;
@@ -290,11 +315,12 @@ void WheelStep(PhotoListPage* page, int delta) {
 }
 
 // Wheels until the offset stops moving; the steps taken.
-int WheelToEnd(PhotoListPage* page, int delta, StallProbe* probe) {
+int WheelToEnd(PhotoListPage* page, int delta, StallProbe* probe, TurnTrace* trace) {
   int steps = 0;
   int unmoved = 0;
   while (unmoved < 3 && steps < 200000) {
     const int before = ScrollOffset(page);
+    trace->NoteStep();
     WheelStep(page, delta);
     probe->WaitTicks(2);
     unmoved = ScrollOffset(page) == before ? unmoved + 1 : 0;
@@ -315,6 +341,8 @@ struct RunFigures {
   double scroll_wall_ms = -1;
   double scroll_cpu_ms = -1;
   int steps = 0;
+  // What ran in the longest gaps while scrolling.
+  TurnTrace trace;
   std::string failure;
 };
 
@@ -332,7 +360,8 @@ class BenchHooks : public AppShellHooks {
 
  private:
   void Drive() {
-    StallProbe probe;
+    app_->set_trace(&figures_->trace);
+    StallProbe probe(&figures_->trace);
     probe.Start();
     if (!e2e::WaitForLoginView()) return Fail("no login view");
     QWidget* id = e2e::FindVisible("login.own.id");
@@ -366,9 +395,11 @@ class BenchHooks : public AppShellHooks {
 
     PhotoListPage* page = e2e::ShownPhotoPage();
     probe.Start();
+    figures_->trace.Start();
     const Clock::time_point scroll_start = Clock::now();
-    figures_->steps = WheelToEnd(page, -120, &probe);
-    figures_->steps += WheelToEnd(page, 120, &probe);
+    figures_->steps = WheelToEnd(page, -120, &probe, &figures_->trace);
+    figures_->steps += WheelToEnd(page, 120, &probe, &figures_->trace);
+    figures_->trace.Stop();
     figures_->scroll_wall_ms = Ms(Clock::now() - scroll_start);
     figures_->scroll_cpu_ms = probe.cpu_ms();
     figures_->stall_ms = probe.longest_ms();
@@ -417,6 +448,7 @@ int RunMain(int argc, char** argv) {
   RunFigures figures;
   BenchHooks hooks(&app, album, count, &figures);
   const int code = RunApplication(&hooks);
+  app.set_trace(nullptr);
   Brindle::PasswordKeyring::SetForTesting(nullptr);
 
   std::printf("  %s album, %s (%d wheel steps to the end and back):\n",
@@ -437,6 +469,7 @@ int RunMain(int argc, char** argv) {
               figures.scroll_wall_ms < 0 ? -1 : figures.scroll_wall_ms / steps, "ms", 0);
   PrintFigure("  UI-thread CPU time per wheel step",
               figures.scroll_cpu_ms < 0 ? -1 : figures.scroll_cpu_ms / steps, "ms", 0);
+  if (!figures.trace.longest_by_wall().empty()) figures.trace.Print(4);
   if (!figures.failure.empty()) std::printf("    FAILED: %s\n", figures.failure.c_str());
   std::fflush(stdout);
   return figures.failure.empty() && code == 0 ? 0 : 1;

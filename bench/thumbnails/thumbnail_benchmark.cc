@@ -56,6 +56,8 @@ using Clock = std::chrono::steady_clock;
 const int64 kUser = 42;
 const int kScreen = 30;
 const int kVariants = 64;
+// The pass at most this share of the loop's time.
+const double kGoalRatio = 0.25;
 
 int PhotoCount() {
   const char* text = std::getenv("BRINDLE_BENCH_PHOTOS");
@@ -331,8 +333,10 @@ void PrintStages(const PassFigures& pass, double reader_ms, size_t photo_count) 
   const char* bound = nullptr;
   std::printf("  where the warm pass's %.0f ms went (CPU busy of each thread over the pass):\n",
               pass.whole_ms);
+  const double photos = static_cast<double>(photo_count);
   for (const Stage& stage : stages) {
-    std::printf("    %-36s %5.0f ms CPU; busy %s\n", stage.what, sum(stage.cpu) * 1e3,
+    std::printf("    %-36s %5.0f ms CPU, %5.1f us per photo; busy %s\n", stage.what,
+                sum(stage.cpu) * 1e3, sum(stage.cpu) * 1e6 / photos,
                 bench_report::BusyShares(stage.cpu, wall).c_str());
     // A stage on one thread cannot go faster than its CPU time.
     if (stage.cpu.size() == 1 && stage.cpu[0] > bound_cpu) {
@@ -345,21 +349,45 @@ void PrintStages(const PassFigures& pass, double reader_ms, size_t photo_count) 
     const double per_decoder = sum(decoders) / decoders.size();
     std::printf("    decoding alone on %zu threads would take %.0f ms (ratio %.2f)\n",
                 decoders.size(), per_decoder * 1e3, per_decoder * 1e3 / reader_ms);
+    if (per_decoder * 1e3 / reader_ms > kGoalRatio) {
+      std::printf("    BOUND ABOVE THE GOAL: decoding takes %.1f us of CPU per photo on %zu "
+                  "threads: the ratio cannot go below %.2f (goal %.2f)\n",
+                  sum(decoders) * 1e6 / photos, decoders.size(), per_decoder * 1e3 / reader_ms,
+                  kGoalRatio);
+    }
   }
   if (bound) {
+    const double best = bound_cpu * 1e3 / reader_ms;
     std::printf("    the busiest one-thread stage, %s, holds the pass to at least %.0f ms "
                 "(ratio at best %.2f)\n",
-                bound, bound_cpu * 1e3, bound_cpu * 1e3 / reader_ms);
+                bound, bound_cpu * 1e3, best);
+    if (best > kGoalRatio) {
+      std::printf("    BOUND ABOVE THE GOAL: %s takes %.1f us of CPU per photo on one thread, "
+                  "against the loop's %.1f us: the ratio cannot go below %.2f (goal %.2f)\n",
+                  bound, bound_cpu * 1e6 / photos, reader_ms * 1e3 / photos, best, kGoalRatio);
+    }
   }
   // The work itself: every thread's CPU over the pass against the loop's,
   // per photo, and the shortest pass that work allows on this machine's
   // cores (with other processes' load, fewer are free).
   double all_cpu = 0;
+  // The threads of no stage above, by name (numbers dropped).
+  std::map<std::string, double> others;
   for (const auto& [tid, thread] : pass.threads_after) {
     auto earlier = pass.threads_before.find(tid);
-    all_cpu += thread.seconds - (earlier == pass.threads_before.end() ? 0 : earlier->second.seconds);
+    const double seconds =
+        thread.seconds - (earlier == pass.threads_before.end() ? 0 : earlier->second.seconds);
+    all_cpu += seconds;
+    std::string name = thread.name.substr(0, thread.name.find_last_not_of("0123456789") + 1);
+    if (tid != getpid() && name != "DB" && name != "Worker" && name != "IOThread" &&
+        name != "ThumbCache")
+      others[name] += seconds;
   }
-  const double photos = static_cast<double>(photo_count);
+  for (const auto& [name, seconds] : others) {
+    if (seconds * 1e3 >= 10)
+      std::printf("    other thread %-27s %5.0f ms CPU, %5.1f us per photo\n", name.c_str(),
+                  seconds * 1e3, seconds * 1e6 / photos);
+  }
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   std::printf("    all threads: %.0f ms CPU, %.0f us per photo (decoding %.0f us) against the "
               "loop's %.0f us; %.1f cores busy on average\n",
@@ -386,7 +414,7 @@ bool RunSize(ThumbnailBench* bench, int width, int height) {
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
   bench_report::PairedRatio ratio("thumbnail pass of " + std::to_string(bench->photo_count()) +
                                       " at " + size,
-                                  "QImageReader loop, one thread", 0.25);
+                                  "QImageReader loop, one thread", kGoalRatio);
   PassFigures warm;
   double reader_ms = 0;
   for (int pair = 0; pair < Pairs(); ++pair) {

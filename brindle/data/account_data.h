@@ -33,37 +33,38 @@ class AccountData {
   // --- Account ---
   virtual void Login(const std::wstring& version, const std::wstring& login_id,
                      const std::wstring& account_type, const std::wstring& password, bool remember,
-                     LoginCallback* callback) = 0;
+                     LoginCallback callback) = 0;
   virtual void LoginWithToken(const std::wstring& version, const std::wstring& login_id,
                               const std::wstring& account_type, const std::string& token,
-                              bool remember, LoginCallback* callback) = 0;
-  // Replaces a callback still waiting.
-  virtual void GetLastAccount(LastAccountCallback* callback) = 0;
+                              bool remember, LoginCallback callback) = 0;
+  // Keeps |callback| and runs it with every answer until a later call
+  // replaces it (an empty one drops it); the same for GetUserTasks.
+  virtual void GetLastAccount(LastAccountCallback callback) = 0;
   virtual void GetCurrentAccount(int64* user_id, std::wstring* login_id,
                                  std::wstring* account_type) = 0;
   // The signed-in user's id; -1 until a log-in succeeded.
   virtual int64 CurrentUserId() = 0;
-  virtual void GetUserTasks(UserTasksCallback* callback) = 0;
+  virtual void GetUserTasks(UserTasksCallback callback) = 0;
 
   // --- Profile, storage space, password, e-mail, avatar ---
-  // One callback per kind of request: a new request of a kind deletes the
+  // One callback per kind of request: a new request of a kind destroys the
   // callback of that kind still waiting, unrun.
   virtual void DownloadProfileUI(const std::wstring& login_id, const std::wstring& account_type,
-                                 ProfileCallback* callback) = 0;
-  virtual void UploadProfileUI(const Protobuf::User& profile, ProfileCallback* callback) = 0;
-  virtual void GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback* callback) = 0;
+                                 ProfileCallback callback) = 0;
+  virtual void UploadProfileUI(const Protobuf::User& profile, ProfileCallback callback) = 0;
+  virtual void GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback callback) = 0;
   virtual void UpdatePasswordUI(const std::wstring& account_type, const std::wstring& login_id,
                                 const std::wstring& old_password, const std::wstring& new_password,
-                                CodeCallback* callback) = 0;
-  virtual void RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback* callback) = 0;
+                                CodeCallback callback) = 0;
+  virtual void RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback callback) = 0;
   virtual void VerifyEmailUI(const std::wstring& account_type, const std::wstring& login_id,
                              const std::wstring& email, const std::wstring& code,
-                             CodeCallback* callback) = 0;
+                             CodeCallback callback) = 0;
   virtual void UploadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                             const std::string& jpeg, CodeCallback* callback) = 0;
-  // A null callback keeps the one waiting.
+                             const std::string& jpeg, CodeCallback callback) = 0;
+  // An empty callback keeps the one waiting.
   virtual void DownloadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                               DownloadPhotoCallback* callback) = 0;
+                               DownloadPhotoCallback callback) = 0;
   virtual void SetHeadPortraitView(Brindle::HeadPortraitView* view) = 0;
   // Forgets |view| only when it is the one set.
   virtual void ResetHeadPortraitView(Brindle::HeadPortraitView* view) = 0;

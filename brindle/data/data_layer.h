@@ -8,14 +8,15 @@
 // program's layer (RealDataLayer) forwards each call to the data layer;
 // tests install a fake that records the calls and answers when told.
 //
-// Calls are made on the UI thread. An operation that takes a callback takes
-// it over: the data layer runs it once on the asking loop and deletes it, or
-// deletes it unrun (at shut-down, or when a newer request of a kind that
-// keeps one callback replaces it). Pass weak callbacks, so that a page closed
+// Calls are made on the UI thread. An operation that takes a callback (a
+// base::OnceCallback, moved in) takes it over: the data layer runs it once
+// on the asking loop and destroys it there, or destroys it unrun (at
+// shut-down, or when a newer request of a kind that keeps one callback
+// replaces it). Bind callbacks weakly to the page, so that a page closed
 // before its answer arrives is never called:
 //
 //   DataLayer::Current()->GetAllAlbums(
-//       NewWeakCallback(weak_factory_.GetWeakPtr(), &AlbumPage::OnAlbums));
+//       base::BindWeak(weak_factory_.GetWeakPtr(), &AlbumPage::OnAlbums));
 //
 // Data events (album added, upload progress, ...) come to the observers
 // added with AddObserver, on the UI thread.

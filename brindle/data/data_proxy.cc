@@ -128,17 +128,17 @@ void DataProxy::Shutdown() {
 // --- Requests ---------------------------------------------------------------
 
 void DataProxy::GetAllAlbums() {
-  if (data_layer_) data_layer_->GetAllAlbums(NewWeakCallback(weak(), &DataProxy::OnAllAlbums));
+  if (data_layer_) data_layer_->GetAllAlbums(base::BindWeak(weak(), &DataProxy::OnAllAlbums));
 }
 
 void DataProxy::GetAlbumPhotoList(const UniqueID& album) {
   if (data_layer_)
-    data_layer_->GetAlbumPhotoList(album, NewWeakCallback(weak(), &DataProxy::OnAlbumPhotoList));
+    data_layer_->GetAlbumPhotoList(album, base::BindWeak(weak(), &DataProxy::OnAlbumPhotoList));
 }
 
 UniqueID DataProxy::CreateAlbum(const std::wstring& name) {
   if (!data_layer_) return UniqueID();
-  return data_layer_->CreateAlbum(name, NewWeakCallback(weak(), &DataProxy::OnAlbumCreated));
+  return data_layer_->CreateAlbum(name, base::BindWeak(weak(), &DataProxy::OnAlbumCreated));
 }
 
 void DataProxy::RenameAlbum(const UniqueID& album, const std::wstring& name) {
@@ -201,13 +201,42 @@ void DataProxy::SendPhotoRequests() {
   }
 }
 
-void DataProxy::RequestThumbnail(const UniqueID& album, const UniqueID& photo) {
+void DataProxy::RequestRecordOf(const UniqueID& photo) {
   // The record tells the thumbnail's orientation. One the photos module
   // holds is kept in step by the photo-change events: not read again for
   // every thumbnail.
   const PhotoRecord* record = photos_ ? photos_->FindPhoto(photo) : nullptr;
   if (!record || !record->photo) RequestPhoto(photo);
+}
+
+void DataProxy::RequestThumbnail(const UniqueID& album, const UniqueID& photo) {
+  RequestRecordOf(photo);
   SubmitThumbRequest(ThumbRequest::THUMBNAIL, album, photo);
+}
+
+void DataProxy::RequestThumbnails(const std::vector<AlbumPhotoKey>& keys) {
+  UniqueID album;
+  std::vector<UniqueID> run;
+  std::set<UniqueID> in_run;
+  auto send = [&] {
+    if (run.size() == 1) {
+      SubmitThumbRequest(ThumbRequest::THUMBNAIL, album, run[0]);
+    } else if (run.size() > 1 && data_layer_) {
+      scoped_refptr<ThumbRequest> request(new ThumbRequest(
+          album, run, base::BindWeak(weak(), &DataProxy::OnPhotoThumbnail)));
+      request->Submit(data_layer_);
+    }
+    run.clear();
+    in_run.clear();
+  };
+  for (const AlbumPhotoKey& key : keys) {
+    RequestRecordOf(key.photo);
+    if (!run.empty() && (key.album != album || in_run.count(key.photo))) send();
+    album = key.album;
+    run.push_back(key.photo);
+    in_run.insert(key.photo);
+  }
+  send();
 }
 
 void DataProxy::RequestDisplay(const UniqueID& photo) {
@@ -220,19 +249,19 @@ void DataProxy::RequestOriginal(const UniqueID& photo) {
 
 void DataProxy::SubmitThumbRequest(int type, const UniqueID& album, const UniqueID& photo) {
   if (!data_layer_) return;
-  ThumbRequest::ReplyCallback* callback = nullptr;
+  ThumbRequest::ReplyCallback callback;
   switch (type) {
     case ThumbRequest::THUMBNAIL:
-      callback = NewWeakCallback(weak(), &DataProxy::OnPhotoThumbnail);
+      callback = base::BindWeak(weak(), &DataProxy::OnPhotoThumbnail);
       break;
     case ThumbRequest::DISPLAY:
-      callback = NewWeakCallback(weak(), &DataProxy::OnPhotoDisplay);
+      callback = base::BindWeak(weak(), &DataProxy::OnPhotoDisplay);
       break;
     default:
-      callback = NewWeakCallback(weak(), &DataProxy::OnPhotoOriginal);
+      callback = base::BindWeak(weak(), &DataProxy::OnPhotoOriginal);
       break;
   }
-  scoped_refptr<ThumbRequest> request(new ThumbRequest(type, album, photo, callback));
+  scoped_refptr<ThumbRequest> request(new ThumbRequest(type, album, photo, std::move(callback)));
   request->Submit(data_layer_);
 }
 
@@ -297,9 +326,9 @@ void DataProxy::RefreshCount(CountQuery* query) {
   query->in_flight = true;
   query->ask_again = false;
   if (query == &upload_count_) {
-    data_layer_->GetUploadInformation(NewWeakCallback(weak(), &DataProxy::OnUploadInformation));
+    data_layer_->GetUploadInformation(base::BindWeak(weak(), &DataProxy::OnUploadInformation));
   } else {
-    data_layer_->GetExportInformation(NewWeakCallback(weak(), &DataProxy::OnExportInformation));
+    data_layer_->GetExportInformation(base::BindWeak(weak(), &DataProxy::OnExportInformation));
   }
 }
 
@@ -317,34 +346,34 @@ void DataProxy::DownloadProfile() {
   data_layer_->GetCurrentAccount(&user_id, &login_id, &account_type);
   if (user_profile_) user_profile_->SetAccount(account_type, login_id, user_id);
   data_layer_->DownloadProfileUI(login_id, account_type,
-                                 NewWeakCallback(weak(), &DataProxy::OnProfile));
+                                 base::BindWeak(weak(), &DataProxy::OnProfile));
 }
 
 bool DataProxy::GetSpaceInfo() {
   int64 user_id = -1;
   if (!CHECKED(data_layer_ && user_profile_ && user_profile_->GetUserId(&user_id))) return false;
-  data_layer_->GetSpaceInfoUI(user_id, NewWeakCallback(weak(), &DataProxy::OnSpaceInfo));
+  data_layer_->GetSpaceInfoUI(user_id, base::BindWeak(weak(), &DataProxy::OnSpaceInfo));
   return true;
 }
 
 void DataProxy::GetAllNewContacts() {
   if (data_layer_)
-    data_layer_->GetAllNewContacts(NewWeakCallback(weak(), &DataProxy::OnNewContacts));
+    data_layer_->GetAllNewContacts(base::BindWeak(weak(), &DataProxy::OnNewContacts));
 }
 
 void DataProxy::RequestNewbieTasks() {
-  if (data_layer_) data_layer_->GetUserTasks(NewWeakCallback(weak(), &DataProxy::OnNewbieTasks));
+  if (data_layer_) data_layer_->GetUserTasks(base::BindWeak(weak(), &DataProxy::OnNewbieTasks));
 }
 
 void DataProxy::RequestDailyUpdates(int count, int64 start_time, int64 end_time) {
   if (data_layer_)
     data_layer_->GetDailyUpdates(count, start_time, end_time,
-                                 NewWeakCallback(weak(), &DataProxy::OnDailyUpdates));
+                                 base::BindWeak(weak(), &DataProxy::OnDailyUpdates));
 }
 
 bool DataProxy::StartPushMessages() {
   if (data_layer_)
-    data_layer_->StartPushMessages(NewWeakCallback(weak(), &DataProxy::OnPushMessages), nullptr);
+    data_layer_->StartPushMessages(base::BindWeak(weak(), &DataProxy::OnPushMessages), nullptr);
   return true;
 }
 
@@ -381,27 +410,42 @@ void DataProxy::OnAlbumCreated(bool success, scoped_refptr<Protobuf::Collection>
 
 void DataProxy::OnPhotos(const std::vector<UniqueID>& asked,
                          const scoped_refptr<Protobuf::PhotoList>& list) {
-  for (const UniqueID& id : asked) photos_asked_.erase(id);
   CHECK(list);
-  if (!photos_) return;
-  std::set<UniqueID> answered;
-  for (int i = 0; list && i < list->photos_size(); ++i) {
+  AddPhotoRecords(asked, list, 0);
+}
+
+void DataProxy::AddPhotoRecords(const std::vector<UniqueID>& asked,
+                                const scoped_refptr<Protobuf::PhotoList>& list, int start) {
+  const int count = list ? list->photos_size() : 0;
+  const int end = std::min(count, start + kMaxPhotosPerTurn);
+  // The module may be shut down by an observer.
+  for (int i = start; photos_ && i < end; ++i) {
     const Protobuf::Photo& photo = list->photos(i);
     PhotoRecord record(UniqueID::FromBytes(photo.id()), std::wstring());
     record.SetPhoto(scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(photo)));
-    answered.insert(record.id);
-    // The module may have been shut down by an observer.
-    if (!photos_) return;
     photos_->AddPhoto(record);
   }
+  if (photos_ && end < count) {
+    // The ids stay asked until the last part is in: not asked again meanwhile.
+    if (CallerLoop::Current().Post(
+            FROM_HERE, base::BindWeak(weak(), &DataProxy::AddPhotoRecords, asked, list, end)))
+      return;
+    // No loop to come back on: the rest now.
+    AddPhotoRecords(asked, list, end);
+    return;
+  }
+  for (const UniqueID& id : asked) photos_asked_.erase(id);
+  if (!photos_) return;
   // The data layer answers with what the local cache holds and fetches the
   // rest from the service into the cache without telling: the photos
   // module asks again for what is missing.
+  std::set<UniqueID> answered;
+  for (int i = 0; i < count; ++i) answered.insert(UniqueID::FromBytes(list->photos(i).id()));
   std::vector<UniqueID> missing;
   for (const UniqueID& id : asked) {
     if (!answered.count(id)) missing.push_back(id);
   }
-  if (!missing.empty() && photos_) photos_->OnPhotosNotFound(missing);
+  if (!missing.empty()) photos_->OnPhotosNotFound(missing);
 }
 
 void DataProxy::OnPhotoThumbnail(UniqueID album, UniqueID photo,

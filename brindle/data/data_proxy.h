@@ -56,6 +56,11 @@ class DataProxyObserver {
 class DataProxy : public DataModule, public Brindle::DataEventObserver {
  public:
   static const size_t kMaxPhotosPerRequest = 200;
+  // The most photo records of an answer handed to the photos module in one
+  // turn of the loop; the rest follow in the next turns. Each record reaches
+  // the pages showing it, and a whole request's worth in one turn held the
+  // UI thread for several milliseconds.
+  static const int kMaxPhotosPerTurn = 50;
 
   DataProxy();
 
@@ -107,6 +112,10 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   void RequestPhoto(const UniqueID& photo);
   // Asks for the photo's record too, unless the photos module holds it.
   void RequestThumbnail(const UniqueID& album, const UniqueID& photo);
+  // Thumbnails asked together: one ask of the data layer for each run of
+  // keys of one album (a photo at most once in a run), in the order given;
+  // each key's answer and record ask as RequestThumbnail's.
+  void RequestThumbnails(const std::vector<AlbumPhotoKey>& keys);
   void RequestDisplay(const UniqueID& photo);
   void RequestOriginal(const UniqueID& photo);
   void SetPhotoOrientation(const UniqueID& photo, int orientation);
@@ -174,6 +183,11 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   void OnAlbumPhotoList(UniqueID album, scoped_refptr<Protobuf::IdList> photos);
   void OnAlbumCreated(bool success, scoped_refptr<Protobuf::Collection> album);
   void OnPhotos(const std::vector<UniqueID>& asked, const scoped_refptr<Protobuf::PhotoList>& list);
+  // Hands the records of |list| from |start| on to the photos module, at
+  // most kMaxPhotosPerTurn now and the rest in later turns; after the last
+  // one, the ids of |asked| not answered are told as not found.
+  void AddPhotoRecords(const std::vector<UniqueID>& asked,
+                       const scoped_refptr<Protobuf::PhotoList>& list, int start);
   void OnPhotoThumbnail(UniqueID album, UniqueID photo,
                         scoped_refptr<base::RefCountedString> bytes);
   void OnPhotoDisplay(UniqueID album, UniqueID photo, scoped_refptr<base::RefCountedString> bytes);
@@ -192,6 +206,8 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   // Sends the photo ids queued this turn.
   void SendPhotoRequests();
   void SubmitThumbRequest(int type, const UniqueID& album, const UniqueID& photo);
+  // Asks for the photo's record unless the photos module holds it.
+  void RequestRecordOf(const UniqueID& photo);
   // Asks for the count unless a query of it is out (then once more on its
   // answer).
   void RefreshCount(CountQuery* query);

@@ -6,6 +6,7 @@
 // UI thread; callbacks are taken over as DataLayer (data_layer.h) describes.
 
 #include <string>
+#include <vector>
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
@@ -42,22 +43,22 @@ class LibraryData {
   // --- Activity log and push messages ---
   // Replaces the stored callback, which gets every later answer.
   virtual void GetDailyUpdates(int32 count, int64 start_time, int64 end_time,
-                               DailyUpdatesCallback* callback) = 0;
+                               DailyUpdatesCallback callback) = 0;
   // |message_callback| runs once per delivered list until replaced.
-  virtual void StartPushMessages(PushMessageCallback* message_callback,
-                                 PushFailureCallback* failure_callback) = 0;
+  virtual void StartPushMessages(PushMessageCallback message_callback,
+                                 PushFailureCallback failure_callback) = 0;
   virtual void StopPushMessages() = 0;
 
   // --- Albums ---
-  virtual void GetAllAlbums(AlbumListCallback* callback) = 0;
-  virtual void GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback* callback) = 0;
+  virtual void GetAllAlbums(AlbumListCallback callback) = 0;
+  virtual void GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback callback) = 0;
   // The new album's id, made at once; the album also arrives as an event.
-  virtual UniqueID CreateAlbum(const std::wstring& name, CreateAlbumCallback* callback) = 0;
+  virtual UniqueID CreateAlbum(const std::wstring& name, CreateAlbumCallback callback) = 0;
   virtual void RenameAlbum(const UniqueID& album, const std::wstring& name) = 0;
   virtual void DeleteAlbum(const UniqueID& album) = 0;
   virtual void DenySharedAlbum(const UniqueID& album) = 0;
   virtual void ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo) = 0;
-  virtual void GetAlbumShareToList(const UniqueID& album, ShareToListCallback* callback) = 0;
+  virtual void GetAlbumShareToList(const UniqueID& album, ShareToListCallback callback) = 0;
   virtual void ChangeAlbumShareToList(const UniqueID& album,
                                       const scoped_refptr<Protobuf::ShareToList>& list) = 0;
   // The answer comes as the shared-album share-list event.
@@ -65,10 +66,10 @@ class LibraryData {
                                                    const std::wstring& share_path) = 0;
   virtual void DeletePhotoFromAlbum(const UniqueID& album,
                                     const scoped_refptr<Protobuf::IdList>& photos) = 0;
-  // |callback| may be null.
+  // |callback| may be empty.
   virtual void MovePhotos(const UniqueID& from, const UniqueID& to,
                           const scoped_refptr<Protobuf::IdList>& photos,
-                          MovePhotosCallback* callback) = 0;
+                          MovePhotosCallback callback) = 0;
 
   // --- Photos ---
   // Dropping the returned handle lets the fetch go on.
@@ -78,6 +79,12 @@ class LibraryData {
                                        int priority) = 0;
   virtual Brindle::PhotoFetch GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback* callback,
                                                 int priority) = 0;
+  // Thumbnails of several photos in one ask: |callback| runs once for each
+  // photo answered, with its bytes or none (those the cache holds all in
+  // one turn), and is deleted after the last; deleted early, the photos not
+  // answered yet get nothing.
+  virtual Brindle::PhotoFetch GetPhotoThumbnails(const std::vector<UniqueID>& photos,
+                                                 PhotoDataCallback* callback, int priority) = 0;
   virtual Brindle::PhotoFetch GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback* callback,
                                               int priority) = 0;
   virtual Brindle::PhotoFetch GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback* callback,
@@ -87,14 +94,14 @@ class LibraryData {
   virtual void StartSync() = 0;
 
   // --- Contacts ---
-  virtual void GetAllNewContacts(ContactListCallback* callback) = 0;
-  // |callback| may be null.
+  virtual void GetAllNewContacts(ContactListCallback callback) = 0;
+  // |callback| may be empty.
   virtual void AddNewContact(const scoped_refptr<Protobuf::Contact>& contact,
-                             ContactCallback* callback) = 0;
+                             ContactCallback callback) = 0;
   virtual void ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) = 0;
   virtual void DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact) = 0;
   // |keyword| in UTF-8.
-  virtual void SearchContacts(const std::string& keyword, AccountListCallback* callback) = 0;
+  virtual void SearchContacts(const std::string& keyword, AccountListCallback callback) = 0;
 };
 
 #endif  // BRINDLE_DATA_LIBRARY_DATA_H_

@@ -1,5 +1,7 @@
 #include "brindle/data/real_data_layer.h"
 
+#include <utility>
+
 #include "core/ConfigOperation.h"
 #include "core/Configuration.h"
 #include "core/DataManagerContext.h"
@@ -78,20 +80,20 @@ scoped_refptr<SettingsStore> RealDataLayer::CreateConfiguration(bool user) {
 
 void RealDataLayer::Login(const std::wstring& version, const std::wstring& login_id,
                           const std::wstring& account_type, const std::wstring& password,
-                          bool remember, LoginCallback* callback) {
+                          bool remember, LoginCallback callback) {
   AccountManager::GetInstance()->Login(version, login_id, account_type, password, remember,
-                                       callback);
+                                       std::move(callback));
 }
 
 void RealDataLayer::LoginWithToken(const std::wstring& version, const std::wstring& login_id,
                                    const std::wstring& account_type, const std::string& token,
-                                   bool remember, LoginCallback* callback) {
+                                   bool remember, LoginCallback callback) {
   AccountManager::GetInstance()->LoginWithToken(version, login_id, account_type, token, remember,
-                                                callback);
+                                                std::move(callback));
 }
 
-void RealDataLayer::GetLastAccount(LastAccountCallback* callback) {
-  AccountManager::GetInstance()->GetLastAccount(callback);
+void RealDataLayer::GetLastAccount(LastAccountCallback callback) {
+  AccountManager::GetInstance()->GetLastAccount(std::move(callback));
 }
 
 void RealDataLayer::GetCurrentAccount(int64* user_id, std::wstring* login_id,
@@ -101,47 +103,48 @@ void RealDataLayer::GetCurrentAccount(int64* user_id, std::wstring* login_id,
 
 int64 RealDataLayer::CurrentUserId() { return g_currentUserId.load(); }
 
-void RealDataLayer::GetUserTasks(UserTasksCallback* callback) {
-  AccountManager::GetInstance()->GetUserTasks(callback);
+void RealDataLayer::GetUserTasks(UserTasksCallback callback) {
+  AccountManager::GetInstance()->GetUserTasks(std::move(callback));
 }
 
 void RealDataLayer::DownloadProfileUI(const std::wstring& login_id,
-                                      const std::wstring& account_type, ProfileCallback* callback) {
-  Profile()->DownloadProfileUI(login_id, account_type, callback);
+                                      const std::wstring& account_type, ProfileCallback callback) {
+  Profile()->DownloadProfileUI(login_id, account_type, std::move(callback));
 }
 
-void RealDataLayer::UploadProfileUI(const Protobuf::User& profile, ProfileCallback* callback) {
-  Profile()->UploadProfileUI(profile, callback);
+void RealDataLayer::UploadProfileUI(const Protobuf::User& profile, ProfileCallback callback) {
+  Profile()->UploadProfileUI(profile, std::move(callback));
 }
 
-void RealDataLayer::GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback* callback) {
-  Profile()->GetSpaceInfoUI(owner_id, callback);
+void RealDataLayer::GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback callback) {
+  Profile()->GetSpaceInfoUI(owner_id, std::move(callback));
 }
 
 void RealDataLayer::UpdatePasswordUI(const std::wstring& account_type, const std::wstring& login_id,
                                      const std::wstring& old_password,
-                                     const std::wstring& new_password, CodeCallback* callback) {
-  Profile()->UpdatePasswordUI(account_type, login_id, old_password, new_password, callback);
+                                     const std::wstring& new_password, CodeCallback callback) {
+  Profile()->UpdatePasswordUI(account_type, login_id, old_password, new_password,
+                              std::move(callback));
 }
 
-void RealDataLayer::RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback* callback) {
-  Profile()->RequestVerifyCodeForEmailUI(email, callback);
+void RealDataLayer::RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback callback) {
+  Profile()->RequestVerifyCodeForEmailUI(email, std::move(callback));
 }
 
 void RealDataLayer::VerifyEmailUI(const std::wstring& account_type, const std::wstring& login_id,
                                   const std::wstring& email, const std::wstring& code,
-                                  CodeCallback* callback) {
-  Profile()->VerifyEmailUI(account_type, login_id, email, code, callback);
+                                  CodeCallback callback) {
+  Profile()->VerifyEmailUI(account_type, login_id, email, code, std::move(callback));
 }
 
 void RealDataLayer::UploadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                                  const std::string& jpeg, CodeCallback* callback) {
-  Profile()->UploadPhotoUI(account_type, login_id, jpeg, callback);
+                                  const std::string& jpeg, CodeCallback callback) {
+  Profile()->UploadPhotoUI(account_type, login_id, jpeg, std::move(callback));
 }
 
 void RealDataLayer::DownloadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                                    DownloadPhotoCallback* callback) {
-  Profile()->DownloadPhotoUI(account_type, login_id, callback);
+                                    DownloadPhotoCallback callback) {
+  Profile()->DownloadPhotoUI(account_type, login_id, std::move(callback));
 }
 
 void RealDataLayer::SetHeadPortraitView(Brindle::HeadPortraitView* view) {
@@ -169,27 +172,29 @@ void RealDataLayer::DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback
 }
 
 void RealDataLayer::GetDailyUpdates(int32 count, int64 start_time, int64 end_time,
-                                    DailyUpdatesCallback* callback) {
-  DailyUpdateManager::GetInstance()->GetDailyUpdates(count, start_time, end_time, callback);
+                                    DailyUpdatesCallback callback) {
+  DailyUpdateManager::GetInstance()->GetDailyUpdates(count, start_time, end_time,
+                                                     std::move(callback));
 }
 
-void RealDataLayer::StartPushMessages(PushMessageCallback* message_callback,
-                                      PushFailureCallback* failure_callback) {
-  PushMessageManager::GetInstance()->Start(message_callback, failure_callback);
+void RealDataLayer::StartPushMessages(PushMessageCallback message_callback,
+                                      PushFailureCallback failure_callback) {
+  PushMessageManager::GetInstance()->Start(std::move(message_callback),
+                                           std::move(failure_callback));
 }
 
 void RealDataLayer::StopPushMessages() { PushMessageManager::Stop(); }
 
-void RealDataLayer::GetAllAlbums(AlbumListCallback* callback) {
-  Provider()->GetAllAlbums(callback);
+void RealDataLayer::GetAllAlbums(AlbumListCallback callback) {
+  Provider()->GetAllAlbums(std::move(callback));
 }
 
-void RealDataLayer::GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback* callback) {
-  Provider()->GetAlbumPhotoList(album, callback);
+void RealDataLayer::GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback callback) {
+  Provider()->GetAlbumPhotoList(album, std::move(callback));
 }
 
-UniqueID RealDataLayer::CreateAlbum(const std::wstring& name, CreateAlbumCallback* callback) {
-  return Provider()->CreateAlbum(name, callback);
+UniqueID RealDataLayer::CreateAlbum(const std::wstring& name, CreateAlbumCallback callback) {
+  return Provider()->CreateAlbum(name, std::move(callback));
 }
 
 void RealDataLayer::RenameAlbum(const UniqueID& album, const std::wstring& name) {
@@ -204,8 +209,8 @@ void RealDataLayer::ChangeAlbumFaceID(const UniqueID& album, const UniqueID& pho
   Provider()->ChangeAlbumFaceID(album, photo);
 }
 
-void RealDataLayer::GetAlbumShareToList(const UniqueID& album, ShareToListCallback* callback) {
-  Provider()->GetAlbumShareToList(album, callback);
+void RealDataLayer::GetAlbumShareToList(const UniqueID& album, ShareToListCallback callback) {
+  Provider()->GetAlbumShareToList(album, std::move(callback));
 }
 
 void RealDataLayer::ChangeAlbumShareToList(const UniqueID& album,
@@ -225,8 +230,8 @@ void RealDataLayer::DeletePhotoFromAlbum(const UniqueID& album,
 
 void RealDataLayer::MovePhotos(const UniqueID& from, const UniqueID& to,
                                const scoped_refptr<Protobuf::IdList>& photos,
-                               MovePhotosCallback* callback) {
-  Provider()->MovePhotos(from, to, photos, callback);
+                               MovePhotosCallback callback) {
+  Provider()->MovePhotos(from, to, photos, std::move(callback));
 }
 
 PhotoFetch RealDataLayer::GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
@@ -241,6 +246,13 @@ PhotoFetch RealDataLayer::GetPhoto(const UniqueID& photo, PhotosCallback* callba
 PhotoFetch RealDataLayer::GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback* callback,
                                             int priority) {
   return Provider()->GetPhotoThumbnail(photo, callback, priority);
+}
+
+PhotoFetch RealDataLayer::GetPhotoThumbnails(const std::vector<UniqueID>& photos,
+                                             PhotoDataCallback* callback, int priority) {
+  scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
+  for (const UniqueID& photo : photos) ids->add_id(photo.ToBytes());
+  return Provider()->GetPhotoThumbnails(ids, callback, priority);
 }
 
 PhotoFetch RealDataLayer::GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback* callback,
@@ -261,13 +273,13 @@ bool RealDataLayer::HasTransferTasks() { return Provider()->HasTransferTasks(); 
 
 void RealDataLayer::StartSync() { Brindle::SyncManager::GetInstance()->Start(); }
 
-void RealDataLayer::GetAllNewContacts(ContactListCallback* callback) {
-  Provider()->GetAllNewContacts(callback);
+void RealDataLayer::GetAllNewContacts(ContactListCallback callback) {
+  Provider()->GetAllNewContacts(std::move(callback));
 }
 
 void RealDataLayer::AddNewContact(const scoped_refptr<Protobuf::Contact>& contact,
-                                  ContactCallback* callback) {
-  Provider()->AddNewContact(contact, callback);
+                                  ContactCallback callback) {
+  Provider()->AddNewContact(contact, std::move(callback));
 }
 
 void RealDataLayer::ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
@@ -278,20 +290,20 @@ void RealDataLayer::DeleteNewContact(const scoped_refptr<Protobuf::Contact>& con
   Provider()->DeleteNewContact(contact);
 }
 
-void RealDataLayer::SearchContacts(const std::string& keyword, AccountListCallback* callback) {
-  Provider()->SearchContacts(keyword, callback);
+void RealDataLayer::SearchContacts(const std::string& keyword, AccountListCallback callback) {
+  Provider()->SearchContacts(keyword, std::move(callback));
 }
 
 void RealDataLayer::AppendPhoto(const UniqueID& album, const scoped_refptr<FileList>& files) {
   PhotoImporter::GetInstance()->AppendPhoto(album, files);
 }
 
-void RealDataLayer::GetUploadInformation(UploadInformationCallback* callback) {
-  PhotoImporter::GetInstance()->GetUploadInformation(callback);
+void RealDataLayer::GetUploadInformation(UploadInformationCallback callback) {
+  PhotoImporter::GetInstance()->GetUploadInformation(std::move(callback));
 }
 
-void RealDataLayer::GetAllUploadTasks(UploadTasksCallback* callback) {
-  PhotoImporter::GetInstance()->GetAllUploadTasks(callback);
+void RealDataLayer::GetAllUploadTasks(UploadTasksCallback callback) {
+  PhotoImporter::GetInstance()->GetAllUploadTasks(std::move(callback));
 }
 
 void RealDataLayer::CancelPhoto(const UniqueID& album, const UniqueID& photo) {
@@ -319,12 +331,12 @@ void RealDataLayer::ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& 
   PhotoExporter::GetInstance()->ExportPhotosToFolder(photos, folder);
 }
 
-void RealDataLayer::GetExportInformation(ExportInformationCallback* callback) {
-  PhotoExporter::GetInstance()->GetExportInformation(callback);
+void RealDataLayer::GetExportInformation(ExportInformationCallback callback) {
+  PhotoExporter::GetInstance()->GetExportInformation(std::move(callback));
 }
 
-void RealDataLayer::GetAllExportTasks(ExportTasksCallback* callback) {
-  PhotoExporter::GetInstance()->GetAllExportTasks(callback);
+void RealDataLayer::GetAllExportTasks(ExportTasksCallback callback) {
+  PhotoExporter::GetInstance()->GetAllExportTasks(std::move(callback));
 }
 
 void RealDataLayer::CancelExportPhoto(const UniqueID& task) {

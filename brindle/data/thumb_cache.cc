@@ -34,7 +34,11 @@ base::BackoffPolicy ThumbCache::ThumbnailRetryPolicy() {
 ThumbCache::ThumbCache() : ThumbCache(WorkersFactory(&MakeThreadPool)) {}
 
 ThumbCache::ThumbCache(WorkersFactory workers)
-    : workers_factory_(std::move(workers)), albums_(nullptr), photos_(nullptr), proxy_(nullptr) {
+    : workers_factory_(std::move(workers)),
+      results_(new ThumbResults),
+      albums_(nullptr),
+      photos_(nullptr),
+      proxy_(nullptr) {
   ConfigureQueues();
 }
 
@@ -237,7 +241,7 @@ bool ThumbCache::StartRotateThumbnail(const UniqueID& photo, int32 degrees) {
   if (workers_ && workers_->PostPhotoWork(
                       FROM_HERE, photo,
                       std::bind(&ThumbCache::AsyncRotateThumbnail, weak_factory_.GetWeakPtr(),
-                                photo, thumbnail, covers, degrees))) {
+                                results_, photo, thumbnail, covers, degrees))) {
     ++rotations_[photo];
   }
   return held;
@@ -259,10 +263,8 @@ void ThumbCache::SendRequests(int kind) {
     std::vector<UniqueID> batch = album_queue_.TakeBatch(kBatchSize);
     for (const UniqueID& album : batch) RequestAlbumThumb(album);
   } else if (kind == PHOTO_QUEUE) {
-    std::vector<AlbumPhotoKey> batch = photo_queue_.TakeBatch(kBatchSize);
-    for (const AlbumPhotoKey& key : batch) {
-      if (proxy_) proxy_->RequestThumbnail(key.album, key.photo);
-    }
+    // The batch goes as one ask: read together, handed over together.
+    proxy_->RequestThumbnails(photo_queue_.TakeBatch(kBatchSize));
   }
 }
 
@@ -297,7 +299,7 @@ void ThumbCache::DidGetPhotoThumbnail(const UniqueID& album, const UniqueID& pho
   if (workers_) {
     workers_->PostPhotoWork(FROM_HERE, photo,
                             std::bind(&ThumbCache::DecodePhotoThumbnail,
-                                      weak_factory_.GetWeakPtr(), album, photo,
+                                      weak_factory_.GetWeakPtr(), results_, album, photo,
                                       GetOrientation(photo), bytes, keep_image,
                                       RotationUnderWay(photo)));
   }
@@ -312,8 +314,8 @@ void ThumbCache::DidGetPhotoRawImage(const UniqueID& album, const UniqueID& phot
   }
   if (!workers_ ||
       !workers_->PostImageWork(
-          FROM_HERE, std::bind(&ThumbCache::DecodePhotoRawImage, weak_factory_.GetWeakPtr(), album,
-                               photo, GetOrientation(photo), bytes, original))) {
+          FROM_HERE, std::bind(&ThumbCache::DecodePhotoRawImage, weak_factory_.GetWeakPtr(),
+                               results_, album, photo, GetOrientation(photo), bytes, original))) {
     ReportImageFailed(photo, original);
   }
 }
@@ -325,49 +327,47 @@ void ThumbCache::ReportImageFailed(const UniqueID& photo, bool original) {
 // --- Worker steps -------------------------------------------------------------
 
 // static
-void ThumbCache::DecodePhotoThumbnail(WeakCache cache, UniqueID album, UniqueID photo,
-                                      int32 orientation,
+void ThumbCache::DecodePhotoThumbnail(WeakCache cache, Results results, UniqueID album,
+                                      UniqueID photo, int32 orientation,
                                       scoped_refptr<base::RefCountedString> bytes,
                                       bool keep_image, bool rotation_under_way) {
   DecodedThumbnail decoded = DecodeThumbnail(bytes, orientation, keep_image);
-  BrindleThread::PostTask(
-      BrindleThread::UI, FROM_HERE,
+  results->Post(
+      FROM_HERE,
       base::BindWeak(cache, &ThumbCache::NotifyGetPhotoThumb, album, photo,
                      std::move(decoded.thumbnail), std::move(decoded.image),
                      rotation_under_way));
 }
 
 // static
-void ThumbCache::DecodePhotoRawImage(WeakCache cache, UniqueID album, UniqueID photo,
-                                     int32 orientation, scoped_refptr<base::RefCountedString> bytes,
-                                     bool original) {
+void ThumbCache::DecodePhotoRawImage(WeakCache cache, Results results, UniqueID album,
+                                     UniqueID photo, int32 orientation,
+                                     scoped_refptr<base::RefCountedString> bytes, bool original) {
   // An empty image is told as a failure.
   QImage image = DecodeImageData(bytes);
   if (!image.isNull()) image = UprightBitmap(image, orientation);
-  BrindleThread::PostTask(
-      BrindleThread::UI, FROM_HERE,
+  results->Post(
+      FROM_HERE,
       base::BindWeak(cache, &ThumbCache::OnPhotoImageDecoded, photo, std::move(image), original));
 }
 
 // static
-void ThumbCache::AsyncGenerateAlbumThumb(WeakCache cache, UniqueID album, UniqueID photo,
-                                         QImage stream_bitmap) {
+void ThumbCache::AsyncGenerateAlbumThumb(WeakCache cache, Results results, UniqueID album,
+                                         UniqueID photo, QImage stream_bitmap) {
   CHECK(!stream_bitmap.isNull());
   QImage cover = stream_bitmap.copy();
   if (cover.isNull()) return;
-  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
-                          base::BindWeak(cache, &ThumbCache::OnAlbumThumbGenerated, album,
-                                         photo, std::move(cover)));
+  results->Post(FROM_HERE, base::BindWeak(cache, &ThumbCache::OnAlbumThumbGenerated, album, photo,
+                                          std::move(cover)));
 }
 
 // static
-void ThumbCache::AsyncRotateThumbnail(WeakCache cache, UniqueID photo, QImage bitmap, Covers covers,
-                                      int32 degrees) {
+void ThumbCache::AsyncRotateThumbnail(WeakCache cache, Results results, UniqueID photo,
+                                      QImage bitmap, Covers covers, int32 degrees) {
   QImage rotated = bitmap.isNull() ? QImage() : RotateBitmap(bitmap, degrees);
   for (auto& cover : covers) cover.second = RotateBitmap(cover.second, degrees);
-  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
-                          base::BindWeak(cache, &ThumbCache::OnThumbnailRotated, photo,
-                                         std::move(rotated), std::move(covers), degrees));
+  results->Post(FROM_HERE, base::BindWeak(cache, &ThumbCache::OnThumbnailRotated, photo,
+                                          std::move(rotated), std::move(covers), degrees));
 }
 
 // --- Completion steps -----------------------------------------------------------
@@ -389,7 +389,7 @@ void ThumbCache::NotifyGetPhotoThumb(UniqueID album, UniqueID photo, QImage thum
   if (!image.isNull() && pending_covers_.count(key) && workers_) {
     workers_->PostPhotoWork(FROM_HERE, photo,
                             std::bind(&ThumbCache::AsyncGenerateAlbumThumb,
-                                      weak_factory_.GetWeakPtr(), album, photo, image));
+                                      weak_factory_.GetWeakPtr(), results_, album, photo, image));
   }
 }
 

@@ -54,9 +54,12 @@ class ThumbCacheObserver {
 // The thumbnail cache: album covers, photo thumbnails, display copies and
 // originals. A page asks and gets the image at once when it is held, else an
 // empty one, and the request is queued; the image arrives later through
-// ThumbCacheObserver. Requests go to the data proxy in batches; the data
-// proxy hands every reply back, also one without bytes; decoding runs off
-// the UI thread (ThumbWorkers), everything else on it.
+// ThumbCacheObserver. Requests go to the data proxy in batches, a batch of
+// photo thumbnails as one ask of the data layer (one cache read, one
+// hand-over back); the data proxy hands every key's reply back, also one
+// without bytes; decoding runs off the UI thread (ThumbWorkers), everything
+// else on it, and the decoded results come back to it together, as many
+// as are ready (ThumbResults).
 //
 // Memory: the photo table is the one long-lived holder of thumbnail pixels
 // (Configure's limit plus slack, 130 x 130 each); callers paint from
@@ -174,6 +177,7 @@ class ThumbCache : public DataModule {
 
  private:
   typedef base::WeakPtr<ThumbCache> WeakCache;
+  typedef scoped_refptr<ThumbResults> Results;
 
   void ConfigureQueues();
   void SendRequests(int kind);
@@ -194,18 +198,18 @@ class ThumbCache : public DataModule {
   void RetryThumbnail(AlbumPhotoKey key);
 
   // Worker steps: they read their arguments only and post their result to
-  // the UI thread.
-  static void DecodePhotoThumbnail(WeakCache cache, UniqueID album, UniqueID photo,
-                                   int32 orientation,
+  // the UI thread through |results|.
+  static void DecodePhotoThumbnail(WeakCache cache, Results results, UniqueID album,
+                                   UniqueID photo, int32 orientation,
                                    scoped_refptr<base::RefCountedString> bytes, bool keep_image,
                                    bool rotation_under_way);
-  static void DecodePhotoRawImage(WeakCache cache, UniqueID album, UniqueID photo,
-                                  int32 orientation, scoped_refptr<base::RefCountedString> bytes,
-                                  bool original);
-  static void AsyncGenerateAlbumThumb(WeakCache cache, UniqueID album, UniqueID photo,
-                                      QImage stream_bitmap);
-  static void AsyncRotateThumbnail(WeakCache cache, UniqueID photo, QImage bitmap, Covers covers,
-                                   int32 degrees);
+  static void DecodePhotoRawImage(WeakCache cache, Results results, UniqueID album,
+                                  UniqueID photo, int32 orientation,
+                                  scoped_refptr<base::RefCountedString> bytes, bool original);
+  static void AsyncGenerateAlbumThumb(WeakCache cache, Results results, UniqueID album,
+                                      UniqueID photo, QImage stream_bitmap);
+  static void AsyncRotateThumbnail(WeakCache cache, Results results, UniqueID photo,
+                                   QImage bitmap, Covers covers, int32 degrees);
 
   // What the cache reads of the albums and photos models.
   bool GetCoverPhoto(const UniqueID& album, UniqueID* cover) const;
@@ -215,6 +219,8 @@ class ThumbCache : public DataModule {
 
   WorkersFactory workers_factory_;
   std::unique_ptr<ThumbWorkers> workers_;
+  // Every result of the workers comes back through it, in order.
+  const Results results_;
   ThumbTable album_table_;
   ThumbTable photo_table_;
   ThumbQueue<UniqueID> album_queue_;

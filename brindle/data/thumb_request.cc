@@ -7,48 +7,60 @@
 namespace {
 
 // The data layer's answer; holds the request until it is gone. Let go of
-// without running (the data layer gave the request up), it answers "no
-// bytes" on the asking loop, so that nobody waits for an answer that does
-// not come.
+// before every photo was answered (the data layer gave the request up), it
+// answers the rest "no bytes" on the asking loop, so that nobody waits for
+// an answer that does not come.
 class RequestReply : public DataLayer::PhotoDataCallback {
  public:
   explicit RequestReply(ThumbRequest* request)
       : request_(request), caller_(CallerLoop::Current()) {}
   ~RequestReply() override {
-    if (ran_ || !request_) return;
+    if (!request_ || request_->answered()) return;
     scoped_refptr<ThumbRequest> request = std::move(request_);
-    caller_.Post(FROM_HERE, [request] { request->OnReply(request->photo(), nullptr); });
+    caller_.Post(FROM_HERE, [request] { request->AnswerRest(); });
   }
   void RunWithParams(
       const Tuple<UniqueID, scoped_refptr<base::RefCountedString> >& params) override {
-    ran_ = true;
     request_->OnReply(params.a, params.b);
   }
 
  private:
   scoped_refptr<ThumbRequest> request_;
   CallerLoop caller_;
-  bool ran_ = false;
 };
 
 }  // namespace
 
 ThumbRequest::ThumbRequest(int type, const UniqueID& album, const UniqueID& photo,
-                           ReplyCallback* callback)
-    : type_(type), album_(album), photo_(photo), callback_(callback) {}
+                           ReplyCallback callback)
+    : type_(type), album_(album), photos_{photo}, waiting_{photo}, callback_(std::move(callback)) {}
+
+ThumbRequest::ThumbRequest(const UniqueID& album, const std::vector<UniqueID>& photos,
+                           ReplyCallback callback)
+    : type_(THUMBNAIL),
+      album_(album),
+      photos_(photos),
+      waiting_(photos.begin(), photos.end()),
+      callback_(std::move(callback)) {
+  DCHECK_EQ(photos_.size(), waiting_.size()) << "a photo asked twice in one request";
+}
 
 ThumbRequest::~ThumbRequest() {}
 
 void ThumbRequest::Submit(DataLayer* layer) {
   switch (type_) {
     case THUMBNAIL:
-      layer->GetPhotoThumbnail(photo_, new RequestReply(this), DataLayer::kMetadataPriority);
+      if (photos_.size() == 1) {
+        layer->GetPhotoThumbnail(photos_[0], new RequestReply(this), DataLayer::kMetadataPriority);
+      } else {
+        layer->GetPhotoThumbnails(photos_, new RequestReply(this), DataLayer::kMetadataPriority);
+      }
       break;
     case DISPLAY:
-      layer->GetPhotoDisplay(photo_, new RequestReply(this), DataLayer::kImagePriority);
+      layer->GetPhotoDisplay(photos_[0], new RequestReply(this), DataLayer::kImagePriority);
       break;
     case ORIGINAL:
-      layer->GetPhotoOriginal(photo_, new RequestReply(this), DataLayer::kImagePriority);
+      layer->GetPhotoOriginal(photos_[0], new RequestReply(this), DataLayer::kImagePriority);
       break;
     default:
       NOTREACHED();
@@ -57,7 +69,19 @@ void ThumbRequest::Submit(DataLayer* layer) {
 }
 
 void ThumbRequest::OnReply(UniqueID photo, scoped_refptr<base::RefCountedString> bytes) {
-  std::unique_ptr<ReplyCallback> callback = std::move(callback_);
-  if (!CHECKED(callback)) return;
-  callback->Run(album_, photo_, bytes);
+  if (photos_.size() == 1) {
+    // Whatever id the answer carries, it is the one photo's; it comes once.
+    if (!CHECKED(callback_)) return;
+    photo = photos_[0];
+  }
+  if (!callback_ || !waiting_.erase(photo)) return;
+  callback_.Run(album_, photo, bytes);
+  if (waiting_.empty()) callback_.Reset();
+}
+
+void ThumbRequest::AnswerRest() {
+  // In the order asked.
+  for (const UniqueID& photo : photos_) {
+    if (waiting_.count(photo)) OnReply(photo, nullptr);
+  }
 }

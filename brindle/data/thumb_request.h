@@ -2,35 +2,52 @@
 #define BRINDLE_DATA_THUMB_REQUEST_H_
 
 #include <memory>
+#include <set>
+#include <vector>
 
-#include "base/callback.h"
+#include "base/repeating_callback.h"
 #include "base/ref_counted.h"
 #include "core/unique_id.h"
 
 class DataLayer;
 
-// One request for a photo's bytes: its thumbnail, display copy or original.
-// The data layer's answer holds a reference to the request until it has
-// run; the request then hands (album, photo, bytes) to its callback. It
-// cannot be cancelled: its answer always arrives, without bytes when the
-// data layer lets go of it unrun.
+// One request for photos' bytes: one photo's thumbnail, display copy or
+// original, or the thumbnails of several photos of one album asked
+// together. The data layer's answer holds a reference to the request until
+// it has run; the request then hands (album, photo, bytes) to its callback,
+// once per photo. It cannot be cancelled: every photo's answer arrives,
+// without bytes when the data layer lets go of the request before
+// answering it.
 class ThumbRequest : public base::RefCountedThreadSafe<ThumbRequest> {
  public:
   enum Type { THUMBNAIL = 0, DISPLAY = 1, ORIGINAL = 2 };
   // (album, photo, bytes or null).
-  typedef Callback3<UniqueID, UniqueID, scoped_refptr<base::RefCountedString> >::Type ReplyCallback;
+  // Runs once per photo asked for.
+  using ReplyCallback =
+      base::RepeatingCallback<void(UniqueID, UniqueID, scoped_refptr<base::RefCountedString>)>;
 
   // Takes |callback|. |album| is unset for display copies and originals.
-  ThumbRequest(int type, const UniqueID& album, const UniqueID& photo, ReplyCallback* callback);
+  ThumbRequest(int type, const UniqueID& album, const UniqueID& photo, ReplyCallback callback);
+  // The thumbnails of |photos| (each at most once) of |album|. Takes
+  // |callback|.
+  ThumbRequest(const UniqueID& album, const std::vector<UniqueID>& photos,
+               ReplyCallback callback);
 
-  // Asks |layer| for the bytes: thumbnails at the metadata priority, display
-  // copies and originals at the image priority. An unknown type asks nothing.
+  // Asks |layer| for the bytes: thumbnails at the metadata priority (several
+  // in one ask), display copies and originals at the image priority. An
+  // unknown type asks nothing.
   void Submit(DataLayer* layer);
-  // The data layer's answer.
+  // The data layer's answer for |photo|. A request of one photo takes any
+  // answer as its photo's; a request of several hands on each photo's first
+  // answer and lets go of the rest, and of photos it did not ask for.
   void OnReply(UniqueID photo, scoped_refptr<base::RefCountedString> bytes);
+  // Answers every photo not answered yet without bytes.
+  void AnswerRest();
 
   int type() const { return type_; }
-  const UniqueID& photo() const { return photo_; }
+  const std::vector<UniqueID>& photos() const { return photos_; }
+  // Whether every photo has its answer.
+  bool answered() const { return waiting_.empty(); }
 
  private:
   friend class base::RefCountedThreadSafe<ThumbRequest>;
@@ -38,8 +55,10 @@ class ThumbRequest : public base::RefCountedThreadSafe<ThumbRequest> {
 
   const int type_;
   const UniqueID album_;
-  const UniqueID photo_;
-  std::unique_ptr<ReplyCallback> callback_;
+  const std::vector<UniqueID> photos_;
+  // The photos without an answer yet.
+  std::set<UniqueID> waiting_;
+  ReplyCallback callback_;
 
   DISALLOW_COPY_AND_ASSIGN(ThumbRequest);
 };

@@ -15,6 +15,38 @@ base::Thread::Options WorkerOptions() {
 
 }  // namespace
 
+ThumbResults::ThumbResults() {}
+
+ThumbResults::~ThumbResults() {}
+
+bool ThumbResults::Post(const tracked_objects::Location& from_here, base::OnceClosure result) {
+  {
+    base::AutoLock hold(lock_);
+    ready_.push_back(std::move(result));
+    // The task already on its way runs this one too.
+    if (ready_.size() > 1) return true;
+  }
+  scoped_refptr<ThumbResults> self(this);
+  if (BrindleThread::PostTask(BrindleThread::UI, from_here, [self] { self->RunReady(); }))
+    return true;
+  // No UI thread to run them: they go unrun (destroyed outside the lock).
+  std::vector<base::OnceClosure> dropped;
+  {
+    base::AutoLock hold(lock_);
+    dropped.swap(ready_);
+  }
+  return false;
+}
+
+void ThumbResults::RunReady() {
+  std::vector<base::OnceClosure> ready;
+  {
+    base::AutoLock hold(lock_);
+    ready.swap(ready_);
+  }
+  for (base::OnceClosure& result : ready) std::move(result).Run();
+}
+
 // static
 int ThumbThreadPool::DefaultThumbnailThreads() {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());

@@ -6,7 +6,9 @@
 
 #include "base/basictypes.h"
 #include "base/location.h"
+#include "base/lock.h"
 #include "base/once_closure.h"
+#include "base/ref_counted.h"
 #include "base/thread.h"
 #include "core/unique_id.h"
 
@@ -26,6 +28,31 @@ class ThumbWorkers {
   // Display copies and originals, apart from the thumbnails.
   virtual bool PostImageWork(const tracked_objects::Location& from_here,
                              base::OnceClosure work) = 0;
+};
+
+// The results of the work off the UI thread on their way to it: each runs
+// on the UI thread after every result posted before it, and the results
+// ready by then run together in one task (one wake-up of the UI thread for
+// many thumbnails). Any thread may post.
+class ThumbResults : public base::RefCountedThreadSafe<ThumbResults> {
+ public:
+  ThumbResults();
+
+  // False (|result| destroyed unrun) when the UI thread takes no task.
+  bool Post(const tracked_objects::Location& from_here, base::OnceClosure result);
+
+ private:
+  friend class base::RefCountedThreadSafe<ThumbResults>;
+  ~ThumbResults();
+
+  // UI thread: runs what is ready, oldest first.
+  void RunReady();
+
+  base::Lock lock_;
+  // Posted and not run; a task to run them is on its way when not empty.
+  std::vector<base::OnceClosure> ready_;
+
+  DISALLOW_COPY_AND_ASSIGN(ThumbResults);
 };
 
 // The program's threads: BrindleThread THUMB_CACHE ("ThumbCache") and a few

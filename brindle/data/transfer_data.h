@@ -29,8 +29,8 @@ class TransferData {
 
   // --- Import and upload queue ---
   virtual void AppendPhoto(const UniqueID& album, const scoped_refptr<FileList>& files) = 0;
-  virtual void GetUploadInformation(UploadInformationCallback* callback) = 0;
-  virtual void GetAllUploadTasks(UploadTasksCallback* callback) = 0;
+  virtual void GetUploadInformation(UploadInformationCallback callback) = 0;
+  virtual void GetAllUploadTasks(UploadTasksCallback callback) = 0;
   virtual void CancelPhoto(const UniqueID& album, const UniqueID& photo) = 0;
   virtual void RetryUploadPhoto(const UniqueID& album, const UniqueID& photo) = 0;
   virtual void PauseUploads() = 0;
@@ -41,8 +41,8 @@ class TransferData {
   virtual void ExportPhotoToFile(const UniqueID& photo, const FilePath& file) = 0;
   virtual void ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& photos,
                                     const FilePath& folder) = 0;
-  virtual void GetExportInformation(ExportInformationCallback* callback) = 0;
-  virtual void GetAllExportTasks(ExportTasksCallback* callback) = 0;
+  virtual void GetExportInformation(ExportInformationCallback callback) = 0;
+  virtual void GetAllExportTasks(ExportTasksCallback callback) = 0;
   // |task| is a download task's id.
   virtual void CancelExportPhoto(const UniqueID& task) = 0;
   virtual void PauseExports() = 0;

@@ -297,23 +297,6 @@ bool WorkflowController::GetConfigString(const std::string& key, std::wstring* v
 
 // --- Window placement and the close question ---
 
-namespace {
-
-// The close question's answer; keeps the controller alive while the question
-// is shown.
-class CloseAnswer : public MainUIHub::ConfirmCallback {
- public:
-  explicit CloseAnswer(WorkflowController* controller) : controller_(controller) {}
-  void RunWithParams(const Tuple<bool>& params) override {
-    controller_->OnCloseConfirmed(params.a);
-  }
-
- private:
-  scoped_refptr<WorkflowController> controller_;
-};
-
-}  // namespace
-
 void WorkflowController::SaveWindowPlacement() {
   MainUIHub* hub = MainUIHub::GetInstance();
   QWidget* window = hub->GetMainWindowHandle();
@@ -338,8 +321,12 @@ bool WorkflowController::RequestClose(bool logout, bool force) {
     return true;
   }
   logout_pending_ = logout;
-  MainUIHub::GetInstance()->ShowConfirm(UiText(IDS_QUIT_CONFIRM_TITLE),
-                                        UiText(IDS_QUIT_CONFIRM_TEXT), new CloseAnswer(this));
+  // The answer keeps the controller alive while the question is shown.
+  MainUIHub::GetInstance()->ShowConfirm(
+      UiText(IDS_QUIT_CONFIRM_TITLE), UiText(IDS_QUIT_CONFIRM_TEXT),
+      [self = scoped_refptr<WorkflowController>(this)](bool result) {
+        self->OnCloseConfirmed(result);
+      });
   return false;
 }
 

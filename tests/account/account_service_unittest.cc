@@ -33,6 +33,7 @@ using account_test::TopBar;
 using account_test::kTransferKey;
 using account_test::kUserId;
 using data_layer_test::Recorder;
+using data_layer_test::RecordInto;
 using Brindle::ProfileManager;
 
 
@@ -63,6 +64,13 @@ struct PushReceiver {
   std::vector<int32> failures;
   void OnMessages(scoped_refptr<PushNotificationList> list) { lists.push_back(list); }
   void OnFailure(int32 code) { failures.push_back(code); }
+  // Callbacks into this receiver, which outlives the polling it hears.
+  PushMessageManager::MessageCallback Messages() {
+    return [this](scoped_refptr<PushNotificationList> list) { OnMessages(list); };
+  }
+  PushMessageManager::FailureCallback Failures() {
+    return [this](int32 code) { OnFailure(code); };
+  }
 };
 
 
@@ -72,7 +80,7 @@ const std::string kNovice = std::string("[") + kNoviceRecord + "]";
 
 TEST_F(AccountServiceTest, PushPollingDeliversAndPollsAgain) {
   PushReceiver receiver;
-  PushMessageManager::GetInstance()->Start(NewCallback(&receiver, &PushReceiver::OnMessages),
+  PushMessageManager::GetInstance()->Start(receiver.Messages(),
                                            nullptr);
   account_->QueuePush(kNovice);
   RunUntil([&] { return receiver.lists.size() == 1; });
@@ -91,8 +99,8 @@ TEST_F(AccountServiceTest, PushPollingDeliversAndPollsAgain) {
 TEST_F(AccountServiceTest, PushFailureIsReported) {
   PushReceiver receiver;
   account_->QueuePushReply({503, "busy"});
-  PushMessageManager::GetInstance()->Start(NewCallback(&receiver, &PushReceiver::OnMessages),
-                                           NewCallback(&receiver, &PushReceiver::OnFailure));
+  PushMessageManager::GetInstance()->Start(receiver.Messages(),
+                                           receiver.Failures());
   RunUntil([&] { return !receiver.failures.empty(); });
   EXPECT_EQ(503, receiver.failures[0]);
   PushMessageManager::Stop();
@@ -102,7 +110,9 @@ TEST_F(AccountServiceTest, DailyUpdatesAreDeciphered) {
   account_->SetHomeLog(std::string("[") + kNoviceRecord + "," + kNoviceRecord + ",]");
   typedef Recorder<scoped_refptr<PushNotificationList> > ListRecorder;
   ListRecorder::Log log;
-  DailyUpdateManager::GetInstance()->GetDailyUpdates(100, 0, 0, new ListRecorder(&log));
+  DailyUpdateManager::GetInstance()->GetDailyUpdates(
+      100, 0, 0, [recorder = std::make_shared<ListRecorder>(&log)](
+                     scoped_refptr<PushNotificationList> list) { recorder->Run(list); });
   RunUntil([&] { return log.runs.size() == 1; });
   ASSERT_EQ(2u, std::get<0>(log.runs[0])->size());
   fake::FakeRequest request = service_.RequestsFor("homelog/getByTime").back();
@@ -143,7 +153,8 @@ TEST_F(AccountServiceTest, ProfileAndSpace) {
 
   typedef Recorder<bool, scoped_refptr<Protobuf::User> > UserRecorder;
   UserRecorder::Log download;
-  manager->DownloadProfileUI(L"u@x.com", L"mail", new UserRecorder(&download));
+  manager->DownloadProfileUI(L"u@x.com", L"mail",
+                             RecordInto<bool, scoped_refptr<Protobuf::User>>(&download));
   RunUntil([&] { return download.runs.size() == 1; });
   ASSERT_TRUE(std::get<0>(download.runs[0]));
   ASSERT_TRUE(std::get<1>(download.runs[0]).get());
@@ -152,7 +163,7 @@ TEST_F(AccountServiceTest, ProfileAndSpace) {
   UserRecorder::Log upload;
   Protobuf::User changed = *std::get<1>(download.runs[0]);
   changed.set_nick_name("李四");
-  manager->UploadProfileUI(changed, new UserRecorder(&upload));
+  manager->UploadProfileUI(changed, RecordInto<bool, scoped_refptr<Protobuf::User>>(&upload));
   RunUntil([&] { return upload.runs.size() == 1; });
   EXPECT_TRUE(std::get<0>(upload.runs[0]));
   ASSERT_TRUE(std::get<1>(upload.runs[0]).get());
@@ -163,14 +174,14 @@ TEST_F(AccountServiceTest, ProfileAndSpace) {
 
   typedef Recorder<bool, scoped_refptr<Protobuf::SpaceInfo> > SpaceRecorder;
   SpaceRecorder::Log space;
-  manager->GetSpaceInfoUI(kUserId, new SpaceRecorder(&space));
+  manager->GetSpaceInfoUI(kUserId, RecordInto<bool, scoped_refptr<Protobuf::SpaceInfo>>(&space));
   RunUntil([&] { return space.runs.size() == 1; });
   EXPECT_TRUE(std::get<0>(space.runs[0]));
   ASSERT_TRUE(std::get<1>(space.runs[0]).get());
   EXPECT_EQ(2048, std::get<1>(space.runs[0])->totalsize());
 
   SpaceRecorder::Log unknown;
-  manager->GetSpaceInfoUI(7, new SpaceRecorder(&unknown));
+  manager->GetSpaceInfoUI(7, RecordInto<bool, scoped_refptr<Protobuf::SpaceInfo>>(&unknown));
   RunUntil([&] { return unknown.runs.size() == 1; });
   EXPECT_FALSE(std::get<0>(unknown.runs[0]));
   EXPECT_EQ(nullptr, std::get<1>(unknown.runs[0]).get());
@@ -191,7 +202,8 @@ TEST_F(AccountServiceTest, PasswordAndEmail) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CodeRecorder::Log log;
-    manager->UpdatePasswordUI(L"mail", L"u@x.com", c.old_password, L"n3w=pass", new CodeRecorder(&log));
+    manager->UpdatePasswordUI(L"mail", L"u@x.com", c.old_password, L"n3w=pass",
+                              RecordInto<bool, int>(&log));
     RunUntil([&] { return log.runs.size() == 1; });
     EXPECT_EQ(std::make_tuple(true, c.code), log.runs[0]);
     EXPECT_TRUE(service_.RequestsFor("modifyPassword").back().tls);
@@ -199,16 +211,16 @@ TEST_F(AccountServiceTest, PasswordAndEmail) {
   EXPECT_EQ("n3w=pass", account_->Password("u@x.com"));
 
   CodeRecorder::Log mail;
-  manager->RequestVerifyCodeForEmailUI(L"u@x.com", new CodeRecorder(&mail));
+  manager->RequestVerifyCodeForEmailUI(L"u@x.com", RecordInto<bool, int>(&mail));
   RunUntil([&] { return mail.runs.size() == 1; });
   EXPECT_EQ(std::make_tuple(true, 0), mail.runs[0]);
   EXPECT_EQ(1, account_->mails_sent());
 
   CodeRecorder::Log wrong, right;
-  manager->VerifyEmailUI(L"mail", L"u@x.com", L"u@x.com", L"000000", new CodeRecorder(&wrong));
+  manager->VerifyEmailUI(L"mail", L"u@x.com", L"u@x.com", L"000000", RecordInto<bool, int>(&wrong));
   RunUntil([&] { return wrong.runs.size() == 1; });
   EXPECT_EQ(std::make_tuple(true, int(fake::AccountService::kWrongCode)), wrong.runs[0]);
-  manager->VerifyEmailUI(L"mail", L"u@x.com", L"u@x.com", L"246810", new CodeRecorder(&right));
+  manager->VerifyEmailUI(L"mail", L"u@x.com", L"u@x.com", L"246810", RecordInto<bool, int>(&right));
   RunUntil([&] { return right.runs.size() == 1; });
   EXPECT_EQ(std::make_tuple(true, 0), right.runs[0]);
 }
@@ -221,7 +233,7 @@ TEST_F(AccountServiceTest, AvatarUploadAndDownload) {
 
   typedef Recorder<bool, int> CodeRecorder;
   CodeRecorder::Log upload;
-  manager->UploadPhotoUI(L"mail", L"u@x.com", image, new CodeRecorder(&upload));
+  manager->UploadPhotoUI(L"mail", L"u@x.com", image, RecordInto<bool, int>(&upload));
   RunUntil([&] { return upload.runs.size() == 1; });
   EXPECT_EQ(std::make_tuple(true, 0), upload.runs[0]);
   EXPECT_EQ(image, account_->Avatar(kUserId));
@@ -230,7 +242,8 @@ TEST_F(AccountServiceTest, AvatarUploadAndDownload) {
 
   typedef Recorder<bool, int, std::string> PhotoRecorder;
   PhotoRecorder::Log download;
-  manager->DownloadPhotoUI(L"other type", L"someone else", new PhotoRecorder(&download));
+  manager->DownloadPhotoUI(L"other type", L"someone else",
+                           RecordInto<bool, int, std::string>(&download));
   RunUntil([&] { return download.runs.size() == 1; });
   EXPECT_EQ(std::make_tuple(true, -1, image), download.runs[0]);
   EXPECT_EQ("", service_.RequestsFor("getHeadPortrait").back().raw_query);
@@ -240,7 +253,7 @@ TEST_F(AccountServiceTest, AvatarUploadAndDownload) {
   service_.set_current_user(9);
   service_.SetUserKey(9, kTransferKey);
   PhotoRecorder::Log none;
-  manager->DownloadPhotoUI(L"t", L"l", new PhotoRecorder(&none));
+  manager->DownloadPhotoUI(L"t", L"l", RecordInto<bool, int, std::string>(&none));
   RunUntil([&] { return none.runs.size() == 1; });
   EXPECT_EQ(std::make_tuple(true, int(fake::AccountService::kNoPicture), std::string()),
             none.runs[0]);

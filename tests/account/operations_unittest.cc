@@ -29,6 +29,7 @@ namespace {
 using account_test::ProfileManagerTest;
 using Brindle::ProfileManager;
 using data_layer_test::Recorder;
+using data_layer_test::RecordInto;
 
 const char kKey[] = "0123456789abcdef";
 
@@ -213,19 +214,19 @@ TEST_F(ProfileManagerTest, ConfigReplyTable) {
     PhotoRecorder::Log photo_log;
     switch (c.kind) {
       case ConfigOperation::UPDATE_PASSWORD:
-        manager_->UpdatePasswordUI(L"t", L"l", L"old", L"new", new CodeRecorder(&code_log));
+        manager_->UpdatePasswordUI(L"t", L"l", L"old", L"new", RecordInto<bool, int>(&code_log));
         break;
       case ConfigOperation::VERIFY_CODE_FOR_EMAIL:
-        manager_->RequestVerifyCodeForEmailUI(L"a@b", new CodeRecorder(&code_log));
+        manager_->RequestVerifyCodeForEmailUI(L"a@b", RecordInto<bool, int>(&code_log));
         break;
       case ConfigOperation::VERIFY_EMAIL:
-        manager_->VerifyEmailUI(L"t", L"l", L"a@b", L"1", new CodeRecorder(&code_log));
+        manager_->VerifyEmailUI(L"t", L"l", L"a@b", L"1", RecordInto<bool, int>(&code_log));
         break;
       case ConfigOperation::UPLOAD_PHOTO:
-        manager_->UploadPhotoUI(L"t", L"l", image, new CodeRecorder(&code_log));
+        manager_->UploadPhotoUI(L"t", L"l", image, RecordInto<bool, int>(&code_log));
         break;
       case ConfigOperation::DOWNLOAD_PHOTO:
-        manager_->DownloadPhotoUI(L"t", L"l", new PhotoRecorder(&photo_log));
+        manager_->DownloadPhotoUI(L"t", L"l", RecordInto<bool, int, std::string>(&photo_log));
         break;
       default:
         FAIL();
@@ -283,13 +284,15 @@ TEST_F(ProfileManagerTest, MessageRepliesTable) {
     UserRecorder::Log user_log;
     scoped_refptr<Transfer::WSClient> client = Client(true);
     if (c.space_kind) {
-      manager_->GetSpaceInfoUI(42, new SpaceRecorder(&space_log));
+      manager_->GetSpaceInfoUI(42,
+                               RecordInto<bool, scoped_refptr<Protobuf::SpaceInfo>>(&space_log));
       scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::SPACE_INFO));
       scoped_refptr<Brindle::ReplyCollector> request = operation->NewRequest();
       request->StartForTesting(client);
       Feed(request.get(), c.reply);
     } else {
-      manager_->DownloadProfileUI(L"u@x", L"mail", new UserRecorder(&user_log));
+      manager_->DownloadProfileUI(L"u@x", L"mail",
+                                  RecordInto<bool, scoped_refptr<Protobuf::User>>(&user_log));
       scoped_refptr<ProfileOperation> operation(
           new ProfileOperation(ProfileOperation::DOWNLOAD_PROFILE, Protobuf::User()));
       scoped_refptr<Brindle::ReplyCollector> request = operation->NewRequest();
@@ -313,8 +316,8 @@ TEST_F(ProfileManagerTest, CallbackCells) {
   typedef Recorder<bool, int> CodeRecorder;
   CodeRecorder::Log first, second;
   // Two calls before a reply: the first callback goes unrun.
-  manager_->UpdatePasswordUI(L"t", L"l", L"o", L"n", new CodeRecorder(&first));
-  manager_->UpdatePasswordUI(L"t", L"l", L"o", L"n", new CodeRecorder(&second));
+  manager_->UpdatePasswordUI(L"t", L"l", L"o", L"n", RecordInto<bool, int>(&first));
+  manager_->UpdatePasswordUI(L"t", L"l", L"o", L"n", RecordInto<bool, int>(&second));
   EXPECT_TRUE(first.deleted);
   EXPECT_TRUE(first.runs.empty());
   manager_->OnUpdatePasswordWork(true, 0);
@@ -327,7 +330,7 @@ TEST_F(ProfileManagerTest, CallbackCells) {
   // A null callback leaves the stored one, which gets this call's result.
   typedef Recorder<bool, int, std::string> PhotoRecorder;
   PhotoRecorder::Log photo;
-  manager_->DownloadPhotoUI(L"t", L"l", new PhotoRecorder(&photo));
+  manager_->DownloadPhotoUI(L"t", L"l", RecordInto<bool, int, std::string>(&photo));
   manager_->DownloadPhotoUI(L"t", L"l", nullptr);
   EXPECT_FALSE(photo.deleted);
   manager_->OnDownloadPhotoWork(true, -1, "img");
@@ -354,7 +357,8 @@ TEST_F(ProfileManagerTest, TopBarAvatar) {
     SCOPED_TRACE(c.name);
     top_bar.images.clear();
     CodeRecorder::Log log;
-    manager_->UploadPhotoUI(L"t", L"l", std::string("jpeg\0bytes", 10), new CodeRecorder(&log));
+    manager_->UploadPhotoUI(L"t", L"l", std::string("jpeg\0bytes", 10),
+                            RecordInto<bool, int>(&log));
     manager_->OnUploadPhotoWork(c.success, c.code, std::string("jpeg\0bytes", 10));
     RunPending();
     EXPECT_EQ(1u, log.runs.size());
@@ -392,8 +396,8 @@ TEST_F(ProfileManagerTest, ResultsAfterLogOutAreDropped) {
   typedef Recorder<bool, scoped_refptr<Protobuf::User> > UserRecorder;
   CodeRecorder::Log code;
   UserRecorder::Log user;
-  manager_->VerifyEmailUI(L"t", L"l", L"a@b", L"1", new CodeRecorder(&code));
-  manager_->DownloadProfileUI(L"l", L"t", new UserRecorder(&user));
+  manager_->VerifyEmailUI(L"t", L"l", L"a@b", L"1", RecordInto<bool, int>(&code));
+  manager_->DownloadProfileUI(L"l", L"t", RecordInto<bool, scoped_refptr<Protobuf::User>>(&user));
   // Results already on their way to the UI thread ...
   manager_->OnVerifyEmailWork(true, 0);
   manager_->OnDownloadProfileWork(true, new Protobuf::User);

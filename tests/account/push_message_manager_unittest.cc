@@ -1,10 +1,11 @@
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "base/callback.h"
+#include "base/repeating_callback.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
 #include "core/push_message_manager.h"
@@ -88,14 +89,22 @@ struct Receiver {
   void OnFailure(int32 code) { failures.push_back(code); }
 };
 
-// A callback that notes its deletion.
-class TrackedCallback : public Callback1<scoped_refptr<PushNotificationList> >::Type {
+PushMessageManager::MessageCallback MessagesTo(Receiver* receiver) {
+  return [receiver](scoped_refptr<PushNotificationList> list) { receiver->OnMessages(list); };
+}
+PushMessageManager::FailureCallback FailuresTo(Receiver* receiver) {
+  return [receiver](int32 code) { receiver->OnFailure(code); };
+}
+
+// What a list callback heard; notes its deletion (with the callback's last
+// copy).
+class Tracker {
  public:
-  TrackedCallback(int* runs, bool* deleted) : runs_(runs), deleted_(deleted) {}
-  ~TrackedCallback() override { *deleted_ = true; }
-  void RunWithParams(const Tuple1<scoped_refptr<PushNotificationList> >& params) override {
+  Tracker(int* runs, bool* deleted) : runs_(runs), deleted_(deleted) {}
+  ~Tracker() { *deleted_ = true; }
+  void Run(const scoped_refptr<PushNotificationList>& list) {
     ++*runs_;
-    last_size = params.a->size();
+    last_size = list->size();
   }
   size_t last_size = 0;
 
@@ -103,6 +112,14 @@ class TrackedCallback : public Callback1<scoped_refptr<PushNotificationList> >::
   int* runs_;
   bool* deleted_;
 };
+
+// A list callback that runs |tracker| (and owns it, with its copies).
+base::RepeatingCallback<void(scoped_refptr<PushNotificationList>)> TrackedCallback(
+    Tracker* tracker) {
+  return [owned = std::shared_ptr<Tracker>(tracker)](scoped_refptr<PushNotificationList> list) {
+    owned->Run(list);
+  };
+}
 
 class PushMessageManagerTest : public ::testing::Test {
  protected:
@@ -129,8 +146,7 @@ class PushMessageManagerTest : public ::testing::Test {
       ClockTransport::Poll* poll = transport_.Outstanding();
       switch (step) {
         case 'T':
-          manager->Start(NewCallback(receiver, &Receiver::OnMessages),
-                         NewCallback(receiver, &Receiver::OnFailure));
+          manager->Start(MessagesTo(receiver), FailuresTo(receiver));
           break;
         case 'S':
           PushMessageManager::Stop();
@@ -203,8 +219,7 @@ TEST_F(PushMessageManagerTest, PollChainTable) {
 TEST_F(PushMessageManagerTest, FailureCodeAndPostingLocations) {
   Receiver receiver;
   PushMessageManager manager;
-  manager.Start(NewCallback(&receiver, &Receiver::OnMessages),
-                NewCallback(&receiver, &Receiver::OnFailure));
+  manager.Start(MessagesTo(&receiver), FailuresTo(&receiver));
   ASSERT_EQ(1u, transport_.polls.size());
   manager.NotifyGetPushMessagesFailed(transport_.polls[0].chain, 0);
   ASSERT_EQ(1u, transport_.timers.size());
@@ -224,29 +239,31 @@ TEST_F(PushMessageManagerTest, CallbacksAreReplacedAsDocumented) {
   Receiver receiver;
   {
     PushMessageManager manager;
-    TrackedCallback* first = new TrackedCallback(&runs1, &deleted1);
-    manager.Start(first, NewCallback(&receiver, &Receiver::OnFailure));
+    Tracker* first_tracker = new Tracker(&runs1, &deleted1);
+    PushMessageManager::MessageCallback first = TrackedCallback(first_tracker);
+    manager.Start(first, FailuresTo(&receiver));
     manager.NotifyGetPushMessages(transport_.polls[0].chain, new base::RefCountedString(kOneRecord));
     EXPECT_EQ(1, runs1);
-    EXPECT_EQ(1u, first->last_size);
+    EXPECT_EQ(1u, first_tracker->last_size);
 
-    // The same callback again is kept; a null failure callback keeps the
+    // The same callback again is kept; an empty failure callback keeps the
     // stored one.
     PushMessageManager::Stop();
     manager.Start(first, nullptr);
+    first.Reset();  // Only the manager's copy is left.
     EXPECT_FALSE(deleted1);
     manager.NotifyGetPushMessagesFailed(transport_.polls.back().chain, 404);
     EXPECT_EQ(std::vector<int32>{404}, receiver.failures);
 
     // A new message callback deletes the old one.
     PushMessageManager::Stop();
-    manager.Start(new TrackedCallback(&runs2, &deleted2), nullptr);
+    manager.Start(TrackedCallback(new Tracker(&runs2, &deleted2)), nullptr);
     EXPECT_TRUE(deleted1);
     manager.NotifyGetPushMessages(transport_.polls.back().chain,
                                   new base::RefCountedString(kOneRecord));
     EXPECT_EQ(1, runs2);
 
-    // Null is stored as given: polling goes on, nothing is reported.
+    // Empty is stored as given: polling goes on, nothing is reported.
     PushMessageManager::Stop();
     manager.Start(nullptr, nullptr);
     EXPECT_TRUE(deleted2);
@@ -262,7 +279,7 @@ TEST_F(PushMessageManagerTest, CallbacksAreReplacedAsDocumented) {
 TEST_F(PushMessageManagerTest, MalformedReplyIsNotReportedAndPollingGoesOn) {
   Receiver receiver;
   PushMessageManager manager;
-  manager.Start(NewCallback(&receiver, &Receiver::OnMessages), nullptr);
+  manager.Start(MessagesTo(&receiver), nullptr);
   const char* const bodies[] = {"", "not json", "{}", "[1,2]", "[{\"id\":\"1\"}]"};
   for (const char* body : bodies) {
     manager.NotifyGetPushMessages(transport_.polls.back().chain, new base::RefCountedString(body));
@@ -282,23 +299,25 @@ TEST(DailyUpdateManagerTest, EveryReplyGoesToTheLastCallback) {
   bool deleted1 = false, deleted2 = false;
   {
     DailyUpdateManager manager;
-    TrackedCallback* first = new TrackedCallback(&runs1, &deleted1);
+    Tracker* first_tracker = new Tracker(&runs1, &deleted1);
+    DailyUpdateManager::UpdatesCallback first = TrackedCallback(first_tracker);
     manager.GetDailyUpdates(100, 0, 0, first);
     ASSERT_EQ(1u, transport.daily.size());
     EXPECT_EQ(100, transport.daily[0].count);
     manager.OnGetDailyUpdates(nullptr, new base::RefCountedString("[]"));
     EXPECT_EQ(1, runs1);  // also an empty list is reported
-    EXPECT_EQ(0u, first->last_size);
+    EXPECT_EQ(0u, first_tracker->last_size);
     manager.OnGetDailyUpdates(nullptr, new base::RefCountedString(kOneRecord));
     EXPECT_EQ(2, runs1);  // the callback stays stored
-    EXPECT_EQ(1u, first->last_size);
+    EXPECT_EQ(1u, first_tracker->last_size);
 
     manager.GetDailyUpdates(5, 1390000000000LL, 1400000000000LL, first);  // same: kept
+    first.Reset();  // Only the manager's copy is left.
     EXPECT_FALSE(deleted1);
     EXPECT_EQ(1390000000000LL, transport.daily[1].start);
     EXPECT_EQ(1400000000000LL, transport.daily[1].end);
-    TrackedCallback* second = new TrackedCallback(&runs2, &deleted2);
-    manager.GetDailyUpdates(5, 0, 0, second);
+    Tracker* second = new Tracker(&runs2, &deleted2);
+    manager.GetDailyUpdates(5, 0, 0, TrackedCallback(second));
     EXPECT_TRUE(deleted1);
     // A reply of an earlier request goes to the callback stored last.
     manager.OnGetDailyUpdates(nullptr, new base::RefCountedString("garbage"));

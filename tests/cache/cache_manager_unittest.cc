@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "base/logging.h"
 #include "base/waitable_event.h"
@@ -203,11 +204,13 @@ TEST_F(CacheManagerTest, TooNewDatabaseLeavesTheCacheUnavailable) {
 // An operation that reaches the DB thread after the manager was deleted
 // there does nothing: its body never runs and its callback goes unrun.
 TEST_F(CacheManagerTest, OperationsAfterTheManagerIsGoneDoNothing) {
-  struct Timestamp : CacheManager::TimestampCallback {
-    Timestamp(bool* ran, bool* deleted) : ran(ran), deleted(deleted) {}
-    ~Timestamp() override { *deleted = true; }
-    void RunWithParams(const Tuple<int64>&) override { *ran = true; }
-    bool* ran;
+  // Marks |deleted| when the callback holding it is destroyed.
+  struct DeletionMark {
+    explicit DeletionMark(bool* deleted) : deleted(deleted) {}
+    DeletionMark(DeletionMark&& other) noexcept : deleted(std::exchange(other.deleted, nullptr)) {}
+    ~DeletionMark() {
+      if (deleted) *deleted = true;
+    }
     bool* deleted;
   };
   base::WaitableEvent block(true, false);
@@ -216,7 +219,7 @@ TEST_F(CacheManagerTest, OperationsAfterTheManagerIsGoneDoNothing) {
   BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [manager] { delete manager; });
   bool ran = false, deleted = false;
   manager->SetPhotoTimestamp(7);  // Queued behind the deletion.
-  manager->GetPhotoTimestamp(new Timestamp(&ran, &deleted));
+  manager->GetPhotoTimestamp([&ran, mark = DeletionMark(&deleted)](int64) { ran = true; });
   block.Signal();
   db_thread_.reset();
   EXPECT_FALSE(ran);

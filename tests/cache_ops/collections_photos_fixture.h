@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
-#include "base/callback.h"
 #include "base/logging.h"
 #include "base/message_loop.h"
 #include "base/waitable_event.h"
@@ -33,29 +33,32 @@ namespace collections_photos_test {
 
 namespace fs = std::filesystem;
 
-// A callback that hands its arguments to a function and records its own
-// deletion.
+// A callback that hands its arguments to a function and counts its own
+// destruction: once, when the last of its copies is destroyed. It becomes
+// the cache's one-shot or repeating callback types alike.
 template <class... Ts>
-class FunctionCallback : public CallbackRunner<Tuple<Ts...> > {
+class CountedFunction {
  public:
-  FunctionCallback(std::function<void(Ts...)> function, int* deletions)
-      : function_(std::move(function)), deletions_(deletions) {}
-  ~FunctionCallback() override {
-    if (deletions_) ++*deletions_;
-  }
-  void RunWithParams(const Tuple<Ts...>& params) override {
-    params.apply([this](const auto&... xs) { function_(xs...); });
-  }
+  CountedFunction(std::function<void(Ts...)> function, int* deletions)
+      : function_(std::move(function)), counter_(std::make_shared<Counter>(deletions)) {}
+  void operator()(Ts... args) const { function_(std::forward<Ts>(args)...); }
 
  private:
+  struct Counter {
+    explicit Counter(int* deletions) : deletions(deletions) {}
+    ~Counter() {
+      if (deletions) ++*deletions;
+    }
+    int* deletions;
+  };
   std::function<void(Ts...)> function_;
-  int* deletions_;
+  std::shared_ptr<Counter> counter_;
 };
 
 template <class... Ts>
-CallbackRunner<Tuple<Ts...> >* MakeCallback(std::type_identity_t<std::function<void(Ts...)> > function,
-                                             int* deletions = nullptr) {
-  return new FunctionCallback<Ts...>(std::move(function), deletions);
+CountedFunction<Ts...> MakeCallback(std::type_identity_t<std::function<void(Ts...)> > function,
+                                    int* deletions = nullptr) {
+  return CountedFunction<Ts...>(std::move(function), deletions);
 }
 
 // One answer of an image read.
@@ -184,7 +187,7 @@ class CollectionsPhotosTest : public cache_fixture::CacheManagerFixture {
   }
 
   std::vector<ImageAnswer> ReadImage(
-      void (cache::CacheManager::*op)(const UniqueID&, cache::CacheManager::ImageDataCallback*),
+      void (cache::CacheManager::*op)(const UniqueID&, cache::CacheManager::ImageDataCallback),
       const UniqueID& id, int* deletions = nullptr) {
     std::vector<ImageAnswer> answers;
     (manager_.get()->*op)(

@@ -1,6 +1,7 @@
 // Download (export) tasks and upload lists of the photo cache.
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ class DownloadTasksTest : public CacheOpsTest {
  protected:
   Answers GetDownloads() {
     Answers answers;
-    manager_->GetDownloadList(NewCallback(&answers, &Answers::OnDownloadList));
+    manager_->GetDownloadList(std::bind_front(&Answers::OnDownloadList, &answers));
     Flush();
     return answers;
   }
@@ -165,8 +166,7 @@ TEST_F(DownloadTasksTest, AClosedCacheStoresNothingAndDropsTheCallback) {
           "/a.jpg");
   manager_->AppendDownload(job);
   bool ran = false, deleted = false;
-  manager_->GetDownloadList(
-      new TrackedCallback<CacheManager::DownloadListCallback>(&ran, &deleted));
+  manager_->GetDownloadList(NewTracked<CacheManager::DownloadListCallback>(&ran, &deleted));
   Flush();
   EXPECT_FALSE(ran);
   EXPECT_TRUE(deleted);
@@ -176,8 +176,7 @@ TEST_F(DownloadTasksTest, AClosedCacheStoresNothingAndDropsTheCallback) {
 TEST_F(DownloadTasksTest, WithoutADBThreadTheCallbackIsDeletedUnrun) {
   db_thread_.reset();
   bool ran = false, deleted = false;
-  manager_->GetDownloadList(
-      new TrackedCallback<CacheManager::DownloadListCallback>(&ran, &deleted));
+  manager_->GetDownloadList(NewTracked<CacheManager::DownloadListCallback>(&ran, &deleted));
   EXPECT_FALSE(ran);
   EXPECT_TRUE(deleted);
 }
@@ -192,12 +191,10 @@ TEST_F(DownloadTasksTest, AnAnswerToALoopThatHasEndedIsDropped) {
     base::Thread caller("caller");
     ASSERT_TRUE(caller.Start());
     base::WaitableEvent asked(true, false);
-    caller.message_loop()->PostTask(
-        FROM_HERE, [&] {
-          manager_->GetDownloadList(
-              new TrackedCallback<CacheManager::DownloadListCallback>(&ran, &deleted));
-          asked.Signal();
-        });
+    caller.message_loop()->PostTask(FROM_HERE, [&] {
+      manager_->GetDownloadList(NewTracked<CacheManager::DownloadListCallback>(&ran, &deleted));
+      asked.Signal();
+    });
     asked.Wait();
     caller.Stop();
   }
@@ -213,14 +210,14 @@ class UploadListTest : public CacheOpsTest {
  protected:
   Answers GetUploads() {
     Answers answers;
-    manager_->GetUploadList(NewCallback(&answers, &Answers::OnTasks));
+    manager_->GetUploadList(std::bind_front(&Answers::OnTasks, &answers));
     Flush();
     EXPECT_EQ(1, answers.calls);
     return answers;
   }
   Answers GetCollections() {
     Answers answers;
-    manager_->GetUploadCollectionList(NewCallback(&answers, &Answers::OnIdList));
+    manager_->GetUploadCollectionList(std::bind_front(&Answers::OnIdList, &answers));
     Flush();
     EXPECT_EQ(1, answers.calls);
     return answers;
@@ -308,9 +305,8 @@ TEST_F(UploadListTest, QueuedWritesAreNotConsulted) {
 TEST_F(UploadListTest, AClosedCacheAnswersNeither) {
   manager_->Final();
   bool ran1 = false, deleted1 = false, ran2 = false, deleted2 = false;
-  manager_->GetUploadList(new TrackedCallback<CacheManager::TaskListCallback>(&ran1, &deleted1));
-  manager_->GetUploadCollectionList(
-      new TrackedCallback<CacheManager::IdListCallback>(&ran2, &deleted2));
+  manager_->GetUploadList(NewTracked<CacheManager::TaskListCallback>(&ran1, &deleted1));
+  manager_->GetUploadCollectionList(NewTracked<CacheManager::IdListCallback>(&ran2, &deleted2));
   Flush();
   EXPECT_FALSE(ran1);
   EXPECT_TRUE(deleted1);

@@ -234,7 +234,7 @@ class ImageReadTest : public PhotoOpsTest {
 };
 
 TEST_F(ImageReadTest, DisplayAndOriginalReadsByWhatIsStored) {
-  typedef void (CacheManager::*Read)(const UniqueID&, CacheManager::ImageDataCallback*);
+  typedef void (CacheManager::*Read)(const UniqueID&, CacheManager::ImageDataCallback);
   const std::string local_bytes("\xFF\xD8local original\0bytes", 22);
   struct Case {
     const char* what;

@@ -1,5 +1,6 @@
 // Synchronisation bookkeeping and contacts of the photo cache.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ using cache::CacheManager;
 struct TimestampCase {
   const char* name;
   const char* key;
-  void (CacheManager::*get)(CacheManager::TimestampCallback*);
+  void (CacheManager::*get)(CacheManager::TimestampCallback);
   void (CacheManager::*set)(int64);
 };
 
@@ -32,7 +33,7 @@ class TimestampTest : public CacheOpsTest {
  protected:
   int64 Get(const TimestampCase& c) {
     Answers answers;
-    (manager_.get()->*c.get)(NewCallback(&answers, &Answers::OnTimestamp));
+    (manager_.get()->*c.get)(std::bind_front(&Answers::OnTimestamp, &answers));
     Flush();
     EXPECT_EQ(1, answers.calls) << c.name;
     return answers.timestamp;
@@ -106,7 +107,7 @@ TEST_F(TimestampTest, AClosedCacheAnswersNothingAndWritesNothing) {
   manager_->Final();
   manager_->SetPhotoTimestamp(5);
   bool ran = false, deleted = false;
-  manager_->GetPhotoTimestamp(new TrackedCallback<CacheManager::TimestampCallback>(&ran, &deleted));
+  manager_->GetPhotoTimestamp(NewTracked<CacheManager::TimestampCallback>(&ran, &deleted));
   Flush();
   EXPECT_FALSE(ran);
   EXPECT_TRUE(deleted);
@@ -120,7 +121,7 @@ class NotExistPhotosTest : public CacheOpsTest {
   std::vector<UniqueID> Ask(const std::vector<UniqueID>& ids) {
     scoped_refptr<CacheManager::UniqueIDList> list(new CacheManager::UniqueIDList(ids));
     Answers answers;
-    manager_->GetNotExistPhotos(list, NewCallback(&answers, &Answers::OnIds));
+    manager_->GetNotExistPhotos(list, std::bind_front(&Answers::OnIds, &answers));
     Flush();
     EXPECT_EQ(1, answers.calls);
     return answers.ids ? answers.ids->data : std::vector<UniqueID>{UniqueID::Null()};
@@ -161,7 +162,7 @@ TEST_F(NotExistPhotosTest, AnswersTheIdsNeitherStoredNorPendingInInputOrder) {
 TEST_F(NotExistPhotosTest, ANullListIsReportedAndAnsweredEmpty) {
   int checks = logging::GetCheckFailureCount();
   Answers answers;
-  manager_->GetNotExistPhotos(nullptr, NewCallback(&answers, &Answers::OnIds));
+  manager_->GetNotExistPhotos(nullptr, std::bind_front(&Answers::OnIds, &answers));
   Flush();
   EXPECT_GT(logging::GetCheckFailureCount(), checks);
   ASSERT_EQ(1, answers.calls);
@@ -172,9 +173,8 @@ TEST_F(NotExistPhotosTest, ANullListIsReportedAndAnsweredEmpty) {
 TEST_F(NotExistPhotosTest, AClosedCacheDeletesTheCallbackUnrun) {
   manager_->Final();
   bool ran = false, deleted = false;
-  manager_->GetNotExistPhotos(
-      new CacheManager::UniqueIDList,
-      new TrackedCallback<CacheManager::UniqueIDListCallback>(&ran, &deleted));
+  manager_->GetNotExistPhotos(new CacheManager::UniqueIDList,
+                              NewTracked<CacheManager::UniqueIDListCallback>(&ran, &deleted));
   Flush();
   EXPECT_FALSE(ran);
   EXPECT_TRUE(deleted);
@@ -309,7 +309,7 @@ class ContactsTest : public CacheOpsTest {
  protected:
   scoped_refptr<Protobuf::ContactList> GetAll() {
     Answers answers;
-    manager_->GetAllNewContacts(NewCallback(&answers, &Answers::OnContacts));
+    manager_->GetAllNewContacts(std::bind_front(&Answers::OnContacts, &answers));
     Flush();
     EXPECT_EQ(1, answers.calls);
     return answers.contacts ? answers.contacts
@@ -411,8 +411,7 @@ TEST_F(ContactsTest, AClosedCacheChangesNothing) {
   manager_->Final();
   manager_->AddNewContact(MakeContact(1, 10, "a", "A"));
   bool ran = false, deleted = false;
-  manager_->GetAllNewContacts(
-      new TrackedCallback<CacheManager::ContactListCallback>(&ran, &deleted));
+  manager_->GetAllNewContacts(NewTracked<CacheManager::ContactListCallback>(&ran, &deleted));
   Flush();
   EXPECT_FALSE(ran);  // Nothing in memory and no table to read.
   EXPECT_TRUE(deleted);

@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "base/callback.h"
 #include "base/message_loop.h"
 #include "base/waitable_event.h"
 #include "core/CacheManager.h"
@@ -27,18 +27,26 @@ namespace cache_ops_test {
 
 namespace fs = std::filesystem;
 
-// A callback that records whether it ran and whether it was deleted.
-template <class CallbackType>
-class TrackedCallback : public CallbackType {
+// Sets |*deleted| when it is destroyed (not when it is moved from).
+class DeletionFlag {
  public:
-  TrackedCallback(bool* ran, bool* deleted) : ran_(ran), deleted_(deleted) {}
-  ~TrackedCallback() override { *deleted_ = true; }
-  void RunWithParams(const typename CallbackType::TupleType&) override { *ran_ = true; }
+  explicit DeletionFlag(bool* deleted) : deleted_(deleted) {}
+  DeletionFlag(DeletionFlag&& other) noexcept : deleted_(std::exchange(other.deleted_, nullptr)) {}
+  DeletionFlag& operator=(DeletionFlag&&) = delete;
+  ~DeletionFlag() {
+    if (deleted_) *deleted_ = true;
+  }
 
  private:
-  bool* ran_;
   bool* deleted_;
 };
+
+// A callback of |CallbackType| that records whether it ran and whether it
+// was destroyed.
+template <class CallbackType>
+CallbackType NewTracked(bool* ran, bool* deleted) {
+  return CallbackType([ran, flag = DeletionFlag(deleted)](auto&&...) { *ran = true; });
+}
 
 // Collects the answers of the queries.
 struct Answers {

@@ -110,22 +110,20 @@ class SignedInTest : public TempExeDirTest {
   scoped_refptr<Protobuf::CollectionList> CachedAlbums() {
     scoped_refptr<Protobuf::CollectionList> result;
     bool done = false;
-    cache()->GetAllCollection(NewFunctionCallback<const scoped_refptr<Protobuf::CollectionList>&>(
-        [&](const scoped_refptr<Protobuf::CollectionList>& list) {
-          result = list;
-          done = true;
-        }));
+    cache()->GetAllCollection([&](const scoped_refptr<Protobuf::CollectionList>& list) {
+      result = list;
+      done = true;
+    });
     RunUntil([&] { return done; });
     return result;
   }
   scoped_refptr<Protobuf::Collection> CachedAlbum(const UniqueID& id) {
     scoped_refptr<Protobuf::Collection> result;
     bool done = false;
-    cache()->GetCollection(id, NewFunctionCallback<const scoped_refptr<Protobuf::Collection>&>(
-                                   [&](const scoped_refptr<Protobuf::Collection>& album) {
-                                     result = album;
-                                     done = true;
-                                   }));
+    cache()->GetCollection(id, [&](const scoped_refptr<Protobuf::Collection>& album) {
+      result = album;
+      done = true;
+    });
     RunUntil([&] { return done; });
     return result;
   }
@@ -133,11 +131,10 @@ class SignedInTest : public TempExeDirTest {
     std::vector<std::string> result;
     bool done = false;
     cache()->GetCollectionPhotoList(
-        album, NewFunctionCallback<const UniqueID&, const scoped_refptr<Protobuf::IdList>&>(
-                   [&](const UniqueID&, const scoped_refptr<Protobuf::IdList>& list) {
-                     if (list.get()) result.assign(list->id().begin(), list->id().end());
-                     done = true;
-                   }));
+        album, [&](const UniqueID&, const scoped_refptr<Protobuf::IdList>& list) {
+          if (list.get()) result.assign(list->id().begin(), list->id().end());
+          done = true;
+        });
     RunUntil([&] { return done; });
     return result;
   }
@@ -145,22 +142,20 @@ class SignedInTest : public TempExeDirTest {
     scoped_refptr<Protobuf::ShareToList> result;
     bool done = false;
     cache()->GetCollectionSharedList(
-        album, NewFunctionCallback<const UniqueID&, const scoped_refptr<Protobuf::ShareToList>&>(
-                   [&](const UniqueID&, const scoped_refptr<Protobuf::ShareToList>& list) {
-                     result = list;
-                     done = true;
-                   }));
+        album, [&](const UniqueID&, const scoped_refptr<Protobuf::ShareToList>& list) {
+          result = list;
+          done = true;
+        });
     RunUntil([&] { return done; });
     return result;
   }
   scoped_refptr<Protobuf::ContactList> CachedContacts() {
     scoped_refptr<Protobuf::ContactList> result;
     bool done = false;
-    cache()->GetAllNewContacts(NewFunctionCallback<const scoped_refptr<Protobuf::ContactList>&>(
-        [&](const scoped_refptr<Protobuf::ContactList>& list) {
-          result = list;
-          done = true;
-        }));
+    cache()->GetAllNewContacts([&](const scoped_refptr<Protobuf::ContactList>& list) {
+      result = list;
+      done = true;
+    });
     RunUntil([&] { return done; });
     return result;
   }

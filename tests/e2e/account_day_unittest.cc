@@ -27,6 +27,7 @@ namespace {
 
 using Brindle::AccountManager;
 using Brindle::ProfileManager;
+using data_layer_test::RecordInto;
 using e2e::Recorder;
 
 const int64 kAlice = 42;
@@ -43,6 +44,13 @@ struct PushReceiver {
   std::vector<int32> failures;
   void OnMessages(scoped_refptr<PushNotificationList> list) { lists.push_back(list); }
   void OnFailure(int32 code) { failures.push_back(code); }
+  // Callbacks into this receiver, which outlives the polling it hears.
+  PushMessageManager::MessageCallback Messages() {
+    return [this](scoped_refptr<PushNotificationList> list) { OnMessages(list); };
+  }
+  PushMessageManager::FailureCallback Failures() {
+    return [this](int32 code) { OnFailure(code); };
+  }
 };
 
 typedef Recorder<bool, scoped_refptr<Protobuf::User> > ProfileRecorder;
@@ -80,7 +88,8 @@ class AccountDayTest : public e2e::E2ETest {
   // The albums the cache holds for the signed-in user.
   std::vector<std::string> CachedAlbumNames() {
     CollectionsRecorder::Log log;
-    cache::CacheManager::GetInstance()->GetAllCollection(new CollectionsRecorder(&log));
+    cache::CacheManager::GetInstance()->GetAllCollection(
+        data_layer_test::RecordInto<const scoped_refptr<Protobuf::CollectionList>&>(&log));
     EXPECT_TRUE(WaitUntil([&log]() { return !log.runs.empty(); }));
     std::vector<std::string> names;
     if (log.runs.empty() || !std::get<0>(log.runs[0])) return names;
@@ -91,7 +100,8 @@ class AccountDayTest : public e2e::E2ETest {
 
   scoped_refptr<Protobuf::SpaceInfo> Space(int64 owner, bool* success) {
     SpaceRecorder::Log log;
-    ProfileManager::GetInstance()->GetSpaceInfoUI(owner, new SpaceRecorder(&log));
+    ProfileManager::GetInstance()->GetSpaceInfoUI(
+        owner, RecordInto<bool, scoped_refptr<Protobuf::SpaceInfo>>(&log));
     EXPECT_TRUE(WaitUntil([&log]() { return !log.runs.empty(); }));
     EXPECT_EQ(1u, log.runs.size());
     if (log.runs.empty()) {
@@ -117,7 +127,8 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   // Profile: fetched, changed, stored at the service.
   ProfileManager* profiles = ProfileManager::GetInstance();
   ProfileRecorder::Log profile;
-  profiles->DownloadProfileUI(L"alice@x.cn", L"mail", new ProfileRecorder(&profile));
+  profiles->DownloadProfileUI(L"alice@x.cn", L"mail",
+                              RecordInto<bool, scoped_refptr<Protobuf::User>>(&profile));
   ASSERT_TRUE(WaitUntil([&profile]() { return !profile.runs.empty(); }));
   ASSERT_TRUE(std::get<0>(profile.runs[0]));
   ASSERT_TRUE(std::get<1>(profile.runs[0]));
@@ -125,7 +136,7 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   Protobuf::User changed = *std::get<1>(profile.runs[0]);
   changed.set_nick_name("艾莉");
   ProfileRecorder::Log uploaded;
-  profiles->UploadProfileUI(changed, new ProfileRecorder(&uploaded));
+  profiles->UploadProfileUI(changed, RecordInto<bool, scoped_refptr<Protobuf::User>>(&uploaded));
   ASSERT_TRUE(WaitUntil([&uploaded]() { return !uploaded.runs.empty(); }));
   EXPECT_TRUE(std::get<0>(uploaded.runs[0]));
   fake::FakeProfile stored;
@@ -145,12 +156,13 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   profiles->SetHeadPortraitView(&top_bar);
   const std::string avatar = PngLikeAvatar();
   CodeRecorder::Log avatar_up;
-  profiles->UploadPhotoUI(L"mail", L"alice@x.cn", avatar, new CodeRecorder(&avatar_up));
+  profiles->UploadPhotoUI(L"mail", L"alice@x.cn", avatar, RecordInto<bool, int>(&avatar_up));
   ASSERT_TRUE(WaitUntil([&avatar_up]() { return !avatar_up.runs.empty(); }));
   EXPECT_EQ(std::make_tuple(true, 0), avatar_up.runs[0]);
   EXPECT_EQ(avatar, account_service_->Avatar(kAlice));
   PhotoRecorder::Log avatar_down;
-  profiles->DownloadPhotoUI(L"mail", L"alice@x.cn", new PhotoRecorder(&avatar_down));
+  profiles->DownloadPhotoUI(L"mail", L"alice@x.cn",
+                            RecordInto<bool, int, std::string>(&avatar_down));
   ASSERT_TRUE(WaitUntil([&avatar_down]() { return !avatar_down.runs.empty(); }));
   EXPECT_TRUE(std::get<0>(avatar_down.runs[0]));
   EXPECT_EQ(avatar, std::get<2>(avatar_down.runs[0]));
@@ -159,8 +171,8 @@ TEST_F(AccountDayTest, TwoUsersDay) {
 
   // A push message arrives once.
   PushReceiver push;
-  PushMessageManager::GetInstance()->Start(NewCallback(&push, &PushReceiver::OnMessages),
-                                           NewCallback(&push, &PushReceiver::OnFailure));
+  PushMessageManager::GetInstance()->Start(push.Messages(),
+                                           push.Failures());
   account_service_->QueuePush(kPushRecord);
   ASSERT_TRUE(WaitUntil([&push]() { return !push.lists.empty(); }));
   ASSERT_EQ(1u, push.lists[0]->size());
@@ -172,7 +184,8 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   album->set_id(UniqueID::Generate().ToBytes());
   album->set_type(Protobuf::NONE);
   QueuedRecorder::Log queued;
-  cache::CacheManager::GetInstance()->AppendCollection(album, new QueuedRecorder(&queued));
+  cache::CacheManager::GetInstance()->AppendCollection(album,
+                                                       data_layer_test::RecordInto<bool>(&queued));
   ASSERT_TRUE(WaitUntil([&queued]() { return !queued.runs.empty(); }));
   EXPECT_EQ(std::vector<std::string>{"alice only"}, CachedAlbumNames());
 
@@ -196,7 +209,8 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   // Bob's requests carry his session: the avatar asked for is his (none).
   PhotoRecorder::Log bob_avatar;
   profiles = ProfileManager::GetInstance();
-  profiles->DownloadPhotoUI(L"phone", L"13800000000", new PhotoRecorder(&bob_avatar));
+  profiles->DownloadPhotoUI(L"phone", L"13800000000",
+                            RecordInto<bool, int, std::string>(&bob_avatar));
   ASSERT_TRUE(WaitUntil([&bob_avatar]() { return !bob_avatar.runs.empty(); }));
   EXPECT_EQ(std::make_tuple(true, int(fake::AccountService::kNoPicture), std::string()),
             bob_avatar.runs[0]);
@@ -297,15 +311,15 @@ TEST_F(AccountDayTest, AccountServiceFaults) {
   // Profile and avatar answered badly.
   faults.Add("", "userinfo", e2e::FaultInjector::kTruncated);
   ProfileRecorder::Log profile;
-  ProfileManager::GetInstance()->DownloadProfileUI(L"alice@x.cn", L"mail",
-                                                   new ProfileRecorder(&profile));
+  ProfileManager::GetInstance()->DownloadProfileUI(
+      L"alice@x.cn", L"mail", RecordInto<bool, scoped_refptr<Protobuf::User>>(&profile));
   ASSERT_TRUE(WaitUntil([&profile]() { return !profile.runs.empty(); }));
   EXPECT_FALSE(std::get<0>(profile.runs[0]));
   account_service_->SetAvatar(kAlice, PngLikeAvatar());
   faults.Add("", "getHeadPortrait", e2e::FaultInjector::kStatus500);
   PhotoRecorder::Log avatar;
   ProfileManager::GetInstance()->DownloadPhotoUI(L"mail", L"alice@x.cn",
-                                                 new PhotoRecorder(&avatar));
+                                                 RecordInto<bool, int, std::string>(&avatar));
   ASSERT_TRUE(WaitUntil([&avatar]() { return !avatar.runs.empty(); }));
   EXPECT_FALSE(std::get<0>(avatar.runs[0]));
   EXPECT_EQ("", std::get<2>(avatar.runs[0]));
@@ -314,8 +328,8 @@ TEST_F(AccountDayTest, AccountServiceFaults) {
   PushReceiver push;
   account_service_->QueuePushReply({500, "down"});
   account_service_->QueuePush(kPushRecord);
-  PushMessageManager::GetInstance()->Start(NewCallback(&push, &PushReceiver::OnMessages),
-                                           NewCallback(&push, &PushReceiver::OnFailure));
+  PushMessageManager::GetInstance()->Start(push.Messages(),
+                                           push.Failures());
   ASSERT_TRUE(WaitUntil([&push]() { return !push.failures.empty(); }));
   EXPECT_EQ(std::vector<int32>{500}, push.failures);
   EXPECT_TRUE(push.lists.empty());

@@ -113,11 +113,11 @@ void E2ETest::AddUser(const std::string& login, const std::string& password, int
 
 int E2ETest::LogIn(const std::wstring& login, const std::wstring& type,
                    const std::wstring& password, scoped_refptr<Protobuf::Account>* account) {
-  typedef Recorder<Brindle::AccountManager::LoginStatus, scoped_refptr<Protobuf::Account> >
-      LoginRecorder;
-  LoginRecorder::Log log;
-  Brindle::AccountManager::GetInstance()->Login(kClientVersion, login, type, password, false,
-                                                new LoginRecorder(&log));
+  using Status = Brindle::AccountManager::LoginStatus;
+  Recorder<Status, scoped_refptr<Protobuf::Account> >::Log log;
+  Brindle::AccountManager::GetInstance()->Login(
+      kClientVersion, login, type, password, false,
+      data_layer_test::RecordInto<Status, scoped_refptr<Protobuf::Account> >(&log));
   EXPECT_TRUE(WaitUntil([&log]() { return !log.runs.empty(); }));
   if (log.runs.empty()) return -1;
   EXPECT_EQ(1u, log.runs.size());

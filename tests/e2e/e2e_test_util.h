@@ -26,6 +26,7 @@
 namespace e2e {
 
 using data_layer_test::Heard;
+using data_layer_test::RecordInto;
 using data_layer_test::Recorder;
 
 const std::wstring kClientVersion = L"1.0.0";

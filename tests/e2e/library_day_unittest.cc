@@ -30,7 +30,7 @@ TEST_F(LibraryDayTest, ADayInTheLibrary) {
   EXPECT_EQ(Hexes({11, 12, 13}), AlbumPhotos(Id(1)));
   EXPECT_EQ(Hexes({31}), AlbumPhotos(Id(3)));
   ContactsRecorder::Log contacts;
-  provider()->GetAllNewContacts(new ContactsRecorder(&contacts));
+  provider()->GetAllNewContacts(RecordInto<scoped_refptr<Protobuf::ContactList> >(&contacts));
   ASSERT_TRUE(WaitUntil([&contacts]() { return !contacts.runs.empty(); }));
   ASSERT_TRUE(std::get<0>(contacts.runs[0]));
   ASSERT_EQ(1, std::get<0>(contacts.runs[0])->contacts_size());
@@ -46,7 +46,7 @@ TEST_F(LibraryDayTest, ADayInTheLibrary) {
   // Create an album.
   hub_.Clear();
   CreateRecorder::Log created;
-  UniqueID fresh = provider()->CreateAlbum(L"新相册", new CreateRecorder(&created));
+  UniqueID fresh = provider()->CreateAlbum(L"新相册", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&created));
   ASSERT_TRUE(fresh.IsValid());
   ASSERT_TRUE(WaitUntil([&created]() { return created.deleted; }));
   Settle();
@@ -73,7 +73,7 @@ TEST_F(LibraryDayTest, ADayInTheLibrary) {
   MoveRecorder::Log moved;
   scoped_refptr<Protobuf::IdList> move_ids(new Protobuf::IdList);
   move_ids->add_id(IdBytes(13));
-  provider()->MovePhotos(Id(1), fresh, move_ids, new MoveRecorder(&moved));
+  provider()->MovePhotos(Id(1), fresh, move_ids, RecordInto<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >(&moved));
   ASSERT_TRUE(WaitUntil([&moved]() { return moved.deleted; }));
   ASSERT_EQ(1u, moved.runs.size());
   EXPECT_TRUE(std::get<0>(moved.runs[0]));
@@ -232,7 +232,7 @@ TEST_F(LibraryDayTest, LibraryFaults) {
   hub_.Clear();
   faults.Add("POST", "album", FaultInjector::kStatus500);
   CreateRecorder::Log created;
-  UniqueID fresh = provider()->CreateAlbum(L"不成", new CreateRecorder(&created));
+  UniqueID fresh = provider()->CreateAlbum(L"不成", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&created));
   ASSERT_TRUE(WaitUntil([&created]() { return created.deleted; }));
   Settle();
   ASSERT_EQ(1u, created.runs.size());

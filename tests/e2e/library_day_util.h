@@ -206,7 +206,7 @@ class LibraryDayTest : public E2ETest {
 
   std::vector<std::string> AlbumNames() {
     AlbumsRecorder::Log log;
-    provider()->GetAllAlbums(new AlbumsRecorder(&log));
+    provider()->GetAllAlbums(RecordInto<scoped_refptr<Protobuf::CollectionList> >(&log));
     EXPECT_TRUE(WaitUntil([&log]() { return !log.runs.empty(); }));
     std::vector<std::string> names;
     if (log.runs.empty() || !std::get<0>(log.runs[0])) return names;
@@ -225,7 +225,7 @@ class LibraryDayTest : public E2ETest {
 
   std::vector<std::string> AlbumPhotos(const UniqueID& album) {
     PhotoListRecorder::Log log;
-    provider()->GetAlbumPhotoList(album, new PhotoListRecorder(&log));
+    provider()->GetAlbumPhotoList(album, RecordInto<UniqueID, scoped_refptr<Protobuf::IdList> >(&log));
     EXPECT_TRUE(WaitUntil([&log]() { return !log.runs.empty(); }));
     std::vector<std::string> ids;
     if (log.runs.empty() || !std::get<1>(log.runs[0])) return ids;

@@ -7,11 +7,12 @@
 // fetch thumbnails, display copies and originals; export the album and
 // compare bytes; log out and let a second user in, whose cache is separate.
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <random>
 #include <set>
+#include <utility>
 
 #include "base/file_util.h"
 #include "core/PhotoExportJob.h"
@@ -150,28 +151,28 @@ class WholeDayTest : public LibraryDayTest,
   void RetryFailed(const UniqueID&) {
     if (asking_) return;
     asking_ = true;
-    class Answer : public Brindle::PhotoImporter::TaskListCallback {
+    class Answer {
      public:
       explicit Answer(WholeDayTest* test) : test_(test) {}
+      Answer(Answer&& other) noexcept : test_(std::exchange(other.test_, nullptr)) {}
       // Also when dropped unrun (a log-out): the next look may ask again.
-      ~Answer() override { test_->asking_ = false; }
-      void RunWithParams(const Tuple<const scoped_refptr<Protobuf::TaskList>&, bool>& params)
-          override {
-        params.apply([this](const scoped_refptr<Protobuf::TaskList>& tasks, bool) {
-          if (!tasks) return;
-          for (const Protobuf::Task& task : tasks->tasks()) {
-            if (task.status() != Protobuf::Task::ST_Error) continue;
-            ++test_->retries_;
-            Brindle::PhotoImporter::GetInstance()->RetryUploadPhoto(
-                UniqueID::FromBytes(task.collection_id()), UniqueID::FromBytes(task.photo()));
-          }
-        });
+      ~Answer() {
+        if (test_) test_->asking_ = false;
+      }
+      void operator()(const scoped_refptr<Protobuf::TaskList>& tasks, bool) {
+        if (!tasks) return;
+        for (const Protobuf::Task& task : tasks->tasks()) {
+          if (task.status() != Protobuf::Task::ST_Error) continue;
+          ++test_->retries_;
+          Brindle::PhotoImporter::GetInstance()->RetryUploadPhoto(
+              UniqueID::FromBytes(task.collection_id()), UniqueID::FromBytes(task.photo()));
+        }
       }
 
      private:
       WholeDayTest* test_;
     };
-    Brindle::PhotoImporter::GetInstance()->GetAllUploadTasks(new Answer(this));
+    Brindle::PhotoImporter::GetInstance()->GetAllUploadTasks(Answer(this));
   }
 
   // What is known of the photos not done (for failure messages).
@@ -242,7 +243,7 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
 
   // Create the album the photos go into.
   CreateRecorder::Log created;
-  const UniqueID album = provider()->CreateAlbum(L"上传的照片", new CreateRecorder(&created));
+  const UniqueID album = provider()->CreateAlbum(L"上传的照片", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&created));
   ASSERT_TRUE(WaitUntil([&created]() { return created.deleted; }));
   ASSERT_EQ(1u, created.runs.size());
   ASSERT_TRUE(std::get<0>(created.runs[0]));
@@ -370,7 +371,7 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   MoveRecorder::Log moved;
   scoped_refptr<Protobuf::IdList> move_ids(new Protobuf::IdList);
   move_ids->add_id(order[0].ToBytes());
-  provider()->MovePhotos(album, Id(2), move_ids, new MoveRecorder(&moved));
+  provider()->MovePhotos(album, Id(2), move_ids, RecordInto<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >(&moved));
   ASSERT_TRUE(WaitUntil([&moved]() { return moved.deleted; }));
   ASSERT_EQ(1u, moved.runs.size());
   EXPECT_TRUE(std::get<0>(moved.runs[0]));

@@ -1,6 +1,7 @@
 // The export queue and its jobs against a scripted photo library.
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -493,7 +494,7 @@ TEST_F(ExportTest, QueriesWithoutAnExporterThreadMakeNone) {
   exporter_->OnGetDownloadList(scoped_refptr<Protobuf::TaskList>(new Protobuf::TaskList));
   exporter_->Final();
   Snapshots s;
-  exporter_->GetExportInformation(NewCallback(&s, &Snapshots::OnInformation));
+  exporter_->GetExportInformation(std::bind_front(&Snapshots::OnInformation, &s));
   // Answered before returning.
   EXPECT_EQ(1, s.information_calls);
   ASSERT_TRUE(s.information);

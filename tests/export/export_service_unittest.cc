@@ -62,11 +62,10 @@ class ExportServiceTest : public LibraryTest {
     RunOn(BrindleThread::DB, [this] { cache()->RunTasks(); });
     scoped_refptr<Protobuf::TaskList> result;
     bool done = false;
-    cache()->GetDownloadList(NewFunctionCallback<scoped_refptr<Protobuf::TaskList> >(
-        [&](scoped_refptr<Protobuf::TaskList> list) {
-          result = list;
-          done = true;
-        }));
+    cache()->GetDownloadList([&](scoped_refptr<Protobuf::TaskList> list) {
+      result = list;
+      done = true;
+    });
     RunUntil([&] { return done; });
     return result;
   }

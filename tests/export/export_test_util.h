@@ -24,7 +24,7 @@
 #include "core/PhotoExportJob.h"
 #include "core/PhotoExporter.h"
 #include "core/brindle_thread.h"
-#include "core/object_storage.h"
+#include "core/refcount_callback.h"
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
 #include "tests/common/ui_loop_test.h"
@@ -38,13 +38,11 @@ class FakeExportSource : public Brindle::PhotoExportSource {
  public:
   struct Held {
     UniqueID photo_id;
-    OriginalCallback* callback;
+    OriginalCallback callback;
     std::shared_ptr<bool> cancelled;
   };
 
-  ~FakeExportSource() override {
-    for (Held& held : held_) delete held.callback;
-  }
+  ~FakeExportSource() override { held_.clear(); }
 
   // --- Script -------------------------------------------------------------
   void AddPhoto(const UniqueID& id, const std::string& name, const std::string& bytes) {
@@ -86,21 +84,20 @@ class FakeExportSource : public Brindle::PhotoExportSource {
   // Exporter thread: answers the oldest held fetch of |photo_id| (also a
   // cancelled one when answer_after_cancel is set). False when none is held.
   bool ReleaseOriginal(const UniqueID& photo_id) {
-    OriginalCallback* callback = nullptr;
+    OriginalCallback callback;
     scoped_refptr<base::RefCountedString> bytes;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (auto it = held_.begin(); it != held_.end(); ++it) {
         if (it->photo_id != photo_id) continue;
-        callback = it->callback;
+        callback = std::move(it->callback);
         held_.erase(it);
         bytes = BytesLocked(photo_id);
         break;
       }
     }
     if (!callback) return false;
-    callback->Run(photo_id, bytes);
-    delete callback;
+    std::move(callback).Run(photo_id, bytes);
     return true;
   }
 
@@ -133,7 +130,7 @@ class FakeExportSource : public Brindle::PhotoExportSource {
   int in_flight() const { return in_flight_; }
 
   // --- PhotoExportSource ----------------------------------------------------
-  void GetPhoto(const UniqueID& photo_id, PhotoCallback* callback, int priority) override {
+  void GetPhoto(const UniqueID& photo_id, PhotoCallback callback, int priority) override {
     scoped_refptr<Protobuf::PhotoList> list(new Protobuf::PhotoList);
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -142,10 +139,10 @@ class FakeExportSource : public Brindle::PhotoExportSource {
       auto it = records_.find(photo_id);
       if (it != records_.end()) *list->add_photos() = it->second;
     }
-    Post(BindRunner(callback, list));
+    Post(std::move(callback).Bind(list));
   }
 
-  std::unique_ptr<Fetch> GetPhotoOriginal(const UniqueID& photo_id, OriginalCallback* callback,
+  std::unique_ptr<Fetch> GetPhotoOriginal(const UniqueID& photo_id, OriginalCallback callback,
                                           int priority) override {
     auto cancelled = std::make_shared<bool>(false);
     scoped_refptr<base::RefCountedString> bytes;
@@ -154,38 +151,38 @@ class FakeExportSource : public Brindle::PhotoExportSource {
       original_requests_.push_back(photo_id);
       priorities_.push_back(priority);
       if (hold_originals_) {
-        held_.push_back(Held{photo_id, callback, cancelled});
+        held_.push_back(Held{photo_id, std::move(callback), cancelled});
         return std::unique_ptr<Fetch>(new FakeFetch(this, cancelled));
       }
       bytes = BytesLocked(photo_id);
     }
-    Post(BindRunner(callback, photo_id, bytes));
+    Post(std::move(callback).Bind(photo_id, bytes));
     return std::unique_ptr<Fetch>(new FakeFetch(this, cancelled));
   }
 
   void GetCollection(const UniqueID& collection_id,
-                     cache::CacheManager::CollectionCallback* callback) override {
+                     cache::CacheManager::CollectionCallback callback) override {
     scoped_refptr<Protobuf::Collection> album;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       auto it = albums_.find(collection_id);
       if (it != albums_.end()) album = it->second;
     }
-    Post(BindRunner(callback, album));
+    Post(std::move(callback).Bind(album));
   }
 
   void GetCollectionPhotoList(const UniqueID& collection_id,
-                              cache::CacheManager::CollectionPhotoListCallback* callback) override {
+                              cache::CacheManager::CollectionPhotoListCallback callback) override {
     scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (const UniqueID& id : album_photos_[collection_id]) ids->add_id(id.ToBytes());
       if (hold_album_lists_) {
-        held_lists_.push_back(BindRunner(callback, collection_id, ids));
+        held_lists_.push_back(std::move(callback).Bind(collection_id, ids));
         return;
       }
     }
-    Post(BindRunner(callback, collection_id, ids));
+    Post(std::move(callback).Bind(collection_id, ids));
   }
 
   // Album photo lists are kept back until ReleaseAlbumLists (run on the
@@ -226,17 +223,16 @@ class FakeExportSource : public Brindle::PhotoExportSource {
     ++cancel_count_;
     *cancelled = true;
     if (answer_after_cancel_) return;
-    OriginalCallback* callback = nullptr;
+    OriginalCallback callback;  // Destroyed unrun, outside the lock.
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (auto it = held_.begin(); it != held_.end(); ++it) {
         if (it->cancelled != cancelled) continue;
-        callback = it->callback;
+        callback = std::move(it->callback);
         held_.erase(it);
         break;
       }
     }
-    delete callback;
   }
 
   scoped_refptr<base::RefCountedString> BytesLocked(const UniqueID& id) {
@@ -378,8 +374,8 @@ class ExportTest : public data_layer_test::UILoopTest {
 
   Snapshots Query() {
     Snapshots snapshots;
-    exporter_->GetExportInformation(NewCallback(&snapshots, &Snapshots::OnInformation));
-    exporter_->GetAllExportTasks(NewCallback(&snapshots, &Snapshots::OnTasks));
+    exporter_->GetExportInformation(std::bind_front(&Snapshots::OnInformation, &snapshots));
+    exporter_->GetAllExportTasks(std::bind_front(&Snapshots::OnTasks, &snapshots));
     Drain();
     EXPECT_EQ(1, snapshots.information_calls);
     EXPECT_EQ(1, snapshots.task_calls);

@@ -26,6 +26,12 @@ std::string ArgText(const scoped_refptr<Protobuf::IdList>& ids) {
   return text + "]";
 }
 
+std::string ArgText(const std::vector<UniqueID>& ids) {
+  std::string text = "[";
+  for (size_t i = 0; i < ids.size(); ++i) text += (i ? "," : "") + ArgText(ids[i]);
+  return text + "]";
+}
+
 std::string ArgText(const scoped_refptr<DataLayer::FileList>& files) {
   if (!files) return "null";
   std::string text = "[";
@@ -154,22 +160,22 @@ scoped_refptr<SettingsStore> FakeDataLayer::CreateConfiguration(bool user) {
 
 void FakeDataLayer::Login(const std::wstring& version, const std::wstring& login_id,
                           const std::wstring& account_type, const std::wstring& password,
-                          bool remember, LoginCallback* callback) {
+                          bool remember, LoginCallback callback) {
   // The password is not logged.
   Log("Login", version, login_id, account_type, remember);
-  login.Add(callback, version, login_id, account_type, password, remember);
+  login.Add(std::move(callback), version, login_id, account_type, password, remember);
 }
 
 void FakeDataLayer::LoginWithToken(const std::wstring& version, const std::wstring& login_id,
                                    const std::wstring& account_type, const std::string& token,
-                                   bool remember, LoginCallback* callback) {
+                                   bool remember, LoginCallback callback) {
   Log("LoginWithToken", version, login_id, account_type, remember);
-  login_with_token.Add(callback, version, login_id, account_type, token, remember);
+  login_with_token.Add(std::move(callback), version, login_id, account_type, token, remember);
 }
 
-void FakeDataLayer::GetLastAccount(LastAccountCallback* callback) {
+void FakeDataLayer::GetLastAccount(LastAccountCallback callback) {
   Log("GetLastAccount");
-  get_last_account.Add(callback);
+  get_last_account.Add(std::move(callback));
 }
 
 void FakeDataLayer::GetCurrentAccount(int64* user_id, std::wstring* login_id,
@@ -182,57 +188,57 @@ void FakeDataLayer::GetCurrentAccount(int64* user_id, std::wstring* login_id,
 
 int64 FakeDataLayer::CurrentUserId() { return current_user_id; }
 
-void FakeDataLayer::GetUserTasks(UserTasksCallback* callback) {
+void FakeDataLayer::GetUserTasks(UserTasksCallback callback) {
   Log("GetUserTasks");
-  get_user_tasks.Add(callback);
+  get_user_tasks.Add(std::move(callback));
 }
 
 void FakeDataLayer::DownloadProfileUI(const std::wstring& login_id,
-                                      const std::wstring& account_type, ProfileCallback* callback) {
+                                      const std::wstring& account_type, ProfileCallback callback) {
   Log("DownloadProfileUI", login_id, account_type);
-  download_profile.Add(callback, login_id, account_type);
+  download_profile.Add(std::move(callback), login_id, account_type);
 }
 
-void FakeDataLayer::UploadProfileUI(const Protobuf::User& profile, ProfileCallback* callback) {
+void FakeDataLayer::UploadProfileUI(const Protobuf::User& profile, ProfileCallback callback) {
   Log("UploadProfileUI", profile);
-  upload_profile.Add(callback, profile);
+  upload_profile.Add(std::move(callback), profile);
 }
 
-void FakeDataLayer::GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback* callback) {
+void FakeDataLayer::GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback callback) {
   Log("GetSpaceInfoUI", owner_id);
-  get_space_info.Add(callback, owner_id);
+  get_space_info.Add(std::move(callback), owner_id);
 }
 
 void FakeDataLayer::UpdatePasswordUI(const std::wstring& account_type, const std::wstring& login_id,
                                      const std::wstring& old_password,
-                                     const std::wstring& new_password, CodeCallback* callback) {
+                                     const std::wstring& new_password, CodeCallback callback) {
   // The passwords are not logged.
   Log("UpdatePasswordUI", account_type, login_id);
-  update_password.Add(callback, account_type, login_id, old_password, new_password);
+  update_password.Add(std::move(callback), account_type, login_id, old_password, new_password);
 }
 
-void FakeDataLayer::RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback* callback) {
+void FakeDataLayer::RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback callback) {
   Log("RequestVerifyCodeForEmailUI", email);
-  request_verify_code.Add(callback, email);
+  request_verify_code.Add(std::move(callback), email);
 }
 
 void FakeDataLayer::VerifyEmailUI(const std::wstring& account_type, const std::wstring& login_id,
                                   const std::wstring& email, const std::wstring& code,
-                                  CodeCallback* callback) {
+                                  CodeCallback callback) {
   Log("VerifyEmailUI", account_type, login_id, email, code);
-  verify_email.Add(callback, account_type, login_id, email, code);
+  verify_email.Add(std::move(callback), account_type, login_id, email, code);
 }
 
 void FakeDataLayer::UploadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                                  const std::string& jpeg, CodeCallback* callback) {
+                                  const std::string& jpeg, CodeCallback callback) {
   Log("UploadPhotoUI", account_type, login_id, jpeg.size());
-  upload_photo.Add(callback, account_type, login_id, jpeg);
+  upload_photo.Add(std::move(callback), account_type, login_id, jpeg);
 }
 
 void FakeDataLayer::DownloadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                                    DownloadPhotoCallback* callback) {
+                                    DownloadPhotoCallback callback) {
   Log("DownloadPhotoUI", account_type, login_id);
-  download_photo.Add(callback, account_type, login_id);
+  download_photo.Add(std::move(callback), account_type, login_id);
 }
 
 void FakeDataLayer::SetHeadPortraitView(Brindle::HeadPortraitView* view) {
@@ -271,16 +277,16 @@ void FakeDataLayer::DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback
 }
 
 void FakeDataLayer::GetDailyUpdates(int32 count, int64 start_time, int64 end_time,
-                                    DailyUpdatesCallback* callback) {
+                                    DailyUpdatesCallback callback) {
   Log("GetDailyUpdates", count, start_time, end_time);
-  get_daily_updates.Add(callback, count, start_time, end_time);
+  get_daily_updates.Add(std::move(callback), count, start_time, end_time);
 }
 
-void FakeDataLayer::StartPushMessages(PushMessageCallback* message_callback,
-                                      PushFailureCallback* failure_callback) {
-  Log("StartPushMessages", failure_callback != nullptr);
-  start_push_messages.Add(message_callback);
-  if (failure_callback) push_failures.Add(failure_callback);
+void FakeDataLayer::StartPushMessages(PushMessageCallback message_callback,
+                                      PushFailureCallback failure_callback) {
+  Log("StartPushMessages", static_cast<bool>(failure_callback));
+  start_push_messages.Add(std::move(message_callback));
+  if (failure_callback) push_failures.Add(std::move(failure_callback));
 }
 
 void FakeDataLayer::StopPushMessages() {
@@ -288,19 +294,19 @@ void FakeDataLayer::StopPushMessages() {
   stop_push_messages.Add(nullptr);
 }
 
-void FakeDataLayer::GetAllAlbums(AlbumListCallback* callback) {
+void FakeDataLayer::GetAllAlbums(AlbumListCallback callback) {
   Log("GetAllAlbums");
-  get_all_albums.Add(callback);
+  get_all_albums.Add(std::move(callback));
 }
 
-void FakeDataLayer::GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback* callback) {
+void FakeDataLayer::GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback callback) {
   Log("GetAlbumPhotoList", album);
-  get_album_photo_list.Add(callback, album);
+  get_album_photo_list.Add(std::move(callback), album);
 }
 
-UniqueID FakeDataLayer::CreateAlbum(const std::wstring& name, CreateAlbumCallback* callback) {
+UniqueID FakeDataLayer::CreateAlbum(const std::wstring& name, CreateAlbumCallback callback) {
   Log("CreateAlbum", name);
-  create_album.Add(callback, name);
+  create_album.Add(std::move(callback), name);
   UniqueID id = next_album_id;
   next_album_id = UniqueID(next_album_id.low + 1, next_album_id.high);
   return id;
@@ -326,9 +332,9 @@ void FakeDataLayer::ChangeAlbumFaceID(const UniqueID& album, const UniqueID& pho
   change_album_face_id.Add(nullptr, album, photo);
 }
 
-void FakeDataLayer::GetAlbumShareToList(const UniqueID& album, ShareToListCallback* callback) {
+void FakeDataLayer::GetAlbumShareToList(const UniqueID& album, ShareToListCallback callback) {
   Log("GetAlbumShareToList", album);
-  get_album_share_to_list.Add(callback, album);
+  get_album_share_to_list.Add(std::move(callback), album);
 }
 
 void FakeDataLayer::ChangeAlbumShareToList(const UniqueID& album,
@@ -351,9 +357,9 @@ void FakeDataLayer::DeletePhotoFromAlbum(const UniqueID& album,
 
 void FakeDataLayer::MovePhotos(const UniqueID& from, const UniqueID& to,
                                const scoped_refptr<Protobuf::IdList>& photos,
-                               MovePhotosCallback* callback) {
-  Log("MovePhotos", from, to, photos, callback != nullptr);
-  move_photos.Add(callback, from, to, photos);
+                               MovePhotosCallback callback) {
+  Log("MovePhotos", from, to, photos, static_cast<bool>(callback));
+  move_photos.Add(std::move(callback), from, to, photos);
 }
 
 Brindle::PhotoFetch FakeDataLayer::GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
@@ -374,6 +380,46 @@ Brindle::PhotoFetch FakeDataLayer::GetPhotoThumbnail(const UniqueID& photo,
                                                      PhotoDataCallback* callback, int priority) {
   Log("GetPhotoThumbnail", photo, priority);
   get_photo_thumbnail.Add(callback, photo, priority);
+  return Brindle::PhotoFetch();
+}
+
+namespace {
+
+// One photo's part of a batch of thumbnails: its answer goes to the batch's
+// callback; let go of unanswered, it answers its photo without bytes on the
+// asking loop, as the data layer answers a thumbnail it cannot have.
+class ThumbnailBatchPart : public DataLayer::PhotoDataCallback {
+ public:
+  ThumbnailBatchPart(std::shared_ptr<DataLayer::PhotoDataCallback> batch, const UniqueID& photo)
+      : batch_(std::move(batch)), photo_(photo), caller_(CallerLoop::Current()) {}
+  ~ThumbnailBatchPart() override {
+    if (ran_) return;
+    caller_.Post(FROM_HERE, [batch = std::move(batch_), photo = photo_] {
+      batch->Run(photo, scoped_refptr<base::RefCountedString>());
+    });
+  }
+  void RunWithParams(
+      const Tuple<UniqueID, scoped_refptr<base::RefCountedString> >& params) override {
+    ran_ = true;
+    batch_->RunWithParams(params);
+  }
+
+ private:
+  std::shared_ptr<DataLayer::PhotoDataCallback> batch_;
+  const UniqueID photo_;
+  CallerLoop caller_;
+  bool ran_ = false;
+};
+
+}  // namespace
+
+Brindle::PhotoFetch FakeDataLayer::GetPhotoThumbnails(const std::vector<UniqueID>& photos,
+                                                      PhotoDataCallback* callback, int priority) {
+  Log("GetPhotoThumbnails", photos, priority);
+  thumbnail_batches.push_back(photos);
+  std::shared_ptr<PhotoDataCallback> batch(callback);
+  for (const UniqueID& photo : photos)
+    get_photo_thumbnail.Add(new ThumbnailBatchPart(batch, photo), photo, priority);
   return Brindle::PhotoFetch();
 }
 
@@ -407,15 +453,15 @@ void FakeDataLayer::StartSync() {
   start_sync.Add(nullptr);
 }
 
-void FakeDataLayer::GetAllNewContacts(ContactListCallback* callback) {
+void FakeDataLayer::GetAllNewContacts(ContactListCallback callback) {
   Log("GetAllNewContacts");
-  get_all_new_contacts.Add(callback);
+  get_all_new_contacts.Add(std::move(callback));
 }
 
 void FakeDataLayer::AddNewContact(const scoped_refptr<Protobuf::Contact>& contact,
-                                  ContactCallback* callback) {
-  Log("AddNewContact", contact, callback != nullptr);
-  add_new_contact.Add(callback, contact);
+                                  ContactCallback callback) {
+  Log("AddNewContact", contact, static_cast<bool>(callback));
+  add_new_contact.Add(std::move(callback), contact);
 }
 
 void FakeDataLayer::ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
@@ -428,9 +474,9 @@ void FakeDataLayer::DeleteNewContact(const scoped_refptr<Protobuf::Contact>& con
   delete_new_contact.Add(nullptr, contact);
 }
 
-void FakeDataLayer::SearchContacts(const std::string& keyword, AccountListCallback* callback) {
+void FakeDataLayer::SearchContacts(const std::string& keyword, AccountListCallback callback) {
   Log("SearchContacts", keyword);
-  search_contacts.Add(callback, keyword);
+  search_contacts.Add(std::move(callback), keyword);
 }
 
 void FakeDataLayer::AppendPhoto(const UniqueID& album, const scoped_refptr<FileList>& files) {
@@ -438,14 +484,14 @@ void FakeDataLayer::AppendPhoto(const UniqueID& album, const scoped_refptr<FileL
   append_photo.Add(nullptr, album, files);
 }
 
-void FakeDataLayer::GetUploadInformation(UploadInformationCallback* callback) {
+void FakeDataLayer::GetUploadInformation(UploadInformationCallback callback) {
   Log("GetUploadInformation");
-  get_upload_information.Add(callback);
+  get_upload_information.Add(std::move(callback));
 }
 
-void FakeDataLayer::GetAllUploadTasks(UploadTasksCallback* callback) {
+void FakeDataLayer::GetAllUploadTasks(UploadTasksCallback callback) {
   Log("GetAllUploadTasks");
-  get_all_upload_tasks.Add(callback);
+  get_all_upload_tasks.Add(std::move(callback));
 }
 
 void FakeDataLayer::CancelPhoto(const UniqueID& album, const UniqueID& photo) {
@@ -484,14 +530,14 @@ void FakeDataLayer::ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& 
   export_photos_to_folder.Add(nullptr, photos, folder);
 }
 
-void FakeDataLayer::GetExportInformation(ExportInformationCallback* callback) {
+void FakeDataLayer::GetExportInformation(ExportInformationCallback callback) {
   Log("GetExportInformation");
-  get_export_information.Add(callback);
+  get_export_information.Add(std::move(callback));
 }
 
-void FakeDataLayer::GetAllExportTasks(ExportTasksCallback* callback) {
+void FakeDataLayer::GetAllExportTasks(ExportTasksCallback callback) {
   Log("GetAllExportTasks");
-  get_all_export_tasks.Add(callback);
+  get_all_export_tasks.Add(std::move(callback));
 }
 
 void FakeDataLayer::CancelExportPhoto(const UniqueID& task) {

@@ -28,6 +28,8 @@
 
 #include "base/caller_loop.h"
 #include "base/message_loop.h"
+#include "base/once_callback.h"
+#include "base/repeating_callback.h"
 #include "base/observer_list.h"
 #include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_records.h"
@@ -44,6 +46,7 @@ std::string ArgText(const char* text);
 std::string ArgText(bool value);
 std::string ArgText(const FilePath& path);
 std::string ArgText(const scoped_refptr<Protobuf::IdList>& ids);
+std::string ArgText(const std::vector<UniqueID>& ids);
 std::string ArgText(const scoped_refptr<DataLayer::FileList>& files);
 // "[path:reason,...]".
 std::string ArgText(const scoped_refptr<RefusedFileList>& files);
@@ -60,8 +63,19 @@ std::string ArgText(const scoped_refptr<M>& message) {
 // Runs what was posted to the calling thread's loop.
 void RunCurrentLoopUntilIdle();
 
+template <class Callback>
+struct IsOnceCallback : std::false_type {};
+template <class Signature>
+struct IsOnceCallback<base::OnceCallback<Signature> > : std::true_type {};
+template <class Callback>
+struct IsRepeatingCallback : std::false_type {};
+template <class Signature>
+struct IsRepeatingCallback<base::RepeatingCallback<Signature> > : std::true_type {};
+
 // The calls of one operation, oldest first. |Callback| is the operation's
-// callback type (Callback0::Type for operations without one).
+// callback type (Callback0::Type for operations without one); a
+// base::OnceCallback is answered once, whatever the kind, and a
+// base::RepeatingCallback as the kind says.
 template <class Callback, class... Args>
 class Calls {
  public:
@@ -97,13 +111,21 @@ class Calls {
   bool Answer(size_t i, Results&&... results) {
     Call& call = calls_.at(i);
     if (!call.slot || !call.slot->callback) return false;
-    if (kind_ == REPLACES_KEPT) {
+    if constexpr (IsOnceCallback<Callback>::value) {
+      std::unique_ptr<Callback> callback = std::move(call.slot->callback);
+      call.caller.Answer(FROM_HERE, std::move(*callback), std::forward<Results>(results)...);
+    } else if (kind_ == REPLACES_KEPT) {
       std::weak_ptr<Slot> slot = call.slot;
       auto values = std::make_tuple(std::decay_t<Results>(std::forward<Results>(results))...);
       call.caller.Post(FROM_HERE, [slot, values]() {
         std::shared_ptr<Slot> kept = slot.lock();
         if (!kept || !kept->callback) return;
         std::apply([&kept](const auto&... xs) { kept->callback->Run(xs...); }, values);
+      });
+    } else if constexpr (IsRepeatingCallback<Callback>::value) {
+      auto values = std::make_tuple(std::decay_t<Results>(std::forward<Results>(results))...);
+      call.caller.Post(FROM_HERE, [callback = std::move(call.slot->callback), values]() {
+        std::apply([&callback](const auto&... xs) { callback->Run(xs...); }, values);
       });
     } else {
       call.caller.Answer(FROM_HERE, call.slot->callback.release(),
@@ -135,6 +157,14 @@ class Calls {
       call.slot->callback.reset(callback);
     }
     calls_.push_back(std::move(call));
+  }
+  // The fake records a call whose callback is a OnceCallback or a
+  // RepeatingCallback (empty: none).
+  template <class C, class = std::enable_if_t<std::is_same_v<C, Callback> &&
+                                              (IsOnceCallback<C>::value ||
+                                               IsRepeatingCallback<C>::value)> >
+  void Add(C callback, Args... args) {
+    Add(callback ? new Callback(std::move(callback)) : nullptr, std::move(args)...);
   }
 
  private:
@@ -239,30 +269,30 @@ class FakeDataLayer : public DataLayer {
   scoped_refptr<SettingsStore> CreateConfiguration(bool user) override;
   void Login(const std::wstring& version, const std::wstring& login_id,
              const std::wstring& account_type, const std::wstring& password, bool remember,
-             LoginCallback* callback) override;
+             LoginCallback callback) override;
   void LoginWithToken(const std::wstring& version, const std::wstring& login_id,
                       const std::wstring& account_type, const std::string& token, bool remember,
-                      LoginCallback* callback) override;
-  void GetLastAccount(LastAccountCallback* callback) override;
+                      LoginCallback callback) override;
+  void GetLastAccount(LastAccountCallback callback) override;
   void GetCurrentAccount(int64* user_id, std::wstring* login_id,
                          std::wstring* account_type) override;
   int64 CurrentUserId() override;
-  void GetUserTasks(UserTasksCallback* callback) override;
+  void GetUserTasks(UserTasksCallback callback) override;
   void DownloadProfileUI(const std::wstring& login_id, const std::wstring& account_type,
-                         ProfileCallback* callback) override;
-  void UploadProfileUI(const Protobuf::User& profile, ProfileCallback* callback) override;
-  void GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback* callback) override;
+                         ProfileCallback callback) override;
+  void UploadProfileUI(const Protobuf::User& profile, ProfileCallback callback) override;
+  void GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback callback) override;
   void UpdatePasswordUI(const std::wstring& account_type, const std::wstring& login_id,
                         const std::wstring& old_password, const std::wstring& new_password,
-                        CodeCallback* callback) override;
-  void RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback* callback) override;
+                        CodeCallback callback) override;
+  void RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback callback) override;
   void VerifyEmailUI(const std::wstring& account_type, const std::wstring& login_id,
                      const std::wstring& email, const std::wstring& code,
-                     CodeCallback* callback) override;
+                     CodeCallback callback) override;
   void UploadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                     const std::string& jpeg, CodeCallback* callback) override;
+                     const std::string& jpeg, CodeCallback callback) override;
   void DownloadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                       DownloadPhotoCallback* callback) override;
+                       DownloadPhotoCallback callback) override;
   void SetHeadPortraitView(Brindle::HeadPortraitView* view) override;
   void ResetHeadPortraitView(Brindle::HeadPortraitView* view) override;
   bool AddInviteObserver(Brindle::InviteObserver* observer) override;
@@ -270,18 +300,18 @@ class FakeDataLayer : public DataLayer {
   void InviteFriendUI(Brindle::InviteID id) override;
   void DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback) override;
   void GetDailyUpdates(int32 count, int64 start_time, int64 end_time,
-                       DailyUpdatesCallback* callback) override;
-  void StartPushMessages(PushMessageCallback* message_callback,
-                         PushFailureCallback* failure_callback) override;
+                       DailyUpdatesCallback callback) override;
+  void StartPushMessages(PushMessageCallback message_callback,
+                         PushFailureCallback failure_callback) override;
   void StopPushMessages() override;
-  void GetAllAlbums(AlbumListCallback* callback) override;
-  void GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback* callback) override;
-  UniqueID CreateAlbum(const std::wstring& name, CreateAlbumCallback* callback) override;
+  void GetAllAlbums(AlbumListCallback callback) override;
+  void GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback callback) override;
+  UniqueID CreateAlbum(const std::wstring& name, CreateAlbumCallback callback) override;
   void RenameAlbum(const UniqueID& album, const std::wstring& name) override;
   void DeleteAlbum(const UniqueID& album) override;
   void DenySharedAlbum(const UniqueID& album) override;
   void ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo) override;
-  void GetAlbumShareToList(const UniqueID& album, ShareToListCallback* callback) override;
+  void GetAlbumShareToList(const UniqueID& album, ShareToListCallback callback) override;
   void ChangeAlbumShareToList(const UniqueID& album,
                               const scoped_refptr<Protobuf::ShareToList>& list) override;
   void GetSharedAlbumShareToListFromServer(const UniqueID& album,
@@ -290,13 +320,19 @@ class FakeDataLayer : public DataLayer {
                             const scoped_refptr<Protobuf::IdList>& photos) override;
   void MovePhotos(const UniqueID& from, const UniqueID& to,
                   const scoped_refptr<Protobuf::IdList>& photos,
-                  MovePhotosCallback* callback) override;
+                  MovePhotosCallback callback) override;
   Brindle::PhotoFetch GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
                                 PhotosCallback* callback, int priority) override;
   Brindle::PhotoFetch GetPhoto(const UniqueID& photo, PhotosCallback* callback,
                                int priority) override;
   Brindle::PhotoFetch GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback* callback,
                                         int priority) override;
+  // Recorded as one log entry and in thumbnail_batches, and each photo as
+  // an ask of its own in get_photo_thumbnail: answered on its own, or let
+  // go of on its own (that photo is then answered without bytes). The
+  // batch's callback goes when every photo's ask is gone.
+  Brindle::PhotoFetch GetPhotoThumbnails(const std::vector<UniqueID>& photos,
+                                         PhotoDataCallback* callback, int priority) override;
   Brindle::PhotoFetch GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback* callback,
                                       int priority) override;
   Brindle::PhotoFetch GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback* callback,
@@ -304,15 +340,15 @@ class FakeDataLayer : public DataLayer {
   void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) override;
   bool HasTransferTasks() override;
   void StartSync() override;
-  void GetAllNewContacts(ContactListCallback* callback) override;
+  void GetAllNewContacts(ContactListCallback callback) override;
   void AddNewContact(const scoped_refptr<Protobuf::Contact>& contact,
-                     ContactCallback* callback) override;
+                     ContactCallback callback) override;
   void ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) override;
   void DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact) override;
-  void SearchContacts(const std::string& keyword, AccountListCallback* callback) override;
+  void SearchContacts(const std::string& keyword, AccountListCallback callback) override;
   void AppendPhoto(const UniqueID& album, const scoped_refptr<FileList>& files) override;
-  void GetUploadInformation(UploadInformationCallback* callback) override;
-  void GetAllUploadTasks(UploadTasksCallback* callback) override;
+  void GetUploadInformation(UploadInformationCallback callback) override;
+  void GetAllUploadTasks(UploadTasksCallback callback) override;
   void CancelPhoto(const UniqueID& album, const UniqueID& photo) override;
   void RetryUploadPhoto(const UniqueID& album, const UniqueID& photo) override;
   void PauseUploads() override;
@@ -321,8 +357,8 @@ class FakeDataLayer : public DataLayer {
   void ExportPhotoToFile(const UniqueID& photo, const FilePath& file) override;
   void ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& photos,
                             const FilePath& folder) override;
-  void GetExportInformation(ExportInformationCallback* callback) override;
-  void GetAllExportTasks(ExportTasksCallback* callback) override;
+  void GetExportInformation(ExportInformationCallback callback) override;
+  void GetAllExportTasks(ExportTasksCallback callback) override;
   void CancelExportPhoto(const UniqueID& task) override;
   void PauseExports() override;
   void ContinueExports() override;
@@ -374,6 +410,7 @@ class FakeDataLayer : public DataLayer {
   Calls<PhotosCallback, scoped_refptr<Protobuf::IdList>, int> get_photos;
   Calls<PhotosCallback, UniqueID, int> get_photo;
   Calls<PhotoDataCallback, UniqueID, int> get_photo_thumbnail;
+  std::vector<std::vector<UniqueID> > thumbnail_batches;
   Calls<PhotoDataCallback, UniqueID, int> get_photo_display;
   Calls<PhotoDataCallback, UniqueID, int> get_photo_original;
   Recorded<scoped_refptr<Protobuf::Photo> > change_photo_metadata;

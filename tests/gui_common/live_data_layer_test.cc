@@ -123,12 +123,11 @@ std::string LiveDataLayerTest::DisplayOf(int64 n) const {
 Brindle::AccountManager::LoginStatus LiveDataLayerTest::LogIn(const std::wstring& login,
                                                               const std::wstring& account_type,
                                                               const std::wstring& password) {
-  typedef data_layer_test::Recorder<Brindle::AccountManager::LoginStatus,
-                                    scoped_refptr<Protobuf::Account> >
-      LoginRecorder;
-  LoginRecorder::Log log;
-  DataLayer::Current()->Login(L"1.0.0", login, account_type, password, false,
-                              new LoginRecorder(&log));
+  using Status = Brindle::AccountManager::LoginStatus;
+  data_layer_test::Recorder<Status, scoped_refptr<Protobuf::Account> >::Log log;
+  DataLayer::Current()->Login(
+      L"1.0.0", login, account_type, password, false,
+      data_layer_test::RecordInto<Status, scoped_refptr<Protobuf::Account> >(&log));
   EXPECT_TRUE(RunUntil([&log]() { return !log.runs.empty(); }));
   if (log.runs.empty()) return Brindle::AccountManager::LOGIN_STATUS_FAILED;
   // The account row is saved from the Worker through DB; let both settle.

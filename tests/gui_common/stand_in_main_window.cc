@@ -110,7 +110,7 @@ void StandInLoginPane::Submit() {
   DataLayer::Current()->Login(
       WorkflowController::GetVersion(), login_->text().toStdWString(), account_type,
       password_->text().toStdWString(), false,
-      NewWeakCallback(weak_factory_.GetWeakPtr(), &StandInLoginPane::OnLoginResult));
+      base::BindWeak(weak_factory_.GetWeakPtr(), &StandInLoginPane::OnLoginResult));
 }
 
 void StandInLoginPane::OnLoginResult(Brindle::AccountManager::LoginStatus status,

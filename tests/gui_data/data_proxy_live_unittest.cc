@@ -191,6 +191,39 @@ TEST_F(DataProxyLiveTest, NoAnswerOfTheFirstSessionReachesTheSecond) {
   EXPECT_EQ(ThumbnailOf(13), thumbnails()->bytes_of[Id(13)]);
 }
 
+TEST_F(DataProxyLiveTest, ThumbnailsAskedTogetherAreEachAnsweredOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  proxy()->StartSync();
+  ASSERT_TRUE(RunUntil([&]() { return Syncs() > 0; }));
+  // 11's thumbnail is in the photo cache; 12's comes from the service; 99
+  // is a photo nobody knows.
+  proxy()->RequestThumbnail(Id(1), Id(11));
+  WaitFor("thumbnails.DidGetPhotoThumbnail");
+  Flush(BrindleThread::DB);
+  modules().Clear();
+
+  proxy()->RequestThumbnails(
+      {AlbumPhotoKey(Id(1), Id(11)), AlbumPhotoKey(Id(1), Id(12)), AlbumPhotoKey(Id(1), Id(99))});
+  const std::string answer = "thumbnails.DidGetPhotoThumbnail(" + ArgText(Id(1)) + ", ";
+  ASSERT_TRUE(
+      RunUntil([&]() { return modules().Of("thumbnails.DidGetPhotoThumbnail").size() >= 3; }));
+  // Whatever else was on its way arrives too.
+  Flush(BrindleThread::WORKER);
+  Flush(BrindleThread::DB);
+  RunPending();
+  std::vector<std::string> answers = modules().Of("thumbnails.DidGetPhotoThumbnail");
+  std::sort(answers.begin(), answers.end());
+  std::vector<std::string> expected = {answer + ArgText(Id(11)) + ", bytes)",
+                                       answer + ArgText(Id(12)) + ", bytes)",
+                                       answer + ArgText(Id(99)) + ", bytes)"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, answers);
+  EXPECT_EQ(ThumbnailOf(11), thumbnails()->bytes_of[Id(11)]);
+  EXPECT_EQ(ThumbnailOf(12), thumbnails()->bytes_of[Id(12)]);
+  // The data layer answers a thumbnail it cannot have with empty bytes.
+  EXPECT_EQ("", thumbnails()->bytes_of[Id(99)]);
+}
+
 TEST_F(DataProxyLiveTest, ADataFolderThatCannotBeMadeIsReported) {
   // A file where the product folder would be.
   ASSERT_TRUE(file_util::CreateDirectory(app_data_dir()));

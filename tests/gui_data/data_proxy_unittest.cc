@@ -128,6 +128,14 @@ TEST_F(DataProxyTest, RequestsAskTheDataLayer) {
          p->RequestThumbnail(kAlbum, Id(9));
        },
        {"GetPhotoThumbnail(9, 3)"}},
+      {"thumbnails asked together: one ask per run of one album, a photo once in a run",
+       [](DataProxy* p) {
+         p->RequestThumbnails({AlbumPhotoKey(kAlbum, Id(21)), AlbumPhotoKey(kAlbum, Id(22)),
+                               AlbumPhotoKey(kAlbum, Id(21)), AlbumPhotoKey(Id(6), Id(23)),
+                               AlbumPhotoKey(Id(6), Id(24))});
+       },
+       {"GetPhotoThumbnails([21,22], 3)", "GetPhotoThumbnail(21, 3)",
+        "GetPhotoThumbnails([23,24], 3)", "GetPhotos([21,22,23,24], 3)"}},
       {"display copy", [](DataProxy* p) { p->RequestDisplay(kPhoto); }, {"GetPhotoDisplay(7, 0)"}},
       {"original", [](DataProxy* p) { p->RequestOriginal(kPhoto); }, {"GetPhotoOriginal(7, 0)"}},
       {"import",
@@ -285,6 +293,20 @@ TEST_F(DataProxyTest, AnswersReachTheirModules) {
          f->get_photo_thumbnail.AnswerLast(kPhoto, scoped_refptr<base::RefCountedString>());
        },
        {"thumbnails.DidGetPhotoThumbnail(5, 7, null)"}},
+      {"thumbnails asked together: each key answered once, those let go of without bytes",
+       [=]() {
+         p->RequestThumbnails({AlbumPhotoKey(kAlbum, Id(7)), AlbumPhotoKey(kAlbum, Id(8)),
+                               AlbumPhotoKey(kAlbum, Id(9))});
+         const size_t first = f->get_photo_thumbnail.size() - 3;
+         // 7's part brings 8's bytes, then 8's part brings them again.
+         f->get_photo_thumbnail.Answer(first, Id(8), Bytes("jpeg"));
+         f->get_photo_thumbnail.Answer(first + 1, Id(8), Bytes("jpeg"));
+         // 9 is let go of: that ends the batch, and 7 is still unanswered.
+         f->get_photo_thumbnail.Drop(first + 2);
+         RunCurrentLoopUntilIdle();
+       },
+       {"thumbnails.DidGetPhotoThumbnail(5, 8, bytes)", "thumbnails.DidGetPhotoThumbnail(5, 9, null)",
+        "thumbnails.DidGetPhotoThumbnail(5, 7, null)"}},
       {"display copy",
        [=]() {
          p->RequestDisplay(kPhoto);

@@ -10,7 +10,9 @@
 namespace gui_test {
 namespace {
 
+using data_layer_test::RecordInto;
 using data_layer_test::Recorder;
+using data_layer_test::RecordInto;
 
 typedef Recorder<bool, scoped_refptr<Protobuf::SpaceInfo> > SpaceRecorder;
 
@@ -20,10 +22,10 @@ TEST_F(FakeDataLayerSelfTest, AnswersFollowTheDataLayersRules) {
   // One answer, on the asking loop, after the call returned.
   SpaceRecorder::Log first;
   SpaceRecorder::Log second;
-  fake()->GetSpaceInfoUI(42, new SpaceRecorder(&first));
+  fake()->GetSpaceInfoUI(42, RecordInto<bool, scoped_refptr<Protobuf::SpaceInfo>>(&first));
   EXPECT_TRUE(first.runs.empty());
   // A newer request of the kind deletes the waiting callback unrun.
-  fake()->GetSpaceInfoUI(42, new SpaceRecorder(&second));
+  fake()->GetSpaceInfoUI(42, RecordInto<bool, scoped_refptr<Protobuf::SpaceInfo>>(&second));
   EXPECT_TRUE(first.deleted);
   EXPECT_FALSE(fake()->get_space_info.Answer(0, true, scoped_refptr<Protobuf::SpaceInfo>()));
   EXPECT_TRUE(fake()->get_space_info.Answer(1, true, scoped_refptr<Protobuf::SpaceInfo>()));
@@ -35,7 +37,10 @@ TEST_F(FakeDataLayerSelfTest, AnswersFollowTheDataLayersRules) {
   // Kept callbacks take every answer until replaced.
   typedef Recorder<scoped_refptr<PushNotificationList> > PushRecorder;
   PushRecorder::Log pushes;
-  fake()->StartPushMessages(new PushRecorder(&pushes), nullptr);
+  fake()->StartPushMessages(
+      [recorder = std::make_shared<PushRecorder>(&pushes)](
+          scoped_refptr<PushNotificationList> list) { recorder->Run(list); },
+      nullptr);
   scoped_refptr<PushNotificationList> list(new PushNotificationList);
   fake()->start_push_messages.AnswerLast(list);
   fake()->start_push_messages.AnswerLast(list);
@@ -46,7 +51,7 @@ TEST_F(FakeDataLayerSelfTest, AnswersFollowTheDataLayersRules) {
   // Dropped: deleted, never run.
   typedef Recorder<scoped_refptr<Protobuf::CollectionList> > AlbumsRecorder;
   AlbumsRecorder::Log albums;
-  fake()->GetAllAlbums(new AlbumsRecorder(&albums));
+  fake()->GetAllAlbums(RecordInto<scoped_refptr<Protobuf::CollectionList> >(&albums));
   fake()->get_all_albums.Drop(0);
   EXPECT_TRUE(albums.deleted);
   EXPECT_FALSE(fake()->get_all_albums.Answer(0, scoped_refptr<Protobuf::CollectionList>()));

@@ -16,14 +16,9 @@
 namespace {
 
 // Records every answer a confirmation gives.
-class RecordingAnswer : public ConfirmBoxView::Callback {
- public:
-  explicit RecordingAnswer(std::vector<bool>* answers) : answers_(answers) {}
-  void RunWithParams(const Tuple<bool>& params) override { answers_->push_back(params.a); }
-
- private:
-  std::vector<bool>* answers_;
-};
+ConfirmBoxView::Callback RecordingAnswer(std::vector<bool>* answers) {
+  return [answers](bool ok) { answers->push_back(ok); };
+}
 
 const QString kTitle = QStringLiteral("Title");
 
@@ -38,7 +33,7 @@ class AlertBoxTest : public nav_test::DialogWindowTest {
                               const QString& title = kTitle) {
     ConfirmBoxView* box =
         new ConfirmBoxView(title, text, AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton,
-                           new RecordingAnswer(&answers_));
+                           RecordingAnswer(&answers_));
     stack_->ShowConstrainedDialog(box);
     return box;
   }
@@ -201,9 +196,13 @@ TEST_F(AlertBoxTest, EveryWayAConfirmationClosesAnswersOnce) {
 }
 
 TEST_F(AlertBoxTest, ABoxDestroyedWithItsWindowDropsItsCallback) {
-  ShowConfirm();
+  auto payload = std::make_shared<int>(0);  // Its count shows the callback still alive.
+  stack_->ShowConstrainedDialog(new ConfirmBoxView(
+      kTitle, QStringLiteral("Sure?"), AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton,
+      [this, p = payload](bool ok) { answers_.push_back(ok); }));
   window_.reset();
   EXPECT_TRUE(answers_.empty());
+  EXPECT_EQ(1, payload.use_count());  // Destroyed unrun with the box.
 }
 
 TEST_F(AlertBoxTest, ConfirmationOverADialogEscClosesTheTopOnly) {
@@ -218,23 +217,13 @@ TEST_F(AlertBoxTest, ConfirmationOverADialogEscClosesTheTopOnly) {
 }
 
 TEST_F(AlertBoxTest, AnAnswerThatShowsAnotherBoxLandsOnTop) {
-  class ShowingAnswer : public ConfirmBoxView::Callback {
-   public:
-    ShowingAnswer(ConstrainedDialogStack* stack, AlertBoxView** shown)
-        : stack_(stack), shown_(shown) {}
-    void RunWithParams(const Tuple<bool>&) override {
-      *shown_ = new AlertBoxView(kTitle, QStringLiteral("next"), AlertBoxBase::kOkButton);
-      stack_->ShowConstrainedDialog(*shown_);
-    }
-
-   private:
-    ConstrainedDialogStack* stack_;
-    AlertBoxView** shown_;
-  };
   AlertBoxView* next = nullptr;
   ConfirmBoxView* box = new ConfirmBoxView(
       kTitle, QStringLiteral("?"), AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton,
-      new ShowingAnswer(stack_, &next));
+      [stack = stack_, &next](bool) {
+        next = new AlertBoxView(kTitle, QStringLiteral("next"), AlertBoxBase::kOkButton);
+        stack->ShowConstrainedDialog(next);
+      });
   stack_->ShowConstrainedDialog(box);
   box->ok_button()->click();
   ASSERT_TRUE(next);

@@ -19,19 +19,13 @@
 namespace {
 
 // "<name>:<accepted>:<prompt>:<checked>" per answer.
-class RecordingResult : public AppModalDialog::ResultCallback {
- public:
-  RecordingResult(const std::string& name, std::vector<std::string>* log)
-      : name_(name), log_(log) {}
-  void RunWithParams(const Tuple<bool, const QString&, bool>& params) override {
-    log_->push_back(name_ + ":" + (params.a ? "ok" : "cancel") + ":" + params.b.toStdString() +
-                    ":" + (params.c ? "checked" : "unchecked"));
-  }
-
- private:
-  std::string name_;
-  std::vector<std::string>* log_;
-};
+AppModalDialog::ResultCallback RecordingResult(const std::string& name,
+                                               std::vector<std::string>* log) {
+  return [name, log](bool accepted, const QString& prompt, bool checked) {
+    log->push_back(name + ":" + (accepted ? "ok" : "cancel") + ":" + prompt.toStdString() + ":" +
+                   (checked ? "checked" : "unchecked"));
+  };
+}
 
 class AppModalDialogTest : public gui_test::QtLoopTest {
  protected:
@@ -45,7 +39,7 @@ class AppModalDialogTest : public gui_test::QtLoopTest {
     AppModalDialog* dialog = new AppModalDialog(owner, QString::fromStdString(name),
                                                 QStringLiteral("message ") + name.c_str());
     dialog->set_options(options);
-    dialog->SetResultCallback(new RecordingResult(name, &log_));
+    dialog->SetResultCallback(RecordingResult(name, &log_));
     return dialog;
   }
 

@@ -80,14 +80,9 @@ class TestController : public WorkflowController {
 };
 
 // Records confirmation answers.
-class RecordingAnswer : public MainUIHub::ConfirmCallback {
- public:
-  explicit RecordingAnswer(std::vector<bool>* answers) : answers_(answers) {}
-  void RunWithParams(const Tuple<bool>& params) override { answers_->push_back(params.a); }
-
- private:
-  std::vector<bool>* answers_;
-};
+MainUIHub::ConfirmCallback RecordingAnswer(std::vector<bool>* answers) {
+  return [answers](bool ok) { answers->push_back(ok); };
+}
 
 bool SameId(const UniqueID& a, const UniqueID& b) { return a.low == b.low && a.high == b.high; }
 
@@ -206,8 +201,11 @@ TEST_F(MainUIHubTest, WithoutAWindowNothingHappens) {
   hub_->ShowDialog(dialog);
   EXPECT_FALSE(dialog);
   std::vector<bool> answers;
-  hub_->ShowConfirm(QStringLiteral("t"), QStringLiteral("x"), new RecordingAnswer(&answers));
+  auto payload = std::make_shared<int>(0);  // Its count shows the callback still alive.
+  hub_->ShowConfirm(QStringLiteral("t"), QStringLiteral("x"),
+                    [&answers, p = payload](bool ok) { answers.push_back(ok); });
   EXPECT_TRUE(answers.empty());
+  EXPECT_EQ(1, payload.use_count());  // Destroyed unrun at once.
   hub_->CloseDialog();
   hub_->CloseMainWindow();
   hub_->OpenPhotoDetail(UniqueID(1, 1), UniqueID(2, 2));
@@ -227,7 +225,7 @@ TEST_F(MainUIHubTest, MessagesAndConfirmationsStackInTheWindow) {
   ShowAndActivate();
   hub_->ShowMessage(QStringLiteral("t"), QStringLiteral("first"));
   std::vector<bool> answers;
-  hub_->ShowConfirm(QStringLiteral("t"), QStringLiteral("second"), new RecordingAnswer(&answers));
+  hub_->ShowConfirm(QStringLiteral("t"), QStringLiteral("second"), RecordingAnswer(&answers));
   ASSERT_EQ(2u, Stack()->hosts().size());
   ConfirmBoxView* box = dynamic_cast<ConfirmBoxView*>(Stack()->top()->contents());
   ASSERT_TRUE(box);

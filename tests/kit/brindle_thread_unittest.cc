@@ -3,11 +3,14 @@
 #include <string>
 
 #include "base/logging.h"
+#include "base/caller_loop.h"
 #include "base/message_loop.h"
 #include "base/once_closure.h"
+#include "base/repeating_callback.h"
 #include "base/waitable_event.h"
 #include "core/brindle_thread.h"
-#include "core/object_storage.h"
+#include "core/held_callback.h"
+#include "core/refcount_callback.h"
 #include "gtest/gtest.h"
 
 namespace {
@@ -183,44 +186,46 @@ class ResultSink {
   MessageLoop* expected_loop = nullptr;
 };
 
-typedef Callback2<int, const std::string&>::Type ResultCallback;
+typedef HeldCallback<void(int, const std::string&)> HeldResult;
 
-// Counts deletions of a callback.
-class TrackedCallback : public ResultCallback {
+// Counts its own destruction, once.
+class DeleteCounter {
  public:
-  TrackedCallback(ResultSink* sink, int* deleted) : sink_(sink), deleted_(deleted) {}
-  ~TrackedCallback() override { ++*deleted_; }
-  void RunWithParams(const Tuple2<int, const std::string&>& p) override {
-    sink_->OnResult(p.a, p.b);
-  }
+  explicit DeleteCounter(int* deleted) : deleted_(deleted) {}
+  ~DeleteCounter() { ++*deleted_; }
 
  private:
-  ResultSink* sink_;
   int* deleted_;
 };
 
-TEST(ObjectStorageTest, ResultReachesTheCallersLoopOnceAndCallbackIsDeleted) {
+// A result callback for |sink| whose destruction (run or not) counts in |deleted|.
+HeldResult::Callback TrackedCallback(ResultSink* sink, int* deleted) {
+  return [sink, counter = std::make_unique<DeleteCounter>(deleted)](int value,
+                                                                    const std::string& text) {
+    sink->OnResult(value, text);
+  };
+}
+
+TEST(HeldCallbackTest, ResultReachesTheCallersLoopOnceAndCallbackIsDeleted) {
   MessageLoop caller_loop;
   ResultSink sink;
   sink.expected_loop = &caller_loop;
   int deleted = 0;
-  scoped_refptr<ObjectStorage> storage = NewObjectStorage<ResultCallback>(new TrackedCallback(&sink, &deleted));
-  scoped_refptr<base::MessageLoopProxy> reply_loop = caller_loop.message_loop_proxy();
+  scoped_refptr<HeldResult> holder = HeldResult::Hold(TrackedCallback(&sink, &deleted));
+  CallerLoop caller = CallerLoop::Current();
 
   base::Thread worker("Worker");
   ASSERT_TRUE(worker.Start());
   base::WaitableEvent posted(true, false);
   worker.message_loop()->PostTask(FROM_HERE, [&] {
-    ResultCallback* callback = nullptr;
-    ASSERT_TRUE(storage->QueryObject(&callback));
     std::string text = "r";
-    reply_loop->PostTask(FROM_HERE, BindRunner(callback, 5, text));
-    storage->Detach();
+    EXPECT_TRUE(holder->Answer(FROM_HERE, caller, 5, text));
     posted.Signal();
   });
   posted.Wait();
   worker.Stop();
-  storage = nullptr;  // The holder no longer owns the callback.
+  EXPECT_FALSE(holder->has_callback());
+  holder = nullptr;  // The holder no longer owns the callback.
   EXPECT_EQ(0, deleted);
   caller_loop.RunAllPending();
   EXPECT_EQ(1, sink.calls);
@@ -229,56 +234,67 @@ TEST(ObjectStorageTest, ResultReachesTheCallersLoopOnceAndCallbackIsDeleted) {
   EXPECT_EQ(1, deleted);
 }
 
-TEST(ObjectStorageTest, CancelledRequestDeletesTheCallbackOnceUnrun) {
+TEST(HeldCallbackTest, CancelledRequestDeletesTheCallbackOnceUnrun) {
   ResultSink sink;
   int deleted = 0;
-  scoped_refptr<ObjectStorage> storage = NewObjectStorage<ResultCallback>(new TrackedCallback(&sink, &deleted));
-  scoped_refptr<ObjectStorage> second_ref = storage;
-  storage = nullptr;
+  scoped_refptr<HeldResult> holder = HeldResult::Hold(TrackedCallback(&sink, &deleted));
+  scoped_refptr<HeldResult> second_ref = holder;
+  holder = nullptr;
   EXPECT_EQ(0, deleted);
   second_ref = nullptr;
   EXPECT_EQ(1, deleted);
   EXPECT_EQ(0, sink.calls);
 }
 
-TEST(ObjectStorageTest, QueryWithAnotherTypeFails) {
-  ResultSink sink;
-  int deleted = 0;
-  scoped_refptr<ObjectStorage> storage = NewObjectStorage<ResultCallback>(new TrackedCallback(&sink, &deleted));
-  Callback1<int>::Type* other = reinterpret_cast<Callback1<int>::Type*>(0x1);
-  EXPECT_FALSE(storage->QueryObject(&other));
-  EXPECT_EQ(nullptr, other);
-}
+TEST(HeldCallbackTest, AnEmptyCallbackIsNotHeldAndASecondAnswerIsAFailedCheck) {
+  EXPECT_EQ(nullptr, HeldResult::Hold(HeldResult::Callback()).get());
 
-TEST(ObjectStorageTest, RepeatedResultsThroughOneHolderRunInOrderAndDeleteOnce) {
   MessageLoop caller_loop;
   ResultSink sink;
   int deleted = 0;
-  scoped_refptr<ObjectStorage> storage = NewObjectStorage<ResultCallback>(new TrackedCallback(&sink, &deleted));
-  std::string order;
+  scoped_refptr<HeldResult> holder = HeldResult::Hold(TrackedCallback(&sink, &deleted));
+  int checks = logging::GetCheckFailureCount();
+  EXPECT_TRUE(holder->Answer(FROM_HERE, CallerLoop::Current(), 1, std::string("a")));
+  EXPECT_FALSE(holder->Answer(FROM_HERE, CallerLoop::Current(), 2, std::string("b")));
+  EXPECT_EQ(checks + 1, logging::GetCheckFailureCount());
+  caller_loop.RunAllPending();
+  EXPECT_EQ(1, sink.calls);
+  EXPECT_EQ("a1", sink.last);
+  EXPECT_EQ(1, deleted);
+}
+
+// Answers that keep coming (thumbnails) go to copies of one repeating
+// callback; what it shares goes with the last copy.
+TEST(HeldCallbackTest, RepeatedResultsThroughOneRepeatingCallbackRunInOrderAndDeleteOnce) {
+  MessageLoop caller_loop;
+  ResultSink sink;
+  int deleted = 0;
+  std::shared_ptr<DeleteCounter> shared = std::make_shared<DeleteCounter>(&deleted);
+  base::RepeatingCallback<void(int, const std::string&)> callback =
+      [&sink, shared](int value, const std::string& text) { sink.OnResult(value, text); };
+  shared = nullptr;
   for (int i = 0; i < 3; ++i) {
-    scoped_refptr<ObjectStorage> held = storage;
-    caller_loop.PostTask(FROM_HERE, [held, i, &order] {
-      ResultCallback* callback = nullptr;
-      if (held->QueryObject(&callback)) callback->Run(i, "t");
-    });
+    caller_loop.PostTask(FROM_HERE, [callback, i] { callback.Run(i, "t"); });
   }
-  storage = nullptr;  // The operation lets go first.
+  callback.Reset();  // The operation lets go first.
+  EXPECT_EQ(0, deleted);
   caller_loop.RunAllPending();
   EXPECT_EQ(3, sink.calls);
   EXPECT_EQ("t2", sink.last);
   EXPECT_EQ(1, deleted);
 }
 
-TEST(ObjectStorageTest, ResultPostedAfterTheCallersLoopEndedIsDropped) {
+TEST(HeldCallbackTest, ResultAnsweredAfterTheCallersLoopEndedIsDropped) {
   ResultSink sink;
   int deleted = 0;
-  scoped_refptr<base::MessageLoopProxy> reply_loop;
+  CallerLoop caller;
   {
     MessageLoop caller_loop;
-    reply_loop = caller_loop.message_loop_proxy();
+    caller = CallerLoop::Current();
   }
-  EXPECT_FALSE(reply_loop->PostTask(FROM_HERE, BindRunner(static_cast<ResultCallback*>(new TrackedCallback(&sink, &deleted)), 1, std::string("x"))));
+  scoped_refptr<HeldResult> holder = HeldResult::Hold(TrackedCallback(&sink, &deleted));
+  EXPECT_TRUE(holder->Answer(FROM_HERE, caller, 1, std::string("x")));
+  EXPECT_FALSE(holder->has_callback());
   EXPECT_EQ(0, sink.calls);
   EXPECT_EQ(1, deleted);
 }
@@ -295,7 +311,7 @@ class RefTarget : public base::RefCountedThreadSafe<RefTarget> {
 };
 int RefTarget::destroyed = 0;
 
-TEST(ObjectStorageTest, CallbackWithRefcountKeepsItsTargetAlive) {
+TEST(RefcountCallbackTest, CallbackWithRefcountKeepsItsTargetAlive) {
   RefTarget::destroyed = 0;
   RefTarget* target = new RefTarget;
   target->AddRef();

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "base/at_exit.h"
-#include "base/callback.h"
 #include "base/message_loop.h"
 #include "base/observer_list.h"
+#include "base/once_callback.h"
 #include "base/singleton.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
@@ -131,6 +131,40 @@ TEST(MessageLoopTest, DeleteSoonAndReleaseSoonRunOnceOrAreDroppedWithTheLoop) {
   }
 }
 
+// Records each task's run and where it was posted from.
+class RecordingTaskObserver : public MessageLoop::TaskObserver {
+ public:
+  explicit RecordingTaskObserver(std::vector<std::string>* log) : log_(log) {}
+  void WillRunTask(const tracked_objects::Location& from) override {
+    log_->push_back("will " + std::string(from.function_name()));
+  }
+  void DidRunTask(const tracked_objects::Location& from) override {
+    log_->push_back("did " + std::string(from.function_name()));
+  }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+TEST(MessageLoopTest, TaskObserversAreToldOfEachTaskWithItsOrigin) {
+  MessageLoop loop;
+  std::vector<std::string> log;
+  RecordingTaskObserver observer(&log);
+  loop.AddTaskObserver(&observer);
+  loop.PostTask(FROM_HERE_NAMED("first"), Record(&log, "a"));
+  loop.PostDelayedTask(FROM_HERE_NAMED("second"), Record(&log, "b"), 0);
+  loop.RunAllPending();
+  EXPECT_EQ((std::vector<std::string>{"will first", "a", "~a", "did first", "will second", "b",
+                                      "~b", "did second"}),
+            log);
+
+  log.clear();
+  loop.RemoveTaskObserver(&observer);
+  loop.PostTask(FROM_HERE_NAMED("third"), Record(&log, "c"));
+  loop.RunAllPending();
+  EXPECT_EQ((std::vector<std::string>{"c", "~c"}), log);
+}
+
 TEST(MessageLoopProxyTest, RefusesPostsOnceTheLoopHasEnded) {
   std::vector<std::string> log;
   scoped_refptr<base::MessageLoopProxy> proxy;
@@ -223,13 +257,21 @@ class Receiver {
   std::string last;
 };
 
-TEST(CallbackTest, RunsWithTupleOrArguments) {
+TEST(CallbackTest, RunsWithArgumentsOrWithCopiesBoundBeforehand) {
   Receiver receiver;
-  Callback2<int, const std::string&>::Type* cb = NewCallback(&receiver, &Receiver::OnResult);
-  cb->Run(7, "ok");
+  auto to_receiver = [&receiver](int code, const std::string& text) {
+    receiver.OnResult(code, text);
+  };
+  base::OnceCallback<void(int, const std::string&)> direct = to_receiver;
+  std::move(direct).Run(7, "ok");
+  EXPECT_EQ(1, receiver.calls);
+  EXPECT_EQ("7ok", receiver.last);
+
   std::string go = "go";
-  cb->RunWithParams(Tuple2<int, const std::string&>{8, go});
-  delete cb;
+  base::OnceClosure bound =
+      base::OnceCallback<void(int, const std::string&)>(to_receiver).Bind(8, go);
+  go = "changed";  // The closure holds its own copy.
+  std::move(bound).Run();
   EXPECT_EQ(2, receiver.calls);
   EXPECT_EQ("8go", receiver.last);
 }

@@ -32,7 +32,7 @@ class AlbumsTest : public LibraryTest {
 
 TEST_F(AlbumsTest, ACreatedAlbumIsAnnouncedCachedAndAnsweredOnce) {
   CreateRecorder::Log log;
-  UniqueID id = provider()->CreateAlbum(L"旅行", new CreateRecorder(&log));
+  UniqueID id = provider()->CreateAlbum(L"旅行", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&log));
   EXPECT_TRUE(id.IsValid());
   RunUntil([&] { return log.deleted; });
   ASSERT_EQ(1u, log.runs.size());
@@ -65,7 +65,7 @@ TEST_F(AlbumsTest, AFailedCreateAnswersOnceWithTheRequestedAlbum) {
     int errors = hub_.Count("create error");
 
     CreateRecorder::Log log;
-    UniqueID id = provider()->CreateAlbum(L"x", new CreateRecorder(&log));
+    UniqueID id = provider()->CreateAlbum(L"x", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&log));
     RunUntil([&] { return log.deleted; });
     Settle();
     ASSERT_EQ(1u, log.runs.size());
@@ -172,7 +172,7 @@ TEST_F(AlbumsTest, MovedPhotosAreAnnouncedInOrderAndBothCoversAreReChosen) {
   MakeAlbum(2, {});
 
   MoveRecorder::Log log;
-  provider()->MovePhotos(Id(1), Id(2), IdList({11, 12}), new MoveRecorder(&log));
+  provider()->MovePhotos(Id(1), Id(2), IdList({11, 12}), RecordInto<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >(&log));
   RunUntil([&] { return log.runs.size() == 1; });
   EXPECT_TRUE(std::get<0>(log.runs[0]));
   EXPECT_EQ(Id(1), std::get<1>(log.runs[0]));
@@ -202,7 +202,7 @@ TEST_F(AlbumsTest, EmptyAndFailedMovesAnswerFalse) {
   MakeAlbum(2, {});
 
   MoveRecorder::Log empty;
-  provider()->MovePhotos(Id(1), Id(2), IdList({}), new MoveRecorder(&empty));
+  provider()->MovePhotos(Id(1), Id(2), IdList({}), RecordInto<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >(&empty));
   RunUntil([&] { return empty.runs.size() == 1; });
   EXPECT_FALSE(std::get<0>(empty.runs[0]));
   Settle();
@@ -211,7 +211,7 @@ TEST_F(AlbumsTest, EmptyAndFailedMovesAnswerFalse) {
 
   library_->FailNext("PUT", "album/photos/moving", 500);
   MoveRecorder::Log failed;
-  provider()->MovePhotos(Id(1), Id(2), IdList({11}), new MoveRecorder(&failed));
+  provider()->MovePhotos(Id(1), Id(2), IdList({11}), RecordInto<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >(&failed));
   RunUntil([&] { return failed.runs.size() == 1 && hub_.Count("move error") == 1; });
   EXPECT_FALSE(std::get<0>(failed.runs[0]));
   EXPECT_EQ(0, hub_.Count("photos"));
@@ -295,12 +295,12 @@ TEST_F(AlbumsTest, CacheReadsAnswerOnTheCallersLoop) {
   cache()->SetCollectionSharedList(Id(1), ShareList({Sharer("a", "mail")}));
 
   Recorder<scoped_refptr<Protobuf::CollectionList> >::Log albums;
-  provider()->GetAllAlbums(new Recorder<scoped_refptr<Protobuf::CollectionList> >(&albums));
+  provider()->GetAllAlbums(RecordInto<scoped_refptr<Protobuf::CollectionList> >(&albums));
   Recorder<UniqueID, scoped_refptr<Protobuf::IdList> >::Log photos;
-  provider()->GetAlbumPhotoList(Id(1), new Recorder<UniqueID, scoped_refptr<Protobuf::IdList> >(&photos));
+  provider()->GetAlbumPhotoList(Id(1), RecordInto<UniqueID, scoped_refptr<Protobuf::IdList> >(&photos));
   Recorder<UniqueID, scoped_refptr<Protobuf::ShareToList> >::Log shares;
   provider()->GetAlbumShareToList(
-      Id(1), new Recorder<UniqueID, scoped_refptr<Protobuf::ShareToList> >(&shares));
+      Id(1), RecordInto<UniqueID, scoped_refptr<Protobuf::ShareToList> >(&shares));
   RunUntil([&] { return albums.deleted && photos.deleted && shares.deleted; });
 
   ASSERT_EQ(1u, albums.runs.size());

@@ -50,7 +50,7 @@ class ContactsTest : public LibraryTest {
 
 TEST_F(ContactsTest, AnAddedContactIsTheServicesOneAndIsCached) {
   ContactRecorder::Log log;
-  provider()->AddNewContact(Contact(7, "老王 & co=1"), new ContactRecorder(&log));
+  provider()->AddNewContact(Contact(7, "老王 & co=1"), RecordInto<scoped_refptr<Protobuf::Contact> >(&log));
   RunUntil([&] { return log.runs.size() == 1; });
   scoped_refptr<Protobuf::Contact> added = std::get<0>(log.runs[0]);
   ASSERT_TRUE(added.get());
@@ -74,7 +74,7 @@ TEST_F(ContactsTest, FailedRequestsLeaveTheCachedContactsAlone) {
     std::function<void()> call;
   } cases[] = {
       {"add", "POST", [this]() {
-         provider()->AddNewContact(Contact(9, "new"), new ContactRecorder(&failed_add_));
+         provider()->AddNewContact(Contact(9, "new"), RecordInto<scoped_refptr<Protobuf::Contact> >(&failed_add_));
        }},
       {"modify", "PUT", [this]() { provider()->ModifyNewContact(Contact(8, "changed")); }},
       {"delete", "DELETE", [this]() { provider()->DeleteNewContact(Contact(8, "old")); }},
@@ -114,7 +114,7 @@ TEST_F(ContactsTest, SearchRoundTrips) {
     SCOPED_TRACE(c.keyword);
     if (c.found < 0) library_->FailNext("GET", "users", 500);
     AccountsRecorder::Log log;
-    provider()->SearchContacts(c.keyword, new AccountsRecorder(&log));
+    provider()->SearchContacts(c.keyword, RecordInto<scoped_refptr<Protobuf::AccountList> >(&log));
     RunUntil([&] { return log.deleted; });
     ASSERT_EQ(1u, log.runs.size());
     // The keyword arrives whole, however it is spelled.
@@ -132,7 +132,7 @@ TEST_F(ContactsTest, CachedContactsNeedNoRequest) {
   cache()->AddNewContact(Contact(7, "a"));
   cache()->AddNewContact(Contact(9, "b"));
   ContactsRecorder::Log log;
-  provider()->GetAllNewContacts(new ContactsRecorder(&log));
+  provider()->GetAllNewContacts(RecordInto<scoped_refptr<Protobuf::ContactList> >(&log));
   RunUntil([&] { return log.deleted; });
   ASSERT_EQ(1u, log.runs.size());
   EXPECT_EQ(2, std::get<0>(log.runs[0])->contacts_size());

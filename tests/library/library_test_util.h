@@ -40,6 +40,7 @@ const char* const kTransferKey = data_layer_test::kSignedInKey;
 
 using data_layer_test::FunctionCallback;
 using data_layer_test::NewFunctionCallback;
+using data_layer_test::RecordInto;
 using data_layer_test::Recorder;
 
 typedef Recorder<UniqueID, scoped_refptr<base::RefCountedString> > DataRecorder;
@@ -117,14 +118,11 @@ class LibraryTest : public data_layer_test::SignedInTest {
     std::string result;
     bool done = false;
     cache()->GetPhotoThumbnails(
-        IdList({n}),
-        NewFunctionCallback<const UniqueID&, const scoped_refptr<base::RefCountedString>&,
-                            const std::string&>(
-            [&](const UniqueID&, const scoped_refptr<base::RefCountedString>& data,
-                const std::string&) {
-              if (data.get()) result = data->data();
-              done = true;
-            }));
+        IdList({n}), [&](const UniqueID&, const scoped_refptr<base::RefCountedString>& data,
+                         const std::string&) {
+          if (data.get()) result = data->data();
+          done = true;
+        });
     RunUntil([&] { return done; });
     return result;
   }

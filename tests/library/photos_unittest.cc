@@ -33,13 +33,10 @@ class PhotosTest : public LibraryTest {
   // The number of |ids| whose record the cache holds.
   int CachedRecordCount(const std::vector<int64>& ids) {
     int count = -1;
-    cache()->GetPhotos(IdList(ids),
-                       NewFunctionCallback<const scoped_refptr<Protobuf::PhotoList>&,
-                                           const scoped_refptr<Protobuf::IdList>&>(
-                           [&](const scoped_refptr<Protobuf::PhotoList>& found,
-                               const scoped_refptr<Protobuf::IdList>&) {
-                             count = found.get() ? found->photos_size() : 0;
-                           }));
+    cache()->GetPhotos(IdList(ids), [&](const scoped_refptr<Protobuf::PhotoList>& found,
+                                        const scoped_refptr<Protobuf::IdList>&) {
+      count = found.get() ? found->photos_size() : 0;
+    });
     RunUntil([&] { return count >= 0; });
     return count;
   }
@@ -47,16 +44,16 @@ class PhotosTest : public LibraryTest {
   std::string CachedImage(int64 n, bool original) {
     std::string result = "<none>";
     bool done = false;
-    auto* callback = NewFunctionCallback<const UniqueID&, const scoped_refptr<base::RefCountedString>&,
-                                         const std::string&>(
-        [&](const UniqueID&, const scoped_refptr<base::RefCountedString>& data, const std::string&) {
+    cache::CacheManager::ImageDataCallback callback =
+        [&](const UniqueID&, const scoped_refptr<base::RefCountedString>& data,
+            const std::string&) {
           if (data.get()) result = data->data();
           done = true;
-        });
+        };
     if (original)
-      cache()->GetPhotoOriginal(Id(n), callback);
+      cache()->GetPhotoOriginal(Id(n), std::move(callback));
     else
-      cache()->GetPhotoDisplay(Id(n), callback);
+      cache()->GetPhotoDisplay(Id(n), std::move(callback));
     RunUntil([&] { return done; });
     return result;
   }

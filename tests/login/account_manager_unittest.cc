@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,18 +61,6 @@ struct Tasks {
   }
 };
 
-// A callback whose deletion is seen.
-class TrackedLoginCallback : public AccountManager::LoginCallback {
- public:
-  TrackedLoginCallback(bool* ran, bool* deleted) : ran_(ran), deleted_(deleted) {}
-  ~TrackedLoginCallback() override { *deleted_ = true; }
-  void RunWithParams(const TupleType&) override { *ran_ = true; }
-
- private:
-  bool* ran_;
-  bool* deleted_;
-};
-
 class AccountManagerTest : public login_test::DataLayerTest {
  protected:
   void SetUp() override {
@@ -100,7 +89,7 @@ class AccountManagerTest : public login_test::DataLayerTest {
                     const std::wstring& password, bool remember) {
     LoginResult result;
     AccountManager::GetInstance()->Login(kVersion, login, type, password, remember,
-                                         NewCallback(&result, &LoginResult::OnLogin));
+                                         std::bind_front(&LoginResult::OnLogin, &result));
     RunUntil([&result]() { return result.done; });
     FlushWorker();
     return result;
@@ -118,7 +107,8 @@ class AccountManagerTest : public login_test::DataLayerTest {
 
   LastAccount GetLastAccount() {
     LastAccount last;
-    AccountManager::GetInstance()->GetLastAccount(NewCallback(&last, &LastAccount::OnLastAccount));
+    AccountManager::GetInstance()->GetLastAccount(
+        std::bind_front(&LastAccount::OnLastAccount, &last));
     RunUntil([&last]() { return last.calls > 0; });
     // The callback stays with the manager; take it back before |last| goes.
     AccountManager::GetInstance()->GetLastAccount(nullptr);
@@ -273,7 +263,7 @@ TEST_F(AccountManagerTest, TheRoadOfALogIn) {
 
   // The user's transfer key is installed: the enciphered task list reads.
   Tasks tasks;
-  AccountManager::GetInstance()->GetUserTasks(NewCallback(&tasks, &Tasks::OnTasks));
+  AccountManager::GetInstance()->GetUserTasks(std::bind_front(&Tasks::OnTasks, &tasks));
   RunUntil([&tasks]() { return tasks.calls > 0; });
   EXPECT_EQ(std::vector<std::wstring>{L"上传照片"}, tasks.names);
 
@@ -307,7 +297,7 @@ TEST_F(AccountManagerTest, TheRoadOfALogIn) {
   LoginResult again;
   AccountManager::GetInstance()->LoginWithToken(kVersion, L"alice@x.cn", L"mail",
                                                 AccountDB::kKeyringTokenMarker, true,
-                                                NewCallback(&again, &LoginResult::OnLogin));
+                                                std::bind_front(&LoginResult::OnLogin, &again));
   RunUntil([&again]() { return again.done; });
   FlushWorker();
   EXPECT_EQ(AccountManager::LOGIN_STATUS_OK, again.status);
@@ -321,9 +311,9 @@ TEST_F(AccountManagerTest, TheRoadOfALogIn) {
 
   // Without a remembered password the token log-in goes nowhere.
   LoginResult no_password;
-  AccountManager::GetInstance()->LoginWithToken(kVersion, L"alice@x.cn", L"mail",
-                                                AccountDB::kKeyringTokenMarker, true,
-                                                NewCallback(&no_password, &LoginResult::OnLogin));
+  AccountManager::GetInstance()->LoginWithToken(
+      kVersion, L"alice@x.cn", L"mail", AccountDB::kKeyringTokenMarker, true,
+      std::bind_front(&LoginResult::OnLogin, &no_password));
   size_t requests = service_.RequestsFor("login").size();
   RunUntil([&no_password]() { return no_password.done; });
   EXPECT_EQ(AccountManager::LOGIN_STATUS_WRONG_PASSWORD, no_password.status);
@@ -346,15 +336,15 @@ TEST_F(AccountManagerTest, UserTasksCallbacks) {
   service_.SetUserTasks(42, "[{\"status\":true,\"taskName\":\"a\"}]");
   Tasks first, second;
   AccountManager* manager = AccountManager::GetInstance();
-  manager->GetUserTasks(NewCallback(&first, &Tasks::OnTasks));
-  manager->GetUserTasks(NewCallback(&second, &Tasks::OnTasks));
+  manager->GetUserTasks(std::bind_front(&Tasks::OnTasks, &first));
+  manager->GetUserTasks(std::bind_front(&Tasks::OnTasks, &second));
   RunUntil([&second]() { return second.calls == 2; });
   EXPECT_EQ(0, first.calls);
 
   // Only the list's true-status objects count; an empty list still answers.
   service_.SetUserTasks(42, "[]");
   Tasks empty;
-  manager->GetUserTasks(NewCallback(&empty, &Tasks::OnTasks));
+  manager->GetUserTasks(std::bind_front(&Tasks::OnTasks, &empty));
   RunUntil([&empty]() { return empty.calls == 1; });
   EXPECT_TRUE(empty.names.empty());
 }
@@ -365,14 +355,16 @@ TEST_F(AccountManagerTest, FinalDropsALogInInFlight) {
     response.hang = true;
     return response;
   });
-  bool ran = false, deleted = false;
-  AccountManager::GetInstance()->Login(kVersion, L"u", L"t", L"p", false,
-                                       new TrackedLoginCallback(&ran, &deleted));
+  using Status = AccountManager::LoginStatus;
+  data_layer_test::Recorder<Status, scoped_refptr<Protobuf::Account> >::Log log;
+  AccountManager::GetInstance()->Login(
+      kVersion, L"u", L"t", L"p", false,
+      data_layer_test::RecordInto<Status, scoped_refptr<Protobuf::Account> >(&log));
   ASSERT_TRUE(service_.WaitForHangingCount(1));
   DataManagerContext::Shutdown();
   RunPending();
-  EXPECT_FALSE(ran);
-  EXPECT_TRUE(deleted);
+  EXPECT_TRUE(log.runs.empty());
+  EXPECT_TRUE(log.deleted);
   StartDataLayer(service_.server_path());
 }
 

@@ -38,6 +38,16 @@ struct Answer {
     ++calls;
     code = error;
   }
+
+  // Callbacks into this answer, which outlives the request's answer.
+  DataRequest::SuccessCallback Success() {
+    return [this](void* context, scoped_refptr<base::RefCountedString> reply) {
+      OnSuccess(context, reply);
+    };
+  }
+  DataRequest::ErrorCallback Error() {
+    return [this](void* context, int32 error) { OnError(context, error); };
+  }
 };
 
 class DataRequestTest : public login_test::DataLayerTest {
@@ -66,8 +76,8 @@ class DataRequestTest : public login_test::DataLayerTest {
   // Sends a request for |url| and runs the UI loop until it is answered.
   void Send(const std::string& url, bool decrypt, Answer* answer, bool error_callback = true) {
     scoped_refptr<DataRequest> request(new DataRequest(Client(url)));
-    request->SetCallback(NewCallback(answer, &Answer::OnSuccess));
-    if (error_callback) request->SetErrorCallback(NewCallback(answer, &Answer::OnError));
+    request->SetCallback(answer->Success());
+    if (error_callback) request->SetErrorCallback(answer->Error());
     request->set_decrypt_reply(decrypt);
     request->Start();
     request = nullptr;
@@ -176,7 +186,7 @@ TEST_F(DataRequestTest, TruncatedBodyIsAnError) {
 TEST_F(DataRequestTest, WithoutErrorCallbackAFailureIsSilent) {
   Answer answer;
   scoped_refptr<DataRequest> request(new DataRequest(Client(service_.http_root() + "status/404")));
-  request->SetCallback(NewCallback(&answer, &Answer::OnSuccess));
+  request->SetCallback(answer.Success());
   request->Start();
   // The request is let go by the transport and the answer task once it has
   // been answered (here: silently).
@@ -191,8 +201,8 @@ TEST_F(DataRequestTest, StoppedWorkerGivesZero) {
   DataManagerContext::Shutdown();
   Answer answer;
   scoped_refptr<DataRequest> request(new DataRequest(client));
-  request->SetCallback(NewCallback(&answer, &Answer::OnSuccess));
-  request->SetErrorCallback(NewCallback(&answer, &Answer::OnError));
+  request->SetCallback(answer.Success());
+  request->SetErrorCallback(answer.Error());
   EXPECT_FALSE(request->Start());
   request = nullptr;
   RunUntil([&answer]() { return answer.done; });

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 #include "base/weak_ptr.h"
 #include "core/CacheManager.h"
 #include "core/brindle_thread.h"
-#include "core/object_storage.h"
+#include "core/held_callback.h"
 #include "tests/common/cache_fixture.h"
 
 namespace {
@@ -36,12 +37,16 @@ class Page {
   base::WeakPtrFactory<Page> weak_factory_{this};
 };
 
-// Records whether it ran and whether it was destroyed.
-class Tracked : public cache::CacheManager::TimestampCallback {
+// Records whether it ran and whether it was destroyed (not moved from).
+class Tracked {
  public:
   Tracked(bool* ran, bool* deleted) : ran_(ran), deleted_(deleted) {}
-  ~Tracked() override { *deleted_ = true; }
-  void RunWithParams(const Tuple<int64>&) override { *ran_ = true; }
+  Tracked(Tracked&& other) noexcept
+      : ran_(other.ran_), deleted_(std::exchange(other.deleted_, nullptr)) {}
+  ~Tracked() {
+    if (deleted_) *deleted_ = true;
+  }
+  void operator()(int64) { *ran_ = true; }
 
  private:
   bool* ran_;
@@ -77,7 +82,7 @@ TEST_F(DataLayerAnswerTest, AWeakCallbackReachesOnlyAPageStillOpen) {
     int answers = 0;
     auto page = std::make_unique<Page>(&answers);
     manager_->SetPhotoTimestamp(42);
-    manager_->GetPhotoTimestamp(NewWeakCallback(page->AsWeakPtr(), &Page::OnTimestamp));
+    manager_->GetPhotoTimestamp(base::BindWeak(page->AsWeakPtr(), &Page::OnTimestamp));
     // The answer cannot have run yet: it runs on this loop, which has not
     // turned since the request.
     if (c.close_before_answer) page.reset();
@@ -96,7 +101,7 @@ TEST_F(DataLayerAnswerTest, AnAnswerToALoopThatHasEndedIsDestroyedUnrun) {
     ASSERT_TRUE(asker.Start());
     base::WaitableEvent asked(true, false);
     asker.message_loop_proxy()->PostTask(FROM_HERE, [&] {
-      manager_->GetPhotoTimestamp(new Tracked(&ran, &deleted));
+      manager_->GetPhotoTimestamp(Tracked(&ran, &deleted));
       asked.Signal();
     });
     asked.Wait();
@@ -108,13 +113,11 @@ TEST_F(DataLayerAnswerTest, AnAnswerToALoopThatHasEndedIsDestroyedUnrun) {
   EXPECT_TRUE(deleted);
 }
 
-// AnswerHeldCallback is how an operation answers the callback it keeps for
-// its caller.
-TEST(AnswerHeldCallbackTest, AnswersOnTheCallersLoopHereWithoutOneAndNeverTheWrongType) {
-  typedef Callback1<int>::Type IntCallback;
-  typedef Callback1<std::string>::Type TextCallback;
+// A HeldCallback is how an operation answers the callback it keeps for its
+// caller.
+TEST(HeldCallbackTest, AnswersOnTheCallersLoopHereWithoutOneAndNeverTwice) {
+  typedef HeldCallback<void(int)> HeldInt;
   struct Counter {
-    static void IgnoreText(std::string) {}
     int runs = 0;
     int value = 0;
     void OnInt(int v) {
@@ -125,29 +128,28 @@ TEST(AnswerHeldCallbackTest, AnswersOnTheCallersLoopHereWithoutOneAndNeverTheWro
   struct Case {
     const char* name;
     bool caller_has_loop;
-    bool held_type_matches;
+    bool taken_before;
     bool answered;
     int runs_at_once;
     int runs_after_loop_turns;
     int check_failures;
   };
   const Case cases[] = {
-      {"caller's loop", true, true, true, 0, 1, 0},
-      {"no loop: at once, here", false, true, true, 1, 1, 0},
-      {"another type is held", true, false, false, 0, 0, 1},
+      {"caller's loop", true, false, true, 0, 1, 0},
+      {"no loop: at once, here", false, false, true, 1, 1, 0},
+      {"taken before: nothing held", true, true, false, 0, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MessageLoop loop;
     CallerLoop caller = c.caller_has_loop ? CallerLoop::Current() : CallerLoop();
     Counter counter;
-    scoped_refptr<ObjectStorage> holder =
-        c.held_type_matches
-            ? NewObjectStorage<IntCallback>(NewCallback(&counter, &Counter::OnInt))
-            : NewObjectStorage<TextCallback>(NewFunctionCallback(&Counter::IgnoreText));
+    scoped_refptr<HeldInt> holder =
+        HeldInt::Hold([&counter](int value) { counter.OnInt(value); });
+    ASSERT_TRUE(holder.get() != nullptr);
+    if (c.taken_before) holder->Take();
     int checks = logging::GetCheckFailureCount();
-    EXPECT_EQ(c.answered, AnswerHeldCallback<IntCallback>(FROM_HERE, &holder, caller,
-                                                          "holder->QueryObject(callback)", 7));
+    EXPECT_EQ(c.answered, holder->Answer(FROM_HERE, caller, 7));
     EXPECT_EQ(c.runs_at_once, counter.runs);
     loop.RunAllPending();
     EXPECT_EQ(c.runs_after_loop_turns, counter.runs);
@@ -155,8 +157,8 @@ TEST(AnswerHeldCallbackTest, AnswersOnTheCallersLoopHereWithoutOneAndNeverTheWro
       EXPECT_EQ(7, counter.value);
     }
     EXPECT_EQ(checks + c.check_failures, logging::GetCheckFailureCount());
-    // Posted to a loop, the answer owns the callback: the holder is let go.
-    EXPECT_EQ(c.caller_has_loop && c.answered, holder.get() == nullptr);
+    // Answered, the callback has left the holder: a second answer finds none.
+    EXPECT_FALSE(holder->has_callback());
   }
 }
 

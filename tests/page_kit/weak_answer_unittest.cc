@@ -153,34 +153,6 @@ TEST(BindWeakTest, MethodWithMovedArgumentsRunsOnlyWhileTheReceiverLives) {
   EXPECT_EQ(1, payload.use_count());  // Destroyed with the closure, unrun.
 }
 
-TEST(WeakCallbackTest, RunsWhileTheReceiverLives) {
-  MessageLoop loop;
-  Receiver receiver;
-  CallerLoop caller = CallerLoop::Current();
-  EXPECT_TRUE(caller.Answer(
-      FROM_HERE, NewWeakCallback(receiver.weak_factory.GetWeakPtr(), &Receiver::OnAnswer), 7,
-      std::string("seven")));
-  EXPECT_EQ(0, receiver.calls);  // Never inline.
-  loop.RunAllPending();
-  EXPECT_EQ(1, receiver.calls);
-  EXPECT_EQ(7, receiver.last_value);
-  EXPECT_EQ("seven", receiver.last_text);
-}
-
-TEST(WeakCallbackTest, ReceiverGoneBeforeTheAnswerIsNotCalledAndNothingLeaks) {
-  MessageLoop loop;
-  auto receiver = std::make_unique<Receiver>();
-  auto* callback = NewWeakCallback(receiver->weak_factory.GetWeakPtr(), &Receiver::OnAnswer);
-  base::Thread worker("worker");
-  ASSERT_TRUE(worker.Start());
-  CallerLoop caller = CallerLoop::Current();
-  RunOn(&worker, [&] { caller.Answer(FROM_HERE, callback, 1, std::string("late")); });
-  receiver.reset();
-  loop.RunAllPending();  // Runs the answer: the receiver is gone, nothing is called.
-  worker.Stop();
-  // ASan reports the callback if it leaked.
-}
-
 TEST(OnceCallbackTest, RunsOnceWithItsArgumentsAndEmptyDoesNothing) {
   auto owned = std::make_unique<int>(4);
   int calls = 0;
@@ -256,6 +228,7 @@ TEST(OnceCallbackTest, MethodBoundWeaklyTakesTheCallArguments) {
   base::OnceCallback<void(int, const std::string&)> callback =
       base::BindWeak(receiver.weak_factory.GetWeakPtr(), &Receiver::OnAnswer);
   EXPECT_TRUE(CallerLoop::Current().Answer(FROM_HERE, std::move(callback), 3, "three"));
+  EXPECT_EQ(0, receiver.calls);  // Never inline, even on the asking thread.
   loop.RunAllPending();
   EXPECT_EQ(1, receiver.calls);
   EXPECT_EQ(3, receiver.last_value);

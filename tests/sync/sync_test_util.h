@@ -103,26 +103,23 @@ class SyncTest : public data_layer_test::SignedInTest {
     scoped_refptr<Protobuf::IdList> list(new Protobuf::IdList);
     for (const std::string& id : ids) list->add_id(id);
     bool done = false;
-    cache()->GetPhotos(list, NewFunctionCallback<const scoped_refptr<Protobuf::PhotoList>&,
-                                                 const scoped_refptr<Protobuf::IdList>&>(
-                                 [&](const scoped_refptr<Protobuf::PhotoList>& found,
-                                     const scoped_refptr<Protobuf::IdList>&) {
-                                   if (found.get()) {
-                                     for (const Protobuf::Photo& photo : found->photos())
-                                       result[photo.id()] = photo;
-                                   }
-                                   done = true;
-                                 }));
+    cache()->GetPhotos(list, [&](const scoped_refptr<Protobuf::PhotoList>& found,
+                                 const scoped_refptr<Protobuf::IdList>&) {
+      if (found.get()) {
+        for (const Protobuf::Photo& photo : found->photos()) result[photo.id()] = photo;
+      }
+      done = true;
+    });
     RunUntil([&] { return done; });
     return result;
   }
   int64 CachedTimestamp(bool shared) {
     int64 result = -2;
-    auto* callback = NewFunctionCallback<int64>([&](int64 value) { result = value; });
+    cache::CacheManager::TimestampCallback callback = [&](int64 value) { result = value; };
     if (shared)
-      cache()->GetSharedPhotoTimestamp(callback);
+      cache()->GetSharedPhotoTimestamp(std::move(callback));
     else
-      cache()->GetPhotoTimestamp(callback);
+      cache()->GetPhotoTimestamp(std::move(callback));
     RunUntil([&] { return result != -2; });
     return result;
   }

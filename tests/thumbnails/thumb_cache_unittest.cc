@@ -340,6 +340,43 @@ TEST_F(ThumbCacheTest, VisiblePhotosGoFirstInScreenOrderAndTheRestWaitsBehind) {
   EXPECT_EQ(expected, Asked());
 }
 
+TEST_F(ThumbCacheTest, AScreenGoesOutInBatchesOfOneAskEachAndEveryKeyIsToldOnce) {
+  std::vector<UniqueID> visible;
+  std::vector<int64> expected;
+  for (int n = 100; n < 130; ++n) {
+    visible.push_back(Id(n));
+    expected.push_back(n);
+  }
+  cache()->SetVisiblePhotos(kAlbum, visible, {});
+  // Screen order, each batch one ask of the data layer.
+  EXPECT_EQ(expected, Asked());
+  ASSERT_EQ(2u, fake()->thumbnail_batches.size());
+  EXPECT_EQ(ThumbCache::kBatchSize, fake()->thumbnail_batches[0].size());
+  EXPECT_EQ(visible.size() - ThumbCache::kBatchSize, fake()->thumbnail_batches[1].size());
+
+  for (size_t i = 0; i < visible.size(); ++i) Answer(i);
+  EXPECT_EQ(visible.size(), log_.entries.size());
+  EXPECT_EQ(visible.size(), cache()->photo_count());
+  EXPECT_EQ(visible.size(), thumbnails().size());
+  EXPECT_EQ(0u, cache()->photo_queue().in_flight_count());
+}
+
+TEST_F(ThumbCacheTest, WorkersResultsRunTogetherInTheOrderPosted) {
+  scoped_refptr<ThumbResults> results(new ThumbResults);
+  std::vector<int> ran;
+  ASSERT_TRUE(results->Post(FROM_HERE, [&] {
+    ran.push_back(1);
+    // Posted while results run: in a task after them.
+    results->Post(FROM_HERE, [&] { ran.push_back(4); });
+  }));
+  ASSERT_TRUE(BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
+                                      base::OnceClosure([&] { ran.push_back(3); })));
+  // Ready before the first result's task runs: it runs in that task.
+  ASSERT_TRUE(results->Post(FROM_HERE, [&] { ran.push_back(2); }));
+  RunPending();
+  EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), ran);
+}
+
 TEST_F(ThumbCacheTest, KeysNoLongerVisibleLeaveTheLanesUnsent) {
   // Keys in flight hold the queue back; 1 is one of them.
   cache()->GetPhotoThumbnail(kAlbum, Id(1), false);

@@ -16,6 +16,7 @@ namespace account_test {
 namespace {
 
 using data_layer_test::Recorder;
+using data_layer_test::RecordInto;
 
 // Every call is answered: one whose request cannot be made (no Worker
 // thread) or cannot start (no client) is answered as failed, on a later
@@ -47,37 +48,73 @@ TEST_F(ProfileManagerTest, CallsThatCannotGoOutAreAnsweredAsFailed) {
     std::function<void()> start_without_client;
   } cases[] = {
       {"profile download",
-       [](ProfileManager* m, Logs* l) { m->DownloadProfileUI(L"l", L"t", new UserRecorder(&l->user)); },
+       [](ProfileManager* m, Logs* l) {
+         m->DownloadProfileUI(L"l", L"t",
+                              RecordInto<bool, scoped_refptr<Protobuf::User>>(&l->user));
+       },
        [] {
          scoped_refptr<ProfileOperation> op(
              new ProfileOperation(ProfileOperation::DOWNLOAD_PROFILE, Protobuf::User()));
          op->StartRequest(nullptr);
        }},
       {"profile upload",
-       [](ProfileManager* m, Logs* l) { m->UploadProfileUI(Protobuf::User(), new UserRecorder(&l->user)); },
+       [](ProfileManager* m, Logs* l) {
+         m->UploadProfileUI(Protobuf::User(),
+                            RecordInto<bool, scoped_refptr<Protobuf::User>>(&l->user));
+       },
        [] {
          scoped_refptr<ProfileOperation> op(
              new ProfileOperation(ProfileOperation::UPLOAD_PROFILE, Protobuf::User()));
          op->StartRequest(nullptr);
        }},
       {"storage space",
-       [](ProfileManager* m, Logs* l) { m->GetSpaceInfoUI(42, new SpaceRecorder(&l->space)); },
-       [] { scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::SPACE_INFO))->StartRequest(nullptr); }},
+       [](ProfileManager* m, Logs* l) {
+         m->GetSpaceInfoUI(42, RecordInto<bool, scoped_refptr<Protobuf::SpaceInfo>>(&l->space));
+       },
+       [] {
+         scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::SPACE_INFO))
+             ->StartRequest(nullptr);
+       }},
       {"password",
-       [](ProfileManager* m, Logs* l) { m->UpdatePasswordUI(L"t", L"l", L"o", L"n", new CodeRecorder(&l->code)); },
-       [] { scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::UPDATE_PASSWORD))->StartRequest(nullptr); }},
+       [](ProfileManager* m, Logs* l) {
+         m->UpdatePasswordUI(L"t", L"l", L"o", L"n", RecordInto<bool, int>(&l->code));
+       },
+       [] {
+         scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::UPDATE_PASSWORD))
+             ->StartRequest(nullptr);
+       }},
       {"e-mail code",
-       [](ProfileManager* m, Logs* l) { m->RequestVerifyCodeForEmailUI(L"a@b", new CodeRecorder(&l->code)); },
-       [] { scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::VERIFY_CODE_FOR_EMAIL))->StartRequest(nullptr); }},
+       [](ProfileManager* m, Logs* l) {
+         m->RequestVerifyCodeForEmailUI(L"a@b", RecordInto<bool, int>(&l->code));
+       },
+       [] {
+         scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::VERIFY_CODE_FOR_EMAIL))
+             ->StartRequest(nullptr);
+       }},
       {"e-mail verification",
-       [](ProfileManager* m, Logs* l) { m->VerifyEmailUI(L"t", L"l", L"a@b", L"1", new CodeRecorder(&l->code)); },
-       [] { scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::VERIFY_EMAIL))->StartRequest(nullptr); }},
+       [](ProfileManager* m, Logs* l) {
+         m->VerifyEmailUI(L"t", L"l", L"a@b", L"1", RecordInto<bool, int>(&l->code));
+       },
+       [] {
+         scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::VERIFY_EMAIL))
+             ->StartRequest(nullptr);
+       }},
       {"avatar upload",
-       [](ProfileManager* m, Logs* l) { m->UploadPhotoUI(L"t", L"l", "jpeg", new CodeRecorder(&l->code)); },
-       [] { scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::UPLOAD_PHOTO))->StartRequest(nullptr); }},
+       [](ProfileManager* m, Logs* l) {
+         m->UploadPhotoUI(L"t", L"l", "jpeg", RecordInto<bool, int>(&l->code));
+       },
+       [] {
+         scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::UPLOAD_PHOTO))
+             ->StartRequest(nullptr);
+       }},
       {"avatar download",
-       [](ProfileManager* m, Logs* l) { m->DownloadPhotoUI(L"t", L"l", new PhotoRecorder(&l->photo)); },
-       [] { scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::DOWNLOAD_PHOTO))->StartRequest(nullptr); }},
+       [](ProfileManager* m, Logs* l) {
+         m->DownloadPhotoUI(L"t", L"l", RecordInto<bool, int, std::string>(&l->photo));
+       },
+       [] {
+         scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::DOWNLOAD_PHOTO))
+             ->StartRequest(nullptr);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,8 +160,8 @@ TEST_F(AccountServiceTest, TheTopBarShowsTheAvatarTheServiceTook) {
 
   typedef Recorder<bool, int> CodeRecorder;
   CodeRecorder::Log earlier, later;
-  manager->UploadPhotoUI(L"mail", L"u@x.com", first, new CodeRecorder(&earlier));
-  manager->UploadPhotoUI(L"mail", L"u@x.com", second, new CodeRecorder(&later));
+  manager->UploadPhotoUI(L"mail", L"u@x.com", first, RecordInto<bool, int>(&earlier));
+  manager->UploadPhotoUI(L"mail", L"u@x.com", second, RecordInto<bool, int>(&later));
   RunUntil([&] { return later.runs.size() == 1 && top_bar.images.size() == 1; });
   EXPECT_EQ(std::vector<std::string>{first}, top_bar.images);
   EXPECT_EQ(first, account_->Avatar(kUserId));

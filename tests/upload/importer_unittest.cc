@@ -1,6 +1,7 @@
 // The import and upload queue end to end: files on disk, the cache stand-in,
 // the loopback fake service, and what the GUI hears.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -384,7 +385,7 @@ TEST_F(ImporterTest, FailedUploadIsListedAndRetried) {
   EXPECT_EQ(ImportedId(0), failed);
 
   TaskListAnswer answer;
-  importer()->GetAllUploadTasks(NewCallback(&answer, &TaskListAnswer::OnTasks));
+  importer()->GetAllUploadTasks(std::bind_front(&TaskListAnswer::OnTasks, &answer));
   RunUntil([&answer]() { return answer.calls == 1; });
   ASSERT_EQ(1, answer.tasks->tasks_size());
   const Protobuf::Task& task = answer.tasks->tasks(0);
@@ -421,7 +422,7 @@ TEST_F(ImporterTest, PauseStopsTheHeadAndContinueResumes) {
   fake::FakeUpload at_pause;
   ASSERT_TRUE(upload_->Upload(photo_ids[0], &at_pause));
   TaskListAnswer answer;
-  importer()->GetAllUploadTasks(NewCallback(&answer, &TaskListAnswer::OnTasks));
+  importer()->GetAllUploadTasks(std::bind_front(&TaskListAnswer::OnTasks, &answer));
   RunUntil([&answer]() { return answer.calls == 1; });
   EXPECT_FALSE(answer.running);
   EXPECT_EQ(1, answer.tasks->tasks_size());
@@ -613,7 +614,7 @@ TEST_F(ImporterTest, UploadInformationListsQueuedThenFailed) {
     void On(const scoped_refptr<Brindle::UploadInformation>& i) { info = i; }
     scoped_refptr<Brindle::UploadInformation> info;
   } answer;
-  importer()->GetUploadInformation(NewCallback(&answer, &Answer::On));
+  importer()->GetUploadInformation(std::bind_front(&Answer::On, &answer));
   RunUntil([&answer]() { return answer.info.get() != nullptr; });
   ASSERT_EQ(1u, answer.info->m_jobs.size());
   EXPECT_EQ(kAlbum, answer.info->m_jobs[0].collectionID);

@@ -2,6 +2,7 @@
 // file repository): an interrupted upload resumes after a restart from the
 // upload rows the cache kept.
 
+#include <functional>
 #include <random>
 #include <string>
 
@@ -53,7 +54,7 @@ class RealCacheTest : public UploadTest {
   };
   int QueuedTasks() {
     TaskCount answer;
-    importer()->GetAllUploadTasks(NewCallback(&answer, &TaskCount::On));
+    importer()->GetAllUploadTasks(std::bind_front(&TaskCount::On, &answer));
     RunUntil([&answer]() { return answer.calls == 1; });
     return answer.count;
   }

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "base/basictypes.h"
-#include "base/callback.h"
+#include "base/once_callback.h"
 #include "base/weak_ptr.h"
 #include "brindle/gui/account/account_info.h"
 #include "brindle/gui/frame/page_context.h"
@@ -71,9 +71,9 @@ class AccountPageHandle {
 // A one-shot callback that runs `operation` on the page while its handle
 // holds it, and drops the results otherwise.
 template <typename... Args>
-CallbackRunner<Tuple<Args...> >* AccountPageCallback(const AccountPageHandle& handle,
-                                                    void (AccountPage::*operation)(Args...)) {
-  return NewWeakCallback(handle.page(), operation);
+base::OnceCallback<void(Args...)> AccountPageCallback(const AccountPageHandle& handle,
+                                                      void (AccountPage::*operation)(Args...)) {
+  return base::BindWeak(handle.page(), operation);
 }
 
 class AccountPage : public QWidget {

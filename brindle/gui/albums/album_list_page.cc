@@ -401,7 +401,7 @@ void AlbumListPage::DeleteSelectedAlbums() {
       UiText(IDS_ALBUMS_DELETE),
       ConfirmSubject(AlbumNames(SelectedAlbumIds()), IDS_CONFIRM_SUBJECT_ALBUMS),
       UiText(IDS_ALBUMS_DELETE_TEXT),
-      NewWeakCallback(weak_factory_.GetWeakPtr(), &AlbumListPage::OnDeleteConfirmed));
+      base::BindWeak(weak_factory_.GetWeakPtr(), &AlbumListPage::OnDeleteConfirmed));
 }
 
 void AlbumListPage::OnDeleteConfirmed(bool ok) {
@@ -418,7 +418,7 @@ void AlbumListPage::RefuseSelectedShares() {
       UiText(IDS_ALBUMS_REFUSE_TITLE),
       ConfirmSubject(AlbumNames(SelectedAlbumIds()), IDS_CONFIRM_SUBJECT_ALBUMS),
       UiText(IDS_ALBUMS_REFUSE_TEXT),
-      NewWeakCallback(weak_factory_.GetWeakPtr(), &AlbumListPage::OnRefuseConfirmed));
+      base::BindWeak(weak_factory_.GetWeakPtr(), &AlbumListPage::OnRefuseConfirmed));
 }
 
 void AlbumListPage::OnRefuseConfirmed(bool ok) {
@@ -718,7 +718,7 @@ void MyAlbumsPage::SetParams(const NavigationParams* params) {
     context().hub()->ShowConfirm(
         UiText(IDS_ALBUMS_DELETE), ConfirmSubject(AlbumNames({album}), IDS_CONFIRM_SUBJECT_ALBUMS),
         UiText(IDS_ALBUMS_DELETE_TEXT),
-        NewWeakCallback(weak_factory_.GetWeakPtr(), &MyAlbumsPage::OnDeleteParamConfirmed));
+        base::BindWeak(weak_factory_.GetWeakPtr(), &MyAlbumsPage::OnDeleteParamConfirmed));
   } else if (params->IsCommand("add_photo")) {
     if (!params->GetUniqueID(kAlbumParamKey, &album))
       return;
@@ -759,7 +759,7 @@ void SharedAlbumsPage::SetParams(const NavigationParams* params) {
         UiText(IDS_ALBUMS_REFUSE_TITLE),
         ConfirmSubject(AlbumNames({album}), IDS_CONFIRM_SUBJECT_ALBUMS),
         UiText(IDS_ALBUMS_REFUSE_TEXT),
-        NewWeakCallback(weak_factory_.GetWeakPtr(), &SharedAlbumsPage::OnRefuseParamConfirmed));
+        base::BindWeak(weak_factory_.GetWeakPtr(), &SharedAlbumsPage::OnRefuseParamConfirmed));
   } else {
     std::wstring owner;
     params->GetString(kOwnerParamKey, &owner);

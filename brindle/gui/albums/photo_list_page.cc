@@ -506,7 +506,7 @@ void PhotoListPage::DeleteSelectedPhotos() {
   context().hub()->ShowConfirm(
       UiText(IDS_ALBUMS_DELETE), ConfirmSubject(names, IDS_CONFIRM_SUBJECT_PHOTOS),
       UiText(IDS_PHOTOS_DELETE_TEXT),
-      NewWeakCallback(weak_factory_.GetWeakPtr(), &PhotoListPage::OnDeleteConfirmed));
+      base::BindWeak(weak_factory_.GetWeakPtr(), &PhotoListPage::OnDeleteConfirmed));
 }
 
 void PhotoListPage::OnDeleteConfirmed(bool ok) {
@@ -524,7 +524,7 @@ void PhotoListPage::RemoveSharedAlbum() {
   context().hub()->ShowConfirm(
       UiText(IDS_PHOTOS_REFUSE_TITLE), ConfirmSubject(names, IDS_CONFIRM_SUBJECT_ALBUMS),
       UiText(IDS_PHOTOS_REFUSE_TEXT),
-      NewWeakCallback(weak_factory_.GetWeakPtr(), &PhotoListPage::OnRefuseConfirmed));
+      base::BindWeak(weak_factory_.GetWeakPtr(), &PhotoListPage::OnRefuseConfirmed));
 }
 
 void PhotoListPage::OnRefuseConfirmed(bool ok) {

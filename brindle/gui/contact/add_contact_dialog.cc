@@ -213,7 +213,7 @@ void AddContactDialog::Search() {
   if (text.isEmpty()) return;
   model_->data().layer()->SearchContacts(
       text.toStdString(),
-      NewWeakCallback(weak_factory_.GetWeakPtr(), &AddContactDialog::OnSearchResult));
+      base::BindWeak(weak_factory_.GetWeakPtr(), &AddContactDialog::OnSearchResult));
 }
 
 void AddContactDialog::OnSearchResult(scoped_refptr<Protobuf::AccountList> accounts) {

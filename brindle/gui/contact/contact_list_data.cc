@@ -56,7 +56,7 @@ void ContactListData::AddContact(int64 user_id) {
   contact->set_ownerid(data_.layer()->CurrentUserId());
   contact->set_contractid(user_id);
   data_.layer()->AddNewContact(
-      contact, NewWeakCallback(weak_factory_.GetWeakPtr(), &ContactListData::OnContactAdded));
+      contact, base::BindWeak(weak_factory_.GetWeakPtr(), &ContactListData::OnContactAdded));
 }
 
 void ContactListData::OnContactAdded(scoped_refptr<Protobuf::Contact> contact) {
@@ -113,7 +113,7 @@ void ContactListData::AddPendingContacts() {
     unconfirmed_.insert(contact->contractid());
     data_.layer()->AddNewContact(
         contact,
-        NewWeakCallback(weak_factory_.GetWeakPtr(), &ContactListData::OnPendingContactAdded));
+        base::BindWeak(weak_factory_.GetWeakPtr(), &ContactListData::OnPendingContactAdded));
     if (sink_) sink_->AddItem(contact);
   }
 }

@@ -1,5 +1,7 @@
 #include "brindle/gui/controls/app_modal_dialog.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -28,21 +30,19 @@ void AppModalDialog::SetCheckBoxLabel(const QString& label) {
   has_check_box_ = true;
 }
 
-void AppModalDialog::SetResultCallback(ResultCallback* callback) {
-  result_callback_.reset(callback);
+void AppModalDialog::SetResultCallback(ResultCallback callback) {
+  result_callback_ = std::move(callback);
 }
 
 bool AppModalDialog::IsValid() const { return !invalid_; }
 
 void AppModalDialog::OnCancel(bool checked) {
-  std::unique_ptr<ResultCallback> callback = std::move(result_callback_);
-  if (callback) callback->Run(false, QString(), checked);
+  std::move(result_callback_).Run(false, QString(), checked);
   MarkClosed();
 }
 
 void AppModalDialog::OnAccept(const QString& prompt, bool checked) {
-  std::unique_ptr<ResultCallback> callback = std::move(result_callback_);
-  if (callback) callback->Run(true, (options_ & kPromptField) ? prompt : QString(), checked);
+  std::move(result_callback_).Run(true, (options_ & kPromptField) ? prompt : QString(), checked);
   MarkClosed();
 }
 

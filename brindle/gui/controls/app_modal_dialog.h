@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "base/basictypes.h"
-#include "base/callback.h"
+#include "base/once_callback.h"
 
 class QCheckBox;
 class QLabel;
@@ -44,7 +44,7 @@ class AppModalDialog : public QDialog {
     kAutoAlignment = 16,
   };
   // (accepted, the prompt text or empty, the check box's state).
-  typedef Callback3<bool, const QString&, bool>::Type ResultCallback;
+  using ResultCallback = base::OnceCallback<void(bool, const QString&, bool)>;
 
   AppModalDialog(QWidget* owner, const QString& title, const QString& message);
   ~AppModalDialog() override;
@@ -54,8 +54,9 @@ class AppModalDialog : public QDialog {
   void set_default_prompt(const QString& text) { default_prompt_ = text; }
   // Gives the body a check box with |label|.
   void SetCheckBoxLabel(const QString& label);
-  // Taken over; runs once with the answer.
-  void SetResultCallback(ResultCallback* callback);
+  // Runs once with the answer; destroyed unrun with a dialog never
+  // answered.
+  void SetResultCallback(ResultCallback callback);
   // The queue drops an invalid dialog instead of showing it.
   void Invalidate() { invalid_ = true; }
 
@@ -116,7 +117,7 @@ class AppModalDialog : public QDialog {
   QWidget* contents_ = nullptr;
   QPushButton* ok_button_ = nullptr;
   QPushButton* cancel_button_ = nullptr;
-  std::unique_ptr<ResultCallback> result_callback_;
+  ResultCallback result_callback_;
 
   DISALLOW_COPY_AND_ASSIGN(AppModalDialog);
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -207,12 +208,9 @@ QString ConfirmSubject(const QStringList& names, UiTextId several) {
 }
 
 ConfirmBoxView::ConfirmBoxView(const QString& title, const QString& text, int flags,
-                               Callback* callback, QWidget* parent)
-    : AlertBoxView(title, text, flags, parent), callback_(callback) {}
+                               Callback callback, QWidget* parent)
+    : AlertBoxView(title, text, flags, parent), callback_(std::move(callback)) {}
 
 ConfirmBoxView::~ConfirmBoxView() {}
 
-void ConfirmBoxView::OnResult(int result) {
-  std::unique_ptr<Callback> callback = std::move(callback_);
-  if (callback) callback->Run(result == kResultOk);
-}
+void ConfirmBoxView::OnResult(int result) { std::move(callback_).Run(result == kResultOk); }

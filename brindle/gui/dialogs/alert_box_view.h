@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "base/basictypes.h"
-#include "base/callback.h"
+#include "base/once_callback.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -106,13 +106,14 @@ class AlertBoxView : public AlertBoxBase {
 };
 
 // A message box that answers a callback: true for OK, false for any other
-// way it closes. The callback runs at most once and is deleted with the box.
+// way it closes. The callback runs at most once; unrun, it is destroyed with
+// the box.
 class ConfirmBoxView : public AlertBoxView {
  public:
-  typedef Callback1<bool>::Type Callback;
+  using Callback = base::OnceCallback<void(bool)>;
 
-  // Takes |callback| over (may be null).
-  ConfirmBoxView(const QString& title, const QString& text, int flags, Callback* callback,
+  // |callback| may be empty.
+  ConfirmBoxView(const QString& title, const QString& text, int flags, Callback callback,
                  QWidget* parent = nullptr);
   ~ConfirmBoxView() override;
 
@@ -120,7 +121,7 @@ class ConfirmBoxView : public AlertBoxView {
   void OnResult(int result) override;
 
  private:
-  std::unique_ptr<Callback> callback_;
+  Callback callback_;
 
   DISALLOW_COPY_AND_ASSIGN(ConfirmBoxView);
 };

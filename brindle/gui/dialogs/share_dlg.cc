@@ -306,29 +306,6 @@ Protobuf::User ShareUserFromContact(const Protobuf::Contact& contact) {
   return user;
 }
 
-// Replies of the data layer; each holds the model.
-class ShareListReply : public DataLayer::ShareToListCallback {
- public:
-  explicit ShareListReply(ShareDlgModel* model) : model_(model) {}
-  void RunWithParams(
-      const Tuple<UniqueID, scoped_refptr<Protobuf::ShareToList> >& params) override {
-    model_->OnShareList(params.a, params.b);
-  }
-
- private:
-  scoped_refptr<ShareDlgModel> model_;
-};
-
-class ContactsReply : public DataLayer::ContactListCallback {
- public:
-  explicit ContactsReply(ShareDlgModel* model) : model_(model) {}
-  void RunWithParams(const Tuple<scoped_refptr<Protobuf::ContactList> >& params) override {
-    model_->OnContacts(params.a);
-  }
-
- private:
-  scoped_refptr<ShareDlgModel> model_;
-};
 
 // ShareDlgModel ----------------------------------------------------------------
 
@@ -347,11 +324,19 @@ void ShareDlgModel::DetachDialog() {
 
 void ShareDlgModel::LoadShareList(const UniqueID& album) {
   album_ = album;
-  data_.layer()->GetAlbumShareToList(album, new ShareListReply(this));
+  // Each reply holds the model.
+  data_.layer()->GetAlbumShareToList(
+      album, [model = scoped_refptr<ShareDlgModel>(this)](
+                 UniqueID id, scoped_refptr<Protobuf::ShareToList> list) {
+        model->OnShareList(id, list);
+      });
 }
 
 void ShareDlgModel::LoadContacts() {
-  data_.layer()->GetAllNewContacts(new ContactsReply(this));
+  data_.layer()->GetAllNewContacts(
+      [model = scoped_refptr<ShareDlgModel>(this)](scoped_refptr<Protobuf::ContactList> contacts) {
+        model->OnContacts(contacts);
+      });
 }
 
 void ShareDlgModel::OnShareList(UniqueID album, scoped_refptr<Protobuf::ShareToList> list) {

@@ -1,5 +1,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 
+#include <utility>
+
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QRect>
@@ -118,14 +120,14 @@ void MainUIHub::ShowMessage(const QString& title, const QString& text) {
   ShowDialog(new AlertBoxView(title, text, AlertBoxBase::kOkButton));
 }
 
-void MainUIHub::ShowConfirm(const QString& title, const QString& text, ConfirmCallback* callback) {
-  ShowConfirm(title, QString(), text, callback);
+void MainUIHub::ShowConfirm(const QString& title, const QString& text, ConfirmCallback callback) {
+  ShowConfirm(title, QString(), text, std::move(callback));
 }
 
 void MainUIHub::ShowConfirm(const QString& title, const QString& subject, const QString& text,
-                            ConfirmCallback* callback) {
+                            ConfirmCallback callback) {
   ConfirmBoxView* box = new ConfirmBoxView(
-      title, text, AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton, callback);
+      title, text, AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton, std::move(callback));
   box->SetSubject(subject);
   ShowDialog(box);
 }

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "base/basictypes.h"
-#include "base/callback.h"
+#include "base/once_callback.h"
 #include "brindle/gui/frame/main_ui_interfaces.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/frame/shell_commands.h"
@@ -33,7 +33,7 @@ struct DefaultSingletonTraits;
 // one registers.
 class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
  public:
-  typedef Callback1<bool>::Type ConfirmCallback;
+  using ConfirmCallback = base::OnceCallback<void(bool)>;
 
   // Made on first use; destroyed by the exit-time manager (with the window).
   static MainUIHub* GetInstance();
@@ -72,13 +72,14 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   void CloseDialog();
   // An in-window message box with OK.
   void ShowMessage(const QString& title, const QString& text);
-  // An in-window question with OK and Cancel; |callback| (taken over) runs
-  // once with true for OK and false for every other way the box closes.
-  void ShowConfirm(const QString& title, const QString& text, ConfirmCallback* callback);
+  // An in-window question with OK and Cancel; |callback| runs once with true
+  // for OK and false for every other way the box closes, or is destroyed
+  // unrun with the box (without a window, at once).
+  void ShowConfirm(const QString& title, const QString& text, ConfirmCallback callback);
   // The same, naming what it is about on a line above the text
   // (AlertBoxView::SetSubject; ConfirmSubject makes it).
   void ShowConfirm(const QString& title, const QString& subject, const QString& text,
-                   ConfirmCallback* callback);
+                   ConfirmCallback callback);
   // An app-modal message with OK, after any app-modal dialog now open.
   void ShowInfoBox(const QString& title, const QString& text);
 

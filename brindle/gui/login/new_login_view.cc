@@ -93,7 +93,7 @@ NewLoginView::NewLoginView(const PageContext& context, LoginDoneHandler on_login
 
   resize(sizeHint());
   context_.data().layer()->GetLastAccount(
-      NewWeakCallback(weak_factory_.GetWeakPtr(), &NewLoginView::OnLastAccount));
+      base::BindWeak(weak_factory_.GetWeakPtr(), &NewLoginView::OnLastAccount));
 }
 
 NewLoginView::~NewLoginView() { signing_in_timer_->Disarm(); }
@@ -198,11 +198,11 @@ void NewLoginView::Login(const QString& login_id, const QString& password) {
   if (token_login_) {
     context_.data().layer()->LoginWithToken(
         version, login_id.toStdWString(), account_type, token_, remember,
-        NewWeakCallback(weak_factory_.GetWeakPtr(), &NewLoginView::OnLoginResult));
+        base::BindWeak(weak_factory_.GetWeakPtr(), &NewLoginView::OnLoginResult));
   } else {
     context_.data().layer()->Login(
         version, login_id.toStdWString(), account_type, password.toStdWString(), remember,
-        NewWeakCallback(weak_factory_.GetWeakPtr(), &NewLoginView::OnLoginResult));
+        base::BindWeak(weak_factory_.GetWeakPtr(), &NewLoginView::OnLoginResult));
   }
 }
 

@@ -202,9 +202,9 @@ void TaskListData::RequestTasks() {
     section->names_arrived = false;
   }
   data_.layer()->GetAllUploadTasks(
-      NewWeakCallback(load_factory_.GetWeakPtr(), &TaskListData::OnUploadTasks));
+      base::BindWeak(load_factory_.GetWeakPtr(), &TaskListData::OnUploadTasks));
   data_.layer()->GetAllExportTasks(
-      NewWeakCallback(load_factory_.GetWeakPtr(), &TaskListData::OnExportTasks));
+      base::BindWeak(load_factory_.GetWeakPtr(), &TaskListData::OnExportTasks));
 }
 
 void TaskListData::StartAll() {
