@@ -426,6 +426,14 @@ void PhotoImportJob::StartInitData() {
   }
   if (m_initStarted) return;
   m_initStarted = true;
+  if (m_uploadData.get() && m_uploadData->m_loaded) {
+    // Loaded before (ahead, or for a start a pause stopped): until this
+    // loading ends nothing of the photo may go, not even when its album
+    // is settled meanwhile.
+    scoped_refptr<UploadData> reloading = m_uploadData->Copy();
+    reloading->m_loaded = false;
+    m_uploadData = reloading;
+  }
   QueryPhotoData();
 }
 
@@ -1091,6 +1099,14 @@ void PhotoImportJob::CancelRequests() {
 void PhotoImportJob::Stop() {
   m_cancelled = true;
   CancelRequests();
+}
+
+void PhotoImportJob::ReleaseLoadedBytes() {
+  if (!m_uploadData.get()) return;
+  scoped_refptr<UploadData> copy = m_uploadData->Copy();
+  copy->ClearContent();
+  m_uploadData = copy;
+  m_partStatus.Clear();
 }
 
 void PhotoImportJob::DeletePhotoFromCollection(const UniqueID& photo_id) {

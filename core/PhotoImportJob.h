@@ -163,6 +163,9 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   void OnCollectionReady();
   // Stops the requests; the job may start again.
   void Stop();
+  // A job that failed waits for a retry with its photo's ids, path and
+  // error only: the bytes loaded for it go (a retry loads them again).
+  void ReleaseLoadedBytes();
   // The job goes; with |remove_photo| the photo leaves its collection.
   void Cancel(bool remove_photo);
   void CancelPhoto(const UniqueID& photo_id);

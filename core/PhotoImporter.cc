@@ -394,7 +394,10 @@ void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
   if (!job || !is_head) return;
   scoped_refptr<PhotoImportJob> keep(job);
   const int32 code = job->error_code();
-  if (code != 0 && code != error_code::PHOTO_GONE) m_failedJobs.push_back(keep);
+  if (code != 0 && code != error_code::PHOTO_GONE) {
+    keep->ReleaseLoadedBytes();
+    m_failedJobs.push_back(keep);
+  }
   m_uploadJobs.pop_front();
   job->set_queue_started(false);
 
@@ -410,6 +413,7 @@ void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
       other->set_queue_started(false);
       if (other->upload_data()) other->upload_data()->m_errorCode = error_code::NO_FREE_SPACE;
       OnPhotoUploadError(other->photo_id(), other->file_path(), error_code::NO_FREE_SPACE);
+      other->ReleaseLoadedBytes();
       m_failedJobs.push_back(*it);
     }
     return;

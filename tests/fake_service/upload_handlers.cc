@@ -60,10 +60,14 @@ UploadService::UploadService(FakeService* service, PhotoWorld* world, Originals 
         return response;
       },
       original_options);
-  service_->AddHandler("POST", "album",
-                       [this](const FakeRequest& r) { return HandleCreate(r, false); });
-  service_->AddHandler("POST", "event",
-                       [this](const FakeRequest& r) { return HandleCreate(r, true); });
+  service_->AddHandler("POST", "album", [this](const FakeRequest& r) {
+    WaitIfHeld(UploadRequest::kAlbum, r, "album");
+    return HandleCreate(r, false);
+  });
+  service_->AddHandler("POST", "event", [this](const FakeRequest& r) {
+    WaitIfHeld(UploadRequest::kEvent, r, "event");
+    return HandleCreate(r, true);
+  });
 }
 
 UploadService::~UploadService() {

@@ -414,5 +414,94 @@ TEST_F(LoadAheadTest, CancelOrLogOutWhilePhotosLoadAhead) {
   }
 }
 
+
+TEST_F(LoadAheadTest, HeadLoadedAgainIsNotSentBeforeItsNewLoadingEnds) {
+  // A new album: the head asks the service to make it, and the answer is
+  // held there.
+  const UniqueID album(1103, 77);
+  cache_.AddCollection(album, "新相册", true);
+  upload_->HoldNext(fake::UploadRequest::kAlbum);
+  const std::vector<FilePath> file = Jpeg("again", 1);
+  Append(album, file);
+  ASSERT_TRUE(upload_->WaitForHeld(1));
+  RunUntil([this]() { return recorder_.Count(Heard::PHOTO_IMPORTED) == 1; });
+  const UniqueID photo = ImportedId(0);
+
+  // A pause and a go on: the head, loaded before, loads again; that
+  // loading is stopped at the gate.
+  gate_.StopAt({"again.jpg"});
+  importer()->Pause();
+  importer()->Continue();
+  ASSERT_TRUE(gate_.WaitStopped("again.jpg"));
+
+  // The album is made while the head loads again: nothing of the photo
+  // goes before its bytes are there.
+  upload_->ReleaseHeld();
+  RunUntil([this]() { return recorder_.Count(Heard::ALBUM_IMPORTED) == 1; });
+  RunPending();
+  EXPECT_EQ(1, ReadOnWorker<int32>([]() { return importer()->loading_count(); }));
+  fake::FakeUpload held;
+  EXPECT_FALSE(upload_->Upload(photo.ToBytes(), &held));
+  EXPECT_EQ(0, recorder_.CountStatus(Brindle::UPLOADING));
+
+  // Its loading ends: the photo goes up once, whole.
+  gate_.Release("again.jpg");
+  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 1; });
+  WaitUntilQueueEmpty();
+  EXPECT_EQ((std::vector<UniqueID>{photo}), Done());
+  ExpectHeldOnce(photo, file[0]);
+  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+  EXPECT_TRUE(cache_.UploadRows().empty());
+}
+
+TEST_F(LoadAheadTest, FailedPhotosLoadedAheadKeepNoBytesAndGoUpWhenRetried) {
+  // Every photo loads ahead while the queue is paused; the service then
+  // answers the head that it has no room left, which fails them all.
+  importer()->Pause();
+  std::vector<FilePath> files;
+  for (int i = 0; i < 3; ++i) files.push_back(Jpeg("f" + std::to_string(i), i)[0]);
+  Append(kAlbum, files);
+  WaitFor(3, 0);
+  EXPECT_TRUE(Loaded("f1.jpg"));
+  EXPECT_TRUE(Loaded("f2.jpg"));
+  fake::UploadFault full;
+  full.request = fake::UploadRequest::kMetadata;
+  full.status = 500;
+  full.body = "126";
+  full.times = 1;
+  upload_->AddFault(full);
+  importer()->Continue();
+  RunUntil([this]() { return recorder_.Count(Heard::UPLOAD_ERROR) == 3; });
+  RunPending();
+
+  // The failed jobs wait for a retry with their photo's ids, not its bytes.
+  OnWorker([]() {
+    ASSERT_EQ(3u, importer()->failed_job_count());
+    EXPECT_EQ(0, importer()->active_count());
+    EXPECT_EQ(0, importer()->loading_count());
+    for (const auto& job : importer()->failed_jobs()) {
+      SCOPED_TRACE(job->file_path().value());
+      EXPECT_EQ(error_code::NO_FREE_SPACE, job->error_code());
+      const UploadData* data = job->upload_data();
+      ASSERT_TRUE(data);
+      EXPECT_FALSE(data->m_loaded);
+      EXPECT_FALSE(data->m_original.get());
+      EXPECT_FALSE(data->m_thumbnail.get());
+      EXPECT_FALSE(data->m_display.get());
+      EXPECT_TRUE(data->m_aheadKey.empty());
+    }
+  });
+
+  // Retried, each is loaded again and goes up once, whole, in turn.
+  std::vector<UniqueID> imported;
+  for (size_t i = 0; i < files.size(); ++i) imported.push_back(ImportedId(i));
+  for (const UniqueID& photo : imported) importer()->RetryUploadPhoto(kAlbum, photo);
+  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 3; });
+  WaitUntilQueueEmpty();
+  EXPECT_EQ(imported, Done());
+  for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(imported[i], files[i]);
+  EXPECT_EQ(0u, ReadOnWorker<size_t>([]() { return importer()->failed_job_count(); }));
+}
+
 }  // namespace
 }  // namespace upload_test
