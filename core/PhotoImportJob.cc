@@ -643,7 +643,7 @@ void PhotoImportJob::StartUpload() {
     m_host->OnUploadJobFinished(this);
     return;
   }
-  if (m_uploadData.get() && !m_uploadData->m_errorCode && !m_uploadData->m_loaded) {
+  if (!ready_to_send()) {
     // Still loading: the importer starts the job again when that ends.
     return;
   }

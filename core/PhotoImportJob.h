@@ -180,6 +180,11 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   int32 error_code() const { return m_uploadData.get() ? m_uploadData->m_errorCode : 0; }
   bool cancelled() const { return m_cancelled; }
   bool init_started() const { return m_initStarted; }
+  // Whether a start may send (or report) at once: the loading ended with
+  // the photo's bytes or an error, or there is no data to load.
+  bool ready_to_send() const {
+    return !m_uploadData.get() || m_uploadData->m_errorCode || m_uploadData->m_loaded;
+  }
   size_t running_requests() const { return m_uploading.size(); }
   const base::Time& start_time() const { return m_startTime; }
   CollectionImporter* collection_importer() const { return m_collectionImporter.get(); }

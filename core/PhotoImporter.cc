@@ -310,8 +310,10 @@ void PhotoImporter::StartQueue() {
   } else if (!head->init_started()) {
     // The head was loaded ahead: load it again (the file may have changed
     // meanwhile) and send when that is done; with every loading slot taken
-    // it goes as it was loaded.
-    if (m_loadingCount < kMaxLoading) {
+    // it goes as it was loaded. A head whose loading a pause dropped has
+    // nothing to go with: it loads again whatever the slots, or nothing
+    // would ever start it.
+    if (m_loadingCount < kMaxLoading || !head->ready_to_send()) {
       head->set_queue_started(false);
       --m_activeCount;
       StartJobLoad(head.get());

@@ -225,7 +225,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   std::unique_ptr<ImportPool> m_pool;  // Guarded by m_threadLock.
   int32 m_poolSize;                    // Guarded by m_threadLock.
   int32 m_activeCount;
-  // Started jobs whose loading has not ended yet (at most kMaxLoading).
+  // Started jobs whose loading has not ended yet: at most kMaxLoading, but
+  // for a head that has to load again while both slots are taken.
   int32 m_loadingCount;
   bool m_running;
   bool m_started;

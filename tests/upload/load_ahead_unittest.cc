@@ -503,5 +503,45 @@ TEST_F(LoadAheadTest, FailedPhotosLoadedAheadKeepNoBytesAndGoUpWhenRetried) {
   EXPECT_EQ(0u, ReadOnWorker<size_t>([]() { return importer()->failed_job_count(); }));
 }
 
+TEST_F(LoadAheadTest, HeadWhoseLoadingAPauseDroppedLoadsAgainWithBothSlotsTaken) {
+  // The head and the next photo load, stopped at the gate; a photo of
+  // another album waits behind them.
+  gate_.StopAt({"h0.jpg", "h1.jpg", "h2.jpg"});
+  std::vector<FilePath> files;
+  for (int i = 0; i < 3; ++i) files.push_back(Jpeg("h" + std::to_string(i), i)[0]);
+  Append(kAlbum, files);
+  Append(kAlbumB, Jpeg("other", 9));
+  ASSERT_TRUE(gate_.WaitStopped("h0.jpg"));
+  ASSERT_TRUE(gate_.WaitStopped("h1.jpg"));
+  WaitFor(2, 2);
+
+  // A pause stops the head; its loading ends after it and is dropped.
+  importer()->Pause();
+  gate_.Release("h0.jpg");
+  RunUntil([]() {
+    return ReadOnWorker<bool>([]() { return !importer()->upload_jobs().front()->init_started(); });
+  });
+  EXPECT_FALSE(Loaded("h0.jpg"));
+
+  // The other album is cancelled meanwhile: the queue is counted again and
+  // the third photo takes the slot the head's loading held.
+  importer()->CancelImportCollection(kAlbumB);
+  ASSERT_TRUE(gate_.WaitStopped("h2.jpg"));
+  WaitFor(3, 2);
+
+  // Going on with both slots taken, the head, loaded by nobody, loads
+  // again; all three go up once, in queue order.
+  importer()->Continue();
+  gate_.Release("h1.jpg");
+  gate_.Release("h2.jpg");
+  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 3; });
+  WaitUntilQueueEmpty();
+  const std::vector<UniqueID> imported = {ImportedId(0), ImportedId(1), ImportedId(2)};
+  EXPECT_EQ(imported, Done());
+  for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(imported[i], files[i]);
+  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+  EXPECT_EQ(0, ReadOnWorker<int32>([]() { return importer()->loading_count(); }));
+}
+
 }  // namespace
 }  // namespace upload_test
