@@ -413,9 +413,11 @@ void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
       PhotoImportJob* other = it->get();
       other->Stop();
       other->set_queue_started(false);
+      // The bytes go first: a loading still running reads the data it was
+      // given, so the error is written on the job's own copy.
+      other->ReleaseLoadedBytes();
       if (other->upload_data()) other->upload_data()->m_errorCode = error_code::NO_FREE_SPACE;
       OnPhotoUploadError(other->photo_id(), other->file_path(), error_code::NO_FREE_SPACE);
-      other->ReleaseLoadedBytes();
       m_failedJobs.push_back(*it);
     }
     return;
