@@ -369,13 +369,22 @@ void PhotoImporter::RecountFromHead() {
 void PhotoImporter::OnUploadJobInitDone(PhotoImportJob* job) {
   if (!CHECKED(job)) return;
   scoped_refptr<PhotoImportJob> keep(job);
+  JobList::iterator it = m_uploadJobs.begin();
+  while (it != m_uploadJobs.end() && it->get() != job) ++it;
+  if (it == m_uploadJobs.end()) {
+    // The job left the queue while its notice was on its way (it ended
+    // meanwhile): it holds no place, and the loading is free unless a
+    // queued job still loads.
+    m_loading = false;
+    for (const scoped_refptr<PhotoImportJob>& queued : m_uploadJobs) {
+      if (queued->queue_started() && queued->init_started()) m_loading = true;
+    }
+    LoadNextAhead();
+    return;
+  }
   m_loading = false;
   // The job that follows, found before the head may send: a head that ends
   // at once leaves the list on the way.
-  JobList::iterator it = m_uploadJobs.begin();
-  while (it != m_uploadJobs.end() && it->get() != job) ++it;
-  CHECK(it != m_uploadJobs.end());
-  if (it == m_uploadJobs.end()) return;
   scoped_refptr<PhotoImportJob> next;
   if (++it != m_uploadJobs.end()) next = *it;
   if (m_uploadJobs.front().get() == job && m_running && m_started) job->StartUpload();
