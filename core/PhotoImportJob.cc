@@ -650,6 +650,9 @@ void PhotoImportJob::OnCollectionReady() {
     m_host->OnUploadJobFinished(this);
     return;
   }
+  // Loading again (its file may have changed): the data is not whole yet;
+  // the end of the loading starts the job.
+  if (m_initStarted) return;
   StartRequests();
 }
 

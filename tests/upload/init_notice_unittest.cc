@@ -1,8 +1,8 @@
-// A job's "loaded" notice on its way while the queue changes under it: the
-// photo is cancelled, its album's jobs are cleared, the queue is paused or
-// the account logs out before the notice runs. Each case is held in order
-// on the Worker: the notice is posted and the change made in one task, so
-// the notice always runs after the change.
+// A job's loading on its way while the queue changes under it: the photo is
+// cancelled, its album's jobs are cleared, the queue is paused, the account
+// logs out or the album's answer comes before the loading ends. Each case is
+// held in order on the Worker: the loading is started and the change made in
+// one task, so the loading always ends after the change.
 
 #include <string>
 #include <vector>
@@ -19,7 +19,7 @@ namespace {
 
 using Brindle::PhotoImportJob;
 
-const UniqueID kDoomed(1201, 7);
+const UniqueID kHeadAlbum(1201, 7);
 const UniqueID kAlbum(1202, 77);
 const UniqueID kFace(5, 5);
 
@@ -27,16 +27,16 @@ class InitNoticeTest : public UploadTest {
  protected:
   void SetUp() override {
     UploadTest::SetUp();
-    cache_.AddCollection(kDoomed, "旧", false, kFace);
+    cache_.AddCollection(kHeadAlbum, "旧", false, kFace);
     cache_.AddCollection(kAlbum, "旅行", false, kFace);
     upload_->set_part_size(65536);
   }
 
-  // Queues a photo of the doomed album, then one of a live album, and waits
-  // until the paused queue has loaded both ahead.
+  // Queues a photo of the head's album, then one of another album, and
+  // waits until the paused queue has loaded both ahead.
   void QueueTwoPaused() {
     importer()->Pause();
-    Append(kDoomed, {WriteFile("a.jpg", image_test::MakeJpeg(200, 160, 61))});
+    Append(kHeadAlbum, {WriteFile("a.jpg", image_test::MakeJpeg(200, 160, 61))});
     Append(kAlbum, {WriteFile("b.jpg", image_test::MakeJpeg(208, 160, 62))});
     RunUntil([]() {
       return ReadOnWorker<bool>([]() {
@@ -46,17 +46,17 @@ class InitNoticeTest : public UploadTest {
     });
     RunPending();
     ASSERT_EQ(2, recorder_.Count(Heard::PHOTO_IMPORTED));
-    doomed_ = ImportedId(0);
-    live_ = ImportedId(1);
+    first_ = ImportedId(0);
+    second_ = ImportedId(1);
   }
 
-  // On the Worker: the doomed album is known to be gone and the queue goes
+  // On the Worker: the head's album is known to be gone and the queue goes
   // on, which loads its head again and posts the head's notice; |change|
   // runs before that notice.
   void ContinueThen(const std::function<void()>& change) {
     OnWorker([this, &change]() {
       head_ = importer()->upload_jobs().front();
-      ASSERT_EQ(doomed_, head_->photo_id());
+      ASSERT_EQ(first_, head_->photo_id());
       head_->collection_importer()->MarkGone();
       importer()->AsynContinue();
       change();
@@ -72,8 +72,8 @@ class InitNoticeTest : public UploadTest {
     return count;
   }
 
-  UniqueID doomed_;
-  UniqueID live_;
+  UniqueID first_;
+  UniqueID second_;
   scoped_refptr<PhotoImportJob> head_;
 };
 
@@ -95,17 +95,17 @@ TEST_P(InitNoticeChangeTest, NoticeAfterTheChangeKeepsTheQueueRight) {
   ContinueThen([this, change]() {
     switch (change) {
       case CANCEL_PHOTO:
-        importer()->AsynCancelPhoto(kDoomed, doomed_);
+        importer()->AsynCancelPhoto(kHeadAlbum, first_);
         break;
       case CLEAR_ALBUM:
-        importer()->AsynCancelImportCollection(kDoomed);
+        importer()->AsynCancelImportCollection(kHeadAlbum);
         break;
       case PAUSE:
         importer()->AsynPause();
         break;
       case ALBUM_SETTLED_GONE:
         // The album's answer ends the head before its loading does.
-        importer()->OnCollectionComplected(kDoomed, nullptr, false);
+        importer()->OnCollectionComplected(kHeadAlbum, nullptr, false);
         break;
     }
   });
@@ -113,25 +113,25 @@ TEST_P(InitNoticeChangeTest, NoticeAfterTheChangeKeepsTheQueueRight) {
   if (change == PAUSE) importer()->Continue();
 
   // The other photo goes up; nothing is left started or loading.
-  RunUntil([this]() { return HeardOf(live_, Heard::UPLOAD_STATUS, Brindle::UPLOAD_DONE) == 1; });
+  RunUntil([this]() { return HeardOf(second_, Heard::UPLOAD_STATUS, Brindle::UPLOAD_DONE) == 1; });
   WaitUntilQueueEmpty();
-  EXPECT_TRUE(upload_->Complete(live_.ToBytes()));
+  EXPECT_TRUE(upload_->Complete(second_.ToBytes()));
   EXPECT_EQ(0, ReadOnWorker<int32>([]() { return importer()->active_count(); }));
   EXPECT_FALSE(ReadOnWorker<bool>([]() { return importer()->loading(); }));
   EXPECT_EQ(checks, logging::GetCheckFailureCount());
 
-  // The doomed photo: cancelled is cancelled; otherwise it fails once with
+  // The head's photo: cancelled is cancelled; otherwise it fails once with
   // the album gone and waits among the failed.
-  EXPECT_FALSE(upload_->Complete(doomed_.ToBytes()));
+  EXPECT_FALSE(upload_->Complete(first_.ToBytes()));
   if (fails) {
-    EXPECT_EQ(1, HeardOf(doomed_, Heard::UPLOAD_ERROR, error_code::ALBUM_GONE));
-    EXPECT_EQ(0, HeardOf(doomed_, Heard::UPLOAD_STATUS, Brindle::UPLOAD_CANCELLED));
+    EXPECT_EQ(1, HeardOf(first_, Heard::UPLOAD_ERROR, error_code::ALBUM_GONE));
+    EXPECT_EQ(0, HeardOf(first_, Heard::UPLOAD_STATUS, Brindle::UPLOAD_CANCELLED));
     EXPECT_EQ(1u, ReadOnWorker<size_t>([]() { return importer()->failed_job_count(); }));
   } else {
-    EXPECT_EQ(0, HeardOf(doomed_, Heard::UPLOAD_ERROR));
-    EXPECT_EQ(1, HeardOf(doomed_, Heard::UPLOAD_STATUS, Brindle::UPLOAD_CANCELLED));
+    EXPECT_EQ(0, HeardOf(first_, Heard::UPLOAD_ERROR));
+    EXPECT_EQ(1, HeardOf(first_, Heard::UPLOAD_STATUS, Brindle::UPLOAD_CANCELLED));
     EXPECT_EQ(0u, ReadOnWorker<size_t>([]() { return importer()->failed_job_count(); }));
-    EXPECT_FALSE(cache_.HasPhoto(doomed_));
+    EXPECT_FALSE(cache_.HasPhoto(first_));
   }
 }
 
@@ -163,6 +163,41 @@ TEST_F(InitNoticeTest, NoticeAfterLogOutStartsNothing) {
   });
   RunPending();
   EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+  EXPECT_EQ(checks, logging::GetCheckFailureCount());
+}
+
+TEST_F(InitNoticeTest, AlbumAnswerDuringTheHeadsLoadingWaitsForIt) {
+  QueueTwoPaused();
+  const int checks = logging::GetCheckFailureCount();
+  // Every request the head starts, and whether it was loading then.
+  int head_requests = 0;
+  int while_loading = 0;
+  PhotoImportJob::SetUploadRequestHookForTesting(
+      [this, &head_requests, &while_loading](const UniqueID& photo) {
+        if (!(photo == first_)) return;
+        ++head_requests;
+        if (head_->init_started()) ++while_loading;
+      });
+  OnWorker([this]() {
+    head_ = importer()->upload_jobs().front();
+    // The head asked for its album; the answer comes while the queue goes
+    // on and the head is loaded again (its file may have changed).
+    head_->collection_importer()->EnsureCollection();
+    importer()->AsynContinue();
+    EXPECT_TRUE(head_->init_started());
+  });
+  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 2; });
+  WaitUntilQueueEmpty();
+  PhotoImportJob::SetUploadRequestHookForTesting(nullptr);
+
+  EXPECT_EQ(0, while_loading);
+  EXPECT_GT(head_requests, 0);
+  EXPECT_EQ(1, HeardOf(first_, Heard::UPLOAD_STATUS, Brindle::UPLOAD_DONE));
+  std::string original, on_disk;
+  ASSERT_TRUE(upload_->Original(first_.ToBytes(), &original));
+  ASSERT_TRUE(file_util::ReadFileToString(files_dir_.Append("a.jpg"), &on_disk));
+  EXPECT_TRUE(original == on_disk);
+  EXPECT_TRUE(upload_->Complete(second_.ToBytes()));
   EXPECT_EQ(checks, logging::GetCheckFailureCount());
 }
 
