@@ -416,16 +416,17 @@ void PhotoImportJob::CommitImport() {
 
 void PhotoImportJob::StartInitData() {
   m_cancelled = false;
-  if (m_collectionImporter.get() && m_collectionImporter->gone()) {
-    if (m_uploadData.get()) m_uploadData->m_errorCode = error_code::ALBUM_GONE;
-    m_host->OnPhotoUploadError(photo_id(), file_path(), error_code::ALBUM_GONE);
-    scoped_refptr<PhotoImportJob> self(this);
-    MessageLoop::current()->PostTask(FROM_HERE,
-                                     [self]() { self->NotifyInitDone(); });
-    return;
-  }
+  // A loading on its way (also one a pause stopped) ends in its own notice.
   if (m_initStarted) return;
   m_initStarted = true;
+  if (m_collectionImporter.get() && m_collectionImporter->gone()) {
+    // Nothing to load: the job is loading until its notice runs, so that a
+    // cancel, a pause or a log-out before it is seen by the queue.
+    if (m_uploadData.get()) m_uploadData->m_errorCode = error_code::ALBUM_GONE;
+    scoped_refptr<PhotoImportJob> self(this);
+    MessageLoop::current()->PostTask(FROM_HERE, [self]() { self->NotifyInitDone(); });
+    return;
+  }
   if (m_uploadData.get() && m_uploadData->m_loaded) {
     // Loaded before (ahead, or for a start a pause stopped): until this
     // loading ends nothing of the photo may go, not even when its album
@@ -613,6 +614,11 @@ void PhotoImportJob::OnLoadFileForInitData(scoped_refptr<UploadData> data) {
 
 void PhotoImportJob::NotifyInitDone() {
   m_initStarted = false;
+  // Stopped or cancelled meanwhile: the queue no longer waits for this job.
+  if (m_cancelled) return;
+  // Told when the notice runs, also when a retry came meanwhile.
+  if (m_uploadData.get()) m_uploadData->m_errorCode = error_code::ALBUM_GONE;
+  m_host->OnPhotoUploadError(photo_id(), file_path(), error_code::ALBUM_GONE);
   m_host->OnUploadJobInitDone(this);
 }
 
@@ -665,6 +671,9 @@ void PhotoImportJob::OnCollectionReady() {
     m_host->OnUploadJobFinished(this);
     return;
   }
+  // Loading again (its file may have changed): the data is not whole yet;
+  // the end of the loading starts the job.
+  if (m_initStarted) return;
   StartRequests();
 }
 

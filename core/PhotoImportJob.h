@@ -231,6 +231,8 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   void LoadFileForInitData(scoped_refptr<UploadData> data,
                            scoped_refptr<TransferEncryptor> encryptor);
   void OnLoadFileForInitData(scoped_refptr<UploadData> data);
+  // The loading of a job whose album is gone ends, with that error, unless
+  // the job was stopped or cancelled meanwhile.
   void NotifyInitDone();
   // Upload.
   void StartRequests();

@@ -379,8 +379,12 @@ void PhotoImporter::OnUploadJobInitDone(PhotoImportJob* job) {
   if (m_loadingCount > 0) --m_loadingCount;
   JobList::iterator it = m_uploadJobs.begin();
   while (it != m_uploadJobs.end() && it->get() != job) ++it;
-  CHECK(it != m_uploadJobs.end());
-  if (it == m_uploadJobs.end()) return;
+  if (it == m_uploadJobs.end()) {
+    // The job left the queue while its notice was on its way (it ended
+    // meanwhile): it holds no place, and its loading slot is free.
+    LoadNextAhead();
+    return;
+  }
   // Loads end in any order; only the head is sent, so a photo loaded
   // before the one ahead of it waits for its turn.
   if (m_uploadJobs.front().get() == job && m_running && m_started) job->StartUpload();
