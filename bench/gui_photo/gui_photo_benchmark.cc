@@ -21,7 +21,6 @@
 #include "brindle/data/gui_data_records.h"
 #include "brindle/data/photos.h"
 #include "brindle/gui/photo_view/image_display_view.h"
-#include "brindle/gui/photo_view/slide_show_controller.h"
 #include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/qt_message_pump.h"
 #include "core/proto/Protobuf.pb.h"
@@ -118,7 +117,6 @@ int main(int argc, char** argv) {
   gui_test::FakeDataLayer fake;
   ScopedDataLayer installed(&fake);
   GuiDataManager::GetInstance()->InitModules();
-  SlideShowController show;
 
   std::printf("Image view 1920 x 1080, %d wheel steps in and %d out, each step repainted:\n",
               kSteps, kSteps);

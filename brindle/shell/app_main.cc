@@ -12,6 +12,7 @@
 #include "base/logging.h"
 #include "brindle/data/brindle_version.h"
 #include "brindle/data/data_folder.h"
+#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/qt_translations.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -31,7 +32,7 @@ const char kMainThreadName[] = "Brindle_Main";
 }  // namespace
 
 scoped_refptr<WorkflowController> AppShellHooks::CreateController() {
-  return new WorkflowController();
+  return new WorkflowController(GuiDataManager::GetInstance());
 }
 
 void AppShellHooks::RegisterViews() { RegisterShellViewFactories(); }

@@ -1,9 +1,12 @@
 #include "brindle/shell/app_page_factories.h"
 
+#include "base/singleton.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/page_navigator.h"
+#include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/home/home_page.h"
+#include "brindle/gui/photo_view/slide_show_controller.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 
 // Account pages.
@@ -25,13 +28,31 @@
 //
 //   RegisterPage<TaskPage>(kTaskPageId, context);
 
+namespace {
+
+// The program's slide show, over the albums model of the GUI data modules.
+// Made on the first ask; the modules are made (or were) during its making,
+// so the exit-time manager ends it before them.
+struct ProgramSlideShowHolder {
+  ProgramSlideShowHolder() : show(GuiDataManager::GetInstance()->GetAlbumsModel()) {}
+  SlideShowController show;
+};
+
+}  // namespace
+
+SlideShowController* ProgramSlideShow() {
+  return &Singleton<ProgramSlideShowHolder>::get()->show;
+}
+
 PageContext ProgramPageContext() {
   // The navigator is asked last: made after the others when it is new, it
   // is destroyed before them, with the pages still alive.
   GuiDataManager* modules = GuiDataManager::GetInstance();
   BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
   MainUIHub* hub = MainUIHub::GetInstance();
-  return PageContext(theme, hub, PageNavigator::GetInstance(), modules);
+  SlideShowController* slide_show = ProgramSlideShow();
+  ViewMakers* makers = ViewMakers::GetInstance();
+  return PageContext(theme, hub, PageNavigator::GetInstance(), modules, slide_show, makers);
 }
 
 namespace {

@@ -14,8 +14,13 @@
 void RegisterAppPageFactories();
 
 // The context the program's pages are made from: the theme provider, the
-// main-UI hub, the page navigator and the data door over the GUI data
-// modules. Tests make pages from it, too.
+// main-UI hub, the page navigator, the data door over the GUI data modules
+// and the program's slide show. Tests make pages from it, too.
 PageContext ProgramPageContext();
+
+// The program's slide show (the photo detail's current photo and its
+// neighbours, over the albums model), owned here and ended by the exit-time
+// manager before the modules it reads; the controller hands it to the hub.
+SlideShowController* ProgramSlideShow();
 
 #endif  // BRINDLE_SHELL_APP_PAGE_FACTORIES_H_

@@ -18,6 +18,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/photo_view/slide_show_controller.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
@@ -40,7 +41,8 @@ QPointer<QWidget> contact_page_view_;
 
 }  // namespace
 
-WorkflowController::WorkflowController() : page_addresses_(std::make_unique<ServiceSettings>()) {
+WorkflowController::WorkflowController(GuiDataManager* modules)
+    : modules_(modules), page_addresses_(std::make_unique<ServiceSettings>()) {
   CHECK(!static_instance_);
   static_instance_ = this;
   MainUIHub::SetCommands(this);
@@ -70,13 +72,13 @@ std::wstring WorkflowController::GetVersion() { return brindle::VersionString();
 void WorkflowController::Init() {
   // An Init without a Shutdown in between must not observe twice.
   StopObserving();
-  GuiDataManager* manager = GuiDataManager::GetInstance();
+  GuiDataManager* manager = modules_;
   manager->InitModules();
   ObserveProxy();
   hub_ = MainUIHub::GetInstance();
   hub_->Init();
-  if (!slide_show_) slide_show_ = std::make_unique<SlideShowController>();
-  hub_->SetSlideShow(slide_show_.get());
+  // The hub opens photos in the slide show the photo detail's views observe.
+  hub_->SetSlideShow(ProgramSlideShow());
   notifications_ = manager->GetNotificationModel();
   albums_ = manager->GetAlbumsModel();
   photos_ = manager->GetPhotosModel();
@@ -101,7 +103,7 @@ void WorkflowController::Init() {
 
 void WorkflowController::Shutdown() {
   StopObserving();
-  GuiDataManager::GetInstance()->ShutdownModules();
+  modules_->ShutdownModules();
 }
 
 void WorkflowController::StopObserving() {
@@ -121,8 +123,7 @@ void WorkflowController::StopObserving() {
 }
 
 void WorkflowController::ObserveProxy() {
-  GuiDataManager* manager = GuiDataManager::GetIfExists();
-  DataProxy* proxy = manager ? manager->GetDataProxy() : nullptr;
+  DataProxy* proxy = modules_ ? modules_->GetDataProxy() : nullptr;
   if (!proxy || proxy == contacts_source_.get()) return;
   if (contacts_source_) contacts_source_->observers().RemoveObserver(this);
   contacts_source_ = proxy;
@@ -135,7 +136,7 @@ void WorkflowController::OnRefresh() {
   // The contacts page takes the new list first: the news rows then ask it
   // who may be added and by what name.
   MainUIHub::GetInstance()->ReloadContactPage();
-  GuiDataManager::GetInstance()->GetDailyUpdateModel()->NotifyObservers();
+  modules_->GetDailyUpdateModel()->NotifyObservers();
 }
 
 void WorkflowController::InitMainUI() {
@@ -182,7 +183,7 @@ void WorkflowController::Logout(bool force) {
   // The placement is written while the settings store still runs.
   SaveWindowPlacement();
   Shutdown();
-  if (ThumbCache* thumbnails = GuiDataManager::GetInstance()->GetThumbCache())
+  if (ThumbCache* thumbnails = modules_->GetThumbCache())
     thumbnails->Clear();
   MainUIHub* hub = MainUIHub::GetInstance();
   hub->CloseMainWindow();
@@ -301,17 +302,17 @@ void WorkflowController::SaveWindowPlacement() {
   MainUIHub* hub = MainUIHub::GetInstance();
   QWidget* window = hub->GetMainWindowHandle();
   if (!window) return;
-  saved_window_placement::Save(GuiDataManager::GetInstance()->GetConfigurationModel(),
+  saved_window_placement::Save(modules_->GetConfigurationModel(),
                                window->geometry(), hub->IsMainWindowMaximized());
 }
 
 void WorkflowController::LoadWindowPlacement(QRect* rect, bool* maximized) {
-  saved_window_placement::Load(GuiDataManager::GetInstance()->GetConfigurationModel(), rect,
+  saved_window_placement::Load(modules_->GetConfigurationModel(), rect,
                                maximized);
 }
 
 bool WorkflowController::RequestClose(bool logout, bool force) {
-  DataProxy* proxy = GuiDataManager::GetInstance()->GetDataProxy();
+  DataProxy* proxy = modules_->GetDataProxy();
   if (force || logout_pending_ || !proxy || !proxy->HasPendingTransfers()) {
     SaveWindowPlacement();
     // No import report is shown any more.

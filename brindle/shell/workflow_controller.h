@@ -23,11 +23,11 @@
 #include "brindle/shell/update_service.h"
 #include "core/unique_id.h"
 
+class GuiDataManager;
 class ServiceSettings;
 class MainUIHub;
 class QRect;
 class QWidget;
-class SlideShowController;
 
 // The application's controller on the UI thread, between the windows and
 // the GUI data modules. One per process: whoever starts the program makes
@@ -40,6 +40,10 @@ class SlideShowController;
 // loop. The pages reach its commands through the main-UI hub
 // (ShellCommands): it hands itself to the hub when made and takes itself
 // back when destroyed.
+//
+// It is handed the GUI data modules' owner when made (start-up hands it the
+// program's; it outlives the controller) and reaches the modules only
+// through it.
 class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>,
                            public AlbumsObserver,
                            public AlbumPhotosObserver,
@@ -53,7 +57,8 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
                            public DataProxyObserver,
                            public ShellCommands {
  public:
-  WorkflowController();
+  // |modules|: the GUI data modules' owner (not owned).
+  explicit WorkflowController(GuiDataManager* modules);
 
   // The controller, or null (a failed check) before it is made or after it
   // is gone.
@@ -193,9 +198,10 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
 
  private:
   void StopObserving();
-  // Observes the GUI data manager's proxy, when there is a manager (and
-  // the one it now holds, when the manager was made anew).
+  // Observes the proxy of the modules (again when it was made anew).
   void ObserveProxy();
+
+  GuiDataManager* const modules_;
 
   bool albums_handled_ = false;
   AlbumsModel* albums_ = nullptr;
@@ -222,9 +228,6 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   int64 update_check_delay_ms_ = brindle_update::UpdateService::kCheckDelayMs;
   // The close question now shown belongs to a log-out.
   bool logout_pending_ = false;
-  // The photo detail's slide show, for the controller's whole life: made at
-  // the first Init, before any window that shows photos.
-  std::unique_ptr<SlideShowController> slide_show_;
 
   DISALLOW_COPY_AND_ASSIGN(WorkflowController);
 

@@ -52,7 +52,7 @@ QWidget* MainWindowHandle() {
 void WorkflowController::ExportAlbum(const UniqueID& album) {
   if (!album.IsValid())
     return;
-  GuiDataManager* manager = GuiDataManager::GetInstance();
+  GuiDataManager* manager = modules_;
   QString name;
   if (const AlbumRecord* record = manager->GetAlbumsModel()->FindAlbum(album))
     name = QChar('"') + QString::fromStdWString(record->name) + QChar('"');
@@ -71,7 +71,7 @@ void WorkflowController::ExportAlbum(const UniqueID& album) {
 }
 
 void WorkflowController::ExportPhotos(const std::vector<UniqueID>& photos) {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
+  GuiDataManager* manager = modules_;
   if (photos.empty()) {
     const UniqueID album = MainUIHub::GetInstance()->GetCurrentAlbumId();
     if (album.IsValid()) {
@@ -125,5 +125,5 @@ void WorkflowController::ImportPhotos(const UniqueID& album) {
   std::vector<std::wstring> files;
   for (const QString& path : dialog.paths())
     files.push_back(path.toStdWString());
-  GuiDataManager::GetInstance()->GetDataProxy()->AppendPhotos(target, files);
+  modules_->GetDataProxy()->AppendPhotos(target, files);
 }

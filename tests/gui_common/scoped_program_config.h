@@ -9,6 +9,7 @@
 #include "base/file_util.h"
 #include "base/path_service.h"
 #include "base/ref_counted.h"
+#include "brindle/data/gui_data_manager.h"
 #include "brindle/shell/workflow_controller.h"
 
 namespace gui_test {
@@ -28,7 +29,7 @@ class ScopedProgramConfig {
       EXPECT_EQ(static_cast<int>(text.size()),
                 file_util::WriteFile(file, text.data(), static_cast<int>(text.size())));
     }
-    controller_ = new WorkflowController;
+    controller_ = new WorkflowController(GuiDataManager::GetInstance());
   }
   ~ScopedProgramConfig() {
     controller_ = nullptr;

@@ -48,7 +48,7 @@ class DataProxyLiveTest : public LiveDataLayerTest {
     space.event_used = 24;
     account_service_->SetSpace(kAlice, space);
     ASSERT_NO_FATAL_FAILURE(StartService());
-    controller_ = new WorkflowController;
+    controller_ = new WorkflowController(GuiDataManager::GetInstance());
   }
   void TearDown() override {
     if (observing_) DataLayer::Current()->RemoveObserver(data_events());

@@ -545,7 +545,7 @@ TEST_F(DataProxyTest, EventsReachTheirModules) {
        [&](FakeDataLayer* f) { f->Raise(&DataEventObserver::OnSharedAlbumShareToList, share_to); },
        {"albums.OnSharedAlbumShareToList(5, 2)"}},
   };
-  scoped_refptr<WorkflowController> controller(new WorkflowController);
+  scoped_refptr<WorkflowController> controller(new WorkflowController(GuiDataManager::GetInstance()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Clear();

@@ -12,6 +12,7 @@
 #include "base/utf_string_conversions.h"
 #include "brindle/data/ProfileConfig.h"
 #include "brindle/data/data_folder.h"
+#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/json_dictionary_file.h"
 #include "brindle/shell/json_config_file.h"
 #include "brindle/shell/workflow_controller.h"
@@ -175,7 +176,7 @@ TEST_F(SettingsFilesTest, ControllerReadsTheAddressesOnceAndKnowsItsVersion) {
   base::AtExitManager exit_manager;
   Write(exe_dir_.Append("data").Append("config.json"),
         "{\"register_url\": \"https://example.cn/register\", \"verify_mobile_url\": 7}");
-  scoped_refptr<WorkflowController> controller(new WorkflowController);
+  scoped_refptr<WorkflowController> controller(new WorkflowController(GuiDataManager::GetInstance()));
   EXPECT_EQ(controller.get(), WorkflowController::GetInstance());
   EXPECT_EQ(L"0.7.9.0", WorkflowController::GetVersion());
   std::wstring url;
@@ -192,7 +193,7 @@ TEST_F(SettingsFilesTest, ControllerReadsTheAddressesOnceAndKnowsItsVersion) {
 }
 
 TEST_F(SettingsFilesTest, ControllerWithoutAnAddressesFileAnswersNothing) {
-  scoped_refptr<WorkflowController> controller(new WorkflowController);
+  scoped_refptr<WorkflowController> controller(new WorkflowController(GuiDataManager::GetInstance()));
   std::wstring url = L"untouched";
   EXPECT_FALSE(controller->LoadConfig());
   EXPECT_FALSE(controller->GetConfigString("register_url", &url));

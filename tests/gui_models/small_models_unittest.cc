@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "brindle/data/daily_update_model.h"
+#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/push_message_model.h"
 #include "brindle/data/space_info_model.h"
 #include "brindle/shell/workflow_controller.h"
@@ -161,7 +162,7 @@ TEST_F(SmallModelsTest, TheActivityLogIsAskedForOnceAndOnRefresh) {
   EXPECT_EQ(nullptr, out.get());
 
   // The contact list's arrival tells the log's readers to refresh.
-  scoped_refptr<WorkflowController> controller(new WorkflowController);
+  scoped_refptr<WorkflowController> controller(new WorkflowController(GuiDataManager::GetInstance()));
   Raise(&DataEventObserver::OnContactList,
         scoped_refptr<Protobuf::ContactList>(new Protobuf::ContactList));
   EXPECT_EQ(Lines{"OnRefresh()"}, events.Take());

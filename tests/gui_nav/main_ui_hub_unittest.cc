@@ -72,6 +72,7 @@ class FakeSlideShow : public SlideShowInterface {
 // A controller whose UI loop end is counted.
 class TestController : public WorkflowController {
  public:
+  using WorkflowController::WorkflowController;
   int quits = 0;
 
  protected:
@@ -91,7 +92,7 @@ class MainUIHubTest : public gui_test::FakeDataLayerTest {
   void SetUp() override {
     gui_test::FakeDataLayerTest::SetUp();
     ASSERT_TRUE(GuiDataManager::GetInstance()->InitModules());
-    controller_ = new TestController();
+    controller_ = new TestController(GuiDataManager::GetInstance());
     RegisterPageFactory(kHomePageId, &home_);
     RegisterPageFactory(kContactPageId, &contact_);
     RegisterPageFactory(kPhotosPageId, &photos_);

@@ -52,18 +52,18 @@ TEST_F(ViewMakersTest, PanesComeFromTheirMakerElseTheStandIn) {
        [](ViewMakers* makers, QWidget* made) {
          makers->SetTopBar(made ? TopBarFactory([made] { return made; }) : nullptr);
        },
-       [] { return CreateTopBarPane(); }},
+       [this] { return CreateTopBarPane(makers()); }},
       {"photo overlay", VIEW_ID_PHOTO_OVERLAY,
        [](ViewMakers* makers, QWidget* made) {
          makers->SetPhotoOverlay(made ? PhotoOverlayFactory([made] { return made; }) : nullptr);
        },
-       [] { return CreatePhotoOverlayPane(); }},
+       [this] { return CreatePhotoOverlayPane(makers()); }},
       {"login view", 0,
        [](ViewMakers* makers, QWidget* made) {
          makers->SetLoginView(
              made ? LoginViewFactory([made](bool, LoginDoneHandler) { return made; }) : nullptr);
        },
-       [] { return CreateLoginViewPane(false, [] {}); }},
+       [this] { return CreateLoginViewPane(makers(), false, [] {}); }},
   };
   for (const PaneCase& c : cases) {
     SCOPED_TRACE(c.name);

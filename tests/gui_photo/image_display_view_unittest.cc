@@ -23,8 +23,8 @@ class ImageDisplayViewTest : public photo_test::PhotoDetailTest {
  protected:
   void SetUp() override {
     PhotoDetailTest::SetUp();
-    show_ = std::make_unique<SlideShowController>();
-    view_ = std::make_unique<ImageDisplayView>(ProgramPageContext(), nullptr,
+    show_ = std::make_unique<SlideShowController>(ProgramPageContext().data().albums());
+    view_ = std::make_unique<ImageDisplayView>(ProgramPageContext().WithSlideShow(show_.get()), nullptr,
                                                std::make_unique<FakeOneShotTimer>(&busy_),
                                                std::make_unique<FakeOneShotTimer>(&frames_));
     view_->resize(900, 600);

@@ -55,7 +55,7 @@ class PhotoOverlayTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     FakeDataLayerTest::SetUp();
-    controller_ = new WorkflowController;
+    controller_ = new WorkflowController(GuiDataManager::GetInstance());
     controller_->Init();
     fake()->ClearLog();
     hub_ = MainUIHub::GetInstance();
@@ -86,7 +86,7 @@ class PhotoOverlayTest : public gui_test::FakeDataLayerTest {
   ImageDisplayView* image() { return overlay_->pane()->image(); }
   PhotoToolbarView* toolbar() { return overlay_->pane()->toolbar(); }
   ExifPanelView* panel() { return overlay_->pane()->exif()->panel(); }
-  SlideShowController* show() { return SlideShowController::GetInstance(); }
+  SlideShowController* show() { return ProgramSlideShow(); }
 
   scoped_refptr<WorkflowController> controller_;
   MainUIHub* hub_ = nullptr;

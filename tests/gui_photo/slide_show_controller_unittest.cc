@@ -178,12 +178,20 @@ TEST(SlideShowControllerTest, FrontRefillWithNothingLeft) {
 
 TEST(SlideShowControllerTest, ResetAndTheInstance) {
   FakeAlbum album(10);
+  base::WeakPtr<SlideShowController> gone;
   {
+    // Each controller is its own: the one its owner made, held weakly by
+    // the views it is handed to.
     SlideShowController first(album.Source());
-    EXPECT_EQ(SlideShowController::GetInstance(), &first);
+    gone = first.GetWeakPtr();
+    EXPECT_EQ(gone.get(), &first);
     SlideShowController second(album.Source());
-    EXPECT_EQ(SlideShowController::GetInstance(), &second);
+    first.SetCurrent(kAlbum, Id(5));
     second.SetCurrent(kAlbum, Id(3));
+    EXPECT_EQ(first.photo(), Id(5));
+    EXPECT_EQ(Range(first), "1..10");
+    second.Reset();
+    EXPECT_EQ(first.photo(), Id(5));
     second.Reset();
     EXPECT_TRUE(second.album().IsUnset());
     EXPECT_TRUE(second.photo().IsUnset());
@@ -192,6 +200,7 @@ TEST(SlideShowControllerTest, ResetAndTheInstance) {
     EXPECT_TRUE(second.IsAtFirst());
     EXPECT_FALSE(second.IsAtLast());
   }
+  EXPECT_EQ(gone.get(), nullptr);
 }
 
 }  // namespace

@@ -21,13 +21,14 @@ class ThumbnailStripViewTest : public photo_test::PhotoDetailTest {
  protected:
   void SetUp() override {
     PhotoDetailTest::SetUp();
-    show_ = std::make_unique<SlideShowController>();
-    image_ = std::make_unique<ImageDisplayView>(ProgramPageContext(), nullptr,
+    show_ = std::make_unique<SlideShowController>(ProgramPageContext().data().albums());
+    const PageContext context = ProgramPageContext().WithSlideShow(show_.get());
+    image_ = std::make_unique<ImageDisplayView>(context, nullptr,
                                                 std::make_unique<FakeOneShotTimer>(&busy_),
                                                 std::make_unique<FakeOneShotTimer>(&frames_));
     image_->resize(900, 600);
-    exif_ = std::make_unique<ExifPanelView>(ProgramPageContext());
-    strip_ = std::make_unique<ThumbnailStripView>(ProgramPageContext());
+    exif_ = std::make_unique<ExifPanelView>(context);
+    strip_ = std::make_unique<ThumbnailStripView>(context);
     strip_->resize(902, 56);
   }
   void TearDown() override {

@@ -75,6 +75,7 @@ std::string Halves(const QImage& image) { return Halves(image, image.rect()); }
 
 class Controller : public WorkflowController {
  public:
+  using WorkflowController::WorkflowController;
   void RunUpdateCheck() override {}
   void QuitUiLoop() override {}
 
@@ -89,7 +90,7 @@ class TurnedPhotoTest : public gui_test::FakeDataLayerTest {
   void SetUp() override {
     FakeDataLayerTest::SetUp();
     WorkflowController::ResetDelayedInitializeForTesting();
-    controller_ = new Controller();
+    controller_ = new Controller(GuiDataManager::GetInstance());
     controller_->Init();
     list_ = std::make_unique<ListCtrl>();
     list_->resize(800, 400);
@@ -177,7 +178,7 @@ TEST_F(TurnedPhotoTest, ShownTurnedOnTheTilesInTheStripAndOnTheCover) {
   EXPECT_EQ("red/blue", Tile(2)) << "photo 102 stands as its record says";
 
   // The photo detail of 101: the strip crops the cache's thumbnail.
-  SlideShowController::GetInstance()->SetCurrent(Id(900), Id(101));
+  ProgramSlideShow()->SetCurrent(Id(900), Id(101));
   EXPECT_EQ("red|blue", Halves(strip_->GetStripThumbnail(Id(101))));
   // The album's cover.
   cache()->GetAlbumThumbnail(Id(900), false);

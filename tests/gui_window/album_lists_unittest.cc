@@ -400,6 +400,8 @@ class RecordingSlideShow : public SlideShowInterface {
 
 // A controller the panel opens the photo detail through.
 class TestController : public WorkflowController {
+ public:
+  using WorkflowController::WorkflowController;
  protected:
   ~TestController() override {}
 };
@@ -408,7 +410,7 @@ class AdjacentAlbumTest : public AlbumListsTest {
  protected:
   void SetUp() override {
     AlbumListsTest::SetUp();
-    controller_ = new TestController();
+    controller_ = new TestController(GuiDataManager::GetInstance());
     LoadAlbums();
   }
   void TearDown() override {
@@ -476,10 +478,10 @@ TEST_F(AdjacentAlbumTest, TheStripBandOpensTheAdjacentAlbum) {
   model()->OnAlbumPhotoList(Id(1), {Id(101)});
   model()->OnAlbumPhotoList(Id(3), {Id(301)});
   for (int64 album : {1, 2, 3}) model()->GetAlbumPhotoIds(Id(album), nullptr);
-  SlideShowController show;
+  SlideShowController show(model());
   MainUIHub::GetInstance()->SetSlideShow(&show);
   {
-    ThumbnailStripView strip(ProgramPageContext());
+    ThumbnailStripView strip(ProgramPageContext().WithSlideShow(&show));
     strip.resize(902, 55);
     show.SetCurrent(Id(3), Id(301));
     // Presses above the thumbnails' row, so no thumbnail is hit.

@@ -141,6 +141,8 @@ class ControlsTopBar : public StandInTopBar {
 
 // A controller whose UI loop end is counted (the window ends it itself).
 class TestController : public WorkflowController {
+ public:
+  using WorkflowController::WorkflowController;
  protected:
   ~TestController() override {}
 };
@@ -150,7 +152,7 @@ class MainWindowTest : public gui_test::FakeDataLayerTest {
   void SetUp() override {
     gui_test::FakeDataLayerTest::SetUp();
     ASSERT_TRUE(GuiDataManager::GetInstance()->InitModules());
-    controller_ = new TestController();
+    controller_ = new TestController(GuiDataManager::GetInstance());
     ViewMakers::GetInstance()->SetLoginView([this](bool relogin, LoginDoneHandler done) {
       login_ = new RecordingLoginView(relogin, done);
       return login_.data();

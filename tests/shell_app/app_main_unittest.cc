@@ -35,6 +35,7 @@ std::vector<std::string>* g_steps = nullptr;
 
 class RecordingController : public WorkflowController {
  public:
+  using WorkflowController::WorkflowController;
   void Init() override {
     g_steps->push_back("controller Init");
     WorkflowController::Init();
@@ -67,7 +68,7 @@ class Hooks : public AppShellHooks {
     }
   }
   scoped_refptr<WorkflowController> CreateController() override {
-    return new RecordingController();
+    return new RecordingController(GuiDataManager::GetInstance());
   }
   void OnMainUIReady() override {
     BrindleThread::ID id;

@@ -21,6 +21,7 @@ namespace workflow_test {
 // UI loop under the test's control.
 class TestController : public WorkflowController {
  public:
+  using WorkflowController::WorkflowController;
   void RunUpdateCheck() override { ++update_checks; }
   void QuitUiLoop() override { ++quits; }
 
@@ -40,7 +41,7 @@ class WorkflowControllerTest : public gui_test::FakeDataLayerTest {
       windows_made_.push_back(relogin);
       return std::make_unique<StandInMainWindow>(relogin);
     });
-    controller_ = new TestController();
+    controller_ = new TestController(GuiDataManager::GetInstance());
   }
 
   void TearDown() override {

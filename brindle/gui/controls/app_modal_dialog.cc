@@ -21,8 +21,7 @@ AppModalDialog::AppModalDialog(QWidget* owner, const QString& title, const QStri
 
 AppModalDialog::~AppModalDialog() {
   if (closed_) return;
-  if (AppModalDialogQueue* queue = AppModalDialogQueue::GetIfExists())
-    queue->OnDialogDestroyed(this);
+  if (queue_) queue_->OnDialogDestroyed(this);
 }
 
 void AppModalDialog::SetCheckBoxLabel(const QString& label) {
@@ -141,7 +140,7 @@ void AppModalDialog::reject() {
 void AppModalDialog::MarkClosed() {
   if (closed_) return;
   closed_ = true;
-  AppModalDialogQueue::GetInstance()->ShowNextDialog();
+  if (queue_) queue_->ShowNextDialog();
 }
 
 void AppModalDialog::CloseWindow() {
@@ -170,12 +169,17 @@ AppModalDialogQueue::~AppModalDialogQueue() {
   waiting.swap(waiting_);
   QPointer<AppModalDialog> active = active_;
   active_ = nullptr;
-  for (QPointer<AppModalDialog>& dialog : waiting) delete dialog.data();
+  for (QPointer<AppModalDialog>& dialog : waiting) {
+    if (dialog) dialog->queue_ = nullptr;
+    delete dialog.data();
+  }
+  if (active) active->queue_ = nullptr;
   delete active.data();
 }
 
 void AppModalDialogQueue::AddDialog(AppModalDialog* dialog) {
   if (!CHECKED(dialog)) return;
+  dialog->queue_ = this;
   if (!active_)
     Show(dialog);
   else

@@ -15,6 +15,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class AppModalDialogQueue;
 template <typename Type>
 struct DefaultSingletonTraits;
 
@@ -96,6 +97,8 @@ class AppModalDialog : public QDialog {
   void MarkClosed();
 
  private:
+  friend class AppModalDialogQueue;
+
   // Hides the window and deletes it later (once).
   void CloseWindow();
   bool IsChecked() const;
@@ -118,6 +121,9 @@ class AppModalDialog : public QDialog {
   QPushButton* ok_button_ = nullptr;
   QPushButton* cancel_button_ = nullptr;
   ResultCallback result_callback_;
+  // The queue that holds the dialog (set when it is added; cleared when the
+  // queue ends first); told when the dialog is answered or destroyed.
+  AppModalDialogQueue* queue_ = nullptr;
 
   DISALLOW_COPY_AND_ASSIGN(AppModalDialog);
 };

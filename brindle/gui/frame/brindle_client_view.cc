@@ -43,7 +43,7 @@ BrindleClientView::BrindleClientView(const PageContext& context, bool relogin, Q
       dialogs_(new ConstrainedDialogStack(this)),
       registration_(VIEW_ID_CLIENT_VIEW, this) {
   if (UserProfileModel* profile = context_.data().user_profile()) profile->AddObserver(this);
-  QWidget* login = CreateLoginViewPane(relogin_, [this] { OnLoginDone(); });
+  QWidget* login = CreateLoginViewPane(context_.makers(), relogin_, [this] { OnLoginDone(); });
   if (login) {
     login->setParent(this);
     login->setVisible(true);
@@ -76,7 +76,7 @@ void BrindleClientView::OnLoginDone() {
 
 void BrindleClientView::CreateMainChildren() {
   // The creation order is the stacking order: the last on top.
-  QWidget* overlay = CreatePhotoOverlayPane();
+  QWidget* overlay = CreatePhotoOverlayPane(context_.makers());
   if (overlay) {
     overlay->setParent(this);
     overlay->setVisible(false);
@@ -98,7 +98,7 @@ void BrindleClientView::CreateMainChildren() {
   message_bar_->installEventFilter(this);
   border_ = new WindowBorderView(this);
   border_->setVisible(true);
-  QWidget* top_bar = CreateTopBarPane();
+  QWidget* top_bar = CreateTopBarPane(context_.makers());
   if (top_bar) {
     top_bar->setParent(this);
     top_bar->setVisible(true);

@@ -9,20 +9,20 @@
 #include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/view_ids.h"
 
-QWidget* CreateLoginViewPane(bool relogin, LoginDoneHandler on_login_done) {
-  if (const LoginViewFactory& maker = ViewMakers::GetInstance()->login_view())
-    return maker(relogin, std::move(on_login_done));
+QWidget* CreateLoginViewPane(const ViewMakers* makers, bool relogin,
+                             LoginDoneHandler on_login_done) {
+  if (makers && makers->login_view()) return makers->login_view()(relogin, std::move(on_login_done));
   // No login view: an empty pane; the log-in is someone else's to finish.
   return new QWidget();
 }
 
-QWidget* CreateTopBarPane() {
-  if (const TopBarFactory& maker = ViewMakers::GetInstance()->top_bar()) return maker();
+QWidget* CreateTopBarPane(const ViewMakers* makers) {
+  if (makers && makers->top_bar()) return makers->top_bar()();
   return new StandInTopBar();
 }
 
-QWidget* CreatePhotoOverlayPane() {
-  if (const PhotoOverlayFactory& maker = ViewMakers::GetInstance()->photo_overlay()) return maker();
+QWidget* CreatePhotoOverlayPane(const ViewMakers* makers) {
+  if (makers && makers->photo_overlay()) return makers->photo_overlay()();
   return new StandInPhotoOverlay();
 }
 

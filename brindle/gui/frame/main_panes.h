@@ -11,7 +11,8 @@
 
 // The panes of the main window that other parts of the program build: the
 // login view, the top bar and the photo overlay. The client view makes them
-// with the makers of the view registry of makers (view_makers.h), which
+// with the makers of the registry of makers (view_makers.h) its context
+// hands it, which
 // start-up fills with the real panes; a pane without a maker is a stand-in
 // that registers its view id and does nothing else. UI thread only.
 
@@ -39,10 +40,14 @@ typedef std::function<QWidget*()> TopBarFactory;
 // PhotoOverlayInterface); made hidden.
 typedef std::function<QWidget*()> PhotoOverlayFactory;
 
-// Each from its maker in ViewMakers, else the stand-in.
-QWidget* CreateLoginViewPane(bool relogin, LoginDoneHandler on_login_done);
-QWidget* CreateTopBarPane();
-QWidget* CreatePhotoOverlayPane();
+class ViewMakers;
+
+// Each from its maker in |makers| (the registry the window was handed; may
+// be null), else the stand-in.
+QWidget* CreateLoginViewPane(const ViewMakers* makers, bool relogin,
+                             LoginDoneHandler on_login_done);
+QWidget* CreateTopBarPane(const ViewMakers* makers);
+QWidget* CreatePhotoOverlayPane(const ViewMakers* makers);
 
 // The stand-in top bar: registered as 11, drags the window by its whole
 // area and maximises or restores it on a double click.

@@ -40,9 +40,11 @@ class PageNavigator;
 class PhotosModel;
 class PushMessageModel;
 class ShellCommands;
+class SlideShowController;
 class SpaceInfoModel;
 class ThumbCache;
 class UserProfileModel;
+class ViewMakers;
 
 // The one way a page reaches data: the data layer's services (layer()) and
 // the GUI data modules that keep the account's albums, photos, contacts,
@@ -83,20 +85,40 @@ class PageDataDoor {
 };
 
 // The theme, the main-UI hub (and through it the shell's commands), the
-// page navigator and the data door.
+// page navigator, the data door, the photo detail's slide show and the
+// registry of makers.
 class PageContext {
  public:
   // An empty context (every pointer null): what a factory holds before the
   // composition root hands it the program's.
   PageContext() = default;
   PageContext(BrindleThemeProvider* theme, MainUIHub* hub, PageNavigator* navigator,
-              GuiDataManager* modules)
-      : theme_(theme), hub_(hub), navigator_(navigator), data_(modules) {}
+              GuiDataManager* modules, SlideShowController* slide_show = nullptr,
+              ViewMakers* makers = nullptr)
+      : theme_(theme),
+        hub_(hub),
+        navigator_(navigator),
+        data_(modules),
+        slide_show_(slide_show),
+        makers_(makers) {}
+
+  // This context with another slide show (a test's own).
+  PageContext WithSlideShow(SlideShowController* slide_show) const {
+    PageContext context(*this);
+    context.slide_show_ = slide_show;
+    return context;
+  }
 
   BrindleThemeProvider* theme() const { return theme_; }
   MainUIHub* hub() const { return hub_; }
   PageNavigator* navigator() const { return navigator_; }
   const PageDataDoor& data() const { return data_; }
+  // Which photo the photo detail shows and its neighbours; null in a context
+  // made without one. The photo detail's views hold it weakly.
+  SlideShowController* slide_show() const { return slide_show_; }
+  // The registry of makers the window builds its panes with; null in a
+  // context made without one (the panes are then stand-ins).
+  ViewMakers* makers() const { return makers_; }
   // The shell's commands, or null while no controller lives (page tests).
   ShellCommands* commands() const;
 
@@ -105,6 +127,8 @@ class PageContext {
   MainUIHub* hub_ = nullptr;
   PageNavigator* navigator_ = nullptr;
   PageDataDoor data_;
+  SlideShowController* slide_show_ = nullptr;
+  ViewMakers* makers_ = nullptr;
 };
 
 // The factory of a page class made from a context. The composition root

@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/data/photos.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
@@ -33,15 +32,12 @@ ExifPanelView::ExifPanelView(const PageContext& context, QWidget* parent)
       context_(context),
       registration_(VIEW_ID_EXIF_PANEL, this) {
   SetHideScrollBars(false, true);
-  if (PhotosModel* photos = context_.data().photos())
-    photos->AddObserver(this);
+  observed_photos_ = context_.data().photos();
+  if (observed_photos_) observed_photos_->AddObserver(this);
 }
 
 ExifPanelView::~ExifPanelView() {
-  // The modules may be gone already (or made anew) in a test's tear-down.
-  if (GuiDataManager* manager = GuiDataManager::GetIfExists()) {
-    if (PhotosModel* photos = manager->GetPhotosModel()) photos->RemoveObserver(this);
-  }
+  if (observed_photos_) observed_photos_->RemoveObserver(this);
 }
 
 void ExifPanelView::OnPhotoAdded(const PhotoRecord& record) { ShowPhotoInfo(record); }

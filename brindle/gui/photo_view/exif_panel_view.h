@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "base/basictypes.h"
+#include "base/ref_counted.h"
 #include "brindle/data/photos.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/main_ui_interfaces.h"
@@ -51,6 +52,8 @@ class ExifPanelView : public ExtensiveScrollView,
   QLabel* AddLabel(QWidget* contents, const QString& text, bool multi_line);
 
   const PageContext context_;
+  // The photos model the panel observes, held until it stops observing.
+  scoped_refptr<PhotosModel> observed_photos_;
   UniqueID photo_;
   // The photo whose rows are shown (unset: none).
   UniqueID shown_;

@@ -12,7 +12,6 @@
 #include "base/logging.h"
 #include "brindle/data/albums.h"
 #include "brindle/data/bitmap_transforms.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/data/photos.h"
 #include "brindle/data/thumb_cache.h"
@@ -34,8 +33,6 @@ namespace {
 // Shared albums (this type and above) keep a turn on screen only.
 const int kFirstSharedCollectionType = 10;
 const int kButtonMargin = 10;
-
-SlideShowController* SlideShow() { return SlideShowController::GetInstance(); }
 
 }  // namespace
 
@@ -61,17 +58,18 @@ ImageDisplayView::ImageDisplayView(const PageContext& context, QWidget* parent,
   // These two take the focus when clicked, so the keys keep working.
   previous_button_->setFocusPolicy(Qt::ClickFocus);
   next_button_->setFocusPolicy(Qt::ClickFocus);
-  if (SlideShowController* show = SlideShow()) show->AddObserver(this);
-  if (ThumbCache* cache = Cache()) cache->AddObserver(this);
+  if (SlideShowController* show = context_.slide_show()) {
+    show_ = show->GetWeakPtr();
+    show->AddObserver(this);
+  }
+  observed_cache_ = Cache();
+  if (observed_cache_) observed_cache_->AddObserver(this);
   UpdateButtons();
 }
 
 ImageDisplayView::~ImageDisplayView() {
-  // The modules may be gone already (or made anew) in a test's tear-down.
-  if (GuiDataManager* manager = GuiDataManager::GetIfExists()) {
-    if (ThumbCache* cache = manager->GetThumbCache()) cache->RemoveObserver(this);
-  }
-  if (SlideShowController* show = SlideShowController::Peek()) show->RemoveObserver(this);
+  if (observed_cache_) observed_cache_->RemoveObserver(this);
+  if (SlideShowController* show = show_.get()) show->RemoveObserver(this);
 }
 
 void ImageDisplayView::SetPhoto(const UniqueID& album, const UniqueID& photo, bool fit) {
@@ -222,7 +220,7 @@ void ImageDisplayView::TakeImage(const QImage& image) {
 }
 
 void ImageDisplayView::Prefetch() {
-  SlideShowController* show = SlideShow();
+  SlideShowController* show = show_.get();
   std::map<UniqueID, QImage> kept;
   if (show && show->photo() == photo_ && !show->window().empty()) {
     const std::vector<UniqueID>& window = show->window();
@@ -348,13 +346,13 @@ void ImageDisplayView::SetToolbarShown(bool shown) {
 void ImageDisplayView::OnPhotoRemoved() { UpdateButtons(); }
 
 void ImageDisplayView::UpdateButtons() {
-  SlideShowController* show = SlideShowController::Peek();
+  SlideShowController* show = show_.get();
   previous_button_->setEnabled(show && !show->IsAtFirst());
   next_button_->setEnabled(show && !show->IsAtLast());
 }
 
 void ImageDisplayView::MoveBy(int step) {
-  if (SlideShowController* show = SlideShow()) show->MoveTo(show->index() + step);
+  if (SlideShowController* show = show_.get()) show->MoveTo(show->index() + step);
 }
 
 void ImageDisplayView::ButtonPressed(QAbstractButton* sender) {

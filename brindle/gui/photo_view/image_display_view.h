@@ -140,6 +140,11 @@ class ImageDisplayView : public QWidget,
   PhotosModel* Photos() const { return context_.data().photos(); }
 
   const PageContext context_;
+  // What the view observes, held until it stops observing: the slide show
+  // weakly (its owner may end first in a test's tear-down), the thumbnail
+  // cache by reference.
+  base::WeakPtr<SlideShowController> show_;
+  scoped_refptr<ThumbCache> observed_cache_;
   UniqueID album_;
   UniqueID photo_;
   QImage bitmap_;

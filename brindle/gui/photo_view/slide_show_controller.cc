@@ -4,30 +4,18 @@
 
 #include "base/logging.h"
 #include "brindle/data/albums.h"
-#include "brindle/data/gui_data_manager.h"
 
-namespace {
+SlideShowController::SlideShowController(NeighbourSource source) : source_(std::move(source)) {}
 
-SlideShowController* static_instance_ = nullptr;
-
-}  // namespace
-
-SlideShowController::SlideShowController(NeighbourSource source) : source_(std::move(source)) {
-  static_instance_ = this;
+SlideShowController::SlideShowController(AlbumsModel* albums) {
+  if (!albums) return;
+  source_ = [albums](const UniqueID& album, const UniqueID& photo, std::vector<UniqueID>* before,
+                     std::vector<UniqueID>* after, int before_count, int after_count) {
+    albums->GetNeighbourPhotoIds(album, photo, before, after, before_count, after_count);
+  };
 }
 
-SlideShowController::~SlideShowController() {
-  if (static_instance_ == this) static_instance_ = nullptr;
-}
-
-// static
-SlideShowController* SlideShowController::GetInstance() {
-  CHECK(static_instance_);
-  return static_instance_;
-}
-
-// static
-SlideShowController* SlideShowController::Peek() { return static_instance_; }
+SlideShowController::~SlideShowController() = default;
 
 void SlideShowController::AddObserver(SlideShowObserver* observer) {
   observers_.AddObserver(observer);
@@ -40,13 +28,7 @@ void SlideShowController::RemoveObserver(SlideShowObserver* observer) {
 void SlideShowController::GetNeighbours(const UniqueID& photo, std::vector<UniqueID>* before,
                                         std::vector<UniqueID>* after, int before_count,
                                         int after_count) {
-  if (source_) {
-    source_(album_, photo, before, after, before_count, after_count);
-    return;
-  }
-  AlbumsModel* albums = GuiDataManager::GetInstance()->GetAlbumsModel();
-  if (albums)
-    albums->GetNeighbourPhotoIds(album_, photo, before, after, before_count, after_count);
+  if (source_) source_(album_, photo, before, after, before_count, after_count);
 }
 
 void SlideShowController::SetCurrent(const UniqueID& album, const UniqueID& photo) {

@@ -6,8 +6,11 @@
 
 #include "base/basictypes.h"
 #include "base/observer_list.h"
+#include "base/weak_ptr.h"
 #include "brindle/gui/frame/main_ui_interfaces.h"
 #include "core/unique_id.h"
+
+class AlbumsModel;
 
 // Told about the photo detail's current photo. Called synchronously, in the
 // order the observers were added.
@@ -29,8 +32,12 @@ class SlideShowObserver {
 // album's ids around it: up to 20 on each side when a photo is opened, topped
 // up by 20 when the current photo comes within 7 of an end of the window
 // (the far side is then trimmed to 20 ids beyond the current photo). UI
-// thread only. One instance at a time is "the" instance; GetInstance may be
-// null (before the application controller made one), so callers test it.
+// thread only.
+//
+// The program's one is made by the shell's composition root over the albums
+// model and handed to the photo detail's views in their page context; the
+// views observe it through a weak pointer (they may outlive it in a test's
+// tear-down).
 class SlideShowController : public SlideShowInterface {
  public:
   // Up to `before_count` ids before `photo` and `after_count` after it, in
@@ -44,14 +51,14 @@ class SlideShowController : public SlideShowInterface {
   static const int kLoadCount = 20;
   static const int kRefillDistance = 7;
 
-  // A null source reads the albums model of the GUI data manager.
+  // A null source finds no neighbours.
   explicit SlideShowController(NeighbourSource source = NeighbourSource());
+  // Neighbours from |albums| (not owned; it outlives the controller; may be
+  // null, which finds none).
+  explicit SlideShowController(AlbumsModel* albums);
   ~SlideShowController() override;
 
-  // The newest controller, or null (with a failed check) when none exists.
-  static SlideShowController* GetInstance();
-  // The same without the check, for callers that expect none (destructors).
-  static SlideShowController* Peek();
+  base::WeakPtr<SlideShowController> GetWeakPtr() { return weak_factory_.GetWeakPtr(); }
 
   void AddObserver(SlideShowObserver* observer);
   void RemoveObserver(SlideShowObserver* observer);
@@ -87,7 +94,7 @@ class SlideShowController : public SlideShowInterface {
   bool more_before_ = true;
   bool more_after_ = true;
   ObserverList<SlideShowObserver> observers_;
-  SlideShowController* previous_instance_ = nullptr;
+  base::WeakPtrFactory<SlideShowController> weak_factory_{this};
 
   DISALLOW_COPY_AND_ASSIGN(SlideShowController);
 };

@@ -4,7 +4,6 @@
 #include <QPainter>
 
 #include "brindle/data/bitmap_transforms.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/data/photos.h"
 #include "brindle/data/thumb_cache.h"
@@ -32,24 +31,27 @@ ThumbnailStripView::ThumbnailStripView(const PageContext& context, QWidget* pare
   next_button_->setToolTip(UiText(IDS_PHOTO_NEXT));
   previous_button_->setFocusPolicy(Qt::NoFocus);
   next_button_->setFocusPolicy(Qt::NoFocus);
-  if (SlideShowController* show = SlideShowController::GetInstance()) show->AddObserver(this);
+  if (SlideShowController* show = context_.slide_show()) {
+    show_ = show->GetWeakPtr();
+    show->AddObserver(this);
+  }
   const PageDataDoor& data = context_.data();
-  if (ThumbCache* cache = data.thumbnails()) cache->AddObserver(this);
-  if (PhotosModel* photos = data.photos()) photos->AddObserver(this);
-  if (AlbumsModel* albums = data.albums()) albums->AddAlbumPhotosObserver(this);
+  thumbnails_cache_ = data.thumbnails();
+  photos_ = data.photos();
+  albums_ = data.albums();
+  if (thumbnails_cache_) thumbnails_cache_->AddObserver(this);
+  if (photos_) photos_->AddObserver(this);
+  if (albums_) albums_->AddAlbumPhotosObserver(this);
   UpdateNavigationButtons();
 }
 
 ThumbnailStripView::~ThumbnailStripView() {
-  if (SlideShowController* show = SlideShowController::Peek()) show->RemoveObserver(this);
-  // The modules may be gone already (or made anew) in a test's tear-down.
-  GuiDataManager* manager = GuiDataManager::GetIfExists();
-  if (!manager) return;
-  if (AlbumsModel* albums = manager->GetAlbumsModel()) albums->RemoveAlbumPhotosObserver(this);
-  if (PhotosModel* photos = manager->GetPhotosModel()) photos->RemoveObserver(this);
-  if (ThumbCache* cache = manager->GetThumbCache()) {
-    cache->RemoveObserver(this);
-    cache->SetShownPhotos(this, {});
+  if (SlideShowController* show = show_.get()) show->RemoveObserver(this);
+  if (albums_) albums_->RemoveAlbumPhotosObserver(this);
+  if (photos_) photos_->RemoveObserver(this);
+  if (thumbnails_cache_) {
+    thumbnails_cache_->RemoveObserver(this);
+    thumbnails_cache_->SetShownPhotos(this, {});
   }
 }
 
@@ -58,13 +60,13 @@ void ThumbnailStripView::Clear() {
   album_ = UniqueID::Unset();
   photo_ = UniqueID::Unset();
   waiting_ = false;
-  if (SlideShowController* show = SlideShowController::Peek()) show->Reset();
+  if (SlideShowController* show = show_.get()) show->Reset();
   UpdateShownPhotos();
 }
 
 void ThumbnailStripView::UpdateShownPhotos() {
   std::vector<UniqueID> shown;
-  SlideShowController* show = SlideShowController::Peek();
+  SlideShowController* show = show_.get();
   if (show && !show->window().empty() && album_.IsValid()) {
     const std::vector<UniqueID>& window = show->window();
     int before = 0;
@@ -119,7 +121,7 @@ void ThumbnailStripView::OnThumbnailReady(const AlbumPhotoKey& key) {
 
 void ThumbnailStripView::RemovePhoto(const UniqueID& album, const UniqueID& photo) {
   if (album != album_) return;
-  SlideShowController* show = SlideShowController::Peek();
+  SlideShowController* show = show_.get();
   if (!show || !show->RemovePhoto(photo)) return;
   thumbnails_.erase(photo);
   UpdateNavigationButtons();
@@ -158,7 +160,7 @@ void ThumbnailStripView::OnPhotoRemoved() {
 }
 
 void ThumbnailStripView::UpdateNavigationButtons() {
-  SlideShowController* show = SlideShowController::Peek();
+  SlideShowController* show = show_.get();
   previous_button_->setEnabled(show && !show->IsAtFirst());
   next_button_->setEnabled(show && !show->IsAtLast());
 }
@@ -190,7 +192,7 @@ QImage ThumbnailStripView::GetStripThumbnail(const UniqueID& photo) {
 }
 
 void ThumbnailStripView::MoveBy(int step) {
-  if (SlideShowController* show = SlideShowController::Peek()) show->MoveTo(show->index() + step);
+  if (SlideShowController* show = show_.get()) show->MoveTo(show->index() + step);
 }
 
 void ThumbnailStripView::ButtonPressed(QAbstractButton* sender) {
@@ -207,7 +209,7 @@ void ThumbnailStripView::paintEvent(QPaintEvent* event) {
                 QRect(left, kThumbnailStripStyle.band_top, geometry::kBandWidth,
                       height() - kThumbnailStripStyle.band_height_slack),
                 true);
-  SlideShowController* show = SlideShowController::Peek();
+  SlideShowController* show = show_.get();
   if (!show || show->window().empty()) return;
   const std::vector<UniqueID>& window = show->window();
   const int index = show->index();
@@ -246,7 +248,7 @@ void ThumbnailStripView::resizeEvent(QResizeEvent* event) {
 
 void ThumbnailStripView::mousePressEvent(QMouseEvent* event) {
   event->ignore();
-  SlideShowController* show = SlideShowController::Peek();
+  SlideShowController* show = show_.get();
   if (!show) return;
   const QPoint p = event->position().toPoint();
   const int hit = geometry::HitTest(p.x(), p.y(), width(), show->index(),

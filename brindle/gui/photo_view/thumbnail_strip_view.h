@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include "base/basictypes.h"
+#include "base/ref_counted.h"
+#include "base/weak_ptr.h"
 #include "brindle/data/albums.h"
 #include "brindle/data/photos.h"
 #include "brindle/data/thumb_cache.h"
@@ -25,7 +27,7 @@ class BitmapButton;
 // holds its record.
 //
 // The strip hears itself what concerns it, from construction to
-// destruction: records arriving or given up (the photos model), thumbnails
+// destruction: the slide show of its context and records arriving or given up (the photos model), thumbnails
 // stored or turned (the thumbnail cache) and photos leaving an album (the
 // albums model).
 class ThumbnailStripView : public QWidget,
@@ -107,6 +109,13 @@ class ThumbnailStripView : public QWidget,
   void UpdateShownPhotos();
 
   const PageContext context_;
+  // What the strip observes, held until it stops observing: the slide show
+  // weakly (its owner may end first in a test's tear-down), the modules by
+  // reference.
+  base::WeakPtr<SlideShowController> show_;
+  scoped_refptr<AlbumsModel> albums_;
+  scoped_refptr<PhotosModel> photos_;
+  scoped_refptr<ThumbCache> thumbnails_cache_;
   UniqueID album_;
   UniqueID photo_;
   std::map<UniqueID, QImage> thumbnails_;
