@@ -94,6 +94,16 @@ void DrawCrop(QPainter* painter, const QImage& picture, const QRect& crop, const
     painter->drawImage(target, picture, crop);
     return;
   }
+  // A crop that is already the target's size in device pixels (a thumbnail
+  // at 1x), in a format the raster engine blits as it is, is drawn straight
+  // from the picture: nothing to scale, convert or keep.
+  const QSize pixels(qRound(target.width() * ratio), qRound(target.height() * ratio));
+  const QImage::Format format = picture.format();
+  if (crop.size() == pixels &&
+      (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied)) {
+    DrawImageInBands(painter, target, picture, crop);
+    return;
+  }
   const QPixmap pixmap = ScaledCrop(picture, crop, target.size(), ratio);
   // At a density where the target is no whole number of device pixels the
   // pixmap keeps its own size.
