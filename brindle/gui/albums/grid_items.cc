@@ -113,12 +113,6 @@ void DrawCrop(QPainter* painter, const QImage& picture, const QRect& crop, const
     painter->drawPixmap(target.topLeft(), pixmap);
 }
 
-void DrawName(QPainter* painter, const QRect& rect, const QString& text, QRgb color) {
-  painter->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
-  painter->setPen(QColor::fromRgba(color));
-  PaintText(painter, rect, Qt::AlignCenter | Qt::TextSingleLine, text);
-}
-
 }  // namespace
 
 QRect GetCenteredAspectRect(const QSize& bitmap, int w, int h) {
@@ -249,6 +243,13 @@ const QString& GridItem::GetElidedName(int width) const {
   return elided_name_;
 }
 
+void GridItem::PaintName(QPainter* painter, const QRect& label, QRgb color) {
+  painter->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  painter->setPen(QColor::fromRgba(color));
+  name_layout_.Paint(painter, label, Qt::AlignCenter | Qt::TextSingleLine,
+                     GetElidedName(label.width()));
+}
+
 void GridItem::ThumbnailChanged() {
   UpdateTile();
 }
@@ -356,7 +357,7 @@ void AlbumGridItem::paintEvent(QPaintEvent* event) {
       DrawThemeImage(&painter, GetAlbumBadgePosition(r, badge.size()), badge);
   }
   if (!editor_)
-    DrawName(&painter, geometry.label, GetElidedName(geometry.label.width()), kAlbumItemNameColor);
+    PaintName(&painter, geometry.label, kAlbumItemNameColor);
 }
 
 // PhotoGridItem ----------------------------------------------------------------
@@ -399,5 +400,5 @@ void PhotoGridItem::PaintTile(QPainter* painter) {
   if (IsHot() && hover_bar_.bar())
     painter->fillRect(geometry.shade, QColor::fromRgba(kPhotoItemHoverShade));
   DrawThemePixmap(painter, geometry.frame, selected ? kPhotoItemFrameSelected : kPhotoItemFrame);
-  DrawName(painter, geometry.label, GetElidedName(geometry.label.width()), GetNameColor());
+  PaintName(painter, geometry.label, GetNameColor());
 }
