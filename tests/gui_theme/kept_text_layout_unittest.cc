@@ -56,7 +56,18 @@ class Recorder : public PaintRecorder {
   std::vector<PaintedText> texts;
 };
 
-// Paints `text` with PaintText, or with a kept layout, in its paint event.
+// Paints the case's text with PaintText, or with `kept` when there is one.
+void PaintCase(QPainter* painter, const TextCase& c, const QFont& font, KeptTextLayout* kept) {
+  painter->setFont(font);
+  painter->setPen(QColor(20, 30, 200));
+  const QString text = QString::fromUtf8(c.text);
+  if (kept)
+    kept->Paint(painter, c.box, c.flags, text);
+  else
+    PaintText(painter, c.box, c.flags, text);
+}
+
+// Paints its case in its paint event.
 class TextWidget : public QWidget {
  public:
   TextWidget(const TextCase& c, const QFont& font, KeptTextLayout* kept)
@@ -67,13 +78,7 @@ class TextWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.setFont(font_);
-    painter.setPen(QColor(20, 30, 200));
-    const QString text = QString::fromUtf8(case_.text);
-    if (kept_)
-      kept_->Paint(&painter, case_.box, case_.flags, text);
-    else
-      PaintText(&painter, case_.box, case_.flags, text);
+    PaintCase(&painter, case_, font_, kept_);
   }
 
  private:
@@ -99,13 +104,7 @@ QImage PaintAt(qreal ratio, const TextCase& c, const QFont& font, KeptTextLayout
   image.setDevicePixelRatio(ratio);
   image.fill(Qt::white);
   QPainter painter(&image);
-  painter.setFont(font);
-  painter.setPen(QColor(20, 30, 200));
-  const QString text = QString::fromUtf8(c.text);
-  if (kept)
-    kept->Paint(&painter, c.box, c.flags, text);
-  else
-    PaintText(&painter, c.box, c.flags, text);
+  PaintCase(&painter, c, font, kept);
   return image;
 }
 
