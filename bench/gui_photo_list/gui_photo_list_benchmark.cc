@@ -181,6 +181,7 @@ struct SideFigures {
   Timing open;
   Timing paging;  // the longest step
   std::vector<double> step_walls;  // every paging step, seconds
+  std::vector<double> step_cpus;   // its UI-thread CPU time, seconds
   int steps = 0;
   int over = 0;   // steps of 16 ms or more
   bool whole = false;  // every item there
@@ -199,6 +200,7 @@ void Page(int page_height, int content_height, QWidget* window,
     });
     figures->paging.KeepLongest(step);
     figures->step_walls.push_back(step.wall);
+    figures->step_cpus.push_back(step.cpu);
     figures->over += step.wall >= 0.016 ? 1 : 0;
     ++figures->steps;
     between();
@@ -287,9 +289,10 @@ double Quantile(std::vector<double> values, double share) {
 
 void PrintSide(const char* name, int pair, const SideFigures& f) {
   std::printf("  pair %d %-9s opening %6.1f ms (cpu %5.1f); paging steps: longest %5.1f ms (cpu "
-              "%5.1f), median %4.1f ms, 95%% under %4.1f ms, %d of %d at or over 16 ms%s\n",
+              "%5.1f), median %4.1f ms (cpu %4.2f), 95%% under %4.1f ms, %d of %d at or over 16 ms%s\n",
               pair, name, f.open.wall * 1e3, f.open.cpu * 1e3, f.paging.wall * 1e3,
               f.paging.cpu * 1e3, Quantile(f.step_walls, 0.5) * 1e3,
+              Quantile(f.step_cpus, 0.5) * 1e3,
               Quantile(f.step_walls, 0.95) * 1e3, f.over, f.steps,
               f.whole ? "" : "; NOT ALL ITEMS");
 }

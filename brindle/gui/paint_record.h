@@ -1,13 +1,17 @@
 #ifndef BRINDLE_GUI_PAINT_RECORD_H_
 #define BRINDLE_GUI_PAINT_RECORD_H_
 
+#include <memory>
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class QPainter;
+class QTextLayout;
 class QWidget;
 
 // What the kit's painters drew, for the screen checks of the tests: every
@@ -65,5 +69,38 @@ void PaintText(QPainter* canvas, const QRect& box, int flags, const QString& tex
 // `mode` says when it does not.
 void PaintElidedText(QPainter* canvas, const QRect& box, int flags, const QString& text,
                      Qt::TextElideMode mode = Qt::ElideRight);
+
+// PaintText for a text painted again and again in a box of the same size (a
+// tile's name): the text is laid out at its first paint and the layout kept,
+// so a later paint only draws the glyphs. The same pixels, the same ink and
+// the same record as PaintText. The layout is made again when the text, the
+// canvas's font (or its device's resolution), the box's size, the flags or
+// the layout direction change. Single-line texts aligned left (left to right)
+// or centred; anything else is handed to PaintText at every paint.
+class KeptTextLayout {
+ public:
+  KeptTextLayout();
+  ~KeptTextLayout();
+
+  void Paint(QPainter* canvas, const QRect& box, int flags, const QString& text);
+
+ private:
+  bool Matches(QPainter* canvas, const QSize& size, int flags, const QString& text) const;
+  void Make(QPainter* canvas, const QSize& size, int flags, const QString& text);
+
+  std::unique_ptr<QTextLayout> layout_;
+  QString text_;
+  QFont font_;
+  int dpi_ = 0;
+  QSize size_;
+  int flags_ = 0;
+  Qt::LayoutDirection direction_ = Qt::LeftToRight;
+  // The lines' bounds: the widest line and the lines' height.
+  qreal width_ = 0;
+  qreal height_ = 0;
+
+  KeptTextLayout(const KeptTextLayout&) = delete;
+  KeptTextLayout& operator=(const KeptTextLayout&) = delete;
+};
 
 #endif  // BRINDLE_GUI_PAINT_RECORD_H_

@@ -376,30 +376,59 @@ void DrawThemePixmap(QPainter* canvas, const QPoint& point, const ThemeImage& im
   if (!bitmap->isNull()) DrawThemePixmap(canvas, QRect(point, bitmap->size()), image);
 }
 
-void DrawPixmapInBands(QPainter* canvas, const QRect& target, const QPixmap& pixmap) {
-  if (!canvas || target.isEmpty() || pixmap.isNull()) return;
-  const int rows = pixmap.height();
-  // Bands meet on device lines only where each pixmap row is one device
-  // line and the first starts on a whole one: a transform that only moves
-  // and scales (a drag image or a print may do more), the pixmap at its
-  // own size on the device.
+namespace {
+
+// Whether `rows` rows of a picture `columns` wide drawn into `target` land
+// one on each device line, starting on a whole line: a transform that only
+// moves and scales (a drag image or a print may do more), the picture at
+// its own size on the device. Only then do bands of rows meet on device
+// lines.
+bool DrawsUnscaled(QPainter* canvas, const QRect& target, int columns, int rows) {
   const QTransform& device = canvas->deviceTransform();
   const QRectF on_device = device.mapRect(QRectF(target));
-  const bool unscaled = device.type() <= QTransform::TxScale && device.m11() > 0 &&
-                        device.m22() > 0 && std::abs(on_device.width() - pixmap.width()) < 1e-6 &&
-                        std::abs(on_device.height() - rows) < 1e-6 &&
-                        IsWholeNumber(on_device.left()) && IsWholeNumber(on_device.top());
-  if (!unscaled || rows <= kPixmapBandRows) {
-    canvas->drawPixmap(target, pixmap);
-    return;
-  }
+  return device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0 &&
+         std::abs(on_device.width() - columns) < 1e-6 && std::abs(on_device.height() - rows) < 1e-6 &&
+         IsWholeNumber(on_device.left()) && IsWholeNumber(on_device.top());
+}
+
+// Calls draw(target part, first row, row count) for each band of rows of a
+// picture `rows` high drawn into `target`.
+template <class Draw>
+void ForEachBand(const QRect& target, int rows, const Draw& draw) {
   const qreal lines_per_row = static_cast<qreal>(target.height()) / rows;
   for (int row = 0; row < rows; row += kPixmapBandRows) {
     const int count = std::min(kPixmapBandRows, rows - row);
-    canvas->drawPixmap(QRectF(target.x(), target.y() + row * lines_per_row, target.width(),
-                              count * lines_per_row),
-                       pixmap, QRectF(0, row, pixmap.width(), count));
+    draw(QRectF(target.x(), target.y() + row * lines_per_row, target.width(),
+                count * lines_per_row),
+         row, count);
   }
+}
+
+}  // namespace
+
+void DrawPixmapInBands(QPainter* canvas, const QRect& target, const QPixmap& pixmap) {
+  if (!canvas || target.isEmpty() || pixmap.isNull()) return;
+  const int rows = pixmap.height();
+  if (rows <= kPixmapBandRows || !DrawsUnscaled(canvas, target, pixmap.width(), rows)) {
+    canvas->drawPixmap(target, pixmap);
+    return;
+  }
+  ForEachBand(target, rows, [&](const QRectF& part, int row, int count) {
+    canvas->drawPixmap(part, pixmap, QRectF(0, row, pixmap.width(), count));
+  });
+}
+
+void DrawImageInBands(QPainter* canvas, const QRect& target, const QImage& image,
+                      const QRect& source) {
+  if (!canvas || target.isEmpty() || image.isNull() || source.isEmpty()) return;
+  const int rows = source.height();
+  if (rows <= kPixmapBandRows || !DrawsUnscaled(canvas, target, source.width(), rows)) {
+    canvas->drawImage(target, image, source);
+    return;
+  }
+  ForEachBand(target, rows, [&](const QRectF& part, int row, int count) {
+    canvas->drawImage(part, image, QRectF(source.x(), source.y() + row, source.width(), count));
+  });
 }
 
 void FillInBands(QPainter* canvas, const QRect& target, const QBrush& brush) {

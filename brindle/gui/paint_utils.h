@@ -100,6 +100,11 @@ void DrawThemePixmap(QPainter* canvas, const QPoint& point, const ThemeImage& im
 // to its thread pool and waits for the pool, which on a busy machine costs
 // more than the blend itself. Any other pixmap is drawn whole.
 void DrawPixmapInBands(QPainter* canvas, const QRect& target, const QPixmap& pixmap);
+// The same for the `source` part of `image`, as canvas->drawImage(target,
+// image, source) draws it: a picture one of whose pixels lands on one device
+// pixel is blitted from the image as it is, in bands, with no copy made.
+void DrawImageInBands(QPainter* canvas, const QRect& target, const QImage& image,
+                      const QRect& source);
 
 // Fills `target` with `brush` in bands of a few lines, for the same reason:
 // a fill of more than about a hundred lines (of spans: under a clip region

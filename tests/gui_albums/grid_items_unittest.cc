@@ -3,6 +3,7 @@
 #include "brindle/gui/albums/grid_items.h"
 
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include "brindle/data/gui_data_records.h"
 #include "brindle/gui/controls/button_strip_view.h"
 #include "brindle/gui/controls/image_textfield.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "gtest/gtest.h"
 
@@ -218,6 +220,48 @@ TEST_F(GridItemTest, PaintAsksTheSourceAndKeepsNoCopy) {
   EXPECT_EQ(kPhotoItemNameColor, photo->GetNameColor());
   photo->SetSelected(true);
   EXPECT_EQ(kPhotoItemNameSelectedColor, photo->GetNameColor());
+}
+
+// Keeps the texts painted.
+class TextRecorder : public PaintRecorder {
+ public:
+  void OnText(const PaintedText& text) override { texts.push_back(text.text); }
+  void OnImage(const PaintedImage&) override {}
+  std::vector<QString> texts;
+};
+
+// A tile renamed after a paint paints the new name, as a tile given that
+// name from the start does.
+TEST_F(GridItemTest, RenamedTilePaintsTheNewName) {
+  TextRecorder recorder;
+  SetPaintRecorderForTesting(&recorder);
+  const auto paint = [](GridItem* item) {
+    QImage canvas(item->size(), QImage::Format_ARGB32);
+    canvas.fill(0);
+    item->render(&canvas);
+    return canvas;
+  };
+  const auto make = [this](bool album, const std::wstring& name) -> GridItem* {
+    GridItem* item = album ? static_cast<GridItem*>(new AlbumGridItem(nullptr, &source_))
+                           : new PhotoGridItem(nullptr, &source_);
+    item->setParent(list_.get());
+    item->resize(item->sizeHint());
+    item->SetName(name);
+    return item;
+  };
+  for (bool album : {true, false}) {
+    SCOPED_TRACE(album ? "album" : "photo");
+    GridItem* renamed = make(album, L"IMG_0001.jpg");
+    const QImage before = paint(renamed);
+    renamed->SetName(L"sunset.jpg");
+    recorder.texts.clear();
+    const QImage after = paint(renamed);
+    ASSERT_EQ(1u, recorder.texts.size());
+    EXPECT_EQ(QStringLiteral("sunset.jpg"), recorder.texts[0]);
+    EXPECT_NE(before, after);
+    EXPECT_EQ(paint(make(album, L"sunset.jpg")), after);
+  }
+  SetPaintRecorderForTesting(nullptr);
 }
 
 }  // namespace

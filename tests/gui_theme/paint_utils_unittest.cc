@@ -314,6 +314,38 @@ TEST_P(DrawPixmapInBandsTest, SamePixelsAsOneDrawing) {
   }
 }
 
+// The same for a part of an image drawn in bands: the pixels of the part
+// drawn whole, with the rows and columns around the part left out.
+TEST_P(DrawPixmapInBandsTest, ImagePartSamePixelsAsOneDrawing) {
+  const BandsCase c = GetParam();
+  const QPoint offset(5, 3);
+  QImage picture(c.pixels + QSize(9, 7), QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      picture.setPixel(x, y, qPremultiply(qRgba(x * 5 % 256, y * 3 % 256, (x + 2 * y) % 256, x % 4 ? 255 : 96)));
+  const QRect source(offset, c.pixels);
+  auto paint = [&](bool bands) {
+    QImage canvas(QSize(180, 300) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(c.ratio);
+    canvas.fill(qRgb(20, 90, 160));
+    QPainter painter(&canvas);
+    if (c.region_clip)
+      painter.setClipRegion(QRegion(0, 0, 70, 300) + QRegion(90, 20, 90, 260));
+    painter.translate(3, 5);
+    if (bands)
+      DrawImageInBands(&painter, c.target, picture, source);
+    else
+      painter.drawImage(c.target, picture, source);
+    return canvas;
+  };
+  const QImage whole = paint(false);
+  const QImage banded = paint(true);
+  for (int y = 0; y < whole.height(); ++y) {
+    for (int x = 0; x < whole.width(); ++x)
+      ASSERT_EQ(banded.pixel(x, y), whole.pixel(x, y)) << c.what << ": device pixel " << x << "," << y;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DrawPixmapInBandsTest,
     testing::Values(

@@ -94,6 +94,16 @@ void DrawCrop(QPainter* painter, const QImage& picture, const QRect& crop, const
     painter->drawImage(target, picture, crop);
     return;
   }
+  // A crop that is already the target's size in device pixels (a thumbnail
+  // at 1x), in a format the raster engine blits as it is, is drawn straight
+  // from the picture: nothing to scale, convert or keep.
+  const QSize pixels(qRound(target.width() * ratio), qRound(target.height() * ratio));
+  const QImage::Format format = picture.format();
+  if (crop.size() == pixels &&
+      (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied)) {
+    DrawImageInBands(painter, target, picture, crop);
+    return;
+  }
   const QPixmap pixmap = ScaledCrop(picture, crop, target.size(), ratio);
   // At a density where the target is no whole number of device pixels the
   // pixmap keeps its own size.
@@ -101,12 +111,6 @@ void DrawCrop(QPainter* painter, const QImage& picture, const QRect& crop, const
     DrawPixmapInBands(painter, target, pixmap);
   else
     painter->drawPixmap(target.topLeft(), pixmap);
-}
-
-void DrawName(QPainter* painter, const QRect& rect, const QString& text, QRgb color) {
-  painter->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
-  painter->setPen(QColor::fromRgba(color));
-  PaintText(painter, rect, Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 
 }  // namespace
@@ -239,6 +243,13 @@ const QString& GridItem::GetElidedName(int width) const {
   return elided_name_;
 }
 
+void GridItem::PaintName(QPainter* painter, const QRect& label, QRgb color) {
+  painter->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  painter->setPen(QColor::fromRgba(color));
+  name_layout_.Paint(painter, label, Qt::AlignCenter | Qt::TextSingleLine,
+                     GetElidedName(label.width()));
+}
+
 void GridItem::ThumbnailChanged() {
   UpdateTile();
 }
@@ -346,7 +357,7 @@ void AlbumGridItem::paintEvent(QPaintEvent* event) {
       DrawThemeImage(&painter, GetAlbumBadgePosition(r, badge.size()), badge);
   }
   if (!editor_)
-    DrawName(&painter, geometry.label, GetElidedName(geometry.label.width()), kAlbumItemNameColor);
+    PaintName(&painter, geometry.label, kAlbumItemNameColor);
 }
 
 // PhotoGridItem ----------------------------------------------------------------
@@ -389,5 +400,5 @@ void PhotoGridItem::PaintTile(QPainter* painter) {
   if (IsHot() && hover_bar_.bar())
     painter->fillRect(geometry.shade, QColor::fromRgba(kPhotoItemHoverShade));
   DrawThemePixmap(painter, geometry.frame, selected ? kPhotoItemFrameSelected : kPhotoItemFrame);
-  DrawName(painter, geometry.label, GetElidedName(geometry.label.width()), GetNameColor());
+  PaintName(painter, geometry.label, GetNameColor());
 }

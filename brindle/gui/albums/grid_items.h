@@ -12,6 +12,7 @@
 #include "base/basictypes.h"
 #include "brindle/gui/controls/button_strip_view.h"
 #include "brindle/gui/list/list_item.h"
+#include "brindle/gui/paint_record.h"
 #include "core/unique_id.h"
 
 class AlbumRecord;
@@ -99,6 +100,9 @@ class GridItem : public ListItem {
   // The item's places now.
   virtual GridItemGeometry GetGeometry(bool hot) const = 0;
   void OnHotChanged(bool hot) override;
+  // Paints the name, cut to the label's width, centred in `label`: laid out
+  // once and kept until the name, the font or the label's size changes.
+  void PaintName(QPainter* painter, const QRect& label, QRgb color);
 
   HoverBarLender hover_bar_;
   GridThumbnailSource* source_;
@@ -107,6 +111,7 @@ class GridItem : public ListItem {
   std::wstring name_;
   mutable QString elided_name_;
   mutable int elided_width_ = -1;
+  KeptTextLayout name_layout_;
 
   DISALLOW_COPY_AND_ASSIGN(GridItem);
 };
