@@ -21,8 +21,8 @@
 
 namespace {
 
-const QImage& Image(const ThemeImage& image) {
-  return *BrindleThemeProvider::GetInstance()->GetImage(image);
+const QImage& Image(BrindleThemeProvider& theme, const ThemeImage& image) {
+  return *theme.GetImage(image);
 }
 
 // Room in the pixmap cache for the scaled pictures of a screenful of tiles
@@ -103,8 +103,9 @@ void DrawCrop(QPainter* painter, const QImage& picture, const QRect& crop, const
     painter->drawPixmap(target.topLeft(), pixmap);
 }
 
-void DrawName(QPainter* painter, const QRect& rect, const QString& text, QRgb color) {
-  painter->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+void DrawName(BrindleThemeProvider& theme, QPainter* painter, const QRect& rect,
+              const QString& text, QRgb color) {
+  painter->setFont(theme.GetDefaultFont());
   painter->setPen(QColor::fromRgba(color));
   PaintText(painter, rect, Qt::AlignCenter | Qt::TextSingleLine, text);
 }
@@ -214,8 +215,9 @@ void HoverBarLender::TakeBack(QWidget* item) {
 
 // GridItem ---------------------------------------------------------------------
 
-GridItem::GridItem(ButtonStripView* hover_bar, GridThumbnailSource* source)
-    : hover_bar_(hover_bar), source_(source) {}
+GridItem::GridItem(BrindleThemeProvider& theme, ButtonStripView* hover_bar,
+                   GridThumbnailSource* source)
+    : theme_(theme), hover_bar_(hover_bar), source_(source) {}
 
 GridItem::~GridItem() {
   hover_bar_.TakeBack(this);
@@ -231,7 +233,7 @@ void GridItem::SetName(const std::wstring& name) {
 
 const QString& GridItem::GetElidedName(int width) const {
   if (width != elided_width_) {
-    const QFont& font = BrindleThemeProvider::GetInstance()->GetDefaultFont();
+    const QFont& font = theme_.GetDefaultFont();
     elided_name_ =
         QFontMetrics(font).elidedText(QString::fromStdWString(name_), Qt::ElideRight, width);
     elided_width_ = width;
@@ -253,8 +255,9 @@ void GridItem::OnHotChanged(bool hot) {
 
 // AlbumGridItem ----------------------------------------------------------------
 
-AlbumGridItem::AlbumGridItem(ButtonStripView* hover_bar, GridThumbnailSource* source)
-    : GridItem(hover_bar, source) {}
+AlbumGridItem::AlbumGridItem(BrindleThemeProvider& theme, ButtonStripView* hover_bar,
+                             GridThumbnailSource* source)
+    : GridItem(theme, hover_bar, source) {}
 
 AlbumGridItem::~AlbumGridItem() {}
 
@@ -275,7 +278,8 @@ bool AlbumGridItem::IsPointOnLabel(const QPoint& point) const {
 void AlbumGridItem::BeginRename() {
   if (editor_)
     return;
-  editor_ = new ImageTextfield(Image(kAlbumNameEditor), ImageTextfield::STYLE_DEFAULT, this);
+  editor_ =
+      new ImageTextfield(Image(theme_, kAlbumNameEditor), ImageTextfield::STYLE_DEFAULT, this);
   editor_->setFocusPolicy(Qt::StrongFocus);
   editor_->SetMaxLength(kMaxNameLength);
   editor_->SetText(QString::fromStdWString(name()));
@@ -341,18 +345,20 @@ void AlbumGridItem::paintEvent(QPaintEvent* event) {
     painter.fillRect(geometry.shade, QColor::fromRgba(kAlbumItemHoverShade));
   DrawThemePixmap(&painter, geometry.frame, selected ? kAlbumItemFrameSelected : kAlbumItemFrame);
   if (shared_out_) {
-    const QImage& badge = Image(selected ? kAlbumSharedBadgeSelected : kAlbumSharedBadge);
+    const QImage& badge = Image(theme_, selected ? kAlbumSharedBadgeSelected : kAlbumSharedBadge);
     if (!badge.isNull())
       DrawThemeImage(&painter, GetAlbumBadgePosition(r, badge.size()), badge);
   }
   if (!editor_)
-    DrawName(&painter, geometry.label, GetElidedName(geometry.label.width()), kAlbumItemNameColor);
+    DrawName(theme_, &painter, geometry.label, GetElidedName(geometry.label.width()),
+             kAlbumItemNameColor);
 }
 
 // PhotoGridItem ----------------------------------------------------------------
 
-PhotoGridItem::PhotoGridItem(ButtonStripView* hover_bar, GridThumbnailSource* source)
-    : GridItem(hover_bar, source) {}
+PhotoGridItem::PhotoGridItem(BrindleThemeProvider& theme, ButtonStripView* hover_bar,
+                             GridThumbnailSource* source)
+    : GridItem(theme, hover_bar, source) {}
 
 PhotoGridItem::~PhotoGridItem() {}
 
@@ -389,5 +395,5 @@ void PhotoGridItem::PaintTile(QPainter* painter) {
   if (IsHot() && hover_bar_.bar())
     painter->fillRect(geometry.shade, QColor::fromRgba(kPhotoItemHoverShade));
   DrawThemePixmap(painter, geometry.frame, selected ? kPhotoItemFrameSelected : kPhotoItemFrame);
-  DrawName(painter, geometry.label, GetElidedName(geometry.label.width()), GetNameColor());
+  DrawName(theme_, painter, geometry.label, GetElidedName(geometry.label.width()), GetNameColor());
 }
