@@ -17,6 +17,7 @@
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/crash_handler.h"
 #include "brindle/shell/profile_lock.h"
 #include "brindle/shell/qt_message_pump.h"
@@ -54,7 +55,7 @@ int RunApplication(AppShellHooks* hooks) {
     // Qt's own dialogs and buttons speak the program's language.
     InstallQtTranslations(QCoreApplication::instance());
     // Every window's icon.
-    const QIcon icon = BrindleThemeProvider::GetInstance()->GetIcon(kAppIcon);
+    const QIcon icon = ProgramTheme()->GetIcon(kAppIcon);
     if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
     scoped_refptr<WorkflowController> controller = hooks->CreateController();
     hooks->OnStep("controller");

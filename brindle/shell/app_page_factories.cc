@@ -25,11 +25,13 @@
 //
 //   RegisterPage<TaskPage>(kTaskPageId, context);
 
+BrindleThemeProvider* ProgramTheme() { return BrindleThemeProvider::GetInstance(); }
+
 PageContext ProgramPageContext() {
   // The navigator is asked last: made after the others when it is new, it
   // is destroyed before them, with the pages still alive.
   GuiDataManager* modules = GuiDataManager::GetInstance();
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+  BrindleThemeProvider* theme = ProgramTheme();
   MainUIHub* hub = MainUIHub::GetInstance();
   return PageContext(theme, hub, PageNavigator::GetInstance(), modules);
 }
