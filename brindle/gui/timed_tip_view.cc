@@ -11,17 +11,18 @@
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 
-TimedTipView::TimedTipView(QWidget* host, int interval_ms,
+TimedTipView::TimedTipView(BrindleThemeProvider& theme, QWidget* host, int interval_ms,
                            std::unique_ptr<OneShotTimer> timer)
-    : host_(host),
+    : theme_(theme),
+      host_(host),
       label_(new QLabel(this)),
-      background_(*BrindleThemeProvider::GetInstance()->GetImage(kTimedTipBackground)) {
+      background_(*theme.GetImage(kTimedTipBackground)) {
   label_->setTextFormat(Qt::PlainText);
   label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label_->setWordWrap(true);
   // The UI face, as every other text of the program: the fallback face of
   // the system is wider and wraps the messages in odd places.
-  label_->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  label_->setFont(theme_.GetDefaultFont());
   QPalette palette = label_->palette();
   palette.setColor(QPalette::WindowText, QColor::fromRgba(kTimedTipTextColor));
   label_->setPalette(palette);
@@ -63,10 +64,10 @@ void TimedTipView::OnTimeUp() {
   if (host_) host_->setVisible(false);
 }
 
-TimedTipHost::TimedTipHost(int interval_ms, QWidget* parent,
+TimedTipHost::TimedTipHost(BrindleThemeProvider& theme, int interval_ms, QWidget* parent,
                            std::unique_ptr<OneShotTimer> timer)
     : TipHost(parent) {
-  tip_view_ = new TimedTipView(this, interval_ms, std::move(timer));
+  tip_view_ = new TimedTipView(theme, this, interval_ms, std::move(timer));
   SetTipView(tip_view_);
 }
 

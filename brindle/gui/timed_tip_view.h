@@ -12,6 +12,7 @@
 #include "brindle/gui/tip_host.h"
 
 class QLabel;
+class BrindleThemeProvider;
 class RepeatTimer;
 
 // A small tip on the theme's timed-tip background that hides its host a fixed time after its
@@ -21,8 +22,9 @@ class TimedTipView : public QWidget {
 
  public:
   // `host` (not owned) is hidden when the time is up. A null `timer` means a
-  // QTimer.
-  TimedTipView(QWidget* host, int interval_ms,
+  // QTimer. `theme` (not owned; outlives the tip) gives the background and
+  // the font.
+  TimedTipView(BrindleThemeProvider& theme, QWidget* host, int interval_ms,
                std::unique_ptr<OneShotTimer> timer = nullptr);
   ~TimedTipView() override;
 
@@ -45,6 +47,7 @@ class TimedTipView : public QWidget {
  private:
   void OnTimeUp();
 
+  BrindleThemeProvider& theme_;
   QWidget* host_;
   QLabel* label_;
   QImage background_;
@@ -59,8 +62,9 @@ class TimedTipHost : public TipHost {
   Q_OBJECT
 
  public:
-  explicit TimedTipHost(int interval_ms, QWidget* parent = nullptr,
-                        std::unique_ptr<OneShotTimer> timer = nullptr);
+  // `theme`: the tip's look (not owned; outlives the host).
+  TimedTipHost(BrindleThemeProvider& theme, int interval_ms, QWidget* parent = nullptr,
+               std::unique_ptr<OneShotTimer> timer = nullptr);
   ~TimedTipHost() override;
 
   // A non-empty text shows the tip with that text; an empty text hides the

@@ -18,6 +18,7 @@
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/crash_handler.h"
 #include "brindle/shell/profile_lock.h"
 #include "brindle/shell/qt_message_pump.h"
@@ -55,7 +56,7 @@ int RunApplication(AppShellHooks* hooks) {
     // Qt's own dialogs and buttons speak the program's language.
     InstallQtTranslations(QCoreApplication::instance());
     // Every window's icon.
-    const QIcon icon = BrindleThemeProvider::GetInstance()->GetIcon(kAppIcon);
+    const QIcon icon = ProgramTheme()->GetIcon(kAppIcon);
     if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
     scoped_refptr<WorkflowController> controller = hooks->CreateController();
     hooks->OnStep("controller");

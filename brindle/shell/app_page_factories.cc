@@ -43,12 +43,13 @@ struct ProgramSlideShowHolder {
 SlideShowController* ProgramSlideShow() {
   return &Singleton<ProgramSlideShowHolder>::get()->show;
 }
+BrindleThemeProvider* ProgramTheme() { return BrindleThemeProvider::GetInstance(); }
 
 PageContext ProgramPageContext() {
   // The navigator is asked last: made after the others when it is new, it
   // is destroyed before them, with the pages still alive.
   GuiDataManager* modules = GuiDataManager::GetInstance();
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+  BrindleThemeProvider* theme = ProgramTheme();
   MainUIHub* hub = MainUIHub::GetInstance();
   SlideShowController* slide_show = ProgramSlideShow();
   ViewMakers* makers = ViewMakers::GetInstance();

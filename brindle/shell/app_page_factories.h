@@ -13,6 +13,11 @@
 // taken anew at every registration.
 void RegisterAppPageFactories();
 
+// The program's theme provider: the only place that fetches the provider's
+// process-wide instance. The shell hands it down from here (in
+// ProgramPageContext, and to what the shell makes itself).
+BrindleThemeProvider* ProgramTheme();
+
 // The context the program's pages are made from: the theme provider, the
 // main-UI hub, the page navigator, the data door over the GUI data modules
 // and the program's slide show. Tests make pages from it, too.

@@ -50,8 +50,9 @@ void RegisterShellViewFactories() {
 
   // The notice of files an import refused.
   makers->SetUnsupportedFilesView(
-      [](int32 asked, int32 imported, const scoped_refptr<RefusedFileList>& refused) -> QWidget* {
-        UnsupportedFilesView* view = new UnsupportedFilesView();
+      [context](int32 asked, int32 imported,
+                const scoped_refptr<RefusedFileList>& refused) -> QWidget* {
+        UnsupportedFilesView* view = new UnsupportedFilesView(*context.theme());
         view->SetReport(asked, imported, refused);
         return view;
       });

@@ -35,7 +35,7 @@ class AccountWidgetsTest : public account_test::AccountTest {};
 QRgb LabelColor(QLabel* label) { return label->palette().color(QPalette::WindowText).rgba(); }
 
 TEST_F(AccountWidgetsTest, AvatarLinkTextAndPlaceFollowTheState) {
-  AvatarEditView view(nullptr);
+  AvatarEditView view(*ProgramPageContext().theme(), nullptr);
   view.resize(170, 300);
   EXPECT_EQ(QRect(54, 45, 100, 100), view.picture()->geometry());
   EXPECT_EQ(UiText(IDS_AVATAR_CHANGE), view.link()->text());
@@ -62,7 +62,7 @@ TEST_F(AccountWidgetsTest, AvatarLinkTextAndPlaceFollowTheState) {
 }
 
 TEST_F(AccountWidgetsTest, AvatarBytesThatDoNotDecodeLeaveThePicture) {
-  AvatarEditView view(nullptr);
+  AvatarEditView view(*ProgramPageContext().theme(), nullptr);
   const QImage before = view.picture()->image();
   EXPECT_FALSE(view.SetImageFromData(std::string()));
   EXPECT_FALSE(view.SetImageFromData("not an image at all"));
@@ -99,7 +99,7 @@ TEST_F(AccountWidgetsTest, ReadFileBytesRefusesMissingAndOversizedFiles) {
 }
 
 TEST_F(AccountWidgetsTest, SpaceViewShowsTheFiguresAndAsksOncePerBuild) {
-  SpaceInfoView view(nullptr, ProgramPageContext().data());
+  SpaceInfoView view(nullptr, ProgramPageContext().data(), *ProgramPageContext().theme());
   view.resize(400, 60);
   EXPECT_EQ(UiText(IDS_SPACE_INITIAL_FORMAT).arg(0).arg(0), view.space_label()->text());
   ASSERT_EQ(1u, fake()->get_space_info.size());
@@ -130,7 +130,7 @@ TEST_F(AccountWidgetsTest, SpaceViewShowsTheFiguresAndAsksOncePerBuild) {
 TEST_F(AccountWidgetsTest, SpaceLinkAsksForTheAccountInvitation) {
   gui_test::ScopedProgramConfig config("{\"web_host\": \"www.w4k.example\"}");
   gui_test::RecordingUrlOpener opener;
-  SpaceInfoView view(nullptr, ProgramPageContext().data());
+  SpaceInfoView view(nullptr, ProgramPageContext().data(), *ProgramPageContext().theme());
   view.LinkClicked(view.link(), 0);
   ASSERT_EQ(1u, fake()->invite_friend.size());
   EXPECT_EQ(Brindle::INVITE_FROM_ACCOUNT_SPACE, fake()->invite_friend.arg<0>(0));

@@ -60,6 +60,7 @@ class EmptyTipViewTest : public testing::Test {
     parent_.show();
   }
 
+  BrindleThemeProvider theme_;
   QWidget parent_;
   RecordingButtonListener listener_;
 };
@@ -67,7 +68,7 @@ class EmptyTipViewTest : public testing::Test {
 TEST_F(EmptyTipViewTest, WithoutLinkImageThereIsNoButton) {
   QWidget* earlier = new QWidget(&parent_);
   std::unique_ptr<EmptyTipView> tip(CreateEmptyTipView(
-      &parent_, 50, 40, 600, 400, kEmptyTasksPicture, &listener_, kNoThemeImage,
+      theme_, &parent_, 50, 40, 600, 400, kEmptyTasksPicture, &listener_, kNoThemeImage,
       kEmptyTipUploadIcon, QStringLiteral("link"), QStringLiteral("message"), 45, nullptr));
   EXPECT_EQ(tip->link_button(), nullptr);
   EXPECT_EQ(tip->findChildren<BitmapButton*>().size(), 0);
@@ -77,7 +78,7 @@ TEST_F(EmptyTipViewTest, WithoutLinkImageThereIsNoButton) {
   EXPECT_TRUE(tip->isVisible());
   EXPECT_EQ(tip->geometry(), QRect(50, 40, 600, 400));
   // The picture stays centred; the message block sits 45 px low.
-  const QSize picture = BrindleThemeProvider::GetInstance()->GetImage(kEmptyTasksPicture)->size();
+  const QSize picture = theme_.GetImage(kEmptyTasksPicture)->size();
   EXPECT_EQ(tip->picture()->geometry(),
             QRect(QPoint((600 - picture.width()) / 2, (400 - picture.height()) / 2), picture));
   const QSize label = tip->message_label()->sizeHint();
@@ -88,14 +89,14 @@ TEST_F(EmptyTipViewTest, WithoutLinkImageThereIsNoButton) {
 }
 
 TEST_F(EmptyTipViewTest, MessageIsPlainBoldLargerAndWhiteByDefault) {
-  std::unique_ptr<EmptyTipView> tip(
-      CreateEmptyTipView(&parent_, 0, 0, 600, 400, kEmptyAlbumsPicture, nullptr, kNoThemeImage,
-                         kNoThemeImage, QString(), QStringLiteral("<b>x</b>"), 0, nullptr));
+  std::unique_ptr<EmptyTipView> tip(CreateEmptyTipView(
+      theme_, &parent_, 0, 0, 600, 400, kEmptyAlbumsPicture, nullptr, kNoThemeImage, kNoThemeImage,
+      QString(), QStringLiteral("<b>x</b>"), 0, nullptr));
   QLabel* label = tip->message_label();
   EXPECT_EQ(label->textFormat(), Qt::PlainText);
   EXPECT_EQ(label->text(), QStringLiteral("<b>x</b>"));
   EXPECT_EQ(label->palette().color(QPalette::WindowText).rgba(), kEmptyTipDefaultTextColor);
-  const QFont& base = BrindleThemeProvider::GetInstance()->GetDefaultFont();
+  const QFont& base = theme_.GetDefaultFont();
   EXPECT_TRUE(label->font().bold());
   EXPECT_GT(label->font().pixelSize(), base.pixelSize());
   EXPECT_EQ(label->font().family(), base.family());
@@ -104,14 +105,14 @@ TEST_F(EmptyTipViewTest, MessageIsPlainBoldLargerAndWhiteByDefault) {
 TEST_F(EmptyTipViewTest, GivenColourIsUsed) {
   const QRgb grey = kMessageRowLabelColor;
   std::unique_ptr<EmptyTipView> tip(
-      CreateEmptyTipView(&parent_, 0, 0, 600, 400, kEmptyAlbumsPicture, nullptr, kNoThemeImage,
-                         kNoThemeImage, QString(), QStringLiteral("空"), 0, &grey));
+      CreateEmptyTipView(theme_, &parent_, 0, 0, 600, 400, kEmptyAlbumsPicture, nullptr,
+                         kNoThemeImage, kNoThemeImage, QString(), QStringLiteral("空"), 0, &grey));
   EXPECT_EQ(tip->message_label()->palette().color(QPalette::WindowText).rgba(), grey);
 }
 
 TEST_F(EmptyTipViewTest, LinkButtonUnderTheMessageCallsTheListener) {
   std::unique_ptr<EmptyTipView> tip(CreateEmptyTipView(
-      &parent_, 0, 0, 600, 400, kEmptyContactsPicture, &listener_, kPageButton,
+      theme_, &parent_, 0, 0, 600, 400, kEmptyContactsPicture, &listener_, kPageButton,
       kEmptyTipAddContactIcon, QStringLiteral("添加"), QStringLiteral("没有"), 45, nullptr));
   BitmapButton* button = tip->link_button();
   ASSERT_NE(button, nullptr);
@@ -135,11 +136,11 @@ TEST_F(EmptyTipViewTest, LinkButtonUnderTheMessageCallsTheListener) {
 
 TEST_F(EmptyTipViewTest, ResizingLaysOutAgainAndDeletingRemoves) {
   EmptyTipView* tip =
-      CreateEmptyTipView(&parent_, 0, 0, 600, 400, kEmptyPhotosPicture, nullptr, kNoThemeImage,
-                         kNoThemeImage, QString(), QStringLiteral("空"), 0, nullptr);
+      CreateEmptyTipView(theme_, &parent_, 0, 0, 600, 400, kEmptyPhotosPicture, nullptr,
+                         kNoThemeImage, kNoThemeImage, QString(), QStringLiteral("空"), 0, nullptr);
   tip->resize(300, 200);
   // Centred across; taller than the view, it starts at the top.
-  const QSize picture = BrindleThemeProvider::GetInstance()->GetImage(kEmptyPhotosPicture)->size();
+  const QSize picture = theme_.GetImage(kEmptyPhotosPicture)->size();
   ASSERT_GT(picture.height(), 200);
   EXPECT_EQ(tip->picture()->geometry(), QRect(QPoint((300 - picture.width()) / 2, 0), picture));
   delete tip;

@@ -13,6 +13,7 @@
 #include "brindle/gui/controls/button_strip_view.h"
 #include "brindle/gui/controls/image_textfield.h"
 #include "brindle/gui/paint_record.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "gtest/gtest.h"
 
@@ -104,6 +105,7 @@ class GridItemTest : public testing::Test {
     return record;
   }
 
+  BrindleThemeProvider theme_;
   std::unique_ptr<QWidget> list_;
   ButtonStripView* bar_ = nullptr;
   std::unique_ptr<ButtonStripView> page_bar_;
@@ -111,8 +113,8 @@ class GridItemTest : public testing::Test {
 };
 
 TEST_F(GridItemTest, HoverBarIsLentToTheHotItemOnly) {
-  AlbumGridItem* first = new AlbumGridItem(bar_, &source_);
-  AlbumGridItem* second = new AlbumGridItem(bar_, &source_);
+  AlbumGridItem* first = new AlbumGridItem(theme_, bar_, &source_);
+  AlbumGridItem* second = new AlbumGridItem(theme_, bar_, &source_);
   first->setParent(list_.get());
   second->setParent(list_.get());
   first->resize(first->sizeHint());
@@ -134,7 +136,7 @@ TEST_F(GridItemTest, HoverBarIsLentToTheHotItemOnly) {
   EXPECT_EQ(1u, bar_->buttons().size());
   // Cooling an item that does not hold the bar leaves it where it is.
   first->SetHot(true);
-  PhotoGridItem* photo = new PhotoGridItem(bar_, &source_);
+  PhotoGridItem* photo = new PhotoGridItem(theme_, bar_, &source_);
   photo->setParent(list_.get());
   photo->SetHot(true);
   photo->SetHot(false);
@@ -142,7 +144,7 @@ TEST_F(GridItemTest, HoverBarIsLentToTheHotItemOnly) {
 }
 
 TEST_F(GridItemTest, NoBarOnTheSharedPage) {
-  AlbumGridItem* item = new AlbumGridItem(nullptr, &source_);
+  AlbumGridItem* item = new AlbumGridItem(theme_, nullptr, &source_);
   item->setParent(list_.get());
   item->SetHot(true);
   item->SetHot(false);
@@ -150,7 +152,7 @@ TEST_F(GridItemTest, NoBarOnTheSharedPage) {
 }
 
 TEST_F(GridItemTest, AlbumNameBadgeAndTooltip) {
-  AlbumGridItem* item = new AlbumGridItem(bar_, &source_);
+  AlbumGridItem* item = new AlbumGridItem(theme_, bar_, &source_);
   item->setParent(list_.get());
   const std::wstring long_name(40, L'相');
   item->SetAlbum(Album(5, long_name, Protobuf::LINKED_OUT));
@@ -168,7 +170,7 @@ TEST_F(GridItemTest, AlbumNameBadgeAndTooltip) {
 }
 
 TEST_F(GridItemTest, RenameEditorStartsSelectedAndKeeps32Characters) {
-  AlbumGridItem* item = new AlbumGridItem(bar_, &source_);
+  AlbumGridItem* item = new AlbumGridItem(theme_, bar_, &source_);
   item->setParent(list_.get());
   item->resize(item->sizeHint());
   item->SetName(L"旧名字");
@@ -196,7 +198,7 @@ TEST_F(GridItemTest, RenameEditorStartsSelectedAndKeeps32Characters) {
 TEST_F(GridItemTest, PaintAsksTheSourceAndKeepsNoCopy) {
   source_.cover = QImage(400, 200, QImage::Format_RGB32);
   source_.cover.fill(Qt::red);
-  AlbumGridItem* album = new AlbumGridItem(bar_, &source_);
+  AlbumGridItem* album = new AlbumGridItem(theme_, bar_, &source_);
   album->setParent(list_.get());
   album->resize(album->sizeHint());
   album->SetAlbum(Album(7, L"a", Protobuf::LINKED_OUT));
@@ -207,7 +209,7 @@ TEST_F(GridItemTest, PaintAsksTheSourceAndKeepsNoCopy) {
   // The cover fills the image area.
   EXPECT_EQ(QColor(Qt::red).rgb(), canvas.pixel(80, 60));
 
-  PhotoGridItem* photo = new PhotoGridItem(nullptr, &source_);
+  PhotoGridItem* photo = new PhotoGridItem(theme_, nullptr, &source_);
   photo->setParent(list_.get());
   photo->resize(photo->sizeHint());
   photo->SetPhotoId(UniqueID(9, 0));
@@ -242,8 +244,8 @@ TEST_F(GridItemTest, RenamedTilePaintsTheNewName) {
     return canvas;
   };
   const auto make = [this](bool album, const std::wstring& name) -> GridItem* {
-    GridItem* item = album ? static_cast<GridItem*>(new AlbumGridItem(nullptr, &source_))
-                           : new PhotoGridItem(nullptr, &source_);
+    GridItem* item = album ? static_cast<GridItem*>(new AlbumGridItem(theme_, nullptr, &source_))
+                           : new PhotoGridItem(theme_, nullptr, &source_);
     item->setParent(list_.get());
     item->resize(item->sizeHint());
     item->SetName(name);

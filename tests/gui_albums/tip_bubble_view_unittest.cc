@@ -15,7 +15,7 @@ namespace {
 
 class TipBubbleTest : public testing::Test {
  protected:
-  TipBubbleTest() : host_(5000, nullptr, clock_.CreateTimer()) {
+  TipBubbleTest() : host_(theme_, 5000, nullptr, clock_.CreateTimer()) {
     host_.resize(300, host_.sizeHint().height());
     host_.show();
   }
@@ -31,12 +31,13 @@ class TipBubbleTest : public testing::Test {
   }
 
   FakeClock clock_;
+  BrindleThemeProvider theme_;
   TipBubbleHost host_;
 };
 
 TEST_F(TipBubbleTest, HiddenAtStartWithTheSuccessBackgroundsHeight) {
   EXPECT_FALSE(bubble()->isVisible());
-  const int height = BrindleThemeProvider::GetInstance()->GetImage(kTipSuccessBackground)->height();
+  const int height = theme_.GetImage(kTipSuccessBackground)->height();
   EXPECT_EQ(host_.sizeHint(), QSize(50, height));
   EXPECT_EQ(bubble()->geometry(), QRect(0, 0, 300, height));
   EXPECT_EQ(bubble()->kind(), TIP_PROGRESS);
@@ -92,7 +93,7 @@ TEST_F(TipBubbleTest, KindSetsIconBackgroundAndColour) {
     EXPECT_EQ(LabelColor(), c.color) << c.kind;
   }
   EXPECT_EQ(bubble()->icon(TIP_ERROR)->image().cacheKey(),
-            BrindleThemeProvider::GetInstance()->GetImage(kTipErrorIcon)->cacheKey());
+            theme_.GetImage(kTipErrorIcon)->cacheKey());
 }
 
 TEST_F(TipBubbleTest, ErrorThenSuccessRepaintsTheBackground) {
@@ -101,8 +102,8 @@ TEST_F(TipBubbleTest, ErrorThenSuccessRepaintsTheBackground) {
   const QRgb error_middle = Render(bubble()).pixel(60, 1);
   host_.ShowTip(QStringLiteral("成功"), TIP_SUCCESS);
   const QRgb success_middle = Render(bubble()).pixel(60, 1);
-  const QImage* error = BrindleThemeProvider::GetInstance()->GetImage(kTipErrorBackground);
-  const QImage* success = BrindleThemeProvider::GetInstance()->GetImage(kTipSuccessBackground);
+  const QImage* error = theme_.GetImage(kTipErrorBackground);
+  const QImage* success = theme_.GetImage(kTipSuccessBackground);
   EXPECT_EQ(error_middle, error->pixel(error->width() / 2, 1));
   EXPECT_EQ(success_middle, success->pixel(success->width() / 2, 1));
   EXPECT_NE(error_middle, success_middle);
@@ -123,7 +124,8 @@ TEST_F(TipBubbleTest, UnknownKindTakesTheProgressColourAndKeepsTheIcons) {
 
 TEST(TipBubbleView, TimerIsMadeWithTheIntervalAsFirstDelayAndNotStarted) {
   FakeClock clock;
-  TipBubbleHost host(3000, nullptr, clock.CreateTimer());
+  BrindleThemeProvider theme;
+  TipBubbleHost host(theme, 3000, nullptr, clock.CreateTimer());
   EXPECT_EQ(host.bubble()->timer()->interval_ms(), 3000);
   EXPECT_EQ(host.bubble()->timer()->first_delay_ms(), 3000);
   EXPECT_FALSE(host.bubble()->timer()->IsRunning());

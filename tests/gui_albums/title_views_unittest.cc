@@ -3,6 +3,7 @@
 #include "brindle/gui/albums/title_views.h"
 
 #include "brindle/gui/frame/page_navigator.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
 #include "gtest/gtest.h"
 #include "tests/gui_nav/nav_test_util.h"
 
@@ -127,6 +128,7 @@ class TitleViewTest : public gui_test::QtLoopTest {
     gui_test::QtLoopTest::TearDown();
   }
 
+  BrindleThemeProvider theme_;
   nav_test::Log log_;
   std::unique_ptr<nav_test::FakeHost> host_;
   nav_test::RecordingNavigatorObserver observer_;
@@ -135,7 +137,7 @@ class TitleViewTest : public gui_test::QtLoopTest {
 };
 
 TEST_F(TitleViewTest, AlbumTitleTooltipAndLink) {
-  AlbumListTitleView title(PageNavigator::GetInstance(), ALBUM_TITLE_FRIEND);
+  AlbumListTitleView title(PageNavigator::GetInstance(), theme_, ALBUM_TITLE_FRIEND);
   title.resize(120, 24);
   title.SetText(QStringLiteral("Friends"));
   title.SetOwnerText(QString(30, QChar('n')));
@@ -156,7 +158,7 @@ TEST_F(TitleViewTest, AlbumTitleTooltipAndLink) {
 }
 
 TEST_F(TitleViewTest, PhotoTitleLinksByMode) {
-  PhotoListTitleView title(PageNavigator::GetInstance());
+  PhotoListTitleView title(PageNavigator::GetInstance(), theme_);
   title.resize(400, 24);
   title.set_owner_name(L"小明");
   struct Case {

@@ -13,29 +13,29 @@
 namespace {
 
 TEST(BitmapButton, ThemeImagesPickTheStrip) {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  BitmapButton by_default(nullptr, kButtonDefault);
+  BrindleThemeProvider* theme = &TestTheme();
+  BitmapButton by_default(TestTheme(), nullptr, kButtonDefault);
   EXPECT_EQ(by_default.image(), *theme->GetBitmapNamed(6027));
   EXPECT_EQ(by_default.state_count(), 4);
   EXPECT_EQ(by_default.left_inset(), 8);
   EXPECT_EQ(by_default.right_inset(), 8);
 
-  BitmapButton none(nullptr, kNoThemeImage);
+  BitmapButton none(TestTheme(), nullptr, kNoThemeImage);
   EXPECT_TRUE(none.image().isNull());
 
-  BitmapButton themed(nullptr, kDialogButton);
+  BitmapButton themed(TestTheme(), nullptr, kDialogButton);
   EXPECT_EQ(themed.image(), *theme->GetBitmapNamed(6313));
   EXPECT_EQ(themed.sizeHint(), QSize(theme->GetBitmapNamed(6313)->width() / 4,
                                      theme->GetBitmapNamed(6313)->height()));
 
   // The strip takes the constant's frames and side insets.
-  BitmapButton search(nullptr, kSearchButton);
+  BitmapButton search(TestTheme(), nullptr, kSearchButton);
   EXPECT_EQ(search.state_count(), kSearchButton.frames);
   EXPECT_EQ(search.left_inset(), 6);
   EXPECT_EQ(search.right_inset(), 6);
 
   const int failures = logging::GetCheckFailureCount();
-  BitmapButton missing(nullptr, ThemeImage{5999, 4, QMargins(8, 0, 8, 0)});
+  BitmapButton missing(TestTheme(), nullptr, ThemeImage{5999, 4, QMargins(8, 0, 8, 0)});
   EXPECT_EQ(logging::GetCheckFailureCount(), failures + 1);
   EXPECT_TRUE(missing.image().isNull());
 }
@@ -51,7 +51,7 @@ TEST(BitmapButton, StateSelectsTheFrame) {
                {BitmapButton::BS_DISABLED, 3}};
   QImage strip = SolidFrames(4, 10, 12);
   for (const Case& c : cases) {
-    BitmapButton button(nullptr, kNoThemeImage);
+    BitmapButton button(TestTheme(), nullptr, kNoThemeImage);
     button.SetImage(&strip, 4, 2, 2);
     button.resize(40, 12);
     if (c.state == BitmapButton::BS_DISABLED)
@@ -68,7 +68,7 @@ TEST(BitmapButton, StateSelectsTheFrame) {
 
 TEST(BitmapButton, OneStateStripServesEveryState) {
   QImage strip = SolidFrames(1, 10, 10);
-  BitmapButton button(nullptr, kNoThemeImage);
+  BitmapButton button(TestTheme(), nullptr, kNoThemeImage);
   button.SetImage(&strip, 1, 0, 0);
   button.resize(10, 10);
   button.setEnabled(false);
@@ -77,7 +77,7 @@ TEST(BitmapButton, OneStateStripServesEveryState) {
 
 TEST(BitmapButton, CapsAsWideAsTheFrameDrawItUnscaledAtTheLeft) {
   QImage strip = SolidFrames(4, 10, 10);
-  BitmapButton button(nullptr, kNoThemeImage);
+  BitmapButton button(TestTheme(), nullptr, kNoThemeImage);
   button.SetImage(&strip, 4, 5, 5);
   button.resize(30, 10);
   QImage image = Render(&button);
@@ -88,7 +88,7 @@ TEST(BitmapButton, CapsAsWideAsTheFrameDrawItUnscaledAtTheLeft) {
 
 TEST(BitmapButton, BadImagesAreLoggedAndChangeNothing) {
   QImage strip = SolidFrames(4, 10, 10);
-  BitmapButton button(nullptr, kNoThemeImage);
+  BitmapButton button(TestTheme(), nullptr, kNoThemeImage);
   button.SetImage(&strip, 4, 2, 2);
   int failures = logging::GetCheckFailureCount();
   button.SetImage(nullptr, 4, 1, 1);
@@ -103,7 +103,7 @@ TEST(BitmapButton, BadImagesAreLoggedAndChangeNothing) {
 
 TEST(BitmapButton, IconsAreCutIntoFrames) {
   QImage icons = SolidFrames(2, 6, 6);
-  BitmapButton button(nullptr, kNoThemeImage);
+  BitmapButton button(TestTheme(), nullptr, kNoThemeImage);
   button.SetIcon(&icons, 2);
   EXPECT_EQ(button.icon_count(), 2);
   EXPECT_EQ(button.icon(0).size(), QSize(6, 6));
@@ -129,20 +129,20 @@ TEST(BitmapButton, IconsAreCutIntoFrames) {
 }
 
 TEST(BitmapButton, PreferredSizes) {
-  QFont font = BrindleThemeProvider::GetInstance()->GetDefaultFont();
+  QFont font = TestTheme().GetDefaultFont();
   QFontMetrics metrics(font);
   const QString text = QStringLiteral("确定");
   const int tw = metrics.horizontalAdvance(text);
 
   // Text only: text + 21 by the font height.
-  BitmapButton text_only(nullptr, kNoThemeImage);
+  BitmapButton text_only(TestTheme(), nullptr, kNoThemeImage);
   text_only.SetFont(font);
   text_only.SetText(text);
   EXPECT_EQ(text_only.sizeHint(), QSize(tw + 21, metrics.height()));
 
   // Icon and text: icon + 5 + text + 21, as tall as the tallest part.
   QImage icon = SolidFrames(1, 16, 40);
-  BitmapButton icon_text(nullptr, kNoThemeImage);
+  BitmapButton icon_text(TestTheme(), nullptr, kNoThemeImage);
   icon_text.SetFont(font);
   icon_text.SetText(text);
   icon_text.SetIcon(&icon, 1);
@@ -154,7 +154,7 @@ TEST(BitmapButton, PreferredSizes) {
   EXPECT_EQ(icon_text.sizeHint(), QSize(300, 40));
 
   // Nothing at all: the frame width (0).
-  BitmapButton empty(nullptr, kNoThemeImage);
+  BitmapButton empty(TestTheme(), nullptr, kNoThemeImage);
   EXPECT_EQ(empty.sizeHint(), QSize(0, 0));
 
   // A fixed default size holds whatever the content.
@@ -165,17 +165,17 @@ TEST(BitmapButton, PreferredSizes) {
 }
 
 TEST(BitmapButton, TextGetsTheSimSunFontWhenNoneIsSet) {
-  BitmapButton button(nullptr, kNoThemeImage);
+  BitmapButton button(TestTheme(), nullptr, kNoThemeImage);
   EXPECT_EQ(button.font_ptr(), nullptr);
   button.SetText(QStringLiteral("下载"));
   button.sizeHint();
   ASSERT_NE(button.font_ptr(), nullptr);
-  EXPECT_EQ(*button.font_ptr(), BrindleThemeProvider::GetInstance()->GetSimSunFont());
+  EXPECT_EQ(*button.font_ptr(), TestTheme().GetSimSunFont());
 }
 
 TEST(BitmapButton, ClickTellsTheListener) {
   RecordingButtonListener listener;
-  BitmapButton button(&listener, kButtonDefault);
+  BitmapButton button(TestTheme(), &listener, kButtonDefault);
   button.resize(button.sizeHint());
   button.show();
   QTest::mouseClick(&button, Qt::LeftButton);
@@ -195,7 +195,7 @@ TEST(BitmapButton, ClickTellsTheListener) {
 }
 
 TEST(BitmapButton, CursorIsTheHandWhileEnabled) {
-  BitmapButton button(nullptr, kButtonDefault);
+  BitmapButton button(TestTheme(), nullptr, kButtonDefault);
   EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
   button.setEnabled(false);
   EXPECT_EQ(button.cursor().shape(), Qt::ArrowCursor);
@@ -207,7 +207,7 @@ TEST(BitmapButton, CursorIsTheHandWhileEnabled) {
 TEST(BitmapButton, SecondConstructorTakesStripIconAndText) {
   QImage strip = SolidFrames(4, 24, 28);
   QImage icon = SolidFrames(2, 12, 12);
-  BitmapButton button(nullptr, &strip, &icon, QStringLiteral("上传照片"));
+  BitmapButton button(TestTheme(), nullptr, &strip, &icon, QStringLiteral("上传照片"));
   EXPECT_EQ(button.image(), strip);
   EXPECT_EQ(button.icon_count(), 2);
   EXPECT_EQ(button.text(), QStringLiteral("上传照片"));

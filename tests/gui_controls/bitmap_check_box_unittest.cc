@@ -13,7 +13,7 @@ namespace {
 
 class CheckBoxTest : public testing::Test {
  protected:
-  CheckBoxTest() : box_(&listener_, &window_) {
+  CheckBoxTest() : box_(TestTheme(), &listener_, &window_) {
     window_.resize(200, 100);
     box_.setGeometry(10, 10, 60, 20);
     window_.show();
@@ -26,7 +26,7 @@ class CheckBoxTest : public testing::Test {
 TEST_F(CheckBoxTest, StartsUncheckedWithTheDefaultFrames) {
   EXPECT_EQ(box_.status(), 0);
   EXPECT_EQ(box_.status_count(), 2);
-  const QImage* strip = BrindleThemeProvider::GetInstance()->GetBitmapNamed(6029);
+  const QImage* strip = TestTheme().GetBitmapNamed(6029);
   const int fw = strip->width() / 8;
   for (int i = 0; i < 8; ++i)
     EXPECT_EQ(box_.check_frame(i), strip->copy(i * fw, 0, fw, strip->height())) << i;
@@ -125,7 +125,7 @@ TEST_F(CheckBoxTest, PaintsTheStatusFrameCentredOrAtTheLeft) {
 }
 
 TEST_F(CheckBoxTest, ContentSizeAddsTheAllowanceOnlyWithAStrip) {
-  QFont font = BrindleThemeProvider::GetInstance()->GetDefaultFont();
+  QFont font = TestTheme().GetDefaultFont();
   const QString text = QStringLiteral("记住密码");
   const int tw = QFontMetrics(font).horizontalAdvance(text);
   QImage frames = SolidFrames(8, 14, 14);
@@ -143,11 +143,11 @@ class RadioTest : public testing::Test {
   RadioTest() {
     window_.resize(300, 100);
     for (int i = 0; i < 3; ++i) {
-      radios_[i] = new BitmapRadioButton(&listener_, &window_);
+      radios_[i] = new BitmapRadioButton(TestTheme(), &listener_, &window_);
       radios_[i]->setGeometry(10 + i * 60, 10, 40, 20);
       radios_[i]->set_group(7);
     }
-    other_ = new BitmapRadioButton(&listener_, &window_);
+    other_ = new BitmapRadioButton(TestTheme(), &listener_, &window_);
     other_->setGeometry(200, 50, 40, 20);
     other_->set_group(8);
     other_->SetChecked(true);
@@ -160,7 +160,7 @@ class RadioTest : public testing::Test {
 };
 
 TEST_F(RadioTest, UsesTheRadioFrames) {
-  const QImage* strip = BrindleThemeProvider::GetInstance()->GetBitmapNamed(6031);
+  const QImage* strip = TestTheme().GetBitmapNamed(6031);
   EXPECT_EQ(radios_[0]->check_frame(0), strip->copy(0, 0, strip->width() / 8, strip->height()));
 }
 

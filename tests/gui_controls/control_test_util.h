@@ -9,6 +9,14 @@
 #include <QWidget>
 
 #include "brindle/gui/controls/button_listener.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+
+// The controls' theme in these tests: a provider of the tests' own, made at
+// first use and kept for the run.
+inline BrindleThemeProvider& TestTheme() {
+  static BrindleThemeProvider* const theme = new BrindleThemeProvider();
+  return *theme;
+}
 
 // Records the buttons that were pressed.
 class RecordingButtonListener : public ButtonListener {

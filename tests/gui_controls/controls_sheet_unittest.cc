@@ -39,7 +39,7 @@ TEST(ControlsSheet, RendersEachControl) {
   const QString texts[] = {QStringLiteral("确定"), QStringLiteral("热"),
                            QStringLiteral("按下"), QStringLiteral("禁用")};
   for (int state = 0; state < 4; ++state) {
-    BitmapButton* b = new BitmapButton(nullptr, kDialogButton, &page);
+    BitmapButton* b = new BitmapButton(*theme, nullptr, kDialogButton, &page);
     b->SetText(texts[state]);
     b->SetFont(theme->GetDefaultFont());
     b->SetTextColor(0xffffffff);
@@ -50,7 +50,7 @@ TEST(ControlsSheet, RendersEachControl) {
       b->SetState(static_cast<BitmapButton::ButtonState>(state));
   }
   // A page button with an icon.
-  BitmapButton* page_button = new BitmapButton(nullptr, kPageButton, &page);
+  BitmapButton* page_button = new BitmapButton(*theme, nullptr, kPageButton, &page);
   page_button->SetIcon(kToolbarAddIcon);
   page_button->SetText(QStringLiteral("创建相册"));
   page_button->SetFont(theme->GetDefaultFont());
@@ -58,39 +58,40 @@ TEST(ControlsSheet, RendersEachControl) {
   place(page_button, 260, 8);
   // Check boxes and radios.
   for (int i = 0; i < 2; ++i) {
-    BitmapCheckBox* box = new BitmapCheckBox(nullptr, &page);
+    BitmapCheckBox* box = new BitmapCheckBox(*theme, nullptr, &page);
     box->SetText(i ? QStringLiteral("自动登录") : QStringLiteral("记住密码"));
     box->SetChecked(i == 0);
     box->set_left_aligned(true);
     place(box, 10 + i * 110, 50, box->sizeHint() + QSize(8, 0));
-    BitmapRadioButton* radio = new BitmapRadioButton(nullptr, &page);
+    BitmapRadioButton* radio = new BitmapRadioButton(*theme, nullptr, &page);
     radio->SetText(i ? QStringLiteral("原图") : QStringLiteral("小图"));
     radio->set_group(1);
     radio->SetChecked(i == 0);
     place(radio, 240 + i * 90, 50);
   }
   // Avatar and progress bars.
-  BitmapPortraitButton* avatar = new BitmapPortraitButton(nullptr, kDefaultAvatarSmall, &page);
+  BitmapPortraitButton* avatar =
+      new BitmapPortraitButton(*theme, nullptr, kDefaultAvatarSmall, &page);
   place(avatar, 10, 90, QSize(40, 40));
-  ImageProgressBar* bar = new ImageProgressBar(false, &page);
+  ImageProgressBar* bar = new ImageProgressBar(*theme, false, &page);
   place(bar, 60, 95, QSize(200, 12));
   bar->SetPercent(40);
-  ImageProgressBar* bar2 = new ImageProgressBar(true, &page);
+  ImageProgressBar* bar2 = new ImageProgressBar(*theme, true, &page);
   place(bar2, 60, 115, QSize(200, 12));
   bar2->SetPercent(85);
   // Image views.
-  ImageView* picture = new ImageView(&page);
+  ImageView* picture = new ImageView(*theme, &page);
   picture->SetImage(*theme->GetBitmapNamed(6043));
   place(picture, 280, 90);
-  ImageView* framed = new ImageView(&page);
+  ImageView* framed = new ImageView(*theme, &page);
   framed->SetImage(*theme->GetBitmapNamed(6298));
   framed->SetNinePartInsets(2, 2, 2, 2);
   place(framed, 400, 90, QSize(200, 100));
   // Links.
-  Link* link = new Link(QStringLiteral("查看全部"), &page);
+  Link* link = new Link(*theme, QStringLiteral("查看全部"), &page);
   link->SetNormalColor(0xff5a5434);
   place(link, 10, 200);
-  Link2* link2 = new Link2(&page);
+  Link2* link2 = new Link2(*theme, &page);
   link2->setText(QStringLiteral("修改头像"));
   link2->SetNormalColor(0xffe39545);
   place(link2, 100, 200);
@@ -107,11 +108,11 @@ TEST(ControlsSheet, RendersEachControl) {
   WrappingRowView* wrap = new WrappingRowView(&page);
   wrap->AddLabel(QStringLiteral("你的联系人 alice"));
   wrap->AddLabel(QStringLiteral("分享给你相册"));
-  wrap->AddView(new Link(QStringLiteral("春游")));
+  wrap->AddView(new Link(*theme, QStringLiteral("春游")));
   place(wrap, 10, 320, QSize(240, 40));
   PaddedRowView* padded = new PaddedRowView(2, &page);
-  padded->AddItem(new Link(QStringLiteral("bob")));
-  padded->AddItem(new Link(QStringLiteral("将你添加为联系人")));
+  padded->AddItem(new Link(*theme, QStringLiteral("bob")));
+  padded->AddItem(new Link(*theme, QStringLiteral("将你添加为联系人")));
   place(padded, 270, 320, QSize(300, 38));
   // Throbber.
   LoadingThrobber* throbber = new LoadingThrobber(50, true, &page);

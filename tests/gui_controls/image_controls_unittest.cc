@@ -18,7 +18,7 @@ namespace {
 
 TEST(BitmapPortraitButton, DrawsTheImageOverTheWholeButton) {
   QImage avatar = SolidFrames(1, 10, 10);
-  BitmapPortraitButton button(nullptr, kNoThemeImage);
+  BitmapPortraitButton button(TestTheme(), nullptr, kNoThemeImage);
   button.SetImage(&avatar, 1, 0, 0);
   button.resize(40, 40);
   QImage image = Render(&button);
@@ -27,20 +27,20 @@ TEST(BitmapPortraitButton, DrawsTheImageOverTheWholeButton) {
 }
 
 TEST(BitmapPortraitButton, IdsAsForTheButton) {
-  BitmapPortraitButton avatar(nullptr, kDefaultAvatarSmall);
-  EXPECT_EQ(avatar.image(), *BrindleThemeProvider::GetInstance()->GetBitmapNamed(6044));
+  BitmapPortraitButton avatar(TestTheme(), nullptr, kDefaultAvatarSmall);
+  EXPECT_EQ(avatar.image(), *TestTheme().GetBitmapNamed(6044));
 }
 
 TEST(ImageProgressBar, KindsTakeTheirImages) {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  ImageProgressBar plain(false);
+  BrindleThemeProvider* theme = &TestTheme();
+  ImageProgressBar plain(TestTheme(), false);
   EXPECT_EQ(plain.sizeHint(), theme->GetBitmapNamed(6073)->size());
-  ImageProgressBar other(true);
+  ImageProgressBar other(TestTheme(), true);
   EXPECT_EQ(other.sizeHint(), theme->GetBitmapNamed(6074)->size());
 }
 
 TEST(ImageProgressBar, FillFollowsThePercent) {
-  ImageProgressBar bar(false);
+  ImageProgressBar bar(TestTheme(), false);
   bar.resize(200, 12);
   const int cases[][3] = {// percent given, percent kept, fill width
                           {0, 0, 0},     {50, 50, 100}, {100, 100, 200},
@@ -53,7 +53,7 @@ TEST(ImageProgressBar, FillFollowsThePercent) {
 }
 
 TEST(ImageProgressBar, FillFollowsAResize) {
-  ImageProgressBar bar(true);
+  ImageProgressBar bar(TestTheme(), true);
   bar.SetPercent(50);
   EXPECT_EQ(bar.fill_width(), bar.width() / 2);
   bar.resize(300, 12);
@@ -64,17 +64,17 @@ TEST(ImageProgressBar, FillFollowsAResize) {
 }
 
 TEST(ImageProgressBar, PaintsTheFillUpToItsWidth) {
-  ImageProgressBar bar(false);
+  ImageProgressBar bar(TestTheme(), false);
   bar.resize(100, 12);
   bar.SetPercent(50);
   QImage image = Render(&bar);
-  const QRgb fill = BrindleThemeProvider::GetInstance()->GetBitmapNamed(6071)->pixel(1, 4);
+  const QRgb fill = TestTheme().GetBitmapNamed(6071)->pixel(1, 4);
   EXPECT_EQ(Opaque(image.pixel(30, 6)), Opaque(fill));
   EXPECT_NE(Opaque(image.pixel(70, 6)), Opaque(fill));
 }
 
 TEST(ImageView, PreferredSizeIsMarginsPlusImage) {
-  ImageView view;
+  ImageView view(TestTheme());
   view.SetImage(SolidFrames(1, 20, 10));
   EXPECT_EQ(view.sizeHint(), QSize(20, 10));
   view.setContentsMargins(1, 2, 3, 4);
@@ -105,7 +105,7 @@ TEST(ImageView, PlacementByAlignment) {
       {7, ImageView::LEADING, false, {2, 3}},  // a bad value counts as leading
   };
   for (const Case& c : cases) {
-    ImageView view;
+    ImageView view(TestTheme());
     view.setContentsMargins(2, 3, 4, 5);
     view.SetImage(SolidFrames(1, 20, 10));
     view.resize(100, 50);
@@ -121,7 +121,7 @@ TEST(ImageView, EqualSizeDrawsUnscaledOtherSizeScaled) {
   QImage picture(4, 4, QImage::Format_ARGB32);
   picture.fill(Qt::transparent);
   picture.setPixel(0, 0, qRgb(255, 0, 0));
-  ImageView view;
+  ImageView view(TestTheme());
   view.SetImage(picture);
   view.SetHorizontalAlignment(ImageView::LEADING);
   view.SetVerticalAlignment(ImageView::LEADING);
@@ -136,7 +136,7 @@ TEST(ImageView, EqualSizeDrawsUnscaledOtherSizeScaled) {
 }
 
 TEST(ImageView, NinePartInsetsCoverTheView) {
-  ImageView view;
+  ImageView view(TestTheme());
   view.SetImage(SolidFrames(1, 9, 9));
   view.SetNinePartInsets(3, 3, 3, 3);
   view.resize(40, 30);
@@ -146,7 +146,7 @@ TEST(ImageView, NinePartInsetsCoverTheView) {
 }
 
 TEST(ImageView, TooltipOnlyWhenSet) {
-  ImageView view;
+  ImageView view(TestTheme());
   EXPECT_TRUE(view.toolTip().isEmpty());
   view.SetTooltipText(QStringLiteral("头像"));
   EXPECT_EQ(view.toolTip(), QStringLiteral("头像"));
@@ -178,7 +178,7 @@ TEST(LoadingThrobber, StepsThroughTheFramesWhileRunning) {
 TEST(LoadingThrobber, PaintsTheFirstFrameWhileStoppedWhenAsked) {
   FakeOneShotTimer::State timer;
   LoadingThrobber throbber(50, true, nullptr, std::make_unique<FakeOneShotTimer>(&timer));
-  throbber.SetFrames(*BrindleThemeProvider::GetInstance()->GetBitmapNamed(6225));
+  throbber.SetFrames(*TestTheme().GetBitmapNamed(6225));
   EXPECT_EQ(throbber.frame_count(), 12);
   throbber.resize(throbber.sizeHint());
   EXPECT_GT(throbber.frame_count(), 0);

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include "brindle/gui/themes/brindle_theme_provider.h"
 #include "gtest/gtest.h"
 #include "tests/gui_theme/qt_printers.h"
 
@@ -32,12 +33,13 @@ class LinkTest : public testing::Test {
 
   // A shown link of `text`.
   std::unique_ptr<Link> MakeLink(const QString& text) {
-    auto link = std::make_unique<Link>(text);
+    auto link = std::make_unique<Link>(theme, text);
     link->resize(link->sizeHint());
     link->show();
     return link;
   }
 
+  BrindleThemeProvider theme;
   std::vector<QString> opened;
 };
 
@@ -151,26 +153,26 @@ TEST_F(LinkTest, KeyboardOpensTheAddressThroughTheDefaultListener) {
 }
 
 TEST_F(LinkTest, EmptyAddressOpensNothing) {
-  Link link;
+  Link link(theme);
   EXPECT_FALSE(Link::OpenUrl(QString()));
   EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(LinkTest, UrlIsTheTextUntilSet) {
-  Link link(QStringLiteral("https://example.com"));
+  Link link(theme, QStringLiteral("https://example.com"));
   EXPECT_EQ(link.GetURL(), QStringLiteral("https://example.com"));
   link.SetURL(QStringLiteral("https://example.org"));
   EXPECT_EQ(link.GetURL(), QStringLiteral("https://example.org"));
 }
 
 TEST_F(LinkTest, TextIsPlain) {
-  Link link(QStringLiteral("<a href='x'>y</a>"));
+  Link link(theme, QStringLiteral("<a href='x'>y</a>"));
   EXPECT_EQ(link.textFormat(), Qt::PlainText);
   EXPECT_EQ(std::string(link.GetClassName()), "views/Link");
 }
 
 TEST_F(LinkTest, Link2IsAlwaysUnderlined) {
-  Link2 link;
+  Link2 link(theme);
   link.setText(QStringLiteral("修改头像"));
   EXPECT_TRUE(link.underlined());
   link.SetNormalColor(0xffe39545);

@@ -94,7 +94,7 @@ class DialogsTest : public gui_test::FakeDataLayerTest {
 };
 
 TEST_F(DialogsTest, AboutBoxClosesOnEnterAndOnItsButton) {
-  QPointer<AboutView> about = Show(new AboutView);
+  QPointer<AboutView> about = Show(new AboutView(*ProgramPageContext().theme()));
   EXPECT_EQ(QSize(310, 175), about->size());
   EXPECT_EQ(QStringLiteral("版本： ") + QString::fromStdWString(WorkflowController::GetVersion()),
             about->version_label()->text());
@@ -110,7 +110,7 @@ TEST_F(DialogsTest, AboutBoxClosesOnEnterAndOnItsButton) {
   QTest::keyClick(client_->window()->focusWidget(), Qt::Key_Return);
   EXPECT_TRUE(Closed());
 
-  about = Show(new AboutView);
+  about = Show(new AboutView(*ProgramPageContext().theme()));
   QTest::mouseClick(about->close_button(), Qt::LeftButton);
   EXPECT_TRUE(Closed());
   RunPending();
@@ -120,14 +120,15 @@ TEST_F(DialogsTest, AboutBoxClosesOnEnterAndOnItsButton) {
 TEST_F(DialogsTest, AboutFeedbackWithoutHostOpensNothing) {
   config_.reset();
   config_ = std::make_unique<gui_test::ScopedProgramConfig>(nullptr);
-  QPointer<AboutView> about = Show(new AboutView);
+  QPointer<AboutView> about = Show(new AboutView(*ProgramPageContext().theme()));
   gui_test::RecordingUrlOpener opener;
   QTest::mouseClick(about->feedback_link(), Qt::LeftButton);
   EXPECT_TRUE(opener.texts().empty());
 }
 
 TEST_F(DialogsTest, NoticeListsTheRefusedFiles) {
-  QPointer<UnsupportedFilesView> notice = Show(new UnsupportedFilesView);
+  QPointer<UnsupportedFilesView> notice =
+      Show(new UnsupportedFilesView(*ProgramPageContext().theme()));
   EXPECT_EQ(QStringLiteral("0"), notice->count_label()->text());
   EXPECT_EQ(0, notice->file_list()->line_count());
 

@@ -219,7 +219,7 @@ TEST_F(VerticalBarTest, ArrowButtonsClickAtOnceAndRepeat) {
   EXPECT_EQ(bar_->GetPosition(), 20);
 
   // Any other sender only repaints.
-  BitmapButton other(nullptr, kNoThemeImage);
+  BitmapButton other(TestTheme(), nullptr, kNoThemeImage);
   bar_->ButtonPressed(&other);
   EXPECT_EQ(bar_->GetPosition(), 20);
 }

@@ -163,14 +163,14 @@ TEST_F(ContactPageTest, RenameSendsOnlyARealChange) {
     const char* shown;
   } kCases[] = {{"ANNA", 0, "Anna"}, {"Anne", 1, "Anne"}, {"", 2, ""}};
   for (const auto& c : kCases) {
-    EditContactDialog dialog(row);
+    EditContactDialog dialog(*ProgramPageContext().theme(), row);
     dialog.SetContact(row->contact());
     dialog.field()->SetText(QString::fromUtf8(c.typed));
     dialog.ok_button()->click();
     EXPECT_EQ(c.sent, fake()->modify_new_contact.size()) << c.typed;
     EXPECT_EQ(std::string(c.shown), row->contact()->memo());
   }
-  EditContactDialog dialog(row);
+  EditContactDialog dialog(*ProgramPageContext().theme(), row);
   dialog.SetContact(row->contact());
   dialog.resize(dialog.sizeHint());
   dialog.field()->line_edit()->setText(QString(25, QChar('x')));
@@ -183,9 +183,11 @@ TEST_F(ContactPageTest, RenameSendsOnlyARealChange) {
 TEST_F(ContactPageTest, DialogsFollowTheContactAcrossReloads) {
   KeepContacts(Contacts({{5, "a@x.cn", "A"}, {6, "b@x.cn", "B"}}));
   MakePage();
-  auto edit = std::make_unique<EditContactDialog>(page_->list()->FindItem(5));
+  auto edit = std::make_unique<EditContactDialog>(*ProgramPageContext().theme(),
+                                                  page_->list()->FindItem(5));
   edit->SetContact(page_->list()->FindItem(5)->contact());
-  auto remove = std::make_unique<DeleteContactDialog>(QString("?"), page_->list()->FindItem(6));
+  auto remove = std::make_unique<DeleteContactDialog>(*ProgramPageContext().theme(), QString("?"),
+                                                      page_->list()->FindItem(6));
   page_->ReloadContacts();
   FlushDeletes();
   edit->field()->SetText("Z");
@@ -205,7 +207,8 @@ TEST_F(ContactPageTest, DeleteDialog) {
   KeepContacts(Contacts({{5, "a@x.cn", "A"}}));
   MakePage();
   {
-    DeleteContactDialog dialog(QString::fromUtf8("是否删除当前联系人？"),
+    DeleteContactDialog dialog(*ProgramPageContext().theme(),
+                               QString::fromUtf8("是否删除当前联系人？"),
                                page_->list()->FindItem(5));
     // The question names the contact on its own line above it.
     dialog.SetSubject(QString::fromUtf8("\"A\""));
@@ -315,8 +318,8 @@ TEST_F(ContactPageTest, AddContactDialogSearchesAndAddsTheTickedUsers) {
   kept->mutable_contacts(0)->set_accounttype("email");
   KeepContacts(kept);
   MakePage();
-  auto dialog = std::make_unique<AddContactDialog>(
-      page_->shared_model());
+  auto dialog =
+      std::make_unique<AddContactDialog>(*ProgramPageContext().theme(), page_->shared_model());
   dialog->show();
   dialog->search_button()->click();  // empty word
   EXPECT_TRUE(fake()->search_contacts.empty());
@@ -356,7 +359,7 @@ TEST_F(ContactPageTest, AddContactDialogSearchesAndAddsTheTickedUsers) {
 TEST_F(ContactPageTest, OkWithoutResultsAddsNothing) {
   KeepContacts(Contacts({}));
   MakePage();
-  AddContactDialog dialog(page_->shared_model());
+  AddContactDialog dialog(*ProgramPageContext().theme(), page_->shared_model());
   dialog.ok_button()->click();
   EXPECT_TRUE(fake()->add_new_contact.empty());
 }

@@ -268,7 +268,8 @@ TEST_F(TaskListDataTest, AModelGoneBeforeItsAnswersIsNotCalled) {
   model_.reset();
   EXPECT_TRUE(fake()->get_all_upload_tasks.AnswerLast(Tasks({{1, 11}}), true));
   EXPECT_EQ(0u, fake()->get_photos.size());
-  model_ = std::make_unique<TaskListData>(ProgramPageContext().data(), list_.get(), &host_,
+  model_ = std::make_unique<TaskListData>(ProgramPageContext().data(),
+                                          *ProgramPageContext().theme(), list_.get(), &host_,
                                           clock_.CreateTimer(), clock_.CreateTimer());
 }
 
@@ -362,7 +363,7 @@ TEST_F(TaskListDataTest, TilesAreViewsOfTheirRecords) {
     const TaskRecord* record =
         c.upload ? model_->FindUpload(Id(c.task)) : model_->FindExport(Id(c.task));
     ASSERT_TRUE(record);
-    TaskViewItem tile(model_.get(), *record, c.upload, strip_);
+    TaskViewItem tile(*ProgramPageContext().theme(), model_.get(), *record, c.upload, strip_);
     EXPECT_EQ(c.state, tile.GetState());
     EXPECT_EQ(c.progress, tile.progress());
     EXPECT_EQ(c.retry, tile.HasActionButtons());
@@ -386,8 +387,8 @@ TEST_F(TaskListDataTest, ALongListMakesTilesOnlyNearTheView) {
   list->SetColumnSpacing(0);
   view.SetContents(list);
   view.resize(700, 400);
-  TaskListData model(ProgramPageContext().data(), list, &host_, clock_.CreateTimer(),
-                     clock_.CreateTimer());
+  TaskListData model(ProgramPageContext().data(), *ProgramPageContext().theme(), list, &host_,
+                     clock_.CreateTimer(), clock_.CreateTimer());
 
   const int kUploads = 2000;
   scoped_refptr<Protobuf::TaskList> uploads(new Protobuf::TaskList);

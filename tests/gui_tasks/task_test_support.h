@@ -95,7 +95,8 @@ class TaskListDataFixture : public gui_test::FakeDataLayerTest {
     strip_ = new ButtonStripView;
     strip_->AddButton(new QLabel);
     host_.strip_ = strip_;
-    model_ = std::make_unique<TaskListData>(ProgramPageContext().data(), list_.get(), &host_,
+    model_ = std::make_unique<TaskListData>(ProgramPageContext().data(),
+                                            *ProgramPageContext().theme(), list_.get(), &host_,
                                             clock_.CreateTimer(), clock_.CreateTimer());
   }
   void TearDown() override {

@@ -41,7 +41,8 @@ class TaskThumbnailTest : public gui_test::FakeDataLayerTest {
     list_->resize(800, 400);
     strip_ = new ButtonStripView;
     host_.strip_ = strip_;
-    model_ = std::make_unique<TaskListData>(ProgramPageContext().data(), list_.get(), &host_,
+    model_ = std::make_unique<TaskListData>(ProgramPageContext().data(),
+                                            *ProgramPageContext().theme(), list_.get(), &host_,
                                             clock_.CreateTimer(), clock_.CreateTimer());
   }
   void TearDown() override {
@@ -121,8 +122,8 @@ TEST_F(TaskThumbnailTest, ShownTilesAskUnderTheModelsKeyAndPaintFromTheCache) {
   EXPECT_TRUE(key.IsValid());
   EXPECT_TRUE(cache()->photo_queue().IsInFlight(AlbumPhotoKey(key, Id(101))));
   // Each model asks under a key of its own.
-  TaskListData other(ProgramPageContext().data(), nullptr, nullptr, clock_.CreateTimer(),
-                     clock_.CreateTimer());
+  TaskListData other(ProgramPageContext().data(), *ProgramPageContext().theme(), nullptr, nullptr,
+                     clock_.CreateTimer(), clock_.CreateTimer());
   EXPECT_NE(key, other.thumbnail_key());
 
   TaskViewItem* upload = model_->GetUploadTile(Id(1));

@@ -96,7 +96,8 @@ class TurnedPhotoTest : public gui_test::FakeDataLayerTest {
     list_->resize(800, 400);
     cancel_strip_ = new ButtonStripView;
     host_.strip_ = cancel_strip_;
-    model_ = std::make_unique<TaskListData>(ProgramPageContext().data(), list_.get(), &host_,
+    model_ = std::make_unique<TaskListData>(ProgramPageContext().data(),
+                                            *ProgramPageContext().theme(), list_.get(), &host_,
                                             clock_.CreateTimer(), clock_.CreateTimer());
     strip_ = std::make_unique<ThumbnailStripView>(ProgramPageContext());
     strip_->resize(902, 56);

@@ -2,21 +2,22 @@
 
 #include <QLabel>
 
+#include "brindle/gui/themes/brindle_theme_provider.h"
 #include "gtest/gtest.h"
-#include "tests/gui_theme/qt_printers.h"
 #include "tests/gui_theme/fake_one_shot_timer.h"
+#include "tests/gui_theme/qt_printers.h"
 
 namespace {
 
 class TimedTipTest : public testing::Test {
  protected:
-  TimedTipTest()
-      : host_(5000, nullptr, std::make_unique<FakeOneShotTimer>(&timer_)) {
+  TimedTipTest() : host_(theme_, 5000, nullptr, std::make_unique<FakeOneShotTimer>(&timer_)) {
     host_.resize(host_.sizeHint());
     host_.show();
   }
 
   FakeOneShotTimer::State timer_;
+  BrindleThemeProvider theme_;
   TimedTipHost host_;
 };
 
@@ -76,7 +77,8 @@ TEST_F(TimedTipTest, EmptyTextHidesAndClears) {
 TEST(TimedTipView, EmptyTextOnlyStopsTheTimer) {
   FakeOneShotTimer::State timer;
   QWidget host;
-  TimedTipView tip(&host, 3000, std::make_unique<FakeOneShotTimer>(&timer));
+  BrindleThemeProvider theme;
+  TimedTipView tip(theme, &host, 3000, std::make_unique<FakeOneShotTimer>(&timer));
   tip.SetText(QStringLiteral("提示"));
   EXPECT_TRUE(timer.armed);
   tip.SetText(QString());
@@ -87,7 +89,8 @@ TEST(TimedTipView, EmptyTextOnlyStopsTheTimer) {
 TEST(TimedTipView, LabelTextIsPlain) {
   FakeOneShotTimer::State timer;
   QWidget host;
-  TimedTipView tip(&host, 3000, std::make_unique<FakeOneShotTimer>(&timer));
+  BrindleThemeProvider theme;
+  TimedTipView tip(theme, &host, 3000, std::make_unique<FakeOneShotTimer>(&timer));
   tip.SetText(QStringLiteral("<b>x</b>"));
   EXPECT_EQ(tip.label()->textFormat(), Qt::PlainText);
   EXPECT_EQ(tip.label()->text(), QStringLiteral("<b>x</b>"));

@@ -260,7 +260,7 @@ class RecordingDelegate : public ItemCommandDelegate {
 };
 
 TEST_F(MessageViewTest, LineHandsLinkParamsToItsDelegate) {
-  MessageLineView line;
+  MessageLineView line(*ProgramPageContext().theme());
   RecordingDelegate delegate;
   line.AddLabel(QStringLiteral("<i>a</i>"));
   NavigationParams params("display");

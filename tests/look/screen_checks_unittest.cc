@@ -10,6 +10,7 @@
 
 #include "brindle/gui/controls/image_view.h"
 #include "brindle/gui/paint_record.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/screen_checks.h"
 
@@ -106,6 +107,7 @@ struct Case {
 
 TEST(ScreenChecksTest, FindsEachKindOfFault) {
   const QRgb kWhite = qRgb(255, 255, 255);
+  BrindleThemeProvider theme;
   const Case cases[] = {
       {"label wider than its box",
        [&](QWidget* w) { Label(w, QStringLiteral("一个很长很长的名字"), kWhite, QRect(10, 10, 40, 20), "cut"); },
@@ -134,7 +136,7 @@ TEST(ScreenChecksTest, FindsEachKindOfFault) {
        [&](QWidget* w) {
          QImage disc(60, 60, QImage::Format_ARGB32);
          disc.fill(qRgb(0xe6, 0xea, 0xef));
-         ImageView* picture = new ImageView(w);
+         ImageView* picture = new ImageView(theme, w);
          picture->setObjectName(QStringLiteral("picture"));
          picture->SetImage(disc);
          picture->setGeometry(20, 20, 60, 60);

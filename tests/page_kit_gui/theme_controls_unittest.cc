@@ -26,9 +26,7 @@ QImage Canvas(int width, int height) {
   return image;
 }
 
-const QImage& Image(const ThemeImage& image) {
-  return *BrindleThemeProvider::GetInstance()->GetImage(image);
-}
+const QImage& Image(const ThemeImage& image) { return *TestTheme().GetImage(image); }
 
 // What `paint` draws on a transparent canvas.
 QImage Painted(const std::function<void(QPainter*)>& paint) {
@@ -73,7 +71,7 @@ TEST(ThemePainters, TakeTheConstantsInsetsAndFrames) {
 }
 
 TEST(ThemeControls, ButtonsAndCheckBoxesTakeTheFrames) {
-  BitmapButton button(nullptr, kPageButton);
+  BitmapButton button(TestTheme(), nullptr, kPageButton);
   button.SetIcon(kToolbarAddIcon);
   EXPECT_EQ(button.icon_count(), kToolbarAddIcon.frames);
   button.SetImage(kSearchButton);
@@ -81,10 +79,10 @@ TEST(ThemeControls, ButtonsAndCheckBoxesTakeTheFrames) {
   EXPECT_EQ(button.left_inset(), kSearchButton.insets.left());
   EXPECT_EQ(button.right_inset(), kSearchButton.insets.right());
 
-  BitmapButton none(nullptr, kNoThemeImage);
+  BitmapButton none(TestTheme(), nullptr, kNoThemeImage);
   EXPECT_TRUE(none.image().isNull());
 
-  BitmapCheckBox box(nullptr);
+  BitmapCheckBox box(TestTheme(), nullptr);
   box.SetImages(kLoginCheckBox);
   EXPECT_EQ(box.status_count(), 2);
   const QImage& strip = Image(kLoginCheckBox);
@@ -103,7 +101,7 @@ TEST(ThemeControls, ImageViewDrawsInsetImagesNinePart) {
       {"picture", kDefaultAvatarLarge, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    ImageView by_constant, by_hand;
+    ImageView by_constant(TestTheme()), by_hand(TestTheme());
     by_constant.SetImage(c.image);
     by_hand.SetImage(Image(c.image));
     by_hand.SetNinePartInsets(c.left, c.right, c.top, c.bottom);

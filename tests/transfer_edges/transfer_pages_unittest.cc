@@ -17,6 +17,7 @@
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/tasks/task_list_data.h"
 #include "brindle/gui/tasks/task_view_item.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/PhotoExportJob.h"
 #include "core/UploadData.h"
@@ -117,7 +118,8 @@ TEST_F(RefusedFilesNoticeTest, EachRefusedFileSaysWhy) {
   scoped_refptr<RefusedFileList> refused(new RefusedFileList);
   for (size_t i = 0; i < arraysize(cases); ++i)
     refused->data.push_back(RefusedFile{FilePath("/照片/" + std::to_string(i) + ".jpg"), cases[i].reason});
-  std::unique_ptr<UnsupportedFilesView> notice(new UnsupportedFilesView);
+  BrindleThemeProvider theme;
+  std::unique_ptr<UnsupportedFilesView> notice(new UnsupportedFilesView(theme));
   notice->SetReport(10, 2, refused);
   EXPECT_EQ(QString::number(arraysize(cases)), notice->count_label()->text());
   ASSERT_EQ(static_cast<int>(arraysize(cases)), notice->file_list()->line_count());

@@ -34,9 +34,9 @@ AccountPage::~AccountPage() {}
 void AccountPage::CreateCommonChildren() {
   header_ = new BackHomeHeaderView(context_, this);
   header_->SetTexts(UiText(IDS_ACCOUNT_TITLE).toStdWString(), std::wstring());
-  tip_host_ = new TipBubbleHost(kTipIntervalMs, this);
-  space_view_ = new SpaceInfoView(this, context_.data(), this);
-  avatar_view_ = new AvatarEditView(this, this);
+  tip_host_ = new TipBubbleHost(*context_.theme(), kTipIntervalMs, this);
+  space_view_ = new SpaceInfoView(this, context_.data(), *context_.theme(), this);
+  avatar_view_ = new AvatarEditView(*context_.theme(), this, this);
 }
 
 void AccountPage::ShowTip(const QString& text, int kind) {
@@ -68,7 +68,7 @@ std::wstring AccountPage::TypeKey() const {
 
 void AccountPage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  PaintPageBackground(&painter, this);
+  PaintPageBackground(*context_.theme(), &painter, this);
 }
 
 void AccountPage::DownloadProfile() {

@@ -31,37 +31,39 @@ QLabel* CreateAccountLabel(const QString& text, QRgb color, QWidget* parent) {
   return label;
 }
 
-Link* CreateAccountLink(const QString& text, LinkListener* listener, QWidget* parent) {
-  Link* link = new Link(text, parent);
+Link* CreateAccountLink(BrindleThemeProvider& theme, const QString& text, LinkListener* listener,
+                        QWidget* parent) {
+  Link* link = new Link(theme, text, parent);
   link->SetNormalColor(kAccountLinkColor);
   link->SetHighlightedColor(kAccountLinkColor);
   link->set_listener(listener);
   return link;
 }
 
-QFont GetAccountButtonFont() {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+QFont GetAccountButtonFont(BrindleThemeProvider& theme) {
   const QString face = UiText(IDS_ACCOUNT_BUTTON_FACE);
-  if (theme->IsFontInstalled(face)) return theme->CreateFont(face, kAccountButtonPoints, false);
-  return theme->CreateFont(UiText(IDS_ACCOUNT_BUTTON_FALLBACK_FACE), kAccountButtonPoints, false);
+  if (theme.IsFontInstalled(face)) return theme.CreateFont(face, kAccountButtonPoints, false);
+  return theme.CreateFont(UiText(IDS_ACCOUNT_BUTTON_FALLBACK_FACE), kAccountButtonPoints, false);
 }
 
-BitmapButton* CreateAccountButton(ButtonListener* listener, const ThemeImage& image,
-                                  const QString& text, QRgb text_color, QWidget* parent) {
-  BitmapButton* button = new BitmapButton(listener, image, parent);
-  button->SetFont(GetAccountButtonFont());
+BitmapButton* CreateAccountButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                                  const ThemeImage& image, const QString& text, QRgb text_color,
+                                  QWidget* parent) {
+  BitmapButton* button = new BitmapButton(theme, listener, image, parent);
+  button->SetFont(GetAccountButtonFont(theme));
   button->SetTextColor(text_color);
   button->SetText(text);
   return button;
 }
 
-ImageTextfield* CreateAccountTextfield(bool password, QWidget* parent) {
-  const QImage* background = BrindleThemeProvider::GetInstance()->GetImage(kTextFieldBackground);
+ImageTextfield* CreateAccountTextfield(BrindleThemeProvider& theme, bool password,
+                                       QWidget* parent) {
+  const QImage* background = theme.GetImage(kTextFieldBackground);
   ImageTextfield* field =
       new ImageTextfield(background ? *background : QImage(),
                          password ? ImageTextfield::STYLE_PASSWORD : ImageTextfield::STYLE_DEFAULT,
                          parent);
-  field->SetFieldFont(BrindleThemeProvider::GetInstance()->GetSimSunFont());
+  field->SetFieldFont(theme.GetSimSunFont());
   return field;
 }
 

@@ -21,12 +21,12 @@ const int kLinkCentreX = 104;
 const int kLinkY = 155;
 }  // namespace
 
-AvatarEditView::AvatarEditView(AccountPage* owner, QWidget* parent)
+AvatarEditView::AvatarEditView(BrindleThemeProvider& theme, AccountPage* owner, QWidget* parent)
     : QWidget(parent), owner_(owner) {
-  picture_ = new ImageView(this);
+  picture_ = new ImageView(theme, this);
   picture_->SetImage(kDefaultAvatarLarge);
   picture_->SetImageSize(QSize(kPictureSize, kPictureSize));
-  link_ = CreateAccountLink(UiText(IDS_AVATAR_CHANGE), this, this);
+  link_ = CreateAccountLink(theme, UiText(IDS_AVATAR_CHANGE), this, this);
   link_->setObjectName(QStringLiteral("account.avatar.change"));
   Layout();
 }

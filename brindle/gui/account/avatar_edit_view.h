@@ -11,6 +11,7 @@
 #include "brindle/gui/controls/link.h"
 
 class AccountPage;
+class BrindleThemeProvider;
 class ImageView;
 
 // The user's avatar with the link "修改头像" under it, and what the pages
@@ -20,7 +21,8 @@ class AvatarEditView : public QWidget, public LinkListener {
 
  public:
   // The link sends ACCOUNT_CHANGE_AVATAR to `owner`.
-  explicit AvatarEditView(AccountPage* owner, QWidget* parent = nullptr);
+  // `theme` (not owned; outlives the view) gives its picture and link.
+  AvatarEditView(BrindleThemeProvider& theme, AccountPage* owner, QWidget* parent = nullptr);
   ~AvatarEditView() override;
 
   // Enabled: "修改头像" in the link colour; disabled: "正在修改头像..." in

@@ -14,7 +14,7 @@
 BackHomeHeaderView::BackHomeHeaderView(const PageContext& context, QWidget* parent)
     : QWidget(parent), navigator_(context.navigator()) {
   const QFont& font = context.theme()->GetDefaultFont();
-  back_button_ = new BitmapButton(this, kNoThemeImage, this);
+  back_button_ = new BitmapButton(*context.theme(), this, kNoThemeImage, this);
   back_button_->SetImage(kBackHomeButton);
   back_button_->SetIcon(kBackHomeIcon);
   back_button_->SetText(UiText(IDS_BACK_HOME));

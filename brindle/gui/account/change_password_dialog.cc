@@ -70,22 +70,23 @@ PasswordCheck CheckPasswords(const std::wstring& old_password, const std::wstrin
 
 ChangePasswordDialog::ChangePasswordDialog(AccountPage* owner, QWidget* parent)
     : QWidget(parent), owner_(owner) {
+  BrindleThemeProvider& theme = *owner->context().theme();
   login_caption_ =
       CreateAccountLabel(UiText(IDS_ACCOUNT_LOGIN_CAPTION), kAccountLabelColor, this);
   login_label_ = CreateAccountLabel(QString(), kAccountLabelColor, this);
   old_caption_ = CreateAccountLabel(UiText(IDS_PASSWORD_OLD_CAPTION), kAccountLabelColor, this);
-  old_field_ = CreateAccountTextfield(true, this);
+  old_field_ = CreateAccountTextfield(theme, true, this);
   new_caption_ = CreateAccountLabel(UiText(IDS_PASSWORD_NEW_CAPTION), kAccountLabelColor, this);
-  new_field_ = CreateAccountTextfield(true, this);
+  new_field_ = CreateAccountTextfield(theme, true, this);
   repeat_caption_ =
       CreateAccountLabel(UiText(IDS_PASSWORD_REPEAT_CAPTION), kAccountLabelColor, this);
-  repeat_field_ = CreateAccountTextfield(true, this);
-  confirm_button_ = CreateAccountButton(this, kAccountButton, UiText(IDS_PASSWORD_CONFIRM),
+  repeat_field_ = CreateAccountTextfield(theme, true, this);
+  confirm_button_ = CreateAccountButton(theme, this, kAccountButton, UiText(IDS_PASSWORD_CONFIRM),
                                         kAccountButtonTextColor, this);
   header_ = new BackHomeHeaderView(owner->context(), this);
   header_->SetTexts(UiText(IDS_ACCOUNT_DIALOG_TITLE).toStdWString(),
                     UiText(IDS_ACCOUNT_CHANGE_PASSWORD).toStdWString());
-  tip_host_ = new TipBubbleHost(kTipIntervalMs, this);
+  tip_host_ = new TipBubbleHost(theme, kTipIntervalMs, this);
   old_field_->setObjectName(QStringLiteral("password.old"));
   new_field_->setObjectName(QStringLiteral("password.new"));
   repeat_field_->setObjectName(QStringLiteral("password.repeat"));

@@ -30,8 +30,9 @@ const int kRowGap = 18;
 const int kLinkGap = 10;
 const int kGenderGroup = 1;
 
-BitmapRadioButton* CreateGenderButton(ButtonListener* listener, UiTextId text, QWidget* parent) {
-  BitmapRadioButton* button = new BitmapRadioButton(listener, parent);
+BitmapRadioButton* CreateGenderButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                                      UiTextId text, QWidget* parent) {
+  BitmapRadioButton* button = new BitmapRadioButton(theme, listener, parent);
   button->SetText(UiText(text));
   button->SetTextColor(kAccountLabelColor);
   button->set_group(kGenderGroup);
@@ -52,31 +53,32 @@ int PlaceCaption(QLabel* caption, int y) {
 OwnAccountContentView::OwnAccountContentView(AccountPage* owner, AccountContact contact,
                                              QWidget* parent)
     : QWidget(parent), contact_(contact), owner_(owner) {
+  BrindleThemeProvider& theme = *owner->context().theme();
   const bool email_page = contact == CONTACT_MOBILE;
   login_caption_ = CreateAccountLabel(
       UiText(email_page ? IDS_ACCOUNT_EMAIL_LOGIN_CAPTION : IDS_ACCOUNT_PHONE_LOGIN_CAPTION),
       kAccountLabelColor, this);
   login_label_ = CreateAccountLabel(QString(), kAccountLabelColor, this);
-  password_link_ = CreateAccountLink(UiText(IDS_ACCOUNT_CHANGE_PASSWORD), this, this);
+  password_link_ = CreateAccountLink(theme, UiText(IDS_ACCOUNT_CHANGE_PASSWORD), this, this);
   password_link_->setObjectName(QStringLiteral("account.password"));
   nickname_caption_ =
       CreateAccountLabel(UiText(IDS_ACCOUNT_NICKNAME_CAPTION), kAccountLabelColor, this);
-  nickname_field_ = CreateAccountTextfield(false, this);
+  nickname_field_ = CreateAccountTextfield(theme, false, this);
   if (!email_page) nickname_field_->SetTextColor(kAccountDarkTextColor);
   gender_caption_ =
       CreateAccountLabel(UiText(IDS_ACCOUNT_GENDER_CAPTION), kAccountLabelColor, this);
-  male_button_ = CreateGenderButton(this, IDS_ACCOUNT_MALE, this);
-  female_button_ = CreateGenderButton(this, IDS_ACCOUNT_FEMALE, this);
+  male_button_ = CreateGenderButton(theme, this, IDS_ACCOUNT_MALE, this);
+  female_button_ = CreateGenderButton(theme, this, IDS_ACCOUNT_FEMALE, this);
   contact_caption_ = CreateAccountLabel(
       UiText(email_page ? IDS_ACCOUNT_MOBILE_CAPTION : IDS_ACCOUNT_EMAIL_CAPTION),
       kAccountLabelColor, this);
   contact_label_ = CreateAccountLabel(QString(), kAccountLabelColor, this);
   contact_link_ = CreateAccountLink(
-      UiText(email_page ? IDS_ACCOUNT_ADD_MOBILE : IDS_ACCOUNT_VERIFY), this, this);
+      theme, UiText(email_page ? IDS_ACCOUNT_ADD_MOBILE : IDS_ACCOUNT_VERIFY), this, this);
   user_id_caption_ =
       CreateAccountLabel(UiText(IDS_ACCOUNT_SERVICE_ID_CAPTION), kAccountLabelColor, this);
   user_id_label_ = CreateAccountLabel(QString(), kAccountLabelColor, this);
-  save_button_ = CreateAccountButton(this, kAccountButton, UiText(IDS_ACCOUNT_SAVE),
+  save_button_ = CreateAccountButton(theme, this, kAccountButton, UiText(IDS_ACCOUNT_SAVE),
                                      kAccountButtonTextColor, this);
   save_button_->setEnabled(false);
   male_button_->SetChecked(true);

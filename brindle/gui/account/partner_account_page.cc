@@ -39,9 +39,10 @@ QLabel* Value(QWidget* parent) { return CreateAccountLabel(QString(), kAccountLa
 PartnerAccountContentView::PartnerAccountContentView(AccountPage* owner,
                                                      const char* manage_url_key, QWidget* parent)
     : QWidget(parent), owner_(owner) {
+  BrindleThemeProvider& theme = *owner->context().theme();
   login_caption_ = Caption(IDS_ACCOUNT_LOGIN_CAPTION, this);
   login_label_ = Value(this);
-  manage_link_ = CreateAccountLink(UiText(IDS_ACCOUNT_MANAGE), nullptr, this);
+  manage_link_ = CreateAccountLink(theme, UiText(IDS_ACCOUNT_MANAGE), nullptr, this);
   source_caption_ = Caption(IDS_ACCOUNT_SOURCE_CAPTION, this);
   source_label_ = Value(this);
   nickname_caption_ = Caption(IDS_ACCOUNT_NICKNAME_CAPTION, this);
@@ -50,10 +51,10 @@ PartnerAccountContentView::PartnerAccountContentView(AccountPage* owner,
   gender_label_ = Value(this);
   email_caption_ = Caption(IDS_ACCOUNT_PARTNER_EMAIL_CAPTION, this);
   email_label_ = Value(this);
-  email_link_ = CreateAccountLink(UiText(IDS_ACCOUNT_VERIFY_EMAIL), nullptr, this);
+  email_link_ = CreateAccountLink(theme, UiText(IDS_ACCOUNT_VERIFY_EMAIL), nullptr, this);
   mobile_caption_ = Caption(IDS_ACCOUNT_MOBILE_CAPTION, this);
   mobile_label_ = Value(this);
-  mobile_link_ = CreateAccountLink(UiText(IDS_ACCOUNT_VERIFY_MOBILE), nullptr, this);
+  mobile_link_ = CreateAccountLink(theme, UiText(IDS_ACCOUNT_VERIFY_MOBILE), nullptr, this);
   user_id_caption_ = Caption(IDS_ACCOUNT_SERVICE_ID_CAPTION, this);
   user_id_label_ = Value(this);
 

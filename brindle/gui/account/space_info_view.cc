@@ -20,7 +20,8 @@ const int kSecondRowY = 23;
 const int kLinkRight = 367;
 }  // namespace
 
-SpaceInfoView::SpaceInfoView(AccountPage* owner, const PageDataDoor& data, QWidget* parent)
+SpaceInfoView::SpaceInfoView(AccountPage* owner, const PageDataDoor& data,
+                             BrindleThemeProvider& theme, QWidget* parent)
     : QWidget(parent),
       InviteResultObserver(data, Brindle::INVITE_FROM_ACCOUNT_SPACE),
       owner_(owner),
@@ -29,10 +30,10 @@ SpaceInfoView::SpaceInfoView(AccountPage* owner, const PageDataDoor& data, QWidg
   caption_ = CreateAccountLabel(UiText(IDS_SPACE_CAPTION), kAccountLabelColor, this);
   space_label_ = CreateAccountLabel(UiText(IDS_SPACE_INITIAL_FORMAT).arg(0).arg(0),
                                     kAccountLabelColor, this);
-  bar_ = new ImageProgressBar(true, this);
-  icon_ = new ImageView(this);
+  bar_ = new ImageProgressBar(theme, true, this);
+  icon_ = new ImageView(theme, this);
   icon_->SetImage(kStorageSpaceIcon);
-  link_ = CreateAccountLink(UiText(IDS_SPACE_EXPAND), this, this);
+  link_ = CreateAccountLink(theme, UiText(IDS_SPACE_EXPAND), this, this);
   Update();
 }
 

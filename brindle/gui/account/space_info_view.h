@@ -9,6 +9,7 @@
 #include "brindle/gui/dialogs/invite_result.h"
 
 class AccountPage;
+class BrindleThemeProvider;
 class ImageProgressBar;
 class ImageView;
 class QLabel;
@@ -23,8 +24,10 @@ class SpaceInfoView : public QWidget,
 
  public:
   // Shows what `model` (not owned; outlives the view) knows of the space.
-  // |data|: the space figures (its space_info()) and the invitation.
-  SpaceInfoView(AccountPage* owner, const PageDataDoor& data, QWidget* parent = nullptr);
+  // |data|: the space figures (its space_info()) and the invitation;
+  // |theme|: the bar's images.
+  SpaceInfoView(AccountPage* owner, const PageDataDoor& data, BrindleThemeProvider& theme,
+                QWidget* parent = nullptr);
   ~SpaceInfoView() override;
 
   // Asks the model for fresh figures and shows those it has.

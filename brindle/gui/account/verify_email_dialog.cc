@@ -100,23 +100,24 @@ VerifyEmailOutcome VerifyOutcome(bool ok, int code) {
 
 VerifyEmailDialog::VerifyEmailDialog(AccountPage* owner, QWidget* parent)
     : QWidget(parent), owner_(owner) {
+  BrindleThemeProvider& theme = *owner->context().theme();
   header_ = new BackHomeHeaderView(owner->context(), this);
   header_->SetTexts(UiText(IDS_ACCOUNT_DIALOG_TITLE).toStdWString(),
                     UiText(IDS_ACCOUNT_VERIFY_EMAIL).toStdWString());
-  tip_host_ = new TipBubbleHost(kTipIntervalMs, this);
+  tip_host_ = new TipBubbleHost(theme, kTipIntervalMs, this);
   login_caption_ =
       CreateAccountLabel(UiText(IDS_VERIFY_ACCOUNT_CAPTION), kAccountLabelColor, this);
   login_label_ = CreateAccountLabel(QString(), kAccountLabelColor, this);
   email_caption_ = CreateAccountLabel(UiText(IDS_VERIFY_EMAIL_CAPTION), kAccountLabelColor, this);
-  email_field_ = CreateAccountTextfield(false, this);
+  email_field_ = CreateAccountTextfield(theme, false, this);
   email_field_->SetTextColor(kAccountDarkTextColor);
-  send_button_ = CreateAccountButton(this, kAccountGreyButton, UiText(IDS_VERIFY_SEND_MAIL),
+  send_button_ = CreateAccountButton(theme, this, kAccountGreyButton, UiText(IDS_VERIFY_SEND_MAIL),
                                      kAccountDarkTextColor, this);
   code_caption_ =
       CreateAccountLabel(UiText(IDS_VERIFY_CODE_CAPTION), kAccountDarkTextColor, this);
-  code_field_ = CreateAccountTextfield(false, this);
+  code_field_ = CreateAccountTextfield(theme, false, this);
   code_field_->SetTextColor(kAccountDarkTextColor);
-  verify_button_ = CreateAccountButton(this, kAccountButton, UiText(IDS_ACCOUNT_VERIFY),
+  verify_button_ = CreateAccountButton(theme, this, kAccountButton, UiText(IDS_ACCOUNT_VERIFY),
                                        kAccountButtonTextColor, this);
 }
 

@@ -137,27 +137,27 @@ AlbumGridItem* AlbumListPage::GetItem(int index) const {
 }
 
 void AlbumListPage::BuildTitle() {
-  title_view_ = new AlbumListTitleView(context().navigator(),
+  title_view_ = new AlbumListTitleView(context().navigator(), *context().theme(),
                                        shared_ ? ALBUM_TITLE_NONE : ALBUM_TITLE_MINE, this);
-  title_view_->SetFont(PageDefaultFont());
+  title_view_->SetFont(PageDefaultFont(*context().theme()));
   if (!shared_)
     title_view_->SetText(UiText(IDS_ALBUM_TITLE_MINE));
 }
 
 void AlbumListPage::BuildContents() {
   if (!shared_) {
-    create_button_ =
-        MakeToolbarButton(this, kPageButton, IDS_ALBUMS_CREATE, kToolbarAddIcon, true);
-    share_button_ =
-        MakeToolbarButton(this, kPageButton, IDS_ALBUMS_SHARE, kToolbarShareIcon, false);
-    delete_button_ =
-        MakeToolbarButton(this, kPageButton, IDS_ALBUMS_DELETE, kToolbarDeleteIcon, false);
+    create_button_ = MakeToolbarButton(*context().theme(), this, kPageButton, IDS_ALBUMS_CREATE,
+                                       kToolbarAddIcon, true);
+    share_button_ = MakeToolbarButton(*context().theme(), this, kPageButton, IDS_ALBUMS_SHARE,
+                                      kToolbarShareIcon, false);
+    delete_button_ = MakeToolbarButton(*context().theme(), this, kPageButton, IDS_ALBUMS_DELETE,
+                                       kToolbarDeleteIcon, false);
   } else {
-    delete_button_ =
-        MakeToolbarButton(this, kPageButton, IDS_ALBUMS_REFUSE, kToolbarDeleteIcon, false);
+    delete_button_ = MakeToolbarButton(*context().theme(), this, kPageButton, IDS_ALBUMS_REFUSE,
+                                       kToolbarDeleteIcon, false);
   }
-  download_button_ =
-      MakeToolbarButton(this, kPageButton, IDS_ALBUMS_DOWNLOAD, kToolbarDownloadIcon, false);
+  download_button_ = MakeToolbarButton(*context().theme(), this, kPageButton, IDS_ALBUMS_DOWNLOAD,
+                                       kToolbarDownloadIcon, false);
   if (create_button_) {
     toolbar()->AddChildView(create_button_);
     toolbar()->AddChildView(share_button_);
@@ -167,9 +167,9 @@ void AlbumListPage::BuildContents() {
 
   if (!shared_) {
     hover_bar_ = std::make_unique<ButtonStripView>();
-    hover_add_photo_button_ = new BitmapButton(this, kAlbumHoverAddPhotoButton);
+    hover_add_photo_button_ = new BitmapButton(*context().theme(), this, kAlbumHoverAddPhotoButton);
     hover_add_photo_button_->setToolTip(UiText(IDS_ALBUMS_ADD_PHOTO));
-    hover_share_button_ = new BitmapButton(this, kAlbumHoverShareButton);
+    hover_share_button_ = new BitmapButton(*context().theme(), this, kAlbumHoverShareButton);
     hover_share_button_->setToolTip(UiText(IDS_ALBUMS_SHARE_ALBUM));
     hover_bar_->AddButton(hover_add_photo_button_);
     hover_bar_->AddButton(hover_share_button_);
@@ -244,7 +244,7 @@ void AlbumListPage::Reload() {
       const AlbumRecord* record = albums->FindAlbum(id);
       if (!record || !IsAlbumListed(*record, shared_, other_albums_, owner_filter_))
         continue;
-      AlbumGridItem* item = new AlbumGridItem(hover_bar_.get(), this);
+      AlbumGridItem* item = new AlbumGridItem(*context().theme(), hover_bar_.get(), this);
       list()->AddItem(item);
       FillItem(item, *record);
       album_ids_.push_back(id);
@@ -267,7 +267,7 @@ void AlbumListPage::AddAlbum(const UniqueID& album) {
     return;
   }
   album_ids_.push_back(album);
-  AlbumGridItem* item = new AlbumGridItem(hover_bar_.get(), this);
+  AlbumGridItem* item = new AlbumGridItem(*context().theme(), hover_bar_.get(), this);
   list()->AddItem(item);
   FillItem(item, *record);
   scroll_view()->Layout();
@@ -329,7 +329,7 @@ void AlbumListPage::UpdateEmptyTip() {
     const QString text =
         UiText(notice == AlbumPageNotice::kSyncing ? IDS_ALBUMS_SYNCING : IDS_ALBUMS_SYNC_WAITING);
     if (!sync_line_) {
-      sync_line_ = NewPlainLabel(this, text, kPageNoticeTextColor);
+      sync_line_ = NewPlainLabel(*context().theme(), this, text, kPageNoticeTextColor);
       sync_line_->setObjectName(QStringLiteral("albums.sync_line"));
       sync_line_->setAlignment(Qt::AlignCenter);
     }

@@ -21,8 +21,8 @@
 
 namespace {
 
-const QImage& Image(const ThemeImage& image) {
-  return *BrindleThemeProvider::GetInstance()->GetImage(image);
+const QImage& Image(BrindleThemeProvider& theme, const ThemeImage& image) {
+  return *theme.GetImage(image);
 }
 
 // Room in the pixmap cache for the scaled pictures of a screenful of tiles
@@ -218,8 +218,9 @@ void HoverBarLender::TakeBack(QWidget* item) {
 
 // GridItem ---------------------------------------------------------------------
 
-GridItem::GridItem(ButtonStripView* hover_bar, GridThumbnailSource* source)
-    : hover_bar_(hover_bar), source_(source) {}
+GridItem::GridItem(BrindleThemeProvider& theme, ButtonStripView* hover_bar,
+                   GridThumbnailSource* source)
+    : theme_(theme), hover_bar_(hover_bar), source_(source) {}
 
 GridItem::~GridItem() {
   hover_bar_.TakeBack(this);
@@ -235,7 +236,7 @@ void GridItem::SetName(const std::wstring& name) {
 
 const QString& GridItem::GetElidedName(int width) const {
   if (width != elided_width_) {
-    const QFont& font = BrindleThemeProvider::GetInstance()->GetDefaultFont();
+    const QFont& font = theme_.GetDefaultFont();
     elided_name_ =
         QFontMetrics(font).elidedText(QString::fromStdWString(name_), Qt::ElideRight, width);
     elided_width_ = width;
@@ -244,7 +245,7 @@ const QString& GridItem::GetElidedName(int width) const {
 }
 
 void GridItem::PaintName(QPainter* painter, const QRect& label, QRgb color) {
-  painter->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  painter->setFont(theme_.GetDefaultFont());
   painter->setPen(QColor::fromRgba(color));
   name_layout_.Paint(painter, label, Qt::AlignCenter | Qt::TextSingleLine,
                      GetElidedName(label.width()));
@@ -264,8 +265,9 @@ void GridItem::OnHotChanged(bool hot) {
 
 // AlbumGridItem ----------------------------------------------------------------
 
-AlbumGridItem::AlbumGridItem(ButtonStripView* hover_bar, GridThumbnailSource* source)
-    : GridItem(hover_bar, source) {}
+AlbumGridItem::AlbumGridItem(BrindleThemeProvider& theme, ButtonStripView* hover_bar,
+                             GridThumbnailSource* source)
+    : GridItem(theme, hover_bar, source) {}
 
 AlbumGridItem::~AlbumGridItem() {}
 
@@ -286,7 +288,8 @@ bool AlbumGridItem::IsPointOnLabel(const QPoint& point) const {
 void AlbumGridItem::BeginRename() {
   if (editor_)
     return;
-  editor_ = new ImageTextfield(Image(kAlbumNameEditor), ImageTextfield::STYLE_DEFAULT, this);
+  editor_ =
+      new ImageTextfield(Image(theme_, kAlbumNameEditor), ImageTextfield::STYLE_DEFAULT, this);
   editor_->setFocusPolicy(Qt::StrongFocus);
   editor_->SetMaxLength(kMaxNameLength);
   editor_->SetText(QString::fromStdWString(name()));
@@ -352,7 +355,7 @@ void AlbumGridItem::paintEvent(QPaintEvent* event) {
     painter.fillRect(geometry.shade, QColor::fromRgba(kAlbumItemHoverShade));
   DrawThemePixmap(&painter, geometry.frame, selected ? kAlbumItemFrameSelected : kAlbumItemFrame);
   if (shared_out_) {
-    const QImage& badge = Image(selected ? kAlbumSharedBadgeSelected : kAlbumSharedBadge);
+    const QImage& badge = Image(theme_, selected ? kAlbumSharedBadgeSelected : kAlbumSharedBadge);
     if (!badge.isNull())
       DrawThemeImage(&painter, GetAlbumBadgePosition(r, badge.size()), badge);
   }
@@ -362,8 +365,9 @@ void AlbumGridItem::paintEvent(QPaintEvent* event) {
 
 // PhotoGridItem ----------------------------------------------------------------
 
-PhotoGridItem::PhotoGridItem(ButtonStripView* hover_bar, GridThumbnailSource* source)
-    : GridItem(hover_bar, source) {}
+PhotoGridItem::PhotoGridItem(BrindleThemeProvider& theme, ButtonStripView* hover_bar,
+                             GridThumbnailSource* source)
+    : GridItem(theme, hover_bar, source) {}
 
 PhotoGridItem::~PhotoGridItem() {}
 

@@ -16,6 +16,7 @@
 #include "core/unique_id.h"
 
 class AlbumRecord;
+class BrindleThemeProvider;
 class ImageTextfield;
 class QLineEdit;
 
@@ -94,7 +95,8 @@ class GridItem : public ListItem {
   void ThumbnailChanged();
 
  protected:
-  GridItem(ButtonStripView* hover_bar, GridThumbnailSource* source);
+  // `theme` (not owned; outlives the item) gives the look.
+  GridItem(BrindleThemeProvider& theme, ButtonStripView* hover_bar, GridThumbnailSource* source);
   ~GridItem() override;
 
   // The item's places now.
@@ -104,6 +106,7 @@ class GridItem : public ListItem {
   // once and kept until the name, the font or the label's size changes.
   void PaintName(QPainter* painter, const QRect& label, QRgb color);
 
+  BrindleThemeProvider& theme_;
   HoverBarLender hover_bar_;
   GridThumbnailSource* source_;
 
@@ -128,7 +131,8 @@ class AlbumGridItem : public GridItem {
 
   // `hover_bar`: the page's (not owned; may be null). `source`: where the
   // cover comes from (not owned; may be null: no cover).
-  AlbumGridItem(ButtonStripView* hover_bar, GridThumbnailSource* source);
+  AlbumGridItem(BrindleThemeProvider& theme, ButtonStripView* hover_bar,
+                GridThumbnailSource* source);
   ~AlbumGridItem() override;
 
   void SetAlbum(const AlbumRecord& record);
@@ -172,7 +176,8 @@ class PhotoGridItem : public GridItem {
   Q_OBJECT
 
  public:
-  PhotoGridItem(ButtonStripView* hover_bar, GridThumbnailSource* source);
+  PhotoGridItem(BrindleThemeProvider& theme, ButtonStripView* hover_bar,
+                GridThumbnailSource* source);
   ~PhotoGridItem() override;
 
   void SetAlbumId(const UniqueID& album) { album_id_ = album; }

@@ -25,7 +25,7 @@ GridPage::~GridPage() { DropEmptyTip(); }
 void GridPage::BuildChildren() {
   if (built_) return;
   built_ = true;
-  back_button_ = MakeBackHomeButton(this, this);
+  back_button_ = MakeBackHomeButton(*context_.theme(), this, this);
   list_ = MakePageGrid(this, item_width_, this, this, &scroll_view_);
   BuildTitle();
   toolbar_ = new FlowContainerView(this);
@@ -52,9 +52,10 @@ void GridPage::Layout() {
   // Over a plain stretch of the page's background the grid fills that
   // colour itself, so that it scrolls by moving its pixels.
   QRgb background = 0;
-  list_->SetBackgroundColor(GetPlainPageBackground(this, scroll_view_->geometry(), &background)
-                                ? QColor::fromRgba(background)
-                                : QColor());
+  list_->SetBackgroundColor(
+      GetPlainPageBackground(*context_.theme(), this, scroll_view_->geometry(), &background)
+          ? QColor::fromRgba(background)
+          : QColor());
   if (empty_tip_) empty_tip_->setGeometry(scroll_view_->geometry());
 }
 
@@ -66,9 +67,9 @@ void GridPage::ShowEmptyTip(const ThemeImage& picture, const ThemeImage& link_bu
   DropEmptyTip();
   // Over the grid (built: the placeholder follows the list's contents).
   const QRect bounds = scroll_view_->geometry();
-  empty_tip_ =
-      CreateEmptyTipView(this, bounds.x(), bounds.y(), bounds.width(), bounds.height(), picture,
-                         this, link_button, link_icon, link_text, text, offset, nullptr);
+  empty_tip_ = CreateEmptyTipView(*context_.theme(), this, bounds.x(), bounds.y(), bounds.width(),
+                                  bounds.height(), picture, this, link_button, link_icon, link_text,
+                                  text, offset, nullptr);
 }
 
 void GridPage::DropEmptyTip() {
@@ -116,7 +117,7 @@ void GridPage::resizeEvent(QResizeEvent* event) {
 
 void GridPage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  PaintPageBackground(&painter, this);
+  PaintPageBackground(*context_.theme(), &painter, this);
 }
 
 void GridPage::mousePressEvent(QMouseEvent* event) { event->accept(); }

@@ -51,10 +51,9 @@ UiTextId PhotoMenuText(PhotoMenuCommand command) {
 
 // A toolbar button made again after the album changed kind keeps the
 // button's own font.
-void RefitToolbarButton(ButtonListener* listener, BitmapButton** button, UiTextId text,
-                        const ThemeImage& icon) {
-  if (!*button)
-    *button = new BitmapButton(listener, kPhotoListButton);
+void RefitToolbarButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                        BitmapButton** button, UiTextId text, const ThemeImage& icon) {
+  if (!*button) *button = new BitmapButton(theme, listener, kPhotoListButton);
   (*button)->SetText(UiText(text));
   (*button)->SetTextColor(kPageButtonTextColor);
   (*button)->SetIcon(icon);
@@ -161,25 +160,25 @@ void PhotoListPage::BuildTitle() {
   list()->installEventFilter(this);
   scroll_view()->viewport()->installEventFilter(this);
 
-  title_view_ = new PhotoListTitleView(context().navigator(), this);
-  title_view_->SetFont(PageDefaultFont());
+  title_view_ = new PhotoListTitleView(context().navigator(), *context().theme(), this);
+  title_view_->SetFont(PageDefaultFont(*context().theme()));
 }
 
 void PhotoListPage::BuildContents() {
   if (!shared_with_me_) {
-    add_photo_button_ =
-        MakeToolbarButton(this, kPageButton, IDS_ALBUMS_ADD_PHOTO, kToolbarAddIcon, true);
-    download_button_ =
-        MakeToolbarButton(this, kPageButton, IDS_ALBUMS_DOWNLOAD, kToolbarDownloadIcon, false);
-    delete_button_ =
-        MakeToolbarButton(this, kPageButton, IDS_ALBUMS_DELETE, kToolbarDeleteIcon, false);
-    share_button_ =
-        MakeToolbarButton(this, kPageButton, IDS_ALBUMS_SHARE, kToolbarShareIcon, true);
+    add_photo_button_ = MakeToolbarButton(*context().theme(), this, kPageButton,
+                                          IDS_ALBUMS_ADD_PHOTO, kToolbarAddIcon, true);
+    download_button_ = MakeToolbarButton(*context().theme(), this, kPageButton, IDS_ALBUMS_DOWNLOAD,
+                                         kToolbarDownloadIcon, false);
+    delete_button_ = MakeToolbarButton(*context().theme(), this, kPageButton, IDS_ALBUMS_DELETE,
+                                       kToolbarDeleteIcon, false);
+    share_button_ = MakeToolbarButton(*context().theme(), this, kPageButton, IDS_ALBUMS_SHARE,
+                                      kToolbarShareIcon, true);
   } else {
-    download_button_ =
-        MakeToolbarButton(this, kPageButton, IDS_ALBUMS_DOWNLOAD, kToolbarDownloadIcon, false);
-    delete_button_ =
-        MakeToolbarButton(this, kPageButton, IDS_ALBUMS_REFUSE, kToolbarDeleteIcon, true);
+    download_button_ = MakeToolbarButton(*context().theme(), this, kPageButton, IDS_ALBUMS_DOWNLOAD,
+                                         kToolbarDownloadIcon, false);
+    delete_button_ = MakeToolbarButton(*context().theme(), this, kPageButton, IDS_ALBUMS_REFUSE,
+                                       kToolbarDeleteIcon, true);
   }
   if (add_photo_button_) {
     toolbar()->AddChildView(add_photo_button_);
@@ -189,11 +188,11 @@ void PhotoListPage::BuildContents() {
   toolbar()->AddChildView(delete_button_);
 
   hover_bar_ = std::make_unique<ButtonStripView>();
-  hover_rotate_button_ = new BitmapButton(this, kPhotoHoverRotateButton);
+  hover_rotate_button_ = new BitmapButton(*context().theme(), this, kPhotoHoverRotateButton);
   hover_rotate_button_->setToolTip(UiText(IDS_PHOTO_ROTATE));
-  hover_note_button_ = new BitmapButton(this, kPhotoHoverNoteButton);
+  hover_note_button_ = new BitmapButton(*context().theme(), this, kPhotoHoverNoteButton);
   hover_note_button_->setToolTip(UiText(IDS_PHOTO_ADD_NOTE));
-  hover_cover_button_ = new BitmapButton(this, kPhotoHoverCoverButton);
+  hover_cover_button_ = new BitmapButton(*context().theme(), this, kPhotoHoverCoverButton);
   hover_cover_button_->setToolTip(UiText(IDS_PHOTOS_SET_COVER));
   hover_bar_->AddButton(hover_rotate_button_);
   hover_bar_->AddButton(hover_note_button_);
@@ -273,20 +272,26 @@ void PhotoListPage::UpdateToolbarButtons() {
   if (shared_with_me_) {
     DropButton(&add_photo_button_);
     DropButton(&share_button_);
-    RefitToolbarButton(this, &download_button_, IDS_ALBUMS_DOWNLOAD, kToolbarDownloadIcon);
+    RefitToolbarButton(*context().theme(), this, &download_button_, IDS_ALBUMS_DOWNLOAD,
+                       kToolbarDownloadIcon);
     download_button_->setEnabled(false);
     toolbar()->AddChildView(download_button_);
-    RefitToolbarButton(this, &delete_button_, IDS_ALBUMS_REFUSE, kToolbarDeleteIcon);
+    RefitToolbarButton(*context().theme(), this, &delete_button_, IDS_ALBUMS_REFUSE,
+                       kToolbarDeleteIcon);
     delete_button_->setEnabled(true);
   } else {
-    RefitToolbarButton(this, &add_photo_button_, IDS_ALBUMS_ADD_PHOTO, kToolbarAddIcon);
+    RefitToolbarButton(*context().theme(), this, &add_photo_button_, IDS_ALBUMS_ADD_PHOTO,
+                       kToolbarAddIcon);
     toolbar()->AddChildView(add_photo_button_);
-    RefitToolbarButton(this, &share_button_, IDS_ALBUMS_SHARE, kToolbarShareIcon);
+    RefitToolbarButton(*context().theme(), this, &share_button_, IDS_ALBUMS_SHARE,
+                       kToolbarShareIcon);
     toolbar()->AddChildView(share_button_);
-    RefitToolbarButton(this, &download_button_, IDS_ALBUMS_DOWNLOAD, kToolbarDownloadIcon);
+    RefitToolbarButton(*context().theme(), this, &download_button_, IDS_ALBUMS_DOWNLOAD,
+                       kToolbarDownloadIcon);
     download_button_->setEnabled(false);
     toolbar()->AddChildView(download_button_);
-    RefitToolbarButton(this, &delete_button_, IDS_ALBUMS_DELETE, kToolbarDeleteIcon);
+    RefitToolbarButton(*context().theme(), this, &delete_button_, IDS_ALBUMS_DELETE,
+                       kToolbarDeleteIcon);
     delete_button_->setEnabled(false);
   }
   toolbar()->AddChildView(delete_button_);
@@ -314,7 +319,8 @@ void PhotoListPage::ShowAlbumPhotos() {
 }
 
 PhotoGridItem* PhotoListPage::MakeItem(const UniqueID& photo, const std::wstring* name) {
-  PhotoGridItem* item = new PhotoGridItem(shared_with_me_ ? nullptr : hover_bar_.get(), this);
+  PhotoGridItem* item =
+      new PhotoGridItem(*context().theme(), shared_with_me_ ? nullptr : hover_bar_.get(), this);
   if (name)
     item->SetName(*name);
   item->SetAlbumId(album_id_);

@@ -27,8 +27,8 @@ QRect At(int x, int y, const QSize& size) {
   return QRect(QPoint(x, y), size);
 }
 
-Link2* MakeTitleLink(LinkListener* listener, QWidget* parent) {
-  Link2* link = new Link2(parent);
+Link2* MakeTitleLink(BrindleThemeProvider& theme, LinkListener* listener, QWidget* parent) {
+  Link2* link = new Link2(theme, parent);
   link->setTextFormat(Qt::PlainText);
   link->set_listener(listener);
   link->SetNormalColor(kTitleLinkColor);
@@ -202,11 +202,11 @@ void TitleLabel::paintEvent(QPaintEvent* event) {
 
 // AlbumListTitleView -----------------------------------------------------------
 
-AlbumListTitleView::AlbumListTitleView(PageNavigator* navigator, AlbumTitleMode mode,
-                                       QWidget* parent)
+AlbumListTitleView::AlbumListTitleView(PageNavigator* navigator, BrindleThemeProvider& theme,
+                                       AlbumTitleMode mode, QWidget* parent)
     : QWidget(parent), navigator_(navigator), mode_(mode) {
   title_label_ = new TitleLabel(kTitleTextColor, this);
-  link_ = MakeTitleLink(this, this);
+  link_ = MakeTitleLink(theme, this, this);
   QFont underlined = link_->font();
   underlined.setUnderline(true);
   link_->SetFont(underlined);
@@ -284,12 +284,13 @@ void AlbumListTitleView::resizeEvent(QResizeEvent* event) {
 
 // PhotoListTitleView -----------------------------------------------------------
 
-PhotoListTitleView::PhotoListTitleView(PageNavigator* navigator, QWidget* parent)
+PhotoListTitleView::PhotoListTitleView(PageNavigator* navigator, BrindleThemeProvider& theme,
+                                       QWidget* parent)
     : QWidget(parent), navigator_(navigator) {
-  albums_link_ = MakeTitleLink(this, this);
+  albums_link_ = MakeTitleLink(theme, this, this);
   dash1_ = new TitleLabel(kTitleSubTextColor, this);
   dash1_->SetText(UiText(IDS_TITLE_DASH));
-  owner_link_ = MakeTitleLink(this, this);
+  owner_link_ = MakeTitleLink(theme, this, this);
   dash2_ = new TitleLabel(kTitleSubTextColor, this);
   dash2_->SetText(UiText(IDS_TITLE_DASH));
   album_name_label_ = new TitleLabel(kTitleSubTextColor, this);

@@ -77,8 +77,10 @@ class TitleLabel : public QWidget {
 // friends followed by one friend's name.
 class AlbumListTitleView : public QWidget, public LinkListener {
  public:
-  // Its link navigates with `navigator` (not owned).
-  AlbumListTitleView(PageNavigator* navigator, AlbumTitleMode mode, QWidget* parent = nullptr);
+  // Its link navigates with `navigator` and takes its cursor from `theme`
+  // (neither owned).
+  AlbumListTitleView(PageNavigator* navigator, BrindleThemeProvider& theme, AlbumTitleMode mode,
+                     QWidget* parent = nullptr);
   ~AlbumListTitleView() override;
 
   AlbumTitleMode mode() const { return mode_; }
@@ -122,8 +124,10 @@ class AlbumListTitleView : public QWidget, public LinkListener {
 // photo count. The page sets the mode and the texts, then calls Layout.
 class PhotoListTitleView : public QWidget, public LinkListener {
  public:
-  // Its links navigate with `navigator` (not owned).
-  explicit PhotoListTitleView(PageNavigator* navigator, QWidget* parent = nullptr);
+  // Its links navigate with `navigator` and take their cursor from `theme`
+  // (neither owned).
+  PhotoListTitleView(PageNavigator* navigator, BrindleThemeProvider& theme,
+                     QWidget* parent = nullptr);
   ~PhotoListTitleView() override;
 
   PhotoTitleMode mode() const { return mode_; }

@@ -27,17 +27,18 @@ namespace {
 
 const int kColumnX[] = {10, 100, 190, 280};
 
-QLabel* NewLabel(QWidget* parent, const QString& text, QRgb color) {
-  QLabel* label = NewPlainLabel(parent, text, color);
+QLabel* NewLabel(BrindleThemeProvider& theme, QWidget* parent, const QString& text, QRgb color) {
+  QLabel* label = NewPlainLabel(theme, parent, text, color);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   return label;
 }
 
 // A search result's text in its column: "…" when it does not fit, whole in
 // the tooltip.
-QLabel* NewElidedLabel(QWidget* parent, const QString& text, Qt::TextElideMode mode) {
+QLabel* NewElidedLabel(BrindleThemeProvider& theme, QWidget* parent, const QString& text,
+                       Qt::TextElideMode mode) {
   ElidedLabel* label = new ElidedLabel(parent, mode);
-  label->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  label->setFont(theme.GetDefaultFont());
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, QColor::fromRgba(kDialogLabelTextColor));
   label->setPalette(palette);
@@ -58,10 +59,10 @@ void LayOutColumns(const std::vector<QWidget*>& cells, int row_height) {
 
 class SearchHeader : public QWidget {
  public:
-  explicit SearchHeader(QWidget* parent) : QWidget(parent) {
+  SearchHeader(BrindleThemeProvider& theme, QWidget* parent) : QWidget(parent) {
     for (UiTextId id : {IDS_CONTACT_SEARCH_NICKNAME, IDS_CONTACT_ACCOUNT_HEADER,
                         IDS_CONTACT_SEARCH_SOURCE, IDS_CONTACT_SEARCH_CHOOSE})
-      labels_.push_back(NewLabel(this, UiText(id), kDialogLabelTextColor));
+      labels_.push_back(NewLabel(theme, this, UiText(id), kDialogLabelTextColor));
   }
 
  protected:
@@ -104,15 +105,15 @@ ContactSearchResults FilterSearchResults(const Protobuf::AccountList& accounts, 
 
 // --- ContactSearchRow ---
 
-ContactSearchRow::ContactSearchRow(const scoped_refptr<Protobuf::Contact>& contact,
-                                   QWidget* parent)
-    : QWidget(parent), contact_(contact), tick_box_(new BitmapCheckBox(this, this)) {
+ContactSearchRow::ContactSearchRow(BrindleThemeProvider& theme,
+                                   const scoped_refptr<Protobuf::Contact>& contact, QWidget* parent)
+    : QWidget(parent), contact_(contact), tick_box_(new BitmapCheckBox(theme, this, this)) {
   labels_.push_back(
-      NewElidedLabel(this, QString::fromStdString(contact->memo()), Qt::ElideRight));
+      NewElidedLabel(theme, this, QString::fromStdString(contact->memo()), Qt::ElideRight));
   labels_.push_back(
-      NewElidedLabel(this, QString::fromStdString(contact->loginid()), Qt::ElideMiddle));
+      NewElidedLabel(theme, this, QString::fromStdString(contact->loginid()), Qt::ElideMiddle));
   labels_.push_back(
-      NewElidedLabel(this, AccountSourceText(contact->accounttype()), Qt::ElideRight));
+      NewElidedLabel(theme, this, AccountSourceText(contact->accounttype()), Qt::ElideRight));
   tick_box_->SetImages(kPickerCheckBox);
   labels_.push_back(tick_box_);
 }
@@ -127,11 +128,12 @@ void ContactSearchRow::resizeEvent(QResizeEvent* event) { LayOutColumns(labels_,
 
 // --- ContactSearchList ---
 
-ContactSearchList::ContactSearchList(QWidget* parent)
+ContactSearchList::ContactSearchList(BrindleThemeProvider& theme, QWidget* parent)
     : ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false), nullptr,
                           parent),
+      theme_(theme),
       contents_(new ContactRowsContents(this, 0)) {
-  new SearchHeader(contents_);
+  new SearchHeader(theme_, contents_);
   SetHideScrollBars(false, true);
   SetContents(contents_);
 }
@@ -142,7 +144,7 @@ void ContactSearchList::SetResults(const ContactSearchResults& results) {
   for (ContactSearchRow* row : rows_) delete row;
   rows_.clear();
   for (const scoped_refptr<Protobuf::Contact>& contact : results) {
-    ContactSearchRow* row = new ContactSearchRow(contact, contents_);
+    ContactSearchRow* row = new ContactSearchRow(theme_, contact, contents_);
     row->show();
     rows_.push_back(row);
   }
@@ -157,29 +159,31 @@ void ContactSearchList::Layout() {
 
 // --- AddContactDialog ---
 
-AddContactDialog::AddContactDialog(std::shared_ptr<ContactListData> model)
-    : model_(std::move(model)),
-      list_(new ContactSearchList(this)),
+AddContactDialog::AddContactDialog(BrindleThemeProvider& theme,
+                                   std::shared_ptr<ContactListData> model)
+    : theme_(theme),
+      model_(std::move(model)),
+      list_(new ContactSearchList(theme, this)),
       field_(nullptr),
       weak_factory_(this) {
   setFixedSize(sizeHint());
-  const QImage* background = BrindleThemeProvider::GetInstance()->GetImage(kSearchField);
+  const QImage* background = theme_.GetImage(kSearchField);
   field_ = new ImageTextfield(background ? *background : QImage(), ImageTextfield::STYLE_DEFAULT,
                               this);
   connect(field_->line_edit(), &QLineEdit::returnPressed, this, [this] { Search(); });
-  search_ = new BitmapButton(this, kSearchButton, this);
+  search_ = new BitmapButton(theme_, this, kSearchButton, this);
   search_->SetText(UiText(IDS_CONTACT_SEARCH));
   search_->SetTextColor(kDialogButtonTextColor);
-  QLabel* label = NewLabel(this, UiText(IDS_CONTACT_SEARCH_LABEL), kDialogLabelTextColor);
+  QLabel* label = NewLabel(theme_, this, UiText(IDS_CONTACT_SEARCH_LABEL), kDialogLabelTextColor);
   auto make_button = [this](UiTextId text) {
-    BitmapButton* button = new BitmapButton(this, kDialogButton, this);
+    BitmapButton* button = new BitmapButton(theme_, this, kDialogButton, this);
     button->SetText(UiText(text));
     button->SetTextColor(kDialogButtonTextColor);
     return button;
   };
   ok_ = make_button(IDS_DIALOG_OK);
   cancel_ = make_button(IDS_DIALOG_CANCEL);
-  close_ = new BitmapButton(this, kDialogCloseButton, this);
+  close_ = new BitmapButton(theme_, this, kDialogCloseButton, this);
   field_->setObjectName(QStringLiteral("contact.add.field"));
   search_->setObjectName(QStringLiteral("contact.add.search"));
   ok_->setObjectName(QStringLiteral("contact.add.ok"));
@@ -252,7 +256,7 @@ void AddContactDialog::paintEvent(QPaintEvent* event) {
   painter.setPen(QColor::fromRgba(kDialogSeparatorColor));
   painter.drawLine(11, 220, 344, 220);
   painter.drawLine(11, 70, 344, 70);
-  painter.setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
+  painter.setFont(theme_.GetDefaultBoldFont());
   painter.setPen(QColor::fromRgba(kDialogTitleColor));
   PaintText(&painter, kAddContactDialogStyle.title, Qt::AlignLeft | Qt::AlignVCenter,
                    UiText(IDS_CONTACT_ADD));

@@ -16,6 +16,7 @@
 
 class BitmapButton;
 class BitmapCheckBox;
+class BrindleThemeProvider;
 class ContactListData;
 class ContactRowsContents;
 class ImageTextfield;
@@ -37,7 +38,9 @@ class ContactSearchRow : public QWidget, public ButtonListener {
   Q_OBJECT
 
  public:
-  ContactSearchRow(const scoped_refptr<Protobuf::Contact>& contact, QWidget* parent);
+  // `theme` (not owned; outlives the row) gives its look.
+  ContactSearchRow(BrindleThemeProvider& theme, const scoped_refptr<Protobuf::Contact>& contact,
+                   QWidget* parent);
   ~ContactSearchRow() override;
 
   bool ticked() const { return ticked_; }
@@ -62,7 +65,8 @@ class ContactSearchList : public ExtensiveScrollView {
   Q_OBJECT
 
  public:
-  explicit ContactSearchList(QWidget* parent = nullptr);
+  // `theme` (not owned; outlives the list) gives the rows' look.
+  explicit ContactSearchList(BrindleThemeProvider& theme, QWidget* parent = nullptr);
   ~ContactSearchList() override;
 
   // Replaces the rows (none ticked).
@@ -72,6 +76,7 @@ class ContactSearchList : public ExtensiveScrollView {
   void Layout() override;
 
  private:
+  BrindleThemeProvider& theme_;
   ContactRowsContents* contents_;
   std::vector<ContactSearchRow*> rows_;
 };
@@ -81,8 +86,9 @@ class AddContactDialog : public QWidget, public ButtonListener, public Constrain
   Q_OBJECT
 
  public:
-  // The dialog shares the model: it may outlive the page.
-  explicit AddContactDialog(std::shared_ptr<ContactListData> model);
+  // The dialog shares the model: it may outlive the page. `theme` (not
+  // owned) outlives it.
+  AddContactDialog(BrindleThemeProvider& theme, std::shared_ptr<ContactListData> model);
   ~AddContactDialog() override;
 
   // Sends the search word; an empty word sends nothing.
@@ -111,6 +117,7 @@ class AddContactDialog : public QWidget, public ButtonListener, public Constrain
  private:
   void Close();
 
+  BrindleThemeProvider& theme_;
   std::shared_ptr<ContactListData> model_;
   ContactSearchResults results_;
   ContactSearchList* list_;

@@ -28,8 +28,9 @@ ContactListView* ListOf(QWidget* row) {
   return nullptr;
 }
 
-QLabel* NewLabel(QWidget* parent, const QString& text, const QRect& bounds, QRgb color) {
-  QLabel* label = NewPlainLabel(parent, text, color);
+QLabel* NewLabel(BrindleThemeProvider& theme, QWidget* parent, const QString& text,
+                 const QRect& bounds, QRgb color) {
+  QLabel* label = NewPlainLabel(theme, parent, text, color);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   label->setGeometry(bounds);
   return label;
@@ -39,8 +40,8 @@ QLabel* NewLabel(QWidget* parent, const QString& text, const QRect& bounds, QRgb
 
 // --- ContactRowDialog ---
 
-ContactRowDialog::ContactRowDialog(ContactItemView* row)
-    : row_(row), list_(ListOf(row)), contact_id_(row ? row->contact_id() : 0) {}
+ContactRowDialog::ContactRowDialog(BrindleThemeProvider& theme, ContactItemView* row)
+    : theme_(theme), row_(row), list_(ListOf(row)), contact_id_(row ? row->contact_id() : 0) {}
 
 ContactRowDialog::~ContactRowDialog() {}
 
@@ -50,7 +51,7 @@ ContactItemView* ContactRowDialog::CurrentRow() const {
 }
 
 BitmapButton* ContactRowDialog::MakeButton(int text) {
-  BitmapButton* button = new BitmapButton(this, kDialogButton, this);
+  BitmapButton* button = new BitmapButton(theme_, this, kDialogButton, this);
   button->SetText(UiText(static_cast<UiTextId>(text)));
   button->SetTextColor(kDialogButtonTextColor);
   return button;
@@ -65,7 +66,7 @@ void ContactRowDialog::PaintFrame(QPainter* painter, const QString& title, int t
   PaintNinePart(painter, kDialogBackground, rect());
   painter->setPen(QColor::fromRgba(kDialogSeparatorColor));
   painter->drawLine(11, 160, line_end, 160);
-  painter->setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
+  painter->setFont(theme_.GetDefaultBoldFont());
   painter->setPen(QColor::fromRgba(kDialogTitleColor));
   PaintText(painter,
             QRect(title_x, kContactRowDialogStyle.title_top, kContactRowDialogStyle.title_width, kContactRowDialogStyle.title_height),
@@ -74,15 +75,16 @@ void ContactRowDialog::PaintFrame(QPainter* painter, const QString& title, int t
 
 // --- EditContactDialog ---
 
-EditContactDialog::EditContactDialog(ContactItemView* row) : ContactRowDialog(row) {
+EditContactDialog::EditContactDialog(BrindleThemeProvider& theme, ContactItemView* row)
+    : ContactRowDialog(theme, row) {
   setFixedSize(sizeHint());
-  NewLabel(this, UiText(IDS_CONTACT_ACCOUNT_LABEL), kContactRowDialogStyle.account_caption,
+  NewLabel(theme_, this, UiText(IDS_CONTACT_ACCOUNT_LABEL), kContactRowDialogStyle.account_caption,
            kContactDeleteTextColor);
-  NewLabel(this, UiText(IDS_CONTACT_NICKNAME_LABEL), kContactRowDialogStyle.nickname_caption,
-           kContactDeleteTextColor);
-  login_ = NewLabel(this, QString(), kContactRowDialogStyle.account,
-                    kContactDeleteTextColor);
-  const QImage* background = BrindleThemeProvider::GetInstance()->GetImage(kTextFieldBackground);
+  NewLabel(theme_, this, UiText(IDS_CONTACT_NICKNAME_LABEL),
+           kContactRowDialogStyle.nickname_caption, kContactDeleteTextColor);
+  login_ =
+      NewLabel(theme_, this, QString(), kContactRowDialogStyle.account, kContactDeleteTextColor);
+  const QImage* background = theme_.GetImage(kTextFieldBackground);
   field_ = new ImageTextfield(background ? *background : QImage(), ImageTextfield::STYLE_DEFAULT,
                               this);
   field_->setGeometry(kContactRowDialogStyle.nickname_field);
@@ -97,7 +99,7 @@ EditContactDialog::EditContactDialog(ContactItemView* row) : ContactRowDialog(ro
   ok_->setObjectName(QStringLiteral("contact.edit.ok"));
   cancel_ = MakeButton(IDS_DIALOG_CANCEL);
   cancel_->setGeometry(kContactRowDialogStyle.edit_cancel);
-  close_ = new BitmapButton(this, kDialogCloseButton, this);
+  close_ = new BitmapButton(theme_, this, kDialogCloseButton, this);
   close_->setGeometry(kContactRowDialogStyle.edit_close);
 }
 
@@ -140,11 +142,13 @@ void EditContactDialog::paintEvent(QPaintEvent* event) {
 
 // --- DeleteContactDialog ---
 
-DeleteContactDialog::DeleteContactDialog(const QString& message, ContactItemView* row)
-    : ContactRowDialog(row) {
+DeleteContactDialog::DeleteContactDialog(BrindleThemeProvider& theme, const QString& message,
+                                         ContactItemView* row)
+    : ContactRowDialog(theme, row) {
   setFixedSize(sizeHint());
   setFocusPolicy(Qt::StrongFocus);
-  message_ = NewLabel(this, message, kContactRowDialogStyle.delete_message, kContactDeleteTextColor);
+  message_ = NewLabel(theme_, this, message, kContactRowDialogStyle.delete_message,
+                      kContactDeleteTextColor);
   message_->setWordWrap(true);
   message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ok_ = MakeButton(IDS_DIALOG_OK);
@@ -152,7 +156,7 @@ DeleteContactDialog::DeleteContactDialog(const QString& message, ContactItemView
   ok_->setObjectName(QStringLiteral("contact.delete.ok"));
   cancel_ = MakeButton(IDS_DIALOG_CANCEL);
   cancel_->setGeometry(kContactRowDialogStyle.delete_cancel);
-  close_ = new BitmapButton(this, kDialogCloseButton, this);
+  close_ = new BitmapButton(theme_, this, kDialogCloseButton, this);
   close_->setGeometry(kContactRowDialogStyle.delete_close);
   // Enter closes the dialog also while a button has the focus.
   for (QWidget* button : {static_cast<QWidget*>(ok_), static_cast<QWidget*>(cancel_),
@@ -166,10 +170,10 @@ void DeleteContactDialog::SetSubject(const QString& subject) {
   if (subject.isEmpty()) return;
   const int line = QFontMetrics(message_->font()).height() + 4;
   if (!subject_) {
-    subject_ =
-        NewLabel(this, QString(),
-                 QRect(kContactRowDialogStyle.delete_message.topLeft(), QSize(kContactRowDialogStyle.delete_message.width(), line)),
-                 kContactDeleteTextColor);
+    subject_ = NewLabel(theme_, this, QString(),
+                        QRect(kContactRowDialogStyle.delete_message.topLeft(),
+                              QSize(kContactRowDialogStyle.delete_message.width(), line)),
+                        kContactDeleteTextColor);
     message_->setGeometry(kContactRowDialogStyle.delete_message.adjusted(0, line, 0, 0));
   }
   subject_->setText(QFontMetrics(subject_->font())
@@ -207,6 +211,6 @@ bool DeleteContactDialog::eventFilter(QObject* watched, QEvent* event) {
 void DeleteContactDialog::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   PaintFrame(&painter, UiText(IDS_CONTACT_DELETE_TITLE), 16, 298);
-  const QImage* icon = BrindleThemeProvider::GetInstance()->GetImage(kDialogWarningIcon);
+  const QImage* icon = theme_.GetImage(kDialogWarningIcon);
   if (icon && !icon->isNull()) DrawThemeImage(&painter, QPoint(35, 63), *icon);
 }

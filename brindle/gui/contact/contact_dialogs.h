@@ -22,7 +22,8 @@ class ContactRowDialog : public QWidget, public ButtonListener, public Constrain
   Q_OBJECT
 
  public:
-  explicit ContactRowDialog(ContactItemView* row);
+  // `theme` (not owned; outlives the dialog) gives its look.
+  ContactRowDialog(BrindleThemeProvider& theme, ContactItemView* row);
   ~ContactRowDialog() override;
 
   // ConstrainedDialogContents.
@@ -42,6 +43,8 @@ class ContactRowDialog : public QWidget, public ButtonListener, public Constrain
   BitmapButton* cancel_ = nullptr;
   BitmapButton* close_ = nullptr;
 
+  BrindleThemeProvider& theme_;
+
  private:
   QPointer<ContactItemView> row_;
   QPointer<ContactListView> list_;
@@ -56,7 +59,7 @@ class EditContactDialog : public ContactRowDialog {
  public:
   static const int kMaxNicknameLength = 20;
 
-  explicit EditContactDialog(ContactItemView* row);
+  EditContactDialog(BrindleThemeProvider& theme, ContactItemView* row);
   ~EditContactDialog() override;
 
   void SetContact(const scoped_refptr<Protobuf::Contact>& contact);
@@ -84,7 +87,7 @@ class DeleteContactDialog : public ContactRowDialog {
   Q_OBJECT
 
  public:
-  DeleteContactDialog(const QString& message, ContactItemView* row);
+  DeleteContactDialog(BrindleThemeProvider& theme, const QString& message, ContactItemView* row);
   ~DeleteContactDialog() override;
 
   QSize sizeHint() const override { return QSize(310, 200); }

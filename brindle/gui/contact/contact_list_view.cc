@@ -33,14 +33,16 @@ bool StrictlyInside(const QRect& area, const QPoint& point) {
          point.y() < area.y() + area.height();
 }
 
-void StretchImage(QPainter* painter, const ThemeImage& image, const QRect& rect) {
-  const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
+void StretchImage(BrindleThemeProvider& theme, QPainter* painter, const ThemeImage& image,
+                  const QRect& rect) {
+  const QImage* bitmap = theme.GetImage(image);
   if (bitmap && !bitmap->isNull()) DrawThemeImage(painter, rect, *bitmap);
 }
 
 // One frame of a strip of `frames` frames side by side.
-void PaintFrame(QPainter* painter, const ThemeImage& strip, int frame, int x, int row_height) {
-  const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(strip);
+void PaintFrame(BrindleThemeProvider& theme, QPainter* painter, const ThemeImage& strip, int frame,
+                int x, int row_height) {
+  const QImage* bitmap = theme.GetImage(strip);
   if (!bitmap || bitmap->isNull()) return;
   const int width = bitmap->width() / std::max(strip.frames, 1);
   DrawThemeImage(painter, QRect(x, (row_height - bitmap->height()) / 2, width, bitmap->height()),
@@ -58,14 +60,15 @@ void DrawLabel(QPainter* painter, const QString& text, const QRect& box, QRgb co
 
 // --- ContactRowView ---
 
-ContactRowView::ContactRowView(int kind, QWidget* parent) : QWidget(parent), kind_(kind) {
-  setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+ContactRowView::ContactRowView(BrindleThemeProvider& theme, int kind, QWidget* parent)
+    : QWidget(parent), theme_(theme), kind_(kind) {
+  setFont(theme_.GetDefaultFont());
 }
 
 ContactRowView::~ContactRowView() {}
 
 void ContactRowView::PaintBackground(QPainter* painter, const ThemeImage& image) {
-  StretchImage(painter, image, rect());
+  StretchImage(theme_, painter, image, rect());
   painter->setPen(QColor::fromRgba(kContactRowLineColor));
   painter->drawLine(0, height() - 1, width(), height() - 1);
 }
@@ -84,10 +87,11 @@ void ContactRowView::paintEvent(QPaintEvent* event) {
 
 // --- ContactItemView ---
 
-ContactItemView::ContactItemView(ContactListData* model, MainUIHub* hub, QWidget* parent)
-    : ContactRowView(1, parent), model_(model), hub_(hub) {
+ContactItemView::ContactItemView(BrindleThemeProvider& theme, ContactListData* model,
+                                 MainUIHub* hub, QWidget* parent)
+    : ContactRowView(theme, 1, parent), model_(model), hub_(hub) {
   setMouseTracking(true);
-  const QImage* avatar = BrindleThemeProvider::GetInstance()->GetImage(kDefaultAvatarLarge);
+  const QImage* avatar = theme.GetImage(kDefaultAvatarLarge);
   if (avatar) face_ = *avatar;
 }
 
@@ -141,7 +145,7 @@ void ContactItemView::UpdateHover(const QPoint& point) {
     update();
   }
   if (edit || remove) {
-    setCursor(BrindleThemeProvider::GetInstance()->GetHandCursor());
+    setCursor(theme().GetHandCursor());
   } else {
     unsetCursor();
   }
@@ -191,13 +195,14 @@ void ContactItemView::mouseReleaseEvent(QMouseEvent* event) {
 
 void ContactItemView::OpenEditDialog() {
   if (!contact_) return;
-  EditContactDialog* dialog = new EditContactDialog(this);
+  EditContactDialog* dialog = new EditContactDialog(theme(), this);
   dialog->SetContact(contact_);
   hub_->ShowDialog(dialog);
 }
 
 void ContactItemView::OpenDeleteDialog() {
-  DeleteContactDialog* dialog = new DeleteContactDialog(UiText(IDS_CONTACT_DELETE_QUESTION), this);
+  DeleteContactDialog* dialog =
+      new DeleteContactDialog(theme(), UiText(IDS_CONTACT_DELETE_QUESTION), this);
   // The contact by the name the user gave it, else its account name.
   if (contact_) {
     const std::string name = contact_->memo().empty() ? contact_->loginid() : contact_->memo();
@@ -229,9 +234,11 @@ void ContactItemView::paintEvent(QPaintEvent* event) {
                     kContactRowStyle.label_height), text_color);
   }
   if (!lit) return;
-  PaintFrame(&painter, kContactRowEditIcon, edit_hovered_ ? 1 : 0, kContactRowStyle.edit_box.x(), h);
+  PaintFrame(theme(), &painter, kContactRowEditIcon, edit_hovered_ ? 1 : 0,
+             kContactRowStyle.edit_box.x(), h);
   DrawLabel(&painter, UiText(IDS_CONTACT_EDIT), kContactRowStyle.edit_text, kContactRowHotTextColor);
-  PaintFrame(&painter, kContactRowDeleteIcon, delete_hovered_ ? 1 : 0, kContactRowStyle.delete_box.x(), h);
+  PaintFrame(theme(), &painter, kContactRowDeleteIcon, delete_hovered_ ? 1 : 0,
+             kContactRowStyle.delete_box.x(), h);
   DrawLabel(&painter, UiText(IDS_CONTACT_DELETE), kContactRowStyle.delete_text, kContactRowHotTextColor);
 }
 
@@ -284,15 +291,16 @@ class ContactListView::FaceCallback : public FacePhotoCallback {
   ContactListView* list_;
 };
 
-ContactListView::ContactListView(ContactListData* model, MainUIHub* hub, ContactPageHost* page,
-                                 QWidget* parent)
+ContactListView::ContactListView(BrindleThemeProvider& theme, ContactListData* model,
+                                 MainUIHub* hub, ContactPageHost* page, QWidget* parent)
     : ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false), nullptr,
                           parent),
+      theme_(theme),
       model_(model),
       hub_(hub),
       page_(page),
       rows_(new ContactRowsContents(this, kMinRowWidth)),
-      header_(new ContactRowView(0, rows_)) {
+      header_(new ContactRowView(theme, 0, rows_)) {
   SetHideScrollBars(false, true);
   SetContents(rows_);
   for (const scoped_refptr<Protobuf::Contact>& contact : model_->contacts()) AddItem(contact);
@@ -304,7 +312,7 @@ ContactListView::~ContactListView() {
 }
 
 void ContactListView::AddItem(const scoped_refptr<Protobuf::Contact>& contact) {
-  ContactItemView* row = new ContactItemView(model_, hub_, rows_);
+  ContactItemView* row = new ContactItemView(theme_, model_, hub_, rows_);
   row->SetContact(contact);
   row->show();
   items_.push_back(row);
@@ -379,5 +387,5 @@ void ContactListView::Layout() {
 
 void ContactListView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  StretchImage(&painter, kContactRowBackground, rect());
+  StretchImage(theme_, &painter, kContactRowBackground, rect());
 }

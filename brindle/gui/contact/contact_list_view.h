@@ -14,6 +14,7 @@
 #include "brindle/gui/themes/theme_image.h"
 #include "core/ConfigOperation.h"
 
+class BrindleThemeProvider;
 class ContactListView;
 class MainUIHub;
 
@@ -45,10 +46,12 @@ class ContactRowView : public QWidget {
  public:
   static const int kHeight = 30;
 
-  explicit ContactRowView(int kind, QWidget* parent = nullptr);
+  // `theme` (not owned; outlives the row) gives its font and images.
+  ContactRowView(BrindleThemeProvider& theme, int kind, QWidget* parent = nullptr);
   ~ContactRowView() override;
 
   int kind() const { return kind_; }
+  BrindleThemeProvider& theme() const { return theme_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -56,6 +59,7 @@ class ContactRowView : public QWidget {
   void PaintBackground(QPainter* painter, const ThemeImage& image);
 
  private:
+  BrindleThemeProvider& theme_;
   int kind_;
 
   DISALLOW_COPY_AND_ASSIGN(ContactRowView);
@@ -70,7 +74,8 @@ class ContactItemView : public ContactRowView {
   enum Area { kAreaNone, kAreaEdit, kAreaDelete };
 
   // Its edit and delete dialogs show through `hub` (not owned).
-  ContactItemView(ContactListData* model, MainUIHub* hub, QWidget* parent = nullptr);
+  ContactItemView(BrindleThemeProvider& theme, ContactListData* model, MainUIHub* hub,
+                  QWidget* parent = nullptr);
   ~ContactItemView() override;
 
   void SetContact(const scoped_refptr<Protobuf::Contact>& contact);
@@ -127,8 +132,9 @@ class ContactListView : public ExtensiveScrollView, public ContactListSink {
  public:
   // `page` hears ShowEmptyTip; may be null.
   // The rows' dialogs show through `hub` (not owned).
-  ContactListView(ContactListData* model, MainUIHub* hub, ContactPageHost* page,
-                  QWidget* parent = nullptr);
+  // `theme` (not owned; outlives the list) gives the rows' look.
+  ContactListView(BrindleThemeProvider& theme, ContactListData* model, MainUIHub* hub,
+                  ContactPageHost* page, QWidget* parent = nullptr);
   ~ContactListView() override;
 
   // ContactListSink.
@@ -157,6 +163,7 @@ class ContactListView : public ExtensiveScrollView, public ContactListSink {
 
   void DropRow(ContactItemView* row);
 
+  BrindleThemeProvider& theme_;
   ContactListData* model_;
   MainUIHub* hub_;
   ContactPageHost* page_;

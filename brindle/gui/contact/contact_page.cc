@@ -24,9 +24,10 @@ namespace {
 // The placeholder starts this far below the page's top.
 const int kEmptyTipTop = 70;
 
-BitmapButton* NewHeaderButton(ButtonListener* listener, const ThemeImage& image,
-                              const ThemeImage& icon, UiTextId text, QWidget* parent) {
-  BitmapButton* button = new BitmapButton(listener, image, parent);
+BitmapButton* NewHeaderButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                              const ThemeImage& image, const ThemeImage& icon, UiTextId text,
+                              QWidget* parent) {
+  BitmapButton* button = new BitmapButton(theme, listener, image, parent);
   button->SetIcon(icon);
   button->SetText(UiText(text));
   button->SetTextColor(kPageHeaderTextColor);
@@ -37,12 +38,14 @@ BitmapButton* NewHeaderButton(ButtonListener* listener, const ThemeImage& image,
 
 // --- AddContactBar ---
 
-AddContactBar::AddContactBar(std::shared_ptr<ContactListData> model, MainUIHub* hub,
-                             QWidget* parent)
+AddContactBar::AddContactBar(BrindleThemeProvider& theme, std::shared_ptr<ContactListData> model,
+                             MainUIHub* hub, QWidget* parent)
     : QWidget(parent),
+      theme_(theme),
       model_(std::move(model)),
       hub_(hub),
-      button_(NewHeaderButton(this, kPageButton, kToolbarAddContactIcon, IDS_CONTACT_ADD, this)) {
+      button_(NewHeaderButton(theme, this, kPageButton, kToolbarAddContactIcon, IDS_CONTACT_ADD,
+                              this)) {
   button_->setObjectName(QStringLiteral("contact.add"));
 }
 
@@ -56,7 +59,7 @@ void AddContactBar::resizeEvent(QResizeEvent* event) {
 }
 
 void AddContactBar::ButtonPressed(QAbstractButton* sender) {
-  hub_->ShowDialog(new AddContactDialog(model_));
+  hub_->ShowDialog(new AddContactDialog(theme_, model_));
 }
 
 // --- ContactPage ---
@@ -66,12 +69,15 @@ ContactPage::ContactPage(const PageContext& context)
       model_(std::make_shared<ContactListData>(context.data())),
       registration_(std::make_unique<ScopedViewRegistration>(VIEW_ID_CONTACT_PAGE, this)),
       invite_observer_(context.data(), Brindle::INVITE_FROM_CONTACTS) {
-  back_ = NewHeaderButton(this, kPageButton, kBackHomeIcon, IDS_PAGE_BACK_HOME, this);
-  title_ = NewPlainLabel(this, UiText(IDS_CONTACT_PAGE_TITLE), kPageHeaderTextColor);
-  add_bar_ = new AddContactBar(model_, context_.hub(), this);
-  invite_ = NewHeaderButton(this, kPageButton, kToolbarInviteIcon, IDS_CONTACT_INVITE, this);
+  back_ = NewHeaderButton(*context_.theme(), this, kPageButton, kBackHomeIcon, IDS_PAGE_BACK_HOME,
+                          this);
+  title_ =
+      NewPlainLabel(*context_.theme(), this, UiText(IDS_CONTACT_PAGE_TITLE), kPageHeaderTextColor);
+  add_bar_ = new AddContactBar(*context_.theme(), model_, context_.hub(), this);
+  invite_ = NewHeaderButton(*context_.theme(), this, kPageButton, kToolbarInviteIcon,
+                            IDS_CONTACT_INVITE, this);
   invite_->setObjectName(QStringLiteral("contact.invite"));
-  list_ = new ContactListView(model_.get(), context_.hub(), this, this);
+  list_ = new ContactListView(*context_.theme(), model_.get(), context_.hub(), this, this);
   model_->SetSink(list_);
   if (!loaded_ && model_->RequestContacts()) loaded_ = true;
 }
@@ -106,11 +112,10 @@ void ContactPage::ShowEmptyTip(bool show) {
     return;
   }
   if (empty_tip_) return;
-  empty_tip_ = CreateEmptyTipView(this, 0, kEmptyTipTop, width(),
-                                  std::max(0, height() - kEmptyTipTop), kEmptyContactsPicture,
-                                  this, kEmptyContactsLinkButton, kEmptyTipAddContactIcon,
-                                  UiText(IDS_CONTACT_ADD), UiText(IDS_CONTACT_EMPTY), 60,
-                                  &kContactEmptyTextColor);
+  empty_tip_ = CreateEmptyTipView(
+      *context_.theme(), this, 0, kEmptyTipTop, width(), std::max(0, height() - kEmptyTipTop),
+      kEmptyContactsPicture, this, kEmptyContactsLinkButton, kEmptyTipAddContactIcon,
+      UiText(IDS_CONTACT_ADD), UiText(IDS_CONTACT_EMPTY), 60, &kContactEmptyTextColor);
 }
 
 void ContactPage::Layout() {
@@ -139,7 +144,7 @@ void ContactPage::resizeEvent(QResizeEvent* event) {
 
 void ContactPage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  PaintPageBackground(&painter, this);
+  PaintPageBackground(*context_.theme(), &painter, this);
 }
 
 void ContactPage::ButtonPressed(QAbstractButton* sender) {
@@ -149,6 +154,6 @@ void ContactPage::ButtonPressed(QAbstractButton* sender) {
     invite_observer_.RequestInvitation();
   } else {
     // The placeholder's 添加联系人 link.
-    context_.hub()->ShowDialog(new AddContactDialog(model_));
+    context_.hub()->ShowDialog(new AddContactDialog(*context_.theme(), model_));
   }
 }

@@ -14,6 +14,7 @@
 #include "brindle/gui/frame/page_navigator.h"
 
 class BitmapButton;
+class BrindleThemeProvider;
 class ContactListView;
 class EmptyTipView;
 class MainUIHub;
@@ -25,8 +26,8 @@ class AddContactBar : public QWidget, public ButtonListener {
   Q_OBJECT
 
  public:
-  // Its dialog shows through `hub` (not owned).
-  AddContactBar(std::shared_ptr<ContactListData> model, MainUIHub* hub,
+  // Its dialog shows through `hub`; `theme` gives the look (neither owned).
+  AddContactBar(BrindleThemeProvider& theme, std::shared_ptr<ContactListData> model, MainUIHub* hub,
                 QWidget* parent = nullptr);
   ~AddContactBar() override;
 
@@ -40,6 +41,7 @@ class AddContactBar : public QWidget, public ButtonListener {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  BrindleThemeProvider& theme_;
   std::shared_ptr<ContactListData> model_;
   MainUIHub* hub_;
   BitmapButton* button_;

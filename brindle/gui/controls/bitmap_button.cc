@@ -14,17 +14,17 @@
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 
-BitmapButton::BitmapButton(ButtonListener* listener, const ThemeImage& image,
-                           QWidget* parent)
-    : QAbstractButton(parent) {
+BitmapButton::BitmapButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                           const ThemeImage& image, QWidget* parent)
+    : QAbstractButton(parent), theme_(theme) {
   Init(listener);
   if (!image.is_none()) SetImage(image);
 }
 
-BitmapButton::BitmapButton(ButtonListener* listener, const QImage* image,
-                           const QImage* icon, const QString& text,
+BitmapButton::BitmapButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                           const QImage* image, const QImage* icon, const QString& text,
                            QWidget* parent)
-    : QAbstractButton(parent) {
+    : QAbstractButton(parent), theme_(theme) {
   Init(listener);
   icon_count_ = 2;
   if (image) SetImage(image, BS_COUNT, 8, 8);
@@ -58,14 +58,12 @@ void BitmapButton::SetImage(const QImage* image_ptr, int state_count,
 }
 
 void BitmapButton::SetImage(const ThemeImage& image) {
-  const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
+  const QImage* bitmap = theme_.GetImage(image);
   SetImage(bitmap, image.frames, image.insets.left(), image.insets.right());
   if (bitmap && !bitmap->isNull()) image_id_ = image.id;
 }
 
-void BitmapButton::SetIcon(const ThemeImage& icon) {
-  SetIcon(BrindleThemeProvider::GetInstance()->GetImage(icon), icon.frames);
-}
+void BitmapButton::SetIcon(const ThemeImage& icon) { SetIcon(theme_.GetImage(icon), icon.frames); }
 
 void BitmapButton::SetIcon(const QImage* icon_ptr, int state_count) {
   const bool icon = icon_ptr && !icon_ptr->isNull();
@@ -85,8 +83,8 @@ void BitmapButton::SetIcon(const QImage* icon_ptr, int state_count) {
   }
   const int frame_width = icon_ptr->width() / state_count;
   for (int i = 0; i < state_count; ++i)
-    icons_[i] = BrindleThemeProvider::GetInstance()->CopyPart(
-        *icon_ptr, QRect(i * frame_width, 0, frame_width, icon_ptr->height()));
+    icons_[i] =
+        theme_.CopyPart(*icon_ptr, QRect(i * frame_width, 0, frame_width, icon_ptr->height()));
   icon_count_ = state_count;
   dirty_ = true;
   updateGeometry();
@@ -145,8 +143,7 @@ void BitmapButton::SetState(ButtonState state) {
 }
 
 void BitmapButton::EnsureFont() {
-  if (!font_ && !text_.isEmpty())
-    font_ = std::make_unique<QFont>(BrindleThemeProvider::GetInstance()->GetSimSunFont());
+  if (!font_ && !text_.isEmpty()) font_ = std::make_unique<QFont>(theme_.GetSimSunFont());
 }
 
 int BitmapButton::TextWidth() const {
@@ -275,7 +272,7 @@ void BitmapButton::UpdateCursor() {
   else if (!isEnabled())
     unsetCursor();
   else
-    setCursor(BrindleThemeProvider::GetInstance()->GetHandCursor());
+    setCursor(theme_.GetHandCursor());
 }
 
 void BitmapButton::NotifyClick() {

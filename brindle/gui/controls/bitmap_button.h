@@ -16,6 +16,7 @@
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_image.h"
 
+class BrindleThemeProvider;
 class ButtonListener;
 
 // A push button painted from an image strip with one frame per button state
@@ -30,14 +31,17 @@ class BitmapButton : public QAbstractButton {
   // Icon strips hold 1 or 2 frames (normal, disabled), or one per state.
   static const int IS_COUNT = 2;
 
-  // `image`: that theme image's strip with its frames and its left and right
-  // insets (the default strip is kButtonDefault); kNoThemeImage for none.
-  BitmapButton(ButtonListener* listener, const ThemeImage& image,
+  // `theme` (not owned; outlives the button) gives the theme images, the
+  // label's default font, the hand cursor and, through the painters, the
+  // images' 2x twins. `image`: that theme image's strip with its frames and
+  // its left and right insets (the default strip is kButtonDefault);
+  // kNoThemeImage for none.
+  BitmapButton(BrindleThemeProvider& theme, ButtonListener* listener, const ThemeImage& image,
                QWidget* parent = nullptr);
   // A 4-state strip (when not null), a 2-state icon strip (when not null)
   // and a text.
-  BitmapButton(ButtonListener* listener, const QImage* image, const QImage* icon,
-               const QString& text, QWidget* parent = nullptr);
+  BitmapButton(BrindleThemeProvider& theme, ButtonListener* listener, const QImage* image,
+               const QImage* icon, const QString& text, QWidget* parent = nullptr);
   ~BitmapButton() override;
 
   // A null or empty image, or a count outside 1..4, is logged; a missing
@@ -89,6 +93,8 @@ class BitmapButton : public QAbstractButton {
   // there is a text. Null before either.
   const QFont* font_ptr() const { return font_.get(); }
 
+  BrindleThemeProvider& theme() const { return theme_; }
+
   // The size the content asks for (icon, text and the strip's frame).
   virtual QSize GetContentSize();
   QSize sizeHint() const override;
@@ -124,6 +130,7 @@ class BitmapButton : public QAbstractButton {
  private:
   void Init(ButtonListener* listener);
 
+  BrindleThemeProvider& theme_;
   ButtonListener* listener_ = nullptr;
   QImage image_;
   int image_id_ = 0;

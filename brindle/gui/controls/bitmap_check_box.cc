@@ -15,10 +15,10 @@
 
 namespace {
 
-// The shared default frames: 2 statuses x 4 states cut from a theme image,
-// made once and kept for the life of the process.
-const QImage* DefaultFrames(const ThemeImage& image) {
-  return BrindleThemeProvider::GetInstance()->GetImage(image);
+// The default frames: 2 statuses x 4 states cut from a theme image the
+// provider keeps.
+const QImage* DefaultFrames(BrindleThemeProvider& theme, const ThemeImage& image) {
+  return theme.GetImage(image);
 }
 
 bool IsTriggerable(const QMouseEvent* event) {
@@ -27,9 +27,10 @@ bool IsTriggerable(const QMouseEvent* event) {
 
 }  // namespace
 
-BitmapCheckBox::BitmapCheckBox(ButtonListener* listener, QWidget* parent)
-    : BitmapButton(listener, kNoThemeImage, parent) {
-  SetDefaultFrames(DefaultFrames(kCheckBoxDefault));
+BitmapCheckBox::BitmapCheckBox(BrindleThemeProvider& theme, ButtonListener* listener,
+                               QWidget* parent)
+    : BitmapButton(theme, listener, kNoThemeImage, parent) {
+  SetDefaultFrames(DefaultFrames(theme, kCheckBoxDefault));
 }
 
 BitmapCheckBox::~BitmapCheckBox() {}
@@ -39,8 +40,7 @@ void BitmapCheckBox::SetDefaultFrames(const QImage* frames) {
   if (!frames || frames->isNull()) return;
   const int fw = frames->width() / 8;
   for (int i = 0; i < 8; ++i)
-    check_frames_[i] =
-        BrindleThemeProvider::GetInstance()->CopyPart(*frames, QRect(i * fw, 0, fw, frames->height()));
+    check_frames_[i] = theme().CopyPart(*frames, QRect(i * fw, 0, fw, frames->height()));
   dirty_ = true;
 }
 
@@ -57,8 +57,7 @@ void BitmapCheckBox::SetImages(const QImage* icon_ptr, int status_count) {
   const int count = status_count * BS_COUNT;
   const int fw = icon_ptr->width() / count;
   for (int i = 0; i < count; ++i)
-    check_frames_[i] = BrindleThemeProvider::GetInstance()->CopyPart(
-        *icon_ptr, QRect(i * fw, 0, fw, icon_ptr->height()));
+    check_frames_[i] = theme().CopyPart(*icon_ptr, QRect(i * fw, 0, fw, icon_ptr->height()));
   status_count_ = status_count;
   dirty_ = true;
   updateGeometry();
@@ -66,7 +65,7 @@ void BitmapCheckBox::SetImages(const QImage* icon_ptr, int status_count) {
 }
 
 void BitmapCheckBox::SetImages(const ThemeImage& image) {
-  SetImages(BrindleThemeProvider::GetInstance()->GetImage(image), image.frames / BS_COUNT);
+  SetImages(theme().GetImage(image), image.frames / BS_COUNT);
 }
 
 void BitmapCheckBox::SetChecked(bool checked) {
@@ -183,9 +182,10 @@ void BitmapCheckBox::focusOutEvent(QFocusEvent* event) {
   BitmapButton::focusOutEvent(event);
 }
 
-BitmapRadioButton::BitmapRadioButton(ButtonListener* listener, QWidget* parent)
-    : BitmapCheckBox(listener, parent) {
-  SetDefaultFrames(DefaultFrames(kRadioButtonDefault));
+BitmapRadioButton::BitmapRadioButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                                     QWidget* parent)
+    : BitmapCheckBox(theme, listener, parent) {
+  SetDefaultFrames(DefaultFrames(theme, kRadioButtonDefault));
 }
 
 BitmapRadioButton::~BitmapRadioButton() {}

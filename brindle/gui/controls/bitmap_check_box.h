@@ -16,7 +16,7 @@ class BitmapCheckBox : public BitmapButton {
 
   // Starts unchecked with the theme's default check-box frames
   // (kCheckBoxDefault).
-  explicit BitmapCheckBox(ButtonListener* listener, QWidget* parent = nullptr);
+  BitmapCheckBox(BrindleThemeProvider& theme, ButtonListener* listener, QWidget* parent = nullptr);
   ~BitmapCheckBox() override;
 
   // Cuts `icon` into status_count x 4 frames (status_count 1 or 2). A null
@@ -73,7 +73,8 @@ class BitmapRadioButton : public BitmapCheckBox {
  public:
   // Starts unchecked with the theme's default radio frames
   // (kRadioButtonDefault).
-  explicit BitmapRadioButton(ButtonListener* listener, QWidget* parent = nullptr);
+  BitmapRadioButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                    QWidget* parent = nullptr);
   ~BitmapRadioButton() override;
 
   void SetChecked(bool checked) override;

@@ -4,9 +4,9 @@
 
 #include "brindle/gui/paint_utils.h"
 
-BitmapPortraitButton::BitmapPortraitButton(ButtonListener* listener,
+BitmapPortraitButton::BitmapPortraitButton(BrindleThemeProvider& theme, ButtonListener* listener,
                                            const ThemeImage& image, QWidget* parent)
-    : BitmapButton(listener, image, parent) {}
+    : BitmapButton(theme, listener, image, parent) {}
 
 BitmapPortraitButton::~BitmapPortraitButton() {}
 

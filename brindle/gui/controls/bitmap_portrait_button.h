@@ -10,8 +10,8 @@ class BitmapPortraitButton : public BitmapButton {
 
  public:
   // `image` as for BitmapButton (kNoThemeImage for none).
-  BitmapPortraitButton(ButtonListener* listener, const ThemeImage& image,
-                       QWidget* parent = nullptr);
+  BitmapPortraitButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                       const ThemeImage& image, QWidget* parent = nullptr);
   ~BitmapPortraitButton() override;
 
  protected:

@@ -25,13 +25,12 @@ int FittedSize(int size, int extent) { return size > extent ? std::max(extent - 
 
 // The default font two points larger, bold. The UI fonts are sized in pixels,
 // so the size goes back to points first.
-QFont MessageFont() {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  const QFont& base = theme->GetDefaultFont();
+QFont MessageFont(BrindleThemeProvider& theme) {
+  const QFont& base = theme.GetDefaultFont();
   int points = base.pointSize();
-  if (base.pixelSize() > 0 && theme->dpi() > 0)
-    points = (base.pixelSize() * 72 + theme->dpi() / 2) / theme->dpi();
-  return theme->CreateFont(base.family(), points + kMessageExtraPoints, true);
+  if (base.pixelSize() > 0 && theme.dpi() > 0)
+    points = (base.pixelSize() * 72 + theme.dpi() / 2) / theme.dpi();
+  return theme.CreateFont(base.family(), points + kMessageExtraPoints, true);
 }
 
 }  // namespace
@@ -59,14 +58,15 @@ EmptyTipLayout LayOutEmptyTip(const QSize& view, const QSize& picture, const QSi
   return layout;
 }
 
-EmptyTipView::EmptyTipView(const ThemeImage& picture, ButtonListener* link_listener,
-                           const ThemeImage& link_image, const ThemeImage& link_icon,
-                           const QString& link_text, const QString& message, int vertical_offset,
-                           const QRgb* text_color, QWidget* parent)
-    : QWidget(parent), picture_(new ImageView(this)), vertical_offset_(vertical_offset) {
+EmptyTipView::EmptyTipView(BrindleThemeProvider& theme, const ThemeImage& picture,
+                           ButtonListener* link_listener, const ThemeImage& link_image,
+                           const ThemeImage& link_icon, const QString& link_text,
+                           const QString& message, int vertical_offset, const QRgb* text_color,
+                           QWidget* parent)
+    : QWidget(parent), picture_(new ImageView(theme, this)), vertical_offset_(vertical_offset) {
   picture_->SetImage(picture);
 
-  const QFont font = MessageFont();
+  const QFont font = MessageFont(theme);
   message_label_ = new QLabel(this);
   message_label_->setTextFormat(Qt::PlainText);
   message_label_->setFont(font);
@@ -77,7 +77,7 @@ EmptyTipView::EmptyTipView(const ThemeImage& picture, ButtonListener* link_liste
   message_label_->setText(message);
 
   if (!link_image.is_none()) {
-    link_button_ = new BitmapButton(link_listener, link_image, this);
+    link_button_ = new BitmapButton(theme, link_listener, link_image, this);
     link_button_->SetText(link_text);
     if (!link_icon.is_none()) link_button_->SetIcon(link_icon);
     link_button_->SetFont(font);
@@ -102,13 +102,14 @@ void EmptyTipView::Layout() {
 
 void EmptyTipView::resizeEvent(QResizeEvent*) { Layout(); }
 
-EmptyTipView* CreateEmptyTipView(QWidget* parent, int x, int y, int width, int height,
-                                 const ThemeImage& picture, ButtonListener* link_listener,
-                                 const ThemeImage& link_image, const ThemeImage& link_icon,
-                                 const QString& link_text, const QString& message,
-                                 int vertical_offset, const QRgb* text_color) {
-  EmptyTipView* view = new EmptyTipView(picture, link_listener, link_image, link_icon, link_text,
-                                        message, vertical_offset, text_color, parent);
+EmptyTipView* CreateEmptyTipView(BrindleThemeProvider& theme, QWidget* parent, int x, int y,
+                                 int width, int height, const ThemeImage& picture,
+                                 ButtonListener* link_listener, const ThemeImage& link_image,
+                                 const ThemeImage& link_icon, const QString& link_text,
+                                 const QString& message, int vertical_offset,
+                                 const QRgb* text_color) {
+  EmptyTipView* view = new EmptyTipView(theme, picture, link_listener, link_image, link_icon,
+                                        link_text, message, vertical_offset, text_color, parent);
   view->setGeometry(x, y, width, height);
   view->Layout();
   if (parent) view->show();

@@ -13,6 +13,7 @@
 #include "brindle/gui/themes/theme_image.h"
 
 class BitmapButton;
+class BrindleThemeProvider;
 class ButtonListener;
 class ImageView;
 class QLabel;
@@ -41,11 +42,12 @@ class EmptyTipView : public QWidget {
  public:
   // `link_image` kNoThemeImage: no link button (then `link_icon` and
   // `link_text` are not used). `link_icon` may be kNoThemeImage. A null
-  // `text_color` draws the message white.
-  EmptyTipView(const ThemeImage& picture, ButtonListener* link_listener,
-               const ThemeImage& link_image, const ThemeImage& link_icon, const QString& link_text,
-               const QString& message, int vertical_offset, const QRgb* text_color,
-               QWidget* parent = nullptr);
+  // `text_color` draws the message white. `theme` (not owned; outlives the
+  // view) gives the images and fonts.
+  EmptyTipView(BrindleThemeProvider& theme, const ThemeImage& picture,
+               ButtonListener* link_listener, const ThemeImage& link_image,
+               const ThemeImage& link_icon, const QString& link_text, const QString& message,
+               int vertical_offset, const QRgb* text_color, QWidget* parent = nullptr);
   ~EmptyTipView() override;
 
   ImageView* picture() const { return picture_; }
@@ -72,11 +74,12 @@ class EmptyTipView : public QWidget {
 // Makes an EmptyTipView (see there), gives it the bounds (x, y, width,
 // height) and adds it, shown, as the last child of `parent`. The caller
 // keeps the pointer and deletes the view to take the placeholder away.
-EmptyTipView* CreateEmptyTipView(QWidget* parent, int x, int y, int width, int height,
-                                 const ThemeImage& picture, ButtonListener* link_listener,
-                                 const ThemeImage& link_image, const ThemeImage& link_icon,
-                                 const QString& link_text, const QString& message,
-                                 int vertical_offset, const QRgb* text_color);
+EmptyTipView* CreateEmptyTipView(BrindleThemeProvider& theme, QWidget* parent, int x, int y,
+                                 int width, int height, const ThemeImage& picture,
+                                 ButtonListener* link_listener, const ThemeImage& link_image,
+                                 const ThemeImage& link_icon, const QString& link_text,
+                                 const QString& message, int vertical_offset,
+                                 const QRgb* text_color);
 
 // The height of the view's preferred size.
 int GetPreferredHeight(const QWidget* view);

@@ -6,15 +6,14 @@
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
 
-ImageProgressBar::ImageProgressBar(bool kind, QWidget* parent)
+ImageProgressBar::ImageProgressBar(BrindleThemeProvider& theme, bool kind, QWidget* parent)
     : QWidget(parent), kind_(kind) {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
   const ThemeImage& background = kind ? kProgressGreenBackground : kProgressBlueBackground;
   const ThemeImage& fill = kind ? kProgressGreenFill : kProgressBlueFill;
   const ThemeImage& frame = kind ? kProgressGreenFrame : kProgressBlueFrame;
-  background_ = *theme->GetImage(background);
-  fill_ = *theme->GetImage(fill);
-  frame_ = *theme->GetImage(frame);
+  background_ = *theme.GetImage(background);
+  fill_ = *theme.GetImage(fill);
+  frame_ = *theme.GetImage(frame);
   background_insets_ = background.insets;
   frame_insets_ = frame.insets;
 }

@@ -7,14 +7,16 @@
 
 #include "base/basictypes.h"
 
+class BrindleThemeProvider;
+
 // A progress bar drawn from three theme images: background, fill and frame.
 class ImageProgressBar : public QWidget {
   Q_OBJECT
 
  public:
   // `kind` false: the blue bar (kProgressBlueBackground, kProgressBlueFill,
-  // kProgressBlueFrame); true: the green one.
-  explicit ImageProgressBar(bool kind, QWidget* parent = nullptr);
+  // kProgressBlueFrame); true: the green one, taken from `theme`.
+  ImageProgressBar(BrindleThemeProvider& theme, bool kind, QWidget* parent = nullptr);
   ~ImageProgressBar() override;
 
   // Below 0 empties the fill (without a repaint); above 100 fills the bar.

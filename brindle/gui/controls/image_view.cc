@@ -18,7 +18,8 @@ int CheckedAlignment(int alignment) {
 
 }  // namespace
 
-ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
+ImageView::ImageView(BrindleThemeProvider& theme, QWidget* parent)
+    : QWidget(parent), theme_(theme) {}
 
 ImageView::~ImageView() {}
 
@@ -29,7 +30,7 @@ void ImageView::SetImage(const QImage& image) {
 }
 
 void ImageView::SetImage(const ThemeImage& image) {
-  SetImage(*BrindleThemeProvider::GetInstance()->GetImage(image));
+  SetImage(*theme_.GetImage(image));
   SetNinePartInsets(image.insets.left(), image.insets.right(), image.insets.top(),
                     image.insets.bottom());
 }

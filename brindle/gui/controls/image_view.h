@@ -10,6 +10,8 @@
 #include "base/basictypes.h"
 #include "brindle/gui/themes/theme_image.h"
 
+class BrindleThemeProvider;
+
 // Shows one image: placed by its alignments inside the view's margins,
 // unscaled at its own size or scaled into a fixed image size, or drawn
 // nine-part over the whole view when nine-part insets are set.
@@ -19,7 +21,9 @@ class ImageView : public QWidget {
  public:
   enum Alignment { LEADING = 0, CENTER = 1, TRAILING = 2 };
 
-  explicit ImageView(QWidget* parent = nullptr);
+  // |theme|: the theme images it is given and their 2x twins (not owned;
+  // outlives the view).
+  explicit ImageView(BrindleThemeProvider& theme, QWidget* parent = nullptr);
   ~ImageView() override;
 
   void SetImage(const QImage& image);
@@ -55,6 +59,7 @@ class ImageView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  BrindleThemeProvider& theme_;
   bool has_image_size_ = false;
   QSize image_size_;
   QImage image_;

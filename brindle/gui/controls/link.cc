@@ -37,7 +37,8 @@ bool IsLinkButton(Qt::MouseButton button) {
 
 }  // namespace
 
-Link::Link(const QString& title, QWidget* parent) : QLabel(parent) {
+Link::Link(BrindleThemeProvider& theme, const QString& title, QWidget* parent)
+    : QLabel(parent), theme_(theme) {
   Init();
   setText(title);
 }
@@ -49,7 +50,7 @@ void Link::Init() {
   normal_color_ = colors.normal;
   setTextFormat(Qt::PlainText);
   setFocusPolicy(Qt::StrongFocus);
-  setCursor(BrindleThemeProvider::GetInstance()->GetHandCursor());
+  setCursor(theme_.GetHandCursor());
   Restyle();
 }
 
@@ -102,7 +103,7 @@ void Link::Restyle() {
   palette.setColor(QPalette::Disabled, QPalette::WindowText, color);
   setPalette(palette);
   if (isEnabled())
-    setCursor(BrindleThemeProvider::GetInstance()->GetHandCursor());
+    setCursor(theme_.GetHandCursor());
   else
     unsetCursor();
   update();
@@ -194,7 +195,7 @@ void Link::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) Restyle();
 }
 
-Link2::Link2(QWidget* parent) : Link(QString(), parent) {
+Link2::Link2(BrindleThemeProvider& theme, QWidget* parent) : Link(theme, QString(), parent) {
   always_underlined_ = true;
   Restyle();
 }

@@ -10,6 +10,7 @@
 
 #include "base/basictypes.h"
 
+class BrindleThemeProvider;
 class Link;
 
 // Receives link clicks. `event_flags` are the Qt keyboard modifiers and mouse
@@ -32,7 +33,9 @@ class Link : public QLabel {
   // Opens a URL; answers whether it did. Replaceable for tests.
   typedef std::function<bool(const QUrl&)> UrlOpener;
 
-  explicit Link(const QString& title = QString(), QWidget* parent = nullptr);
+  // |theme|: the hand cursor (not owned; outlives the link).
+  explicit Link(BrindleThemeProvider& theme, const QString& title = QString(),
+                QWidget* parent = nullptr);
   ~Link() override;
 
   // Null restores the default listener (which opens the address).
@@ -82,6 +85,7 @@ class Link : public QLabel {
   void SetPressed(bool pressed);
   void Click(int event_flags);
 
+  BrindleThemeProvider& theme_;
   LinkListener* listener_ = nullptr;
   bool pressed_ = false;
   QRgb highlighted_color_;
@@ -99,7 +103,7 @@ class Link2 : public Link {
   Q_OBJECT
 
  public:
-  explicit Link2(QWidget* parent = nullptr);
+  explicit Link2(BrindleThemeProvider& theme, QWidget* parent = nullptr);
   ~Link2() override;
 
   const char* GetClassName() const override;

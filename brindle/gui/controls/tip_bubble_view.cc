@@ -32,21 +32,21 @@ const ThemeImage& BackgroundOf(int kind) {
 
 }  // namespace
 
-TipBubbleView::TipBubbleView(TipBubbleHost* host, int interval_ms,
+TipBubbleView::TipBubbleView(BrindleThemeProvider& theme, TipBubbleHost* host, int interval_ms,
                              std::unique_ptr<OneShotTimer> timer)
-    : host_(host), label_(new QLabel(this)) {
+    : theme_(theme), host_(host), label_(new QLabel(this)) {
   label_->setTextFormat(Qt::PlainText);
   label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  label_->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  label_->setFont(theme_.GetDefaultFont());
   QPalette palette = label_->palette();
   palette.setColor(QPalette::WindowText, QColor::fromRgba(kTipSuccessTextColor));
   label_->setPalette(palette);
 
-  icons_[TIP_ERROR] = new ImageView(this);
+  icons_[TIP_ERROR] = new ImageView(theme_, this);
   icons_[TIP_ERROR]->SetImage(kTipErrorIcon);
-  icons_[TIP_SUCCESS] = new ImageView(this);
+  icons_[TIP_SUCCESS] = new ImageView(theme_, this);
   icons_[TIP_SUCCESS]->SetImage(kTipSuccessIcon);
-  icons_[TIP_PROGRESS] = new ImageView(this);
+  icons_[TIP_PROGRESS] = new ImageView(theme_, this);
   icons_[TIP_PROGRESS]->SetImage(kTipProgressIcon);
 
   // Not started: the first tip starts it.
@@ -102,8 +102,7 @@ void TipBubbleView::Layout() {
 }
 
 QSize TipBubbleView::sizeHint() const {
-  return QSize(kPreferredWidth,
-               BrindleThemeProvider::GetInstance()->GetImage(kTipSuccessBackground)->height());
+  return QSize(kPreferredWidth, theme_.GetImage(kTipSuccessBackground)->height());
 }
 
 void TipBubbleView::paintEvent(QPaintEvent*) {
@@ -118,8 +117,9 @@ void TipBubbleView::OnHideTimer() {
   if (host_) host_->SetBubbleVisible(false);
 }
 
-TipBubbleHost::TipBubbleHost(int interval_ms, QWidget* parent, std::unique_ptr<OneShotTimer> timer)
-    : TipHost(parent), bubble_(new TipBubbleView(this, interval_ms, std::move(timer))) {
+TipBubbleHost::TipBubbleHost(BrindleThemeProvider& theme, int interval_ms, QWidget* parent,
+                             std::unique_ptr<OneShotTimer> timer)
+    : TipHost(parent), bubble_(new TipBubbleView(theme, this, interval_ms, std::move(timer))) {
   SetTipView(bubble_);
 }
 

@@ -14,6 +14,7 @@
 
 class ImageView;
 class QLabel;
+class BrindleThemeProvider;
 class TipBubbleHost;
 
 // The look of a tip: success, error or work in progress.
@@ -32,8 +33,9 @@ class TipBubbleView : public QWidget {
 
  public:
   // `host` (not owned) is told to hide the bubble when the time is up. A
-  // null `timer` means a QTimer.
-  TipBubbleView(TipBubbleHost* host, int interval_ms,
+  // null `timer` means a QTimer. `theme` (not owned; outlives the bubble)
+  // gives the backgrounds, icons and font.
+  TipBubbleView(BrindleThemeProvider& theme, TipBubbleHost* host, int interval_ms,
                 std::unique_ptr<OneShotTimer> timer = nullptr);
   ~TipBubbleView() override;
 
@@ -64,6 +66,7 @@ class TipBubbleView : public QWidget {
   static bool IsKnownKind(int kind);
   void OnHideTimer();
 
+  BrindleThemeProvider& theme_;
   TipBubbleHost* host_;
   QString text_;
   QLabel* label_;
@@ -81,8 +84,9 @@ class TipBubbleHost : public TipHost {
   Q_OBJECT
 
  public:
-  explicit TipBubbleHost(int interval_ms, QWidget* parent = nullptr,
-                         std::unique_ptr<OneShotTimer> timer = nullptr);
+  // `theme`: the bubble's look (not owned; outlives the host).
+  TipBubbleHost(BrindleThemeProvider& theme, int interval_ms, QWidget* parent = nullptr,
+                std::unique_ptr<OneShotTimer> timer = nullptr);
   ~TipBubbleHost() override;
 
   // A non-empty text shows the bubble with it; an empty text hides the

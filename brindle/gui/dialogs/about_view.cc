@@ -28,13 +28,12 @@ const int kIconSize = 28;
 const int kIconTops[] = {45, 87, 129};
 const int kTextTops[] = {48, 90, 132};
 
-QLabel* MakeLine(const QString& text, QWidget* parent) {
-  return CreatePlainLabel(text, BrindleThemeProvider::GetInstance()->GetSimSunFont(),
-                          kAboutTextColor, parent);
+QLabel* MakeLine(BrindleThemeProvider& theme, const QString& text, QWidget* parent) {
+  return CreatePlainLabel(text, theme.GetSimSunFont(), kAboutTextColor, parent);
 }
 
-QWidget* MakeIcon(const ThemeImage& image, QWidget* parent) {
-  ImageView* icon = new ImageView(parent);
+QWidget* MakeIcon(BrindleThemeProvider& theme, const ThemeImage& image, QWidget* parent) {
+  ImageView* icon = new ImageView(theme, parent);
   icon->SetImage(image);
   icon->SetImageSize(QSize(kIconSize, kIconSize));
   return icon;
@@ -42,16 +41,18 @@ QWidget* MakeIcon(const ThemeImage& image, QWidget* parent) {
 
 }  // namespace
 
-AboutView::AboutView(QWidget* parent) : QWidget(parent) {
-  icons_[0] = MakeIcon(kAboutAlbumIcon, this);
-  rights_label_ = MakeLine(UiText(IDS_ABOUT_RIGHTS), this);
-  icons_[1] = MakeIcon(kAboutFeedbackIcon, this);
+AboutView::AboutView(BrindleThemeProvider& theme, QWidget* parent)
+    : QWidget(parent), theme_(theme) {
+  icons_[0] = MakeIcon(theme, kAboutAlbumIcon, this);
+  rights_label_ = MakeLine(theme, UiText(IDS_ABOUT_RIGHTS), this);
+  icons_[1] = MakeIcon(theme, kAboutFeedbackIcon, this);
   version_label_ = MakeLine(
-      UiText(IDS_ABOUT_VERSION_PREFIX) + QString::fromStdWString(brindle::VersionString()), this);
-  icons_[2] = MakeIcon(kAboutInfoIcon, this);
+      theme, UiText(IDS_ABOUT_VERSION_PREFIX) + QString::fromStdWString(brindle::VersionString()),
+      this);
+  icons_[2] = MakeIcon(theme, kAboutInfoIcon, this);
 
-  feedback_link_ = new Link(UiText(IDS_ABOUT_FEEDBACK_LINK), this);
-  feedback_link_->SetFont(BrindleThemeProvider::GetInstance()->GetSimSunFont());
+  feedback_link_ = new Link(theme, UiText(IDS_ABOUT_FEEDBACK_LINK), this);
+  feedback_link_->SetFont(theme.GetSimSunFont());
   feedback_link_->SetNormalColor(kAboutLinkColor);
   feedback_link_->SetHighlightedColor(kAboutLinkHighlightedColor);
   feedback_link_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -62,7 +63,7 @@ AboutView::AboutView(QWidget* parent) : QWidget(parent) {
   // The box keeps the focus, so Enter always reaches it.
   feedback_link_->setFocusPolicy(Qt::NoFocus);
 
-  close_button_ = CreateDialogCloseButton(this, this);
+  close_button_ = CreateDialogCloseButton(theme, this, this);
   // Enter reaches the box: it takes the focus when shown.
   setFocusPolicy(Qt::StrongFocus);
   resize(kAboutSize);
@@ -78,7 +79,7 @@ void AboutView::ButtonPressed(QAbstractButton* sender) {
 
 void AboutView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  PaintDialogSkin(&painter, rect(), UiText(IDS_ABOUT_TITLE));
+  PaintDialogSkin(theme_, &painter, rect(), UiText(IDS_ABOUT_TITLE));
   PaintDialogSeparator(&painter, 11, 79, 289, 79);
   PaintDialogSeparator(&painter, 11, 121, 289, 121);
 }

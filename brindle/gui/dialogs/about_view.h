@@ -9,17 +9,19 @@
 #include "brindle/gui/dialogs/constrained_view.h"
 
 class BitmapButton;
+class BrindleThemeProvider;
 class Link;
 class QLabel;
 
 // The About box, an in-window dialog: the rights line, the program's version
 // and a link to the feedback page. The close button and Enter close it.
-// Show it with MainUIHub::ShowDialog(new AboutView).
+// Show it with MainUIHub::ShowDialog(new AboutView(theme)).
 class AboutView : public QWidget, public ButtonListener, public ConstrainedDialogContents {
   Q_OBJECT
 
  public:
-  explicit AboutView(QWidget* parent = nullptr);
+  // |theme|: its images and fonts (not owned; outlives the view).
+  explicit AboutView(BrindleThemeProvider& theme, QWidget* parent = nullptr);
   ~AboutView() override;
 
   QLabel* rights_label() const { return rights_label_; }
@@ -44,6 +46,7 @@ class AboutView : public QWidget, public ButtonListener, public ConstrainedDialo
  private:
   void Layout();
 
+  BrindleThemeProvider& theme_;
   ConstrainedView* host_ = nullptr;
   QWidget* icons_[3] = {};
   QLabel* rights_label_ = nullptr;

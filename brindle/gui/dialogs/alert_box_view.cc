@@ -34,13 +34,17 @@ const int kButtonHeight = 22;
 }  // namespace
 
 AlertBoxBase::AlertBoxBase(const QSize& size, const QString& title, int flags, QWidget* parent)
-    : QWidget(parent), size_(size), title_(title), flags_(flags) {
+    : QWidget(parent),
+      theme_(*BrindleThemeProvider::GetInstance()),
+      size_(size),
+      title_(title),
+      flags_(flags) {
   if (flags_ & kOkButton) {
     ok_button_ = AddDialogButton(UiText(IDS_DIALOG_OK));
     ok_button_->setFocusPolicy(Qt::StrongFocus);
   }
   if (flags_ & kCancelButton) cancel_button_ = AddDialogButton(UiText(IDS_DIALOG_CANCEL));
-  close_button_ = new BitmapButton(this, kDialogCloseButton, this);
+  close_button_ = new BitmapButton(theme_, this, kDialogCloseButton, this);
   close_button_->setFocusPolicy(Qt::NoFocus);
   if (ok_button_) ok_button_->setObjectName(QStringLiteral("alert.ok"));
   if (cancel_button_) cancel_button_->setObjectName(QStringLiteral("alert.cancel"));
@@ -100,7 +104,7 @@ void AlertBoxBase::paintEvent(QPaintEvent* event) {
   painter.setPen(QColor::fromRgba(kDialogSeparatorColor));
   painter.drawLine(11, h - 39, w - 11, h - 39);
   painter.setPen(QColor::fromRgba(kDialogTitleColor));
-  painter.setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
+  painter.setFont(theme_.GetDefaultBoldFont());
   PaintText(&painter, kAlertBoxStyle.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title_);
 }
 
@@ -126,9 +130,9 @@ void AlertBoxBase::keyPressEvent(QKeyEvent* event) {
 }
 
 BitmapButton* AlertBoxBase::AddDialogButton(const QString& text) {
-  BitmapButton* button = new BitmapButton(this, kDialogButton, this);
+  BitmapButton* button = new BitmapButton(theme_, this, kDialogButton, this);
   button->SetText(text);
-  button->SetFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  button->SetFont(theme_.GetDefaultFont());
   button->SetTextColor(kDialogButtonTextColor);
   button->setFocusPolicy(Qt::NoFocus);
   return button;

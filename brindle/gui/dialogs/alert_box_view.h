@@ -15,6 +15,7 @@
 #include "brindle/gui/themes/ui_texts.h"
 
 class BitmapButton;
+class BrindleThemeProvider;
 class QFont;
 class QLabel;
 
@@ -63,6 +64,7 @@ class AlertBoxBase : public QWidget, public ButtonListener, public ConstrainedDi
   // Closes the host, then gives the result (once).
   void Finish(int result);
 
+  BrindleThemeProvider& theme_;
   QSize size_;
   QString title_;
   int flags_;

@@ -15,11 +15,12 @@
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 
-void PaintDialogSkin(QPainter* painter, const QRect& bounds, const QString& title) {
+void PaintDialogSkin(BrindleThemeProvider& theme, QPainter* painter, const QRect& bounds,
+                     const QString& title) {
   PaintNinePart(painter, kDialogBackground, bounds);
   painter->save();
   painter->setPen(QColor::fromRgba(kDialogTitleColor));
-  painter->setFont(BrindleThemeProvider::GetInstance()->GetDefaultBoldFont());
+  painter->setFont(theme.GetDefaultBoldFont());
   PaintText(painter, kDialogSkinStyle.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
   painter->restore();
 }
@@ -31,18 +32,19 @@ void PaintDialogSeparator(QPainter* painter, int x1, int y1, int x2, int y2) {
   painter->restore();
 }
 
-BitmapButton* CreateDialogTextButton(ButtonListener* listener, const QString& text,
-                                     QWidget* parent) {
-  BitmapButton* button = new BitmapButton(listener, kDialogButton, parent);
+BitmapButton* CreateDialogTextButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                                     const QString& text, QWidget* parent) {
+  BitmapButton* button = new BitmapButton(theme, listener, kDialogButton, parent);
   button->SetText(text);
-  button->SetFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  button->SetFont(theme.GetDefaultFont());
   button->SetTextColor(kDialogButtonTextColor);
   button->setAccessibleName(text);
   return button;
 }
 
-BitmapButton* CreateDialogCloseButton(ButtonListener* listener, QWidget* parent) {
-  BitmapButton* button = new BitmapButton(listener, kDialogCloseButton, parent);
+BitmapButton* CreateDialogCloseButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                                      QWidget* parent) {
+  BitmapButton* button = new BitmapButton(theme, listener, kDialogCloseButton, parent);
   button->setFocusPolicy(Qt::NoFocus);
   return button;
 }

@@ -44,12 +44,12 @@ void RemarkView::CreateContents() {
   // Asks for the photo's record when the model does not hold it yet.
   SetNoteText(QString::fromStdWString(CurrentNote()));
 
-  picture_ = new ImageView(this);
+  picture_ = new ImageView(*context_.theme(), this);
   picture_->SetImageSize(kRemarkStyle.picture.size());
 
-  ok_button_ = CreateDialogTextButton(this, UiText(IDS_DIALOG_OK), this);
-  cancel_button_ = CreateDialogTextButton(this, UiText(IDS_DIALOG_CANCEL), this);
-  close_button_ = CreateDialogCloseButton(this, this);
+  ok_button_ = CreateDialogTextButton(*context_.theme(), this, UiText(IDS_DIALOG_OK), this);
+  cancel_button_ = CreateDialogTextButton(*context_.theme(), this, UiText(IDS_DIALOG_CANCEL), this);
+  close_button_ = CreateDialogCloseButton(*context_.theme(), this, this);
   text_field_->setObjectName(QStringLiteral("note.field"));
   ok_button_->setObjectName(QStringLiteral("note.ok"));
   cancel_button_->setObjectName(QStringLiteral("note.cancel"));
@@ -137,7 +137,7 @@ QSize RemarkDialog::sizeHint() const { return kRemarkSize; }
 
 void RemarkDialog::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  PaintDialogSkin(&painter, rect(), UiText(IDS_REMARK_TITLE));
+  PaintDialogSkin(theme(), &painter, rect(), UiText(IDS_REMARK_TITLE));
   PaintDialogSeparator(&painter, 11, kSeparatorY, 382, kSeparatorY);
 }
 

@@ -68,6 +68,8 @@ class RemarkView : public QWidget,
   bool SendNote();
   // Closes the dialog's host.
   void CloseDialog();
+  // The theme of the context.
+  BrindleThemeProvider& theme() const { return *context_.theme(); }
 
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

@@ -41,8 +41,8 @@ QString Text(const std::string& utf8) {
   return QString::fromStdString(utf8);
 }
 
-QFont BoldFont() {
-  QFont font = BrindleThemeProvider::GetInstance()->GetDefaultFont();
+QFont BoldFont(BrindleThemeProvider& theme) {
+  QFont font = theme.GetDefaultFont();
   font.setBold(true);
   return font;
 }
@@ -50,21 +50,21 @@ QFont BoldFont() {
 // A plain-text label of the lists, centred in its column, 20 high; a text
 // wider than the column ends with "…" (account names keep both ends) and
 // shows whole in the tooltip.
-QLabel* AddColumnLabel(QWidget* parent, const QString& text, int x, int width, int top,
-                       Qt::TextElideMode mode = Qt::ElideRight) {
+QLabel* AddColumnLabel(BrindleThemeProvider& theme, QWidget* parent, const QString& text, int x,
+                       int width, int top, Qt::TextElideMode mode = Qt::ElideRight) {
   ElidedLabel* label = new ElidedLabel(parent, mode);
   label->setAlignment(Qt::AlignCenter);
-  label->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  label->setFont(theme.GetDefaultFont());
   label->SetFullText(text);
   const int height = label->sizeHint().height();
   label->setGeometry(x, top + (kRowHeight - height) / 2, width, height);
   return label;
 }
 
-QLabel* AddCaption(QWidget* parent, const QString& text) {
+QLabel* AddCaption(BrindleThemeProvider& theme, QWidget* parent, const QString& text) {
   QLabel* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
-  label->setFont(BoldFont());
+  label->setFont(BoldFont(theme));
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, QColor::fromRgba(kShareListCaptionColor));
   label->setPalette(palette);
@@ -133,12 +133,13 @@ ExtensiveScrollView* MakeListScroll(QWidget* parent, ShareRows* rows) {
 
 class SharedUserHeader : public QWidget {
  public:
-  explicit SharedUserHeader(QWidget* parent = nullptr) : QWidget(parent) {
+  explicit SharedUserHeader(BrindleThemeProvider& theme, QWidget* parent = nullptr)
+      : QWidget(parent) {
     setMinimumHeight(kHeaderHeight);
-    AddCaption(this, UiText(IDS_SHARE_TO));
+    AddCaption(theme, this, UiText(IDS_SHARE_TO));
     const UiTextId captions[] = {IDS_SHARE_ACCOUNT, IDS_SHARE_NICKNAME, IDS_SHARE_SOURCE};
     for (int i = 0; i < 3; ++i)
-      AddColumnLabel(this, UiText(captions[i]), 10 + i * kColumnWidth, kColumnWidth, 30);
+      AddColumnLabel(theme, this, UiText(captions[i]), 10 + i * kColumnWidth, kColumnWidth, 30);
   }
 
  protected:
@@ -147,13 +148,13 @@ class SharedUserHeader : public QWidget {
 
 class SharedUserRow : public QWidget {
  public:
-  SharedUserRow(ShareDlgModel* model, const Protobuf::User& user)
-      : model_(model), user_(user) {
+  SharedUserRow(BrindleThemeProvider& theme, ShareDlgModel* model, const Protobuf::User& user)
+      : theme_(theme), model_(model), user_(user) {
     setMinimumHeight(kRowHeight);
     setMouseTracking(true);
-    AddColumnLabel(this, Text(user.login_id()), 10, kColumnWidth, 0, Qt::ElideMiddle);
-    AddColumnLabel(this, Text(user.nick_name()), 10 + kColumnWidth, kColumnWidth, 0);
-    AddColumnLabel(this, AccountSourceText(user.account_type()), 10 + 2 * kColumnWidth,
+    AddColumnLabel(theme, this, Text(user.login_id()), 10, kColumnWidth, 0, Qt::ElideMiddle);
+    AddColumnLabel(theme, this, Text(user.nick_name()), 10 + kColumnWidth, kColumnWidth, 0);
+    AddColumnLabel(theme, this, AccountSourceText(user.account_type()), 10 + 2 * kColumnWidth,
                    kColumnWidth, 0);
   }
   const Protobuf::User& user() const { return user_; }
@@ -164,7 +165,7 @@ class SharedUserRow : public QWidget {
     if (!underMouse())
       return;
     QPainter painter(this);
-    const QImage& icon = *BrindleThemeProvider::GetInstance()->GetImage(kContactRowDeleteIcon);
+    const QImage& icon = *theme_.GetImage(kContactRowDeleteIcon);
     const int frame_height = icon.height();
     PaintStripFrame(&painter, kContactRowDeleteIcon,
                     QPoint(kShareDialogStyle.remove_hit.x(), (kRowHeight - frame_height) / 2),
@@ -192,6 +193,7 @@ class SharedUserRow : public QWidget {
            point.y() > hit.top() && point.y() < hit.bottom() + 1;
   }
 
+  BrindleThemeProvider& theme_;
   ShareDlgModel* model_;
   Protobuf::User user_;
   QPoint pointer_;
@@ -199,11 +201,11 @@ class SharedUserRow : public QWidget {
 
 class ContactPickerHeader : public QWidget, public LinkListener {
  public:
-  explicit ContactPickerHeader(const PageDataDoor& data)
+  ContactPickerHeader(const PageDataDoor& data, BrindleThemeProvider& theme)
       : invitation_(data, Brindle::INVITE_FROM_SHARE_DIALOG) {
     setMinimumHeight(kHeaderHeight);
-    AddCaption(this, UiText(IDS_SHARE_CHOOSE_CONTACTS));
-    invite_ = new Link(UiText(IDS_SHARE_INVITE), this);
+    AddCaption(theme, this, UiText(IDS_SHARE_CHOOSE_CONTACTS));
+    invite_ = new Link(theme, UiText(IDS_SHARE_INVITE), this);
     invite_->SetNormalColor(kShareInviteLinkColor);
     invite_->SetHighlightedColor(kShareInviteLinkColor);
     invite_->set_listener(this);
@@ -217,7 +219,7 @@ class ContactPickerHeader : public QWidget, public LinkListener {
                     {IDS_SHARE_NICKNAME, 118, kColumnWidth},
                     {IDS_SHARE_SOURCE, 198, kColumnWidth}};
     for (const auto& caption : captions)
-      AddColumnLabel(this, UiText(caption.text), caption.x, caption.width, 30);
+      AddColumnLabel(theme, this, UiText(caption.text), caption.x, caption.width, 30);
   }
   Link* invite() const { return invite_; }
   void LinkClicked(Link* source, int event_flags) override { invitation_.RequestInvitation(); }
@@ -229,18 +231,18 @@ class ContactPickerHeader : public QWidget, public LinkListener {
 
 class ContactPickerRow : public QWidget, public ButtonListener {
  public:
-  ContactPickerRow(ShareDlgModel* model, int index, bool checked)
+  ContactPickerRow(BrindleThemeProvider& theme, ShareDlgModel* model, int index, bool checked)
       : model_(model), index_(index) {
     setMinimumHeight(kRowHeight);
     const Protobuf::Contact& contact = model->contacts()->contacts(index);
-    box_ = new BitmapCheckBox(this, this);
+    box_ = new BitmapCheckBox(theme, this, this);
     box_->SetImages(kPickerCheckBox);
     box_->SetChecked(checked);
     box_->setGeometry(kShareDialogStyle.check_x, (kRowHeight - kShareDialogStyle.check_height) / 2,
                       kShareDialogStyle.check_width, kShareDialogStyle.check_height);
-    AddColumnLabel(this, Text(contact.loginid()), 38, kColumnWidth, 0, Qt::ElideMiddle);
-    AddColumnLabel(this, Text(contact.memo()), 118, kColumnWidth, 0);
-    AddColumnLabel(this, AccountSourceText(contact.accounttype()), 198, kColumnWidth, 0);
+    AddColumnLabel(theme, this, Text(contact.loginid()), 38, kColumnWidth, 0, Qt::ElideMiddle);
+    AddColumnLabel(theme, this, Text(contact.memo()), 118, kColumnWidth, 0);
+    AddColumnLabel(theme, this, AccountSourceText(contact.accounttype()), 198, kColumnWidth, 0);
   }
   BitmapCheckBox* box() const { return box_; }
   void ButtonPressed(QAbstractButton* sender) override {
@@ -259,7 +261,7 @@ class ContactPickerRow : public QWidget, public ButtonListener {
 
 class NoContactsView : public QWidget, public ButtonListener {
  public:
-  explicit NoContactsView(ShareDlg* dialog) : dialog_(dialog) {
+  NoContactsView(BrindleThemeProvider& theme, ShareDlg* dialog) : dialog_(dialog) {
     setMinimumHeight(kNoContactsHeight);
     const int b = (kNoContactsHeight - 114) / 2 - 10;
     QLabel* label = new QLabel(UiText(IDS_SHARE_NO_CONTACTS), this);
@@ -268,7 +270,7 @@ class NoContactsView : public QWidget, public ButtonListener {
     const int height = label->sizeHint().height();
     label->setGeometry(kShareDialogStyle.empty_x, b + (kRowHeight - height) / 2,
                        kShareDialogStyle.empty_width, height);
-    button_ = new BitmapButton(this, kShareDialogAddContactButton, this);
+    button_ = new BitmapButton(theme, this, kShareDialogAddContactButton, this);
     const QSize size = button_->sizeHint();
     button_->setGeometry(
         kShareDialogStyle.empty_x + (kShareDialogStyle.empty_width - size.width()) / 2,
@@ -438,17 +440,17 @@ bool ShareDlgModel::ApplyShareList() {
 
 ShareDlg::ShareDlg(const PageContext& context)
     : context_(context), model_(new ShareDlgModel(this, context.data())) {
-  shared_list_ = new SharedUserListView(model_.get(), this);
+  shared_list_ = new SharedUserListView(*context_.theme(), model_.get(), this);
   shared_list_->setGeometry(kShareDialogStyle.shared_list);
   picker_ = new ContactPickerView(model_.get(), this, this);
   picker_->setGeometry(kShareDialogStyle.picker);
   model_->set_views(shared_list_, picker_);
 
-  close_button_ = new BitmapButton(this, kDialogCloseButton, this);
+  close_button_ = new BitmapButton(*context_.theme(), this, kDialogCloseButton, this);
   close_button_->setGeometry(kDialogWidth - kShareDialogStyle.close_right, kShareDialogStyle.close_top,
                              kShareDialogStyle.close_size, kShareDialogStyle.close_size);
   auto make_button = [this](UiTextId text, int x) {
-    BitmapButton* button = new BitmapButton(this, kDialogButton, this);
+    BitmapButton* button = new BitmapButton(*context_.theme(), this, kDialogButton, this);
     button->SetText(UiText(text));
     button->SetTextColor(kDialogButtonTextColor);
     button->setGeometry(x, kShareDialogStyle.button_top, kShareDialogStyle.button_width,
@@ -534,7 +536,7 @@ void ShareDlg::paintEvent(QPaintEvent* event) {
   painter.setPen(QColor::fromRgba(kDialogSeparatorColor));
   painter.drawLine(11, 390, 610, 390);
   painter.setPen(QColor::fromRgba(kDialogTitleColor));
-  painter.setFont(BoldFont());
+  painter.setFont(BoldFont(*context_.theme()));
   const QRect& title = kShareDialogStyle.title;
   const QString text = painter.fontMetrics().elidedText(
       UiText(IDS_SHARE_TITLE) + album_name_, Qt::ElideRight, title.width());
@@ -543,8 +545,9 @@ void ShareDlg::paintEvent(QPaintEvent* event) {
 
 // SharedUserListView -----------------------------------------------------------
 
-SharedUserListView::SharedUserListView(ShareDlgModel* model, QWidget* parent)
-    : QWidget(parent), model_(model) {
+SharedUserListView::SharedUserListView(BrindleThemeProvider& theme, ShareDlgModel* model,
+                                       QWidget* parent)
+    : QWidget(parent), theme_(theme), model_(model) {
   ShareRows* rows = new ShareRows();
   contents_ = rows;
   scroll_ = MakeListScroll(this, rows);
@@ -560,13 +563,12 @@ void SharedUserListView::Rebuild(const std::vector<Protobuf::User>& users) {
   ShareRows* rows = new ShareRows();
   contents_ = rows;
   scroll_->SetContents(rows);
-  rows->AddRow(new SharedUserHeader());
-  for (const Protobuf::User& user : users)
-    rows->AddRow(new SharedUserRow(model_, user));
+  rows->AddRow(new SharedUserHeader(theme_));
+  for (const Protobuf::User& user : users) rows->AddRow(new SharedUserRow(theme_, model_, user));
 }
 
 void SharedUserListView::AddUserRow(const Protobuf::User& user) {
-  static_cast<ShareRows*>(contents_)->AddRow(new SharedUserRow(model_, user));
+  static_cast<ShareRows*>(contents_)->AddRow(new SharedUserRow(theme_, model_, user));
 }
 
 void SharedUserListView::RemoveUserRow(const Protobuf::User& user) {
@@ -617,15 +619,16 @@ void ContactPickerView::Rebuild() {
   contents_ = rows;
   boxes_.clear();
   scroll_->SetContents(rows);
-  header_ = new ContactPickerHeader(dialog_->context().data());
+  header_ = new ContactPickerHeader(dialog_->context().data(), *dialog_->context().theme());
   rows->AddRow(header_);
   no_contacts_ = model_->contact_count() == 0;
   if (no_contacts_) {
-    rows->AddRow(new NoContactsView(dialog_));
+    rows->AddRow(new NoContactsView(*dialog_->context().theme(), dialog_));
     return;
   }
   for (int i = 0; i < model_->contact_count(); ++i) {
-    ContactPickerRow* row = new ContactPickerRow(model_, i, model_->IsContactSelected(i));
+    ContactPickerRow* row =
+        new ContactPickerRow(*dialog_->context().theme(), model_, i, model_->IsContactSelected(i));
     boxes_.push_back(row->box());
     rows->AddRow(row);
   }

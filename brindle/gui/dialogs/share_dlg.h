@@ -17,6 +17,7 @@
 
 class BitmapButton;
 class BitmapCheckBox;
+class BrindleThemeProvider;
 class ContactPickerView;
 class ExtensiveScrollView;
 class ShareDlg;
@@ -151,7 +152,8 @@ class SharedUserListView : public QWidget {
   Q_OBJECT
 
  public:
-  SharedUserListView(ShareDlgModel* model, QWidget* parent);
+  // `theme` (not owned; outlives the list) gives the rows' look.
+  SharedUserListView(BrindleThemeProvider& theme, ShareDlgModel* model, QWidget* parent);
   ~SharedUserListView() override;
 
   void Rebuild(const std::vector<Protobuf::User>& users);
@@ -165,6 +167,7 @@ class SharedUserListView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  BrindleThemeProvider& theme_;
   ExtensiveScrollView* scroll_;
   QWidget* contents_ = nullptr;
   ShareDlgModel* model_;

@@ -32,16 +32,16 @@ const int kBoldPoints = 9;
 
 }  // namespace
 
-UnsupportedFilesView::UnsupportedFilesView(QWidget* parent) : QWidget(parent) {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  const QFont bold = theme->CreateFont(theme->GetSimSunFont().family(), kBoldPoints, true);
+UnsupportedFilesView::UnsupportedFilesView(BrindleThemeProvider& theme, QWidget* parent)
+    : QWidget(parent), theme_(theme) {
+  const QFont bold = theme.CreateFont(theme.GetSimSunFont().family(), kBoldPoints, true);
 
-  const QFont& font = theme->GetDefaultFont();
+  const QFont& font = theme.GetDefaultFont();
   lead_label_ = CreatePlainLabel(UiText(IDS_UNSUPPORTED_FILES_LEAD), font, kNoticeTextColor, this);
   tail_label_ = CreatePlainLabel(UiText(IDS_UNSUPPORTED_FILES_TAIL), font, kNoticeTextColor, this);
   count_label_ = CreatePlainLabel(QString(), bold, kNoticeCountColor, this);
 
-  band_ = new ImageView(this);
+  band_ = new ImageView(theme, this);
   band_->SetImage(kNoticeWarningBand);
   band_->SetNinePartInsets(38, 2, 0, 0);
   band_caption_ =
@@ -51,8 +51,8 @@ UnsupportedFilesView::UnsupportedFilesView(QWidget* parent) : QWidget(parent) {
   file_list_->SetBackgroundColor(kNoticeListBackground);
   file_list_->SetScrollBarImages(kDefaultScrollSkin);
 
-  ok_button_ = CreateDialogTextButton(this, UiText(IDS_DIALOG_OK), this);
-  close_button_ = CreateDialogCloseButton(this, this);
+  ok_button_ = CreateDialogTextButton(theme, this, UiText(IDS_DIALOG_OK), this);
+  close_button_ = CreateDialogCloseButton(theme, this, this);
   // Enter closes the notice wherever the focus is in it: the notice takes
   // the focus when shown, and watches its children, whose list would
   // otherwise take Enter for itself.
@@ -115,7 +115,7 @@ void UnsupportedFilesView::ButtonPressed(QAbstractButton* sender) {
 
 void UnsupportedFilesView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  PaintDialogSkin(&painter, rect(), UiText(IDS_UNSUPPORTED_FILES_TITLE));
+  PaintDialogSkin(theme_, &painter, rect(), UiText(IDS_UNSUPPORTED_FILES_TITLE));
   const int line_y = height() - kSeparatorFromBottom;
   PaintDialogSeparator(&painter, 11, line_y, width() - 11, line_y);
 }

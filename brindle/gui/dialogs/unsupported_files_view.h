@@ -11,6 +11,7 @@
 #include "brindle/gui/dialogs/constrained_view.h"
 
 class BitmapButton;
+class BrindleThemeProvider;
 class ImageView;
 class LineListView;
 class QLabel;
@@ -25,7 +26,8 @@ class UnsupportedFilesView : public QWidget,
   Q_OBJECT
 
  public:
-  explicit UnsupportedFilesView(QWidget* parent = nullptr);
+  // `theme` (not owned; outlives the notice) gives its look.
+  explicit UnsupportedFilesView(BrindleThemeProvider& theme, QWidget* parent = nullptr);
   ~UnsupportedFilesView() override;
 
   // Keeps |refused| (an import report's refused files; null reads as none)
@@ -60,6 +62,7 @@ class UnsupportedFilesView : public QWidget,
  private:
   void Layout();
 
+  BrindleThemeProvider& theme_;
   ConstrainedView* host_ = nullptr;
   QLabel* lead_label_ = nullptr;
   QLabel* tail_label_ = nullptr;

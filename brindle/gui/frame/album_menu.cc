@@ -117,9 +117,9 @@ RenameAlbumView::RenameAlbumView(AlbumsModel* albums, BrindleThemeProvider* them
       album_(album),
       label_(new QLabel(UiText(IDS_RENAME_ALBUM_LABEL), this)),
       field_(new QLineEdit(this)),
-      ok_(new BitmapButton(this, kDialogButton, this)),
-      cancel_(new BitmapButton(this, kDialogButton, this)),
-      close_(new BitmapButton(this, kDialogCloseButton, this)) {
+      ok_(new BitmapButton(*theme, this, kDialogButton, this)),
+      cancel_(new BitmapButton(*theme, this, kDialogButton, this)),
+      close_(new BitmapButton(*theme, this, kDialogCloseButton, this)) {
   label_->setTextFormat(Qt::PlainText);
   SetTextColor(label_, kRenameAlbumTextColor);
   SetTextColor(field_, kRenameAlbumTextColor);

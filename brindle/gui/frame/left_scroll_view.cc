@@ -39,17 +39,18 @@ LeftView::LeftView(const PageContext& context, LeftScrollView* scroll_view) : co
   scroll_view->SetContents(this);
   context_.navigator()->AddObserver(this);
 
-  AddEntry(new LeftViewItem(this, kLeftPanelHomeIcon, UiText(IDS_LEFT_PANEL_HOME), kHomePageId),
+  AddEntry(new LeftViewItem(*context_.theme(), this, kLeftPanelHomeIcon,
+                            UiText(IDS_LEFT_PANEL_HOME), kHomePageId),
            kHomePageId);
-  AddEntry(new LeftViewItem(this, kLeftPanelContactsIcon, UiText(IDS_LEFT_PANEL_CONTACTS),
-                            kContactPageId),
+  AddEntry(new LeftViewItem(*context_.theme(), this, kLeftPanelContactsIcon,
+                            UiText(IDS_LEFT_PANEL_CONTACTS), kContactPageId),
            kContactPageId);
-  task_item_ =
-      new LeftViewItem(this, kLeftPanelTasksIcon, UiText(IDS_LEFT_PANEL_TASKS), kTaskPageId);
+  task_item_ = new LeftViewItem(*context_.theme(), this, kLeftPanelTasksIcon,
+                                UiText(IDS_LEFT_PANEL_TASKS), kTaskPageId);
   AddEntry(task_item_, kTaskPageId);
-  AddEntry(new LeftViewSeparator(), std::string());
-  album_header_ =
-      new AlbumSectionHeader(this, kLeftPanelAlbumsIcon, UiText(IDS_LEFT_PANEL_ALBUMS));
+  AddEntry(new LeftViewSeparator(*context_.theme()), std::string());
+  album_header_ = new AlbumSectionHeader(*context_.theme(), this, kLeftPanelAlbumsIcon,
+                                         UiText(IDS_LEFT_PANEL_ALBUMS));
   AddEntry(album_header_, std::string());
   const struct {
     int kind;
@@ -68,12 +69,12 @@ LeftView::LeftView(const PageContext& context, LeftScrollView* scroll_view) : co
     album_header_->AddGovernedItem(item);
     item->UpdateVisibility();
   }
-  sync_notice_ = NewPlainLabel(this, QString(), kLeftPanelNoticeTextColor);
+  sync_notice_ = NewPlainLabel(*context_.theme(), this, QString(), kLeftPanelNoticeTextColor);
   sync_notice_->setObjectName(QStringLiteral("left.albums.sync"));
   sync_notice_->setIndent(kSyncNoticeIndent);
   sync_notice_->setContentsMargins(0, kSyncNoticePadding, 0, kSyncNoticePadding);
   AddEntry(sync_notice_, std::string());
-  AddEntry(new LeftViewSeparator(), std::string());
+  AddEntry(new LeftViewSeparator(*context_.theme()), std::string());
 
   if (DataProxy* proxy = context_.data().proxy()) proxy->observers().AddObserver(this);
   if (AlbumsModel* albums = context_.data().albums()) albums->AddSyncObserver(this);

@@ -87,7 +87,7 @@ class LeftViewAlbumItem::FacePhotoReceiver : public FacePhotoCallback {
 LeftViewAlbumItem::LeftViewAlbumItem(const PageContext& context, LeftViewItemListener* listener,
                                      int kind, const QString& title, const std::string& page_id,
                                      AlbumSectionHeader* header, QWidget* parent)
-    : LeftViewItem(listener, kNoThemeImage, title, page_id, parent),
+    : LeftViewItem(*context.theme(), listener, kNoThemeImage, title, page_id, parent),
       context_(context),
       kind_(kind),
       header_(header),

@@ -23,15 +23,15 @@ namespace {
 const int kIconX = 6;
 const int kArrowRightGap = 5;
 
-const QImage* ImageOf(const ThemeImage& image) {
+const QImage* ImageOf(BrindleThemeProvider& theme, const ThemeImage& image) {
   if (image.is_none()) return nullptr;
-  const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
+  const QImage* bitmap = theme.GetImage(image);
   return bitmap && !bitmap->isNull() ? bitmap : nullptr;
 }
 
 // The counters' font: the panel's small sans face.
-QFont CounterFont() {
-  return BrindleThemeProvider::GetInstance()->CreateFont(QStringLiteral("DejaVu Sans"), 7, false);
+QFont CounterFont(BrindleThemeProvider& theme) {
+  return theme.CreateFont(QStringLiteral("DejaVu Sans"), 7, false);
 }
 
 }  // namespace
@@ -73,9 +73,11 @@ LeftViewItemPaintPlan PlanLeftViewItemRow(int width, int icon_width, int title_w
   return plan;
 }
 
-LeftViewItem::LeftViewItem(LeftViewItemListener* listener, const ThemeImage& icon,
-                           const QString& title, const std::string& page_id, QWidget* parent)
+LeftViewItem::LeftViewItem(BrindleThemeProvider& theme, LeftViewItemListener* listener,
+                           const ThemeImage& icon, const QString& title, const std::string& page_id,
+                           QWidget* parent)
     : QWidget(parent),
+      theme_(theme),
       listener_(listener),
       collapsed_image_(kLeftPanelExpandLabel),
       expanded_image_(kLeftPanelCollapseLabel),
@@ -113,7 +115,8 @@ void LeftViewItem::SetContent(QWidget* content) {
     content_->setVisible(!collapsed_);
   }
   if (!arrow_) {
-    arrow_ = new LeftViewItemButton(this, collapsed_ ? collapsed_image_ : expanded_image_, this);
+    arrow_ =
+        new LeftViewItemButton(theme_, this, collapsed_ ? collapsed_image_ : expanded_image_, this);
     arrow_->resize(arrow_->sizeHint());
     arrow_->setVisible(true);
   }
@@ -192,7 +195,7 @@ void LeftViewItem::PaintBackground(QPainter* canvas, const QRect& rect) {
   const ThemeImage* fill = selected_ ? &kLeftPanelSelectedRow
                                      : hovered_ ? &kLeftPanelHotRow : nullptr;
   if (!fill) return;
-  if (const QImage* image = ImageOf(*fill)) TileThemeImage(canvas, rect, *image);
+  if (const QImage* image = ImageOf(theme_, *fill)) TileThemeImage(canvas, rect, *image);
 }
 
 QRgb LeftViewItem::GetTextColor() const {
@@ -231,11 +234,11 @@ void LeftViewItem::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect row(0, 0, width(), height_);
   PaintBackground(&painter, row);
-  const QImage* icon = ImageOf(icon_);
+  const QImage* icon = ImageOf(theme_, icon_);
   const int icon_width = icon ? icon->width() / std::max(icon_.frames, 1) : 0;
-  const QFont& title_font = BrindleThemeProvider::GetInstance()->GetDefaultBoldFont();
+  const QFont& title_font = theme_.GetDefaultBoldFont();
   const QFontMetrics title_metrics(title_font);
-  const QFont counter_font = CounterFont();
+  const QFont counter_font = CounterFont(theme_);
   const QFontMetrics counter_metrics(counter_font);
   const LeftViewItemPaintPlan plan = PlanLeftViewItemRow(
       width(), icon_width, title_.isEmpty() ? 0 : title_metrics.horizontalAdvance(title_),
@@ -261,7 +264,7 @@ void LeftViewItem::paintEvent(QPaintEvent* event) {
                   {plan.export_x, plan.export_width, plan.export_label, kExportCountBadge}};
   for (const auto& counter : counters) {
     if (counter.x < 0) continue;
-    const QImage* badge = ImageOf(counter.badge);
+    const QImage* badge = ImageOf(theme_, counter.badge);
     const int badge_height = badge ? badge->height() : counter_metrics.height();
     PaintThreePartH(&painter, counter.badge,
                     QRect(counter.x, (height_ - badge_height) / 2, counter.width, badge_height));
@@ -288,9 +291,10 @@ bool LeftViewItem::event(QEvent* event) {
 
 // --- AlbumSectionHeader ---------------------------------------------------------
 
-AlbumSectionHeader::AlbumSectionHeader(LeftViewItemListener* listener, const ThemeImage& icon,
-                                       const QString& title, QWidget* parent)
-    : LeftViewItem(listener, icon, title, std::string(), parent) {
+AlbumSectionHeader::AlbumSectionHeader(BrindleThemeProvider& theme, LeftViewItemListener* listener,
+                                       const ThemeImage& icon, const QString& title,
+                                       QWidget* parent)
+    : LeftViewItem(theme, listener, icon, title, std::string(), parent) {
   SetArrowImages(kLeftPanelCollapseAllLabel, kLeftPanelExpandAllLabel);
   // Collapsed from the start, so the arrow offers "全部收起".
   Collapse();
@@ -326,15 +330,16 @@ void AlbumSectionHeader::UpdateFromChildren() {
 
 // --- LeftViewSeparator ------------------------------------------------------------
 
-LeftViewSeparator::LeftViewSeparator(QWidget* parent) : QWidget(parent) {}
+LeftViewSeparator::LeftViewSeparator(BrindleThemeProvider& theme, QWidget* parent)
+    : QWidget(parent), theme_(theme) {}
 
 QSize LeftViewSeparator::sizeHint() const {
-  const QImage* image = ImageOf(kLeftPanelSeparator);
+  const QImage* image = ImageOf(theme_, kLeftPanelSeparator);
   return QSize(100, image ? image->height() : 0);
 }
 
 void LeftViewSeparator::paintEvent(QPaintEvent* event) {
-  const QImage* image = ImageOf(kLeftPanelSeparator);
+  const QImage* image = ImageOf(theme_, kLeftPanelSeparator);
   if (!image) return;
   QPainter painter(this);
   TileThemeImage(&painter, rect(), *image);

@@ -15,6 +15,7 @@
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/themes/theme_image.h"
 
+class BrindleThemeProvider;
 class LeftViewItem;
 class LeftViewItemButton;
 class NavigationParams;
@@ -64,8 +65,9 @@ class LeftViewItem : public QWidget, public ButtonListener {
   static const int kRowHeight = 26;
   static const int kWidth = 200;
 
-  LeftViewItem(LeftViewItemListener* listener, const ThemeImage& icon, const QString& title,
-               const std::string& page_id, QWidget* parent = nullptr);
+  // `theme` (not owned; outlives the entry) gives its images and fonts.
+  LeftViewItem(BrindleThemeProvider& theme, LeftViewItemListener* listener, const ThemeImage& icon,
+               const QString& title, const std::string& page_id, QWidget* parent = nullptr);
   ~LeftViewItem() override;
 
   // Selects or unselects; selecting tells the listener.
@@ -126,6 +128,7 @@ class LeftViewItem : public QWidget, public ButtonListener {
   bool event(QEvent* event) override;
 
  private:
+  BrindleThemeProvider& theme_;
   LeftViewItemListener* listener_;
   QPointer<QWidget> content_;
   LeftViewItemButton* arrow_ = nullptr;
@@ -148,8 +151,8 @@ class LeftViewItem : public QWidget, public ButtonListener {
 // governs, and shows "全部收起" while any visible list is open.
 class AlbumSectionHeader : public LeftViewItem {
  public:
-  AlbumSectionHeader(LeftViewItemListener* listener, const ThemeImage& icon,
-                     const QString& title, QWidget* parent = nullptr);
+  AlbumSectionHeader(BrindleThemeProvider& theme, LeftViewItemListener* listener,
+                     const ThemeImage& icon, const QString& title, QWidget* parent = nullptr);
   ~AlbumSectionHeader() override;
 
   void AddGovernedItem(LeftViewItem* item) { items_.push_back(item); }
@@ -168,13 +171,16 @@ class AlbumSectionHeader : public LeftViewItem {
 // A line between groups of entries: image 6114 tiled.
 class LeftViewSeparator : public QWidget {
  public:
-  explicit LeftViewSeparator(QWidget* parent = nullptr);
+  // `theme` (not owned; outlives the line) gives its image.
+  explicit LeftViewSeparator(BrindleThemeProvider& theme, QWidget* parent = nullptr);
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  BrindleThemeProvider& theme_;
+
   DISALLOW_COPY_AND_ASSIGN(LeftViewSeparator);
 };
 

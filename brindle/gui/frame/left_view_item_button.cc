@@ -1,8 +1,8 @@
 #include "brindle/gui/frame/left_view_item_button.h"
 
-LeftViewItemButton::LeftViewItemButton(ButtonListener* listener, const ThemeImage& image,
-                                       QWidget* parent)
-    : BitmapButton(listener, image, parent) {
+LeftViewItemButton::LeftViewItemButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                                       const ThemeImage& image, QWidget* parent)
+    : BitmapButton(theme, listener, image, parent) {
   setFocusPolicy(Qt::NoFocus);
 }
 

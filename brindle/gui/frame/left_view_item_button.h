@@ -8,7 +8,7 @@
 // a 4-state image strip (insets 8 and 8) and no text.
 class LeftViewItemButton : public BitmapButton {
  public:
-  LeftViewItemButton(ButtonListener* listener, const ThemeImage& image,
+  LeftViewItemButton(BrindleThemeProvider& theme, ButtonListener* listener, const ThemeImage& image,
                      QWidget* parent = nullptr);
   ~LeftViewItemButton() override;
 

@@ -27,8 +27,8 @@ const char kDisplayCommand[] = "display";
 // The bar's height without its image.
 const int kDefaultBarHeight = 16;
 
-Link* MakeBarLink(UiTextId text, LinkListener* listener) {
-  Link* link = new Link(UiText(text));
+Link* MakeBarLink(BrindleThemeProvider& theme, UiTextId text, LinkListener* listener) {
+  Link* link = new Link(theme, UiText(text));
   link->SetNormalColor(kMessageBarLinkColor);
   link->SetHighlightedColor(kMessageBarLinkHighlightedColor);
   link->SetDisabledColor(kMessageBarLinkDisabledColor);
@@ -88,12 +88,12 @@ int GetMessageBarTarget(int index, int count, int step) {
 MessageView::MessageView(const PageContext& context, QWidget* parent)
     : QWidget(parent),
       context_(context),
-      text_view_(new MessageLineView()),
-      previous_(MakeBarLink(IDS_MESSAGE_BAR_PREVIOUS, this)),
-      next_(MakeBarLink(IDS_MESSAGE_BAR_NEXT, this)),
+      text_view_(new MessageLineView(*context_.theme())),
+      previous_(MakeBarLink(*context_.theme(), IDS_MESSAGE_BAR_PREVIOUS, this)),
+      next_(MakeBarLink(*context_.theme(), IDS_MESSAGE_BAR_NEXT, this)),
       separator_(new QLabel(UiText(IDS_MESSAGE_BAR_SEPARATOR))),
-      view_all_(MakeBarLink(IDS_MESSAGE_BAR_VIEW_ALL, this)),
-      close_button_(new BitmapButton(this, kMessageBarCloseButton)),
+      view_all_(MakeBarLink(*context_.theme(), IDS_MESSAGE_BAR_VIEW_ALL, this)),
+      close_button_(new BitmapButton(*context_.theme(), this, kMessageBarCloseButton)),
       registration_(VIEW_ID_MESSAGE_BAR, this) {
   const QImage* background = context_.theme()->GetImage(kMessageBarBackground);
   preferred_height_ =

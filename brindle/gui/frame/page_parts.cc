@@ -22,24 +22,26 @@ int RunPageMenu(QMenu* menu, const QPoint& screen_point) {
   return chosen ? chosen->data().toInt() : 0;
 }
 
-const QFont& PageDefaultFont() { return BrindleThemeProvider::GetInstance()->GetDefaultFont(); }
+const QFont& PageDefaultFont(BrindleThemeProvider& theme) { return theme.GetDefaultFont(); }
 
-BitmapButton* MakeToolbarButton(ButtonListener* listener, const ThemeImage& image, UiTextId text,
-                                const ThemeImage& icon, bool enabled) {
-  BitmapButton* button = new BitmapButton(listener, image);
+BitmapButton* MakeToolbarButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                                const ThemeImage& image, UiTextId text, const ThemeImage& icon,
+                                bool enabled) {
+  BitmapButton* button = new BitmapButton(theme, listener, image);
   button->SetIcon(icon);
   button->SetText(UiText(text));
-  button->SetFont(PageDefaultFont());
+  button->SetFont(PageDefaultFont(theme));
   button->SetTextColor(kPageButtonTextColor);
   button->setEnabled(enabled);
   return button;
 }
 
-BitmapButton* MakeBackHomeButton(ButtonListener* listener, QWidget* page) {
-  BitmapButton* button = new BitmapButton(listener, kBackHomeButton, page);
+BitmapButton* MakeBackHomeButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                                 QWidget* page) {
+  BitmapButton* button = new BitmapButton(theme, listener, kBackHomeButton, page);
   button->SetIcon(kBackHomeIcon);
   button->SetText(UiText(IDS_ALBUMS_BACK_HOME));
-  button->SetFont(PageDefaultFont());
+  button->SetFont(PageDefaultFont(theme));
   button->SetTextColor(kPageButtonTextColor);
   return button;
 }
@@ -64,25 +66,26 @@ ScrollingListCtrl* MakePageGrid(QWidget* page, int item_width, ListCtrlListener*
   return list;
 }
 
-void PaintPageBackground(QPainter* painter, const QWidget* page) {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+void PaintPageBackground(BrindleThemeProvider& theme, QPainter* painter, const QWidget* page) {
   TileThemeImage(painter, page->rect(), kPageBackground);
-  const QImage* header = theme->GetImage(kPageHeaderBackground);
+  const QImage* header = theme.GetImage(kPageHeaderBackground);
   if (header && !header->isNull())
     PaintNinePart(painter, kPageHeaderBackground, QRect(0, 0, page->width(), header->height()));
 }
 
-bool GetPlainPageBackground(const QWidget* page, const QRect& area, QRgb* color) {
-  const QImage* header = BrindleThemeProvider::GetInstance()->GetImage(kPageHeaderBackground);
+bool GetPlainPageBackground(BrindleThemeProvider& theme, const QWidget* page, const QRect& area,
+                            QRgb* color) {
+  const QImage* header = theme.GetImage(kPageHeaderBackground);
   if (header && !header->isNull() && area.intersects(QRect(0, 0, page->width(), header->height())))
     return false;
   return IsPlainThemeImage(kPageBackground, color);
 }
 
-QLabel* NewPlainLabel(QWidget* parent, const QString& text, QRgb color) {
+QLabel* NewPlainLabel(BrindleThemeProvider& theme, QWidget* parent, const QString& text,
+                      QRgb color) {
   QLabel* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
-  label->setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  label->setFont(theme.GetDefaultFont());
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
   label->setPalette(palette);

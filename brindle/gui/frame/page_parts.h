@@ -13,6 +13,7 @@
 #include "brindle/gui/themes/ui_texts.h"
 
 class BitmapButton;
+class BrindleThemeProvider;
 class ButtonListener;
 class ExtensiveScrollView;
 class ListCtrlListener;
@@ -25,7 +26,8 @@ class QWidget;
 class ScrollingListCtrl;
 
 // What the pages build alike: the header's back button and toolbar
-// buttons, the tile grid, the background.
+// buttons, the tile grid, the background. Their images and fonts come from
+// the `theme` the page passes (the one of its context).
 
 // Runs a context menu at a screen point: the command chosen, or 0. Each
 // action carries its command as data.
@@ -33,16 +35,18 @@ typedef std::function<int(QMenu* menu, const QPoint& screen_point)> PageMenuRunn
 int RunPageMenu(QMenu* menu, const QPoint& screen_point);
 
 // The theme's default UI font.
-const QFont& PageDefaultFont();
+const QFont& PageDefaultFont(BrindleThemeProvider& theme);
 
 // A toolbar button on `image` with a two-state icon, white text in the
 // default font.
-BitmapButton* MakeToolbarButton(ButtonListener* listener, const ThemeImage& image, UiTextId text,
-                                const ThemeImage& icon, bool enabled);
+BitmapButton* MakeToolbarButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                                const ThemeImage& image, UiTextId text, const ThemeImage& icon,
+                                bool enabled);
 
 // The 返回首页 button at the page's top left, its text white in the default
 // font.
-BitmapButton* MakeBackHomeButton(ButtonListener* listener, QWidget* page);
+BitmapButton* MakeBackHomeButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                                 QWidget* page);
 
 // Pages build their children the first time they enter a view tree (or are
 // shown): whether `event` is that moment for a page not built yet.
@@ -58,13 +62,15 @@ ScrollingListCtrl* MakePageGrid(QWidget* page, int item_width, ListCtrlListener*
 
 // The pages' background: the page image tiled over the whole page and the
 // header band nine-part along the top, its own height high.
-void PaintPageBackground(QPainter* painter, const QWidget* page);
+void PaintPageBackground(BrindleThemeProvider& theme, QPainter* painter, const QWidget* page);
 // Whether PaintPageBackground paints one opaque colour all over `area` (in
 // the page's coordinates), and which: a grid there may fill that colour
 // itself (ListCtrl::SetBackgroundColor).
-bool GetPlainPageBackground(const QWidget* page, const QRect& area, QRgb* color);
+bool GetPlainPageBackground(BrindleThemeProvider& theme, const QWidget* page, const QRect& area,
+                            QRgb* color);
 
 // A plain-text label in the default font and `color`.
-QLabel* NewPlainLabel(QWidget* parent, const QString& text, QRgb color);
+QLabel* NewPlainLabel(BrindleThemeProvider& theme, QWidget* parent, const QString& text,
+                      QRgb color);
 
 #endif  // BRINDLE_GUI_FRAME_PAGE_PARTS_H_

@@ -99,7 +99,7 @@ TopBarView::TopBarView(const PageContext& context, QWidget* parent)
   restore_button_ = AddWindowButton(kTopBarRestoreButton, IDS_TOP_BAR_RESTORE);
   close_button_ = AddWindowButton(kTopBarCloseButton, IDS_TOP_BAR_CLOSE);
 
-  avatar_ = new BitmapPortraitButton(this, kDefaultAvatarSmall, this);
+  avatar_ = new BitmapPortraitButton(*context_.theme(), this, kDefaultAvatarSmall, this);
   avatar_->setToolTip(UiText(IDS_TOP_BAR_MANAGE_TOOLTIP));
   avatar_->setAccessibleName(UiText(IDS_TOP_BAR_MANAGE_TOOLTIP));
 
@@ -132,7 +132,7 @@ TopBarView::~TopBarView() {
 }
 
 BitmapButton* TopBarView::AddWindowButton(const ThemeImage& image, UiTextId text) {
-  BitmapButton* button = new BitmapButton(this, image, this);
+  BitmapButton* button = new BitmapButton(*context_.theme(), this, image, this);
   button->setToolTip(UiText(text));
   // Each button is named for what it does.
   button->setAccessibleName(UiText(text));
@@ -140,7 +140,7 @@ BitmapButton* TopBarView::AddWindowButton(const ThemeImage& image, UiTextId text
 }
 
 Link* TopBarView::AddLink(UiTextId text, UiTextId tooltip) {
-  Link* link = new Link(UiText(text), this);
+  Link* link = new Link(*context_.theme(), UiText(text), this);
   link->SetNormalColor(kTopBarLinkColor);
   link->SetHighlightedColor(kTopBarLinkHighlightedColor);
   link->SetFont(context_.theme()->GetDefaultFont());
@@ -206,7 +206,7 @@ void TopBarView::ButtonPressed(QAbstractButton* sender) {
   } else if (sender == close_button_) {
     top->close();
   } else if (sender == about_button_) {
-    context_.hub()->ShowDialog(new AboutView);
+    context_.hub()->ShowDialog(new AboutView(*context_.theme()));
   } else if (sender == avatar_) {
     OpenAccountPage(kAccountMainCommand);
   } else if (sender == feedback_button_) {

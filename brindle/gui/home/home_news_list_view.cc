@@ -40,7 +40,8 @@ QString AddContactTooltip(const QString& name) {
 
 // --- HomeNewsItemView ------------------------------------------------------------
 
-HomeNewsItemView::HomeNewsItemView(Kind kind, QWidget* parent) : PaddedRowView(kind, parent) {
+HomeNewsItemView::HomeNewsItemView(BrindleThemeProvider& theme, Kind kind, QWidget* parent)
+    : PaddedRowView(kind, parent), theme_(theme) {
   setContentsMargins(12, 0, 0, 8);
 }
 
@@ -48,7 +49,7 @@ HomeNewsItemView::~HomeNewsItemView() {}
 
 Link* HomeNewsItemView::AddLink(const QString& text, const NavigationParams* params,
                                 const QString& tooltip) {
-  Link* link = new Link(text, this);
+  Link* link = new Link(theme_, text, this);
   link->SetNormalColor(kHomeLinkColor);
   link->SetHighlightedColor(kHomeLinkColor);
   link->setFocusPolicy(Qt::NoFocus);
@@ -63,7 +64,7 @@ Link* HomeNewsItemView::AddLink(const QString& text, const NavigationParams* par
 
 BitmapButton* HomeNewsItemView::AddButton(const ThemeImage& image, const NavigationParams* params,
                                           const QString& tooltip) {
-  BitmapButton* button = new BitmapButton(this, image, this);
+  BitmapButton* button = new BitmapButton(theme_, this, image, this);
   SetPlainToolTip(button, tooltip);
   button->setGeometry(QRect(QPoint(0, 0), button->sizeHint()));
   if (params) commands_[button] = *params;
@@ -212,7 +213,7 @@ HomeNewsItemView* HomeNewsListView::CreateRow(const PushNotification& notificati
     if (!shared->album_id.IsValid()) return nullptr;
     const AlbumRecord* album = context_.data().albums()->FindAlbum(shared->album_id);
     if (!album) return nullptr;
-    row = new HomeNewsItemView(HomeNewsItemView::KIND_SHARED_ALBUM);
+    row = new HomeNewsItemView(*context_.theme(), HomeNewsItemView::KIND_SHARED_ALBUM);
     row->set_row_id(shared->user_id);
     SetAddState(row);
     const QString owner_text = QString::fromStdWString(shared->owner_id);
@@ -233,7 +234,7 @@ HomeNewsItemView* HomeNewsListView::CreateRow(const PushNotification& notificati
     display.SetUniqueID(kAlbumParamKey, shared->album_id);
     row->AddLink(album_name, &display, tooltip);
   } else if (notification.event == PUSH_EVENT_ADDED_AS_CONTACT && contact) {
-    row = new HomeNewsItemView(HomeNewsItemView::KIND_ADDED_AS_CONTACT);
+    row = new HomeNewsItemView(*context_.theme(), HomeNewsItemView::KIND_ADDED_AS_CONTACT);
     row->set_row_id(contact->owner_id);
     SetAddState(row);
     // Loads the new contacts' list on first use.
@@ -249,7 +250,7 @@ HomeNewsItemView* HomeNewsListView::CreateRow(const PushNotification& notificati
     }
     row->AddLabel(UiText(IDS_HOME_NEWS_ADDED_YOU));
   } else {
-    row = new HomeNewsItemView(HomeNewsItemView::KIND_MESSAGE);
+    row = new HomeNewsItemView(*context_.theme(), HomeNewsItemView::KIND_MESSAGE);
     const QString message = QString::fromStdWString(notification.message);
     row->SetTooltip(message);
     row->AddLabel(message);

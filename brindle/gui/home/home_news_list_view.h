@@ -36,7 +36,8 @@ class HomeNewsItemView : public PaddedRowView, public LinkListener, public Butto
  public:
   enum Kind { KIND_MESSAGE = 1, KIND_SHARED_ALBUM = 2, KIND_ADDED_AS_CONTACT = 3 };
 
-  explicit HomeNewsItemView(Kind kind, QWidget* parent = nullptr);
+  // |theme|: its links' and buttons' images and cursor (not owned).
+  HomeNewsItemView(BrindleThemeProvider& theme, Kind kind, QWidget* parent = nullptr);
   ~HomeNewsItemView() override;
 
   // A link with `text` (plain text) and `tooltip`, added last; a click hands
@@ -80,6 +81,7 @@ class HomeNewsItemView : public PaddedRowView, public LinkListener, public Butto
  private:
   void OnChildClicked(QWidget* child);
 
+  BrindleThemeProvider& theme_;
   std::map<QWidget*, NavigationParams> commands_;
   ItemCommandDelegate* delegate_ = nullptr;
   int64 row_id_ = -1;

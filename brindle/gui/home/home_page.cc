@@ -42,9 +42,10 @@ bool ReadPageAddress(const std::string& key, std::wstring* value) {
   return commands && commands->GetConfigString(key, value);
 }
 
-BitmapButton* CreateIconButton(ButtonListener* listener, const ThemeImage& background,
-                               const ThemeImage& icon, const QSize& size, QWidget* parent) {
-  BitmapButton* button = new BitmapButton(listener, background, parent);
+BitmapButton* CreateIconButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                               const ThemeImage& background, const ThemeImage& icon,
+                               const QSize& size, QWidget* parent) {
+  BitmapButton* button = new BitmapButton(theme, listener, background, parent);
   button->SetIcon(icon);
   button->SetDefaultSize(size, true);
   button->resize(size);
@@ -53,10 +54,8 @@ BitmapButton* CreateIconButton(ButtonListener* listener, const ThemeImage& backg
 
 }  // namespace
 
-const QFont& GetHomeTitleFont() {
-  static const QFont* font =
-      new QFont(BrindleThemeProvider::GetInstance()->CreateUiFont(kHomeTitlePoints, true));
-  return *font;
+QFont GetHomeTitleFont(BrindleThemeProvider& theme) {
+  return theme.CreateUiFont(kHomeTitlePoints, true);
 }
 
 // --- HomePage ----------------------------------------------------------------------
@@ -109,21 +108,21 @@ int HomeContentView::GetCurrentAccountKind(std::wstring* login_id) const {
 }
 
 void HomeContentView::BuildChildren() {
-  shortcuts_[HOME_SHORTCUT_MY_ALBUMS] =
-      CreateIconButton(this, kHomeShortcutButton, kHomeMyAlbumsIcon, kShortcutSize, this);
-  shortcuts_[HOME_SHORTCUT_FRIENDS_ALBUMS] =
-      CreateIconButton(this, kHomeShortcutButton, kHomeFriendsAlbumsIcon, kShortcutSize, this);
-  shortcuts_[HOME_SHORTCUT_INVITE] =
-      CreateIconButton(this, kHomeShortcutButton, kHomeInviteIcon, kShortcutSize, this);
-  shortcuts_[HOME_SHORTCUT_INVITE_BANNER] =
-      CreateIconButton(this, kNoThemeImage, kHomeInviteBanner, kInviteBannerSize, this);
+  shortcuts_[HOME_SHORTCUT_MY_ALBUMS] = CreateIconButton(
+      *context_.theme(), this, kHomeShortcutButton, kHomeMyAlbumsIcon, kShortcutSize, this);
+  shortcuts_[HOME_SHORTCUT_FRIENDS_ALBUMS] = CreateIconButton(
+      *context_.theme(), this, kHomeShortcutButton, kHomeFriendsAlbumsIcon, kShortcutSize, this);
+  shortcuts_[HOME_SHORTCUT_INVITE] = CreateIconButton(*context_.theme(), this, kHomeShortcutButton,
+                                                      kHomeInviteIcon, kShortcutSize, this);
+  shortcuts_[HOME_SHORTCUT_INVITE_BANNER] = CreateIconButton(
+      *context_.theme(), this, kNoThemeImage, kHomeInviteBanner, kInviteBannerSize, this);
 
-  space_panel_ = new HomeSpacePanel(context_.data());
+  space_panel_ = new HomeSpacePanel(context_.data(), *context_.theme());
   news_title_ = CreateHomeLabel(UiText(IDS_HOME_NEWS_TITLE), kHomeTitleTextColor, nullptr);
-  news_title_->setFont(GetHomeTitleFont());
+  news_title_->setFont(GetHomeTitleFont(*context_.theme()));
   news_list_ = new HomeNewsListView(context_, this);
   tasks_title_ = CreateHomeLabel(UiText(IDS_HOME_TASKS_TITLE), kHomeTitleTextColor, nullptr);
-  tasks_title_->setFont(GetHomeTitleFont());
+  tasks_title_->setFont(GetHomeTitleFont(*context_.theme()));
   tasks_hint_ = CreateHomeLabel(UiText(IDS_HOME_TASKS_HINT), kHomeHintTextColor, nullptr);
   tasks_hint_->setFont(context_.theme()->GetDefaultFont());
 
@@ -131,7 +130,8 @@ void HomeContentView::BuildChildren() {
                                                    &kHomeTaskCreateAlbum, &kHomeTaskAddContacts,
                                                    &kHomeTaskShareAlbum};
   for (int i = 0; i < HOME_TASK_COUNT; ++i)
-    tasks_[i] = CreateIconButton(this, kNoThemeImage, *task_icons[i], kTaskSize, nullptr);
+    tasks_[i] = CreateIconButton(*context_.theme(), this, kNoThemeImage, *task_icons[i], kTaskSize,
+                                 nullptr);
 
   QWidget* children_in_order[] = {space_panel_, tasks_title_, news_title_, news_list_, tasks_hint_};
   for (QWidget* child : children_in_order) child->setParent(this);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <QFont>
 #include <QWidget>
 
 #include "base/basictypes.h"
@@ -23,9 +24,8 @@ class QLabel;
 // The first-use tasks' keys, in the order of the task buttons.
 extern const wchar_t* const kHomeTaskKeys[HOME_TASK_COUNT];
 
-// The home page's font of the section titles, made on first use and kept
-// until exit.
-const QFont& GetHomeTitleFont();
+// The home page's font of the section titles, made from `theme`.
+QFont GetHomeTitleFont(BrindleThemeProvider& theme);
 
 // What the home page shows: the shortcut buttons, the storage panel, the
 // news list and the first-use tasks. It hides the tasks the newbie-task

@@ -7,6 +7,7 @@
 
 #include "brindle/gui/controls/image_progress_bar.h"
 #include "brindle/gui/home/home_layout.h"
+#include "brindle/gui/home/home_page.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -15,13 +16,6 @@ namespace {
 
 const int kPanelWidth = 100;
 const int kPanelHeight = 76;
-
-// The panel's title font, made on first use and kept for the run.
-const QFont& PanelTitleFont() {
-  static const QFont* font =
-      new QFont(BrindleThemeProvider::GetInstance()->CreateUiFont(kHomeTitlePoints, true));
-  return *font;
-}
 
 }  // namespace
 
@@ -36,19 +30,18 @@ QLabel* CreateHomeLabel(const QString& text, QRgb color, QWidget* parent) {
   return label;
 }
 
-HomeSpacePanel::HomeSpacePanel(const PageDataDoor& data, QWidget* parent)
-    : QWidget(parent),
-      model_(data.space_info()),
-      invite_(data, Brindle::INVITE_FROM_HOME_SPACE) {
+HomeSpacePanel::HomeSpacePanel(const PageDataDoor& data, BrindleThemeProvider& theme,
+                               QWidget* parent)
+    : QWidget(parent), model_(data.space_info()), invite_(data, Brindle::INVITE_FROM_HOME_SPACE) {
   model_->AddObserver(this);
 
   title_label_ = CreateHomeLabel(UiText(IDS_HOME_SPACE_TITLE), kHomeTitleTextColor, this);
-  title_label_->setFont(PanelTitleFont());
-  progress_bar_ = new ImageProgressBar(false, this);
+  title_label_->setFont(GetHomeTitleFont(theme));
+  progress_bar_ = new ImageProgressBar(theme, false, this);
   usage_label_ = CreateHomeLabel(
       QString::asprintf(UiText(IDS_HOME_SPACE_INITIAL_FORMAT).toUtf8().constData(), 0, 0),
       kHomeHintTextColor, this);
-  expand_link_ = new Link(UiText(IDS_HOME_SPACE_EXPAND), this);
+  expand_link_ = new Link(theme, UiText(IDS_HOME_SPACE_EXPAND), this);
   expand_link_->SetNormalColor(kHomeLinkColor);
   expand_link_->SetHighlightedColor(kHomeLinkColor);
   expand_link_->resize(expand_link_->sizeHint());

@@ -8,6 +8,8 @@
 #include "brindle/gui/controls/link.h"
 #include "brindle/gui/dialogs/invite_result.h"
 
+class BrindleThemeProvider;
+
 class ImageProgressBar;
 class QLabel;
 
@@ -27,8 +29,9 @@ class HomeSpacePanel : public QWidget, public SpaceInfoObserver, public LinkList
 
  public:
   // Shows what `model` (not owned; outlives the panel) knows of the space.
-  // |data|: the space figures (its space_info()) and the invitation.
-  explicit HomeSpacePanel(const PageDataDoor& data, QWidget* parent = nullptr);
+  // |data|: the space figures (its space_info()) and the invitation;
+  // |theme|: the title's font and the bar's images.
+  HomeSpacePanel(const PageDataDoor& data, BrindleThemeProvider& theme, QWidget* parent = nullptr);
   ~HomeSpacePanel() override;
 
   // Asks for the figures and shows those the module holds.

@@ -10,14 +10,15 @@
 #include "brindle/gui/themes/frame_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 
-MessageLineView::MessageLineView(QWidget* parent) : WrappingRowView(parent) {
+MessageLineView::MessageLineView(BrindleThemeProvider& theme, QWidget* parent)
+    : WrappingRowView(parent), theme_(theme) {
   setContentsMargins(12, 0, 0, 8);
 }
 
 MessageLineView::~MessageLineView() {}
 
 Link* MessageLineView::AddLink(const QString& text, const NavigationParams* params) {
-  Link* link = new Link(text);
+  Link* link = new Link(theme_, text);
   link->SetNormalColor(kMessageBarAlbumLinkColor);
   link->SetHighlightedColor(kMessageBarAlbumLinkColor);
   link->setFocusPolicy(Qt::NoFocus);
@@ -65,14 +66,14 @@ void MessageLineView::LinkClicked(Link* source, int event_flags) {
 void MessageLineView::paintEvent(QPaintEvent* event) {
   if (background_.is_none() && icon_.is_none()) return;
   QPainter painter(this);
-  const QImage* background = BrindleThemeProvider::GetInstance()->GetImage(background_);
+  const QImage* background = theme_.GetImage(background_);
   if (!background_.is_none() && background && !background->isNull())
     PaintNinePart(&painter, *background,
                   QRect(0, 0, width(),
                         std::max(height() - kMessageLineStyle.background_bottom_gap, 0)),
                   QMargins(), true);
   if (!icon_.is_none()) {
-    const QImage* icon = BrindleThemeProvider::GetInstance()->GetImage(icon_);
+    const QImage* icon = theme_.GetImage(icon_);
     if (icon && !icon->isNull()) DrawThemeImage(&painter, QPoint(3, 5), *icon);
   }
 }

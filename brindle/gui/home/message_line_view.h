@@ -12,6 +12,8 @@
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/themes/theme_image.h"
 
+class BrindleThemeProvider;
+
 class ItemCommandDelegate;
 
 // One line of grey text runs (AddLabel) and links whose clicks hand their
@@ -20,7 +22,8 @@ class ItemCommandDelegate;
 // them with setContentsMargins). UI thread.
 class MessageLineView : public WrappingRowView, public LinkListener {
  public:
-  explicit MessageLineView(QWidget* parent = nullptr);
+  // |theme|: the background and icon images (not owned; outlives the view).
+  explicit MessageLineView(BrindleThemeProvider& theme, QWidget* parent = nullptr);
   ~MessageLineView() override;
 
   // A link in the album-link colour, not focusable; a click on it goes to
@@ -48,6 +51,7 @@ class MessageLineView : public WrappingRowView, public LinkListener {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  BrindleThemeProvider& theme_;
   std::map<QWidget*, NavigationParams> commands_;
   ItemCommandDelegate* delegate_ = nullptr;
   ThemeImage background_;

@@ -39,9 +39,9 @@ const QPoint kTipPosition(106, 29);
 const char kRegisterUrlKey[] = "register_url";
 const char kFindPasswordUrlKey[] = "findback_url";
 
-const QImage& ThemeImageOf(const ThemeImage& image) {
+const QImage& ThemeImageOf(BrindleThemeProvider& theme, const ThemeImage& image) {
   static const QImage empty;
-  const QImage* found = BrindleThemeProvider::GetInstance()->GetImage(image);
+  const QImage* found = theme.GetImage(image);
   return found ? *found : empty;
 }
 
@@ -54,18 +54,19 @@ bool GetPageAddress(const char* key, QString* address) {
   return true;
 }
 
-ImageTextfield* MakeField(int style, int max_length, QWidget* parent) {
-  ImageTextfield* field = new ImageTextfield(ThemeImageOf(kLoginField), style, parent);
+ImageTextfield* MakeField(BrindleThemeProvider& theme, int style, int max_length, QWidget* parent) {
+  ImageTextfield* field = new ImageTextfield(ThemeImageOf(theme, kLoginField), style, parent);
   field->SetTextColor(kLoginFieldTextColor);
-  field->SetFieldFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  field->SetFieldFont(theme.GetDefaultFont());
   field->SetMaxLength(max_length);
   return field;
 }
 
-BitmapCheckBox* MakeCheckBox(ButtonListener* listener, UiTextId text, QWidget* parent) {
-  BitmapCheckBox* box = new BitmapCheckBox(listener, parent);
+BitmapCheckBox* MakeCheckBox(BrindleThemeProvider& theme, ButtonListener* listener, UiTextId text,
+                             QWidget* parent) {
+  BitmapCheckBox* box = new BitmapCheckBox(theme, listener, parent);
   box->SetImages(kLoginCheckBox);
-  box->SetFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  box->SetFont(theme.GetDefaultFont());
   box->SetTextColor(kLoginCheckBoxTextColor);
   box->SetText(UiText(text));
   return box;
@@ -73,12 +74,12 @@ BitmapCheckBox* MakeCheckBox(ButtonListener* listener, UiTextId text, QWidget* p
 
 }  // namespace
 
-LoginForm::LoginForm(LoginFormDelegate* delegate, QWidget* parent)
-    : LoginForm(delegate, kLoginPicture, true, parent) {}
+LoginForm::LoginForm(LoginFormDelegate* delegate, BrindleThemeProvider& theme, QWidget* parent)
+    : LoginForm(delegate, theme, kLoginPicture, true, parent) {}
 
-LoginForm::LoginForm(LoginFormDelegate* delegate, const ThemeImage& picture, bool with_links,
-                     QWidget* parent)
-    : QWidget(parent), delegate_(delegate) {
+LoginForm::LoginForm(LoginFormDelegate* delegate, BrindleThemeProvider& theme,
+                     const ThemeImage& picture, bool with_links, QWidget* parent)
+    : QWidget(parent), delegate_(delegate), theme_(theme) {
   Build(picture, with_links);
   resize(sizeHint());
 }
@@ -86,31 +87,30 @@ LoginForm::LoginForm(LoginFormDelegate* delegate, const ThemeImage& picture, boo
 LoginForm::~LoginForm() {}
 
 void LoginForm::Build(const ThemeImage& picture, bool with_links) {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  picture_ = new ImageView(this);
+  picture_ = new ImageView(theme_, this);
   picture_->SetImage(picture);
 
-  login_field_ = MakeField(ImageTextfield::STYLE_DEFAULT, kMaxLoginIdLength, this);
-  password_field_ = MakeField(ImageTextfield::STYLE_PASSWORD, kMaxPasswordLength, this);
-  login_label_ = CreatePlainLabel(UiText(IDS_LOGIN_ACCOUNT_LABEL), theme->GetDefaultFont(),
+  login_field_ = MakeField(theme_, ImageTextfield::STYLE_DEFAULT, kMaxLoginIdLength, this);
+  password_field_ = MakeField(theme_, ImageTextfield::STYLE_PASSWORD, kMaxPasswordLength, this);
+  login_label_ = CreatePlainLabel(UiText(IDS_LOGIN_ACCOUNT_LABEL), theme_.GetDefaultFont(),
                                   kLoginLabelColor, this);
-  password_label_ = CreatePlainLabel(UiText(IDS_LOGIN_PASSWORD_LABEL), theme->GetDefaultFont(),
+  password_label_ = CreatePlainLabel(UiText(IDS_LOGIN_PASSWORD_LABEL), theme_.GetDefaultFont(),
                                      kLoginLabelColor, this);
 
-  remember_box_ = MakeCheckBox(this, IDS_LOGIN_REMEMBER_PASSWORD, this);
-  auto_login_box_ = MakeCheckBox(this, IDS_LOGIN_AUTO_LOGIN, this);
+  remember_box_ = MakeCheckBox(theme_, this, IDS_LOGIN_REMEMBER_PASSWORD, this);
+  auto_login_box_ = MakeCheckBox(theme_, this, IDS_LOGIN_AUTO_LOGIN, this);
   // Enter on a check box submits the form, as everywhere else in it.
   remember_box_->installEventFilter(this);
   auto_login_box_->installEventFilter(this);
 
-  login_button_ = new BitmapButton(this, kLoginButton, this);
+  login_button_ = new BitmapButton(theme_, this, kLoginButton, this);
 
   if (with_links) {
     register_link_ = AddLink(UiText(IDS_LOGIN_REGISTER_LINK), kRegisterUrlKey);
     find_password_link_ = AddLink(UiText(IDS_LOGIN_FIND_PASSWORD_LINK), kFindPasswordUrlKey);
   }
 
-  tip_host_ = new TimedTipHost(kTipTime, this);
+  tip_host_ = new TimedTipHost(theme_, kTipTime, this);
   tip_host_->setVisible(false);
 
   SetCheckBoxes(false, false);
@@ -118,7 +118,7 @@ void LoginForm::Build(const ThemeImage& picture, bool with_links) {
 }
 
 Link* LoginForm::AddLink(const QString& text, const char* key) {
-  Link* link = new Link(text, this);
+  Link* link = new Link(theme_, text, this);
   link->SetNormalColor(kLoginLinkColor);
   link->SetHighlightedColor(kLoginLinkHighlightedColor);
   link->set_listener(this);
@@ -154,7 +154,7 @@ bool LoginForm::auto_login_checked() const { return auto_login_box_->checked(); 
 
 void LoginForm::SetBusy(bool busy) {
   busy_ = busy;
-  const QImage& background = ThemeImageOf(busy ? kLoginFieldBusy : kLoginField);
+  const QImage& background = ThemeImageOf(theme_, busy ? kLoginFieldBusy : kLoginField);
   login_field_->SetReadOnly(busy);
   login_field_->SetBackgroundImage(background);
   password_field_->SetReadOnly(busy);
@@ -255,7 +255,8 @@ void LoginForm::UpdateAutoLoginBox() {
   auto_login_box_->setEnabled(!busy_ && remember_box_->checked());
 }
 
-PartnerLoginForm::PartnerLoginForm(LoginFormDelegate* delegate, QWidget* parent)
-    : LoginForm(delegate, kPartnerLoginPicture, false, parent) {}
+PartnerLoginForm::PartnerLoginForm(LoginFormDelegate* delegate, BrindleThemeProvider& theme,
+                                   QWidget* parent)
+    : LoginForm(delegate, theme, kPartnerLoginPicture, false, parent) {}
 
 PartnerLoginForm::~PartnerLoginForm() {}

@@ -11,6 +11,7 @@
 #include "brindle/gui/themes/theme_image.h"
 
 class BitmapButton;
+class BrindleThemeProvider;
 class BitmapCheckBox;
 class ImageTextfield;
 class ImageView;
@@ -38,7 +39,8 @@ class LoginForm : public QWidget, public ButtonListener, public LinkListener {
   // How long a tip stays.
   static const int kTipTime = 5000;
 
-  explicit LoginForm(LoginFormDelegate* delegate, QWidget* parent = nullptr);
+  // |theme|: the form's images, fonts and cursors (not owned; outlives it).
+  LoginForm(LoginFormDelegate* delegate, BrindleThemeProvider& theme, QWidget* parent = nullptr);
   ~LoginForm() override;
 
   QString login_id() const;
@@ -82,8 +84,8 @@ class LoginForm : public QWidget, public ButtonListener, public LinkListener {
 
  protected:
   // |picture|: the form's picture; |with_links|: the two web-page links.
-  LoginForm(LoginFormDelegate* delegate, const ThemeImage& picture, bool with_links,
-            QWidget* parent);
+  LoginForm(LoginFormDelegate* delegate, BrindleThemeProvider& theme, const ThemeImage& picture,
+            bool with_links, QWidget* parent);
 
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -97,6 +99,7 @@ class LoginForm : public QWidget, public ButtonListener, public LinkListener {
   Link* AddLink(const QString& text, const char* key);
 
   LoginFormDelegate* delegate_;
+  BrindleThemeProvider& theme_;
   bool busy_ = false;
   ImageView* picture_ = nullptr;
   ImageTextfield* login_field_ = nullptr;
@@ -118,7 +121,8 @@ class PartnerLoginForm : public LoginForm {
   Q_OBJECT
 
  public:
-  explicit PartnerLoginForm(LoginFormDelegate* delegate, QWidget* parent = nullptr);
+  PartnerLoginForm(LoginFormDelegate* delegate, BrindleThemeProvider& theme,
+                   QWidget* parent = nullptr);
   ~PartnerLoginForm() override;
 
  private:

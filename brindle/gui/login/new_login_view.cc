@@ -49,9 +49,9 @@ const int kFormsTop = 60;
 
 const char kLoginTypeKey[] = "login_type";
 
-BitmapButton* MakeTab(ButtonListener* listener, const QFont& font, const ThemeImage& icon,
-                      const QString& text, QWidget* parent) {
-  BitmapButton* tab = new BitmapButton(listener, kLoginTab, parent);
+BitmapButton* MakeTab(BrindleThemeProvider& theme, ButtonListener* listener, const QFont& font,
+                      const ThemeImage& icon, const QString& text, QWidget* parent) {
+  BitmapButton* tab = new BitmapButton(theme, listener, kLoginTab, parent);
   tab->SetIcon(icon);
   tab->SetFont(font);
   tab->SetTextColor(kLoginTabTextColor);
@@ -73,14 +73,15 @@ NewLoginView::NewLoginView(const PageContext& context, LoginDoneHandler on_login
   const QFont& bold = context_.theme()->GetDefaultBoldFont();
   title_label_ = CreatePlainLabel(UiText(IDS_LOGIN_TITLE), bold, kLoginTitleColor, this);
 
-  close_button_ = new BitmapButton(this, kDialogCloseButton, this);
+  close_button_ = new BitmapButton(*context_.theme(), this, kDialogCloseButton, this);
   close_button_->setAccessibleName(UiText(IDS_TOP_BAR_CLOSE));
 
-  own_tab_ = MakeTab(this, bold, kLoginOwnAccountTabIcon, UiText(IDS_LOGIN_OWN_ACCOUNT_TAB), this);
-  partner_tab_ = MakeTab(this, bold, kLoginPartnerTabIcon, QString(), this);
+  own_tab_ = MakeTab(*context_.theme(), this, bold, kLoginOwnAccountTabIcon,
+                     UiText(IDS_LOGIN_OWN_ACCOUNT_TAB), this);
+  partner_tab_ = MakeTab(*context_.theme(), this, bold, kLoginPartnerTabIcon, QString(), this);
 
-  own_form_ = new LoginForm(this, this);
-  partner_form_ = new PartnerLoginForm(this, this);
+  own_form_ = new LoginForm(this, *context_.theme(), this);
+  partner_form_ = new PartnerLoginForm(this, *context_.theme(), this);
   NameFormParts(own_form_, QStringLiteral("login.own."));
   NameFormParts(partner_form_, QStringLiteral("login.partner."));
   partner_form_->setVisible(false);

@@ -44,8 +44,8 @@ ImageDisplayView::ImageDisplayView(const PageContext& context, QWidget* parent,
       state_(this),
       throbber_(new LoadingThrobber(kThrobberFrameMs, false, this, std::move(throbber_timer))),
       busy_timer_(busy_timer ? std::move(busy_timer) : CreateQtOneShotTimer()),
-      previous_button_(new BitmapButton(this, kImageViewPrevButton, this)),
-      next_button_(new BitmapButton(this, kImageViewNextButton, this)),
+      previous_button_(new BitmapButton(*context_.theme(), this, kImageViewPrevButton, this)),
+      next_button_(new BitmapButton(*context_.theme(), this, kImageViewNextButton, this)),
       registration_(VIEW_ID_IMAGE_DISPLAY, this) {
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);

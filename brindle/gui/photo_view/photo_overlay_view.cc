@@ -35,9 +35,9 @@ const int kFirstSharedCollectionType = 10;
 // between the two separators.
 const int kSliderWidth = 110;
 
-BitmapButton* MakeButton(ButtonListener* listener, const ThemeImage& image, UiTextId tooltip,
-                         QWidget* parent) {
-  BitmapButton* button = new BitmapButton(listener, image, parent);
+BitmapButton* MakeButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                         const ThemeImage& image, UiTextId tooltip, QWidget* parent) {
+  BitmapButton* button = new BitmapButton(theme, listener, image, parent);
   if (tooltip != UI_TEXT_COUNT) button->setToolTip(UiText(tooltip));
   button->setFocusPolicy(Qt::NoFocus);
   return button;
@@ -56,8 +56,10 @@ void PlaceAtPreferred(QWidget* child, int x, int height) {
 PhotoTitleView::PhotoTitleView(const PageContext& context, QWidget* parent)
     : QWidget(parent),
       context_(context),
-      back_button_(MakeButton(this, kPhotoViewBackButton, IDS_PHOTO_BACK_TO_ALBUM, this)),
-      close_button_(MakeButton(this, kPhotoViewCloseButton, IDS_PHOTO_CLOSE, this)),
+      back_button_(
+          MakeButton(*context.theme(), this, kPhotoViewBackButton, IDS_PHOTO_BACK_TO_ALBUM, this)),
+      close_button_(
+          MakeButton(*context.theme(), this, kPhotoViewCloseButton, IDS_PHOTO_CLOSE, this)),
       registration_(VIEW_ID_PHOTO_TITLE, this) {}
 
 PhotoTitleView::~PhotoTitleView() {}
@@ -139,12 +141,15 @@ PhotoToolbarView::PhotoToolbarView(const PageContext& context, ImageDisplayView*
     : QWidget(parent),
       context_(context),
       image_(image),
-      download_(MakeButton(this, kPhotoViewDownloadButton, IDS_PHOTO_DOWNLOAD, this)),
-      rotate_(MakeButton(this, kPhotoViewRotateButton, IDS_PHOTO_ROTATE, this)),
-      note_(MakeButton(this, kPhotoViewNoteButton, IDS_PHOTO_ADD_NOTE, this)),
+      download_(
+          MakeButton(*context.theme(), this, kPhotoViewDownloadButton, IDS_PHOTO_DOWNLOAD, this)),
+      rotate_(MakeButton(*context.theme(), this, kPhotoViewRotateButton, IDS_PHOTO_ROTATE, this)),
+      note_(MakeButton(*context.theme(), this, kPhotoViewNoteButton, IDS_PHOTO_ADD_NOTE, this)),
       slider_(new RangeScrollBar(true, this, this)),
-      best_size_(MakeButton(this, kPhotoViewBestSizeButton, IDS_PHOTO_BEST_SIZE, this)),
-      actual_size_(MakeButton(this, kPhotoViewActualSizeButton, IDS_PHOTO_ACTUAL_SIZE, this)),
+      best_size_(
+          MakeButton(*context.theme(), this, kPhotoViewBestSizeButton, IDS_PHOTO_BEST_SIZE, this)),
+      actual_size_(MakeButton(*context.theme(), this, kPhotoViewActualSizeButton,
+                              IDS_PHOTO_ACTUAL_SIZE, this)),
       adapter_(slider_),
       registration_(VIEW_ID_PHOTO_TOOLBAR, this) {
   download_->setObjectName(QStringLiteral("photo.download"));
@@ -238,8 +243,8 @@ PhotoPaneView::PhotoPaneView(const PageContext& context, QWidget* parent)
     : QWidget(parent),
       image_(new ImageDisplayView(context, this)),
       exif_(new ExifSideView(context, this)),
-      close_tab_(MakeButton(this, kExifCloseTab, UI_TEXT_COUNT, this)),
-      open_tab_(MakeButton(this, kExifOpenTab, UI_TEXT_COUNT, this)),
+      close_tab_(MakeButton(*context.theme(), this, kExifCloseTab, UI_TEXT_COUNT, this)),
+      open_tab_(MakeButton(*context.theme(), this, kExifOpenTab, UI_TEXT_COUNT, this)),
       toolbar_(new PhotoToolbarView(context, image_, this)) {
   exif_->hide();
   close_tab_->hide();

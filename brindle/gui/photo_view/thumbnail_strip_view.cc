@@ -24,8 +24,8 @@ namespace geometry = strip_geometry;
 ThumbnailStripView::ThumbnailStripView(const PageContext& context, QWidget* parent)
     : QWidget(parent),
       context_(context),
-      previous_button_(new BitmapButton(this, kThumbStripPrevButton, this)),
-      next_button_(new BitmapButton(this, kThumbStripNextButton, this)),
+      previous_button_(new BitmapButton(*context_.theme(), this, kThumbStripPrevButton, this)),
+      next_button_(new BitmapButton(*context_.theme(), this, kThumbStripNextButton, this)),
       registration_(VIEW_ID_THUMBNAIL_STRIP, this) {
   previous_button_->setToolTip(UiText(IDS_PHOTO_PREVIOUS));
   next_button_->setToolTip(UiText(IDS_PHOTO_NEXT));

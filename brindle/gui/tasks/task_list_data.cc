@@ -158,10 +158,11 @@ TaskRecord* TaskListData::Section::FindPendingPhoto(const UniqueID& photo_id) {
 
 // --- TaskListData ---
 
-TaskListData::TaskListData(const PageDataDoor& data, ListCtrl* list, TaskListHost* host,
-                           std::unique_ptr<OneShotTimer> removal_timer,
+TaskListData::TaskListData(const PageDataDoor& data, BrindleThemeProvider& theme, ListCtrl* list,
+                           TaskListHost* host, std::unique_ptr<OneShotTimer> removal_timer,
                            std::unique_ptr<OneShotTimer> paint_timer)
     : data_(data),
+      theme_(theme),
       list_(list),
       host_(host),
       thumbnail_key_(UniqueID::Generate()),
@@ -322,13 +323,13 @@ void TaskListData::BuildList() {
 }
 
 TaskSectionHeader* TaskListData::MakeHeader(bool uploads) {
-  TaskSectionHeader* header = new TaskSectionHeader;
+  TaskSectionHeader* header = new TaskSectionHeader(theme_);
   header->SetText(UiText(uploads ? IDS_TASK_UPLOAD_SECTION : IDS_TASK_DOWNLOAD_SECTION));
   return header;
 }
 
 TaskViewItem* TaskListData::MakeTile(bool uploads, const TaskRecord& record) {
-  return new TaskViewItem(this, record, uploads, host_->GetCancelStrip(), list_);
+  return new TaskViewItem(theme_, this, record, uploads, host_->GetCancelStrip(), list_);
 }
 
 void TaskListData::AppendTask(Section* section, bool uploads, const TaskRecord& record) {

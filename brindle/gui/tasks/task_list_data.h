@@ -23,6 +23,7 @@
 #include "core/unique_id.h"
 
 class ButtonStripView;
+class BrindleThemeProvider;
 class TaskSectionHeader;
 class TaskViewItem;
 
@@ -119,12 +120,12 @@ class TaskListData : public Brindle::DataEventObserver,
   // How often at most a tile repaints for progress.
   static const int kProgressPaintMs = 250;
 
-  // `data` is the page's door to data. `list` and `host` must outlive the
-  // model or be cleared with Detach. The model is the list's item factory
-  // until then.
+  // `data` is the page's door to data and `theme` the tiles' look (not
+  // owned; outlives the model). `list` and `host` must outlive the model or
+  // be cleared with Detach. The model is the list's item factory until then.
   // Null timers mean Qt timers.
-  TaskListData(const PageDataDoor& data, ListCtrl* list, TaskListHost* host,
-               std::unique_ptr<OneShotTimer> removal_timer = nullptr,
+  TaskListData(const PageDataDoor& data, BrindleThemeProvider& theme, ListCtrl* list,
+               TaskListHost* host, std::unique_ptr<OneShotTimer> removal_timer = nullptr,
                std::unique_ptr<OneShotTimer> paint_timer = nullptr);
   virtual ~TaskListData();
 
@@ -268,6 +269,7 @@ class TaskListData : public Brindle::DataEventObserver,
   void RepaintThumbnail(const UniqueID& photo);
 
   const PageDataDoor data_;
+  BrindleThemeProvider& theme_;
   ListCtrl* list_;
   TaskListHost* host_;
   const UniqueID thumbnail_key_;

@@ -21,11 +21,12 @@
 #include "brindle/gui/themes/ui_texts.h"
 
 TaskPage::TaskPage(const PageContext& context) : context_(context) {
-  back_ = MakeBackHomeButton(this, this);
+  back_ = MakeBackHomeButton(*context_.theme(), this, this);
   // In the face of the run buttons beside it.
   back_->SetFont(context_.theme()->GetSimSunFont());
 
-  title_ = NewPlainLabel(this, UiText(IDS_TASK_PAGE_TITLE), kPageHeaderTextColor);
+  title_ =
+      NewPlainLabel(*context_.theme(), this, UiText(IDS_TASK_PAGE_TITLE), kPageHeaderTextColor);
 
   // Nothing listens to the grid: the hovered tile's cancel button is the
   // one thing to press on it.
@@ -41,12 +42,12 @@ TaskPage::TaskPage(const PageContext& context) : context_(context) {
   back_->setObjectName(QStringLiteral("task.back"));
 
   cancel_strip_ = new ButtonStripView;
-  cancel_ = new BitmapButton(this, kTaskCancelButton);
+  cancel_ = new BitmapButton(*context_.theme(), this, kTaskCancelButton);
   cancel_->setToolTip(UiText(IDS_TASK_CANCEL_TOOLTIP));
   cancel_strip_->AddButton(cancel_);
   cancel_strip_->hide();
 
-  model_ = std::make_unique<TaskListData>(context_.data(), list_, this);
+  model_ = std::make_unique<TaskListData>(context_.data(), *context_.theme(), list_, this);
   model_->RequestTasks();
 
   if (DataProxy* proxy = Proxy()) {
@@ -64,7 +65,7 @@ TaskPage::~TaskPage() {
 }
 
 BitmapButton* TaskPage::MakeRunButton(int text, const ThemeImage& icon) {
-  BitmapButton* button = new BitmapButton(this, kPageButton);
+  BitmapButton* button = new BitmapButton(*context_.theme(), this, kPageButton);
   button->SetText(UiText(static_cast<UiTextId>(text)));
   button->SetTextColor(kPageHeaderTextColor);
   button->SetIcon(icon);
@@ -80,7 +81,8 @@ void TaskPage::SetRunning(bool running) {
 void TaskPage::OnTransfersWaiting(bool waiting) {
   if (waiting == (waiting_line_ != nullptr)) return;
   if (waiting) {
-    waiting_line_ = NewPlainLabel(this, UiText(IDS_TASK_WAITING_FOR_NETWORK), kPageNoticeTextColor);
+    waiting_line_ = NewPlainLabel(*context_.theme(), this, UiText(IDS_TASK_WAITING_FOR_NETWORK),
+                                  kPageNoticeTextColor);
     waiting_line_->setObjectName(QStringLiteral("task.waiting"));
     waiting_line_->setAlignment(Qt::AlignCenter);
     waiting_line_->show();
@@ -103,11 +105,10 @@ void TaskPage::ShowEmptyTip(bool show) {
   }
   if (!empty_tip_) {
     const QRect bounds = scroll_view_->geometry();
-    empty_tip_ = CreateEmptyTipView(this, bounds.x(), bounds.y(), bounds.width(),
+    empty_tip_ = CreateEmptyTipView(*context_.theme(), this, bounds.x(), bounds.y(), bounds.width(),
                                     bounds.height(), kEmptyTasksPicture, nullptr, kNoThemeImage,
                                     kNoThemeImage, QString(), UiText(IDS_TASK_EMPTY),
-                                    kTaskPageStyle.empty_tip_offset,
-                                    nullptr);
+                                    kTaskPageStyle.empty_tip_offset, nullptr);
   }
   start_->setEnabled(false);
   stop_->setEnabled(false);
@@ -147,7 +148,7 @@ void TaskPage::resizeEvent(QResizeEvent* event) {
 
 void TaskPage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  PaintPageBackground(&painter, this);
+  PaintPageBackground(*context_.theme(), &painter, this);
 }
 
 void TaskPage::ButtonPressed(QAbstractButton* sender) {

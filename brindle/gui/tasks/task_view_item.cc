@@ -20,15 +20,15 @@
 namespace {
 
 // The font of the percentage: 宋体 9 points, not bold.
-const QFont& PercentFont() { return BrindleThemeProvider::GetInstance()->GetSimSunFont(); }
+const QFont& PercentFont(BrindleThemeProvider& theme) { return theme.GetSimSunFont(); }
 // The font of the texts.
-const QFont& TextFont() { return BrindleThemeProvider::GetInstance()->GetDefaultFont(); }
+const QFont& TextFont(BrindleThemeProvider& theme) { return theme.GetDefaultFont(); }
 
 // A theme image ready for drawing: converted once (a theme image loaded as
 // plain ARGB would be converted at every drawing).
 // The 1x size of a theme image (empty when there is none).
-QSize ThemeImageSize(const ThemeImage& image) {
-  return BrindleThemeProvider::GetInstance()->GetImage(image)->size();
+QSize ThemeImageSize(BrindleThemeProvider& theme, const ThemeImage& image) {
+  return theme.GetImage(image)->size();
 }
 
 // Tiles a theme image over `rect`.
@@ -36,9 +36,9 @@ void TileImage(QPainter* painter, const ThemeImage& image, const QRect& rect) {
   TileThemeImage(painter, rect, image);
 }
 
-void DrawPlainText(QPainter* painter, const QRect& rect, int flags, const QString& text,
-                   QRgb color) {
-  painter->setFont(TextFont());
+void DrawPlainText(BrindleThemeProvider& theme, QPainter* painter, const QRect& rect, int flags,
+                   const QString& text, QRgb color) {
+  painter->setFont(TextFont(theme));
   painter->setPen(QColor::fromRgba(color));
   PaintText(painter, rect, flags | Qt::TextSingleLine, text);
 }
@@ -96,21 +96,22 @@ QRect TaskStatusView::PercentBox(const QRect& bounds, int text_width, int text_h
   return QRect(bounds.x() + bounds.width() - width, bounds.top(), width, text_height);
 }
 
-void TaskStatusView::Paint(QPainter* painter, const QRect& bounds) const {
+void TaskStatusView::Paint(BrindleThemeProvider& theme, QPainter* painter,
+                           const QRect& bounds) const {
   if (state_ == kWaiting) {
-    DrawPlainText(painter, bounds, Qt::AlignCenter, text(), kTaskWaitingTextColor);
+    DrawPlainText(theme, painter, bounds, Qt::AlignCenter, text(), kTaskWaitingTextColor);
   } else if (state_ == kError) {
-    const QSize icon = ThemeImageSize(kTaskErrorIcon);
+    const QSize icon = ThemeImageSize(theme, kTaskErrorIcon);
     if (!icon.isEmpty())
       DrawThemePixmap(painter,
                       QPoint(bounds.left() + 5, bounds.top() + (bounds.height() - icon.height()) / 2),
                       kTaskErrorIcon);
-    const QFontMetrics metrics(TextFont());
+    const QFontMetrics metrics(TextFont(theme));
     const QRect label = ErrorLabelBounds(
         bounds.size(), icon.isNull() ? 0 : icon.width(),
         QSize(metrics.horizontalAdvance(error_text_), metrics.height()));
-    DrawPlainText(painter, label.translated(bounds.topLeft()), Qt::AlignLeft | Qt::AlignVCenter,
-                  error_text_, kTaskErrorTextColor);
+    DrawPlainText(theme, painter, label.translated(bounds.topLeft()),
+                  Qt::AlignLeft | Qt::AlignVCenter, error_text_, kTaskErrorTextColor);
   } else {
     const int bar_height = kTaskTileStyle.progress_height;
     const int bar_top = bounds.y() + bounds.height() - bar_height;
@@ -119,7 +120,7 @@ void TaskStatusView::Paint(QPainter* painter, const QRect& bounds) const {
     painter->fillRect(
         QRect(bounds.left(), bar_top, ProgressBarWidth(progress_, bounds.width()), bar_height),
         QColor::fromRgba(kTaskProgressColor));
-    const QFont& font = PercentFont();
+    const QFont& font = PercentFont(theme);
     painter->setFont(font);
     painter->setPen(QColor::fromRgba(kTaskProgressColor));
     const QString percent = QString::number(progress_) + QLatin1Char('%');
@@ -131,13 +132,13 @@ void TaskStatusView::Paint(QPainter* painter, const QRect& bounds) const {
 
 // --- TaskSectionHeader ---
 
-TaskSectionHeader::TaskSectionHeader() {}
+TaskSectionHeader::TaskSectionHeader(BrindleThemeProvider& theme) : theme_(theme) {}
 
 TaskSectionHeader::~TaskSectionHeader() {}
 
 void TaskSectionHeader::SetText(const QString& text) {
   if (!label_) {
-    label_ = NewPlainLabel(this, QString(), kPageHeaderTextColor);
+    label_ = NewPlainLabel(theme_, this, QString(), kPageHeaderTextColor);
   }
   label_->setText(text);
   label_->adjustSize();
@@ -161,9 +162,11 @@ void TaskSectionHeader::paintEvent(QPaintEvent* event) {
 
 // --- TaskViewItem ---
 
-TaskViewItem::TaskViewItem(TaskListData* model, const TaskRecord& record, bool upload,
-                           ButtonStripView* cancel_strip, QWidget* parent)
+TaskViewItem::TaskViewItem(BrindleThemeProvider& theme, TaskListData* model,
+                           const TaskRecord& record, bool upload, ButtonStripView* cancel_strip,
+                           QWidget* parent)
     : ListItem(parent),
+      theme_(theme),
       model_(model),
       task_id_(record.task_id),
       photo_id_(record.photo_id),
@@ -245,7 +248,7 @@ void TaskViewItem::ShowActionButtons(bool show) {
   DropCancelStrip();
   action_strip_ = new ButtonStripView(this);
   auto make_button = [this](UiTextId text, const ThemeImage& icon) {
-    BitmapButton* button = new BitmapButton(this, kTaskActionButton);
+    BitmapButton* button = new BitmapButton(theme_, this, kTaskActionButton);
     button->SetText(UiText(text));
     button->SetTextColor(kTaskActionTextColor);
     button->SetIcon(icon);
@@ -357,14 +360,15 @@ void TaskViewItem::PaintTile(QPainter* painter) {
   DrawThemePixmap(painter, QPoint(s.frame_offset, s.frame_offset), kPhotoItemFrame);
   // Waiting while the queues are stopped reads "stopped".
   status_.SetStopped(model_ && !model_->running());
-  status_.Paint(painter, StatusBounds(size()));
+  status_.Paint(theme_, painter, StatusBounds(size()));
   // Elided once per name and width: a page of tiles repaints at each
   // scroll step.
   const QRect name_bounds = NameBounds(size());
   if (elided_width_ != name_bounds.width()) {
-    elided_name_ = QFontMetrics(TextFont()).elidedText(name_, Qt::ElideRight, name_bounds.width());
+    elided_name_ =
+        QFontMetrics(TextFont(theme_)).elidedText(name_, Qt::ElideRight, name_bounds.width());
     elided_width_ = name_bounds.width();
   }
-  DrawPlainText(painter, name_bounds, Qt::AlignLeft | Qt::AlignVCenter, elided_name_,
+  DrawPlainText(theme_, painter, name_bounds, Qt::AlignLeft | Qt::AlignVCenter, elided_name_,
                 kTaskNameColor);
 }

@@ -17,6 +17,7 @@
 class BitmapButton;
 class QLabel;
 class QPainter;
+class BrindleThemeProvider;
 class TaskListData;
 struct TaskRecord;
 
@@ -45,8 +46,9 @@ class TaskStatusView {
   // while running.
   QString text() const;
 
-  // Paints the area into `bounds` (plain text only).
-  void Paint(QPainter* painter, const QRect& bounds) const;
+  // Paints the area into `bounds` (plain text only) with `theme`'s fonts and
+  // images.
+  void Paint(BrindleThemeProvider& theme, QPainter* painter, const QRect& bounds) const;
 
   // The width of the green part of the bar.
   static int ProgressBarWidth(int percent, int width);
@@ -70,7 +72,8 @@ class TaskSectionHeader : public ListItem {
   Q_OBJECT
 
  public:
-  TaskSectionHeader();
+  // `theme` (not owned; outlives the header) gives its font and background.
+  explicit TaskSectionHeader(BrindleThemeProvider& theme);
   ~TaskSectionHeader() override;
 
   void SetText(const QString& text);
@@ -83,6 +86,7 @@ class TaskSectionHeader : public ListItem {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  BrindleThemeProvider& theme_;
   QLabel* label_ = nullptr;
 
   DISALLOW_COPY_AND_ASSIGN(TaskSectionHeader);
@@ -110,11 +114,11 @@ class TaskViewItem : public ListItem, public ButtonListener {
   static constexpr int kWidth = kTaskTileStyle.width;
   static constexpr int kHeight = kTaskTileStyle.height;
 
-  // `model` (may be null in tests) must outlive the tile; the cancel strip
-  // belongs to the page. Made with its list as `parent`, the tile is never
-  // a window of its own on the way in.
-  TaskViewItem(TaskListData* model, const TaskRecord& record, bool upload,
-               ButtonStripView* cancel_strip, QWidget* parent = nullptr);
+  // `theme` and `model` (may be null in tests) must outlive the tile; the
+  // cancel strip belongs to the page. Made with its list as `parent`, the
+  // tile is never a window of its own on the way in.
+  TaskViewItem(BrindleThemeProvider& theme, TaskListData* model, const TaskRecord& record,
+               bool upload, ButtonStripView* cancel_strip, QWidget* parent = nullptr);
   ~TaskViewItem() override;
 
   const UniqueID& task_id() const { return task_id_; }
@@ -174,6 +178,7 @@ class TaskViewItem : public ListItem, public ButtonListener {
   // Takes the page's cancel strip off this tile (when it is here).
   void DropCancelStrip();
 
+  BrindleThemeProvider& theme_;
   TaskListData* model_;
   UniqueID task_id_;
   UniqueID photo_id_;

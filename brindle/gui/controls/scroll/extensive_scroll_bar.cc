@@ -47,8 +47,9 @@ int EndInset(const ThemeImage& image, bool horizontal) {
 
 // --- ScrollArrowButton -------------------------------------------------------
 
-ScrollArrowButton::ScrollArrowButton(ButtonListener* listener, QWidget* parent)
-    : BitmapButton(listener, kButtonDefault, parent) {
+ScrollArrowButton::ScrollArrowButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                                     QWidget* parent)
+    : BitmapButton(theme, listener, kButtonDefault, parent) {
   setFocusPolicy(Qt::NoFocus);
   repeater_ = std::make_unique<RepeatTimer>(
       kRepeatIntervalMs, [this](bool) { RepeatClick(); }, kRepeatFirstDelayMs);
@@ -212,9 +213,9 @@ void ExtensiveScrollBarThumb::contextMenuEvent(QContextMenuEvent* event) {
 // --- ExtensiveScrollBar --------------------------------------------------------
 
 ExtensiveScrollBar::ExtensiveScrollBar(bool is_horizontal, QWidget* parent)
-    : QWidget(parent), is_horizontal_(is_horizontal) {
-  prev_button_ = new ScrollArrowButton(this, this);
-  next_button_ = new ScrollArrowButton(this, this);
+    : QWidget(parent), theme_(*BrindleThemeProvider::GetInstance()), is_horizontal_(is_horizontal) {
+  prev_button_ = new ScrollArrowButton(theme_, this, this);
+  next_button_ = new ScrollArrowButton(theme_, this, this);
   thumb_ = new ExtensiveScrollBarThumb(this);
   thumb_->setGeometry(0, 0, 0, 0);
   track_repeater_ = std::make_unique<RepeatTimer>(
@@ -266,12 +267,12 @@ void ExtensiveScrollBar::SetThumbImage(const QImage& image, int start_inset,
 void ExtensiveScrollBar::SetTrackImage(const ThemeImage& image) {
   track_start_inset_ = StartInset(image, is_horizontal_);
   track_end_inset_ = EndInset(image, is_horizontal_);
-  SetTrackImage(*BrindleThemeProvider::GetInstance()->GetImage(image));
+  SetTrackImage(*theme_.GetImage(image));
 }
 
 void ExtensiveScrollBar::SetThumbImage(const ThemeImage& image) {
-  SetThumbImage(*BrindleThemeProvider::GetInstance()->GetImage(image),
-                StartInset(image, is_horizontal_), EndInset(image, is_horizontal_));
+  SetThumbImage(*theme_.GetImage(image), StartInset(image, is_horizontal_),
+                EndInset(image, is_horizontal_));
 }
 
 void ExtensiveScrollBar::SetSkin(const ScrollSkin& skin) {

@@ -33,7 +33,8 @@ class ScrollArrowButton : public BitmapButton {
   Q_OBJECT
 
  public:
-  ScrollArrowButton(ButtonListener* listener, QWidget* parent = nullptr);
+  ScrollArrowButton(BrindleThemeProvider& theme, ButtonListener* listener,
+                    QWidget* parent = nullptr);
   ~ScrollArrowButton() override;
 
   // Release and capture loss end the repeats.
@@ -258,6 +259,7 @@ class ExtensiveScrollBar : public QWidget, public ButtonListener {
   void MoveThumbTo(int contents_offset);
   QSize GetButtonAreaSize() const;
 
+  BrindleThemeProvider& theme_;
   bool is_horizontal_;
   ScrollBarController* controller_ = nullptr;
   int max_position_ = 0;
