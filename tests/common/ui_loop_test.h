@@ -25,6 +25,7 @@
 #include "base/once_callback.h"
 #include "base/once_closure.h"
 #include "base/path_service.h"
+#include "base/repeating_callback.h"
 #include "base/retry_backoff.h"
 #include "base/waitable_event.h"
 #include "core/brindle_thread.h"
@@ -32,17 +33,21 @@
 
 namespace data_layer_test {
 
+// What a Recorder saw.
+template <typename... Args>
+struct RecorderLog {
+  std::vector<std::tuple<std::decay_t<Args>...> > runs;
+  bool deleted = false;
+  bool deleted_elsewhere = false;
+};
+
 // A one-shot callback that records its runs (by value) and its deletion,
 // and whether it was deleted on another thread than the one that made it
 // (a caller's callback belongs to the caller's thread).
 template <typename... Args>
 class Recorder : public CallbackRunner<Tuple<Args...> > {
  public:
-  struct Log {
-    std::vector<std::tuple<std::decay_t<Args>...> > runs;
-    bool deleted = false;
-    bool deleted_elsewhere = false;
-  };
+  using Log = RecorderLog<Args...>;
   explicit Recorder(Log* log) : log_(log), thread_(std::this_thread::get_id()) {}
   ~Recorder() override {
     if (std::this_thread::get_id() != thread_) log_->deleted_elsewhere = true;
@@ -60,8 +65,17 @@ class Recorder : public CallbackRunner<Tuple<Args...> > {
 // A base::OnceCallback that records into |log| like a Recorder: its runs, and
 // its destruction (run or not) and on which thread.
 template <typename... Args>
-base::OnceCallback<void(Args...)> RecordInto(typename Recorder<Args...>::Log* log) {
+base::OnceCallback<void(Args...)> RecordInto(RecorderLog<Args...>* log) {
   return [recorder = std::make_unique<Recorder<Args...> >(log)](Args... args) {
+    recorder->Run(args...);
+  };
+}
+
+// A base::RepeatingCallback that records every run into |log|; its copies
+// share one Recorder, destroyed with the last copy.
+template <typename... Args>
+base::RepeatingCallback<void(Args...)> RecordEachInto(RecorderLog<Args...>* log) {
+  return [recorder = std::make_shared<Recorder<Args...> >(log)](Args... args) {
     recorder->Run(args...);
   };
 }

@@ -322,20 +322,20 @@ class FakeDataLayer : public DataLayer {
                   const scoped_refptr<Protobuf::IdList>& photos,
                   MovePhotosCallback callback) override;
   Brindle::PhotoFetch GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
-                                PhotosCallback* callback, int priority) override;
-  Brindle::PhotoFetch GetPhoto(const UniqueID& photo, PhotosCallback* callback,
+                                PhotosCallback callback, int priority) override;
+  Brindle::PhotoFetch GetPhoto(const UniqueID& photo, PhotosCallback callback,
                                int priority) override;
-  Brindle::PhotoFetch GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback* callback,
+  Brindle::PhotoFetch GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback callback,
                                         int priority) override;
   // Recorded as one log entry and in thumbnail_batches, and each photo as
   // an ask of its own in get_photo_thumbnail: answered on its own, or let
   // go of on its own (that photo is then answered without bytes). The
   // batch's callback goes when every photo's ask is gone.
   Brindle::PhotoFetch GetPhotoThumbnails(const std::vector<UniqueID>& photos,
-                                         PhotoDataCallback* callback, int priority) override;
-  Brindle::PhotoFetch GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback* callback,
+                                         ThumbnailCallback callback, int priority) override;
+  Brindle::PhotoFetch GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback callback,
                                       int priority) override;
-  Brindle::PhotoFetch GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback* callback,
+  Brindle::PhotoFetch GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback callback,
                                        int priority) override;
   void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) override;
   bool HasTransferTasks() override;

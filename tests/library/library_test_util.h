@@ -38,8 +38,7 @@ namespace library_test {
 const int64 kUserId = data_layer_test::kSignedInUser;
 const char* const kTransferKey = data_layer_test::kSignedInKey;
 
-using data_layer_test::FunctionCallback;
-using data_layer_test::NewFunctionCallback;
+using data_layer_test::RecordEachInto;
 using data_layer_test::RecordInto;
 using data_layer_test::Recorder;
 

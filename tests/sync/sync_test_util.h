@@ -35,7 +35,6 @@ namespace sync_test {
 
 const int64 kUserId = data_layer_test::kSignedInUser;
 
-using data_layer_test::NewFunctionCallback;
 
 // Ids of the tests: small, readable, valid.
 inline UniqueID Id(int64 n) { return UniqueID::FromColumns(n, 0x5100); }
