@@ -1,7 +1,7 @@
-// What the data-layer tests share: one-shot callbacks that record or forward
-// their runs, a fixture with fresh singletons and a UI loop on the test
-// thread (registered as thread 0), and one that adds a temporary folder
-// standing in for the executable's folder.
+// What the data-layer tests share: callbacks that record their runs, a
+// fixture with fresh singletons and a UI loop on the test thread
+// (registered as thread 0), and one that adds a temporary folder standing
+// in for the executable's folder.
 
 #ifndef TESTS_COMMON_UI_LOOP_TEST_H_
 #define TESTS_COMMON_UI_LOOP_TEST_H_
@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include "base/at_exit.h"
-#include "base/callback.h"
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/message_loop.h"
@@ -41,21 +40,23 @@ struct RecorderLog {
   bool deleted_elsewhere = false;
 };
 
-// A one-shot callback that records its runs (by value) and its deletion,
-// and whether it was deleted on another thread than the one that made it
-// (a caller's callback belongs to the caller's thread).
+// Records the runs it is given (by value) and its deletion, and whether it
+// was deleted on another thread than the one that made it (a caller's
+// callback belongs to the caller's thread). The callbacks below hold one;
+// a test may hold one in a callback of its own.
 template <typename... Args>
-class Recorder : public CallbackRunner<Tuple<Args...> > {
+class Recorder {
  public:
   using Log = RecorderLog<Args...>;
   explicit Recorder(Log* log) : log_(log), thread_(std::this_thread::get_id()) {}
-  ~Recorder() override {
+  ~Recorder() {
     if (std::this_thread::get_id() != thread_) log_->deleted_elsewhere = true;
     log_->deleted = true;
   }
-  void RunWithParams(const Tuple<Args...>& params) override {
-    params.apply([this](const auto&... xs) { log_->runs.emplace_back(xs...); });
-  }
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  void Run(const std::decay_t<Args>&... args) { log_->runs.emplace_back(args...); }
 
  private:
   Log* log_;
@@ -78,24 +79,6 @@ base::RepeatingCallback<void(Args...)> RecordEachInto(RecorderLog<Args...>* log)
   return [recorder = std::make_shared<Recorder<Args...> >(log)](Args... args) {
     recorder->Run(args...);
   };
-}
-
-// A callback that runs a function.
-template <typename... Args>
-class FunctionCallback : public CallbackRunner<Tuple<Args...> > {
- public:
-  explicit FunctionCallback(std::function<void(Args...)> function) : function_(function) {}
-  void RunWithParams(const Tuple<Args...>& params) override {
-    params.apply([this](const auto&... xs) { function_(xs...); });
-  }
-
- private:
-  std::function<void(Args...)> function_;
-};
-
-template <typename... Args, typename Function>
-CallbackRunner<Tuple<Args...> >* NewFunctionCallback(Function function) {
-  return new FunctionCallback<Args...>(std::function<void(Args...)>(function));
 }
 
 // The text of "data/ProviderConfig.json" pointing the data layer at
