@@ -22,7 +22,6 @@
 
 #include <utility>
 
-#include "base/callback.h"
 #include "base/location.h"
 #include "base/message_loop_proxy.h"
 #include "base/once_callback.h"

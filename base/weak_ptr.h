@@ -30,7 +30,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "base/callback.h"
 #include "base/once_callback.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/callback.h"
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/message_loop.h"

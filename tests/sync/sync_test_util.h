@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/callback.h"
 #include "base/message_loop.h"
 #include "core/AccountManager.h"
 #include "core/CacheManager.h"
