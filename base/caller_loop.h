@@ -22,7 +22,6 @@
 
 #include <utility>
 
-#include "base/callback.h"
 #include "base/location.h"
 #include "base/message_loop_proxy.h"
 #include "base/once_callback.h"
@@ -46,15 +45,6 @@ class CallerLoop {
   bool IsAlive() const { return proxy_ && proxy_->IsAlive(); }
   bool BelongsToCurrentThread() const { return proxy_ && proxy_->BelongsToCurrentThread(); }
   const scoped_refptr<base::MessageLoopProxy>& proxy() const { return proxy_; }
-
-  // Runs |callback| with |args| on the asking loop. Takes the callback in
-  // every case; false when it was destroyed unrun (loop ended or none).
-  template <class... Ts, class... Args>
-  bool Answer(const tracked_objects::Location& from_here, CallbackRunner<Tuple<Ts...> >* callback,
-              Args&&... args) const {
-    if (!callback) return false;
-    return Post(from_here, BindRunner(callback, std::forward<Args>(args)...));
-  }
 
   // Runs |callback| with |args| (stored by value until then) on the asking
   // loop. Takes the callback in every case; false when it was destroyed

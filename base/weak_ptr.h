@@ -30,7 +30,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "base/callback.h"
 #include "base/once_callback.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
@@ -125,35 +124,6 @@ class WeakPtrFactory {
   WeakPtrFactory(const WeakPtrFactory&) = delete;
   WeakPtrFactory& operator=(const WeakPtrFactory&) = delete;
 };
-
-}  // namespace base
-
-// A one-shot callback bound to a method of a weakly held receiver: when it
-// runs after the receiver is gone it does nothing. Run it on the receiver's
-// thread (CallerLoop::Answer does).
-template <class T, typename Method, typename Params>
-class WeakCallbackImpl : public CallbackRunner<Params> {
- public:
-  WeakCallbackImpl(base::WeakPtr<T> receiver, Method method)
-      : receiver_(std::move(receiver)), method_(method) {}
-  void RunWithParams(const Params& params) override {
-    if (T* receiver = receiver_.get()) DispatchToMethod(receiver, method_, params);
-  }
-
- private:
-  base::WeakPtr<T> receiver_;
-  Method method_;
-};
-
-template <class T, class U, typename... Args>
-CallbackRunner<Tuple<Args...> >* NewWeakCallback(const base::WeakPtr<T>& receiver,
-                                                 void (U::*method)(Args...)) {
-  static_assert(std::is_base_of_v<U, T> || std::is_same_v<U, T>, "method of another class");
-  return new WeakCallbackImpl<U, void (U::*)(Args...), Tuple<Args...> >(base::WeakPtr<U>(receiver),
-                                                                        method);
-}
-
-namespace base {
 
 // Binds |function| to a weakly held receiver: the result calls |function|
 // with the receiver, the bound |args| and then the arguments it is run with,

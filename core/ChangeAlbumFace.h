@@ -4,7 +4,6 @@
 #include <set>
 
 #include "base/basictypes.h"
-#include "base/callback.h"
 #include "base/ref_counted.h"
 #include "core/cache_answer.h"
 #include "core/proto/message_ref.h"

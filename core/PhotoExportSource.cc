@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "base/callback.h"
 #include "base/once_callback.h"
 #include "core/CacheManager.h"
 #include "core/PhotoExportJob.h"
@@ -12,25 +11,6 @@
 namespace Brindle {
 
 namespace {
-
-// The provider's photo reads take an owned runner: this one runs its
-// callback once, or destroys it unrun with itself.
-template <class... Ts>
-class OnceRunner : public CallbackRunner<Tuple<Ts...> > {
- public:
-  explicit OnceRunner(base::OnceCallback<void(Ts...)> callback) : m_callback(std::move(callback)) {}
-  void RunWithParams(const Tuple<Ts...>& params) override {
-    params.apply([this](const auto&... xs) { std::move(m_callback).Run(xs...); });
-  }
-
- private:
-  base::OnceCallback<void(Ts...)> m_callback;
-};
-
-template <class... Ts>
-CallbackRunner<Tuple<Ts...> >* NewOnceRunner(base::OnceCallback<void(Ts...)> callback) {
-  return new OnceRunner<Ts...>(std::move(callback));
-}
 
 class ProviderFetch : public PhotoExportSource::Fetch {
  public:
@@ -45,13 +25,13 @@ class LibraryExportSource : public PhotoExportSource {
  public:
   void GetPhoto(const UniqueID& photo_id, PhotoCallback callback, int priority) override {
     // The record fetch is never cancelled; its handle is let go at once.
-    PhotoProvider::GetInstance()->GetPhoto(photo_id, NewOnceRunner(std::move(callback)), priority);
+    PhotoProvider::GetInstance()->GetPhoto(photo_id, std::move(callback), priority);
   }
 
   std::unique_ptr<Fetch> GetPhotoOriginal(const UniqueID& photo_id, OriginalCallback callback,
                                           int priority) override {
     return std::unique_ptr<Fetch>(new ProviderFetch(PhotoProvider::GetInstance()->GetPhotoOriginal(
-        photo_id, NewOnceRunner(std::move(callback)), priority)));
+        photo_id, std::move(callback), priority)));
   }
 
   void GetCollection(const UniqueID& collection_id,

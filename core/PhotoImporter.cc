@@ -17,7 +17,6 @@
 #include "core/PhotoImportJob.h"
 #include "core/brindle_thread.h"
 #include "core/import_pool.h"
-#include "core/refcount_callback.h"
 
 namespace Brindle {
 

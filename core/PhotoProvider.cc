@@ -3,7 +3,6 @@
 #include <memory>
 #include <utility>
 
-#include "base/callback.h"
 #include "base/caller_loop.h"
 #include "base/once_callback.h"
 #include "base/repeating_callback.h"
@@ -18,30 +17,10 @@ namespace Brindle {
 
 namespace {
 
-// The caller's callback as a one-shot callback that owns it: run once, or
-// deleted unrun with it.
-template <class... Ts>
-base::OnceCallback<void(Ts...)> Once(CallbackRunner<Tuple<Ts...> >* callback) {
-  if (!callback) return nullptr;
-  return [owned = std::unique_ptr<CallbackRunner<Tuple<Ts...> > >(callback)](Ts... args) {
-    owned->Run(args...);
-  };
-}
-
-// The caller's callback as a repeating one that shares it: deleted with the
-// last copy.
-template <class... Ts>
-base::RepeatingCallback<void(Ts...)> Repeating(CallbackRunner<Tuple<Ts...> >* callback) {
-  if (!callback) return nullptr;
-  return [shared = std::shared_ptr<CallbackRunner<Tuple<Ts...> > >(callback)](Ts... args) {
-    shared->Run(args...);
-  };
-}
-
 template <class Callback>
-scoped_refptr<PhotosOperation> NewPhotosOperation(Callback* callback, int priority) {
+scoped_refptr<PhotosOperation> NewPhotosOperation(Callback callback, int priority) {
   scoped_refptr<PhotosOperation> operation(new PhotosOperation);
-  operation->SetCallback(Once(callback), CallerLoop::Current());
+  operation->SetCallback(std::move(callback), CallerLoop::Current());
   operation->set_priority(priority);
   return operation;
 }
@@ -82,8 +61,8 @@ PhotoProvider* PhotoProvider::GetInstance() {
 }
 
 PhotoFetch PhotoProvider::GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
-                                    PhotosOperation::PhotosCallback* callback, int priority) {
-  scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
+                                    PhotosOperation::PhotosCallback callback, int priority) {
+  scoped_refptr<PhotosOperation> operation = NewPhotosOperation(std::move(callback), priority);
   scoped_refptr<Protobuf::IdList> list =
       ids ? ids : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
@@ -91,18 +70,18 @@ PhotoFetch PhotoProvider::GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
   return PhotoFetch(operation);
 }
 
-PhotoFetch PhotoProvider::GetPhoto(const UniqueID& id, PhotosOperation::PhotosCallback* callback,
+PhotoFetch PhotoProvider::GetPhoto(const UniqueID& id, PhotosOperation::PhotosCallback callback,
                                    int priority) {
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
   ids->add_id(id.ToBytes());
-  return GetPhotos(ids, callback, priority);
+  return GetPhotos(ids, std::move(callback), priority);
 }
 
 PhotoFetch PhotoProvider::GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& ids,
-                                             PhotosOperation::PhotoDataCallback* callback,
+                                             PhotosOperation::ThumbnailCallback callback,
                                              int priority) {
   scoped_refptr<PhotosOperation> operation(new PhotosOperation);
-  operation->SetThumbnailCallback(Repeating(callback), CallerLoop::Current());
+  operation->SetThumbnailCallback(std::move(callback), CallerLoop::Current());
   operation->set_priority(priority);
   scoped_refptr<Protobuf::IdList> list =
       ids ? ids : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
@@ -112,34 +91,41 @@ PhotoFetch PhotoProvider::GetPhotoThumbnails(const scoped_refptr<Protobuf::IdLis
 }
 
 PhotoFetch PhotoProvider::GetPhotoThumbnail(const UniqueID& id,
-                                            PhotosOperation::PhotoDataCallback* callback,
+                                            PhotosOperation::PhotoDataCallback callback,
                                             int priority) {
   if (id.IsNull()) {
     // Nothing to fetch: answered here and now, without data.
-    if (callback) {
-      callback->Run(id, scoped_refptr<base::RefCountedString>(new base::RefCountedString));
-      delete callback;
-    }
+    std::move(callback).Run(id,
+                            scoped_refptr<base::RefCountedString>(new base::RefCountedString));
     return PhotoFetch();
   }
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
   ids->add_id(id.ToBytes());
-  return GetPhotoThumbnails(ids, callback, priority);
+  // One id, one answer: the thumbnail stream runs the caller's callback
+  // once and shares it until the last copy goes.
+  PhotosOperation::ThumbnailCallback once;
+  if (callback) {
+    once = [held = std::make_shared<PhotosOperation::PhotoDataCallback>(std::move(callback))](
+               UniqueID photo, scoped_refptr<base::RefCountedString> data) {
+      std::move(*held).Run(photo, data);
+    };
+  }
+  return GetPhotoThumbnails(ids, std::move(once), priority);
 }
 
 PhotoFetch PhotoProvider::GetPhotoDisplay(const UniqueID& id,
-                                          PhotosOperation::PhotoDataCallback* callback,
+                                          PhotosOperation::PhotoDataCallback callback,
                                           int priority) {
-  scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
+  scoped_refptr<PhotosOperation> operation = NewPhotosOperation(std::move(callback), priority);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, id] { operation->GetPhotoDisplay(id); });
   return PhotoFetch(operation);
 }
 
 PhotoFetch PhotoProvider::GetPhotoOriginal(const UniqueID& id,
-                                           PhotosOperation::PhotoDataCallback* callback,
+                                           PhotosOperation::PhotoDataCallback callback,
                                            int priority) {
-  scoped_refptr<PhotosOperation> operation = NewPhotosOperation(callback, priority);
+  scoped_refptr<PhotosOperation> operation = NewPhotosOperation(std::move(callback), priority);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, id] { operation->GetPhotoOriginal(id); });
   return PhotoFetch(operation);

@@ -49,21 +49,22 @@ class PhotoProvider {
 
   // Photos. |priority|: 0 (most urgent) to 4 (idle).
   PhotoFetch GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
-                       PhotosOperation::PhotosCallback* callback,
+                       PhotosOperation::PhotosCallback callback,
                        int priority = kDefaultPriority);
-  PhotoFetch GetPhoto(const UniqueID& id, PhotosOperation::PhotosCallback* callback,
+  PhotoFetch GetPhoto(const UniqueID& id, PhotosOperation::PhotosCallback callback,
                       int priority = kDefaultPriority);
   // Answers once per thumbnail found or fetched (empty bytes for one that
-  // can't be had).
+  // can't be had); the callback goes with the operation's last answer.
   PhotoFetch GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& ids,
-                                PhotosOperation::PhotoDataCallback* callback,
+                                PhotosOperation::ThumbnailCallback callback,
                                 int priority = kDefaultPriority);
-  PhotoFetch GetPhotoThumbnail(const UniqueID& id, PhotosOperation::PhotoDataCallback* callback,
+  // Answers once; the zero id at once, here, without data.
+  PhotoFetch GetPhotoThumbnail(const UniqueID& id, PhotosOperation::PhotoDataCallback callback,
                                int priority = kDefaultPriority);
   // Answer once: (id, bytes), or (id, no data) when the fetch failed.
-  PhotoFetch GetPhotoDisplay(const UniqueID& id, PhotosOperation::PhotoDataCallback* callback,
+  PhotoFetch GetPhotoDisplay(const UniqueID& id, PhotosOperation::PhotoDataCallback callback,
                              int priority = kDefaultPriority);
-  PhotoFetch GetPhotoOriginal(const UniqueID& id, PhotosOperation::PhotoDataCallback* callback,
+  PhotoFetch GetPhotoOriginal(const UniqueID& id, PhotosOperation::PhotoDataCallback callback,
                               int priority = kDefaultPriority);
   void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo);
 

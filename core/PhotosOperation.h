@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/basictypes.h"
-#include "base/callback.h"
 #include "base/caller_loop.h"
+#include "base/once_callback.h"
 #include "base/ref_counted.h"
 #include "core/Net/ws_client.h"
 #include "base/repeating_callback.h"
@@ -33,9 +33,11 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
  public:
   enum PhotosRequestKind { Thumbnails = 0, Display, Original, Metadata, ChangeMetadata };
 
-  // The caller's callbacks.
-  typedef Callback1<scoped_refptr<Protobuf::PhotoList> >::Type PhotosCallback;
-  typedef Callback2<UniqueID, scoped_refptr<base::RefCountedString> >::Type PhotoDataCallback;
+  // The caller's callbacks, each answered once: photo records, and the
+  // bytes of one photo (a display copy, an original or one thumbnail).
+  using PhotosCallback = base::OnceCallback<void(scoped_refptr<Protobuf::PhotoList>)>;
+  using PhotoDataCallback =
+      base::OnceCallback<void(UniqueID, scoped_refptr<base::RefCountedString>)>;
 
   // The holders of the caller's callbacks answered once: photo records, and
   // a display copy or original.

@@ -1,6 +1,8 @@
 #include "brindle/data/data_proxy.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "base/caller_loop.h"
 #include "base/logging.h"
@@ -33,19 +35,19 @@ scoped_refptr<Protobuf::IdList> NewIdList(const std::vector<UniqueID>& ids) {
 // The answer to one batch of photo ids; knows which ids it asked for. Let
 // go of without running (the data layer gave the ask up), it answers "none
 // of them" on the asking loop, so that they may be asked again.
-class DataProxy::PhotoBatchReply : public DataLayer::PhotosCallback {
+class DataProxy::PhotoBatchReply {
  public:
   PhotoBatchReply(const base::WeakPtr<DataProxy>& proxy, std::vector<UniqueID> asked)
       : proxy_(proxy), asked_(std::move(asked)), caller_(CallerLoop::Current()) {}
-  ~PhotoBatchReply() override {
+  ~PhotoBatchReply() {
     if (ran_) return;
     // Possibly on another thread: the proxy is reached on its own loop.
     scoped_refptr<Protobuf::PhotoList> none(new Protobuf::PhotoList);
     caller_.Post(FROM_HERE, base::BindWeak(proxy_, &DataProxy::OnPhotos, std::move(asked_), none));
   }
-  void RunWithParams(const Tuple<scoped_refptr<Protobuf::PhotoList> >& params) override {
+  void Run(const scoped_refptr<Protobuf::PhotoList>& list) {
     ran_ = true;
-    if (DataProxy* proxy = proxy_.get()) proxy->OnPhotos(asked_, params.a);
+    if (DataProxy* proxy = proxy_.get()) proxy->OnPhotos(asked_, list);
   }
 
  private:
@@ -196,8 +198,11 @@ void DataProxy::SendPhotoRequests() {
     size_t end = std::min(queued.size(), start + kMaxPhotosPerRequest);
     std::vector<UniqueID> batch(queued.begin() + start, queued.begin() + end);
     scoped_refptr<Protobuf::IdList> ids = NewIdList(batch);
-    data_layer_->GetPhotos(ids, new PhotoBatchReply(weak(), std::move(batch)),
-                           DataLayer::kMetadataPriority);
+    data_layer_->GetPhotos(
+        ids,
+        [reply = std::make_unique<PhotoBatchReply>(weak(), std::move(batch))](
+            scoped_refptr<Protobuf::PhotoList> list) { reply->Run(list); },
+        DataLayer::kMetadataPriority);
   }
 }
 

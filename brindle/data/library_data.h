@@ -30,6 +30,7 @@ class LibraryData {
   typedef Brindle::AlbumsOperation::MovePhotosCallback MovePhotosCallback;
   typedef Brindle::PhotosOperation::PhotosCallback PhotosCallback;
   typedef Brindle::PhotosOperation::PhotoDataCallback PhotoDataCallback;
+  typedef Brindle::PhotosOperation::ThumbnailCallback ThumbnailCallback;
   typedef Brindle::EventsOperation::ContactCallback ContactCallback;
   typedef Brindle::EventsOperation::ContactListCallback ContactListCallback;
   typedef Brindle::EventsOperation::AccountListCallback AccountListCallback;
@@ -74,20 +75,20 @@ class LibraryData {
   // --- Photos ---
   // Dropping the returned handle lets the fetch go on.
   virtual Brindle::PhotoFetch GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
-                                        PhotosCallback* callback, int priority) = 0;
-  virtual Brindle::PhotoFetch GetPhoto(const UniqueID& photo, PhotosCallback* callback,
+                                        PhotosCallback callback, int priority) = 0;
+  virtual Brindle::PhotoFetch GetPhoto(const UniqueID& photo, PhotosCallback callback,
                                        int priority) = 0;
-  virtual Brindle::PhotoFetch GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback* callback,
+  virtual Brindle::PhotoFetch GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback callback,
                                                 int priority) = 0;
   // Thumbnails of several photos in one ask: |callback| runs once for each
   // photo answered, with its bytes or none (those the cache holds all in
-  // one turn), and is deleted after the last; deleted early, the photos not
-  // answered yet get nothing.
+  // one turn), and is destroyed after the last; destroyed early, the photos
+  // not answered yet get nothing.
   virtual Brindle::PhotoFetch GetPhotoThumbnails(const std::vector<UniqueID>& photos,
-                                                 PhotoDataCallback* callback, int priority) = 0;
-  virtual Brindle::PhotoFetch GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback* callback,
+                                                 ThumbnailCallback callback, int priority) = 0;
+  virtual Brindle::PhotoFetch GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback callback,
                                               int priority) = 0;
-  virtual Brindle::PhotoFetch GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback* callback,
+  virtual Brindle::PhotoFetch GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback callback,
                                                int priority) = 0;
   // |photo| holds the id and the changed fields.
   virtual void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) = 0;

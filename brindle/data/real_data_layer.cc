@@ -235,34 +235,34 @@ void RealDataLayer::MovePhotos(const UniqueID& from, const UniqueID& to,
 }
 
 PhotoFetch RealDataLayer::GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
-                                    PhotosCallback* callback, int priority) {
-  return Provider()->GetPhotos(ids, callback, priority);
+                                    PhotosCallback callback, int priority) {
+  return Provider()->GetPhotos(ids, std::move(callback), priority);
 }
 
-PhotoFetch RealDataLayer::GetPhoto(const UniqueID& photo, PhotosCallback* callback, int priority) {
-  return Provider()->GetPhoto(photo, callback, priority);
+PhotoFetch RealDataLayer::GetPhoto(const UniqueID& photo, PhotosCallback callback, int priority) {
+  return Provider()->GetPhoto(photo, std::move(callback), priority);
 }
 
-PhotoFetch RealDataLayer::GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback* callback,
+PhotoFetch RealDataLayer::GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback callback,
                                             int priority) {
-  return Provider()->GetPhotoThumbnail(photo, callback, priority);
+  return Provider()->GetPhotoThumbnail(photo, std::move(callback), priority);
 }
 
 PhotoFetch RealDataLayer::GetPhotoThumbnails(const std::vector<UniqueID>& photos,
-                                             PhotoDataCallback* callback, int priority) {
+                                             ThumbnailCallback callback, int priority) {
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
   for (const UniqueID& photo : photos) ids->add_id(photo.ToBytes());
-  return Provider()->GetPhotoThumbnails(ids, callback, priority);
+  return Provider()->GetPhotoThumbnails(ids, std::move(callback), priority);
 }
 
-PhotoFetch RealDataLayer::GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback* callback,
+PhotoFetch RealDataLayer::GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback callback,
                                           int priority) {
-  return Provider()->GetPhotoDisplay(photo, callback, priority);
+  return Provider()->GetPhotoDisplay(photo, std::move(callback), priority);
 }
 
-PhotoFetch RealDataLayer::GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback* callback,
+PhotoFetch RealDataLayer::GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback callback,
                                            int priority) {
-  return Provider()->GetPhotoOriginal(photo, callback, priority);
+  return Provider()->GetPhotoOriginal(photo, std::move(callback), priority);
 }
 
 void RealDataLayer::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) {

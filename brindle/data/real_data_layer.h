@@ -79,16 +79,16 @@ class RealDataLayer : public DataLayer {
                   const scoped_refptr<Protobuf::IdList>& photos,
                   MovePhotosCallback callback) override;
   Brindle::PhotoFetch GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
-                                PhotosCallback* callback, int priority) override;
-  Brindle::PhotoFetch GetPhoto(const UniqueID& photo, PhotosCallback* callback,
+                                PhotosCallback callback, int priority) override;
+  Brindle::PhotoFetch GetPhoto(const UniqueID& photo, PhotosCallback callback,
                                int priority) override;
-  Brindle::PhotoFetch GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback* callback,
+  Brindle::PhotoFetch GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback callback,
                                         int priority) override;
   Brindle::PhotoFetch GetPhotoThumbnails(const std::vector<UniqueID>& photos,
-                                         PhotoDataCallback* callback, int priority) override;
-  Brindle::PhotoFetch GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback* callback,
+                                         ThumbnailCallback callback, int priority) override;
+  Brindle::PhotoFetch GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback callback,
                                       int priority) override;
-  Brindle::PhotoFetch GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback* callback,
+  Brindle::PhotoFetch GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback callback,
                                        int priority) override;
   void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) override;
   void StartSync() override;

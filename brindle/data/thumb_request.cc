@@ -1,5 +1,7 @@
 #include "brindle/data/thumb_request.h"
 
+#include <memory>
+
 #include "base/caller_loop.h"
 #include "base/logging.h"
 #include "brindle/data/data_layer.h"
@@ -10,24 +12,40 @@ namespace {
 // before every photo was answered (the data layer gave the request up), it
 // answers the rest "no bytes" on the asking loop, so that nobody waits for
 // an answer that does not come.
-class RequestReply : public DataLayer::PhotoDataCallback {
+class RequestReply {
  public:
   explicit RequestReply(ThumbRequest* request)
       : request_(request), caller_(CallerLoop::Current()) {}
-  ~RequestReply() override {
+  ~RequestReply() {
     if (!request_ || request_->answered()) return;
     scoped_refptr<ThumbRequest> request = std::move(request_);
     caller_.Post(FROM_HERE, [request] { request->AnswerRest(); });
   }
-  void RunWithParams(
-      const Tuple<UniqueID, scoped_refptr<base::RefCountedString> >& params) override {
-    request_->OnReply(params.a, params.b);
+  void Run(const UniqueID& photo, const scoped_refptr<base::RefCountedString>& bytes) {
+    request_->OnReply(photo, bytes);
   }
 
  private:
   scoped_refptr<ThumbRequest> request_;
   CallerLoop caller_;
 };
+
+// The answer of an ask for one photo.
+DataLayer::PhotoDataCallback OneReply(ThumbRequest* request) {
+  return [reply = std::make_unique<RequestReply>(request)](
+             UniqueID photo, scoped_refptr<base::RefCountedString> bytes) {
+    reply->Run(photo, bytes);
+  };
+}
+
+// The answers of an ask for several photos, one each; the reply goes with
+// the data layer's last copy.
+DataLayer::ThumbnailCallback BatchReply(ThumbRequest* request) {
+  return [reply = std::make_shared<RequestReply>(request)](
+             UniqueID photo, scoped_refptr<base::RefCountedString> bytes) {
+    reply->Run(photo, bytes);
+  };
+}
 
 }  // namespace
 
@@ -51,16 +69,16 @@ void ThumbRequest::Submit(DataLayer* layer) {
   switch (type_) {
     case THUMBNAIL:
       if (photos_.size() == 1) {
-        layer->GetPhotoThumbnail(photos_[0], new RequestReply(this), DataLayer::kMetadataPriority);
+        layer->GetPhotoThumbnail(photos_[0], OneReply(this), DataLayer::kMetadataPriority);
       } else {
-        layer->GetPhotoThumbnails(photos_, new RequestReply(this), DataLayer::kMetadataPriority);
+        layer->GetPhotoThumbnails(photos_, BatchReply(this), DataLayer::kMetadataPriority);
       }
       break;
     case DISPLAY:
-      layer->GetPhotoDisplay(photos_[0], new RequestReply(this), DataLayer::kImagePriority);
+      layer->GetPhotoDisplay(photos_[0], OneReply(this), DataLayer::kImagePriority);
       break;
     case ORIGINAL:
-      layer->GetPhotoOriginal(photos_[0], new RequestReply(this), DataLayer::kImagePriority);
+      layer->GetPhotoOriginal(photos_[0], OneReply(this), DataLayer::kImagePriority);
       break;
     default:
       NOTREACHED();

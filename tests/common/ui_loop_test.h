@@ -1,7 +1,7 @@
-// What the data-layer tests share: one-shot callbacks that record or forward
-// their runs, a fixture with fresh singletons and a UI loop on the test
-// thread (registered as thread 0), and one that adds a temporary folder
-// standing in for the executable's folder.
+// What the data-layer tests share: callbacks that record their runs, a
+// fixture with fresh singletons and a UI loop on the test thread
+// (registered as thread 0), and one that adds a temporary folder standing
+// in for the executable's folder.
 
 #ifndef TESTS_COMMON_UI_LOOP_TEST_H_
 #define TESTS_COMMON_UI_LOOP_TEST_H_
@@ -18,13 +18,13 @@
 #include <gtest/gtest.h>
 
 #include "base/at_exit.h"
-#include "base/callback.h"
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/message_loop.h"
 #include "base/once_callback.h"
 #include "base/once_closure.h"
 #include "base/path_service.h"
+#include "base/repeating_callback.h"
 #include "base/retry_backoff.h"
 #include "base/waitable_event.h"
 #include "core/brindle_thread.h"
@@ -32,25 +32,31 @@
 
 namespace data_layer_test {
 
-// A one-shot callback that records its runs (by value) and its deletion,
-// and whether it was deleted on another thread than the one that made it
-// (a caller's callback belongs to the caller's thread).
+// What a Recorder saw.
 template <typename... Args>
-class Recorder : public CallbackRunner<Tuple<Args...> > {
+struct RecorderLog {
+  std::vector<std::tuple<std::decay_t<Args>...> > runs;
+  bool deleted = false;
+  bool deleted_elsewhere = false;
+};
+
+// Records the runs it is given (by value) and its deletion, and whether it
+// was deleted on another thread than the one that made it (a caller's
+// callback belongs to the caller's thread). The callbacks below hold one;
+// a test may hold one in a callback of its own.
+template <typename... Args>
+class Recorder {
  public:
-  struct Log {
-    std::vector<std::tuple<std::decay_t<Args>...> > runs;
-    bool deleted = false;
-    bool deleted_elsewhere = false;
-  };
+  using Log = RecorderLog<Args...>;
   explicit Recorder(Log* log) : log_(log), thread_(std::this_thread::get_id()) {}
-  ~Recorder() override {
+  ~Recorder() {
     if (std::this_thread::get_id() != thread_) log_->deleted_elsewhere = true;
     log_->deleted = true;
   }
-  void RunWithParams(const Tuple<Args...>& params) override {
-    params.apply([this](const auto&... xs) { log_->runs.emplace_back(xs...); });
-  }
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  void Run(const std::decay_t<Args>&... args) { log_->runs.emplace_back(args...); }
 
  private:
   Log* log_;
@@ -60,28 +66,19 @@ class Recorder : public CallbackRunner<Tuple<Args...> > {
 // A base::OnceCallback that records into |log| like a Recorder: its runs, and
 // its destruction (run or not) and on which thread.
 template <typename... Args>
-base::OnceCallback<void(Args...)> RecordInto(typename Recorder<Args...>::Log* log) {
+base::OnceCallback<void(Args...)> RecordInto(RecorderLog<Args...>* log) {
   return [recorder = std::make_unique<Recorder<Args...> >(log)](Args... args) {
     recorder->Run(args...);
   };
 }
 
-// A callback that runs a function.
+// A base::RepeatingCallback that records every run into |log|; its copies
+// share one Recorder, destroyed with the last copy.
 template <typename... Args>
-class FunctionCallback : public CallbackRunner<Tuple<Args...> > {
- public:
-  explicit FunctionCallback(std::function<void(Args...)> function) : function_(function) {}
-  void RunWithParams(const Tuple<Args...>& params) override {
-    params.apply([this](const auto&... xs) { function_(xs...); });
-  }
-
- private:
-  std::function<void(Args...)> function_;
-};
-
-template <typename... Args, typename Function>
-CallbackRunner<Tuple<Args...> >* NewFunctionCallback(Function function) {
-  return new FunctionCallback<Args...>(std::function<void(Args...)>(function));
+base::RepeatingCallback<void(Args...)> RecordEachInto(RecorderLog<Args...>* log) {
+  return [recorder = std::make_shared<Recorder<Args...> >(log)](Args... args) {
+    recorder->Run(args...);
+  };
 }
 
 // The text of "data/ProviderConfig.json" pointing the data layer at

@@ -180,11 +180,11 @@ TEST_F(LibraryDayTest, PhotoCallbacksAreDeletedOnTheCallersThread) {
       DataRecorder::Log log;
       std::string which = kind;
       if (which == "thumbnail")
-        provider()->GetPhotoThumbnail(Id(12), new DataRecorder(&log));
+        provider()->GetPhotoThumbnail(Id(12), RecordInto(&log));
       else if (which == "display")
-        provider()->GetPhotoDisplay(Id(12), new DataRecorder(&log));
+        provider()->GetPhotoDisplay(Id(12), RecordInto(&log));
       else
-        provider()->GetPhotoOriginal(Id(12), new DataRecorder(&log));
+        provider()->GetPhotoOriginal(Id(12), RecordInto(&log));
       ASSERT_TRUE(WaitUntil([&log]() { return log.deleted; }));
       EXPECT_EQ(1u, log.runs.size());
       EXPECT_FALSE(log.deleted_elsewhere);
@@ -339,7 +339,7 @@ TEST_F(LibraryDayTest, LibraryFaults) {
   hub_.Clear();
   library_->set_break_original(true);
   DataRecorder::Log broken;
-  provider()->GetPhotoOriginal(Id(31), new DataRecorder(&broken));
+  provider()->GetPhotoOriginal(Id(31), RecordInto(&broken));
   ASSERT_TRUE(service_.WaitForHangingCount(1));
   service_.Stop();
   ASSERT_TRUE(WaitUntil([&broken]() { return broken.deleted; }));

@@ -241,11 +241,11 @@ class LibraryDayTest : public E2ETest {
     DataRecorder::Log log;
     std::string which = kind;
     if (which == "thumbnail")
-      provider()->GetPhotoThumbnail(id, new DataRecorder(&log));
+      provider()->GetPhotoThumbnail(id, RecordInto(&log));
     else if (which == "display")
-      provider()->GetPhotoDisplay(id, new DataRecorder(&log));
+      provider()->GetPhotoDisplay(id, RecordInto(&log));
     else
-      provider()->GetPhotoOriginal(id, new DataRecorder(&log));
+      provider()->GetPhotoOriginal(id, RecordInto(&log));
     EXPECT_TRUE(WaitUntil([&log]() { return log.deleted; })) << kind << " " << id.ToHexString();
     Settle();
     EXPECT_EQ(1u, log.runs.size()) << kind << " " << id.ToHexString();

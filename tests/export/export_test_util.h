@@ -24,7 +24,6 @@
 #include "core/PhotoExportJob.h"
 #include "core/PhotoExporter.h"
 #include "core/brindle_thread.h"
-#include "core/refcount_callback.h"
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
 #include "tests/common/ui_loop_test.h"

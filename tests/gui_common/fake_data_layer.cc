@@ -363,23 +363,23 @@ void FakeDataLayer::MovePhotos(const UniqueID& from, const UniqueID& to,
 }
 
 Brindle::PhotoFetch FakeDataLayer::GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
-                                             PhotosCallback* callback, int priority) {
+                                             PhotosCallback callback, int priority) {
   Log("GetPhotos", ids, priority);
-  get_photos.Add(callback, ids, priority);
+  get_photos.Add(std::move(callback), ids, priority);
   return Brindle::PhotoFetch();
 }
 
-Brindle::PhotoFetch FakeDataLayer::GetPhoto(const UniqueID& photo, PhotosCallback* callback,
+Brindle::PhotoFetch FakeDataLayer::GetPhoto(const UniqueID& photo, PhotosCallback callback,
                                             int priority) {
   Log("GetPhoto", photo, priority);
-  get_photo.Add(callback, photo, priority);
+  get_photo.Add(std::move(callback), photo, priority);
   return Brindle::PhotoFetch();
 }
 
 Brindle::PhotoFetch FakeDataLayer::GetPhotoThumbnail(const UniqueID& photo,
-                                                     PhotoDataCallback* callback, int priority) {
+                                                     PhotoDataCallback callback, int priority) {
   Log("GetPhotoThumbnail", photo, priority);
-  get_photo_thumbnail.Add(callback, photo, priority);
+  get_photo_thumbnail.Add(std::move(callback), photo, priority);
   return Brindle::PhotoFetch();
 }
 
@@ -388,24 +388,23 @@ namespace {
 // One photo's part of a batch of thumbnails: its answer goes to the batch's
 // callback; let go of unanswered, it answers its photo without bytes on the
 // asking loop, as the data layer answers a thumbnail it cannot have.
-class ThumbnailBatchPart : public DataLayer::PhotoDataCallback {
+class ThumbnailBatchPart {
  public:
-  ThumbnailBatchPart(std::shared_ptr<DataLayer::PhotoDataCallback> batch, const UniqueID& photo)
+  ThumbnailBatchPart(std::shared_ptr<DataLayer::ThumbnailCallback> batch, const UniqueID& photo)
       : batch_(std::move(batch)), photo_(photo), caller_(CallerLoop::Current()) {}
-  ~ThumbnailBatchPart() override {
+  ~ThumbnailBatchPart() {
     if (ran_) return;
     caller_.Post(FROM_HERE, [batch = std::move(batch_), photo = photo_] {
       batch->Run(photo, scoped_refptr<base::RefCountedString>());
     });
   }
-  void RunWithParams(
-      const Tuple<UniqueID, scoped_refptr<base::RefCountedString> >& params) override {
+  void Run(const UniqueID& photo, const scoped_refptr<base::RefCountedString>& bytes) {
     ran_ = true;
-    batch_->RunWithParams(params);
+    batch_->Run(photo, bytes);
   }
 
  private:
-  std::shared_ptr<DataLayer::PhotoDataCallback> batch_;
+  std::shared_ptr<DataLayer::ThumbnailCallback> batch_;
   const UniqueID photo_;
   CallerLoop caller_;
   bool ran_ = false;
@@ -414,26 +413,31 @@ class ThumbnailBatchPart : public DataLayer::PhotoDataCallback {
 }  // namespace
 
 Brindle::PhotoFetch FakeDataLayer::GetPhotoThumbnails(const std::vector<UniqueID>& photos,
-                                                      PhotoDataCallback* callback, int priority) {
+                                                      ThumbnailCallback callback, int priority) {
   Log("GetPhotoThumbnails", photos, priority);
   thumbnail_batches.push_back(photos);
-  std::shared_ptr<PhotoDataCallback> batch(callback);
-  for (const UniqueID& photo : photos)
-    get_photo_thumbnail.Add(new ThumbnailBatchPart(batch, photo), photo, priority);
+  auto batch = std::make_shared<ThumbnailCallback>(std::move(callback));
+  for (const UniqueID& photo : photos) {
+    PhotoDataCallback part = [owned = std::make_unique<ThumbnailBatchPart>(batch, photo)](
+                                 UniqueID id, scoped_refptr<base::RefCountedString> bytes) {
+      owned->Run(id, bytes);
+    };
+    get_photo_thumbnail.Add(std::move(part), photo, priority);
+  }
   return Brindle::PhotoFetch();
 }
 
 Brindle::PhotoFetch FakeDataLayer::GetPhotoDisplay(const UniqueID& photo,
-                                                   PhotoDataCallback* callback, int priority) {
+                                                   PhotoDataCallback callback, int priority) {
   Log("GetPhotoDisplay", photo, priority);
-  get_photo_display.Add(callback, photo, priority);
+  get_photo_display.Add(std::move(callback), photo, priority);
   return Brindle::PhotoFetch();
 }
 
 Brindle::PhotoFetch FakeDataLayer::GetPhotoOriginal(const UniqueID& photo,
-                                                    PhotoDataCallback* callback, int priority) {
+                                                    PhotoDataCallback callback, int priority) {
   Log("GetPhotoOriginal", photo, priority);
-  get_photo_original.Add(callback, photo, priority);
+  get_photo_original.Add(std::move(callback), photo, priority);
   return Brindle::PhotoFetch();
 }
 

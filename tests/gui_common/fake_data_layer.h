@@ -29,6 +29,7 @@
 #include "base/caller_loop.h"
 #include "base/message_loop.h"
 #include "base/once_callback.h"
+#include "base/once_closure.h"
 #include "base/repeating_callback.h"
 #include "base/observer_list.h"
 #include "brindle/data/data_layer.h"
@@ -73,11 +74,14 @@ template <class Signature>
 struct IsRepeatingCallback<base::RepeatingCallback<Signature> > : std::true_type {};
 
 // The calls of one operation, oldest first. |Callback| is the operation's
-// callback type (Callback0::Type for operations without one); a
+// callback type (base::OnceClosure for operations without one); a
 // base::OnceCallback is answered once, whatever the kind, and a
 // base::RepeatingCallback as the kind says.
 template <class Callback, class... Args>
 class Calls {
+  static_assert(IsOnceCallback<Callback>::value || IsRepeatingCallback<Callback>::value,
+                "a call's callback is a OnceCallback or a RepeatingCallback");
+
  public:
   // How the data layer treats the operation's callbacks.
   enum Kind {
@@ -122,14 +126,11 @@ class Calls {
         if (!kept || !kept->callback) return;
         std::apply([&kept](const auto&... xs) { kept->callback->Run(xs...); }, values);
       });
-    } else if constexpr (IsRepeatingCallback<Callback>::value) {
+    } else {
       auto values = std::make_tuple(std::decay_t<Results>(std::forward<Results>(results))...);
       call.caller.Post(FROM_HERE, [callback = std::move(call.slot->callback), values]() {
         std::apply([&callback](const auto&... xs) { callback->Run(xs...); }, values);
       });
-    } else {
-      call.caller.Answer(FROM_HERE, call.slot->callback.release(),
-                         std::forward<Results>(results)...);
     }
     RunCurrentLoopUntilIdle();
     return true;
@@ -146,25 +147,17 @@ class Calls {
   // Forgets every call (waiting callbacks are deleted unrun).
   void Clear() { calls_.clear(); }
 
-  // The fake records a call.
-  void Add(Callback* callback, Args... args) {
+  // The fake records a call; an empty callback is none.
+  void Add(Callback callback, Args... args) {
     if (callback && kind_ != ONE_ANSWER) {
       for (size_t i = 0; i < calls_.size(); ++i) Drop(i);
     }
     Call call{std::tuple<Args...>(std::move(args)...), CallerLoop::Current(), nullptr};
     if (callback) {
       call.slot = std::make_shared<Slot>();
-      call.slot->callback.reset(callback);
+      call.slot->callback = std::make_unique<Callback>(std::move(callback));
     }
     calls_.push_back(std::move(call));
-  }
-  // The fake records a call whose callback is a OnceCallback or a
-  // RepeatingCallback (empty: none).
-  template <class C, class = std::enable_if_t<std::is_same_v<C, Callback> &&
-                                              (IsOnceCallback<C>::value ||
-                                               IsRepeatingCallback<C>::value)> >
-  void Add(C callback, Args... args) {
-    Add(callback ? new Callback(std::move(callback)) : nullptr, std::move(args)...);
   }
 
  private:
@@ -183,7 +176,7 @@ class Calls {
 
 // The calls of an operation without an answer.
 template <class... Args>
-using Recorded = Calls<Callback0::Type, Args...>;
+using Recorded = Calls<base::OnceClosure, Args...>;
 
 // A settings store in memory.
 class FakeSettingsStore : public SettingsStore {
@@ -322,20 +315,20 @@ class FakeDataLayer : public DataLayer {
                   const scoped_refptr<Protobuf::IdList>& photos,
                   MovePhotosCallback callback) override;
   Brindle::PhotoFetch GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
-                                PhotosCallback* callback, int priority) override;
-  Brindle::PhotoFetch GetPhoto(const UniqueID& photo, PhotosCallback* callback,
+                                PhotosCallback callback, int priority) override;
+  Brindle::PhotoFetch GetPhoto(const UniqueID& photo, PhotosCallback callback,
                                int priority) override;
-  Brindle::PhotoFetch GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback* callback,
+  Brindle::PhotoFetch GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback callback,
                                         int priority) override;
   // Recorded as one log entry and in thumbnail_batches, and each photo as
   // an ask of its own in get_photo_thumbnail: answered on its own, or let
   // go of on its own (that photo is then answered without bytes). The
   // batch's callback goes when every photo's ask is gone.
   Brindle::PhotoFetch GetPhotoThumbnails(const std::vector<UniqueID>& photos,
-                                         PhotoDataCallback* callback, int priority) override;
-  Brindle::PhotoFetch GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback* callback,
+                                         ThumbnailCallback callback, int priority) override;
+  Brindle::PhotoFetch GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback callback,
                                       int priority) override;
-  Brindle::PhotoFetch GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback* callback,
+  Brindle::PhotoFetch GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback callback,
                                        int priority) override;
   void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) override;
   bool HasTransferTasks() override;

@@ -10,7 +10,6 @@
 #include "base/waitable_event.h"
 #include "core/brindle_thread.h"
 #include "core/held_callback.h"
-#include "core/refcount_callback.h"
 #include "gtest/gtest.h"
 
 namespace {
@@ -297,30 +296,6 @@ TEST(HeldCallbackTest, ResultAnsweredAfterTheCallersLoopEndedIsDropped) {
   EXPECT_FALSE(holder->has_callback());
   EXPECT_EQ(0, sink.calls);
   EXPECT_EQ(1, deleted);
-}
-
-class RefTarget : public base::RefCountedThreadSafe<RefTarget> {
- public:
-  void OnValue(int v) { value = v; }
-  int value = 0;
-  static int destroyed;
-
- private:
-  friend class base::RefCountedThreadSafe<RefTarget>;
-  ~RefTarget() { ++destroyed; }
-};
-int RefTarget::destroyed = 0;
-
-TEST(RefcountCallbackTest, CallbackWithRefcountKeepsItsTargetAlive) {
-  RefTarget::destroyed = 0;
-  RefTarget* target = new RefTarget;
-  target->AddRef();
-  Callback1<int>::Type* cb = NewCallbackWithRefcount(target, &RefTarget::OnValue);
-  target->Release();
-  EXPECT_EQ(0, RefTarget::destroyed);
-  cb->Run(42);
-  delete cb;
-  EXPECT_EQ(1, RefTarget::destroyed);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/callback.h"
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/message_loop.h"
@@ -38,8 +37,7 @@ namespace library_test {
 const int64 kUserId = data_layer_test::kSignedInUser;
 const char* const kTransferKey = data_layer_test::kSignedInKey;
 
-using data_layer_test::FunctionCallback;
-using data_layer_test::NewFunctionCallback;
+using data_layer_test::RecordEachInto;
 using data_layer_test::RecordInto;
 using data_layer_test::Recorder;
 

@@ -72,7 +72,7 @@ TEST_F(PhotosTest, PhotoRecordsComeFromTheCacheAndMissingOnesAreFetchedForNextTi
   ASSERT_EQ(2u, CachedPhotoIds(Id(2)).size());  // commits the queued pairs
 
   PhotosRecorder::Log first;
-  provider()->GetPhotos(IdList({11, 12, 13}), new PhotosRecorder(&first));
+  provider()->GetPhotos(IdList({11, 12, 13}), RecordInto(&first));
   RunUntil([&] { return first.runs.size() == 1 && first.deleted; });
   ASSERT_TRUE(std::get<0>(first.runs[0]).get());
   ASSERT_EQ(1, std::get<0>(first.runs[0])->photos_size());
@@ -88,7 +88,7 @@ TEST_F(PhotosTest, PhotoRecordsComeFromTheCacheAndMissingOnesAreFetchedForNextTi
   EXPECT_EQ("shared/B", service_.RequestsFor("photo/metadata")[0].Query("path"));
 
   PhotosRecorder::Log second;
-  provider()->GetPhoto(Id(13), new PhotosRecorder(&second));
+  provider()->GetPhoto(Id(13), RecordInto(&second));
   RunUntil([&] { return second.runs.size() == 1; });
   ASSERT_EQ(1, std::get<0>(second.runs[0])->photos_size());
   EXPECT_EQ("service13.jpg", std::get<0>(second.runs[0])->photos(0).name());
@@ -98,7 +98,7 @@ TEST_F(PhotosTest, PhotoRecordsComeFromTheCacheAndMissingOnesAreFetchedForNextTi
 
 TEST_F(PhotosTest, AnEmptyPhotoListIsAnsweredOnceWithoutRequests) {
   PhotosRecorder::Log log;
-  provider()->GetPhotos(IdList({}), new PhotosRecorder(&log));
+  provider()->GetPhotos(IdList({}), RecordInto(&log));
   RunUntil([&] { return log.deleted; });
   ASSERT_EQ(1u, log.runs.size());
   EXPECT_EQ(0, std::get<0>(log.runs[0])->photos_size());
@@ -134,7 +134,7 @@ TEST_F(PhotosTest, MissingThumbnailsAreBatchedByShareRun) {
     ids.insert(ids.begin() + 2, cached);
 
     DataRecorder::Log log;
-    provider()->GetPhotoThumbnails(IdList(ids), new DataRecorder(&log));
+    provider()->GetPhotoThumbnails(IdList(ids), RecordEachInto(&log));
     RunUntil([&] { return log.runs.size() == ids.size(); });
 
     // The cached one comes first, then the fetched ones, deciphered.
@@ -189,7 +189,7 @@ TEST_F(PhotosTest, ThumbnailKeysDecideWhatIsDeliveredAndCached) {
     CachePhoto(-1, n);
 
     DataRecorder::Log log;
-    provider()->GetPhotoThumbnail(Id(n), new DataRecorder(&log));
+    provider()->GetPhotoThumbnail(Id(n), RecordInto(&log));
     RunUntil([&] { return log.runs.size() == 1; });
     const std::string& bytes = std::get<1>(log.runs[0])->data();
     Settle();
@@ -210,7 +210,7 @@ TEST_F(PhotosTest, ThumbnailKeysDecideWhatIsDeliveredAndCached) {
 
 TEST_F(PhotosTest, AThumbnailOfTheZeroIdIsAnsweredAtOnce) {
   DataRecorder::Log log;
-  Brindle::PhotoFetch fetch = provider()->GetPhotoThumbnail(UniqueID::Null(), new DataRecorder(&log));
+  Brindle::PhotoFetch fetch = provider()->GetPhotoThumbnail(UniqueID::Null(), RecordInto(&log));
   ASSERT_EQ(1u, log.runs.size());
   EXPECT_TRUE(log.deleted);
   EXPECT_EQ(UniqueID::Null(), std::get<0>(log.runs[0]));
@@ -236,9 +236,9 @@ TEST_F(PhotosTest, DisplayCopiesAndOriginalsAreDecipheredCachedAndReported) {
 
     DataRecorder::Log log;
     if (original)
-      provider()->GetPhotoOriginal(Id(n), new DataRecorder(&log), 0);
+      provider()->GetPhotoOriginal(Id(n), RecordInto(&log), 0);
     else
-      provider()->GetPhotoDisplay(Id(n), new DataRecorder(&log), 0);
+      provider()->GetPhotoDisplay(Id(n), RecordInto(&log), 0);
     RunUntil([&] { return log.runs.size() == 1 && log.deleted; });
     EXPECT_EQ(Id(n), std::get<0>(log.runs[0]));
     ASSERT_TRUE(std::get<1>(log.runs[0]).get());
@@ -252,9 +252,9 @@ TEST_F(PhotosTest, DisplayCopiesAndOriginalsAreDecipheredCachedAndReported) {
       requests += r.path.compare(0, strlen(path), path) == 0;
     DataRecorder::Log again;
     if (original)
-      provider()->GetPhotoOriginal(Id(n), new DataRecorder(&again));
+      provider()->GetPhotoOriginal(Id(n), RecordInto(&again));
     else
-      provider()->GetPhotoDisplay(Id(n), new DataRecorder(&again));
+      provider()->GetPhotoDisplay(Id(n), RecordInto(&again));
     RunUntil([&] { return again.runs.size() == 1; });
     EXPECT_EQ(expected, std::get<1>(again.runs[0])->data());
     size_t after = 0;
@@ -275,7 +275,7 @@ TEST_F(PhotosTest, FailedOriginalsAnswerWithoutDataAndReportAsTheyShould) {
   // Unknown to the service: 404, no notice.
   CachePhoto(-1, 43);
   DataRecorder::Log missing;
-  provider()->GetPhotoOriginal(Id(43), new DataRecorder(&missing));
+  provider()->GetPhotoOriginal(Id(43), RecordInto(&missing));
   RunUntil([&] { return missing.runs.size() == 1; });
   EXPECT_TRUE(!std::get<1>(missing.runs[0]).get() || std::get<1>(missing.runs[0])->size() == 0);
   Settle();
@@ -286,7 +286,7 @@ TEST_F(PhotosTest, FailedOriginalsAnswerWithoutDataAndReportAsTheyShould) {
   CachePhoto(-1, 44);
   library_->set_break_original(true);
   DataRecorder::Log broken;
-  provider()->GetPhotoOriginal(Id(44), new DataRecorder(&broken));
+  provider()->GetPhotoOriginal(Id(44), RecordInto(&broken));
   ASSERT_TRUE(service_.WaitForHangingCount(1));
   service_.Stop();
   RunUntil([&] { return broken.runs.size() == 1; });
@@ -301,7 +301,7 @@ TEST_F(PhotosTest, APlainImageReplyIsUsedAsItIs) {
   library_->set_plain_images(true);
   CachePhoto(-1, 46);
   DataRecorder::Log log;
-  provider()->GetPhotoDisplay(Id(46), new DataRecorder(&log));
+  provider()->GetPhotoDisplay(Id(46), RecordInto(&log));
   RunUntil([&] { return log.runs.size() == 1; });
   EXPECT_EQ(ServicePhoto(46).display, std::get<1>(log.runs[0])->data());
   Settle();
@@ -314,7 +314,7 @@ TEST_F(PhotosTest, CancelStopsDeliveryAndDroppingTheHandleDoesNot) {
   library_->HoldRequests("photo/dispay");
 
   DataRecorder::Log cancelled;
-  Brindle::PhotoFetch fetch = provider()->GetPhotoDisplay(Id(45), new DataRecorder(&cancelled));
+  Brindle::PhotoFetch fetch = provider()->GetPhotoDisplay(Id(45), RecordInto(&cancelled));
   ASSERT_TRUE(library_->WaitForWaitingRequests(1, std::chrono::seconds(30)));
   fetch.Cancle();
   EXPECT_TRUE(fetch.empty());
@@ -326,7 +326,7 @@ TEST_F(PhotosTest, CancelStopsDeliveryAndDroppingTheHandleDoesNot) {
   EXPECT_EQ("<none>", CachedImage(45, false));
 
   DataRecorder::Log dropped;
-  provider()->GetPhotoDisplay(Id(45), new DataRecorder(&dropped));  // handle dropped at once
+  provider()->GetPhotoDisplay(Id(45), RecordInto(&dropped));  // handle dropped at once
   RunUntil([&] { return dropped.runs.size() == 1; });
   EXPECT_EQ(ServicePhoto(45).display, std::get<1>(dropped.runs[0])->data());
 }
@@ -355,7 +355,7 @@ TEST_F(PhotosTest, MetadataChangesGoToTheCacheAndToTheServiceOnceUploaded) {
   EXPECT_EQ("renamed52", sent.name());
 
   PhotosRecorder::Log log;
-  provider()->GetPhotos(IdList({51, 52}), new PhotosRecorder(&log));
+  provider()->GetPhotos(IdList({51, 52}), RecordInto(&log));
   RunUntil([&] { return log.runs.size() == 1; });
   ASSERT_EQ(2, std::get<0>(log.runs[0])->photos_size());
   EXPECT_EQ("renamed51", std::get<0>(log.runs[0])->photos(0).name());
@@ -369,7 +369,7 @@ TEST_F(PhotosTest, ADisplayCopyThatDoesNotDecipherIsNeitherDeliveredNorCached) {
   library_->AddPhoto(std::string(), photo);
   CachePhoto(-1, 47);
   DataRecorder::Log log;
-  provider()->GetPhotoDisplay(Id(47), new DataRecorder(&log));
+  provider()->GetPhotoDisplay(Id(47), RecordInto(&log));
   RunUntil([&] { return log.runs.size() == 1; });
   EXPECT_TRUE(!std::get<1>(log.runs[0]).get() || std::get<1>(log.runs[0])->size() == 0);
   Settle();
@@ -383,12 +383,12 @@ TEST_F(PhotosTest, ThumbnailsThatCannotBeHadAreAnsweredEmpty) {
   library_->AddPhoto(std::string(), ServicePhoto(71));
   library_->FailNext("PUT", "thumbnails", 500);
   DataRecorder::Log refused;
-  provider()->GetPhotoThumbnails(IdList({71}), new DataRecorder(&refused));
+  provider()->GetPhotoThumbnails(IdList({71}), RecordEachInto(&refused));
   RunUntil([&] { return refused.runs.size() == 1; });
 
   CachePhoto(-1, 72);
   DataRecorder::Log unknown;
-  provider()->GetPhotoThumbnails(IdList({72}), new DataRecorder(&unknown));
+  provider()->GetPhotoThumbnails(IdList({72}), RecordEachInto(&unknown));
   RunUntil([&] { return unknown.runs.size() == 1; });
 
   for (DataRecorder::Log* log : {&refused, &unknown}) {

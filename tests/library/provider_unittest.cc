@@ -22,12 +22,11 @@ TEST_F(ProviderTest, PhotoGettersAnswerOnTheLoopOfTheCallingThread) {
   std::string bytes;
   caller.message_loop()->PostTask(FROM_HERE, [&]() {
     provider()->GetPhotoThumbnail(
-        Id(61), NewFunctionCallback<UniqueID, scoped_refptr<base::RefCountedString> >(
-                    [&](const UniqueID&, const scoped_refptr<base::RefCountedString>& data) {
-                      answered_on = MessageLoop::current();
-                      bytes = data->data();
-                      done.Signal();
-                    }));
+        Id(61), [&](const UniqueID&, const scoped_refptr<base::RefCountedString>& data) {
+          answered_on = MessageLoop::current();
+          bytes = data->data();
+          done.Signal();
+        });
   });
   done.Wait();
   EXPECT_EQ(caller.message_loop(), answered_on);

@@ -261,18 +261,6 @@ TEST(CallerLoopTest, AnswerToAnEndedLoopIsDestroyedUnrun) {
   EXPECT_EQ(1, payload.use_count());  // The closure's copy went with the refused post.
 }
 
-TEST(CallerLoopTest, NoLoopDestroysTheAnswer) {
-  struct Counted : CallbackRunner<Tuple<int> > {
-    explicit Counted(int* deleted) : deleted(deleted) {}
-    ~Counted() override { ++*deleted; }
-    void RunWithParams(const Tuple<int>&) override { ADD_FAILURE() << "ran"; }
-    int* deleted;
-  };
-  int deleted = 0;
-  EXPECT_FALSE(CallerLoop().Answer(FROM_HERE, new Counted(&deleted), 1));
-  EXPECT_EQ(1, deleted);
-}
-
 TEST(ClosurePostTest, RefusedAfterTheThreadStopsAndDestroyedUnrun) {
   auto payload = std::make_shared<int>(0);
   bool ran = false;

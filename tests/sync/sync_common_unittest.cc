@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/message_loop.h"
+#include "base/repeating_callback.h"
 #include "base/weak_ptr.h"
 #include "core/brindle_thread.h"
 #include "core/sync_common.h"
@@ -109,16 +110,16 @@ struct FakeRun {
 TEST_F(GateTest, CallbacksAndStepsReachOnlyALiveRun) {
   auto run = std::make_unique<FakeRun>();
   FakeRun* seen = run.get();
-  std::unique_ptr<Callback1<int64>::Type> callback(
-      NewWeakCallback(run->weak_factory.GetWeakPtr(), &FakeRun::OnValue));
+  base::RepeatingCallback<void(int64)> callback =
+      base::BindWeak(run->weak_factory.GetWeakPtr(), &FakeRun::OnValue);
   loop_->PostTask(FROM_HERE, base::BindWeak(run->weak_factory.GetWeakPtr(), &FakeRun::Step));
-  callback->Run(5);
+  callback.Run(5);
   loop_->RunAllPending();
   EXPECT_EQ(6, seen->calls);
 
   loop_->PostTask(FROM_HERE, base::BindWeak(run->weak_factory.GetWeakPtr(), &FakeRun::Step));
   run.reset();
-  callback->Run(5);
+  callback.Run(5);
   loop_->RunAllPending();  // ASan reports a call reaching the deleted run.
 }
 

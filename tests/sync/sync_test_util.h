@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/callback.h"
 #include "base/message_loop.h"
 #include "core/AccountManager.h"
 #include "core/CacheManager.h"
@@ -35,7 +34,6 @@ namespace sync_test {
 
 const int64 kUserId = data_layer_test::kSignedInUser;
 
-using data_layer_test::NewFunctionCallback;
 
 // Ids of the tests: small, readable, valid.
 inline UniqueID Id(int64 n) { return UniqueID::FromColumns(n, 0x5100); }

@@ -235,7 +235,7 @@ TEST_F(RefusedChangesTest, ARefusedPhotoChangeComesBackAndWholeRecordsGoOut) {
       EXPECT_FALSE(sent.HasExtension(Protobuf::PhotoExtend::src_file));
 
       PhotosRecorder::Log log;
-      provider()->GetPhotos(IdList({n}), new PhotosRecorder(&log));
+      provider()->GetPhotos(IdList({n}), RecordInto(&log));
       RunUntil([&] { return log.runs.size() == 1; });
       ASSERT_EQ(1, std::get<0>(log.runs[0])->photos_size());
       const Protobuf::Photo& cached = std::get<0>(log.runs[0])->photos(0);

@@ -266,8 +266,8 @@ void TaskListData::AskNames(Section* section, bool uploads) {
   for (const TaskRecord& record : section->pending) ids->add_id(record.photo_id.ToBytes());
   data_.layer()->GetPhotos(
       ids,
-      uploads ? NewWeakCallback(load_factory_.GetWeakPtr(), &TaskListData::OnUploadNames)
-              : NewWeakCallback(load_factory_.GetWeakPtr(), &TaskListData::OnExportNames),
+      base::BindWeak(load_factory_.GetWeakPtr(),
+                     uploads ? &TaskListData::OnUploadNames : &TaskListData::OnExportNames),
       DataLayer::kMetadataPriority);
 }
 
