@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
   host.resize(900, 700);
   host.show();
   const double rss_start = ResidentMegabytes();
-  auto model = std::make_unique<TaskListData>(ProgramPageContext().data(), host.list, &host,
+  const PageContext context = ProgramPageContext();
+  auto model = std::make_unique<TaskListData>(context.data(), *context.theme(), host.list, &host,
                                               clock.CreateTimer(), clock.CreateTimer());
   model->RequestTasks();
   fake.get_all_export_tasks.AnswerLast(scoped_refptr<Protobuf::TaskList>(new Protobuf::TaskList),
