@@ -10,6 +10,9 @@
 
 namespace {
 
+// A line width no name reaches: the text is laid out on one line, unwrapped.
+constexpr qreal kNoWrapWidth = 1 << 24;
+
 PaintRecorder* g_recorder = nullptr;
 
 // The widget `canvas` paints, or null (an image, a pixmap).
@@ -124,7 +127,7 @@ void KeptTextLayout::Make(QPainter* canvas, const QSize& size, int flags, const 
   for (;;) {
     QTextLine line = layout_->createLine();
     if (!line.isValid()) break;
-    line.setLineWidth(0x01000000);
+    line.setLineWidth(kNoWrapWidth);
     height_ = qCeil(height_ + leading);
     line.setPosition(QPointF(0, height_));
     height_ += line.ascent() + line.descent();

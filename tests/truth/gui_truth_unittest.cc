@@ -222,9 +222,9 @@ TEST_F(ContactTruthTest, ASaveSendsTheStoredViewBack) {
       FillAccountInfo(profile, &info);
       std::unique_ptr<OwnAccountContentView> form;
       if (contact == CONTACT_MOBILE)
-        form.reset(new EmailAccountContentView(nullptr));
+        form.reset(new EmailAccountContentView(*ProgramPageContext().theme(), nullptr));
       else
-        form.reset(new PhoneAccountContentView(nullptr));
+        form.reset(new PhoneAccountContentView(*ProgramPageContext().theme(), nullptr));
       form->SetAccountState(MakeAccountFormState(info, contact));
       AccountFormState state;
       form->GetAccountState(&state);

@@ -19,7 +19,7 @@ EmailAccountPage::EmailAccountPage(const PageContext& context)
 EmailAccountPage::~EmailAccountPage() { ClearHandle(); }
 
 void EmailAccountPage::CreateChildren() {
-  form_ = new EmailAccountContentView(this, this);
+  form_ = new EmailAccountContentView(*context().theme(), this, this);
   CreateOwnChildren(form_);
 }
 

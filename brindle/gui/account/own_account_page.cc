@@ -50,10 +50,9 @@ int PlaceCaption(QLabel* caption, int y) {
 
 // --- OwnAccountContentView ---
 
-OwnAccountContentView::OwnAccountContentView(AccountPage* owner, AccountContact contact,
-                                             QWidget* parent)
+OwnAccountContentView::OwnAccountContentView(BrindleThemeProvider& theme, AccountPage* owner,
+                                             AccountContact contact, QWidget* parent)
     : QWidget(parent), contact_(contact), owner_(owner) {
-  BrindleThemeProvider& theme = *owner->context().theme();
   const bool email_page = contact == CONTACT_MOBILE;
   login_caption_ = CreateAccountLabel(
       UiText(email_page ? IDS_ACCOUNT_EMAIL_LOGIN_CAPTION : IDS_ACCOUNT_PHONE_LOGIN_CAPTION),

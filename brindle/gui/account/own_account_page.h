@@ -16,6 +16,7 @@
 #include "brindle/gui/frame/page_navigator.h"
 
 class BitmapButton;
+class BrindleThemeProvider;
 class BitmapRadioButton;
 class ChangePasswordDialog;
 class ImageTextfield;
@@ -62,7 +63,9 @@ class OwnAccountContentView : public QWidget, public ButtonListener, public Link
   void LinkClicked(Link* source, int event_flags) override;
 
  protected:
-  OwnAccountContentView(AccountPage* owner, AccountContact contact, QWidget* parent);
+  // `owner` may be null (a form on its own): its commands then go nowhere.
+  OwnAccountContentView(BrindleThemeProvider& theme, AccountPage* owner, AccountContact contact,
+                        QWidget* parent);
 
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -99,8 +102,9 @@ class EmailAccountContentView : public OwnAccountContentView {
   Q_OBJECT
 
  public:
-  explicit EmailAccountContentView(AccountPage* owner, QWidget* parent = nullptr)
-      : OwnAccountContentView(owner, CONTACT_MOBILE, parent) {}
+  EmailAccountContentView(BrindleThemeProvider& theme, AccountPage* owner,
+                          QWidget* parent = nullptr)
+      : OwnAccountContentView(theme, owner, CONTACT_MOBILE, parent) {}
   QLabel* mobile_label() const { return contact_label(); }
   Link* mobile_link() const { return contact_link(); }
 };
@@ -110,8 +114,9 @@ class PhoneAccountContentView : public OwnAccountContentView {
   Q_OBJECT
 
  public:
-  explicit PhoneAccountContentView(AccountPage* owner, QWidget* parent = nullptr)
-      : OwnAccountContentView(owner, CONTACT_EMAIL, parent) {}
+  PhoneAccountContentView(BrindleThemeProvider& theme, AccountPage* owner,
+                          QWidget* parent = nullptr)
+      : OwnAccountContentView(theme, owner, CONTACT_EMAIL, parent) {}
   QLabel* email_label() const { return contact_label(); }
   Link* email_link() const { return contact_link(); }
 };

@@ -28,7 +28,7 @@ void PhoneAccountPage::LoadAccount() {
 }
 
 void PhoneAccountPage::CreateChildren() {
-  form_ = new PhoneAccountContentView(this, this);
+  form_ = new PhoneAccountContentView(*context().theme(), this, this);
   CreateOwnChildren(form_);
   email_dialog_ = new VerifyEmailDialog(this, this);
   email_dialog_->hide();
