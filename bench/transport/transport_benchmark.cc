@@ -39,8 +39,10 @@ const size_t kBodySize = 100 * 1024 * 1024;
 
 int Pairs() {
   const char* text = std::getenv("BRINDLE_BENCH_PAIRS");
-  const int pairs = text ? std::atoi(text) : 5;
-  return pairs > 0 ? pairs : 5;
+  // Nine pairs: one 100 MB transfer takes a tenth of a second, so a single
+  // slow pair moves a median of five by several per cent.
+  const int pairs = text ? std::atoi(text) : 9;
+  return pairs > 0 ? pairs : 9;
 }
 
 fake::FakeService* g_service = nullptr;
