@@ -392,6 +392,19 @@ void PhotoImporter::OnUploadJobInitDone(PhotoImportJob* job) {
   LoadNextAhead();
 }
 
+void PhotoImporter::OnUploadJobInitDropped(PhotoImportJob* job) {
+  if (!CHECKED(job)) return;
+  // Only a started job of the queue holds a loading slot (the head a pause
+  // stopped): one stopped out of turn, or failed with the rest, was counted
+  // out when it was stopped.
+  if (!job->queue_started()) return;
+  if (std::find(m_uploadJobs.begin(), m_uploadJobs.end(), job) == m_uploadJobs.end()) return;
+  scoped_refptr<PhotoImportJob> keep(job);
+  if (m_loadingCount > 0) --m_loadingCount;
+  // Paused too, the next photos load ahead in the slot.
+  LoadNextAhead();
+}
+
 void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
   CHECK(job);
   bool is_head = !m_uploadJobs.empty() && m_uploadJobs.front().get() == job;

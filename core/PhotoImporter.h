@@ -171,6 +171,7 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   bool PostLoadWork(base::OnceClosure work) override;
   void OnImportCompleted(PhotoImportJob* job) override;
   void OnUploadJobInitDone(PhotoImportJob* job) override;
+  void OnUploadJobInitDropped(PhotoImportJob* job) override;
   void OnUploadJobFinished(PhotoImportJob* job) override;
   void OnCollectionComplected(const UniqueID& collection,
                               const scoped_refptr<Protobuf::Collection>& message,
