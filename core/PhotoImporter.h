@@ -212,6 +212,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   void RecountFromHead();
   // Tells the GUI when waiting_for_retry() changed from |before|.
   void TellWaiting(bool before);
+  // The queue no longer waits to ask for its head's album again.
+  void EndCollectionWait();
 
   JobList m_importJobs;
   JobList m_uploadJobs;

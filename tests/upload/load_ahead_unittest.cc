@@ -608,6 +608,7 @@ TEST_F(LoadAheadTest, LoadingNoThreadTakesFailsThePhotoAndTheQueueGoesOn) {
 
     // The photo is told failed at once, as a file that cannot be read.
     RunUntil([&since]() { return since(Heard::UPLOAD_ERROR).size() == 1; });
+    ASSERT_EQ(1u, since(Heard::UPLOAD_ERROR).size());
     EXPECT_EQ(ids[c.refused], since(Heard::UPLOAD_ERROR)[0].photo);
     EXPECT_EQ(error_code::CANNOT_OPEN_FILE, since(Heard::UPLOAD_ERROR)[0].value);
     if (c.hold_head) {
@@ -639,6 +640,7 @@ TEST_F(LoadAheadTest, LoadingNoThreadTakesFailsThePhotoAndTheQueueGoesOn) {
     importer()->RetryUploadPhoto(kAlbum, ids[c.refused]);
     RunUntil([&done_since]() { return done_since().size() == 3; });
     WaitUntilQueueEmpty();
+    ASSERT_EQ(3u, done_since().size());
     EXPECT_EQ(ids[c.refused], done_since()[2]);
     for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(ids[i], files[i]);
     EXPECT_EQ(1u, since(Heard::UPLOAD_ERROR).size());
