@@ -541,8 +541,8 @@ TEST_F(LoadAheadTest, HeadWhoseLoadingAPauseDroppedLoadsAgainWithBothSlotsTaken)
   });
   EXPECT_FALSE(Loaded("h0.jpg"));
 
-  // The other album is cancelled meanwhile: the queue is counted again and
-  // the third photo takes the slot the head's loading held.
+  // The third photo takes the slot the head's loading held; the other
+  // album is cancelled meanwhile and the queue is counted again.
   importer()->CancelImportCollection(kAlbumB);
   ASSERT_TRUE(gate_.WaitStopped("h2.jpg"));
   WaitFor(3, 2);
