@@ -184,6 +184,35 @@ class LoadAheadTest : public UploadTest {
     EXPECT_EQ(1, held.display_sends) << file.value();
   }
 
+  // Queues three photos of |prefix|0.jpg to 2.jpg in kAlbum, each loading
+  // stopped at the gate.
+  std::vector<FilePath> QueueThreeStopped(const std::string& prefix) {
+    std::vector<FilePath> files;
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+      files.push_back(Jpeg(prefix + std::to_string(i), i)[0]);
+      names.push_back(files.back().BaseName().value());
+    }
+    gate_.StopAt(names);
+    Append(kAlbum, files);
+    return files;
+  }
+
+  // The first photos imported, one of each of |files|, go up once, whole,
+  // in queue order, with no error, and nothing loads afterwards.
+  void ExpectUpOnceInQueueOrder(const std::vector<FilePath>& files) {
+    RunUntil([this, &files]() {
+      return recorder_.CountStatus(Brindle::UPLOAD_DONE) == static_cast<int>(files.size());
+    });
+    WaitUntilQueueEmpty();
+    std::vector<UniqueID> imported;
+    for (size_t i = 0; i < files.size(); ++i) imported.push_back(ImportedId(i));
+    EXPECT_EQ(imported, Done());
+    for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(imported[i], files[i]);
+    EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+    EXPECT_EQ(0, ReadOnWorker<int32>([]() { return importer()->loading_count(); }));
+  }
+
   LoadGate gate_;
   std::mutex refused_mutex_;
   std::set<std::string> refused_;
@@ -281,13 +310,7 @@ TEST_F(LoadAheadTest, TwoPhotosLoadAtATimeAndGoUpInQueueOrder) {
 
   // Sent in queue order, each photo once.
   importer()->Continue();
-  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 4; });
-  WaitUntilQueueEmpty();
-  std::vector<UniqueID> imported;
-  for (size_t i = 0; i < files.size(); ++i) imported.push_back(ImportedId(i));
-  EXPECT_EQ(imported, Done());
-  for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(imported[i], files[i]);
-  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+  ExpectUpOnceInQueueOrder(files);
 }
 
 TEST_F(LoadAheadTest, CutMidPhotoWhileTheNextOnesLoadLosesAndRepeatsNothing) {
@@ -524,10 +547,7 @@ TEST_F(LoadAheadTest, FailedPhotosLoadedAheadKeepNoBytesAndGoUpWhenRetried) {
 TEST_F(LoadAheadTest, HeadWhoseLoadingAPauseDroppedLoadsAgainWithBothSlotsTaken) {
   // The head and the next photo load, stopped at the gate; a photo of
   // another album waits behind them.
-  gate_.StopAt({"h0.jpg", "h1.jpg", "h2.jpg"});
-  std::vector<FilePath> files;
-  for (int i = 0; i < 3; ++i) files.push_back(Jpeg("h" + std::to_string(i), i)[0]);
-  Append(kAlbum, files);
+  const std::vector<FilePath> files = QueueThreeStopped("h");
   Append(kAlbumB, Jpeg("other", 9));
   ASSERT_TRUE(gate_.WaitStopped("h0.jpg"));
   ASSERT_TRUE(gate_.WaitStopped("h1.jpg"));
@@ -552,13 +572,7 @@ TEST_F(LoadAheadTest, HeadWhoseLoadingAPauseDroppedLoadsAgainWithBothSlotsTaken)
   importer()->Continue();
   gate_.Release("h1.jpg");
   gate_.Release("h2.jpg");
-  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 3; });
-  WaitUntilQueueEmpty();
-  const std::vector<UniqueID> imported = {ImportedId(0), ImportedId(1), ImportedId(2)};
-  EXPECT_EQ(imported, Done());
-  for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(imported[i], files[i]);
-  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
-  EXPECT_EQ(0, ReadOnWorker<int32>([]() { return importer()->loading_count(); }));
+  ExpectUpOnceInQueueOrder(files);
 }
 
 // Where the photo whose loading no thread takes stands in the queue.
@@ -651,10 +665,7 @@ TEST_F(LoadAheadTest, LoadingNoThreadTakesFailsThePhotoAndTheQueueGoesOn) {
 
 TEST_F(LoadAheadTest, PausedHeadWhoseLoadingIsDroppedFreesItsSlotAtOnce) {
   // The head and the next photo load, stopped at the gate; a third waits.
-  gate_.StopAt({"s0.jpg", "s1.jpg", "s2.jpg"});
-  std::vector<FilePath> files;
-  for (int i = 0; i < 3; ++i) files.push_back(Jpeg("s" + std::to_string(i), i)[0]);
-  Append(kAlbum, files);
+  const std::vector<FilePath> files = QueueThreeStopped("s");
   ASSERT_TRUE(gate_.WaitStopped("s0.jpg"));
   ASSERT_TRUE(gate_.WaitStopped("s1.jpg"));
   WaitFor(2, 2);
@@ -679,13 +690,7 @@ TEST_F(LoadAheadTest, PausedHeadWhoseLoadingIsDroppedFreesItsSlotAtOnce) {
   // Going on, the head loads again; all three go up once, in queue order.
   importer()->Continue();
   gate_.Release("s1.jpg");
-  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 3; });
-  WaitUntilQueueEmpty();
-  const std::vector<UniqueID> imported = {ImportedId(0), ImportedId(1), ImportedId(2)};
-  EXPECT_EQ(imported, Done());
-  for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(imported[i], files[i]);
-  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
-  EXPECT_EQ(0, ReadOnWorker<int32>([]() { return importer()->loading_count(); }));
+  ExpectUpOnceInQueueOrder(files);
 }
 
 }  // namespace
