@@ -166,6 +166,7 @@ PhotoImportJob::PhotoImportJob(Host* host)
       m_waitingForRetry(false),
       m_queueStarted(false),
       m_cancelled(false),
+      m_stopped(false),
       m_initStarted(false),
       m_didThumbnailFinish(false),
       m_didDisplayFinish(false),
@@ -216,6 +217,8 @@ std::function<void(const FilePath&)>* g_import_work_hook = nullptr;
 std::function<void(const UniqueID&)>* g_upload_request_hook = nullptr;
 // Set only while no upload runs: read on the loading threads without a lock.
 std::function<void(const FilePath&)>* g_load_work_hook = nullptr;
+// Set only while no upload runs: read on the Worker without a lock.
+std::function<bool(const FilePath&)>* g_load_refused_hook = nullptr;
 
 }  // namespace
 
@@ -236,6 +239,12 @@ void PhotoImportJob::SetUploadRequestHookForTesting(std::function<void(const Uni
 void PhotoImportJob::SetLoadWorkHookForTesting(std::function<void(const FilePath&)> hook) {
   delete g_load_work_hook;
   g_load_work_hook = hook ? new std::function<void(const FilePath&)>(std::move(hook)) : nullptr;
+}
+
+// static
+void PhotoImportJob::SetLoadRefusedHookForTesting(std::function<bool(const FilePath&)> hook) {
+  delete g_load_refused_hook;
+  g_load_refused_hook = hook ? new std::function<bool(const FilePath&)>(std::move(hook)) : nullptr;
 }
 
 int32 MakeImportCopies(UploadData* data, PhotoFileInfo* info, const ImageCopySizes& sizes) {
@@ -416,6 +425,7 @@ void PhotoImportJob::CommitImport() {
 
 void PhotoImportJob::StartInitData() {
   m_cancelled = false;
+  m_stopped = false;
   // A loading on its way (also one a pause stopped) ends in its own notice.
   if (m_initStarted) return;
   m_initStarted = true;
@@ -502,7 +512,7 @@ void PhotoImportJob::OnGetDisplay(const UniqueID& photo_id,
 
 void PhotoImportJob::OnQueryPhotoData() {
   if (m_cancelled) {
-    m_initStarted = false;
+    DropLoading();
     return;
   }
   if (!m_uploadData.get()) {
@@ -520,10 +530,16 @@ void PhotoImportJob::OnQueryPhotoData() {
     // On an idle import-pool thread when there is one, so that the next
     // photo loads beside this one; else on the Importer thread, after the
     // loads before it.
-    if (m_host->PostLoadWork(load)) return;
-    if (!BrindleThread::PostTask(BrindleThread::IMPORTER, FROM_HERE, load)) {
-      LOG(ERROR) << "Brindle::PhotoImportJob::OnQueryPhotoData: no Importer thread";
-      m_initStarted = false;
+    const bool refused = g_load_refused_hook && (*g_load_refused_hook)(m_uploadData->m_filePath);
+    if (!refused && m_host->PostLoadWork(load)) return;
+    if (refused || !BrindleThread::PostTask(BrindleThread::IMPORTER, FROM_HERE, load)) {
+      // Not read: the photo fails like a file that could not be read, is
+      // told, and waits for a retry; the queue goes on.
+      LOG(ERROR) << "no thread takes the loading of " << m_uploadData->m_filePath.value();
+      scoped_refptr<UploadData> failed = m_uploadData->Copy();
+      failed->ClearContent();
+      failed->m_errorCode = error_code::CANNOT_OPEN_FILE;
+      OnLoadFileForInitData(failed);
     }
     return;
   }
@@ -601,7 +617,7 @@ void PhotoImportJob::LoadFileForInitData(scoped_refptr<UploadData> data,
 
 void PhotoImportJob::OnLoadFileForInitData(scoped_refptr<UploadData> data) {
   if (m_cancelled) {
-    m_initStarted = false;
+    DropLoading();
     return;
   }
   m_uploadData = data;
@@ -613,13 +629,22 @@ void PhotoImportJob::OnLoadFileForInitData(scoped_refptr<UploadData> data) {
 }
 
 void PhotoImportJob::NotifyInitDone() {
-  m_initStarted = false;
   // Stopped or cancelled meanwhile: the queue no longer waits for this job.
-  if (m_cancelled) return;
+  if (m_cancelled) {
+    DropLoading();
+    return;
+  }
+  m_initStarted = false;
   // Told when the notice runs, also when a retry came meanwhile.
   if (m_uploadData.get()) m_uploadData->m_errorCode = error_code::ALBUM_GONE;
   m_host->OnPhotoUploadError(photo_id(), file_path(), error_code::ALBUM_GONE);
   m_host->OnUploadJobInitDone(this);
+}
+
+void PhotoImportJob::DropLoading() {
+  m_initStarted = false;
+  // A cancelled job left the queue, which counted its loading out then.
+  if (m_stopped) m_host->OnUploadJobInitDropped(this);
 }
 
 void PhotoImportJob::AppendTask(Protobuf::TaskList* list) const {
@@ -640,6 +665,7 @@ void PhotoImportJob::AppendTask(Protobuf::TaskList* list) const {
 void PhotoImportJob::StartUpload() {
   CHECK(m_uploading.size() == 0);
   m_cancelled = false;
+  m_stopped = false;
   if (!CHECKED(m_collectionImporter)) {
     m_host->OnUploadJobFinished(this);
     return;
@@ -1107,6 +1133,7 @@ void PhotoImportJob::CancelRequests() {
 
 void PhotoImportJob::Stop() {
   m_cancelled = true;
+  m_stopped = true;
   CancelRequests();
 }
 
@@ -1128,6 +1155,7 @@ void PhotoImportJob::DeletePhotoFromCollection(const UniqueID& photo_id) {
 
 void PhotoImportJob::Cancel(bool remove_photo) {
   m_cancelled = true;
+  m_stopped = false;
   m_importAbort.store(true);
   CancelRequests();
   if (remove_photo && m_uploadData.get()) {
@@ -1143,6 +1171,7 @@ void PhotoImportJob::Cancel(bool remove_photo) {
 
 void PhotoImportJob::CancelPhoto(const UniqueID& photo) {
   m_cancelled = true;
+  m_stopped = false;
   if (!m_uploadData.get() || !(m_uploadData->m_photoID == photo)) return;
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
                                 static_cast<int32>(UPLOAD_CANCELLED));

@@ -98,6 +98,9 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
     virtual void OnImportCompleted(PhotoImportJob* job) = 0;
     // The job's data is loaded (or could not be) for its upload.
     virtual void OnUploadJobInitDone(PhotoImportJob* job) = 0;
+    // The loading of a job that was stopped (not cancelled) on its way
+    // ended: its result was dropped and the job loads again when it starts.
+    virtual void OnUploadJobInitDropped(PhotoImportJob* job) {}
     // The job's upload is over, sent or failed.
     virtual void OnUploadJobFinished(PhotoImportJob* job) = 0;
     virtual void OnPhotoUploading(const UniqueID& photo) = 0;
@@ -154,6 +157,11 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   // upload, on the thread that does it, with the file (null: nothing). Set
   // only while no upload runs.
   static void SetLoadWorkHookForTesting(std::function<void(const FilePath&)> hook);
+  // Tests: for a file it answers true for, no thread takes the loading, as
+  // when no pool thread is idle and the Importer thread is gone (null:
+  // every loading is taken). Asked on the Worker; set only while no upload
+  // runs.
+  static void SetLoadRefusedHookForTesting(std::function<bool(const FilePath&)> hook);
   // Loads the job's data for its upload; ends in OnUploadJobInitDone.
   void StartInitData();
   // Sends the loaded photo (after the collection is settled); ends in
@@ -161,7 +169,8 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   void StartUpload();
   // The collection is settled on the service.
   void OnCollectionReady();
-  // Stops the requests; the job may start again.
+  // Stops the requests; the job may start again. A loading on its way ends
+  // in OnUploadJobInitDropped (unless the job starts again before that).
   void Stop();
   // A job that failed waits for a retry with its photo's ids, path and
   // error only: the bytes loaded for it go (a retry loads them again).
@@ -234,6 +243,9 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   // The loading of a job whose album is gone ends, with that error, unless
   // the job was stopped or cancelled meanwhile.
   void NotifyInitDone();
+  // A loading ends unseen: the job was stopped or cancelled on its way. A
+  // stopped job tells the host its loading slot is free.
+  void DropLoading();
   // Upload.
   void StartRequests();
   void SendMetadata();
@@ -304,6 +316,9 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   bool m_waitingForRetry;
   bool m_queueStarted;
   bool m_cancelled;
+  // The job was stopped, not cancelled: it stays in the queue, whose count
+  // of loadings hears when a loading it dropped ends.
+  bool m_stopped;
   bool m_initStarted;
   bool m_didThumbnailFinish;
   bool m_didDisplayFinish;

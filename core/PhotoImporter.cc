@@ -300,7 +300,10 @@ void PhotoImporter::OnHeadImported(PhotoImportJob* job) {
 void PhotoImporter::StartQueue() {
   if (!m_running || m_started) return;
   RecountFromHead();
-  if (m_uploadJobs.empty()) return;
+  if (m_uploadJobs.empty()) {
+    EndCollectionWait();
+    return;
+  }
   scoped_refptr<PhotoImportJob> head = m_uploadJobs.front();
   m_started = true;
   if (!head->queue_started()) {
@@ -392,6 +395,19 @@ void PhotoImporter::OnUploadJobInitDone(PhotoImportJob* job) {
   LoadNextAhead();
 }
 
+void PhotoImporter::OnUploadJobInitDropped(PhotoImportJob* job) {
+  if (!CHECKED(job)) return;
+  // Only a started job of the queue holds a loading slot (the head a pause
+  // stopped): one stopped out of turn, or failed with the rest, was counted
+  // out when it was stopped.
+  if (!job->queue_started()) return;
+  if (std::find(m_uploadJobs.begin(), m_uploadJobs.end(), job) == m_uploadJobs.end()) return;
+  scoped_refptr<PhotoImportJob> keep(job);
+  if (m_loadingCount > 0) --m_loadingCount;
+  // Paused too, the next photos load ahead in the slot.
+  LoadNextAhead();
+}
+
 void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
   CHECK(job);
   bool is_head = !m_uploadJobs.empty() && m_uploadJobs.front().get() == job;
@@ -438,6 +454,9 @@ void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
 
 void PhotoImporter::OnUploadError() {
   LOG(ERROR) << "OnUploadError";
+  // An answer that came after its album's jobs were cancelled: nothing
+  // waits for that album.
+  if (m_uploadJobs.empty()) return;
   m_started = false;
   // The queue waits for the service until the album is settled.
   const bool before = waiting_for_retry();
@@ -449,14 +468,18 @@ void PhotoImporter::OnUploadError() {
                                  RestartDelayMs());
 }
 
+void PhotoImporter::EndCollectionWait() {
+  const bool before = waiting_for_retry();
+  m_collectionWaiting = false;
+  TellWaiting(before);
+}
+
 void PhotoImporter::OnCollectionComplected(const UniqueID& collection,
                                            const scoped_refptr<Protobuf::Collection>& message,
                                            bool created) {
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [this, collection]() { RemoveNotUploadedId(collection); });
-  const bool before = waiting_for_retry();
-  m_collectionWaiting = false;
-  TellWaiting(before);
+  EndCollectionWait();
   if (!m_uploadJobs.empty() && m_uploadJobs.front()->CollectionID() == collection) {
     m_uploadJobs.front()->OnCollectionReady();
   }
@@ -473,9 +496,7 @@ void PhotoImporter::AsynPause() {
   if (!m_running) return;
   m_running = false;
   // Paused, the queue waits for nobody.
-  const bool before = waiting_for_retry();
-  m_collectionWaiting = false;
-  TellWaiting(before);
+  EndCollectionWait();
   if (!m_uploadJobs.empty()) {
     m_uploadJobs.front()->Stop();
     m_started = false;
@@ -546,6 +567,11 @@ void PhotoImporter::AsynCancelPhoto(const UniqueID& collection, const UniqueID& 
   const bool was_loading = job->init_started();
   job->set_queue_started(false);
   m_uploadJobs.erase(it);
+  if (m_uploadJobs.empty()) {
+    // Nothing is left to send: nobody waits for an album either.
+    m_started = false;
+    EndCollectionWait();
+  }
   if (!was_started) return;  // a waiting job holds no place among the started
   if (m_activeCount > 0) --m_activeCount;
   if (was_loading && m_loadingCount > 0) --m_loadingCount;
@@ -553,7 +579,6 @@ void PhotoImporter::AsynCancelPhoto(const UniqueID& collection, const UniqueID& 
       m_uploadJobs.front()->queue_started()) {
     m_uploadJobs.front()->StartUpload();
   }
-  if (m_uploadJobs.empty()) m_started = false;
   LoadNextAhead();
 }
 

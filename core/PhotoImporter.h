@@ -171,6 +171,7 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   bool PostLoadWork(base::OnceClosure work) override;
   void OnImportCompleted(PhotoImportJob* job) override;
   void OnUploadJobInitDone(PhotoImportJob* job) override;
+  void OnUploadJobInitDropped(PhotoImportJob* job) override;
   void OnUploadJobFinished(PhotoImportJob* job) override;
   void OnCollectionComplected(const UniqueID& collection,
                               const scoped_refptr<Protobuf::Collection>& message,
@@ -211,6 +212,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   void RecountFromHead();
   // Tells the GUI when waiting_for_retry() changed from |before|.
   void TellWaiting(bool before);
+  // The queue no longer waits to ask for its head's album again.
+  void EndCollectionWait();
 
   JobList m_importJobs;
   JobList m_uploadJobs;

@@ -622,5 +622,28 @@ TEST_F(ImporterTest, UploadInformationListsQueuedThenFailed) {
   EXPECT_FALSE(answer.info->m_jobs[0].startTime.is_null());
 }
 
+TEST_F(ImporterTest, CancellingTheAlbumTheQueueWaitsForEndsTheWait) {
+  // The service refuses every creation of a new album: the queue waits to
+  // ask for it again.
+  const UniqueID fresh(1003, 77);
+  cache_.AddCollection(fresh, "新", true);
+  upload_->AddFault(Fault(fake::UploadRequest::kAlbum, fake::UploadFault::kStatus, 500, "x", -1));
+  Append(fresh, Jpegs("wait", 2, 200));
+  RunUntil([this]() { return recorder_.uploads_waiting; });
+
+  // The album is cancelled: nothing is left to send, and nobody waits, also
+  // when a creation still on its way fails after the cancel.
+  importer()->CancelImportCollection(fresh);
+  OnWorker([]() {
+    EXPECT_EQ(0u, importer()->import_job_count());
+    EXPECT_EQ(0u, importer()->upload_job_count());
+    EXPECT_FALSE(importer()->waiting_for_retry());
+  });
+  RunUntil([this]() { return !recorder_.uploads_waiting; });
+  RunPending();
+  EXPECT_FALSE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
+  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+}
+
 }  // namespace
 }  // namespace upload_test

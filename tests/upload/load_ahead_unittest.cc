@@ -83,6 +83,10 @@ class LoadAheadTest : public UploadTest {
     // loading stopped at the gate keeps one, the next loads on another.
     Brindle::PhotoImporter::SetImportThreadsForTesting(kImportThreads);
     PhotoImportJob::SetLoadWorkHookForTesting([this](const FilePath& path) { gate_.OnLoad(path); });
+    PhotoImportJob::SetLoadRefusedHookForTesting([this](const FilePath& path) {
+      std::lock_guard<std::mutex> lock(refused_mutex_);
+      return refused_.count(path.BaseName().value()) > 0;
+    });
     UploadTest::SetUp();
     cache_.AddCollection(kAlbum, "旅行", false, kFace);
     cache_.AddCollection(kAlbumB, "家", false, kFace);
@@ -92,7 +96,19 @@ class LoadAheadTest : public UploadTest {
   void TearDown() override {
     UploadTest::TearDown();
     PhotoImportJob::SetLoadWorkHookForTesting(nullptr);
+    PhotoImportJob::SetLoadRefusedHookForTesting(nullptr);
     Brindle::PhotoImporter::SetImportThreadsForTesting(0);
+  }
+
+  // No thread takes the loading of |file| (a base name) while it is
+  // refused.
+  void RefuseLoading(const std::string& file, bool refused) {
+    std::lock_guard<std::mutex> lock(refused_mutex_);
+    if (refused) {
+      refused_.insert(file);
+    } else {
+      refused_.erase(file);
+    }
   }
 
   std::vector<FilePath> Jpeg(const std::string& name, int seed) {
@@ -168,7 +184,38 @@ class LoadAheadTest : public UploadTest {
     EXPECT_EQ(1, held.display_sends) << file.value();
   }
 
+  // Queues three photos of |prefix|0.jpg to 2.jpg in kAlbum, each loading
+  // stopped at the gate.
+  std::vector<FilePath> QueueThreeStopped(const std::string& prefix) {
+    std::vector<FilePath> files;
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+      files.push_back(Jpeg(prefix + std::to_string(i), i)[0]);
+      names.push_back(files.back().BaseName().value());
+    }
+    gate_.StopAt(names);
+    Append(kAlbum, files);
+    return files;
+  }
+
+  // The first photos imported, one of each of |files|, go up once, whole,
+  // in queue order, with no error, and nothing loads afterwards.
+  void ExpectUpOnceInQueueOrder(const std::vector<FilePath>& files) {
+    RunUntil([this, &files]() {
+      return recorder_.CountStatus(Brindle::UPLOAD_DONE) == static_cast<int>(files.size());
+    });
+    WaitUntilQueueEmpty();
+    std::vector<UniqueID> imported;
+    for (size_t i = 0; i < files.size(); ++i) imported.push_back(ImportedId(i));
+    EXPECT_EQ(imported, Done());
+    for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(imported[i], files[i]);
+    EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+    EXPECT_EQ(0, ReadOnWorker<int32>([]() { return importer()->loading_count(); }));
+  }
+
   LoadGate gate_;
+  std::mutex refused_mutex_;
+  std::set<std::string> refused_;
 
   // The queue as the Worker holds it: each job's photo and whether it was
   // started (loading, loaded or sending).
@@ -263,13 +310,7 @@ TEST_F(LoadAheadTest, TwoPhotosLoadAtATimeAndGoUpInQueueOrder) {
 
   // Sent in queue order, each photo once.
   importer()->Continue();
-  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 4; });
-  WaitUntilQueueEmpty();
-  std::vector<UniqueID> imported;
-  for (size_t i = 0; i < files.size(); ++i) imported.push_back(ImportedId(i));
-  EXPECT_EQ(imported, Done());
-  for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(imported[i], files[i]);
-  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+  ExpectUpOnceInQueueOrder(files);
 }
 
 TEST_F(LoadAheadTest, CutMidPhotoWhileTheNextOnesLoadLosesAndRepeatsNothing) {
@@ -506,10 +547,7 @@ TEST_F(LoadAheadTest, FailedPhotosLoadedAheadKeepNoBytesAndGoUpWhenRetried) {
 TEST_F(LoadAheadTest, HeadWhoseLoadingAPauseDroppedLoadsAgainWithBothSlotsTaken) {
   // The head and the next photo load, stopped at the gate; a photo of
   // another album waits behind them.
-  gate_.StopAt({"h0.jpg", "h1.jpg", "h2.jpg"});
-  std::vector<FilePath> files;
-  for (int i = 0; i < 3; ++i) files.push_back(Jpeg("h" + std::to_string(i), i)[0]);
-  Append(kAlbum, files);
+  const std::vector<FilePath> files = QueueThreeStopped("h");
   Append(kAlbumB, Jpeg("other", 9));
   ASSERT_TRUE(gate_.WaitStopped("h0.jpg"));
   ASSERT_TRUE(gate_.WaitStopped("h1.jpg"));
@@ -523,8 +561,8 @@ TEST_F(LoadAheadTest, HeadWhoseLoadingAPauseDroppedLoadsAgainWithBothSlotsTaken)
   });
   EXPECT_FALSE(Loaded("h0.jpg"));
 
-  // The other album is cancelled meanwhile: the queue is counted again and
-  // the third photo takes the slot the head's loading held.
+  // The third photo takes the slot the head's loading held; the other
+  // album is cancelled meanwhile and the queue is counted again.
   importer()->CancelImportCollection(kAlbumB);
   ASSERT_TRUE(gate_.WaitStopped("h2.jpg"));
   WaitFor(3, 2);
@@ -534,13 +572,125 @@ TEST_F(LoadAheadTest, HeadWhoseLoadingAPauseDroppedLoadsAgainWithBothSlotsTaken)
   importer()->Continue();
   gate_.Release("h1.jpg");
   gate_.Release("h2.jpg");
-  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 3; });
-  WaitUntilQueueEmpty();
-  const std::vector<UniqueID> imported = {ImportedId(0), ImportedId(1), ImportedId(2)};
-  EXPECT_EQ(imported, Done());
-  for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(imported[i], files[i]);
-  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
-  EXPECT_EQ(0, ReadOnWorker<int32>([]() { return importer()->loading_count(); }));
+  ExpectUpOnceInQueueOrder(files);
+}
+
+// Where the photo whose loading no thread takes stands in the queue.
+struct RefusedCase {
+  const char* name;
+  size_t refused;    // its place among the three photos
+  bool hold_head;    // the head is held on its way while the others load
+};
+
+TEST_F(LoadAheadTest, LoadingNoThreadTakesFailsThePhotoAndTheQueueGoesOn) {
+  const RefusedCase cases[] = {
+      {"the head", 0, false},
+      {"a photo loaded ahead", 1, true},
+  };
+  int round = 0;
+  int holds = 0;
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (round > 0) Restart();
+    const std::string prefix = "r" + std::to_string(round++) + "_";
+    const size_t from = recorder_.heard.size();
+    auto since = [this, from](Heard::Kind kind) {
+      std::vector<Heard> heard;
+      for (size_t i = from; i < recorder_.heard.size(); ++i) {
+        const Heard& h = recorder_.heard[i];
+        if (h.kind == kind) heard.push_back(h);
+      }
+      return heard;
+    };
+    auto done_since = [&since]() {
+      std::vector<UniqueID> ids;
+      for (const Heard& h : since(Heard::UPLOAD_STATUS)) {
+        if (h.value == Brindle::UPLOAD_DONE) ids.push_back(h.photo);
+      }
+      return ids;
+    };
+
+    std::vector<FilePath> files;
+    for (int i = 0; i < 3; ++i) files.push_back(Jpeg(prefix + std::to_string(i), i)[0]);
+    const std::string refused = files[c.refused].BaseName().value();
+    RefuseLoading(refused, true);
+    if (c.hold_head) upload_->HoldNext(fake::UploadRequest::kMetadata);
+    Append(kAlbum, files);
+    RunUntil([&since]() { return since(Heard::PHOTO_IMPORTED).size() == 3; });
+    std::vector<UniqueID> ids;
+    for (const Heard& h : since(Heard::PHOTO_IMPORTED)) ids.push_back(h.photo);
+
+    // The photo is told failed at once, as a file that cannot be read.
+    RunUntil([&since]() { return since(Heard::UPLOAD_ERROR).size() == 1; });
+    ASSERT_EQ(1u, since(Heard::UPLOAD_ERROR).size());
+    EXPECT_EQ(ids[c.refused], since(Heard::UPLOAD_ERROR)[0].photo);
+    EXPECT_EQ(error_code::CANNOT_OPEN_FILE, since(Heard::UPLOAD_ERROR)[0].value);
+    if (c.hold_head) {
+      // Behind the head on its way, its slot is free again: the three are
+      // started and nothing loads.
+      ASSERT_TRUE(upload_->WaitForHeld(++holds));
+      WaitFor(3, 0);
+      upload_->ReleaseHeld();
+    }
+
+    // The others go up in queue order; the failed one waits for a retry.
+    std::vector<UniqueID> others;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (i != c.refused) others.push_back(ids[i]);
+    }
+    RunUntil([&done_since]() { return done_since().size() == 2; });
+    WaitUntilQueueEmpty();
+    EXPECT_EQ(others, done_since());
+    OnWorker([&ids, &c]() {
+      EXPECT_EQ(0, importer()->active_count());
+      EXPECT_EQ(0, importer()->loading_count());
+      ASSERT_EQ(1u, importer()->failed_job_count());
+      EXPECT_EQ(ids[c.refused], importer()->failed_jobs().front()->photo_id());
+      EXPECT_EQ(error_code::CANNOT_OPEN_FILE, importer()->failed_jobs().front()->error_code());
+    });
+
+    // Retried once a thread takes its loading, it goes up whole.
+    RefuseLoading(refused, false);
+    importer()->RetryUploadPhoto(kAlbum, ids[c.refused]);
+    RunUntil([&done_since]() { return done_since().size() == 3; });
+    WaitUntilQueueEmpty();
+    ASSERT_EQ(3u, done_since().size());
+    EXPECT_EQ(ids[c.refused], done_since()[2]);
+    for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(ids[i], files[i]);
+    EXPECT_EQ(1u, since(Heard::UPLOAD_ERROR).size());
+    EXPECT_TRUE(cache_.UploadRows().empty());
+    EXPECT_EQ(0u, ReadOnWorker<size_t>([]() { return importer()->failed_job_count(); }));
+  }
+}
+
+TEST_F(LoadAheadTest, PausedHeadWhoseLoadingIsDroppedFreesItsSlotAtOnce) {
+  // The head and the next photo load, stopped at the gate; a third waits.
+  const std::vector<FilePath> files = QueueThreeStopped("s");
+  ASSERT_TRUE(gate_.WaitStopped("s0.jpg"));
+  ASSERT_TRUE(gate_.WaitStopped("s1.jpg"));
+  WaitFor(2, 2);
+
+  // A pause stops the head; its loading ends after it and is dropped. The
+  // paused queue counts one loading the moment it ends, and the third
+  // photo takes the slot.
+  importer()->Pause();
+  OnWorker([]() { EXPECT_EQ(2, importer()->loading_count()); });
+  gate_.Release("s0.jpg");
+  ASSERT_TRUE(gate_.WaitStopped("s2.jpg"));
+  OnWorker([]() {
+    EXPECT_FALSE(importer()->upload_jobs().front()->init_started());
+    EXPECT_EQ(3, importer()->active_count());
+    EXPECT_EQ(2, importer()->loading_count());
+  });
+  EXPECT_FALSE(Loaded("s0.jpg"));
+  gate_.Release("s2.jpg");
+  WaitFor(3, 1);
+  EXPECT_TRUE(Loaded("s2.jpg"));
+
+  // Going on, the head loads again; all three go up once, in queue order.
+  importer()->Continue();
+  gate_.Release("s1.jpg");
+  ExpectUpOnceInQueueOrder(files);
 }
 
 }  // namespace
