@@ -500,6 +500,27 @@ void ListCtrl::SetBackgroundColor(const QColor& color) {
   update();
 }
 
+void ListCtrl::SetBackdrop(const QWidget* owner, const QRect& area,
+                           std::function<void(QPainter*)> paint) {
+  if (!owner || area.isEmpty() || !paint) {
+    owner = nullptr;
+    paint = nullptr;
+  }
+  const bool changed = owner != backdrop_owner_ || (owner && area != backdrop_area_);
+  const QRect old_rect = GetBackdropRect();
+  backdrop_owner_ = owner;
+  backdrop_area_ = owner ? area : QRect();
+  paint_backdrop_ = std::move(paint);
+  if (!changed) return;
+  update(old_rect);
+  update(GetBackdropRect());
+}
+
+QRect ListCtrl::GetBackdropRect() const {
+  if (!backdrop_owner_ || !backdrop_owner_->isAncestorOf(this)) return QRect();
+  return backdrop_area_.translated(-mapTo(backdrop_owner_, QPoint(0, 0)));
+}
+
 void ListCtrl::SetItemWidth(int item_width) {
   layout_->set_item_width(item_width);
   InvalidateLayout();
@@ -780,6 +801,14 @@ void ListCtrl::paintEvent(QPaintEvent* event) {
   if (background_color_.isValid()) {
     const QBrush brush(background_color_);
     for (const QRect& rect : region) FillInBands(&painter, rect, brush);
+    const QRect backdrop = GetBackdropRect();
+    if (region.intersects(backdrop)) {
+      painter.save();
+      painter.setClipRect(backdrop, Qt::IntersectClip);
+      painter.translate(backdrop.topLeft() - backdrop_area_.topLeft());
+      paint_backdrop_(&painter);
+      painter.restore();
+    }
   }
   if (!tiles) return;
   for (ListItem* item : made_items_) {
@@ -851,7 +880,14 @@ void ListCtrl::resizeEvent(QResizeEvent* event) {
   if (!in_self_resize_) Layout();
 }
 
-void ListCtrl::moveEvent(QMoveEvent* event) { UpdateShownItems(); }
+void ListCtrl::moveEvent(QMoveEvent* event) {
+  // The toolkit moved the backdrop's pixels along with the list's.
+  if (background_color_.isValid()) {
+    const QRect backdrop = GetBackdropRect() & GetUnclippedRect();
+    if (!backdrop.isEmpty()) update(backdrop);
+  }
+  UpdateShownItems();
+}
 
 void ListCtrl::showEvent(QShowEvent* event) { UpdateShownItems(); }
 
