@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -618,6 +619,25 @@ TEST_F(LazyListTest, AnOpaqueListRepaintsOnlyWhatAScrollBringsIntoView) {
   }
 }
 
+namespace {
+
+// The union of the regions a widget is asked to paint while it lives.
+class PaintedRegion : public QObject {
+ public:
+  explicit PaintedRegion(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+  ~PaintedRegion() override { widget_->removeEventFilter(this); }
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Paint) region |= static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+  QRegion region;
+
+ private:
+  QWidget* widget_;
+};
+
+}  // namespace
+
 // A picture that stays put behind the list (a page's header band under its
 // top edge) is painted by the list itself, so that the list stays opaque: a
 // short scroll moves the pixels of the tiles in view and repaints the row
@@ -666,14 +686,17 @@ TEST_F(LazyListTest, AListOverAFixedBackdropPaintsItAndStaysOpaque) {
   ASSERT_TRUE(first && coming);
   const int first_paints = first->paints;
   const int coming_paints = coming->paints;
-  const int band_paints_before = band_paints;
   const int scroll = list_->GetItemBounds(below).top() - viewport_bottom + 10;
   ASSERT_LT(scroll, list_->GetItemBounds(0).bottom());
+  PaintedRegion painted(list_);
   ScrollTo(scroll);
   RunPending();
   EXPECT_GT(coming->paints, coming_paints);
   EXPECT_EQ(first_paints, first->paints);
-  EXPECT_GT(band_paints, band_paints_before);
+  // The band at its place in view was painted again, from the picture
+  // painted once.
+  EXPECT_TRUE(painted.region.contains(QRect(0, scroll, left, 5)));
+  EXPECT_EQ(1, band_paints);
   // The band stays at the top of the view.
   EXPECT_EQ(band_color, pixel(QPoint(left / 2, scroll + 2)));
   EXPECT_EQ(fill, pixel(QPoint(left / 2, scroll + 7)));

@@ -496,6 +496,7 @@ void ListCtrl::HideLiveItem() {
 void ListCtrl::SetBackgroundColor(const QColor& color) {
   if (color == background_color_) return;
   background_color_ = color;
+  backdrop_picture_ = QPixmap();
   setAttribute(Qt::WA_OpaquePaintEvent, color.isValid() && color.alpha() == 255);
   update();
 }
@@ -511,6 +512,7 @@ void ListCtrl::SetBackdrop(const QWidget* owner, const QRect& area,
   backdrop_owner_ = owner;
   backdrop_area_ = owner ? area : QRect();
   paint_backdrop_ = std::move(paint);
+  backdrop_picture_ = QPixmap();
   if (!changed) return;
   update(old_rect);
   update(GetBackdropRect());
@@ -803,11 +805,16 @@ void ListCtrl::paintEvent(QPaintEvent* event) {
     for (const QRect& rect : region) FillInBands(&painter, rect, brush);
     const QRect backdrop = GetBackdropRect();
     if (region.intersects(backdrop)) {
-      painter.save();
-      painter.setClipRect(backdrop, Qt::IntersectClip);
-      painter.translate(backdrop.topLeft() - backdrop_area_.topLeft());
-      paint_backdrop_(&painter);
-      painter.restore();
+      const qreal ratio = devicePixelRatioF();
+      if (backdrop_picture_.isNull() || backdrop_picture_.devicePixelRatio() != ratio) {
+        backdrop_picture_ = QPixmap(backdrop.size() * ratio);
+        backdrop_picture_.setDevicePixelRatio(ratio);
+        backdrop_picture_.fill(background_color_);
+        QPainter picture(&backdrop_picture_);
+        picture.translate(-backdrop_area_.topLeft());
+        paint_backdrop_(&picture);
+      }
+      painter.drawPixmap(backdrop.topLeft(), backdrop_picture_);
     }
   }
   if (!tiles) return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -19,7 +20,6 @@
 class ListCtrl;
 class QMimeData;
 class QPainter;
-class QPixmap;
 
 // What a list control tells its owner. Points are in the list's
 // coordinates.
@@ -218,7 +218,8 @@ class ListCtrl : public ScrollContentsView,
   // opaque colour then stays opaque to the toolkit: it paints that picture
   // under its tiles itself and, since the toolkit moves the pixels of the
   // picture with the list's, repaints the part of `area` in view after each
-  // move. A null owner or an empty area: none.
+  // move. The picture is painted once, over the background colour, and
+  // kept until the next call. A null owner or an empty area: none.
   void SetBackdrop(const QWidget* owner, const QRect& area,
                    std::function<void(QPainter*)> paint);
 
@@ -358,6 +359,9 @@ class ListCtrl : public ScrollContentsView,
   const QWidget* backdrop_owner_ = nullptr;
   QRect backdrop_area_;
   std::function<void(QPainter*)> paint_backdrop_;
+  // The backdrop over the background colour, as painted (null until the
+  // first paint that needs it).
+  QPixmap backdrop_picture_;
 
   // The press was taken, so its drag and release belong to the list.
   bool press_handled_ = false;
