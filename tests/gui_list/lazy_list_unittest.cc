@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -616,4 +617,92 @@ TEST_F(LazyListTest, AnOpaqueListRepaintsOnlyWhatAScrollBringsIntoView) {
     scroll_view_.reset();
     SetUp();
   }
+}
+
+namespace {
+
+// The union of the regions a widget is asked to paint while it lives.
+class PaintedRegion : public QObject {
+ public:
+  explicit PaintedRegion(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+  ~PaintedRegion() override { widget_->removeEventFilter(this); }
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Paint) region |= static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+  QRegion region;
+
+ private:
+  QWidget* widget_;
+};
+
+}  // namespace
+
+// A picture that stays put behind the list (a page's header band under its
+// top edge) is painted by the list itself, so that the list stays opaque: a
+// short scroll moves the pixels of the tiles in view and repaints the row
+// coming into view and the band, whose moved pixels are stale.
+TEST_F(LazyListTest, AListOverAFixedBackdropPaintsItAndStaysOpaque) {
+  PaintingFactory factory;
+  list_->SetItemFactory(&factory);
+  list_->AddLazyItems(200, QSize(165, 185));
+  const QRgb fill = qRgb(41, 45, 52);
+  const QRgb band_color = qRgb(1, 2, 3);
+  list_->SetBackgroundColor(QColor(fill));
+  scroll_view_->show();
+  RunPending();
+  RunPending();
+  // The band lies left of the first column, where no tile covers it.
+  const int left = list_->GetItemBounds(0).left();
+  ASSERT_GT(left, 0);
+  int band_paints = 0;
+  const QRect band(0, 0, left, 5);  // in the scroll view's coordinates
+  list_->SetBackdrop(scroll_view_.get(), band, [&](QPainter* painter) {
+    ++band_paints;
+    painter->fillRect(band, QColor(band_color));
+  });
+  EXPECT_TRUE(list_->testAttribute(Qt::WA_OpaquePaintEvent));
+  scroll_view_->repaint();
+  RunPending();
+  ASSERT_GT(band_paints, 0);
+  // The band over the fill; below it, the fill.
+  auto pixel = [this](const QPoint& point) {
+    QImage shot(list_->size().boundedTo(QSize(700, 2000)), QImage::Format_ARGB32);
+    shot.fill(Qt::transparent);
+    list_->render(&shot, QPoint(), QRegion(shot.rect()), QWidget::DrawChildren);
+    return shot.pixel(point);
+  };
+  EXPECT_EQ(band_color, pixel(QPoint(left / 2, 2)));
+  EXPECT_EQ(fill, pixel(QPoint(left / 2, 7)));
+
+  // Scroll so that the first row stays in view and the next comes 10 lines
+  // into it.
+  PaintedTile* first = static_cast<PaintedTile*>(list_->GetItemAt(0));
+  const int viewport_bottom = scroll_view_->viewport()->height();
+  int below = 0;
+  while (below < list_->GetItemCount() && list_->GetItemBounds(below).top() < viewport_bottom)
+    ++below;
+  PaintedTile* coming = static_cast<PaintedTile*>(list_->GetItemAt(below));
+  ASSERT_TRUE(first && coming);
+  const int first_paints = first->paints;
+  const int coming_paints = coming->paints;
+  const int scroll = list_->GetItemBounds(below).top() - viewport_bottom + 10;
+  ASSERT_LT(scroll, list_->GetItemBounds(0).bottom());
+  PaintedRegion painted(list_);
+  ScrollTo(scroll);
+  RunPending();
+  EXPECT_GT(coming->paints, coming_paints);
+  EXPECT_EQ(first_paints, first->paints);
+  // The band at its place in view was painted again, from the picture
+  // painted once.
+  EXPECT_TRUE(painted.region.contains(QRect(0, scroll, left, 5)));
+  EXPECT_EQ(1, band_paints);
+  // The band stays at the top of the view.
+  EXPECT_EQ(band_color, pixel(QPoint(left / 2, scroll + 2)));
+  EXPECT_EQ(fill, pixel(QPoint(left / 2, scroll + 7)));
+
+  // Without a backdrop the list paints only its fill there.
+  list_->SetBackdrop(nullptr, QRect(), nullptr);
+  EXPECT_EQ(fill, pixel(QPoint(left / 2, scroll + 2)));
+  list_->SetItemFactory(nullptr);
 }

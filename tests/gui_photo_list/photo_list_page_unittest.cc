@@ -16,6 +16,7 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/button_strip_view.h"
 #include "brindle/gui/controls/empty_tip_view.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/dialogs/alert_box_view.h"
 #include "brindle/gui/dialogs/constrained_view.h"
@@ -486,6 +487,37 @@ TEST_F(PhotoListPageTest, TheNavigatorMakesThePageAndHandsItTheAlbum) {
   ASSERT_NE(nullptr, page->list());
   EXPECT_EQ(2, page->list()->GetItemCount());
   PageNavigator::GetInstance()->DestroyAllPages();
+}
+
+// The grid fills the page's plain background and paints the part of the
+// header band it covers itself, so that it is opaque (it scrolls by moving
+// its pixels) and the page looks as it would with the page painted behind
+// a see-through grid.
+TEST_F(PhotoListPageTest, TheGridIsOpaqueAndShowsThePageBehindIt) {
+  LoadAlbums({Collection(kOwn, "holiday")});
+  LoadPhotos(kOwn, Range(1, 61));
+  MakePage(kOwn);
+  RunPending();
+  ScrollingListCtrl* list = page_->list();
+  ASSERT_TRUE(list->background_color().isValid());
+  EXPECT_TRUE(list->testAttribute(Qt::WA_OpaquePaintEvent));
+  for (const int scroll : {0, 37}) {
+    SCOPED_TRACE(scroll);
+    page_->scroll_view()->vertical_scroll_bar()->ScrollToPosition(scroll);
+    RunPending();
+    const QImage opaque = parent_->grab().toImage();
+    const QColor fill = list->background_color();
+    list->SetBackgroundColor(QColor());
+    list->SetBackdrop(nullptr, QRect(), nullptr);
+    const QImage see_through = parent_->grab().toImage();
+    EXPECT_TRUE(opaque == see_through);
+    // Back as the page had it.
+    list->SetBackgroundColor(fill);
+    page_->resize(801, 600);
+    page_->resize(800, 600);
+    RunPending();
+    EXPECT_TRUE(list->testAttribute(Qt::WA_OpaquePaintEvent));
+  }
 }
 
 TEST_F(PhotoListPageTest, ScreenshotWithThumbnails) {

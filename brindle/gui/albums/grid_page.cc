@@ -49,13 +49,20 @@ void GridPage::Layout() {
   toolbar_->resize(toolbar_->GetPreferredSize());
   const int top = toolbar_->geometry().bottom() + 1;
   LayOutGrid(QRect(0, top, W, std::max(0, H - top)));
-  // Over a plain stretch of the page's background the grid fills that
-  // colour itself, so that it scrolls by moving its pixels.
+  // Over a plain page background the grid fills that colour itself, and
+  // paints the part of the header band it covers, so that it is opaque and
+  // scrolls by moving its pixels.
   QRgb background = 0;
-  list_->SetBackgroundColor(
-      GetPlainPageBackground(*context_.theme(), this, scroll_view_->geometry(), &background)
-          ? QColor::fromRgba(background)
-          : QColor());
+  const bool plain = GetPlainPageFill(*context_.theme(), &background);
+  list_->SetBackgroundColor(plain ? QColor::fromRgba(background) : QColor());
+  const QRect band = GetPageHeaderBand(*context_.theme(), this) & scroll_view_->geometry();
+  if (plain && !band.isEmpty()) {
+    list_->SetBackdrop(this, band, [this](QPainter* painter) {
+      PaintPageHeaderBand(*context_.theme(), painter, this);
+    });
+  } else {
+    list_->SetBackdrop(nullptr, QRect(), nullptr);
+  }
   if (empty_tip_) empty_tip_->setGeometry(scroll_view_->geometry());
 }
 

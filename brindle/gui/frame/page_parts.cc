@@ -68,16 +68,27 @@ ScrollingListCtrl* MakePageGrid(QWidget* page, int item_width, ListCtrlListener*
 
 void PaintPageBackground(BrindleThemeProvider& theme, QPainter* painter, const QWidget* page) {
   TileThemeImage(painter, page->rect(), kPageBackground);
+  PaintPageHeaderBand(theme, painter, page);
+}
+
+QRect GetPageHeaderBand(BrindleThemeProvider& theme, const QWidget* page) {
   const QImage* header = theme.GetImage(kPageHeaderBackground);
-  if (header && !header->isNull())
-    PaintNinePart(painter, kPageHeaderBackground, QRect(0, 0, page->width(), header->height()));
+  if (!header || header->isNull()) return QRect();
+  return QRect(0, 0, page->width(), header->height());
+}
+
+void PaintPageHeaderBand(BrindleThemeProvider& theme, QPainter* painter, const QWidget* page) {
+  const QRect band = GetPageHeaderBand(theme, page);
+  if (!band.isEmpty()) PaintNinePart(painter, kPageHeaderBackground, band);
 }
 
 bool GetPlainPageBackground(BrindleThemeProvider& theme, const QWidget* page, const QRect& area,
                             QRgb* color) {
-  const QImage* header = theme.GetImage(kPageHeaderBackground);
-  if (header && !header->isNull() && area.intersects(QRect(0, 0, page->width(), header->height())))
-    return false;
+  if (area.intersects(GetPageHeaderBand(theme, page))) return false;
+  return GetPlainPageFill(theme, color);
+}
+
+bool GetPlainPageFill(BrindleThemeProvider& theme, QRgb* color) {
   return IsPlainThemeImage(kPageBackground, color);
 }
 

@@ -68,6 +68,13 @@ void PaintPageBackground(BrindleThemeProvider& theme, QPainter* painter, const Q
 // itself (ListCtrl::SetBackgroundColor).
 bool GetPlainPageBackground(BrindleThemeProvider& theme, const QWidget* page, const QRect& area,
                             QRgb* color);
+// Whether the page image PaintPageBackground tiles is one opaque colour,
+// and which; the header band (PaintPageHeaderBand) lies over it.
+bool GetPlainPageFill(BrindleThemeProvider& theme, QRgb* color);
+// Where PaintPageBackground paints the header band, in the page's
+// coordinates (empty when the theme has none), and the band alone.
+QRect GetPageHeaderBand(BrindleThemeProvider& theme, const QWidget* page);
+void PaintPageHeaderBand(BrindleThemeProvider& theme, QPainter* painter, const QWidget* page);
 
 // A plain-text label in the default font and `color`.
 QLabel* NewPlainLabel(BrindleThemeProvider& theme, QWidget* parent, const QString& text,

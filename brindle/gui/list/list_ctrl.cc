@@ -496,8 +496,31 @@ void ListCtrl::HideLiveItem() {
 void ListCtrl::SetBackgroundColor(const QColor& color) {
   if (color == background_color_) return;
   background_color_ = color;
+  backdrop_picture_ = QPixmap();
   setAttribute(Qt::WA_OpaquePaintEvent, color.isValid() && color.alpha() == 255);
   update();
+}
+
+void ListCtrl::SetBackdrop(const QWidget* owner, const QRect& area,
+                           std::function<void(QPainter*)> paint) {
+  if (!owner || area.isEmpty() || !paint) {
+    owner = nullptr;
+    paint = nullptr;
+  }
+  const bool changed = owner != backdrop_owner_ || (owner && area != backdrop_area_);
+  const QRect old_rect = GetBackdropRect();
+  backdrop_owner_ = owner;
+  backdrop_area_ = owner ? area : QRect();
+  paint_backdrop_ = std::move(paint);
+  backdrop_picture_ = QPixmap();
+  if (!changed) return;
+  update(old_rect);
+  update(GetBackdropRect());
+}
+
+QRect ListCtrl::GetBackdropRect() const {
+  if (!backdrop_owner_ || !backdrop_owner_->isAncestorOf(this)) return QRect();
+  return backdrop_area_.translated(-mapTo(backdrop_owner_, QPoint(0, 0)));
 }
 
 void ListCtrl::SetItemWidth(int item_width) {
@@ -780,6 +803,19 @@ void ListCtrl::paintEvent(QPaintEvent* event) {
   if (background_color_.isValid()) {
     const QBrush brush(background_color_);
     for (const QRect& rect : region) FillInBands(&painter, rect, brush);
+    const QRect backdrop = GetBackdropRect();
+    if (region.intersects(backdrop)) {
+      const qreal ratio = devicePixelRatioF();
+      if (backdrop_picture_.isNull() || backdrop_picture_.devicePixelRatio() != ratio) {
+        backdrop_picture_ = QPixmap(backdrop.size() * ratio);
+        backdrop_picture_.setDevicePixelRatio(ratio);
+        backdrop_picture_.fill(background_color_);
+        QPainter picture(&backdrop_picture_);
+        picture.translate(-backdrop_area_.topLeft());
+        paint_backdrop_(&picture);
+      }
+      painter.drawPixmap(backdrop.topLeft(), backdrop_picture_);
+    }
   }
   if (!tiles) return;
   for (ListItem* item : made_items_) {
@@ -851,7 +887,14 @@ void ListCtrl::resizeEvent(QResizeEvent* event) {
   if (!in_self_resize_) Layout();
 }
 
-void ListCtrl::moveEvent(QMoveEvent* event) { UpdateShownItems(); }
+void ListCtrl::moveEvent(QMoveEvent* event) {
+  // The toolkit moved the backdrop's pixels along with the list's.
+  if (background_color_.isValid()) {
+    const QRect backdrop = GetBackdropRect() & GetUnclippedRect();
+    if (!backdrop.isEmpty()) update(backdrop);
+  }
+  UpdateShownItems();
+}
 
 void ListCtrl::showEvent(QShowEvent* event) { UpdateShownItems(); }
 

@@ -1,10 +1,12 @@
 #ifndef BRINDLE_GUI_LIST_LIST_CTRL_H_
 #define BRINDLE_GUI_LIST_LIST_CTRL_H_
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <QColor>
+#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -17,7 +19,7 @@
 
 class ListCtrl;
 class QMimeData;
-class QPixmap;
+class QPainter;
 
 // What a list control tells its owner. Points are in the list's
 // coordinates.
@@ -208,6 +210,18 @@ class ListCtrl : public ScrollContentsView,
   // a list over a background of that one colour.
   void SetBackgroundColor(const QColor& color);
   const QColor& background_color() const { return background_color_; }
+  // What lies behind the list where it is not the background colour: a
+  // picture that stays put while the list scrolls over it (a page's header
+  // band under the list's top edge). `area` is in the coordinates of
+  // `owner`, an ancestor of the list that does not scroll with it; `paint`
+  // paints it with a painter in `owner`'s coordinates. A list filled with an
+  // opaque colour then stays opaque to the toolkit: it paints that picture
+  // under its tiles itself and, since the toolkit moves the pixels of the
+  // picture with the list's, repaints the part of `area` in view after each
+  // move. The picture is painted once, over the background colour, and
+  // kept until the next call. A null owner or an empty area: none.
+  void SetBackdrop(const QWidget* owner, const QRect& area,
+                   std::function<void(QPainter*)> paint);
 
   void SetItemWidth(int item_width);
   void SetTopMargin(int top_margin);
@@ -317,6 +331,8 @@ class ListCtrl : public ScrollContentsView,
   void AdoptItem(ListItem* item);
   void InvalidateLayout();
   void HandlePress(QMouseEvent* event, bool double_click);
+  // The backdrop's area in the list's coordinates (empty when none).
+  QRect GetBackdropRect() const;
   // Whether a shown item prefers another size than the layout gave it.
   bool ShownItemSizeChanged() const;
   void UpdateShownItemsPass();
@@ -340,6 +356,12 @@ class ListCtrl : public ScrollContentsView,
   ListItem* live_item_ = nullptr;
   ListSelection selection_;
   QColor background_color_;
+  const QWidget* backdrop_owner_ = nullptr;
+  QRect backdrop_area_;
+  std::function<void(QPainter*)> paint_backdrop_;
+  // The backdrop over the background colour, as painted (null until the
+  // first paint that needs it).
+  QPixmap backdrop_picture_;
 
   // The press was taken, so its drag and release belong to the list.
   bool press_handled_ = false;
