@@ -83,7 +83,7 @@ int RunApplication(AppShellHooks* hooks) {
     bool in_use = profile_lock.LockProductFolder() == ProfileLock::kInUse;
     FilePath data_folder;
     if (!in_use) {
-      MainUIHub::GetInstance()->RunFirstRunSetup();
+      ProgramHub()->RunFirstRunSetup();
       hooks->OnStep("first run");
       data_folder = GetDataFolder();
       in_use = profile_lock.LockDataFolder(data_folder) == ProfileLock::kInUse;
@@ -115,7 +115,7 @@ int RunApplication(AppShellHooks* hooks) {
         loop_running = false;
       }
       hooks->OnStep("loop ended");
-      MainUIHub::GetInstance()->DestroyMainWindowForShutdown();
+      ProgramHub()->DestroyMainWindowForShutdown();
       hooks->OnStep("main window destroyed");
       controller->Shutdown();
       hooks->OnStep("shutdown");

@@ -2,6 +2,7 @@
 
 #include "base/singleton.h"
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/gui/controls/app_modal_dialog.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/frame/view_makers.h"
@@ -45,15 +46,35 @@ SlideShowController* ProgramSlideShow() {
 }
 BrindleThemeProvider* ProgramTheme() { return BrindleThemeProvider::GetInstance(); }
 
+PageNavigator* ProgramNavigator() {
+  ViewMakers* makers = ViewMakers::GetInstance();
+  PageNavigator* navigator = PageNavigator::GetInstance();
+  navigator->SetMakers(makers);
+  return navigator;
+}
+
+MainUIHub* ProgramHub() {
+  AppModalDialogQueue* dialogs = AppModalDialogQueue::GetInstance();
+  MainUIHub* hub = MainUIHub::GetInstance();
+  PageNavigator* navigator = ProgramNavigator();
+  hub->SetParts(navigator, navigator->makers(), dialogs);
+  return hub;
+}
+
+void RegisterPageFactory(const std::string& page_id, AppPageFactory* factory) {
+  ProgramNavigator()->RegisterFactory(page_id, factory);
+}
+
 PageContext ProgramPageContext() {
-  // The navigator is asked last: made after the others when it is new, it
-  // is destroyed before them, with the pages still alive.
   GuiDataManager* modules = GuiDataManager::GetInstance();
   BrindleThemeProvider* theme = ProgramTheme();
   MainUIHub* hub = MainUIHub::GetInstance();
   SlideShowController* slide_show = ProgramSlideShow();
-  ViewMakers* makers = ViewMakers::GetInstance();
-  return PageContext(theme, hub, PageNavigator::GetInstance(), modules, slide_show, makers);
+  // The navigator is asked last: made after the others when it is new, it
+  // is destroyed before them, with the pages still alive.
+  PageNavigator* navigator = ProgramNavigator();
+  ProgramHub();
+  return PageContext(theme, hub, navigator, modules, slide_show, navigator->makers());
 }
 
 namespace {

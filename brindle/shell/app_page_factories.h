@@ -1,6 +1,8 @@
 #ifndef BRINDLE_SHELL_APP_PAGE_FACTORIES_H_
 #define BRINDLE_SHELL_APP_PAGE_FACTORIES_H_
 
+#include <string>
+
 #include "brindle/gui/frame/page_context.h"
 
 // Enters the factory of every page of the main window in the registry of
@@ -17,6 +19,20 @@ void RegisterAppPageFactories();
 // process-wide instance. The shell hands it down from here (in
 // ProgramPageContext, and to what the shell makes itself).
 BrindleThemeProvider* ProgramTheme();
+
+// The program's page navigator, handed the registry of makers it makes its
+// pages with.
+PageNavigator* ProgramNavigator();
+
+// The program's main-UI hub, handed its parts: the program's navigator, the
+// registry of makers and the queue of app-modal dialogs. The navigator is
+// asked last: made after the hub when it is new, it is destroyed before it.
+// Tests set the hub up through it, too.
+MainUIHub* ProgramHub();
+
+// Enters |factory| under |page_id| through the program's navigator:
+// start-up's and the tests' way to enter a page's factory.
+void RegisterPageFactory(const std::string& page_id, AppPageFactory* factory);
 
 // The context the program's pages are made from: the theme provider, the
 // main-UI hub, the page navigator, the data door over the GUI data modules

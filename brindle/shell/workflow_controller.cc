@@ -42,7 +42,10 @@ QPointer<QWidget> contact_page_view_;
 }  // namespace
 
 WorkflowController::WorkflowController(GuiDataManager* modules)
-    : modules_(modules), page_addresses_(std::make_unique<ServiceSettings>()) {
+    : modules_(modules),
+      hub_(ProgramHub()),
+      makers_(ViewMakers::GetInstance()),
+      page_addresses_(std::make_unique<ServiceSettings>()) {
   CHECK(!static_instance_);
   static_instance_ = this;
   MainUIHub::SetCommands(this);
@@ -75,7 +78,6 @@ void WorkflowController::Init() {
   GuiDataManager* manager = modules_;
   manager->InitModules();
   ObserveProxy();
-  hub_ = MainUIHub::GetInstance();
   hub_->Init();
   // The hub opens photos in the slide show the photo detail's views observe.
   hub_->SetSlideShow(ProgramSlideShow());
@@ -135,7 +137,7 @@ void WorkflowController::OnContactListArrived() { OnRefresh(); }
 void WorkflowController::OnRefresh() {
   // The contacts page takes the new list first: the news rows then ask it
   // who may be added and by what name.
-  MainUIHub::GetInstance()->ReloadContactPage();
+  hub_->ReloadContactPage();
   modules_->GetDailyUpdateModel()->NotifyObservers();
 }
 
@@ -143,7 +145,7 @@ void WorkflowController::InitMainUI() {
   BrindleThread::PostTask(
       BrindleThread::UI, FROM_HERE,
       [self = scoped_refptr<WorkflowController>(this)] { self->DelayedInitialize(); });
-  MainUIHub::GetInstance()->CreateMainWindow(false);
+  hub_->CreateMainWindow(false);
 }
 
 void WorkflowController::DelayedInitialize() {
@@ -174,8 +176,7 @@ void WorkflowController::OnDownloadNewVersion(bool ok) {
 
 void WorkflowController::OnInstallNewVersion(bool ok) {
   if (!ok) return;
-  MainUIHub::GetInstance()->ShowInfoBox(UiText(IDS_UPDATE_DONE_TITLE),
-                                        UiText(IDS_UPDATE_DONE_TEXT));
+  hub_->ShowInfoBox(UiText(IDS_UPDATE_DONE_TITLE), UiText(IDS_UPDATE_DONE_TEXT));
 }
 
 void WorkflowController::Logout(bool force) {
@@ -185,9 +186,8 @@ void WorkflowController::Logout(bool force) {
   Shutdown();
   if (ThumbCache* thumbnails = modules_->GetThumbCache())
     thumbnails->Clear();
-  MainUIHub* hub = MainUIHub::GetInstance();
-  hub->CloseMainWindow();
-  hub->Reset();
+  hub_->CloseMainWindow();
+  hub_->Reset();
   albums_handled_ = false;
   BrindleThread::PostTask(
       BrindleThread::UI, FROM_HERE,
@@ -196,11 +196,11 @@ void WorkflowController::Logout(bool force) {
 
 void WorkflowController::RecreateMainUI() {
   Init();
-  MainUIHub::GetInstance()->CreateMainWindow(true);
+  hub_->CreateMainWindow(true);
 }
 
 void WorkflowController::ShowPhoto(const UniqueID& album, const UniqueID& photo) {
-  MainUIHub::GetInstance()->OpenPhotoDetail(album, photo);
+  hub_->OpenPhotoDetail(album, photo);
 }
 
 // --- What the controller does with the modules' events ---
@@ -269,8 +269,8 @@ void WorkflowController::OnPhotoOrientationChanged(const UniqueID& photo) {
 
 void WorkflowController::OnImportReport(int32 asked, int32 imported,
                                         const scoped_refptr<RefusedFileList>& refused) {
-  QWidget* notice = ViewMakers::GetInstance()->MakeUnsupportedFilesView(asked, imported, refused);
-  if (notice) MainUIHub::GetInstance()->ShowDialog(notice);
+  QWidget* notice = makers_->MakeUnsupportedFilesView(asked, imported, refused);
+  if (notice) hub_->ShowDialog(notice);
 }
 
 void WorkflowController::OnNotificationsPending() {
@@ -299,11 +299,10 @@ bool WorkflowController::GetConfigString(const std::string& key, std::wstring* v
 // --- Window placement and the close question ---
 
 void WorkflowController::SaveWindowPlacement() {
-  MainUIHub* hub = MainUIHub::GetInstance();
-  QWidget* window = hub->GetMainWindowHandle();
+  QWidget* window = hub_->GetMainWindowHandle();
   if (!window) return;
   saved_window_placement::Save(modules_->GetConfigurationModel(),
-                               window->geometry(), hub->IsMainWindowMaximized());
+                               window->geometry(), hub_->IsMainWindowMaximized());
 }
 
 void WorkflowController::LoadWindowPlacement(QRect* rect, bool* maximized) {
@@ -323,7 +322,7 @@ bool WorkflowController::RequestClose(bool logout, bool force) {
   }
   logout_pending_ = logout;
   // The answer keeps the controller alive while the question is shown.
-  MainUIHub::GetInstance()->ShowConfirm(
+  hub_->ShowConfirm(
       UiText(IDS_QUIT_CONFIRM_TITLE), UiText(IDS_QUIT_CONFIRM_TEXT),
       [self = scoped_refptr<WorkflowController>(this)](bool result) {
         self->OnCloseConfirmed(result);

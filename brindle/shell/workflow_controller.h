@@ -26,6 +26,7 @@
 class GuiDataManager;
 class ServiceSettings;
 class MainUIHub;
+class ViewMakers;
 class QRect;
 class QWidget;
 
@@ -43,7 +44,9 @@ class QWidget;
 //
 // It is handed the GUI data modules' owner when made (start-up hands it the
 // program's; it outlives the controller) and reaches the modules only
-// through it.
+// through it. It takes the program's hub, handed its parts (ProgramHub), and
+// the registry of makers once, when made, and reaches them only through what
+// it kept.
 class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>,
                            public AlbumsObserver,
                            public AlbumPhotosObserver,
@@ -214,7 +217,10 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   PushMessageModel* push_messages_ = nullptr;
   ThumbCache* thumbnails_ = nullptr;
   OperationResultModel* operation_results_ = nullptr;
+  // The program's hub, handed its parts, and the registry of makers (the
+  // notice of refused files), both taken when the controller is made.
   MainUIHub* hub_ = nullptr;
+  ViewMakers* makers_ = nullptr;
   // The failure message shown now, and its text.
   QPointer<QWidget> failure_box_;
   int failure_text_ = -1;

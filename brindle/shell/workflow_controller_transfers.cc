@@ -43,10 +43,6 @@ QString ImportFilter() {
   return filter + nul;
 }
 
-QWidget* MainWindowHandle() {
-  return MainUIHub::GetInstance()->GetMainWindowHandle();
-}
-
 }  // namespace
 
 void WorkflowController::ExportAlbum(const UniqueID& album) {
@@ -60,7 +56,8 @@ void WorkflowController::ExportAlbum(const UniqueID& album) {
   std::wstring last_folder;
   settings->GetString(kExportPathKey, &last_folder);
 
-  FolderChooser chooser(MainWindowHandle(), UiText(IDS_EXPORT_ALBUM_PROMPT).arg(name), QString());
+  FolderChooser chooser(hub_->GetMainWindowHandle(), UiText(IDS_EXPORT_ALBUM_PROMPT).arg(name),
+                        QString());
   chooser.SetInitialPath(QString::fromStdWString(last_folder));
   chooser.Show();
   const QString folder = chooser.GetPath();
@@ -73,11 +70,11 @@ void WorkflowController::ExportAlbum(const UniqueID& album) {
 void WorkflowController::ExportPhotos(const std::vector<UniqueID>& photos) {
   GuiDataManager* manager = modules_;
   if (photos.empty()) {
-    const UniqueID album = MainUIHub::GetInstance()->GetCurrentAlbumId();
+    const UniqueID album = hub_->GetCurrentAlbumId();
     if (album.IsValid()) {
       ExportAlbum(album);
     } else {
-      MainUIHub::GetInstance()->ShowMessage(UiText(IDS_EXPORT_NO_ALBUM_TITLE),
+      hub_->ShowMessage(UiText(IDS_EXPORT_NO_ALBUM_TITLE),
                                             UiText(IDS_EXPORT_NO_ALBUM_TEXT));
     }
     return;
@@ -93,7 +90,7 @@ void WorkflowController::ExportPhotos(const std::vector<UniqueID>& photos) {
     const QString name =
         QString::fromStdString(export_names::PhotoFileName(leaf.toStdString()));
     const QString suffix = QFileInfo(name).suffix();
-    FileDialog dialog(MainWindowHandle(), QString(), false, false);
+    FileDialog dialog(hub_->GetMainWindowHandle(), QString(), false, false);
     dialog.set_default_name(name);
     dialog.Show();
     QString path = dialog.GetFirstPath();
@@ -104,7 +101,7 @@ void WorkflowController::ExportPhotos(const std::vector<UniqueID>& photos) {
     manager->GetDataProxy()->ExportPhotoToFile(photos[0], path.toStdWString());
     return;
   }
-  FolderChooser chooser(MainWindowHandle(),
+  FolderChooser chooser(hub_->GetMainWindowHandle(),
                         UiText(IDS_EXPORT_PHOTOS_PROMPT).arg(static_cast<int>(photos.size())),
                         UiText(IDS_EXPORT_PHOTOS_TEXT));
   chooser.Show();
@@ -114,12 +111,12 @@ void WorkflowController::ExportPhotos(const std::vector<UniqueID>& photos) {
 }
 
 void WorkflowController::ImportPhotos(const UniqueID& album) {
-  FileDialog dialog(MainWindowHandle(), ImportFilter(), true, true);
+  FileDialog dialog(hub_->GetMainWindowHandle(), ImportFilter(), true, true);
   dialog.Show();
   if (dialog.paths().isEmpty())
     return;
   const UniqueID target =
-      album.IsValid() ? album : MainUIHub::GetInstance()->GetCurrentAlbumId();
+      album.IsValid() ? album : hub_->GetCurrentAlbumId();
   if (!target.IsValid())
     return;
   std::vector<std::wstring> files;

@@ -78,7 +78,7 @@ class AlbumListPageTest : public gui_test::ModelsTest {
     gui_test::ModelsTest::SetUp();
     SetFileDialogRunnerForTesting(&dialogs_);
     config_ = std::make_unique<gui_test::ScopedProgramConfig>(nullptr);
-    hub_ = MainUIHub::GetInstance();
+    hub_ = ProgramHub();
     ViewMakers::GetInstance()->SetMainWindow([this](bool relogin) {
       auto window = std::make_unique<nav_test::FakeMainWindow>(relogin, true);
       window_ = window.get();

@@ -222,7 +222,7 @@ TEST_F(CacheSettingsDialogTest, CancelAndTheCloseControlStoreAnEmptyPath) {
 }
 
 TEST_F(CacheSettingsDialogTest, FirstRunSetupWaitsForTheAnswer) {
-  MainUIHub* hub = MainUIHub::GetInstance();
+  MainUIHub* hub = ProgramHub();
   bool answered = false;
   // Answered from inside the first-run loop.
   QTimer::singleShot(0, [&answered]() {
@@ -244,13 +244,13 @@ TEST_F(CacheSettingsDialogTest, FirstRunSetupWaitsForTheAnswer) {
 
 TEST_F(CacheSettingsDialogTest, FirstRunSetupWithoutADataHomeAsksNothing) {
   ScopedNoLocalAppDataForTesting no_home;
-  MainUIHub::GetInstance()->RunFirstRunSetup();
+  ProgramHub()->RunFirstRunSetup();
   EXPECT_EQ(nullptr, AppModalDialogQueue::GetInstance()->active_dialog());
 }
 
 TEST_F(CacheSettingsDialogTest, FirstRunLoopEndsWhenTheDialogGoesUnanswered) {
   QTimer::singleShot(0, []() { delete AppModalDialogQueue::GetInstance()->active_dialog(); });
-  MainUIHub::GetInstance()->RunFirstRunSetup();
+  ProgramHub()->RunFirstRunSetup();
   EXPECT_FALSE(ProfileFileExists());
 }
 

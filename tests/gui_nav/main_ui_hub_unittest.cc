@@ -96,7 +96,7 @@ class MainUIHubTest : public gui_test::FakeDataLayerTest {
     RegisterPageFactory(kHomePageId, &home_);
     RegisterPageFactory(kContactPageId, &contact_);
     RegisterPageFactory(kPhotosPageId, &photos_);
-    hub_ = MainUIHub::GetInstance();
+    hub_ = ProgramHub();
     ViewMakers::GetInstance()->SetMainWindow([this](bool relogin) {
       relogins_.push_back(relogin);
       auto window = std::make_unique<FakeMainWindow>(relogin, logged_in_);

@@ -1,6 +1,8 @@
 // Fakes of the navigation and hub tests: pages that log what the navigator
 // does to them, a page host, and a main window whose parts register under
-// their view ids.
+// their view ids. The program's navigator and hub, handed their parts, come
+// from the shell's composition root (ProgramNavigator, ProgramHub,
+// RegisterPageFactory), as in the program.
 
 #ifndef TESTS_GUI_NAV_NAV_TEST_UTIL_H_
 #define TESTS_GUI_NAV_NAV_TEST_UTIL_H_
@@ -18,6 +20,7 @@
 #include "brindle/gui/frame/page_container_view.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/app_page_factories.h"
 #include "tests/gui_common/gui_test.h"
 
 namespace nav_test {

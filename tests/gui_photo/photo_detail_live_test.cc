@@ -75,7 +75,7 @@ class PhotoDetailLiveTest : public gui_test::LiveDataLayerTest {
         });
     ViewMakers::GetInstance()->SetPhotoOverlay(
         []() -> QWidget* { return new PhotoOverlayView(ProgramPageContext()); });
-    hub_ = MainUIHub::GetInstance();
+    hub_ = ProgramHub();
     ViewMakers::GetInstance()->SetMainWindow(
         [](bool relogin) { return std::make_unique<MainWindow>(ProgramPageContext(), relogin); });
     // As at start-up: the controller starts the data layer and observes the

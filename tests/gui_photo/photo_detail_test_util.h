@@ -58,7 +58,7 @@ class PhotoOverlayTest : public gui_test::FakeDataLayerTest {
     controller_ = new WorkflowController(GuiDataManager::GetInstance());
     controller_->Init();
     fake()->ClearLog();
-    hub_ = MainUIHub::GetInstance();
+    hub_ = ProgramHub();
     window_ = std::make_unique<QWidget>();
     window_->setGeometry(40, 50, 1000, 700);
     new ConstrainedDialogStack(window_.get());

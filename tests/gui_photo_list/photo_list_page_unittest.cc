@@ -62,7 +62,7 @@ class PhotoListPageTest : public gui_test::ModelsTest {
   void SetUp() override {
     gui_test::ModelsTest::SetUp();
     config_ = std::make_unique<gui_test::ScopedProgramConfig>(nullptr);
-    hub_ = MainUIHub::GetInstance();
+    hub_ = ProgramHub();
     ViewMakers::GetInstance()->SetMainWindow([this](bool relogin) {
       auto window = std::make_unique<nav_test::FakeMainWindow>(relogin, true);
       window_ = window.get();

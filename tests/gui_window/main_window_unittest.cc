@@ -158,7 +158,7 @@ class MainWindowTest : public gui_test::FakeDataLayerTest {
       return login_.data();
     });
     ViewMakers::GetInstance()->SetTopBar([] { return new ControlsTopBar(); });
-    hub_ = MainUIHub::GetInstance();
+    hub_ = ProgramHub();
     hub_->Init();
     ViewMakers::GetInstance()->SetMainWindow([this](bool relogin) {
       auto window = std::make_unique<MainWindow>(ProgramPageContext(), relogin);

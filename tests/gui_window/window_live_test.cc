@@ -95,7 +95,7 @@ class WindowLiveTest : public gui_test::LiveDataLayerTest {
       return login_.data();
     });
     ViewMakers::GetInstance()->SetTopBar([] { return new TopBarView(ProgramPageContext()); });
-    hub_ = MainUIHub::GetInstance();
+    hub_ = ProgramHub();
     ViewMakers::GetInstance()->SetMainWindow(
         [](bool relogin) { return std::make_unique<MainWindow>(ProgramPageContext(), relogin); });
     controller_->Init();

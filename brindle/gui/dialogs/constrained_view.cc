@@ -8,8 +8,9 @@
 #include <QPainter>
 
 #include "base/logging.h"
-#include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/view_ids.h"
+#include "brindle/gui/view_registry.h"
 
 ConstrainedView::ConstrainedView(QWidget* contents, QWidget* parent)
     : QWidget(parent), dialog_(contents) {
@@ -178,6 +179,7 @@ void ConstrainedDialogStack::Prune() {
 void CloseConstrainedDialog(ConstrainedView* host) {
   if (host)
     host->Close();
-  else
-    MainUIHub::GetInstance()->CloseDialog();
+  else if (ConstrainedDialogStack* stack =
+               ConstrainedDialogStack::Of(ViewRegistry::GetView(VIEW_ID_CLIENT_VIEW)))
+    stack->CloseConstrainedDialog();
 }

@@ -119,7 +119,8 @@ class ConstrainedDialogStack : public QObject {
 };
 
 // Closes |host| (the dialog's own host: the dialog's buttons pass the host
-// they were handed); with null, the main window's top dialog.
+// they were handed); with null, the top dialog of the registered client view
+// (VIEW_ID_CLIENT_VIEW), the main window's.
 void CloseConstrainedDialog(ConstrainedView* host);
 
 #endif  // BRINDLE_GUI_DIALOGS_CONSTRAINED_VIEW_H_

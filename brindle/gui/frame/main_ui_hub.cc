@@ -54,21 +54,28 @@ MainUIHub::MainUIHub() {}
 
 MainUIHub::~MainUIHub() {
   ViewRegistry::RemoveObserver(this);
-  if (PageNavigator* navigator = PageNavigator::GetIfExists()) navigator->RemoveObserver(this);
+  // The exit-time manager may have ended the navigator first.
+  if (navigator_ && navigator_ == PageNavigator::GetIfExists()) navigator_->RemoveObserver(this);
   DestroyMainWindow();
+}
+
+void MainUIHub::SetParts(PageNavigator* navigator, ViewMakers* makers,
+                         AppModalDialogQueue* dialogs) {
+  navigator_ = navigator;
+  makers_ = makers;
+  dialogs_ = dialogs;
 }
 
 void MainUIHub::Init() {
   ViewRegistry::AddObserver(this);
   ViewRegistry::Clear();
-  PageNavigator* navigator = PageNavigator::GetInstance();
-  if (!navigator->HasObserver(this)) navigator->AddObserver(this);
+  if (navigator_ && !navigator_->HasObserver(this)) navigator_->AddObserver(this);
 }
 
 void MainUIHub::Reset() {
-  PageNavigator::GetInstance()->DestroyAllPages();
+  if (navigator_) navigator_->DestroyAllPages();
   ViewRegistry::RemoveObserver(this);
-  PageNavigator::GetInstance()->RemoveObserver(this);
+  if (navigator_) navigator_->RemoveObserver(this);
   client_view_ = nullptr;
   exif_panel_ = nullptr;
   photo_overlay_ = nullptr;
@@ -82,7 +89,8 @@ void MainUIHub::Reset() {
 
 void MainUIHub::CreateMainWindow(bool relogin) {
   DestroyMainWindow();
-  const MainWindowFactory& maker = ViewMakers::GetInstance()->main_window();
+  if (!makers_) return;
+  const MainWindowFactory& maker = makers_->main_window();
   if (!maker) return;
   window_ = maker(relogin);
   if (!window_) return;
@@ -133,8 +141,7 @@ void MainUIHub::ShowConfirm(const QString& title, const QString& subject, const 
 }
 
 void MainUIHub::ShowInfoBox(const QString& title, const QString& text) {
-  AppModalDialogQueue::GetInstance()->AddDialog(
-      new AppModalDialog(GetMainWindowHandle(), title, text));
+  if (dialogs_) dialogs_->AddDialog(new AppModalDialog(GetMainWindowHandle(), title, text));
 }
 
 void MainUIHub::OpenPhotoDetail(const UniqueID& album, const UniqueID& photo) {
@@ -233,11 +240,12 @@ void MainUIHub::RestoreWindowPlacement() {
 
 void MainUIHub::RunFirstRunSetup() {
   FilePath profile;
-  if (!ProfileConfig::GetFilePath(&profile) || file_util::PathExists(profile)) return;
+  if (!dialogs_ || !ProfileConfig::GetFilePath(&profile) || file_util::PathExists(profile))
+    return;
   QEventLoop loop;
   CacheSettingsDialog* dialog = new CacheSettingsDialog(GetMainWindowHandle());
   dialog->SetQuitLoop(&loop);
-  AppModalDialogQueue::GetInstance()->AddDialog(dialog);
+  dialogs_->AddDialog(dialog);
   loop.exec();
 }
 

@@ -16,6 +16,8 @@
 #include "brindle/gui/view_registry.h"
 #include "core/unique_id.h"
 
+class AppModalDialogQueue;
+class ViewMakers;
 template <typename Type>
 struct DefaultSingletonTraits;
 
@@ -26,8 +28,11 @@ struct DefaultSingletonTraits;
 // after log-in and runs the first-run cache folder dialog. UI thread only,
 // except GetInstance.
 //
-// The main window comes from its maker in the registry of makers
-// (ViewMakers::main_window, view_makers.h); the hub owns it. A window closed for a re-login
+// The hub works with parts it is handed (SetParts): the page navigator it
+// observes, the registry of makers its main window comes from
+// (ViewMakers::main_window, view_makers.h) and the queue of app-modal
+// dialogs. The shell's composition root hands them over (ProgramHub,
+// brindle/shell/app_page_factories.h). The hub owns the main window. A window closed for a re-login
 // is only hidden; the next CreateMainWindow destroys it outright before the
 // new one is made, so every old view leaves the view registry before a new
 // one registers.
@@ -37,6 +42,13 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
 
   // Made on first use; destroyed by the exit-time manager (with the window).
   static MainUIHub* GetInstance();
+
+  // The parts the hub works with, handed over before Init; none is owned.
+  // Handing the same ones over again changes nothing. Until then (or with
+  // null parts) Init and Reset leave the pages alone, no main window is made
+  // and no app-modal box is shown. At exit the navigator may go first (it is
+  // made after the hub): the hub then leaves it alone.
+  void SetParts(PageNavigator* navigator, ViewMakers* makers, AppModalDialogQueue* dialogs);
 
   // The slide-show controller in use, or null; not owned. Its owner sets it
   // and clears it before destroying it.
@@ -144,6 +156,10 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   QPointer<QWidget> window_widget_;
   bool window_is_widget_ = false;
   SlideShowInterface* slide_show_ = nullptr;
+
+  PageNavigator* navigator_ = nullptr;
+  ViewMakers* makers_ = nullptr;
+  AppModalDialogQueue* dialogs_ = nullptr;
 
   std::string shown_page_;
   UniqueID current_album_;

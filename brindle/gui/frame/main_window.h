@@ -15,12 +15,12 @@ class BrindleClientView;
 // and the window itself does the resize borders. It holds the client view
 // (the login view first, the panes after the log-in) over its whole area.
 // Made by the main-UI hub through the maker start-up enters in the registry
-// of makers:
+// of makers it hands the hub:
 //
-//   ViewMakers::GetInstance()->SetMainWindow([context](bool relogin) {
+//   makers->SetMainWindow([context](bool relogin) {
 //     return std::make_unique<MainWindow>(context, relogin);
 //   });
-//   MainUIHub::GetInstance()->CreateMainWindow(false);  // makes and shows it
+//   context.hub()->CreateMainWindow(false);  // makes and shows it
 //
 // Closing: a user close runs only while the photo detail is hidden and the
 // shell's RequestClose(false, false) (MainUIHub::commands()) allows it; it

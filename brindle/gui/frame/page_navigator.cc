@@ -44,7 +44,7 @@ PageNavigator::PageNavigator() {}
 PageNavigator::~PageNavigator() { DestroyAllPages(); }
 
 void PageNavigator::RegisterFactory(const std::string& page_id, AppPageFactory* factory) {
-  ViewMakers::GetInstance()->SetPageFactory(page_id, factory);
+  if (makers_) makers_->SetPageFactory(page_id, factory);
 }
 
 bool PageNavigator::Navigate(const std::string& page_id, const NavigationParams* params) {
@@ -150,7 +150,7 @@ AppPage* PageNavigator::GetPage(const std::string& page_id) const {
 }
 
 AppPage* PageNavigator::CreatePage(const std::string& page_id) {
-  AppPageFactory* factory = ViewMakers::GetInstance()->page_factory(page_id);
+  AppPageFactory* factory = makers_ ? makers_->page_factory(page_id) : nullptr;
   if (!factory) return nullptr;
   AppPage* page = factory->Create();
   if (!page) return nullptr;
@@ -182,8 +182,4 @@ void PageNavigator::OnPageDeleted(AppPage* page) {
       ++it;
   }
   if (current_ == page) current_ = nullptr;
-}
-
-void RegisterPageFactory(const std::string& page_id, AppPageFactory* factory) {
-  PageNavigator::GetInstance()->RegisterFactory(page_id, factory);
 }

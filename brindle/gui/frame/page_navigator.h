@@ -9,6 +9,7 @@
 #include "brindle/gui/frame/navigation_params.h"
 
 class QWidget;
+class ViewMakers;
 template <typename Type>
 struct DefaultSingletonTraits;
 
@@ -113,10 +114,15 @@ class PageNavigator {
   // The navigator if it exists (page destructors at exit).
   static PageNavigator* GetIfExists();
 
-  // Enters |factory| under |page_id| in the registry of makers
-  // (ViewMakers, view_makers.h), which the navigator makes its pages with. A
-  // second registration under an id replaces the first. Factories are not
-  // owned.
+  // The registry of makers (ViewMakers, view_makers.h) the navigator makes
+  // its pages with; not owned. The shell's composition root hands it over
+  // (ProgramNavigator, brindle/shell/app_page_factories.h); without one no
+  // page is made and registrations are dropped.
+  void SetMakers(ViewMakers* makers) { makers_ = makers; }
+  ViewMakers* makers() const { return makers_; }
+
+  // Enters |factory| under |page_id| in the registry of makers. A second
+  // registration under an id replaces the first. Factories are not owned.
   void RegisterFactory(const std::string& page_id, AppPageFactory* factory);
 
   // Shows the page of |page_id|, handing it |params| (may be null). False,
@@ -171,12 +177,9 @@ class PageNavigator {
   std::map<std::string, AppPage*> pages_;
   AppPage* current_ = nullptr;
   PageHost* host_ = nullptr;
+  ViewMakers* makers_ = nullptr;
 
   DISALLOW_COPY_AND_ASSIGN(PageNavigator);
 };
-
-// PageNavigator::RegisterFactory on the navigator: start-up's and the
-// tests' way to enter a page's factory.
-void RegisterPageFactory(const std::string& page_id, AppPageFactory* factory);
 
 #endif  // BRINDLE_GUI_FRAME_PAGE_NAVIGATOR_H_
