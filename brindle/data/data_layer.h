@@ -40,10 +40,16 @@ class DataLayer : public AccountData,
   virtual ~DataLayer() {}
 
   // The layer the GUI talks to: the one installed, else the program's own.
+  // Having neither is a failed check.
   static DataLayer* Current();
   // Makes |layer| (not owned; null: the program's own) current and returns
   // the one installed before.
   static DataLayer* Install(DataLayer* layer);
+  // Makes |layer| (not owned; null: none) the program's own and returns the
+  // one before. The shell sets it at start-up, for the whole run, to the
+  // layer it builds over the data layer's services (RealDataLayer); a layer
+  // installed with Install still comes first.
+  static DataLayer* SetProgramLayer(DataLayer* layer);
 
   // --- Runtime ---
   // Starts the data layer on |data_folder| (made when missing); false, with
@@ -68,6 +74,19 @@ class ScopedDataLayer {
   DataLayer* previous_;
 
   DISALLOW_COPY_AND_ASSIGN(ScopedDataLayer);
+};
+
+// Makes a layer the program's own for its own lifetime (the shell).
+class ScopedProgramDataLayer {
+ public:
+  explicit ScopedProgramDataLayer(DataLayer* layer)
+      : previous_(DataLayer::SetProgramLayer(layer)) {}
+  ~ScopedProgramDataLayer() { DataLayer::SetProgramLayer(previous_); }
+
+ private:
+  DataLayer* previous_;
+
+  DISALLOW_COPY_AND_ASSIGN(ScopedProgramDataLayer);
 };
 
 #endif  // BRINDLE_DATA_DATA_LAYER_H_

@@ -2,16 +2,19 @@
 #define BRINDLE_DATA_REAL_DATA_LAYER_H_
 
 #include "brindle/data/data_layer.h"
+#include "brindle/data/data_services.h"
 
-// The program's data layer: every call goes to the data layer's own
-// services, unchanged. Holds no state.
+// The program's data layer: every call goes, unchanged, to the manager that
+// |services| hold for it. Keeps nothing but |services|.
+//
+// Built by the shell at start-up and made the program's layer
+// (ScopedProgramDataLayer) for the run; tests that want the real layer build
+// one through their fixture. |services| must outlive the layer and every
+// call made through it (data_services.h).
 class RealDataLayer : public DataLayer {
  public:
-  RealDataLayer() {}
-  ~RealDataLayer() override {}
-
-  // The process-wide instance (never destroyed; it holds nothing).
-  static RealDataLayer* GetInstance();
+  explicit RealDataLayer(const DataServices& services);
+  ~RealDataLayer() override;
 
   // DataLayer.
   bool Start(const FilePath& data_folder) override;
@@ -123,6 +126,10 @@ class RealDataLayer : public DataLayer {
   std::string GetServerPath() override;
 
  private:
+  Brindle::ManagerRegistry* registry() const { return services_.registry; }
+
+  const DataServices services_;
+
   DISALLOW_COPY_AND_ASSIGN(RealDataLayer);
 };
 
