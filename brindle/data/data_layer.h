@@ -64,6 +64,24 @@ class DataLayer : public AccountData,
   virtual void RemoveObserver(Brindle::OperationResultObserver* observer) = 0;
 };
 
+// Declares the runtime's operations as overrides, and with the areas' lists
+// every DataLayer operation: a class that implements the whole layer (the
+// program's, the tests' fake) declares them with DATA_LAYER_OVERRIDES.
+#define DATA_LAYER_RUNTIME_OVERRIDES                                     \
+  bool Start(const FilePath& data_folder) override;                      \
+  void Stop() override;                                                  \
+  void AddObserver(Brindle::DataEventObserver* observer) override;       \
+  void RemoveObserver(Brindle::DataEventObserver* observer) override;    \
+  void AddObserver(Brindle::OperationResultObserver* observer) override; \
+  void RemoveObserver(Brindle::OperationResultObserver* observer) override;
+
+#define DATA_LAYER_OVERRIDES   \
+  DATA_LAYER_RUNTIME_OVERRIDES \
+  ACCOUNT_DATA_OVERRIDES       \
+  LIBRARY_DATA_OVERRIDES       \
+  TRANSFER_DATA_OVERRIDES      \
+  SETTINGS_DATA_OVERRIDES
+
 // Installs a layer for its own lifetime (tests).
 class ScopedDataLayer {
  public:
