@@ -78,4 +78,41 @@ class AccountData {
   virtual void DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback) = 0;
 };
 
+// Declares every AccountData operation as an override, for a class that
+// implements them all (the program's data layer and the tests' fake): an
+// operation added to the class above is added here too, once for both.
+#define ACCOUNT_DATA_OVERRIDES                                                                   \
+  void Login(const std::wstring& version, const std::wstring& login_id,                          \
+             const std::wstring& account_type, const std::wstring& password, bool remember,      \
+             LoginCallback callback) override;                                                   \
+  void LoginWithToken(const std::wstring& version, const std::wstring& login_id,                 \
+                      const std::wstring& account_type, const std::string& token, bool remember, \
+                      LoginCallback callback) override;                                          \
+  void GetLastAccount(LastAccountCallback callback) override;                                    \
+  void GetCurrentAccount(int64* user_id, std::wstring* login_id, std::wstring* account_type)     \
+      override;                                                                                  \
+  int64 CurrentUserId() override;                                                                \
+  void GetUserTasks(UserTasksCallback callback) override;                                        \
+  void DownloadProfileUI(const std::wstring& login_id, const std::wstring& account_type,         \
+                         ProfileCallback callback) override;                                     \
+  void UploadProfileUI(const Protobuf::User& profile, ProfileCallback callback) override;        \
+  void GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback callback) override;                      \
+  void UpdatePasswordUI(const std::wstring& account_type, const std::wstring& login_id,          \
+                        const std::wstring& old_password, const std::wstring& new_password,      \
+                        CodeCallback callback) override;                                         \
+  void RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback callback) override;   \
+  void VerifyEmailUI(const std::wstring& account_type, const std::wstring& login_id,             \
+                     const std::wstring& email, const std::wstring& code, CodeCallback callback) \
+      override;                                                                                  \
+  void UploadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,             \
+                     const std::string& jpeg, CodeCallback callback) override;                   \
+  void DownloadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,           \
+                       DownloadPhotoCallback callback) override;                                 \
+  void SetHeadPortraitView(Brindle::HeadPortraitView* view) override;                            \
+  void ResetHeadPortraitView(Brindle::HeadPortraitView* view) override;                          \
+  bool AddInviteObserver(Brindle::InviteObserver* observer) override;                            \
+  bool RemoveInviteObserver(Brindle::InviteObserver* observer) override;                         \
+  void InviteFriendUI(Brindle::InviteID id) override;                                            \
+  void DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback) override;
+
 #endif  // BRINDLE_DATA_ACCOUNT_DATA_H_

@@ -40,10 +40,16 @@ class DataLayer : public AccountData,
   virtual ~DataLayer() {}
 
   // The layer the GUI talks to: the one installed, else the program's own.
+  // Having neither is a failed check.
   static DataLayer* Current();
   // Makes |layer| (not owned; null: the program's own) current and returns
   // the one installed before.
   static DataLayer* Install(DataLayer* layer);
+  // Makes |layer| (not owned; null: none) the program's own and returns the
+  // one before. The shell sets it at start-up, for the whole run, to the
+  // layer it builds over the data layer's services (RealDataLayer); a layer
+  // installed with Install still comes first.
+  static DataLayer* SetProgramLayer(DataLayer* layer);
 
   // --- Runtime ---
   // Starts the data layer on |data_folder| (made when missing); false, with
@@ -58,6 +64,24 @@ class DataLayer : public AccountData,
   virtual void RemoveObserver(Brindle::OperationResultObserver* observer) = 0;
 };
 
+// Declares the runtime's operations as overrides, and with the areas' lists
+// every DataLayer operation: a class that implements the whole layer (the
+// program's, the tests' fake) declares them with DATA_LAYER_OVERRIDES.
+#define DATA_LAYER_RUNTIME_OVERRIDES                                     \
+  bool Start(const FilePath& data_folder) override;                      \
+  void Stop() override;                                                  \
+  void AddObserver(Brindle::DataEventObserver* observer) override;       \
+  void RemoveObserver(Brindle::DataEventObserver* observer) override;    \
+  void AddObserver(Brindle::OperationResultObserver* observer) override; \
+  void RemoveObserver(Brindle::OperationResultObserver* observer) override;
+
+#define DATA_LAYER_OVERRIDES   \
+  DATA_LAYER_RUNTIME_OVERRIDES \
+  ACCOUNT_DATA_OVERRIDES       \
+  LIBRARY_DATA_OVERRIDES       \
+  TRANSFER_DATA_OVERRIDES      \
+  SETTINGS_DATA_OVERRIDES
+
 // Installs a layer for its own lifetime (tests).
 class ScopedDataLayer {
  public:
@@ -68,6 +92,19 @@ class ScopedDataLayer {
   DataLayer* previous_;
 
   DISALLOW_COPY_AND_ASSIGN(ScopedDataLayer);
+};
+
+// Makes a layer the program's own for its own lifetime (the shell).
+class ScopedProgramDataLayer {
+ public:
+  explicit ScopedProgramDataLayer(DataLayer* layer)
+      : previous_(DataLayer::SetProgramLayer(layer)) {}
+  ~ScopedProgramDataLayer() { DataLayer::SetProgramLayer(previous_); }
+
+ private:
+  DataLayer* previous_;
+
+  DISALLOW_COPY_AND_ASSIGN(ScopedProgramDataLayer);
 };
 
 #endif  // BRINDLE_DATA_DATA_LAYER_H_

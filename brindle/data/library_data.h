@@ -105,4 +105,51 @@ class LibraryData {
   virtual void SearchContacts(const std::string& keyword, AccountListCallback callback) = 0;
 };
 
+// Declares every LibraryData operation as an override, for a class that
+// implements them all (the program's data layer and the tests' fake): an
+// operation added to the class above is added here too, once for both.
+#define LIBRARY_DATA_OVERRIDES                                                                    \
+  void GetDailyUpdates(int32 count, int64 start_time, int64 end_time,                             \
+                       DailyUpdatesCallback callback) override;                                   \
+  void StartPushMessages(PushMessageCallback message_callback,                                    \
+                         PushFailureCallback failure_callback) override;                          \
+  void StopPushMessages() override;                                                               \
+  void GetAllAlbums(AlbumListCallback callback) override;                                         \
+  void GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback callback) override;        \
+  UniqueID CreateAlbum(const std::wstring& name, CreateAlbumCallback callback) override;          \
+  void RenameAlbum(const UniqueID& album, const std::wstring& name) override;                     \
+  void DeleteAlbum(const UniqueID& album) override;                                               \
+  void DenySharedAlbum(const UniqueID& album) override;                                           \
+  void ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo) override;                  \
+  void GetAlbumShareToList(const UniqueID& album, ShareToListCallback callback) override;         \
+  void ChangeAlbumShareToList(const UniqueID& album,                                              \
+                              const scoped_refptr<Protobuf::ShareToList>& list) override;         \
+  void GetSharedAlbumShareToListFromServer(const UniqueID& album, const std::wstring& share_path) \
+      override;                                                                                   \
+  void DeletePhotoFromAlbum(const UniqueID& album, const scoped_refptr<Protobuf::IdList>& photos) \
+      override;                                                                                   \
+  void MovePhotos(const UniqueID& from, const UniqueID& to,                                       \
+                  const scoped_refptr<Protobuf::IdList>& photos, MovePhotosCallback callback)     \
+      override;                                                                                   \
+  Brindle::PhotoFetch GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,                       \
+                                PhotosCallback callback, int priority) override;                  \
+  Brindle::PhotoFetch GetPhoto(const UniqueID& photo, PhotosCallback callback, int priority)      \
+      override;                                                                                   \
+  Brindle::PhotoFetch GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback callback,        \
+                                        int priority) override;                                   \
+  Brindle::PhotoFetch GetPhotoThumbnails(const std::vector<UniqueID>& photos,                     \
+                                         ThumbnailCallback callback, int priority) override;      \
+  Brindle::PhotoFetch GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback callback,          \
+                                      int priority) override;                                     \
+  Brindle::PhotoFetch GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback callback,         \
+                                       int priority) override;                                    \
+  void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) override;                 \
+  void StartSync() override;                                                                      \
+  void GetAllNewContacts(ContactListCallback callback) override;                                  \
+  void AddNewContact(const scoped_refptr<Protobuf::Contact>& contact, ContactCallback callback)   \
+      override;                                                                                   \
+  void ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) override;                \
+  void DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact) override;                \
+  void SearchContacts(const std::string& keyword, AccountListCallback callback) override;
+
 #endif  // BRINDLE_DATA_LIBRARY_DATA_H_

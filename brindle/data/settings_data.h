@@ -38,4 +38,11 @@ class SettingsData {
   virtual std::string GetServerPath() = 0;
 };
 
+// Declares every SettingsData operation as an override, for a class that
+// implements them all (the program's data layer and the tests' fake): an
+// operation added to the class above is added here too, once for both.
+#define SETTINGS_DATA_OVERRIDES                                         \
+  scoped_refptr<SettingsStore> CreateConfiguration(bool user) override; \
+  std::string GetServerPath() override;
+
 #endif  // BRINDLE_DATA_SETTINGS_DATA_H_

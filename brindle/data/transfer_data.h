@@ -49,4 +49,26 @@ class TransferData {
   virtual void ContinueExports() = 0;
 };
 
+// Declares every TransferData operation as an override, for a class that
+// implements them all (the program's data layer and the tests' fake): an
+// operation added to the class above is added here too, once for both.
+#define TRANSFER_DATA_OVERRIDES                                                                    \
+  bool HasTransferTasks() override;                                                                \
+  void AppendPhoto(const UniqueID& album, const scoped_refptr<FileList>& files) override;          \
+  void GetUploadInformation(UploadInformationCallback callback) override;                          \
+  void GetAllUploadTasks(UploadTasksCallback callback) override;                                   \
+  void CancelPhoto(const UniqueID& album, const UniqueID& photo) override;                         \
+  void RetryUploadPhoto(const UniqueID& album, const UniqueID& photo) override;                    \
+  void PauseUploads() override;                                                                    \
+  void ContinueUploads() override;                                                                 \
+  void ExportAlbum(const UniqueID& album, const FilePath& folder) override;                        \
+  void ExportPhotoToFile(const UniqueID& photo, const FilePath& file) override;                    \
+  void ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& photos, const FilePath& folder) \
+      override;                                                                                    \
+  void GetExportInformation(ExportInformationCallback callback) override;                          \
+  void GetAllExportTasks(ExportTasksCallback callback) override;                                   \
+  void CancelExportPhoto(const UniqueID& task) override;                                           \
+  void PauseExports() override;                                                                    \
+  void ContinueExports() override;
+
 #endif  // BRINDLE_DATA_TRANSFER_DATA_H_

@@ -13,6 +13,7 @@
 #include "brindle/data/brindle_version.h"
 #include "brindle/data/data_folder.h"
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/data/real_data_layer.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/qt_translations.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -25,6 +26,8 @@
 #include "brindle/shell/shell_signals.h"
 #include "brindle/shell/shell_view_factories.h"
 #include "brindle/shell/workflow_controller.h"
+#include "core/DataManagerContext.h"
+#include "core/ManagerRegistry.h"
 
 namespace {
 
@@ -53,6 +56,11 @@ int RunApplication(AppShellHooks* hooks) {
   {
     base::AtExitManager exit_manager;
     hooks->OnStep("exit manager");
+    // The program's data layer, over the data layer's manager registry and
+    // root: both are made in the exit manager's scope and outlive the layer.
+    RealDataLayer data_layer(
+        DataServices{Brindle::ManagerRegistry::GetInstance(), DataManagerContext::GetInstance()});
+    ScopedProgramDataLayer program_data_layer(&data_layer);
     // Qt's own dialogs and buttons speak the program's language.
     InstallQtTranslations(QCoreApplication::instance());
     // Every window's icon.

@@ -252,110 +252,7 @@ class FakeDataLayer : public DataLayer {
     return invite_observers_;
   }
 
-  // --- DataLayer ---
-  bool Start(const FilePath& data_folder) override;
-  void Stop() override;
-  void AddObserver(Brindle::DataEventObserver* observer) override;
-  void RemoveObserver(Brindle::DataEventObserver* observer) override;
-  void AddObserver(Brindle::OperationResultObserver* observer) override;
-  void RemoveObserver(Brindle::OperationResultObserver* observer) override;
-  scoped_refptr<SettingsStore> CreateConfiguration(bool user) override;
-  void Login(const std::wstring& version, const std::wstring& login_id,
-             const std::wstring& account_type, const std::wstring& password, bool remember,
-             LoginCallback callback) override;
-  void LoginWithToken(const std::wstring& version, const std::wstring& login_id,
-                      const std::wstring& account_type, const std::string& token, bool remember,
-                      LoginCallback callback) override;
-  void GetLastAccount(LastAccountCallback callback) override;
-  void GetCurrentAccount(int64* user_id, std::wstring* login_id,
-                         std::wstring* account_type) override;
-  int64 CurrentUserId() override;
-  void GetUserTasks(UserTasksCallback callback) override;
-  void DownloadProfileUI(const std::wstring& login_id, const std::wstring& account_type,
-                         ProfileCallback callback) override;
-  void UploadProfileUI(const Protobuf::User& profile, ProfileCallback callback) override;
-  void GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback callback) override;
-  void UpdatePasswordUI(const std::wstring& account_type, const std::wstring& login_id,
-                        const std::wstring& old_password, const std::wstring& new_password,
-                        CodeCallback callback) override;
-  void RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback callback) override;
-  void VerifyEmailUI(const std::wstring& account_type, const std::wstring& login_id,
-                     const std::wstring& email, const std::wstring& code,
-                     CodeCallback callback) override;
-  void UploadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                     const std::string& jpeg, CodeCallback callback) override;
-  void DownloadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
-                       DownloadPhotoCallback callback) override;
-  void SetHeadPortraitView(Brindle::HeadPortraitView* view) override;
-  void ResetHeadPortraitView(Brindle::HeadPortraitView* view) override;
-  bool AddInviteObserver(Brindle::InviteObserver* observer) override;
-  bool RemoveInviteObserver(Brindle::InviteObserver* observer) override;
-  void InviteFriendUI(Brindle::InviteID id) override;
-  void DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback) override;
-  void GetDailyUpdates(int32 count, int64 start_time, int64 end_time,
-                       DailyUpdatesCallback callback) override;
-  void StartPushMessages(PushMessageCallback message_callback,
-                         PushFailureCallback failure_callback) override;
-  void StopPushMessages() override;
-  void GetAllAlbums(AlbumListCallback callback) override;
-  void GetAlbumPhotoList(const UniqueID& album, AlbumPhotoListCallback callback) override;
-  UniqueID CreateAlbum(const std::wstring& name, CreateAlbumCallback callback) override;
-  void RenameAlbum(const UniqueID& album, const std::wstring& name) override;
-  void DeleteAlbum(const UniqueID& album) override;
-  void DenySharedAlbum(const UniqueID& album) override;
-  void ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo) override;
-  void GetAlbumShareToList(const UniqueID& album, ShareToListCallback callback) override;
-  void ChangeAlbumShareToList(const UniqueID& album,
-                              const scoped_refptr<Protobuf::ShareToList>& list) override;
-  void GetSharedAlbumShareToListFromServer(const UniqueID& album,
-                                           const std::wstring& share_path) override;
-  void DeletePhotoFromAlbum(const UniqueID& album,
-                            const scoped_refptr<Protobuf::IdList>& photos) override;
-  void MovePhotos(const UniqueID& from, const UniqueID& to,
-                  const scoped_refptr<Protobuf::IdList>& photos,
-                  MovePhotosCallback callback) override;
-  Brindle::PhotoFetch GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
-                                PhotosCallback callback, int priority) override;
-  Brindle::PhotoFetch GetPhoto(const UniqueID& photo, PhotosCallback callback,
-                               int priority) override;
-  Brindle::PhotoFetch GetPhotoThumbnail(const UniqueID& photo, PhotoDataCallback callback,
-                                        int priority) override;
-  // Recorded as one log entry and in thumbnail_batches, and each photo as
-  // an ask of its own in get_photo_thumbnail: answered on its own, or let
-  // go of on its own (that photo is then answered without bytes). The
-  // batch's callback goes when every photo's ask is gone.
-  Brindle::PhotoFetch GetPhotoThumbnails(const std::vector<UniqueID>& photos,
-                                         ThumbnailCallback callback, int priority) override;
-  Brindle::PhotoFetch GetPhotoDisplay(const UniqueID& photo, PhotoDataCallback callback,
-                                      int priority) override;
-  Brindle::PhotoFetch GetPhotoOriginal(const UniqueID& photo, PhotoDataCallback callback,
-                                       int priority) override;
-  void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) override;
-  bool HasTransferTasks() override;
-  void StartSync() override;
-  void GetAllNewContacts(ContactListCallback callback) override;
-  void AddNewContact(const scoped_refptr<Protobuf::Contact>& contact,
-                     ContactCallback callback) override;
-  void ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) override;
-  void DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact) override;
-  void SearchContacts(const std::string& keyword, AccountListCallback callback) override;
-  void AppendPhoto(const UniqueID& album, const scoped_refptr<FileList>& files) override;
-  void GetUploadInformation(UploadInformationCallback callback) override;
-  void GetAllUploadTasks(UploadTasksCallback callback) override;
-  void CancelPhoto(const UniqueID& album, const UniqueID& photo) override;
-  void RetryUploadPhoto(const UniqueID& album, const UniqueID& photo) override;
-  void PauseUploads() override;
-  void ContinueUploads() override;
-  void ExportAlbum(const UniqueID& album, const FilePath& folder) override;
-  void ExportPhotoToFile(const UniqueID& photo, const FilePath& file) override;
-  void ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& photos,
-                            const FilePath& folder) override;
-  void GetExportInformation(ExportInformationCallback callback) override;
-  void GetAllExportTasks(ExportTasksCallback callback) override;
-  void CancelExportPhoto(const UniqueID& task) override;
-  void PauseExports() override;
-  void ContinueExports() override;
-  std::string GetServerPath() override;
+  DATA_LAYER_OVERRIDES
 
   // --- The calls, one list per operation ---
   Recorded<FilePath> start;
@@ -403,6 +300,11 @@ class FakeDataLayer : public DataLayer {
   Calls<PhotosCallback, scoped_refptr<Protobuf::IdList>, int> get_photos;
   Calls<PhotosCallback, UniqueID, int> get_photo;
   Calls<PhotoDataCallback, UniqueID, int> get_photo_thumbnail;
+  // GetPhotoThumbnails is recorded as one log entry and in
+  // thumbnail_batches, and each photo as an ask of its own in
+  // get_photo_thumbnail: answered on its own, or let go of on its own (that
+  // photo is then answered without bytes). The batch's callback goes when
+  // every photo's ask is gone.
   std::vector<std::vector<UniqueID> > thumbnail_batches;
   Calls<PhotoDataCallback, UniqueID, int> get_photo_display;
   Calls<PhotoDataCallback, UniqueID, int> get_photo_original;

@@ -6,7 +6,6 @@
 #include "base/path_service.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/gui_data_manager.h"
-#include "brindle/data/real_data_layer.h"
 #include "core/PhotoImporter.h"
 #include "tests/common/data_layer_test_env.h"
 #include "tests/common/ui_loop_test.h"
@@ -29,7 +28,7 @@ LiveDataLayerTest::~LiveDataLayerTest() {}
 
 void LiveDataLayerTest::SetUp() {
   QtLoopTest::SetUp();
-  installed_ = std::make_unique<ScopedDataLayer>(RealDataLayer::GetInstance());
+  real_layer_ = std::make_unique<ScopedRealDataLayer>();
   ASSERT_TRUE(file_util::CreateNewTempDirectory("gui_live_test", &temp_dir_));
   exe_dir_ = temp_dir_.Append("exe");
   app_data_dir_ = temp_dir_.Append("应用 data");
@@ -59,8 +58,9 @@ void LiveDataLayerTest::TearDown() {
   Brindle::PasswordKeyring::SetForTesting(nullptr);
   PathService::RemoveOverride(base::DIR_LOCAL_APP_DATA);
   PathService::RemoveOverride(base::DIR_EXE);
+  // The layer goes before the exit manager its services belong to.
+  real_layer_.reset();
   QtLoopTest::TearDown();
-  installed_.reset();
   file_util::Delete(temp_dir_, true);
 }
 

@@ -24,6 +24,7 @@
 #include "tests/fake_service/sync_handlers.h"
 #include "tests/fake_service/upload_handlers.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/gui_common/scoped_real_data_layer.h"
 
 namespace gui_test {
 
@@ -68,7 +69,7 @@ class LiveDataLayerTest : public QtLoopTest {
 
  private:
   Brindle::InMemoryPasswordKeyring keyring_;
-  std::unique_ptr<ScopedDataLayer> installed_;
+  std::unique_ptr<ScopedRealDataLayer> real_layer_;
   FilePath temp_dir_;
   FilePath exe_dir_;
   FilePath app_data_dir_;
