@@ -52,10 +52,11 @@ bool IsPageBuildEvent(const QWidget* page, const QEvent* event, bool built) {
          event->type() == QEvent::Show;
 }
 
-ScrollingListCtrl* MakePageGrid(QWidget* page, int item_width, ListCtrlListener* listener,
-                                QObject* key_filter, ExtensiveScrollView** scroll_view) {
-  *scroll_view = new ExtensiveScrollView(new ExtensiveScrollBar(true),
-                                         new ExtensiveScrollBar(false), nullptr, page);
+ScrollingListCtrl* MakePageGrid(BrindleThemeProvider& theme, QWidget* page, int item_width,
+                                ListCtrlListener* listener, QObject* key_filter,
+                                ExtensiveScrollView** scroll_view) {
+  *scroll_view = new ExtensiveScrollView(new ExtensiveScrollBar(theme, true),
+                                         new ExtensiveScrollBar(theme, false), nullptr, page);
   ScrollingListCtrl* list = new ScrollingListCtrl();
   list->SetTopMargin(kPageGridStyle.top_margin);
   list->SetItemWidth(item_width);
@@ -67,10 +68,11 @@ ScrollingListCtrl* MakePageGrid(QWidget* page, int item_width, ListCtrlListener*
 }
 
 void PaintPageBackground(BrindleThemeProvider& theme, QPainter* painter, const QWidget* page) {
-  TileThemeImage(painter, page->rect(), kPageBackground);
+  TileThemeImage(theme, painter, page->rect(), kPageBackground);
   const QImage* header = theme.GetImage(kPageHeaderBackground);
   if (header && !header->isNull())
-    PaintNinePart(painter, kPageHeaderBackground, QRect(0, 0, page->width(), header->height()));
+    PaintNinePart(theme, painter, kPageHeaderBackground,
+                  QRect(0, 0, page->width(), header->height()));
 }
 
 bool GetPlainPageBackground(BrindleThemeProvider& theme, const QWidget* page, const QRect& area,
@@ -78,7 +80,7 @@ bool GetPlainPageBackground(BrindleThemeProvider& theme, const QWidget* page, co
   const QImage* header = theme.GetImage(kPageHeaderBackground);
   if (header && !header->isNull() && area.intersects(QRect(0, 0, page->width(), header->height())))
     return false;
-  return IsPlainThemeImage(kPageBackground, color);
+  return IsPlainThemeImage(theme, kPageBackground, color);
 }
 
 QLabel* NewPlainLabel(BrindleThemeProvider& theme, QWidget* parent, const QString& text,
