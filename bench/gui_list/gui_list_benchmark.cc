@@ -17,12 +17,13 @@
 
 #include <cstdio>
 
-#include "bench/common/bench_report.h"
 #include "base/at_exit.h"
+#include "bench/common/bench_report.h"
 #include "benchmark/benchmark.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/list/list_ctrl.h"
+#include "tests/gui_common/test_theme.h"
 
 namespace {
 
@@ -57,8 +58,9 @@ struct Page {
 
 std::unique_ptr<Page> MakePage(int width, int height) {
   std::unique_ptr<Page> page(new Page());
-  page->scroll_view.reset(new ExtensiveScrollView(new ExtensiveScrollBar(true),
-                                                  new ExtensiveScrollBar(false), nullptr));
+  page->scroll_view.reset(new ExtensiveScrollView(new ExtensiveScrollBar(ProgramTestTheme(), true),
+                                                  new ExtensiveScrollBar(ProgramTestTheme(), false),
+                                                  nullptr));
   page->list = new ScrollingListCtrl();
   page->list->SetTopMargin(10);
   page->list->SetColumnSpacing(0);

@@ -11,18 +11,19 @@
 
 #include <cstdio>
 
-#include "bench/common/bench_report.h"
 #include "base/at_exit.h"
+#include "bench/common/bench_report.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/tree/simple_list_view.h"
 #include "brindle/gui/controls/tree/tree_view.h"
+#include "tests/gui_common/test_theme.h"
 
 namespace {
 
 const int kRows = 10000;
 
 std::unique_ptr<TreeScrollView> MakeTree() {
-  auto tree = std::make_unique<TreeScrollView>(nullptr);
+  auto tree = std::make_unique<TreeScrollView>(ProgramTestTheme(), nullptr);
   tree->SetBounds(QRect(0, 0, 220, 600));
   for (int i = 0; i < kRows / 10; ++i) {
     TreeViewItem* group = tree->AddItem(nullptr, QString("group %1").arg(i), 0, false, false);
@@ -74,7 +75,7 @@ BENCHMARK(BM_TreeCollapseExpandFirstGroup)->Unit(benchmark::kMicrosecond);
 
 void BM_ListBuild(benchmark::State& state) {
   for (auto _ : state) {
-    SimpleListScrollView list;
+    SimpleListScrollView list(ProgramTestTheme());
     list.SetBounds(QRect(0, 0, 300, 400));
     list.SetUpdatesEnabled(false);
     for (int i = 0; i < kRows; ++i) list.AddRow(QString("unsupported-%1.xyz").arg(i), 0);
@@ -85,7 +86,7 @@ void BM_ListBuild(benchmark::State& state) {
 BENCHMARK(BM_ListBuild)->Unit(benchmark::kMillisecond);
 
 void BM_ListScrollAndPaint(benchmark::State& state) {
-  SimpleListScrollView list;
+  SimpleListScrollView list(ProgramTestTheme());
   list.SetBounds(QRect(0, 0, 300, 400));
   list.SetUpdatesEnabled(false);
   for (int i = 0; i < kRows; ++i) list.AddRow(QString("unsupported-%1.xyz").arg(i), 0);

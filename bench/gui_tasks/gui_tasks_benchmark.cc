@@ -37,6 +37,7 @@
 #include "core/proto/ClientExtend.pb.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/fake_data_layer.h"
+#include "tests/gui_common/test_theme.h"
 #include "tests/gui_theme/fake_clock_timer.h"
 #include "tests/image/test_images.h"
 #include "tests/thumbnails/thumb_test_support.h"
@@ -80,8 +81,9 @@ void Print(const char* what, const Timing& timing, double goal) {
 class Host : public QWidget, public TaskListHost {
  public:
   Host() {
-    scroll_view = new ExtensiveScrollView(new ExtensiveScrollBar(true),
-                                          new ExtensiveScrollBar(false), nullptr, this);
+    scroll_view =
+        new ExtensiveScrollView(new ExtensiveScrollBar(ProgramTestTheme(), true),
+                                new ExtensiveScrollBar(ProgramTestTheme(), false), nullptr, this);
     list = new ScrollingListCtrl;
     list->SetTopMargin(10);
     list->SetItemWidth(TaskViewItem::kWidth);

@@ -50,11 +50,11 @@ qreal PixelRatio(QPainter* canvas) {
   return device ? device->devicePixelRatio() : 1.0;
 }
 
-// The theme provider's 2x twin of `bitmap` when `canvas` is denser than 1x
-// and there is one, else null.
-const QImage* TwinFor(QPainter* canvas, const QImage& bitmap) {
+// `theme`'s 2x twin of `bitmap` when `canvas` is denser than 1x and there
+// is one, else null.
+const QImage* TwinFor(BrindleThemeProvider& theme, QPainter* canvas, const QImage& bitmap) {
   if (PixelRatio(canvas) <= 1.0) return nullptr;
-  return BrindleThemeProvider::GetInstance()->HiDpiTwin(bitmap);
+  return theme.HiDpiTwin(bitmap);
 }
 
 QRect Doubled(const QRect& rect) {
@@ -116,10 +116,10 @@ bool IsPlainPart(const QImage& bitmap, const QRect& source, QRgb* color) {
 
 // Repeats the `source` part of `bitmap` over `target`, starting at the
 // target's top-left corner.
-void TileImage(QPainter* canvas, const QImage& bitmap, const QRect& source,
-               const QRect& target) {
+void TileImage(BrindleThemeProvider& theme, QPainter* canvas, const QImage& bitmap,
+               const QRect& source, const QRect& target) {
   if (source.isEmpty() || target.isEmpty()) return;
-  const QImage* twin = TwinFor(canvas, bitmap);
+  const QImage* twin = TwinFor(theme, canvas, bitmap);
   // A part of one opaque colour is a plain fill, which the raster engine
   // sets without blending a pattern.
   QRgb color = 0;
@@ -145,10 +145,10 @@ void TileImage(QPainter* canvas, const QImage& bitmap, const QRect& source,
 }
 
 // Draws the `source` part of `bitmap` unscaled at (x, y).
-void DrawPart(QPainter* canvas, const QImage& bitmap, const QRect& source,
-              int x, int y) {
+void DrawPart(BrindleThemeProvider& theme, QPainter* canvas, const QImage& bitmap,
+              const QRect& source, int x, int y) {
   if (source.isEmpty()) return;
-  if (const QImage* twin = TwinFor(canvas, bitmap)) {
+  if (const QImage* twin = TwinFor(theme, canvas, bitmap)) {
     // At 2x each twin pixel is a device pixel: the part is drawn from a
     // pixmap converted once. At other densities the twin is scaled, from
     // the whole image as before.
@@ -162,15 +162,14 @@ void DrawPart(QPainter* canvas, const QImage& bitmap, const QRect& source,
 }
 
 bool CanPaint(QPainter* canvas, const QImage& bitmap) {
-  return canvas && !bitmap.isNull() && bitmap.width() > 0 &&
-         bitmap.height() > 0;
+  return canvas && !bitmap.isNull() && bitmap.width() > 0 && bitmap.height() > 0;
 }
 
 }  // namespace
 
-void PaintNinePart(QPainter* canvas, const QImage& bitmap, int x, int y,
-                   int width, int height, int left, int right, int top,
-                   int bottom, bool fill_centre) {
+void PaintNinePart(BrindleThemeProvider& theme, QPainter* canvas, const QImage& bitmap, int x,
+                   int y, int width, int height, int left, int right, int top, int bottom,
+                   bool fill_centre) {
   if (!CanPaint(canvas, bitmap)) return;
   // Without insets it is a plain fill, whose edges are no part of it.
   const bool plain = !left && !right && !top && !bottom;
@@ -184,81 +183,74 @@ void PaintNinePart(QPainter* canvas, const QImage& bitmap, int x, int y,
   const int tmh = std::max(height - top - bottom, 0);
 
   if (fill_centre && smw && tmw && smh && tmh) {
-    TileImage(canvas, bitmap, QRect(left, top, smw, smh),
+    TileImage(theme, canvas, bitmap, QRect(left, top, smw, smh),
               QRect(x + left, y + top, tmw, tmh));
   }
   if (smw && tmw) {
     if (top > 0) {
-      TileImage(canvas, bitmap, QRect(left, 0, smw, top),
-                QRect(x + left, y, tmw, top));
+      TileImage(theme, canvas, bitmap, QRect(left, 0, smw, top), QRect(x + left, y, tmw, top));
     }
     if (bottom > 0) {
-      TileImage(canvas, bitmap, QRect(left, top + smh, smw, bottom),
+      TileImage(theme, canvas, bitmap, QRect(left, top + smh, smw, bottom),
                 QRect(x + left, y + top + tmh, tmw, bottom));
     }
   }
   if (smh && tmh) {
     if (left > 0) {
-      TileImage(canvas, bitmap, QRect(0, top, left, smh),
-                QRect(x, y + top, left, tmh));
+      TileImage(theme, canvas, bitmap, QRect(0, top, left, smh), QRect(x, y + top, left, tmh));
     }
     if (right > 0) {
-      TileImage(canvas, bitmap, QRect(left + smw, top, right, smh),
+      TileImage(theme, canvas, bitmap, QRect(left + smw, top, right, smh),
                 QRect(x + left + tmw, y + top, right, tmh));
     }
   }
-  if (top > 0 && left > 0)
-    DrawPart(canvas, bitmap, QRect(0, 0, left, top), x, y);
+  if (top > 0 && left > 0) DrawPart(theme, canvas, bitmap, QRect(0, 0, left, top), x, y);
   if (top > 0 && right > 0)
-    DrawPart(canvas, bitmap, QRect(left + smw, 0, right, top), x + left + tmw, y);
+    DrawPart(theme, canvas, bitmap, QRect(left + smw, 0, right, top), x + left + tmw, y);
   if (bottom > 0 && left > 0) {
-    DrawPart(canvas, bitmap, QRect(0, top + smh, left, bottom), x,
-             y + top + tmh);
+    DrawPart(theme, canvas, bitmap, QRect(0, top + smh, left, bottom), x, y + top + tmh);
   }
   if (bottom > 0 && right > 0) {
-    DrawPart(canvas, bitmap, QRect(left + smw, top + smh, right, bottom),
-             x + left + tmw, y + top + tmh);
+    DrawPart(theme, canvas, bitmap, QRect(left + smw, top + smh, right, bottom), x + left + tmw,
+             y + top + tmh);
   }
 }
 
-void PaintNinePartBorder(QPainter* canvas, const QImage& bitmap, int x, int y,
-                         int width, int height, int left, int right, int top,
-                         int bottom) {
-  PaintNinePart(canvas, bitmap, x, y, width, height, left, right, top, bottom,
-                false);
+void PaintNinePartBorder(BrindleThemeProvider& theme, QPainter* canvas, const QImage& bitmap, int x,
+                         int y, int width, int height, int left, int right, int top, int bottom) {
+  PaintNinePart(theme, canvas, bitmap, x, y, width, height, left, right, top, bottom, false);
 }
 
-void PaintThreePartH(QPainter* canvas, const QImage& bitmap, int x, int y,
-                     int width, int height, int left_cap, int right_cap) {
+void PaintThreePartH(BrindleThemeProvider& theme, QPainter* canvas, const QImage& bitmap, int x,
+                     int y, int width, int height, int left_cap, int right_cap) {
   if (!CanPaint(canvas, bitmap)) return;
   const int h = height ? height : bitmap.height();
   RecordPaintedImage(canvas, QRect(x, y, width, h), bitmap, bitmap.rect(), PaintedImage::STRETCH);
   const int smw = std::max(bitmap.width() - left_cap - right_cap, 0);
   const int tmw = std::max(width - left_cap - right_cap, 0);
   if (smw && tmw) {
-    TileImage(canvas, bitmap, QRect(left_cap, 0, smw, h),
-              QRect(x + left_cap, y, tmw, h));
+    TileImage(theme, canvas, bitmap, QRect(left_cap, 0, smw, h), QRect(x + left_cap, y, tmw, h));
   }
-  if (left_cap) DrawPart(canvas, bitmap, QRect(0, 0, left_cap, h), x, y);
+  if (left_cap) DrawPart(theme, canvas, bitmap, QRect(0, 0, left_cap, h), x, y);
   if (right_cap) {
-    DrawPart(canvas, bitmap, QRect(left_cap + smw, 0, right_cap, h),
-             x + width - right_cap, y);
+    DrawPart(theme, canvas, bitmap, QRect(left_cap + smw, 0, right_cap, h), x + width - right_cap,
+             y);
   }
 }
 
-void PaintStripFrame(QPainter* canvas, const QImage& strip, int x, int y,
-                     int frame_count, int frame_index) {
+void PaintStripFrame(BrindleThemeProvider& theme, QPainter* canvas, const QImage& strip, int x,
+                     int y, int frame_count, int frame_index) {
   if (!CanPaint(canvas, strip) || frame_count <= 0) return;
   if (frame_index < 0 || frame_index >= frame_count) return;
   const int fw = strip.width() / frame_count;
   const QRect frame(frame_index * fw, 0, fw, strip.height());
   RecordPaintedImage(canvas, QRect(QPoint(x, y), frame.size()), strip, frame,
                      PaintedImage::PICTURE);
-  DrawPart(canvas, strip, frame, x, y);
+  DrawPart(theme, canvas, strip, frame, x, y);
 }
 
-void PaintStripFrameThreePartH(QPainter* canvas, const QImage& strip, int width,
-                               int frame_count, int frame_index, int left_cap,
+void PaintStripFrameThreePartH(BrindleThemeProvider& theme, QPainter* canvas, const QImage& strip,
+                               int width, int frame_count, int frame_index, int left_cap,
                                int right_cap) {
   if (!CanPaint(canvas, strip) || frame_count <= 0) return;
   if (frame_index < 0 || frame_index >= frame_count) return;
@@ -272,17 +264,15 @@ void PaintStripFrameThreePartH(QPainter* canvas, const QImage& strip, int width,
   const int smw = std::max(fw - left_cap - right_cap, 0);
   const int tmw = std::max(width - left_cap - right_cap, 0);
   if (smw && tmw) {
-    TileImage(canvas, strip, QRect(fx + left_cap, 0, smw, h),
-              QRect(left_cap, 0, tmw, h));
+    TileImage(theme, canvas, strip, QRect(fx + left_cap, 0, smw, h), QRect(left_cap, 0, tmw, h));
   }
-  DrawPart(canvas, strip, QRect(fx, 0, left_cap, h), 0, 0);
-  DrawPart(canvas, strip, QRect(fx + left_cap + smw, 0, right_cap, h),
-           width - right_cap, 0);
+  DrawPart(theme, canvas, strip, QRect(fx, 0, left_cap, h), 0, 0);
+  DrawPart(theme, canvas, strip, QRect(fx + left_cap + smw, 0, right_cap, h), width - right_cap, 0);
 }
 
-void PaintStripFrameThreePartV(QPainter* canvas, const QImage& strip,
-                               int height, int frame_count, int frame_index,
-                               int top_cap, int bottom_cap) {
+void PaintStripFrameThreePartV(BrindleThemeProvider& theme, QPainter* canvas, const QImage& strip,
+                               int height, int frame_count, int frame_index, int top_cap,
+                               int bottom_cap) {
   if (!CanPaint(canvas, strip) || frame_count <= 0) return;
   if (frame_index < 0 || frame_index >= frame_count) return;
   const int fw = strip.width() / frame_count;
@@ -295,85 +285,87 @@ void PaintStripFrameThreePartV(QPainter* canvas, const QImage& strip,
   const int smh = std::max(sh - top_cap - bottom_cap, 0);
   const int tmh = std::max(height - top_cap - bottom_cap, 0);
   if (smh && tmh) {
-    TileImage(canvas, strip, QRect(fx, top_cap, fw, smh),
-              QRect(0, top_cap, fw, tmh));
+    TileImage(theme, canvas, strip, QRect(fx, top_cap, fw, smh), QRect(0, top_cap, fw, tmh));
   }
-  DrawPart(canvas, strip, QRect(fx, 0, fw, top_cap), 0, 0);
-  DrawPart(canvas, strip, QRect(fx, top_cap + smh, fw, bottom_cap), 0,
-           height - bottom_cap);
+  DrawPart(theme, canvas, strip, QRect(fx, 0, fw, top_cap), 0, 0);
+  DrawPart(theme, canvas, strip, QRect(fx, top_cap + smh, fw, bottom_cap), 0, height - bottom_cap);
 }
 
-void PaintNinePart(QPainter* canvas, const QImage& bitmap, const QRect& rect,
-                   const QMargins& insets, bool fill_centre) {
-  PaintNinePart(canvas, bitmap, rect.x(), rect.y(), rect.width(), rect.height(),
+void PaintNinePart(BrindleThemeProvider& theme, QPainter* canvas, const QImage& bitmap,
+                   const QRect& rect, const QMargins& insets, bool fill_centre) {
+  PaintNinePart(theme, canvas, bitmap, rect.x(), rect.y(), rect.width(), rect.height(),
                 insets.left(), insets.right(), insets.top(), insets.bottom(), fill_centre);
 }
 
-void PaintNinePart(QPainter* canvas, const ThemeImage& image, const QRect& rect,
-                   bool fill_centre) {
-  PaintNinePart(canvas, *BrindleThemeProvider::GetInstance()->GetImage(image), rect,
-                image.insets, fill_centre);
+void PaintNinePart(BrindleThemeProvider& theme, QPainter* canvas, const ThemeImage& image,
+                   const QRect& rect, bool fill_centre) {
+  PaintNinePart(theme, canvas, *theme.GetImage(image), rect, image.insets, fill_centre);
 }
 
-void PaintThreePartH(QPainter* canvas, const ThemeImage& image, const QRect& rect) {
-  PaintThreePartH(canvas, *BrindleThemeProvider::GetInstance()->GetImage(image), rect.x(),
-                  rect.y(), rect.width(), rect.height(), image.insets.left(),
-                  image.insets.right());
+void PaintThreePartH(BrindleThemeProvider& theme, QPainter* canvas, const ThemeImage& image,
+                     const QRect& rect) {
+  PaintThreePartH(theme, canvas, *theme.GetImage(image), rect.x(), rect.y(), rect.width(),
+                  rect.height(), image.insets.left(), image.insets.right());
 }
 
-void PaintStripFrame(QPainter* canvas, const ThemeImage& image, const QPoint& point,
-                     int frame_index) {
-  PaintStripFrame(canvas, *BrindleThemeProvider::GetInstance()->GetImage(image), point.x(),
-                  point.y(), image.frames, frame_index);
+void PaintStripFrame(BrindleThemeProvider& theme, QPainter* canvas, const ThemeImage& image,
+                     const QPoint& point, int frame_index) {
+  PaintStripFrame(theme, canvas, *theme.GetImage(image), point.x(), point.y(), image.frames,
+                  frame_index);
 }
 
-void DrawThemeImage(QPainter* canvas, const QPoint& point, const QImage& image) {
+void DrawThemeImage(BrindleThemeProvider& theme, QPainter* canvas, const QPoint& point,
+                    const QImage& image) {
   if (!CanPaint(canvas, image)) return;
   RecordPaintedImage(canvas, QRect(point, image.size()), image, image.rect(),
                      PaintedImage::PICTURE);
-  DrawPart(canvas, image, image.rect(), point.x(), point.y());
+  DrawPart(theme, canvas, image, image.rect(), point.x(), point.y());
 }
 
-void DrawThemeImage(QPainter* canvas, const QRect& target, const QImage& image,
-                    const QRect& source) {
+void DrawThemeImage(BrindleThemeProvider& theme, QPainter* canvas, const QRect& target,
+                    const QImage& image, const QRect& source) {
   if (!CanPaint(canvas, image) || target.isEmpty()) return;
   const QRect part = source.isNull() ? image.rect() : source;
   if (part.isEmpty()) return;
   RecordPaintedImage(canvas, target, image, part,
                      target.size() == part.size() ? PaintedImage::PICTURE : PaintedImage::STRETCH);
-  if (const QImage* twin = TwinFor(canvas, image)) {
+  if (const QImage* twin = TwinFor(theme, canvas, image)) {
     canvas->drawImage(target, *twin, Doubled(part));
     return;
   }
   canvas->drawImage(target, image, part);
 }
 
-void TileThemeImage(QPainter* canvas, const QRect& target, const QImage& image) {
+void TileThemeImage(BrindleThemeProvider& theme, QPainter* canvas, const QRect& target,
+                    const QImage& image) {
   if (!CanPaint(canvas, image)) return;
   RecordPaintedImage(canvas, target, image, image.rect(), PaintedImage::TILE);
-  TileImage(canvas, image, image.rect(), target);
+  TileImage(theme, canvas, image, image.rect(), target);
 }
 
-void TileThemeImage(QPainter* canvas, const QRect& target, const ThemeImage& image) {
-  TileThemeImage(canvas, target, *BrindleThemeProvider::GetInstance()->GetImage(image));
+void TileThemeImage(BrindleThemeProvider& theme, QPainter* canvas, const QRect& target,
+                    const ThemeImage& image) {
+  TileThemeImage(theme, canvas, target, *theme.GetImage(image));
 }
 
-void DrawThemePixmap(QPainter* canvas, const QRect& target, const ThemeImage& image) {
+void DrawThemePixmap(BrindleThemeProvider& theme, QPainter* canvas, const QRect& target,
+                     const ThemeImage& image) {
   if (!canvas || target.isEmpty()) return;
-  const QPixmap& pixmap = BrindleThemeProvider::GetInstance()->GetPixmap(image, PixelRatio(canvas));
+  const QPixmap& pixmap = theme.GetPixmap(image, PixelRatio(canvas));
   if (pixmap.isNull()) return;
   if (GetPaintRecorder()) {
-    const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
-    RecordPaintedImage(canvas, target, *bitmap, bitmap->rect(),
-                       target.size() == bitmap->size() ? PaintedImage::PICTURE
-                                                       : PaintedImage::STRETCH);
+    const QImage* bitmap = theme.GetImage(image);
+    RecordPaintedImage(
+        canvas, target, *bitmap, bitmap->rect(),
+        target.size() == bitmap->size() ? PaintedImage::PICTURE : PaintedImage::STRETCH);
   }
   DrawPixmapInBands(canvas, target, pixmap);
 }
 
-void DrawThemePixmap(QPainter* canvas, const QPoint& point, const ThemeImage& image) {
-  const QImage* bitmap = BrindleThemeProvider::GetInstance()->GetImage(image);
-  if (!bitmap->isNull()) DrawThemePixmap(canvas, QRect(point, bitmap->size()), image);
+void DrawThemePixmap(BrindleThemeProvider& theme, QPainter* canvas, const QPoint& point,
+                     const ThemeImage& image) {
+  const QImage* bitmap = theme.GetImage(image);
+  if (!bitmap->isNull()) DrawThemePixmap(theme, canvas, QRect(point, bitmap->size()), image);
 }
 
 namespace {
@@ -387,8 +379,9 @@ bool DrawsUnscaled(QPainter* canvas, const QRect& target, int columns, int rows)
   const QTransform& device = canvas->deviceTransform();
   const QRectF on_device = device.mapRect(QRectF(target));
   return device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0 &&
-         std::abs(on_device.width() - columns) < 1e-6 && std::abs(on_device.height() - rows) < 1e-6 &&
-         IsWholeNumber(on_device.left()) && IsWholeNumber(on_device.top());
+         std::abs(on_device.width() - columns) < 1e-6 &&
+         std::abs(on_device.height() - rows) < 1e-6 && IsWholeNumber(on_device.left()) &&
+         IsWholeNumber(on_device.top());
 }
 
 // Calls draw(target part, first row, row count) for each band of rows of a
@@ -398,9 +391,9 @@ void ForEachBand(const QRect& target, int rows, const Draw& draw) {
   const qreal lines_per_row = static_cast<qreal>(target.height()) / rows;
   for (int row = 0; row < rows; row += kPixmapBandRows) {
     const int count = std::min(kPixmapBandRows, rows - row);
-    draw(QRectF(target.x(), target.y() + row * lines_per_row, target.width(),
-                count * lines_per_row),
-         row, count);
+    draw(
+        QRectF(target.x(), target.y() + row * lines_per_row, target.width(), count * lines_per_row),
+        row, count);
   }
 }
 
@@ -439,11 +432,10 @@ void FillInBands(QPainter* canvas, const QRect& target, const QBrush& brush) {
   }
 }
 
-bool IsPlainThemeImage(const ThemeImage& image, QRgb* color) {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  const QImage* bitmap = theme->GetImage(image);
+bool IsPlainThemeImage(BrindleThemeProvider& theme, const ThemeImage& image, QRgb* color) {
+  const QImage* bitmap = theme.GetImage(image);
   if (!bitmap || bitmap->isNull() || !IsPlainPart(*bitmap, bitmap->rect(), color)) return false;
-  const QImage* twin = theme->HiDpiTwin(*bitmap);
+  const QImage* twin = theme.HiDpiTwin(*bitmap);
   QRgb twin_color = 0;
   return !twin || (IsPlainPart(*twin, twin->rect(), &twin_color) && twin_color == *color);
 }

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QRgb>
 
+class BrindleThemeProvider;
 class QBrush;
 class QImage;
 class QMargins;
@@ -20,77 +21,85 @@ struct ThemeImage;
 // Image strips hold `frame_count` frames side by side, each
 // strip width / frame_count pixels wide and as high as the strip.
 //
-// On a device denser than 1x (a HiDPI screen) every painter draws the theme
-// provider's 2x twin of a theme image, or of a part cut with
-// BrindleThemeProvider::CopyPart, at the image's logical size; any other
-// image is drawn as it is. Theme images are always drawn through these.
+// Every painter of theme images takes the theme provider first: the one the
+// painting control was handed, which loaded the images it paints. On a
+// device denser than 1x (a HiDPI screen) it draws that provider's 2x twin of
+// a theme image, or of a part cut with BrindleThemeProvider::CopyPart, at
+// the image's logical size; any other image (one another provider loaded
+// among them) is drawn as it is. Theme images are always drawn through
+// these.
 //
 // The overloads taking a ThemeImage constant (theme_constants.h) paint the
-// theme provider's image with the constant's insets and frame count (UI
-// thread only, like the provider).
+// provider's image with the constant's insets and frame count (UI thread
+// only, like the provider).
 
 // Draws `bitmap` into (x, y, width, height) keeping the corners at their size
 // and tiling the edges and, with `fill_centre`, the centre. Insets are given in
 // the order left, right, top, bottom.
-void PaintNinePart(QPainter* canvas, const QImage& bitmap, int x, int y,
-                   int width, int height, int left, int right, int top,
-                   int bottom, bool fill_centre);
+void PaintNinePart(BrindleThemeProvider& theme, QPainter* canvas, const QImage& bitmap, int x,
+                   int y, int width, int height, int left, int right, int top, int bottom,
+                   bool fill_centre);
 
 // The same with the insets as margins.
-void PaintNinePart(QPainter* canvas, const QImage& bitmap, const QRect& rect,
-                   const QMargins& insets, bool fill_centre);
+void PaintNinePart(BrindleThemeProvider& theme, QPainter* canvas, const QImage& bitmap,
+                   const QRect& rect, const QMargins& insets, bool fill_centre);
 // A theme image nine-part over `rect` with its insets.
-void PaintNinePart(QPainter* canvas, const ThemeImage& image, const QRect& rect,
-                   bool fill_centre = true);
+void PaintNinePart(BrindleThemeProvider& theme, QPainter* canvas, const ThemeImage& image,
+                   const QRect& rect, bool fill_centre = true);
 
 // PaintNinePart without the centre.
-void PaintNinePartBorder(QPainter* canvas, const QImage& bitmap, int x, int y,
-                         int width, int height, int left, int right, int top,
-                         int bottom);
+void PaintNinePartBorder(BrindleThemeProvider& theme, QPainter* canvas, const QImage& bitmap, int x,
+                         int y, int width, int height, int left, int right, int top, int bottom);
 
 // A horizontal bar: the left cap, the tiled middle and the right cap.
 // A `height` of 0 means the bitmap's own height.
-void PaintThreePartH(QPainter* canvas, const QImage& bitmap, int x, int y,
-                     int width, int height, int left_cap, int right_cap);
+void PaintThreePartH(BrindleThemeProvider& theme, QPainter* canvas, const QImage& bitmap, int x,
+                     int y, int width, int height, int left_cap, int right_cap);
 // A theme image as a three-part bar over `rect`, its left and right insets
 // being the caps.
-void PaintThreePartH(QPainter* canvas, const ThemeImage& image, const QRect& rect);
+void PaintThreePartH(BrindleThemeProvider& theme, QPainter* canvas, const ThemeImage& image,
+                     const QRect& rect);
 
 // Frame `frame_index` of the strip, unscaled at (x, y). An index outside the
 // strip draws nothing.
-void PaintStripFrame(QPainter* canvas, const QImage& strip, int x, int y,
-                     int frame_count, int frame_index);
+void PaintStripFrame(BrindleThemeProvider& theme, QPainter* canvas, const QImage& strip, int x,
+                     int y, int frame_count, int frame_index);
 // Frame `frame_index` of a theme image's strip, unscaled at `point`.
-void PaintStripFrame(QPainter* canvas, const ThemeImage& image, const QPoint& point,
-                     int frame_index);
+void PaintStripFrame(BrindleThemeProvider& theme, QPainter* canvas, const ThemeImage& image,
+                     const QPoint& point, int frame_index);
 
 // One frame of the strip as a horizontal three-part bar at (0, 0), `width`
 // wide and as high as the strip. Caps wider than the frame are cut to it, so
 // that a neighbouring frame never shows.
-void PaintStripFrameThreePartH(QPainter* canvas, const QImage& strip, int width,
-                               int frame_count, int frame_index, int left_cap,
+void PaintStripFrameThreePartH(BrindleThemeProvider& theme, QPainter* canvas, const QImage& strip,
+                               int width, int frame_count, int frame_index, int left_cap,
                                int right_cap);
 
 // One frame of the strip as a vertical three-part bar at (0, 0), one frame
 // wide and `height` high.
-void PaintStripFrameThreePartV(QPainter* canvas, const QImage& strip,
-                               int height, int frame_count, int frame_index,
-                               int top_cap, int bottom_cap);
+void PaintStripFrameThreePartV(BrindleThemeProvider& theme, QPainter* canvas, const QImage& strip,
+                               int height, int frame_count, int frame_index, int top_cap,
+                               int bottom_cap);
 
 // The image unscaled at `point` (its logical size).
-void DrawThemeImage(QPainter* canvas, const QPoint& point, const QImage& image);
+void DrawThemeImage(BrindleThemeProvider& theme, QPainter* canvas, const QPoint& point,
+                    const QImage& image);
 // The `source` part of the image (in its 1x pixels; all of it when null)
 // scaled into `target`.
-void DrawThemeImage(QPainter* canvas, const QRect& target, const QImage& image,
-                    const QRect& source = QRect());
+void DrawThemeImage(BrindleThemeProvider& theme, QPainter* canvas, const QRect& target,
+                    const QImage& image, const QRect& source = QRect());
 // The image repeated over `target` from its top-left corner.
-void TileThemeImage(QPainter* canvas, const QRect& target, const QImage& image);
-void TileThemeImage(QPainter* canvas, const QRect& target, const ThemeImage& image);
+void TileThemeImage(BrindleThemeProvider& theme, QPainter* canvas, const QRect& target,
+                    const QImage& image);
+void TileThemeImage(BrindleThemeProvider& theme, QPainter* canvas, const QRect& target,
+                    const ThemeImage& image);
 // The image's pixmap, converted once by the theme provider (the 2x one on a
 // denser device), scaled into `target`, or unscaled at `point`: for items
 // painted often, such as the grid's tiles.
-void DrawThemePixmap(QPainter* canvas, const QRect& target, const ThemeImage& image);
-void DrawThemePixmap(QPainter* canvas, const QPoint& point, const ThemeImage& image);
+void DrawThemePixmap(BrindleThemeProvider& theme, QPainter* canvas, const QRect& target,
+                     const ThemeImage& image);
+void DrawThemePixmap(BrindleThemeProvider& theme, QPainter* canvas, const QPoint& point,
+                     const ThemeImage& image);
 
 // Draws `pixmap` scaled into `target`, as canvas->drawPixmap(target, pixmap)
 // does and with the same pixels. A pixmap drawn unscaled (one of its pixels
@@ -114,6 +123,6 @@ void FillInBands(QPainter* canvas, const QRect& target, const QBrush& brush);
 // Whether the theme image, and its 2x twin if it has one, is all one opaque
 // colour, and which (a plain fill kept as an image, such as the pages'
 // background).
-bool IsPlainThemeImage(const ThemeImage& image, QRgb* color);
+bool IsPlainThemeImage(BrindleThemeProvider& theme, const ThemeImage& image, QRgb* color);
 
 #endif  // BRINDLE_GUI_PAINT_UTILS_H_

@@ -52,7 +52,7 @@ QSize TimedTipView::sizeHint() const { return QSize(134, 53); }
 
 void TimedTipView::paintEvent(QPaintEvent*) {
   QPainter canvas(this);
-  PaintNinePart(&canvas, background_, rect(), kTimedTipBackground.insets, true);
+  PaintNinePart(theme_, &canvas, background_, rect(), kTimedTipBackground.insets, true);
 }
 
 void TimedTipView::resizeEvent(QResizeEvent*) {

@@ -387,8 +387,8 @@ void WorkflowController::OnOperationFailed(OperationFailure failure, const Uniqu
   // Several of one kind (a few albums deleted at once) make one message.
   if (failure_box_ && failure_text_ == text) return;
   if (!hub_) return;
-  AlertBoxView* box =
-      new AlertBoxView(UiText(IDS_FAILED_TITLE), UiText(text), AlertBoxBase::kOkButton);
+  AlertBoxView* box = new AlertBoxView(*ProgramTheme(), UiText(IDS_FAILED_TITLE), UiText(text),
+                                       AlertBoxBase::kOkButton);
   failure_box_ = box;
   failure_text_ = text;
   hub_->ShowDialog(box);

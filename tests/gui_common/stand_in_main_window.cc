@@ -11,6 +11,7 @@
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/workflow_controller.h"
+#include "tests/gui_common/test_theme.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ StandInMainWindow::StandInMainWindow(bool relogin) {
   client_layout->addWidget(account_label_);
 
   client_registration_ = std::make_unique<ScopedViewRegistration>(VIEW_ID_CLIENT_VIEW, client_);
-  new ConstrainedDialogStack(client_);
+  new ConstrainedDialogStack(client_, ProgramTestTheme());
 
   login_pane_ =
       ViewMakers::GetInstance()->MakeLoginPane(client_, relogin, [this] { OnLoginDone(); });

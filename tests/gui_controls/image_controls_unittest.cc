@@ -154,7 +154,8 @@ TEST(ImageView, TooltipOnlyWhenSet) {
 
 TEST(LoadingThrobber, StepsThroughTheFramesWhileRunning) {
   FakeOneShotTimer::State timer;
-  LoadingThrobber throbber(50, false, nullptr, std::make_unique<FakeOneShotTimer>(&timer));
+  LoadingThrobber throbber(TestTheme(), 50, false, nullptr,
+                           std::make_unique<FakeOneShotTimer>(&timer));
   throbber.SetFrames(SolidFrames(3, 8, 8));
   EXPECT_EQ(throbber.frame_count(), 3);
   EXPECT_EQ(throbber.sizeHint(), QSize(8, 8));
@@ -177,7 +178,8 @@ TEST(LoadingThrobber, StepsThroughTheFramesWhileRunning) {
 
 TEST(LoadingThrobber, PaintsTheFirstFrameWhileStoppedWhenAsked) {
   FakeOneShotTimer::State timer;
-  LoadingThrobber throbber(50, true, nullptr, std::make_unique<FakeOneShotTimer>(&timer));
+  LoadingThrobber throbber(TestTheme(), 50, true, nullptr,
+                           std::make_unique<FakeOneShotTimer>(&timer));
   throbber.SetFrames(*TestTheme().GetBitmapNamed(6225));
   EXPECT_EQ(throbber.frame_count(), 12);
   throbber.resize(throbber.sizeHint());

@@ -14,7 +14,7 @@ namespace {
 
 TEST(ImageTextfield, SingleLineSitsCentredOnTheImage) {
   QImage background = SolidFrames(1, 40, 32);
-  ImageTextfield field(background, ImageTextfield::STYLE_DEFAULT);
+  ImageTextfield field(TestTheme(), background, ImageTextfield::STYLE_DEFAULT);
   EXPECT_EQ(field.sizeHint(), QSize(40, 32));
   ASSERT_NE(field.line_edit(), nullptr);
   EXPECT_EQ(field.text_edit(), nullptr);
@@ -27,7 +27,7 @@ TEST(ImageTextfield, SingleLineSitsCentredOnTheImage) {
 }
 
 TEST(ImageTextfield, PasswordStyleMasks) {
-  ImageTextfield field(SolidFrames(1, 40, 26), ImageTextfield::STYLE_PASSWORD);
+  ImageTextfield field(TestTheme(), SolidFrames(1, 40, 26), ImageTextfield::STYLE_PASSWORD);
   EXPECT_EQ(field.line_edit()->echoMode(), QLineEdit::Password);
   field.SetMaxLength(24);
   field.SetText(QString(30, QChar('x')));
@@ -35,7 +35,7 @@ TEST(ImageTextfield, PasswordStyleMasks) {
 }
 
 TEST(ImageTextfield, MultiLineFillsTheBox) {
-  ImageTextfield field(SolidFrames(1, 40, 26), ImageTextfield::STYLE_MULTILINE);
+  ImageTextfield field(TestTheme(), SolidFrames(1, 40, 26), ImageTextfield::STYLE_MULTILINE);
   ASSERT_NE(field.text_edit(), nullptr);
   field.resize(300, 120);
   field.show();
@@ -50,7 +50,7 @@ TEST(ImageTextfield, MultiLineFillsTheBox) {
 }
 
 TEST(ImageTextfield, ReadOnlyAndColour) {
-  ImageTextfield field(SolidFrames(1, 40, 26), ImageTextfield::STYLE_DEFAULT);
+  ImageTextfield field(TestTheme(), SolidFrames(1, 40, 26), ImageTextfield::STYLE_DEFAULT);
   field.SetReadOnly(true);
   EXPECT_TRUE(field.read_only());
   field.SetTextColor(0xff333333);

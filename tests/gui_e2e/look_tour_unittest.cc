@@ -39,6 +39,7 @@
 #include "core/UploadData.h"
 #include "core/unique_id.h"
 #include "tests/gui_common/screen_checks.h"
+#include "tests/gui_common/test_theme.h"
 #include "tests/gui_e2e/program_test.h"
 
 namespace e2e {
@@ -61,10 +62,10 @@ class LookTourTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    if (Scale() > 1) BrindleThemeProvider::GetInstance()->SetOneXMarkerForTesting(kOneXMarker);
+    if (Scale() > 1) ProgramTestTheme().SetOneXMarkerForTesting(kOneXMarker);
   }
   void TearDown() override {
-    BrindleThemeProvider::GetInstance()->SetOneXMarkerForTesting(0);
+    ProgramTestTheme().SetOneXMarkerForTesting(0);
     ProgramTest::TearDown();
   }
 

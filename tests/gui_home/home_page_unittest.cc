@@ -12,6 +12,7 @@
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/recording_url_opener.h"
+#include "tests/gui_common/test_theme.h"
 #include "tests/gui_home/home_test_util.h"
 #include "tests/gui_theme/qt_printers.h"
 
@@ -93,8 +94,7 @@ TEST_F(HomePageTest, RegisteredAndBuiltWithItsParts) {
   EXPECT_EQ(QString::fromUtf8("新手任务"), content->tasks_title()->text());
   EXPECT_EQ(QString::fromUtf8("(完成5个新手任务，获得1000M免费空间)"), content->tasks_hint()->text());
   EXPECT_TRUE(content->news_title()->font().bold());
-  EXPECT_EQ(BrindleThemeProvider::GetInstance()->CreateUiFont(10, true),
-            content->news_title()->font());
+  EXPECT_EQ(ProgramTestTheme().CreateUiFont(10, true), content->news_title()->font());
   EXPECT_EQ(QString::fromUtf8("总空间0GB, 已使用0GB"),
             content->space_panel()->usage_label()->text());
   EXPECT_EQ(QString::fromUtf8("空间扩容"), content->space_panel()->expand_link()->text());

@@ -12,6 +12,7 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "gtest/gtest.h"
+#include "tests/gui_common/test_theme.h"
 #include "tests/gui_list/list_test_util.h"
 
 namespace {
@@ -45,8 +46,9 @@ class RecordingFactory : public ListItemFactory {
 class LazyListTest : public testing::Test {
  protected:
   void SetUp() override {
-    scroll_view_.reset(new ExtensiveScrollView(new ExtensiveScrollBar(true),
-                                               new ExtensiveScrollBar(false), nullptr));
+    scroll_view_.reset(new ExtensiveScrollView(new ExtensiveScrollBar(ProgramTestTheme(), true),
+                                               new ExtensiveScrollBar(ProgramTestTheme(), false),
+                                               nullptr));
     list_ = new ScrollingListCtrl();
     list_->SetTopMargin(10);
     list_->SetColumnSpacing(0);

@@ -1,12 +1,12 @@
 #include <memory>
 #include <vector>
 
-
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/list/flow_container_view.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "gtest/gtest.h"
+#include "tests/gui_common/test_theme.h"
 #include "tests/gui_list/list_test_util.h"
 
 namespace {
@@ -24,8 +24,9 @@ class FixedView : public QWidget {
 class ScrollingListTest : public testing::Test {
  protected:
   void SetUp() override {
-    scroll_view_.reset(new ExtensiveScrollView(new ExtensiveScrollBar(true),
-                                               new ExtensiveScrollBar(false), nullptr));
+    scroll_view_.reset(new ExtensiveScrollView(new ExtensiveScrollBar(ProgramTestTheme(), true),
+                                               new ExtensiveScrollBar(ProgramTestTheme(), false),
+                                               nullptr));
     list_ = new ScrollingListCtrl();
     list_->SetTopMargin(10);
     list_->SetColumnSpacing(0);

@@ -28,6 +28,7 @@
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/recording_url_opener.h"
 #include "tests/gui_common/scoped_program_config.h"
+#include "tests/gui_common/test_theme.h"
 #include "tests/gui_common/wire_messages.h"
 
 namespace {
@@ -42,7 +43,7 @@ class DialogsTest : public gui_test::FakeDataLayerTest {
     GuiDataManager::GetInstance()->InitModules();
     client_ = std::make_unique<QWidget>();
     client_->resize(800, 600);
-    stack_ = new ConstrainedDialogStack(client_.get());
+    stack_ = new ConstrainedDialogStack(client_.get(), ProgramTestTheme());
     client_->show();
   }
   void TearDown() override {

@@ -12,7 +12,7 @@ namespace {
 QString PathOf(int i) { return QStringLiteral("/home/用户/图片/%1.heic").arg(i); }
 
 TEST(LineListView, ManyLinesWithRedrawOffLayOutOnce) {
-  LineListView list;
+  LineListView list(TestTheme());
   list.resize(400, 300);
   list.show();
   const int layouts = list.list_view()->layout_count();
@@ -30,7 +30,7 @@ TEST(LineListView, ManyLinesWithRedrawOffLayOutOnce) {
 }
 
 TEST(LineListView, ClearAndRefillKeepsOnlyTheNewLines) {
-  LineListView list;
+  LineListView list(TestTheme());
   list.resize(400, 300);
   for (int i = 0; i < 3; ++i) list.AddLine(PathOf(i));
   list.SetRedraw(false);
@@ -42,7 +42,7 @@ TEST(LineListView, ClearAndRefillKeepsOnlyTheNewLines) {
 }
 
 TEST(LineListView, LinesAreNotPickedOrHighlighted) {
-  LineListView list;
+  LineListView list(TestTheme());
   list.resize(400, 300);
   list.AddLine(PathOf(1));
   list.show();
@@ -54,7 +54,7 @@ TEST(LineListView, LinesAreNotPickedOrHighlighted) {
 }
 
 TEST(LineListView, BackgroundAndScrollBarImages) {
-  LineListView list;
+  LineListView list(TestTheme());
   list.resize(200, 100);
   list.SetBackgroundColor(kEmptyTipDefaultTextColor);
   list.SetScrollBarImages(kDefaultScrollSkin);

@@ -11,6 +11,7 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/gui_common/test_theme.h"
 #include "tests/gui_nav/nav_test_util.h"
 
 namespace {
@@ -31,9 +32,9 @@ class AlertBoxTest : public nav_test::DialogWindowTest {
 
   ConfirmBoxView* ShowConfirm(const QString& text = QStringLiteral("Sure?"),
                               const QString& title = kTitle) {
-    ConfirmBoxView* box =
-        new ConfirmBoxView(title, text, AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton,
-                           RecordingAnswer(&answers_));
+    ConfirmBoxView* box = new ConfirmBoxView(ProgramTestTheme(), title, text,
+                                             AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton,
+                                             RecordingAnswer(&answers_));
     stack_->ShowConstrainedDialog(box);
     return box;
   }
@@ -86,7 +87,7 @@ TEST_F(AlertBoxTest, SubjectLineAboveTheText) {
 }
 
 TEST_F(AlertBoxTest, SizeFollowsTheTextLines) {
-  const QFont& font = BrindleThemeProvider::GetInstance()->GetSimSunFont();
+  const QFont& font = ProgramTestTheme().GetSimSunFont();
   EXPECT_EQ(QSize(370, 155), AlertBoxView::SizeForText(font, QStringLiteral("one line")));
   EXPECT_EQ(QSize(370, 155), AlertBoxView::SizeForText(font, QStringLiteral("one\ntwo")));
   EXPECT_EQ(QSize(370, 179), AlertBoxView::SizeForText(font, QStringLiteral("1\n2\n3")));
@@ -95,12 +96,13 @@ TEST_F(AlertBoxTest, SizeFollowsTheTextLines) {
   const QString long_line = QString(200, QLatin1Char('w')).replace(QStringLiteral("ww"), QStringLiteral("w "));
   EXPECT_LT(155, AlertBoxView::SizeForText(font, long_line).height());
 
-  AlertBoxView box(kTitle, QStringLiteral("one line"), AlertBoxBase::kOkButton);
+  AlertBoxView box(ProgramTestTheme(), kTitle, QStringLiteral("one line"), AlertBoxBase::kOkButton);
   EXPECT_EQ(QSize(370, 155), box.sizeHint());
 }
 
 TEST_F(AlertBoxTest, Layout) {
-  AlertBoxView message(kTitle, QStringLiteral("1\n2\n3"), AlertBoxBase::kOkButton);
+  AlertBoxView message(ProgramTestTheme(), kTitle, QStringLiteral("1\n2\n3"),
+                       AlertBoxBase::kOkButton);
   message.show();
   const int w = 370;
   const int h = 179;
@@ -111,7 +113,7 @@ TEST_F(AlertBoxTest, Layout) {
   EXPECT_EQ(nullptr, message.cancel_button());
   EXPECT_EQ(Qt::PlainText, message.label()->textFormat());
 
-  AlertBoxView question(kTitle, QStringLiteral("x"),
+  AlertBoxView question(ProgramTestTheme(), kTitle, QStringLiteral("x"),
                         AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton);
   question.show();
   const int qh = question.height();
@@ -121,7 +123,8 @@ TEST_F(AlertBoxTest, Layout) {
   EXPECT_EQ(Qt::NoFocus, question.cancel_button()->focusPolicy());
   EXPECT_EQ(Qt::NoFocus, question.close_button()->focusPolicy());
 
-  AlertBoxView cancel_only(kTitle, QStringLiteral("x"), AlertBoxBase::kCancelButton);
+  AlertBoxView cancel_only(ProgramTestTheme(), kTitle, QStringLiteral("x"),
+                           AlertBoxBase::kCancelButton);
   cancel_only.show();
   EXPECT_EQ(QRect(w - 70, cancel_only.height() - 35, 50, 22),
             cancel_only.cancel_button()->geometry());
@@ -197,16 +200,18 @@ TEST_F(AlertBoxTest, EveryWayAConfirmationClosesAnswersOnce) {
 
 TEST_F(AlertBoxTest, ABoxDestroyedWithItsWindowDropsItsCallback) {
   auto payload = std::make_shared<int>(0);  // Its count shows the callback still alive.
-  stack_->ShowConstrainedDialog(new ConfirmBoxView(
-      kTitle, QStringLiteral("Sure?"), AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton,
-      [this, p = payload](bool ok) { answers_.push_back(ok); }));
+  stack_->ShowConstrainedDialog(
+      new ConfirmBoxView(ProgramTestTheme(), kTitle, QStringLiteral("Sure?"),
+                         AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton,
+                         [this, p = payload](bool ok) { answers_.push_back(ok); }));
   window_.reset();
   EXPECT_TRUE(answers_.empty());
   EXPECT_EQ(1, payload.use_count());  // Destroyed unrun with the box.
 }
 
 TEST_F(AlertBoxTest, ConfirmationOverADialogEscClosesTheTopOnly) {
-  AlertBoxView* beneath = new AlertBoxView(kTitle, QStringLiteral("beneath"), AlertBoxBase::kOkButton);
+  AlertBoxView* beneath = new AlertBoxView(ProgramTestTheme(), kTitle, QStringLiteral("beneath"),
+                                           AlertBoxBase::kOkButton);
   ConstrainedView* beneath_host = stack_->ShowConstrainedDialog(beneath);
   ConfirmBoxView* box = ShowConfirm();
   QTest::keyClick(box->ok_button(), Qt::Key_Escape);
@@ -219,9 +224,10 @@ TEST_F(AlertBoxTest, ConfirmationOverADialogEscClosesTheTopOnly) {
 TEST_F(AlertBoxTest, AnAnswerThatShowsAnotherBoxLandsOnTop) {
   AlertBoxView* next = nullptr;
   ConfirmBoxView* box = new ConfirmBoxView(
-      kTitle, QStringLiteral("?"), AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton,
-      [stack = stack_, &next](bool) {
-        next = new AlertBoxView(kTitle, QStringLiteral("next"), AlertBoxBase::kOkButton);
+      ProgramTestTheme(), kTitle, QStringLiteral("?"),
+      AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton, [stack = stack_, &next](bool) {
+        next = new AlertBoxView(ProgramTestTheme(), kTitle, QStringLiteral("next"),
+                                AlertBoxBase::kOkButton);
         stack->ShowConstrainedDialog(next);
       });
   stack_->ShowConstrainedDialog(box);
@@ -234,8 +240,8 @@ TEST_F(AlertBoxTest, AnAnswerThatShowsAnotherBoxLandsOnTop) {
 
 TEST_F(AlertBoxTest, RendersAsArtefacts) {
   AlertBoxView* message = new AlertBoxView(
-      QStringLiteral("导出相册"), QStringLiteral("请首先在左侧列表中选择需要导出照片的相册。"),
-      AlertBoxBase::kOkButton);
+      ProgramTestTheme(), QStringLiteral("导出相册"),
+      QStringLiteral("请首先在左侧列表中选择需要导出照片的相册。"), AlertBoxBase::kOkButton);
   stack_->ShowConstrainedDialog(message);
   EXPECT_TRUE(nav_test::SaveArtefact(message, QStringLiteral("message_box")));
   EXPECT_TRUE(nav_test::SaveArtefact(window_.get(), QStringLiteral("message_box_in_window")));

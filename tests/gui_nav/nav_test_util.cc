@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "brindle/gui/view_ids.h"
+#include "tests/gui_common/test_theme.h"
 
 namespace nav_test {
 
@@ -81,7 +82,7 @@ FakeExifPanel::FakeExifPanel(QWidget* parent) : RegisteredPane(VIEW_ID_EXIF_PANE
 
 FakeClientView::FakeClientView(QWidget* parent)
     : QWidget(parent),
-      stack_(new ConstrainedDialogStack(this)),
+      stack_(new ConstrainedDialogStack(this, ProgramTestTheme())),
       registration_(VIEW_ID_CLIENT_VIEW, this) {}
 
 FakeMainWindow::FakeMainWindow(bool relogin_flag, bool logged_in) : relogin(relogin_flag) {
@@ -113,7 +114,7 @@ void DialogWindowTest::MakeWindow(const QSize& size, QWidget* client) {
   client_ = client ? client : new QWidget();
   client_->setParent(window_.get());
   client_->setGeometry(QRect(QPoint(), size));
-  stack_ = new ConstrainedDialogStack(client_);
+  stack_ = new ConstrainedDialogStack(client_, ProgramTestTheme());
   window_->show();
   window_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));

@@ -10,6 +10,7 @@
 #include "brindle/shell/app_page_factories.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/gui_common/test_theme.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class PageContextTest : public gui_test::FakeDataLayerTest {};
 TEST_F(PageContextTest, TheProgramsContextHoldsItsInstancesAndADoorToTheirModules) {
   const PageContext context = ProgramPageContext();
   GuiDataManager* modules = GuiDataManager::GetInstance();
-  EXPECT_EQ(BrindleThemeProvider::GetInstance(), context.theme());
+  EXPECT_EQ(&ProgramTestTheme(), context.theme());
   EXPECT_EQ(MainUIHub::GetInstance(), context.hub());
   EXPECT_EQ(PageNavigator::GetInstance(), context.navigator());
   const PageDataDoor& data = context.data();

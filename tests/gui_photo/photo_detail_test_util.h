@@ -27,6 +27,7 @@
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/gui_common/test_theme.h"
 #include "tests/gui_common/wire_messages.h"
 
 namespace photo_test {
@@ -61,7 +62,7 @@ class PhotoOverlayTest : public gui_test::FakeDataLayerTest {
     hub_ = ProgramHub();
     window_ = std::make_unique<QWidget>();
     window_->setGeometry(40, 50, 1000, 700);
-    new ConstrainedDialogStack(window_.get());
+    new ConstrainedDialogStack(window_.get(), ProgramTestTheme());
     client_registration_ =
         std::make_unique<ScopedViewRegistration>(VIEW_ID_CLIENT_VIEW, window_.get());
     top_bar_ = new QWidget(window_.get());

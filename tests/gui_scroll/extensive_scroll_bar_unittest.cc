@@ -22,7 +22,7 @@ namespace {
 class VerticalBarTest : public testing::Test {
  protected:
   void SetUp() override {
-    bar_ = std::make_unique<ExtensiveScrollBar>(false);
+    bar_ = std::make_unique<ExtensiveScrollBar>(TestTheme(), false);
     bar_->SetController(&controller_);
     bar_->resize(12, 212);
     bar_->Layout();
@@ -36,7 +36,7 @@ class VerticalBarTest : public testing::Test {
 };
 
 TEST_F(VerticalBarTest, DefaultImagesAndGeometry) {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+  BrindleThemeProvider* theme = &TestTheme();
   EXPECT_EQ(bar_->prev_button()->image(), *theme->GetBitmapNamed(6245));
   EXPECT_EQ(bar_->next_button()->image(), *theme->GetBitmapNamed(6246));
   EXPECT_EQ(bar_->thumb_image(), *theme->GetBitmapNamed(6247));
@@ -54,7 +54,7 @@ TEST_F(VerticalBarTest, DefaultImagesAndGeometry) {
   EXPECT_EQ(bar_->thumb()->GetPreferredSize(), QSize(12, 24));
 
   // A horizontal bar waits for its owner's images.
-  ExtensiveScrollBar horizontal(true);
+  ExtensiveScrollBar horizontal(TestTheme(), true);
   EXPECT_TRUE(horizontal.thumb_image().isNull());
   EXPECT_TRUE(horizontal.track_image().isNull());
   EXPECT_EQ(horizontal.prev_button()->image(), *theme->GetBitmapNamed(6027));
@@ -263,7 +263,7 @@ TEST_F(VerticalBarTest, KeysAndWheel) {
       {Qt::Key_Down, true, false, 450},     {Qt::Key_PageDown, true, true, 550},
   };
   for (const Case& c : cases) {
-    ExtensiveScrollBar bar(c.horizontal);
+    ExtensiveScrollBar bar(TestTheme(), c.horizontal);
     RecordingController controller;
     bar.SetController(&controller);
     bar.resize(c.horizontal ? 212 : 12, c.horizontal ? 24 : 212);
@@ -284,8 +284,8 @@ TEST_F(VerticalBarTest, KeysAndWheel) {
 }
 
 TEST(ExtensiveScrollBarMenu, LabelsEnabledStateAndCommands) {
-  ExtensiveScrollBar vertical(false);
-  ExtensiveScrollBar horizontal(true);
+  ExtensiveScrollBar vertical(TestTheme(), false);
+  ExtensiveScrollBar horizontal(TestTheme(), true);
   std::unique_ptr<QMenu> menu = vertical.CreateContextMenu();
   std::vector<int> commands;
   int separators = 0;
@@ -353,7 +353,7 @@ TEST_F(VerticalBarTest, ContextMenuCommandsScroll) {
 }
 
 TEST(ExtensiveScrollBarParts, BadPartIsLoggedAndOthersChangeNothing) {
-  ExtensiveScrollBar bar(true);
+  ExtensiveScrollBar bar(TestTheme(), true);
   QImage strip = SolidFrames(4, 10, 16);
   bar.SetPartImage(ExtensiveScrollBar::PREV_BUTTON, &strip);
   bar.SetPartImage(ExtensiveScrollBar::NEXT_BUTTON, &strip);
@@ -372,7 +372,7 @@ TEST(ExtensiveScrollBarParts, BadPartIsLoggedAndOthersChangeNothing) {
 }
 
 TEST(ExtensiveScrollBarPaint, TrackAndThumbFrames) {
-  ExtensiveScrollBar bar(false);
+  ExtensiveScrollBar bar(TestTheme(), false);
   bar.SetArrowButtonsShown(false);
   bar.SetTrackImage(SolidFrames(1, 10, 20));  // caps of 8 and 8
   bar.SetThumbImage(SolidFrames(4, 10, 20), 2, 2);
@@ -398,8 +398,8 @@ class RecordingRangeListener : public RangeScrollBarListener {
 
 TEST(RangeScrollBar, SliderOverARange) {
   RecordingRangeListener listener;
-  RangeScrollBar bar(true, &listener);
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+  RangeScrollBar bar(TestTheme(), true, &listener);
+  BrindleThemeProvider* theme = &TestTheme();
   EXPECT_EQ(bar.thumb_image(), *theme->GetBitmapNamed(6234));
   EXPECT_EQ(bar.track_image(), *theme->GetBitmapNamed(6233));
   EXPECT_FALSE(bar.arrow_buttons_shown());
@@ -453,8 +453,8 @@ TEST(RangeScrollBar, SliderOverARange) {
 }
 
 TEST(RangeScrollBar, VerticalImages) {
-  RangeScrollBar bar(false, nullptr);
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+  RangeScrollBar bar(TestTheme(), false, nullptr);
+  BrindleThemeProvider* theme = &TestTheme();
   EXPECT_EQ(bar.thumb_image(), *theme->GetBitmapNamed(6247));
   EXPECT_EQ(bar.track_image(), *theme->GetBitmapNamed(6244));
   bar.resize(12, 100);

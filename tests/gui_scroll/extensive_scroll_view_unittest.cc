@@ -8,6 +8,7 @@
 #include "base/logging.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "gtest/gtest.h"
+#include "tests/gui_common/test_theme.h"
 #include "tests/gui_scroll/scroll_test_util.h"
 #include "tests/gui_theme/qt_printers.h"
 
@@ -36,7 +37,8 @@ std::unique_ptr<ExtensiveScrollView> MakeScrollView(bool horizontal_allowed,
                                                     FixedContents** contents,
                                                     const QSize& preferred) {
   auto view = std::make_unique<ExtensiveScrollView>(
-      new ExtensiveScrollBar(true), new ExtensiveScrollBar(false), nullptr);
+      new ExtensiveScrollBar(ProgramTestTheme(), true),
+      new ExtensiveScrollBar(ProgramTestTheme(), false), nullptr);
   view->SetScrollBarsAllowed(horizontal_allowed, vertical_allowed);
   *contents = new FixedContents(preferred);
   view->SetContents(*contents);
@@ -90,15 +92,15 @@ TEST(ExtensiveScrollView, ConstructionAndContents) {
   const int failures = logging::GetCheckFailureCount();
   {
     // A missing bar is reported and replaced.
-    ExtensiveScrollView view(nullptr, new ExtensiveScrollBar(false), nullptr);
+    ExtensiveScrollView view(nullptr, new ExtensiveScrollBar(ProgramTestTheme(), false), nullptr);
     EXPECT_EQ(logging::GetCheckFailureCount(), failures + 1);
     ASSERT_NE(view.horizontal_scroll_bar(), nullptr);
     view.SetContents(new FixedContents(QSize(500, 500)));
     view.SetBounds(QRect(0, 0, 100, 100));
     EXPECT_TRUE(view.IsVerticalScrollBarShown());
   }
-  ExtensiveScrollView view(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false),
-                           nullptr);
+  ExtensiveScrollView view(new ExtensiveScrollBar(ProgramTestTheme(), true),
+                           new ExtensiveScrollBar(ProgramTestTheme(), false), nullptr);
   EXPECT_STREQ(view.GetClassName(), "views/ExtensiveScrollView");
   EXPECT_EQ(view.GetVisibleRect(), QRect());
   EXPECT_EQ(view.horizontal_scroll_bar()->GetController(), &view);
@@ -132,7 +134,7 @@ TEST(ExtensiveScrollView, ScrollingMovesTheContents) {
   // Only a visible bar of this view moves the contents.
   view->ScrollToPosition(view->horizontal_scroll_bar(), 30);
   EXPECT_EQ(contents->pos(), QPoint(0, -200));
-  ExtensiveScrollBar stranger(false);
+  ExtensiveScrollBar stranger(ProgramTestTheme(), false);
   view->ScrollToPosition(&stranger, 10);
   EXPECT_EQ(contents->pos(), QPoint(0, -200));
   view->ScrollToPosition(bar, -50);
@@ -155,8 +157,8 @@ TEST(ExtensiveScrollView, IncrementsComeFromTheContentsOrTheViewport) {
   contents->line = -1;  // not positive: the default
   EXPECT_EQ(view->GetScrollIncrement(v, false, false), 76 / 5);
 
-  ExtensiveScrollView empty(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false),
-                            nullptr);
+  ExtensiveScrollView empty(new ExtensiveScrollBar(ProgramTestTheme(), true),
+                            new ExtensiveScrollBar(ProgramTestTheme(), false), nullptr);
   empty.SetBounds(QRect(0, 0, 200, 100));
   EXPECT_EQ(empty.GetScrollIncrement(empty.vertical_scroll_bar(), false, true), 100 / 5);
 }
@@ -257,7 +259,8 @@ TEST(ExtensiveScrollView, AllowingBarsLaysOutAgain) {
 }
 
 TEST(ExtensiveScrollView, ContentsWithALayoutPreferItsSize) {
-  ExtensiveScrollView view(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false));
+  ExtensiveScrollView view(new ExtensiveScrollBar(ProgramTestTheme(), true),
+                           new ExtensiveScrollBar(ProgramTestTheme(), false));
   auto* contents = new ScrollContentsView();
   EXPECT_EQ(contents->GetPreferredSize(), QSize(0, 0));
   auto* column = new QVBoxLayout(contents);
@@ -274,8 +277,8 @@ TEST(ExtensiveScrollView, ContentsWithALayoutPreferItsSize) {
 
 TEST(ExtensiveScrollView, ResizeCornerOnlyWithBothBars) {
   QWidget* corner = new QWidget();
-  ExtensiveScrollView view(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false),
-                           corner);
+  ExtensiveScrollView view(new ExtensiveScrollBar(ProgramTestTheme(), true),
+                           new ExtensiveScrollBar(ProgramTestTheme(), false), corner);
   auto* contents = new FixedContents(QSize(1000, 1000));
   view.SetContents(contents);
   view.SetBounds(QRect(0, 0, 200, 100));

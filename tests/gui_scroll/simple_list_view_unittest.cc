@@ -19,7 +19,7 @@ namespace {
 class SimpleListTest : public testing::Test {
  protected:
   void SetUp() override {
-    scroll_ = std::make_unique<SimpleListScrollView>();
+    scroll_ = std::make_unique<SimpleListScrollView>(TestTheme());
     scroll_->SetBounds(QRect(0, 0, 200, 100));
   }
   SimpleListView* list() { return scroll_->list_view(); }
@@ -28,7 +28,7 @@ class SimpleListTest : public testing::Test {
 };
 
 TEST_F(SimpleListTest, ConstructionAndScrollBarImages) {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+  BrindleThemeProvider* theme = &TestTheme();
   ExtensiveScrollBar* bar = scroll_->vertical_scroll_bar();
   EXPECT_EQ(bar->prev_button()->image(), *theme->GetBitmapNamed(6249));
   EXPECT_EQ(bar->next_button()->image(), *theme->GetBitmapNamed(6250));

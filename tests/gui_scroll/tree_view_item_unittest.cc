@@ -51,7 +51,7 @@ class CountingHost : public TreeViewHost {
 class TreeModelTest : public testing::Test {
  protected:
   void SetUp() override {
-    factory_ = std::make_unique<TreeViewFactory>();
+    factory_ = std::make_unique<TreeViewFactory>(TestTheme());
     factory_->SetTextMeasurer(std::make_unique<FakeMeasurer>());
     factory_->SetExpanderImage(SolidFrames(2, 9, 9));
     factory_->SetCheckImage(SolidFrames(8, 13, 13));
@@ -352,7 +352,7 @@ TEST_F(TreeModelTest, HotItemAndInvalidation) {
   EXPECT_EQ(b->hot_part(), 0);
 
   // A fresh factory with no change yet neither lays out nor repaints.
-  TreeViewFactory fresh;
+  TreeViewFactory fresh(TestTheme());
   CountingHost host;
   fresh.SetView(&host);
   fresh.Invalidate();

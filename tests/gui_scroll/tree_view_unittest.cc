@@ -60,7 +60,7 @@ class RecordingDelegate : public TreeViewDelegate {
 class TreeViewTest : public testing::Test {
  protected:
   void SetUp() override {
-    scroll_ = std::make_unique<TreeScrollView>(&delegate_);
+    scroll_ = std::make_unique<TreeScrollView>(TestTheme(), &delegate_);
     scroll_->factory()->SetTextMeasurer(std::make_unique<FakeMeasurer>());
     scroll_->SetBounds(QRect(0, 0, 200, 100));
   }
@@ -72,7 +72,7 @@ class TreeViewTest : public testing::Test {
 };
 
 TEST_F(TreeViewTest, ThemeAndEmptyTree) {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+  BrindleThemeProvider* theme = &TestTheme();
   TreeViewFactory* factory = scroll_->factory();
   EXPECT_EQ(factory->GetExpanderImage(), *theme->GetBitmapNamed(6260));
   EXPECT_EQ(factory->GetCheckImage(), *theme->GetBitmapNamed(6030));
@@ -209,7 +209,7 @@ TEST_F(TreeViewTest, DragAndDropGoThroughTheDelegate) {
 
 class CountedFactory : public TreeViewFactory {
  public:
-  explicit CountedFactory(int* deleted) : deleted_(deleted) {}
+  explicit CountedFactory(int* deleted) : TreeViewFactory(TestTheme()), deleted_(deleted) {}
   ~CountedFactory() override { ++*deleted_; }
 
  private:
@@ -223,8 +223,7 @@ TEST_F(TreeViewTest, ReplacingTheFactory) {
   EXPECT_EQ(scroll_->factory(), first);
   EXPECT_EQ(first->Delegate(), &delegate_);
   EXPECT_EQ(first->view(), view());
-  EXPECT_EQ(first->GetExpanderImage(),
-            *BrindleThemeProvider::GetInstance()->GetBitmapNamed(6260));
+  EXPECT_EQ(first->GetExpanderImage(), *TestTheme().GetBitmapNamed(6260));
   first->SetTextMeasurer(std::make_unique<FakeMeasurer>());
   scroll_->AddItem(nullptr, "a", 0, false, false);
   EXPECT_EQ(scroll_->GetPreferredSize(), QSize(2 + 9 + 13, 16));
@@ -242,7 +241,7 @@ TEST_F(TreeViewTest, ReplacingTheFactory) {
 class SkinnedTreeTest : public testing::Test {
  protected:
   void SetUp() override {
-    factory_ = std::make_unique<SkinnedTreeViewFactory>();
+    factory_ = std::make_unique<SkinnedTreeViewFactory>(TestTheme());
     factory_->SetTextMeasurer(std::make_unique<FakeMeasurer>());
     factory_->SetCheckImage(SolidFrames(8, 13, 13));
     factory_->SetSelectedRowImage(Filled(200, 23, kSelectedRow));
@@ -358,8 +357,8 @@ TEST_F(SkinnedTreeTest, LongTextsAreCutAndTheMarkFollows) {
 }
 
 TEST_F(SkinnedTreeTest, HoverInTheTreeView) {
-  TreeScrollView scroll(nullptr);
-  auto* factory = new SkinnedTreeViewFactory();
+  TreeScrollView scroll(TestTheme(), nullptr);
+  auto* factory = new SkinnedTreeViewFactory(TestTheme());
   factory->SetTextMeasurer(std::make_unique<FakeMeasurer>());
   factory->SetHotRowImage(Filled(200, 23, kHotRow));
   factory->SetIndent(0);

@@ -16,6 +16,7 @@
 #include "brindle/shell/app_page_factories.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/gui_common/test_theme.h"
 #include "tests/gui_common/wire_messages.h"
 #include "tests/gui_tasks/task_test_support.h"
 #include "tests/gui_theme/fake_clock_timer.h"
@@ -380,7 +381,8 @@ TEST_F(TaskListDataTest, TilesAreViewsOfTheirRecords) {
 // from the record at its index, also after removals and imports elsewhere;
 // events reach far records and show once their tiles are made.
 TEST_F(TaskListDataTest, ALongListMakesTilesOnlyNearTheView) {
-  ExtensiveScrollView view(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false), nullptr);
+  ExtensiveScrollView view(new ExtensiveScrollBar(ProgramTestTheme(), true),
+                           new ExtensiveScrollBar(ProgramTestTheme(), false), nullptr);
   ScrollingListCtrl* list = new ScrollingListCtrl;  // owned by the view
   list->SetTopMargin(10);
   list->SetItemWidth(TaskViewItem::kWidth);

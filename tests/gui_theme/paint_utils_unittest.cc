@@ -8,6 +8,7 @@
 #include <QRegion>
 
 #include "gtest/gtest.h"
+#include "tests/gui_common/test_theme.h"
 #include "tests/gui_theme/qt_printers.h"
 
 namespace {
@@ -54,7 +55,7 @@ TEST_P(NinePartTest, CornersExactEdgesAndCentreTiled) {
   QImage canvas = MakeCanvas(c.width + 10, c.height + 10);
   {
     QPainter p(&canvas);
-    PaintNinePart(&p, source, 4, 5, c.width, c.height, left, right, top, bottom,
+    PaintNinePart(ProgramTestTheme(), &p, source, 4, 5, c.width, c.height, left, right, top, bottom,
                   c.fill_centre);
   }
   for (int y = 0; y < canvas.height(); ++y) {
@@ -93,7 +94,7 @@ TEST(PaintNinePart, TargetSmallerThanInsetsDrawsOnlyCorners) {
   QImage canvas = MakeCanvas(20, 20);
   {
     QPainter p(&canvas);
-    PaintNinePart(&p, source, 0, 0, 3, 3, 2, 3, 2, 3, true);
+    PaintNinePart(ProgramTestTheme(), &p, source, 0, 0, 3, 3, 2, 3, 2, 3, true);
   }
   // The four corners are drawn at the target's origin plus the insets they
   // follow (the middles are 0 wide); nothing else appears.
@@ -116,7 +117,7 @@ TEST(PaintNinePart, BorderVariantLeavesCentreEmpty) {
   QImage canvas = MakeCanvas(30, 30);
   {
     QPainter p(&canvas);
-    PaintNinePartBorder(&p, source, 0, 0, 30, 30, 3, 3, 3, 3);
+    PaintNinePartBorder(ProgramTestTheme(), &p, source, 0, 0, 30, 30, 3, 3, 3, 3);
   }
   EXPECT_EQ(canvas.pixel(15, 15), 0u);
   EXPECT_EQ(canvas.pixel(0, 0), SourceColor(0, 0));
@@ -129,22 +130,22 @@ TEST(Painters, TolerateNullCanvasAndEmptyImages) {
   QImage canvas = MakeCanvas(16, 16);
   {
     QPainter p(&canvas);
-    PaintNinePart(&p, empty, 0, 0, 16, 16, 2, 2, 2, 2, true);
-    PaintThreePartH(&p, empty, 0, 0, 16, 0, 2, 2);
-    PaintStripFrame(&p, empty, 0, 0, 4, 0);
-    PaintStripFrameThreePartH(&p, empty, 16, 4, 0, 2, 2);
-    PaintStripFrameThreePartV(&p, empty, 16, 4, 0, 2, 2);
+    PaintNinePart(ProgramTestTheme(), &p, empty, 0, 0, 16, 16, 2, 2, 2, 2, true);
+    PaintThreePartH(ProgramTestTheme(), &p, empty, 0, 0, 16, 0, 2, 2);
+    PaintStripFrame(ProgramTestTheme(), &p, empty, 0, 0, 4, 0);
+    PaintStripFrameThreePartH(ProgramTestTheme(), &p, empty, 16, 4, 0, 2, 2);
+    PaintStripFrameThreePartV(ProgramTestTheme(), &p, empty, 16, 4, 0, 2, 2);
     // Frame counts and indexes outside the strip draw nothing.
-    PaintStripFrame(&p, source, 0, 0, 0, 0);
-    PaintStripFrame(&p, source, 0, 0, 4, 4);
-    PaintStripFrame(&p, source, 0, 0, 4, -1);
-    PaintStripFrameThreePartH(&p, source, 16, 4, 7, 1, 1);
+    PaintStripFrame(ProgramTestTheme(), &p, source, 0, 0, 0, 0);
+    PaintStripFrame(ProgramTestTheme(), &p, source, 0, 0, 4, 4);
+    PaintStripFrame(ProgramTestTheme(), &p, source, 0, 0, 4, -1);
+    PaintStripFrameThreePartH(ProgramTestTheme(), &p, source, 16, 4, 7, 1, 1);
   }
-  PaintNinePart(nullptr, source, 0, 0, 16, 16, 2, 2, 2, 2, true);
-  PaintThreePartH(nullptr, source, 0, 0, 16, 0, 2, 2);
-  PaintStripFrame(nullptr, source, 0, 0, 4, 0);
-  PaintStripFrameThreePartH(nullptr, source, 16, 4, 0, 2, 2);
-  PaintStripFrameThreePartV(nullptr, source, 16, 4, 0, 2, 2);
+  PaintNinePart(ProgramTestTheme(), nullptr, source, 0, 0, 16, 16, 2, 2, 2, 2, true);
+  PaintThreePartH(ProgramTestTheme(), nullptr, source, 0, 0, 16, 0, 2, 2);
+  PaintStripFrame(ProgramTestTheme(), nullptr, source, 0, 0, 4, 0);
+  PaintStripFrameThreePartH(ProgramTestTheme(), nullptr, source, 16, 4, 0, 2, 2);
+  PaintStripFrameThreePartV(ProgramTestTheme(), nullptr, source, 16, 4, 0, 2, 2);
   EXPECT_EQ(canvas, MakeCanvas(16, 16));
 }
 
@@ -153,7 +154,7 @@ TEST(PaintThreePartH, CapsUnscaledAndMiddleTiled) {
   QImage canvas = MakeCanvas(30, 6);
   {
     QPainter p(&canvas);
-    PaintThreePartH(&p, source, 1, 1, 20, 0, 2, 3);
+    PaintThreePartH(ProgramTestTheme(), &p, source, 1, 1, 20, 0, 2, 3);
   }
   for (int x = 0; x < 30; ++x) {
     for (int y = 0; y < 6; ++y) {
@@ -177,7 +178,7 @@ TEST(PaintStripFrame, DrawsOneFrameUnscaled) {
     QImage canvas = MakeCanvas(10, 6);
     {
       QPainter p(&canvas);
-      PaintStripFrame(&p, strip, 2, 1, 4, frame);
+      PaintStripFrame(ProgramTestTheme(), &p, strip, 2, 1, 4, frame);
     }
     for (int y = 0; y < 6; ++y) {
       for (int x = 0; x < 10; ++x) {
@@ -195,7 +196,7 @@ TEST(PaintStripFrameThreePartH, StretchesOneFrameWithCaps) {
   QImage canvas = MakeCanvas(14, 3);
   {
     QPainter p(&canvas);
-    PaintStripFrameThreePartH(&p, strip, 14, 4, 2, 1, 2);
+    PaintStripFrameThreePartH(ProgramTestTheme(), &p, strip, 14, 4, 2, 1, 2);
   }
   for (int x = 0; x < 14; ++x) {
     bool mid;
@@ -209,7 +210,7 @@ TEST(PaintStripFrameThreePartH, CapsWiderThanTheFrameStayInsideIt) {
   QImage canvas = MakeCanvas(12, 3);
   {
     QPainter p(&canvas);
-    PaintStripFrameThreePartH(&p, strip, 12, 4, 1, 8, 8);
+    PaintStripFrameThreePartH(ProgramTestTheme(), &p, strip, 12, 4, 1, 8, 8);
   }
   // Only frame 1 (source x 5..9) ever shows.
   for (int x = 0; x < 12; ++x) {
@@ -227,7 +228,7 @@ TEST(PaintStripFrameThreePartV, StretchesOneFrameVertically) {
   QImage canvas = MakeCanvas(4, 20);
   {
     QPainter p(&canvas);
-    PaintStripFrameThreePartV(&p, strip, 20, 4, 3, 2, 2);
+    PaintStripFrameThreePartV(ProgramTestTheme(), &p, strip, 20, 4, 3, 2, 2);
   }
   for (int y = 0; y < 20; ++y) {
     bool mid;
@@ -252,7 +253,7 @@ TEST(TileThemeImage, PlainImageFillsExactlyItsTarget) {
     {
       QPainter p(&canvas);
       p.setClipRegion(QRegion(0, 0, 40, 30) + QRegion(0, 32, 20, 28));
-      TileThemeImage(&p, QRect(5, 3, 30, 50), plain);
+      TileThemeImage(ProgramTestTheme(), &p, QRect(5, 3, 30, 50), plain);
     }
     const QRegion clip = QRegion(0, 0, 40, 30) + QRegion(0, 32, 20, 28);
     for (int y = 0; y < canvas.height(); ++y) {

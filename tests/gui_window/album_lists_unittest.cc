@@ -37,6 +37,7 @@
 #include "gtest/gtest.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/gui_common/test_theme.h"
 #include "tests/gui_window/window_test_util.h"
 
 namespace {
@@ -283,13 +284,13 @@ TEST(RenameAlbumTest, WhatIsSent) {
 TEST_F(AlbumListsTest, RenameDialog) {
   LoadAlbums();
   {
-    RenameAlbumView same(model(), BrindleThemeProvider::GetInstance(), Id(2));
+    RenameAlbumView same(model(), &ProgramTestTheme(), Id(2));
     EXPECT_EQ(QSize(310, 145), same.sizeHint());
     EXPECT_EQ(QStringLiteral("<b>x</b>"), same.field()->text());
     same.ButtonPressed(same.ok_button());
   }
   EXPECT_TRUE(fake()->LogOf("RenameAlbum").empty());
-  RenameAlbumView dialog(model(), BrindleThemeProvider::GetInstance(), Id(2));
+  RenameAlbumView dialog(model(), &ProgramTestTheme(), Id(2));
   dialog.field()->setText(QStringLiteral("New name"));
   QTest::keyClick(&dialog, Qt::Key_Return);
   EXPECT_EQ(1u, fake()->LogOf("RenameAlbum").size());

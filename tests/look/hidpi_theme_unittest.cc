@@ -13,6 +13,7 @@
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "gtest/gtest.h"
+#include "tests/gui_common/test_theme.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ QImage Canvas(const QSize& logical, qreal ratio) {
 }
 
 TEST(HiDpiThemeTest, EveryImageHasATwinOfTwiceItsSize) {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+  BrindleThemeProvider* theme = &ProgramTestTheme();
   for (const auto& entry : kAllThemeImages) {
     SCOPED_TRACE(entry.name);
     const QImage* one_x = theme->GetImage(*entry.value);
@@ -60,7 +61,7 @@ TEST(HiDpiThemeTest, EveryImageHasATwinOfTwiceItsSize) {
 }
 
 TEST(HiDpiThemeTest, PaintersTakeTheTwinOnlyOnADenserDevice) {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+  BrindleThemeProvider* theme = &ProgramTestTheme();
   const QImage& picture = *theme->GetImage(kEmptyPhotosPicture);
   const QImage& twin = *theme->HiDpiTwin(picture);
   const struct {
@@ -74,15 +75,16 @@ TEST(HiDpiThemeTest, PaintersTakeTheTwinOnlyOnADenserDevice) {
     QImage nine = Canvas(picture.size(), c.ratio);
     {
       QPainter p(&point);
-      DrawThemeImage(&p, QPoint(0, 0), picture);
+      DrawThemeImage(ProgramTestTheme(), &p, QPoint(0, 0), picture);
     }
     {
       QPainter p(&rect);
-      DrawThemeImage(&p, QRect(QPoint(0, 0), picture.size()), picture);
+      DrawThemeImage(ProgramTestTheme(), &p, QRect(QPoint(0, 0), picture.size()), picture);
     }
     {
       QPainter p(&nine);
-      PaintNinePart(&p, picture, QRect(QPoint(0, 0), picture.size()), QMargins(8, 8, 8, 8), true);
+      PaintNinePart(ProgramTestTheme(), &p, picture, QRect(QPoint(0, 0), picture.size()),
+                    QMargins(8, 8, 8, 8), true);
     }
     EXPECT_TRUE(SamePixels(*c.expected, point));
     EXPECT_TRUE(SamePixels(*c.expected, rect));
@@ -90,8 +92,30 @@ TEST(HiDpiThemeTest, PaintersTakeTheTwinOnlyOnADenserDevice) {
   }
 }
 
+TEST(HiDpiThemeTest, PaintersTakeTheTwinOfTheProviderTheyAreHanded) {
+  // A view handed a provider of its own paints that provider's twins; the
+  // program's provider knows no twin of an image it did not load.
+  BrindleThemeProvider own;
+  const QImage& picture = *own.GetImage(kEmptyPhotosPicture);
+  const QImage* twin = own.HiDpiTwin(picture);
+  ASSERT_TRUE(twin);
+  EXPECT_EQ(nullptr, ProgramTestTheme().HiDpiTwin(picture));
+  QImage point = Canvas(picture.size(), 2.0);
+  QImage nine = Canvas(picture.size(), 2.0);
+  {
+    QPainter p(&point);
+    DrawThemeImage(own, &p, QPoint(0, 0), picture);
+  }
+  {
+    QPainter p(&nine);
+    PaintNinePart(own, &p, kEmptyPhotosPicture, QRect(QPoint(0, 0), picture.size()));
+  }
+  EXPECT_TRUE(SamePixels(*twin, point));
+  EXPECT_TRUE(SamePixels(*twin, nine));
+}
+
 TEST(HiDpiThemeTest, APartKeepsTheMatchingPartOfTheTwin) {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
+  BrindleThemeProvider* theme = &ProgramTestTheme();
   const QImage& strip = *theme->GetImage(kEmptyTipUploadIcon);
   const int frame_width = strip.width() / kEmptyTipUploadIcon.frames;
   const QRect second(frame_width, 0, frame_width, strip.height());
@@ -162,7 +186,7 @@ TEST(EmptyTipArtTest, PictureStaysClearOfTheMessageAndTheButton) {
   for (const QSize view : {QSize(560, 420), QSize(1000, 700), QSize(2400, 1400)}) {
     for (const auto& tip : tips) {
       SCOPED_TRACE(testing::Message() << tip.page << " in " << view.width() << "x" << view.height());
-      const QImage& picture = *BrindleThemeProvider::GetInstance()->GetImage(tip.picture);
+      const QImage& picture = *ProgramTestTheme().GetImage(tip.picture);
       const EmptyTipLayout layout =
           LayOutEmptyTip(view, picture.size(), message,
                          tip.link ? std::optional<QSize>(link) : std::nullopt, tip.offset);

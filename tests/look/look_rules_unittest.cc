@@ -11,11 +11,12 @@
 #include "brindle/gui/themes/ui_texts.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/scoped_program_config.h"
+#include "tests/gui_common/test_theme.h"
 
 namespace {
 
 TEST(ElisionTest, WholeWhenItFitsElseEllipsisWithinTheWidth) {
-  const QFontMetrics metrics(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  const QFontMetrics metrics(ProgramTestTheme().GetDefaultFont());
   const QString account = QStringLiteral("a.very.long.account.name@brindle.test");
   const QString chinese = QStringLiteral("二〇二三年夏天去海边旅行的照片");
   const struct {
@@ -49,7 +50,7 @@ TEST(ElisionTest, WholeWhenItFitsElseEllipsisWithinTheWidth) {
 
 TEST(ElisionTest, LabelShowsWhatFitsAndTheWholeTextInItsTooltip) {
   ElidedLabel label(nullptr, Qt::ElideMiddle);
-  label.setFont(BrindleThemeProvider::GetInstance()->GetDefaultFont());
+  label.setFont(ProgramTestTheme().GetDefaultFont());
   label.resize(80, 20);
   label.show();
   label.SetFullText(QStringLiteral("friend.with.a.long.name@brindle.test"));

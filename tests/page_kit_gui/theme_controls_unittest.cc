@@ -47,21 +47,27 @@ TEST(ThemePainters, TakeTheConstantsInsetsAndFrames) {
     std::function<void(QPainter*)> by_constant;
     std::function<void(QPainter*)> by_hand;
   } cases[] = {
-      {"nine-part", [&](QPainter* p) { PaintNinePart(p, kDialogBackground, rect); },
+      {"nine-part", [&](QPainter* p) { PaintNinePart(TestTheme(), p, kDialogBackground, rect); },
        [&](QPainter* p) {
-         PaintNinePart(p, Image(kDialogBackground), 3, 2, 300, 120, 25, 25, 42, 15, true);
+         PaintNinePart(TestTheme(), p, Image(kDialogBackground), 3, 2, 300, 120, 25, 25, 42, 15,
+                       true);
        }},
-      {"nine-part border", [&](QPainter* p) { PaintNinePart(p, kTimedTipBackground, rect, false); },
+      {"nine-part border",
+       [&](QPainter* p) { PaintNinePart(TestTheme(), p, kTimedTipBackground, rect, false); },
        [&](QPainter* p) {
-         PaintNinePartBorder(p, Image(kTimedTipBackground), 3, 2, 300, 120, 8, 15, 25, 5);
+         PaintNinePartBorder(TestTheme(), p, Image(kTimedTipBackground), 3, 2, 300, 120, 8, 15, 25,
+                             5);
        }},
       {"three-part",
-       [&](QPainter* p) { PaintThreePartH(p, kMessageBarBackground, QRect(3, 2, 300, 26)); },
        [&](QPainter* p) {
-         PaintThreePartH(p, Image(kMessageBarBackground), 3, 2, 300, 26, 16, 2);
+         PaintThreePartH(TestTheme(), p, kMessageBarBackground, QRect(3, 2, 300, 26));
+       },
+       [&](QPainter* p) {
+         PaintThreePartH(TestTheme(), p, Image(kMessageBarBackground), 3, 2, 300, 26, 16, 2);
        }},
-      {"strip frame", [&](QPainter* p) { PaintStripFrame(p, kToolbarAddIcon, QPoint(2, 3), 1); },
-       [&](QPainter* p) { PaintStripFrame(p, Image(kToolbarAddIcon), 2, 3, 2, 1); }},
+      {"strip frame",
+       [&](QPainter* p) { PaintStripFrame(TestTheme(), p, kToolbarAddIcon, QPoint(2, 3), 1); },
+       [&](QPainter* p) { PaintStripFrame(TestTheme(), p, Image(kToolbarAddIcon), 2, 3, 2, 1); }},
   };
   for (const Case& c : cases) {
     const QImage by_constant = Painted(c.by_constant);
@@ -121,7 +127,7 @@ TEST(ThemeControls, ScrollBarsTakeTheCapsAlongTheirAxis) {
     int thumb_start, thumb_end, track_start, track_end;
   } cases[] = {{false, 2, 4, 6, 8}, {true, 1, 3, 5, 7}};
   for (const Case& c : cases) {
-    ExtensiveScrollBar bar(c.horizontal);
+    ExtensiveScrollBar bar(TestTheme(), c.horizontal);
     bar.SetThumbImage(thumb);
     bar.SetTrackImage(track);
     EXPECT_EQ(bar.thumb_start_inset(), c.thumb_start) << c.horizontal;
@@ -131,7 +137,7 @@ TEST(ThemeControls, ScrollBarsTakeTheCapsAlongTheirAxis) {
   }
 
   // A skin sets all four parts.
-  ExtensiveScrollBar vertical(false);
+  ExtensiveScrollBar vertical(TestTheme(), false);
   vertical.SetSkin(kPanelScrollSkin);
   EXPECT_EQ(vertical.prev_button()->image(), Image(kPanelScrollUpArrow));
   EXPECT_EQ(vertical.next_button()->image(), Image(kPanelScrollDownArrow));

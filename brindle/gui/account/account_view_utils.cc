@@ -59,10 +59,9 @@ BitmapButton* CreateAccountButton(BrindleThemeProvider& theme, ButtonListener* l
 ImageTextfield* CreateAccountTextfield(BrindleThemeProvider& theme, bool password,
                                        QWidget* parent) {
   const QImage* background = theme.GetImage(kTextFieldBackground);
-  ImageTextfield* field =
-      new ImageTextfield(background ? *background : QImage(),
-                         password ? ImageTextfield::STYLE_PASSWORD : ImageTextfield::STYLE_DEFAULT,
-                         parent);
+  ImageTextfield* field = new ImageTextfield(
+      theme, background ? *background : QImage(),
+      password ? ImageTextfield::STYLE_PASSWORD : ImageTextfield::STYLE_DEFAULT, parent);
   field->SetFieldFont(theme.GetSimSunFont());
   return field;
 }

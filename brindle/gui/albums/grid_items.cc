@@ -288,8 +288,8 @@ bool AlbumGridItem::IsPointOnLabel(const QPoint& point) const {
 void AlbumGridItem::BeginRename() {
   if (editor_)
     return;
-  editor_ =
-      new ImageTextfield(Image(theme_, kAlbumNameEditor), ImageTextfield::STYLE_DEFAULT, this);
+  editor_ = new ImageTextfield(theme_, Image(theme_, kAlbumNameEditor),
+                               ImageTextfield::STYLE_DEFAULT, this);
   editor_->setFocusPolicy(Qt::StrongFocus);
   editor_->SetMaxLength(kMaxNameLength);
   editor_->SetText(QString::fromStdWString(name()));
@@ -344,20 +344,20 @@ void AlbumGridItem::paintEvent(QPaintEvent* event) {
   const bool selected = IsSelected();
   const GridItemGeometry geometry = GetAlbumItemGeometry(size(), IsHot());
   const QRect& r = geometry.image;
-  if (selected)
-    DrawThemePixmap(&painter, QPoint(0, 0), kAlbumItemSelected);
+  if (selected) DrawThemePixmap(theme_, &painter, QPoint(0, 0), kAlbumItemSelected);
   const QImage cover = source_ ? source_->GetAlbumCover(album_id_) : QImage();
   if (!cover.isNull())
     DrawCrop(&painter, cover, GetCenteredAspectRect(cover, r.width(), r.height()), r);
   else
-    DrawThemePixmap(&painter, r.topLeft(), kAlbumNoCover);
+    DrawThemePixmap(theme_, &painter, r.topLeft(), kAlbumNoCover);
   if (IsHot() && hover_bar_.bar())
     painter.fillRect(geometry.shade, QColor::fromRgba(kAlbumItemHoverShade));
-  DrawThemePixmap(&painter, geometry.frame, selected ? kAlbumItemFrameSelected : kAlbumItemFrame);
+  DrawThemePixmap(theme_, &painter, geometry.frame,
+                  selected ? kAlbumItemFrameSelected : kAlbumItemFrame);
   if (shared_out_) {
     const QImage& badge = Image(theme_, selected ? kAlbumSharedBadgeSelected : kAlbumSharedBadge);
     if (!badge.isNull())
-      DrawThemeImage(&painter, GetAlbumBadgePosition(r, badge.size()), badge);
+      DrawThemeImage(theme_, &painter, GetAlbumBadgePosition(r, badge.size()), badge);
   }
   if (!editor_)
     PaintName(&painter, geometry.label, kAlbumItemNameColor);
@@ -395,14 +395,14 @@ void PhotoGridItem::PaintTile(QPainter* painter) {
   const bool selected = IsSelected();
   const GridItemGeometry geometry = GetPhotoItemGeometry(size(), IsHot());
   const QRect& r = geometry.image;
-  if (selected)
-    DrawThemePixmap(painter, QPoint(0, 0), kPhotoItemSelected);
+  if (selected) DrawThemePixmap(theme_, painter, QPoint(0, 0), kPhotoItemSelected);
   if (source_) {
     const QImage thumbnail = source_->GetPhotoThumbnail(album_id_, photo_id_);
     DrawCrop(painter, thumbnail, GetCenteredSquareRect(thumbnail), r);
   }
   if (IsHot() && hover_bar_.bar())
     painter->fillRect(geometry.shade, QColor::fromRgba(kPhotoItemHoverShade));
-  DrawThemePixmap(painter, geometry.frame, selected ? kPhotoItemFrameSelected : kPhotoItemFrame);
+  DrawThemePixmap(theme_, painter, geometry.frame,
+                  selected ? kPhotoItemFrameSelected : kPhotoItemFrame);
   PaintName(painter, geometry.label, GetNameColor());
 }

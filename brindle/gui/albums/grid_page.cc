@@ -26,7 +26,7 @@ void GridPage::BuildChildren() {
   if (built_) return;
   built_ = true;
   back_button_ = MakeBackHomeButton(*context_.theme(), this, this);
-  list_ = MakePageGrid(this, item_width_, this, this, &scroll_view_);
+  list_ = MakePageGrid(*context_.theme(), this, item_width_, this, this, &scroll_view_);
   BuildTitle();
   toolbar_ = new FlowContainerView(this);
   BuildContents();

@@ -129,8 +129,8 @@ void ContactSearchRow::resizeEvent(QResizeEvent* event) { LayOutColumns(labels_,
 // --- ContactSearchList ---
 
 ContactSearchList::ContactSearchList(BrindleThemeProvider& theme, QWidget* parent)
-    : ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false), nullptr,
-                          parent),
+    : ExtensiveScrollView(new ExtensiveScrollBar(theme, true), new ExtensiveScrollBar(theme, false),
+                          nullptr, parent),
       theme_(theme),
       contents_(new ContactRowsContents(this, 0)) {
   new SearchHeader(theme_, contents_);
@@ -168,8 +168,8 @@ AddContactDialog::AddContactDialog(BrindleThemeProvider& theme,
       weak_factory_(this) {
   setFixedSize(sizeHint());
   const QImage* background = theme_.GetImage(kSearchField);
-  field_ = new ImageTextfield(background ? *background : QImage(), ImageTextfield::STYLE_DEFAULT,
-                              this);
+  field_ = new ImageTextfield(theme_, background ? *background : QImage(),
+                              ImageTextfield::STYLE_DEFAULT, this);
   connect(field_->line_edit(), &QLineEdit::returnPressed, this, [this] { Search(); });
   search_ = new BitmapButton(theme_, this, kSearchButton, this);
   search_->SetText(UiText(IDS_CONTACT_SEARCH));
@@ -252,7 +252,7 @@ void AddContactDialog::Close() {
 
 void AddContactDialog::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  PaintNinePart(&painter, kDialogBackground, rect());
+  PaintNinePart(theme_, &painter, kDialogBackground, rect());
   painter.setPen(QColor::fromRgba(kDialogSeparatorColor));
   painter.drawLine(11, 220, 344, 220);
   painter.drawLine(11, 70, 344, 70);
@@ -260,6 +260,8 @@ void AddContactDialog::paintEvent(QPaintEvent* event) {
   painter.setPen(QColor::fromRgba(kDialogTitleColor));
   PaintText(&painter, kAddContactDialogStyle.title, Qt::AlignLeft | Qt::AlignVCenter,
                    UiText(IDS_CONTACT_ADD));
-  PaintNinePart(&painter, kSearchBandBackground,
-                QRect(kAddContactDialogStyle.band_x, kAddContactDialogStyle.band_top, width() - kAddContactDialogStyle.band_side_slack, kAddContactDialogStyle.band_height));
+  PaintNinePart(
+      theme_, &painter, kSearchBandBackground,
+      QRect(kAddContactDialogStyle.band_x, kAddContactDialogStyle.band_top,
+            width() - kAddContactDialogStyle.band_side_slack, kAddContactDialogStyle.band_height));
 }

@@ -63,7 +63,7 @@ void ContactRowDialog::Close() {
 
 void ContactRowDialog::PaintFrame(QPainter* painter, const QString& title, int title_x,
                                   int line_end) {
-  PaintNinePart(painter, kDialogBackground, rect());
+  PaintNinePart(theme_, painter, kDialogBackground, rect());
   painter->setPen(QColor::fromRgba(kDialogSeparatorColor));
   painter->drawLine(11, 160, line_end, 160);
   painter->setFont(theme_.GetDefaultBoldFont());
@@ -85,8 +85,8 @@ EditContactDialog::EditContactDialog(BrindleThemeProvider& theme, ContactItemVie
   login_ =
       NewLabel(theme_, this, QString(), kContactRowDialogStyle.account, kContactDeleteTextColor);
   const QImage* background = theme_.GetImage(kTextFieldBackground);
-  field_ = new ImageTextfield(background ? *background : QImage(), ImageTextfield::STYLE_DEFAULT,
-                              this);
+  field_ = new ImageTextfield(theme_, background ? *background : QImage(),
+                              ImageTextfield::STYLE_DEFAULT, this);
   field_->setGeometry(kContactRowDialogStyle.nickname_field);
   field_->line_edit()->setMaxLength(kMaxNicknameLength);
   connect(field_->line_edit(), &QLineEdit::returnPressed, this, [this] {
@@ -212,5 +212,5 @@ void DeleteContactDialog::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   PaintFrame(&painter, UiText(IDS_CONTACT_DELETE_TITLE), 16, 298);
   const QImage* icon = theme_.GetImage(kDialogWarningIcon);
-  if (icon && !icon->isNull()) DrawThemeImage(&painter, QPoint(35, 63), *icon);
+  if (icon && !icon->isNull()) DrawThemeImage(theme_, &painter, QPoint(35, 63), *icon);
 }

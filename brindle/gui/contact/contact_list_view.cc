@@ -36,7 +36,7 @@ bool StrictlyInside(const QRect& area, const QPoint& point) {
 void StretchImage(BrindleThemeProvider& theme, QPainter* painter, const ThemeImage& image,
                   const QRect& rect) {
   const QImage* bitmap = theme.GetImage(image);
-  if (bitmap && !bitmap->isNull()) DrawThemeImage(painter, rect, *bitmap);
+  if (bitmap && !bitmap->isNull()) DrawThemeImage(theme, painter, rect, *bitmap);
 }
 
 // One frame of a strip of `frames` frames side by side.
@@ -45,8 +45,9 @@ void PaintFrame(BrindleThemeProvider& theme, QPainter* painter, const ThemeImage
   const QImage* bitmap = theme.GetImage(strip);
   if (!bitmap || bitmap->isNull()) return;
   const int width = bitmap->width() / std::max(strip.frames, 1);
-  DrawThemeImage(painter, QRect(x, (row_height - bitmap->height()) / 2, width, bitmap->height()),
-                 *bitmap, QRect(frame * width, 0, width, bitmap->height()));
+  DrawThemeImage(theme, painter,
+                 QRect(x, (row_height - bitmap->height()) / 2, width, bitmap->height()), *bitmap,
+                 QRect(frame * width, 0, width, bitmap->height()));
 }
 
 void DrawLabel(QPainter* painter, const QString& text, const QRect& box, QRgb color) {
@@ -219,7 +220,8 @@ void ContactItemView::paintEvent(QPaintEvent* event) {
   const int h = height();
   if (!face_.isNull()) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    DrawThemeImage(&painter, QRect(kContactRowStyle.face_x, (h - kFaceSize) / 2, kFaceSize, kFaceSize),
+    DrawThemeImage(theme(), &painter,
+                   QRect(kContactRowStyle.face_x, (h - kFaceSize) / 2, kFaceSize, kFaceSize),
                    face_);
   }
   const QRgb text_color = lit ? kContactRowHotTextColor : kContactRowTextColor;
@@ -293,8 +295,8 @@ class ContactListView::FaceCallback : public FacePhotoCallback {
 
 ContactListView::ContactListView(BrindleThemeProvider& theme, ContactListData* model,
                                  MainUIHub* hub, ContactPageHost* page, QWidget* parent)
-    : ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false), nullptr,
-                          parent),
+    : ExtensiveScrollView(new ExtensiveScrollBar(theme, true), new ExtensiveScrollBar(theme, false),
+                          nullptr, parent),
       theme_(theme),
       model_(model),
       hub_(hub),

@@ -190,9 +190,9 @@ void BitmapButton::PaintStrip(QPainter* canvas, int frame_index) {
   const int fw = image_.width() / state_count_;
   if (frame_index < 0 || frame_index >= state_count_) frame_index = 0;
   if (left_inset_ + right_inset_ >= fw) {
-    PaintStripFrame(canvas, image_, 0, 0, state_count_, frame_index);
+    PaintStripFrame(theme_, canvas, image_, 0, 0, state_count_, frame_index);
   } else {
-    PaintStripFrameThreePartH(canvas, image_, width(), state_count_, frame_index,
+    PaintStripFrameThreePartH(theme_, canvas, image_, width(), state_count_, frame_index,
                               left_inset_, right_inset_);
   }
 }
@@ -215,7 +215,7 @@ void BitmapButton::PaintIconAndText(QPainter* canvas, int x) {
         icon = &icons_[state()];
       else if (!isEnabled() && !icons_[1].isNull())
         icon = &icons_[1];
-      if (!icon->isNull()) DrawThemeImage(canvas, QPoint(x, y), *icon);
+      if (!icon->isNull()) DrawThemeImage(theme_, canvas, QPoint(x, y), *icon);
     }
     x += iw + gap;
   }

@@ -117,7 +117,7 @@ void BitmapCheckBox::paintEvent(QPaintEvent*) {
     if (h) {
       const QImage* frame = &check_frames_[base + state];
       if (frame->isNull()) frame = &check_frames_[state];
-      if (!frame->isNull()) DrawThemeImage(&canvas, QPoint(x, (height() - h) / 2), *frame);
+      if (!frame->isNull()) DrawThemeImage(theme(), &canvas, QPoint(x, (height() - h) / 2), *frame);
     }
     x += cw + gap;
   }

@@ -14,7 +14,7 @@ void BitmapPortraitButton::paintEvent(QPaintEvent*) {
   QPainter canvas(this);
   if (!image().isNull()) {
     canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    DrawThemeImage(&canvas, rect(), image());
+    DrawThemeImage(theme(), &canvas, rect(), image());
   }
   PaintIconAndText(&canvas, -1);
 }

@@ -7,7 +7,7 @@
 #include "brindle/gui/themes/theme_constants.h"
 
 ImageProgressBar::ImageProgressBar(BrindleThemeProvider& theme, bool kind, QWidget* parent)
-    : QWidget(parent), kind_(kind) {
+    : QWidget(parent), theme_(theme), kind_(kind) {
   const ThemeImage& background = kind ? kProgressGreenBackground : kProgressBlueBackground;
   const ThemeImage& fill = kind ? kProgressGreenFill : kProgressBlueFill;
   const ThemeImage& frame = kind ? kProgressGreenFrame : kProgressBlueFrame;
@@ -47,7 +47,7 @@ void ImageProgressBar::resizeEvent(QResizeEvent*) {
 void ImageProgressBar::paintEvent(QPaintEvent*) {
   if (background_.isNull() || fill_.isNull() || frame_.isNull()) return;
   QPainter canvas(this);
-  PaintNinePart(&canvas, background_, rect(), background_insets_, true);
-  PaintNinePart(&canvas, fill_, 0, 1, fill_width_, height(), 0, 0, 0, 0, true);
-  PaintNinePart(&canvas, frame_, rect(), frame_insets_, true);
+  PaintNinePart(theme_, &canvas, background_, rect(), background_insets_, true);
+  PaintNinePart(theme_, &canvas, fill_, 0, 1, fill_width_, height(), 0, 0, 0, 0, true);
+  PaintNinePart(theme_, &canvas, frame_, rect(), frame_insets_, true);
 }

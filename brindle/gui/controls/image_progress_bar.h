@@ -34,6 +34,7 @@ class ImageProgressBar : public QWidget {
  private:
   int FillWidthFor(int percent) const;
 
+  BrindleThemeProvider& theme_;
   bool kind_;
   QImage background_;
   QImage fill_;

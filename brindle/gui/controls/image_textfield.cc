@@ -22,8 +22,9 @@ void MakeTransparent(QWidget* widget) {
 
 }  // namespace
 
-ImageTextfield::ImageTextfield(const QImage& background, int style, QWidget* parent)
-    : QWidget(parent), background_(background), style_(style) {
+ImageTextfield::ImageTextfield(BrindleThemeProvider& theme, const QImage& background, int style,
+                               QWidget* parent)
+    : QWidget(parent), theme_(theme), background_(background), style_(style) {
   if (style_ & STYLE_MULTILINE) {
     text_edit_ = new QPlainTextEdit(this);
     text_edit_->setFrameShape(QFrame::NoFrame);
@@ -137,7 +138,7 @@ void ImageTextfield::Layout() {
 void ImageTextfield::paintEvent(QPaintEvent*) {
   QPainter canvas(this);
   if (style_ & STYLE_MULTILINE)
-    PaintNinePart(&canvas, background_, 0, 0, width(), height(), 8, 8, 8, 8, true);
+    PaintNinePart(theme_, &canvas, background_, 0, 0, width(), height(), 8, 8, 8, 8, true);
   else
-    PaintThreePartH(&canvas, background_, 0, 0, width(), background_.height(), 8, 8);
+    PaintThreePartH(theme_, &canvas, background_, 0, 0, width(), background_.height(), 8, 8);
 }

@@ -8,6 +8,7 @@
 
 #include "base/basictypes.h"
 
+class BrindleThemeProvider;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -25,7 +26,8 @@ class ImageTextfield : public QWidget {
     STYLE_MULTILINE = 1 << 2,  // several lines, filling the box
   };
 
-  ImageTextfield(const QImage& background, int style, QWidget* parent = nullptr);
+  ImageTextfield(BrindleThemeProvider& theme, const QImage& background, int style,
+                 QWidget* parent = nullptr);
   ~ImageTextfield() override;
 
   void SetBackgroundImage(const QImage& background);
@@ -60,6 +62,7 @@ class ImageTextfield : public QWidget {
   void Layout();
   void EnforceMaxLength();
 
+  BrindleThemeProvider& theme_;
   QImage background_;
   int style_;
   QLineEdit* line_edit_ = nullptr;

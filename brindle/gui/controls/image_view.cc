@@ -106,16 +106,16 @@ void ImageView::paintEvent(QPaintEvent*) {
   if (image_.isNull()) return;
   QPainter canvas(this);
   if (nine_left_ || nine_right_ || nine_top_ || nine_bottom_) {
-    PaintNinePart(&canvas, image_, 0, 0, width(), height(), nine_left_,
-                  nine_right_, nine_top_, nine_bottom_, true);
+    PaintNinePart(theme_, &canvas, image_, 0, 0, width(), height(), nine_left_, nine_right_,
+                  nine_top_, nine_bottom_, true);
     return;
   }
   const QRect bounds = GetImageBounds();
   if (bounds.isEmpty()) return;
   if (bounds.size() == image_.size()) {
-    DrawThemeImage(&canvas, bounds.topLeft(), image_);
+    DrawThemeImage(theme_, &canvas, bounds.topLeft(), image_);
   } else {
     canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    DrawThemeImage(&canvas, bounds, image_);
+    DrawThemeImage(theme_, &canvas, bounds, image_);
   }
 }

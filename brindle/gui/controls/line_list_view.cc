@@ -2,7 +2,8 @@
 
 #include <QPalette>
 
-LineListView::LineListView(QWidget* parent) : SimpleListScrollView(parent) {
+LineListView::LineListView(BrindleThemeProvider& theme, QWidget* parent)
+    : SimpleListScrollView(theme, parent) {
   // Mouse presses and moves pass through the lines (nothing to pick or
   // highlight); the wheel still reaches the scroll view.
   list_view()->setAttribute(Qt::WA_TransparentForMouseEvents);

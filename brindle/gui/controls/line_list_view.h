@@ -13,7 +13,7 @@ class LineListView : public SimpleListScrollView {
   Q_OBJECT
 
  public:
-  explicit LineListView(QWidget* parent = nullptr);
+  explicit LineListView(BrindleThemeProvider& theme, QWidget* parent = nullptr);
   ~LineListView() override;
 
   // While false, added or cleared lines neither lay the list out nor repaint

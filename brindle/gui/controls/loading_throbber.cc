@@ -5,10 +5,10 @@
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/repeat_timer.h"
 
-LoadingThrobber::LoadingThrobber(int frame_time_ms, bool paint_while_stopped,
-                                 QWidget* parent,
+LoadingThrobber::LoadingThrobber(BrindleThemeProvider& theme, int frame_time_ms,
+                                 bool paint_while_stopped, QWidget* parent,
                                  std::unique_ptr<OneShotTimer> timer)
-    : QWidget(parent), paint_while_stopped_(paint_while_stopped) {
+    : QWidget(parent), theme_(theme), paint_while_stopped_(paint_while_stopped) {
   timer_ = std::make_unique<RepeatTimer>(
       frame_time_ms > 0 ? frame_time_ms : 1, [this](bool) { Advance(); }, 0,
       std::move(timer));
@@ -60,6 +60,6 @@ void LoadingThrobber::paintEvent(QPaintEvent*) {
   if (!count) return;
   QPainter canvas(this);
   const int size = frames_.height();
-  PaintStripFrame(&canvas, frames_, (width() - size) / 2, (height() - size) / 2,
-                  count, frame_index_);
+  PaintStripFrame(theme_, &canvas, frames_, (width() - size) / 2, (height() - size) / 2, count,
+                  frame_index_);
 }

@@ -9,6 +9,7 @@
 #include "base/basictypes.h"
 #include "brindle/gui/repeat_timer.h"
 
+class BrindleThemeProvider;
 
 // A busy indicator that shows the frames of an image strip of square frames
 // one after another, one frame per frame time, while it runs.
@@ -17,10 +18,10 @@ class LoadingThrobber : public QWidget {
 
  public:
   // `paint_while_stopped`: show the first frame while stopped. A null
-  // `timer` means a QTimer.
-  LoadingThrobber(int frame_time_ms, bool paint_while_stopped,
-                  QWidget* parent = nullptr,
-                  std::unique_ptr<OneShotTimer> timer = nullptr);
+  // `timer` means a QTimer. The frames are painted through `theme`, the
+  // provider they come from.
+  LoadingThrobber(BrindleThemeProvider& theme, int frame_time_ms, bool paint_while_stopped,
+                  QWidget* parent = nullptr, std::unique_ptr<OneShotTimer> timer = nullptr);
   ~LoadingThrobber() override;
 
   // The strip's frames are as wide as it is high.
@@ -40,6 +41,7 @@ class LoadingThrobber : public QWidget {
  private:
   void Advance();
 
+  BrindleThemeProvider& theme_;
   QImage frames_;
   bool paint_while_stopped_;
   bool running_ = false;

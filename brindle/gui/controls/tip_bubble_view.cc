@@ -108,7 +108,7 @@ QSize TipBubbleView::sizeHint() const {
 void TipBubbleView::paintEvent(QPaintEvent*) {
   if (!IsKnownKind(kind_)) return;
   QPainter canvas(this);
-  PaintNinePart(&canvas, BackgroundOf(kind_), rect());
+  PaintNinePart(theme_, &canvas, BackgroundOf(kind_), rect());
 }
 
 void TipBubbleView::resizeEvent(QResizeEvent*) { Layout(); }

@@ -33,12 +33,9 @@ const int kButtonHeight = 22;
 
 }  // namespace
 
-AlertBoxBase::AlertBoxBase(const QSize& size, const QString& title, int flags, QWidget* parent)
-    : QWidget(parent),
-      theme_(*BrindleThemeProvider::GetInstance()),
-      size_(size),
-      title_(title),
-      flags_(flags) {
+AlertBoxBase::AlertBoxBase(BrindleThemeProvider& theme, const QSize& size, const QString& title,
+                           int flags, QWidget* parent)
+    : QWidget(parent), theme_(theme), size_(size), title_(title), flags_(flags) {
   if (flags_ & kOkButton) {
     ok_button_ = AddDialogButton(UiText(IDS_DIALOG_OK));
     ok_button_->setFocusPolicy(Qt::StrongFocus);
@@ -100,7 +97,7 @@ void AlertBoxBase::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const int w = width();
   const int h = height();
-  PaintNinePart(&painter, kDialogBackground, rect());
+  PaintNinePart(theme_, &painter, kDialogBackground, rect());
   painter.setPen(QColor::fromRgba(kDialogSeparatorColor));
   painter.drawLine(11, h - 39, w - 11, h - 39);
   painter.setPen(QColor::fromRgba(kDialogTitleColor));
@@ -147,10 +144,11 @@ void AlertBoxBase::Finish(int result) {
   OnResult(result);
 }
 
-AlertBoxView::AlertBoxView(const QString& title, const QString& text, int flags, QWidget* parent)
-    : AlertBoxBase(QSize(kBoxWidth, kFirstHeight), title, flags, parent),
+AlertBoxView::AlertBoxView(BrindleThemeProvider& theme, const QString& title, const QString& text,
+                           int flags, QWidget* parent)
+    : AlertBoxBase(theme, QSize(kBoxWidth, kFirstHeight), title, flags, parent),
       label_(new QLabel(this)) {
-  const QFont& font = BrindleThemeProvider::GetInstance()->GetSimSunFont();
+  const QFont& font = theme.GetSimSunFont();
   label_->setFont(font);
   label_->setTextFormat(Qt::PlainText);
   label_->setWordWrap(true);
@@ -211,9 +209,9 @@ QString ConfirmSubject(const QStringList& names, UiTextId several) {
   return UiText(several).arg(names.first(), QString::number(names.size()));
 }
 
-ConfirmBoxView::ConfirmBoxView(const QString& title, const QString& text, int flags,
-                               Callback callback, QWidget* parent)
-    : AlertBoxView(title, text, flags, parent), callback_(std::move(callback)) {}
+ConfirmBoxView::ConfirmBoxView(BrindleThemeProvider& theme, const QString& title,
+                               const QString& text, int flags, Callback callback, QWidget* parent)
+    : AlertBoxView(theme, title, text, flags, parent), callback_(std::move(callback)) {}
 
 ConfirmBoxView::~ConfirmBoxView() {}
 

@@ -29,7 +29,9 @@ class AlertBoxBase : public QWidget, public ButtonListener, public ConstrainedDi
   enum Flags { kOkButton = 1, kCancelButton = 2 };
   enum Result { kResultClosed = 0, kResultOk = 1, kResultCancel = 2, kResultCloseButton = 4 };
 
-  AlertBoxBase(const QSize& size, const QString& title, int flags, QWidget* parent = nullptr);
+  // The box is drawn with `theme`, the provider of the window it shows in.
+  AlertBoxBase(BrindleThemeProvider& theme, const QSize& size, const QString& title, int flags,
+               QWidget* parent = nullptr);
   ~AlertBoxBase() override;
 
   // ConstrainedDialogContents.
@@ -53,6 +55,7 @@ class AlertBoxBase : public QWidget, public ButtonListener, public ConstrainedDi
   virtual void OnResult(int result);
   virtual void Layout();
   void SetBoxSize(const QSize& size);
+  BrindleThemeProvider& theme() const { return theme_; }
 
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -81,7 +84,8 @@ class AlertBoxBase : public QWidget, public ButtonListener, public ConstrainedDi
 // needs.
 class AlertBoxView : public AlertBoxBase {
  public:
-  AlertBoxView(const QString& title, const QString& text, int flags, QWidget* parent = nullptr);
+  AlertBoxView(BrindleThemeProvider& theme, const QString& title, const QString& text, int flags,
+               QWidget* parent = nullptr);
   ~AlertBoxView() override;
 
   // The box's size for |text| in |font|: the text wrapped in 320 pixels,
@@ -115,8 +119,8 @@ class ConfirmBoxView : public AlertBoxView {
   using Callback = base::OnceCallback<void(bool)>;
 
   // |callback| may be empty.
-  ConfirmBoxView(const QString& title, const QString& text, int flags, Callback callback,
-                 QWidget* parent = nullptr);
+  ConfirmBoxView(BrindleThemeProvider& theme, const QString& title, const QString& text, int flags,
+                 Callback callback, QWidget* parent = nullptr);
   ~ConfirmBoxView() override;
 
  protected:

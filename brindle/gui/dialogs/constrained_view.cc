@@ -95,7 +95,8 @@ bool ConstrainedView::focusNextPrevChild(bool next) {
   return true;
 }
 
-ConstrainedDialogStack::ConstrainedDialogStack(QWidget* client) : QObject(client), client_(client) {
+ConstrainedDialogStack::ConstrainedDialogStack(QWidget* client, BrindleThemeProvider& theme)
+    : QObject(client), client_(client), theme_(theme) {
   client_->installEventFilter(this);
 }
 

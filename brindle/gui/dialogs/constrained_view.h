@@ -9,6 +9,7 @@
 
 #include "base/basictypes.h"
 
+class BrindleThemeProvider;
 class ConstrainedView;
 
 // What an in-window dialog (the contents of a ConstrainedView) may implement
@@ -75,14 +76,15 @@ class ConstrainedView : public QWidget {
 
 // The dialog hosts of one client view, newest on top. The main window's
 // client view makes one (a child QObject of the client view); the main-UI
-// hub finds it with Of(). Hosts cover the full client bounds and follow its
-// size. A newer dialog stacks on the older ones and takes the focus; when it
+// hub finds it with Of(), and makes its message boxes with the stack's
+// theme provider, the client view's. Hosts cover the full client bounds and
+// follow its size. A newer dialog stacks on the older ones and takes the focus; when it
 // closes, the one beneath gets its focus back.
 class ConstrainedDialogStack : public QObject {
   Q_OBJECT
 
  public:
-  explicit ConstrainedDialogStack(QWidget* client);
+  ConstrainedDialogStack(QWidget* client, BrindleThemeProvider& theme);
   ~ConstrainedDialogStack() override;
 
   // The stack of |client|, or null.
@@ -98,6 +100,7 @@ class ConstrainedDialogStack : public QObject {
   std::vector<ConstrainedView*> hosts() const;
   ConstrainedView* top() const;
   QWidget* client() const { return client_; }
+  BrindleThemeProvider& theme() const { return theme_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,6 +116,7 @@ class ConstrainedDialogStack : public QObject {
   void Prune();
 
   QWidget* client_;
+  BrindleThemeProvider& theme_;
   std::vector<Entry> entries_;
 
   DISALLOW_COPY_AND_ASSIGN(ConstrainedDialogStack);

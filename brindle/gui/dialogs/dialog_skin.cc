@@ -17,7 +17,7 @@
 
 void PaintDialogSkin(BrindleThemeProvider& theme, QPainter* painter, const QRect& bounds,
                      const QString& title) {
-  PaintNinePart(painter, kDialogBackground, bounds);
+  PaintNinePart(theme, painter, kDialogBackground, bounds);
   painter->save();
   painter->setPen(QColor::fromRgba(kDialogTitleColor));
   painter->setFont(theme.GetDefaultBoldFont());

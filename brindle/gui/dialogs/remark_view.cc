@@ -33,7 +33,7 @@ RemarkView::~RemarkView() { context_.data().photos()->RemoveObserver(this); }
 
 void RemarkView::CreateContents() {
   const QImage* background = context_.theme()->GetImage(kTextFieldBackground);
-  text_field_ = new ImageTextfield(background ? *background : QImage(),
+  text_field_ = new ImageTextfield(*context_.theme(), background ? *background : QImage(),
                                    ImageTextfield::STYLE_MULTILINE, this);
   text_field_->SetFieldFont(context_.theme()->GetDefaultFont());
   text_field_->SetTextColor(kRemarkTextColor);

@@ -121,11 +121,11 @@ class ShareRows : public ScrollContentsView {
   std::vector<QWidget*> rows_;
 };
 
-ExtensiveScrollView* MakeListScroll(QWidget* parent, ShareRows* rows) {
-  ExtensiveScrollBar* vertical = new ExtensiveScrollBar(false);
+ExtensiveScrollView* MakeListScroll(BrindleThemeProvider& theme, QWidget* parent, ShareRows* rows) {
+  ExtensiveScrollBar* vertical = new ExtensiveScrollBar(theme, false);
   vertical->SetSkin(kPanelScrollSkin);
   ExtensiveScrollView* scroll =
-      new ExtensiveScrollView(new ExtensiveScrollBar(true), vertical, nullptr, parent);
+      new ExtensiveScrollView(new ExtensiveScrollBar(theme, true), vertical, nullptr, parent);
   scroll->SetHideScrollBars(false, true);
   scroll->SetContents(rows);
   return scroll;
@@ -167,7 +167,7 @@ class SharedUserRow : public QWidget {
     QPainter painter(this);
     const QImage& icon = *theme_.GetImage(kContactRowDeleteIcon);
     const int frame_height = icon.height();
-    PaintStripFrame(&painter, kContactRowDeleteIcon,
+    PaintStripFrame(theme_, &painter, kContactRowDeleteIcon,
                     QPoint(kShareDialogStyle.remove_hit.x(), (kRowHeight - frame_height) / 2),
                     InHit(pointer_) ? 1 : 0);
   }
@@ -532,7 +532,7 @@ void ShareDlg::keyPressEvent(QKeyEvent* event) {
 
 void ShareDlg::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  PaintNinePart(&painter, kDialogBackground, rect());
+  PaintNinePart(*context_.theme(), &painter, kDialogBackground, rect());
   painter.setPen(QColor::fromRgba(kDialogSeparatorColor));
   painter.drawLine(11, 390, 610, 390);
   painter.setPen(QColor::fromRgba(kDialogTitleColor));
@@ -550,7 +550,7 @@ SharedUserListView::SharedUserListView(BrindleThemeProvider& theme, ShareDlgMode
     : QWidget(parent), theme_(theme), model_(model) {
   ShareRows* rows = new ShareRows();
   contents_ = rows;
-  scroll_ = MakeListScroll(this, rows);
+  scroll_ = MakeListScroll(theme_, this, rows);
 }
 
 SharedUserListView::~SharedUserListView() {}
@@ -600,7 +600,7 @@ ContactPickerView::ContactPickerView(ShareDlgModel* model, ShareDlg* dialog, QWi
     : QWidget(parent), model_(model), dialog_(dialog) {
   ShareRows* rows = new ShareRows();
   contents_ = rows;
-  scroll_ = MakeListScroll(this, rows);
+  scroll_ = MakeListScroll(*dialog_->context().theme(), this, rows);
 }
 
 ContactPickerView::~ContactPickerView() {}
@@ -611,7 +611,7 @@ void ContactPickerView::resizeEvent(QResizeEvent* event) {
 
 void ContactPickerView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  PaintNinePart(&painter, kContactPickerFrame, rect(), false);
+  PaintNinePart(*dialog_->context().theme(), &painter, kContactPickerFrame, rect(), false);
 }
 
 void ContactPickerView::Rebuild() {

@@ -47,7 +47,7 @@ UnsupportedFilesView::UnsupportedFilesView(BrindleThemeProvider& theme, QWidget*
   band_caption_ =
       CreatePlainLabel(UiText(IDS_UNSUPPORTED_FILES_CAPTION), bold, kNoticeTextColor, this);
 
-  file_list_ = new LineListView(this);
+  file_list_ = new LineListView(theme_, this);
   file_list_->SetBackgroundColor(kNoticeListBackground);
   file_list_->SetScrollBarImages(kDefaultScrollSkin);
 

@@ -169,7 +169,7 @@ void RenameAlbumView::Close() {
 
 void RenameAlbumView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  PaintNinePart(&painter, kDialogBackground, rect());
+  PaintNinePart(*theme_, &painter, kDialogBackground, rect());
   if (theme_) painter.setFont(theme_->GetDefaultBoldFont());
   painter.setPen(QColor::fromRgba(kRenameAlbumTitleColor));
   PaintText(&painter, kRenameAlbumStyle.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

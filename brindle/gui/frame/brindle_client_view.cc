@@ -25,14 +25,15 @@ bool IsMaximizedOrFullScreen(const QWidget* widget) {
 
 }  // namespace
 
-WindowBorderView::WindowBorderView(QWidget* parent) : QWidget(parent) {
+WindowBorderView::WindowBorderView(BrindleThemeProvider& theme, QWidget* parent)
+    : QWidget(parent), theme_(theme) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void WindowBorderView::paintEvent(QPaintEvent* event) {
   if (IsMaximizedOrFullScreen(this)) return;
   QPainter painter(this);
-  PaintNinePart(&painter, kWindowBorder, rect(), false);
+  PaintNinePart(theme_, &painter, kWindowBorder, rect(), false);
 }
 
 BrindleClientView::BrindleClientView(const PageContext& context, bool relogin, QWidget* parent)
@@ -40,7 +41,7 @@ BrindleClientView::BrindleClientView(const PageContext& context, bool relogin, Q
       context_(context),
       relogin_(relogin),
       title_(MainWindowTitle(QString())),
-      dialogs_(new ConstrainedDialogStack(this)),
+      dialogs_(new ConstrainedDialogStack(this, *context_.theme())),
       registration_(VIEW_ID_CLIENT_VIEW, this) {
   if (UserProfileModel* profile = context_.data().user_profile()) profile->AddObserver(this);
   QWidget* login = CreateLoginViewPane(context_.makers(), relogin_, [this] { OnLoginDone(); });
@@ -96,7 +97,7 @@ void BrindleClientView::CreateMainChildren() {
   page_container_->setVisible(true);
   message_bar_ = new MessageView(context_, this);
   message_bar_->installEventFilter(this);
-  border_ = new WindowBorderView(this);
+  border_ = new WindowBorderView(*context_.theme(), this);
   border_->setVisible(true);
   QWidget* top_bar = CreateTopBarPane(context_.makers());
   if (top_bar) {

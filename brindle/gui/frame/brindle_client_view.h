@@ -19,12 +19,14 @@ class ConstrainedDialogStack;
 // full-screen window. Mouse-transparent.
 class WindowBorderView : public QWidget {
  public:
-  explicit WindowBorderView(QWidget* parent);
+  WindowBorderView(BrindleThemeProvider& theme, QWidget* parent);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  BrindleThemeProvider& theme_;
+
   DISALLOW_COPY_AND_ASSIGN(WindowBorderView);
 };
 

@@ -176,8 +176,8 @@ bool LeftView::event(QEvent* event) {
 // --- LeftScrollView -----------------------------------------------------------------
 
 LeftScrollView::LeftScrollView(const PageContext& context, QWidget* parent)
-    : ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false), nullptr,
-                          parent),
+    : ExtensiveScrollView(new ExtensiveScrollBar(*context.theme(), true),
+                          new ExtensiveScrollBar(*context.theme(), false), nullptr, parent),
       context_(context),
       left_view_(nullptr),
       registration_(VIEW_ID_LEFT_PANEL, this) {
@@ -206,5 +206,5 @@ void LeftScrollView::paintEvent(QPaintEvent* event) {
   const QImage* image = ImageOf(context_.theme(), kLeftPanelBackground);
   if (!image) return;
   QPainter painter(this);
-  TileThemeImage(&painter, rect(), *image);
+  TileThemeImage(*context_.theme(), &painter, rect(), *image);
 }

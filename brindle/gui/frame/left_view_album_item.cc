@@ -91,7 +91,7 @@ LeftViewAlbumItem::LeftViewAlbumItem(const PageContext& context, LeftViewItemLis
       context_(context),
       kind_(kind),
       header_(header),
-      factory_(new SkinnedTreeViewFactory()),
+      factory_(new SkinnedTreeViewFactory(*context.theme())),
       tree_(nullptr) {
   set_row_height(kAlbumListRowHeight);
   SetArrowImages(kAlbumListCollapsedArrow, kAlbumListExpandedArrow);
@@ -110,7 +110,7 @@ LeftViewAlbumItem::LeftViewAlbumItem(const PageContext& context, LeftViewItemLis
                                   &kAlbumTreeOtherAlbumIcon, &kAlbumTreeFriendIcon,
                                   &kAlbumTreeSharedAlbumIcon})
     factory_->SetImage(image->id, ThemeBitmap(theme, *image));
-  tree_ = new TreeScrollView(this);
+  tree_ = new TreeScrollView(*context_.theme(), this);
   tree_->SetFactory(factory_);
   Refill();
   SetContent(tree_);
@@ -449,7 +449,7 @@ int LeftViewAlbumItem::OnPerformDrop(TreeViewItem* item, QDropEvent* event) {
 void LeftViewAlbumItem::PaintBackground(QPainter* canvas, const QRect& rect) {
   const QImage* image = context_.theme()->GetImage(
       hovered() ? kAlbumListHeaderHot : kAlbumListHeader);
-  if (image && !image->isNull()) TileThemeImage(canvas, rect, *image);
+  if (image && !image->isNull()) TileThemeImage(*context_.theme(), canvas, rect, *image);
 }
 
 QRgb LeftViewAlbumItem::GetTextColor() const { return kLeftPanelSelectedTextColor; }

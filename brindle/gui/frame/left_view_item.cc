@@ -195,7 +195,7 @@ void LeftViewItem::PaintBackground(QPainter* canvas, const QRect& rect) {
   const ThemeImage* fill = selected_ ? &kLeftPanelSelectedRow
                                      : hovered_ ? &kLeftPanelHotRow : nullptr;
   if (!fill) return;
-  if (const QImage* image = ImageOf(theme_, *fill)) TileThemeImage(canvas, rect, *image);
+  if (const QImage* image = ImageOf(theme_, *fill)) TileThemeImage(theme_, canvas, rect, *image);
 }
 
 QRgb LeftViewItem::GetTextColor() const {
@@ -245,7 +245,7 @@ void LeftViewItem::paintEvent(QPaintEvent* event) {
       upload_count_, export_count_,
       [&](const QString& label) { return counter_metrics.horizontalAdvance(label); });
   if (icon)
-    PaintStripFrame(&painter, icon_, QPoint(plan.icon_x, (height_ - icon->height()) / 2),
+    PaintStripFrame(theme_, &painter, icon_, QPoint(plan.icon_x, (height_ - icon->height()) / 2),
                     selected_ ? 1 : 0);
   if (plan.title_width > 0) {
     painter.setFont(title_font);
@@ -266,7 +266,7 @@ void LeftViewItem::paintEvent(QPaintEvent* event) {
     if (counter.x < 0) continue;
     const QImage* badge = ImageOf(theme_, counter.badge);
     const int badge_height = badge ? badge->height() : counter_metrics.height();
-    PaintThreePartH(&painter, counter.badge,
+    PaintThreePartH(theme_, &painter, counter.badge,
                     QRect(counter.x, (height_ - badge_height) / 2, counter.width, badge_height));
     painter.setPen(QColor::fromRgba(kLeftPanelCounterTextColor));
     PaintText(&painter,
@@ -342,5 +342,5 @@ void LeftViewSeparator::paintEvent(QPaintEvent* event) {
   const QImage* image = ImageOf(theme_, kLeftPanelSeparator);
   if (!image) return;
   QPainter painter(this);
-  TileThemeImage(&painter, rect(), *image);
+  TileThemeImage(theme_, &painter, rect(), *image);
 }

@@ -125,7 +125,9 @@ void MainUIHub::CloseDialog() {
 }
 
 void MainUIHub::ShowMessage(const QString& title, const QString& text) {
-  ShowDialog(new AlertBoxView(title, text, AlertBoxBase::kOkButton));
+  ConstrainedDialogStack* stack = ConstrainedDialogStack::Of(client_view_);
+  if (!stack) return;
+  ShowDialog(new AlertBoxView(stack->theme(), title, text, AlertBoxBase::kOkButton));
 }
 
 void MainUIHub::ShowConfirm(const QString& title, const QString& text, ConfirmCallback callback) {
@@ -134,8 +136,11 @@ void MainUIHub::ShowConfirm(const QString& title, const QString& text, ConfirmCa
 
 void MainUIHub::ShowConfirm(const QString& title, const QString& subject, const QString& text,
                             ConfirmCallback callback) {
-  ConfirmBoxView* box = new ConfirmBoxView(
-      title, text, AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton, std::move(callback));
+  ConstrainedDialogStack* stack = ConstrainedDialogStack::Of(client_view_);
+  if (!stack) return;
+  ConfirmBoxView* box = new ConfirmBoxView(stack->theme(), title, text,
+                                           AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton,
+                                           std::move(callback));
   box->SetSubject(subject);
   ShowDialog(box);
 }

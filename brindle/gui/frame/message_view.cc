@@ -244,5 +244,5 @@ void MessageView::OnItemCommand(QWidget* view, const NavigationParams* params) {
 
 void MessageView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  PaintThreePartH(&painter, kMessageBarBackground, rect());
+  PaintThreePartH(*context_.theme(), &painter, kMessageBarBackground, rect());
 }

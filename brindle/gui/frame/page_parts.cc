@@ -52,10 +52,11 @@ bool IsPageBuildEvent(const QWidget* page, const QEvent* event, bool built) {
          event->type() == QEvent::Show;
 }
 
-ScrollingListCtrl* MakePageGrid(QWidget* page, int item_width, ListCtrlListener* listener,
-                                QObject* key_filter, ExtensiveScrollView** scroll_view) {
-  *scroll_view = new ExtensiveScrollView(new ExtensiveScrollBar(true),
-                                         new ExtensiveScrollBar(false), nullptr, page);
+ScrollingListCtrl* MakePageGrid(BrindleThemeProvider& theme, QWidget* page, int item_width,
+                                ListCtrlListener* listener, QObject* key_filter,
+                                ExtensiveScrollView** scroll_view) {
+  *scroll_view = new ExtensiveScrollView(new ExtensiveScrollBar(theme, true),
+                                         new ExtensiveScrollBar(theme, false), nullptr, page);
   ScrollingListCtrl* list = new ScrollingListCtrl();
   list->SetTopMargin(kPageGridStyle.top_margin);
   list->SetItemWidth(item_width);
@@ -67,7 +68,7 @@ ScrollingListCtrl* MakePageGrid(QWidget* page, int item_width, ListCtrlListener*
 }
 
 void PaintPageBackground(BrindleThemeProvider& theme, QPainter* painter, const QWidget* page) {
-  TileThemeImage(painter, page->rect(), kPageBackground);
+  TileThemeImage(theme, painter, page->rect(), kPageBackground);
   PaintPageHeaderBand(theme, painter, page);
 }
 
@@ -79,7 +80,7 @@ QRect GetPageHeaderBand(BrindleThemeProvider& theme, const QWidget* page) {
 
 void PaintPageHeaderBand(BrindleThemeProvider& theme, QPainter* painter, const QWidget* page) {
   const QRect band = GetPageHeaderBand(theme, page);
-  if (!band.isEmpty()) PaintNinePart(painter, kPageHeaderBackground, band);
+  if (!band.isEmpty()) PaintNinePart(theme, painter, kPageHeaderBackground, band);
 }
 
 bool GetPlainPageBackground(BrindleThemeProvider& theme, const QWidget* page, const QRect& area,
@@ -89,7 +90,7 @@ bool GetPlainPageBackground(BrindleThemeProvider& theme, const QWidget* page, co
 }
 
 bool GetPlainPageFill(BrindleThemeProvider& theme, QRgb* color) {
-  return IsPlainThemeImage(kPageBackground, color);
+  return IsPlainThemeImage(theme, kPageBackground, color);
 }
 
 QLabel* NewPlainLabel(BrindleThemeProvider& theme, QWidget* parent, const QString& text,

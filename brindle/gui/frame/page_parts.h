@@ -57,8 +57,9 @@ bool IsPageBuildEvent(const QWidget* page, const QEvent* event, bool built);
 // margin, told to `listener` (may be null). The keys the list passes on
 // reach `key_filter` (may be null) through the scroll view (the arrows move
 // the selection without telling).
-ScrollingListCtrl* MakePageGrid(QWidget* page, int item_width, ListCtrlListener* listener,
-                                QObject* key_filter, ExtensiveScrollView** scroll_view);
+ScrollingListCtrl* MakePageGrid(BrindleThemeProvider& theme, QWidget* page, int item_width,
+                                ListCtrlListener* listener, QObject* key_filter,
+                                ExtensiveScrollView** scroll_view);
 
 // The pages' background: the page image tiled over the whole page and the
 // header band nine-part along the top, its own height high.

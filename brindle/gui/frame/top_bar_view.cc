@@ -234,7 +234,8 @@ void TopBarView::paintEvent(QPaintEvent* event) {
   const QImage* background = context_.theme()->GetImage(kTopBarBackground);
   if (!background) return;
   QPainter painter(this);
-  PaintNinePart(&painter, kTopBarBackground, QRect(0, 0, width(), background->height()));
+  PaintNinePart(*context_.theme(), &painter, kTopBarBackground,
+                QRect(0, 0, width(), background->height()));
 }
 
 void TopBarView::resizeEvent(QResizeEvent* event) { Layout(); }

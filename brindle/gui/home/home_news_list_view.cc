@@ -115,9 +115,9 @@ void HomeNewsItemView::OnChildClicked(QWidget* child) {
 
 void HomeNewsItemView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  PaintNinePart(&painter, kNewsItemBackground,
+  PaintNinePart(theme_, &painter, kNewsItemBackground,
                 QRect(0, kBackgroundTop, end_x(), height() - kBackgroundShortening));
-  PaintStripFrame(&painter, kNewsBellIcon, kBellPosition, 0);
+  PaintStripFrame(theme_, &painter, kNewsBellIcon, kBellPosition, 0);
 }
 
 // --- HomeNewsListView ------------------------------------------------------------

@@ -60,7 +60,8 @@ QFont GetHomeTitleFont(BrindleThemeProvider& theme) {
 
 // --- HomePage ----------------------------------------------------------------------
 
-HomePage::HomePage(const PageContext& context) : scroll_view_(new HomeScrollView(context, this)) {}
+HomePage::HomePage(const PageContext& context)
+    : theme_(*context.theme()), scroll_view_(new HomeScrollView(context, this)) {}
 
 HomePage::~HomePage() {}
 
@@ -70,14 +71,14 @@ void HomePage::resizeEvent(QResizeEvent*) {
 
 void HomePage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  TileThemeImage(&painter, rect(), kPageBackground);
+  TileThemeImage(theme_, &painter, rect(), kPageBackground);
 }
 
 // --- HomeScrollView ----------------------------------------------------------------
 
 HomeScrollView::HomeScrollView(const PageContext& context, QWidget* parent)
-    : ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false), nullptr,
-                          parent) {
+    : ExtensiveScrollView(new ExtensiveScrollBar(*context.theme(), true),
+                          new ExtensiveScrollBar(*context.theme(), false), nullptr, parent) {
   vertical_scroll_bar()->SetSkin(kPanelScrollSkin);
   SetHideScrollBars(false, true);
   SetContents(new HomeContentView(context));
@@ -239,5 +240,6 @@ void HomeContentView::paintEvent(QPaintEvent*) {
   if (!separator || separator->isNull()) return;
   QPainter painter(this);
   for (int y : {layout_.first_separator_y, layout_.second_separator_y})
-    DrawThemeImage(&painter, QRect(0, y, width(), separator->height()), *separator);
+    DrawThemeImage(*context_.theme(), &painter, QRect(0, y, width(), separator->height()),
+                   *separator);
 }

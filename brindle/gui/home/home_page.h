@@ -49,6 +49,7 @@ class HomePage : public QWidget, public AppPage {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  BrindleThemeProvider& theme_;
   ExtensiveScrollView* scroll_view_;
 
   DISALLOW_COPY_AND_ASSIGN(HomePage);

@@ -68,12 +68,12 @@ void MessageLineView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QImage* background = theme_.GetImage(background_);
   if (!background_.is_none() && background && !background->isNull())
-    PaintNinePart(&painter, *background,
-                  QRect(0, 0, width(),
-                        std::max(height() - kMessageLineStyle.background_bottom_gap, 0)),
-                  QMargins(), true);
+    PaintNinePart(
+        theme_, &painter, *background,
+        QRect(0, 0, width(), std::max(height() - kMessageLineStyle.background_bottom_gap, 0)),
+        QMargins(), true);
   if (!icon_.is_none()) {
     const QImage* icon = theme_.GetImage(icon_);
-    if (icon && !icon->isNull()) DrawThemeImage(&painter, QPoint(3, 5), *icon);
+    if (icon && !icon->isNull()) DrawThemeImage(theme_, &painter, QPoint(3, 5), *icon);
   }
 }

@@ -55,7 +55,8 @@ bool GetPageAddress(const char* key, QString* address) {
 }
 
 ImageTextfield* MakeField(BrindleThemeProvider& theme, int style, int max_length, QWidget* parent) {
-  ImageTextfield* field = new ImageTextfield(ThemeImageOf(theme, kLoginField), style, parent);
+  ImageTextfield* field =
+      new ImageTextfield(theme, ThemeImageOf(theme, kLoginField), style, parent);
   field->SetTextColor(kLoginFieldTextColor);
   field->SetFieldFont(theme.GetDefaultFont());
   field->SetMaxLength(max_length);

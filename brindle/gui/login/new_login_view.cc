@@ -261,8 +261,8 @@ void NewLoginView::paintEvent(QPaintEvent* event) {
     LOG(INFO) << "Login view painted";
   }
   QPainter painter(this);
-  PaintNinePart(&painter, kLoginViewBackground, rect());
-  PaintNinePart(&painter, kLoginFormPanel, kLoginViewStyle.panel);
+  PaintNinePart(*context_.theme(), &painter, kLoginViewBackground, rect());
+  PaintNinePart(*context_.theme(), &painter, kLoginFormPanel, kLoginViewStyle.panel);
 }
 
 void NewLoginView::resizeEvent(QResizeEvent* event) { Layout(); }

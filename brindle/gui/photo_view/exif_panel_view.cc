@@ -19,8 +19,8 @@ namespace {
 
 const int kIndent = 10;
 
-ExtensiveScrollBar* VerticalBar() {
-  ExtensiveScrollBar* bar = new ExtensiveScrollBar(false);
+ExtensiveScrollBar* VerticalBar(BrindleThemeProvider& theme) {
+  ExtensiveScrollBar* bar = new ExtensiveScrollBar(theme, false);
   bar->SetSkin(kExifScrollSkin);
   return bar;
 }
@@ -28,7 +28,8 @@ ExtensiveScrollBar* VerticalBar() {
 }  // namespace
 
 ExifPanelView::ExifPanelView(const PageContext& context, QWidget* parent)
-    : ExtensiveScrollView(new ExtensiveScrollBar(true), VerticalBar(), nullptr, parent),
+    : ExtensiveScrollView(new ExtensiveScrollBar(*context.theme(), true),
+                          VerticalBar(*context.theme()), nullptr, parent),
       context_(context),
       registration_(VIEW_ID_EXIF_PANEL, this) {
   SetHideScrollBars(false, true);
@@ -136,6 +137,7 @@ QStringList ExifPanelView::ShownTexts() const {
 
 ExifSideView::ExifSideView(const PageContext& context, QWidget* parent)
     : QWidget(parent),
+      theme_(*context.theme()),
       panel_(new ExifPanelView(context, this)),
       registration_(VIEW_ID_EXIF_SIDE, this) {}
 
@@ -143,7 +145,7 @@ ExifSideView::~ExifSideView() {}
 
 void ExifSideView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  PaintNinePart(&painter, kExifPanelBackground, rect(), true);
+  PaintNinePart(theme_, &painter, kExifPanelBackground, rect(), true);
 }
 
 void ExifSideView::resizeEvent(QResizeEvent* event) {

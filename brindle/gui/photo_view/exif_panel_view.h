@@ -77,6 +77,7 @@ class ExifSideView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  BrindleThemeProvider& theme_;
   ExifPanelView* panel_;
   ScopedViewRegistration registration_;
 

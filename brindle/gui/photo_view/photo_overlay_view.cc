@@ -145,7 +145,7 @@ PhotoToolbarView::PhotoToolbarView(const PageContext& context, ImageDisplayView*
           MakeButton(*context.theme(), this, kPhotoViewDownloadButton, IDS_PHOTO_DOWNLOAD, this)),
       rotate_(MakeButton(*context.theme(), this, kPhotoViewRotateButton, IDS_PHOTO_ROTATE, this)),
       note_(MakeButton(*context.theme(), this, kPhotoViewNoteButton, IDS_PHOTO_ADD_NOTE, this)),
-      slider_(new RangeScrollBar(true, this, this)),
+      slider_(new RangeScrollBar(*context_.theme(), true, this, this)),
       best_size_(
           MakeButton(*context.theme(), this, kPhotoViewBestSizeButton, IDS_PHOTO_BEST_SIZE, this)),
       actual_size_(MakeButton(*context.theme(), this, kPhotoViewActualSizeButton,
@@ -206,9 +206,9 @@ void PhotoToolbarView::paintEvent(QPaintEvent* event) {
   BrindleThemeProvider* theme = context_.theme();
   const int x0 = LeftEdge();
   if (const QImage* left = theme->GetImage(kPhotoToolbarSeparatorLeft))
-    DrawThemeImage(&painter, QPoint(x0 + 125, (height() - left->height()) / 2), *left);
+    DrawThemeImage(*theme, &painter, QPoint(x0 + 125, (height() - left->height()) / 2), *left);
   if (const QImage* right = theme->GetImage(kPhotoToolbarSeparatorRight))
-    DrawThemeImage(&painter, QPoint(x0 + 262, (height() - right->height()) / 2), *right);
+    DrawThemeImage(*theme, &painter, QPoint(x0 + 262, (height() - right->height()) / 2), *right);
 }
 
 void PhotoToolbarView::resizeEvent(QResizeEvent* event) { Layout(); }
@@ -345,10 +345,11 @@ void PhotoOverlayView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const int h = height();
   if (const QImage* page = context_.theme()->GetImage(kPageBackground))
-    PaintNinePart(&painter, *page, QRect(0, 0, width(), h - kStripHeight),
+    PaintNinePart(*context_.theme(), &painter, *page, QRect(0, 0, width(), h - kStripHeight),
                   QMargins(25, 42, 25, 15), true);
   if (const QImage* band = context_.theme()->GetImage(kPhotoOverlayBottomBand))
-    DrawThemeImage(&painter, QRect(0, h - kStripHeight, width(), kStripHeight), *band);
+    DrawThemeImage(*context_.theme(), &painter, QRect(0, h - kStripHeight, width(), kStripHeight),
+                   *band);
 }
 
 void PhotoOverlayView::resizeEvent(QResizeEvent* event) {

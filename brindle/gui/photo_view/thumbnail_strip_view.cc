@@ -205,7 +205,7 @@ void ThumbnailStripView::ButtonPressed(QAbstractButton* sender) {
 void ThumbnailStripView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const int left = geometry::BandLeft(width());
-  PaintNinePart(&painter, kThumbStripBackground,
+  PaintNinePart(*context_.theme(), &painter, kThumbStripBackground,
                 QRect(left, kThumbnailStripStyle.band_top, geometry::kBandWidth,
                       height() - kThumbnailStripStyle.band_height_slack),
                 true);
@@ -224,7 +224,7 @@ void ThumbnailStripView::paintEvent(QPaintEvent* event) {
     const QImage thumbnail = GetStripThumbnail(id);
     if (slot == geometry::kCurrentSlot) {
       if (const QImage* frame = context_.theme()->GetImage(kThumbStripCurrentFrame))
-        DrawThemeImage(&painter, QPoint(x, geometry::kThumbnailTop), *frame);
+        DrawThemeImage(*context_.theme(), &painter, QPoint(x, geometry::kThumbnailTop), *frame);
       if (!thumbnail.isNull())
         painter.drawImage(QRect(x + kThumbnailStripStyle.current_inset, kThumbnailStripStyle.current_top, kThumbnailStripStyle.current_size,
                                 kThumbnailStripStyle.current_size),

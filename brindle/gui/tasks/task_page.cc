@@ -30,7 +30,8 @@ TaskPage::TaskPage(const PageContext& context) : context_(context) {
 
   // Nothing listens to the grid: the hovered tile's cancel button is the
   // one thing to press on it.
-  list_ = MakePageGrid(this, TaskViewItem::kWidth, nullptr, nullptr, &scroll_view_);
+  list_ =
+      MakePageGrid(*context_.theme(), this, TaskViewItem::kWidth, nullptr, nullptr, &scroll_view_);
 
   run_box_ = new FlowContainerView(this);
   start_ = MakeRunButton(IDS_TASK_START_ALL, kToolbarStartAllIcon);

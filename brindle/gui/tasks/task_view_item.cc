@@ -32,8 +32,9 @@ QSize ThemeImageSize(BrindleThemeProvider& theme, const ThemeImage& image) {
 }
 
 // Tiles a theme image over `rect`.
-void TileImage(QPainter* painter, const ThemeImage& image, const QRect& rect) {
-  TileThemeImage(painter, rect, image);
+void TileImage(BrindleThemeProvider& theme, QPainter* painter, const ThemeImage& image,
+               const QRect& rect) {
+  TileThemeImage(theme, painter, rect, image);
 }
 
 void DrawPlainText(BrindleThemeProvider& theme, QPainter* painter, const QRect& rect, int flags,
@@ -103,9 +104,10 @@ void TaskStatusView::Paint(BrindleThemeProvider& theme, QPainter* painter,
   } else if (state_ == kError) {
     const QSize icon = ThemeImageSize(theme, kTaskErrorIcon);
     if (!icon.isEmpty())
-      DrawThemePixmap(painter,
-                      QPoint(bounds.left() + 5, bounds.top() + (bounds.height() - icon.height()) / 2),
-                      kTaskErrorIcon);
+      DrawThemePixmap(
+          theme, painter,
+          QPoint(bounds.left() + 5, bounds.top() + (bounds.height() - icon.height()) / 2),
+          kTaskErrorIcon);
     const QFontMetrics metrics(TextFont(theme));
     const QRect label = ErrorLabelBounds(
         bounds.size(), icon.isNull() ? 0 : icon.width(),
@@ -157,7 +159,7 @@ void TaskSectionHeader::resizeEvent(QResizeEvent* event) {
 
 void TaskSectionHeader::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  TileImage(&painter, kTaskSectionHeader, rect());
+  TileImage(theme_, &painter, kTaskSectionHeader, rect());
 }
 
 // --- TaskViewItem ---
@@ -357,7 +359,7 @@ void TaskViewItem::PaintTile(QPainter* painter) {
   painter->fillRect(QRect(area.left(), area.y() + area.height() - s.caption_strip_height,
                           area.width(), s.caption_strip_height),
                     QColor::fromRgba(kTaskCaptionStripColor));
-  DrawThemePixmap(painter, QPoint(s.frame_offset, s.frame_offset), kPhotoItemFrame);
+  DrawThemePixmap(theme_, painter, QPoint(s.frame_offset, s.frame_offset), kPhotoItemFrame);
   // Waiting while the queues are stopped reads "stopped".
   status_.SetStopped(model_ && !model_->running());
   status_.Paint(theme_, painter, StatusBounds(size()));

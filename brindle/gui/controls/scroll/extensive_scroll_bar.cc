@@ -197,11 +197,13 @@ void ExtensiveScrollBarThumb::paintEvent(QPaintEvent*) {
   if (scroll_bar_->IsHorizontal()) {
     const int start = fixed ? image.width() / kThumbFrames : scroll_bar_->thumb_start_inset();
     const int end = fixed ? 0 : scroll_bar_->thumb_end_inset();
-    PaintStripFrameThreePartH(&canvas, image, width(), kThumbFrames, state_, start, end);
+    PaintStripFrameThreePartH(scroll_bar_->theme(), &canvas, image, width(), kThumbFrames, state_,
+                              start, end);
   } else {
     const int start = fixed ? image.height() : scroll_bar_->thumb_start_inset();
     const int end = fixed ? 0 : scroll_bar_->thumb_end_inset();
-    PaintStripFrameThreePartV(&canvas, image, height(), kThumbFrames, state_, start, end);
+    PaintStripFrameThreePartV(scroll_bar_->theme(), &canvas, image, height(), kThumbFrames, state_,
+                              start, end);
   }
 }
 
@@ -212,8 +214,9 @@ void ExtensiveScrollBarThumb::contextMenuEvent(QContextMenuEvent* event) {
 
 // --- ExtensiveScrollBar --------------------------------------------------------
 
-ExtensiveScrollBar::ExtensiveScrollBar(bool is_horizontal, QWidget* parent)
-    : QWidget(parent), theme_(*BrindleThemeProvider::GetInstance()), is_horizontal_(is_horizontal) {
+ExtensiveScrollBar::ExtensiveScrollBar(BrindleThemeProvider& theme, bool is_horizontal,
+                                       QWidget* parent)
+    : QWidget(parent), theme_(theme), is_horizontal_(is_horizontal) {
   prev_button_ = new ScrollArrowButton(theme_, this, this);
   next_button_ = new ScrollArrowButton(theme_, this, this);
   thumb_ = new ExtensiveScrollBarThumb(this);
@@ -651,27 +654,23 @@ void ExtensiveScrollBar::paintEvent(QPaintEvent*) {
   }
   if (track_start_inset_ || track_end_inset_) {
     if (is_horizontal_) {
-      PaintNinePart(&canvas, track_image_, target.x(), target.y(), target.width(),
-                    target.height(), track_start_inset_, track_end_inset_, 0, 0,
-                    true);
+      PaintNinePart(theme_, &canvas, track_image_, target.x(), target.y(), target.width(),
+                    target.height(), track_start_inset_, track_end_inset_, 0, 0, true);
     } else {
-      PaintNinePart(&canvas, track_image_, target.x(), target.y(), target.width(),
-                    target.height(), 0, 0, track_start_inset_, track_end_inset_,
-                    true);
+      PaintNinePart(theme_, &canvas, track_image_, target.x(), target.y(), target.width(),
+                    target.height(), 0, 0, track_start_inset_, track_end_inset_, true);
     }
   } else {
-    PaintNinePart(&canvas, track_image_, target.x(), target.y(), target.width(),
+    PaintNinePart(theme_, &canvas, track_image_, target.x(), target.y(), target.width(),
                   target.height(), 0, 0, 0, 0, true);
   }
 }
 
 // --- RangeScrollBar ------------------------------------------------------------
 
-RangeScrollBar::RangeScrollBar(bool is_horizontal, RangeScrollBarListener* listener,
-                               QWidget* parent)
-    : ExtensiveScrollBar(is_horizontal, parent),
-      own_controller_(this),
-      listener_(listener) {
+RangeScrollBar::RangeScrollBar(BrindleThemeProvider& theme, bool is_horizontal,
+                               RangeScrollBarListener* listener, QWidget* parent)
+    : ExtensiveScrollBar(theme, is_horizontal, parent), own_controller_(this), listener_(listener) {
   SetArrowButtonsShown(false);
   SetFixedThumbSize(true);
   SetController(&own_controller_);

@@ -108,6 +108,8 @@ class ExtensiveScrollBarThumb : public QWidget {
 // track and a thumb, with keys, the wheel, track paging with auto-repeat and
 // a context menu. Positions are pixel offsets into the content, 0 to
 // max(content size - viewport size, 0). Every move goes to the controller.
+// Its images come from, and are painted through, the theme provider it is
+// handed by the scroll view that makes it.
 class ExtensiveScrollBar : public QWidget, public ButtonListener {
   Q_OBJECT
 
@@ -147,8 +149,10 @@ class ExtensiveScrollBar : public QWidget, public ButtonListener {
   // Runs the context menu at a screen point; answers the chosen action.
   typedef std::function<QAction*(QMenu*, const QPoint&)> MenuRunner;
 
-  explicit ExtensiveScrollBar(bool is_horizontal, QWidget* parent = nullptr);
+  ExtensiveScrollBar(BrindleThemeProvider& theme, bool is_horizontal, QWidget* parent = nullptr);
   ~ExtensiveScrollBar() override;
+
+  BrindleThemeProvider& theme() const { return theme_; }
 
   bool IsHorizontal() const { return is_horizontal_; }
   void SetController(ScrollBarController* controller) { controller_ = controller; }
@@ -305,7 +309,7 @@ class RangeScrollBar : public ExtensiveScrollBar {
   Q_OBJECT
 
  public:
-  RangeScrollBar(bool is_horizontal, RangeScrollBarListener* listener,
+  RangeScrollBar(BrindleThemeProvider& theme, bool is_horizontal, RangeScrollBarListener* listener,
                  QWidget* parent = nullptr);
   ~RangeScrollBar() override;
 

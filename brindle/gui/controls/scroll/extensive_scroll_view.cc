@@ -99,9 +99,6 @@ ExtensiveScrollView::ExtensiveScrollView(ExtensiveScrollBar* horizontal_scrollba
   CHECK(horizontal_scrollbar && vertical_scrollbar);
   // No size until the owner lays the view out.
   setGeometry(0, 0, 0, 0);
-  // A missing bar would be used at the first layout; make a plain one.
-  if (!horiz_sb_) horiz_sb_ = new ExtensiveScrollBar(true);
-  if (!vert_sb_) vert_sb_ = new ExtensiveScrollBar(false);
   viewport_ = new ScrollViewport(this);
   horiz_sb_->setParent(this);
   vert_sb_->setParent(this);

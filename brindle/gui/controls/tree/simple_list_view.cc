@@ -61,7 +61,8 @@ void SimpleListRow::Paint(QPainter* canvas, const QRect& rect) {
   if (icon_id_ != 0) {
     const QImage image = model_->GetImage(icon_id_);
     if (!image.isNull()) {
-      DrawThemeImage(canvas, QPoint(x, rect.y() + (row_height_ - image.height()) / 2), image);
+      DrawThemeImage(model_->theme(), canvas,
+                     QPoint(x, rect.y() + (row_height_ - image.height()) / 2), image);
       x += image.width();
     }
   }
@@ -79,8 +80,8 @@ void SimpleListRow::Paint(QPainter* canvas, const QRect& rect) {
 
 // --- SimpleListModel ---------------------------------------------------------------
 
-SimpleListModel::SimpleListModel(SimpleListView* view)
-    : font_(BrindleThemeProvider::GetInstance()->GetSimSunFont()), view_(view) {}
+SimpleListModel::SimpleListModel(BrindleThemeProvider& theme, SimpleListView* view)
+    : theme_(theme), font_(theme.GetSimSunFont()), view_(view) {}
 
 SimpleListModel::~SimpleListModel() {}
 
@@ -90,7 +91,7 @@ QImage SimpleListModel::GetImage(int id) {
   auto it = images_.find(id);
   if (it != images_.end()) return it->second;
   if (BrindleThemeProvider::HasImage(id)) {
-    const QImage* image = BrindleThemeProvider::GetInstance()->GetBitmapNamed(id);
+    const QImage* image = theme_.GetBitmapNamed(id);
     if (image) return *image;
   }
   return QImage();
@@ -109,10 +110,10 @@ void SimpleListModel::Invalidate() {
 
 // --- SimpleListView ----------------------------------------------------------------
 
-SimpleListView::SimpleListView(SimpleListScrollView* scroll_view)
+SimpleListView::SimpleListView(BrindleThemeProvider& theme, SimpleListScrollView* scroll_view)
     : ScrollContentsView(nullptr), list_scroll_view_(scroll_view) {
   setMouseTracking(true);
-  model_ = std::make_unique<SimpleListModel>(this);
+  model_ = std::make_unique<SimpleListModel>(theme, this);
   if (scroll_view) scroll_view->SetContents(this);
   SetBounds(kSimpleListStyle.initial_bounds);
 }
@@ -246,13 +247,13 @@ void SimpleListView::paintEvent(QPaintEvent* event) {
 
 // --- SimpleListScrollView ----------------------------------------------------------
 
-SimpleListScrollView::SimpleListScrollView(QWidget* parent)
-    : ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false),
+SimpleListScrollView::SimpleListScrollView(BrindleThemeProvider& theme, QWidget* parent)
+    : ExtensiveScrollView(new ExtensiveScrollBar(theme, true), new ExtensiveScrollBar(theme, false),
                           nullptr, parent),
       list_view_(nullptr) {
   vertical_scroll_bar()->SetSkin(kSlimScrollSkin);
   SetScrollBarsAllowed(false, true);
-  list_view_ = new SimpleListView(this);
+  list_view_ = new SimpleListView(theme, this);
 }
 
 SimpleListScrollView::~SimpleListScrollView() {}

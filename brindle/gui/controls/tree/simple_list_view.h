@@ -16,6 +16,7 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/themes/theme_image.h"
 
+class BrindleThemeProvider;
 class QPainter;
 class SimpleListModel;
 class SimpleListScrollView;
@@ -57,11 +58,14 @@ class SimpleListRow {
   DISALLOW_COPY_AND_ASSIGN(SimpleListRow);
 };
 
-// Makes and styles the rows of a SimpleListView.
+// Makes and styles the rows of a SimpleListView, with the font and the
+// images of `theme`, through which the rows paint.
 class SimpleListModel {
  public:
-  explicit SimpleListModel(SimpleListView* view);
+  SimpleListModel(BrindleThemeProvider& theme, SimpleListView* view);
   virtual ~SimpleListModel();
+
+  BrindleThemeProvider& theme() const { return theme_; }
 
   virtual SimpleListRow* CreateRow();
   // The table's image, else the theme's image for `id`, else an empty one.
@@ -88,6 +92,7 @@ class SimpleListModel {
   void Invalidate();
 
  private:
+  BrindleThemeProvider& theme_;
   std::map<int, QImage> images_;
   QFont font_;
   std::set<SimpleListRow*> selected_;
@@ -106,7 +111,7 @@ class SimpleListView : public ScrollContentsView {
   Q_OBJECT
 
  public:
-  explicit SimpleListView(SimpleListScrollView* scroll_view);
+  SimpleListView(BrindleThemeProvider& theme, SimpleListScrollView* scroll_view);
   ~SimpleListView() override;
 
   // Inserts at a valid index, else appends; answers the row's index.
@@ -149,7 +154,7 @@ class SimpleListScrollView : public ExtensiveScrollView {
   Q_OBJECT
 
  public:
-  explicit SimpleListScrollView(QWidget* parent = nullptr);
+  explicit SimpleListScrollView(BrindleThemeProvider& theme, QWidget* parent = nullptr);
   ~SimpleListScrollView() override;
 
   // Gives `skin` to the vertical bar (kSlimScrollSkin until then).

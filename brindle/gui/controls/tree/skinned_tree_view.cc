@@ -118,7 +118,8 @@ void SkinnedTreeViewItem::Paint(QPainter* canvas, int x, int y, int width) {
   else if (hot_part_ != PART_NONE)
     background = &skins->hot_row_image();
   if (background && !background->isNull())
-    DrawThemeImage(canvas, QRect(0, y, kBackgroundWidth, kMinRowHeight), *background);
+    DrawThemeImage(factory()->theme(), canvas, QRect(0, y, kBackgroundWidth, kMinRowHeight),
+                   *background);
 
   // 2. Expander.
   if (HasChildren() || IsLoadable()) {
@@ -126,19 +127,19 @@ void SkinnedTreeViewItem::Paint(QPainter* canvas, int x, int y, int width) {
         IsSelected() ? (IsCollapsed() ? skins->selected_collapsed_image()
                                       : skins->selected_expanded_image())
                      : (IsCollapsed() ? skins->collapsed_image() : skins->expanded_image());
-    PaintStripFrame(canvas, skin, x + parts.expander.x(), y + parts.expander.y(),
-                    kSkinFrames, state);
+    PaintStripFrame(factory()->theme(), canvas, skin, x + parts.expander.x(),
+                    y + parts.expander.y(), kSkinFrames, state);
   }
   // 3. Check box.
   if (has_check_box_) {
-    PaintStripFrame(canvas, skins->GetCheckImage(), x + parts.check_box.x(),
+    PaintStripFrame(factory()->theme(), canvas, skins->GetCheckImage(), x + parts.check_box.x(),
                     y + parts.check_box.y(), kCheckFrames, IsChecked() ? kCheckedFrame : 0);
   }
   // 4. Icon.
   if (icon_image_ && !icon_image_->isNull()) {
-    DrawThemeImage(canvas, parts.icon.translated(x, y), *icon_image_);
+    DrawThemeImage(factory()->theme(), canvas, parts.icon.translated(x, y), *icon_image_);
   } else if (icon_id_ != 0) {
-    PaintStripFrame(canvas, skins->GetImage(icon_id_), x + parts.icon.x(),
+    PaintStripFrame(factory()->theme(), canvas, skins->GetImage(icon_id_), x + parts.icon.x(),
                     y + parts.icon.y(), kIconFrames, state);
   }
   // 5. Text, cut so that it ends before the background's right part.
@@ -163,15 +164,16 @@ void SkinnedTreeViewItem::Paint(QPainter* canvas, int x, int y, int width) {
   if (show_trailing_mark_) {
     const QImage& mark = skins->trailing_image();
     if (!mark.isNull()) {
-      DrawThemeImage(canvas, QPoint(x + parts.text.x() + text_width + 2, y + parts.trailing.y()),
-                     mark);
+      DrawThemeImage(factory()->theme(), canvas,
+                     QPoint(x + parts.text.x() + text_width + 2, y + parts.trailing.y()), mark);
     }
   }
 }
 
 // --- SkinnedTreeViewFactory --------------------------------------------------------
 
-SkinnedTreeViewFactory::SkinnedTreeViewFactory() {}
+SkinnedTreeViewFactory::SkinnedTreeViewFactory(BrindleThemeProvider& theme)
+    : TreeViewFactory(theme) {}
 
 SkinnedTreeViewFactory::~SkinnedTreeViewFactory() {}
 

@@ -44,7 +44,7 @@ class SkinnedTreeViewItem : public TreeViewItem {
 // The factory of skinned rows and keeper of their seven skins.
 class SkinnedTreeViewFactory : public TreeViewFactory {
  public:
-  SkinnedTreeViewFactory();
+  explicit SkinnedTreeViewFactory(BrindleThemeProvider& theme);
   ~SkinnedTreeViewFactory() override;
 
   TreeViewItem* CreateItem() override;

@@ -15,11 +15,11 @@
 
 // --- TreeView --------------------------------------------------------------------
 
-TreeView::TreeView(TreeScrollView* scroll_view)
-    : ScrollContentsView(nullptr), tree_scroll_view_(scroll_view) {
+TreeView::TreeView(BrindleThemeProvider& theme, TreeScrollView* scroll_view)
+    : ScrollContentsView(nullptr), theme_(theme), tree_scroll_view_(scroll_view) {
   setMouseTracking(true);
   setAcceptDrops(true);
-  factory_ = new TreeViewFactory();
+  factory_ = new TreeViewFactory(theme_);
   factory_->SetView(this);
   ApplyTheme();
   if (scroll_view) scroll_view->SetContents(this);
@@ -32,10 +32,9 @@ TreeView::~TreeView() {
 }
 
 void TreeView::ApplyTheme() {
-  BrindleThemeProvider* theme = BrindleThemeProvider::GetInstance();
-  factory_->SetFont(theme->GetDefaultFont());
-  factory_->SetExpanderImage(*theme->GetImage(kTreeExpander));
-  factory_->SetCheckImage(*theme->GetImage(kTreeCheckBox));
+  factory_->SetFont(theme_.GetDefaultFont());
+  factory_->SetExpanderImage(*theme_.GetImage(kTreeExpander));
+  factory_->SetCheckImage(*theme_.GetImage(kTreeCheckBox));
 }
 
 void TreeView::SetFactory(TreeViewFactory* factory) {
@@ -177,14 +176,15 @@ void TreeView::paintEvent(QPaintEvent* event) {
 
 // --- TreeScrollView ----------------------------------------------------------------
 
-TreeScrollView::TreeScrollView(TreeViewDelegate* delegate, QWidget* parent)
-    : ExtensiveScrollView(new ExtensiveScrollBar(true), new ExtensiveScrollBar(false),
+TreeScrollView::TreeScrollView(BrindleThemeProvider& theme, TreeViewDelegate* delegate,
+                               QWidget* parent)
+    : ExtensiveScrollView(new ExtensiveScrollBar(theme, true), new ExtensiveScrollBar(theme, false),
                           nullptr, parent),
       tree_view_(nullptr),
       delegate_(delegate) {
   SetScrollBarsAllowed(false, true);
   vertical_scroll_bar()->SetSkin(kSlimScrollSkin);
-  tree_view_ = new TreeView(this);
+  tree_view_ = new TreeView(theme, this);
   // The tree made here hears the delegate as well as any later factory.
   tree_view_->factory()->SetDelegate(delegate_);
 }

@@ -9,6 +9,7 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/controls/tree/tree_view_item.h"
 
+class BrindleThemeProvider;
 class QDropEvent;
 class QMimeData;
 class TreeScrollView;
@@ -22,7 +23,8 @@ class TreeView : public ScrollContentsView, public TreeViewHost {
   Q_OBJECT
 
  public:
-  explicit TreeView(TreeScrollView* scroll_view);
+  // The rows' font and images come from `theme`.
+  TreeView(BrindleThemeProvider& theme, TreeScrollView* scroll_view);
   ~TreeView() override;
 
   // Replaces (and deletes) the previous factory and gives the new one the
@@ -62,6 +64,7 @@ class TreeView : public ScrollContentsView, public TreeViewHost {
   void ApplyTheme();
   void HandlePress(QMouseEvent* event, bool double_click);
 
+  BrindleThemeProvider& theme_;
   TreeScrollView* tree_scroll_view_;
   TreeViewFactory* factory_ = nullptr;
 
@@ -74,7 +77,8 @@ class TreeScrollView : public ExtensiveScrollView {
   Q_OBJECT
 
  public:
-  explicit TreeScrollView(TreeViewDelegate* delegate, QWidget* parent = nullptr);
+  TreeScrollView(BrindleThemeProvider& theme, TreeViewDelegate* delegate,
+                 QWidget* parent = nullptr);
   ~TreeScrollView() override;
 
   void SetDelegate(TreeViewDelegate* delegate);

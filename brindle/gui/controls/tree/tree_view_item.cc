@@ -225,19 +225,18 @@ void TreeViewItem::Paint(QPainter* canvas, int x, int y, int width) {
   TreeItemParts parts;
   LayoutParts(&parts);
   if (HasChildren() || IsLoadable()) {
-    PaintStripFrame(canvas, factory_->GetExpanderImage(), x + parts.expander.x(),
+    PaintStripFrame(factory_->theme(), canvas, factory_->GetExpanderImage(), x + parts.expander.x(),
                     y + parts.expander.y(), kExpanderFrames, IsCollapsed() ? 0 : 1);
   }
   if (has_check_box_) {
-    PaintStripFrame(canvas, factory_->GetCheckImage(), x + parts.check_box.x(),
-                    y + parts.check_box.y(), kCheckFrames,
-                    IsChecked() ? kCheckedFrame : 0);
+    PaintStripFrame(factory_->theme(), canvas, factory_->GetCheckImage(), x + parts.check_box.x(),
+                    y + parts.check_box.y(), kCheckFrames, IsChecked() ? kCheckedFrame : 0);
   }
   if (icon_image_ && !icon_image_->isNull()) {
-    DrawThemeImage(canvas, parts.icon.translated(x, y), *icon_image_);
+    DrawThemeImage(factory_->theme(), canvas, parts.icon.translated(x, y), *icon_image_);
   } else if (icon_id_ != 0) {
     const int frame = !IsCollapsed() && HasChildren() && !IsLoadable() ? 1 : 0;
-    PaintStripFrame(canvas, factory_->GetImage(icon_id_), x + parts.icon.x(),
+    PaintStripFrame(factory_->theme(), canvas, factory_->GetImage(icon_id_), x + parts.icon.x(),
                     y + parts.icon.y(), kIconFrames, frame);
   }
   if (!text_.isEmpty()) {
@@ -498,7 +497,9 @@ void TreeViewRootItem::OnChildSizeChanged(TreeViewItem* child, int old_width,
 
 // --- TreeViewFactory -----------------------------------------------------------
 
-TreeViewFactory::TreeViewFactory() { root_ = new TreeViewRootItem(this); }
+TreeViewFactory::TreeViewFactory(BrindleThemeProvider& theme) : theme_(theme) {
+  root_ = new TreeViewRootItem(this);
+}
 
 TreeViewFactory::~TreeViewFactory() {
   view_ = nullptr;

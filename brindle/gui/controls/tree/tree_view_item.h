@@ -14,6 +14,7 @@
 
 #include "base/basictypes.h"
 
+class BrindleThemeProvider;
 class QPainter;
 class TreeViewDelegate;
 class TreeViewFactory;
@@ -199,11 +200,13 @@ class TreeViewRootItem : public TreeViewItem {
 
 // The model of a tree and the factory of its items: it owns the root (and
 // through it every item), the images and the font, and keeps the selected,
-// checked and hot items.
+// checked and hot items. Its items paint their images through `theme`.
 class TreeViewFactory {
  public:
-  TreeViewFactory();
+  explicit TreeViewFactory(BrindleThemeProvider& theme);
   virtual ~TreeViewFactory();
+
+  BrindleThemeProvider& theme() const { return theme_; }
 
   virtual TreeViewItem* CreateItem();
   virtual QFont GetFont();
@@ -263,6 +266,7 @@ class TreeViewFactory {
   void ForgetItem(TreeViewItem* item);
 
  private:
+  BrindleThemeProvider& theme_;
   TreeViewHost* view_ = nullptr;
   TreeViewDelegate* delegate_ = nullptr;
   QFont font_;
