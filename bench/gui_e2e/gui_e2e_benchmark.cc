@@ -8,7 +8,9 @@
 //     the home page shown (reported);
 //   opening: the click on the album's row in the left panel to the first
 //     window paint in which every tile on screen has its thumbnail (goal <
-//     300 ms);
+//     300 ms), with the stages on the way: the screen's tiles laid out, their
+//     thumbnails asked, their photo records come, their first and last
+//     thumbnail stored;
 //   memory: the resident set's peak while scrolling the album to its end
 //     and back, minus the resident set before opening it (goal < 300 MB);
 //   stall: the longest gap of a 1 ms timer on the UI thread while scrolling
@@ -43,6 +45,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,9 @@
 #include "base/file_util.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/data/photos.h"
+#include "brindle/data/thumb_cache.h"
 #include "brindle/gui/albums/photo_list_page.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/controls/tree/tree_view.h"
@@ -238,6 +244,8 @@ class StallProbe {
     return sorted[at];
   }
   double cpu_ms() const { return ThreadCpuMs() - cpu_start_; }
+  // Runs at each tick from now on (none: nothing).
+  void set_on_tick(std::function<void()> on_tick) { on_tick_ = std::move(on_tick); }
   // Runs the loop until the probe has run |ticks| more times.
   void WaitTicks(int ticks) {
     QEventLoop loop;
@@ -264,6 +272,7 @@ class StallProbe {
     if (trace_) trace_->OnGap(gap, cpu - last_cpu_);
     last_cpu_ = cpu;
     ++ticks_;
+    if (on_tick_) on_tick_();
     if (waiting_ && ticks_ >= target_) waiting_->quit();
   }
 
@@ -277,6 +286,77 @@ class StallProbe {
   long ticks_ = 0;
   long target_ = 0;
   QEventLoop* waiting_ = nullptr;
+  std::function<void()> on_tick_;
+};
+
+// Where the time of an album's opening goes, in ms after the click: the
+// screen's tiles laid out (seen at the probe's ticks), their thumbnails all
+// asked for (in flight or held), then, as the program tells them, the
+// screen's photo records come and its first and last thumbnail stored.
+class OpenStages : public ThumbCacheObserver, public PhotosModelObserver {
+ public:
+  OpenStages(const UniqueID& album, size_t count, Clock::time_point start)
+      : album_(album), count_(count), start_(start) {
+    GuiDataManager::GetInstance()->GetThumbCache()->AddObserver(this);
+    GuiDataManager::GetInstance()->GetPhotosModel()->AddObserver(this);
+  }
+  ~OpenStages() override {
+    if (ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache())
+      cache->RemoveObserver(this);
+    if (PhotosModel* photos = GuiDataManager::GetInstance()->GetPhotosModel())
+      photos->RemoveObserver(this);
+  }
+
+  // At each tick of the probe until the thumbnails are asked for.
+  void Tick() {
+    if (asked_ms >= 0) return;
+    if (screen_.empty()) {
+      const std::vector<UniqueID> photos = e2e::ScreenPhotos(album_, count_);
+      if (photos.empty()) return;
+      laid_out_ms = Now();
+      PhotosModel* model = GuiDataManager::GetInstance()->GetPhotosModel();
+      ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache();
+      for (const UniqueID& photo : photos) {
+        const PhotoRecord* record = model->FindPhoto(photo);
+        if (!record || !record->photo) without_record_.insert(photo);
+        if (cache->PeekPhotoThumbnail(photo).isNull()) without_thumbnail_.insert(photo);
+      }
+      screen_.insert(photos.begin(), photos.end());
+      if (without_record_.empty()) records_ms = laid_out_ms;
+      if (without_thumbnail_.empty()) first_thumbnail_ms = thumbnails_ms = laid_out_ms;
+    }
+    const ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache();
+    for (const UniqueID& photo : without_thumbnail_)
+      if (!cache->photo_queue().IsInFlight(AlbumPhotoKey(album_, photo))) return;
+    asked_ms = Now();
+  }
+
+  void OnPhotoAdded(const PhotoRecord& record) override {
+    if (!screen_.count(record.id) || !without_record_.erase(record.id)) return;
+    if (without_record_.empty()) records_ms = Now();
+  }
+  void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                             const QImage& thumbnail) override {
+    if (!screen_.count(photo) || !without_thumbnail_.erase(photo)) return;
+    if (first_thumbnail_ms < 0) first_thumbnail_ms = Now();
+    if (without_thumbnail_.empty()) thumbnails_ms = Now();
+  }
+
+  double laid_out_ms = -1;
+  double asked_ms = -1;
+  double records_ms = -1;
+  double first_thumbnail_ms = -1;
+  double thumbnails_ms = -1;
+
+ private:
+  double Now() const { return Ms(Clock::now() - start_); }
+
+  const UniqueID album_;
+  const size_t count_;
+  const Clock::time_point start_;
+  std::set<UniqueID> screen_;
+  std::set<UniqueID> without_record_;
+  std::set<UniqueID> without_thumbnail_;
 };
 
 long ReadStatusKb(const char* key) {
@@ -332,6 +412,12 @@ int WheelToEnd(PhotoListPage* page, int delta, StallProbe* probe, TurnTrace* tra
 struct RunFigures {
   double log_in_ms = -1;
   double open_ms = -1;
+  // The stages of the opening (OpenStages), ms after the click.
+  double laid_out_ms = -1;
+  double asked_ms = -1;
+  double records_ms = -1;
+  double first_thumbnail_ms = -1;
+  double thumbnails_ms = -1;
   long rss_before_kb = -1;
   long rss_peak_kb = -1;
   double stall_ms = -1;
@@ -388,9 +474,19 @@ class BenchHooks : public AppShellHooks {
     figures_->rss_before_kb = ReadStatusKb("VmRSS:");
     app_->Watch([this] { return e2e::ScreenFilled(album_, count_); });
     start = Clock::now();
-    e2e::Click(tree, point);
-    if (!e2e::WaitFor([this] { return app_->painted(); }, 120000))
-      return Fail("the first screen was not filled");
+    {
+      OpenStages stages(album_, count_, start);
+      probe.set_on_tick([&stages] { stages.Tick(); });
+      e2e::Click(tree, point);
+      const bool painted = e2e::WaitFor([this] { return app_->painted(); }, 120000);
+      probe.set_on_tick(nullptr);
+      if (!painted) return Fail("the first screen was not filled");
+      figures_->laid_out_ms = stages.laid_out_ms;
+      figures_->asked_ms = stages.asked_ms;
+      figures_->records_ms = stages.records_ms;
+      figures_->first_thumbnail_ms = stages.first_thumbnail_ms;
+      figures_->thumbnails_ms = stages.thumbnails_ms;
+    }
     figures_->open_ms = Ms(app_->painted_at() - start);
 
     PhotoListPage* page = e2e::ShownPhotoPage();
@@ -455,6 +551,11 @@ int RunMain(int argc, char** argv) {
               large ? "10,000-photo" : "100-photo", label.c_str(), figures.steps);
   PrintFigure("log-in click to home page painted", figures.log_in_ms, "ms", 0);
   PrintFigure("album click to first screen of thumbnails painted", figures.open_ms, "ms", 300);
+  PrintFigure("  the screen's tiles laid out", figures.laid_out_ms, "ms", 0);
+  PrintFigure("  their thumbnails asked for", figures.asked_ms, "ms", 0);
+  PrintFigure("  their photo records come", figures.records_ms, "ms", 0);
+  PrintFigure("  their first thumbnail stored", figures.first_thumbnail_ms, "ms", 0);
+  PrintFigure("  their last thumbnail stored", figures.thumbnails_ms, "ms", 0);
   PrintFigure("RSS growth, scrolled to the end and back",
               figures.rss_peak_kb < 0 ? -1 : (figures.rss_peak_kb - figures.rss_before_kb) / 1024.0,
               "MB", 300);

@@ -23,24 +23,31 @@ namespace e2e {
 
 PhotoListPage* ShownPhotoPage() { return VisibleChild<PhotoListPage>(); }
 
-bool ScreenFilled(const UniqueID& album, size_t count) {
+std::vector<UniqueID> ScreenPhotos(const UniqueID& album, size_t count) {
+  std::vector<UniqueID> photos;
   PhotoListPage* page = ShownPhotoPage();
-  if (!page || page->album_id() != album || page->photo_ids().size() != count) return false;
+  if (!page || page->album_id() != album || page->photo_ids().size() != count) return photos;
   ScrollingListCtrl* list = page->list();
-  if (!list || list->layout_pending()) return false;
+  if (!list || list->layout_pending()) return photos;
   const ListGeometry& geometry = list->list_layout()->geometry();
-  if (geometry.entry_count() != static_cast<int>(count)) return false;
+  if (geometry.entry_count() != static_cast<int>(count)) return photos;
   QWidget* viewport = page->scroll_view()->viewport();
   const QRect shown =
       QRect(list->mapFrom(viewport, QPoint(0, 0)), viewport->size()) & list->rect();
-  if (shown.isEmpty()) return false;
+  if (shown.isEmpty()) return photos;
   int first = 0;
   int last = 0;
   geometry.EntriesInBand(shown.top(), shown.bottom() + 1, &first, &last);
-  if (last <= first) return false;
+  for (int i = first; i < last; ++i) photos.push_back(page->photo_ids()[i]);
+  return photos;
+}
+
+bool ScreenFilled(const UniqueID& album, size_t count) {
+  const std::vector<UniqueID> photos = ScreenPhotos(album, count);
+  if (photos.empty()) return false;
   ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache();
-  for (int i = first; i < last; ++i)
-    if (cache->PeekPhotoThumbnail(page->photo_ids()[i]).isNull()) return false;
+  for (const UniqueID& photo : photos)
+    if (cache->PeekPhotoThumbnail(photo).isNull()) return false;
   return true;
 }
 

@@ -29,6 +29,10 @@ PhotoListPage* ShownPhotoPage();
 // every tile on screen has its thumbnail.
 bool ScreenFilled(const UniqueID& album, size_t count);
 
+// The photos of the tiles on screen, in screen order, once |album|'s page is
+// shown with its |count| photos laid out; else none.
+std::vector<UniqueID> ScreenPhotos(const UniqueID& album, size_t count);
+
 // The album's row in "我的相册" of the left panel: the tree and the point
 // to click; false while the row is not there or not on screen.
 bool FindOwnAlbumRow(const UniqueID& album, TreeView** tree, QPoint* point);
