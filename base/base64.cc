@@ -26,7 +26,8 @@ std::string Base64Encode(std::string_view input) {
   size_t i = 0;
   for (; i + 3 <= input.size(); i += 3) {
     const uint32_t n = (static_cast<uint8_t>(input[i]) << 16) |
-                       (static_cast<uint8_t>(input[i + 1]) << 8) | static_cast<uint8_t>(input[i + 2]);
+                       (static_cast<uint8_t>(input[i + 1]) << 8) |
+                       static_cast<uint8_t>(input[i + 2]);
     out.push_back(kAlphabet[(n >> 18) & 0x3F]);
     out.push_back(kAlphabet[(n >> 12) & 0x3F]);
     out.push_back(kAlphabet[(n >> 6) & 0x3F]);

@@ -24,8 +24,7 @@ ExclusiveFileLock::Result ExclusiveFileLock::TryLock(const FilePath& path) {
   // O_NOFOLLOW: a link planted at the name is not followed; O_NONBLOCK: a
   // FIFO there does not hang the open (it is refused below).
   do {
-    fd = ::open(path.value().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                0600);
+    fd = ::open(path.value().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     LOG(WARNING) << "The lock file " << path << " cannot be opened (errno " << errno << ")";

@@ -15,9 +15,9 @@ const FilePath::CharType FilePath::kExtensionSeparator = '.';
 namespace {
 
 bool AreAllSeparators(const FilePath::StringType& input) {
-  return !input.empty() &&
-         std::all_of(input.begin(), input.end(),
-                     [](FilePath::CharType c) { return FilePath::IsSeparator(c); });
+  return !input.empty() && std::all_of(input.begin(), input.end(), [](FilePath::CharType c) {
+    return FilePath::IsSeparator(c);
+  });
 }
 
 // Whether |base_name| may carry an extension: not empty, "." or "..".
@@ -122,9 +122,7 @@ void FilePath::GetComponents(std::vector<StringType>* components) const {
   components->assign(ret.rbegin(), ret.rend());
 }
 
-bool FilePath::IsParent(const FilePath& child) const {
-  return AppendRelativePath(child, nullptr);
-}
+bool FilePath::IsParent(const FilePath& child) const { return AppendRelativePath(child, nullptr); }
 
 bool FilePath::AppendRelativePath(const FilePath& child, FilePath* path) const {
   std::vector<StringType> parent_components;
@@ -238,9 +236,7 @@ bool FilePath::ReferencesParent() const {
 FilePath FilePath::FromUTF8Unsafe(const std::string& utf8) { return FilePath(utf8); }
 
 // static
-FilePath FilePath::FromWStringHack(const std::wstring& wide) {
-  return FilePath(WideToUTF8(wide));
-}
+FilePath FilePath::FromWStringHack(const std::wstring& wide) { return FilePath(WideToUTF8(wide)); }
 
 std::wstring FilePath::ToWStringHack() const { return UTF8ToWide(path_); }
 

@@ -26,7 +26,7 @@ class FilePath {
 
   // Characters that separate components ("/"), NUL-terminated.
   static const CharType kSeparators[];
-  static const size_t kSeparatorsLength;  // without the terminating NUL
+  static const size_t kSeparatorsLength;      // without the terminating NUL
   static const CharType kCurrentDirectory[];  // "."
   static const CharType kParentDirectory[];   // ".."
   static const CharType kExtensionSeparator;  // '.'

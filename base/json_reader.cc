@@ -101,8 +101,7 @@ std::string JSONReader::RemoveTrailingCommas(std::string_view json) {
 }
 
 // static
-std::optional<nlohmann::json> JSONReader::Read(std::string_view json,
-                                               std::string* error_message) {
+std::optional<nlohmann::json> JSONReader::Read(std::string_view json, std::string* error_message) {
   int depth = 0;
   std::string text = StripTrailingCommas(json, &depth);
   if (depth > kMaxNestingDepth) {

@@ -31,9 +31,9 @@ void CivilFromDays(int64 days, int64* year, int* month, int* day);
 struct PosixZoneRule {
   struct Date {
     enum Kind { JULIAN_NO_LEAP, ZERO_BASED, MONTH_WEEK_DAY } kind = MONTH_WEEK_DAY;
-    int day = 0;    // Jn: 1..365; n: 0..365; Mm.w.d: d (0 = Sunday)
-    int month = 0;  // Mm.w.d
-    int week = 0;   // Mm.w.d: 1..5, 5 = the last
+    int day = 0;        // Jn: 1..365; n: 0..365; Mm.w.d: d (0 = Sunday)
+    int month = 0;      // Mm.w.d
+    int week = 0;       // Mm.w.d: 1..5, 5 = the last
     int64 time = 7200;  // seconds after local midnight (may be negative)
   };
 

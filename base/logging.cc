@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
+#include <sys/time.h>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
-#include <sys/time.h>
 
 #include "base/location.h"
 
@@ -29,11 +29,16 @@ std::atomic<int> g_check_failures{0};
 
 const char* SeverityName(int severity) {
   switch (severity) {
-    case LOG_VERBOSE: return "VERBOSE";
-    case LOG_INFO: return "INFO";
-    case LOG_WARNING: return "WARNING";
-    case LOG_ERROR: return "ERROR";
-    case LOG_FATAL: return "FATAL";
+    case LOG_VERBOSE:
+      return "VERBOSE";
+    case LOG_INFO:
+      return "INFO";
+    case LOG_WARNING:
+      return "WARNING";
+    case LOG_ERROR:
+      return "ERROR";
+    case LOG_FATAL:
+      return "FATAL";
   }
   return "UNKNOWN";
 }
@@ -87,8 +92,10 @@ std::string QualifiedFunctionName(const char* pretty_function) {
   size_t paren = std::string::npos;
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
-    if (c == '<') ++depth;
-    else if (c == '>' && depth > 0) --depth;
+    if (c == '<')
+      ++depth;
+    else if (c == '>' && depth > 0)
+      --depth;
     else if (c == '(' && depth == 0) {
       if (i >= 8 && s.compare(i - 8, 8, "operator") == 0) continue;
       paren = i;
@@ -101,9 +108,12 @@ std::string QualifiedFunctionName(const char* pretty_function) {
   size_t space = std::string::npos;
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
-    if (c == '<') ++depth;
-    else if (c == '>' && depth > 0) --depth;
-    else if (c == ' ' && depth == 0) space = i;
+    if (c == '<')
+      ++depth;
+    else if (c == '>' && depth > 0)
+      --depth;
+    else if (c == ' ' && depth == 0)
+      space = i;
   }
   if (space != std::string::npos) s = s.substr(space + 1);
   while (!s.empty() && (s[0] == '*' || s[0] == '&')) s.erase(0, 1);

@@ -19,9 +19,7 @@ typename Queue::value_type TakeTop(Queue* queue) {
 
 }  // namespace
 
-MessageLoop::MessageLoop(Type type) : type_(type), pump_(new base::MessagePumpDefault) {
-  Init();
-}
+MessageLoop::MessageLoop(Type type) : type_(type), pump_(new base::MessagePumpDefault) { Init(); }
 
 MessageLoop::MessageLoop(scoped_refptr<base::MessagePump> pump, Type type)
     : type_(type), pump_(std::move(pump)) {
@@ -76,8 +74,7 @@ void MessageLoop::RemoveTaskObserver(TaskObserver* observer) {
   task_observers_.RemoveObserver(observer);
 }
 
-void MessageLoop::PostTask(const tracked_objects::Location& from_here,
-                           base::OnceClosure closure) {
+void MessageLoop::PostTask(const tracked_objects::Location& from_here, base::OnceClosure closure) {
   AddToIncomingQueue(from_here, std::move(closure), 0, true);
 }
 
@@ -104,8 +101,7 @@ void MessageLoop::AddToIncomingQueue(const tracked_objects::Location& from_here,
   pending.posted_from = from_here;
   pending.nestable = nestable;
   if (delay_ms > 0) {
-    pending.delayed_run_time =
-        base::TimeTicks::Now() + base::TimeDelta::FromMilliseconds(delay_ms);
+    pending.delayed_run_time = base::TimeTicks::Now() + base::TimeDelta::FromMilliseconds(delay_ms);
   }
   scoped_refptr<base::MessagePump> pump;
   {
@@ -181,9 +177,8 @@ bool MessageLoop::DoDelayedWork(base::TimeTicks* next_delayed_work_time) {
     return false;
   }
   PendingTask pending = TakeTop(&delayed_work_queue_);
-  *next_delayed_work_time = delayed_work_queue_.empty()
-                                ? base::TimeTicks()
-                                : delayed_work_queue_.top().delayed_run_time;
+  *next_delayed_work_time =
+      delayed_work_queue_.empty() ? base::TimeTicks() : delayed_work_queue_.top().delayed_run_time;
   return DeferOrRunPendingTask(std::move(pending));
 }
 
@@ -275,8 +270,7 @@ scoped_refptr<MessageLoopProxy> MessageLoopProxy::CreateForCurrentThread() {
   return loop ? loop->message_loop_proxy() : nullptr;
 }
 
-bool MessageLoopProxy::PostTask(const tracked_objects::Location& from_here,
-                                OnceClosure closure) {
+bool MessageLoopProxy::PostTask(const tracked_objects::Location& from_here, OnceClosure closure) {
   return PostTaskHelper(from_here, std::move(closure), 0, true);
 }
 

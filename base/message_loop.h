@@ -71,8 +71,7 @@ class MessageLoop : public base::MessagePump::Delegate {
   void PostDelayedTask(const tracked_objects::Location& from_here, base::OnceClosure closure,
                        int64 delay_ms);
   // Never run inside a nested loop: held back until the outermost loop runs.
-  void PostNonNestableTask(const tracked_objects::Location& from_here,
-                           base::OnceClosure closure);
+  void PostNonNestableTask(const tracked_objects::Location& from_here, base::OnceClosure closure);
   void PostNonNestableDelayedTask(const tracked_objects::Location& from_here,
                                   base::OnceClosure closure, int64 delay_ms);
 
@@ -86,9 +85,8 @@ class MessageLoop : public base::MessagePump::Delegate {
   // loop ended first), rather than leaking it.
   template <class T>
   void ReleaseSoon(const tracked_objects::Location& from_here, const T* object) {
-    PostNonNestableTask(from_here,
-                        [held = std::unique_ptr<const T, base::internal::ReleaseDeleter>(
-                             object)]() mutable { held.reset(); });
+    PostNonNestableTask(from_here, [held = std::unique_ptr<const T, base::internal::ReleaseDeleter>(
+                                        object)]() mutable { held.reset(); });
   }
 
   // Runs until Quit/QuitNow. May be called from a task (a nested loop).

@@ -23,8 +23,8 @@ class MessageLoopProxy : public RefCountedThreadSafe<MessageLoopProxy> {
   bool PostDelayedTask(const tracked_objects::Location& from_here, OnceClosure closure,
                        int64 delay_ms);
   bool PostNonNestableTask(const tracked_objects::Location& from_here, OnceClosure closure);
-  bool PostNonNestableDelayedTask(const tracked_objects::Location& from_here,
-                                  OnceClosure closure, int64 delay_ms);
+  bool PostNonNestableDelayedTask(const tracked_objects::Location& from_here, OnceClosure closure,
+                                  int64 delay_ms);
   // True on the loop's own thread while the loop exists.
   bool BelongsToCurrentThread();
   // False once the loop has been destroyed or has stopped taking tasks.

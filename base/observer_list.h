@@ -21,8 +21,7 @@ class ObserverList {
     explicit Iterator(ObserverList<ObserverType>& list)
         : list_(list),
           index_(0),
-          max_index_(list.type_ == NOTIFY_ALL ? static_cast<size_t>(-1)
-                                              : list.observers_.size()) {
+          max_index_(list.type_ == NOTIFY_ALL ? static_cast<size_t>(-1) : list.observers_.size()) {
       ++list_.notify_depth_;
     }
     ~Iterator() {
@@ -82,8 +81,7 @@ class ObserverList {
 
  private:
   void Compact() {
-    observers_.erase(std::remove(observers_.begin(), observers_.end(), nullptr),
-                     observers_.end());
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), nullptr), observers_.end());
   }
 
   std::vector<ObserverType*> observers_;
@@ -93,12 +91,11 @@ class ObserverList {
   DISALLOW_COPY_AND_ASSIGN(ObserverList);
 };
 
-#define FOR_EACH_OBSERVER(ObserverType, observer_list, func)             \
-  do {                                                                   \
+#define FOR_EACH_OBSERVER(ObserverType, observer_list, func)                      \
+  do {                                                                            \
     ObserverList<ObserverType>::Iterator it_inside_observer_macro(observer_list); \
-    ObserverType* obs;                                                   \
-    while ((obs = it_inside_observer_macro.GetNext()) != nullptr)        \
-      obs->func;                                                         \
+    ObserverType* obs;                                                            \
+    while ((obs = it_inside_observer_macro.GetNext()) != nullptr) obs->func;      \
   } while (0)
 
 #endif  // BASE_OBSERVER_LIST_H_

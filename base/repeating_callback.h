@@ -30,9 +30,8 @@ class RepeatingCallback<void(Args...)> {
  public:
   RepeatingCallback() = default;
   RepeatingCallback(std::nullptr_t) {}
-  template <class F,
-            class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, RepeatingCallback> &&
-                                     std::is_invocable_v<std::decay_t<F>&, Args...> > >
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, RepeatingCallback> &&
+                                              std::is_invocable_v<std::decay_t<F>&, Args...> > >
   RepeatingCallback(F&& function)  // NOLINT: implicit by design, like std::function.
       : function_(std::forward<F>(function)) {}
 

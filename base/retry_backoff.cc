@@ -61,14 +61,10 @@ bool RetryClock::PostAfter(const tracked_objects::Location& from_here, OnceClosu
 }
 
 // static
-void RetryClock::Install(RetryClock* clock) {
-  g_installed.store(clock, std::memory_order_release);
-}
+void RetryClock::Install(RetryClock* clock) { g_installed.store(clock, std::memory_order_release); }
 
 // static
-RetryClock* RetryClock::Installed() {
-  return g_installed.load(std::memory_order_acquire);
-}
+RetryClock* RetryClock::Installed() { return g_installed.load(std::memory_order_acquire); }
 
 ManualRetryClock::ManualRetryClock() {
   CHECK(!Installed()) << "one manual retry clock at a time";

@@ -68,13 +68,9 @@ std::wstring Int64ToWString(int64 value) {
 }
 
 bool StringToInt(std::string_view input, int* output) { return StringToIntT(input, output); }
-bool StringToUint(std::string_view input, unsigned* output) {
-  return StringToIntT(input, output);
-}
+bool StringToUint(std::string_view input, unsigned* output) { return StringToIntT(input, output); }
 bool StringToInt64(std::string_view input, int64* output) { return StringToIntT(input, output); }
-bool StringToUint64(std::string_view input, uint64* output) {
-  return StringToIntT(input, output);
-}
+bool StringToUint64(std::string_view input, uint64* output) { return StringToIntT(input, output); }
 
 bool StringToInt64(std::wstring_view input, int64* output) {
   std::string narrow;

@@ -154,8 +154,8 @@ std::string JoinString(const std::vector<std::string>& parts, char separator) {
   return JoinString(parts, std::string_view(&separator, 1));
 }
 
-void ReplaceSubstringsAfterOffset(std::string* str, size_t start_offset,
-                                  std::string_view find_this, std::string_view replace_with) {
+void ReplaceSubstringsAfterOffset(std::string* str, size_t start_offset, std::string_view find_this,
+                                  std::string_view replace_with) {
   if (!str || find_this.empty() || start_offset >= str->size()) return;
   std::string result(*str, 0, start_offset);
   size_t pos = start_offset;

@@ -51,7 +51,7 @@ std::string JoinString(const std::vector<std::string>& parts, char separator);
 // Replaces every occurrence of |find_this| in |*str| at or after
 // |start_offset| by |replace_with|, scanning left to right without
 // re-scanning replaced text. An empty |find_this| changes nothing.
-void ReplaceSubstringsAfterOffset(std::string* str, size_t start_offset,
-                                  std::string_view find_this, std::string_view replace_with);
+void ReplaceSubstringsAfterOffset(std::string* str, size_t start_offset, std::string_view find_this,
+                                  std::string_view replace_with);
 
 #endif  // BASE_STRING_UTIL_H_

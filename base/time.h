@@ -37,8 +37,14 @@ class TimeDelta {
   constexpr TimeDelta operator-() const { return TimeDelta(-delta_); }
   constexpr TimeDelta operator*(int64 a) const { return TimeDelta(delta_ * a); }
   constexpr TimeDelta operator/(int64 a) const { return TimeDelta(delta_ / a); }
-  TimeDelta& operator+=(TimeDelta o) { delta_ += o.delta_; return *this; }
-  TimeDelta& operator-=(TimeDelta o) { delta_ -= o.delta_; return *this; }
+  TimeDelta& operator+=(TimeDelta o) {
+    delta_ += o.delta_;
+    return *this;
+  }
+  TimeDelta& operator-=(TimeDelta o) {
+    delta_ -= o.delta_;
+    return *this;
+  }
   constexpr auto operator<=>(const TimeDelta&) const = default;
 
  private:
@@ -101,8 +107,13 @@ class TimeTicks {
 
   constexpr TimeTicks operator+(TimeDelta d) const { return TimeTicks(us_ + d.ToInternalValue()); }
   constexpr TimeTicks operator-(TimeDelta d) const { return TimeTicks(us_ - d.ToInternalValue()); }
-  constexpr TimeDelta operator-(TimeTicks o) const { return TimeDelta::FromMicroseconds(us_ - o.us_); }
-  TimeTicks& operator+=(TimeDelta d) { us_ += d.ToInternalValue(); return *this; }
+  constexpr TimeDelta operator-(TimeTicks o) const {
+    return TimeDelta::FromMicroseconds(us_ - o.us_);
+  }
+  TimeTicks& operator+=(TimeDelta d) {
+    us_ += d.ToInternalValue();
+    return *this;
+  }
   constexpr auto operator<=>(const TimeTicks&) const = default;
 
  private:

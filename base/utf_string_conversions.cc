@@ -6,9 +6,7 @@ namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
-bool IsValidCodePoint(uint32_t cp) {
-  return cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-}
+bool IsValidCodePoint(uint32_t cp) { return cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF); }
 
 // Reads one code point from |src| at |*pos|. On ill-formed input advances
 // past the maximal ill-formed part, stores U+FFFD and returns false.
@@ -230,7 +228,8 @@ std::u16string ASCIIToUTF16(std::string_view ascii) {
   out.reserve(ascii.size());
   for (char c : ascii) {
     const uint8_t b = static_cast<uint8_t>(c);
-    out.push_back(b < 0x80 ? static_cast<char16_t>(b) : static_cast<char16_t>(kReplacementCharacter));
+    out.push_back(b < 0x80 ? static_cast<char16_t>(b)
+                           : static_cast<char16_t>(kReplacementCharacter));
   }
   return out;
 }

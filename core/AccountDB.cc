@@ -86,8 +86,8 @@ void AccountDB::MoveStoredPasswords() {
       else
         LOG(WARNING) << "No keyring took a remembered password; it is forgotten.";
     }
-    sql::Statement update(GetUniqueStatement(
-        "UPDATE Account SET Token = ? WHERE loginID = ? AND AccountType = ?;"));
+    sql::Statement update(
+        GetUniqueStatement("UPDATE Account SET Token = ? WHERE loginID = ? AND AccountType = ?;"));
     update.BindString(0, marker);
     update.BindString(1, login_id);
     update.BindString(2, account_type);

@@ -336,8 +336,7 @@ void AccountManager::GetCurrentAccount(std::wstring* login_id, std::wstring* acc
 void AccountManager::GetUserTasks(UserTasksCallback callback) {
   m_userTasksCallback = std::move(callback);
   scoped_refptr<DataRequest> request(new DataRequest(WSWrapper::GetInstance()->GetUserTasks()));
-  request->SetCallback(
-      base::BindWeak(m_weakFactory.GetWeakPtr(), &AccountManager::OnGetUserTasks));
+  request->SetCallback(base::BindWeak(m_weakFactory.GetWeakPtr(), &AccountManager::OnGetUserTasks));
   request->Start();
 }
 

@@ -274,7 +274,8 @@ void CacheManager::AsyncRevertCollectionChange(const CallerLoop& caller,
                                                const scoped_refptr<Protobuf::Collection>& previous,
                                                CollectionCallback callback) {
   if (!EnsureDB()) return;
-  scoped_refptr<Protobuf::Collection> reverted = LatestCollection(UniqueID::FromBytes(change->id()));
+  scoped_refptr<Protobuf::Collection> reverted =
+      LatestCollection(UniqueID::FromBytes(change->id()));
   if (reverted && Protobuf::RevertChangedFields(*change, previous.get(), reverted.get(),
                                                 Protobuf::Collection::kIdFieldNumber)) {
     QueueCollectionUpdate(reverted, true);

@@ -169,8 +169,9 @@ void CacheManager::AsyncGetPhotos(const CallerLoop& caller,
   caller.Answer(FROM_HERE, std::move(callback), found, missing);
 }
 
-void CacheManager::ReadThumbnailRows(const std::vector<UniqueID>& photo_ids,
-                                     std::map<UniqueID, scoped_refptr<base::RefCountedString> >* rows) {
+void CacheManager::ReadThumbnailRows(
+    const std::vector<UniqueID>& photo_ids,
+    std::map<UniqueID, scoped_refptr<base::RefCountedString> >* rows) {
   // One statement per group of ids, their values bound, each term a search
   // of the primary key (a row-value IN list would scan the table). One
   // text per group size, prepared once.

@@ -21,8 +21,7 @@ void ChangeAlbumFaceForAppend::OnGetCollection(const scoped_refptr<Protobuf::Col
   if (!album) return;
   m_album = album;
   if (UniqueID::FromBytes(album->face_photoid()).IsValid()) return;
-  PhotoProvider::GetInstance()->ChangeAlbumFaceID(UniqueID::FromBytes(album->id()),
-                                                  m_firstPhotoId);
+  PhotoProvider::GetInstance()->ChangeAlbumFaceID(UniqueID::FromBytes(album->id()), m_firstPhotoId);
 }
 
 // ChangeAlbumFaceForDelete ------------------------------------------------------
@@ -48,8 +47,8 @@ void ChangeAlbumFaceForDelete::OnGetCollection(const scoped_refptr<Protobuf::Col
       CacheAnswer(this, &ChangeAlbumFaceForDelete::OnGetCollectionPhotoList));
 }
 
-void ChangeAlbumFaceForDelete::OnGetCollectionPhotoList(const UniqueID& album,
-                                                        const scoped_refptr<Protobuf::IdList>& ids) {
+void ChangeAlbumFaceForDelete::OnGetCollectionPhotoList(
+    const UniqueID& album, const scoped_refptr<Protobuf::IdList>& ids) {
   if (!ids) return;
   if (!album.IsValid()) return;
   for (int i = 0; i < ids->id_size(); ++i) {

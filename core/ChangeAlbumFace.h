@@ -15,8 +15,9 @@ namespace Brindle {
 // gets the first added photo. Lives as long as the callbacks it hands out.
 class ChangeAlbumFaceForAppend : public base::RefCountedThreadSafe<ChangeAlbumFaceForAppend> {
  public:
-  typedef CacheAnswerBinder<ChangeAlbumFaceForAppend, void (ChangeAlbumFaceForAppend::*)(
-      const scoped_refptr<Protobuf::Collection>&)>
+  typedef CacheAnswerBinder<ChangeAlbumFaceForAppend,
+                            void (ChangeAlbumFaceForAppend::*)(
+                                const scoped_refptr<Protobuf::Collection>&)>
       CollectionCallback;
 
   explicit ChangeAlbumFaceForAppend(const scoped_refptr<Protobuf::IdList>& added);
@@ -43,8 +44,9 @@ class ChangeAlbumFaceForAppend : public base::RefCountedThreadSafe<ChangeAlbumFa
 // null id when none remains.
 class ChangeAlbumFaceForDelete : public base::RefCountedThreadSafe<ChangeAlbumFaceForDelete> {
  public:
-  typedef CacheAnswerBinder<ChangeAlbumFaceForDelete, void (ChangeAlbumFaceForDelete::*)(
-      const scoped_refptr<Protobuf::Collection>&)>
+  typedef CacheAnswerBinder<ChangeAlbumFaceForDelete,
+                            void (ChangeAlbumFaceForDelete::*)(
+                                const scoped_refptr<Protobuf::Collection>&)>
       CollectionCallback;
 
   explicit ChangeAlbumFaceForDelete(const scoped_refptr<Protobuf::IdList>& removed);

@@ -1,6 +1,5 @@
 #include "core/DataManagerContext.h"
 
-
 #include "base/file_util.h"
 #include "base/json_reader.h"
 #include "base/logging.h"
@@ -11,14 +10,14 @@
 #include "core/CacheManager.h"
 #include "core/ConfigOperation.h"
 #include "core/ManagerRegistry.h"
+#include "core/Net/io_thread.h"
 #include "core/PhotoExporter.h"
 #include "core/PhotoImporter.h"
 #include "core/SyncManager.h"
 #include "core/TransferEncryptor.h"
+#include "core/WSWrapper.h"
 #include "core/brindle_thread.h"
 #include "core/push_message_manager.h"
-#include "core/Net/io_thread.h"
-#include "core/WSWrapper.h"
 
 #ifndef BRINDLE_SERVICE_HOST
 #define BRINDLE_SERVICE_HOST "photo.brindle.cn"
@@ -50,9 +49,7 @@ DataManagerContext::DataManagerContext()
       m_thumbnailMin(kDefaultThumbnailMin),
       m_jpegQuality(kDefaultJpegQuality) {}
 
-DataManagerContext::~DataManagerContext() {
-  CHECK(!m_workThread);
-}
+DataManagerContext::~DataManagerContext() { CHECK(!m_workThread); }
 
 // static
 DataManagerContext* DataManagerContext::GetInstance() {

@@ -86,9 +86,7 @@ void EventNotification::NotifySyncStarted() { NOTIFY_DATA(OnSyncStarted()); }
 void EventNotification::NotifySyncCompleted() { NOTIFY_DATA(OnSyncCompleted()); }
 
 void EventNotification::NotifySyncError() { NOTIFY_DATA(OnSyncError()); }
-void EventNotification::NotifySyncWaiting(int64 delay_ms) {
-  NOTIFY_DATA(OnSyncWaiting(delay_ms));
-}
+void EventNotification::NotifySyncWaiting(int64 delay_ms) { NOTIFY_DATA(OnSyncWaiting(delay_ms)); }
 void EventNotification::NotifyUploadsWaiting(bool waiting) {
   NOTIFY_DATA(OnUploadsWaiting(waiting));
 }
@@ -158,8 +156,7 @@ void EventNotification::NotifyGetPhotoOriginalError(const UniqueID& photo, int32
   NOTIFY_RESULT(OnGetPhotoOriginalError(photo, code));
 }
 
-void EventNotification::NotifyExportError(const UniqueID& task, const UniqueID& photo,
-                                          int32 code) {
+void EventNotification::NotifyExportError(const UniqueID& task, const UniqueID& photo, int32 code) {
   NOTIFY_RESULT(OnExportError(task, photo, code));
 }
 

@@ -32,10 +32,12 @@ namespace Brindle {
 class DataEventObserver {
  public:
   virtual void OnAlbumImported(const scoped_refptr<Protobuf::Collection>& album) {}
-  virtual void OnPhotoImported(const UniqueID& album, const scoped_refptr<Protobuf::Photo>& photo) {}
+  virtual void OnPhotoImported(const UniqueID& album, const scoped_refptr<Protobuf::Photo>& photo) {
+  }
   virtual void OnAlbumAdded(const scoped_refptr<Protobuf::Collection>& album) {}
   virtual void OnAlbumDeleted(const UniqueID& album) {}
-  virtual void OnAlbumChanged(const UniqueID& album, const scoped_refptr<Protobuf::Collection>& data) {}
+  virtual void OnAlbumChanged(const UniqueID& album,
+                              const scoped_refptr<Protobuf::Collection>& data) {}
   virtual void OnAlbumPhotosAdded(const UniqueID& album, const UniqueID& photo) {}
   virtual void OnAlbumPhotosRemoved(const UniqueID& album, const UniqueID& photo) {}
   virtual void OnPhotoChanged(const scoped_refptr<Protobuf::Photo>& photo) {}
@@ -70,7 +72,8 @@ class OperationResultObserver {
  public:
   virtual void OnCreateAlbumError(const scoped_refptr<Protobuf::Collection>& album) {}
   virtual void OnDeleteAlbumError(const UniqueID& album) {}
-  virtual void OnDeletePhotosError(const UniqueID& album, const scoped_refptr<Protobuf::IdList>& photos) {}
+  virtual void OnDeletePhotosError(const UniqueID& album,
+                                   const scoped_refptr<Protobuf::IdList>& photos) {}
   virtual void OnChangeAlbumError(const UniqueID& album) {}
   virtual void OnPhotosMoved(const UniqueID& from, const UniqueID& to,
                              const scoped_refptr<Protobuf::IdList>& photos) {}
@@ -156,7 +159,8 @@ class EventNotification {
 
   void NotifyCreateAlbumError(const scoped_refptr<Protobuf::Collection>& album);
   void NotifyDeleteAlbumError(const UniqueID& album);
-  void NotifyDeletePhotosError(const UniqueID& album, const scoped_refptr<Protobuf::IdList>& photos);
+  void NotifyDeletePhotosError(const UniqueID& album,
+                               const scoped_refptr<Protobuf::IdList>& photos);
   void NotifyChangeAlbumError(const UniqueID& album);
   void NotifyPhotosMoved(const UniqueID& from, const UniqueID& to,
                          const scoped_refptr<Protobuf::IdList>& photos);

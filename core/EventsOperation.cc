@@ -127,8 +127,7 @@ void EventsOperation::OnDeleteNewContact(bool ok) {
   if (ok)
     cache::CacheManager::GetInstance()->RemoveNewContact(contact);
   else
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyDeleteContactError,
-                                  contact);
+    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyDeleteContactError, contact);
 }
 
 void EventsOperation::OnSearchContacts(const scoped_refptr<Protobuf::AccountList>& accounts) {

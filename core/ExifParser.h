@@ -137,12 +137,12 @@ class ExifParser {
  private:
   // What a block did wrong, counted while it is parsed and logged at the end.
   struct Faults {
-    int offsets_outside = 0;  // IFD offsets outside the block
-    int revisits = 0;         // IFD offsets already read
-    int too_deep = 0;         // sub-IFDs below kMaxDepth
-    int ifds_over_cap = 0;    // IFDs past kMaxIfds
-    int entries_over_cap = 0;  // entries past kMaxEntries
-    int values_outside = 0;   // values that do not lie within the block
+    int offsets_outside = 0;     // IFD offsets outside the block
+    int revisits = 0;            // IFD offsets already read
+    int too_deep = 0;            // sub-IFDs below kMaxDepth
+    int ifds_over_cap = 0;       // IFDs past kMaxIfds
+    int entries_over_cap = 0;    // entries past kMaxEntries
+    int values_outside = 0;      // values that do not lie within the block
     int values_over_budget = 0;  // values past the block's size in total
     int unknown_types = 0;
   };

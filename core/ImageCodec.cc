@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <png.h>
 
 #include "base/logging.h"
@@ -152,8 +152,7 @@ int64 ScaledSize(int64 size, int num) { return (size * num + 7) / 8; }
 
 // The smallest scale that covers the size needed, or, where that holds more
 // than |max_pixels| (0: no maximum), the largest that does not.
-int ChooseScale(int64 width, int64 height, int64 need_width, int64 need_height,
-                int64 max_pixels) {
+int ChooseScale(int64 width, int64 height, int64 need_width, int64 need_height, int64 max_pixels) {
   int num = 8;
   for (int n = 1; n < 8; ++n) {
     if (ScaledSize(width, n) >= need_width && ScaledSize(height, n) >= need_height) {
@@ -269,17 +268,16 @@ bool DecodeJpegRows(const unsigned char* data, size_t length, RowConsumer* consu
     const int64 full_height = cinfo.image_height;
     int32 need_width = static_cast<int32>(full_width);
     int32 need_height = static_cast<int32>(full_height);
-    consumer->NeedSize(static_cast<int32>(full_width), static_cast<int32>(full_height),
-                       &need_width, &need_height);
+    consumer->NeedSize(static_cast<int32>(full_width), static_cast<int32>(full_height), &need_width,
+                       &need_height);
     cinfo.scale_num =
         ChooseScale(full_width, full_height, need_width, need_height, consumer->MaxPixels());
     cinfo.scale_denom = 8;
     cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     auto start = [&]() { jpeg_start_decompress(&cinfo); };
-    ok = Guarded(&err, start) &&
-         consumer->Begin(static_cast<int32>(cinfo.output_width),
-                         static_cast<int32>(cinfo.output_height));
+    ok = Guarded(&err, start) && consumer->Begin(static_cast<int32>(cinfo.output_width),
+                                                 static_cast<int32>(cinfo.output_height));
   }
   if (ok) {
     const size_t width = cinfo.output_width;
@@ -380,23 +378,22 @@ uint64 PngRowsToDeliver(uint32 width, uint32 height, bool interlaced) {
 }
 
 uint64 PngDataBytes(png_structp png, png_infop info) {
-  return PngDataBytes(png_get_image_width(png, info), png_get_image_height(png, info),
-                      static_cast<uint64>(png_get_bit_depth(png, info)) *
-                          png_get_channels(png, info));
+  return PngDataBytes(
+      png_get_image_width(png, info), png_get_image_height(png, info),
+      static_cast<uint64>(png_get_bit_depth(png, info)) * png_get_channels(png, info));
 }
 
 // Text chunks say nothing about the pixels; they are skipped unread rather
 // than inflated.
 void SkipTextChunks(png_structp png) {
-  static const png_byte kText[] = {'t', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0',
-                                   'i', 'T', 'X', 't', '\0'};
+  static const png_byte kText[] = {'t', 'E',  'X', 't', '\0', 'z', 'T', 'X',
+                                   't', '\0', 'i', 'T', 'X',  't', '\0'};
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kText, 3);
 }
 
 // Creates a progressive reader over |state|; false when libpng cannot.
-bool CreatePngReader(void* state, png_progressive_info_ptr on_info,
-                     png_progressive_row_ptr on_row, png_progressive_end_ptr on_end,
-                     png_structp* png, png_infop* info) {
+bool CreatePngReader(void* state, png_progressive_info_ptr on_info, png_progressive_row_ptr on_row,
+                     png_progressive_end_ptr on_end, png_structp* png, png_infop* info) {
   *png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngErrorExit, &PngQuietWarning);
   if (!*png) return false;
   *info = png_create_info_struct(*png);
@@ -464,19 +461,19 @@ struct PngRowState {
   bool interlaced = false;
   uint32 width = 0;
   uint32 height = 0;
-  uint32 channels = 4;  // 1: gray, else BGRA
-  bool opaque = true;   // no alpha channel and no transparent colour
+  uint32 channels = 4;       // 1: gray, else BGRA
+  bool opaque = true;        // no alpha channel and no transparent colour
   uint64 rows = 0;           // rows the decoder delivered, of every pass
   uint64 expected_rows = 0;  // rows the image has, of every pass
   uint32 factor = 1;
   uint32 out_width = 0;
   uint32 out_height = 0;
-  std::vector<uint32> row;     // one row of the picture, premultiplied
-  std::vector<uint64> sums;    // per output pixel, |channels| of them
+  std::vector<uint32> row;   // one row of the picture, premultiplied
+  std::vector<uint64> sums;  // per output pixel, |channels| of them
   uint32 rows_in_sums = 0;
-  uint32 rows_done = 0;        // rows of the picture through the averaging
-  std::vector<uint32> out;     // one output row
-  std::vector<png_byte> whole; // an interlaced picture, as it builds up
+  uint32 rows_done = 0;         // rows of the picture through the averaging
+  std::vector<uint32> out;      // one output row
+  std::vector<png_byte> whole;  // an interlaced picture, as it builds up
 };
 
 // The block size: the largest that still gives the size needed, or the
@@ -486,7 +483,7 @@ uint32 ChooseFactor(uint32 width, uint32 height, int64 need_width, int64 need_he
   uint64 factor = 1;
   if (need_width > 0 && need_height > 0) {
     factor = std::max<uint64>(1, std::min<uint64>(width / static_cast<uint64>(need_width),
-                                                   height / static_cast<uint64>(need_height)));
+                                                  height / static_cast<uint64>(need_height)));
   }
   auto pixels = [&](uint64 f) {
     return static_cast<int64>(((width + f - 1) / f) * ((height + f - 1) / f));
@@ -651,8 +648,7 @@ void OnPngRow(png_structp png, png_bytep new_row, png_uint_32 row_num, int) {
   bool ok = true;
   if (state->interlaced) {
     png_progressive_combine_row(
-        png, &state->whole[static_cast<size_t>(row_num) * state->width * state->channels],
-        new_row);
+        png, &state->whole[static_cast<size_t>(row_num) * state->width * state->channels], new_row);
   } else {
     ok = AddPictureRow(state, new_row);
   }
@@ -678,8 +674,9 @@ bool CheckPngComplete(const unsigned char* data, size_t length, int32* width, in
   png_destroy_read_struct(&png, &info, nullptr);
   if (!ok || !state.ended || state.width == 0 || state.height == 0) return false;
   if (state.rows < state.expected_rows) {
-    LOG(WARNING) << "PNG of " << state.width << "x" << state.height << " refused: its data ends after "
-                 << state.rows << " of " << state.expected_rows << " rows";
+    LOG(WARNING) << "PNG of " << state.width << "x" << state.height
+                 << " refused: its data ends after " << state.rows << " of " << state.expected_rows
+                 << " rows";
     return false;
   }
   if (width) *width = static_cast<int32>(state.width);
@@ -709,22 +706,23 @@ bool DecodePngRows(const unsigned char* data, size_t length, RowConsumer* consum
   if (ok && state.interlaced) {
     // The passes are all in: the picture's rows in order.
     for (uint32 y = 0; ok && y < state.height; ++y) {
-      ok = AddPictureRow(&state, &state.whole[static_cast<size_t>(y) * state.width * state.channels]);
+      ok = AddPictureRow(&state,
+                         &state.whole[static_cast<size_t>(y) * state.width * state.channels]);
     }
   }
   if (state.refused) {
-    LOG(WARNING) << "PNG of " << state.width << "x" << state.height << " refused: "
-                 << state.refused;
+    LOG(WARNING) << "PNG of " << state.width << "x" << state.height
+                 << " refused: " << state.refused;
   } else if (state.ended && !state.interlaced && state.rows < state.expected_rows) {
     LOG(WARNING) << "PNG of " << state.width << "x" << state.height
-                 << " refused: its data ends after " << state.rows << " of "
-                 << state.expected_rows << " rows";
+                 << " refused: its data ends after " << state.rows << " of " << state.expected_rows
+                 << " rows";
   }
   return ok && state.rows_done == state.height;
 }
 
-bool DecodePng(const unsigned char* data, size_t length, QImage* bitmap,
-               const DecodeSizeHint& hint, int32* width, int32* height) {
+bool DecodePng(const unsigned char* data, size_t length, QImage* bitmap, const DecodeSizeHint& hint,
+               int32* width, int32* height) {
   if (!data || length == 0 || !bitmap) return false;
   BitmapConsumer consumer(hint, QImage::Format_ARGB32_Premultiplied);
   if (!DecodePngRows(data, length, &consumer)) return false;
@@ -782,8 +780,7 @@ bool JpegRowEncoder::Start(int32 width, int32 height, int quality) {
 
 bool JpegRowEncoder::WriteRow(const uint32* pixels) {
   Impl* d = impl_;
-  if (!d->started || d->failed || !pixels ||
-      d->cinfo.next_scanline >= d->cinfo.image_height) {
+  if (!d->started || d->failed || !pixels || d->cinfo.next_scanline >= d->cinfo.image_height) {
     d->failed = true;
     return false;
   }
@@ -796,8 +793,7 @@ bool JpegRowEncoder::WriteRow(const uint32* pixels) {
 bool JpegRowEncoder::Finish(std::string* output) {
   Impl* d = impl_;
   if (output) output->clear();
-  if (!output || !d->started || d->failed ||
-      d->cinfo.next_scanline != d->cinfo.image_height) {
+  if (!output || !d->started || d->failed || d->cinfo.next_scanline != d->cinfo.image_height) {
     return false;
   }
   auto finish = [&]() { jpeg_finish_compress(&d->cinfo); };

@@ -123,8 +123,7 @@ QImage DecodeRawImage(const unsigned char* data, size_t length) {
   return DecodeRawBitmap(data, length, image_codec::DecodeSizeHint(), nullptr, nullptr);
 }
 
-void GetShortSideSize(int32 width, int32 height, int32 min, int32* out_width,
-                      int32* out_height) {
+void GetShortSideSize(int32 width, int32 height, int32 min, int32* out_width, int32* out_height) {
   CHECK(min > 0);
   *out_width = width;
   *out_height = height;
@@ -141,8 +140,7 @@ void GetShortSideSize(int32 width, int32 height, int32 min, int32* out_width,
   }
 }
 
-void GetLongSideSize(int32 width, int32 height, int32 length, int32* out_width,
-                     int32* out_height) {
+void GetLongSideSize(int32 width, int32 height, int32 length, int32* out_width, int32* out_height) {
   CHECK(width > 0);
   *out_width = width;
   *out_height = height;
@@ -250,12 +248,12 @@ struct CopyPlan {
       display_height = height;
     }
   }
-  bool thumbnail;  // false: the source's own bytes are the thumbnail
+  bool thumbnail;                   // false: the source's own bytes are the thumbnail
   int32 thumb_width, thumb_height;  // the scaled image
   int32 box_width, box_height;      // the thumbnail's own size
   int32 left, top;                  // the scaled image's place in the box
-  bool display;  // false: the source's own bytes are the display copy
-  bool whole_bitmap;  // the display copy is scaled up from the whole bitmap
+  bool display;                     // false: the source's own bytes are the display copy
+  bool whole_bitmap;                // the display copy is scaled up from the whole bitmap
   int32 display_width, display_height;
 };
 
@@ -304,8 +302,8 @@ class CopyProducer : public image_codec::RowConsumer {
       const int32 x1 = std::min(plan_->thumb_width, plan_->box_width - plan_->left);
       const int32 y0 = std::max(0, -plan_->top);
       const int32 y1 = std::min(plan_->thumb_height, plan_->box_height - plan_->top);
-      thumb_.reset(new RowResampler(width, height, plan_->thumb_width, plan_->thumb_height, x0,
-                                    x1, y0, y1, [this, x0, x1](const uint32* row, int32 y) {
+      thumb_.reset(new RowResampler(width, height, plan_->thumb_width, plan_->thumb_height, x0, x1,
+                                    y0, y1, [this, x0, x1](const uint32* row, int32 y) {
                                       memcpy(box_.scanLine(plan_->top + y) +
                                                  static_cast<size_t>(plan_->left + x0) * 4,
                                              row, static_cast<size_t>(x1 - x0) * 4);
@@ -314,10 +312,9 @@ class CopyProducer : public image_codec::RowConsumer {
       if (!thumb_->valid()) return false;
     }
     if (want_display_) {
-      display_ok_ = encoder_.Start(plan_->display_width, plan_->display_height,
-                                   sizes_.jpeg_quality);
-      display_.reset(new RowResampler(width, height, plan_->display_width,
-                                      plan_->display_height,
+      display_ok_ =
+          encoder_.Start(plan_->display_width, plan_->display_height, sizes_.jpeg_quality);
+      display_.reset(new RowResampler(width, height, plan_->display_width, plan_->display_height,
                                       [this](const uint32* row, int32) {
                                         if (display_ok_) display_ok_ = encoder_.WriteRow(row);
                                         return true;
@@ -457,12 +454,10 @@ bool IsUsableEmbeddedThumbnail(const std::string& bytes, int32 photo_width, int3
 }
 
 bool FitsThumbnailSize(int32 width, int32 height, const ImageCopySizes& sizes) {
-  return width > 0 && height > 0 && width <= sizes.thumbnail_max &&
-         height <= sizes.thumbnail_max;
+  return width > 0 && height > 0 && width <= sizes.thumbnail_max && height <= sizes.thumbnail_max;
 }
 
-void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail,
-                               const ImageCopySizes& sizes) {
+void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail, const ImageCopySizes& sizes) {
   if (!data) return;
   scoped_refptr<base::RefCountedString> source;
   if (from_thumbnail) {

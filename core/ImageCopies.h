@@ -48,8 +48,7 @@ QImage DecodeRawImage(const unsigned char* data, size_t length);
 // when that side is already at most |min|).
 void GetShortSideSize(int32 width, int32 height, int32 min, int32* out_width, int32* out_height);
 // The size of an image scaled so that its long side is |length|.
-void GetLongSideSize(int32 width, int32 height, int32 length, int32* out_width,
-                     int32* out_height);
+void GetLongSideSize(int32 width, int32 height, int32 length, int32* out_width, int32* out_height);
 
 // The thumbnail: the image scaled to short side |min| and centred in a box
 // of |box_long| by at most |min| (landscape) or the other way round; parts

@@ -39,7 +39,8 @@ class DefaultImportCache : public ImportCache {
   void DeletePhotoFromCollection(const UniqueID& collection,
                                  const scoped_refptr<Protobuf::IdList>& photos,
                                  bool keep_photos) override {
-    if (cache::CacheManager* c = Cache()) c->DeletePhotoFromCollection(collection, photos, keep_photos);
+    if (cache::CacheManager* c = Cache())
+      c->DeletePhotoFromCollection(collection, photos, keep_photos);
   }
   void AppendPhoto(const UniqueID& collection, const UniqueID& photo_id,
                    const scoped_refptr<Protobuf::Photo>& photo, const FilePath& file) override {

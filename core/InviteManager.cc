@@ -39,8 +39,7 @@ void InviteManager::InviteFriendUI(InviteID id) {
       [operation] { operation->Start(); });
 }
 
-void InviteManager::InviteFriendWork(bool success, int code, const std::string& text,
-                                     InviteID id) {
+void InviteManager::InviteFriendWork(bool success, int code, const std::string& text, InviteID id) {
   BrindleThread::PostTask(
       BrindleThread::UI,
       tracked_objects::Location("Brindle::InviteManager::InviteFriendWork", __FILE__, __LINE__),

@@ -39,9 +39,7 @@ ManagerRegistry::~ManagerRegistry() {
 }
 
 // static
-ManagerRegistry* ManagerRegistry::GetInstance() {
-  return Singleton<ManagerRegistry>::get();
-}
+ManagerRegistry* ManagerRegistry::GetInstance() { return Singleton<ManagerRegistry>::get(); }
 
 template <class T>
 T* ManagerRegistry::GetOrCreate(std::atomic<T*>* slot) {

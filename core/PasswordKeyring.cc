@@ -36,13 +36,19 @@ Fn LookUp(void* handle, const char* name) {
   return reinterpret_cast<Fn>(dlsym(handle, name));
 }
 
-const SecretSchema kSchema = {
-    "org.brindle.Password",
-    SECRET_SCHEMA_NONE,
-    {{"login_id", SECRET_SCHEMA_ATTRIBUTE_STRING},
-     {"account_type", SECRET_SCHEMA_ATTRIBUTE_STRING},
-     {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const SecretSchema kSchema = {"org.brindle.Password",
+                              SECRET_SCHEMA_NONE,
+                              {{"login_id", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                               {"account_type", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                               {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                              0,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr};
 
 // Whether a session bus can be reached without starting one.
 bool HasSessionBus() {
@@ -142,9 +148,9 @@ bool SecretServiceKeyring::Lookup(const std::string& login_id, const std::string
   Library* library = GetLibrary();
   if (!library) return false;
   GError* error = nullptr;
-  gchar* found = library->lookup(&kSchema, nullptr, &error, "login_id", login_id.c_str(),
-                                 "account_type", account_type.c_str(),
-                                 static_cast<const char*>(nullptr));
+  gchar* found =
+      library->lookup(&kSchema, nullptr, &error, "login_id", login_id.c_str(), "account_type",
+                      account_type.c_str(), static_cast<const char*>(nullptr));
   LogError("Looking up a password", error, library->error_free);
   if (!found) return false;
   password->assign(found);
@@ -185,8 +191,7 @@ bool InMemoryPasswordKeyring::Lookup(const std::string& login_id, const std::str
   return true;
 }
 
-bool InMemoryPasswordKeyring::Remove(const std::string& login_id,
-                                     const std::string& account_type) {
+bool InMemoryPasswordKeyring::Remove(const std::string& login_id, const std::string& account_type) {
   base::AutoLock lock(m_lock);
   if (!m_available) return true;
   m_passwords.erase(std::make_pair(login_id, account_type));

@@ -57,10 +57,18 @@ const char kCreateTaskCollectionIndex[] =
     "CREATE INDEX [task_collectionid] ON [Task] ([collectionid1], [collectionid2]);";
 
 const char* const kCreateStatements[] = {
-    kCreateCollections,     kCreateCollectionPhotoPairs, kCreatePairsCollectionIndex,
-    kCreatePairsPhotoIndex, kCreateCollectionsShared,    kCreateContacts,
-    kCreatePhotos,          kCreatePhotosMD5Index,       kCreateThumbnail,
-    kCreateTask,            kCreateTaskPhotoIndex,       kCreateTaskCollectionIndex,
+    kCreateCollections,
+    kCreateCollectionPhotoPairs,
+    kCreatePairsCollectionIndex,
+    kCreatePairsPhotoIndex,
+    kCreateCollectionsShared,
+    kCreateContacts,
+    kCreatePhotos,
+    kCreatePhotosMD5Index,
+    kCreateThumbnail,
+    kCreateTask,
+    kCreateTaskPhotoIndex,
+    kCreateTaskCollectionIndex,
 };
 
 bool IsNull(sql::Statement* s, int col) { return s->ColumnType(col) == sql::COLUMN_TYPE_NULL; }
@@ -71,9 +79,7 @@ PhotoDB::PhotoDB() = default;
 
 PhotoDB::~PhotoDB() = default;
 
-bool PhotoDB::Init() {
-  return InitAt(DataManagerContext::GetCurUserFolder().Append("photo.db"));
-}
+bool PhotoDB::Init() { return InitAt(DataManagerContext::GetCurUserFolder().Append("photo.db")); }
 
 bool PhotoDB::InitAt(const FilePath& path) {
   if (!db_.Open(path.value())) return false;
@@ -172,8 +178,7 @@ void ReadCollection(sql::Statement* s, Protobuf::Collection* c) {
   if (!IsNull(s, 7)) c->SetExtension(Protobuf::CollectionExtend::src_folder, s->ColumnString(7));
   if (!IsNull(s, 8)) c->SetExtension(Protobuf::CollectionExtend::not_upload, s->ColumnBool(8));
   if (!IsNull(s, 9)) c->set_type(static_cast<Protobuf::CollectionType>(s->ColumnInt(9)));
-  if (!IsNull(s, 10))
-    c->SetExtension(Protobuf::CollectionExtend::shared_count, s->ColumnInt(10));
+  if (!IsNull(s, 10)) c->SetExtension(Protobuf::CollectionExtend::shared_count, s->ColumnInt(10));
   if (!IsNull(s, 11)) c->set_shared_from(s->ColumnString(11));
   if (!IsNull(s, 12)) c->set_shared_path(s->ColumnString(12));
   if (!IsNull(s, 13)) c->set_collection_size(s->ColumnInt64(13));
@@ -188,9 +193,18 @@ void BindCollection(const Protobuf::Collection* c, sql::Statement* s) {
   UniqueID id = UniqueID::FromBytes(c->id());
   s->BindInt64(0, id.low);
   s->BindInt64(1, id.high);
-  if (c->has_name()) s->BindString(2, c->name()); else s->BindNull(2);
-  if (c->has_create_time()) s->BindInt64(3, c->create_time()); else s->BindNull(3);
-  if (c->has_last_modify()) s->BindInt64(4, c->last_modify()); else s->BindNull(4);
+  if (c->has_name())
+    s->BindString(2, c->name());
+  else
+    s->BindNull(2);
+  if (c->has_create_time())
+    s->BindInt64(3, c->create_time());
+  else
+    s->BindNull(3);
+  if (c->has_last_modify())
+    s->BindInt64(4, c->last_modify());
+  else
+    s->BindNull(4);
   if (c->has_face_photoid()) {
     UniqueID face = UniqueID::FromBytes(c->face_photoid());
     s->BindInt64(5, face.low);
@@ -205,16 +219,31 @@ void BindCollection(const Protobuf::Collection* c, sql::Statement* s) {
     s->BindNull(7);
   s->BindBool(8, c->HasExtension(Protobuf::CollectionExtend::not_upload) &&
                      c->GetExtension(Protobuf::CollectionExtend::not_upload));
-  if (c->has_type() && c->type() != Protobuf::EVENT) s->BindInt(9, c->type()); else s->BindNull(9);
+  if (c->has_type() && c->type() != Protobuf::EVENT)
+    s->BindInt(9, c->type());
+  else
+    s->BindNull(9);
   if (c->HasExtension(Protobuf::CollectionExtend::shared_count))
     s->BindInt(10, c->GetExtension(Protobuf::CollectionExtend::shared_count));
   else
     s->BindNull(10);
-  if (c->has_shared_from()) s->BindString(11, c->shared_from()); else s->BindNull(11);
-  if (c->has_shared_path()) s->BindString(12, c->shared_path()); else s->BindNull(12);
-  if (c->has_collection_size()) s->BindInt64(13, c->collection_size()); else s->BindNull(13);
+  if (c->has_shared_from())
+    s->BindString(11, c->shared_from());
+  else
+    s->BindNull(11);
+  if (c->has_shared_path())
+    s->BindString(12, c->shared_path());
+  else
+    s->BindNull(12);
+  if (c->has_collection_size())
+    s->BindInt64(13, c->collection_size());
+  else
+    s->BindNull(13);
   s->BindInt(14, c->has_type() && c->type() == Protobuf::EVENT ? 2 : 0);
-  if (c->has_owner_id()) s->BindInt64(15, c->owner_id()); else s->BindNull(15);
+  if (c->has_owner_id())
+    s->BindInt64(15, c->owner_id());
+  else
+    s->BindNull(15);
 }
 
 void ReadPhoto(sql::Statement* s, Protobuf::Photo* p) {

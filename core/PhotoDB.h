@@ -12,7 +12,7 @@ class Statement;
 namespace Protobuf {
 class Collection;
 class Photo;
-}
+}  // namespace Protobuf
 
 // "photo.db" in the signed-in user's folder: the local photo cache's tables
 // and its meta table. Used on the DB thread only, by the cache manager.

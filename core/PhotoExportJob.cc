@@ -20,8 +20,7 @@ tracked_objects::Location Here(const char* function) {
 // The original with the EXIF orientation |orientation| into |turned|;
 // false when it is to be written as it is (not a JPEG, already so, or an
 // orientation that cannot be written into it).
-bool TurnOriginal(const base::RefCountedString& original, int32 orientation,
-                  std::string* turned) {
+bool TurnOriginal(const base::RefCountedString& original, int32 orientation, std::string* turned) {
   const jpeg_orientation::Result result =
       jpeg_orientation::SetOrientation(original.data(), orientation, turned);
   switch (result) {
@@ -226,10 +225,10 @@ bool PhotoExportJob::RetryFetchLater() {
   ++m_fetchRetries;
   const UniqueID photo_id = m_currentPhotoID;
   m_originalFetch.reset();
-  const int64 delay_ms =
-      m_retry.Schedule(FROM_HERE, [this, photo_id]() { RefetchOriginal(photo_id); }, true);
-  LOG(INFO) << "The original of photo " << photo_id << " is asked again in " << delay_ms
-            << " ms (" << m_fetchRetries << " of " << kMaxFetchRetries << ")";
+  const int64 delay_ms = m_retry.Schedule(
+      FROM_HERE, [this, photo_id]() { RefetchOriginal(photo_id); }, true);
+  LOG(INFO) << "The original of photo " << photo_id << " is asked again in " << delay_ms << " ms ("
+            << m_fetchRetries << " of " << kMaxFetchRetries << ")";
   SetWaitingForRetry(true);
   return true;
 }

@@ -30,8 +30,8 @@ class LibraryExportSource : public PhotoExportSource {
 
   std::unique_ptr<Fetch> GetPhotoOriginal(const UniqueID& photo_id, OriginalCallback callback,
                                           int priority) override {
-    return std::unique_ptr<Fetch>(new ProviderFetch(PhotoProvider::GetInstance()->GetPhotoOriginal(
-        photo_id, std::move(callback), priority)));
+    return std::unique_ptr<Fetch>(new ProviderFetch(
+        PhotoProvider::GetInstance()->GetPhotoOriginal(photo_id, std::move(callback), priority)));
   }
 
   void GetCollection(const UniqueID& collection_id,

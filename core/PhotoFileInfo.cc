@@ -145,12 +145,10 @@ void FillPhotoFromExif(PhotoFileInfo* info, const ExifIfd* ifd0) {
     if (const ExifEntry* e = FindTyped(exif, Exif::EXIF_TAG_FLASH, Exif::EXIF_TYPE_SHORT)) {
       photo->set_flash(e->GetShort(0));
     }
-    if (const ExifEntry* e =
-            FindTyped(exif, Exif::EXIF_TAG_METERING_MODE, Exif::EXIF_TYPE_SHORT)) {
+    if (const ExifEntry* e = FindTyped(exif, Exif::EXIF_TAG_METERING_MODE, Exif::EXIF_TYPE_SHORT)) {
       photo->set_meteringmode(e->GetShort(0));
     }
-    if (const ExifEntry* e =
-            FindTyped(exif, Exif::EXIF_TAG_WHITE_BALANCE, Exif::EXIF_TYPE_SHORT)) {
+    if (const ExifEntry* e = FindTyped(exif, Exif::EXIF_TAG_WHITE_BALANCE, Exif::EXIF_TYPE_SHORT)) {
       photo->set_whitebalance(e->GetShort(0));
     }
   }
@@ -161,8 +159,8 @@ void FillPhotoFromExif(PhotoFileInfo* info, const ExifIfd* ifd0) {
                           &value)) {
       photo->set_latitude(value);
     }
-    if (ReadGpsCoordinate(gps, Exif::EXIF_TAG_GPS_LONGITUDE_REF, Exif::EXIF_TAG_GPS_LONGITUDE,
-                          'E', &value)) {
+    if (ReadGpsCoordinate(gps, Exif::EXIF_TAG_GPS_LONGITUDE_REF, Exif::EXIF_TAG_GPS_LONGITUDE, 'E',
+                          &value)) {
       photo->set_longitude(value);
     }
   }

@@ -257,8 +257,7 @@ int32 MakeImportCopies(UploadData* data, PhotoFileInfo* info, const ImageCopySiz
   }
   // A picture of more pixels than any camera makes is refused before it is
   // decoded.
-  if (static_cast<int64>(info->width) * info->height >
-          image_codec::GetDecodeLimits().max_pixels ||
+  if (static_cast<int64>(info->width) * info->height > image_codec::GetDecodeLimits().max_pixels ||
       image_codec::OverPixelLimit(bytes, length)) {
     LOG(WARNING) << "A picture of " << info->width << "x" << info->height
                  << " is refused: too many pixels.";
@@ -455,8 +454,7 @@ void PhotoImportJob::QueryPhotoData() {
     // An import that failed left no record to send: answered like a cache
     // that found nothing, on a later turn of the loop.
     scoped_refptr<PhotoImportJob> self(this);
-    MessageLoop::current()->PostTask(FROM_HERE,
-                                     [self]() { self->OnQueryPhotoData(); });
+    MessageLoop::current()->PostTask(FROM_HERE, [self]() { self->OnQueryPhotoData(); });
     return;
   }
   CHECK(m_uploadData->m_photoID.high);
@@ -746,10 +744,10 @@ void PhotoImportJob::StartRequest(int32 kind, int32 part_index) {
       std::string part;
       m_partStatus.GetPartData(part_index, &part);
       // The factory writes "index|count|size|total" from (index, size, count, total).
-      client = factory->UploadPhotoOriginalPart(
-          GetImageMimeType(data->m_imageType), id, part_index, m_partStatus.part_size(),
-          m_partStatus.part_count(), static_cast<int32>(m_partStatus.data()->size()),
-          std::move(part));
+      client = factory->UploadPhotoOriginalPart(GetImageMimeType(data->m_imageType), id, part_index,
+                                                m_partStatus.part_size(), m_partStatus.part_count(),
+                                                static_cast<int32>(m_partStatus.data()->size()),
+                                                std::move(part));
       break;
     }
     default:
@@ -1038,8 +1036,8 @@ bool PhotoImportJob::RetryLater(UploadRequest* request) {
     // are counted over time, not per request.
     if (m_retryCount >= kMaxRetries) return false;
     ++m_retryCount;
-    const int64 delay_ms = m_retry.Schedule(FROM_HERE, [this]() { SendParked(); },
-                                            FailedAtNetworkLevel(*request));
+    const int64 delay_ms = m_retry.Schedule(
+        FROM_HERE, [this]() { SendParked(); }, FailedAtNetworkLevel(*request));
     LOG(INFO) << "upload of photo " << photo_id() << " tries again in " << delay_ms << " ms ("
               << m_retryCount << " of " << kMaxRetries << ")";
     SetWaitingForRetry(true);

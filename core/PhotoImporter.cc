@@ -343,8 +343,8 @@ void PhotoImporter::LoadNextAhead() {
   // there, before files imported since). Loading a later job first would
   // leave that one unstarted at the head with every slot taken. The list
   // is looked at afresh for each: a load that ends at once changes it.
-  while (m_loadingCount < kMaxLoading && m_activeCount < kMaxActiveJobs &&
-         static_cast<int32>(m_uploadJobs.size()) > m_activeCount) {
+  while (m_loadingCount < kMaxLoading &&
+         m_activeCount<kMaxActiveJobs&& static_cast<int32>(m_uploadJobs.size())> m_activeCount) {
     JobList::iterator it = m_uploadJobs.begin();
     std::advance(it, m_activeCount);
     if ((*it)->queue_started()) return;
@@ -463,9 +463,8 @@ void PhotoImporter::OnUploadError() {
   m_collectionWaiting = true;
   TellWaiting(before);
   PhotoImporter* self = this;
-  BrindleThread::PostDelayedTask(BrindleThread::WORKER, FROM_HERE,
-                                 [self]() { self->StartQueue(); },
-                                 RestartDelayMs());
+  BrindleThread::PostDelayedTask(
+      BrindleThread::WORKER, FROM_HERE, [self]() { self->StartQueue(); }, RestartDelayMs());
 }
 
 void PhotoImporter::EndCollectionWait() {
@@ -673,9 +672,8 @@ void PhotoImporter::LoadUploadStatus(const scoped_refptr<Protobuf::TaskList>& ta
     m_uploadJobs.push_back(job);
   }
   PhotoImporter* self = this;
-  BrindleThread::PostDelayedTask(BrindleThread::WORKER, FROM_HERE,
-                                 [self]() { self->StartQueue(); },
-                                 RestartDelayMs());
+  BrindleThread::PostDelayedTask(
+      BrindleThread::WORKER, FROM_HERE, [self]() { self->StartQueue(); }, RestartDelayMs());
 }
 
 void PhotoImporter::AddNotUploadedId(const UniqueID& id) { m_notUploadedIds.insert(id); }

@@ -5,8 +5,8 @@
 
 #include "base/caller_loop.h"
 #include "base/once_callback.h"
-#include "base/repeating_callback.h"
 #include "base/once_closure.h"
+#include "base/repeating_callback.h"
 #include "base/utf_string_conversions.h"
 #include "core/ManagerRegistry.h"
 #include "core/PhotoExporter.h"
@@ -95,8 +95,7 @@ PhotoFetch PhotoProvider::GetPhotoThumbnail(const UniqueID& id,
                                             int priority) {
   if (id.IsNull()) {
     // Nothing to fetch: answered here and now, without data.
-    std::move(callback).Run(id,
-                            scoped_refptr<base::RefCountedString>(new base::RefCountedString));
+    std::move(callback).Run(id, scoped_refptr<base::RefCountedString>(new base::RefCountedString));
     return PhotoFetch();
   }
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);

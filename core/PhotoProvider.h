@@ -49,8 +49,7 @@ class PhotoProvider {
 
   // Photos. |priority|: 0 (most urgent) to 4 (idle).
   PhotoFetch GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
-                       PhotosOperation::PhotosCallback callback,
-                       int priority = kDefaultPriority);
+                       PhotosOperation::PhotosCallback callback, int priority = kDefaultPriority);
   PhotoFetch GetPhoto(const UniqueID& id, PhotosOperation::PhotosCallback callback,
                       int priority = kDefaultPriority);
   // Answers once per thumbnail found or fetched (empty bytes for one that
@@ -82,7 +81,8 @@ class PhotoProvider {
                   const scoped_refptr<Protobuf::IdList>& photos,
                   AlbumsOperation::MovePhotosCallback callback);
   void ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo);
-  void ChangeAlbumShareToList(const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& list);
+  void ChangeAlbumShareToList(const UniqueID& album,
+                              const scoped_refptr<Protobuf::ShareToList>& list);
   void GetAlbumShareToList(const UniqueID& album, AlbumsOperation::ShareToListCallback callback);
   // The answer comes as the shared-album share-list notice.
   void GetSharedAlbumShareToListFromServer(const UniqueID& album, const std::wstring& path);

@@ -74,9 +74,9 @@ void PhotosOperation::ReleaseCallback() {
   if (!m_photosCallback && !m_photoDataCallback && !m_thumbnailCallback) return;
   // The caller's callbacks go on the caller's loop, like every answer; when
   // there is none, or it has ended, they go here.
-  m_loop.Post(FROM_HERE, [photos = std::move(m_photosCallback),
-                          data = std::move(m_photoDataCallback),
-                          thumbnails = std::move(m_thumbnailCallback)] {});
+  m_loop.Post(FROM_HERE,
+              [photos = std::move(m_photosCallback), data = std::move(m_photoDataCallback),
+               thumbnails = std::move(m_thumbnailCallback)] {});
   m_photosCallback = nullptr;
   m_photoDataCallback = nullptr;
   m_thumbnailCallback.Reset();
@@ -162,7 +162,8 @@ void PhotosOperation::OnChangeMetadataRefused() {
 
 void PhotosOperation::OnPhotoChangeReverted(const scoped_refptr<Protobuf::Photo>& photo) {
   // Null: the fields changed again meanwhile, and stay.
-  if (photo) EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoChanged, photo);
+  if (photo)
+    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoChanged, photo);
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyChangePhotoError,
                                 UniqueID::FromBytes(m_change->id()));
 }

@@ -115,8 +115,8 @@ void ProfileManager::UpdatePasswordUI(const std::wstring& account_type,
   if (!BrindleThread::PostTask(
           BrindleThread::WORKER, Here("Brindle::ProfileManager::UpdatePasswordUI"),
           [operation, change]() {
-            operation->UpdatePassword(change->account_type, change->login_id,
-                                      change->old_password, change->new_password);
+            operation->UpdatePassword(change->account_type, change->login_id, change->old_password,
+                                      change->new_password);
             PasswordChange::Wipe(&change->old_password);
             PasswordChange::Wipe(&change->new_password);
           }))

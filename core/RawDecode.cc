@@ -33,7 +33,7 @@ struct RawDecoder {
   int height = 0;
   bool thumb_tried = false;
   bool thumb_ok = false;
-  int need_width = 0;   // 0: the whole picture
+  int need_width = 0;  // 0: the whole picture
   int need_height = 0;
   libraw_processed_image_t* image = nullptr;
 };
@@ -72,8 +72,7 @@ bool RawDataFits(libraw_data_t* raw, long long size) {
   const libraw_internal_data_t* internal = decoder->get_internal_data_pointer();
   const long long offset = internal->unpacker_data.data_offset;
   if (offset < 0 || offset >= size) return false;
-  const long long pixels =
-      static_cast<long long>(raw->sizes.raw_width) * raw->sizes.raw_height;
+  const long long pixels = static_cast<long long>(raw->sizes.raw_width) * raw->sizes.raw_height;
   const long long available = size - offset;
   libraw_decoder_info_t info;
   memset(&info, 0, sizeof(info));
@@ -108,8 +107,8 @@ int RawDecodeHead(void* handle, const unsigned char* data, int size) {
   Reset(decoder);
   if (!data || size <= 0) return kErrorBadArguments;
   // The decoder only reads from the buffer.
-  int rc = libraw_open_buffer(decoder->raw, const_cast<unsigned char*>(data),
-                              static_cast<size_t>(size));
+  int rc =
+      libraw_open_buffer(decoder->raw, const_cast<unsigned char*>(data), static_cast<size_t>(size));
   if (rc != LIBRAW_SUCCESS) {
     libraw_recycle(decoder->raw);
     return rc;
@@ -158,8 +157,7 @@ int RawDecode(void* handle, const unsigned char* data, int size) {
   if (rc == LIBRAW_SUCCESS) {
     const libraw_processed_image_t* image = decoder->image;
     if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8 ||
-        (image->colors != 3 && image->colors != 1) ||
-        TooLarge(image->width, image->height) ||
+        (image->colors != 3 && image->colors != 1) || TooLarge(image->width, image->height) ||
         static_cast<uint64_t>(image->data_size) <
             static_cast<uint64_t>(image->width) * image->height * image->colors) {
       rc = kErrorBadOutput;

@@ -81,7 +81,8 @@ void SyncManager::OnSyncError(bool at_network) {
   if (m_stopped) return;
   // Tried again after a growing pause, or as soon as the service answers
   // another request when the network was down.
-  const int64 delay_ms = m_retry.Schedule(FROM_HERE, [this]() { Retry(); }, at_network);
+  const int64 delay_ms = m_retry.Schedule(
+      FROM_HERE, [this]() { Retry(); }, at_network);
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncWaiting, delay_ms);
 }
 

@@ -18,9 +18,7 @@ const size_t kSlice = 1u << 30;
 struct TransferEncryptor::CipherParams {
   unsigned char key[kTransferKeySize];
   unsigned char iv[kTransferIVSize];
-  ~CipherParams() {
-    OPENSSL_cleanse(key, sizeof(key));
-  }
+  ~CipherParams() { OPENSSL_cleanse(key, sizeof(key)); }
 };
 
 TransferEncryptor::TransferEncryptor(const std::string& iv) : m_iv(iv) {

@@ -25,7 +25,8 @@ inline constexpr size_t kTransferKeySize = 16;
 class TransferEncryptor : public base::RefCountedThreadSafe<TransferEncryptor> {
  public:
   // |iv| must be 16 bytes; any other length makes every set-up fail.
-  explicit TransferEncryptor(const std::string& iv = std::string(kDefaultTransferIV, kTransferIVSize));
+  explicit TransferEncryptor(const std::string& iv = std::string(kDefaultTransferIV,
+                                                                 kTransferIVSize));
 
   // A new random key from the system's secure random source.
   bool InitWithRandomKey();

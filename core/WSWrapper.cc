@@ -50,15 +50,33 @@ std::string EscapeQueryValue(const std::string& text) {
   // so that no escape is escaped again).
   for (char c : text) {
     switch (c) {
-      case '%': out += "%25"; break;
-      case '&': out += "%26"; break;
-      case '/': out += "%2F"; break;
-      case '?': out += "%3F"; break;
-      case '#': out += "%23"; break;
-      case '+': out += "%2B"; break;
-      case ':': out += "%3A"; break;
-      case '=': out += "%3D"; break;
-      default: out += c; break;
+      case '%':
+        out += "%25";
+        break;
+      case '&':
+        out += "%26";
+        break;
+      case '/':
+        out += "%2F";
+        break;
+      case '?':
+        out += "%3F";
+        break;
+      case '#':
+        out += "%23";
+        break;
+      case '+':
+        out += "%2B";
+        break;
+      case ':':
+        out += "%3A";
+        break;
+      case '=':
+        out += "%3D";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
   return out;
@@ -155,8 +173,8 @@ WSWrapper::ClientRef WSWrapper::Build(const char* method, Root root,
 // Account and profile --------------------------------------------------------
 
 WSWrapper::ClientRef WSWrapper::Login(const std::wstring& version, Protobuf::Account* account) {
-  ClientRef client = Build("PUT", HTTPS_ROOT, "login?version=" + WideToUTF8(version), HeadersAP(),
-                           0, NO_KEY);
+  ClientRef client =
+      Build("PUT", HTTPS_ROOT, "login?version=" + WideToUTF8(version), HeadersAP(), 0, NO_KEY);
   client->SetUploadMessage(account);
   return client;
 }
@@ -191,8 +209,8 @@ WSWrapper::ClientRef WSWrapper::GetHeadPortrait(int64 user_id) {
 }
 
 WSWrapper::ClientRef WSWrapper::GetSpaceInfo(int64 owner_id) {
-  return Build("GET", HTTP_ROOT, "users/default/spaceinfo?ownerId=" + Dec(owner_id), HeadersAP(),
-               0, WITH_KEY);
+  return Build("GET", HTTP_ROOT, "users/default/spaceinfo?ownerId=" + Dec(owner_id), HeadersAP(), 0,
+               WITH_KEY);
 }
 
 WSWrapper::ClientRef WSWrapper::ModifyPassword(const std::wstring& login_id,
@@ -207,8 +225,7 @@ WSWrapper::ClientRef WSWrapper::ModifyPassword(const std::wstring& login_id,
 
 WSWrapper::ClientRef WSWrapper::VerifyEmail(const std::wstring& login_id,
                                             const std::wstring& source_type,
-                                            const std::wstring& email,
-                                            const std::wstring& code) {
+                                            const std::wstring& email, const std::wstring& code) {
   return Build("POST", HTTP_ROOT,
                "emailVerification?loginId=" + Esc(login_id) + "&sourceType=" + Esc(source_type) +
                    "&email=" + Esc(email) + "&verifyCode=" + Esc(code),
@@ -253,8 +270,9 @@ WSWrapper::ClientRef WSWrapper::GetAlbumSharers(const UniqueID& album) {
 
 WSWrapper::ClientRef WSWrapper::GetSharedAlbumSharers(const UniqueID& album,
                                                       const std::wstring& share_path) {
-  return Build("GET", HTTP_ROOT, "album/sharers/" + album.ToHexString() + "?path=" + Esc(share_path),
-               HeadersA(), 0, WITH_KEY);
+  return Build("GET", HTTP_ROOT,
+               "album/sharers/" + album.ToHexString() + "?path=" + Esc(share_path), HeadersA(), 0,
+               WITH_KEY);
 }
 
 WSWrapper::ClientRef WSWrapper::GetChangedPhotos(int64 since) {
@@ -342,10 +360,10 @@ WSWrapper::ClientRef WSWrapper::DeleteAlbumPhotos(Protobuf::CollectionPhotoList*
 
 WSWrapper::ClientRef WSWrapper::MoveAlbumPhotos(const UniqueID& from, const UniqueID& to,
                                                 Protobuf::IdList* ids) {
-  ClientRef client = Build("PUT", HTTP_ROOT,
-                           "album/photos/moving?from=" + from.ToHexString() +
-                               "&to=" + to.ToHexString(),
-                           HeadersAP(), 0, WITH_KEY);
+  ClientRef client =
+      Build("PUT", HTTP_ROOT,
+            "album/photos/moving?from=" + from.ToHexString() + "&to=" + to.ToHexString(),
+            HeadersAP(), 0, WITH_KEY);
   client->SetUploadMessage(ids);
   return client;
 }
@@ -356,8 +374,8 @@ WSWrapper::ClientRef WSWrapper::UploadPhotoMetadata(Protobuf::Photo* photo) {
   CHECK(photo);
   std::string id_hex;
   if (photo) id_hex = base::HexEncode(photo->id().data(), photo->id().size());
-  ClientRef client = Build("POST", HTTP_ROOT, "photo/metadata/" + id_hex, HeadersAP(),
-                           kUploadFlags, WITH_KEY);
+  ClientRef client =
+      Build("POST", HTTP_ROOT, "photo/metadata/" + id_hex, HeadersAP(), kUploadFlags, WITH_KEY);
   if (photo) client->SetUploadMessage(photo);
   return client;
 }
@@ -386,9 +404,10 @@ WSWrapper::ClientRef WSWrapper::UploadPhotoOriginalPart(const std::string& conte
                                                         std::string dataPart) {
   CHECK(dataPart.size());
   // The third number goes before the second: that is the service's order.
-  std::string headers = HeadersA() + "\nContent-Type:" + content_type + "\noriginal-parts:" +
-                        base::IntToString(first) + "|" + base::IntToString(third) + "|" +
-                        base::IntToString(second) + "|" + base::IntToString(fourth);
+  std::string headers = HeadersA() + "\nContent-Type:" + content_type +
+                        "\noriginal-parts:" + base::IntToString(first) + "|" +
+                        base::IntToString(third) + "|" + base::IntToString(second) + "|" +
+                        base::IntToString(fourth);
   ClientRef client = Build("POST", HTTP_ROOT, "photo/original/" + photo.ToHexString(), headers,
                            kUploadFlags, NO_KEY, net::BULK_TRANSFER);
   client->SetUploadData(std::move(dataPart));
@@ -416,9 +435,8 @@ WSWrapper::ClientRef WSWrapper::SearchUsers(const std::string& keyword) {
 
 WSWrapper::ClientRef WSWrapper::AddContact(const Protobuf::Contact& contact) {
   return Build("POST", HTTP_ROOT,
-               "users/default/contacts?userId=" + Dec(contact.ownerid()) +
-                   "&contactId=" + Dec(contact.contractid()) +
-                   "&contactName=" + EscapeQueryValue(contact.memo()),
+               "users/default/contacts?userId=" + Dec(contact.ownerid()) + "&contactId=" +
+                   Dec(contact.contractid()) + "&contactName=" + EscapeQueryValue(contact.memo()),
                HeadersA(), 0, WITH_KEY);
 }
 
@@ -446,9 +464,8 @@ WSWrapper::ClientRef WSWrapper::GetContacts(const Protobuf::Contact& contact) {
 
 WSWrapper::ClientRef WSWrapper::GetHomeLog(int32 count, uint64 start_time, uint64 end_time) {
   return Build("GET", HTTP_ROOT,
-               "homelog/getByTime?count=" + base::IntToString(count) +
-                   "&startTime=" + base::Uint64ToString(start_time) +
-                   "&endTime=" + base::Uint64ToString(end_time),
+               "homelog/getByTime?count=" + base::IntToString(count) + "&startTime=" +
+                   base::Uint64ToString(start_time) + "&endTime=" + base::Uint64ToString(end_time),
                HeadersT(), 0, WITH_KEY);
 }
 

@@ -145,7 +145,8 @@ class WSWrapper {
   ClientRef DownloadUrl(const std::string& url);
 
  private:
-  template <typename T> friend struct DefaultSingletonTraits;
+  template <typename T>
+  friend struct DefaultSingletonTraits;
 
   WSWrapper();
   ~WSWrapper();
@@ -157,9 +158,8 @@ class WSWrapper {
   ClientRef Build(const char* method, Root root, const std::string& path_and_query,
                   const std::string& headers, int load_flags, Key key,
                   net::TransferKind kind = net::MESSAGE_TRANSFER);
-  ClientRef BuildUrl(const char* method, const std::string& url,
-                     const std::string& headers, int load_flags, Key key,
-                     net::TransferKind kind = net::MESSAGE_TRANSFER);
+  ClientRef BuildUrl(const char* method, const std::string& url, const std::string& headers,
+                     int load_flags, Key key, net::TransferKind kind = net::MESSAGE_TRANSFER);
 
   mutable base::Lock m_lock;
   scoped_refptr<TransferEncryptor> m_transferKey;  // under m_lock

@@ -30,8 +30,7 @@ base::Lock& BrindleThread::lock() {
 }
 
 BrindleThread::BrindleThread(ID identifier)
-    : base::Thread(identifier >= 0 && identifier < ID_COUNT ? kBrindleThreadNames[identifier]
-                                                             : ""),
+    : base::Thread(identifier >= 0 && identifier < ID_COUNT ? kBrindleThreadNames[identifier] : ""),
       identifier_(identifier) {
   Initialize();
 }
@@ -75,8 +74,7 @@ bool BrindleThread::PostDelayedTask(ID identifier, const tracked_objects::Locati
 
 // static
 bool BrindleThread::PostTaskHelper(ID identifier, const tracked_objects::Location& from_here,
-                                   base::OnceClosure closure, int64 delay_ms,
-                                   bool nestable) {
+                                   base::OnceClosure closure, int64 delay_ms, bool nestable) {
   CHECK(identifier >= 0 && identifier < ID_COUNT);
   if (identifier < 0 || identifier >= ID_COUNT) return false;  // |closure| destroyed here.
   scoped_refptr<base::MessageLoopProxy> proxy;

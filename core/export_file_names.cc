@@ -116,7 +116,8 @@ bool FinishFile(int fd, const FilePath& path, const std::string& bytes) {
     saved_errno = errno;
   }
   if (!ok) {
-    LOG(ERROR) << "Writing " << path << " failed (errno " << saved_errno << "); the file is removed";
+    LOG(ERROR) << "Writing " << path << " failed (errno " << saved_errno
+               << "); the file is removed";
     ::unlink(path.value().c_str());
   }
   return ok;
@@ -208,7 +209,8 @@ bool WriteNewFileInFolder(const FilePath& folder, const std::string& name, const
     FilePath path = folder.Append(i == 0 ? fitted : NumberedName(fitted, i, max_bytes));
     // O_EXCL: fails on any existing entry, a dangling link included, so
     // nothing already there is followed or overwritten.
-    int fd = ::open(path.value().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd =
+        ::open(path.value().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST || errno == EINTR) {
         if (errno == EINTR) --i;

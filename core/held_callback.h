@@ -40,7 +40,8 @@ template <class Signature>
 class HeldCallback;
 
 template <class... Args>
-class HeldCallback<void(Args...)> : public base::RefCountedThreadSafe<HeldCallback<void(Args...)> > {
+class HeldCallback<void(Args...)>
+    : public base::RefCountedThreadSafe<HeldCallback<void(Args...)> > {
  public:
   typedef base::OnceCallback<void(Args...)> Callback;
 

@@ -43,13 +43,13 @@ class RowResampler {
   int32 x0_, y0_, y1_;  // the window: columns from x0_, rows [y0_, y1_)
   int32 window_width_;
   Sink sink_;
-  // Horizontal taps: for window column x (output column x0_ + x), weights_[tap_start_[x] .. tap_start_[x+1])
-  // apply to source pixels from first_source_[x] on.
+  // Horizontal taps: for window column x (output column x0_ + x), weights_[tap_start_[x] ..
+  // tap_start_[x+1]) apply to source pixels from first_source_[x] on.
   std::vector<int32> first_source_;
   std::vector<int32> tap_start_;
   std::vector<float> weights_;
-  std::vector<float> row_;        // the current source row, scaled across
-  std::vector<float> acc_[2];     // output rows being summed, by parity
+  std::vector<float> row_;     // the current source row, scaled across
+  std::vector<float> acc_[2];  // output rows being summed, by parity
   std::vector<uint32> out_;
   int32 next_source_;
   int32 next_output_;

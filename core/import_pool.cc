@@ -56,9 +56,10 @@ bool ImportPool::PostTask(base::OnceClosure task, bool may_wait) {
   idle_.pop_back();
   scoped_refptr<base::MessageLoopProxy> loop = threads_[index]->message_loop_proxy();
   return loop.get() &&
-         loop->PostTask(FROM_HERE, base::OnceClosure([this, index, task = std::move(task)]() mutable {
-           RunOn(index, std::move(task));
-         }));
+         loop->PostTask(FROM_HERE,
+                        base::OnceClosure([this, index, task = std::move(task)]() mutable {
+                          RunOn(index, std::move(task));
+                        }));
 }
 
 void ImportPool::RunOn(size_t index, base::OnceClosure task) {

@@ -129,7 +129,8 @@ int64 NetworkRetry::Schedule(const tracked_objects::Location& from_here, base::O
   pending_ = std::make_shared<Pending>(Pending{this, std::move(retry)});
   const int64 delay_ms = backoff_.NextDelayMs();
   std::weak_ptr<Pending> weak = pending_;
-  if (!base::RetryClock::PostAfter(from_here, [weak]() { Fire(weak); }, delay_ms)) {
+  if (!base::RetryClock::PostAfter(
+          from_here, [weak]() { Fire(weak); }, delay_ms)) {
     LOG(WARNING) << "A retry could not be scheduled, from " << from_here.ToString();
     pending_.reset();
     return delay_ms;

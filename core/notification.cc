@@ -7,8 +7,7 @@
 #include "base/logging.h"
 #include "base/utf_string_conversions.h"
 
-PushNotification::PushNotification()
-    : type(0), event(PUSH_EVENT_UNKNOWN), create_time(0) {}
+PushNotification::PushNotification() : type(0), event(PUSH_EVENT_UNKNOWN), create_time(0) {}
 
 PushNotification::~PushNotification() {}
 
@@ -49,8 +48,7 @@ scoped_refptr<PushNotification> ParseSharedAlbumParams(const nlohmann::json* par
   std::string owner_id;
   int64 user_id = 0;
   if (!base::JSONGetString(*params, "album_id", &album_text) ||
-      !base::Base64Decode(album_text, &album_bytes) ||
-      !UniqueID::IsWireForm(album_bytes) ||
+      !base::Base64Decode(album_text, &album_bytes) || !UniqueID::IsWireForm(album_bytes) ||
       !base::JSONGetString(*params, "owner_type", &owner_type) ||
       !base::JSONGetString(*params, "owner_id", &owner_id) ||
       !base::JSONGetInt64(*params, "user_id", &user_id)) {

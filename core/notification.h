@@ -18,10 +18,10 @@
 
 enum PushNotificationEvent {
   PUSH_EVENT_UNKNOWN = 0,
-  PUSH_EVENT_LOGIN = 1,           // "login"
-  PUSH_EVENT_SHARE = 2,           // "share"
-  PUSH_EVENT_REVOKE = 3,          // "revoke"
-  PUSH_EVENT_NOVICE = 4,          // "novice"
+  PUSH_EVENT_LOGIN = 1,             // "login"
+  PUSH_EVENT_SHARE = 2,             // "share"
+  PUSH_EVENT_REVOKE = 3,            // "revoke"
+  PUSH_EVENT_NOVICE = 4,            // "novice"
   PUSH_EVENT_ADDED_AS_CONTACT = 5,  // "addedAsContact"
 };
 

@@ -1,10 +1,10 @@
 // The web-service transport of the push-message and daily-update managers.
 
 #include "base/message_loop.h"
-#include "base/ref_counted.h"
 #include "base/once_closure.h"
-#include "core/data_request.h"
+#include "base/ref_counted.h"
 #include "core/WSWrapper.h"
+#include "core/data_request.h"
 #include "core/push_message_manager.h"
 
 namespace {

@@ -61,8 +61,8 @@ bool ReadPhotoDragData(const std::string& data, Protobuf::CollectionPhotoList* l
   return ReadPhotoDragData(data.data(), data.size(), list);
 }
 
-bool GetPhotoDropMove(const std::string& data, const UniqueID& target_album,
-                      UniqueID* source_album, Protobuf::IdList* photo_ids) {
+bool GetPhotoDropMove(const std::string& data, const UniqueID& target_album, UniqueID* source_album,
+                      Protobuf::IdList* photo_ids) {
   Protobuf::CollectionPhotoList list;
   if (!ReadPhotoDragData(data, &list)) return false;
   UniqueID source = UniqueID::FromBytes(list.collection_id());

@@ -34,7 +34,7 @@ bool ReadPhotoDragData(const std::string& data, Protobuf::CollectionPhotoList* l
 // source album and the dragged photos in order, when photos are to be moved
 // from another album; false when the data is unreadable, holds no photos or
 // comes from |target_album| itself (such a drop changes nothing).
-bool GetPhotoDropMove(const std::string& data, const UniqueID& target_album,
-                      UniqueID* source_album, Protobuf::IdList* photo_ids);
+bool GetPhotoDropMove(const std::string& data, const UniqueID& target_album, UniqueID* source_album,
+                      Protobuf::IdList* photo_ids);
 
 #endif  // CORE_PROTOBUF_CLIPBOARD_FORMAT_H_

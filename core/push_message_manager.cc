@@ -26,8 +26,7 @@ void SetNotificationTransportForTesting(NotificationTransport* transport) {
   g_testTransport = transport;
 }
 
-PushMessageManager::PushMessageManager()
-    : m_chain(0), m_requestInFlight(false) {}
+PushMessageManager::PushMessageManager() : m_chain(0), m_requestInFlight(false) {}
 
 PushMessageManager::~PushMessageManager() {}
 
@@ -42,8 +41,7 @@ void PushMessageManager::Stop() { g_pushStopped.store(true); }
 // static
 bool PushMessageManager::IsStopped() { return g_pushStopped.load(); }
 
-void PushMessageManager::Start(MessageCallback message_callback,
-                               FailureCallback failure_callback) {
+void PushMessageManager::Start(MessageCallback message_callback, FailureCallback failure_callback) {
   m_messageCallback = std::move(message_callback);
   if (failure_callback) m_failureCallback = std::move(failure_callback);
   bool was_stopped = g_pushStopped.exchange(false);

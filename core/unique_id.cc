@@ -31,7 +31,8 @@ int64 ReadLittleEndian(const unsigned char* p) {
 
 void AppendBigEndian(int64 value, std::string* out) {
   uint64_t v = static_cast<uint64_t>(value);
-  for (int shift = 56; shift >= 0; shift -= 8) out->push_back(static_cast<char>((v >> shift) & 0xFF));
+  for (int shift = 56; shift >= 0; shift -= 8)
+    out->push_back(static_cast<char>((v >> shift) & 0xFF));
 }
 
 void AppendHexLittleEndian(int64 value, std::string* out) {
@@ -119,6 +120,4 @@ UniqueID UniqueID::Generate() {
   return FromGuidBytes(guid);
 }
 
-std::ostream& operator<<(std::ostream& out, const UniqueID& id) {
-  return out << id.ToHexString();
-}
+std::ostream& operator<<(std::ostream& out, const UniqueID& id) { return out << id.ToHexString(); }

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/common/bench_report.h"
 #include "base/logging.h"
 #include "base/waitable_event.h"
+#include "bench/common/bench_report.h"
 #include "core/CacheManager.h"
 #include "core/PhotoDB.h"
 #include "core/brindle_thread.h"
@@ -217,9 +217,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (g_write_ratio > 0) {
-    printf("cache/plain SQLite photo write time, median ratio of %d iterations: %.2f "
-           "(goal: at most 1.5)\n",
-           kWriteIterations, g_write_ratio);
+    printf(
+        "cache/plain SQLite photo write time, median ratio of %d iterations: %.2f "
+        "(goal: at most 1.5)\n",
+        kWriteIterations, g_write_ratio);
   }
   std::printf("load average at the end: %s\n", bench_report::LoadAverage().c_str());
   return 0;

@@ -114,8 +114,7 @@ inline std::vector<double> ThreadCpuUsed(const std::map<int, ThreadCpu>& before,
     const std::string rest = thread.name.substr(prefix.size());
     if (rest.find_first_not_of("0123456789") != std::string::npos) continue;
     auto earlier = before.find(tid);
-    const double seconds =
-        thread.seconds - (earlier == before.end() ? 0 : earlier->second.seconds);
+    const double seconds = thread.seconds - (earlier == before.end() ? 0 : earlier->second.seconds);
     if (seconds > 0) used.push_back(seconds);
   }
   return used;
@@ -166,12 +165,12 @@ class PairedRatio {
       return;
     }
     const auto range = std::minmax_element(ratios_.begin(), ratios_.end());
-    std::printf("figure: %s | %.1f %s | %s %.1f %s | ratio %.2fx (%.2f-%.2f, %zu pairs) | "
-                "goal <= %.2fx %s | load %s\n",
-                what_.c_str(), ours() * unit_scale, unit, reference_.c_str(),
-                reference() * unit_scale, unit, ratio(), *range.first, *range.second,
-                ratios_.size(), goal_, ratio() <= goal_ ? "met" : "MISSED",
-                LoadAverage().c_str());
+    std::printf(
+        "figure: %s | %.1f %s | %s %.1f %s | ratio %.2fx (%.2f-%.2f, %zu pairs) | "
+        "goal <= %.2fx %s | load %s\n",
+        what_.c_str(), ours() * unit_scale, unit, reference_.c_str(), reference() * unit_scale,
+        unit, ratio(), *range.first, *range.second, ratios_.size(), goal_,
+        ratio() <= goal_ ? "met" : "MISSED", LoadAverage().c_str());
   }
 
  private:

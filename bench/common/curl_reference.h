@@ -21,7 +21,7 @@
 namespace curl_reference {
 
 struct Result {
-  bool ok = false;     // the transfer finished with a 2xx status
+  bool ok = false;  // the transfer finished with a 2xx status
   long status = 0;
   double seconds = 0;
   uint64_t bytes = 0;  // body bytes received

@@ -11,9 +11,9 @@
 
 #include <QCoreApplication>
 
-#include "bench/common/bench_report.h"
 #include "base/at_exit.h"
 #include "base/message_loop.h"
+#include "bench/common/bench_report.h"
 #include "brindle/shell/qt_message_pump.h"
 #include "core/brindle_thread.h"
 

@@ -55,12 +55,12 @@
 #include <QWheelEvent>
 #include <QWindow>
 
-#include "bench/common/bench_report.h"
-#include "bench/gui_e2e/turn_trace.h"
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "bench/common/bench_report.h"
+#include "bench/gui_e2e/turn_trace.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/photos.h"
 #include "brindle/data/thumb_cache.h"
@@ -563,8 +563,8 @@ int RunMain(int argc, char** argv) {
   // What the longest gap is one of: on a busy machine it is mostly the
   // thread waiting for a core, which the CPU time beside the wall time shows.
   PrintFigure("  99th percentile of the UI-thread gaps", figures.stall_p99_ms, "ms", 0);
-  std::printf("    %-50s %10zu of %zu\n", "  UI-thread gaps of 16 ms or more", figures.gaps_over_16ms,
-              figures.gaps);
+  std::printf("    %-50s %10zu of %zu\n", "  UI-thread gaps of 16 ms or more",
+              figures.gaps_over_16ms, figures.gaps);
   const int steps = std::max(figures.steps, 1);
   PrintFigure("  wall time per wheel step",
               figures.scroll_wall_ms < 0 ? -1 : figures.scroll_wall_ms / steps, "ms", 0);

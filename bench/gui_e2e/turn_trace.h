@@ -51,9 +51,9 @@ class TurnTrace : public MessageLoop::TaskObserver {
   struct Gap {
     double wall_ms = 0;
     double cpu_ms = 0;
-    double at_ms = 0;        // since Start
-    long step = 0;           // the wheel step it ended in
-    double outside_ms = 0;   // the gap's wall time in no event nor task
+    double at_ms = 0;       // since Start
+    long step = 0;          // the wheel step it ended in
+    double outside_ms = 0;  // the gap's wall time in no event nor task
     std::vector<Entry> longest;
   };
   struct Mark {
@@ -106,9 +106,7 @@ class TurnTrace : public MessageLoop::TaskObserver {
   }
 
   // MessageLoop::TaskObserver.
-  void WillRunTask(const tracked_objects::Location&) override {
-    task_marks_.push_back(Begin());
-  }
+  void WillRunTask(const tracked_objects::Location&) override { task_marks_.push_back(Begin()); }
   void DidRunTask(const tracked_objects::Location& posted_from) override {
     if (task_marks_.empty()) return;  // began before Start
     const Mark mark = task_marks_.back();

@@ -14,10 +14,10 @@
 
 #include <QCoreApplication>
 
-#include "bench/common/bench_report.h"
 #include "base/at_exit.h"
 #include "base/file_util.h"
 #include "base/path_service.h"
+#include "bench/common/bench_report.h"
 #include "brindle/data/albums.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/gui_data_manager.h"
@@ -142,8 +142,7 @@ Figures RunRound() {
     scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
     for (int n = 0; n < kPhotos; ++n) ids->add_id(PhotoId(n).ToBytes());
     albums->GetAlbumPhotoIds(AlbumId(0), nullptr);
-    figures.list =
-        Seconds([&]() { fake.get_album_photo_list.AnswerLast(AlbumId(0), ids); });
+    figures.list = Seconds([&]() { fake.get_album_photo_list.AnswerLast(AlbumId(0), ids); });
 
     // Its records: asked for in one turn, answered in lists of 200.
     for (const UniqueID& id : albums->FindAlbum(AlbumId(0))->GetPhotoIdVector())
@@ -188,9 +187,9 @@ Figures RunRound() {
     figures.deletion = Seconds([&]() { proxy->OnAlbumDeleted(AlbumId(0)); });
 
     figures.counts_ok = pages.listed == static_cast<size_t>(kPhotos) + kPhotos / 2 &&
-                        pages.records == kPhotos && pages.added == kPhotos &&
-                        pages.changed == 1 && pages.progress == 2 * kProgressEvents &&
-                        pages.gone == kPhotos / 2 && pages.deleted == 1 &&
+                        pages.records == kPhotos && pages.added == kPhotos && pages.changed == 1 &&
+                        pages.progress == 2 * kProgressEvents && pages.gone == kPhotos / 2 &&
+                        pages.deleted == 1 &&
                         albums->FindAlbum(AlbumId(1))->GetPhotoCount() == kPhotos / 2u &&
                         photos->FindPhoto(PhotoId(2)) && !photos->FindPhoto(PhotoId(1));
   }

@@ -15,8 +15,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include "bench/common/bench_report.h"
 #include "base/at_exit.h"
+#include "bench/common/bench_report.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/data/photos.h"
@@ -44,7 +44,8 @@ QImage Picture(const QSize& size) {
   gradient.setColorAt(1, Qt::darkGreen);
   painter.fillRect(image.rect(), gradient);
   painter.setPen(Qt::white);
-  for (int x = 0; x < size.width(); x += 37) painter.drawLine(x, 0, size.width() - x, size.height());
+  for (int x = 0; x < size.width(); x += 37)
+    painter.drawLine(x, 0, size.width() - x, size.height());
   return image;
 }
 

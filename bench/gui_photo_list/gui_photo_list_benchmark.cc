@@ -179,11 +179,11 @@ class World {
 
 struct SideFigures {
   Timing open;
-  Timing paging;  // the longest step
+  Timing paging;                   // the longest step
   std::vector<double> step_walls;  // every paging step, seconds
   std::vector<double> step_cpus;   // its UI-thread CPU time, seconds
   int steps = 0;
-  int over = 0;   // steps of 16 ms or more
+  int over = 0;        // steps of 16 ms or more
   bool whole = false;  // every item there
 };
 
@@ -229,9 +229,10 @@ SideFigures RunPage(World* world, std::unique_ptr<PhotoListPage>* kept) {
 
   ExtensiveScrollView* scroll_view = page->scroll_view();
   ExtensiveScrollBar* bar = scroll_view->vertical_scroll_bar();
-  Page(std::max(1, scroll_view->viewport()->height()), page->list()->height(), &window,
-       [bar](int y) { bar->ScrollToPosition(y); }, [world] { world->DeliverAskedThumbnails(); },
-       &figures);
+  Page(
+      std::max(1, scroll_view->viewport()->height()), page->list()->height(), &window,
+      [bar](int y) { bar->ScrollToPosition(y); }, [world] { world->DeliverAskedThumbnails(); },
+      &figures);
   bar->ScrollToPosition(0);
   QCoreApplication::processEvents();
   world->DeliverAskedThumbnails();
@@ -273,8 +274,9 @@ SideFigures RunReference(const QIcon& icon) {
   });
   figures.whole = view.model()->rowCount() == kPhotos;
   QScrollBar* bar = view.verticalScrollBar();
-  Page(std::max(1, view.viewport()->height()), bar->maximum() + bar->pageStep(), &view,
-       [bar](int y) { bar->setValue(y); }, [] { QCoreApplication::processEvents(); }, &figures);
+  Page(
+      std::max(1, view.viewport()->height()), bar->maximum() + bar->pageStep(), &view,
+      [bar](int y) { bar->setValue(y); }, [] { QCoreApplication::processEvents(); }, &figures);
   view.setModel(nullptr);
   return figures;
 }
@@ -288,13 +290,12 @@ double Quantile(std::vector<double> values, double share) {
 }
 
 void PrintSide(const char* name, int pair, const SideFigures& f) {
-  std::printf("  pair %d %-9s opening %6.1f ms (cpu %5.1f); paging steps: longest %5.1f ms (cpu "
-              "%5.1f), median %4.1f ms (cpu %4.2f), 95%% under %4.1f ms, %d of %d at or over 16 ms%s\n",
-              pair, name, f.open.wall * 1e3, f.open.cpu * 1e3, f.paging.wall * 1e3,
-              f.paging.cpu * 1e3, Quantile(f.step_walls, 0.5) * 1e3,
-              Quantile(f.step_cpus, 0.5) * 1e3,
-              Quantile(f.step_walls, 0.95) * 1e3, f.over, f.steps,
-              f.whole ? "" : "; NOT ALL ITEMS");
+  std::printf(
+      "  pair %d %-9s opening %6.1f ms (cpu %5.1f); paging steps: longest %5.1f ms (cpu "
+      "%5.1f), median %4.1f ms (cpu %4.2f), 95%% under %4.1f ms, %d of %d at or over 16 ms%s\n",
+      pair, name, f.open.wall * 1e3, f.open.cpu * 1e3, f.paging.wall * 1e3, f.paging.cpu * 1e3,
+      Quantile(f.step_walls, 0.5) * 1e3, Quantile(f.step_cpus, 0.5) * 1e3,
+      Quantile(f.step_walls, 0.95) * 1e3, f.over, f.steps, f.whole ? "" : "; NOT ALL ITEMS");
 }
 
 }  // namespace
@@ -307,23 +308,21 @@ int main(int argc, char** argv) {
   QtUiThread ui;
   const std::string platform = QApplication::platformName().toStdString();
   World world;
-  const QIcon icon(QPixmap::fromImage(
-      QImage::fromData(reinterpret_cast<const uchar*>(world.jpeg()->front()),
-                       static_cast<int>(world.jpeg()->size()))));
+  const QIcon icon(
+      QPixmap::fromImage(QImage::fromData(reinterpret_cast<const uchar*>(world.jpeg()->front()),
+                                          static_cast<int>(world.jpeg()->size()))));
 
   const int pairs = Pairs();
-  std::printf("The photo list page with %d photos beside a QListView of as many items (%d x %d, "
-              "%s, %d pairs); load average before: %s\n",
-              kPhotos, kWidth, kHeight, platform.c_str(), pairs,
-              bench_report::LoadAverage().c_str());
+  std::printf(
+      "The photo list page with %d photos beside a QListView of as many items (%d x %d, "
+      "%s, %d pairs); load average before: %s\n",
+      kPhotos, kWidth, kHeight, platform.c_str(), pairs, bench_report::LoadAverage().c_str());
   const std::string where = " (" + platform + ")";
   bench_report::PairedRatio open("photo list page opening" + where, "QListView", 1.0);
-  bench_report::PairedRatio paging("photo list page longest paging step" + where, "QListView",
-                                   1.0);
-  bench_report::PairedRatio paging_median("photo list page median paging step" + where,
-                                          "QListView", 1.0);
-  bench_report::PairedRatio open_cpu("photo list page opening, UI CPU" + where,
-                                     "QListView", 1.0);
+  bench_report::PairedRatio paging("photo list page longest paging step" + where, "QListView", 1.0);
+  bench_report::PairedRatio paging_median("photo list page median paging step" + where, "QListView",
+                                          1.0);
+  bench_report::PairedRatio open_cpu("photo list page opening, UI CPU" + where, "QListView", 1.0);
   bench_report::PairedRatio paging_cpu("photo list page longest paging step, UI CPU" + where,
                                        "QListView", 1.0);
   bool whole = true;
@@ -367,16 +366,17 @@ int main(int argc, char** argv) {
     const int end = std::min(kPhotos, start + kBatch);
     arrivals.KeepLongest(Measure([&] {
       world.AddRecords(start, end);
-      for (int i = start; i < end; ++i) cache->DidGetPhotoThumbnail(kAlbum, PhotoId(i), world.jpeg());
+      for (int i = start; i < end; ++i)
+        cache->DidGetPhotoThumbnail(kAlbum, PhotoId(i), world.jpeg());
     }));
     arrivals.KeepLongest(SettleUntil([&] { return world.ready().ready - ready_before >= end; }));
   }
   window.repaint();
   const bool all_arrived = world.ready().ready - ready_before >= kPhotos;
-  bench_report::PrintFigure("photo list page, longest UI work while names and thumbnails arrive" +
-                                where,
-                            arrivals.wall * 1e3, "ms", 16,
-                            "cpu " + std::to_string(static_cast<int>(arrivals.cpu * 1e3)) + " ms");
+  bench_report::PrintFigure(
+      "photo list page, longest UI work while names and thumbnails arrive" + where,
+      arrivals.wall * 1e3, "ms", 16,
+      "cpu " + std::to_string(static_cast<int>(arrivals.cpu * 1e3)) + " ms");
   std::printf("  items filled: %s; thumbnails arrived: %s\n", whole ? "yes" : "NO",
               all_arrived ? "yes" : "NO");
   last_page.reset();

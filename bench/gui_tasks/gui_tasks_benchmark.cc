@@ -72,8 +72,8 @@ void Print(const char* what, double value, double goal, const char* unit, double
 }
 
 void Print(const char* what, const Timing& timing, double goal) {
-  std::printf("  %-52s %8.1f ms wall, %8.1f ms CPU (goal < %.0f ms) %s\n", what,
-              timing.wall * 1e3, timing.cpu * 1e3, goal * 1e3,
+  std::printf("  %-52s %8.1f ms wall, %8.1f ms CPU (goal < %.0f ms) %s\n", what, timing.wall * 1e3,
+              timing.cpu * 1e3, goal * 1e3,
               timing.wall < goal ? "ok" : (timing.cpu < goal ? "ok on CPU, wall OVER" : "OVER"));
 }
 
@@ -173,10 +173,12 @@ int main(int argc, char** argv) {
     host.Settle();
   });
 
-  const double progress = Seconds([&] {
-    for (int i = 0; i < kProgressEvents; ++i)
-      model->OnUploadProgress(PhotoId((i * 7919) % kTasks), uint64(i % 100), uint64(100));
-  }) / kProgressEvents;
+  const double progress =
+      Seconds([&] {
+        for (int i = 0; i < kProgressEvents; ++i)
+          model->OnUploadProgress(PhotoId((i * 7919) % kTasks), uint64(i % 100), uint64(100));
+      }) /
+      kProgressEvents;
   clock.Advance(TaskListData::kProgressPaintMs);
 
   for (int i = 0; i < kFinished; ++i) model->OnUploadStatus(PhotoId(i * 10), 0);
@@ -216,9 +218,8 @@ int main(int argc, char** argv) {
     // limit, so a stuck cache ends the run rather than hanging it).
     const Clock::time_point limit = Clock::now() + std::chrono::seconds(30);
     while (ready() < expected && Clock::now() < limit) {
-      const Timing turn = Measure([&] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      });
+      const Timing turn =
+          Measure([&] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
       longest_thumbnail_turn.KeepLongest(turn);
       if (turn.wall >= 0.016) ++turns_over;
     }

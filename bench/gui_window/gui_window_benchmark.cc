@@ -17,10 +17,10 @@
 
 #include <QApplication>
 
-#include "bench/common/bench_report.h"
 #include "base/at_exit.h"
 #include "base/file_util.h"
 #include "base/path_service.h"
+#include "bench/common/bench_report.h"
 #include "brindle/data/albums.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/controls/tree/tree_view.h"
@@ -67,8 +67,8 @@ std::list<AlbumRecord> AllAlbums() {
   // Friends' albums, interleaved as a synchronisation brings them.
   for (int i = 0; i < kFriends * kAlbumsPerFriend; ++i) {
     const int friend_index = i % kFriends;
-    albums.push_back(Album(kOwnAlbums + i, 10, 1000 + friend_index,
-                           L"朋友 " + std::to_wstring(friend_index)));
+    albums.push_back(
+        Album(kOwnAlbums + i, 10, 1000 + friend_index, L"朋友 " + std::to_wstring(friend_index)));
   }
   return albums;
 }
@@ -103,9 +103,7 @@ Figures RunRound() {
     panel.show();
     QCoreApplication::sendPostedEvents();
     LeftView* view = panel.left_view();
-    auto rows = [view](int kind) {
-      return RowCount(view->album_list(kind)->tree()->GetRoot());
-    };
+    auto rows = [view](int kind) { return RowCount(view->album_list(kind)->tree()->GetRoot()); };
 
     // The lists are empty until the model holds the albums; its loaded
     // notice fills them.
@@ -133,8 +131,8 @@ double Median(std::vector<double> values) {
 }
 
 void Print(const char* step, double seconds, double goal_seconds) {
-  std::printf("  %-52s %9.3f ms   goal < %5.1f ms   %s\n", step, seconds * 1e3,
-              goal_seconds * 1e3, seconds < goal_seconds ? "ok" : "MISSED");
+  std::printf("  %-52s %9.3f ms   goal < %5.1f ms   %s\n", step, seconds * 1e3, goal_seconds * 1e3,
+              seconds < goal_seconds ? "ok" : "MISSED");
 }
 
 }  // namespace
@@ -159,10 +157,11 @@ int main(int argc, char** argv) {
   const bool rows_ok =
       std::all_of(rounds.begin(), rounds.end(), [](const Figures& f) { return f.rows_ok; });
 
-  std::printf("The left panel with %d albums (%d own, %d shared by %d friends), median of %d "
-              "rounds:\n",
-              kOwnAlbums + kFriends * kAlbumsPerFriend, kOwnAlbums, kFriends * kAlbumsPerFriend,
-              kFriends, kRounds);
+  std::printf(
+      "The left panel with %d albums (%d own, %d shared by %d friends), median of %d "
+      "rounds:\n",
+      kOwnAlbums + kFriends * kAlbumsPerFriend, kOwnAlbums, kFriends * kAlbumsPerFriend, kFriends,
+      kRounds);
   Print("Refill of the three lists (loaded notice, layout)", median(&Figures::refill), 0.100);
   Print("one album added", median(&Figures::add), 0.002);
   Print("one album renamed", median(&Figures::rename), 0.002);

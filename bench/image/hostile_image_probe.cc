@@ -103,8 +103,8 @@ int Import(const char* path) {
     printf("refused: import error %d\n", code);
     return 0;
   }
-  printf("imported %dx%d: thumbnail %zu bytes%s, display copy %zu bytes\n", info.width,
-         info.height, data->m_thumbnail->size(),
+  printf("imported %dx%d: thumbnail %zu bytes%s, display copy %zu bytes\n", info.width, info.height,
+         data->m_thumbnail->size(),
          data->m_thumbnail.get() == data->m_original.get() ? " (the file's own)" : "",
          data->m_display->size());
   return 0;

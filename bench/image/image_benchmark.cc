@@ -11,11 +11,11 @@
 // one whole decode at the DCT scale the production chooses (the production
 // itself streams rows and never holds such a bitmap).
 
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -225,10 +225,10 @@ int main(int argc, char** argv) {
   DecodeImage(original->front(), original->size(), &image, hint);
   const double peak = PeakExtraMegabytes();
   if (peak >= 0) {
-    printf("peak memory added by one production: %.1f MB (one whole decode at the scale chosen, "
-           "%d x %d: %.1f MB)\n",
-           peak, image.bitmap.width(), image.bitmap.height(),
-           image.bitmap.sizeInBytes() / 1048576.0);
+    printf(
+        "peak memory added by one production: %.1f MB (one whole decode at the scale chosen, "
+        "%d x %d: %.1f MB)\n",
+        peak, image.bitmap.width(), image.bitmap.height(), image.bitmap.sizeInBytes() / 1048576.0);
   }
   return 0;
 }

@@ -38,8 +38,8 @@
 #include <QImageReader>
 
 #include "base/at_exit.h"
-#include "bench/common/bench_report.h"
 #include "base/waitable_event.h"
+#include "bench/common/bench_report.h"
 #include "brindle/data/bitmap_transforms.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/gui_data_manager.h"
@@ -195,12 +195,11 @@ class ThumbnailBench : public gui_test::LiveDataLayerTest {
     for (int tries = 0; tries < 300; ++tries) {
       bool empty = false;
       base::WaitableEvent done(true, false);
-      BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, base::OnceClosure([&] {
-                                empty = cache::CacheManager::GetInstance()
-                                            ->pending_thumbnails()
-                                            .empty();
-                                done.Signal();
-                              }));
+      BrindleThread::PostTask(
+          BrindleThread::DB, FROM_HERE, base::OnceClosure([&] {
+            empty = cache::CacheManager::GetInstance()->pending_thumbnails().empty();
+            done.Signal();
+          }));
       done.Wait();
       if (empty) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -350,21 +349,23 @@ void PrintStages(const PassFigures& pass, double reader_ms, size_t photo_count) 
     std::printf("    decoding alone on %zu threads would take %.0f ms (ratio %.2f)\n",
                 decoders.size(), per_decoder * 1e3, per_decoder * 1e3 / reader_ms);
     if (per_decoder * 1e3 / reader_ms > kGoalRatio) {
-      std::printf("    BOUND ABOVE THE GOAL: decoding takes %.1f us of CPU per photo on %zu "
-                  "threads: the ratio cannot go below %.2f (goal %.2f)\n",
-                  sum(decoders) * 1e6 / photos, decoders.size(), per_decoder * 1e3 / reader_ms,
-                  kGoalRatio);
+      std::printf(
+          "    BOUND ABOVE THE GOAL: decoding takes %.1f us of CPU per photo on %zu "
+          "threads: the ratio cannot go below %.2f (goal %.2f)\n",
+          sum(decoders) * 1e6 / photos, decoders.size(), per_decoder * 1e3 / reader_ms, kGoalRatio);
     }
   }
   if (bound) {
     const double best = bound_cpu * 1e3 / reader_ms;
-    std::printf("    the busiest one-thread stage, %s, holds the pass to at least %.0f ms "
-                "(ratio at best %.2f)\n",
-                bound, bound_cpu * 1e3, best);
+    std::printf(
+        "    the busiest one-thread stage, %s, holds the pass to at least %.0f ms "
+        "(ratio at best %.2f)\n",
+        bound, bound_cpu * 1e3, best);
     if (best > kGoalRatio) {
-      std::printf("    BOUND ABOVE THE GOAL: %s takes %.1f us of CPU per photo on one thread, "
-                  "against the loop's %.1f us: the ratio cannot go below %.2f (goal %.2f)\n",
-                  bound, bound_cpu * 1e6 / photos, reader_ms * 1e3 / photos, best, kGoalRatio);
+      std::printf(
+          "    BOUND ABOVE THE GOAL: %s takes %.1f us of CPU per photo on one thread, "
+          "against the loop's %.1f us: the ratio cannot go below %.2f (goal %.2f)\n",
+          bound, bound_cpu * 1e6 / photos, reader_ms * 1e3 / photos, best, kGoalRatio);
     }
   }
   // The work itself: every thread's CPU over the pass against the loop's,
@@ -389,10 +390,11 @@ void PrintStages(const PassFigures& pass, double reader_ms, size_t photo_count) 
                   seconds * 1e3, seconds * 1e6 / photos);
   }
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  std::printf("    all threads: %.0f ms CPU, %.0f us per photo (decoding %.0f us) against the "
-              "loop's %.0f us; %.1f cores busy on average\n",
-              all_cpu * 1e3, all_cpu * 1e6 / photos, sum(decoders) * 1e6 / photos,
-              reader_ms * 1e3 / photos, wall > 0 ? all_cpu / wall : 0);
+  std::printf(
+      "    all threads: %.0f ms CPU, %.0f us per photo (decoding %.0f us) against the "
+      "loop's %.0f us; %.1f cores busy on average\n",
+      all_cpu * 1e3, all_cpu * 1e6 / photos, sum(decoders) * 1e6 / photos, reader_ms * 1e3 / photos,
+      wall > 0 ? all_cpu / wall : 0);
   std::printf("    on all %u cores that work takes at least %.0f ms (ratio at best %.2f)\n", cores,
               all_cpu * 1e3 / cores, all_cpu * 1e3 / cores / reader_ms);
 }
@@ -412,9 +414,9 @@ bool RunSize(ThumbnailBench* bench, int width, int height) {
     return false;
   }
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
-  bench_report::PairedRatio ratio("thumbnail pass of " + std::to_string(bench->photo_count()) +
-                                      " at " + size,
-                                  "QImageReader loop, one thread", kGoalRatio);
+  bench_report::PairedRatio ratio(
+      "thumbnail pass of " + std::to_string(bench->photo_count()) + " at " + size,
+      "QImageReader loop, one thread", kGoalRatio);
   PassFigures warm;
   double reader_ms = 0;
   for (int pair = 0; pair < Pairs(); ++pair) {
@@ -424,20 +426,22 @@ bool RunSize(ThumbnailBench* bench, int width, int height) {
     if (pair % 2 == 0) loop_ms = ReaderLoop(variants, bench->photo_count());
     if (!warm.complete || loop_ms < 0) {
       std::printf("  %s\n", warm.complete ? "QImageReader could not read the pictures"
-                                           : "the pass did not complete");
+                                          : "the pass did not complete");
       return false;
     }
     reader_ms = loop_ms;
-    std::printf("  pair %d: warm pass: first screen %6.1f ms, whole pass %8.1f ms, peak +%ld kB; "
-                "QImageReader loop %8.1f ms\n",
-                pair, warm.first_screen_ms, warm.whole_ms, warm.peak_extra_kb, loop_ms);
+    std::printf(
+        "  pair %d: warm pass: first screen %6.1f ms, whole pass %8.1f ms, peak +%ld kB; "
+        "QImageReader loop %8.1f ms\n",
+        pair, warm.first_screen_ms, warm.whole_ms, warm.peak_extra_kb, loop_ms);
     ratio.Add(warm.whole_ms / 1e3, loop_ms / 1e3);
   }
   const long table_kb = (550L * 130 * 130 * 4) / 1024;
-  std::printf("  first pass:  first screen %8.1f ms, whole pass %8.1f ms, peak +%ld kB "
-              "[goals: first screen < 100 ms, peak within the photo table's %ld kB plus the "
-              "work in flight]\n",
-              first.first_screen_ms, first.whole_ms, first.peak_extra_kb, table_kb);
+  std::printf(
+      "  first pass:  first screen %8.1f ms, whole pass %8.1f ms, peak +%ld kB "
+      "[goals: first screen < 100 ms, peak within the photo table's %ld kB plus the "
+      "work in flight]\n",
+      first.first_screen_ms, first.whole_ms, first.peak_extra_kb, table_kb);
   PrintStages(warm, reader_ms, bench->photo_count());
   bench_report::PrintFigure("thumbnail first screen at " + size, first.first_screen_ms, "ms", 100);
   ratio.Print();

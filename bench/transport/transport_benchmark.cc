@@ -97,9 +97,9 @@ Transferred ClientTransfer(const std::string& method, const std::string& url,
   if (!client->Start(delegate.get())) return result;
   loop.Run();
   result.seconds = Seconds(start);
-  result.whole = delegate->ok && delegate->code == 200 &&
-                 (body || (delegate->bytes == kBodySize &&
-                           delegate->digest.Finish() == download_sha256));
+  result.whole =
+      delegate->ok && delegate->code == 200 &&
+      (body || (delegate->bytes == kBodySize && delegate->digest.Finish() == download_sha256));
   return result;
 }
 
@@ -125,9 +125,8 @@ bool Compare(const std::string& what, int pairs, const std::function<Transferred
       ours = client();
     }
     if (!ours.whole || !theirs.whole) {
-      std::printf("%s: pair %d not whole (client %s, libcurl %s); no time counted\n",
-                  what.c_str(), pair, ours.whole ? "whole" : "NOT WHOLE",
-                  theirs.whole ? "whole" : "NOT WHOLE");
+      std::printf("%s: pair %d not whole (client %s, libcurl %s); no time counted\n", what.c_str(),
+                  pair, ours.whole ? "whole" : "NOT WHOLE", theirs.whole ? "whole" : "NOT WHOLE");
       return false;
     }
     ratio.Add(ours.seconds, theirs.seconds);
@@ -163,8 +162,8 @@ int main(int argc, char** argv) {
   curl_reference::Client curl(g_service->ca_bundle_path());
 
   const int pairs = Pairs();
-  std::printf("transport: %zu MB bodies, %d pairs each; load average before: %s\n",
-              kBodySize >> 20, pairs, bench_report::LoadAverage().c_str());
+  std::printf("transport: %zu MB bodies, %d pairs each; load average before: %s\n", kBodySize >> 20,
+              pairs, bench_report::LoadAverage().c_str());
   const std::string download_sha256 = bench_report::Sha256(fake::LargeBody(kBodySize));
   const std::string upload_body(kBodySize, 'u');
   const std::string upload_sha256 = bench_report::Sha256(upload_body);
@@ -172,26 +171,27 @@ int main(int argc, char** argv) {
   for (bool https : {false, true}) {
     const std::string scheme = https ? "HTTPS" : "HTTP";
     const std::string large = Root(https) + "large?size=" + std::to_string(kBodySize);
-    ok = Compare(scheme + " download", pairs,
-                 [&] { return ClientTransfer("GET", large, nullptr, download_sha256); },
-                 [&] {
-                   curl_reference::Result r = curl.Get(large);
-                   return Transferred{r.seconds, r.ok && r.bytes == kBodySize &&
-                                                     r.sha256 == download_sha256};
-                 }) &&
+    ok = Compare(
+             scheme + " download", pairs,
+             [&] { return ClientTransfer("GET", large, nullptr, download_sha256); },
+             [&] {
+               curl_reference::Result r = curl.Get(large);
+               return Transferred{r.seconds,
+                                  r.ok && r.bytes == kBodySize && r.sha256 == download_sha256};
+             }) &&
          ok;
     const std::string sink = Root(https) + "sink";
-    ok = Compare(scheme + " upload", pairs,
-                 [&] {
-                   Transferred t = ClientTransfer("PUT", sink, &upload_body, std::string());
-                   t.whole = t.whole && SinkReceived(kBodySize, upload_sha256);
-                   return t;
-                 },
-                 [&] {
-                   curl_reference::Result r = curl.Send("PUT", sink, upload_body, {});
-                   return Transferred{r.seconds,
-                                      r.ok && SinkReceived(kBodySize, upload_sha256)};
-                 }) &&
+    ok = Compare(
+             scheme + " upload", pairs,
+             [&] {
+               Transferred t = ClientTransfer("PUT", sink, &upload_body, std::string());
+               t.whole = t.whole && SinkReceived(kBodySize, upload_sha256);
+               return t;
+             },
+             [&] {
+               curl_reference::Result r = curl.Send("PUT", sink, upload_body, {});
+               return Transferred{r.seconds, r.ok && SinkReceived(kBodySize, upload_sha256)};
+             }) &&
          ok;
   }
   Transfer::ShutdownRequestContext();

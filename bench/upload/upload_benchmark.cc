@@ -167,7 +167,6 @@ bool WritePhotos(int count, PhotoSet* set) {
   return true;
 }
 
-
 using Sink = fake::UploadService;
 
 // What the sink holds after a run: every photo's state, by id.
@@ -227,9 +226,10 @@ bool AllWhole(const std::map<std::string, fake::FakeUpload>& state, const PhotoS
       for (size_t p = 0; whole && p < parts; ++p) {
         auto digest = upload.part_sha256.find(static_cast<int>(p));
         whole = digest != upload.part_sha256.end() &&
-                digest->second == bench_report::Sha256(cipher.data() + p * upload.part_size,
-                                                       std::min<size_t>(upload.part_size,
-                                                                        cipher.size() - p * upload.part_size));
+                digest->second ==
+                    bench_report::Sha256(
+                        cipher.data() + p * upload.part_size,
+                        std::min<size_t>(upload.part_size, cipher.size() - p * upload.part_size));
       }
       if (!whole) ++broken;
     }
@@ -435,18 +435,17 @@ UniqueID NewAlbum() {
 
 void Append(const UniqueID& album, const PhotoSet& set) {
   Brindle::PhotoImporter::GetInstance()->AppendPhoto(
-      album, new base::RefCountedData<std::vector<FilePath> >(set.files));
+      album, new base::RefCountedData<std::vector<FilePath>>(set.files));
 }
 
 void RunOnWorker(std::function<void()> work) {
   base::WaitableEvent done(true, false);
   if (BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [&]() {
-                                work();
-                                done.Signal();
-                              }))
+        work();
+        done.Signal();
+      }))
     done.Wait();
 }
-
 
 // Where the upload phase's time went: each stage's thread busy as a share
 // of the phase's |wall| seconds since |before| (the Worker sends and takes
@@ -487,7 +486,8 @@ ImportRun TimeImport(const PhotoSet& set, int threads, bool keep, Watcher* watch
   watcher->WaitFor(imports + 1, -1);
   run.seconds = Seconds(start);
   run.cpu = CpuSeconds() - cpu_start;
-  run.thread_cpu = bench_report::ThreadCpuUsed(threads_before, bench_report::ThreadsCpu(), "Import");
+  run.thread_cpu =
+      bench_report::ThreadCpuUsed(threads_before, bench_report::ThreadsCpu(), "Import");
   if (!keep) {
     importer->CancelImportCollection(album);
     importer->GetHasImportPhotos();  // the cancel is done
@@ -518,11 +518,12 @@ bool Run() {
     std::fprintf(stderr, "cannot write the photos\n");
     return false;
   }
-  std::printf("%d photos of 12 MP, %.1f MB (%.2f MB each); import pool of %d threads on %u "
-              "cores; %d pairs; load average before: %s\n",
-              count, set.bytes / 1048576.0, set.bytes / 1048576.0 / count,
-              Brindle::ImportPool::DefaultSize(), std::thread::hardware_concurrency(), pairs,
-              bench_report::LoadAverage().c_str());
+  std::printf(
+      "%d photos of 12 MP, %.1f MB (%.2f MB each); import pool of %d threads on %u "
+      "cores; %d pairs; load average before: %s\n",
+      count, set.bytes / 1048576.0, set.bytes / 1048576.0 / count,
+      Brindle::ImportPool::DefaultSize(), std::thread::hardware_concurrency(), pairs,
+      bench_report::LoadAverage().c_str());
   Watcher watcher;
   curl_reference::Client curl(g_service->ca_bundle_path());
   bench_report::PairedRatio import_ratio("import, pool time", "one file at a time", 0.25);
@@ -539,11 +540,12 @@ bool Run() {
       one = TimeImport(set, 1, false, &watcher);
     }
     import_ratio.Add(pool.seconds, one.seconds);
-    std::printf("pair %d import:  pool %.2f s (%.1f photos/s; CPU %.1f s, %.1f cores busy; each "
-                "pool thread busy: %s), one at a time %.2f s (%.1f photos/s; %.1f cores busy)\n",
-                pair, pool.seconds, count / pool.seconds, pool.cpu, pool.cpu / pool.seconds,
-                bench_report::BusyShares(pool.thread_cpu, pool.seconds).c_str(), one.seconds, count / one.seconds,
-                one.cpu / one.seconds);
+    std::printf(
+        "pair %d import:  pool %.2f s (%.1f photos/s; CPU %.1f s, %.1f cores busy; each "
+        "pool thread busy: %s), one at a time %.2f s (%.1f photos/s; %.1f cores busy)\n",
+        pair, pool.seconds, count / pool.seconds, pool.cpu, pool.cpu / pool.seconds,
+        bench_report::BusyShares(pool.thread_cpu, pool.seconds).c_str(), one.seconds,
+        count / one.seconds, one.cpu / one.seconds);
 
     // The upload phase alone: the photos the pool imported go up now.
     double client = -1, reference = -1;
@@ -581,12 +583,13 @@ bool Run() {
       return false;
     }
     upload_ratio.Add(client, reference);
-    std::printf("pair %d upload phase: client %.2f s (%.0f MB/s), libcurl %.2f s (%.0f MB/s) for "
-                "the same %d requests, %.1f MB of bodies; every photo whole at the service; "
-                "client threads busy: %s\n",
-                pair, client, replay->bytes() / 1048576.0 / client, reference,
-                replay->bytes() / 1048576.0 / reference, replay->requests(),
-                replay->bytes() / 1048576.0, busy.c_str());
+    std::printf(
+        "pair %d upload phase: client %.2f s (%.0f MB/s), libcurl %.2f s (%.0f MB/s) for "
+        "the same %d requests, %.1f MB of bodies; every photo whole at the service; "
+        "client threads busy: %s\n",
+        pair, client, replay->bytes() / 1048576.0 / client, reference,
+        replay->bytes() / 1048576.0 / reference, replay->requests(), replay->bytes() / 1048576.0,
+        busy.c_str());
     delete replay;
 
     // Import and upload together.
@@ -605,9 +608,10 @@ bool Run() {
       return false;
     }
     both_ratio.Add(both_pool, both_one);
-    std::printf("pair %d import + upload: pool %.2f s (%.1f photos/s), one at a time %.2f s "
-                "(%.1f photos/s); every photo whole at the service\n",
-                pair, both_pool, count / both_pool, both_one, count / both_one);
+    std::printf(
+        "pair %d import + upload: pool %.2f s (%.1f photos/s), one at a time %.2f s "
+        "(%.1f photos/s); every photo whole at the service\n",
+        pair, both_pool, count / both_pool, both_one, count / both_one);
   }
   std::printf("load average after: %s\n", bench_report::LoadAverage().c_str());
   import_ratio.Print(1, "s");
@@ -636,8 +640,8 @@ int main(int argc, char** argv) {
   FilePath exe = g_dir->Append("exe");
   file_util::CreateDirectory(exe.Append("data"));
   PathService::Override(base::DIR_EXE, exe);
-  std::string config = "{\"server_path\": \"" + g_service->server_path() + "\", \"transfer_iv\": \"" +
-                       g_service->transfer_iv() + "\"}";
+  std::string config = "{\"server_path\": \"" + g_service->server_path() +
+                       "\", \"transfer_iv\": \"" + g_service->transfer_iv() + "\"}";
   file_util::WriteFile(exe.Append("data").Append("ProviderConfig.json"), config.data(),
                        static_cast<int>(config.size()));
   if (!DataManagerContext::Initialize(g_dir->Append("data folder"))) return 1;

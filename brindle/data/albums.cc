@@ -146,9 +146,8 @@ bool AlbumsModel::GetAlbumPhotoIds(const UniqueID& album, std::list<UniqueID>* o
 }
 
 bool AlbumsModel::GetNeighbourPhotoIds(const UniqueID& album, const UniqueID& photo,
-                                       std::vector<UniqueID>* before,
-                                       std::vector<UniqueID>* after, int before_count,
-                                       int after_count) const {
+                                       std::vector<UniqueID>* before, std::vector<UniqueID>* after,
+                                       int before_count, int after_count) const {
   const AlbumRecord* record = FindAlbum(album);
   if (!record) return false;
   ptrdiff_t position = record->GetPhotoPosition(photo);
@@ -332,8 +331,8 @@ AlbumRecord* AlbumsModel::Store(const AlbumRecord& record, bool* cover_changed) 
       updated.TakePhotoIds(held);
     } else {
       UnindexAlbum(*held);
-      updated.SetPhotoIds(std::list<UniqueID>(held->GetPhotoIdVector().begin(),
-                                              held->GetPhotoIdVector().end()));
+      updated.SetPhotoIds(
+          std::list<UniqueID>(held->GetPhotoIdVector().begin(), held->GetPhotoIdVector().end()));
       for (const UniqueID& photo : updated.GetPhotoIdVector()) IndexPhoto(record.id, photo);
     }
     if (cover_changed) *cover_changed = updated.coverId != held->coverId;

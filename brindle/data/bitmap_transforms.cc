@@ -56,8 +56,7 @@ QImage RotateBitmap(const QImage& bitmap, double degrees) {
 }
 
 QSize GetOrientedSize(const QSize& size, int orientation) {
-  if (orientation >= 5 && orientation <= 8)
-    return QSize(size.height(), size.width());
+  if (orientation >= 5 && orientation <= 8) return QSize(size.height(), size.width());
   return size;
 }
 
@@ -133,8 +132,7 @@ QImage CropToFitBitmap(const QImage& bitmap, int width, int height) {
   QPainter canvas(&result);
   canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
   if (src_w > width && src_h > height) {
-    canvas.drawImage(QRectF(0, 0, width, height), bitmap,
-                     QRectF(src_x, src_y, src_w, src_h));
+    canvas.drawImage(QRectF(0, 0, width, height), bitmap, QRectF(src_x, src_y, src_w, src_h));
   } else {
     canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
     canvas.fillRect(QRect(0, 0, width, height), QColor::fromRgba(kCropMatteColor));

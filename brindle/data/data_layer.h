@@ -32,10 +32,7 @@
 // transfers, settings), each an interface of its own, and the runtime (start,
 // stop, the event hub). Code that uses one area takes and includes that
 // area's interface only.
-class DataLayer : public AccountData,
-                  public LibraryData,
-                  public TransferData,
-                  public SettingsData {
+class DataLayer : public AccountData, public LibraryData, public TransferData, public SettingsData {
  public:
   virtual ~DataLayer() {}
 

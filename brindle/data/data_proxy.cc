@@ -227,8 +227,8 @@ void DataProxy::RequestThumbnails(const std::vector<AlbumPhotoKey>& keys) {
     if (run.size() == 1) {
       SubmitThumbRequest(ThumbRequest::THUMBNAIL, album, run[0]);
     } else if (run.size() > 1 && data_layer_) {
-      scoped_refptr<ThumbRequest> request(new ThumbRequest(
-          album, run, base::BindWeak(weak(), &DataProxy::OnPhotoThumbnail)));
+      scoped_refptr<ThumbRequest> request(
+          new ThumbRequest(album, run, base::BindWeak(weak(), &DataProxy::OnPhotoThumbnail)));
       request->Submit(data_layer_);
     }
     run.clear();

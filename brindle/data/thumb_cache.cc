@@ -297,11 +297,10 @@ void ThumbCache::DidGetPhotoThumbnail(const UniqueID& album, const UniqueID& pho
     return;
   }
   if (workers_) {
-    workers_->PostPhotoWork(FROM_HERE, photo,
-                            std::bind(&ThumbCache::DecodePhotoThumbnail,
-                                      weak_factory_.GetWeakPtr(), results_, album, photo,
-                                      GetOrientation(photo), bytes, keep_image,
-                                      RotationUnderWay(photo)));
+    workers_->PostPhotoWork(
+        FROM_HERE, photo,
+        std::bind(&ThumbCache::DecodePhotoThumbnail, weak_factory_.GetWeakPtr(), results_, album,
+                  photo, GetOrientation(photo), bytes, keep_image, RotationUnderWay(photo)));
   }
 }
 
@@ -329,14 +328,12 @@ void ThumbCache::ReportImageFailed(const UniqueID& photo, bool original) {
 // static
 void ThumbCache::DecodePhotoThumbnail(WeakCache cache, Results results, UniqueID album,
                                       UniqueID photo, int32 orientation,
-                                      scoped_refptr<base::RefCountedString> bytes,
-                                      bool keep_image, bool rotation_under_way) {
+                                      scoped_refptr<base::RefCountedString> bytes, bool keep_image,
+                                      bool rotation_under_way) {
   DecodedThumbnail decoded = DecodeThumbnail(bytes, orientation, keep_image);
-  results->Post(
-      FROM_HERE,
-      base::BindWeak(cache, &ThumbCache::NotifyGetPhotoThumb, album, photo,
-                     std::move(decoded.thumbnail), std::move(decoded.image),
-                     rotation_under_way));
+  results->Post(FROM_HERE, base::BindWeak(cache, &ThumbCache::NotifyGetPhotoThumb, album, photo,
+                                          std::move(decoded.thumbnail), std::move(decoded.image),
+                                          rotation_under_way));
 }
 
 // static
@@ -346,9 +343,8 @@ void ThumbCache::DecodePhotoRawImage(WeakCache cache, Results results, UniqueID 
   // An empty image is told as a failure.
   QImage image = DecodeImageData(bytes);
   if (!image.isNull()) image = UprightBitmap(image, orientation);
-  results->Post(
-      FROM_HERE,
-      base::BindWeak(cache, &ThumbCache::OnPhotoImageDecoded, photo, std::move(image), original));
+  results->Post(FROM_HERE, base::BindWeak(cache, &ThumbCache::OnPhotoImageDecoded, photo,
+                                          std::move(image), original));
 }
 
 // static
@@ -372,8 +368,8 @@ void ThumbCache::AsyncRotateThumbnail(WeakCache cache, Results results, UniqueID
 
 // --- Completion steps -----------------------------------------------------------
 
-void ThumbCache::NotifyGetPhotoThumb(UniqueID album, UniqueID photo, QImage thumbnail,
-                                     QImage image, bool rotation_under_way) {
+void ThumbCache::NotifyGetPhotoThumb(UniqueID album, UniqueID photo, QImage thumbnail, QImage image,
+                                     bool rotation_under_way) {
   const AlbumPhotoKey key(album, photo);
   visible_queued_.erase(key);
   photo_queue_.Done(key);

@@ -199,17 +199,16 @@ class ThumbCache : public DataModule {
 
   // Worker steps: they read their arguments only and post their result to
   // the UI thread through |results|.
-  static void DecodePhotoThumbnail(WeakCache cache, Results results, UniqueID album,
-                                   UniqueID photo, int32 orientation,
-                                   scoped_refptr<base::RefCountedString> bytes, bool keep_image,
-                                   bool rotation_under_way);
-  static void DecodePhotoRawImage(WeakCache cache, Results results, UniqueID album,
-                                  UniqueID photo, int32 orientation,
-                                  scoped_refptr<base::RefCountedString> bytes, bool original);
+  static void DecodePhotoThumbnail(WeakCache cache, Results results, UniqueID album, UniqueID photo,
+                                   int32 orientation, scoped_refptr<base::RefCountedString> bytes,
+                                   bool keep_image, bool rotation_under_way);
+  static void DecodePhotoRawImage(WeakCache cache, Results results, UniqueID album, UniqueID photo,
+                                  int32 orientation, scoped_refptr<base::RefCountedString> bytes,
+                                  bool original);
   static void AsyncGenerateAlbumThumb(WeakCache cache, Results results, UniqueID album,
                                       UniqueID photo, QImage stream_bitmap);
-  static void AsyncRotateThumbnail(WeakCache cache, Results results, UniqueID photo,
-                                   QImage bitmap, Covers covers, int32 degrees);
+  static void AsyncRotateThumbnail(WeakCache cache, Results results, UniqueID photo, QImage bitmap,
+                                   Covers covers, int32 degrees);
 
   // What the cache reads of the albums and photos models.
   bool GetCoverPhoto(const UniqueID& album, UniqueID* cover) const;
@@ -234,7 +233,7 @@ class ThumbCache : public DataModule {
   // one was under way is not stored: its orientation may be the old one.
   std::map<UniqueID, int> rotations_;
   // What each owner shows (SetShownPhotos).
-  std::map<const void*, std::set<UniqueID> > shown_;
+  std::map<const void*, std::set<UniqueID>> shown_;
   // Failed thumbnails of shown photos: the pauses so far.
   std::map<UniqueID, base::RetryBackoff> thumbnail_retries_;
   AlbumsModel* albums_;

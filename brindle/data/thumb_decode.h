@@ -17,8 +17,7 @@ inline constexpr int kPhotoThumbnailSize = 130;
 // them. A null image for missing bytes, fewer than 20 bytes or bytes that do
 // not decode. With |min_short_side| above 0 a JPEG decodes at the smallest
 // DCT scale whose short side still covers it.
-QImage DecodeImageData(const scoped_refptr<base::RefCountedString>& bytes,
-                       int min_short_side = 0);
+QImage DecodeImageData(const scoped_refptr<base::RefCountedString>& bytes, int min_short_side = 0);
 
 // |image| turned upright for EXIF |orientation|; |image| itself for 1 and
 // for values outside 2 to 8.

@@ -5,8 +5,8 @@
 #include <set>
 #include <vector>
 
-#include "base/repeating_callback.h"
 #include "base/ref_counted.h"
+#include "base/repeating_callback.h"
 #include "core/unique_id.h"
 
 class DataLayer;
@@ -30,8 +30,7 @@ class ThumbRequest : public base::RefCountedThreadSafe<ThumbRequest> {
   ThumbRequest(int type, const UniqueID& album, const UniqueID& photo, ReplyCallback callback);
   // The thumbnails of |photos| (each at most once) of |album|. Takes
   // |callback|.
-  ThumbRequest(const UniqueID& album, const std::vector<UniqueID>& photos,
-               ReplyCallback callback);
+  ThumbRequest(const UniqueID& album, const std::vector<UniqueID>& photos, ReplyCallback callback);
 
   // Asks |layer| for the bytes: thumbnails at the metadata priority (several
   // in one ask), display copies and originals at the image priority. An

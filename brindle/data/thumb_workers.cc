@@ -9,9 +9,7 @@
 
 namespace {
 
-base::Thread::Options WorkerOptions() {
-  return base::Thread::Options(MessageLoop::TYPE_IO, 0);
-}
+base::Thread::Options WorkerOptions() { return base::Thread::Options(MessageLoop::TYPE_IO, 0); }
 
 }  // namespace
 
@@ -85,7 +83,8 @@ void ThumbThreadPool::Start() {
 size_t ThumbThreadPool::ThreadIndexOf(const UniqueID& photo, size_t count) {
   if (count <= 1) return 0;
   // Mixes both halves, so that ids in sequence and random ids both spread.
-  uint64 h = static_cast<uint64>(photo.low) ^ (static_cast<uint64>(photo.high) * 0x9E3779B97F4A7C15ULL);
+  uint64 h =
+      static_cast<uint64>(photo.low) ^ (static_cast<uint64>(photo.high) * 0x9E3779B97F4A7C15ULL);
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDULL;
   h ^= h >> 33;

@@ -78,8 +78,7 @@ class ThumbThreadPool : public ThumbWorkers {
 
   bool PostPhotoWork(const tracked_objects::Location& from_here, const UniqueID& photo,
                      base::OnceClosure work) override;
-  bool PostImageWork(const tracked_objects::Location& from_here,
-                     base::OnceClosure work) override;
+  bool PostImageWork(const tracked_objects::Location& from_here, base::OnceClosure work) override;
 
   // The thread of |photo| among |count|.
   static size_t ThreadIndexOf(const UniqueID& photo, size_t count);

@@ -63,8 +63,7 @@ void UserProfileModel::OnProfile(const std::wstring& nick_name, const std::wstri
   mobile_ = mobile;
   male_ = male;
   profile_loaded_ = true;
-  FOR_EACH_OBSERVER(UserProfileObserver, observers_,
-                    OnAccount(account_type_, login_id_, user_id_));
+  FOR_EACH_OBSERVER(UserProfileObserver, observers_, OnAccount(account_type_, login_id_, user_id_));
   FOR_EACH_OBSERVER(UserProfileObserver, observers_,
                     OnProfile(display_name_, email_, mobile_, male_));
 }

@@ -1,5 +1,5 @@
-#include "brindle/gui/controls/elided_label.h"
 #include "brindle/gui/paint_record.h"
+#include "brindle/gui/controls/elided_label.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -95,9 +95,8 @@ KeptTextLayout::~KeptTextLayout() {}
 
 bool KeptTextLayout::Matches(QPainter* canvas, const QSize& size, int flags,
                              const QString& text) const {
-  return layout_ && size == size_ && flags == flags_ &&
-         canvas->layoutDirection() == direction_ && text == text_ &&
-         canvas->device()->logicalDpiY() == dpi_ && canvas->font() == font_;
+  return layout_ && size == size_ && flags == flags_ && canvas->layoutDirection() == direction_ &&
+         text == text_ && canvas->device()->logicalDpiY() == dpi_ && canvas->font() == font_;
 }
 
 // Lays the text out as QPainter::drawText does for a box: one line (line

@@ -36,9 +36,7 @@ class QtOneShotTimer : public OneShotTimer {
 
 }  // namespace
 
-std::unique_ptr<OneShotTimer> CreateQtOneShotTimer() {
-  return std::make_unique<QtOneShotTimer>();
-}
+std::unique_ptr<OneShotTimer> CreateQtOneShotTimer() { return std::make_unique<QtOneShotTimer>(); }
 
 RepeatTimer::RepeatTimer(int interval_ms, Callback callback, int first_delay_ms,
                          std::unique_ptr<OneShotTimer> timer)

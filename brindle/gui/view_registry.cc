@@ -48,16 +48,12 @@ void ViewRegistry::Register(int id, QWidget* view) {
 
 // static
 void ViewRegistry::Unregister(int id) {
-  FOR_EACH_OBSERVER(ViewRegistryObserver, Observers(),
-                    OnViewRegistered(id, nullptr));
+  FOR_EACH_OBSERVER(ViewRegistryObserver, Observers(), OnViewRegistered(id, nullptr));
   Views().erase(id);
 }
 
-ScopedViewRegistration::ScopedViewRegistration(int id, QWidget* view)
-    : id_(id), view_(view) {
+ScopedViewRegistration::ScopedViewRegistration(int id, QWidget* view) : id_(id), view_(view) {
   ViewRegistry::Register(id, view);
 }
 
-ScopedViewRegistration::~ScopedViewRegistration() {
-  ViewRegistry::Unregister(id_);
-}
+ScopedViewRegistration::~ScopedViewRegistration() { ViewRegistry::Unregister(id_); }

@@ -203,8 +203,8 @@ bool CopyFileAt(int from_dir, int to_dir, const std::string& name) {
 
 // The settings of the running folder's data/ win over the package's.
 bool CopySettings(const std::string& program_folder, int target_fd) {
-  Fd from(open((program_folder + "/data").c_str(),
-               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  Fd from(
+      open((program_folder + "/data").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (from.get() < 0) return errno == ENOENT;
   Fd to(OpenFolderAt(target_fd, {"data"}, 1));
   if (to.get() < 0) return false;
@@ -261,10 +261,10 @@ ExitCode InstallUpdate(const std::string& program_folder_in, const std::string& 
     *error = "cannot make " + partial;
     return kInstallFailed;
   }
-  Fd target(openat(root_fd.get(), partial.c_str(),
-                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  ExitCode code = target.get() < 0 ? kInstallFailed : Unpack(archive, header_size, target.get(),
-                                                              error);
+  Fd target(
+      openat(root_fd.get(), partial.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  ExitCode code =
+      target.get() < 0 ? kInstallFailed : Unpack(archive, header_size, target.get(), error);
   if (code == kInstalled && !CopySettings(program_folder, target.get())) {
     *error = "cannot copy the settings";
     code = kInstallFailed;
@@ -272,9 +272,9 @@ ExitCode InstallUpdate(const std::string& program_folder_in, const std::string& 
   target.reset(-1);
   // A folder of this version left by an earlier attempt is not what
   // "current" names (that is the running one): it is replaced.
-  if (code == kInstalled && (!RemoveTreeAt(root_fd.get(), manifest.version) ||
-                             renameat(root_fd.get(), partial.c_str(), root_fd.get(),
-                                      manifest.version.c_str()) != 0)) {
+  if (code == kInstalled &&
+      (!RemoveTreeAt(root_fd.get(), manifest.version) ||
+       renameat(root_fd.get(), partial.c_str(), root_fd.get(), manifest.version.c_str()) != 0)) {
     *error = "cannot move the new folder in place";
     code = kInstallFailed;
   }

@@ -42,9 +42,10 @@ scoped_refptr<WorkflowController> AppShellHooks::CreateController() {
 void AppShellHooks::RegisterViews() { RegisterShellViewFactories(); }
 
 void AppShellHooks::OnProfileInUse(const FilePath& folder) {
-  QMessageBox box(QMessageBox::Warning, UiText(IDS_PROFILE_IN_USE_TITLE),
-                  UiText(IDS_PROFILE_IN_USE_TEXT).arg(QString::fromStdString(folder.AsUTF8Unsafe())),
-                  QMessageBox::Ok);
+  QMessageBox box(
+      QMessageBox::Warning, UiText(IDS_PROFILE_IN_USE_TITLE),
+      UiText(IDS_PROFILE_IN_USE_TEXT).arg(QString::fromStdString(folder.AsUTF8Unsafe())),
+      QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }

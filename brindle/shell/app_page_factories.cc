@@ -41,9 +41,7 @@ struct ProgramSlideShowHolder {
 
 }  // namespace
 
-SlideShowController* ProgramSlideShow() {
-  return &Singleton<ProgramSlideShowHolder>::get()->show;
-}
+SlideShowController* ProgramSlideShow() { return &Singleton<ProgramSlideShowHolder>::get()->show; }
 BrindleThemeProvider* ProgramTheme() { return BrindleThemeProvider::GetInstance(); }
 
 PageNavigator* ProgramNavigator() {

@@ -62,10 +62,9 @@ bool VerifySignature(const std::string& public_key, const std::string& message,
   if (!key) return false;
   EVP_MD_CTX* context = EVP_MD_CTX_new();
   bool ok = context && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1 &&
-            EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.data()),
-                             signature.size(),
-                             reinterpret_cast<const unsigned char*>(message.data()),
-                             message.size()) == 1;
+            EVP_DigestVerify(
+                context, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
   EVP_MD_CTX_free(context);
   EVP_PKEY_free(key);
   return ok;
@@ -128,14 +127,13 @@ bool DecodePublicKey(const std::string& base64_text, std::string* raw_key) {
   return true;
 }
 
-PackageVerifier::PackageVerifier(const std::string& public_key,
-                                 const std::string& running_version, uint64_t max_size)
+PackageVerifier::PackageVerifier(const std::string& public_key, const std::string& running_version,
+                                 uint64_t max_size)
     : public_key_(public_key),
       running_version_(running_version),
       max_size_(max_size),
       digest_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
-  if (!digest_ || EVP_DigestInit_ex(digest_.get(), EVP_sha256(), nullptr) != 1)
-    Fail("no SHA-256");
+  if (!digest_ || EVP_DigestInit_ex(digest_.get(), EVP_sha256(), nullptr) != 1) Fail("no SHA-256");
 }
 
 PackageVerifier::~PackageVerifier() = default;

@@ -43,8 +43,7 @@ int OpenTemporaryFile(const FilePath& archive, FilePath* temp_path) {
       suffix.push_back(kDigits[byte & 15]);
     }
     FilePath path(archive.value() + suffix);
-    int fd = open(path.value().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0600);
+    int fd = open(path.value().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       *temp_path = path;
       return fd;
@@ -94,8 +93,7 @@ UpdateService::~UpdateService() {
   if (m_requestDelegate) {
     scoped_refptr<DownloadDelegate> delegate;
     delegate.swap(m_requestDelegate);
-    BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                            base::OnceClosure([delegate]() {}));
+    BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, base::OnceClosure([delegate]() {}));
   }
 }
 
@@ -237,8 +235,8 @@ void UpdateService::DoInstall() {
 void UpdateService::RunInstaller() {
   std::string installer = m_installerPath.value();
   std::string archive_switch = "--install-archive=" + m_archivePath.value();
-  std::vector<char*> argv = {installer.data(), const_cast<char*>("--quiet"),
-                             archive_switch.data(), nullptr};
+  std::vector<char*> argv = {installer.data(), const_cast<char*>("--quiet"), archive_switch.data(),
+                             nullptr};
   pid_t pid = fork();
   if (pid == 0) {
     // No shell and no inherited descriptors beyond the standard three.

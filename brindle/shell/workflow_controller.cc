@@ -18,10 +18,10 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/photo_view/slide_show_controller.h"
-#include "brindle/shell/app_page_factories.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/saved_window_placement.h"
 #include "brindle/shell/service_settings.h"
 #include "core/brindle_thread.h"
@@ -184,8 +184,7 @@ void WorkflowController::Logout(bool force) {
   // The placement is written while the settings store still runs.
   SaveWindowPlacement();
   Shutdown();
-  if (ThumbCache* thumbnails = modules_->GetThumbCache())
-    thumbnails->Clear();
+  if (ThumbCache* thumbnails = modules_->GetThumbCache()) thumbnails->Clear();
   hub_->CloseMainWindow();
   hub_->Reset();
   albums_handled_ = false;
@@ -301,13 +300,12 @@ bool WorkflowController::GetConfigString(const std::string& key, std::wstring* v
 void WorkflowController::SaveWindowPlacement() {
   QWidget* window = hub_->GetMainWindowHandle();
   if (!window) return;
-  saved_window_placement::Save(modules_->GetConfigurationModel(),
-                               window->geometry(), hub_->IsMainWindowMaximized());
+  saved_window_placement::Save(modules_->GetConfigurationModel(), window->geometry(),
+                               hub_->IsMainWindowMaximized());
 }
 
 void WorkflowController::LoadWindowPlacement(QRect* rect, bool* maximized) {
-  saved_window_placement::Load(modules_->GetConfigurationModel(), rect,
-                               maximized);
+  saved_window_placement::Load(modules_->GetConfigurationModel(), rect, maximized);
 }
 
 bool WorkflowController::RequestClose(bool logout, bool force) {
@@ -322,11 +320,10 @@ bool WorkflowController::RequestClose(bool logout, bool force) {
   }
   logout_pending_ = logout;
   // The answer keeps the controller alive while the question is shown.
-  hub_->ShowConfirm(
-      UiText(IDS_QUIT_CONFIRM_TITLE), UiText(IDS_QUIT_CONFIRM_TEXT),
-      [self = scoped_refptr<WorkflowController>(this)](bool result) {
-        self->OnCloseConfirmed(result);
-      });
+  hub_->ShowConfirm(UiText(IDS_QUIT_CONFIRM_TITLE), UiText(IDS_QUIT_CONFIRM_TEXT),
+                    [self = scoped_refptr<WorkflowController>(this)](bool result) {
+                      self->OnCloseConfirmed(result);
+                    });
   return false;
 }
 
@@ -393,4 +390,3 @@ void WorkflowController::OnOperationFailed(OperationFailure failure, const Uniqu
   failure_text_ = text;
   hub_->ShowDialog(box);
 }
-

@@ -46,8 +46,7 @@ QString ImportFilter() {
 }  // namespace
 
 void WorkflowController::ExportAlbum(const UniqueID& album) {
-  if (!album.IsValid())
-    return;
+  if (!album.IsValid()) return;
   GuiDataManager* manager = modules_;
   QString name;
   if (const AlbumRecord* record = manager->GetAlbumsModel()->FindAlbum(album))
@@ -61,8 +60,7 @@ void WorkflowController::ExportAlbum(const UniqueID& album) {
   chooser.SetInitialPath(QString::fromStdWString(last_folder));
   chooser.Show();
   const QString folder = chooser.GetPath();
-  if (folder.isEmpty())
-    return;
+  if (folder.isEmpty()) return;
   settings->SetString(kExportPathKey, folder.toStdWString());
   manager->GetAlbumsModel()->ExportAlbum(album, folder.toStdWString());
 }
@@ -74,28 +72,24 @@ void WorkflowController::ExportPhotos(const std::vector<UniqueID>& photos) {
     if (album.IsValid()) {
       ExportAlbum(album);
     } else {
-      hub_->ShowMessage(UiText(IDS_EXPORT_NO_ALBUM_TITLE),
-                                            UiText(IDS_EXPORT_NO_ALBUM_TEXT));
+      hub_->ShowMessage(UiText(IDS_EXPORT_NO_ALBUM_TITLE), UiText(IDS_EXPORT_NO_ALBUM_TEXT));
     }
     return;
   }
   if (photos.size() == 1) {
     const PhotoRecord* record = manager->GetPhotosModel()->FindPhoto(photos[0]);
     // Without the record there is no name or extension to start from.
-    if (!record)
-      return;
+    if (!record) return;
     // The name comes from the service: offer its file-name part only, made
     // safe as a file name (no control characters, not too long).
     const QString leaf = QFileInfo(QString::fromStdWString(record->GetName())).fileName();
-    const QString name =
-        QString::fromStdString(export_names::PhotoFileName(leaf.toStdString()));
+    const QString name = QString::fromStdString(export_names::PhotoFileName(leaf.toStdString()));
     const QString suffix = QFileInfo(name).suffix();
     FileDialog dialog(hub_->GetMainWindowHandle(), QString(), false, false);
     dialog.set_default_name(name);
     dialog.Show();
     QString path = dialog.GetFirstPath();
-    if (path.isEmpty())
-      return;
+    if (path.isEmpty()) return;
     if (!suffix.isEmpty() && QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
       path += QChar('.') + suffix;
     manager->GetDataProxy()->ExportPhotoToFile(photos[0], path.toStdWString());
@@ -113,14 +107,10 @@ void WorkflowController::ExportPhotos(const std::vector<UniqueID>& photos) {
 void WorkflowController::ImportPhotos(const UniqueID& album) {
   FileDialog dialog(hub_->GetMainWindowHandle(), ImportFilter(), true, true);
   dialog.Show();
-  if (dialog.paths().isEmpty())
-    return;
-  const UniqueID target =
-      album.IsValid() ? album : hub_->GetCurrentAlbumId();
-  if (!target.IsValid())
-    return;
+  if (dialog.paths().isEmpty()) return;
+  const UniqueID target = album.IsValid() ? album : hub_->GetCurrentAlbumId();
+  if (!target.IsValid()) return;
   std::vector<std::wstring> files;
-  for (const QString& path : dialog.paths())
-    files.push_back(path.toStdWString());
+  for (const QString& path : dialog.paths()) files.push_back(path.toStdWString());
   modules_->GetDataProxy()->AppendPhotos(target, files);
 }

@@ -5,11 +5,13 @@
 #include "base/logging.h"
 #include "core/proto/Protobuf.pb.h"
 
-ImagePackageSource::ImagePackageSource() : m_mainHead(new Protobuf::PackageHeader), m_headerLength(0) {}
+ImagePackageSource::ImagePackageSource()
+    : m_mainHead(new Protobuf::PackageHeader), m_headerLength(0) {}
 
 ImagePackageSource::~ImagePackageSource() {}
 
-bool ImagePackageSource::AppendBytes(const Protobuf::PackageSector& sector, const std::string& bytes) {
+bool ImagePackageSource::AppendBytes(const Protobuf::PackageSector& sector,
+                                     const std::string& bytes) {
   if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32>::max())) return false;
   Protobuf::PackageSector* added = m_mainHead->add_sector_list();
   added->CopyFrom(sector);
@@ -21,7 +23,8 @@ bool ImagePackageSource::AppendBytes(const Protobuf::PackageSector& sector, cons
   return true;
 }
 
-bool ImagePackageSource::AppendFileRange(const Protobuf::PackageSector& sector, const FilePath& path, int32 length,
+bool ImagePackageSource::AppendFileRange(const Protobuf::PackageSector& sector,
+                                         const FilePath& path, int32 length,
                                          const base::Time& expected_modification_time) {
   if (length < 0) return false;
   Protobuf::PackageSector* added = m_mainHead->add_sector_list();
@@ -37,7 +40,8 @@ bool ImagePackageSource::AppendFileRange(const Protobuf::PackageSector& sector, 
 }
 
 // static
-bool ImagePackageBuild::Build(ImagePackageSource* source, Transfer::ImagePackageBuildDelegate* sink) {
+bool ImagePackageBuild::Build(ImagePackageSource* source,
+                              Transfer::ImagePackageBuildDelegate* sink) {
   CHECK(source && sink);
   if (!source || !sink) return false;
   Protobuf::PackageHeader* head = source->m_mainHead.get();
@@ -49,15 +53,17 @@ bool ImagePackageBuild::Build(ImagePackageSource* source, Transfer::ImagePackage
   // sector: the reader could not cut the body.
   for (size_t i = 0; i < items.size(); ++i) {
     const ImagePackageSource::SourceItem& item = items[i];
-    int64 actual = item.kind == ImagePackageSource::SourceItem::BYTES ? static_cast<int64>(item.bytes.size())
-                                                                       : static_cast<int64>(item.length);
+    int64 actual = item.kind == ImagePackageSource::SourceItem::BYTES
+                       ? static_cast<int64>(item.bytes.size())
+                       : static_cast<int64>(item.length);
     if (item.kind != ImagePackageSource::SourceItem::BYTES && item.length < 0) {
       LOG(ERROR) << "Package source " << i << " has a negative length.";
       return false;
     }
     if (actual != head->sector_list(static_cast<int>(i)).length()) {
-      LOG(ERROR) << "Package sector " << i << " says " << head->sector_list(static_cast<int>(i)).length()
-                 << " bytes, its source has " << actual << ".";
+      LOG(ERROR) << "Package sector " << i << " says "
+                 << head->sector_list(static_cast<int>(i)).length() << " bytes, its source has "
+                 << actual << ".";
       return false;
     }
   }
@@ -73,10 +79,12 @@ bool ImagePackageBuild::Build(ImagePackageSource* source, Transfer::ImagePackage
   if (serialized.size() > static_cast<size_t>(std::numeric_limits<int32>::max())) return false;
 
   source->m_headerLength = static_cast<uint32>(serialized.size());
-  if (!serialized.empty()) sink->AppendBytes(serialized.data(), static_cast<int>(serialized.size()));
+  if (!serialized.empty())
+    sink->AppendBytes(serialized.data(), static_cast<int>(serialized.size()));
   for (const ImagePackageSource::SourceItem& item : items) {
     if (item.kind == ImagePackageSource::SourceItem::BYTES) {
-      if (!item.bytes.empty()) sink->AppendBytes(item.bytes.data(), static_cast<int>(item.bytes.size()));
+      if (!item.bytes.empty())
+        sink->AppendBytes(item.bytes.data(), static_cast<int>(item.bytes.size()));
     } else {
       sink->AppendFileRange(item.path, item.length, item.expected_modification_time);
     }

@@ -28,7 +28,8 @@ class ImagePackageBuildDelegate {
   virtual void AppendBytes(const char* data, int length) = 0;
   // The first |length| bytes of the file, which must still have
   // |expected_modification_time| when it is read.
-  virtual void AppendFileRange(const FilePath& path, int length, const base::Time& expected_modification_time) = 0;
+  virtual void AppendFileRange(const FilePath& path, int length,
+                               const base::Time& expected_modification_time) = 0;
 
  protected:
   virtual ~ImagePackageBuildDelegate() {}

@@ -20,7 +20,8 @@ ImagePackageParser::~ImagePackageParser() {}
 int ImagePackageParser::sector_count() const { return m_header ? m_header->sector_list_size() : 0; }
 
 const Protobuf::PackageSector* ImagePackageParser::current_sector() const {
-  if (!m_header || m_sectorIndex < 0 || m_sectorIndex >= m_header->sector_list_size()) return nullptr;
+  if (!m_header || m_sectorIndex < 0 || m_sectorIndex >= m_header->sector_list_size())
+    return nullptr;
   return &m_header->sector_list(m_sectorIndex);
 }
 

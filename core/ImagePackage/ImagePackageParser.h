@@ -15,14 +15,14 @@ namespace ImagePackage {
 
 enum Status {
   STA_NONE = 0,
-  STA_ERROR = 1,           // the header did not parse; the reader stops
+  STA_ERROR = 1,  // the header did not parse; the reader stops
   STA_HEAD_BEGIN = 2,
   STA_HEAD_LENGTH = 3,
-  STA_HEAD_READING = 4,    // collecting header bytes
-  STA_SERTOR_BEGIN = 5,    // the current sector begins
-  STA_SERTOR_READING = 6,  // inside the current sector
+  STA_HEAD_READING = 4,      // collecting header bytes
+  STA_SERTOR_BEGIN = 5,      // the current sector begins
+  STA_SERTOR_READING = 6,    // inside the current sector
   STA_SERTOR_COMPLETED = 7,  // the current sector's last byte was consumed
-  STA_PACKAGE_END = 8,     // every sector of the header's list was read; the reader stops
+  STA_PACKAGE_END = 8,       // every sector of the header's list was read; the reader stops
 };
 
 }  // namespace ImagePackage

@@ -42,13 +42,15 @@ std::string ToLowerASCII(std::string s) {
 
 }  // namespace
 
-CookieMonster::CanonicalCookie::CanonicalCookie() : secure_(false), httponly_(false), has_expires_(false) {}
+CookieMonster::CanonicalCookie::CanonicalCookie()
+    : secure_(false), httponly_(false), has_expires_(false) {}
 
 CookieMonster::CanonicalCookie::CanonicalCookie(const GURL& source, const std::string& name,
                                                 const std::string& value, const std::string& domain,
                                                 const std::string& path, const base::Time& creation,
-                                                const base::Time& expiration, const base::Time& last_access,
-                                                bool secure, bool httponly, bool has_expires)
+                                                const base::Time& expiration,
+                                                const base::Time& last_access, bool secure,
+                                                bool httponly, bool has_expires)
     : source_(source),
       name_(name),
       value_(value),
@@ -94,7 +96,8 @@ void CookieMonster::InitIfNecessary() {
   initialized_ = true;
   if (!store_) return;
   std::vector<std::unique_ptr<CanonicalCookie>> loaded;
-  if (!store_->Load(&loaded)) LOG(WARNING) << "Stored cookies could not be loaded; keeping cookies in memory.";
+  if (!store_->Load(&loaded))
+    LOG(WARNING) << "Stored cookies could not be loaded; keeping cookies in memory.";
   base::Time now = Now();
   for (std::unique_ptr<CanonicalCookie>& cc : loaded) {
     if (!cc) continue;
@@ -120,7 +123,8 @@ void CookieMonster::InitIfNecessary() {
   }
 }
 
-int CookieMonster::SetCookiesFromResponse(const GURL& url, const std::vector<std::string>& set_cookie_lines) {
+int CookieMonster::SetCookiesFromResponse(const GURL& url,
+                                          const std::vector<std::string>& set_cookie_lines) {
   base::AutoLock lock(lock_);
   InitIfNecessary();
   base::Time now = Now();
@@ -136,7 +140,8 @@ bool CookieMonster::SetCookie(const GURL& url, const std::string& set_cookie_lin
   return SetCookieLocked(url, set_cookie_line, Now());
 }
 
-bool CookieMonster::SetCookieLocked(const GURL& url, const std::string& line, const base::Time& now) {
+bool CookieMonster::SetCookieLocked(const GURL& url, const std::string& line,
+                                    const base::Time& now) {
   CookieURL request = ParseCookieURL(url);
   if (!request.valid) return false;
   ParsedCookie parsed(line);
@@ -185,9 +190,9 @@ bool CookieMonster::SetCookieLocked(const GURL& url, const std::string& line, co
     expired = expiry <= now;
   }
 
-  std::unique_ptr<CanonicalCookie> cc(new CanonicalCookie(url, parsed.Name(), parsed.Value(), domain_key, path,
-                                                          UniqueCreationTime(now), expiry, now, parsed.IsSecure(),
-                                                          parsed.IsHttpOnly(), has_expires));
+  std::unique_ptr<CanonicalCookie> cc(new CanonicalCookie(
+      url, parsed.Name(), parsed.Value(), domain_key, path, UniqueCreationTime(now), expiry, now,
+      parsed.IsSecure(), parsed.IsHttpOnly(), has_expires));
   DeleteEquivalent(*cc);
   // An expiry in the past is how a server deletes a cookie.
   if (expired) return true;
@@ -230,11 +235,12 @@ void CookieMonster::GarbageCollect(const std::string& key, const base::Time& now
   }
   if (its.size() > kDomainMaxCookies || bytes > kDomainMaxBytes) {
     // Least recently used first; of those used together, the oldest.
-    std::sort(its.begin(), its.end(), [](const CookieMap::iterator& a, const CookieMap::iterator& b) {
-      if (a->second->LastAccessDate() != b->second->LastAccessDate())
-        return a->second->LastAccessDate() < b->second->LastAccessDate();
-      return a->second->CreationDate() < b->second->CreationDate();
-    });
+    std::sort(its.begin(), its.end(),
+              [](const CookieMap::iterator& a, const CookieMap::iterator& b) {
+                if (a->second->LastAccessDate() != b->second->LastAccessDate())
+                  return a->second->LastAccessDate() < b->second->LastAccessDate();
+                return a->second->CreationDate() < b->second->CreationDate();
+              });
     size_t keep = its.size() > kDomainMaxCookies ? kDomainPurgeCookies : its.size();
     size_t i = 0;
     for (; i < its.size() && (its.size() - i > keep || bytes > kDomainMaxBytes); ++i) {
@@ -248,9 +254,10 @@ void CookieMonster::GarbageCollect(const std::string& key, const base::Time& now
     if (cookies_.size() <= kMaxCookies) return;
     std::vector<CookieMap::iterator> its;
     for (auto it = cookies_.begin(); it != cookies_.end(); ++it) its.push_back(it);
-    std::sort(its.begin(), its.end(), [](const CookieMap::iterator& a, const CookieMap::iterator& b) {
-      return a->second->LastAccessDate() < b->second->LastAccessDate();
-    });
+    std::sort(its.begin(), its.end(),
+              [](const CookieMap::iterator& a, const CookieMap::iterator& b) {
+                return a->second->LastAccessDate() < b->second->LastAccessDate();
+              });
     size_t to_delete = its.size() - kPurgeCookies;
     for (size_t i = 0; i < to_delete; ++i) DeleteCookie(its[i], true);
   }
@@ -300,10 +307,11 @@ std::string CookieMonster::GetCookieHeader(const GURL& url) {
       matching.push_back(cc);
     }
   }
-  std::sort(matching.begin(), matching.end(), [](const CanonicalCookie* a, const CanonicalCookie* b) {
-    if (a->Path().size() != b->Path().size()) return a->Path().size() > b->Path().size();
-    return a->CreationDate() < b->CreationDate();
-  });
+  std::sort(matching.begin(), matching.end(),
+            [](const CanonicalCookie* a, const CanonicalCookie* b) {
+              if (a->Path().size() != b->Path().size()) return a->Path().size() > b->Path().size();
+              return a->CreationDate() < b->CreationDate();
+            });
 
   std::string header;
   for (CanonicalCookie* cc : matching) {

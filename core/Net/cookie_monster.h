@@ -38,8 +38,8 @@ class CookieMonster : public base::RefCountedThreadSafe<CookieMonster> {
     CanonicalCookie();
     CanonicalCookie(const GURL& source, const std::string& name, const std::string& value,
                     const std::string& domain, const std::string& path, const base::Time& creation,
-                    const base::Time& expiration, const base::Time& last_access, bool secure, bool httponly,
-                    bool has_expires);
+                    const base::Time& expiration, const base::Time& last_access, bool secure,
+                    bool httponly, bool has_expires);
 
     const GURL& Source() const { return source_; }
     const std::string& Name() const { return name_; }

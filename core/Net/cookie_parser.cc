@@ -41,8 +41,8 @@ bool HasControlCharacter(const std::string& s) {
 }
 
 bool IsDateDelimiter(unsigned char c) {
-  return c == 0x09 || (c >= 0x20 && c <= 0x2f) || (c >= 0x3b && c <= 0x40) || (c >= 0x5b && c <= 0x60) ||
-         (c >= 0x7b && c <= 0x7e);
+  return c == 0x09 || (c >= 0x20 && c <= 0x2f) || (c >= 0x3b && c <= 0x40) ||
+         (c >= 0x5b && c <= 0x60) || (c >= 0x7b && c <= 0x7e);
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -223,7 +223,8 @@ std::string CookieDefaultPath(const std::string& request_path) {
 
 bool CookiePathMatch(const std::string& cookie_path, const std::string& request_path) {
   if (cookie_path == request_path) return true;
-  if (cookie_path.empty() || request_path.compare(0, cookie_path.size(), cookie_path) != 0) return false;
+  if (cookie_path.empty() || request_path.compare(0, cookie_path.size(), cookie_path) != 0)
+    return false;
   if (request_path.size() <= cookie_path.size()) return false;
   return cookie_path.back() == '/' || request_path[cookie_path.size()] == '/';
 }

@@ -77,7 +77,8 @@ std::string RemoveDotSegments(const std::string& path) {
     if (next == std::string::npos) next = path.size();
     std::string seg = path.substr(pos, next - pos);
     std::string lower;
-    for (char c : seg) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    for (char c : seg)
+      lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     bool last = next == path.size();
     if (lower == "." || lower == "%2e") {
       trailing_slash = last;
@@ -100,9 +101,9 @@ std::string RemoveDotSegments(const std::string& path) {
 }
 
 bool IsValidHostChar(unsigned char c) {
-  return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '!' ||
-         c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' || c == '+' ||
-         c == ',' || c == ';' || c == '=' || c >= 0x80;
+  return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '!' || c == '$' ||
+         c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' ||
+         c == ';' || c == '=' || c >= 0x80;
 }
 
 }  // namespace
@@ -197,7 +198,8 @@ bool GURL::Parse(const std::string& input) {
     }
   }
   if (host_text.empty() && scheme_ != "file") return false;
-  for (char c : host_text) host_.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  for (char c : host_text)
+    host_.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   if (!port_text.empty()) {
     if (port_text.size() > 5) return false;
     long value = 0;
@@ -212,7 +214,8 @@ bool GURL::Parse(const std::string& input) {
   // Path, query, fragment.
   pos = auth_end;
   size_t hash = text.find('#', pos);
-  std::string before_ref = text.substr(pos, hash == std::string::npos ? std::string::npos : hash - pos);
+  std::string before_ref =
+      text.substr(pos, hash == std::string::npos ? std::string::npos : hash - pos);
   if (hash != std::string::npos) {
     has_ref_ = true;
     ref_ = CanonicalizeRef(text.substr(hash + 1));
@@ -293,7 +296,8 @@ GURL GURL::Resolve(const std::string& relative) const {
   if (relative.empty()) return GURL(SpecWithoutRef());
   if (relative[0] == '/' || relative[0] == '\\') return GURL(authority + relative);
   if (relative[0] == '?') return GURL(authority + path_ + relative);
-  if (relative[0] == '#') return GURL(authority + path_ + (has_query_ ? "?" + query_ : "") + relative);
+  if (relative[0] == '#')
+    return GURL(authority + path_ + (has_query_ ? "?" + query_ : "") + relative);
   std::string dir = path_.substr(0, path_.rfind('/') + 1);
   return GURL(authority + dir + relative);
 }

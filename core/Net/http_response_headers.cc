@@ -11,7 +11,8 @@ namespace {
 std::string TrimBlanks(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
+    --e;
   return s.substr(b, e - b);
 }
 
@@ -22,8 +23,8 @@ std::string ToLower(std::string s) {
 
 }  // namespace
 
-HttpResponseHeaders::HttpResponseHeaders(
-    const std::string& status_line, std::vector<std::pair<std::string, std::string> > headers)
+HttpResponseHeaders::HttpResponseHeaders(const std::string& status_line,
+                                         std::vector<std::pair<std::string, std::string> > headers)
     : status_line_(TrimBlanks(status_line)), headers_(std::move(headers)) {
   // "HTTP/1.1 200 OK": the code is the second word.
   size_t sp = status_line_.find(' ');
@@ -116,7 +117,8 @@ void HttpResponseHeaders::GetMimeTypeAndCharset(std::string* mime_type,
   *mime_type = ToLower(TrimBlanks(content_type.substr(0, semi)));
   while (semi != std::string::npos) {
     size_t next = content_type.find(';', semi + 1);
-    std::string param = TrimBlanks(content_type.substr(semi + 1, next == std::string::npos ? std::string::npos : next - semi - 1));
+    std::string param = TrimBlanks(content_type.substr(
+        semi + 1, next == std::string::npos ? std::string::npos : next - semi - 1));
     size_t eq = param.find('=');
     if (eq != std::string::npos && ToLower(TrimBlanks(param.substr(0, eq))) == "charset") {
       std::string v = TrimBlanks(param.substr(eq + 1));

@@ -161,7 +161,8 @@ class RequestProxy : public net::URLRequest::Delegate,
     if (priority < net::HIGHEST || priority > net::IDLE) priority = net::LOWEST;
     request_->set_priority(static_cast<net::RequestPriority>(priority));
     request_->Start();
-    if (params->upload && (params->load_flags & net::LOAD_ENABLE_UPLOAD_PROGRESS)) StartUploadTimer();
+    if (params->upload && (params->load_flags & net::LOAD_ENABLE_UPLOAD_PROGRESS))
+      StartUploadTimer();
   }
 
   template <class F>
@@ -209,7 +210,8 @@ class RequestProxy : public net::URLRequest::Delegate,
     {
       scoped_refptr<SSLErrorHandler> handler(
           new SSLErrorHandler(request->url().host(), cert_error, cert));
-      CallPeer([&](ResourceLoaderBridge::Peer* peer) { peer->OnSSLCertificateError(handler.get()); });
+      CallPeer(
+          [&](ResourceLoaderBridge::Peer* peer) { peer->OnSSLCertificateError(handler.get()); });
     }
     // A certificate error always fails the request.
     if (request_) request_->CancelWithError(cert_error);
@@ -284,10 +286,8 @@ class RequestProxy : public net::URLRequest::Delegate,
     if (!loop) return;
     scoped_refptr<RequestProxy> self(this);
     int generation = upload_timer_generation_;
-    loop->PostDelayedTask(FROM_HERE, [self, generation] {
-                            self->OnUploadTick(generation);
-                          },
-                          kUploadProgressPeriodMs);
+    loop->PostDelayedTask(
+        FROM_HERE, [self, generation] { self->OnUploadTick(generation); }, kUploadProgressPeriodMs);
   }
 
   void OnUploadTick(int generation) {

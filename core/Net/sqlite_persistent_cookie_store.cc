@@ -45,7 +45,9 @@ class SQLitePersistentCookieStore::Backend : public base::RefCountedThreadSafe<B
       : path_(path), runner_(runner), num_pending_(0), warned_no_runner_(false) {}
 
   bool Load(std::vector<std::unique_ptr<CookieMonster::CanonicalCookie>>* cookies);
-  void AddCookie(const CookieMonster::CanonicalCookie& cc) { BatchOperation(PendingOperation::COOKIE_ADD, cc); }
+  void AddCookie(const CookieMonster::CanonicalCookie& cc) {
+    BatchOperation(PendingOperation::COOKIE_ADD, cc);
+  }
   void UpdateCookieAccessTime(const CookieMonster::CanonicalCookie& cc) {
     BatchOperation(PendingOperation::COOKIE_UPDATEACCESS, cc);
   }
@@ -61,7 +63,8 @@ class SQLitePersistentCookieStore::Backend : public base::RefCountedThreadSafe<B
   class PendingOperation {
    public:
     enum OperationType { COOKIE_ADD = 0, COOKIE_UPDATEACCESS = 1, COOKIE_DELETE = 2 };
-    PendingOperation(OperationType op, const CookieMonster::CanonicalCookie& cc) : op_(op), cc_(cc) {}
+    PendingOperation(OperationType op, const CookieMonster::CanonicalCookie& cc)
+        : op_(op), cc_(cc) {}
     OperationType op() const { return op_; }
     const CookieMonster::CanonicalCookie& cc() const { return cc_; }
 
@@ -113,11 +116,9 @@ bool SQLitePersistentCookieStore::Backend::Load(
   std::vector<std::unique_ptr<CookieMonster::CanonicalCookie>> loaded;
   scoped_refptr<Backend> self(this);
   auto signal = std::make_shared<SignalOnDestruction>(&done);
-  if (!runner_->PostDelayedTask(FROM_HERE,
-                                [self, signal, &loaded, &result] {
-                                  result = self->LoadInternal(&loaded);
-                                },
-                                0)) {
+  if (!runner_->PostDelayedTask(
+          FROM_HERE, [self, signal, &loaded, &result] { result = self->LoadInternal(&loaded); },
+          0)) {
     LOG(WARNING) << "The cookie database thread is gone; cookies stay in memory.";
     return false;
   }
@@ -143,9 +144,10 @@ bool SQLitePersistentCookieStore::Backend::LoadInternal(
 
   if (!EnsureDatabaseVersion() ||
       (!db_->DoesTableExist("cookies") &&
-       !db_->Execute("CREATE TABLE cookies (creation_utc INTEGER NOT NULL UNIQUE PRIMARY KEY,host_key TEXT NOT "
-                     "NULL,name TEXT NOT NULL,value TEXT NOT NULL,path TEXT NOT NULL,expires_utc INTEGER NOT "
-                     "NULL,secure INTEGER NOT NULL,httponly INTEGER NOT NULL,last_access_utc INTEGER NOT NULL)"))) {
+       !db_->Execute(
+           "CREATE TABLE cookies (creation_utc INTEGER NOT NULL UNIQUE PRIMARY KEY,host_key TEXT NOT "
+           "NULL,name TEXT NOT NULL,value TEXT NOT NULL,path TEXT NOT NULL,expires_utc INTEGER NOT "
+           "NULL,secure INTEGER NOT NULL,httponly INTEGER NOT NULL,last_access_utc INTEGER NOT NULL)"))) {
     CHECK(false) << "Unable to open cookie DB.";
     meta_table_.Reset();
     db_.reset();
@@ -154,8 +156,8 @@ bool SQLitePersistentCookieStore::Backend::LoadInternal(
 
   // Usually exists already; a failure changes nothing.
   {
-    sql::Statement index_exists(
-        db_->GetUniqueStatement("SELECT 1 FROM sqlite_master WHERE type='index' AND name='cookie_times'"));
+    sql::Statement index_exists(db_->GetUniqueStatement(
+        "SELECT 1 FROM sqlite_master WHERE type='index' AND name='cookie_times'"));
     bool exists = index_exists.Step();
     index_exists.Reset(true);
     if (!exists) db_->Execute("CREATE INDEX cookie_times ON cookies (creation_utc)");
@@ -175,18 +177,18 @@ bool SQLitePersistentCookieStore::Backend::LoadInternal(
   }
 
   while (smt.Step()) {
-    std::unique_ptr<CookieMonster::CanonicalCookie> cc(new CookieMonster::CanonicalCookie(
-        GURL(),                                   // no source URL
-        smt.ColumnString(2),                      // name
-        smt.ColumnString(3),                      // value
-        smt.ColumnString(1),                      // domain
-        smt.ColumnString(4),                      // path
-        FromDatabaseTime(smt.ColumnInt64(0)),     // creation
-        FromDatabaseTime(smt.ColumnInt64(5)),     // expiry
-        FromDatabaseTime(smt.ColumnInt64(8)),     // last access
-        smt.ColumnInt(6) != 0,                    // secure
-        smt.ColumnInt(7) != 0,                    // httponly
-        true));                                   // has an expiry
+    std::unique_ptr<CookieMonster::CanonicalCookie> cc(
+        new CookieMonster::CanonicalCookie(GURL(),                                // no source URL
+                                           smt.ColumnString(2),                   // name
+                                           smt.ColumnString(3),                   // value
+                                           smt.ColumnString(1),                   // domain
+                                           smt.ColumnString(4),                   // path
+                                           FromDatabaseTime(smt.ColumnInt64(0)),  // creation
+                                           FromDatabaseTime(smt.ColumnInt64(5)),  // expiry
+                                           FromDatabaseTime(smt.ColumnInt64(8)),  // last access
+                                           smt.ColumnInt(6) != 0,                 // secure
+                                           smt.ColumnInt(7) != 0,                 // httponly
+                                           true));                                // has an expiry
     cookies->push_back(std::move(cc));
   }
   return true;
@@ -236,8 +238,8 @@ bool SQLitePersistentCookieStore::Backend::EnsureDatabaseVersion() {
   return true;
 }
 
-void SQLitePersistentCookieStore::Backend::BatchOperation(PendingOperation::OperationType op,
-                                                          const CookieMonster::CanonicalCookie& cc) {
+void SQLitePersistentCookieStore::Backend::BatchOperation(
+    PendingOperation::OperationType op, const CookieMonster::CanonicalCookie& cc) {
   PendingOperation* po = new PendingOperation(op, cc);
   size_t num_pending;
   {
@@ -250,7 +252,8 @@ void SQLitePersistentCookieStore::Backend::BatchOperation(PendingOperation::Oper
     // Nowhere to schedule a commit: write at the batch limit and at close.
     if (!warned_no_runner_) {
       warned_no_runner_ = true;
-      LOG(WARNING) << "No loop for cookie commits; writing at " << kCommitAfterBatchSize << " changes and at exit.";
+      LOG(WARNING) << "No loop for cookie commits; writing at " << kCommitAfterBatchSize
+                   << " changes and at exit.";
     }
     if (num_pending == kCommitAfterBatchSize) Commit();
     return;
@@ -258,10 +261,12 @@ void SQLitePersistentCookieStore::Backend::BatchOperation(PendingOperation::Oper
   scoped_refptr<Backend> self(this);
   if (num_pending == 1) {
     // The first change of a batch waits a while so that more can join it.
-    runner_->PostDelayedTask(FROM_HERE, [self] { self->Commit(); }, kCommitIntervalMs);
+    runner_->PostDelayedTask(
+        FROM_HERE, [self] { self->Commit(); }, kCommitIntervalMs);
   } else if (num_pending == kCommitAfterBatchSize) {
     // Too many waiting: write them now.
-    runner_->PostDelayedTask(FROM_HERE, [self] { self->Commit(); }, 0);
+    runner_->PostDelayedTask(
+        FROM_HERE, [self] { self->Commit(); }, 0);
   }
 }
 
@@ -284,9 +289,10 @@ void SQLitePersistentCookieStore::Backend::Commit() {
       SQL_FROM_HERE,
       "INSERT INTO cookies (creation_utc, host_key, name, value, path, expires_utc, secure, httponly, "
       "last_access_utc) VALUES (?,?,?,?,?,?,?,?,?)"));
-  sql::Statement update_access_smt(
-      db_->GetCachedStatement(SQL_FROM_HERE, "UPDATE cookies SET last_access_utc=? WHERE creation_utc=?"));
-  sql::Statement del_smt(db_->GetCachedStatement(SQL_FROM_HERE, "DELETE FROM cookies WHERE creation_utc=?"));
+  sql::Statement update_access_smt(db_->GetCachedStatement(
+      SQL_FROM_HERE, "UPDATE cookies SET last_access_utc=? WHERE creation_utc=?"));
+  sql::Statement del_smt(
+      db_->GetCachedStatement(SQL_FROM_HERE, "DELETE FROM cookies WHERE creation_utc=?"));
   if (!add_smt.is_valid() || !update_access_smt.is_valid() || !del_smt.is_valid()) {
     NOTREACHED();
     for (PendingOperation* po : ops) delete po;
@@ -318,7 +324,8 @@ void SQLitePersistentCookieStore::Backend::Commit() {
         update_access_smt.Reset(true);
         update_access_smt.BindInt64(0, ToDatabaseTime(po->cc().LastAccessDate()));
         update_access_smt.BindInt64(1, ToDatabaseTime(po->cc().CreationDate()));
-        if (!update_access_smt.Run()) NOTREACHED() << "Could not update cookie last access time in the DB.";
+        if (!update_access_smt.Run())
+          NOTREACHED() << "Could not update cookie last access time in the DB.";
         break;
       case PendingOperation::COOKIE_DELETE:
         del_smt.Reset(true);
@@ -333,7 +340,8 @@ void SQLitePersistentCookieStore::Backend::Commit() {
   }
   bool succeeded = transaction.Commit();
   // Cookie.BackingStoreUpdateResults: 0 success, 1 failure.
-  if (!succeeded) LOG(WARNING) << "Cookie.BackingStoreUpdateResults: 1 (the batch of cookie changes was lost)";
+  if (!succeeded)
+    LOG(WARNING) << "Cookie.BackingStoreUpdateResults: 1 (the batch of cookie changes was lost)";
 }
 
 void SQLitePersistentCookieStore::Backend::Close() {
@@ -342,7 +350,8 @@ void SQLitePersistentCookieStore::Backend::Close() {
     return;
   }
   scoped_refptr<Backend> self(this);
-  if (!runner_->PostDelayedTask(FROM_HERE, [self] { self->InternalBackgroundClose(); }, 0)) {
+  if (!runner_->PostDelayedTask(
+          FROM_HERE, [self] { self->InternalBackgroundClose(); }, 0)) {
     // The database thread has ended, so nothing else touches the database:
     // write and close it here rather than lose the changes.
     InternalBackgroundClose();
@@ -363,10 +372,12 @@ scoped_refptr<SQLitePersistentCookieStore::TaskRunner> SQLitePersistentCookieSto
 }
 
 SQLitePersistentCookieStore::SQLitePersistentCookieStore(const FilePath& path)
-    : backend_(new Backend(path, MessageLoop::current() ? RunnerForLoop(MessageLoop::current()->message_loop_proxy())
-                                                        : nullptr)) {}
+    : backend_(new Backend(path, MessageLoop::current()
+                                     ? RunnerForLoop(MessageLoop::current()->message_loop_proxy())
+                                     : nullptr)) {}
 
-SQLitePersistentCookieStore::SQLitePersistentCookieStore(const FilePath& path, scoped_refptr<TaskRunner> runner)
+SQLitePersistentCookieStore::SQLitePersistentCookieStore(const FilePath& path,
+                                                         scoped_refptr<TaskRunner> runner)
     : backend_(new Backend(path, runner)) {}
 
 SQLitePersistentCookieStore::~SQLitePersistentCookieStore() {
@@ -378,7 +389,8 @@ SQLitePersistentCookieStore::~SQLitePersistentCookieStore() {
   }
 }
 
-bool SQLitePersistentCookieStore::Load(std::vector<std::unique_ptr<CookieMonster::CanonicalCookie>>* cookies) {
+bool SQLitePersistentCookieStore::Load(
+    std::vector<std::unique_ptr<CookieMonster::CanonicalCookie>>* cookies) {
   return backend_->Load(cookies);
 }
 

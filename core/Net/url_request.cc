@@ -535,8 +535,8 @@ void URLRequest::OnTransferDone(int curl_result) {
     error = ERR_EMPTY_RESPONSE;
   }
   if (error != OK) {
-    LOG(WARNING) << "Request to " << url().SpecForLogging() << " failed: "
-                 << ErrorToString(error) << " ("
+    LOG(WARNING) << "Request to " << url().SpecForLogging() << " failed: " << ErrorToString(error)
+                 << " ("
                  << (curl_error_[0] ? curl_error_
                                     : curl_easy_strerror(static_cast<CURLcode>(curl_result)))
                  << ")";

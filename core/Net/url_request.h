@@ -249,12 +249,12 @@ class URLRequest {
   scoped_refptr<HttpResponseHeaders> response_headers_;
   base::Time request_time_;
   base::Time response_time_;
-  size_t header_bytes_ = 0;          // head bytes of the current transfer
-  int transfer_error_ = 0;           // why a callback ended the transfer
+  size_t header_bytes_ = 0;  // head bytes of the current transfer
+  int transfer_error_ = 0;   // why a callback ended the transfer
   StallWatch stall_{base::TimeDelta()};
   StallWatch low_speed_{base::TimeDelta()};
-  bool low_speed_limited_ = false;   // the kind has a low-speed limit
-  char curl_error_[256] = {};        // libcurl's message of the last failure
+  bool low_speed_limited_ = false;  // the kind has a low-speed limit
+  char curl_error_[256] = {};       // libcurl's message of the last failure
   bool cert_error_notified_ = false;
   int cert_verify_error_ = 0;
   scoped_refptr<X509Certificate> server_cert_;

@@ -342,8 +342,7 @@ void WSClient::NotifySSLCertificateError(scoped_refptr<SSLErrorHandler> handler)
 void WSClient::NotifyReceivedResponse(const ResourceResponseInfo& info) {
   std::string header_length;
   int length = 0;
-  const bool package = EqualsIgnoreCase(info.mime_type, kImagePackageContentType) &&
-                       info.headers &&
+  const bool package = EqualsIgnoreCase(info.mime_type, kImagePackageContentType) && info.headers &&
                        info.headers->GetNormalizedHeader(kPackageHeaderLength, &header_length) &&
                        base::StringToInt(header_length, &length);
   const bool protobuf = !package && EqualsIgnoreCase(info.mime_type, kProtobufContentType);
@@ -540,8 +539,8 @@ bool WSClient::KeepReplyBytes(const char* data, size_t length) {
 }
 
 void WSClient::FailTooBig(const char* what, int64 size, bool wrong_data) {
-  LOG(WARNING) << "The " << what << " of " << m_requestInfo.url.SpecForLogging() << " ("
-               << size << " bytes) is past its cap; the request ends.";
+  LOG(WARNING) << "The " << what << " of " << m_requestInfo.url.SpecForLogging() << " (" << size
+               << " bytes) is past its cap; the request ends.";
   std::string().swap(m_responseData);
   if (wrong_data && m_delegate) m_delegate->OnReceivedWrongData();
   Cancel();

@@ -75,8 +75,7 @@ class WSResponseDelegate {
 // and the request is cancelled and completes with that error. An image
 // package ends with its last sector: bytes the service sends after it are
 // refused, and the request completes there with the whole package.
-class WSClient : public ResourceLoaderBridge::Peer,
-                 public base::RefCountedThreadSafe<WSClient> {
+class WSClient : public ResourceLoaderBridge::Peer, public base::RefCountedThreadSafe<WSClient> {
  public:
   static constexpr int64 kMaxKeptReplyBytes = 64 * 1024 * 1024;
   static constexpr int64 kMaxPackageHeaderBytes = 1024 * 1024;

@@ -12,8 +12,8 @@ namespace net {
 // fields people look at. Immutable and shared between threads.
 class X509Certificate : public base::RefCountedThreadSafe<X509Certificate> {
  public:
-  X509Certificate(std::string der, std::string subject, std::string issuer,
-                  base::Time valid_start, base::Time valid_expiry)
+  X509Certificate(std::string der, std::string subject, std::string issuer, base::Time valid_start,
+                  base::Time valid_expiry)
       : der_(std::move(der)),
         subject_(std::move(subject)),
         issuer_(std::move(issuer)),

@@ -66,7 +66,8 @@ bool Connection::OpenInMemory() { return OpenInternal(":memory:"); }
 bool Connection::OpenInternal(const std::string& file_name) {
   CHECK(!db_) << "sql::Connection is already open.";
   if (db_) return false;
-  int err = sqlite3_open_v2(file_name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int err =
+      sqlite3_open_v2(file_name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (err != SQLITE_OK) {
     LOG(ERROR) << "sqlite3_open_v2 failed for " << file_name << ": "
                << (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(err));
@@ -77,7 +78,8 @@ bool Connection::OpenInternal(const std::string& file_name) {
   sqlite3_extended_result_codes(db_, 1);
   path_ = file_name;
   // Make sure the file really is a database before anybody relies on it.
-  if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+      SQLITE_OK) {
     OnSqliteError(sqlite3_errcode(db_), "SELECT count(*) FROM sqlite_master");
     Close();
     return false;

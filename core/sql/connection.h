@@ -1,9 +1,9 @@
 #ifndef CORE_SQL_CONNECTION_H_
 #define CORE_SQL_CONNECTION_H_
 
+#include <functional>
 #include <map>
 #include <set>
-#include <functional>
 #include <string>
 #include <string_view>
 

@@ -16,16 +16,15 @@ MetaTable::MetaTable() : db_(nullptr) {}
 MetaTable::~MetaTable() {}
 
 // static
-bool MetaTable::DoesTableExist(Connection* db) {
-  return db && db->DoesTableExist("meta");
-}
+bool MetaTable::DoesTableExist(Connection* db) { return db && db->DoesTableExist("meta"); }
 
 bool MetaTable::Init(Connection* db, int version, int compatible_version) {
   CHECK(!db_ && db);
   if (!db) return false;
   db_ = db;
   if (!DoesTableExist(db)) {
-    if (!db_->Execute("CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY,value LONGVARCHAR)"))
+    if (!db_->Execute(
+            "CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY,value LONGVARCHAR)"))
       return false;
     if (!SetVersionNumber(version) || !SetCompatibleVersionNumber(compatible_version)) return false;
   }
@@ -42,7 +41,9 @@ int MetaTable::GetVersionNumber() {
   return version;
 }
 
-bool MetaTable::SetCompatibleVersionNumber(int version) { return SetValue(kCompatibleVersionKey, version); }
+bool MetaTable::SetCompatibleVersionNumber(int version) {
+  return SetValue(kCompatibleVersionKey, version);
+}
 
 int MetaTable::GetCompatibleVersionNumber() {
   int version = 0;
@@ -101,7 +102,8 @@ bool MetaTable::DeleteKey(const char* key) {
 
 void MetaTable::PrepareSetStatement(Statement* statement, const char* key) {
   if (!db_ || !key) return;
-  statement->Assign(db_->GetCachedStatement(SQL_FROM_HERE, "INSERT OR REPLACE INTO meta (key,value) VALUES (?,?)"));
+  statement->Assign(db_->GetCachedStatement(
+      SQL_FROM_HERE, "INSERT OR REPLACE INTO meta (key,value) VALUES (?,?)"));
   statement->BindCString(0, key);
 }
 

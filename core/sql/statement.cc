@@ -11,9 +11,7 @@ namespace sql {
 Statement::Statement() : last_result_(0), succeeded_(false) {}
 
 Statement::Statement(scoped_refptr<StatementRef> ref)
-    : ref_(std::move(ref)),
-      last_result_(0),
-      succeeded_(false) {}
+    : ref_(std::move(ref)), last_result_(0), succeeded_(false) {}
 
 Statement::~Statement() { Reset(true); }
 
@@ -68,9 +66,15 @@ int Statement::BindAndStepDeferred(sqlite3_stmt* stmt) {
   for (const DeferredValue& v : deferred_->values) {
     int err = SQLITE_OK;
     switch (v.type) {
-      case SQLITE_NULL: err = sqlite3_bind_null(stmt, v.col + 1); break;
-      case SQLITE_INTEGER: err = sqlite3_bind_int64(stmt, v.col + 1, v.integer); break;
-      case SQLITE_FLOAT: err = sqlite3_bind_double(stmt, v.col + 1, v.real); break;
+      case SQLITE_NULL:
+        err = sqlite3_bind_null(stmt, v.col + 1);
+        break;
+      case SQLITE_INTEGER:
+        err = sqlite3_bind_int64(stmt, v.col + 1, v.integer);
+        break;
+      case SQLITE_FLOAT:
+        err = sqlite3_bind_double(stmt, v.col + 1, v.real);
+        break;
       case SQLITE_TEXT:
         err = sqlite3_bind_text64(stmt, v.col + 1, bytes + v.offset, v.size, SQLITE_STATIC,
                                   SQLITE_UTF8);
@@ -185,7 +189,8 @@ bool Statement::BindString(int col, const std::string& val) {
   if (deferred_) return RecordBytes(col, SQLITE_TEXT, val.data(), val.size());
   if (!is_valid()) return false;
   // An explicit length keeps embedded NULs and never reads past the data.
-  return CheckOk(sqlite3_bind_text64(stmt(), col + 1, val.data(), val.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+  return CheckOk(
+      sqlite3_bind_text64(stmt(), col + 1, val.data(), val.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 bool Statement::BindString16(int col, const std::u16string& val) {
@@ -195,13 +200,15 @@ bool Statement::BindString16(int col, const std::u16string& val) {
   }
   if (!is_valid()) return false;
   return CheckOk(sqlite3_bind_text16(stmt(), col + 1, val.data(),
-                                     static_cast<int>(val.size() * sizeof(char16_t)), SQLITE_TRANSIENT));
+                                     static_cast<int>(val.size() * sizeof(char16_t)),
+                                     SQLITE_TRANSIENT));
 }
 
 bool Statement::BindBlob(int col, const void* val, int val_len) {
   if (val_len < 0 || (!val && val_len > 0)) return false;
   if (deferred_)
-    return RecordBytes(col, SQLITE_BLOB, static_cast<const char*>(val), static_cast<size_t>(val_len));
+    return RecordBytes(col, SQLITE_BLOB, static_cast<const char*>(val),
+                       static_cast<size_t>(val_len));
   if (!is_valid()) return false;
   // A zero-length blob is still a blob, not NULL.
   if (val_len == 0) return CheckOk(sqlite3_bind_zeroblob(stmt(), col + 1, 0));

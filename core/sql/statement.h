@@ -44,9 +44,7 @@ class Statement {
   void Assign(scoped_refptr<StatementRef> ref);
 
   // False when preparing failed or the connection has been closed.
-  bool is_valid() const {
-    return deferred_ ? deferred_->connection->is_open() : has_statement();
-  }
+  bool is_valid() const { return deferred_ ? deferred_->connection->is_open() : has_statement(); }
 
   // Runs a statement that returns no rows; true when it completed (DONE).
   bool Run();
@@ -69,7 +67,9 @@ class Statement {
   bool BindString(int col, const std::string& val);
   bool BindString16(int col, const std::u16string& val);
   bool BindBlob(int col, const void* val, int val_len);
-  bool BindBlob(int col, const std::string& val) { return BindBlob(col, val.data(), static_cast<int>(val.size())); }
+  bool BindBlob(int col, const std::string& val) {
+    return BindBlob(col, val.data(), static_cast<int>(val.size()));
+  }
 
   int ColumnCount() const;
   ColType ColumnType(int col) const;

@@ -29,13 +29,12 @@
 namespace {
 
 using account_test::AccountServiceTest;
-using account_test::TopBar;
 using account_test::kTransferKey;
 using account_test::kUserId;
+using account_test::TopBar;
+using Brindle::ProfileManager;
 using data_layer_test::Recorder;
 using data_layer_test::RecordInto;
-using Brindle::ProfileManager;
-
 
 // Receives face photos.
 class FaceRecorder : public FacePhotoCallback {
@@ -43,12 +42,11 @@ class FaceRecorder : public FacePhotoCallback {
   void OnFacePhotoDownloaded(int64 user_id, bool success, const std::string& image) override {
     answers.emplace_back(user_id, success, image);
   }
-  std::vector<std::tuple<int64, bool, std::string> > answers;
+  std::vector<std::tuple<int64, bool, std::string>> answers;
 
  private:
   ~FaceRecorder() override {}
 };
-
 
 class InviteObserver : public Brindle::InviteObserver {
  public:
@@ -56,11 +54,11 @@ class InviteObserver : public Brindle::InviteObserver {
     answers.emplace_back(success, code, text);
   }
   Brindle::InviteID GetInviteID() override { return Brindle::INVITE_FROM_ACCOUNT_SPACE; }
-  std::vector<std::tuple<bool, int, std::string> > answers;
+  std::vector<std::tuple<bool, int, std::string>> answers;
 };
 
 struct PushReceiver {
-  std::vector<scoped_refptr<PushNotificationList> > lists;
+  std::vector<scoped_refptr<PushNotificationList>> lists;
   std::vector<int32> failures;
   void OnMessages(scoped_refptr<PushNotificationList> list) { lists.push_back(list); }
   void OnFailure(int32 code) { failures.push_back(code); }
@@ -73,15 +71,13 @@ struct PushReceiver {
   }
 };
 
-
 const char kNoviceRecord[] =
     "{\"id\":\"1\",\"type\":0,\"event\":\"novice\",\"message\":\"欢迎\",\"createTime\":1}";
 const std::string kNovice = std::string("[") + kNoviceRecord + "]";
 
 TEST_F(AccountServiceTest, PushPollingDeliversAndPollsAgain) {
   PushReceiver receiver;
-  PushMessageManager::GetInstance()->Start(receiver.Messages(),
-                                           nullptr);
+  PushMessageManager::GetInstance()->Start(receiver.Messages(), nullptr);
   account_->QueuePush(kNovice);
   RunUntil([&] { return receiver.lists.size() == 1; });
   ASSERT_EQ(1u, receiver.lists[0]->size());
@@ -99,8 +95,7 @@ TEST_F(AccountServiceTest, PushPollingDeliversAndPollsAgain) {
 TEST_F(AccountServiceTest, PushFailureIsReported) {
   PushReceiver receiver;
   account_->QueuePushReply({503, "busy"});
-  PushMessageManager::GetInstance()->Start(receiver.Messages(),
-                                           receiver.Failures());
+  PushMessageManager::GetInstance()->Start(receiver.Messages(), receiver.Failures());
   RunUntil([&] { return !receiver.failures.empty(); });
   EXPECT_EQ(503, receiver.failures[0]);
   PushMessageManager::Stop();
@@ -108,11 +103,13 @@ TEST_F(AccountServiceTest, PushFailureIsReported) {
 
 TEST_F(AccountServiceTest, DailyUpdatesAreDeciphered) {
   account_->SetHomeLog(std::string("[") + kNoviceRecord + "," + kNoviceRecord + ",]");
-  typedef Recorder<scoped_refptr<PushNotificationList> > ListRecorder;
+  typedef Recorder<scoped_refptr<PushNotificationList>> ListRecorder;
   ListRecorder::Log log;
   DailyUpdateManager::GetInstance()->GetDailyUpdates(
-      100, 0, 0, [recorder = std::make_shared<ListRecorder>(&log)](
-                     scoped_refptr<PushNotificationList> list) { recorder->Run(list); });
+      100, 0, 0,
+      [recorder = std::make_shared<ListRecorder>(&log)](scoped_refptr<PushNotificationList> list) {
+        recorder->Run(list);
+      });
   RunUntil([&] { return log.runs.size() == 1; });
   ASSERT_EQ(2u, std::get<0>(log.runs[0])->size());
   fake::FakeRequest request = service_.RequestsFor("homelog/getByTime").back();
@@ -151,7 +148,7 @@ TEST_F(AccountServiceTest, ProfileAndSpace) {
   account_->SetSpace(kUserId, {1024, 10, 20, 2048});
   ProfileManager* manager = ProfileManager::GetInstance();
 
-  typedef Recorder<bool, scoped_refptr<Protobuf::User> > UserRecorder;
+  typedef Recorder<bool, scoped_refptr<Protobuf::User>> UserRecorder;
   UserRecorder::Log download;
   manager->DownloadProfileUI(L"u@x.com", L"mail",
                              RecordInto<bool, scoped_refptr<Protobuf::User>>(&download));
@@ -172,7 +169,7 @@ TEST_F(AccountServiceTest, ProfileAndSpace) {
   ASSERT_TRUE(account_->GetProfile(kUserId, &stored));
   EXPECT_EQ("李四", stored.nick_name);
 
-  typedef Recorder<bool, scoped_refptr<Protobuf::SpaceInfo> > SpaceRecorder;
+  typedef Recorder<bool, scoped_refptr<Protobuf::SpaceInfo>> SpaceRecorder;
   SpaceRecorder::Log space;
   manager->GetSpaceInfoUI(kUserId, RecordInto<bool, scoped_refptr<Protobuf::SpaceInfo>>(&space));
   RunUntil([&] { return space.runs.size() == 1; });
@@ -271,8 +268,8 @@ TEST_F(AccountServiceTest, FacePhotosOneDownloadPerUser) {
   ContactOperation::S_DownloadFacePhoto(8, b.get());
   ContactOperation::S_DownloadFacePhoto(7, b.get());
   ContactOperation::S_DownloadFacePhoto(7, c.get());
-  ContactOperation::S_DownloadFacePhoto(0, c.get());   // ignored
-  ContactOperation::S_DownloadFacePhoto(7, nullptr);   // ignored
+  ContactOperation::S_DownloadFacePhoto(0, c.get());  // ignored
+  ContactOperation::S_DownloadFacePhoto(7, nullptr);  // ignored
   EXPECT_EQ(4u, ContactOperation::PendingCountForTesting());
   RunUntil([&] { return account_->waiting_avatar_requests() == 2; });
   account_->HoldAvatars(false);

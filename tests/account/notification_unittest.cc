@@ -17,7 +17,8 @@ std::string AlbumIdText() {
 
 std::string ShareRecord(const std::string& params) {
   return "{\"id\":\"7\",\"type\":0,\"event\":\"share\",\"message\":\"m\",\"createTime\":5,"
-         "\"params\":" + params + "}";
+         "\"params\":" +
+         params + "}";
 }
 
 TEST(NotificationEventTest, TextsAreExactAndCaseSensitive) {
@@ -25,11 +26,15 @@ TEST(NotificationEventTest, TextsAreExactAndCaseSensitive) {
     const char* text;
     PushNotificationEvent event;
   } cases[] = {
-      {"login", PUSH_EVENT_LOGIN},    {"share", PUSH_EVENT_SHARE},
-      {"revoke", PUSH_EVENT_REVOKE},  {"novice", PUSH_EVENT_NOVICE},
+      {"login", PUSH_EVENT_LOGIN},
+      {"share", PUSH_EVENT_SHARE},
+      {"revoke", PUSH_EVENT_REVOKE},
+      {"novice", PUSH_EVENT_NOVICE},
       {"addedAsContact", PUSH_EVENT_ADDED_AS_CONTACT},
-      {"Share", PUSH_EVENT_UNKNOWN},  {"addedascontact", PUSH_EVENT_UNKNOWN},
-      {"", PUSH_EVENT_UNKNOWN},       {"share ", PUSH_EVENT_UNKNOWN},
+      {"Share", PUSH_EVENT_UNKNOWN},
+      {"addedascontact", PUSH_EVENT_UNKNOWN},
+      {"", PUSH_EVENT_UNKNOWN},
+      {"share ", PUSH_EVENT_UNKNOWN},
   };
   for (const auto& c : cases) EXPECT_EQ(c.event, ParseNotificationEvent(c.text)) << c.text;
 }
@@ -72,7 +77,8 @@ TEST(ParsePushNotificationsTest, WholeRepliesTable) {
       {"id of another type",
        "[{\"id\":1,\"type\":0,\"event\":\"novice\",\"message\":\"x\",\"createTime\":1}]", 0},
       {"type as text",
-       "[{\"id\":\"1\",\"type\":\"0\",\"event\":\"novice\",\"message\":\"x\",\"createTime\":1}]", 0},
+       "[{\"id\":\"1\",\"type\":\"0\",\"event\":\"novice\",\"message\":\"x\",\"createTime\":1}]",
+       0},
       {"fractional createTime",
        "[{\"id\":\"1\",\"type\":0,\"event\":\"novice\",\"message\":\"x\",\"createTime\":1.5}]", 0},
       {"missing message", "[{\"id\":\"1\",\"type\":0,\"event\":\"novice\",\"createTime\":1}]", 0},
@@ -114,11 +120,12 @@ TEST(ParsePushNotificationsTest, LargeCreateTimeAndUnicodeKeptExactly) {
 }
 
 TEST(ParsePushNotificationsTest, SharedAlbumRecord) {
-  scoped_refptr<PushNotificationList> list = ParsePushNotifications(
-      "[" + ShareRecord("{\"album_id\":\"" + AlbumIdText() +
-                        "\",\"owner_id\":\"张三\",\"owner_type\":\"mail\","
-                        "\"user_id\":8589934593}") +
-      "]");
+  scoped_refptr<PushNotificationList> list =
+      ParsePushNotifications("[" +
+                             ShareRecord("{\"album_id\":\"" + AlbumIdText() +
+                                         "\",\"owner_id\":\"张三\",\"owner_type\":\"mail\","
+                                         "\"user_id\":8589934593}") +
+                             "]");
   ASSERT_EQ(1u, list->size());
   scoped_refptr<PushNotification> record = list->list().front();
   ASSERT_EQ(PUSH_EVENT_SHARE, record->event);
@@ -149,12 +156,10 @@ TEST(ParsePushNotificationsTest, BadShareParamsAreReportedAndDropped) {
        "{\"album_id\":\"***\",\"owner_id\":\"o\",\"owner_type\":\"t\",\"user_id\":1}"},
       {"album_id of 15 bytes",
        "{\"album_id\":\"" + fifteen + "\",\"owner_id\":\"o\",\"owner_type\":\"t\",\"user_id\":1}"},
-      {"album_id of 17 bytes",
-       "{\"album_id\":\"" + seventeen +
-           "\",\"owner_id\":\"o\",\"owner_type\":\"t\",\"user_id\":1}"},
-      {"album_id without padding",
-       "{\"album_id\":\"" + id.substr(0, id.size() - 2) +
-           "\",\"owner_id\":\"o\",\"owner_type\":\"t\",\"user_id\":1}"},
+      {"album_id of 17 bytes", "{\"album_id\":\"" + seventeen +
+                                   "\",\"owner_id\":\"o\",\"owner_type\":\"t\",\"user_id\":1}"},
+      {"album_id without padding", "{\"album_id\":\"" + id.substr(0, id.size() - 2) +
+                                       "\",\"owner_id\":\"o\",\"owner_type\":\"t\",\"user_id\":1}"},
   };
   const std::string good =
       "{\"id\":\"1\",\"type\":0,\"event\":\"novice\",\"message\":\"x\",\"createTime\":1}";

@@ -107,7 +107,6 @@ TEST(ParseReplyCodeTest, Table) {
   for (const auto& c : cases) EXPECT_EQ(c.code, ParseReplyCode(c.body)) << '"' << c.body << '"';
 }
 
-
 class FakeTopBar : public Brindle::HeadPortraitView {
  public:
   void SetAvatarImage(const std::string& image_bytes) override { images.push_back(image_bytes); }
@@ -252,8 +251,8 @@ TEST_F(ProfileManagerTest, ConfigReplyTable) {
 }
 
 TEST_F(ProfileManagerTest, MessageRepliesTable) {
-  typedef Recorder<bool, scoped_refptr<Protobuf::SpaceInfo> > SpaceRecorder;
-  typedef Recorder<bool, scoped_refptr<Protobuf::User> > UserRecorder;
+  typedef Recorder<bool, scoped_refptr<Protobuf::SpaceInfo>> SpaceRecorder;
+  typedef Recorder<bool, scoped_refptr<Protobuf::User>> UserRecorder;
   scoped_refptr<Protobuf::SpaceInfo> space(new Protobuf::SpaceInfo);
   space->set_ownerid(42);
   space->set_totalsize(100);
@@ -390,10 +389,9 @@ TEST_F(ProfileManagerTest, TopBarAvatar) {
   EXPECT_TRUE(top_bar.images.empty());
 }
 
-
 TEST_F(ProfileManagerTest, ResultsAfterLogOutAreDropped) {
   typedef Recorder<bool, int> CodeRecorder;
-  typedef Recorder<bool, scoped_refptr<Protobuf::User> > UserRecorder;
+  typedef Recorder<bool, scoped_refptr<Protobuf::User>> UserRecorder;
   CodeRecorder::Log code;
   UserRecorder::Log user;
   manager_->VerifyEmailUI(L"t", L"l", L"a@b", L"1", RecordInto<bool, int>(&code));
@@ -425,7 +423,7 @@ class Observer : public Brindle::InviteObserver {
   Brindle::InviteID GetInviteID() override { return id; }
 
   Brindle::InviteID id;
-  std::vector<std::tuple<bool, int, std::string> > answers;
+  std::vector<std::tuple<bool, int, std::string>> answers;
 };
 
 class InviteManagerTest : public data_layer_test::UILoopTest {

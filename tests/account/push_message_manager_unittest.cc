@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "base/repeating_callback.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
+#include "base/repeating_callback.h"
 #include "core/push_message_manager.h"
 
 namespace {
@@ -178,10 +178,10 @@ TEST_F(PushMessageManagerTest, PollChainTable) {
   const struct {
     const char* name;
     const char* script;
-    size_t polls;        // requests sent
-    int outstanding;     // requests not answered at the end
-    size_t messages;     // message callback calls
-    size_t failures;     // failure callback calls
+    size_t polls;     // requests sent
+    int outstanding;  // requests not answered at the end
+    size_t messages;  // message callback calls
+    size_t failures;  // failure callback calls
   } cases[] = {
       {"reply: next poll at once", "T R R", 3, 1, 2, 0},
       {"empty reply: not reported, next poll at once", "T r", 2, 1, 0, 0},
@@ -242,7 +242,8 @@ TEST_F(PushMessageManagerTest, CallbacksAreReplacedAsDocumented) {
     Tracker* first_tracker = new Tracker(&runs1, &deleted1);
     PushMessageManager::MessageCallback first = TrackedCallback(first_tracker);
     manager.Start(first, FailuresTo(&receiver));
-    manager.NotifyGetPushMessages(transport_.polls[0].chain, new base::RefCountedString(kOneRecord));
+    manager.NotifyGetPushMessages(transport_.polls[0].chain,
+                                  new base::RefCountedString(kOneRecord));
     EXPECT_EQ(1, runs1);
     EXPECT_EQ(1u, first_tracker->last_size);
 

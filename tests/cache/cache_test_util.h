@@ -4,25 +4,26 @@
 #include <string>
 
 #include "core/CacheManager.h"
+#include "core/PhotoDB.h"
 #include "core/cache_db_task.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/sql/connection.h"
 #include "core/sql/statement.h"
-#include "core/PhotoDB.h"
 #include "core/unique_id.h"
 
 namespace cache_test {
 
 // A queued write of one photo row, carrying the photo as its pending value.
-inline cache::DBTask* NewPhotoWrite(cache::CacheManager* manager, const UniqueID& id, const std::string& shared_path,
-                                    const char* verb = "INSERT") {
+inline cache::DBTask* NewPhotoWrite(cache::CacheManager* manager, const UniqueID& id,
+                                    const std::string& shared_path, const char* verb = "INSERT") {
   scoped_refptr<Protobuf::Photo> photo(new Protobuf::Photo);
   photo->set_id(id.ToBytes());
   photo->set_lastmodify(1);
   photo->set_shared_path(shared_path);
-  std::string sql = std::string(verb) +
-                    " INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                    "?, ?, ?, ?, ?, ?, ?, ?, ?)";
+  std::string sql =
+      std::string(verb) +
+      " INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "?, ?, ?, ?, ?, ?, ?, ?, ?)";
   sql::Statement* statement = manager->NewWriteStatement(sql.c_str());
   cache::BindPhoto(photo.get(), statement);
   cache::DBTask* task = new cache::DBTask(statement);
@@ -31,7 +32,8 @@ inline cache::DBTask* NewPhotoWrite(cache::CacheManager* manager, const UniqueID
 }
 
 inline cache::DBTask* NewDeletePhoto(cache::CacheManager* manager, const UniqueID& id) {
-  sql::Statement* statement = manager->NewWriteStatement("DELETE FROM photos WHERE id1=? AND id2=?");
+  sql::Statement* statement =
+      manager->NewWriteStatement("DELETE FROM photos WHERE id1=? AND id2=?");
   statement->BindInt64(0, id.low);
   statement->BindInt64(1, id.high);
   return new cache::DBTask(statement);

@@ -65,8 +65,7 @@ TEST_F(DeferredStatementTest, EveryValueTypeIsWrittenExactly) {
        "null:"},
       {"string16", [](sql::Statement* s, auto&, auto&) { s->BindString16(0, u"相册"); },
        "text:相册"},
-      {"empty blob", [](sql::Statement* s, auto&, auto&) { s->BindBlob(0, nullptr, 0); },
-       "blob:"},
+      {"empty blob", [](sql::Statement* s, auto&, auto&) { s->BindBlob(0, nullptr, 0); }, "blob:"},
       {"text with NUL", [](sql::Statement* s, auto& t, auto&) { s->BindString(0, t); }, nullptr},
       {"blob with NULs", [](sql::Statement* s, auto&, auto& b) { s->BindBlob(0, b); }, nullptr},
   };
@@ -125,13 +124,15 @@ TEST_F(DeferredStatementTest, AFailedWriteLeavesTheSharedStatementCleanForTheNex
     int primary_result;  // SQLite primary result code of the failed run
   } cases[] = {
       // Column a is UNIQUE and 1 is already stored.
-      {"constraint", [](sql::Statement* s) {
+      {"constraint",
+       [](sql::Statement* s) {
          s->BindInt(0, 1);
          s->BindString(1, "dup");
        },
        SQLITE_CONSTRAINT},
       // Position 5 does not exist; the values before it are bound first.
-      {"bind out of range", [](sql::Statement* s) {
+      {"bind out of range",
+       [](sql::Statement* s) {
          s->BindInt(0, 9);
          s->BindString(1, "stray");
          s->BindInt(5, 1);

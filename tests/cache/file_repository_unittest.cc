@@ -31,7 +31,8 @@ class FileRepositoryTest : public ::testing::Test {
   bool Exists(const std::string& name) const { return fs::exists(dir_ / name); }
   void MakeFile(const std::string& name, const std::string& data, int age_seconds) {
     std::ofstream(dir_ / name, std::ios::binary) << data;
-    fs::last_write_time(dir_ / name, fs::file_time_type::clock::now() - std::chrono::seconds(age_seconds));
+    fs::last_write_time(dir_ / name,
+                        fs::file_time_type::clock::now() - std::chrono::seconds(age_seconds));
   }
 
   fs::path dir_;
@@ -72,7 +73,8 @@ TEST_F(FileRepositoryTest, WriteReadAndDelete) {
   std::string data = "display bytes";
   EXPECT_EQ(0, repo.WriteFile('D', UniqueID(1, 0), data.data(), 0));
   EXPECT_FALSE(Exists("D0100000000000000"));
-  EXPECT_EQ(static_cast<int>(data.size()), repo.WriteFile('D', UniqueID(1, 0), data.data(), data.size()));
+  EXPECT_EQ(static_cast<int>(data.size()),
+            repo.WriteFile('D', UniqueID(1, 0), data.data(), data.size()));
   EXPECT_TRUE(Exists("D0100000000000000"));
   std::string out = "prefix:";
   EXPECT_TRUE(repo.ReadFile(UniqueID(1, 0), 'D', &out));
@@ -91,7 +93,7 @@ TEST_F(FileRepositoryTest, CapEvictsTheLeastRecentlyUsedAndRewritesNeverEvict) {
   std::string data = "x";
   for (int i = 0; i < 200; ++i) repo.WriteFile('O', UniqueID(i + 1, 0), data.data(), 1);
   std::string out;
-  EXPECT_TRUE(repo.ReadFile(UniqueID(1, 0), 'O', &out));  // 1 becomes the most recent.
+  EXPECT_TRUE(repo.ReadFile(UniqueID(1, 0), 'O', &out));   // 1 becomes the most recent.
   repo.WriteFile('O', UniqueID(1000, 0), data.data(), 1);  // 201st: evicts id 2.
   EXPECT_EQ(200u, repo.original_files().size());
   EXPECT_FALSE(Exists(FileRepository::GetFileId(UniqueID(2, 0), 'O')));
@@ -123,7 +125,7 @@ TEST_F(FileRepositoryTest, ScanOrdersByLastUseAndSkipsWhatIsListed) {
   EXPECT_EQ(UniqueID(3, 4), ids[3]);
   EXPECT_EQ(3, repo.display_files().back().size == 1 ? 3 : 0);
   EXPECT_FALSE(Exists(".tmp-D0500000000000000"));  // Leftover partial write removed.
-  repo.ScanFolder();  // At most once.
+  repo.ScanFolder();                               // At most once.
   EXPECT_EQ(4u, repo.display_files().size());
 }
 

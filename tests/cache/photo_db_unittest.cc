@@ -36,7 +36,8 @@ class PhotoDBTest : public ::testing::Test {
     ASSERT_TRUE(db.Execute(
         "CREATE TABLE collectionPhotoPairs (collectionid1 INT64, collectionid2 INT64, photoid1 INT64, photoid2 INT64)"));
     ASSERT_TRUE(db.Execute("INSERT INTO collectionPhotoPairs VALUES (1, 2, 3, 4)"));
-    ASSERT_TRUE(db.Execute("CREATE TABLE photos (id1 INT64 NOT NULL, id2 INT64 NOT NULL, LastModify INT64 NOT NULL)"));
+    ASSERT_TRUE(db.Execute(
+        "CREATE TABLE photos (id1 INT64 NOT NULL, id2 INT64 NOT NULL, LastModify INT64 NOT NULL)"));
     ASSERT_TRUE(db.Execute("INSERT INTO photos VALUES (3, 4, 99)"));
     sql::MetaTable meta;
     ASSERT_TRUE(meta.Init(&db, version, compatible));
@@ -138,7 +139,8 @@ class RowMappingTest : public PhotoDBTest {
         "?, ?, ?, ?, ?, ?, ?, ?)"));
     cache::BindPhoto(&in, &insert);
     EXPECT_TRUE(insert.Run());
-    sql::Statement select(db_.db().GetUniqueStatement("SELECT * FROM photos WHERE id1=? AND id2=?"));
+    sql::Statement select(
+        db_.db().GetUniqueStatement("SELECT * FROM photos WHERE id1=? AND id2=?"));
     UniqueID id = UniqueID::FromBytes(in.id());
     select.BindInt64(0, id.low);
     select.BindInt64(1, id.high);
@@ -183,7 +185,8 @@ TEST_F(RowMappingTest, CollectionNullsAndEvents) {
   event.set_type(Protobuf::EVENT);
   out = RoundTrip(event);
   EXPECT_EQ(Protobuf::EVENT, out.type());
-  sql::Statement s(db_.db().GetUniqueStatement("SELECT ShareFlag, CollectionType FROM collections"));
+  sql::Statement s(
+      db_.db().GetUniqueStatement("SELECT ShareFlag, CollectionType FROM collections"));
   ASSERT_TRUE(s.Step());
   EXPECT_EQ(sql::COLUMN_TYPE_NULL, s.ColumnType(0));
   EXPECT_EQ(2, s.ColumnInt(1));
@@ -224,7 +227,8 @@ TEST_F(RowMappingTest, PhotoRoundTripAndPackedRationals) {
   Protobuf::Photo out = RoundTrip(photo);
   EXPECT_EQ(photo.SerializePartialAsString(), out.SerializePartialAsString());
 
-  sql::Statement s(db_.db().GetUniqueStatement("SELECT ExposureTime, ExposureBiasValue FROM photos"));
+  sql::Statement s(
+      db_.db().GetUniqueStatement("SELECT ExposureTime, ExposureBiasValue FROM photos"));
   ASSERT_TRUE(s.Step());
   EXPECT_EQ(250LL * (1LL << 32) + 1, s.ColumnInt64(0));
   EXPECT_EQ(cache::PackRational(static_cast<uint32>(-2), 3), s.ColumnInt64(1));

@@ -174,12 +174,11 @@ class CollectionsPhotosTest : public cache_fixture::CacheManagerFixture {
   scoped_refptr<Protobuf::Collection> GetCollection(const UniqueID& id, bool* answered = nullptr) {
     scoped_refptr<Protobuf::Collection> answer;
     bool got = false;
-    manager_->GetCollection(
-        id, MakeCallback<const scoped_refptr<Protobuf::Collection>&>(
-                [&](const scoped_refptr<Protobuf::Collection>& c) {
-                  answer = c;
-                  got = true;
-                }));
+    manager_->GetCollection(id, MakeCallback<const scoped_refptr<Protobuf::Collection>&>(
+                                    [&](const scoped_refptr<Protobuf::Collection>& c) {
+                                      answer = c;
+                                      got = true;
+                                    }));
     Settle();
     if (answered) *answered = got;
     EXPECT_TRUE(got || answered);

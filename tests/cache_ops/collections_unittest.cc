@@ -177,13 +177,12 @@ TEST_F(CollectionOpsTest, ChangeCollectionFaceID) {
   auto ask = [&](const UniqueID& id, const UniqueID& face) {
     answered = false;
     answer = nullptr;
-    manager_->ChangeCollectionFaceID(
-        id, face,
-        MakeCallback<const scoped_refptr<Protobuf::Collection>&>(
-            [&](const scoped_refptr<Protobuf::Collection>& c) {
-              answered = true;
-              answer = c;
-            }));
+    manager_->ChangeCollectionFaceID(id, face,
+                                     MakeCallback<const scoped_refptr<Protobuf::Collection>&>(
+                                         [&](const scoped_refptr<Protobuf::Collection>& c) {
+                                           answered = true;
+                                           answer = c;
+                                         }));
     Settle();
   };
   ask(kAlbumA, kPhoto1);
@@ -416,14 +415,16 @@ class DeleteTest : public CollectionOpsTest {
            QueryInt("SELECT COUNT(*) FROM Thumbnail" + Where(id)) == 1 &&
            QueryInt("SELECT COUNT(*) FROM Task" + Where(id, "photoid1", "photoid2") +
                     " AND type=0") == 1 &&
-           fs::exists(dir_ / "data" / id.ToFileId('D')) && fs::exists(dir_ / "data" / id.ToFileId('O'));
+           fs::exists(dir_ / "data" / id.ToFileId('D')) &&
+           fs::exists(dir_ / "data" / id.ToFileId('O'));
   }
   bool PhotoGone(const UniqueID& id) {
     return QueryInt("SELECT COUNT(*) FROM photos" + Where(id)) == 0 &&
            QueryInt("SELECT COUNT(*) FROM Thumbnail" + Where(id)) == 0 &&
            QueryInt("SELECT COUNT(*) FROM Task" + Where(id, "photoid1", "photoid2") +
                     " AND type=0") == 0 &&
-           !fs::exists(dir_ / "data" / id.ToFileId('D')) && !fs::exists(dir_ / "data" / id.ToFileId('O'));
+           !fs::exists(dir_ / "data" / id.ToFileId('D')) &&
+           !fs::exists(dir_ / "data" / id.ToFileId('O'));
   }
   int64 DownloadRows() { return QueryInt("SELECT COUNT(*) FROM Task WHERE type=1"); }
 };
@@ -516,15 +517,16 @@ TEST_F(CollectionOpsTest, AfterFinalQueriesAreDroppedExceptThePhotoListAndPairAn
 
   int deletions = 0;
   bool ran = false;
-  manager_->GetCollection(kAlbumA, MakeCallback<const scoped_refptr<Protobuf::Collection>&>(
-                                       [&](const scoped_refptr<Protobuf::Collection>&) { ran = true; },
-                                       &deletions));
+  manager_->GetCollection(
+      kAlbumA, MakeCallback<const scoped_refptr<Protobuf::Collection>&>(
+                   [&](const scoped_refptr<Protobuf::Collection>&) { ran = true; }, &deletions));
   manager_->GetAllCollection(MakeCallback<const scoped_refptr<Protobuf::CollectionList>&>(
       [&](const scoped_refptr<Protobuf::CollectionList>&) { ran = true; }, &deletions));
   manager_->GetCollectionSharedList(
-      kAlbumA, MakeCallback<const UniqueID&, const scoped_refptr<Protobuf::ShareToList>&>(
-                   [&](const UniqueID&, const scoped_refptr<Protobuf::ShareToList>&) { ran = true; },
-                   &deletions));
+      kAlbumA,
+      MakeCallback<const UniqueID&, const scoped_refptr<Protobuf::ShareToList>&>(
+          [&](const UniqueID&, const scoped_refptr<Protobuf::ShareToList>&) { ran = true; },
+          &deletions));
   int list_size = -1;
   manager_->GetCollectionPhotoList(
       kAlbumA, MakeCallback<const UniqueID&, const scoped_refptr<Protobuf::IdList>&>(
@@ -546,9 +548,9 @@ TEST_F(CollectionOpsTest, AfterFinalQueriesAreDroppedExceptThePhotoListAndPairAn
 TEST_F(CollectionOpsTest, AnswerToAnEndedLoopIsDroppedAndTheCallbackDeleted) {
   int deletions = 0;
   bool ran = false;
-  manager_->GetCollection(kAlbumA, MakeCallback<const scoped_refptr<Protobuf::Collection>&>(
-                                       [&](const scoped_refptr<Protobuf::Collection>&) { ran = true; },
-                                       &deletions));
+  manager_->GetCollection(
+      kAlbumA, MakeCallback<const scoped_refptr<Protobuf::Collection>&>(
+                   [&](const scoped_refptr<Protobuf::Collection>&) { ran = true; }, &deletions));
   loop_.reset();  // The caller's loop ends before the answer comes.
   OnDB([] {});
   EXPECT_FALSE(ran);

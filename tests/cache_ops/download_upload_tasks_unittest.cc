@@ -184,8 +184,7 @@ TEST_F(DownloadTasksTest, WithoutADBThreadTheCallbackIsDeletedUnrun) {
 TEST_F(DownloadTasksTest, AnAnswerToALoopThatHasEndedIsDropped) {
   bool ran = false, deleted = false;
   base::WaitableEvent release(true, false);
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
-                          [&] { release.Wait(); });
+  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] { release.Wait(); });
   {
     // The caller's loop ends before the DB thread gets to the body.
     base::Thread caller("caller");

@@ -94,7 +94,8 @@ TEST_F(PhotoReplyTest, ClientOnlyFieldsOfAServiceReplyNeverReachTheCache) {
   // fields are taken.
   EXPECT_EQ("from the service", QueryText("SELECT Comment FROM photos" + Where(imported)));
   EXPECT_EQ("/home/u/Pictures/a.jpg", QueryText("SELECT SrcFile FROM photos" + Where(imported)));
-  EXPECT_EQ("/home/u/Pictures/a.jpg", QueryText("SELECT OriginalFile FROM photos" + Where(imported)));
+  EXPECT_EQ("/home/u/Pictures/a.jpg",
+            QueryText("SELECT OriginalFile FROM photos" + Where(imported)));
   EXPECT_EQ(0, QueryInt("SELECT NotUpload FROM photos" + Where(imported)));
   // A photo new to the cache names no local file at all.
   EXPECT_EQ("from the service", QueryText("SELECT Comment FROM photos" + Where(new_from_service)));
@@ -102,7 +103,8 @@ TEST_F(PhotoReplyTest, ClientOnlyFieldsOfAServiceReplyNeverReachTheCache) {
   EXPECT_EQ("<null>", QueryText("SELECT OriginalFile FROM photos" + Where(new_from_service)));
   EXPECT_EQ(0, QueryInt("SELECT NotUpload FROM photos" + Where(new_from_service)));
   // And nothing reads the named file as the photo's original.
-  std::vector<ImageAnswer> answers = ReadImage(&cache::CacheManager::GetPhotoOriginal, new_from_service);
+  std::vector<ImageAnswer> answers =
+      ReadImage(&cache::CacheManager::GetPhotoOriginal, new_from_service);
   ASSERT_EQ(1u, answers.size());
   EXPECT_FALSE(answers[0].has_bytes);
 }

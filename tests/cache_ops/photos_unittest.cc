@@ -32,7 +32,8 @@ class GetPhotosTest : public PhotoOpsTest {
     PhotosAnswer answer;
     manager_->GetPhotos(
         IdListOf(ids),
-        MakeCallback<const scoped_refptr<Protobuf::PhotoList>&, const scoped_refptr<Protobuf::IdList>&>(
+        MakeCallback<const scoped_refptr<Protobuf::PhotoList>&,
+                     const scoped_refptr<Protobuf::IdList>&>(
             [&](const scoped_refptr<Protobuf::PhotoList>& found,
                 const scoped_refptr<Protobuf::IdList>& missing) {
               answer.answered = true;
@@ -116,8 +117,10 @@ TEST_F(GetPhotosTest, AppendPhotoStoresRowAndUploadRowAndAnswersTrue) {
 }
 
 TEST_F(GetPhotosTest, SetPhotoUploadedClearsFlagAndOnlyTheUploadRow) {
-  manager_->AppendPhoto(kAlbumA, kPhotoA, NewPhoto(kPhotoA, "a.jpg"), FilePath("/p/a.jpg"), nullptr);
-  manager_->AppendPhoto(kAlbumA, kPhotoB, NewPhoto(kPhotoB, "b.jpg"), FilePath("/p/b.jpg"), nullptr);
+  manager_->AppendPhoto(kAlbumA, kPhotoA, NewPhoto(kPhotoA, "a.jpg"), FilePath("/p/a.jpg"),
+                        nullptr);
+  manager_->AppendPhoto(kAlbumA, kPhotoB, NewPhoto(kPhotoB, "b.jpg"), FilePath("/p/b.jpg"),
+                        nullptr);
   Commit();
   Exec("UPDATE photos SET NotUpload = 1");
   Exec("INSERT INTO Task VALUES(9, 9, " + std::to_string(kPhotoA.low) + ", " +
@@ -158,7 +161,8 @@ class ThumbnailTest : public PhotoOpsTest {
     std::vector<ImageAnswer> answers;
     manager_->GetPhotoThumbnails(
         IdListOf(ids),
-        MakeCallback<const UniqueID&, const scoped_refptr<base::RefCountedString>&, const std::string&>(
+        MakeCallback<const UniqueID&, const scoped_refptr<base::RefCountedString>&,
+                     const std::string&>(
             [&, deletions](const UniqueID& id, const scoped_refptr<base::RefCountedString>& b,
                            const std::string& path) {
               EXPECT_EQ(0, *deletions);  // Never runs after its deletion.
@@ -189,10 +193,10 @@ TEST_F(ThumbnailTest, OneAnswerPerIdInOrderThenTheCallbackIsDeleted) {
     std::string bytes;
     std::string share_path;
   } expected[] = {
-      {kPhotoA, false, "", "/share/a"},                                   // Missing: its path.
-      {unknown, false, "", ""},                                            // No row: no path, none left over.
-      {kPhotoB, true, std::string("\xFF\xD8stored\0x", 10), ""},          // Stored blob, exact bytes.
-      {kPhotoC, true, "queued", ""},                                      // Queued: from the pending map.
+      {kPhotoA, false, "", "/share/a"},  // Missing: its path.
+      {unknown, false, "", ""},          // No row: no path, none left over.
+      {kPhotoB, true, std::string("\xFF\xD8stored\0x", 10), ""},  // Stored blob, exact bytes.
+      {kPhotoC, true, "queued", ""},                              // Queued: from the pending map.
   };
   for (size_t i = 0; i < answers.size(); ++i) {
     SCOPED_TRACE(i);
@@ -247,13 +251,20 @@ TEST_F(ImageReadTest, DisplayAndOriginalReadsByWhatIsStored) {
     std::string share_path;
   } cases[] = {
       {"display file", &CacheManager::GetPhotoDisplay, true, true, true, true, "display", ""},
-      {"display only, file", &CacheManager::GetPhotoDisplayOnly, true, false, true, true, "display", ""},
-      {"display only, no file", &CacheManager::GetPhotoDisplayOnly, false, true, true, false, "", "/share/a"},
-      {"display from local original", &CacheManager::GetPhotoDisplay, false, false, true, true, local_bytes, ""},
-      {"display, local original gone", &CacheManager::GetPhotoDisplay, false, false, false, false, "", "/share/a"},
-      {"original file first", &CacheManager::GetPhotoOriginal, true, true, true, true, "original", ""},
-      {"original from local file", &CacheManager::GetPhotoOriginal, true, false, true, true, local_bytes, ""},
-      {"original, local file gone", &CacheManager::GetPhotoOriginal, false, false, false, false, "", "/share/a"},
+      {"display only, file", &CacheManager::GetPhotoDisplayOnly, true, false, true, true, "display",
+       ""},
+      {"display only, no file", &CacheManager::GetPhotoDisplayOnly, false, true, true, false, "",
+       "/share/a"},
+      {"display from local original", &CacheManager::GetPhotoDisplay, false, false, true, true,
+       local_bytes, ""},
+      {"display, local original gone", &CacheManager::GetPhotoDisplay, false, false, false, false,
+       "", "/share/a"},
+      {"original file first", &CacheManager::GetPhotoOriginal, true, true, true, true, "original",
+       ""},
+      {"original from local file", &CacheManager::GetPhotoOriginal, true, false, true, true,
+       local_bytes, ""},
+      {"original, local file gone", &CacheManager::GetPhotoOriginal, false, false, false, false, "",
+       "/share/a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -263,7 +274,10 @@ TEST_F(ImageReadTest, DisplayAndOriginalReadsByWhatIsStored) {
     });
     if (c.display_file) manager_->SetPhotoDisplay(kPhotoA, Bytes("display"));
     if (c.original_file) manager_->SetPhotoOriginal(kPhotoA, Bytes("original"));
-    if (c.local_file) WriteLocalFile("a.jpg", local_bytes); else fs::remove(local_);
+    if (c.local_file)
+      WriteLocalFile("a.jpg", local_bytes);
+    else
+      fs::remove(local_);
     int deletions = 0;
     std::vector<ImageAnswer> answers = ReadImage(c.read, kPhotoA, &deletions);
     EXPECT_EQ(1, deletions);
@@ -316,7 +330,8 @@ TEST_F(ImageReadTest, AfterFinalOnlyTheRepositoryAnswers) {
   deletions = 0;
   manager_->GetPhotoThumbnails(
       IdListOf({kPhotoA}),
-      MakeCallback<const UniqueID&, const scoped_refptr<base::RefCountedString>&, const std::string&>(
+      MakeCallback<const UniqueID&, const scoped_refptr<base::RefCountedString>&,
+                   const std::string&>(
           [&](const UniqueID&, const scoped_refptr<base::RefCountedString>&, const std::string&) {
             ADD_FAILURE() << "answered after Final";
           },
@@ -334,11 +349,12 @@ class SharePathTest : public PhotoOpsTest {
   std::vector<Group> Groups(const std::vector<UniqueID>& ids, int* deletions) {
     std::vector<Group> groups;
     manager_->GetNotExistPhotosSharePath(
-        IdListOf(ids), MakeCallback<const scoped_refptr<Protobuf::IdList>&, const std::string&>(
-                           [&](const scoped_refptr<Protobuf::IdList>& list, const std::string& path) {
-                             groups.push_back({IdsOf(*list), path});
-                           },
-                           deletions));
+        IdListOf(ids),
+        MakeCallback<const scoped_refptr<Protobuf::IdList>&, const std::string&>(
+            [&](const scoped_refptr<Protobuf::IdList>& list, const std::string& path) {
+              groups.push_back({IdsOf(*list), path});
+            },
+            deletions));
     Settle();
     return groups;
   }

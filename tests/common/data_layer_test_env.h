@@ -34,8 +34,7 @@ inline void SignIn(fake::FakeService* service, int64 user_id, const std::string&
 // An account the fake's log-in accepts: |login| with |password| is user
 // |user_id| called |nick_name|.
 inline void AddAccount(fake::FakeService* service, const std::string& login,
-                       const std::string& password, int64 user_id,
-                       const std::string& nick_name) {
+                       const std::string& password, int64 user_id, const std::string& nick_name) {
   fake::FakeAccount account;
   account.login_id = login;
   account.password = password;

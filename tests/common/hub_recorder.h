@@ -188,7 +188,8 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
     export_statuses[photo].push_back(status);
   }
 
-  void OnPhotoImported(const UniqueID& album, const scoped_refptr<Protobuf::Photo>& photo) override {
+  void OnPhotoImported(const UniqueID& album,
+                       const scoped_refptr<Protobuf::Photo>& photo) override {
     Heard& h = Add(Heard::PHOTO_IMPORTED);
     h.collection = album;
     h.photo = UniqueID::FromBytes(photo->id());
@@ -259,12 +260,11 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
   }
   void OnModifyContactError(const scoped_refptr<Protobuf::Contact>& sent,
                             const scoped_refptr<Protobuf::Contact>& stored) override {
-    events.push_back("modify contact error " + std::to_string(sent ? sent->contractid() : 0) +
-                     " " + (stored ? stored->memo() : std::string("(none)")));
+    events.push_back("modify contact error " + std::to_string(sent ? sent->contractid() : 0) + " " +
+                     (stored ? stored->memo() : std::string("(none)")));
   }
   void OnDeleteContactError(const scoped_refptr<Protobuf::Contact>& contact) override {
-    events.push_back("delete contact error " +
-                     std::to_string(contact ? contact->contractid() : 0));
+    events.push_back("delete contact error " + std::to_string(contact ? contact->contractid() : 0));
   }
   void OnGetPhotoOriginalError(const UniqueID& photo, int32 code) override {
     events.push_back("original error " + photo.ToHexString() + " " + std::to_string(code));

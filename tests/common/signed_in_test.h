@@ -53,9 +53,8 @@ class SignedInTest : public TempExeDirTest {
   virtual void SignIn() {
     ASSERT_NO_FATAL_FAILURE(data_layer_test::SignIn(&service_, kSignedInUser, kSignedInKey));
     g_currentUserId.store(kSignedInUser);
-    ASSERT_TRUE(RunOn(BrindleThread::WORKER, []() {
-      DataManagerContext::OnLogin(std::to_wstring(kSignedInUser));
-    }));
+    ASSERT_TRUE(RunOn(BrindleThread::WORKER,
+                      []() { DataManagerContext::OnLogin(std::to_wstring(kSignedInUser)); }));
   }
 
   void SetUp() override {

@@ -167,7 +167,8 @@ class UILoopTest : public ::testing::Test {
   void RunUntil(const std::function<bool()>& done) {
     for (int round = 0; round < run_until_rounds_ && !done(); ++round) {
       LetRetryTimePass();
-      loop_->PostDelayedTask(FROM_HERE, [this]() { loop_->QuitNow(); }, 1);
+      loop_->PostDelayedTask(
+          FROM_HERE, [this]() { loop_->QuitNow(); }, 1);
       loop_->Run();
     }
     ASSERT_TRUE(done());
@@ -183,7 +184,8 @@ class UILoopTest : public ::testing::Test {
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       LetRetryTimePass();
-      loop_->PostDelayedTask(FROM_HERE, [this]() { loop_->QuitNow(); }, 2);
+      loop_->PostDelayedTask(
+          FROM_HERE, [this]() { loop_->QuitNow(); }, 2);
       loop_->Run();
     }
     return true;
@@ -194,9 +196,9 @@ class UILoopTest : public ::testing::Test {
   static bool RunOn(BrindleThread::ID id, std::function<void()> work) {
     base::WaitableEvent done(true, false);
     if (!BrindleThread::PostTask(id, FROM_HERE, [&]() {
-                                   work();
-                                   done.Signal();
-                                 }))
+          work();
+          done.Signal();
+        }))
       return false;
     done.Wait();
     return true;

@@ -40,7 +40,7 @@ class TopBar : public Brindle::HeadPortraitView {
 };
 
 struct PushReceiver {
-  std::vector<scoped_refptr<PushNotificationList> > lists;
+  std::vector<scoped_refptr<PushNotificationList>> lists;
   std::vector<int32> failures;
   void OnMessages(scoped_refptr<PushNotificationList> list) { lists.push_back(list); }
   void OnFailure(int32 code) { failures.push_back(code); }
@@ -53,8 +53,8 @@ struct PushReceiver {
   }
 };
 
-typedef Recorder<bool, scoped_refptr<Protobuf::User> > ProfileRecorder;
-typedef Recorder<bool, scoped_refptr<Protobuf::SpaceInfo> > SpaceRecorder;
+typedef Recorder<bool, scoped_refptr<Protobuf::User>> ProfileRecorder;
+typedef Recorder<bool, scoped_refptr<Protobuf::SpaceInfo>> SpaceRecorder;
 typedef Recorder<bool, int> CodeRecorder;
 typedef Recorder<bool, int, std::string> PhotoRecorder;
 typedef Recorder<const scoped_refptr<Protobuf::CollectionList>&> CollectionsRecorder;
@@ -116,8 +116,7 @@ class AccountDayTest : public e2e::E2ETest {
 TEST_F(AccountDayTest, TwoUsersDay) {
   // Log in over TLS.
   scoped_refptr<Protobuf::Account> account;
-  ASSERT_EQ(AccountManager::LOGIN_STATUS_OK,
-            LogIn(L"alice@x.cn", L"mail", L"pass一二", &account));
+  ASSERT_EQ(AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass一二", &account));
   ASSERT_TRUE(account);
   EXPECT_EQ(kAlice, account->user_id());
   EXPECT_TRUE(service_.RequestsFor("login").back().tls);
@@ -171,8 +170,7 @@ TEST_F(AccountDayTest, TwoUsersDay) {
 
   // A push message arrives once.
   PushReceiver push;
-  PushMessageManager::GetInstance()->Start(push.Messages(),
-                                           push.Failures());
+  PushMessageManager::GetInstance()->Start(push.Messages(), push.Failures());
   account_service_->QueuePush(kPushRecord);
   ASSERT_TRUE(WaitUntil([&push]() { return !push.lists.empty(); }));
   ASSERT_EQ(1u, push.lists[0]->size());
@@ -236,7 +234,7 @@ TEST_F(AccountDayTest, LogInFaults) {
   };
   const struct {
     const char* name;
-    int fault;  // a FaultInjector::Kind, or -1 for none
+    int fault;                // a FaultInjector::Kind, or -1 for none
     std::string server_path;  // empty: the fake's good root
     int status;
   } cases[] = {
@@ -328,8 +326,7 @@ TEST_F(AccountDayTest, AccountServiceFaults) {
   PushReceiver push;
   account_service_->QueuePushReply({500, "down"});
   account_service_->QueuePush(kPushRecord);
-  PushMessageManager::GetInstance()->Start(push.Messages(),
-                                           push.Failures());
+  PushMessageManager::GetInstance()->Start(push.Messages(), push.Failures());
   ASSERT_TRUE(WaitUntil([&push]() { return !push.failures.empty(); }));
   EXPECT_EQ(std::vector<int32>{500}, push.failures);
   EXPECT_TRUE(push.lists.empty());

@@ -18,8 +18,7 @@ FaultInjector::FaultInjector(fake::FakeService* service)
 
 FaultInjector::~FaultInjector() { service_->SetInterceptor(fake::Interceptor()); }
 
-void FaultInjector::Add(const std::string& method, const std::string& path, Kind kind,
-                        int count) {
+void FaultInjector::Add(const std::string& method, const std::string& path, Kind kind, int count) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->rules.push_back(Rule{method, path, kind, count});
 }

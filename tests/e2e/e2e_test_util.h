@@ -26,8 +26,8 @@
 namespace e2e {
 
 using data_layer_test::Heard;
-using data_layer_test::RecordInto;
 using data_layer_test::Recorder;
+using data_layer_test::RecordInto;
 
 const std::wstring kClientVersion = L"1.0.0";
 
@@ -77,8 +77,7 @@ class FaultInjector {
     std::atomic<int> slow_ms{400};
   };
   static fake::FakeResponse Intercept(const std::shared_ptr<State>& state,
-                                      const fake::FakeRequest& request,
-                                      const fake::Handler& next);
+                                      const fake::FakeRequest& request, const fake::Handler& next);
 
   fake::FakeService* service_;
   std::shared_ptr<State> state_;

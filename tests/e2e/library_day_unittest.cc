@@ -46,7 +46,8 @@ TEST_F(LibraryDayTest, ADayInTheLibrary) {
   // Create an album.
   hub_.Clear();
   CreateRecorder::Log created;
-  UniqueID fresh = provider()->CreateAlbum(L"新相册", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&created));
+  UniqueID fresh = provider()->CreateAlbum(
+      L"新相册", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&created));
   ASSERT_TRUE(fresh.IsValid());
   ASSERT_TRUE(WaitUntil([&created]() { return created.deleted; }));
   Settle();
@@ -73,7 +74,9 @@ TEST_F(LibraryDayTest, ADayInTheLibrary) {
   MoveRecorder::Log moved;
   scoped_refptr<Protobuf::IdList> move_ids(new Protobuf::IdList);
   move_ids->add_id(IdBytes(13));
-  provider()->MovePhotos(Id(1), fresh, move_ids, RecordInto<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >(&moved));
+  provider()->MovePhotos(
+      Id(1), fresh, move_ids,
+      RecordInto<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >(&moved));
   ASSERT_TRUE(WaitUntil([&moved]() { return moved.deleted; }));
   ASSERT_EQ(1u, moved.runs.size());
   EXPECT_TRUE(std::get<0>(moved.runs[0]));
@@ -81,9 +84,7 @@ TEST_F(LibraryDayTest, ADayInTheLibrary) {
   delete_ids->add_id(IdBytes(11));
   provider()->DeletePhotoFromAlbum(Id(1), delete_ids);
   // The client has taken in the answer once the GUI hears of the removal.
-  ASSERT_TRUE(WaitUntil([&]() {
-    return hub_.Count("photos- " + Hex(1) + " " + Hex(11)) > 0;
-  }));
+  ASSERT_TRUE(WaitUntil([&]() { return hub_.Count("photos- " + Hex(1) + " " + Hex(11)) > 0; }));
   Settle();
   EXPECT_EQ(std::vector<std::string>{IdBytes(12)}, library_->AlbumPhotos(IdBytes(1)));
   EXPECT_EQ(std::vector<std::string>{IdBytes(13)}, library_->AlbumPhotos(fresh.ToBytes()));
@@ -111,8 +112,9 @@ TEST_F(LibraryDayTest, ADayInTheLibrary) {
   to->set_account_type("phone");
   to->set_id(kBob);
   provider()->ChangeAlbumShareToList(Id(1), share);
-  ASSERT_TRUE(WaitUntil(
-      [&]() { return library_->ShareList(IdBytes(1)) == std::vector<std::string>{"13800000000"}; }));
+  ASSERT_TRUE(WaitUntil([&]() {
+    return library_->ShareList(IdBytes(1)) == std::vector<std::string>{"13800000000"};
+  }));
   Settle();
 
   // Thumbnails, display copies and an original, byte for byte; the second
@@ -130,8 +132,8 @@ TEST_F(LibraryDayTest, ADayInTheLibrary) {
   EXPECT_EQ(0, hub_.Count("original error"));
 
   // Nothing failed all day; nothing was announced twice.
-  for (const char* failure : {"create error", "delete error", "delete photos error",
-                              "change error", "sync error", "original error"})
+  for (const char* failure : {"create error", "delete error", "delete photos error", "change error",
+                              "sync error", "original error"})
     EXPECT_EQ(0, hub_.Count(failure)) << failure;
   std::vector<std::string> sorted = AlbumNotices();
   std::sort(sorted.begin(), sorted.end());
@@ -214,8 +216,7 @@ TEST_F(LibraryDayTest, LibraryFaults) {
   // ended; cancelled, it can still reach the service later and take a
   // one-time fault. So every changed-photos request is spoiled until this
   // run has ended.
-  faults.Add("GET", "photos", FaultInjector::kTruncated,
-              FaultInjector::kEveryRequest);
+  faults.Add("GET", "photos", FaultInjector::kTruncated, FaultInjector::kEveryRequest);
   hub_.Clear();
   EXPECT_FALSE(Sync());
   faults.Clear();
@@ -232,7 +233,8 @@ TEST_F(LibraryDayTest, LibraryFaults) {
   hub_.Clear();
   faults.Add("POST", "album", FaultInjector::kStatus500);
   CreateRecorder::Log created;
-  UniqueID fresh = provider()->CreateAlbum(L"不成", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&created));
+  UniqueID fresh = provider()->CreateAlbum(
+      L"不成", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&created));
   ASSERT_TRUE(WaitUntil([&created]() { return created.deleted; }));
   Settle();
   ASSERT_EQ(1u, created.runs.size());
@@ -262,8 +264,7 @@ TEST_F(LibraryDayTest, LibraryFaults) {
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
   ids->add_id(IdBytes(21));
   provider()->DeletePhotoFromAlbum(Id(2), ids);
-  ASSERT_TRUE(WaitUntil([&]() { return hub_.Count("delete photos error") > 0; }))
-      << DumpRequests();
+  ASSERT_TRUE(WaitUntil([&]() { return hub_.Count("delete photos error") > 0; })) << DumpRequests();
   Settle();
   EXPECT_EQ(1, hub_.Count("delete photos error " + Hex(2) + " " + Hex(21)));
   EXPECT_EQ(Hexes({21}), AlbumPhotos(Id(2)));
@@ -343,8 +344,7 @@ TEST_F(LibraryDayTest, LibraryFaults) {
   ASSERT_TRUE(service_.WaitForHangingCount(1));
   service_.Stop();
   ASSERT_TRUE(WaitUntil([&broken]() { return broken.deleted; }));
-  ASSERT_TRUE(WaitUntil([&]() { return hub_.Count("original error") >= 2; }))
-      << DumpRequests();
+  ASSERT_TRUE(WaitUntil([&]() { return hub_.Count("original error") >= 2; })) << DumpRequests();
   Settle();
   ASSERT_EQ(1u, broken.runs.size());
   EXPECT_TRUE(!std::get<1>(broken.runs[0]) || std::get<1>(broken.runs[0])->size() == 0);
@@ -352,8 +352,8 @@ TEST_F(LibraryDayTest, LibraryFaults) {
   for (const std::string& e : hub_.events) {
     if (e.compare(0, 14, "original error") == 0) original_errors.push_back(e);
   }
-  EXPECT_EQ(std::vector<std::string>({"original error " + Hex(31) + " 6",
-                                      "original error " + Hex(31) + " 5"}),
+  EXPECT_EQ(std::vector<std::string>(
+                {"original error " + Hex(31) + " 6", "original error " + Hex(31) + " 5"}),
             original_errors);
 }
 

@@ -6,8 +6,8 @@
 #define TESTS_E2E_LIBRARY_DAY_UTIL_H_
 
 #include <algorithm>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,8 +78,9 @@ inline ServicePhoto MakeServicePhoto(int64 n, int64 last_modify) {
   return photo;
 }
 
-inline Protobuf::Collection MakeAlbum(int64 n, const std::string& name, Protobuf::CollectionType type,
-                               const std::string& shared_path = std::string()) {
+inline Protobuf::Collection MakeAlbum(int64 n, const std::string& name,
+                                      Protobuf::CollectionType type,
+                                      const std::string& shared_path = std::string()) {
   Protobuf::Collection album;
   album.set_id(IdBytes(n));
   album.set_name(name);
@@ -159,8 +160,7 @@ class LibraryDayTest : public E2ETest {
     for (const fake::FakeRequest& r : service_.requests()) {
       text += r.method + " " + r.path;
       Protobuf::Collection c;
-      if (r.path == "album" &&
-          fake::ParseRequestMessage(service_, r, service_.KeyOf(r), &c))
+      if (r.path == "album" && fake::ParseRequestMessage(service_, r, service_.KeyOf(r), &c))
         text += " {" + c.ShortDebugString() + "}";
       text += "\n";
     }
@@ -225,7 +225,8 @@ class LibraryDayTest : public E2ETest {
 
   std::vector<std::string> AlbumPhotos(const UniqueID& album) {
     PhotoListRecorder::Log log;
-    provider()->GetAlbumPhotoList(album, RecordInto<UniqueID, scoped_refptr<Protobuf::IdList> >(&log));
+    provider()->GetAlbumPhotoList(album,
+                                  RecordInto<UniqueID, scoped_refptr<Protobuf::IdList> >(&log));
     EXPECT_TRUE(WaitUntil([&log]() { return !log.runs.empty(); }));
     std::vector<std::string> ids;
     if (log.runs.empty() || !std::get<1>(log.runs[0])) return ids;

@@ -41,8 +41,7 @@ struct FaultProfile {
   void (*install)(WholeDayTest* test);
 };
 
-class WholeDayTest : public LibraryDayTest,
-                     public ::testing::WithParamInterface<FaultProfile> {
+class WholeDayTest : public LibraryDayTest, public ::testing::WithParamInterface<FaultProfile> {
  public:
   fake::UploadService* upload() { return upload_.get(); }
   FaultInjector* faults() { return faults_.get(); }
@@ -190,13 +189,16 @@ class WholeDayTest : public LibraryDayTest,
       if (upload_->Upload(entry.second.ToBytes(), &held)) {
         text += " service: metadata x" + std::to_string(held.metadata_count) + " thumb " +
                 std::to_string(!held.thumbnail.empty()) + " display " +
-                std::to_string(!held.display.empty()) + " parts " + std::to_string(held.parts.size()) +
-                " total " + std::to_string(held.total) + " part size " + std::to_string(held.part_size);
+                std::to_string(!held.display.empty()) + " parts " +
+                std::to_string(held.parts.size()) + " total " + std::to_string(held.total) +
+                " part size " + std::to_string(held.part_size);
       } else {
         text += " service: nothing";
       }
       for (const fake::FakeRequest& r : service_.requests())
-        if (r.path.find(hex) != std::string::npos) text += "\n   " + r.method + " " + r.path.substr(0, r.path.find('/', 6)) + " " + r.Header("original-parts") + " " + r.raw_query;
+        if (r.path.find(hex) != std::string::npos)
+          text += "\n   " + r.method + " " + r.path.substr(0, r.path.find('/', 6)) + " " +
+                  r.Header("original-parts") + " " + r.raw_query;
       text += "\n";
     }
     return text;
@@ -243,7 +245,8 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
 
   // Create the album the photos go into.
   CreateRecorder::Log created;
-  const UniqueID album = provider()->CreateAlbum(L"上传的照片", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&created));
+  const UniqueID album = provider()->CreateAlbum(
+      L"上传的照片", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&created));
   ASSERT_TRUE(WaitUntil([&created]() { return created.deleted; }));
   ASSERT_EQ(1u, created.runs.size());
   ASSERT_TRUE(std::get<0>(created.runs[0]));
@@ -255,10 +258,12 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   GetParam().install(this);
   Brindle::PhotoImporter::GetInstance()->AppendPhoto(
       album, new base::RefCountedData<std::vector<FilePath> >(files));
-  ASSERT_TRUE(WaitUntil([&]() {
-    RetryFailed(album);
-    return Done() >= 5;
-  }, kSlowWorkLimit));
+  ASSERT_TRUE(WaitUntil(
+      [&]() {
+        RetryFailed(album);
+        return Done() >= 5;
+      },
+      kSlowWorkLimit));
 
   // Pause: once the queue says it has stopped, it starts no upload request
   // and finishes no photo until it is continued. The import goes on
@@ -275,10 +280,12 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   EXPECT_EQ(requests, upload_requests_.load());
   EXPECT_EQ(done, Done());
   Brindle::PhotoImporter::GetInstance()->Continue();
-  ASSERT_TRUE(WaitUntil([&]() {
-    RetryFailed(album);
-    return Done() >= done + 10;
-  }, kSlowWorkLimit));
+  ASSERT_TRUE(WaitUntil(
+      [&]() {
+        RetryFailed(album);
+        return Done() >= done + 10;
+      },
+      kSlowWorkLimit));
 
   // Kill the upload mid-way: the service holds every original part request
   // open; the program logs out while they hang.
@@ -299,11 +306,14 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   // (A photo that finished while the log-out went on was never heard as
   // done: the GUI had stopped listening. It is complete at the service and
   // gone from the queue all the same.)
-  ASSERT_TRUE(WaitUntil([&]() {
-    RetryFailed(album);
-    return AllHeld() && !Brindle::PhotoImporter::GetInstance()->GetHasImportPhotos();
-  }, kSlowWorkLimit))
-      << Done() << " of " << kPhotoCount << " uploaded\n" << Unfinished();
+  ASSERT_TRUE(WaitUntil(
+      [&]() {
+        RetryFailed(album);
+        return AllHeld() && !Brindle::PhotoImporter::GetInstance()->GetHasImportPhotos();
+      },
+      kSlowWorkLimit))
+      << Done() << " of " << kPhotoCount << " uploaded\n"
+      << Unfinished();
   Settle();
   std::map<std::string, UniqueID> ids = Imported();
   ASSERT_EQ(static_cast<size_t>(kPhotoCount), ids.size());
@@ -367,11 +377,14 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   ASSERT_TRUE(WaitUntil([&]() { return HasAlbumNamed("上传的照片 2026"); }));
   EXPECT_EQ("上传的照片 2026", library_->AlbumName(album.ToBytes()));
   provider()->ChangeAlbumFaceID(album, order[3]);
-  ASSERT_TRUE(WaitUntil([&]() { return library_->AlbumFace(album.ToBytes()) == order[3].ToBytes(); }));
+  ASSERT_TRUE(
+      WaitUntil([&]() { return library_->AlbumFace(album.ToBytes()) == order[3].ToBytes(); }));
   MoveRecorder::Log moved;
   scoped_refptr<Protobuf::IdList> move_ids(new Protobuf::IdList);
   move_ids->add_id(order[0].ToBytes());
-  provider()->MovePhotos(album, Id(2), move_ids, RecordInto<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >(&moved));
+  provider()->MovePhotos(
+      album, Id(2), move_ids,
+      RecordInto<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >(&moved));
   ASSERT_TRUE(WaitUntil([&moved]() { return moved.deleted; }));
   ASSERT_EQ(1u, moved.runs.size());
   EXPECT_TRUE(std::get<0>(moved.runs[0]));
@@ -421,10 +434,12 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   ASSERT_TRUE(file_util::CreateDirectory(out));
   Brindle::PhotoExporter::GetInstance()->ExportAlbum(album, out);
   const size_t kept = kPhotoCount - 2;
-  ASSERT_TRUE(WaitUntil([&]() {
-    return static_cast<size_t>(hub_.ExportCount()) >= 3 * kept &&
-           Brindle::PhotoExporter::GetInstance()->GetHasExportPhotos() == false;
-  }, kSlowWorkLimit))
+  ASSERT_TRUE(WaitUntil(
+      [&]() {
+        return static_cast<size_t>(hub_.ExportCount()) >= 3 * kept &&
+               Brindle::PhotoExporter::GetInstance()->GetHasExportPhotos() == false;
+      },
+      kSlowWorkLimit))
       << hub_.ExportCount();
   EXPECT_EQ(kept, static_cast<size_t>(hub_.ExportCount(3)));
   // Per photo: queued, downloading, saved, each once and in that order.

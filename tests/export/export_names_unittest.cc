@@ -107,14 +107,16 @@ TEST(ExportNamesTest, IdNamesAndContentExtensions) {
   EXPECT_EQ("123456", IdFileName(UniqueID(123456, 0)));
   EXPECT_EQ("18446744073709551615", IdFileName(UniqueID(-1, 0)));
   // Memory order: the low half from its least significant byte, then the high half.
-  EXPECT_EQ("0807060504030201" "100F0E0D0C0B0A09",
-            IdFileName(UniqueID(0x0102030405060708LL, 0x090A0B0C0D0E0F10LL)));
+  EXPECT_EQ(
+      "0807060504030201"
+      "100F0E0D0C0B0A09",
+      IdFileName(UniqueID(0x0102030405060708LL, 0x090A0B0C0D0E0F10LL)));
 
   const std::string jpeg = std::string("\xFF\xD8", 2) + std::string(18, 'x');
   const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0", 10) + std::string(10, 'x');
   EXPECT_EQ(".jpg", ExtensionForContent(jpeg));
   EXPECT_EQ(".png", ExtensionForContent(png));
-  EXPECT_EQ("", ExtensionForContent(jpeg.substr(0, 19)));  // too short to tell
+  EXPECT_EQ("", ExtensionForContent(jpeg.substr(0, 19)));    // too short to tell
   EXPECT_EQ("", ExtensionForContent(std::string(40, 'r')));  // RAW or unknown
 }
 
@@ -169,8 +171,10 @@ TEST_F(ExportFileTest, LinksInTheFolderAreNeverFollowed) {
   FilePath folder = dir_.Append("folder");
   ASSERT_TRUE(file_util::CreateDirectory(folder));
   Put(outside.Append("victim"), "keep me");
-  ASSERT_EQ(0, ::symlink(outside.Append("victim").value().c_str(), folder.Append("a.jpg").value().c_str()));
-  ASSERT_EQ(0, ::symlink(outside.Append("missing").value().c_str(), folder.Append("b.jpg").value().c_str()));
+  ASSERT_EQ(0, ::symlink(outside.Append("victim").value().c_str(),
+                         folder.Append("a.jpg").value().c_str()));
+  ASSERT_EQ(0, ::symlink(outside.Append("missing").value().c_str(),
+                         folder.Append("b.jpg").value().c_str()));
 
   FilePath written;
   ASSERT_TRUE(WriteNewFileInFolder(folder, "a.jpg", "new", &written));
@@ -193,9 +197,9 @@ TEST_F(ExportFileTest, LongNamesAreWrittenShortened) {
 
 TEST_F(ExportFileTest, NamesThatAreNotOneComponentAreRefused) {
   FilePath written;
-  for (const std::string& name : {std::string(""), std::string("."), std::string(".."),
-                                  std::string("../x"), std::string("a/b"), std::string("a\\b"),
-                                  std::string("a\0b", 3)}) {
+  for (const std::string& name :
+       {std::string(""), std::string("."), std::string(".."), std::string("../x"),
+        std::string("a/b"), std::string("a\\b"), std::string("a\0b", 3)}) {
     EXPECT_FALSE(WriteNewFileInFolder(dir_, name, "x", &written)) << name;
   }
   EXPECT_TRUE(file_util::IsDirectoryEmpty(dir_));

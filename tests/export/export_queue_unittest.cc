@@ -14,9 +14,9 @@ namespace export_test {
 namespace {
 
 using Brindle::EXPORT_DOWNLOADING;
+using Brindle::EXPORT_FAILED;
 using Brindle::EXPORT_QUEUED;
 using Brindle::EXPORT_SAVED;
-using Brindle::EXPORT_FAILED;
 
 const std::vector<int32> kSavedRun = {EXPORT_QUEUED, EXPORT_DOWNLOADING, EXPORT_SAVED};
 
@@ -81,12 +81,9 @@ TEST_F(ExportTest, AlbumsGoIntoASubFolderNamedAfterTheAlbum) {
     bool album_stored;
     const char* sub_folder;  // null: straight into the chosen folder
   } cases[] = {
-      {"a/b:c!", true, "a_b_c_"},
-      {"旅行", true, "旅行"},
-      {"..", true, kById},
-      {".", true, kById},
-      {"", true, kById},
-      {"gone", false, nullptr},  // no album row: the folder name stays empty
+      {"a/b:c!", true, "a_b_c_"}, {"旅行", true, "旅行"},   {"..", true, kById}, {".", true, kById},
+      {"", true, kById},          {"gone", false, nullptr},  // no album row: the folder name stays
+                                                             // empty
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -190,8 +187,8 @@ TEST_F(ExportTest, OnePhotoIntoAChosenFile) {
 TEST_F(ExportTest, APhotoThatWasNotWrittenKeepsItsRowAndShowsWhy) {
   struct Case {
     const char* what;
-    std::string bytes;      // empty: the fetch brings nothing
-    bool folder_blocked;    // a file stands where the folder must go
+    std::string bytes;    // empty: the fetch brings nothing
+    bool folder_blocked;  // a file stands where the folder must go
     Brindle::ExportErrorCode code;
   } cases[] = {
       {"failed fetch", "", false, Brindle::EXPORT_ERROR_DOWNLOAD},
@@ -211,7 +208,8 @@ TEST_F(ExportTest, APhotoThatWasNotWrittenKeepsItsRowAndShowsWhy) {
     const size_t deleted_before = source_.deleted().size();
     const size_t errors_before = recorder_.errors.size();
 
-    exporter_->ExportPhotosToFolder(Ids({bad, good}), c.folder_blocked ? folder.Append("sub") : folder);
+    exporter_->ExportPhotosToFolder(Ids({bad, good}),
+                                    c.folder_blocked ? folder.Append("sub") : folder);
     Drain();
     const std::vector<UniqueID> tasks = TaskIds(n - 1);
     OnExporter([&] { EXPECT_TRUE(source_.ReleaseOriginal(bad)); });
@@ -522,7 +520,8 @@ TEST_F(ExportTest, TheExporterThreadIsMadeOnceFromManyThreads) {
   std::vector<std::thread> threads;
   std::vector<int> answers(8, -1);
   for (int i = 0; i < 8; ++i)
-    threads.emplace_back([this, i, &answers] { answers[i] = exporter_->GetHasExportPhotos() ? 1 : 0; });
+    threads.emplace_back(
+        [this, i, &answers] { answers[i] = exporter_->GetHasExportPhotos() ? 1 : 0; });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(std::vector<int>(8, 0), answers);
   EXPECT_TRUE(exporter_->HasThread());

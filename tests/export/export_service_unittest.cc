@@ -86,8 +86,8 @@ class ExportServiceTest : public LibraryTest {
 
   std::vector<std::string> Names(const FilePath& folder) {
     std::vector<std::string> names;
-    file_util::FileEnumerator e(folder, false,
-                                file_util::FileEnumerator::FILES | file_util::FileEnumerator::DIRECTORIES);
+    file_util::FileEnumerator e(
+        folder, false, file_util::FileEnumerator::FILES | file_util::FileEnumerator::DIRECTORIES);
     for (FilePath p = e.Next(); !p.empty(); p = e.Next()) names.push_back(p.BaseName().value());
     std::sort(names.begin(), names.end());
     return names;
@@ -145,8 +145,10 @@ TEST_F(ExportServiceTest, APhotoWhoseOriginalFailedIsExportedAfterTheNextLogIn) 
 
   Brindle::PhotoExporter* exporter = Brindle::PhotoExporter::GetInstance();
   exporter->ExportPhotosToFolder(IdList({21, 22}), out_);
-  RunUntil([&] { return hub_.ExportCount(Brindle::EXPORT_SAVED) == 1 &&
-                        hub_.ExportCount(Brindle::EXPORT_FAILED) == 1; });
+  RunUntil([&] {
+    return hub_.ExportCount(Brindle::EXPORT_SAVED) == 1 &&
+           hub_.ExportCount(Brindle::EXPORT_FAILED) == 1;
+  });
   EXPECT_EQ((std::vector<int32>{Brindle::EXPORT_QUEUED, Brindle::EXPORT_DOWNLOADING,
                                 Brindle::EXPORT_FAILED}),
             hub_.export_statuses[Id(21)]);

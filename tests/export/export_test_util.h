@@ -236,7 +236,8 @@ class FakeExportSource : public Brindle::PhotoExportSource {
 
   scoped_refptr<base::RefCountedString> BytesLocked(const UniqueID& id) {
     auto it = originals_.find(id);
-    if (it == originals_.end() || it->second.empty()) return scoped_refptr<base::RefCountedString>();
+    if (it == originals_.end() || it->second.empty())
+      return scoped_refptr<base::RefCountedString>();
     return scoped_refptr<base::RefCountedString>(new base::RefCountedString(it->second));
   }
 
@@ -244,9 +245,9 @@ class FakeExportSource : public Brindle::PhotoExportSource {
   void Post(base::OnceClosure answer) {
     ++in_flight_;
     MessageLoop::current()->PostTask(FROM_HERE, [this, answer = std::move(answer)]() mutable {
-                                       std::move(answer).Run();
-                                       --in_flight_;
-                                     });
+      std::move(answer).Run();
+      --in_flight_;
+    });
   }
 
   std::mutex mutex_;
@@ -275,8 +276,7 @@ struct Notice {
   int32 status;
 };
 
-class NoticeRecorder : public Brindle::DataEventObserver,
-                       public Brindle::OperationResultObserver {
+class NoticeRecorder : public Brindle::DataEventObserver, public Brindle::OperationResultObserver {
  public:
   void OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) override {
     notices.push_back(Notice{task, photo, status});
@@ -409,8 +409,8 @@ class ExportTest : public data_layer_test::UILoopTest {
   // The names in |folder|, sorted.
   std::vector<std::string> Names(const FilePath& folder) {
     std::vector<std::string> names;
-    file_util::FileEnumerator e(folder, false,
-                                file_util::FileEnumerator::FILES | file_util::FileEnumerator::DIRECTORIES);
+    file_util::FileEnumerator e(
+        folder, false, file_util::FileEnumerator::FILES | file_util::FileEnumerator::DIRECTORIES);
     for (FilePath p = e.Next(); !p.empty(); p = e.Next()) names.push_back(p.BaseName().value());
     return names;
   }
@@ -420,7 +420,8 @@ class ExportTest : public data_layer_test::UILoopTest {
     std::vector<UniqueID> ids;
     auto lists = source_.appended();
     if (list_index >= lists.size()) return ids;
-    for (const Protobuf::Task& t : lists[list_index]->tasks()) ids.push_back(UniqueID::FromBytes(t.id()));
+    for (const Protobuf::Task& t : lists[list_index]->tasks())
+      ids.push_back(UniqueID::FromBytes(t.id()));
     return ids;
   }
 

@@ -13,17 +13,10 @@ namespace fake {
 namespace {
 
 const char* const kPaths[][2] = {
-    {"GET", "userrss/test"},
-    {"GET", "homelog/getByTime"},
-    {"POST", "token/tgs"},
-    {"GET", "userinfo"},
-    {"PUT", "updateUserProfile"},
-    {"GET", "users/default/spaceinfo"},
-    {"PUT", "modifyPassword"},
-    {"POST", "sendmail"},
-    {"POST", "emailVerification"},
-    {"PUT", "uploadHeadPortrait"},
-    {"GET", "getHeadPortrait"},
+    {"GET", "userrss/test"},       {"GET", "homelog/getByTime"}, {"POST", "token/tgs"},
+    {"GET", "userinfo"},           {"PUT", "updateUserProfile"}, {"GET", "users/default/spaceinfo"},
+    {"PUT", "modifyPassword"},     {"POST", "sendmail"},         {"POST", "emailVerification"},
+    {"PUT", "uploadHeadPortrait"}, {"GET", "getHeadPortrait"},
 };
 
 FakeResponse Code(int code) { return FakeResponse::Text(200, std::to_string(code)); }
@@ -75,15 +68,15 @@ AccountService::~AccountService() {
 }
 
 template <class Predicate>
-bool AccountService::WaitLocked(std::unique_lock<std::mutex>* lock,
-                                std::chrono::milliseconds limit, Predicate done) {
+bool AccountService::WaitLocked(std::unique_lock<std::mutex>* lock, std::chrono::milliseconds limit,
+                                Predicate done) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (closing_ || service_->stopping()) return false;
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return false;
     auto slice = std::min<std::chrono::steady_clock::duration>(deadline - now,
-                                                              std::chrono::milliseconds(20));
+                                                               std::chrono::milliseconds(20));
     changed_.wait_for(*lock, slice);
   }
   return true;
@@ -224,8 +217,7 @@ FakeResponse AccountService::HandleUserInfo(const FakeRequest& request) {
     const FakeProfile* match = nullptr;
     for (const auto& entry : profiles_) {
       if (entry.second.login_id == login &&
-          (type.empty() || entry.second.account_type.empty() ||
-           entry.second.account_type == type))
+          (type.empty() || entry.second.account_type.empty() || entry.second.account_type == type))
         match = &entry.second;
     }
     if (!match) return FakeResponse::Text(404, "no such user");

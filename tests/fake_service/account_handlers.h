@@ -32,7 +32,7 @@ namespace fake {
 // One answer to a "userrss/test" poll.
 struct PushReply {
   int status = 200;
-  std::string body;  // JSON text, sent as it is
+  std::string body;      // JSON text, sent as it is
   int64_t user_id = -1;  // whose poll takes it; -1: anyone's
 };
 

@@ -56,8 +56,7 @@ void FakeService::AddBuiltinHandlers() {
   AddHandler("", "status", [](const FakeRequest& request) {
     std::string code_text = request.path.substr(request.path.find('/') + 1);
     int code = std::atoi(code_text.c_str());
-    if (request.path.find('/') == std::string::npos || code < 100 ||
-        code > 999)
+    if (request.path.find('/') == std::string::npos || code < 100 || code > 999)
       return FakeResponse::Text(400, "status/<code> expected");
     if (code == 401) return Challenge();
     return FakeResponse::Text(code, "status " + std::to_string(code));
@@ -78,19 +77,18 @@ void FakeService::AddBuiltinHandlers() {
   // upload: the body is counted and dropped; the reply is the count.
   HandlerOptions discard;
   discard.discard_body = true;
-  AddHandler("", "upload",
-             [](const FakeRequest& request) {
-               return FakeResponse::Text(200,
-                                         std::to_string(request.body_size));
-             },
-             discard);
+  AddHandler(
+      "", "upload",
+      [](const FakeRequest& request) {
+        return FakeResponse::Text(200, std::to_string(request.body_size));
+      },
+      discard);
 
   // hang[?bytes=K]: announces 100 bytes (or K + 100), sends K, then stalls.
   AddHandler("", "hang", [](const FakeRequest& request) {
     int64_t sent = std::max<int64_t>(request.QueryInt("bytes", 0), 0);
-    FakeResponse response =
-        FakeResponse::Bytes(200, "application/octet-stream",
-                            LargeBody(static_cast<size_t>(sent + 100)));
+    FakeResponse response = FakeResponse::Bytes(200, "application/octet-stream",
+                                                LargeBody(static_cast<size_t>(sent + 100)));
     response.hang = true;
     response.hang_after = sent;
     return response;
@@ -99,8 +97,7 @@ void FakeService::AddBuiltinHandlers() {
   // slow?ms=N: the head comes after N ms (sooner when the service stops).
   AddHandler("", "slow", [](const FakeRequest& request) {
     FakeResponse response = FakeResponse::Text(200, "slow");
-    response.head_delay_ms =
-        static_cast<int>(std::max<int64_t>(request.QueryInt("ms", 1000), 0));
+    response.head_delay_ms = static_cast<int>(std::max<int64_t>(request.QueryInt("ms", 1000), 0));
     return response;
   });
 
@@ -111,8 +108,7 @@ void FakeService::AddBuiltinHandlers() {
     if (to.find("://") == std::string::npos) {
       std::string host = request.Header("Host");
       if (host.empty()) host = "127.0.0.1:" + std::to_string(request.port);
-      to = std::string(request.tls ? "https://" : "http://") + host +
-           root_path() + to;
+      to = std::string(request.tls ? "https://" : "http://") + host + root_path() + to;
     }
     int code = static_cast<int>(request.QueryInt("code", 302));
     FakeResponse response = FakeResponse::Text(code, "redirect");

@@ -112,10 +112,8 @@ Protobuf::Collection Album(const std::string& id, const std::string& name, int64
 }
 
 const char* const kPages[][2] = {
-    {"register_url", "register"},
-    {"findback_url", "findback"},
-    {"verify_mobile_url", "verify_mobile"},
-    {"manage_korvex_url", "manage_korvex"},
+    {"register_url", "register"},           {"findback_url", "findback"},
+    {"verify_mobile_url", "verify_mobile"}, {"manage_korvex_url", "manage_korvex"},
     {"manage_mirvel_url", "manage_mirvel"},
 };
 

@@ -11,18 +11,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/TransferEncryptor.h"
 #include "tests/fake_service/handler_util.h"
 #include "tests/fake_service/listener.h"
 #include "tests/fake_service/test_certificates.h"
-#include "core/TransferEncryptor.h"
 
 namespace fake {
 
 namespace {
 
-char LowerChar(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -35,8 +33,7 @@ int HexValue(char c) {
 // fail, not end the test process.
 void IgnoreSigpipe() {
   struct sigaction current {};
-  if (sigaction(SIGPIPE, nullptr, &current) == 0 &&
-      current.sa_handler == SIG_DFL)
+  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
     signal(SIGPIPE, SIG_IGN);
 }
 
@@ -44,11 +41,9 @@ constexpr const char kSessionCookie[] = "BrindleSession";
 
 }  // namespace
 
-bool HeaderNameLess::operator()(const std::string& a,
-                                const std::string& b) const {
-  return std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(),
-      [](char x, char y) { return LowerChar(x) < LowerChar(y); });
+bool HeaderNameLess::operator()(const std::string& a, const std::string& b) const {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return LowerChar(x) < LowerChar(y); });
 }
 
 std::string FakeRequest::Header(const std::string& name) const {
@@ -56,9 +51,7 @@ std::string FakeRequest::Header(const std::string& name) const {
   return it == headers.end() ? std::string() : it->second;
 }
 
-bool FakeRequest::HasHeader(const std::string& name) const {
-  return headers.count(name) != 0;
-}
+bool FakeRequest::HasHeader(const std::string& name) const { return headers.count(name) != 0; }
 
 std::string FakeRequest::Query(const std::string& key) const {
   auto it = query.find(key);
@@ -83,8 +76,7 @@ FakeResponse FakeResponse::Bytes(int status, const std::string& content_type,
   return response;
 }
 
-FakeResponse& FakeResponse::Header(const std::string& name,
-                                   const std::string& value) {
+FakeResponse& FakeResponse::Header(const std::string& name, const std::string& value) {
   headers.emplace_back(name, value);
   return *this;
 }
@@ -151,9 +143,7 @@ bool FakeService::Start() {
   if (!certificates_->Generate()) return false;
 
   if (temp_dir_.empty()) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "brindle-fake-XXXXXX")
-            .string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "brindle-fake-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data())) return false;
@@ -167,17 +157,14 @@ bool FakeService::Start() {
   }
 
   stopping_ = false;
-  main_listener_ = std::make_unique<Listener>(
-      this, certificates_->NewServerContext());
+  main_listener_ = std::make_unique<Listener>(this, certificates_->NewServerContext());
   if (!main_listener_->Start(requested_port_)) {
     main_listener_.reset();
     return false;
   }
   port_ = main_listener_->port();
-  for (CertError kind :
-       {CertError::kSelfSigned, CertError::kWrongHost, CertError::kExpired}) {
-    auto listener = std::make_unique<Listener>(
-        this, certificates_->NewBadServerContext(kind));
+  for (CertError kind : {CertError::kSelfSigned, CertError::kWrongHost, CertError::kExpired}) {
+    auto listener = std::make_unique<Listener>(this, certificates_->NewBadServerContext(kind));
     if (!listener->Start(0)) {
       Stop();
       return false;
@@ -202,8 +189,8 @@ void FakeService::Stop() {
 }
 
 std::string FakeService::root_on(const std::string& host, bool https) const {
-  return std::string(https ? "https://" : "http://") + host + ":" +
-         std::to_string(port_) + root_path_;
+  return std::string(https ? "https://" : "http://") + host + ":" + std::to_string(port_) +
+         root_path_;
 }
 
 int FakeService::cert_error_port(CertError kind) const {
@@ -212,8 +199,7 @@ int FakeService::cert_error_port(CertError kind) const {
 }
 
 std::string FakeService::cert_error_root(CertError kind) const {
-  return "https://127.0.0.1:" + std::to_string(cert_error_port(kind)) +
-         root_path_;
+  return "https://127.0.0.1:" + std::to_string(cert_error_port(kind)) + root_path_;
 }
 
 const std::string& FakeService::ca_pem() const {
@@ -226,8 +212,7 @@ std::string FakeService::AbsolutePath(const std::string& path) const {
   return root_path_ + path;
 }
 
-void FakeService::AddHandler(const std::string& method,
-                             const std::string& path, Handler handler,
+void FakeService::AddHandler(const std::string& method, const std::string& path, Handler handler,
                              HandlerOptions options) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string absolute = AbsolutePath(path);
@@ -241,31 +226,27 @@ void FakeService::AddHandler(const std::string& method,
   routes_.push_back(Route{method, absolute, std::move(handler), options});
 }
 
-void FakeService::RemoveHandler(const std::string& method,
-                                const std::string& path) {
+void FakeService::RemoveHandler(const std::string& method, const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string absolute = AbsolutePath(path);
   routes_.erase(std::remove_if(routes_.begin(), routes_.end(),
                                [&](const Route& route) {
-                                 return route.method == method &&
-                                        route.path == absolute;
+                                 return route.method == method && route.path == absolute;
                                }),
                 routes_.end());
 }
 
-const FakeService::Route* FakeService::FindRoute(
-    const std::string& method, const std::string& full_path) const {
+const FakeService::Route* FakeService::FindRoute(const std::string& method,
+                                                 const std::string& full_path) const {
   const Route* best = nullptr;
   for (const Route& route : routes_) {
     if (!route.method.empty() && route.method != method) continue;
     const std::string& path = route.path;
-    bool match = full_path == path ||
-                 (full_path.rfind(path, 0) == 0 &&
-                  (path.back() == '/' || full_path[path.size()] == '/'));
+    bool match = full_path == path || (full_path.rfind(path, 0) == 0 &&
+                                       (path.back() == '/' || full_path[path.size()] == '/'));
     if (!match) continue;
     if (!best || path.size() > best->path.size() ||
-        (path.size() == best->path.size() && best->method.empty() &&
-         !route.method.empty()))
+        (path.size() == best->path.size() && best->method.empty() && !route.method.empty()))
       best = &route;
   }
   return best;
@@ -278,8 +259,7 @@ HandlerOptions FakeService::OptionsFor(const std::string& method,
   return route ? route->options : HandlerOptions();
 }
 
-void FakeService::FillTarget(const std::string& target,
-                             FakeRequest* request) const {
+void FakeService::FillTarget(const std::string& target, FakeRequest* request) const {
   std::string path = target;
   // An absolute-form target ("http://host/path") keeps only its path.
   size_t scheme = path.find("://");
@@ -304,8 +284,7 @@ void FakeService::FillTarget(const std::string& target,
       if (!pair.empty()) {
         size_t equals = pair.find('=');
         std::string key = pair.substr(0, equals);
-        std::string value =
-            equals == std::string::npos ? std::string() : pair.substr(equals + 1);
+        std::string value = equals == std::string::npos ? std::string() : pair.substr(equals + 1);
         request->query[PercentDecode(key)] = PercentDecode(value);
       }
       start = amp + 1;
@@ -358,9 +337,7 @@ FakeResponse FakeService::Dispatch(const FakeRequest& request, bool log) {
     interceptor = interceptor_;
   }
   if (!handler) {
-    handler = [](const FakeRequest&) {
-      return FakeResponse::Text(404, "no handler");
-    };
+    handler = [](const FakeRequest&) { return FakeResponse::Text(404, "no handler"); };
   }
   if (interceptor) return interceptor(request, handler);
   return handler(request);
@@ -381,8 +358,7 @@ FakeRequest FakeService::LastRequest() const {
   return log_.empty() ? FakeRequest() : log_.back();
 }
 
-std::vector<FakeRequest> FakeService::RequestsFor(
-    const std::string& path) const {
+std::vector<FakeRequest> FakeService::RequestsFor(const std::string& path) const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<FakeRequest> matching;
   for (const FakeRequest& request : log_)
@@ -395,12 +371,10 @@ void FakeService::ClearRequests() {
   log_.clear();
 }
 
-bool FakeService::WaitForRequestCount(size_t count,
-                                      std::chrono::milliseconds limit) const {
+bool FakeService::WaitForRequestCount(size_t count, std::chrono::milliseconds limit) const {
   std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, limit, [&] {
-    return log_.size() >= count || stopping_;
-  }) && log_.size() >= count;
+  return changed_.wait_for(lock, limit, [&] { return log_.size() >= count || stopping_; }) &&
+         log_.size() >= count;
 }
 
 void FakeService::NoteHanging() {
@@ -416,12 +390,10 @@ size_t FakeService::hanging_count() const {
   return hanging_;
 }
 
-bool FakeService::WaitForHangingCount(size_t count,
-                                      std::chrono::milliseconds limit) const {
+bool FakeService::WaitForHangingCount(size_t count, std::chrono::milliseconds limit) const {
   std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, limit, [&] {
-    return hanging_ >= count || stopping_;
-  }) && hanging_ >= count;
+  return changed_.wait_for(lock, limit, [&] { return hanging_ >= count || stopping_; }) &&
+         hanging_ >= count;
 }
 
 bool FakeService::SleepUnlessStopped(std::chrono::milliseconds duration) const {
@@ -436,8 +408,8 @@ void FakeService::set_transfer_iv(const std::string& iv16) {
 
 namespace {
 
-bool RunCipher(bool encrypt, const std::string& key, const std::string& iv,
-               const std::string& in, std::string* out) {
+bool RunCipher(bool encrypt, const std::string& key, const std::string& iv, const std::string& in,
+               std::string* out) {
   out->clear();
   if (key.size() != 16 || iv.size() != 16) return false;
   if (!encrypt && (in.empty() || in.size() % 16 != 0)) return false;
@@ -449,13 +421,12 @@ bool RunCipher(bool encrypt, const std::string& key, const std::string& iv,
   const auto* key_bytes = reinterpret_cast<const unsigned char*>(key.data());
   const auto* iv_bytes = reinterpret_cast<const unsigned char*>(iv.data());
   auto* result_bytes = reinterpret_cast<unsigned char*>(result.data());
-  bool ok = EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key_bytes,
-                              iv_bytes, encrypt ? 1 : 0) == 1 &&
+  bool ok = EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key_bytes, iv_bytes,
+                              encrypt ? 1 : 0) == 1 &&
             EVP_CipherUpdate(ctx, result_bytes, &written,
                              reinterpret_cast<const unsigned char*>(in.data()),
                              static_cast<int>(in.size())) == 1 &&
-            EVP_CipherFinal_ex(ctx, result_bytes + written, &final_written) ==
-                1;
+            EVP_CipherFinal_ex(ctx, result_bytes + written, &final_written) == 1;
   EVP_CIPHER_CTX_free(ctx);
   if (!ok) return false;
   result.resize(static_cast<size_t>(written + final_written));
@@ -507,8 +478,7 @@ int64_t FakeService::UserOf(const FakeRequest& request) const {
     size_t first = pair.find_first_not_of(' ');
     if (first != std::string::npos) pair.erase(0, first);
     size_t equals = pair.find('=');
-    if (equals != std::string::npos &&
-        pair.compare(0, equals, kSessionCookie) == 0) {
+    if (equals != std::string::npos && pair.compare(0, equals, kSessionCookie) == 0) {
       auto it = sessions_.find(pair.substr(equals + 1));
       if (it != sessions_.end()) return it->second;
     }
@@ -524,8 +494,7 @@ std::string FakeService::KeyOf(const FakeRequest& request) const {
 
 std::string FakeService::NewSession(int64_t user_id) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::string token = std::to_string(user_id) + "x" +
-                      std::to_string(next_session_++);
+  std::string token = std::to_string(user_id) + "x" + std::to_string(next_session_++);
   sessions_[token] = user_id;
   return std::string(kSessionCookie) + "=" + token + "; Path=/";
 }
@@ -538,8 +507,7 @@ void FakeService::set_current_user(int64_t user_id) {
 void FakeService::AddAccount(const FakeAccount& account) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (FakeAccount& existing : accounts_) {
-    if (existing.login_id == account.login_id &&
-        existing.account_type == account.account_type) {
+    if (existing.login_id == account.login_id && existing.account_type == account.account_type) {
       existing = account;
       return;
     }
@@ -547,14 +515,12 @@ void FakeService::AddAccount(const FakeAccount& account) {
   accounts_.push_back(account);
 }
 
-bool FakeService::AccountFor(const std::string& login_id,
-                             const std::string& account_type,
+bool FakeService::AccountFor(const std::string& login_id, const std::string& account_type,
                              FakeAccount* account) const {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const FakeAccount& existing : accounts_) {
     if (existing.login_id == login_id &&
-        (existing.account_type.empty() ||
-         existing.account_type == account_type)) {
+        (existing.account_type.empty() || existing.account_type == account_type)) {
       *account = existing;
       return true;
     }
@@ -580,8 +546,8 @@ void FakeService::RefuseVersion(const std::string& version) {
 
 bool FakeService::IsVersionRefused(const std::string& version) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return std::find(refused_versions_.begin(), refused_versions_.end(),
-                   version) != refused_versions_.end();
+  return std::find(refused_versions_.begin(), refused_versions_.end(), version) !=
+         refused_versions_.end();
 }
 
 void FakeService::SetUserTasks(int64_t user_id, const std::string& json) {

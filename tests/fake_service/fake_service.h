@@ -49,8 +49,8 @@ struct FakeRequest {
   // Path relative to the service root, without the query ("login",
   // "album/photos/0102..."); for requests outside the root, the full path.
   std::string path;
-  std::string full_path;   // the request target's path, as sent
-  std::string raw_query;   // text after "?", as sent (no "?")
+  std::string full_path;                     // the request target's path, as sent
+  std::string raw_query;                     // text after "?", as sent (no "?")
   std::map<std::string, std::string> query;  // %-decoded keys and values
   HeaderMap headers;
   std::string body;        // empty when the handler discards bodies
@@ -59,9 +59,9 @@ struct FakeRequest {
   // options ask for it; empty otherwise.
   std::string body_sha256;
   bool chunked_body = false;  // the body came with chunked encoding
-  bool tls = false;        // arrived over TLS
-  int port = 0;            // the listener's port
-  std::string version;     // "HTTP/1.1"
+  bool tls = false;           // arrived over TLS
+  int port = 0;               // the listener's port
+  std::string version;        // "HTTP/1.1"
 
   // Value of a header, or "" when absent.
   std::string Header(const std::string& name) const;
@@ -84,20 +84,19 @@ struct FakeResponse {
   int64_t stream_size = -1;
   std::function<void(uint64_t offset, char* buffer, size_t count)> stream_fill;
 
-  bool chunked = false;     // Transfer-Encoding: chunked instead of Content-Length
+  bool chunked = false;  // Transfer-Encoding: chunked instead of Content-Length
   // Send the head and the first |hang_after| body bytes, then hold the
   // connection open without finishing the body until the client closes it
   // or the service stops. The head still announces the full body length.
   bool hang = false;
   int64_t hang_after = 0;
-  int head_delay_ms = 0;    // wait before the head (ends early on Stop)
-  int chunk_delay_ms = 0;   // wait between body pieces of |piece_size|
+  int head_delay_ms = 0;   // wait before the head (ends early on Stop)
+  int chunk_delay_ms = 0;  // wait between body pieces of |piece_size|
   size_t piece_size = 16384;
-  bool close = false;       // close the connection after this response
+  bool close = false;  // close the connection after this response
 
   static FakeResponse Text(int status, const std::string& text);
-  static FakeResponse Bytes(int status, const std::string& content_type,
-                            const std::string& bytes);
+  static FakeResponse Bytes(int status, const std::string& content_type, const std::string& bytes);
   FakeResponse& Header(const std::string& name, const std::string& value);
   // First value of a header this response sets, or "".
   std::string GetHeader(const std::string& name) const;
@@ -107,8 +106,7 @@ using Handler = std::function<FakeResponse(const FakeRequest&)>;
 // Sees every dispatched request before its handler (fault injection across
 // all operations): answers it itself, or calls |next| (the request's handler,
 // a 404 when there is none) and may change that reply.
-using Interceptor =
-    std::function<FakeResponse(const FakeRequest&, const Handler& next)>;
+using Interceptor = std::function<FakeResponse(const FakeRequest&, const Handler& next)>;
 
 struct HandlerOptions {
   // Count the body while reading it and keep none of it (large uploads).
@@ -128,14 +126,12 @@ struct FakeAccount {
   std::string password;
   int64_t user_id = 0;
   std::string nick_name;
-  int login_code = 0;        // when not 0, sent in the reply's Account
-  bool locked = false;       // log-in answered with "122"
+  int login_code = 0;   // when not 0, sent in the reply's Account
+  bool locked = false;  // log-in answered with "122"
 };
 
 // Byte |offset| of the deterministic content of "large" bodies.
-inline char LargeBodyByte(uint64_t offset) {
-  return static_cast<char>(offset % 251);
-}
+inline char LargeBodyByte(uint64_t offset) { return static_cast<char>(offset % 251); }
 // |size| bytes of that content, starting at offset 0.
 std::string LargeBody(size_t size);
 
@@ -186,8 +182,8 @@ class FakeService {
   // wins (longest path, then a handler with a method over one without); a
   // later registration replaces an earlier one with the same key. Safe while
   // running.
-  void AddHandler(const std::string& method, const std::string& path,
-                  Handler handler, HandlerOptions options = HandlerOptions());
+  void AddHandler(const std::string& method, const std::string& path, Handler handler,
+                  HandlerOptions options = HandlerOptions());
   void RemoveHandler(const std::string& method, const std::string& path);
   // Installs (or, with an empty function, removes) the interceptor. Safe
   // while running.
@@ -203,8 +199,7 @@ class FakeService {
   // Waits until at least |count| requests were logged (handlers run after
   // the request is logged), at most |limit|. True when reached.
   bool WaitForRequestCount(size_t count,
-                           std::chrono::milliseconds limit =
-                               std::chrono::seconds(30)) const;
+                           std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
   // Whether logged requests keep their bodies (the default). Benchmarks
   // that send many megabytes turn it off: the log then keeps each request's
   // head and body size only, and the service neither copies nor holds the
@@ -214,8 +209,7 @@ class FakeService {
   // Waits until at least |count| responses with |hang| set have been sent
   // as far as they go (head and the first bytes written), at most |limit|.
   bool WaitForHangingCount(size_t count,
-                           std::chrono::milliseconds limit =
-                               std::chrono::seconds(30)) const;
+                           std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
   size_t hanging_count() const;
 
   // Sleeps up to |duration|; returns false early when the service stops.
@@ -227,10 +221,8 @@ class FakeService {
   // padding under |key| (16 bytes) and the transfer IV.
   void set_transfer_iv(const std::string& iv16);
   const std::string& transfer_iv() const { return transfer_iv_; }
-  bool Encrypt(const std::string& key, const std::string& plain,
-               std::string* cipher) const;
-  bool Decrypt(const std::string& key, const std::string& cipher,
-               std::string* plain) const;
+  bool Encrypt(const std::string& key, const std::string& plain, std::string* cipher) const;
+  bool Decrypt(const std::string& key, const std::string& cipher, std::string* plain) const;
 
   // Per-user transfer keys (16 raw bytes), as handed out by the log-in.
   void SetUserKey(int64_t user_id, const std::string& raw_key);
@@ -269,8 +261,7 @@ class FakeService {
   // Handles one request as the listeners do (tests of handlers only).
   FakeResponse Dispatch(const FakeRequest& request, bool log);
   // Finds the handler options for a request (before its body is read).
-  HandlerOptions OptionsFor(const std::string& method,
-                            const std::string& full_path) const;
+  HandlerOptions OptionsFor(const std::string& method, const std::string& full_path) const;
   // Splits the request target into path, relative path and query.
   void FillTarget(const std::string& target, FakeRequest* request) const;
 

@@ -37,9 +37,8 @@ bool ParseAccount(const std::string& text, fake::FakeAccount* account) {
   size_t third = text.find(':', second + 1);
   account->login_id = text.substr(0, first);
   account->password = text.substr(first + 1, second - first - 1);
-  std::string id = text.substr(second + 1, third == std::string::npos
-                                               ? std::string::npos
-                                               : third - second - 1);
+  std::string id =
+      text.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
   char* end = nullptr;
   account->user_id = std::strtoll(id.c_str(), &end, 10);
   if (id.empty() || !end || *end != '\0') return false;
@@ -116,11 +115,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fake_service: cannot start\n");
     return 1;
   }
-  std::printf("port=%d\nhttp_root=%s\nhttps_root=%s\nserver_path=%s\n"
-              "ca_bundle=%s\n",
-              service.port(), service.http_root().c_str(),
-              service.https_root().c_str(), service.server_path().c_str(),
-              service.ca_bundle_path().c_str());
+  std::printf(
+      "port=%d\nhttp_root=%s\nhttps_root=%s\nserver_path=%s\n"
+      "ca_bundle=%s\n",
+      service.port(), service.http_root().c_str(), service.https_root().c_str(),
+      service.server_path().c_str(), service.ca_bundle_path().c_str());
 #if defined(FAKE_SERVICE_HAS_ACCOUNT_HANDLERS)
   if (demo_world) {
     std::printf("demo_login=%s\ndemo_password=%s\nconfig_json=%s\n", fake::DemoWorld::kDemoLogin,

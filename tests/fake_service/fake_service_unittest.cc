@@ -50,8 +50,7 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
     for (char& c : name) c = static_cast<char>(std::tolower(c));
     std::string value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ')) value.erase(0, 1);
-    while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
-      value.pop_back();
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
     (*static_cast<std::map<std::string, std::string>*>(user))[name] = value;
   }
   return size * count;
@@ -65,8 +64,8 @@ struct ChunkedSource {
 size_t ReadChunked(char* buffer, size_t size, size_t count, void* user) {
   auto* source = static_cast<ChunkedSource*>(user);
   // Small pieces, so the body crosses several chunks.
-  size_t n = std::min({size * count, source->data.size() - source->offset,
-                       static_cast<size_t>(1000)});
+  size_t n =
+      std::min({size * count, source->data.size() - source->offset, static_cast<size_t>(1000)});
   std::memcpy(buffer, source->data.data() + source->offset, n);
   source->offset += n;
   return n;
@@ -80,8 +79,8 @@ class Client {
   ~Client() { curl_easy_cleanup(curl_); }
 
   Reply Fetch(const std::string& method, const std::string& url,
-              const std::string& body = std::string(),
-              std::vector<std::string> headers = {}, bool chunked = false) {
+              const std::string& body = std::string(), std::vector<std::string> headers = {},
+              bool chunked = false) {
     Reply reply;
     curl_easy_reset(curl_);
     curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
@@ -103,16 +102,14 @@ class Client {
       headers.push_back("Transfer-Encoding: chunked");
     } else if (!body.empty() || method == "PUT" || method == "POST") {
       curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.data());
-      curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(body.size()));
+      curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
       curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else if (method != "GET") {
       curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
     if (!cookie_.empty()) curl_easy_setopt(curl_, CURLOPT_COOKIE, cookie_.c_str());
     curl_slist* list = nullptr;
-    for (const std::string& header : headers)
-      list = curl_slist_append(list, header.c_str());
+    for (const std::string& header : headers) list = curl_slist_append(list, header.c_str());
     curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, list);
     reply.code = curl_easy_perform(curl_);
     curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &reply.status);
@@ -139,22 +136,17 @@ class FakeServiceTest : public ::testing::Test {
 
 TEST_F(FakeServiceTest, ServesHttpAndHttpsOnOnePort) {
   EXPECT_NE(0, service_.port());
-  EXPECT_EQ("http://127.0.0.1:" + std::to_string(service_.port()) +
-                "/brindle/",
+  EXPECT_EQ("http://127.0.0.1:" + std::to_string(service_.port()) + "/brindle/",
             service_.http_root());
-  EXPECT_EQ("https://127.0.0.1:" + std::to_string(service_.port()) +
-                "/brindle/",
+  EXPECT_EQ("https://127.0.0.1:" + std::to_string(service_.port()) + "/brindle/",
             service_.https_root());
-  EXPECT_EQ("127.0.0.1:" + std::to_string(service_.port()) + "/brindle/",
-            service_.server_path());
+  EXPECT_EQ("127.0.0.1:" + std::to_string(service_.port()) + "/brindle/", service_.server_path());
 
   Client client(service_.ca_bundle_path());
   for (const std::string& root :
-       {service_.http_root(), service_.https_root(),
-        service_.root_on("localhost", true)}) {
+       {service_.http_root(), service_.https_root(), service_.root_on("localhost", true)}) {
     SCOPED_TRACE(root);
-    Reply reply = client.Fetch("POST", root + "echo?x=1", "hello",
-                               {"Content-Type: text/x-test"});
+    Reply reply = client.Fetch("POST", root + "echo?x=1", "hello", {"Content-Type: text/x-test"});
     ASSERT_EQ(CURLE_OK, reply.code) << curl_easy_strerror(reply.code);
     EXPECT_EQ(200, reply.status);
     EXPECT_EQ("hello", reply.body);
@@ -183,8 +175,7 @@ TEST_F(FakeServiceTest, KeepsConnectionsAlive) {
 
 TEST_F(FakeServiceTest, PacesAndClosesWhenAsked) {
   service_.AddHandler("GET", "paced", [](const FakeRequest& request) {
-    FakeResponse response = FakeResponse::Bytes(200, "application/octet-stream",
-                                                LargeBody(5000));
+    FakeResponse response = FakeResponse::Bytes(200, "application/octet-stream", LargeBody(5000));
     response.chunk_delay_ms = 1;
     response.piece_size = 1000;
     response.chunked = request.Query("chunked") == "1";
@@ -213,21 +204,15 @@ TEST_F(FakeServiceTest, GenericEndpoints) {
   } cases[] = {
       {"GET", "status/404", 404, "status 404", nullptr, nullptr},
       {"DELETE", "status/503", 503, "status 503", nullptr, nullptr},
-      {"GET", "status/401", 401, "status 401", "www-authenticate",
-       "Basic realm=\"fake\""},
-      {"GET", "auth", 401, "status 401", "www-authenticate",
-       "Basic realm=\"fake\""},
+      {"GET", "status/401", 401, "status 401", "www-authenticate", "Basic realm=\"fake\""},
+      {"GET", "auth", 401, "status 401", "www-authenticate", "Basic realm=\"fake\""},
       {"GET", "large?size=0", 200, "", "content-length", "0"},
-      {"GET", "large?size=16384", 200, LargeBody(16384), "content-length",
-       "16384"},
-      {"GET", "large?size=600000", 200, LargeBody(600000), "content-length",
-       "600000"},
-      {"GET", "large?size=40000&chunked=1", 200, LargeBody(40000),
-       "transfer-encoding", "chunked"},
+      {"GET", "large?size=16384", 200, LargeBody(16384), "content-length", "16384"},
+      {"GET", "large?size=600000", 200, LargeBody(600000), "content-length", "600000"},
+      {"GET", "large?size=40000&chunked=1", 200, LargeBody(40000), "transfer-encoding", "chunked"},
       {"PUT", "upload", 200, "5", nullptr, nullptr},
       {"GET", "slow?ms=1", 200, "slow", nullptr, nullptr},
-      {"GET", "setcookie?c=a%3Db%3B%20Path%3D%2F", 200, "cookie", "set-cookie",
-       "a=b; Path=/"},
+      {"GET", "setcookie?c=a%3Db%3B%20Path%3D%2F", 200, "cookie", "set-cookie", "a=b; Path=/"},
       {"GET", "nothing/here", 404, "no handler", nullptr, nullptr},
       {"GET", "/outside/root", 404, "no handler", nullptr, nullptr},
   };
@@ -235,11 +220,9 @@ TEST_F(FakeServiceTest, GenericEndpoints) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     std::string url = c.path[0] == '/'
-                          ? "http://127.0.0.1:" +
-                                std::to_string(service_.port()) + c.path
+                          ? "http://127.0.0.1:" + std::to_string(service_.port()) + c.path
                           : service_.http_root() + c.path;
-    Reply reply = client.Fetch(c.method, url,
-                               std::string(c.method) == "PUT" ? "12345" : "");
+    Reply reply = client.Fetch(c.method, url, std::string(c.method) == "PUT" ? "12345" : "");
     ASSERT_EQ(CURLE_OK, reply.code) << curl_easy_strerror(reply.code);
     EXPECT_EQ(c.status, reply.status);
     EXPECT_EQ(c.body.size(), reply.body.size());
@@ -256,14 +239,12 @@ TEST_F(FakeServiceTest, GenericEndpoints) {
 
 TEST_F(FakeServiceTest, RedirectsToPathsAndUrls) {
   Client client(service_.ca_bundle_path());
-  Reply relative = client.Fetch("GET", service_.https_root() +
-                                           "redirect?to=echo&code=307");
+  Reply relative = client.Fetch("GET", service_.https_root() + "redirect?to=echo&code=307");
   EXPECT_EQ(307, relative.status);
   EXPECT_EQ(service_.https_root() + "echo", relative.headers["location"]);
 
   std::string target = service_.root_on("localhost", false) + "echo";
-  Reply absolute = client.Fetch(
-      "GET", service_.http_root() + "redirect?to=" + target);
+  Reply absolute = client.Fetch("GET", service_.http_root() + "redirect?to=" + target);
   EXPECT_EQ(302, absolute.status);
   EXPECT_EQ(target, absolute.headers["location"]);
 }
@@ -271,8 +252,7 @@ TEST_F(FakeServiceTest, RedirectsToPathsAndUrls) {
 TEST_F(FakeServiceTest, ReadsChunkedAndLargeRequestBodies) {
   Client client(service_.ca_bundle_path());
   std::string body = LargeBody(70000);
-  Reply chunked = client.Fetch("PUT", service_.https_root() + "echo", body,
-                               {}, /*chunked=*/true);
+  Reply chunked = client.Fetch("PUT", service_.https_root() + "echo", body, {}, /*chunked=*/true);
   ASSERT_EQ(CURLE_OK, chunked.code);
   EXPECT_TRUE(body == chunked.body);
   EXPECT_TRUE(service_.LastRequest().chunked_body);
@@ -308,8 +288,8 @@ TEST_F(FakeServiceTest, DigestsBodiesForSinksThatAskForIt) {
     size_t size;
     bool chunked;
   } cases[] = {
-      {"sink/keep", 0, false},        {"sink/keep", 70000, true},
-      {"sink/drop", 1, false},        {"sink/drop", 3 * 1024 * 1024 + 7, false},
+      {"sink/keep", 0, false},     {"sink/keep", 70000, true},
+      {"sink/drop", 1, false},     {"sink/drop", 3 * 1024 * 1024 + 7, false},
       {"sink/drop", 200001, true},
   };
   Client client(service_.ca_bundle_path());
@@ -360,8 +340,7 @@ TEST_F(FakeServiceTest, AnswersMalformedRequestsAndCloses) {
       {"NONSENSE\r\n\r\n", "HTTP/1.1 400 Bad Request"},
       {"GET /brindle/echo SPDY/3\r\n\r\n", "HTTP/1.1 400 Bad Request"},
       {"GET /brindle/echo HTTP/1.1\r\nno colon here\r\n\r\n", "HTTP/1.1 400 Bad Request"},
-      {"PUT /brindle/echo HTTP/1.1\r\nContent-Length: -3\r\n\r\nabc",
-       "HTTP/1.1 400 Bad Request"},
+      {"PUT /brindle/echo HTTP/1.1\r\nContent-Length: -3\r\n\r\nabc", "HTTP/1.1 400 Bad Request"},
       {"PUT /brindle/echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
        "HTTP/1.1 400 Bad Request"},
       {many_headers, "HTTP/1.1 431 Request Header Fields Too Large"},
@@ -375,27 +354,24 @@ TEST_F(FakeServiceTest, AnswersMalformedRequestsAndCloses) {
     std::string reply = RawExchange(service_.port(), c.request);
     EXPECT_EQ(c.status_line, reply.substr(0, reply.find("\r\n")));
   }
-  std::string pipelined = RawExchange(
-      service_.port(),
-      "GET /brindle/status/204 HTTP/1.1\r\n\r\n"
-      "PUT /brindle/echo HTTP/1.1\r\nConnection: close\r\nContent-Length: 2\r\n\r\nhi");
+  std::string pipelined =
+      RawExchange(service_.port(),
+                  "GET /brindle/status/204 HTTP/1.1\r\n\r\n"
+                  "PUT /brindle/echo HTTP/1.1\r\nConnection: close\r\nContent-Length: 2\r\n\r\nhi");
   EXPECT_NE(std::string::npos, pipelined.find("HTTP/1.1 200 OK"));
   EXPECT_EQ("hi", pipelined.substr(pipelined.size() - 2));
 }
 
 TEST_F(FakeServiceTest, HandlersOverrideAndMatchTheLongestPath) {
-  service_.AddHandler("", "album", [](const FakeRequest&) {
-    return FakeResponse::Text(200, "any album");
-  });
-  service_.AddHandler("GET", "album", [](const FakeRequest&) {
-    return FakeResponse::Text(200, "get album");
-  });
+  service_.AddHandler("", "album",
+                      [](const FakeRequest&) { return FakeResponse::Text(200, "any album"); });
+  service_.AddHandler("GET", "album",
+                      [](const FakeRequest&) { return FakeResponse::Text(200, "get album"); });
   service_.AddHandler("", "album/photos", [](const FakeRequest& request) {
     return FakeResponse::Text(200, "photos " + request.path);
   });
-  service_.AddHandler("", "echo", [](const FakeRequest&) {
-    return FakeResponse::Text(200, "overridden");
-  });
+  service_.AddHandler("", "echo",
+                      [](const FakeRequest&) { return FakeResponse::Text(200, "overridden"); });
   struct Case {
     const char* method;
     const char* path;
@@ -411,12 +387,10 @@ TEST_F(FakeServiceTest, HandlersOverrideAndMatchTheLongestPath) {
   Client client(service_.ca_bundle_path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(c.body,
-              client.Fetch(c.method, service_.http_root() + c.path).body);
+    EXPECT_EQ(c.body, client.Fetch(c.method, service_.http_root() + c.path).body);
   }
   service_.RemoveHandler("GET", "album");
-  EXPECT_EQ("any album",
-            client.Fetch("GET", service_.http_root() + "album").body);
+  EXPECT_EQ("any album", client.Fetch("GET", service_.http_root() + "album").body);
 }
 
 TEST_F(FakeServiceTest, DecodesQueries) {
@@ -437,19 +411,16 @@ TEST_F(FakeServiceTest, DecodesQueries) {
 
 TEST_F(FakeServiceTest, BadCertificatesFailVerification) {
   Client client(service_.ca_bundle_path());
-  for (CertError kind :
-       {CertError::kSelfSigned, CertError::kWrongHost, CertError::kExpired}) {
+  for (CertError kind : {CertError::kSelfSigned, CertError::kWrongHost, CertError::kExpired}) {
     SCOPED_TRACE(static_cast<int>(kind));
     EXPECT_NE(service_.port(), service_.cert_error_port(kind));
     Reply reply = client.Fetch("GET", service_.cert_error_root(kind) + "echo");
-    EXPECT_EQ(CURLE_PEER_FAILED_VERIFICATION, reply.code)
-        << curl_easy_strerror(reply.code);
+    EXPECT_EQ(CURLE_PEER_FAILED_VERIFICATION, reply.code) << curl_easy_strerror(reply.code);
     EXPECT_EQ(0, reply.status);
     // The same listener answers plain HTTP: only the certificate is wrong.
-    Reply plain = client.Fetch(
-        "GET", "http://127.0.0.1:" +
-                   std::to_string(service_.cert_error_port(kind)) +
-                   "/brindle/echo");
+    Reply plain =
+        client.Fetch("GET", "http://127.0.0.1:" + std::to_string(service_.cert_error_port(kind)) +
+                                "/brindle/echo");
     EXPECT_EQ(CURLE_OK, plain.code);
   }
 }
@@ -517,8 +488,7 @@ TEST_F(FakeServiceTest, LogInHandsOutAKeyAndASession) {
     return body;
   };
   Client client(service_.ca_bundle_path());
-  const std::vector<std::string> content = {
-      "Content-Type: application/vnd.google.protobuf"};
+  const std::vector<std::string> content = {"Content-Type: application/vnd.google.protobuf"};
 
   struct Case {
     std::string root;
@@ -530,26 +500,21 @@ TEST_F(FakeServiceTest, LogInHandsOutAKeyAndASession) {
   } failures[] = {
       {service_.https_root(), "1.0", "user@example.com", "wrong", 200, "120"},
       {service_.https_root(), "1.0", "nobody", "secret1", 200, "120"},
-      {service_.https_root(), "1.0", "locked@example.com", "secret1", 200,
-       "122"},
-      {service_.https_root(), "0.1", "user@example.com", "secret1", 200,
-       "125"},
-      {service_.http_root(), "1.0", "user@example.com", "secret1", 403,
-       "https required"},
+      {service_.https_root(), "1.0", "locked@example.com", "secret1", 200, "122"},
+      {service_.https_root(), "0.1", "user@example.com", "secret1", 200, "125"},
+      {service_.http_root(), "1.0", "user@example.com", "secret1", 403, "https required"},
   };
   for (const Case& c : failures) {
     SCOPED_TRACE(c.login + " " + c.root);
-    Reply reply =
-        client.Fetch("PUT", c.root + "login?version=" + c.version,
-                     login_body(c.login, c.password), content);
+    Reply reply = client.Fetch("PUT", c.root + "login?version=" + c.version,
+                               login_body(c.login, c.password), content);
     EXPECT_EQ(c.status, reply.status);
     EXPECT_EQ(c.body, reply.body);
   }
   EXPECT_EQ(-1, service_.UserOf(FakeRequest()));
 
   Reply reply = client.Fetch("PUT", service_.https_root() + "login?version=1.0",
-                             login_body("user@example.com", "secret1"),
-                             content);
+                             login_body("user@example.com", "secret1"), content);
   ASSERT_EQ(200, reply.status);
   EXPECT_EQ("application/vnd.google.protobuf", reply.headers["content-type"]);
   EXPECT_EQ("Protobuf.Account", reply.headers["protobuf-type"]);
@@ -584,8 +549,8 @@ TEST_F(FakeServiceTest, ServesImagePackages) {
     std::snprintf(two, sizeof(two), "%02x", static_cast<unsigned char>(c));
     key_hex += two;
   }
-  Reply reply = client.Fetch(
-      "GET", service_.http_root() + "package?raw=1000&surplus=10&key=" + key_hex);
+  Reply reply =
+      client.Fetch("GET", service_.http_root() + "package?raw=1000&surplus=10&key=" + key_hex);
   ASSERT_EQ(200, reply.status);
   EXPECT_EQ("image/package", reply.headers["content-type"]);
   int header_length = std::stoi(reply.headers["package-header-length"]);
@@ -596,19 +561,16 @@ TEST_F(FakeServiceTest, ServesImagePackages) {
   const Protobuf::PackageSector& keys = header.sector_list(0);
   EXPECT_EQ("Protobuf.PhotoEncryptKeyList", keys.class_name());
   EXPECT_EQ(1000, header.sector_list(1).length());
-  EXPECT_EQ(static_cast<size_t>(header_length + keys.length() + 1000 + 10),
-            reply.body.size());
+  EXPECT_EQ(static_cast<size_t>(header_length + keys.length() + 1000 + 10), reply.body.size());
   std::string plain;
-  ASSERT_TRUE(service_.Decrypt(
-      key, reply.body.substr(header_length, keys.length()), &plain));
+  ASSERT_TRUE(service_.Decrypt(key, reply.body.substr(header_length, keys.length()), &plain));
   Protobuf::PhotoEncryptKeyList list;
   ASSERT_TRUE(list.ParseFromString(plain));
   EXPECT_EQ(1, list.encryptkeys_size());
-  EXPECT_TRUE(reply.body.substr(header_length + keys.length(), 1000) ==
-              LargeBody(1000));
+  EXPECT_TRUE(reply.body.substr(header_length + keys.length(), 1000) == LargeBody(1000));
 
-  Reply empty = client.Fetch("GET", service_.http_root() +
-                                        "package?sectors=none&header_length=omit");
+  Reply empty =
+      client.Fetch("GET", service_.http_root() + "package?sectors=none&header_length=omit");
   EXPECT_EQ(0u, empty.headers.count("package-header-length"));
   Protobuf::PackageHeader no_sectors;
   ASSERT_TRUE(no_sectors.ParseFromString(empty.body));
@@ -621,9 +583,9 @@ TEST(FakeBase64Test, DecodesStrictly) {
     bool ok;
     size_t size;
   } cases[] = {
-      {"", true, 0},          {"QUJD", true, 3},     {"QUI=", true, 2},
-      {"QQ==", true, 1},      {"QQ=", false, 0},     {"Q=Q=", false, 0},
-      {"QU I", false, 0},     {"QUJD\n", false, 0},  {"AAAAAAAAAAAAAAAAAAAAAA==", true, 16},
+      {"", true, 0},      {"QUJD", true, 3},    {"QUI=", true, 2},
+      {"QQ==", true, 1},  {"QQ=", false, 0},    {"Q=Q=", false, 0},
+      {"QU I", false, 0}, {"QUJD\n", false, 0}, {"AAAAAAAAAAAAAAAAAAAAAA==", true, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -743,7 +705,6 @@ TEST_F(FakeServiceTest, HeldUploadRequestWaitsUntilReleased) {
   stopped.join();
 }
 
-
 // The changed-photo lists split the user's photos: own albums' photos and
 // photos no album holds go to the own list, shared-in albums' photos to the
 // shared one, and a photo held both ways to both.
@@ -761,8 +722,8 @@ TEST(PhotoHoldersTest, SplitsPhotosBetweenOwnAndSharedAlbums) {
     bool own;
     bool shared;
   } kCases[] = {
-      {"own-a", true, false},    {"own-b", true, false},    {"shared-a", false, true},
-      {"shared-b", false, true}, {"both", true, true},      {"in-no-album", true, false},
+      {"own-a", true, false},    {"own-b", true, false}, {"shared-a", false, true},
+      {"shared-b", false, true}, {"both", true, true},   {"in-no-album", true, false},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(c.own, holders.IsOwn(c.photo)) << c.photo;

@@ -172,9 +172,8 @@ void LibraryService::AddPhoto(const std::string& album, const FakePhoto& photo) 
 
 std::vector<std::string> LibraryService::AlbumPhotos(const std::string& album) const {
   std::vector<std::string> photos;
-  world_->WithAlbum(album, [&](int64_t, FakeUserWorld*, FakeCollection* found) {
-    photos = found->photo_ids;
-  });
+  world_->WithAlbum(
+      album, [&](int64_t, FakeUserWorld*, FakeCollection* found) { photos = found->photo_ids; });
   return photos;
 }
 
@@ -396,12 +395,12 @@ FakeResponse LibraryService::HandleDeletePhotos(const FakeRequest& request) {
   Protobuf::CollectionPhotoList asked;
   if (!ParseRequestMessage(*service_, request, service_->KeyOf(request), &asked))
     return FakeResponse::Text(400, "bad photo list");
-  if (!world_->WithAlbum(asked.collection_id(), [&](int64_t, FakeUserWorld*,
-                                                    FakeCollection* found) {
-        std::vector<std::string>& photos = found->photo_ids;
-        for (const std::string& id : asked.photo_ids())
-          photos.erase(std::remove(photos.begin(), photos.end(), id), photos.end());
-      }))
+  if (!world_->WithAlbum(
+          asked.collection_id(), [&](int64_t, FakeUserWorld*, FakeCollection* found) {
+            std::vector<std::string>& photos = found->photo_ids;
+            for (const std::string& id : asked.photo_ids())
+              photos.erase(std::remove(photos.begin(), photos.end(), id), photos.end());
+          }))
     return FakeResponse::Text(404, "no such album");
   FakeResponse response = Ok();
   std::lock_guard<std::mutex> lock(mutex_);

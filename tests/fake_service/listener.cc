@@ -77,8 +77,7 @@ class Stream {
     if (!out) {
       char chunk[65536];
       while (size > 0) {
-        long n = ReadSome(chunk, static_cast<size_t>(
-                                     std::min<uint64_t>(size, sizeof(chunk))));
+        long n = ReadSome(chunk, static_cast<size_t>(std::min<uint64_t>(size, sizeof(chunk))));
         if (n <= 0) return false;
         if (digest) EVP_DigestUpdate(digest, chunk, static_cast<size_t>(n));
         size -= static_cast<uint64_t>(n);
@@ -88,8 +87,7 @@ class Stream {
     constexpr uint64_t kBodyStep = 16 * 1024 * 1024;
     while (size > 0) {
       const size_t start = out->size();
-      const size_t step =
-          static_cast<size_t>(std::min<uint64_t>(size, kBodyStep));
+      const size_t step = static_cast<size_t>(std::min<uint64_t>(size, kBodyStep));
       out->resize(start + step);
       size_t got = 0;
       while (got < step) {
@@ -110,8 +108,7 @@ class Stream {
     while (size > 0) {
       long n;
       if (ssl_) {
-        int r = SSL_write(ssl_, data, static_cast<int>(std::min<size_t>(
-                                          size, 1 << 30)));
+        int r = SSL_write(ssl_, data, static_cast<int>(std::min<size_t>(size, 1 << 30)));
         if (r <= 0) return false;
         n = r;
       } else {
@@ -124,9 +121,7 @@ class Stream {
     }
     return true;
   }
-  bool WriteAll(const std::string& text) {
-    return WriteAll(text.data(), text.size());
-  }
+  bool WriteAll(const std::string& text) { return WriteAll(text.data(), text.size()); }
 
   // Blocks until the peer closes the connection or it is shut down.
   void DrainUntilClosed() {
@@ -138,10 +133,8 @@ class Stream {
  private:
   long RawRead(char* data, size_t size) {
     if (ssl_) {
-      int r = SSL_read(ssl_, data, static_cast<int>(std::min<size_t>(
-                                       size, 1 << 30)));
-      return r > 0 ? r : (SSL_get_error(ssl_, r) == SSL_ERROR_ZERO_RETURN ? 0
-                                                                          : -1);
+      int r = SSL_read(ssl_, data, static_cast<int>(std::min<size_t>(size, 1 << 30)));
+      return r > 0 ? r : (SSL_get_error(ssl_, r) == SSL_ERROR_ZERO_RETURN ? 0 : -1);
     }
     for (;;) {
       long n = ::recv(fd_, data, size, 0);
@@ -195,30 +188,54 @@ bool HeaderHasToken(const std::string& value, const std::string& token) {
 
 const char* ReasonPhrase(int status) {
   switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 407: return "Proxy Authentication Required";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 100:
+      return "Continue";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 204:
+      return "No Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 407:
+      return "Proxy Authentication Required";
+    case 411:
+      return "Length Required";
+    case 413:
+      return "Payload Too Large";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -227,8 +244,7 @@ bool StatusHasNoBody(int status) {
 }
 
 // Reads a chunked body; false on a malformed or cut body.
-bool ReadChunkedBody(Stream* stream, std::string* body, uint64_t* size,
-                     EVP_MD_CTX* digest) {
+bool ReadChunkedBody(Stream* stream, std::string* body, uint64_t* size, EVP_MD_CTX* digest) {
   std::string line;
   for (;;) {
     if (!stream->ReadLine(&line, 1024)) return false;
@@ -253,9 +269,8 @@ bool ReadChunkedBody(Stream* stream, std::string* body, uint64_t* size,
 
 void WriteSimpleError(Stream* stream, int status) {
   std::string text = std::to_string(status) + " " + ReasonPhrase(status);
-  stream->WriteAll("HTTP/1.1 " + text + "\r\nContent-Type: text/plain\r\n" +
-                   "Content-Length: " + std::to_string(text.size()) +
-                   "\r\nConnection: close\r\n\r\n" + text);
+  stream->WriteAll("HTTP/1.1 " + text + "\r\nContent-Type: text/plain\r\n" + "Content-Length: " +
+                   std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text);
 }
 
 enum class ReadResult { kOk, kClosed, kBad, kTooLarge };
@@ -272,8 +287,7 @@ ReadResult ReadRequestHead(Stream* stream, FakeRequest* request) {
   request->method = line.substr(0, first);
   std::string target = line.substr(first + 1, last - first - 1);
   request->version = line.substr(last + 1);
-  if (request->version.rfind("HTTP/1.", 0) != 0 || target.empty())
-    return ReadResult::kBad;
+  if (request->version.rfind("HTTP/1.", 0) != 0 || target.empty()) return ReadResult::kBad;
   request->full_path = target;  // split later by the service
 
   size_t total = 0;
@@ -315,8 +329,7 @@ bool Listener::Start(int port) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<uint16_t>(port));
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address),
-             sizeof(address)) != 0 ||
+  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
       ::listen(listen_fd_, 128) != 0) {
     ::close(listen_fd_);
     listen_fd_ = -1;
@@ -441,12 +454,10 @@ void Listener::Serve(Connection* connection) {
       }
       std::string target = request.full_path;
       service_->FillTarget(target, &request);
-      HandlerOptions options =
-          service_->OptionsFor(request.method, request.full_path);
+      HandlerOptions options = service_->OptionsFor(request.method, request.full_path);
 
       // The body: chunked, or Content-Length, or none.
-      bool chunked = HeaderHasToken(request.Header("Transfer-Encoding"),
-                                    "chunked");
+      bool chunked = HeaderHasToken(request.Header("Transfer-Encoding"), "chunked");
       uint64_t length = 0;
       if (!chunked && request.HasHeader("Content-Length")) {
         std::string text = request.Header("Content-Length");
@@ -481,21 +492,18 @@ void Listener::Serve(Connection* connection) {
         request.body_sha256.assign(reinterpret_cast<const char*>(value), value_size);
       }
 
-      bool keep_alive =
-          request.version == "HTTP/1.1"
-              ? !HeaderHasToken(request.Header("Connection"), "close")
-              : HeaderHasToken(request.Header("Connection"), "keep-alive");
+      bool keep_alive = request.version == "HTTP/1.1"
+                            ? !HeaderHasToken(request.Header("Connection"), "close")
+                            : HeaderHasToken(request.Header("Connection"), "keep-alive");
 
       FakeResponse response;
       try {
         response = service_->Dispatch(request, true);
       } catch (const std::exception& e) {
-        response = FakeResponse::Text(500, std::string("handler threw: ") +
-                                               e.what());
+        response = FakeResponse::Text(500, std::string("handler threw: ") + e.what());
       }
       if (response.head_delay_ms > 0 &&
-          !service_->SleepUnlessStopped(
-              std::chrono::milliseconds(response.head_delay_ms)))
+          !service_->SleepUnlessStopped(std::chrono::milliseconds(response.head_delay_ms)))
         break;
       if (response.close || response.hang) keep_alive = false;
 
@@ -503,8 +511,7 @@ void Listener::Serve(Connection* connection) {
       const bool no_body = StatusHasNoBody(response.status);
       const bool streamed = static_cast<bool>(response.stream_fill);
       const uint64_t body_size =
-          streamed ? static_cast<uint64_t>(std::max<int64_t>(
-                         response.stream_size, 0))
+          streamed ? static_cast<uint64_t>(std::max<int64_t>(response.stream_size, 0))
                    : response.body.size();
 
       std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
@@ -523,8 +530,7 @@ void Listener::Serve(Connection* connection) {
           head += "Content-Length: " + std::to_string(body_size) + "\r\n";
       }
       if (!has_connection)
-        head += keep_alive ? "Connection: keep-alive\r\n"
-                           : "Connection: close\r\n";
+        head += keep_alive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
       head += "\r\n";
       if (!stream.WriteAll(head)) break;
 
@@ -532,26 +538,20 @@ void Listener::Serve(Connection* connection) {
       if (!no_body && !head_only) {
         const uint64_t limit =
             response.hang
-                ? std::min<uint64_t>(body_size, static_cast<uint64_t>(
-                                                    std::max<int64_t>(
-                                                        response.hang_after,
-                                                        0)))
+                ? std::min<uint64_t>(
+                      body_size, static_cast<uint64_t>(std::max<int64_t>(response.hang_after, 0)))
                 : body_size;
         const bool paced = response.chunk_delay_ms > 0;
-        const size_t piece = paced ? std::max<size_t>(response.piece_size, 1)
-                                   : kIoBuffer;
-        std::vector<char> buffer(std::min<uint64_t>(piece, std::max<uint64_t>(
-                                                              limit, 1)));
+        const size_t piece = paced ? std::max<size_t>(response.piece_size, 1) : kIoBuffer;
+        std::vector<char> buffer(std::min<uint64_t>(piece, std::max<uint64_t>(limit, 1)));
         uint64_t offset = 0;
         while (written && offset < limit) {
           if (paced && offset > 0 &&
-              !service_->SleepUnlessStopped(
-                  std::chrono::milliseconds(response.chunk_delay_ms))) {
+              !service_->SleepUnlessStopped(std::chrono::milliseconds(response.chunk_delay_ms))) {
             written = false;
             break;
           }
-          size_t count = static_cast<size_t>(
-              std::min<uint64_t>(buffer.size(), limit - offset));
+          size_t count = static_cast<size_t>(std::min<uint64_t>(buffer.size(), limit - offset));
           const char* data;
           if (streamed) {
             response.stream_fill(offset, buffer.data(), count);
@@ -562,15 +562,14 @@ void Listener::Serve(Connection* connection) {
           if (response.chunked) {
             char size_line[32];
             std::snprintf(size_line, sizeof(size_line), "%zx\r\n", count);
-            written = stream.WriteAll(size_line) &&
-                      stream.WriteAll(data, count) && stream.WriteAll("\r\n");
+            written = stream.WriteAll(size_line) && stream.WriteAll(data, count) &&
+                      stream.WriteAll("\r\n");
           } else {
             written = stream.WriteAll(data, count);
           }
           offset += count;
         }
-        if (written && response.chunked && !response.hang)
-          written = stream.WriteAll("0\r\n\r\n");
+        if (written && response.chunked && !response.hang) written = stream.WriteAll("0\r\n\r\n");
       }
       if (!written) break;
       if (response.hang) {

@@ -29,8 +29,7 @@ bool HexToBytes(const std::string& hex, std::string* bytes) {
 
 FakeResponse LoginHandler(FakeService* service, const FakeRequest& request) {
   if (!request.tls) return FakeResponse::Text(403, "https required");
-  if (service->IsVersionRefused(request.Query("version")))
-    return FakeResponse::Text(200, "125");
+  if (service->IsVersionRefused(request.Query("version"))) return FakeResponse::Text(200, "125");
   Protobuf::Account asked;
   if (!ParseRequestMessage(*service, request, std::string(), &asked))
     return FakeResponse::Text(400, "bad account message");
@@ -59,8 +58,7 @@ FakeResponse LoginHandler(FakeService* service, const FakeRequest& request) {
   return response;
 }
 
-FakeResponse UserTasksHandler(FakeService* service,
-                              const FakeRequest& request) {
+FakeResponse UserTasksHandler(FakeService* service, const FakeRequest& request) {
   int64_t user = service->UserOf(request);
   std::string key = service->KeyOf(request);
   if (user < 0 || key.empty()) return FakeResponse::Text(403, "not signed in");
@@ -107,8 +105,8 @@ FakeResponse PackageHandler(FakeService* service, const FakeRequest& request) {
         PackageSectorSpec sector;
         sector.name = "photo" + std::to_string(sectors.size());
         sector.content_type = "image/jpeg";
-        sector.data = LargeBody(static_cast<size_t>(
-            std::max<int64_t>(request.QueryInt("raw", 40000), 0)));
+        sector.data =
+            LargeBody(static_cast<size_t>(std::max<int64_t>(request.QueryInt("raw", 40000), 0)));
         sectors.push_back(sector);
       } else if (!kind.empty()) {
         return FakeResponse::Text(400, "sectors: msg, raw or none");
@@ -121,16 +119,13 @@ FakeResponse PackageHandler(FakeService* service, const FakeRequest& request) {
   if (request.Query("bad_header") == "1") {
     response.body = "this is not a package header";
     for (auto& [name, value] : response.headers)
-      if (name == "Package-header-length")
-        value = std::to_string(response.body.size());
+      if (name == "Package-header-length") value = std::to_string(response.body.size());
   }
   int64_t surplus = request.QueryInt("surplus", 0);
-  if (surplus > 0)
-    response.body.append(LargeBody(static_cast<size_t>(surplus)));
+  if (surplus > 0) response.body.append(LargeBody(static_cast<size_t>(surplus)));
   std::string header_length = request.Query("header_length");
   if (!header_length.empty()) {
-    for (auto it = response.headers.begin(); it != response.headers.end();
-         ++it) {
+    for (auto it = response.headers.begin(); it != response.headers.end(); ++it) {
       if (it->first != "Package-header-length") continue;
       if (header_length == "omit")
         response.headers.erase(it);
@@ -148,10 +143,9 @@ FakeResponse PackageHandler(FakeService* service, const FakeRequest& request) {
 
 std::string Base64Encode(const std::string& bytes) {
   std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  int length = EVP_EncodeBlock(
-      reinterpret_cast<unsigned char*>(text.data()),
-      reinterpret_cast<const unsigned char*>(bytes.data()),
-      static_cast<int>(bytes.size()));
+  int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                               reinterpret_cast<const unsigned char*>(bytes.data()),
+                               static_cast<int>(bytes.size()));
   text.resize(static_cast<size_t>(length));
   return text;
 }
@@ -161,17 +155,15 @@ bool Base64Decode(const std::string& text, std::string* bytes) {
   if (text.size() % 4 != 0) return false;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-              (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-              (c == '=' && i + 2 >= text.size());
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '+' || c == '/' || (c == '=' && i + 2 >= text.size());
     if (!ok) return false;
   }
   if (text.empty()) return true;
   std::string out(text.size() / 4 * 3, '\0');
-  int length = EVP_DecodeBlock(
-      reinterpret_cast<unsigned char*>(out.data()),
-      reinterpret_cast<const unsigned char*>(text.data()),
-      static_cast<int>(text.size()));
+  int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                               reinterpret_cast<const unsigned char*>(text.data()),
+                               static_cast<int>(text.size()));
   if (length < 0) return false;
   size_t padding = 0;
   if (text.back() == '=') ++padding;
@@ -182,8 +174,7 @@ bool Base64Decode(const std::string& text, std::string* bytes) {
   return true;
 }
 
-int BuildPackage(const std::vector<PackageSectorSpec>& sectors,
-                 std::string* body) {
+int BuildPackage(const std::vector<PackageSectorSpec>& sectors, std::string* body) {
   Protobuf::PackageHeader header;
   header.set_package_id("1");
   header.set_number_sectors(static_cast<int>(sectors.size()));
@@ -202,8 +193,7 @@ int BuildPackage(const std::vector<PackageSectorSpec>& sectors,
   return header_length;
 }
 
-FakeResponse PackageResponse(const FakeService& service,
-                             std::vector<PackageSectorSpec> sectors,
+FakeResponse PackageResponse(const FakeService& service, std::vector<PackageSectorSpec> sectors,
                              const std::string& key) {
   if (!key.empty()) {
     for (PackageSectorSpec& sector : sectors) {
@@ -222,27 +212,22 @@ FakeResponse PackageResponse(const FakeService& service,
   return response;
 }
 
-FakeResponse MessageResponse(const FakeService& service,
-                             const google::protobuf::Message& message,
+FakeResponse MessageResponse(const FakeService& service, const google::protobuf::Message& message,
                              const std::string& key) {
   std::string body;
-  if (!message.SerializePartialToString(&body))
-    return FakeResponse::Text(500, "serialise failed");
+  if (!message.SerializePartialToString(&body)) return FakeResponse::Text(500, "serialise failed");
   if (!key.empty()) {
     std::string cipher;
-    if (!service.Encrypt(key, body, &cipher))
-      return FakeResponse::Text(500, "encrypt failed");
+    if (!service.Encrypt(key, body, &cipher)) return FakeResponse::Text(500, "encrypt failed");
     body.swap(cipher);
   }
-  FakeResponse response =
-      FakeResponse::Bytes(200, kProtobufContentType, body);
+  FakeResponse response = FakeResponse::Bytes(200, kProtobufContentType, body);
   response.Header("protobuf-type", message.GetDescriptor()->full_name());
   return response;
 }
 
-bool ParseRequestMessage(const FakeService& service,
-                         const FakeRequest& request, const std::string& key,
-                         google::protobuf::MessageLite* message) {
+bool ParseRequestMessage(const FakeService& service, const FakeRequest& request,
+                         const std::string& key, google::protobuf::MessageLite* message) {
   std::string plain = request.body;
   if (!key.empty() && !plain.empty()) {
     if (!service.Decrypt(key, request.body, &plain)) return false;
@@ -254,10 +239,9 @@ void AddMessageHandlers(FakeService* service) {
   service->AddHandler("PUT", "login", [service](const FakeRequest& request) {
     return LoginHandler(service, request);
   });
-  service->AddHandler("GET", "users/default/task",
-                      [service](const FakeRequest& request) {
-                        return UserTasksHandler(service, request);
-                      });
+  service->AddHandler("GET", "users/default/task", [service](const FakeRequest& request) {
+    return UserTasksHandler(service, request);
+  });
   service->AddHandler("", "package", [service](const FakeRequest& request) {
     return PackageHandler(service, request);
   });

@@ -32,27 +32,23 @@ struct PackageSectorSpec {
 // Writes the package (serialised Protobuf.PackageHeader, then each sector's
 // data) to |body|; returns the header length, or -1 when the header cannot
 // be serialised.
-int BuildPackage(const std::vector<PackageSectorSpec>& sectors,
-                 std::string* body);
+int BuildPackage(const std::vector<PackageSectorSpec>& sectors, std::string* body);
 
 // A 200 "image/package" reply with "Package-header-length". Message sectors
 // are enciphered under |key| when it is not empty.
-FakeResponse PackageResponse(const FakeService& service,
-                             std::vector<PackageSectorSpec> sectors,
+FakeResponse PackageResponse(const FakeService& service, std::vector<PackageSectorSpec> sectors,
                              const std::string& key);
 
 // A 200 message reply: Content-Type kProtobufContentType, "protobuf-type"
 // the message's full type name, the body enciphered under |key| when it is
 // not empty.
-FakeResponse MessageResponse(const FakeService& service,
-                             const google::protobuf::Message& message,
+FakeResponse MessageResponse(const FakeService& service, const google::protobuf::Message& message,
                              const std::string& key);
 
 // Parses a request body into |message|, deciphering it under |key| first
 // when |key| is not empty.
-bool ParseRequestMessage(const FakeService& service,
-                         const FakeRequest& request, const std::string& key,
-                         google::protobuf::MessageLite* message);
+bool ParseRequestMessage(const FakeService& service, const FakeRequest& request,
+                         const std::string& key, google::protobuf::MessageLite* message);
 
 std::string Base64Encode(const std::string& bytes);
 // Strict standard Base64; false on anything else.

@@ -138,9 +138,8 @@ void PhotoWorld::RemovePhotoFromAlbum(int64_t user, const std::string& album_id,
     FakeCollection* album = world->FindAlbum(album_id);
     if (!album) album = world->FindEvent(album_id);
     if (!album) return;
-    album->photo_ids.erase(
-        std::remove(album->photo_ids.begin(), album->photo_ids.end(), photo_id),
-        album->photo_ids.end());
+    album->photo_ids.erase(std::remove(album->photo_ids.begin(), album->photo_ids.end(), photo_id),
+                           album->photo_ids.end());
   });
 }
 
@@ -175,8 +174,8 @@ bool PhotoWorld::WithAlbum(
   for (bool shared : {false, true}) {
     for (auto& user : users_) {
       FakeUserWorld& world = user.second;
-      FakeCollection* found = shared ? FindIn(&world.shared_albums, album_id)
-                                     : FindIn(&world.albums, album_id);
+      FakeCollection* found =
+          shared ? FindIn(&world.shared_albums, album_id) : FindIn(&world.albums, album_id);
       if (!found && !shared) found = world.FindEvent(album_id);
       if (found) {
         change(user.first, &world, found);
@@ -239,8 +238,9 @@ SyncService::SyncService(FakeService* service, PhotoWorld* world)
     : service_(service), world_(world) {
   for (const Route& route : kRoutes) {
     Request kind = route.kind;
-    service_->AddHandler(route.method, route.path,
-                         [this, kind](const FakeRequest& request) { return Handle(kind, request); });
+    service_->AddHandler(route.method, route.path, [this, kind](const FakeRequest& request) {
+      return Handle(kind, request);
+    });
   }
 }
 

@@ -36,12 +36,12 @@
 #ifndef TESTS_FAKE_SERVICE_SYNC_HANDLERS_H_
 #define TESTS_FAKE_SERVICE_SYNC_HANDLERS_H_
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
-#include <condition_variable>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -55,8 +55,8 @@ namespace fake {
 // forms.
 struct FakePhoto {
   std::string id;
-  std::string name;          // goes into the record's file name
-  std::string thumbnail;     // plain bytes; empty: no thumbnail
+  std::string name;       // goes into the record's file name
+  std::string thumbnail;  // plain bytes; empty: no thumbnail
   std::string display;
   std::string original;
   // The photo's own key (16 raw bytes); empty: data sent in the clear and
@@ -64,20 +64,20 @@ struct FakePhoto {
   std::string key;
   // Spoils the enciphered data so that no key deciphers it.
   bool corrupt_cipher = false;
-  int64_t size = 0;          // counted into "removed_size"
+  int64_t size = 0;  // counted into "removed_size"
 };
 
 // One album or event on the service.
 struct FakeCollection {
-  Protobuf::Collection collection;       // id, name, last_modify, type, shared_path, ...
-  std::vector<std::string> photo_ids;    // 16-byte ids, in service order
-  std::vector<Protobuf::User> sharers;   // share targets
+  Protobuf::Collection collection;      // id, name, last_modify, type, shared_path, ...
+  std::vector<std::string> photo_ids;   // 16-byte ids, in service order
+  std::vector<Protobuf::User> sharers;  // share targets
 };
 
 // What the service holds for one user.
 struct FakeUserWorld {
-  std::vector<FakeCollection> albums;          // own (type below 10), service order
-  std::vector<FakeCollection> shared_albums;   // shared with the user (type 10 and above)
+  std::vector<FakeCollection> albums;         // own (type below 10), service order
+  std::vector<FakeCollection> shared_albums;  // shared with the user (type 10 and above)
   std::vector<FakeCollection> events;
   std::map<std::string, Protobuf::Photo> photos;  // by 16-byte id
   std::vector<Protobuf::Contact> contacts;
@@ -126,8 +126,7 @@ class PhotoWorld {
   // (unless already there).
   void PutPhoto(int64_t user, const Protobuf::Photo& photo,
                 const std::vector<std::string>& album_ids = {});
-  void RemovePhotoFromAlbum(int64_t user, const std::string& album_id,
-                            const std::string& photo_id);
+  void RemovePhotoFromAlbum(int64_t user, const std::string& album_id, const std::string& photo_id);
   void SetSharers(int64_t user, const std::string& album_id,
                   const std::vector<Protobuf::User>& sharers);
   void SetContacts(int64_t user, const std::vector<Protobuf::Contact>& contacts);
@@ -170,18 +169,18 @@ class SyncService {
     kExternalAlbums,         // "albums?isExternal=1"
     kChangedPhotos,          // "photos/?sincedate=" (own photos)
     kExternalChangedPhotos,  // "photos/?isExternal=1&sincedate="
-    kAlbumPhotos,     // "album/photos/..."
-    kSharers,         // "album/sharers/..."
-    kMetadata,        // "photo/metadata"
-    kContacts,        // "users/default/contacts"
-    kEventPhotos,     // "event/photoIds/..."
+    kAlbumPhotos,            // "album/photos/..."
+    kSharers,                // "album/sharers/..."
+    kMetadata,               // "photo/metadata"
+    kContacts,               // "users/default/contacts"
+    kEventPhotos,            // "event/photoIds/..."
   };
   // How a failing request is answered.
   enum class Failure {
-    kStatus,      // the status given, text body
-    kWrongData,   // 200, message type announced, body that does not parse
-    kWrongType,   // 200, a message of another type
-    kRawText,     // 200, a plain-text body
+    kStatus,     // the status given, text body
+    kWrongData,  // 200, message type announced, body that does not parse
+    kWrongType,  // 200, a message of another type
+    kRawText,    // 200, a plain-text body
   };
 
   SyncService(FakeService* service, PhotoWorld* world);
@@ -191,8 +190,7 @@ class SyncService {
 
   // The next |times| requests of |kind| (every one when |times| is -1)
   // fail as |failure| says.
-  void Fail(Request kind, Failure failure = Failure::kStatus, int status = 500,
-            int times = -1);
+  void Fail(Request kind, Failure failure = Failure::kStatus, int status = 500, int times = -1);
   void ClearFailures();
   // Requests of |kind| get their head only after |delay_ms| (or when the
   // service stops); 0 clears it.

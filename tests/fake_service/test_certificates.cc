@@ -34,14 +34,12 @@ bool AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
 }
 
 bool SetName(X509_NAME* name, const char* common_name) {
-  return X509_NAME_add_entry_by_txt(
-             name, "O", MBSTRING_ASC,
-             reinterpret_cast<const unsigned char*>("Brindle test"), -1, -1,
-             0) == 1 &&
-         X509_NAME_add_entry_by_txt(
-             name, "CN", MBSTRING_ASC,
-             reinterpret_cast<const unsigned char*>(common_name), -1, -1,
-             0) == 1;
+  return X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
+                                    reinterpret_cast<const unsigned char*>("Brindle test"), -1, -1,
+                                    0) == 1 &&
+         X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                    reinterpret_cast<const unsigned char*>(common_name), -1, -1,
+                                    0) == 1;
 }
 
 bool SetSerial(X509* cert) {
@@ -58,33 +56,26 @@ bool SetSerial(X509* cert) {
 // Makes a certificate for |key| named |common_name|, signed by |issuer_key|
 // under |issuer| (both null: self-signed). Valid from |not_before| to
 // |not_after| seconds from now. |san| is the subjectAltName text or null.
-X509* MakeCert(EVP_PKEY* key, const char* common_name, bool is_ca,
-               const char* san, X509* issuer, EVP_PKEY* issuer_key,
-               long not_before, long not_after) {
+X509* MakeCert(EVP_PKEY* key, const char* common_name, bool is_ca, const char* san, X509* issuer,
+               EVP_PKEY* issuer_key, long not_before, long not_after) {
   X509* cert = X509_new();
   if (!cert) return nullptr;
   bool ok = X509_set_version(cert, 2) == 1 && SetSerial(cert) &&
             X509_gmtime_adj(X509_getm_notBefore(cert), not_before) &&
             X509_gmtime_adj(X509_getm_notAfter(cert), not_after) &&
-            X509_set_pubkey(cert, key) == 1 &&
-            SetName(X509_get_subject_name(cert), common_name);
+            X509_set_pubkey(cert, key) == 1 && SetName(X509_get_subject_name(cert), common_name);
   X509* signer = issuer ? issuer : cert;
   ok = ok && X509_set_issuer_name(cert, X509_get_subject_name(signer)) == 1;
   if (ok && is_ca) {
-    ok = AddExtension(cert, signer, NID_basic_constraints,
-                      "critical,CA:TRUE") &&
-         AddExtension(cert, signer, NID_key_usage,
-                      "critical,keyCertSign,cRLSign");
+    ok = AddExtension(cert, signer, NID_basic_constraints, "critical,CA:TRUE") &&
+         AddExtension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
   } else if (ok) {
     ok = AddExtension(cert, signer, NID_basic_constraints, "CA:FALSE") &&
-         AddExtension(cert, signer, NID_key_usage,
-                      "critical,digitalSignature,keyAgreement") &&
+         AddExtension(cert, signer, NID_key_usage, "critical,digitalSignature,keyAgreement") &&
          AddExtension(cert, signer, NID_ext_key_usage, "serverAuth");
   }
   ok = ok && AddExtension(cert, signer, NID_subject_key_identifier, "hash");
-  if (ok && issuer)
-    ok = AddExtension(cert, signer, NID_authority_key_identifier,
-                      "keyid:always");
+  if (ok && issuer) ok = AddExtension(cert, signer, NID_authority_key_identifier, "keyid:always");
   if (ok && san) ok = AddExtension(cert, signer, NID_subject_alt_name, san);
   ok = ok && X509_sign(cert, issuer_key ? issuer_key : key, EVP_sha256()) > 0;
   if (!ok) {
@@ -133,26 +124,21 @@ bool TestCertificates::Generate() {
   self_signed_.key = NewKey();
   wrong_host_.key = NewKey();
   expired_.key = NewKey();
-  if (!ca_.key || !server_.key || !self_signed_.key || !wrong_host_.key ||
-      !expired_.key)
+  if (!ca_.key || !server_.key || !self_signed_.key || !wrong_host_.key || !expired_.key)
     return false;
 
-  ca_.cert = MakeCert(ca_.key, "Brindle Test CA", true, nullptr, nullptr,
-                      nullptr, -kDay, 30 * kDay);
+  ca_.cert =
+      MakeCert(ca_.key, "Brindle Test CA", true, nullptr, nullptr, nullptr, -kDay, 30 * kDay);
   if (!ca_.cert) return false;
-  server_.cert = MakeCert(server_.key, "127.0.0.1", false, kLocalNames,
-                          ca_.cert, ca_.key, -kDay, 30 * kDay);
-  self_signed_.cert = MakeCert(self_signed_.key, "127.0.0.1", false,
-                               kLocalNames, nullptr, nullptr, -kDay,
-                               30 * kDay);
-  wrong_host_.cert = MakeCert(wrong_host_.key, "wrong.example", false,
-                              "DNS:wrong.example", ca_.cert, ca_.key, -kDay,
-                              30 * kDay);
-  expired_.cert = MakeCert(expired_.key, "127.0.0.1", false, kLocalNames,
-                           ca_.cert, ca_.key, -30 * kDay, -kDay);
-  if (!server_.cert || !self_signed_.cert || !wrong_host_.cert ||
-      !expired_.cert)
-    return false;
+  server_.cert =
+      MakeCert(server_.key, "127.0.0.1", false, kLocalNames, ca_.cert, ca_.key, -kDay, 30 * kDay);
+  self_signed_.cert = MakeCert(self_signed_.key, "127.0.0.1", false, kLocalNames, nullptr, nullptr,
+                               -kDay, 30 * kDay);
+  wrong_host_.cert = MakeCert(wrong_host_.key, "wrong.example", false, "DNS:wrong.example",
+                              ca_.cert, ca_.key, -kDay, 30 * kDay);
+  expired_.cert =
+      MakeCert(expired_.key, "127.0.0.1", false, kLocalNames, ca_.cert, ca_.key, -30 * kDay, -kDay);
+  if (!server_.cert || !self_signed_.cert || !wrong_host_.cert || !expired_.cert) return false;
   ca_pem_ = ToPem(ca_.cert);
   server_pem_ = ToPem(server_.cert);
   return !ca_pem_.empty();
@@ -163,8 +149,7 @@ SSL_CTX* TestCertificates::NewContext(const Pair& pair) {
   if (!ctx) return nullptr;
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
   SSL_CTX_set_mode(ctx, SSL_MODE_AUTO_RETRY);
-  if (SSL_CTX_use_certificate(ctx, pair.cert) != 1 ||
-      SSL_CTX_use_PrivateKey(ctx, pair.key) != 1 ||
+  if (SSL_CTX_use_certificate(ctx, pair.cert) != 1 || SSL_CTX_use_PrivateKey(ctx, pair.key) != 1 ||
       SSL_CTX_check_private_key(ctx) != 1) {
     SSL_CTX_free(ctx);
     return nullptr;
@@ -172,9 +157,7 @@ SSL_CTX* TestCertificates::NewContext(const Pair& pair) {
   return ctx;
 }
 
-SSL_CTX* TestCertificates::NewServerContext() const {
-  return NewContext(server_);
-}
+SSL_CTX* TestCertificates::NewServerContext() const { return NewContext(server_); }
 
 SSL_CTX* TestCertificates::NewBadServerContext(CertError kind) const {
   switch (kind) {

@@ -144,10 +144,10 @@ std::string SignManifest(const std::string& manifest_text, const std::string& pr
   std::string signature(brindle_update::kSignatureSize, '\0');
   size_t size = signature.size();
   EVP_MD_CTX* context = EVP_MD_CTX_new();
-  bool ok = context && EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key) == 1 &&
-            EVP_DigestSign(context, reinterpret_cast<unsigned char*>(&signature[0]), &size,
-                           reinterpret_cast<const unsigned char*>(message.data()),
-                           message.size()) == 1;
+  bool ok =
+      context && EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key) == 1 &&
+      EVP_DigestSign(context, reinterpret_cast<unsigned char*>(&signature[0]), &size,
+                     reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
   EVP_MD_CTX_free(context);
   EVP_PKEY_free(key);
   return ok ? signature : std::string();

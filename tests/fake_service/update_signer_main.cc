@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot pack %s\n", argv[4]);
       return 1;
     }
-    std::string package = update_writer::BuildPackage(brindle_update::kProductName, argv[3],
-                                                      payload, private_key);
+    std::string package =
+        update_writer::BuildPackage(brindle_update::kProductName, argv[3], payload, private_key);
     unlink(argv[5]);
     if (!WriteNew(argv[5], package, 0644)) {
       std::fprintf(stderr, "cannot write %s\n", argv[5]);

@@ -225,8 +225,7 @@ void UploadService::ReleaseHeld() {
   held_changed_.notify_all();
 }
 
-void UploadService::WaitIfHeld(UploadRequest kind, const FakeRequest& request,
-                               const char* prefix) {
+void UploadService::WaitIfHeld(UploadRequest kind, const FakeRequest& request, const char* prefix) {
   const std::string photo = PhotoIdOf(request, prefix);
   std::unique_lock<std::mutex> lock(mutex_);
   auto hold = holds_.begin();
@@ -428,7 +427,8 @@ FakeResponse UploadService::HandleOriginal(const FakeRequest& request) {
     upload.total = total;
   }
   upload.parts[static_cast<int>(index)] = request.body;
-  if (!request.body_sha256.empty()) upload.part_sha256[static_cast<int>(index)] = request.body_sha256;
+  if (!request.body_sha256.empty())
+    upload.part_sha256[static_cast<int>(index)] = request.body_sha256;
   ++upload.part_sends[static_cast<int>(index)];
   return FakeResponse::Text(200, "0");
 }

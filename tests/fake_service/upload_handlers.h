@@ -77,7 +77,7 @@ struct FakeUpload {
   // Part index -> SHA-256 of the enciphered bytes, when the originals are
   // digested rather than kept (|parts| then holds empty strings).
   std::map<int, std::string> part_sha256;
-  std::map<int, int> part_sends;     // part index -> requests that carried it
+  std::map<int, int> part_sends;  // part index -> requests that carried it
   int thumbnail_sends = 0;
   int display_sends = 0;
 };
@@ -132,8 +132,7 @@ class UploadService {
   // then is handled as usual. Tests use it to keep one upload mid-way.
   void HoldNext(UploadRequest kind, const std::string& photo = std::string());
   // Waits until |count| requests were held in all, at most |limit|.
-  bool WaitForHeld(int count,
-                   std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+  bool WaitForHeld(int count, std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
   // Lets every held request go on and drops the holds not used yet.
   void ReleaseHeld();
 

@@ -204,7 +204,8 @@ TEST_F(AccountInfoTest, PasswordChecksInTheirOrder) {
 TEST_F(AccountInfoTest, AllowedPasswordCharactersArePrintableAsciiButSpace) {
   const std::wstring& allowed = AllowedPasswordCharacters();
   EXPECT_EQ(94u, allowed.size());
-  EXPECT_EQ(L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", allowed.substr(0, 62));
+  EXPECT_EQ(L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+            allowed.substr(0, 62));
   for (wchar_t c = 0; c < 256; ++c) {
     const bool expected = c > 32 && c < 127;
     EXPECT_EQ(expected, IsAllowedPasswordText(std::wstring(1, c))) << static_cast<int>(c);

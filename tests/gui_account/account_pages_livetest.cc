@@ -43,8 +43,8 @@ TEST_F(AccountPagesLiveTest, ProfileArrivesAndPasswordChangeReachesTheService) {
   auto page = std::make_unique<EmailAccountPage>(ProgramPageContext());
   page->resize(760, 520);
   ASSERT_TRUE(RunUntil([&]() { return page->form()->login_label()->text() == "me@w4k.cn"; }))
-      << page->tip_host()->bubble()->text().toStdString() << " "
-      << page->account_info().user_id << " " << page->form()->login_label()->text().toStdString();
+      << page->tip_host()->bubble()->text().toStdString() << " " << page->account_info().user_id
+      << " " << page->form()->login_label()->text().toStdString();
 
   ChangePasswordDialog* dialog = page->password_dialog();
   page->OnCommand(ACCOUNT_SHOW_PASSWORD_DIALOG);

@@ -82,9 +82,9 @@ bool SaveArtefact(QWidget* widget, const QString& name) {
 }
 
 QString WriteTempImage(const QImage& image, const char* format, const std::string& name) {
-  const QString path = QDir::temp().filePath(
-      QStringLiteral("gui_account_%1_%2").arg(QCoreApplication::applicationPid()).arg(
-          QString::fromStdString(name)));
+  const QString path = QDir::temp().filePath(QStringLiteral("gui_account_%1_%2")
+                                                 .arg(QCoreApplication::applicationPid())
+                                                 .arg(QString::fromStdString(name)));
   image.save(path, format);
   return path;
 }

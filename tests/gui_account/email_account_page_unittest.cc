@@ -239,8 +239,8 @@ TEST_F(EmailAccountPageTest, PngAvatarIsUploadedAsA100PixelJpegAndShownAfterSucc
   int32 width = 0;
   int32 height = 0;
   ASSERT_TRUE(image_codec::DecodeJpeg(reinterpret_cast<const unsigned char*>(sent.data()),
-                                      sent.size(), image_codec::DecodeSizeHint(), &decoded,
-                                      &width, &height));
+                                      sent.size(), image_codec::DecodeSizeHint(), &decoded, &width,
+                                      &height));
   EXPECT_EQ(100, width);
   EXPECT_EQ(100, height);
   const QRgb centre = decoded.pixel(50, 50);

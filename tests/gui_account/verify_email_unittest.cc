@@ -71,7 +71,8 @@ TEST(VerifyEmailChecks, InputsToTipsAndLocks) {
       {L"a@b.cn", L"1234567", IDS_VERIFY_CODE_INVALID, TIP_ERROR, false},
   };
   for (const Case& c : cases) {
-    const VerifyEmailOutcome outcome = c.code ? CheckVerify(c.email, c.code) : CheckSendCode(c.email);
+    const VerifyEmailOutcome outcome =
+        c.code ? CheckVerify(c.email, c.code) : CheckSendCode(c.email);
     EXPECT_EQ(c.tip, outcome.tip) << c.email;
     EXPECT_EQ(c.kind, outcome.tip_kind) << c.email;
     EXPECT_EQ(c.go, outcome.go) << c.email;
@@ -100,8 +101,8 @@ TEST(VerifyEmailChecks, ResultCodesToTipsAndStates) {
       {true, false, 0, -1, VERIFY_EMAIL_IDLE},
   };
   for (const Case& c : cases) {
-    const VerifyEmailOutcome outcome = c.verify ? VerifyOutcome(c.ok, c.code)
-                                                : CodeRequestOutcome(c.ok, c.code);
+    const VerifyEmailOutcome outcome =
+        c.verify ? VerifyOutcome(c.ok, c.code) : CodeRequestOutcome(c.ok, c.code);
     EXPECT_EQ(c.tip, outcome.tip) << c.verify << " " << c.ok << " " << c.code;
     EXPECT_EQ(c.state, outcome.state) << c.verify << " " << c.ok << " " << c.code;
   }
@@ -190,7 +191,8 @@ TEST_F(PhoneAccountPageTest, VerificationFlow) {
   dialog()->Layout();
   EXPECT_EQ(64, dialog()->email_field()->max_length());
   EXPECT_EQ(308, dialog()->send_button()->x());
-  EXPECT_EQ(kAccountDarkTextColor, dialog()->code_caption()->palette().color(QPalette::WindowText).rgba());
+  EXPECT_EQ(kAccountDarkTextColor,
+            dialog()->code_caption()->palette().color(QPalette::WindowText).rgba());
   account_test::SaveArtefact(page_.get(), QStringLiteral("verify_email_dialog"));
 
   // A bad address: its tip, the inputs stay open, nothing sent.

@@ -50,9 +50,8 @@ TEST(AlbumListPageRules, ButtonsBySelectionCount) {
     bool other;
     bool share, download, remove;
   } cases[] = {
-      {0, false, false, false, false}, {1, false, true, true, true},
-      {2, false, false, false, true},  {5, false, false, false, true},
-      {1, true, true, true, false},    {2, true, false, false, false},
+      {0, false, false, false, false}, {1, false, true, true, true}, {2, false, false, false, true},
+      {5, false, false, false, true},  {1, true, true, true, false}, {2, true, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.selected << " other " << c.other);
@@ -163,7 +162,8 @@ class AlbumListPageTest : public gui_test::ModelsTest {
 
 TEST_F(AlbumListPageTest, OwnPageListsOwnAlbumsAndItsButtonsFollowTheSelection) {
   LoadAlbums({Collection(1, "a"), Collection(2, "b", Protobuf::LINKED_OUT),
-              Collection(3, "f", Protobuf::LINKED_IN), Collection(4, "q", Protobuf::FROM_QUE_LORA)});
+              Collection(3, "f", Protobuf::LINKED_IN),
+              Collection(4, "q", Protobuf::FROM_QUE_LORA)});
   MyAlbumsPage* page = MakePage<MyAlbumsPage>();
   EXPECT_EQ((std::vector<std::string>{"a", "b"}), Titles(page));
   EXPECT_EQ(nullptr, page->empty_tip());
@@ -215,8 +215,8 @@ TEST_F(AlbumListPageTest, SharedPageFilters) {
   from_ann->set_shared_from("Ann");
   scoped_refptr<Protobuf::Collection> from_anna = Collection(5, "y", Protobuf::LINKED_IN);
   from_anna->set_shared_from("Anna");
-  LoadAlbums({Collection(1, "own"), from_ann, Collection(4, "q", Protobuf::FROM_QUE_LORA),
-              from_anna});
+  LoadAlbums(
+      {Collection(1, "own"), from_ann, Collection(4, "q", Protobuf::FROM_QUE_LORA), from_anna});
   SharedAlbumsPage* page = MakePage<SharedAlbumsPage>();
   // Before a command the shared page lists nothing; its tip has no button.
   EXPECT_EQ(0, page->list()->GetItemCount());

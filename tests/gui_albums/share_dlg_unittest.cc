@@ -54,8 +54,8 @@ scoped_refptr<Protobuf::ContactList> Contacts(
 std::vector<std::string> SentLogins(gui_test::FakeDataLayer* fake) {
   std::vector<std::string> logins;
   if (fake->change_album_share_to_list.size() == 0) return logins;
-  const scoped_refptr<Protobuf::ShareToList>& list = fake->change_album_share_to_list.arg<1>(
-      fake->change_album_share_to_list.size() - 1);
+  const scoped_refptr<Protobuf::ShareToList>& list =
+      fake->change_album_share_to_list.arg<1>(fake->change_album_share_to_list.size() - 1);
   for (const Protobuf::User& user : list->share_to()) logins.push_back(user.login_id());
   return logins;
 }

@@ -11,8 +11,7 @@ namespace {
 
 // Album title children: title, link, owner, count, dash.
 std::vector<QSize> AlbumSizes(int title, int link, int owner, int count, int dash) {
-  return {QSize(title, 18), QSize(link, 16), QSize(owner, 16), QSize(count, 16),
-          QSize(dash, 16)};
+  return {QSize(title, 18), QSize(link, 16), QSize(owner, 16), QSize(count, 16), QSize(dash, 16)};
 }
 
 TEST(AlbumListTitleLayout, OneFriendLineShortensTheOwner) {
@@ -68,7 +67,7 @@ TEST(AlbumListTitleLayout, TitleModes) {
 // Photo title children: albums link, dash 1, owner link, dash 2, name,
 // count, trail.
 std::vector<QSize> PhotoSizes(int albums, int owner, int name, int count) {
-  return {QSize(albums, 16), QSize(10, 16), QSize(owner, 16), QSize(10, 16),
+  return {QSize(albums, 16), QSize(10, 16),    QSize(owner, 16), QSize(10, 16),
           QSize(name, 16),   QSize(count, 16), QSize(0, 16)};
 }
 

@@ -25,8 +25,7 @@ class ScriptedDialogs : public FileDialogRunner {
  public:
   QStringList Run(QWidget* owner, const FileDialogRequest& request) override {
     requests.push_back(request);
-    if (answers.empty())
-      return QStringList();
+    if (answers.empty()) return QStringList();
     QStringList answer = answers.front();
     answers.erase(answers.begin());
     return answer;
@@ -111,7 +110,8 @@ TEST_F(TransfersTest, OnePhotoKeepsOrGetsItsExtension) {
   struct Case {
     const char* chosen;
     const char* exported;
-  } cases[] = {{"/tmp/a.jpg", "/tmp/a.jpg"}, {"/tmp/b", "/tmp/b.JPG"}, {"/tmp/c.png", "/tmp/c.png.JPG"}};
+  } cases[] = {
+      {"/tmp/a.jpg", "/tmp/a.jpg"}, {"/tmp/b", "/tmp/b.JPG"}, {"/tmp/c.png", "/tmp/c.png.JPG"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen);
     fake()->ClearLog();

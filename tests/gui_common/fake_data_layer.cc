@@ -43,8 +43,8 @@ std::string ArgText(const scoped_refptr<RefusedFileList>& files) {
   if (!files) return "null";
   std::string text = "[";
   for (size_t i = 0; i < files->data.size(); ++i) {
-    text += (i ? "," : "") + files->data[i].path.value() + ":" +
-            std::to_string(files->data[i].reason);
+    text +=
+        (i ? "," : "") + files->data[i].path.value() + ":" + std::to_string(files->data[i].reason);
   }
   return text + "]";
 }

@@ -28,10 +28,10 @@
 
 #include "base/caller_loop.h"
 #include "base/message_loop.h"
+#include "base/observer_list.h"
 #include "base/once_callback.h"
 #include "base/once_closure.h"
 #include "base/repeating_callback.h"
-#include "base/observer_list.h"
 #include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_records.h"
 

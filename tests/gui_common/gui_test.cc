@@ -41,9 +41,7 @@ bool QtLoopTest::RunUntil(const std::function<bool()>& done, std::chrono::millis
 // static
 void QtLoopTest::Flush(BrindleThread::ID thread) {
   base::WaitableEvent done(true, false);
-  if (BrindleThread::PostTask(thread, FROM_HERE,
-                              [&done]() { done.Signal(); }))
-    done.Wait();
+  if (BrindleThread::PostTask(thread, FROM_HERE, [&done]() { done.Signal(); })) done.Wait();
 }
 
 void FakeDataLayerTest::SetUp() {

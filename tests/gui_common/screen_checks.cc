@@ -12,9 +12,9 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QStyle>
-#include <QtMath>
 #include <QTextDocument>
 #include <QWidget>
+#include <QtMath>
 
 #include "brindle/gui/paint_record.h"
 
@@ -175,7 +175,8 @@ bool LabelPiece(const QLabel* label, const QWidget* window, Piece* piece) {
     if (align & Qt::AlignTop) box.setTop(box.top() + indent);
     if (align & Qt::AlignBottom) box.setBottom(box.bottom() - indent);
   }
-  int flags = static_cast<int>(QStyle::visualAlignment(label->layoutDirection(), label->alignment()));
+  int flags =
+      static_cast<int>(QStyle::visualAlignment(label->layoutDirection(), label->alignment()));
   if (label->wordWrap()) flags |= Qt::TextWordWrap;
   // Where the lines would go without a box to stop them.
   QRect ink = metrics.boundingRect(box, flags, text);
@@ -216,8 +217,10 @@ int OpaquePixelsIn(const Drawn& drawn, const QRect& area) {
   int count = 0;
   for (int y = overlap.top(); y <= overlap.bottom(); ++y) {
     for (int x = overlap.left(); x <= overlap.right(); ++x) {
-      const int sx = source.x() + (x - drawn.target.x()) * source.width() / std::max(drawn.target.width(), 1);
-      const int sy = source.y() + (y - drawn.target.y()) * source.height() / std::max(drawn.target.height(), 1);
+      const int sx =
+          source.x() + (x - drawn.target.x()) * source.width() / std::max(drawn.target.width(), 1);
+      const int sy = source.y() +
+                     (y - drawn.target.y()) * source.height() / std::max(drawn.target.height(), 1);
       if (image.valid(sx, sy) && qAlpha(image.pixel(sx, sy)) > 96) ++count;
     }
   }
@@ -279,12 +282,18 @@ QRgb DominantColor(const QImage& image, const QRect& rect, const QRect& leave_ou
 
 const char* KindName(Finding::Kind kind) {
   switch (kind) {
-    case Finding::OVERLAP: return "overlap";
-    case Finding::CROSSES_EDGE: return "crosses-edge";
-    case Finding::CLIPPED: return "clipped";
-    case Finding::CONTRAST: return "contrast";
-    case Finding::CUT_IMAGE: return "cut-image";
-    case Finding::UPSCALED: return "upscaled";
+    case Finding::OVERLAP:
+      return "overlap";
+    case Finding::CROSSES_EDGE:
+      return "crosses-edge";
+    case Finding::CLIPPED:
+      return "clipped";
+    case Finding::CONTRAST:
+      return "contrast";
+    case Finding::CUT_IMAGE:
+      return "cut-image";
+    case Finding::UPSCALED:
+      return "upscaled";
   }
   return "?";
 }
@@ -294,7 +303,10 @@ QString Describe(const std::vector<Finding>& findings) {
   for (const Finding& f : findings) {
     out += QStringLiteral("%1 %2 at (%3,%4 %5x%6): %7\n")
                .arg(QLatin1String(KindName(f.kind)), f.where)
-               .arg(f.rect.x()).arg(f.rect.y()).arg(f.rect.width()).arg(f.rect.height())
+               .arg(f.rect.x())
+               .arg(f.rect.y())
+               .arg(f.rect.width())
+               .arg(f.rect.height())
                .arg(f.detail);
   }
   return out;
@@ -332,9 +344,9 @@ std::vector<Finding> CheckScreen(QWidget* window, const CheckOptions& options, Q
     piece.box = text.box;
     piece.color = text.color.rgba();
     // A pixel or two of rounding between measured and laid-out text.
-    piece.clipped_in_box = !(text.flags & Qt::TextDontClip) &&
-                           (text.ink.width() > text.box.width() + 2 ||
-                            text.ink.height() > text.box.height() + 2);
+    piece.clipped_in_box =
+        !(text.flags & Qt::TextDontClip) &&
+        (text.ink.width() > text.box.width() + 2 || text.ink.height() > text.box.height() + 2);
     pieces.push_back(piece);
   }
   for (QWidget* widget : window->findChildren<QWidget*>()) {
@@ -365,11 +377,14 @@ std::vector<Finding> CheckScreen(QWidget* window, const CheckOptions& options, Q
     }
     const QRect own = in_window(piece.widget, piece.widget->rect());
     if (!own.adjusted(-1, -1, 1, 1).contains(piece.ink) || piece.clipped_in_box) {
-      findings.push_back({Finding::CLIPPED, PathOf(piece.widget),
-                          Quoted(piece.text) + QStringLiteral(" does not fit its box (%1x%2 in %3x%4)")
-                                                   .arg(piece.ink.width()).arg(piece.ink.height())
-                                                   .arg(piece.box.width()).arg(piece.box.height()),
-                          piece.ink});
+      findings.push_back(
+          {Finding::CLIPPED, PathOf(piece.widget),
+           Quoted(piece.text) + QStringLiteral(" does not fit its box (%1x%2 in %3x%4)")
+                                    .arg(piece.ink.width())
+                                    .arg(piece.ink.height())
+                                    .arg(piece.box.width())
+                                    .arg(piece.box.height()),
+           piece.ink});
       continue;
     }
     if (!area.adjusted(-1, -1, 1, 1).contains(piece.ink)) {
@@ -407,17 +422,18 @@ std::vector<Finding> CheckScreen(QWidget* window, const CheckOptions& options, Q
       if (d.image.kind == PaintedImage::PICTURE && !backdrop) {
         // Text over an icon's or a picture's opaque pixels.
         if (OpaquePixelsIn(d, piece.ink.adjusted(1, 1, -1, -1)) >= 4) {
-          findings.push_back({Finding::OVERLAP, PathOf(piece.widget),
-                              Quoted(piece.text) + QStringLiteral(" over a picture of ") +
-                                  PathOf(d.widget),
-                              d.target & piece.ink});
+          findings.push_back(
+              {Finding::OVERLAP, PathOf(piece.widget),
+               Quoted(piece.text) + QStringLiteral(" over a picture of ") + PathOf(d.widget),
+               d.target & piece.ink});
         }
       } else if (d.image.kind == PaintedImage::STRETCH) {
         // A frame's or band's edge running through the text.
         const QRect overlap = d.target & piece.ink.adjusted(1, 1, -1, -1);
         if (Meaningful(overlap) && !d.target.contains(piece.ink.adjusted(1, 1, -1, -1))) {
           findings.push_back({Finding::CROSSES_EDGE, PathOf(piece.widget),
-                              Quoted(piece.text) + QStringLiteral(" crosses the edge of a frame of ") +
+                              Quoted(piece.text) +
+                                  QStringLiteral(" crosses the edge of a frame of ") +
                                   PathOf(d.widget),
                               overlap});
         }
@@ -436,11 +452,12 @@ std::vector<Finding> CheckScreen(QWidget* window, const CheckOptions& options, Q
       // paints its own face), else around a label sized to its text, which
       // lies on its parent's painting.
       const QRect inside = Scaled(piece.ink.adjusted(-1, -1, 1, 1), ratio);
-      QRect ring = Scaled(piece.ink.adjusted(-3, -3, 3, 3) & VisibleArea(piece.widget, window), ratio);
+      QRect ring =
+          Scaled(piece.ink.adjusted(-3, -3, 3, 3) & VisibleArea(piece.widget, window), ratio);
       if (inside.contains(ring) && piece.widget->parentWidget() && piece.widget != window) {
-        ring = Scaled(piece.ink.adjusted(-3, -3, 3, 3) &
-                          VisibleArea(piece.widget->parentWidget(), window),
-                      ratio);
+        ring = Scaled(
+            piece.ink.adjusted(-3, -3, 3, 3) & VisibleArea(piece.widget->parentWidget(), window),
+            ratio);
       }
       const bool has_ring = !(inside.contains(ring));
       const QRgb background =
@@ -448,14 +465,18 @@ std::vector<Finding> CheckScreen(QWidget* window, const CheckOptions& options, Q
       const QRgb text = Blend(piece.color, background);
       const double contrast = ContrastRatio(text, background);
       if (contrast + 1e-9 < options.min_contrast) {
-        findings.push_back({Finding::CONTRAST, PathOf(piece.widget),
-                            QStringLiteral("%1 #%2 on #%3: %4:1 (background sampled in %5,%6 %7x%8)")
-                                .arg(Quoted(piece.text))
-                                .arg(text & 0xffffff, 6, 16, QLatin1Char('0'))
-                                .arg(background & 0xffffff, 6, 16, QLatin1Char('0'))
-                                .arg(contrast, 0, 'f', 2)
-                                .arg(ring.x()).arg(ring.y()).arg(ring.width()).arg(ring.height()),
-                            piece.ink});
+        findings.push_back(
+            {Finding::CONTRAST, PathOf(piece.widget),
+             QStringLiteral("%1 #%2 on #%3: %4:1 (background sampled in %5,%6 %7x%8)")
+                 .arg(Quoted(piece.text))
+                 .arg(text & 0xffffff, 6, 16, QLatin1Char('0'))
+                 .arg(background & 0xffffff, 6, 16, QLatin1Char('0'))
+                 .arg(contrast, 0, 'f', 2)
+                 .arg(ring.x())
+                 .arg(ring.y())
+                 .arg(ring.width())
+                 .arg(ring.height()),
+             piece.ink});
       }
     }
   }
@@ -467,8 +488,10 @@ std::vector<Finding> CheckScreen(QWidget* window, const CheckOptions& options, Q
     if (!own.contains(d.target) && Meaningful(d.target & own)) {
       findings.push_back({Finding::CUT_IMAGE, PathOf(d.widget),
                           QStringLiteral("a %1x%2 frame drawn past the widget's %3x%4")
-                              .arg(d.target.width()).arg(d.target.height())
-                              .arg(d.widget->width()).arg(d.widget->height()),
+                              .arg(d.target.width())
+                              .arg(d.target.height())
+                              .arg(d.widget->width())
+                              .arg(d.widget->height()),
                           d.target});
     }
   }

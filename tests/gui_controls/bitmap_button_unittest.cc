@@ -25,8 +25,8 @@ TEST(BitmapButton, ThemeImagesPickTheStrip) {
 
   BitmapButton themed(TestTheme(), nullptr, kDialogButton);
   EXPECT_EQ(themed.image(), *theme->GetBitmapNamed(6313));
-  EXPECT_EQ(themed.sizeHint(), QSize(theme->GetBitmapNamed(6313)->width() / 4,
-                                     theme->GetBitmapNamed(6313)->height()));
+  EXPECT_EQ(themed.sizeHint(),
+            QSize(theme->GetBitmapNamed(6313)->width() / 4, theme->GetBitmapNamed(6313)->height()));
 
   // The strip takes the constant's frames and side insets.
   BitmapButton search(TestTheme(), nullptr, kSearchButton);

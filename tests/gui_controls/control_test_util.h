@@ -27,12 +27,10 @@ class RecordingButtonListener : public ButtonListener {
 
 // A strip of `frames` frames, each `w` x `h` and of its own solid colour.
 inline QRgb FrameColor(int frame) {
-  static const QRgb colors[] = {qRgb(200, 0, 0),   qRgb(0, 200, 0),
-                                qRgb(0, 0, 200),   qRgb(200, 200, 0),
-                                qRgb(0, 200, 200), qRgb(200, 0, 200),
-                                qRgb(90, 90, 90),  qRgb(250, 130, 0),
-                                qRgb(20, 60, 120), qRgb(120, 60, 20),
-                                qRgb(60, 120, 20), qRgb(250, 250, 250)};
+  static const QRgb colors[] = {qRgb(200, 0, 0),   qRgb(0, 200, 0),   qRgb(0, 0, 200),
+                                qRgb(200, 200, 0), qRgb(0, 200, 200), qRgb(200, 0, 200),
+                                qRgb(90, 90, 90),  qRgb(250, 130, 0), qRgb(20, 60, 120),
+                                qRgb(120, 60, 20), qRgb(60, 120, 20), qRgb(250, 250, 250)};
   return colors[frame % 12];
 }
 

@@ -37,8 +37,8 @@ TEST(ControlsSheet, RendersEachControl) {
   };
 
   // Dialog buttons in each state.
-  const QString texts[] = {QStringLiteral("确定"), QStringLiteral("热"),
-                           QStringLiteral("按下"), QStringLiteral("禁用")};
+  const QString texts[] = {QStringLiteral("确定"), QStringLiteral("热"), QStringLiteral("按下"),
+                           QStringLiteral("禁用")};
   for (int state = 0; state < 4; ++state) {
     BitmapButton* b = new BitmapButton(*theme, nullptr, kDialogButton, &page);
     b->SetText(texts[state]);

@@ -76,10 +76,9 @@ class FileDialogTest : public testing::Test {
   QWidget owner_;
 };
 
-const QString kImageFilter =
-    QStringLiteral("图片文件(*.jpg;*.png)") + QChar(0) + QStringLiteral("*.jpg;*.png") +
-    QChar(0) + QStringLiteral("所有文件") + QChar(0) + QStringLiteral("*.*") + QChar(0) +
-    QChar(0);
+const QString kImageFilter = QStringLiteral("图片文件(*.jpg;*.png)") + QChar(0) +
+                             QStringLiteral("*.jpg;*.png") + QChar(0) + QStringLiteral("所有文件") +
+                             QChar(0) + QStringLiteral("*.*") + QChar(0) + QChar(0);
 
 TEST_F(FileDialogTest, OpenSeveralFilesGivesThemInOrder) {
   runner_.answer = {QStringLiteral("/p/b.jpg"), QStringLiteral("/p/a.jpg"),
@@ -97,8 +96,8 @@ TEST_F(FileDialogTest, OpenSeveralFilesGivesThemInOrder) {
   EXPECT_EQ(r.title, QStringLiteral("打开文件"));
   EXPECT_TRUE(r.file_must_exist);
   EXPECT_FALSE(r.confirm_overwrite);
-  EXPECT_EQ(r.name_filters,
-            QStringList({QStringLiteral("图片文件 (*.jpg *.png)"), QStringLiteral("所有文件 (*.*)")}));
+  EXPECT_EQ(r.name_filters, QStringList({QStringLiteral("图片文件 (*.jpg *.png)"),
+                                         QStringLiteral("所有文件 (*.*)")}));
   EXPECT_EQ(runner_.owners[0], &owner_);
 }
 
@@ -149,8 +148,7 @@ TEST(FilterListToNameFilters, Table) {
       {QStringLiteral("JPEG") + nul + QStringLiteral("*.jpg;*.jpeg") + nul + nul,
        {QStringLiteral("JPEG (*.jpg *.jpeg)")}},
       // A description without patterns ends the list.
-      {QStringLiteral("A") + nul + QStringLiteral("*.a") + nul + QStringLiteral("B") + nul +
-           nul,
+      {QStringLiteral("A") + nul + QStringLiteral("*.a") + nul + QStringLiteral("B") + nul + nul,
        {QStringLiteral("A (*.a)")}},
       {QStringLiteral("RAW (*.cr2; *.nef)") + nul + QStringLiteral("*.cr2; *.nef") + nul + nul,
        {QStringLiteral("RAW (*.cr2 *.nef)")}},

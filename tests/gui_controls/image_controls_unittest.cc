@@ -42,9 +42,9 @@ TEST(ImageProgressBar, KindsTakeTheirImages) {
 TEST(ImageProgressBar, FillFollowsThePercent) {
   ImageProgressBar bar(TestTheme(), false);
   bar.resize(200, 12);
-  const int cases[][3] = {// percent given, percent kept, fill width
-                          {0, 0, 0},     {50, 50, 100}, {100, 100, 200},
-                          {33, 33, 66},  {150, 100, 200}, {-5, 0, 0}};
+  const int cases[][3] = {
+      // percent given, percent kept, fill width
+      {0, 0, 0}, {50, 50, 100}, {100, 100, 200}, {33, 33, 66}, {150, 100, 200}, {-5, 0, 0}};
   for (const auto& c : cases) {
     bar.SetPercent(c[0]);
     EXPECT_EQ(bar.percent(), c[1]) << c[0];

@@ -78,8 +78,8 @@ TEST_F(LinkTest, DraggingOffAndReleasingOutsideDoesNotClick) {
   EXPECT_TRUE(link->pressed());
   EXPECT_TRUE(link->underlined());
   EXPECT_EQ(link->current_color(), link->highlighted_color());
-  QMouseEvent drag(QEvent::MouseMove, QPointF(500, 500), QPointF(500, 500),
-                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent drag(QEvent::MouseMove, QPointF(500, 500), QPointF(500, 500), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(link.get(), &drag);
   EXPECT_FALSE(link->pressed());
   EXPECT_FALSE(link->underlined());
@@ -134,8 +134,8 @@ TEST_F(LinkTest, DefaultListenerOpensOnlyWebAddresses) {
     auto link = MakeLink(c.text);
     if (!c.url.isEmpty()) link->SetURL(c.url);
     QTest::mouseClick(link.get(), Qt::LeftButton);
-    EXPECT_EQ(opened.size(), c.opens ? 1u : 0u) << c.text.toStdString() << " "
-                                                << c.url.toStdString();
+    EXPECT_EQ(opened.size(), c.opens ? 1u : 0u)
+        << c.text.toStdString() << " " << c.url.toStdString();
     if (c.opens) {
       EXPECT_EQ(opened[0], link->GetURL());
     }

@@ -45,8 +45,7 @@ TEST(ImageTextfield, MultiLineFillsTheBox) {
   field.SetText(QString(150, QChar(0x5b57)));
   EXPECT_EQ(field.text().size(), 100);
   field.SetPlaceholderText(QStringLiteral("给照片添加备注内容, 限100字"));
-  EXPECT_EQ(field.text_edit()->placeholderText(),
-            QStringLiteral("给照片添加备注内容, 限100字"));
+  EXPECT_EQ(field.text_edit()->placeholderText(), QStringLiteral("给照片添加备注内容, 限100字"));
 }
 
 TEST(ImageTextfield, ReadOnlyAndColour) {
@@ -74,12 +73,12 @@ TEST(WrappingRowView, HeightForWidth) {
   row.AddView(FixedChild(nullptr, 30, 16));
   row.AddView(FixedChild(nullptr, 30, 12));
   const int cases[][2] = {
-      {200, 16 + 8},            // one line
-      {104, 16 + 8},            // 2 + 30 + 4 + 30 + 4 + 30 + 2 = 102 < 104
-      {102, 16 + 12 + 8},       // the third child wraps
-      {70, 16 + 12 + 8},        // 2 + 30 + 4 + 30 + 2 = 68 < 70
-      {60, 10 + 16 + 12 + 8},   // one child a line
-      {5, 10 + 16 + 12 + 8},    // narrower than a child: still one a line
+      {200, 16 + 8},           // one line
+      {104, 16 + 8},           // 2 + 30 + 4 + 30 + 4 + 30 + 2 = 102 < 104
+      {102, 16 + 12 + 8},      // the third child wraps
+      {70, 16 + 12 + 8},       // 2 + 30 + 4 + 30 + 2 = 68 < 70
+      {60, 10 + 16 + 12 + 8},  // one child a line
+      {5, 10 + 16 + 12 + 8},   // narrower than a child: still one a line
   };
   for (const auto& c : cases) EXPECT_EQ(row.heightForWidth(c[0]), c[1]) << c[0];
   EXPECT_EQ(row.sizeHint(), QSize(4 + 3 * 34, 16));

@@ -1,8 +1,8 @@
 // Which layer the GUI talks to, and the program's layer working through the
 // services it was given rather than the process's own.
 
-#include "base/file_util.h"
 #include "brindle/data/data_layer.h"
+#include "base/file_util.h"
 #include "brindle/data/real_data_layer.h"
 #include "core/DataManagerContext.h"
 #include "core/EventNotification.h"

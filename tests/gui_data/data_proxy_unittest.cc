@@ -305,7 +305,8 @@ TEST_F(DataProxyTest, AnswersReachTheirModules) {
          f->get_photo_thumbnail.Drop(first + 2);
          RunCurrentLoopUntilIdle();
        },
-       {"thumbnails.DidGetPhotoThumbnail(5, 8, bytes)", "thumbnails.DidGetPhotoThumbnail(5, 9, null)",
+       {"thumbnails.DidGetPhotoThumbnail(5, 8, bytes)",
+        "thumbnails.DidGetPhotoThumbnail(5, 9, null)",
         "thumbnails.DidGetPhotoThumbnail(5, 7, null)"}},
       {"display copy",
        [=]() {
@@ -545,7 +546,8 @@ TEST_F(DataProxyTest, EventsReachTheirModules) {
        [&](FakeDataLayer* f) { f->Raise(&DataEventObserver::OnSharedAlbumShareToList, share_to); },
        {"albums.OnSharedAlbumShareToList(5, 2)"}},
   };
-  scoped_refptr<WorkflowController> controller(new WorkflowController(GuiDataManager::GetInstance()));
+  scoped_refptr<WorkflowController> controller(
+      new WorkflowController(GuiDataManager::GetInstance()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Clear();

@@ -10,11 +10,10 @@
 namespace gui_test {
 namespace {
 
-using data_layer_test::RecordInto;
 using data_layer_test::Recorder;
 using data_layer_test::RecordInto;
 
-typedef Recorder<bool, scoped_refptr<Protobuf::SpaceInfo> > SpaceRecorder;
+typedef Recorder<bool, scoped_refptr<Protobuf::SpaceInfo>> SpaceRecorder;
 
 class FakeDataLayerSelfTest : public FakeDataLayerTest {};
 
@@ -35,12 +34,11 @@ TEST_F(FakeDataLayerSelfTest, AnswersFollowTheDataLayersRules) {
       << "answered once only";
 
   // Kept callbacks take every answer until replaced.
-  typedef Recorder<scoped_refptr<PushNotificationList> > PushRecorder;
+  typedef Recorder<scoped_refptr<PushNotificationList>> PushRecorder;
   PushRecorder::Log pushes;
-  fake()->StartPushMessages(
-      [recorder = std::make_shared<PushRecorder>(&pushes)](
-          scoped_refptr<PushNotificationList> list) { recorder->Run(list); },
-      nullptr);
+  fake()->StartPushMessages([recorder = std::make_shared<PushRecorder>(&pushes)](
+                                scoped_refptr<PushNotificationList> list) { recorder->Run(list); },
+                            nullptr);
   scoped_refptr<PushNotificationList> list(new PushNotificationList);
   fake()->start_push_messages.AnswerLast(list);
   fake()->start_push_messages.AnswerLast(list);
@@ -49,9 +47,9 @@ TEST_F(FakeDataLayerSelfTest, AnswersFollowTheDataLayersRules) {
   EXPECT_TRUE(pushes.deleted);
 
   // Dropped: deleted, never run.
-  typedef Recorder<scoped_refptr<Protobuf::CollectionList> > AlbumsRecorder;
+  typedef Recorder<scoped_refptr<Protobuf::CollectionList>> AlbumsRecorder;
   AlbumsRecorder::Log albums;
-  fake()->GetAllAlbums(RecordInto<scoped_refptr<Protobuf::CollectionList> >(&albums));
+  fake()->GetAllAlbums(RecordInto<scoped_refptr<Protobuf::CollectionList>>(&albums));
   fake()->get_all_albums.Drop(0);
   EXPECT_TRUE(albums.deleted);
   EXPECT_FALSE(fake()->get_all_albums.Answer(0, scoped_refptr<Protobuf::CollectionList>()));

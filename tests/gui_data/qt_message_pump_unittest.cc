@@ -66,7 +66,7 @@ TEST_F(QtMessagePumpTest, PostsFromAnotherThreadWakeTheRunningLoopEachTime) {
   const int kPosts = 200;
   std::mutex mutex;
   std::condition_variable turn;
-  int ran = 0;         // guarded by |mutex|
+  int ran = 0;            // guarded by |mutex|
   bool given_up = false;  // guarded by |mutex|
   std::vector<std::string> seen;
   std::thread poster([&]() {
@@ -77,13 +77,12 @@ TEST_F(QtMessagePumpTest, PostsFromAnotherThreadWakeTheRunningLoopEachTime) {
         if (given_up) return;
       }
       auto text = std::make_unique<std::string>("post " + std::to_string(i));
-      BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
-                              [&, text = std::move(text)]() {
-                                seen.push_back(*text);
-                                std::lock_guard<std::mutex> hold(mutex);
-                                ++ran;
-                                turn.notify_one();
-                              });
+      BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, [&, text = std::move(text)]() {
+        seen.push_back(*text);
+        std::lock_guard<std::mutex> hold(mutex);
+        ++ran;
+        turn.notify_one();
+      });
     }
   });
   const bool all_ran = RunUntil([&]() {

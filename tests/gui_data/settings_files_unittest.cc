@@ -176,7 +176,8 @@ TEST_F(SettingsFilesTest, ControllerReadsTheAddressesOnceAndKnowsItsVersion) {
   base::AtExitManager exit_manager;
   Write(exe_dir_.Append("data").Append("config.json"),
         "{\"register_url\": \"https://example.cn/register\", \"verify_mobile_url\": 7}");
-  scoped_refptr<WorkflowController> controller(new WorkflowController(GuiDataManager::GetInstance()));
+  scoped_refptr<WorkflowController> controller(
+      new WorkflowController(GuiDataManager::GetInstance()));
   EXPECT_EQ(controller.get(), WorkflowController::GetInstance());
   EXPECT_EQ(L"0.7.9.0", WorkflowController::GetVersion());
   std::wstring url;
@@ -193,7 +194,8 @@ TEST_F(SettingsFilesTest, ControllerReadsTheAddressesOnceAndKnowsItsVersion) {
 }
 
 TEST_F(SettingsFilesTest, ControllerWithoutAnAddressesFileAnswersNothing) {
-  scoped_refptr<WorkflowController> controller(new WorkflowController(GuiDataManager::GetInstance()));
+  scoped_refptr<WorkflowController> controller(
+      new WorkflowController(GuiDataManager::GetInstance()));
   std::wstring url = L"untouched";
   EXPECT_FALSE(controller->LoadConfig());
   EXPECT_FALSE(controller->GetConfigString("register_url", &url));

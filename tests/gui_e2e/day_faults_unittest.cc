@@ -168,8 +168,8 @@ class FaultsTest : public ProgramTest {
 // frames, nothing breaks, and once the faults are spent a return to the
 // album shows every tile's picture.
 TEST_F(FaultsTest, BrowseThroughFaults) {
-  faults_.Add("thumbnails", {FaultPlan::kServerError, FaultPlan::kCut, FaultPlan::kSlow,
-                             FaultPlan::kDrop});
+  faults_.Add("thumbnails",
+              {FaultPlan::kServerError, FaultPlan::kCut, FaultPlan::kSlow, FaultPlan::kDrop});
   const UniqueID trip = OwnAlbumNamed("Trip");
   ASSERT_TRUE(trip.IsValid());
   const size_t count = fake::DemoWorld::kTripPhotos;
@@ -283,9 +283,9 @@ TEST_F(FaultsTest, AccountThroughFaults) {
   faults_.Add("modifyPassword", {FaultPlan::kServerError, FaultPlan::kDrop});
   const FilePath picture = temp_dir().Append("头像.jpg");
   const std::string picture_bytes = fake::DemoWorld::MakeJpeg(99, 300, 200);
-  ASSERT_EQ(static_cast<int>(picture_bytes.size()),
-            file_util::WriteFile(picture, picture_bytes.data(),
-                                 static_cast<int>(picture_bytes.size())));
+  ASSERT_EQ(
+      static_cast<int>(picture_bytes.size()),
+      file_util::WriteFile(picture, picture_bytes.data(), static_cast<int>(picture_bytes.size())));
   const int64_t user = fake::DemoWorld::kDemoUser;
   auto day = [&] {
     ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
@@ -315,7 +315,8 @@ TEST_F(FaultsTest, AccountThroughFaults) {
       EXPECT_TRUE(WaitFor([&] {
         return service_.RequestsFor("uploadHeadPortrait").size() > sent && link->isEnabled() &&
                tip() == expected;
-      })) << "attempt " << attempt << ": " << tip().toStdString();
+      })) << "attempt "
+          << attempt << ": " << tip().toStdString();
       if (attempt == 2) break;
       EXPECT_EQ(before, account_->Avatar(user)) << "attempt " << attempt;
       if (attempt == 0) Screenshot(MainWindowWidget(), "62-avatar-failed.png");
@@ -340,7 +341,8 @@ TEST_F(FaultsTest, AccountThroughFaults) {
       EXPECT_TRUE(WaitFor([&] {
         return service_.RequestsFor("modifyPassword").size() > sent && confirm->isEnabled() &&
                dialog_tip() == QStringLiteral("密码更改失败！");
-      })) << "attempt " << attempt << ": " << dialog_tip().toStdString();
+      })) << "attempt "
+          << attempt << ": " << dialog_tip().toStdString();
       EXPECT_EQ(std::string(fake::DemoWorld::kDemoPassword),
                 account_->Password(fake::DemoWorld::kDemoLogin))
           << "attempt " << attempt;

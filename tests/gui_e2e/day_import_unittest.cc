@@ -54,7 +54,6 @@ bool WriteBytes(const FilePath& path, const std::string& bytes) {
          static_cast<int>(bytes.size());
 }
 
-
 class DayImportTest : public ProgramTest {
  protected:
   // The id of |user|'s own album named |name| in the fake.
@@ -98,13 +97,12 @@ class DayImportTest : public ProgramTest {
     PhotoListPage* page = nullptr;
     WaitFor([&] {
       page = VisibleChild<PhotoListPage>();
-      return page && page->album_id() == album &&
-             page->photo_ids().size() == photos;
+      return page && page->album_id() == album && page->photo_ids().size() == photos;
     });
     if (page && page->album_id() == album && page->photo_ids().size() == photos) return page;
     ADD_FAILURE() << "photo page: " << (page ? "made" : "none") << ", visible "
-                  << (page && page->isVisible()) << ", "
-                  << (page ? page->photo_ids().size() : 0) << " photos";
+                  << (page && page->isVisible()) << ", " << (page ? page->photo_ids().size() : 0)
+                  << " photos";
     return nullptr;
   }
 
@@ -164,8 +162,8 @@ TEST_F(DayImportTest, ImportFolderIntoTripFollowedOnTaskPage) {
     TaskPage* tasks = OpenLeftPage<TaskPage>("w4k.task");
     ASSERT_TRUE(tasks) << "no task page";
     TaskListData* model = tasks->model();
-    ASSERT_TRUE(WaitFor([&] { return model->built() && model->upload_count() == kPhotos; },
-                        kLongWaitMs))
+    ASSERT_TRUE(
+        WaitFor([&] { return model->built() && model->upload_count() == kPhotos; }, kLongWaitMs))
         << "the task page lists " << model->upload_count();
     // The photo whose original the fake is holding.
     std::string running_id;
@@ -200,8 +198,8 @@ TEST_F(DayImportTest, ImportFolderIntoTripFollowedOnTaskPage) {
       return model->running() && tasks->stop_button()->isEnabled() &&
              !tasks->start_button()->isEnabled();
     })) << "全部开始 did not resume the uploads";
-    EXPECT_TRUE(WaitFor([&] { return model->upload_count() < static_cast<size_t>(kPhotos); },
-                        kLongWaitMs))
+    EXPECT_TRUE(
+        WaitFor([&] { return model->upload_count() < static_cast<size_t>(kPhotos); }, kLongWaitMs))
         << "no finished upload left the task page";
     // Still shown running (a list asked for by 全部停止 may come after
     // 全部开始); an emptied list shows its placeholder with both disabled.
@@ -270,8 +268,8 @@ TEST_F(DayImportTest, ContactsInviteOpensOnlyTheServicesAddress) {
   const std::string config = demo_->PagesConfigJson(web_host.toStdString());
   ASSERT_TRUE(WriteBytes(exe.Append("data").Append("config.json"), config));
   const QString login_page = web_host + "/user/login.htm?src=pc";
-  const QString invitation = QStringLiteral("http://127.0.0.1/invite?from=%1")
-                                 .arg(fake::DemoWorld::kDemoUser);
+  const QString invitation =
+      QStringLiteral("http://127.0.0.1/invite?from=%1").arg(fake::DemoWorld::kDemoUser);
   gui_test::RecordingUrlOpener opener;
 
   auto day = [&] {
@@ -345,9 +343,8 @@ TEST_F(DayImportTest, PushedShareOfANewAlbumReachesTheMessageBar) {
       return bar && bar->isVisible() && bar->has_message();
     })) << "the share notice did not reach the message bar";
     // The share answered the held poll, and the next one is held again.
-    EXPECT_TRUE(WaitFor([&] {
-      return account_->push_polls() > polls_before && account_->waiting_polls() == 1;
-    }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return account_->push_polls() > polls_before && account_->waiting_polls() == 1; }));
     // The notice came after the synchronisation brought the album.
     EXPECT_TRUE(albums->FindAlbum(album));
     EXPECT_TRUE(WaitFor([&] { return friends->FindAlbumRow(album) != nullptr; }));

@@ -78,7 +78,6 @@ QWidget* KeyboardIn(QWidget* page) {
   return focus && (focus == page || page->isAncestorOf(focus)) ? focus : nullptr;
 }
 
-
 class PhotoDayTest : public ProgramTest {
  protected:
   // The fake's album of the demo user named |name| (16-byte id), empty when
@@ -116,8 +115,7 @@ class PhotoDayTest : public ProgramTest {
 
   // Opens the album from its row in the left panel's "我的相册"; the photo
   // page once it lists |count| photos (waiting up to |limit_ms|), else null.
-  PhotoListPage* OpenAlbumFromLeftPanel(const UniqueID& album, size_t count,
-                                        int limit_ms = 60000) {
+  PhotoListPage* OpenAlbumFromLeftPanel(const UniqueID& album, size_t count, int limit_ms = 60000) {
     LeftViewAlbumItem* mine = dynamic_cast<LeftViewAlbumItem*>(
         WaitForVisible(QStringLiteral("left.albums.%1").arg(ALBUM_LIST_MINE)));
     EXPECT_TRUE(mine);
@@ -141,10 +139,12 @@ class PhotoDayTest : public ProgramTest {
     if (!tree) return nullptr;
     Click(tree, point);
     PhotoListPage* page = nullptr;
-    const bool listed = WaitFor([&] {
-      page = VisibleChild<PhotoListPage>();
-      return page && page->album_id() == album && page->photo_ids().size() == count;
-    }, limit_ms);
+    const bool listed = WaitFor(
+        [&] {
+          page = VisibleChild<PhotoListPage>();
+          return page && page->album_id() == album && page->photo_ids().size() == count;
+        },
+        limit_ms);
     EXPECT_TRUE(listed) << "the photo page does not list the album's " << count << " photos";
     return listed ? page : nullptr;
   }
@@ -209,7 +209,8 @@ TEST_F(PhotoDayTest, TripListsTheFakesPhotos) {
       EXPECT_TRUE(WaitFor([&] {
         const PhotoRecord* record = photos->FindPhoto(photo);
         return record && record->name == QString::fromStdString(name).toStdWString();
-      })) << "no name " << name;
+      })) << "no name "
+          << name;
     }
     for (PhotoGridItem* tile : VisibleTiles(page))
       EXPECT_EQ(FakeRecord(tile->photo_id()).name(),
@@ -279,9 +280,10 @@ TEST_F(PhotoDayTest, PhotoLargeExifNoteRotateStepAndBack) {
     ASSERT_TRUE(WaitFor([&] {
       overlay = Overlay();
       return overlay && overlay->shown() && overlay->isVisible();
-    })) << "no photo detail after a double click; overlay " << Overlay() << " shown "
-        << (Overlay() && Overlay()->shown()) << " visible " << (Overlay() && Overlay()->isVisible())
-        << " selection " << page->list()->selection().size();
+    })) << "no photo detail after a double click; overlay "
+        << Overlay() << " shown " << (Overlay() && Overlay()->shown()) << " visible "
+        << (Overlay() && Overlay()->isVisible()) << " selection "
+        << page->list()->selection().size();
     QWidget* window = MainWindowWidget()->window();
     EXPECT_TRUE(WaitFor([&] { return window->isFullScreen(); })) << "not full screen";
     ImageDisplayView* image = overlay->pane()->image();
@@ -297,8 +299,7 @@ TEST_F(PhotoDayTest, PhotoLargeExifNoteRotateStepAndBack) {
                exif->ShownTexts() == ExifTexts(BuildExifRows(FakeRecord(ids[index])));
       });
     };
-    ASSERT_TRUE(showing(0)) << "shown: " << exif->ShownTexts().join('|').toStdString()
-                            << " fake: "
+    ASSERT_TRUE(showing(0)) << "shown: " << exif->ShownTexts().join('|').toStdString() << " fake: "
                             << ExifTexts(BuildExifRows(FakeRecord(ids[0]))).join('|').toStdString();
     EXPECT_EQ(QSize(1024, 768), image->bitmap().size());
     EXPECT_TRUE(exif->ShownTexts().contains(QStringLiteral("Driftcam")));
@@ -442,7 +443,8 @@ TEST_F(PhotoDayTest, ShareTripWithAContact) {
     Click(FindVisible("share.ok"));
     EXPECT_TRUE(WaitFor([&] {
       return FakeSharers(trip) == std::vector<std::string>{"friend@brindle.test"};
-    })) << "the fake holds " << FakeSharers(trip).size() << " share targets";
+    })) << "the fake holds "
+        << FakeSharers(trip).size() << " share targets";
 
     // The album's tile on "我的相册" shows the shared badge.
     AlbumListPage* albums = OpenMyAlbums();

@@ -141,9 +141,7 @@ TEST_F(DayTest, FirstStartChoosesTheCacheFolder) {
     EXPECT_NE(std::string::npos, profile.find(chosen.Append("Driftframe").value())) << profile;
     ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
     // The user's data lands in the chosen folder.
-    EXPECT_TRUE(WaitFor([&] {
-      return !file_util::IsDirectoryEmpty(chosen.Append("Driftframe"));
-    }));
+    EXPECT_TRUE(WaitFor([&] { return !file_util::IsDirectoryEmpty(chosen.Append("Driftframe")); }));
   };
   EXPECT_EQ(0, RunProgram(day, first_run));
 }
@@ -269,9 +267,9 @@ TEST_F(DayTest, AccountPageAvatarSpaceAndPassword) {
   // A 300x200 picture the user picks.
   const FilePath picture = temp_dir().Append("头像.jpg");
   const std::string picture_bytes = fake::DemoWorld::MakeJpeg(99, 300, 200);
-  ASSERT_EQ(static_cast<int>(picture_bytes.size()),
-            file_util::WriteFile(picture, picture_bytes.data(),
-                                 static_cast<int>(picture_bytes.size())));
+  ASSERT_EQ(
+      static_cast<int>(picture_bytes.size()),
+      file_util::WriteFile(picture, picture_bytes.data(), static_cast<int>(picture_bytes.size())));
   const int64_t user = fake::DemoWorld::kDemoUser;
   auto day = [&] {
     ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
@@ -309,8 +307,8 @@ TEST_F(DayTest, AccountPageAvatarSpaceAndPassword) {
     EXPECT_TRUE(before != now) << "the fake holds the old avatar";
     ASSERT_GE(now.size(), 2u);
     EXPECT_EQ("\xff\xd8", now.substr(0, 2)) << "the fake holds no JPEG";
-    const QImage uploaded = QImage::fromData(reinterpret_cast<const uchar*>(now.data()),
-                                             static_cast<int>(now.size()));
+    const QImage uploaded =
+        QImage::fromData(reinterpret_cast<const uchar*>(now.data()), static_cast<int>(now.size()));
     EXPECT_EQ(QSize(100, 100), uploaded.size());
     QImage shown;
     ASSERT_TRUE(DecodeAvatarImage(now, &shown));
@@ -490,7 +488,8 @@ TEST_F(DayTest, ContactsSearchAddRenameDelete) {
     Click(FindVisible("contact.edit.ok"));
     EXPECT_TRUE(WaitFor([&] {
       return library->ContactMemo(me, fake::DemoWorld::kFriendUser) == "林同学";
-    })) << "the fake holds " << library->ContactMemo(me, fake::DemoWorld::kFriendUser);
+    })) << "the fake holds "
+        << library->ContactMemo(me, fake::DemoWorld::kFriendUser);
 
     // Delete 阿明.
     item = page->list()->FindItem(fake::DemoWorld::kOtherContact);

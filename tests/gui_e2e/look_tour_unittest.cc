@@ -77,8 +77,9 @@ class LookTourTest : public ProgramTest {
     if (Scale() > 1) options.one_x_marker = kOneXMarker;
     // Text colours these dialogs keep on their white body: the invitation
     // link and the notice's file count.
-    options.contrast_exemptions = {{QStringLiteral("ShareDlg"), qRgb(0x00, 0x84, 0xff)},
-                                   {QStringLiteral("UnsupportedFilesView"), qRgb(0x1c, 0xa5, 0xe0)}};
+    options.contrast_exemptions = {
+        {QStringLiteral("ShareDlg"), qRgb(0x00, 0x84, 0xff)},
+        {QStringLiteral("UnsupportedFilesView"), qRgb(0x1c, 0xa5, 0xe0)}};
     QImage shot;
     look::CheckStats stats;
     const std::vector<look::Finding> findings = look::CheckScreen(window, options, &shot, &stats);
@@ -87,8 +88,8 @@ class LookTourTest : public ProgramTest {
     EXPECT_GE(stats.texts, 3) << name.toStdString() << ": " << stats.texts << " texts judged, "
                               << stats.covered << " under an upper widget, " << stats.scrolled
                               << " scrolled away";
-    std::printf("look %s at %dx: %d texts judged, %d covered, %d scrolled away\n",
-                qPrintable(name), Scale(), stats.texts, stats.covered, stats.scrolled);
+    std::printf("look %s at %dx: %d texts judged, %d covered, %d scrolled away\n", qPrintable(name),
+                Scale(), stats.texts, stats.covered, stats.scrolled);
     QDir().mkpath(QStringLiteral(BRINDLE_E2E_ARTEFACTS));
     shot.save(QStringLiteral(BRINDLE_E2E_ARTEFACTS "/look-%1x-%2.png").arg(Scale()).arg(name));
     EXPECT_TRUE(findings.empty()) << name.toStdString() << " at " << Scale() << "x:\n"

@@ -32,8 +32,7 @@ std::vector<UniqueID> ScreenPhotos(const UniqueID& album, size_t count) {
   const ListGeometry& geometry = list->list_layout()->geometry();
   if (geometry.entry_count() != static_cast<int>(count)) return photos;
   QWidget* viewport = page->scroll_view()->viewport();
-  const QRect shown =
-      QRect(list->mapFrom(viewport, QPoint(0, 0)), viewport->size()) & list->rect();
+  const QRect shown = QRect(list->mapFrom(viewport, QPoint(0, 0)), viewport->size()) & list->rect();
   if (shown.isEmpty()) return photos;
   int first = 0;
   int last = 0;

@@ -132,7 +132,8 @@ bool WaitForLoginView() {
   return WaitFor([] {
     QWidget* field = FindVisible("login.own.id");
     NewLoginView* view = nullptr;
-    for (QWidget* w = field; w && !view; w = w->parentWidget()) view = qobject_cast<NewLoginView*>(w);
+    for (QWidget* w = field; w && !view; w = w->parentWidget())
+      view = qobject_cast<NewLoginView*>(w);
     return view && view->last_account_answered();
   });
 }
@@ -189,9 +190,9 @@ void ProgramTest::SetUp() {
   account_->set_push_hold(std::chrono::milliseconds(300));
   demo_ = std::make_unique<fake::DemoWorld>(&service_, account_.get());
   ASSERT_TRUE(service_.Start());
-  ASSERT_TRUE(WriteText(exe_dir_.Append("data").Append("ProviderConfig.json"),
-                        data_layer_test::ProviderConfigJson(service_.server_path(),
-                                                            service_.ca_bundle_path())));
+  ASSERT_TRUE(WriteText(
+      exe_dir_.Append("data").Append("ProviderConfig.json"),
+      data_layer_test::ProviderConfigJson(service_.server_path(), service_.ca_bundle_path())));
   ASSERT_TRUE(WriteText(exe_dir_.Append("data").Append("config.json"), demo_->PagesConfigJson()));
 }
 
@@ -230,8 +231,7 @@ int ProgramTest::RunProgram(const std::function<void()>& day,
   return RunApplication(&hooks);
 }
 
-bool ProgramTest::LogInThroughView(const QString& login, const QString& password,
-                                   bool remember) {
+bool ProgramTest::LogInThroughView(const QString& login, const QString& password, bool remember) {
   EXPECT_TRUE(WaitForLoginView()) << "no login view";
   QWidget* id_field = FindVisible("login.own.id");
   QWidget* password_field = FindVisible("login.own.password");

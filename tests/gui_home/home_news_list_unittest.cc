@@ -21,8 +21,8 @@ std::vector<std::string> ChildrenOf(const HomeNewsItemView* row) {
   std::vector<std::string> texts;
   for (QObject* object : row->children()) {
     if (Link* link = qobject_cast<Link*>(object)) {
-      texts.push_back("link:" + link->text().toStdString() + "[" +
-                      link->toolTip().toStdString() + "]");
+      texts.push_back("link:" + link->text().toStdString() + "[" + link->toolTip().toStdString() +
+                      "]");
     } else if (QLabel* label = qobject_cast<QLabel*>(object)) {
       EXPECT_EQ(Qt::PlainText, label->textFormat());
       texts.push_back("label:" + label->text().toStdString());
@@ -106,8 +106,8 @@ TEST_F(HomeNewsListTest, RowsOfTheThreeKinds) {
 }
 
 TEST_F(HomeNewsListTest, SharesWithoutAValidAlbumAreSkipped) {
-  list_->OnUpdates(NotificationList({Share(UniqueID(0, 0), 7, L"a"), Share(UniqueID(-1, -1), 7, L"b"),
-                                     Share(Id(6), 7, L"c")}));
+  list_->OnUpdates(NotificationList(
+      {Share(UniqueID(0, 0), 7, L"a"), Share(UniqueID(-1, -1), 7, L"b"), Share(Id(6), 7, L"c")}));
   ASSERT_EQ(1u, list_->rows().size());
   EXPECT_EQ("link:Winter[你的联系人c分享给你相册 \"Winter\"]", ChildrenOf(list_->rows()[0]).back());
 }

@@ -36,11 +36,10 @@ HomeContentSizes SampleSizes() {
 }
 
 TEST(HomeLayout, PlacesEveryPart) {
-  const HomeContentLayout layout =
-      LayOutHomeContent(QSize(700, 300), SampleSizes(), [](int width) {
-        EXPECT_EQ(670, width) << "the list gets the width less 30";
-        return 76;
-      });
+  const HomeContentLayout layout = LayOutHomeContent(QSize(700, 300), SampleSizes(), [](int width) {
+    EXPECT_EQ(670, width) << "the list gets the width less 30";
+    return 76;
+  });
   EXPECT_EQ(QRect(10, 20, 80, 80), layout.shortcuts[0]);
   EXPECT_EQ(QRect(100, 20, 80, 80), layout.shortcuts[1]);
   EXPECT_EQ(QRect(190, 20, 80, 80), layout.shortcuts[2]);
@@ -92,7 +91,8 @@ TEST_F(HomePageTest, RegisteredAndBuiltWithItsParts) {
   EXPECT_EQ(content->task_button(0)->x() + 113, content->task_button(1)->x());
   EXPECT_EQ(QString::fromUtf8("最新动态"), content->news_title()->text());
   EXPECT_EQ(QString::fromUtf8("新手任务"), content->tasks_title()->text());
-  EXPECT_EQ(QString::fromUtf8("(完成5个新手任务，获得1000M免费空间)"), content->tasks_hint()->text());
+  EXPECT_EQ(QString::fromUtf8("(完成5个新手任务，获得1000M免费空间)"),
+            content->tasks_hint()->text());
   EXPECT_TRUE(content->news_title()->font().bold());
   EXPECT_EQ(ProgramTestTheme().CreateUiFont(10, true), content->news_title()->font());
   EXPECT_EQ(QString::fromUtf8("总空间0GB, 已使用0GB"),
@@ -101,11 +101,10 @@ TEST_F(HomePageTest, RegisteredAndBuiltWithItsParts) {
 
   // Child order: the shortcuts, then the panel, the tasks title, the news
   // title, the list, the hint and the task buttons.
-  std::vector<QWidget*> expected = {content->shortcut(0), content->shortcut(1),
-                                    content->shortcut(2), content->shortcut(3),
-                                    content->space_panel(), content->tasks_title(),
-                                    content->news_title(),  content->news_list(),
-                                    content->tasks_hint()};
+  std::vector<QWidget*> expected = {
+      content->shortcut(0),  content->shortcut(1),   content->shortcut(2),
+      content->shortcut(3),  content->space_panel(), content->tasks_title(),
+      content->news_title(), content->news_list(),   content->tasks_hint()};
   for (int i = 0; i < HOME_TASK_COUNT; ++i) expected.push_back(content->task_button(i));
   std::vector<QWidget*> children;
   for (QObject* child : content->children())
@@ -157,8 +156,10 @@ TEST_F(HomePageTest, ShortcutsAndTasksLeadToTheirPages) {
     const char* invite;
   } cases[] = {
       {true, HOME_SHORTCUT_MY_ALBUMS, {"w4k.my_albums shown"}, nullptr},
-      {true, HOME_SHORTCUT_FRIENDS_ALBUMS,
-       {"w4k.share_albums(friends)", "w4k.share_albums shown"}, nullptr},
+      {true,
+       HOME_SHORTCUT_FRIENDS_ALBUMS,
+       {"w4k.share_albums(friends)", "w4k.share_albums shown"},
+       nullptr},
       {true, HOME_SHORTCUT_INVITE, {}, "InviteFriendUI(1)"},
       {true, HOME_SHORTCUT_INVITE_BANNER, {}, "InviteFriendUI(1)"},
       {false, HOME_TASK_CREATE_ALBUM, {"w4k.my_albums(create)", "w4k.my_albums shown"}, nullptr},
@@ -223,7 +224,8 @@ TEST_F(HomePageTest, EveryBuildAsksOnceForTasksSpaceAndNews) {
 
 // Verification by account kind: which buttons show and what each does.
 TEST_F(HomePageTest, VerificationByAccountKind) {
-  UseConfig("{\"verify_mobile_url\": \"https://www.w4k.example/verify\","
+  UseConfig(
+      "{\"verify_mobile_url\": \"https://www.w4k.example/verify\","
       " \"manage_korvex_url\": \"https://id.korvex.example/manage\","
       " \"manage_mirvel_url\": \"https://mirvel.example/account\"}");
   gui_test::RecordingUrlOpener opener;
@@ -238,13 +240,41 @@ TEST_F(HomePageTest, VerificationByAccountKind) {
     Log mobile_pages;
     std::vector<QString> mobile_urls;
   } cases[] = {
-      {"phone", L"w4k", L"13800000000", true, false,
-       {"w4k_phone_account(VerifyEmail)", "w4k_phone_account shown"}, {}, {}, {}},
-      {"e-mail", L"w4k", L"a&b=c d@例子.cn", false, true, {}, {}, {},
+      {"phone",
+       L"w4k",
+       L"13800000000",
+       true,
+       false,
+       {"w4k_phone_account(VerifyEmail)", "w4k_phone_account shown"},
+       {},
+       {},
+       {}},
+      {"e-mail",
+       L"w4k",
+       L"a&b=c d@例子.cn",
+       false,
+       true,
+       {},
+       {},
+       {},
        {"https://www.w4k.example/verify?loginId=a%26b%3Dc%20d@%E4%BE%8B%E5%AD%90.cn&src=pc"}},
-      {"korvex", L"korvex.cn", L"k1", true, true, {}, {"https://id.korvex.example/manage"}, {},
+      {"korvex",
+       L"korvex.cn",
+       L"k1",
+       true,
+       true,
+       {},
+       {"https://id.korvex.example/manage"},
+       {},
        {"https://id.korvex.example/manage"}},
-      {"mirvel", L"mirvel", L"m1", true, true, {}, {"https://mirvel.example/account"}, {},
+      {"mirvel",
+       L"mirvel",
+       L"m1",
+       true,
+       true,
+       {},
+       {"https://mirvel.example/account"},
+       {},
        {"https://mirvel.example/account"}},
       {"unknown", L"other", L"u1", true, true, {}, {}, {}, {}},
   };
@@ -278,8 +308,9 @@ TEST_F(HomePageTest, VerificationByAccountKind) {
 TEST_F(HomePageTest, MissingOrUnsafeConfigAddressesOpenNothing) {
   gui_test::RecordingUrlOpener opener;
   for (const char* config :
-       {"{}", "{\"manage_korvex_url\": \"file:///etc/passwd\", \"manage_mirvel_url\": \"\","
-              " \"verify_mobile_url\": \"javascript:x\"}"}) {
+       {"{}",
+        "{\"manage_korvex_url\": \"file:///etc/passwd\", \"manage_mirvel_url\": \"\","
+        " \"verify_mobile_url\": \"javascript:x\"}"}) {
     SCOPED_TRACE(config);
     UseConfig(config);
     for (const wchar_t* type : {L"w4k", L"korvex.cn", L"mirvel"}) {

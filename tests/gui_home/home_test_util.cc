@@ -48,8 +48,8 @@ void HomeTest::SetUp() {
   host_->show();
   PageNavigator::GetInstance()->SetHost(host_.get());
   RegisterAppPageFactories();
-  for (const char* id : {kMyAlbumsPageId, kShareAlbumsPageId, kContactPageId,
-                         kPhoneAccountPageId, kPhotosPageId}) {
+  for (const char* id :
+       {kMyAlbumsPageId, kShareAlbumsPageId, kContactPageId, kPhoneAccountPageId, kPhotosPageId}) {
     factories_.push_back(std::make_unique<RecordingPageFactory>(id, &pages_log_));
     RegisterPageFactory(id, factories_.back().get());
   }

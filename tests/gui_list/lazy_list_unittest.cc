@@ -391,7 +391,8 @@ TEST_F(LazyListTest, AReusingFactoryRefillsFarTilesInsteadOfMakingNew) {
   const int page = scroll_view_->viewport()->height();
   std::vector<int> positions;
   for (int y = 0; y <= list_->height(); y += page) positions.push_back(y);
-  for (int i = static_cast<int>(positions.size()) - 1; i >= 0; --i) positions.push_back(positions[i]);
+  for (int i = static_cast<int>(positions.size()) - 1; i >= 0; --i)
+    positions.push_back(positions[i]);
   for (int y : positions) {
     ScrollTo(y);
     // Every entry near the view has a tile showing that entry where the
@@ -504,8 +505,7 @@ TEST_F(LazyListTest, APaintingFactorysTilesArePaintedByTheListAndOnlyTheHotOneIs
   EXPECT_EQ(tile(2), list_->hot_item());
   EXPECT_EQ(tile(2), list_->live_item());
   EXPECT_FALSE(tile(2)->isHidden());
-  SendMouse(list_, QEvent::MouseMove, list_->GetItemBounds(3).center(), Qt::NoButton,
-            Qt::NoButton);
+  SendMouse(list_, QEvent::MouseMove, list_->GetItemBounds(3).center(), Qt::NoButton, Qt::NoButton);
   EXPECT_FALSE(tile(2)->IsHot());
   EXPECT_TRUE(tile(2)->isHidden());
   EXPECT_TRUE(tile(3)->IsHot());

@@ -142,8 +142,8 @@ TEST_F(ListCtrlTest, AddItemsAppendsInOrderWithOneLayout) {
   }
   EXPECT_TRUE(list_->layout_pending());
   RunPending();
-  for (TestTile* tile : tiles_) EXPECT_EQ(tile == tiles_[0] || tile == tiles_[1] ? 2 : 1,
-                                          tile->size_queries);
+  for (TestTile* tile : tiles_)
+    EXPECT_EQ(tile == tiles_[0] || tile == tiles_[1] ? 2 : 1, tile->size_queries);
   // Placed and shown like items added one by one.
   EXPECT_EQ(QRect(181 + 165 + 8, 10, 165, 185), tiles_[2]->geometry());
   EXPECT_TRUE(tiles_[4]->isVisible());
@@ -368,8 +368,7 @@ TEST_F(ListCtrlTest, DragCarriesTheListenerPayloadAndTheItemImage) {
   EXPECT_EQ(press - tiles_[1]->pos(), list_->drag_hot_spot);
   EXPECT_NE(std::string::npos, listener_.calls.find("write"));
   // The drag took the rest of the press.
-  SendMouse(list_.get(), QEvent::MouseMove, far_away + QPoint(10, 0), Qt::NoButton,
-            Qt::LeftButton);
+  SendMouse(list_.get(), QEvent::MouseMove, far_away + QPoint(10, 0), Qt::NoButton, Qt::LeftButton);
   EXPECT_EQ(1, list_->drags);
 }
 
@@ -399,9 +398,9 @@ TEST_F(ListCtrlTest, ItemsPassTheMouseOnToTheList) {
   // coordinates.
   Press(tiles_[2], QPoint(10, 20));
   const QPoint in_list = tiles_[2]->pos() + QPoint(10, 20);
-  EXPECT_EQ("pressed(2@" + std::to_string(in_list.x()) + "," + std::to_string(in_list.y()) +
-                ") changed ",
-            listener_.calls);
+  EXPECT_EQ(
+      "pressed(2@" + std::to_string(in_list.x()) + "," + std::to_string(in_list.y()) + ") changed ",
+      listener_.calls);
   EXPECT_EQ(std::vector<int>({2}), list_->selection());
 }
 

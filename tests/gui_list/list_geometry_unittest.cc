@@ -29,8 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ColumnCase{165, 165, 0, 1, 0},    // exactly one cell
                     ColumnCase{170, 165, 15, 1, 2},   // below w + 2s: half the room
                     ColumnCase{700, 165, 15, 3, 51},  // 700 / 180 = 3
-                    ColumnCase{540, 165, 15, 3, 11},
-                    ColumnCase{520, 165, 15, 2, 63},
+                    ColumnCase{540, 165, 15, 3, 11}, ColumnCase{520, 165, 15, 2, 63},
                     ColumnCase{310, 165, -10, 1, 72},  // negative spacing: e - 1
                     ColumnCase{500, 0, 0, 1, 0},       // no cell size: no division
                     ColumnCase{0, 165, 0, 1, 0}));
@@ -50,8 +49,7 @@ ListGeometry::Params GridParams(int width) {
 
 TEST(ListGeometryTest, SeparatorEndsAPartialRowAndSpansTheWidth) {
   ListGeometry geometry;
-  geometry.Compute(GridParams(700),
-                   {Tile(), Tile(), Separator(30), Tile(), Tile(), Tile()});
+  geometry.Compute(GridParams(700), {Tile(), Tile(), Separator(30), Tile(), Tile(), Tile()});
   ASSERT_TRUE(geometry.grid_mode());
   EXPECT_EQ(4, geometry.columns());
   EXPECT_EQ(8, geometry.gap());

@@ -39,7 +39,8 @@ class DialogsTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     FakeDataLayerTest::SetUp();
-    config_ = std::make_unique<gui_test::ScopedProgramConfig>("{\"web_host\": \"www.w4k.example\"}");
+    config_ =
+        std::make_unique<gui_test::ScopedProgramConfig>("{\"web_host\": \"www.w4k.example\"}");
     GuiDataManager::GetInstance()->InitModules();
     client_ = std::make_unique<QWidget>();
     client_->resize(800, 600);
@@ -64,8 +65,8 @@ class DialogsTest : public gui_test::FakeDataLayerTest {
   // Whether the dialog's host closed (it is freed later).
   bool Closed() { return !host_ || host_->isHidden(); }
   void Save(QWidget* dialog, const char* name) {
-    EXPECT_TRUE(dialog->grab().save(QStringLiteral(BRINDLE_LOGIN_ARTEFACT_DIR "/") +
-                                    QLatin1String(name)));
+    EXPECT_TRUE(
+        dialog->grab().save(QStringLiteral(BRINDLE_LOGIN_ARTEFACT_DIR "/") + QLatin1String(name)));
   }
   PhotosModel* photos() { return GuiDataManager::GetInstance()->GetPhotosModel(); }
   // The notes sent, as "7 日落".
@@ -73,8 +74,7 @@ class DialogsTest : public gui_test::FakeDataLayerTest {
     std::vector<std::string> sent;
     for (size_t i = 0; i < fake()->change_photo_metadata.size(); ++i) {
       const Protobuf::Photo& change = *fake()->change_photo_metadata.arg<0>(i);
-      sent.push_back(std::to_string(UniqueID::FromBytes(change.id()).low) + " " +
-                     change.comment());
+      sent.push_back(std::to_string(UniqueID::FromBytes(change.id()).low) + " " + change.comment());
     }
     return sent;
   }
@@ -146,7 +146,8 @@ TEST_F(DialogsTest, NoticeListsTheRefusedFiles) {
   EXPECT_EQ(UiText(IDS_UNSUPPORTED_FILES_LINE)
                 .arg(unsupported, QStringLiteral("/home/ann/<b>0</b>%1.psd")),
             notice->file_list()->line(0));
-  EXPECT_TRUE(notice->file_list()->line(4999).endsWith(QStringLiteral("/home/ann/<b>4999</b>%1.psd")));
+  EXPECT_TRUE(
+      notice->file_list()->line(4999).endsWith(QStringLiteral("/home/ann/<b>4999</b>%1.psd")));
   EXPECT_TRUE(notice->file_list()->line(4999).startsWith(unsupported));
   // The sentence reads on: lead, number, tail.
   EXPECT_LT(notice->count_label()->x(), notice->count_label()->geometry().right());

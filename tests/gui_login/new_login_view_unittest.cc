@@ -99,7 +99,8 @@ TEST(LoginRules, Messages) {
 TEST(LoginRules, PlaceholderIsStablePrintableAndOfFullLength) {
   const QString& placeholder = RememberedPasswordPlaceholder();
   EXPECT_EQ(24, placeholder.size());
-  for (QChar c : placeholder) EXPECT_TRUE(c.unicode() > 0x20 && c.unicode() < 0x7f) << int(c.unicode());
+  for (QChar c : placeholder)
+    EXPECT_TRUE(c.unicode() > 0x20 && c.unicode() < 0x7f) << int(c.unicode());
   EXPECT_EQ(&placeholder, &RememberedPasswordPlaceholder());
   EXPECT_EQ(placeholder, RememberedPasswordPlaceholder());
 }
@@ -195,8 +196,8 @@ TEST_F(NewLoginViewTest, RememberedAccountLogsInByItself) {
   EXPECT_FALSE(own()->auto_login_box()->isEnabled());
 
   fake()->ClearLog();
-  ASSERT_TRUE(fake()->login_with_token.AnswerLast(AM::LOGIN_STATUS_OK,
-                                                  scoped_refptr<Protobuf::Account>()));
+  ASSERT_TRUE(
+      fake()->login_with_token.AnswerLast(AM::LOGIN_STATUS_OK, scoped_refptr<Protobuf::Account>()));
   EXPECT_EQ(1, done_);
   EXPECT_FALSE(view_->busy());
   EXPECT_EQ(1u, fake()->LogOf("DownloadProfileUI").size());
@@ -317,8 +318,8 @@ TEST_F(NewLoginViewTest, PlaceholderNeverTravels) {
   EXPECT_EQ(L"partner.example", fake()->login.arg<2>(0));
   EXPECT_FALSE(view_->has_token());
   EXPECT_TRUE(own()->password().isEmpty());
-  ASSERT_TRUE(fake()->login.AnswerLast(AM::LOGIN_STATUS_NETWORK_ERROR,
-                                       scoped_refptr<Protobuf::Account>()));
+  ASSERT_TRUE(
+      fake()->login.AnswerLast(AM::LOGIN_STATUS_NETWORK_ERROR, scoped_refptr<Protobuf::Account>()));
 
   // Back on the own form nothing stands for a password any more.
   view_->ButtonPressed(view_->own_tab());

@@ -54,13 +54,11 @@ TEST(TopBarLayout, GroupsAndHitTest) {
       {{100, 12}, TOP_BAR_HIT_CLIENT},  // between name and "管理"
       {{150, 10}, TOP_BAR_HIT_CLIENT},  // "登出"
       {{164, 10}, TOP_BAR_HIT_CLIENT},  // last pixel of "登出"
-      {{165, 10}, TOP_BAR_HIT_CAPTION},
-      {{400, 15}, TOP_BAR_HIT_CAPTION},  // the empty middle
-      {{3, 3}, TOP_BAR_HIT_CAPTION},     // left of the avatar
-      {{659, 5}, TOP_BAR_HIT_CAPTION},
-      {{660, 5}, TOP_BAR_HIT_CLIENT},  // feedback
-      {{799, 23}, TOP_BAR_HIT_CLIENT},  // close
-      {{700, 28}, TOP_BAR_HIT_CAPTION},  // below the buttons
+      {{165, 10}, TOP_BAR_HIT_CAPTION}, {{400, 15}, TOP_BAR_HIT_CAPTION},  // the empty middle
+      {{3, 3}, TOP_BAR_HIT_CAPTION},                                       // left of the avatar
+      {{659, 5}, TOP_BAR_HIT_CAPTION},  {{660, 5}, TOP_BAR_HIT_CLIENT},    // feedback
+      {{799, 23}, TOP_BAR_HIT_CLIENT},                                     // close
+      {{700, 28}, TOP_BAR_HIT_CAPTION},                                    // below the buttons
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.point.x() << "," << c.point.y());
@@ -80,9 +78,12 @@ TEST(TopBarLayout, AccountPageIds) {
     int kind;
     const char* page;  // null: none
   } cases[] = {
-      {ACCOUNT_KIND_PHONE, "w4k_phone_account"}, {ACCOUNT_KIND_EMAIL, "w4k_email_account"},
-      {ACCOUNT_KIND_KORVEX, "others_account"},   {ACCOUNT_KIND_MIRVEL, "mirvel_account"},
-      {4, nullptr},                              {-1, nullptr},
+      {ACCOUNT_KIND_PHONE, "w4k_phone_account"},
+      {ACCOUNT_KIND_EMAIL, "w4k_email_account"},
+      {ACCOUNT_KIND_KORVEX, "others_account"},
+      {ACCOUNT_KIND_MIRVEL, "mirvel_account"},
+      {4, nullptr},
+      {-1, nullptr},
   };
   for (const auto& c : cases) {
     const char* page = "untouched";
@@ -202,8 +203,8 @@ TEST_F(TopBarViewTest, AccountPageByKind) {
   RecordingHost host;
   PageNavigator* navigator = PageNavigator::GetInstance();
   static DefaultAppPageFactory<TestPage> factory;
-  for (const char* id : {kPhoneAccountPageId, kEmailAccountPageId, kKorvexAccountPageId,
-                         kMirvelAccountPageId})
+  for (const char* id :
+       {kPhoneAccountPageId, kEmailAccountPageId, kKorvexAccountPageId, kMirvelAccountPageId})
     navigator->RegisterFactory(id, &factory);
   navigator->SetHost(&host);
   navigator->AddObserver(&host);
@@ -212,11 +213,8 @@ TEST_F(TopBarViewTest, AccountPageByKind) {
     const wchar_t* login_id;
     const wchar_t* type;
   } accounts[] = {
-      {L"13800138000", L"w4k"},
-      {L"ann@example.com", L"w4k"},
-      {L"ann", L"partner.example"},
-      {L"ann", L"mirvel"},
-      {L"ann", L"unknown"},
+      {L"13800138000", L"w4k"}, {L"ann@example.com", L"w4k"}, {L"ann", L"partner.example"},
+      {L"ann", L"mirvel"},      {L"ann", L"unknown"},
   };
   for (const auto& account : accounts) {
     fake()->current_login_id = account.login_id;
@@ -224,9 +222,8 @@ TEST_F(TopBarViewTest, AccountPageByKind) {
     QTest::mouseClick(bar_->manage_link(), Qt::LeftButton);
   }
   QTest::mouseClick(bar_->avatar(), Qt::LeftButton);  // no known kind: nothing
-  EXPECT_EQ((std::vector<std::string>{"w4k_phone_account MainView",
-                                      "w4k_email_account MainView", "others_account MainView",
-                                      "mirvel_account MainView"}),
+  EXPECT_EQ((std::vector<std::string>{"w4k_phone_account MainView", "w4k_email_account MainView",
+                                      "others_account MainView", "mirvel_account MainView"}),
             host.navigations);
 
   fake()->current_account_type = L"mirvel";

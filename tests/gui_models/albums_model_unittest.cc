@@ -230,9 +230,9 @@ TEST_F(AlbumsModelTest, DeletingAnAlbumForgetsThePhotosOnlyItHeld) {
   ModelEvents events;
 
   Raise(&DataEventObserver::OnAlbumDeleted, Id(1));
-  EXPECT_EQ((Lines{"OnPhotoRemovedEverywhere(10)", "OnPhotoRemovedEverywhere(11)",
-                   "OnAlbumDeleted(1)"}),
-            events.Take());
+  EXPECT_EQ(
+      (Lines{"OnPhotoRemovedEverywhere(10)", "OnPhotoRemovedEverywhere(11)", "OnAlbumDeleted(1)"}),
+      events.Take());
   EXPECT_EQ(nullptr, albums()->FindAlbum(Id(1)));
   EXPECT_EQ(nullptr, photos()->FindPhoto(Id(10)));
   EXPECT_EQ(nullptr, photos()->FindPhoto(Id(11)));
@@ -261,12 +261,9 @@ TEST_F(AlbumsModelTest, ShareCountAndType) {
     Protobuf::CollectionType result;
   };
   const Case cases[] = {
-      {Protobuf::NONE, 2, Protobuf::LINKED_OUT},
-      {Protobuf::LINKED_OUT, 0, Protobuf::NONE},
-      {Protobuf::NONE, 0, Protobuf::NONE},
-      {Protobuf::LINKED_OUT, 3, Protobuf::LINKED_OUT},
-      {Protobuf::EVENT, 1, Protobuf::LINKED_OUT},
-      {Protobuf::INBOX, 0, Protobuf::INBOX},
+      {Protobuf::NONE, 2, Protobuf::LINKED_OUT},  {Protobuf::LINKED_OUT, 0, Protobuf::NONE},
+      {Protobuf::NONE, 0, Protobuf::NONE},        {Protobuf::LINKED_OUT, 3, Protobuf::LINKED_OUT},
+      {Protobuf::EVENT, 1, Protobuf::LINKED_OUT}, {Protobuf::INBOX, 0, Protobuf::INBOX},
   };
   int64 n = 1;
   for (const Case& c : cases) {
@@ -322,18 +319,28 @@ TEST_F(AlbumsModelTest, Commands) {
     Lines told;
   };
   const Case cases[] = {
-      {"rename", [](AlbumsModel* a) { a->RenameAlbum(Id(1), L"旅行"); },
-       {"RenameAlbum(1, 旅行)"}, {"OnAlbumChanged(1)"}},
-      {"rename an album not held", [](AlbumsModel* a) { a->RenameAlbum(Id(77), L"x"); },
-       {"RenameAlbum(77, x)"}, {}},
-      {"refuse a shared album", [](AlbumsModel* a) { a->DenySharedAlbum(Id(2)); },
-       {"DenySharedAlbum(2)"}, {}},
+      {"rename",
+       [](AlbumsModel* a) { a->RenameAlbum(Id(1), L"旅行"); },
+       {"RenameAlbum(1, 旅行)"},
+       {"OnAlbumChanged(1)"}},
+      {"rename an album not held",
+       [](AlbumsModel* a) { a->RenameAlbum(Id(77), L"x"); },
+       {"RenameAlbum(77, x)"},
+       {}},
+      {"refuse a shared album",
+       [](AlbumsModel* a) { a->DenySharedAlbum(Id(2)); },
+       {"DenySharedAlbum(2)"},
+       {}},
       {"refuse one from the partner service",
-       [](AlbumsModel* a) { a->DenySharedAlbum(Id(3)); }, {}, {}},
+       [](AlbumsModel* a) { a->DenySharedAlbum(Id(3)); },
+       {},
+       {}},
       {"refuse an own album", [](AlbumsModel* a) { a->DenySharedAlbum(Id(1)); }, {}, {}},
       {"refuse an album not held", [](AlbumsModel* a) { a->DenySharedAlbum(Id(77)); }, {}, {}},
-      {"export", [](AlbumsModel* a) { a->ExportAlbum(Id(1), L"/tmp/导出"); },
-       {"ExportAlbum(1, /tmp/导出)"}, {}},
+      {"export",
+       [](AlbumsModel* a) { a->ExportAlbum(Id(1), L"/tmp/导出"); },
+       {"ExportAlbum(1, /tmp/导出)"},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -371,23 +378,26 @@ TEST_F(AlbumsModelTest, AChangedAlbumKeepsItsPhotos) {
     const char* name;
     std::function<void()> before;  // on album 5, held with cover 1
     int64 new_cover;
-    bool loaded;        // after the change
-    std::string ids;    // after the change
+    bool loaded;      // after the change
+    std::string ids;  // after the change
     size_t covers_dropped;
   };
   const Case cases[] = {
-      {"a list that arrived empty",
-       [this]() { LoadPhotos(5, {}); }, 1, true, "[]", 0},
-      {"a list that arrived empty, new cover",
-       [this]() { LoadPhotos(5, {}); }, 2, true, "[]", 1},
-      {"a loaded list", [this]() { LoadPhotos(5, {7, 8}); }, 1, true, "[7,8]", 0},
-      {"a loaded list, new cover",
-       [this]() { LoadPhotos(5, {7, 8}); }, 7, true, "[7,8]", 1},
-      {"ids heard of before the list was asked for",
+      {"a list that arrived empty", [this]() { LoadPhotos(5, {}); }, 1, true, "[]", 0},
+      {"a list that arrived empty, new cover", [this]() { LoadPhotos(5, {}); }, 2, true, "[]", 1},
+      {"a loaded list",
        [this]() {
-         Raise(&DataEventObserver::OnAlbumPhotosAdded, Id(5), Id(9));
+         LoadPhotos(5, {7, 8});
        },
-       1, true, "[9]", 0},
+       1, true, "[7,8]", 0},
+      {"a loaded list, new cover",
+       [this]() {
+         LoadPhotos(5, {7, 8});
+       },
+       7, true, "[7,8]", 1},
+      {"ids heard of before the list was asked for",
+       [this]() { Raise(&DataEventObserver::OnAlbumPhotosAdded, Id(5), Id(9)); }, 1, true, "[9]",
+       0},
       {"nothing known of its photos", []() {}, 2, false, "[]", 0},
   };
   for (const Case& c : cases) {
@@ -397,8 +407,8 @@ TEST_F(AlbumsModelTest, AChangedAlbumKeepsItsPhotos) {
     c.before();
     covers()->dropped.clear();
     ModelEvents events;
-    Raise(&DataEventObserver::OnAlbumChanged, Id(5), Collection(5, "新名", Protobuf::NONE,
-                                                                 c.new_cover));
+    Raise(&DataEventObserver::OnAlbumChanged, Id(5),
+          Collection(5, "新名", Protobuf::NONE, c.new_cover));
     EXPECT_EQ(Lines{"OnAlbumChanged(5)"}, events.Take());
     const AlbumRecord* album = albums()->FindAlbum(Id(5));
     EXPECT_EQ(L"新名", album->name);

@@ -139,7 +139,8 @@ TEST_F(ModelsLiveTest, ARenameAndAMoveHeardThroughEvents) {
   moved->add_id(Id(11).ToBytes());
   events_->Clear();
   manager()->GetDataProxy()->MovePhotos(Id(1), Id(2), moved);
-  const std::string removed = "OnAlbumPhotoRemoved(" + ArgText(Id(1)) + ", " + ArgText(Id(11)) + ")";
+  const std::string removed =
+      "OnAlbumPhotoRemoved(" + ArgText(Id(1)) + ", " + ArgText(Id(11)) + ")";
   ASSERT_TRUE(RunUntil([&]() { return Told(removed); }));
   EXPECT_EQ((Lines{"OnAlbumPhotoAdded(" + ArgText(Id(2)) + ", " + ArgText(Id(11)) + ")", removed}),
             events_->lines());

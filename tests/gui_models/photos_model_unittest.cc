@@ -115,12 +115,12 @@ TEST_F(PhotosModelTest, ChangesOfHeldPhotos) {
 // Told while the old record is still held.
 class OrientationWatcher : public PhotosModelObserver {
  public:
-  explicit OrientationWatcher(PhotosModel* photos) : photos_(photos) {
-    photos_->AddObserver(this);
-  }
+  explicit OrientationWatcher(PhotosModel* photos) : photos_(photos) { photos_->AddObserver(this); }
   ~OrientationWatcher() override { photos_->RemoveObserver(this); }
   void OnPhotoAdded(const PhotoRecord&) override {}
-  void OnPhotoUpdated(const UniqueID& id) override { seen.push_back(photos_->FindPhoto(id)->orientation); }
+  void OnPhotoUpdated(const UniqueID& id) override {
+    seen.push_back(photos_->FindPhoto(id)->orientation);
+  }
   void OnPhotoOrientationChanged(const UniqueID& id) override {
     seen.push_back(photos_->FindPhoto(id)->orientation);
   }

@@ -85,7 +85,8 @@ TEST_F(SmallModelsTest, ContactsAreAskedForOnceAndFoundByUserId) {
   EXPECT_EQ(1u, fake()->get_all_new_contacts.size());
 
   scoped_refptr<Protobuf::ContactList> list(new Protobuf::ContactList);
-  const std::vector<std::pair<int64, const char*> > rows = {{77, "bob"}, {78, "carol"}, {77, "bob2"}};
+  const std::vector<std::pair<int64, const char*> > rows = {
+      {77, "bob"}, {78, "carol"}, {77, "bob2"}};
   for (const auto& [id, login] : rows) {
     Protobuf::Contact* contact = list->add_contacts();
     contact->set_contractid(id);
@@ -109,9 +110,9 @@ TEST_F(SmallModelsTest, TheActivityLogTellsEachThingOnce) {
   const Case cases[] = {
       {"nine events",
        []() {
-         return NotificationList({Login(), Share(Id(1)), Login(), Share(Id(1), true),
-                                  Share(Id(2)), AddedAsContact(7, "bob"),
-                                  AddedAsContact(7, "bob"), Novice(), Login()});
+         return NotificationList({Login(), Share(Id(1)), Login(), Share(Id(1), true), Share(Id(2)),
+                                  AddedAsContact(7, "bob"), AddedAsContact(7, "bob"), Novice(),
+                                  Login()});
        },
        {"share 1", "login", "share 2", "contact 7", "novice"}},
       {"albums without an id",
@@ -119,10 +120,12 @@ TEST_F(SmallModelsTest, TheActivityLogTellsEachThingOnce) {
          return NotificationList({Share(UniqueID::Null()), Share(UniqueID(), true), Share(Id(3))});
        },
        {"share 3"}},
-      {"a revoke first", []() { return NotificationList({Share(Id(4), true), Share(Id(4))}); },
+      {"a revoke first",
+       []() {
+         return NotificationList({Share(Id(4), true), Share(Id(4))});
+       },
        {"revoke 4"}},
-      {"a contact without a user", []() { return NotificationList({AddedAsContact(0, "x")}); },
-       {}},
+      {"a contact without a user", []() { return NotificationList({AddedAsContact(0, "x")}); }, {}},
       {"one log-in", []() { return NotificationList({Login()}); }, {}},
   };
   for (const Case& c : cases) {
@@ -162,7 +165,8 @@ TEST_F(SmallModelsTest, TheActivityLogIsAskedForOnceAndOnRefresh) {
   EXPECT_EQ(nullptr, out.get());
 
   // The contact list's arrival tells the log's readers to refresh.
-  scoped_refptr<WorkflowController> controller(new WorkflowController(GuiDataManager::GetInstance()));
+  scoped_refptr<WorkflowController> controller(
+      new WorkflowController(GuiDataManager::GetInstance()));
   Raise(&DataEventObserver::OnContactList,
         scoped_refptr<Protobuf::ContactList>(new Protobuf::ContactList));
   EXPECT_EQ(Lines{"OnRefresh()"}, events.Take());
@@ -242,7 +246,7 @@ TEST_F(SmallModelsTest, StorageFiguresAndTheirTexts) {
   const Case cases[] = {
       {2048, kGigabyte + kGigabyte / 2, 75, L"2.00GB", L"1.50GB"},
       {1024, (1 << 20) - 1, 0, L"1.00GB", L"0.00GB"},
-      {0, 5, -1, L"0.00GB", L"0.00GB"},  // no total: the percentage is left alone
+      {0, 5, -1, L"0.00GB", L"0.00GB"},                  // no total: the percentage is left alone
       {1024, 2 * kGigabyte, 200, L"1.00GB", L"2.00GB"},  // over the quota
   };
   for (const Case& c : cases) {
@@ -255,9 +259,9 @@ TEST_F(SmallModelsTest, StorageFiguresAndTheirTexts) {
     EXPECT_TRUE(space()->GetSpaceInfo(&total, &used, false));
     EXPECT_EQ(int64{c.total_megabytes} << 20, total);
     EXPECT_EQ(c.used, used);
-    EXPECT_EQ(Lines{"OnSpaceInfoChanged(" + std::to_string(total) + ", " + std::to_string(used) +
-                    ")"},
-              events.Take());
+    EXPECT_EQ(
+        Lines{"OnSpaceInfoChanged(" + std::to_string(total) + ", " + std::to_string(used) + ")"},
+        events.Take());
     percent = -1;
     EXPECT_TRUE(space()->GetUsedPercent(&percent));
     EXPECT_EQ(c.percent, percent);
@@ -393,9 +397,9 @@ TEST_F(SmallModelsTest, AfterLogOutAndLogInEverythingIsAskedForAfresh) {
     space()->GetUsedPercent(nullptr);
     RunPending();
   };
-  const Lines asked = {"GetAllAlbums()",      "GetAlbumPhotoList(1)",       "GetAllNewContacts()",
-                       "GetDailyUpdates(100, 0, 0)", "GetUserTasks()", "GetSpaceInfoUI(42)",
-                       "GetPhotos([7], 3)"};
+  const Lines asked = {
+      "GetAllAlbums()", "GetAlbumPhotoList(1)", "GetAllNewContacts()", "GetDailyUpdates(100, 0, 0)",
+      "GetUserTasks()", "GetSpaceInfoUI(42)",   "GetPhotos([7], 3)"};
   ask_everything();
   EXPECT_EQ(asked, fake()->log());
 

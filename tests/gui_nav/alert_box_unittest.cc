@@ -91,9 +91,11 @@ TEST_F(AlertBoxTest, SizeFollowsTheTextLines) {
   EXPECT_EQ(QSize(370, 155), AlertBoxView::SizeForText(font, QStringLiteral("one line")));
   EXPECT_EQ(QSize(370, 155), AlertBoxView::SizeForText(font, QStringLiteral("one\ntwo")));
   EXPECT_EQ(QSize(370, 179), AlertBoxView::SizeForText(font, QStringLiteral("1\n2\n3")));
-  EXPECT_EQ(QSize(370, 375), AlertBoxView::SizeForText(font, QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10")));
+  EXPECT_EQ(QSize(370, 375),
+            AlertBoxView::SizeForText(font, QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10")));
   // A line longer than 320 pixels wraps.
-  const QString long_line = QString(200, QLatin1Char('w')).replace(QStringLiteral("ww"), QStringLiteral("w "));
+  const QString long_line =
+      QString(200, QLatin1Char('w')).replace(QStringLiteral("ww"), QStringLiteral("w "));
   EXPECT_LT(155, AlertBoxView::SizeForText(font, long_line).height());
 
   AlertBoxView box(ProgramTestTheme(), kTitle, QStringLiteral("one line"), AlertBoxBase::kOkButton);
@@ -144,11 +146,9 @@ TEST_F(AlertBoxTest, EveryWayAConfirmationClosesAnswersOnce) {
   } cases[] = {
       {"OK", [](ConfirmBoxView* box, ConstrainedDialogStack*) { box->ok_button()->click(); }, true},
       {"Cancel",
-       [](ConfirmBoxView* box, ConstrainedDialogStack*) { box->cancel_button()->click(); },
-       false},
+       [](ConfirmBoxView* box, ConstrainedDialogStack*) { box->cancel_button()->click(); }, false},
       {"close button",
-       [](ConfirmBoxView* box, ConstrainedDialogStack*) { box->close_button()->click(); },
-       false},
+       [](ConfirmBoxView* box, ConstrainedDialogStack*) { box->close_button()->click(); }, false},
       {"Esc",
        [](ConfirmBoxView* box, ConstrainedDialogStack*) {
          QTest::keyClick(box->ok_button(), Qt::Key_Escape);

@@ -71,8 +71,8 @@ TEST_F(AppModalDialogTest, DialogsShowOneAfterAnother) {
 }
 
 TEST_F(AppModalDialogTest, TheCloseControlCountsAsCancel) {
-  AppModalDialog* first = NewDialog("first", nullptr, AppModalDialog::kOkButton |
-                                                          AppModalDialog::kCancelButton);
+  AppModalDialog* first =
+      NewDialog("first", nullptr, AppModalDialog::kOkButton | AppModalDialog::kCancelButton);
   AppModalDialog* second = NewDialog("second");
   queue()->AddDialog(first);
   queue()->AddDialog(second);
@@ -103,10 +103,8 @@ TEST_F(AppModalDialogTest, ButtonsAndDefaults) {
     bool ok_default;
     bool cancel_default;
   } cases[] = {
-      {0, false, false, false, false},
-      {8, false, false, false, false},
-      {1, true, false, true, false},
-      {2, false, true, false, true},
+      {0, false, false, false, false}, {8, false, false, false, false},
+      {1, true, false, true, false},   {2, false, true, false, true},
       {3, true, true, true, false},
   };
   for (const Case& c : cases) {

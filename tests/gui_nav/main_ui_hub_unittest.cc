@@ -52,8 +52,8 @@ TEST(WindowPlacementTest, Table) {
       {QRect(0, 0, 0, 0), false, QSize(781, 561), QRect(0, 0, 780, 560)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.saved.x() << "," << c.saved.y() << " "
-                                    << c.saved.width() << "x" << c.saved.height());
+    SCOPED_TRACE(testing::Message() << c.saved.x() << "," << c.saved.y() << " " << c.saved.width()
+                                    << "x" << c.saved.height());
     const WindowPlacement placement = RestoreWindowPlacement(c.saved, c.maximized, c.screen);
     EXPECT_EQ(c.bounds, placement.bounds);
     EXPECT_EQ(c.maximized, placement.maximized);
@@ -182,8 +182,8 @@ TEST_F(MainUIHubTest, ReloginDestroysTheOldWindowBeforeTheNewOneRegisters) {
   FakeMainWindow* window = static_cast<FakeMainWindow*>(hub_->main_window());
   EXPECT_TRUE(window->relogin);
   const std::pair<int, QWidget*> expected[] = {
-      {VIEW_ID_CLIENT_VIEW, window->client},   {VIEW_ID_PHOTO_OVERLAY, window->overlay},
-      {VIEW_ID_EXIF_PANEL, window->exif},      {VIEW_ID_LEFT_PANEL, window->left},
+      {VIEW_ID_CLIENT_VIEW, window->client},       {VIEW_ID_PHOTO_OVERLAY, window->overlay},
+      {VIEW_ID_EXIF_PANEL, window->exif},          {VIEW_ID_LEFT_PANEL, window->left},
       {VIEW_ID_PAGE_CONTAINER, window->container}, {VIEW_ID_MESSAGE_BAR, window->message_bar},
       {VIEW_ID_TOP_BAR, window->top_bar},
   };
@@ -276,9 +276,9 @@ TEST_F(MainUIHubTest, PhotoDetail) {
   EXPECT_FALSE(hub_->IsPhotoDetailHidden());
 
   hub_->HideMainPanes();
-  for (QWidget* pane : {static_cast<QWidget*>(window->top_bar), static_cast<QWidget*>(window->left),
-                        static_cast<QWidget*>(window->container),
-                        static_cast<QWidget*>(window->message_bar)})
+  for (QWidget* pane :
+       {static_cast<QWidget*>(window->top_bar), static_cast<QWidget*>(window->left),
+        static_cast<QWidget*>(window->container), static_cast<QWidget*>(window->message_bar)})
     EXPECT_TRUE(pane->isHidden());
 
   // Back on the photo list page, which is told where the photo is.
@@ -341,8 +341,7 @@ TEST_F(MainUIHubTest, RestoreWindowPlacementAppliesTheSavedPlacement) {
   settings->SetValue("window_height", 570);
   hub_->RestoreWindowPlacement();
   const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-  const WindowPlacement expected =
-      RestoreWindowPlacement(QRect(-40, 30, 790, 570), false, screen);
+  const WindowPlacement expected = RestoreWindowPlacement(QRect(-40, 30, 790, 570), false, screen);
   EXPECT_EQ(expected.bounds, Window()->geometry());
 
   settings->SetValue("window_maximized", 1);

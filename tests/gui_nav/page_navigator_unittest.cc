@@ -100,7 +100,9 @@ TEST_F(PageNavigatorTest, EdgeCases) {
        {"w4k.home:refresh"}},
       {"leaving a page that is not kept destroys it",
        [](PageNavigator* n) { n->NavigateTo(kHomePageId); },
-       [&display](PageNavigator* n) { return n->NavigateWithParamsObject(kPhotosPageId, &display); },
+       [&display](PageNavigator* n) {
+         return n->NavigateWithParamsObject(kPhotosPageId, &display);
+       },
        true,
        {"photos.Create", "photos.WillShow", "host.Show(photos)", "photos.SetParams(display)",
         "host.Hide(home)", "photos.DidShow"},

@@ -24,8 +24,8 @@ class ImageDisplayViewTest : public photo_test::PhotoDetailTest {
   void SetUp() override {
     PhotoDetailTest::SetUp();
     show_ = std::make_unique<SlideShowController>(ProgramPageContext().data().albums());
-    view_ = std::make_unique<ImageDisplayView>(ProgramPageContext().WithSlideShow(show_.get()), nullptr,
-                                               std::make_unique<FakeOneShotTimer>(&busy_),
+    view_ = std::make_unique<ImageDisplayView>(ProgramPageContext().WithSlideShow(show_.get()),
+                                               nullptr, std::make_unique<FakeOneShotTimer>(&busy_),
                                                std::make_unique<FakeOneShotTimer>(&frames_));
     view_->resize(900, 600);
     view_->show();
@@ -48,9 +48,7 @@ class ImageDisplayViewTest : public photo_test::PhotoDetailTest {
     QApplication::sendEvent(view_.get(), &event);
   }
 
-  float ShownWidth() const {
-    return view_->bitmap().width() * view_->state().view_percent() / 100;
-  }
+  float ShownWidth() const { return view_->bitmap().width() * view_->state().view_percent() / 100; }
 
   FakeOneShotTimer::State busy_;
   FakeOneShotTimer::State frames_;

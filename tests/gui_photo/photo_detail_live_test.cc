@@ -160,9 +160,7 @@ class PhotoDetailLiveTest : public gui_test::LiveDataLayerTest {
   }
   PhotoToolbarView* toolbar() { return overlay_->pane()->toolbar(); }
 
-  float ShownWidth() {
-    return image()->bitmap().width() * image()->state().view_percent() / 100;
-  }
+  float ShownWidth() { return image()->bitmap().width() * image()->state().view_percent() / 100; }
 
   // Opens a photo as a page does and waits for its display copy.
   void Open(int64 album, int64 photo) {
@@ -180,8 +178,8 @@ class PhotoDetailLiveTest : public gui_test::LiveDataLayerTest {
   // One wheel step toward the screen over the middle of the photo.
   void WheelIn() {
     const QPointF middle(image()->width() / 2, image()->height() / 2);
-    QWheelEvent event(middle, image()->mapToGlobal(middle), QPoint(), QPoint(0, 120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(middle, image()->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(image(), &event);
   }
 

@@ -64,8 +64,7 @@ TEST_F(PhotoOverlayViewTest, OpeningAndLeaving) {
   EXPECT_FALSE(top_bar_->isVisible());
   EXPECT_TRUE(window_->isFullScreen());
   EXPECT_EQ(image()->photo(), Id(1));
-  EXPECT_EQ(overlay_->title()->accessibleName(),
-            UiText(IDS_PHOTO_TITLE_OWN) + "album - p1.jpg");
+  EXPECT_EQ(overlay_->title()->accessibleName(), UiText(IDS_PHOTO_TITLE_OWN) + "album - p1.jpg");
   EXPECT_TRUE(overlay_->pane()->toolbar()->note_button()->isEnabled());
 
   image()->SetPhotoImage(Id(1), Picture(1366, 1024));
@@ -105,7 +104,8 @@ TEST_F(PhotoOverlayViewTest, SharedAlbumTitleAndNoteButton) {
   photo_test::AddPhotoRecord(1);
   hub_->OpenPhotoDetail(Id(7), Id(1));
   const QString title = overlay_->title()->accessibleName();
-  EXPECT_TRUE(title.endsWith(UiText(IDS_PHOTO_TITLE_SHARED_SUFFIX) + "album - p1.jpg")) << title.toStdString();
+  EXPECT_TRUE(title.endsWith(UiText(IDS_PHOTO_TITLE_SHARED_SUFFIX) + "album - p1.jpg"))
+      << title.toStdString();
   EXPECT_FALSE(overlay_->pane()->toolbar()->note_button()->isEnabled());
 }
 

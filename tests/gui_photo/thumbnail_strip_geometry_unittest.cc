@@ -8,9 +8,9 @@ namespace {
 TEST(StripGeometryTest, BandLeft) {
   EXPECT_EQ(BandLeft(902), 68);
   EXPECT_EQ(BandLeft(1902), 568);
-  EXPECT_EQ(BandLeft(767), 1);     // (767 - 902) / 2 = -67
-  EXPECT_EQ(BandLeft(766), 0);     // -68 still counts
-  EXPECT_EQ(BandLeft(765), 0);     // -68 after truncation
+  EXPECT_EQ(BandLeft(767), 1);  // (767 - 902) / 2 = -67
+  EXPECT_EQ(BandLeft(766), 0);  // -68 still counts
+  EXPECT_EQ(BandLeft(765), 0);  // -68 after truncation
   EXPECT_EQ(BandLeft(700), 0);
   EXPECT_EQ(SlotX(68, 7), 68 + 4 + 47 * 7);
 }
@@ -20,12 +20,13 @@ TEST(StripGeometryTest, HitTest) {
   const struct {
     int x, y, index, count, hit;
   } cases[] = {
-      {401, 4, 20, 41, -1},  {401, 5, 20, 41, 20},  {401, 50, 20, 41, 20}, {401, 51, 20, 41, -1},
-      {448, 20, 20, 41, 21}, {354, 20, 20, 41, 19}, {72, 20, 20, 41, 13},  // slot 0
+      {401, 4, 20, 41, -1},  {401, 5, 20, 41, 20},  {401, 50, 20, 41, 20},
+      {401, 51, 20, 41, -1}, {448, 20, 20, 41, 21}, {354, 20, 20, 41, 19},
+      {72, 20, 20, 41, 13},  // slot 0
       {30, 20, 20, 41, 13},  // the 46 pixels left of slot 0 count as slot 0
       {25, 20, 20, 41, -1},  // beyond them
       {401, 20, 0, 1, 0},    {448, 20, 0, 1, -1},   {354, 20, 0, 1, -1},
-      {401, 20, 0, 0, -1},   // empty window
+      {401, 20, 0, 0, -1},    // empty window
       {448, 20, 40, 41, -1},  // nothing after the last
   };
   for (const auto& c : cases) {

@@ -38,9 +38,9 @@ TEST(ZoomModelTest, LevelForPercent) {
     float percent;
     int level;
   } cases[] = {
-      {1, 0},    {12.5f, 0}, {13.9f, 0}, {14.0625f, 1},  // a tie goes up
-      {15.625f, 1}, {20.01f, 2}, {100, 12}, {112.5f, 13},  // tie between 100 and 125
-      {112.4f, 12}, {799, 24},  {800, 24}, {5000, 24},
+      {1, 0},       {12.5f, 0},  {13.9f, 0}, {14.0625f, 1},  // a tie goes up
+      {15.625f, 1}, {20.01f, 2}, {100, 12},  {112.5f, 13},   // tie between 100 and 125
+      {112.4f, 12}, {799, 24},   {800, 24},  {5000, 24},
   };
   for (const auto& c : cases) EXPECT_EQ(zoom.LevelForPercent(c.percent), c.level) << c.percent;
   int low = -1, high = -1;
@@ -54,9 +54,9 @@ TEST(ZoomModelTest, LevelForPercent) {
 
 TEST(ZoomModelTest, NextScaleStopsAtTheEnds) {
   ZoomModel zoom;
-  zoom.set_base(0.5f);  // a half-size copy: view percent 200 is real size
-  EXPECT_FLOAT_EQ(zoom.NextScale(200, 1), 250);    // 100 % -> 125 %
-  EXPECT_FLOAT_EQ(zoom.NextScale(200, -1), 175);   // 100 % -> 87.5 %
+  zoom.set_base(0.5f);                            // a half-size copy: view percent 200 is real size
+  EXPECT_FLOAT_EQ(zoom.NextScale(200, 1), 250);   // 100 % -> 125 %
+  EXPECT_FLOAT_EQ(zoom.NextScale(200, -1), 175);  // 100 % -> 87.5 %
   EXPECT_FLOAT_EQ(zoom.NextScale(1600, 1), 1600);  // 800 % stays
   EXPECT_FLOAT_EQ(zoom.NextScale(25, -1), 25);     // 12.5 % stays
   EXPECT_FLOAT_EQ(zoom.GetActualSizeScale(), 200);

@@ -74,8 +74,8 @@ TEST(PhotoListRules, ToolbarStatesBySelection) {
       {1, true, true, true, true, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.selected << " shared " << c.shared << " other "
-                                    << c.other << " now " << c.remove_now);
+    SCOPED_TRACE(testing::Message() << c.selected << " shared " << c.shared << " other " << c.other
+                                    << " now " << c.remove_now);
     const PhotoButtonStates states =
         GetPhotoButtonStates(c.selected, c.shared, c.other, c.remove_now);
     EXPECT_EQ(c.download, states.download);
@@ -98,10 +98,8 @@ TEST(PhotoListRules, PlacesAroundTheScreenNearestFirst) {
     int first, last, count, reach;
     std::vector<int> places;
   } cases[] = {
-      {0, 4, 10, 3, {4, 5, 6}},
-      {4, 6, 10, 2, {6, 3, 7, 2}},
-      {6, 10, 10, 3, {5, 4, 3}},
-      {0, 3, 3, 5, {}},
+      {0, 4, 10, 3, {4, 5, 6}},  {4, 6, 10, 2, {6, 3, 7, 2}},
+      {6, 10, 10, 3, {5, 4, 3}}, {0, 3, 3, 5, {}},
       {0, 0, 0, 4, {}},
   };
   for (const Case& c : cases) {

@@ -260,7 +260,7 @@ TEST_F(PhotoListPageTest, SixtyPhotosAskTheScreenFirstAndAJumpDropsTheTopsKeys) 
   int last = 0;
   const QRect shown(QPoint(0, 0), page->scroll_view()->viewport()->size());
   page->list()->list_layout()->geometry().EntriesInBand(shown.top(), shown.bottom() + 1, &first,
-                                                         &last);
+                                                        &last);
   ASSERT_EQ(0, first);
   ASSERT_GT(last, 4);
   ASSERT_LE(last, static_cast<int>(ThumbCache::kBatchSize));
@@ -283,7 +283,7 @@ TEST_F(PhotoListPageTest, SixtyPhotosAskTheScreenFirstAndAJumpDropsTheTopsKeys) 
   int end_first = 0;
   int end_last = 0;
   page->list()->list_layout()->geometry().EntriesInBand(end_shown.top(), end_shown.bottom() + 1,
-                                                         &end_first, &end_last);
+                                                        &end_first, &end_last);
   ASSERT_EQ(60, end_last);
   ASSERT_GT(end_first, 2 * last);
   // Once the top's screen completes, the end's screen goes out in screen
@@ -364,8 +364,7 @@ TEST_F(PhotoListPageTest, ABigAlbumMakesTilesOnlyNearTheViewFromCurrentData) {
   ASSERT_GE(fake()->get_photos.size(), 1u);
   scoped_refptr<Protobuf::PhotoList> names(new Protobuf::PhotoList);
   for (int64 n : Range(1, 3001)) *names->add_photos() = *gui_test::Photo(n);
-  for (size_t i = 0; i < fake()->get_photos.size(); ++i)
-    fake()->get_photos.Answer(i, names);
+  for (size_t i = 0; i < fake()->get_photos.size(); ++i) fake()->get_photos.Answer(i, names);
   EXPECT_EQ(L"p1.jpg", page->GetItem(0)->name());
 
   // The list paints the tiles; the hot one alone is shown, holding the

@@ -100,13 +100,10 @@ TEST_F(VerticalBarTest, ThumbPositionToContentsOffset) {
     bool middle;
     int offset;
   } cases[] = {
-      {12, false, 0},
-      {0, false, 0},  // before the track
-      {12 + 82, false, 450},
-      {12 + 82 + 12, true, 450},  // the thumb's middle
-      {12 + 1, false, 5},         // (900 + 0.6) / 164
-      {12 + 164, false, 900},
-      {12 + 300, false, 900},  // past the end
+      {12, false, 0},         {0, false, 0},              // before the track
+      {12 + 82, false, 450},  {12 + 82 + 12, true, 450},  // the thumb's middle
+      {12 + 1, false, 5},                                 // (900 + 0.6) / 164
+      {12 + 164, false, 900}, {12 + 300, false, 900},     // past the end
   };
   for (const Case& c : cases) {
     EXPECT_EQ(bar_->CalculateContentsOffset(c.thumb_position, c.middle), c.offset)
@@ -254,13 +251,13 @@ TEST_F(VerticalBarTest, KeysAndWheel) {
     bool consumed;
     int expected;  // from 450
   } cases[] = {
-      {Qt::Key_PageUp, false, true, 350},   {Qt::Key_PageDown, false, true, 550},
-      {Qt::Key_Home, false, true, 0},       {Qt::Key_End, false, true, 900},
-      {Qt::Key_Up, false, true, 440},       {Qt::Key_Down, false, true, 460},
-      {Qt::Key_Left, false, false, 450},    {Qt::Key_Right, false, false, 450},
-      {Qt::Key_A, false, false, 450},       {Qt::Key_Left, true, true, 440},
-      {Qt::Key_Right, true, true, 460},     {Qt::Key_Up, true, false, 450},
-      {Qt::Key_Down, true, false, 450},     {Qt::Key_PageDown, true, true, 550},
+      {Qt::Key_PageUp, false, true, 350}, {Qt::Key_PageDown, false, true, 550},
+      {Qt::Key_Home, false, true, 0},     {Qt::Key_End, false, true, 900},
+      {Qt::Key_Up, false, true, 440},     {Qt::Key_Down, false, true, 460},
+      {Qt::Key_Left, false, false, 450},  {Qt::Key_Right, false, false, 450},
+      {Qt::Key_A, false, false, 450},     {Qt::Key_Left, true, true, 440},
+      {Qt::Key_Right, true, true, 460},   {Qt::Key_Up, true, false, 450},
+      {Qt::Key_Down, true, false, 450},   {Qt::Key_PageDown, true, true, 550},
   };
   for (const Case& c : cases) {
     ExtensiveScrollBar bar(TestTheme(), c.horizontal);
@@ -307,13 +304,12 @@ TEST(ExtensiveScrollBarMenu, LabelsEnabledStateAndCommands) {
   }
   // Start, end and lines name their direction.
   const char* const labels[][2] = {{"滚动至此", "滚动至此"}, {"顶部", "左边缘"},
-                                   {"底部", "右边缘"},     {"向上翻页", "向上翻页"},
+                                   {"底部", "右边缘"},       {"向上翻页", "向上翻页"},
                                    {"向下翻页", "向下翻页"}, {"向上滚动", "向左滚动"},
                                    {"向下滚动", "向右滚动"}};
   for (int command = 1; command <= 7; ++command) {
     EXPECT_EQ(vertical.GetLabel(command), QString::fromUtf8(labels[command - 1][0])) << command;
-    EXPECT_EQ(horizontal.GetLabel(command), QString::fromUtf8(labels[command - 1][1]))
-        << command;
+    EXPECT_EQ(horizontal.GetLabel(command), QString::fromUtf8(labels[command - 1][1])) << command;
   }
 
   const int failures = logging::GetCheckFailureCount();
@@ -390,9 +386,7 @@ TEST(ExtensiveScrollBarPaint, TrackAndThumbFrames) {
 
 class RecordingRangeListener : public RangeScrollBarListener {
  public:
-  void OnRangeValueChanged(RangeScrollBar* sender, int value) override {
-    values.push_back(value);
-  }
+  void OnRangeValueChanged(RangeScrollBar* sender, int value) override { values.push_back(value); }
   std::vector<int> values;
 };
 

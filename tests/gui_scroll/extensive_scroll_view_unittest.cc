@@ -32,8 +32,7 @@ class FixedContents : public ScrollContentsView {
 
 // A 200 x 100 scroll view: the vertical bar is 12 wide (default arrows), the
 // horizontal one 24 high (default button strip).
-std::unique_ptr<ExtensiveScrollView> MakeScrollView(bool horizontal_allowed,
-                                                    bool vertical_allowed,
+std::unique_ptr<ExtensiveScrollView> MakeScrollView(bool horizontal_allowed, bool vertical_allowed,
                                                     FixedContents** contents,
                                                     const QSize& preferred) {
   auto view = std::make_unique<ExtensiveScrollView>(
@@ -69,8 +68,8 @@ TEST(ExtensiveScrollView, BarsAppearOnlyWhenNeededAndAllowed) {
   for (const Case& c : cases) {
     FixedContents* contents = nullptr;
     auto view = MakeScrollView(c.h_allowed, c.v_allowed, &contents, c.preferred);
-    SCOPED_TRACE(testing::Message() << c.h_allowed << c.v_allowed << " "
-                                    << c.preferred.width() << "x" << c.preferred.height());
+    SCOPED_TRACE(testing::Message() << c.h_allowed << c.v_allowed << " " << c.preferred.width()
+                                    << "x" << c.preferred.height());
     EXPECT_EQ(view->IsHorizontalScrollBarShown(), c.h_shown);
     EXPECT_EQ(view->IsVerticalScrollBarShown(), c.v_shown);
     EXPECT_EQ(view->viewport()->geometry(), c.viewport);

@@ -15,41 +15,35 @@
 
 // Delivers a mouse event at `pos` (widget coordinates) through the
 // application, as a real one would arrive.
-inline bool SendMouse(QWidget* widget, QEvent::Type type, const QPoint& pos,
-                      Qt::MouseButton button, Qt::MouseButtons buttons) {
-  QMouseEvent event(type, QPointF(pos), widget->mapToGlobal(QPointF(pos)), button,
-                    buttons, Qt::NoModifier);
+inline bool SendMouse(QWidget* widget, QEvent::Type type, const QPoint& pos, Qt::MouseButton button,
+                      Qt::MouseButtons buttons) {
+  QMouseEvent event(type, QPointF(pos), widget->mapToGlobal(QPointF(pos)), button, buttons,
+                    Qt::NoModifier);
   QApplication::sendEvent(widget, &event);
   return event.isAccepted();
 }
 
-inline bool Press(QWidget* widget, const QPoint& pos,
-                  Qt::MouseButton button = Qt::LeftButton) {
+inline bool Press(QWidget* widget, const QPoint& pos, Qt::MouseButton button = Qt::LeftButton) {
   return SendMouse(widget, QEvent::MouseButtonPress, pos, button, button);
 }
 
-inline bool Release(QWidget* widget, const QPoint& pos,
-                    Qt::MouseButton button = Qt::LeftButton) {
+inline bool Release(QWidget* widget, const QPoint& pos, Qt::MouseButton button = Qt::LeftButton) {
   return SendMouse(widget, QEvent::MouseButtonRelease, pos, button, Qt::NoButton);
 }
 
 inline bool DoubleClick(QWidget* widget, const QPoint& pos) {
-  return SendMouse(widget, QEvent::MouseButtonDblClick, pos, Qt::LeftButton,
-                   Qt::LeftButton);
+  return SendMouse(widget, QEvent::MouseButtonDblClick, pos, Qt::LeftButton, Qt::LeftButton);
 }
 
-inline bool Move(QWidget* widget, const QPoint& pos,
-                 Qt::MouseButtons buttons = Qt::NoButton) {
+inline bool Move(QWidget* widget, const QPoint& pos, Qt::MouseButtons buttons = Qt::NoButton) {
   return SendMouse(widget, QEvent::MouseMove, pos, Qt::NoButton, buttons);
 }
 
-inline QKeyEvent KeyEvent(int key) {
-  return QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier);
-}
+inline QKeyEvent KeyEvent(int key) { return QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier); }
 
 inline QWheelEvent WheelEvent(int delta) {
-  return QWheelEvent(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, delta),
-                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  return QWheelEvent(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, delta), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
 }
 
 // A controller that records the positions it is given and answers fixed
@@ -59,8 +53,7 @@ class RecordingController : public ScrollBarController {
   void ScrollToPosition(ExtensiveScrollBar* source, int position) override {
     positions.push_back(position);
   }
-  int GetScrollIncrement(ExtensiveScrollBar* source, bool is_page,
-                         bool is_positive) override {
+  int GetScrollIncrement(ExtensiveScrollBar* source, bool is_page, bool is_positive) override {
     return is_page ? page : line;
   }
   int last() const { return positions.empty() ? -1 : positions.back(); }

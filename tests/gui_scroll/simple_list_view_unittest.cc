@@ -130,8 +130,8 @@ TEST_F(SimpleListTest, DisabledUpdatesLayOutOnceWhenEnabled) {
 
 TEST_F(SimpleListTest, PaintsBackgroundsIconsAndCutsText) {
   scroll_->model()->SetImage(7, SolidFrames(1, 10, 10));
-  scroll_->AddRow("", 7);       // icon only
-  scroll_->AddRow("", 5999);    // neither a table nor a theme image
+  scroll_->AddRow("", 7);     // icon only
+  scroll_->AddRow("", 5999);  // neither a table nor a theme image
   scroll_->AddRow(QString(80, QChar('W')), 0);
   list()->GetRow(0)->SetSelected(true);
   list()->GetRow(1)->set_hot(true);
@@ -142,8 +142,7 @@ TEST_F(SimpleListTest, PaintsBackgroundsIconsAndCutsText) {
   EXPECT_EQ(Opaque(image.pixel(11, 14)), FrameColor(0));
   EXPECT_EQ(Opaque(image.pixel(12, 10)), Opaque(0xffe0f9fe));
   // Hot row: only the background; the missing icon draws nothing.
-  for (int x = 0; x < 20; ++x)
-    EXPECT_EQ(Opaque(image.pixel(x, 30)), Opaque(0xffeefcff)) << x;
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(Opaque(image.pixel(x, 30)), Opaque(0xffeefcff)) << x;
   EXPECT_EQ(list()->width(), 199);
 
   // Repainting only a part draws the same pixels there.

@@ -28,9 +28,7 @@ class RecordingDelegate : public TreeViewDelegate {
   void OnItemCheckedChanged(TreeViewItem* item, bool checked) override {
     events.push_back("checked " + item->text().toStdString() + (checked ? " 1" : " 0"));
   }
-  void ReleaseItemData(TreeViewItem* item, void* data) override {
-    released.push_back(data);
-  }
+  void ReleaseItemData(TreeViewItem* item, void* data) override { released.push_back(data); }
 
   std::vector<std::string> events;
   std::vector<void*> released;
@@ -90,10 +88,10 @@ TEST_F(TreeModelTest, RowLayoutOfParts) {
   struct Case {
     int x, y, part;
   } cases[] = {
-      {4, 8, TreeViewItem::PART_EXPANDER},  {4, 1, TreeViewItem::PART_NONE},
+      {4, 8, TreeViewItem::PART_EXPANDER},   {4, 1, TreeViewItem::PART_NONE},
       {15, 8, TreeViewItem::PART_CHECK_BOX}, {25, 0, TreeViewItem::PART_CONTENT},
-      {50, 17, TreeViewItem::PART_CONTENT}, {64, 9, TreeViewItem::PART_CONTENT},
-      {65, 9, TreeViewItem::PART_NONE},     {-1, 5, TreeViewItem::PART_NONE},
+      {50, 17, TreeViewItem::PART_CONTENT},  {64, 9, TreeViewItem::PART_CONTENT},
+      {65, 9, TreeViewItem::PART_NONE},      {-1, 5, TreeViewItem::PART_NONE},
       {20, 18, TreeViewItem::PART_NONE},
   };
   for (const Case& c : cases)
@@ -256,8 +254,7 @@ TEST_F(TreeModelTest, LoadableItemsLoadOnce) {
   a->OnClick(TreeViewItem::PART_EXPANDER, false, false);
   a->OnClick(TreeViewItem::PART_EXPANDER, false, false);
   EXPECT_EQ(a->child_count(), 2);
-  EXPECT_EQ(delegate_.events,
-            (std::vector<std::string>{"load a", "expanded a", "expanded a"}));
+  EXPECT_EQ(delegate_.events, (std::vector<std::string>{"load a", "expanded a", "expanded a"}));
 }
 
 TEST_F(TreeModelTest, RemovingItems) {

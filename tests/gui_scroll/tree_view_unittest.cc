@@ -180,23 +180,19 @@ TEST_F(TreeViewTest, DragAndDropGoThroughTheDelegate) {
   delegate_.can_drop = false;
   EXPECT_FALSE(view()->CanDrop(&data));
 
-  QDragMoveEvent over_empty(QPoint(20, 80), Qt::MoveAction, &data, Qt::LeftButton,
-                            Qt::NoModifier);
+  QDragMoveEvent over_empty(QPoint(20, 80), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
   EXPECT_EQ(view()->OnDragUpdated(&over_empty), 0);
   EXPECT_TRUE(delegate_.drag_items.empty()) << "refused without asking the delegate";
-  QDragMoveEvent over_row(QPoint(2 + 12, 8), Qt::MoveAction, &data, Qt::LeftButton,
-                          Qt::NoModifier);
+  QDragMoveEvent over_row(QPoint(2 + 12, 8), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
   EXPECT_EQ(view()->OnDragUpdated(&over_row), Qt::MoveAction);
   EXPECT_EQ(delegate_.drag_items, std::vector<TreeViewItem*>{a});
   EXPECT_EQ(scroll_->factory()->hot_item(), a);
   view()->OnDragExited();
   EXPECT_EQ(scroll_->factory()->hot_item(), nullptr);
 
-  QDropEvent drop_empty(QPointF(20, 80), Qt::MoveAction, &data, Qt::LeftButton,
-                        Qt::NoModifier);
+  QDropEvent drop_empty(QPointF(20, 80), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
   EXPECT_EQ(view()->OnPerformDrop(&drop_empty), 0);
-  QDropEvent drop_row(QPointF(2 + 12, 8), Qt::MoveAction, &data, Qt::LeftButton,
-                      Qt::NoModifier);
+  QDropEvent drop_row(QPointF(2 + 12, 8), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
   EXPECT_EQ(view()->OnPerformDrop(&drop_row), Qt::MoveAction);
   EXPECT_EQ(delegate_.drop_items, std::vector<TreeViewItem*>{a});
 
@@ -258,8 +254,8 @@ class SkinnedTreeTest : public testing::Test {
   // A row with a child, icon 100 and `text`: expander at 4, icon at 17,
   // text at 37.
   SkinnedTreeViewItem* AddRow(const QString& text) {
-    auto* item = static_cast<SkinnedTreeViewItem*>(
-        factory_->root()->AddChild(text, 100, false, false));
+    auto* item =
+        static_cast<SkinnedTreeViewItem*>(factory_->root()->AddChild(text, 100, false, false));
     item->AddChild("child", 0, false, false);
     return item;
   }
@@ -301,8 +297,8 @@ TEST_F(SkinnedTreeTest, SkinSizesAndRowLayout) {
     EXPECT_EQ(item->HitTestPart(c.x, c.y, c.offset), c.part) << c.x << "," << c.y;
 
   // A check box comes after the expander, with a gap of 4.
-  auto* checked = static_cast<SkinnedTreeViewItem*>(
-      factory_->root()->AddChild("abc", 0, true, false));
+  auto* checked =
+      static_cast<SkinnedTreeViewItem*>(factory_->root()->AddChild("abc", 0, true, false));
   checked->AddChild("x", 0, false, false);
   EXPECT_EQ(checked->HitTestPart(17 + 6, 11, 0), TreeViewItem::PART_CHECK_BOX);
   // Rows taller than their parts keep 23 pixels.

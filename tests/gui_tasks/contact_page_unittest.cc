@@ -140,7 +140,8 @@ TEST_F(ContactPageTest, AnAddAnsweredAfterASyncListedItShowsOnce) {
   EXPECT_EQ(7, fake()->add_new_contact.arg<0>(0)->ownerid());
   KeepContacts(Contacts({{5, "a@x.cn", "A"}, {8, "c@x.cn", "C"}}));
   page_->ReloadContacts();
-  scoped_refptr<Protobuf::Contact> added(new Protobuf::Contact(Contacts({{8, "c@x.cn", "C"}})->contacts(0)));
+  scoped_refptr<Protobuf::Contact> added(
+      new Protobuf::Contact(Contacts({{8, "c@x.cn", "C"}})->contacts(0)));
   ASSERT_TRUE(fake()->add_new_contact.AnswerLast(added));
   EXPECT_EQ("5:A 8:C", Rows());
 }
@@ -267,8 +268,8 @@ TEST_F(ContactPageTest, RowAreasAndSelection) {
   const struct {
     QPoint point;
     ContactItemView::Area area;
-  } kCases[] = {{{401, 6}, ContactItemView::kAreaEdit},   {{400, 6}, ContactItemView::kAreaNone},
-                {{449, 24}, ContactItemView::kAreaEdit},  {{450, 10}, ContactItemView::kAreaNone},
+  } kCases[] = {{{401, 6}, ContactItemView::kAreaEdit},    {{400, 6}, ContactItemView::kAreaNone},
+                {{449, 24}, ContactItemView::kAreaEdit},   {{450, 10}, ContactItemView::kAreaNone},
                 {{470, 10}, ContactItemView::kAreaDelete}, {{100, 10}, ContactItemView::kAreaNone}};
   for (const auto& c : kCases) EXPECT_EQ(c.area, ContactItemView::AreaAt(c.point)) << c.point.x();
 

@@ -66,8 +66,8 @@ TEST_F(TaskListDataTest, BuildsBothSectionsOnceEverythingIsIn) {
   EXPECT_EQ(int(DataLayer::kMetadataPriority), fake()->get_photos.arg<1>(0));
   AnswerNames({11, 12});  // 13 unknown: its name stays empty
   EXPECT_EQ("", Describe(*list_));
-  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({{20, 11, Protobuf::Task::ST_Runing}}),
-                                                      true));
+  ASSERT_TRUE(
+      fake()->get_all_export_tasks.AnswerLast(Tasks({{20, 11, Protobuf::Task::ST_Runing}}), true));
   AnswerNames({11});
 
   EXPECT_EQ("up 1:0:0 2:1:0 3:2:0! down 20:0:0", Describe(*list_));
@@ -90,8 +90,10 @@ TEST_F(TaskListDataTest, ErrorTextsByCode) {
   const struct {
     int code;
     UiTextId text;
-  } kCases[] = {{1, IDS_TASK_ERROR_FILE_TOO_LARGE}, {5, IDS_TASK_ERROR_NETWORK},
-                {8, IDS_TASK_ERROR_NO_FREE_SPACE}, {9, IDS_TASK_ERROR_PHOTO_GONE}};
+  } kCases[] = {{1, IDS_TASK_ERROR_FILE_TOO_LARGE},
+                {5, IDS_TASK_ERROR_NETWORK},
+                {8, IDS_TASK_ERROR_NO_FREE_SPACE},
+                {9, IDS_TASK_ERROR_PHOTO_GONE}};
   for (const auto& c : kCases) EXPECT_EQ(UiText(c.text), TaskListData::GetErrorText(c.code));
   for (int code : {0, -1, 10, 12}) EXPECT_TRUE(TaskListData::GetErrorText(code).isEmpty());
   EXPECT_EQ(QString::fromUtf8("您的可用空间不足"), TaskListData::GetErrorText(8));
@@ -101,10 +103,16 @@ TEST_F(TaskListDataTest, ProgressPercent) {
   const struct {
     uint64 done, total;
     int percent;
-  } kCases[] = {{0, 100, 0},       {37, 100, 37},  {999, 1000, 99}, {5, 0, 100},
-                {0, 0, 100},       {150, 100, 100}, {UINT64_MAX / 2, UINT64_MAX, 49}};
+  } kCases[] = {{0, 100, 0},
+                {37, 100, 37},
+                {999, 1000, 99},
+                {5, 0, 100},
+                {0, 0, 100},
+                {150, 100, 100},
+                {UINT64_MAX / 2, UINT64_MAX, 49}};
   for (const auto& c : kCases)
-    EXPECT_EQ(c.percent, TaskListData::ProgressPercent(c.done, c.total)) << c.done << "/" << c.total;
+    EXPECT_EQ(c.percent, TaskListData::ProgressPercent(c.done, c.total))
+        << c.done << "/" << c.total;
 }
 
 TEST_F(TaskListDataTest, FinishedTasksLeaveTogetherTenSecondsAfterTheFirst) {
@@ -353,10 +361,8 @@ TEST_F(TaskListDataTest, TilesAreViewsOfTheirRecords) {
     bool retry;
     QString text;
   } kCases[] = {
-      {1, true, 1, 75, false, ""},
-      {2, true, 2, 0, true, UiText(IDS_TASK_ERROR_NO_FREE_SPACE)},
-      {3, true, 1, 100, false, ""},
-      {4, true, 0, 90, false, UiText(IDS_TASK_WAITING)},
+      {1, true, 1, 75, false, ""},    {2, true, 2, 0, true, UiText(IDS_TASK_ERROR_NO_FREE_SPACE)},
+      {3, true, 1, 100, false, ""},   {4, true, 0, 90, false, UiText(IDS_TASK_WAITING)},
       {20, false, 1, 100, false, ""},
   };
   for (const auto& c : kCases) {
@@ -458,8 +464,8 @@ TEST_F(TaskListDataTest, ALongListMakesTilesOnlyNearTheView) {
 
   // Scrolled there, the far tiles show their records.
   auto scroll_to = [&](int64 task) {
-    const int index = static_cast<int>(
-        std::find(expected.begin(), expected.end(), task) - expected.begin());
+    const int index =
+        static_cast<int>(std::find(expected.begin(), expected.end(), task) - expected.begin());
     view.vertical_scroll_bar()->ScrollToPosition(list->GetItemBounds(index).top());
     check_tiles();
     return model.GetUploadTile(Id(task));
@@ -493,7 +499,7 @@ TEST_F(TaskListDataTest, CancelStripFollowsTheHotTile) {
     int state, progress;
     bool upload;
     bool offers;
-  } kCases[] = {{true, 0, 0, true, true},   {true, 1, 99, true, true},
+  } kCases[] = {{true, 0, 0, true, true},    {true, 1, 99, true, true},
                 {true, 1, 100, true, false}, {true, 2, 0, true, false},
                 {false, 1, 10, true, false}, {true, 2, 0, false, true},
                 {true, 2, 100, false, true}, {false, 2, 0, false, false}};
@@ -523,7 +529,8 @@ TEST(TaskStatusViewTest, Geometry) {
   EXPECT_EQ(48, TaskStatusView::ProgressBarWidth(37, 130));
   EXPECT_EQ(0, TaskStatusView::ProgressBarWidth(-5, 130));
   EXPECT_EQ(130, TaskStatusView::ProgressBarWidth(150, 130));
-  EXPECT_EQ(QRect(5, 2, 60, 16), TaskStatusView::ErrorLabelBounds(QSize(130, 20), 0, QSize(60, 16)));
+  EXPECT_EQ(QRect(5, 2, 60, 16),
+            TaskStatusView::ErrorLabelBounds(QSize(130, 20), 0, QSize(60, 16)));
   EXPECT_EQ(QRect(26, 2, 99, 16),
             TaskStatusView::ErrorLabelBounds(QSize(130, 20), 16, QSize(200, 16)));
 }

@@ -31,8 +31,7 @@ using task_test::Tasks;
 
 class TaskThumbnailTest : public gui_test::FakeDataLayerTest {
  protected:
-  TaskThumbnailTest()
-      : work_(std::make_shared<thumb_test::WorkQueue>()), modules_(work_) {}
+  TaskThumbnailTest() : work_(std::make_shared<thumb_test::WorkQueue>()), modules_(work_) {}
 
   void SetUp() override {
     FakeDataLayerTest::SetUp();

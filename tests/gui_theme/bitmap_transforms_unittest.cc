@@ -32,8 +32,7 @@ void ExpectMapped(const QImage& source, const QImage& result, const Mapping& map
       QPoint to = map(x, y, w, h);
       ASSERT_TRUE(result.rect().contains(to)) << x << "," << y;
       ASSERT_EQ(QColor(result.pixel(to)).rgb(), QColor(source.pixel(x, y)).rgb())
-          << "source (" << x << ", " << y << ") -> (" << to.x() << ", " << to.y()
-          << ")";
+          << "source (" << x << ", " << y << ") -> (" << to.x() << ", " << to.y() << ")";
     }
   }
 }
@@ -53,9 +52,7 @@ TEST(RotateBitmap, QuarterTurnsSwapSidesAndMovePixels) {
   EXPECT_EQ(source, MakeImage(4, 3));
 }
 
-TEST(RotateBitmap, EmptyGivesEmpty) {
-  EXPECT_TRUE(RotateBitmap(QImage(), 90).isNull());
-}
+TEST(RotateBitmap, EmptyGivesEmpty) { EXPECT_TRUE(RotateBitmap(QImage(), 90).isNull()); }
 
 struct ExifCase {
   int orientation;
@@ -81,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 2: mirrored left to right.
         ExifCase{2, false, [](int x, int y, int w, int h) { return QPoint(w - 1 - x, y); }},
         // 3: upside down.
-        ExifCase{3, false,
-                 [](int x, int y, int w, int h) { return QPoint(w - 1 - x, h - 1 - y); }},
+        ExifCase{3, false, [](int x, int y, int w, int h) { return QPoint(w - 1 - x, h - 1 - y); }},
         // 4: mirrored top to bottom.
         ExifCase{4, false, [](int x, int y, int w, int h) { return QPoint(x, h - 1 - y); }},
         // 5: transposed.
@@ -90,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 6: a quarter turn clockwise.
         ExifCase{6, true, Clockwise},
         // 7: transversed.
-        ExifCase{7, true,
-                 [](int x, int y, int w, int h) { return QPoint(h - 1 - y, w - 1 - x); }},
+        ExifCase{7, true, [](int x, int y, int w, int h) { return QPoint(h - 1 - y, w - 1 - x); }},
         // 8: a quarter turn counter-clockwise.
         ExifCase{8, true, CounterClockwise}),
     [](const testing::TestParamInfo<ExifCase>& info) {
@@ -106,9 +101,8 @@ TEST(RotateBitmapForExif, OtherOrientationsGiveAnEmptyImage) {
 }
 
 TEST(BitmapTransforms, KeepThePixelFormat) {
-  for (QImage::Format format :
-       {QImage::Format_RGB32, QImage::Format_ARGB32,
-        QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888}) {
+  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32,
+                                QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888}) {
     QImage source = MakeImage(6, 4, format);
     EXPECT_EQ(RotateBitmap(source, 90).format(), format);
     EXPECT_EQ(RotateBitmapForExif(source, 3).format(), format);
@@ -124,11 +118,8 @@ TEST(BitmapTransforms, KeepThePixelFormat) {
 TEST(GetOrientedSize, SwapsForFiveToEight) {
   for (int o = -1; o <= 10; ++o) {
     bool swaps = o >= 5 && o <= 8;
-    EXPECT_EQ(GetOrientedSize(QSize(40, 30), o), swaps ? QSize(30, 40) : QSize(40, 30))
-        << o;
-    EXPECT_EQ(GetOrientedBitmapSize(MakeImage(4, 3), o),
-              swaps ? QSize(3, 4) : QSize(4, 3))
-        << o;
+    EXPECT_EQ(GetOrientedSize(QSize(40, 30), o), swaps ? QSize(30, 40) : QSize(40, 30)) << o;
+    EXPECT_EQ(GetOrientedBitmapSize(MakeImage(4, 3), o), swaps ? QSize(3, 4) : QSize(4, 3)) << o;
   }
 }
 
@@ -137,8 +128,10 @@ QImage Bands(int w, int h, int left, int middle) {
   QImage image(w, h, QImage::Format_RGB32);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      image.setPixel(x, y, x < left ? qRgb(255, 0, 0)
-                           : x < left + middle ? qRgb(0, 255, 0) : qRgb(0, 0, 255));
+      image.setPixel(x, y,
+                     x < left            ? qRgb(255, 0, 0)
+                     : x < left + middle ? qRgb(0, 255, 0)
+                                         : qRgb(0, 0, 255));
   return image;
 }
 
@@ -171,8 +164,7 @@ TEST(CropToFitBitmap, SmallSourceSitsCentredOnWhite) {
     for (int x = 0; x < 130; ++x) {
       bool inside = x >= 15 && x < 115 && y >= 35 && y < 95;
       QRgb expected = inside ? source.pixel(x - 15, y - 35) : qRgb(255, 255, 255);
-      ASSERT_EQ(QColor(result.pixel(x, y)).rgb(), QColor(expected).rgb())
-          << x << "," << y;
+      ASSERT_EQ(QColor(result.pixel(x, y)).rgb(), QColor(expected).rgb()) << x << "," << y;
     }
   }
 }

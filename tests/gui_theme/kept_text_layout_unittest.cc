@@ -123,8 +123,8 @@ void ExpectSameRecord(const std::vector<PaintedText>& want, const std::vector<Pa
 TEST(KeptTextLayout, SamePixelsAndRecordAsPaintText) {
   for (const QFont& font : Fonts()) {
     for (const TextCase& c : kCases) {
-      SCOPED_TRACE(testing::Message() << c.text << " flags " << c.flags << " font "
-                                      << font.toString().toStdString());
+      SCOPED_TRACE(testing::Message()
+                   << c.text << " flags " << c.flags << " font " << font.toString().toStdString());
       KeptTextLayout kept;
       std::vector<PaintedText> want, got;
       const QImage expected = Grab(c, font, nullptr, &want);

@@ -67,8 +67,7 @@ TEST_P(NinePartTest, CornersExactEdgesAndCentreTiled) {
         int sx = MapAxis(tx, c.width, 9, left, right, &mid_x);
         int sy = MapAxis(ty, c.height, 9, top, bottom, &mid_y);
         bool centre = mid_x && mid_y;
-        if (sx >= 0 && sy >= 0 && (!centre || c.fill_centre))
-          expected = SourceColor(sx, sy);
+        if (sx >= 0 && sy >= 0 && (!centre || c.fill_centre)) expected = SourceColor(sx, sy);
       }
       ASSERT_EQ(canvas.pixel(x, y), expected)
           << "at (" << x << ", " << y << ") for " << c.width << " x " << c.height;
@@ -76,18 +75,17 @@ TEST_P(NinePartTest, CornersExactEdgesAndCentreTiled) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Geometries, NinePartTest,
-    testing::Values(NinePartCase{9, 9, true},     // the image's own size
-                    NinePartCase{23, 17, true},   // middles repeat
-                    NinePartCase{23, 17, false},  // border only
-                    NinePartCase{6, 30, true},    // one middle only
-                    NinePartCase{5, 5, true}),    // exactly the caps
-    [](const testing::TestParamInfo<NinePartCase>& info) {
-      return std::to_string(info.param.width) + "x" +
-             std::to_string(info.param.height) +
-             (info.param.fill_centre ? "Filled" : "Border");
-    });
+INSTANTIATE_TEST_SUITE_P(Geometries, NinePartTest,
+                         testing::Values(NinePartCase{9, 9, true},     // the image's own size
+                                         NinePartCase{23, 17, true},   // middles repeat
+                                         NinePartCase{23, 17, false},  // border only
+                                         NinePartCase{6, 30, true},    // one middle only
+                                         NinePartCase{5, 5, true}),    // exactly the caps
+                         [](const testing::TestParamInfo<NinePartCase>& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height) +
+                                  (info.param.fill_centre ? "Filled" : "Border");
+                         });
 
 TEST(PaintNinePart, TargetSmallerThanInsetsDrawsOnlyCorners) {
   QImage source = MakeSource(9, 9);
@@ -183,8 +181,7 @@ TEST(PaintStripFrame, DrawsOneFrameUnscaled) {
     for (int y = 0; y < 6; ++y) {
       for (int x = 0; x < 10; ++x) {
         QRgb expected = 0;
-        if (x >= 2 && x < 7 && y >= 1 && y < 4)
-          expected = SourceColor(frame * 5 + x - 2, y - 1);
+        if (x >= 2 && x < 7 && y >= 1 && y < 4) expected = SourceColor(frame * 5 + x - 2, y - 1);
         ASSERT_EQ(canvas.pixel(x, y), expected) << frame << ": " << x << "," << y;
       }
     }
@@ -240,8 +237,6 @@ TEST(PaintStripFrameThreePartV, StretchesOneFrameVertically) {
   }
 }
 
-
-
 // An image of one opaque colour tiles as that colour over exactly the
 // target; one with a single other pixel still tiles as a pattern.
 TEST(TileThemeImage, PlainImageFillsExactlyItsTarget) {
@@ -272,10 +267,10 @@ TEST(TileThemeImage, PlainImageFillsExactlyItsTarget) {
 // scaled (drawn whole) alike.
 struct BandsCase {
   const char* what;
-  qreal ratio;        // of the canvas
-  QRect target;       // logical
-  QSize pixels;       // of the pixmap (its ratio is the canvas's)
-  bool region_clip;   // a clip of two rectangles side by side
+  qreal ratio;       // of the canvas
+  QRect target;      // logical
+  QSize pixels;      // of the pixmap (its ratio is the canvas's)
+  bool region_clip;  // a clip of two rectangles side by side
 };
 
 class DrawPixmapInBandsTest : public testing::TestWithParam<BandsCase> {};
@@ -286,10 +281,10 @@ QImage PaintedCanvas(const BandsCase& c, const QPixmap& pixmap, bool bands) {
   canvas.setDevicePixelRatio(c.ratio);
   // A background the picture's translucent pixels blend with.
   for (int y = 0; y < canvas.height(); ++y)
-    for (int x = 0; x < canvas.width(); ++x) canvas.setPixel(x, y, qRgb(x % 7 * 30, y % 5 * 40, 90));
+    for (int x = 0; x < canvas.width(); ++x)
+      canvas.setPixel(x, y, qRgb(x % 7 * 30, y % 5 * 40, 90));
   QPainter painter(&canvas);
-  if (c.region_clip)
-    painter.setClipRegion(QRegion(0, 0, 70, 300) + QRegion(90, 20, 90, 260));
+  if (c.region_clip) painter.setClipRegion(QRegion(0, 0, 70, 300) + QRegion(90, 20, 90, 260));
   painter.translate(3, 5);
   if (bands)
     DrawPixmapInBands(&painter, c.target, pixmap);
@@ -303,7 +298,8 @@ TEST_P(DrawPixmapInBandsTest, SamePixelsAsOneDrawing) {
   QImage picture(c.pixels, QImage::Format_ARGB32_Premultiplied);
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x)
-      picture.setPixel(x, y, qPremultiply(qRgba(x * 3 % 256, y % 256, (x + y) % 256, y % 3 ? 255 : 128)));
+      picture.setPixel(x, y,
+                       qPremultiply(qRgba(x * 3 % 256, y % 256, (x + y) % 256, y % 3 ? 255 : 128)));
   QPixmap pixmap = QPixmap::fromImage(picture);
   pixmap.setDevicePixelRatio(c.ratio);
   const QImage whole = PaintedCanvas(c, pixmap, false);
@@ -311,7 +307,8 @@ TEST_P(DrawPixmapInBandsTest, SamePixelsAsOneDrawing) {
   ASSERT_EQ(whole.size(), banded.size());
   for (int y = 0; y < whole.height(); ++y) {
     for (int x = 0; x < whole.width(); ++x)
-      ASSERT_EQ(banded.pixel(x, y), whole.pixel(x, y)) << c.what << ": device pixel " << x << "," << y;
+      ASSERT_EQ(banded.pixel(x, y), whole.pixel(x, y))
+          << c.what << ": device pixel " << x << "," << y;
   }
 }
 
@@ -323,15 +320,15 @@ TEST_P(DrawPixmapInBandsTest, ImagePartSamePixelsAsOneDrawing) {
   QImage picture(c.pixels + QSize(9, 7), QImage::Format_ARGB32_Premultiplied);
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x)
-      picture.setPixel(x, y, qPremultiply(qRgba(x * 5 % 256, y * 3 % 256, (x + 2 * y) % 256, x % 4 ? 255 : 96)));
+      picture.setPixel(
+          x, y, qPremultiply(qRgba(x * 5 % 256, y * 3 % 256, (x + 2 * y) % 256, x % 4 ? 255 : 96)));
   const QRect source(offset, c.pixels);
   auto paint = [&](bool bands) {
     QImage canvas(QSize(180, 300) * c.ratio, QImage::Format_ARGB32_Premultiplied);
     canvas.setDevicePixelRatio(c.ratio);
     canvas.fill(qRgb(20, 90, 160));
     QPainter painter(&canvas);
-    if (c.region_clip)
-      painter.setClipRegion(QRegion(0, 0, 70, 300) + QRegion(90, 20, 90, 260));
+    if (c.region_clip) painter.setClipRegion(QRegion(0, 0, 70, 300) + QRegion(90, 20, 90, 260));
     painter.translate(3, 5);
     if (bands)
       DrawImageInBands(&painter, c.target, picture, source);
@@ -343,7 +340,8 @@ TEST_P(DrawPixmapInBandsTest, ImagePartSamePixelsAsOneDrawing) {
   const QImage banded = paint(true);
   for (int y = 0; y < whole.height(); ++y) {
     for (int x = 0; x < whole.width(); ++x)
-      ASSERT_EQ(banded.pixel(x, y), whole.pixel(x, y)) << c.what << ": device pixel " << x << "," << y;
+      ASSERT_EQ(banded.pixel(x, y), whole.pixel(x, y))
+          << c.what << ": device pixel " << x << "," << y;
   }
 }
 
@@ -352,13 +350,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BandsCase{"1x tile picture", 1.0, QRect(10, 7, 130, 130), QSize(130, 130), false},
         BandsCase{"1x under a region", 1.0, QRect(10, 7, 130, 130), QSize(130, 130), true},
-        BandsCase{"1x rows not a multiple of a band", 1.0, QRect(0, 0, 50, 97), QSize(50, 97), false},
+        BandsCase{"1x rows not a multiple of a band", 1.0, QRect(0, 0, 50, 97), QSize(50, 97),
+                  false},
         BandsCase{"1x short (one band)", 1.0, QRect(4, 4, 40, 20), QSize(40, 20), false},
         BandsCase{"2x tile picture", 2.0, QRect(11, 7, 130, 130), QSize(260, 260), false},
         BandsCase{"2x under a region", 2.0, QRect(11, 7, 130, 130), QSize(260, 260), true},
         // (11 + 3, 9 + 5) is on device pixel (21, 21); (10 + 3, 8 + 5) on 19.5.
         BandsCase{"1.5x tile picture", 1.5, QRect(11, 9, 130, 130), QSize(195, 195), true},
-        BandsCase{"1.5x on a half device pixel", 1.5, QRect(10, 8, 130, 130), QSize(195, 195), false},
+        BandsCase{"1.5x on a half device pixel", 1.5, QRect(10, 8, 130, 130), QSize(195, 195),
+                  false},
         BandsCase{"2x scaled (drawn whole)", 2.0, QRect(5, 5, 130, 130), QSize(200, 300), false}));
 
 }  // namespace

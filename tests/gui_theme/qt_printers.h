@@ -11,8 +11,7 @@
 
 // Readable GoogleTest output for Qt values.
 inline void PrintTo(const QRect& r, std::ostream* os) {
-  *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << ", "
-      << r.height() << ")";
+  *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
 }
 inline void PrintTo(const QSize& s, std::ostream* os) {
   *os << "QSize(" << s.width() << ", " << s.height() << ")";
@@ -21,11 +20,9 @@ inline void PrintTo(const QPoint& p, std::ostream* os) {
   *os << "QPoint(" << p.x() << ", " << p.y() << ")";
 }
 inline void PrintTo(const QMargins& m, std::ostream* os) {
-  *os << "QMargins(" << m.left() << ", " << m.top() << ", " << m.right() << ", "
-      << m.bottom() << ")";
+  *os << "QMargins(" << m.left() << ", " << m.top() << ", " << m.right() << ", " << m.bottom()
+      << ")";
 }
-inline void PrintTo(const QString& s, std::ostream* os) {
-  *os << '"' << s.toStdString() << '"';
-}
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 #endif  // TESTS_GUI_THEME_QT_PRINTERS_H_

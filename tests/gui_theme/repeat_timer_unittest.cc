@@ -32,7 +32,8 @@ TEST(RepeatTimer, FirstDelayThenEveryInterval) {
 
 TEST(RepeatTimer, ZeroFirstDelayMeansTheInterval) {
   FakeOneShotTimer::State state;
-  RepeatTimer timer(5000, [](bool) {}, 0, std::make_unique<FakeOneShotTimer>(&state));
+  RepeatTimer timer(
+      5000, [](bool) {}, 0, std::make_unique<FakeOneShotTimer>(&state));
   EXPECT_EQ(timer.first_delay_ms(), 5000);
   timer.Start();
   EXPECT_EQ(state.last_delay_ms, 5000);
@@ -41,8 +42,8 @@ TEST(RepeatTimer, ZeroFirstDelayMeansTheInterval) {
 TEST(RepeatTimer, RestartArmsTheFirstDelayAgain) {
   FakeOneShotTimer::State state;
   int calls = 0;
-  RepeatTimer timer(1000, [&](bool) { ++calls; }, 200,
-                    std::make_unique<FakeOneShotTimer>(&state));
+  RepeatTimer timer(
+      1000, [&](bool) { ++calls; }, 200, std::make_unique<FakeOneShotTimer>(&state));
   timer.Start();
   state.Fire();
   EXPECT_EQ(state.last_delay_ms, 1000);
@@ -56,8 +57,13 @@ TEST(RepeatTimer, CallbackMayStopTheTimer) {
   FakeOneShotTimer::State state;
   RepeatTimer* self = nullptr;
   int calls = 0;
-  RepeatTimer timer(1000, [&](bool) { ++calls; self->Stop(); }, 0,
-                    std::make_unique<FakeOneShotTimer>(&state));
+  RepeatTimer timer(
+      1000,
+      [&](bool) {
+        ++calls;
+        self->Stop();
+      },
+      0, std::make_unique<FakeOneShotTimer>(&state));
   self = &timer;
   timer.Start();
   ASSERT_TRUE(state.Fire());
@@ -69,7 +75,8 @@ TEST(RepeatTimer, CallbackMayStopTheTimer) {
 TEST(RepeatTimer, DestructionDisarms) {
   FakeOneShotTimer::State state;
   {
-    RepeatTimer timer(1000, [](bool) {}, 0, std::make_unique<FakeOneShotTimer>(&state));
+    RepeatTimer timer(
+        1000, [](bool) {}, 0, std::make_unique<FakeOneShotTimer>(&state));
     timer.Start();
     EXPECT_TRUE(state.armed);
   }

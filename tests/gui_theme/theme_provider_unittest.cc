@@ -98,51 +98,43 @@ TEST(ThemeImages, ApplicationIconAndTheIdRange) {
 // Sizes and frame counts that layouts and painters rely on.
 struct FixedSize {
   int id;
-  int frames;        // 0 = any
-  int frame_width;   // 0 = any
-  int height;        // 0 = any
+  int frames;       // 0 = any
+  int frame_width;  // 0 = any
+  int height;       // 0 = any
 };
 
 TEST(ThemeImages, FixedSizesHold) {
   const FixedSize fixed[] = {
-      {6114, 1, 0, 2},       // left panel separator: 2 px
-      {6313, 4, 0, 22},      // dialog buttons: 22 px, 4 states
-      {6308, 4, 20, 20},     // dialog close button: 20 x 20
-      {6027, 4, 0, 0},       // default button strip
-      {6029, 8, 0, 0},       // check box: 2 statuses x 4 states
-      {6031, 8, 0, 0},       // radio button
-      {6064, 8, 0, 0},       // login check boxes
-      {6104, 8, 0, 0},       // contact picker check box
-      {6030, 8, 0, 0},       // tree check box
-      {6260, 2, 0, 0},       // tree expander: collapsed, expanded
-      {6263, 4, 0, 0}, {6264, 4, 0, 0}, {6265, 4, 0, 0}, {6266, 4, 0, 0},
-      {6267, 1, 200, 23},    // skinned tree rows
-      {6268, 1, 200, 23},
-      {6270, 4, 0, 0}, {6271, 4, 0, 0}, {6272, 4, 0, 0}, {6275, 4, 0, 0},
-      {6276, 4, 0, 0},
-      {6115, 2, 0, 0}, {6116, 2, 0, 0}, {6118, 2, 0, 0}, {6119, 2, 0, 0},
-      {6121, 4, 0, 0}, {6122, 4, 0, 0}, {6123, 4, 0, 0}, {6124, 4, 0, 0},
-      {6125, 4, 0, 0}, {6126, 4, 0, 0},
-      {6014, 1, 0, 31},      // top bar
-      {6162, 1, 165, 157},   // album item
-      {6163, 1, 155, 126}, {6164, 1, 155, 126},
-      {6166, 1, 130, 100},
-      {6155, 1, 20, 20}, {6156, 1, 20, 20},
-      {6178, 1, 151, 169},   // photo item
-      {6176, 1, 140, 140}, {6177, 1, 140, 140},
-      {6135, 4, 80, 80},     // home shortcut buttons
-      {6134, 2, 287, 80},
-      {6106, 2, 110, 46}, {6107, 2, 110, 46}, {6108, 2, 110, 46},
-      {6109, 2, 110, 46}, {6110, 2, 110, 46},
-      {6066, 1, 28, 28}, {6067, 1, 28, 28}, {6068, 1, 28, 28},
-      {6061, 1, 255, 205}, {6062, 1, 255, 205},
-      {6212, 1, 45, 45},     // current thumbnail frame
-      {6201, 4, 0, 45}, {6202, 4, 0, 45},
-      {6217, 1, 0, 56},      // photo overlay bottom band
-      {6318, 1, 0, 23},      // task section header
-      {6300, 4, 0, 0}, {6301, 4, 0, 0},
-      {6183, 4, 0, 0}, {6184, 4, 0, 0}, {6186, 4, 0, 0},
-      {6044, 1, 20, 20},
+      {6114, 1, 0, 2},    // left panel separator: 2 px
+      {6313, 4, 0, 22},   // dialog buttons: 22 px, 4 states
+      {6308, 4, 20, 20},  // dialog close button: 20 x 20
+      {6027, 4, 0, 0},    // default button strip
+      {6029, 8, 0, 0},    // check box: 2 statuses x 4 states
+      {6031, 8, 0, 0},    // radio button
+      {6064, 8, 0, 0},    // login check boxes
+      {6104, 8, 0, 0},    // contact picker check box
+      {6030, 8, 0, 0},    // tree check box
+      {6260, 2, 0, 0},    // tree expander: collapsed, expanded
+      {6263, 4, 0, 0},     {6264, 4, 0, 0},     {6265, 4, 0, 0},
+      {6266, 4, 0, 0},     {6267, 1, 200, 23},  // skinned tree rows
+      {6268, 1, 200, 23},  {6270, 4, 0, 0},     {6271, 4, 0, 0},
+      {6272, 4, 0, 0},     {6275, 4, 0, 0},     {6276, 4, 0, 0},
+      {6115, 2, 0, 0},     {6116, 2, 0, 0},     {6118, 2, 0, 0},
+      {6119, 2, 0, 0},     {6121, 4, 0, 0},     {6122, 4, 0, 0},
+      {6123, 4, 0, 0},     {6124, 4, 0, 0},     {6125, 4, 0, 0},
+      {6126, 4, 0, 0},     {6014, 1, 0, 31},  // top bar
+      {6162, 1, 165, 157},                    // album item
+      {6163, 1, 155, 126}, {6164, 1, 155, 126}, {6166, 1, 130, 100},
+      {6155, 1, 20, 20},   {6156, 1, 20, 20},   {6178, 1, 151, 169},  // photo item
+      {6176, 1, 140, 140}, {6177, 1, 140, 140}, {6135, 4, 80, 80},    // home shortcut buttons
+      {6134, 2, 287, 80},  {6106, 2, 110, 46},  {6107, 2, 110, 46},
+      {6108, 2, 110, 46},  {6109, 2, 110, 46},  {6110, 2, 110, 46},
+      {6066, 1, 28, 28},   {6067, 1, 28, 28},   {6068, 1, 28, 28},
+      {6061, 1, 255, 205}, {6062, 1, 255, 205}, {6212, 1, 45, 45},  // current thumbnail frame
+      {6201, 4, 0, 45},    {6202, 4, 0, 45},    {6217, 1, 0, 56},   // photo overlay bottom band
+      {6318, 1, 0, 23},                                             // task section header
+      {6300, 4, 0, 0},     {6301, 4, 0, 0},     {6183, 4, 0, 0},
+      {6184, 4, 0, 0},     {6186, 4, 0, 0},     {6044, 1, 20, 20},
   };
   for (const FixedSize& f : fixed) {
     auto it = Manifest().find(f.id);
@@ -186,16 +178,12 @@ TEST(ThemeImages, ScrollBarPartsShareTheBarThickness) {
 
 TEST(ThemeImages, NinePartImagesHoldTheirPaintersInsets) {
   // {id, left, right, top, bottom} as the views paint them.
-  const int uses[][5] = {{6306, 25, 25, 42, 15}, {6057, 17, 17, 42, 15},
-                         {6065, 8, 15, 25, 5},   {6089, 25, 25, 42, 15},
-                         {6091, 8, 8, 8, 8},     {6014, 8, 8, 8, 8},
-                         {6015, 3, 3, 3, 3},     {6279, 4, 4, 4, 4},
-                         {6218, 3, 3, 3, 3},     {6298, 2, 2, 2, 2},
-                         {6310, 2, 2, 2, 2},     {6137, 8, 8, 0, 0},
-                         {6051, 20, 20, 0, 0},   {6291, 38, 2, 0, 0},
-                         {6095, 16, 2, 0, 0},    {6101, 5, 3, 0, 0},
-                         {6102, 5, 3, 0, 0},     {6041, 8, 8, 8, 8},
-                         {6069, 10, 10, 0, 0},   {6073, 10, 10, 0, 0}};
+  const int uses[][5] = {
+      {6306, 25, 25, 42, 15}, {6057, 17, 17, 42, 15}, {6065, 8, 15, 25, 5}, {6089, 25, 25, 42, 15},
+      {6091, 8, 8, 8, 8},     {6014, 8, 8, 8, 8},     {6015, 3, 3, 3, 3},   {6279, 4, 4, 4, 4},
+      {6218, 3, 3, 3, 3},     {6298, 2, 2, 2, 2},     {6310, 2, 2, 2, 2},   {6137, 8, 8, 0, 0},
+      {6051, 20, 20, 0, 0},   {6291, 38, 2, 0, 0},    {6095, 16, 2, 0, 0},  {6101, 5, 3, 0, 0},
+      {6102, 5, 3, 0, 0},     {6041, 8, 8, 8, 8},     {6069, 10, 10, 0, 0}, {6073, 10, 10, 0, 0}};
   for (const auto& u : uses) {
     const ManifestRow& row = Manifest().at(u[0]);
     EXPECT_LT(u[1] + u[2], row.width) << u[0];
@@ -362,8 +350,7 @@ TEST(ThemeSheet, RendersEveryImage) {
   BrindleThemeProvider* theme = &ProgramTestTheme();
   const int kScale = 2, kColumnWidth = 300, kColumns = 6, kLabel = 14;
   std::vector<std::pair<int, const QImage*>> images;
-  for (const auto& [id, row] : Manifest())
-    images.emplace_back(id, theme->GetBitmapNamed(id));
+  for (const auto& [id, row] : Manifest()) images.emplace_back(id, theme->GetBitmapNamed(id));
   // Lay out in columns, each cell as tall as its image.
   int x = 0, y = 0, row_height = 0, sheet_height = 0;
   std::vector<QPoint> places;
@@ -396,8 +383,7 @@ TEST(ThemeSheet, RendersEveryImage) {
       for (int cy = target.top(); cy < target.bottom(); cy += 8)
         for (int cx = target.left(); cx < target.right(); cx += 8)
           p.fillRect(QRect(cx, cy, 8, 8).intersected(target),
-                     ((cx / 8 + cy / 8) % 2) ? QColor(0xa8, 0xb0, 0xba)
-                                             : QColor(0x94, 0x9d, 0xa8));
+                     ((cx / 8 + cy / 8) % 2) ? QColor(0xa8, 0xb0, 0xba) : QColor(0x94, 0x9d, 0xa8));
       p.drawImage(target, image);
     }
   }

@@ -116,12 +116,10 @@ TEST_F(ViewRegistryTest, ClearEmptiesTheMapButKeepsObservers) {
 
 TEST(ViewIds, AreTheFixedNumbers) {
   const std::pair<int, int> ids[] = {
-      {VIEW_ID_TOP_BAR, 11},         {VIEW_ID_LEFT_PANEL, 12},
-      {VIEW_ID_PAGE_CONTAINER, 13},  {VIEW_ID_MESSAGE_BAR, 14},
-      {VIEW_ID_CLIENT_VIEW, 15},     {VIEW_ID_PHOTO_OVERLAY, 31},
-      {VIEW_ID_IMAGE_DISPLAY, 33},   {VIEW_ID_PHOTO_TITLE, 35},
-      {VIEW_ID_THUMBNAIL_STRIP, 36}, {VIEW_ID_PHOTO_TOOLBAR, 37},
-      {VIEW_ID_CONTACT_PAGE, 38},    {VIEW_ID_EXIF_SIDE, 39},
+      {VIEW_ID_TOP_BAR, 11},       {VIEW_ID_LEFT_PANEL, 12},   {VIEW_ID_PAGE_CONTAINER, 13},
+      {VIEW_ID_MESSAGE_BAR, 14},   {VIEW_ID_CLIENT_VIEW, 15},  {VIEW_ID_PHOTO_OVERLAY, 31},
+      {VIEW_ID_IMAGE_DISPLAY, 33}, {VIEW_ID_PHOTO_TITLE, 35},  {VIEW_ID_THUMBNAIL_STRIP, 36},
+      {VIEW_ID_PHOTO_TOOLBAR, 37}, {VIEW_ID_CONTACT_PAGE, 38}, {VIEW_ID_EXIF_SIDE, 39},
       {VIEW_ID_EXIF_PANEL, 40}};
   for (const auto& [id, number] : ids) EXPECT_EQ(id, number);
 }

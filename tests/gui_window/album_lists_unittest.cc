@@ -6,11 +6,11 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QImage>
 #include <QTest>
 
 #include "brindle/data/albums.h"
@@ -403,6 +403,7 @@ class RecordingSlideShow : public SlideShowInterface {
 class TestController : public WorkflowController {
  public:
   using WorkflowController::WorkflowController;
+
  protected:
   ~TestController() override {}
 };
@@ -448,17 +449,17 @@ TEST_F(AdjacentAlbumTest, WalksTheListsInPanelOrder) {
     bool previous;
     const char* opened;
   } cases[] = {
-      {0, false, "1/101"},   // no current album: the first one
-      {0, true, "5/501"},    // ... or the last one
-      {1, false, "3/301"},   // an empty album is passed over
-      {3, false, "4/401"},   // the next list starts at its first album
-      {4, false, "5/501"},   // the friend's second album is not loaded yet
-      {5, false, ""},        // the last album: nothing after it
-      {5, true, "4/401"},    // friend by friend, backwards
-      {4, true, "3/301"},    // the list before, from its last album
-      {3, true, "1/101"},    // the empty album again passed over
-      {1, true, ""},         // the first album: nothing before it
-      {99, false, ""},       // an album no list holds
+      {0, false, "1/101"},  // no current album: the first one
+      {0, true, "5/501"},   // ... or the last one
+      {1, false, "3/301"},  // an empty album is passed over
+      {3, false, "4/401"},  // the next list starts at its first album
+      {4, false, "5/501"},  // the friend's second album is not loaded yet
+      {5, false, ""},       // the last album: nothing after it
+      {5, true, "4/401"},   // friend by friend, backwards
+      {4, true, "3/301"},   // the list before, from its last album
+      {3, true, "1/101"},   // the empty album again passed over
+      {1, true, ""},        // the first album: nothing before it
+      {99, false, ""},      // an album no list holds
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + (c.previous ? " previous" : " next"));

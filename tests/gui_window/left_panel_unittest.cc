@@ -52,8 +52,8 @@ TEST(LeftViewItemRowTest, CountersAndTitles) {
       {20, 40, 0, 0, 0, -1, "", -1, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << " " << c.title << " " << c.uploads << " "
-                                    << c.exports);
+    SCOPED_TRACE(testing::Message()
+                 << c.width << " " << c.title << " " << c.uploads << " " << c.exports);
     const LeftViewItemPaintPlan plan =
         PlanLeftViewItemRow(c.width, 16, c.title, c.uploads, c.exports, measure);
     EXPECT_EQ(6, plan.icon_x);

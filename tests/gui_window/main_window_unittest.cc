@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include <gtest/gtest.h>
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/user_profile_model.h"
 #include "brindle/gui/dialogs/constrained_view.h"
@@ -23,7 +24,6 @@
 #include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/notification.h"
-#include <gtest/gtest.h>
 #include "tests/gui_common/gui_test.h"
 
 namespace {
@@ -143,6 +143,7 @@ class ControlsTopBar : public StandInTopBar {
 class TestController : public WorkflowController {
  public:
   using WorkflowController::WorkflowController;
+
  protected:
   ~TestController() override {}
 };
@@ -234,10 +235,12 @@ TEST_F(MainWindowTest, ShowsTheLoginViewFirstAndThePanesAfterTheLogIn) {
   for (QObject* child : client->children())
     if (QWidget* widget = qobject_cast<QWidget*>(child); widget && widget != login_.data())
       panes.push_back(widget);
-  const std::vector<QWidget*> expected = {
-      ViewRegistry::GetView(VIEW_ID_PHOTO_OVERLAY), ViewRegistry::GetView(VIEW_ID_LEFT_PANEL),
-      ViewRegistry::GetView(VIEW_ID_PAGE_CONTAINER), ViewRegistry::GetView(VIEW_ID_MESSAGE_BAR),
-      client->border(), ViewRegistry::GetView(VIEW_ID_TOP_BAR)};
+  const std::vector<QWidget*> expected = {ViewRegistry::GetView(VIEW_ID_PHOTO_OVERLAY),
+                                          ViewRegistry::GetView(VIEW_ID_LEFT_PANEL),
+                                          ViewRegistry::GetView(VIEW_ID_PAGE_CONTAINER),
+                                          ViewRegistry::GetView(VIEW_ID_MESSAGE_BAR),
+                                          client->border(),
+                                          ViewRegistry::GetView(VIEW_ID_TOP_BAR)};
   EXPECT_EQ(expected, panes);
   for (QWidget* pane : expected) EXPECT_TRUE(pane);
   EXPECT_EQ(hub_->top_bar(), client->top_bar());
@@ -261,8 +264,8 @@ TEST_F(MainWindowTest, ShowsTheLoginViewFirstAndThePanesAfterTheLogIn) {
   EXPECT_EQ(HIT_BOTTOM_RIGHT, client->HitTest(QPoint(995, 695)));
 
   client->HideMainPanes();
-  for (QWidget* pane : {client->top_bar(), client->left_panel(), client->page_container(),
-                        client->message_bar()})
+  for (QWidget* pane :
+       {client->top_bar(), client->left_panel(), client->page_container(), client->message_bar()})
     EXPECT_TRUE(pane->isHidden());
   EXPECT_EQ(HIT_NOWHERE, client->HitTest(QPoint(995, 695)));
 }
@@ -330,8 +333,8 @@ TEST_F(MainWindowTest, BordersResizeOnlyAfterTheLogIn) {
   MainWindow* window = Window();
   QWindow* handle = window->windowHandle();
   ASSERT_TRUE(handle);
-  QMouseEvent hover(QEvent::MouseMove, QPointF(1, 300), QPointF(1, 300), Qt::NoButton,
-                    Qt::NoButton, Qt::NoModifier);
+  QMouseEvent hover(QEvent::MouseMove, QPointF(1, 300), QPointF(1, 300), Qt::NoButton, Qt::NoButton,
+                    Qt::NoModifier);
   QCoreApplication::sendEvent(handle, &hover);
   EXPECT_FALSE(window->testAttribute(Qt::WA_SetCursor));
   login_->done();
@@ -343,8 +346,8 @@ TEST_F(MainWindowTest, BordersResizeOnlyAfterTheLogIn) {
   QCoreApplication::sendEvent(handle, &inside);
   EXPECT_EQ(Qt::ArrowCursor, window->cursor().shape());
   // A press in the edge is the window's; the panes never see it.
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(999, 300), QPointF(999, 300),
-                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(999, 300), QPointF(999, 300), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
   EXPECT_TRUE(window->eventFilter(handle, &press));
   QMouseEvent client_press(QEvent::MouseButtonPress, QPointF(500, 300), QPointF(500, 300),
                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);

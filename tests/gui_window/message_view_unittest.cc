@@ -26,7 +26,8 @@ namespace {
 
 UniqueID Id(int64 n) { return UniqueID(n, 0); }
 
-scoped_refptr<PushNotification> Share(int64 user, const std::wstring& owner, const UniqueID& album) {
+scoped_refptr<PushNotification> Share(int64 user, const std::wstring& owner,
+                                      const UniqueID& album) {
   scoped_refptr<SharedAlbumNotification> share = new SharedAlbumNotification();
   share->event = PUSH_EVENT_SHARE;
   share->user_id = user;

@@ -216,8 +216,7 @@ TEST_F(WindowLiveTest, PhotosDroppedOnAnAlbumMoveOnTheService) {
   auto album_photos = [&](int64 album) {
     return library_service_->AlbumPhotos(Id(album).ToBytes());
   };
-  const std::vector<std::string> moved_in = {Id(14).ToBytes(), Id(11).ToBytes(),
-                                             Id(12).ToBytes()};
+  const std::vector<std::string> moved_in = {Id(14).ToBytes(), Id(11).ToBytes(), Id(12).ToBytes()};
   ASSERT_TRUE(RunUntil([&] { return album_photos(2) == moved_in; }));
   EXPECT_EQ(std::vector<std::string>{Id(13).ToBytes()}, album_photos(1));
   // The model follows the data layer's events.

@@ -67,8 +67,7 @@ std::pair<int, int> JpegSize(const scoped_refptr<base::RefCountedString>& bytes)
   int32 width = 0;
   int32 height = 0;
   if (!bytes || !image_codec::DecodeJpeg(bytes->front(), bytes->size(),
-                                         image_codec::DecodeSizeHint(), &bitmap, &width,
-                                         &height)) {
+                                         image_codec::DecodeSizeHint(), &bitmap, &width, &height)) {
     return {0, 0};
   }
   return {width, height};
@@ -267,7 +266,8 @@ TEST(HostileExifTest, ShortExifSegmentsAreNotExif) {
   const std::string jpeg = image_test::MakeJpeg(64, 48);
   for (size_t size = 0; size <= 20; ++size) {
     SCOPED_TRACE(size);
-    std::string payload = std::string("Exif\0\0MM\0*\0\0\0\x08", 14).substr(0, std::min<size_t>(size, 14));
+    std::string payload =
+        std::string("Exif\0\0MM\0*\0\0\0\x08", 14).substr(0, std::min<size_t>(size, 14));
     payload.resize(size, '\0');
     const int checks = logging::GetCheckFailureCount();
     EXPECT_EQ(size > Exif::EXIF_PREFIX_SIZE + 8,
@@ -287,8 +287,7 @@ TEST(HostilePngTest, CompleteStreamsPassTheCheck) {
   const std::pair<int, int> sizes[] = {{1, 1}, {3, 5}, {17, 9}, {2, 64}, {640, 3}};
   for (bool interlaced : {false, true}) {
     for (const auto& size : sizes) {
-      SCOPED_TRACE(testing::Message() << size.first << "x" << size.second << " "
-                                      << interlaced);
+      SCOPED_TRACE(testing::Message() << size.first << "x" << size.second << " " << interlaced);
       const std::string png =
           hostile_test::MakeZeroPng(size.first, size.second, size.second, interlaced);
       int32 width = 0;
@@ -392,7 +391,8 @@ TEST(HostileDecodeTest, BitmapsKeepToTheLimitsOnEveryType) {
     int own_width, own_height;
   } cases[] = {
       {"PNG over the pixel limit", hostile_test::MakeZeroPng(2001, 2000, 2000), false, false, 0, 0},
-      {"JPEG over the pixel limit", image_test::MakeGrayJpeg(2001, 2000, false), false, false, 0, 0},
+      {"JPEG over the pixel limit", image_test::MakeGrayJpeg(2001, 2000, false), false, false, 0,
+       0},
       {"PNG over the bitmap limit", hostile_test::MakeZeroPng(1600, 1200, 1200), false, true, 1600,
        1200},
       {"JPEG over the bitmap limit", image_test::MakeGrayJpeg(1600, 1200, false), false, true, 1600,
@@ -427,8 +427,7 @@ TEST(HostileJpegTest, ProgressiveFileWithThousandsOfScansIsRefused) {
   const std::string jpeg = image_test::MakeGrayJpeg(256, 256, true);
   ASSERT_TRUE(DecodesWhole(jpeg));
   const std::string scans = hostile_test::RepeatLastScan(jpeg, 1000);
-  hostile_test::ChildOutcome outcome =
-      RunLimited([&] { return DecodesWhole(scans) ? 1 : 0; }, 30);
+  hostile_test::ChildOutcome outcome = RunLimited([&] { return DecodesWhole(scans) ? 1 : 0; }, 30);
   ASSERT_TRUE(outcome.exited) << outcome.Describe();
   EXPECT_EQ(0, outcome.exit_code) << "decoded in full";
 }
@@ -552,15 +551,15 @@ TEST(HostileRawTest, DataThatCannotBeInTheFileIsRefusedUnread) {
     const std::string hollow = hostile_test::WithDngCompression(flat, compression);
     ASSERT_LT(hollow.size(), 5000u);
     hostile_test::ChildOutcome outcome = RunLimited(
-      [&] {
-        PhotoFileInfo info;
-        if (ReadPhotoFileInfo(Bytes(hollow), hollow.size(), &info)) return 1;
-        if (!DecodeRawImage(Bytes(hollow), hollow.size()).isNull()) return 2;
-        scoped_refptr<UploadData> data;
-        if (ImportCopies(hollow, &data) != error_code::UNSUPPORTED_TYPE) return 3;
-        return data->m_thumbnail || data->m_display ? 4 : 0;
-      },
-      20);
+        [&] {
+          PhotoFileInfo info;
+          if (ReadPhotoFileInfo(Bytes(hollow), hollow.size(), &info)) return 1;
+          if (!DecodeRawImage(Bytes(hollow), hollow.size()).isNull()) return 2;
+          scoped_refptr<UploadData> data;
+          if (ImportCopies(hollow, &data) != error_code::UNSUPPORTED_TYPE) return 3;
+          return data->m_thumbnail || data->m_display ? 4 : 0;
+        },
+        20);
     ASSERT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(0, outcome.exit_code) << outcome.Describe();
     EXPECT_LT(outcome.peak_growth, hostile_test::PeakAllowance(16 * kMiB)) << outcome.Describe();
@@ -665,8 +664,8 @@ TEST(HostileFileTest, OnlyRegularFilesAreRead) {
     FilePath path;
     bool read;
   } cases[] = {
-      {regular, true}, {to_regular, true}, {fifo, false},
-      {to_fifo, false}, {dir, false},      {FilePath("/dev/zero"), false},
+      {regular, true},  {to_regular, true}, {fifo, false},
+      {to_fifo, false}, {dir, false},       {FilePath("/dev/zero"), false},
   };
   // In a child: a read that waits (a FIFO without a writer) would never
   // end; the alarm only turns such a hang into a failure.

@@ -62,7 +62,7 @@ std::string ExifFanOutBlock(size_t size) {
   for (uint32_t k = 0; k < count; ++k) {
     const size_t entry = base + 12 * k + 2;
     PutU16(&out, entry, 37500);  // a maker note
-    PutU16(&out, entry + 2, 7);   // UNDEFINED
+    PutU16(&out, entry + 2, 7);  // UNDEFINED
     PutU32(&out, entry + 4, value_length);
     PutU32(&out, entry + 8, count - k - 1);  // the next IFD's count, and the offset
   }
@@ -105,8 +105,8 @@ std::string PadWithComments(const std::string& jpeg, size_t bytes) {
 std::string WithoutScanData(const std::string& jpeg, bool end_marker) {
   const size_t sos = jpeg.find("\xFF\xDA");
   if (sos == std::string::npos || sos + 4 > jpeg.size()) return jpeg;
-  const size_t length = (static_cast<unsigned char>(jpeg[sos + 2]) << 8) |
-                        static_cast<unsigned char>(jpeg[sos + 3]);
+  const size_t length =
+      (static_cast<unsigned char>(jpeg[sos + 2]) << 8) | static_cast<unsigned char>(jpeg[sos + 3]);
   std::string out = jpeg.substr(0, std::min(jpeg.size(), sos + 2 + length));
   if (end_marker) out += "\xFF\xD9";
   return out;

@@ -59,8 +59,8 @@ TEST_F(HostileImportTest, EmbeddedThumbnailThatIsNoPictureGivesWayToThePhoto) {
     t.AddShorts(ifd0, 274, {1});
     t.AddBlobOffset(ifd1, 513, t.AddBlob(std::string(size, 'g')));
     t.AddLongs(ifd1, 514, {static_cast<uint32_t>(size)});
-    const std::string jpeg = image_test::InsertApp1(image_test::MakeJpeg(800, 600),
-                                                    image_test::ExifPayload(t.Build()));
+    const std::string jpeg =
+        image_test::InsertApp1(image_test::MakeJpeg(800, 600), image_test::ExifPayload(t.Build()));
     files.push_back(WriteFile("garbage" + std::to_string(size) + ".jpg", jpeg));
   }
   importer()->Pause();

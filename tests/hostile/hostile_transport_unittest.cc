@@ -100,9 +100,9 @@ class EndPeer : public ResourceLoaderBridge::Peer {
   void OnReceivedData(const char*, int length) override {
     received_ += length;
     MessageLoop::current()->PostTask(FROM_HERE, [this] {
-                                       std::lock_guard<std::mutex> lock(mutex_);
-                                       if (bridge_) bridge_->ReadData();
-                                     });
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (bridge_) bridge_->ReadData();
+    });
   }
   void OnCompletedRequest(const net::URLRequestStatus& status, const std::string&,
                           const base::Time&) override {
@@ -251,7 +251,8 @@ TEST(StallWatchTest, TooLittleMovedWithinTheLimitIsAStall) {
 TEST(HostileRepliesTest, EveryRequestEndsWithWhatHappened) {
   ScopedTimeouts timeouts(base::TimeDelta::FromSeconds(30), base::TimeDelta::FromSeconds(1));
   std::string many_lines = "HTTP/1.1 200 OK\r\n";
-  for (int i = 0; i < 300; ++i) many_lines += "X-Pad-" + std::to_string(i) + ": " + std::string(1000, 'p') + "\r\n";
+  for (int i = 0; i < 300; ++i)
+    many_lines += "X-Pad-" + std::to_string(i) + ": " + std::string(1000, 'p') + "\r\n";
   many_lines += "\r\n";
   std::string interim;
   for (int i = 0; i < 12000; ++i) interim += "HTTP/1.1 100 Continue\r\n\r\n";
@@ -266,12 +267,11 @@ TEST(HostileRepliesTest, EveryRequestEndsWithWhatHappened) {
       {"silent inside the body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc", true,
        net::ERR_TIMED_OUT},
       {"switch of protocols",
-       "HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\nConnection: Upgrade\r\n\r\nxyz",
-       true, net::ERR_INVALID_RESPONSE},
+       "HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\nConnection: Upgrade\r\n\r\nxyz", true,
+       net::ERR_INVALID_RESPONSE},
       {"head of many lines", many_lines, true, net::ERR_RESPONSE_HEADERS_TOO_BIG},
-      {"one giant head line",
-       "HTTP/1.1 200 OK\r\nX-Big: " + std::string(200000, 'b') + "\r\n\r\n", true,
-       net::ERR_RESPONSE_HEADERS_TOO_BIG},
+      {"one giant head line", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(200000, 'b') + "\r\n\r\n",
+       true, net::ERR_RESPONSE_HEADERS_TOO_BIG},
       {"endless interim heads", interim, true, net::ERR_RESPONSE_HEADERS_TOO_BIG},
       {"broken chunked coding",
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n", true,
@@ -279,8 +279,8 @@ TEST(HostileRepliesTest, EveryRequestEndsWithWhatHappened) {
       {"chunked body cut short",
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", false,
        net::ERR_INCOMPLETE_CHUNKED_ENCODING},
-      {"body shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc",
-       false, net::ERR_CONTENT_LENGTH_MISMATCH},
+      {"body shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", false,
+       net::ERR_CONTENT_LENGTH_MISMATCH},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -505,36 +505,52 @@ std::string PackageHeaderBytes(int32 sector_length) {
 
 TEST(HostileRepliesTest, RepliesKeptInMemoryHaveACap) {
   const int64 cap = Transfer::WSClient::kMaxKeptReplyBytes;
-  const std::string protobuf = "Content-Type: application/vnd.google.protobuf\r\n"
-                               "protobuf-type: Protobuf.IdList\r\n";
+  const std::string protobuf =
+      "Content-Type: application/vnd.google.protobuf\r\n"
+      "protobuf-type: Protobuf.IdList\r\n";
   const std::string sector_header = PackageHeaderBytes(static_cast<int32>(cap + 1));
   struct Case {
     const char* name;
     std::string head;
-    std::string body;     // sent after the head
-    int64 stream = 0;     // then this many bytes in chunked coding
+    std::string body;  // sent after the head
+    int64 stream = 0;  // then this many bytes in chunked coding
     bool keep_raw = false;
     std::vector<std::string> events;
   } cases[] = {
       {"message announced past the cap",
        "HTTP/1.1 200 OK\r\n" + protobuf + "Content-Length: " + std::to_string(cap + 1) + "\r\n\r\n",
-       "", 0, false, {"completed"}},
+       "",
+       0,
+       false,
+       {"completed"}},
       {"kept raw reply announced past the cap",
-       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-           std::to_string(cap + 1) + "\r\n\r\n",
-       "", 0, true, {"completed"}},
+       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(cap + 1) +
+           "\r\n\r\n",
+       "",
+       0,
+       true,
+       {"completed"}},
       {"package header past its cap",
        "HTTP/1.1 200 OK\r\nContent-Type: image/package\r\nPackage-header-length: " +
            std::to_string(Transfer::WSClient::kMaxPackageHeaderBytes + 1) +
            "\r\nContent-Length: 100000000\r\n\r\n",
-       "", 0, false, {"completed"}},
+       "",
+       0,
+       false,
+       {"completed"}},
       {"message sector announced past the cap",
        "HTTP/1.1 200 OK\r\nContent-Type: image/package\r\nPackage-header-length: " +
            std::to_string(sector_header.size()) + "\r\nTransfer-Encoding: chunked\r\n\r\n",
-       "", -1, false, {"response", "wrong", "completed"}},
+       "",
+       -1,
+       false,
+       {"response", "wrong", "completed"}},
       {"message streaming past the cap",
-       "HTTP/1.1 200 OK\r\n" + protobuf + "Transfer-Encoding: chunked\r\n\r\n", "", cap + 65536,
-       false, {"response", "wrong", "completed"}},
+       "HTTP/1.1 200 OK\r\n" + protobuf + "Transfer-Encoding: chunked\r\n\r\n",
+       "",
+       cap + 65536,
+       false,
+       {"response", "wrong", "completed"}},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -120,18 +120,18 @@ TEST(ExifParserTest, WrongTypesAndEmptyValuesLeaveFieldsUnset) {
   int ifd0 = t.AddIfd();
   int exif = t.AddIfd();
   int gps = t.AddIfd();
-  t.AddLongs(ifd0, 274, {6});                    // LONG, not SHORT
-  t.AddBytes(ifd0, 271, 7, "Canon");             // UNDEFINED, not ASCII
-  t.AddRawEntry(ifd0, 272, 2, 0, 0);             // ASCII of count 0
+  t.AddLongs(ifd0, 274, {6});         // LONG, not SHORT
+  t.AddBytes(ifd0, 271, 7, "Canon");  // UNDEFINED, not ASCII
+  t.AddRawEntry(ifd0, 272, 2, 0, 0);  // ASCII of count 0
   t.AddSubIfd(ifd0, 34665, exif);
   t.AddSubIfd(ifd0, 34853, gps);
-  t.AddShorts(exif, 33437, {28});                // SHORT, not RATIONAL
-  t.AddRawEntry(exif, 34855, 3, 0, 0);           // SHORT of count 0
-  t.AddRationals(exif, 37380, {{1, 3}});         // RATIONAL, not SRATIONAL
+  t.AddShorts(exif, 33437, {28});         // SHORT, not RATIONAL
+  t.AddRawEntry(exif, 34855, 3, 0, 0);    // SHORT of count 0
+  t.AddRationals(exif, 37380, {{1, 3}});  // RATIONAL, not SRATIONAL
   t.AddAscii(exif, 36867, std::string("not a date\0", 11));
-  t.AddRawEntry(gps, 1, 2, 0, 0);                // reference of count 0
+  t.AddRawEntry(gps, 1, 2, 0, 0);  // reference of count 0
   t.AddRationals(gps, 2, {{40, 1}});
-  t.AddRationals(gps, 4, {{116, 1}});            // no longitude reference
+  t.AddRationals(gps, 4, {{116, 1}});  // no longitude reference
   scoped_refptr<Protobuf::Photo> photo = PhotoFrom(t.Build());
   EXPECT_FALSE(photo->has_orientation());
   EXPECT_FALSE(photo->has_make());
@@ -209,9 +209,9 @@ TEST(ExifParserTest, FormatExifDateChangesTheFirstTwoColons) {
 
 TEST(ExifParserTest, RejectsHeadersThatAreNoTiff) {
   const std::string cases[] = {
-      std::string("MM\0\x2b\0\0\0\x08", 8),   // magic 43
-      std::string("XX\0\x2a\0\0\0\x08", 8),   // byte order
-      std::string("MM\0\x2a\0\0", 6),         // cut inside the header
+      std::string("MM\0\x2b\0\0\0\x08", 8),  // magic 43
+      std::string("XX\0\x2a\0\0\0\x08", 8),  // byte order
+      std::string("MM\0\x2a\0\0", 6),        // cut inside the header
       std::string("II", 2),
   };
   for (const std::string& c : cases) {
@@ -249,14 +249,14 @@ TEST(ExifParserTest, MalformedBlocksAreCutOff) {
     const char* name;
     std::string tiff;
     bool ok;
-    int chain;        // IFDs in the chain
+    int chain;         // IFDs in the chain
     int ifd0_entries;  // entries kept in IFD0 (-1: no IFD0)
   };
   std::vector<Case> cases;
   {
     TiffBuilder t(false);
     int ifd = t.AddIfd();
-    t.AddRawEntry(ifd, 271, 2, 0xFFFFFFFFu, 8);   // ASCII of 4 G bytes
+    t.AddRawEntry(ifd, 271, 2, 0xFFFFFFFFu, 8);    // ASCII of 4 G bytes
     t.AddRawEntry(ifd, 33434, 5, 0x20000001u, 8);  // 8 x count wraps in 32 bits
     t.AddRawEntry(ifd, 274, 3, 0x80000001u, 8);    // 2 x count wraps in 32 bits
     t.AddShorts(ifd, 259, {1});
@@ -302,13 +302,13 @@ TEST(ExifParserTest, MalformedBlocksAreCutOff) {
     cases.push_back({"sub-IFDs containing each other", t.Build(), true, 1, 1});
   }
   {
-    std::string tiff = std::string("II\x2a\0\x08\0\0\0", 8) + std::string("\xFF\xFF", 2) +
-                       std::string(30, '\0');
+    std::string tiff =
+        std::string("II\x2a\0\x08\0\0\0", 8) + std::string("\xFF\xFF", 2) + std::string(30, '\0');
     cases.push_back({"IFD entry count past the end", tiff, true, 0, -1});
   }
   {
-    cases.push_back({"IFD0 offset past the end", std::string("MM\0\x2a\xFF\xFF\xFF\xF0", 8), true,
-                     0, -1});
+    cases.push_back(
+        {"IFD0 offset past the end", std::string("MM\0\x2a\xFF\xFF\xFF\xF0", 8), true, 0, -1});
   }
   {
     std::string tiff = std::string("II\x2a\0\x08\0\0\0\0\0\0\0\0\0", 14);

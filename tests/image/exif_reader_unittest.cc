@@ -267,7 +267,7 @@ TEST(ReadPhotoFileInfoTest, ByImageType) {
   EXPECT_EQ(64, raw_info.width);
 
   PhotoFileInfo bad;
-  EXPECT_FALSE(ReadPhotoFileInfo(Bytes(jpeg), 10, &bad));  // too short to sniff
+  EXPECT_FALSE(ReadPhotoFileInfo(Bytes(jpeg), 10, &bad));   // too short to sniff
   EXPECT_FALSE(ReadPhotoFileInfo(Bytes(jpeg), 200, &bad));  // cut JPEG header
   EXPECT_FALSE(bad.photo);
 }
@@ -298,11 +298,13 @@ TEST(ReadPhotoFileInfoTest, ExiftoolWrittenJpeg) {
   TempDir dir;
   FilePath thumb = dir.Write("thumb.jpg", image_test::MakeJpeg(160, 120));
   FilePath path = dir.Write("photo.jpg", image_test::MakeJpeg(640, 480));
-  std::string command = "exiftool -q -overwrite_original -n -Make=Pentax -Model=K-1 "
-                        "-Orientation=3 -ISO=1600 -FNumber=5.6 -ExposureTime=0.004 "
-                        "-DateTimeOriginal='2015:06:07 08:09:10' -GPSLatitude=40.5 "
-                        "-GPSLatitudeRef=S -GPSLongitude=116.25 -GPSLongitudeRef=E "
-                        "'-ThumbnailImage<=" + thumb.value() + "' '" + path.value() + "'";
+  std::string command =
+      "exiftool -q -overwrite_original -n -Make=Pentax -Model=K-1 "
+      "-Orientation=3 -ISO=1600 -FNumber=5.6 -ExposureTime=0.004 "
+      "-DateTimeOriginal='2015:06:07 08:09:10' -GPSLatitude=40.5 "
+      "-GPSLatitudeRef=S -GPSLongitude=116.25 -GPSLongitudeRef=E "
+      "'-ThumbnailImage<=" +
+      thumb.value() + "' '" + path.value() + "'";
   ASSERT_EQ(0, system(command.c_str()));
   std::string bytes;
   ASSERT_TRUE(file_util::ReadFileToString(path, &bytes));

@@ -30,8 +30,8 @@ std::pair<int, int> JpegSize(const scoped_refptr<base::RefCountedString>& bytes)
   QImage image;
   int32 width = -1;
   int32 height = -1;
-  if (!image_codec::DecodeJpeg(bytes->front(), bytes->size(), image_codec::DecodeSizeHint(),
-                               &image, &width, &height)) {
+  if (!image_codec::DecodeJpeg(bytes->front(), bytes->size(), image_codec::DecodeSizeHint(), &image,
+                               &width, &height)) {
     return {-1, -1};
   }
   return {width, height};
@@ -89,7 +89,7 @@ TEST(ImageSizeTest, ShortAndLongSide) {
 // The worked sizes with the default settings, through the whole production.
 TEST(CreateThumbnailAndDisplayTest, WorkedSizeTable) {
   enum Kind { JPEG, PNG };
-  const std::pair<int, int> kSame = {0, 0};    // the source's own bytes
+  const std::pair<int, int> kSame = {0, 0};  // the source's own bytes
   const std::pair<int, int> kMissing = {-1, -1};
   struct Case {
     Kind kind;
@@ -110,8 +110,8 @@ TEST(CreateThumbnailAndDisplayTest, WorkedSizeTable) {
       {JPEG, 1000, 1000, {130, 200}, kSame},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.kind == JPEG ? "JPEG " : "PNG ") << c.width << "x"
-                                    << c.height);
+    SCOPED_TRACE(testing::Message()
+                 << (c.kind == JPEG ? "JPEG " : "PNG ") << c.width << "x" << c.height);
     std::string source = c.kind == JPEG ? image_test::MakeJpeg(c.width, c.height)
                                         : image_test::MakePng(c.width, c.height);
     scoped_refptr<UploadData> data = new UploadData;
@@ -174,8 +174,8 @@ TEST(CreateThumbnailAndDisplayTest, FromEmbeddedThumbnail) {
     bool thumbnail_kept;
     std::pair<int, int> display;  // (-1, -1): missing
   } cases[] = {
-      {160, 120, true, {-1, -1}},       // a small JPEG makes no display copy
-      {640, 480, false, {-1, -1}},      // re-encoded thumbnail, no display copy
+      {160, 120, true, {-1, -1}},   // a small JPEG makes no display copy
+      {640, 480, false, {-1, -1}},  // re-encoded thumbnail, no display copy
       {1600, 1200, false, {1366, 1024}},
   };
   for (const Case& c : cases) {
@@ -285,12 +285,10 @@ TEST(DecodeImageTest, JpegIsDecodedAtTheSmallestCoveringScale) {
     int need_width, need_height;
     int bitmap_width;
   } cases[] = {
-      {1366, 1024, 1500},  // 3/8
-      {173, 130, 500},     // 1/8
-      {1, 1, 500},
-      {1501, 10, 2000},    // 4/8
-      {4000, 3000, 4000},
-      {9000, 9000, 4000},  // never above full size
+      {1366, 1024, 1500},                      // 3/8
+      {173, 130, 500},                         // 1/8
+      {1, 1, 500},        {1501, 10, 2000},    // 4/8
+      {4000, 3000, 4000}, {9000, 9000, 4000},  // never above full size
   };
   for (const Case& c : cases) {
     DecodedImage image;

@@ -46,8 +46,8 @@ TEST(RowResamplerTest, HalvingAveragesBlocks) {
 TEST(RowResamplerTest, UnevenRatiosKeepAConstantColourAndEmitEveryRowOnce) {
   struct Case {
     int w, h, dw, dh;
-  } cases[] = {{7, 5, 3, 2}, {1500, 1000, 1366, 910}, {1000, 1000, 130, 130}, {13, 11, 1, 1},
-               {9, 17, 9, 4}, {5, 1, 2, 1}};
+  } cases[] = {{7, 5, 3, 2},   {1500, 1000, 1366, 910}, {1000, 1000, 130, 130},
+               {13, 11, 1, 1}, {9, 17, 9, 4},           {5, 1, 2, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " -> " << c.dw << "x" << c.dh);
     Rows src(static_cast<size_t>(c.w) * c.h, 0xFF336699u);

@@ -82,9 +82,11 @@ std::string MakeCmykJpeg(int width, int height, const unsigned char cmyk[4]) {
 }
 
 std::string MakeGrayJpeg(int width, int height, bool progressive, bool arithmetic) {
-  return EncodeRows(width, height, 1, JCS_GRAYSCALE, 90, progressive, arithmetic, [&](int y, std::string* line) {
-    for (int x = 0; x < width; ++x) (*line)[x] = static_cast<char>((x + y) & 0xFF);
-  });
+  return EncodeRows(width, height, 1, JCS_GRAYSCALE, 90, progressive, arithmetic,
+                    [&](int y, std::string* line) {
+                      for (int x = 0; x < width; ++x)
+                        (*line)[x] = static_cast<char>((x + y) & 0xFF);
+                    });
 }
 
 std::string MakeFlatGrayJpeg(int width, int height, bool progressive) {
@@ -101,13 +103,13 @@ std::string MakePng(int width, int height) {
   png.height = height;
   png.format = PNG_FORMAT_BGRA;
   png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.constBits(),
-                                 image.bytesPerLine(), nullptr)) {
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.constBits(), image.bytesPerLine(),
+                                 nullptr)) {
     return std::string();
   }
   std::string out(size, '\0');
-  if (!png_image_write_to_memory(&png, &out[0], &size, 0, image.constBits(),
-                                 image.bytesPerLine(), nullptr)) {
+  if (!png_image_write_to_memory(&png, &out[0], &size, 0, image.constBits(), image.bytesPerLine(),
+                                 nullptr)) {
     return std::string();
   }
   out.resize(size);
@@ -321,9 +323,15 @@ std::string MakeDng(int width, int height, int orientation, const std::string& p
   tiff.AddAscii(raw, 50708, std::string("Brindle Test DNG\0", 17));
   tiff.AddLongs(raw, 50717, {65535});  // white level
   tiff.AddRationals(raw, 50721,
-                    {{10000, 10000}, {0, 10000}, {0, 10000},
-                     {0, 10000}, {10000, 10000}, {0, 10000},
-                     {0, 10000}, {0, 10000}, {10000, 10000}},
+                    {{10000, 10000},
+                     {0, 10000},
+                     {0, 10000},
+                     {0, 10000},
+                     {10000, 10000},
+                     {0, 10000},
+                     {0, 10000},
+                     {0, 10000},
+                     {10000, 10000}},
                     10);
   tiff.AddRationals(raw, 50728, {{1, 1}, {1, 1}, {1, 1}});
   tiff.AddShorts(raw, 50778, {21});

@@ -47,10 +47,8 @@ class TiffBuilder {
   void AddBytes(int ifd, uint16_t tag, uint16_t type, const std::string& bytes);
   void AddAscii(int ifd, uint16_t tag, const std::string& text_with_terminator);
   void AddShorts(int ifd, uint16_t tag, const std::vector<uint16_t>& values);
-  void AddLongs(int ifd, uint16_t tag, const std::vector<uint32_t>& values,
-                uint16_t type = 4);
-  void AddRationals(int ifd, uint16_t tag,
-                    const std::vector<std::pair<uint32_t, uint32_t>>& values,
+  void AddLongs(int ifd, uint16_t tag, const std::vector<uint32_t>& values, uint16_t type = 4);
+  void AddRationals(int ifd, uint16_t tag, const std::vector<std::pair<uint32_t, uint32_t>>& values,
                     uint16_t type = 5);
   // A LONG entry whose value is the offset of IFD |child|.
   void AddSubIfd(int ifd, uint16_t tag, int child);

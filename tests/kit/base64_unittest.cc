@@ -52,25 +52,25 @@ TEST(Base64Test, SixteenByteKeyIsTwentyFourCharacters) {
 
 TEST(Base64Test, DecodeIsStrict) {
   const char* const bad[] = {
-      "Zg",        // missing padding
-      "Zg=",       // short padding
-      "Zm9",       // length not a multiple of four
-      "Zm9vY",     //
-      "Zg===",     // too much padding
-      "Z===",      // three padding characters
-      "====",      // padding only
-      "Zg==Zg==",  // padding inside
-      "Zm=v",      // padding in the middle of a group
-      "=Zm9",      //
-      "Zh==",      // non-zero unused bits (would be "f" with stray bits)
-      "Zm9=",      // likewise for two bytes
-      "Zm 9v",     // white space
-      "Zm9v\n",    //
-      " Zm9v",     //
-      "Zm9v\r\n",  //
-      "Zm-v",      // URL-safe alphabet
-      "Zm_v",      //
-      "Zm9v!A==",  // other characters
+      "Zg",          // missing padding
+      "Zg=",         // short padding
+      "Zm9",         // length not a multiple of four
+      "Zm9vY",       //
+      "Zg===",       // too much padding
+      "Z===",        // three padding characters
+      "====",        // padding only
+      "Zg==Zg==",    // padding inside
+      "Zm=v",        // padding in the middle of a group
+      "=Zm9",        //
+      "Zh==",        // non-zero unused bits (would be "f" with stray bits)
+      "Zm9=",        // likewise for two bytes
+      "Zm 9v",       // white space
+      "Zm9v\n",      //
+      " Zm9v",       //
+      "Zm9v\r\n",    //
+      "Zm-v",        // URL-safe alphabet
+      "Zm_v",        //
+      "Zm9v!A==",    // other characters
       "Zm\xC3\xA9",  // non-ASCII
   };
   for (const char* text : bad) {

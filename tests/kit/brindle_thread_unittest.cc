@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "base/logging.h"
 #include "base/caller_loop.h"
+#include "base/logging.h"
 #include "base/message_loop.h"
 #include "base/once_closure.h"
 #include "base/repeating_callback.h"
@@ -48,7 +48,8 @@ TEST(BrindleThreadTest, PostsToAbsentOrUnstartedThreadsAreRefused) {
   // Constructed but not started: still refused.
   BrindleThread db(BrindleThread::DB);
   std::atomic<int> runs{0}, deletes{0};
-  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, Owned(new FlagTask(&runs, &deletes))));
+  EXPECT_FALSE(
+      BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, Owned(new FlagTask(&runs, &deletes))));
   EXPECT_EQ(1, deletes);
 }
 
@@ -99,9 +100,9 @@ TEST(BrindleThreadTest, CurrentThreadIdentifier) {
   bool found = false;
   base::WaitableEvent done(true, false);
   BrindleThread::PostTask(BrindleThread::IMAGE, FROM_HERE, [&] {
-                            found = BrindleThread::GetCurrentThreadIdentifier(&seen);
-                            done.Signal();
-                          });
+    found = BrindleThread::GetCurrentThreadIdentifier(&seen);
+    done.Signal();
+  });
   done.Wait();
   EXPECT_TRUE(found);
   EXPECT_EQ(BrindleThread::IMAGE, seen);
@@ -112,11 +113,10 @@ TEST(BrindleThreadTest, CurrentThreadIdentifier) {
   bool outsider_found = true;
   base::WaitableEvent done2(true, false);
   outsider.message_loop()->PostTask(FROM_HERE, [&] {
-                                      BrindleThread::ID unused;
-                                      outsider_found =
-                                          BrindleThread::GetCurrentThreadIdentifier(&unused);
-                                      done2.Signal();
-                                    });
+    BrindleThread::ID unused;
+    outsider_found = BrindleThread::GetCurrentThreadIdentifier(&unused);
+    done2.Signal();
+  });
   done2.Wait();
   EXPECT_FALSE(outsider_found);
 }
@@ -126,11 +126,13 @@ TEST(BrindleThreadTest, UiEntryRunsPostsOnTheWrappedLoop) {
   std::atomic<int> runs{0}, deletes{0};
   {
     BrindleThread ui(BrindleThread::UI, &ui_loop);
-    EXPECT_TRUE(BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, Owned(new FlagTask(&runs, &deletes))));
+    EXPECT_TRUE(BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
+                                        Owned(new FlagTask(&runs, &deletes))));
     ui_loop.RunAllPending();
     EXPECT_EQ(1, runs);
   }
-  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, Owned(new FlagTask(&runs, &deletes))));
+  EXPECT_FALSE(
+      BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, Owned(new FlagTask(&runs, &deletes))));
   EXPECT_EQ(2, deletes);
 }
 
@@ -140,7 +142,8 @@ class RepostingTask {
  public:
   explicit RepostingTask(int depth) : depth_(depth) {}
   ~RepostingTask() {
-    if (depth_ > 0) BrindleThread::PostTask(BrindleThread::SYNC, FROM_HERE, Owned(new RepostingTask(depth_ - 1)));
+    if (depth_ > 0)
+      BrindleThread::PostTask(BrindleThread::SYNC, FROM_HERE, Owned(new RepostingTask(depth_ - 1)));
     ++destroyed;
   }
   void Run() {}
@@ -153,7 +156,8 @@ int RepostingTask::destroyed = 0;
 
 TEST(BrindleThreadTest, RefusedTaskWhoseDestructorPostsDoesNotDeadlock) {
   RepostingTask::destroyed = 0;
-  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::SYNC, FROM_HERE, Owned(new RepostingTask(3))));
+  EXPECT_FALSE(
+      BrindleThread::PostTask(BrindleThread::SYNC, FROM_HERE, Owned(new RepostingTask(3))));
   EXPECT_EQ(4, RepostingTask::destroyed);
 }
 
@@ -167,7 +171,8 @@ TEST(BrindleThreadTest, ReplacedThreadDoesNotClearItsSuccessor) {
   WaitForThread(BrindleThread::DB);  // Still reaches the successor.
   second.reset();
   std::atomic<int> runs{0}, deletes{0};
-  EXPECT_FALSE(BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, Owned(new FlagTask(&runs, &deletes))));
+  EXPECT_FALSE(
+      BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, Owned(new FlagTask(&runs, &deletes))));
 }
 
 // --- Callback holders -----------------------------------------------------
@@ -199,10 +204,8 @@ class DeleteCounter {
 
 // A result callback for |sink| whose destruction (run or not) counts in |deleted|.
 HeldResult::Callback TrackedCallback(ResultSink* sink, int* deleted) {
-  return [sink, counter = std::make_unique<DeleteCounter>(deleted)](int value,
-                                                                    const std::string& text) {
-    sink->OnResult(value, text);
-  };
+  return [sink, counter = std::make_unique<DeleteCounter>(deleted)](
+             int value, const std::string& text) { sink->OnResult(value, text); };
 }
 
 TEST(HeldCallbackTest, ResultReachesTheCallersLoopOnceAndCallbackIsDeleted) {

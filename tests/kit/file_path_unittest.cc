@@ -15,24 +15,12 @@ struct UnaryCase {
 
 TEST(FilePathTest, DirName) {
   const UnaryCase cases[] = {
-      {"", "."},
-      {"aa", "."},
-      {"/aa/bb", "/aa"},
-      {"/aa/bb/", "/aa"},
-      {"/aa/bb//", "/aa"},
-      {"/aa/bb/ccc", "/aa/bb"},
-      {"/aa", "/"},
-      {"/aa/", "/"},
-      {"/", "/"},
-      {"//", "//"},
-      {"///", "/"},
-      {"aa/", "."},
-      {"aa/bb", "aa"},
-      {"aa/bb/", "aa"},
-      {"aa//bb", "aa"},
-      {"aa//bb//", "aa"},
-      {"0:", "."},
-      {"照片/旅行/北京.jpg", "照片/旅行"},
+      {"", "."},          {"aa", "."},         {"/aa/bb", "/aa"},
+      {"/aa/bb/", "/aa"}, {"/aa/bb//", "/aa"}, {"/aa/bb/ccc", "/aa/bb"},
+      {"/aa", "/"},       {"/aa/", "/"},       {"/", "/"},
+      {"//", "//"},       {"///", "/"},        {"aa/", "."},
+      {"aa/bb", "aa"},    {"aa/bb/", "aa"},    {"aa//bb", "aa"},
+      {"aa//bb//", "aa"}, {"0:", "."},         {"照片/旅行/北京.jpg", "照片/旅行"},
   };
   for (const UnaryCase& c : cases) {
     EXPECT_EQ(c.expected, FilePath(c.input).DirName().value()) << "input: " << c.input;

@@ -76,8 +76,8 @@ TEST_F(FileUtilTest, FailuresAreReported) {
   EXPECT_FALSE(file_util::ReadFileToString(missing, &contents));
   EXPECT_TRUE(contents.empty());
   EXPECT_FALSE(file_util::ReadFileToString(temp_dir_, &contents));  // a directory
-  EXPECT_EQ(-1, file_util::WriteFile(missing, "x", 1));              // no parent folder
-  EXPECT_EQ(-1, file_util::WriteFile(temp_dir_, "x", 1));            // a directory
+  EXPECT_EQ(-1, file_util::WriteFile(missing, "x", 1));             // no parent folder
+  EXPECT_EQ(-1, file_util::WriteFile(temp_dir_, "x", 1));           // a directory
   EXPECT_EQ(-1, file_util::WriteFile(temp_dir_.Append("f"), nullptr, 3));
   EXPECT_FALSE(file_util::AppendToFile(missing, "x", 1));
   int64 size = 0;
@@ -287,14 +287,14 @@ TEST_F(FileEnumeratorTest, Listings) {
   const Case cases[] = {
       {false, FE::FILES, "", {"a.jpg", "b.txt", "照片.jpg"}},
       {false, FE::DIRECTORIES, "", {"empty", "link", "sub"}},
-      {false, FE::FILES | FE::DIRECTORIES, "",
+      {false,
+       FE::FILES | FE::DIRECTORIES,
+       "",
        {"a.jpg", "b.txt", "empty", "link", "sub", "照片.jpg"}},
-      {true, FE::FILES, "",
-       {"a.jpg", "b.txt", "照片.jpg", "sub/c.jpg", "sub/deeper/d.JPG"}},
+      {true, FE::FILES, "", {"a.jpg", "b.txt", "照片.jpg", "sub/c.jpg", "sub/deeper/d.JPG"}},
       {true, FE::DIRECTORIES, "", {"empty", "link", "sub", "sub/deeper"}},
       {true, FE::FILES, "*.jpg", {"a.jpg", "照片.jpg", "sub/c.jpg"}},
-      {true, FE::FILES, "*.[jJ][pP][gG]",
-       {"a.jpg", "照片.jpg", "sub/c.jpg", "sub/deeper/d.JPG"}},
+      {true, FE::FILES, "*.[jJ][pP][gG]", {"a.jpg", "照片.jpg", "sub/c.jpg", "sub/deeper/d.JPG"}},
       {true, FE::DIRECTORIES, "d*", {"sub/deeper"}},
       {false, FE::FILES, "?.txt", {"b.txt"}},
       {false, FE::FILES, "none*", {}},

@@ -187,11 +187,11 @@ TEST(JSONReaderTest, IntegersAreKeptApartFromFractions) {
 }
 
 TEST(JSONWriterTest, CompactPrettyAndUnicode) {
-  json value = {{"profile_path", "/home/用户/照片"}, {"n", 1}, {"f", 1.5}, {"list", {true, nullptr}}};
+  json value = {
+      {"profile_path", "/home/用户/照片"}, {"n", 1}, {"f", 1.5}, {"list", {true, nullptr}}};
   const std::string compact = base::JSONWriter::Write(value);
-  EXPECT_EQ(
-      "{\"f\":1.5,\"list\":[true,null],\"n\":1,\"profile_path\":\"/home/用户/照片\"}",
-      compact);
+  EXPECT_EQ("{\"f\":1.5,\"list\":[true,null],\"n\":1,\"profile_path\":\"/home/用户/照片\"}",
+            compact);
   std::string pretty;
   base::JSONWriter::Write(value, true, &pretty);
   EXPECT_NE(std::string::npos, pretty.find("\n   \"n\": 1"));
@@ -201,7 +201,11 @@ TEST(JSONWriterTest, CompactPrettyAndUnicode) {
   EXPECT_EQ("[\"a\\\"b\\n\",2.0]", base::JSONWriter::Write(json::array({"a\"b\n", 2.0})));
 
   // Invalid UTF-8 in a string does not throw; it is replaced.
-  EXPECT_EQ("[\"a\xEF\xBF\xBD" "b\"]", base::JSONWriter::Write(json::array({"a\xFF" "b"})));
+  EXPECT_EQ(
+      "[\"a\xEF\xBF\xBD"
+      "b\"]",
+      base::JSONWriter::Write(json::array({"a\xFF"
+                                           "b"})));
 
   // Round trip keeps integers apart from fractions.
   std::optional<json> back = base::JSONReader::Read(base::JSONWriter::Write(json::array({3, 3.0})));

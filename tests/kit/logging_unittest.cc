@@ -61,14 +61,16 @@ TEST(LoggingTest, QualifiedFunctionNameTable) {
     const char* expected;
   } cases[] = {
       {"void Brindle::AccountManager::Login(const std::string&)", "Brindle::AccountManager::Login"},
-      {"static bool BrindleThread::PostTask(ID, const Location&, Task*)", "BrindleThread::PostTask"},
+      {"static bool BrindleThread::PostTask(ID, const Location&, Task*)",
+       "BrindleThread::PostTask"},
       {"int main()", "main"},
       {"virtual Foo::~Foo()", "Foo::~Foo"},
       {"std::map<int, int> A::B<C, D>::Get(int) const", "A::B<C, D>::Get"},
       {"const char* ns::Name()", "ns::Name"},
       {"bool Cmp::operator()(int) const", "Cmp::operator()"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.expected, logging::QualifiedFunctionName(c.pretty)) << c.pretty;
+  for (const Case& c : cases)
+    EXPECT_EQ(c.expected, logging::QualifiedFunctionName(c.pretty)) << c.pretty;
 }
 
 TEST(LoggingTest, InitLoggingRecreatesTheFile) {

@@ -7,9 +7,9 @@
 #include "base/message_loop.h"
 #include "base/observer_list.h"
 #include "base/once_callback.h"
-#include "base/singleton.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
+#include "base/singleton.h"
 #include "base/thread.h"
 #include "base/waitable_event.h"
 #include "gtest/gtest.h"
@@ -53,8 +53,8 @@ TEST(MessageLoopTest, DelayedTasksRunInDueOrderThenPostOrder) {
     loop.PostDelayedTask(FROM_HERE, Record(&log, "early"), 10);
     loop.PostDelayedTask(FROM_HERE, Record(&log, "again"), 10);
     loop.PostTask(FROM_HERE, Record(&log, "now"));
-    loop.PostDelayedTask(FROM_HERE, [] { MessageLoop::current()->Quit(); },
-                         20);
+    loop.PostDelayedTask(
+        FROM_HERE, [] { MessageLoop::current()->Quit(); }, 20);
     loop.Run();
     std::vector<std::string> runs;
     for (auto& s : log)
@@ -79,12 +79,11 @@ TEST(MessageLoopTest, NestedRunAllPendingRunsNestableTasksOnly) {
   MessageLoop loop;
   std::vector<std::string> log;
   loop.PostTask(FROM_HERE, [&] {
-                  MessageLoop::current()->PostNonNestableTask(FROM_HERE,
-                                                              Record(&log, "nonnest"));
-                  MessageLoop::current()->PostTask(FROM_HERE, Record(&log, "nest"));
-                  MessageLoop::current()->RunAllPending();
-                  log.push_back("outer-done");
-                });
+    MessageLoop::current()->PostNonNestableTask(FROM_HERE, Record(&log, "nonnest"));
+    MessageLoop::current()->PostTask(FROM_HERE, Record(&log, "nest"));
+    MessageLoop::current()->RunAllPending();
+    log.push_back("outer-done");
+  });
   loop.RunAllPending();
   std::vector<std::string> runs;
   for (auto& s : log)
@@ -112,7 +111,8 @@ TEST(MessageLoopTest, DeleteSoonAndReleaseSoonRunOnceOrAreDroppedWithTheLoop) {
   };
   const Case cases[] = {{false, true, 1}, {false, false, 0}, {true, true, 1}, {true, false, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.release ? "ReleaseSoon" : "DeleteSoon") + (c.run ? " run" : " dropped"));
+    SCOPED_TRACE(std::string(c.release ? "ReleaseSoon" : "DeleteSoon") +
+                 (c.run ? " run" : " dropped"));
     int destroyed = 0;
     Doomed* object = new Doomed(&destroyed);
     if (c.release) object->AddRef();
@@ -210,10 +210,10 @@ TEST(ThreadTest, ThreadHasItsNameAndLoop) {
   std::string name;
   MessageLoop::Type type = MessageLoop::TYPE_DEFAULT;
   thread.message_loop()->PostTask(FROM_HERE, [&] {
-                                    name = MessageLoop::current()->thread_name();
-                                    type = MessageLoop::current()->type();
-                                    done.Signal();
-                                  });
+    name = MessageLoop::current()->thread_name();
+    type = MessageLoop::current()->type();
+    done.Signal();
+  });
   done.Wait();
   EXPECT_EQ("Named", name);
   EXPECT_EQ(MessageLoop::TYPE_IO, type);
@@ -238,11 +238,13 @@ TEST(WaitableEventTest, WakesAWaiterOnAnotherThread) {
   ASSERT_TRUE(thread.Start());
   base::WaitableEvent event(false, false);
   std::atomic<bool> set_before_signal{false};
-  thread.message_loop()->PostDelayedTask(FROM_HERE, [&] {
-                                           set_before_signal = true;
-                                           event.Signal();
-                                         },
-                                         5);
+  thread.message_loop()->PostDelayedTask(
+      FROM_HERE,
+      [&] {
+        set_before_signal = true;
+        event.Signal();
+      },
+      5);
   event.Wait();
   EXPECT_TRUE(set_before_signal);
 }
@@ -353,9 +355,9 @@ TEST(SingletonTest, CreatedOnceUnderRaceAndDestroyedAtExit) {
       threads.push_back(std::make_unique<base::Thread>("S" + std::to_string(i)));
       ASSERT_TRUE(threads.back()->Start());
       threads.back()->message_loop()->PostTask(FROM_HERE, [&, i] {
-                                                 go.Wait();
-                                                 seen[i] = Singleton<Lazy>::get();
-                                               });
+        go.Wait();
+        seen[i] = Singleton<Lazy>::get();
+      });
     }
     go.Signal();
     for (auto& t : threads) t->Stop();

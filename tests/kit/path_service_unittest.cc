@@ -197,8 +197,7 @@ TEST_F(PathServiceTest, ConcurrentGetAndOverride) {
           if (!PathService::Override(base::DIR_LOCAL_APP_DATA, (i % 2) ? a : b)) ++bad[t];
         } else {
           FilePath got;
-          if (!PathService::Get(base::DIR_LOCAL_APP_DATA, &got) || (got != a && got != b))
-            ++bad[t];
+          if (!PathService::Get(base::DIR_LOCAL_APP_DATA, &got) || (got != a && got != b)) ++bad[t];
         }
       }
     });

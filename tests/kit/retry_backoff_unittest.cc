@@ -45,9 +45,9 @@ TEST(RetryBackoffTest, OddPoliciesStayBounded) {
     int failures;
     int64 expected;
   } cases[] = {
-      {0, 60000, 2.0, 5, 0},            // no pause at all
-      {500, 100, 2.0, 1, 100},          // the cap wins over the first pause
-      {1000, 60000, 0.5, 4, 1000},      // a shrinking multiplier is taken as 1
+      {0, 60000, 2.0, 5, 0},               // no pause at all
+      {500, 100, 2.0, 1, 100},             // the cap wins over the first pause
+      {1000, 60000, 0.5, 4, 1000},         // a shrinking multiplier is taken as 1
       {1000, 60000, 2.0, 1000000, 60000},  // no overflow after many failures
   };
   for (const Case& c : cases) {
@@ -64,10 +64,13 @@ TEST(RetryBackoffTest, OddPoliciesStayBounded) {
 TEST(RetryClockTest, WithoutAManualClockTheLoopRunsTheRetryAfterItsPause) {
   MessageLoop loop;
   bool ran = false;
-  ASSERT_TRUE(base::RetryClock::PostAfter(FROM_HERE, [&] {
-    ran = true;
-    MessageLoop::current()->QuitNow();
-  }, 1));
+  ASSERT_TRUE(base::RetryClock::PostAfter(
+      FROM_HERE,
+      [&] {
+        ran = true;
+        MessageLoop::current()->QuitNow();
+      },
+      1));
   loop.Run();
   EXPECT_TRUE(ran);
 }
@@ -76,9 +79,12 @@ TEST(RetryClockTest, AManualClockPostsOnlyWhatIsDueInDueOrder) {
   MessageLoop loop;
   base::ManualRetryClock clock;
   std::vector<std::string> log;
-  base::RetryClock::PostAfter(FROM_HERE, [&] { log.push_back("late"); }, 5000);
-  base::RetryClock::PostAfter(FROM_HERE, [&] { log.push_back("early"); }, 1000);
-  base::RetryClock::PostAfter(FROM_HERE, [&] { log.push_back("early2"); }, 1000);
+  base::RetryClock::PostAfter(
+      FROM_HERE, [&] { log.push_back("late"); }, 5000);
+  base::RetryClock::PostAfter(
+      FROM_HERE, [&] { log.push_back("early"); }, 1000);
+  base::RetryClock::PostAfter(
+      FROM_HERE, [&] { log.push_back("early2"); }, 1000);
   loop.RunAllPending();
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(3u, clock.pending());
@@ -99,7 +105,9 @@ TEST(RetryClockTest, RetriesForAnEndedLoopOrLeftWithTheClockAreDestroyedUnrun) {
   auto destroyed = std::make_shared<int>(0);
   struct Marker {
     std::shared_ptr<int> count;
-    ~Marker() { if (count) ++*count; }
+    ~Marker() {
+      if (count) ++*count;
+    }
   };
   bool ran = false;
   {
@@ -108,7 +116,8 @@ TEST(RetryClockTest, RetriesForAnEndedLoopOrLeftWithTheClockAreDestroyedUnrun) {
       MessageLoop gone;
       auto marker = std::make_unique<Marker>();
       marker->count = destroyed;
-      base::RetryClock::PostAfter(FROM_HERE, [&ran, m = std::move(marker)] { ran = true; }, 10);
+      base::RetryClock::PostAfter(
+          FROM_HERE, [&ran, m = std::move(marker)] { ran = true; }, 10);
     }
     EXPECT_EQ(0, clock.RunAll());
     EXPECT_EQ(1, *destroyed);
@@ -116,7 +125,8 @@ TEST(RetryClockTest, RetriesForAnEndedLoopOrLeftWithTheClockAreDestroyedUnrun) {
     MessageLoop loop;
     auto marker = std::make_unique<Marker>();
     marker->count = destroyed;
-    base::RetryClock::PostAfter(FROM_HERE, [&ran, m = std::move(marker)] { ran = true; }, 10);
+    base::RetryClock::PostAfter(
+        FROM_HERE, [&ran, m = std::move(marker)] { ran = true; }, 10);
   }
   EXPECT_EQ(2, *destroyed);
   EXPECT_FALSE(ran);

@@ -200,26 +200,11 @@ TEST(StringNumberConversionsTest, StringToDouble) {
     double value;
   };
   const Case cases[] = {
-      {"0", true, 0},
-      {"1.5", true, 1.5},
-      {"-2.25", true, -2.25},
-      {"+3", true, 3},
-      {"1e3", true, 1000},
-      {"1E-2", true, 0.01},
-      {".5", true, 0.5},
-      {"5.", true, 5},
-      {"", false, 0},
-      {" 1", false, 0},
-      {"1 ", false, 0},
-      {"1,5", false, 0},
-      {"1e", false, 0},
-      {"abc", false, 0},
-      {"inf", false, 0},
-      {"nan", false, 0},
-      {"1e999", false, 0},
-      {"+", false, 0},
-      {"+-1", false, 0},
-      {"0x1p3", false, 0},
+      {"0", true, 0},      {"1.5", true, 1.5},   {"-2.25", true, -2.25}, {"+3", true, 3},
+      {"1e3", true, 1000}, {"1E-2", true, 0.01}, {".5", true, 0.5},      {"5.", true, 5},
+      {"", false, 0},      {" 1", false, 0},     {"1 ", false, 0},       {"1,5", false, 0},
+      {"1e", false, 0},    {"abc", false, 0},    {"inf", false, 0},      {"nan", false, 0},
+      {"1e999", false, 0}, {"+", false, 0},      {"+-1", false, 0},      {"0x1p3", false, 0},
   };
   for (const Case& c : cases) {
     double d = 99;

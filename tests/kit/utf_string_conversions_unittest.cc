@@ -39,18 +39,23 @@ TEST(UTFStringConversionsTest, InvalidUTF8BecomesReplacementCharacters) {
   };
   const Case cases[] = {
       {"\xFF", L"\xFFFD"},
-      {"a\x80" "b", L"a\xFFFD" L"b"},          // stray continuation byte
-      {"\xC3", L"\xFFFD"},                     // truncated at the end
-      {"\xC3(", L"\xFFFD("},                   // bad continuation: next char kept
-      {"\xE4\xB8", L"\xFFFD"},                 // truncated three-byte form: one U+FFFD
+      {"a\x80"
+       "b",
+       L"a\xFFFD"
+       L"b"},                   // stray continuation byte
+      {"\xC3", L"\xFFFD"},      // truncated at the end
+      {"\xC3(", L"\xFFFD("},    // bad continuation: next char kept
+      {"\xE4\xB8", L"\xFFFD"},  // truncated three-byte form: one U+FFFD
       {"\xE4\xB8x", L"\xFFFDx"},
-      {"\xC0\xAF", L"\xFFFD\xFFFD"},           // overlong '/'
-      {"\xE0\x80\xAF", L"\xFFFD\xFFFD\xFFFD"},  // overlong
-      {"\xED\xA0\x80", L"\xFFFD\xFFFD\xFFFD"},  // surrogate U+D800
+      {"\xC0\xAF", L"\xFFFD\xFFFD"},                      // overlong '/'
+      {"\xE0\x80\xAF", L"\xFFFD\xFFFD\xFFFD"},            // overlong
+      {"\xED\xA0\x80", L"\xFFFD\xFFFD\xFFFD"},            // surrogate U+D800
       {"\xF4\x90\x80\x80", L"\xFFFD\xFFFD\xFFFD\xFFFD"},  // above U+10FFFF
       {"\xF5\x80", L"\xFFFD\xFFFD"},
       {"\xF0\x9F\x98", L"\xFFFD"},
-      {"ok\xF0\x9F\x98\x80\xFE" "确", L"ok\x1F600\xFFFD确"},
+      {"ok\xF0\x9F\x98\x80\xFE"
+       "确",
+       L"ok\x1F600\xFFFD确"},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(IsStringUTF8(c.input));
@@ -71,15 +76,21 @@ TEST(UTFStringConversionsTest, InvalidUTF16AndWide) {
   const std::u16string lone_high = u"a" + std::u16string(1, char16_t(0xD800)) + u"b";
   const std::u16string lone_low = std::u16string(1, char16_t(0xDC00));
   const std::u16string reversed = std::u16string{char16_t(0xDE00), char16_t(0xD83D)};
-  EXPECT_EQ("a\xEF\xBF\xBD" "b", UTF16ToUTF8(lone_high));
+  EXPECT_EQ(
+      "a\xEF\xBF\xBD"
+      "b",
+      UTF16ToUTF8(lone_high));
   EXPECT_EQ("\xEF\xBF\xBD", UTF16ToUTF8(lone_low));
   EXPECT_EQ("\xEF\xBF\xBD\xEF\xBF\xBD", UTF16ToUTF8(reversed));
   std::string out;
   EXPECT_FALSE(UTF16ToUTF8(lone_high.data(), lone_high.size(), &out));
-  EXPECT_EQ(L"a\xFFFD" L"b", UTF16ToWide(lone_high));
+  EXPECT_EQ(
+      L"a\xFFFD"
+      L"b",
+      UTF16ToWide(lone_high));
 
-  const std::wstring bad_wide = std::wstring(L"x") + wchar_t(0xD800) + wchar_t(0x110000) +
-                                wchar_t(-1) + L"y";
+  const std::wstring bad_wide =
+      std::wstring(L"x") + wchar_t(0xD800) + wchar_t(0x110000) + wchar_t(-1) + L"y";
   EXPECT_EQ("x\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDy", WideToUTF8(bad_wide));
   EXPECT_FALSE(WideToUTF8(bad_wide.data(), bad_wide.size(), &out));
   EXPECT_EQ(u"x\xFFFD\xFFFD\xFFFDy", WideToUTF16(bad_wide));

@@ -224,8 +224,8 @@ TEST(LayerRules, TheTreeKeepsItsLayers) {
   }
   for (const KnownBreach& k : kKnownBreaches) {
     if (!seen.count({k.file, k.included})) {
-      ADD_FAILURE() << "listed but gone (strike it from kKnownBreaches): " << k.file
-                    << " -> " << k.included;
+      ADD_FAILURE() << "listed but gone (strike it from kKnownBreaches): " << k.file << " -> "
+                    << k.included;
     }
   }
   std::printf("Layer rules: %d sources scanned, %zu known breaches left\n", files,
@@ -263,8 +263,8 @@ TEST(LayerRules, TheGuiReachesTheDataLayerThroughTheDoor) {
                     if (file == door)
                       ++door_lookups;
                     else
-                      ADD_FAILURE() << file << ":" << line
-                                    << ": looks the data layer up; ask the data door";
+                      ADD_FAILURE()
+                          << file << ":" << line << ": looks the data layer up; ask the data door";
                   }
                 });
   EXPECT_GT(door_lookups, 0) << "the door itself moved: update this test";

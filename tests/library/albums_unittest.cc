@@ -32,7 +32,8 @@ class AlbumsTest : public LibraryTest {
 
 TEST_F(AlbumsTest, ACreatedAlbumIsAnnouncedCachedAndAnsweredOnce) {
   CreateRecorder::Log log;
-  UniqueID id = provider()->CreateAlbum(L"旅行", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&log));
+  UniqueID id = provider()->CreateAlbum(
+      L"旅行", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&log));
   EXPECT_TRUE(id.IsValid());
   RunUntil([&] { return log.deleted; });
   ASSERT_EQ(1u, log.runs.size());
@@ -55,8 +56,8 @@ TEST_F(AlbumsTest, ACreatedAlbumIsAnnouncedCachedAndAnsweredOnce) {
 TEST_F(AlbumsTest, AFailedCreateAnswersOnceWithTheRequestedAlbum) {
   struct Case {
     const char* name;
-    int status;         // forced failure status, 0 for none
-    bool without_reply; // 200 without the album
+    int status;          // forced failure status, 0 for none
+    bool without_reply;  // 200 without the album
   } cases[] = {{"status 500", 500, false}, {"200 without an album", 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -65,7 +66,8 @@ TEST_F(AlbumsTest, AFailedCreateAnswersOnceWithTheRequestedAlbum) {
     int errors = hub_.Count("create error");
 
     CreateRecorder::Log log;
-    UniqueID id = provider()->CreateAlbum(L"x", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&log));
+    UniqueID id =
+        provider()->CreateAlbum(L"x", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&log));
     RunUntil([&] { return log.deleted; });
     Settle();
     ASSERT_EQ(1u, log.runs.size());
@@ -84,8 +86,8 @@ TEST_F(AlbumsTest, RenameSendsIdAndNameOnlyAndUpdatesTheCache) {
   provider()->RenameAlbum(Id(1), L"新名字");
   RunUntil([&] { return library_->AlbumName(IdBytes(1)) == "新名字"; });
   Protobuf::Collection sent;
-  ASSERT_TRUE(
-      fake::ParseRequestMessage(service_, service_.RequestsFor("album").back(), kTransferKey, &sent));
+  ASSERT_TRUE(fake::ParseRequestMessage(service_, service_.RequestsFor("album").back(),
+                                        kTransferKey, &sent));
   std::vector<const google::protobuf::FieldDescriptor*> fields;
   sent.GetReflection()->ListFields(sent, &fields);
   EXPECT_EQ(2u, fields.size());
@@ -134,7 +136,8 @@ TEST_F(AlbumsTest, DeletedPhotosLowerTheSizeByRemovedSizeAndReChooseTheCover) {
     const char* name;
     const char* removed_size;  // null: no header
     int64 expected_size;
-  } cases[] = {{"removed_size 500", "500", 500}, {"no header", nullptr, 1000},
+  } cases[] = {{"removed_size 500", "500", 500},
+               {"no header", nullptr, 1000},
                {"not a number", "abc", 1000}};
   int64 album = 0;
   for (const Case& c : cases) {
@@ -172,28 +175,28 @@ TEST_F(AlbumsTest, MovedPhotosAreAnnouncedInOrderAndBothCoversAreReChosen) {
   MakeAlbum(2, {});
 
   MoveRecorder::Log log;
-  provider()->MovePhotos(Id(1), Id(2), IdList({11, 12}), RecordInto<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >(&log));
+  provider()->MovePhotos(
+      Id(1), Id(2), IdList({11, 12}),
+      RecordInto<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >(&log));
   RunUntil([&] { return log.runs.size() == 1; });
   EXPECT_TRUE(std::get<0>(log.runs[0]));
   EXPECT_EQ(Id(1), std::get<1>(log.runs[0]));
   EXPECT_EQ(Id(2), std::get<2>(log.runs[0]));
   EXPECT_EQ(2, std::get<3>(log.runs[0])->id_size());
-  RunUntil([&] {
-    return hub_.Count("changed " + Hex(1)) == 1 && hub_.Count("changed " + Hex(2)) == 1;
-  });
+  RunUntil(
+      [&] { return hub_.Count("changed " + Hex(1)) == 1 && hub_.Count("changed " + Hex(2)) == 1; });
 
   std::vector<std::string> moves;
   for (const std::string& e : hub_.events)
     if (e.compare(0, 6, "photos") == 0) moves.push_back(e);
-  EXPECT_EQ(std::vector<std::string>({"photos+ " + Hex(2) + " " + Hex(11),
-                                      "photos- " + Hex(1) + " " + Hex(11),
-                                      "photos+ " + Hex(2) + " " + Hex(12),
-                                      "photos- " + Hex(1) + " " + Hex(12)}),
+  EXPECT_EQ(std::vector<std::string>(
+                {"photos+ " + Hex(2) + " " + Hex(11), "photos- " + Hex(1) + " " + Hex(11),
+                 "photos+ " + Hex(2) + " " + Hex(12), "photos- " + Hex(1) + " " + Hex(12)}),
             moves);
   Settle();
   EXPECT_EQ(std::vector<std::string>({IdBytes(11), IdBytes(12)}), CachedPhotoIds(Id(2)));
   EXPECT_TRUE(CachedPhotoIds(Id(1)).empty());
-  EXPECT_EQ(Id(11), CachedFace(2));          // the first moved photo
+  EXPECT_EQ(Id(11), CachedFace(2));            // the first moved photo
   EXPECT_EQ(UniqueID::Null(), CachedFace(1));  // none remains
 }
 
@@ -202,7 +205,9 @@ TEST_F(AlbumsTest, EmptyAndFailedMovesAnswerFalse) {
   MakeAlbum(2, {});
 
   MoveRecorder::Log empty;
-  provider()->MovePhotos(Id(1), Id(2), IdList({}), RecordInto<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >(&empty));
+  provider()->MovePhotos(
+      Id(1), Id(2), IdList({}),
+      RecordInto<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >(&empty));
   RunUntil([&] { return empty.runs.size() == 1; });
   EXPECT_FALSE(std::get<0>(empty.runs[0]));
   Settle();
@@ -211,7 +216,9 @@ TEST_F(AlbumsTest, EmptyAndFailedMovesAnswerFalse) {
 
   library_->FailNext("PUT", "album/photos/moving", 500);
   MoveRecorder::Log failed;
-  provider()->MovePhotos(Id(1), Id(2), IdList({11}), RecordInto<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >(&failed));
+  provider()->MovePhotos(
+      Id(1), Id(2), IdList({11}),
+      RecordInto<bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList> >(&failed));
   RunUntil([&] { return failed.runs.size() == 1 && hub_.Count("move error") == 1; });
   EXPECT_FALSE(std::get<0>(failed.runs[0]));
   EXPECT_EQ(0, hub_.Count("photos"));
@@ -231,7 +238,8 @@ scoped_refptr<Protobuf::ShareToList> ShareList(const std::vector<Protobuf::User>
   return list;
 }
 
-std::vector<std::string> Logins(const fake::FakeService& service, const fake::FakeRequest& request) {
+std::vector<std::string> Logins(const fake::FakeService& service,
+                                const fake::FakeRequest& request) {
   Protobuf::ShareToList list;
   EXPECT_TRUE(fake::ParseRequestMessage(service, request, kTransferKey, &list));
   std::vector<std::string> logins;
@@ -245,8 +253,7 @@ TEST_F(AlbumsTest, ShareListChangesSendTheCaseInsensitiveDifference) {
   cache()->SetCollectionSharedList(Id(1), ShareList({Sharer("a", "mail"), Sharer("b", "mail")}));
 
   // {a, b} -> {B, c}
-  provider()->ChangeAlbumShareToList(Id(1),
-                                     ShareList({Sharer("B", "MAIL"), Sharer("c", "mail")}));
+  provider()->ChangeAlbumShareToList(Id(1), ShareList({Sharer("B", "MAIL"), Sharer("c", "mail")}));
   RunUntil([&] { return hub_.Count("shared " + Hex(1)) == 1; });
   EXPECT_EQ(2, hub_.shared_counts[Id(1)]);
   ASSERT_TRUE(service_.WaitForRequestCount(2));
@@ -260,8 +267,7 @@ TEST_F(AlbumsTest, ShareListChangesSendTheCaseInsensitiveDifference) {
 
   // The same list again: nothing sent, no notice.
   service_.ClearRequests();
-  provider()->ChangeAlbumShareToList(Id(1),
-                                     ShareList({Sharer("b", "mail"), Sharer("C", "Mail")}));
+  provider()->ChangeAlbumShareToList(Id(1), ShareList({Sharer("b", "mail"), Sharer("C", "Mail")}));
   Settle();
   EXPECT_TRUE(service_.requests().empty());
   EXPECT_EQ(1, hub_.Count("shared " + Hex(1)));
@@ -297,7 +303,8 @@ TEST_F(AlbumsTest, CacheReadsAnswerOnTheCallersLoop) {
   Recorder<scoped_refptr<Protobuf::CollectionList> >::Log albums;
   provider()->GetAllAlbums(RecordInto<scoped_refptr<Protobuf::CollectionList> >(&albums));
   Recorder<UniqueID, scoped_refptr<Protobuf::IdList> >::Log photos;
-  provider()->GetAlbumPhotoList(Id(1), RecordInto<UniqueID, scoped_refptr<Protobuf::IdList> >(&photos));
+  provider()->GetAlbumPhotoList(Id(1),
+                                RecordInto<UniqueID, scoped_refptr<Protobuf::IdList> >(&photos));
   Recorder<UniqueID, scoped_refptr<Protobuf::ShareToList> >::Log shares;
   provider()->GetAlbumShareToList(
       Id(1), RecordInto<UniqueID, scoped_refptr<Protobuf::ShareToList> >(&shares));

@@ -50,7 +50,8 @@ class ContactsTest : public LibraryTest {
 
 TEST_F(ContactsTest, AnAddedContactIsTheServicesOneAndIsCached) {
   ContactRecorder::Log log;
-  provider()->AddNewContact(Contact(7, "老王 & co=1"), RecordInto<scoped_refptr<Protobuf::Contact> >(&log));
+  provider()->AddNewContact(Contact(7, "老王 & co=1"),
+                            RecordInto<scoped_refptr<Protobuf::Contact> >(&log));
   RunUntil([&] { return log.runs.size() == 1; });
   scoped_refptr<Protobuf::Contact> added = std::get<0>(log.runs[0]);
   ASSERT_TRUE(added.get());
@@ -73,8 +74,10 @@ TEST_F(ContactsTest, FailedRequestsLeaveTheCachedContactsAlone) {
     const char* method;
     std::function<void()> call;
   } cases[] = {
-      {"add", "POST", [this]() {
-         provider()->AddNewContact(Contact(9, "new"), RecordInto<scoped_refptr<Protobuf::Contact> >(&failed_add_));
+      {"add", "POST",
+       [this]() {
+         provider()->AddNewContact(Contact(9, "new"),
+                                   RecordInto<scoped_refptr<Protobuf::Contact> >(&failed_add_));
        }},
       {"modify", "PUT", [this]() { provider()->ModifyNewContact(Contact(8, "changed")); }},
       {"delete", "DELETE", [this]() { provider()->DeleteNewContact(Contact(8, "old")); }},

@@ -38,8 +38,8 @@ const int64 kUserId = data_layer_test::kSignedInUser;
 const char* const kTransferKey = data_layer_test::kSignedInKey;
 
 using data_layer_test::RecordEachInto;
-using data_layer_test::RecordInto;
 using data_layer_test::Recorder;
+using data_layer_test::RecordInto;
 
 typedef Recorder<UniqueID, scoped_refptr<base::RefCountedString> > DataRecorder;
 typedef Recorder<scoped_refptr<Protobuf::PhotoList> > PhotosRecorder;
@@ -64,9 +64,7 @@ class LibraryTest : public data_layer_test::SignedInTest {
   void RemoveServices() override { library_.reset(); }
 
   // Waits until the service logged |count| requests in all, then settles.
-  void WaitForRequests(size_t count) {
-    ASSERT_TRUE(service_.WaitForRequestCount(count));
-  }
+  void WaitForRequests(size_t count) { ASSERT_TRUE(service_.WaitForRequestCount(count)); }
 
   Brindle::PhotoProvider* provider() { return Brindle::PhotoProvider::GetInstance(); }
 
@@ -92,8 +90,7 @@ class LibraryTest : public data_layer_test::SignedInTest {
   }
   // An album cached and known to the service, with photos |photos| (in
   // both) and cover |face| (-1: none).
-  void MakeAlbum(int64 n, const std::vector<int64>& photos, int64 face = -1,
-                 int64 size = 0) {
+  void MakeAlbum(int64 n, const std::vector<int64>& photos, int64 face = -1, int64 size = 0) {
     CacheAlbum(n, "album " + std::to_string(n), face, size);
     library_->AddAlbum(IdBytes(n), "album " + std::to_string(n));
     for (int64 p : photos) {

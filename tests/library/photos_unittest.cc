@@ -109,8 +109,8 @@ TEST_F(PhotosTest, AnEmptyPhotoListIsAnsweredOnceWithoutRequests) {
 TEST_F(PhotosTest, MissingThumbnailsAreBatchedByShareRun) {
   struct Case {
     const char* name;
-    std::vector<std::string> paths;        // cached share path of each photo
-    std::multiset<std::string> requests;   // "path: photo numbers"
+    std::vector<std::string> paths;       // cached share path of each photo
+    std::multiset<std::string> requests;  // "path: photo numbers"
   } cases[] = {
       {"P, P, Q, P", {"P", "P", "Q", "P"}, {"P: 1 2", "Q: 3", "P: 4"}},
       {"an empty share path is a run of its own", {"", "", "Q"}, {": 1 2", "Q: 3"}},
@@ -170,8 +170,8 @@ TEST_F(PhotosTest, ThumbnailKeysDecideWhatIsDeliveredAndCached) {
     bool with_key;
     bool corrupt;
     bool keys_last;
-    bool plain_expected;   // the plain thumbnail is delivered and cached
-    bool nothing_expected; // empty bytes delivered, nothing cached
+    bool plain_expected;    // the plain thumbnail is delivered and cached
+    bool nothing_expected;  // empty bytes delivered, nothing cached
   } cases[] = {
       {"key before sector", true, false, false, true, false},
       {"no key", false, false, false, true, false},
@@ -336,9 +336,8 @@ TEST_F(PhotosTest, MetadataChangesGoToTheCacheAndToTheServiceOnceUploaded) {
   library_->AddPhoto(std::string(), ServicePhoto(52));
   CachePhoto(-1, 51);
   CachePhoto(-1, 52);
-  ASSERT_TRUE(RunOn(BrindleThread::WORKER, []() {
-    Brindle::PhotoImporter::GetInstance()->AddNotUploadedId(Id(51));
-  }));
+  ASSERT_TRUE(RunOn(BrindleThread::WORKER,
+                    []() { Brindle::PhotoImporter::GetInstance()->AddNotUploadedId(Id(51)); }));
 
   for (int64 n : {51, 52}) {
     scoped_refptr<Protobuf::Photo> photo(new Protobuf::Photo);
@@ -349,8 +348,8 @@ TEST_F(PhotosTest, MetadataChangesGoToTheCacheAndToTheServiceOnceUploaded) {
   Settle();
   RunUntil([&] { return service_.RequestsFor("photo").size() == 1; });
   Protobuf::Photo sent;
-  ASSERT_TRUE(fake::ParseRequestMessage(service_, service_.RequestsFor("photo")[0], kTransferKey,
-                                        &sent));
+  ASSERT_TRUE(
+      fake::ParseRequestMessage(service_, service_.RequestsFor("photo")[0], kTransferKey, &sent));
   EXPECT_EQ(IdBytes(52), sent.id());
   EXPECT_EQ("renamed52", sent.name());
 
@@ -361,7 +360,6 @@ TEST_F(PhotosTest, MetadataChangesGoToTheCacheAndToTheServiceOnceUploaded) {
   EXPECT_EQ("renamed51", std::get<0>(log.runs[0])->photos(0).name());
   EXPECT_EQ("renamed52", std::get<0>(log.runs[0])->photos(1).name());
 }
-
 
 TEST_F(PhotosTest, ADisplayCopyThatDoesNotDecipherIsNeitherDeliveredNorCached) {
   fake::FakePhoto photo = ServicePhoto(47);
@@ -375,7 +373,6 @@ TEST_F(PhotosTest, ADisplayCopyThatDoesNotDecipherIsNeitherDeliveredNorCached) {
   Settle();
   EXPECT_EQ("<none>", CachedImage(47, false));
 }
-
 
 TEST_F(PhotosTest, ThumbnailsThatCannotBeHadAreAnsweredEmpty) {
   // 71 the service refuses as a whole; 72 it does not know.

@@ -40,9 +40,8 @@ TEST_F(ProviderTest, NewAlbumIdsAreValidAndDistinct) {
   EXPECT_TRUE(first.IsValid());
   EXPECT_TRUE(second.IsValid());
   EXPECT_NE(first, second);
-  RunUntil([&] {
-    return library_->HasAlbum(first.ToBytes()) && library_->HasAlbum(second.ToBytes());
-  });
+  RunUntil(
+      [&] { return library_->HasAlbum(first.ToBytes()) && library_->HasAlbum(second.ToBytes()); });
 }
 
 TEST_F(ProviderTest, NoTransferTasksWhenNothingQueued) {

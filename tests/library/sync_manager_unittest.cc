@@ -34,8 +34,7 @@ TEST_F(SyncManagerTest, OneRunAtATimeUntilItCompletes) {
 
 TEST_F(SyncManagerTest, FinalWaitsForTheWorkerQueue) {
   std::atomic<bool> ran(false);
-  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                          [&ran]() { ran = true; });
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [&ran]() { ran = true; });
   manager()->Final();
   EXPECT_TRUE(ran.load());
 }

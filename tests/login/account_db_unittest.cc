@@ -18,9 +18,7 @@ const char kCreateAccountTable[] =
 
 class AccountDBTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(file_util::CreateNewTempDirectory("account_db", &dir_));
-  }
+  void SetUp() override { ASSERT_TRUE(file_util::CreateNewTempDirectory("account_db", &dir_)); }
   void TearDown() override { file_util::Delete(dir_, true); }
 
   FilePath db_path() const { return dir_.Append("system.db"); }

@@ -13,8 +13,8 @@
 #include "core/Configuration.h"
 #include "core/DataManagerContext.h"
 #include "core/ManagerRegistry.h"
-#include "core/WSWrapper.h"
 #include "core/TransferEncryptor.h"
+#include "core/WSWrapper.h"
 #include "core/proto/message_ref.h"
 #include "tests/common/data_layer_test_env.h"
 #include "tests/fake_service/fake_service.h"
@@ -100,8 +100,7 @@ class AccountManagerTest : public login_test::DataLayerTest {
   // to DB from here comes after that save.
   static void FlushWorker() {
     base::WaitableEvent done(true, false);
-    if (BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                                [&done]() { done.Signal(); }))
+    if (BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [&done]() { done.Signal(); }))
       done.Wait();
   }
 
@@ -123,8 +122,7 @@ class AccountManagerTest : public login_test::DataLayerTest {
 
   // Replaces the log-in handler by one answering |response|.
   void AnswerLoginWith(const fake::FakeResponse& response) {
-    service_.AddHandler("PUT", "login",
-                        [response](const fake::FakeRequest&) { return response; });
+    service_.AddHandler("PUT", "login", [response](const fake::FakeRequest&) { return response; });
   }
 
   scoped_refptr<Protobuf::Account> ReplyAccount(int64 id, const std::string& key_base64) {
@@ -305,7 +303,8 @@ TEST_F(AccountManagerTest, TheRoadOfALogIn) {
 
   // Alice again, now without remembering: the keyring forgets her.
   Restart(service_.server_path());
-  ASSERT_EQ(AccountManager::LOGIN_STATUS_OK, Login(L"alice@x.cn", L"mail", L"pass一", false).status);
+  ASSERT_EQ(AccountManager::LOGIN_STATUS_OK,
+            Login(L"alice@x.cn", L"mail", L"pass一", false).status);
   EXPECT_EQ("", GetLastAccount().token);
   EXPECT_FALSE(keyring_.Lookup("alice@x.cn", "mail", &kept));
 

@@ -40,8 +40,9 @@ TEST_F(DataManagerContextTest, ProviderConfigTable) {
   const Case cases[] = {
       {"absent", nullptr, kDefault, 1366, 200, 130, 85},
       {"trailing comma", "{\"jpeg_quality\": 70,}", kDefault, 1366, 200, 130, 70},
-      {"all keys", "{\"server_path\":\"h:1/x/\",\"dispaly_size\":1000,\"thumbnail_max\":300,"
-                   "\"thumbnail_min\":100,\"jpeg_quality\":90}",
+      {"all keys",
+       "{\"server_path\":\"h:1/x/\",\"dispaly_size\":1000,\"thumbnail_max\":300,"
+       "\"thumbnail_min\":100,\"jpeg_quality\":90}",
        "h:1/x/", 1000, 300, 100, 90},
       {"fraction", "{\"dispaly_size\": 1400.5}", kDefault, 1366, 200, 130, 85},
       {"integral fraction", "{\"dispaly_size\": 1400.0}", kDefault, 1366, 200, 130, 85},

@@ -191,17 +191,16 @@ TEST_F(EventNotificationTest, PostedNotificationsRunOnUiAndCarry64BitSizes) {
                                               UniqueID(1, 1), kBig, kBig + 1));
     EXPECT_TRUE(EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadProgress,
                                               UniqueID(1, 1), kBig - 1, kBig));
-    EXPECT_TRUE(EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumAdded,
-                                              album));
+    EXPECT_TRUE(
+        EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumAdded, album));
   });
   producer.join();
   EXPECT_TRUE(log.empty());
   RunPending();
-  EXPECT_EQ((std::vector<std::string>{"a: download 5000000000/5000000001",
-                                      "b: download 5000000000/5000000001",
-                                      "a: upload 4999999999/5000000000",
-                                      "b: upload 4999999999/5000000000", "a: added 旅行",
-                                      "b: added 旅行"}),
+  EXPECT_EQ((std::vector<std::string>{
+                "a: download 5000000000/5000000001", "b: download 5000000000/5000000001",
+                "a: upload 4999999999/5000000000", "b: upload 4999999999/5000000000",
+                "a: added 旅行", "b: added 旅行"}),
             log);
 
   // After the UI loop has gone the post is refused and reaches nobody.

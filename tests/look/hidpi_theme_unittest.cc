@@ -123,8 +123,8 @@ TEST(HiDpiThemeTest, APartKeepsTheMatchingPartOfTheTwin) {
   ASSERT_EQ(second.size(), part.size());
   const QImage* twin = theme->HiDpiTwin(part);
   ASSERT_TRUE(twin);
-  EXPECT_TRUE(SamePixels(theme->HiDpiTwin(strip)->copy(QRect(second.topLeft() * 2, second.size() * 2)),
-                         *twin));
+  EXPECT_TRUE(SamePixels(
+      theme->HiDpiTwin(strip)->copy(QRect(second.topLeft() * 2, second.size() * 2)), *twin));
   // A copy sharing the part's pixels finds it too; an unrelated image not.
   const QImage shared = part;
   EXPECT_EQ(twin, theme->HiDpiTwin(shared));
@@ -185,7 +185,8 @@ TEST(EmptyTipArtTest, PictureStaysClearOfTheMessageAndTheButton) {
   const QSize link(110, 28);
   for (const QSize view : {QSize(560, 420), QSize(1000, 700), QSize(2400, 1400)}) {
     for (const auto& tip : tips) {
-      SCOPED_TRACE(testing::Message() << tip.page << " in " << view.width() << "x" << view.height());
+      SCOPED_TRACE(testing::Message()
+                   << tip.page << " in " << view.width() << "x" << view.height());
       const QImage& picture = *ProgramTestTheme().GetImage(tip.picture);
       const EmptyTipLayout layout =
           LayOutEmptyTip(view, picture.size(), message,

@@ -94,9 +94,9 @@ TEST(TaskStatusTest, PercentBoxGrowsLeftOnlyForAWiderText) {
     int text_width;
     QRect box;
   } cases[] = {
-      {12, QRect(115, 100, 25, 14)},   // "5%": the 25-pixel box at the right
+      {12, QRect(115, 100, 25, 14)},  // "5%": the 25-pixel box at the right
       {25, QRect(115, 100, 25, 14)},
-      {31, QRect(109, 100, 31, 14)},   // "100%" in a wide face: no cut
+      {31, QRect(109, 100, 31, 14)},  // "100%" in a wide face: no cut
   };
   for (const auto& c : cases) {
     const QRect box = TaskStatusView::PercentBox(bounds, c.text_width, 14);

@@ -51,7 +51,8 @@ TEST(DominantColorTest, TakesTheMostCommonColourNotTheAverage) {
   text.fill(qRgb(255, 255, 255));
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 20; ++x)
-      if (x < 3 || x > 16 || y < 2 || y > 7) text.setPixel(x, y, y < 5 ? qRgb(0x30, 0x60, 0xa0) : qRgb(0x20, 0x50, 0x90));
+      if (x < 3 || x > 16 || y < 2 || y > 7)
+        text.setPixel(x, y, y < 5 ? qRgb(0x30, 0x60, 0xa0) : qRgb(0x20, 0x50, 0x90));
   EXPECT_EQ(qRgb(255, 255, 255), DominantColor(text, text.rect()));
   const QRgb ring = DominantColor(text, text.rect(), QRect(3, 2, 14, 6));
   EXPECT_TRUE(ring == qRgb(0x30, 0x60, 0xa0) || ring == qRgb(0x20, 0x50, 0x90));
@@ -110,11 +111,14 @@ TEST(ScreenChecksTest, FindsEachKindOfFault) {
   BrindleThemeProvider theme;
   const Case cases[] = {
       {"label wider than its box",
-       [&](QWidget* w) { Label(w, QStringLiteral("一个很长很长的名字"), kWhite, QRect(10, 10, 40, 20), "cut"); },
+       [&](QWidget* w) {
+         Label(w, QStringLiteral("一个很长很长的名字"), kWhite, QRect(10, 10, 40, 20), "cut");
+       },
        Finding::CLIPPED, "cut"},
       {"painted text wider than its box",
        [&](QWidget* w) {
-         auto* painted = new PaintedTextWidget(w, QStringLiteral("100%的进度"), QRect(0, 0, 20, 20));
+         auto* painted =
+             new PaintedTextWidget(w, QStringLiteral("100%的进度"), QRect(0, 0, 20, 20));
          painted->setObjectName(QStringLiteral("percent"));
          painted->setGeometry(10, 10, 100, 20);
        },
@@ -186,7 +190,8 @@ TEST(ScreenChecksTest, CleanWindowHasNoFindings) {
   painted->setGeometry(10, 70, 60, 20);
   // A dialog over the page: the page's texts under it are not judged.
   QWidget* veil = Panel(&window, qRgb(0xf0, 0xf0, 0xf0), QRect(0, 220, 400, 80));
-  Label(&window, QStringLiteral("被遮住的"), qRgb(0xff, 0xff, 0xff), QRect(10, 240, 80, 20), "under")
+  Label(&window, QStringLiteral("被遮住的"), qRgb(0xff, 0xff, 0xff), QRect(10, 240, 80, 20),
+        "under")
       ->stackUnder(veil);
   window.show();
   const std::vector<Finding> findings = CheckScreen(&window, CheckOptions());

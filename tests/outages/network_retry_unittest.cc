@@ -29,7 +29,8 @@ TEST_F(NetworkRetryTest, PausesGrowAndASuccessStartsThemAgain) {
   int runs = 0;
   std::vector<int64> pauses;
   for (int i = 0; i < 9; ++i) {
-    pauses.push_back(retry.Schedule(FROM_HERE, [&runs]() { ++runs; }, false));
+    pauses.push_back(retry.Schedule(
+        FROM_HERE, [&runs]() { ++runs; }, false));
     EXPECT_TRUE(retry.waiting());
     // Nothing runs before its time.
     retry_clock_->Advance(pauses.back() - 1);
@@ -48,7 +49,8 @@ TEST_F(NetworkRetryTest, PausesGrowAndASuccessStartsThemAgain) {
   }
   EXPECT_EQ(9, retry.failures());
   retry.Reset();
-  const int64 after_success = retry.Schedule(FROM_HERE, []() {}, false);
+  const int64 after_success = retry.Schedule(
+      FROM_HERE, []() {}, false);
   EXPECT_GE(after_success, 800);
   EXPECT_LE(after_success, 1200);
 }
@@ -67,7 +69,8 @@ TEST_F(NetworkRetryTest, AWaitingRetryRunsOnceOrNever) {
       {"owner gone", [](std::unique_ptr<NetworkRetry>* retry, int*) { retry->reset(); }, 0},
       {"replaced",
        [](std::unique_ptr<NetworkRetry>* retry, int* runs) {
-         (*retry)->Schedule(FROM_HERE, [runs]() { *runs += 10; }, false);
+         (*retry)->Schedule(
+             FROM_HERE, [runs]() { *runs += 10; }, false);
        },
        10},
   };
@@ -75,7 +78,8 @@ TEST_F(NetworkRetryTest, AWaitingRetryRunsOnceOrNever) {
     SCOPED_TRACE(c.name);
     auto retry = std::make_unique<NetworkRetry>();
     int runs = 0;
-    retry->Schedule(FROM_HERE, [&runs]() { ++runs; }, true);
+    retry->Schedule(
+        FROM_HERE, [&runs]() { ++runs; }, true);
     c.then(&retry, &runs);
     // Both ways out come: the time, and an answer of the service.
     retry_clock_->RunAll();
@@ -110,7 +114,8 @@ TEST_F(NetworkRetryTest, AnAnswerEndsTheWaitOfANetworkFailure) {
     EXPECT_TRUE(ServiceAnswers::NetworkDown());
     NetworkRetry retry;
     int runs = 0;
-    retry.Schedule(FROM_HERE, [&runs]() { ++runs; }, c.wake_on_answer);
+    retry.Schedule(
+        FROM_HERE, [&runs]() { ++runs; }, c.wake_on_answer);
     ServiceAnswers::NoteRequestEnded(c.status_code, c.status);
     RunPending();
     EXPECT_EQ(c.runs_at_once ? 1 : 0, runs);

@@ -40,8 +40,8 @@ class UploadRecoveryTest : public UploadTest {
     importer()->Pause();
     std::vector<FilePath> files;
     for (int i = 0; i < count; ++i) {
-      files.push_back(WriteFile("o" + std::to_string(i) + ".jpg",
-                                image_test::MakeJpeg(64 + i, 48, 60)));
+      files.push_back(
+          WriteFile("o" + std::to_string(i) + ".jpg", image_test::MakeJpeg(64 + i, 48, 60)));
     }
     const int completed = recorder_.Count(Heard::IMPORT_COMPLETED);
     Append(kAlbum, files);

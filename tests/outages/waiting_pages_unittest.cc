@@ -175,9 +175,8 @@ TEST_F(WaitingPagesTest, TaskPageWaitsAloudAndStartAllRetriesTheFailed) {
   EXPECT_EQ(nullptr, tasks_->waiting_line());
 
   ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(
-      task_test::Tasks({{1, 11, Protobuf::Task::ST_Error, 5},
-                        {2, 12, Protobuf::Task::ST_Error, 5},
-                        {3, 13}}),
+      task_test::Tasks(
+          {{1, 11, Protobuf::Task::ST_Error, 5}, {2, 12, Protobuf::Task::ST_Error, 5}, {3, 13}}),
       true));
   ASSERT_TRUE(fake()->get_photos.AnswerLast(gui_test::PhotoList({11, 12, 13})));
   ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(task_test::Tasks({}), true));
@@ -218,7 +217,9 @@ class SigningInTest : public gui_test::FakeDataLayerTest {
   }
   LoginForm* form() { return view_->current_form(); }
   QString Tip() { return form()->tip_host()->tip_view()->text(); }
-  bool TipShown() { return form()->tip_host()->isVisible() && form()->tip_host()->tip_view()->isVisible(); }
+  bool TipShown() {
+    return form()->tip_host()->isVisible() && form()->tip_host()->tip_view()->isVisible();
+  }
 
   FakeClock clock_;
   std::unique_ptr<gui_test::ScopedProgramConfig> config_;

@@ -144,8 +144,7 @@ TEST(HeldCallbackTest, AnswersOnTheCallersLoopHereWithoutOneAndNeverTwice) {
     MessageLoop loop;
     CallerLoop caller = c.caller_has_loop ? CallerLoop::Current() : CallerLoop();
     Counter counter;
-    scoped_refptr<HeldInt> holder =
-        HeldInt::Hold([&counter](int value) { counter.OnInt(value); });
+    scoped_refptr<HeldInt> holder = HeldInt::Hold([&counter](int value) { counter.OnInt(value); });
     ASSERT_TRUE(holder.get() != nullptr);
     if (c.taken_before) holder->Take();
     int checks = logging::GetCheckFailureCount();

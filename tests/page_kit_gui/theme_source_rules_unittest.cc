@@ -83,9 +83,7 @@ Source Split(const QString& text) {
   return source;
 }
 
-int LineOf(const QString& code, qsizetype offset) {
-  return 1 + code.left(offset).count('\n');
-}
+int LineOf(const QString& code, qsizetype offset) { return 1 + code.left(offset).count('\n'); }
 
 // The theme's image ids (2000, the program icon, is left to the
 // GetBitmapNamed rule: plain 2000 is too common a number).
@@ -157,9 +155,7 @@ const QRegularExpression& GeometryCall() {
 // Whether `c` may stand beside a number that is a term of its own: the
 // argument's edge, a sign or a bracket, a comma, a condition. (A factor, as
 // in 2 * gap or width / 2, scales a named size.)
-bool IsTermEdge(QChar c) {
-  return c.isNull() || QStringLiteral("+-(),?:").contains(c);
-}
+bool IsTermEdge(QChar c) { return c.isNull() || QStringLiteral("+-(),?:").contains(c); }
 
 // The pixel numbers in the arguments of the geometry calls of `code`:
 // every number other than 0 that is a term of its own (10, w - 15,
@@ -263,12 +259,13 @@ TEST(ThemeSourceRules, ControlAndPageSourcesPlaceChildrenFromStyles) {
     ++files;
     const auto found = LiteralGeometry(Split(QString::fromUtf8(file.readAll())).code);
     for (const auto& [line, call] : found) {
-      breaches.push_back(QStringLiteral("%1:%2: literal geometry %3 (name it in "
-                                        "brindle/gui/themes/page_styles.h or a *_styles.h beside it)")
-                             .arg(relative)
-                             .arg(line)
-                             .arg(call)
-                             .toStdString());
+      breaches.push_back(
+          QStringLiteral("%1:%2: literal geometry %3 (name it in "
+                         "brindle/gui/themes/page_styles.h or a *_styles.h beside it)")
+              .arg(relative)
+              .arg(line)
+              .arg(call)
+              .toStdString());
     }
   }
   EXPECT_GT(files, 20) << "the scan found the sources";

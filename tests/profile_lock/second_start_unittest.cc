@@ -90,12 +90,14 @@ TEST_F(SecondStartTest, AProfileInUseEndsTheStartWithItsMessage) {
     bool hold_product;
     std::vector<std::string> steps;
   } cases[] = {
-      {"same product folder", true,
+      {"same product folder",
+       true,
        {"exit manager", "controller", "views", "profile in use", "controller released",
         "exit manager ended"}},
-      {"same data folder", false,
-       {"exit manager", "controller", "views", "first run", "profile in use",
-        "controller released", "exit manager ended"}},
+      {"same data folder",
+       false,
+       {"exit manager", "controller", "views", "first run", "profile in use", "controller released",
+        "exit manager ended"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

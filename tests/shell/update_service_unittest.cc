@@ -65,8 +65,8 @@ class UpdateServiceTest : public data_layer_test::TempExeDirTest {
 
   // Starts the data layer with the fake's address and, unless empty, |key|.
   void StartDataLayer(const std::string& key) {
-    std::string config = "{\"server_path\": \"" + service_.server_path() +
-                         "\", \"ca_bundle\": \"" + service_.ca_bundle_path() + "\"";
+    std::string config = "{\"server_path\": \"" + service_.server_path() + "\", \"ca_bundle\": \"" +
+                         service_.ca_bundle_path() + "\"";
     if (!key.empty()) config += ", \"update_public_key\": \"" + key + "\"";
     ASSERT_NO_FATAL_FAILURE(WriteProviderConfig(config + "}"));
     ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
@@ -136,7 +136,9 @@ TEST_F(UpdateServiceTest, ChecksDownloadsVerifiesAndInstallsOnlyWhatIsSound) {
       {"no update", [](fake::UpdateServer*, const std::string&) {}, "", {"check:failed"}, false},
       {"check answers 404",
        [](fake::UpdateServer* server, const std::string&) { server->SetCheckReply(404, "x"); },
-       "", {"check:failed"}, false},
+       "",
+       {"check:failed"},
+       false},
       {"package answers 404",
        [](fake::UpdateServer* server, const std::string& package) {
          server->Offer(package);
@@ -179,8 +181,8 @@ TEST_F(UpdateServiceTest, ChecksDownloadsVerifiesAndInstallsOnlyWhatIsSound) {
 
 TEST_F(UpdateServiceTest, APlantedLinkIsReplacedNotFollowed) {
   ASSERT_NO_FATAL_FAILURE(StartDataLayer(keys_.public_base64()));
-  std::string good = shell_test::MakePackage(
-      keys_, "0.8.0.0", shell_test::Tar(shell_test::ProgramFolderEntries()));
+  std::string good = shell_test::MakePackage(keys_, "0.8.0.0",
+                                             shell_test::Tar(shell_test::ProgramFolderEntries()));
   updates_.Offer(good);
   WriteFile(installer_ + ".action", "exit:0");
   std::string victim = temp_dir_.Append("victim").value();

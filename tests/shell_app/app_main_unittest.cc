@@ -87,9 +87,7 @@ class Hooks : public AppShellHooks {
     }
   }
 
-  static void CloseMainWindow() {
-    MainUIHub::GetInstance()->main_window()->GetWidget()->close();
-  }
+  static void CloseMainWindow() { MainUIHub::GetInstance()->main_window()->GetWidget()->close(); }
 
   bool on_thread0 = false;
   bool window_made = false;
@@ -109,8 +107,8 @@ class AppMainTest : public ::testing::TestWithParam<End> {
     // Not a first run: the cache folder is chosen.
     const FilePath product = app_data_.AppendASCII("Driftframe");
     ASSERT_TRUE(file_util::CreateDirectory(product));
-    const std::string profile = "{\"profile_path\": \"" + app_data_.AppendASCII("data").value() +
-                                "\"}";
+    const std::string profile =
+        "{\"profile_path\": \"" + app_data_.AppendASCII("data").value() + "\"}";
     ASSERT_EQ(static_cast<int>(profile.size()),
               file_util::WriteFile(product.AppendASCII("profile.json"), profile.data(),
                                    static_cast<int>(profile.size())));
@@ -138,12 +136,24 @@ TEST_P(AppMainTest, StartsAndShutsDownInOrder) {
     EXPECT_EQ("Brindle_Main", hooks.thread_name);
     EXPECT_TRUE(hooks.thread0_refused_late_post);
   }
-  const std::vector<std::string> expected = {
-      "exit manager", "controller", "views", "first run", "profile locked", "thread 0",
-      "controller Init",
-      "init", "main ui", "loop", "loop ended", "main window destroyed", "controller Shutdown",
-      "shutdown", "thread 0 ended", "controller destroyed", "controller released",
-      "exit manager ended"};
+  const std::vector<std::string> expected = {"exit manager",
+                                             "controller",
+                                             "views",
+                                             "first run",
+                                             "profile locked",
+                                             "thread 0",
+                                             "controller Init",
+                                             "init",
+                                             "main ui",
+                                             "loop",
+                                             "loop ended",
+                                             "main window destroyed",
+                                             "controller Shutdown",
+                                             "shutdown",
+                                             "thread 0 ended",
+                                             "controller destroyed",
+                                             "controller released",
+                                             "exit manager ended"};
   EXPECT_EQ(expected, steps_);
   // The data layer was started once and stopped once; no close question
   // kept the loop running.
@@ -156,9 +166,12 @@ INSTANTIATE_TEST_SUITE_P(Ends, AppMainTest,
                                            End::kUserClose),
                          [](const ::testing::TestParamInfo<End>& info) -> std::string {
                            switch (info.param) {
-                             case End::kSignal: return "Signal";
-                             case End::kSignalWithTransfers: return "SignalWithTransfers";
-                             case End::kUserClose: return "UserClose";
+                             case End::kSignal:
+                               return "Signal";
+                             case End::kSignalWithTransfers:
+                               return "SignalWithTransfers";
+                             case End::kUserClose:
+                               return "UserClose";
                            }
                            return "Unknown";
                          });

@@ -31,7 +31,8 @@ namespace {
 class Autopilot : public AppShellHooks {
  public:
   Autopilot(QString login, QString password, QString screenshot)
-      : login_(std::move(login)), password_(std::move(password)),
+      : login_(std::move(login)),
+        password_(std::move(password)),
         screenshot_(std::move(screenshot)) {}
 
   void OnMainUIReady() override {
@@ -90,7 +91,8 @@ class Autopilot : public AppShellHooks {
       QWidget* window = Window();
       if (!window) return;
       window->grab().save(screenshot_);
-      printf("signed-in user=%lld\n", static_cast<long long>(DataLayer::Current()->CurrentUserId()));
+      printf("signed-in user=%lld\n",
+             static_cast<long long>(DataLayer::Current()->CurrentUserId()));
       fflush(stdout);
       state_ = kDone;
       timer_->stop();

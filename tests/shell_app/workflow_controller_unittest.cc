@@ -26,8 +26,8 @@
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
-#include "tests/shell_app/controller_test.h"
 #include "tests/gui_common/stand_in_main_window.h"
+#include "tests/shell_app/controller_test.h"
 
 namespace {
 

@@ -150,9 +150,9 @@ TEST_F(SyncAlbumsTest, LaterSyncsFollowTheService) {
        {"changed", "photos+", "photos-"}},
       {"share list changed",
        [&] {
-         world_.SetSharers(kUserId, IdBytes(1),
-                           {MakeUser(7, "a@x.com"), MakeUser(8, "b@x.com"),
-                            MakeUser(9, "c@x.com")});
+         world_.SetSharers(
+             kUserId, IdBytes(1),
+             {MakeUser(7, "a@x.com"), MakeUser(8, "b@x.com"), MakeUser(9, "c@x.com")});
          TouchAlbum(1, [](Protobuf::Collection*) {});
        },
        {"changed " + Hex(1), "shared " + Hex(1)},
@@ -184,7 +184,9 @@ TEST_F(SyncAlbumsTest, LaterSyncsFollowTheService) {
        {"deleted " + Hex(3)},
        {"photos-", "photos+"}},
       {"contacts changed",
-       [&] { world_.SetContacts(kUserId, {MakeContact(7, "a@x.com"), MakeContact(9, "c@x.com")}); },
+       [&] {
+         world_.SetContacts(kUserId, {MakeContact(7, "a@x.com"), MakeContact(9, "c@x.com")});
+       },
        {"contacts"},
        {"changed", "added", "deleted"}},
   };

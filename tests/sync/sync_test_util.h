@@ -34,13 +34,12 @@ namespace sync_test {
 
 const int64 kUserId = data_layer_test::kSignedInUser;
 
-
 // Ids of the tests: small, readable, valid.
 inline UniqueID Id(int64 n) { return UniqueID::FromColumns(n, 0x5100); }
 inline std::string IdBytes(int64 n) { return Id(n).ToBytes(); }
 
-inline Protobuf::Collection MakeAlbum(int64 n, const std::string& name, int type,
-                                      int64 last_modify, const std::string& shared_path = "") {
+inline Protobuf::Collection MakeAlbum(int64 n, const std::string& name, int type, int64 last_modify,
+                                      const std::string& shared_path = "") {
   Protobuf::Collection album;
   album.set_id(IdBytes(n));
   album.set_name(name);

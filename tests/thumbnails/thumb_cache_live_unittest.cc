@@ -72,10 +72,10 @@ TEST_F(ThumbCacheLiveTest, ThumbnailsACoverAndADisplayCopyArrive) {
   EXPECT_TRUE(cache()->GetPhotoThumbnail(Id(1), Id(11), false).isNull());
   EXPECT_TRUE(cache()->GetPhotoThumbnail(Id(1), Id(13), true).isNull());
   EXPECT_TRUE(cache()->GetAlbumThumbnail(Id(1), false).isNull());
-  const std::string thumb11 = "thumb(" + ObserverLog::Text(Id(1)) + ", " +
-                              ObserverLog::Text(Id(11)) + ", 130x130)";
-  const std::string thumb13 = "thumb(" + ObserverLog::Text(Id(1)) + ", " +
-                              ObserverLog::Text(Id(13)) + ", 130x130)";
+  const std::string thumb11 =
+      "thumb(" + ObserverLog::Text(Id(1)) + ", " + ObserverLog::Text(Id(11)) + ", 130x130)";
+  const std::string thumb13 =
+      "thumb(" + ObserverLog::Text(Id(1)) + ", " + ObserverLog::Text(Id(13)) + ", 130x130)";
   const std::string cover1 = "cover(" + ObserverLog::Text(Id(1)) + ")";
   ASSERT_TRUE(RunUntil([&] { return Logged(thumb11) && Logged(thumb13) && Logged(cover1); }))
       << log_.Joined();

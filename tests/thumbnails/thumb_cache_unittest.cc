@@ -425,8 +425,7 @@ TEST_F(ThumbCacheTest, KeysScrolledAwayInFlightAreNotDecodedUnlessAskedAgain) {
   for (size_t i = 0; i < thumbnails().size(); ++i) Answer(i);
   // Only what is still wanted was decoded, stored and told, once each.
   EXPECT_EQ(3, work_->posted() - decoded_before);
-  EXPECT_EQ("thumb(1, 11, 130x130); thumb(1, 12, 130x130); thumb(1, 20, 130x130)",
-            log_.Joined());
+  EXPECT_EQ("thumb(1, 11, 130x130); thumb(1, 12, 130x130); thumb(1, 20, 130x130)", log_.Joined());
   EXPECT_TRUE(cache()->PeekPhotoThumbnail(Id(10)).isNull());
   EXPECT_EQ(0u, cache()->photo_queue().in_flight_count());
   EXPECT_FALSE(cache()->photo_queue().IsCancelled(AlbumPhotoKey(kAlbum, Id(10))));

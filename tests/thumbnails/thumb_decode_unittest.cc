@@ -30,8 +30,8 @@ QImage Quarters(int width, int height) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       bool right = x >= width / 2, bottom = y >= height / 2;
-      image.setPixel(x, y, bottom ? (right ? kBottomRight : kBottomLeft)
-                                  : (right ? kTopRight : kTopLeft));
+      image.setPixel(
+          x, y, bottom ? (right ? kBottomRight : kBottomLeft) : (right ? kTopRight : kTopLeft));
     }
   }
   return image;
@@ -82,11 +82,10 @@ struct OrientationCase {
 
 TEST(DecodeThumbnail, TurnsEveryOrientationUpright) {
   const OrientationCase cases[] = {
-      {1, "RGBY", QSize(200, 150)}, {2, "GRYB", QSize(200, 150)},
-      {3, "YBGR", QSize(200, 150)}, {4, "BYRG", QSize(200, 150)},
-      {5, "RBGY", QSize(150, 200)}, {6, "BRYG", QSize(150, 200)},
-      {7, "YGBR", QSize(150, 200)}, {8, "GYRB", QSize(150, 200)},
-      {0, "RGBY", QSize(200, 150)}, {9, "RGBY", QSize(200, 150)},
+      {1, "RGBY", QSize(200, 150)}, {2, "GRYB", QSize(200, 150)}, {3, "YBGR", QSize(200, 150)},
+      {4, "BYRG", QSize(200, 150)}, {5, "RBGY", QSize(150, 200)}, {6, "BRYG", QSize(150, 200)},
+      {7, "YGBR", QSize(150, 200)}, {8, "GYRB", QSize(150, 200)}, {0, "RGBY", QSize(200, 150)},
+      {9, "RGBY", QSize(200, 150)},
   };
   const QImage picture = Quarters(200, 150);
   for (const OrientationCase& c : cases) {
@@ -134,13 +133,13 @@ TEST(DecodeImageData, JpegDecodesAtTheSmallestScaleWhoseShortSideCovers) {
       {QSize(1040, 800), 130, QSize(260, 200)},  // 2/8: 1/8 would be 100 high
       {QSize(800, 600), 130, QSize(200, 150)},   // 2/8
       {QSize(600, 800), 130, QSize(150, 200)},
-      {QSize(200, 150), 130, QSize(175, 132)},   // 7/8 still covers 130
-      {QSize(120, 90), 130, QSize(120, 90)},     // already smaller
-      {QSize(800, 600), 0, QSize(800, 600)},     // no hint: whole
+      {QSize(200, 150), 130, QSize(175, 132)},  // 7/8 still covers 130
+      {QSize(120, 90), 130, QSize(120, 90)},    // already smaller
+      {QSize(800, 600), 0, QSize(800, 600)},    // no hint: whole
   };
   for (const Case& c : cases) {
-    QImage decoded = DecodeImageData(Jpeg(Quarters(c.picture.width(), c.picture.height())),
-                                     c.min_side);
+    QImage decoded =
+        DecodeImageData(Jpeg(Quarters(c.picture.width(), c.picture.height())), c.min_side);
     EXPECT_EQ(c.decoded, decoded.size()) << c.picture.width() << "x" << c.picture.height();
   }
 }

@@ -202,14 +202,11 @@ TEST_F(ExportTest, TurnedPhotosAreExportedWithTheirOrientation) {
     std::string bytes;
     int32 orientation;  // 0: the record says nothing
     bool record;
-    int32 exported;     // -1: written exactly as fetched
+    int32 exported;  // -1: written exactly as fetched
   } cases[] = {
-      {"right.jpg", plain, 6, true, 6},
-      {"left.jpg", plain, 8, true, 8},
-      {"upright.jpg", plain, 1, true, -1},
-      {"unsaid.jpg", plain, 0, true, -1},
-      {"picture.png", png, 6, true, -1},
-      {"unknown.jpg", plain, 3, false, -1},
+      {"right.jpg", plain, 6, true, 6},    {"left.jpg", plain, 8, true, 8},
+      {"upright.jpg", plain, 1, true, -1}, {"unsaid.jpg", plain, 0, true, -1},
+      {"picture.png", png, 6, true, -1},   {"unknown.jpg", plain, 3, false, -1},
   };
   std::vector<UniqueID> ids;
   for (size_t i = 0; i < arraysize(cases); ++i) {
@@ -234,7 +231,8 @@ TEST_F(ExportTest, TurnedPhotosAreExportedWithTheirOrientation) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
     const std::string file =
-        c.record ? c.name : export_names::IdFileName(ids[i]) + export_names::ExtensionForContent(c.bytes);
+        c.record ? c.name
+                 : export_names::IdFileName(ids[i]) + export_names::ExtensionForContent(c.bytes);
     const std::string written = Read(out_.Append(file));
     if (c.exported < 0) {
       EXPECT_EQ(c.bytes, written);

@@ -39,8 +39,8 @@ TEST_F(ImportReportTest, EveryRefusedFileIsReportedWithItsReason) {
   std::vector<Entry> entries;
   entries.push_back({WriteFile("good.jpg", image_test::MakeJpeg(320, 240)), 0});
   entries.push_back({files_dir_.Append("vanished.jpg"), error_code::FILE_NOT_FOUND});
-  entries.push_back({Link("dangling.jpg", files_dir_.Append("nowhere.jpg")),
-                     error_code::FILE_NOT_FOUND});
+  entries.push_back(
+      {Link("dangling.jpg", files_dir_.Append("nowhere.jpg")), error_code::FILE_NOT_FOUND});
   entries.push_back({files_dir_.Append("no folder").Append("x.jpg"), error_code::FILE_NOT_FOUND});
   entries.push_back({WriteFile("a file", "x").Append("x.jpg"), error_code::FILE_NOT_FOUND});
   entries.push_back({WriteFile("empty.jpg", std::string()), error_code::FILE_EMPTY});
@@ -48,8 +48,8 @@ TEST_F(ImportReportTest, EveryRefusedFileIsReportedWithItsReason) {
   ASSERT_EQ(0, mkfifo(fifo.value().c_str(), 0600));
   entries.push_back({fifo, error_code::NOT_REGULAR_FILE});
   Link("loop-b.jpg", files_dir_.Append("loop-a.jpg"));
-  entries.push_back({Link("loop-a.jpg", files_dir_.Append("loop-b.jpg")),
-                     error_code::NOT_REGULAR_FILE});
+  entries.push_back(
+      {Link("loop-a.jpg", files_dir_.Append("loop-b.jpg")), error_code::NOT_REGULAR_FILE});
   const FilePath folder = files_dir_.Append("folder.jpg");
   ASSERT_TRUE(file_util::CreateDirectory(folder));
   entries.push_back({folder, error_code::NOT_REGULAR_FILE});

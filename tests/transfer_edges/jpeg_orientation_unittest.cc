@@ -29,8 +29,8 @@ const int kHeight = 30;
 
 PhotoFileInfo Info(const std::string& bytes) {
   PhotoFileInfo info;
-  EXPECT_TRUE(ReadPhotoFileInfo(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                bytes.size(), &info));
+  EXPECT_TRUE(
+      ReadPhotoFileInfo(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &info));
   return info;
 }
 
@@ -44,9 +44,8 @@ int32 OrientationOf(const std::string& bytes) {
 bool Decodes(const std::string& bytes) {
   QImage image;
   int32 width = 0, height = 0;
-  return image_codec::DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                 bytes.size(), image_codec::DecodeSizeHint(), &image, &width,
-                                 &height) &&
+  return image_codec::DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                 image_codec::DecodeSizeHint(), &image, &width, &height) &&
          width == kWidth && height == kHeight && !image.isNull();
 }
 

@@ -49,7 +49,8 @@ class TaskPageEdgesTest : public task_test::TaskListDataFixture {
 TEST_F(TaskPageEdgesTest, ThePageRunsOnlyWhenBothQueuesRun) {
   const struct {
     bool uploads, exports, shown;
-  } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+  } cases[] = {
+      {true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.uploads << c.exports);
     Load(Tasks({{1, 11}}), c.uploads, Tasks({{20, 21}}), c.exports, {11}, {21});
@@ -70,8 +71,7 @@ TEST_F(TaskPageEdgesTest, AFailedDownloadSaysWhyUntilItIsCleared) {
   Load(Tasks({}), true, Tasks({{20, 21}, {22, 23}}), true, {}, {21, 23});
   Raise(&Brindle::DataEventObserver::OnExportStatus, Id(20), Id(21),
         int32(Brindle::EXPORT_DOWNLOADING));
-  Raise(&Brindle::DataEventObserver::OnExportStatus, Id(20), Id(21),
-        int32(Brindle::EXPORT_FAILED));
+  Raise(&Brindle::DataEventObserver::OnExportStatus, Id(20), Id(21), int32(Brindle::EXPORT_FAILED));
   Raise(&Brindle::OperationResultObserver::OnExportError, Id(20), Id(21),
         int32(Brindle::EXPORT_ERROR_SAVE));
   RunPending();
@@ -117,7 +117,8 @@ TEST_F(RefusedFilesNoticeTest, EachRefusedFileSaysWhy) {
   };
   scoped_refptr<RefusedFileList> refused(new RefusedFileList);
   for (size_t i = 0; i < arraysize(cases); ++i)
-    refused->data.push_back(RefusedFile{FilePath("/照片/" + std::to_string(i) + ".jpg"), cases[i].reason});
+    refused->data.push_back(
+        RefusedFile{FilePath("/照片/" + std::to_string(i) + ".jpg"), cases[i].reason});
   BrindleThemeProvider theme;
   std::unique_ptr<UnsupportedFilesView> notice(new UnsupportedFilesView(theme));
   notice->SetReport(10, 2, refused);

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -175,7 +175,8 @@ TEST(ResourceLoaderBridgeTest, BodyIsDeliveredInChunksUnderFlowControl) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
-    auto peer = Fetch(MakeInfo("GET", service()->http_root() + "large?size=" + std::to_string(c.size)));
+    auto peer =
+        Fetch(MakeInfo("GET", service()->http_root() + "large?size=" + std::to_string(c.size)));
     EXPECT_EQ(1, peer->completions_);
     EXPECT_TRUE(peer->status_.is_success());
     EXPECT_EQ(200, peer->response_code_);
@@ -192,7 +193,8 @@ TEST(ResourceLoaderBridgeTest, BodyIsDeliveredInChunksUnderFlowControl) {
 
 TEST(ResourceLoaderBridgeTest, LargeChunkedBodyArrivesWhole) {
   const size_t size = 3 * 1024 * 1024 + 17;
-  auto peer = Fetch(MakeInfo("GET", service()->http_root() + "large?chunked=1&size=" + std::to_string(size)));
+  auto peer = Fetch(
+      MakeInfo("GET", service()->http_root() + "large?chunked=1&size=" + std::to_string(size)));
   EXPECT_TRUE(peer->status_.is_success());
   EXPECT_EQ(-1, peer->content_length_);
   ASSERT_EQ(size, peer->body_.size());
@@ -257,7 +259,8 @@ TEST(ResourceLoaderBridgeTest, UploadProgressOnlyWithTheFlag) {
   const std::string body(2 * 1024 * 1024, 'u');
   for (int flags : {0, static_cast<int>(net::LOAD_ENABLE_UPLOAD_PROGRESS)}) {
     SCOPED_TRACE(flags);
-    auto peer = Fetch(MakeInfo("POST", service()->http_root() + "upload", std::string(), flags), body);
+    auto peer =
+        Fetch(MakeInfo("POST", service()->http_root() + "upload", std::string(), flags), body);
     EXPECT_TRUE(peer->status_.is_success());
     EXPECT_EQ(std::to_string(body.size()), peer->body_);
     if (!flags) {
@@ -313,7 +316,8 @@ TEST(ResourceLoaderBridgeTest, FileRangesAreSentAndAChangedFileFails) {
     TestPeer peer;
     std::unique_ptr<ResourceLoaderBridge> bridge(
         ResourceLoaderBridge::Create(MakeInfo("POST", service()->http_root() + "echo")));
-    bridge->AppendUploadFileRange(file, 0, 5, info.last_modified - base::TimeDelta::FromSeconds(10));
+    bridge->AppendUploadFileRange(file, 0, 5,
+                                  info.last_modified - base::TimeDelta::FromSeconds(10));
     StartBridge(bridge.get(), &peer);
     ASSERT_TRUE(peer.WaitForCompletion());
     EXPECT_FALSE(peer.status_.is_success());
@@ -377,7 +381,8 @@ TEST(ResourceLoaderBridgeTest, RedirectAskedFollowedOrRefused) {
   {
     std::unique_ptr<TestPeer> peer(new TestPeer);
     peer->set_redirect_answer(false);
-    std::unique_ptr<ResourceLoaderBridge> bridge(ResourceLoaderBridge::Create(MakeInfo("GET", url)));
+    std::unique_ptr<ResourceLoaderBridge> bridge(
+        ResourceLoaderBridge::Create(MakeInfo("GET", url)));
     StartBridge(bridge.get(), peer.get());
     ASSERT_TRUE(peer->WaitForCompletion());
     EXPECT_EQ(std::vector<std::string>({"completed"}), peer->events());
@@ -471,8 +476,8 @@ TEST(ResourceLoaderBridgeTest, WaitingRequestsStartHighestPriorityFirst) {
   for (int priority : {4, 0, 2, 0}) {
     peers.emplace_back(new TestPeer);
     bridges.emplace_back(ResourceLoaderBridge::Create(
-        MakeInfo("GET", service()->http_root() + "echo?p=" + std::to_string(priority) + "&n=" +
-                            std::to_string(bridges.size()))));
+        MakeInfo("GET", service()->http_root() + "echo?p=" + std::to_string(priority) +
+                            "&n=" + std::to_string(bridges.size()))));
     bridges.back()->SetPriority(priority);
     StartBridge(bridges.back().get(), peers.back().get());
   }

@@ -59,8 +59,7 @@ void FlushIOThread() {
 }
 
 namespace {
-::testing::Environment* const g_env =
-    ::testing::AddGlobalTestEnvironment(new TransportEnvironment);
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new TransportEnvironment);
 }  // namespace
 
 }  // namespace transport_test

@@ -31,7 +31,7 @@ const char kProtobuf[] = "application/vnd.google.protobuf";
 
 // Records every delegate call as a line of text and quits the loop at the end.
 class RecordingDelegate final : public Transfer::WSResponseDelegate,
-                          public base::RefCountedThreadSafe<RecordingDelegate> {
+                                public base::RefCountedThreadSafe<RecordingDelegate> {
  public:
   void OnUploadProgress(uint64 position, uint64 size) override {
     last_progress = position;
@@ -136,15 +136,16 @@ TEST_F(WSClientTest, MessageBodyAndReplyWithAndWithoutKey) {
     scoped_refptr<TransferEncryptor> key = with_key ? MakeKey() : nullptr;
     scoped_refptr<WSClient> client = MakeClient(
         "PUT",
-        service()->http_root() + "echo?content_type=application/vnd.google.protobuf&protobuf_type=Protobuf.IdList",
+        service()->http_root() +
+            "echo?content_type=application/vnd.google.protobuf&protobuf_type=Protobuf.IdList",
         key.get(), "Accept: */*\nContent-Type:application/vnd.google.protobuf");
     Protobuf::IdList* list = new Protobuf::IdList;
     list->add_id(std::string(16, 'x'));
     list->add_id(std::string(16, 'y'));
     client->SetUploadMessage(list);
     scoped_refptr<RecordingDelegate> d = Run(client.get());
-    EXPECT_EQ(std::vector<std::string>({"response 200", "message Protobuf.IdList Protobuf.IdList",
-                                        "completed ok"}),
+    EXPECT_EQ(std::vector<std::string>(
+                  {"response 200", "message Protobuf.IdList Protobuf.IdList", "completed ok"}),
               d->events);
     ASSERT_EQ(1u, d->messages.size());
     const Protobuf::IdList* got = static_cast<const Protobuf::IdList*>(d->messages[0].get());
@@ -176,15 +177,30 @@ TEST_F(WSClientTest, MessageReplyEdgeCases) {
     std::vector<std::string> events;
   } cases[] = {
       {"no type", "", SerializedIdList(1), false, {"response 200", "wrong", "completed ok"}},
-      {"unknown type", "Protobuf.NoSuchThing", SerializedIdList(1), false,
+      {"unknown type",
+       "Protobuf.NoSuchThing",
+       SerializedIdList(1),
+       false,
        {"response 200", "wrong", "completed ok"}},
-      {"empty body", "Protobuf.IdList", "", false,
+      {"empty body",
+       "Protobuf.IdList",
+       "",
+       false,
        {"response 200", "message Protobuf.IdList Protobuf.IdList", "completed ok"}},
-      {"empty body with key", "Protobuf.IdList", "", true,
+      {"empty body with key",
+       "Protobuf.IdList",
+       "",
+       true,
        {"response 200", "message Protobuf.IdList Protobuf.IdList", "completed ok"}},
-      {"undecipherable", "Protobuf.IdList", garbage_cipher, true,
+      {"undecipherable",
+       "Protobuf.IdList",
+       garbage_cipher,
+       true,
        {"response 200", "wrong", "completed ok"}},
-      {"not the type", "Protobuf.Account", std::string("\xff\xff\xff", 3), false,
+      {"not the type",
+       "Protobuf.Account",
+       std::string("\xff\xff\xff", 3),
+       false,
        {"response 200", "wrong", "completed ok"}},
   };
   int n = 0;
@@ -202,7 +218,8 @@ TEST_F(WSClientTest, MessageReplyEdgeCases) {
 TEST_F(WSClientTest, FailedEncipheringSendsNothing) {
   service()->ClearRequests();
   scoped_refptr<TransferEncryptor> no_key(new TransferEncryptor);  // never given a key
-  scoped_refptr<WSClient> client = MakeClient("POST", service()->http_root() + "echo", no_key.get());
+  scoped_refptr<WSClient> client =
+      MakeClient("POST", service()->http_root() + "echo", no_key.get());
   client->SetUploadData("secret body");
   scoped_refptr<RecordingDelegate> d = Run(client.get());
   EXPECT_EQ(std::vector<std::string>({"completed failed"}), d->events);
@@ -229,7 +246,8 @@ TEST_F(WSClientTest, RawReplyThatDoesNotDecipherIsWrongData) {
     return fake::FakeResponse::Bytes(200, "application/octet-stream", std::string(40, 'g'));
   });
   scoped_refptr<TransferEncryptor> key = MakeKey();
-  scoped_refptr<WSClient> client = MakeClient("GET", service()->http_root() + "rawgarbage", key.get());
+  scoped_refptr<WSClient> client =
+      MakeClient("GET", service()->http_root() + "rawgarbage", key.get());
   client->SetKeepRawData(true);
   client->SetDecryptRawData(true);
   scoped_refptr<RecordingDelegate> d = Run(client.get());
@@ -244,8 +262,9 @@ TEST_F(WSClientTest, ImagePackages) {
     size_t raw_bytes;
   } cases[] = {
       {"sectors=msg,raw&raw=40000",
-       {"response 200", "sector keys application/vnd.google.protobuf " , "message keys Protobuf.PhotoEncryptKeyList",
-        "sector photo1 image/jpeg 40000", "data", "rawdone photo1", "completed ok"},
+       {"response 200", "sector keys application/vnd.google.protobuf ",
+        "message keys Protobuf.PhotoEncryptKeyList", "sector photo1 image/jpeg 40000", "data",
+        "rawdone photo1", "completed ok"},
        40000},
       // Bytes after the last sector are dropped.
       {"sectors=raw&raw=100&surplus=10",
@@ -298,14 +317,21 @@ TEST_F(WSClientTest, PackageWithEmptySectorsAndEncipheredMessage) {
     sectors[3].content_type = "image/jpeg";
     return fake::PackageResponse(*service(), sectors, kKey);
   });
-  scoped_refptr<WSClient> client = MakeClient("GET", service()->http_root() + "pkg-empty", key.get());
+  scoped_refptr<WSClient> client =
+      MakeClient("GET", service()->http_root() + "pkg-empty", key.get());
   scoped_refptr<RecordingDelegate> d = Run(client.get());
   ASSERT_GE(d->events.size(), 2u);
-  std::vector<std::string> expected = {
-      "response 200", d->events[1], "message ids Protobuf.IdList",
-      "sector empty-mid image/jpeg 0", "rawdone empty-mid",
-      "sector bytes image/jpeg 3", "data", "rawdone bytes",
-      "sector empty-end image/jpeg 0", "rawdone empty-end", "completed ok"};
+  std::vector<std::string> expected = {"response 200",
+                                       d->events[1],
+                                       "message ids Protobuf.IdList",
+                                       "sector empty-mid image/jpeg 0",
+                                       "rawdone empty-mid",
+                                       "sector bytes image/jpeg 3",
+                                       "data",
+                                       "rawdone bytes",
+                                       "sector empty-end image/jpeg 0",
+                                       "rawdone empty-end",
+                                       "completed ok"};
   EXPECT_EQ(expected, d->events);
   EXPECT_EQ(0u, d->events[1].find("sector ids application/vnd.google.protobuf "));
   EXPECT_EQ("abc", d->data_);
@@ -323,8 +349,8 @@ TEST_F(WSClientTest, TruncatedPackageIsWrongData) {
   });
   scoped_refptr<WSClient> client = MakeClient("GET", service()->http_root() + "pkg-short");
   scoped_refptr<RecordingDelegate> d = Run(client.get());
-  EXPECT_EQ(std::vector<std::string>({"response 200", "sector cut image/jpeg 1000", "data", "wrong",
-                                      "completed ok"}),
+  EXPECT_EQ(std::vector<std::string>(
+                {"response 200", "sector cut image/jpeg 1000", "data", "wrong", "completed ok"}),
             d->events);
 }
 
@@ -363,8 +389,8 @@ TEST_F(WSClientTest, RedirectRules) {
         escaped += ch;
       }
     }
-    scoped_refptr<WSClient> client = MakeClient(
-        c.method, c.from + "redirect?code=" + std::to_string(c.code) + "&to=" + escaped);
+    scoped_refptr<WSClient> client =
+        MakeClient(c.method, c.from + "redirect?code=" + std::to_string(c.code) + "&to=" + escaped);
     if (c.with_body) client->SetUploadData("body");
     scoped_refptr<RecordingDelegate> d = Run(client.get());
     if (c.followed) {
@@ -417,9 +443,10 @@ TEST_F(WSClientTest, CertificateErrorReachesTheDelegateThenFails) {
   scoped_refptr<WSClient> client =
       MakeClient("GET", service()->cert_error_root(fake::CertError::kSelfSigned) + "echo");
   scoped_refptr<RecordingDelegate> d = Run(client.get());
-  EXPECT_EQ(std::vector<std::string>(
-                {"certificate " + std::to_string(net::ERR_CERT_AUTHORITY_INVALID), "completed failed"}),
-            d->events);
+  EXPECT_EQ(
+      std::vector<std::string>(
+          {"certificate " + std::to_string(net::ERR_CERT_AUTHORITY_INVALID), "completed failed"}),
+      d->events);
   EXPECT_EQ(net::ERR_CERT_AUTHORITY_INVALID, d->status.os_error());
 }
 

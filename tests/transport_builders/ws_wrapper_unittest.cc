@@ -91,13 +91,12 @@ class WSWrapperTest : public ::testing::Test {
     const std::string B = kIdBHex;
     const int P = net::LOAD_ENABLE_UPLOAD_PROGRESS;
     return {
-        {"Login", [this](WSWrapper* w) { return w->Login(L"1.0 beta", account_.get()); },
-         "PUT", S + "login?version=1.0%20beta", kAP, 0, Body::kMessage, "Protobuf.Account",
-         false},
+        {"Login", [this](WSWrapper* w) { return w->Login(L"1.0 beta", account_.get()); }, "PUT",
+         S + "login?version=1.0%20beta", kAP, 0, Body::kMessage, "Protobuf.Account", false},
         {"UpdateUserProfile", [this](WSWrapper* w) { return w->UpdateUserProfile(user_.get()); },
          "PUT", H + "updateUserProfile", kAP, 0, Body::kMessage, "Protobuf.User", true},
-        {"GetUserInfo", [](WSWrapper* w) { return w->GetUserInfo(L"a&b@c.com", L"mail"); },
-         "GET", H + "userinfo?loginname=a%26b@c.com&type=mail", kAP, 0, Body::kNone, "", true},
+        {"GetUserInfo", [](WSWrapper* w) { return w->GetUserInfo(L"a&b@c.com", L"mail"); }, "GET",
+         H + "userinfo?loginname=a%26b@c.com&type=mail", kAP, 0, Body::kNone, "", true},
         {"UploadHeadPortrait",
          [](WSWrapper* w) { return w->UploadHeadPortrait("PNGDATA", L"u=1", L"qq"); }, "PUT",
          H + "uploadHeadPortrait?loginId=u%3D1&sourceType=qq", kAP, 0, Body::kBytes, "PNGDATA",
@@ -120,10 +119,10 @@ class WSWrapperTest : public ::testing::Test {
          Body::kNone, "", true},
         {"SendMail", [](WSWrapper* w) { return w->SendMail(L"e#x"); }, "POST",
          H + "sendmail?email=e%23x", kAP, 0, Body::kNone, "", true},
-        {"GetTgsToken", [](WSWrapper* w) { return w->GetTgsToken(); }, "POST", H + "token/tgs",
-         kAP, 0, Body::kNone, "", true},
-        {"GetEventPhotoIds", [](WSWrapper* w) { return w->GetEventPhotoIds(kIdA, "p&q=r"); },
-         "GET", H + "event/photoIds/" + A + "?path=p%26q%3Dr", kA, 0, Body::kNone, "", true},
+        {"GetTgsToken", [](WSWrapper* w) { return w->GetTgsToken(); }, "POST", H + "token/tgs", kAP,
+         0, Body::kNone, "", true},
+        {"GetEventPhotoIds", [](WSWrapper* w) { return w->GetEventPhotoIds(kIdA, "p&q=r"); }, "GET",
+         H + "event/photoIds/" + A + "?path=p%26q%3Dr", kA, 0, Body::kNone, "", true},
         {"GetAlbums", [](WSWrapper* w) { return w->GetAlbums(); }, "GET", H + "albums", kA, 0,
          Body::kNone, "", true},
         {"GetAlbumPhotos", [](WSWrapper* w) { return w->GetAlbumPhotos(kIdB, ""); }, "GET",
@@ -140,8 +139,9 @@ class WSWrapperTest : public ::testing::Test {
         {"GetChangedExternalPhotos",
          [](WSWrapper* w) { return w->GetChangedExternalPhotos(1234567890123LL); }, "GET",
          H + "photos/?isExternal=1&sincedate=1234567890123", kA, 0, Body::kNone, "", true},
-        {"GetPhotoMetadata", [this](WSWrapper* w) { return w->GetPhotoMetadata(ids_.get(), "s:1"); },
-         "PUT", H + "photo/metadata?path=s%3A1", kAP, P, Body::kMessage, "Protobuf.IdList", true},
+        {"GetPhotoMetadata",
+         [this](WSWrapper* w) { return w->GetPhotoMetadata(ids_.get(), "s:1"); }, "PUT",
+         H + "photo/metadata?path=s%3A1", kAP, P, Body::kMessage, "Protobuf.IdList", true},
         {"UpdatePhoto", [this](WSWrapper* w) { return w->UpdatePhoto(photo_.get()); }, "PUT",
          H + "photo", kAP, P, Body::kMessage, "Protobuf.Photo", true},
         {"GetThumbnails", [this](WSWrapper* w) { return w->GetThumbnails(ids_.get(), "a b"); },
@@ -162,8 +162,7 @@ class WSWrapperTest : public ::testing::Test {
          H + "albums/declining", kAP, 0, Body::kMessage, "Protobuf.IdList", true},
         {"DeleteAlbumPhotos",
          [this](WSWrapper* w) { return w->DeleteAlbumPhotos(photo_list_.get()); }, "PUT",
-         H + "album/photos/deleting", kAP, 0, Body::kMessage, "Protobuf.CollectionPhotoList",
-         true},
+         H + "album/photos/deleting", kAP, 0, Body::kMessage, "Protobuf.CollectionPhotoList", true},
         {"MoveAlbumPhotos",
          [this](WSWrapper* w) { return w->MoveAlbumPhotos(kIdA, kIdB, ids_.get()); }, "PUT",
          H + "album/photos/moving?from=" + A + "&to=" + B, kAP, 0, Body::kMessage,
@@ -186,20 +185,18 @@ class WSWrapperTest : public ::testing::Test {
          Body::kBytes, "part", false},
         {"AddAlbumSharers", [this](WSWrapper* w) { return w->AddAlbumSharers(share_.get()); },
          "PUT", H + "album/sharers/adding", kAP, 0, Body::kMessage, "Protobuf.ShareToList", true},
-        {"DeleteAlbumSharers",
-         [this](WSWrapper* w) { return w->DeleteAlbumSharers(share_.get()); }, "PUT",
-         H + "album/sharers/deleting", kAP, 0, Body::kMessage, "Protobuf.ShareToList", true},
+        {"DeleteAlbumSharers", [this](WSWrapper* w) { return w->DeleteAlbumSharers(share_.get()); },
+         "PUT", H + "album/sharers/deleting", kAP, 0, Body::kMessage, "Protobuf.ShareToList", true},
         {"SearchUsers",
          [](WSWrapper* w) { return w->SearchUsers("\xE5\xBC\xA0 \xE4\xB8\x89&x"); },  // "张 三&x"
          "GET", H + "users?keyword=%E5%BC%A0%20%E4%B8%89%26x", kA, 0, Body::kNone, "", true},
-        {"GetHomeLog",
-         [](WSWrapper* w) { return w->GetHomeLog(20, 18446744073709551615ULL, 0); }, "GET",
-         H + "homelog/getByTime?count=20&startTime=18446744073709551615&endTime=0", kT, 0,
+        {"GetHomeLog", [](WSWrapper* w) { return w->GetHomeLog(20, 18446744073709551615ULL, 0); },
+         "GET", H + "homelog/getByTime?count=20&startTime=18446744073709551615&endTime=0", kT, 0,
          Body::kNone, "", true},
         {"GetUserTasks", [](WSWrapper* w) { return w->GetUserTasks(); }, "GET",
          H + "users/default/task", kT, 0, Body::kNone, "", true},
-        {"GetUserRss", [](WSWrapper* w) { return w->GetUserRss(); }, "GET", H + "userrss/test",
-         kT, 0, Body::kNone, "", true},
+        {"GetUserRss", [](WSWrapper* w) { return w->GetUserRss(); }, "GET", H + "userrss/test", kT,
+         0, Body::kNone, "", true},
         {"AddContact", [this](WSWrapper* w) { return w->AddContact(contact_); }, "POST",
          H + "users/default/contacts?userId=5&contactId=-6&contactName=%E8%80%81%E7%8E%8B%20%26%20co",
          kA, 0, Body::kNone, "", true},
@@ -212,8 +209,8 @@ class WSWrapperTest : public ::testing::Test {
         {"CheckUpdate", [](WSWrapper* w) { return w->CheckUpdate("2.0.1"); }, "GET",
          H + "update?version=2.0.1", kT, 0, Body::kNone, "", true},
         {"DownloadUrl",
-         [](WSWrapper* w) { return w->DownloadUrl("https://cdn.example.test/a/b.exe?x=1"); },
-         "GET", "https://cdn.example.test/a/b.exe?x=1", kA, 0, Body::kNone, "", true},
+         [](WSWrapper* w) { return w->DownloadUrl("https://cdn.example.test/a/b.exe?x=1"); }, "GET",
+         "https://cdn.example.test/a/b.exe?x=1", kA, 0, Body::kNone, "", true},
     };
   }
 
@@ -265,23 +262,52 @@ class WSWrapperTest : public ::testing::Test {
 };
 
 TEST_F(WSWrapperTest, EveryBuilderWithoutATransferKey) {
-  EXPECT_EQ(46u, std::set<std::string>({"Login", "UpdateUserProfile", "GetUserInfo",
-                                        "UploadHeadPortrait", "GetHeadPortrait", "GetSpaceInfo",
-                                        "ModifyPassword", "VerifyEmail", "SendMail", "GetTgsToken",
-                                        "GetEventPhotoIds", "GetAlbums", "GetAlbumPhotos",
-                                        "GetExternalAlbums", "GetAlbumSharers",
-                                        "GetSharedAlbumSharers", "GetChangedPhotos",
-                                        "GetChangedExternalPhotos", "GetPhotoMetadata",
-                                        "UpdatePhoto", "GetThumbnails", "GetPhotoDisplay",
-                                        "GetPhotoOriginal", "CreateEvent", "CreateAlbum",
-                                        "ChangeAlbum", "DeleteAlbum", "DeclineAlbums",
-                                        "DeleteAlbumPhotos", "MoveAlbumPhotos",
-                                        "UploadPhotoMetadata", "UploadPhotoThumbnail",
-                                        "UploadPhotoDisplay", "UploadPhotoOriginalPart",
-                                        "AddAlbumSharers", "DeleteAlbumSharers", "SearchUsers",
-                                        "GetHomeLog", "GetUserTasks", "GetUserRss", "AddContact",
-                                        "DeleteContact", "ModifyContact", "GetContacts",
-                                        "CheckUpdate", "DownloadUrl"})
+  EXPECT_EQ(46u, std::set<std::string>({"Login",
+                                        "UpdateUserProfile",
+                                        "GetUserInfo",
+                                        "UploadHeadPortrait",
+                                        "GetHeadPortrait",
+                                        "GetSpaceInfo",
+                                        "ModifyPassword",
+                                        "VerifyEmail",
+                                        "SendMail",
+                                        "GetTgsToken",
+                                        "GetEventPhotoIds",
+                                        "GetAlbums",
+                                        "GetAlbumPhotos",
+                                        "GetExternalAlbums",
+                                        "GetAlbumSharers",
+                                        "GetSharedAlbumSharers",
+                                        "GetChangedPhotos",
+                                        "GetChangedExternalPhotos",
+                                        "GetPhotoMetadata",
+                                        "UpdatePhoto",
+                                        "GetThumbnails",
+                                        "GetPhotoDisplay",
+                                        "GetPhotoOriginal",
+                                        "CreateEvent",
+                                        "CreateAlbum",
+                                        "ChangeAlbum",
+                                        "DeleteAlbum",
+                                        "DeclineAlbums",
+                                        "DeleteAlbumPhotos",
+                                        "MoveAlbumPhotos",
+                                        "UploadPhotoMetadata",
+                                        "UploadPhotoThumbnail",
+                                        "UploadPhotoDisplay",
+                                        "UploadPhotoOriginalPart",
+                                        "AddAlbumSharers",
+                                        "DeleteAlbumSharers",
+                                        "SearchUsers",
+                                        "GetHomeLog",
+                                        "GetUserTasks",
+                                        "GetUserRss",
+                                        "AddContact",
+                                        "DeleteContact",
+                                        "ModifyContact",
+                                        "GetContacts",
+                                        "CheckUpdate",
+                                        "DownloadUrl"})
                      .size());
   EXPECT_EQ(nullptr, wrapper_->transfer_key().get());
   CheckRows(nullptr);
@@ -361,9 +387,9 @@ TEST_F(WSWrapperTest, SharePathsCannotAddQueryValues) {
   const std::string path = "a&b=c#d";
   const std::string escaped = "?path=a%26b%3Dc%23d";
   std::vector<WSWrapper::ClientRef> clients = {
-      wrapper_->GetEventPhotoIds(kIdA, path), wrapper_->GetAlbumPhotos(kIdA, path),
+      wrapper_->GetEventPhotoIds(kIdA, path),       wrapper_->GetAlbumPhotos(kIdA, path),
       wrapper_->GetPhotoMetadata(ids_.get(), path), wrapper_->GetThumbnails(ids_.get(), path),
-      wrapper_->GetPhotoDisplay(kIdA, path), wrapper_->GetPhotoOriginal(kIdA, path)};
+      wrapper_->GetPhotoDisplay(kIdA, path),        wrapper_->GetPhotoOriginal(kIdA, path)};
   for (const WSWrapper::ClientRef& client : clients) {
     const GURL& url = client->request_info().url;
     SCOPED_TRACE(url.spec());
@@ -407,10 +433,9 @@ TEST_F(WSWrapperTest, TransferIVGoesIntoNewKeys) {
 }
 
 TEST_F(WSWrapperTest, DownloadUrlFetchesOnlyHttpAndHttps) {
-  EXPECT_EQ("http://a.test/x",
-            wrapper_->DownloadUrl("http://a.test/x")->request_info().url.spec());
-  for (const char* url : {"file:///etc/passwd", "ftp://a.test/x", "javascript:alert(1)",
-                          "not a url", ""}) {
+  EXPECT_EQ("http://a.test/x", wrapper_->DownloadUrl("http://a.test/x")->request_info().url.spec());
+  for (const char* url :
+       {"file:///etc/passwd", "ftp://a.test/x", "javascript:alert(1)", "not a url", ""}) {
     SCOPED_TRACE(url);
     WSWrapper::ClientRef client = wrapper_->DownloadUrl(url);
     ASSERT_TRUE(client.get());
@@ -465,7 +490,8 @@ TEST_F(WSWrapperTest, KeyChangesWhileOtherThreadsBuild) {
       EXPECT_EQ(16u, client->transfer_key()->GetRawKey().size());
     }
   });
-  for (int i = 0; i < 200; ++i) ASSERT_TRUE(wrapper_->SetTransferKey(Key16(static_cast<char>('a' + i % 26))));
+  for (int i = 0; i < 200; ++i)
+    ASSERT_TRUE(wrapper_->SetTransferKey(Key16(static_cast<char>('a' + i % 26))));
   builder.join();
 }
 
@@ -474,7 +500,7 @@ TEST_F(WSWrapperTest, KeyChangesWhileOtherThreadsBuild) {
 // headers and body (enciphered under the transfer key where the row has
 // one).
 class WaitingDelegate final : public Transfer::WSResponseDelegate,
-                        public base::RefCountedThreadSafe<WaitingDelegate> {
+                              public base::RefCountedThreadSafe<WaitingDelegate> {
  public:
   void OnReceivedResponse(const Transfer::ResourceResponseInfo& info) override {
     got_response_ = true;
@@ -506,9 +532,8 @@ class WSWrapperWireTest : public WSWrapperTest {
     ASSERT_TRUE(service_.Start());
     // Every operation without a handler of the service's own gets "0"; the
     // log is what the tests read.
-    service_.AddHandler("", "", [](const fake::FakeRequest&) {
-      return fake::FakeResponse::Text(200, "0");
-    });
+    service_.AddHandler(
+        "", "", [](const fake::FakeRequest&) { return fake::FakeResponse::Text(200, "0"); });
     ASSERT_TRUE(file_util::CreateNewTempDirectory("ws_wrapper_wire", &data_folder_));
     Transfer::InitializeNetwork();
     Transfer::InitializeRequestContext(data_folder_, FilePath(service_.ca_bundle_path()));
@@ -525,8 +550,8 @@ class WSWrapperWireTest : public WSWrapperTest {
             scoped_refptr<WaitingDelegate> delegate = new WaitingDelegate) {
     if (!client->Start(delegate.get())) return false;
     // A guard against a transport that never completes; not a timing test.
-    loop_.PostDelayedTask(FROM_HERE, [] { MessageLoop::current()->Quit(); },
-                          60000);
+    loop_.PostDelayedTask(
+        FROM_HERE, [] { MessageLoop::current()->Quit(); }, 60000);
     loop_.Run();
     return delegate->completed_ && delegate->success_ && delegate->got_response_;
   }
@@ -550,10 +575,10 @@ class WSWrapperWireTest : public WSWrapperTest {
       const bool https = row.url.rfind(kHttpsRoot, 0) == 0;
       EXPECT_EQ(https, request.tls);
       std::string relative = row.url.substr(std::string(https ? kHttpsRoot : kHttpRoot).size());
-      std::string target = request.path + (request.raw_query.empty() && relative.find('?') ==
-                                                   std::string::npos
-                                               ? ""
-                                               : "?" + request.raw_query);
+      std::string target =
+          request.path + (request.raw_query.empty() && relative.find('?') == std::string::npos
+                              ? ""
+                              : "?" + request.raw_query);
       EXPECT_EQ(relative, target);
       EXPECT_EQ(row.method, request.method);
 

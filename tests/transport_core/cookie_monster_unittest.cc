@@ -21,9 +21,15 @@ class RecordingStore : public CookieMonster::PersistentCookieStore {
       cookies->push_back(std::make_unique<CookieMonster::CanonicalCookie>(cc));
     return true;
   }
-  void AddCookie(const CookieMonster::CanonicalCookie& cc) override { ops.push_back("add " + cc.Name()); }
-  void TouchCookie(const CookieMonster::CanonicalCookie& cc) override { ops.push_back("touch " + cc.Name()); }
-  void RemoveCookie(const CookieMonster::CanonicalCookie& cc) override { ops.push_back("remove " + cc.Name()); }
+  void AddCookie(const CookieMonster::CanonicalCookie& cc) override {
+    ops.push_back("add " + cc.Name());
+  }
+  void TouchCookie(const CookieMonster::CanonicalCookie& cc) override {
+    ops.push_back("touch " + cc.Name());
+  }
+  void RemoveCookie(const CookieMonster::CanonicalCookie& cc) override {
+    ops.push_back("remove " + cc.Name());
+  }
 
   int loads = 0;
   std::vector<CookieMonster::CanonicalCookie> stored;
@@ -82,17 +88,20 @@ TEST(CookiePathTest, DefaultPathAndMatching) {
   struct {
     const char* request;
     const char* default_path;
-  } defaults[] = {{"", "/"}, {"/", "/"}, {"/a", "/"}, {"/a/", "/a"}, {"/a/b/c", "/a/b"}, {"x", "/"}};
-  for (const auto& d : defaults) EXPECT_EQ(d.default_path, CookieDefaultPath(d.request)) << d.request;
+  } defaults[] = {{"", "/"},     {"/", "/"},         {"/a", "/"},
+                  {"/a/", "/a"}, {"/a/b/c", "/a/b"}, {"x", "/"}};
+  for (const auto& d : defaults)
+    EXPECT_EQ(d.default_path, CookieDefaultPath(d.request)) << d.request;
 
   struct {
     const char* cookie;
     const char* request;
     bool match;
-  } matches[] = {{"/", "/", true},          {"/", "/anything", true},  {"/a", "/a", true},
-                 {"/a", "/a/b", true},      {"/a", "/ab", false},      {"/a/", "/a/b", true},
-                 {"/a/b", "/a", false},     {"/a/b", "/a/bc", false},  {"/A", "/a", false}};
-  for (const auto& m : matches) EXPECT_EQ(m.match, CookiePathMatch(m.cookie, m.request)) << m.cookie << " " << m.request;
+  } matches[] = {{"/", "/", true},      {"/", "/anything", true}, {"/a", "/a", true},
+                 {"/a", "/a/b", true},  {"/a", "/ab", false},     {"/a/", "/a/b", true},
+                 {"/a/b", "/a", false}, {"/a/b", "/a/bc", false}, {"/A", "/a", false}};
+  for (const auto& m : matches)
+    EXPECT_EQ(m.match, CookiePathMatch(m.cookie, m.request)) << m.cookie << " " << m.request;
 
   EXPECT_TRUE(CookieDomainMatch("a.example.com", false, "example.com"));
   EXPECT_TRUE(CookieDomainMatch("example.com", false, "example.com"));
@@ -101,8 +110,9 @@ TEST(CookiePathTest, DefaultPathAndMatching) {
 }
 
 TEST(ParsedCookieTest, Lines) {
-  ParsedCookie full(" sid = abc123 ; Path=/brindle; Domain=.Example.com; Expires=Wed, 09 Jun 2021 10:18:14 GMT; "
-                    "Max-Age=60; Secure; HttpOnly; Unknown=1");
+  ParsedCookie full(
+      " sid = abc123 ; Path=/brindle; Domain=.Example.com; Expires=Wed, 09 Jun 2021 10:18:14 GMT; "
+      "Max-Age=60; Secure; HttpOnly; Unknown=1");
   ASSERT_TRUE(full.IsValid());
   EXPECT_EQ("sid", full.Name());
   EXPECT_EQ("abc123", full.Value());
@@ -142,9 +152,11 @@ TEST_F(CookieMonsterTest, SetAndMatchTable) {
       {"http://www.example.com/", "a=1", true, "http://example.com/", ""},
       {"http://WWW.Example.COM/", "a=1", true, "http://www.example.com/x", "a=1"},
       // Domain cookies reach sub-domains.
-      {"http://www.example.com/", "a=1; Domain=example.com", true, "http://img.example.com/", "a=1"},
+      {"http://www.example.com/", "a=1; Domain=example.com", true, "http://img.example.com/",
+       "a=1"},
       {"http://www.example.com/", "a=1; Domain=.EXAMPLE.com", true, "http://example.com/", "a=1"},
-      {"http://www.example.com/", "a=1; Domain=www.example.com", true, "http://x.www.example.com/", "a=1"},
+      {"http://www.example.com/", "a=1; Domain=www.example.com", true, "http://x.www.example.com/",
+       "a=1"},
       // A domain that is not above the host, or a bare label, is refused.
       {"http://www.example.com/", "a=1; Domain=other.com", false, "http://other.com/", ""},
       {"http://www.example.com/", "a=1; Domain=ample.com", false, "http://ample.com/", ""},
@@ -173,7 +185,8 @@ TEST_F(CookieMonsterTest, SetAndMatchTable) {
       {"http://h.com/", "a=1; Expires=Fri, 01 Jan 2100 00:00:00 GMT", true, "http://h.com/", "a=1"},
       {"http://h.com/", "a=1; Expires=not a date", true, "http://h.com/", "a=1"},
       // Max-Age wins over Expires.
-      {"http://h.com/", "a=1; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=100", true, "http://h.com/", "a=1"},
+      {"http://h.com/", "a=1; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=100", true,
+       "http://h.com/", "a=1"},
       // Malformed lines and URLs.
       {"http://h.com/", "junk", false, "http://h.com/", ""},
       {"ftp://h.com/", "a=1", false, "ftp://h.com/", ""},
@@ -183,7 +196,8 @@ TEST_F(CookieMonsterTest, SetAndMatchTable) {
     scoped_refptr<CookieMonster> cm(new CookieMonster(nullptr));
     cm->SetClockForTesting([this] { return now_; });
     EXPECT_EQ(c.accepted, cm->SetCookie(GURL(c.set_url), c.line)) << c.set_url << " " << c.line;
-    EXPECT_EQ(c.expected, cm->GetCookieHeader(GURL(c.get_url))) << c.set_url << " " << c.line << " -> " << c.get_url;
+    EXPECT_EQ(c.expected, cm->GetCookieHeader(GURL(c.get_url)))
+        << c.set_url << " " << c.line << " -> " << c.get_url;
   }
 }
 
@@ -213,7 +227,8 @@ TEST_F(CookieMonsterTest, CreationTimesAreUniqueAndIncreasing) {
   for (int i = 0; i < 50; ++i) ASSERT_TRUE(Set("http://h.com/", "c" + std::to_string(i) + "=v"));
   std::vector<CookieMonster::CanonicalCookie> all = cm_->GetAllCookies();
   ASSERT_EQ(50u, all.size());
-  for (size_t i = 1; i < all.size(); ++i) EXPECT_LT(all[i - 1].CreationDate(), all[i].CreationDate());
+  for (size_t i = 1; i < all.size(); ++i)
+    EXPECT_LT(all[i - 1].CreationDate(), all[i].CreationDate());
   // A replacement gets a new, later time too.
   base::Time last = all.back().CreationDate();
   ASSERT_TRUE(Set("http://h.com/", "c0=new"));
@@ -255,11 +270,14 @@ TEST_F(CookieMonsterTest, LoadsStoreOnceAndDropsExpiredAndDuplicates) {
   base::Time t0 = now_ - base::TimeDelta::FromSeconds(1000);
   base::Time far = now_ + base::TimeDelta::FromDays(10);
   store_->stored = {
-      CookieMonster::CanonicalCookie(GURL(), "sid", "old", ".example.com", "/", t0, far, t0, false, true, true),
+      CookieMonster::CanonicalCookie(GURL(), "sid", "old", ".example.com", "/", t0, far, t0, false,
+                                     true, true),
       CookieMonster::CanonicalCookie(GURL(), "sid", "new", ".example.com", "/",
-                                     t0 + base::TimeDelta::FromSeconds(1), far, t0, false, true, true),
-      CookieMonster::CanonicalCookie(GURL(), "gone", "x", "h.com", "/", t0, now_ - base::TimeDelta::FromSeconds(1),
-                                     t0, false, false, true),
+                                     t0 + base::TimeDelta::FromSeconds(1), far, t0, false, true,
+                                     true),
+      CookieMonster::CanonicalCookie(GURL(), "gone", "x", "h.com", "/", t0,
+                                     now_ - base::TimeDelta::FromSeconds(1), t0, false, false,
+                                     true),
   };
   EXPECT_EQ("sid=new", Get("https://www.example.com/"));
   EXPECT_EQ("", Get("http://h.com/"));
@@ -277,7 +295,8 @@ TEST_F(CookieMonsterTest, LoadsStoreOnceAndDropsExpiredAndDuplicates) {
 
 TEST_F(CookieMonsterTest, ResponsesWithManyLinesAndLimits) {
   std::vector<std::string> lines;
-  for (size_t i = 0; i < CookieMonster::kDomainMaxCookies + 1; ++i) lines.push_back("c" + std::to_string(i) + "=v");
+  for (size_t i = 0; i < CookieMonster::kDomainMaxCookies + 1; ++i)
+    lines.push_back("c" + std::to_string(i) + "=v");
   lines.push_back("bad line");
   EXPECT_EQ(static_cast<int>(CookieMonster::kDomainMaxCookies + 1),
             cm_->SetCookiesFromResponse(GURL("http://h.com/"), lines));
@@ -293,7 +312,8 @@ TEST_F(CookieMonsterTest, ConcurrentUse) {
     threads.emplace_back([this, t] {
       std::string url = "http://h" + std::to_string(t) + ".com/";
       for (int i = 0; i < 100; ++i) {
-        cm_->SetCookie(GURL(url), "c" + std::to_string(i % 10) + "=" + std::to_string(i) + "; Max-Age=600");
+        cm_->SetCookie(GURL(url),
+                       "c" + std::to_string(i % 10) + "=" + std::to_string(i) + "; Max-Age=600");
         cm_->GetCookieHeader(GURL(url));
       }
     });
@@ -301,7 +321,8 @@ TEST_F(CookieMonsterTest, ConcurrentUse) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(40u, cm_->GetAllCookies().size());
   EXPECT_EQ(1, store_->loads);
-  EXPECT_EQ("c0=90; c1=91; c2=92; c3=93; c4=94; c5=95; c6=96; c7=97; c8=98; c9=99", Get("http://h2.com/"));
+  EXPECT_EQ("c0=90; c1=91; c2=92; c3=93; c4=94; c5=95; c6=96; c7=97; c8=98; c9=99",
+            Get("http://h2.com/"));
 }
 
 }  // namespace

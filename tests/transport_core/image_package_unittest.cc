@@ -106,7 +106,10 @@ Walk Read(const std::string& body, int32 header_length, size_t piece) {
 }
 
 std::vector<SectorDef> SampleSectors() {
-  return {{"keys", kMessageType, std::string("\x0a\x03" "abc", 5)},
+  return {{"keys", kMessageType,
+           std::string("\x0a\x03"
+                       "abc",
+                       5)},
           {"0001", "image/jpeg", std::string("\xff\xd8\x00\x01\x02\xff\xd9", 7)},
           {"empty", "image/jpeg", ""},
           {"0002", "image/jpeg", std::string(300, 'j')}};
@@ -161,7 +164,8 @@ TEST(ImagePackageParserTest, SplitAtEveryByteInTwoPieces) {
     }
     while (parser.HasPendingEmptySectors()) {
       parser.Parse(nullptr, 0);
-      if (parser.status() == ImagePackage::STA_SERTOR_COMPLETED) sectors.emplace_back(parser.sector_name(), "");
+      if (parser.status() == ImagePackage::STA_SERTOR_COMPLETED)
+        sectors.emplace_back(parser.sector_name(), "");
     }
     EXPECT_EQ(whole.sectors, sectors) << "cut at " << cut;
   }
@@ -301,8 +305,13 @@ TEST(ImagePackageParserTest, MalformedHeaders) {
 TEST(ImagePackageParserTest, TruncatedBodiesAreNotComplete) {
   int32 h = 0;
   std::string body = BuildBody({{"a", "", "12345"}, {"b", "", "678"}}, &h);
-  size_t cuts[] = {0, 1, static_cast<size_t>(h) - 1, static_cast<size_t>(h), static_cast<size_t>(h) + 2,
-                   static_cast<size_t>(h) + 5, body.size() - 1};
+  size_t cuts[] = {0,
+                   1,
+                   static_cast<size_t>(h) - 1,
+                   static_cast<size_t>(h),
+                   static_cast<size_t>(h) + 2,
+                   static_cast<size_t>(h) + 5,
+                   body.size() - 1};
   for (size_t cut : cuts) {
     Walk walk = Read(body.substr(0, cut), h, 0);
     EXPECT_FALSE(walk.complete) << cut;
@@ -352,7 +361,8 @@ TEST(ImagePackageBuildTest, FileRangesGoToTheSink) {
   sector.set_name("f");
   sector.set_length(0);
   ASSERT_TRUE(source->AppendBytes(sector, "ab"));
-  ASSERT_TRUE(source->AppendFileRange(sector, FilePath("/tmp/photo.jpg"), 1234, base::Time::FromInternalValue(99)));
+  ASSERT_TRUE(source->AppendFileRange(sector, FilePath("/tmp/photo.jpg"), 1234,
+                                      base::Time::FromInternalValue(99)));
   EXPECT_FALSE(source->AppendFileRange(sector, FilePath("/tmp/x"), -1, base::Time()));
   StringSink sink;
   ASSERT_TRUE(ImagePackageBuild::Build(source.get(), &sink));
@@ -373,10 +383,12 @@ TEST(ImagePackageBuildTest, RefusedSources) {
          extra->set_name("extra");
          extra->set_length(0);
        }},
-      {"more sources than sectors", [](ImagePackageSource* s) { s->mutable_sources()->emplace_back(); }},
+      {"more sources than sectors",
+       [](ImagePackageSource* s) { s->mutable_sources()->emplace_back(); }},
       {"length differs from source",
        [](ImagePackageSource* s) { s->mutable_header()->mutable_sector_list(0)->set_length(2); }},
-      {"sector without name", [](ImagePackageSource* s) { s->mutable_header()->mutable_sector_list(0)->clear_name(); }},
+      {"sector without name",
+       [](ImagePackageSource* s) { s->mutable_header()->mutable_sector_list(0)->clear_name(); }},
   };
   for (const Case& c : cases) {
     scoped_refptr<ImagePackageSource> source(new ImagePackageSource);

@@ -180,7 +180,8 @@ TEST_F(SqlTest, CachedStatementsAreReusedAndReset) {
     EXPECT_EQ(0, s.ColumnInt(0));
   }
   // The same prepared statement, handed out again from the start.
-  scoped_refptr<sql::StatementRef> second = db_.GetCachedStatement(id, "SELECT a FROM t ORDER BY a");
+  scoped_refptr<sql::StatementRef> second =
+      db_.GetCachedStatement(id, "SELECT a FROM t ORDER BY a");
   EXPECT_EQ(first.get(), second.get());
   sql::Statement again(second);
   ASSERT_TRUE(again.Step());
@@ -326,7 +327,8 @@ TEST_F(MetaTableTest, InitCreatesTableWithVersionsOnce) {
   }
   sql::Statement s(db_.GetUniqueStatement("SELECT sql FROM sqlite_master WHERE name='meta'"));
   ASSERT_TRUE(s.Step());
-  EXPECT_EQ("CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY,value LONGVARCHAR)", s.ColumnString(0));
+  EXPECT_EQ("CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY,value LONGVARCHAR)",
+            s.ColumnString(0));
 }
 
 TEST_F(MetaTableTest, TypedKeys) {

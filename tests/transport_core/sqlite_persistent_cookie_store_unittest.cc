@@ -104,7 +104,9 @@ class CookieStoreTest : public testing::Test {
     (void)!system(cmd.c_str());
   }
 
-  scoped_refptr<SQLitePersistentCookieStore> NewStore() { return new SQLitePersistentCookieStore(path_, runner_); }
+  scoped_refptr<SQLitePersistentCookieStore> NewStore() {
+    return new SQLitePersistentCookieStore(path_, runner_);
+  }
 
   bool Logged(const std::string& text) {
     for (const std::string& line : log_)
@@ -125,10 +127,12 @@ class CookieStoreTest : public testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  static CookieMonster::CanonicalCookie MakeCookie(int64 creation_us, const std::string& name = "n") {
+  static CookieMonster::CanonicalCookie MakeCookie(int64 creation_us,
+                                                   const std::string& name = "n") {
     base::Time creation = base::Time::FromInternalValue(creation_us);
     return CookieMonster::CanonicalCookie(GURL(), name, "v", ".example.com", "/", creation,
-                                          creation + base::TimeDelta::FromDays(30), creation, true, false, true);
+                                          creation + base::TimeDelta::FromDays(30), creation, true,
+                                          false, true);
   }
 
   // Makes an older cookie file: |version| 2 lacks last_access_utc.
@@ -163,9 +167,11 @@ class CookieStoreTest : public testing::Test {
 };
 
 TEST_F(CookieStoreTest, DatabaseTimesCountFrom1601) {
-  EXPECT_EQ(11644473600LL * 1000000LL, SQLitePersistentCookieStore::ToDatabaseTime(base::Time::UnixEpoch()));
+  EXPECT_EQ(11644473600LL * 1000000LL,
+            SQLitePersistentCookieStore::ToDatabaseTime(base::Time::UnixEpoch()));
   base::Time t = base::Time::FromInternalValue(1234567890123456LL);
-  EXPECT_EQ(t, SQLitePersistentCookieStore::FromDatabaseTime(SQLitePersistentCookieStore::ToDatabaseTime(t)));
+  EXPECT_EQ(t, SQLitePersistentCookieStore::FromDatabaseTime(
+                   SQLitePersistentCookieStore::ToDatabaseTime(t)));
 }
 
 TEST_F(CookieStoreTest, MissingFileIsCreatedOwnerOnly) {
@@ -187,7 +193,8 @@ TEST_F(CookieStoreTest, MissingFileIsCreatedOwnerOnly) {
   EXPECT_EQ(3, meta.GetCompatibleVersionNumber());
   EXPECT_TRUE(db.DoesTableExist("cookies"));
   EXPECT_TRUE(db.DoesColumnExist("cookies", "last_access_utc"));
-  sql::Statement index(db.GetUniqueStatement("SELECT 1 FROM sqlite_master WHERE type='index' AND name='cookie_times'"));
+  sql::Statement index(db.GetUniqueStatement(
+      "SELECT 1 FROM sqlite_master WHERE type='index' AND name='cookie_times'"));
   EXPECT_TRUE(index.Step());
 }
 
@@ -206,7 +213,8 @@ TEST_F(CookieStoreTest, VersionTable) {
       {"version 3", 3, 3, true, 13300000000000005, 4, 3, nullptr},
       {"too new", 6, 5, false, 13300000000000005, 6, 5, "Cookie database is too new."},
       {"newer but compatible", 5, 4, true, 13300000000000005, 5, 4, nullptr},
-      {"too old", 1, 1, true, 13300000000000005, 1, 1, "Cookie database version 1 is too old to handle."},
+      {"too old", 1, 1, true, 13300000000000005, 1, 1,
+       "Cookie database version 1 is too old to handle."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,8 +236,10 @@ TEST_F(CookieStoreTest, VersionTable) {
         EXPECT_TRUE(cookies[0]->IsSecure());
         EXPECT_TRUE(cookies[0]->IsHttpOnly());
         EXPECT_TRUE(cookies[0]->IsPersistent());
-        EXPECT_EQ(13300000000000001, SQLitePersistentCookieStore::ToDatabaseTime(cookies[0]->CreationDate()));
-        EXPECT_EQ(c.last_access, SQLitePersistentCookieStore::ToDatabaseTime(cookies[0]->LastAccessDate()));
+        EXPECT_EQ(13300000000000001,
+                  SQLitePersistentCookieStore::ToDatabaseTime(cookies[0]->CreationDate()));
+        EXPECT_EQ(c.last_access,
+                  SQLitePersistentCookieStore::ToDatabaseTime(cookies[0]->LastAccessDate()));
       } else {
         EXPECT_TRUE(cookies.empty());
         // Changes in this run are dropped, never written.
@@ -359,10 +369,12 @@ TEST_F(CookieStoreTest, AddTouchDeleteAndAFailingInsert) {
 
   sql::Connection db;
   ASSERT_TRUE(db.Open(path_.value()));
-  sql::Statement s(db.GetUniqueStatement("SELECT name, last_access_utc FROM cookies ORDER BY creation_utc"));
+  sql::Statement s(
+      db.GetUniqueStatement("SELECT name, last_access_utc FROM cookies ORDER BY creation_utc"));
   ASSERT_TRUE(s.Step());
   EXPECT_EQ("a", s.ColumnString(0));
-  EXPECT_EQ(SQLitePersistentCookieStore::ToDatabaseTime(base::Time::FromInternalValue(5555)), s.ColumnInt64(1));
+  EXPECT_EQ(SQLitePersistentCookieStore::ToDatabaseTime(base::Time::FromInternalValue(5555)),
+            s.ColumnInt64(1));
   ASSERT_TRUE(s.Step());
   EXPECT_EQ("c", s.ColumnString(0));
   EXPECT_FALSE(s.Step());
@@ -390,11 +402,13 @@ TEST_F(CookieStoreTest, RoundTripThroughTheEngineOnADatabaseThread) {
   scoped_refptr<SQLitePersistentCookieStore::TaskRunner> runner =
       SQLitePersistentCookieStore::RunnerForLoop(db_thread.message_loop_proxy());
   {
-    scoped_refptr<CookieMonster> cm(new CookieMonster(new SQLitePersistentCookieStore(path_, runner)));
+    scoped_refptr<CookieMonster> cm(
+        new CookieMonster(new SQLitePersistentCookieStore(path_, runner)));
     GURL url("https://www.example.com/brindle/login");
-    EXPECT_EQ(3, cm->SetCookiesFromResponse(url, {"sid=secret; Domain=example.com; Path=/; Secure; HttpOnly; "
-                                                  "Max-Age=86400",
-                                                  "pref=zh; Max-Age=86400", "session=1"}));
+    EXPECT_EQ(3, cm->SetCookiesFromResponse(
+                     url, {"sid=secret; Domain=example.com; Path=/; Secure; HttpOnly; "
+                           "Max-Age=86400",
+                           "pref=zh; Max-Age=86400", "session=1"}));
     // Released here: the store's last reference goes and its final commit is
     // posted to the database thread, ahead of the thread's stop.
   }
@@ -403,8 +417,10 @@ TEST_F(CookieStoreTest, RoundTripThroughTheEngineOnADatabaseThread) {
 
   ASSERT_TRUE(db_thread.Start());
   runner = SQLitePersistentCookieStore::RunnerForLoop(db_thread.message_loop_proxy());
-  scoped_refptr<CookieMonster> cm(new CookieMonster(new SQLitePersistentCookieStore(path_, runner)));
-  EXPECT_EQ("pref=zh; sid=secret", cm->GetCookieHeader(GURL("https://www.example.com/brindle/albums")));
+  scoped_refptr<CookieMonster> cm(
+      new CookieMonster(new SQLitePersistentCookieStore(path_, runner)));
+  EXPECT_EQ("pref=zh; sid=secret",
+            cm->GetCookieHeader(GURL("https://www.example.com/brindle/albums")));
   EXPECT_EQ("", cm->GetCookieHeader(GURL("http://img.example.com/")));  // secure
   std::vector<CookieMonster::CanonicalCookie> all = cm->GetAllCookies();
   ASSERT_EQ(2u, all.size());
@@ -418,8 +434,8 @@ TEST_F(CookieStoreTest, RoundTripThroughTheEngineOnADatabaseThread) {
 TEST_F(CookieStoreTest, ReleasedAfterTheDatabaseThreadEnded) {
   base::Thread db_thread("CookieDB");
   ASSERT_TRUE(db_thread.Start());
-  scoped_refptr<SQLitePersistentCookieStore> store(
-      new SQLitePersistentCookieStore(path_, SQLitePersistentCookieStore::RunnerForLoop(db_thread.message_loop_proxy())));
+  scoped_refptr<SQLitePersistentCookieStore> store(new SQLitePersistentCookieStore(
+      path_, SQLitePersistentCookieStore::RunnerForLoop(db_thread.message_loop_proxy())));
   CookieList cookies;
   ASSERT_TRUE(store->Load(&cookies));
   store->AddCookie(MakeCookie(1));

@@ -22,15 +22,18 @@ scoped_refptr<TransferEncryptor> MakeEncryptor(const std::string& key) {
 
 // Raw AES-128-CBC without padding, for building ciphertexts with bad padding
 // and for checking the cipher independently.
-std::string RawCbc(const std::string& key, const std::string& iv, const std::string& data, bool encrypt) {
+std::string RawCbc(const std::string& key, const std::string& iv, const std::string& data,
+                   bool encrypt) {
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+  EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr,
+                    reinterpret_cast<const unsigned char*>(key.data()),
                     reinterpret_cast<const unsigned char*>(iv.data()), encrypt ? 1 : 0);
   EVP_CIPHER_CTX_set_padding(ctx, 0);
   std::string out(data.size() + 16, '\0');
   int len = 0, fin = 0;
   EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(&out[0]), &len,
-                   reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+                   reinterpret_cast<const unsigned char*>(data.data()),
+                   static_cast<int>(data.size()));
   EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(&out[len]), &fin);
   EVP_CIPHER_CTX_free(ctx);
   out.resize(len + fin);
@@ -50,7 +53,8 @@ TEST(TransferEncryptorTest, CiphertextLengths) {
   struct Case {
     size_t plain;
     size_t cipher;
-  } cases[] = {{0, 16}, {1, 16}, {15, 16}, {16, 32}, {17, 32}, {31, 32}, {32, 48}, {100000, 100016}};
+  } cases[] = {{0, 16},  {1, 16},  {15, 16}, {16, 32},
+               {17, 32}, {31, 32}, {32, 48}, {100000, 100016}};
   for (const Case& c : cases) {
     std::string plain(c.plain, 'p');
     std::string cipher, back;
@@ -94,7 +98,8 @@ TEST(TransferEncryptorTest, DecryptFailures) {
       // 17 is longer than a block.
       {"pad 17", RawCbc(kKey, kDefaultTransferIV, std::string(16, '\x11'), true)},
       // The length byte says 4 but the bytes before it differ.
-      {"pad mismatch", RawCbc(kKey, kDefaultTransferIV, std::string(12, 'a') + "\x01\x04\x04\x04", true)},
+      {"pad mismatch",
+       RawCbc(kKey, kDefaultTransferIV, std::string(12, 'a') + "\x01\x04\x04\x04", true)},
   };
   for (const Case& c : cases) {
     std::string plain = "left over";

@@ -40,8 +40,7 @@ class AlbumDeleteTest : public UploadTest {
 
   size_t QueuedJobs() {
     return ReadOnWorker<size_t>([]() {
-      return static_cast<size_t>(importer()->import_job_count()) +
-             importer()->upload_jobs().size();
+      return static_cast<size_t>(importer()->import_job_count()) + importer()->upload_jobs().size();
     });
   }
 
@@ -57,7 +56,8 @@ TEST_F(AlbumDeleteTest, ARefusedDeleteKeepsTheAlbumsUploads) {
   upload_->AddFault(stall);
   std::vector<FilePath> files;
   for (int i = 0; i < 3; ++i)
-    files.push_back(WriteFile("p" + std::to_string(i) + ".jpg", image_test::MakeJpeg(320 + 8 * i, 240, 60)));
+    files.push_back(
+        WriteFile("p" + std::to_string(i) + ".jpg", image_test::MakeJpeg(320 + 8 * i, 240, 60)));
   Append(kAlbum, files);
   ASSERT_TRUE(service_.WaitForHangingCount(1));
   RunUntil([this]() { return recorder_.Count(Heard::PHOTO_IMPORTED) == 3 && QueuedJobs() == 3; });

@@ -67,7 +67,6 @@ TEST_F(TruthModelsTest, ARefusedPhotoDeletionBringsThePhotosBack) {
   ASSERT_EQ(1u, failures.heard.size());
   EXPECT_EQ(OperationFailure::kDeletePhotos, failures.heard[0].first);
   EXPECT_EQ(Id(1), failures.heard[0].second);
-
 }
 
 // Each failure of the data layer is told as its kind; a delete of an album
@@ -88,10 +87,14 @@ TEST_F(TruthModelsTest, FailuresAreToldByKind) {
   Fail(&OperationResultObserver::OnModifyContactError, contact, contact);
   Fail(&OperationResultObserver::OnDeleteContactError, contact);
   const std::vector<std::pair<OperationFailure, UniqueID> > expected = {
-      {OperationFailure::kCreateAlbum, Id(3)},  {OperationFailure::kDeleteAlbum, Id(1)},
-      {OperationFailure::kRefuseShare, Id(2)},  {OperationFailure::kChangeAlbum, Id(1)},
-      {OperationFailure::kShareAlbum, Id(1)},   {OperationFailure::kMovePhotos, Id(1)},
-      {OperationFailure::kChangePhoto, Id(5)},  {OperationFailure::kAddContact, UniqueID()},
+      {OperationFailure::kCreateAlbum, Id(3)},
+      {OperationFailure::kDeleteAlbum, Id(1)},
+      {OperationFailure::kRefuseShare, Id(2)},
+      {OperationFailure::kChangeAlbum, Id(1)},
+      {OperationFailure::kShareAlbum, Id(1)},
+      {OperationFailure::kMovePhotos, Id(1)},
+      {OperationFailure::kChangePhoto, Id(5)},
+      {OperationFailure::kAddContact, UniqueID()},
       {OperationFailure::kChangeContact, UniqueID()},
       {OperationFailure::kDeleteContact, UniqueID()},
   };
@@ -213,7 +216,8 @@ TEST_F(ContactTruthTest, RefusedContactChangesComeBack) {
 TEST_F(ContactTruthTest, ASaveSendsTheStoredViewBack) {
   for (AccountContact contact : {CONTACT_MOBILE, CONTACT_EMAIL}) {
     for (const char* stored : {"simple", "normal", "compact"}) {
-      SCOPED_TRACE(std::string(stored) + (contact == CONTACT_MOBILE ? ", e-mail page" : ", phone page"));
+      SCOPED_TRACE(std::string(stored) +
+                   (contact == CONTACT_MOBILE ? ", e-mail page" : ", phone page"));
       Protobuf::User profile;
       profile.set_login_id("me@w4k.cn");
       profile.set_account_type("w4k");

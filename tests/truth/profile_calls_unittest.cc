@@ -24,8 +24,8 @@ using data_layer_test::RecordInto;
 TEST_F(ProfileManagerTest, CallsThatCannotGoOutAreAnsweredAsFailed) {
   typedef Recorder<bool, int> CodeRecorder;
   typedef Recorder<bool, int, std::string> PhotoRecorder;
-  typedef Recorder<bool, scoped_refptr<Protobuf::User> > UserRecorder;
-  typedef Recorder<bool, scoped_refptr<Protobuf::SpaceInfo> > SpaceRecorder;
+  typedef Recorder<bool, scoped_refptr<Protobuf::User>> UserRecorder;
+  typedef Recorder<bool, scoped_refptr<Protobuf::SpaceInfo>> SpaceRecorder;
   struct Logs {
     CodeRecorder::Log code;
     PhotoRecorder::Log photo;

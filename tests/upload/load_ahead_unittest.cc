@@ -255,9 +255,8 @@ TEST_F(LoadAheadTest, RetriedPhotoIsLoadedBeforeAFileImportedAfterIt) {
   RunUntil([this]() { return recorder_.Count(Heard::PHOTO_IMPORTED) == 3; });
   const UniqueID later = ImportedId(2);
   RunUntil([]() {
-    return ReadOnWorker<bool>([]() {
-      return importer()->import_job_count() == 0 && !importer()->loading();
-    });
+    return ReadOnWorker<bool>(
+        []() { return importer()->import_job_count() == 0 && !importer()->loading(); });
   });
 
   // Loaded in queue order: the retried photo is not passed over (it would
@@ -324,8 +323,7 @@ TEST_F(LoadAheadTest, CutMidPhotoWhileTheNextOnesLoadLosesAndRepeatsNothing) {
   cut.times = 2;
   upload_->AddFault(cut);
   gate_.StopAt({"c2.jpg"});
-  const std::vector<FilePath> files = {NoisyJpeg("c0", 1), NoisyJpeg("c1", 2),
-                                       NoisyJpeg("c2", 3)};
+  const std::vector<FilePath> files = {NoisyJpeg("c0", 1), NoisyJpeg("c1", 2), NoisyJpeg("c2", 3)};
   Append(kAlbum, files);
   ASSERT_TRUE(upload_->WaitForHeld(1));
   ASSERT_TRUE(gate_.WaitStopped("c2.jpg"));
@@ -373,7 +371,8 @@ TEST_F(LoadAheadTest, CancelOrLogOutWhilePhotosLoadAhead) {
     auto imported_since = [this, from]() {
       std::vector<UniqueID> ids;
       for (size_t i = from; i < recorder_.heard.size(); ++i) {
-        if (recorder_.heard[i].kind == Heard::PHOTO_IMPORTED) ids.push_back(recorder_.heard[i].photo);
+        if (recorder_.heard[i].kind == Heard::PHOTO_IMPORTED)
+          ids.push_back(recorder_.heard[i].photo);
       }
       return ids;
     };
@@ -381,7 +380,8 @@ TEST_F(LoadAheadTest, CancelOrLogOutWhilePhotosLoadAhead) {
       std::vector<UniqueID> ids;
       for (size_t i = from; i < recorder_.heard.size(); ++i) {
         const Heard& h = recorder_.heard[i];
-        if (h.kind == Heard::UPLOAD_STATUS && h.value == Brindle::UPLOAD_DONE) ids.push_back(h.photo);
+        if (h.kind == Heard::UPLOAD_STATUS && h.value == Brindle::UPLOAD_DONE)
+          ids.push_back(h.photo);
       }
       return ids;
     };
@@ -454,7 +454,6 @@ TEST_F(LoadAheadTest, CancelOrLogOutWhilePhotosLoadAhead) {
     EXPECT_EQ(0, ReadOnWorker<int32>([]() { return importer()->loading_count(); }));
   }
 }
-
 
 TEST_F(LoadAheadTest, HeadLoadedAgainIsNotSentBeforeItsNewLoadingEnds) {
   // A new album: the head asks the service to make it, and the answer is
@@ -578,8 +577,8 @@ TEST_F(LoadAheadTest, HeadWhoseLoadingAPauseDroppedLoadsAgainWithBothSlotsTaken)
 // Where the photo whose loading no thread takes stands in the queue.
 struct RefusedCase {
   const char* name;
-  size_t refused;    // its place among the three photos
-  bool hold_head;    // the head is held on its way while the others load
+  size_t refused;  // its place among the three photos
+  bool hold_head;  // the head is held on its way while the others load
 };
 
 TEST_F(LoadAheadTest, LoadingNoThreadTakesFailsThePhotoAndTheQueueGoesOn) {

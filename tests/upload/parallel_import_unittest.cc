@@ -249,7 +249,7 @@ TEST_F(ParallelImportTest, PoolGivesWhatOneAtATimeGives) {
   PhotoImporter::SetImportThreadsForTesting(kThreads);
   gate_->HoldUntilStarted(Name(0), {Name(1), Name(2), Name(3)});
   gate_->HoldUntilStarted(Name(kNotAPicture),
-                         {Name(kNotAPicture + 1), Name(kNotAPicture + 2), Name(kNotAPicture + 3)});
+                          {Name(kNotAPicture + 1), Name(kNotAPicture + 2), Name(kNotAPicture + 3)});
   from = recorder_.heard.size();
   Append(kAlbumB, files_);
   WaitImported(from);
@@ -293,12 +293,9 @@ struct InterruptionCase {
 };
 
 const InterruptionCase kInterruptions[] = {
-    {"pause at the start", PAUSE, 1},
-    {"pause in the middle", PAUSE, 30},
-    {"cancel at the start", CANCEL, 2},
-    {"cancel in the middle", CANCEL, 27},
-    {"log-out at the start", LOG_OUT, 0},
-    {"log-out in the middle", LOG_OUT, 33},
+    {"pause at the start", PAUSE, 1},     {"pause in the middle", PAUSE, 30},
+    {"cancel at the start", CANCEL, 2},   {"cancel in the middle", CANCEL, 27},
+    {"log-out at the start", LOG_OUT, 0}, {"log-out in the middle", LOG_OUT, 33},
 };
 
 TEST_F(ParallelImportTest, InterruptionsDuringThePoolRun) {

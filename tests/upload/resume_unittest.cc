@@ -91,7 +91,9 @@ TEST_F(ResumeTest, RestartMidUploadResumesFromWhatTheServiceHolds) {
     upload_->ClearFaults();
     ASSERT_EQ(1u, cache_.UploadRows().size());
     OnWorker([]() { importer()->LoadUploadList(); });
-    RunUntil([this, photo]() { return upload_->Complete(photo.ToBytes()) && cache_.UploadRows().empty(); });
+    RunUntil([this, photo]() {
+      return upload_->Complete(photo.ToBytes()) && cache_.UploadRows().empty();
+    });
     WaitUntilQueueEmpty();
     ExpectHeldOnceAndIdentical(photo, bytes);
   }

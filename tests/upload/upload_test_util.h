@@ -98,8 +98,7 @@ class UploadTest : public login_test::DataLayerTest {
   }
 
   void Append(const UniqueID& album, const std::vector<FilePath>& files) {
-    importer()->AppendPhoto(album,
-                            new base::RefCountedData<std::vector<FilePath> >(files));
+    importer()->AppendPhoto(album, new base::RefCountedData<std::vector<FilePath> >(files));
   }
 
   // Waits until the queue has nothing left to import or send.

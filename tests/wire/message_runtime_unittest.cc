@@ -122,25 +122,44 @@ TEST(MessageFactoryTest, CreatesByFullTypeNameOnly) {
     bool found;
   };
   const Case kCases[] = {
-      {"Protobuf.URational", true},       {"Protobuf.Rational", true},
-      {"Protobuf.Photo", true},           {"Protobuf.Collection", true},
-      {"Protobuf.CollectionList", true},  {"Protobuf.PhotoList", true},
-      {"Protobuf.CollectionPhotoList", true}, {"Protobuf.User", true},
-      {"Protobuf.UserList", true},        {"Protobuf.PackageSector", true},
-      {"Protobuf.PackageHeader", true},   {"Protobuf.IdList", true},
-      {"Protobuf.Account", true},         {"Protobuf.AccountList", true},
-      {"Protobuf.Contact", true},         {"Protobuf.ContactList", true},
-      {"Protobuf.PhotoEncryptKey", true}, {"Protobuf.PhotoEncryptKeyList", true},
-      {"Protobuf.IncomingEntity", true},  {"Protobuf.IncomingEntities", true},
-      {"Protobuf.ShareToList", true},     {"Protobuf.ShareToLists", true},
-      {"Protobuf.SpaceInfo", true},       {"Protobuf.SpaceHistory", true},
-      {"Protobuf.SpaceHistoryList", true}, {"Protobuf.UploadStatus", true},
-      {"Protobuf.CollectionExtend", true}, {"Protobuf.PhotoExtend", true},
-      {"Protobuf.Task", true},            {"Protobuf.TaskList", true},
-      {"Collection", false},              {"Protobuf.Collection ", false},
-      {" Protobuf.Collection", false},    {"protobuf.collection", false},
-      {"Protobuf.", false},               {"", false},
-      {"Protobuf.CollectionType", false}, {"Protobuf.Task.TaskStatus", false},
+      {"Protobuf.URational", true},
+      {"Protobuf.Rational", true},
+      {"Protobuf.Photo", true},
+      {"Protobuf.Collection", true},
+      {"Protobuf.CollectionList", true},
+      {"Protobuf.PhotoList", true},
+      {"Protobuf.CollectionPhotoList", true},
+      {"Protobuf.User", true},
+      {"Protobuf.UserList", true},
+      {"Protobuf.PackageSector", true},
+      {"Protobuf.PackageHeader", true},
+      {"Protobuf.IdList", true},
+      {"Protobuf.Account", true},
+      {"Protobuf.AccountList", true},
+      {"Protobuf.Contact", true},
+      {"Protobuf.ContactList", true},
+      {"Protobuf.PhotoEncryptKey", true},
+      {"Protobuf.PhotoEncryptKeyList", true},
+      {"Protobuf.IncomingEntity", true},
+      {"Protobuf.IncomingEntities", true},
+      {"Protobuf.ShareToList", true},
+      {"Protobuf.ShareToLists", true},
+      {"Protobuf.SpaceInfo", true},
+      {"Protobuf.SpaceHistory", true},
+      {"Protobuf.SpaceHistoryList", true},
+      {"Protobuf.UploadStatus", true},
+      {"Protobuf.CollectionExtend", true},
+      {"Protobuf.PhotoExtend", true},
+      {"Protobuf.Task", true},
+      {"Protobuf.TaskList", true},
+      {"Collection", false},
+      {"Protobuf.Collection ", false},
+      {" Protobuf.Collection", false},
+      {"protobuf.collection", false},
+      {"Protobuf.", false},
+      {"", false},
+      {"Protobuf.CollectionType", false},
+      {"Protobuf.Task.TaskStatus", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string("\"") + c.name + "\"");
@@ -247,7 +266,8 @@ TEST(ClientExtensionScrubTest, ClearsEveryElementOfParsedReplies) {
   };
   for (const auto& reply : kReplies) {
     SCOPED_TRACE(reply.type);
-    scoped_refptr<google::protobuf::Message> message = Protobuf::CreateMessageByTypeName(reply.type);
+    scoped_refptr<google::protobuf::Message> message =
+        Protobuf::CreateMessageByTypeName(reply.type);
     ASSERT_TRUE(Protobuf::ParseMessage(message.get(), reply.bytes));
     Protobuf::ClearClientExtensions(message.get());
     std::string out = Protobuf::SerializeMessageAsString(*message);

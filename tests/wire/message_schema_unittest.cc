@@ -237,7 +237,7 @@ TEST(WireSchemaTest, UnknownEnumValuesStayUnsetButAreWrittenBack) {
     int value;
     bool known;
   };
-  const Case kCases[] = {{0, true}, {1, true}, {2, true}, {3, true}, {4, false},
+  const Case kCases[] = {{0, true},  {1, true},  {2, true},  {3, true},  {4, false},
                          {9, false}, {10, true}, {11, true}, {12, false}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.value);
@@ -273,7 +273,8 @@ TEST(WireSchemaTest, RequiredFieldsDecideWhetherAParseSucceeds) {
       {"Protobuf.CollectionList", BytesField(1, BytesField(1, "a")), true},
       {"Protobuf.User", BytesField(1, "l"), false},
       {"Protobuf.User", user_ok, true},
-      {"Protobuf.ShareToList", BytesField(1, Bytes16(1)) + BytesField(2, BytesField(1, "l")), false},
+      {"Protobuf.ShareToList", BytesField(1, Bytes16(1)) + BytesField(2, BytesField(1, "l")),
+       false},
       {"Protobuf.ShareToList", BytesField(1, Bytes16(1)) + BytesField(2, user_ok), true},
       {"Protobuf.PackageHeader",
        BytesField(1, "p") + VarintField(2, 1) + BytesField(3, BytesField(1, "s")), false},
@@ -327,13 +328,18 @@ TEST(WireSchemaTest, DescriptorNamesKeepTheirSpelling) {
     const char* name;
   };
   const Case kCases[] = {
-      {"Protobuf.URational", 2, "denum"},      {"Protobuf.Contact", 2, "contractId"},
-      {"Protobuf.IncomingEntity", 5, "enityPath"}, {"Protobuf.SpaceInfo", 4, "eventUsedsize"},
-      {"Protobuf.SpaceHistory", 4, "totalsize"},  {"Protobuf.SpaceHistoryList", 1, "historys"},
+      {"Protobuf.URational", 2, "denum"},
+      {"Protobuf.Contact", 2, "contractId"},
+      {"Protobuf.IncomingEntity", 5, "enityPath"},
+      {"Protobuf.SpaceInfo", 4, "eventUsedsize"},
+      {"Protobuf.SpaceHistory", 4, "totalsize"},
+      {"Protobuf.SpaceHistoryList", 1, "historys"},
       {"Protobuf.UploadStatus", 3, "thumbnailStauts"},
       {"Protobuf.UploadStatus", 8, "originalComplected"},
-      {"Protobuf.Photo", 18, "focalLengthin35mmfilm"}, {"Protobuf.Photo", 3, "MD5"},
-      {"Protobuf.Photo", 4, "lastModify"},     {"Protobuf.Collection", 5, "last_modify"},
+      {"Protobuf.Photo", 18, "focalLengthin35mmfilm"},
+      {"Protobuf.Photo", 3, "MD5"},
+      {"Protobuf.Photo", 4, "lastModify"},
+      {"Protobuf.Collection", 5, "last_modify"},
   };
   const google::protobuf::DescriptorPool* pool = google::protobuf::DescriptorPool::generated_pool();
   for (const Case& c : kCases) {

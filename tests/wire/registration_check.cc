@@ -10,8 +10,8 @@
 namespace {
 
 TEST(WireRegistrationTest, EveryTypeIsFoundByNameInAnyBinary) {
-  const char* kNames[] = {"Protobuf.URational", "Protobuf.Photo",  "Protobuf.Collection",
-                          "Protobuf.UploadStatus", "Protobuf.Task", "Protobuf.TaskList"};
+  const char* kNames[] = {"Protobuf.URational",    "Protobuf.Photo", "Protobuf.Collection",
+                          "Protobuf.UploadStatus", "Protobuf.Task",  "Protobuf.TaskList"};
   const google::protobuf::DescriptorPool* pool = google::protobuf::DescriptorPool::generated_pool();
   for (const char* name : kNames) {
     SCOPED_TRACE(name);

@@ -22,12 +22,20 @@ TEST(OrientationTest, Names) {
     const wchar_t* name;
   };
   const Case kCases[] = {
-      {1, L"正常"},      {2, L"左右翻转"},           {3, L"旋转180度"},
-      {4, L"上下翻转"},  {5, L"旋转270并且上下翻转"}, {6, L"旋转90度"},
-      {7, L"旋转90度并且上下翻转"}, {8, L"旋转270度"}, {0, L"0"},
-      {9, L"9"},         {-3, L"-3"},
+      {1, L"正常"},
+      {2, L"左右翻转"},
+      {3, L"旋转180度"},
+      {4, L"上下翻转"},
+      {5, L"旋转270并且上下翻转"},
+      {6, L"旋转90度"},
+      {7, L"旋转90度并且上下翻转"},
+      {8, L"旋转270度"},
+      {0, L"0"},
+      {9, L"9"},
+      {-3, L"-3"},
   };
-  for (const Case& c : kCases) EXPECT_EQ(GetOrientationName(c.orientation), c.name) << c.orientation;
+  for (const Case& c : kCases)
+    EXPECT_EQ(GetOrientationName(c.orientation), c.name) << c.orientation;
 }
 
 TEST(OrientationTest, TransformTable) {
@@ -37,9 +45,9 @@ TEST(OrientationTest, TransformTable) {
     bool h;
     bool v;
   };
-  const Case kCases[] = {{1, 0, false, false},  {2, 0, true, false},   {3, 180, false, false},
-                         {4, 0, false, true},   {5, 270, true, false}, {6, 90, false, false},
-                         {7, 90, true, false},  {8, 270, false, false}, {0, 0, false, false},
+  const Case kCases[] = {{1, 0, false, false}, {2, 0, true, false},    {3, 180, false, false},
+                         {4, 0, false, true},  {5, 270, true, false},  {6, 90, false, false},
+                         {7, 90, true, false}, {8, 270, false, false}, {0, 0, false, false},
                          {42, 0, false, false}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.orientation);
@@ -187,12 +195,27 @@ TEST_F(DateStringTest, ReadsDatesAsLocalTime) {
 
 TEST_F(DateStringTest, TextThatIsNoDateGivesTheNullTime) {
   const wchar_t* kTexts[] = {
-      L"",          L"   ",          L"no date",        L"2012",
-      L"2012-01",   L"2012-13-01",   L"2012-00-10",     L"2011-02-29",
-      L"2012-04-31", L"0000-00-00 00:00:00", L"2012:01:31 10:20:30",
-      L"2012-01/31", L"2012-01-31 24:00:00", L"2012-01-31 10:60", L"2012-01-31 10:20:61",
-      L"2012-01-31 10", L"2012-01-31 10:20:30x", L"2012-01-31x", L"12345-01-01",
-      L"2012-001-01", L"0050-01-01",
+      L"",
+      L"   ",
+      L"no date",
+      L"2012",
+      L"2012-01",
+      L"2012-13-01",
+      L"2012-00-10",
+      L"2011-02-29",
+      L"2012-04-31",
+      L"0000-00-00 00:00:00",
+      L"2012:01:31 10:20:30",
+      L"2012-01/31",
+      L"2012-01-31 24:00:00",
+      L"2012-01-31 10:60",
+      L"2012-01-31 10:20:61",
+      L"2012-01-31 10",
+      L"2012-01-31 10:20:30x",
+      L"2012-01-31x",
+      L"12345-01-01",
+      L"2012-001-01",
+      L"0050-01-01",
   };
   for (const wchar_t* text : kTexts) EXPECT_TRUE(DateStringToTime(text).is_null()) << text;
 }
@@ -314,10 +337,12 @@ TEST(PhotoDragDataTest, MalformedPayloadsAreRejected) {
       {"payload size below the length field", tiny_payload},
       {"not a message", Pickle("\xff\xff\xff")},
       {"no album id", Pickle(BytesField(2, Bytes16(2)))},
-      {"album id of 15 bytes", Pickle(BytesField(1, std::string(15, 'a')) + BytesField(2, Bytes16(2)))},
-      {"album id of 17 bytes", Pickle(BytesField(1, std::string(17, 'a')) + BytesField(2, Bytes16(2)))},
-      {"photo id of 15 bytes",
-       Pickle(BytesField(1, Bytes16(1)) + BytesField(2, Bytes16(2)) + BytesField(2, std::string(15, 'b')))},
+      {"album id of 15 bytes",
+       Pickle(BytesField(1, std::string(15, 'a')) + BytesField(2, Bytes16(2)))},
+      {"album id of 17 bytes",
+       Pickle(BytesField(1, std::string(17, 'a')) + BytesField(2, Bytes16(2)))},
+      {"photo id of 15 bytes", Pickle(BytesField(1, Bytes16(1)) + BytesField(2, Bytes16(2)) +
+                                      BytesField(2, std::string(15, 'b')))},
       {"empty photo id", Pickle(BytesField(1, Bytes16(1)) + BytesField(2, ""))},
       {"sub-field length past the message", Pickle(BytesField(1, Bytes16(1)).substr(0, 10))},
   };

@@ -103,15 +103,20 @@ TEST(UniqueIDTest, MalformedTextFormsGiveTheUnsetId) {
   EXPECT_EQ(UniqueID::FromHexString("00000000000000020000000000000001"), UniqueID(1, 2));
   EXPECT_EQ(UniqueID::FromHexString("000000000000000a000000000000000b"), UniqueID(11, 10));
 
-  const char* kFileIds[] = {"", "D", "D01", "D010000000000000", "D010000000000000Z",
-                            "D01000000000000000", "D0100000000000000020000000000000"};
+  const char* kFileIds[] = {"",
+                            "D",
+                            "D01",
+                            "D010000000000000",
+                            "D010000000000000Z",
+                            "D01000000000000000",
+                            "D0100000000000000020000000000000"};
   for (const char* name : kFileIds) EXPECT_TRUE(UniqueID::FromFileId(name).IsUnset()) << name;
 }
 
 TEST(UniqueIDTest, OrderIsHighThenLowSigned) {
   // (low, high) pairs in ascending order.
   const std::vector<UniqueID> kSorted = {UniqueID(-1, -1), UniqueID(5, -1), UniqueID(0, 0),
-                                         UniqueID(1, 0), UniqueID(-7, 1), UniqueID(-8, 2)};
+                                         UniqueID(1, 0),   UniqueID(-7, 1), UniqueID(-8, 2)};
   for (size_t i = 0; i + 1 < kSorted.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(kSorted[i] < kSorted[i + 1]);

@@ -19,11 +19,11 @@ struct AccountInfo {
   std::wstring source_name;  // "w4k", or a partner service's name
   std::wstring login_id;
   std::wstring nickname;
-  int gender = 0;            // 0 male, 1 female; partner pages: 2 not given
+  int gender = 0;  // 0 male, 1 female; partner pages: 2 not given
   std::wstring email;
   std::wstring mobile;
-  int view = 0;              // 0 "normal", 1 anything else
-  std::string view_text;     // the view as the profile holds it ("" none)
+  int view = 0;           // 0 "normal", 1 anything else
+  std::string view_text;  // the view as the profile holds it ("" none)
   int64 user_id = 0;
   bool email_verified = false;
   bool mobile_verified = false;

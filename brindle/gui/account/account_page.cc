@@ -128,8 +128,7 @@ void AccountPage::OnPhotoDownloaded(bool ok, int code, std::string bytes) {
   ApplyPhotoDownload(ok, code, bytes, true);
 }
 
-void AccountPage::ApplyPhotoDownload(bool ok, int code, const std::string& bytes,
-                                     bool tip_errors) {
+void AccountPage::ApplyPhotoDownload(bool ok, int code, const std::string& bytes, bool tip_errors) {
   // The reply carried the image itself.
   const int kImageInReply = -1;
   // The account has no avatar of its own.

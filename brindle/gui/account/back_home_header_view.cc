@@ -55,12 +55,12 @@ void BackHomeHeaderView::Layout() {
   const int button_width = back_button_->width();
   const QSize title = title_label_->sizeHint();
   title_label_->setGeometry(button_width + kBackHomeHeaderStyle.title_gap,
-                            (h - title.height()) / 2 - kBackHomeHeaderStyle.text_lift, title.width(),
-                            title.height());
+                            (h - title.height()) / 2 - kBackHomeHeaderStyle.text_lift,
+                            title.width(), title.height());
   const QSize subtitle = subtitle_label_->sizeHint();
   subtitle_label_->setGeometry(button_width + title.width() + kBackHomeHeaderStyle.title_gap,
-                               (h - subtitle.height()) / 2 - kBackHomeHeaderStyle.text_lift, subtitle.width(),
-                               subtitle.height());
+                               (h - subtitle.height()) / 2 - kBackHomeHeaderStyle.text_lift,
+                               subtitle.width(), subtitle.height());
 }
 
 void BackHomeHeaderView::ButtonPressed(QAbstractButton* sender) {

@@ -71,8 +71,7 @@ PasswordCheck CheckPasswords(const std::wstring& old_password, const std::wstrin
 ChangePasswordDialog::ChangePasswordDialog(AccountPage* owner, QWidget* parent)
     : QWidget(parent), owner_(owner) {
   BrindleThemeProvider& theme = *owner->context().theme();
-  login_caption_ =
-      CreateAccountLabel(UiText(IDS_ACCOUNT_LOGIN_CAPTION), kAccountLabelColor, this);
+  login_caption_ = CreateAccountLabel(UiText(IDS_ACCOUNT_LOGIN_CAPTION), kAccountLabelColor, this);
   login_label_ = CreateAccountLabel(QString(), kAccountLabelColor, this);
   old_caption_ = CreateAccountLabel(UiText(IDS_PASSWORD_OLD_CAPTION), kAccountLabelColor, this);
   old_field_ = CreateAccountTextfield(theme, true, this);
@@ -176,7 +175,8 @@ void ChangePasswordDialog::ShowTip(const QString& text, int kind) {
 void ChangePasswordDialog::Layout() {
   const int w = width();
   header_->setGeometry(0, 0, w, kChangePasswordStyle.header_height);
-  tip_host_->setGeometry(kChangePasswordStyle.tip_x, kChangePasswordStyle.tip_y, std::max(0, w - kChangePasswordStyle.tip_side_slack),
+  tip_host_->setGeometry(kChangePasswordStyle.tip_x, kChangePasswordStyle.tip_y,
+                         std::max(0, w - kChangePasswordStyle.tip_side_slack),
                          tip_host_->sizeHint().height());
   QLabel* captions[] = {login_caption_, old_caption_, new_caption_, repeat_caption_};
   QWidget* values[] = {login_label_, old_field_, new_field_, repeat_field_};

@@ -36,8 +36,8 @@ QLabel* Value(QWidget* parent) { return CreateAccountLabel(QString(), kAccountLa
 
 // --- PartnerAccountContentView ---
 
-PartnerAccountContentView::PartnerAccountContentView(AccountPage* owner,
-                                                     const char* manage_url_key, QWidget* parent)
+PartnerAccountContentView::PartnerAccountContentView(AccountPage* owner, const char* manage_url_key,
+                                                     QWidget* parent)
     : QWidget(parent), owner_(owner) {
   BrindleThemeProvider& theme = *owner->context().theme();
   login_caption_ = Caption(IDS_ACCOUNT_LOGIN_CAPTION, this);
@@ -105,7 +105,7 @@ void PartnerAccountContentView::Layout() {
     QWidget* value;
     QWidget* other;  // the row's link in the value's place, or beside it
   } rows[] = {
-      {login_caption_, login_label_, nullptr},   {source_caption_, source_label_, nullptr},
+      {login_caption_, login_label_, nullptr},       {source_caption_, source_label_, nullptr},
       {nickname_caption_, nickname_label_, nullptr}, {gender_caption_, gender_label_, nullptr},
       {email_caption_, email_label_, email_link_},   {mobile_caption_, mobile_label_, mobile_link_},
       {user_id_caption_, user_id_label_, nullptr},
@@ -113,8 +113,7 @@ void PartnerAccountContentView::Layout() {
   int y = kFirstRowY;
   for (const Row& row : rows) {
     const QSize caption = row.caption->sizeHint();
-    row.caption->setGeometry(kCaptionRight - caption.width(), y, caption.width(),
-                             caption.height());
+    row.caption->setGeometry(kCaptionRight - caption.width(), y, caption.width(), caption.height());
     PlaceAtPreferredSize(row.value, kValueX, y);
     if (row.other) PlaceAtPreferredSize(row.other, kValueX, y);
     if (row.value == login_label_)
@@ -162,9 +161,7 @@ void PartnerAccountPage::ShowMainView(bool tip_visible) {
   space_view()->show();
 }
 
-void PartnerAccountPage::Layout() {
-  LayOutCommonChildren(kAccountPageStyle.partner_page, form_);
-}
+void PartnerAccountPage::Layout() { LayOutCommonChildren(kAccountPageStyle.partner_page, form_); }
 
 void PartnerAccountPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

@@ -28,8 +28,8 @@ SpaceInfoView::SpaceInfoView(AccountPage* owner, const PageDataDoor& data,
       model_(data.space_info()) {
   model_->AddObserver(this);
   caption_ = CreateAccountLabel(UiText(IDS_SPACE_CAPTION), kAccountLabelColor, this);
-  space_label_ = CreateAccountLabel(UiText(IDS_SPACE_INITIAL_FORMAT).arg(0).arg(0),
-                                    kAccountLabelColor, this);
+  space_label_ =
+      CreateAccountLabel(UiText(IDS_SPACE_INITIAL_FORMAT).arg(0).arg(0), kAccountLabelColor, this);
   bar_ = new ImageProgressBar(theme, true, this);
   icon_ = new ImageView(theme, this);
   icon_->SetImage(kStorageSpaceIcon);
@@ -56,8 +56,8 @@ void SpaceInfoView::Update() {
 
 void SpaceInfoView::Layout() {
   const QSize caption = caption_->sizeHint();
-  caption_->setGeometry(kCaptionRight - caption.width(), kSpaceInfoStyle.caption_top, caption.width(),
-                        caption.height());
+  caption_->setGeometry(kCaptionRight - caption.width(), kSpaceInfoStyle.caption_top,
+                        caption.width(), caption.height());
   bar_->setGeometry(kValueX, 0, kBarWidth, bar_->sizeHint().height());
   PlaceAtPreferredSize(icon_, kValueX, kSecondRowY);
   PlaceAtPreferredSize(space_label_, kValueX + 2 + icon_->sizeHint().width(), kSecondRowY);
@@ -72,9 +72,7 @@ void SpaceInfoView::LinkClicked(Link* source, int event_flags) {
   if (source == link_) RequestInvitation();
 }
 
-void SpaceInfoView::paintEvent(QPaintEvent* event) {
-  PaintAccountBorder(this, 0, border_length_);
-}
+void SpaceInfoView::paintEvent(QPaintEvent* event) { PaintAccountBorder(this, 0, border_length_); }
 
 void SpaceInfoView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

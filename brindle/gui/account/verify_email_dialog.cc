@@ -55,15 +55,13 @@ bool IsValidEmailAddress(const std::wstring& text) {
 
 VerifyEmailOutcome CheckSendCode(const std::wstring& email) {
   if (email.empty()) return Outcome(IDS_VERIFY_EMAIL_EMPTY, TIP_ERROR, false, -1);
-  if (!IsValidEmailAddress(email))
-    return Outcome(IDS_VERIFY_EMAIL_INVALID, TIP_ERROR, false, -1);
+  if (!IsValidEmailAddress(email)) return Outcome(IDS_VERIFY_EMAIL_INVALID, TIP_ERROR, false, -1);
   return Outcome(IDS_VERIFY_CODE_REQUESTING, TIP_PROGRESS, true, -1);
 }
 
 VerifyEmailOutcome CheckVerify(const std::wstring& email, const std::wstring& code) {
   if (email.empty()) return Outcome(IDS_VERIFY_EMAIL_EMPTY, TIP_ERROR, false, -1);
-  if (!IsValidEmailAddress(email))
-    return Outcome(IDS_VERIFY_EMAIL_INVALID, TIP_ERROR, false, -1);
+  if (!IsValidEmailAddress(email)) return Outcome(IDS_VERIFY_EMAIL_INVALID, TIP_ERROR, false, -1);
   if (CharacterCount(code) == kCodeLength)
     return Outcome(IDS_VERIFY_VERIFYING, TIP_PROGRESS, true, -1);
   if (code.empty()) return Outcome(IDS_VERIFY_CODE_EMPTY, TIP_ERROR, false, -1);
@@ -105,16 +103,14 @@ VerifyEmailDialog::VerifyEmailDialog(AccountPage* owner, QWidget* parent)
   header_->SetTexts(UiText(IDS_ACCOUNT_DIALOG_TITLE).toStdWString(),
                     UiText(IDS_ACCOUNT_VERIFY_EMAIL).toStdWString());
   tip_host_ = new TipBubbleHost(theme, kTipIntervalMs, this);
-  login_caption_ =
-      CreateAccountLabel(UiText(IDS_VERIFY_ACCOUNT_CAPTION), kAccountLabelColor, this);
+  login_caption_ = CreateAccountLabel(UiText(IDS_VERIFY_ACCOUNT_CAPTION), kAccountLabelColor, this);
   login_label_ = CreateAccountLabel(QString(), kAccountLabelColor, this);
   email_caption_ = CreateAccountLabel(UiText(IDS_VERIFY_EMAIL_CAPTION), kAccountLabelColor, this);
   email_field_ = CreateAccountTextfield(theme, false, this);
   email_field_->SetTextColor(kAccountDarkTextColor);
   send_button_ = CreateAccountButton(theme, this, kAccountGreyButton, UiText(IDS_VERIFY_SEND_MAIL),
                                      kAccountDarkTextColor, this);
-  code_caption_ =
-      CreateAccountLabel(UiText(IDS_VERIFY_CODE_CAPTION), kAccountDarkTextColor, this);
+  code_caption_ = CreateAccountLabel(UiText(IDS_VERIFY_CODE_CAPTION), kAccountDarkTextColor, this);
   code_field_ = CreateAccountTextfield(theme, false, this);
   code_field_->SetTextColor(kAccountDarkTextColor);
   verify_button_ = CreateAccountButton(theme, this, kAccountButton, UiText(IDS_ACCOUNT_VERIFY),
@@ -195,7 +191,8 @@ void VerifyEmailDialog::OnVerifyResult(bool ok, int code) {
 void VerifyEmailDialog::Layout() {
   const int w = width();
   header_->setGeometry(0, 0, w, kVerifyEmailStyle.header_height);
-  tip_host_->setGeometry(kVerifyEmailStyle.tip_x, kVerifyEmailStyle.tip_y, std::max(0, w - kVerifyEmailStyle.tip_side_slack),
+  tip_host_->setGeometry(kVerifyEmailStyle.tip_x, kVerifyEmailStyle.tip_y,
+                         std::max(0, w - kVerifyEmailStyle.tip_side_slack),
                          tip_host_->sizeHint().height());
   int y = kFirstRowY;
   QLabel* captions[] = {login_caption_, email_caption_, code_caption_};

@@ -49,8 +49,7 @@ const MenuEntry kMenuEntries[] = {
 
 QString AlbumMenuText(AlbumMenuCommand command) {
   for (const MenuEntry& entry : kMenuEntries) {
-    if (entry.command == command)
-      return UiText(entry.text);
+    if (entry.command == command) return UiText(entry.text);
   }
   return QString();
 }
@@ -59,21 +58,17 @@ QString AlbumMenuText(AlbumMenuCommand command) {
 
 std::vector<AlbumMenuCommand> GetAlbumMenuCommands(bool shared, bool on_item) {
   if (shared) {
-    if (!on_item)
-      return {};
+    if (!on_item) return {};
     return {ALBUM_MENU_OPEN, ALBUM_MENU_DOWNLOAD, ALBUM_MENU_REFUSE};
   }
-  if (!on_item)
-    return {ALBUM_MENU_CREATE};
+  if (!on_item) return {ALBUM_MENU_CREATE};
   return {ALBUM_MENU_OPEN,   ALBUM_MENU_ADD_PHOTO, ALBUM_MENU_SHARE,
           ALBUM_MENU_RENAME, ALBUM_MENU_DOWNLOAD,  ALBUM_MENU_DELETE};
 }
 
 AlbumPageNotice GetAlbumPageNotice(bool has_albums, bool synced, bool waiting) {
-  if (waiting)
-    return AlbumPageNotice::kWaiting;
-  if (has_albums)
-    return AlbumPageNotice::kNone;
+  if (waiting) return AlbumPageNotice::kWaiting;
+  if (has_albums) return AlbumPageNotice::kNone;
   return synced ? AlbumPageNotice::kEmptyTip : AlbumPageNotice::kSyncing;
 }
 
@@ -87,14 +82,10 @@ AlbumButtonStates GetAlbumButtonStates(int selected, bool other_albums) {
 bool IsAlbumListed(const AlbumRecord& record, bool shared, bool other_albums,
                    const std::wstring& owner_filter) {
   const int type = record.type;
-  if (!shared)
-    return type < Protobuf::LINKED_IN;
-  if (type < Protobuf::LINKED_IN)
-    return false;
-  if (other_albums)
-    return type == Protobuf::FROM_QUE_LORA;
-  if (!owner_filter.empty())
-    return record.sharedFrom == owner_filter;
+  if (!shared) return type < Protobuf::LINKED_IN;
+  if (type < Protobuf::LINKED_IN) return false;
+  if (other_albums) return type == Protobuf::FROM_QUE_LORA;
+  if (!owner_filter.empty()) return record.sharedFrom == owner_filter;
   return type != Protobuf::FROM_QUE_LORA;
 }
 
@@ -119,8 +110,7 @@ AlbumListPage::~AlbumListPage() {
   Albums()->RemoveSyncObserver(this);
   cancel_timer_->Disarm();
   // The items give the hover bar back before it goes.
-  if (list())
-    list()->DeleteAllItems();
+  if (list()) list()->DeleteAllItems();
 }
 
 QStringList AlbumListPage::AlbumNames(const std::vector<UniqueID>& albums) const {
@@ -140,8 +130,7 @@ void AlbumListPage::BuildTitle() {
   title_view_ = new AlbumListTitleView(context().navigator(), *context().theme(),
                                        shared_ ? ALBUM_TITLE_NONE : ALBUM_TITLE_MINE, this);
   title_view_->SetFont(PageDefaultFont(*context().theme()));
-  if (!shared_)
-    title_view_->SetText(UiText(IDS_ALBUM_TITLE_MINE));
+  if (!shared_) title_view_->SetText(UiText(IDS_ALBUM_TITLE_MINE));
 }
 
 void AlbumListPage::BuildContents() {
@@ -187,9 +176,7 @@ const GridHeaderStyle& AlbumListPage::HeaderStyle() const {
   return shared_ ? kAlbumListPageStyle.shared_header : kAlbumListPageStyle.own_header;
 }
 
-QWidget* AlbumListPage::TitleView() const {
-  return title_view_;
-}
+QWidget* AlbumListPage::TitleView() const { return title_view_; }
 
 void AlbumListPage::LayOutGrid(const QRect& list_area) {
   if (sync_line_ && !album_ids_.empty()) {
@@ -199,8 +186,7 @@ void AlbumListPage::LayOutGrid(const QRect& list_area) {
     scroll_view()->SetBounds(list_area.adjusted(0, line, 0, 0));
   } else {
     // In place of the placeholder, in the middle of the empty list.
-    if (sync_line_)
-      sync_line_->setGeometry(list_area);
+    if (sync_line_) sync_line_->setGeometry(list_area);
     scroll_view()->SetBounds(list_area);
   }
 }
@@ -211,8 +197,7 @@ int AlbumListPage::IndexOf(const UniqueID& album) const {
 }
 
 int AlbumListPage::FirstSelectedIndex() const {
-  if (!list() || list()->selection().empty())
-    return -1;
+  if (!list() || list()->selection().empty()) return -1;
   const int index = list()->selection().front();
   return index < static_cast<int>(album_ids_.size()) ? index : -1;
 }
@@ -229,8 +214,7 @@ void AlbumListPage::FillItem(AlbumGridItem* item, const AlbumRecord& record) {
 }
 
 void AlbumListPage::Reload() {
-  if (!list())
-    return;
+  if (!list()) return;
   DropRename();
   list()->DeleteAllItems();
   album_ids_.clear();
@@ -242,8 +226,7 @@ void AlbumListPage::Reload() {
     album_ids_.reserve(ids.size());
     for (const UniqueID& id : ids) {
       const AlbumRecord* record = albums->FindAlbum(id);
-      if (!record || !IsAlbumListed(*record, shared_, other_albums_, owner_filter_))
-        continue;
+      if (!record || !IsAlbumListed(*record, shared_, other_albums_, owner_filter_)) continue;
       AlbumGridItem* item = new AlbumGridItem(*context().theme(), hover_bar_.get(), this);
       list()->AddItem(item);
       FillItem(item, *record);
@@ -255,11 +238,9 @@ void AlbumListPage::Reload() {
 }
 
 void AlbumListPage::AddAlbum(const UniqueID& album) {
-  if (!list())
-    return;
+  if (!list()) return;
   const AlbumRecord* record = Albums()->FindAlbum(album);
-  if (!record || !IsAlbumListed(*record, shared_, other_albums_, owner_filter_))
-    return;
+  if (!record || !IsAlbumListed(*record, shared_, other_albums_, owner_filter_)) return;
   // An album the page lists already (the model may report it again) is
   // refreshed in place, never listed twice.
   if (IndexOf(album) >= 0) {
@@ -284,10 +265,8 @@ void AlbumListPage::OnOperationFailed(OperationFailure failure, const UniqueID& 
 
 void AlbumListPage::RemoveAlbum(const UniqueID& album) {
   const int index = IndexOf(album);
-  if (index < 0 || !list())
-    return;
-  if (album == rename_album_)
-    DropRename();
+  if (index < 0 || !list()) return;
+  if (album == rename_album_) DropRename();
   album_ids_.erase(album_ids_.begin() + index);
   list()->DeleteItem(index);
   scroll_view()->Layout();
@@ -297,14 +276,12 @@ void AlbumListPage::RemoveAlbum(const UniqueID& album) {
 void AlbumListPage::RefreshAlbum(const UniqueID& album) {
   const int index = IndexOf(album);
   const AlbumRecord* record = Albums()->FindAlbum(album);
-  if (index < 0 || !record)
-    return;
+  if (index < 0 || !record) return;
   FillItem(GetItem(index), *record);
 }
 
 void AlbumListPage::UpdateButtons() {
-  if (!built())
-    return;
+  if (!built()) return;
   const AlbumButtonStates states = GetAlbumButtonStates(
       list() ? static_cast<int>(list()->selection().size()) : 0, other_albums_);
   if (share_button_) share_button_->setEnabled(states.share);
@@ -313,8 +290,7 @@ void AlbumListPage::UpdateButtons() {
 }
 
 void AlbumListPage::UpdateEmptyTip() {
-  if (!built())
-    return;
+  if (!built()) return;
   title_view_->SetCount(static_cast<int>(album_ids_.size()));
   DropEmptyTip();
   AlbumsModel* albums = Albums();
@@ -340,18 +316,15 @@ void AlbumListPage::UpdateEmptyTip() {
     delete sync_line_;
     sync_line_ = nullptr;
   }
-  if (relayout)
-    Layout();
-  if (notice != AlbumPageNotice::kEmptyTip)
-    return;
+  if (relayout) Layout();
+  if (notice != AlbumPageNotice::kEmptyTip) return;
   ShowEmptyTip(kEmptyAlbumsPicture, shared_ ? kNoThemeImage : kEmptyTipLinkButton,
                kEmptyTipCreateAlbumIcon, UiText(IDS_ALBUMS_EMPTY_LINK),
                UiText(shared_ ? IDS_ALBUMS_EMPTY_SHARED : IDS_ALBUMS_EMPTY_MINE), 0);
 }
 
 void AlbumListPage::SetTitle(const std::wstring& text, AlbumTitleMode mode) {
-  if (!title_view_)
-    return;
+  if (!title_view_) return;
   owner_filter_ = text;
   title_view_->SetMode(mode);
   if (mode == ALBUM_TITLE_MINE) {
@@ -369,34 +342,29 @@ void AlbumListPage::SetTitle(const std::wstring& text, AlbumTitleMode mode) {
 
 void AlbumListPage::OpenSelectedAlbum() {
   const int index = FirstSelectedIndex();
-  if (index < 0)
-    return;
+  if (index < 0) return;
   NavigationParams params("display");
   params.SetUniqueID(kAlbumParamKey, album_ids_[index]);
   context().navigator()->Navigate(kPhotosPageId, &params);
 }
 
 void AlbumListPage::CreateAlbum() {
-  if (pending_album_.IsValid())
-    return;
-  pending_album_ = context().data().proxy()->CreateAlbum(
-      UiText(IDS_ALBUMS_NEW_NAME).toStdWString());
+  if (pending_album_.IsValid()) return;
+  pending_album_ =
+      context().data().proxy()->CreateAlbum(UiText(IDS_ALBUMS_NEW_NAME).toStdWString());
 }
 
 std::vector<UniqueID> AlbumListPage::SelectedAlbumIds() const {
   std::vector<UniqueID> albums;
-  if (!list())
-    return albums;
+  if (!list()) return albums;
   for (int index : list()->selection()) {
-    if (index < static_cast<int>(album_ids_.size()))
-      albums.push_back(album_ids_[index]);
+    if (index < static_cast<int>(album_ids_.size())) albums.push_back(album_ids_[index]);
   }
   return albums;
 }
 
 void AlbumListPage::DeleteSelectedAlbums() {
-  if (shared_ || !list() || list()->selection().empty())
-    return;
+  if (shared_ || !list() || list()->selection().empty()) return;
   context().hub()->ShowConfirm(
       UiText(IDS_ALBUMS_DELETE),
       ConfirmSubject(AlbumNames(SelectedAlbumIds()), IDS_CONFIRM_SUBJECT_ALBUMS),
@@ -412,8 +380,7 @@ void AlbumListPage::OnDeleteConfirmed(bool ok) {
 }
 
 void AlbumListPage::RefuseSelectedShares() {
-  if (!shared_ || other_albums_ || !list() || list()->selection().empty())
-    return;
+  if (!shared_ || other_albums_ || !list() || list()->selection().empty()) return;
   context().hub()->ShowConfirm(
       UiText(IDS_ALBUMS_REFUSE_TITLE),
       ConfirmSubject(AlbumNames(SelectedAlbumIds()), IDS_CONFIRM_SUBJECT_ALBUMS),
@@ -426,31 +393,23 @@ void AlbumListPage::OnRefuseConfirmed(bool ok) {
     Albums()->DenySharedAlbum(album);
 }
 
-void AlbumListPage::ShareSelectedAlbum() {
-  ShareAlbumAt(FirstSelectedIndex());
-}
+void AlbumListPage::ShareSelectedAlbum() { ShareAlbumAt(FirstSelectedIndex()); }
 
-void AlbumListPage::ShareHotAlbum() {
-  ShareAlbumAt(list() ? list()->GetHotItemIndex() : -1);
-}
+void AlbumListPage::ShareHotAlbum() { ShareAlbumAt(list() ? list()->GetHotItemIndex() : -1); }
 
 void AlbumListPage::ExportSelectedAlbum() {
   const int index = FirstSelectedIndex();
-  if (index < 0)
-    return;
+  if (index < 0) return;
   if (ShellCommands* commands = context().commands()) commands->ExportAlbum(album_ids_[index]);
 }
 
 void AlbumListPage::AddPhotosToHotAlbum() {
   const int index = list() ? list()->GetHotItemIndex() : -1;
-  if (index < 0 || index >= static_cast<int>(album_ids_.size()))
-    return;
+  if (index < 0 || index >= static_cast<int>(album_ids_.size())) return;
   if (ShellCommands* commands = context().commands()) commands->ImportPhotos(album_ids_[index]);
 }
 
-void AlbumListPage::RenameSelectedAlbum() {
-  BeginRenameItem(FirstSelectedIndex());
-}
+void AlbumListPage::RenameSelectedAlbum() { BeginRenameItem(FirstSelectedIndex()); }
 
 void AlbumListPage::ExecuteCommand(AlbumMenuCommand command) {
   switch (command) {
@@ -487,22 +446,17 @@ std::vector<AlbumMenuCommand> AlbumListPage::MenuCommands(bool on_item) const {
   return GetAlbumMenuCommands(shared_, on_item);
 }
 
-QString AlbumListPage::MenuText(AlbumMenuCommand command) const {
-  return AlbumMenuText(command);
-}
+QString AlbumListPage::MenuText(AlbumMenuCommand command) const { return AlbumMenuText(command); }
 
 // Rename -----------------------------------------------------------------------
 
 void AlbumListPage::BeginRenameItem(int index) {
-  if (AlbumGridItem* open = GetItem(IndexOf(rename_album_)))
-    open->EndRename();
+  if (AlbumGridItem* open = GetItem(IndexOf(rename_album_))) open->EndRename();
   rename_album_ = UniqueID();
   AlbumGridItem* item = GetItem(index);
-  if (!item || index >= static_cast<int>(album_ids_.size()))
-    return;
+  if (!item || index >= static_cast<int>(album_ids_.size())) return;
   item->BeginRename();
-  if (QLineEdit* field = item->GetEditorTextfield())
-    field->installEventFilter(this);
+  if (QLineEdit* field = item->GetEditorTextfield()) field->installEventFilter(this);
   rename_album_ = album_ids_[index];
   list()->EnsureItemVisible(index);
 }
@@ -511,8 +465,7 @@ void AlbumListPage::CommitRename() {
   const int index = IndexOf(rename_album_);
   AlbumGridItem* item = GetItem(index);
   QLineEdit* field = item ? item->GetEditorTextfield() : nullptr;
-  if (!field)
-    return;
+  if (!field) return;
   const std::wstring name = field->text().toStdWString();
   cancel_timer_->Disarm();
   // The item's name first: the model tells OnAlbumChanged at once.
@@ -524,8 +477,7 @@ void AlbumListPage::CommitRename() {
 }
 
 void AlbumListPage::CancelRename() {
-  if (AlbumGridItem* item = GetItem(IndexOf(rename_album_)))
-    item->EndRename();
+  if (AlbumGridItem* item = GetItem(IndexOf(rename_album_))) item->EndRename();
   rename_album_ = UniqueID();
 }
 
@@ -535,16 +487,13 @@ void AlbumListPage::DropRename() {
 }
 
 void AlbumListPage::StartArmedRename(const QPoint& point) {
-  if (rename_album_.IsUnset())
-    return;
+  if (rename_album_.IsUnset()) return;
   const int index = IndexOf(rename_album_);
   AlbumGridItem* item = GetItem(index);
-  if (item && item->IsRenaming())
-    return;
+  if (item && item->IsRenaming()) return;
   if (item && item->IsPointOnLabel(point - item->pos())) {
     item->BeginRename();
-    if (QLineEdit* field = item->GetEditorTextfield())
-      field->installEventFilter(this);
+    if (QLineEdit* field = item->GetEditorTextfield()) field->installEventFilter(this);
   } else {
     rename_album_ = UniqueID();
   }
@@ -560,8 +509,7 @@ bool AlbumListPage::HandleEditorKey(QKeyEvent* event) {
     case Qt::Key_Escape: {
       base::WeakPtr<AlbumListPage> page = weak_factory_.GetWeakPtr();
       cancel_timer_->Arm(kCancelRenameDelayMs, [page]() {
-        if (page)
-          page->CancelRename();
+        if (page) page->CancelRename();
       });
       return true;
     }
@@ -580,8 +528,7 @@ void AlbumListPage::PageButtonPressed(QAbstractButton* sender) {
   } else if (sender == download_button_) {
     ExportSelectedAlbum();
   } else if (sender == delete_button_) {
-    if (other_albums_)
-      return;
+    if (other_albums_) return;
     if (shared_)
       RefuseSelectedShares();
     else
@@ -594,11 +541,9 @@ void AlbumListPage::PageButtonPressed(QAbstractButton* sender) {
 }
 
 void AlbumListPage::OnItemPressed(int index, const QPoint& point) {
-  if (!rename_album_.IsUnset())
-    CommitRename();
+  if (!rename_album_.IsUnset()) CommitRename();
   rename_album_ = UniqueID();
-  if (shared_ || !list())
-    return;
+  if (shared_ || !list()) return;
   const std::vector<int>& selection = list()->selection();
   AlbumGridItem* item = GetItem(index);
   if (selection.size() == 1 && selection[0] == index && item &&
@@ -612,23 +557,19 @@ void AlbumListPage::OnItemRightPressed(int index, const QPoint& point) {
 }
 
 void AlbumListPage::OnItemClicked(int index, const QPoint& point) {
-  if (!shared_)
-    StartArmedRename(point);
+  if (!shared_) StartArmedRename(point);
 }
 
 void AlbumListPage::mousePressEvent(QMouseEvent* event) {
-  if (!rename_album_.IsUnset())
-    CommitRename();
-  if (list())
-    list()->ClearSelection();
+  if (!rename_album_.IsUnset()) CommitRename();
+  if (list()) list()->ClearSelection();
   UpdateButtons();
   setFocus(Qt::MouseFocusReason);
   event->accept();
 }
 
 void AlbumListPage::mouseReleaseEvent(QMouseEvent* event) {
-  if (!shared_ && list())
-    StartArmedRename(list()->mapFrom(this, event->position().toPoint()));
+  if (!shared_ && list()) StartArmedRename(list()->mapFrom(this, event->position().toPoint()));
   GridPage::mouseReleaseEvent(event);
 }
 
@@ -644,9 +585,7 @@ bool AlbumListPage::eventFilter(QObject* watched, QEvent* event) {
 
 // Model events -----------------------------------------------------------------
 
-void AlbumListPage::OnAlbumsLoaded() {
-  Reload();
-}
+void AlbumListPage::OnAlbumsLoaded() { Reload(); }
 
 void AlbumListPage::OnAlbumAdded(UniqueID album) {
   AddAlbum(album);
@@ -673,21 +612,17 @@ void AlbumListPage::OnAlbumShareCountChanged(const UniqueID& album) {
   UpdateEmptyTip();
 }
 
-void AlbumListPage::OnAlbumSyncChanged() {
-  UpdateEmptyTip();
-}
+void AlbumListPage::OnAlbumSyncChanged() { UpdateEmptyTip(); }
 
 void AlbumListPage::OnAlbumThumbnailReady(const UniqueID& album) {
   const int index = IndexOf(album);
-  if (index < 0)
-    return;
+  if (index < 0) return;
   covers_ready_.insert(album);
   GetItem(index)->ThumbnailChanged();
 }
 
 QImage AlbumListPage::GetAlbumCover(const UniqueID& album) {
-  if (!covers_ready_.count(album))
-    return QImage();
+  if (!covers_ready_.count(album)) return QImage();
   return Covers()->GetAlbumThumbnail(album, false);
 }
 
@@ -696,8 +631,7 @@ QImage AlbumListPage::GetPhotoThumbnail(const UniqueID& album, const UniqueID& p
 }
 
 void AlbumListPage::ShareAlbumAt(int index) {
-  if (index < 0 || index >= static_cast<int>(album_ids_.size()))
-    return;
+  if (index < 0 || index >= static_cast<int>(album_ids_.size())) return;
   ShareDlg* dialog = new ShareDlg(context());
   dialog->SetAlbum(album_ids_[index]);
   context().hub()->ShowDialog(dialog);
@@ -712,24 +646,21 @@ MyAlbumsPage::~MyAlbumsPage() {}
 void MyAlbumsPage::SetParams(const NavigationParams* params) {
   UniqueID album;
   if (params->IsCommand("delete")) {
-    if (!params->GetUniqueID(kAlbumParamKey, &album))
-      return;
+    if (!params->GetUniqueID(kAlbumParamKey, &album)) return;
     param_album_ = album;
     context().hub()->ShowConfirm(
         UiText(IDS_ALBUMS_DELETE), ConfirmSubject(AlbumNames({album}), IDS_CONFIRM_SUBJECT_ALBUMS),
         UiText(IDS_ALBUMS_DELETE_TEXT),
         base::BindWeak(weak_factory_.GetWeakPtr(), &MyAlbumsPage::OnDeleteParamConfirmed));
   } else if (params->IsCommand("add_photo")) {
-    if (!params->GetUniqueID(kAlbumParamKey, &album))
-      return;
+    if (!params->GetUniqueID(kAlbumParamKey, &album)) return;
     param_album_ = album;
     if (ShellCommands* commands = context().commands()) commands->ImportPhotos(album);
   }
 }
 
 void MyAlbumsPage::OnDeleteParamConfirmed(bool ok) {
-  if (ok && param_album_.IsValid())
-    Albums()->DeleteAlbum(param_album_);
+  if (ok && param_album_.IsValid()) Albums()->DeleteAlbum(param_album_);
 }
 
 // SharedAlbumsPage -------------------------------------------------------------
@@ -752,8 +683,7 @@ void SharedAlbumsPage::SetParams(const NavigationParams* params) {
     SetTitle(std::wstring(), ALBUM_TITLE_FRIENDS);
   } else if (params->IsCommand("refuse_share")) {
     UniqueID album;
-    if (!params->GetUniqueID(kAlbumParamKey, &album))
-      return;
+    if (!params->GetUniqueID(kAlbumParamKey, &album)) return;
     param_album_ = album;
     context().hub()->ShowConfirm(
         UiText(IDS_ALBUMS_REFUSE_TITLE),
@@ -769,6 +699,5 @@ void SharedAlbumsPage::SetParams(const NavigationParams* params) {
 }
 
 void SharedAlbumsPage::OnRefuseParamConfirmed(bool ok) {
-  if (ok && param_album_.IsValid())
-    Albums()->DenySharedAlbum(param_album_);
+  if (ok && param_album_.IsValid()) Albums()->DenySharedAlbum(param_album_);
 }

@@ -83,8 +83,7 @@ QPixmap ScaledCrop(const QImage& picture, const QRect& crop, const QSize& size, 
 
 // Draws the `crop` of `picture` scaled into `target`, without filtering.
 void DrawCrop(QPainter* painter, const QImage& picture, const QRect& crop, const QRect& target) {
-  if (picture.isNull() || crop.isEmpty() || target.isEmpty())
-    return;
+  if (picture.isNull() || crop.isEmpty() || target.isEmpty()) return;
   QPaintDevice* device = painter->device();
   const qreal ratio = device ? device->devicePixelRatio() : 1.0;
   // Under a scaling or rotating transform (a drag image, a print) the
@@ -118,8 +117,7 @@ void DrawCrop(QPainter* painter, const QImage& picture, const QRect& crop, const
 QRect GetCenteredAspectRect(const QSize& bitmap, int w, int h) {
   const int width = bitmap.width();
   const int height = bitmap.height();
-  if (w <= 0 || h <= 0 || width <= 0 || height <= 0)
-    return QRect();
+  if (w <= 0 || h <= 0 || width <= 0 || height <= 0) return QRect();
   const double scale = std::min(static_cast<double>(height) / h, static_cast<double>(width) / w);
   const int crop_width = static_cast<int>(w * scale);
   const int crop_height = static_cast<int>(h * scale);
@@ -133,34 +131,29 @@ QRect GetCenteredAspectRect(const QImage& bitmap, int w, int h) {
 QRect GetCenteredSquareRect(const QSize& bitmap) {
   const int width = bitmap.width();
   const int height = bitmap.height();
-  if (std::min(width, height) <= 0)
-    return QRect(0, 0, 0, 0);
-  if (height < width)
-    return QRect((width - height) / 2, 0, height, height);
+  if (std::min(width, height) <= 0) return QRect(0, 0, 0, 0);
+  if (height < width) return QRect((width - height) / 2, 0, height, height);
   return QRect(0, (height - width) / 2, width, width);
 }
 
-QRect GetCenteredSquareRect(const QImage& bitmap) {
-  return GetCenteredSquareRect(bitmap.size());
-}
+QRect GetCenteredSquareRect(const QImage& bitmap) { return GetCenteredSquareRect(bitmap.size()); }
 
 GridItemGeometry GetAlbumItemGeometry(const QSize& size, bool hot) {
   const AlbumTileStyle& s = kAlbumTileStyle;
   GridItemGeometry geometry;
   geometry.image = QRect(s.image_x, s.image_y, s.image_width, s.image_height);
-  if (hot)
-    geometry.image.translate(0, -s.hot_raise);
+  if (hot) geometry.image.translate(0, -s.hot_raise);
   const QRect& r = geometry.image;
   geometry.frame = QPoint(r.x() - s.frame_outset, r.y() - s.frame_outset);
   geometry.shade =
       QRect(r.x(), r.y() + r.height() - s.hover_bar_height, r.width(), s.hover_bar_height);
   geometry.hover_bar =
-      QRect(s.image_x, s.image_y - s.hot_raise + s.image_height - s.hover_bar_height,
-            s.image_width, s.hover_bar_height);
+      QRect(s.image_x, s.image_y - s.hot_raise + s.image_height - s.hover_bar_height, s.image_width,
+            s.hover_bar_height);
   geometry.label = QRect(s.image_x, size.height() - s.label_bottom, size.width() - 2 * s.image_x,
                          s.label_height);
-  geometry.editor = QRect(s.image_x, size.height() - s.editor_bottom,
-                          size.width() - 2 * s.image_x, s.label_height);
+  geometry.editor = QRect(s.image_x, size.height() - s.editor_bottom, size.width() - 2 * s.image_x,
+                          s.label_height);
   return geometry;
 }
 
@@ -169,8 +162,7 @@ GridItemGeometry GetPhotoItemGeometry(const QSize& size, bool hot) {
   GridItemGeometry geometry;
   geometry.image = QRect(s.inset, s.inset, size.width() - 2 * s.inset,
                          size.height() - s.inset - s.caption_height);
-  if (hot)
-    geometry.image.translate(0, -s.hot_raise);
+  if (hot) geometry.image.translate(0, -s.hot_raise);
   const QRect& r = geometry.image;
   geometry.frame = QPoint(r.x() - s.frame_outset, r.y() - s.frame_outset);
   geometry.shade =
@@ -200,18 +192,15 @@ bool HoverBarLender::IsHeldBy(const QWidget* item) const {
 }
 
 void HoverBarLender::Lend(QWidget* item, const QRect& bounds) {
-  if (!bar_)
-    return;
-  if (bar_->parentWidget() != item)
-    bar_->setParent(item);
+  if (!bar_) return;
+  if (bar_->parentWidget() != item) bar_->setParent(item);
   bar_->setGeometry(bounds);
   bar_->show();
   bar_->raise();
 }
 
 void HoverBarLender::TakeBack(QWidget* item) {
-  if (!IsHeldBy(item))
-    return;
+  if (!IsHeldBy(item)) return;
   bar_->hide();
   bar_->setParent(nullptr);
 }
@@ -222,9 +211,7 @@ GridItem::GridItem(BrindleThemeProvider& theme, ButtonStripView* hover_bar,
                    GridThumbnailSource* source)
     : theme_(theme), hover_bar_(hover_bar), source_(source) {}
 
-GridItem::~GridItem() {
-  hover_bar_.TakeBack(this);
-}
+GridItem::~GridItem() { hover_bar_.TakeBack(this); }
 
 void GridItem::SetName(const std::wstring& name) {
   name_ = name;
@@ -251,9 +238,7 @@ void GridItem::PaintName(QPainter* painter, const QRect& label, QRgb color) {
                      GetElidedName(label.width()));
 }
 
-void GridItem::ThumbnailChanged() {
-  UpdateTile();
-}
+void GridItem::ThumbnailChanged() { UpdateTile(); }
 
 void GridItem::OnHotChanged(bool hot) {
   if (hot)
@@ -286,8 +271,7 @@ bool AlbumGridItem::IsPointOnLabel(const QPoint& point) const {
 }
 
 void AlbumGridItem::BeginRename() {
-  if (editor_)
-    return;
+  if (editor_) return;
   editor_ = new ImageTextfield(theme_, Image(theme_, kAlbumNameEditor),
                                ImageTextfield::STYLE_DEFAULT, this);
   editor_->setFocusPolicy(Qt::StrongFocus);
@@ -296,13 +280,11 @@ void AlbumGridItem::BeginRename() {
   editor_->SelectAll();
   Layout();
   editor_->show();
-  if (editor_->field())
-    editor_->field()->setFocus();
+  if (editor_->field()) editor_->field()->setFocus();
 }
 
 void AlbumGridItem::EndRename() {
-  if (!editor_)
-    return;
+  if (!editor_) return;
   // The editor may be the one whose key event ends the rename: detach it now,
   // free it when that event is done.
   ImageTextfield* editor = editor_;
@@ -333,10 +315,8 @@ void AlbumGridItem::resizeEvent(QResizeEvent* event) {
 
 void AlbumGridItem::Layout() {
   const GridItemGeometry geometry = GetAlbumItemGeometry(size(), IsHot());
-  if (editor_)
-    editor_->setGeometry(geometry.editor);
-  if (IsHot() && hover_bar_.IsHeldBy(this))
-    hover_bar_.bar()->setGeometry(geometry.hover_bar);
+  if (editor_) editor_->setGeometry(geometry.editor);
+  if (IsHot() && hover_bar_.IsHeldBy(this)) hover_bar_.bar()->setGeometry(geometry.hover_bar);
 }
 
 void AlbumGridItem::paintEvent(QPaintEvent* event) {
@@ -359,8 +339,7 @@ void AlbumGridItem::paintEvent(QPaintEvent* event) {
     if (!badge.isNull())
       DrawThemeImage(theme_, &painter, GetAlbumBadgePosition(r, badge.size()), badge);
   }
-  if (!editor_)
-    PaintName(&painter, geometry.label, kAlbumItemNameColor);
+  if (!editor_) PaintName(&painter, geometry.label, kAlbumItemNameColor);
 }
 
 // PhotoGridItem ----------------------------------------------------------------
@@ -379,17 +358,11 @@ QRgb PhotoGridItem::GetNameColor() const {
   return IsSelected() ? kPhotoItemNameSelectedColor : kPhotoItemNameColor;
 }
 
-QSize PhotoGridItem::GetTileSize() {
-  return QSize(kPhotoTileStyle.width, kPhotoTileStyle.height);
-}
+QSize PhotoGridItem::GetTileSize() { return QSize(kPhotoTileStyle.width, kPhotoTileStyle.height); }
 
-QSize PhotoGridItem::sizeHint() const {
-  return GetTileSize();
-}
+QSize PhotoGridItem::sizeHint() const { return GetTileSize(); }
 
-void PhotoGridItem::OnSelectedChanged(bool selected) {
-  UpdateTile();
-}
+void PhotoGridItem::OnSelectedChanged(bool selected) { UpdateTile(); }
 
 void PhotoGridItem::PaintTile(QPainter* painter) {
   const bool selected = IsSelected();

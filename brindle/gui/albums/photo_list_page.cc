@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include <QKeyEvent>
-#include <QMetaObject>
 #include <QMenu>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QMouseEvent>
 
@@ -60,8 +60,7 @@ void RefitToolbarButton(BrindleThemeProvider& theme, ButtonListener* listener,
 }
 
 void DropButton(BitmapButton** button) {
-  if (!*button)
-    return;
+  if (!*button) return;
   (*button)->hide();
   (*button)->setParent(nullptr);
   (*button)->deleteLater();
@@ -72,12 +71,10 @@ void DropButton(BitmapButton** button) {
 
 std::vector<PhotoMenuCommand> GetPhotoMenuCommands(bool shared, bool on_photo) {
   if (shared) {
-    if (on_photo)
-      return {PHOTO_MENU_OPEN, PHOTO_MENU_DOWNLOAD};
+    if (on_photo) return {PHOTO_MENU_OPEN, PHOTO_MENU_DOWNLOAD};
     return {PHOTO_MENU_REFUSE, PHOTO_MENU_SELECT_ALL};
   }
-  if (on_photo)
-    return {PHOTO_MENU_OPEN, PHOTO_MENU_DOWNLOAD, PHOTO_MENU_NOTE, PHOTO_MENU_DELETE};
+  if (on_photo) return {PHOTO_MENU_OPEN, PHOTO_MENU_DOWNLOAD, PHOTO_MENU_NOTE, PHOTO_MENU_DELETE};
   return {PHOTO_MENU_ADD_PHOTO, PHOTO_MENU_SELECT_ALL};
 }
 
@@ -105,12 +102,9 @@ std::vector<int> GetPlacesAround(int first, int last, int count, int reach) {
   for (int distance = 1; distance <= reach; ++distance) {
     const int below = last - 1 + distance;
     const int above = first - distance;
-    if (below >= count && above < 0)
-      break;
-    if (below < count)
-      places.push_back(below);
-    if (above >= 0)
-      places.push_back(above);
+    if (below >= count && above < 0) break;
+    if (below < count) places.push_back(below);
+    if (above >= 0) places.push_back(above);
   }
   return places;
 }
@@ -199,17 +193,14 @@ void PhotoListPage::BuildContents() {
   hover_bar_->AddButton(hover_cover_button_);
 
   // An album set before the page was built.
-  if (album_id_.IsValid())
-    UpdateTitle();
+  if (album_id_.IsValid()) UpdateTitle();
 }
 
 const GridHeaderStyle& PhotoListPage::HeaderStyle() const {
   return shared_with_me_ ? kPhotoListPageStyle.shared_header : kPhotoListPageStyle.own_header;
 }
 
-QWidget* PhotoListPage::TitleView() const {
-  return title_view_;
-}
+QWidget* PhotoListPage::TitleView() const { return title_view_; }
 
 // The album ---------------------------------------------------------------------
 
@@ -233,8 +224,7 @@ void PhotoListPage::SetAlbum(const AlbumRecord& record, const std::wstring& owne
   shared_with_me_ = record.type >= Protobuf::LINKED_IN;
   other_album_ = record.type == Protobuf::FROM_QUE_LORA;
   UpdateTitle();
-  if (toolbar())
-    UpdateToolbarButtons();
+  if (toolbar()) UpdateToolbarButtons();
   if (list()) {
     list()->DeleteAllItems();
     const int corner = kPhotoListPageStyle.top_corner_size;
@@ -245,8 +235,7 @@ void PhotoListPage::SetAlbum(const AlbumRecord& record, const std::wstring& owne
 }
 
 void PhotoListPage::UpdateTitle() {
-  if (!title_view_)
-    return;
+  if (!title_view_) return;
   if (!shared_with_me_) {
     title_view_->set_mode(PHOTO_TITLE_MINE);
     title_view_->albums_link()->setText(UiText(IDS_ALBUM_TITLE_MINE));
@@ -265,9 +254,9 @@ void PhotoListPage::UpdateTitle() {
 }
 
 void PhotoListPage::UpdateToolbarButtons() {
-  for (BitmapButton* button : {add_photo_button_, share_button_, download_button_, delete_button_}) {
-    if (button)
-      button->setParent(nullptr);
+  for (BitmapButton* button :
+       {add_photo_button_, share_button_, download_button_, delete_button_}) {
+    if (button) button->setParent(nullptr);
   }
   if (shared_with_me_) {
     DropButton(&add_photo_button_);
@@ -298,13 +287,11 @@ void PhotoListPage::UpdateToolbarButtons() {
 }
 
 void PhotoListPage::LoadPhotoIds() {
-  if (!album_id_.IsValid())
-    return;
+  if (!album_id_.IsValid()) return;
   photo_ids_.Clear();
   // Loaded already: read in place now; else the model's event fills the
   // page.
-  if (Albums()->GetAlbumPhotoIds(album_id_, nullptr))
-    ShowAlbumPhotos();
+  if (Albums()->GetAlbumPhotoIds(album_id_, nullptr)) ShowAlbumPhotos();
   UpdateCountAndEmptyTip();
 }
 
@@ -321,16 +308,14 @@ void PhotoListPage::ShowAlbumPhotos() {
 PhotoGridItem* PhotoListPage::MakeItem(const UniqueID& photo, const std::wstring* name) {
   PhotoGridItem* item =
       new PhotoGridItem(*context().theme(), shared_with_me_ ? nullptr : hover_bar_.get(), this);
-  if (name)
-    item->SetName(*name);
+  if (name) item->SetName(*name);
   item->SetAlbumId(album_id_);
   item->SetPhotoId(photo);
   return item;
 }
 
 void PhotoListPage::FillList() {
-  if (!list() || !album_id_.IsValid())
-    return;
+  if (!list() || !album_id_.IsValid()) return;
   list()->DeleteAllItems();
   UpdateButtons();
   PhotosModel* photos = Photos();
@@ -338,8 +323,7 @@ void PhotoListPage::FillList() {
     // A name not known yet is asked for (the requests of this turn go out
     // together) and arrives through OnPhotoAdded.
     const PhotoRecord* record = photos->FindPhoto(photo);
-    if (!record || !record->photo.get())
-      photos->RequestPhoto(photo);
+    if (!record || !record->photo.get()) photos->RequestPhoto(photo);
   }
   // The tiles are made by CreateItem when they come near the view.
   list()->AddLazyItems(photo_ids_.size(), PhotoGridItem::GetTileSize());
@@ -348,8 +332,7 @@ void PhotoListPage::FillList() {
 }
 
 ListItem* PhotoListPage::CreateItem(int index) {
-  if (index < 0 || index >= photo_ids_.size())
-    return nullptr;
+  if (index < 0 || index >= photo_ids_.size()) return nullptr;
   const UniqueID& photo = photo_ids_.at(index);
   const PhotoRecord* record = Photos()->FindPhoto(photo);
   return MakeItem(photo, record ? &record->name : nullptr);
@@ -357,8 +340,7 @@ ListItem* PhotoListPage::CreateItem(int index) {
 
 bool PhotoListPage::ReuseItem(ListItem* item, int index) {
   PhotoGridItem* tile = qobject_cast<PhotoGridItem*>(item);
-  if (!tile || index < 0 || index >= photo_ids_.size())
-    return false;
+  if (!tile || index < 0 || index >= photo_ids_.size()) return false;
   const UniqueID& photo = photo_ids_.at(index);
   const PhotoRecord* record = Photos()->FindPhoto(photo);
   tile->SetName(record ? record->name : std::wstring());
@@ -369,18 +351,16 @@ bool PhotoListPage::ReuseItem(ListItem* item, int index) {
 }
 
 void PhotoListPage::UpdateButtons() {
-  if (!built())
-    return;
+  if (!built()) return;
   const int selected = list() ? static_cast<int>(list()->selection().size()) : 0;
-  const PhotoButtonStates states = GetPhotoButtonStates(selected, shared_with_me_, other_album_,
-                                                        delete_button_->isEnabled());
+  const PhotoButtonStates states =
+      GetPhotoButtonStates(selected, shared_with_me_, other_album_, delete_button_->isEnabled());
   download_button_->setEnabled(states.download);
   delete_button_->setEnabled(states.remove);
 }
 
 void PhotoListPage::UpdateCount() {
-  if (!title_view_)
-    return;
+  if (!title_view_) return;
   const AlbumRecord* record = Albums()->FindAlbum(album_id_);
   title_view_->count_label()->SetText(
       GetPhotoCountText(photo_ids_.size(), shared_with_me_, other_album_, record));
@@ -388,12 +368,10 @@ void PhotoListPage::UpdateCount() {
 }
 
 void PhotoListPage::UpdateCountAndEmptyTip() {
-  if (!title_view_)
-    return;
+  if (!title_view_) return;
   UpdateCount();
   DropEmptyTip();
-  if (!photo_ids_.empty())
-    return;
+  if (!photo_ids_.empty()) return;
   ShowEmptyTip(kEmptyPhotosPicture, shared_with_me_ ? kNoThemeImage : kEmptyTipLinkButton,
                kEmptyTipUploadIcon, UiText(IDS_PHOTOS_EMPTY_LINK), UiText(IDS_PHOTOS_EMPTY),
                shared_with_me_ ? kPhotoListPageStyle.shared_empty_tip_offset
@@ -401,37 +379,31 @@ void PhotoListPage::UpdateCountAndEmptyTip() {
 }
 
 void PhotoListPage::UpdateVisibleThumbnails() {
-  if (!list() || !album_id_.IsValid() || list()->layout_pending())
-    return;
+  if (!list() || !album_id_.IsValid() || list()->layout_pending()) return;
   const ListGeometry& geometry = list()->list_layout()->geometry();
   const int count = photo_ids_.size();
-  if (geometry.entry_count() != count || list()->GetItemCount() != count)
-    return;
+  if (geometry.entry_count() != count || list()->GetItemCount() != count) return;
   // The part of the list the viewport shows.
   QWidget* viewport = scroll_view()->viewport();
   const QRect shown =
       QRect(list()->mapFrom(viewport, QPoint(0, 0)), viewport->size()) & list()->rect();
-  if (shown.isEmpty())
-    return;
+  if (shown.isEmpty()) return;
   int first = 0;
   int last = 0;
   geometry.EntriesInBand(shown.top(), shown.bottom() + 1, &first, &last);
   std::vector<UniqueID> visible;
   visible.reserve(std::max(0, last - first));
-  for (int i = first; i < last; ++i)
-    visible.push_back(photo_ids_.at(i));
+  for (int i = first; i < last; ++i) visible.push_back(photo_ids_.at(i));
   // A page of rows above and below.
   std::vector<UniqueID> around;
   const int reach = std::max(last - first, list()->GetColumnCount());
-  for (int i : GetPlacesAround(first, last, count, reach))
-    around.push_back(photo_ids_.at(i));
+  for (int i : GetPlacesAround(first, last, count, reach)) around.push_back(photo_ids_.at(i));
   Thumbs()->SetVisiblePhotos(album_id_, visible, around);
   Thumbs()->SetShownPhotos(this, isVisible() ? visible : std::vector<UniqueID>());
 }
 
 void PhotoListPage::ScheduleVisibleUpdate() {
-  if (visible_update_posted_)
-    return;
+  if (visible_update_posted_) return;
   visible_update_posted_ = true;
   // Runs after the list's own layout of this turn, posted before it.
   QMetaObject::invokeMethod(
@@ -445,22 +417,18 @@ void PhotoListPage::ScheduleVisibleUpdate() {
 
 void PhotoListPage::RefreshPhoto(const UniqueID& photo) {
   PhotoGridItem* item = GetItem(IndexOf(photo));
-  if (!item)
-    return;
-  if (const PhotoRecord* record = Photos()->FindPhoto(photo))
-    item->SetName(record->name);
+  if (!item) return;
+  if (const PhotoRecord* record = Photos()->FindPhoto(photo)) item->SetName(record->name);
   item->ThumbnailChanged();
 }
 
 void PhotoListPage::RepaintThumbnail(const UniqueID& photo) {
-  if (PhotoGridItem* item = GetItem(IndexOf(photo)))
-    item->ThumbnailChanged();
+  if (PhotoGridItem* item = GetItem(IndexOf(photo))) item->ThumbnailChanged();
 }
 
 bool PhotoListPage::LocatePhoto(const UniqueID& photo) {
   const int index = IndexOf(photo);
-  if (index < 0 || !list() || index >= list()->GetItemCount())
-    return false;
+  if (index < 0 || !list() || index >= list()->GetItemCount()) return false;
   list()->ClearSelection();
   list()->SetItemSelected(index, true);
   list()->FlushLayout();
@@ -477,33 +445,28 @@ UniqueID PhotoListPage::HotPhoto() const {
 
 std::vector<UniqueID> PhotoListPage::SelectedPhotoIds() const {
   std::vector<UniqueID> photos;
-  if (!list())
-    return photos;
+  if (!list()) return photos;
   for (int index : list()->selection()) {
-    if (index < photo_ids_.size())
-      photos.push_back(photo_ids_.at(index));
+    if (index < photo_ids_.size()) photos.push_back(photo_ids_.at(index));
   }
   return photos;
 }
 
 void PhotoListPage::ShowSelectedPhoto() {
   const std::vector<UniqueID> photos = SelectedPhotoIds();
-  if (photos.empty())
-    return;
+  if (photos.empty()) return;
   if (ShellCommands* commands = context().commands())
     commands->ShowPhoto(album_id_, photos.front());
 }
 
 void PhotoListPage::ExportSelectedPhotos() {
   const std::vector<UniqueID> photos = SelectedPhotoIds();
-  if (photos.empty())
-    return;
+  if (photos.empty()) return;
   if (ShellCommands* commands = context().commands()) commands->ExportPhotos(photos);
 }
 
 void PhotoListPage::DeleteSelectedPhotos() {
-  if (!list() || list()->selection().empty())
-    return;
+  if (!list() || list()->selection().empty()) return;
   QStringList names;
   for (const UniqueID& photo : SelectedPhotoIds()) {
     if (const PhotoRecord* record = Photos()->FindPhoto(photo))
@@ -519,8 +482,7 @@ void PhotoListPage::OnDeleteConfirmed(bool ok) {
   // The selection as it is now; the items go when the model reports the
   // removals.
   const std::vector<UniqueID> photos = ok ? SelectedPhotoIds() : std::vector<UniqueID>();
-  if (!photos.empty())
-    Albums()->DeletePhotosFromAlbum(album_id_, photos);
+  if (!photos.empty()) Albums()->DeletePhotosFromAlbum(album_id_, photos);
 }
 
 void PhotoListPage::RemoveSharedAlbum() {
@@ -534,8 +496,7 @@ void PhotoListPage::RemoveSharedAlbum() {
 }
 
 void PhotoListPage::OnRefuseConfirmed(bool ok) {
-  if (ok)
-    Albums()->DenySharedAlbum(album_id_);
+  if (ok) Albums()->DenySharedAlbum(album_id_);
 }
 
 void PhotoListPage::ImportPhotos() {
@@ -550,22 +511,19 @@ void PhotoListPage::ShareAlbum() {
 
 void PhotoListPage::EditNoteOfHotPhoto() {
   const UniqueID photo = HotPhoto();
-  if (photo.IsUnset())
-    return;
+  if (photo.IsUnset()) return;
   const QImage thumbnail = Thumbs()->GetPhotoThumbnail(album_id_, photo, false);
   context().hub()->ShowDialog(new RemarkDialog(context(), photo, thumbnail));
 }
 
 void PhotoListPage::RotateHotPhoto() {
   const UniqueID photo = HotPhoto();
-  if (!photo.IsUnset())
-    Thumbs()->StartRotateThumbnail(photo, 270);
+  if (!photo.IsUnset()) Thumbs()->StartRotateThumbnail(photo, 270);
 }
 
 void PhotoListPage::SetHotPhotoAsCover() {
   const UniqueID photo = HotPhoto();
-  if (!photo.IsUnset())
-    Albums()->ChangeAlbumCover(album_id_, photo);
+  if (!photo.IsUnset()) Albums()->ChangeAlbumCover(album_id_, photo);
 }
 
 void PhotoListPage::ExecuteCommand(PhotoMenuCommand command) {
@@ -589,8 +547,7 @@ void PhotoListPage::ExecuteCommand(PhotoMenuCommand command) {
       RemoveSharedAlbum();
       break;
     case PHOTO_MENU_SELECT_ALL:
-      if (list())
-        list()->SelectAll();
+      if (list()) list()->SelectAll();
       UpdateButtons();
       break;
     default:
@@ -610,7 +567,7 @@ QString PhotoListPage::MenuText(PhotoMenuCommand command) const {
 
 void PhotoListPage::PageButtonPressed(QAbstractButton* sender) {
   if ((add_photo_button_ && sender == add_photo_button_) ||
-             (empty_tip() && sender == empty_tip()->link_button())) {
+      (empty_tip() && sender == empty_tip()->link_button())) {
     ImportPhotos();
   } else if (share_button_ && sender == share_button_) {
     ShareAlbum();
@@ -630,27 +587,21 @@ void PhotoListPage::PageButtonPressed(QAbstractButton* sender) {
   }
 }
 
-bool PhotoListPage::CanDrag() {
-  return list() && !list()->selection().empty();
-}
+bool PhotoListPage::CanDrag() { return list() && !list()->selection().empty(); }
 
 void PhotoListPage::WriteDragData(QMimeData* data) {
   Protobuf::CollectionPhotoList message;
-  for (const UniqueID& photo : SelectedPhotoIds())
-    message.add_photo_ids(photo.ToBytes());
+  for (const UniqueID& photo : SelectedPhotoIds()) message.add_photo_ids(photo.ToBytes());
   message.set_collection_id(album_id_.ToBytes());
   const std::string bytes = WritePhotoDragData(message);
-  if (bytes.empty())
-    return;
+  if (bytes.empty()) return;
   data->setData(QString::fromLatin1(GetProtobufClipboardFormat()),
                 QByteArray(bytes.data(), static_cast<int>(bytes.size())));
 }
 
 bool PhotoListPage::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == list() &&
-       (event->type() == QEvent::Move || event->type() == QEvent::Resize)) ||
-      (scroll_view() && watched == scroll_view()->viewport() &&
-       event->type() == QEvent::Resize)) {
+  if ((watched == list() && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) ||
+      (scroll_view() && watched == scroll_view()->viewport() && event->type() == QEvent::Resize)) {
     UpdateVisibleThumbnails();
   }
   return GridPage::eventFilter(watched, event);
@@ -660,32 +611,27 @@ bool PhotoListPage::eventFilter(QObject* watched, QEvent* event) {
 
 void PhotoListPage::OnAlbumChanged(const UniqueID& album) {
   const AlbumRecord* record = album == album_id_ ? Albums()->FindAlbum(album) : nullptr;
-  if (!record || !title_view_)
-    return;
+  if (!record || !title_view_) return;
   album_name_ = record->name;
   title_view_->album_name_label()->SetText(QString::fromStdWString(album_name_));
   title_view_->Layout();
 }
 
 void PhotoListPage::OnAlbumPhotosLoaded(UniqueID album, const std::list<UniqueID>* photos) {
-  if (album == album_id_)
-    ShowAlbumPhotos();
+  if (album == album_id_) ShowAlbumPhotos();
 }
 
 void PhotoListPage::OnAlbumPhotoAdded(const UniqueID& album, const UniqueID& photo) {
-  if (album != album_id_ || !list() || !photo_ids_.Append(photo))
-    return;
+  if (album != album_id_ || !list() || !photo_ids_.Append(photo)) return;
   list()->AddLazyItems(1, PhotoGridItem::GetTileSize());
   UpdateCountAndEmptyTip();
   ScheduleVisibleUpdate();
 }
 
 void PhotoListPage::OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) {
-  if (album != album_id_ || !list())
-    return;
+  if (album != album_id_ || !list()) return;
   const int index = photo_ids_.Remove(photo);
-  if (index < 0)
-    return;
+  if (index < 0) return;
   list()->DeleteItem(index);
   UpdateButtons();
   UpdateCountAndEmptyTip();
@@ -693,38 +639,28 @@ void PhotoListPage::OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& p
 }
 
 void PhotoListPage::OnAlbumShareToChanged(const UniqueID& album) {
-  if (album == album_id_)
-    UpdateCount();
+  if (album == album_id_) UpdateCount();
 }
 
 void PhotoListPage::OnPhotoAdded(const PhotoRecord& record) {
-  if (PhotoGridItem* item = GetItem(IndexOf(record.id)))
-    item->SetName(record.name);
+  if (PhotoGridItem* item = GetItem(IndexOf(record.id))) item->SetName(record.name);
 }
 
-void PhotoListPage::OnPhotoUpdated(const UniqueID& photo) {
-  RefreshPhoto(photo);
-}
+void PhotoListPage::OnPhotoUpdated(const UniqueID& photo) { RefreshPhoto(photo); }
 
-void PhotoListPage::OnPhotoOrientationChanged(const UniqueID& photo) {
-  RefreshPhoto(photo);
-}
+void PhotoListPage::OnPhotoOrientationChanged(const UniqueID& photo) { RefreshPhoto(photo); }
 
 void PhotoListPage::OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
                                           const QImage& thumbnail) {
-  if (list() && album == album_id_)
-    RepaintThumbnail(photo);
+  if (list() && album == album_id_) RepaintThumbnail(photo);
 }
 
 void PhotoListPage::OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                             int32 degrees) {
-  if (list())
-    RepaintThumbnail(photo);
+  if (list()) RepaintThumbnail(photo);
 }
 
-QImage PhotoListPage::GetAlbumCover(const UniqueID& album) {
-  return QImage();
-}
+QImage PhotoListPage::GetAlbumCover(const UniqueID& album) { return QImage(); }
 
 QImage PhotoListPage::GetPhotoThumbnail(const UniqueID& album, const UniqueID& photo) {
   return Thumbs()->PeekPhotoThumbnail(photo);

@@ -19,13 +19,9 @@ enum { A_TITLE, A_LINK, A_OWNER, A_COUNT, A_DASH, A_CHILDREN };
 // Photo title children.
 enum { P_ALBUMS, P_DASH1, P_OWNER, P_DASH2, P_NAME, P_COUNT, P_TRAIL, P_CHILDREN };
 
-int Centred(int view_height, int height) {
-  return (view_height - height) / 2;
-}
+int Centred(int view_height, int height) { return (view_height - height) / 2; }
 
-QRect At(int x, int y, const QSize& size) {
-  return QRect(QPoint(x, y), size);
-}
+QRect At(int x, int y, const QSize& size) { return QRect(QPoint(x, y), size); }
 
 Link2* MakeTitleLink(BrindleThemeProvider& theme, LinkListener* listener, QWidget* parent) {
   Link2* link = new Link2(theme, parent);
@@ -47,8 +43,7 @@ QFont NormalStyle(const QFont& font) {
 
 void Place(QWidget* child, const QRect& bounds, bool visible) {
   child->setVisible(visible);
-  if (visible)
-    child->setGeometry(bounds);
+  if (visible) child->setGeometry(bounds);
 }
 
 }  // namespace
@@ -119,24 +114,20 @@ TitleLayout LayOutPhotoListTitle(PhotoTitleMode mode, const QSize& view,
     }
   }
   int sum = 0;
-  for (const QSize& size : sizes)
-    sum += size.width();
+  for (const QSize& size : sizes) sum += size.width();
   // Centred; on a friend's or other album's line the dashes and the part
   // after the owner sit one pixel lower (all after the owner when it fits).
   auto y = [&](int child) {
     const int centred = Centred(H, sizes[child].height());
-    if (mode == PHOTO_TITLE_MINE)
-      return centred;
+    if (mode == PHOTO_TITLE_MINE) return centred;
     const int lower = centred + kTitleLineStyle.text_drop;
-    if (sum < W)
-      return child >= P_NAME ? lower : centred;
+    if (sum < W) return child >= P_NAME ? lower : centred;
     return child == P_ALBUMS || child == P_OWNER ? centred : lower;
   };
   if (sum < W) {
     int x = 0;
     for (int child = 0; child < P_CHILDREN; ++child) {
-      if (!layout.visible[child])
-        continue;
+      if (!layout.visible[child]) continue;
       layout.bounds[child] = At(x, y(child), sizes[child]);
       x += sizes[child].width();
     }
@@ -255,8 +246,7 @@ void AlbumListTitleView::SetFont(const QFont& font) {
 void AlbumListTitleView::Layout() {
   QWidget* children[] = {title_label_, link_, owner_label_, count_label_, dash_label_};
   std::vector<QSize> preferred;
-  for (QWidget* child : children)
-    preferred.push_back(child->sizeHint());
+  for (QWidget* child : children) preferred.push_back(child->sizeHint());
   const TitleLayout layout = LayOutAlbumListTitle(mode_, size(), preferred);
   if (layout.placed) {
     for (size_t i = 0; i < layout.bounds.size(); ++i)
@@ -312,24 +302,20 @@ void PhotoListTitleView::SetFont(const QFont& font) {
 }
 
 void PhotoListTitleView::Layout() {
-  QWidget* children[] = {albums_link_, dash1_,       owner_link_, dash2_,
+  QWidget* children[] = {albums_link_,      dash1_,       owner_link_, dash2_,
                          album_name_label_, count_label_, trail_label_};
   std::vector<QSize> preferred;
-  for (QWidget* child : children)
-    preferred.push_back(child->sizeHint());
+  for (QWidget* child : children) preferred.push_back(child->sizeHint());
   const TitleLayout layout = LayOutPhotoListTitle(mode_, size(), preferred);
-  if (!layout.placed)
-    return;
+  if (!layout.placed) return;
   for (size_t i = 0; i < layout.bounds.size(); ++i)
     Place(children[i], layout.bounds[i], layout.visible[i]);
   tooltip_.clear();
   if (layout.shortened) {
     tooltip_ = albums_link_->text() + dash1_->text();
-    if (layout.visible[P_OWNER])
-      tooltip_ += owner_link_->text() + dash2_->text();
+    if (layout.visible[P_OWNER]) tooltip_ += owner_link_->text() + dash2_->text();
     tooltip_ += album_name_label_->text() + count_label_->text();
-    if (layout.visible[P_TRAIL])
-      tooltip_ += trail_label_->text();
+    if (layout.visible[P_TRAIL]) tooltip_ += trail_label_->text();
   }
   setToolTip(tooltip_);
   update();

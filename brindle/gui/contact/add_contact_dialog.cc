@@ -52,8 +52,10 @@ void LayOutColumns(const std::vector<QWidget*>& cells, int row_height) {
   const int y = (row_height - kAddContactDialogStyle.cell_height) / 2;
   for (size_t i = 0; i < cells.size() && i < 4; ++i) {
     const bool tick = qobject_cast<BitmapCheckBox*>(cells[i]) != nullptr;
-    cells[i]->setGeometry(kColumnX[i], y, tick ? kAddContactDialogStyle.tick_width : kAddContactDialogStyle.cell_width,
-                          kAddContactDialogStyle.cell_height);
+    cells[i]->setGeometry(
+        kColumnX[i], y,
+        tick ? kAddContactDialogStyle.tick_width : kAddContactDialogStyle.cell_width,
+        kAddContactDialogStyle.cell_height);
   }
 }
 
@@ -189,17 +191,18 @@ AddContactDialog::AddContactDialog(BrindleThemeProvider& theme,
   ok_->setObjectName(QStringLiteral("contact.add.ok"));
 
   const int w = width();
-  close_->setGeometry(w - kAddContactDialogStyle.close_right, kAddContactDialogStyle.close_top, kAddContactDialogStyle.close_size,
-                      kAddContactDialogStyle.close_size);
+  close_->setGeometry(w - kAddContactDialogStyle.close_right, kAddContactDialogStyle.close_top,
+                      kAddContactDialogStyle.close_size, kAddContactDialogStyle.close_size);
   const QSize label_size = label->sizeHint();
   label->setGeometry(kAddContactDialogStyle.label_x,
-                     (kAddContactDialogStyle.label_height - label_size.height()) / 2 + kAddContactDialogStyle.label_top,
-                     label_size.width(),
-                     label_size.height());
+                     (kAddContactDialogStyle.label_height - label_size.height()) / 2 +
+                         kAddContactDialogStyle.label_top,
+                     label_size.width(), label_size.height());
   field_->setGeometry(kAddContactDialogStyle.field);
   search_->setGeometry(kAddContactDialogStyle.search);
-  list_->SetBounds(
-      QRect(kAddContactDialogStyle.list_x, kAddContactDialogStyle.list_top, w - kAddContactDialogStyle.band_side_slack, kAddContactDialogStyle.list_height));
+  list_->SetBounds(QRect(kAddContactDialogStyle.list_x, kAddContactDialogStyle.list_top,
+                         w - kAddContactDialogStyle.band_side_slack,
+                         kAddContactDialogStyle.list_height));
   list_->Layout();
   ok_->setGeometry(kAddContactDialogStyle.ok);
   cancel_->setGeometry(kAddContactDialogStyle.cancel);
@@ -259,7 +262,7 @@ void AddContactDialog::paintEvent(QPaintEvent* event) {
   painter.setFont(theme_.GetDefaultBoldFont());
   painter.setPen(QColor::fromRgba(kDialogTitleColor));
   PaintText(&painter, kAddContactDialogStyle.title, Qt::AlignLeft | Qt::AlignVCenter,
-                   UiText(IDS_CONTACT_ADD));
+            UiText(IDS_CONTACT_ADD));
   PaintNinePart(
       theme_, &painter, kSearchBandBackground,
       QRect(kAddContactDialogStyle.band_x, kAddContactDialogStyle.band_top,

@@ -69,7 +69,8 @@ void ContactRowDialog::PaintFrame(QPainter* painter, const QString& title, int t
   painter->setFont(theme_.GetDefaultBoldFont());
   painter->setPen(QColor::fromRgba(kDialogTitleColor));
   PaintText(painter,
-            QRect(title_x, kContactRowDialogStyle.title_top, kContactRowDialogStyle.title_width, kContactRowDialogStyle.title_height),
+            QRect(title_x, kContactRowDialogStyle.title_top, kContactRowDialogStyle.title_width,
+                  kContactRowDialogStyle.title_height),
             Qt::AlignLeft | Qt::AlignVCenter, title);
 }
 
@@ -159,8 +160,8 @@ DeleteContactDialog::DeleteContactDialog(BrindleThemeProvider& theme, const QStr
   close_ = new BitmapButton(theme_, this, kDialogCloseButton, this);
   close_->setGeometry(kContactRowDialogStyle.delete_close);
   // Enter closes the dialog also while a button has the focus.
-  for (QWidget* button : {static_cast<QWidget*>(ok_), static_cast<QWidget*>(cancel_),
-                          static_cast<QWidget*>(close_)})
+  for (QWidget* button :
+       {static_cast<QWidget*>(ok_), static_cast<QWidget*>(cancel_), static_cast<QWidget*>(close_)})
     button->installEventFilter(this);
 }
 
@@ -176,8 +177,9 @@ void DeleteContactDialog::SetSubject(const QString& subject) {
                         kContactDeleteTextColor);
     message_->setGeometry(kContactRowDialogStyle.delete_message.adjusted(0, line, 0, 0));
   }
-  subject_->setText(QFontMetrics(subject_->font())
-                        .elidedText(subject, Qt::ElideMiddle, kContactRowDialogStyle.delete_message.width()));
+  subject_->setText(
+      QFontMetrics(subject_->font())
+          .elidedText(subject, Qt::ElideMiddle, kContactRowDialogStyle.delete_message.width()));
   SetPlainToolTip(subject_, subject_->text() == subject ? QString() : subject);
 }
 

@@ -19,8 +19,7 @@ ContactListData::~ContactListData() {
 }
 
 bool ContactListData::RequestContacts() {
-  scoped_refptr<Protobuf::ContactList> kept =
-      data_.notifications()->GetContactList();
+  scoped_refptr<Protobuf::ContactList> kept = data_.notifications()->GetContactList();
   if (!kept) return false;
   if (sink_) sink_->RemoveAllItems();
   contacts_.clear();
@@ -111,9 +110,8 @@ void ContactListData::AddPendingContacts() {
     contact->set_ownerid(data_.layer()->CurrentUserId());
     contacts_.push_back(contact);
     unconfirmed_.insert(contact->contractid());
-    data_.layer()->AddNewContact(
-        contact,
-        base::BindWeak(weak_factory_.GetWeakPtr(), &ContactListData::OnPendingContactAdded));
+    data_.layer()->AddNewContact(contact, base::BindWeak(weak_factory_.GetWeakPtr(),
+                                                         &ContactListData::OnPendingContactAdded));
     if (sink_) sink_->AddItem(contact);
   }
 }

@@ -54,7 +54,7 @@ void DrawLabel(QPainter* painter, const QString& text, const QRect& box, QRgb co
   painter->setPen(QColor::fromRgba(color));
   const QFontMetrics metrics(painter->font());
   PaintText(painter, box, Qt::AlignLeft | Qt::AlignVCenter,
-                    metrics.elidedText(text, Qt::ElideMiddle, box.width()));
+            metrics.elidedText(text, Qt::ElideMiddle, box.width()));
 }
 
 }  // namespace
@@ -78,11 +78,15 @@ void ContactRowView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   PaintBackground(&painter, kContactRowBackground);
   const int y = (height() - kContactRowStyle.label_height) / 2;
-  DrawLabel(&painter, UiText(IDS_CONTACT_ACCOUNT_HEADER), QRect(kContactRowStyle.account_header_x, y, kContactRowStyle.column_width, kContactRowStyle.label_height),
-           
+  DrawLabel(&painter, UiText(IDS_CONTACT_ACCOUNT_HEADER),
+            QRect(kContactRowStyle.account_header_x, y, kContactRowStyle.column_width,
+                  kContactRowStyle.label_height),
+
             kContactRowTextColor);
-  DrawLabel(&painter, UiText(IDS_CONTACT_NICKNAME_HEADER), QRect(kContactRowStyle.nickname_header_x, y, kContactRowStyle.column_width, kContactRowStyle.label_height),
-           
+  DrawLabel(&painter, UiText(IDS_CONTACT_NICKNAME_HEADER),
+            QRect(kContactRowStyle.nickname_header_x, y, kContactRowStyle.column_width,
+                  kContactRowStyle.label_height),
+
             kContactRowTextColor);
 }
 
@@ -215,8 +219,8 @@ void ContactItemView::OpenDeleteDialog() {
 void ContactItemView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const bool lit = hot_ || selected_;
-  PaintBackground(&painter, selected_ ? kContactRowSelected
-                                      : (hot_ ? kContactRowHot : kContactRowBackground));
+  PaintBackground(
+      &painter, selected_ ? kContactRowSelected : (hot_ ? kContactRowHot : kContactRowBackground));
   const int h = height();
   if (!face_.isNull()) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -228,20 +232,23 @@ void ContactItemView::paintEvent(QPaintEvent* event) {
   const int y = (h - kContactRowStyle.label_height) / 2;
   if (contact_) {
     DrawLabel(&painter, QString::fromStdString(contact_->loginid()),
-              QRect(kFaceSize + kContactRowStyle.account_after_face, y, kContactRowStyle.column_width,
-                    kContactRowStyle.label_height),
+              QRect(kFaceSize + kContactRowStyle.account_after_face, y,
+                    kContactRowStyle.column_width, kContactRowStyle.label_height),
               text_color);
     DrawLabel(&painter, QString::fromStdString(contact_->memo()),
-              QRect(kFaceSize + kContactRowStyle.nickname_after_face, y, kContactRowStyle.column_width,
-                    kContactRowStyle.label_height), text_color);
+              QRect(kFaceSize + kContactRowStyle.nickname_after_face, y,
+                    kContactRowStyle.column_width, kContactRowStyle.label_height),
+              text_color);
   }
   if (!lit) return;
   PaintFrame(theme(), &painter, kContactRowEditIcon, edit_hovered_ ? 1 : 0,
              kContactRowStyle.edit_box.x(), h);
-  DrawLabel(&painter, UiText(IDS_CONTACT_EDIT), kContactRowStyle.edit_text, kContactRowHotTextColor);
+  DrawLabel(&painter, UiText(IDS_CONTACT_EDIT), kContactRowStyle.edit_text,
+            kContactRowHotTextColor);
   PaintFrame(theme(), &painter, kContactRowDeleteIcon, delete_hovered_ ? 1 : 0,
              kContactRowStyle.delete_box.x(), h);
-  DrawLabel(&painter, UiText(IDS_CONTACT_DELETE), kContactRowStyle.delete_text, kContactRowHotTextColor);
+  DrawLabel(&painter, UiText(IDS_CONTACT_DELETE), kContactRowStyle.delete_text,
+            kContactRowHotTextColor);
 }
 
 // --- ContactRowsContents ---

@@ -81,7 +81,10 @@ class ContactItemView : public ContactRowView {
   void SetContact(const scoped_refptr<Protobuf::Contact>& contact);
   const scoped_refptr<Protobuf::Contact>& contact() const { return contact_; }
   int64 contact_id() const { return contact_id_; }
-  void SetFacePhoto(const QImage& image) { face_ = image; update(); }
+  void SetFacePhoto(const QImage& image) {
+    face_ = image;
+    update();
+  }
   const QImage& face_photo() const { return face_; }
 
   bool selected() const { return selected_; }

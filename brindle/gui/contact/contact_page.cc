@@ -124,13 +124,14 @@ void ContactPage::Layout() {
   const QSize back = back_->sizeHint();
   back_->setGeometry(0, 0, back.width(), back.height());
   const QSize title = title_->sizeHint();
-  title_->setGeometry(back.width() + kContactPageStyle.title_gap, (back.height() - title.height()) / 2, title.width(),
-                      title.height());
+  title_->setGeometry(back.width() + kContactPageStyle.title_gap,
+                      (back.height() - title.height()) / 2, title.width(), title.height());
   const QSize invite = invite_->sizeHint();
   invite_->setGeometry(w - invite.width(), 0, invite.width(), invite.height());
   const QSize bar = add_bar_->sizeHint();
   add_bar_->setGeometry(w - invite.width() - bar.width(), 0, bar.width(), bar.height());
-  list_->SetBounds(QRect(kContactPageStyle.list_x, kContactPageStyle.list_top, std::max(0, w - kContactPageStyle.list_width_slack),
+  list_->SetBounds(QRect(kContactPageStyle.list_x, kContactPageStyle.list_top,
+                         std::max(0, w - kContactPageStyle.list_width_slack),
                          std::max(0, h - bar.height() - kContactPageStyle.list_height_slack)));
   list_->Layout();
   // In the page's own coordinates.

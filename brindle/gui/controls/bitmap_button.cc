@@ -42,10 +42,10 @@ void BitmapButton::Init(ButtonListener* listener) {
 
 BitmapButton::~BitmapButton() {}
 
-void BitmapButton::SetImage(const QImage* image_ptr, int state_count,
-                            int left_inset, int right_inset) {
+void BitmapButton::SetImage(const QImage* image_ptr, int state_count, int left_inset,
+                            int right_inset) {
   const bool image = image_ptr && !image_ptr->isNull();
-  CHECK(image && state_count>0 && state_count<=BS_COUNT);
+  CHECK(image && state_count > 0 && state_count <= BS_COUNT);
   if (!image || state_count <= 0 || state_count > BS_COUNT) return;
   image_ = *image_ptr;
   image_id_ = 0;
@@ -69,7 +69,7 @@ void BitmapButton::SetIcon(const QImage* icon_ptr, int state_count) {
   const bool icon = icon_ptr && !icon_ptr->isNull();
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wparentheses"
-  CHECK(icon && state_count>0 && state_count<=IS_COUNT || state_count==BS_COUNT);
+  CHECK(icon && state_count > 0 && state_count <= IS_COUNT || state_count == BS_COUNT);
 #pragma GCC diagnostic pop
   icons_[0] = QImage();
   icons_[1] = QImage();
@@ -157,17 +157,15 @@ int BitmapButton::FontHeight() const {
 }
 
 QSize BitmapButton::GetContentSize() {
-  if (!dirty_ && content_size_.width() > 0 && content_size_.height() > 0)
-    return content_size_;
+  if (!dirty_ && content_size_.width() > 0 && content_size_.height() > 0) return content_size_;
   EnsureFont();
   const int tw = TextWidth();
   const int iw = icons_[0].isNull() ? 0 : icons_[0].width();
   const int fw = image_.isNull() ? 0 : image_.width() / state_count_;
   const int gap = (iw && tw) ? 5 : 0;
   const int width = (iw || tw) ? std::max(iw + gap + tw + 21, fw) : fw;
-  const int height =
-      std::max({FontHeight(), icons_[0].isNull() ? 0 : icons_[0].height(),
-                image_.isNull() ? 0 : image_.height()});
+  const int height = std::max({FontHeight(), icons_[0].isNull() ? 0 : icons_[0].height(),
+                               image_.isNull() ? 0 : image_.height()});
   content_size_ = QSize(width, height);
   if (default_size_.height() == 0) default_size_.setHeight(height);
   dirty_ = false;
@@ -226,7 +224,7 @@ void BitmapButton::PaintIconAndText(QPainter* canvas, int x) {
     // Centred on the button's whole height: a face whose fallback glyphs
     // stand taller than its line is not cut.
     PaintText(canvas, QRect(x, std::min((height() - fh) / 2, 0), tw, std::max(height(), fh)),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
   }
 }
 

@@ -46,8 +46,7 @@ class BitmapButton : public QAbstractButton {
 
   // A null or empty image, or a count outside 1..4, is logged; a missing
   // image changes nothing.
-  void SetImage(const QImage* image, int state_count, int left_inset,
-                int right_inset);
+  void SetImage(const QImage* image, int state_count, int left_inset, int right_inset);
   // A theme image's strip with its frames and its left and right insets.
   void SetImage(const ThemeImage& image);
   // Cuts `icon` into `state_count` frames (1 or 2, or 4 for one per state).

@@ -21,9 +21,7 @@ const QImage* DefaultFrames(BrindleThemeProvider& theme, const ThemeImage& image
   return theme.GetImage(image);
 }
 
-bool IsTriggerable(const QMouseEvent* event) {
-  return event->button() == Qt::LeftButton;
-}
+bool IsTriggerable(const QMouseEvent* event) { return event->button() == Qt::LeftButton; }
 
 }  // namespace
 
@@ -46,7 +44,7 @@ void BitmapCheckBox::SetDefaultFrames(const QImage* frames) {
 
 void BitmapCheckBox::SetImages(const QImage* icon_ptr, int status_count) {
   const bool icon = icon_ptr && !icon_ptr->isNull();
-  CHECK(icon && status_count>0 && status_count<STATUS_COUNT);
+  CHECK(icon && status_count > 0 && status_count < STATUS_COUNT);
   for (QImage& frame : check_frames_) frame = QImage();
   if (!icon || status_count <= 0 || status_count >= STATUS_COUNT) {
     status_count_ = 0;
@@ -85,8 +83,7 @@ void BitmapCheckBox::AdvanceStatus() {
 }
 
 QSize BitmapCheckBox::GetContentSize() {
-  if (!dirty_ && content_size_.width() > 0 && content_size_.height() > 0)
-    return content_size_;
+  if (!dirty_ && content_size_.width() > 0 && content_size_.height() > 0) return content_size_;
   EnsureFont();
   const int tw = TextWidth();
   const int iw = check_frames_[0].isNull() ? 0 : check_frames_[0].width();
@@ -126,7 +123,7 @@ void BitmapCheckBox::paintEvent(QPaintEvent*) {
     canvas.setFont(*font_ptr());
     canvas.setPen(QColor::fromRgba(text_color()));
     PaintText(&canvas, QRect(x, std::min((height() - fh) / 2, 0), tw, std::max(height(), fh)),
-                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
   }
 }
 
@@ -198,8 +195,7 @@ void BitmapRadioButton::SetChecked(bool checked) {
 
 void BitmapRadioButton::UncheckGroup() {
   if (group_ <= 0 || !parentWidget()) return;
-  const QList<BitmapRadioButton*> members =
-      parentWidget()->findChildren<BitmapRadioButton*>();
+  const QList<BitmapRadioButton*> members = parentWidget()->findChildren<BitmapRadioButton*>();
   for (BitmapRadioButton* member : members) {
     if (member == this || member->group() != group_) continue;
     if (member->status() == 1) member->set_status(0);

@@ -33,7 +33,10 @@ class BitmapCheckBox : public BitmapButton {
   int status_count() const { return status_count_; }
 
   // Draws the check frame at x = 5 instead of centred.
-  void set_left_aligned(bool left_aligned) { left_aligned_ = left_aligned; update(); }
+  void set_left_aligned(bool left_aligned) {
+    left_aligned_ = left_aligned;
+    update();
+  }
   bool left_aligned() const { return left_aligned_; }
 
   const QImage& check_frame(int index) const { return check_frames_[index]; }
@@ -49,7 +52,10 @@ class BitmapCheckBox : public BitmapButton {
 
   // Moves to the next status, wrapping at the status count.
   void AdvanceStatus();
-  void set_status(int status) { status_ = status; update(); }
+  void set_status(int status) {
+    status_ = status;
+    update();
+  }
   // Copies 8 frames (2 statuses x 4 states) into the first frames.
   void SetDefaultFrames(const QImage* frames);
   // Tells the listener (and clicked() connections) of a click.

@@ -10,8 +10,7 @@ QString ElideToWidth(const QFontMetrics& metrics, const QString& text, int width
   return metrics.elidedText(text, mode, std::max(width, 0));
 }
 
-ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode)
-    : QLabel(parent), mode_(mode) {
+ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), mode_(mode) {
   setTextFormat(Qt::PlainText);
 }
 

@@ -75,8 +75,7 @@ class QtFileDialogRunner : public FileDialogRunner {
     ConfigureFileDialog(&dialog, request);
     if (dialog.exec() != QDialog::Accepted) return QStringList();
     QStringList files = dialog.selectedFiles();
-    if (request.kind != FileDialogRequest::OPEN_FILES && files.size() > 1)
-      files = files.mid(0, 1);
+    if (request.kind != FileDialogRequest::OPEN_FILES && files.size() > 1) files = files.mid(0, 1);
     return files;
   }
 };
@@ -90,9 +89,7 @@ FileDialogRunner* GetFileDialogRunner() {
   return g_test_runner ? g_test_runner : &qt_runner;
 }
 
-void SetFileDialogRunnerForTesting(FileDialogRunner* runner) {
-  g_test_runner = runner;
-}
+void SetFileDialogRunnerForTesting(FileDialogRunner* runner) { g_test_runner = runner; }
 
 QString StartFolder(const QStringList& candidates) {
   QStringList folders = candidates;
@@ -182,8 +179,7 @@ QStringList FilterListToNameFilters(const QString& filter) {
   return name_filters;
 }
 
-FileDialog::FileDialog(QWidget* owner, const QString& filter, bool open,
-                       bool multiple)
+FileDialog::FileDialog(QWidget* owner, const QString& filter, bool open, bool multiple)
     : owner_(owner), open_(open), multiple_(multiple), filter_(filter) {}
 
 FileDialog::~FileDialog() {}
@@ -192,8 +188,7 @@ FileDialogRequest FileDialog::MakeRequest() const {
   FileDialogRequest request;
   request.name_filters = FilterListToNameFilters(filter_);
   if (open_) {
-    request.kind = multiple_ ? FileDialogRequest::OPEN_FILES
-                             : FileDialogRequest::OPEN_FILE;
+    request.kind = multiple_ ? FileDialogRequest::OPEN_FILES : FileDialogRequest::OPEN_FILE;
     request.title = UiText(IDS_FILE_DIALOG_OPEN_TITLE);
     // Only files that exist can be opened.
     request.file_must_exist = true;
@@ -218,12 +213,9 @@ void FileDialog::Show() {
   RememberFolder(request.kind, paths_);
 }
 
-QString FileDialog::GetFirstPath() const {
-  return paths_.isEmpty() ? QString() : paths_.first();
-}
+QString FileDialog::GetFirstPath() const { return paths_.isEmpty() ? QString() : paths_.first(); }
 
-FolderChooser::FolderChooser(QWidget* owner, const QString& title,
-                             const QString& text)
+FolderChooser::FolderChooser(QWidget* owner, const QString& title, const QString& text)
     : owner_(owner), title_(title), text_(text) {}
 
 FolderChooser::~FolderChooser() {}

@@ -31,8 +31,7 @@ ImageTextfield::ImageTextfield(BrindleThemeProvider& theme, const QImage& backgr
     text_edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MakeTransparent(text_edit_);
     MakeTransparent(text_edit_->viewport());
-    connect(text_edit_, &QPlainTextEdit::textChanged, this,
-            [this]() { EnforceMaxLength(); });
+    connect(text_edit_, &QPlainTextEdit::textChanged, this, [this]() { EnforceMaxLength(); });
   } else {
     line_edit_ = new QLineEdit(this);
     line_edit_->setFrame(false);
@@ -46,8 +45,7 @@ ImageTextfield::ImageTextfield(BrindleThemeProvider& theme, const QImage& backgr
 ImageTextfield::~ImageTextfield() {}
 
 QWidget* ImageTextfield::field() const {
-  return text_edit_ ? static_cast<QWidget*>(text_edit_)
-                    : static_cast<QWidget*>(line_edit_);
+  return text_edit_ ? static_cast<QWidget*>(text_edit_) : static_cast<QWidget*>(line_edit_);
 }
 
 void ImageTextfield::SetBackgroundImage(const QImage& background) {
@@ -130,7 +128,8 @@ void ImageTextfield::Layout() {
   const int h = f->sizeHint().height();
   const int w = qMax(width() - 2 * kImageTextfieldStyle.padding, 0);
   if (style_ & STYLE_MULTILINE)
-    f->setGeometry(kImageTextfieldStyle.padding, kImageTextfieldStyle.padding, w, qMax(h, height() - 2 * kImageTextfieldStyle.padding));
+    f->setGeometry(kImageTextfieldStyle.padding, kImageTextfieldStyle.padding, w,
+                   qMax(h, height() - 2 * kImageTextfieldStyle.padding));
   else
     f->setGeometry(kImageTextfieldStyle.padding, (background_.height() - h) / 2, w, h);
 }

@@ -90,8 +90,7 @@ QRect ImageView::GetImageBounds() const {
   const QSize s = has_image_size_ ? image_size_ : image_.size();
   const QMargins m = contentsMargins();
   int h = CheckedAlignment(horizontal_alignment_);
-  if (layoutDirection() == Qt::RightToLeft && h != CENTER)
-    h = h == LEADING ? TRAILING : LEADING;
+  if (layoutDirection() == Qt::RightToLeft && h != CENTER) h = h == LEADING ? TRAILING : LEADING;
   int x = m.left();
   if (h == CENTER) x = (width() - s.width()) / 2;
   if (h == TRAILING) x = width() - s.width() - m.right();

@@ -178,8 +178,7 @@ void Link::leaveEvent(QEvent* event) {
 }
 
 void Link::keyPressEvent(QKeyEvent* event) {
-  if (!isEnabled() || (event->key() != Qt::Key_Space &&
-                       event->key() != Qt::Key_Return &&
+  if (!isEnabled() || (event->key() != Qt::Key_Space && event->key() != Qt::Key_Return &&
                        event->key() != Qt::Key_Enter)) {
     event->ignore();
     return;

@@ -10,8 +10,7 @@ LoadingThrobber::LoadingThrobber(BrindleThemeProvider& theme, int frame_time_ms,
                                  std::unique_ptr<OneShotTimer> timer)
     : QWidget(parent), theme_(theme), paint_while_stopped_(paint_while_stopped) {
   timer_ = std::make_unique<RepeatTimer>(
-      frame_time_ms > 0 ? frame_time_ms : 1, [this](bool) { Advance(); }, 0,
-      std::move(timer));
+      frame_time_ms > 0 ? frame_time_ms : 1, [this](bool) { Advance(); }, 0, std::move(timer));
 }
 
 LoadingThrobber::~LoadingThrobber() { timer_->Stop(); }

@@ -109,8 +109,7 @@ QSize WrappingRowView::sizeHint() const {
 
 void WrappingRowView::resizeEvent(QResizeEvent*) { LayoutLines(width(), true); }
 
-PaddedRowView::PaddedRowView(int mode, QWidget* parent)
-    : QWidget(parent), mode_(mode) {}
+PaddedRowView::PaddedRowView(int mode, QWidget* parent) : QWidget(parent), mode_(mode) {}
 
 PaddedRowView::~PaddedRowView() {}
 
@@ -137,9 +136,7 @@ int PaddedRowView::GetContentWidth() const {
   return width;
 }
 
-QSize PaddedRowView::sizeHint() const {
-  return QSize(GetContentWidth(), kRowHeight);
-}
+QSize PaddedRowView::sizeHint() const { return QSize(GetContentWidth(), kRowHeight); }
 
 void PaddedRowView::resizeEvent(QResizeEvent*) { Layout(); }
 

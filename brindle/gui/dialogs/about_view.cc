@@ -57,8 +57,8 @@ AboutView::AboutView(BrindleThemeProvider& theme, QWidget* parent)
   feedback_link_->SetHighlightedColor(kAboutLinkHighlightedColor);
   feedback_link_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   // Without a web host the link has no address and opens nothing.
-  const QUrl feedback = GetServiceWebPageUrl(QStringLiteral("/user/feedback.htm"),
-                                             QStringLiteral("src=pc"));
+  const QUrl feedback =
+      GetServiceWebPageUrl(QStringLiteral("/user/feedback.htm"), QStringLiteral("src=pc"));
   if (feedback.isValid()) feedback_link_->SetURL(feedback.toString());
   // The box keeps the focus, so Enter always reaches it.
   feedback_link_->setFocusPolicy(Qt::NoFocus);

@@ -102,7 +102,8 @@ void AlertBoxBase::paintEvent(QPaintEvent* event) {
   painter.drawLine(11, h - 39, w - 11, h - 39);
   painter.setPen(QColor::fromRgba(kDialogTitleColor));
   painter.setFont(theme_.GetDefaultBoldFont());
-  PaintText(&painter, kAlertBoxStyle.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title_);
+  PaintText(&painter, kAlertBoxStyle.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            title_);
 }
 
 void AlertBoxBase::resizeEvent(QResizeEvent* event) { Layout(); }
@@ -163,9 +164,8 @@ AlertBoxView::~AlertBoxView() {}
 // static
 QSize AlertBoxView::SizeForText(const QFont& font, const QString& text) {
   const QFontMetrics metrics(font);
-  const QRect measured =
-      metrics.boundingRect(QRect(0, 0, kTextWidth, INT_MAX / 2),
-                           Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+  const QRect measured = metrics.boundingRect(
+      QRect(0, 0, kTextWidth, INT_MAX / 2), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
   const int line_height = std::max(metrics.height(), 1);
   const int lines = measured.height() / line_height;
   const int body = std::max(lines * kLineHeight, kMinBodyHeight);
@@ -182,8 +182,8 @@ void AlertBoxView::SetSubject(const QString& subject) {
     subject_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   }
   const QFontMetrics metrics(subject_label_->font());
-  subject_label_->setText(metrics.elidedText(subject, Qt::ElideMiddle,
-                                               width() - kAlertBoxStyle.text_side_slack));
+  subject_label_->setText(
+      metrics.elidedText(subject, Qt::ElideMiddle, width() - kAlertBoxStyle.text_side_slack));
   // The full name stays readable where it was cut.
   SetPlainToolTip(subject_label_, subject_label_->text() == subject ? QString() : subject);
   if (first) SetBoxSize(sizeHint() + QSize(0, kLineHeight));
@@ -193,8 +193,8 @@ void AlertBoxView::SetSubject(const QString& subject) {
 void AlertBoxView::Layout() {
   int top = kAlertBoxStyle.text_top;
   if (subject_label_) {
-    subject_label_->setGeometry(kAlertBoxStyle.text_x, top, width() - kAlertBoxStyle.text_side_slack,
-                                kLineHeight);
+    subject_label_->setGeometry(kAlertBoxStyle.text_x, top,
+                                width() - kAlertBoxStyle.text_side_slack, kLineHeight);
     top += kLineHeight;
   }
   label_->setGeometry(kAlertBoxStyle.text_x, top, width() - kAlertBoxStyle.text_side_slack,

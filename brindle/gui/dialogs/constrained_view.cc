@@ -40,8 +40,8 @@ void ConstrainedView::Layout() {
   if (!CHECKED(dialog_)) return;
   const QSize size = dialog_->sizeHint();
   // Centred, at negative coordinates when the dialog is the larger.
-  dialog_->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2,
-                       size.width(), size.height());
+  dialog_->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                       size.height());
 }
 
 void ConstrainedView::paintEvent(QPaintEvent* event) {
@@ -170,11 +170,10 @@ void ConstrainedDialogStack::OnHostClosing(ConstrainedView* host) {
 }
 
 void ConstrainedDialogStack::Prune() {
-  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                [](const Entry& entry) {
-                                  return !entry.host || entry.host->closing();
-                                }),
-                 entries_.end());
+  entries_.erase(
+      std::remove_if(entries_.begin(), entries_.end(),
+                     [](const Entry& entry) { return !entry.host || entry.host->closing(); }),
+      entries_.end());
 }
 
 void CloseConstrainedDialog(ConstrainedView* host) {

@@ -21,7 +21,8 @@ void PaintDialogSkin(BrindleThemeProvider& theme, QPainter* painter, const QRect
   painter->save();
   painter->setPen(QColor::fromRgba(kDialogTitleColor));
   painter->setFont(theme.GetDefaultBoldFont());
-  PaintText(painter, kDialogSkinStyle.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+  PaintText(painter, kDialogSkinStyle.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            title);
   painter->restore();
 }
 

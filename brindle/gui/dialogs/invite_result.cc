@@ -36,9 +36,8 @@ QStringList GetInviteAddressHosts(const std::string& server_path) {
   const QUrl site = GetServiceWebSite();
   if (!site.host().isEmpty()) hosts << site.host();
   // The root has no scheme of its own; any lets QUrl find the host.
-  const QUrl root(
-      QStringLiteral("http://") + QString::fromStdString(server_path),
-      QUrl::StrictMode);
+  const QUrl root(QStringLiteral("http://") + QString::fromStdString(server_path),
+                  QUrl::StrictMode);
   if (root.isValid() && !root.host().isEmpty()) hosts << root.host();
   return hosts;
 }

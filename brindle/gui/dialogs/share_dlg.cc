@@ -37,9 +37,7 @@ const int kRowHeight = 30;
 const int kNoContactsHeight = 280;
 const int kColumnWidth = 80;
 
-QString Text(const std::string& utf8) {
-  return QString::fromStdString(utf8);
-}
+QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 QFont BoldFont(BrindleThemeProvider& theme) {
   QFont font = theme.GetDefaultFont();
@@ -100,8 +98,7 @@ class ShareRows : public ScrollContentsView {
   QSize GetPreferredSize() const override {
     int height = 0;
     for (QWidget* row : rows_) {
-      if (!row->isHidden())
-        height += row->minimumHeight();
+      if (!row->isHidden()) height += row->minimumHeight();
     }
     return QSize(scroll_view() ? scroll_view()->viewport()->width() : width(), height);
   }
@@ -109,8 +106,7 @@ class ShareRows : public ScrollContentsView {
     int y = 0;
     const int row_width = scroll_view() ? scroll_view()->viewport()->width() : width();
     for (QWidget* row : rows_) {
-      if (row->isHidden())
-        continue;
+      if (row->isHidden()) continue;
       row->setGeometry(0, y, row_width, row->minimumHeight());
       y += row->minimumHeight();
     }
@@ -162,8 +158,7 @@ class SharedUserRow : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     DrawRowLine(this, kRowHeight - 1);
-    if (!underMouse())
-      return;
+    if (!underMouse()) return;
     QPainter painter(this);
     const QImage& icon = *theme_.GetImage(kContactRowDeleteIcon);
     const int frame_height = icon.height();
@@ -178,8 +173,7 @@ class SharedUserRow : public QWidget {
   void leaveEvent(QEvent*) override { update(); }
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton || !InHit(event->position().toPoint()))
-      return;
+    if (event->button() != Qt::LeftButton || !InHit(event->position().toPoint())) return;
     // The model hides this row and updates the picker.
     scoped_refptr<ShareDlgModel> model(model_);
     model->RemoveUser(user_);
@@ -189,8 +183,8 @@ class SharedUserRow : public QWidget {
   // Edges excluded.
   static bool InHit(const QPoint& point) {
     const QRect& hit = kShareDialogStyle.remove_hit;
-    return point.x() > hit.left() && point.x() < hit.right() + 1 &&
-           point.y() > hit.top() && point.y() < hit.bottom() + 1;
+    return point.x() > hit.left() && point.x() < hit.right() + 1 && point.y() > hit.top() &&
+           point.y() < hit.bottom() + 1;
   }
 
   BrindleThemeProvider& theme_;
@@ -288,8 +282,7 @@ class NoContactsView : public QWidget, public ButtonListener {
 bool IsSameSharePerson(const std::string& login_a, const std::string& type_a,
                        const std::string& login_b, const std::string& type_b) {
   auto equal = [](const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
              auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
              return lower(x) == lower(y);
            });
@@ -307,7 +300,6 @@ Protobuf::User ShareUserFromContact(const Protobuf::Contact& contact) {
   user.set_email(contact.email());
   return user;
 }
-
 
 // ShareDlgModel ----------------------------------------------------------------
 
@@ -327,11 +319,11 @@ void ShareDlgModel::DetachDialog() {
 void ShareDlgModel::LoadShareList(const UniqueID& album) {
   album_ = album;
   // Each reply holds the model.
-  data_.layer()->GetAlbumShareToList(
-      album, [model = scoped_refptr<ShareDlgModel>(this)](
-                 UniqueID id, scoped_refptr<Protobuf::ShareToList> list) {
-        model->OnShareList(id, list);
-      });
+  data_.layer()->GetAlbumShareToList(album,
+                                     [model = scoped_refptr<ShareDlgModel>(this)](
+                                         UniqueID id, scoped_refptr<Protobuf::ShareToList> list) {
+                                       model->OnShareList(id, list);
+                                     });
 }
 
 void ShareDlgModel::LoadContacts() {
@@ -345,22 +337,19 @@ void ShareDlgModel::OnShareList(UniqueID album, scoped_refptr<Protobuf::ShareToL
   if (list) {
     for (const Protobuf::User& user : list->share_to()) {
       // A contact checked before the list came is that entry already.
-      if (FindShareUser(user.login_id(), user.account_type()) >= 0)
-        continue;
+      if (FindShareUser(user.login_id(), user.account_type()) >= 0) continue;
       share_list_.push_back(user);
       selected_ids_.insert(user.id());
     }
   }
   // A missing list counts as empty.
   share_list_loaded_ = true;
-  if (dialog_)
-    dialog_->OnShareListLoaded();
+  if (dialog_) dialog_->OnShareListLoaded();
 }
 
 void ShareDlgModel::OnContacts(scoped_refptr<Protobuf::ContactList> contacts) {
   contacts_ = contacts ? contacts : scoped_refptr<Protobuf::ContactList>(new Protobuf::ContactList);
-  if (dialog_)
-    dialog_->OnContactsLoaded();
+  if (dialog_) dialog_->OnContactsLoaded();
 }
 
 bool ShareDlgModel::IsContactSelected(int index) const {
@@ -377,31 +366,25 @@ int ShareDlgModel::FindShareUser(const std::string& login, const std::string& ty
 }
 
 void ShareDlgModel::AddContact(int index) {
-  if (!CHECKED(index >= 0 && index < contact_count()))
-    return;
+  if (!CHECKED(index >= 0 && index < contact_count())) return;
   const Protobuf::Contact& contact = contacts_->contacts(index);
   // A contact already shared (its box may have been set late) is not added
   // twice.
-  if (FindShareUser(contact.loginid(), contact.accounttype()) >= 0)
-    return;
+  if (FindShareUser(contact.loginid(), contact.accounttype()) >= 0) return;
   selected_ids_.insert(contact.contractid());
   share_list_.push_back(ShareUserFromContact(contact));
-  if (shared_view_)
-    shared_view_->AddUserRow(share_list_.back());
+  if (shared_view_) shared_view_->AddUserRow(share_list_.back());
 }
 
 void ShareDlgModel::RemoveContact(int index) {
-  if (!CHECKED(index >= 0 && index < contact_count()))
-    return;
+  if (!CHECKED(index >= 0 && index < contact_count())) return;
   const Protobuf::Contact& contact = contacts_->contacts(index);
   selected_ids_.erase(contact.contractid());
   const int found = FindShareUser(contact.loginid(), contact.accounttype());
-  if (found < 0)
-    return;
+  if (found < 0) return;
   const Protobuf::User user = share_list_[found];
   share_list_.erase(share_list_.begin() + found);
-  if (shared_view_)
-    shared_view_->RemoveUserRow(user);
+  if (shared_view_) shared_view_->RemoveUserRow(user);
 }
 
 void ShareDlgModel::RemoveUser(const Protobuf::User& user_ref) {
@@ -410,28 +393,24 @@ void ShareDlgModel::RemoveUser(const Protobuf::User& user_ref) {
   const int found = FindShareUser(user.login_id(), user.account_type());
   if (found >= 0) {
     share_list_.erase(share_list_.begin() + found);
-    if (shared_view_)
-      shared_view_->RemoveUserRow(user);
+    if (shared_view_) shared_view_->RemoveUserRow(user);
   }
   for (int i = 0; i < contact_count(); ++i) {
     const Protobuf::Contact& contact = contacts_->contacts(i);
     if (IsSameSharePerson(contact.loginid(), contact.accounttype(), user.login_id(),
                           user.account_type())) {
       selected_ids_.erase(contact.contractid());
-      if (picker_view_)
-        picker_view_->SetChecked(i, false);
+      if (picker_view_) picker_view_->SetChecked(i, false);
       break;
     }
   }
 }
 
 bool ShareDlgModel::ApplyShareList() {
-  if (!share_list_loaded_)
-    return false;
+  if (!share_list_loaded_) return false;
   scoped_refptr<Protobuf::ShareToList> list(new Protobuf::ShareToList);
   list->set_id(album_.ToBytes());
-  for (const Protobuf::User& user : share_list_)
-    *list->add_share_to() = user;
+  for (const Protobuf::User& user : share_list_) *list->add_share_to() = user;
   data_.layer()->ChangeAlbumShareToList(album_, list);
   return true;
 }
@@ -447,8 +426,9 @@ ShareDlg::ShareDlg(const PageContext& context)
   model_->set_views(shared_list_, picker_);
 
   close_button_ = new BitmapButton(*context_.theme(), this, kDialogCloseButton, this);
-  close_button_->setGeometry(kDialogWidth - kShareDialogStyle.close_right, kShareDialogStyle.close_top,
-                             kShareDialogStyle.close_size, kShareDialogStyle.close_size);
+  close_button_->setGeometry(kDialogWidth - kShareDialogStyle.close_right,
+                             kShareDialogStyle.close_top, kShareDialogStyle.close_size,
+                             kShareDialogStyle.close_size);
   auto make_button = [this](UiTextId text, int x) {
     BitmapButton* button = new BitmapButton(*context_.theme(), this, kDialogButton, this);
     button->SetText(UiText(text));
@@ -467,13 +447,9 @@ ShareDlg::ShareDlg(const PageContext& context)
   setFixedSize(kDialogWidth, kDialogHeight);
 }
 
-ShareDlg::~ShareDlg() {
-  model_->DetachDialog();
-}
+ShareDlg::~ShareDlg() { model_->DetachDialog(); }
 
-QSize ShareDlg::sizeHint() const {
-  return QSize(kDialogWidth, kDialogHeight);
-}
+QSize ShareDlg::sizeHint() const { return QSize(kDialogWidth, kDialogHeight); }
 
 void ShareDlg::SetAlbum(const UniqueID& album) {
   const AlbumRecord* record = context_.data().albums()->FindAlbum(album);
@@ -491,26 +467,21 @@ void ShareDlg::OnShareListLoaded() {
   ok_button_->setEnabled(true);
 }
 
-void ShareDlg::OnContactsLoaded() {
-  picker_->Rebuild();
-}
+void ShareDlg::OnContactsLoaded() { picker_->Rebuild(); }
 
 void ShareDlg::GoToContactsPage() {
   ConstrainedView* host = host_;
   context_.navigator()->NavigateTo(kContactPageId);
-  if (host)
-    CloseConstrainedDialog(host);
+  if (host) CloseConstrainedDialog(host);
 }
 
 void ShareDlg::Accept() {
-  if (!model_->ApplyShareList())
-    return;
+  if (!model_->ApplyShareList()) return;
   Close();
 }
 
 void ShareDlg::Close() {
-  if (host_)
-    CloseConstrainedDialog(host_);
+  if (host_) CloseConstrainedDialog(host_);
 }
 
 void ShareDlg::ButtonPressed(QAbstractButton* sender) {
@@ -522,8 +493,7 @@ void ShareDlg::ButtonPressed(QAbstractButton* sender) {
 
 void ShareDlg::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    if (ok_button_->isEnabled())
-      Accept();
+    if (ok_button_->isEnabled()) Accept();
     event->accept();
     return;
   }
@@ -538,8 +508,8 @@ void ShareDlg::paintEvent(QPaintEvent* event) {
   painter.setPen(QColor::fromRgba(kDialogTitleColor));
   painter.setFont(BoldFont(*context_.theme()));
   const QRect& title = kShareDialogStyle.title;
-  const QString text = painter.fontMetrics().elidedText(
-      UiText(IDS_SHARE_TITLE) + album_name_, Qt::ElideRight, title.width());
+  const QString text = painter.fontMetrics().elidedText(UiText(IDS_SHARE_TITLE) + album_name_,
+                                                        Qt::ElideRight, title.width());
   PaintText(&painter, title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
 
@@ -555,9 +525,7 @@ SharedUserListView::SharedUserListView(BrindleThemeProvider& theme, ShareDlgMode
 
 SharedUserListView::~SharedUserListView() {}
 
-void SharedUserListView::resizeEvent(QResizeEvent* event) {
-  scroll_->SetBounds(rect());
-}
+void SharedUserListView::resizeEvent(QResizeEvent* event) { scroll_->SetBounds(rect()); }
 
 void SharedUserListView::Rebuild(const std::vector<Protobuf::User>& users) {
   ShareRows* rows = new ShareRows();
@@ -588,8 +556,7 @@ void SharedUserListView::RemoveUserRow(const Protobuf::User& user) {
 std::vector<QWidget*> SharedUserListView::VisibleRows() const {
   std::vector<QWidget*> visible;
   for (QWidget* row : static_cast<ShareRows*>(contents_)->rows()) {
-    if (!row->isHidden())
-      visible.push_back(row);
+    if (!row->isHidden()) visible.push_back(row);
   }
   return visible;
 }
@@ -639,8 +606,7 @@ BitmapCheckBox* ContactPickerView::GetCheckBox(int index) const {
 }
 
 void ContactPickerView::SetChecked(int index, bool checked) {
-  if (BitmapCheckBox* box = GetCheckBox(index))
-    box->SetChecked(checked);
+  if (BitmapCheckBox* box = GetCheckBox(index)) box->SetChecked(checked);
 }
 
 void ContactPickerView::SyncChecks() {

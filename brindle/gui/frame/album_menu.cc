@@ -59,9 +59,8 @@ void AlbumMenu::Populate(QMenu* menu) {
       const Command command = item.command;
       // A copy: the menu may outlive this object's owner's row.
       AlbumMenu copy = *this;
-      QObject::connect(action, &QAction::triggered, [copy, command]() mutable {
-        copy.ExecuteCommand(command);
-      });
+      QObject::connect(action, &QAction::triggered,
+                       [copy, command]() mutable { copy.ExecuteCommand(command); });
     }
   };
   if (set_ == OWN_ALBUM)
@@ -172,8 +171,8 @@ void RenameAlbumView::paintEvent(QPaintEvent* event) {
   PaintNinePart(*theme_, &painter, kDialogBackground, rect());
   if (theme_) painter.setFont(theme_->GetDefaultBoldFont());
   painter.setPen(QColor::fromRgba(kRenameAlbumTitleColor));
-  PaintText(&painter, kRenameAlbumStyle.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   UiText(IDS_RENAME_ALBUM_TITLE));
+  PaintText(&painter, kRenameAlbumStyle.title,
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, UiText(IDS_RENAME_ALBUM_TITLE));
 }
 
 void RenameAlbumView::resizeEvent(QResizeEvent* event) { Layout(); }

@@ -110,8 +110,8 @@ void BrindleClientView::CreateMainChildren() {
 }
 
 void BrindleClientView::HideMainPanes() {
-  for (QWidget* pane : {top_bar_.data(), left_panel_.data(), page_container_.data(),
-                        message_bar_.data()})
+  for (QWidget* pane :
+       {top_bar_.data(), left_panel_.data(), page_container_.data(), message_bar_.data()})
     if (pane) pane->setVisible(false);
 }
 
@@ -127,8 +127,8 @@ int BrindleClientView::HitTest(const QPoint& point) const {
 
 void BrindleClientView::Layout() {
   if (!logged_in_) {
-    if (login_view_) login_view_->setGeometry(QRect(QPoint(0, 0),
-                                                    login_view_->sizeHint().expandedTo(QSize())));
+    if (login_view_)
+      login_view_->setGeometry(QRect(QPoint(0, 0), login_view_->sizeHint().expandedTo(QSize())));
     return;
   }
   const bool bar_visible = message_bar_ && !message_bar_->isHidden();
@@ -158,8 +158,8 @@ void BrindleClientView::SetTitle(const QString& title) {
 void BrindleClientView::resizeEvent(QResizeEvent* event) { Layout(); }
 
 bool BrindleClientView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == message_bar_ && (event->type() == QEvent::ShowToParent ||
-                                  event->type() == QEvent::HideToParent))
+  if (watched == message_bar_ &&
+      (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
     Layout();
   return false;
 }

@@ -33,7 +33,8 @@ CacheSettingsView::CacheSettingsView(QWidget* parent)
                         kCacheSettingsStyle.caption_height);
 
   FilePath app_data;
-  if (GetLocalAppDataFolder(&app_data)) folder_field_->setText(QString::fromStdString(app_data.value()));
+  if (GetLocalAppDataFolder(&app_data))
+    folder_field_->setText(QString::fromStdString(app_data.value()));
   folder_field_->setFocusPolicy(Qt::StrongFocus);
   folder_field_->setObjectName(QStringLiteral("cache.folder"));
   chooser_button_->setObjectName(QStringLiteral("cache.choose"));
@@ -124,8 +125,9 @@ bool CacheSettingsDialog::Cancel() {
 
 void CacheSettingsDialog::Refuse() {
   if (refusal_box_) refusal_box_->close();
-  QMessageBox* box = new QMessageBox(QMessageBox::NoIcon, UiText(IDS_CACHE_SETTINGS_MESSAGE_TITLE),
-                                     UiText(IDS_CACHE_SETTINGS_NOT_WRITABLE), QMessageBox::Ok, this);
+  QMessageBox* box =
+      new QMessageBox(QMessageBox::NoIcon, UiText(IDS_CACHE_SETTINGS_MESSAGE_TITLE),
+                      UiText(IDS_CACHE_SETTINGS_NOT_WRITABLE), QMessageBox::Ok, this);
   box->setTextFormat(Qt::PlainText);
   box->setWindowModality(Qt::WindowModal);
   box->setAttribute(Qt::WA_DeleteOnClose);
@@ -134,5 +136,6 @@ void CacheSettingsDialog::Refuse() {
 }
 
 void CacheSettingsDialog::QuitLoop() {
-  if (quit_loop_) QMetaObject::invokeMethod(quit_loop_.data(), &QEventLoop::quit, Qt::QueuedConnection);
+  if (quit_loop_)
+    QMetaObject::invokeMethod(quit_loop_.data(), &QEventLoop::quit, Qt::QueuedConnection);
 }

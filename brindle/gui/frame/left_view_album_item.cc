@@ -106,9 +106,9 @@ LeftViewAlbumItem::LeftViewAlbumItem(const PageContext& context, LeftViewItemLis
   factory_->SetSelectedCollapsedImage(ThemeBitmap(theme, kSkinnedTreeCollapsedSelected));
   factory_->SetTrailingImage(ThemeBitmap(theme, kSkinnedTreeTrailingMark));
   factory_->SetIndent(0);
-  for (const ThemeImage* image : {&kAlbumTreeAlbumIcon, &kAlbumTreeOwnAlbumIcon,
-                                  &kAlbumTreeOtherAlbumIcon, &kAlbumTreeFriendIcon,
-                                  &kAlbumTreeSharedAlbumIcon})
+  for (const ThemeImage* image :
+       {&kAlbumTreeAlbumIcon, &kAlbumTreeOwnAlbumIcon, &kAlbumTreeOtherAlbumIcon,
+        &kAlbumTreeFriendIcon, &kAlbumTreeSharedAlbumIcon})
     factory_->SetImage(image->id, ThemeBitmap(theme, *image));
   tree_ = new TreeScrollView(*context_.theme(), this);
   tree_->SetFactory(factory_);
@@ -161,8 +161,7 @@ TreeViewItem* LeftViewAlbumItem::AddAlbum(const UniqueID& album) {
     TreeViewItem* friend_row = FindOrAddFriendRow(record->ownerId, record->sharedFrom);
     row = tree_->AddItem(friend_row, name, kAlbumTreeSharedAlbumIcon.id, false, true);
   } else {
-    const int icon =
-        kind_ == ALBUM_LIST_MINE ? OwnAlbumIcon(type) : kAlbumTreeOtherAlbumIcon.id;
+    const int icon = kind_ == ALBUM_LIST_MINE ? OwnAlbumIcon(type) : kAlbumTreeOtherAlbumIcon.id;
     row = tree_->AddItem(nullptr, name, icon, false, true);
   }
   if (!row) return nullptr;
@@ -174,8 +173,8 @@ TreeViewItem* LeftViewAlbumItem::AddAlbum(const UniqueID& album) {
 
 TreeViewItem* LeftViewAlbumItem::FindOrAddFriendRow(int64 user_id, const std::wstring& name) {
   if (TreeViewItem* row = FindFriendRow(user_id)) return row;
-  TreeViewItem* row = tree_->AddItem(nullptr, QString::fromStdWString(name),
-                                     kAlbumTreeFriendIcon.id, false, false);
+  TreeViewItem* row =
+      tree_->AddItem(nullptr, QString::fromStdWString(name), kAlbumTreeFriendIcon.id, false, false);
   friends_[user_id] = FriendRow{row, name};
   friend_of_row_[row] = user_id;
   if (!face_receiver_) face_receiver_ = new FacePhotoReceiver(this);
@@ -296,9 +295,9 @@ bool LeftViewAlbumItem::MatchesNavigation(const std::string& page_id,
   if (page_id == kPhotosPageId) {
     UniqueID album;
     AlbumsModel* model = albums();
-    const AlbumRecord* record =
-        params && params->GetUniqueID(kAlbumParamKey, &album) && model ? model->FindAlbum(album)
-                                                                        : nullptr;
+    const AlbumRecord* record = params && params->GetUniqueID(kAlbumParamKey, &album) && model
+                                    ? model->FindAlbum(album)
+                                    : nullptr;
     if (record && AlbumTypeBelongsToList(kind_, static_cast<int>(record->type))) {
       matches = true;
       if (TreeViewItem* row = FindAlbumRow(album)) SelectRow(row);
@@ -441,14 +440,13 @@ int LeftViewAlbumItem::OnPerformDrop(TreeViewItem* item, QDropEvent* event) {
   scoped_refptr<Protobuf::IdList> photos(new Protobuf::IdList);
   if (!PlanAlbumPhotoDrop(bytes.toStdString(), target, albums(), &source, photos.get()))
     return Qt::IgnoreAction;
-  if (DataProxy* proxy = context_.data().proxy())
-    proxy->MovePhotos(source, target, photos);
+  if (DataProxy* proxy = context_.data().proxy()) proxy->MovePhotos(source, target, photos);
   return Qt::MoveAction;
 }
 
 void LeftViewAlbumItem::PaintBackground(QPainter* canvas, const QRect& rect) {
-  const QImage* image = context_.theme()->GetImage(
-      hovered() ? kAlbumListHeaderHot : kAlbumListHeader);
+  const QImage* image =
+      context_.theme()->GetImage(hovered() ? kAlbumListHeaderHot : kAlbumListHeader);
   if (image && !image->isNull()) TileThemeImage(*context_.theme(), canvas, rect, *image);
 }
 

@@ -48,8 +48,8 @@ class LeftViewAlbumItem : public LeftViewItem, public AlbumsObserver, public Tre
   // |context|: the albums model, the face photos, the navigator and the
   // commands of the album menu.
   LeftViewAlbumItem(const PageContext& context, LeftViewItemListener* listener, int kind,
-                    const QString& title, const std::string& page_id,
-                    AlbumSectionHeader* header, QWidget* parent = nullptr);
+                    const QString& title, const std::string& page_id, AlbumSectionHeader* header,
+                    QWidget* parent = nullptr);
   ~LeftViewAlbumItem() override;
 
   int kind() const { return kind_; }

@@ -192,8 +192,9 @@ void LeftViewItem::ButtonPressed(QAbstractButton* sender) {
 
 void LeftViewItem::PaintBackground(QPainter* canvas, const QRect& rect) {
   if (content_) return;
-  const ThemeImage* fill = selected_ ? &kLeftPanelSelectedRow
-                                     : hovered_ ? &kLeftPanelHotRow : nullptr;
+  const ThemeImage* fill = selected_  ? &kLeftPanelSelectedRow
+                           : hovered_ ? &kLeftPanelHotRow
+                                      : nullptr;
   if (!fill) return;
   if (const QImage* image = ImageOf(theme_, *fill)) TileThemeImage(theme_, canvas, rect, *image);
 }
@@ -252,7 +253,7 @@ void LeftViewItem::paintEvent(QPaintEvent* event) {
     painter.setPen(QColor::fromRgba(GetTextColor()));
     const int y = (height_ - title_metrics.height()) / 2;
     PaintElidedText(&painter, QRect(plan.title_x, y, plan.title_width, title_metrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title_);
+                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title_);
   }
   painter.setFont(counter_font);
   const struct {
@@ -273,7 +274,7 @@ void LeftViewItem::paintEvent(QPaintEvent* event) {
               QRect(counter.x + kLeftViewCounterStyle.text_inset,
                     (height_ - counter_metrics.height()) / 2 - kLeftViewCounterStyle.text_lift,
                     counter.width - 2 * kLeftViewCounterStyle.text_inset, counter_metrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, counter.label);
+              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, counter.label);
   }
 }
 

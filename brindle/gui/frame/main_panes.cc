@@ -11,7 +11,8 @@
 
 QWidget* CreateLoginViewPane(const ViewMakers* makers, bool relogin,
                              LoginDoneHandler on_login_done) {
-  if (makers && makers->login_view()) return makers->login_view()(relogin, std::move(on_login_done));
+  if (makers && makers->login_view())
+    return makers->login_view()(relogin, std::move(on_login_done));
   // No login view: an empty pane; the log-in is someone else's to finish.
   return new QWidget();
 }

@@ -245,8 +245,7 @@ void MainUIHub::RestoreWindowPlacement() {
 
 void MainUIHub::RunFirstRunSetup() {
   FilePath profile;
-  if (!dialogs_ || !ProfileConfig::GetFilePath(&profile) || file_util::PathExists(profile))
-    return;
+  if (!dialogs_ || !ProfileConfig::GetFilePath(&profile) || file_util::PathExists(profile)) return;
   QEventLoop loop;
   CacheSettingsDialog* dialog = new CacheSettingsDialog(GetMainWindowHandle());
   dialog->SetQuitLoop(&loop);

@@ -46,8 +46,8 @@ MainWindow::MainWindow(const PageContext& context, bool relogin)
   const QIcon icon = context_.theme()->GetIcon(kWindowIcon);
   if (!icon.isNull()) setWindowIcon(icon);
   QScreen* screen = QGuiApplication::primaryScreen();
-  setGeometry(InitialMainWindowBounds(
-      screen ? screen->geometry().size() : QSize(kMainWindowMinWidth, kMainWindowMinHeight)));
+  setGeometry(InitialMainWindowBounds(screen ? screen->geometry().size()
+                                             : QSize(kMainWindowMinWidth, kMainWindowMinHeight)));
   client_view_ = new BrindleClientView(context_, relogin, this);
   client_view_->setGeometry(rect());
   setWindowTitle(client_view_->title());
@@ -111,8 +111,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched != windowHandle() || !client_view_) return false;
-  if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove)
-    return false;
+  if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove) return false;
   QMouseEvent* mouse = static_cast<QMouseEvent*>(event);
   int code = HIT_NOWHERE;
   if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))

@@ -23,8 +23,7 @@ ClientLayout ComputeClientLayout(const QSize& size, bool message_bar_visible,
   const int height = size.height();
   ClientLayout layout;
   layout.top_bar = QRect(0, 0, width, kTopBarHeight);
-  layout.left_panel =
-      QRect(0, kTopBarHeight, kLeftPanelWidth, std::max(height - kTopBarHeight, 0));
+  layout.left_panel = QRect(0, kTopBarHeight, kLeftPanelWidth, std::max(height - kTopBarHeight, 0));
   const int content_width = std::max(width - kLeftPanelWidth, 0);
   int y = kTopBarHeight;
   int page_height = height - kTopBarHeight;
@@ -35,8 +34,7 @@ ClientLayout ComputeClientLayout(const QSize& size, bool message_bar_visible,
   }
   layout.page_container = QRect(kLeftPanelWidth, y, content_width, std::max(page_height, 0));
   layout.full = QRect(0, 0, width, height);
-  layout.border =
-      QRect(0, kWindowBorderTop, width, std::max(height - kWindowBorderTop, 0));
+  layout.border = QRect(0, kWindowBorderTop, width, std::max(height - kWindowBorderTop, 0));
   return layout;
 }
 

@@ -14,16 +14,16 @@ template <typename Type>
 struct DefaultSingletonTraits;
 
 // The page ids of the main window's pages.
-extern const char kHomePageId[];            // "w4k.home"
-extern const char kContactPageId[];         // "w4k.contact", kept alive
-extern const char kTaskPageId[];            // "w4k.task"
-extern const char kMyAlbumsPageId[];        // "w4k.my_albums"
-extern const char kShareAlbumsPageId[];     // "w4k.share_albums"
-extern const char kPhotosPageId[];          // "w4k.photos"
-extern const char kEmailAccountPageId[];    // "w4k_email_account", kept alive
-extern const char kPhoneAccountPageId[];    // "w4k_phone_account", kept alive
-extern const char kKorvexAccountPageId[];   // "others_account", kept alive
-extern const char kMirvelAccountPageId[];   // "mirvel_account", kept alive
+extern const char kHomePageId[];           // "w4k.home"
+extern const char kContactPageId[];        // "w4k.contact", kept alive
+extern const char kTaskPageId[];           // "w4k.task"
+extern const char kMyAlbumsPageId[];       // "w4k.my_albums"
+extern const char kShareAlbumsPageId[];    // "w4k.share_albums"
+extern const char kPhotosPageId[];         // "w4k.photos"
+extern const char kEmailAccountPageId[];   // "w4k_email_account", kept alive
+extern const char kPhoneAccountPageId[];   // "w4k_phone_account", kept alive
+extern const char kKorvexAccountPageId[];  // "others_account", kept alive
+extern const char kMirvelAccountPageId[];  // "mirvel_account", kept alive
 
 // Keys of values the pages pass each other: an album's id (SetUniqueID) and
 // an owner's name.

@@ -43,12 +43,12 @@ TopBarLayout LayOutTopBar(int width, const QSize& name, const QSize& manage, con
   layout.manage =
       QRect(QPoint(layout.name.x() + layout.name.width() + kLinkGap, top - kTopBarStyle.link_lift),
             manage);
-  layout.logout =
-      QRect(QPoint(layout.manage.x() + layout.manage.width() + kLinkGap, top - kTopBarStyle.link_lift),
-            logout);
-  layout.left_group = QRect(kAvatarBounds.x(), top,
-                            layout.logout.x() + layout.logout.width() - kAvatarBounds.x(),
-                            top + kAvatarBounds.height());
+  layout.logout = QRect(
+      QPoint(layout.manage.x() + layout.manage.width() + kLinkGap, top - kTopBarStyle.link_lift),
+      logout);
+  layout.left_group =
+      QRect(kAvatarBounds.x(), top, layout.logout.x() + layout.logout.width() - kAvatarBounds.x(),
+            top + kAvatarBounds.height());
 
   // From the right edge leftwards, each button against the previous one.
   layout.close = QRect(QPoint(width - close.width(), 0), close);
@@ -286,8 +286,8 @@ bool TopBarView::WindowMaximizedOrMinimized() const {
 }
 
 void TopBarView::OpenFeedbackPage() {
-  const QUrl address = GetServiceWebPageUrl(QStringLiteral("/user/feedback.htm"),
-                                            QStringLiteral("src=pc"));
+  const QUrl address =
+      GetServiceWebPageUrl(QStringLiteral("/user/feedback.htm"), QStringLiteral("src=pc"));
   if (address.isValid()) OpenDesktopUrl(address);
 }
 

@@ -81,20 +81,20 @@ HomeContentLayout LayOutHomeContent(const QSize& visible, const HomeContentSizes
 
   const int tasks_top = layout.second_separator_y + kTitleOffset;
   layout.tasks_title = QRect(QPoint(kMargin, tasks_top), sizes.tasks_title);
-  layout.tasks_hint = QRect(
-      QPoint(Right(layout.tasks_title) + kHintGap,
-             tasks_top + (sizes.tasks_title.height() - sizes.tasks_hint.height()) / 2),
-      sizes.tasks_hint);
+  layout.tasks_hint =
+      QRect(QPoint(Right(layout.tasks_title) + kHintGap,
+                   tasks_top + (sizes.tasks_title.height() - sizes.tasks_hint.height()) / 2),
+            sizes.tasks_hint);
   LayOutRow(sizes.tasks, tasks_top + kTasksOffset, kTaskGap, layout.tasks);
 
   layout.size = QSize(
-      width, std::max(visible.height(), Bottom(layout.tasks[HOME_TASK_TWO_CONTACTS]) +
-                                            kBottomMargin));
+      width,
+      std::max(visible.height(), Bottom(layout.tasks[HOME_TASK_TWO_CONTACTS]) + kBottomMargin));
   return layout;
 }
 
-HomeSpacePanelLayout LayOutHomeSpacePanel(const QSize& title, int bar_height,
-                                          const QSize& usage, const QSize& link) {
+HomeSpacePanelLayout LayOutHomeSpacePanel(const QSize& title, int bar_height, const QSize& usage,
+                                          const QSize& link) {
   HomeSpacePanelLayout layout;
   layout.title = QRect(QPoint(0, 0), title);
   layout.bar = QRect(0, title.height() + kBarGap, kBarWidth, bar_height);

@@ -72,8 +72,8 @@ struct HomeSpacePanelLayout {
   QRect link;
 };
 
-HomeSpacePanelLayout LayOutHomeSpacePanel(const QSize& title, int bar_height,
-                                          const QSize& usage, const QSize& link);
+HomeSpacePanelLayout LayOutHomeSpacePanel(const QSize& title, int bar_height, const QSize& usage,
+                                          const QSize& link);
 
 // What a verification button does for an account.
 struct HomeVerification {

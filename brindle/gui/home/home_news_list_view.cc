@@ -33,7 +33,8 @@ const QChar kQuote = QLatin1Char('"');
 
 // "添加"<name>"为联系人".
 QString AddContactTooltip(const QString& name) {
-  return UiText(IDS_HOME_NEWS_ADD_PREFIX) + kQuote + name + kQuote + UiText(IDS_HOME_NEWS_ADD_SUFFIX);
+  return UiText(IDS_HOME_NEWS_ADD_PREFIX) + kQuote + name + kQuote +
+         UiText(IDS_HOME_NEWS_ADD_SUFFIX);
 }
 
 }  // namespace
@@ -133,9 +134,7 @@ HomeNewsListView::HomeNewsListView(const PageContext& context, HomeContentView* 
 
 HomeNewsListView::~HomeNewsListView() { UpdateModel()->RemoveObserver(this); }
 
-DailyUpdateModel* HomeNewsListView::UpdateModel() const {
-  return context_.data().daily_updates();
-}
+DailyUpdateModel* HomeNewsListView::UpdateModel() const { return context_.data().daily_updates(); }
 
 bool HomeNewsListView::CanAddContact(int64 user_id) const {
   return context_.hub()->CanAddContact(user_id);
@@ -221,8 +220,8 @@ HomeNewsItemView* HomeNewsListView::CreateRow(const PushNotification& notificati
     row->set_user_name(owner, owner_text);
     const QString name = UiText(IDS_HOME_NEWS_YOUR_CONTACT) + owner;
     const QString album_name = QString::fromStdWString(album->name);
-    const QString tooltip = name + UiText(IDS_HOME_NEWS_SHARED_ALBUM) + QLatin1Char(' ') +
-                            kQuote + album_name + kQuote;
+    const QString tooltip =
+        name + UiText(IDS_HOME_NEWS_SHARED_ALBUM) + QLatin1Char(' ') + kQuote + album_name + kQuote;
     row->SetTooltip(tooltip);
     row->AddLabel(name);
     if (row->can_add()) {

@@ -60,9 +60,10 @@ void HomeSpacePanel::Refresh() {
   std::wstring total;
   std::wstring used;
   if (model->GetSpaceText(&total, &used)) {
-    usage_label_->setText(QString::asprintf(UiText(IDS_HOME_SPACE_USAGE_FORMAT).toUtf8().constData(),
-                                            QString::fromStdWString(used).toUtf8().constData(),
-                                            QString::fromStdWString(total).toUtf8().constData()));
+    usage_label_->setText(
+        QString::asprintf(UiText(IDS_HOME_SPACE_USAGE_FORMAT).toUtf8().constData(),
+                          QString::fromStdWString(used).toUtf8().constData(),
+                          QString::fromStdWString(total).toUtf8().constData()));
     usage_label_->resize(usage_label_->sizeHint());
   }
   Layout();

@@ -10,8 +10,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QToolTip>
@@ -434,8 +434,7 @@ int ListCtrl::GetHotItemIndex() const {
 int ListCtrl::ItemIndexAt(const QPoint& point) {
   FlushLayout();
   const ListGeometry& geometry = layout_->geometry();
-  if (!layout_dirty_ && geometry.entry_count() == GetItemCount())
-    return geometry.EntryAt(point);
+  if (!layout_dirty_ && geometry.entry_count() == GetItemCount()) return geometry.EntryAt(point);
   // No layout could run (no room yet): ask the entries themselves.
   for (int i = 0; i < GetItemCount(); ++i) {
     if (child_items_[i] && child_items_[i]->geometry().contains(point)) return i;
@@ -538,7 +537,9 @@ void ListCtrl::SetColumnSpacing(int column_spacing) {
   InvalidateLayout();
 }
 
-int ListCtrl::GetColumnCount() const { return layout_->GetColumnCount(const_cast<ListCtrl*>(this), nullptr); }
+int ListCtrl::GetColumnCount() const {
+  return layout_->GetColumnCount(const_cast<ListCtrl*>(this), nullptr);
+}
 
 void ListCtrl::EnsureItemVisible(int index) {}
 

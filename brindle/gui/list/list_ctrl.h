@@ -220,8 +220,7 @@ class ListCtrl : public ScrollContentsView,
   // picture with the list's, repaints the part of `area` in view after each
   // move. The picture is painted once, over the background colour, and
   // kept until the next call. A null owner or an empty area: none.
-  void SetBackdrop(const QWidget* owner, const QRect& area,
-                   std::function<void(QPainter*)> paint);
+  void SetBackdrop(const QWidget* owner, const QRect& area, std::function<void(QPainter*)> paint);
 
   void SetItemWidth(int item_width);
   void SetTopMargin(int top_margin);

@@ -134,8 +134,9 @@ QRect ListGeometry::RectAt(int index) const {
 
 size_t ListGeometry::FirstRowEndingAfter(int y) const {
   // Rows follow each other downwards, so their bottoms ascend.
-  auto it = std::upper_bound(rows_.begin(), rows_.end(), y,
-                             [](int value, const Row& row) { return value < row.top + row.height; });
+  auto it = std::upper_bound(rows_.begin(), rows_.end(), y, [](int value, const Row& row) {
+    return value < row.top + row.height;
+  });
   return static_cast<size_t>(it - rows_.begin());
 }
 

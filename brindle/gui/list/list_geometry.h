@@ -19,8 +19,8 @@
 class ListGeometry {
  public:
   struct Params {
-    int width = 0;           // the host's width
-    int item_width = 0;      // cell width; 0 or less selects the flow mode
+    int width = 0;       // the host's width
+    int item_width = 0;  // cell width; 0 or less selects the flow mode
     int column_spacing = 15;
     int top_margin = 20;
     int row_spacing = 20;

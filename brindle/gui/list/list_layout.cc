@@ -102,8 +102,7 @@ void ListLayout::ViewRemoved(QWidget* host, QWidget* view) { CHECK(host == host_
 
 int ListLayout::GetColumnCount(QWidget* host, int* gap) const {
   CHECK(item_width_ > 0);
-  return ListGeometry::GetColumnCount(host ? host->width() : 0, item_width_, column_spacing_,
-                                      gap);
+  return ListGeometry::GetColumnCount(host ? host->width() : 0, item_width_, column_spacing_, gap);
 }
 
 void ListLayout::AddSeparator(QWidget* view) { separators_.insert(view); }

@@ -67,8 +67,8 @@ void ListSelection::OnEntryInserted(int index) { OnEntriesInserted(index, 1); }
 
 void ListSelection::OnEntriesInserted(int index, int count) {
   // Entries at or after the new ones moved `count` places down the list.
-  for (auto it = std::lower_bound(selected_.begin(), selected_.end(), index);
-       it != selected_.end(); ++it) {
+  for (auto it = std::lower_bound(selected_.begin(), selected_.end(), index); it != selected_.end();
+       ++it) {
     *it += count;
   }
   if (anchor_ >= index) anchor_ += count;
@@ -156,8 +156,7 @@ void ListSelection::OnRelease(const ListPointerEvent& event) {
     }
     // A release beside the entries clicks nothing, even when the anchor
     // is -1 as well.
-    if (index == anchor_before && HasEntry(index))
-      delegate_->NotifyItemClicked(index, event.point);
+    if (index == anchor_before && HasEntry(index)) delegate_->NotifyItemClicked(index, event.point);
   } else if (event.button == ListPointerEvent::RIGHT) {
     if (index == anchor_before && HasEntry(index)) {
       delegate_->NotifyItemClicked(index, event.point);

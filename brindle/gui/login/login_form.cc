@@ -191,8 +191,7 @@ void LoginForm::LinkClicked(Link* source, int event_flags) {
   QString address;
   if (source && source == register_link_ && GetPageAddress(kRegisterUrlKey, &address))
     OpenDesktopUrl(address);
-  else if (source && source == find_password_link_ &&
-           GetPageAddress(kFindPasswordUrlKey, &address))
+  else if (source && source == find_password_link_ && GetPageAddress(kFindPasswordUrlKey, &address))
     OpenDesktopUrl(address);
 }
 
@@ -245,8 +244,8 @@ void LoginForm::Layout() {
     find_password_link_->setGeometry(
         QRect(QPoint(w - find.width() - kFindLinkRight, h - kLinksBottom), find));
     const QSize reg = register_link_->sizeHint();
-    register_link_->setGeometry(QRect(
-        QPoint(w - find.width() - reg.width() - kRegisterLinkRight, h - kLinksBottom), reg));
+    register_link_->setGeometry(
+        QRect(QPoint(w - find.width() - reg.width() - kRegisterLinkRight, h - kLinksBottom), reg));
   }
 
   tip_host_->setGeometry(QRect(kTipPosition, tip_host_->sizeHint()));

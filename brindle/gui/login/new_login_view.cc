@@ -242,8 +242,7 @@ void NewLoginView::ShowSigningIn() {
 }
 
 bool NewLoginView::CanUseToken(const QString& login_id) const {
-  return !token_.empty() && current_kind_ == remembered_kind_ &&
-         login_id == remembered_login_id_;
+  return !token_.empty() && current_kind_ == remembered_kind_ && login_id == remembered_login_id_;
 }
 
 void NewLoginView::DropToken() {
@@ -271,12 +270,13 @@ void NewLoginView::Layout() {
   const int left = kLoginViewStyle.panel.x();
   const int top = kLoginViewStyle.panel.y();
   background_->setGeometry(rect());
-  title_label_->setGeometry(
-      QRect(QPoint(left, top) + kTitleOffset, title_label_->sizeHint()));
-  close_button_->setGeometry(QRect(
-      QPoint(left + kLoginViewStyle.panel.width() - kCloseRightOffset, top + kCloseTop), kCloseSize));
+  title_label_->setGeometry(QRect(QPoint(left, top) + kTitleOffset, title_label_->sizeHint()));
+  close_button_->setGeometry(
+      QRect(QPoint(left + kLoginViewStyle.panel.width() - kCloseRightOffset, top + kCloseTop),
+            kCloseSize));
   const QSize own_tab = own_tab_->sizeHint();
-  own_tab_->setGeometry(QRect(QPoint(left + kLoginViewStyle.panel_border, top + kTabsTop), own_tab));
+  own_tab_->setGeometry(
+      QRect(QPoint(left + kLoginViewStyle.panel_border, top + kTabsTop), own_tab));
   partner_tab_->setGeometry(
       QRect(QPoint(left + kLoginViewStyle.panel_border + own_tab.width(), top + kTabsTop),
             partner_tab_->sizeHint()));

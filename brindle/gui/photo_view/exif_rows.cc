@@ -113,8 +113,26 @@ QString FlashText(int32 flash) {
       return UiText(IDS_EXIF_FLASH_NONE);
     case 1:
       return UiText(IDS_EXIF_FLASH_FIRED);
-    case 5: case 7: case 9: case 13: case 15: case 16: case 24: case 25: case 29: case 31:
-    case 32: case 65: case 69: case 71: case 73: case 77: case 79: case 89: case 93: case 95:
+    case 5:
+    case 7:
+    case 9:
+    case 13:
+    case 15:
+    case 16:
+    case 24:
+    case 25:
+    case 29:
+    case 31:
+    case 32:
+    case 65:
+    case 69:
+    case 71:
+    case 73:
+    case 77:
+    case 79:
+    case 89:
+    case 93:
+    case 95:
       return QString();
     default:
       return UiText(IDS_EXIF_UNKNOWN);
@@ -160,9 +178,9 @@ std::vector<ExifRow> BuildExifRows(const Protobuf::Photo& photo) {
   rows.push_back({ExifRow::kHeader, UiText(IDS_EXIF_TITLE), QString()});
   if (!photo.name().empty()) AddItem(&rows, IDS_EXIF_NAME, QString::fromStdString(photo.name()));
   if (photo.has_width() && photo.has_height()) {
-    AddItem(&rows, IDS_EXIF_SIZE,
-            QString::number(photo.width()) + QStringLiteral(" X ") +
-                QString::number(photo.height()));
+    AddItem(
+        &rows, IDS_EXIF_SIZE,
+        QString::number(photo.width()) + QStringLiteral(" X ") + QString::number(photo.height()));
   }
   const QString make = CameraText(photo.make());
   if (!make.isEmpty()) AddItem(&rows, IDS_EXIF_MAKE, make);
@@ -220,8 +238,7 @@ std::vector<ExifRow> BuildExifRows(const Protobuf::Photo& photo) {
   if (photo.has_whitebalance())
     AddItem(&rows, IDS_EXIF_WHITE_BALANCE, WhiteBalanceText(photo.whitebalance()));
   if (photo.has_longitude() && IsPosition(photo.longitude(), 180)) {
-    AddItem(&rows, IDS_EXIF_LONGITUDE,
-            Hemisphere(photo.longitude(), IDS_EXIF_EAST, IDS_EXIF_WEST));
+    AddItem(&rows, IDS_EXIF_LONGITUDE, Hemisphere(photo.longitude(), IDS_EXIF_EAST, IDS_EXIF_WEST));
   }
   if (photo.has_latitude() && IsPosition(photo.latitude(), 90)) {
     AddItem(&rows, IDS_EXIF_LATITUDE, Hemisphere(photo.latitude(), IDS_EXIF_NORTH, IDS_EXIF_SOUTH));

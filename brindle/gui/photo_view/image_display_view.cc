@@ -275,8 +275,7 @@ void ImageDisplayView::Rotate() {
   // A turn is recorded in the photo's own albums only; an album not known is
   // taken as someone else's.
   const AlbumRecord* album = context_.data().albums()->FindAlbum(album_);
-  if (album && album->type < kFirstSharedCollectionType)
-    Cache()->StartRotateThumbnail(photo_, 270);
+  if (album && album->type < kFirstSharedCollectionType) Cache()->StartRotateThumbnail(photo_, 270);
 }
 
 void ImageDisplayView::OpenNoteDialog() {
@@ -391,11 +390,11 @@ void ImageDisplayView::resizeEvent(QResizeEvent* event) {
   throbber_->setGeometry((width() - throbber.width()) / 2, (height() - throbber.height()) / 2,
                          throbber.width(), throbber.height());
   const QSize previous = previous_button_->sizeHint();
-  previous_button_->setGeometry(kButtonMargin, (height() - previous.height()) / 2,
-                                previous.width(), previous.height());
+  previous_button_->setGeometry(kButtonMargin, (height() - previous.height()) / 2, previous.width(),
+                                previous.height());
   const QSize next = next_button_->sizeHint();
-  next_button_->setGeometry(width() - next.width() - kButtonMargin,
-                            (height() - next.height()) / 2, next.width(), next.height());
+  next_button_->setGeometry(width() - next.width() - kButtonMargin, (height() - next.height()) / 2,
+                            next.width(), next.height());
 }
 
 void ImageDisplayView::wheelEvent(QWheelEvent* event) {

@@ -113,16 +113,17 @@ void PhotoTitleView::paintEvent(QPaintEvent* event) {
   painter.setPen(QColor::fromRgba(kPhotoTitleTextColor));
   const int font_height = QFontMetrics(font).height();
   // Names come from the service: drawn as plain text.
-  PaintText(&painter,
-            QRect(kPhotoTitleStyle.text_x, (kTitleHeight - font_height) / 2 + kPhotoTitleStyle.text_drop,
-                  kPhotoTitleStyle.text_width, font_height),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, TitleText());
+  PaintText(
+      &painter,
+      QRect(kPhotoTitleStyle.text_x, (kTitleHeight - font_height) / 2 + kPhotoTitleStyle.text_drop,
+            kPhotoTitleStyle.text_width, font_height),
+      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, TitleText());
 }
 
 void PhotoTitleView::resizeEvent(QResizeEvent* event) {
   back_button_->setGeometry(kPhotoTitleStyle.back);
-  close_button_->setGeometry(width() - kPhotoTitleStyle.close_right, kPhotoTitleStyle.close_top, kPhotoTitleStyle.close_width,
-                             kPhotoTitleStyle.close_height);
+  close_button_->setGeometry(width() - kPhotoTitleStyle.close_right, kPhotoTitleStyle.close_top,
+                             kPhotoTitleStyle.close_width, kPhotoTitleStyle.close_height);
 }
 
 // --- ZoomSliderAdapter ---
@@ -266,14 +267,15 @@ void PhotoPaneView::ButtonPressed(QAbstractButton* sender) {
 void PhotoPaneView::Layout() {
   const int w = width();
   const int h = height();
-  open_tab_->setGeometry(w - kPhotoPaneStyle.open_tab_right, kPhotoPaneStyle.tab_top, kPhotoPaneStyle.tab_width,
-                         kPhotoPaneStyle.tab_height);
-  close_tab_->setGeometry(w - kPhotoPaneStyle.close_tab_right, kPhotoPaneStyle.tab_top, kPhotoPaneStyle.tab_width,
-                          kPhotoPaneStyle.tab_height);
+  open_tab_->setGeometry(w - kPhotoPaneStyle.open_tab_right, kPhotoPaneStyle.tab_top,
+                         kPhotoPaneStyle.tab_width, kPhotoPaneStyle.tab_height);
+  close_tab_->setGeometry(w - kPhotoPaneStyle.close_tab_right, kPhotoPaneStyle.tab_top,
+                          kPhotoPaneStyle.tab_width, kPhotoPaneStyle.tab_height);
   toolbar_->setGeometry(0, h - kPhotoPaneStyle.toolbar_height, w, kPhotoPaneStyle.toolbar_height);
   if (w <= 2) return;
   if (w > 277 && exif_->isVisibleTo(this)) {
-    image_->setGeometry(kPhotoPaneStyle.image_x, 0, w - kPhotoPaneStyle.image_width_slack_with_exif, h);
+    image_->setGeometry(kPhotoPaneStyle.image_x, 0, w - kPhotoPaneStyle.image_width_slack_with_exif,
+                        h);
     exif_->setGeometry(w - kPhotoPaneStyle.exif_right, 0, kExifWidth, h);
   } else {
     image_->setGeometry(kPhotoPaneStyle.image_x, 0, w - kPhotoPaneStyle.image_width_slack, h);

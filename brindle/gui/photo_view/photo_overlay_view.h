@@ -77,8 +77,7 @@ class PhotoToolbarView : public QWidget, public ButtonListener, public RangeScro
 
  public:
   // `image`: the view the commands act on (its zoom model drives the slider).
-  PhotoToolbarView(const PageContext& context, ImageDisplayView* image,
-                   QWidget* parent = nullptr);
+  PhotoToolbarView(const PageContext& context, ImageDisplayView* image, QWidget* parent = nullptr);
   ~PhotoToolbarView() override;
 
   // Notes are taken in the user's own albums only.

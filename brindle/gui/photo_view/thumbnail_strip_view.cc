@@ -182,8 +182,7 @@ QImage ThumbnailStripView::GetStripThumbnail(const UniqueID& photo) {
   ThumbCache* cache = context_.data().thumbnails();
   const QImage thumbnail = cache->PeekPhotoThumbnail(photo);
   if (!thumbnail.isNull()) {
-    QImage cropped =
-        CropToFitBitmap(thumbnail, geometry::kThumbnailSize, geometry::kThumbnailSize);
+    QImage cropped = CropToFitBitmap(thumbnail, geometry::kThumbnailSize, geometry::kThumbnailSize);
     thumbnails_.emplace(photo, cropped);
     return cropped;
   }
@@ -226,9 +225,10 @@ void ThumbnailStripView::paintEvent(QPaintEvent* event) {
       if (const QImage* frame = context_.theme()->GetImage(kThumbStripCurrentFrame))
         DrawThemeImage(*context_.theme(), &painter, QPoint(x, geometry::kThumbnailTop), *frame);
       if (!thumbnail.isNull())
-        painter.drawImage(QRect(x + kThumbnailStripStyle.current_inset, kThumbnailStripStyle.current_top, kThumbnailStripStyle.current_size,
-                                kThumbnailStripStyle.current_size),
-                          thumbnail);
+        painter.drawImage(
+            QRect(x + kThumbnailStripStyle.current_inset, kThumbnailStripStyle.current_top,
+                  kThumbnailStripStyle.current_size, kThumbnailStripStyle.current_size),
+            thumbnail);
     } else if (!thumbnail.isNull()) {
       painter.drawImage(QPoint(x, geometry::kThumbnailTop), thumbnail);
     }

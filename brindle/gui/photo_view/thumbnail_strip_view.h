@@ -27,9 +27,8 @@ class BitmapButton;
 // holds its record.
 //
 // The strip hears itself what concerns it, from construction to
-// destruction: the slide show of its context and records arriving or given up (the photos model), thumbnails
-// stored or turned (the thumbnail cache) and photos leaving an album (the
-// albums model).
+// destruction: the slide show of its context and records arriving or given up (the photos model),
+// thumbnails stored or turned (the thumbnail cache) and photos leaving an album (the albums model).
 class ThumbnailStripView : public QWidget,
                            public SlideShowObserver,
                            public ThumbCacheObserver,

@@ -5,9 +5,9 @@
 namespace {
 
 // The levels as multiples of the smallest zoom.
-const float kLevelFactors[ZoomModel::kLevelCount] = {
-    1, 1.25f, 1.5f, 1.75f, 2, 2.5f, 3, 3.5f, 4, 5, 6, 7, 8,
-    10, 12, 14, 16, 20, 24, 28, 32, 40, 48, 56, 64};
+const float kLevelFactors[ZoomModel::kLevelCount] = {1,  1.25f, 1.5f, 1.75f, 2,  2.5f, 3,  3.5f, 4,
+                                                     5,  6,     7,    8,     10, 12,   14, 16,   20,
+                                                     24, 28,    32,   40,    48, 56,   64};
 
 }  // namespace
 

@@ -391,10 +391,10 @@ TaskViewItem* TaskListData::GetExportTile(const UniqueID& task_id) const {
 // static
 QString TaskListData::GetErrorText(int error_code) {
   static const UiTextId kTexts[] = {
-      IDS_TASK_ERROR_FILE_TOO_LARGE, IDS_TASK_ERROR_CANNOT_OPEN_FILE,
+      IDS_TASK_ERROR_FILE_TOO_LARGE,   IDS_TASK_ERROR_CANNOT_OPEN_FILE,
       IDS_TASK_ERROR_UNSUPPORTED_TYPE, IDS_TASK_ERROR_FILE_GONE,
-      IDS_TASK_ERROR_NETWORK, IDS_TASK_ERROR_SERVER,
-      IDS_TASK_ERROR_ALBUM_GONE, IDS_TASK_ERROR_NO_FREE_SPACE,
+      IDS_TASK_ERROR_NETWORK,          IDS_TASK_ERROR_SERVER,
+      IDS_TASK_ERROR_ALBUM_GONE,       IDS_TASK_ERROR_NO_FREE_SPACE,
       IDS_TASK_ERROR_PHOTO_GONE,
   };
   if (error_code < 1 || error_code > static_cast<int>(arraysize(kTexts))) return QString();
@@ -698,8 +698,7 @@ void TaskListData::AfterRemoval() {
 
 void TaskListData::PushDeletingTask(const UniqueID& task_id) {
   deleting_.push_back(task_id);
-  if (deleting_.size() == 1)
-    removal_timer_->Arm(kRemovalDelayMs, [this] { OnRemovalDue(); });
+  if (deleting_.size() == 1) removal_timer_->Arm(kRemovalDelayMs, [this] { OnRemovalDue(); });
 }
 
 void TaskListData::OnRemovalDue() {

@@ -119,14 +119,13 @@ void TaskPage::Layout() {
   const QSize back = back_->sizeHint();
   back_->setGeometry(0, 0, back.width(), back.height());
   const QSize title = title_->sizeHint();
-  title_->setGeometry(back.width() + kTaskPageStyle.title_gap,
-                      (back.height() - title.height()) / 2, title.width(), title.height());
+  title_->setGeometry(back.width() + kTaskPageStyle.title_gap, (back.height() - title.height()) / 2,
+                      title.width(), title.height());
   // Both run buttons on one line, also where the fonts are wider: the flow
   // keeps its row spacing free after the last child of a row.
-  const int box_width =
-      std::max(kTaskPageStyle.run_box_width, start_->sizeHint().width() +
-                                                 stop_->sizeHint().width() +
-                                                 kTaskPageStyle.run_box_slack);
+  const int box_width = std::max(
+      kTaskPageStyle.run_box_width,
+      start_->sizeHint().width() + stop_->sizeHint().width() + kTaskPageStyle.run_box_slack);
   // Laid out at its width first: its height is that of the rows it then has.
   run_box_->setGeometry(width() - box_width, 0, box_width, run_box_->height());
   run_box_->Layout();
@@ -160,7 +159,8 @@ void TaskPage::ButtonPressed(QAbstractButton* sender) {
   } else if (sender == cancel_) {
     // The tile goes with its task, and the cancel button sits on it: cancel
     // after the button's own handler.
-    QMetaObject::invokeMethod(this, [this] { CancelHotTask(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { CancelHotTask(); }, Qt::QueuedConnection);
   } else if (sender == back_) {
     context_.navigator()->NavigateTo(kHomePageId);
   }

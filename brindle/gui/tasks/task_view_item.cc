@@ -60,13 +60,9 @@ void TaskStatusView::SetState(int state) {
   state_ = state;
 }
 
-void TaskStatusView::SetProgress(int percent) {
-  progress_ = std::clamp(percent, 0, 100);
-}
+void TaskStatusView::SetProgress(int percent) { progress_ = std::clamp(percent, 0, 100); }
 
-void TaskStatusView::SetErrorText(const QString& text) {
-  error_text_ = text;
-}
+void TaskStatusView::SetErrorText(const QString& text) { error_text_ = text; }
 
 QString TaskStatusView::text() const {
   switch (state_) {
@@ -109,9 +105,9 @@ void TaskStatusView::Paint(BrindleThemeProvider& theme, QPainter* painter,
           QPoint(bounds.left() + 5, bounds.top() + (bounds.height() - icon.height()) / 2),
           kTaskErrorIcon);
     const QFontMetrics metrics(TextFont(theme));
-    const QRect label = ErrorLabelBounds(
-        bounds.size(), icon.isNull() ? 0 : icon.width(),
-        QSize(metrics.horizontalAdvance(error_text_), metrics.height()));
+    const QRect label =
+        ErrorLabelBounds(bounds.size(), icon.isNull() ? 0 : icon.width(),
+                         QSize(metrics.horizontalAdvance(error_text_), metrics.height()));
     DrawPlainText(theme, painter, label.translated(bounds.topLeft()),
                   Qt::AlignLeft | Qt::AlignVCenter, error_text_, kTaskErrorTextColor);
   } else {
@@ -217,17 +213,15 @@ void TaskViewItem::ShowRecord(const TaskRecord& record) {
   UpdateTile();
 }
 
-void TaskViewItem::StoreProgress(int percent) {
-  status_.SetProgress(percent);
-}
+void TaskViewItem::StoreProgress(int percent) { status_.SetProgress(percent); }
 
 void TaskViewItem::RepaintProgress() { UpdateTile(StatusBounds(size())); }
 
 // static
 QRect TaskViewItem::StatusBounds(const QSize& size) {
   const TaskTileStyle& s = kTaskTileStyle;
-  return QRect(s.inset, size.height() - s.name_height - s.status_height,
-               size.width() - 2 * s.inset, s.status_height);
+  return QRect(s.inset, size.height() - s.name_height - s.status_height, size.width() - 2 * s.inset,
+               s.status_height);
 }
 
 // static

@@ -10,8 +10,8 @@
 #include "base/basictypes.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/controls/button_strip_view.h"
-#include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/list/list_item.h"
+#include "brindle/gui/themes/page_styles.h"
 #include "core/unique_id.h"
 
 class BitmapButton;

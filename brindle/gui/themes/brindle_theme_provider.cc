@@ -16,13 +16,9 @@ namespace {
 
 const int kUiFontPoints = 9;
 
-QString ImagePath(int id) {
-  return QStringLiteral(":/theme/%1.png").arg(id);
-}
+QString ImagePath(int id) { return QStringLiteral(":/theme/%1.png").arg(id); }
 
-QString ImagePath2x(int id) {
-  return QStringLiteral(":/theme/%1@2x.png").arg(id);
-}
+QString ImagePath2x(int id) { return QStringLiteral(":/theme/%1@2x.png").arg(id); }
 
 QRect Doubled(const QRect& rect) {
   return QRect(rect.x() * 2, rect.y() * 2, rect.width() * 2, rect.height() * 2);
@@ -53,15 +49,14 @@ QFont ApplicationFont() {
 }
 
 const QStringList& UiFaces() {
-  static const QStringList faces = {
-      QStringLiteral("微软雅黑"), QStringLiteral("宋体"),
-      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")};
+  static const QStringList faces = {QStringLiteral("微软雅黑"), QStringLiteral("宋体"),
+                                    QStringLiteral("Noto Sans CJK SC"),
+                                    QStringLiteral("WenQuanYi Micro Hei")};
   return faces;
 }
 
 const QStringList& SimSunFaces() {
-  static const QStringList faces = {QStringLiteral("宋体"),
-                                    QStringLiteral("Noto Sans CJK SC"),
+  static const QStringList faces = {QStringLiteral("宋体"), QStringLiteral("Noto Sans CJK SC"),
                                     QStringLiteral("WenQuanYi Micro Hei")};
   return faces;
 }
@@ -74,8 +69,7 @@ BrindleThemeProvider* BrindleThemeProvider::GetInstance() {
 }
 
 BrindleThemeProvider::BrindleThemeProvider(FontFamilyLister lister, int dpi)
-    : lister_(lister ? std::move(lister) : FontFamilyLister(DefaultFontFamilies)),
-      dpi_(dpi) {
+    : lister_(lister ? std::move(lister) : FontFamilyLister(DefaultFontFamilies)), dpi_(dpi) {
   EnsureResources();
 }
 
@@ -199,12 +193,10 @@ int BrindleThemeProvider::PointsToPixels(int points, int dpi) {
   // MulDiv rounds half away from zero.
   long long product = static_cast<long long>(points) * dpi;
   long long half = 36;
-  return static_cast<int>(product >= 0 ? (product + half) / 72
-                                       : -((-product + half) / 72));
+  return static_cast<int>(product >= 0 ? (product + half) / 72 : -((-product + half) / 72));
 }
 
-QFont BrindleThemeProvider::CreateFont(const QString& face, int points,
-                                       bool bold) const {
+QFont BrindleThemeProvider::CreateFont(const QString& face, int points, bool bold) const {
   QFont font(face);
   int pixels = PointsToPixels(points, dpi());
   font.setPixelSize(pixels > 0 ? pixels : 1);
@@ -237,17 +229,15 @@ const QFont& BrindleThemeProvider::GetDefaultFont() {
 }
 
 const QFont& BrindleThemeProvider::GetDefaultBoldFont() {
-  if (!default_bold_font_)
-    default_bold_font_ = std::make_unique<QFont>(MakeUiFont(true));
+  if (!default_bold_font_) default_bold_font_ = std::make_unique<QFont>(MakeUiFont(true));
   return *default_bold_font_;
 }
 
 const QFont& BrindleThemeProvider::GetSimSunFont() {
   if (!simsun_font_) {
     QString face = FirstInstalled(SimSunFaces());
-    simsun_font_ = std::make_unique<QFont>(
-        face.isEmpty() ? ApplicationFont()
-                       : CreateFont(face, kUiFontPoints, false));
+    simsun_font_ = std::make_unique<QFont>(face.isEmpty() ? ApplicationFont()
+                                                          : CreateFont(face, kUiFontPoints, false));
   }
   return *simsun_font_;
 }
@@ -255,9 +245,8 @@ const QFont& BrindleThemeProvider::GetSimSunFont() {
 const QFont& BrindleThemeProvider::GetMessageFont() {
   if (!message_font_) {
     message_font_ = std::make_unique<QFont>(
-        QGuiApplication::instance()
-            ? QFontDatabase::systemFont(QFontDatabase::GeneralFont)
-            : QFont());
+        QGuiApplication::instance() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont)
+                                    : QFont());
   }
   return *message_font_;
 }

@@ -54,8 +54,7 @@ class BrindleThemeProvider {
 
   // A provider of its own, for tests: `lister` replaces the font database
   // and `dpi` (when positive) the screen's vertical pixels per inch.
-  explicit BrindleThemeProvider(FontFamilyLister lister = FontFamilyLister(),
-                                int dpi = 0);
+  explicit BrindleThemeProvider(FontFamilyLister lister = FontFamilyLister(), int dpi = 0);
   ~BrindleThemeProvider();
 
   // The image for `id`; an empty image when there is none.

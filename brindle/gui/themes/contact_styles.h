@@ -34,7 +34,16 @@ struct ContactRowStyle {
   QRect delete_text;
 };
 inline constexpr ContactRowStyle kContactRowStyle = {
-    20, 180, 40, 220, 10, 20, 200, {400, 5, 50, 20}, {460, 5, 50, 20}, {420, 5, 30, 20},
+    20,
+    180,
+    40,
+    220,
+    10,
+    20,
+    200,
+    {400, 5, 50, 20},
+    {460, 5, 50, 20},
+    {420, 5, 30, 20},
     {480, 5, 30, 20},
 };
 
@@ -65,8 +74,27 @@ struct AddContactDialogStyle {
   int tick_width;
 };
 inline constexpr AddContactDialogStyle kAddContactDialogStyle = {
-    {21, 14, 200, 20}, 34, 14, 20, 11, 39, 31, 22, 21, 40, 30, {86, 43, 204, 24},
-    {290, 43, 45, 24}, 11, 70, 150, {250, 228, 40, 22}, {298, 228, 40, 22}, 90, 20, 25,
+    {21, 14, 200, 20},
+    34,
+    14,
+    20,
+    11,
+    39,
+    31,
+    22,
+    21,
+    40,
+    30,
+    {86, 43, 204, 24},
+    {290, 43, 45, 24},
+    11,
+    70,
+    150,
+    {250, 228, 40, 22},
+    {298, 228, 40, 22},
+    90,
+    20,
+    25,
 };
 
 // The edit and delete dialogs of a contact row.

@@ -28,13 +28,13 @@ struct AlertBoxStyle {
   int close_right;  // the close button's left, from the box's right edge
   int close_top;
   int close_size;
-  int ok_right;      // the OK button's left beside a cancel button, from the right edge
-  int single_right;  // the cancel button's (or a lone button's) left, likewise
+  int ok_right;       // the OK button's left beside a cancel button, from the right edge
+  int single_right;   // the cancel button's (or a lone button's) left, likewise
   int button_bottom;  // the buttons' top, up from the box's bottom
   int text_x;
-  int text_top;          // the subject's line (or the text, without one)
-  int text_side_slack;   // the text's width: the box's less this
-  int text_foot_slack;   // the text's bottom, up from the box's bottom
+  int text_top;         // the subject's line (or the text, without one)
+  int text_side_slack;  // the text's width: the box's less this
+  int text_foot_slack;  // the text's bottom, up from the box's bottom
 };
 inline constexpr AlertBoxStyle kAlertBoxStyle = {
     {26, 14, 200, 20}, 40, 14, 20, 135, 70, 35, 25, 49, 50, 57,
@@ -49,8 +49,8 @@ struct RemarkStyle {
   QRect close;
 };
 inline constexpr RemarkStyle kRemarkStyle = {
-    {21, 49, 128, 128}, {159, 49, 213, 128}, {268, 190, 50, 22}, {323, 190, 50, 22},
-    {353, 14, 20, 20},
+    {21, 49, 128, 128}, {159, 49, 213, 128}, {268, 190, 50, 22},
+    {323, 190, 50, 22}, {353, 14, 20, 20},
 };
 
 // The notice listing the files an import passed over.
@@ -88,9 +88,25 @@ struct ShareDialogStyle {
   int least_list_height;  // the rows' host while no row shows
 };
 inline constexpr ShareDialogStyle kShareDialogStyle = {
-    {21, 14, 200, 20}, {11, 39, 300, 351}, {311, 39, 300, 351}, 34, 14, 20, 398, 40, 22,
-    {10, 3, 200, 20},  {200, 3},           10,                  28, 20, {250, 3, 20, 24},
-    60,                180,                30,                  1,
+    {21, 14, 200, 20},
+    {11, 39, 300, 351},
+    {311, 39, 300, 351},
+    34,
+    14,
+    20,
+    398,
+    40,
+    22,
+    {10, 3, 200, 20},
+    {200, 3},
+    10,
+    28,
+    20,
+    {250, 3, 20, 24},
+    60,
+    180,
+    30,
+    1,
 };
 
 // "改变相册名称": the label and the name's field on one line, the buttons

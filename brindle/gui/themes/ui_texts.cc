@@ -278,8 +278,7 @@ QString UiText(UiTextId id) {
     case IDS_PASSWORD_EMPTY:
       return QStringLiteral("密码输入框不能为空！");
     case IDS_PASSWORD_ILLEGAL:
-      return QStringLiteral(
-          "密码输入框内含有非法字符！请输入6-24位字母、数字、或符号！");
+      return QStringLiteral("密码输入框内含有非法字符！请输入6-24位字母、数字、或符号！");
     case IDS_PASSWORD_LENGTH:
       return QStringLiteral("密码必须是6-24个字符！");
     case IDS_PASSWORD_MISMATCH:

@@ -129,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     *nw = std::min(w, need);
     *nh = std::min(h, need);
   };
-  for (const image_codec::DecodeSizeHint* h : {&hint, static_cast<const image_codec::DecodeSizeHint*>(nullptr)}) {
+  for (const image_codec::DecodeSizeHint* h :
+       {&hint, static_cast<const image_codec::DecodeSizeHint*>(nullptr)}) {
     if (DecodeImage(input, bytes.size(), &image, h ? *h : image_codec::DecodeSizeHint())) {
       Check(!image.bitmap.isNull() && image.width > 0 && image.height > 0);
       Check(int64_t(image.bitmap.width()) * image.bitmap.height() <= 1000000 ||

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       size_t used = parser.Parse(chunk + done, n - done);
       Check(used <= n - done);
       ImagePackage::Status after = parser.status();
-      if (after == ImagePackage::STA_SERTOR_READING || after == ImagePackage::STA_SERTOR_COMPLETED) {
+      if (after == ImagePackage::STA_SERTOR_READING ||
+          after == ImagePackage::STA_SERTOR_COMPLETED) {
         sector_bytes += static_cast<int64_t>(used);
         Check(parser.current_sector() != nullptr);
         Check(parser.position() <= parser.sector_length());
@@ -65,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (parser.IsComplete()) {
     int64_t total = 0;
-    for (int i = 0; i < parser.sector_count(); ++i) total += parser.header()->sector_list(i).length();
+    for (int i = 0; i < parser.sector_count(); ++i)
+      total += parser.header()->sector_list(i).length();
     Check(total == sector_bytes);
   }
   (void)parser.sector_name();

@@ -59,8 +59,7 @@ ScrollArrowButton::~ScrollArrowButton() {}
 
 void ScrollArrowButton::SetRepeatTimerForTesting(std::unique_ptr<OneShotTimer> timer) {
   repeater_ = std::make_unique<RepeatTimer>(
-      kRepeatIntervalMs, [this](bool) { RepeatClick(); }, kRepeatFirstDelayMs,
-      std::move(timer));
+      kRepeatIntervalMs, [this](bool) { RepeatClick(); }, kRepeatFirstDelayMs, std::move(timer));
 }
 
 bool ScrollArrowButton::IsRepeating() const { return repeater_->IsRunning(); }
@@ -160,11 +159,10 @@ void ExtensiveScrollBarThumb::mouseMoveEvent(QMouseEvent* event) {
   // How far the mouse is across the axis, outside the thumb's sides.
   const int across = horizontal ? point.y() : point.x();
   const int thickness = horizontal ? height() : width();
-  if (across < -kDragSnapBackDistance ||
-      across > thickness + kDragSnapBackDistance) {
+  if (across < -kDragSnapBackDistance || across > thickness + kDragSnapBackDistance) {
     const QRect track = scroll_bar_->GetTrackBounds();
-    scroll_bar_->ScrollToThumbPosition(
-        (horizontal ? track.x() : track.y()) + drag_start_position_, false);
+    scroll_bar_->ScrollToThumbPosition((horizontal ? track.x() : track.y()) + drag_start_position_,
+                                       false);
     return;
   }
   const int start = horizontal ? x() : y();
@@ -227,14 +225,11 @@ ExtensiveScrollBar::ExtensiveScrollBar(BrindleThemeProvider& theme, bool is_hori
   if (!is_horizontal) SetSkin(kDefaultScrollSkin);
 }
 
-ExtensiveScrollBar::~ExtensiveScrollBar() {
-  track_repeater_->Stop();
-}
+ExtensiveScrollBar::~ExtensiveScrollBar() { track_repeater_->Stop(); }
 
 void ExtensiveScrollBar::SetRepeatTimerForTesting(std::unique_ptr<OneShotTimer> timer) {
   track_repeater_ = std::make_unique<RepeatTimer>(
-      kRepeatIntervalMs, [this](bool) { TrackRepeat(); }, kRepeatFirstDelayMs,
-      std::move(timer));
+      kRepeatIntervalMs, [this](bool) { TrackRepeat(); }, kRepeatFirstDelayMs, std::move(timer));
 }
 
 bool ExtensiveScrollBar::IsTrackRepeating() const { return track_repeater_->IsRunning(); }
@@ -257,8 +252,7 @@ void ExtensiveScrollBar::SetTrackImage(const QImage& image) {
   update();
 }
 
-void ExtensiveScrollBar::SetThumbImage(const QImage& image, int start_inset,
-                                       int end_inset) {
+void ExtensiveScrollBar::SetThumbImage(const QImage& image, int start_inset, int end_inset) {
   thumb_image_ = image;
   thumb_start_inset_ = start_inset;
   thumb_end_inset_ = end_inset;
@@ -300,17 +294,14 @@ void ExtensiveScrollBar::SetArrowButtonsShown(bool shown) {
 
 QSize ExtensiveScrollBar::GetButtonAreaSize() const {
   if (arrow_buttons_shown_) return prev_button_->sizeHint();
-  const int thumb_frame_width =
-      thumb_image_.isNull() ? 0 : thumb_image_.width() / kThumbFrames;
-  if (is_horizontal_)
-    return QSize(0, std::max(track_image_.height(), thumb_image_.height()));
+  const int thumb_frame_width = thumb_image_.isNull() ? 0 : thumb_image_.width() / kThumbFrames;
+  if (is_horizontal_) return QSize(0, std::max(track_image_.height(), thumb_image_.height()));
   return QSize(std::max(thumb_frame_width, track_image_.width()), 0);
 }
 
 QRect ExtensiveScrollBar::GetTrackBounds() const {
   const QSize b = GetButtonAreaSize();
-  if (is_horizontal_)
-    return QRect(b.width(), 0, std::max(width() - 2 * b.width(), 0), b.height());
+  if (is_horizontal_) return QRect(b.width(), 0, std::max(width() - 2 * b.width(), 0), b.height());
   return QRect(0, b.height(), b.width(), std::max(height() - 2 * b.height(), 0));
 }
 
@@ -324,8 +315,7 @@ QSize ExtensiveScrollBar::GetPreferredSize() const {
     const QSize button = prev_button_->sizeHint();
     return QSize(button.width(), 2 * button.height());
   }
-  const int thumb_frame_width =
-      thumb_image_.isNull() ? 0 : thumb_image_.width() / kThumbFrames;
+  const int thumb_frame_width = thumb_image_.isNull() ? 0 : thumb_image_.width() / kThumbFrames;
   return QSize(std::max(track_image_.width(), thumb_frame_width),
                std::max(track_image_.height(), thumb_image_.height()));
 }
@@ -357,8 +347,7 @@ void ExtensiveScrollBar::Layout() {
   thumb_->setVisible(GetTrackSize() >= thumb_->GetPreferredLength());
 }
 
-void ExtensiveScrollBar::Update(int viewport_size, int content_size,
-                                int contents_offset) {
+void ExtensiveScrollBar::Update(int viewport_size, int content_size, int contents_offset) {
   max_position_ = std::max(content_size - viewport_size, 0);
   contents_size_ = std::max(content_size, 1);
   viewport_size_ = viewport_size;
@@ -389,8 +378,7 @@ void ExtensiveScrollBar::MoveThumbTo(int contents_offset) {
   thumb_->SetPosition(CalculateThumbPosition(contents_offset));
 }
 
-int ExtensiveScrollBar::CalculateContentsOffset(int thumb_position,
-                                                bool scroll_to_middle) const {
+int ExtensiveScrollBar::CalculateContentsOffset(int thumb_position, bool scroll_to_middle) const {
   if (scroll_to_middle) thumb_position -= thumb_->GetLength() / 2;
   const QRect track = GetTrackBounds();
   thumb_position -= is_horizontal_ ? track.x() : track.y();
@@ -398,8 +386,7 @@ int ExtensiveScrollBar::CalculateContentsOffset(int thumb_position,
   const int free_track = GetTrackSize() - thumb_->GetLength();
   if (free_track <= 0) return 0;
   const double offset =
-      (static_cast<double>(contents_size_ - viewport_size_) * thumb_position + 0.6) /
-      free_track;
+      (static_cast<double>(contents_size_ - viewport_size_) * thumb_position + 0.6) / free_track;
   if (offset >= max_position_) return max_position_;
   return std::max(static_cast<int>(offset), 0);
 }
@@ -418,8 +405,7 @@ void ExtensiveScrollBar::ScrollByContentsOffset(int contents_offset) {
   FinishScroll(position_ - contents_offset);
 }
 
-void ExtensiveScrollBar::ScrollToThumbPosition(int thumb_position,
-                                               bool scroll_to_middle) {
+void ExtensiveScrollBar::ScrollToThumbPosition(int thumb_position, bool scroll_to_middle) {
   FinishScroll(CalculateContentsOffset(thumb_position, scroll_to_middle));
 }
 
@@ -483,8 +469,7 @@ QString ExtensiveScrollBar::GetLabel(int command) const {
 }
 
 bool ExtensiveScrollBar::IsCommandEnabled(int command) const {
-  if (command == COMMAND_PAGE_UP || command == COMMAND_PAGE_DOWN)
-    return !is_horizontal_;
+  if (command == COMMAND_PAGE_UP || command == COMMAND_PAGE_DOWN) return !is_horizontal_;
   return true;
 }
 
@@ -536,13 +521,12 @@ std::unique_ptr<QMenu> ExtensiveScrollBar::CreateContextMenu() {
   return menu;
 }
 
-void ExtensiveScrollBar::ShowContextMenuForView(QWidget* source,
-                                                const QPoint& screen_point) {
+void ExtensiveScrollBar::ShowContextMenuForView(QWidget* source, const QPoint& screen_point) {
   const QPoint local = mapFromGlobal(screen_point);
   context_menu_position_ = is_horizontal_ ? local.x() : local.y();
   std::unique_ptr<QMenu> menu = CreateContextMenu();
-  QAction* chosen = menu_runner_ ? menu_runner_(menu.get(), screen_point)
-                                 : menu->exec(screen_point);
+  QAction* chosen =
+      menu_runner_ ? menu_runner_(menu.get(), screen_point) : menu->exec(screen_point);
   if (chosen && chosen->isEnabled()) ExecuteCommand(chosen->data().toInt());
 }
 
@@ -629,9 +613,7 @@ void ExtensiveScrollBar::keyPressEvent(QKeyEvent* event) {
   if (!OnKeyPressed(event)) QWidget::keyPressEvent(event);
 }
 
-void ExtensiveScrollBar::wheelEvent(QWheelEvent* event) {
-  event->setAccepted(OnMouseWheel(event));
-}
+void ExtensiveScrollBar::wheelEvent(QWheelEvent* event) { event->setAccepted(OnMouseWheel(event)); }
 
 void ExtensiveScrollBar::hideEvent(QHideEvent* event) {
   track_repeater_->Stop();
@@ -649,8 +631,8 @@ void ExtensiveScrollBar::paintEvent(QPaintEvent*) {
   const QRect track = GetTrackBounds();
   QRect target = track;
   if (is_horizontal_) {
-    target = QRect(track.x(), (height() - track_image_.height()) / 2,
-                   track.width(), track_image_.height());
+    target = QRect(track.x(), (height() - track_image_.height()) / 2, track.width(),
+                   track_image_.height());
   }
   if (track_start_inset_ || track_end_inset_) {
     if (is_horizontal_) {
@@ -694,10 +676,8 @@ void RangeScrollBar::SetValue(int value) {
   update();
 }
 
-void RangeScrollBar::Controller::ScrollToPosition(ExtensiveScrollBar* source,
-                                                  int position) {
+void RangeScrollBar::Controller::ScrollToPosition(ExtensiveScrollBar* source, int position) {
   if (position == bar_->range_position_) return;
   bar_->range_position_ = position;
-  if (bar_->listener_)
-    bar_->listener_->OnRangeValueChanged(bar_, bar_->range_min_ + position);
+  if (bar_->listener_) bar_->listener_->OnRangeValueChanged(bar_, bar_->range_min_ + position);
 }

@@ -325,8 +325,7 @@ class RangeScrollBar : public ExtensiveScrollBar {
    public:
     explicit Controller(RangeScrollBar* bar) : bar_(bar) {}
     void ScrollToPosition(ExtensiveScrollBar* source, int position) override;
-    int GetScrollIncrement(ExtensiveScrollBar* source, bool is_page,
-                           bool is_positive) override {
+    int GetScrollIncrement(ExtensiveScrollBar* source, bool is_page, bool is_positive) override {
       return 0;
     }
 

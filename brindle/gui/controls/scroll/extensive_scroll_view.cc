@@ -28,13 +28,13 @@ QSize ScrollContentsView::GetPreferredSize() const {
   return layout() ? layout()->sizeHint() : QSize(0, 0);
 }
 
-int ScrollContentsView::GetPageScrollIncrement(ExtensiveScrollView* scroll_view,
-                                               bool is_horizontal, bool is_positive) {
+int ScrollContentsView::GetPageScrollIncrement(ExtensiveScrollView* scroll_view, bool is_horizontal,
+                                               bool is_positive) {
   return 0;
 }
 
-int ScrollContentsView::GetLineScrollIncrement(ExtensiveScrollView* scroll_view,
-                                               bool is_horizontal, bool is_positive) {
+int ScrollContentsView::GetLineScrollIncrement(ExtensiveScrollView* scroll_view, bool is_horizontal,
+                                               bool is_positive) {
   return 0;
 }
 
@@ -45,10 +45,9 @@ void ScrollContentsView::Layout() {
   if (bounds.size() == last_bounds_.size()) {
     if (bounds.topLeft() != last_bounds_.topLeft()) {
       // A scroll: remember where it went.
-      saved_vertical_position_ =
-          scroll_view_ && scroll_view_->IsVerticalScrollBarShown()
-              ? scroll_view_->vertical_scroll_bar()->GetPosition()
-              : 0;
+      saved_vertical_position_ = scroll_view_ && scroll_view_->IsVerticalScrollBarShown()
+                                     ? scroll_view_->vertical_scroll_bar()->GetPosition()
+                                     : 0;
     }
   } else {
     restore_position = true;
@@ -81,8 +80,7 @@ ScrollViewport::~ScrollViewport() {}
 void ScrollViewport::ScrollRectToVisible(const QRect& rect) {
   ScrollContentsView* contents = scroll_view_->GetContents();
   if (!contents) return;
-  scroll_view_->ScrollContentsRegionToBeVisible(
-      rect.translated(-contents->x(), -contents->y()));
+  scroll_view_->ScrollContentsRegionToBeVisible(rect.translated(-contents->x(), -contents->y()));
 }
 
 // --- ExtensiveScrollView -------------------------------------------------------
@@ -114,17 +112,11 @@ ExtensiveScrollView::ExtensiveScrollView(ExtensiveScrollBar* horizontal_scrollba
 
 ExtensiveScrollView::~ExtensiveScrollView() {}
 
-void ExtensiveScrollView::SetShown(QWidget* view, bool shown) {
-  view->setVisible(shown);
-}
+void ExtensiveScrollView::SetShown(QWidget* view, bool shown) { view->setVisible(shown); }
 
-bool ExtensiveScrollView::IsHorizontalScrollBarShown() const {
-  return !horiz_sb_->isHidden();
-}
+bool ExtensiveScrollView::IsHorizontalScrollBarShown() const { return !horiz_sb_->isHidden(); }
 
-bool ExtensiveScrollView::IsVerticalScrollBarShown() const {
-  return !vert_sb_->isHidden();
-}
+bool ExtensiveScrollView::IsVerticalScrollBarShown() const { return !vert_sb_->isHidden(); }
 
 void ExtensiveScrollView::SetContents(ScrollContentsView* contents) {
   if (contents_ && contents_ != contents) {
@@ -273,9 +265,9 @@ int ExtensiveScrollView::GetScrollIncrement(ExtensiveScrollBar* source, bool is_
                                             bool is_positive) {
   const bool is_horizontal = source == horiz_sb_;
   if (contents_) {
-    const int amount =
-        is_page ? contents_->GetPageScrollIncrement(this, is_horizontal, is_positive)
-                : contents_->GetLineScrollIncrement(this, is_horizontal, is_positive);
+    const int amount = is_page
+                           ? contents_->GetPageScrollIncrement(this, is_horizontal, is_positive)
+                           : contents_->GetLineScrollIncrement(this, is_horizontal, is_positive);
     if (amount > 0) return amount;
   }
   const int page = is_horizontal ? viewport_->width() : viewport_->height();
@@ -300,8 +292,7 @@ void ExtensiveScrollView::ScrollContentsRegionToBeVisible(const QRect& rect) {
   const int bottom = std::min(my, y + std::min(rect.height(), vh));
 
   const QRect visible = GetVisibleRect();
-  if (x >= visible.x() && y >= visible.y() &&
-      right <= visible.x() + visible.width() &&
+  if (x >= visible.x() && y >= visible.y() && right <= visible.x() + visible.width() &&
       bottom <= visible.y() + visible.height()) {
     return;
   }

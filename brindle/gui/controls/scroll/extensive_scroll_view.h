@@ -35,10 +35,10 @@ class ScrollContentsView : public QWidget {
 
   // The distance of a page or a line in the given direction; 0 leaves the
   // scroll view's default (a viewport, a fifth of one).
-  virtual int GetPageScrollIncrement(ExtensiveScrollView* scroll_view,
-                                     bool is_horizontal, bool is_positive);
-  virtual int GetLineScrollIncrement(ExtensiveScrollView* scroll_view,
-                                     bool is_horizontal, bool is_positive);
+  virtual int GetPageScrollIncrement(ExtensiveScrollView* scroll_view, bool is_horizontal,
+                                     bool is_positive);
+  virtual int GetLineScrollIncrement(ExtensiveScrollView* scroll_view, bool is_horizontal,
+                                     bool is_positive);
 
   int saved_vertical_position() const { return saved_vertical_position_; }
 
@@ -82,8 +82,8 @@ class ExtensiveScrollView : public QWidget, public ScrollBarController {
 
   // Takes the bars and the corner (may be null). Both bars are required.
   ExtensiveScrollView(ExtensiveScrollBar* horizontal_scrollbar,
-                      ExtensiveScrollBar* vertical_scrollbar,
-                      QWidget* resize_corner = nullptr, QWidget* parent = nullptr);
+                      ExtensiveScrollBar* vertical_scrollbar, QWidget* resize_corner = nullptr,
+                      QWidget* parent = nullptr);
   ~ExtensiveScrollView() override;
 
   // Replaces (and deletes) the previous contents; null leaves none.
@@ -113,8 +113,7 @@ class ExtensiveScrollView : public QWidget, public ScrollBarController {
 
   // ScrollBarController.
   void ScrollToPosition(ExtensiveScrollBar* source, int position) override;
-  int GetScrollIncrement(ExtensiveScrollBar* source, bool is_page,
-                         bool is_positive) override;
+  int GetScrollIncrement(ExtensiveScrollBar* source, bool is_page, bool is_positive) override;
 
   ExtensiveScrollBar* horizontal_scroll_bar() const { return horiz_sb_; }
   ExtensiveScrollBar* vertical_scroll_bar() const { return vert_sb_; }

@@ -11,8 +11,7 @@ class ScrollBarController {
   virtual void ScrollToPosition(ExtensiveScrollBar* source, int position) = 0;
   // The distance of one page (`is_page`) or one line toward the end
   // (`is_positive`) or the start.
-  virtual int GetScrollIncrement(ExtensiveScrollBar* source, bool is_page,
-                                 bool is_positive) = 0;
+  virtual int GetScrollIncrement(ExtensiveScrollBar* source, bool is_page, bool is_positive) = 0;
 
  protected:
   virtual ~ScrollBarController() {}

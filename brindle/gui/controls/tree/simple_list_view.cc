@@ -73,8 +73,9 @@ void SimpleListRow::Paint(QPainter* canvas, const QRect& rect) {
     if (width <= 0) return;
     canvas->setFont(model_->GetFont());
     canvas->setPen(QColor::fromRgba(kListTextColor));
-    PaintElidedText(canvas, QRect(x, rect.y() + (row_height_ - text_height_) / 2, width, text_height_),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+    PaintElidedText(canvas,
+                    QRect(x, rect.y() + (row_height_ - text_height_) / 2, width, text_height_),
+                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
   }
 }
 

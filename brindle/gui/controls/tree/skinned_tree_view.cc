@@ -33,8 +33,7 @@ bool Contains(const QRect& rect, int x, int y) {
 
 // --- SkinnedTreeViewItem -----------------------------------------------------------
 
-SkinnedTreeViewItem::SkinnedTreeViewItem(TreeViewFactory* factory)
-    : TreeViewItem(factory) {}
+SkinnedTreeViewItem::SkinnedTreeViewItem(TreeViewFactory* factory) : TreeViewItem(factory) {}
 
 SkinnedTreeViewItem::~SkinnedTreeViewItem() {}
 
@@ -79,8 +78,8 @@ void SkinnedTreeViewItem::LayoutParts(TreeItemParts* parts) {
                 parts->text.height(), parts->trailing.height()});
   parts->width = kRowWidth;
   parts->height = std::max(tallest + 4, kMinRowHeight);
-  for (QRect* rect : {&parts->expander, &parts->check_box, &parts->icon, &parts->text,
-                      &parts->trailing}) {
+  for (QRect* rect :
+       {&parts->expander, &parts->check_box, &parts->icon, &parts->text, &parts->trailing}) {
     rect->moveTop((parts->height - rect->height()) / 2);
   }
 }
@@ -124,9 +123,9 @@ void SkinnedTreeViewItem::Paint(QPainter* canvas, int x, int y, int width) {
   // 2. Expander.
   if (HasChildren() || IsLoadable()) {
     const QImage& skin =
-        IsSelected() ? (IsCollapsed() ? skins->selected_collapsed_image()
-                                      : skins->selected_expanded_image())
-                     : (IsCollapsed() ? skins->collapsed_image() : skins->expanded_image());
+        IsSelected()
+            ? (IsCollapsed() ? skins->selected_collapsed_image() : skins->selected_expanded_image())
+            : (IsCollapsed() ? skins->collapsed_image() : skins->expanded_image());
     PaintStripFrame(factory()->theme(), canvas, skin, x + parts.expander.x(),
                     y + parts.expander.y(), kSkinFrames, state);
   }
@@ -152,12 +151,13 @@ void SkinnedTreeViewItem::Paint(QPainter* canvas, int x, int y, int width) {
     text_width = std::max(text_width, 0);
     if (text_width > 0) {
       canvas->setFont(skins->GetFont());
-      canvas->setPen(QColor::fromRgba(IsSelected() ? kSkinnedTreeSelectedTextColor
-                                                 : kSkinnedTreeTextColor));
+      canvas->setPen(
+          QColor::fromRgba(IsSelected() ? kSkinnedTreeSelectedTextColor : kSkinnedTreeTextColor));
       PaintElidedText(canvas,
-                      QRect(x + parts.text.x() + kSkinnedTreeTextStyle.indent, y + parts.text.y() + kSkinnedTreeTextStyle.drop,
-                              text_width, std::max(parts.text.height() - kSkinnedTreeTextStyle.height_trim, 0)),
-                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+                      QRect(x + parts.text.x() + kSkinnedTreeTextStyle.indent,
+                            y + parts.text.y() + kSkinnedTreeTextStyle.drop, text_width,
+                            std::max(parts.text.height() - kSkinnedTreeTextStyle.height_trim, 0)),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
     }
   }
   // 6. The trailing mark right after the drawn text.

@@ -55,7 +55,8 @@ QSize TreeView::GetPreferredSize() const {
 void TreeView::Relayout() {
   if (!factory_) return;
   ExtensiveScrollBar* bar = tree_scroll_view_ ? tree_scroll_view_->vertical_scroll_bar() : nullptr;
-  const int position = bar && tree_scroll_view_->IsVerticalScrollBarShown() ? bar->GetPosition() : 0;
+  const int position =
+      bar && tree_scroll_view_->IsVerticalScrollBarShown() ? bar->GetPosition() : 0;
   SetBounds(QRect(0, 0, factory_->GetWidth(), factory_->GetHeight()));
   if (bar && tree_scroll_view_->IsVerticalScrollBarShown()) bar->ScrollToPosition(position);
   if (tree_scroll_view_) {
@@ -97,8 +98,7 @@ void TreeView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::RightButton || event->buttons() != Qt::NoButton) return;
   const QPoint point = event->position().toPoint();
   TreeViewItem* item = GetItemAt(point, nullptr);
-  if (item && factory_ && factory_->Delegate())
-    factory_->Delegate()->OnContextMenu(item, point);
+  if (item && factory_ && factory_->Delegate()) factory_->Delegate()->OnContextMenu(item, point);
 }
 
 void TreeView::mouseMoveEvent(QMouseEvent* event) {
@@ -202,9 +202,8 @@ void TreeScrollView::SetFactory(TreeViewFactory* factory) {
   factory->SetDelegate(delegate_);
 }
 
-TreeViewItem* TreeScrollView::AddItem(TreeViewItem* parent, const QString& text,
-                                      int icon_id, bool has_check_box,
-                                      bool collapsed) {
+TreeViewItem* TreeScrollView::AddItem(TreeViewItem* parent, const QString& text, int icon_id,
+                                      bool has_check_box, bool collapsed) {
   if (!parent) parent = GetRoot();
   if (!parent) return nullptr;
   return parent->AddChild(text, icon_id, has_check_box, collapsed);
@@ -221,8 +220,6 @@ void TreeScrollView::ClearSelection() {
   factory()->Invalidate();
 }
 
-TreeViewItem* TreeScrollView::GetRoot() const {
-  return factory() ? factory()->root() : nullptr;
-}
+TreeViewItem* TreeScrollView::GetRoot() const { return factory() ? factory()->root() : nullptr; }
 
 QSize TreeScrollView::GetPreferredSize() const { return tree_view_->GetPreferredSize(); }

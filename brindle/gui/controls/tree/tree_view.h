@@ -89,8 +89,8 @@ class TreeScrollView : public ExtensiveScrollView {
   TreeViewFactory* factory() const { return tree_view_->factory(); }
 
   // A null parent adds a top-level item.
-  TreeViewItem* AddItem(TreeViewItem* parent, const QString& text, int icon_id,
-                        bool has_check_box, bool collapsed);
+  TreeViewItem* AddItem(TreeViewItem* parent, const QString& text, int icon_id, bool has_check_box,
+                        bool collapsed);
   // Removes and deletes `item`.
   void RemoveItem(TreeViewItem* item);
   void ClearSelection();

@@ -2,6 +2,4 @@
 
 #include "base/logging.h"
 
-void TreeViewDelegate::ReleaseItemData(TreeViewItem* item, void* data) {
-  CHECK(false);
-}
+void TreeViewDelegate::ReleaseItemData(TreeViewItem* item, void* data) { CHECK(false); }

@@ -34,9 +34,7 @@ bool Contains(const QRect& rect, int x, int y) {
          y < rect.y() + rect.height();
 }
 
-bool WithinX(const QRect& rect, int x) {
-  return x >= rect.x() && x < rect.x() + rect.width();
-}
+bool WithinX(const QRect& rect, int x) { return x >= rect.x() && x < rect.x() + rect.width(); }
 
 }  // namespace
 
@@ -68,8 +66,7 @@ int TreeViewItem::GetRowWidth() { return row_width_; }
 int TreeViewItem::GetRowHeight() { return IsVisible() ? row_height_ : 0; }
 
 int TreeViewItem::GetChildrenWidth() {
-  if (IsVisible() && !IsCollapsed() && children_width_ != 0)
-    return GetIndent() + children_width_;
+  if (IsVisible() && !IsCollapsed() && children_width_ != 0) return GetIndent() + children_width_;
   return 0;
 }
 
@@ -93,8 +90,7 @@ int TreeViewItem::GetTotalHeight() {
 QSize TreeViewItem::GetIconSize(int frame_count) {
   if (icon_measured_ == -1) {
     const QImage image = factory_ ? factory_->GetImage(icon_id_) : QImage();
-    icon_size_ = image.isNull() ? QSize(0, 0)
-                                : QSize(image.width() / frame_count, image.height());
+    icon_size_ = image.isNull() ? QSize(0, 0) : QSize(image.width() / frame_count, image.height());
     icon_measured_ = 1;
   }
   return icon_size_;
@@ -174,9 +170,8 @@ void TreeViewItem::ReportSizeChange(int old_width, int old_height) {
     parent_->OnChildSizeChanged(this, old_width, old_height, new_width, new_height);
 }
 
-void TreeViewItem::OnChildSizeChanged(TreeViewItem* child, int old_width,
-                                      int old_height, int new_width,
-                                      int new_height) {
+void TreeViewItem::OnChildSizeChanged(TreeViewItem* child, int old_width, int old_height,
+                                      int new_width, int new_height) {
   if (old_width == new_width && old_height == new_height) return;
   const int my_old_width = GetTotalWidth();
   const int my_old_height = GetTotalHeight();
@@ -243,21 +238,21 @@ void TreeViewItem::Paint(QPainter* canvas, int x, int y, int width) {
     const int text_width = std::min(width, text_width_);
     if (text_width <= 0) return;
     if (IsSelected()) {
-      canvas->fillRect(QRect(x + parts.text.x(), y + parts.text.y(), text_width,
-                             parts.text.height()),
-                       QColor::fromRgba(kListSelectedBackground));
+      canvas->fillRect(
+          QRect(x + parts.text.x(), y + parts.text.y(), text_width, parts.text.height()),
+          QColor::fromRgba(kListSelectedBackground));
     }
     canvas->setFont(factory_->GetFont());
     canvas->setPen(QColor::fromRgba(kListTextColor));
     PaintElidedText(canvas,
-                    QRect(x + parts.text.x() + kTreeViewTextStyle.indent, y + parts.text.y() + kTreeViewTextStyle.drop,
-                          text_width, std::max(parts.text.height() - kTreeViewTextStyle.height_trim, 0)),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+                    QRect(x + parts.text.x() + kTreeViewTextStyle.indent,
+                          y + parts.text.y() + kTreeViewTextStyle.drop, text_width,
+                          std::max(parts.text.height() - kTreeViewTextStyle.height_trim, 0)),
+                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
   }
 }
 
-void TreeViewItem::PaintSubtree(QPainter* canvas, int x, int y, int width,
-                                const QRect& area) {
+void TreeViewItem::PaintSubtree(QPainter* canvas, int x, int y, int width, const QRect& area) {
   if (area.isEmpty() || !IsVisible()) return;
   // Rows wholly outside the area draw nothing there.
   if (y >= area.y() + area.height() || y + GetTotalHeight() <= area.y()) return;
@@ -307,8 +302,8 @@ bool TreeViewItem::OnClick(int part, bool right_button, bool double_click) {
   return true;
 }
 
-TreeViewItem* TreeViewItem::AddChild(const QString& text, int icon_id,
-                                     bool has_check_box, bool collapsed) {
+TreeViewItem* TreeViewItem::AddChild(const QString& text, int icon_id, bool has_check_box,
+                                     bool collapsed) {
   TreeViewItem* item = factory_->CreateItem();
   children_.push_back(item);
   child_count_ = static_cast<int>(children_.size());
@@ -385,8 +380,7 @@ void TreeViewItem::Expand(bool recursive) {
     const int old_height = GetTotalHeight();
     flags_ &= ~FLAG_COLLAPSED;
     if (parent_ && HasChildren())
-      parent_->OnChildSizeChanged(this, old_width, old_height, GetTotalWidth(),
-                                  GetTotalHeight());
+      parent_->OnChildSizeChanged(this, old_width, old_height, GetTotalWidth(), GetTotalHeight());
   }
   if (factory_) factory_->Invalidate();
 }
@@ -400,8 +394,7 @@ void TreeViewItem::Collapse(bool recursive) {
     const int old_height = GetTotalHeight();
     flags_ |= FLAG_COLLAPSED;
     if (parent_ && HasChildren())
-      parent_->OnChildSizeChanged(this, old_width, old_height, GetTotalWidth(),
-                                  GetTotalHeight());
+      parent_->OnChildSizeChanged(this, old_width, old_height, GetTotalWidth(), GetTotalHeight());
   }
   if (factory_) factory_->Invalidate();
 }
@@ -484,9 +477,8 @@ TreeViewRootItem::TreeViewRootItem(TreeViewFactory* factory) : TreeViewItem(fact
 
 TreeViewRootItem::~TreeViewRootItem() {}
 
-void TreeViewRootItem::OnChildSizeChanged(TreeViewItem* child, int old_width,
-                                          int old_height, int new_width,
-                                          int new_height) {
+void TreeViewRootItem::OnChildSizeChanged(TreeViewItem* child, int old_width, int old_height,
+                                          int new_width, int new_height) {
   if (old_width == new_width && old_height == new_height) return;
   TreeViewItem::OnChildSizeChanged(child, old_width, old_height, new_width, new_height);
   if (factory_) {
@@ -532,8 +524,7 @@ QSize TreeViewFactory::GetCheckSize() { return check_size_; }
 
 int TreeViewFactory::GetTextHeight() {
   if (text_height_ == 0) {
-    text_height_ = measurer_ ? measurer_->GetFontHeight(font_)
-                             : QFontMetrics(font_).height();
+    text_height_ = measurer_ ? measurer_->GetFontHeight(font_) : QFontMetrics(font_).height();
   }
   return text_height_;
 }
@@ -556,14 +547,13 @@ int TreeViewFactory::GetHeight() { return root_ ? root_->GetTotalHeight() : 0; }
 
 void TreeViewFactory::SetExpanderImage(const QImage& strip) {
   expander_image_ = strip;
-  expander_size_ = strip.isNull() ? QSize(0, 0)
-                                  : QSize(strip.width() / kExpanderFrames, strip.height());
+  expander_size_ =
+      strip.isNull() ? QSize(0, 0) : QSize(strip.width() / kExpanderFrames, strip.height());
 }
 
 void TreeViewFactory::SetCheckImage(const QImage& strip) {
   check_image_ = strip;
-  check_size_ = strip.isNull() ? QSize(0, 0)
-                               : QSize(strip.width() / kCheckFrames, strip.height());
+  check_size_ = strip.isNull() ? QSize(0, 0) : QSize(strip.width() / kCheckFrames, strip.height());
 }
 
 void TreeViewFactory::SetFont(const QFont& font) {

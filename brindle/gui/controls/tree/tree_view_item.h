@@ -84,11 +84,10 @@ class TreeViewItem {
   virtual QSize GetRowSize();
   virtual bool OnClick(int part, bool right_button, bool double_click);
   virtual void MeasureChildren();
-  virtual void OnChildSizeChanged(TreeViewItem* child, int old_width,
-                                  int old_height, int new_width, int new_height);
+  virtual void OnChildSizeChanged(TreeViewItem* child, int old_width, int old_height, int new_width,
+                                  int new_height);
 
-  TreeViewItem* AddChild(const QString& text, int icon_id, bool has_check_box,
-                         bool collapsed);
+  TreeViewItem* AddChild(const QString& text, int icon_id, bool has_check_box, bool collapsed);
   // Removes and deletes `child`.
   void RemoveChild(TreeViewItem* child);
   // Removes and deletes every child.
@@ -191,8 +190,8 @@ class TreeViewRootItem : public TreeViewItem {
   int GetRowHeight() override { return 0; }
   int GetIndent() override { return 2; }
   QSize GetRowSize() override { return QSize(0, 0); }
-  void OnChildSizeChanged(TreeViewItem* child, int old_width, int old_height,
-                          int new_width, int new_height) override;
+  void OnChildSizeChanged(TreeViewItem* child, int old_width, int old_height, int new_width,
+                          int new_height) override;
 
  private:
   DISALLOW_COPY_AND_ASSIGN(TreeViewRootItem);

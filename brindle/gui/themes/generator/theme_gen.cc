@@ -27,8 +27,8 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
-#include <QRegularExpression>
 #include <QRectF>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTextStream>
 
@@ -72,10 +72,12 @@ QColor Alpha(QColor c, double a) {
   return c;
 }
 
-Palette Make(QColor n, QColor h, QColor p, QColor d, QColor border,
-             QColor fg, QColor fg_disabled) {
+Palette Make(QColor n, QColor h, QColor p, QColor d, QColor border, QColor fg, QColor fg_disabled) {
   Palette pal;
-  pal.bg[0] = n; pal.bg[1] = h; pal.bg[2] = p; pal.bg[3] = d;
+  pal.bg[0] = n;
+  pal.bg[1] = h;
+  pal.bg[2] = p;
+  pal.bg[3] = d;
   for (int i = 0; i < 4; ++i) {
     pal.border[i] = border;
     pal.fg[i] = fg;
@@ -84,17 +86,14 @@ Palette Make(QColor n, QColor h, QColor p, QColor d, QColor border,
   return pal;
 }
 
-Palette Flat(QColor n, QColor h, QColor p, QColor fg, QColor fg_hot,
-             QColor fg_disabled) {
+Palette Flat(QColor n, QColor h, QColor p, QColor fg, QColor fg_hot, QColor fg_disabled) {
   Palette pal = Make(n, h, p, kNone, kNone, fg, fg_disabled);
   pal.fg[1] = fg_hot;
   pal.fg[2] = fg_hot;
   return pal;
 }
 
-Palette Solid(QColor c, QColor border = kNone) {
-  return Make(c, c, c, c, border, kWhite, kWhite);
-}
+Palette Solid(QColor c, QColor border = kNone) { return Make(c, c, c, c, border, kWhite, kWhite); }
 
 Palette GetPalette(const QString& name) {
   static std::map<QString, Palette> palettes;
@@ -105,54 +104,49 @@ Palette GetPalette(const QString& name) {
                      kAccentDisabled, QColor(0x17, 0x54, 0x9a), kWhite, Alpha(kWhite, 0.8));
     // White texts on orange buttons: a burnt orange in every state.
     p["orange"] = Make(QColor(0xb0, 0x52, 0x08), QColor(0xbb, 0x59, 0x0b), QColor(0x96, 0x45, 0x06),
-                       kOrangeDisabled,
-                       QColor(0xc9, 0x6a, 0x14), kWhite, Alpha(kWhite, 0.8));
-    p["dark"] = Make(QColor(0x5b, 0x64, 0x70), QColor(0x6b, 0x75, 0x82),
-                     QColor(0x48, 0x50, 0x5b), QColor(0xa7, 0xad, 0xb5),
-                     QColor(0x40, 0x47, 0x51), kWhite, Alpha(kWhite, 0.8));
-    p["grey"] = Make(QColor(0xf7, 0xf8, 0xfa), kWhite, QColor(0xe4, 0xe7, 0xeb),
-                     QColor(0xf0, 0xf1, 0xf3), QColor(0xc5, 0xca, 0xd1),
-                     QColor(0x44, 0x4b, 0x55), kInkLight);
-    p["tab"] = Make(QColor(0xe9, 0xed, 0xf2), QColor(0xf4, 0xf6, 0xf9),
-                    QColor(0xdc, 0xe2, 0xea), kWhite, QColor(0xc9, 0xd0, 0xd9),
-                    kInk, kInk);
-    p["glass"] = Make(Alpha(Qt::black, 0.55), Alpha(Qt::black, 0.7),
-                      Alpha(Qt::black, 0.85), Alpha(Qt::black, 0.3),
-                      Alpha(kWhite, 0.3), kWhite, Alpha(kWhite, 0.5));
-    p["thumb"] = Make(QColor(0xc5, 0xcc, 0xd5), QColor(0xaa, 0xb3, 0xbe),
-                      QColor(0x8f, 0x99, 0xa6), QColor(0xdd, 0xe1, 0xe6), kNone,
-                      kWhite, kWhite);
-    p["darkthumb"] = Make(QColor(0x5a, 0x61, 0x6b), QColor(0x6e, 0x76, 0x81),
-                          QColor(0x84, 0x8c, 0x97), QColor(0x44, 0x49, 0x50),
-                          kNone, kWhite, kWhite);
-    p["ondark"] = Flat(kNone, Alpha(kWhite, 0.15), Alpha(kWhite, 0.25),
-                       QColor(0xd5, 0xda, 0xe0), kWhite, QColor(0x6b, 0x73, 0x7d));
-    p["closer"] = Flat(kNone, kRed, QColor(0xc4, 0x36, 0x36),
-                       QColor(0xd5, 0xda, 0xe0), kWhite, QColor(0x6b, 0x73, 0x7d));
+                       kOrangeDisabled, QColor(0xc9, 0x6a, 0x14), kWhite, Alpha(kWhite, 0.8));
+    p["dark"] =
+        Make(QColor(0x5b, 0x64, 0x70), QColor(0x6b, 0x75, 0x82), QColor(0x48, 0x50, 0x5b),
+             QColor(0xa7, 0xad, 0xb5), QColor(0x40, 0x47, 0x51), kWhite, Alpha(kWhite, 0.8));
+    p["grey"] =
+        Make(QColor(0xf7, 0xf8, 0xfa), kWhite, QColor(0xe4, 0xe7, 0xeb), QColor(0xf0, 0xf1, 0xf3),
+             QColor(0xc5, 0xca, 0xd1), QColor(0x44, 0x4b, 0x55), kInkLight);
+    p["tab"] = Make(QColor(0xe9, 0xed, 0xf2), QColor(0xf4, 0xf6, 0xf9), QColor(0xdc, 0xe2, 0xea),
+                    kWhite, QColor(0xc9, 0xd0, 0xd9), kInk, kInk);
+    p["glass"] = Make(Alpha(Qt::black, 0.55), Alpha(Qt::black, 0.7), Alpha(Qt::black, 0.85),
+                      Alpha(Qt::black, 0.3), Alpha(kWhite, 0.3), kWhite, Alpha(kWhite, 0.5));
+    p["thumb"] = Make(QColor(0xc5, 0xcc, 0xd5), QColor(0xaa, 0xb3, 0xbe), QColor(0x8f, 0x99, 0xa6),
+                      QColor(0xdd, 0xe1, 0xe6), kNone, kWhite, kWhite);
+    p["darkthumb"] =
+        Make(QColor(0x5a, 0x61, 0x6b), QColor(0x6e, 0x76, 0x81), QColor(0x84, 0x8c, 0x97),
+             QColor(0x44, 0x49, 0x50), kNone, kWhite, kWhite);
+    p["ondark"] = Flat(kNone, Alpha(kWhite, 0.15), Alpha(kWhite, 0.25), QColor(0xd5, 0xda, 0xe0),
+                       kWhite, QColor(0x6b, 0x73, 0x7d));
+    p["closer"] = Flat(kNone, kRed, QColor(0xc4, 0x36, 0x36), QColor(0xd5, 0xda, 0xe0), kWhite,
+                       QColor(0x6b, 0x73, 0x7d));
     p["onlight"] = Flat(kNone, Alpha(Qt::black, 0.06), Alpha(Qt::black, 0.12),
                         QColor(0x7b, 0x85, 0x91), kAccent, QColor(0xc5, 0xca, 0xd1));
-    p["onslate"] = Flat(kNone, Alpha(kWhite, 0.15), Alpha(kWhite, 0.25), kWhite,
-                        kWhite, Alpha(kWhite, 0.4));
-    p["hover"] = Flat(Alpha(Qt::black, 0.45), Alpha(Qt::black, 0.65),
-                      Alpha(Qt::black, 0.8), kWhite, kWhite, Alpha(kWhite, 0.4));
+    p["onslate"] =
+        Flat(kNone, Alpha(kWhite, 0.15), Alpha(kWhite, 0.25), kWhite, kWhite, Alpha(kWhite, 0.4));
+    p["hover"] = Flat(Alpha(Qt::black, 0.45), Alpha(Qt::black, 0.65), Alpha(Qt::black, 0.8), kWhite,
+                      kWhite, Alpha(kWhite, 0.4));
     p["hover"].bg[3] = Alpha(Qt::black, 0.25);
-    p["bigarrow"] = Flat(kNone, Alpha(Qt::black, 0.35), Alpha(Qt::black, 0.5),
-                         Alpha(kWhite, 0.6), kWhite, Alpha(kWhite, 0.2));
+    p["bigarrow"] = Flat(kNone, Alpha(Qt::black, 0.35), Alpha(Qt::black, 0.5), Alpha(kWhite, 0.6),
+                         kWhite, Alpha(kWhite, 0.2));
     p["tabdark"] = Flat(QColor(0x1e, 0x21, 0x26, 0xd9), QColor(0x2e, 0x33, 0x3a, 0xe6),
                         QColor(0x3a, 0x40, 0x48), kWhite, kWhite, Alpha(kWhite, 0.4));
     p["tabdark"].bg[3] = QColor(0x1e, 0x21, 0x26, 0x80);
-    p["arrow"] = Flat(QColor(0xec, 0xef, 0xf3), QColor(0xdd, 0xe2, 0xe8),
-                      QColor(0xc9, 0xd0, 0xd9), QColor(0x6b, 0x74, 0x80),
-                      QColor(0x3f, 0x47, 0x52), QColor(0xc0, 0xc5, 0xcc));
+    p["arrow"] = Flat(QColor(0xec, 0xef, 0xf3), QColor(0xdd, 0xe2, 0xe8), QColor(0xc9, 0xd0, 0xd9),
+                      QColor(0x6b, 0x74, 0x80), QColor(0x3f, 0x47, 0x52), QColor(0xc0, 0xc5, 0xcc));
     p["arrow"].bg[3] = QColor(0xf2, 0xf3, 0xf5);
-    p["darkarrow"] = Flat(QColor(0x2a, 0x2e, 0x34), QColor(0x36, 0x3b, 0x42),
-                          QColor(0x44, 0x4a, 0x52), QColor(0x9a, 0xa2, 0xad), kWhite,
-                          QColor(0x55, 0x5b, 0x63));
+    p["darkarrow"] =
+        Flat(QColor(0x2a, 0x2e, 0x34), QColor(0x36, 0x3b, 0x42), QColor(0x44, 0x4a, 0x52),
+             QColor(0x9a, 0xa2, 0xad), kWhite, QColor(0x55, 0x5b, 0x63));
     p["darkarrow"].bg[3] = QColor(0x2a, 0x2e, 0x34);
     // Icons: fg per frame or state.
     p["white"] = Make(kNone, kNone, kNone, kNone, kNone, kWhite, kWhite);
-    p["warn"] = Make(kNone, kNone, kNone, kNone, kNone, QColor(0xf0, 0xa0, 0x20),
-                     QColor(0xf0, 0xa0, 0x20));
+    p["warn"] =
+        Make(kNone, kNone, kNone, kNone, kNone, QColor(0xf0, 0xa0, 0x20), QColor(0xf0, 0xa0, 0x20));
     p["blueicon"] = Make(kNone, kNone, kNone, kNone, kNone, kAccent, kAccent);
     p["error"] = Make(kNone, kNone, kNone, kNone, kNone, kRed, kRed);
     p["success"] = Make(kNone, kNone, kNone, kNone, kNone, kGreen, kGreen);
@@ -161,19 +155,16 @@ Palette GetPalette(const QString& name) {
     p["toolbar"] = Make(kNone, kNone, kNone, kNone, kNone, kWhite, kWhite);
     p["toolbar"].fg[1] = Alpha(kWhite, 0.5);
     p["shortcut"] = p["toolbar"];
-    p["onbutton"] = Make(kNone, kNone, kNone, kNone, kNone, kWhite,
-                         Alpha(kWhite, 0.5));
+    p["onbutton"] = Make(kNone, kNone, kNone, kNone, kNone, kWhite, Alpha(kWhite, 0.5));
     p["tree"] = Make(kNone, kNone, kNone, kNone, kNone, kInk, kInkLight);
     p["tree"].fg[1] = kAccent;
     p["tree"].fg[2] = kWhite;
-    p["expander"] = Make(kNone, kNone, kNone, kNone, kNone, QColor(0x7b, 0x85, 0x91),
-                         kInkLight);
+    p["expander"] = Make(kNone, kNone, kNone, kNone, kNone, QColor(0x7b, 0x85, 0x91), kInkLight);
     p["expander"].fg[1] = kAccent;
     p["expander"].fg[2] = kWhite;
-    p["expandsel"] = Make(kNone, kNone, kNone, kNone, kNone, kWhite,
-                          Alpha(kWhite, 0.6));
-    p["rowicon"] = Make(kNone, kNone, kNone, kNone, kNone, QColor(0x9a, 0xa2, 0xad),
-                        QColor(0x66, 0x6b, 0x72));
+    p["expandsel"] = Make(kNone, kNone, kNone, kNone, kNone, kWhite, Alpha(kWhite, 0.6));
+    p["rowicon"] =
+        Make(kNone, kNone, kNone, kNone, kNone, QColor(0x9a, 0xa2, 0xad), QColor(0x66, 0x6b, 0x72));
     p["rowicon"].fg[1] = kWhite;
     p["rowicon"].fg[2] = QColor(0xcf, 0xd3, 0xd8);
     // Surfaces: bg[0] fill, border[0] edge, bg[1] second fill colour.
@@ -272,8 +263,7 @@ QPointF At(const QRectF& b, double x, double y) {
   return QPointF(b.x() + b.width() * x, b.y() + b.height() * y);
 }
 
-void Poly(QPainter& p, const QRectF& b, std::initializer_list<QPointF> pts,
-          const QColor& c) {
+void Poly(QPainter& p, const QRectF& b, std::initializer_list<QPointF> pts, const QColor& c) {
   QPolygonF poly;
   for (const QPointF& pt : pts) poly << At(b, pt.x(), pt.y());
   p.setPen(Qt::NoPen);
@@ -281,8 +271,8 @@ void Poly(QPainter& p, const QRectF& b, std::initializer_list<QPointF> pts,
   p.drawPolygon(poly);
 }
 
-void Lines(QPainter& p, const QRectF& b, std::initializer_list<QPointF> pts,
-           const QColor& c, double w) {
+void Lines(QPainter& p, const QRectF& b, std::initializer_list<QPointF> pts, const QColor& c,
+           double w) {
   QPolygonF poly;
   for (const QPointF& pt : pts) poly << At(b, pt.x(), pt.y());
   p.setPen(Stroke(c, w));
@@ -291,8 +281,7 @@ void Lines(QPainter& p, const QRectF& b, std::initializer_list<QPointF> pts,
 }
 
 QRectF Sub(const QRectF& b, double x, double y, double w, double h) {
-  return QRectF(b.x() + b.width() * x, b.y() + b.height() * y, b.width() * w,
-                b.height() * h);
+  return QRectF(b.x() + b.width() * x, b.y() + b.height() * y, b.width() * w, b.height() * h);
 }
 
 void DrawPerson(QPainter& p, const QRectF& b, const QColor& c) {
@@ -323,8 +312,7 @@ void DrawGlyph(QPainter& p, const QString& g, const QRectF& b, const QColor& c) 
     p.setPen(Stroke(c, w));
     p.setBrush(Qt::NoBrush);
     p.drawRect(Sub(b, 0.15, 0.35, 0.5, 0.5));
-    Lines(p, b, {{0.35, 0.35}, {0.35, 0.15}, {0.85, 0.15}, {0.85, 0.65}, {0.65, 0.65}},
-          c, w);
+    Lines(p, b, {{0.35, 0.35}, {0.35, 0.15}, {0.85, 0.15}, {0.85, 0.65}, {0.65, 0.65}}, c, w);
   } else if (g == "info") {
     p.setPen(Stroke(c, w));
     p.setBrush(Qt::NoBrush);
@@ -336,8 +324,7 @@ void DrawGlyph(QPainter& p, const QString& g, const QRectF& b, const QColor& c) 
   } else if (g == "feedback") {
     p.setPen(Stroke(c, w));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(Sub(b, 0.1, 0.15, 0.8, 0.55), b.width() * 0.1,
-                      b.width() * 0.1);
+    p.drawRoundedRect(Sub(b, 0.1, 0.15, 0.8, 0.55), b.width() * 0.1, b.width() * 0.1);
     Lines(p, b, {{0.3, 0.7}, {0.25, 0.9}, {0.5, 0.7}}, c, w);
   } else if (g == "arrow_left") {
     Lines(p, b, {{0.65, 0.15}, {0.3, 0.5}, {0.65, 0.85}}, c, w * 1.2);
@@ -353,9 +340,18 @@ void DrawGlyph(QPainter& p, const QString& g, const QRectF& b, const QColor& c) 
     Lines(p, b, {{0.5, 0.15}, {0.5, 0.85}}, c, w * 1.2);
     Lines(p, b, {{0.15, 0.5}, {0.85, 0.5}}, c, w * 1.2);
   } else if (g == "home") {
-    Poly(p, b, {{0.5, 0.08}, {0.95, 0.5}, {0.82, 0.5}, {0.82, 0.92}, {0.6, 0.92},
-                {0.6, 0.65}, {0.4, 0.65}, {0.4, 0.92}, {0.18, 0.92}, {0.18, 0.5},
-                {0.05, 0.5}},
+    Poly(p, b,
+         {{0.5, 0.08},
+          {0.95, 0.5},
+          {0.82, 0.5},
+          {0.82, 0.92},
+          {0.6, 0.92},
+          {0.6, 0.65},
+          {0.4, 0.65},
+          {0.4, 0.92},
+          {0.18, 0.92},
+          {0.18, 0.5},
+          {0.05, 0.5}},
          c);
   } else if (g == "person") {
     DrawPerson(p, b, c);
@@ -375,13 +371,11 @@ void DrawGlyph(QPainter& p, const QString& g, const QRectF& b, const QColor& c) 
       Lines(p, b, {{0.35, y}, {0.9, y}}, c, w);
     }
   } else if (g == "album" || g == "photo") {
-    QRectF frame = g == "album" ? Sub(b, 0.05, 0.22, 0.75, 0.68)
-                                : Sub(b, 0.08, 0.15, 0.84, 0.7);
+    QRectF frame = g == "album" ? Sub(b, 0.05, 0.22, 0.75, 0.68) : Sub(b, 0.08, 0.15, 0.84, 0.7);
     p.setPen(Stroke(c, w));
     p.setBrush(Qt::NoBrush);
     if (g == "album") {
-      p.drawPolyline(QPolygonF() << At(b, 0.2, 0.12) << At(b, 0.95, 0.12)
-                                 << At(b, 0.95, 0.75));
+      p.drawPolyline(QPolygonF() << At(b, 0.2, 0.12) << At(b, 0.95, 0.12) << At(b, 0.95, 0.75));
     }
     p.drawRoundedRect(frame, w, w);
     QRectF in = frame.adjusted(w, w, -w, -w);
@@ -390,9 +384,7 @@ void DrawGlyph(QPainter& p, const QString& g, const QRectF& b, const QColor& c) 
     p.setBrush(c);
     p.drawEllipse(At(in, 0.78, 0.25), in.width() * 0.1, in.width() * 0.1);
   } else if (g == "folder") {
-    Poly(p, b, {{0.05, 0.2}, {0.4, 0.2}, {0.5, 0.3}, {0.95, 0.3}, {0.95, 0.85},
-                {0.05, 0.85}},
-         c);
+    Poly(p, b, {{0.05, 0.2}, {0.4, 0.2}, {0.5, 0.3}, {0.95, 0.3}, {0.95, 0.85}, {0.05, 0.85}}, c);
   } else if (g == "share") {
     QPointF a = At(b, 0.75, 0.2), m = At(b, 0.25, 0.5), z = At(b, 0.75, 0.8);
     p.setPen(Stroke(c, w));
@@ -458,8 +450,9 @@ void DrawGlyph(QPainter& p, const QString& g, const QRectF& b, const QColor& c) 
     for (int i = 0; i < 8; ++i) {
       double a = i * M_PI / 4;
       QColor s = Alpha(c, c.alphaF() * (0.3 + 0.7 * i / 7.0));
-      Lines(p, b, {{0.5 + 0.2 * std::cos(a), 0.5 + 0.2 * std::sin(a)},
-                   {0.5 + 0.42 * std::cos(a), 0.5 + 0.42 * std::sin(a)}},
+      Lines(p, b,
+            {{0.5 + 0.2 * std::cos(a), 0.5 + 0.2 * std::sin(a)},
+             {0.5 + 0.42 * std::cos(a), 0.5 + 0.42 * std::sin(a)}},
             s, w);
     }
   } else if (g == "mail") {
@@ -492,9 +485,10 @@ void DrawGlyph(QPainter& p, const QString& g, const QRectF& b, const QColor& c) 
     p.setBrush(c);
     p.drawRect(Sub(b, 0.12, 0.45, 0.76, 0.47));
     p.drawRect(Sub(b, 0.06, 0.3, 0.88, 0.13));
-    Lines(p, b, {{0.5, 0.3}, {0.35, 0.1}, {0.25, 0.22}, {0.5, 0.3}, {0.65, 0.1},
-                 {0.75, 0.22}, {0.5, 0.3}},
-          c, w * 0.8);
+    Lines(
+        p, b,
+        {{0.5, 0.3}, {0.35, 0.1}, {0.25, 0.22}, {0.5, 0.3}, {0.65, 0.1}, {0.75, 0.22}, {0.5, 0.3}},
+        c, w * 0.8);
     p.setPen(Qt::NoPen);
     p.setBrush(Alpha(Qt::black, 0.2));
     p.drawRect(Sub(b, 0.46, 0.3, 0.08, 0.62));
@@ -513,8 +507,14 @@ void DrawGlyph(QPainter& p, const QString& g, const QRectF& b, const QColor& c) 
     p.drawEllipse(Sub(b, 0.56, 0.38, 0.38, 0.42));
     p.drawRect(Sub(b, 0.27, 0.6, 0.5, 0.2));
   } else if (g == "bell") {
-    Poly(p, b, {{0.5, 0.1}, {0.75, 0.3}, {0.78, 0.66}, {0.9, 0.78}, {0.1, 0.78},
-                {0.22, 0.66}, {0.25, 0.3}},
+    Poly(p, b,
+         {{0.5, 0.1},
+          {0.75, 0.3},
+          {0.78, 0.66},
+          {0.9, 0.78},
+          {0.1, 0.78},
+          {0.22, 0.66},
+          {0.25, 0.3}},
          c);
     p.setPen(Qt::NoPen);
     p.setBrush(c);
@@ -530,9 +530,8 @@ void DrawGlyph(QPainter& p, const QString& g, const QRectF& b, const QColor& c) 
 }
 
 // Draws a glyph (when given) and a text side by side, centred in `r`.
-void DrawGlyphAndText(QPainter& p, const QRectF& r, const QString& glyph,
-                      const QString& text, const QColor& c, double glyph_size,
-                      double text_px, bool bold = false) {
+void DrawGlyphAndText(QPainter& p, const QRectF& r, const QString& glyph, const QString& text,
+                      const QColor& c, double glyph_size, double text_px, bool bold = false) {
   bool has_glyph = !glyph.isEmpty() && glyph != "-";
   double tw = 0;
   QFont font = TextFont(text_px, bold);
@@ -548,8 +547,8 @@ void DrawGlyphAndText(QPainter& p, const QRectF& r, const QString& glyph,
   }
   double x = r.x() + (r.width() - total) / 2;
   if (has_glyph) {
-    DrawGlyph(p, glyph, QRectF(x, r.y() + (r.height() - glyph_size) / 2,
-                               glyph_size, glyph_size), c);
+    DrawGlyph(p, glyph, QRectF(x, r.y() + (r.height() - glyph_size) / 2, glyph_size, glyph_size),
+              c);
     x += glyph_size + gap;
   }
   if (tw > 0) {
@@ -557,8 +556,7 @@ void DrawGlyphAndText(QPainter& p, const QRectF& r, const QString& glyph,
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setPen(c);
     p.setFont(font);
-    p.drawText(QRectF(x, r.y(), tw + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               text);
+    p.drawText(QRectF(x, r.y(), tw + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
     p.restore();
   }
 }
@@ -570,21 +568,18 @@ QString GlyphFor(const Row& row, int frame) {
   return row.glyphs.size() > frame ? row.glyphs[frame] : row.glyphs[0];
 }
 
-void FillVertical(QPainter& p, const QRectF& r, const QColor& top,
-                  const QColor& bottom) {
+void FillVertical(QPainter& p, const QRectF& r, const QColor& top, const QColor& bottom) {
   QLinearGradient g(r.topLeft(), r.bottomLeft());
   g.setColorAt(0, top);
   g.setColorAt(1, bottom);
   p.fillRect(r, g);
 }
 
-void DrawButtonFrame(QPainter& p, const Row& row, const Palette& pal, int state,
-                     const QRectF& f) {
+void DrawButtonFrame(QPainter& p, const Row& row, const Palette& pal, int state, const QRectF& f) {
   p.setRenderHint(QPainter::Antialiasing, true);
   QRectF box = f.adjusted(0.5, 0.5, -0.5, -0.5);
   double radius = std::min({3.0, f.height() / 4, f.width() / 2});
-  if (row.palette == "thumb" || row.palette == "darkthumb")
-    radius = std::min(4.0, f.width() / 2);
+  if (row.palette == "thumb" || row.palette == "darkthumb") radius = std::min(4.0, f.width() / 2);
   QColor fill = pal.bg[state];
   QLinearGradient g(box.topLeft(), box.bottomLeft());
   g.setColorAt(0, state == 2 ? fill : fill.lighter(106));
@@ -606,13 +601,11 @@ void DrawButtonFrame(QPainter& p, const Row& row, const Palette& pal, int state,
   QString glyph = GlyphFor(row, state);
   if (!row.text.isEmpty() || !glyph.isEmpty()) {
     double text_px = std::min(14.0, f.height() * 0.45);
-    DrawGlyphAndText(p, f, glyph, row.text, pal.fg[state], f.height() * 0.5,
-                     text_px, true);
+    DrawGlyphAndText(p, f, glyph, row.text, pal.fg[state], f.height() * 0.5, text_px, true);
   }
 }
 
-void DrawFlatFrame(QPainter& p, const Row& row, const Palette& pal, int state,
-                   const QRectF& f) {
+void DrawFlatFrame(QPainter& p, const Row& row, const Palette& pal, int state, const QRectF& f) {
   p.setRenderHint(QPainter::Antialiasing, true);
   if (pal.bg[state].alpha()) {
     p.setPen(Qt::NoPen);
@@ -633,16 +626,16 @@ void DrawFlatFrame(QPainter& p, const Row& row, const Palette& pal, int state,
   DrawGlyph(p, GlyphFor(row, state), gb, pal.fg[state]);
 }
 
-void DrawCheck(QPainter& p, const Row& row, int status, int state, const QRectF& f,
-               bool radio) {
+void DrawCheck(QPainter& p, const Row& row, int status, int state, const QRectF& f, bool radio) {
   p.setRenderHint(QPainter::Antialiasing, true);
   double s = std::min(f.width(), f.height()) - 3;
   QRectF box(f.center().x() - s / 2, f.center().y() - s / 2, s, s);
   box.adjust(0.5, 0.5, -0.5, -0.5);
   const QColor borders[4] = {QColor(0xaa, 0xb2, 0xbd), kAccent, kAccentPushed,
                              QColor(0xd0, 0xd4, 0xd9)};
-  QColor fill = state == 2 ? QColor(0xe6, 0xf0, 0xfc)
-                           : state == 3 ? QColor(0xf3, 0xf3, 0xf3) : kWhite;
+  QColor fill = state == 2   ? QColor(0xe6, 0xf0, 0xfc)
+                : state == 3 ? QColor(0xf3, 0xf3, 0xf3)
+                             : kWhite;
   if (status == 1) fill = state == 3 ? kAccentDisabled : state == 2 ? kAccentPushed : kAccent;
   p.setBrush(fill);
   p.setPen(QPen(status == 1 && state != 3 ? kAccentPushed : borders[state], 1));
@@ -730,14 +723,12 @@ void DrawBar(QPainter& p, const Row& row, const Palette& pal, const QRectF& f) {
     double cap = row.left;
     double s = std::min(cap - 4, f.height() - 8);
     s = std::min(s, 20.0);
-    DrawGlyph(p, glyph,
-              QRectF(f.x() + (cap - s) / 2, f.y() + (f.height() - s) / 2, s, s),
+    DrawGlyph(p, glyph, QRectF(f.x() + (cap - s) / 2, f.y() + (f.height() - s) / 2, s, s),
               pal.fg[0]);
   }
 }
 
-void DrawIcon(QPainter& p, const Row& row, const Palette& pal, int frame,
-              const QRectF& f) {
+void DrawIcon(QPainter& p, const Row& row, const Palette& pal, int frame, const QRectF& f) {
   QColor c = pal.fg[std::min(frame, 3)];
   if (row.frames == 2 && frame == 1) c = pal.fg[3] == pal.fg[0] ? pal.fg[1] : pal.fg[3];
   if (row.palette == "nav" || row.palette == "toolbar" || row.palette == "shortcut")
@@ -751,8 +742,7 @@ void DrawIcon(QPainter& p, const Row& row, const Palette& pal, int frame,
     p.save();
     p.setPen(c);
     double px = 12;
-    while (px > 8 &&
-           QFontMetricsF(TextFont(px, true)).horizontalAdvance(row.text) > f.width() - 2)
+    while (px > 8 && QFontMetricsF(TextFont(px, true)).horizontalAdvance(row.text) > f.width() - 2)
       px -= 0.5;
     p.setFont(TextFont(px, true));
     p.drawText(QRectF(f.x(), f.y() + 8 + gs, f.width(), f.height() - 8 - gs),
@@ -766,8 +756,7 @@ void DrawIcon(QPainter& p, const Row& row, const Palette& pal, int frame,
   }
 }
 
-void DrawTile(QPainter& p, const Row& row, const Palette& pal, int frame,
-              const QRectF& f) {
+void DrawTile(QPainter& p, const Row& row, const Palette& pal, int frame, const QRectF& f) {
   p.setRenderHint(QPainter::Antialiasing, true);
   QRectF box = f.adjusted(1.5, 1.5, -1.5, -1.5);
   bool done = frame == 1;
@@ -780,14 +769,13 @@ void DrawTile(QPainter& p, const Row& row, const Palette& pal, int frame,
   p.drawRoundedRect(box, 4, 4);
   QColor ink = done ? QColor(0x9a, 0xa2, 0xad) : kWhite;
   if (f.height() >= 60) {
-    DrawGlyphAndText(p, box, GlyphFor(row, frame), row.text, ink,
-                     std::min(f.height() * 0.45, 36.0), 18, true);
+    DrawGlyphAndText(p, box, GlyphFor(row, frame), row.text, ink, std::min(f.height() * 0.45, 36.0),
+                     18, true);
   } else {
     // The glyph above the text, so that every tile of a row keeps one text
     // size whatever its text's length.
     const double gs = std::min(box.height() * 0.42, 20.0);
-    DrawGlyph(p, GlyphFor(row, frame),
-              QRectF(box.center().x() - gs / 2, box.y() + 3, gs, gs), ink);
+    DrawGlyph(p, GlyphFor(row, frame), QRectF(box.center().x() - gs / 2, box.y() + 3, gs, gs), ink);
     double text_px = 13;
     while (text_px > 8 &&
            QFontMetricsF(TextFont(text_px, true)).horizontalAdvance(row.text) > box.width() - 6)
@@ -816,10 +804,8 @@ void DrawLabel(QPainter& p, const Row& row, int state, const QRectF& f) {
   double x = f.x() + (f.width() - tw - 3 - gs) / 2;
   p.setPen(c);
   p.setFont(font);
-  p.drawText(QRectF(x, f.y(), tw + 1, f.height()), Qt::AlignVCenter | Qt::AlignLeft,
-             row.text);
-  DrawGlyph(p, GlyphFor(row, state),
-            QRectF(x + tw + 3, f.y() + (f.height() - gs) / 2, gs, gs), c);
+  p.drawText(QRectF(x, f.y(), tw + 1, f.height()), Qt::AlignVCenter | Qt::AlignLeft, row.text);
+  DrawGlyph(p, GlyphFor(row, state), QRectF(x + tw + 3, f.y() + (f.height() - gs) / 2, gs, gs), c);
   p.restore();
 }
 
@@ -887,8 +873,7 @@ void DrawPicture(QPainter& p, const Row& row, const Palette& pal, const QRectF& 
     p.drawEllipse(art.adjusted(12, 8, -12, -16));
     double s = (art.width() - 24) * 0.46;
     QPointF centre = art.adjusted(12, 8, -12, -16).center();
-    DrawGlyph(p, GlyphFor(row, 0), QRectF(centre.x() - s / 2, centre.y() - s / 2, s, s),
-              pal.fg[0]);
+    DrawGlyph(p, GlyphFor(row, 0), QRectF(centre.x() - s / 2, centre.y() - s / 2, s, s), pal.fg[0]);
     return;
   }
   if (name == "nocover") {
@@ -897,14 +882,13 @@ void DrawPicture(QPainter& p, const Row& row, const Palette& pal, const QRectF& 
     p.setBrush(Qt::NoBrush);
     p.drawRect(f.adjusted(0.5, 0.5, -0.5, -0.5));
     double s = f.height() * 0.45;
-    DrawGlyph(p, GlyphFor(row, 0),
-              QRectF(f.center().x() - s / 2, f.center().y() - s / 2, s, s), pal.fg[0]);
+    DrawGlyph(p, GlyphFor(row, 0), QRectF(f.center().x() - s / 2, f.center().y() - s / 2, s, s),
+              pal.fg[0]);
     return;
   }
   // Login pictures: a coloured card with a large glyph and the title.
   QLinearGradient g(f.topLeft(), f.bottomRight());
-  g.setColorAt(0, pal.bg[1].isValid() && pal.bg[1].alpha() ? pal.bg[1].lighter(110)
-                                                            : pal.bg[0]);
+  g.setColorAt(0, pal.bg[1].isValid() && pal.bg[1].alpha() ? pal.bg[1].lighter(110) : pal.bg[0]);
   g.setColorAt(1, pal.bg[0]);
   p.setPen(Qt::NoPen);
   p.setBrush(g);
@@ -920,8 +904,7 @@ void DrawPicture(QPainter& p, const Row& row, const Palette& pal, const QRectF& 
   p.drawText(QRectF(card.x(), f.y() + 94 + s, card.width(), 36), Qt::AlignCenter, row.text);
 }
 
-void DrawThrobber(QPainter& p, const Row& row, const Palette& pal, int frame,
-                  const QRectF& f) {
+void DrawThrobber(QPainter& p, const Row& row, const Palette& pal, int frame, const QRectF& f) {
   p.setRenderHint(QPainter::Antialiasing, true);
   const int spokes = row.frames;
   for (int i = 0; i < spokes; ++i) {
@@ -971,8 +954,7 @@ void DrawFrameOf(QPainter& p, const Row& row, int frame, const QRectF& f) {
     }
   } else if (k == "hline") {
     bool vertical = f.height() > f.width();
-    QRectF a = vertical ? QRectF(f.x(), f.y(), 1, f.height())
-                        : QRectF(f.x(), f.y(), f.width(), 1);
+    QRectF a = vertical ? QRectF(f.x(), f.y(), 1, f.height()) : QRectF(f.x(), f.y(), f.width(), 1);
     QRectF b = vertical ? a.translated(1, 0) : a.translated(0, 1);
     if (row.palette == "vdark") {
       p.fillRect(a, pal.bg[0]);
@@ -1004,8 +986,7 @@ void DrawFrameOf(QPainter& p, const Row& row, int frame, const QRectF& f) {
     p.setPen(QPen(pal.border[0], 1));
     p.setBrush(pal.bg[0]);
     p.drawRoundedRect(f.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-    p.fillRect(QRectF(f.x() + 3, f.y() + 1, f.width() - 6, 1),
-               pal.bg[0].darker(104));
+    p.fillRect(QRectF(f.x() + 3, f.y() + 1, f.width() - 6, 1), pal.bg[0].darker(104));
   } else if (k == "frame") {
     DrawFrame(p, row, pal, f);
   } else if (k == "tile") {
@@ -1032,8 +1013,7 @@ void DrawFrameOf(QPainter& p, const Row& row, int frame, const QRectF& f) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xcf, 0xd5, 0xdc));
     p.drawRoundedRect(f, f.width() * 0.08, f.width() * 0.08);
-    DrawGlyph(p, "person", f.adjusted(f.width() * 0.15, f.height() * 0.15,
-                                      -f.width() * 0.15, 0),
+    DrawGlyph(p, "person", f.adjusted(f.width() * 0.15, f.height() * 0.15, -f.width() * 0.15, 0),
               kWhite);
   } else if (k == "picture") {
     DrawPicture(p, row, pal, f);
@@ -1045,8 +1025,8 @@ void DrawFrameOf(QPainter& p, const Row& row, int frame, const QRectF& f) {
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawRoundedRect(f.adjusted(1, 1, -1, -1), f.width() * 0.2, f.width() * 0.2);
-    DrawGlyph(p, GlyphFor(row, 0), f.adjusted(f.width() * 0.2, f.height() * 0.2,
-                                              -f.width() * 0.2, -f.height() * 0.2),
+    DrawGlyph(p, GlyphFor(row, 0),
+              f.adjusted(f.width() * 0.2, f.height() * 0.2, -f.width() * 0.2, -f.height() * 0.2),
               kWhite);
   } else {
     std::fprintf(stderr, "unknown kind %s (id %d)\n", qPrintable(k), row.id);
@@ -1090,8 +1070,8 @@ bool ReadManifest(const QString& path, std::vector<Row>* rows) {
     row.frames = f[3].toInt(&ok_frames);
     row.width = f[4].toInt(&ok_w);
     row.height = f[5].toInt(&ok_h);
-    if (!ok_id || !ok_frames || !ok_w || !ok_h || !ParseInsets(f[6], &row) ||
-        row.frames < 1 || row.width < 1 || row.height < 1) {
+    if (!ok_id || !ok_frames || !ok_w || !ok_h || !ParseInsets(f[6], &row) || row.frames < 1 ||
+        row.width < 1 || row.height < 1) {
       std::fprintf(stderr, "%s:%d: bad row\n", qPrintable(path), line_number);
       return false;
     }
