@@ -142,6 +142,14 @@ int ServiceMain() {
   account.set_push_hold(std::chrono::milliseconds(300));
   fake::DemoWorld demo(&service, &account);
   AddHundredAlbum(demo.world());
+  // A real service has every thumbnail and display copy stored already. The
+  // demo world encodes its pictures when first asked for, so make them all
+  // before the program starts: a cold first screen then times the program,
+  // not the fake encoding JPEGs.
+  for (uint64_t n = 1; n <= fake::DemoWorld::kGeneratedPictures; ++n) {
+    fake::FakePhoto picture;
+    if (!demo.world()->Content(LargeTagPhotoId(n), &picture)) return 1;
+  }
   if (!service.Start()) return 1;
   std::printf("server_path=%s\nca_bundle=%s\nconfig_json=%s\nready\n",
               service.server_path().c_str(), service.ca_bundle_path().c_str(),
