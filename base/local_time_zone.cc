@@ -119,8 +119,7 @@ int64 DayOfRule(const PosixZoneRule::Date& date, int64 year) {
   switch (date.kind) {
     case PosixZoneRule::Date::JULIAN_NO_LEAP:
       return january_first + date.day - 1 + (IsLeapYear(year) && date.day >= 60 ? 1 : 0);
-    case PosixZoneRule::Date::ZERO_BASED:
-      return january_first + date.day;
+    case PosixZoneRule::Date::ZERO_BASED: return january_first + date.day;
     case PosixZoneRule::Date::MONTH_WEEK_DAY: {
       const int64 first = DaysFromCivil(year, date.month, 1);
       const int64 weekday = ((first + 4) % 7 + 7) % 7;  // 1970-01-01 was a Thursday

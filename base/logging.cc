@@ -29,16 +29,11 @@ std::atomic<int> g_check_failures{0};
 
 const char* SeverityName(int severity) {
   switch (severity) {
-    case LOG_VERBOSE:
-      return "VERBOSE";
-    case LOG_INFO:
-      return "INFO";
-    case LOG_WARNING:
-      return "WARNING";
-    case LOG_ERROR:
-      return "ERROR";
-    case LOG_FATAL:
-      return "FATAL";
+    case LOG_VERBOSE: return "VERBOSE";
+    case LOG_INFO: return "INFO";
+    case LOG_WARNING: return "WARNING";
+    case LOG_ERROR: return "ERROR";
+    case LOG_FATAL: return "FATAL";
   }
   return "UNKNOWN";
 }

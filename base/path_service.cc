@@ -72,8 +72,7 @@ bool IsDirectoryKey(int key) {
     case base::DIR_MODULE:
     case base::DIR_TEMP:
     case base::DIR_HOME:
-    case base::DIR_LOCAL_APP_DATA:
-      return true;
+    case base::DIR_LOCAL_APP_DATA: return true;
   }
   return false;
 }
@@ -119,8 +118,7 @@ bool PathService::Get(int key, FilePath* path) {
     case base::DIR_LOCAL_APP_DATA:
       if (!GetLocalAppData(&result)) return false;
       break;
-    default:
-      return false;
+    default: return false;
   }
   *path = result;
   return true;

@@ -588,9 +588,7 @@ void AlbumsOperation::OnReplyCompleted(ReplyCollector* reply) {
       else
         OnDeletePhotoFromAlbumError(album);
       break;
-    case MOVE_PHOTOS:
-      OnMovePhotos(album, request->second_id, success);
-      break;
+    case MOVE_PHOTOS: OnMovePhotos(album, request->second_id, success); break;
     case CREATE_ALBUM:
       // The service's album counts whatever else the reply says; a reply
       // without a usable album is a failure.

@@ -111,15 +111,11 @@ void ConfigOperation::OnReplyCompleted(Brindle::ReplyCollector* reply) {
     case SPACE_INFO:
       manager->OnGetSpaceInfoWork(success, reply->Message<Protobuf::SpaceInfo>());
       break;
-    case UPDATE_PASSWORD:
-      manager->OnUpdatePasswordWork(success, ParseReplyCode(body));
-      break;
+    case UPDATE_PASSWORD: manager->OnUpdatePasswordWork(success, ParseReplyCode(body)); break;
     case VERIFY_CODE_FOR_EMAIL:
       manager->OnRequestVerifyCodeForEmailWork(success, ParseReplyCode(body));
       break;
-    case VERIFY_EMAIL:
-      manager->OnVerifyEmailWork(success, ParseReplyCode(body));
-      break;
+    case VERIFY_EMAIL: manager->OnVerifyEmailWork(success, ParseReplyCode(body)); break;
     case UPLOAD_PHOTO:
       manager->OnUploadPhotoWork(success, ParseReplyCode(body), m_image);
       m_image.clear();

@@ -142,12 +142,8 @@ void EventsOperation::OnReplyCompleted(ReplyCollector* reply) {
       // The service's contact counts whatever else the reply says.
       OnAddNewContact(reply->Message<Protobuf::Contact>());
       break;
-    case MODIFY_CONTACT:
-      OnModifyNewContact(reply->succeeded());
-      break;
-    case DELETE_CONTACT:
-      OnDeleteNewContact(reply->succeeded());
-      break;
+    case MODIFY_CONTACT: OnModifyNewContact(reply->succeeded()); break;
+    case DELETE_CONTACT: OnDeleteNewContact(reply->succeeded()); break;
     case SEARCH_USERS: {
       scoped_refptr<Protobuf::AccountList> accounts = reply->Message<Protobuf::AccountList>();
       if (accounts || !reply->succeeded()) OnSearchContacts(accounts);

@@ -21,18 +21,13 @@ uint64 UnitSize(uint16 type) {
   switch (type) {
     case EXIF_TYPE_BYTE:
     case EXIF_TYPE_ASCII:
-    case EXIF_TYPE_UNDEFINED:
-      return 1;
-    case EXIF_TYPE_SHORT:
-      return 2;
+    case EXIF_TYPE_UNDEFINED: return 1;
+    case EXIF_TYPE_SHORT: return 2;
     case EXIF_TYPE_LONG:
-    case EXIF_TYPE_SLONG:
-      return 4;
+    case EXIF_TYPE_SLONG: return 4;
     case EXIF_TYPE_RATIONAL:
-    case EXIF_TYPE_SRATIONAL:
-      return 8;
-    default:
-      return 0;
+    case EXIF_TYPE_SRATIONAL: return 8;
+    default: return 0;
   }
 }
 

@@ -332,14 +332,10 @@ bool RawExif::ReadFile(const FilePath& path, bool want_thumbnail) {
 
 ExifReader* CreateExifReader(ImageType type) {
   switch (type) {
-    case IMAGE_TYPE_JPEG:
-      return new JpegExif;
-    case IMAGE_TYPE_PNG:
-      return new PngExif;
-    case IMAGE_TYPE_RAW:
-      return new RawExif;
-    default:
-      return nullptr;
+    case IMAGE_TYPE_JPEG: return new JpegExif;
+    case IMAGE_TYPE_PNG: return new PngExif;
+    case IMAGE_TYPE_RAW: return new RawExif;
+    default: return nullptr;
   }
 }
 

@@ -109,8 +109,7 @@ bool DecodeImage(const unsigned char* data, size_t length, DecodedImage* image,
       bitmap = DecodeRawBitmap(data, length, hint, &width, &height);
       if (bitmap.isNull()) return false;
       break;
-    default:
-      return false;
+    default: return false;
   }
   image->bitmap = bitmap;
   image->width = width;
@@ -491,11 +490,8 @@ void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail, const Imag
     case IMAGE_TYPE_PNG:
       decoded = image_codec::DecodePngRows(source->front(), source->size(), &producer);
       break;
-    case IMAGE_TYPE_RAW:
-      decoded = DecodeRawRows(source->front(), source->size(), &producer);
-      break;
-    default:
-      break;
+    case IMAGE_TYPE_RAW: decoded = DecodeRawRows(source->front(), source->size(), &producer); break;
+    default: break;
   }
   if (!decoded) return;
   std::string thumbnail_bytes;

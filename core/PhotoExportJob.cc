@@ -30,8 +30,7 @@ bool TurnOriginal(const base::RefCountedString& original, int32 orientation, std
                    << " could not be written into an exported JPEG (" << result
                    << "); it is exported as it is";
       break;
-    default:
-      break;
+    default: break;
   }
   return jpeg_orientation::Changed(result);
 }

@@ -322,12 +322,9 @@ int32 ImportFileProblem(const FilePath& path) {
   if (path.empty() || ::stat(path.value().c_str(), &named) != 0) {
     switch (path.empty() ? ENOENT : errno) {
       case ENOENT:
-      case ENOTDIR:
-        return error_code::FILE_NOT_FOUND;
-      case ELOOP:
-        return error_code::NOT_REGULAR_FILE;
-      default:
-        return error_code::CANNOT_OPEN_FILE;
+      case ENOTDIR: return error_code::FILE_NOT_FOUND;
+      case ELOOP: return error_code::NOT_REGULAR_FILE;
+      default: return error_code::CANNOT_OPEN_FILE;
     }
   }
   if (!S_ISREG(named.st_mode)) return error_code::NOT_REGULAR_FILE;
@@ -737,9 +734,7 @@ void PhotoImportJob::StartRequest(int32 kind, int32 part_index) {
     case UPLOAD_THUMBNAIL:
       client = factory->UploadPhotoThumbnail(&data->m_thumbnail->data(), id);
       break;
-    case UPLOAD_DISPLAY:
-      client = factory->UploadPhotoDisplay(&data->m_display->data(), id);
-      break;
+    case UPLOAD_DISPLAY: client = factory->UploadPhotoDisplay(&data->m_display->data(), id); break;
     case UPLOAD_ORIGINAL_PART: {
       std::string part;
       m_partStatus.GetPartData(part_index, &part);
@@ -750,9 +745,7 @@ void PhotoImportJob::StartRequest(int32 kind, int32 part_index) {
                                                 std::move(part));
       break;
     }
-    default:
-      CHECK(false);
-      return;
+    default: CHECK(false); return;
   }
   scoped_refptr<UploadRequest> request(new UploadRequest(this, kind, part_index));
   request->HoldOwner(this);
@@ -929,17 +922,11 @@ void PhotoImportJob::OnReplyCompleted(ReplyCollector* reply) {
   scoped_refptr<PhotoImportJob> keep(this);
   UploadRequest* request = static_cast<UploadRequest*>(reply);
   switch (reply->kind()) {
-    case UPLOAD_FIRST_METADATA:
-      OnMetadataCompleted(request);
-      break;
+    case UPLOAD_FIRST_METADATA: OnMetadataCompleted(request); break;
     case UPLOAD_THUMBNAIL:
     case UPLOAD_DISPLAY:
-    case UPLOAD_ORIGINAL_PART:
-      OnDataCompleted(request);
-      break;
-    case UPLOAD_FINAL_METADATA:
-      OnFinalMetadataCompleted(request);
-      break;
+    case UPLOAD_ORIGINAL_PART: OnDataCompleted(request); break;
+    case UPLOAD_FINAL_METADATA: OnFinalMetadataCompleted(request); break;
   }
 }
 

@@ -318,17 +318,11 @@ void PhotosOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& clie
   scoped_refptr<PhotosRequest> request(new PhotosRequest(this, kind, photo_id, ids));
   request->HoldOwner(this);
   switch (kind) {
-    case Thumbnails:
-      request->ExpectMessage("Protobuf.PhotoEncryptKeyList");
-      break;
-    case Metadata:
-      request->ExpectMessage("Protobuf.PhotoList");
-      break;
+    case Thumbnails: request->ExpectMessage("Protobuf.PhotoEncryptKeyList"); break;
+    case Metadata: request->ExpectMessage("Protobuf.PhotoList"); break;
     case Display:
     case Original:
-    case ChangeMetadata:
-      request->ExpectMessage("Protobuf.PhotoEncryptKey");
-      break;
+    case ChangeMetadata: request->ExpectMessage("Protobuf.PhotoEncryptKey"); break;
   }
   m_requests.push_back(request);
   if (client && kind != ChangeMetadata) client->SetPriority(m_priority);
@@ -454,11 +448,8 @@ void PhotosOperation::OnRequestData(PhotosRequest* request,
       if (data && !DecryptPhotoData(request->photo_id, &data)) data = nullptr;
       OnGetPhotoOriginal(request->photo_id, data);
       break;
-    case Metadata:
-      break;
-    case ChangeMetadata:
-      m_gotReply = true;
-      break;
+    case Metadata: break;
+    case ChangeMetadata: m_gotReply = true; break;
   }
 }
 

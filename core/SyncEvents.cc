@@ -191,8 +191,7 @@ void SyncEvents::ComparePhotoList() {
       // A local-only event from now on, unless it goes below.
       cache()->SetCollectionUploaded(m_curEventId, false, 0);
       break;
-    default:
-      break;
+    default: break;
   }
   m_syncEvents.pop_front();
 

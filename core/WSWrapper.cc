@@ -50,33 +50,15 @@ std::string EscapeQueryValue(const std::string& text) {
   // so that no escape is escaped again).
   for (char c : text) {
     switch (c) {
-      case '%':
-        out += "%25";
-        break;
-      case '&':
-        out += "%26";
-        break;
-      case '/':
-        out += "%2F";
-        break;
-      case '?':
-        out += "%3F";
-        break;
-      case '#':
-        out += "%23";
-        break;
-      case '+':
-        out += "%2B";
-        break;
-      case ':':
-        out += "%3A";
-        break;
-      case '=':
-        out += "%3D";
-        break;
-      default:
-        out += c;
-        break;
+      case '%': out += "%25"; break;
+      case '&': out += "%26"; break;
+      case '/': out += "%2F"; break;
+      case '?': out += "%3F"; break;
+      case '#': out += "%23"; break;
+      case '+': out += "%2B"; break;
+      case ':': out += "%3A"; break;
+      case '=': out += "%3D"; break;
+      default: out += c; break;
     }
   }
   return out;

@@ -19,24 +19,17 @@ ImageType GetImageType(const void* data, int32 length) {
 
 std::string GetImageMimeType(int32 type) {
   switch (type) {
-    case IMAGE_TYPE_JPEG:
-      return "image/jpeg";
-    case IMAGE_TYPE_PNG:
-      return "image/png";
-    case IMAGE_TYPE_RAW:
-      return "image/x-raw";
-    default:
-      return std::string();
+    case IMAGE_TYPE_JPEG: return "image/jpeg";
+    case IMAGE_TYPE_PNG: return "image/png";
+    case IMAGE_TYPE_RAW: return "image/x-raw";
+    default: return std::string();
   }
 }
 
 std::string GetImageExtension(int32 type) {
   switch (type) {
-    case IMAGE_TYPE_JPEG:
-      return ".jpg";
-    case IMAGE_TYPE_PNG:
-      return ".png";
-    default:
-      return std::string();
+    case IMAGE_TYPE_JPEG: return ".jpg";
+    case IMAGE_TYPE_PNG: return ".png";
+    default: return std::string();
   }
 }

@@ -103,10 +103,8 @@ bool FailedForAPassingReason(const ReplyCollector& reply) {
     case 429:
     case 502:
     case 503:
-    case 504:
-      return true;
-    default:
-      return false;
+    case 504: return true;
+    default: return false;
   }
 }
 

@@ -102,12 +102,8 @@ scoped_refptr<PushNotification> ParsePushNotification(const nlohmann::json& obje
   scoped_refptr<PushNotification> record;
   switch (event) {
     case PUSH_EVENT_SHARE:
-    case PUSH_EVENT_REVOKE:
-      record = ParseSharedAlbumParams(params);
-      break;
-    case PUSH_EVENT_ADDED_AS_CONTACT:
-      record = ParseContactParams(params);
-      break;
+    case PUSH_EVENT_REVOKE: record = ParseSharedAlbumParams(params); break;
+    case PUSH_EVENT_ADDED_AS_CONTACT: record = ParseContactParams(params); break;
     default:
       if (mapped_type == 0) record = new PushNotification;
       break;

@@ -13,24 +13,15 @@ const int32 kMirroredCycle[4] = {2, 7, 4, 5};
 
 std::wstring GetOrientationName(int32 orientation) {
   switch (orientation) {
-    case 1:
-      return L"正常";
-    case 2:
-      return L"左右翻转";
-    case 3:
-      return L"旋转180度";
-    case 4:
-      return L"上下翻转";
-    case 5:
-      return L"旋转270并且上下翻转";
-    case 6:
-      return L"旋转90度";
-    case 7:
-      return L"旋转90度并且上下翻转";
-    case 8:
-      return L"旋转270度";
-    default:
-      return std::to_wstring(orientation);
+    case 1: return L"正常";
+    case 2: return L"左右翻转";
+    case 3: return L"旋转180度";
+    case 4: return L"上下翻转";
+    case 5: return L"旋转270并且上下翻转";
+    case 6: return L"旋转90度";
+    case 7: return L"旋转90度并且上下翻转";
+    case 8: return L"旋转270度";
+    default: return std::to_wstring(orientation);
   }
 }
 
@@ -40,31 +31,20 @@ void OrientationToTransform(int32 orientation, int32* rotation, bool* horizontal
   bool h = false;
   bool v = false;
   switch (orientation) {
-    case 2:
-      h = true;
-      break;
-    case 3:
-      r = 180;
-      break;
-    case 4:
-      v = true;
-      break;
+    case 2: h = true; break;
+    case 3: r = 180; break;
+    case 4: v = true; break;
     case 5:
       r = 270;
       h = true;
       break;
-    case 6:
-      r = 90;
-      break;
+    case 6: r = 90; break;
     case 7:
       r = 90;
       h = true;
       break;
-    case 8:
-      r = 270;
-      break;
-    default:
-      break;
+    case 8: r = 270; break;
+    default: break;
   }
   if (rotation) *rotation = r;
   if (horizontal_flip) *horizontal_flip = h;

@@ -21,10 +21,8 @@ QImage::Format PaintableFormat(QImage::Format format) {
     case QImage::Format_RGBX8888:
     case QImage::Format_RGBA8888:
     case QImage::Format_RGBA8888_Premultiplied:
-    case QImage::Format_Grayscale8:
-      return format;
-    default:
-      return QImage::Format_ARGB32_Premultiplied;
+    case QImage::Format_Grayscale8: return format;
+    default: return QImage::Format_ARGB32_Premultiplied;
   }
 }
 

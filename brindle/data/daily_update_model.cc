@@ -99,8 +99,7 @@ bool DailyUpdateModel::Drop(const PushNotification& notification, int* logins) {
       if (!contact || contact->owner_id == 0) return true;
       return !contact_owners_.insert(contact->owner_id).second;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

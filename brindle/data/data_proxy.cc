@@ -262,9 +262,7 @@ void DataProxy::SubmitThumbRequest(int type, const UniqueID& album, const Unique
     case ThumbRequest::DISPLAY:
       callback = base::BindWeak(weak(), &DataProxy::OnPhotoDisplay);
       break;
-    default:
-      callback = base::BindWeak(weak(), &DataProxy::OnPhotoOriginal);
-      break;
+    default: callback = base::BindWeak(weak(), &DataProxy::OnPhotoOriginal); break;
   }
   scoped_refptr<ThumbRequest> request(new ThumbRequest(type, album, photo, std::move(callback)));
   request->Submit(data_layer_);
@@ -563,14 +561,9 @@ void DataProxy::OnPhotoChanged(const scoped_refptr<Protobuf::Photo>& photo) {
 void DataProxy::OnUploadStatus(const UniqueID& photo, int32 status) {
   switch (status) {
     case Brindle::UPLOAD_DONE:
-    case Brindle::UPLOAD_CANCELLED:
-      RefreshUploadCount();
-      break;
-    case Brindle::UPLOADING:
-      RequestThumbnail(UniqueID(), photo);
-      break;
-    default:
-      break;
+    case Brindle::UPLOAD_CANCELLED: RefreshUploadCount(); break;
+    case Brindle::UPLOADING: RequestThumbnail(UniqueID(), photo); break;
+    default: break;
   }
 }
 

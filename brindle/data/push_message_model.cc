@@ -66,8 +66,7 @@ bool PushMessageModel::IsWanted(const PushNotification& notification) {
       const ContactNotification* contact = dynamic_cast<const ContactNotification*>(&notification);
       return contact && contact->owner_id != 0;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

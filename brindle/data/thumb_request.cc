@@ -80,9 +80,7 @@ void ThumbRequest::Submit(DataLayer* layer) {
     case ORIGINAL:
       layer->GetPhotoOriginal(photos_[0], OneReply(this), DataLayer::kImagePriority);
       break;
-    default:
-      NOTREACHED();
-      break;
+    default: NOTREACHED(); break;
   }
 }
 

@@ -28,14 +28,12 @@ ProfileLock::Result ProfileLock::LockIn(const FilePath& folder, const char* name
     return kUnavailable;
   }
   switch (lock->TryLock(folder.Append(name))) {
-    case base::ExclusiveFileLock::LOCKED:
-      return kLocked;
+    case base::ExclusiveFileLock::LOCKED: return kLocked;
     case base::ExclusiveFileLock::HELD_ELSEWHERE:
       folder_in_use_ = folder;
       LOG(WARNING) << "The profile folder " << folder << " is in use by another program";
       return kInUse;
-    case base::ExclusiveFileLock::FAILED:
-      break;
+    case base::ExclusiveFileLock::FAILED: break;
   }
   return kUnavailable;
 }

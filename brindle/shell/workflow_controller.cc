@@ -351,28 +351,17 @@ namespace {
 
 UiTextId FailureText(OperationFailure failure) {
   switch (failure) {
-    case OperationFailure::kCreateAlbum:
-      return IDS_FAILED_CREATE_ALBUM;
-    case OperationFailure::kDeleteAlbum:
-      return IDS_FAILED_DELETE_ALBUM;
-    case OperationFailure::kRefuseShare:
-      return IDS_FAILED_REFUSE_SHARE;
-    case OperationFailure::kChangeAlbum:
-      return IDS_FAILED_CHANGE_ALBUM;
-    case OperationFailure::kShareAlbum:
-      return IDS_FAILED_SHARE_ALBUM;
-    case OperationFailure::kDeletePhotos:
-      return IDS_FAILED_DELETE_PHOTOS;
-    case OperationFailure::kMovePhotos:
-      return IDS_FAILED_MOVE_PHOTOS;
-    case OperationFailure::kChangePhoto:
-      return IDS_FAILED_CHANGE_PHOTO;
-    case OperationFailure::kAddContact:
-      return IDS_FAILED_ADD_CONTACT;
-    case OperationFailure::kChangeContact:
-      return IDS_FAILED_CHANGE_CONTACT;
-    case OperationFailure::kDeleteContact:
-      return IDS_FAILED_DELETE_CONTACT;
+    case OperationFailure::kCreateAlbum: return IDS_FAILED_CREATE_ALBUM;
+    case OperationFailure::kDeleteAlbum: return IDS_FAILED_DELETE_ALBUM;
+    case OperationFailure::kRefuseShare: return IDS_FAILED_REFUSE_SHARE;
+    case OperationFailure::kChangeAlbum: return IDS_FAILED_CHANGE_ALBUM;
+    case OperationFailure::kShareAlbum: return IDS_FAILED_SHARE_ALBUM;
+    case OperationFailure::kDeletePhotos: return IDS_FAILED_DELETE_PHOTOS;
+    case OperationFailure::kMovePhotos: return IDS_FAILED_MOVE_PHOTOS;
+    case OperationFailure::kChangePhoto: return IDS_FAILED_CHANGE_PHOTO;
+    case OperationFailure::kAddContact: return IDS_FAILED_ADD_CONTACT;
+    case OperationFailure::kChangeContact: return IDS_FAILED_CHANGE_CONTACT;
+    case OperationFailure::kDeleteContact: return IDS_FAILED_DELETE_CONTACT;
   }
   return IDS_FAILED_CHANGE_ALBUM;
 }

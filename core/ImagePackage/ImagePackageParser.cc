@@ -74,24 +74,19 @@ size_t ImagePackageParser::Parse(const char* data, size_t count) {
       m_status = STA_HEAD_READING;
       m_position = 0;
       [[fallthrough]];
-    case STA_HEAD_READING:
-      return ReadHeader(data, count);
+    case STA_HEAD_READING: return ReadHeader(data, count);
     case STA_SERTOR_BEGIN:
       m_status = STA_SERTOR_READING;
       m_position = 0;
       [[fallthrough]];
-    case STA_SERTOR_READING:
-      return ReadSector(count);
+    case STA_SERTOR_READING: return ReadSector(count);
     case STA_SERTOR_COMPLETED:
       ++m_sectorIndex;
       EnterSector();
       if (m_status == STA_PACKAGE_END) RefuseSurplus(count);
       return 0;
-    case STA_PACKAGE_END:
-      RefuseSurplus(count);
-      return 0;
-    case STA_ERROR:
-      return 0;
+    case STA_PACKAGE_END: RefuseSurplus(count); return 0;
+    case STA_ERROR: return 0;
   }
   return 0;
 }

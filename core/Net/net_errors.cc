@@ -5,8 +5,7 @@ namespace net {
 std::string ErrorToString(int error) {
   switch (error) {
 #define NET_ERROR_CASE(e) \
-  case e:                 \
-    return "net::" #e;
+  case e: return "net::" #e;
     NET_ERROR_CASE(OK)
     NET_ERROR_CASE(ERR_IO_PENDING)
     NET_ERROR_CASE(ERR_FAILED)

@@ -332,9 +332,7 @@ void SQLitePersistentCookieStore::Backend::Commit() {
         del_smt.BindInt64(0, ToDatabaseTime(po->cc().CreationDate()));
         if (!del_smt.Run()) NOTREACHED() << "Could not delete a cookie from the DB.";
         break;
-      default:
-        NOTREACHED();
-        break;
+      default: NOTREACHED(); break;
     }
     delete po;
   }

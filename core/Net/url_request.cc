@@ -65,23 +65,18 @@ int MapX509Error(int x509_error) {
     case X509_V_ERR_CERT_HAS_EXPIRED:
     case X509_V_ERR_CERT_NOT_YET_VALID:
     case X509_V_ERR_CRL_HAS_EXPIRED:
-    case X509_V_ERR_CRL_NOT_YET_VALID:
-      return ERR_CERT_DATE_INVALID;
+    case X509_V_ERR_CRL_NOT_YET_VALID: return ERR_CERT_DATE_INVALID;
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
     case X509_V_ERR_CERT_UNTRUSTED:
-    case X509_V_ERR_INVALID_CA:
-      return ERR_CERT_AUTHORITY_INVALID;
-    case X509_V_ERR_CERT_REVOKED:
-      return ERR_CERT_REVOKED;
+    case X509_V_ERR_INVALID_CA: return ERR_CERT_AUTHORITY_INVALID;
+    case X509_V_ERR_CERT_REVOKED: return ERR_CERT_REVOKED;
     case X509_V_ERR_HOSTNAME_MISMATCH:
-    case X509_V_ERR_IP_ADDRESS_MISMATCH:
-      return ERR_CERT_COMMON_NAME_INVALID;
-    default:
-      return ERR_CERT_INVALID;
+    case X509_V_ERR_IP_ADDRESS_MISMATCH: return ERR_CERT_COMMON_NAME_INVALID;
+    default: return ERR_CERT_INVALID;
   }
 }
 
@@ -458,18 +453,12 @@ void URLRequest::OnPumpDestroyed() {
 
 int URLRequest::MapCurlError(int curl_result) const {
   switch (curl_result) {
-    case CURLE_OK:
-      return OK;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      return ERR_UNKNOWN_URL_SCHEME;
-    case CURLE_URL_MALFORMAT:
-      return ERR_INVALID_URL;
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return ERR_PROXY_CONNECTION_FAILED;
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return ERR_NAME_NOT_RESOLVED;
-    case CURLE_COULDNT_CONNECT:
-      return ERR_CONNECTION_REFUSED;
+    case CURLE_OK: return OK;
+    case CURLE_UNSUPPORTED_PROTOCOL: return ERR_UNKNOWN_URL_SCHEME;
+    case CURLE_URL_MALFORMAT: return ERR_INVALID_URL;
+    case CURLE_COULDNT_RESOLVE_PROXY: return ERR_PROXY_CONNECTION_FAILED;
+    case CURLE_COULDNT_RESOLVE_HOST: return ERR_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT: return ERR_CONNECTION_REFUSED;
     case CURLE_OPERATION_TIMEDOUT:
       // The only time-out libcurl keeps is the connect time-out; stalls are
       // our own (transfer_error_).
@@ -480,8 +469,7 @@ int URLRequest::MapCurlError(int curl_result) const {
       return cert_verify_error_ ? cert_verify_error_ : ERR_CERT_COMMON_NAME_INVALID;
     case CURLE_SSL_CONNECT_ERROR:
       return cert_verify_error_ ? cert_verify_error_ : ERR_SSL_PROTOCOL_ERROR;
-    case CURLE_SEND_ERROR:
-      return ERR_CONNECTION_RESET;
+    case CURLE_SEND_ERROR: return ERR_CONNECTION_RESET;
     case CURLE_RECV_ERROR:
       // libcurl reports broken chunked coding as a receive error; its
       // message tells the two apart.
@@ -495,17 +483,13 @@ int URLRequest::MapCurlError(int curl_result) const {
     case CURLE_OUT_OF_MEMORY:
       // What libcurl answers for a single head line past its own limit.
       return !head_notified_ && !head_ready_ ? ERR_RESPONSE_HEADERS_TOO_BIG : ERR_FAILED;
-    case CURLE_GOT_NOTHING:
-      return ERR_EMPTY_RESPONSE;
+    case CURLE_GOT_NOTHING: return ERR_EMPTY_RESPONSE;
     case CURLE_PARTIAL_FILE:
       return IsChunkedReply() ? ERR_INCOMPLETE_CHUNKED_ENCODING : ERR_CONTENT_LENGTH_MISMATCH;
-    case CURLE_WEIRD_SERVER_REPLY:
-      return ERR_INVALID_RESPONSE;
+    case CURLE_WEIRD_SERVER_REPLY: return ERR_INVALID_RESPONSE;
     case CURLE_ABORTED_BY_CALLBACK:
-    case CURLE_READ_ERROR:
-      return upload_error_ ? upload_error_ : ERR_FAILED;
-    default:
-      return ERR_FAILED;
+    case CURLE_READ_ERROR: return upload_error_ ? upload_error_ : ERR_FAILED;
+    default: return ERR_FAILED;
   }
 }
 

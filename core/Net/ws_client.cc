@@ -478,8 +478,7 @@ void WSClient::HandlePackageStep(const char* piece, size_t consumed) {
       }
       if (parser->status() == ImagePackage::STA_SERTOR_COMPLETED) SectorCompleted();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -66,15 +66,9 @@ int Statement::BindAndStepDeferred(sqlite3_stmt* stmt) {
   for (const DeferredValue& v : deferred_->values) {
     int err = SQLITE_OK;
     switch (v.type) {
-      case SQLITE_NULL:
-        err = sqlite3_bind_null(stmt, v.col + 1);
-        break;
-      case SQLITE_INTEGER:
-        err = sqlite3_bind_int64(stmt, v.col + 1, v.integer);
-        break;
-      case SQLITE_FLOAT:
-        err = sqlite3_bind_double(stmt, v.col + 1, v.real);
-        break;
+      case SQLITE_NULL: err = sqlite3_bind_null(stmt, v.col + 1); break;
+      case SQLITE_INTEGER: err = sqlite3_bind_int64(stmt, v.col + 1, v.integer); break;
+      case SQLITE_FLOAT: err = sqlite3_bind_double(stmt, v.col + 1, v.real); break;
       case SQLITE_TEXT:
         err = sqlite3_bind_text64(stmt, v.col + 1, bytes + v.offset, v.size, SQLITE_STATIC,
                                   SQLITE_UTF8);

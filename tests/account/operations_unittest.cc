@@ -227,8 +227,7 @@ TEST_F(ProfileManagerTest, ConfigReplyTable) {
       case ConfigOperation::DOWNLOAD_PHOTO:
         manager_->DownloadPhotoUI(L"t", L"l", RecordInto<bool, int, std::string>(&photo_log));
         break;
-      default:
-        FAIL();
+      default: FAIL();
     }
     scoped_refptr<ConfigOperation> operation(new ConfigOperation(c.kind));
     scoped_refptr<Brindle::ReplyCollector> request = operation->NewRequest();

@@ -145,12 +145,8 @@ class PushMessageManagerTest : public ::testing::Test {
       }
       ClockTransport::Poll* poll = transport_.Outstanding();
       switch (step) {
-        case 'T':
-          manager->Start(MessagesTo(receiver), FailuresTo(receiver));
-          break;
-        case 'S':
-          PushMessageManager::Stop();
-          break;
+        case 'T': manager->Start(MessagesTo(receiver), FailuresTo(receiver)); break;
+        case 'S': PushMessageManager::Stop(); break;
         case 'R':
         case 'r':
         case 'E': {
@@ -164,8 +160,7 @@ class PushMessageManagerTest : public ::testing::Test {
           }
           break;
         }
-        default:
-          FAIL() << "bad script step " << step;
+        default: FAIL() << "bad script step " << step;
       }
       transport_.RunDue();
     }

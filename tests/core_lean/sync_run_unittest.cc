@@ -162,12 +162,8 @@ TEST_F(SyncRunTest, HeldNoticesGoOutWhenTheGateOpensOrTheRunEnds) {
         run.OpenGate();
         run.Notify(&notices, "after");
         break;
-      case FAIL:
-        Answer(run.request(0), 404, "", "", true);
-        break;
-      case COMPLETE:
-        run.Complete();
-        break;
+      case FAIL: Answer(run.request(0), 404, "", "", true); break;
+      case COMPLETE: run.Complete(); break;
       case STOP:
         run.Stop();
         EXPECT_TRUE(run.ended());

@@ -79,8 +79,7 @@ fake::FakeResponse FaultInjector::Intercept(const std::shared_ptr<State>& state,
       response.hang = true;
       response.hang_after = 0;
       break;
-    default:
-      break;
+    default: break;
   }
   return response;
 }

@@ -306,8 +306,7 @@ bool SyncService::TakeFailure(Request kind, FailureRule* rule) {
 
 FakeResponse SyncService::FailureResponse(const FailureRule& rule, const FakeRequest& request) {
   switch (rule.failure) {
-    case Failure::kStatus:
-      return FakeResponse::Text(rule.status, "failed on purpose");
+    case Failure::kStatus: return FakeResponse::Text(rule.status, "failed on purpose");
     case Failure::kWrongData: {
       // Announced as a message, but neither deciphers nor parses.
       FakeResponse response = FakeResponse::Bytes(200, kProtobufContentType, "\x01\x02\x03");
@@ -319,8 +318,7 @@ FakeResponse SyncService::FailureResponse(const FailureRule& rule, const FakeReq
       user.set_id(1);
       return MessageResponse(*service_, user, service_->KeyOf(request));
     }
-    case Failure::kRawText:
-      return FakeResponse::Text(200, "not a message");
+    case Failure::kRawText: return FakeResponse::Text(200, "not a message");
   }
   return FakeResponse::Text(500, "unknown failure");
 }

@@ -161,12 +161,9 @@ SSL_CTX* TestCertificates::NewServerContext() const { return NewContext(server_)
 
 SSL_CTX* TestCertificates::NewBadServerContext(CertError kind) const {
   switch (kind) {
-    case CertError::kSelfSigned:
-      return NewContext(self_signed_);
-    case CertError::kWrongHost:
-      return NewContext(wrong_host_);
-    case CertError::kExpired:
-      return NewContext(expired_);
+    case CertError::kSelfSigned: return NewContext(self_signed_);
+    case CertError::kWrongHost: return NewContext(wrong_host_);
+    case CertError::kExpired: return NewContext(expired_);
   }
   return nullptr;
 }

@@ -76,9 +76,7 @@ bool BuildTar(const std::vector<TarEntry>& entries, std::string* tar) {
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_size(entry, static_cast<la_int64_t>(member.content.size()));
         break;
-      case TarEntry::kDirectory:
-        archive_entry_set_filetype(entry, AE_IFDIR);
-        break;
+      case TarEntry::kDirectory: archive_entry_set_filetype(entry, AE_IFDIR); break;
       case TarEntry::kSymlink:
         archive_entry_set_filetype(entry, AE_IFLNK);
         archive_entry_set_symlink(entry, member.target.c_str());
@@ -92,9 +90,7 @@ bool BuildTar(const std::vector<TarEntry>& entries, std::string* tar) {
         archive_entry_set_rdevmajor(entry, 1);
         archive_entry_set_rdevminor(entry, 3);
         break;
-      case TarEntry::kFifo:
-        archive_entry_set_filetype(entry, AE_IFIFO);
-        break;
+      case TarEntry::kFifo: archive_entry_set_filetype(entry, AE_IFIFO); break;
     }
     ok = archive_write_header(writer, entry) == ARCHIVE_OK;
     if (ok && member.type == TarEntry::kFile && !member.content.empty()) {

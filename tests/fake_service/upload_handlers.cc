@@ -279,8 +279,7 @@ bool UploadService::TakeFault(UploadRequest kind, int part, const std::string& p
 FakeResponse UploadService::FaultResponse(const UploadFault& fault) const {
   FakeResponse response;
   switch (fault.action) {
-    case UploadFault::kStatus:
-      return FakeResponse::Text(fault.status, fault.body);
+    case UploadFault::kStatus: return FakeResponse::Text(fault.status, fault.body);
     case UploadFault::kDrop:
       // The head promises a body that never comes: the client sees the
       // connection break.
@@ -293,8 +292,7 @@ FakeResponse UploadService::FaultResponse(const UploadFault& fault) const {
       response.hang = true;
       response.hang_after = 0;
       return response;
-    case UploadFault::kEmpty:
-      return FakeResponse::Text(200, std::string());
+    case UploadFault::kEmpty: return FakeResponse::Text(200, std::string());
   }
   return response;
 }

@@ -282,18 +282,12 @@ QRgb DominantColor(const QImage& image, const QRect& rect, const QRect& leave_ou
 
 const char* KindName(Finding::Kind kind) {
   switch (kind) {
-    case Finding::OVERLAP:
-      return "overlap";
-    case Finding::CROSSES_EDGE:
-      return "crosses-edge";
-    case Finding::CLIPPED:
-      return "clipped";
-    case Finding::CONTRAST:
-      return "contrast";
-    case Finding::CUT_IMAGE:
-      return "cut-image";
-    case Finding::UPSCALED:
-      return "upscaled";
+    case Finding::OVERLAP: return "overlap";
+    case Finding::CROSSES_EDGE: return "crosses-edge";
+    case Finding::CLIPPED: return "clipped";
+    case Finding::CONTRAST: return "contrast";
+    case Finding::CUT_IMAGE: return "cut-image";
+    case Finding::UPSCALED: return "upscaled";
   }
   return "?";
 }

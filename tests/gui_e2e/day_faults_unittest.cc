@@ -98,8 +98,7 @@ class FaultPlan {
                                   const fake::Handler& next) {
     fake::FakeResponse response;
     switch (kind) {
-      case kServerError:
-        return fake::FakeResponse::Text(500, "internal error");
+      case kServerError: return fake::FakeResponse::Text(500, "internal error");
       case kSlow:
         response = next(request);
         response.head_delay_ms = 1500;

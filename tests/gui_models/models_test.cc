@@ -87,10 +87,8 @@ scoped_refptr<PushNotificationList> NotificationList(
 
 std::string NotificationText(const PushNotification& notification) {
   switch (notification.event) {
-    case PUSH_EVENT_LOGIN:
-      return "login";
-    case PUSH_EVENT_NOVICE:
-      return "novice";
+    case PUSH_EVENT_LOGIN: return "login";
+    case PUSH_EVENT_NOVICE: return "novice";
     case PUSH_EVENT_SHARE:
     case PUSH_EVENT_REVOKE:
       return std::string(notification.event == PUSH_EVENT_SHARE ? "share " : "revoke ") +
@@ -98,8 +96,7 @@ std::string NotificationText(const PushNotification& notification) {
     case PUSH_EVENT_ADDED_AS_CONTACT:
       return "contact " +
              std::to_string(static_cast<const ContactNotification&>(notification).owner_id);
-    default:
-      return "other";
+    default: return "other";
   }
 }
 

@@ -74,22 +74,15 @@ inline std::string MakePackage(const KeyPair& keys, const std::string& version,
   std::string package = update_writer::BuildPackage(product, version, payload, keys.private_key);
   size_t header = package.size() - payload.size();
   switch (spoil) {
-    case Spoil::kFlippedPayloadByte:
-      package[header + payload.size() / 2] ^= 0x01;
-      break;
-    case Spoil::kFlippedManifestByte:
-      package[14] ^= 0x01;
-      break;
+    case Spoil::kFlippedPayloadByte: package[header + payload.size() / 2] ^= 0x01; break;
+    case Spoil::kFlippedManifestByte: package[14] ^= 0x01; break;
     case Spoil::kNoSignature: {
       // The signature's bytes are zero.
       package.replace(header - 64, 64, std::string(64, '\0'));
       break;
     }
-    case Spoil::kTruncated:
-      package.resize(header + payload.size() / 2);
-      break;
-    default:
-      break;
+    case Spoil::kTruncated: package.resize(header + payload.size() / 2); break;
+    default: break;
   }
   return package;
 }

@@ -166,12 +166,9 @@ INSTANTIATE_TEST_SUITE_P(Ends, AppMainTest,
                                            End::kUserClose),
                          [](const ::testing::TestParamInfo<End>& info) -> std::string {
                            switch (info.param) {
-                             case End::kSignal:
-                               return "Signal";
-                             case End::kSignalWithTransfers:
-                               return "SignalWithTransfers";
-                             case End::kUserClose:
-                               return "UserClose";
+                             case End::kSignal: return "Signal";
+                             case End::kSignalWithTransfers: return "SignalWithTransfers";
+                             case End::kUserClose: return "UserClose";
                            }
                            return "Unknown";
                          });

@@ -73,8 +73,7 @@ Walk Read(const std::string& body, int32 header_length, size_t piece) {
         walk.sectors.back().second.append(data, n);
         if (parser.status() == ImagePackage::STA_SERTOR_COMPLETED) announce = true;
         break;
-      default:
-        break;
+      default: break;
     }
   };
   size_t offset = 0;

@@ -94,15 +94,9 @@ TEST_P(InitNoticeChangeTest, NoticeAfterTheChangeKeepsTheQueueRight) {
   const bool fails = change == PAUSE || change == ALBUM_SETTLED_GONE;
   ContinueThen([this, change]() {
     switch (change) {
-      case CANCEL_PHOTO:
-        importer()->AsynCancelPhoto(kHeadAlbum, first_);
-        break;
-      case CLEAR_ALBUM:
-        importer()->AsynCancelImportCollection(kHeadAlbum);
-        break;
-      case PAUSE:
-        importer()->AsynPause();
-        break;
+      case CANCEL_PHOTO: importer()->AsynCancelPhoto(kHeadAlbum, first_); break;
+      case CLEAR_ALBUM: importer()->AsynCancelImportCollection(kHeadAlbum); break;
+      case PAUSE: importer()->AsynPause(); break;
       case ALBUM_SETTLED_GONE:
         // The album's answer ends the head before its loading does.
         importer()->OnCollectionComplected(kHeadAlbum, nullptr, false);

@@ -46,12 +46,9 @@ QString AccountSourceText(const std::string& account_type) {
   int kind = -1;
   if (!GetAccountKind(std::wstring(), type, &kind)) return QString::fromStdString(account_type);
   switch (kind) {
-    case ACCOUNT_KIND_KORVEX:
-      return UiText(IDS_ACCOUNT_SOURCE_KORVEX);
-    case ACCOUNT_KIND_MIRVEL:
-      return UiText(IDS_ACCOUNT_SOURCE_MIRVEL);
-    default:
-      return UiText(IDS_ACCOUNT_SOURCE_OWN);
+    case ACCOUNT_KIND_KORVEX: return UiText(IDS_ACCOUNT_SOURCE_KORVEX);
+    case ACCOUNT_KIND_MIRVEL: return UiText(IDS_ACCOUNT_SOURCE_MIRVEL);
+    default: return UiText(IDS_ACCOUNT_SOURCE_OWN);
   }
 }
 
@@ -59,17 +56,10 @@ void GetAccountTypeKey(int kind, std::wstring* key) {
   if (!key) return;
   switch (kind) {
     case ACCOUNT_KIND_PHONE:
-    case ACCOUNT_KIND_EMAIL:
-      *key = kOwnAccountType;
-      break;
-    case ACCOUNT_KIND_KORVEX:
-      *key = GetKorvexAccountDomain();
-      break;
-    case ACCOUNT_KIND_MIRVEL:
-      *key = kMirvelAccountType;
-      break;
-    default:
-      break;
+    case ACCOUNT_KIND_EMAIL: *key = kOwnAccountType; break;
+    case ACCOUNT_KIND_KORVEX: *key = GetKorvexAccountDomain(); break;
+    case ACCOUNT_KIND_MIRVEL: *key = kMirvelAccountType; break;
+    default: break;
   }
 }
 

@@ -122,20 +122,11 @@ bool ChangePasswordDialog::Validate(std::wstring* old_password, std::wstring* ne
   WipeSecret(&new_text);
   UiTextId tip = IDS_PASSWORD_EMPTY;
   switch (check) {
-    case PASSWORD_ILLEGAL:
-      tip = IDS_PASSWORD_ILLEGAL;
-      break;
-    case PASSWORD_LENGTH:
-      tip = IDS_PASSWORD_LENGTH;
-      break;
-    case PASSWORD_MISMATCH:
-      tip = IDS_PASSWORD_MISMATCH;
-      break;
-    case PASSWORD_UNCHANGED:
-      tip = IDS_PASSWORD_UNCHANGED;
-      break;
-    default:
-      break;
+    case PASSWORD_ILLEGAL: tip = IDS_PASSWORD_ILLEGAL; break;
+    case PASSWORD_LENGTH: tip = IDS_PASSWORD_LENGTH; break;
+    case PASSWORD_MISMATCH: tip = IDS_PASSWORD_MISMATCH; break;
+    case PASSWORD_UNCHANGED: tip = IDS_PASSWORD_UNCHANGED; break;
+    default: break;
   }
   ShowTip(UiText(tip), TIP_ERROR);
   confirm_button_->setEnabled(true);

@@ -261,23 +261,12 @@ void OwnAccountPage::HideAll() {
 
 bool OwnAccountPage::HandleCommonCommand(AccountPageCommand command) {
   switch (command) {
-    case ACCOUNT_SHOW_PASSWORD_DIALOG:
-      ShowPasswordDialog();
-      return true;
-    case ACCOUNT_HIDE_ALL:
-      HideAll();
-      return true;
-    case ACCOUNT_SHOW_MAIN_VIEW:
-      ShowMainView(true);
-      return true;
-    case ACCOUNT_CHANGE_AVATAR:
-      ChangeAvatar();
-      return true;
-    case ACCOUNT_GO_HOME:
-      context().navigator()->NavigateTo(kHomePageId);
-      return true;
-    default:
-      return false;
+    case ACCOUNT_SHOW_PASSWORD_DIALOG: ShowPasswordDialog(); return true;
+    case ACCOUNT_HIDE_ALL: HideAll(); return true;
+    case ACCOUNT_SHOW_MAIN_VIEW: ShowMainView(true); return true;
+    case ACCOUNT_CHANGE_AVATAR: ChangeAvatar(); return true;
+    case ACCOUNT_GO_HOME: context().navigator()->NavigateTo(kHomePageId); return true;
+    default: return false;
   }
 }
 

@@ -170,18 +170,13 @@ void PartnerAccountPage::resizeEvent(QResizeEvent* event) {
 
 void PartnerAccountPage::OnCommand(AccountPageCommand command) {
   switch (command) {
-    case ACCOUNT_SHOW_MAIN_VIEW:
-      ShowMainView(true);
-      break;
+    case ACCOUNT_SHOW_MAIN_VIEW: ShowMainView(true); break;
     case ACCOUNT_CHANGE_AVATAR:
       // A file that is no image is a failed update here.
       if (can_change_avatar_) ChangeAvatar(IDS_AVATAR_UPDATE_FAILED);
       break;
-    case ACCOUNT_GO_HOME:
-      context().navigator()->NavigateTo(kHomePageId);
-      break;
-    default:
-      break;
+    case ACCOUNT_GO_HOME: context().navigator()->NavigateTo(kHomePageId); break;
+    default: break;
   }
 }
 

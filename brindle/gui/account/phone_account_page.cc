@@ -85,20 +85,11 @@ void PhoneAccountPage::OnCommand(AccountPageCommand command) {
 
 void PhoneAccountPage::OnDialogCommand(AccountDialogCommand command) {
   switch (command) {
-    case ACCOUNT_SAVE_PHONE_PROFILE:
-      SaveProfile();
-      break;
-    case ACCOUNT_CHANGE_PASSWORD:
-      ChangePassword();
-      break;
-    case ACCOUNT_REQUEST_EMAIL_CODE:
-      RequestEmailCode();
-      break;
-    case ACCOUNT_VERIFY_EMAIL:
-      VerifyEmail();
-      break;
-    default:
-      break;
+    case ACCOUNT_SAVE_PHONE_PROFILE: SaveProfile(); break;
+    case ACCOUNT_CHANGE_PASSWORD: ChangePassword(); break;
+    case ACCOUNT_REQUEST_EMAIL_CODE: RequestEmailCode(); break;
+    case ACCOUNT_VERIFY_EMAIL: VerifyEmail(); break;
+    default: break;
   }
 }
 

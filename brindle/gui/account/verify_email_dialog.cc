@@ -77,8 +77,7 @@ VerifyEmailOutcome CodeRequestOutcome(bool ok, int code) {
       return Outcome(IDS_VERIFY_CODE_TOO_OFTEN, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
     case kEmailHasBeenVerified:
       return Outcome(IDS_VERIFY_EMAIL_TAKEN, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
-    default:
-      return Outcome(-1, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
+    default: return Outcome(-1, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
   }
 }
 
@@ -87,12 +86,10 @@ VerifyEmailOutcome VerifyOutcome(bool ok, int code) {
   switch (code) {
     case kEmailHasBeenVerified:
       return Outcome(IDS_VERIFY_EMAIL_TAKEN, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
-    case kEmailVerifyFailed:
-      return Outcome(IDS_VERIFY_FAILED, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
+    case kEmailVerifyFailed: return Outcome(IDS_VERIFY_FAILED, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
     case kEmailVerifyInnerException:
       return Outcome(IDS_VERIFY_SERVER_ERROR, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
-    default:
-      return Outcome(-1, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
+    default: return Outcome(-1, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
   }
 }
 

@@ -413,32 +413,15 @@ void AlbumListPage::RenameSelectedAlbum() { BeginRenameItem(FirstSelectedIndex()
 
 void AlbumListPage::ExecuteCommand(AlbumMenuCommand command) {
   switch (command) {
-    case ALBUM_MENU_OPEN:
-      OpenSelectedAlbum();
-      break;
-    case ALBUM_MENU_ADD_PHOTO:
-      AddPhotosToHotAlbum();
-      break;
-    case ALBUM_MENU_SHARE:
-      ShareSelectedAlbum();
-      break;
-    case ALBUM_MENU_RENAME:
-      RenameSelectedAlbum();
-      break;
-    case ALBUM_MENU_DOWNLOAD:
-      ExportSelectedAlbum();
-      break;
-    case ALBUM_MENU_DELETE:
-      DeleteSelectedAlbums();
-      break;
-    case ALBUM_MENU_CREATE:
-      CreateAlbum();
-      break;
-    case ALBUM_MENU_REFUSE:
-      RefuseSelectedShares();
-      break;
-    default:
-      break;
+    case ALBUM_MENU_OPEN: OpenSelectedAlbum(); break;
+    case ALBUM_MENU_ADD_PHOTO: AddPhotosToHotAlbum(); break;
+    case ALBUM_MENU_SHARE: ShareSelectedAlbum(); break;
+    case ALBUM_MENU_RENAME: RenameSelectedAlbum(); break;
+    case ALBUM_MENU_DOWNLOAD: ExportSelectedAlbum(); break;
+    case ALBUM_MENU_DELETE: DeleteSelectedAlbums(); break;
+    case ALBUM_MENU_CREATE: CreateAlbum(); break;
+    case ALBUM_MENU_REFUSE: RefuseSelectedShares(); break;
+    default: break;
   }
 }
 
@@ -503,9 +486,7 @@ bool AlbumListPage::HandleEditorKey(QKeyEvent* event) {
   CHECK(!rename_album_.IsUnset());
   switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      CommitRename();
-      return true;
+    case Qt::Key_Enter: CommitRename(); return true;
     case Qt::Key_Escape: {
       base::WeakPtr<AlbumListPage> page = weak_factory_.GetWeakPtr();
       cancel_timer_->Arm(kCancelRenameDelayMs, [page]() {
@@ -513,8 +494,7 @@ bool AlbumListPage::HandleEditorKey(QKeyEvent* event) {
       });
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

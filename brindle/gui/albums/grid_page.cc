@@ -147,8 +147,7 @@ void GridPage::keyPressEvent(QKeyEvent* event) {
       OpenSelection();
       event->accept();
       return;
-    default:
-      break;
+    default: break;
   }
   event->ignore();
 }

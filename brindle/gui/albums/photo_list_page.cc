@@ -32,20 +32,13 @@ namespace {
 
 UiTextId PhotoMenuText(PhotoMenuCommand command) {
   switch (command) {
-    case PHOTO_MENU_OPEN:
-      return IDS_ALBUMS_OPEN;
-    case PHOTO_MENU_DOWNLOAD:
-      return IDS_ALBUMS_DOWNLOAD;
-    case PHOTO_MENU_NOTE:
-      return IDS_PHOTOS_NOTE;
-    case PHOTO_MENU_DELETE:
-      return IDS_ALBUMS_DELETE;
-    case PHOTO_MENU_ADD_PHOTO:
-      return IDS_ALBUMS_ADD_PHOTO;
-    case PHOTO_MENU_REFUSE:
-      return IDS_ALBUMS_REFUSE;
-    default:
-      return IDS_PHOTOS_SELECT_ALL;
+    case PHOTO_MENU_OPEN: return IDS_ALBUMS_OPEN;
+    case PHOTO_MENU_DOWNLOAD: return IDS_ALBUMS_DOWNLOAD;
+    case PHOTO_MENU_NOTE: return IDS_PHOTOS_NOTE;
+    case PHOTO_MENU_DELETE: return IDS_ALBUMS_DELETE;
+    case PHOTO_MENU_ADD_PHOTO: return IDS_ALBUMS_ADD_PHOTO;
+    case PHOTO_MENU_REFUSE: return IDS_ALBUMS_REFUSE;
+    default: return IDS_PHOTOS_SELECT_ALL;
   }
 }
 
@@ -528,30 +521,17 @@ void PhotoListPage::SetHotPhotoAsCover() {
 
 void PhotoListPage::ExecuteCommand(PhotoMenuCommand command) {
   switch (command) {
-    case PHOTO_MENU_OPEN:
-      ShowSelectedPhoto();
-      break;
-    case PHOTO_MENU_DOWNLOAD:
-      ExportSelectedPhotos();
-      break;
-    case PHOTO_MENU_NOTE:
-      EditNoteOfHotPhoto();
-      break;
-    case PHOTO_MENU_DELETE:
-      DeleteSelectedPhotos();
-      break;
-    case PHOTO_MENU_ADD_PHOTO:
-      ImportPhotos();
-      break;
-    case PHOTO_MENU_REFUSE:
-      RemoveSharedAlbum();
-      break;
+    case PHOTO_MENU_OPEN: ShowSelectedPhoto(); break;
+    case PHOTO_MENU_DOWNLOAD: ExportSelectedPhotos(); break;
+    case PHOTO_MENU_NOTE: EditNoteOfHotPhoto(); break;
+    case PHOTO_MENU_DELETE: DeleteSelectedPhotos(); break;
+    case PHOTO_MENU_ADD_PHOTO: ImportPhotos(); break;
+    case PHOTO_MENU_REFUSE: RemoveSharedAlbum(); break;
     case PHOTO_MENU_SELECT_ALL:
       if (list()) list()->SelectAll();
       UpdateButtons();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

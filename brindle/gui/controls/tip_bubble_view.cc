@@ -21,12 +21,9 @@ const int kPreferredWidth = 50;
 
 const ThemeImage& BackgroundOf(int kind) {
   switch (kind) {
-    case TIP_SUCCESS:
-      return kTipSuccessBackground;
-    case TIP_ERROR:
-      return kTipErrorBackground;
-    default:
-      return kTipProgressBackground;
+    case TIP_SUCCESS: return kTipSuccessBackground;
+    case TIP_ERROR: return kTipErrorBackground;
+    default: return kTipProgressBackground;
   }
 }
 
@@ -64,12 +61,9 @@ bool TipBubbleView::IsKnownKind(int kind) {
 // static
 QRgb TipBubbleView::TextColorOf(int kind) {
   switch (kind) {
-    case TIP_SUCCESS:
-      return kTipSuccessTextColor;
-    case TIP_ERROR:
-      return kTipErrorTextColor;
-    default:
-      return kTipProgressTextColor;
+    case TIP_SUCCESS: return kTipSuccessTextColor;
+    case TIP_ERROR: return kTipErrorTextColor;
+    default: return kTipProgressTextColor;
   }
 }
 

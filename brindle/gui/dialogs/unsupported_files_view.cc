@@ -90,20 +90,13 @@ void UnsupportedFilesView::Refresh() {
 // static
 QString UnsupportedFilesView::ReasonText(int32 reason) {
   switch (reason) {
-    case error_code::FILE_TOO_LARGE:
-      return UiText(IDS_TASK_ERROR_FILE_TOO_LARGE);
-    case error_code::CANNOT_OPEN_FILE:
-      return UiText(IDS_TASK_ERROR_CANNOT_OPEN_FILE);
-    case error_code::UNSUPPORTED_TYPE:
-      return UiText(IDS_TASK_ERROR_UNSUPPORTED_TYPE);
-    case error_code::FILE_NOT_FOUND:
-      return UiText(IDS_IMPORT_REFUSED_NOT_FOUND);
-    case error_code::FILE_EMPTY:
-      return UiText(IDS_IMPORT_REFUSED_EMPTY);
-    case error_code::NOT_REGULAR_FILE:
-      return UiText(IDS_IMPORT_REFUSED_NOT_REGULAR);
-    default:
-      return UiText(IDS_IMPORT_REFUSED_OTHER);
+    case error_code::FILE_TOO_LARGE: return UiText(IDS_TASK_ERROR_FILE_TOO_LARGE);
+    case error_code::CANNOT_OPEN_FILE: return UiText(IDS_TASK_ERROR_CANNOT_OPEN_FILE);
+    case error_code::UNSUPPORTED_TYPE: return UiText(IDS_TASK_ERROR_UNSUPPORTED_TYPE);
+    case error_code::FILE_NOT_FOUND: return UiText(IDS_IMPORT_REFUSED_NOT_FOUND);
+    case error_code::FILE_EMPTY: return UiText(IDS_IMPORT_REFUSED_EMPTY);
+    case error_code::NOT_REGULAR_FILE: return UiText(IDS_IMPORT_REFUSED_NOT_REGULAR);
+    default: return UiText(IDS_IMPORT_REFUSED_OTHER);
   }
 }
 

@@ -46,14 +46,10 @@ int OwnAlbumIcon(int type) {
 
 bool AlbumTypeBelongsToList(int kind, int type) {
   switch (kind) {
-    case ALBUM_LIST_MINE:
-      return type < 10;
-    case ALBUM_LIST_OTHER:
-      return type == 11;
-    case ALBUM_LIST_FRIENDS:
-      return type == 10 || type > 11;
-    default:
-      return false;
+    case ALBUM_LIST_MINE: return type < 10;
+    case ALBUM_LIST_OTHER: return type == 11;
+    case ALBUM_LIST_FRIENDS: return type == 10 || type > 11;
+    default: return false;
   }
 }
 
@@ -127,9 +123,7 @@ AlbumsModel* LeftViewAlbumItem::albums() const { return context_.data().albums()
 void LeftViewAlbumItem::Activate() {
   PageNavigator* navigator = context_.navigator();
   switch (kind_) {
-    case ALBUM_LIST_MINE:
-      navigator->NavigateTo(kMyAlbumsPageId);
-      break;
+    case ALBUM_LIST_MINE: navigator->NavigateTo(kMyAlbumsPageId); break;
     case ALBUM_LIST_OTHER:
       navigator->NavigateWithParams(kShareAlbumsPageId, kOtherAlbumsCommand);
       break;

@@ -255,29 +255,14 @@ void MainUIHub::RunFirstRunSetup() {
 
 void MainUIHub::OnViewRegistered(int id, QWidget* view) {
   switch (id) {
-    case VIEW_ID_CLIENT_VIEW:
-      client_view_ = view;
-      break;
-    case VIEW_ID_EXIF_PANEL:
-      exif_panel_ = view;
-      break;
-    case VIEW_ID_PHOTO_OVERLAY:
-      photo_overlay_ = view;
-      break;
-    case VIEW_ID_MESSAGE_BAR:
-      message_bar_ = view;
-      break;
-    case VIEW_ID_TOP_BAR:
-      top_bar_ = view;
-      break;
-    case VIEW_ID_LEFT_PANEL:
-      left_panel_ = view;
-      break;
-    case VIEW_ID_PAGE_CONTAINER:
-      page_container_ = view;
-      break;
-    default:
-      break;
+    case VIEW_ID_CLIENT_VIEW: client_view_ = view; break;
+    case VIEW_ID_EXIF_PANEL: exif_panel_ = view; break;
+    case VIEW_ID_PHOTO_OVERLAY: photo_overlay_ = view; break;
+    case VIEW_ID_MESSAGE_BAR: message_bar_ = view; break;
+    case VIEW_ID_TOP_BAR: top_bar_ = view; break;
+    case VIEW_ID_LEFT_PANEL: left_panel_ = view; break;
+    case VIEW_ID_PAGE_CONTAINER: page_container_ = view; break;
+    default: break;
   }
 }
 

@@ -60,43 +60,29 @@ int FrameHitTest(const QPoint& point, const QSize& size, bool logged_in, bool to
 
 Qt::Edges ResizeEdgesForHitCode(int code) {
   switch (code) {
-    case HIT_LEFT:
-      return Qt::LeftEdge;
-    case HIT_RIGHT:
-      return Qt::RightEdge;
-    case HIT_TOP:
-      return Qt::TopEdge;
-    case HIT_BOTTOM:
-      return Qt::BottomEdge;
-    case HIT_TOP_LEFT:
-      return Qt::TopEdge | Qt::LeftEdge;
-    case HIT_TOP_RIGHT:
-      return Qt::TopEdge | Qt::RightEdge;
-    case HIT_BOTTOM_LEFT:
-      return Qt::BottomEdge | Qt::LeftEdge;
-    case HIT_BOTTOM_RIGHT:
-      return Qt::BottomEdge | Qt::RightEdge;
-    default:
-      return Qt::Edges();
+    case HIT_LEFT: return Qt::LeftEdge;
+    case HIT_RIGHT: return Qt::RightEdge;
+    case HIT_TOP: return Qt::TopEdge;
+    case HIT_BOTTOM: return Qt::BottomEdge;
+    case HIT_TOP_LEFT: return Qt::TopEdge | Qt::LeftEdge;
+    case HIT_TOP_RIGHT: return Qt::TopEdge | Qt::RightEdge;
+    case HIT_BOTTOM_LEFT: return Qt::BottomEdge | Qt::LeftEdge;
+    case HIT_BOTTOM_RIGHT: return Qt::BottomEdge | Qt::RightEdge;
+    default: return Qt::Edges();
   }
 }
 
 Qt::CursorShape CursorForHitCode(int code) {
   switch (code) {
     case HIT_LEFT:
-    case HIT_RIGHT:
-      return Qt::SizeHorCursor;
+    case HIT_RIGHT: return Qt::SizeHorCursor;
     case HIT_TOP:
-    case HIT_BOTTOM:
-      return Qt::SizeVerCursor;
+    case HIT_BOTTOM: return Qt::SizeVerCursor;
     case HIT_TOP_LEFT:
-    case HIT_BOTTOM_RIGHT:
-      return Qt::SizeFDiagCursor;
+    case HIT_BOTTOM_RIGHT: return Qt::SizeFDiagCursor;
     case HIT_TOP_RIGHT:
-    case HIT_BOTTOM_LEFT:
-      return Qt::SizeBDiagCursor;
-    default:
-      return Qt::ArrowCursor;
+    case HIT_BOTTOM_LEFT: return Qt::SizeBDiagCursor;
+    default: return Qt::ArrowCursor;
   }
 }
 

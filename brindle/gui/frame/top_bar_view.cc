@@ -71,18 +71,10 @@ int HitTestTopBar(const TopBarLayout& layout, const QPoint& point) {
 
 bool GetAccountPageId(int kind, const char** page_id) {
   switch (kind) {
-    case ACCOUNT_KIND_PHONE:
-      *page_id = kPhoneAccountPageId;
-      return true;
-    case ACCOUNT_KIND_EMAIL:
-      *page_id = kEmailAccountPageId;
-      return true;
-    case ACCOUNT_KIND_KORVEX:
-      *page_id = kKorvexAccountPageId;
-      return true;
-    case ACCOUNT_KIND_MIRVEL:
-      *page_id = kMirvelAccountPageId;
-      return true;
+    case ACCOUNT_KIND_PHONE: *page_id = kPhoneAccountPageId; return true;
+    case ACCOUNT_KIND_EMAIL: *page_id = kEmailAccountPageId; return true;
+    case ACCOUNT_KIND_KORVEX: *page_id = kKorvexAccountPageId; return true;
+    case ACCOUNT_KIND_MIRVEL: *page_id = kMirvelAccountPageId; return true;
   }
   return false;
 }

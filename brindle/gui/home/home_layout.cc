@@ -124,14 +124,9 @@ HomeVerification GetHomeVerification(int account_kind, const std::string& comman
       verification.url = QUrl(QString::fromStdWString(address), QUrl::TolerantMode);
       break;
     }
-    case ACCOUNT_KIND_KORVEX:
-      verification = OpenAddress(addresses, kManageKorvexUrlKey);
-      break;
-    case ACCOUNT_KIND_MIRVEL:
-      verification = OpenAddress(addresses, kManageMirvelUrlKey);
-      break;
-    default:
-      break;
+    case ACCOUNT_KIND_KORVEX: verification = OpenAddress(addresses, kManageKorvexUrlKey); break;
+    case ACCOUNT_KIND_MIRVEL: verification = OpenAddress(addresses, kManageMirvelUrlKey); break;
+    default: break;
   }
   return verification;
 }

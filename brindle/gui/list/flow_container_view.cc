@@ -65,8 +65,7 @@ bool FlowContainerView::event(QEvent* event) {
       layout_posted_ = false;
       Layout();
       return true;
-    default:
-      break;
+    default: break;
   }
   return QWidget::event(event);
 }

@@ -36,26 +36,19 @@ void ReserveFor(std::vector<T>* list, size_t wanted) {
 
 ListPointerEvent::Button PressButton(const QMouseEvent* event) {
   switch (event->buttons()) {
-    case Qt::LeftButton:
-      return ListPointerEvent::LEFT;
-    case Qt::RightButton:
-      return ListPointerEvent::RIGHT;
-    case Qt::NoButton:
-      return ListPointerEvent::NO_BUTTON;
-    default:
-      return ListPointerEvent::OTHER;
+    case Qt::LeftButton: return ListPointerEvent::LEFT;
+    case Qt::RightButton: return ListPointerEvent::RIGHT;
+    case Qt::NoButton: return ListPointerEvent::NO_BUTTON;
+    default: return ListPointerEvent::OTHER;
   }
 }
 
 ListPointerEvent::Button ReleaseButton(const QMouseEvent* event) {
   if (event->buttons() != Qt::NoButton) return ListPointerEvent::OTHER;
   switch (event->button()) {
-    case Qt::LeftButton:
-      return ListPointerEvent::LEFT;
-    case Qt::RightButton:
-      return ListPointerEvent::RIGHT;
-    default:
-      return ListPointerEvent::OTHER;
+    case Qt::LeftButton: return ListPointerEvent::LEFT;
+    case Qt::RightButton: return ListPointerEvent::RIGHT;
+    default: return ListPointerEvent::OTHER;
   }
 }
 
@@ -834,23 +827,14 @@ void ListCtrl::paintEvent(QPaintEvent* event) {
 
 void ListCtrl::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_Left:
-      selection_.OnArrowKey(-1);
-      break;
-    case Qt::Key_Right:
-      selection_.OnArrowKey(1);
-      break;
-    case Qt::Key_Up:
-      selection_.OnArrowKey(-GetColumnCount());
-      break;
-    case Qt::Key_Down:
-      selection_.OnArrowKey(GetColumnCount());
-      break;
+    case Qt::Key_Left: selection_.OnArrowKey(-1); break;
+    case Qt::Key_Right: selection_.OnArrowKey(1); break;
+    case Qt::Key_Up: selection_.OnArrowKey(-GetColumnCount()); break;
+    case Qt::Key_Down: selection_.OnArrowKey(GetColumnCount()); break;
     case Qt::Key_A:
       if (event->modifiers() & Qt::ControlModifier) selection_.OnSelectAllKey();
       break;
-    default:
-      break;
+    default: break;
   }
   // Every key goes on to the parent as well.
   event->ignore();

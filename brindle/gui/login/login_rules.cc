@@ -51,17 +51,10 @@ LoginCheck CheckLoginFields(const QString& login_id, const QString& password,
 
 bool GetLoginCheckMessage(LoginCheck check, UiTextId* message) {
   switch (check) {
-    case LOGIN_CHECK_EMPTY:
-      *message = IDS_LOGIN_EMPTY_FIELDS;
-      return true;
-    case LOGIN_CHECK_ID_TOO_LONG:
-      *message = IDS_LOGIN_ID_TOO_LONG;
-      return true;
-    case LOGIN_CHECK_PASSWORD_LENGTH:
-      *message = IDS_LOGIN_PASSWORD_LENGTH;
-      return true;
-    case LOGIN_CHECK_OK:
-      break;
+    case LOGIN_CHECK_EMPTY: *message = IDS_LOGIN_EMPTY_FIELDS; return true;
+    case LOGIN_CHECK_ID_TOO_LONG: *message = IDS_LOGIN_ID_TOO_LONG; return true;
+    case LOGIN_CHECK_PASSWORD_LENGTH: *message = IDS_LOGIN_PASSWORD_LENGTH; return true;
+    case LOGIN_CHECK_OK: break;
   }
   return false;
 }
@@ -69,26 +62,15 @@ bool GetLoginCheckMessage(LoginCheck check, UiTextId* message) {
 bool GetLoginStatusMessage(int status, UiTextId* message) {
   typedef Brindle::AccountManager AM;
   switch (status) {
-    case AM::LOGIN_STATUS_OK:
-      return false;
-    case AM::LOGIN_STATUS_FAILED:
-      *message = IDS_LOGIN_STATUS_FAILED;
-      return true;
+    case AM::LOGIN_STATUS_OK: return false;
+    case AM::LOGIN_STATUS_FAILED: *message = IDS_LOGIN_STATUS_FAILED; return true;
     case AM::LOGIN_STATUS_VERSION_UNSUPPORTED:
       *message = IDS_LOGIN_STATUS_VERSION_UNSUPPORTED;
       return true;
-    case AM::LOGIN_STATUS_NETWORK_ERROR:
-      *message = IDS_LOGIN_STATUS_NETWORK_ERROR;
-      return true;
-    case AM::LOGIN_STATUS_SERVER_ERROR:
-      *message = IDS_LOGIN_STATUS_SERVER_ERROR;
-      return true;
-    case AM::LOGIN_STATUS_SECURITY_ERROR:
-      *message = IDS_LOGIN_STATUS_SECURITY_ERROR;
-      return true;
-    case AM::LOGIN_STATUS_WRONG_PASSWORD:
-      *message = IDS_LOGIN_STATUS_WRONG_PASSWORD;
-      return true;
+    case AM::LOGIN_STATUS_NETWORK_ERROR: *message = IDS_LOGIN_STATUS_NETWORK_ERROR; return true;
+    case AM::LOGIN_STATUS_SERVER_ERROR: *message = IDS_LOGIN_STATUS_SERVER_ERROR; return true;
+    case AM::LOGIN_STATUS_SECURITY_ERROR: *message = IDS_LOGIN_STATUS_SECURITY_ERROR; return true;
+    case AM::LOGIN_STATUS_WRONG_PASSWORD: *message = IDS_LOGIN_STATUS_WRONG_PASSWORD; return true;
   }
   NOTREACHED() << "log-in status " << status;
   return false;

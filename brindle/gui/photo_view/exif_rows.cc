@@ -86,33 +86,22 @@ QString ShortestFloatText(float value) {
 QString ExposureProgramText(int32 program) {
   switch (program) {
     case 0:
-    case 5:
-      return QString();
-    case 1:
-      return UiText(IDS_EXIF_PROGRAM_MANUAL);
-    case 2:
-      return UiText(IDS_EXIF_PROGRAM_NORMAL);
-    case 3:
-      return UiText(IDS_EXIF_PROGRAM_APERTURE);
-    case 4:
-      return UiText(IDS_EXIF_PROGRAM_SHUTTER);
-    case 6:
-      return UiText(IDS_EXIF_PROGRAM_ACTION);
-    case 7:
-      return UiText(IDS_EXIF_PROGRAM_PORTRAIT);
-    case 8:
-      return UiText(IDS_EXIF_PROGRAM_LANDSCAPE);
-    default:
-      return UiText(IDS_EXIF_UNKNOWN);
+    case 5: return QString();
+    case 1: return UiText(IDS_EXIF_PROGRAM_MANUAL);
+    case 2: return UiText(IDS_EXIF_PROGRAM_NORMAL);
+    case 3: return UiText(IDS_EXIF_PROGRAM_APERTURE);
+    case 4: return UiText(IDS_EXIF_PROGRAM_SHUTTER);
+    case 6: return UiText(IDS_EXIF_PROGRAM_ACTION);
+    case 7: return UiText(IDS_EXIF_PROGRAM_PORTRAIT);
+    case 8: return UiText(IDS_EXIF_PROGRAM_LANDSCAPE);
+    default: return UiText(IDS_EXIF_UNKNOWN);
   }
 }
 
 QString FlashText(int32 flash) {
   switch (flash) {
-    case 0:
-      return UiText(IDS_EXIF_FLASH_NONE);
-    case 1:
-      return UiText(IDS_EXIF_FLASH_FIRED);
+    case 0: return UiText(IDS_EXIF_FLASH_NONE);
+    case 1: return UiText(IDS_EXIF_FLASH_FIRED);
     case 5:
     case 7:
     case 9:
@@ -132,42 +121,29 @@ QString FlashText(int32 flash) {
     case 79:
     case 89:
     case 93:
-    case 95:
-      return QString();
-    default:
-      return UiText(IDS_EXIF_UNKNOWN);
+    case 95: return QString();
+    default: return UiText(IDS_EXIF_UNKNOWN);
   }
 }
 
 QString MeteringModeText(int32 mode) {
   switch (mode) {
-    case 0:
-      return UiText(IDS_EXIF_UNKNOWN);
-    case 1:
-      return UiText(IDS_EXIF_METERING_AVERAGE);
-    case 2:
-      return UiText(IDS_EXIF_METERING_CENTRE);
-    case 3:
-      return UiText(IDS_EXIF_METERING_SPOT);
-    case 4:
-      return UiText(IDS_EXIF_METERING_MULTI_SPOT);
-    case 5:
-      return UiText(IDS_EXIF_METERING_PATTERN);
-    case 6:
-      return UiText(IDS_EXIF_METERING_PARTIAL);
-    default:
-      return UiText(IDS_EXIF_OTHER);
+    case 0: return UiText(IDS_EXIF_UNKNOWN);
+    case 1: return UiText(IDS_EXIF_METERING_AVERAGE);
+    case 2: return UiText(IDS_EXIF_METERING_CENTRE);
+    case 3: return UiText(IDS_EXIF_METERING_SPOT);
+    case 4: return UiText(IDS_EXIF_METERING_MULTI_SPOT);
+    case 5: return UiText(IDS_EXIF_METERING_PATTERN);
+    case 6: return UiText(IDS_EXIF_METERING_PARTIAL);
+    default: return UiText(IDS_EXIF_OTHER);
   }
 }
 
 QString WhiteBalanceText(int32 balance) {
   switch (balance) {
-    case 0:
-      return UiText(IDS_EXIF_WB_AUTO);
-    case 1:
-      return UiText(IDS_EXIF_WB_MANUAL);
-    default:
-      return UiText(IDS_EXIF_OTHER);
+    case 0: return UiText(IDS_EXIF_WB_AUTO);
+    case 1: return UiText(IDS_EXIF_WB_MANUAL);
+    default: return UiText(IDS_EXIF_OTHER);
   }
 }
 

@@ -433,18 +433,11 @@ void ImageDisplayView::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      context_.hub()->ReturnFromPhotoDetail();
-      break;
+    case Qt::Key_Escape: context_.hub()->ReturnFromPhotoDetail(); break;
     case Qt::Key_Space:
-    case Qt::Key_Right:
-      MoveBy(1);
-      break;
-    case Qt::Key_Left:
-      MoveBy(-1);
-      break;
-    default:
-      break;
+    case Qt::Key_Right: MoveBy(1); break;
+    case Qt::Key_Left: MoveBy(-1); break;
+    default: break;
   }
 }
 

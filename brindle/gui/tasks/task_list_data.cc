@@ -43,19 +43,14 @@ void FillRecords(const Protobuf::TaskList* tasks, std::vector<TaskRecord>* recor
     record.photo_id = UniqueID::FromBytes(task.photo());
     record.collection_id = UniqueID::FromBytes(task.collection_id());
     switch (task.status()) {
-      case Protobuf::Task::ST_Wait:
-        record.status = TaskRecord::kWaiting;
-        break;
+      case Protobuf::Task::ST_Wait: record.status = TaskRecord::kWaiting; break;
       case Protobuf::Task::ST_Error:
         record.status = TaskRecord::kError;
         record.error_code = task.error_code();
         break;
       case Protobuf::Task::ST_Runing:
-      case Protobuf::Task::ST_Done:
-        record.status = TaskRecord::kRunning;
-        break;
-      default:
-        break;
+      case Protobuf::Task::ST_Done: record.status = TaskRecord::kRunning; break;
+      default: break;
     }
   }
 }
@@ -404,12 +399,9 @@ QString TaskListData::GetErrorText(int error_code) {
 // static
 QString TaskListData::GetExportErrorText(int error_code) {
   switch (error_code) {
-    case Brindle::EXPORT_ERROR_DOWNLOAD:
-      return UiText(IDS_TASK_EXPORT_ERROR_DOWNLOAD);
-    case Brindle::EXPORT_ERROR_SAVE:
-      return UiText(IDS_TASK_EXPORT_ERROR_SAVE);
-    default:
-      return QString();
+    case Brindle::EXPORT_ERROR_DOWNLOAD: return UiText(IDS_TASK_EXPORT_ERROR_DOWNLOAD);
+    case Brindle::EXPORT_ERROR_SAVE: return UiText(IDS_TASK_EXPORT_ERROR_SAVE);
+    default: return QString();
   }
 }
 
@@ -463,8 +455,7 @@ void TaskListData::OnUploadStatus(const UniqueID& photo, int32 status) {
       // The details follow with the upload error.
       record.status = TaskRecord::kWaiting;
       break;
-    default:
-      return;
+    default: return;
   }
   ShowOnTile(*entry);
 }
@@ -526,9 +517,7 @@ void TaskListData::OnExportStatus(const UniqueID& task, const UniqueID& photo, i
   if (!entry) return;
   TaskRecord& record = entry->record;
   switch (status) {
-    case kExportWaiting:
-      record.status = TaskRecord::kWaiting;
-      break;
+    case kExportWaiting: record.status = TaskRecord::kWaiting; break;
     case kExportRunning:
       record.status = TaskRecord::kRunning;
       record.SetPercent(0);
@@ -541,8 +530,7 @@ void TaskListData::OnExportStatus(const UniqueID& task, const UniqueID& photo, i
       // The reason follows with the export error.
       record.status = TaskRecord::kError;
       break;
-    default:
-      return;
+    default: return;
   }
   ShowOnTile(*entry);
 }

@@ -66,12 +66,9 @@ void TaskStatusView::SetErrorText(const QString& text) { error_text_ = text; }
 
 QString TaskStatusView::text() const {
   switch (state_) {
-    case kWaiting:
-      return UiText(stopped_ ? IDS_TASK_STOPPED : IDS_TASK_WAITING);
-    case kError:
-      return error_text_;
-    default:
-      return QString();
+    case kWaiting: return UiText(stopped_ ? IDS_TASK_STOPPED : IDS_TASK_WAITING);
+    case kError: return error_text_;
+    default: return QString();
   }
 }
 

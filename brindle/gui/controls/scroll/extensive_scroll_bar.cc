@@ -414,26 +414,13 @@ void ExtensiveScrollBar::ScrollByAmount(int amount) {
     return controller_ ? controller_->GetScrollIncrement(this, is_page, is_positive) : 0;
   };
   switch (amount) {
-    case SCROLL_START:
-      FinishScroll(0);
-      break;
-    case SCROLL_END:
-      FinishScroll(max_position_);
-      break;
-    case SCROLL_PREV_LINE:
-      FinishScroll(position_ - increment(false, false));
-      break;
-    case SCROLL_NEXT_LINE:
-      FinishScroll(position_ + increment(false, true));
-      break;
-    case SCROLL_PREV_PAGE:
-      FinishScroll(position_ - increment(true, false));
-      break;
-    case SCROLL_NEXT_PAGE:
-      FinishScroll(position_ + increment(true, true));
-      break;
-    default:
-      break;
+    case SCROLL_START: FinishScroll(0); break;
+    case SCROLL_END: FinishScroll(max_position_); break;
+    case SCROLL_PREV_LINE: FinishScroll(position_ - increment(false, false)); break;
+    case SCROLL_NEXT_LINE: FinishScroll(position_ + increment(false, true)); break;
+    case SCROLL_PREV_PAGE: FinishScroll(position_ - increment(true, false)); break;
+    case SCROLL_NEXT_PAGE: FinishScroll(position_ + increment(true, true)); break;
+    default: break;
   }
 }
 
@@ -448,23 +435,16 @@ void ExtensiveScrollBar::ButtonPressed(QAbstractButton* sender) {
 
 QString ExtensiveScrollBar::GetLabel(int command) const {
   switch (command) {
-    case COMMAND_SCROLL_HERE:
-      return UiText(IDS_SCROLL_HERE);
+    case COMMAND_SCROLL_HERE: return UiText(IDS_SCROLL_HERE);
     case COMMAND_SCROLL_START:
       return UiText(is_horizontal_ ? IDS_SCROLL_LEFT_EDGE : IDS_SCROLL_TOP);
     case COMMAND_SCROLL_END:
       return UiText(is_horizontal_ ? IDS_SCROLL_RIGHT_EDGE : IDS_SCROLL_BOTTOM);
-    case COMMAND_PAGE_UP:
-      return UiText(IDS_SCROLL_PAGE_UP);
-    case COMMAND_PAGE_DOWN:
-      return UiText(IDS_SCROLL_PAGE_DOWN);
-    case COMMAND_PREV_LINE:
-      return UiText(is_horizontal_ ? IDS_SCROLL_LEFT : IDS_SCROLL_UP);
-    case COMMAND_NEXT_LINE:
-      return UiText(is_horizontal_ ? IDS_SCROLL_RIGHT : IDS_SCROLL_DOWN);
-    default:
-      CHECK(false) << "Invalid ExtensiveScrollBar Context Menu command!";
-      return QString();
+    case COMMAND_PAGE_UP: return UiText(IDS_SCROLL_PAGE_UP);
+    case COMMAND_PAGE_DOWN: return UiText(IDS_SCROLL_PAGE_DOWN);
+    case COMMAND_PREV_LINE: return UiText(is_horizontal_ ? IDS_SCROLL_LEFT : IDS_SCROLL_UP);
+    case COMMAND_NEXT_LINE: return UiText(is_horizontal_ ? IDS_SCROLL_RIGHT : IDS_SCROLL_DOWN);
+    default: CHECK(false) << "Invalid ExtensiveScrollBar Context Menu command!"; return QString();
   }
 }
 
@@ -475,29 +455,14 @@ bool ExtensiveScrollBar::IsCommandEnabled(int command) const {
 
 void ExtensiveScrollBar::ExecuteCommand(int command) {
   switch (command) {
-    case COMMAND_SCROLL_HERE:
-      ScrollToThumbPosition(context_menu_position_, true);
-      break;
-    case COMMAND_SCROLL_START:
-      ScrollByAmount(SCROLL_START);
-      break;
-    case COMMAND_SCROLL_END:
-      ScrollByAmount(SCROLL_END);
-      break;
-    case COMMAND_PAGE_UP:
-      ScrollByAmount(SCROLL_PREV_PAGE);
-      break;
-    case COMMAND_PAGE_DOWN:
-      ScrollByAmount(SCROLL_NEXT_PAGE);
-      break;
-    case COMMAND_PREV_LINE:
-      ScrollByAmount(SCROLL_PREV_LINE);
-      break;
-    case COMMAND_NEXT_LINE:
-      ScrollByAmount(SCROLL_NEXT_LINE);
-      break;
-    default:
-      break;
+    case COMMAND_SCROLL_HERE: ScrollToThumbPosition(context_menu_position_, true); break;
+    case COMMAND_SCROLL_START: ScrollByAmount(SCROLL_START); break;
+    case COMMAND_SCROLL_END: ScrollByAmount(SCROLL_END); break;
+    case COMMAND_PAGE_UP: ScrollByAmount(SCROLL_PREV_PAGE); break;
+    case COMMAND_PAGE_DOWN: ScrollByAmount(SCROLL_NEXT_PAGE); break;
+    case COMMAND_PREV_LINE: ScrollByAmount(SCROLL_PREV_LINE); break;
+    case COMMAND_NEXT_LINE: ScrollByAmount(SCROLL_NEXT_LINE); break;
+    default: break;
   }
 }
 
@@ -559,18 +524,10 @@ void ExtensiveScrollBar::OnMouseCaptureLost() {
 bool ExtensiveScrollBar::OnKeyPressed(QKeyEvent* event) {
   int amount = SCROLL_NONE;
   switch (event->key()) {
-    case Qt::Key_PageUp:
-      amount = SCROLL_PREV_PAGE;
-      break;
-    case Qt::Key_PageDown:
-      amount = SCROLL_NEXT_PAGE;
-      break;
-    case Qt::Key_End:
-      amount = SCROLL_END;
-      break;
-    case Qt::Key_Home:
-      amount = SCROLL_START;
-      break;
+    case Qt::Key_PageUp: amount = SCROLL_PREV_PAGE; break;
+    case Qt::Key_PageDown: amount = SCROLL_NEXT_PAGE; break;
+    case Qt::Key_End: amount = SCROLL_END; break;
+    case Qt::Key_Home: amount = SCROLL_START; break;
     case Qt::Key_Left:
       if (is_horizontal_) amount = SCROLL_PREV_LINE;
       break;
@@ -583,8 +540,7 @@ bool ExtensiveScrollBar::OnKeyPressed(QKeyEvent* event) {
     case Qt::Key_Down:
       if (!is_horizontal_) amount = SCROLL_NEXT_LINE;
       break;
-    default:
-      break;
+    default: break;
   }
   if (amount == SCROLL_NONE) return false;
   ScrollByAmount(amount);

@@ -295,8 +295,7 @@ bool TreeViewItem::OnClick(int part, bool right_button, bool double_click) {
         SetSelected(true);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (factory_) factory_->Invalidate();
   return true;
