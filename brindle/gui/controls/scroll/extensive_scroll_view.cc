@@ -8,6 +8,7 @@
 
 #include "base/logging.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
 
 // --- ScrollContentsView --------------------------------------------------------
 
@@ -97,6 +98,15 @@ ExtensiveScrollView::ExtensiveScrollView(ExtensiveScrollBar* horizontal_scrollba
   CHECK(horizontal_scrollbar && vertical_scrollbar);
   // No size until the owner lays the view out.
   setGeometry(0, 0, 0, 0);
+  // A missing bar would be used at the first layout: make a plain one in the
+  // theme of the bar that was given (the program's when neither was).
+  if (!horiz_sb_ || !vert_sb_) {
+    BrindleThemeProvider& theme = horiz_sb_  ? horiz_sb_->theme()
+                                  : vert_sb_ ? vert_sb_->theme()
+                                             : *BrindleThemeProvider::GetInstance();
+    if (!horiz_sb_) horiz_sb_ = new ExtensiveScrollBar(theme, true);
+    if (!vert_sb_) vert_sb_ = new ExtensiveScrollBar(theme, false);
+  }
   viewport_ = new ScrollViewport(this);
   horiz_sb_->setParent(this);
   vert_sb_->setParent(this);
