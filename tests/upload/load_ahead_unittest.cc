@@ -6,6 +6,7 @@
 // sent is held by the fake service mid-way and the loadings by a gate, so
 // the order is seen in a settled queue, not raced.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -303,7 +304,12 @@ TEST_F(LoadAheadTest, TwoPhotosLoadAtATimeAndGoUpInQueueOrder) {
   EXPECT_FALSE(Loaded("q0.jpg"));
   EXPECT_TRUE(Loaded("q1.jpg"));
   EXPECT_TRUE(Loaded("q3.jpg"));
-  EXPECT_EQ((std::vector<std::string>{"q0.jpg", "q1.jpg", "q2.jpg", "q3.jpg"}), gate_.started());
+  // The first two loads run on two threads, which come to the gate in either
+  // order; each of the next two starts only when a slot was given back.
+  std::vector<std::string> started = gate_.started();
+  ASSERT_EQ(4u, started.size());
+  std::sort(started.begin(), started.begin() + 2);
+  EXPECT_EQ((std::vector<std::string>{"q0.jpg", "q1.jpg", "q2.jpg", "q3.jpg"}), started);
   gate_.Release("q0.jpg");
   WaitFor(4, 0);
 
