@@ -150,6 +150,14 @@ void SyncRun::OnReplyCompleted(ReplyCollector* reply) {
     RequestFailed(reply);  // reported once, whatever went wrong
     return;
   }
+  // A "200" that carried no message of the expected type (an empty body)
+  // is no reply either: waiting for its message would wait for ever.
+  const char* expected = ExpectedReplyType(reply->kind());
+  if (expected && *expected && !reply->MessageOfType(expected)) {
+    LOG(WARNING) << "request " << reply->kind() << " was answered without its " << expected;
+    RequestFailed(reply);
+    return;
+  }
   for (auto it = m_requests.begin(); it != m_requests.end(); ++it) {
     if (it->get() == reply) {
       m_requests.erase(it);
