@@ -144,11 +144,11 @@ void EventsOperation::OnReplyCompleted(ReplyCollector* reply) {
       break;
     case MODIFY_CONTACT: OnModifyNewContact(reply->succeeded()); break;
     case DELETE_CONTACT: OnDeleteNewContact(reply->succeeded()); break;
-    case SEARCH_USERS: {
-      scoped_refptr<Protobuf::AccountList> accounts = reply->Message<Protobuf::AccountList>();
-      if (accounts || !reply->succeeded()) OnSearchContacts(accounts);
+    case SEARCH_USERS:
+      // Answered whatever came: a reply without the list (an empty body,
+      // plain text) is answered without one, as a failed request is.
+      OnSearchContacts(reply->Message<Protobuf::AccountList>());
       break;
-    }
   }
 }
 
