@@ -170,5 +170,53 @@ TEST_F(AccountServiceTest, TheTopBarShowsTheAvatarTheServiceTook) {
   service_.SetInterceptor(fake::Interceptor());
 }
 
+// A call answered by a code takes only a code: a "200" whose body holds
+// none (a page of some proxy or of the service's front) is no "done", and
+// the top bar keeps the avatar it had.
+TEST_F(AccountServiceTest, ACodeReplyWithoutACodeIsAFailure) {
+  typedef Recorder<bool, int> CodeRecorder;
+  const struct {
+    const char* path;
+    std::function<void(ProfileManager*, CodeRecorder::Log*)> call;
+  } cases[] = {
+      {"modifyPassword",
+       [](ProfileManager* m, CodeRecorder::Log* log) {
+         m->UpdatePasswordUI(L"mail", L"u@x.com", L"old", L"new", RecordInto<bool, int>(log));
+       }},
+      {"sendmail",
+       [](ProfileManager* m, CodeRecorder::Log* log) {
+         m->RequestVerifyCodeForEmailUI(L"a@b.com", RecordInto<bool, int>(log));
+       }},
+      {"emailVerification",
+       [](ProfileManager* m, CodeRecorder::Log* log) {
+         m->VerifyEmailUI(L"mail", L"u@x.com", L"a@b.com", L"123456", RecordInto<bool, int>(log));
+       }},
+      {"uploadHeadPortrait",
+       [](ProfileManager* m, CodeRecorder::Log* log) {
+         m->UploadPhotoUI(L"mail", L"u@x.com", "new picture bytes", RecordInto<bool, int>(log));
+       }},
+  };
+  ProfileManager* manager = ProfileManager::GetInstance();
+  TopBar top_bar;
+  manager->SetHeadPortraitView(&top_bar);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string path = c.path;
+    service_.SetInterceptor([path](const fake::FakeRequest& request, const fake::Handler& next) {
+      if (request.path == path)
+        return fake::FakeResponse::Text(200, "<html><body>Service upkeep</body></html>");
+      return next(request);
+    });
+    CodeRecorder::Log log;
+    c.call(manager, &log);
+    RunUntil([&] { return log.runs.size() == 1; });
+    EXPECT_FALSE(std::get<0>(log.runs[0]));
+  }
+  RunPending();
+  EXPECT_TRUE(top_bar.images.empty());
+  manager->ResetHeadPortraitView();
+  service_.SetInterceptor(fake::Interceptor());
+}
+
 }  // namespace
 }  // namespace account_test
