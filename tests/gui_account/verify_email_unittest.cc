@@ -91,14 +91,14 @@ TEST(VerifyEmailChecks, ResultCodesToTipsAndStates) {
       {false, true, 106, IDS_VERIFY_CODE_SEND_FAILED, VERIFY_EMAIL_IDLE},
       {false, false, 124, IDS_VERIFY_CODE_TOO_OFTEN, VERIFY_EMAIL_IDLE},
       {false, true, 101, IDS_VERIFY_EMAIL_TAKEN, VERIFY_EMAIL_IDLE},
-      {false, true, 55, -1, VERIFY_EMAIL_IDLE},
-      {false, false, 0, -1, VERIFY_EMAIL_IDLE},
+      {false, true, 55, IDS_VERIFY_CODE_SEND_FAILED, VERIFY_EMAIL_IDLE},
+      {false, false, 0, IDS_VERIFY_CODE_SEND_FAILED, VERIFY_EMAIL_IDLE},
       {true, true, 0, IDS_VERIFY_DONE, VERIFY_EMAIL_DONE},
       {true, true, 101, IDS_VERIFY_EMAIL_TAKEN, VERIFY_EMAIL_IDLE},
       {true, true, 103, IDS_VERIFY_FAILED, VERIFY_EMAIL_IDLE},
       {true, false, 104, IDS_VERIFY_SERVER_ERROR, VERIFY_EMAIL_IDLE},
-      {true, true, 124, -1, VERIFY_EMAIL_IDLE},
-      {true, false, 0, -1, VERIFY_EMAIL_IDLE},
+      {true, true, 124, IDS_VERIFY_FAILED, VERIFY_EMAIL_IDLE},
+      {true, false, 0, IDS_VERIFY_FAILED, VERIFY_EMAIL_IDLE},
   };
   for (const Case& c : cases) {
     const VerifyEmailOutcome outcome =
@@ -211,10 +211,12 @@ TEST_F(PhoneAccountPageTest, VerificationFlow) {
   ASSERT_TRUE(fake()->request_verify_code.AnswerLast(true, 124));
   EXPECT_EQ(UiText(IDS_VERIFY_CODE_TOO_OFTEN), TipOf(dialog()->tip_host()));
   EXPECT_TRUE(Unlocked());
-  // An unlisted code: no new tip (the request's stays), inputs open.
+  // An unlisted code: the request is over and failed (the tip that it is
+  // under way goes), inputs open.
   dialog()->ButtonPressed(dialog()->send_button());
-  ASSERT_TRUE(fake()->request_verify_code.AnswerLast(true, 77));
   EXPECT_EQ(UiText(IDS_VERIFY_CODE_REQUESTING), TipOf(dialog()->tip_host()));
+  ASSERT_TRUE(fake()->request_verify_code.AnswerLast(true, 77));
+  EXPECT_EQ(UiText(IDS_VERIFY_CODE_SEND_FAILED), TipOf(dialog()->tip_host()));
   EXPECT_TRUE(Unlocked());
 
   // Verification refused with 103.

@@ -10,6 +10,8 @@
 #include "brindle/data/operation_result_model.h"
 #include "brindle/gui/account/account_info.h"
 #include "brindle/gui/account/own_account_page.h"
+#include "brindle/gui/account/verify_email_dialog.h"
+#include "brindle/gui/controls/tip_bubble_view.h"
 #include "brindle/gui/contact/contact_list_data.h"
 #include "brindle/gui/dialogs/alert_box_view.h"
 #include "brindle/gui/dialogs/constrained_view.h"
@@ -236,6 +238,33 @@ TEST_F(ContactTruthTest, ASaveSendsTheStoredViewBack) {
       BuildProfileUser(AccountInfoFromFormState(state, contact), &sent);
       EXPECT_EQ(stored, sent.view());
     }
+  }
+}
+
+// An e-mail code request or verification that ended without success (the
+// request failed, or the service's code is none the dialog knows) says it
+// failed: the tip that it is under way never stays.
+TEST(VerifyEmailTruth, AnEndedRequestNeverLeavesItsProgressTip) {
+  const struct {
+    bool verify;
+    bool ok;
+    int code;
+    int tip;
+  } cases[] = {
+      {false, false, 0, IDS_VERIFY_CODE_SEND_FAILED},
+      {false, true, 77, IDS_VERIFY_CODE_SEND_FAILED},
+      {false, false, 77, IDS_VERIFY_CODE_SEND_FAILED},
+      {true, false, 0, IDS_VERIFY_FAILED},
+      {true, true, 124, IDS_VERIFY_FAILED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.verify) + " " + std::to_string(c.ok) + " " +
+                 std::to_string(c.code));
+    const VerifyEmailOutcome outcome =
+        c.verify ? VerifyOutcome(c.ok, c.code) : CodeRequestOutcome(c.ok, c.code);
+    EXPECT_EQ(c.tip, outcome.tip);
+    EXPECT_EQ(TIP_ERROR, outcome.tip_kind);
+    EXPECT_FALSE(outcome.go);
   }
 }
 

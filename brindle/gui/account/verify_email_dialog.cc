@@ -77,7 +77,9 @@ VerifyEmailOutcome CodeRequestOutcome(bool ok, int code) {
       return Outcome(IDS_VERIFY_CODE_TOO_OFTEN, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
     case kEmailHasBeenVerified:
       return Outcome(IDS_VERIFY_EMAIL_TAKEN, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
-    default: return Outcome(-1, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
+    // The request is over (it failed, or the code is not one of these):
+    // the tip that it is under way must not stay.
+    default: return Outcome(IDS_VERIFY_CODE_SEND_FAILED, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
   }
 }
 
@@ -89,7 +91,7 @@ VerifyEmailOutcome VerifyOutcome(bool ok, int code) {
     case kEmailVerifyFailed: return Outcome(IDS_VERIFY_FAILED, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
     case kEmailVerifyInnerException:
       return Outcome(IDS_VERIFY_SERVER_ERROR, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
-    default: return Outcome(-1, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
+    default: return Outcome(IDS_VERIFY_FAILED, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
   }
 }
 
