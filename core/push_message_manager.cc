@@ -1,8 +1,13 @@
 #include "core/push_message_manager.h"
 
 #include <atomic>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
+#include "base/json_reader.h"
 #include "base/logging.h"
 #include "base/message_loop.h"
 #include "base/once_closure.h"
@@ -64,9 +69,14 @@ void PushMessageManager::NotifyGetPushMessages(int32 chain,
                                                scoped_refptr<base::RefCountedString> body) {
   if (chain != m_chain) return;  // from a chain that was given up
   m_requestInFlight = false;
-  if (m_messageCallback) {
-    scoped_refptr<PushNotificationList> list =
-        ParsePushNotifications(body ? body->data() : std::string());
+  const std::string text = body ? body->data() : std::string();
+  // Only a list says the service held the poll for news; anything else may
+  // come back at once, every time, and is waited out like a failure.
+  std::optional<nlohmann::json> root = base::JSONReader::Read(text);
+  const bool is_list = root && root->is_array();
+  if (!is_list) LOG(WARNING) << "A push-message reply is no list; the next poll waits";
+  if (m_messageCallback && is_list) {
+    scoped_refptr<PushNotificationList> list = ParsePushNotifications(text);
     // A copy runs: the callback may replace the stored one.
     MessageCallback callback = m_messageCallback;
     if (!list->empty()) callback.Run(list);
@@ -74,7 +84,7 @@ void PushMessageManager::NotifyGetPushMessages(int32 chain,
   if (!IsStopped()) {
     Transport()->PostTask(
         tracked_objects::Location("PushMessageManager::NotifyGetPushMessages", __FILE__, __LINE__),
-        [this, chain] { GetPushMessages(chain); }, 0);
+        [this, chain] { GetPushMessages(chain); }, is_list ? 0 : kRetryDelayMs);
   }
 }
 

@@ -40,8 +40,8 @@ NotificationTransport* DefaultNotificationTransport();
 void SetNotificationTransportForTesting(NotificationTransport* transport);
 
 // Polls the service for push messages without pause: the next request goes
-// out as soon as a reply has been handled, and 5000 ms after a failed one,
-// until stopped. Lives for the whole process (also across log-outs); runs
+// out as soon as a reply (a list) has been handled, and 5000 ms after a
+// failed one or a reply that is no list, until stopped. Lives for the whole process (also across log-outs); runs
 // on the thread that called Start.
 //
 // There is at most one polling chain. A Start while a poll of the running

@@ -277,12 +277,13 @@ TEST_F(PushMessageManagerTest, MalformedReplyIsNotReportedAndPollingGoesOn) {
   PushMessageManager manager;
   manager.Start(MessagesTo(&receiver), nullptr);
   const char* const bodies[] = {"", "not json", "{}", "[1,2]", "[{\"id\":\"1\"}]"};
+  // (What is no list waits the pause of a failed poll before the next.)
   for (const char* body : bodies) {
     manager.NotifyGetPushMessages(transport_.polls.back().chain, new base::RefCountedString(body));
-    transport_.RunDue();
+    transport_.Advance(PushMessageManager::kRetryDelayMs);
   }
   manager.NotifyGetPushMessages(transport_.polls.back().chain, nullptr);
-  transport_.RunDue();
+  transport_.Advance(PushMessageManager::kRetryDelayMs);
   EXPECT_TRUE(receiver.lists.empty());
   EXPECT_EQ(7u, transport_.polls.size());
   PushMessageManager::Stop();
