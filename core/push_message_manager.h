@@ -41,8 +41,8 @@ void SetNotificationTransportForTesting(NotificationTransport* transport);
 
 // Polls the service for push messages without pause: the next request goes
 // out as soon as a reply (a list) has been handled, and 5000 ms after a
-// failed one or a reply that is no list, until stopped. Lives for the whole process (also across log-outs); runs
-// on the thread that called Start.
+// failed one or a reply that is no list, until stopped. Lives for the whole
+// process (also across log-outs); runs on the thread that called Start.
 //
 // There is at most one polling chain. A Start while a poll of the running
 // chain is out keeps that chain; a Start after Stop (a log-out) begins a new

@@ -22,8 +22,7 @@ class ClockedTransport : public NotificationTransport {
  public:
   void SendPushPoll(PushMessageManager* manager, int32 chain) override { chains.push_back(chain); }
   void SendDailyUpdates(DailyUpdateManager*, int32, int64, int64) override {}
-  void PostTask(const tracked_objects::Location&, base::OnceClosure task,
-                int64 delay_ms) override {
+  void PostTask(const tracked_objects::Location&, base::OnceClosure task, int64 delay_ms) override {
     timers.push_back({now + delay_ms, std::move(task)});
   }
   void Advance(int64 ms) {

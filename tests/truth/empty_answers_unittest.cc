@@ -28,11 +28,10 @@ TEST_F(EmptyAnswersTest, ASearchAnsweredWithoutAListIsAnsweredEmpty) {
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
     const std::string text = body;
-    service_.SetInterceptor(
-        [text](const fake::FakeRequest& request, const fake::Handler& next) {
-          if (request.path == "users") return fake::FakeResponse::Text(200, text);
-          return next(request);
-        });
+    service_.SetInterceptor([text](const fake::FakeRequest& request, const fake::Handler& next) {
+      if (request.path == "users") return fake::FakeResponse::Text(200, text);
+      return next(request);
+    });
     AccountsRecorder::Log log;
     provider()->SearchContacts("wang", RecordInto<scoped_refptr<Protobuf::AccountList> >(&log));
     RunUntil([&] { return log.deleted; });
