@@ -72,4 +72,46 @@ TEST_F(HostileCacheTest, CollectionTypesNoVersionWroteAreLeftUnset) {
   }
 }
 
+// A stored copy's name taken by something that is no file used to block the
+// DB thread in open() (a FIFO) or read without end (a device).
+TEST_F(HostileCacheTest, StoredCopiesAreReadOnlyFromRegularFiles) {
+  cache::FileRepository repository(folder());
+  const std::string jpeg = "\xFF\xD8 a display copy \xFF\xD9";
+  const UniqueID regular(1, 0), fifo(2, 0), directory(3, 0), to_zero(4, 0), to_fifo(5, 0),
+      to_regular(6, 0);
+  auto path = [&](const UniqueID& id) {
+    return folder().Append(cache::FileRepository::GetFileId(id, 'D')).value();
+  };
+  ASSERT_EQ(static_cast<int>(jpeg.size()),
+            repository.WriteFile('D', regular, jpeg.data(), static_cast<int>(jpeg.size())));
+  ASSERT_EQ(0, mkfifo(path(fifo).c_str(), 0600));
+  ASSERT_EQ(0, mkdir(path(directory).c_str(), 0700));
+  ASSERT_EQ(0, symlink("/dev/zero", path(to_zero).c_str()));
+  ASSERT_EQ(0, symlink(path(fifo).c_str(), path(to_fifo).c_str()));
+  ASSERT_EQ(0, symlink(path(regular).c_str(), path(to_regular).c_str()));
+  struct Case {
+    UniqueID id;
+    bool read;
+  } cases[] = {
+      {regular, true},  {to_regular, true}, {fifo, false},
+      {to_fifo, false}, {directory, false}, {to_zero, false},
+  };
+  // In a child: a read that waits (a FIFO without a writer) would never
+  // end; the alarm only turns such a hang into a failure.
+  hostile_test::ChildOutcome outcome = hostile_test::RunLimited(
+      [&] {
+        alarm(120);
+        int wrong = 0;
+        for (const Case& c : cases) {
+          std::string contents = "kept:";
+          const bool read = repository.ReadFile(c.id, 'D', &contents);
+          if (read != c.read || contents != (read ? "kept:" + jpeg : std::string("kept:"))) ++wrong;
+        }
+        return wrong;
+      },
+      20);
+  ASSERT_TRUE(outcome.exited) << outcome.Describe();
+  EXPECT_EQ(0, outcome.exit_code) << "cases read wrongly";
+}
+
 }  // namespace
