@@ -29,6 +29,21 @@ const int32 kDefaultDisplaySize = 1366;
 const int32 kDefaultThumbnailMax = 200;
 const int32 kDefaultThumbnailMin = 130;
 const int32 kDefaultJpegQuality = 85;
+// A copy's side beyond this is refused: PNG and RAW display copies are
+// scaled up to the display size, and 4096 px keeps such a bitmap to 64 MB.
+const int32 kMaxCopySide = 4096;
+
+// |key|'s integer when it lies in [low, high]; anything else leaves |*out|
+// (the default) as it is.
+void GetIntInRange(const nlohmann::json& root, const char* key, int32 low, int32 high, int32* out) {
+  int value = 0;
+  if (!base::JSONGetInt(root, key, &value)) return;
+  if (value < low || value > high) {
+    LOG(WARNING) << "\"" << key << "\" is out of range (" << value << "); the default is used.";
+    return;
+  }
+  *out = value;
+}
 
 BrindleThread* StartThread(BrindleThread::ID id) {
   BrindleThread* thread = new BrindleThread(id);
@@ -123,15 +138,17 @@ void DataManagerContext::LoadProviderConfigFrom(const FilePath& path) {
   m_updatePublicKey.clear();
 
   std::string text;
-  if (!file_util::ReadFileToString(path, &text)) return;
+  // A regular file only: a FIFO or a device under its name must not hold
+  // up the start.
+  if (!file_util::ReadRegularFileToString(path, &text)) return;
   nlohmann::json root;
   if (!base::JSONReader::Read(text, &root) || !root.is_object()) return;
 
   base::JSONGetString(root, "server_path", &m_serverPath);
-  base::JSONGetInt(root, "dispaly_size", &m_displaySize);
-  base::JSONGetInt(root, "thumbnail_max", &m_thumbnailMax);
-  base::JSONGetInt(root, "thumbnail_min", &m_thumbnailMin);
-  base::JSONGetInt(root, "jpeg_quality", &m_jpegQuality);
+  GetIntInRange(root, "dispaly_size", 1, kMaxCopySide, &m_displaySize);
+  GetIntInRange(root, "thumbnail_max", 1, kMaxCopySide, &m_thumbnailMax);
+  GetIntInRange(root, "thumbnail_min", 1, kMaxCopySide, &m_thumbnailMin);
+  GetIntInRange(root, "jpeg_quality", 1, 100, &m_jpegQuality);
 
   std::string iv;
   if (base::JSONGetString(root, "transfer_iv", &iv)) {

@@ -56,7 +56,9 @@ class DataManagerContext {
 
   // The default service root without scheme.
   static std::string DefaultServerPath();
-  // Reads |path| as a provider configuration; exposed for tests.
+  // Reads |path| as a provider configuration; exposed for tests. Only a
+  // regular file is read; a copy size outside 1..4096 or a JPEG quality
+  // outside 1..100 keeps its default.
   void LoadProviderConfigFrom(const FilePath& path);
 
  private:

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/file_util.h"
 #include "base/logging.h"
 #include "base/once_closure.h"
 #include "core/brindle_thread.h"
@@ -149,25 +150,15 @@ int FileRepository::WriteFile(char kind, const UniqueID& id, const char* data, i
 
 bool FileRepository::ReadFile(const UniqueID& id, char kind, std::string* out) {
   FilePath path = folder_.Append(GetFileId(id, kind));
-  int fd = ::open(path.value().c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = true;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof(buffer));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    out->append(buffer, static_cast<size_t>(n));
-  }
+  // Regular files only: a FIFO or a device under a copy's name must neither
+  // block the DB thread nor be read without end.
+  std::string bytes;
+  if (!file_util::ReadRegularFileToString(path, &bytes)) return false;
+  out->append(bytes);
   // A read is a use: re-stamp the file so the next scan orders it as recent.
-  ::futimens(fd, nullptr);
-  ::close(fd);
+  ::utimensat(AT_FDCWD, path.value().c_str(), nullptr, 0);
   Touch(kind, id);
-  return ok;
+  return true;
 }
 
 void FileRepository::DeleteFile(char kind, const UniqueID& id) {

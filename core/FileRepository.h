@@ -38,8 +38,8 @@ class FileRepository {
   // Stores a file; returns the number of bytes the first attempt wrote.
   // A file is never left half-written under its name.
   int WriteFile(char kind, const UniqueID& id, const char* data, int length);
-  // Appends a stored file's bytes to |out|; false when it is missing or
-  // cannot be read.
+  // Appends a stored file's bytes to |out|; false when it is missing, is no
+  // regular file or cannot be read.
   bool ReadFile(const UniqueID& id, char kind, std::string* out);
   // Forgets and deletes a stored file.
   void DeleteFile(char kind, const UniqueID& id);

@@ -73,6 +73,13 @@ const char* const kCreateStatements[] = {
 
 bool IsNull(sql::Statement* s, int col) { return s->ColumnType(col) == sql::COLUMN_TYPE_NULL; }
 
+// A damaged file may hold any number where a collection type belongs: only
+// the types there are become the collection's.
+void SetKnownCollectionType(int value, Protobuf::Collection* c) {
+  if (Protobuf::CollectionType_IsValid(value))
+    c->set_type(static_cast<Protobuf::CollectionType>(value));
+}
+
 }  // namespace
 
 PhotoDB::PhotoDB() = default;
@@ -177,13 +184,12 @@ void ReadCollection(sql::Statement* s, Protobuf::Collection* c) {
   c->set_face_photoid(face.ToBytes());
   if (!IsNull(s, 7)) c->SetExtension(Protobuf::CollectionExtend::src_folder, s->ColumnString(7));
   if (!IsNull(s, 8)) c->SetExtension(Protobuf::CollectionExtend::not_upload, s->ColumnBool(8));
-  if (!IsNull(s, 9)) c->set_type(static_cast<Protobuf::CollectionType>(s->ColumnInt(9)));
+  if (!IsNull(s, 9)) SetKnownCollectionType(s->ColumnInt(9), c);
   if (!IsNull(s, 10)) c->SetExtension(Protobuf::CollectionExtend::shared_count, s->ColumnInt(10));
   if (!IsNull(s, 11)) c->set_shared_from(s->ColumnString(11));
   if (!IsNull(s, 12)) c->set_shared_path(s->ColumnString(12));
   if (!IsNull(s, 13)) c->set_collection_size(s->ColumnInt64(13));
-  if (!IsNull(s, 14) && s->ColumnInt(14) != 0)
-    c->set_type(static_cast<Protobuf::CollectionType>(s->ColumnInt(14)));
+  if (!IsNull(s, 14) && s->ColumnInt(14) != 0) SetKnownCollectionType(s->ColumnInt(14), c);
   if (!IsNull(s, 15)) c->set_owner_id(s->ColumnInt64(15));
 }
 

@@ -7,7 +7,9 @@
 
 std::unique_ptr<nlohmann::json> ReadJsonDictionaryFile(const FilePath& path) {
   std::string text;
-  if (path.empty() || !file_util::ReadFileToString(path, &text)) return nullptr;
+  // A regular file only: a FIFO or a device under a settings file's name
+  // must neither hold up the reader nor be read without end.
+  if (path.empty() || !file_util::ReadRegularFileToString(path, &text)) return nullptr;
   std::optional<nlohmann::json> value = base::JSONReader::Read(text);
   if (!value || !value->is_object()) return nullptr;
   return std::make_unique<nlohmann::json>(std::move(*value));

@@ -3,6 +3,7 @@
 // addresses), and how the data folder is worked out from them.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -109,6 +110,25 @@ TEST_F(SettingsFilesTest, AddressesFileReads) {
     EXPECT_FALSE(file.GetString("findback_url", &value));
   }
   EXPECT_FALSE(ReadJsonDictionaryFile(FilePath()));
+}
+
+// A FIFO under a settings file's name used to hold up the reader in open();
+// a device would have been read without end.
+TEST_F(SettingsFilesTest, SettingsThatAreNoFileReadAsAbsent) {
+  const FilePath good = temp_dir_.Append("good.json");
+  Write(good, "{\"register_url\": \"x\"}");
+  const FilePath fifo = temp_dir_.Append("fifo.json");
+  ASSERT_EQ(0, mkfifo(fifo.value().c_str(), 0600));
+  const FilePath folder = temp_dir_.Append("folder.json");
+  ASSERT_TRUE(file_util::CreateDirectory(folder));
+  struct Case {
+    FilePath path;
+    bool read;
+  } cases[] = {{good, true}, {fifo, false}, {folder, false}, {FilePath("/dev/zero"), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.value());
+    EXPECT_EQ(c.read, ReadJsonDictionaryFile(c.path) != nullptr);
+  }
 }
 
 TEST_F(SettingsFilesTest, SaveMakesTheProductFolderAndReplacesTheFileWhole) {

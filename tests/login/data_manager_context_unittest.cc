@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -53,6 +55,18 @@ TEST_F(DataManagerContextTest, ProviderConfigTable) {
       {"not json", "jpeg_quality = 70", kDefault, 1366, 200, 130, 85},
       {"empty", "", kDefault, 1366, 200, 130, 85},
       {"correct spelling is not the key", "{\"display_size\": 999}", kDefault, 1366, 200, 130, 85},
+      {"sizes out of range",
+       "{\"dispaly_size\": 1000000000, \"thumbnail_max\": 0, \"thumbnail_min\": -5, "
+       "\"jpeg_quality\": 101}",
+       kDefault, 1366, 200, 130, 85},
+      {"sizes just out of range",
+       "{\"dispaly_size\": 4097, \"thumbnail_max\": 4097, \"thumbnail_min\": 0, "
+       "\"jpeg_quality\": 0}",
+       kDefault, 1366, 200, 130, 85},
+      {"sizes at their limits",
+       "{\"dispaly_size\": 4096, \"thumbnail_max\": 1, \"thumbnail_min\": 4096, "
+       "\"jpeg_quality\": 1}",
+       kDefault, 4096, 1, 4096, 1},
   };
   DataManagerContext* context = DataManagerContext::GetInstance();
   FilePath file = temp_dir_.Append("ProviderConfig.json");
@@ -69,6 +83,28 @@ TEST_F(DataManagerContextTest, ProviderConfigTable) {
     EXPECT_EQ(test.thumb_max, context->thumbnail_max());
     EXPECT_EQ(test.thumb_min, context->thumbnail_min());
     EXPECT_EQ(test.quality, context->jpeg_quality());
+  }
+}
+
+// A FIFO under the configuration's name used to hold up the start in open();
+// a device would have been read without end.
+TEST_F(DataManagerContextTest, ProviderConfigThatIsNoFileGivesTheDefaults) {
+  DataManagerContext* context = DataManagerContext::GetInstance();
+  const FilePath fifo = temp_dir_.Append("fifo.json");
+  ASSERT_EQ(0, mkfifo(fifo.value().c_str(), 0600));
+  const FilePath folder = temp_dir_.Append("folder.json");
+  ASSERT_TRUE(file_util::CreateDirectory(folder));
+  const FilePath good = temp_dir_.Append("good.json");
+  const std::string text = "{\"jpeg_quality\": 70}";
+  ASSERT_EQ(static_cast<int>(text.size()),
+            file_util::WriteFile(good, text.data(), static_cast<int>(text.size())));
+  for (const FilePath& path : {fifo, folder, FilePath("/dev/zero")}) {
+    SCOPED_TRACE(path.value());
+    context->LoadProviderConfigFrom(good);
+    ASSERT_EQ(70, context->jpeg_quality());
+    context->LoadProviderConfigFrom(path);
+    EXPECT_EQ(85, context->jpeg_quality());
+    EXPECT_EQ(1366, context->display_size());
   }
 }
 
