@@ -3,7 +3,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -234,6 +237,67 @@ TEST_F(ExportFileTest, WriteFailuresLeaveNoPartialFile) {
   EXPECT_FALSE(folder_ok);
   EXPECT_FALSE(file_ok);
   EXPECT_TRUE(file_util::IsDirectoryEmpty(dir_));
+}
+
+// Runs |write| in a child process whose files may grow to 10 bytes only,
+// with the signal for a larger file at its default: the child dies in the
+// middle of its write, as a program killed there would. Answers the
+// child's wait status.
+int WaitStatusOfWriterKilledMidFile(const std::function<void()>& write) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);
+    struct rlimit limited;
+    ::getrlimit(RLIMIT_FSIZE, &limited);
+    limited.rlim_cur = 10;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    write();
+    ::_exit(0);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  return status;
+}
+
+TEST_F(ExportFileTest, AFullDiskKeepsTheFileTheChosenOneWouldReplace) {
+  FilePath file = dir_.Append("chosen.jpg");
+  Put(file, "the photo there before");
+  struct rlimit saved;
+  ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+  void (*saved_handler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 10;
+  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limited));
+  bool ok = WriteChosenFile(file, std::string(100, 'b'));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, saved_handler);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ("the photo there before", Get(file));
+  file_util::FileEnumerator entries(
+      dir_, false, file_util::FileEnumerator::FILES | file_util::FileEnumerator::DIRECTORIES);
+  EXPECT_EQ(file, entries.Next());
+  EXPECT_EQ(FilePath(), entries.Next());
+}
+
+TEST_F(ExportFileTest, AWriterKilledMidFileLeavesNoPartUnderTheFinalName) {
+  const std::string big(100, 'b');
+  // Into a folder: the name is not taken by a part.
+  int status =
+      WaitStatusOfWriterKilledMidFile([&] { WriteNewFileInFolder(dir_, "a.jpg", big, nullptr); });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(SIGXFSZ, WTERMSIG(status));
+  EXPECT_FALSE(file_util::PathExists(dir_.Append("a.jpg")));
+  FilePath written;
+  ASSERT_TRUE(WriteNewFileInFolder(dir_, "a.jpg", "whole", &written));
+  EXPECT_EQ(dir_.Append("a.jpg"), written);
+
+  // Over a chosen file: what it held stays until the new bytes are whole.
+  FilePath chosen = dir_.Append("chosen.jpg");
+  Put(chosen, "the photo there before");
+  status = WaitStatusOfWriterKilledMidFile([&] { WriteChosenFile(chosen, big); });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(SIGXFSZ, WTERMSIG(status));
+  EXPECT_EQ("the photo there before", Get(chosen));
 }
 
 TEST_F(ExportFileTest, TheChosenFileIsCreatedOrEmptied) {
