@@ -152,6 +152,7 @@ bool FileRepository::ReadFile(const UniqueID& id, char kind, std::string* out) {
   int fd = ::open(path.value().c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = true;
+  const size_t before = out->size();
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof(buffer));
@@ -162,6 +163,14 @@ bool FileRepository::ReadFile(const UniqueID& id, char kind, std::string* out) {
     }
     if (n == 0) break;
     out->append(buffer, static_cast<size_t>(n));
+  }
+  if (ok && out->size() == before) {
+    // No copy is empty: this is what a power cut can leave of one renamed
+    // into place before it reached the disk. It goes, to be fetched again.
+    ::close(fd);
+    LOG(WARNING) << "Cached file " << path << " is empty; it is deleted";
+    DeleteFile(kind, id);
+    return false;
   }
   // A read is a use: re-stamp the file so the next scan orders it as recent.
   ::futimens(fd, nullptr);
