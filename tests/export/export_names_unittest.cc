@@ -130,6 +130,22 @@ TEST(ExportNamesTest, NumberedNamesGoBeforeTheLastExtension) {
   EXPECT_EQ("(1).hidden", NumberedName(".hidden", 1));
 }
 
+// Runs |body| while this process's files may grow to 10 bytes only, a
+// write past that failing (as on a full disk) rather than killing it. False
+// when the limit cannot be set.
+bool WithFilesCutAt10Bytes(const std::function<void()>& body) {
+  struct rlimit saved;
+  if (::getrlimit(RLIMIT_FSIZE, &saved) != 0) return false;
+  void (*saved_handler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 10;
+  const bool limited_ok = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  if (limited_ok) body();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, saved_handler);
+  return limited_ok;
+}
+
 class ExportFileTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(file_util::CreateNewTempDirectory("export_files", &dir_)); }
@@ -223,17 +239,13 @@ TEST_F(ExportFileTest, WriteFailuresLeaveNoPartialFile) {
 
   // A write cut short (here by a file size limit): the partial file is
   // removed, in a folder export and in a one-file export.
-  struct rlimit saved;
-  ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
-  void (*saved_handler)(int) = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 10;
-  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limited));
   const std::string big(100, 'b');
-  bool folder_ok = WriteNewFileInFolder(dir_, "big.jpg", big, &written);
-  bool file_ok = WriteChosenFile(dir_.Append("chosen.jpg"), big);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, saved_handler);
+  bool folder_ok = true;
+  bool file_ok = true;
+  ASSERT_TRUE(WithFilesCutAt10Bytes([&] {
+    folder_ok = WriteNewFileInFolder(dir_, "big.jpg", big, &written);
+    file_ok = WriteChosenFile(dir_.Append("chosen.jpg"), big);
+  }));
   EXPECT_FALSE(folder_ok);
   EXPECT_FALSE(file_ok);
   EXPECT_TRUE(file_util::IsDirectoryEmpty(dir_));
@@ -262,15 +274,8 @@ int WaitStatusOfWriterKilledMidFile(const std::function<void()>& write) {
 TEST_F(ExportFileTest, AFullDiskKeepsTheFileTheChosenOneWouldReplace) {
   FilePath file = dir_.Append("chosen.jpg");
   Put(file, "the photo there before");
-  struct rlimit saved;
-  ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
-  void (*saved_handler)(int) = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 10;
-  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limited));
-  bool ok = WriteChosenFile(file, std::string(100, 'b'));
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, saved_handler);
+  bool ok = true;
+  ASSERT_TRUE(WithFilesCutAt10Bytes([&] { ok = WriteChosenFile(file, std::string(100, 'b')); }));
   EXPECT_FALSE(ok);
   EXPECT_EQ("the photo there before", Get(file));
   file_util::FileEnumerator entries(
