@@ -10,6 +10,7 @@
 #include "core/brindle_thread.h"
 #include "core/cache_db_task.h"
 #include "core/proto/Protobuf.pb.h"
+#include "core/sql/connection.h"
 #include "core/sql/statement.h"
 #include "core/sql/transaction.h"
 
@@ -26,9 +27,13 @@ void DBTask::AddStatement(sql::Statement* statement) {
 }
 
 bool DBTask::Run() {
+  failed_for_storage_ = false;
   for (auto& statement : statements_) {
     statement->Run();
-    if (!statement->Succeeded()) return false;
+    if (!statement->Succeeded()) {
+      failed_for_storage_ = sql::IsStorageFault(statement->last_result());
+      return false;
+    }
   }
   return true;
 }
@@ -191,6 +196,10 @@ void CacheManager::RunTasks() {
 
   size_t succeeded = 0;
   bool all_ok = true;
+  // A write that fails for the storage (a full disk, a read-only or busy
+  // file) is no bad write: it and every write behind it wait, in their
+  // order, for the next run.
+  bool storage_fault = false;
   {
     sql::Transaction transaction(&m_db->db());
     if (!transaction.Begin()) {
@@ -199,7 +208,12 @@ void CacheManager::RunTasks() {
       for (DBTask* task : m_tasks) {
         if (!task->Run()) {
           all_ok = false;
-          CHECK(false);
+          storage_fault = task->failed_for_storage();
+          if (storage_fault) {
+            LOG(WARNING) << "The cache cannot store its writes now; they wait for the next run";
+          } else {
+            CHECK(false);
+          }
           break;
         }
         ++succeeded;
@@ -213,7 +227,7 @@ void CacheManager::RunTasks() {
     // A transaction still open here (a failure) is rolled back.
   }
 
-  if (!all_ok && succeeded < m_tasks.size()) {
+  if (!all_ok && !storage_fault && succeeded < m_tasks.size()) {
     // Recovery: commit the writes ahead of the failing one, set it aside,
     // commit the rest, then give the failing one a single lone try.
     if (RunTasksInTransaction(static_cast<int>(succeeded))) {
@@ -226,6 +240,10 @@ void CacheManager::RunTasks() {
         if (lone.Begin() && failed->Run() && lone.Commit()) {
           CHECK(false);
           LOG(ERROR) << "错误的task";
+        } else if (failed->failed_for_storage()) {
+          // Bad in the batch, but alone the storage failed it: it waits.
+          m_tasks.push_front(failed);
+          failed = nullptr;
         }
       } else {
         CHECK(false);
@@ -233,7 +251,7 @@ void CacheManager::RunTasks() {
       }
       // The lone try was the last: a dropped write leaves no pending value
       // behind that a query could answer although it is never stored.
-      RetireTask(failed);
+      if (failed) RetireTask(failed);
     }
   }
 

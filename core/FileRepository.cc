@@ -154,6 +154,13 @@ bool FileRepository::ReadFile(const UniqueID& id, char kind, std::string* out) {
   // block the DB thread nor be read without end.
   std::string bytes;
   if (!file_util::ReadRegularFileToString(path, &bytes)) return false;
+  if (bytes.empty()) {
+    // No copy is empty: this is what a power cut can leave of one renamed
+    // into place before it reached the disk. It goes, to be fetched again.
+    LOG(WARNING) << "Cached file " << path << " is empty; it is deleted";
+    DeleteFile(kind, id);
+    return false;
+  }
   out->append(bytes);
   // A read is a use: re-stamp the file so the next scan orders it as recent.
   ::utimensat(AT_FDCWD, path.value().c_str(), nullptr, 0);

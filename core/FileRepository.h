@@ -39,7 +39,8 @@ class FileRepository {
   // A file is never left half-written under its name.
   int WriteFile(char kind, const UniqueID& id, const char* data, int length);
   // Appends a stored file's bytes to |out|; false when it is missing, is no
-  // regular file or cannot be read.
+  // regular file or cannot be read, and when it is empty (then it is deleted:
+  // no stored file is, so it was never whole).
   bool ReadFile(const UniqueID& id, char kind, std::string* out);
   // Forgets and deletes a stored file.
   void DeleteFile(char kind, const UniqueID& id);

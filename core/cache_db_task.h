@@ -45,6 +45,9 @@ class DBTask {
   void AddStatement(sql::Statement* statement);
   // Runs the statements in order; false at the first that fails.
   bool Run();
+  // Whether the last Run failed for the storage (sql::IsStorageFault), so
+  // that the write may succeed later as it is.
+  bool failed_for_storage() const { return failed_for_storage_; }
 
   template <class T>
   void AddPending(const UniqueID& id, scoped_refptr<T> value) {
@@ -55,6 +58,7 @@ class DBTask {
  private:
   std::vector<std::unique_ptr<sql::Statement> > statements_;
   std::vector<PendingValue> pending_;
+  bool failed_for_storage_ = false;
 
   DISALLOW_COPY_AND_ASSIGN(DBTask);
 };

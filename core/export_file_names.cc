@@ -2,10 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <string>
 
 #include "base/logging.h"
 #include "core/image_type.h"
@@ -123,6 +128,52 @@ bool FinishFile(int fd, const FilePath& path, const std::string& bytes) {
   return ok;
 }
 
+// Writes |bytes| to a new hidden file in |folder| and stores its path: the
+// bytes only ever reach their final name whole, by a rename. |mode| is the
+// new file's mode (before the umask). False (and nothing left) when the
+// file cannot be made or written in full.
+bool WriteTemporaryFile(const FilePath& folder, const std::string& bytes, mode_t mode,
+                        FilePath* temp) {
+  static std::atomic<unsigned> serial{0};
+  for (int tries = 0; tries < 100; ++tries) {
+    const FilePath path = folder.Append(".export-" + std::to_string(::getpid()) + "-" +
+                                        std::to_string(serial.fetch_add(1)) + ".part");
+    int fd =
+        ::open(path.value().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno == EEXIST || errno == EINTR) continue;
+      LOG(ERROR) << "Cannot create a file in " << folder << " (errno " << errno << ")";
+      return false;
+    }
+    if (!FinishFile(fd, path, bytes)) return false;
+    *temp = path;
+    return true;
+  }
+  LOG(ERROR) << "No free name for a new file in " << folder;
+  return false;
+}
+
+// Renames |from| to |to| unless something (of any kind) is at |to|:
+// 0 when done, else the errno (EEXIST when |to| is taken). A file system
+// that cannot refuse in the rename itself has the name taken by an empty
+// file first, which the rename then replaces.
+int RenameNoReplace(const FilePath& from, const FilePath& to) {
+  if (::renameat2(AT_FDCWD, from.value().c_str(), AT_FDCWD, to.value().c_str(), RENAME_NOREPLACE) ==
+      0)
+    return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  int fd;
+  do {
+    fd = ::open(to.value().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  ::close(fd);
+  if (::rename(from.value().c_str(), to.value().c_str()) == 0) return 0;
+  const int error = errno;
+  ::unlink(to.value().c_str());
+  return error;
+}
+
 }  // namespace
 
 std::string FitName(const std::string& name, size_t max_bytes) {
@@ -205,39 +256,56 @@ bool WriteNewFileInFolder(const FilePath& folder, const std::string& name, const
   }
   const size_t max_bytes = MaxNameBytes(folder);
   const std::string fitted = FitName(name, max_bytes);
+  FilePath temp;
+  if (!WriteTemporaryFile(folder, bytes, 0666, &temp)) return false;
   for (int i = 0; i <= kMaxClashNumber; ++i) {
     FilePath path = folder.Append(i == 0 ? fitted : NumberedName(fitted, i, max_bytes));
-    // O_EXCL: fails on any existing entry, a dangling link included, so
-    // nothing already there is followed or overwritten.
-    int fd =
-        ::open(path.value().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST || errno == EINTR) {
-        if (errno == EINTR) --i;
-        continue;
-      }
-      LOG(ERROR) << "Cannot create " << path << " (errno " << errno << ")";
+    // Refused on any existing entry, a dangling link included, so nothing
+    // already there is followed or overwritten.
+    const int error = RenameNoReplace(temp, path);
+    if (error == EEXIST) continue;
+    if (error != 0) {
+      LOG(ERROR) << "Cannot create " << path << " (errno " << error << ")";
+      ::unlink(temp.value().c_str());
       return false;
     }
-    if (!FinishFile(fd, path, bytes)) return false;
     if (written) *written = path;
     return true;
   }
+  ::unlink(temp.value().c_str());
   LOG(ERROR) << "Every name for \"" << name << "\" up to (" << kMaxClashNumber << ") is taken in "
              << folder;
   return false;
 }
 
 bool WriteChosenFile(const FilePath& path, const std::string& bytes) {
-  int fd;
-  do {
-    fd = ::open(path.value().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    LOG(ERROR) << "Cannot create " << path << " (errno " << errno << ")";
+  // The file the user chose (through a link, when it is one) is replaced
+  // only once the new bytes are whole beside it, keeping its mode.
+  FilePath target = path;
+  mode_t mode = 0666;
+  struct stat info;
+  const bool existed = ::stat(path.value().c_str(), &info) == 0;
+  if (existed) {
+    if (!S_ISREG(info.st_mode)) {
+      LOG(ERROR) << "Refusing to export over " << path << ", which is no regular file";
+      return false;
+    }
+    char* resolved = ::realpath(path.value().c_str(), nullptr);
+    if (resolved) {
+      target = FilePath(resolved);
+      ::free(resolved);
+    }
+    mode = info.st_mode & 07777;
+  }
+  FilePath temp;
+  if (!WriteTemporaryFile(target.DirName(), bytes, mode, &temp)) return false;
+  if (existed) ::chmod(temp.value().c_str(), mode);
+  if (::rename(temp.value().c_str(), target.value().c_str()) != 0) {
+    LOG(ERROR) << "Cannot replace " << target << " (errno " << errno << ")";
+    ::unlink(temp.value().c_str());
     return false;
   }
-  return FinishFile(fd, path, bytes);
+  return true;
 }
 
 }  // namespace export_names

@@ -73,16 +73,20 @@ size_t MaxNameBytes(const FilePath& folder);
 // Writes |bytes| as a new file named |name| inside |folder|; a name longer
 // than the folder's file system takes is shortened first (FitName). When
 // that name is taken (by a file, folder or link of any kind) the numbered
-// names NumberedName(name, 1..999) are tried in turn. The file is created
-// exclusively (never through a link, never over an existing entry); a file
-// that cannot be written in full is removed again. On success |*written|
-// holds the path written. |name| must be a single path component.
+// names NumberedName(name, 1..999) are tried in turn. The bytes go to a
+// hidden file in |folder| first, which is renamed to the name only when
+// whole, and never through a link nor over an existing entry: a write cut
+// short (a full disk, a folder gone) leaves nothing, one killed on the way
+// at most a hidden ".export-*.part" file. On success |*written| (when
+// given) holds the path written. |name| must be a single path component.
 bool WriteNewFileInFolder(const FilePath& folder, const std::string& name, const std::string& bytes,
                           FilePath* written);
 
-// Writes |bytes| to |path|, creating the file or emptying an existing one
-// (the user chose it and agreed to replace it). A file that cannot be
-// written in full is removed.
+// Writes |bytes| to |path|, creating the file or replacing an existing one
+// (the user chose it and agreed to replace it; through a link, the file it
+// names). The new bytes are written beside it and renamed over it when
+// whole, with its mode: until then, and when they cannot be written, it
+// holds what it held. Anything there but a regular file is refused.
 bool WriteChosenFile(const FilePath& path, const std::string& bytes);
 
 }  // namespace export_names

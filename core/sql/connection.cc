@@ -291,4 +291,18 @@ int Connection::OnSqliteError(int err, const char* sql) const {
   return err;
 }
 
+bool IsStorageFault(int result) {
+  switch (result & 0xff) {  // the primary code of an extended one
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL: return true;
+    default: return false;
+  }
+}
+
 }  // namespace sql

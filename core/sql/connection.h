@@ -150,6 +150,12 @@ class Connection {
   DISALLOW_COPY_AND_ASSIGN(Connection);
 };
 
+// Whether a failed call's SQLite result |result| tells of the storage, not
+// of the statement: the disk is full, the file cannot be read or written,
+// is read-only or held by another connection, or memory ran out. The same
+// statement may succeed once that has passed.
+bool IsStorageFault(int result);
+
 }  // namespace sql
 
 #endif  // CORE_SQL_CONNECTION_H_

@@ -172,6 +172,44 @@ TEST_F(CacheManagerTest, ALoneRetryOfSeveralStatementsIsAppliedWholeOrNotAtAll) 
   EXPECT_EQ(2, CountPhotos());
 }
 
+TEST_F(CacheManagerTest, WritesThatFindTheDiskFullStayQueuedUntilThereIsRoom) {
+  OnDB([&] {
+    ASSERT_TRUE(manager_->EnsureDB());
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(1, 0), ""));
+    manager_->RunTasks();
+    // The database may grow by two pages only: a write that needs more
+    // finds the disk full, as it would on a full disk.
+    sql::Connection& db = manager_->photo_db()->db();
+    int pages = 0;
+    {
+      sql::Statement count(db.GetUniqueStatement("PRAGMA page_count"));
+      ASSERT_TRUE(count.Step());
+      pages = count.ColumnInt(0);
+    }
+    ASSERT_TRUE(db.Execute(("PRAGMA max_page_count=" + std::to_string(pages + 2)).c_str()));
+    const std::string large(1 << 20, 'p');
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(2, 0), "/2"));
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(3, 0), large));
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(4, 0), "/4"));
+    manager_->RunTasks();
+    // Nothing is dropped: the writes wait, in their order, still seen.
+    EXPECT_EQ(3u, manager_->queued_task_count());
+    EXPECT_TRUE(manager_->run_scheduled());
+    std::string path;
+    EXPECT_TRUE(manager_->GetPhotoSharedPath(UniqueID(3, 0), &path));
+    EXPECT_EQ(large, path);
+
+    // Room again: the next run stores them all.
+    ASSERT_TRUE(db.Execute("PRAGMA max_page_count=1073741823"));
+    manager_->RunTasks();
+    EXPECT_EQ(0u, manager_->queued_task_count());
+    path.clear();
+    EXPECT_TRUE(manager_->GetPhotoSharedPath(UniqueID(3, 0), &path));
+    EXPECT_EQ(large, path);
+  });
+  EXPECT_EQ(4, CountPhotos());
+}
+
 TEST_F(CacheManagerTest, FinalCommitsWhatIsQueuedAndClosesTheCache) {
   OnDB([&] {
     ASSERT_TRUE(manager_->EnsureDB());

@@ -153,6 +153,24 @@ TEST_F(FileRepositoryTest, ReadRestampsTheFile) {
   EXPECT_TRUE(repo.display_files().empty());  // Not listed before the scan.
 }
 
+TEST_F(FileRepositoryTest, AnEmptyFileUnderAPhotosNameIsNoCopy) {
+  // What a power cut can leave of a copy renamed into place unflushed: the
+  // read fails (so the copy is fetched again) and the file goes.
+  const std::string name = FileRepository::GetFileId(UniqueID(1, 0), 'D');
+  MakeFile(name, "", 0);
+  FileRepository repo(folder());
+  repo.ScanFolder();
+  std::string out;
+  EXPECT_FALSE(repo.ReadFile(UniqueID(1, 0), 'D', &out));
+  EXPECT_EQ("", out);
+  EXPECT_FALSE(Exists(name));
+  for (const auto& e : repo.display_files()) EXPECT_NE(UniqueID(1, 0), e.id);
+  // The copy fetched again is stored and read back.
+  ASSERT_EQ(5, repo.WriteFile('D', UniqueID(1, 0), "bytes", 5));
+  EXPECT_TRUE(repo.ReadFile(UniqueID(1, 0), 'D', &out));
+  EXPECT_EQ("bytes", out);
+}
+
 TEST_F(FileRepositoryTest, ShortWriteNeverLeavesAPartialFileUnderItsName) {
   FileRepository repo(folder());
   repo.ScanFolder();

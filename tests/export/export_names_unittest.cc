@@ -3,7 +3,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -127,6 +130,22 @@ TEST(ExportNamesTest, NumberedNamesGoBeforeTheLastExtension) {
   EXPECT_EQ("(1).hidden", NumberedName(".hidden", 1));
 }
 
+// Runs |body| while this process's files may grow to 10 bytes only, a
+// write past that failing (as on a full disk) rather than killing it. False
+// when the limit cannot be set.
+bool WithFilesCutAt10Bytes(const std::function<void()>& body) {
+  struct rlimit saved;
+  if (::getrlimit(RLIMIT_FSIZE, &saved) != 0) return false;
+  void (*saved_handler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 10;
+  const bool limited_ok = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  if (limited_ok) body();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, saved_handler);
+  return limited_ok;
+}
+
 class ExportFileTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(file_util::CreateNewTempDirectory("export_files", &dir_)); }
@@ -220,20 +239,70 @@ TEST_F(ExportFileTest, WriteFailuresLeaveNoPartialFile) {
 
   // A write cut short (here by a file size limit): the partial file is
   // removed, in a folder export and in a one-file export.
-  struct rlimit saved;
-  ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
-  void (*saved_handler)(int) = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 10;
-  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limited));
   const std::string big(100, 'b');
-  bool folder_ok = WriteNewFileInFolder(dir_, "big.jpg", big, &written);
-  bool file_ok = WriteChosenFile(dir_.Append("chosen.jpg"), big);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, saved_handler);
+  bool folder_ok = true;
+  bool file_ok = true;
+  ASSERT_TRUE(WithFilesCutAt10Bytes([&] {
+    folder_ok = WriteNewFileInFolder(dir_, "big.jpg", big, &written);
+    file_ok = WriteChosenFile(dir_.Append("chosen.jpg"), big);
+  }));
   EXPECT_FALSE(folder_ok);
   EXPECT_FALSE(file_ok);
   EXPECT_TRUE(file_util::IsDirectoryEmpty(dir_));
+}
+
+// Runs |write| in a child process whose files may grow to 10 bytes only,
+// with the signal for a larger file at its default: the child dies in the
+// middle of its write, as a program killed there would. Answers the
+// child's wait status.
+int WaitStatusOfWriterKilledMidFile(const std::function<void()>& write) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);
+    struct rlimit limited;
+    ::getrlimit(RLIMIT_FSIZE, &limited);
+    limited.rlim_cur = 10;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    write();
+    ::_exit(0);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  return status;
+}
+
+TEST_F(ExportFileTest, AFullDiskKeepsTheFileTheChosenOneWouldReplace) {
+  FilePath file = dir_.Append("chosen.jpg");
+  Put(file, "the photo there before");
+  bool ok = true;
+  ASSERT_TRUE(WithFilesCutAt10Bytes([&] { ok = WriteChosenFile(file, std::string(100, 'b')); }));
+  EXPECT_FALSE(ok);
+  EXPECT_EQ("the photo there before", Get(file));
+  file_util::FileEnumerator entries(
+      dir_, false, file_util::FileEnumerator::FILES | file_util::FileEnumerator::DIRECTORIES);
+  EXPECT_EQ(file, entries.Next());
+  EXPECT_EQ(FilePath(), entries.Next());
+}
+
+TEST_F(ExportFileTest, AWriterKilledMidFileLeavesNoPartUnderTheFinalName) {
+  const std::string big(100, 'b');
+  // Into a folder: the name is not taken by a part.
+  int status =
+      WaitStatusOfWriterKilledMidFile([&] { WriteNewFileInFolder(dir_, "a.jpg", big, nullptr); });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(SIGXFSZ, WTERMSIG(status));
+  EXPECT_FALSE(file_util::PathExists(dir_.Append("a.jpg")));
+  FilePath written;
+  ASSERT_TRUE(WriteNewFileInFolder(dir_, "a.jpg", "whole", &written));
+  EXPECT_EQ(dir_.Append("a.jpg"), written);
+
+  // Over a chosen file: what it held stays until the new bytes are whole.
+  FilePath chosen = dir_.Append("chosen.jpg");
+  Put(chosen, "the photo there before");
+  status = WaitStatusOfWriterKilledMidFile([&] { WriteChosenFile(chosen, big); });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(SIGXFSZ, WTERMSIG(status));
+  EXPECT_EQ("the photo there before", Get(chosen));
 }
 
 TEST_F(ExportFileTest, TheChosenFileIsCreatedOrEmptied) {
