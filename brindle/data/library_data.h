@@ -35,8 +35,12 @@ class LibraryData {
   typedef Brindle::EventsOperation::ContactListCallback ContactListCallback;
   typedef Brindle::EventsOperation::AccountListCallback AccountListCallback;
 
-  // Request priorities of the photo fetches: 0 most urgent.
+  // Request priorities of the photo fetches: 0 most urgent. The thumbnails
+  // of tiles on screen go ahead of the bulk photo records of an album and
+  // of the thumbnails of tiles off screen, which go at the metadata
+  // priority.
   static const int kImagePriority = 0;
+  static const int kVisibleThumbnailPriority = 2;
   static const int kMetadataPriority = 3;
 
   virtual ~LibraryData() {}

@@ -6,6 +6,7 @@
 #include "base/logging.h"
 #include "brindle/data/albums.h"
 #include "brindle/data/bitmap_transforms.h"
+#include "brindle/data/data_layer.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/photos.h"
 #include "brindle/data/thumb_decode.h"
@@ -283,8 +284,12 @@ void ThumbCache::SendRequests(int kind) {
     std::vector<UniqueID> batch = album_queue_.TakeBatch(kBatchSize);
     for (const UniqueID& album : batch) RequestAlbumThumb(album);
   } else if (kind == PHOTO_QUEUE) {
-    // The batch goes as one ask: read together, handed over together.
-    proxy_->RequestThumbnails(photo_queue_.TakeBatch(kBatchSize));
+    // The batch goes as one ask: read together, handed over together. A
+    // batch of the foreground lane (tiles on screen) goes ahead of the bulk
+    // record fetches and of the background lane's batches.
+    const int priority = photo_queue_.foreground().empty() ? DataLayer::kMetadataPriority
+                                                           : DataLayer::kVisibleThumbnailPriority;
+    proxy_->RequestThumbnails(photo_queue_.TakeBatch(kBatchSize), priority);
   }
 }
 

@@ -56,8 +56,10 @@ class ThumbCacheObserver {
 // empty one, and the request is queued; the image arrives later through
 // ThumbCacheObserver. Requests go to the data proxy in batches, a batch of
 // photo thumbnails as one ask of the data layer (one cache read, one
-// hand-over back); the data proxy hands every key's reply back, also one
-// without bytes; decoding runs off the UI thread (ThumbWorkers), everything
+// hand-over back), the foreground lane's (tiles on screen) at
+// DataLayer::kVisibleThumbnailPriority, ahead of the bulk photo records and
+// of the background lane's; the data proxy hands every key's reply back,
+// also one without bytes; decoding runs off the UI thread (ThumbWorkers), everything
 // else on it, and the decoded results come back to it together, as many
 // as are ready (ThumbResults).
 //
