@@ -39,9 +39,9 @@ class LibraryData {
   // of tiles on screen go ahead of the bulk photo records of an album and
   // of the thumbnails of tiles off screen, which go at the metadata
   // priority.
-  static const int kImagePriority = 0;
-  static const int kVisibleThumbnailPriority = 2;
-  static const int kMetadataPriority = 3;
+  static constexpr int kImagePriority = 0;
+  static constexpr int kVisibleThumbnailPriority = 2;
+  static constexpr int kMetadataPriority = 3;
 
   virtual ~LibraryData() {}
 
