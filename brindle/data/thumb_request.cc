@@ -80,12 +80,8 @@ void ThumbRequest::Submit(DataLayer* layer) {
         layer->GetPhotoThumbnails(photos_, BatchReply(this), priority_);
       }
       break;
-    case DISPLAY:
-      layer->GetPhotoDisplay(photos_[0], OneReply(this), priority_);
-      break;
-    case ORIGINAL:
-      layer->GetPhotoOriginal(photos_[0], OneReply(this), priority_);
-      break;
+    case DISPLAY: layer->GetPhotoDisplay(photos_[0], OneReply(this), priority_); break;
+    case ORIGINAL: layer->GetPhotoOriginal(photos_[0], OneReply(this), priority_); break;
     default: NOTREACHED(); break;
   }
 }

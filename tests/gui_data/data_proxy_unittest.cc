@@ -684,10 +684,10 @@ TEST_F(DataProxyTest, ThumbnailsOnScreenGoAheadOfBulkRecordsAndOfTilesOffScreen)
                    [](const Ask& a, const Ask& b) { return a.priority < b.priority; });
   std::vector<std::string> served;
   for (const Ask& ask : waiting) served.push_back(ask.what);
-  EXPECT_EQ((std::vector<std::string>{"thumbnail 1", "thumbnail 2", "thumbnail 3", "records",
-                                      "records", "records", "records", "records", "thumbnail 300",
-                                      "thumbnail 301"}),
-            served);
+  EXPECT_EQ(
+      (std::vector<std::string>{"thumbnail 1", "thumbnail 2", "thumbnail 3", "records", "records",
+                                "records", "records", "records", "thumbnail 300", "thumbnail 301"}),
+      served);
   EXPECT_EQ(DataLayer::kVisibleThumbnailPriority, waiting.front().priority);
   EXPECT_EQ(DataLayer::kMetadataPriority, waiting.back().priority);
 
