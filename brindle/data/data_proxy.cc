@@ -219,16 +219,17 @@ void DataProxy::RequestThumbnail(const UniqueID& album, const UniqueID& photo) {
   SubmitThumbRequest(ThumbRequest::THUMBNAIL, album, photo);
 }
 
-void DataProxy::RequestThumbnails(const std::vector<AlbumPhotoKey>& keys) {
+void DataProxy::RequestThumbnails(const std::vector<AlbumPhotoKey>& keys, int priority) {
   UniqueID album;
   std::vector<UniqueID> run;
   std::set<UniqueID> in_run;
   auto send = [&] {
     if (run.size() == 1) {
-      SubmitThumbRequest(ThumbRequest::THUMBNAIL, album, run[0]);
+      SubmitThumbRequest(ThumbRequest::THUMBNAIL, album, run[0], priority);
     } else if (run.size() > 1 && data_layer_) {
       scoped_refptr<ThumbRequest> request(
           new ThumbRequest(album, run, base::BindWeak(weak(), &DataProxy::OnPhotoThumbnail)));
+      request->set_priority(priority);
       request->Submit(data_layer_);
     }
     run.clear();
@@ -252,7 +253,8 @@ void DataProxy::RequestOriginal(const UniqueID& photo) {
   SubmitThumbRequest(ThumbRequest::ORIGINAL, UniqueID(), photo);
 }
 
-void DataProxy::SubmitThumbRequest(int type, const UniqueID& album, const UniqueID& photo) {
+void DataProxy::SubmitThumbRequest(int type, const UniqueID& album, const UniqueID& photo,
+                                   int priority) {
   if (!data_layer_) return;
   ThumbRequest::ReplyCallback callback;
   switch (type) {
@@ -265,6 +267,7 @@ void DataProxy::SubmitThumbRequest(int type, const UniqueID& album, const Unique
     default: callback = base::BindWeak(weak(), &DataProxy::OnPhotoOriginal); break;
   }
   scoped_refptr<ThumbRequest> request(new ThumbRequest(type, album, photo, std::move(callback)));
+  if (priority >= 0) request->set_priority(priority);
   request->Submit(data_layer_);
 }
 

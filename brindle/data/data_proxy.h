@@ -113,9 +113,11 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   // Asks for the photo's record too, unless the photos module holds it.
   void RequestThumbnail(const UniqueID& album, const UniqueID& photo);
   // Thumbnails asked together: one ask of the data layer for each run of
-  // keys of one album (a photo at most once in a run), in the order given;
-  // each key's answer and record ask as RequestThumbnail's.
-  void RequestThumbnails(const std::vector<AlbumPhotoKey>& keys);
+  // keys of one album (a photo at most once in a run), in the order given,
+  // at |priority| (DataLayer::kVisibleThumbnailPriority for tiles on
+  // screen); each key's answer and record ask as RequestThumbnail's.
+  void RequestThumbnails(const std::vector<AlbumPhotoKey>& keys,
+                         int priority = DataLayer::kMetadataPriority);
   void RequestDisplay(const UniqueID& photo);
   void RequestOriginal(const UniqueID& photo);
   void SetPhotoOrientation(const UniqueID& photo, int orientation);
@@ -205,7 +207,9 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   scoped_refptr<Protobuf::Photo> WholePhotoRecord(const UniqueID& photo) const;
   // Sends the photo ids queued this turn.
   void SendPhotoRequests();
-  void SubmitThumbRequest(int type, const UniqueID& album, const UniqueID& photo);
+  // |priority| < 0: the request's own by type.
+  void SubmitThumbRequest(int type, const UniqueID& album, const UniqueID& photo,
+                          int priority = -1);
   // Asks for the photo's record unless the photos module holds it.
   void RequestRecordOf(const UniqueID& photo);
   // Asks for the count unless a query of it is out (then once more on its

@@ -35,9 +35,13 @@ class LibraryData {
   typedef Brindle::EventsOperation::ContactListCallback ContactListCallback;
   typedef Brindle::EventsOperation::AccountListCallback AccountListCallback;
 
-  // Request priorities of the photo fetches: 0 most urgent.
-  static const int kImagePriority = 0;
-  static const int kMetadataPriority = 3;
+  // Request priorities of the photo fetches: 0 most urgent. The thumbnails
+  // of tiles on screen go ahead of the bulk photo records of an album and
+  // of the thumbnails of tiles off screen, which go at the metadata
+  // priority.
+  static constexpr int kImagePriority = 0;
+  static constexpr int kVisibleThumbnailPriority = 2;
+  static constexpr int kMetadataPriority = 3;
 
   virtual ~LibraryData() {}
 

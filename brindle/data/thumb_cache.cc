@@ -6,10 +6,12 @@
 #include "base/logging.h"
 #include "brindle/data/albums.h"
 #include "brindle/data/bitmap_transforms.h"
+#include "brindle/data/data_layer.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/photos.h"
 #include "brindle/data/thumb_decode.h"
 #include "core/brindle_thread.h"
+#include "core/photo_orientation_convert.h"
 
 namespace {
 
@@ -51,8 +53,10 @@ void ThumbCache::Connect(AlbumsModel* albums, PhotosModel* photos, DataProxy* pr
 }
 
 bool ThumbCache::Init() {
+  if (photos_) photos_->RemoveObserver(this);
   albums_ = connected_albums_;
   photos_ = connected_photos_;
+  if (photos_) photos_->AddObserver(this);
   proxy_ = connected_proxy_;
   StartThreads();
   return true;
@@ -64,6 +68,7 @@ void ThumbCache::Shutdown() {
   weak_factory_.InvalidateWeakPtrs();
   workers_.reset();
   rotations_.clear();
+  if (photos_) photos_->RemoveObserver(this);
   albums_ = nullptr;
   photos_ = nullptr;
   proxy_ = nullptr;
@@ -226,16 +231,15 @@ QImage ThumbCache::RequestPhotoOriginal(const UniqueID& photo) {
 }
 
 bool ThumbCache::StartRotateThumbnail(const UniqueID& photo, int32 degrees) {
-  QImage thumbnail;
-  const bool held = photo_table_.Get(photo, &thumbnail, true);
-  // The covers made from the photo turn with it.
-  Covers covers;
-  for (const UniqueID& album : album_table_.Ids()) {
-    UniqueID cover;
-    QImage image;
-    if (GetCoverPhoto(album, &cover) && cover == photo && album_table_.Get(album, &image, false))
-      covers.emplace_back(album, image);
+  Copy thumbnail;
+  const bool held = photo_table_.Get(photo, &thumbnail.image, true);
+  ThumbOrigin origin;
+  if (held && photo_table_.GetOrigin(photo, &origin)) {
+    thumbnail.id = origin.album;
+    thumbnail.orientation = origin.orientation;
   }
+  // The covers made from the photo turn with it.
+  Covers covers = HeldCovers(photo);
   // A miss is reported too, after the photo's earlier work, so that the
   // turn the user asked for is recorded.
   if (workers_ && workers_->PostPhotoWork(
@@ -248,6 +252,23 @@ bool ThumbCache::StartRotateThumbnail(const UniqueID& photo, int32 degrees) {
 }
 
 void ThumbCache::AddObserver(ThumbCacheObserver* observer) { observers_.AddObserver(observer); }
+
+ThumbCache::Covers ThumbCache::HeldCovers(const UniqueID& photo) {
+  Covers covers;
+  if (album_table_.size() == 0) return covers;
+  for (const UniqueID& album : album_table_.Ids()) {
+    UniqueID face;
+    Copy cover;
+    ThumbOrigin origin;
+    if (!GetCoverPhoto(album, &face) || face != photo ||
+        !album_table_.Get(album, &cover.image, false) || !album_table_.GetOrigin(album, &origin))
+      continue;
+    cover.id = album;
+    cover.orientation = origin.orientation;
+    covers.push_back(std::move(cover));
+  }
+  return covers;
+}
 
 void ThumbCache::RemoveObserver(ThumbCacheObserver* observer) {
   observers_.RemoveObserver(observer);
@@ -263,8 +284,12 @@ void ThumbCache::SendRequests(int kind) {
     std::vector<UniqueID> batch = album_queue_.TakeBatch(kBatchSize);
     for (const UniqueID& album : batch) RequestAlbumThumb(album);
   } else if (kind == PHOTO_QUEUE) {
-    // The batch goes as one ask: read together, handed over together.
-    proxy_->RequestThumbnails(photo_queue_.TakeBatch(kBatchSize));
+    // The batch goes as one ask: read together, handed over together. A
+    // batch of the foreground lane (tiles on screen) goes ahead of the bulk
+    // record fetches and of the background lane's batches.
+    const int priority = photo_queue_.foreground().empty() ? DataLayer::kMetadataPriority
+                                                           : DataLayer::kVisibleThumbnailPriority;
+    proxy_->RequestThumbnails(photo_queue_.TakeBatch(kBatchSize), priority);
   }
 }
 
@@ -284,7 +309,7 @@ void ThumbCache::RequestAlbumThumb(const UniqueID& album) {
 void ThumbCache::DidGetPhotoThumbnail(const UniqueID& album, const UniqueID& photo,
                                       const scoped_refptr<base::RefCountedString>& bytes) {
   if (!bytes || bytes->size() == 0) {
-    NotifyGetPhotoThumb(album, photo, QImage(), QImage(), false);
+    NotifyGetPhotoThumb(album, photo, QImage(), QImage(), 1, false);
     return;
   }
   const AlbumPhotoKey key(album, photo);
@@ -302,6 +327,35 @@ void ThumbCache::DidGetPhotoThumbnail(const UniqueID& album, const UniqueID& pho
         std::bind(&ThumbCache::DecodePhotoThumbnail, weak_factory_.GetWeakPtr(), results_, album,
                   photo, GetOrientation(photo), bytes, keep_image, RotationUnderWay(photo)));
   }
+}
+
+void ThumbCache::OnPhotoAdded(const PhotoRecord& record) { CheckOrientation(record.id); }
+
+void ThumbCache::OnPhotoUpdated(const UniqueID& photo) { CheckOrientation(photo); }
+
+void ThumbCache::CheckOrientation(const UniqueID& photo) {
+  int32 orientation = 1;
+  if (!workers_ || !photos_ || !photos_->GetPhotoOrientation(photo, &orientation) ||
+      RotationUnderWay(photo))
+    return;
+  orientation = ExifOrientation(orientation);
+  Copy thumbnail;
+  ThumbOrigin origin;
+  if (photo_table_.GetOrigin(photo, &origin) &&
+      ExifOrientation(origin.orientation) != orientation) {
+    photo_table_.Get(photo, &thumbnail.image, false);
+    thumbnail.id = origin.album;
+    thumbnail.orientation = origin.orientation;
+  }
+  Covers covers;
+  for (Copy& cover : HeldCovers(photo)) {
+    if (ExifOrientation(cover.orientation) != orientation) covers.push_back(std::move(cover));
+  }
+  if (thumbnail.image.isNull() && covers.empty()) return;
+  // After the photo's earlier work, as a rotation is.
+  workers_->PostPhotoWork(FROM_HERE, photo,
+                          std::bind(&ThumbCache::AsyncReorient, weak_factory_.GetWeakPtr(),
+                                    results_, photo, thumbnail, covers, orientation));
 }
 
 void ThumbCache::DidGetPhotoRawImage(const UniqueID& album, const UniqueID& photo,
@@ -333,7 +387,7 @@ void ThumbCache::DecodePhotoThumbnail(WeakCache cache, Results results, UniqueID
   DecodedThumbnail decoded = DecodeThumbnail(bytes, orientation, keep_image);
   results->Post(FROM_HERE, base::BindWeak(cache, &ThumbCache::NotifyGetPhotoThumb, album, photo,
                                           std::move(decoded.thumbnail), std::move(decoded.image),
-                                          rotation_under_way));
+                                          orientation, rotation_under_way));
 }
 
 // static
@@ -349,27 +403,37 @@ void ThumbCache::DecodePhotoRawImage(WeakCache cache, Results results, UniqueID 
 
 // static
 void ThumbCache::AsyncGenerateAlbumThumb(WeakCache cache, Results results, UniqueID album,
-                                         UniqueID photo, QImage stream_bitmap) {
+                                         UniqueID photo, QImage stream_bitmap, int32 orientation) {
   CHECK(!stream_bitmap.isNull());
   QImage cover = stream_bitmap.copy();
   if (cover.isNull()) return;
   results->Post(FROM_HERE, base::BindWeak(cache, &ThumbCache::OnAlbumThumbGenerated, album, photo,
-                                          std::move(cover)));
+                                          std::move(cover), orientation));
 }
 
 // static
 void ThumbCache::AsyncRotateThumbnail(WeakCache cache, Results results, UniqueID photo,
-                                      QImage bitmap, Covers covers, int32 degrees) {
-  QImage rotated = bitmap.isNull() ? QImage() : RotateBitmap(bitmap, degrees);
-  for (auto& cover : covers) cover.second = RotateBitmap(cover.second, degrees);
+                                      Copy thumbnail, Covers covers, int32 degrees) {
+  if (!thumbnail.image.isNull()) thumbnail.image = RotateBitmap(thumbnail.image, degrees);
+  for (Copy& cover : covers) cover.image = RotateBitmap(cover.image, degrees);
   results->Post(FROM_HERE, base::BindWeak(cache, &ThumbCache::OnThumbnailRotated, photo,
-                                          std::move(rotated), std::move(covers), degrees));
+                                          std::move(thumbnail), std::move(covers), degrees));
+}
+
+// static
+void ThumbCache::AsyncReorient(WeakCache cache, Results results, UniqueID photo, Copy thumbnail,
+                               Covers covers, int32 orientation) {
+  thumbnail.image = ReorientBitmap(thumbnail.image, thumbnail.orientation, orientation);
+  for (Copy& cover : covers)
+    cover.image = ReorientBitmap(cover.image, cover.orientation, orientation);
+  results->Post(FROM_HERE, base::BindWeak(cache, &ThumbCache::OnThumbnailReoriented, photo,
+                                          std::move(thumbnail), std::move(covers), orientation));
 }
 
 // --- Completion steps -----------------------------------------------------------
 
 void ThumbCache::NotifyGetPhotoThumb(UniqueID album, UniqueID photo, QImage thumbnail, QImage image,
-                                     bool rotation_under_way) {
+                                     int32 orientation, bool rotation_under_way) {
   const AlbumPhotoKey key(album, photo);
   visible_queued_.erase(key);
   photo_queue_.Done(key);
@@ -378,40 +442,75 @@ void ThumbCache::NotifyGetPhotoThumb(UniqueID album, UniqueID photo, QImage thum
   // orientation; the rotation's own result replaces it.
   if (!thumbnail.isNull() && !rotation_under_way && !RotationUnderWay(photo)) {
     thumbnail_retries_.erase(photo);
-    photo_table_.Put(photo, thumbnail);
+    photo_table_.Put(photo, thumbnail, ThumbOrigin{album, orientation});
     FOR_EACH_OBSERVER(ThumbCacheObserver, observers_,
                       OnPhotoThumbnailReady(album, photo, thumbnail));
+    // The record arrived or changed while the bytes were decoded.
+    CheckOrientation(photo);
   }
   if (!image.isNull() && pending_covers_.count(key) && workers_) {
-    workers_->PostPhotoWork(FROM_HERE, photo,
-                            std::bind(&ThumbCache::AsyncGenerateAlbumThumb,
-                                      weak_factory_.GetWeakPtr(), results_, album, photo, image));
+    workers_->PostPhotoWork(
+        FROM_HERE, photo,
+        std::bind(&ThumbCache::AsyncGenerateAlbumThumb, weak_factory_.GetWeakPtr(), results_, album,
+                  photo, image, orientation));
   }
 }
 
-void ThumbCache::OnAlbumThumbGenerated(UniqueID album, UniqueID photo, QImage image) {
+void ThumbCache::OnAlbumThumbGenerated(UniqueID album, UniqueID photo, QImage image,
+                                       int32 orientation) {
   album_queue_.Done(album);
   if (image.isNull()) return;
-  album_table_.Put(album, image);
+  album_table_.Put(album, image, ThumbOrigin{album, orientation});
   pending_covers_.erase(AlbumPhotoKey(album, photo));
   FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnAlbumThumbnailReady(album));
+  CheckOrientation(photo);
 }
 
-void ThumbCache::OnThumbnailRotated(UniqueID photo, QImage rotated, Covers covers, int32 degrees) {
+void ThumbCache::OnThumbnailRotated(UniqueID photo, Copy rotated, Covers covers, int32 degrees) {
   auto under_way = rotations_.find(photo);
   if (under_way != rotations_.end() && --under_way->second <= 0) rotations_.erase(under_way);
-  for (const auto& cover : covers) {
+  for (const Copy& cover : covers) {
     // Only a cover still held and still made from this photo.
     UniqueID face;
-    if (cover.second.isNull() || !album_table_.Get(cover.first, nullptr, false) ||
-        !GetCoverPhoto(cover.first, &face) || face != photo)
+    if (cover.image.isNull() || !album_table_.Get(cover.id, nullptr, false) ||
+        !GetCoverPhoto(cover.id, &face) || face != photo)
       continue;
-    album_table_.Put(cover.first, cover.second);
-    FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnAlbumThumbnailReady(cover.first));
+    album_table_.Put(cover.id, cover.image,
+                     ThumbOrigin{cover.id, RotateOrientation(cover.orientation, degrees)});
+    FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnAlbumThumbnailReady(cover.id));
   }
-  if (!rotated.isNull()) photo_table_.Put(photo, rotated);
+  if (!rotated.image.isNull()) {
+    photo_table_.Put(photo, rotated.image,
+                     ThumbOrigin{rotated.id, RotateOrientation(rotated.orientation, degrees)});
+  }
   FOR_EACH_OBSERVER(ThumbCacheObserver, observers_,
-                    OnPhotoThumbnailRotated(photo, rotated, degrees));
+                    OnPhotoThumbnailRotated(photo, rotated.image, degrees));
+  // The turn is recorded meanwhile (or refused): what the record says now
+  // stands.
+  CheckOrientation(photo);
+}
+
+void ThumbCache::OnThumbnailReoriented(UniqueID photo, Copy thumbnail, Covers covers,
+                                       int32 orientation) {
+  for (const Copy& cover : covers) {
+    // Only a cover held as it was when turned, still made from this photo.
+    UniqueID face;
+    ThumbOrigin held;
+    if (cover.image.isNull() || !album_table_.GetOrigin(cover.id, &held) ||
+        held.orientation != cover.orientation || !GetCoverPhoto(cover.id, &face) || face != photo)
+      continue;
+    album_table_.Put(cover.id, cover.image, ThumbOrigin{cover.id, orientation});
+    FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnAlbumThumbnailReady(cover.id));
+  }
+  ThumbOrigin held;
+  if (!thumbnail.image.isNull() && photo_table_.GetOrigin(photo, &held) &&
+      held.orientation == thumbnail.orientation) {
+    photo_table_.Put(photo, thumbnail.image, ThumbOrigin{held.album, orientation});
+    FOR_EACH_OBSERVER(ThumbCacheObserver, observers_,
+                      OnPhotoThumbnailReady(held.album, photo, thumbnail.image));
+  }
+  // The record changed again meanwhile, or a copy was replaced.
+  CheckOrientation(photo);
 }
 
 void ThumbCache::OnPhotoImageDecoded(UniqueID photo, QImage image, bool original) {

@@ -17,6 +17,7 @@
 #include "base/weak_ptr.h"
 #include "brindle/data/data_module.h"
 #include "brindle/data/gui_data_records.h"
+#include "brindle/data/photos.h"
 #include "brindle/data/thumb_queue.h"
 #include "brindle/data/thumb_table.h"
 #include "brindle/data/thumb_workers.h"
@@ -24,7 +25,6 @@
 
 class AlbumsModel;
 class DataProxy;
-class PhotosModel;
 
 // Told when images arrive; every call on the UI thread. A bitmap handed over
 // is for painting now: keep none (read the cache again when painting later).
@@ -56,16 +56,24 @@ class ThumbCacheObserver {
 // empty one, and the request is queued; the image arrives later through
 // ThumbCacheObserver. Requests go to the data proxy in batches, a batch of
 // photo thumbnails as one ask of the data layer (one cache read, one
-// hand-over back); the data proxy hands every key's reply back, also one
-// without bytes; decoding runs off the UI thread (ThumbWorkers), everything
+// hand-over back), the foreground lane's (tiles on screen) at
+// DataLayer::kVisibleThumbnailPriority, ahead of the bulk photo records and
+// of the background lane's; the data proxy hands every key's reply back,
+// also one without bytes; decoding runs off the UI thread (ThumbWorkers), everything
 // else on it, and the decoded results come back to it together, as many
 // as are ready (ThumbResults).
+//
+// Orientation: thumbnails and covers are turned upright by the photo's record
+// as it is held when their bytes arrive (unturned while it is not held). A
+// record that arrives later or changes its orientation turns every held copy
+// made the other way again, off the UI thread, and tells it as the copy's
+// arrival (OnPhotoThumbnailReady, OnAlbumThumbnailReady).
 //
 // Memory: the photo table is the one long-lived holder of thumbnail pixels
 // (Configure's limit plus slack, 130 x 130 each); callers paint from
 // PeekPhotoThumbnail / GetPhotoThumbnail and keep no copy. Covers are kept,
 // one per album, without a limit.
-class ThumbCache : public DataModule {
+class ThumbCache : public DataModule, public PhotosModelObserver {
  public:
   // Where the work off the UI thread runs; made at each Init.
   typedef std::function<std::unique_ptr<ThumbWorkers>()> WorkersFactory;
@@ -93,10 +101,11 @@ class ThumbCache : public DataModule {
   // as long as this one): given once by GuiDataManager before the first
   // Init, taken up again by every Init.
   void Connect(AlbumsModel* albums, PhotosModel* photos, DataProxy* proxy);
-  // Keeps the albums and photos models and the data proxy; starts the
-  // threads.
+  // Keeps the albums and photos models and the data proxy, and hears the
+  // photos model; starts the threads.
   bool Init() override;
-  // Clear; stops and deletes the threads; forgets the models. Work still
+  // Clear; stops and deletes the threads; forgets the models (and stops
+  // hearing them). Work still
   // under way then completes unreported.
   void Shutdown() override;
 
@@ -152,6 +161,10 @@ class ThumbCache : public DataModule {
   void AddObserver(ThumbCacheObserver* observer);
   void RemoveObserver(ThumbCacheObserver* observer);
 
+  // PhotosModelObserver: a record arrived or changed.
+  void OnPhotoAdded(const PhotoRecord& record) override;
+  void OnPhotoUpdated(const UniqueID& photo) override;
+
   // The data proxy's replies. |album| is unset for display copies and
   // originals; |original| tells an original from a display copy. Missing
   // bytes, or bytes that do not decode, are told as OnPhotoImageFailed.
@@ -183,13 +196,31 @@ class ThumbCache : public DataModule {
   void SendRequests(int kind);
   void RequestAlbumThumb(const UniqueID& album);
 
+  // A held copy of a photo's picture on its way through a turn: the
+  // thumbnail (|id| the album it was asked under) or an album's cover (|id|
+  // the album), and the orientation |image| stands upright for.
+  struct Copy {
+    UniqueID id;
+    QImage image;
+    int32 orientation = 1;
+  };
+  typedef std::vector<Copy> Covers;
+
   // Completion steps (UI thread).
   void NotifyGetPhotoThumb(UniqueID album, UniqueID photo, QImage thumbnail, QImage image,
-                           bool rotation_under_way);
-  void OnAlbumThumbGenerated(UniqueID album, UniqueID photo, QImage image);
-  // An album's cover bitmap.
-  typedef std::vector<std::pair<UniqueID, QImage>> Covers;
-  void OnThumbnailRotated(UniqueID photo, QImage rotated, Covers covers, int32 degrees);
+                           int32 orientation, bool rotation_under_way);
+  void OnAlbumThumbGenerated(UniqueID album, UniqueID photo, QImage image, int32 orientation);
+  void OnThumbnailRotated(UniqueID photo, Copy rotated, Covers covers, int32 degrees);
+  // |thumbnail| and |covers| turned upright for |orientation|, each still
+  // telling the orientation it was turned from.
+  void OnThumbnailReoriented(UniqueID photo, Copy thumbnail, Covers covers, int32 orientation);
+
+  // The held covers made from |photo|.
+  Covers HeldCovers(const UniqueID& photo);
+  // Turns again, off the UI thread, the held copies of |photo| standing
+  // upright for another orientation than its record's. Nothing while the
+  // record is not held or a rotation is under way (its end checks again).
+  void CheckOrientation(const UniqueID& photo);
   void OnPhotoImageDecoded(UniqueID photo, QImage image, bool original);
   void ReportImageFailed(const UniqueID& photo, bool original);
 
@@ -206,9 +237,11 @@ class ThumbCache : public DataModule {
                                   int32 orientation, scoped_refptr<base::RefCountedString> bytes,
                                   bool original);
   static void AsyncGenerateAlbumThumb(WeakCache cache, Results results, UniqueID album,
-                                      UniqueID photo, QImage stream_bitmap);
-  static void AsyncRotateThumbnail(WeakCache cache, Results results, UniqueID photo, QImage bitmap,
+                                      UniqueID photo, QImage stream_bitmap, int32 orientation);
+  static void AsyncRotateThumbnail(WeakCache cache, Results results, UniqueID photo, Copy thumbnail,
                                    Covers covers, int32 degrees);
+  static void AsyncReorient(WeakCache cache, Results results, UniqueID photo, Copy thumbnail,
+                            Covers covers, int32 orientation);
 
   // What the cache reads of the albums and photos models.
   bool GetCoverPhoto(const UniqueID& album, UniqueID* cover) const;

@@ -25,6 +25,20 @@ QImage UprightBitmap(const QImage& image, int orientation) {
   return upright.isNull() ? image : upright;
 }
 
+int ExifOrientation(int orientation) {
+  return orientation >= 2 && orientation <= 8 ? orientation : 1;
+}
+
+QImage ReorientBitmap(const QImage& upright, int from, int to) {
+  from = ExifOrientation(from);
+  to = ExifOrientation(to);
+  if (from == to || upright.isNull()) return upright;
+  // Each orientation undoes itself but the two quarter turns, which undo
+  // each other.
+  const int undo = from == 6 ? 8 : from == 8 ? 6 : from;
+  return UprightBitmap(UprightBitmap(upright, undo), to);
+}
+
 DecodedThumbnail DecodeThumbnail(const scoped_refptr<base::RefCountedString>& bytes,
                                  int orientation, bool keep_image) {
   DecodedThumbnail result;

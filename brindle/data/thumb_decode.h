@@ -23,6 +23,15 @@ QImage DecodeImageData(const scoped_refptr<base::RefCountedString>& bytes, int m
 // for values outside 2 to 8.
 QImage UprightBitmap(const QImage& image, int orientation);
 
+// |orientation| when it is one of the EXIF orientations 2 to 8, else 1 (the
+// picture stands as stored).
+int ExifOrientation(int orientation);
+
+// |upright|, a picture turned upright for EXIF |from|, turned upright for
+// |to| instead: the turn of |from| undone, then that of |to| made. Lossless
+// (quarter turns and mirrors only); |upright| itself when both agree.
+QImage ReorientBitmap(const QImage& upright, int from, int to);
+
 struct DecodedThumbnail {
   // kPhotoThumbnailSize square; null when the bytes did not decode.
   QImage thumbnail;

@@ -51,11 +51,17 @@ DataLayer::ThumbnailCallback BatchReply(ThumbRequest* request) {
 
 ThumbRequest::ThumbRequest(int type, const UniqueID& album, const UniqueID& photo,
                            ReplyCallback callback)
-    : type_(type), album_(album), photos_{photo}, waiting_{photo}, callback_(std::move(callback)) {}
+    : type_(type),
+      priority_(type == THUMBNAIL ? DataLayer::kMetadataPriority : DataLayer::kImagePriority),
+      album_(album),
+      photos_{photo},
+      waiting_{photo},
+      callback_(std::move(callback)) {}
 
 ThumbRequest::ThumbRequest(const UniqueID& album, const std::vector<UniqueID>& photos,
                            ReplyCallback callback)
     : type_(THUMBNAIL),
+      priority_(DataLayer::kMetadataPriority),
       album_(album),
       photos_(photos),
       waiting_(photos.begin(), photos.end()),
@@ -69,17 +75,13 @@ void ThumbRequest::Submit(DataLayer* layer) {
   switch (type_) {
     case THUMBNAIL:
       if (photos_.size() == 1) {
-        layer->GetPhotoThumbnail(photos_[0], OneReply(this), DataLayer::kMetadataPriority);
+        layer->GetPhotoThumbnail(photos_[0], OneReply(this), priority_);
       } else {
-        layer->GetPhotoThumbnails(photos_, BatchReply(this), DataLayer::kMetadataPriority);
+        layer->GetPhotoThumbnails(photos_, BatchReply(this), priority_);
       }
       break;
-    case DISPLAY:
-      layer->GetPhotoDisplay(photos_[0], OneReply(this), DataLayer::kImagePriority);
-      break;
-    case ORIGINAL:
-      layer->GetPhotoOriginal(photos_[0], OneReply(this), DataLayer::kImagePriority);
-      break;
+    case DISPLAY: layer->GetPhotoDisplay(photos_[0], OneReply(this), priority_); break;
+    case ORIGINAL: layer->GetPhotoOriginal(photos_[0], OneReply(this), priority_); break;
     default: NOTREACHED(); break;
   }
 }

@@ -32,9 +32,13 @@ class ThumbRequest : public base::RefCountedThreadSafe<ThumbRequest> {
   // |callback|.
   ThumbRequest(const UniqueID& album, const std::vector<UniqueID>& photos, ReplyCallback callback);
 
-  // Asks |layer| for the bytes: thumbnails at the metadata priority (several
-  // in one ask), display copies and originals at the image priority. An
-  // unknown type asks nothing.
+  // The priority Submit asks at; by default thumbnails go at the metadata
+  // priority, display copies and originals at the image priority.
+  void set_priority(int priority) { priority_ = priority; }
+  int priority() const { return priority_; }
+  // Asks |layer| for the bytes at the request's priority: thumbnails
+  // (several in one ask), a display copy or an original. An unknown type
+  // asks nothing.
   void Submit(DataLayer* layer);
   // The data layer's answer for |photo|. A request of one photo takes any
   // answer as its photo's; a request of several hands on each photo's first
@@ -53,6 +57,7 @@ class ThumbRequest : public base::RefCountedThreadSafe<ThumbRequest> {
   ~ThumbRequest();
 
   const int type_;
+  int priority_;
   const UniqueID album_;
   const std::vector<UniqueID> photos_;
   // The photos without an answer yet.

@@ -20,12 +20,21 @@ bool ThumbTable::Get(const UniqueID& id, QImage* bitmap, bool refresh) {
   return true;
 }
 
-void ThumbTable::Put(const UniqueID& id, const QImage& bitmap) {
+void ThumbTable::Put(const UniqueID& id, const QImage& bitmap, const ThumbOrigin& origin) {
   Remove(id);
   const uint64 age = NextAge();
   index_[id] = age;
-  entries_[age] = Entry{id, bitmap};
+  entries_[age] = Entry{id, bitmap, origin};
   Trim();
+}
+
+bool ThumbTable::GetOrigin(const UniqueID& id, ThumbOrigin* origin) const {
+  auto found = index_.find(id);
+  if (found == index_.end()) return false;
+  auto entry = entries_.find(found->second);
+  if (entry == entries_.end()) return false;
+  if (origin) *origin = entry->second.origin;
+  return true;
 }
 
 bool ThumbTable::Remove(const UniqueID& id) {

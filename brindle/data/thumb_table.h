@@ -9,6 +9,14 @@
 #include "base/basictypes.h"
 #include "core/unique_id.h"
 
+// What a stored bitmap was made from: the album it was asked for under and
+// the EXIF orientation it was turned upright with (1 when the photo's record
+// was not known).
+struct ThumbOrigin {
+  UniqueID album;
+  int32 orientation = 1;
+};
+
 // Decoded images by id, least recently used first out. Every store and every
 // refreshing lookup gives the entry the next age; past |limit| plus |slack|
 // entries one store trims the table back to |limit| at once, oldest ages
@@ -21,9 +29,11 @@ class ThumbTable {
   // False when |id| is not held. Otherwise copies the bitmap (pixels shared)
   // to |bitmap| when given and, with |refresh|, makes the entry the newest.
   bool Get(const UniqueID& id, QImage* bitmap, bool refresh);
-  // Stores |bitmap| under |id| as the newest entry (replacing any held), then
-  // trims.
-  void Put(const UniqueID& id, const QImage& bitmap);
+  // Stores |bitmap| made from |origin| under |id| as the newest entry
+  // (replacing any held), then trims.
+  void Put(const UniqueID& id, const QImage& bitmap, const ThumbOrigin& origin = ThumbOrigin());
+  // False when |id| is not held; otherwise its origin. Refreshes nothing.
+  bool GetOrigin(const UniqueID& id, ThumbOrigin* origin) const;
   // False when |id| was not held.
   bool Remove(const UniqueID& id);
   // Drops every entry; the age counter keeps its value.
@@ -43,6 +53,7 @@ class ThumbTable {
   struct Entry {
     UniqueID id;
     QImage bitmap;
+    ThumbOrigin origin;
   };
 
   uint64 NextAge() { return ++age_; }

@@ -4,10 +4,12 @@
 
 #include "brindle/data/data_proxy.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "base/logging.h"
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/data/thumb_cache.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/PhotoExporter.h"
 #include "core/PhotoImporter.h"
@@ -648,6 +650,61 @@ TEST_F(DataProxyTest, PhotoRequestsOfOneTurnGoOutInBatches) {
   RunPending();
   ASSERT_EQ(3u, fake()->get_photos.size());
   EXPECT_EQ("[250,201]", ArgText(fake()->get_photos.arg<0>(2)));
+}
+
+TEST_F(DataProxyTest, ThumbnailsOnScreenGoAheadOfBulkRecordsAndOfTilesOffScreen) {
+  ThumbCache* thumbnails = manager()->GetThumbCache();
+  // An album's records asked in one turn (the page fills its list), then
+  // the thumbnails around the screen, then those of the screen itself.
+  for (int64 n = 1; n <= 1000; ++n) proxy()->RequestPhoto(Id(n));
+  RunPending();
+  ASSERT_EQ(5u, fake()->get_photos.size());
+  const std::vector<UniqueID> around = {Id(300), Id(301)};
+  const std::vector<UniqueID> screen = {Id(1), Id(2), Id(3)};
+  thumbnails->SetVisiblePhotos(kAlbum, {}, around);
+  thumbnails->SetVisiblePhotos(kAlbum, screen, around);
+  RunPending();
+  ASSERT_EQ(5u, fake()->get_photos.size()) << "the records of the tiles are asked already";
+  ASSERT_EQ(2u, fake()->thumbnail_batches.size());
+
+  // The data layer serves what waits by priority, then in the order asked
+  // (as its connections do): the screen's thumbnails come first, the bulk
+  // records next, the thumbnails off screen after them.
+  struct Ask {
+    int priority;
+    std::string what;
+  };
+  std::vector<Ask> waiting;
+  for (size_t i = 0; i < fake()->get_photos.size(); ++i)
+    waiting.push_back({fake()->get_photos.arg<1>(i), "records"});
+  for (size_t i = 0; i < fake()->get_photo_thumbnail.size(); ++i)
+    waiting.push_back({fake()->get_photo_thumbnail.arg<1>(i),
+                       "thumbnail " + ArgText(fake()->get_photo_thumbnail.arg<0>(i))});
+  std::stable_sort(waiting.begin(), waiting.end(),
+                   [](const Ask& a, const Ask& b) { return a.priority < b.priority; });
+  std::vector<std::string> served;
+  for (const Ask& ask : waiting) served.push_back(ask.what);
+  EXPECT_EQ(
+      (std::vector<std::string>{"thumbnail 1", "thumbnail 2", "thumbnail 3", "records", "records",
+                                "records", "records", "records", "thumbnail 300", "thumbnail 301"}),
+      served);
+  EXPECT_EQ(DataLayer::kVisibleThumbnailPriority, waiting.front().priority);
+  EXPECT_EQ(DataLayer::kMetadataPriority, waiting.back().priority);
+
+  // Only ordered: every thumbnail asked is answered, on this loop.
+  Clear();
+  for (size_t i = 0; i < 5; ++i) {
+    const UniqueID photo = fake()->get_photo_thumbnail.arg<0>(i);
+    fake()->get_photo_thumbnail.Answer(i, photo, Bytes("jpeg"));
+  }
+  RunPending();
+  std::vector<std::string> answered = modules().Of("thumbnails.DidGetPhotoThumbnail");
+  std::sort(answered.begin(), answered.end());
+  std::vector<std::string> expected;
+  for (int64 n : {1, 2, 3, 300, 301})
+    expected.push_back("thumbnails.DidGetPhotoThumbnail(5, " + std::to_string(n) + ", bytes)");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, answered);
 }
 
 TEST_F(DataProxyTest, CountRefreshesKeepOneQueryInFlight) {

@@ -88,6 +88,12 @@ class ThumbCacheTest : public gui_test::FakeDataLayerTest {
     record.orientation = orientation;
     manager()->GetPhotosModel()->AddPhoto(record);
   }
+  // The data layer's change of a held record.
+  void ChangeOrientation(const UniqueID& photo, int orientation) {
+    PhotoRecord record(photo, L"p.jpg");
+    record.orientation = orientation;
+    manager()->GetPhotosModel()->UpdatePhoto(record);
+  }
   // Holds a thumbnail of |photo| in the cache.
   void Hold(const UniqueID& photo) {
     cache()->GetPhotoThumbnail(kAlbum, photo, false);
@@ -311,6 +317,109 @@ TEST_F(ThumbCacheTest, ADecodeOlderThanARotationIsNotStored) {
     EXPECT_EQ("rotated(" + ObserverLog::Text(photo) + ", 130x130, 270)", log_.Joined());
     EXPECT_EQ(rotated, cache()->PeekPhotoThumbnail(photo));
   }
+}
+
+// Records still come while thumbnails do: a thumbnail made before its
+// photo's record stands unturned until the record arrives (or changes), then
+// is turned and told again.
+TEST_F(ThumbCacheTest, AThumbnailMadeBeforeItsRecordIsTurnedWhenTheRecordArrives) {
+  struct Case {
+    const char* name;
+    bool decoding;     // the record comes while the bytes decode
+    int first_record;  // the orientation held before, 0 for no record
+  };
+  const Case cases[] = {
+      {"stored, then the record", false, 0},
+      {"decoding, then the record", true, 0},
+      {"stored, then the record changed", false, 1},
+      {"decoding, then the record changed", true, 8},
+  };
+  int64 n = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UniqueID photo = Id(n++);
+    if (c.first_record) SetOrientation(photo, c.first_record);
+    log_.Clear();
+    work_->hold = c.decoding;
+    cache()->GetPhotoThumbnail(kAlbum, photo, false);
+    Answer(thumbnails().size() - 1, QuartersJpeg(200, 150));
+    RunPending();
+    if (c.first_record)
+      ChangeOrientation(photo, 6);
+    else
+      SetOrientation(photo, 6);
+    work_->hold = false;
+    work_->RunHeld();
+    RunPending();
+    const std::string told = "thumb(1, " + ObserverLog::Text(photo) + ", 130x130)";
+    EXPECT_EQ(told + "; " + told, log_.Joined());
+    // Upright for EXIF 6: the picture's left side on top.
+    EXPECT_EQ("BRYG", QuarterText(log_.last_thumbnail));
+    EXPECT_EQ("BRYG", QuarterText(cache()->PeekPhotoThumbnail(photo)));
+    // Nothing more to turn: a record told again changes nothing.
+    log_.Clear();
+    ChangeOrientation(photo, 6);
+    RunPending();
+    EXPECT_EQ("", log_.Joined());
+  }
+  EXPECT_EQ(4u, thumbnails().size());
+}
+
+TEST_F(ThumbCacheTest, ACoverMadeBeforeItsPhotosRecordTurnsWithTheRecord) {
+  SetCovers({{kAlbum, Id(7)}});
+  cache()->GetAlbumThumbnail(kAlbum, false);
+  Answer(0, QuartersJpeg(200, 150));
+  ASSERT_EQ("RGBY", QuarterText(cache()->GetAlbumThumbnail(kAlbum, false)));
+  log_.Clear();
+  SetOrientation(Id(7), 6);
+  RunPending();
+  EXPECT_EQ("cover(1); thumb(1, 7, 130x130)", log_.Joined());
+  const QImage cover = cache()->GetAlbumThumbnail(kAlbum, false);
+  EXPECT_EQ(QSize(150, 200), cover.size());
+  EXPECT_EQ("BRYG", QuarterText(cover));
+  EXPECT_EQ("BRYG", QuarterText(cache()->PeekPhotoThumbnail(Id(7))));
+}
+
+// The user's turn: the cache turns its copies, the photos model records the
+// new orientation (as the program's controller does on the cache's report).
+// A turn the service refuses comes back as a change of the record: every
+// copy stands as the record says again.
+TEST_F(ThumbCacheTest, ARefusedTurnTurnsTheThumbnailAndTheCoverBack) {
+  class TurnRecorder : public ThumbCacheObserver {
+   public:
+    explicit TurnRecorder(PhotosModel* photos) : photos_(photos) {}
+    void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage&, int32 degrees) override {
+      EXPECT_TRUE(photos_->RotatePhoto(photo, degrees));
+    }
+
+   private:
+    PhotosModel* photos_;
+  } recorder(manager()->GetPhotosModel());
+  cache()->AddObserver(&recorder);
+  SetCovers({{kAlbum, Id(7)}});
+  SetOrientation(Id(7), 1);
+  cache()->GetAlbumThumbnail(kAlbum, false);
+  Answer(0, QuartersJpeg(200, 150));
+  log_.Clear();
+
+  EXPECT_TRUE(cache()->StartRotateThumbnail(Id(7), 270));
+  RunPending();
+  EXPECT_EQ("cover(1); rotated(7, 130x130, 270)", log_.Joined());
+  int32 orientation = 0;
+  ASSERT_TRUE(manager()->GetPhotosModel()->GetPhotoOrientation(Id(7), &orientation));
+  EXPECT_EQ(8, orientation);
+  // A quarter anticlockwise: the right side on top.
+  EXPECT_EQ("GYRB", QuarterText(cache()->PeekPhotoThumbnail(Id(7))));
+  EXPECT_EQ("GYRB", QuarterText(cache()->GetAlbumThumbnail(kAlbum, false)));
+
+  log_.Clear();
+  ChangeOrientation(Id(7), 1);
+  RunPending();
+  EXPECT_EQ("cover(1); thumb(1, 7, 130x130)", log_.Joined());
+  EXPECT_EQ("RGBY", QuarterText(log_.last_thumbnail));
+  EXPECT_EQ("RGBY", QuarterText(cache()->PeekPhotoThumbnail(Id(7))));
+  EXPECT_EQ("RGBY", QuarterText(cache()->GetAlbumThumbnail(kAlbum, false)));
+  cache()->RemoveObserver(&recorder);
 }
 
 TEST_F(ThumbCacheTest, VisiblePhotosGoFirstInScreenOrderAndTheRestWaitsBehind) {

@@ -16,26 +16,16 @@
 
 #include "core/ImageCodec.h"
 #include "tests/image/test_images.h"
+#include "tests/thumbnails/thumb_test_support.h"
 
 namespace {
 
-const QRgb kTopLeft = qRgb(220, 30, 30);
-const QRgb kTopRight = qRgb(30, 200, 30);
-const QRgb kBottomLeft = qRgb(30, 30, 220);
-const QRgb kBottomRight = qRgb(230, 230, 40);
-
-// A picture with four coloured quarters: its orientation can be read back.
-QImage Quarters(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      bool right = x >= width / 2, bottom = y >= height / 2;
-      image.setPixel(
-          x, y, bottom ? (right ? kBottomRight : kBottomLeft) : (right ? kTopRight : kTopLeft));
-    }
-  }
-  return image;
-}
+using thumb_test::kBottomLeft;
+using thumb_test::kBottomRight;
+using thumb_test::kTopLeft;
+using thumb_test::Near;
+using thumb_test::Quarters;
+using thumb_test::QuarterText;
 
 scoped_refptr<base::RefCountedString> Bytes(const std::string& bytes) {
   return scoped_refptr<base::RefCountedString>(new base::RefCountedString(bytes));
@@ -53,25 +43,6 @@ scoped_refptr<base::RefCountedString> Jpeg(const QImage& image) {
   std::string out;
   EXPECT_TRUE(image_codec::EncodeJpeg(image, 95, &out));
   return Bytes(out);
-}
-
-bool Near(QRgb a, QRgb b) {
-  return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24 &&
-         std::abs(qBlue(a) - qBlue(b)) < 24;
-}
-
-// The colours at the centres of an image's quarters, as a short text.
-std::string QuarterText(const QImage& image) {
-  auto name = [](QRgb c) {
-    if (Near(c, kTopLeft)) return "R";
-    if (Near(c, kTopRight)) return "G";
-    if (Near(c, kBottomLeft)) return "B";
-    if (Near(c, kBottomRight)) return "Y";
-    return "?";
-  };
-  const int w = image.width(), h = image.height();
-  return std::string(name(image.pixel(w / 4, h / 4))) + name(image.pixel(3 * w / 4, h / 4)) +
-         name(image.pixel(w / 4, 3 * h / 4)) + name(image.pixel(3 * w / 4, 3 * h / 4));
 }
 
 struct OrientationCase {
@@ -98,6 +69,19 @@ TEST(DecodeThumbnail, TurnsEveryOrientationUpright) {
       EXPECT_EQ(c.quarters, QuarterText(decoded.image)) << c.orientation;
     }
   }
+}
+
+// A picture upright for one orientation becomes, pixel for pixel, the
+// picture upright for any other (values outside 2 to 8 stand as stored).
+TEST(ReorientBitmap, TurnsAPictureUprightForOneOrientationUprightForAnother) {
+  const QImage picture = Quarters(40, 30);
+  for (int from = 0; from <= 9; ++from) {
+    for (int to = 0; to <= 9; ++to) {
+      EXPECT_EQ(UprightBitmap(picture, to), ReorientBitmap(UprightBitmap(picture, from), from, to))
+          << from << " to " << to;
+    }
+  }
+  EXPECT_TRUE(ReorientBitmap(QImage(), 6, 1).isNull());
 }
 
 TEST(DecodeThumbnail, SmallImagesSitOnWhiteAndLargeOnesAreCroppedAndScaled) {

@@ -1,11 +1,13 @@
 // What the thumbnail cache tests share: the cache's work run on the test's
 // own thread (at once, or held until the test lets it run), a module
-// factory that gives the GUI data manager such a cache, and an observer that
-// writes what the cache reports into a log.
+// factory that gives the GUI data manager such a cache, an observer that
+// writes what the cache reports into a log, and a picture whose orientation
+// can be read back.
 
 #ifndef TESTS_THUMBNAILS_THUMB_TEST_SUPPORT_H_
 #define TESTS_THUMBNAILS_THUMB_TEST_SUPPORT_H_
 
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
@@ -15,8 +17,56 @@
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/data/thumb_workers.h"
+#include "core/ImageCodec.h"
 
 namespace thumb_test {
+
+inline const QRgb kTopLeft = qRgb(220, 30, 30);
+inline const QRgb kTopRight = qRgb(30, 200, 30);
+inline const QRgb kBottomLeft = qRgb(30, 30, 220);
+inline const QRgb kBottomRight = qRgb(230, 230, 40);
+
+// A picture with four coloured quarters: its orientation can be read back.
+inline QImage Quarters(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      bool right = x >= width / 2, bottom = y >= height / 2;
+      image.setPixel(
+          x, y, bottom ? (right ? kBottomRight : kBottomLeft) : (right ? kTopRight : kTopLeft));
+    }
+  }
+  return image;
+}
+
+// Quarters(width, height) as a JPEG.
+inline std::string QuartersJpeg(int width, int height) {
+  std::string out;
+  image_codec::EncodeJpeg(Quarters(width, height), 95, &out);
+  return out;
+}
+
+inline bool Near(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24 &&
+         std::abs(qBlue(a) - qBlue(b)) < 24;
+}
+
+// The colours at the centres of an image's quarters, as a short text: the
+// picture as made reads "RGBY" (top left, top right, bottom left, bottom
+// right).
+inline std::string QuarterText(const QImage& image) {
+  auto name = [](QRgb c) {
+    if (Near(c, kTopLeft)) return "R";
+    if (Near(c, kTopRight)) return "G";
+    if (Near(c, kBottomLeft)) return "B";
+    if (Near(c, kBottomRight)) return "Y";
+    return "?";
+  };
+  if (image.isNull()) return "empty";
+  const int w = image.width(), h = image.height();
+  return std::string(name(image.pixel(w / 4, h / 4))) + name(image.pixel(3 * w / 4, h / 4)) +
+         name(image.pixel(w / 4, 3 * h / 4)) + name(image.pixel(3 * w / 4, 3 * h / 4));
+}
 
 // The work the cache posts, run where it is posted: at once, or, while
 // |hold| is set, kept in posting order until RunHeld or RunNext.
@@ -108,6 +158,7 @@ class ObserverLog : public ThumbCacheObserver {
   void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
                              const QImage& thumbnail) override {
     entries.push_back("thumb(" + Text(album) + ", " + Text(photo) + ", " + Size(thumbnail) + ")");
+    last_thumbnail = thumbnail;
   }
   void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override {
     entries.push_back("image(" + Text(photo) + ", " + Size(image) + ")");
@@ -136,6 +187,7 @@ class ObserverLog : public ThumbCacheObserver {
   }
 
   std::vector<std::string> entries;
+  QImage last_thumbnail;
   QImage last_image;
 };
 
