@@ -314,8 +314,9 @@ void PhotoImporter::StartQueue() {
     // meanwhile) and send when that is done; with every loading slot taken
     // it goes as it was loaded. A head whose loading a pause dropped has
     // nothing to go with: it loads again whatever the slots, or nothing
-    // would ever start it.
-    if (m_loadingCount < kMaxLoading || !head->ready_to_send()) {
+    // would ever start it; nor has one whose loading failed, which would
+    // fail again for a cause that may be gone.
+    if (m_loadingCount < kMaxLoading || !head->ready_to_send() || head->error_code()) {
       head->set_queue_started(false);
       --m_activeCount;
       StartJobLoad(head.get());
@@ -593,6 +594,9 @@ void PhotoImporter::AsynRetryUploadPhoto(const UniqueID& collection, const Uniqu
     m_uploadJobs.push_back(job);
     m_failedJobs.erase(it);
     if (m_uploadJobs.size() == 1 && m_running) StartQueue();
+    // Behind others, it takes a free loading slot now, as an imported file
+    // would.
+    LoadNextAhead();
     return;
   }
 }

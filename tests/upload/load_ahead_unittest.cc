@@ -280,6 +280,132 @@ TEST_F(LoadAheadTest, RetriedPhotoIsLoadedBeforeAFileImportedAfterIt) {
   for (const UniqueID& photo : done) EXPECT_TRUE(upload_->Complete(photo.ToBytes())) << photo;
 }
 
+TEST_F(LoadAheadTest, PhotoRetriedBehindTheHeadTakesAFreeLoadingSlotAtOnce) {
+  // The first photo fails and waits in the failed list.
+  fake::UploadFault fault;
+  fault.request = fake::UploadRequest::kThumbnail;
+  fault.status = 404;
+  upload_->AddFault(fault);
+  const std::vector<FilePath> again = Jpeg("again", 1);
+  Append(kAlbum, again);
+  RunUntil([this]() { return recorder_.Count(Heard::UPLOAD_ERROR) == 1; });
+  WaitUntilQueueEmpty();
+  const UniqueID retried = ImportedId(0);
+
+  // The next photo is being sent and is held there; nothing else is queued
+  // and both loading slots are free.
+  upload_->HoldNext(fake::UploadRequest::kMetadata);
+  const std::vector<FilePath> head = Jpeg("head", 2);
+  Append(kAlbum, head);
+  ASSERT_TRUE(upload_->WaitForHeld(1));
+  WaitFor(1, 0);
+  const UniqueID sending = ImportedId(1);
+
+  // Queued again behind it, the failed photo starts loading with the retry
+  // itself, not at the queue's next event; its loading waits at the gate.
+  gate_.StopAt({"again.jpg"});
+  importer()->RetryUploadPhoto(kAlbum, retried);
+  const State state = Now();
+  ASSERT_EQ(2, state.active);
+  ASSERT_EQ(1, state.loading);
+  EXPECT_EQ((std::vector<std::pair<UniqueID, bool>>{{sending, true}, {retried, true}}), Queue());
+  ASSERT_TRUE(gate_.WaitStopped("again.jpg"));
+
+  // Let go: both go up once, whole, in queue order.
+  gate_.Release("again.jpg");
+  upload_->ReleaseHeld();
+  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 2; });
+  WaitUntilQueueEmpty();
+  EXPECT_EQ((std::vector<UniqueID>{sending, retried}), Done());
+  ExpectHeldOnce(sending, head[0]);
+  ExpectHeldOnce(retried, again[0]);
+  EXPECT_EQ(1, recorder_.Count(Heard::UPLOAD_ERROR));
+}
+
+// What the queue holds when it goes on after the head's loading failed
+// ahead, in a pause.
+struct FailedAheadCase {
+  const char* name;
+  bool both_slots_taken;  // two photos behind the head still load
+};
+
+TEST_F(LoadAheadTest, PhotoWhoseLoadingFailedAheadLoadsAfreshWhenTheQueueGoesOn) {
+  const FailedAheadCase cases[] = {
+      {"a loading slot free", false},
+      {"both loading slots taken", true},
+  };
+  int round = 0;
+  for (const FailedAheadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (round > 0) Restart();
+    const std::string prefix = "g" + std::to_string(round++) + "_";
+    const size_t from = recorder_.heard.size();
+    auto since = [this, from](Heard::Kind kind) {
+      std::vector<Heard> heard;
+      for (size_t i = from; i < recorder_.heard.size(); ++i) {
+        if (recorder_.heard[i].kind == kind) heard.push_back(recorder_.heard[i]);
+      }
+      return heard;
+    };
+    auto done_since = [&since]() {
+      std::vector<UniqueID> ids;
+      for (const Heard& h : since(Heard::UPLOAD_STATUS)) {
+        if (h.value == Brindle::UPLOAD_DONE) ids.push_back(h.photo);
+      }
+      return ids;
+    };
+
+    // Paused, the photos load ahead, each stopped at the gate.
+    importer()->Pause();
+    const size_t count = c.both_slots_taken ? 3 : 1;
+    std::vector<FilePath> files;
+    std::vector<std::string> names;
+    std::vector<std::string> bytes;
+    for (size_t i = 0; i < count; ++i) {
+      bytes.push_back(image_test::MakeJpeg(200 + 8 * static_cast<int>(i), 160, 60));
+      files.push_back(WriteFile(prefix + std::to_string(i) + ".jpg", bytes.back()));
+      names.push_back(files.back().BaseName().value());
+    }
+    gate_.StopAt(names);
+    Append(kAlbum, files);
+    RunUntil([&since, count]() { return since(Heard::PHOTO_IMPORTED).size() == count; });
+    std::vector<UniqueID> ids;
+    for (const Heard& h : since(Heard::PHOTO_IMPORTED)) ids.push_back(h.photo);
+
+    // The head's file goes while it loads: the loading fails and says so.
+    ASSERT_TRUE(gate_.WaitStopped(names[0]));
+    ASSERT_TRUE(file_util::Delete(files[0], false));
+    gate_.Release(names[0]);
+    RunUntil([&since]() { return since(Heard::UPLOAD_ERROR).size() == 1; });
+    EXPECT_EQ(ids[0], since(Heard::UPLOAD_ERROR)[0].photo);
+    EXPECT_EQ(error_code::FILE_GONE, since(Heard::UPLOAD_ERROR)[0].value);
+    if (c.both_slots_taken) {
+      ASSERT_TRUE(gate_.WaitStopped(names[1]));
+      ASSERT_TRUE(gate_.WaitStopped(names[2]));
+      WaitFor(3, 2);
+    } else {
+      WaitFor(1, 0);
+    }
+
+    // The file is back; going on, the head loads afresh, its old error
+    // gone with its cause, and every photo goes up once, in queue order.
+    WriteFile(names[0], bytes[0]);
+    importer()->Continue();
+    for (size_t i = 1; i < count; ++i) gate_.Release(names[i]);
+    RunUntil([&since, &done_since, count]() {
+      return done_since().size() == count || since(Heard::UPLOAD_ERROR).size() > 1;
+    });
+    EXPECT_EQ(1u, since(Heard::UPLOAD_ERROR).size());
+    ASSERT_EQ(ids, done_since());
+    WaitUntilQueueEmpty();
+    for (size_t i = 0; i < count; ++i) ExpectHeldOnce(ids[i], files[i]);
+    OnWorker([]() {
+      EXPECT_EQ(0u, importer()->failed_job_count());
+      EXPECT_EQ(0, importer()->loading_count());
+    });
+  }
+}
+
 TEST_F(LoadAheadTest, TwoPhotosLoadAtATimeAndGoUpInQueueOrder) {
   importer()->Pause();
   gate_.StopAt({"q0.jpg", "q1.jpg"});
