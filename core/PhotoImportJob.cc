@@ -304,6 +304,13 @@ base::OnceClosure PhotoImportJob::StartImport(const ImageCopySizes& sizes) {
   return base::OnceClosure([self, copy, sizes]() { self->RunImport(copy, sizes); });
 }
 
+void PhotoImportJob::ImportRefused() {
+  scoped_refptr<PhotoImportJob> self(this);
+  MessageLoop::current()->PostTask(FROM_HERE, [self]() {
+    self->OnImportWorkDone(nullptr, error_code::CANNOT_OPEN_FILE);
+  });
+}
+
 void PhotoImportJob::RunImport(scoped_refptr<UploadData> copy, const ImageCopySizes& sizes) {
   int32 code = error_code::CANNOT_OPEN_FILE;
   if (copy.get() && !m_importAbort.load()) {

@@ -51,6 +51,16 @@ void PhotoImporter::SetRestartDelayForTesting(int64 delay_ms) {
 // static
 void PhotoImporter::SetImportThreadsForTesting(int threads) { g_import_threads.store(threads); }
 
+void PhotoImporter::StopImportPoolForTesting() {
+  ImportPool* pool;
+  {
+    base::AutoLock lock(m_threadLock);
+    pool = m_pool.get();
+  }
+  // Not under the lock: work still running may ask for the pool.
+  if (pool) pool->Stop();
+}
+
 PhotoImporter::PhotoImporter()
     : m_thread(nullptr),
       m_poolSize(0),
@@ -268,11 +278,17 @@ void PhotoImporter::StartNextImport() {
        it != m_importJobs.end() && position < window && m_importWork < limit; ++it, ++position) {
     if ((*it)->import_started()) continue;
     if (!sizes) sizes.reset(new ImageCopySizes(ImageCopySizes::FromContext()));
-    if (!PostImportWork((*it)->StartImport(*sizes))) {
+    const bool taken = PostImportWork((*it)->StartImport(*sizes));
+    // Counted either way: a refused file's result comes back too.
+    ++m_importWork;
+    if (!taken) {
+      // The pool has stopped (a shut-down): the file, marked started, is
+      // read by nobody; it ends as one that could not be opened and is
+      // committed in its place, holding back no file behind it.
       LOG(ERROR) << "Brindle::PhotoImporter: the import pool has stopped";
+      (*it)->ImportRefused();
       return;
     }
-    ++m_importWork;
   }
 }
 

@@ -165,6 +165,37 @@ TEST_F(ImporterTest, FilesThatCannotBeImportedAreReportedAndLeaveQuietly) {
   EXPECT_EQ(0u, ReadOnWorker<size_t>([]() { return importer()->failed_job_count(); }));
 }
 
+TEST_F(ImporterTest, FilesThePoolRefusesAreReportedInTheirPlaceAndHoldNothingBack) {
+  // The pool imports the first file, then stops while the queue still
+  // reaches it, as when a shut-down stops it under an import.
+  const std::vector<FilePath> first = Jpegs("p", 1);
+  Append(kAlbum, first);
+  WaitForEvents(Heard::IMPORT_COMPLETED, 1);
+  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 1; });
+  importer()->StopImportPoolForTesting();
+
+  // Files given now are read by nobody: each ends as a file that could
+  // not be opened, in the order given, and the import ends.
+  const std::vector<FilePath> refused = Jpegs("r", 2);
+  Append(kAlbum, refused);
+  WaitForEvents(Heard::IMPORT_COMPLETED, 2);
+  const std::vector<Heard> errors = recorder_.Of(Heard::IMPORT_ERROR);
+  ASSERT_EQ(2u, errors.size());
+  for (size_t i = 0; i < errors.size(); ++i) {
+    EXPECT_EQ(refused[i], errors[i].file);
+    EXPECT_EQ(error_code::CANNOT_OPEN_FILE, errors[i].value);
+  }
+  scoped_refptr<Brindle::ImportReport> report = recorder_.Of(Heard::IMPORT_COMPLETED)[1].report;
+  EXPECT_EQ(0, report->m_importedCount);
+  EXPECT_EQ(2, report->m_failedCount);
+  OnWorker([]() {
+    EXPECT_EQ(0u, importer()->import_job_count());
+    EXPECT_EQ(0, importer()->import_work_count());
+    EXPECT_EQ(0u, importer()->upload_job_count());
+  });
+  EXPECT_EQ(1, recorder_.Count(Heard::PHOTO_IMPORTED));
+}
+
 TEST_F(ImporterTest, SizeCapIs50MiB) {
   std::string jpeg = MakeJpeg(64, 48);
   std::string at_cap = jpeg + std::string(52428800 - jpeg.size(), '\0');
