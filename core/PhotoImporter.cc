@@ -557,6 +557,9 @@ void PhotoImporter::AsynCancelImportCollection(const UniqueID& collection) {
   // Count the started jobs again: removed ones no longer hold a place.
   RecountFromHead();
   if (head_removed) {
+    // A wait to ask for an album again was for the head's, which is gone:
+    // the photos behind start now.
+    EndCollectionWait();
     m_started = false;
     StartQueue();
   }

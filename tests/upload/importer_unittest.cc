@@ -676,5 +676,38 @@ TEST_F(ImporterTest, CancellingTheAlbumTheQueueWaitsForEndsTheWait) {
   EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
 }
 
+TEST_F(ImporterTest, CancellingTheAlbumTheQueueWaitsForEndsTheWaitForThePhotosBehind) {
+  // A photo of a known album fails once its album was settled, and waits
+  // for a retry.
+  upload_->AddFault(Fault(fake::UploadRequest::kThumbnail, fake::UploadFault::kStatus, 404, "", 1));
+  const std::vector<FilePath> behind = Jpegs("behind", 1);
+  Append(kAlbum, behind);
+  WaitForEvents(Heard::UPLOAD_ERROR, 1);
+  WaitUntilQueueEmpty();
+  const UniqueID retried = ImportedId(0);
+
+  // The service refuses every creation of a new album: the queue waits to
+  // ask for it again, later than this test lasts. The failed photo is
+  // queued again behind it.
+  PhotoImporter::SetRestartDelayForTesting(24 * 3600 * 1000);
+  const UniqueID fresh(1004, 77);
+  cache_.AddCollection(fresh, "新", true);
+  upload_->AddFault(Fault(fake::UploadRequest::kAlbum, fake::UploadFault::kStatus, 500, "x", -1));
+  Append(fresh, Jpegs("wait", 1, 200));
+  RunUntil([this]() { return recorder_.uploads_waiting; });
+  importer()->RetryUploadPhoto(kAlbum, retried);
+
+  // The album is cancelled: the photo behind goes up, and nobody waits
+  // for an album any more.
+  importer()->CancelImportCollection(fresh);
+  EXPECT_FALSE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
+  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 1; });
+  WaitUntilQueueEmpty();
+  EXPECT_EQ(retried, recorder_.Of(Heard::UPLOAD_STATUS).back().photo);
+  EXPECT_FALSE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
+  EXPECT_FALSE(recorder_.uploads_waiting);
+  ExpectServiceHolds(retried, behind[0]);
+}
+
 }  // namespace
 }  // namespace upload_test
