@@ -598,6 +598,13 @@ void PhotoImporter::AsynCancelPhoto(const UniqueID& collection, const UniqueID& 
       m_uploadJobs.front()->queue_started()) {
     m_uploadJobs.front()->StartUpload();
   }
+  if (index == 0 && m_collectionWaiting && !m_uploadJobs.empty() &&
+      !(m_uploadJobs.front()->CollectionID() == job->CollectionID())) {
+    // The queue waited to ask again for the album of the photo that went;
+    // the next head is another album's and starts now.
+    EndCollectionWait();
+    StartQueue();
+  }
   LoadNextAhead();
 }
 

@@ -676,37 +676,80 @@ TEST_F(ImporterTest, CancellingTheAlbumTheQueueWaitsForEndsTheWait) {
   EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
 }
 
-TEST_F(ImporterTest, CancellingTheAlbumTheQueueWaitsForEndsTheWaitForThePhotosBehind) {
-  // A photo of a known album fails once its album was settled, and waits
-  // for a retry.
-  upload_->AddFault(Fault(fake::UploadRequest::kThumbnail, fake::UploadFault::kStatus, 404, "", 1));
-  const std::vector<FilePath> behind = Jpegs("behind", 1);
-  Append(kAlbum, behind);
-  WaitForEvents(Heard::UPLOAD_ERROR, 1);
-  WaitUntilQueueEmpty();
-  const UniqueID retried = ImportedId(0);
+// What goes of the head the queue waits for while it waits to ask for its
+// album again.
+struct WaitedHeadCase {
+  const char* name;
+  bool whole_album;  // its album is cancelled (else the photo)
+};
 
-  // The service refuses every creation of a new album: the queue waits to
-  // ask for it again, later than this test lasts. The failed photo is
-  // queued again behind it.
-  PhotoImporter::SetRestartDelayForTesting(24 * 3600 * 1000);
-  const UniqueID fresh(1004, 77);
-  cache_.AddCollection(fresh, "新", true);
-  upload_->AddFault(Fault(fake::UploadRequest::kAlbum, fake::UploadFault::kStatus, 500, "x", -1));
-  Append(fresh, Jpegs("wait", 1, 200));
-  RunUntil([this]() { return recorder_.uploads_waiting; });
-  importer()->RetryUploadPhoto(kAlbum, retried);
+TEST_F(ImporterTest, CancellingTheHeadTheQueueWaitsForEndsTheWaitForThePhotosBehind) {
+  const WaitedHeadCase cases[] = {
+      {"cancel its album", true},
+      {"cancel the photo", false},
+  };
+  int round = 0;
+  for (const WaitedHeadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (round > 0) {
+      PhotoImporter::SetRestartDelayForTesting(50);
+      Restart();
+      upload_->ClearFaults();
+    }
+    const std::string prefix = "h" + std::to_string(round++) + "_";
+    const size_t from = recorder_.heard.size();
+    auto since = [this, from](Heard::Kind kind) {
+      std::vector<Heard> heard;
+      for (size_t i = from; i < recorder_.heard.size(); ++i) {
+        if (recorder_.heard[i].kind == kind) heard.push_back(recorder_.heard[i]);
+      }
+      return heard;
+    };
 
-  // The album is cancelled: the photo behind goes up, and nobody waits
-  // for an album any more.
-  importer()->CancelImportCollection(fresh);
-  EXPECT_FALSE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
-  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 1; });
-  WaitUntilQueueEmpty();
-  EXPECT_EQ(retried, recorder_.Of(Heard::UPLOAD_STATUS).back().photo);
-  EXPECT_FALSE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
-  EXPECT_FALSE(recorder_.uploads_waiting);
-  ExpectServiceHolds(retried, behind[0]);
+    // A photo of a known album fails once its album was settled, and waits
+    // for a retry.
+    upload_->AddFault(
+        Fault(fake::UploadRequest::kThumbnail, fake::UploadFault::kStatus, 404, "", 1));
+    const std::vector<FilePath> behind = Jpegs(prefix + "behind", 1);
+    Append(kAlbum, behind);
+    RunUntil([&since]() { return since(Heard::UPLOAD_ERROR).size() == 1; });
+    WaitUntilQueueEmpty();
+    const UniqueID retried = since(Heard::PHOTO_IMPORTED)[0].photo;
+
+    // The service refuses every creation of a new album: the queue waits to
+    // ask for it again, later than this test lasts. The failed photo is
+    // queued again behind it.
+    PhotoImporter::SetRestartDelayForTesting(24 * 3600 * 1000);
+    const UniqueID fresh(1004 + round, 77);
+    cache_.AddCollection(fresh, "新", true);
+    upload_->AddFault(
+        Fault(fake::UploadRequest::kAlbum, fake::UploadFault::kStatus, 500, "x", -1));
+    Append(fresh, Jpegs(prefix + "wait", 1, 200));
+    RunUntil([this]() { return recorder_.uploads_waiting; });
+    const UniqueID waited = since(Heard::PHOTO_IMPORTED)[1].photo;
+    importer()->RetryUploadPhoto(kAlbum, retried);
+
+    // The head goes: the photo behind starts at once and goes up, and
+    // nobody waits for an album any more.
+    if (c.whole_album) {
+      importer()->CancelImportCollection(fresh);
+    } else {
+      importer()->CancelPhoto(fresh, waited);
+    }
+    ASSERT_FALSE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
+    RunUntil([&since]() {
+      for (const Heard& h : since(Heard::UPLOAD_STATUS)) {
+        if (h.value == Brindle::UPLOAD_DONE) return true;
+      }
+      return false;
+    });
+    WaitUntilQueueEmpty();
+    EXPECT_EQ(retried, since(Heard::UPLOAD_STATUS).back().photo);
+    EXPECT_EQ(Brindle::UPLOAD_DONE, since(Heard::UPLOAD_STATUS).back().value);
+    EXPECT_FALSE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
+    EXPECT_FALSE(recorder_.uploads_waiting);
+    ExpectServiceHolds(retried, behind[0]);
+  }
 }
 
 }  // namespace
