@@ -563,7 +563,9 @@ void PhotoImporter::AsynCancelImportCollection(const UniqueID& collection) {
     m_started = false;
     StartQueue();
   }
-  if (m_started || !m_running) LoadNextAhead();
+  // Slots the cancelled photos held go to the next ones, also while the
+  // queue waits to ask for its head's album again.
+  if (m_started || !m_running || m_collectionWaiting) LoadNextAhead();
 }
 
 void PhotoImporter::AsynCancelPhoto(const UniqueID& collection, const UniqueID& photo) {
