@@ -306,9 +306,8 @@ base::OnceClosure PhotoImportJob::StartImport(const ImageCopySizes& sizes) {
 
 void PhotoImportJob::ImportRefused() {
   scoped_refptr<PhotoImportJob> self(this);
-  MessageLoop::current()->PostTask(FROM_HERE, [self]() {
-    self->OnImportWorkDone(nullptr, error_code::CANNOT_OPEN_FILE);
-  });
+  MessageLoop::current()->PostTask(
+      FROM_HERE, [self]() { self->OnImportWorkDone(nullptr, error_code::CANNOT_OPEN_FILE); });
 }
 
 void PhotoImportJob::RunImport(scoped_refptr<UploadData> copy, const ImageCopySizes& sizes) {

@@ -722,8 +722,7 @@ TEST_F(ImporterTest, CancellingTheHeadTheQueueWaitsForEndsTheWaitForThePhotosBeh
     PhotoImporter::SetRestartDelayForTesting(24 * 3600 * 1000);
     const UniqueID fresh(1004 + round, 77);
     cache_.AddCollection(fresh, "新", true);
-    upload_->AddFault(
-        Fault(fake::UploadRequest::kAlbum, fake::UploadFault::kStatus, 500, "x", -1));
+    upload_->AddFault(Fault(fake::UploadRequest::kAlbum, fake::UploadFault::kStatus, 500, "x", -1));
     Append(fresh, Jpegs(prefix + "wait", 1, 200));
     RunUntil([this]() { return recorder_.uploads_waiting; });
     const UniqueID waited = since(Heard::PHOTO_IMPORTED)[1].photo;
