@@ -85,6 +85,8 @@ void ImportPool::RunOn(size_t index, base::OnceClosure task) {
   }
 }
 
+void ImportPool::StopThreadForTesting(int index) { threads_[index]->Stop(); }
+
 void ImportPool::Stop() {
   std::deque<base::OnceClosure> dropped;
   {

@@ -8,7 +8,10 @@
 #include "base/basictypes.h"
 #include "base/lock.h"
 #include "base/once_closure.h"
-#include "base/thread.h"
+
+namespace base {
+class Thread;
+}
 
 namespace Brindle {
 
@@ -44,7 +47,7 @@ class ImportPool {
   // Tests: ends the loop of thread |index| as if it had ended on its own
   // (the pool goes on and finds out at its next post there). Not while
   // the thread runs a task.
-  void StopThreadForTesting(int index) { threads_[index]->Stop(); }
+  void StopThreadForTesting(int index);
 
  private:
   bool PostTask(base::OnceClosure task, bool may_wait);

@@ -698,13 +698,7 @@ TEST_F(ImporterTest, CancellingTheHeadTheQueueWaitsForEndsTheWaitForThePhotosBeh
     }
     const std::string prefix = "h" + std::to_string(round++) + "_";
     const size_t from = recorder_.heard.size();
-    auto since = [this, from](Heard::Kind kind) {
-      std::vector<Heard> heard;
-      for (size_t i = from; i < recorder_.heard.size(); ++i) {
-        if (recorder_.heard[i].kind == kind) heard.push_back(recorder_.heard[i]);
-      }
-      return heard;
-    };
+    auto since = [this, from](Heard::Kind kind) { return HeardSince(from, kind); };
 
     // A photo of a known album fails once its album was settled, and waits
     // for a retry.
@@ -736,12 +730,7 @@ TEST_F(ImporterTest, CancellingTheHeadTheQueueWaitsForEndsTheWaitForThePhotosBeh
       importer()->CancelPhoto(fresh, waited);
     }
     ASSERT_FALSE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
-    RunUntil([&since]() {
-      for (const Heard& h : since(Heard::UPLOAD_STATUS)) {
-        if (h.value == Brindle::UPLOAD_DONE) return true;
-      }
-      return false;
-    });
+    RunUntil([this, from]() { return !DoneSince(from).empty(); });
     WaitUntilQueueEmpty();
     EXPECT_EQ(retried, since(Heard::UPLOAD_STATUS).back().photo);
     EXPECT_EQ(Brindle::UPLOAD_DONE, since(Heard::UPLOAD_STATUS).back().value);

@@ -340,20 +340,8 @@ TEST_F(LoadAheadTest, PhotoWhoseLoadingFailedAheadLoadsAfreshWhenTheQueueGoesOn)
     if (round > 0) Restart();
     const std::string prefix = "g" + std::to_string(round++) + "_";
     const size_t from = recorder_.heard.size();
-    auto since = [this, from](Heard::Kind kind) {
-      std::vector<Heard> heard;
-      for (size_t i = from; i < recorder_.heard.size(); ++i) {
-        if (recorder_.heard[i].kind == kind) heard.push_back(recorder_.heard[i]);
-      }
-      return heard;
-    };
-    auto done_since = [&since]() {
-      std::vector<UniqueID> ids;
-      for (const Heard& h : since(Heard::UPLOAD_STATUS)) {
-        if (h.value == Brindle::UPLOAD_DONE) ids.push_back(h.photo);
-      }
-      return ids;
-    };
+    auto since = [this, from](Heard::Kind kind) { return HeardSince(from, kind); };
+    auto done_since = [this, from]() { return DoneSince(from); };
 
     // Paused, the photos load ahead, each stopped at the gate.
     importer()->Pause();
@@ -772,21 +760,8 @@ TEST_F(LoadAheadTest, LoadingNoThreadTakesFailsThePhotoAndTheQueueGoesOn) {
     if (round > 0) Restart();
     const std::string prefix = "r" + std::to_string(round++) + "_";
     const size_t from = recorder_.heard.size();
-    auto since = [this, from](Heard::Kind kind) {
-      std::vector<Heard> heard;
-      for (size_t i = from; i < recorder_.heard.size(); ++i) {
-        const Heard& h = recorder_.heard[i];
-        if (h.kind == kind) heard.push_back(h);
-      }
-      return heard;
-    };
-    auto done_since = [&since]() {
-      std::vector<UniqueID> ids;
-      for (const Heard& h : since(Heard::UPLOAD_STATUS)) {
-        if (h.value == Brindle::UPLOAD_DONE) ids.push_back(h.photo);
-      }
-      return ids;
-    };
+    auto since = [this, from](Heard::Kind kind) { return HeardSince(from, kind); };
+    auto done_since = [this, from]() { return DoneSince(from); };
 
     std::vector<FilePath> files;
     for (int i = 0; i < 3; ++i) files.push_back(Jpeg(prefix + std::to_string(i), i)[0]);
