@@ -304,6 +304,12 @@ base::OnceClosure PhotoImportJob::StartImport(const ImageCopySizes& sizes) {
   return base::OnceClosure([self, copy, sizes]() { self->RunImport(copy, sizes); });
 }
 
+void PhotoImportJob::ImportRefused() {
+  scoped_refptr<PhotoImportJob> self(this);
+  MessageLoop::current()->PostTask(
+      FROM_HERE, [self]() { self->OnImportWorkDone(nullptr, error_code::CANNOT_OPEN_FILE); });
+}
+
 void PhotoImportJob::RunImport(scoped_refptr<UploadData> copy, const ImageCopySizes& sizes) {
   int32 code = error_code::CANNOT_OPEN_FILE;
   if (copy.get() && !m_importAbort.load()) {
@@ -433,12 +439,14 @@ void PhotoImportJob::StartInitData() {
     MessageLoop::current()->PostTask(FROM_HERE, [self]() { self->NotifyInitDone(); });
     return;
   }
-  if (m_uploadData.get() && m_uploadData->m_loaded) {
+  if (m_uploadData.get() && (m_uploadData->m_loaded || m_uploadData->m_errorCode)) {
     // Loaded before (ahead, or for a start a pause stopped): until this
     // loading ends nothing of the photo may go, not even when its album
-    // is settled meanwhile.
+    // is settled meanwhile. An earlier loading's error goes too: this one
+    // finds the file as it is now.
     scoped_refptr<UploadData> reloading = m_uploadData->Copy();
     reloading->m_loaded = false;
+    reloading->m_errorCode = 0;
     m_uploadData = reloading;
   }
   QueryPhotoData();

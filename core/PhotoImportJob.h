@@ -141,6 +141,9 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob>,
   // OnImportCompleted.
   base::OnceClosure StartImport(const ImageCopySizes& sizes);
   bool import_started() const { return m_importStarted; }
+  // Worker: the work StartImport gave was refused and destroyed unrun. The
+  // import ends, on a later turn, as a file that could not be opened.
+  void ImportRefused();
   // Worker: the import work ended and the job waits for its commit.
   bool import_ready() const { return m_importReady; }
   // Worker, in the order the files were given: puts the imported photo in

@@ -51,6 +51,16 @@ void PhotoImporter::SetRestartDelayForTesting(int64 delay_ms) {
 // static
 void PhotoImporter::SetImportThreadsForTesting(int threads) { g_import_threads.store(threads); }
 
+void PhotoImporter::StopImportPoolForTesting() {
+  ImportPool* pool;
+  {
+    base::AutoLock lock(m_threadLock);
+    pool = m_pool.get();
+  }
+  // Not under the lock: work still running may ask for the pool.
+  if (pool) pool->Stop();
+}
+
 PhotoImporter::PhotoImporter()
     : m_thread(nullptr),
       m_poolSize(0),
@@ -268,11 +278,17 @@ void PhotoImporter::StartNextImport() {
        it != m_importJobs.end() && position < window && m_importWork < limit; ++it, ++position) {
     if ((*it)->import_started()) continue;
     if (!sizes) sizes.reset(new ImageCopySizes(ImageCopySizes::FromContext()));
-    if (!PostImportWork((*it)->StartImport(*sizes))) {
+    const bool taken = PostImportWork((*it)->StartImport(*sizes));
+    // Counted either way: a refused file's result comes back too.
+    ++m_importWork;
+    if (!taken) {
+      // The pool has stopped (a shut-down): the file, marked started, is
+      // read by nobody; it ends as one that could not be opened and is
+      // committed in its place, holding back no file behind it.
       LOG(ERROR) << "Brindle::PhotoImporter: the import pool has stopped";
+      (*it)->ImportRefused();
       return;
     }
-    ++m_importWork;
   }
 }
 
@@ -314,8 +330,9 @@ void PhotoImporter::StartQueue() {
     // meanwhile) and send when that is done; with every loading slot taken
     // it goes as it was loaded. A head whose loading a pause dropped has
     // nothing to go with: it loads again whatever the slots, or nothing
-    // would ever start it.
-    if (m_loadingCount < kMaxLoading || !head->ready_to_send()) {
+    // would ever start it; nor has one whose loading failed, which would
+    // fail again for a cause that may be gone.
+    if (m_loadingCount < kMaxLoading || !head->ready_to_send() || head->error_code()) {
       head->set_queue_started(false);
       --m_activeCount;
       StartJobLoad(head.get());
@@ -540,10 +557,15 @@ void PhotoImporter::AsynCancelImportCollection(const UniqueID& collection) {
   // Count the started jobs again: removed ones no longer hold a place.
   RecountFromHead();
   if (head_removed) {
+    // A wait to ask for an album again was for the head's, which is gone:
+    // the photos behind start now.
+    EndCollectionWait();
     m_started = false;
     StartQueue();
   }
-  if (m_started || !m_running) LoadNextAhead();
+  // Slots the cancelled photos held go to the next ones, also while the
+  // queue waits to ask for its head's album again.
+  if (m_started || !m_running || m_collectionWaiting) LoadNextAhead();
 }
 
 void PhotoImporter::AsynCancelPhoto(const UniqueID& collection, const UniqueID& photo) {
@@ -578,6 +600,13 @@ void PhotoImporter::AsynCancelPhoto(const UniqueID& collection, const UniqueID& 
       m_uploadJobs.front()->queue_started()) {
     m_uploadJobs.front()->StartUpload();
   }
+  if (index == 0 && m_collectionWaiting && !m_uploadJobs.empty() &&
+      !(m_uploadJobs.front()->CollectionID() == job->CollectionID())) {
+    // The queue waited to ask again for the album of the photo that went;
+    // the next head is another album's and starts now.
+    EndCollectionWait();
+    StartQueue();
+  }
   LoadNextAhead();
 }
 
@@ -593,6 +622,9 @@ void PhotoImporter::AsynRetryUploadPhoto(const UniqueID& collection, const Uniqu
     m_uploadJobs.push_back(job);
     m_failedJobs.erase(it);
     if (m_uploadJobs.size() == 1 && m_running) StartQueue();
+    // Behind others, it takes a free loading slot now, as an imported file
+    // would.
+    LoadNextAhead();
     return;
   }
 }

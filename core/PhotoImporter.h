@@ -107,6 +107,10 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // after the other; 0 or less: as many as the pool has threads). A pool
   // made while it is set has at least that many threads.
   static void SetImportThreadsForTesting(int threads);
+  // Tests: the import pool stops but stays, as when a shut-down stops it
+  // while the queue still hands it files: it refuses all work from now on.
+  // Any thread but a pool thread.
+  void StopImportPoolForTesting();
 
   PhotoImporter();
   ~PhotoImporter() override;

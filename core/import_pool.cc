@@ -33,6 +33,7 @@ bool ImportPool::Start() {
   for (size_t i = 0; i < threads_.size(); ++i) {
     if (threads_[i]->Start()) {
       idle_.push_back(i);
+      ++living_;
     } else {
       LOG(ERROR) << "Brindle::ImportPool: thread " << i << " cannot start";
     }
@@ -46,20 +47,29 @@ bool ImportPool::PostIfIdle(base::OnceClosure task) { return PostTask(std::move(
 
 bool ImportPool::PostTask(base::OnceClosure task, bool may_wait) {
   base::AutoLock lock(lock_);
-  if (stopped_) return false;
-  if (idle_.empty()) {
-    if (!may_wait) return false;
-    waiting_.push_back(std::move(task));
-    return true;
+  while (!stopped_ && living_ > 0) {
+    if (idle_.empty()) {
+      if (!may_wait) return false;
+      waiting_.push_back(std::move(task));
+      return true;
+    }
+    const size_t index = idle_.back();
+    idle_.pop_back();
+    // Held apart from the closure posted, which a thread refusing it
+    // destroys: the task then goes to the next thread.
+    auto held = std::make_shared<base::OnceClosure>(std::move(task));
+    scoped_refptr<base::MessageLoopProxy> loop = threads_[index]->message_loop_proxy();
+    if (loop.get() && loop->PostTask(FROM_HERE, base::OnceClosure([this, index, held]() {
+                                       RunOn(index, std::move(*held));
+                                     }))) {
+      return true;
+    }
+    // Its loop has ended: the thread takes no work again.
+    LOG(ERROR) << "Brindle::ImportPool: thread " << index << " takes no more work";
+    --living_;
+    task = std::move(*held);
   }
-  const size_t index = idle_.back();
-  idle_.pop_back();
-  scoped_refptr<base::MessageLoopProxy> loop = threads_[index]->message_loop_proxy();
-  return loop.get() &&
-         loop->PostTask(FROM_HERE,
-                        base::OnceClosure([this, index, task = std::move(task)]() mutable {
-                          RunOn(index, std::move(task));
-                        }));
+  return false;
 }
 
 void ImportPool::RunOn(size_t index, base::OnceClosure task) {
@@ -74,6 +84,8 @@ void ImportPool::RunOn(size_t index, base::OnceClosure task) {
     waiting_.pop_front();
   }
 }
+
+void ImportPool::StopThreadForTesting(int index) { threads_[index]->Stop(); }
 
 void ImportPool::Stop() {
   std::deque<base::OnceClosure> dropped;

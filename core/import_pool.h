@@ -32,7 +32,8 @@ class ImportPool {
 
   // Starts the threads; false when none could start.
   bool Start();
-  // Any thread. False (the task destroyed unrun) once the pool stopped.
+  // Any thread. False (the task destroyed unrun) once the pool stopped or
+  // when none of its threads is left to run it.
   bool Post(base::OnceClosure task);
   // Any thread: runs |task| only on a thread idle now, ahead of nothing;
   // false (the task destroyed unrun) when none is or the pool stopped.
@@ -42,6 +43,11 @@ class ImportPool {
   void Stop();
 
   int size() const { return static_cast<int>(threads_.size()); }
+
+  // Tests: ends the loop of thread |index| as if it had ended on its own
+  // (the pool goes on and finds out at its next post there). Not while
+  // the thread runs a task.
+  void StopThreadForTesting(int index);
 
  private:
   bool PostTask(base::OnceClosure task, bool may_wait);
@@ -53,6 +59,8 @@ class ImportPool {
   std::deque<base::OnceClosure> waiting_;  // Guarded by lock_.
   std::vector<size_t> idle_;               // Guarded by lock_.
   bool stopped_ = false;                   // Guarded by lock_.
+  // Threads that started and whose loop still takes work.
+  int living_ = 0;  // Guarded by lock_.
 
   DISALLOW_COPY_AND_ASSIGN(ImportPool);
 };

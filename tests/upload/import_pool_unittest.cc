@@ -58,4 +58,61 @@ TEST(ImportPoolTest, PostIfIdleRunsOnlyOnAThreadIdleNow) {
   EXPECT_TRUE(stopped_gone.IsSignaled());
 }
 
+// Where a thread whose loop ended sits among the idle ones when work is
+// posted: the work goes to a living thread (or waits for one), and the pool
+// refuses only when no thread of it lives.
+struct DeadThreadCase {
+  const char* name;
+  bool idle_thread_left;  // the other thread is idle (else it is busy)
+  bool may_wait;          // Post (else PostIfIdle)
+  bool taken;
+};
+
+TEST(ImportPoolTest, AThreadWhoseLoopEndedIsPassedOverNotTheWork) {
+  const DeadThreadCase cases[] = {
+      {"post, another thread idle", true, true, true},
+      {"post if idle, another thread idle", true, false, true},
+      {"post, the other thread busy: it waits", false, true, true},
+      {"post if idle, the other thread busy", false, false, false},
+  };
+  for (const DeadThreadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImportPool pool(2);
+    ASSERT_TRUE(pool.Start());
+    base::WaitableEvent busy(true, false), release(true, false);
+    if (!c.idle_thread_left) {
+      // One thread is held by an import.
+      ASSERT_TRUE(pool.Post([&]() {
+        busy.Signal();
+        release.Wait();
+      }));
+      busy.Wait();
+    }
+    // The loop of the idle thread a post takes first (the one idle last)
+    // ends: the work is not lost with it.
+    const int dead = c.idle_thread_left ? 1 : 0;
+    pool.StopThreadForTesting(dead);
+    base::WaitableEvent ran(true, false), gone(true, false);
+    auto guard = std::make_unique<SignalOnDestroy>(&gone);
+    base::OnceClosure work = [&ran, guard = std::move(guard)]() { ran.Signal(); };
+    const bool taken = c.may_wait ? pool.Post(std::move(work)) : pool.PostIfIdle(std::move(work));
+    EXPECT_EQ(c.taken, taken);
+    release.Signal();
+    gone.Wait();
+    EXPECT_EQ(c.taken, ran.IsSignaled());
+
+    // The living thread still takes work.
+    base::WaitableEvent next(true, false);
+    ASSERT_TRUE(pool.Post([&]() { next.Signal(); }));
+    next.Wait();
+
+    // With no thread living, nothing is taken, and nothing waits.
+    pool.StopThreadForTesting(1 - dead);
+    base::WaitableEvent last_gone(true, false);
+    auto last = std::make_unique<SignalOnDestroy>(&last_gone);
+    EXPECT_FALSE(pool.Post([last = std::move(last)]() {}));
+    EXPECT_TRUE(last_gone.IsSignaled());
+  }
+}
+
 }  // namespace

@@ -165,6 +165,37 @@ TEST_F(ImporterTest, FilesThatCannotBeImportedAreReportedAndLeaveQuietly) {
   EXPECT_EQ(0u, ReadOnWorker<size_t>([]() { return importer()->failed_job_count(); }));
 }
 
+TEST_F(ImporterTest, FilesThePoolRefusesAreReportedInTheirPlaceAndHoldNothingBack) {
+  // The pool imports the first file, then stops while the queue still
+  // reaches it, as when a shut-down stops it under an import.
+  const std::vector<FilePath> first = Jpegs("p", 1);
+  Append(kAlbum, first);
+  WaitForEvents(Heard::IMPORT_COMPLETED, 1);
+  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 1; });
+  importer()->StopImportPoolForTesting();
+
+  // Files given now are read by nobody: each ends as a file that could
+  // not be opened, in the order given, and the import ends.
+  const std::vector<FilePath> refused = Jpegs("r", 2);
+  Append(kAlbum, refused);
+  WaitForEvents(Heard::IMPORT_COMPLETED, 2);
+  const std::vector<Heard> errors = recorder_.Of(Heard::IMPORT_ERROR);
+  ASSERT_EQ(2u, errors.size());
+  for (size_t i = 0; i < errors.size(); ++i) {
+    EXPECT_EQ(refused[i], errors[i].file);
+    EXPECT_EQ(error_code::CANNOT_OPEN_FILE, errors[i].value);
+  }
+  scoped_refptr<Brindle::ImportReport> report = recorder_.Of(Heard::IMPORT_COMPLETED)[1].report;
+  EXPECT_EQ(0, report->m_importedCount);
+  EXPECT_EQ(2, report->m_failedCount);
+  OnWorker([]() {
+    EXPECT_EQ(0u, importer()->import_job_count());
+    EXPECT_EQ(0, importer()->import_work_count());
+    EXPECT_EQ(0u, importer()->upload_job_count());
+  });
+  EXPECT_EQ(1, recorder_.Count(Heard::PHOTO_IMPORTED));
+}
+
 TEST_F(ImporterTest, SizeCapIs50MiB) {
   std::string jpeg = MakeJpeg(64, 48);
   std::string at_cap = jpeg + std::string(52428800 - jpeg.size(), '\0');
@@ -643,6 +674,70 @@ TEST_F(ImporterTest, CancellingTheAlbumTheQueueWaitsForEndsTheWait) {
   RunPending();
   EXPECT_FALSE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
   EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+}
+
+// What goes of the head the queue waits for while it waits to ask for its
+// album again.
+struct WaitedHeadCase {
+  const char* name;
+  bool whole_album;  // its album is cancelled (else the photo)
+};
+
+TEST_F(ImporterTest, CancellingTheHeadTheQueueWaitsForEndsTheWaitForThePhotosBehind) {
+  const WaitedHeadCase cases[] = {
+      {"cancel its album", true},
+      {"cancel the photo", false},
+  };
+  int round = 0;
+  for (const WaitedHeadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (round > 0) {
+      PhotoImporter::SetRestartDelayForTesting(50);
+      Restart();
+      upload_->ClearFaults();
+    }
+    const std::string prefix = "h" + std::to_string(round++) + "_";
+    const size_t from = recorder_.heard.size();
+    auto since = [this, from](Heard::Kind kind) { return HeardSince(from, kind); };
+
+    // A photo of a known album fails once its album was settled, and waits
+    // for a retry.
+    upload_->AddFault(
+        Fault(fake::UploadRequest::kThumbnail, fake::UploadFault::kStatus, 404, "", 1));
+    const std::vector<FilePath> behind = Jpegs(prefix + "behind", 1);
+    Append(kAlbum, behind);
+    RunUntil([&since]() { return since(Heard::UPLOAD_ERROR).size() == 1; });
+    WaitUntilQueueEmpty();
+    const UniqueID retried = since(Heard::PHOTO_IMPORTED)[0].photo;
+
+    // The service refuses every creation of a new album: the queue waits to
+    // ask for it again, later than this test lasts. The failed photo is
+    // queued again behind it.
+    PhotoImporter::SetRestartDelayForTesting(24 * 3600 * 1000);
+    const UniqueID fresh(1004 + round, 77);
+    cache_.AddCollection(fresh, "新", true);
+    upload_->AddFault(Fault(fake::UploadRequest::kAlbum, fake::UploadFault::kStatus, 500, "x", -1));
+    Append(fresh, Jpegs(prefix + "wait", 1, 200));
+    RunUntil([this]() { return recorder_.uploads_waiting; });
+    const UniqueID waited = since(Heard::PHOTO_IMPORTED)[1].photo;
+    importer()->RetryUploadPhoto(kAlbum, retried);
+
+    // The head goes: the photo behind starts at once and goes up, and
+    // nobody waits for an album any more.
+    if (c.whole_album) {
+      importer()->CancelImportCollection(fresh);
+    } else {
+      importer()->CancelPhoto(fresh, waited);
+    }
+    ASSERT_FALSE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
+    RunUntil([this, from]() { return !DoneSince(from).empty(); });
+    WaitUntilQueueEmpty();
+    EXPECT_EQ(retried, since(Heard::UPLOAD_STATUS).back().photo);
+    EXPECT_EQ(Brindle::UPLOAD_DONE, since(Heard::UPLOAD_STATUS).back().value);
+    EXPECT_FALSE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
+    EXPECT_FALSE(recorder_.uploads_waiting);
+    ExpectServiceHolds(retried, behind[0]);
+  }
 }
 
 }  // namespace

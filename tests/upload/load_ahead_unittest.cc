@@ -280,6 +280,167 @@ TEST_F(LoadAheadTest, RetriedPhotoIsLoadedBeforeAFileImportedAfterIt) {
   for (const UniqueID& photo : done) EXPECT_TRUE(upload_->Complete(photo.ToBytes())) << photo;
 }
 
+TEST_F(LoadAheadTest, PhotoRetriedBehindTheHeadTakesAFreeLoadingSlotAtOnce) {
+  // The first photo fails and waits in the failed list.
+  fake::UploadFault fault;
+  fault.request = fake::UploadRequest::kThumbnail;
+  fault.status = 404;
+  upload_->AddFault(fault);
+  const std::vector<FilePath> again = Jpeg("again", 1);
+  Append(kAlbum, again);
+  RunUntil([this]() { return recorder_.Count(Heard::UPLOAD_ERROR) == 1; });
+  WaitUntilQueueEmpty();
+  const UniqueID retried = ImportedId(0);
+
+  // The next photo is being sent and is held there; nothing else is queued
+  // and both loading slots are free.
+  upload_->HoldNext(fake::UploadRequest::kMetadata);
+  const std::vector<FilePath> head = Jpeg("head", 2);
+  Append(kAlbum, head);
+  ASSERT_TRUE(upload_->WaitForHeld(1));
+  WaitFor(1, 0);
+  const UniqueID sending = ImportedId(1);
+
+  // Queued again behind it, the failed photo starts loading with the retry
+  // itself, not at the queue's next event; its loading waits at the gate.
+  gate_.StopAt({"again.jpg"});
+  importer()->RetryUploadPhoto(kAlbum, retried);
+  const State state = Now();
+  ASSERT_EQ(2, state.active);
+  ASSERT_EQ(1, state.loading);
+  EXPECT_EQ((std::vector<std::pair<UniqueID, bool>>{{sending, true}, {retried, true}}), Queue());
+  ASSERT_TRUE(gate_.WaitStopped("again.jpg"));
+
+  // Let go: both go up once, whole, in queue order.
+  gate_.Release("again.jpg");
+  upload_->ReleaseHeld();
+  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 2; });
+  WaitUntilQueueEmpty();
+  EXPECT_EQ((std::vector<UniqueID>{sending, retried}), Done());
+  ExpectHeldOnce(sending, head[0]);
+  ExpectHeldOnce(retried, again[0]);
+  EXPECT_EQ(1, recorder_.Count(Heard::UPLOAD_ERROR));
+}
+
+// What the queue holds when it goes on after the head's loading failed
+// ahead, in a pause.
+struct FailedAheadCase {
+  const char* name;
+  bool both_slots_taken;  // two photos behind the head still load
+};
+
+TEST_F(LoadAheadTest, PhotoWhoseLoadingFailedAheadLoadsAfreshWhenTheQueueGoesOn) {
+  const FailedAheadCase cases[] = {
+      {"a loading slot free", false},
+      {"both loading slots taken", true},
+  };
+  int round = 0;
+  for (const FailedAheadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (round > 0) Restart();
+    const std::string prefix = "g" + std::to_string(round++) + "_";
+    const size_t from = recorder_.heard.size();
+    auto since = [this, from](Heard::Kind kind) { return HeardSince(from, kind); };
+    auto done_since = [this, from]() { return DoneSince(from); };
+
+    // Paused, the photos load ahead, each stopped at the gate.
+    importer()->Pause();
+    const size_t count = c.both_slots_taken ? 3 : 1;
+    std::vector<FilePath> files;
+    std::vector<std::string> names;
+    std::vector<std::string> bytes;
+    for (size_t i = 0; i < count; ++i) {
+      bytes.push_back(image_test::MakeJpeg(200 + 8 * static_cast<int>(i), 160, 60));
+      files.push_back(WriteFile(prefix + std::to_string(i) + ".jpg", bytes.back()));
+      names.push_back(files.back().BaseName().value());
+    }
+    gate_.StopAt(names);
+    Append(kAlbum, files);
+    RunUntil([&since, count]() { return since(Heard::PHOTO_IMPORTED).size() == count; });
+    std::vector<UniqueID> ids;
+    for (const Heard& h : since(Heard::PHOTO_IMPORTED)) ids.push_back(h.photo);
+
+    // The head's file goes while it loads: the loading fails and says so.
+    ASSERT_TRUE(gate_.WaitStopped(names[0]));
+    ASSERT_TRUE(file_util::Delete(files[0], false));
+    gate_.Release(names[0]);
+    RunUntil([&since]() { return since(Heard::UPLOAD_ERROR).size() == 1; });
+    EXPECT_EQ(ids[0], since(Heard::UPLOAD_ERROR)[0].photo);
+    EXPECT_EQ(error_code::FILE_GONE, since(Heard::UPLOAD_ERROR)[0].value);
+    if (c.both_slots_taken) {
+      ASSERT_TRUE(gate_.WaitStopped(names[1]));
+      ASSERT_TRUE(gate_.WaitStopped(names[2]));
+      WaitFor(3, 2);
+    } else {
+      WaitFor(1, 0);
+    }
+
+    // The file is back; going on, the head loads afresh, its old error
+    // gone with its cause, and every photo goes up once, in queue order.
+    WriteFile(names[0], bytes[0]);
+    importer()->Continue();
+    for (size_t i = 1; i < count; ++i) gate_.Release(names[i]);
+    RunUntil([&since, &done_since, count]() {
+      return done_since().size() == count || since(Heard::UPLOAD_ERROR).size() > 1;
+    });
+    EXPECT_EQ(1u, since(Heard::UPLOAD_ERROR).size());
+    ASSERT_EQ(ids, done_since());
+    WaitUntilQueueEmpty();
+    for (size_t i = 0; i < count; ++i) ExpectHeldOnce(ids[i], files[i]);
+    OnWorker([]() {
+      EXPECT_EQ(0u, importer()->failed_job_count());
+      EXPECT_EQ(0, importer()->loading_count());
+    });
+  }
+}
+
+TEST_F(LoadAheadTest, SlotsFreedByACancelWhileTheQueueWaitsForAnAlbumAreTakenAtOnce) {
+  // The service refuses every creation of a new album: the queue waits to
+  // ask for it again, later than this test lasts.
+  Brindle::PhotoImporter::SetRestartDelayForTesting(24 * 3600 * 1000);
+  const UniqueID fresh(1104, 77);
+  cache_.AddCollection(fresh, "新", true);
+  fake::UploadFault refused;
+  refused.request = fake::UploadRequest::kAlbum;
+  refused.status = 500;
+  refused.body = "x";
+  refused.times = -1;
+  upload_->AddFault(refused);
+
+  // Behind the waiting head, two photos of another album take both loading
+  // slots, stopped at the gate; a third photo waits unstarted.
+  gate_.StopAt({"x0.jpg", "x1.jpg"});
+  Append(fresh, Jpeg("w", 1));
+  Append(kAlbumB, {Jpeg("x0", 2)[0], Jpeg("x1", 3)[0]});
+  const std::vector<FilePath> last = Jpeg("z", 4);
+  Append(kAlbum, last);
+  RunUntil([this]() { return recorder_.uploads_waiting; });
+  ASSERT_TRUE(gate_.WaitStopped("x0.jpg"));
+  ASSERT_TRUE(gate_.WaitStopped("x1.jpg"));
+  WaitFor(3, 2);
+  RunUntil([this]() { return recorder_.Count(Heard::PHOTO_IMPORTED) == 4; });
+  const UniqueID waited = ImportedId(0);
+  const UniqueID behind = ImportedId(3);
+
+  // Their album is cancelled: the third photo takes a freed slot with the
+  // cancel, while the queue still waits.
+  importer()->CancelImportCollection(kAlbumB);
+  EXPECT_EQ((std::vector<std::pair<UniqueID, bool>>{{waited, true}, {behind, true}}), Queue());
+  EXPECT_TRUE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
+  gate_.Release("x0.jpg");
+  gate_.Release("x1.jpg");
+  WaitFor(2, 0);
+  EXPECT_TRUE(Loaded("z.jpg"));
+
+  // The waited album goes too: the third photo goes up once, whole.
+  importer()->CancelImportCollection(fresh);
+  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 1; });
+  WaitUntilQueueEmpty();
+  EXPECT_EQ((std::vector<UniqueID>{behind}), Done());
+  ExpectHeldOnce(behind, last[0]);
+  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+}
+
 TEST_F(LoadAheadTest, TwoPhotosLoadAtATimeAndGoUpInQueueOrder) {
   importer()->Pause();
   gate_.StopAt({"q0.jpg", "q1.jpg"});
@@ -599,21 +760,8 @@ TEST_F(LoadAheadTest, LoadingNoThreadTakesFailsThePhotoAndTheQueueGoesOn) {
     if (round > 0) Restart();
     const std::string prefix = "r" + std::to_string(round++) + "_";
     const size_t from = recorder_.heard.size();
-    auto since = [this, from](Heard::Kind kind) {
-      std::vector<Heard> heard;
-      for (size_t i = from; i < recorder_.heard.size(); ++i) {
-        const Heard& h = recorder_.heard[i];
-        if (h.kind == kind) heard.push_back(h);
-      }
-      return heard;
-    };
-    auto done_since = [&since]() {
-      std::vector<UniqueID> ids;
-      for (const Heard& h : since(Heard::UPLOAD_STATUS)) {
-        if (h.value == Brindle::UPLOAD_DONE) ids.push_back(h.photo);
-      }
-      return ids;
-    };
+    auto since = [this, from](Heard::Kind kind) { return HeardSince(from, kind); };
+    auto done_since = [this, from]() { return DoneSince(from); };
 
     std::vector<FilePath> files;
     for (int i = 0; i < 3; ++i) files.push_back(Jpeg(prefix + std::to_string(i), i)[0]);

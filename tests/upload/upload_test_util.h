@@ -111,6 +111,24 @@ class UploadTest : public login_test::DataLayerTest {
     RunPending();
   }
 
+  // What the GUI heard of |kind| from its |from|th notice on.
+  std::vector<Heard> HeardSince(size_t from, Heard::Kind kind) const {
+    std::vector<Heard> heard;
+    for (size_t i = from; i < recorder_.heard.size(); ++i) {
+      if (recorder_.heard[i].kind == kind) heard.push_back(recorder_.heard[i]);
+    }
+    return heard;
+  }
+
+  // The photos done from the GUI's |from|th notice on, in the order heard.
+  std::vector<UniqueID> DoneSince(size_t from) const {
+    std::vector<UniqueID> done;
+    for (const Heard& heard : HeardSince(from, Heard::UPLOAD_STATUS)) {
+      if (heard.value == Brindle::UPLOAD_DONE) done.push_back(heard.photo);
+    }
+    return done;
+  }
+
   UniqueID ImportedId(size_t index) const {
     std::vector<Heard> imported = recorder_.Of(Heard::PHOTO_IMPORTED);
     return index < imported.size() ? imported[index].photo : UniqueID::Unset();
