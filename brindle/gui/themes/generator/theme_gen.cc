@@ -525,9 +525,10 @@ void DrawGlyph(QPainter& p, const QString& g, const QRectF& b, const QColor& c) 
     p.setBrush(c);
     p.drawEllipse(At(b, 0.5, 0.86), b.width() * 0.1, b.width() * 0.1);
   } else if (g == "bell_top") {
-    // A small bell in the left half, level with the text's centre: the news
-    // rows place the icon 4 pixels below that centre and start their text
-    // just right of the icon's middle.
+    // A small bell in the top left corner: the news rows place the icon
+    // between their accent stripe and their text, which starts just right
+    // of the icon's middle; there the bell stands clear of the text, level
+    // with its middle.
     DrawGlyph(p, QStringLiteral("bell"), Sub(b, 0.0, 0.0, 0.45, 0.45), c);
   } else if (g != "-" && !g.isEmpty()) {
     std::fprintf(stderr, "unknown glyph %s\n", qPrintable(g));
