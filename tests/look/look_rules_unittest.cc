@@ -1,7 +1,8 @@
 // The pure rules behind what the pages show: elision of outside text, the
 // readable source of an account, the task tiles' percentage box and their
 // stopped state; and what dialogs keep to: typed text in the face of the
-// labels beside it, a band's caption in the middle of its band.
+// labels beside it, a band's caption in the middle of its band; an account
+// form's values on the middle line of their captions.
 
 #include <QFontMetrics>
 
@@ -10,7 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "brindle/gui/account/account_info.h"
 #include "brindle/gui/account/account_kind.h"
+#include "brindle/gui/account/own_account_page.h"
 #include "brindle/gui/contact/add_contact_dialog.h"
 #include "brindle/gui/contact/contact_dialogs.h"
 #include "brindle/gui/controls/elided_label.h"
@@ -172,6 +175,46 @@ TEST(DialogLookTest, NoticeBandCaptionSitsInTheMiddleOfItsBand) {
   EXPECT_LE(std::abs(band_middle - caption_middle), 2)
       << "band " << band_box.top() << "+" << band_box.height() << ", caption " << caption_box.top()
       << "+" << caption_box.height();
+}
+
+// Captions hold Chinese characters, values often only Latin ones, which the
+// faces make less high: the two texts of a row still share a middle line.
+TEST(AccountFormLookTest, ValuesShareTheMiddleLineOfTheirCaptions) {
+  EmailAccountContentView form(ProgramTestTheme(), nullptr);
+  form.resize(600, 400);
+  AccountFormState state;
+  state.login_id = L"demo@brindle.test";
+  state.user_id = 1001;
+  form.SetAccountState(state);
+  form.SetContactRowState(CONTACT_ROW_VALUE);
+  form.SetContactText(L"13800000000");
+  form.Layout();
+  auto caption_of = [&form](UiTextId id) -> QLabel* {
+    for (QLabel* label : form.findChildren<QLabel*>())
+      if (label->text() == UiText(id)) return label;
+    return nullptr;
+  };
+  const struct {
+    const char* row;
+    QLabel* caption;
+    QWidget* value;
+  } cases[] = {
+      {"login", caption_of(IDS_ACCOUNT_EMAIL_LOGIN_CAPTION), form.login_label()},
+      {"change password", caption_of(IDS_ACCOUNT_EMAIL_LOGIN_CAPTION), form.password_link()},
+      {"mobile", caption_of(IDS_ACCOUNT_MOBILE_CAPTION), form.contact_label()},
+      {"service id", caption_of(IDS_ACCOUNT_SERVICE_ID_CAPTION), form.user_id_label()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    ASSERT_TRUE(c.caption);
+    const QRect caption = c.caption->geometry();
+    const QRect value = c.value->geometry();
+    // Middles in doubled pixels: within a pixel of each other.
+    EXPECT_LE(std::abs(caption.top() * 2 + caption.height() - (value.top() * 2 + value.height())),
+              2)
+        << "caption " << caption.top() << "+" << caption.height() << ", value " << value.top()
+        << "+" << value.height();
+  }
 }
 
 }  // namespace
