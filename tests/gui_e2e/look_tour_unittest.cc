@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QDir>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 
@@ -327,7 +328,14 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
 
     // The account page.
     Click(WaitForVisible("topbar.manage"));
-    ASSERT_TRUE(WaitFor([] { return VisibleChild<AccountPage>() != nullptr; }));
+    // Judged once the form shows the account, not while it waits for it.
+    ASSERT_TRUE(WaitFor([] {
+      AccountPage* account = VisibleChild<AccountPage>();
+      if (!account) return false;
+      for (QLabel* label : account->findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == kDemoLogin) return true;
+      return false;
+    })) << "the account page does not show the account";
     Look("account");
 
     // The about box from the top bar's button.
