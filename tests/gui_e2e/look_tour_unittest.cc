@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QDir>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 
@@ -23,9 +24,12 @@
 #include "brindle/gui/contact/contact_page.h"
 #include "brindle/gui/controls/tree/tree_view.h"
 #include "brindle/gui/controls/tree/tree_view_item.h"
+#include "brindle/gui/dialogs/about_view.h"
+#include "brindle/gui/dialogs/alert_box_view.h"
 #include "brindle/gui/dialogs/share_dlg.h"
 #include "brindle/gui/dialogs/unsupported_files_view.h"
 #include "brindle/gui/frame/left_view_album_item.h"
+#include "brindle/gui/frame/top_bar_view.h"
 #include "brindle/gui/home/home_news_list_view.h"
 #include "brindle/gui/home/home_page.h"
 #include "brindle/gui/photo_view/exif_panel_view.h"
@@ -76,10 +80,10 @@ class LookTourTest : public ProgramTest {
     look::CheckOptions options;
     if (Scale() > 1) options.one_x_marker = kOneXMarker;
     // Text colours these dialogs keep on their white body: the invitation
-    // link and the notice's file count.
-    options.contrast_exemptions = {
-        {QStringLiteral("ShareDlg"), qRgb(0x00, 0x84, 0xff)},
-        {QStringLiteral("UnsupportedFilesView"), qRgb(0x1c, 0xa5, 0xe0)}};
+    // link, the notice's file count and the about box's feedback link.
+    options.contrast_exemptions = {{QStringLiteral("ShareDlg"), qRgb(0x00, 0x84, 0xff)},
+                                   {QStringLiteral("UnsupportedFilesView"), qRgb(0x1c, 0xa5, 0xe0)},
+                                   {QStringLiteral("AboutView"), qRgb(0x2a, 0xaa, 0xe1)}};
     QImage shot;
     look::CheckStats stats;
     const std::vector<look::Finding> findings = look::CheckScreen(window, options, &shot, &stats);
@@ -119,6 +123,16 @@ class LookTourTest : public ProgramTest {
     return UniqueID::FromBytes(id);
   }
 
+  // Gives the |index|th photo of an own album another file name, before
+  // the log-in.
+  void RenamePhoto(const UniqueID& album, size_t index, const std::string& name) {
+    demo_->world()->With(kDemoUser, [&](fake::FakeUserWorld* world) {
+      fake::FakeCollection* found = world->FindAlbum(album.ToBytes());
+      ASSERT_TRUE(found && index < found->photo_ids.size());
+      world->photos[found->photo_ids[index]].set_name(name);
+    });
+  }
+
   // Opens an own album from the left panel; its page once it lists
   // |count| photos.
   PhotoListPage* OpenOwnAlbum(const UniqueID& album, size_t count) {
@@ -149,6 +163,9 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
   // A long name, which the left panel ends with "…".
   const UniqueID empty_album = AddEmptyAlbum("二〇二三年夏天和朋友们一起去海边旅行时拍的新相册");
   const UniqueID trip = UniqueID::FromBytes(FakeOwnAlbum(kDemoUser, "Trip"));
+  // A long file name on the photo the tour selects and opens large: its tile,
+  // the large view's title and the camera data end it with "…" or wrap it.
+  RenamePhoto(trip, 1, "二〇二三年七月十五日在海边日落时分拍的全家福合影_最终修改版_IMG_0002.JPG");
   auto day = [&] {
     ASSERT_TRUE(WaitForLoginView());
     Look("login");
@@ -200,6 +217,24 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     }));
     Click(tile);
     Look("album");
+
+    // Asked before the selected photo goes: the box names it; 取消 keeps it.
+    Click(page->delete_button());
+    // The box has no meta-object of its own: found by its C++ type.
+    auto shown_confirm = [] {
+      for (QWidget* child : MainWindowWidget()->findChildren<QWidget*>()) {
+        ConfirmBoxView* box = dynamic_cast<ConfirmBoxView*>(child);
+        if (box && box->isVisible()) return box;
+      }
+      return static_cast<ConfirmBoxView*>(nullptr);
+    };
+    ConfirmBoxView* confirm = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (confirm = shown_confirm()) != nullptr; }))
+        << "no question before the photo is deleted";
+    Look("delete-confirm");
+    Click(confirm->cancel_button());
+    EXPECT_TRUE(WaitFor([&] { return shown_confirm() == nullptr; }))
+        << "取消 does not close the question";
 
     // The share dialog over it.
     Click(page->share_button());
@@ -293,8 +328,29 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
 
     // The account page.
     Click(WaitForVisible("topbar.manage"));
-    ASSERT_TRUE(WaitFor([] { return VisibleChild<AccountPage>() != nullptr; }));
+    // Judged once the form shows the account, not while it waits for it.
+    ASSERT_TRUE(WaitFor([] {
+      AccountPage* account = VisibleChild<AccountPage>();
+      if (!account) return false;
+      for (QLabel* label : account->findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == kDemoLogin) return true;
+      return false;
+    })) << "the account page does not show the account";
     Look("account");
+
+    // The about box from the top bar's button.
+    TopBarView* top_bar = VisibleChild<TopBarView>();
+    ASSERT_TRUE(top_bar);
+    Click(top_bar->about_button());
+    AboutView* about = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      about = MainWindowWidget()->findChild<AboutView*>();
+      return about && about->isVisible();
+    })) << "no about box";
+    Look("about");
+    Click(about->close_button());
+    EXPECT_TRUE(WaitFor([] { return VisibleChild<AboutView>() == nullptr; }))
+        << "the close button does not close the about box";
   };
   EXPECT_EQ(0, RunProgram(day));
 }

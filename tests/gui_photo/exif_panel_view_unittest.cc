@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "brindle/data/gui_data_records.h"
+#include "brindle/gui/controls/elided_label.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/shell/app_page_factories.h"
 #include "gtest/gtest.h"
@@ -59,6 +60,43 @@ TEST_F(ExifPanelViewTest, UnknownPhotoShowsNoOtherPhotosDataUntilItsRecord) {
   scoped_refptr<Protobuf::Photo> photo = gui_test::Photo(5);
   panel.ShowPhotoInfo(PhotoRecordFromPhoto(*photo));
   EXPECT_EQ(panel.ShownTexts()[2], "p5.jpg");
+}
+
+// The panel does not scroll sideways: a value longer than it is wide ends
+// with "…" inside it, keeping the file name's end, and is whole in its
+// tooltip; the heading stays centred over the panel.
+TEST_F(ExifPanelViewTest, ALongValueIsShortenedWithinThePanel) {
+  const QString name =
+      QString::fromUtf8("二〇二三年七月十五日在海边日落时分拍的全家福合影_最终修改版_IMG_0002.JPG");
+  ExifSideView side(ProgramPageContext());
+  side.resize(176, 400);
+  side.show();
+  ExifPanelView* panel = side.panel();
+  panel->SetPhotoId(Id(1));
+  scoped_refptr<Protobuf::Photo> photo = gui_test::Photo(1);
+  photo->set_name(name.toStdString());
+  panel->ShowPhotoInfo(PhotoRecordFromPhoto(*photo));
+  QCoreApplication::processEvents();
+
+  const QRect visible = panel->GetVisibleRect();
+  ElidedLabel* shown_name = nullptr;
+  QLabel* heading = nullptr;
+  for (QLabel* label : panel->GetContents()->findChildren<QLabel*>()) {
+    SCOPED_TRACE(label->text().toStdString());
+    EXPECT_LE(label->geometry().right(), visible.right());
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+    ElidedLabel* value = qobject_cast<ElidedLabel*>(label);
+    if (value && value->full_text() == name) shown_name = value;
+    if (label->text() == UiText(IDS_EXIF_TITLE)) heading = label;
+  }
+  ASSERT_TRUE(shown_name);
+  EXPECT_TRUE(shown_name->elided());
+  EXPECT_TRUE(shown_name->text().contains(QChar(0x2026)));
+  EXPECT_TRUE(shown_name->text().endsWith(QStringLiteral(".JPG")));
+  EXPECT_EQ(name, shown_name->toolTip());
+  EXPECT_TRUE(panel->ShownTexts().contains(name));
+  ASSERT_TRUE(heading);
+  EXPECT_LE(heading->geometry().right(), visible.right());
 }
 
 }  // namespace

@@ -164,6 +164,32 @@ QRect OpaqueBounds(const QImage& image) {
   return bounds;
 }
 
+// The log-in form's message tip stands left of the row it is about: its
+// picture ends on the right in a pointer, within the corner the painters keep
+// unscaled, and nowhere else reaches its right edge.
+TEST(HiDpiThemeTest, TimedTipPointsRightFromItsTopCorner) {
+  BrindleThemeProvider* theme = &ProgramTestTheme();
+  const QImage& one_x = *theme->GetImage(kTimedTipBackground);
+  for (const QImage* image : {&one_x, theme->HiDpiTwin(one_x)}) {
+    ASSERT_TRUE(image);
+    const QImage pixels = Normalised(*image);
+    const int scale = pixels.width() / one_x.width();
+    SCOPED_TRACE(scale);
+    const int right = pixels.width() - 1;
+    int first = -1, last = -1;
+    for (int y = 0; y < pixels.height(); ++y) {
+      if (qAlpha(pixels.pixel(right, y)) < 32) continue;
+      if (first < 0) first = y;
+      last = y;
+    }
+    ASSERT_GE(first, 0) << "nothing reaches the right edge";
+    EXPECT_GT(first, 0);
+    EXPECT_LT(last, kTimedTipBackground.insets.top() * scale);
+    // The body itself stays clear of the edge, below the pointer too.
+    EXPECT_LT(qAlpha(pixels.pixel(right, pixels.height() / 2 + scale)), 32);
+  }
+}
+
 TEST(EmptyTipArtTest, PictureStaysClearOfTheMessageAndTheButton) {
   // Every placeholder the pages make: its picture, its offset, a button.
   const struct {

@@ -1,11 +1,25 @@
 // The pure rules behind what the pages show: elision of outside text, the
 // readable source of an account, the task tiles' percentage box and their
-// stopped state.
+// stopped state; and what dialogs keep to: typed text in the face of the
+// labels beside it, a band's caption in the middle of its band; an account
+// form's values on the middle line of their captions.
 
 #include <QFontMetrics>
 
+#include <cstdlib>
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "brindle/gui/account/account_info.h"
 #include "brindle/gui/account/account_kind.h"
+#include "brindle/gui/account/own_account_page.h"
+#include "brindle/gui/contact/add_contact_dialog.h"
+#include "brindle/gui/contact/contact_dialogs.h"
 #include "brindle/gui/controls/elided_label.h"
+#include "brindle/gui/controls/image_textfield.h"
+#include "brindle/gui/controls/image_view.h"
+#include "brindle/gui/dialogs/unsupported_files_view.h"
 #include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -119,6 +133,88 @@ TEST(TaskStatusTest, AWaitingTaskReadsStoppedWhileTheQueuesAre) {
   status.SetStopped(false);
   status.SetState(TaskStatusView::kWaiting);
   EXPECT_EQ(UiText(IDS_TASK_WAITING), status.text());
+}
+
+TEST(DialogLookTest, TypedTextReadsInTheFaceOfTheLabels) {
+  BrindleThemeProvider& theme = ProgramTestTheme();
+  AddContactDialog add(theme, nullptr);
+  EditContactDialog edit(theme, nullptr);
+  const struct {
+    const char* dialog;
+    QWidget* window;
+  } cases[] = {{"add contact", &add}, {"edit contact", &edit}};
+  const QFont& face = theme.GetDefaultFont();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    const QList<ImageTextfield*> fields = c.window->findChildren<ImageTextfield*>();
+    ASSERT_FALSE(fields.isEmpty());
+    for (ImageTextfield* field : fields) {
+      EXPECT_EQ(face.family(), field->line_edit()->font().family());
+      EXPECT_EQ(face.pointSizeF(), field->line_edit()->font().pointSizeF());
+      EXPECT_EQ(face.pixelSize(), field->line_edit()->font().pixelSize());
+    }
+  }
+}
+
+TEST(DialogLookTest, NoticeBandCaptionSitsInTheMiddleOfItsBand) {
+  UnsupportedFilesView notice(ProgramTestTheme(), nullptr);
+  notice.resize(notice.sizeHint());
+  ImageView* band = notice.findChild<ImageView*>();
+  QLabel* caption = nullptr;
+  for (QLabel* label : notice.findChildren<QLabel*>())
+    if (label->text() == UiText(IDS_UNSUPPORTED_FILES_CAPTION)) caption = label;
+  ASSERT_TRUE(band);
+  ASSERT_TRUE(caption);
+  const QRect band_box = band->geometry();
+  const QRect caption_box = caption->geometry();
+  EXPECT_GE(caption_box.top(), band_box.top());
+  EXPECT_LE(caption_box.bottom(), band_box.bottom());
+  // Centres in doubled pixels: within a pixel of each other.
+  const int band_middle = band_box.top() * 2 + band_box.height();
+  const int caption_middle = caption_box.top() * 2 + caption_box.height();
+  EXPECT_LE(std::abs(band_middle - caption_middle), 2)
+      << "band " << band_box.top() << "+" << band_box.height() << ", caption " << caption_box.top()
+      << "+" << caption_box.height();
+}
+
+// Captions hold Chinese characters, values often only Latin ones, which the
+// faces make less high: the two texts of a row still share a middle line.
+TEST(AccountFormLookTest, ValuesShareTheMiddleLineOfTheirCaptions) {
+  EmailAccountContentView form(ProgramTestTheme(), nullptr);
+  form.resize(600, 400);
+  AccountFormState state;
+  state.login_id = L"demo@brindle.test";
+  state.user_id = 1001;
+  form.SetAccountState(state);
+  form.SetContactRowState(CONTACT_ROW_VALUE);
+  form.SetContactText(L"13800000000");
+  form.Layout();
+  auto caption_of = [&form](UiTextId id) -> QLabel* {
+    for (QLabel* label : form.findChildren<QLabel*>())
+      if (label->text() == UiText(id)) return label;
+    return nullptr;
+  };
+  const struct {
+    const char* row;
+    QLabel* caption;
+    QWidget* value;
+  } cases[] = {
+      {"login", caption_of(IDS_ACCOUNT_EMAIL_LOGIN_CAPTION), form.login_label()},
+      {"change password", caption_of(IDS_ACCOUNT_EMAIL_LOGIN_CAPTION), form.password_link()},
+      {"mobile", caption_of(IDS_ACCOUNT_MOBILE_CAPTION), form.contact_label()},
+      {"service id", caption_of(IDS_ACCOUNT_SERVICE_ID_CAPTION), form.user_id_label()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    ASSERT_TRUE(c.caption);
+    const QRect caption = c.caption->geometry();
+    const QRect value = c.value->geometry();
+    // Middles in doubled pixels: within a pixel of each other.
+    EXPECT_LE(std::abs(caption.top() * 2 + caption.height() - (value.top() * 2 + value.height())),
+              2)
+        << "caption " << caption.top() << "+" << caption.height() << ", value " << value.top()
+        << "+" << value.height();
+  }
 }
 
 }  // namespace

@@ -46,6 +46,15 @@ int PlaceCaption(QLabel* caption, int y) {
   return size.height();
 }
 
+// A value beside a caption of `row_height`: as high as the caption at least,
+// so that both texts, centred in their boxes, share a middle line whatever
+// faces their characters take (a caption with Chinese characters is often
+// taller than a value of Latin ones).
+void PlaceBesideCaption(QWidget* value, int x, int y, int row_height) {
+  const QSize size = value->sizeHint();
+  value->setGeometry(x, y, size.width(), std::max(size.height(), row_height));
+}
+
 }  // namespace
 
 // --- OwnAccountContentView ---
@@ -138,8 +147,8 @@ void OwnAccountContentView::SetContactText(const std::wstring& text) {
 void OwnAccountContentView::Layout() {
   int y = kFirstRowY;
   int caption_height = PlaceCaption(login_caption_, y);
-  PlaceAtPreferredSize(login_label_, kValueX, y);
-  PlaceAtPreferredSize(password_link_, kValueX + login_label_->width() + kLinkGap, y);
+  PlaceBesideCaption(login_label_, kValueX, y, caption_height);
+  PlaceBesideCaption(password_link_, kValueX + login_label_->width() + kLinkGap, y, caption_height);
   y += caption_height + kRowGap;
 
   caption_height = PlaceCaption(nickname_caption_, y);
@@ -155,12 +164,12 @@ void OwnAccountContentView::Layout() {
   caption_height = PlaceCaption(contact_caption_, y);
   if (contact_ == CONTACT_EMAIL && contact_row_state_ != CONTACT_ROW_VALUE)
     contact_link_->setText(UiText(IDS_ACCOUNT_ADD_EMAIL));
-  PlaceAtPreferredSize(contact_label_, kValueX, y);
-  PlaceAtPreferredSize(contact_link_, kValueX, y);
+  PlaceBesideCaption(contact_label_, kValueX, y, caption_height);
+  PlaceBesideCaption(contact_link_, kValueX, y, caption_height);
   y += caption_height + kRowGap;
 
   caption_height = PlaceCaption(user_id_caption_, y);
-  PlaceAtPreferredSize(user_id_label_, kValueX, y);
+  PlaceBesideCaption(user_id_label_, kValueX, y, caption_height);
   y += caption_height + kRowGap;
 
   PlaceAtPreferredSize(save_button_, kValueX, y);

@@ -274,6 +274,8 @@ void AlbumGridItem::BeginRename() {
   if (editor_) return;
   editor_ = new ImageTextfield(theme_, Image(theme_, kAlbumNameEditor),
                                ImageTextfield::STYLE_DEFAULT, this);
+  // The name being edited keeps the face of the name it replaces.
+  editor_->SetFieldFont(theme_.GetDefaultFont());
   editor_->setFocusPolicy(Qt::StrongFocus);
   editor_->SetMaxLength(kMaxNameLength);
   editor_->SetText(QString::fromStdWString(name()));

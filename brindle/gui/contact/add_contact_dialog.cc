@@ -172,6 +172,8 @@ AddContactDialog::AddContactDialog(BrindleThemeProvider& theme,
   const QImage* background = theme_.GetImage(kSearchField);
   field_ = new ImageTextfield(theme_, background ? *background : QImage(),
                               ImageTextfield::STYLE_DEFAULT, this);
+  // What the user types reads in the face of the label beside it.
+  field_->SetFieldFont(theme_.GetDefaultFont());
   connect(field_->line_edit(), &QLineEdit::returnPressed, this, [this] { Search(); });
   search_ = new BitmapButton(theme_, this, kSearchButton, this);
   search_->SetText(UiText(IDS_CONTACT_SEARCH));

@@ -88,6 +88,8 @@ EditContactDialog::EditContactDialog(BrindleThemeProvider& theme, ContactItemVie
   const QImage* background = theme_.GetImage(kTextFieldBackground);
   field_ = new ImageTextfield(theme_, background ? *background : QImage(),
                               ImageTextfield::STYLE_DEFAULT, this);
+  // The nickname reads in the face of the captions beside it.
+  field_->SetFieldFont(theme_.GetDefaultFont());
   field_->setGeometry(kContactRowDialogStyle.nickname_field);
   field_->line_edit()->setMaxLength(kMaxNicknameLength);
   connect(field_->line_edit(), &QLineEdit::returnPressed, this, [this] {

@@ -45,11 +45,11 @@ AboutView::AboutView(BrindleThemeProvider& theme, QWidget* parent)
     : QWidget(parent), theme_(theme) {
   icons_[0] = MakeIcon(theme, kAboutAlbumIcon, this);
   rights_label_ = MakeLine(theme, UiText(IDS_ABOUT_RIGHTS), this);
-  icons_[1] = MakeIcon(theme, kAboutFeedbackIcon, this);
+  icons_[1] = MakeIcon(theme, kAboutVersionIcon, this);
   version_label_ = MakeLine(
       theme, UiText(IDS_ABOUT_VERSION_PREFIX) + QString::fromStdWString(brindle::VersionString()),
       this);
-  icons_[2] = MakeIcon(theme, kAboutInfoIcon, this);
+  icons_[2] = MakeIcon(theme, kAboutFeedbackIcon, this);
 
   feedback_link_ = new Link(theme, UiText(IDS_ABOUT_FEEDBACK_LINK), this);
   feedback_link_->SetFont(theme.GetSimSunFont());

@@ -6,6 +6,7 @@
 
 #include "brindle/data/gui_data_records.h"
 #include "brindle/data/photos.h"
+#include "brindle/gui/controls/elided_label.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/photo_view/exif_rows.h"
@@ -83,12 +84,28 @@ QLabel* ExifPanelView::AddLabel(QWidget* contents, const QString& text, bool mul
   // Names, notes and camera texts come from files and the service.
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
+  StyleLabel(label, multi_line);
+  return label;
+}
+
+QLabel* ExifPanelView::AddValueLabel(QWidget* contents, const QString& text) {
+  // A value from a file or the service may be longer than the panel is
+  // wide, and the panel does not scroll sideways: it takes the row's width
+  // (its own asks for none) and ends what does not fit with "…", keeping
+  // both ends of a file name; the whole value is in its tooltip.
+  ElidedLabel* label = new ElidedLabel(contents, Qt::ElideMiddle);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  StyleLabel(label, false);
+  label->SetFullText(text);
+  return label;
+}
+
+void ExifPanelView::StyleLabel(QLabel* label, bool multi_line) {
   label->setFont(context_.theme()->GetSimSunFont());
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, QColor::fromRgba(kExifTextColor));
   label->setPalette(palette);
   label->setWordWrap(multi_line);
-  return label;
 }
 
 void ExifPanelView::ShowPhotoInfo(const PhotoRecord& record) {
@@ -97,14 +114,16 @@ void ExifPanelView::ShowPhotoInfo(const PhotoRecord& record) {
   scoped_refptr<Protobuf::Photo> message = record.photo;
   ScrollContentsView* contents = new ScrollContentsView;
   QVBoxLayout* layout = new QVBoxLayout(contents);
-  layout->setContentsMargins(kIndent, 0, 0, 0);
+  // As much room on the right as on the left: shortened values end clear
+  // of the panel's edge, and the heading is centred on the panel.
+  layout->setContentsMargins(kIndent, 0, kIndent, 0);
   layout->setSpacing(0);
   for (const ExifRow& row : BuildExifRows(*message)) {
     if (row.kind == ExifRow::kItem) {
       layout->addSpacing(5);
       layout->addWidget(AddLabel(contents, row.label, false), 0, Qt::AlignLeft | Qt::AlignTop);
       layout->addSpacing(3);
-      layout->addWidget(AddLabel(contents, row.value, false), 0, Qt::AlignLeft | Qt::AlignTop);
+      layout->addWidget(AddValueLabel(contents, row.value), 0, Qt::AlignTop);
       layout->addSpacing(5);
       continue;
     }
@@ -129,7 +148,10 @@ QStringList ExifPanelView::ShownTexts() const {
   if (!contents || !contents->layout()) return texts;
   for (int i = 0; i < contents->layout()->count(); ++i) {
     QLayoutItem* item = contents->layout()->itemAt(i);
-    if (QLabel* label = item->widget() ? qobject_cast<QLabel*>(item->widget()) : nullptr)
+    QWidget* widget = item->widget();
+    if (ElidedLabel* value = qobject_cast<ElidedLabel*>(widget))
+      texts << value->full_text();
+    else if (QLabel* label = qobject_cast<QLabel*>(widget))
       texts << label->text();
   }
   return texts;

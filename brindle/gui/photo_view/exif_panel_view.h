@@ -45,11 +45,15 @@ class ExifPanelView : public ExtensiveScrollView,
   void OnPhotoUpdated(const UniqueID& photo) override;
 
   const UniqueID& photo_id() const { return photo_; }
-  // The shown texts, top to bottom (for tests).
+  // The shown texts, top to bottom, values whole even where the panel
+  // shortens them (for tests).
   QStringList ShownTexts() const;
 
  private:
   QLabel* AddLabel(QWidget* contents, const QString& text, bool multi_line);
+  // A value row's label: as wide as the panel, shortened to it.
+  QLabel* AddValueLabel(QWidget* contents, const QString& text);
+  void StyleLabel(QLabel* label, bool multi_line);
 
   const PageContext context_;
   // The photos model the panel observes, held until it stops observing.

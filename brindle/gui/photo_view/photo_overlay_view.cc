@@ -11,6 +11,7 @@
 #include "brindle/data/gui_data_records.h"
 #include "brindle/data/photos.h"
 #include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/elided_label.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
@@ -112,12 +113,16 @@ void PhotoTitleView::paintEvent(QPaintEvent* event) {
   painter.setFont(font);
   painter.setPen(QColor::fromRgba(kPhotoTitleTextColor));
   const int font_height = QFontMetrics(font).height();
-  // Names come from the service: drawn as plain text.
+  // Names come from the service: drawn as plain text, shortened in the
+  // middle when too long, so that the album and the end of the photo's
+  // file name both stay.
+  const QString shown =
+      ElideToWidth(QFontMetrics(font), TitleText(), kPhotoTitleStyle.text_width, Qt::ElideMiddle);
   PaintText(
       &painter,
       QRect(kPhotoTitleStyle.text_x, (kTitleHeight - font_height) / 2 + kPhotoTitleStyle.text_drop,
             kPhotoTitleStyle.text_width, font_height),
-      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, TitleText());
+      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
 void PhotoTitleView::resizeEvent(QResizeEvent* event) {

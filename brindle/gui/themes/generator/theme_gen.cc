@@ -66,6 +66,11 @@ const QColor kRed(0xe0, 0x43, 0x43);
 const QColor kGreen(0x2f, 0xae, 0x5f);
 const QColor kWhite(0xff, 0xff, 0xff);
 const QColor kNone(0, 0, 0, 0);
+// The timed tip's pointer, as parts of the image's width and height: as wide
+// as the gap its text leaves on the right, level with the first text line.
+const double kTipPointerWidth = 0.125;
+const double kTipPointerY = 0.375;
+const double kTipPointerHalfHeight = 0.125;
 
 QColor Alpha(QColor c, double a) {
   c.setAlphaF(a);
@@ -520,9 +525,11 @@ void DrawGlyph(QPainter& p, const QString& g, const QRectF& b, const QColor& c) 
     p.setBrush(c);
     p.drawEllipse(At(b, 0.5, 0.86), b.width() * 0.1, b.width() * 0.1);
   } else if (g == "bell_top") {
-    // A bell in the upper three quarters: the news rows place the icon 4
-    // pixels below their text's centre, and this lines it up with the text.
-    DrawGlyph(p, QStringLiteral("bell"), Sub(b, 0.125, -0.05, 0.75, 0.75), c);
+    // A small bell in the top left corner: the news rows place the icon
+    // between their accent stripe and their text, which starts just right
+    // of the icon's middle; there the bell stands clear of the text, level
+    // with its middle.
+    DrawGlyph(p, QStringLiteral("bell"), Sub(b, 0.0, 0.0, 0.45, 0.45), c);
   } else if (g != "-" && !g.isEmpty()) {
     std::fprintf(stderr, "unknown glyph %s\n", qPrintable(g));
   }
@@ -693,8 +700,25 @@ void DrawPanel(QPainter& p, const Row& row, const Palette& pal, const QRectF& f)
     p.fillRect(f, pal.bg[0]);
     p.fillRect(QRectF(f.x(), f.y(), 3, f.height()), kAccent);
     p.fillRect(QRectF(f.right() - 1, f.y(), 1, f.height()), pal.border[0]);
+  } else if (name == "tip") {
+    // A callout: the body stops short of the right edge, where a pointer in
+    // the unscaled top right corner points at the row the message is about.
+    const double pointer = f.width() * kTipPointerWidth;
+    const double body_right = box.right() - pointer;
+    const double middle = f.y() + f.height() * kTipPointerY;
+    const double half = f.height() * kTipPointerHalfHeight;
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(box.topLeft(), QPointF(body_right, box.bottom())), 4, 4);
+    QPainterPath pointer_path;
+    pointer_path.moveTo(body_right - 1, middle - half);
+    pointer_path.lineTo(box.right(), middle);
+    pointer_path.lineTo(body_right - 1, middle + half);
+    pointer_path.closeSubpath();
+    p.setPen(QPen(pal.border[0], 1));
+    p.setBrush(pal.bg[0]);
+    p.drawPath(outline.united(pointer_path));
   } else {
-    double radius = (name == "pick" || name == "tip" || name == "exif") ? 4 : 1;
+    double radius = (name == "pick" || name == "exif") ? 4 : 1;
     if (name == "band" || name == "strip") radius = 0;
     p.setPen(QPen(pal.border[0], 1));
     p.setBrush(pal.bg[0]);
