@@ -31,13 +31,6 @@ base::BackoffPolicy ThumbCache::ThumbnailRetryPolicy() {
   return policy;
 }
 
-// static
-size_t ThumbCache::PhotoWindow(size_t decoding_threads) {
-  // The reads and the hand-over of the next batches overlap the decoding
-  // of the last ones only while every thread has a batch's worth waiting.
-  return std::max(kPhotoLowWaterMark, kBatchSize * decoding_threads);
-}
-
 ThumbCache::ThumbCache() : ThumbCache(WorkersFactory(&MakeThreadPool)) {}
 
 ThumbCache::ThumbCache(WorkersFactory workers)
@@ -62,8 +55,6 @@ bool ThumbCache::Init() {
   photos_ = connected_photos_;
   proxy_ = connected_proxy_;
   StartThreads();
-  // The window follows the threads that decode.
-  ConfigureQueues();
   return true;
 }
 
@@ -86,8 +77,7 @@ void ThumbCache::StartThreads() {
 void ThumbCache::ConfigureQueues() {
   album_queue_.Configure(ALBUM_QUEUE, kAlbumLaneRecycle, ThumbQueue<UniqueID>::kLowWaterMark,
                          [this](int kind) { SendRequests(kind); });
-  photo_queue_.Configure(PHOTO_QUEUE, kPhotoLaneRecycle,
-                         PhotoWindow(workers_ ? workers_->thumbnail_thread_count() : 1),
+  photo_queue_.Configure(PHOTO_QUEUE, kPhotoLaneRecycle, kPhotoLowWaterMark,
                          [this](int kind) { SendRequests(kind); });
 }
 

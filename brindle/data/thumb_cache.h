@@ -73,15 +73,11 @@ class ThumbCache : public DataModule {
   enum QueueKind { ALBUM_QUEUE = 1, PHOTO_QUEUE = 2 };
   static constexpr size_t kBatchSize = 20;
   // Photo keys go out while at most this many are in flight (so at most
-  // one batch more), or a batch for each decoding thread when that is more
-  // (PhotoWindow): enough that the cache reads, the hand-over and every
+  // one batch more): enough that the cache reads, the hand-over and every
   // decoding thread have work waiting while the answers of earlier batches
   // come back, few enough that a screen asked for after a scroll waits
   // behind little, and that the bytes and bitmaps in flight stay small.
   static constexpr size_t kPhotoLowWaterMark = 60;
-  // The photo keys that may be in flight before the next batch waits, for
-  // |decoding_threads| threads.
-  static size_t PhotoWindow(size_t decoding_threads);
   static constexpr size_t kAlbumLaneRecycle = 50;
   static constexpr size_t kPhotoLaneRecycle = 500;
   // A failed thumbnail still on screen is asked for again this many times,

@@ -28,8 +28,6 @@ class ThumbWorkers {
   // Display copies and originals, apart from the thumbnails.
   virtual bool PostImageWork(const tracked_objects::Location& from_here,
                              base::OnceClosure work) = 0;
-  // The threads that decode thumbnails side by side.
-  virtual size_t thumbnail_thread_count() const { return 1; }
 };
 
 // The results of the work off the UI thread on their way to it: each runs
@@ -85,7 +83,7 @@ class ThumbThreadPool : public ThumbWorkers {
   // The thread of |photo| among |count|.
   static size_t ThreadIndexOf(const UniqueID& photo, size_t count);
   // Started thumbnail threads.
-  size_t thumbnail_thread_count() const override { return thumbnail_threads_.size(); }
+  size_t thumbnail_thread_count() const { return thumbnail_threads_.size(); }
 
  private:
   const int wanted_threads_;

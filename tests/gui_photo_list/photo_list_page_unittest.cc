@@ -241,8 +241,8 @@ TEST_F(PhotoListPageTest, SixtyPhotosAskTheScreenFirstAndAJumpDropsTheTopsKeys) 
   EXPECT_TRUE(Asked().empty());
   // Another caller's keys fill the cache's window, so that the page's keys
   // wait their turn.
-  for (int64 n = 9000;
-       covers()->photo_queue().in_flight_count() <= covers()->photo_queue().low_water(); ++n)
+  for (int64 n = 9000; covers()->photo_queue().in_flight_count() <= ThumbCache::kPhotoLowWaterMark;
+       ++n)
     covers()->GetPhotoThumbnail(Id(kOwn), Id(n), false);
   const size_t filler = Asked().size();
   LoadPhotos(kOwn, Range(100, 160));

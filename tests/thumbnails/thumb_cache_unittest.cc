@@ -35,9 +35,8 @@ scoped_refptr<base::RefCountedString> Bytes(const std::string& bytes) {
 
 class ThumbCacheTest : public gui_test::FakeDataLayerTest {
  protected:
-  // |decoders|: the decoding threads the test's workers tell.
-  explicit ThumbCacheTest(bool threads = false, size_t decoders = 1)
-      : work_(threads ? nullptr : std::make_shared<WorkQueue>()), modules_(work_, decoders) {}
+  explicit ThumbCacheTest(bool threads = false)
+      : work_(threads ? nullptr : std::make_shared<WorkQueue>()), modules_(work_) {}
 
   void SetUp() override {
     FakeDataLayerTest::SetUp();
@@ -153,36 +152,6 @@ TEST_F(ThumbCacheTest, MissesGoOutAtOnceUpToTheWindowThenTheNewestInBatches) {
   for (int n = end - batch - 1; n >= first + window; --n) expected.push_back(n);
   EXPECT_EQ(expected, Asked());
   EXPECT_EQ(0u, cache()->photo_queue().waiting_count());
-}
-
-TEST(ThumbCacheWindow, ABatchForEachDecodingThreadAndNeverLessThanTheLowWaterMark) {
-  const struct {
-    size_t threads;
-    size_t window;
-  } cases[] = {{0, 60}, {1, 60}, {3, 60}, {4, 80}, {6, 120}};
-  for (const auto& c : cases) EXPECT_EQ(c.window, ThumbCache::PhotoWindow(c.threads)) << c.threads;
-}
-
-// Workers that tell six decoding threads.
-class ThumbCacheSixDecodersTest : public ThumbCacheTest {
- protected:
-  ThumbCacheSixDecodersTest() : ThumbCacheTest(false, 6) {}
-};
-
-TEST_F(ThumbCacheSixDecodersTest, MissesGoOutUpToABatchForEachThreadThenInBatches) {
-  const size_t window = 6 * ThumbCache::kBatchSize;
-  ASSERT_GT(window, ThumbCache::kPhotoLowWaterMark);
-  EXPECT_EQ(window, cache()->photo_queue().low_water());
-  const int first = 100, end = 100 + static_cast<int>(window) + 50;
-  for (int n = first; n < end; ++n) cache()->GetPhotoThumbnail(kAlbum, Id(n), false);
-  EXPECT_EQ(window + 1, thumbnails().size());
-  AnswerNull(0);
-  EXPECT_EQ(window + 1 + ThumbCache::kBatchSize, thumbnails().size());
-  EXPECT_EQ(window + ThumbCache::kBatchSize, cache()->photo_queue().in_flight_count());
-  // Shut down and started again, the cache keeps its window.
-  manager()->ShutdownModules();
-  manager()->InitModules();
-  EXPECT_EQ(window, cache()->photo_queue().low_water());
 }
 
 TEST_F(ThumbCacheTest, RepliesWithoutUsableBytesCompleteAndStoreNothing) {

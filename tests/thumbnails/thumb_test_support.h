@@ -63,9 +63,7 @@ class WorkQueue {
 
 class QueueWorkers : public ThumbWorkers {
  public:
-  // Tells |threads| decoding threads, all of them |queue|.
-  explicit QueueWorkers(std::shared_ptr<WorkQueue> queue, size_t threads = 1)
-      : queue_(std::move(queue)), threads_(threads) {}
+  explicit QueueWorkers(std::shared_ptr<WorkQueue> queue) : queue_(std::move(queue)) {}
   bool PostPhotoWork(const tracked_objects::Location&, const UniqueID& photo,
                      base::OnceClosure work) override {
     queue_->Add(WorkQueue::Item{false, photo, std::move(work)});
@@ -75,19 +73,16 @@ class QueueWorkers : public ThumbWorkers {
     queue_->Add(WorkQueue::Item{true, UniqueID(), std::move(work)});
     return true;
   }
-  size_t thumbnail_thread_count() const override { return threads_; }
 
  private:
   std::shared_ptr<WorkQueue> queue_;
-  const size_t threads_;
 };
 
 // Gives the next GUI data manager a cache whose work goes to |queue| (null:
 // the program's threads). Made before the test's first GetInstance.
 class ThumbModules : public GuiDataManager::ModuleFactory {
  public:
-  explicit ThumbModules(std::shared_ptr<WorkQueue> queue, size_t threads = 1)
-      : queue_(std::move(queue)), threads_(threads) {
+  explicit ThumbModules(std::shared_ptr<WorkQueue> queue) : queue_(std::move(queue)) {
     GuiDataManager::SetModuleFactoryForTesting(this);
   }
   ~ThumbModules() override { GuiDataManager::SetModuleFactoryForTesting(nullptr); }
@@ -95,14 +90,11 @@ class ThumbModules : public GuiDataManager::ModuleFactory {
   ThumbCache* CreateThumbCache() override {
     if (!queue_) return new ThumbCache;
     std::shared_ptr<WorkQueue> queue = queue_;
-    const size_t threads = threads_;
-    return new ThumbCache(
-        [queue, threads]() { return std::make_unique<QueueWorkers>(queue, threads); });
+    return new ThumbCache([queue]() { return std::make_unique<QueueWorkers>(queue); });
   }
 
  private:
   std::shared_ptr<WorkQueue> queue_;
-  const size_t threads_;
 };
 
 // Writes every report as "thumb(album, photo, 130x130)", "cover(album)",
