@@ -12,7 +12,9 @@
 // Where a pass's time goes, per stage, as the CPU each thread used over the
 // pass: the cache reads (the data layer's DB thread), the hand-over (the
 // data layer's Worker and network threads, the UI thread's share), the
-// decoding (the ThumbCache threads) and the delivery (the UI thread). A
+// decoding (the ThumbCache threads, and Qt's pool threads where its raster
+// engine splits a crop's painting among them) and the delivery (the UI
+// thread). A
 // stage that runs on one thread and is busy most of the pass is what bounds
 // it; the bound it sets on the ratio is printed beside it. Then the CPU of
 // every thread per photo against the loop's, and the shortest pass that
@@ -56,6 +58,8 @@ using Clock = std::chrono::steady_clock;
 const int64 kUser = 42;
 const int kScreen = 30;
 const int kVariants = 64;
+// The name Qt gives the threads of a QThreadPool.
+const char kQtPoolThread[] = "Thread (pooled)";
 // The pass at most this share of the loop's time.
 const double kGoalRatio = 0.25;
 
@@ -326,6 +330,9 @@ void PrintStages(const PassFigures& pass, double reader_ms, size_t photo_count) 
       {"hand-over (Worker thread)", used("Worker")},
       {"hand-over (network thread)", used("IOThread")},
       {"decoding (ThumbCache threads)", used("ThumbCache")},
+      // Qt's raster engine hands the rows of a large enough smoothly
+      // scaled draw (the crop of a thumbnail) to Qt's global thread pool.
+      {"crop painting (Qt's pool threads)", used(kQtPoolThread)},
       {"hand-over and delivery (UI thread)", ui},
   };
   double bound_cpu = 0;
@@ -381,7 +388,7 @@ void PrintStages(const PassFigures& pass, double reader_ms, size_t photo_count) 
     all_cpu += seconds;
     std::string name = thread.name.substr(0, thread.name.find_last_not_of("0123456789") + 1);
     if (tid != getpid() && name != "DB" && name != "Worker" && name != "IOThread" &&
-        name != "ThumbCache")
+        name != "ThumbCache" && name != kQtPoolThread)
       others[name] += seconds;
   }
   for (const auto& [name, seconds] : others) {

@@ -1,5 +1,7 @@
 #include "brindle/data/bitmap_transforms.h"
 
+#include <algorithm>
+
 #include <QColor>
 #include <QPainter>
 #include <QRect>
@@ -32,6 +34,10 @@ QImage NewImageLike(const QImage& source, int width, int height) {
   image.fill(Qt::transparent);
   return image;
 }
+
+// Rows drawn at a time by CropToFitBitmap: few enough that the raster
+// engine fills them on the calling thread.
+constexpr int kCropBandRows = 48;
 
 bool IsEmpty(const QImage& image) {
   return image.isNull() || image.width() <= 0 || image.height() <= 0;
@@ -129,12 +135,22 @@ QImage CropToFitBitmap(const QImage& bitmap, int width, int height) {
 
   QPainter canvas(&result);
   canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  if (src_w > width && src_h > height) {
-    canvas.drawImage(QRectF(0, 0, width, height), bitmap, QRectF(src_x, src_y, src_w, src_h));
-  } else {
+  const bool scaled = src_w > width && src_h > height;
+  if (!scaled) {
     canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
     canvas.fillRect(QRect(0, 0, width, height), QColor::fromRgba(kCropMatteColor));
-    canvas.drawImage(QPointF((width - sw) / 2.0, (height - sh) / 2.0), bitmap);
+  }
+  // Band by band, each clipped and drawn with the whole picture's geometry
+  // (the same pixels as one draw): the raster engine hands a draw of about
+  // a hundred rows or more to Qt's global thread pool in parts and waits
+  // for them, which on a thumbnail costs more in hand-overs than it saves
+  // and takes cores from the decoding threads this runs on.
+  for (int top = 0; top < height; top += kCropBandRows) {
+    canvas.setClipRect(QRect(0, top, width, std::min(kCropBandRows, height - top)));
+    if (scaled)
+      canvas.drawImage(QRectF(0, 0, width, height), bitmap, QRectF(src_x, src_y, src_w, src_h));
+    else
+      canvas.drawImage(QPointF((width - sw) / 2.0, (height - sh) / 2.0), bitmap);
   }
   return result;
 }
