@@ -204,10 +204,16 @@ void DemoWorld::Seed() {
   int64_t modified = 1700000000000LL;
   const std::string trip = AlbumId("trip");
   const std::string large = AlbumId("large");
-  world_.PutAlbum(kDemoUser,
-                  Album(trip, "Trip", kDemoUser, Protobuf::NONE, "own/" + BytesToHex(trip)));
-  world_.PutAlbum(kDemoUser,
-                  Album(large, "10000张", kDemoUser, Protobuf::NONE, "own/" + BytesToHex(large)));
+  // Each with its first photo as the cover, as the client leaves an album it
+  // uploaded into.
+  Protobuf::Collection trip_album =
+      Album(trip, "Trip", kDemoUser, Protobuf::NONE, "own/" + BytesToHex(trip));
+  trip_album.set_face_photoid(PhotoId(kTripTag, 1));
+  world_.PutAlbum(kDemoUser, trip_album);
+  Protobuf::Collection large_album =
+      Album(large, "10000张", kDemoUser, Protobuf::NONE, "own/" + BytesToHex(large));
+  large_album.set_face_photoid(PhotoId(kLargeTag, 1));
+  world_.PutAlbum(kDemoUser, large_album);
   for (int n = 1; n <= kTripPhotos; ++n) {
     std::string id = PhotoId(kTripTag, static_cast<uint64_t>(n));
     world_.PutPhoto(kDemoUser, PhotoRecord(id, trip, n, ++modified), {trip});
