@@ -47,6 +47,9 @@ class DataProxyTest : public FakeDataLayerTest {
  protected:
   void SetUp() override {
     FakeDataLayerTest::SetUp();
+    // A manager left by an earlier test holds the program's own modules,
+    // which record nothing.
+    ASSERT_EQ(nullptr, GuiDataManager::GetIfExists()) << "a GUI data manager outlived its test";
     modules_ = std::make_unique<RecordingModules>();
     manager()->InitModules();
     proxy()->observers().AddObserver(&counts_);

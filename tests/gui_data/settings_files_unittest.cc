@@ -47,6 +47,9 @@ class SettingsFilesTest : public ::testing::Test {
     return text;
   }
 
+  // The singletons a test makes (the GUI data manager, the controller's)
+  // end with the test, not with the program.
+  base::AtExitManager exit_manager_;
   FilePath temp_dir_;
   FilePath app_data_;
   FilePath exe_dir_;
@@ -173,7 +176,6 @@ TEST_F(SettingsFilesTest, DataFolder) {
 }
 
 TEST_F(SettingsFilesTest, ControllerReadsTheAddressesOnceAndKnowsItsVersion) {
-  base::AtExitManager exit_manager;
   Write(exe_dir_.Append("data").Append("config.json"),
         "{\"register_url\": \"https://example.cn/register\", \"verify_mobile_url\": 7}");
   scoped_refptr<WorkflowController> controller(
