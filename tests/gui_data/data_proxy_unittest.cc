@@ -8,6 +8,7 @@
 
 #include "base/logging.h"
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/PhotoExporter.h"
 #include "core/PhotoImporter.h"
@@ -549,8 +550,7 @@ TEST_F(DataProxyTest, EventsReachTheirModules) {
        [&](FakeDataLayer* f) { f->Raise(&DataEventObserver::OnSharedAlbumShareToList, share_to); },
        {"albums.OnSharedAlbumShareToList(5, 2)"}},
   };
-  scoped_refptr<WorkflowController> controller(
-      new WorkflowController(GuiDataManager::GetInstance()));
+  scoped_refptr<WorkflowController> controller(new WorkflowController(ProgramControllerParts()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Clear();
