@@ -36,7 +36,7 @@ const char kMainThreadName[] = "Brindle_Main";
 }  // namespace
 
 scoped_refptr<WorkflowController> AppShellHooks::CreateController() {
-  return new WorkflowController(GuiDataManager::GetInstance());
+  return new WorkflowController(ProgramControllerParts());
 }
 
 void AppShellHooks::RegisterViews() { RegisterShellViewFactories(); }

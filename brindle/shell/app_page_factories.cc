@@ -59,6 +59,14 @@ MainUIHub* ProgramHub() {
   return hub;
 }
 
+ControllerParts ProgramControllerParts() {
+  ControllerParts parts;
+  parts.modules = GuiDataManager::GetInstance();
+  parts.hub = ProgramHub();
+  parts.makers = ProgramNavigator()->makers();
+  return parts;
+}
+
 void RegisterPageFactory(const std::string& page_id, AppPageFactory* factory) {
   ProgramNavigator()->RegisterFactory(page_id, factory);
 }

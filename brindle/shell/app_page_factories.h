@@ -4,6 +4,7 @@
 #include <string>
 
 #include "brindle/gui/frame/page_context.h"
+#include "brindle/shell/controller_parts.h"
 
 // Enters the factory of every page of the main window in the registry of
 // makers (through RegisterPageFactory); RegisterShellViewFactories calls it
@@ -38,6 +39,12 @@ void RegisterPageFactory(const std::string& page_id, AppPageFactory* factory);
 // main-UI hub, the page navigator, the data door over the GUI data modules
 // and the program's slide show. Tests make pages from it, too.
 PageContext ProgramPageContext();
+
+// The program's parts of the WorkflowController, asked in the order the
+// controller used to take them, so that its singletons are made (and ended)
+// in the same order: the GUI data modules, the hub with its parts
+// (ProgramHub), the registry of makers (the navigator's).
+ControllerParts ProgramControllerParts();
 
 // The program's slide show (the photo detail's current photo and its
 // neighbours, over the albums model), owned here and ended by the exit-time

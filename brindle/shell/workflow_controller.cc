@@ -41,10 +41,10 @@ QPointer<QWidget> contact_page_view_;
 
 }  // namespace
 
-WorkflowController::WorkflowController(GuiDataManager* modules)
-    : modules_(modules),
-      hub_(ProgramHub()),
-      makers_(ViewMakers::GetInstance()),
+WorkflowController::WorkflowController(const ControllerParts& parts)
+    : modules_(parts.modules),
+      hub_(parts.hub),
+      makers_(parts.makers),
       page_addresses_(std::make_unique<ServiceSettings>()) {
   CHECK(!static_instance_);
   static_instance_ = this;

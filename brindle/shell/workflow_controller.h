@@ -20,6 +20,7 @@
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/frame/shell_commands.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/controller_parts.h"
 #include "brindle/shell/update_service.h"
 #include "core/unique_id.h"
 
@@ -42,11 +43,10 @@ class QWidget;
 // (ShellCommands): it hands itself to the hub when made and takes itself
 // back when destroyed.
 //
-// It is handed the GUI data modules' owner when made (start-up hands it the
-// program's; it outlives the controller) and reaches the modules only
-// through it. It takes the program's hub, handed its parts (ProgramHub), and
-// the registry of makers once, when made, and reaches them only through what
-// it kept.
+// It is handed its parts when made (ControllerParts: the GUI data modules'
+// owner, the hub handed its parts, the registry of makers; start-up hands it
+// the program's, ProgramControllerParts; they outlive the controller) and
+// reaches the modules, the hub and the makers only through them.
 class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>,
                            public AlbumsObserver,
                            public AlbumPhotosObserver,
@@ -60,8 +60,8 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
                            public DataProxyObserver,
                            public ShellCommands {
  public:
-  // |modules|: the GUI data modules' owner (not owned).
-  explicit WorkflowController(GuiDataManager* modules);
+  // |parts|: what it works through (none owned, none null).
+  explicit WorkflowController(const ControllerParts& parts);
 
   // The controller, or null (a failed check) before it is made or after it
   // is gone.
@@ -217,8 +217,8 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   PushMessageModel* push_messages_ = nullptr;
   ThumbCache* thumbnails_ = nullptr;
   OperationResultModel* operation_results_ = nullptr;
-  // The program's hub, handed its parts, and the registry of makers (the
-  // notice of refused files), both taken when the controller is made.
+  // The hub, handed its parts, and the registry of makers (the notice of
+  // refused files), both handed in when the controller is made.
   MainUIHub* hub_ = nullptr;
   ViewMakers* makers_ = nullptr;
   // The failure message shown now, and its text.

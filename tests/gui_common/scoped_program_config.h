@@ -10,6 +10,7 @@
 #include "base/path_service.h"
 #include "base/ref_counted.h"
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 
 namespace gui_test {
@@ -29,7 +30,7 @@ class ScopedProgramConfig {
       EXPECT_EQ(static_cast<int>(text.size()),
                 file_util::WriteFile(file, text.data(), static_cast<int>(text.size())));
     }
-    controller_ = new WorkflowController(GuiDataManager::GetInstance());
+    controller_ = new WorkflowController(ProgramControllerParts());
   }
   ~ScopedProgramConfig() {
     controller_ = nullptr;

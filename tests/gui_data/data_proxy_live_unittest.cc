@@ -9,6 +9,7 @@
 #include "base/file_util.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 #include "tests/common/hub_recorder.h"
 #include "tests/gui_common/live_data_layer_test.h"
@@ -48,7 +49,7 @@ class DataProxyLiveTest : public LiveDataLayerTest {
     space.event_used = 24;
     account_service_->SetSpace(kAlice, space);
     ASSERT_NO_FATAL_FAILURE(StartService());
-    controller_ = new WorkflowController(GuiDataManager::GetInstance());
+    controller_ = new WorkflowController(ProgramControllerParts());
   }
   void TearDown() override {
     if (observing_) DataLayer::Current()->RemoveObserver(data_events());

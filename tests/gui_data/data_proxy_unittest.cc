@@ -10,6 +10,7 @@
 #include "base/logging.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/thumb_cache.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/PhotoExporter.h"
 #include "core/PhotoImporter.h"
@@ -49,6 +50,9 @@ class DataProxyTest : public FakeDataLayerTest {
  protected:
   void SetUp() override {
     FakeDataLayerTest::SetUp();
+    // A manager left by an earlier test holds the program's own modules,
+    // which record nothing.
+    ASSERT_EQ(nullptr, GuiDataManager::GetIfExists()) << "a GUI data manager outlived its test";
     modules_ = std::make_unique<RecordingModules>();
     manager()->InitModules();
     proxy()->observers().AddObserver(&counts_);
@@ -548,8 +552,7 @@ TEST_F(DataProxyTest, EventsReachTheirModules) {
        [&](FakeDataLayer* f) { f->Raise(&DataEventObserver::OnSharedAlbumShareToList, share_to); },
        {"albums.OnSharedAlbumShareToList(5, 2)"}},
   };
-  scoped_refptr<WorkflowController> controller(
-      new WorkflowController(GuiDataManager::GetInstance()));
+  scoped_refptr<WorkflowController> controller(new WorkflowController(ProgramControllerParts()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Clear();

@@ -15,6 +15,7 @@
 #include "brindle/data/data_folder.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/json_dictionary_file.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/json_config_file.h"
 #include "brindle/shell/workflow_controller.h"
 
@@ -48,6 +49,9 @@ class SettingsFilesTest : public ::testing::Test {
     return text;
   }
 
+  // The singletons a test makes (the GUI data manager, the controller's)
+  // end with the test, not with the program.
+  base::AtExitManager exit_manager_;
   FilePath temp_dir_;
   FilePath app_data_;
   FilePath exe_dir_;
@@ -193,11 +197,9 @@ TEST_F(SettingsFilesTest, DataFolder) {
 }
 
 TEST_F(SettingsFilesTest, ControllerReadsTheAddressesOnceAndKnowsItsVersion) {
-  base::AtExitManager exit_manager;
   Write(exe_dir_.Append("data").Append("config.json"),
         "{\"register_url\": \"https://example.cn/register\", \"verify_mobile_url\": 7}");
-  scoped_refptr<WorkflowController> controller(
-      new WorkflowController(GuiDataManager::GetInstance()));
+  scoped_refptr<WorkflowController> controller(new WorkflowController(ProgramControllerParts()));
   EXPECT_EQ(controller.get(), WorkflowController::GetInstance());
   EXPECT_EQ(L"0.7.9.0", WorkflowController::GetVersion());
   std::wstring url;
@@ -214,8 +216,7 @@ TEST_F(SettingsFilesTest, ControllerReadsTheAddressesOnceAndKnowsItsVersion) {
 }
 
 TEST_F(SettingsFilesTest, ControllerWithoutAnAddressesFileAnswersNothing) {
-  scoped_refptr<WorkflowController> controller(
-      new WorkflowController(GuiDataManager::GetInstance()));
+  scoped_refptr<WorkflowController> controller(new WorkflowController(ProgramControllerParts()));
   std::wstring url = L"untouched";
   EXPECT_FALSE(controller->LoadConfig());
   EXPECT_FALSE(controller->GetConfigString("register_url", &url));

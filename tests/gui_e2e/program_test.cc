@@ -23,6 +23,8 @@
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/app_main.h"
+#include "brindle/shell/workflow_controller.h"
+#include "core/AccountManager.h"
 #include "tests/common/ui_loop_test.h"
 
 namespace e2e {
@@ -164,6 +166,11 @@ ProgramTest::ProgramTest() {}
 ProgramTest::~ProgramTest() {}
 
 void ProgramTest::SetUp() {
+  // Each test starts the program as a new process would: nobody signed in,
+  // the once-per-process update check not scheduled yet. A program run by
+  // an earlier test of this process leaves both behind.
+  g_currentUserId.store(-1);
+  WorkflowController::ResetDelayedInitializeForTesting();
   ASSERT_TRUE(file_util::CreateNewTempDirectory("brindle_e2e", &temp_dir_));
   exe_dir_ = temp_dir_.Append("program");
   ASSERT_TRUE(file_util::CreateDirectory(exe_dir_.Append("data")));

@@ -56,7 +56,7 @@ class HomePageLiveTest : public gui_test::LiveDataLayerTest {
         "\"ownerLoginId\":\"bob@x.cn\"}}]");
     account_service_->set_push_hold(std::chrono::milliseconds(100));
     ASSERT_NO_FATAL_FAILURE(StartService());
-    controller_ = new WorkflowController(GuiDataManager::GetInstance());
+    controller_ = new WorkflowController(ProgramControllerParts());
   }
 
   void TearDown() override {

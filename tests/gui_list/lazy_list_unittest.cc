@@ -460,6 +460,30 @@ class PaintingFactory : public ReusingFactory {
   bool PaintsItems() const override { return true; }
 };
 
+// The first tile, the first tile below the view, the paints each had so far,
+// and the scroll that keeps the first in view and brings the one below 10
+// lines into it.
+struct ComingRow {
+  PaintedTile* first = nullptr;
+  PaintedTile* coming = nullptr;
+  int first_paints = 0;
+  int coming_paints = 0;
+  int scroll = 0;
+};
+
+void FindComingRow(ListCtrl* list, int viewport_bottom, ComingRow* row) {
+  row->first = static_cast<PaintedTile*>(list->GetItemAt(0));
+  int below = 0;
+  while (below < list->GetItemCount() && list->GetItemBounds(below).top() < viewport_bottom)
+    ++below;
+  row->coming = static_cast<PaintedTile*>(list->GetItemAt(below));
+  ASSERT_TRUE(row->first && row->coming);
+  row->first_paints = row->first->paints;
+  row->coming_paints = row->coming->paints;
+  row->scroll = list->GetItemBounds(below).top() - viewport_bottom + 10;
+  ASSERT_LT(row->scroll, list->GetItemBounds(0).bottom());
+}
+
 }  // namespace
 
 TEST_F(LazyListTest, APaintingFactorysTilesArePaintedByTheListAndOnlyTheHotOneIsShown) {
@@ -590,25 +614,16 @@ TEST_F(LazyListTest, AnOpaqueListRepaintsOnlyWhatAScrollBringsIntoView) {
     RunPending();
     // The first tile stays in view; the first tile below the view comes
     // 10 lines into it.
-    PaintedTile* first = static_cast<PaintedTile*>(list_->GetItemAt(0));
-    const int viewport_bottom = scroll_view_->viewport()->height();
-    int below = 0;
-    while (below < list_->GetItemCount() && list_->GetItemBounds(below).top() < viewport_bottom)
-      ++below;
-    PaintedTile* coming = static_cast<PaintedTile*>(list_->GetItemAt(below));
-    ASSERT_TRUE(first && coming);
-    ASSERT_GT(first->paints, 0);
-    const int first_paints = first->paints;
-    const int coming_paints = coming->paints;
-    const int scroll = list_->GetItemBounds(below).top() - viewport_bottom + 10;
-    ASSERT_LT(scroll, list_->GetItemBounds(0).bottom());
-    ScrollTo(scroll);
+    ComingRow row;
+    ASSERT_NO_FATAL_FAILURE(FindComingRow(list_, scroll_view_->viewport()->height(), &row));
+    ASSERT_GT(row.first_paints, 0);
+    ScrollTo(row.scroll);
     RunPending();
-    EXPECT_GT(coming->paints, coming_paints);
+    EXPECT_GT(row.coming->paints, row.coming_paints);
     if (opaque)
-      EXPECT_EQ(first_paints, first->paints);
+      EXPECT_EQ(row.first_paints, row.first->paints);
     else
-      EXPECT_GT(first->paints, first_paints);
+      EXPECT_GT(row.first->paints, row.first_paints);
     // The colour fills the list between the tiles.
     QImage shot(list_->size().boundedTo(QSize(700, 400)), QImage::Format_ARGB32);
     shot.fill(Qt::transparent);
@@ -679,22 +694,14 @@ TEST_F(LazyListTest, AListOverAFixedBackdropPaintsItAndStaysOpaque) {
 
   // Scroll so that the first row stays in view and the next comes 10 lines
   // into it.
-  PaintedTile* first = static_cast<PaintedTile*>(list_->GetItemAt(0));
-  const int viewport_bottom = scroll_view_->viewport()->height();
-  int below = 0;
-  while (below < list_->GetItemCount() && list_->GetItemBounds(below).top() < viewport_bottom)
-    ++below;
-  PaintedTile* coming = static_cast<PaintedTile*>(list_->GetItemAt(below));
-  ASSERT_TRUE(first && coming);
-  const int first_paints = first->paints;
-  const int coming_paints = coming->paints;
-  const int scroll = list_->GetItemBounds(below).top() - viewport_bottom + 10;
-  ASSERT_LT(scroll, list_->GetItemBounds(0).bottom());
+  ComingRow row;
+  ASSERT_NO_FATAL_FAILURE(FindComingRow(list_, scroll_view_->viewport()->height(), &row));
+  const int scroll = row.scroll;
   PaintedRegion painted(list_);
   ScrollTo(scroll);
   RunPending();
-  EXPECT_GT(coming->paints, coming_paints);
-  EXPECT_EQ(first_paints, first->paints);
+  EXPECT_GT(row.coming->paints, row.coming_paints);
+  EXPECT_EQ(row.first_paints, row.first->paints);
   // The band at its place in view was painted again, from the picture
   // painted once.
   EXPECT_TRUE(painted.region.contains(QRect(0, scroll, left, 5)));

@@ -28,7 +28,7 @@ class LoginLiveTest : public LiveDataLayerTest {
     LiveDataLayerTest::SetUp();
     AddUser("13800138000", "secret-pw", kAnn, "Ann");
     ASSERT_NO_FATAL_FAILURE(StartService());
-    controller_ = new WorkflowController(GuiDataManager::GetInstance());
+    controller_ = new WorkflowController(ProgramControllerParts());
   }
   void TearDown() override {
     view_.reset();

@@ -5,6 +5,7 @@
 
 #include "base/base64.h"
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 #include "tests/common/hub_recorder.h"
 #include "tests/gui_common/live_data_layer_test.h"
@@ -43,7 +44,7 @@ class ModelsLiveTest : public LiveDataLayerTest {
     // Empty polls come back soon, so that nothing waits long at the end.
     account_service_->set_push_hold(std::chrono::milliseconds(100));
     ASSERT_NO_FATAL_FAILURE(StartService());
-    controller_ = new WorkflowController(GuiDataManager::GetInstance());
+    controller_ = new WorkflowController(ProgramControllerParts());
   }
   void TearDown() override {
     if (observing_) DataLayer::Current()->RemoveObserver(hub_events());

@@ -9,6 +9,7 @@
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/push_message_model.h"
 #include "brindle/data/space_info_model.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/PhotoImporter.h"
 #include "tests/gui_models/models_test.h"
@@ -165,8 +166,7 @@ TEST_F(SmallModelsTest, TheActivityLogIsAskedForOnceAndOnRefresh) {
   EXPECT_EQ(nullptr, out.get());
 
   // The contact list's arrival tells the log's readers to refresh.
-  scoped_refptr<WorkflowController> controller(
-      new WorkflowController(GuiDataManager::GetInstance()));
+  scoped_refptr<WorkflowController> controller(new WorkflowController(ProgramControllerParts()));
   Raise(&DataEventObserver::OnContactList,
         scoped_refptr<Protobuf::ContactList>(new Protobuf::ContactList));
   EXPECT_EQ(Lines{"OnRefresh()"}, events.Take());

@@ -16,6 +16,7 @@
 #include "brindle/gui/frame/window_placement.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_nav/nav_test_util.h"
@@ -92,7 +93,7 @@ class MainUIHubTest : public gui_test::FakeDataLayerTest {
   void SetUp() override {
     gui_test::FakeDataLayerTest::SetUp();
     ASSERT_TRUE(GuiDataManager::GetInstance()->InitModules());
-    controller_ = new TestController(GuiDataManager::GetInstance());
+    controller_ = new TestController(ProgramControllerParts());
     RegisterPageFactory(kHomePageId, &home_);
     RegisterPageFactory(kContactPageId, &contact_);
     RegisterPageFactory(kPhotosPageId, &photos_);

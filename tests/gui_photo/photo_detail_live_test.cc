@@ -80,7 +80,7 @@ class PhotoDetailLiveTest : public gui_test::LiveDataLayerTest {
         [](bool relogin) { return std::make_unique<MainWindow>(ProgramPageContext(), relogin); });
     // As at start-up: the controller starts the data layer and observes the
     // modules; the window is made after the log-in.
-    controller_ = new WorkflowController(GuiDataManager::GetInstance());
+    controller_ = new WorkflowController(ProgramControllerParts());
     controller_->Init();
     ASSERT_EQ(Brindle::AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass"));
     hub_->CreateMainWindow(false);

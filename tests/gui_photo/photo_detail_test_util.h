@@ -56,7 +56,7 @@ class PhotoOverlayTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     FakeDataLayerTest::SetUp();
-    controller_ = new WorkflowController(GuiDataManager::GetInstance());
+    controller_ = new WorkflowController(ProgramControllerParts());
     controller_->Init();
     fake()->ClearLog();
     hub_ = ProgramHub();

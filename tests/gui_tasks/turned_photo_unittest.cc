@@ -90,7 +90,7 @@ class TurnedPhotoTest : public gui_test::FakeDataLayerTest {
   void SetUp() override {
     FakeDataLayerTest::SetUp();
     WorkflowController::ResetDelayedInitializeForTesting();
-    controller_ = new Controller(GuiDataManager::GetInstance());
+    controller_ = new Controller(ProgramControllerParts());
     controller_->Init();
     list_ = std::make_unique<ListCtrl>();
     list_->resize(800, 400);

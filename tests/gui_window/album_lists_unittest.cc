@@ -412,7 +412,7 @@ class AdjacentAlbumTest : public AlbumListsTest {
  protected:
   void SetUp() override {
     AlbumListsTest::SetUp();
-    controller_ = new TestController(GuiDataManager::GetInstance());
+    controller_ = new TestController(ProgramControllerParts());
     LoadAlbums();
   }
   void TearDown() override {

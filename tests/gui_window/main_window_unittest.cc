@@ -153,7 +153,7 @@ class MainWindowTest : public gui_test::FakeDataLayerTest {
   void SetUp() override {
     gui_test::FakeDataLayerTest::SetUp();
     ASSERT_TRUE(GuiDataManager::GetInstance()->InitModules());
-    controller_ = new TestController(GuiDataManager::GetInstance());
+    controller_ = new TestController(ProgramControllerParts());
     ViewMakers::GetInstance()->SetLoginView([this](bool relogin, LoginDoneHandler done) {
       login_ = new RecordingLoginView(relogin, done);
       return login_.data();

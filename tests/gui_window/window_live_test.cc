@@ -87,7 +87,7 @@ class WindowLiveTest : public gui_test::LiveDataLayerTest {
     account_service_->set_push_hold(std::chrono::milliseconds(100));
     ASSERT_NO_FATAL_FAILURE(StartService());
 
-    controller_ = new WorkflowController(GuiDataManager::GetInstance());
+    controller_ = new WorkflowController(ProgramControllerParts());
     RegisterAppPageFactories();
     RegisterPageFactory(kPhotosPageId, &photos_page_);
     ViewMakers::GetInstance()->SetLoginView([this](bool relogin, LoginDoneHandler done) {

@@ -21,6 +21,7 @@
 #include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/brindle_thread.h"
 #include "gtest/gtest.h"
@@ -68,7 +69,7 @@ class Hooks : public AppShellHooks {
     }
   }
   scoped_refptr<WorkflowController> CreateController() override {
-    return new RecordingController(GuiDataManager::GetInstance());
+    return new RecordingController(ProgramControllerParts());
   }
   void OnMainUIReady() override {
     BrindleThread::ID id;

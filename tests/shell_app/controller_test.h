@@ -11,6 +11,7 @@
 
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/view_makers.h"
+#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/workflow_controller.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/stand_in_main_window.h"
@@ -41,7 +42,7 @@ class WorkflowControllerTest : public gui_test::FakeDataLayerTest {
       windows_made_.push_back(relogin);
       return std::make_unique<StandInMainWindow>(relogin);
     });
-    controller_ = new TestController(GuiDataManager::GetInstance());
+    controller_ = new TestController(ProgramControllerParts());
   }
 
   void TearDown() override {
