@@ -452,8 +452,8 @@ void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
   LoadNextAhead();
 }
 
-void PhotoImporter::OnUploadError() {
-  LOG(ERROR) << "OnUploadError";
+void PhotoImporter::OnUploadError(bool refused) {
+  LOG(ERROR) << "OnUploadError" << (refused ? " (refused)" : " (no answer)");
   // An answer that came after its album's jobs were cancelled: nothing
   // waits for that album.
   if (m_uploadJobs.empty()) return;
@@ -462,12 +462,15 @@ void PhotoImporter::OnUploadError() {
   const bool before = waiting_for_retry();
   m_collectionWaiting = true;
   TellWaiting(before);
-  PhotoImporter* self = this;
-  BrindleThread::PostDelayedTask(
-      BrindleThread::WORKER, FROM_HERE, [self]() { self->StartQueue(); }, RestartDelayMs());
+  const int64 delay_ms = m_collectionRetry.Schedule(
+      FROM_HERE, [this]() { StartQueue(); }, !refused);
+  LOG(INFO) << "the album is asked for again in " << delay_ms << " ms";
 }
 
 void PhotoImporter::EndCollectionWait() {
+  // The next album that waits starts from the first pause.
+  m_collectionRetry.Cancel();
+  m_collectionRetry.Reset();
   const bool before = waiting_for_retry();
   m_collectionWaiting = false;
   TellWaiting(before);
@@ -541,6 +544,8 @@ void PhotoImporter::AsynCancelImportCollection(const UniqueID& collection) {
   RecountFromHead();
   if (head_removed) {
     m_started = false;
+    // The album the queue waited for is gone with its jobs.
+    EndCollectionWait();
     StartQueue();
   }
   if (m_started || !m_running) LoadNextAhead();
@@ -632,6 +637,7 @@ void PhotoImporter::AsynGetHasImportPhotos(base::WaitableEvent* event, bool* res
 }
 
 void PhotoImporter::AsynFinal(base::WaitableEvent* event) {
+  m_collectionRetry.Cancel();
   for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
     (*it)->Cancel(false);
   }

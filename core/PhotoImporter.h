@@ -18,6 +18,7 @@
 #include "base/time.h"
 #include "core/CollectionImporter.h"
 #include "core/PhotoImportJob.h"
+#include "core/network_retry.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
@@ -98,8 +99,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // photo's file is read and enciphered while the one before it still loads
   // and the head is sent.
   static const int32 kMaxLoading = 2;
-  // Delay of the queue's start after a restore or a failed collection
-  // creation.
+  // Delay of the queue's start after a restore. A failed collection
+  // creation waits the growing pauses of its NetworkRetry instead.
   static const int64 kRestartDelayMs = 10000;
   // Tests: the delay used instead of kRestartDelayMs (negative: the default).
   static void SetRestartDelayForTesting(int64 delay_ms);
@@ -176,7 +177,7 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   void OnCollectionComplected(const UniqueID& collection,
                               const scoped_refptr<Protobuf::Collection>& message,
                               bool created) override;
-  void OnUploadError() override;
+  void OnUploadError(bool refused) override;
 
   // Worker-thread state, for tests.
   size_t import_job_count() const { return m_importJobs.size(); }
@@ -239,8 +240,11 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // The job that waits to try its requests again (compared, never used).
   PhotoImportJob* m_waitingJob;
   // The service did not settle the head's album: the queue starts again
-  // after its delay.
+  // after a pause of m_collectionRetry.
   bool m_collectionWaiting;
+  // The pauses between the tries to settle the head's album; at once when
+  // the network comes back after a cut.
+  NetworkRetry m_collectionRetry;
 
   DISALLOW_COPY_AND_ASSIGN(PhotoImporter);
 };
