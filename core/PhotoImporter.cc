@@ -462,6 +462,12 @@ void PhotoImporter::OnUploadError(bool refused) {
   const bool before = waiting_for_retry();
   m_collectionWaiting = true;
   TellWaiting(before);
+  // A refusal shows on the album's photos; a cut shows as the wait alone.
+  const UniqueID head_collection = m_uploadJobs.front()->CollectionID();
+  if (m_refusedCollection.IsValid() && (!refused || !(m_refusedCollection == head_collection))) {
+    TellAlbumRefused(m_refusedCollection, false);
+  }
+  if (refused && !m_refusedCollection.IsValid()) TellAlbumRefused(head_collection, true);
   const int64 delay_ms = m_collectionRetry.Schedule(
       FROM_HERE, [this]() { StartQueue(); }, !refused);
   LOG(INFO) << "the album is asked for again in " << delay_ms << " ms";
@@ -471,9 +477,21 @@ void PhotoImporter::EndCollectionWait() {
   // The next album that waits starts from the first pause.
   m_collectionRetry.Cancel();
   m_collectionRetry.Reset();
+  if (m_refusedCollection.IsValid()) TellAlbumRefused(m_refusedCollection, false);
   const bool before = waiting_for_retry();
   m_collectionWaiting = false;
   TellWaiting(before);
+}
+
+void PhotoImporter::TellAlbumRefused(UniqueID collection, bool refused) {
+  // |collection| is a copy: it may be the member reset here.
+  m_refusedCollection = refused ? collection : UniqueID::Unset();
+  const int32 status = refused ? UPLOAD_ALBUM_REFUSED : UPLOAD_QUEUED;
+  for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
+    if (!((*it)->CollectionID() == collection)) continue;
+    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus,
+                                  (*it)->photo_id(), status);
+  }
 }
 
 void PhotoImporter::OnCollectionComplected(const UniqueID& collection,

@@ -40,6 +40,11 @@ enum PhotoStatus {
   UPLOADING = 1,
   UPLOAD_ERROR = 2,
   UPLOAD_CANCELLED = 3,
+  // The service refuses to make the photo's album for now: the photo stays
+  // queued and goes once the album exists.
+  UPLOAD_ALBUM_REFUSED = 4,
+  // The photo waits its turn again (after UPLOAD_ALBUM_REFUSED).
+  UPLOAD_QUEUED = 5,
 };
 
 // What the imports since the import list was last empty did; handed to the
@@ -215,6 +220,9 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   void TellWaiting(bool before);
   // The queue no longer waits to ask for its head's album again.
   void EndCollectionWait();
+  // Tells the GUI that the photos queued for |collection| wait for the
+  // service to make it (|refused|), or wait their turn again.
+  void TellAlbumRefused(UniqueID collection, bool refused);
 
   JobList m_importJobs;
   JobList m_uploadJobs;
@@ -245,6 +253,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // The pauses between the tries to settle the head's album; at once when
   // the network comes back after a cut.
   NetworkRetry m_collectionRetry;
+  // The album whose photos were told that the service refuses it.
+  UniqueID m_refusedCollection;
 
   DISALLOW_COPY_AND_ASSIGN(PhotoImporter);
 };

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/network_retry.h"
 #include "core/Net/url_request_status.h"
+#include "core/network_retry.h"
 #include "tests/image/test_images.h"
 #include "tests/outages/outage.h"
 #include "tests/upload/upload_test_util.h"
@@ -53,13 +53,15 @@ class AlbumRetryTest : public UploadTest {
 };
 
 // The service refuses the album for six rounds: each pause is longer than
-// the one before (up to the cap), nothing fails, the photos stay queued and
-// go once the album is made.
+// the one before, nothing fails, the photos say that the service refuses,
+// stay queued and go once the album is made.
 TEST_F(AlbumRetryTest, ARefusedAlbumIsAskedForAgainAfterGrowingPauses) {
   outage_->Refuse(500);
   AppendPhotos(2);
   RunUntil([&]() { return outage_->hit() == 1 && retry_clock_->pending() == 1; });
   EXPECT_TRUE(recorder_.uploads_waiting);
+  // The album's photos say that the service refuses, once.
+  RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_ALBUM_REFUSED) == 2; });
   for (int round = 2; round <= 6; ++round) {
     SCOPED_TRACE(round);
     ASSERT_EQ(1u, retry_clock_->pending());
@@ -79,6 +81,8 @@ TEST_F(AlbumRetryTest, ARefusedAlbumIsAskedForAgainAfterGrowingPauses) {
   EXPECT_EQ(1u, upload_->Collections().count(kFresh.ToBytes()));
   EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
   EXPECT_FALSE(recorder_.uploads_waiting);
+  EXPECT_EQ(2, recorder_.CountStatus(Brindle::UPLOAD_ALBUM_REFUSED));
+  EXPECT_EQ(2, recorder_.CountStatus(Brindle::UPLOAD_QUEUED));
 }
 
 // Cut off, the queue waits its pause, but an answer of the service to any
@@ -97,6 +101,8 @@ TEST_F(AlbumRetryTest, AfterACutAnAnswerOfTheServiceAsksForTheAlbumAtOnce) {
   EXPECT_EQ(0, retry_clock_->now_ms());
   EXPECT_EQ(1u, upload_->Collections().count(kFresh.ToBytes()));
   EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+  // A cut is no refusal: the photos only wait.
+  EXPECT_EQ(0, recorder_.CountStatus(Brindle::UPLOAD_ALBUM_REFUSED));
 }
 
 }  // namespace
