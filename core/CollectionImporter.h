@@ -29,7 +29,9 @@ class CollectionImporter : public base::RefCountedThreadSafe<CollectionImporter>
                                         const scoped_refptr<Protobuf::Collection>& message,
                                         bool created) = 0;
     // The collection could not be settled now: the queue tries again later.
-    virtual void OnUploadError() = 0;
+    // |refused|: the service answered (an error status, or no collection);
+    // otherwise the request never got an answer (the network is cut).
+    virtual void OnUploadError(bool refused) = 0;
     virtual void OnImportAlbum(const scoped_refptr<Protobuf::Collection>& collection) = 0;
     virtual void OnImportEvent(const scoped_refptr<Protobuf::Collection>& collection) = 0;
     // The photo of the collection that goes first in the queue, or unset.

@@ -469,8 +469,8 @@ void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
   LoadNextAhead();
 }
 
-void PhotoImporter::OnUploadError() {
-  LOG(ERROR) << "OnUploadError";
+void PhotoImporter::OnUploadError(bool refused) {
+  LOG(ERROR) << "OnUploadError" << (refused ? " (refused)" : " (no answer)");
   // An answer that came after its album's jobs were cancelled: nothing
   // waits for that album.
   if (m_uploadJobs.empty()) return;
@@ -479,15 +479,36 @@ void PhotoImporter::OnUploadError() {
   const bool before = waiting_for_retry();
   m_collectionWaiting = true;
   TellWaiting(before);
-  PhotoImporter* self = this;
-  BrindleThread::PostDelayedTask(
-      BrindleThread::WORKER, FROM_HERE, [self]() { self->StartQueue(); }, RestartDelayMs());
+  // A refusal shows on the album's photos; a cut shows as the wait alone.
+  const UniqueID head_collection = m_uploadJobs.front()->CollectionID();
+  if (m_refusedCollection.IsValid() && (!refused || !(m_refusedCollection == head_collection))) {
+    TellAlbumRefused(m_refusedCollection, false);
+  }
+  if (refused && !m_refusedCollection.IsValid()) TellAlbumRefused(head_collection, true);
+  const int64 delay_ms = m_collectionRetry.Schedule(
+      FROM_HERE, [this]() { StartQueue(); }, !refused);
+  LOG(INFO) << "the album is asked for again in " << delay_ms << " ms";
 }
 
 void PhotoImporter::EndCollectionWait() {
+  // The next album that waits starts from the first pause.
+  m_collectionRetry.Cancel();
+  m_collectionRetry.Reset();
+  if (m_refusedCollection.IsValid()) TellAlbumRefused(m_refusedCollection, false);
   const bool before = waiting_for_retry();
   m_collectionWaiting = false;
   TellWaiting(before);
+}
+
+void PhotoImporter::TellAlbumRefused(UniqueID collection, bool refused) {
+  // |collection| is a copy: it may be the member reset here.
+  m_refusedCollection = refused ? collection : UniqueID::Unset();
+  const int32 status = refused ? UPLOAD_ALBUM_REFUSED : UPLOAD_QUEUED;
+  for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
+    if (!((*it)->CollectionID() == collection)) continue;
+    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus,
+                                  (*it)->photo_id(), status);
+  }
 }
 
 void PhotoImporter::OnCollectionComplected(const UniqueID& collection,
@@ -561,6 +582,8 @@ void PhotoImporter::AsynCancelImportCollection(const UniqueID& collection) {
     // the photos behind start now.
     EndCollectionWait();
     m_started = false;
+    // The album the queue waited for is gone with its jobs.
+    EndCollectionWait();
     StartQueue();
   }
   // Slots the cancelled photos held go to the next ones, also while the
@@ -664,6 +687,7 @@ void PhotoImporter::AsynGetHasImportPhotos(base::WaitableEvent* event, bool* res
 }
 
 void PhotoImporter::AsynFinal(base::WaitableEvent* event) {
+  m_collectionRetry.Cancel();
   for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
     (*it)->Cancel(false);
   }

@@ -18,6 +18,7 @@
 #include "base/time.h"
 #include "core/CollectionImporter.h"
 #include "core/PhotoImportJob.h"
+#include "core/network_retry.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
@@ -39,6 +40,11 @@ enum PhotoStatus {
   UPLOADING = 1,
   UPLOAD_ERROR = 2,
   UPLOAD_CANCELLED = 3,
+  // The service refuses to make the photo's album for now: the photo stays
+  // queued and goes once the album exists.
+  UPLOAD_ALBUM_REFUSED = 4,
+  // The photo waits its turn again (after UPLOAD_ALBUM_REFUSED).
+  UPLOAD_QUEUED = 5,
 };
 
 // What the imports since the import list was last empty did; handed to the
@@ -98,8 +104,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // photo's file is read and enciphered while the one before it still loads
   // and the head is sent.
   static const int32 kMaxLoading = 2;
-  // Delay of the queue's start after a restore or a failed collection
-  // creation.
+  // Delay of the queue's start after a restore. A failed collection
+  // creation waits the growing pauses of its NetworkRetry instead.
   static const int64 kRestartDelayMs = 10000;
   // Tests: the delay used instead of kRestartDelayMs (negative: the default).
   static void SetRestartDelayForTesting(int64 delay_ms);
@@ -180,7 +186,7 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   void OnCollectionComplected(const UniqueID& collection,
                               const scoped_refptr<Protobuf::Collection>& message,
                               bool created) override;
-  void OnUploadError() override;
+  void OnUploadError(bool refused) override;
 
   // Worker-thread state, for tests.
   size_t import_job_count() const { return m_importJobs.size(); }
@@ -218,6 +224,9 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   void TellWaiting(bool before);
   // The queue no longer waits to ask for its head's album again.
   void EndCollectionWait();
+  // Tells the GUI that the photos queued for |collection| wait for the
+  // service to make it (|refused|), or wait their turn again.
+  void TellAlbumRefused(UniqueID collection, bool refused);
 
   JobList m_importJobs;
   JobList m_uploadJobs;
@@ -243,8 +252,13 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // The job that waits to try its requests again (compared, never used).
   PhotoImportJob* m_waitingJob;
   // The service did not settle the head's album: the queue starts again
-  // after its delay.
+  // after a pause of m_collectionRetry.
   bool m_collectionWaiting;
+  // The pauses between the tries to settle the head's album; at once when
+  // the network comes back after a cut.
+  NetworkRetry m_collectionRetry;
+  // The album whose photos were told that the service refuses it.
+  UniqueID m_refusedCollection;
 
   DISALLOW_COPY_AND_ASSIGN(PhotoImporter);
 };

@@ -24,6 +24,7 @@
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/timed_tip_view.h"
 #include "brindle/shell/app_page_factories.h"
+#include "core/PhotoImporter.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/scoped_program_config.h"
 #include "tests/gui_common/wire_messages.h"
@@ -248,6 +249,48 @@ TEST_F(SigningInTest, ASlowLogInSaysItIsSigningIn) {
   EXPECT_NE(UiText(IDS_LOGIN_SIGNING_IN), Tip());
   EXPECT_FALSE(Tip().isEmpty());
   EXPECT_TRUE(form()->login_button()->isEnabled());
+}
+
+// The rows of photos whose album the service refuses to make say so with the
+// service's error text, still waiting (nothing to retry); they wait plainly
+// again once told so, and a running one says nothing.
+TEST_F(WaitingPagesTest, TaskRowsSayWhenTheServiceRefusesTheirAlbum) {
+  tasks_ = std::make_unique<TaskPage>(ProgramPageContext());
+  tasks_->resize(800, 600);
+  tasks_->show();
+  RunPending();
+  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(task_test::Tasks({{1, 11}, {2, 12}}), true));
+  ASSERT_TRUE(fake()->get_photos.AnswerLast(gui_test::PhotoList({11, 12})));
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(task_test::Tasks({}), true));
+  RunPending();
+  tasks_->list()->FlushLayout();
+  RunPending();
+  TaskViewItem* first = tasks_->model()->GetUploadTile(Id(1));
+  TaskViewItem* second = tasks_->model()->GetUploadTile(Id(2));
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  EXPECT_EQ(UiText(IDS_TASK_WAITING), first->status_view().text());
+
+  struct Step {
+    int64 photo;
+    int32 status;
+    QString first, second;
+  } steps[] = {
+      {11, Brindle::UPLOAD_ALBUM_REFUSED, UiText(IDS_TASK_ERROR_SERVER), UiText(IDS_TASK_WAITING)},
+      {12, Brindle::UPLOAD_ALBUM_REFUSED, UiText(IDS_TASK_ERROR_SERVER),
+       UiText(IDS_TASK_ERROR_SERVER)},
+      {12, Brindle::UPLOAD_QUEUED, UiText(IDS_TASK_ERROR_SERVER), UiText(IDS_TASK_WAITING)},
+      {11, Brindle::UPLOADING, QString(), UiText(IDS_TASK_WAITING)},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.photo << " " << step.status);
+    Raise(&Brindle::DataEventObserver::OnUploadStatus, Id(step.photo), step.status);
+    RunPending();
+    EXPECT_EQ(step.first, first->status_view().text());
+    EXPECT_EQ(step.second, second->status_view().text());
+    EXPECT_FALSE(first->HasActionButtons());
+    EXPECT_FALSE(second->HasActionButtons());
+  }
 }
 
 }  // namespace

@@ -572,7 +572,7 @@ TEST_F(ImporterTest, LocalOnlyAlbumIsCreatedBeforeItsPhotos) {
   upload_->AddFault(Fault(fake::UploadRequest::kAlbum, fake::UploadFault::kEmpty, 0, "", 1));
   std::vector<FilePath> files = Jpegs("n", 2, 200);
   Append(fresh, files);
-  RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 2; });
+  RunUntilWithRetries([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 2; });
   WaitUntilQueueEmpty();
   // Refused, answered without a collection, then created: three requests.
   EXPECT_EQ(3, upload_->create_requests());

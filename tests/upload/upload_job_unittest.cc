@@ -42,7 +42,7 @@ class QuietQueue : public PhotoImportJob::Host, public CollectionImporter::Host 
   void RemoveNotUploadedId(const UniqueID&) override {}
   void OnCollectionComplected(const UniqueID&, const scoped_refptr<Protobuf::Collection>&,
                               bool) override {}
-  void OnUploadError() override {}
+  void OnUploadError(bool refused) override {}
   void OnImportAlbum(const scoped_refptr<Protobuf::Collection>&) override {}
   void OnImportEvent(const scoped_refptr<Protobuf::Collection>&) override {}
   UniqueID GetFaceCandidate(const UniqueID&) override { return UniqueID::Unset(); }

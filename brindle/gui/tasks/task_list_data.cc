@@ -13,6 +13,7 @@
 #include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/PhotoExportJob.h"
+#include "core/UploadData.h"
 #include "core/proto/ClientExtend.pb.h"
 #include "core/proto/Protobuf.pb.h"
 
@@ -25,6 +26,8 @@ const QSize kTileSize(TaskViewItem::kWidth, TaskViewItem::kHeight);
 const int32 kUploadDone = 0;
 const int32 kUploadRunning = 1;
 const int32 kUploadFailed = 2;
+const int32 kUploadAlbumRefused = 4;
+const int32 kUploadQueued = 5;
 // Export status events.
 const int32 kExportQueued = 0;
 const int32 kExportWaiting = 1;
@@ -88,6 +91,9 @@ void KeepPhotoRecords(const Protobuf::PhotoList* photos, PhotosModel* model) {
 void TaskRecord::SetPercent(int value) { percent = std::clamp(value, 0, 100); }
 
 QString TaskRecord::ErrorText(bool upload) const {
+  if (upload && status == kWaiting && album_refused) {
+    return TaskListData::GetErrorText(error_code::SERVER_ERROR);
+  }
   if (status != kError) return QString();
   return upload ? TaskListData::GetErrorText(error_code)
                 : TaskListData::GetExportErrorText(error_code);
@@ -455,8 +461,11 @@ void TaskListData::OnUploadStatus(const UniqueID& photo, int32 status) {
       // The details follow with the upload error.
       record.status = TaskRecord::kWaiting;
       break;
+    case kUploadAlbumRefused:
+    case kUploadQueued: record.status = TaskRecord::kWaiting; break;
     default: return;
   }
+  record.album_refused = status == kUploadAlbumRefused;
   ShowOnTile(*entry);
 }
 

@@ -52,12 +52,15 @@ struct TaskRecord {
   int percent = 0;
   // An importer error code; meaningful in the error state.
   int error_code = 0;
+  // Waiting: the service refuses to make the upload's album for now.
+  bool album_refused = false;
 
   // Stores the percent clamped to 0..100.
   void SetPercent(int value);
   // Whether its tile offers 重试 and 清除: a failed upload.
   bool OffersRetry(bool upload) const { return upload && status == kError; }
-  // What its tile says of a failure (empty unless it failed).
+  // What its tile says of a failure (empty unless it failed), or of a
+  // waiting upload whose album the service refuses.
   QString ErrorText(bool upload) const;
 };
 

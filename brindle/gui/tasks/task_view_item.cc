@@ -66,7 +66,10 @@ void TaskStatusView::SetErrorText(const QString& text) { error_text_ = text; }
 
 QString TaskStatusView::text() const {
   switch (state_) {
-    case kWaiting: return UiText(stopped_ ? IDS_TASK_STOPPED : IDS_TASK_WAITING);
+    case kWaiting:
+      if (stopped_) return UiText(IDS_TASK_STOPPED);
+      // A waiting task may say why it waits (its album refused).
+      return error_text_.isEmpty() ? UiText(IDS_TASK_WAITING) : error_text_;
     case kError: return error_text_;
     default: return QString();
   }

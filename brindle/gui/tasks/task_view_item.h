@@ -42,8 +42,8 @@ class TaskStatusView {
   // Whether the queues are stopped: a waiting task then reads "已停止".
   void SetStopped(bool stopped) { stopped_ = stopped; }
   bool stopped() const { return stopped_; }
-  // The text shown: the waiting (or stopped) text, the error text, none
-  // while running.
+  // The text shown: the waiting (or stopped) text, or the error text when
+  // waiting with one, the error text, none while running.
   QString text() const;
 
   // Paints the area into `bounds` (plain text only) with `theme`'s fonts and
