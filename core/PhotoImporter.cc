@@ -582,8 +582,6 @@ void PhotoImporter::AsynCancelImportCollection(const UniqueID& collection) {
     // the photos behind start now.
     EndCollectionWait();
     m_started = false;
-    // The album the queue waited for is gone with its jobs.
-    EndCollectionWait();
     StartQueue();
   }
   // Slots the cancelled photos held go to the next ones, also while the
