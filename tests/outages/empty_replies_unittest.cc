@@ -35,10 +35,7 @@ class EmptyReplyTest : public SyncTest {
   }
 
   void BuildWorld() {
-    world_.PutAlbum(kUserId, MakeAlbum(1, "旅行", Protobuf::NONE, 100));
-    world_.PutAlbum(kUserId, MakeAlbum(2, "朋友的相册", Protobuf::LINKED_IN, 100, "share/2"));
-    world_.PutPhoto(kUserId, MakePhoto(11, 10), {IdBytes(1)});
-    world_.PutPhoto(kUserId, MakePhoto(21, 20), {IdBytes(2)});
+    PutTwoAlbumsWithAPhotoEach();
     world_.SetContacts(kUserId, {MakeContact(7, "li@z.com")});
   }
 

@@ -38,10 +38,7 @@ class SyncRecoveryTest : public SyncTest {
   }
 
   void BuildWorld() {
-    world_.PutAlbum(kUserId, MakeAlbum(1, "旅行", Protobuf::NONE, 100));
-    world_.PutAlbum(kUserId, MakeAlbum(2, "朋友的相册", Protobuf::LINKED_IN, 100, "share/2"));
-    world_.PutPhoto(kUserId, MakePhoto(11, 10), {IdBytes(1)});
-    world_.PutPhoto(kUserId, MakePhoto(21, 20), {IdBytes(2)});
+    PutTwoAlbumsWithAPhotoEach();
   }
 
   Brindle::SyncManager* manager() { return Brindle::SyncManager::GetInstance(); }

@@ -86,6 +86,14 @@ class SyncTest : public data_layer_test::SignedInTest {
   void AddServices() override { sync_service_.reset(new fake::SyncService(&service_, &world_)); }
   void RemoveServices() override { sync_service_.reset(); }
 
+  // A small world: an own album and one shared in, a photo in each.
+  void PutTwoAlbumsWithAPhotoEach() {
+    world_.PutAlbum(kUserId, MakeAlbum(1, "旅行", Protobuf::NONE, 100));
+    world_.PutAlbum(kUserId, MakeAlbum(2, "朋友的相册", Protobuf::LINKED_IN, 100, "share/2"));
+    world_.PutPhoto(kUserId, MakePhoto(11, 10), {IdBytes(1)});
+    world_.PutPhoto(kUserId, MakePhoto(21, 20), {IdBytes(2)});
+  }
+
   // Starts a synchronisation and waits until it completed or failed.
   void Sync() {
     int completed = hub_.completed, errors = hub_.errors;
