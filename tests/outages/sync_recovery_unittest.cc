@@ -37,9 +37,7 @@ class SyncRecoveryTest : public SyncTest {
     SyncTest::RemoveServices();
   }
 
-  void BuildWorld() {
-    PutTwoAlbumsWithAPhotoEach();
-  }
+  void BuildWorld() { PutTwoAlbumsWithAPhotoEach(); }
 
   Brindle::SyncManager* manager() { return Brindle::SyncManager::GetInstance(); }
   bool RetryWaiting() {
