@@ -88,12 +88,16 @@ void KeepPhotoRecords(const Protobuf::PhotoList* photos, PhotosModel* model) {
 
 }  // namespace
 
-void TaskRecord::SetPercent(int value) { percent = std::clamp(value, 0, 100); }
-
-QString TaskRecord::ErrorText(bool upload) const {
+QString TaskRecord::WaitingText(bool upload) const {
   if (upload && status == kWaiting && album_refused) {
     return TaskListData::GetErrorText(error_code::SERVER_ERROR);
   }
+  return QString();
+}
+
+void TaskRecord::SetPercent(int value) { percent = std::clamp(value, 0, 100); }
+
+QString TaskRecord::ErrorText(bool upload) const {
   if (status != kError) return QString();
   return upload ? TaskListData::GetErrorText(error_code)
                 : TaskListData::GetExportErrorText(error_code);

@@ -59,9 +59,11 @@ struct TaskRecord {
   void SetPercent(int value);
   // Whether its tile offers 重试 and 清除: a failed upload.
   bool OffersRetry(bool upload) const { return upload && status == kError; }
-  // What its tile says of a failure (empty unless it failed), or of a
-  // waiting upload whose album the service refuses.
+  // What its tile says of a failure (empty unless it failed).
   QString ErrorText(bool upload) const;
+  // Why a waiting upload waits, when the service refuses to make its album
+  // (empty otherwise: the plain waiting text).
+  QString WaitingText(bool upload) const;
 };
 
 struct UniqueIDHash {

@@ -69,7 +69,7 @@ QString TaskStatusView::text() const {
     case kWaiting:
       if (stopped_) return UiText(IDS_TASK_STOPPED);
       // A waiting task may say why it waits (its album refused).
-      return error_text_.isEmpty() ? UiText(IDS_TASK_WAITING) : error_text_;
+      return waiting_text_.isEmpty() ? UiText(IDS_TASK_WAITING) : waiting_text_;
     case kError: return error_text_;
     default: return QString();
   }
@@ -206,6 +206,7 @@ void TaskViewItem::ShowRecord(const TaskRecord& record) {
   }
   const bool retry = record.OffersRetry(upload_);
   status_.SetErrorText(record.ErrorText(upload_));
+  status_.SetWaitingText(record.WaitingText(upload_));
   status_.SetState(record.status);
   status_.SetProgress(record.percent);
   ShowActionButtons(retry);

@@ -39,11 +39,14 @@ class TaskStatusView {
   void SetProgress(int percent);
   int progress() const { return progress_; }
   void SetErrorText(const QString& text);
+  // What a waiting task says instead of the plain waiting text (none when
+  // empty); the stopped text goes first.
+  void SetWaitingText(const QString& text) { waiting_text_ = text; }
   // Whether the queues are stopped: a waiting task then reads "已停止".
   void SetStopped(bool stopped) { stopped_ = stopped; }
   bool stopped() const { return stopped_; }
-  // The text shown: the waiting (or stopped) text, or the error text when
-  // waiting with one, the error text, none while running.
+  // The text shown: the waiting (or stopped) text, the error text, none
+  // while running.
   QString text() const;
 
   // Paints the area into `bounds` (plain text only) with `theme`'s fonts and
@@ -65,6 +68,7 @@ class TaskStatusView {
   int progress_ = 0;
   bool stopped_ = false;
   QString error_text_;
+  QString waiting_text_;
 };
 
 // A list separator row with a section title.
