@@ -143,8 +143,14 @@ TEST_F(ModelsLiveTest, ARenameAndAMoveHeardThroughEvents) {
   const std::string removed =
       "OnAlbumPhotoRemoved(" + ArgText(Id(1)) + ", " + ArgText(Id(11)) + ")";
   ASSERT_TRUE(RunUntil([&]() { return Told(removed); }));
+  // The covers of both albums are mended after the move and heard as album
+  // changes whenever their answers come: only the photo events are ordered.
+  Lines photo_events;
+  for (const std::string& line : events_->lines()) {
+    if (line.rfind("OnAlbumPhoto", 0) == 0) photo_events.push_back(line);
+  }
   EXPECT_EQ((Lines{"OnAlbumPhotoAdded(" + ArgText(Id(2)) + ", " + ArgText(Id(11)) + ")", removed}),
-            events_->lines());
+            photo_events);
   EXPECT_TRUE(albums()->GetAlbumPhotoIds(Id(1), &out));
   EXPECT_EQ(Ids({12, 13}), out);
   EXPECT_TRUE(albums()->GetAlbumPhotoIds(Id(2), &out));
