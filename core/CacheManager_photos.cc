@@ -243,8 +243,8 @@ scoped_refptr<base::RefCountedString> CacheManager::ReadStoredCopy(char kind,
     const bool original = kind == FileRepository::originalPrefix;
     scoped_refptr<Protobuf::Photo> record = original ? RecordToCheck(photo_id) : nullptr;
     if (!IsSoundCopy(original ? CopyKind::kOriginal : CopyKind::kDisplay, bytes, record.get())) {
-      LOG(WARNING) << (original ? "The cached original" : "The cached display copy")
-                   << " of photo " << photo_id << " is damaged; it is deleted and fetched again";
+      LOG(WARNING) << (original ? "The cached original" : "The cached display copy") << " of photo "
+                   << photo_id << " is damaged; it is deleted and fetched again";
       m_checkedCopies.Forget(kind, photo_id);
       m_repository->DeleteFile(kind, photo_id);
       return nullptr;

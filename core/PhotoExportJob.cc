@@ -172,9 +172,9 @@ void PhotoExportJob::SetPhotos(const scoped_refptr<Protobuf::IdList>& photo_ids)
     NotifyStatus("Brindle::PhotoExportJob::SetPhotos", task, EXPORT_QUEUED);
 }
 
-void PhotoExportJob::SetTasks(const scoped_refptr<Protobuf::TaskList>& tasks) {
+void PhotoExportJob::SetTasks(const scoped_refptr<Protobuf::TaskList>& tasks, bool read_back) {
   m_loaded = true;
-  m_rebuilt = true;
+  m_rebuilt = read_back;
   if (!tasks) return;
   for (const Protobuf::Task& task : tasks->tasks()) {
     scoped_refptr<Protobuf::Task> copy(new Protobuf::Task(task));
@@ -372,8 +372,7 @@ void PhotoExportJob::SaveWhenComplete() {
   if (!m_photo || !m_photoOriginal) return;
   if (m_photoOriginal->size() > 0 && !cache::MatchesRecord(*m_photo, m_photoOriginal->data())) {
     // Bytes that are not the photo its record describes are never written.
-    LOG(WARNING) << "The original of photo " << m_currentPhotoID
-                 << " does not match its record";
+    LOG(WARNING) << "The original of photo " << m_currentPhotoID << " does not match its record";
     m_photoOriginal = nullptr;
     if (RetryFetchLater(PhotoExportSource::FetchEnd::kServiceBusy)) return;
     m_photoOriginal = new base::RefCountedString;  // Failed: not written.

@@ -129,8 +129,9 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
   // Makes one download task per photo id, announces each (EXPORT_QUEUED) and
   // records them all in the cache.
   void SetPhotos(const scoped_refptr<Protobuf::IdList>& photo_ids);
-  // Takes copies of the tasks read back from the cache.
-  void SetTasks(const scoped_refptr<Protobuf::TaskList>& tasks);
+  // Takes copies of the tasks, each waiting: |read_back| from the cache
+  // after a log-in (see rebuilt()), or failed ones of this run tried again.
+  void SetTasks(const scoped_refptr<Protobuf::TaskList>& tasks, bool read_back = true);
 
   // Starts (or resumes) with the first task not yet saved; the photos that
   // could not be exported are tried again.
@@ -161,9 +162,8 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
   bool started() const { return m_started; }
   bool stopped() const { return m_stopped; }
   bool loaded() const { return m_loaded; }
-  // Made of task rows (read back after a log-in, or failed photos tried
-  // again): a photo may have been written already, and a folder that is
-  // gone is not made again.
+  // Made of task rows read back after a log-in: a photo may have been
+  // written already, and a chosen folder that is gone is not made again.
   bool rebuilt() const { return m_rebuilt; }
   size_t current_index() const { return m_current; }
   const UniqueID& current_photo_id() const { return m_currentPhotoID; }
@@ -210,7 +210,8 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
 
   // Where the photo of |task| goes, and writes it there. EXPORT_ERROR_NONE
   // when it is there (also when it was there already).
-  ExportErrorCode WritePhoto(const Protobuf::Task& task, const scoped_refptr<Protobuf::Photo>& photo,
+  ExportErrorCode WritePhoto(const Protobuf::Task& task,
+                             const scoped_refptr<Protobuf::Photo>& photo,
                              const scoped_refptr<base::RefCountedString>& original);
   // Makes sure the folder |folder| of |task| is there, making the album's
   // own folder (or, for a request of this run, the chosen folder) when its

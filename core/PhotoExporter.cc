@@ -258,13 +258,12 @@ void PhotoExporter::RequeueFailedTasks() {
   for (const scoped_refptr<Protobuf::Task>& task : m_failedTasks) *tasks->add_tasks() = *task;
   m_failedTasks.clear();
   scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source));
-  job->SetTasks(tasks);
+  job->SetTasks(tasks, false);
   for (const scoped_refptr<Protobuf::Task>& task : job->tasks()) {
-    EventNotification::PostNotify(Here("Brindle::PhotoExporter::Continue"),
-                                  &EventNotification::NotifyExportStatus,
-                                  UniqueID::FromBytes(task->id()),
-                                  UniqueID::FromBytes(task->photo()),
-                                  static_cast<int32>(EXPORT_WAITING));
+    EventNotification::PostNotify(
+        Here("Brindle::PhotoExporter::Continue"), &EventNotification::NotifyExportStatus,
+        UniqueID::FromBytes(task->id()), UniqueID::FromBytes(task->photo()),
+        static_cast<int32>(EXPORT_WAITING));
   }
   AsyncAddJob(job);
 }

@@ -52,6 +52,14 @@ bool DecodesWhole(const std::string& bytes) {
   }
 }
 
+bool StartsWithZeroBlock(const std::string& bytes) {
+  const size_t block = std::min<size_t>(bytes.size(), 4096);
+  for (size_t i = 0; i < block; ++i) {
+    if (bytes[i] != '\0') return false;
+  }
+  return true;
+}
+
 bool HasDigest(const Protobuf::Photo& record) {
   return record.has_md5() && record.md5().size() == kDigestBytes;
 }
@@ -81,9 +89,7 @@ void FillStamp(const struct stat& info, FileStamp* stamp) {
 
 }  // namespace
 
-bool RecordCanCheck(const Protobuf::Photo& record) {
-  return HasDigest(record) || HasSize(record);
-}
+bool RecordCanCheck(const Protobuf::Photo& record) { return HasDigest(record) || HasSize(record); }
 
 bool MatchesRecord(const Protobuf::Photo& record, const std::string& bytes) {
   if (HasSize(record) && static_cast<int64>(bytes.size()) != record.photo_size()) return false;
@@ -95,16 +101,19 @@ bool IsSoundCopy(CopyKind kind, const std::string& bytes, const Protobuf::Photo*
   if (bytes.empty()) return false;
   if (kind != CopyKind::kOriginal) return DecodesWhole(bytes);
   if (record && RecordCanCheck(*record)) return MatchesRecord(*record, bytes);
-  switch (GetImageType(bytes.data(), static_cast<int32>(
-                                         std::min<size_t>(bytes.size(), 0x7fffffff)))) {
+  switch (
+      GetImageType(bytes.data(), static_cast<int32>(std::min<size_t>(bytes.size(), 0x7fffffff)))) {
     case IMAGE_TYPE_JPEG:
     case IMAGE_TYPE_PNG: return DecodesWhole(bytes);
-    default: return true;  // RAW, or too short to tell: nothing cheap to check it by
+    default:
+      // RAW, or too short to tell: nothing cheap tells a sound one, but no
+      // file of any kind starts with a block of zeros (what a crash can
+      // leave of a file).
+      return !StartsWithZeroBlock(bytes);
   }
 }
 
-CopyRead ReadCopyFile(const FilePath& path, int64 max_bytes, std::string* bytes,
-                      FileStamp* stamp) {
+CopyRead ReadCopyFile(const FilePath& path, int64 max_bytes, std::string* bytes, FileStamp* stamp) {
   if (path.empty()) return CopyRead::kMissing;
   struct stat named;
   if (::stat(path.value().c_str(), &named) != 0)

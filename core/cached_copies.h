@@ -8,7 +8,8 @@
 // checked:
 //   - an original against the size and the digest its photo's record
 //     carries; where the record carries neither, a JPEG or PNG must decode
-//     whole (a RAW file is taken as it is: decoding one costs seconds);
+//     whole (a RAW file is taken as it is, unless it starts with a block of
+//     zeros: decoding one costs seconds);
 //   - a display copy and a thumbnail must be a JPEG or PNG that decodes
 //     whole (at the smallest scale: every byte of the data is still read).
 // A copy is checked once while it stays as it was (CheckedCopies): not at
@@ -75,8 +76,7 @@ enum class CopyRead {
 // bytes; |*bytes| is appended to only on kRead. |stamp| (when given) gets
 // the file as it was read. A non-blocking open and fstat: what the name
 // names may change in between.
-CopyRead ReadCopyFile(const FilePath& path, int64 max_bytes, std::string* bytes,
-                      FileStamp* stamp);
+CopyRead ReadCopyFile(const FilePath& path, int64 max_bytes, std::string* bytes, FileStamp* stamp);
 // The stamp of |path| without reading it; false when it cannot be had.
 bool StampFile(const FilePath& path, FileStamp* stamp);
 

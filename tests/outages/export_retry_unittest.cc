@@ -104,7 +104,7 @@ TEST_F(ExportRetryTest, OnlyFailuresWhileTheServiceAnswersUseTheTries) {
     const char* name;
     FetchEnd end;
     bool others_answered;  // other requests are answered throughout
-    int requests;  // of the original, in the end (-1: as many as an hour brings)
+    int requests;          // of the original, in the end (-1: as many as an hour brings)
     bool fails;
   };
   const Case cases[] = {
