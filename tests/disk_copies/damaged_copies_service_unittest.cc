@@ -3,8 +3,6 @@
 // an export's original are fetched again from the service and come whole,
 // and an export never writes bytes that are not the photo.
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -14,56 +12,13 @@
 
 #include "core/FileRepository.h"
 #include "core/PhotoExporter.h"
-#include "tests/image/test_images.h"
-#include "tests/library/library_test_util.h"
+#include "tests/export/export_world_test.h"
 
 namespace library_test {
 namespace {
 
-const int64 kAlbum = 1;
-
-std::string Md5(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  return std::string(reinterpret_cast<const char*>(digest), length);
-}
-
-class DamagedCopiesServiceTest : public LibraryTest {
+class DamagedCopiesServiceTest : public ExportWorldTest {
  protected:
-  void SetUp() override {
-    LibraryTest::SetUp();
-    out_ = temp_dir_.Append("导出");
-    ASSERT_TRUE(file_util::CreateDirectory(out_));
-    CacheAlbum(kAlbum, "Album", -1, 0, "shared/1");
-    library_->AddAlbum(IdBytes(kAlbum), "Album", "shared/1");
-  }
-
-  // A photo on the service and, as a synchronisation leaves it, in the
-  // cache: its record (with the original's size and digest when |digest|).
-  fake::FakePhoto AddPhoto(int64 n, const std::string& original, bool digest) {
-    fake::FakePhoto photo;
-    photo.id = IdBytes(n);
-    photo.name = "p" + std::to_string(n) + ".jpg";
-    photo.thumbnail = image_test::MakeJpeg(20, 16);
-    photo.display = image_test::MakeJpeg(160, 120);
-    photo.original = original;
-    photo.key = std::string(15, 'k') + static_cast<char>('A' + n % 26);
-    library_->AddPhoto(IdBytes(kAlbum), photo);
-    scoped_refptr<Protobuf::Photo> record(new Protobuf::Photo);
-    record->set_id(photo.id);
-    record->set_name(photo.name);
-    record->set_shared_path("shared/1");
-    if (digest) {
-      record->set_md5(Md5(original));
-      record->set_photo_size(static_cast<int64>(original.size()));
-    }
-    cache()->UpdatePhoto(record);
-    cache()->AppendPhotoToCollection(Id(kAlbum), Id(n), nullptr);
-    Settle();
-    return photo;
-  }
-
   // A copy an earlier run left in the file repository.
   void LeaveCopy(char kind, int64 n, const std::string& bytes) {
     const FilePath path =
@@ -71,12 +26,6 @@ class DamagedCopiesServiceTest : public LibraryTest {
     std::ofstream out(path.value(), std::ios::binary | std::ios::trunc);
     out << bytes;
   }
-
-  size_t Requests(const std::string& prefix, int64 n) {
-    return service_.RequestsFor(prefix + Id(n).ToHexString()).size();
-  }
-
-  FilePath out_;
 };
 
 // The photo view asks for a display copy cut short on disk: it is fetched
@@ -122,9 +71,7 @@ TEST_F(DamagedCopiesServiceTest, AnExportOfADamagedCachedOriginalWritesThePhoto)
   RunUntil([&] { return hub_.ExportCount(Brindle::EXPORT_SAVED) == 3; });
   for (size_t i = 0; i < photos.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
-    std::string written;
-    ASSERT_TRUE(file_util::ReadFileToString(out_.Append(photos[i].name), &written));
-    EXPECT_TRUE(written == photos[i].original);
+    EXPECT_TRUE(Exported(photos[i]));
     EXPECT_EQ(1u, Requests("photo/oringal/", ids[i]));
   }
 }
@@ -136,7 +83,7 @@ TEST_F(DamagedCopiesServiceTest, AnExportNeverWritesBytesThatAreNotThePhoto) {
   fake::FakePhoto photo = AddPhoto(31, image_test::MakeJpeg(320, 240), false);
   scoped_refptr<Protobuf::Photo> record(new Protobuf::Photo);
   record->set_id(photo.id);
-  record->set_md5(Md5("another photo"));
+  record->set_md5(Md5Of("another photo"));
   cache()->UpdatePhoto(record);
   Settle();
 

@@ -12,8 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PhotoExporter.h"
-#include "tests/image/test_images.h"
-#include "tests/library/library_test_util.h"
+#include "tests/export/export_world_test.h"
 #include "tests/outages/outage.h"
 
 namespace library_test {
@@ -21,50 +20,22 @@ namespace {
 
 using outage_test::Outage;
 
-const int64 kAlbum = 1;
-
-class ExportOutageTest : public LibraryTest {
+class ExportOutageTest : public ExportWorldTest {
  protected:
-  void SetUp() override {
-    LibraryTest::SetUp();
-    out_ = temp_dir_.Append("导出");
-    ASSERT_TRUE(file_util::CreateDirectory(out_));
-    CacheAlbum(kAlbum, "Album", -1, 0, "shared/1");
-    library_->AddAlbum(IdBytes(kAlbum), "Album", "shared/1");
-  }
   void TearDown() override {
     service_.Stop();
     outage_.reset();
-    LibraryTest::TearDown();
+    ExportWorldTest::TearDown();
   }
 
-  // Photos on the service, their records cached as a synchronisation
-  // leaves them.
   std::vector<fake::FakePhoto> AddPhotos(const std::vector<int64>& ids) {
     std::vector<fake::FakePhoto> photos;
-    for (int64 n : ids) {
-      fake::FakePhoto photo;
-      photo.id = IdBytes(n);
-      photo.name = "p" + std::to_string(n) + ".jpg";
-      photo.thumbnail = image_test::MakeJpeg(20, 16);
-      photo.original = image_test::MakeJpeg(300 + static_cast<int>(n), 200);
-      photo.key = std::string(15, 'k') + static_cast<char>('A' + n % 26);
-      library_->AddPhoto(IdBytes(kAlbum), photo);
-      scoped_refptr<Protobuf::Photo> record(new Protobuf::Photo);
-      record->set_id(photo.id);
-      record->set_name(photo.name);
-      record->set_shared_path("shared/1");
-      cache()->UpdatePhoto(record);
-      cache()->AppendPhotoToCollection(Id(kAlbum), Id(n), nullptr);
-      photos.push_back(photo);
-    }
-    Settle();
+    for (int64 n : ids)
+      photos.push_back(AddPhoto(n, image_test::MakeJpeg(300 + static_cast<int>(n), 200)));
     return photos;
   }
 
-  size_t OriginalRequests(int64 n) {
-    return service_.RequestsFor("photo/oringal/" + Id(n).ToHexString()).size();
-  }
+  size_t OriginalRequests(int64 n) { return Requests("photo/oringal/", n); }
   size_t AllOriginalRequests(const std::vector<fake::FakePhoto>& photos) {
     size_t count = 0;
     for (const fake::FakePhoto& photo : photos)
@@ -88,14 +59,9 @@ class ExportOutageTest : public LibraryTest {
   }
 
   void ExpectExported(const std::vector<fake::FakePhoto>& photos) {
-    for (const fake::FakePhoto& photo : photos) {
-      std::string written;
-      ASSERT_TRUE(file_util::ReadFileToString(out_.Append(photo.name), &written)) << photo.name;
-      EXPECT_TRUE(written == photo.original) << photo.name;
-    }
+    for (const fake::FakePhoto& photo : photos) EXPECT_TRUE(Exported(photo));
   }
 
-  FilePath out_;
   std::unique_ptr<Outage> outage_;
 };
 
