@@ -428,9 +428,11 @@ ExportErrorCode PhotoExportJob::EnsureFolder(const Protobuf::Task& task, const F
     LOG(ERROR) << "The export target " << folder << " is not a folder";
     return EXPORT_ERROR_SAVE;
   }
-  if (errno != ENOENT) {
-    LOG(ERROR) << "The export folder " << folder << " cannot be reached (errno " << errno << ")";
-    return ExportErrorForWrite(errno);
+  const int unreachable = errno;
+  if (unreachable != ENOENT) {
+    LOG(ERROR) << "The export folder " << folder << " cannot be reached (errno " << unreachable
+               << ")";
+    return ExportErrorForWrite(unreachable);
   }
   // The chosen folder of a request read back from the cache was there when
   // it was chosen: gone now, it is not made again (nor where it lay).
@@ -440,8 +442,9 @@ ExportErrorCode PhotoExportJob::EnsureFolder(const Protobuf::Task& task, const F
     return EXPORT_ERROR_FOLDER_GONE;
   }
   if (::mkdir(folder.value().c_str(), 0777) != 0 && errno != EEXIST) {
-    LOG(ERROR) << "Cannot create the export folder " << folder << " (errno " << errno << ")";
-    return ExportErrorForWrite(errno);
+    const int refused = errno;
+    LOG(ERROR) << "Cannot create the export folder " << folder << " (errno " << refused << ")";
+    return ExportErrorForWrite(refused);
   }
   return file_util::DirectoryExists(folder) ? EXPORT_ERROR_NONE : EXPORT_ERROR_SAVE;
 }
