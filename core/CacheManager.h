@@ -15,6 +15,7 @@
 #include "base/repeating_callback.h"
 #include "base/weak_ptr.h"
 #include "core/brindle_thread.h"
+#include "core/cached_copies.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
@@ -371,9 +372,20 @@ class CacheManager {
   void AsyncDeleteUploadPhoto(const UniqueID& photo_id);
 
   // The last resort of the display and original reads: the local original
-  // file named by the photo's row, else null bytes and the share path.
+  // file named by the photo's row when it is still the photo, else null
+  // bytes and the share path.
   void ReadLocalOriginal(const UniqueID& photo_id, scoped_refptr<base::RefCountedString>* bytes,
                          std::string* share_path);
+  // The display copy ('D') or original ('O') the file repository holds for
+  // the photo, once found sound (see core/cached_copies.h); a copy that is
+  // not is deleted, to be fetched again. Null when there is none.
+  scoped_refptr<base::RefCountedString> ReadStoredCopy(char kind, const UniqueID& photo_id);
+  // The photo's record to check its original by; null without one (or
+  // without the database).
+  scoped_refptr<Protobuf::Photo> RecordToCheck(const UniqueID& photo_id);
+  // Whether a stored thumbnail is sound; one that is not has its row
+  // deleted, to be fetched again.
+  bool CheckStoredThumbnail(const UniqueID& photo_id, const base::RefCountedString& data);
 
   // The pending map that holds values of the type of |value|.
   PendingCollectionMap& PendingMapOf(const scoped_refptr<Protobuf::Collection>&) {
@@ -400,6 +412,8 @@ class CacheManager {
   sql::MetaTable* m_metaTable;
   FilePath m_userFolder;
   std::unique_ptr<FileRepository> m_repository;
+  // The copies found sound since the cache was opened.
+  CheckedCopies m_checkedCopies;
   std::deque<DBTask*> m_tasks;
   PendingCollectionMap m_pendingCollections;
   PendingPhotoMap m_pendingPhotos;

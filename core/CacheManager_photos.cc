@@ -2,14 +2,11 @@
 // copies and originals, share paths and the upload row of one photo.
 
 #include <algorithm>
-#include <climits>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/file_util.h"
 #include "base/logging.h"
 #include "base/weak_ptr.h"
 #include "core/CacheManager.h"
@@ -17,6 +14,7 @@
 #include "core/PhotoDB.h"
 #include "core/brindle_thread.h"
 #include "core/cache_db_task.h"
+#include "core/cached_copies.h"
 #include "core/proto/message_ref.h"
 #include "core/sql/statement.h"
 
@@ -24,30 +22,16 @@ namespace cache {
 
 namespace {
 
-// The whole file at |path|, or null when it is missing, empty, cannot be
-// sized or comes back shorter than its size.
-scoped_refptr<base::RefCountedString> ReadWholeFile(const std::string& path) {
-  if (path.empty()) return nullptr;
-  int64 size = 0;
-  if (!file_util::GetFileSize(FilePath(path), &size) || size <= 0) return nullptr;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  scoped_refptr<base::RefCountedString> bytes(new base::RefCountedString);
-  bytes->data().resize(static_cast<size_t>(size));
-  in.read(&bytes->data()[0], static_cast<std::streamsize>(size));
-  if (in.gcount() != static_cast<std::streamsize>(size)) return nullptr;
-  return bytes;
-}
-
 // Writes a display copy or an original (|what|, for the log) to the file
-// repository; one too large for it is refused.
-void WriteImageFile(FileRepository* repository, char kind, const char* what,
+// repository; one larger than any copy is refused. True when it is stored.
+bool WriteImageFile(FileRepository* repository, char kind, const char* what,
                     const UniqueID& photo_id, const base::RefCountedString& data) {
-  if (data.size() > static_cast<size_t>(INT_MAX)) {
+  if (data.size() > static_cast<size_t>(kMaxCachedCopyBytes)) {
     LOG(ERROR) << what << " too large to cache: " << data.size() << " bytes";
-    return;
+    return false;
   }
-  repository->WriteFile(kind, photo_id, data.data().data(), static_cast<int>(data.size()));
+  const int length = static_cast<int>(data.size());
+  return repository->WriteFile(kind, photo_id, data.data().data(), length) == length;
 }
 
 // The one answer of a display or original read, through the image callback
@@ -216,7 +200,8 @@ void CacheManager::AsyncGetPhotoThumbnails(const CallerLoop& caller,
   for (Answer& answer : answers) {
     if (answer.data) continue;
     auto row = rows.find(answer.id);
-    if (row != rows.end()) answer.data = row->second;
+    if (row != rows.end() && CheckStoredThumbnail(answer.id, *row->second))
+      answer.data = row->second;
     if (!answer.data) GetPhotoSharedPath(answer.id, &answer.share_path);
   }
   // One task on the caller's loop answers every id, in the order asked,
@@ -226,43 +211,106 @@ void CacheManager::AsyncGetPhotoThumbnails(const CallerLoop& caller,
   });
 }
 
+bool CacheManager::CheckStoredThumbnail(const UniqueID& photo_id,
+                                        const base::RefCountedString& data) {
+  // Thumbnails have no file: a row is told apart by nothing but its id, and
+  // a write of this run marks its own.
+  const FileStamp row;
+  if (m_checkedCopies.IsChecked(CheckedCopies::kThumbnail, photo_id, row)) return true;
+  if (IsSoundCopy(CopyKind::kThumbnail, data.data(), nullptr)) {
+    m_checkedCopies.MarkChecked(CheckedCopies::kThumbnail, photo_id, row);
+    return true;
+  }
+  LOG(WARNING) << "The stored thumbnail of photo " << photo_id
+               << " is damaged; it is deleted and fetched again";
+  sql::Statement* remove = NewWriteStatement("DELETE FROM Thumbnail WHERE id1=? AND id2=?");
+  BindId(remove, 0, photo_id);
+  PushTask(new DBTask(remove));
+  return false;
+}
+
+scoped_refptr<Protobuf::Photo> CacheManager::RecordToCheck(const UniqueID& photo_id) {
+  if (!EnsureDB()) return nullptr;
+  return LatestPhoto(photo_id);
+}
+
+scoped_refptr<base::RefCountedString> CacheManager::ReadStoredCopy(char kind,
+                                                                   const UniqueID& photo_id) {
+  std::string bytes;
+  FileStamp stamp;
+  if (!m_repository->ReadFile(photo_id, kind, &bytes, &stamp)) return nullptr;
+  if (!m_checkedCopies.IsChecked(kind, photo_id, stamp)) {
+    const bool original = kind == FileRepository::originalPrefix;
+    scoped_refptr<Protobuf::Photo> record = original ? RecordToCheck(photo_id) : nullptr;
+    if (!IsSoundCopy(original ? CopyKind::kOriginal : CopyKind::kDisplay, bytes, record.get())) {
+      LOG(WARNING) << (original ? "The cached original" : "The cached display copy") << " of photo "
+                   << photo_id << " is damaged; it is deleted and fetched again";
+      m_checkedCopies.Forget(kind, photo_id);
+      m_repository->DeleteFile(kind, photo_id);
+      return nullptr;
+    }
+    m_checkedCopies.MarkChecked(kind, photo_id, stamp);
+  }
+  return base::RefCountedString::TakeString(&bytes);
+}
+
 void CacheManager::ReadLocalOriginal(const UniqueID& photo_id,
                                      scoped_refptr<base::RefCountedString>* bytes,
                                      std::string* share_path) {
   *bytes = nullptr;
+  FilePath path;
   {
     sql::Statement statement(m_db->db().GetCachedStatement(
         SQL_FROM_HERE, "SELECT OriginalFile FROM photos WHERE id1=? AND id2=?"));
     BindId(&statement, 0, photo_id);
     if (statement.Step() && statement.ColumnType(0) != sql::COLUMN_TYPE_NULL)
-      *bytes = ReadWholeFile(statement.ColumnString(0));
+      path = FilePath(statement.ColumnString(0));
+  }
+  std::string contents;
+  FileStamp stamp;
+  const CopyRead read = ReadCopyFile(path, kMaxCachedCopyBytes, &contents, &stamp);
+  if (read == CopyRead::kTooLarge) {
+    LOG(WARNING) << "The local original of photo " << photo_id
+                 << " is larger than any photo imported; it is not read";
+  } else if (read == CopyRead::kRead && !contents.empty()) {
+    // The user's own file: changed since the import, it is no longer the
+    // photo, and is left as it is.
+    const char kind = CheckedCopies::kLocalOriginal;
+    if (m_checkedCopies.IsChecked(kind, photo_id, stamp) ||
+        IsSoundCopy(CopyKind::kOriginal, contents, RecordToCheck(photo_id).get())) {
+      m_checkedCopies.MarkChecked(kind, photo_id, stamp);
+      *bytes = base::RefCountedString::TakeString(&contents);
+    } else {
+      LOG(WARNING) << "The local original of photo " << photo_id
+                   << " is no longer the photo; it is not used";
+    }
   }
   if (!*bytes) GetPhotoSharedPath(photo_id, share_path);
 }
 
 void CacheManager::AsyncGetPhotoDisplay(const CallerLoop& caller, const UniqueID& photo_id,
                                         bool display_only, ImageDataCallback callback) {
-  scoped_refptr<base::RefCountedString> data(new base::RefCountedString);
+  scoped_refptr<base::RefCountedString> data =
+      ReadStoredCopy(FileRepository::displayPrefix, photo_id);
   std::string share_path;
-  if (m_repository->ReadFile(photo_id, FileRepository::displayPrefix, &data->data())) {
+  if (data) {
     caller.Answer(FROM_HERE, AnswerOnce(std::move(callback)), photo_id, data, share_path);
     return;
   }
   if (!EnsureDB()) return;
-  if (display_only) {
-    data = nullptr;
+  if (display_only)
     GetPhotoSharedPath(photo_id, &share_path);
-  } else {
+  else
     ReadLocalOriginal(photo_id, &data, &share_path);
-  }
   caller.Answer(FROM_HERE, AnswerOnce(std::move(callback)), photo_id, data, share_path);
 }
 
 void CacheManager::AsyncGetPhotoOriginal(const CallerLoop& caller, const UniqueID& photo_id,
                                          ImageDataCallback callback) {
-  scoped_refptr<base::RefCountedString> data(new base::RefCountedString);
+  scoped_refptr<base::RefCountedString> data =
+      ReadStoredCopy(FileRepository::originalPrefix, photo_id);
   std::string share_path;
-  if (m_repository->ReadFile(photo_id, FileRepository::originalPrefix, &data->data())) {
+  if (data) {
     caller.Answer(FROM_HERE, AnswerOnce(std::move(callback)), photo_id, data, share_path);
     return;
   }
@@ -397,17 +445,38 @@ void CacheManager::AsyncSetPhotoThumbnail(const UniqueID& photo_id,
   // The very bytes handed in: they are never changed afterwards.
   task->AddPending(photo_id, data);
   PushTask(task);
+  // What this run stores is what the import made or the service sent now.
+  m_checkedCopies.MarkChecked(CheckedCopies::kThumbnail, photo_id, FileStamp());
 }
 
 void CacheManager::AsyncSetPhotoDisplay(const UniqueID& photo_id,
                                         const scoped_refptr<base::RefCountedString>& data) {
-  WriteImageFile(m_repository.get(), FileRepository::displayPrefix, "Display copy", photo_id,
-                 *data);
+  const char kind = FileRepository::displayPrefix;
+  m_checkedCopies.Forget(kind, photo_id);
+  FileStamp stamp;
+  if (WriteImageFile(m_repository.get(), kind, "Display copy", photo_id, *data) &&
+      m_repository->StampOf(kind, photo_id, &stamp)) {
+    m_checkedCopies.MarkChecked(kind, photo_id, stamp);
+  }
 }
 
 void CacheManager::AsyncSetPhotoOriginal(const UniqueID& photo_id,
                                          const scoped_refptr<base::RefCountedString>& data) {
-  WriteImageFile(m_repository.get(), FileRepository::originalPrefix, "Original", photo_id, *data);
+  const char kind = FileRepository::originalPrefix;
+  m_checkedCopies.Forget(kind, photo_id);
+  // Bytes that are not the photo its record describes are not kept: the
+  // next read asks the service again.
+  scoped_refptr<Protobuf::Photo> record = RecordToCheck(photo_id);
+  if (record && !MatchesRecord(*record, data->data())) {
+    LOG(WARNING) << "The original of photo " << photo_id
+                 << " does not match its record; it is not cached";
+    return;
+  }
+  FileStamp stamp;
+  if (WriteImageFile(m_repository.get(), kind, "Original", photo_id, *data) &&
+      m_repository->StampOf(kind, photo_id, &stamp)) {
+    m_checkedCopies.MarkChecked(kind, photo_id, stamp);
+  }
 }
 
 void CacheManager::AsyncSetPhotoUploaded(const UniqueID& photo_id, int64 time) {

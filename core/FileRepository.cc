@@ -10,7 +10,6 @@
 #include <system_error>
 #include <vector>
 
-#include "base/file_util.h"
 #include "base/logging.h"
 #include "base/once_closure.h"
 #include "core/brindle_thread.h"
@@ -148,12 +147,20 @@ int FileRepository::WriteFile(char kind, const UniqueID& id, const char* data, i
   return lengthWritten;
 }
 
-bool FileRepository::ReadFile(const UniqueID& id, char kind, std::string* out) {
+bool FileRepository::ReadFile(const UniqueID& id, char kind, std::string* out, FileStamp* stamp) {
   FilePath path = folder_.Append(GetFileId(id, kind));
   // Regular files only: a FIFO or a device under a copy's name must neither
   // block the DB thread nor be read without end.
   std::string bytes;
-  if (!file_util::ReadRegularFileToString(path, &bytes)) return false;
+  FileStamp read_stamp;
+  switch (ReadCopyFile(path, kMaxCachedCopyBytes, &bytes, &read_stamp)) {
+    case CopyRead::kRead: break;
+    case CopyRead::kTooLarge:
+      LOG(WARNING) << "Cached file " << path << " is larger than any copy; it is deleted unread";
+      DeleteFile(kind, id);
+      return false;
+    default: return false;
+  }
   if (bytes.empty()) {
     // No copy is empty: this is what a power cut can leave of one renamed
     // into place before it reached the disk. It goes, to be fetched again.
@@ -165,6 +172,16 @@ bool FileRepository::ReadFile(const UniqueID& id, char kind, std::string* out) {
   // A read is a use: re-stamp the file so the next scan orders it as recent.
   ::utimensat(AT_FDCWD, path.value().c_str(), nullptr, 0);
   Touch(kind, id);
+  if (stamp) {
+    *stamp = read_stamp;
+    stamp->modified_ns = 0;
+  }
+  return true;
+}
+
+bool FileRepository::StampOf(char kind, const UniqueID& id, FileStamp* stamp) const {
+  if (!StampFile(folder_.Append(GetFileId(id, kind)), stamp)) return false;
+  stamp->modified_ns = 0;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "base/basictypes.h"
 #include "base/file_path.h"
 #include "base/weak_ptr.h"
+#include "core/cached_copies.h"
 #include "core/unique_id.h"
 
 namespace cache {
@@ -39,9 +40,14 @@ class FileRepository {
   // A file is never left half-written under its name.
   int WriteFile(char kind, const UniqueID& id, const char* data, int length);
   // Appends a stored file's bytes to |out|; false when it is missing, is no
-  // regular file or cannot be read, and when it is empty (then it is deleted:
-  // no stored file is, so it was never whole).
-  bool ReadFile(const UniqueID& id, char kind, std::string* out);
+  // regular file or cannot be read, and when it is empty or larger than
+  // kMaxCachedCopyBytes (then it is deleted unread: no stored file is either,
+  // so it is no copy). |stamp| (when given) gets the file as it was read;
+  // since a read re-stamps the file's times, a stamp holds no time.
+  bool ReadFile(const UniqueID& id, char kind, std::string* out, FileStamp* stamp = nullptr);
+  // The stamp of a stored file, as ReadFile gives it; false when there is
+  // none.
+  bool StampOf(char kind, const UniqueID& id, FileStamp* stamp) const;
   // Forgets and deletes a stored file.
   void DeleteFile(char kind, const UniqueID& id);
 

@@ -1,12 +1,17 @@
 #include "core/PhotoExportJob.h"
 
+#include <errno.h>
+#include <sys/stat.h>
+
 #include "base/file_util.h"
 #include "base/logging.h"
 #include "base/utf_string_conversions.h"
 #include "core/EventNotification.h"
 #include "core/PhotoExporter.h"
+#include "core/cached_copies.h"
 #include "core/export_file_names.h"
 #include "core/jpeg_orientation.h"
+#include "core/network_retry.h"
 #include "core/proto/Protobuf.pb.h"
 
 namespace Brindle {
@@ -35,7 +40,32 @@ bool TurnOriginal(const base::RefCountedString& original, int32 orientation, std
   return jpeg_orientation::Changed(result);
 }
 
+bool IsExportable(const Protobuf::Task& task) {
+  return task.status() == Protobuf::Task::ST_Wait || task.status() == Protobuf::Task::ST_Runing;
+}
+
+// A task that goes into an album's own folder (named by the program inside
+// the chosen one).
+bool HasAlbumFolder(const Protobuf::Task& task) {
+  if (task.type() != Protobuf::TASK_DOWNLOAD || task.collection_id().size() != 16) return false;
+  const UniqueID album = UniqueID::FromBytes(task.collection_id());
+  return !album.IsUnset() && (album.low || album.high);
+}
+
 }  // namespace
+
+ExportErrorCode ExportErrorForWrite(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return EXPORT_ERROR_DISK_FULL;
+    case EROFS:
+    case EACCES:
+    case EPERM: return EXPORT_ERROR_READ_ONLY;
+    case ENOENT: return EXPORT_ERROR_FOLDER_GONE;
+    default: return EXPORT_ERROR_SAVE;
+  }
+}
 
 // --- Fetch replies ---------------------------------------------------------
 
@@ -48,8 +78,9 @@ PhotoExportSource::PhotoCallback PhotoExportJob::PhotoReply(int64 serial) {
 
 PhotoExportSource::OriginalCallback PhotoExportJob::OriginalReply(int64 serial) {
   return [job = scoped_refptr<PhotoExportJob>(this), serial](
-             UniqueID photo_id, scoped_refptr<base::RefCountedString> original) {
-    if (job->m_fetchSerial == serial) job->OnPhotoOriginal(photo_id, std::move(original));
+             UniqueID photo_id, scoped_refptr<base::RefCountedString> original,
+             PhotoExportSource::FetchEnd end) {
+    if (job->m_fetchSerial == serial) job->OnPhotoOriginal(photo_id, std::move(original), end);
   };
 }
 
@@ -141,11 +172,16 @@ void PhotoExportJob::SetPhotos(const scoped_refptr<Protobuf::IdList>& photo_ids)
     NotifyStatus("Brindle::PhotoExportJob::SetPhotos", task, EXPORT_QUEUED);
 }
 
-void PhotoExportJob::SetTasks(const scoped_refptr<Protobuf::TaskList>& tasks) {
+void PhotoExportJob::SetTasks(const scoped_refptr<Protobuf::TaskList>& tasks, bool read_back) {
   m_loaded = true;
+  m_rebuilt = read_back;
   if (!tasks) return;
-  for (const Protobuf::Task& task : tasks->tasks())
-    m_tasks.push_back(scoped_refptr<Protobuf::Task>(new Protobuf::Task(task)));
+  for (const Protobuf::Task& task : tasks->tasks()) {
+    scoped_refptr<Protobuf::Task> copy(new Protobuf::Task(task));
+    copy->set_status(Protobuf::Task::ST_Wait);
+    copy->clear_error_code();
+    m_tasks.push_back(copy);
+  }
 }
 
 // --- Running ---------------------------------------------------------------
@@ -153,18 +189,16 @@ void PhotoExportJob::SetTasks(const scoped_refptr<Protobuf::TaskList>& tasks) {
 void PhotoExportJob::Start() {
   m_started = true;
   m_stopped = false;
+  // A stop and start tries again what could not be exported.
+  ResetFailedTasks();
   m_current = 0;
-  while (m_current < m_tasks.size() && m_tasks[m_current]->status() == Protobuf::Task::ST_Done)
-    ++m_current;
-  if (m_current < m_tasks.size())
-    ExportCurrentPhoto();
-  else if (m_loaded)
-    FinishJob();
+  ExportCurrentPhoto();
+  if (m_loaded && !HasTaskLeft()) FinishJob();
 }
 
 void PhotoExportJob::Stop() {
   m_stopped = true;
-  m_retry.Cancel();
+  CancelRefetch();
   SetWaitingForRetry(false);
   if (m_originalFetch) {
     m_originalFetch->Cancel();
@@ -172,28 +206,80 @@ void PhotoExportJob::Stop() {
   }
 }
 
+void PhotoExportJob::RetryFailed() {
+  if (m_stopped || !m_started) return;
+  ResetFailedTasks();
+  if (m_retryWait) {
+    // Asked by the user: the photo waiting for its next try is asked now,
+    // with every try again.
+    CancelRefetch();
+    m_backoff.Reset();
+    m_fetchRetries = 0;
+    RefetchOriginal();
+  }
+}
+
+void PhotoExportJob::ResetFailedTasks() {
+  for (const scoped_refptr<Protobuf::Task>& task : m_tasks) {
+    if (task->status() != Protobuf::Task::ST_Error) continue;
+    task->set_status(Protobuf::Task::ST_Wait);
+    task->clear_error_code();
+    NotifyStatus("Brindle::PhotoExportJob::Start", *task, EXPORT_WAITING);
+  }
+}
+
+bool PhotoExportJob::FindNextTask(size_t from) {
+  for (size_t i = from; i < m_tasks.size(); ++i) {
+    if (!IsExportable(*m_tasks[i])) continue;
+    m_current = i;
+    return true;
+  }
+  for (size_t i = 0; i < from && i < m_tasks.size(); ++i) {
+    if (!IsExportable(*m_tasks[i])) continue;
+    m_current = i;
+    return true;
+  }
+  return false;
+}
+
+bool PhotoExportJob::HasTaskLeft() const {
+  for (const scoped_refptr<Protobuf::Task>& task : m_tasks) {
+    if (IsExportable(*task)) return true;
+  }
+  return false;
+}
+
 void PhotoExportJob::ExportCurrentPhoto() {
   if (m_stopped) return;
-  if (m_current >= m_tasks.size()) {
+  // Saved photos are never fetched again, nor those that failed this round.
+  if (!FindNextTask(m_current)) {
+    m_current = m_tasks.size();
     m_currentPhotoID = UniqueID::Null();
     return;
   }
   Protobuf::Task* task = m_tasks[m_current].get();
   m_currentPhotoID = UniqueID::FromBytes(task->photo());
   // A new photo has every try again; one still waiting belonged to another.
-  m_retry.Cancel();
-  m_retry.Reset();
+  CancelRefetch();
+  m_backoff.Reset();
   m_fetchRetries = 0;
   m_photo = nullptr;
   m_photoOriginal = nullptr;
   task->set_status(Protobuf::Task::ST_Runing);
   NotifyStatus("Brindle::PhotoExportJob::ExportCurrentPhoto", *task, EXPORT_DOWNLOADING);
 
-  const int64 serial = ++m_fetchSerial;
-  const UniqueID photo_id = m_currentPhotoID;
-  m_source->GetPhoto(photo_id, PhotoReply(serial), PhotoExportSource::kExportPriority);
-  // The previous handle is let go without cancelling its fetch.
-  m_originalFetch = m_source->GetPhotoOriginal(photo_id, OriginalReply(serial),
+  ++m_fetchSerial;
+  m_source->GetPhoto(m_currentPhotoID, PhotoReply(m_fetchSerial),
+                     PhotoExportSource::kExportPriority);
+  m_answersAtTry = ServiceAnswers::AnswerCount();
+  m_answersAtTryBefore = m_answersAtTry;
+  FetchOriginal();
+}
+
+void PhotoExportJob::FetchOriginal() {
+  // The previous handle is let go without cancelling its fetch. Same serial
+  // on a refetch: the record fetched for this photo stays good.
+  m_originalFetch = m_source->GetPhotoOriginal(m_currentPhotoID, OriginalReply(m_fetchSerial),
                                                PhotoExportSource::kExportPriority);
 }
 
@@ -207,36 +293,72 @@ void PhotoExportJob::OnPhoto(scoped_refptr<Protobuf::PhotoList> photos) {
 }
 
 void PhotoExportJob::OnPhotoOriginal(UniqueID photo_id,
-                                     scoped_refptr<base::RefCountedString> original) {
+                                     scoped_refptr<base::RefCountedString> original,
+                                     PhotoExportSource::FetchEnd end) {
   if (m_stopped || photo_id != m_currentPhotoID) return;
   const bool fetched = original && original->size() > 0;
-  if (!fetched && RetryFetchLater()) return;
+  if (!fetched && RetryFetchLater(end)) return;
   SetWaitingForRetry(false);
   m_photoOriginal =
       original ? original : scoped_refptr<base::RefCountedString>(new base::RefCountedString);
   SaveWhenComplete();
 }
 
-bool PhotoExportJob::RetryFetchLater() {
-  // An answer of the service (a photo it does not have) is not asked again;
-  // a fetch the network broke off is.
-  if (!ServiceAnswers::NetworkDown() || m_fetchRetries >= kMaxFetchRetries) return false;
-  ++m_fetchRetries;
-  const UniqueID photo_id = m_currentPhotoID;
+bool PhotoExportJob::RetryFetchLater(PhotoExportSource::FetchEnd end) {
+  // An answer of the service (a photo it does not have) is not asked again.
+  if (end == PhotoExportSource::FetchEnd::kAnswered) return false;
+  // Whether the service answered anything since the try before this one
+  // began: then this fetch failed while the service was there, and uses a
+  // try. Failures while nothing answered use none, however long that lasts.
+  const bool service_answered = end == PhotoExportSource::FetchEnd::kServiceBusy ||
+                                ServiceAnswers::AnswerCount() != m_answersAtTryBefore;
+  if (service_answered) {
+    if (m_fetchRetries >= kMaxFetchRetries) return false;
+    ++m_fetchRetries;
+  }
   m_originalFetch.reset();
-  const int64 delay_ms = m_retry.Schedule(
-      FROM_HERE, [this, photo_id]() { RefetchOriginal(photo_id); }, true);
-  LOG(INFO) << "The original of photo " << photo_id << " is asked again in " << delay_ms << " ms ("
-            << m_fetchRetries << " of " << kMaxFetchRetries << ")";
+  const int64 delay_ms = m_backoff.NextDelayMs();
+  // Woken by the service's next answer only when nothing answered meanwhile:
+  // that answer says the network is back. While others are answered, a wake
+  // would only spend this photo's tries without a pause.
+  WaitToRefetch(delay_ms, !service_answered);
+  LOG(INFO) << "The original of photo " << m_currentPhotoID << " is asked again in " << delay_ms
+            << " ms (" << (service_answered ? "the service answered others" : "no answer at all")
+            << "; " << m_fetchRetries << " of " << kMaxFetchRetries << " tries used)";
   SetWaitingForRetry(true);
   return true;
 }
 
-void PhotoExportJob::RefetchOriginal(const UniqueID& photo_id) {
-  if (m_stopped || photo_id != m_currentPhotoID) return;
-  // Same serial: the record fetched for this photo stays good.
-  m_originalFetch = m_source->GetPhotoOriginal(photo_id, OriginalReply(m_fetchSerial),
-                                               PhotoExportSource::kExportPriority);
+void PhotoExportJob::WaitToRefetch(int64 delay_ms, bool wake_on_answer) {
+  m_retryWait = std::make_shared<int>(0);
+  const std::weak_ptr<int> wait = m_retryWait;
+  // The closures use the job by plain pointer: they run on this thread, and
+  // only while the wait they carry is the job's own (it goes with the job).
+  auto due = [this, wait] {
+    if (!wait.expired()) OnRefetchDue(wait);
+  };
+  base::RetryClock::PostAfter(FROM_HERE, due, delay_ms);
+  if (!wake_on_answer) return;
+  // Never at once: two tries are at least the first pause apart.
+  const int64 gap_ms = m_backoff.policy().initial_delay_ms;
+  ServiceAnswers::WaitForAnswer(FROM_HERE, [wait, due, gap_ms] {
+    if (!wait.expired()) base::RetryClock::PostAfter(FROM_HERE, due, gap_ms);
+  });
+}
+
+void PhotoExportJob::OnRefetchDue(const std::weak_ptr<int>& wait) {
+  if (wait.lock() != m_retryWait) return;  // dropped, or replaced by a later wait
+  m_retryWait.reset();
+  RefetchOriginal();
+}
+
+void PhotoExportJob::CancelRefetch() { m_retryWait.reset(); }
+
+void PhotoExportJob::RefetchOriginal() {
+  if (m_stopped || m_currentPhotoID.IsNull()) return;
+  m_answersAtTryBefore = m_answersAtTry;
+  m_answersAtTry = ServiceAnswers::AnswerCount();
+  FetchOriginal();
 }
 
 void PhotoExportJob::SetWaitingForRetry(bool waiting) {
@@ -247,7 +369,16 @@ void PhotoExportJob::SetWaitingForRetry(bool waiting) {
 }
 
 void PhotoExportJob::SaveWhenComplete() {
-  if (m_photo && m_photoOriginal) SavePhoto(m_currentPhotoID);
+  if (!m_photo || !m_photoOriginal) return;
+  if (m_photoOriginal->size() > 0 && !cache::MatchesRecord(*m_photo, m_photoOriginal->data())) {
+    // Bytes that are not the photo its record describes are never written.
+    LOG(WARNING) << "The original of photo " << m_currentPhotoID << " does not match its record";
+    m_photoOriginal = nullptr;
+    if (RetryFetchLater(PhotoExportSource::FetchEnd::kServiceBusy)) return;
+    m_photoOriginal = new base::RefCountedString;  // Failed: not written.
+  }
+  SetWaitingForRetry(false);
+  SavePhoto(m_currentPhotoID);
 }
 
 void PhotoExportJob::SavePhoto(UniqueID photo_id) {
@@ -271,8 +402,8 @@ void PhotoExportJob::SavePhoto(UniqueID photo_id) {
     LOG(ERROR) << "The original of photo " << photo_id
                << " could not be fetched; it is not exported";
     error = EXPORT_ERROR_DOWNLOAD;
-  } else if (!WritePhoto(*task, photo, original)) {
-    error = EXPORT_ERROR_SAVE;
+  } else {
+    error = WritePhoto(*task, photo, original);
   }
 
   if (error == EXPORT_ERROR_NONE) {
@@ -287,16 +418,44 @@ void PhotoExportJob::SavePhoto(UniqueID photo_id) {
     FailTask(task.get(), error);
   }
 
-  if (m_current >= m_tasks.size()) FinishJob();
+  if (!HasTaskLeft()) FinishJob();
 }
 
-bool PhotoExportJob::WritePhoto(const Protobuf::Task& task,
-                                const scoped_refptr<Protobuf::Photo>& photo,
-                                const scoped_refptr<base::RefCountedString>& original) {
+ExportErrorCode PhotoExportJob::EnsureFolder(const Protobuf::Task& task, const FilePath& folder) {
+  struct stat info;
+  if (::stat(folder.value().c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return EXPORT_ERROR_NONE;
+    LOG(ERROR) << "The export target " << folder << " is not a folder";
+    return EXPORT_ERROR_SAVE;
+  }
+  const int unreachable = errno;
+  if (unreachable != ENOENT) {
+    LOG(ERROR) << "The export folder " << folder << " cannot be reached (errno " << unreachable
+               << ")";
+    return ExportErrorForWrite(unreachable);
+  }
+  // The chosen folder of a request read back from the cache was there when
+  // it was chosen: gone now, it is not made again (nor where it lay).
+  const bool may_make = HasAlbumFolder(task) || !m_rebuilt;
+  if (!may_make || !file_util::DirectoryExists(folder.DirName())) {
+    LOG(ERROR) << "The export folder " << folder << " is gone";
+    return EXPORT_ERROR_FOLDER_GONE;
+  }
+  if (::mkdir(folder.value().c_str(), 0777) != 0 && errno != EEXIST) {
+    const int refused = errno;
+    LOG(ERROR) << "Cannot create the export folder " << folder << " (errno " << refused << ")";
+    return ExportErrorForWrite(refused);
+  }
+  return file_util::DirectoryExists(folder) ? EXPORT_ERROR_NONE : EXPORT_ERROR_SAVE;
+}
+
+ExportErrorCode PhotoExportJob::WritePhoto(const Protobuf::Task& task,
+                                           const scoped_refptr<Protobuf::Photo>& photo,
+                                           const scoped_refptr<base::RefCountedString>& original) {
   const FilePath target = FilePath::FromUTF8Unsafe(task.param());
   if (target.empty()) {
     LOG(ERROR) << "Export task " << UniqueID::FromBytes(task.id()) << " has no target";
-    return false;
+    return EXPORT_ERROR_SAVE;
   }
   // A photo the user turned is written with its turn as the EXIF
   // orientation; everything else is as the service holds it.
@@ -305,24 +464,32 @@ bool PhotoExportJob::WritePhoto(const Protobuf::Task& task,
       photo && photo->has_orientation() && TurnOriginal(*original, photo->orientation(), &turned)
           ? turned
           : original->data();
-  if (task.type() == Protobuf::TASK_DOWNLOADTOFILE)
-    return export_names::WriteChosenFile(target, bytes);
+  int error = 0;
+  if (task.type() == Protobuf::TASK_DOWNLOADTOFILE) {
+    // Written before a restart: it is not written again.
+    if (m_rebuilt && export_names::FileHolds(target, bytes)) return EXPORT_ERROR_NONE;
+    if (!export_names::WriteChosenFile(target, bytes, &error)) return ExportErrorForWrite(error);
+    return EXPORT_ERROR_NONE;
+  }
 
-  if (!file_util::PathExists(target) && !file_util::CreateDirectory(target)) {
-    LOG(ERROR) << "Cannot create the export folder " << target;
-    return false;
-  }
-  if (!file_util::DirectoryExists(target)) {
-    LOG(ERROR) << "The export target " << target << " is not a folder";
-    return false;
-  }
+  const ExportErrorCode folder = EnsureFolder(task, target);
+  if (folder != EXPORT_ERROR_NONE) return folder;
   std::string name = photo ? export_names::PhotoFileName(photo->name()) : std::string();
   if (name.empty()) {
     name = export_names::IdFileName(UniqueID::FromBytes(task.photo())) +
            export_names::ExtensionForContent(original->data());
   }
   FilePath written;
-  return export_names::WriteNewFileInFolder(target, name, bytes, &written);
+  // A photo written before the program was stopped, its row left behind,
+  // is there already: it is not written a second time as "name(1)".
+  if (m_rebuilt && export_names::FindSameFile(target, name, bytes, &written)) {
+    LOG(INFO) << "Photo " << UniqueID::FromBytes(task.photo()) << " is already exported as "
+              << written;
+    return EXPORT_ERROR_NONE;
+  }
+  if (!export_names::WriteNewFileInFolder(target, name, bytes, &written, &error))
+    return ExportErrorForWrite(error);
+  return EXPORT_ERROR_NONE;
 }
 
 bool PhotoExportJob::CancelTask(const UniqueID& task_id) {
@@ -341,8 +508,10 @@ bool PhotoExportJob::CancelTask(const UniqueID& task_id) {
     // m_current now names the next task; a reply still on its way for the
     // cancelled one is dropped.
     ++m_fetchSerial;
+    CancelRefetch();
+    SetWaitingForRetry(false);
     ExportCurrentPhoto();
-    if (m_current >= m_tasks.size()) FinishJob();
+    if (!HasTaskLeft()) FinishJob();
   }
   m_source->DeleteDownloadPhoto(task_id);
   return true;
@@ -368,7 +537,7 @@ void PhotoExportJob::FailTask(Protobuf::Task* task, ExportErrorCode code) {
 }
 
 void PhotoExportJob::FinishJob() {
-  m_retry.Cancel();
+  CancelRefetch();
   SetWaitingForRetry(false);
   if (m_exporter) m_exporter->OnExportJobFinished(this);
 }

@@ -1,5 +1,7 @@
 // The export jobs' way to the photo provider and the photo cache.
 
+#include <atomic>
+#include <memory>
 #include <utility>
 
 #include "base/once_callback.h"
@@ -30,8 +32,25 @@ class LibraryExportSource : public PhotoExportSource {
 
   std::unique_ptr<Fetch> GetPhotoOriginal(const UniqueID& photo_id, OriginalCallback callback,
                                           int priority) override {
-    return std::unique_ptr<Fetch>(new ProviderFetch(
-        PhotoProvider::GetInstance()->GetPhotoOriginal(photo_id, std::move(callback), priority)));
+    // The fetch's own outcome, told before its answer: whether the network
+    // broke it off is never guessed from other requests.
+    PhotosOperation::FailureNote failure =
+        std::make_shared<std::atomic<PhotosOperation::FetchFailure> >(
+            PhotosOperation::FetchFailure::kNone);
+    auto answer = [callback = std::move(callback), failure](
+                      UniqueID id, scoped_refptr<base::RefCountedString> bytes) mutable {
+      FetchEnd end = FetchEnd::kAnswered;
+      if (!bytes || bytes->size() == 0) {
+        switch (failure->load()) {
+          case PhotosOperation::FetchFailure::kNetwork: end = FetchEnd::kNetworkDown; break;
+          case PhotosOperation::FetchFailure::kPassing: end = FetchEnd::kServiceBusy; break;
+          case PhotosOperation::FetchFailure::kNone: break;
+        }
+      }
+      std::move(callback).Run(id, std::move(bytes), end);
+    };
+    return std::unique_ptr<Fetch>(new ProviderFetch(PhotoProvider::GetInstance()->GetPhotoOriginal(
+        photo_id, std::move(answer), priority, failure)));
   }
 
   void GetCollection(const UniqueID& collection_id,

@@ -8,6 +8,7 @@
 #include "base/message_loop.h"
 #include "base/once_closure.h"
 #include "base/waitable_event.h"
+#include "core/EventNotification.h"
 #include "core/ManagerRegistry.h"
 #include "core/brindle_thread.h"
 #include "core/proto/Protobuf.pb.h"
@@ -230,15 +231,41 @@ void PhotoExporter::AsyncPause() {
 }
 
 void PhotoExporter::AsyncContinue() {
-  if (m_running) return;
   // Running also with nothing queued: the task page shows the queue running
   // after "全部开始", so the next export must start at once, not wait for
   // another Continue.
+  const bool was_running = m_running;
   m_running = true;
-  if (m_exportJobs.empty()) return;
-  m_jobStarted = true;
-  scoped_refptr<PhotoExportJob> head = m_exportJobs.front();
-  head->Start();
+  if (!m_exportJobs.empty()) {
+    scoped_refptr<PhotoExportJob> head = m_exportJobs.front();
+    if (!was_running) {
+      // Starting again tries again what the head could not export.
+      m_jobStarted = true;
+      head->Start();
+    } else if (m_jobStarted) {
+      // "全部开始" while running: what failed is tried again as well.
+      head->RetryFailed();
+    }
+  }
+  RequeueFailedTasks();
+}
+
+void PhotoExporter::RequeueFailedTasks() {
+  if (m_failedTasks.empty()) return;
+  // The photos finished jobs could not export go back into the queue as a
+  // job of their own, each row waiting again.
+  scoped_refptr<Protobuf::TaskList> tasks(new Protobuf::TaskList);
+  for (const scoped_refptr<Protobuf::Task>& task : m_failedTasks) *tasks->add_tasks() = *task;
+  m_failedTasks.clear();
+  scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source));
+  job->SetTasks(tasks, false);
+  for (const scoped_refptr<Protobuf::Task>& task : job->tasks()) {
+    EventNotification::PostNotify(
+        Here("Brindle::PhotoExporter::Continue"), &EventNotification::NotifyExportStatus,
+        UniqueID::FromBytes(task->id()), UniqueID::FromBytes(task->photo()),
+        static_cast<int32>(EXPORT_WAITING));
+  }
+  AsyncAddJob(job);
 }
 
 void PhotoExporter::AsyncGetExportInformation(const CallerLoop& caller,

@@ -75,6 +75,8 @@ class PhotoExporter {
   // |task_id| is the id of a download task (Protobuf::Task id).
   void CancelExportPhoto(const UniqueID& task_id);
   void Pause();
+  // Runs the queue; what could not be exported is tried again, also when
+  // it runs already.
   void Continue();
 
   // Per-job counts. Answered at once with an empty snapshot while there is
@@ -119,6 +121,8 @@ class PhotoExporter {
   void AsyncStartLoadedJobs();
   void AsyncFinal();
   void StopAllJobs();
+  // The tasks finished jobs could not export, queued again as one job.
+  void RequeueFailedTasks();
 
   PhotoExportSource* m_source;
 

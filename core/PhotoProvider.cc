@@ -123,8 +123,9 @@ PhotoFetch PhotoProvider::GetPhotoDisplay(const UniqueID& id,
 
 PhotoFetch PhotoProvider::GetPhotoOriginal(const UniqueID& id,
                                            PhotosOperation::PhotoDataCallback callback,
-                                           int priority) {
+                                           int priority, PhotosOperation::FailureNote failure) {
   scoped_refptr<PhotosOperation> operation = NewPhotosOperation(std::move(callback), priority);
+  operation->SetFailureNote(std::move(failure));
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, id] { operation->GetPhotoOriginal(id); });
   return PhotoFetch(operation);

@@ -63,8 +63,10 @@ class PhotoProvider {
   // Answer once: (id, bytes), or (id, no data) when the fetch failed.
   PhotoFetch GetPhotoDisplay(const UniqueID& id, PhotosOperation::PhotoDataCallback callback,
                              int priority = kDefaultPriority);
+  // |failure| (when given) learns how a fetch that brings no bytes failed.
   PhotoFetch GetPhotoOriginal(const UniqueID& id, PhotosOperation::PhotoDataCallback callback,
-                              int priority = kDefaultPriority);
+                              int priority = kDefaultPriority,
+                              PhotosOperation::FailureNote failure = nullptr);
   void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo);
 
   // Albums.

@@ -11,6 +11,7 @@
 #include "core/TransferEncryptor.h"
 #include "core/WSWrapper.h"
 #include "core/cache_answer.h"
+#include "core/network_retry.h"
 
 namespace Brindle {
 
@@ -409,6 +410,14 @@ void PhotosOperation::OnReplyCompleted(ReplyCollector* reply) {
     request->data = nullptr;
     RemoveRequest(request.get());
     return;
+  }
+  if (m_failureNote && request->photos_kind() != Thumbnails) {
+    // Before any answer of this completion: the asker can tell a fetch the
+    // network broke off from an answer of the service.
+    if (FailedAtNetworkLevel(*request))
+      m_failureNote->store(FetchFailure::kNetwork);
+    else if (FailedForAPassingReason(*request))
+      m_failureNote->store(FetchFailure::kPassing);
   }
   if (request->sector_name.empty()) {
     // A plain reply: its body is the data, unless it broke off.

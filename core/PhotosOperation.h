@@ -1,8 +1,10 @@
 #ifndef CORE_PHOTOSOPERATION_H_
 #define CORE_PHOTOSOPERATION_H_
 
+#include <atomic>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -49,6 +51,13 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
 
   static const int kDefaultPriority = 3;
 
+  // How a fetch of a display copy or an original that brings no bytes
+  // failed: kNone when the service answered without them (a photo it does
+  // not have, bytes that do not decipher). Told, when the asker gave a note,
+  // before the answer is posted.
+  enum class FetchFailure { kNone = 0, kNetwork, kPassing };
+  using FailureNote = std::shared_ptr<std::atomic<FetchFailure> >;
+
   PhotosOperation();
 
   // Caller's thread, before the entry method is posted: the callback the
@@ -60,6 +69,8 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   // Lets go of the caller's callbacks on the caller's loop.
   void ReleaseCallback();
   void set_priority(int priority) { m_priority = priority; }
+  // Caller's thread, before the entry method is posted.
+  void SetFailureNote(FailureNote note) { m_failureNote = std::move(note); }
   int priority() const { return m_priority; }
 
   // Entry methods (Worker thread).
@@ -141,6 +152,7 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   std::list<scoped_refptr<PhotosRequest> > m_requests;
   CallerLoop m_loop;
   int m_priority;
+  FailureNote m_failureNote;
   std::map<UniqueID, scoped_refptr<Protobuf::PhotoEncryptKey> > m_keys;
   int32 m_expected;
   int32 m_answered;

@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "base/logging.h"
 #include "core/image_type.h"
@@ -20,6 +23,11 @@ namespace export_names {
 namespace {
 
 bool IsDotName(const std::string& name) { return name.empty() || name == "." || name == ".."; }
+
+// Whether |name| names one entry of a folder, and no other.
+bool IsOneEntryName(const std::string& name) {
+  return !IsDotName(name) && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
 
 // The length of the well-formed UTF-8 character at |text|[|i|] and its code
 // point; 0 when the byte there starts none (a stray continuation byte, an
@@ -95,6 +103,14 @@ std::string ReplaceUnsafe(const std::string& name, const char* extra) {
   return safe;
 }
 
+// A name that starts with '.' would make a hidden file or folder, which the
+// user would not see: its first '.' becomes '_'. "." and ".." stay, to name
+// nothing.
+std::string NotHidden(std::string name) {
+  if (!IsDotName(name) && name[0] == '.') name[0] = '_';
+  return name;
+}
+
 // Writes all of |bytes| to |fd|; false on any error.
 bool WriteAll(int fd, const std::string& bytes) {
   const char* data = bytes.data();
@@ -112,10 +128,33 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// Writes and closes |fd|; on failure removes |path| (which the caller made).
-bool FinishFile(int fd, const FilePath& path, const std::string& bytes) {
+// The observer of the steps that make a written file last (tests only).
+std::function<void(WriteStep, const FilePath&)>& StepObserver() {
+  static std::function<void(WriteStep, const FilePath&)>* observer =
+      new std::function<void(WriteStep, const FilePath&)>;
+  return *observer;
+}
+
+void NoteStep(WriteStep step, const FilePath& path) {
+  if (StepObserver()) StepObserver()(step, path);
+}
+
+void SetError(int* error, int value) {
+  if (error) *error = value;
+}
+
+// Writes, flushes to the disk and closes |fd|; on failure removes |path|
+// (which the caller made). The bytes are on the disk before the file is
+// renamed into place: a power cut after the rename never leaves an empty or
+// partial file under the final name.
+bool FinishFile(int fd, const FilePath& path, const std::string& bytes, int* error) {
   bool ok = WriteAll(fd, bytes);
-  int saved_errno = errno;
+  int saved_errno = ok ? 0 : errno;
+  if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    ok = false;
+    saved_errno = errno;
+  }
+  if (ok) NoteStep(WriteStep::kFileSynced, path);
   if (::close(fd) != 0 && ok) {
     ok = false;
     saved_errno = errno;
@@ -124,16 +163,26 @@ bool FinishFile(int fd, const FilePath& path, const std::string& bytes) {
     LOG(ERROR) << "Writing " << path << " failed (errno " << saved_errno
                << "); the file is removed";
     ::unlink(path.value().c_str());
+    SetError(error, saved_errno);
   }
   return ok;
+}
+
+// Flushes |folder|'s entries, so that a rename into it outlasts a power cut.
+// A file system that cannot is let be.
+void SyncFolder(const FilePath& folder) {
+  int fd = ::open(folder.value().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::fsync(fd) == 0) NoteStep(WriteStep::kFolderSynced, folder);
+  ::close(fd);
 }
 
 // Writes |bytes| to a new hidden file in |folder| and stores its path: the
 // bytes only ever reach their final name whole, by a rename. |mode| is the
 // new file's mode (before the umask). False (and nothing left) when the
-// file cannot be made or written in full.
+// file cannot be made or written in full; |*error| then holds why.
 bool WriteTemporaryFile(const FilePath& folder, const std::string& bytes, mode_t mode,
-                        FilePath* temp) {
+                        FilePath* temp, int* error) {
   static std::atomic<unsigned> serial{0};
   for (int tries = 0; tries < 100; ++tries) {
     const FilePath path = folder.Append(".export-" + std::to_string(::getpid()) + "-" +
@@ -142,15 +191,38 @@ bool WriteTemporaryFile(const FilePath& folder, const std::string& bytes, mode_t
         ::open(path.value().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST || errno == EINTR) continue;
+      SetError(error, errno);
       LOG(ERROR) << "Cannot create a file in " << folder << " (errno " << errno << ")";
       return false;
     }
-    if (!FinishFile(fd, path, bytes)) return false;
+    if (!FinishFile(fd, path, bytes, error)) return false;
     *temp = path;
     return true;
   }
+  SetError(error, EEXIST);
   LOG(ERROR) << "No free name for a new file in " << folder;
   return false;
+}
+
+// Whether the regular file at |path| (not through a link) holds |bytes|.
+bool HoldsBytes(const FilePath& path, const std::string& bytes) {
+  int fd = ::open(path.value().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              static_cast<uint64>(info.st_size) == bytes.size();
+  char buffer[1 << 16];
+  size_t done = 0;
+  while (same && done < bytes.size()) {
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof(buffer), bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || bytes.compare(done, static_cast<size_t>(n), buffer, static_cast<size_t>(n)) != 0)
+      same = false;
+    else
+      done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return same;
 }
 
 // Renames |from| to |to| unless something (of any kind) is at |to|:
@@ -189,13 +261,13 @@ std::string FitName(const std::string& name, size_t max_bytes) {
 }
 
 std::string SafeEntryName(const std::string& name, size_t max_bytes) {
-  const std::string safe = ReplaceUnsafe(name, "");
+  const std::string safe = NotHidden(ReplaceUnsafe(name, ""));
   if (IsDotName(safe)) return std::string();
   return FitName(safe, max_bytes);
 }
 
 std::string CleanAlbumFolderName(const std::string& name) {
-  const std::string safe = ReplaceUnsafe(name, "!\"*:<>?|");
+  const std::string safe = NotHidden(ReplaceUnsafe(name, "!\"*:<>?|"));
   if (IsDotName(safe)) return std::string();
   return FitName(safe, kMaxNameBytes);
 }
@@ -249,36 +321,63 @@ size_t MaxNameBytes(const FilePath& folder) {
 }
 
 bool WriteNewFileInFolder(const FilePath& folder, const std::string& name, const std::string& bytes,
-                          FilePath* written) {
-  if (IsDotName(name) || name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+                          FilePath* written, int* error) {
+  SetError(error, 0);
+  if (!IsOneEntryName(name)) {
     LOG(ERROR) << "Refusing to export under the name \"" << name << "\"";
+    SetError(error, EINVAL);
     return false;
   }
   const size_t max_bytes = MaxNameBytes(folder);
   const std::string fitted = FitName(name, max_bytes);
   FilePath temp;
-  if (!WriteTemporaryFile(folder, bytes, 0666, &temp)) return false;
+  if (!WriteTemporaryFile(folder, bytes, 0666, &temp, error)) return false;
   for (int i = 0; i <= kMaxClashNumber; ++i) {
     FilePath path = folder.Append(i == 0 ? fitted : NumberedName(fitted, i, max_bytes));
     // Refused on any existing entry, a dangling link included, so nothing
     // already there is followed or overwritten.
-    const int error = RenameNoReplace(temp, path);
-    if (error == EEXIST) continue;
-    if (error != 0) {
-      LOG(ERROR) << "Cannot create " << path << " (errno " << error << ")";
+    const int failure = RenameNoReplace(temp, path);
+    if (failure == EEXIST) continue;
+    if (failure != 0) {
+      LOG(ERROR) << "Cannot create " << path << " (errno " << failure << ")";
       ::unlink(temp.value().c_str());
+      SetError(error, failure);
       return false;
     }
+    NoteStep(WriteStep::kRenamed, path);
+    SyncFolder(folder);
     if (written) *written = path;
     return true;
   }
   ::unlink(temp.value().c_str());
   LOG(ERROR) << "Every name for \"" << name << "\" up to (" << kMaxClashNumber << ") is taken in "
              << folder;
+  SetError(error, EEXIST);
   return false;
 }
 
-bool WriteChosenFile(const FilePath& path, const std::string& bytes) {
+bool FindSameFile(const FilePath& folder, const std::string& name, const std::string& bytes,
+                  FilePath* found) {
+  if (!IsOneEntryName(name)) return false;
+  const size_t max_bytes = MaxNameBytes(folder);
+  const std::string fitted = FitName(name, max_bytes);
+  for (int i = 0; i <= kMaxClashNumber; ++i) {
+    const FilePath path = folder.Append(i == 0 ? fitted : NumberedName(fitted, i, max_bytes));
+    struct stat info;
+    // The names taken end here: a write would take this one.
+    if (::lstat(path.value().c_str(), &info) != 0) return false;
+    if (HoldsBytes(path, bytes)) {
+      if (found) *found = path;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FileHolds(const FilePath& path, const std::string& bytes) { return HoldsBytes(path, bytes); }
+
+bool WriteChosenFile(const FilePath& path, const std::string& bytes, int* error) {
+  SetError(error, 0);
   // The file the user chose (through a link, when it is one) is replaced
   // only once the new bytes are whole beside it, keeping its mode.
   FilePath target = path;
@@ -288,6 +387,7 @@ bool WriteChosenFile(const FilePath& path, const std::string& bytes) {
   if (existed) {
     if (!S_ISREG(info.st_mode)) {
       LOG(ERROR) << "Refusing to export over " << path << ", which is no regular file";
+      SetError(error, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
       return false;
     }
     char* resolved = ::realpath(path.value().c_str(), nullptr);
@@ -298,14 +398,22 @@ bool WriteChosenFile(const FilePath& path, const std::string& bytes) {
     mode = info.st_mode & 07777;
   }
   FilePath temp;
-  if (!WriteTemporaryFile(target.DirName(), bytes, mode, &temp)) return false;
+  if (!WriteTemporaryFile(target.DirName(), bytes, mode, &temp, error)) return false;
   if (existed) ::chmod(temp.value().c_str(), mode);
   if (::rename(temp.value().c_str(), target.value().c_str()) != 0) {
-    LOG(ERROR) << "Cannot replace " << target << " (errno " << errno << ")";
+    const int failure = errno;
+    LOG(ERROR) << "Cannot replace " << target << " (errno " << failure << ")";
     ::unlink(temp.value().c_str());
+    SetError(error, failure);
     return false;
   }
+  NoteStep(WriteStep::kRenamed, target);
+  SyncFolder(target.DirName());
   return true;
+}
+
+void SetWriteStepObserverForTesting(std::function<void(WriteStep, const FilePath&)> observer) {
+  StepObserver() = std::move(observer);
 }
 
 }  // namespace export_names

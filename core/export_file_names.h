@@ -7,13 +7,15 @@
 // only ever names one entry inside the folder the user chose, and is made
 // safe for it first: control characters, bytes that are no part of a
 // well-formed UTF-8 character, '/' and '\' become '_' (so nothing before a
-// slash is lost), "", "." and ".." name nothing (the caller falls back to a
-// name made of the id), and long names are shortened at a character boundary
+// slash is lost), a leading '.' becomes '_' (no exported file or folder is
+// hidden), "", "." and ".." name nothing (the caller falls back to a name
+// made of the id), and long names are shortened at a character boundary
 // keeping their extension. Files are created exclusively, so an export
 // never writes outside that folder nor over a file already in it.
 
 #include <stddef.h>
 
+#include <functional>
 #include <string>
 
 #include "base/basictypes.h"
@@ -74,20 +76,37 @@ size_t MaxNameBytes(const FilePath& folder);
 // than the folder's file system takes is shortened first (FitName). When
 // that name is taken (by a file, folder or link of any kind) the numbered
 // names NumberedName(name, 1..999) are tried in turn. The bytes go to a
-// hidden file in |folder| first, which is renamed to the name only when
-// whole, and never through a link nor over an existing entry: a write cut
-// short (a full disk, a folder gone) leaves nothing, one killed on the way
-// at most a hidden ".export-*.part" file. On success |*written| (when
-// given) holds the path written. |name| must be a single path component.
+// hidden file in |folder| first, are flushed to the disk and only then
+// renamed to the name, never through a link nor over an existing entry: a
+// write cut short (a full disk, a folder gone) leaves nothing, one killed on
+// the way at most a hidden ".export-*.part" file. On success |*written|
+// (when given) holds the path written; on failure |*error| (when given) the
+// errno of what failed. |name| must be a single path component.
 bool WriteNewFileInFolder(const FilePath& folder, const std::string& name, const std::string& bytes,
-                          FilePath* written);
+                          FilePath* written, int* error = nullptr);
+
+// Whether |folder| already holds |bytes| under |name| or one of the numbered
+// names WriteNewFileInFolder would have taken before the first free one
+// (regular files only, not through a link); |*found| gets its path. So a
+// photo written before a crash is known again instead of written twice.
+bool FindSameFile(const FilePath& folder, const std::string& name, const std::string& bytes,
+                  FilePath* found);
+// Whether |path| is a regular file (not a link) that holds |bytes|.
+bool FileHolds(const FilePath& path, const std::string& bytes);
 
 // Writes |bytes| to |path|, creating the file or replacing an existing one
 // (the user chose it and agreed to replace it; through a link, the file it
-// names). The new bytes are written beside it and renamed over it when
-// whole, with its mode: until then, and when they cannot be written, it
-// holds what it held. Anything there but a regular file is refused.
-bool WriteChosenFile(const FilePath& path, const std::string& bytes);
+// names). The new bytes are written beside it, flushed to the disk and
+// renamed over it when whole, with its mode: until then, and when they
+// cannot be written, it holds what it held. Anything there but a regular
+// file is refused. On failure |*error| (when given) holds the errno.
+bool WriteChosenFile(const FilePath& path, const std::string& bytes, int* error = nullptr);
+
+// The steps that make a written file last, in their order: its bytes
+// flushed to the disk, its rename into place, its folder's entries flushed.
+enum class WriteStep { kFileSynced, kRenamed, kFolderSynced };
+// Tests: hears each step with the path it was taken on (null: no one).
+void SetWriteStepObserverForTesting(std::function<void(WriteStep, const FilePath&)> observer);
 
 }  // namespace export_names
 

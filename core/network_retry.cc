@@ -32,6 +32,7 @@ AnswerWaiters& Waiters() {
 }
 
 std::atomic<bool> g_network_down{false};
+std::atomic<uint64> g_answer_count{0};
 
 }  // namespace
 
@@ -45,6 +46,7 @@ void ServiceAnswers::NoteRequestEnded(int status_code, const net::URLRequestStat
     return;
   }
   if (status_code <= 0 || status_code >= 500) return;
+  g_answer_count.fetch_add(1);
   g_network_down.store(false);
   std::vector<Waiter> woken;
   {
@@ -58,6 +60,9 @@ void ServiceAnswers::NoteRequestEnded(int status_code, const net::URLRequestStat
 
 // static
 bool ServiceAnswers::NetworkDown() { return g_network_down.load(); }
+
+// static
+uint64 ServiceAnswers::AnswerCount() { return g_answer_count.load(); }
 
 // static
 bool ServiceAnswers::WaitForAnswer(const tracked_objects::Location& from_here,

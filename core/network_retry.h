@@ -50,6 +50,9 @@ class ServiceAnswers {
   // Whether the last request that ended (not cancelled) found the network
   // down.
   static bool NetworkDown();
+  // How many answers the service has given so far: work that failed can
+  // tell whether the service answered others meanwhile.
+  static uint64 AnswerCount();
   // Runs |wake| on the calling thread's loop at the next answer (dropped
   // unrun when the loop has ended by then). False (and |wake| dropped) when
   // the thread runs no loop.

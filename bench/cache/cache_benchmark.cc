@@ -1,6 +1,8 @@
 // Writes through the photo cache against the same rows written by plain
-// SQLite (both in each iteration, median ratio printed last), and reading an
-// album's photo ids through the cache's DB thread.
+// SQLite (both in each iteration, median ratio printed last), reading an
+// album's photo ids through the cache's DB thread, and what checking a copy
+// once before it is served costs (a thumbnail, a display copy, an
+// original's digest).
 
 #include <benchmark/benchmark.h>
 
@@ -16,9 +18,11 @@
 #include "base/waitable_event.h"
 #include "bench/common/bench_report.h"
 #include "core/CacheManager.h"
+#include "core/ImageCodec.h"
 #include "core/PhotoDB.h"
 #include "core/brindle_thread.h"
 #include "core/cache_db_task.h"
+#include "core/cached_copies.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/sql/statement.h"
 #include "core/sql/transaction.h"
@@ -208,6 +212,48 @@ void BM_AlbumPhotoIdsFromCache(benchmark::State& state) {
   state.counters["ids"] = static_cast<double>(ids);
 }
 BENCHMARK(BM_AlbumPhotoIdsFromCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A JPEG of |width| x |height| with detail in every block, as photos have.
+std::string BenchJpeg(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  uint32 state = 7;
+  for (int y = 0; y < height; ++y) {
+    uint32* row = reinterpret_cast<uint32*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      state = state * 1103515245u + 12345u;
+      row[x] = 0xFF000000u | ((x * 255 / width) << 16) | ((y * 255 / height) << 8) |
+               ((state >> 24) & 0x3F);
+    }
+  }
+  std::string jpeg;
+  CHECK(image_codec::EncodeJpeg(image, 85, &jpeg));
+  return jpeg;
+}
+
+// One check of a copy of each kind, as the cache makes it the first time a
+// copy is served after a start; range 0: a 200 x 150 thumbnail, 1: a
+// 1366 x 1024 display copy, 2: the digest of a 20 MB original.
+void BM_CopyCheck(benchmark::State& state) {
+  logging::SetMinLogLevel(logging::LOG_ERROR);
+  std::string bytes;
+  Protobuf::Photo record;
+  cache::CopyKind kind = cache::CopyKind::kThumbnail;
+  switch (state.range(0)) {
+    case 0: bytes = BenchJpeg(200, 150); break;
+    case 1:
+      bytes = BenchJpeg(1366, 1024);
+      kind = cache::CopyKind::kDisplay;
+      break;
+    default:
+      bytes = std::string(20 * 1024 * 1024, 'o');
+      record.set_md5(std::string(16, 'm'));
+      kind = cache::CopyKind::kOriginal;
+      break;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(cache::IsSoundCopy(kind, bytes, &record));
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_CopyCheck)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "collections_photos_fixture.h"
+#include "tests/image/test_images.h"
 
 namespace collections_photos_test {
 namespace {
@@ -229,7 +230,7 @@ class ImageReadTest : public PhotoOpsTest {
   // Photo A: a row with share path "/share/a" and a local original file.
   void SetUp() override {
     PhotoOpsTest::SetUp();
-    local_ = WriteLocalFile("a.jpg", std::string("\xFF\xD8local original\0bytes", 22));
+    local_ = WriteLocalFile("a.jpg", image_test::MakeJpeg(8, 8));
     scoped_refptr<Protobuf::Photo> photo = NewPhoto(kPhotoA, "a.jpg", "/share/a");
     manager_->AppendPhoto(kAlbumA, kPhotoA, photo, FilePath(local_), nullptr);
     Commit();
@@ -239,7 +240,7 @@ class ImageReadTest : public PhotoOpsTest {
 
 TEST_F(ImageReadTest, DisplayAndOriginalReadsByWhatIsStored) {
   typedef void (CacheManager::*Read)(const UniqueID&, CacheManager::ImageDataCallback);
-  const std::string local_bytes("\xFF\xD8local original\0bytes", 22);
+  const std::string local_bytes = image_test::MakeJpeg(8, 8);
   struct Case {
     const char* what;
     Read read;

@@ -133,7 +133,7 @@ TEST_F(ExportTest, NamesFromTheServiceNeverLeaveTheFolder) {
       {UniqueID(5, 0), true, "", std::string(30, 'r'), "5"},
       // Folder parts become part of the one name: nothing before a slash
       // is lost, and nothing is written outside the folder.
-      {UniqueID(6, 0), true, "../../evil.jpg", JpegBytes("e"), ".._.._evil.jpg"},
+      {UniqueID(6, 0), true, "../../evil.jpg", JpegBytes("e"), "_._.._evil.jpg"},
       {UniqueID(7, 0), true, "C:\\dir\\c.jpg", JpegBytes("f"), "C:_dir_c.jpg"},
       {UniqueID(8, 0), true, "sub/dir/z.jpg", JpegBytes("g"), "sub_dir_z.jpg"},
       {UniqueID(9, 0), true, "..", JpegBytes("h"), "9.jpg"},
@@ -150,8 +150,8 @@ TEST_F(ExportTest, NamesFromTheServiceNeverLeaveTheFolder) {
     ids.push_back(c.id);
     expected.push_back(c.file);
   }
-  // A folder that does not exist yet is made with its parents.
-  FilePath folder = out_.Append("new").Append("deeper");
+  // A folder that does not exist yet is made (in the folder it lies in).
+  FilePath folder = out_.Append("new");
   exporter_->ExportPhotosToFolder(Ids(ids), folder);
   Drain();
 

@@ -115,14 +115,14 @@ TEST_F(ExportServiceTest, AnAlbumOnTheServiceIsExportedByteForByte) {
   const FilePath folder = out_.Append("旅行_2013_夏_");
   const std::string nameless = export_names::IdFileName(Id(13)) + ".png";
   const std::string unsynced = export_names::IdFileName(Id(15)) + ".jpg";
-  std::vector<std::string> expected = {"a.jpg", "a(1).jpg", nameless, ".._.._outside.jpg",
+  std::vector<std::string> expected = {"a.jpg", "a(1).jpg", nameless, "_._.._outside.jpg",
                                        unsynced};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, Names(folder));
   EXPECT_TRUE(SameBytes(photos[0].original, folder.Append("a.jpg")));
   EXPECT_TRUE(SameBytes(photos[1].original, folder.Append("a(1).jpg")));
   EXPECT_EQ(png, Read(folder.Append(nameless)));
-  EXPECT_TRUE(SameBytes(photos[3].original, folder.Append(".._.._outside.jpg")));
+  EXPECT_TRUE(SameBytes(photos[3].original, folder.Append("_._.._outside.jpg")));
   EXPECT_TRUE(SameBytes(photos[4].original, folder.Append(unsynced)));
   for (int64 n : {11, 12, 13, 14, 15}) {
     EXPECT_EQ((std::vector<int32>{Brindle::EXPORT_QUEUED, Brindle::EXPORT_DOWNLOADING,

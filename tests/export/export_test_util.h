@@ -75,6 +75,18 @@ class FakeExportSource : public Brindle::PhotoExportSource {
     }
     album_photos_[id] = photos;
   }
+  // How a fetch of |id|'s original that brings no bytes ends (an answer of
+  // the service unless set).
+  void SetFetchEnd(const UniqueID& id, FetchEnd end) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fetch_ends_[id] = end;
+  }
+  // The record carries the size and digest of the original.
+  void SetRecordDigest(const UniqueID& id, int64 size, const std::string& md5) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    records_[id].set_photo_size(size);
+    records_[id].set_md5(md5);
+  }
   // Originals are kept back until ReleaseOriginal (run on the Exporter thread).
   void set_hold_originals(bool hold) { hold_originals_ = hold; }
   // A cancelled fetch whose reply was already on its way still answers.
@@ -85,6 +97,7 @@ class FakeExportSource : public Brindle::PhotoExportSource {
   bool ReleaseOriginal(const UniqueID& photo_id) {
     OriginalCallback callback;
     scoped_refptr<base::RefCountedString> bytes;
+    FetchEnd end = FetchEnd::kAnswered;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (auto it = held_.begin(); it != held_.end(); ++it) {
@@ -92,11 +105,12 @@ class FakeExportSource : public Brindle::PhotoExportSource {
         callback = std::move(it->callback);
         held_.erase(it);
         bytes = BytesLocked(photo_id);
+        end = EndLocked(photo_id, bytes);
         break;
       }
     }
     if (!callback) return false;
-    std::move(callback).Run(photo_id, bytes);
+    std::move(callback).Run(photo_id, bytes, end);
     return true;
   }
 
@@ -145,6 +159,7 @@ class FakeExportSource : public Brindle::PhotoExportSource {
                                           int priority) override {
     auto cancelled = std::make_shared<bool>(false);
     scoped_refptr<base::RefCountedString> bytes;
+    FetchEnd end = FetchEnd::kAnswered;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       original_requests_.push_back(photo_id);
@@ -154,8 +169,9 @@ class FakeExportSource : public Brindle::PhotoExportSource {
         return std::unique_ptr<Fetch>(new FakeFetch(this, cancelled));
       }
       bytes = BytesLocked(photo_id);
+      end = EndLocked(photo_id, bytes);
     }
-    Post(std::move(callback).Bind(photo_id, bytes));
+    Post(std::move(callback).Bind(photo_id, bytes, end));
     return std::unique_ptr<Fetch>(new FakeFetch(this, cancelled));
   }
 
@@ -241,6 +257,12 @@ class FakeExportSource : public Brindle::PhotoExportSource {
     return scoped_refptr<base::RefCountedString>(new base::RefCountedString(it->second));
   }
 
+  FetchEnd EndLocked(const UniqueID& id, const scoped_refptr<base::RefCountedString>& bytes) {
+    auto it = fetch_ends_.find(id);
+    if (bytes || it == fetch_ends_.end()) return FetchEnd::kAnswered;
+    return it->second;
+  }
+
   // Posts an answer to the asking thread's loop, counted until it has run.
   void Post(base::OnceClosure answer) {
     ++in_flight_;
@@ -253,6 +275,7 @@ class FakeExportSource : public Brindle::PhotoExportSource {
   std::mutex mutex_;
   std::map<UniqueID, Protobuf::Photo> records_;
   std::map<UniqueID, std::string> originals_;
+  std::map<UniqueID, FetchEnd> fetch_ends_;
   std::map<UniqueID, scoped_refptr<Protobuf::Collection> > albums_;
   std::map<UniqueID, std::vector<UniqueID> > album_photos_;
   std::vector<UniqueID> photo_requests_;

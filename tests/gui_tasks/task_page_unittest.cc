@@ -15,6 +15,7 @@
 #include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/shell/app_page_factories.h"
+#include "core/PhotoExportJob.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/wire_messages.h"
@@ -88,6 +89,46 @@ TEST_F(TaskPageTest, ShowsTheQueuesAndRendersThem) {
   ASSERT_TRUE(failed->isVisible());
   EXPECT_EQ(UiText(IDS_TASK_ERROR_NO_FREE_SPACE), failed->status_view().text());
   SaveRender("task_page.png");
+}
+
+// A download that failed: its tile says why, and while the queues run
+// 全部开始 stays offered (it tries the download again) until the download
+// waits again.
+TEST_F(TaskPageTest, AFailedDownloadSaysWhyAndKeepsStartAllOffered) {
+  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(Tasks({}), true));
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({{20, 21}}), true));
+  AnswerNames({21});
+  EXPECT_FALSE(page_->start_button()->isEnabled());
+  struct Case {
+    Brindle::ExportErrorCode code;
+    UiTextId text;
+  } cases[] = {
+      {Brindle::EXPORT_ERROR_DOWNLOAD, IDS_TASK_EXPORT_ERROR_DOWNLOAD},
+      {Brindle::EXPORT_ERROR_SAVE, IDS_TASK_EXPORT_ERROR_SAVE},
+      {Brindle::EXPORT_ERROR_DISK_FULL, IDS_TASK_EXPORT_ERROR_DISK_FULL},
+      {Brindle::EXPORT_ERROR_READ_ONLY, IDS_TASK_EXPORT_ERROR_READ_ONLY},
+      {Brindle::EXPORT_ERROR_FOLDER_GONE, IDS_TASK_EXPORT_ERROR_FOLDER_GONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    fake()->Raise(&Brindle::DataEventObserver::OnExportStatus, Id(20), Id(21),
+                  int32(Brindle::EXPORT_FAILED));
+    fake()->Raise(&Brindle::OperationResultObserver::OnExportError, Id(20), Id(21), int32(c.code));
+    RunPending();
+    TaskViewItem* failed = page_->model()->GetExportTile(Id(20));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(UiText(c.text), failed->status_view().text());
+    EXPECT_FALSE(failed->status_view().text().isEmpty());
+    EXPECT_TRUE(page_->start_button()->isEnabled());
+    EXPECT_TRUE(page_->stop_button()->isEnabled());
+
+    // Tried again: it waits, and there is nothing failed left to start.
+    fake()->Raise(&Brindle::DataEventObserver::OnExportStatus, Id(20), Id(21),
+                  int32(Brindle::EXPORT_WAITING));
+    RunPending();
+    EXPECT_FALSE(page_->start_button()->isEnabled());
+    EXPECT_EQ(UiText(IDS_TASK_WAITING), failed->status_view().text());
+  }
 }
 
 // The placeholder disables both run buttons; an import that hides it gives

@@ -1,6 +1,7 @@
 // A damaged disk under the local cache: the photo database holding numbers
 // no version ever wrote, and stored copies that are no files.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include "core/FileRepository.h"
 #include "core/PhotoDB.h"
+#include "core/cached_copies.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/sql/statement.h"
 #include "gtest/gtest.h"
@@ -112,6 +114,31 @@ TEST_F(HostileCacheTest, StoredCopiesAreReadOnlyFromRegularFiles) {
       20);
   ASSERT_TRUE(outcome.exited) << outcome.Describe();
   EXPECT_EQ(0, outcome.exit_code) << "cases read wrongly";
+}
+
+// A file under a copy's name larger than any import makes is no copy: it
+// is never read (a 3 GB one was read whole on the DB thread) but deleted,
+// to be fetched again. One of the largest size a copy may have is read.
+TEST_F(HostileCacheTest, StoredFilesLargerThanAnyCopyAreNeverRead) {
+  cache::FileRepository repository(folder());
+  const UniqueID huge(1, 0), largest(2, 0);
+  auto path = [&](const UniqueID& id) {
+    return folder().Append(cache::FileRepository::GetFileId(id, 'O')).value();
+  };
+  // Sparse: no disk is used.
+  ASSERT_EQ(0, ::close(::open(path(huge).c_str(), O_CREAT | O_WRONLY, 0600)));
+  ASSERT_EQ(0, ::truncate(path(huge).c_str(), 3LL * 1024 * 1024 * 1024));
+  ASSERT_EQ(0, ::close(::open(path(largest).c_str(), O_CREAT | O_WRONLY, 0600)));
+  ASSERT_EQ(0, ::truncate(path(largest).c_str(), cache::kMaxCachedCopyBytes));
+
+  std::string contents = "kept:";
+  EXPECT_FALSE(repository.ReadFile(huge, 'O', &contents));
+  EXPECT_EQ("kept:", contents);
+  EXPECT_FALSE(fs::exists(path(huge)));
+
+  contents.clear();
+  EXPECT_TRUE(repository.ReadFile(largest, 'O', &contents));
+  EXPECT_EQ(static_cast<size_t>(cache::kMaxCachedCopyBytes), contents.size());
 }
 
 }  // namespace

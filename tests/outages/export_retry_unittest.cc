@@ -19,6 +19,7 @@ using Brindle::EXPORT_FAILED;
 using Brindle::EXPORT_QUEUED;
 using Brindle::EXPORT_SAVED;
 using Brindle::ServiceAnswers;
+using FetchEnd = Brindle::PhotoExportSource::FetchEnd;
 
 const net::URLRequestStatus kBrokeOff(net::URLRequestStatus::FAILED, -100);
 const net::URLRequestStatus kSuccess;
@@ -49,14 +50,15 @@ class ExportRetryTest : public ExportTest {
   WaitingRecorder waits_;
 };
 
-// The network is down when the original does not come: the photo waits (no
-// "not written" look, the next photo not started), is asked again after the
-// pause, and is saved at once when the service answers again.
+// The network broke the fetch off while nothing answered: the photo waits
+// (no "not written" look, the next photo not started), is asked again after
+// the pause, and a little after the service's next answer, sooner than its
+// pause, it is asked again and saved.
 TEST_F(ExportRetryTest, AnOriginalTheNetworkBrokeOffIsFetchedAgain) {
   const UniqueID cut(301, 1), next(302, 1);
   source_.AddPhoto(cut, "cut.jpg", "");
+  source_.SetFetchEnd(cut, FetchEnd::kNetworkDown);
   source_.AddPhoto(next, "next.jpg", JpegBytes("n"));
-  ServiceAnswers::NoteRequestEnded(0, kBrokeOff);
 
   exporter_->ExportPhotosToFolder(Ids({cut, next}), out_);
   Drain();
@@ -72,13 +74,16 @@ TEST_F(ExportRetryTest, AnOriginalTheNetworkBrokeOffIsFetchedAgain) {
   ASSERT_EQ(2u, pauses.size());
   EXPECT_GT(pauses[1], pauses[0]);
 
-  // The service answers another request: the photo is asked at once.
+  // The service answers another request: the photo is asked a second
+  // later, not at once and not only after its pause.
   source_.AddPhoto(cut, "cut.jpg", JpegBytes("c"));
-  const int64 now = retry_clock_->now_ms();
   ServiceAnswers::NoteRequestEnded(200, kSuccess);
   Drain();
+  EXPECT_EQ(2, OriginalRequests(cut));
+  retry_clock_->Advance(1000);
   Drain();
-  EXPECT_EQ(now, retry_clock_->now_ms());
+  Drain();
+  EXPECT_LT(1000, pauses[1]);
   EXPECT_EQ((std::vector<int32>{EXPORT_QUEUED, EXPORT_DOWNLOADING, EXPORT_SAVED}),
             recorder_.StatusesOf(cut));
   EXPECT_EQ((std::vector<int32>{EXPORT_QUEUED, EXPORT_DOWNLOADING, EXPORT_SAVED}),
@@ -88,38 +93,88 @@ TEST_F(ExportRetryTest, AnOriginalTheNetworkBrokeOffIsFetchedAgain) {
   EXPECT_EQ((std::vector<bool>{true, false}), waits_.waiting);
 }
 
-// A photo whose tries are used while the network stays down ends as a photo
-// that failed: its row stays, shown failed, and the export goes on; the service
-// answering that it has no original is not asked again at all.
-TEST_F(ExportRetryTest, TriesEndOrAnAnswerIsTakenAsItIs) {
+// Tries count the failures while the service answers: the service busy,
+// or this fetch breaking off while other requests are answered. Those end
+// after the tries, as a photo that failed (its row stays, the export goes
+// on, and no answer elsewhere brings a try sooner than its pause). While
+// nothing answers at all, the photo waits for as long as that lasts; the
+// service answering that it has no original is not asked again at all.
+TEST_F(ExportRetryTest, OnlyFailuresWhileTheServiceAnswersUseTheTries) {
   struct Case {
     const char* name;
-    bool network_down;
-    int requests;
+    FetchEnd end;
+    bool others_answered;  // other requests are answered throughout
+    int requests;          // of the original, in the end (-1: as many as an hour brings)
+    bool fails;
   };
-  const Case cases[] = {{"network stays down", true, 11}, {"the service's answer", false, 1}};
+  const Case cases[] = {
+      {"nothing answers for an hour", FetchEnd::kNetworkDown, false, -1, false},
+      {"only this fetch breaks off", FetchEnd::kNetworkDown, true, 11, true},
+      {"the service is busy", FetchEnd::kServiceBusy, false, 11, true},
+      {"the service's answer", FetchEnd::kAnswered, false, 1, true},
+  };
+  const int64 kHourMs = 3600 * 1000;
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ++n;
     const UniqueID lost(400 + n, 1), next(500 + n, 1);
     source_.AddPhoto(lost, "lost.jpg", "");
+    source_.SetFetchEnd(lost, c.end);
     source_.AddPhoto(next, "next.jpg", JpegBytes("n"));
-    if (c.network_down)
-      ServiceAnswers::NoteRequestEnded(0, kBrokeOff);
-    else
-      ServiceAnswers::NoteRequestEnded(404, kSuccess);
+    source_.set_hold_originals(true);
     exporter_->ExportPhotosToFolder(Ids({lost, next}), out_.Append("f" + std::to_string(n)));
     Drain();
-    for (int round = 0; round < 20 && retry_clock_->pending() > 0; ++round) {
+    // Answers of other requests come while the fetch is on its way.
+    if (c.others_answered) ServiceAnswers::NoteRequestEnded(200, kSuccess);
+    source_.set_hold_originals(false);
+    OnExporter([&] { EXPECT_TRUE(source_.ReleaseOriginal(lost)); });
+    Drain();
+    const int64 start = retry_clock_->now_ms();
+    int64 last_try = start;
+    for (int round = 0; retry_clock_->now_ms() - start <= kHourMs && retry_clock_->pending() > 0;
+         ++round) {
+      const int before = OriginalRequests(lost);
+      if (c.others_answered) {
+        ServiceAnswers::NoteRequestEnded(200, kSuccess);
+        Drain();
+        // An answer elsewhere brings no try.
+        EXPECT_EQ(before, OriginalRequests(lost));
+      }
+      const std::vector<int64> pauses = retry_clock_->requested_delays();
       retry_clock_->AdvanceToNext();
       Drain();
+      if (OriginalRequests(lost) > before) {
+        // Two tries are never closer than the pause asked for in between.
+        EXPECT_GE(retry_clock_->now_ms() - last_try, pauses.back()) << round;
+        last_try = retry_clock_->now_ms();
+      }
     }
-    EXPECT_EQ(c.requests, OriginalRequests(lost));
-    EXPECT_EQ((std::vector<int32>{EXPORT_QUEUED, EXPORT_DOWNLOADING, EXPORT_FAILED}),
-              recorder_.StatusesOf(lost));
-    EXPECT_EQ((std::vector<int32>{EXPORT_QUEUED, EXPORT_DOWNLOADING, EXPORT_SAVED}),
-              recorder_.StatusesOf(next));
+    if (c.requests >= 0)
+      EXPECT_EQ(c.requests, OriginalRequests(lost));
+    else
+      EXPECT_LT(60, OriginalRequests(lost));
+    if (c.fails) {
+      EXPECT_EQ((std::vector<int32>{EXPORT_QUEUED, EXPORT_DOWNLOADING, EXPORT_FAILED}),
+                recorder_.StatusesOf(lost));
+      EXPECT_EQ((std::vector<int32>{EXPORT_QUEUED, EXPORT_DOWNLOADING, EXPORT_SAVED}),
+                recorder_.StatusesOf(next));
+    } else {
+      // An hour and more later it still waits, and the next photo with it.
+      EXPECT_GT(retry_clock_->now_ms() - start, kHourMs);
+      EXPECT_EQ((std::vector<int32>{EXPORT_QUEUED, EXPORT_DOWNLOADING}),
+                recorder_.StatusesOf(lost));
+      EXPECT_EQ(std::vector<int32>{EXPORT_QUEUED}, recorder_.StatusesOf(next));
+      // The network is back: it arrives with no click.
+      source_.AddPhoto(lost, "lost.jpg", JpegBytes("l"));
+      ServiceAnswers::NoteRequestEnded(200, kSuccess);
+      Drain();
+      retry_clock_->Advance(1000);
+      Drain();
+      Drain();
+      EXPECT_EQ(JpegBytes("l"), Read(out_.Append("f" + std::to_string(n)).Append("lost.jpg")));
+      EXPECT_EQ(JpegBytes("n"), Read(out_.Append("f" + std::to_string(n)).Append("next.jpg")));
+    }
   }
 }
 

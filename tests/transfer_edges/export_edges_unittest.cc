@@ -77,7 +77,7 @@ TEST_F(ExportTest, HostilePhotoNamesAreWrittenAsSafeNames) {
       {"del\x7f.jpg", "del_.jpg"},
       {"c1\xC2\x9B.jpg", "c1_.jpg"},
       {"2013/summer/beach.jpg", "2013_summer_beach.jpg"},
-      {"..\\..\\win.jpg", ".._.._win.jpg"},
+      {"..\\..\\win.jpg", "_._.._win.jpg"},  // a leading "." would hide it
       {"bad\xFF.jpg", "bad_.jpg"},
       {"", ""},
       {".", ""},

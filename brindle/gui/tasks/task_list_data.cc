@@ -411,6 +411,9 @@ QString TaskListData::GetExportErrorText(int error_code) {
   switch (error_code) {
     case Brindle::EXPORT_ERROR_DOWNLOAD: return UiText(IDS_TASK_EXPORT_ERROR_DOWNLOAD);
     case Brindle::EXPORT_ERROR_SAVE: return UiText(IDS_TASK_EXPORT_ERROR_SAVE);
+    case Brindle::EXPORT_ERROR_DISK_FULL: return UiText(IDS_TASK_EXPORT_ERROR_DISK_FULL);
+    case Brindle::EXPORT_ERROR_READ_ONLY: return UiText(IDS_TASK_EXPORT_ERROR_READ_ONLY);
+    case Brindle::EXPORT_ERROR_FOLDER_GONE: return UiText(IDS_TASK_EXPORT_ERROR_FOLDER_GONE);
     default: return QString();
   }
 }
@@ -530,7 +533,13 @@ void TaskListData::OnExportStatus(const UniqueID& task, const UniqueID& photo, i
   if (!entry) return;
   TaskRecord& record = entry->record;
   switch (status) {
-    case kExportWaiting: record.status = TaskRecord::kWaiting; break;
+    case kExportWaiting:
+      // Tried again: no longer a failure for 全部开始 to try.
+      record.status = TaskRecord::kWaiting;
+      record.error_code = 0;
+      ShowOnTile(*entry);
+      if (host_) host_->SetRunning(running_);
+      return;
     case kExportRunning:
       record.status = TaskRecord::kRunning;
       record.SetPercent(0);
@@ -558,6 +567,8 @@ void TaskListData::OnExportError(const UniqueID& task, const UniqueID& photo, in
   entry->record.status = TaskRecord::kError;
   entry->record.error_code = code;
   ShowOnTile(*entry);
+  // 全部开始 now has a failed download to try again, also while running.
+  if (host_) host_->SetRunning(running_);
 }
 
 void TaskListData::OnPhotoUploadError(const UniqueID& photo, const FilePath& file, int32 code) {
@@ -576,6 +587,13 @@ void TaskListData::OnPhotoUploadError(const UniqueID& photo, const FilePath& fil
 
 bool TaskListData::HasFailedUploads() const {
   for (const Entry& entry : uploads_.shown) {
+    if (entry.record.status == TaskRecord::kError) return true;
+  }
+  return false;
+}
+
+bool TaskListData::HasFailedExports() const {
+  for (const Entry& entry : exports_.shown) {
     if (entry.record.status == TaskRecord::kError) return true;
   }
   return false;

@@ -161,6 +161,8 @@ class TaskListData : public Brindle::DataEventObserver,
   bool running() const { return running_; }
   // Whether a shown upload failed (全部开始 tries it again).
   bool HasFailedUploads() const;
+  // Whether a shown download failed (全部开始 tries it again too).
+  bool HasFailedExports() const;
   // Whether the tiles were built at least once.
   bool built() const { return built_; }
   size_t upload_count() const { return uploads_.shown.size(); }

@@ -74,8 +74,9 @@ BitmapButton* TaskPage::MakeRunButton(int text, const ThemeImage& icon) {
 }
 
 void TaskPage::SetRunning(bool running) {
-  // While the queue runs, 全部开始 still tries the failed uploads again.
-  start_->setEnabled(!running || (model_ && model_->HasFailedUploads()));
+  // While the queues run, 全部开始 still tries the failed transfers again.
+  start_->setEnabled(!running ||
+                     (model_ && (model_->HasFailedUploads() || model_->HasFailedExports())));
   stop_->setEnabled(running);
 }
 

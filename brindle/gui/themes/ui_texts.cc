@@ -287,6 +287,9 @@ QString UiText(UiTextId id) {
     case IDS_TASK_ERROR_PHOTO_GONE: return QStringLiteral("照片不存在");
     case IDS_TASK_EXPORT_ERROR_DOWNLOAD: return QStringLiteral("下载失败");
     case IDS_TASK_EXPORT_ERROR_SAVE: return QStringLiteral("无法保存文件");
+    case IDS_TASK_EXPORT_ERROR_DISK_FULL: return QStringLiteral("磁盘空间不足");
+    case IDS_TASK_EXPORT_ERROR_READ_ONLY: return QStringLiteral("文件夹不可写入");
+    case IDS_TASK_EXPORT_ERROR_FOLDER_GONE: return QStringLiteral("文件夹不见了");
     case IDS_CONTACT_PAGE_TITLE: return QStringLiteral("联系人管理");
     case IDS_CONTACT_ADD: return QStringLiteral("添加联系人");
     case IDS_CONTACT_INVITE: return QStringLiteral("邀请好友");

@@ -345,9 +345,13 @@ enum UiTextId {
   IDS_TASK_ERROR_NO_FREE_SPACE,
   IDS_TASK_ERROR_PHOTO_GONE,
   // Why a download failed: its original could not be fetched, its file
-  // could not be written.
+  // could not be written (for no reason told below), the disk is full, the
+  // folder may not be written, the folder is gone.
   IDS_TASK_EXPORT_ERROR_DOWNLOAD,
   IDS_TASK_EXPORT_ERROR_SAVE,
+  IDS_TASK_EXPORT_ERROR_DISK_FULL,
+  IDS_TASK_EXPORT_ERROR_READ_ONLY,
+  IDS_TASK_EXPORT_ERROR_FOLDER_GONE,
   // The contacts page, its list header and row actions.
   IDS_CONTACT_PAGE_TITLE,
   IDS_CONTACT_ADD,
