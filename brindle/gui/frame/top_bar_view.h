@@ -21,6 +21,7 @@
 
 class BitmapButton;
 class BitmapPortraitButton;
+class ElidedLabel;
 class QLabel;
 class ScopedViewRegistration;
 
@@ -146,7 +147,7 @@ class TopBarView : public QWidget,
   BitmapPortraitButton* avatar_ = nullptr;
   Link* manage_link_ = nullptr;
   Link* logout_link_ = nullptr;
-  QLabel* name_label_ = nullptr;
+  ElidedLabel* name_label_ = nullptr;
   QRect left_group_;
   QRect right_group_;
   QPointer<QWidget> watched_window_;
