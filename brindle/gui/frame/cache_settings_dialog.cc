@@ -1,5 +1,7 @@
 #include "brindle/gui/frame/cache_settings_dialog.h"
 
+#include <algorithm>
+
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,8 +31,10 @@ CacheSettingsView::CacheSettingsView(QWidget* parent)
       folder_field_(new QLineEdit(this)),
       chooser_button_(new QPushButton(UiText(IDS_CACHE_SETTINGS_CHOOSE), this)) {
   caption_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  caption_->setGeometry(kMargin, kMargin, kCacheSettingsStyle.caption_width,
-                        kCacheSettingsStyle.caption_height);
+  // At least as high and wide as its text in the dialog's face.
+  caption_->setGeometry(
+      kMargin, kMargin, std::max(kCacheSettingsStyle.caption_width, caption_->sizeHint().width()),
+      std::max(kCacheSettingsStyle.caption_height, caption_->sizeHint().height()));
 
   FilePath app_data;
   if (GetLocalAppDataFolder(&app_data))

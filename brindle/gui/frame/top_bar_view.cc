@@ -13,6 +13,7 @@
 #include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/bitmap_portrait_button.h"
+#include "brindle/gui/controls/elided_label.h"
 #include "brindle/gui/desktop_url_opener.h"
 #include "brindle/gui/dialogs/about_view.h"
 #include "brindle/gui/dialogs/dialog_skin.h"
@@ -20,7 +21,6 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/paint_utils.h"
-#include "brindle/gui/controls/elided_label.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/frame_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -298,14 +298,19 @@ void TopBarView::Layout() {
   BitmapButton* shown = restore ? restore_button_ : maximize_button_;
   restore_button_->setVisible(restore);
   maximize_button_->setVisible(!restore);
-  // The whole name's size; the label shortens it to the slot.
-  const QSize name(name_label_->fontMetrics().horizontalAdvance(name_label_->full_text()) +
-                       2 * name_label_->margin(),
-                   name_label_->sizeHint().height());
-  const TopBarLayout layout = LayOutTopBar(
-      width(), name, manage_link_->sizeHint(), logout_link_->sizeHint(),
-      feedback_button_->sizeHint(), about_button_->sizeHint(), minimize_button_->sizeHint(),
-      shown->sizeHint(), close_button_->sizeHint());
+  // The whole name's size as a label lays it out (Chinese faces reach
+  // higher than Latin ones); the label shortens it to the slot.
+  const QSize name =
+      name_label_->fontMetrics()
+          .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                        Qt::AlignLeft | Qt::TextSingleLine, name_label_->full_text())
+          .size()
+          .expandedTo(QSize(0, name_label_->fontMetrics().height())) +
+      QSize(2 * name_label_->margin(), 2 * name_label_->margin());
+  const TopBarLayout layout =
+      LayOutTopBar(width(), name, manage_link_->sizeHint(), logout_link_->sizeHint(),
+                   feedback_button_->sizeHint(), about_button_->sizeHint(),
+                   minimize_button_->sizeHint(), shown->sizeHint(), close_button_->sizeHint());
   avatar_->setGeometry(layout.avatar);
   name_label_->setGeometry(layout.name);
   manage_link_->setGeometry(layout.manage);

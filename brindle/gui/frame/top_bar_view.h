@@ -12,6 +12,7 @@
 #include "base/basictypes.h"
 #include "brindle/data/user_profile_model.h"
 #include "brindle/gui/controls/button_listener.h"
+#include "brindle/gui/controls/elided_label.h"
 #include "brindle/gui/controls/link.h"
 #include "brindle/gui/frame/main_panes.h"
 #include "brindle/gui/frame/page_context.h"
@@ -21,7 +22,6 @@
 
 class BitmapButton;
 class BitmapPortraitButton;
-class ElidedLabel;
 class QLabel;
 class ScopedViewRegistration;
 

@@ -28,6 +28,29 @@ ExtensiveScrollBar* VerticalBar(BrindleThemeProvider& theme) {
   return bar;
 }
 
+// A break a wrapped line may take where the text has none of its own.
+const QChar kBreakOpportunity(0x200B);
+// A word longer than this (a file name, an address) may break anywhere.
+const int kLongestUnbrokenWord = 8;
+
+// `text` with break opportunities inside its long words, so that a wrapped
+// label breaks them at its edge rather than run past it.
+QString BreakableText(const QString& text) {
+  QString result;
+  result.reserve(text.size() * 2);
+  int run = 0;
+  for (const QChar c : text) {
+    // Lines break at spaces and around Chinese characters and punctuation.
+    const char16_t code = c.unicode();
+    const bool breaks = c.isSpace() || c.script() == QChar::Script_Han ||
+                        (code >= 0x3000 && code <= 0x303f) || (code >= 0xff00 && code <= 0xffef);
+    if (!breaks && run >= kLongestUnbrokenWord) result += kBreakOpportunity;
+    run = breaks ? 0 : run + 1;
+    result += c;
+  }
+  return result;
+}
+
 // The panel's rows. The panel never scrolls sideways: the rows take the
 // panel's width (less the vertical bar when they are taller than the panel),
 // wrapped notes grow downwards, and every row can be scrolled into view.
@@ -36,8 +59,7 @@ class ExifRowsView : public ScrollContentsView {
   void Layout() override {
     ExtensiveScrollView* view = scroll_view();
     if (!view || in_layout_ || !layout()) return;
-    const QSize wanted =
-        FittedSize(view->size(), view->vertical_scroll_bar()->GetLayoutSize());
+    const QSize wanted = FittedSize(view->size(), view->vertical_scroll_bar()->GetLayoutSize());
     if (wanted == size()) return;
     in_layout_ = true;
     setGeometry(QRect(pos(), wanted));
@@ -123,7 +145,7 @@ QLabel* ExifPanelView::AddLabel(QWidget* contents, const QString& text, bool mul
   QLabel* label = new QLabel(contents);
   // Names, notes and camera texts come from files and the service.
   label->setTextFormat(Qt::PlainText);
-  label->setText(text);
+  label->setText(multi_line ? BreakableText(text) : text);
   StyleLabel(label, multi_line);
   return label;
 }
@@ -190,7 +212,7 @@ QStringList ExifPanelView::ShownTexts() const {
     if (ElidedLabel* value = qobject_cast<ElidedLabel*>(widget))
       texts << value->full_text();
     else if (QLabel* label = qobject_cast<QLabel*>(widget))
-      texts << label->text();
+      texts << QString(label->text()).remove(kBreakOpportunity);
   }
   return texts;
 }

@@ -699,6 +699,8 @@ void DrawPanel(QPainter& p, const Row& row, const Palette& pal, const QRectF& f)
     p.fillRect(f, pal.bg[0]);
     p.fillRect(QRectF(f.x(), f.y(), 1, f.height()), pal.border[0]);
     p.fillRect(QRectF(f.right() - 1, f.y(), 1, f.height()), pal.border[0]);
+    // The card's bottom edge closes it like its sides.
+    p.fillRect(QRectF(f.x(), f.bottom() - 1, f.width(), 1), pal.border[0]);
     // The login box's white title sits on a band across its top, above the
     // tabs.
     const Palette dialog = GetPalette("dialog");
