@@ -27,7 +27,6 @@
 #include "brindle/gui/account/account_page.h"
 #include "brindle/gui/account/avatar_edit_view.h"
 #include "brindle/gui/account/phone_account_page.h"
-#include "brindle/gui/controls/link.h"
 #include "brindle/gui/account/verify_email_dialog.h"
 #include "brindle/gui/albums/album_list_page.h"
 #include "brindle/gui/albums/grid_items.h"
@@ -38,6 +37,7 @@
 #include "brindle/gui/controls/app_modal_dialog.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/file_dialog.h"
+#include "brindle/gui/controls/link.h"
 #include "brindle/gui/controls/tree/tree_view.h"
 #include "brindle/gui/controls/tree/tree_view_item.h"
 #include "brindle/gui/dialogs/about_view.h"
@@ -48,10 +48,10 @@
 #include "brindle/gui/frame/left_view_album_item.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/message_view.h"
-#include "brindle/gui/home/message_line_view.h"
 #include "brindle/gui/frame/top_bar_view.h"
 #include "brindle/gui/home/home_news_list_view.h"
 #include "brindle/gui/home/home_page.h"
+#include "brindle/gui/home/message_line_view.h"
 #include "brindle/gui/photo_view/exif_panel_view.h"
 #include "brindle/gui/photo_view/image_display_view.h"
 #include "brindle/gui/photo_view/photo_note_dialog.h"
@@ -303,8 +303,8 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     file.write(QByteArray::fromStdString(BrightJpeg(QSize(640, 480))));
   }
   // Qt's file list is no label: the dialogs show two texts of their own.
-  LookingFileDialogs dialogs([this](QWidget* window, const QString& name) { LookAt(window, name, 2); },
-                             import_folder);
+  LookingFileDialogs dialogs(
+      [this](QWidget* window, const QString& name) { LookAt(window, name, 2); }, import_folder);
   auto day = [&] {
     ASSERT_TRUE(WaitForLoginView());
     Look("login");
@@ -451,8 +451,10 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
                     Qt::Key_Right);
     const UniqueID wide_photo = page->photo_ids()[2];
     ASSERT_TRUE(WaitFor([&] {
-      return large->photo() == wide_photo && !large->bitmap().isNull() &&
-             large->bitmap().width() > large->bitmap().height();
+      // Its own picture, 3:2 (the previous photo's stays until it comes).
+      const QSize shown = large->bitmap().size();
+      return large->photo() == wide_photo && !shown.isEmpty() &&
+             std::abs(shown.width() * 2 - shown.height() * 3) <= 3;
     })) << "→ does not show the next photo";
     large->SetToolbarShown(true);
     Look("photo-3x2-exif");

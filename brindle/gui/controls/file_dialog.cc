@@ -4,12 +4,14 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -84,9 +86,14 @@ void SizeDetailColumns(QFileDialog* dialog) {
   const int padding = 4 * metrics.averageCharWidth();
   header->setStretchLastSection(false);
   header->setSectionResizeMode(0, QHeaderView::Stretch);
-  const QString samples[] = {UiText(IDS_FILE_DIALOG_SIZE_SAMPLE),
-                             UiText(IDS_FILE_DIALOG_TYPE_SAMPLE),
-                             UiText(IDS_FILE_DIALOG_DATE_SAMPLE)};
+  // The dates in the form the list writes them (the system's short one).
+  const QString date = QLocale::system().toString(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59)),
+                                                  QLocale::ShortFormat);
+  const QString date_sample = UiText(IDS_FILE_DIALOG_DATE_SAMPLE);
+  const QString samples[] = {
+      UiText(IDS_FILE_DIALOG_SIZE_SAMPLE), UiText(IDS_FILE_DIALOG_TYPE_SAMPLE),
+      metrics.horizontalAdvance(date) > metrics.horizontalAdvance(date_sample) ? date
+                                                                               : date_sample};
   for (int column = 1; column <= 3 && column < header->count(); ++column) {
     header->setSectionResizeMode(column, QHeaderView::Interactive);
     const int title = header->fontMetrics().horizontalAdvance(
