@@ -56,7 +56,9 @@
 #include "brindle/gui/photo_view/image_display_view.h"
 #include "brindle/gui/photo_view/photo_note_dialog.h"
 #include "brindle/gui/photo_view/photo_overlay_view.h"
+#include "brindle/gui/tasks/task_list_data.h"
 #include "brindle/gui/tasks/task_page.h"
+#include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
@@ -85,6 +87,18 @@ int Scale() {
 }
 
 class LookTourTest;
+
+// Waits for the main window's child of type T (by its meta-object) to show;
+// null after the usual limit.
+template <class T>
+T* WaitForShown() {
+  T* shown = nullptr;
+  WaitFor([&] {
+    shown = MainWindowWidget()->findChild<T*>();
+    return shown && shown->isVisible();
+  });
+  return shown && shown->isVisible() ? shown : nullptr;
+}
 
 // Shows each file dialog the program asks for as the program's runner does
 // (configured, in the details view a user may pick), has the tour look at
@@ -461,11 +475,8 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
 
     // The note editor, the cursor in its field.
     overlay->pane()->toolbar()->note_button()->click();
-    PhotoNoteDialog* note = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-      note = MainWindowWidget()->findChild<PhotoNoteDialog*>();
-      return note && note->isVisible();
-    })) << "no note editor";
+    PhotoNoteDialog* note = WaitForShown<PhotoNoteDialog>();
+    ASSERT_TRUE(note) << "no note editor";
     Look("note-editor");
     Click(note->cancel_button());
     EXPECT_TRUE(WaitFor([] { return VisibleChild<PhotoNoteDialog>() == nullptr; }));
@@ -495,8 +506,33 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
 
     // The task page without tasks.
     Click(WaitForVisible("left.w4k.task"));
-    ASSERT_TRUE(WaitFor([] { return VisibleChild<TaskPage>() != nullptr; }));
+    TaskPage* tasks = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (tasks = VisibleChild<TaskPage>()) != nullptr; }));
     Look("tasks-empty");
+
+    // Uploads of light photos: one running (its original held by the
+    // fake), the others waiting, over their bright thumbnails.
+    fake::UploadFault stall;
+    stall.request = fake::UploadRequest::kOriginal;
+    stall.action = fake::UploadFault::kStall;
+    stall.times = -1;
+    demo_->upload()->AddFault(stall);
+    QStringList light;
+    for (const char* name : {"IMG_0001.JPG", "海边日落.jpeg", "sunset.jpg"})
+      light << import_folder + QLatin1Char('/') + QString::fromUtf8(name);
+    file_dialogs_.set_answer(light);
+    WorkflowController::GetInstance()->ImportPhotos(trip);
+    TaskListData* uploads = tasks->model();
+    ASSERT_TRUE(WaitFor([&] {
+      if (!uploads->built() || uploads->upload_count() != 3u) return false;
+      for (const std::string& id : demo_->upload()->PhotoIds()) {
+        TaskViewItem* tile = uploads->GetUploadTile(UniqueID::FromBytes(id));
+        if (tile && tile->GetState() == TaskRecord::kRunning) return true;
+      }
+      return false;
+    })) << "the task page does not show the uploads running";
+    Look("tasks-light-photos");
+    demo_->upload()->ClearFaults();
 
     // Contacts, the search for one and the rename dialog.
     Click(WaitForVisible("left.w4k.contact"));
@@ -562,11 +598,8 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     TopBarView* top_bar = VisibleChild<TopBarView>();
     ASSERT_TRUE(top_bar);
     Click(top_bar->about_button());
-    AboutView* about = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-      about = MainWindowWidget()->findChild<AboutView*>();
-      return about && about->isVisible();
-    })) << "no about box";
+    AboutView* about = WaitForShown<AboutView>();
+    ASSERT_TRUE(about) << "no about box";
     Look("about");
     Click(about->close_button());
     EXPECT_TRUE(WaitFor([] { return VisibleChild<AboutView>() == nullptr; }))

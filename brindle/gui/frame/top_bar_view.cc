@@ -300,19 +300,19 @@ void TopBarView::Layout() {
   maximize_button_->setVisible(!restore);
   // The whole name's size as a label lays it out (Chinese faces reach
   // higher than Latin ones); the label shortens it to the slot.
-  const QSize name =
-      name_label_->fontMetrics()
-          .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
-                        Qt::AlignLeft | Qt::TextSingleLine, name_label_->full_text())
-          .size()
-          .expandedTo(QSize(0, name_label_->fontMetrics().height())) +
-      QSize(2 * name_label_->margin(), 2 * name_label_->margin());
+  const QSize name = name_label_->fontMetrics()
+                         .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                                       Qt::AlignLeft | Qt::TextSingleLine, name_label_->full_text())
+                         .size()
+                         .expandedTo(QSize(0, name_label_->fontMetrics().height())) +
+                     QSize(2 * name_label_->margin(), 2 * name_label_->margin());
   const TopBarLayout layout =
       LayOutTopBar(width(), name, manage_link_->sizeHint(), logout_link_->sizeHint(),
                    feedback_button_->sizeHint(), about_button_->sizeHint(),
                    minimize_button_->sizeHint(), shown->sizeHint(), close_button_->sizeHint());
   avatar_->setGeometry(layout.avatar);
   name_label_->setGeometry(layout.name);
+  name_label_->Refresh();
   manage_link_->setGeometry(layout.manage);
   logout_link_->setGeometry(layout.logout);
   feedback_button_->setGeometry(layout.feedback);

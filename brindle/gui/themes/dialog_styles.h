@@ -135,6 +135,6 @@ struct CacheSettingsStyle {
   int field_y;  // the field's and the chooser's top
   int field_height;
 };
-inline constexpr CacheSettingsStyle kCacheSettingsStyle = {100, 18, 40, 30};
+inline constexpr CacheSettingsStyle kCacheSettingsStyle = {100, 15, 40, 30};
 
 #endif  // BRINDLE_GUI_THEMES_DIALOG_STYLES_H_

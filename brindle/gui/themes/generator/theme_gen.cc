@@ -225,6 +225,9 @@ Palette GetPalette(const QString& name) {
     p["warnband"] = Solid(QColor(0xff, 0xf4, 0xd6), QColor(0xf0, 0xd2, 0x8a));
     p["warnband"].fg[0] = QColor(0xf0, 0xa0, 0x20);
     p["red"] = Solid(QColor(0xe8, 0x49, 0x3f));
+    // The left panel's counters: white digits at 4.5:1 or better.
+    p["badgered"] = Solid(QColor(0xc0, 0x39, 0x2b));
+    p["badgegreen"] = Solid(QColor(0x1e, 0x7b, 0x43));
     p["green"] = Solid(kGreen);
     p["orangedot"] = Solid(kOrange);
     p["bluedot"] = Solid(kAccent);
