@@ -119,7 +119,7 @@ const char* const kPages[][2] = {
 
 // The pages of the service's web site the program opens ("web_host").
 const char* const kWebSitePages[][2] = {
-    {"/user/feedback.htm", "意见反馈"},
+    {"/user/feedback.htm", "反馈意见"},
     {"/user/login.htm", "登录"},
 };
 
