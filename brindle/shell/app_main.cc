@@ -92,7 +92,7 @@ int RunApplication(AppShellHooks* hooks) {
     bool in_use = profile_lock.LockProductFolder() == ProfileLock::kInUse;
     FilePath data_folder;
     if (!in_use) {
-      ProgramHub()->RunFirstRunSetup();
+      ProgramHub()->RunFirstRunSetup(ProgramTheme());
       hooks->OnStep("first run");
       data_folder = GetDataFolder();
       in_use = profile_lock.LockDataFolder(data_folder) == ProfileLock::kInUse;

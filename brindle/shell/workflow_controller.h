@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include "base/basictypes.h"
@@ -30,6 +31,11 @@ class MainUIHub;
 class ViewMakers;
 class QRect;
 class QWidget;
+
+// The import's open dialog's filter list: description and patterns,
+// NUL-separated; every file type the import takes, then JPEG and PNG, then
+// camera RAW.
+QString ImportFileFilter();
 
 // The application's controller on the UI thread, between the windows and
 // the GUI data modules. One per process: whoever starts the program makes

@@ -22,15 +22,16 @@ namespace {
 const char kExportPathKey[] = "export_path";
 
 const wchar_t kImagePatterns[] =
-    L"*.jpg;*.png;*.nef;*.crw;*.cr2;*.mrw;*.raf;*.erf;*.3fr;*.dcr;*.raw;*.dng;*.pef;*.arw;*.sr2;"
+    L"*.jpg;*.jpeg;*.png;*.nef;*.crw;*.cr2;*.mrw;*.raf;*.erf;*.3fr;*.dcr;*.raw;*.dng;*.pef;*.arw;*.sr2;"
     L"*.mef;*.orf;*.nrw;*.rw2;*.kdc;*.mos";
-const wchar_t kJpegPngPatterns[] = L"*.jpg;*.png;";
+const wchar_t kJpegPngPatterns[] = L"*.jpg;*.jpeg;*.png;";
 const wchar_t kRawPatterns[] =
     L"*.nef;*.crw;*.cr2;*.mrw;*.raf;*.erf;*.3fr;*.dcr;*.raw;*.dng;*.pef;*.arw;*.sr2;*.mef;*.orf;"
     L"*.nrw;*.rw2;*.kdc;*.mos";
 
-// The open dialog's filter list: description and patterns, NUL-separated.
-QString ImportFilter() {
+}  // namespace
+
+QString ImportFileFilter() {
   const QChar nul(0);
   QString filter;
   const std::pair<UiTextId, const wchar_t*> entries[] = {
@@ -43,14 +44,12 @@ QString ImportFilter() {
   return filter + nul;
 }
 
-}  // namespace
-
 void WorkflowController::ExportAlbum(const UniqueID& album) {
   if (!album.IsValid()) return;
   GuiDataManager* manager = modules_;
   QString name;
   if (const AlbumRecord* record = manager->GetAlbumsModel()->FindAlbum(album))
-    name = QChar('"') + QString::fromStdWString(record->name) + QChar('"');
+    name = UiText(IDS_QUOTED_NAME).arg(QString::fromStdWString(record->name));
   ConfigurationModel* settings = manager->GetConfigurationModel();
   std::wstring last_folder;
   settings->GetString(kExportPathKey, &last_folder);
@@ -105,7 +104,7 @@ void WorkflowController::ExportPhotos(const std::vector<UniqueID>& photos) {
 }
 
 void WorkflowController::ImportPhotos(const UniqueID& album) {
-  FileDialog dialog(hub_->GetMainWindowHandle(), ImportFilter(), true, true);
+  FileDialog dialog(hub_->GetMainWindowHandle(), ImportFileFilter(), true, true);
   dialog.Show();
   if (dialog.paths().isEmpty()) return;
   const UniqueID target = album.IsValid() ? album : hub_->GetCurrentAlbumId();

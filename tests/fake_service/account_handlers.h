@@ -61,7 +61,9 @@ class AccountService {
   static constexpr int kWrongPassword = 1;
   static constexpr int kWrongCode = 2;
   static constexpr int kBadPicture = 3;
-  static constexpr int kNoPicture = 4;
+  // A user who never set an avatar: the service answers SPACE_LIMITATION's
+  // number, which the client takes as "no avatar of its own".
+  static constexpr int kNoPicture = 126;
   static constexpr int kUnknownUser = 5;
 
   explicit AccountService(FakeService* service);

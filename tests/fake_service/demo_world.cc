@@ -119,7 +119,7 @@ const char* const kPages[][2] = {
 
 // The pages of the service's web site the program opens ("web_host").
 const char* const kWebSitePages[][2] = {
-    {"/user/feedback.htm", "意见反馈"},
+    {"/user/feedback.htm", "反馈意见"},
     {"/user/login.htm", "登录"},
 };
 
@@ -284,6 +284,24 @@ void DemoWorld::Seed() {
   stranger.user_id = kStranger;
   stranger.nick_name = "小周";
   library_->AddUser(stranger);
+  // 小周 can sign in: a new user of a phone account, without an avatar,
+  // albums or an e-mail address, with the space every user starts with.
+  FakeAccount stranger_account;
+  stranger_account.login_id = kStrangerLogin;
+  stranger_account.password = kStrangerPassword;
+  stranger_account.user_id = kStranger;
+  stranger_account.nick_name = "小周";
+  service_->AddAccount(stranger_account);
+  FakeProfile stranger_profile;
+  stranger_profile.login_id = kStrangerLogin;
+  stranger_profile.account_type = kOwnAccountType;
+  stranger_profile.nick_name = "小周";
+  stranger_profile.user_id = kStranger;
+  account_->SetProfile(stranger_profile);
+  FakeSpace stranger_space;
+  stranger_space.base_size = 5120;
+  stranger_space.total_size = 5120;
+  account_->SetSpace(kStranger, stranger_space);
 
   // Account: profile, 1 GB of 5 GB, avatars, news, a push message, tasks.
   FakeProfile profile;

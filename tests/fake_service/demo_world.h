@@ -6,7 +6,9 @@
 //                  images are made on demand from their ids)
 //   space          1 GB of 5 GB used; an avatar
 //   contacts       小林 (friend@brindle.test / friend1234, user 1002) and 阿明;
-//                  the search also finds 小周 (13900000000, user 1004)
+//                  the search also finds 小周 (13900000000, user 1004), a
+//                  new user who signs in with his mobile number and
+//                  zhou1234: no avatar, no album, no e-mail address yet
 //   shared with    "小林的照片", 小林's album with a cover photo, shared with
 //                  the demo user
 //   小林's own     "小林的旅行" and "小林的猫" besides the shared one
@@ -49,6 +51,7 @@ class DemoWorld {
   static constexpr int64_t kOtherContact = 1003;
   static constexpr int64_t kStranger = 1004;
   static constexpr char kStrangerLogin[] = "13900000000";
+  static constexpr char kStrangerPassword[] = "zhou1234";
   static constexpr char kDemoLogin[] = "demo@brindle.test";
   static constexpr char kDemoPassword[] = "demo1234";
   static constexpr int kTripPhotos = 20;

@@ -191,7 +191,8 @@ TEST_F(PhoneAccountPageTest, VerificationFlow) {
   dialog()->Layout();
   EXPECT_EQ(64, dialog()->email_field()->max_length());
   EXPECT_EQ(308, dialog()->send_button()->x());
-  EXPECT_EQ(kAccountDarkTextColor,
+  // The code's caption reads on the dark page like the other captions.
+  EXPECT_EQ(kAccountLabelColor,
             dialog()->code_caption()->palette().color(QPalette::WindowText).rgba());
   account_test::SaveArtefact(page_.get(), QStringLiteral("verify_email_dialog"));
 

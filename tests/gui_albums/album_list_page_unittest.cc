@@ -273,7 +273,7 @@ TEST_F(AlbumListPageTest, DeleteAndEnterKeys) {
   EXPECT_EQ(UiText(IDS_ALBUMS_DELETE), TopConfirm()->title());
   // The question names the album, on its own line above the text.
   ASSERT_TRUE(TopConfirm()->subject_label());
-  EXPECT_EQ(QStringLiteral("\"b\""), TopConfirm()->subject_label()->text());
+  EXPECT_EQ(QStringLiteral("“b”"), TopConfirm()->subject_label()->text());
   EXPECT_EQ(UiText(IDS_ALBUMS_DELETE_TEXT), TopConfirm()->label()->text());
   AnswerConfirm(false);
   EXPECT_TRUE(fake()->LogOf("DeleteAlbum").empty());
@@ -297,7 +297,7 @@ TEST_F(AlbumListPageTest, SharedPageRefusesButIgnoresDelete) {
   ASSERT_TRUE(TopConfirm());
   EXPECT_EQ(UiText(IDS_ALBUMS_REFUSE_TITLE), TopConfirm()->title());
   ASSERT_TRUE(TopConfirm()->subject_label());
-  EXPECT_EQ(QStringLiteral("\"x\""), TopConfirm()->subject_label()->text());
+  EXPECT_EQ(QStringLiteral("“x”"), TopConfirm()->subject_label()->text());
   fake()->ClearLog();
   AnswerConfirm(true);
   EXPECT_EQ(1u, fake()->log().size());

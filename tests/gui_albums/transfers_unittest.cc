@@ -62,7 +62,7 @@ TEST_F(TransfersTest, ExportAlbumRemembersTheFolder) {
   ASSERT_EQ(1u, dialogs_.requests.size());
   EXPECT_EQ(FileDialogRequest::CHOOSE_FOLDER, dialogs_.requests[0].kind);
   // The prompt names the album and stands in the dialog.
-  EXPECT_TRUE(dialogs_.requests[0].prompt.contains(QStringLiteral("\"旅行\"")));
+  EXPECT_TRUE(dialogs_.requests[0].prompt.contains(QStringLiteral("“旅行”")));
   ASSERT_EQ(1u, fake()->LogOf("ExportAlbum").size());
   // The next export starts in that folder; a cancel exports nothing.
   controller()->ExportAlbum(Id(6));

@@ -85,6 +85,9 @@ bool InScrolledList(const QWidget* widget, const QWidget* window) {
 // parent's.
 QRect VisibleArea(const QWidget* widget, const QWidget* window) {
   QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+  // The window may have a parent of its own (a dialog's owner): the walk
+  // ends at the window.
+  if (widget == window) return area;
   for (const QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
     area &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
     if (w == window) break;
@@ -178,6 +181,8 @@ bool LabelPiece(const QLabel* label, const QWidget* window, Piece* piece) {
   int flags =
       static_cast<int>(QStyle::visualAlignment(label->layoutDirection(), label->alignment()));
   if (label->wordWrap()) flags |= Qt::TextWordWrap;
+  // A label with a buddy shows "&N" as an underlined "N".
+  if (label->buddy()) flags |= Qt::TextShowMnemonic;
   // Where the lines would go without a box to stop them.
   QRect ink = metrics.boundingRect(box, flags, text);
   piece->clipped_in_box = ink.width() > box.width() + 1 || ink.height() > box.height() + 1;
@@ -344,7 +349,9 @@ std::vector<Finding> CheckScreen(QWidget* window, const CheckOptions& options, Q
     pieces.push_back(piece);
   }
   for (QWidget* widget : window->findChildren<QWidget*>()) {
-    if (!widget->isVisibleTo(window)) continue;
+    // A window of its own among the children (a popup, a dialog's box) is
+    // not part of this window's picture.
+    if (widget->window() != window || !widget->isVisibleTo(window)) continue;
     Piece piece;
     if (const QLabel* label = qobject_cast<const QLabel*>(widget)) {
       if (LabelPiece(label, window, &piece)) pieces.push_back(piece);

@@ -9,34 +9,58 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
+#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/gui/account/account_page.h"
+#include "brindle/gui/account/avatar_edit_view.h"
+#include "brindle/gui/account/phone_account_page.h"
+#include "brindle/gui/account/verify_email_dialog.h"
 #include "brindle/gui/albums/album_list_page.h"
 #include "brindle/gui/albums/grid_items.h"
 #include "brindle/gui/albums/photo_list_page.h"
 #include "brindle/gui/contact/add_contact_dialog.h"
 #include "brindle/gui/contact/contact_list_view.h"
 #include "brindle/gui/contact/contact_page.h"
+#include "brindle/gui/controls/app_modal_dialog.h"
+#include "brindle/gui/controls/bitmap_button.h"
+#include "brindle/gui/controls/file_dialog.h"
+#include "brindle/gui/controls/link.h"
 #include "brindle/gui/controls/tree/tree_view.h"
 #include "brindle/gui/controls/tree/tree_view_item.h"
 #include "brindle/gui/dialogs/about_view.h"
 #include "brindle/gui/dialogs/alert_box_view.h"
 #include "brindle/gui/dialogs/share_dlg.h"
 #include "brindle/gui/dialogs/unsupported_files_view.h"
+#include "brindle/gui/frame/album_menu.h"
 #include "brindle/gui/frame/left_view_album_item.h"
+#include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/message_view.h"
 #include "brindle/gui/frame/top_bar_view.h"
 #include "brindle/gui/home/home_news_list_view.h"
 #include "brindle/gui/home/home_page.h"
+#include "brindle/gui/home/message_line_view.h"
 #include "brindle/gui/photo_view/exif_panel_view.h"
 #include "brindle/gui/photo_view/image_display_view.h"
+#include "brindle/gui/photo_view/photo_note_dialog.h"
 #include "brindle/gui/photo_view/photo_overlay_view.h"
+#include "brindle/gui/tasks/task_list_data.h"
 #include "brindle/gui/tasks/task_page.h"
+#include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/workflow_controller.h"
@@ -62,6 +86,62 @@ int Scale() {
   return factor && std::atof(factor) > 1.5 ? 2 : 1;
 }
 
+class LookTourTest;
+
+// Waits for the main window's child of type T (by its meta-object) to show;
+// null after the usual limit.
+template <class T>
+T* WaitForShown() {
+  T* shown = nullptr;
+  WaitFor([&] {
+    shown = MainWindowWidget()->findChild<T*>();
+    return shown && shown->isVisible();
+  });
+  return shown && shown->isVisible() ? shown : nullptr;
+}
+
+// Shows each file dialog the program asks for as the program's runner does
+// (configured, in the details view a user may pick), has the tour look at
+// it, and answers it cancelled.
+class LookingFileDialogs : public FileDialogRunner {
+ public:
+  LookingFileDialogs(std::function<void(QWidget*, const QString&)> look, QString folder)
+      : look_(std::move(look)), folder_(std::move(folder)) {}
+  void set_name(const QString& name) { name_ = name; }
+  QStringList Run(QWidget* owner, const FileDialogRequest& request) override {
+    QFileDialog dialog(owner);
+    ConfigureFileDialog(&dialog, request);
+    if (request.kind != FileDialogRequest::CHOOSE_FOLDER) {
+      dialog.setDirectory(folder_);
+      dialog.setViewMode(QFileDialog::Detail);
+    }
+    dialog.setWindowModality(Qt::NonModal);
+    dialog.show();
+    WaitFor(
+        [&] {
+          return dialog.isVisible() && dialog.windowHandle() && dialog.windowHandle()->isExposed();
+        },
+        5000);
+    // The list is filled by Qt's file system model on a thread of its own.
+    if (request.kind != FileDialogRequest::CHOOSE_FOLDER) {
+      QAbstractItemView* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+      WaitFor(
+          [&] { return list && list->model() && list->model()->rowCount(list->rootIndex()) >= 4; },
+          10000);
+    }
+    look_(&dialog, name_);
+    ++runs_;
+    return QStringList();
+  }
+  int runs() const { return runs_; }
+
+ private:
+  std::function<void(QWidget*, const QString&)> look_;
+  QString folder_;
+  QString name_;
+  int runs_ = 0;
+};
+
 class LookTourTest : public ProgramTest {
  protected:
   void SetUp() override {
@@ -73,9 +153,17 @@ class LookTourTest : public ProgramTest {
     ProgramTest::TearDown();
   }
 
-  // Keeps the window's picture as look-<scale>x-<name>.png and checks it.
+  // Keeps the main window's picture as look-<scale>x-<name>.png and checks
+  // it.
   void Look(const QString& name) {
     QWidget* window = MainWindowWidget() ? MainWindowWidget()->window() : nullptr;
+    ASSERT_TRUE(window);
+    LookAt(window, name);
+  }
+
+  // The same for any window (a dialog of its own); `min_texts`: how many
+  // texts it shows at least.
+  void LookAt(QWidget* window, const QString& name, int min_texts = 3) {
     ASSERT_TRUE(window);
     look::CheckOptions options;
     if (Scale() > 1) options.one_x_marker = kOneXMarker;
@@ -89,9 +177,9 @@ class LookTourTest : public ProgramTest {
     const std::vector<look::Finding> findings = look::CheckScreen(window, options, &shot, &stats);
     // Every screen of the tour shows texts of its own; none judged means
     // the checks saw nothing of it.
-    EXPECT_GE(stats.texts, 3) << name.toStdString() << ": " << stats.texts << " texts judged, "
-                              << stats.covered << " under an upper widget, " << stats.scrolled
-                              << " scrolled away";
+    EXPECT_GE(stats.texts, min_texts)
+        << name.toStdString() << ": " << stats.texts << " texts judged, " << stats.covered
+        << " under an upper widget, " << stats.scrolled << " scrolled away";
     std::printf("look %s at %dx: %d texts judged, %d covered, %d scrolled away\n", qPrintable(name),
                 Scale(), stats.texts, stats.covered, stats.scrolled);
     QDir().mkpath(QStringLiteral(BRINDLE_E2E_ARTEFACTS));
@@ -133,6 +221,51 @@ class LookTourTest : public ProgramTest {
     });
   }
 
+  // Gives the |index|th photo of an own album a note, before the log-in.
+  void SetNote(const UniqueID& album, size_t index, const std::string& note) {
+    demo_->world()->With(kDemoUser, [&](fake::FakeUserWorld* world) {
+      fake::FakeCollection* found = world->FindAlbum(album.ToBytes());
+      ASSERT_TRUE(found && index < found->photo_ids.size());
+      world->photos[found->photo_ids[index]].set_comment(note);
+    });
+  }
+
+  // Makes the |index|th photo of an own album a large bright 3:2 photo (a
+  // sky over sand, 6000 x 4000), before the log-in.
+  void MakeBright3x2(const UniqueID& album, size_t index) {
+    std::string id;
+    demo_->world()->With(kDemoUser, [&](fake::FakeUserWorld* world) {
+      fake::FakeCollection* found = world->FindAlbum(album.ToBytes());
+      ASSERT_TRUE(found && index < found->photo_ids.size());
+      id = found->photo_ids[index];
+      world->photos[id].set_width(6000);
+      world->photos[id].set_height(4000);
+    });
+    fake::FakePhoto photo;
+    ASSERT_TRUE(demo_->world()->Content(id, &photo));
+    photo.thumbnail = BrightJpeg(QSize(300, 200));
+    photo.display = BrightJpeg(QSize(1536, 1024));
+    photo.original = BrightJpeg(QSize(3000, 2000));
+    photo.size = static_cast<int64_t>(photo.original.size());
+    demo_->world()->PutContent(photo);
+  }
+
+  static std::string BrightJpeg(const QSize& size) {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, size.height());
+    sky.setColorAt(0, QColor(0xf4, 0xf8, 0xff));
+    sky.setColorAt(0.6, QColor(0xfd, 0xfd, 0xfb));
+    sky.setColorAt(1, QColor(0xf6, 0xec, 0xd8));
+    painter.fillRect(image.rect(), sky);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return bytes.toStdString();
+  }
+
   // Opens an own album from the left panel; its page once it lists
   // |count| photos.
   PhotoListPage* OpenOwnAlbum(const UniqueID& album, size_t count) {
@@ -166,6 +299,26 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
   // A long file name on the photo the tour selects and opens large: its tile,
   // the large view's title and the camera data end it with "…" or wrap it.
   RenamePhoto(trip, 1, "二〇二三年七月十五日在海边日落时分拍的全家福合影_最终修改版_IMG_0002.JPG");
+  // The longest note a photo takes (100 characters), ending with a long
+  // word without a break.
+  SetNote(
+      trip, 1,
+      "那天傍晚我们一家人在海边等日落，风很大，孩子们在沙滩上追着浪花跑。妈妈说这是她见过最"
+      "美的晚霞，爸爸把相机架在礁石上，用自拍定时拍下了这张全家福。Sunset_family_photo_IMG_0002");
+  // The photo after it: large, bright and 3:2.
+  MakeBright3x2(trip, 2);
+  // Files for the import's dialog: JPEG under both names, PNG, and a file
+  // the filter leaves out.
+  const QString import_folder = QString::fromStdString(temp_dir().Append("导入的照片").value());
+  QDir().mkpath(import_folder);
+  for (const char* name : {"IMG_0001.JPG", "海边日落.jpeg", "sunset.jpg", "截图.png", "说明.txt"}) {
+    QFile file(import_folder + QLatin1Char('/') + QString::fromUtf8(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(BrightJpeg(QSize(640, 480))));
+  }
+  // Qt's file list is no label: the dialogs show two texts of their own.
+  LookingFileDialogs dialogs(
+      [this](QWidget* window, const QString& name) { LookAt(window, name, 2); }, import_folder);
   auto day = [&] {
     ASSERT_TRUE(WaitForLoginView());
     Look("login");
@@ -204,6 +357,34 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     Click(first);
     Look("albums-selected");
 
+    // The album's name edited in place, and the left panel's rename dialog.
+    albums->RenameSelectedAlbum();
+    ASSERT_TRUE(WaitFor([&] {
+      for (QLineEdit* editor : albums->findChildren<QLineEdit*>())
+        if (editor->isVisible()) return true;
+      return false;
+    })) << "no rename editor";
+    Look("album-rename");
+    albums->CancelRename();
+    MainUIHub::GetInstance()->ShowDialog(new RenameAlbumView(
+        GuiDataManager::GetInstance()->GetAlbumsModel(), &ProgramTestTheme(), trip));
+    // The dialog has no meta-object of its own: found by its C++ type.
+    RenameAlbumView* rename = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      for (QWidget* child : MainWindowWidget()->findChildren<QWidget*>()) {
+        RenameAlbumView* view = dynamic_cast<RenameAlbumView*>(child);
+        if (view && view->isVisible()) rename = view;
+      }
+      return rename != nullptr;
+    }));
+    Look("rename-album");
+    Click(rename->cancel_button());
+    EXPECT_TRUE(WaitFor([&] {
+      for (QWidget* child : MainWindowWidget()->findChildren<QWidget*>())
+        if (dynamic_cast<RenameAlbumView*>(child) && child->isVisible()) return false;
+      return true;
+    }));
+
     // An album with a photo selected, then large with its camera data.
     PhotoListPage* page = OpenOwnAlbum(trip, fake::DemoWorld::kTripPhotos);
     ASSERT_TRUE(page) << "Trip does not open";
@@ -217,6 +398,16 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     }));
     Click(tile);
     Look("album");
+
+    // The export's folder chooser and the import's file dialog, as Qt's
+    // dialog shows them with the program's settings.
+    SetFileDialogRunnerForTesting(&dialogs);
+    dialogs.set_name(QStringLiteral("export-folder"));
+    WorkflowController::GetInstance()->ExportAlbum(trip);
+    dialogs.set_name(QStringLiteral("import-files"));
+    WorkflowController::GetInstance()->ImportPhotos(trip);
+    SetFileDialogRunnerForTesting(&file_dialogs_);
+    EXPECT_EQ(2, dialogs.runs());
 
     // Asked before the selected photo goes: the box names it; 取消 keeps it.
     Click(page->delete_button());
@@ -263,11 +454,51 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     ASSERT_TRUE(WaitFor([&] {
       return exif->isVisible() && !exif->ShownTexts().isEmpty() && !large->bitmap().isNull();
     })) << "the photo or its camera data does not show";
+    // A photo with the longest note.
     Look("photo-exif");
+
+    // A click in the panel leaves the keys with the photo: → goes on to the
+    // large bright 3:2 photo, fitted beside the open panel.
+    Click(exif, QPoint(exif->width() / 2, exif->height() / 2));
+    EXPECT_EQ(large, QApplication::focusWidget()) << "a click in the panel took the keys";
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : large,
+                    Qt::Key_Right);
+    const UniqueID wide_photo = page->photo_ids()[2];
+    ASSERT_TRUE(WaitFor([&] {
+      // Its own picture, 3:2 (the previous photo's stays until it comes).
+      const QSize shown = large->bitmap().size();
+      return large->photo() == wide_photo && !shown.isEmpty() &&
+             std::abs(shown.width() * 2 - shown.height() * 3) <= 3;
+    })) << "→ does not show the next photo";
+    large->SetToolbarShown(true);
+    Look("photo-3x2-exif");
+
+    // The note editor, the cursor in its field.
+    overlay->pane()->toolbar()->note_button()->click();
+    PhotoNoteDialog* note = WaitForShown<PhotoNoteDialog>();
+    ASSERT_TRUE(note) << "no note editor";
+    Look("note-editor");
+    Click(note->cancel_button());
+    EXPECT_TRUE(WaitFor([] { return VisibleChild<PhotoNoteDialog>() == nullptr; }));
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : overlay,
                     Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&] { return !overlay->isVisible(); })) << "the detail does not close";
     SizeWindow();
+
+    // 小林 shares a new album: the push bar names him as the news do.
+    demo_->ShareNewAlbumWithDemoUser("海边的日落", 3);
+    MessageView* bar = nullptr;
+    QLabel* pushed = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      // The bar has no meta-object of its own: found by its view id.
+      bar = dynamic_cast<MessageView*>(ViewRegistry::GetView(VIEW_ID_MESSAGE_BAR));
+      if (!bar || !bar->isVisible()) return false;
+      const QList<QLabel*> labels = bar->text_view()->findChildren<QLabel*>();
+      pushed = labels.isEmpty() ? nullptr : labels.first();
+      return pushed != nullptr;
+    })) << "no push bar";
+    EXPECT_TRUE(pushed->text().startsWith(QStringLiteral("小林"))) << pushed->text().toStdString();
+    Look("push-bar");
 
     // A new album: its placeholder.
     ASSERT_TRUE(OpenOwnAlbum(empty_album, 0)) << "the empty album does not open";
@@ -275,8 +506,33 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
 
     // The task page without tasks.
     Click(WaitForVisible("left.w4k.task"));
-    ASSERT_TRUE(WaitFor([] { return VisibleChild<TaskPage>() != nullptr; }));
+    TaskPage* tasks = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (tasks = VisibleChild<TaskPage>()) != nullptr; }));
     Look("tasks-empty");
+
+    // Uploads of light photos: one running (its original held by the
+    // fake), the others waiting, over their bright thumbnails.
+    fake::UploadFault stall;
+    stall.request = fake::UploadRequest::kOriginal;
+    stall.action = fake::UploadFault::kStall;
+    stall.times = -1;
+    demo_->upload()->AddFault(stall);
+    QStringList light;
+    for (const char* name : {"IMG_0001.JPG", "海边日落.jpeg", "sunset.jpg"})
+      light << import_folder + QLatin1Char('/') + QString::fromUtf8(name);
+    file_dialogs_.set_answer(light);
+    WorkflowController::GetInstance()->ImportPhotos(trip);
+    TaskListData* uploads = tasks->model();
+    ASSERT_TRUE(WaitFor([&] {
+      if (!uploads->built() || uploads->upload_count() != 3u) return false;
+      for (const std::string& id : demo_->upload()->PhotoIds()) {
+        TaskViewItem* tile = uploads->GetUploadTile(UniqueID::FromBytes(id));
+        if (tile && tile->GetState() == TaskRecord::kRunning) return true;
+      }
+      return false;
+    })) << "the task page does not show the uploads running";
+    Look("tasks-light-photos");
+    demo_->upload()->ClearFaults();
 
     // Contacts, the search for one and the rename dialog.
     Click(WaitForVisible("left.w4k.contact"));
@@ -342,17 +598,70 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     TopBarView* top_bar = VisibleChild<TopBarView>();
     ASSERT_TRUE(top_bar);
     Click(top_bar->about_button());
-    AboutView* about = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-      about = MainWindowWidget()->findChild<AboutView*>();
-      return about && about->isVisible();
-    })) << "no about box";
+    AboutView* about = WaitForShown<AboutView>();
+    ASSERT_TRUE(about) << "no about box";
     Look("about");
     Click(about->close_button());
     EXPECT_TRUE(WaitFor([] { return VisibleChild<AboutView>() == nullptr; }))
         << "the close button does not close the about box";
   };
   EXPECT_EQ(0, RunProgram(day));
+}
+
+// The first start's cache dialog, a new user's pages (a phone account
+// without avatar, albums or e-mail address) and the update notice.
+TEST_F(LookTourTest, FirstStartNewUserAndNotices) {
+  bool chosen = false;
+  auto first_run = [&] {
+    QWidget* choose = WaitForVisible("cache.choose");
+    ASSERT_TRUE(choose) << "no cache-folder dialog";
+    LookAt(choose->window(), QStringLiteral("cache-settings"));
+    Click(FindVisible("dialog.ok"));
+    chosen = true;
+  };
+  auto day = [&] {
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(WaitForLoginView());
+    ASSERT_TRUE(LogInThroughView(QString::fromUtf8(fake::DemoWorld::kStrangerLogin),
+                                 QString::fromUtf8(fake::DemoWorld::kStrangerPassword), false));
+    SizeWindow();
+    ASSERT_TRUE(WaitFor([] { return VisibleChild<HomeContentView>() != nullptr; }));
+    Look("home-new-user");
+
+    // The account page once the avatar's answer came: no avatar, and no
+    // error for it.
+    Click(WaitForVisible("topbar.manage"));
+    PhoneAccountPage* account = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      account = VisibleChild<PhoneAccountPage>();
+      return account && account->avatar_view()->link()->isEnabled() &&
+             account->avatar_view()->link()->isVisible();
+    })) << "the phone account page does not show";
+    for (QLabel* label : account->findChildren<QLabel*>()) {
+      EXPECT_FALSE(label->isVisible() && label->text() == UiText(IDS_AVATAR_DOWNLOAD_FAILED))
+          << "a user without an avatar is told it could not be fetched";
+    }
+    Look("account-new-user");
+
+    Click(account->form()->email_link());
+    ASSERT_TRUE(WaitFor([&] { return account->email_dialog()->isVisible(); }))
+        << "no e-mail verification";
+    Look("verify-email");
+
+    // The notice after an update was installed.
+    WorkflowController::GetInstance()->OnInstallNewVersion(true);
+    AppModalDialog* notice = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        AppModalDialog* dialog = qobject_cast<AppModalDialog*>(window);
+        if (dialog && dialog->isVisible()) notice = dialog;
+      }
+      return notice != nullptr;
+    })) << "no update notice";
+    LookAt(notice, QStringLiteral("update-notice"), 2);
+    Click(notice->ok_button());
+  };
+  EXPECT_EQ(0, RunProgram(day, first_run));
 }
 
 }  // namespace

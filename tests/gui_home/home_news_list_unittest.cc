@@ -69,16 +69,17 @@ TEST_F(HomeNewsListTest, RowsOfTheThreeKinds) {
   EXPECT_EQ(7, share->row_id());
   EXPECT_TRUE(share->can_add());
   EXPECT_FALSE(share->added());
-  const std::string share_tip = "你的联系人bob分享给你相册 \"Summer\"";
+  // bob is no contact: named without "你的联系人".
+  const std::string share_tip = "bob分享给你相册“Summer”";
   EXPECT_EQ(share_tip, share->tooltip().toStdString());
-  EXPECT_EQ((std::vector<std::string>{"label:你的联系人bob", "button[添加\"bob\"为联系人]",
+  EXPECT_EQ((std::vector<std::string>{"label:bob", "button[添加“bob”为联系人]",
                                       "label:分享给你相册", "link:Summer[" + share_tip + "]"}),
             ChildrenOf(share));
 
   EXPECT_EQ(3, contact->mode());
   EXPECT_EQ(8, contact->row_id());
   EXPECT_EQ("carol@x.cn将你添加为联系人", contact->tooltip().toStdString());
-  EXPECT_EQ((std::vector<std::string>{"label:carol@x.cn", "button[添加\"carol@x.cn\"为联系人]",
+  EXPECT_EQ((std::vector<std::string>{"label:carol@x.cn", "button[添加“carol@x.cn”为联系人]",
                                       "label:将你添加为联系人"}),
             ChildrenOf(contact));
   EXPECT_EQ(Log{"GetAllNewContacts()"}, fake()->LogOf("GetAllNewContacts"))
@@ -109,7 +110,7 @@ TEST_F(HomeNewsListTest, SharesWithoutAValidAlbumAreSkipped) {
   list_->OnUpdates(NotificationList(
       {Share(UniqueID(0, 0), 7, L"a"), Share(UniqueID(-1, -1), 7, L"b"), Share(Id(6), 7, L"c")}));
   ASSERT_EQ(1u, list_->rows().size());
-  EXPECT_EQ("link:Winter[你的联系人c分享给你相册 \"Winter\"]", ChildrenOf(list_->rows()[0]).back());
+  EXPECT_EQ("link:Winter[c分享给你相册“Winter”]", ChildrenOf(list_->rows()[0]).back());
 }
 
 TEST_F(HomeNewsListTest, AddingAUserTakesEveryAddButtonOfThatUser) {
@@ -176,11 +177,11 @@ TEST_F(HomeNewsListTest, EveryRowNamesAUserTheSameWay) {
                            AddedAsContact(8, L"carol@x.cn"), Message(L"小林 上传了 6 张照片")}));
   ASSERT_EQ(4u, list_->rows().size());
   EXPECT_EQ((std::vector<std::string>{"label:你的联系人小林", "label:分享给你相册",
-                                      "link:Summer[你的联系人小林分享给你相册 \"Summer\"]"}),
+                                      "link:Summer[你的联系人小林分享给你相册“Summer”]"}),
             ChildrenOf(list_->rows()[0]));
   EXPECT_EQ((std::vector<std::string>{"label:小林", "label:将你添加为联系人"}),
             ChildrenOf(list_->rows()[1]));
-  EXPECT_EQ((std::vector<std::string>{"label:carol@x.cn", "button[添加\"carol@x.cn\"为联系人]",
+  EXPECT_EQ((std::vector<std::string>{"label:carol@x.cn", "button[添加“carol@x.cn”为联系人]",
                                       "label:将你添加为联系人"}),
             ChildrenOf(list_->rows()[2]));
 

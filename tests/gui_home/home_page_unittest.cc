@@ -91,11 +91,11 @@ TEST_F(HomePageTest, RegisteredAndBuiltWithItsParts) {
   EXPECT_EQ(content->task_button(0)->x() + 113, content->task_button(1)->x());
   EXPECT_EQ(QString::fromUtf8("最新动态"), content->news_title()->text());
   EXPECT_EQ(QString::fromUtf8("新手任务"), content->tasks_title()->text());
-  EXPECT_EQ(QString::fromUtf8("(完成5个新手任务，获得1000M免费空间)"),
+  EXPECT_EQ(QString::fromUtf8("（完成5个新手任务，获得1000MB免费空间）"),
             content->tasks_hint()->text());
   EXPECT_TRUE(content->news_title()->font().bold());
   EXPECT_EQ(ProgramTestTheme().CreateUiFont(10, true), content->news_title()->font());
-  EXPECT_EQ(QString::fromUtf8("总空间0GB, 已使用0GB"),
+  EXPECT_EQ(QString::fromUtf8("总空间0GB，已使用0GB"),
             content->space_panel()->usage_label()->text());
   EXPECT_EQ(QString::fromUtf8("空间扩容"), content->space_panel()->expand_link()->text());
 

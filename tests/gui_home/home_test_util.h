@@ -73,6 +73,8 @@ class FakeContactPage : public QWidget, public ContactPageInterface {
     return found == names.end() ? std::wstring() : found->second;
   }
 
+  bool IsContact(int64 user_id) override { return !CanAddContact(user_id); }
+
   std::vector<int64> contacts;
   std::vector<int64> added;
   std::map<int64, std::wstring> names;

@@ -206,12 +206,11 @@ TEST_F(DialogsTest, RemarkLimitAndEnterOutsideTheField) {
   photos()->GetPhotoComment(Id(8), &note);
   Arrive(8, nullptr);
   QPointer<RemarkDialog> dialog = Show(new RemarkDialog(ProgramPageContext(), Id(8), QImage()));
-  // No note: empty field, the dialog keeps the focus.
+  // No note: an empty field, with the cursor in it.
   EXPECT_TRUE(dialog->text_field()->text().isEmpty());
-  EXPECT_EQ(dialog.data(), client_->window()->focusWidget());
-
   QPlainTextEdit* edit = dialog->text_field()->text_edit();
-  edit->setFocus();
+  EXPECT_EQ(edit, client_->window()->focusWidget());
+
   QTest::keyClicks(edit, QString(100, QChar(u'n')));
   EXPECT_EQ(100, dialog->text_field()->text().size());
   QTest::keyClicks(edit, "x");

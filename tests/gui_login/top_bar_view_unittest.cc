@@ -1,5 +1,7 @@
 #include "brindle/gui/frame/top_bar_view.h"
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -38,8 +40,9 @@ TEST(TopBarLayout, GroupsAndHitTest) {
   const TopBarLayout layout = LayOut(800, 60);
   EXPECT_EQ(QRect(7, 7, 20, 20), layout.avatar);
   EXPECT_EQ(QRect(37, 7, 60, 17), layout.name);
-  EXPECT_EQ(QRect(105, 6, 26, 17), layout.manage);
-  EXPECT_EQ(QRect(139, 6, 26, 17), layout.logout);
+  // The links stand after the name's slot of 150 pixels.
+  EXPECT_EQ(QRect(195, 6, 26, 17), layout.manage);
+  EXPECT_EQ(QRect(229, 6, 26, 17), layout.logout);
   EXPECT_EQ(QRect(772, 0, 28, 24), layout.close);
   EXPECT_EQ(QRect(744, 0, 28, 24), layout.maximize_or_restore);
   EXPECT_EQ(QRect(660, 0, 28, 24), layout.feedback);
@@ -52,9 +55,9 @@ TEST(TopBarLayout, GroupsAndHitTest) {
       {{10, 10}, TOP_BAR_HIT_CLIENT},   // avatar
       {{50, 12}, TOP_BAR_HIT_CLIENT},   // name
       {{100, 12}, TOP_BAR_HIT_CLIENT},  // between name and "管理"
-      {{150, 10}, TOP_BAR_HIT_CLIENT},  // "登出"
-      {{164, 10}, TOP_BAR_HIT_CLIENT},  // last pixel of "登出"
-      {{165, 10}, TOP_BAR_HIT_CAPTION}, {{400, 15}, TOP_BAR_HIT_CAPTION},  // the empty middle
+      {{240, 10}, TOP_BAR_HIT_CLIENT},  // "登出"
+      {{254, 10}, TOP_BAR_HIT_CLIENT},  // last pixel of "登出"
+      {{255, 10}, TOP_BAR_HIT_CAPTION}, {{400, 15}, TOP_BAR_HIT_CAPTION},  // the empty middle
       {{3, 3}, TOP_BAR_HIT_CAPTION},                                       // left of the avatar
       {{659, 5}, TOP_BAR_HIT_CAPTION},  {{660, 5}, TOP_BAR_HIT_CLIENT},    // feedback
       {{799, 23}, TOP_BAR_HIT_CLIENT},                                     // close
@@ -66,11 +69,20 @@ TEST(TopBarLayout, GroupsAndHitTest) {
   }
 }
 
-TEST(TopBarLayout, LongNamePushesTheLinks) {
-  const TopBarLayout layout = LayOut(400, 900);
-  EXPECT_EQ(900, layout.name.width());
-  EXPECT_EQ(37 + 900 + 8, layout.manage.x());
-  EXPECT_EQ(layout.manage.right() + 1 + 8, layout.logout.x());
+// A changed name never moves "管理" and "登出" under the pointer: a short,
+// a long and an overlong name leave them where they are; the name keeps to
+// its slot (the label ends a longer one with "…").
+TEST(TopBarLayout, TheLinksStayWhateverTheName) {
+  const TopBarLayout short_name = LayOut(800, 24);
+  for (int width : {60, 150, 151, 900}) {
+    SCOPED_TRACE(width);
+    const TopBarLayout layout = LayOut(800, width);
+    EXPECT_EQ(short_name.manage, layout.manage);
+    EXPECT_EQ(short_name.logout, layout.logout);
+    EXPECT_EQ(std::min(width, 150), layout.name.width());
+    EXPECT_LT(layout.name.right(), layout.manage.x());
+  }
+  EXPECT_EQ(short_name.manage.right() + 1 + 8, short_name.logout.x());
 }
 
 TEST(TopBarLayout, AccountPageIds) {
@@ -161,7 +173,7 @@ TEST_F(TopBarViewTest, NameFromTheProfile) {
                                                                   false);
   EXPECT_EQ(QStringLiteral("<b>Ann</b>"), bar_->name_label()->text());
   EXPECT_EQ(Qt::PlainText, bar_->name_label()->textFormat());
-  EXPECT_EQ(bar_->name_label()->geometry().right() + 1 + 8, bar_->manage_link()->x());
+  EXPECT_LT(bar_->name_label()->geometry().right(), bar_->manage_link()->x());
   // A bar made after the profile arrived shows the name at once.
   TopBarView second(ProgramPageContext());
   EXPECT_EQ(QStringLiteral("<b>Ann</b>"), second.name_label()->text());

@@ -44,19 +44,19 @@ class AlertBoxTest : public nav_test::DialogWindowTest {
 
 TEST(ConfirmSubjectTest, NamesOneOrTheFirstOfSeveral) {
   EXPECT_EQ(QString(), ConfirmSubject({}, IDS_CONFIRM_SUBJECT_ALBUMS));
-  EXPECT_EQ(QString::fromUtf8("\"Trip\""),
+  EXPECT_EQ(QString::fromUtf8("“Trip”"),
             ConfirmSubject({QStringLiteral("Trip")}, IDS_CONFIRM_SUBJECT_ALBUMS));
-  EXPECT_EQ(QString::fromUtf8("\"Trip\"等3个相册"),
+  EXPECT_EQ(QString::fromUtf8("“Trip”等3个相册"),
             ConfirmSubject({QStringLiteral("Trip"), QStringLiteral("b"), QStringLiteral("c")},
                            IDS_CONFIRM_SUBJECT_ALBUMS));
-  EXPECT_EQ(QString::fromUtf8("\"IMG_1.JPG\"等2张照片"),
+  EXPECT_EQ(QString::fromUtf8("“IMG_1.JPG”等2张照片"),
             ConfirmSubject({QStringLiteral("IMG_1.JPG"), QStringLiteral("IMG_2.JPG")},
                            IDS_CONFIRM_SUBJECT_PHOTOS));
   // A name is used as it is, "%2" and all.
-  EXPECT_EQ(QString::fromUtf8("\"%2 <b>\""),
+  EXPECT_EQ(QString::fromUtf8("“%2 <b>”"),
             ConfirmSubject({QStringLiteral("%2 <b>")}, IDS_CONFIRM_SUBJECT_ALBUMS));
   EXPECT_EQ(
-      QString::fromUtf8("\"%2\"等2个相册"),
+      QString::fromUtf8("“%2”等2个相册"),
       ConfirmSubject({QStringLiteral("%2"), QStringLiteral("b")}, IDS_CONFIRM_SUBJECT_ALBUMS));
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include <QLabel>
@@ -93,7 +94,10 @@ TEST_F(CacheSettingsDialogTest, Contents) {
   CacheSettingsView* view = dialog->settings_view();
   ASSERT_TRUE(view);
   EXPECT_EQ(UiText(IDS_CACHE_SETTINGS_CAPTION), view->caption()->text());
-  EXPECT_EQ(QRect(20, 20, 100, 15), view->caption()->geometry());
+  // As high as its text needs in the dialog's face, never cut.
+  const QSize text = view->caption()->sizeHint();
+  EXPECT_EQ(QRect(20, 20, std::max(100, text.width()), std::max(15, text.height())),
+            view->caption()->geometry());
   EXPECT_EQ(QRect(20, 40, 300, 30), view->folder_field()->geometry());
   EXPECT_EQ(QPoint(320, 40), view->chooser_button()->pos());
   EXPECT_EQ(view->chooser_button()->sizeHint(), view->chooser_button()->size());

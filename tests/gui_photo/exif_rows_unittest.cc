@@ -27,7 +27,7 @@ TEST(ExifRowsTest, PhotoWithoutExif) {
   EXPECT_EQ(rows[0].kind, ExifRow::kHeader);
   EXPECT_EQ(rows[0].label, UiText(IDS_EXIF_TITLE));
   EXPECT_EQ(rows[1], (ExifRow{ExifRow::kItem, UiText(IDS_EXIF_NAME), "a <b>photo</b>.jpg"}));
-  EXPECT_EQ(rows[2], (ExifRow{ExifRow::kItem, UiText(IDS_EXIF_SIZE), "640 X 480"}));
+  EXPECT_EQ(rows[2], (ExifRow{ExifRow::kItem, UiText(IDS_EXIF_SIZE), "640 × 480"}));
 
   // Without a height there is no size row.
   photo.clear_height();
@@ -48,7 +48,8 @@ TEST(ExifRowsTest, ShutterSpeed) {
   const struct {
     uint32 num, denum;
     const char* text;
-  } cases[] = {{10, 1000, "1/100"}, {0, 5, "0/5"}, {5, 0, "5/0"}, {3, 7, "3/7"}, {30, 1, "30/1"}};
+  } cases[] = {
+      {10, 1000, "1/100秒"}, {0, 5, "0/5秒"}, {5, 0, "5/0秒"}, {3, 7, "3/7秒"}, {30, 1, "30/1秒"}};
   for (const auto& c : cases) {
     Protobuf::Photo photo;
     photo.mutable_exposuretime()->set_num(c.num);
@@ -107,7 +108,7 @@ TEST(ExifRowsTest, FocalLengthApertureAndBias) {
 
   photo.set_fnumber(2.8f);
   photo.set_isospeedratings(400);
-  EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_APERTURE), "2.8");
+  EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_APERTURE), "f/2.8");
   EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_ISO), "400");
 
   photo.mutable_exposurebiasvalue()->set_num(-2);

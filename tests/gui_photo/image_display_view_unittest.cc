@@ -76,7 +76,9 @@ TEST_F(ImageDisplayViewTest, DisplayCopyIsFittedAndTheBusyIndicatorStops) {
 
   view_->SetPhotoImage(Id(2), Picture(1366, 1024));
   EXPECT_FALSE(view_->busy());
-  EXPECT_NEAR(view_->zoom_model()->GetPercent(), 20.01, 0.01);
+  // Fitted into the view above the toolbar's band (900 x 570): the height
+  // decides, 570 / 1024 of the display copy, which is 19.01 % of 4000 x 3000.
+  EXPECT_NEAR(view_->zoom_model()->GetPercent(), 19.01, 0.01);
   EXPECT_EQ(view_->zoom_model()->GetLevel(), 2);
   // The two neighbours' display copies are asked for now.
   ASSERT_EQ(fake()->get_photo_display.size(), 3u);

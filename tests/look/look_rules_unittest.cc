@@ -22,6 +22,7 @@
 #include "brindle/gui/dialogs/unsupported_files_view.h"
 #include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/scoped_program_config.h"
@@ -117,6 +118,10 @@ TEST(TaskStatusTest, PercentBoxGrowsLeftOnlyForAWiderText) {
     EXPECT_EQ(c.box, box) << c.text_width;
     EXPECT_EQ(bounds.right(), box.right());
   }
+  // A taller face keeps above the bar's white track, reaching up instead.
+  const QRect tall = TaskStatusView::PercentBox(bounds, 12, 17);
+  EXPECT_EQ(QRect(115, 97, 25, 17), tall);
+  EXPECT_LE(tall.bottom(), bounds.bottom() - kTaskTileStyle.progress_height);
 }
 
 TEST(TaskStatusTest, AWaitingTaskReadsStoppedWhileTheQueuesAre) {

@@ -107,9 +107,11 @@ VerifyEmailDialog::VerifyEmailDialog(AccountPage* owner, QWidget* parent)
   email_caption_ = CreateAccountLabel(UiText(IDS_VERIFY_EMAIL_CAPTION), kAccountLabelColor, this);
   email_field_ = CreateAccountTextfield(theme, false, this);
   email_field_->SetTextColor(kAccountDarkTextColor);
-  send_button_ = CreateAccountButton(theme, this, kAccountGreyButton, UiText(IDS_VERIFY_SEND_MAIL),
-                                     kAccountDarkTextColor, this);
-  code_caption_ = CreateAccountLabel(UiText(IDS_VERIFY_CODE_CAPTION), kAccountDarkTextColor, this);
+  // Like every other button and caption of the account pages: a blue
+  // button, and captions that read on the dark page.
+  send_button_ = CreateAccountButton(theme, this, kAccountButton, UiText(IDS_VERIFY_SEND_MAIL),
+                                     kAccountButtonTextColor, this);
+  code_caption_ = CreateAccountLabel(UiText(IDS_VERIFY_CODE_CAPTION), kAccountLabelColor, this);
   code_field_ = CreateAccountTextfield(theme, false, this);
   code_field_->SetTextColor(kAccountDarkTextColor);
   verify_button_ = CreateAccountButton(theme, this, kAccountButton, UiText(IDS_ACCOUNT_VERIFY),

@@ -101,6 +101,8 @@ std::wstring ContactPage::GetContactName(int64 user_id) {
   return contact ? UTF8ToWide(contact->memo()) : std::wstring();
 }
 
+bool ContactPage::IsContact(int64 user_id) { return model_->FindContact(user_id) != nullptr; }
+
 void ContactPage::AddContact(int64 user_id) {
   if (loaded_) model_->AddContact(user_id);
 }

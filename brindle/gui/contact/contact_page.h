@@ -75,6 +75,7 @@ class ContactPage : public QWidget,
   // adding waits for it.
   bool CanAddContact(int64 user_id) override;
   std::wstring GetContactName(int64 user_id) override;
+  bool IsContact(int64 user_id) override;
   void AddContact(int64 user_id) override;
   // ContactPageHost.
   void ShowEmptyTip(bool show) override;

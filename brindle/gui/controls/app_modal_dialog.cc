@@ -1,5 +1,6 @@
 #include "brindle/gui/controls/app_modal_dialog.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QApplication>
@@ -8,13 +9,66 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 #include "base/logging.h"
 #include "base/singleton.h"
+#include "brindle/gui/controls/image_view.h"
+#include "brindle/gui/paint_record.h"
+#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/theme_colors.h"
+#include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
+
+namespace {
+
+// The widest a message runs before it wraps: a short message stays on one
+// line rather than breaking inside a word.
+const int kMaxMessageWidth = 420;
+// The room around the text of a button in the program's look.
+const int kButtonTextPadding = 16;
+const int kButtonMinWidth = 72;
+
+// A push button drawn as the program's dialog buttons are.
+class ThemedDialogButton : public QPushButton {
+ public:
+  ThemedDialogButton(BrindleThemeProvider& theme, const QString& text, QWidget* parent)
+      : QPushButton(text, parent), theme_(theme) {
+    setFont(theme_.GetDefaultFont());
+    setAttribute(Qt::WA_Hover, true);
+  }
+
+  QSize sizeHint() const override {
+    const QImage* strip = theme_.GetImage(kDialogButton);
+    const int height = strip ? strip->height() : fontMetrics().height();
+    return QSize(
+        std::max(fontMetrics().horizontalAdvance(text()) + 2 * kButtonTextPadding, kButtonMinWidth),
+        height);
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter canvas(this);
+    const int state = !isEnabled() ? 3 : isDown() ? 2 : underMouse() || hasFocus() ? 1 : 0;
+    if (const QImage* strip = theme_.GetImage(kDialogButton)) {
+      PaintStripFrameThreePartH(theme_, &canvas, *strip, width(), kDialogButton.frames, state,
+                                kDialogButton.insets.left(), kDialogButton.insets.right());
+    }
+    canvas.setFont(font());
+    canvas.setPen(QColor::fromRgba(kDialogButtonTextColor));
+    PaintText(&canvas, rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+  }
+
+ private:
+  BrindleThemeProvider& theme_;
+};
+
+}  // namespace
 
 AppModalDialog::AppModalDialog(QWidget* owner, const QString& title, const QString& message)
     : QDialog(owner), owner_(owner), title_(title), message_(message) {}
@@ -27,6 +81,11 @@ AppModalDialog::~AppModalDialog() {
 void AppModalDialog::SetCheckBoxLabel(const QString& label) {
   check_box_label_ = label;
   has_check_box_ = true;
+}
+
+void AppModalDialog::SetLook(BrindleThemeProvider* theme, const ThemeImage& icon) {
+  theme_ = theme;
+  icon_ = icon;
 }
 
 void AppModalDialog::SetResultCallback(ResultCallback callback) {
@@ -50,17 +109,41 @@ void AppModalDialog::CreateDialogWindow() {
   setWindowModality(owner_ ? Qt::WindowModal : Qt::NonModal);
 
   QVBoxLayout* layout = new QVBoxLayout(this);
-  if (contents_) layout->addWidget(contents_);
+  if (theme_) {
+    // The program's look: a white body with dark text, the icon beside it.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(kDialogBodyColor));
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(kDialogLabelTextColor));
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setFont(theme_->GetDefaultFont());
+    QHBoxLayout* body = new QHBoxLayout();
+    body->setSpacing(layout->spacing() * 2);
+    if (!icon_.is_none()) {
+      ImageView* icon = new ImageView(*theme_, this);
+      icon->setObjectName(QStringLiteral("dialog.icon"));
+      icon->SetImage(icon_);
+      body->addWidget(icon, 0, Qt::AlignTop);
+    }
+    if (contents_) body->addWidget(contents_, 1);
+    layout->addLayout(body);
+  } else if (contents_) {
+    layout->addWidget(contents_);
+  }
   QHBoxLayout* buttons = new QHBoxLayout();
   buttons->addStretch(1);
+  auto make_button = [this](UiTextId text) -> QPushButton* {
+    if (theme_) return new ThemedDialogButton(*theme_, UiText(text), this);
+    return new QPushButton(UiText(text), this);
+  };
   if (options_ & kOkButton) {
-    ok_button_ = new QPushButton(UiText(IDS_APP_MODAL_OK), this);
+    ok_button_ = make_button(IDS_APP_MODAL_OK);
     ok_button_->setObjectName(QStringLiteral("dialog.ok"));
     connect(ok_button_, &QPushButton::clicked, this, &AppModalDialog::accept);
     buttons->addWidget(ok_button_);
   }
   if (options_ & kCancelButton) {
-    cancel_button_ = new QPushButton(UiText(IDS_APP_MODAL_CANCEL), this);
+    cancel_button_ = make_button(IDS_APP_MODAL_CANCEL);
     cancel_button_->setObjectName(QStringLiteral("dialog.cancel"));
     connect(cancel_button_, &QPushButton::clicked, this, &AppModalDialog::reject);
     buttons->addWidget(cancel_button_);
@@ -85,6 +168,12 @@ QWidget* AppModalDialog::CreateContentsView() {
   message_label_->setTextFormat(Qt::PlainText);
   message_label_->setWordWrap(true);
   message_label_->setText(message_);
+  if (theme_) {
+    message_label_->setFont(theme_->GetDefaultFont());
+    // As wide as the message up to a limit: a short one on one line.
+    message_label_->setMinimumWidth(std::min(
+        QFontMetrics(theme_->GetDefaultFont()).horizontalAdvance(message_) + 1, kMaxMessageWidth));
+  }
   // The body always aligns by the text's own direction.
   message_label_->setAlignment((message_.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |
                                Qt::AlignVCenter);

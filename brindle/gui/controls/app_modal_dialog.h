@@ -10,12 +10,14 @@
 
 #include "base/basictypes.h"
 #include "base/once_callback.h"
+#include "brindle/gui/themes/theme_image.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class AppModalDialogQueue;
+class BrindleThemeProvider;
 template <typename Type>
 struct DefaultSingletonTraits;
 
@@ -55,6 +57,11 @@ class AppModalDialog : public QDialog {
   void set_default_prompt(const QString& text) { default_prompt_ = text; }
   // Gives the body a check box with |label|.
   void SetCheckBoxLabel(const QString& label);
+  // Dresses the window as the program's own dialogs: their body colour and
+  // text, their blue buttons, and |icon| beside the body. Without it the
+  // window keeps the platform's look.
+  void SetLook(BrindleThemeProvider* theme, const ThemeImage& icon);
+  BrindleThemeProvider* theme() const { return theme_; }
   // Runs once with the answer; destroyed unrun with a dialog never
   // answered.
   void SetResultCallback(ResultCallback callback);
@@ -105,6 +112,8 @@ class AppModalDialog : public QDialog {
 
   bool invalid_ = false;
   QWidget* owner_;
+  BrindleThemeProvider* theme_ = nullptr;
+  ThemeImage icon_ = kNoThemeImage;
   int options_ = kOkButton;
   QWidget* message_box_view_ = nullptr;
   QLabel* message_label_ = nullptr;

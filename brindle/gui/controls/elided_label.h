@@ -25,14 +25,15 @@ class ElidedLabel : public QLabel {
   const QString& full_text() const { return full_text_; }
   // Whether the label shows less than the whole text.
   bool elided() const { return text() != full_text_; }
+  // Shortens the text to the label's width now: a label placed while
+  // hidden hears of its size only once shown.
+  void Refresh();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
-  void Refresh();
-
   QString full_text_;
   Qt::TextElideMode mode_;
 };

@@ -4,13 +4,18 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QStandardPaths>
+#include <QTreeView>
 
 #include "brindle/gui/themes/ui_texts.h"
 
@@ -20,6 +25,8 @@ namespace {
 
 // A size at which the dialog's columns, buttons and Chinese labels fit.
 const QSize kDialogSize(760, 500);
+// The side bar of places.
+const int kSideBarWidth = 150;
 
 // The folders last chosen in: opening files, and saving or choosing a folder.
 QString g_last_open_folder;
@@ -66,6 +73,42 @@ void AddPromptRow(QFileDialog* dialog, QLabel* label) {
     grid->addItem(placed.item, placed.row + 1, placed.column, placed.row_span, placed.column_span);
   }
   grid->addWidget(label, 0, 0, 1, columns);
+}
+
+// The file list's details (size, type, date) wide enough for their usual
+// texts in the dialog's font, the name taking the rest, and the side bar of
+// places no wider than it needs.
+void SizeDetailColumns(QFileDialog* dialog) {
+  QTreeView* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!details) return;
+  QHeaderView* header = details->header();
+  const QFontMetrics metrics(details->font());
+  const int padding = 4 * metrics.averageCharWidth();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  // The dates in the form the list writes them (the system's short one).
+  const QString date = QLocale::system().toString(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59)),
+                                                  QLocale::ShortFormat);
+  const QString date_sample = UiText(IDS_FILE_DIALOG_DATE_SAMPLE);
+  const QString samples[] = {
+      UiText(IDS_FILE_DIALOG_SIZE_SAMPLE), UiText(IDS_FILE_DIALOG_TYPE_SAMPLE),
+      metrics.horizontalAdvance(date) > metrics.horizontalAdvance(date_sample) ? date
+                                                                               : date_sample};
+  for (int column = 1; column <= 3 && column < header->count(); ++column) {
+    header->setSectionResizeMode(column, QHeaderView::Interactive);
+    const int title = header->fontMetrics().horizontalAdvance(
+        details->model() ? details->model()->headerData(column, Qt::Horizontal).toString()
+                         : QString());
+    header->resizeSection(
+        column, std::max(metrics.horizontalAdvance(samples[column - 1]), title) + padding);
+  }
+  if (QSplitter* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"))) {
+    const QList<int> sizes = splitter->sizes();
+    if (sizes.size() == 2) {
+      const int side = kSideBarWidth;
+      splitter->setSizes({side, std::max(sizes[0] + sizes[1] - side, side)});
+    }
+  }
 }
 
 class QtFileDialogRunner : public FileDialogRunner {
@@ -160,6 +203,7 @@ void ConfigureFileDialog(QFileDialog* dialog, const FileDialogRequest& request) 
     prompt->setText(request.prompt);
     AddPromptRow(dialog, prompt);
   }
+  SizeDetailColumns(dialog);
   dialog->resize(dialog->size().expandedTo(kDialogSize));
 }
 

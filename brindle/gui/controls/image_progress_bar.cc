@@ -1,6 +1,7 @@
 #include "brindle/gui/controls/image_progress_bar.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -48,6 +49,13 @@ void ImageProgressBar::paintEvent(QPaintEvent*) {
   if (background_.isNull() || fill_.isNull() || frame_.isNull()) return;
   QPainter canvas(this);
   PaintNinePart(theme_, &canvas, background_, rect(), background_insets_, true);
+  // The bar's ends are round: the fill keeps inside them at either end.
+  const qreal radius = height() / 2.0;
+  QPainterPath inside;
+  inside.addRoundedRect(QRectF(rect()), radius, radius);
+  canvas.save();
+  canvas.setClipPath(inside);
   PaintNinePart(theme_, &canvas, fill_, 0, 1, fill_width_, height(), 0, 0, 0, 0, true);
+  canvas.restore();
   PaintNinePart(theme_, &canvas, frame_, rect(), frame_insets_, true);
 }

@@ -110,7 +110,10 @@ ConstrainedDialogStack* ConstrainedDialogStack::Of(QWidget* client) {
 
 ConstrainedView* ConstrainedDialogStack::ShowConstrainedDialog(QWidget* contents) {
   Prune();
-  if (!entries_.empty()) entries_.back().focus = client_->window()->focusWidget();
+  if (entries_.empty())
+    base_focus_ = client_->window()->focusWidget();
+  else
+    entries_.back().focus = client_->window()->focusWidget();
   ConstrainedView* host = new ConstrainedView(contents, client_);
   connect(host, &ConstrainedView::Closing, this, &ConstrainedDialogStack::OnHostClosing);
   entries_.push_back({host, nullptr});
@@ -160,7 +163,15 @@ void ConstrainedDialogStack::OnHostClosing(ConstrainedView* host) {
     if (!it->host->closing()) break;
   }
   Prune();
-  if (!was_top || entries_.empty()) return;
+  if (!was_top) return;
+  if (entries_.empty()) {
+    // The last dialog closed: what had the focus before it takes it back.
+    QWidget* before = base_focus_;
+    base_focus_ = nullptr;
+    if (before && before->isVisible() && before->isEnabled() && !host->isAncestorOf(before))
+      before->setFocus(Qt::OtherFocusReason);
+    return;
+  }
   // The dialog beneath takes the focus back.
   Entry& beneath = entries_.back();
   if (beneath.focus && beneath.host->isAncestorOf(beneath.focus))

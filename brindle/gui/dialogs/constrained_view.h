@@ -118,6 +118,9 @@ class ConstrainedDialogStack : public QObject {
   QWidget* client_;
   BrindleThemeProvider& theme_;
   std::vector<Entry> entries_;
+  // The focused widget when the first dialog opened: it takes the focus
+  // back when the last one closes (the large photo's keys work on).
+  QPointer<QWidget> base_focus_;
 
   DISALLOW_COPY_AND_ASSIGN(ConstrainedDialogStack);
 };

@@ -75,12 +75,10 @@ bool RemarkView::SendNote() {
 }
 
 void RemarkView::FocusNote() {
-  if (text_field_->text().isEmpty()) {
-    setFocus(Qt::OtherFocusReason);
-    return;
-  }
+  // The cursor is in the field from the start, so what the user types is
+  // the note; a note already there is selected, to be typed over.
   text_field_->field()->setFocus(Qt::OtherFocusReason);
-  text_field_->SelectAll();
+  if (!text_field_->text().isEmpty()) text_field_->SelectAll();
 }
 
 void RemarkView::CloseDialog() {

@@ -1,5 +1,8 @@
 #include "brindle/gui/frame/cache_settings_dialog.h"
 
+#include <algorithm>
+
+#include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,8 +32,7 @@ CacheSettingsView::CacheSettingsView(QWidget* parent)
       folder_field_(new QLineEdit(this)),
       chooser_button_(new QPushButton(UiText(IDS_CACHE_SETTINGS_CHOOSE), this)) {
   caption_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  caption_->setGeometry(kMargin, kMargin, kCacheSettingsStyle.caption_width,
-                        kCacheSettingsStyle.caption_height);
+  PlaceCaption();
 
   FilePath app_data;
   if (GetLocalAppDataFolder(&app_data))
@@ -50,6 +52,18 @@ CacheSettingsView::CacheSettingsView(QWidget* parent)
 }
 
 CacheSettingsView::~CacheSettingsView() {}
+
+void CacheSettingsView::PlaceCaption() {
+  // At least as high and wide as its text in the face the dialog gives it.
+  caption_->setGeometry(
+      kMargin, kMargin, std::max(kCacheSettingsStyle.caption_width, caption_->sizeHint().width()),
+      std::max(kCacheSettingsStyle.caption_height, caption_->sizeHint().height()));
+}
+
+void CacheSettingsView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) PlaceCaption();
+}
 
 QString CacheSettingsView::GetPath() const { return folder_field_->text(); }
 

@@ -33,9 +33,14 @@ class CacheSettingsView : public QWidget {
   QLineEdit* folder_field() const { return folder_field_; }
   QPushButton* chooser_button() const { return chooser_button_; }
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   // Runs the folder chooser; a chosen folder replaces the field's text.
   void OnChooseFolder();
+  // The caption at its place, as large as its text needs.
+  void PlaceCaption();
 
   QLabel* caption_;
   QLineEdit* folder_field_;

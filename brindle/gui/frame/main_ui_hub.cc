@@ -17,6 +17,7 @@
 #include "brindle/gui/frame/page_container_view.h"
 #include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/frame/window_placement.h"
+#include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/view_ids.h"
 
 namespace {
@@ -146,7 +147,11 @@ void MainUIHub::ShowConfirm(const QString& title, const QString& subject, const 
 }
 
 void MainUIHub::ShowInfoBox(const QString& title, const QString& text) {
-  if (dialogs_) dialogs_->AddDialog(new AppModalDialog(GetMainWindowHandle(), title, text));
+  if (!dialogs_) return;
+  AppModalDialog* box = new AppModalDialog(GetMainWindowHandle(), title, text);
+  if (ConstrainedDialogStack* stack = ConstrainedDialogStack::Of(client_view_))
+    box->SetLook(&stack->theme(), kDialogInfoIcon);
+  dialogs_->AddDialog(box);
 }
 
 void MainUIHub::OpenPhotoDetail(const UniqueID& album, const UniqueID& photo) {
@@ -222,6 +227,12 @@ std::wstring MainUIHub::GetContactName(int64 user_id) {
   return page ? page->GetContactName(user_id) : std::wstring();
 }
 
+bool MainUIHub::IsContact(int64 user_id) {
+  ContactPageInterface* page =
+      InterfaceOf<ContactPageInterface>(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE));
+  return page && page->IsContact(user_id);
+}
+
 void MainUIHub::RestoreWindowPlacement() {
   QRect saved;
   bool maximized = false;
@@ -243,11 +254,12 @@ void MainUIHub::RestoreWindowPlacement() {
     window->setGeometry(placement.bounds);
 }
 
-void MainUIHub::RunFirstRunSetup() {
+void MainUIHub::RunFirstRunSetup(BrindleThemeProvider* theme) {
   FilePath profile;
   if (!dialogs_ || !ProfileConfig::GetFilePath(&profile) || file_util::PathExists(profile)) return;
   QEventLoop loop;
   CacheSettingsDialog* dialog = new CacheSettingsDialog(GetMainWindowHandle());
+  if (theme) dialog->SetLook(theme, kDialogInfoIcon);
   dialog->SetQuitLoop(&loop);
   dialogs_->AddDialog(dialog);
   loop.exec();

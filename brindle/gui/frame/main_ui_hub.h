@@ -17,6 +17,7 @@
 #include "core/unique_id.h"
 
 class AppModalDialogQueue;
+class BrindleThemeProvider;
 class ViewMakers;
 template <typename Type>
 struct DefaultSingletonTraits;
@@ -93,6 +94,8 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   void ShowConfirm(const QString& title, const QString& subject, const QString& text,
                    ConfirmCallback callback);
   // An app-modal message with OK, after any app-modal dialog now open.
+  // A notice in a window of its own, in the program's look once the main
+  // window is there.
   void ShowInfoBox(const QString& title, const QString& text);
 
   void OpenPhotoDetail(const UniqueID& album, const UniqueID& photo);
@@ -109,6 +112,9 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   // The contacts page's name for `user_id` (ContactPageInterface); empty
   // without the page.
   std::wstring GetContactName(int64 user_id);
+  // Whether `user_id` is one of the user's contacts (false without the
+  // contacts page).
+  bool IsContact(int64 user_id);
 
   // The album of the shown photo list page; the unset id when another page
   // is shown.
@@ -117,8 +123,9 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   // Applies the saved window placement to the main window.
   void RestoreWindowPlacement();
   // On the first start (no "profile.json" yet) asks for the cache folder and
-  // waits, in a loop of its own, until the dialog is answered.
-  void RunFirstRunSetup();
+  // waits, in a loop of its own, until the dialog is answered. With
+  // `theme` the dialog wears the program's look.
+  void RunFirstRunSetup(BrindleThemeProvider* theme = nullptr);
 
   // ViewRegistryObserver.
   void OnViewRegistered(int id, QWidget* view) override;

@@ -71,6 +71,8 @@ class ContactPageInterface {
   // The name the user gave the contact `user_id` (its nickname); empty for
   // a user who is no contact or whose contact has no name.
   virtual std::wstring GetContactName(int64 user_id) { return std::wstring(); }
+  // Whether `user_id` is one of the user's contacts.
+  virtual bool IsContact(int64 user_id) { return false; }
   // Reads the contact list the notification model keeps again.
   virtual void ReloadContacts() {}
 

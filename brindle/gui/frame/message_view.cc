@@ -180,11 +180,25 @@ void MessageView::ShowMessage(const scoped_refptr<PushNotification>& message) {
   if (!CHECKED(message.get())) return;
   text_view_->Clear();
   const PageDataDoor& data = context_.data();
+  MainUIHub* hub = context_.hub();
+  // A user is named as the home page's news rows name him: by the name the
+  // user gave that contact, else by the user's own name, else by the
+  // notice's text.
   const MessageBarText text = BuildMessageBarText(
-      *message, [&data](int64 user_id) { return KnownContactName(data, user_id); },
+      *message,
+      [&data, hub](int64 user_id) {
+        const std::wstring contact = hub ? hub->GetContactName(user_id) : std::wstring();
+        return contact.empty() ? KnownContactName(data, user_id) : QString::fromStdWString(contact);
+      },
       [&data](const UniqueID& album) { return KnownAlbum(data, album); });
   if (!text.shown) return;
-  if (!text.text.isEmpty()) text_view_->AddLabel(text.text);
+  if (!text.text.isEmpty()) {
+    QLabel* label = text_view_->AddLabel(text.text);
+    // Read on the bar's light band, unlike the grey of the news rows.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(kMessageBarTextColor));
+    label->setPalette(palette);
+  }
   if (text.has_link) {
     NavigationParams params(kDisplayCommand);
     params.SetUniqueID(kAlbumParamKey, text.album);

@@ -1,5 +1,7 @@
 #include "brindle/gui/frame/top_bar_view.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -11,6 +13,7 @@
 #include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/bitmap_portrait_button.h"
+#include "brindle/gui/controls/elided_label.h"
 #include "brindle/gui/desktop_url_opener.h"
 #include "brindle/gui/dialogs/about_view.h"
 #include "brindle/gui/dialogs/dialog_skin.h"
@@ -39,10 +42,13 @@ TopBarLayout LayOutTopBar(int width, const QSize& name, const QSize& manage, con
   TopBarLayout layout;
   layout.avatar = kAvatarBounds;
   const int top = kAvatarBounds.y();
-  layout.name = QRect(QPoint(kAvatarBounds.x() + kAvatarBounds.width() + kNameGap, top), name);
-  layout.manage =
-      QRect(QPoint(layout.name.x() + layout.name.width() + kLinkGap, top - kTopBarStyle.link_lift),
-            manage);
+  // The name keeps to its slot and the links stand after the slot, so a
+  // changed name never moves them under the pointer.
+  layout.name = QRect(QPoint(kAvatarBounds.x() + kAvatarBounds.width() + kNameGap, top),
+                      QSize(std::min(name.width(), kTopBarStyle.name_slot), name.height()));
+  layout.manage = QRect(
+      QPoint(layout.name.x() + kTopBarStyle.name_slot + kLinkGap, top - kTopBarStyle.link_lift),
+      manage);
   layout.logout = QRect(
       QPoint(layout.manage.x() + layout.manage.width() + kLinkGap, top - kTopBarStyle.link_lift),
       logout);
@@ -98,7 +104,12 @@ TopBarView::TopBarView(const PageContext& context, QWidget* parent)
   manage_link_ = AddLink(IDS_TOP_BAR_MANAGE_LINK, IDS_TOP_BAR_MANAGE_TOOLTIP);
   logout_link_ = AddLink(IDS_TOP_BAR_LOGOUT_LINK, IDS_TOP_BAR_LOGOUT_TOOLTIP);
 
-  name_label_ = CreatePlainLabel(QString(), theme->GetDefaultFont(), kTopBarNameColor, this);
+  name_label_ = new ElidedLabel(this);
+  name_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  name_label_->setFont(theme->GetDefaultFont());
+  QPalette name_palette = name_label_->palette();
+  name_palette.setColor(QPalette::WindowText, QColor::fromRgba(kTopBarNameColor));
+  name_label_->setPalette(name_palette);
   avatar_->setObjectName(QStringLiteral("topbar.avatar"));
   manage_link_->setObjectName(QStringLiteral("topbar.manage"));
   logout_link_->setObjectName(QStringLiteral("topbar.logout"));
@@ -157,9 +168,8 @@ void TopBarView::SetAvatarImage(const std::string& image_bytes) {
 }
 
 void TopBarView::SetAccountName(const QString& name) {
-  if (name == name_label_->text()) return;
-  name_label_->setText(name);
-  name_label_->resize(name_label_->sizeHint());
+  if (name == name_label_->full_text()) return;
+  name_label_->SetFullText(name);
   Layout();
   update();
 }
@@ -288,12 +298,21 @@ void TopBarView::Layout() {
   BitmapButton* shown = restore ? restore_button_ : maximize_button_;
   restore_button_->setVisible(restore);
   maximize_button_->setVisible(!restore);
-  const TopBarLayout layout = LayOutTopBar(
-      width(), name_label_->sizeHint(), manage_link_->sizeHint(), logout_link_->sizeHint(),
-      feedback_button_->sizeHint(), about_button_->sizeHint(), minimize_button_->sizeHint(),
-      shown->sizeHint(), close_button_->sizeHint());
+  // The whole name's size as a label lays it out (Chinese faces reach
+  // higher than Latin ones); the label shortens it to the slot.
+  const QSize name = name_label_->fontMetrics()
+                         .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                                       Qt::AlignLeft | Qt::TextSingleLine, name_label_->full_text())
+                         .size()
+                         .expandedTo(QSize(0, name_label_->fontMetrics().height())) +
+                     QSize(2 * name_label_->margin(), 2 * name_label_->margin());
+  const TopBarLayout layout =
+      LayOutTopBar(width(), name, manage_link_->sizeHint(), logout_link_->sizeHint(),
+                   feedback_button_->sizeHint(), about_button_->sizeHint(),
+                   minimize_button_->sizeHint(), shown->sizeHint(), close_button_->sizeHint());
   avatar_->setGeometry(layout.avatar);
   name_label_->setGeometry(layout.name);
+  name_label_->Refresh();
   manage_link_->setGeometry(layout.manage);
   logout_link_->setGeometry(layout.logout);
   feedback_button_->setGeometry(layout.feedback);

@@ -12,6 +12,7 @@
 #include "base/basictypes.h"
 #include "brindle/data/user_profile_model.h"
 #include "brindle/gui/controls/button_listener.h"
+#include "brindle/gui/controls/elided_label.h"
 #include "brindle/gui/controls/link.h"
 #include "brindle/gui/frame/main_panes.h"
 #include "brindle/gui/frame/page_context.h"
@@ -146,7 +147,7 @@ class TopBarView : public QWidget,
   BitmapPortraitButton* avatar_ = nullptr;
   Link* manage_link_ = nullptr;
   Link* logout_link_ = nullptr;
-  QLabel* name_label_ = nullptr;
+  ElidedLabel* name_label_ = nullptr;
   QRect left_group_;
   QRect right_group_;
   QPointer<QWidget> watched_window_;

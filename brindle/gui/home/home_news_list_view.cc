@@ -29,12 +29,12 @@ const int kBackgroundTop = 4;
 const int kBackgroundShortening = 8;
 const QPoint kBellPosition(9, 15);
 
-const QChar kQuote = QLatin1Char('"');
+// A name in running text, between Chinese quotation marks.
+QString Quoted(const QString& name) { return UiText(IDS_QUOTED_NAME).arg(name); }
 
-// "添加"<name>"为联系人".
+// "添加" <the quoted name> "为联系人".
 QString AddContactTooltip(const QString& name) {
-  return UiText(IDS_HOME_NEWS_ADD_PREFIX) + kQuote + name + kQuote +
-         UiText(IDS_HOME_NEWS_ADD_SUFFIX);
+  return UiText(IDS_HOME_NEWS_ADD_PREFIX) + Quoted(name) + UiText(IDS_HOME_NEWS_ADD_SUFFIX);
 }
 
 }  // namespace
@@ -218,10 +218,12 @@ HomeNewsItemView* HomeNewsListView::CreateRow(const PushNotification& notificati
     const QString owner_text = QString::fromStdWString(shared->owner_id);
     const QString owner = UserName(shared->user_id, owner_text);
     row->set_user_name(owner, owner_text);
-    const QString name = UiText(IDS_HOME_NEWS_YOUR_CONTACT) + owner;
+    // "你的联系人" only for one of the user's contacts.
+    const QString name = context_.hub()->IsContact(shared->user_id)
+                             ? UiText(IDS_HOME_NEWS_YOUR_CONTACT) + owner
+                             : owner;
     const QString album_name = QString::fromStdWString(album->name);
-    const QString tooltip =
-        name + UiText(IDS_HOME_NEWS_SHARED_ALBUM) + QLatin1Char(' ') + kQuote + album_name + kQuote;
+    const QString tooltip = name + UiText(IDS_HOME_NEWS_SHARED_ALBUM) + Quoted(album_name);
     row->SetTooltip(tooltip);
     row->AddLabel(name);
     if (row->can_add()) {

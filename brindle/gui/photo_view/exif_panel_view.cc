@@ -1,5 +1,7 @@
 #include "brindle/gui/photo_view/exif_panel_view.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -26,6 +28,64 @@ ExtensiveScrollBar* VerticalBar(BrindleThemeProvider& theme) {
   return bar;
 }
 
+// A break a wrapped line may take where the text has none of its own.
+const QChar kBreakOpportunity(0x200B);
+// A word longer than this (a file name, an address) may break anywhere.
+const int kLongestUnbrokenWord = 8;
+
+// `text` with break opportunities inside its long words, so that a wrapped
+// label breaks them at its edge rather than run past it.
+QString BreakableText(const QString& text) {
+  QString result;
+  result.reserve(text.size() * 2);
+  int run = 0;
+  for (const QChar c : text) {
+    // Lines break at spaces and around Chinese characters and punctuation.
+    const char16_t code = c.unicode();
+    const bool breaks = c.isSpace() || c.script() == QChar::Script_Han ||
+                        (code >= 0x3000 && code <= 0x303f) || (code >= 0xff00 && code <= 0xffef);
+    if (!breaks && run >= kLongestUnbrokenWord) result += kBreakOpportunity;
+    run = breaks ? 0 : run + 1;
+    result += c;
+  }
+  return result;
+}
+
+// The panel's rows. The panel never scrolls sideways: the rows take the
+// panel's width (less the vertical bar when they are taller than the panel),
+// wrapped notes grow downwards, and every row can be scrolled into view.
+class ExifRowsView : public ScrollContentsView {
+ public:
+  void Layout() override {
+    ExtensiveScrollView* view = scroll_view();
+    if (!view || in_layout_ || !layout()) return;
+    const QSize wanted = FittedSize(view->size(), view->vertical_scroll_bar()->GetLayoutSize());
+    if (wanted == size()) return;
+    in_layout_ = true;
+    setGeometry(QRect(pos(), wanted));
+    view->Layout();
+    in_layout_ = false;
+  }
+
+ private:
+  int HeightFor(int width) const {
+    return layout()->hasHeightForWidth() ? layout()->heightForWidth(width)
+                                         : layout()->sizeHint().height();
+  }
+
+  QSize FittedSize(const QSize& panel, int bar_width) const {
+    int width = panel.width();
+    int height = HeightFor(width);
+    if (height > panel.height()) {
+      width = std::max(width - bar_width, 0);
+      height = HeightFor(width);
+    }
+    return QSize(width, std::max(height, 0));
+  }
+
+  bool in_layout_ = false;
+};
+
 }  // namespace
 
 ExifPanelView::ExifPanelView(const PageContext& context, QWidget* parent)
@@ -34,6 +94,8 @@ ExifPanelView::ExifPanelView(const PageContext& context, QWidget* parent)
       context_(context),
       registration_(VIEW_ID_EXIF_PANEL, this) {
   SetHideScrollBars(false, true);
+  // The keys stay with the photo: a click in the panel takes none of them.
+  SetTakesFocus(false);
   observed_photos_ = context_.data().photos();
   if (observed_photos_) observed_photos_->AddObserver(this);
 }
@@ -83,7 +145,7 @@ QLabel* ExifPanelView::AddLabel(QWidget* contents, const QString& text, bool mul
   QLabel* label = new QLabel(contents);
   // Names, notes and camera texts come from files and the service.
   label->setTextFormat(Qt::PlainText);
-  label->setText(text);
+  label->setText(multi_line ? BreakableText(text) : text);
   StyleLabel(label, multi_line);
   return label;
 }
@@ -112,7 +174,7 @@ void ExifPanelView::ShowPhotoInfo(const PhotoRecord& record) {
   if (record.id != photo_ || !record.photo) return;
   // Holds the message while the rows are built.
   scoped_refptr<Protobuf::Photo> message = record.photo;
-  ScrollContentsView* contents = new ScrollContentsView;
+  ScrollContentsView* contents = new ExifRowsView;
   QVBoxLayout* layout = new QVBoxLayout(contents);
   // As much room on the right as on the left: shortened values end clear
   // of the panel's edge, and the heading is centred on the panel.
@@ -137,8 +199,6 @@ void ExifPanelView::ShowPhotoInfo(const PhotoRecord& record) {
   layout->addStretch(1);
   shown_ = record.id;
   SetContents(contents);
-  const QSize preferred = contents->GetPreferredSize();
-  contents->SetBounds(QRect(QPoint(0, 0), preferred));
   contents->Layout();
 }
 
@@ -152,7 +212,7 @@ QStringList ExifPanelView::ShownTexts() const {
     if (ElidedLabel* value = qobject_cast<ElidedLabel*>(widget))
       texts << value->full_text();
     else if (QLabel* label = qobject_cast<QLabel*>(widget))
-      texts << label->text();
+      texts << QString(label->text()).remove(kBreakOpportunity);
   }
   return texts;
 }

@@ -154,9 +154,9 @@ std::vector<ExifRow> BuildExifRows(const Protobuf::Photo& photo) {
   rows.push_back({ExifRow::kHeader, UiText(IDS_EXIF_TITLE), QString()});
   if (!photo.name().empty()) AddItem(&rows, IDS_EXIF_NAME, QString::fromStdString(photo.name()));
   if (photo.has_width() && photo.has_height()) {
-    AddItem(
-        &rows, IDS_EXIF_SIZE,
-        QString::number(photo.width()) + QStringLiteral(" X ") + QString::number(photo.height()));
+    AddItem(&rows, IDS_EXIF_SIZE,
+            UiText(IDS_EXIF_SIZE_FORMAT)
+                .arg(QString::number(photo.width()), QString::number(photo.height())));
   }
   const QString make = CameraText(photo.make());
   if (!make.isEmpty()) AddItem(&rows, IDS_EXIF_MAKE, make);
@@ -184,7 +184,8 @@ std::vector<ExifRow> BuildExifRows(const Protobuf::Photo& photo) {
     uint32 denominator = photo.exposuretime().denum();
     ReduceRational(&numerator, &denominator);
     AddItem(&rows, IDS_EXIF_SHUTTER,
-            QString::number(numerator) + QLatin1Char('/') + QString::number(denominator));
+            QString::number(numerator) + QLatin1Char('/') + QString::number(denominator) +
+                UiText(IDS_EXIF_SECONDS));
   }
   if (photo.has_focallength() && std::isfinite(photo.focallength())) {
     QString text = ShortestFloatText(photo.focallength()) + UiText(IDS_EXIF_MILLIMETRES);
@@ -196,7 +197,8 @@ std::vector<ExifRow> BuildExifRows(const Protobuf::Photo& photo) {
     AddItem(&rows, IDS_EXIF_FOCAL_LENGTH, text);
   }
   if (photo.has_fnumber() && std::isfinite(photo.fnumber()))
-    AddItem(&rows, IDS_EXIF_APERTURE, Printf("%3.1f", photo.fnumber()));
+    AddItem(&rows, IDS_EXIF_APERTURE,
+            UiText(IDS_EXIF_APERTURE_PREFIX) + Printf("%3.1f", photo.fnumber()));
   if (photo.has_isospeedratings())
     AddItem(&rows, IDS_EXIF_ISO, QString::number(photo.isospeedratings()));
   // A bias over 0 has no value ("inf" or "nan"): no row.

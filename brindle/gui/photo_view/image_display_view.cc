@@ -22,6 +22,7 @@
 #include "brindle/gui/photo_view/photo_overlay_view.h"
 #include "brindle/gui/repeat_timer.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/photo_view_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -50,6 +51,8 @@ ImageDisplayView::ImageDisplayView(const PageContext& context, QWidget* parent,
       registration_(VIEW_ID_IMAGE_DISPLAY, this) {
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);
+  // The toolbar lies over the view's bottom: a fitted photo stays above it.
+  state_.SetBottomReserve(kPhotoPaneStyle.toolbar_height);
   if (const QImage* frames = context_.theme()->GetImage(kLoadingThrobber))
     throbber_->SetFrames(*frames);
   previous_button_->setToolTip(UiText(IDS_PHOTO_PREVIOUS));

@@ -33,7 +33,27 @@ void ImageViewState::TakeImage(const QSize& bitmap_size, int photo_width) {
   Rescale(ratio);
 }
 
-void ImageViewState::ClearImage() { bitmap_size_ = QSize(); }
+void ImageViewState::ClearImage() {
+  bitmap_size_ = QSize();
+  fitted_ = false;
+}
+
+void ImageViewState::SetViewSize(const QSize& size) {
+  if (size == view_size_) return;
+  view_size_ = size;
+  if (fitted_) BestSize();
+}
+
+void ImageViewState::SetBottomReserve(int pixels) {
+  if (pixels == bottom_reserve_) return;
+  bottom_reserve_ = std::max(pixels, 0);
+  if (fitted_) BestSize();
+}
+
+QSize ImageViewState::FitArea() const {
+  if (view_size_.height() <= bottom_reserve_) return view_size_;
+  return QSize(view_size_.width(), view_size_.height() - bottom_reserve_);
+}
 
 void ImageViewState::Rescale(float ratio) {
   anchor_ = QPoint(static_cast<int>(anchor_.x() * ratio), static_cast<int>(anchor_.y() * ratio));
@@ -74,13 +94,15 @@ float ImageViewState::FitPercent(const QSize& bitmap, const QSize& view) {
 
 void ImageViewState::BestSize() {
   if (!has_bitmap() || view_size_.width() <= 0 || view_size_.height() <= 0) return;
-  view_percent_ = FitPercent(bitmap_size_, view_size_);
+  view_percent_ = FitPercent(bitmap_size_, FitArea());
   Recentre();
+  fitted_ = true;
   zoom_.SetScale(view_percent_);
 }
 
 void ImageViewState::ActualSize() {
   if (!CHECKED(has_bitmap())) return;
+  fitted_ = false;
   view_percent_ = zoom_.GetActualSizeScale();
   Recentre();
   zoom_.SetScale(view_percent_);
@@ -88,13 +110,15 @@ void ImageViewState::ActualSize() {
 
 void ImageViewState::Recentre() {
   const double scale = view_percent_ / 100.0;
-  origin_ = QPoint(view_size_.width() / 2 - static_cast<int>(scale * bitmap_size_.width() * 0.5),
-                   view_size_.height() / 2 - static_cast<int>(scale * bitmap_size_.height() * 0.5));
+  const QSize area = FitArea();
+  origin_ = QPoint(area.width() / 2 - static_cast<int>(scale * bitmap_size_.width() * 0.5),
+                   area.height() / 2 - static_cast<int>(scale * bitmap_size_.height() * 0.5));
   anchor_ = QPoint(0, 0);
 }
 
 void ImageViewState::Rotate() {
   if (!has_bitmap()) return;
+  fitted_ = false;
   bitmap_size_.transpose();
   Recentre();
   client_->Repaint();
@@ -108,6 +132,7 @@ void ImageViewState::Wheel(int offset, const QPoint& cursor) {
   CHECK(next >= low && next <= high);
   next = std::clamp(next, low, high);
   if (next == view_percent_) return;
+  fitted_ = false;
   // Keep the bitmap point under the cursor where it is.
   const QPoint d = cursor - origin_;
   anchor_ += QPoint(static_cast<int>(d.x() * 100 / view_percent_),
@@ -119,6 +144,7 @@ void ImageViewState::Wheel(int offset, const QPoint& cursor) {
 
 void ImageViewState::Drag(const QPoint& position) {
   if (has_bitmap()) {
+    if (position != last_mouse_) fitted_ = false;
     origin_ += position - last_mouse_;
     client_->Repaint();
   }
@@ -128,6 +154,7 @@ void ImageViewState::Drag(const QPoint& position) {
 void ImageViewState::ApplyScale(float view_percent, bool from_slider) {
   view_percent = std::max(view_percent, zoom_.GetMinScale());
   if (from_slider) {
+    fitted_ = false;
     if (!original_requested_) client_->RequestOriginal();
     // Zoom about the bitmap's centre without moving the picture.
     const QPoint centre(bitmap_size_.width() / 2, bitmap_size_.height() / 2);

@@ -44,7 +44,15 @@ class ImageViewState : public ZoomModelDelegate {
   // No bitmap any more (the overlay was hidden, a double click).
   void ClearImage();
 
-  void SetViewSize(const QSize& size) { view_size_ = size; }
+  // The view's size. A photo shown at best size is fitted again into a
+  // view of another size (the panel opened, the window resized).
+  void SetViewSize(const QSize& size);
+  // The band along the view's bottom that a fitted or centred photo keeps
+  // clear of (the toolbar lies there); 0 by default.
+  void SetBottomReserve(int pixels);
+  // The part of the view a fitted photo fills: the view less the reserve
+  // (the whole view when the reserve leaves nothing).
+  QSize FitArea() const;
 
   // The photo's width as it stands on screen: `stored` is the photo's size
   // as recorded (unturned), `orientation` the EXIF orientation the shown
@@ -64,6 +72,8 @@ class ImageViewState : public ZoomModelDelegate {
   // The bitmap turned a quarter: its sides swap; recentred at the same view
   // percent.
   void Rotate();
+  // The photo stands as best size placed it: no zoom, move or turn since.
+  bool fitted() const { return fitted_; }
 
   // Wheel: `offset` > 0 rolled away from the user (zoom in) at `cursor`.
   void Wheel(int offset, const QPoint& cursor);
@@ -97,6 +107,8 @@ class ImageViewState : public ZoomModelDelegate {
   QPoint last_mouse_;
   bool original_requested_ = false;
   bool fit_on_next_ = false;
+  bool fitted_ = false;
+  int bottom_reserve_ = 0;
 
   DISALLOW_COPY_AND_ASSIGN(ImageViewState);
 };

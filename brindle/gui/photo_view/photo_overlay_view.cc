@@ -282,6 +282,10 @@ void PhotoPaneView::Layout() {
     image_->setGeometry(kPhotoPaneStyle.image_x, 0, w - kPhotoPaneStyle.image_width_slack_with_exif,
                         h);
     exif_->setGeometry(w - kPhotoPaneStyle.exif_right, 0, kExifWidth, h);
+    // The toolbar is the photo's: it lies over the photo only, never over
+    // the panel's last rows, its buttons centred under the photo.
+    toolbar_->setGeometry(0, h - kPhotoPaneStyle.toolbar_height, w - kPhotoPaneStyle.exif_right,
+                          kPhotoPaneStyle.toolbar_height);
   } else {
     image_->setGeometry(kPhotoPaneStyle.image_x, 0, w - kPhotoPaneStyle.image_width_slack, h);
     exif_->setGeometry(w, 0, 0, h);

@@ -90,7 +90,11 @@ QRect TaskStatusView::ErrorLabelBounds(const QSize& view, int icon_width, const 
 // static
 QRect TaskStatusView::PercentBox(const QRect& bounds, int text_width, int text_height) {
   const int width = std::max(kPercentBoxWidth, text_width);
-  return QRect(bounds.x() + bounds.width() - width, bounds.top(), width, text_height);
+  // Above the bar, never over its white track: a face taller than the room
+  // above the bar reaches up into the dark strip instead.
+  const int bottom = bounds.y() + bounds.height() - kTaskTileStyle.progress_height;
+  return QRect(bounds.x() + bounds.width() - width, std::min(bounds.top(), bottom - text_height),
+               width, text_height);
 }
 
 void TaskStatusView::Paint(BrindleThemeProvider& theme, QPainter* painter,
@@ -354,7 +358,10 @@ void TaskViewItem::PaintTile(QPainter* painter) {
   painter->fillRect(QRect(area.left(), area.y() + area.height() - s.caption_strip_height,
                           area.width(), s.caption_strip_height),
                     QColor::fromRgba(kTaskCaptionStripColor));
-  DrawThemePixmap(theme_, painter, QPoint(s.frame_offset, s.frame_offset), kPhotoItemFrame);
+  // The frame around the thumbnail's area, its shadow short of the name.
+  const int frame_margin = s.inset - s.frame_offset;
+  PaintNinePart(theme_, painter, kPhotoItemFrame,
+                area.adjusted(-frame_margin, -frame_margin, frame_margin, frame_margin));
   // Waiting while the queues are stopped reads "stopped".
   status_.SetStopped(model_ && !model_->running());
   status_.Paint(theme_, painter, StatusBounds(size()));

@@ -7,13 +7,15 @@
 // bar and the home page's message lines) place their children, in
 // device-independent pixels.
 
-// The top bar: the avatar at the top left, the user's name after it, the
-// account links a pixel higher than the name.
+// The top bar: the avatar at the top left, the user's name after it in a
+// slot of its own (a longer name ends with "…"), so that the account links
+// after the slot, a pixel higher than the name, never move.
 struct TopBarStyle {
   QRect avatar;
   int link_lift;
+  int name_slot;
 };
-inline constexpr TopBarStyle kTopBarStyle = {{7, 7, 20, 20}, 1};
+inline constexpr TopBarStyle kTopBarStyle = {{7, 7, 20, 20}, 1, 150};
 
 // A left panel row's counters: the count inside its badge.
 struct LeftViewCounterStyle {

@@ -62,6 +62,9 @@ inline constexpr QRgb kDialogTitleColor = 0xffffffff;
 inline constexpr QRgb kDialogLabelTextColor = 0xff333333;
 inline constexpr QRgb kDialogButtonTextColor = 0xffffffff;
 inline constexpr QRgb kDialogSeparatorColor = 0xffcccccc;
+// A dialog window of its own in the program's look (the update notice, the
+// cache folder's choice): its white body; texts in kDialogLabelTextColor.
+inline constexpr QRgb kDialogBodyColor = 0xffffffff;
 
 // --- Home page ---
 // The section titles (最新动态, 新手任务, 空间信息).
@@ -89,7 +92,8 @@ inline constexpr QRgb kAvatarLinkBusyColor = 0xffb4b4b4;
 // subtitle, the subtitle.
 inline constexpr QRgb kBackHomeButtonTextColor = 0xffffffff;
 inline constexpr QRgb kBackHomeTitleColor = 0xffffffff;
-inline constexpr QRgb kBackHomeDimmedTitleColor = 0xff969696;
+// Dimmed, yet read at 4.5:1 on the header band.
+inline constexpr QRgb kBackHomeDimmedTitleColor = 0xffb0b0b0;
 inline constexpr QRgb kBackHomeSubtitleColor = 0xffffffff;
 // --- Login view, top bar, About box, unsupported-files notice, remark dialog
 // The login view's title (drawn opaque) and its tabs' labels.
@@ -121,12 +125,13 @@ inline constexpr QRgb kPhotoOverlayGradientTop = 0xffffff80;
 inline constexpr QRgb kPhotoOverlayGradientBottom = 0xff80ffff;
 // The push-message bar: message text, the album link in it, the bar's links
 // (normal, highlighted, disabled) and the separator between them.
-inline constexpr QRgb kMessageBarTextColor = 0xff969696;
-inline constexpr QRgb kMessageBarAlbumLinkColor = 0xffe39545;
+// Each reads at 4.5:1 or better on the bar's cream band.
+inline constexpr QRgb kMessageBarTextColor = 0xff5c5647;
+inline constexpr QRgb kMessageBarAlbumLinkColor = 0xffa64b00;
 inline constexpr QRgb kMessageBarLinkColor = 0xff5a5434;
-inline constexpr QRgb kMessageBarLinkHighlightedColor = 0xffff6600;
+inline constexpr QRgb kMessageBarLinkHighlightedColor = 0xffa64b00;
 inline constexpr QRgb kMessageBarLinkDisabledColor = 0xffdcdcdc;
-inline constexpr QRgb kMessageBarSeparatorColor = 0xffb4b4b4;
+inline constexpr QRgb kMessageBarSeparatorColor = 0xff6f6858;
 // The left panel's entry titles (selected plain entry / any other) and the
 // counters on their badges.
 inline constexpr QRgb kLeftPanelSelectedTextColor = 0xffffffff;
@@ -159,7 +164,9 @@ inline constexpr QRgb kShareInviteLinkColor = 0xff0084ff;
 inline constexpr QRgb kPageHeaderTextColor = 0xffffffff;
 // Task tiles: the photo's name, the dark caption strip over the thumbnail.
 inline constexpr QRgb kTaskNameColor = 0xffb4b4b6;
-inline constexpr QRgb kTaskCaptionStripColor = 0x99000000;
+// Dark enough that the waiting text, the percentage and the cancel button
+// read on it over the lightest photo.
+inline constexpr QRgb kTaskCaptionStripColor = 0xd0000000;
 // A tile's status area: the waiting text, the error text, the progress bar's
 // track and fill (the fill colour also draws the percentage).
 inline constexpr QRgb kTaskWaitingTextColor = 0xffc4c4c4;

@@ -5,6 +5,9 @@
 QString UiText(UiTextId id) {
   switch (id) {
     case IDS_FILE_DIALOG_OPEN_TITLE: return QStringLiteral("打开文件");
+    case IDS_FILE_DIALOG_SIZE_SAMPLE: return QStringLiteral("1023.99 MiB");
+    case IDS_FILE_DIALOG_TYPE_SAMPLE: return QStringLiteral("JPEG 图像文件");
+    case IDS_FILE_DIALOG_DATE_SAMPLE: return QStringLiteral("2023/12/31 23:59");
     case IDS_FILE_DIALOG_SAVE_TITLE: return QStringLiteral("保存文件");
     case IDS_FOLDER_DIALOG_TITLE: return QStringLiteral("选择文件夹");
 
@@ -22,14 +25,14 @@ QString UiText(UiTextId id) {
 
     case IDS_DIALOG_OK: return QStringLiteral("确定");
     case IDS_DIALOG_CANCEL: return QStringLiteral("取消");
-    case IDS_CONFIRM_SUBJECT_ONE: return QStringLiteral("\"%1\"");
-    case IDS_CONFIRM_SUBJECT_ALBUMS: return QStringLiteral("\"%1\"等%2个相册");
-    case IDS_CONFIRM_SUBJECT_PHOTOS: return QStringLiteral("\"%1\"等%2张照片");
+    case IDS_CONFIRM_SUBJECT_ONE: return QStringLiteral("“%1”");
+    case IDS_CONFIRM_SUBJECT_ALBUMS: return QStringLiteral("“%1”等%2个相册");
+    case IDS_CONFIRM_SUBJECT_PHOTOS: return QStringLiteral("“%1”等%2张照片");
     case IDS_APP_MODAL_OK: return QStringLiteral("确认");
     case IDS_APP_MODAL_CANCEL: return QStringLiteral("取消");
     case IDS_CACHE_SETTINGS_TITLE: return QStringLiteral("本地缓存设置");
     case IDS_CACHE_SETTINGS_CAPTION: return QStringLiteral("选择缓存文件夹");
-    case IDS_CACHE_SETTINGS_CHOOSE: return QStringLiteral("自定义...");
+    case IDS_CACHE_SETTINGS_CHOOSE: return QStringLiteral("自定义…");
     case IDS_CACHE_SETTINGS_MESSAGE_TITLE: return QStringLiteral("缓存设置");
     case IDS_CACHE_SETTINGS_NOT_WRITABLE:
       return QStringLiteral("指定的目录不能写入，可能没有权限！");
@@ -68,9 +71,9 @@ QString UiText(UiTextId id) {
 
     case IDS_HOME_NEWS_TITLE: return QStringLiteral("最新动态");
     case IDS_HOME_TASKS_TITLE: return QStringLiteral("新手任务");
-    case IDS_HOME_TASKS_HINT: return QStringLiteral("(完成5个新手任务，获得1000M免费空间)");
+    case IDS_HOME_TASKS_HINT: return QStringLiteral("（完成5个新手任务，获得1000MB免费空间）");
     case IDS_HOME_SPACE_TITLE: return QStringLiteral("空间信息");
-    case IDS_HOME_SPACE_INITIAL_FORMAT: return QStringLiteral("总空间%dGB, 已使用%dGB");
+    case IDS_HOME_SPACE_INITIAL_FORMAT: return QStringLiteral("总空间%dGB，已使用%dGB");
     case IDS_HOME_SPACE_USAGE_FORMAT: return QStringLiteral("已使用%s，共%s");
     case IDS_HOME_SPACE_EXPAND: return QStringLiteral("空间扩容");
     case IDS_HOME_NEWS_YOUR_CONTACT: return QStringLiteral("你的联系人");
@@ -78,6 +81,7 @@ QString UiText(UiTextId id) {
     case IDS_HOME_NEWS_ADDED_YOU: return QStringLiteral("将你添加为联系人");
     case IDS_HOME_NEWS_ADD_PREFIX: return QStringLiteral("添加");
     case IDS_HOME_NEWS_ADD_SUFFIX: return QStringLiteral("为联系人");
+    case IDS_QUOTED_NAME: return QStringLiteral("“%1”");
     // --- Program start-up and the workflow controller ---
     case IDS_UPDATE_DONE_TITLE: return QStringLiteral("升级");
     case IDS_UPDATE_DONE_TEXT: return QStringLiteral("检测到新版本并升级完成，将会在重启后生效。");
@@ -100,9 +104,9 @@ QString UiText(UiTextId id) {
     case IDS_FAILED_DELETE_CONTACT: return QStringLiteral("删除联系人失败，请稍后重试。");
     case IDS_ACCOUNT_TITLE: return QStringLiteral("帐号管理");
     case IDS_ACCOUNT_DIALOG_TITLE: return QStringLiteral("帐号管理 - ");
-    case IDS_ACCOUNT_EMAIL_LOGIN_CAPTION: return QStringLiteral("Email帐户名：");
-    case IDS_ACCOUNT_PHONE_LOGIN_CAPTION: return QStringLiteral("手机帐户名：");
-    case IDS_ACCOUNT_LOGIN_CAPTION: return QStringLiteral("帐户名：");
+    case IDS_ACCOUNT_EMAIL_LOGIN_CAPTION: return QStringLiteral("邮箱帐号：");
+    case IDS_ACCOUNT_PHONE_LOGIN_CAPTION: return QStringLiteral("手机帐号：");
+    case IDS_ACCOUNT_LOGIN_CAPTION: return QStringLiteral("帐号：");
     case IDS_ACCOUNT_CHANGE_PASSWORD: return QStringLiteral("修改密码");
     case IDS_ACCOUNT_NICKNAME_CAPTION: return QStringLiteral("昵称：");
     case IDS_ACCOUNT_GENDER_CAPTION: return QStringLiteral("性别：");
@@ -110,14 +114,14 @@ QString UiText(UiTextId id) {
     case IDS_ACCOUNT_FEMALE: return QStringLiteral("女");
     case IDS_ACCOUNT_MOBILE_CAPTION: return QStringLiteral("手机：");
     case IDS_ACCOUNT_ADD_MOBILE: return QStringLiteral("添加验证手机");
-    case IDS_ACCOUNT_EMAIL_CAPTION: return QStringLiteral("Email：");
+    case IDS_ACCOUNT_EMAIL_CAPTION: return QStringLiteral("邮箱：");
     case IDS_ACCOUNT_ADD_EMAIL: return QStringLiteral("添加验证邮箱");
     case IDS_ACCOUNT_SERVICE_ID_CAPTION: return QStringLiteral("服务ID：");
     case IDS_ACCOUNT_SAVE: return QStringLiteral("保存");
     case IDS_ACCOUNT_VERIFY: return QStringLiteral("验证");
     case IDS_ACCOUNT_MANAGE: return QStringLiteral("管理");
-    case IDS_ACCOUNT_SOURCE_CAPTION: return QStringLiteral("帐户来源：");
-    case IDS_ACCOUNT_PARTNER_EMAIL_CAPTION: return QStringLiteral("email：");
+    case IDS_ACCOUNT_SOURCE_CAPTION: return QStringLiteral("帐号来源：");
+    case IDS_ACCOUNT_PARTNER_EMAIL_CAPTION: return QStringLiteral("邮箱：");
     case IDS_ACCOUNT_VERIFY_EMAIL: return QStringLiteral("验证邮箱");
     case IDS_ACCOUNT_VERIFY_MOBILE: return QStringLiteral("验证手机");
     case IDS_ACCOUNT_SOURCE_KORVEX: return QStringLiteral("柯维网");
@@ -135,10 +139,10 @@ QString UiText(UiTextId id) {
     case IDS_AVATAR_UPDATED: return QStringLiteral("头像更新成功！");
     case IDS_AVATAR_DOWNLOAD_FAILED: return QStringLiteral("头像获取失败！");
     case IDS_AVATAR_CHANGE: return QStringLiteral("修改头像");
-    case IDS_AVATAR_CHANGING: return QStringLiteral("正在修改头像...");
-    case IDS_AVATAR_FILE_FILTER: return QStringLiteral("JPG & PNG图像文件(*.jpg *.png)");
+    case IDS_AVATAR_CHANGING: return QStringLiteral("正在修改头像…");
+    case IDS_AVATAR_FILE_FILTER: return QStringLiteral("JPEG与PNG图像文件(*.jpg *.jpeg *.png)");
     case IDS_SPACE_CAPTION: return QStringLiteral("空间：");
-    case IDS_SPACE_INITIAL_FORMAT: return QStringLiteral("已使用%1GB, 共%2GB");
+    case IDS_SPACE_INITIAL_FORMAT: return QStringLiteral("已使用%1GB，共%2GB");
     case IDS_SPACE_USED_FORMAT: return QStringLiteral("已使用%1，共%2");
     case IDS_SPACE_EXPAND: return QStringLiteral("空间扩容");
     case IDS_BACK_HOME: return QStringLiteral("返回首页");
@@ -188,7 +192,7 @@ QString UiText(UiTextId id) {
     case IDS_LOGIN_STATUS_NETWORK_ERROR:
       return QStringLiteral("网络超时，请检查您的网络，或稍后重试");
     case IDS_LOGIN_SIGNING_IN: return QStringLiteral("正在登录，请稍候…");
-    case IDS_LOGIN_STATUS_SERVER_ERROR: return QStringLiteral("服务器错误, 请稍后再试");
+    case IDS_LOGIN_STATUS_SERVER_ERROR: return QStringLiteral("服务器错误，请稍后再试");
     case IDS_LOGIN_STATUS_SECURITY_ERROR: return QStringLiteral("未知的服务器安全错误");
     case IDS_LOGIN_STATUS_WRONG_PASSWORD: return QStringLiteral("用户名或密码错误");
     case IDS_TOP_BAR_FEEDBACK: return QStringLiteral("提反馈意见");
@@ -204,7 +208,7 @@ QString UiText(UiTextId id) {
     case IDS_ABOUT_TITLE: return QStringLiteral("关于岚匣相册");
     case IDS_ABOUT_RIGHTS: return QStringLiteral("版权所有 © 岚匣相册开发团队");
     case IDS_ABOUT_VERSION_PREFIX: return QStringLiteral("版本： ");
-    case IDS_ABOUT_FEEDBACK_LINK: return QStringLiteral("我要提反馈建议");
+    case IDS_ABOUT_FEEDBACK_LINK: return QStringLiteral("我要提反馈意见");
     case IDS_UNSUPPORTED_FILES_TITLE: return QStringLiteral("系统提示");
     case IDS_UNSUPPORTED_FILES_LEAD: return QStringLiteral("有");
     case IDS_UNSUPPORTED_FILES_TAIL: return QStringLiteral("个文件格式不符合要求。");
@@ -215,16 +219,16 @@ QString UiText(UiTextId id) {
     case IDS_IMPORT_REFUSED_NOT_REGULAR: return QStringLiteral("不是普通文件");
     case IDS_IMPORT_REFUSED_OTHER: return QStringLiteral("无法导入");
     case IDS_REMARK_TITLE: return QStringLiteral("备注");
-    case IDS_REMARK_PLACEHOLDER: return QStringLiteral("给照片添加备注内容, 限100字");
+    case IDS_REMARK_PLACEHOLDER: return QStringLiteral("给照片添加备注内容，限100字");
 
     case IDS_TITLE_DASH: return QStringLiteral(" - ");
     case IDS_ALBUM_TITLE_COUNT: return QStringLiteral(" (%1)");
     case IDS_ALBUM_TITLE_MINE: return QStringLiteral("我的相册");
-    case IDS_ALBUM_TITLE_OTHERS: return QStringLiteral("我的其它相册");
+    case IDS_ALBUM_TITLE_OTHERS: return QStringLiteral("我的其他相册");
     case IDS_ALBUM_TITLE_FRIENDS: return QStringLiteral("朋友的相册");
     case IDS_ALBUM_TITLE_OWNER_SUFFIX: return QStringLiteral("的相册");
     case IDS_IMPORT_FILTER_IMAGES: return QStringLiteral("图像文件");
-    case IDS_IMPORT_FILTER_JPEG_PNG: return QStringLiteral("Jpeg与PNG(*.jpg *.png)");
+    case IDS_IMPORT_FILTER_JPEG_PNG: return QStringLiteral("JPEG与PNG(*.jpg *.jpeg *.png)");
     case IDS_IMPORT_FILTER_RAW: return QStringLiteral("RAW格式");
     case IDS_EXPORT_ALBUM_PROMPT: return QStringLiteral("请选择用于存储相册%1图片的目标文件夹：");
     case IDS_EXPORT_PHOTOS_PROMPT: return QStringLiteral("请选择照片的存储路径(%1张)：");
@@ -243,8 +247,8 @@ QString UiText(UiTextId id) {
     case IDS_ALBUMS_CREATE: return QStringLiteral("创建相册");
     case IDS_ALBUMS_REFUSE: return QStringLiteral("拒绝该分享");
     case IDS_ALBUMS_EMPTY_LINK: return QStringLiteral("创建新相册");
-    case IDS_ALBUMS_EMPTY_MINE: return QStringLiteral("您还没有创建相册哦!");
-    case IDS_ALBUMS_EMPTY_SHARED: return QStringLiteral("还没有朋友给您分享相册哦!");
+    case IDS_ALBUMS_EMPTY_MINE: return QStringLiteral("您还没有创建相册哦！");
+    case IDS_ALBUMS_EMPTY_SHARED: return QStringLiteral("还没有朋友给您分享相册哦！");
     case IDS_ALBUMS_SYNCING: return QStringLiteral("正在同步相册，请稍候…");
     case IDS_ALBUMS_SYNC_WAITING: return QStringLiteral("暂时无法连接服务器，正在自动重试…");
     case IDS_ALBUMS_DELETE_TEXT:
@@ -255,13 +259,13 @@ QString UiText(UiTextId id) {
     case IDS_ALBUMS_NEW_NAME: return QStringLiteral("新建相册");
     case IDS_SHARE_TITLE: return QStringLiteral("分享相册 ");
     case IDS_SHARE_TO: return QStringLiteral("分享给");
-    case IDS_SHARE_ACCOUNT: return QStringLiteral("帐户名");
+    case IDS_SHARE_ACCOUNT: return QStringLiteral("帐号");
     case IDS_SHARE_NICKNAME: return QStringLiteral("昵称");
     case IDS_SHARE_SOURCE: return QStringLiteral("来源");
     case IDS_SHARE_CHOOSE_CONTACTS: return QStringLiteral("选择联系人");
     case IDS_SHARE_CHOOSE: return QStringLiteral("选择");
     case IDS_SHARE_INVITE: return QStringLiteral("邀请好友");
-    case IDS_SHARE_NO_CONTACTS: return QStringLiteral("您还没有联系人哦!");
+    case IDS_SHARE_NO_CONTACTS: return QStringLiteral("您还没有联系人哦！");
 
     case IDS_PAGE_BACK_HOME: return QStringLiteral("返回首页");
     case IDS_TASK_PAGE_TITLE: return QStringLiteral("任务列表");
@@ -273,7 +277,7 @@ QString UiText(UiTextId id) {
     case IDS_TASK_RETRY: return QStringLiteral("重试");
     case IDS_TASK_CLEAR: return QStringLiteral("清除");
     case IDS_TASK_STOPPED: return QStringLiteral("已停止");
-    case IDS_TASK_WAITING: return QStringLiteral("等待...");
+    case IDS_TASK_WAITING: return QStringLiteral("等待…");
     case IDS_TASK_EMPTY: return QStringLiteral("目前没有进行中的任务");
     case IDS_TASK_WAITING_FOR_NETWORK: return QStringLiteral("暂时无法连接服务器，任务将自动重试…");
     case IDS_TASK_ERROR_FILE_TOO_LARGE: return QStringLiteral("要上传的文件太大");
@@ -293,14 +297,14 @@ QString UiText(UiTextId id) {
     case IDS_CONTACT_PAGE_TITLE: return QStringLiteral("联系人管理");
     case IDS_CONTACT_ADD: return QStringLiteral("添加联系人");
     case IDS_CONTACT_INVITE: return QStringLiteral("邀请好友");
-    case IDS_CONTACT_EMPTY: return QStringLiteral("您还没有联系人哦!");
-    case IDS_CONTACT_ACCOUNT_HEADER: return QStringLiteral("帐户名");
+    case IDS_CONTACT_EMPTY: return QStringLiteral("您还没有联系人哦！");
+    case IDS_CONTACT_ACCOUNT_HEADER: return QStringLiteral("帐号");
     case IDS_CONTACT_NICKNAME_HEADER: return QStringLiteral("昵称/显示名");
     case IDS_CONTACT_EDIT: return QStringLiteral("编辑");
     case IDS_CONTACT_DELETE: return QStringLiteral("删除");
     case IDS_CONTACT_EDIT_TITLE: return QStringLiteral("编辑联系人");
-    case IDS_CONTACT_ACCOUNT_LABEL: return QStringLiteral("帐户名:");
-    case IDS_CONTACT_NICKNAME_LABEL: return QStringLiteral("昵称:");
+    case IDS_CONTACT_ACCOUNT_LABEL: return QStringLiteral("帐号：");
+    case IDS_CONTACT_NICKNAME_LABEL: return QStringLiteral("昵称：");
     case IDS_CONTACT_DELETE_TITLE: return QStringLiteral("删除联系人提示");
     case IDS_CONTACT_DELETE_QUESTION: return QStringLiteral("是否删除当前联系人？");
     case IDS_CONTACT_SEARCH: return QStringLiteral("搜索");
@@ -322,6 +326,9 @@ QString UiText(UiTextId id) {
     case IDS_EXIF_SHUTTER: return QStringLiteral("快门速度");
     case IDS_EXIF_FOCAL_LENGTH: return QStringLiteral("焦距");
     case IDS_EXIF_MILLIMETRES: return QStringLiteral("毫米");
+    case IDS_EXIF_SIZE_FORMAT: return QStringLiteral("%1 × %2");
+    case IDS_EXIF_SECONDS: return QStringLiteral("秒");
+    case IDS_EXIF_APERTURE_PREFIX: return QStringLiteral("f/");
     case IDS_EXIF_35MM_EQUIVALENT: return QStringLiteral(" 相当于35毫米相机");
     case IDS_EXIF_APERTURE: return QStringLiteral("光圈");
     case IDS_EXIF_ISO: return QStringLiteral("ISO");
@@ -372,7 +379,7 @@ QString UiText(UiTextId id) {
     case IDS_PHOTOS_COUNT: return QStringLiteral(" (%1张)");
     case IDS_PHOTOS_COUNT_SHARED: return QStringLiteral(" (%1张，分享给%2人)");
     case IDS_PHOTOS_EMPTY_LINK: return QStringLiteral("上传照片");
-    case IDS_PHOTOS_EMPTY: return QStringLiteral("相册里还没有照片哦!");
+    case IDS_PHOTOS_EMPTY: return QStringLiteral("相册里还没有照片哦！");
     case IDS_PHOTOS_DELETE_TEXT:
       return QStringLiteral("在删除此照片后，您网络上的照片也将会同时被删除\n确认要继续吗？");
     case IDS_PHOTOS_REFUSE_TITLE: return QStringLiteral("移除");

@@ -14,6 +14,10 @@
 enum UiTextId {
   // File dialogs: the window titles.
   IDS_FILE_DIALOG_OPEN_TITLE,
+  // What the file dialog's size, type and date columns are made wide for.
+  IDS_FILE_DIALOG_SIZE_SAMPLE,
+  IDS_FILE_DIALOG_TYPE_SAMPLE,
+  IDS_FILE_DIALOG_DATE_SAMPLE,
   IDS_FILE_DIALOG_SAVE_TITLE,
   IDS_FOLDER_DIALOG_TITLE,
 
@@ -73,6 +77,8 @@ enum UiTextId {
   IDS_HOME_NEWS_ADDED_YOU,
   IDS_HOME_NEWS_ADD_PREFIX,
   IDS_HOME_NEWS_ADD_SUFFIX,
+  // A name quoted in running text.
+  IDS_QUOTED_NAME,
   // --- Program start-up and the workflow controller ---
   // Told after an update was installed.
   IDS_UPDATE_DONE_TITLE,
@@ -388,6 +394,10 @@ enum UiTextId {
   IDS_EXIF_SHUTTER,
   IDS_EXIF_FOCAL_LENGTH,
   IDS_EXIF_MILLIMETRES,
+  // The size ("%1 × %2"), after a shutter time, before an f-number.
+  IDS_EXIF_SIZE_FORMAT,
+  IDS_EXIF_SECONDS,
+  IDS_EXIF_APERTURE_PREFIX,
   IDS_EXIF_35MM_EQUIVALENT,
   IDS_EXIF_APERTURE,
   IDS_EXIF_ISO,

@@ -319,8 +319,16 @@ void ExtensiveScrollView::ScrollContentsRegionToBeVisible(const QRect& rect) {
 }
 
 void ExtensiveScrollView::OnMouseEntered() {
-  setFocusPolicy(Qt::StrongFocus);
+  if (takes_focus_) setFocusPolicy(Qt::StrongFocus);
   update();
+}
+
+void ExtensiveScrollView::SetTakesFocus(bool takes_focus) {
+  takes_focus_ = takes_focus;
+  const Qt::FocusPolicy policy = takes_focus ? Qt::StrongFocus : Qt::NoFocus;
+  setFocusPolicy(policy);
+  horiz_sb_->setFocusPolicy(policy);
+  vert_sb_->setFocusPolicy(policy);
 }
 
 bool ExtensiveScrollView::OnKeyPressed(QKeyEvent* event) {

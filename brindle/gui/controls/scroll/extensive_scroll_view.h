@@ -95,6 +95,10 @@ class ExtensiveScrollView : public QWidget, public ScrollBarController {
   void SetHideScrollBars(bool horizontal, bool vertical) {
     SetScrollBarsAllowed(horizontal, vertical);
   }
+  // Whether a click or the pointer gives the view (or its bars) the
+  // keyboard focus; true by default. A side panel whose window keeps the
+  // keys for another view takes none: the wheel still scrolls it.
+  void SetTakesFocus(bool takes_focus);
   bool horizontal_allowed() const { return horizontal_allowed_; }
   bool vertical_allowed() const { return vertical_allowed_; }
 
@@ -135,6 +139,7 @@ class ExtensiveScrollView : public QWidget, public ScrollBarController {
 
   ScrollViewport* viewport_;
   ScrollContentsView* contents_ = nullptr;
+  bool takes_focus_ = true;
   bool horizontal_allowed_ = true;
   bool vertical_allowed_ = true;
   ExtensiveScrollBar* horiz_sb_;

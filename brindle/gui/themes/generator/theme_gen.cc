@@ -136,8 +136,11 @@ Palette GetPalette(const QString& name) {
     p["hover"] = Flat(Alpha(Qt::black, 0.45), Alpha(Qt::black, 0.65), Alpha(Qt::black, 0.8), kWhite,
                       kWhite, Alpha(kWhite, 0.4));
     p["hover"].bg[3] = Alpha(Qt::black, 0.25);
-    p["bigarrow"] = Flat(kNone, Alpha(Qt::black, 0.35), Alpha(Qt::black, 0.5), Alpha(kWhite, 0.6),
-                         kWhite, Alpha(kWhite, 0.2));
+    // The large view's arrows lie over the photo, bright or dark: a white
+    // chevron on a dark translucent plate in every state.
+    p["bigarrow"] = Flat(Alpha(Qt::black, 0.45), Alpha(Qt::black, 0.6), Alpha(Qt::black, 0.72),
+                         Alpha(kWhite, 0.92), kWhite, Alpha(kWhite, 0.45));
+    p["bigarrow"].bg[3] = Alpha(Qt::black, 0.3);
     p["tabdark"] = Flat(QColor(0x1e, 0x21, 0x26, 0xd9), QColor(0x2e, 0x33, 0x3a, 0xe6),
                         QColor(0x3a, 0x40, 0x48), kWhite, kWhite, Alpha(kWhite, 0.4));
     p["tabdark"].bg[3] = QColor(0x1e, 0x21, 0x26, 0x80);
@@ -222,6 +225,9 @@ Palette GetPalette(const QString& name) {
     p["warnband"] = Solid(QColor(0xff, 0xf4, 0xd6), QColor(0xf0, 0xd2, 0x8a));
     p["warnband"].fg[0] = QColor(0xf0, 0xa0, 0x20);
     p["red"] = Solid(QColor(0xe8, 0x49, 0x3f));
+    // The left panel's counters: white digits at 4.5:1 or better.
+    p["badgered"] = Solid(QColor(0xc0, 0x39, 0x2b));
+    p["badgegreen"] = Solid(QColor(0x1e, 0x7b, 0x43));
     p["green"] = Solid(kGreen);
     p["orangedot"] = Solid(kOrange);
     p["bluedot"] = Solid(kAccent);
@@ -409,7 +415,14 @@ void DrawGlyph(QPainter& p, const QString& g, const QRectF& b, const QColor& c) 
     else
       Lines(p, b, {{0.25, 0.38}, {0.5, 0.12}, {0.75, 0.38}}, c, w * 1.2);
     Lines(p, b, {{0.15, 0.88}, {0.85, 0.88}}, c, w * 1.2);
-  } else if (g == "rotate" || g == "retry") {
+  } else if (g == "rotate") {
+    // A quarter turn to the left, as the command turns the photo: the arc
+    // runs from the left side under and up to the top, the head points left.
+    p.setPen(Stroke(c, w * 1.1));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(Sub(b, 0.18, 0.18, 0.64, 0.64), 90 * 16, -270 * 16);
+    Poly(p, b, {{0.58, 0.02}, {0.34, 0.18}, {0.58, 0.34}}, c);
+  } else if (g == "retry") {
     p.setPen(Stroke(c, w * 1.1));
     p.setBrush(Qt::NoBrush);
     p.drawArc(Sub(b, 0.18, 0.18, 0.64, 0.64), 90 * 16, 270 * 16);
@@ -619,6 +632,7 @@ void DrawFlatFrame(QPainter& p, const Row& row, const Palette& pal, int state, c
     p.setBrush(pal.bg[state]);
     double radius = std::min({3.0, f.width() / 2, f.height() / 2});
     if (row.palette == "arrow" || row.palette == "darkarrow") radius = 0;
+    if (row.palette == "bigarrow") radius = std::min(f.width(), f.height()) / 6;
     if (row.palette == "tabdark") {
       QPainterPath path;
       path.addRoundedRect(f, 4, 4);
@@ -688,6 +702,8 @@ void DrawPanel(QPainter& p, const Row& row, const Palette& pal, const QRectF& f)
     p.fillRect(f, pal.bg[0]);
     p.fillRect(QRectF(f.x(), f.y(), 1, f.height()), pal.border[0]);
     p.fillRect(QRectF(f.right() - 1, f.y(), 1, f.height()), pal.border[0]);
+    // The card's bottom edge closes it like its sides.
+    p.fillRect(QRectF(f.x(), f.bottom() - 1, f.width(), 1), pal.border[0]);
     // The login box's white title sits on a band across its top, above the
     // tabs.
     const Palette dialog = GetPalette("dialog");
