@@ -1,5 +1,6 @@
 #include "brindle/data/ask_again.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/logging.h"
@@ -19,12 +20,29 @@ AskAgain::Step AskAgain::Next(State state, Event event) {
       if (state == State::kPausingForNetwork) return {State::kPausing, false};
       if (state == State::kAwaitingNetwork) return {State::kIdle, true};
       break;
+    case Event::kWaitOver:
+      if (state == State::kPausing || state == State::kPausingForNetwork ||
+          state == State::kAwaitingNetwork)
+        return {State::kIdle, true};
+      break;
   }
   return {state, false};
 }
 
+namespace {
+
+base::BackoffPolicy OfflinePolicy(base::BackoffPolicy policy) {
+  policy.max_delay_ms = std::max(policy.max_delay_ms, AskAgain::kMaxOfflinePauseMs);
+  return policy;
+}
+
+}  // namespace
+
 AskAgain::AskAgain(const base::BackoffPolicy& policy, int tries)
-    : tries_(tries), answered_(policy), offline_(policy) {}
+    : tries_(tries),
+      answered_(policy),
+      offline_(OfflinePolicy(policy)),
+      first_pause_ms_(policy.initial_delay_ms) {}
 
 AskAgain::~AskAgain() {}
 
@@ -41,15 +59,20 @@ AskAgain::State AskAgain::Failed(const tracked_objects::Location& from_here, Dat
   ask_ = std::move(ask);
   const uint64 generation = generation_;
   base::WeakPtr<AskAgain> weak = weak_factory_.GetWeakPtr();
-  const int64 pause_ms = offline ? offline_.NextDelayMs() : answered_.NextDelayMs();
-  if (!base::RetryClock::PostAfter(
-          from_here, base::BindWeak(weak, &AskAgain::OnEvent, generation, Event::kPauseOver),
-          pause_ms)) {
-    LOG(WARNING) << "No loop to ask again on, from " << from_here.ToString();
+  auto after = [&](Event event, int64 pause_ms) {
+    if (!base::RetryClock::PostAfter(
+            from_here, base::BindWeak(weak, &AskAgain::OnEvent, generation, event), pause_ms)) {
+      LOG(WARNING) << "No loop to ask again on, from " << from_here.ToString();
+    }
+  };
+  if (!offline) {
+    after(Event::kPauseOver, answered_.NextDelayMs());
+    return state_;
   }
-  if (offline)
-    layer->WaitForServiceAnswer(
-        base::BindWeak(weak, &AskAgain::OnEvent, generation, Event::kNetworkBack));
+  after(Event::kPauseOver, first_pause_ms_);
+  after(Event::kWaitOver, offline_.NextDelayMs());
+  layer->WaitForServiceAnswer(
+      base::BindWeak(weak, &AskAgain::OnEvent, generation, Event::kNetworkBack));
   return state_;
 }
 

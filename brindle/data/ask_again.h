@@ -7,11 +7,14 @@
 // - a failure while the service answers counts a try and asks again after
 //   a growing pause, until the tries are spent (the service will not give
 //   it: asked no more until Reset);
-// - a failure with the network down counts no try: it asks again once the
-//   network is back (the data layer's next answer of the service) and the
-//   pause after the failure is over, so that what failed in an outage of
-//   any length comes back by itself, and a network that comes and goes is
-//   asked no more often than the pauses allow.
+// - a failure with the network down counts no try: it asks again as soon as
+//   the network is back (the data layer's next answer of the service), but
+//   never before the first pause after the failure is over, and at the
+//   latest when its own pause is over: these grow up to a minute
+//   (kMaxOfflinePauseMs), so that what failed in an outage of any length
+//   comes back by itself at once when the service answers again, and also
+//   when nothing else asks the service meanwhile or the "outage" was one
+//   request that broke off.
 //
 //   AskAgain again_{ThumbnailPolicy(), 3};
 //
@@ -46,9 +49,11 @@ class AskAgain {
     kIdle,
     // Failed while the service answered: asks again when the pause is over.
     kPausing,
-    // Failed with the network down: waits for the pause and for the network.
+    // Failed with the network down: the first pause runs; asks again when it
+    // is over and the network is back, or when the longer pause is over.
     kPausingForNetwork,
-    // The pause is over: asks again at the service's next answer.
+    // The first pause is over: asks again at the service's next answer, or
+    // when the longer pause is over.
     kAwaitingNetwork,
     // The service kept failing it: asks no more until Reset.
     kSpent,
@@ -59,8 +64,11 @@ class AskAgain {
     kFailedLastTry,
     // A failure with the network down.
     kFailedOffline,
+    // The first pause after a failure is over.
     kPauseOver,
     kNetworkBack,
+    // The longer pause after a failure with the network down is over.
+    kWaitOver,
   };
   struct Step {
     State next;
@@ -69,6 +77,10 @@ class AskAgain {
   };
   // The one table of the transitions.
   static Step Next(State state, Event event);
+
+  // The longest pause between the asks of something that failed with the
+  // network down.
+  static constexpr int64 kMaxOfflinePauseMs = 60 * 1000;
 
   // |tries|: how many times a failure the service answered is asked again.
   AskAgain(const base::BackoffPolicy& policy, int tries);
@@ -94,10 +106,12 @@ class AskAgain {
 
   const int tries_;
   State state_ = State::kIdle;
-  // The pauses after failures the service answered, and after those of the
-  // network; each grows on its own.
+  // The pauses after failures the service answered, and the longer ones
+  // after those of the network; each grows on its own.
   base::RetryBackoff answered_;
   base::RetryBackoff offline_;
+  // The first pause after a failure with the network down.
+  const int64 first_pause_ms_;
   // Counts Failed and Reset calls: the pause and the network's return of an
   // earlier failure find another number and do nothing.
   uint64 generation_ = 0;

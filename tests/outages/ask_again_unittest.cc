@@ -9,6 +9,7 @@
 #include "brindle/data/ask_again.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/outages/cut_clock.h"
 
 namespace {
 
@@ -55,6 +56,11 @@ TEST(AskAgainRules, TheStateTable) {
       {State::kAwaitingNetwork, Event::kNetworkBack, State::kIdle, true},
       {State::kSpent, Event::kPauseOver, State::kSpent, false},
       {State::kSpent, Event::kNetworkBack, State::kSpent, false},
+      {State::kIdle, Event::kWaitOver, State::kIdle, false},
+      {State::kPausing, Event::kWaitOver, State::kIdle, true},
+      {State::kPausingForNetwork, Event::kWaitOver, State::kIdle, true},
+      {State::kAwaitingNetwork, Event::kWaitOver, State::kIdle, true},
+      {State::kSpent, Event::kWaitOver, State::kSpent, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << Name(c.from) << " " << static_cast<int>(c.event));
@@ -82,7 +88,7 @@ class AskAgainTest : public gui_test::FakeDataLayerTest {
     RunPending();
   }
 
-  base::ManualRetryClock clock_;
+  outage_test::CutClock clock_;
   int asks_ = 0;
 };
 
@@ -102,7 +108,7 @@ TEST_F(AskAgainTest, FailuresTheServiceAnswersSpendTheTries) {
   Advance(1);
   EXPECT_EQ(2, asks_);
   EXPECT_EQ(State::kSpent, Fail(&again));
-  Advance(3600 * 1000);
+  Advance(outage_test::kHourMs);
   EXPECT_EQ(2, asks_);
   EXPECT_EQ(2, again.failures());
   // It came after all (asked anew by its owner): the tries start again.
@@ -112,52 +118,43 @@ TEST_F(AskAgainTest, FailuresTheServiceAnswersSpendTheTries) {
   EXPECT_TRUE(fake()->wait_for_service_answer.empty()) << "the network was never awaited";
 }
 
-// With the network down a failure spends no try and asks again only once
-// the network is back, however long the cut, and never before its pause.
+// With the network down a failure spends no try: it is asked again as soon
+// as the network is back (not before the first pause is over), and
+// meanwhile only at pauses that grow to a minute.
 TEST_F(AskAgainTest, AFailureInACutAsksAgainWhenTheNetworkIsBack) {
   AskAgain again(Policy(), 1);
   fake()->network_down = true;
-  struct Cut {
-    int64 lasts_ms;  // from the failure to the network's return
-    int64 then_ms;   // time moved on after the return
-    int asks;        // asks made by then
-  } cuts[] = {
-      {3600 * 1000, 0, 1},  // an hour: asked at once when it is back
-      {10, 0, 0},           // back within the pause: not yet ...
-      {0, 2000, 1},         // ... but when the pause is over
-  };
-  for (const Cut& cut : cuts) {
-    SCOPED_TRACE(cut.lasts_ms);
-    asks_ = 0;
-    if (again.state() != State::kPausing) {
-      fake()->network_down = true;
-      EXPECT_EQ(State::kPausingForNetwork, Fail(&again));
-    }
-    Advance(cut.lasts_ms);
-    if (cut.lasts_ms > 0) {
-      EXPECT_EQ(0, asks_) << "nothing asked while the network is down";
-      EXPECT_EQ(1, fake()->NetworkBack());
-    }
-    Advance(cut.then_ms);
-    EXPECT_EQ(cut.asks, asks_);
-  }
-  EXPECT_EQ(0, again.failures()) << "no try spent in the cuts";
-  // A network that comes and goes: the pauses after its failures grow.
+  // Back within the first pause: asked when it is over.
+  EXPECT_EQ(State::kPausingForNetwork, Fail(&again));
+  Advance(500);
+  EXPECT_EQ(1, fake()->NetworkBack());
+  EXPECT_EQ(0, asks_);
+  Advance(500);
+  EXPECT_EQ(1, asks_);
+
+  // A cut of an hour: asked at pauses growing to a minute, failing again
+  // each time.
   again.Reset();
+  fake()->network_down = true;
   std::vector<int64> pauses;
-  for (int k = 0; k < 4; ++k) {
-    fake()->network_down = true;
-    Fail(&again);
-    ASSERT_EQ(1, fake()->NetworkBack());
-    const int before = asks_;
-    int64 waited = 0;
-    while (asks_ == before && waited < 60000) {
-      Advance(250);
-      waited += 250;
-    }
-    pauses.push_back(waited);
+  Fail(&again);
+  while (clock_.now_ms() < outage_test::kHourMs) {
+    const int64 took = clock_.UntilAsked([this] { return asks_; }, [this] { RunPending(); });
+    ASSERT_GT(took, 0);
+    pauses.push_back(took);
+    EXPECT_EQ(State::kPausingForNetwork, Fail(&again));
   }
-  EXPECT_EQ((std::vector<int64>{1000, 2000, 4000, 8000}), pauses);
+  ASSERT_GT(pauses.size(), 8u);
+  EXPECT_EQ((std::vector<int64>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000}),
+            std::vector<int64>(pauses.begin(), pauses.begin() + 8));
+  EXPECT_EQ(0, again.failures()) << "no try spent in the cut";
+  // Back in the middle of a minute's pause: asked at once.
+  const int asked = asks_;
+  Advance(20000);
+  EXPECT_EQ(asked, asks_);
+  fake()->NetworkBack();
+  EXPECT_EQ(asked + 1, asks_);
+  EXPECT_EQ(State::kIdle, again.state());
 }
 
 // A later failure or a reset replaces what waited: only the last ask runs.

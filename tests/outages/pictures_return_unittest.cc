@@ -1,15 +1,15 @@
 // Pictures that failed on screen while the network was cut come back by
 // themselves when it returns: the large view, the grid's tiles, an album's
-// cover, a contact's face. Nothing is asked into the cut, however long; the
-// fake data layer tells the network's state and its return, and time is a
-// clock the test moves. The large view also never shows the previous
-// photo's picture under the next photo's title.
+// cover, a contact's face. However long the cut, they are asked again only
+// at growing pauses meanwhile, spending no try, and at once when the
+// network is back; the fake data layer tells the network's state and its
+// return, and time is a clock the test moves. The large view also never
+// shows the previous photo's picture under the next photo's title.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QBuffer>
 #include <QCoreApplication>
 
 #include "base/retry_backoff.h"
@@ -24,13 +24,18 @@
 #include "tests/gui_models/models_test.h"
 #include "tests/gui_photo/photo_detail_test_util.h"
 #include "tests/image/test_images.h"
+#include "tests/outages/cut_clock.h"
 #include "tests/thumbnails/thumb_test_support.h"
 
 namespace {
 
 using photo_test::Id;
 
-const int64 kHour = 3600 * 1000;
+// Beyond every pause: whatever waits for one is asked again.
+const int64 kPastEveryPause = 2 * AskAgain::kMaxOfflinePauseMs;
+// Past the first pause after a failure, short of the longer ones once they
+// grew.
+const int64 kPastTheFirstPause = 1000;
 
 typedef gui_test::Calls<DataLayer::PhotoDataCallback, UniqueID, int> PhotoCalls;
 
@@ -70,7 +75,7 @@ class LargeViewReturnTest : public photo_test::PhotoOverlayTest {
     return thumb_test::QuarterText(image()->grab().toImage().copy(place));
   }
 
-  base::ManualRetryClock clock_;
+  outage_test::CutClock clock_;
   std::shared_ptr<thumb_test::WorkQueue> work_;
   thumb_test::ThumbModules modules_;
 };
@@ -96,18 +101,27 @@ TEST_F(LargeViewReturnTest, TheNextPhotoShowsItsOwnThumbnailThenItsPictureAfterA
   EXPECT_EQ("RGBY", ShownThumbnail());
   EXPECT_TRUE(image()->busy_pending());
 
-  // Its copy fails in the cut: said so, and nothing is asked into the cut.
+  // Its copy fails in the cut: said so. The cut lasts: asked again at
+  // growing pauses, failing each time, no try spent.
   ASSERT_TRUE(Reply(&displays(), 3, std::string()));
   EXPECT_TRUE(image()->load_failed());
   EXPECT_EQ("none", ShownThumbnail());
-  Wait(kHour);
-  EXPECT_EQ(1, AsksOf(displays(), 3));
-  EXPECT_TRUE(image()->load_failed());
+  for (int k = 0; k <= ImageDisplayView::kImageRetries; ++k) {
+    ASSERT_GT(clock_.UntilAsked([this] { return AsksOf(displays(), 3); }, [this] { RunPending(); }),
+              0)
+        << "round " << k;
+    ASSERT_TRUE(Reply(&displays(), 3, std::string()));
+    EXPECT_TRUE(image()->load_failed());
+  }
+  EXPECT_EQ(0, image()->display_again().failures());
 
-  // The network is back: asked again, loading (its thumbnail again), then
-  // shown.
+  // The network is back: asked again at once, loading (its thumbnail
+  // again), then shown.
+  const int asked = AsksOf(displays(), 3);
+  Wait(kPastTheFirstPause);
+  ASSERT_EQ(asked, AsksOf(displays(), 3));
   fake()->NetworkBack();
-  EXPECT_EQ(2, AsksOf(displays(), 3));
+  EXPECT_EQ(asked + 1, AsksOf(displays(), 3));
   EXPECT_EQ(ImageDisplayView::Picture::kLoading, image()->picture());
   EXPECT_EQ("RGBY", ShownThumbnail());
   ASSERT_TRUE(Reply(&displays(), 3, image_test::MakeJpeg(300, 200)));
@@ -161,16 +175,16 @@ class ThumbnailsReturnTest : public gui_test::FakeDataLayerTest {
     RunPending();
   }
 
-  base::ManualRetryClock clock_;
+  outage_test::CutClock clock_;
   std::shared_ptr<thumb_test::WorkQueue> work_;
   thumb_test::ThumbModules modules_;
   thumb_test::ObserverLog reports_;
 };
 
 // The photo page's tiles on screen when the network is cut: their
-// thumbnails fail, wait for the network (an hour here) without asking, and
-// are all asked for again, and shown, when it is back; a tile scrolled away
-// meanwhile is not.
+// thumbnails fail, are asked again at growing pauses while the cut lasts
+// (no try spent), and all at once, and shown, when it is back; a tile
+// scrolled away meanwhile is not.
 TEST_F(ThumbnailsReturnTest, TilesOnScreenComeBackWhenTheNetworkReturns) {
   const int kPage = 0;
   const UniqueID album = Id(1);
@@ -181,24 +195,31 @@ TEST_F(ThumbnailsReturnTest, TilesOnScreenComeBackWhenTheNetworkReturns) {
   for (const UniqueID& photo : screen) ASSERT_EQ(1, AsksOf(thumbnails(), photo.low));
 
   fake()->network_down = true;
-  for (const UniqueID& photo : screen) ASSERT_TRUE(Reply(&thumbnails(), photo.low, std::string()));
-  for (const UniqueID& photo : screen) EXPECT_TRUE(cache()->thumbnail_waits(photo));
-  Wait(kHour);
-  for (const UniqueID& photo : screen) EXPECT_EQ(1, AsksOf(thumbnails(), photo.low));
+  const int rounds = ThumbCache::kThumbnailRetries + 1;
+  for (int round = 0; round <= rounds; ++round) {
+    if (round > 0) Wait(kPastEveryPause);
+    for (const UniqueID& photo : screen) {
+      ASSERT_EQ(1 + round, AsksOf(thumbnails(), photo.low)) << "round " << round;
+      ASSERT_TRUE(Reply(&thumbnails(), photo.low, std::string()));
+      EXPECT_TRUE(cache()->thumbnail_waits(photo));
+      EXPECT_EQ(0, cache()->thumbnail_failures(photo)) << "no try spent in the cut";
+    }
+  }
   // The page scrolls a little: its last tile leaves the screen.
   const std::vector<UniqueID> still(screen.begin(), screen.end() - 1);
   cache()->SetShownPhotos(&kPage, still);
 
+  Wait(kPastTheFirstPause);
   fake()->NetworkBack();
   reports_.Clear();
   for (const UniqueID& photo : still) {
-    ASSERT_EQ(2, AsksOf(thumbnails(), photo.low)) << photo.low;
+    ASSERT_EQ(2 + rounds, AsksOf(thumbnails(), photo.low)) << photo.low;
     ASSERT_TRUE(Reply(&thumbnails(), photo.low, image_test::MakeJpeg(200, 150)));
     EXPECT_FALSE(cache()->PeekPhotoThumbnail(photo).isNull());
     EXPECT_EQ(0, cache()->thumbnail_failures(photo)) << "no try spent in the cut";
   }
   EXPECT_EQ(still.size(), reports_.entries.size());
-  EXPECT_EQ(1, AsksOf(thumbnails(), screen.back().low));
+  EXPECT_EQ(1 + rounds, AsksOf(thumbnails(), screen.back().low));
 }
 
 // An album's cover that failed in a cut is made when the network is back,
@@ -212,13 +233,17 @@ TEST_F(ThumbnailsReturnTest, ACoverComesBackWhenTheNetworkReturns) {
   ASSERT_EQ(1, AsksOf(thumbnails(), 2)) << "the cover photo's thumbnail";
 
   fake()->network_down = true;
-  ASSERT_TRUE(Reply(&thumbnails(), 2, std::string()));
-  EXPECT_TRUE(cache()->cover_waits(Id(7)));
-  Wait(kHour);
-  EXPECT_EQ(1, AsksOf(thumbnails(), 2));
+  const int rounds = ThumbCache::kThumbnailRetries + 1;
+  for (int round = 0; round <= rounds; ++round) {
+    if (round > 0) Wait(kPastEveryPause);
+    ASSERT_EQ(1 + round, AsksOf(thumbnails(), 2)) << "round " << round;
+    ASSERT_TRUE(Reply(&thumbnails(), 2, std::string()));
+    EXPECT_TRUE(cache()->cover_waits(Id(7)));
+  }
 
+  Wait(kPastTheFirstPause);
   fake()->NetworkBack();
-  ASSERT_EQ(2, AsksOf(thumbnails(), 2));
+  ASSERT_EQ(2 + rounds, AsksOf(thumbnails(), 2));
   reports_.Clear();
   ASSERT_TRUE(Reply(&thumbnails(), 2, image_test::MakeJpeg(200, 150)));
   EXPECT_NE(std::string::npos, reports_.Joined().find("cover(7)")) << reports_.Joined();
@@ -236,7 +261,7 @@ TEST_F(ThumbnailsReturnTest, ACoverTheServiceFailsIsAskedAFewTimes) {
   cache()->GetAlbumThumbnail(Id(7), false);
   for (int k = 0; k <= ThumbCache::kThumbnailRetries; ++k) {
     ASSERT_TRUE(Reply(&thumbnails(), 2, std::string())) << k;
-    Wait(kHour);
+    Wait(outage_test::kHourMs);
   }
   EXPECT_EQ(ThumbCache::kThumbnailRetries + 1, AsksOf(thumbnails(), 2));
   EXPECT_FALSE(cache()->cover_waits(Id(7)));
@@ -279,16 +304,6 @@ class FacesReturnTest : public gui_test::FakeDataLayerTest {
       if (fake()->download_face_photo.arg<0>(i) == user) last = i;
     return last;
   }
-  static std::string Png() {
-    QImage red(8, 8, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
-    return png.toStdString();
-  }
-
   base::ManualRetryClock clock_;
   std::unique_ptr<ContactPage> page_;
 };
@@ -303,14 +318,20 @@ TEST_F(FacesReturnTest, AContactsFaceComesBackWhenTheNetworkReturns) {
   ASSERT_TRUE(fake()->AnswerFacePhoto(LastAskOf(5), false, std::string()));
   EXPECT_TRUE(page_->list()->FaceWaits(5));
   EXPECT_FALSE(page_->list()->FaceWaits(6));
-  clock_.Advance(kHour);
-  RunPending();
-  EXPECT_EQ(1, AsksOf(5));
+  // The cut lasts: asked again at growing pauses, failing each time.
+  for (int round = 1; round <= 3; ++round) {
+    clock_.Advance(kPastEveryPause);
+    RunPending();
+    ASSERT_EQ(1 + round, AsksOf(5));
+    ASSERT_TRUE(fake()->AnswerFacePhoto(LastAskOf(5), false, std::string()));
+  }
 
+  clock_.Advance(kPastTheFirstPause);
+  RunPending();
   fake()->NetworkBack();
-  ASSERT_EQ(2, AsksOf(5));
+  ASSERT_EQ(5, AsksOf(5));
   EXPECT_EQ(1, AsksOf(6));
-  ASSERT_TRUE(fake()->AnswerFacePhoto(LastAskOf(5), true, Png()));
+  ASSERT_TRUE(fake()->AnswerFacePhoto(LastAskOf(5), true, image_test::MakePng(8, 8)));
   EXPECT_EQ(QSize(8, 8), page_->list()->FindItem(5)->face_photo().size());
   EXPECT_FALSE(page_->list()->FaceWaits(5));
 }

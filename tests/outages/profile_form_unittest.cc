@@ -1,7 +1,7 @@
 // The account page through an outage: a profile (and avatar) download that
-// failed in a cut is asked again when the network returns, so the form fills
-// itself; a profile change the service refuses is undone in the form, as
-// refused changes are everywhere else. On the fake data layer, with a clock
+// failed in a cut is asked again at once when the network returns (and at
+// growing pauses meanwhile), so the form fills itself; a profile change the service refuses is
+// undone in the form, as refused changes are everywhere else. On the fake data layer, with a clock
 // the test moves.
 
 #include <memory>
@@ -21,23 +21,12 @@
 #include "gtest/gtest.h"
 #include "tests/gui_account/account_test_util.h"
 #include "tests/gui_common/fake_data_layer.h"
+#include "tests/outages/cut_clock.h"
 
 namespace {
 
-const int64 kHour = 3600 * 1000;
-
-class ProfileFormReturnTest : public account_test::AccountTest {
+class ProfileFormReturnTest : public account_test::PageTest<EmailAccountPage> {
  protected:
-  void SetUp() override {
-    account_test::AccountTest::SetUp();
-    page_ = std::make_unique<EmailAccountPage>(ProgramPageContext());
-    page_->resize(760, 520);
-    page_->show();
-  }
-  void TearDown() override {
-    page_.reset();
-    account_test::AccountTest::TearDown();
-  }
   void Wait(int64 ms) {
     clock_.Advance(ms);
     RunPending();
@@ -45,7 +34,6 @@ class ProfileFormReturnTest : public account_test::AccountTest {
   EmailAccountContentView* form() { return page_->form(); }
 
   base::ManualRetryClock clock_;
-  std::unique_ptr<EmailAccountPage> page_;
 };
 
 TEST_F(ProfileFormReturnTest, AProfileThatFailedInACutFillsTheFormWhenTheNetworkIsBack) {
@@ -55,13 +43,23 @@ TEST_F(ProfileFormReturnTest, AProfileThatFailedInACutFillsTheFormWhenTheNetwork
   EXPECT_EQ(UiText(IDS_AVATAR_DOWNLOAD_FAILED), account_test::TipOf(page_->tip_host()));
   EXPECT_FALSE(form()->save_button()->isEnabled());
   EXPECT_TRUE(form()->nickname_field()->text().isEmpty());
-  Wait(kHour);
-  EXPECT_EQ(1u, fake()->download_profile.size()) << "nothing asked into the cut";
-  EXPECT_EQ(1u, fake()->download_photo.size());
+  // The cut lasts: asked again at growing pauses, failing each time, no
+  // try spent.
+  const size_t rounds = AccountPage::kDownloadRetries + 1;
+  for (size_t round = 1; round <= rounds; ++round) {
+    Wait(2 * AskAgain::kMaxOfflinePauseMs);
+    ASSERT_EQ(1 + round, fake()->download_profile.size());
+    ASSERT_EQ(1 + round, fake()->download_photo.size());
+    ASSERT_TRUE(fake()->download_profile.AnswerLast(false, scoped_refptr<Protobuf::User>()));
+    ASSERT_TRUE(fake()->download_photo.AnswerLast(false, 0, std::string()));
+  }
+  EXPECT_EQ(0, page_->profile_again().failures());
 
+  // Back: asked again at once.
+  Wait(1000);
   fake()->NetworkBack();
-  ASSERT_EQ(2u, fake()->download_profile.size());
-  ASSERT_EQ(2u, fake()->download_photo.size());
+  ASSERT_EQ(2 + rounds, fake()->download_profile.size());
+  ASSERT_EQ(2 + rounds, fake()->download_photo.size());
   EXPECT_FALSE(page_->avatar_view()->link()->isEnabled()) << "the avatar is on its way";
   ASSERT_TRUE(fake()->download_profile.AnswerLast(
       true, account_test::Profile("me@w4k.cn", "nick", "13800000000", false)));
@@ -75,7 +73,7 @@ TEST_F(ProfileFormReturnTest, AProfileThatFailedInACutFillsTheFormWhenTheNetwork
 TEST_F(ProfileFormReturnTest, AProfileTheServiceFailsIsAskedAFewTimes) {
   for (int k = 0; k <= AccountPage::kDownloadRetries; ++k) {
     ASSERT_TRUE(fake()->download_profile.AnswerLast(false, scoped_refptr<Protobuf::User>()));
-    Wait(kHour);
+    Wait(outage_test::kHourMs);
   }
   EXPECT_EQ(static_cast<size_t>(AccountPage::kDownloadRetries + 1),
             fake()->download_profile.size());

@@ -52,13 +52,20 @@ TEST_F(ScreensLiveTest, TilesFailedInACutComeBackWhenTheServiceAnswersAgain) {
   ASSERT_TRUE(
       RunUntil([&] { return all([&](const UniqueID& p) { return cache->thumbnail_waits(p); }); }));
   EXPECT_TRUE(DataLayer::Current()->NetworkDown());
-  // However long the cut, nothing is asked into it.
-  clock_.Advance(3600 * 1000);
-  RunPending();
-  for (const UniqueID& photo : screen) {
-    EXPECT_FALSE(cache->photo_queue().IsInFlight(AlbumPhotoKey(Id(kAlbum), photo)));
-    EXPECT_EQ(0, cache->thumbnail_failures(photo)) << "no try spent in the cut";
+  // The cut lasts: they are asked again at growing pauses, and fail again,
+  // spending no try.
+  for (int round = 0; round <= ThumbCache::kThumbnailRetries; ++round) {
+    clock_.Advance(2 * AskAgain::kMaxOfflinePauseMs);
+    RunPending();
+    ASSERT_TRUE(RunUntil(
+        [&] { return all([&](const UniqueID& p) { return cache->thumbnail_waits(p); }); }));
   }
+  for (const UniqueID& photo : screen)
+    EXPECT_EQ(0, cache->thumbnail_failures(photo)) << "no try spent in the cut";
+  // Past the first pause after the last failure, short of the next longer
+  // one: only the network's return asks now.
+  clock_.Advance(1000);
+  RunPending();
 
   outage.Restore();
   // The next request the service answers (here the storage figures a page
