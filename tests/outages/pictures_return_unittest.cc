@@ -130,6 +130,26 @@ TEST_F(LargeViewReturnTest, TheNextPhotoShowsItsOwnThumbnailThenItsPictureAfterA
   EXPECT_FALSE(image()->busy_pending());
 }
 
+// A neighbour's copy decoded in advance is the picture at once: the
+// thumbnail no longer stands in.
+TEST_F(LargeViewReturnTest, APictureReadyInAdvanceShowsAtOnce) {
+  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2});
+  for (int n : {1, 2}) photo_test::AddPhotoRecord(n);
+  hub_->OpenPhotoDetail(Id(7), Id(1));
+  RunPending();
+  ASSERT_TRUE(Reply(&displays(), 1, image_test::MakeJpeg(400, 300)));
+  ASSERT_TRUE(Reply(&thumbnails(), 2, thumb_test::QuartersJpeg(200, 150)));
+  ASSERT_TRUE(Reply(&displays(), 2, image_test::MakeJpeg(300, 200)));
+  ASSERT_TRUE(image()->HasPrefetchedImage(Id(2)));
+  ASSERT_TRUE(show()->MoveTo(1));
+  RunPending();
+  EXPECT_EQ(ImageDisplayView::Picture::kDisplayCopy, image()->picture());
+  EXPECT_TRUE(image()->shows_current_photo());
+  EXPECT_EQ(QSize(300, 200), image()->bitmap().size());
+  EXPECT_EQ("none", ShownThumbnail());
+  EXPECT_FALSE(image()->busy_pending());
+}
+
 // A photo whose thumbnail is not held yet shows nothing but the busy
 // indicator, and its thumbnail as soon as it arrives.
 TEST_F(LargeViewReturnTest, WithoutItsThumbnailThePhotoWaitsBlank) {

@@ -101,7 +101,7 @@ void ImageDisplayView::SetPhoto(const UniqueID& album, const UniqueID& photo, bo
     const QImage image = ready->second;
     prefetched_.erase(ready);
     StopBusy();
-    TakeImage(image);
+    TakeImage(image, Picture::kDisplayCopy);
     Prefetch();
   } else {
     // The previous photo's picture goes: this one's thumbnail, or the busy
@@ -149,8 +149,7 @@ void ImageDisplayView::SetPhotoImage(const UniqueID& photo, const QImage& image)
     picture = Picture::kOriginal;
   }
   const bool first = !state_.has_bitmap() || state_.fit_on_next_image();
-  TakeImage(image);
-  picture_ = picture;
+  TakeImage(image, picture);
   display_again_.Reset();
   if (picture == Picture::kOriginal) original_again_.Reset();
   if (first) Prefetch();
@@ -241,7 +240,7 @@ QRect ImageDisplayView::ThumbnailRect() const {
   return QRect((width() - side) / 2, (height() - side) / 2, side, side);
 }
 
-void ImageDisplayView::TakeImage(const QImage& image) {
+void ImageDisplayView::TakeImage(const QImage& image, Picture picture) {
   int32 orientation = 1;
   Photos()->GetPhotoOrientation(photo_, &orientation);
   QImage bitmap = image;
@@ -258,6 +257,7 @@ void ImageDisplayView::TakeImage(const QImage& image) {
   }
   bitmap_orientation_ = orientation;
   bitmap_ = bitmap;
+  picture_ = picture;
   state_.SetViewSize(size());
   state_.TakeImage(bitmap_.size(),
                    ImageViewState::PhotoWidthInTurn(stored_size_, orientation, screen_turns_));

@@ -160,7 +160,8 @@ class ImageDisplayView : public QWidget,
  private:
   void StartBusyTimer();
   void StopBusy();
-  void TakeImage(const QImage& image);
+  // Shows |image| of the current photo as |picture|.
+  void TakeImage(const QImage& image, Picture picture);
   // Asks again for the current photo's display copy or original unless
   // |showing| is over or the image has come meanwhile.
   void RetryImage(uint64 showing, bool original);
