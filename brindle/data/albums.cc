@@ -72,6 +72,8 @@ void AlbumsModel::RemoveSyncObserver(AlbumSyncObserver* observer) {
   sync_observers_.RemoveObserver(observer);
 }
 
+void AlbumsModel::OnSyncStarted() { SetSyncState(albums_synced_, false); }
+
 void AlbumsModel::OnSyncCompleted() { SetSyncState(true, false); }
 
 void AlbumsModel::OnSyncWaiting() { SetSyncState(albums_synced_, true); }

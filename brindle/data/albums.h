@@ -97,9 +97,11 @@ class AlbumsModel : public DataModule {
   // the service holds (until then an empty list may only mean "not here
   // yet").
   bool albums_synced() const { return albums_synced_; }
-  // The last synchronisation failed and waits to start again by itself.
+  // The last synchronisation failed and waits to start again by itself
+  // (until one starts again).
   bool sync_waiting() const { return sync_waiting_; }
   // From the data proxy.
+  virtual void OnSyncStarted();
   virtual void OnSyncCompleted();
   virtual void OnSyncWaiting();
 

@@ -22,6 +22,7 @@
 // added with AddObserver, on the UI thread.
 
 #include "base/basictypes.h"
+#include "base/once_closure.h"
 #include "brindle/data/account_data.h"
 #include "brindle/data/library_data.h"
 #include "brindle/data/settings_data.h"
@@ -59,18 +60,30 @@ class DataLayer : public AccountData, public LibraryData, public TransferData, p
   virtual void RemoveObserver(Brindle::DataEventObserver* observer) = 0;
   virtual void AddObserver(Brindle::OperationResultObserver* observer) = 0;
   virtual void RemoveObserver(Brindle::OperationResultObserver* observer) = 0;
+
+  // --- The network ---
+  // Whether the last request that ended found the network down (its
+  // transfer broke off or never started) and no answer of the service came
+  // since: what failed meanwhile failed for the outage.
+  virtual bool NetworkDown() = 0;
+  // Runs |wake| once on the calling loop at the service's next answer to any
+  // request: the network is back. Dropped unrun when the loop has ended by
+  // then; bind it weakly, as every answer.
+  virtual void WaitForServiceAnswer(base::OnceClosure wake) = 0;
 };
 
 // Declares the runtime's operations as overrides, and with the areas' lists
 // every DataLayer operation: a class that implements the whole layer (the
 // program's, the tests' fake) declares them with DATA_LAYER_OVERRIDES.
-#define DATA_LAYER_RUNTIME_OVERRIDES                                     \
-  bool Start(const FilePath& data_folder) override;                      \
-  void Stop() override;                                                  \
-  void AddObserver(Brindle::DataEventObserver* observer) override;       \
-  void RemoveObserver(Brindle::DataEventObserver* observer) override;    \
-  void AddObserver(Brindle::OperationResultObserver* observer) override; \
-  void RemoveObserver(Brindle::OperationResultObserver* observer) override;
+#define DATA_LAYER_RUNTIME_OVERRIDES                                        \
+  bool Start(const FilePath& data_folder) override;                         \
+  void Stop() override;                                                     \
+  void AddObserver(Brindle::DataEventObserver* observer) override;          \
+  void RemoveObserver(Brindle::DataEventObserver* observer) override;       \
+  void AddObserver(Brindle::OperationResultObserver* observer) override;    \
+  void RemoveObserver(Brindle::OperationResultObserver* observer) override; \
+  bool NetworkDown() override;                                              \
+  void WaitForServiceAnswer(base::OnceClosure wake) override;
 
 #define DATA_LAYER_OVERRIDES   \
   DATA_LAYER_RUNTIME_OVERRIDES \

@@ -598,6 +598,10 @@ void DataProxy::OnAlbumSharedCount(const UniqueID& album, int32 count) {
   if (albums_) albums_->OnAlbumSharedCount(album, count);
 }
 
+void DataProxy::OnSyncStarted() {
+  if (albums_) albums_->OnSyncStarted();
+}
+
 void DataProxy::OnSyncCompleted() {
   if (albums_) albums_->OnSyncCompleted();
 }

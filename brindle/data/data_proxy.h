@@ -157,6 +157,7 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   void OnUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) override;
   void OnImportCompleted(const scoped_refptr<Brindle::ImportReport>& report) override;
   void OnAlbumSharedCount(const UniqueID& album, int32 count) override;
+  void OnSyncStarted() override;
   void OnSyncCompleted() override;
   void OnSyncWaiting(int64 delay_ms) override;
   void OnUploadsWaiting(bool waiting) override;

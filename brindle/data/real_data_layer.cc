@@ -9,6 +9,7 @@
 #include "core/DataManagerContext.h"
 #include "core/ManagerRegistry.h"
 #include "core/SyncManager.h"
+#include "core/network_retry.h"
 
 using Brindle::PhotoFetch;
 
@@ -66,6 +67,12 @@ void RealDataLayer::AddObserver(Brindle::OperationResultObserver* observer) {
 
 void RealDataLayer::RemoveObserver(Brindle::OperationResultObserver* observer) {
   registry()->GetEventNotification()->RemoveObserver(observer);
+}
+
+bool RealDataLayer::NetworkDown() { return Brindle::ServiceAnswers::NetworkDown(); }
+
+void RealDataLayer::WaitForServiceAnswer(base::OnceClosure wake) {
+  Brindle::ServiceAnswers::WaitForAnswer(FROM_HERE, std::move(wake));
 }
 
 scoped_refptr<SettingsStore> RealDataLayer::CreateConfiguration(bool user) {

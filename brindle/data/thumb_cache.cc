@@ -103,7 +103,8 @@ void ThumbCache::Clear() {
   album_queue_.Clear();
   photo_queue_.Clear();
   shown_.clear();
-  thumbnail_retries_.clear();
+  thumbnail_retries_.Clear();
+  cover_retries_.Clear();
 }
 
 // --- Pages' requests --------------------------------------------------------
@@ -192,12 +193,7 @@ void ThumbCache::SetShownPhotos(const void* owner, const std::vector<UniqueID>& 
   else
     shown_[owner] = std::set<UniqueID>(photos.begin(), photos.end());
   // A photo off every screen has its tries back for its next showing.
-  for (auto it = thumbnail_retries_.begin(); it != thumbnail_retries_.end();) {
-    if (IsPhotoShown(it->first))
-      ++it;
-    else
-      it = thumbnail_retries_.erase(it);
-  }
+  thumbnail_retries_.EraseIf([this](const UniqueID& photo) { return !IsPhotoShown(photo); });
 }
 
 bool ThumbCache::IsPhotoShown(const UniqueID& photo) const {
@@ -208,11 +204,25 @@ bool ThumbCache::IsPhotoShown(const UniqueID& photo) const {
 }
 
 int ThumbCache::thumbnail_failures(const UniqueID& photo) const {
-  auto found = thumbnail_retries_.find(photo);
-  return found == thumbnail_retries_.end() ? 0 : found->second.failures();
+  const AskAgain* again = thumbnail_retries_.Find(photo);
+  return again ? again->failures() : 0;
 }
 
-bool ThumbCache::RemoveAlbumThumbnail(const UniqueID& album) { return album_table_.Remove(album); }
+bool ThumbCache::thumbnail_waits(const UniqueID& photo) const {
+  const AskAgain* again = thumbnail_retries_.Find(photo);
+  return again && again->waiting();
+}
+
+bool ThumbCache::cover_waits(const UniqueID& album) const {
+  const AskAgain* again = cover_retries_.Find(album);
+  return again && again->waiting();
+}
+
+bool ThumbCache::RemoveAlbumThumbnail(const UniqueID& album) {
+  // Its cover changed: a new one gets fresh tries.
+  cover_retries_.Erase(album);
+  return album_table_.Remove(album);
+}
 
 bool ThumbCache::RemovePhotoThumbnail(const UniqueID& photo) { return photo_table_.Remove(photo); }
 
@@ -437,11 +447,15 @@ void ThumbCache::NotifyGetPhotoThumb(UniqueID album, UniqueID photo, QImage thum
   const AlbumPhotoKey key(album, photo);
   visible_queued_.erase(key);
   photo_queue_.Done(key);
-  if (thumbnail.isNull()) OnThumbnailFailed(key);
+  if (thumbnail.isNull()) {
+    OnThumbnailFailed(key);
+    // No cover comes of it either.
+    if (pending_covers_.count(key)) OnCoverFailed(album);
+  }
   // A thumbnail decoded while the photo was being turned may carry the old
   // orientation; the rotation's own result replaces it.
   if (!thumbnail.isNull() && !rotation_under_way && !RotationUnderWay(photo)) {
-    thumbnail_retries_.erase(photo);
+    thumbnail_retries_.Erase(photo);
     photo_table_.Put(photo, thumbnail, ThumbOrigin{album, orientation});
     FOR_EACH_OBSERVER(ThumbCacheObserver, observers_,
                       OnPhotoThumbnailReady(album, photo, thumbnail));
@@ -462,6 +476,7 @@ void ThumbCache::OnAlbumThumbGenerated(UniqueID album, UniqueID photo, QImage im
   if (image.isNull()) return;
   album_table_.Put(album, image, ThumbOrigin{album, orientation});
   pending_covers_.erase(AlbumPhotoKey(album, photo));
+  cover_retries_.Erase(album);
   FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnAlbumThumbnailReady(album));
   CheckOrientation(photo);
 }
@@ -526,20 +541,27 @@ void ThumbCache::OnPhotoImageDecoded(UniqueID photo, QImage image, bool original
 void ThumbCache::OnThumbnailFailed(const AlbumPhotoKey& key) {
   // Off screen it waits for its next showing, which asks again.
   if (!key.photo.IsValid() || !IsPhotoShown(key.photo)) return;
-  auto tries = thumbnail_retries_.find(key.photo);
-  if (tries == thumbnail_retries_.end())
-    tries = thumbnail_retries_.emplace(key.photo, base::RetryBackoff(ThumbnailRetryPolicy())).first;
   // Spent: an empty frame until the photo comes on screen again.
-  if (tries->second.failures() >= kThumbnailRetries) return;
-  base::RetryClock::PostAfter(
-      FROM_HERE, base::BindWeak(weak_factory_.GetWeakPtr(), &ThumbCache::RetryThumbnail, key),
-      tries->second.NextDelayMs());
+  thumbnail_retries_.Failed(
+      FROM_HERE, key.photo, DataLayer::Current(),
+      base::BindWeak(weak_factory_.GetWeakPtr(), &ThumbCache::RetryThumbnail, key));
 }
 
 void ThumbCache::RetryThumbnail(AlbumPhotoKey key) {
   // Stored meanwhile, or no longer on screen: nothing to ask.
   if (!IsPhotoShown(key.photo)) return;
   QueuePhotoThumbnail(key, false);
+}
+
+void ThumbCache::OnCoverFailed(const UniqueID& album) {
+  // Spent: no cover until the album's cover changes.
+  cover_retries_.Failed(FROM_HERE, album, DataLayer::Current(),
+                        base::BindWeak(weak_factory_.GetWeakPtr(), &ThumbCache::RetryCover, album));
+}
+
+void ThumbCache::RetryCover(UniqueID album) {
+  if (album_table_.Get(album, nullptr, false)) return;
+  album_queue_.Enqueue(album, false);
 }
 
 // --- Models -------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "base/ref_counted.h"
 #include "base/retry_backoff.h"
 #include "base/weak_ptr.h"
+#include "brindle/data/ask_again.h"
 #include "brindle/data/data_module.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/data/photos.h"
@@ -88,8 +89,10 @@ class ThumbCache : public DataModule, public PhotosModelObserver {
   static constexpr size_t kPhotoLowWaterMark = 60;
   static constexpr size_t kAlbumLaneRecycle = 50;
   static constexpr size_t kPhotoLaneRecycle = 500;
-  // A failed thumbnail still on screen is asked for again this many times,
-  // after the pauses of ThumbnailRetryPolicy.
+  // A thumbnail still on screen, or an album's cover, that the service
+  // failed to give is asked for again this many times, after the pauses of
+  // ThumbnailRetryPolicy; one that failed for the network (any number of
+  // times) is asked for again once the network is back (AskAgain).
   static constexpr int kThumbnailRetries = 3;
   static base::BackoffPolicy ThumbnailRetryPolicy();
 
@@ -141,8 +144,9 @@ class ThumbCache : public DataModule, public PhotosModelObserver {
   // The photos |owner| (a view; only compared, never called) shows now; an
   // empty list when it shows none (hidden, closed). A thumbnail that fails
   // while some owner shows its photo is asked for again after a short,
-  // growing pause, kThumbnailRetries times; a photo that leaves every
-  // owner's list gets its tries back for its next showing.
+  // growing pause, kThumbnailRetries times, and whenever it failed for the
+  // network, once the network is back; a photo that leaves every owner's
+  // list gets its tries back for its next showing.
   void SetShownPhotos(const void* owner, const std::vector<UniqueID>& photos);
   // Whether some owner shows |photo|.
   bool IsPhotoShown(const UniqueID& photo) const;
@@ -181,6 +185,10 @@ class ThumbCache : public DataModule, public PhotosModelObserver {
   const ThumbQueue<UniqueID>& album_queue() const { return album_queue_; }
   // The failed tries counted for |photo| since it came on screen.
   int thumbnail_failures(const UniqueID& photo) const;
+  // Whether |photo|'s thumbnail (or |album|'s cover) waits to be asked for
+  // again (a pause, or the network's return).
+  bool thumbnail_waits(const UniqueID& photo) const;
+  bool cover_waits(const UniqueID& album) const;
 
  protected:
   ~ThumbCache() override;
@@ -224,9 +232,12 @@ class ThumbCache : public DataModule, public PhotosModelObserver {
   void OnPhotoImageDecoded(UniqueID photo, QImage image, bool original);
   void ReportImageFailed(const UniqueID& photo, bool original);
 
-  // Failed thumbnails on screen: the next try after its pause.
+  // Failed thumbnails on screen and failed covers: asked for again when
+  // their AskAgain says.
   void OnThumbnailFailed(const AlbumPhotoKey& key);
   void RetryThumbnail(AlbumPhotoKey key);
+  void OnCoverFailed(const UniqueID& album);
+  void RetryCover(UniqueID album);
 
   // Worker steps: they read their arguments only and post their result to
   // the UI thread through |results|.
@@ -267,8 +278,10 @@ class ThumbCache : public DataModule, public PhotosModelObserver {
   std::map<UniqueID, int> rotations_;
   // What each owner shows (SetShownPhotos).
   std::map<const void*, std::set<UniqueID>> shown_;
-  // Failed thumbnails of shown photos: the pauses so far.
-  std::map<UniqueID, base::RetryBackoff> thumbnail_retries_;
+  // Failed thumbnails of shown photos, and failed covers by album: when to
+  // ask again.
+  AskAgainMap<UniqueID> thumbnail_retries_{ThumbnailRetryPolicy(), kThumbnailRetries};
+  AskAgainMap<UniqueID> cover_retries_{ThumbnailRetryPolicy(), kThumbnailRetries};
   AlbumsModel* albums_;
   PhotosModel* photos_;
   DataProxy* proxy_;

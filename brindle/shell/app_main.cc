@@ -41,11 +41,15 @@ scoped_refptr<WorkflowController> AppShellHooks::CreateController() {
 
 void AppShellHooks::RegisterViews() { RegisterShellViewFactories(); }
 
+QString ProfileInUseText(const FilePath& folder, bool settings_folder) {
+  return UiText(settings_folder ? IDS_PROFILE_IN_USE_TEXT : IDS_DATA_FOLDER_IN_USE_TEXT)
+      .arg(QString::fromStdString(folder.AsUTF8Unsafe()));
+}
+
 void AppShellHooks::OnProfileInUse(const FilePath& folder) {
-  QMessageBox box(
-      QMessageBox::Warning, UiText(IDS_PROFILE_IN_USE_TITLE),
-      UiText(IDS_PROFILE_IN_USE_TEXT).arg(QString::fromStdString(folder.AsUTF8Unsafe())),
-      QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Warning, UiText(IDS_PROFILE_IN_USE_TITLE),
+                  ProfileInUseText(folder, folder == ProfileLock::ProductFolder()),
+                  QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }

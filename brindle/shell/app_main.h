@@ -1,6 +1,8 @@
 #ifndef BRINDLE_SHELL_APP_MAIN_H_
 #define BRINDLE_SHELL_APP_MAIN_H_
 
+#include <QString>
+
 #include "base/file_path.h"
 #include "base/ref_counted.h"
 
@@ -38,6 +40,11 @@ class AppShellHooks {
   // in a message box and returns once it is closed).
   virtual void OnProfileInUse(const FilePath& folder);
 };
+
+// What the user is told when another program holds |folder|: the product
+// folder, which holds the local cache settings (|settings_folder|), or the
+// cache folder they name.
+QString ProfileInUseText(const FilePath& folder, bool settings_folder);
 
 // The exit code of a start refused because another program holds the
 // profile.

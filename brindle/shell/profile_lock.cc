@@ -11,10 +11,17 @@ ProfileLock::ProfileLock() {}
 
 ProfileLock::~ProfileLock() {}
 
-ProfileLock::Result ProfileLock::LockProductFolder() {
+// static
+FilePath ProfileLock::ProductFolder() {
   FilePath app_data;
-  if (!GetLocalAppDataFolder(&app_data)) return kUnavailable;
-  return LockIn(app_data.Append(kProductFolderName), kProductLockName, &product_lock_);
+  if (!GetLocalAppDataFolder(&app_data)) return FilePath();
+  return app_data.Append(kProductFolderName);
+}
+
+ProfileLock::Result ProfileLock::LockProductFolder() {
+  const FilePath product = ProductFolder();
+  if (product.empty()) return kUnavailable;
+  return LockIn(product, kProductLockName, &product_lock_);
 }
 
 ProfileLock::Result ProfileLock::LockDataFolder(const FilePath& data_folder) {

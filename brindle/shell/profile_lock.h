@@ -35,6 +35,10 @@ class ProfileLock {
   static const char kProductLockName[];
   static const char kDataLockName[];
 
+  // The product folder under the local application-data folder, which holds
+  // the settings ("profile.json"); empty without that folder.
+  static FilePath ProductFolder();
+
   ProfileLock();
   // Lets both locks go.
   ~ProfileLock();

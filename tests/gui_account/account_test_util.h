@@ -1,6 +1,7 @@
 #ifndef TESTS_GUI_ACCOUNT_ACCOUNT_TEST_UTIL_H_
 #define TESTS_GUI_ACCOUNT_ACCOUNT_TEST_UTIL_H_
 
+#include <memory>
 #include <string>
 
 #include <QImage>
@@ -9,6 +10,7 @@
 
 #include "brindle/gui/controls/file_dialog.h"
 #include "brindle/gui/frame/page_navigator.h"
+#include "brindle/shell/app_page_factories.h"
 #include "core/proto/message_ref.h"
 #include "tests/gui_common/gui_test.h"
 
@@ -50,6 +52,24 @@ class AccountTest : public gui_test::FakeDataLayerTest {
 
  private:
   FakeFileRunner runner_;
+};
+
+// A `Page` of that account, made for each test: 760 x 520, shown.
+template <class Page>
+class PageTest : public AccountTest {
+ protected:
+  void SetUp() override {
+    AccountTest::SetUp();
+    page_ = std::make_unique<Page>(ProgramPageContext());
+    page_->resize(760, 520);
+    page_->show();
+  }
+  void TearDown() override {
+    page_.reset();
+    AccountTest::TearDown();
+  }
+
+  std::unique_ptr<Page> page_;
 };
 
 // A profile of the service.

@@ -40,19 +40,8 @@ using account_test::Profile;
 using account_test::TipKindOf;
 using account_test::TipOf;
 
-class EmailAccountPageTest : public account_test::AccountTest {
+class EmailAccountPageTest : public account_test::PageTest<EmailAccountPage> {
  protected:
-  void SetUp() override {
-    account_test::AccountTest::SetUp();
-    page_ = std::make_unique<EmailAccountPage>(ProgramPageContext());
-    page_->resize(760, 520);
-    page_->show();
-  }
-  void TearDown() override {
-    page_.reset();
-    account_test::AccountTest::TearDown();
-  }
-
   // Answers the first profile download.
   void LoadProfile() {
     ASSERT_TRUE(fake()->download_profile.AnswerLast(
@@ -65,8 +54,6 @@ class EmailAccountPageTest : public account_test::AccountTest {
     dialog()->new_field()->SetText(QString::fromUtf8(new_text));
     dialog()->repeat_field()->SetText(QString::fromUtf8(repeat));
   }
-
-  std::unique_ptr<EmailAccountPage> page_;
 };
 
 TEST_F(EmailAccountPageTest, AsksForProfileAndAvatarAndShowsTheProfile) {

@@ -125,6 +125,21 @@ bool FakeDataLayer::Start(const FilePath& data_folder) {
   return start_result;
 }
 
+bool FakeDataLayer::NetworkDown() { return network_down; }
+
+void FakeDataLayer::WaitForServiceAnswer(base::OnceClosure wake) {
+  wait_for_service_answer.Add(std::move(wake));
+}
+
+int FakeDataLayer::NetworkBack() {
+  network_down = false;
+  int woken = 0;
+  // A wait made by a woken closure waits for the next answer.
+  const size_t waiting = wait_for_service_answer.size();
+  for (size_t i = 0; i < waiting; ++i) woken += wait_for_service_answer.Answer(i) ? 1 : 0;
+  return woken;
+}
+
 void FakeDataLayer::Stop() {
   Log("Stop");
   stop.Add(nullptr);

@@ -244,6 +244,12 @@ class FakeDataLayer : public DataLayer {
   UniqueID next_album_id = UniqueID(1000, 0);
   // What GetServerPath answers (the data layer's default root).
   std::string server_path = "photo.brindle.cn/brindle/";
+  // What NetworkDown answers.
+  bool network_down = false;
+  // The network is back: NetworkDown answers false and every waiting
+  // WaitForServiceAnswer runs (on its loop, which then runs until idle).
+  // Answers how many ran.
+  int NetworkBack();
 
   // State the calls leave.
   bool running() const { return running_; }
@@ -255,6 +261,9 @@ class FakeDataLayer : public DataLayer {
   DATA_LAYER_OVERRIDES
 
   // --- The calls, one list per operation ---
+  // (NetworkDown and WaitForServiceAnswer are kept out of the log: they
+  // come with failures, whose log the tests read as it was.)
+  Calls<base::OnceClosure> wait_for_service_answer;
   Recorded<FilePath> start;
   Recorded<> stop;
   Recorded<bool> create_configuration;

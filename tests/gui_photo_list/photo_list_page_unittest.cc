@@ -72,6 +72,8 @@ class PhotoListPageTest : public gui_test::ModelsTest {
     hub_->CreateMainWindow(false);
     host_ = std::make_unique<nav_test::FakeHost>(&log_);
     PageNavigator::GetInstance()->SetHost(host_.get());
+    // The albums are known: a synchronisation completed (counts show).
+    Raise(&Brindle::DataEventObserver::OnSyncCompleted);
   }
   void TearDown() override {
     page_.reset();

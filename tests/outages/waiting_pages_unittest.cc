@@ -1,8 +1,10 @@
 // What the pages say while the service cannot be reached or the albums are
-// on their way: the album pages' placeholder only after a synchronisation
-// completed, a line before that and while a failed one waits; the left
-// panel's line; the task page's line and 全部开始 for failed uploads; the
-// login view's signing-in tip. On the fake data layer.
+// on their way: the album pages' placeholder and counts only after a
+// synchronisation completed, a line before that and while a failed one
+// waits (not once it runs again); the left panel's line; the task page's
+// line, true beside tasks that failed for good, and 全部开始 for failed
+// uploads; the login view's signing-in tip; the second start's message. On
+// the fake data layer.
 
 #include <algorithm>
 #include <memory>
@@ -13,17 +15,24 @@
 #include <QTest>
 
 #include "brindle/data/albums.h"
+#include "brindle/data/data_folder.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/albums/album_list_page.h"
+#include "brindle/gui/albums/photo_list_page.h"
+#include "brindle/gui/albums/title_views.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/empty_tip_view.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/left_scroll_view.h"
+#include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/login/new_login_view.h"
 #include "brindle/gui/tasks/task_page.h"
+#include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/timed_tip_view.h"
+#include "brindle/shell/app_main.h"
 #include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/profile_lock.h"
 #include "core/PhotoImporter.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/scoped_program_config.h"
@@ -105,12 +114,20 @@ TEST_F(WaitingPagesTest, AlbumPagesSayWhatTheSyncIsDoing) {
   // Alone, the line stands in the middle of the list's place.
   EXPECT_EQ(page->scroll_view()->geometry(), page->sync_line()->geometry());
 
-  // A retried sync brings an album: the line moves above it.
+  // The sync runs again: the service answers, the albums are on their way;
+  // the albums it lists show without a line.
   Raise(&Brindle::DataEventObserver::OnSyncStarted);
+  EXPECT_EQ(UiText(IDS_ALBUMS_SYNCING), LineText());
   Raise(&Brindle::DataEventObserver::OnAlbumAdded, Collection(1, "a"));
   ASSERT_EQ(1, page->list()->GetItemCount());
+  EXPECT_EQ(nullptr, page->sync_line());
+  // It fails again: the line says so above the album listed.
+  Raise(&Brindle::DataEventObserver::OnSyncError);
+  Raise(&Brindle::DataEventObserver::OnSyncWaiting, int64(4000));
   EXPECT_EQ(UiText(IDS_ALBUMS_SYNC_WAITING), LineText());
   EXPECT_LE(page->sync_line()->geometry().bottom(), page->scroll_view()->geometry().top());
+  Raise(&Brindle::DataEventObserver::OnSyncStarted);
+  EXPECT_EQ(nullptr, page->sync_line());
 
   Raise(&Brindle::DataEventObserver::OnSyncCompleted);
   EXPECT_EQ(nullptr, page->sync_line());
@@ -152,8 +169,45 @@ TEST_F(WaitingPagesTest, TheLeftPanelSaysAlbumsAreOnTheirWay) {
   // The entries below move down to make room for it.
   const std::vector<QWidget*>& entries = panel_->left_view()->entries();
   EXPECT_EQ(notice->geometry().bottom() + 1, entries.back()->geometry().top());
+  // Started again, the sync lists what it finds: the service is reached.
+  Raise(&Brindle::DataEventObserver::OnSyncStarted);
+  EXPECT_TRUE(notice->isHidden());
+  Raise(&Brindle::DataEventObserver::OnSyncWaiting, int64(8000));
+  EXPECT_EQ(UiText(IDS_LEFT_PANEL_ALBUMS_WAITING), notice->text());
   Raise(&Brindle::DataEventObserver::OnSyncCompleted);
   EXPECT_TRUE(notice->isHidden());
+}
+
+// The albums' count, and an album's count of photos, show only once a
+// synchronisation completed: before, they may be on their way still (a
+// sync that waits, cut off after a few of them).
+TEST_F(WaitingPagesTest, CountsShowOnlyOnceKnown) {
+  LoadAlbums({Collection(1, "a"), Collection(2, "b")});
+  AlbumListPage* page = MakeAlbumsPage();
+  ASSERT_EQ(2, page->list()->GetItemCount());
+  TitleLabel* count = page->title_view()->count_label();
+  EXPECT_TRUE(count->text().isEmpty());
+  Raise(&Brindle::DataEventObserver::OnSyncError);
+  Raise(&Brindle::DataEventObserver::OnSyncWaiting, int64(2000));
+  Raise(&Brindle::DataEventObserver::OnAlbumAdded, Collection(3, "c"));
+  EXPECT_TRUE(count->text().isEmpty()) << "3 of how many?";
+
+  auto photos = std::make_unique<PhotoListPage>(ProgramPageContext());
+  photos->setParent(parent_.get());
+  photos->resize(800, 600);
+  NavigationParams params("display");
+  params.SetUniqueID(kAlbumParamKey, Id(1));
+  photos->SetParams(&params);
+  LoadPhotos(1, {11, 12, 13});
+  ASSERT_EQ(3, photos->list()->GetItemCount());
+  TitleLabel* photo_count = photos->title_view()->count_label();
+  EXPECT_TRUE(photo_count->text().isEmpty());
+
+  Raise(&Brindle::DataEventObserver::OnSyncStarted);
+  Raise(&Brindle::DataEventObserver::OnSyncCompleted);
+  EXPECT_EQ(UiText(IDS_ALBUM_TITLE_COUNT).arg(3), count->text());
+  EXPECT_EQ(UiText(IDS_PHOTOS_COUNT).arg(3), photo_count->text());
+  photos.reset();
 }
 
 // The task page: a line while a queue waits to try again; 全部开始 stays
@@ -198,6 +252,75 @@ TEST_F(WaitingPagesTest, TaskPageWaitsAloudAndStartAllRetriesTheFailed) {
   fake()->Raise(&Brindle::OperationResultObserver::OnPhotoUploadError, Id(13), FilePath(),
                 int32(5));
   EXPECT_TRUE(tasks_->start_button()->isEnabled());
+}
+
+TEST(TaskWaitingLineRules, TheLineIsTrueForTheTasksBesideIt) {
+  struct Case {
+    bool queue_waits, listed, unfailed, failed;
+    TaskWaitingLine line;
+  } cases[] = {
+      {false, true, true, false, TaskWaitingLine::kNone},
+      {false, true, true, true, TaskWaitingLine::kNone},
+      {true, false, false, false, TaskWaitingLine::kAll},
+      {true, true, true, false, TaskWaitingLine::kAll},
+      {true, true, true, true, TaskWaitingLine::kWaitingOnes},
+      {true, true, false, true, TaskWaitingLine::kNone},
+      {true, true, false, false, TaskWaitingLine::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.queue_waits << c.listed << c.unfailed << c.failed);
+    EXPECT_EQ(c.line, GetTaskWaitingLine(c.queue_waits, c.listed, c.unfailed, c.failed));
+  }
+}
+
+// Beside tiles that failed for good the line says only the waiting tasks
+// are tried again by themselves, and with nothing left waiting it goes.
+TEST_F(WaitingPagesTest, TaskPageLineBesideFailedTiles) {
+  tasks_ = std::make_unique<TaskPage>(ProgramPageContext());
+  tasks_->resize(800, 600);
+  tasks_->show();
+  RunPending();
+  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(
+      task_test::Tasks({{1, 11, Protobuf::Task::ST_Error, 5}, {2, 12}}), true));
+  ASSERT_TRUE(fake()->get_photos.AnswerLast(gui_test::PhotoList({11, 12})));
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(task_test::Tasks({}), true));
+  RunPending();
+  auto line = [this]() {
+    return tasks_->waiting_line() ? tasks_->waiting_line()->text() : QStringLiteral("none");
+  };
+  EXPECT_EQ(QStringLiteral("none"), line());
+  Raise(&Brindle::DataEventObserver::OnUploadsWaiting, true);
+  EXPECT_EQ(UiText(IDS_TASK_WAITING_ONES_FOR_NETWORK), line());
+  // The waiting one fails for good too: nothing will be tried by itself.
+  fake()->Raise(&Brindle::OperationResultObserver::OnPhotoUploadError, Id(12), FilePath(),
+                int32(6));
+  EXPECT_EQ(QStringLiteral("none"), line());
+  // Both tried again: they wait, and will be tried by themselves.
+  tasks_->model()->RetryUpload(Id(1));
+  EXPECT_EQ(UiText(IDS_TASK_WAITING_ONES_FOR_NETWORK), line());
+  tasks_->model()->RetryUpload(Id(2));
+  EXPECT_EQ(UiText(IDS_TASK_WAITING_FOR_NETWORK), line());
+  Raise(&Brindle::DataEventObserver::OnUploadsWaiting, false);
+  EXPECT_EQ(QStringLiteral("none"), line());
+}
+
+// The second start's message names the folder it found in use for what it
+// is: the product folder holds the local cache settings; a data folder is
+// the cache folder they name.
+TEST(SecondStartMessage, NamesTheFolderForWhatItHolds) {
+  const FilePath folder("/home/u/.local/share/Driftframe");
+  const QString settings = ProfileInUseText(folder, true);
+  EXPECT_TRUE(settings.contains(QStringLiteral("本地缓存设置文件夹")));
+  EXPECT_FALSE(settings.contains(QStringLiteral("本地缓存目录")));
+  EXPECT_TRUE(settings.contains(QStringLiteral("/home/u/.local/share/Driftframe")));
+  const QString data = ProfileInUseText(FilePath("/data/photos"), false);
+  EXPECT_TRUE(data.contains(QStringLiteral("同一个缓存文件夹")));
+  EXPECT_TRUE(data.contains(QStringLiteral("/data/photos")));
+  EXPECT_NE(settings, ProfileInUseText(folder, false));
+  // The product folder is the one under the local application-data folder.
+  FilePath app_data;
+  if (GetLocalAppDataFolder(&app_data))
+    EXPECT_EQ(app_data.Append(kProductFolderName), ProfileLock::ProductFolder());
 }
 
 class SigningInTest : public gui_test::FakeDataLayerTest {

@@ -23,7 +23,10 @@ const int kTipIntervalMs = 5000;
 }  // namespace
 
 AccountPage::AccountPage(const PageContext& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+    : QWidget(parent),
+      context_(context),
+      profile_again_(base::BackoffPolicy(), kDownloadRetries),
+      avatar_again_(base::BackoffPolicy(), kDownloadRetries) {
   std::wstring account_type;
   context_.data().layer()->GetCurrentAccount(&info_.user_id, &info_.login_id, &account_type);
   GetAccountKind(info_.login_id, account_type, &info_.kind);
@@ -74,6 +77,12 @@ void AccountPage::paintEvent(QPaintEvent* event) {
 void AccountPage::DownloadProfile() {
   context_.data().layer()->DownloadProfileUI(
       info_.login_id, TypeKey(), AccountPageCallback(handle_, &AccountPage::OnProfileDownloaded));
+}
+
+void AccountPage::ProfileDownloadFailed() {
+  ShowTip(UiText(IDS_ACCOUNT_DOWNLOAD_FAILED), TIP_ERROR);
+  profile_again_.Failed(FROM_HERE, context_.data().layer(),
+                        base::BindWeak(handle_.page(), &AccountPage::DownloadProfile));
 }
 
 void AccountPage::DownloadAvatar() {
@@ -135,8 +144,13 @@ void AccountPage::ApplyPhotoDownload(bool ok, int code, const std::string& bytes
   const int kNoAvatar = 126;
   avatar_view_->SetEditEnabled(true);
   if (ok && code == kImageInReply) {
+    avatar_again_.Reset();
     avatar_view_->SetImageFromData(bytes);
-  } else if (code != kNoAvatar && tip_errors) {
-    ShowTip(UiText(IDS_AVATAR_DOWNLOAD_FAILED), TIP_ERROR);
+  } else if (code == kNoAvatar) {
+    avatar_again_.Reset();
+  } else {
+    if (tip_errors) ShowTip(UiText(IDS_AVATAR_DOWNLOAD_FAILED), TIP_ERROR);
+    avatar_again_.Failed(FROM_HERE, context_.data().layer(),
+                         base::BindWeak(handle_.page(), &AccountPage::DownloadAvatar));
   }
 }

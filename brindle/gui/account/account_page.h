@@ -11,6 +11,7 @@
 #include "base/basictypes.h"
 #include "base/once_callback.h"
 #include "base/weak_ptr.h"
+#include "brindle/data/ask_again.h"
 #include "brindle/gui/account/account_info.h"
 #include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/themes/page_styles.h"
@@ -76,10 +77,16 @@ base::OnceCallback<void(Args...)> AccountPageCallback(const AccountPageHandle& h
   return base::BindWeak(handle.page(), operation);
 }
 
+// A profile or avatar download that failed is asked again (AskAgain): after
+// a growing pause, kDownloadRetries times while the service answers, and
+// whenever it failed for the network, once the network is back; so a form
+// left empty by an outage fills itself when the service answers again.
 class AccountPage : public QWidget {
   Q_OBJECT
 
  public:
+  static constexpr int kDownloadRetries = 3;
+
   ~AccountPage() override;
 
   // Commands from the form and the dialogs.
@@ -105,6 +112,9 @@ class AccountPage : public QWidget {
   SpaceInfoView* space_view() const { return space_view_; }
   AvatarEditView* avatar_view() const { return avatar_view_; }
   TipBubbleHost* tip_host() const { return tip_host_; }
+  // When the profile and the avatar are asked for again.
+  const AskAgain& profile_again() const { return profile_again_; }
+  const AskAgain& avatar_again() const { return avatar_again_; }
 
   // Makes the tip host visible and shows `text` as a tip of `kind`.
   void ShowTip(const QString& text, int kind);
@@ -143,6 +153,9 @@ class AccountPage : public QWidget {
   // Requests shared by the pages; each replaces a request of its kind still
   // waiting.
   void DownloadProfile();
+  // A profile download's outcome: a failure tips and asks again later.
+  void ProfileDownloadFailed();
+  void ProfileDownloaded() { profile_again_.Reset(); }
   // Disables the avatar link until the answer.
   void DownloadAvatar();
   void UploadAvatar(const std::string& jpeg);
@@ -164,6 +177,8 @@ class AccountPage : public QWidget {
   AccountInfo info_;
   // The JPEG being uploaded.
   std::string pending_avatar_;
+  AskAgain profile_again_;
+  AskAgain avatar_again_;
   AccountPageHandle handle_{this};
 
   DISALLOW_COPY_AND_ASSIGN(AccountPage);

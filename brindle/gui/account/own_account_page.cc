@@ -293,6 +293,7 @@ void OwnAccountPage::SaveProfile() {
       user, AccountPageCallback(handle(), &AccountPage::OnProfileUploaded));
   ShowTip(UiText(IDS_ACCOUNT_SAVING), TIP_PROGRESS);
   form_->SetSaveEnabled(false);
+  saving_ = state;
 }
 
 void OwnAccountPage::ChangePassword() {
@@ -314,10 +315,9 @@ void OwnAccountPage::ShowProfile(const Protobuf::User& user) {
 }
 
 void OwnAccountPage::OnProfileDownloaded(bool ok, scoped_refptr<Protobuf::User> user) {
-  if (ok && user)
-    ShowProfile(*user);
-  else
-    ShowTip(UiText(IDS_ACCOUNT_DOWNLOAD_FAILED), TIP_ERROR);
+  if (!ok || !user) return ProfileDownloadFailed();
+  ProfileDownloaded();
+  ShowProfile(*user);
 }
 
 void OwnAccountPage::OnSpaceInfoLoaded(bool ok, scoped_refptr<Protobuf::SpaceInfo> info) {}
@@ -329,7 +329,19 @@ void OwnAccountPage::OnProfileUploaded(bool ok, scoped_refptr<Protobuf::User> us
     ShowProfile(*user);
   } else {
     ShowTip(UiText(IDS_ACCOUNT_SAVE_FAILED), TIP_ERROR);
+    UndoRefusedSave();
   }
+}
+
+void OwnAccountPage::UndoRefusedSave() {
+  // Each field still holding what was sent shows the profile's value again;
+  // one the user changed since keeps the change.
+  AccountFormState shown;
+  form_->GetAccountState(&shown);
+  const AccountFormState held = MakeAccountFormState(account_info(), contact_);
+  if (shown.nickname == saving_.nickname) shown.nickname = held.nickname;
+  if (shown.gender == saving_.gender) shown.gender = held.gender;
+  form_->SetAccountState(shown);
 }
 
 void OwnAccountPage::OnPasswordUpdated(bool ok, int code) {

@@ -162,6 +162,8 @@ class OwnAccountPage : public AccountPage, public AppPage {
   void SetMainViewVisible(bool visible);
 
   void SaveProfile();
+  // A save the service refused (or that failed) is undone in the form.
+  void UndoRefusedSave();
   void ChangePassword();
   // Takes a profile into the copy and the form.
   virtual void ShowProfile(const Protobuf::User& user);
@@ -177,6 +179,8 @@ class OwnAccountPage : public AccountPage, public AppPage {
   const AccountContact contact_;
   OwnAccountContentView* form_ = nullptr;
   ChangePasswordDialog* password_dialog_ = nullptr;
+  // What the last save sent.
+  AccountFormState saving_;
 
   DISALLOW_COPY_AND_ASSIGN(OwnAccountPage);
 };

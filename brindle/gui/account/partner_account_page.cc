@@ -183,10 +183,8 @@ void PartnerAccountPage::OnCommand(AccountPageCommand command) {
 void PartnerAccountPage::OnDialogCommand(AccountDialogCommand command) {}
 
 void PartnerAccountPage::OnProfileDownloaded(bool ok, scoped_refptr<Protobuf::User> user) {
-  if (!ok || !user) {
-    ShowTip(UiText(IDS_ACCOUNT_DOWNLOAD_FAILED), TIP_ERROR);
-    return;
-  }
+  if (!ok || !user) return ProfileDownloadFailed();
+  ProfileDownloaded();
   FillAccountInfo(*user, mutable_info());
   mutable_info()->gender = PartnerGenderOf(user->gender());
   form_->SetAccountState(account_info());

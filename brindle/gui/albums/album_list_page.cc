@@ -291,9 +291,14 @@ void AlbumListPage::UpdateButtons() {
 
 void AlbumListPage::UpdateEmptyTip() {
   if (!built()) return;
-  title_view_->SetCount(static_cast<int>(album_ids_.size()));
   DropEmptyTip();
   AlbumsModel* albums = Albums();
+  // The count only once the albums are known: before a synchronisation
+  // completed they may be on their way still.
+  if (albums->albums_synced())
+    title_view_->SetCount(static_cast<int>(album_ids_.size()));
+  else
+    title_view_->ClearCount();
   const AlbumPageNotice notice =
       GetAlbumPageNotice(!album_ids_.empty(), albums->albums_synced(), albums->sync_waiting());
   // The line sits above the albums, or alone in the middle of the list.

@@ -109,6 +109,7 @@ PhotoListPage::PhotoListPage(const PageContext& context)
   Thumbs()->AddObserver(this);
   Albums()->AddObserver(this);
   Albums()->AddAlbumPhotosObserver(this);
+  Albums()->AddSyncObserver(this);
   Photos()->AddObserver(this);
 }
 
@@ -116,6 +117,7 @@ PhotoListPage::~PhotoListPage() {
   Thumbs()->SetShownPhotos(this, {});
   Albums()->RemoveObserver(this);
   Albums()->RemoveAlbumPhotosObserver(this);
+  Albums()->RemoveSyncObserver(this);
   Thumbs()->RemoveObserver(this);
   Photos()->RemoveObserver(this);
   // The items give the hover bar back before it goes; no tile is made for
@@ -355,10 +357,16 @@ void PhotoListPage::UpdateButtons() {
 void PhotoListPage::UpdateCount() {
   if (!title_view_) return;
   const AlbumRecord* record = Albums()->FindAlbum(album_id_);
+  // A count is shown only once known: while no synchronisation has
+  // completed, the album's photos may be on their way still.
   title_view_->count_label()->SetText(
-      GetPhotoCountText(photo_ids_.size(), shared_with_me_, other_album_, record));
+      Albums()->albums_synced()
+          ? GetPhotoCountText(photo_ids_.size(), shared_with_me_, other_album_, record)
+          : QString());
   title_view_->Layout();
 }
+
+void PhotoListPage::OnAlbumSyncChanged() { UpdateCount(); }
 
 void PhotoListPage::UpdateCountAndEmptyTip() {
   if (!title_view_) return;

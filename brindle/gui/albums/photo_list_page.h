@@ -82,6 +82,7 @@ class PhotoListPage : public GridPageOf<PhotoMenuCommand>,
                       public ListItemFactory,
                       public AlbumsObserver,
                       public AlbumPhotosObserver,
+                      public AlbumSyncObserver,
                       public PhotosModelObserver,
                       public ThumbCacheObserver,
                       public AppPage,
@@ -146,6 +147,8 @@ class PhotoListPage : public GridPageOf<PhotoMenuCommand>,
 
   // AlbumsObserver:
   void OnAlbumChanged(const UniqueID& album) override;
+  // AlbumSyncObserver: the count shows once the albums are known.
+  void OnAlbumSyncChanged() override;
 
   // AlbumPhotosObserver:
   void OnAlbumPhotosLoaded(UniqueID album, const std::list<UniqueID>* photos) override;

@@ -232,6 +232,11 @@ void AlbumListTitleView::SetCount(int count) {
   Layout();
 }
 
+void AlbumListTitleView::ClearCount() {
+  count_label_->SetText(QString());
+  Layout();
+}
+
 void AlbumListTitleView::SetFont(const QFont& font) {
   QFont link_font = font;
   link_font.setUnderline(true);

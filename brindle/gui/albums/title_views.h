@@ -89,6 +89,8 @@ class AlbumListTitleView : public QWidget, public LinkListener {
   void SetText(const QString& text);
   void SetOwnerText(const QString& text);
   void SetCount(int count);
+  // No count (not known yet).
+  void ClearCount();
   void SetFont(const QFont& font);
   const QString& tooltip() const { return tooltip_; }
 

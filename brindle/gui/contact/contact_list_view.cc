@@ -325,8 +325,7 @@ void ContactListView::AddItem(const scoped_refptr<Protobuf::Contact>& contact) {
   row->SetContact(contact);
   row->show();
   items_.push_back(row);
-  if (!face_callback_) face_callback_ = new FaceCallback(this);
-  model_->data().layer()->DownloadFacePhoto(contact->contractid(), face_callback_.get());
+  AskFacePhoto(contact->contractid());
   Layout();
   if (page_) page_->ShowEmptyTip(false);
 }
@@ -380,10 +379,30 @@ ContactItemView* ContactListView::FindItem(int64 user_id) const {
   return nullptr;
 }
 
+void ContactListView::AskFacePhoto(int64 user_id) {
+  if (!face_callback_) face_callback_ = new FaceCallback(this);
+  model_->data().layer()->DownloadFacePhoto(user_id, face_callback_.get());
+}
+
+void ContactListView::RetryFacePhoto(int64 user_id) {
+  if (FindItem(user_id)) AskFacePhoto(user_id);
+}
+
+bool ContactListView::FaceWaits(int64 user_id) const {
+  const AskAgain* again = face_again_.Find(user_id);
+  return again && again->waiting();
+}
+
 void ContactListView::OnFacePhoto(int64 user_id, bool success, const std::string& image) {
-  if (!success) return;
   ContactItemView* row = FindItem(user_id);
   if (!row) return;
+  if (!success) {
+    face_again_.Failed(
+        FROM_HERE, user_id, model_->data().layer(),
+        base::BindWeak(weak_factory_.GetWeakPtr(), &ContactListView::RetryFacePhoto, user_id));
+    return;
+  }
+  face_again_.Erase(user_id);
   // JPEG or PNG only; anything else keeps the default picture.
   QImage face;
   if (DecodeAvatarImage(image, &face) && !face.isNull()) row->SetFacePhoto(face);

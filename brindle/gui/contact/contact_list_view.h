@@ -9,6 +9,8 @@
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
+#include "base/weak_ptr.h"
+#include "brindle/data/ask_again.h"
 #include "brindle/gui/contact/contact_list_data.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/themes/theme_image.h"
@@ -153,8 +155,12 @@ class ContactListView : public ExtensiveScrollView, public ContactListSink {
   const std::vector<ContactItemView*>& items() const { return items_; }
   ContactRowView* header() const { return header_; }
 
-  // A face photo arrived.
+  // A face photo arrived, or could not be had: one that failed for the
+  // network is asked for again once it is back (a contact without one is
+  // answered as a failure too, and not asked again).
   void OnFacePhoto(int64 user_id, bool success, const std::string& image);
+  // Whether a contact's face photo waits for the network.
+  bool FaceWaits(int64 user_id) const;
 
   void Layout() override;
 
@@ -165,6 +171,8 @@ class ContactListView : public ExtensiveScrollView, public ContactListSink {
   class FaceCallback;
 
   void DropRow(ContactItemView* row);
+  void AskFacePhoto(int64 user_id);
+  void RetryFacePhoto(int64 user_id);
 
   BrindleThemeProvider& theme_;
   ContactListData* model_;
@@ -174,6 +182,9 @@ class ContactListView : public ExtensiveScrollView, public ContactListSink {
   ContactRowView* header_;
   std::vector<ContactItemView*> items_;
   scoped_refptr<FaceCallback> face_callback_;
+  AskAgainMap<int64> face_again_{base::BackoffPolicy(), 0};
+
+  base::WeakPtrFactory<ContactListView> weak_factory_{this};
 
   DISALLOW_COPY_AND_ASSIGN(ContactListView);
 };

@@ -171,16 +171,30 @@ TreeViewItem* LeftViewAlbumItem::FindOrAddFriendRow(int64 user_id, const std::ws
       tree_->AddItem(nullptr, QString::fromStdWString(name), kAlbumTreeFriendIcon.id, false, false);
   friends_[user_id] = FriendRow{row, name};
   friend_of_row_[row] = user_id;
-  if (!face_receiver_) face_receiver_ = new FacePhotoReceiver(this);
-  if (DataLayer* layer = context_.data().layer())
-    layer->DownloadFacePhoto(user_id, face_receiver_.get());
+  AskFacePhoto(user_id);
   return row;
 }
 
+void LeftViewAlbumItem::AskFacePhoto(int64 user_id) {
+  if (!face_receiver_) face_receiver_ = new FacePhotoReceiver(this);
+  if (DataLayer* layer = context_.data().layer())
+    layer->DownloadFacePhoto(user_id, face_receiver_.get());
+}
+
+void LeftViewAlbumItem::RetryFacePhoto(int64 user_id) {
+  if (FindFriendRow(user_id)) AskFacePhoto(user_id);
+}
+
 void LeftViewAlbumItem::OnFacePhoto(int64 user_id, bool success, const std::string& bytes) {
-  if (!success) return;
   TreeViewItem* row = FindFriendRow(user_id);
   if (!row) return;
+  if (!success) {
+    face_again_.Failed(
+        FROM_HERE, user_id, context_.data().layer(),
+        base::BindWeak(weak_factory_.GetWeakPtr(), &LeftViewAlbumItem::RetryFacePhoto, user_id));
+    return;
+  }
+  face_again_.Erase(user_id);
   // Service bytes: JPEG or PNG only.
   QImage face;
   if (!DecodeAvatarImage(bytes, &face) || face.isNull()) return;

@@ -7,7 +7,9 @@
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
+#include "base/weak_ptr.h"
 #include "brindle/data/albums.h"
+#include "brindle/data/ask_again.h"
 #include "brindle/gui/controls/tree/tree_view_delegate.h"
 #include "brindle/gui/frame/left_view_item.h"
 #include "brindle/gui/frame/page_context.h"
@@ -102,7 +104,8 @@ class LeftViewAlbumItem : public LeftViewItem, public AlbumsObserver, public Tre
   // row.
   UniqueID GetDropTarget(TreeViewItem* row) const;
 
-  // A friend's face photo arrived.
+  // A friend's face photo arrived, or could not be had: one that failed
+  // for the network is asked for again once it is back.
   void OnFacePhoto(int64 user_id, bool success, const std::string& bytes);
 
  protected:
@@ -122,6 +125,8 @@ class LeftViewAlbumItem : public LeftViewItem, public AlbumsObserver, public Tre
 
   AlbumsModel* albums() const;
   TreeViewItem* FindOrAddFriendRow(int64 user_id, const std::wstring& name);
+  void AskFacePhoto(int64 user_id);
+  void RetryFacePhoto(int64 user_id);
   // Removes a row and every index entry of it (and of its children).
   void RemoveRow(TreeViewItem* row);
   // Selects |row| alone in the tree.
@@ -141,7 +146,10 @@ class LeftViewAlbumItem : public LeftViewItem, public AlbumsObserver, public Tre
   std::map<int64, FriendRow> friends_;
   std::map<TreeViewItem*, int64> friend_of_row_;
   scoped_refptr<FacePhotoReceiver> face_receiver_;
+  AskAgainMap<int64> face_again_{base::BackoffPolicy(), 0};
   std::unique_ptr<QMenu> menu_;
+
+  base::WeakPtrFactory<LeftViewAlbumItem> weak_factory_{this};
 
   DISALLOW_COPY_AND_ASSIGN(LeftViewAlbumItem);
 };

@@ -43,6 +43,8 @@ ImageDisplayView::ImageDisplayView(const PageContext& context, QWidget* parent,
     : QWidget(parent),
       context_(context),
       state_(this),
+      display_again_(base::BackoffPolicy(), kImageRetries),
+      original_again_(base::BackoffPolicy(), kImageRetries),
       throbber_(new LoadingThrobber(*context_.theme(), kThrobberFrameMs, false, this,
                                     std::move(throbber_timer))),
       busy_timer_(busy_timer ? std::move(busy_timer) : CreateQtOneShotTimer()),
@@ -80,11 +82,9 @@ void ImageDisplayView::SetPhoto(const UniqueID& album, const UniqueID& photo, bo
   album_ = album;
   photo_ = photo;
   ++showing_;
-  shows_current_ = false;
-  original_shown_ = false;
-  load_failed_ = false;
-  display_retries_.Reset();
-  original_retries_.Reset();
+  picture_ = Picture::kLoading;
+  display_again_.Reset();
+  original_again_.Reset();
   state_.StartPhoto(fit);
   stored_size_ = QSize();
   PhotoRecord record;
@@ -104,9 +104,14 @@ void ImageDisplayView::SetPhoto(const UniqueID& album, const UniqueID& photo, bo
     const QImage image = ready->second;
     prefetched_.erase(ready);
     StopBusy();
-    TakeImage(image);
+    TakeImage(image, Picture::kDisplayCopy);
     Prefetch();
   } else {
+    // The previous photo's picture goes: this one's thumbnail, or the busy
+    // indicator alone, stands in until its own picture comes.
+    bitmap_ = QImage();
+    state_.ClearImage();
+    screen_turns_ = 0;
     if (ready != prefetched_.end()) {
       // Asked for as a neighbour and under way: its answer (the picture or
       // the failure notice) comes for the current photo now.
@@ -134,19 +139,22 @@ void ImageDisplayView::SetPhotoImage(const UniqueID& photo, const QImage& image)
     return;
   }
   StopBusy();
-  if (shows_current_) {
+  Picture picture = Picture::kDisplayCopy;
+  if (shows_current_photo()) {
     // A later image of the photo on screen is the original asked for when
     // it has more detail; a display copy that came twice, or after the
     // original, changes nothing.
     const int shown_side = std::max(bitmap_.width(), bitmap_.height());
-    if (!state_.original_requested() || original_shown_ ||
+    if (!state_.original_requested() || picture_ == Picture::kOriginal ||
         std::max(image.width(), image.height()) <= shown_side) {
       return;
     }
-    original_shown_ = true;
+    picture = Picture::kOriginal;
   }
   const bool first = !state_.has_bitmap() || state_.fit_on_next_image();
-  TakeImage(image);
+  TakeImage(image, picture);
+  display_again_.Reset();
+  if (picture == Picture::kOriginal) original_again_.Reset();
   if (first) Prefetch();
 }
 
@@ -163,42 +171,79 @@ void ImageDisplayView::OnPhotoImageFailed(const UniqueID& photo, bool original) 
     return;
   }
   if (!photo_.IsValid()) return;
-  base::RetryBackoff* retries = original ? &original_retries_ : &display_retries_;
-  if (original ? (!state_.original_requested() || original_shown_) : shows_current_) return;
-  if (retries->failures() < kImageRetries) {
-    base::RetryClock::PostAfter(FROM_HERE,
-                                base::BindWeak(weak_factory_.GetWeakPtr(),
-                                               &ImageDisplayView::RetryImage, showing_, original),
-                                retries->NextDelayMs());
+  if (original ? (!state_.original_requested() || picture_ == Picture::kOriginal)
+               : shows_current_photo())
     return;
-  }
+  AskAgain* again = original ? &original_again_ : &display_again_;
+  const AskAgain::State next =
+      again->Failed(FROM_HERE, context_.data().layer(),
+                    base::BindWeak(weak_factory_.GetWeakPtr(), &ImageDisplayView::RetryImage,
+                                   showing_, original));
+  // After a pause it is asked again: still loading.
+  if (next == AskAgain::State::kPausing) return;
   if (original) {
     // The display copy stays; zooming goes on with it.
-    if (shows_current_) StopBusy();
+    if (shows_current_photo()) StopBusy();
     return;
   }
-  // Nothing of this photo could be had: say so rather than leave the
-  // previous photo's picture or an empty view. Showing it again asks anew.
+  // Nothing of this photo could be had (for now): say so rather than leave
+  // an empty view. Asked again, or shown again, it loads anew.
   StopBusy();
   bitmap_ = QImage();
   state_.ClearImage();
-  load_failed_ = true;
+  picture_ = Picture::kFailed;
   Repaint();
 }
 
 void ImageDisplayView::RetryImage(uint64 showing, bool original) {
   if (showing != showing_) return;
   if (original) {
-    if (original_shown_) return;
+    if (picture_ == Picture::kOriginal) return;
     Cache()->RequestPhotoOriginal(photo_);
   } else {
-    if (shows_current_) return;
+    if (shows_current_photo()) return;
     Cache()->RequestPhotoDisplay(photo_);
+    if (picture_ == Picture::kFailed) {
+      picture_ = Picture::kLoading;
+      Repaint();
+    }
   }
   StartBusyTimer();
 }
 
-void ImageDisplayView::TakeImage(const QImage& image) {
+void ImageDisplayView::OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                                             const QImage& thumbnail) {
+  if (photo == photo_ && picture_ == Picture::kLoading) Repaint();
+}
+
+void ImageDisplayView::OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
+                                               int32 degrees) {
+  if (photo == photo_ && picture_ == Picture::kLoading) Repaint();
+}
+
+int32 ImageDisplayView::PhotoOrientation() const {
+  int32 orientation = 1;
+  Photos()->GetPhotoOrientation(photo_, &orientation);
+  return orientation;
+}
+
+bool ImageDisplayView::shows_thumbnail() const { return !ThumbnailRect().isEmpty(); }
+
+QRect ImageDisplayView::ThumbnailRect() const {
+  if (picture_ != Picture::kLoading || !photo_.IsValid() || !Cache()) return QRect();
+  const QImage thumbnail = Cache()->PeekPhotoThumbnail(photo_);
+  if (thumbnail.isNull() || width() <= 0 || height() <= 0) return QRect();
+  // The square the photo's fitted picture will cover at least: its short
+  // side, or the view's when the photo's size is not known.
+  QSize photo = GetOrientedSize(stored_size_, PhotoOrientation());
+  if (photo.isEmpty()) photo = size();
+  const float percent = ImageViewState::FitPercent(photo, size());
+  const int side =
+      std::max(1, static_cast<int>(std::min(photo.width(), photo.height()) * percent / 100.0f));
+  return QRect((width() - side) / 2, (height() - side) / 2, side, side);
+}
+
+void ImageDisplayView::TakeImage(const QImage& image, Picture picture) {
   int32 orientation = 1;
   Photos()->GetPhotoOrientation(photo_, &orientation);
   QImage bitmap = image;
@@ -215,8 +260,7 @@ void ImageDisplayView::TakeImage(const QImage& image) {
   }
   bitmap_orientation_ = orientation;
   bitmap_ = bitmap;
-  shows_current_ = true;
-  load_failed_ = false;
+  picture_ = picture;
   state_.SetViewSize(size());
   state_.TakeImage(bitmap_.size(),
                    ImageViewState::PhotoWidthInTurn(stored_size_, orientation, screen_turns_));
@@ -297,9 +341,9 @@ void ImageDisplayView::Clear() {
   album_ = UniqueID::Unset();
   photo_ = UniqueID::Unset();
   ++showing_;
-  shows_current_ = false;
-  original_shown_ = false;
-  load_failed_ = false;
+  picture_ = Picture::kLoading;
+  display_again_.Reset();
+  original_again_.Reset();
   bitmap_ = QImage();
   state_.ClearImage();
   prefetched_.clear();
@@ -366,7 +410,14 @@ void ImageDisplayView::ButtonPressed(QAbstractButton* sender) {
 }
 
 void ImageDisplayView::paintEvent(QPaintEvent* event) {
-  if (load_failed_) {
+  const QRect thumbnail_rect = ThumbnailRect();
+  if (!thumbnail_rect.isEmpty()) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(thumbnail_rect, Cache()->PeekPhotoThumbnail(photo_));
+    return;
+  }
+  if (picture_ == Picture::kFailed) {
     QPainter painter(this);
     painter.setFont(context_.theme()->GetDefaultFont());
     painter.setPen(QColor::fromRgba(kPhotoLoadFailedTextColor));
@@ -423,7 +474,7 @@ void ImageDisplayView::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
   bitmap_ = QImage();
   state_.ClearImage();
-  shows_current_ = false;
+  picture_ = Picture::kLoading;
   context_.hub()->ReturnFromPhotoDetail();
 }
 

@@ -8,8 +8,8 @@
 #include <QWidget>
 
 #include "base/basictypes.h"
-#include "base/retry_backoff.h"
 #include "base/weak_ptr.h"
+#include "brindle/data/ask_again.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/frame/page_context.h"
@@ -28,11 +28,17 @@ class LoadingThrobber;
 // turns by quarters, and steps through the slide show with its buttons,
 // Ctrl + wheel and the keyboard. The geometry is ImageViewState's.
 //
+// The picture is always of the photo the title names: until its display
+// copy arrives the view shows the photo's thumbnail scaled up, when the
+// thumbnail cache holds it, else nothing but the busy indicator (never the
+// previous photo's picture).
+//
 // A display copy or original that could not be had is asked for again
-// after a growing pause (base::RetryBackoff, through base::RetryClock),
-// kImageRetries times while the photo is shown; a display copy still
-// missing then shows IDS_PHOTO_LOAD_FAILED instead of a picture (and of the
-// previous photo's). Every SetPhoto asks anew.
+// (AskAgain): after a growing pause, kImageRetries times while the service
+// answers, and whenever it failed for the network, once the network is
+// back. A display copy that failed shows IDS_PHOTO_LOAD_FAILED instead of
+// a picture while it waits for the network or when its tries are spent;
+// asked again, the view loads anew. Every SetPhoto asks anew.
 //
 // The view asks the thumbnail cache for its pictures and takes the answers
 // itself: it observes the cache from construction to destruction (the
@@ -92,12 +98,31 @@ class ImageDisplayView : public QWidget,
   std::vector<UniqueID> prefetched() const;
   // Whether the display copy of |photo| is decoded and kept ready.
   bool HasPrefetchedImage(const UniqueID& photo) const;
-  // Whether the bitmap is a picture of the current photo (the previous
-  // photo's stays on screen until then).
-  bool shows_current_photo() const { return shows_current_; }
+  // What the view shows of the current photo.
+  enum class Picture {
+    // Nothing of it yet: its thumbnail scaled up, or the busy indicator.
+    kLoading,
+    kDisplayCopy,
+    // The original asked for replaced the display copy.
+    kOriginal,
+    // Its display copy could not be had: the failure text.
+    kFailed,
+  };
+  Picture picture() const { return picture_; }
+  // Whether the bitmap is a picture of the current photo.
+  bool shows_current_photo() const {
+    return picture_ == Picture::kDisplayCopy || picture_ == Picture::kOriginal;
+  }
   // Whether the current photo's picture could not be had (the failure
   // text shows).
-  bool load_failed() const { return load_failed_; }
+  bool load_failed() const { return picture_ == Picture::kFailed; }
+  // Whether the photo's thumbnail stands in for its picture now.
+  bool shows_thumbnail() const;
+  // Where the thumbnail standing in is drawn (empty when none is).
+  QRect ThumbnailRect() const;
+  // When the display copy and the original are asked for again.
+  const AskAgain& display_again() const { return display_again_; }
+  const AskAgain& original_again() const { return original_again_; }
 
   // ImageViewState::Client:
   void Repaint() override;
@@ -111,6 +136,12 @@ class ImageDisplayView : public QWidget,
   // false) or of the original of |photo|.
   void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override;
   void OnPhotoImageFailed(const UniqueID& photo, bool original) override;
+  // The current photo's thumbnail arrived or turned: it stands in for the
+  // picture still loading.
+  void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                             const QImage& thumbnail) override;
+  void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
+                               int32 degrees) override;
 
   // ButtonListener:
   void ButtonPressed(QAbstractButton* sender) override;
@@ -129,7 +160,8 @@ class ImageDisplayView : public QWidget,
  private:
   void StartBusyTimer();
   void StopBusy();
-  void TakeImage(const QImage& image);
+  // Shows |image| of the current photo as |picture|.
+  void TakeImage(const QImage& image, Picture picture);
   // Asks again for the current photo's display copy or original unless
   // |showing| is over or the image has come meanwhile.
   void RetryImage(uint64 showing, bool original);
@@ -137,6 +169,9 @@ class ImageDisplayView : public QWidget,
   void MoveBy(int step);
   void UpdateButtons();
   ThumbCache* Cache() const { return context_.data().thumbnails(); }
+  // The current photo's EXIF orientation as its record holds it (1 when
+  // not held).
+  int32 PhotoOrientation() const;
   PhotosModel* Photos() const { return context_.data().photos(); }
 
   const PageContext context_;
@@ -161,13 +196,9 @@ class ImageDisplayView : public QWidget,
   std::map<UniqueID, QImage> prefetched_;
   // Counts SetPhoto and Clear calls: a retry of an earlier showing is void.
   uint64 showing_ = 0;
-  // Whether the bitmap is a picture of the current photo, and whether the
-  // original asked for has replaced it.
-  bool shows_current_ = false;
-  bool original_shown_ = false;
-  bool load_failed_ = false;
-  base::RetryBackoff display_retries_;
-  base::RetryBackoff original_retries_;
+  Picture picture_ = Picture::kLoading;
+  AskAgain display_again_;
+  AskAgain original_again_;
   LoadingThrobber* throbber_;
   std::unique_ptr<OneShotTimer> busy_timer_;
   BitmapButton* previous_button_;

@@ -324,6 +324,7 @@ void TaskListData::BuildList() {
   // Once the records are in: 全部开始 is offered for failed uploads too.
   host_->SetRunning(running_);
   host_->ShowEmptyTip(uploads_.shown.empty() && exports_.shown.empty());
+  host_->TaskStatesChanged();
   host_->LayoutPage();
 }
 
@@ -349,6 +350,7 @@ void TaskListData::AppendTask(Section* section, bool uploads, const TaskRecord& 
   // After the header and the section's entries so far.
   list_->InsertLazyItems(FirstIndex(section) + static_cast<int>(section->order.size()), 1,
                          kTileSize);
+  host_->TaskStatesChanged();
 }
 
 int TaskListData::FirstIndex(const Section* section) const {
@@ -501,9 +503,9 @@ void TaskListData::StoreProgress(Section* section, Entry* entry, int percent) {
   if (!paint_timer_->IsArmed()) paint_timer_->Arm(kProgressPaintMs, [this] { OnPaintDue(); });
 }
 
-// static
 void TaskListData::ShowOnTile(const Entry& entry) {
   if (entry.tile) entry.tile->ShowRecord(entry.record);
+  if (host_) host_->TaskStatesChanged();
 }
 
 void TaskListData::OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) {
@@ -595,6 +597,19 @@ bool TaskListData::HasFailedUploads() const {
 bool TaskListData::HasFailedExports() const {
   for (const Entry& entry : exports_.shown) {
     if (entry.record.status == TaskRecord::kError) return true;
+  }
+  return false;
+}
+
+bool TaskListData::HasFailedTasks() const {
+  return HasFailedUploads() || HasFailedExports();
+}
+
+bool TaskListData::HasUnfailedTasks() const {
+  for (const Section* section : {&uploads_, &exports_}) {
+    for (const Entry& entry : section->shown) {
+      if (entry.record.status != TaskRecord::kError) return true;
+    }
   }
   return false;
 }
@@ -707,6 +722,7 @@ void TaskListData::RemoveTasks(const std::vector<UniqueID>& upload_ids,
   remove_from(&exports_, export_ids);
   if (list_ && !doomed.empty()) list_->DeleteEntriesAt(doomed);
   if (host_ && uploads_.shown.empty() && exports_.shown.empty()) host_->ShowEmptyTip(true);
+  if (host_ && !doomed.empty()) host_->TaskStatesChanged();
 }
 
 void TaskListData::AfterRemoval() {

@@ -83,6 +83,8 @@ class TaskListHost {
   virtual void LayoutPage() = 0;
   // The one cancel strip the hovered tile shows (owned by the page).
   virtual ButtonStripView* GetCancelStrip() = 0;
+  // A task was listed, changed its state or left the list.
+  virtual void TaskStatesChanged() {}
 
  protected:
   virtual ~TaskListHost() {}
@@ -163,6 +165,10 @@ class TaskListData : public Brindle::DataEventObserver,
   bool HasFailedUploads() const;
   // Whether a shown download failed (全部开始 tries it again too).
   bool HasFailedExports() const;
+  // Whether a shown upload or download failed, and whether one has not
+  // (it waits or runs).
+  bool HasFailedTasks() const;
+  bool HasUnfailedTasks() const;
   // Whether the tiles were built at least once.
   bool built() const { return built_; }
   size_t upload_count() const { return uploads_.shown.size(); }
@@ -267,7 +273,8 @@ class TaskListData : public Brindle::DataEventObserver,
   void PushDeletingTask(const UniqueID& task_id);
   void OnRemovalDue();
   // Shows the entry's record on its tile, if it has one.
-  static void ShowOnTile(const Entry& entry);
+  // Shows the record on its tile, when it has one, and tells the host.
+  void ShowOnTile(const Entry& entry);
   // Stores a progress percent in the entry's record (and on its tile,
   // repainted with the next paint turn).
   void StoreProgress(Section* section, Entry* entry, int percent);

@@ -20,6 +20,14 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 
+TaskWaitingLine GetTaskWaitingLine(bool queue_waits, bool listed, bool unfailed_tasks,
+                                   bool failed_tasks) {
+  if (!queue_waits) return TaskWaitingLine::kNone;
+  if (!listed) return TaskWaitingLine::kAll;
+  if (!unfailed_tasks) return TaskWaitingLine::kNone;
+  return failed_tasks ? TaskWaitingLine::kWaitingOnes : TaskWaitingLine::kAll;
+}
+
 TaskPage::TaskPage(const PageContext& context) : context_(context) {
   back_ = MakeBackHomeButton(*context_.theme(), this, this);
   // In the face of the run buttons beside it.
@@ -76,23 +84,39 @@ BitmapButton* TaskPage::MakeRunButton(int text, const ThemeImage& icon) {
 void TaskPage::SetRunning(bool running) {
   // While the queues run, 全部开始 still tries the failed transfers again.
   start_->setEnabled(!running ||
-                     (model_ && (model_->HasFailedUploads() || model_->HasFailedExports())));
+                     (model_ && model_->HasFailedTasks()));
   stop_->setEnabled(running);
 }
 
-void TaskPage::OnTransfersWaiting(bool waiting) {
-  if (waiting == (waiting_line_ != nullptr)) return;
-  if (waiting) {
-    waiting_line_ = NewPlainLabel(*context_.theme(), this, UiText(IDS_TASK_WAITING_FOR_NETWORK),
-                                  kPageNoticeTextColor);
-    waiting_line_->setObjectName(QStringLiteral("task.waiting"));
-    waiting_line_->setAlignment(Qt::AlignCenter);
-    waiting_line_->show();
-  } else {
+void TaskPage::OnTransfersWaiting(bool waiting) { UpdateWaitingLine(); }
+
+void TaskPage::UpdateWaitingLine() {
+  DataProxy* proxy = Proxy();
+  const bool queue_waits = proxy && proxy->transfers_waiting();
+  // The tasks are looked at only while a queue waits.
+  const bool listed = model_ && model_->built();
+  const TaskWaitingLine line =
+      queue_waits ? GetTaskWaitingLine(true, listed, listed && model_->HasUnfailedTasks(),
+                                       listed && model_->HasFailedTasks())
+                  : TaskWaitingLine::kNone;
+  if (line == waiting_) return;
+  const bool relayout = (line == TaskWaitingLine::kNone) != (waiting_ == TaskWaitingLine::kNone);
+  waiting_ = line;
+  if (line == TaskWaitingLine::kNone) {
     delete waiting_line_;
     waiting_line_ = nullptr;
+  } else {
+    const QString text = UiText(line == TaskWaitingLine::kAll ? IDS_TASK_WAITING_FOR_NETWORK
+                                                              : IDS_TASK_WAITING_ONES_FOR_NETWORK);
+    if (!waiting_line_) {
+      waiting_line_ = NewPlainLabel(*context_.theme(), this, text, kPageNoticeTextColor);
+      waiting_line_->setObjectName(QStringLiteral("task.waiting"));
+      waiting_line_->setAlignment(Qt::AlignCenter);
+      waiting_line_->show();
+    }
+    waiting_line_->setText(text);
   }
-  Layout();
+  if (relayout) Layout();
 }
 
 void TaskPage::ShowEmptyTip(bool show) {

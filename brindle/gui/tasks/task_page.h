@@ -22,12 +22,21 @@ class FlowContainerView;
 class QLabel;
 class ScrollingListCtrl;
 
+// What the task page's line says while a queue waits to try a transfer
+// again: nothing when no queue waits, or when every task listed failed for
+// good (none will be tried by itself); that the tasks will be tried again,
+// or, beside tasks that failed for good, that the waiting ones will.
+enum class TaskWaitingLine { kNone, kAll, kWaitingOnes };
+// |listed|: the tasks are listed (before, the queue's word is all there is).
+TaskWaitingLine GetTaskWaitingLine(bool queue_waits, bool listed, bool unfailed_tasks,
+                                   bool failed_tasks);
+
 // The page "w4k.task": the running uploads and downloads as a grid of tiles
 // under a header with 返回首页, the title and 全部开始 / 全部停止. It is made
 // anew at each visit and asks the queues for their lists when made. While a
 // queue waits to try a transfer again (the service cannot be reached), a
-// line over the tiles says so; 全部开始 stays offered while an upload has
-// failed, and tries the failed ones again.
+// line over the tiles says so (GetTaskWaitingLine); 全部开始 stays offered
+// while an upload has failed, and tries the failed ones again.
 class TaskPage : public QWidget,
                  public ButtonListener,
                  public AppPage,
@@ -48,6 +57,7 @@ class TaskPage : public QWidget,
   void ShowEmptyTip(bool show) override;
   void LayoutPage() override { Layout(); }
   ButtonStripView* GetCancelStrip() override { return cancel_strip_; }
+  void TaskStatesChanged() override { UpdateWaitingLine(); }
 
   // ButtonListener.
   void ButtonPressed(QAbstractButton* sender) override;
@@ -74,6 +84,8 @@ class TaskPage : public QWidget,
 
  private:
   BitmapButton* MakeRunButton(int text, const ThemeImage& icon);
+  // Shows, words or removes the waiting line as GetTaskWaitingLine says.
+  void UpdateWaitingLine();
   DataProxy* Proxy() const { return context_.data().proxy(); }
 
   const PageContext context_;
@@ -91,6 +103,7 @@ class TaskPage : public QWidget,
   BitmapButton* back_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* waiting_line_ = nullptr;
+  TaskWaitingLine waiting_ = TaskWaitingLine::kNone;
   std::unique_ptr<TaskListData> model_;
 
   DISALLOW_COPY_AND_ASSIGN(TaskPage);

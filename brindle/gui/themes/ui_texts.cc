@@ -88,7 +88,11 @@ QString UiText(UiTextId id) {
     case IDS_PROFILE_IN_USE_TITLE: return QStringLiteral("岚匣相册");
     case IDS_PROFILE_IN_USE_TEXT:
       return QStringLiteral(
-          "岚匣相册已经在运行，并且正在使用同一个本地缓存目录：\n%1\n\n"
+          "岚匣相册已经在运行，并且正在使用同一个本地缓存设置文件夹：\n%1\n\n"
+          "请使用已经打开的岚匣相册窗口，或者先将它关闭后再启动。");
+    case IDS_DATA_FOLDER_IN_USE_TEXT:
+      return QStringLiteral(
+          "岚匣相册已经在运行，并且正在使用同一个缓存文件夹：\n%1\n\n"
           "请使用已经打开的岚匣相册窗口，或者先将它关闭后再启动。");
     case IDS_FAILED_TITLE: return QStringLiteral("操作失败");
     case IDS_FAILED_CREATE_ALBUM: return QStringLiteral("创建相册失败，请稍后重试。");
@@ -280,6 +284,8 @@ QString UiText(UiTextId id) {
     case IDS_TASK_WAITING: return QStringLiteral("等待…");
     case IDS_TASK_EMPTY: return QStringLiteral("目前没有进行中的任务");
     case IDS_TASK_WAITING_FOR_NETWORK: return QStringLiteral("暂时无法连接服务器，任务将自动重试…");
+    case IDS_TASK_WAITING_ONES_FOR_NETWORK:
+      return QStringLiteral("暂时无法连接服务器，等待中的任务将自动重试…");
     case IDS_TASK_ERROR_FILE_TOO_LARGE: return QStringLiteral("要上传的文件太大");
     case IDS_TASK_ERROR_CANNOT_OPEN_FILE: return QStringLiteral("无法打开文件");
     case IDS_TASK_ERROR_UNSUPPORTED_TYPE: return QStringLiteral("文件类型不支持");

@@ -87,6 +87,7 @@ enum UiTextId {
   // text (%1: the folder in use).
   IDS_PROFILE_IN_USE_TITLE,
   IDS_PROFILE_IN_USE_TEXT,
+  IDS_DATA_FOLDER_IN_USE_TEXT,
   // A change the service refused or that failed on the way: the message's
   // title and its text by kind of change.
   IDS_FAILED_TITLE,
@@ -340,6 +341,7 @@ enum UiTextId {
   IDS_TASK_EMPTY,
   // Over the tiles while a transfer waits to be tried again.
   IDS_TASK_WAITING_FOR_NETWORK,
+  IDS_TASK_WAITING_ONES_FOR_NETWORK,
   // A failed task's text by the importer's error code (1 to 9).
   IDS_TASK_ERROR_FILE_TOO_LARGE,
   IDS_TASK_ERROR_CANNOT_OPEN_FILE,

@@ -1,0 +1,81 @@
+// Across the layers: tiles on screen whose thumbnails failed in a cut of the
+// network in front of the loopback fake service wait for the data layer to
+// see the service answer again, then come back by themselves. The program's
+// own data layer and thumbnail cache; pauses on a clock the test moves.
+
+#include <memory>
+#include <vector>
+
+#include "base/retry_backoff.h"
+#include "brindle/data/data_layer.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/data/thumb_cache.h"
+#include "core/proto/Protobuf.pb.h"
+#include "gtest/gtest.h"
+#include "tests/gui_common/live_data_layer_test.h"
+#include "tests/outages/outage.h"
+
+namespace {
+
+const int64 kAlice = 42;
+const int64 kAlbum = 7;
+
+class ScreensLiveTest : public gui_test::LiveDataLayerTest {
+ protected:
+  void SetUp() override {
+    LiveDataLayerTest::SetUp();
+    AddUser("alice@x.cn", "pass", kAlice, "Alice");
+    AddAlbum(kAlice, kAlbum, "trip", {1, 2, 3, 4, 5, 6});
+    ASSERT_NO_FATAL_FAILURE(StartService());
+    GuiDataManager::GetInstance()->InitModules();
+    ASSERT_EQ(Brindle::AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass"));
+  }
+
+  base::ManualRetryClock clock_;
+};
+
+TEST_F(ScreensLiveTest, TilesFailedInACutComeBackWhenTheServiceAnswersAgain) {
+  ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache();
+  const int page = 0;
+  std::vector<UniqueID> screen;
+  for (int64 n = 1; n <= 6; ++n) screen.push_back(Id(n));
+  auto all = [&screen](auto holds) {
+    for (const UniqueID& photo : screen)
+      if (!holds(photo)) return false;
+    return true;
+  };
+
+  outage_test::Outage outage(&service_);
+  outage.Cut();
+  cache->SetShownPhotos(&page, screen);
+  cache->SetVisiblePhotos(Id(kAlbum), screen, {});
+  ASSERT_TRUE(
+      RunUntil([&] { return all([&](const UniqueID& p) { return cache->thumbnail_waits(p); }); }));
+  EXPECT_TRUE(DataLayer::Current()->NetworkDown());
+  // The cut lasts: they are asked again at growing pauses, and fail again,
+  // spending no try.
+  for (int round = 0; round <= ThumbCache::kThumbnailRetries; ++round) {
+    clock_.Advance(2 * AskAgain::kMaxOfflinePauseMs);
+    RunPending();
+    ASSERT_TRUE(RunUntil(
+        [&] { return all([&](const UniqueID& p) { return cache->thumbnail_waits(p); }); }));
+  }
+  for (const UniqueID& photo : screen)
+    EXPECT_EQ(0, cache->thumbnail_failures(photo)) << "no try spent in the cut";
+  // Past the first pause after the last failure, short of the next longer
+  // one: only the network's return asks now.
+  clock_.Advance(1000);
+  RunPending();
+
+  outage.Restore();
+  // The next request the service answers (here the storage figures a page
+  // asks for) tells the data layer the network is back.
+  DataLayer::Current()->GetSpaceInfoUI(kAlice, [](bool, scoped_refptr<Protobuf::SpaceInfo>) {});
+  ASSERT_TRUE(RunUntil([&] {
+    return all([&](const UniqueID& p) { return !cache->PeekPhotoThumbnail(p).isNull(); });
+  }));
+  EXPECT_FALSE(DataLayer::Current()->NetworkDown());
+  cache->SetShownPhotos(&page, {});
+}
+
+}  // namespace
