@@ -11,6 +11,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <png.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -39,6 +41,28 @@ std::string PhotoWithLargeExifThumbnail() {
   tiff.AddLongs(ifd1, 514, {static_cast<uint32_t>(thumbnail.size())});
   return image_test::InsertApp1(image_test::MakeJpeg(1000, 750),
                                 image_test::ExifPayload(tiff.Build()));
+}
+
+std::string Photo(int width, int height, bool progressive, bool subsampled, int quality = 90) {
+  image_test::PhotoJpegSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.progressive = progressive;
+  spec.subsampled = subsampled;
+  spec.quality = quality;
+  return image_test::MakePhotoJpeg(spec);
+}
+
+std::string BandPng(int width, int height, int color_type, int bit_depth, bool interlaced = false,
+                    bool transparency = false) {
+  image_test::BandPngSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.color_type = color_type;
+  spec.bit_depth = bit_depth;
+  spec.interlaced = interlaced;
+  spec.transparency = transparency;
+  return image_test::MakeBandPng(spec);
 }
 
 const std::map<std::string, std::function<std::string()>>& Cases() {
@@ -85,6 +109,40 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
        }},
       {"raw-24mp", [] { return image_test::MakeDng(6000, 4000, 0, std::string()); }},
       {"exif-thumbnail", [] { return PhotoWithLargeExifThumbnail(); }},
+      // Pictures cameras and phones write, at the edges of what is imported.
+      {"jpeg-progressive-24mp", [] { return Photo(6000, 4000, true, true); }},
+      {"jpeg-progressive-60mp", [] { return Photo(9504, 6336, true, true); }},
+      {"jpeg-progressive-444-45mp", [] { return Photo(8256, 5504, true, false); }},
+      {"jpeg-baseline-444-168mp", [] { return Photo(30000, 5600, false, false, 75); }},
+      {"jpeg-arithmetic-flat-band",
+       [] {
+         image_test::PhotoJpegSpec spec;
+         spec.width = 6000;
+         spec.height = 4000;
+         spec.arithmetic = true;
+         spec.flat_from = 2000;
+         return image_test::MakePhotoJpeg(spec);
+       }},
+      {"jpeg-cut-24mp",
+       [] {
+         const std::string jpeg = Photo(6000, 4000, false, true);
+         return jpeg.substr(0, jpeg.size() / 2);
+       }},
+      {"png-rgb-40mp", [] { return BandPng(7300, 5500, PNG_COLOR_TYPE_RGB, 8); }},
+      {"png-rgb16-24mp", [] { return BandPng(6000, 4000, PNG_COLOR_TYPE_RGB, 16); }},
+      {"png-gray16-48mp", [] { return hostile_test::MakeZeroPng(6900, 6900, 6900, false, 16); }},
+      {"png-palette-alpha-200mp",
+       [] { return BandPng(14142, 14142, PNG_COLOR_TYPE_PALETTE, 2, false, true); }},
+      {"png-interlaced-32mp", [] { return BandPng(6400, 5000, PNG_COLOR_TYPE_RGB, 8, true); }},
+      {"png-interlaced-200mp",
+       [] { return BandPng(14142, 14142, PNG_COLOR_TYPE_RGB_ALPHA, 8, true); }},
+      {"png-rgba-200mp",
+       [] { return hostile_test::MakeZeroPng(14142, 14142, 14142, false, 8, true); }},
+      {"png-cut-24mp",
+       [] {
+         const std::string png = BandPng(6000, 4000, PNG_COLOR_TYPE_RGB, 8);
+         return png.substr(0, png.size() / 2);
+       }},
   };
   return *cases;
 }
