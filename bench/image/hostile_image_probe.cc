@@ -138,6 +138,28 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
        [] { return BandPng(14142, 14142, PNG_COLOR_TYPE_RGB_ALPHA, 8, true); }},
       {"png-rgba-200mp",
        [] { return hostile_test::MakeZeroPng(14142, 14142, 14142, false, 8, true); }},
+      // Seeds of the fuzz targets: decodings above the display size that
+      // fail half-way, and an arithmetic-coded file that ends flat.
+      {"fuzz-seed-jpeg-cut",
+       [] {
+         const std::string jpeg = image_test::MakeJpeg(2000, 1500, 30);
+         return jpeg.substr(0, jpeg.size() * 7 / 10);
+       }},
+      {"fuzz-seed-png-cut",
+       [] {
+         const std::string png = BandPng(2000, 1500, PNG_COLOR_TYPE_RGB, 8);
+         return png.substr(0, png.size() * 6 / 10);
+       }},
+      {"fuzz-seed-jpeg-arithmetic-flat",
+       [] {
+         image_test::PhotoJpegSpec spec;
+         spec.width = 2000;
+         spec.height = 1500;
+         spec.arithmetic = true;
+         spec.flat_from = 24;
+         spec.quality = 50;
+         return image_test::MakePhotoJpeg(spec);
+       }},
       {"png-cut-24mp",
        [] {
          const std::string png = BandPng(6000, 4000, PNG_COLOR_TYPE_RGB, 8);

@@ -119,7 +119,8 @@ std::string MakePhotoJpeg(const PhotoJpegSpec& spec) {
         const unsigned g = height > 1 ? static_cast<unsigned>(y) * 255 / (height - 1) : 0;
         for (int x = 0; x < width; ++x, p += 3) {
           // A cheap hash of the place: grain of up to 24 levels.
-          uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u;
+          uint32_t h =
+              static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u;
           h ^= h >> 15;
           h *= 0x2C1B3C6Du;
           h ^= h >> 12;
