@@ -142,7 +142,16 @@ void JpegProgressMonitor(j_common_ptr common) {
 // must begin with a scan of DC coefficients.
 const char* CheckFirstScan(j_decompress_ptr cinfo) {
   if (cinfo->progressive_mode && cinfo->Ss != 0) return "the first scan holds no DC coefficients";
-  if (cinfo->arith_code) return nullptr;
+  if (cinfo->arith_code) {
+    // An arithmetic coder may drop what it would write as zeros, but a scan
+    // that codes AC coefficients starts with decisions that are never all
+    // zero: data that is a marker at once is none.
+    const JOCTET* next = cinfo->src->next_input_byte;
+    const bool empty = cinfo->src->bytes_in_buffer < 2 ||
+                       (next[0] == 0xFF && next[1] != 0x00 && (next[1] < 0xD0 || next[1] > 0xD7));
+    if (empty && cinfo->Se > 0 && cinfo->total_iMCU_rows > 1) return "the image data is empty";
+    return nullptr;
+  }
   uint64 blocks = 0;
   for (int i = 0; i < cinfo->comps_in_scan; ++i) {
     const jpeg_component_info* comp = cinfo->cur_comp_info[i];

@@ -13,6 +13,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -142,8 +143,9 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
       // fail half-way, and an arithmetic-coded file that ends flat.
       {"fuzz-seed-jpeg-cut",
        [] {
-         const std::string jpeg = image_test::MakeJpeg(2000, 1500, 30);
-         return jpeg.substr(0, jpeg.size() * 7 / 10);
+         // Within the fuzzers' input length (16 KB).
+         const std::string jpeg = image_test::MakeJpeg(2000, 1500, 10);
+         return jpeg.substr(0, std::min<size_t>(jpeg.size() * 7 / 10, 15000));
        }},
       {"fuzz-seed-png-cut",
        [] {

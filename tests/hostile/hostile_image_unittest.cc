@@ -510,8 +510,10 @@ TEST(HostileJpegTest, ScanWorkAndCoefficientMemoryAreBudgeted) {
 // An arithmetic coder's encoder drops trailing zero bytes and its decoder
 // feeds zeros past the data, so that a flat end legitimately reaches the
 // end marker before the last row: only data that runs out, no end marker
-// reached, before the last row of blocks tells a file cut off. What a file
-// whose data stops early decodes to is bounded.
+// reached, before the last row of blocks tells a file cut off, or a scan
+// without any data (a header alone that claims a large picture would
+// otherwise decode as the noise of zeros). What a file whose data stops
+// early decodes to is bounded.
 TEST(HostileJpegTest, ArithmeticDataEndingEarlyFails) {
   const std::string sequential = image_test::MakeGrayJpeg(512, 384, false, true);
   const std::string progressive = image_test::MakeGrayJpeg(512, 384, true, true);
@@ -534,7 +536,7 @@ TEST(HostileJpegTest, ArithmeticDataEndingEarlyFails) {
       {"flat from a third down", flat_end, true},
       {"progressive, flat from a third down", progressive_flat_end, true},
       {"no end marker", sequential.substr(0, sequential.size() - 2), true},
-      {"header alone with an end marker", hostile_test::WithoutScanData(claimed, true), true},
+      {"header alone with an end marker", hostile_test::WithoutScanData(claimed, true), false},
       {"header alone", hostile_test::WithoutScanData(claimed, false), false},
       {"cut in half, end marker added", sequential.substr(0, sequential.size() / 2) + "\xFF\xD9",
        true},
