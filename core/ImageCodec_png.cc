@@ -408,29 +408,30 @@ bool GatherPassRow(PngRowState* state, uint32 y, int pass, uint32 count) {
     }
     uint32 b = 0, g = 0, r = 0, a = 0;
 #if defined(__SSE2__)
-    if (end - i >= 16) {
-      // The block's pixels lie side by side in the pass's row: four at a
-      // time, two a register in 16-bit lanes, added up before the lanes
-      // could overflow.
+    if (i + 2 <= end) {
+      // The block's pixels lie side by side in the pass's row: in 16-bit
+      // lanes, two pixels a register, folded into 32-bit sums before the
+      // lanes could overflow.
       const __m128i zero = _mm_setzero_si128();
-      while (i + 4 <= end) {
-        __m128i low = zero;
-        __m128i high = zero;
-        for (int steps = 0; steps < 256 && i + 4 <= end; ++steps, i += 4) {
+      __m128i total = zero;  // B G R A
+      while (i + 2 <= end) {
+        __m128i lanes = zero;
+        int steps = 0;
+        for (; steps < 127 && i + 4 <= end; ++steps, i += 4) {
           const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 4 * i));
-          low = _mm_add_epi16(low, _mm_unpacklo_epi8(pixels, zero));
-          high = _mm_add_epi16(high, _mm_unpackhi_epi8(pixels, zero));
+          lanes = _mm_add_epi16(lanes, _mm_unpacklo_epi8(pixels, zero));
+          lanes = _mm_add_epi16(lanes, _mm_unpackhi_epi8(pixels, zero));
         }
-        uint16 lanes[16];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 8), high);
-        for (int k = 0; k < 16; k += 4) {
-          b += lanes[k];
-          g += lanes[k + 1];
-          r += lanes[k + 2];
-          a += lanes[k + 3];
+        if (i + 2 <= end && i + 4 > end) {
+          const __m128i pixels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 4 * i));
+          lanes = _mm_add_epi16(lanes, _mm_unpacklo_epi8(pixels, zero));
+          i += 2;
         }
+        total = _mm_add_epi32(
+            total, _mm_add_epi32(_mm_unpacklo_epi16(lanes, zero), _mm_unpackhi_epi16(lanes, zero)));
       }
+      __m128i* block = reinterpret_cast<__m128i*>(sum);
+      _mm_storeu_si128(block, _mm_add_epi32(_mm_loadu_si128(block), total));
     }
 #endif
     for (; i < end; ++i) {

@@ -139,6 +139,9 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
        [] { return BandPng(14142, 14142, PNG_COLOR_TYPE_RGB_ALPHA, 8, true); }},
       {"png-rgba-200mp",
        [] { return hostile_test::MakeZeroPng(14142, 14142, 14142, false, 8, true); }},
+      // The most data a PNG within the pixel limit inflates to.
+      {"png-rgba16-200mp",
+       [] { return hostile_test::MakeZeroPng(14142, 14142, 14142, false, 16, true); }},
       // Seeds of the fuzz targets: decodings above the display size that
       // fail half-way, and an arithmetic-coded file that ends flat.
       {"fuzz-seed-jpeg-cut",
