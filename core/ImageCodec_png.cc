@@ -311,6 +311,20 @@ void ConvertRow(PngRowState* state, const png_byte* src, uint32 count) {
   }
 }
 
+// The pixel of a block: its |count| pixels' sums of one channel (gray) or
+// four, rounded.
+template <typename Sum>
+uint32 Average(const Sum* sum, uint32 channels, uint64 count) {
+  if (channels == 1) {
+    return 0xFF000000u | static_cast<uint32>((sum[0] + count / 2) / count) * 0x010101u;
+  }
+  uint32 pixel = 0;
+  for (uint32 c = 0; c < 4; ++c) {
+    pixel |= static_cast<uint32>((sum[c] + count / 2) / count) << (8 * c);
+  }
+  return pixel;
+}
+
 // Hands the averaged row over (the blocks of the column sums); false when
 // the consumer stops.
 bool EmitSums(PngRowState* state) {
@@ -325,15 +339,7 @@ bool EmitSums(PngRowState* state) {
     for (uint32 column = first; column < last; ++column) {
       for (uint32 c = 0; c < channels; ++c) sum[c] += columns[column * channels + c];
     }
-    uint32 pixel = 0;
-    if (channels == 1) {
-      pixel = 0xFF000000u | static_cast<uint32>((sum[0] + count / 2) / count) * 0x010101u;
-    } else {
-      for (uint32 c = 0; c < 4; ++c) {
-        pixel |= static_cast<uint32>((sum[c] + count / 2) / count) << (8 * c);
-      }
-    }
-    state->out[x] = pixel;
+    state->out[x] = Average(sum, channels, count);
   }
   std::fill(state->column_sums.begin(), state->column_sums.end(), 0);
   state->rows_in_sums = 0;
@@ -467,16 +473,7 @@ bool EmitGathered(PngRowState* state) {
     if (!line) return false;
     for (uint32 x = 0; x < state->out_width; ++x) {
       const uint64 count = rows * std::min<uint64>(f, state->width - static_cast<uint64>(x) * f);
-      const uint32* sum = line + static_cast<size_t>(x) * channels;
-      uint32 pixel = 0;
-      if (channels == 1) {
-        pixel = 0xFF000000u | static_cast<uint32>((sum[0] + count / 2) / count) * 0x010101u;
-      } else {
-        for (uint32 c = 0; c < 4; ++c) {
-          pixel |= static_cast<uint32>((sum[c] + count / 2) / count) << (8 * c);
-        }
-      }
-      state->out[x] = pixel;
+      state->out[x] = Average(line + static_cast<size_t>(x) * channels, channels, count);
     }
     if (!state->consumer->Row(state->out.data())) return false;
     state->gathered[oy].reset();

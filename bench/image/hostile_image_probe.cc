@@ -44,28 +44,6 @@ std::string PhotoWithLargeExifThumbnail() {
                                 image_test::ExifPayload(tiff.Build()));
 }
 
-std::string Photo(int width, int height, bool progressive, bool subsampled, int quality = 90) {
-  image_test::PhotoJpegSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.progressive = progressive;
-  spec.subsampled = subsampled;
-  spec.quality = quality;
-  return image_test::MakePhotoJpeg(spec);
-}
-
-std::string BandPng(int width, int height, int color_type, int bit_depth, bool interlaced = false,
-                    bool transparency = false) {
-  image_test::BandPngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.color_type = color_type;
-  spec.bit_depth = bit_depth;
-  spec.interlaced = interlaced;
-  spec.transparency = transparency;
-  return image_test::MakeBandPng(spec);
-}
-
 const std::map<std::string, std::function<std::string()>>& Cases() {
   static const auto* cases = new std::map<std::string, std::function<std::string()>>{
       {"png-bomb", [] { return hostile_test::MakeZeroPng(23170, 23170, 23170, false, 1); }},
@@ -111,32 +89,69 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
       {"raw-24mp", [] { return image_test::MakeDng(6000, 4000, 0, std::string()); }},
       {"exif-thumbnail", [] { return PhotoWithLargeExifThumbnail(); }},
       // Pictures cameras and phones write, at the edges of what is imported.
-      {"jpeg-progressive-24mp", [] { return Photo(6000, 4000, true, true); }},
-      {"jpeg-progressive-60mp", [] { return Photo(9504, 6336, true, true); }},
-      {"jpeg-progressive-444-45mp", [] { return Photo(8256, 5504, true, false); }},
-      {"jpeg-baseline-444-168mp", [] { return Photo(30000, 5600, false, false, 75); }},
+      {"jpeg-progressive-24mp",
+       [] {
+         return image_test::MakePhotoJpeg({.width = 6000, .height = 4000, .progressive = true});
+       }},
+      {"jpeg-progressive-60mp",
+       [] {
+         return image_test::MakePhotoJpeg({.width = 9504, .height = 6336, .progressive = true});
+       }},
+      {"jpeg-progressive-444-45mp",
+       [] {
+         return image_test::MakePhotoJpeg(
+             {.width = 8256, .height = 5504, .progressive = true, .subsampled = false});
+       }},
+      {"jpeg-baseline-444-168mp",
+       [] {
+         return image_test::MakePhotoJpeg(
+             {.width = 30000, .height = 5600, .subsampled = false, .quality = 75});
+       }},
       {"jpeg-arithmetic-flat-band",
        [] {
-         image_test::PhotoJpegSpec spec;
-         spec.width = 6000;
-         spec.height = 4000;
-         spec.arithmetic = true;
-         spec.flat_from = 2000;
-         return image_test::MakePhotoJpeg(spec);
+         return image_test::MakePhotoJpeg(
+             {.width = 6000, .height = 4000, .arithmetic = true, .flat_from = 2000});
        }},
       {"jpeg-cut-24mp",
        [] {
-         const std::string jpeg = Photo(6000, 4000, false, true);
+         const std::string jpeg = image_test::MakePhotoJpeg({.width = 6000, .height = 4000});
          return jpeg.substr(0, jpeg.size() / 2);
        }},
-      {"png-rgb-40mp", [] { return BandPng(7300, 5500, PNG_COLOR_TYPE_RGB, 8); }},
-      {"png-rgb16-24mp", [] { return BandPng(6000, 4000, PNG_COLOR_TYPE_RGB, 16); }},
+      {"png-rgb-40mp",
+       [] {
+         return image_test::MakeBandPng(
+             {.width = 7300, .height = 5500, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8});
+       }},
+      {"png-rgb16-24mp",
+       [] {
+         return image_test::MakeBandPng(
+             {.width = 6000, .height = 4000, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 16});
+       }},
       {"png-gray16-48mp", [] { return hostile_test::MakeZeroPng(6900, 6900, 6900, false, 16); }},
       {"png-palette-alpha-200mp",
-       [] { return BandPng(14142, 14142, PNG_COLOR_TYPE_PALETTE, 2, false, true); }},
-      {"png-interlaced-32mp", [] { return BandPng(6400, 5000, PNG_COLOR_TYPE_RGB, 8, true); }},
+       [] {
+         return image_test::MakeBandPng({.width = 14142,
+                                         .height = 14142,
+                                         .color_type = PNG_COLOR_TYPE_PALETTE,
+                                         .bit_depth = 2,
+                                         .transparency = true});
+       }},
+      {"png-interlaced-32mp",
+       [] {
+         return image_test::MakeBandPng({.width = 6400,
+                                         .height = 5000,
+                                         .color_type = PNG_COLOR_TYPE_RGB,
+                                         .bit_depth = 8,
+                                         .interlaced = true});
+       }},
       {"png-interlaced-200mp",
-       [] { return BandPng(14142, 14142, PNG_COLOR_TYPE_RGB_ALPHA, 8, true); }},
+       [] {
+         return image_test::MakeBandPng({.width = 14142,
+                                         .height = 14142,
+                                         .color_type = PNG_COLOR_TYPE_RGB_ALPHA,
+                                         .bit_depth = 8,
+                                         .interlaced = true});
+       }},
       {"png-rgba-200mp",
        [] { return hostile_test::MakeZeroPng(14142, 14142, 14142, false, 8, true); }},
       // The most data a PNG within the pixel limit inflates to.
@@ -152,22 +167,19 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
        }},
       {"fuzz-seed-png-cut",
        [] {
-         const std::string png = BandPng(2000, 1500, PNG_COLOR_TYPE_RGB, 8);
+         const std::string png = image_test::MakeBandPng(
+             {.width = 2000, .height = 1500, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8});
          return png.substr(0, png.size() * 6 / 10);
        }},
       {"fuzz-seed-jpeg-arithmetic-flat",
        [] {
-         image_test::PhotoJpegSpec spec;
-         spec.width = 2000;
-         spec.height = 1500;
-         spec.arithmetic = true;
-         spec.flat_from = 24;
-         spec.quality = 50;
-         return image_test::MakePhotoJpeg(spec);
+         return image_test::MakePhotoJpeg(
+             {.width = 2000, .height = 1500, .arithmetic = true, .flat_from = 24, .quality = 50});
        }},
       {"png-cut-24mp",
        [] {
-         const std::string png = BandPng(6000, 4000, PNG_COLOR_TYPE_RGB, 8);
+         const std::string png = image_test::MakeBandPng(
+             {.width = 6000, .height = 4000, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8});
          return png.substr(0, png.size() / 2);
        }},
   };

@@ -27,30 +27,6 @@ using hostile_test::ScopedDecodeLimits;
 
 const int64_t kMiB = 1024 * 1024;
 
-std::string Jpeg(int width, int height, bool progressive, bool subsampled, bool arithmetic = false,
-                 int flat_from = -1) {
-  image_test::PhotoJpegSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.progressive = progressive;
-  spec.subsampled = subsampled;
-  spec.arithmetic = arithmetic;
-  spec.flat_from = flat_from;
-  return image_test::MakePhotoJpeg(spec);
-}
-
-std::string Png(int width, int height, int color_type, int depth, bool interlaced = false,
-                bool transparency = false) {
-  image_test::BandPngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.color_type = color_type;
-  spec.bit_depth = depth;
-  spec.interlaced = interlaced;
-  spec.transparency = transparency;
-  return image_test::MakeBandPng(spec);
-}
-
 // Limits as they stand, changed by |change|.
 image_codec::DecodeLimits Limits(const std::function<void(image_codec::DecodeLimits*)>& change) {
   image_codec::DecodeLimits limits;
@@ -80,29 +56,78 @@ TEST(EdgePicturesTest, EveryKindOfPhotoIsImportedWithItsCopies) {
   } cases[] = {
       // Coefficients of every block at full size would take 11.5 MB and 23 MB.
       {"progressive 4:2:0, coefficients beyond the memory limit at full size",
-       Jpeg(2400, 1600, true, true),
+       image_test::MakePhotoJpeg({.width = 2400, .height = 1600, .progressive = true}),
        [](image_codec::DecodeLimits* l) { l->max_jpeg_memory = 8 * kMiB; }},
       {"progressive 4:4:4, coefficients beyond the memory limit at full size",
-       Jpeg(2400, 1600, true, false),
+       image_test::MakePhotoJpeg(
+           {.width = 2400, .height = 1600, .progressive = true, .subsampled = false}),
        [](image_codec::DecodeLimits* l) { l->max_jpeg_memory = 12 * kMiB; }},
       // Wide enough for 1/8: its AC scans are left out.
-      {"progressive, decoded at 1/8", Jpeg(12000, 1200, true, true), nullptr},
-      {"baseline 4:4:4", Jpeg(1600, 1200, false, false), nullptr},
-      {"arithmetic-coded, flat from the middle", Jpeg(1600, 1200, false, true, true, 600), nullptr},
+      {"progressive, decoded at 1/8",
+       image_test::MakePhotoJpeg({.width = 12000, .height = 1200, .progressive = true}), nullptr},
+      {"baseline 4:4:4",
+       image_test::MakePhotoJpeg({.width = 1600, .height = 1200, .subsampled = false}), nullptr},
+      {"arithmetic-coded, flat from the middle",
+       image_test::MakePhotoJpeg(
+           {.width = 1600, .height = 1200, .arithmetic = true, .flat_from = 600}),
+       nullptr},
       {"arithmetic-coded progressive, flat from the middle",
-       Jpeg(1600, 1200, true, true, true, 600), nullptr},
-      {"arithmetic-coded, one flat colour", Jpeg(1600, 1200, false, true, true, 0), nullptr},
-      {"8-bit RGB PNG", Png(1600, 1200, PNG_COLOR_TYPE_RGB, 8), nullptr},
-      {"16-bit RGB PNG", Png(1600, 1200, PNG_COLOR_TYPE_RGB, 16), nullptr},
-      {"16-bit gray and alpha PNG", Png(1600, 1200, PNG_COLOR_TYPE_GRAY_ALPHA, 16), nullptr},
+       image_test::MakePhotoJpeg({.width = 1600,
+                                  .height = 1200,
+                                  .progressive = true,
+                                  .arithmetic = true,
+                                  .flat_from = 600}),
+       nullptr},
+      {"arithmetic-coded, one flat colour",
+       image_test::MakePhotoJpeg(
+           {.width = 1600, .height = 1200, .arithmetic = true, .flat_from = 0}),
+       nullptr},
+      {"8-bit RGB PNG",
+       image_test::MakeBandPng(
+           {.width = 1600, .height = 1200, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8}),
+       nullptr},
+      {"16-bit RGB PNG",
+       image_test::MakeBandPng(
+           {.width = 1600, .height = 1200, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 16}),
+       nullptr},
+      {"16-bit gray and alpha PNG",
+       image_test::MakeBandPng({.width = 1600,
+                                .height = 1200,
+                                .color_type = PNG_COLOR_TYPE_GRAY_ALPHA,
+                                .bit_depth = 16}),
+       nullptr},
       {"2-bit palette PNG with transparency",
-       Png(1600, 1200, PNG_COLOR_TYPE_PALETTE, 2, false, true), nullptr},
-      {"1-bit gray PNG", Png(1600, 1200, PNG_COLOR_TYPE_GRAY, 1), nullptr},
-      {"interlaced RGBA PNG", Png(1600, 1200, PNG_COLOR_TYPE_RGB_ALPHA, 8, true), nullptr},
+       image_test::MakeBandPng({.width = 1600,
+                                .height = 1200,
+                                .color_type = PNG_COLOR_TYPE_PALETTE,
+                                .bit_depth = 2,
+                                .transparency = true}),
+       nullptr},
+      {"1-bit gray PNG",
+       image_test::MakeBandPng(
+           {.width = 1600, .height = 1200, .color_type = PNG_COLOR_TYPE_GRAY, .bit_depth = 1}),
+       nullptr},
+      {"interlaced RGBA PNG",
+       image_test::MakeBandPng({.width = 1600,
+                                .height = 1200,
+                                .color_type = PNG_COLOR_TYPE_RGB_ALPHA,
+                                .bit_depth = 8,
+                                .interlaced = true}),
+       nullptr},
       // Held whole it would take 4 bytes a pixel.
-      {"interlaced PNG beyond what may be held whole", Png(2000, 1500, PNG_COLOR_TYPE_RGB, 8, true),
+      {"interlaced PNG beyond what may be held whole",
+       image_test::MakeBandPng({.width = 2000,
+                                .height = 1500,
+                                .color_type = PNG_COLOR_TYPE_RGB,
+                                .bit_depth = 8,
+                                .interlaced = true}),
        [](image_codec::DecodeLimits* l) { l->max_interlaced_png_pixels = 1000000; }},
-      {"interlaced PNG within the display size", Png(900, 700, PNG_COLOR_TYPE_RGB, 16, true),
+      {"interlaced PNG within the display size",
+       image_test::MakeBandPng({.width = 900,
+                                .height = 700,
+                                .color_type = PNG_COLOR_TYPE_RGB,
+                                .bit_depth = 16,
+                                .interlaced = true}),
        nullptr},
   };
   for (const Case& c : cases) {
@@ -151,9 +176,15 @@ TEST(EdgePicturesTest, PngSamplesDecodeAsTheReferenceReaderGivesThem) {
       SCOPED_TRACE(testing::Message() << "colour type " << c.color_type << ", " << c.depth
                                       << " bits" << (c.transparency ? ", transparency" : "")
                                       << (interlaced ? ", interlaced" : ""));
-      const std::string png = Png(203, 77, c.color_type, c.depth, interlaced, c.transparency);
-      const std::string reference_png =
-          Png(203, 77, c.color_type, c.reference_depth, interlaced, c.transparency);
+      image_test::BandPngSpec spec{.width = 203,
+                                   .height = 77,
+                                   .color_type = c.color_type,
+                                   .bit_depth = c.depth,
+                                   .interlaced = interlaced,
+                                   .transparency = c.transparency};
+      const std::string png = image_test::MakeBandPng(spec);
+      spec.bit_depth = c.reference_depth;
+      const std::string reference_png = image_test::MakeBandPng(spec);
       QImage reference;
       ASSERT_TRUE(reference.loadFromData(Bytes(reference_png),
                                          static_cast<int>(reference_png.size()), "PNG"));
@@ -198,8 +229,9 @@ std::string WithFrame(const std::string& jpeg, char marker, char precision) {
 }
 
 TEST(EdgePicturesTest, RefusedPicturesAreRefusedForTheirTrueReason) {
-  const std::string jpeg = Jpeg(1600, 1200, false, true);
-  const std::string png = Png(1600, 1200, PNG_COLOR_TYPE_RGB, 8);
+  const std::string jpeg = image_test::MakePhotoJpeg({.width = 1600, .height = 1200});
+  const std::string png = image_test::MakeBandPng(
+      {.width = 1600, .height = 1200, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8});
   const std::string progressive = image_test::MakeGrayJpeg(256, 256, true);
   struct Case {
     const char* name;

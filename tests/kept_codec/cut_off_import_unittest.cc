@@ -17,11 +17,8 @@ const UniqueID kAlbum(4001, 77);
 
 std::string Photo(const std::string& kind, int width, int height) {
   if (kind == "png") return image_test::MakePng(width, height);
-  image_test::PhotoJpegSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.progressive = kind == "progressive";
-  return image_test::MakePhotoJpeg(spec);
+  return image_test::MakePhotoJpeg(
+      {.width = width, .height = height, .progressive = kind == "progressive"});
 }
 
 class CutOffImportTest : public UploadTest {
@@ -29,17 +26,6 @@ class CutOffImportTest : public UploadTest {
   void SetUp() override {
     UploadTest::SetUp();
     cache_.AddCollection(kAlbum, "旅行", false, UniqueID(5, 5));
-  }
-
-  // Waits until the paused queue has loaded |count| jobs ahead.
-  void WaitLoadedAhead(int32 count) {
-    RunUntil([count]() {
-      return ReadOnWorker<bool>([count]() {
-        return importer()->import_job_count() == 0 && !importer()->loading() &&
-               importer()->active_count() == count;
-      });
-    });
-    RunPending();
   }
 };
 

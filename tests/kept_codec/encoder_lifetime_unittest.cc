@@ -86,36 +86,19 @@ TEST(CutOffCopiesTest, ADecodingThatFailsHalfWayMakesNoCopies) {
     std::string (*make)(int width, int height);
   } kinds[] = {
       {"baseline JPEG",
-       [](int w, int h) {
-         image_test::PhotoJpegSpec spec;
-         spec.width = w;
-         spec.height = h;
-         return image_test::MakePhotoJpeg(spec);
-       }},
+       [](int w, int h) { return image_test::MakePhotoJpeg({.width = w, .height = h}); }},
       {"progressive JPEG",
        [](int w, int h) {
-         image_test::PhotoJpegSpec spec;
-         spec.width = w;
-         spec.height = h;
-         spec.progressive = true;
-         return image_test::MakePhotoJpeg(spec);
+         return image_test::MakePhotoJpeg({.width = w, .height = h, .progressive = true});
        }},
       {"arithmetic-coded JPEG",
        [](int w, int h) {
-         image_test::PhotoJpegSpec spec;
-         spec.width = w;
-         spec.height = h;
-         spec.arithmetic = true;
-         return image_test::MakePhotoJpeg(spec);
+         return image_test::MakePhotoJpeg({.width = w, .height = h, .arithmetic = true});
        }},
       {"PNG", [](int w, int h) { return image_test::MakePng(w, h); }},
       {"interlaced PNG",
        [](int w, int h) {
-         image_test::BandPngSpec spec;
-         spec.width = w;
-         spec.height = h;
-         spec.interlaced = true;
-         return image_test::MakeBandPng(spec);
+         return image_test::MakeBandPng({.width = w, .height = h, .interlaced = true});
        }},
   };
   const std::pair<int, int> sizes[] = {{800, 600}, {1366, 1024}, {2400, 1600}};
