@@ -207,6 +207,64 @@ TEST(EdgePicturesTest, PngSamplesDecodeAsTheReferenceReaderGivesThem) {
   }
 }
 
+// A progressive file and its baseline twin hold the same coefficients: at
+// every scale they decode alike. Where the scaled transform reads only the
+// coefficients kept (DC alone at 1/8, N x N at N/8 for N = 3, 5, 6, 7, all
+// at 8/8) to the level; at 2/8 and 4/8, whose transforms also read a few
+// higher ones, to within a small mean difference.
+TEST(EdgePicturesTest, ProgressiveFilesDecodeAsTheirBaselineTwinsAtEveryScale) {
+  struct Case {
+    const char* name;
+    std::string baseline;
+    std::string progressive;
+    bool exact_at_one_eighth;  // gray: no chroma decoded larger than DC
+  } cases[] = {
+      {"gray", image_test::MakeGrayJpeg(1000, 700, false),
+       image_test::MakeGrayJpeg(1000, 700, true), true},
+      {"4:2:0", image_test::MakePhotoJpeg({.width = 1000, .height = 700}),
+       image_test::MakePhotoJpeg({.width = 1000, .height = 700, .progressive = true}), false},
+      {"4:4:4", image_test::MakePhotoJpeg({.width = 1000, .height = 700, .subsampled = false}),
+       image_test::MakePhotoJpeg(
+           {.width = 1000, .height = 700, .progressive = true, .subsampled = false}),
+       true},
+  };
+  for (const Case& c : cases) {
+    for (int scale = 1; scale <= 8; ++scale) {
+      SCOPED_TRACE(testing::Message() << c.name << " at " << scale << "/8");
+      const image_codec::DecodeSizeHint hint = [scale](int32 w, int32 h, int32* nw, int32* nh) {
+        *nw = (w * scale + 7) / 8;
+        *nh = (h * scale + 7) / 8;
+      };
+      QImage decoded[2];
+      int32 width = 0;
+      int32 height = 0;
+      ASSERT_TRUE(image_codec::DecodeJpeg(Bytes(c.baseline), c.baseline.size(), hint, &decoded[0],
+                                          &width, &height));
+      ASSERT_TRUE(image_codec::DecodeJpeg(Bytes(c.progressive), c.progressive.size(), hint,
+                                          &decoded[1], &width, &height));
+      ASSERT_EQ(decoded[0].size(), decoded[1].size());
+      ASSERT_EQ((1000 * scale + 7) / 8, decoded[0].width());
+      int64_t total = 0;
+      int worst = 0;
+      for (int y = 0; y < decoded[0].height(); ++y) {
+        const uint8_t* a = decoded[0].constScanLine(y);
+        const uint8_t* b = decoded[1].constScanLine(y);
+        for (int i = 0; i < decoded[0].width() * 4; ++i) {
+          total += abs(a[i] - b[i]);
+          worst = std::max(worst, abs(a[i] - b[i]));
+        }
+      }
+      const bool exact = scale == 1 ? c.exact_at_one_eighth : scale != 2 && scale != 4;
+      if (exact) {
+        EXPECT_EQ(0, worst);
+      } else {
+        EXPECT_LT(static_cast<double>(total) / (decoded[0].width() * decoded[0].height() * 3), 2.0)
+            << "worst " << worst;
+      }
+    }
+  }
+}
+
 // |png| with the CRC of its first IDAT chunk spoilt.
 std::string WithBadImageDataCrc(const std::string& png) {
   std::string out = png;
