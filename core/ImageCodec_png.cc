@@ -207,19 +207,32 @@ bool MakeColourLevels(png_structp png, png_infop info, uint8* levels) {
 inline uint32 High(const png_byte* sample) { return sample[0]; }
 inline uint32 Full16(const png_byte* sample) { return (sample[0] << 8) | sample[1]; }
 
-// 8-bit RGBA pixels into premultiplied 0xAARRGGBB four at a time, as Pack
-// does one; answers how many were done.
+// RGBA pixels (8-bit samples, or the high bytes of 16-bit ones: |kWide|)
+// into premultiplied 0xAARRGGBB four at a time, as Pack does one; answers
+// how many were done.
+template <bool kWide>
 uint32 PremultiplyRgba(const png_byte* src, uint32 count, uint32* dst) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
+  const __m128i low_bytes = _mm_set1_epi16(0x00FF);
   const __m128i rounding = _mm_set1_epi16(128);
   // Alpha is multiplied by 255, which keeps it.
   const __m128i colour_lanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
   const __m128i alpha_lanes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+  const __m128i* in = reinterpret_cast<const __m128i*>(src);
   uint32 x = 0;
-  for (; x + 4 <= count; x += 4, src += 16) {
-    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-    __m128i halves[2] = {_mm_unpacklo_epi8(pixels, zero), _mm_unpackhi_epi8(pixels, zero)};
+  for (; x + 4 <= count; x += 4) {
+    // Two pixels a register, a sample a 16-bit lane: R G B A R G B A. A
+    // big-endian 16-bit sample's high byte is its lane's low byte.
+    __m128i halves[2];
+    if (kWide) {
+      halves[0] = _mm_and_si128(_mm_loadu_si128(in++), low_bytes);
+      halves[1] = _mm_and_si128(_mm_loadu_si128(in++), low_bytes);
+    } else {
+      const __m128i pixels = _mm_loadu_si128(in++);
+      halves[0] = _mm_unpacklo_epi8(pixels, zero);
+      halves[1] = _mm_unpackhi_epi8(pixels, zero);
+    }
     for (__m128i& half : halves) {
       // R G B A into B G R A, and each pixel's alpha in its colour lanes.
       const __m128i bgra = _mm_shufflehi_epi16(_mm_shufflelo_epi16(half, 0xC6), 0xC6);
@@ -288,7 +301,7 @@ void ConvertSamples(PngRowState* state, const png_byte* src, uint32 count) {
       return;
     default: {  // RGBA
       uint32 x = 0;
-      if (!kWide && !kGamma) x = PremultiplyRgba(src, count, dst);
+      if (!kGamma) x = PremultiplyRgba<kWide>(src, count, dst);
       for (src += x * 4 * step; x < count; ++x, src += 4 * step) {
         dst[x] = Pack(High(src + 3 * step), level(src[0]), level(src[step]), level(src[2 * step]));
       }
