@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include <jerror.h>
@@ -14,6 +15,7 @@
 #include <png.h>
 
 #include "base/logging.h"
+#include "core/ImageCodec_internal.h"
 
 namespace image_codec {
 
@@ -26,9 +28,6 @@ DecodeLimits g_limits;
 // image's coefficients; real files have about ten.
 const int kMaxJpegScans = 100;
 
-// The end-of-image marker.
-const int kJpegEoi = 0xD9;
-
 struct JpegErrorManager {
   jpeg_error_mgr pub;
   jmp_buf jump;
@@ -36,18 +35,22 @@ struct JpegErrorManager {
   bool data_ended = false;
   // Why the decoding was stopped on top of libjpeg's own errors.
   const char* refused = nullptr;
+  DecodeFailure failure = DecodeFailure::kNone;
   // The scan last counted, and the pixels of all scans counted so far.
   int counted_scan = 0;
   uint64 scan_pixels = 0;
   uint64 max_scan_pixels = 0;
 };
 
-void JpegErrorExit(j_common_ptr cinfo) {
-  longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+JpegErrorManager* ErrorsOf(j_common_ptr cinfo) {
+  return reinterpret_cast<JpegErrorManager*>(cinfo->err);
 }
 
-void JpegRefuse(j_common_ptr cinfo, const char* why) {
-  reinterpret_cast<JpegErrorManager*>(cinfo->err)->refused = why;
+void JpegErrorExit(j_common_ptr cinfo) { longjmp(ErrorsOf(cinfo)->jump, 1); }
+
+void JpegRefuse(j_common_ptr cinfo, const char* why, DecodeFailure failure) {
+  ErrorsOf(cinfo)->refused = why;
+  ErrorsOf(cinfo)->failure = failure;
   JpegErrorExit(cinfo);
 }
 
@@ -55,11 +58,11 @@ void JpegRefuse(j_common_ptr cinfo, const char* why) {
 // file is an error: the entropy decoder needed bits past the last byte.
 void JpegEmitMessage(j_common_ptr cinfo, int msg_level) {
   if (msg_level != -1) return;
-  JpegErrorManager* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+  JpegErrorManager* err = ErrorsOf(cinfo);
   if (err->pub.msg_code == JWRN_JPEG_EOF) {
     err->data_ended = true;
   } else if (err->pub.msg_code == JWRN_HIT_MARKER && err->data_ended) {
-    JpegRefuse(cinfo, "the image data ends early");
+    JpegRefuse(cinfo, "the image data ends early", DecodeFailure::kDamaged);
   }
 }
 
@@ -72,39 +75,64 @@ void SetupErrorManager(JpegErrorManager* err) {
   err->pub.output_message = &JpegQuietMessage;
 }
 
-// Pixels of the components in the current scan (its 8x8 blocks x 64).
+// What an error of libjpeg's own says of the file: a kind of JPEG this
+// build does not read (12-bit, lossless, hierarchical, odd colour
+// conversions, a size past libjpeg's own), or else damaged data.
+DecodeFailure FailureOfJpegError(const JpegErrorManager& err) {
+  if (err.failure != DecodeFailure::kNone) return err.failure;
+  switch (err.pub.msg_code) {
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_WIDTH_OVERFLOW: return DecodeFailure::kTooManyPixels;
+    case JERR_ARITH_NOTIMPL:
+    case JERR_BAD_PRECISION:
+    case JERR_CCIR601_NOTIMPL:
+    case JERR_COMPONENT_COUNT:
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_EMPTY_IMAGE:
+    case JERR_NOT_COMPILED:
+    case JERR_NOTIMPL:
+    case JERR_OUT_OF_MEMORY:
+    case JERR_SOF_UNSUPPORTED: return DecodeFailure::kUnsupported;
+    default: return DecodeFailure::kDamaged;
+  }
+}
+
+// Pixels of the components in the current scan (its 8x8 blocks x 64). A
+// scan of DC coefficients alone reads one value a block and counts a
+// quarter.
 uint64 ScanPixels(j_decompress_ptr cinfo) {
   uint64 blocks = 0;
   for (int i = 0; i < cinfo->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
     const jpeg_component_info* comp = cinfo->cur_comp_info[i];
     if (comp) blocks += static_cast<uint64>(comp->width_in_blocks) * comp->height_in_blocks;
   }
-  return blocks * 64;
+  const bool dc_alone = cinfo->progressive_mode && cinfo->Se == 0;
+  return dc_alone ? blocks * 16 : blocks * 64;
 }
 
 // Called by libjpeg between pieces of work (each row of blocks): stops a
 // file with too many scans or whose scans together pass over more pixels
 // than the limit, counted as each scan starts; and an arithmetic-coded one
-// whose data ended inside a scan. That coder gives no warning of its own and
-// feeds zeros past the end, so that a header alone would decode as a flat
-// picture: its data may end (the end marker reached, the encoder drops
-// trailing zero bytes) only in the scan's last row of blocks.
+// whose data ran out, no end marker reached, before a scan's last row of
+// blocks. That coder gives no warning of its own and feeds zeros past the
+// end, and its encoder drops trailing zero bytes: a flat end may
+// legitimately reach the end marker before the last row, so only a file
+// without one is told from a whole one.
 void JpegProgressMonitor(j_common_ptr common) {
   j_decompress_ptr cinfo = reinterpret_cast<j_decompress_ptr>(common);
-  JpegErrorManager* err = reinterpret_cast<JpegErrorManager*>(common->err);
-  if (cinfo->input_scan_number > kMaxJpegScans) JpegRefuse(common, "too many scans");
+  JpegErrorManager* err = ErrorsOf(common);
+  if (cinfo->input_scan_number > kMaxJpegScans) {
+    JpegRefuse(common, "too many scans", DecodeFailure::kUnsupported);
+  }
   if (cinfo->input_scan_number != err->counted_scan) {
     err->counted_scan = cinfo->input_scan_number;
     err->scan_pixels += ScanPixels(cinfo);
     if (err->scan_pixels > err->max_scan_pixels) {
-      JpegRefuse(common, "its scans pass over too many pixels");
+      JpegRefuse(common, "its scans pass over too many pixels", DecodeFailure::kUnsupported);
     }
   }
-  if (cinfo->arith_code && cinfo->input_iMCU_row < cinfo->total_iMCU_rows) {
-    const bool at_end = err->data_ended || cinfo->unread_marker == kJpegEoi;
-    if (err->data_ended || (at_end && cinfo->input_iMCU_row + 1 < cinfo->total_iMCU_rows)) {
-      JpegRefuse(common, "the image data ends early");
-    }
+  if (cinfo->arith_code && err->data_ended && cinfo->input_iMCU_row + 1 < cinfo->total_iMCU_rows) {
+    JpegRefuse(common, "the image data ends early", DecodeFailure::kDamaged);
   }
 }
 
@@ -114,7 +142,16 @@ void JpegProgressMonitor(j_common_ptr common) {
 // must begin with a scan of DC coefficients.
 const char* CheckFirstScan(j_decompress_ptr cinfo) {
   if (cinfo->progressive_mode && cinfo->Ss != 0) return "the first scan holds no DC coefficients";
-  if (cinfo->arith_code) return nullptr;
+  if (cinfo->arith_code) {
+    // An arithmetic coder may drop what it would write as zeros, but a scan
+    // that codes AC coefficients starts with decisions that are never all
+    // zero: data that is a marker at once is none.
+    const JOCTET* next = cinfo->src->next_input_byte;
+    const bool empty = cinfo->src->bytes_in_buffer < 2 ||
+                       (next[0] == 0xFF && next[1] != 0x00 && (next[1] < 0xD0 || next[1] > 0xD7));
+    if (empty && cinfo->Se > 0 && cinfo->total_iMCU_rows > 1) return "the image data is empty";
+    return nullptr;
+  }
   uint64 blocks = 0;
   for (int i = 0; i < cinfo->comps_in_scan; ++i) {
     const jpeg_component_info* comp = cinfo->cur_comp_info[i];
@@ -137,16 +174,6 @@ __attribute__((noinline)) bool Guarded(JpegErrorManager* err, Fn& fn) {
   return true;
 }
 
-bool TooLarge(int64 width, int64 height, const DecodeLimits& limits) {
-  return width <= 0 || height <= 0 || width * height > kMaxDecodePixels ||
-         width * height > limits.max_pixels;
-}
-
-// The bytes of a PNG's rows as stored, once inflated (a filter byte each).
-uint64 PngDataBytes(uint64 width, uint64 height, uint64 bits_per_pixel) {
-  return ((width * bits_per_pixel + 7) / 8 + 1) * height;
-}
-
 // libjpeg's output size for scale num/8.
 int64 ScaledSize(int64 size, int num) { return (size * num + 7) / 8; }
 
@@ -167,6 +194,18 @@ int ChooseScale(int64 width, int64 height, int64 need_width, int64 need_height, 
   return num;
 }
 
+// True when some coefficient of a progressive file has not had all its
+// scans (never coded, or its last bits never refined).
+bool ProgressionIncomplete(j_decompress_ptr cinfo) {
+  if (!cinfo->progressive_mode || !cinfo->coef_bits) return false;
+  for (int c = 0; c < cinfo->num_components; ++c) {
+    for (int k = 0; k < DCTSIZE2; ++k) {
+      if (cinfo->coef_bits[c][k] != 0) return true;
+    }
+  }
+  return false;
+}
+
 // Adobe CMYK JPEGs store inverted values; plain ones do not.
 void CmykRowToRgb32(const unsigned char* src, uint32* dst, int width, bool inverted) {
   for (int x = 0; x < width; ++x, src += 4) {
@@ -182,7 +221,42 @@ void CmykRowToRgb32(const unsigned char* src, uint32* dst, int width, bool inver
   }
 }
 
+// A JPEG's header read by libjpeg: kNone, or why it cannot be decoded.
+DecodeFailure CheckJpegHeader(const unsigned char* data, size_t length,
+                              const DecodeLimits& limits) {
+  jpeg_decompress_struct cinfo;
+  memset(&cinfo, 0, sizeof(cinfo));
+  JpegErrorManager err;
+  SetupErrorManager(&err);
+  cinfo.err = &err.pub;
+  int header = JPEG_SUSPENDED;
+  auto read_header = [&]() {
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
+    header = jpeg_read_header(&cinfo, TRUE);
+  };
+  DecodeFailure failure = DecodeFailure::kNone;
+  if (!Guarded(&err, read_header)) {
+    failure = FailureOfJpegError(err);
+  } else if (header != JPEG_HEADER_OK) {
+    failure = DecodeFailure::kDamaged;
+  } else if (internal::TooManyPixels(cinfo.image_width, cinfo.image_height, limits)) {
+    failure = DecodeFailure::kTooManyPixels;
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return failure;
+}
+
 }  // namespace
+
+namespace internal {
+
+bool TooManyPixels(int64 width, int64 height, const DecodeLimits& limits) {
+  return width <= 0 || height <= 0 || width * height > kMaxDecodePixels ||
+         width * height > limits.max_pixels;
+}
+
+}  // namespace internal
 
 DecodeLimits GetDecodeLimits() {
   std::lock_guard<std::mutex> lock(g_limits_lock);
@@ -194,50 +268,31 @@ void SetDecodeLimits(const DecodeLimits& limits) {
   g_limits = limits;
 }
 
-bool OverPixelLimit(const unsigned char* data, size_t length) {
-  if (!data || length < 24) return false;
-  int64 width = 0;
-  int64 height = 0;
+DecodeFailure CheckImageHeader(const unsigned char* data, size_t length) {
+  if (!data || length < 8) return DecodeFailure::kUnsupported;
   const DecodeLimits limits = GetDecodeLimits();
   if (png_sig_cmp(const_cast<png_bytep>(data), 0, 8) == 0) {
-    // IHDR comes first: its width and height, big-endian, and last its
-    // interlace method.
-    width = png_get_uint_32(data + 16);
-    height = png_get_uint_32(data + 20);
-    if (length > 28 && data[28] != 0 && width * height > limits.max_interlaced_png_pixels) {
-      return true;
-    }
-    static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};  // by colour type
-    const int channels = data[25] < 7 ? kChannels[data[25]] : 0;
-    if (width > 0 && height > 0 &&
-        PngDataBytes(width, height, static_cast<uint64>(data[24]) * channels) >
-            static_cast<uint64>(limits.max_png_data_bytes)) {
-      return true;
-    }
-  } else if (data[0] == 0xFF && data[1] == 0xD8) {
-    jpeg_decompress_struct cinfo;
-    memset(&cinfo, 0, sizeof(cinfo));
-    JpegErrorManager err;
-    SetupErrorManager(&err);
-    cinfo.err = &err.pub;
-    int header = JPEG_SUSPENDED;
-    auto read_header = [&]() {
-      jpeg_create_decompress(&cinfo);
-      jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
-      header = jpeg_read_header(&cinfo, TRUE);
-    };
-    if (Guarded(&err, read_header) && header == JPEG_HEADER_OK) {
-      width = cinfo.image_width;
-      height = cinfo.image_height;
-    }
-    jpeg_destroy_decompress(&cinfo);
+    uint32 width = 0;
+    uint32 height = 0;
+    return internal::CheckPngChunks(data, length, limits, &width, &height);
   }
-  return width > 0 && height > 0 && width * height > limits.max_pixels;
+  if (data[0] == 0xFF && data[1] == 0xD8) return CheckJpegHeader(data, length, limits);
+  return DecodeFailure::kUnsupported;
 }
 
-bool DecodeJpegRows(const unsigned char* data, size_t length, RowConsumer* consumer) {
-  if (!data || length == 0 || !consumer) return false;
+bool OverPixelLimit(const unsigned char* data, size_t length) {
+  return CheckImageHeader(data, length) == DecodeFailure::kTooManyPixels;
+}
+
+namespace {
+
+bool DecodeJpegRowsOnce(const unsigned char* data, size_t length, RowConsumer* consumer,
+                        DecodeFailure* failure) {
   const DecodeLimits limits = GetDecodeLimits();
+  // Both outlive the decompressor's use of them.
+  internal::JpegCoefficientStore store;
+  internal::DcScans dc_scans;
+
   jpeg_decompress_struct cinfo;
   memset(&cinfo, 0, sizeof(cinfo));
   JpegErrorManager err;
@@ -249,20 +304,34 @@ bool DecodeJpegRows(const unsigned char* data, size_t length, RowConsumer* consu
   memset(&progress, 0, sizeof(progress));
   progress.progress_monitor = &JpegProgressMonitor;
 
+  const unsigned char* source = data;
+  size_t source_length = length;
+  bool created = false;
   int header = JPEG_SUSPENDED;
   auto read_header = [&]() {
-    jpeg_create_decompress(&cinfo);
-    cinfo.mem->max_memory_to_use = static_cast<long>(limits.max_jpeg_memory);
-    cinfo.progress = &progress;
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
+    if (!created) {
+      jpeg_create_decompress(&cinfo);
+      created = true;
+      cinfo.progress = &progress;
+    } else {
+      jpeg_abort_decompress(&cinfo);
+    }
+    jpeg_mem_src(&cinfo, source, static_cast<unsigned long>(source_length));
     header = jpeg_read_header(&cinfo, TRUE);
   };
-  bool ok = Guarded(&err, read_header) && header == JPEG_HEADER_OK &&
-            !TooLarge(cinfo.image_width, cinfo.image_height, limits);
-  if (ok) err.refused = CheckFirstScan(&cinfo);
-  ok = ok && !err.refused;
+  bool ok = Guarded(&err, read_header) && header == JPEG_HEADER_OK;
+  if (ok && internal::TooManyPixels(cinfo.image_width, cinfo.image_height, limits)) {
+    err.refused = "too many pixels";
+    err.failure = DecodeFailure::kTooManyPixels;
+    ok = false;
+  }
+  if (ok && (err.refused = CheckFirstScan(&cinfo))) {
+    err.failure = DecodeFailure::kDamaged;
+    ok = false;
+  }
 
-  bool cmyk = false;
+  bool multi_scan = false;
+  bool dc_only = false;
   if (ok) {
     const int64 full_width = cinfo.image_width;
     const int64 full_height = cinfo.image_height;
@@ -270,14 +339,84 @@ bool DecodeJpegRows(const unsigned char* data, size_t length, RowConsumer* consu
     int32 need_height = static_cast<int32>(full_height);
     consumer->NeedSize(static_cast<int32>(full_width), static_cast<int32>(full_height), &need_width,
                        &need_height);
-    cinfo.scale_num =
-        ChooseScale(full_width, full_height, need_width, need_height, consumer->MaxPixels());
-    cinfo.scale_denom = 8;
+    int num = ChooseScale(full_width, full_height, need_width, need_height, consumer->MaxPixels());
+    multi_scan = jpeg_has_multiple_scans(&cinfo);
+    if (multi_scan) {
+      // Every coefficient is held until the last scan is in: at a smaller
+      // scale where the memory they take at this one is too much.
+      const uint64 budget = static_cast<uint64>(std::max<int64>(0, limits.max_jpeg_memory));
+      uint64 bytes = 0;
+      auto measure = [&]() {
+        cinfo.scale_num = num;
+        cinfo.scale_denom = 8;
+        jpeg_calc_output_dimensions(&cinfo);
+        bytes =
+            internal::JpegCoefficientStore::BytesNeeded(&cinfo, cinfo.progressive_mode && num == 1);
+      };
+      while ((ok = Guarded(&err, measure)) && bytes > budget && num > 1) --num;
+      if (ok && bytes > budget) {
+        err.refused = "its coefficients take more memory than the limit";
+        err.failure = DecodeFailure::kUnsupported;
+        ok = false;
+      }
+      // At 1/8 a progressive file's AC scans count for nothing: they are
+      // left out unread when its segments can be walked.
+      dc_only = ok && cinfo.progressive_mode && num == 1 &&
+                internal::ExtractDcScans(data, length, &dc_scans);
+      if (ok && !dc_only && num == 1 && cinfo.progressive_mode &&
+          internal::JpegCoefficientStore::BytesNeeded(&cinfo, false) > budget) {
+        err.refused = "its coefficients take more memory than the limit";
+        err.failure = DecodeFailure::kUnsupported;
+        ok = false;
+      }
+      if (dc_only && dc_scans.cut_off) {
+        err.refused = "the image data ends early";
+        err.failure = DecodeFailure::kDamaged;
+        ok = false;
+      } else if (dc_only && dc_scans.scans > kMaxJpegScans) {
+        // Left out or not, as many as any file may have.
+        err.refused = "too many scans";
+        err.failure = DecodeFailure::kUnsupported;
+        ok = false;
+      }
+      if (ok && dc_only) {
+        source = reinterpret_cast<const unsigned char*>(dc_scans.bytes.data());
+        source_length = dc_scans.bytes.size();
+        ok = Guarded(&err, read_header) && header == JPEG_HEADER_OK;
+        if (ok && (err.refused = CheckFirstScan(&cinfo))) {
+          err.failure = DecodeFailure::kDamaged;
+          ok = false;
+        }
+      }
+    }
+    if (ok) {
+      cinfo.scale_num = num;
+      cinfo.scale_denom = 8;
+      // Smoothing guesses coefficients a file left out, from the rows
+      // around: it would read more of the store than one band.
+      cinfo.do_block_smoothing = FALSE;
+      if (multi_scan) store.Install(&cinfo, dc_only);
+    }
+  }
+
+  bool cmyk = false;
+  if (ok) {
     cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     auto start = [&]() { jpeg_start_decompress(&cinfo); };
-    ok = Guarded(&err, start) && consumer->Begin(static_cast<int32>(cinfo.output_width),
-                                                 static_cast<int32>(cinfo.output_height));
+    ok = Guarded(&err, start);
+    // Every scan of a multi-scan file is in: one cut off between scans,
+    // without its end marker, left coefficients unfinished.
+    if (ok && err.data_ended && !dc_only && ProgressionIncomplete(&cinfo)) {
+      err.refused = "the image data ends before its last scan";
+      err.failure = DecodeFailure::kDamaged;
+      ok = false;
+    }
+    if (ok && !consumer->Begin(static_cast<int32>(cinfo.output_width),
+                               static_cast<int32>(cinfo.output_height))) {
+      err.failure = DecodeFailure::kStopped;
+      ok = false;
+    }
   }
   if (ok) {
     const size_t width = cinfo.output_width;
@@ -295,18 +434,33 @@ bool DecodeJpegRows(const unsigned char* data, size_t length, RowConsumer* consu
         CmykRowToRgb32(raw.data(), converted.data(), static_cast<int>(width), inverted);
         row = converted.data();
       }
-      ok = consumer->Row(row);
+      if (!consumer->Row(row)) {
+        err.failure = DecodeFailure::kStopped;
+        ok = false;
+      }
     }
   }
-  if (!err.refused && TooLarge(cinfo.image_width, cinfo.image_height, limits) &&
-      header == JPEG_HEADER_OK) {
-    err.refused = "too many pixels";
-  }
+  if (!ok) *failure = FailureOfJpegError(err);
   if (err.refused) {
     LOG(WARNING) << "JPEG of " << cinfo.image_width << "x" << cinfo.image_height
                  << " refused: " << err.refused;
   }
-  jpeg_destroy_decompress(&cinfo);
+  if (created) jpeg_destroy_decompress(&cinfo);
+  return ok;
+}
+
+}  // namespace
+
+bool DecodeJpegRows(const unsigned char* data, size_t length, RowConsumer* consumer,
+                    DecodeFailure* why) {
+  DecodeFailure failure = DecodeFailure::kNone;
+  bool ok = false;
+  if (!data || length == 0 || !consumer) {
+    failure = DecodeFailure::kUnsupported;
+  } else {
+    ok = DecodeJpegRowsOnce(data, length, consumer, &failure);
+  }
+  if (why) *why = ok ? DecodeFailure::kNone : failure;
   return ok;
 }
 
@@ -360,367 +514,6 @@ bool DecodeJpeg(const unsigned char* data, size_t length, const DecodeSizeHint& 
   return true;
 }
 
-namespace {
-
-void PngErrorExit(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void PngQuietWarning(png_structp, png_const_charp) {}
-
-// Rows the progressive reader delivers: one per row, or, when interlaced,
-// one per row of each of the seven passes that has pixels.
-uint64 PngRowsToDeliver(uint32 width, uint32 height, bool interlaced) {
-  if (!interlaced) return height;
-  uint64 rows = 0;
-  for (int pass = 0; pass < 7; ++pass) {
-    if (PNG_PASS_COLS(width, pass) == 0) continue;
-    rows += PNG_PASS_ROWS(height, pass);
-  }
-  return rows;
-}
-
-uint64 PngDataBytes(png_structp png, png_infop info) {
-  return PngDataBytes(
-      png_get_image_width(png, info), png_get_image_height(png, info),
-      static_cast<uint64>(png_get_bit_depth(png, info)) * png_get_channels(png, info));
-}
-
-// Text chunks say nothing about the pixels; they are skipped unread rather
-// than inflated.
-void SkipTextChunks(png_structp png) {
-  static const png_byte kText[] = {'t', 'E',  'X', 't', '\0', 'z', 'T', 'X',
-                                   't', '\0', 'i', 'T', 'X',  't', '\0'};
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kText, 3);
-}
-
-// Creates a progressive reader over |state|; false when libpng cannot.
-bool CreatePngReader(void* state, png_progressive_info_ptr on_info, png_progressive_row_ptr on_row,
-                     png_progressive_end_ptr on_end, png_structp* png, png_infop* info) {
-  *png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngErrorExit, &PngQuietWarning);
-  if (!*png) return false;
-  *info = png_create_info_struct(*png);
-  if (!*info) {
-    png_destroy_read_struct(png, nullptr, nullptr);
-    return false;
-  }
-  SkipTextChunks(*png);
-  // Each chunk's CRC already covers the compressed bytes; the zlib stream's
-  // own checksum would be a second pass over everything it inflates.
-  png_set_option(*png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-  png_set_progressive_read_fn(*png, state, on_info, on_row, on_end);
-  return true;
-}
-
-__attribute__((noinline)) bool GuardedPngProcess(png_structp png, png_infop info,
-                                                 const unsigned char* data, size_t length) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_process_data(png, info, const_cast<png_bytep>(data), length);
-  return true;
-}
-
-struct PngCheckState {
-  DecodeLimits limits;
-  bool ended = false;
-  uint32 width = 0;
-  uint32 height = 0;
-  uint64 rows = 0;           // rows the decoder delivered, of every pass
-  uint64 expected_rows = 0;  // rows the image has, of every pass
-};
-
-void OnPngCheckInfo(png_structp png, png_infop info) {
-  PngCheckState* state = static_cast<PngCheckState*>(png_get_progressive_ptr(png));
-  png_uint_32 width = png_get_image_width(png, info);
-  png_uint_32 height = png_get_image_height(png, info);
-  if (TooLarge(width, height, state->limits)) png_error(png, "image too large");
-  if (PngDataBytes(png, info) > static_cast<uint64>(state->limits.max_png_data_bytes)) {
-    png_error(png, "too much image data");
-  }
-  state->width = width;
-  state->height = height;
-  state->expected_rows =
-      PngRowsToDeliver(width, height, png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
-  png_start_read_image(png);
-}
-
-void OnPngCheckRow(png_structp png, png_bytep, png_uint_32, int) {
-  ++static_cast<PngCheckState*>(png_get_progressive_ptr(png))->rows;
-}
-
-void OnPngCheckEnd(png_structp png, png_infop) {
-  static_cast<PngCheckState*>(png_get_progressive_ptr(png))->ended = true;
-}
-
-// The decoding of DecodePngRows. Rows come from libpng as 8-bit gray (a
-// gray picture without transparency) or BGRA, become premultiplied
-// 0xAARRGGBB and, when the consumer needs less than the whole picture, are
-// averaged in blocks of factor x factor pixels on their way (a gray
-// picture's one channel only).
-struct PngRowState {
-  RowConsumer* consumer = nullptr;
-  DecodeLimits limits;
-  const char* refused = nullptr;
-  bool ended = false;
-  bool interlaced = false;
-  uint32 width = 0;
-  uint32 height = 0;
-  uint32 channels = 4;       // 1: gray, else BGRA
-  bool opaque = true;        // no alpha channel and no transparent colour
-  uint64 rows = 0;           // rows the decoder delivered, of every pass
-  uint64 expected_rows = 0;  // rows the image has, of every pass
-  uint32 factor = 1;
-  uint32 out_width = 0;
-  uint32 out_height = 0;
-  std::vector<uint32> row;   // one row of the picture, premultiplied
-  std::vector<uint64> sums;  // per output pixel, |channels| of them
-  uint32 rows_in_sums = 0;
-  uint32 rows_done = 0;         // rows of the picture through the averaging
-  std::vector<uint32> out;      // one output row
-  std::vector<png_byte> whole;  // an interlaced picture, as it builds up
-};
-
-// The block size: the largest that still gives the size needed, or the
-// smallest that keeps within the consumer's maximum.
-uint32 ChooseFactor(uint32 width, uint32 height, int64 need_width, int64 need_height,
-                    int64 max_pixels) {
-  uint64 factor = 1;
-  if (need_width > 0 && need_height > 0) {
-    factor = std::max<uint64>(1, std::min<uint64>(width / static_cast<uint64>(need_width),
-                                                  height / static_cast<uint64>(need_height)));
-  }
-  auto pixels = [&](uint64 f) {
-    return static_cast<int64>(((width + f - 1) / f) * ((height + f - 1) / f));
-  };
-  while (max_pixels > 0 && pixels(factor) > max_pixels) ++factor;
-  return static_cast<uint32>(std::min<uint64>(factor, std::max(width, height)));
-}
-
-// libpng's row bytes into premultiplied 0xAARRGGBB. BGRA bytes in the
-// machine's byte order already are 0xAARRGGBB, so only pixels that are not
-// opaque change.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "BGRA bytes read as 0xAARRGGBB");
-void ConvertRow(const PngRowState& state, const png_byte* src, uint32* dst) {
-  const uint32 width = state.width;
-  if (state.channels == 1) {
-    for (uint32 x = 0; x < width; ++x) dst[x] = 0xFF000000u | (src[x] * 0x010101u);
-    return;
-  }
-  memcpy(dst, src, static_cast<size_t>(width) * 4);
-  if (state.opaque) return;
-  for (uint32 x = 0; x < width; ++x) {
-    const uint32 p = dst[x];
-    const uint32 a = p >> 24;
-    if (a == 255) continue;
-    const uint32 b = ((p & 0xFF) * a + 127) / 255;
-    const uint32 g = (((p >> 8) & 0xFF) * a + 127) / 255;
-    const uint32 r = (((p >> 16) & 0xFF) * a + 127) / 255;
-    dst[x] = (a << 24) | (r << 16) | (g << 8) | b;
-  }
-}
-
-// Hands the averaged row over; false when the consumer stops.
-bool EmitSums(PngRowState* state) {
-  const uint32 f = state->factor;
-  const uint32 channels = state->channels;
-  for (uint32 x = 0; x < state->out_width; ++x) {
-    const uint64 columns = std::min<uint64>(f, state->width - static_cast<uint64>(x) * f);
-    const uint64 count = columns * state->rows_in_sums;
-    const uint64* sum = &state->sums[static_cast<size_t>(x) * channels];
-    uint32 pixel = 0;
-    if (channels == 1) {
-      pixel = 0xFF000000u | static_cast<uint32>((sum[0] + count / 2) / count) * 0x010101u;
-    } else {
-      for (uint32 c = 0; c < 4; ++c) {
-        pixel |= static_cast<uint32>((sum[c] + count / 2) / count) << (8 * c);
-      }
-    }
-    state->out[x] = pixel;
-  }
-  std::fill(state->sums.begin(), state->sums.end(), 0);
-  state->rows_in_sums = 0;
-  return state->consumer->Row(state->out.data());
-}
-
-// Adds |src|, |channels| bytes a pixel, to the sums of its blocks.
-template <uint32 channels>
-void AddToSums(const png_byte* src, uint32 width, uint32 f, uint64* sums) {
-  for (uint32 x = 0; x < width; sums += channels) {
-    const uint32 end = std::min(width, x + f);
-    uint32 block[channels] = {};
-    for (; x < end; ++x, src += channels) {
-      for (uint32 c = 0; c < channels; ++c) block[c] += src[c];
-    }
-    for (uint32 c = 0; c < channels; ++c) sums[c] += block[c];
-  }
-}
-
-// One row of the picture (libpng's bytes) into the averaging; false when
-// the consumer stops.
-bool AddPictureRow(PngRowState* state, const png_byte* src) {
-  ++state->rows_done;
-  const uint32 f = state->factor;
-  if (f == 1) {
-    ConvertRow(*state, src, state->row.data());
-    return state->consumer->Row(state->row.data());
-  }
-  if (state->channels == 1) {
-    AddToSums<1>(src, state->width, f, state->sums.data());
-  } else {
-    if (!state->opaque) {
-      ConvertRow(*state, src, state->row.data());
-      src = reinterpret_cast<const png_byte*>(state->row.data());
-    }
-    AddToSums<4>(src, state->width, f, state->sums.data());
-  }
-  ++state->rows_in_sums;
-  if (state->rows_in_sums == f || state->rows_done == state->height) return EmitSums(state);
-  return true;
-}
-
-void OnPngInfo(png_structp png, png_infop info) {
-  PngRowState* state = static_cast<PngRowState*>(png_get_progressive_ptr(png));
-  const png_uint_32 width = png_get_image_width(png, info);
-  const png_uint_32 height = png_get_image_height(png, info);
-  state->width = width;
-  state->height = height;
-  if (TooLarge(width, height, state->limits)) {
-    state->refused = "too many pixels";
-    png_error(png, state->refused);
-  }
-  if (PngDataBytes(png, info) > static_cast<uint64>(state->limits.max_png_data_bytes)) {
-    state->refused = "too much image data";
-    png_error(png, state->refused);
-  }
-  state->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-  if (state->interlaced &&
-      static_cast<int64>(width) * height > state->limits.max_interlaced_png_pixels) {
-    state->refused = "an interlaced picture of too many pixels";
-    png_error(png, state->refused);
-  }
-  state->expected_rows = PngRowsToDeliver(width, height, state->interlaced);
-
-  // Any colour type and depth as 8-bit gray or BGRA, alpha unassociated;
-  // gamma as for an sRGB screen.
-  const int color_type = png_get_color_type(png, info);
-  const bool transparent_colour = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-  state->opaque = (color_type & PNG_COLOR_MASK_ALPHA) == 0 && !transparent_colour;
-  state->channels = color_type == PNG_COLOR_TYPE_GRAY && !transparent_colour ? 1 : 4;
-  png_set_expand(png);
-  png_set_scale_16(png);
-  if (state->channels == 4) {
-    png_set_gray_to_rgb(png);
-    png_set_bgr(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  }
-  png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
-  if (state->interlaced) png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * state->channels) {
-    state->refused = "an unexpected pixel layout";
-    png_error(png, state->refused);
-  }
-
-  int32 need_width = static_cast<int32>(width);
-  int32 need_height = static_cast<int32>(height);
-  state->consumer->NeedSize(static_cast<int32>(width), static_cast<int32>(height), &need_width,
-                            &need_height);
-  state->factor =
-      ChooseFactor(width, height, need_width, need_height, state->consumer->MaxPixels());
-  state->out_width = (width + state->factor - 1) / state->factor;
-  state->out_height = (height + state->factor - 1) / state->factor;
-  state->row.resize(width);
-  if (state->factor > 1) {
-    state->sums.assign(static_cast<size_t>(state->out_width) * state->channels, 0);
-    state->out.resize(state->out_width);
-  }
-  if (state->interlaced) {
-    state->whole.assign(static_cast<size_t>(width) * state->channels * height, 0);
-  }
-  if (!state->consumer->Begin(static_cast<int32>(state->out_width),
-                              static_cast<int32>(state->out_height))) {
-    state->refused = "the rows have nowhere to go";
-    png_error(png, state->refused);
-  }
-}
-
-void OnPngRow(png_structp png, png_bytep new_row, png_uint_32 row_num, int) {
-  PngRowState* state = static_cast<PngRowState*>(png_get_progressive_ptr(png));
-  if (!new_row) return;
-  ++state->rows;
-  if (row_num >= state->height) png_error(png, "a row past the picture");
-  bool ok = true;
-  if (state->interlaced) {
-    png_progressive_combine_row(
-        png, &state->whole[static_cast<size_t>(row_num) * state->width * state->channels], new_row);
-  } else {
-    ok = AddPictureRow(state, new_row);
-  }
-  if (!ok) png_error(png, "stopped");
-}
-
-void OnPngEnd(png_structp png, png_infop) {
-  static_cast<PngRowState*>(png_get_progressive_ptr(png))->ended = true;
-}
-
-}  // namespace
-
-bool CheckPngComplete(const unsigned char* data, size_t length, int32* width, int32* height) {
-  if (!data || length < 8 || png_sig_cmp(const_cast<png_bytep>(data), 0, 8) != 0) return false;
-  PngCheckState state;
-  state.limits = GetDecodeLimits();
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  if (!CreatePngReader(&state, &OnPngCheckInfo, &OnPngCheckRow, &OnPngCheckEnd, &png, &info)) {
-    return false;
-  }
-  bool ok = GuardedPngProcess(png, info, data, length);
-  png_destroy_read_struct(&png, &info, nullptr);
-  if (!ok || !state.ended || state.width == 0 || state.height == 0) return false;
-  if (state.rows < state.expected_rows) {
-    LOG(WARNING) << "PNG of " << state.width << "x" << state.height
-                 << " refused: its data ends after " << state.rows << " of " << state.expected_rows
-                 << " rows";
-    return false;
-  }
-  if (width) *width = static_cast<int32>(state.width);
-  if (height) *height = static_cast<int32>(state.height);
-  return true;
-}
-
-bool DecodePngRows(const unsigned char* data, size_t length, RowConsumer* consumer) {
-  if (!data || length < 8 || !consumer || png_sig_cmp(const_cast<png_bytep>(data), 0, 8) != 0) {
-    return false;
-  }
-  // The reader hands an interlaced picture's early passes over more than
-  // once (blocky rows), so its rows are counted by a plain run first (the
-  // interlace method is the IHDR's last byte, which always comes first).
-  const bool checked = length > 28 && data[28] != 0;
-  if (checked && !CheckPngComplete(data, length, nullptr, nullptr)) return false;
-  PngRowState state;
-  state.consumer = consumer;
-  state.limits = GetDecodeLimits();
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  if (!CreatePngReader(&state, &OnPngInfo, &OnPngRow, &OnPngEnd, &png, &info)) return false;
-  bool ok = GuardedPngProcess(png, info, data, length);
-  png_destroy_read_struct(&png, &info, nullptr);
-  ok = ok && state.ended && state.width > 0 &&
-       (state.interlaced ? checked : state.rows >= state.expected_rows);
-  if (ok && state.interlaced) {
-    // The passes are all in: the picture's rows in order.
-    for (uint32 y = 0; ok && y < state.height; ++y) {
-      ok = AddPictureRow(&state,
-                         &state.whole[static_cast<size_t>(y) * state.width * state.channels]);
-    }
-  }
-  if (state.refused) {
-    LOG(WARNING) << "PNG of " << state.width << "x" << state.height
-                 << " refused: " << state.refused;
-  } else if (state.ended && !state.interlaced && state.rows < state.expected_rows) {
-    LOG(WARNING) << "PNG of " << state.width << "x" << state.height
-                 << " refused: its data ends after " << state.rows << " of " << state.expected_rows
-                 << " rows";
-  }
-  return ok && state.rows_done == state.height;
-}
-
 bool DecodePng(const unsigned char* data, size_t length, QImage* bitmap, const DecodeSizeHint& hint,
                int32* width, int32* height) {
   if (!data || length == 0 || !bitmap) return false;
@@ -732,11 +525,66 @@ bool DecodePng(const unsigned char* data, size_t length, QImage* bitmap, const D
   return true;
 }
 
+namespace {
+
+// libjpeg's output into a buffer of the encoder's own, grown as needed.
+struct StringDestination {
+  jpeg_destination_mgr pub;
+  std::string* bytes = nullptr;
+};
+
+const size_t kFirstOutputBytes = 16384;
+
+void StartOutput(j_compress_ptr cinfo) {
+  StringDestination* dest = reinterpret_cast<StringDestination*>(cinfo->dest);
+  dest->bytes->clear();
+  bool grown = true;
+  try {
+    dest->bytes->resize(kFirstOutputBytes);
+  } catch (const std::bad_alloc&) {
+    grown = false;
+  }
+  if (!grown) {
+    cinfo->err->msg_code = JERR_OUT_OF_MEMORY;
+    (*cinfo->err->error_exit)(reinterpret_cast<j_common_ptr>(cinfo));
+  }
+  dest->pub.next_output_byte = reinterpret_cast<JOCTET*>(&(*dest->bytes)[0]);
+  dest->pub.free_in_buffer = dest->bytes->size();
+}
+
+boolean GrowOutput(j_compress_ptr cinfo) {
+  StringDestination* dest = reinterpret_cast<StringDestination*>(cinfo->dest);
+  // libjpeg asks only once the buffer is full.
+  const size_t used = dest->bytes->size();
+  bool grown = true;
+  try {
+    dest->bytes->resize(used * 2);
+  } catch (const std::bad_alloc&) {
+    grown = false;
+  }
+  if (!grown) {
+    cinfo->err->msg_code = JERR_OUT_OF_MEMORY;
+    (*cinfo->err->error_exit)(reinterpret_cast<j_common_ptr>(cinfo));
+  }
+  dest->pub.next_output_byte = reinterpret_cast<JOCTET*>(&(*dest->bytes)[used]);
+  dest->pub.free_in_buffer = dest->bytes->size() - used;
+  return TRUE;
+}
+
+void EndOutput(j_compress_ptr cinfo) {
+  StringDestination* dest = reinterpret_cast<StringDestination*>(cinfo->dest);
+  dest->bytes->resize(dest->bytes->size() - dest->pub.free_in_buffer);
+}
+
+}  // namespace
+
 struct JpegRowEncoder::Impl {
   jpeg_compress_struct cinfo;
   JpegErrorManager err;
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
+  // Written only through |destination|; freed with the encoder whatever
+  // happened to the image.
+  std::string bytes;
+  StringDestination destination;
   bool created = false;
   bool started = false;
   bool failed = false;
@@ -746,11 +594,15 @@ JpegRowEncoder::JpegRowEncoder() : impl_(new Impl) {
   memset(&impl_->cinfo, 0, sizeof(impl_->cinfo));
   SetupErrorManager(&impl_->err);
   impl_->cinfo.err = &impl_->err.pub;
+  memset(&impl_->destination.pub, 0, sizeof(impl_->destination.pub));
+  impl_->destination.pub.init_destination = &StartOutput;
+  impl_->destination.pub.empty_output_buffer = &GrowOutput;
+  impl_->destination.pub.term_destination = &EndOutput;
+  impl_->destination.bytes = &impl_->bytes;
 }
 
 JpegRowEncoder::~JpegRowEncoder() {
   if (impl_->created) jpeg_destroy_compress(&impl_->cinfo);
-  free(impl_->buffer);
   delete impl_;
 }
 
@@ -764,7 +616,7 @@ bool JpegRowEncoder::Start(int32 width, int32 height, int quality) {
   auto start = [&]() {
     jpeg_create_compress(&d->cinfo);
     d->created = true;
-    jpeg_mem_dest(&d->cinfo, &d->buffer, &d->size);
+    d->cinfo.dest = &d->destination.pub;
     d->cinfo.image_width = static_cast<JDIMENSION>(width);
     d->cinfo.image_height = static_cast<JDIMENSION>(height);
     d->cinfo.input_components = 4;
@@ -801,7 +653,8 @@ bool JpegRowEncoder::Finish(std::string* output) {
     d->failed = true;
     return false;
   }
-  if (d->buffer && d->size > 0) output->assign(reinterpret_cast<const char*>(d->buffer), d->size);
+  output->swap(d->bytes);
+  d->bytes.clear();
   return !output->empty();
 }
 

@@ -25,36 +25,60 @@ const int64 kMaxDecodePixels = 536870911LL;
 // pool, the thumbnail workers, the photo view). A crafted file of a few KB
 // can claim a picture of billions of pixels, or make the decoder pass over
 // its pixels a hundred times: these bound the time and memory of one decode.
+// Every picture a camera or phone makes, up to max_pixels, keeps within them.
 struct DecodeLimits {
   // Largest picture decoded, in pixels: of the order of the largest camera
-  // sensors. Larger pictures are refused before they are decoded.
+  // sensors and panoramas. Larger pictures are refused before they are
+  // decoded.
   int64 max_pixels = 200000000;
   // Largest bitmap a decode hands out, in pixels; a larger picture is
   // decoded at the reduced size that fits (its own size still comes along).
   int64 max_bitmap_pixels = 50000000;
-  // Memory libjpeg may take for a file's coefficient buffers (progressive
-  // and multi-scan files hold every coefficient of the picture, 2 bytes a
-  // pixel of each component: a colour progressive file of some 53 MP, the
-  // largest phone and camera pictures saved progressively).
+  // Memory for the coefficients of a JPEG of more than one scan
+  // (progressive or non-interleaved), which must all be read before the
+  // first row comes out. They are kept at the decoding's DCT scale: N x N a
+  // block at scale N/8 (2 bytes each), one bit for each of the others while
+  // a refinement scan may come; at 1/8 a progressive file keeps its DC
+  // coefficients alone. A decoding that would need more goes to a smaller
+  // scale; one that cannot fit even at 1/8 is refused.
   int64 max_jpeg_memory = 160LL * 1024 * 1024;
   // Work of all of a JPEG's scans together, in pixels: a scan over a
-  // component counts that component's pixels (8x8 blocks x 64). Real files
-  // take one (baseline) to about ten (progressive) passes; a colour
-  // progressive file of the largest size the memory above allows passes
-  // over some 430 million.
-  int64 max_jpeg_scan_pixels = 500000000LL;
-  // Most data a PNG's rows may inflate to, in bytes: the work of its decoder
-  // (inflating is most of it) whatever its pixels. A PNG photo within the
-  // largest file imported takes less: photos shrink by a half to a third.
-  int64 max_png_data_bytes = 96LL * 1024 * 1024;
-  // Largest interlaced PNG, in pixels: its rows are complete only after its
-  // last pass, so it is held whole (4 bytes a pixel) while it is decoded.
+  // component counts that component's pixels (8x8 blocks x 64), a
+  // progressive scan of DC coefficients alone a quarter of them. Real files
+  // take one pass over each component (baseline: a 4:4:4 picture at
+  // max_pixels counts 600 million) to about ten (progressive 4:4:4: some
+  // 760 million at 80 megapixels); a progressive file decoded at 1/8, as
+  // larger ones are, passes over its DC scans alone. A crafted file of
+  // empty refinement scans costs some 70 ns a block and scan.
+  int64 max_jpeg_scan_pixels = 800000000LL;
+  // Most data a PNG's rows may inflate to, in bytes: enough for every
+  // picture of max_pixels, of any colour type and depth (16-bit RGBA, 8
+  // bytes a pixel).
+  int64 max_png_data_bytes = 1700LL * 1000 * 1000;
+  // An interlaced PNG's rows are complete only after its last pass, so the
+  // picture is gathered whole at the size the consumer needs, 4 bytes a
+  // pixel and channel: a larger gathering is reduced until it fits this
+  // many 4-byte values.
   int64 max_interlaced_png_pixels = 32000000;
 };
 
 // The limits in force (process-wide; the defaults above unless set).
 DecodeLimits GetDecodeLimits();
 void SetDecodeLimits(const DecodeLimits& limits);
+
+// Why a decode handed over no picture.
+enum class DecodeFailure {
+  kNone = 0,
+  kTooManyPixels,  // more pixels (or image data) than the limits allow
+  kDamaged,        // the data is cut off or breaks its format
+  kUnsupported,    // no JPEG or PNG, a kind of one no decoder here reads, or
+                   // more work than a real picture takes
+  kStopped,        // the consumer stopped the rows
+};
+
+// What keeps |data| from being decoded, judged from a JPEG's header or a
+// PNG's chunks (walked, not inflated); kNone when nothing does.
+DecodeFailure CheckImageHeader(const unsigned char* data, size_t length);
 
 // True when |data| is a PNG or JPEG whose header claims more pixels than
 // the limits let it decode (read from the header alone).
@@ -87,16 +111,28 @@ class RowConsumer {
 typedef RowConsumer JpegRowConsumer;
 
 // Decodes a JPEG row by row without holding the image: only libjpeg's own
-// working buffers and one row are alive. True when every row was delivered.
-bool DecodeJpegRows(const unsigned char* data, size_t length, RowConsumer* consumer);
+// working buffers (and a multi-scan file's coefficients, at the scale
+// decoded) and one row are alive. True when every row was delivered; else
+// |why| (when given) says why not. A file whose data ends, no end marker
+// reached, where rows or scans still needed it is damaged (for an
+// arithmetic-coded one, whose coder drops trailing zero bytes, before a
+// scan's last row of blocks).
+bool DecodeJpegRows(const unsigned char* data, size_t length, RowConsumer* consumer,
+                    DecodeFailure* why = nullptr);
 
-// Decodes a PNG row by row in the same way: a non-interlaced PNG holds one
-// row and one row of sums, an interlaced one (within
-// DecodeLimits::max_interlaced_png_pixels) the whole picture. True when every
-// row was delivered and the stream held all of them.
-bool DecodePngRows(const unsigned char* data, size_t length, RowConsumer* consumer);
+// Decodes a PNG row by row in one pass of its data: a non-interlaced PNG
+// holds one row and one row of sums, an interlaced one the picture gathered
+// at the reduced size (DecodeLimits::max_interlaced_png_pixels). Rows are
+// converted from the file's own samples (any colour type and depth) without
+// libpng's transformations. True when every row was delivered and the
+// stream held all of them up to its end; else |why| (when given) says why
+// not.
+bool DecodePngRows(const unsigned char* data, size_t length, RowConsumer* consumer,
+                   DecodeFailure* why = nullptr);
 
-// Encodes a JPEG from rows handed over one at a time.
+// Encodes a JPEG from rows handed over one at a time. The encoder owns the
+// bytes it writes: destroyed at any point (started or not, rows missing, a
+// failure half-way) it frees them, and nothing else does.
 class JpegRowEncoder {
  public:
   JpegRowEncoder();
@@ -125,10 +161,10 @@ class JpegRowEncoder {
 bool DecodeJpeg(const unsigned char* data, size_t length, const DecodeSizeHint& hint,
                 QImage* bitmap, int32* width, int32* height);
 
-// Runs a PNG through the decoder without keeping its pixels. True when the
-// image is within the pixel limit and its data holds every row up to the
-// end of the file (libpng itself only warns when the image data ends early);
-// then |width| and |height| get its size.
+// Walks a PNG's chunks without inflating them. True when its header is
+// sound and within the limits and its chunks run whole up to the end chunk,
+// with image data among them; then |width| and |height| get its size. That
+// the data holds every row is checked while the rows are decoded.
 bool CheckPngComplete(const unsigned char* data, size_t length, int32* width, int32* height);
 
 // Decodes a PNG into a Format_ARGB32_Premultiplied bitmap, at full size or,

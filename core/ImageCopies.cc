@@ -252,7 +252,10 @@ struct CopyPlan {
   int32 box_width, box_height;      // the thumbnail's own size
   int32 left, top;                  // the scaled image's place in the box
   bool display;                     // false: the source's own bytes are the display copy
-  bool whole_bitmap;                // the display copy is scaled up from the whole bitmap
+  // The copies are scaled from the whole bitmap: the display copy of a PNG
+  // or RAW picture within the display size (scaled up), or the copies of a
+  // picture the decoding's limits held below their size.
+  bool whole_bitmap;
   int32 display_width, display_height;
 };
 
@@ -286,9 +289,16 @@ class CopyProducer : public image_codec::RowConsumer {
     }
     *need_width = w;
     *need_height = h;
+    need_width_ = w;
+    need_height_ = h;
   }
 
   bool Begin(int32 width, int32 height) override {
+    // The decoding's limits held it below the size the copies need: they
+    // are scaled up from the whole picture, which is then small.
+    if (!plan_->whole_bitmap && (width < need_width_ || height < need_height_)) {
+      plan_->whole_bitmap = true;
+    }
     if (plan_->whole_bitmap) {
       bitmap_ = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
       return !bitmap_.isNull();
@@ -351,7 +361,17 @@ class CopyProducer : public image_codec::RowConsumer {
           image_codec::EncodeJpeg(bitmap_, sizes_.jpeg_quality, thumbnail);
         }
       }
-      EncodeScaledJpeg(image, sizes_.display_size, sizes_.jpeg_quality, display);
+      if (want_display_) {
+        if (width_ > sizes_.display_size || height_ > sizes_.display_size) {
+          EncodeScaledJpeg(image, sizes_.display_size, sizes_.jpeg_quality, display);
+        } else {
+          // A picture within the display size is shown at its own size,
+          // unless it is no JPEG: then the display size, scaled up.
+          EncodeScaledJpeg(
+              image, type_ == IMAGE_TYPE_JPEG ? std::max(width_, height_) : sizes_.display_size,
+              sizes_.jpeg_quality, display);
+        }
+      }
       return;
     }
     if (want_thumbnail_ && thumb_ && thumb_->done()) {
@@ -372,6 +392,8 @@ class CopyProducer : public image_codec::RowConsumer {
   std::unique_ptr<CopyPlan> plan_;
   int32 width_ = 0;
   int32 height_ = 0;
+  int32 need_width_ = 1;
+  int32 need_height_ = 1;
   bool want_thumbnail_ = false;
   bool want_display_ = false;
   QImage bitmap_;
@@ -421,6 +443,14 @@ class SizeProbe : public image_codec::RowConsumer {
 
 }  // namespace
 
+int32 ImportErrorOf(image_codec::DecodeFailure failure) {
+  switch (failure) {
+    case image_codec::DecodeFailure::kTooManyPixels: return error_code::FILE_TOO_LARGE;
+    case image_codec::DecodeFailure::kDamaged: return error_code::FILE_DAMAGED;
+    default: return error_code::UNSUPPORTED_TYPE;
+  }
+}
+
 bool IsUsableEmbeddedThumbnail(const std::string& bytes, int32 photo_width, int32 photo_height,
                                int32* thumb_width, int32* thumb_height) {
   const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -457,6 +487,13 @@ bool FitsThumbnailSize(int32 width, int32 height, const ImageCopySizes& sizes) {
 }
 
 void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail, const ImageCopySizes& sizes) {
+  CreateThumbnailAndDisplay(data, from_thumbnail, sizes, nullptr);
+}
+
+void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail, const ImageCopySizes& sizes,
+                               image_codec::DecodeFailure* why) {
+  image_codec::DecodeFailure failure = image_codec::DecodeFailure::kUnsupported;
+  if (why) *why = failure;
   if (!data) return;
   scoped_refptr<base::RefCountedString> source;
   if (from_thumbnail) {
@@ -485,14 +522,15 @@ void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail, const Imag
   bool decoded = false;
   switch (type) {
     case IMAGE_TYPE_JPEG:
-      decoded = image_codec::DecodeJpegRows(source->front(), source->size(), &producer);
+      decoded = image_codec::DecodeJpegRows(source->front(), source->size(), &producer, &failure);
       break;
     case IMAGE_TYPE_PNG:
-      decoded = image_codec::DecodePngRows(source->front(), source->size(), &producer);
+      decoded = image_codec::DecodePngRows(source->front(), source->size(), &producer, &failure);
       break;
     case IMAGE_TYPE_RAW: decoded = DecodeRawRows(source->front(), source->size(), &producer); break;
     default: break;
   }
+  if (why) *why = decoded ? image_codec::DecodeFailure::kNone : failure;
   if (!decoded) return;
   std::string thumbnail_bytes;
   std::string display_bytes;

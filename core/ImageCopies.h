@@ -87,7 +87,15 @@ bool FitsThumbnailSize(int32 width, int32 height, const ImageCopySizes& sizes);
 // image within the display size, whose display copy is scaled up, is held
 // whole. A RAW file's copies are always JPEGs.
 void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail, const ImageCopySizes& sizes);
+// The same, and |why| gets why the picture gave no copies (kNone when it was
+// decoded whole).
+void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail, const ImageCopySizes& sizes,
+                               image_codec::DecodeFailure* why);
 // The same with the data-layer context's sizes.
 void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail);
+
+// The import error (error_code::...) that tells a picture refused for
+// |failure|: too many pixels, damaged, or else not a picture we read.
+int32 ImportErrorOf(image_codec::DecodeFailure failure);
 
 #endif  // CORE_IMAGECOPIES_H_

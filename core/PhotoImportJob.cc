@@ -252,8 +252,11 @@ int32 MakeImportCopies(UploadData* data, PhotoFileInfo* info, const ImageCopySiz
   const unsigned char* bytes = data->m_original->front();
   const size_t length = data->m_original->size();
   if (!ReadPhotoFileInfo(bytes, length, info) || !info->photo.get()) {
-    return image_codec::OverPixelLimit(bytes, length) ? error_code::FILE_TOO_LARGE
-                                                      : error_code::UNSUPPORTED_TYPE;
+    // A JPEG or PNG whose header reads is damaged further on.
+    const image_codec::DecodeFailure failure = image_codec::CheckImageHeader(bytes, length);
+    return ImportErrorOf(failure == image_codec::DecodeFailure::kNone
+                             ? image_codec::DecodeFailure::kDamaged
+                             : failure);
   }
   // A picture of more pixels than any camera makes is refused before it is
   // decoded.
@@ -284,15 +287,17 @@ int32 MakeImportCopies(UploadData* data, PhotoFileInfo* info, const ImageCopySiz
                    << " is larger than a thumbnail; the copies come from the photo.";
     }
   }
+  image_codec::DecodeFailure failure = image_codec::DecodeFailure::kUnsupported;
   if (!HasBytes(data->m_thumbnail) || !HasBytes(data->m_display)) {
     // What is missing comes from the photo; a thumbnail already made stays.
     scoped_refptr<base::RefCountedString> thumbnail = data->m_thumbnail;
-    CreateThumbnailAndDisplay(data, false, sizes);
+    CreateThumbnailAndDisplay(data, false, sizes, &failure);
     if (HasBytes(thumbnail) && HasBytes(data->m_display)) data->m_thumbnail = thumbnail;
   }
-  // An import never succeeds without both copies.
+  // An import never succeeds without both copies; a picture that did not
+  // decode is refused for what stopped it.
   if (!HasBytes(data->m_thumbnail) || !HasBytes(data->m_display)) {
-    return error_code::UNSUPPORTED_TYPE;
+    return ImportErrorOf(failure);
   }
   return error_code::NO_ERROR_CODE;
 }

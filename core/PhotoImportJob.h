@@ -57,8 +57,9 @@ int32 ImportFileProblem(const FilePath& path);
 // information into |info|, a picture of too many pixels refused before it is
 // decoded, then the copies: the embedded thumbnail where it may serve, the
 // rest made from the photo. Answers 0 when both the thumbnail and the
-// display copy exist, else the import error (FILE_TOO_LARGE,
-// UNSUPPORTED_TYPE).
+// display copy exist, else the import error: FILE_TOO_LARGE (too many
+// pixels), FILE_DAMAGED (a JPEG or PNG cut off or broken) or
+// UNSUPPORTED_TYPE.
 int32 MakeImportCopies(UploadData* data, PhotoFileInfo* info, const ImageCopySizes& sizes);
 
 enum UploadRequestKind {

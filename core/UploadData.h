@@ -15,7 +15,7 @@ enum ErrorCode {
   NO_ERROR_CODE = 0,
   FILE_TOO_LARGE = 1,    // "要上传的文件太大"
   CANNOT_OPEN_FILE = 2,  // "无法打开文件": unreadable
-  UNSUPPORTED_TYPE = 3,  // "文件类型不支持": no picture we read, or damaged
+  UNSUPPORTED_TYPE = 3,  // "文件类型不支持": no picture we read
   FILE_GONE = 4,         // "文件不见了"
   NETWORK_ERROR = 5,     // "网络错误"
   SERVER_ERROR = 6,      // "服务器内部错误"
@@ -26,6 +26,7 @@ enum ErrorCode {
   FILE_NOT_FOUND = 10,    // nothing at the path (a dangling link included)
   FILE_EMPTY = 11,        // a file of 0 bytes
   NOT_REGULAR_FILE = 12,  // a folder, FIFO, socket, device or link loop
+  FILE_DAMAGED = 13,      // a JPEG or PNG whose data is cut off or broken
 };
 }  // namespace error_code
 

@@ -11,6 +11,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <png.h>
+
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -85,6 +88,100 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
        }},
       {"raw-24mp", [] { return image_test::MakeDng(6000, 4000, 0, std::string()); }},
       {"exif-thumbnail", [] { return PhotoWithLargeExifThumbnail(); }},
+      // Pictures cameras and phones write, at the edges of what is imported.
+      {"jpeg-progressive-24mp",
+       [] {
+         return image_test::MakePhotoJpeg({.width = 6000, .height = 4000, .progressive = true});
+       }},
+      {"jpeg-progressive-60mp",
+       [] {
+         return image_test::MakePhotoJpeg({.width = 9504, .height = 6336, .progressive = true});
+       }},
+      {"jpeg-progressive-444-45mp",
+       [] {
+         return image_test::MakePhotoJpeg(
+             {.width = 8256, .height = 5504, .progressive = true, .subsampled = false});
+       }},
+      {"jpeg-baseline-444-168mp",
+       [] {
+         return image_test::MakePhotoJpeg(
+             {.width = 30000, .height = 5600, .subsampled = false, .quality = 75});
+       }},
+      {"jpeg-arithmetic-flat-band",
+       [] {
+         return image_test::MakePhotoJpeg(
+             {.width = 6000, .height = 4000, .arithmetic = true, .flat_from = 2000});
+       }},
+      {"jpeg-cut-24mp",
+       [] {
+         const std::string jpeg = image_test::MakePhotoJpeg({.width = 6000, .height = 4000});
+         return jpeg.substr(0, jpeg.size() / 2);
+       }},
+      {"png-rgb-40mp",
+       [] {
+         return image_test::MakeBandPng(
+             {.width = 7300, .height = 5500, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8});
+       }},
+      {"png-rgb16-24mp",
+       [] {
+         return image_test::MakeBandPng(
+             {.width = 6000, .height = 4000, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 16});
+       }},
+      {"png-gray16-48mp", [] { return hostile_test::MakeZeroPng(6900, 6900, 6900, false, 16); }},
+      {"png-palette-alpha-200mp",
+       [] {
+         return image_test::MakeBandPng({.width = 14142,
+                                         .height = 14142,
+                                         .color_type = PNG_COLOR_TYPE_PALETTE,
+                                         .bit_depth = 2,
+                                         .transparency = true});
+       }},
+      {"png-interlaced-32mp",
+       [] {
+         return image_test::MakeBandPng({.width = 6400,
+                                         .height = 5000,
+                                         .color_type = PNG_COLOR_TYPE_RGB,
+                                         .bit_depth = 8,
+                                         .interlaced = true});
+       }},
+      {"png-interlaced-200mp",
+       [] {
+         return image_test::MakeBandPng({.width = 14142,
+                                         .height = 14142,
+                                         .color_type = PNG_COLOR_TYPE_RGB_ALPHA,
+                                         .bit_depth = 8,
+                                         .interlaced = true});
+       }},
+      {"png-rgba-200mp",
+       [] { return hostile_test::MakeZeroPng(14142, 14142, 14142, false, 8, true); }},
+      // The most data a PNG within the pixel limit inflates to.
+      {"png-rgba16-200mp",
+       [] { return hostile_test::MakeZeroPng(14142, 14142, 14142, false, 16, true); }},
+      // Seeds of the fuzz targets: decodings above the display size that
+      // fail half-way, and an arithmetic-coded file that ends flat.
+      {"fuzz-seed-jpeg-cut",
+       [] {
+         // Within the fuzzers' input length (16 KB).
+         const std::string jpeg = image_test::MakeJpeg(2000, 1500, 10);
+         return jpeg.substr(0, std::min<size_t>(jpeg.size() * 7 / 10, 15000));
+       }},
+      {"fuzz-seed-png-cut",
+       [] {
+         const std::string png = image_test::MakeBandPng(
+             {.width = 2000, .height = 1500, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8});
+         return png.substr(0, png.size() * 6 / 10);
+       }},
+      {"fuzz-seed-jpeg-arithmetic-flat",
+       [] {
+         return image_test::MakePhotoJpeg(
+             {.width = 2000, .height = 1500, .arithmetic = true, .flat_from = 24, .quality = 50});
+       }},
+      {"png-cut-24mp",
+       [] {
+         const std::string png = image_test::MakeBandPng(
+             {.width = 6000, .height = 4000, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8});
+         return png.substr(0, png.size() / 2);
+       }},
   };
   return *cases;
 }

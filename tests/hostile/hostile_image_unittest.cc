@@ -23,55 +23,20 @@
 #include "core/PhotoImportJob.h"
 #include "core/UploadData.h"
 #include "tests/hostile/hostile_images.h"
+#include "tests/hostile/image_steps.h"
 #include "tests/hostile/limited_child.h"
 #include "tests/image/test_images.h"
 
 namespace {
 
+using hostile_test::Bytes;
+using hostile_test::ImportCopies;
+using hostile_test::JpegSize;
 using hostile_test::RunLimited;
+using hostile_test::ScopedDecodeLimits;
 using image_test::TiffBuilder;
 
 const int64_t kMiB = 1024 * 1024;
-
-const unsigned char* Bytes(const std::string& s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
-
-// Sets decode limits for one test and puts the ones before back.
-class ScopedDecodeLimits {
- public:
-  explicit ScopedDecodeLimits(const image_codec::DecodeLimits& limits)
-      : saved_(image_codec::GetDecodeLimits()) {
-    image_codec::SetDecodeLimits(limits);
-  }
-  ~ScopedDecodeLimits() { image_codec::SetDecodeLimits(saved_); }
-
- private:
-  const image_codec::DecodeLimits saved_;
-};
-
-// The image steps of an import of |bytes|: 0 with both copies, or the
-// import error.
-int ImportCopies(const std::string& bytes, scoped_refptr<UploadData>* out = nullptr) {
-  scoped_refptr<UploadData> data = new UploadData;
-  data->m_original = new base::RefCountedString(bytes);
-  PhotoFileInfo info;
-  const int code = Brindle::MakeImportCopies(data.get(), &info, ImageCopySizes());
-  if (out) *out = data;
-  return code;
-}
-
-// The size a JPEG copy decodes to; 0 x 0 for bytes that are no JPEG.
-std::pair<int, int> JpegSize(const scoped_refptr<base::RefCountedString>& bytes) {
-  QImage bitmap;
-  int32 width = 0;
-  int32 height = 0;
-  if (!bytes || !image_codec::DecodeJpeg(bytes->front(), bytes->size(),
-                                         image_codec::DecodeSizeHint(), &bitmap, &width, &height)) {
-    return {0, 0};
-  }
-  return {width, height};
-}
 
 // Decodes |jpeg| row by row, keeping nothing; true when every row came.
 class CountingConsumer : public image_codec::JpegRowConsumer {
@@ -82,6 +47,27 @@ class CountingConsumer : public image_codec::JpegRowConsumer {
   }
   bool Begin(int32, int32) override { return true; }
   bool Row(const uint32*) override { return true; }
+};
+
+// Decodes row by row at the whole size or the smallest scale, keeping the
+// decoded size only.
+class SizeRecorder : public image_codec::JpegRowConsumer {
+ public:
+  explicit SizeRecorder(bool whole_size) : whole_size_(whole_size) {}
+  void NeedSize(int32 width, int32 height, int32* need_width, int32* need_height) override {
+    *need_width = whole_size_ ? width : 1;
+    *need_height = whole_size_ ? height : 1;
+  }
+  bool Begin(int32 width, int32) override {
+    decoded_width_ = width;
+    return true;
+  }
+  bool Row(const uint32*) override { return true; }
+  int32 decoded_width() const { return decoded_width_; }
+
+ private:
+  const bool whole_size_;
+  int32 decoded_width_ = 0;
 };
 
 bool DecodesWhole(const std::string& jpeg) {
@@ -301,14 +287,16 @@ TEST(HostilePngTest, CompleteStreamsPassTheCheck) {
   }
 }
 
-// The deflate stream is complete, the rows are not: libpng only warns.
+// The deflate stream is complete, the rows are not: libpng only warns. The
+// chunks are whole, so the reader of the file's information passes it (it
+// inflates nothing); the one decoding finds the rows missing, and the import
+// says the file is damaged.
 TEST(HostilePngTest, ImageDataShortOfItsRowsFailsBeforeTheBitmap) {
   for (bool interlaced : {false, true}) {
     SCOPED_TRACE(interlaced);
     const std::string png = hostile_test::MakeZeroPng(8000, 8000, 16, interlaced);
-    EXPECT_FALSE(image_codec::CheckPngComplete(Bytes(png), png.size(), nullptr, nullptr));
-    Exif::PngExif reader;
-    EXPECT_FALSE(reader.Read(Bytes(png), png.size(), false));
+    EXPECT_TRUE(image_codec::CheckPngComplete(Bytes(png), png.size(), nullptr, nullptr));
+    EXPECT_EQ(error_code::FILE_DAMAGED, ImportCopies(png));
     hostile_test::ChildOutcome outcome = RunLimited(
         [&] {
           QImage bitmap;
@@ -322,10 +310,10 @@ TEST(HostilePngTest, ImageDataShortOfItsRowsFailsBeforeTheBitmap) {
 }
 
 // Decompression bombs of a few KB: over the pixel limit they are refused
-// from the header; within it their rows stream through the copies, so that
-// memory stays at a few rows whatever the picture's size (a bitmap of the
-// picture would take hundreds of MB). An interlaced picture is held whole,
-// so only up to its own limit.
+// from the header; within it
+// their rows stream through the copies, so that memory stays at a few rows
+// whatever the picture's size (a bitmap of the picture would take hundreds
+// of MB). An interlaced picture is gathered at the size the copies need.
 TEST(HostilePngTest, BombsAreRefusedOrStreamedInBoundedMemory) {
   struct Case {
     const char* name;
@@ -340,11 +328,9 @@ TEST(HostilePngTest, BombsAreRefusedOrStreamedInBoundedMemory) {
       {"131 x 400000, 1 bit", 131, 400000, 1, false, 0, 32 * kMiB},
       {"400000 x 131, 1 bit", 400000, 131, 1, false, 0, 32 * kMiB},
       {"8192 x 8192, 8 bits", 8192, 8192, 8, false, 0, 32 * kMiB},
-      {"interlaced 23170 x 2000, 1 bit", 23170, 2000, 1, true, error_code::FILE_TOO_LARGE,
-       16 * kMiB},
+      {"interlaced 23170 x 2000, 1 bit", 23170, 2000, 1, true, 0, 16 * kMiB},
       {"interlaced 4000 x 3000, 1 bit", 4000, 3000, 1, true, 0, 80 * kMiB},
-      {"RGBA 5100 x 5100, more data than the limit", 5100, 5100, 8, false,
-       error_code::FILE_TOO_LARGE, 16 * kMiB, true},
+      {"RGBA 5100 x 5100", 5100, 5100, 8, false, 0, 32 * kMiB, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -476,28 +462,37 @@ TEST(HostileJpegTest, DataEndingInsideTheImageFails) {
   }
 }
 
-// Scans are counted by the pixels they pass over, and progressive files
-// keep within libjpeg's memory limit: a file whose scans together pass over
-// more pixels than the limit is refused once it gets there, whatever the
-// number of scans.
+// Scans are counted by the pixels they pass over (a progressive scan of DC
+// coefficients alone a quarter of them): a file whose scans together pass
+// over more pixels than the limit is refused once it gets there, whatever
+// the number of scans. At 1/8 only a progressive file's DC scans are read.
+// Coefficients are held at the scale decoded, which goes down until they
+// fit the memory limit; a file they fit at no scale is refused.
 TEST(HostileJpegTest, ScanWorkAndCoefficientMemoryAreBudgeted) {
-  const std::string progressive = image_test::MakeGrayJpeg(1024, 1024, true);  // six scans
+  // Six scans: DC, 1-5, 6-63, a refinement of 1-63, of DC, of 1-63 again;
+  // 4.5 passes over the picture.
+  const std::string progressive = image_test::MakeGrayJpeg(1024, 1024, true);
   const std::string rescanned = hostile_test::RepeatLastScan(progressive, 40);
   const std::string baseline = image_test::MakeGrayJpeg(1024, 1024, false);
   const int64_t pixels = 1024 * 1024;
   struct Case {
     const char* name;
     const std::string* jpeg;
+    bool whole_size;      // else the smallest scale will do
     int64_t scan_pixels;  // the budget
     int64_t memory;
-    bool decodes;
+    int decoded_width;  // 0: refused
   } cases[] = {
-      {"progressive within the budget", &progressive, pixels * 6, 64 * kMiB, true},
-      {"one scan over the budget", &progressive, pixels * 5, 64 * kMiB, false},
-      {"46 scans, the budget of 20", &rescanned, pixels * 20, 64 * kMiB, false},
-      {"46 scans, the budget of 46", &rescanned, pixels * 46, 64 * kMiB, true},
-      {"coefficients over the memory limit", &progressive, pixels * 6, kMiB, false},
-      {"baseline needs no coefficient buffer", &baseline, pixels, kMiB, true},
+      {"progressive within the budget", &progressive, true, pixels * 9 / 2, 64 * kMiB, 1024},
+      {"one scan over the budget", &progressive, true, pixels * 4, 64 * kMiB, 0},
+      {"46 scans, the budget of 20", &rescanned, true, pixels * 20, 64 * kMiB, 0},
+      {"46 scans, the budget of 45", &rescanned, true, pixels * 45, 64 * kMiB, 1024},
+      {"46 scans at 1/8: the DC scans alone", &rescanned, false, pixels, 64 * kMiB, 128},
+      {"coefficients over the memory limit at full size", &progressive, true, pixels * 6, kMiB,
+       640},
+      {"coefficients over the memory limit even at 1/8", &progressive, true, pixels * 6, 16 * 1024,
+       0},
+      {"baseline needs no coefficient buffer", &baseline, true, pixels, 16 * 1024, 1024},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -505,17 +500,32 @@ TEST(HostileJpegTest, ScanWorkAndCoefficientMemoryAreBudgeted) {
     limits.max_jpeg_scan_pixels = c.scan_pixels;
     limits.max_jpeg_memory = c.memory;
     ScopedDecodeLimits scoped(limits);
-    EXPECT_EQ(c.decodes, DecodesWhole(*c.jpeg));
+    SizeRecorder recorder(c.whole_size);
+    EXPECT_EQ(c.decoded_width != 0,
+              image_codec::DecodeJpegRows(Bytes(*c.jpeg), c.jpeg->size(), &recorder));
+    if (c.decoded_width) EXPECT_EQ(c.decoded_width, recorder.decoded_width());
   }
 }
 
-// An arithmetic-coded scan may end (its encoder drops trailing zero bytes)
-// only in its last row of blocks: a header alone that claims a large
-// picture would otherwise decode as a flat grey one.
+// An arithmetic coder's encoder drops trailing zero bytes and its decoder
+// feeds zeros past the data, so that a flat end legitimately reaches the
+// end marker before the last row: only data that runs out, no end marker
+// reached, before the last row of blocks tells a file cut off, or a scan
+// without any data (a header alone that claims a large picture would
+// otherwise decode as the noise of zeros). What a file whose data stops
+// early decodes to is bounded.
 TEST(HostileJpegTest, ArithmeticDataEndingEarlyFails) {
   const std::string sequential = image_test::MakeGrayJpeg(512, 384, false, true);
   const std::string progressive = image_test::MakeGrayJpeg(512, 384, true, true);
   const std::string claimed = hostile_test::WithFrameSize(sequential, 8000, 8000);
+  image_test::PhotoJpegSpec flat_spec;
+  flat_spec.width = 512;
+  flat_spec.height = 384;
+  flat_spec.arithmetic = true;
+  flat_spec.flat_from = 128;
+  const std::string flat_end = image_test::MakePhotoJpeg(flat_spec);
+  flat_spec.progressive = true;
+  const std::string progressive_flat_end = image_test::MakePhotoJpeg(flat_spec);
   struct Case {
     const char* name;
     std::string jpeg;
@@ -523,17 +533,27 @@ TEST(HostileJpegTest, ArithmeticDataEndingEarlyFails) {
   } cases[] = {
       {"whole", sequential, true},
       {"progressive", progressive, true},
+      {"flat from a third down", flat_end, true},
+      {"progressive, flat from a third down", progressive_flat_end, true},
       {"no end marker", sequential.substr(0, sequential.size() - 2), true},
       {"header alone with an end marker", hostile_test::WithoutScanData(claimed, true), false},
       {"header alone", hostile_test::WithoutScanData(claimed, false), false},
       {"cut in half, end marker added", sequential.substr(0, sequential.size() / 2) + "\xFF\xD9",
-       false},
+       true},
       {"cut in half", sequential.substr(0, sequential.size() / 2), false},
+      {"flat from a third down, cut in half", flat_end.substr(0, flat_end.size() / 2), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    hostile_test::ChildOutcome outcome =
-        RunLimited([&] { return DecodesWhole(c.jpeg) == c.decodes ? 0 : 1; }, 20);
+    hostile_test::ChildOutcome outcome = RunLimited(
+        [&] {
+          SizeRecorder whole_size(true);
+          if (DecodesWhole(c.jpeg) != c.decodes) return 1;
+          return image_codec::DecodeJpegRows(Bytes(c.jpeg), c.jpeg.size(), &whole_size) == c.decodes
+                     ? 0
+                     : 2;
+        },
+        20);
     ASSERT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(0, outcome.exit_code);
     EXPECT_LT(outcome.peak_growth, hostile_test::PeakAllowance(16 * kMiB)) << outcome.Describe();

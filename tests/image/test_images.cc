@@ -3,7 +3,9 @@
 #include <string.h>
 
 #include <algorithm>
+#include <vector>
 
+#include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -43,7 +45,8 @@ namespace {
 // Encodes rows of |components| bytes a pixel, |row(y, buffer)| filling each.
 template <typename RowFn>
 std::string EncodeRows(int width, int height, int components, J_COLOR_SPACE color_space,
-                       int quality, bool progressive, bool arithmetic, RowFn row) {
+                       int quality, bool progressive, bool arithmetic, RowFn row,
+                       bool full_chroma = false) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -57,6 +60,10 @@ std::string EncodeRows(int width, int height, int components, J_COLOR_SPACE colo
   cinfo.in_color_space = color_space;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
+  if (full_chroma) {
+    cinfo.comp_info[0].h_samp_factor = 1;
+    cinfo.comp_info[0].v_samp_factor = 1;
+  }
   if (progressive) jpeg_simple_progression(&cinfo);
   cinfo.arith_code = arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&cinfo, TRUE);
@@ -92,6 +99,132 @@ std::string MakeGrayJpeg(int width, int height, bool progressive, bool arithmeti
 std::string MakeFlatGrayJpeg(int width, int height, bool progressive) {
   return EncodeRows(width, height, 1, JCS_GRAYSCALE, 90, progressive, false,
                     [](int, std::string* line) { std::fill(line->begin(), line->end(), 128); });
+}
+
+std::string MakePhotoJpeg(const PhotoJpegSpec& spec) {
+  const int width = spec.width;
+  const int height = spec.height;
+  return EncodeRows(
+      width, height, 3, JCS_RGB, spec.quality, spec.progressive, spec.arithmetic,
+      [&](int y, std::string* line) {
+        unsigned char* p = reinterpret_cast<unsigned char*>(&(*line)[0]);
+        if (spec.flat_from >= 0 && y >= spec.flat_from) {
+          for (int x = 0; x < width; ++x, p += 3) {
+            p[0] = 90;
+            p[1] = 120;
+            p[2] = 150;
+          }
+          return;
+        }
+        const unsigned g = height > 1 ? static_cast<unsigned>(y) * 255 / (height - 1) : 0;
+        for (int x = 0; x < width; ++x, p += 3) {
+          // A cheap hash of the place: grain of up to 24 levels.
+          uint32_t h =
+              static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u;
+          h ^= h >> 15;
+          h *= 0x2C1B3C6Du;
+          h ^= h >> 12;
+          const unsigned grain = h % 24;
+          p[0] = static_cast<unsigned char>(width > 1 ? x * 200 / (width - 1) + grain : grain);
+          p[1] = static_cast<unsigned char>(g * 200 / 255 + grain);
+          p[2] = static_cast<unsigned char>(96 + grain);
+        }
+      },
+      !spec.subsampled);
+}
+
+namespace {
+
+void AppendToString(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
+}
+void NoFlush(png_structp) {}
+
+}  // namespace
+
+std::string MakeBandPng(const BandPngSpec& spec) {
+  const int width = spec.width;
+  const int depth = spec.bit_depth;
+  const int type = spec.color_type;
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return std::string();
+  }
+  png_set_write_fn(png, &out, &AppendToString, &NoFlush);
+  png_set_IHDR(png, info, width, spec.height, depth, type,
+               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const int max = (1 << depth) - 1;
+  // Four colours (and their alphas) the bands take in turn.
+  const int levels[4][4] = {
+      {30, 200, 90, 255}, {220, 40, 60, 128}, {10, 120, 250, 0}, {160, 160, 20, 200}};
+  auto level = [&](int band, int channel) { return levels[band & 3][channel] * max / 255; };
+  if (type == PNG_COLOR_TYPE_PALETTE) {
+    png_color palette[4];
+    png_byte alphas[4];
+    for (int i = 0; i < 4; ++i) {
+      palette[i].red = static_cast<png_byte>(levels[i][0]);
+      palette[i].green = static_cast<png_byte>(levels[i][1]);
+      palette[i].blue = static_cast<png_byte>(levels[i][2]);
+      alphas[i] = static_cast<png_byte>(levels[i][3]);
+    }
+    png_set_PLTE(png, info, palette, std::min(4, 1 << depth));
+    if (spec.transparency) png_set_tRNS(png, info, alphas, std::min(4, 1 << depth), nullptr);
+  } else if (spec.transparency && (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_RGB)) {
+    png_color_16 colour;
+    memset(&colour, 0, sizeof(colour));
+    colour.gray = static_cast<png_uint_16>(level(2, 0));
+    colour.red = static_cast<png_uint_16>(level(2, 0));
+    colour.green = static_cast<png_uint_16>(level(2, 1));
+    colour.blue = static_cast<png_uint_16>(level(2, 2));
+    png_set_tRNS(png, info, nullptr, 0, &colour);
+  }
+  png_write_info(png, info);
+  const int channels = png_get_channels(png, info);
+  const size_t row_bytes = png_get_rowbytes(png, info);
+  std::vector<png_byte> row(row_bytes);
+  // The sample |value| of pixel |x| of |channel|, at the depth.
+  auto put = [&](int x, int channel, int value) {
+    const size_t sample = static_cast<size_t>(x) * channels + channel;
+    if (depth == 16) {
+      row[sample * 2] = static_cast<png_byte>(value >> 8);
+      row[sample * 2 + 1] = static_cast<png_byte>(value & 0xFF);
+    } else if (depth == 8) {
+      row[sample] = static_cast<png_byte>(value);
+    } else {
+      const size_t bit = sample * depth;
+      const int shift = 8 - depth - static_cast<int>(bit % 8);
+      row[bit / 8] = static_cast<png_byte>(row[bit / 8] | (value << shift));
+    }
+  };
+  const int passes = spec.interlaced ? png_set_interlace_handling(png) : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < spec.height; ++y) {
+      std::fill(row.begin(), row.end(), 0);
+      for (int x = 0; x < width; ++x) {
+        // Bands 16 rows high, the colour shifted every 64 columns.
+        const int band = y / 16 + x / 64;
+        switch (type) {
+          case PNG_COLOR_TYPE_PALETTE: put(x, 0, (band & 3) & max); break;
+          case PNG_COLOR_TYPE_GRAY: put(x, 0, level(band, 0)); break;
+          case PNG_COLOR_TYPE_GRAY_ALPHA:
+            put(x, 0, level(band, 0));
+            put(x, 1, level(band, 3));
+            break;
+          default:
+            for (int c = 0; c < channels; ++c) put(x, c, level(band, c));
+            break;
+        }
+      }
+      png_write_row(png, row.data());
+    }
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
 }
 
 std::string MakePng(int width, int height) {

@@ -26,6 +26,35 @@ std::string MakeFlatGrayJpeg(int width, int height, bool progressive);
 // A PNG of width x height (RGBA, opaque) with a colour gradient.
 std::string MakePng(int width, int height);
 
+// A colour JPEG as cameras and phones write them: a gradient under a fine
+// grain, so that every scan of a progressive file carries data.
+struct PhotoJpegSpec {
+  int width = 0;
+  int height = 0;
+  bool progressive = false;
+  bool subsampled = true;  // 4:2:0, else 4:4:4
+  bool arithmetic = false;
+  // From this row on one flat colour (-1: none): an arithmetic coder's data
+  // may then end before the last row.
+  int flat_from = -1;
+  int quality = 90;
+};
+std::string MakePhotoJpeg(const PhotoJpegSpec& spec);
+
+// A PNG of bands of colour that change every few rows (small however large
+// the picture), of any colour type (PNG_COLOR_TYPE_...) and bit depth it
+// allows; |transparency| adds a tRNS chunk (a palette with translucent
+// entries, or a transparent gray or RGB colour that the bands use).
+struct BandPngSpec {
+  int width = 0;
+  int height = 0;
+  int color_type = 2;  // RGB
+  int bit_depth = 8;
+  bool interlaced = false;
+  bool transparency = false;
+};
+std::string MakeBandPng(const BandPngSpec& spec);
+
 // Inserts an APP1 segment holding |payload| right after the JPEG's SOI.
 // |length_override| >= 0 writes that value as the segment length instead.
 std::string InsertApp1(const std::string& jpeg, const std::string& payload,

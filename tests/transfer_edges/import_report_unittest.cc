@@ -60,7 +60,11 @@ TEST_F(ImportReportTest, EveryRefusedFileIsReportedWithItsReason) {
   entries.push_back({huge, error_code::FILE_TOO_LARGE});
   entries.push_back({WriteFile("text.jpg", std::string(500, 't')), error_code::UNSUPPORTED_TYPE});
   entries.push_back({WriteFile("damaged.jpg", image_test::MakeJpeg(320, 240).substr(0, 40)),
-                     error_code::UNSUPPORTED_TYPE});
+                     error_code::FILE_DAMAGED});
+  entries.push_back({WriteFile("cut.png", image_test::MakePng(320, 240).substr(0, 400)),
+                     error_code::FILE_DAMAGED});
+  entries.push_back({WriteFile("cut.jpg", image_test::MakeJpeg(2000, 1500).substr(0, 9000)),
+                     error_code::FILE_DAMAGED});
   if (geteuid() != 0) {
     // Unreadable (root reads everything, so only without root).
     const FilePath locked = WriteFile("locked.jpg", image_test::MakeJpeg(32, 24));

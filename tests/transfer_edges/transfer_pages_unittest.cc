@@ -112,6 +112,7 @@ TEST_F(RefusedFilesNoticeTest, EachRefusedFileSaysWhy) {
       {error_code::FILE_NOT_FOUND, IDS_IMPORT_REFUSED_NOT_FOUND},
       {error_code::FILE_EMPTY, IDS_IMPORT_REFUSED_EMPTY},
       {error_code::NOT_REGULAR_FILE, IDS_IMPORT_REFUSED_NOT_REGULAR},
+      {error_code::FILE_DAMAGED, IDS_IMPORT_REFUSED_DAMAGED},
       {0, IDS_IMPORT_REFUSED_OTHER},
       {99, IDS_IMPORT_REFUSED_OTHER},
   };

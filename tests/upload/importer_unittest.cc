@@ -54,17 +54,6 @@ class ImporterTest : public UploadTest {
     RunUntil([this, kind, count]() { return recorder_.Count(kind) >= count; });
   }
 
-  // Waits until the paused queue has loaded |count| jobs ahead.
-  void WaitLoadedAhead(int32 count) {
-    RunUntil([count]() {
-      return ReadOnWorker<bool>([count]() {
-        return importer()->import_job_count() == 0 && !importer()->loading() &&
-               importer()->active_count() == count;
-      });
-    });
-    RunPending();
-  }
-
   int32 ActiveCount() {
     return ReadOnWorker<int32>([]() { return importer()->active_count(); });
   }

@@ -111,6 +111,17 @@ class UploadTest : public login_test::DataLayerTest {
     RunPending();
   }
 
+  // Waits until the paused queue has loaded |count| jobs ahead.
+  void WaitLoadedAhead(int32 count) {
+    RunUntil([count]() {
+      return ReadOnWorker<bool>([count]() {
+        return importer()->import_job_count() == 0 && !importer()->loading() &&
+               importer()->active_count() == count;
+      });
+    });
+    RunPending();
+  }
+
   // What the GUI heard of |kind| from its |from|th notice on.
   std::vector<Heard> HeardSince(size_t from, Heard::Kind kind) const {
     std::vector<Heard> heard;

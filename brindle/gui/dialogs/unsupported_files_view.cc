@@ -96,6 +96,7 @@ QString UnsupportedFilesView::ReasonText(int32 reason) {
     case error_code::FILE_NOT_FOUND: return UiText(IDS_IMPORT_REFUSED_NOT_FOUND);
     case error_code::FILE_EMPTY: return UiText(IDS_IMPORT_REFUSED_EMPTY);
     case error_code::NOT_REGULAR_FILE: return UiText(IDS_IMPORT_REFUSED_NOT_REGULAR);
+    case error_code::FILE_DAMAGED: return UiText(IDS_IMPORT_REFUSED_DAMAGED);
     default: return UiText(IDS_IMPORT_REFUSED_OTHER);
   }
 }

@@ -221,6 +221,7 @@ QString UiText(UiTextId id) {
     case IDS_IMPORT_REFUSED_NOT_FOUND: return QStringLiteral("文件不存在");
     case IDS_IMPORT_REFUSED_EMPTY: return QStringLiteral("文件是空的");
     case IDS_IMPORT_REFUSED_NOT_REGULAR: return QStringLiteral("不是普通文件");
+    case IDS_IMPORT_REFUSED_DAMAGED: return QStringLiteral("文件已损坏");
     case IDS_IMPORT_REFUSED_OTHER: return QStringLiteral("无法导入");
     case IDS_REMARK_TITLE: return QStringLiteral("备注");
     case IDS_REMARK_PLACEHOLDER: return QStringLiteral("给照片添加备注内容，限100字");

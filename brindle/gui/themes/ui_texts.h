@@ -233,10 +233,11 @@ enum UiTextId {
   IDS_UNSUPPORTED_FILES_LINE,
   // Why a file was not imported, beside the task texts of the importer's
   // codes 1 to 3: nothing at the path, a file of 0 bytes, not a regular
-  // file, any other reason.
+  // file, a picture whose data is cut off or broken, any other reason.
   IDS_IMPORT_REFUSED_NOT_FOUND,
   IDS_IMPORT_REFUSED_EMPTY,
   IDS_IMPORT_REFUSED_NOT_REGULAR,
+  IDS_IMPORT_REFUSED_DAMAGED,
   IDS_IMPORT_REFUSED_OTHER,
   // The remark dialog.
   IDS_REMARK_TITLE,
