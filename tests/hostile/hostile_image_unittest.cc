@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include "core/ImageCopies.h"
 #include "core/PhotoFileInfo.h"
 #include "core/PhotoImportJob.h"
+#include "core/RawDecode.h"
 #include "core/UploadData.h"
 #include "tests/hostile/hostile_images.h"
 #include "tests/hostile/limited_child.h"
@@ -591,6 +594,197 @@ TEST(HostileRawTest, CopiesAreAlwaysJpegs) {
     EXPECT_EQ(c.thumbnail, JpegSize(data->m_thumbnail));
     EXPECT_NE(std::make_pair(0, 0), JpegSize(data->m_display));
   }
+}
+
+// A DNG whose raw data is one strip of |data|.
+std::string StripDng(int width, int height, int bits, uint16_t compression, std::string data,
+                     std::string preview = std::string()) {
+  hostile_test::DngData dng;
+  dng.width = width;
+  dng.height = height;
+  dng.bits = bits;
+  dng.compression = compression;
+  dng.tiles.push_back(std::move(data));
+  dng.preview = std::move(preview);
+  return hostile_test::MakeDngOver(dng);
+}
+
+// A lossless-JPEG DNG in four tiles of (width / 2) x (height / 2), each
+// tile's data made by |tile(index, sound tile)|.
+std::string TiledDng(int width, int height,
+                     const std::function<std::string(int, const std::string&)>& tile) {
+  hostile_test::DngData dng;
+  dng.width = width;
+  dng.height = height;
+  dng.bits = 12;
+  dng.compression = 7;
+  dng.tile_width = width / 2;
+  dng.tile_length = height / 2;
+  for (int i = 0; i < 4; ++i) {
+    const std::string sound = hostile_test::LosslessJpeg(
+        dng.tile_width, dng.tile_length, 12,
+        [i](int x, int y) { return static_cast<uint16_t>(1000 + 300 * i + x / 2 + y / 3); });
+    dng.tiles.push_back(tile(i, sound));
+  }
+  return hostile_test::MakeDngOver(dng);
+}
+
+uint16_t Ramp(int x, int y) { return static_cast<uint16_t>(1000 + x / 2 + y / 3); }
+
+// The bytes of a DNG whose file is exactly |file_size| bytes: a strip of
+// noise under a header of |width| x |height|.
+std::string NoiseDngOfSize(int width, int height, uint16_t compression, size_t file_size) {
+  const size_t header = StripDng(width, height, 12, compression, std::string()).size();
+  return StripDng(width, height, 12, compression, hostile_test::Noise(file_size - header, 17));
+}
+
+// Data the decoder cannot read whole: noise where a lossless JPEG belongs
+// (LibRaw gives up at once and, unchecked, the picture is whatever memory
+// it was given), the headers of a lossless JPEG over noise (it meets a
+// marker and makes the rest up), tiles past the first sound ones that are
+// noise or cut short. Each is refused before its picture is processed, with
+// no copies, in about the time its bytes take to read.
+TEST(HostileRawTest, DataTheDecoderCannotReadWholeIsRefused) {
+  const int kWidth = 3000;
+  const int kHeight = 2000;
+  const std::string sound = hostile_test::LosslessJpeg(kWidth, kHeight, 12, Ramp);
+  struct Case {
+    const char* name;
+    std::string dng;
+  } cases[] = {
+      {"noise where a lossless JPEG belongs",
+       StripDng(kWidth, kHeight, 12, 7, hostile_test::Noise(2 * kMiB, 1))},
+      {"the headers of a lossless JPEG, then noise",
+       StripDng(kWidth, kHeight, 12, 7,
+                hostile_test::LosslessJpegOverNoise(kWidth, kHeight, 12, 2 * kMiB, 2))},
+      {"a lossless JPEG cut after half its data",
+       StripDng(kWidth, kHeight, 12, 7, sound.substr(0, sound.size() / 2))},
+      {"tiles: two sound, two noise",
+       TiledDng(kWidth, kHeight,
+                [](int i, const std::string& tile) {
+                  return i < 2 ? tile : hostile_test::Noise(tile.size(), 3 + i);
+                })},
+      {"tiles: the last cut after half its data",
+       TiledDng(kWidth, kHeight,
+                [](int i, const std::string& tile) {
+                  return i < 3 ? tile : tile.substr(0, tile.size() / 2);
+                })},
+      {"lossy tiles of noise", StripDng(kWidth, kHeight, 12, 34892, hostile_test::Noise(kMiB, 7))},
+      {"noise at the size cap, a lossless JPEG of 8000 x 6000 claimed",
+       NoiseDngOfSize(8000, 6000, 7, Brindle::kMaxImportFileSize)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(c.dng.size(), static_cast<size_t>(Brindle::kMaxImportFileSize));
+    hostile_test::ChildOutcome outcome = RunLimited(
+        [&] {
+          PhotoFileInfo info;
+          if (!ReadPhotoFileInfo(Bytes(c.dng), c.dng.size(), &info)) return 1;  // a sound header
+          if (!DecodeRawImage(Bytes(c.dng), c.dng.size()).isNull()) return 2;
+          scoped_refptr<UploadData> data;
+          if (ImportCopies(c.dng, &data) != error_code::UNSUPPORTED_TYPE) return 3;
+          return data->m_thumbnail || data->m_display ? 4 : 0;
+        },
+        30);
+    ASSERT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exit_code) << outcome.Describe();
+    // The import's own copy of the file, and the raw data's first rows.
+    EXPECT_LT(outcome.peak_growth,
+              hostile_test::PeakAllowance(static_cast<int64_t>(c.dng.size()) + 48 * kMiB))
+        << outcome.Describe();
+  }
+}
+
+// The same checks refuse no picture the decoder read whole, at the edges
+// of what they count: a lossless JPEG of one level (a bit a pixel, the
+// least the check allows), tiles, and data stored flat.
+TEST(HostileRawTest, SoundDataOfEveryLayoutIsImported) {
+  const int kWidth = 1600;
+  const int kHeight = 1200;
+  struct Case {
+    const char* name;
+    std::string dng;
+    bool flat;  // one level all over
+  } cases[] = {
+      {"lossless JPEG",
+       StripDng(kWidth, kHeight, 12, 7, hostile_test::LosslessJpeg(kWidth, kHeight, 12, Ramp)),
+       false},
+      {"lossless JPEG of one level",
+       StripDng(kWidth, kHeight, 12, 7,
+                hostile_test::LosslessJpeg(kWidth, kHeight, 12, [](int, int) { return 2000; })),
+       true},
+      {"lossless JPEG tiles",
+       TiledDng(kWidth, kHeight, [](int, const std::string& tile) { return tile; }), false},
+      {"16 bits stored flat", image_test::MakeDng(kWidth, kHeight, 0, std::string()), false},
+      {"8 bits of noise stored flat",
+       StripDng(kWidth, kHeight, 8, 1, hostile_test::Noise(kWidth * kHeight, 9)), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage whole = DecodeRawImage(Bytes(c.dng), c.dng.size());
+    ASSERT_EQ(QSize(kWidth, kHeight), whole.size());
+    bool varies = false;
+    for (int y = 0; y < whole.height() && !varies; y += 97) {
+      for (int x = 0; x < whole.width() && !varies; x += 89)
+        varies = whole.pixel(x, y) != whole.pixel(0, 0);
+    }
+    EXPECT_NE(c.flat, varies);
+    scoped_refptr<UploadData> data;
+    ASSERT_EQ(0, ImportCopies(c.dng, &data));
+    EXPECT_EQ(std::make_pair(200, 130), JpegSize(data->m_thumbnail));
+    EXPECT_EQ(std::make_pair(1366, 1024), JpegSize(data->m_display));
+  }
+}
+
+// A sound file at the size cap: the whole picture comes at half size (at
+// full size its working image alone would take 200 MB), and the import
+// keeps within 300 MB with the file's bytes held.
+TEST(HostileRawTest, FileAtTheSizeCapDecodesWithinItsMemory) {
+  const int kSide = 5100;  // 16 bits stored flat: 52 MB
+  const std::string dng = StripDng(kSide, kSide, 16, 1, hostile_test::Noise(2 * kSide * kSide, 5));
+  ASSERT_LE(dng.size(), static_cast<size_t>(Brindle::kMaxImportFileSize));
+  hostile_test::ChildOutcome outcome = RunLimited(
+      [&] {
+        const QImage whole = DecodeRawImage(Bytes(dng), dng.size());
+        if (whole.size() != QSize(kSide / 2, kSide / 2)) return 1;
+        return ImportCopies(dng) == 0 ? 0 : 2;
+      },
+      120);
+  ASSERT_TRUE(outcome.exited) << outcome.Describe();
+  EXPECT_EQ(0, outcome.exit_code) << outcome.Describe();
+#if !defined(BRINDLE_SANITIZER_BUILD)
+  EXPECT_LT(outcome.peak_growth, 280 * kMiB) << outcome.Describe();
+#endif
+}
+
+// A picture whose decode would take more memory than a decode may, even at
+// half size, is refused as too large before anything is unpacked; its
+// camera's preview still serves for the copies.
+TEST(HostileRawTest, PictureTooLargeToDecodeIsRefusedUnread) {
+  const int kWidth = 8400;
+  const int kHeight = 6400;
+  const std::string level =
+      hostile_test::LosslessJpeg(kWidth, kHeight, 12, [](int, int) { return 2000; });
+  const std::string bare = StripDng(kWidth, kHeight, 12, 7, level);
+  const std::string with_preview =
+      StripDng(kWidth, kHeight, 12, 7, level, image_test::MakeJpeg(1680, 1280));
+  EXPECT_TRUE(RawDecodeTooLarge(Bytes(bare), static_cast<int>(bare.size())));
+  hostile_test::ChildOutcome outcome = RunLimited(
+      [&] {
+        PhotoFileInfo info;
+        if (!ReadPhotoFileInfo(Bytes(bare), bare.size(), &info) || info.width != kWidth) return 1;
+        if (!DecodeRawImage(Bytes(bare), bare.size()).isNull()) return 2;
+        if (ImportCopies(bare) != error_code::FILE_TOO_LARGE) return 3;
+        scoped_refptr<UploadData> data;
+        if (ImportCopies(with_preview, &data) != 0) return 4;
+        return JpegSize(data->m_display) == std::make_pair(1366, 1040) ? 0 : 5;
+      },
+      30);
+  ASSERT_TRUE(outcome.exited) << outcome.Describe();
+  EXPECT_EQ(0, outcome.exit_code) << outcome.Describe();
+  EXPECT_LT(outcome.peak_growth,
+            hostile_test::PeakAllowance(static_cast<int64_t>(with_preview.size()) + 48 * kMiB))
+      << outcome.Describe();
 }
 
 // --- Copies -----------------------------------------------------------------------
