@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "core/PhotoImportJob.h"
 #include "core/RawDecode.h"
 #include "core/UploadData.h"
+#include "core/exif_text.h"
 #include "tests/hostile/hostile_images.h"
 #include "tests/hostile/limited_child.h"
 #include "tests/image/test_images.h"
@@ -189,6 +191,194 @@ TEST(HostileExifTest, ZeroDenominatorsAndOrientationsOutOfRange) {
     if (c.values) {
       EXPECT_FLOAT_EQ(2.8f, info.photo->fnumber());
       EXPECT_NEAR(40.05, info.photo->latitude(), 1e-9);  // 40 + (30/10)/60
+    }
+  }
+}
+
+// The photo FillPhotoFromExif makes of a block holding IFD0 with an Exif
+// and a GPS IFD, whose entries |add| puts in.
+scoped_refptr<Protobuf::Photo> PhotoFromEntries(
+    const std::function<void(TiffBuilder*, int ifd0, int exif, int gps)>& add) {
+  TiffBuilder t(false);
+  const int ifd0 = t.AddIfd();
+  const int exif = t.AddIfd();
+  const int gps = t.AddIfd();
+  t.AddSubIfd(ifd0, Exif::EXIF_TAG_EXIF_IFD, exif);
+  t.AddSubIfd(ifd0, Exif::EXIF_TAG_GPS_IFD, gps);
+  add(&t, ifd0, exif, gps);
+  const std::string tiff = t.Build();
+  Exif::ExifParser parser(tiff.size(), Bytes(tiff));
+  PhotoFileInfo info;
+  info.photo = new Protobuf::Photo;
+  if (parser.Parse()) FillPhotoFromExif(&info, parser.entries());
+  return info.photo;
+}
+
+// Values no camera can have taken are not kept: the panel would show them,
+// and the service would be sent them.
+TEST(HostileExifTest, ValuesOutOfTheirRangesAreNotKept) {
+  using Photo = Protobuf::Photo;
+  using Value = std::optional<double>;
+  using Add = std::function<void(TiffBuilder*, int, int, int)>;
+  auto latitude = [](const Photo& p) { return p.has_latitude() ? Value(p.latitude()) : Value(); };
+  auto longitude = [](const Photo& p) {
+    return p.has_longitude() ? Value(p.longitude()) : Value();
+  };
+  auto fnumber = [](const Photo& p) { return p.has_fnumber() ? Value(p.fnumber()) : Value(); };
+  auto focal = [](const Photo& p) {
+    return p.has_focallength() ? Value(p.focallength()) : Value();
+  };
+  auto focal35 = [](const Photo& p) {
+    return p.has_focallengthin35mmfilm() ? Value(p.focallengthin35mmfilm()) : Value();
+  };
+  auto exposure = [](const Photo& p) {
+    return p.has_exposuretime()
+               ? Value(double(p.exposuretime().num()) / double(p.exposuretime().denum()))
+               : Value();
+  };
+  auto bias = [](const Photo& p) {
+    return p.has_exposurebiasvalue()
+               ? Value(double(p.exposurebiasvalue().num()) / double(p.exposurebiasvalue().denum()))
+               : Value();
+  };
+  auto iso = [](const Photo& p) {
+    return p.has_isospeedratings() ? Value(p.isospeedratings()) : Value();
+  };
+  auto flash = [](const Photo& p) { return p.has_flash() ? Value(p.flash()) : Value(); };
+  auto metering = [](const Photo& p) {
+    return p.has_meteringmode() ? Value(p.meteringmode()) : Value();
+  };
+  auto balance = [](const Photo& p) {
+    return p.has_whitebalance() ? Value(p.whitebalance()) : Value();
+  };
+  auto program = [](const Photo& p) {
+    return p.has_exposureprogram() ? Value(p.exposureprogram()) : Value();
+  };
+  auto position = [](uint16_t ref_tag, const char* ref, uint16_t tag,
+                     std::vector<std::pair<uint32_t, uint32_t>> value) -> Add {
+    return [=](TiffBuilder* t, int, int, int gps) {
+      t->AddAscii(gps, ref_tag, std::string(ref, strlen(ref) + 1));
+      t->AddRationals(gps, tag, value);
+    };
+  };
+  auto rational = [](uint16_t tag, uint32_t num, uint32_t den, uint16_t type = 5) -> Add {
+    return [=](TiffBuilder* t, int, int exif, int) {
+      t->AddRationals(exif, tag, {{num, den}}, type);
+    };
+  };
+  auto shorts = [](uint16_t tag, uint16_t value) -> Add {
+    return [=](TiffBuilder* t, int, int exif, int) { t->AddShorts(exif, tag, {value}); };
+  };
+  const uint32_t kMax = 0xFFFFFFFFu;
+  const uint32_t kMinusOne = static_cast<uint32_t>(-1);
+  const uint16_t kLat = Exif::EXIF_TAG_GPS_LATITUDE;
+  const uint16_t kLatRef = Exif::EXIF_TAG_GPS_LATITUDE_REF;
+  const uint16_t kLon = Exif::EXIF_TAG_GPS_LONGITUDE;
+  const uint16_t kLonRef = Exif::EXIF_TAG_GPS_LONGITUDE_REF;
+  struct Case {
+    const char* name;
+    Add add;
+    std::function<Value(const Photo&)> field;
+    Value expected;  // none: not kept
+  } cases[] = {
+      {"latitude of 4.4 billion degrees", position(kLatRef, "N", kLat, {{kMax, 1}}), latitude, {}},
+      {"latitude past the pole", position(kLatRef, "N", kLat, {{90, 1}, {30, 1}}), latitude, {}},
+      {"latitude at the pole", position(kLatRef, "S", kLat, {{90, 1}}), latitude, -90.0},
+      {"latitude referred to 'X'", position(kLatRef, "X", kLat, {{40, 1}}), latitude, {}},
+      {"latitude referred to 'n'", position(kLatRef, "n", kLat, {{40, 1}}), latitude, {}},
+      {"latitude referred to 'E'", position(kLatRef, "E", kLat, {{40, 1}}), latitude, {}},
+      {"latitude north", position(kLatRef, "N", kLat, {{40, 1}, {30, 1}}), latitude, 40.5},
+      {"longitude past 180",
+       position(kLonRef, "E", kLon, {{180, 1}, {0, 1}, {1, 1}}),
+       longitude,
+       {}},
+      {"longitude of 4.4 billion", position(kLonRef, "W", kLon, {{kMax, 1}}), longitude, {}},
+      {"longitude referred to 'Q'", position(kLonRef, "Q", kLon, {{116, 1}}), longitude, {}},
+      {"longitude referred to 'N'", position(kLonRef, "N", kLon, {{116, 1}}), longitude, {}},
+      {"longitude west", position(kLonRef, "W", kLon, {{116, 1}, {15, 1}}), longitude, -116.25},
+      {"f-number of 2^32", rational(Exif::EXIF_TAG_FNUMBER, kMax, 1), fnumber, {}},
+      {"f-number 0", rational(Exif::EXIF_TAG_FNUMBER, 0, 10), fnumber, {}},
+      {"f-number 1.4", rational(Exif::EXIF_TAG_FNUMBER, 14, 10), fnumber, double(1.4f)},
+      {"focal length of 2^32 mm", rational(Exif::EXIF_TAG_FOCAL_LENGTH, kMax, 1), focal, {}},
+      {"focal length 0", rational(Exif::EXIF_TAG_FOCAL_LENGTH, 0, 1), focal, {}},
+      {"focal length 600 mm", rational(Exif::EXIF_TAG_FOCAL_LENGTH, 600, 1), focal, 600.0},
+      {"35 mm focal length of 65535", shorts(Exif::EXIF_TAG_FOCAL_LENGTH_35MM, 65535), focal35, {}},
+      {"35 mm focal length unknown (0)", shorts(Exif::EXIF_TAG_FOCAL_LENGTH_35MM, 0), focal35, 0.0},
+      {"exposure of 1/0 s", rational(Exif::EXIF_TAG_EXPOSURE_TIME, 1, 0), exposure, {}},
+      {"exposure of 0 s", rational(Exif::EXIF_TAG_EXPOSURE_TIME, 0, 1), exposure, {}},
+      {"exposure of 136 years", rational(Exif::EXIF_TAG_EXPOSURE_TIME, kMax, 1), exposure, {}},
+      {"exposure of 1/8000 s", rational(Exif::EXIF_TAG_EXPOSURE_TIME, 1, 8000), exposure,
+       1.0 / 8000},
+      {"bias over 0", rational(Exif::EXIF_TAG_EXPOSURE_BIAS, 1, 0, 10), bias, {}},
+      {"bias of 2^31 EV",
+       rational(Exif::EXIF_TAG_EXPOSURE_BIAS, 0x80000000u, kMinusOne, 10),
+       bias,
+       {}},
+      {"bias of -2/3 EV", rational(Exif::EXIF_TAG_EXPOSURE_BIAS, static_cast<uint32_t>(-2), 3, 10),
+       bias, -2.0 / 3},
+      {"ISO 0", shorts(Exif::EXIF_TAG_ISO_SPEED, 0), iso, {}},
+      {"ISO 100", shorts(Exif::EXIF_TAG_ISO_SPEED, 100), iso, 100.0},
+      {"flash 0xFFFF", shorts(Exif::EXIF_TAG_FLASH, 0xFFFF), flash, {}},
+      {"flash fired, red-eye", shorts(Exif::EXIF_TAG_FLASH, 0x41), flash, 65.0},
+      {"metering mode 7", shorts(Exif::EXIF_TAG_METERING_MODE, 7), metering, {}},
+      {"metering mode 'other'", shorts(Exif::EXIF_TAG_METERING_MODE, 255), metering, 255.0},
+      {"white balance 2", shorts(Exif::EXIF_TAG_WHITE_BALANCE, 2), balance, {}},
+      {"white balance manual", shorts(Exif::EXIF_TAG_WHITE_BALANCE, 1), balance, 1.0},
+      {"exposure program 9", shorts(Exif::EXIF_TAG_EXPOSURE_PROGRAM, 9), program, {}},
+      {"exposure program landscape", shorts(Exif::EXIF_TAG_EXPOSURE_PROGRAM, 8), program, 8.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Value value = c.field(*PhotoFromEntries(c.add));
+    ASSERT_EQ(c.expected.has_value(), value.has_value());
+    if (value) EXPECT_DOUBLE_EQ(*c.expected, *value);
+  }
+}
+
+// A camera's make and model are kept as text that shows as it reads: no
+// terminal escapes, no right-to-left override turning "gnp.exe" around, no
+// text hidden after a zero byte, no bytes that are no UTF-8, no 65,000
+// bytes. The terminating zero byte stays as the camera wrote it.
+TEST(HostileExifTest, CameraStringsAreKeptCleaned) {
+  const std::string z("\0", 1);
+  struct Case {
+    const char* name;
+    std::string value;                // the ASCII entry's bytes
+    std::optional<std::string> kept;  // none: not kept
+  } cases[] = {
+      {"a camera's make", "Canon" + z, "Canon" + z},
+      {"without a terminator", "Leica", "Leica"},
+      {"65,000 bytes", std::string(65000, 'A') + z, std::string(kMaxExifTextBytes, 'A') + z},
+      {"cut at a character's end", std::string(kMaxExifTextBytes - 1, 'A') + "\xE5\x8D\x8E" + z,
+       std::string(kMaxExifTextBytes - 1, 'A') + z},
+      {"terminal escapes", "Canon\x1b[2J\x1b]0;owned\x07 EOS" + z, "Canon[2J]0;owned EOS" + z},
+      {"a right-to-left override", "Nikon \xE2\x80\xAEgnp.exe" + z, "Nikon gnp.exe" + z},
+      {"isolates and marks", "\xE2\x81\xA6Sony\xE2\x81\xA9\xE2\x80\x8F" + z, "Sony" + z},
+      {"text after a zero byte", "Sony" + z + "\x1b[31mhidden" + z, "Sony" + z},
+      {"bytes that are no UTF-8", "Pen\xFF\xC0\xAFtax\xE5\x8D" + z,
+       "Pen\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDtax\xEF\xBF\xBD\xEF\xBF\xBD" + z},
+      {"an encoded surrogate", "A\xED\xA0\x80" + z, "A\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" + z},
+      {"C1 controls",
+       "Fuji\xC2\x85\xC2\x9B"
+       "film" +
+           z,
+       "Fujifilm" + z},
+      {"tabs and line breaks", "Line\nbreak\ttab\r" + z, "Line break tab " + z},
+      {"Chinese", "\xE5\x8D\x8E\xE4\xB8\xBA" + z, "\xE5\x8D\x8E\xE4\xB8\xBA" + z},
+      {"nothing but controls", "\x1b\x07\x7f" + z, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scoped_refptr<Protobuf::Photo> photo =
+        PhotoFromEntries([&](TiffBuilder* t, int ifd0, int, int) {
+          t->AddAscii(ifd0, Exif::EXIF_TAG_MAKE, c.value);
+          t->AddAscii(ifd0, Exif::EXIF_TAG_MODEL, c.value);
+        });
+    ASSERT_EQ(c.kept.has_value(), photo->has_make());
+    ASSERT_EQ(c.kept.has_value(), photo->has_model());
+    if (c.kept) {
+      EXPECT_EQ(*c.kept, photo->make());
+      EXPECT_EQ(*c.kept, photo->model());
     }
   }
 }
