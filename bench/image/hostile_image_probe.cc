@@ -30,6 +30,8 @@
 
 namespace {
 
+using hostile_test::MakeStripDng;
+
 std::string PhotoWithLargeExifThumbnail() {
   const std::string thumbnail = image_test::MakeJpeg(1000, 750, 75);
   image_test::TiffBuilder tiff(true);
@@ -41,17 +43,6 @@ std::string PhotoWithLargeExifThumbnail() {
   tiff.AddLongs(ifd1, 514, {static_cast<uint32_t>(thumbnail.size())});
   return image_test::InsertApp1(image_test::MakeJpeg(1000, 750),
                                 image_test::ExifPayload(tiff.Build()));
-}
-
-// A DNG of one strip of |data|.
-std::string RawDng(int width, int height, int bits, uint16_t compression, std::string data) {
-  hostile_test::DngData dng;
-  dng.width = width;
-  dng.height = height;
-  dng.bits = bits;
-  dng.compression = compression;
-  dng.tiles.push_back(std::move(data));
-  return hostile_test::MakeDngOver(dng);
 }
 
 uint16_t Ramp(int x, int y) { return static_cast<uint16_t>(1000 + x / 4 + y / 8); }
@@ -100,19 +91,22 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
        }},
       {"raw-24mp", [] { return image_test::MakeDng(6000, 4000, 0, std::string()); }},
       // A mosaic of 49 MP, 8 bits a sample stored flat: a 49 MB file.
-      {"raw-49mp-8bit", [] { return RawDng(7000, 7000, 8, 1, hostile_test::Noise(49000000, 1)); }},
+      {"raw-49mp-8bit",
+       [] { return MakeStripDng(7000, 7000, 8, 1, hostile_test::Noise(49000000, 1)); }},
       // 12 MB of noise where a lossless JPEG of 6000 x 4000 should be.
       {"raw-ljpeg-noise",
-       [] { return RawDng(6000, 4000, 12, 7, hostile_test::Noise(12 << 20, 2)); }},
+       [] { return MakeStripDng(6000, 4000, 12, 7, hostile_test::Noise(12 << 20, 2)); }},
       // The headers of that lossless JPEG, then 8 MB of noise.
       {"raw-ljpeg-noise-after-headers",
        [] {
-         return RawDng(6000, 4000, 12, 7,
-                       hostile_test::LosslessJpegOverNoise(6000, 4000, 12, 8 << 20, 3));
+         return MakeStripDng(6000, 4000, 12, 7,
+                             hostile_test::LosslessJpegOverNoise(6000, 4000, 12, 8 << 20, 3));
        }},
       // A sound lossless JPEG of 6000 x 4000 at 12 bits.
       {"raw-ljpeg-24mp",
-       [] { return RawDng(6000, 4000, 12, 7, hostile_test::LosslessJpeg(6000, 4000, 12, Ramp)); }},
+       [] {
+         return MakeStripDng(6000, 4000, 12, 7, hostile_test::LosslessJpeg(6000, 4000, 12, Ramp));
+       }},
       // Four tiles, the last two noise.
       {"raw-ljpeg-tiles-noise",
        [] {

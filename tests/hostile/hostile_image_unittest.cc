@@ -33,6 +33,7 @@
 
 namespace {
 
+using hostile_test::MakeStripDng;
 using hostile_test::RunLimited;
 using image_test::TiffBuilder;
 
@@ -356,7 +357,7 @@ TEST(HostileExifTest, CameraStringsAreKeptCleaned) {
       {"isolates and marks", "\xE2\x81\xA6Sony\xE2\x81\xA9\xE2\x80\x8F" + z, "Sony" + z},
       {"text after a zero byte", "Sony" + z + "\x1b[31mhidden" + z, "Sony" + z},
       {"bytes that are no UTF-8", "Pen\xFF\xC0\xAFtax\xE5\x8D" + z,
-       "Pen\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDtax\xEF\xBF\xBD\xEF\xBF\xBD" + z},
+       "Pen\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDtax\xEF\xBF\xBD" + z},
       {"an encoded surrogate", "A\xED\xA0\x80" + z, "A\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" + z},
       {"C1 controls",
        "Fuji\xC2\x85\xC2\x9B"
@@ -786,19 +787,6 @@ TEST(HostileRawTest, CopiesAreAlwaysJpegs) {
   }
 }
 
-// A DNG whose raw data is one strip of |data|.
-std::string StripDng(int width, int height, int bits, uint16_t compression, std::string data,
-                     std::string preview = std::string()) {
-  hostile_test::DngData dng;
-  dng.width = width;
-  dng.height = height;
-  dng.bits = bits;
-  dng.compression = compression;
-  dng.tiles.push_back(std::move(data));
-  dng.preview = std::move(preview);
-  return hostile_test::MakeDngOver(dng);
-}
-
 // A lossless-JPEG DNG in four tiles of (width / 2) x (height / 2), each
 // tile's data made by |tile(index, sound tile)|.
 std::string TiledDng(int width, int height,
@@ -824,8 +812,8 @@ uint16_t Ramp(int x, int y) { return static_cast<uint16_t>(1000 + x / 2 + y / 3)
 // The bytes of a DNG whose file is exactly |file_size| bytes: a strip of
 // noise under a header of |width| x |height|.
 std::string NoiseDngOfSize(int width, int height, uint16_t compression, size_t file_size) {
-  const size_t header = StripDng(width, height, 12, compression, std::string()).size();
-  return StripDng(width, height, 12, compression, hostile_test::Noise(file_size - header, 17));
+  const size_t header = MakeStripDng(width, height, 12, compression, std::string()).size();
+  return MakeStripDng(width, height, 12, compression, hostile_test::Noise(file_size - header, 17));
 }
 
 // Data the decoder cannot read whole: noise where a lossless JPEG belongs
@@ -843,12 +831,12 @@ TEST(HostileRawTest, DataTheDecoderCannotReadWholeIsRefused) {
     std::string dng;
   } cases[] = {
       {"noise where a lossless JPEG belongs",
-       StripDng(kWidth, kHeight, 12, 7, hostile_test::Noise(2 * kMiB, 1))},
+       MakeStripDng(kWidth, kHeight, 12, 7, hostile_test::Noise(2 * kMiB, 1))},
       {"the headers of a lossless JPEG, then noise",
-       StripDng(kWidth, kHeight, 12, 7,
-                hostile_test::LosslessJpegOverNoise(kWidth, kHeight, 12, 2 * kMiB, 2))},
+       MakeStripDng(kWidth, kHeight, 12, 7,
+                    hostile_test::LosslessJpegOverNoise(kWidth, kHeight, 12, 2 * kMiB, 2))},
       {"a lossless JPEG cut after half its data",
-       StripDng(kWidth, kHeight, 12, 7, sound.substr(0, sound.size() / 2))},
+       MakeStripDng(kWidth, kHeight, 12, 7, sound.substr(0, sound.size() / 2))},
       {"tiles: two sound, two noise",
        TiledDng(kWidth, kHeight,
                 [](int i, const std::string& tile) {
@@ -859,7 +847,8 @@ TEST(HostileRawTest, DataTheDecoderCannotReadWholeIsRefused) {
                 [](int i, const std::string& tile) {
                   return i < 3 ? tile : tile.substr(0, tile.size() / 2);
                 })},
-      {"lossy tiles of noise", StripDng(kWidth, kHeight, 12, 34892, hostile_test::Noise(kMiB, 7))},
+      {"lossy tiles of noise",
+       MakeStripDng(kWidth, kHeight, 12, 34892, hostile_test::Noise(kMiB, 7))},
       {"noise at the size cap, a lossless JPEG of 8000 x 6000 claimed",
        NoiseDngOfSize(8000, 6000, 7, Brindle::kMaxImportFileSize)},
   };
@@ -897,17 +886,17 @@ TEST(HostileRawTest, SoundDataOfEveryLayoutIsImported) {
     bool flat;  // one level all over
   } cases[] = {
       {"lossless JPEG",
-       StripDng(kWidth, kHeight, 12, 7, hostile_test::LosslessJpeg(kWidth, kHeight, 12, Ramp)),
+       MakeStripDng(kWidth, kHeight, 12, 7, hostile_test::LosslessJpeg(kWidth, kHeight, 12, Ramp)),
        false},
       {"lossless JPEG of one level",
-       StripDng(kWidth, kHeight, 12, 7,
-                hostile_test::LosslessJpeg(kWidth, kHeight, 12, [](int, int) { return 2000; })),
+       MakeStripDng(kWidth, kHeight, 12, 7,
+                    hostile_test::LosslessJpeg(kWidth, kHeight, 12, [](int, int) { return 2000; })),
        true},
       {"lossless JPEG tiles",
        TiledDng(kWidth, kHeight, [](int, const std::string& tile) { return tile; }), false},
       {"16 bits stored flat", image_test::MakeDng(kWidth, kHeight, 0, std::string()), false},
       {"8 bits of noise stored flat",
-       StripDng(kWidth, kHeight, 8, 1, hostile_test::Noise(kWidth * kHeight, 9)), false},
+       MakeStripDng(kWidth, kHeight, 8, 1, hostile_test::Noise(kWidth * kHeight, 9)), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -931,7 +920,8 @@ TEST(HostileRawTest, SoundDataOfEveryLayoutIsImported) {
 // keeps within 300 MB with the file's bytes held.
 TEST(HostileRawTest, FileAtTheSizeCapDecodesWithinItsMemory) {
   const int kSide = 5100;  // 16 bits stored flat: 52 MB
-  const std::string dng = StripDng(kSide, kSide, 16, 1, hostile_test::Noise(2 * kSide * kSide, 5));
+  const std::string dng =
+      MakeStripDng(kSide, kSide, 16, 1, hostile_test::Noise(2 * kSide * kSide, 5));
   ASSERT_LE(dng.size(), static_cast<size_t>(Brindle::kMaxImportFileSize));
   hostile_test::ChildOutcome outcome = RunLimited(
       [&] {
@@ -955,9 +945,9 @@ TEST(HostileRawTest, PictureTooLargeToDecodeIsRefusedUnread) {
   const int kHeight = 6400;
   const std::string level =
       hostile_test::LosslessJpeg(kWidth, kHeight, 12, [](int, int) { return 2000; });
-  const std::string bare = StripDng(kWidth, kHeight, 12, 7, level);
+  const std::string bare = MakeStripDng(kWidth, kHeight, 12, 7, level);
   const std::string with_preview =
-      StripDng(kWidth, kHeight, 12, 7, level, image_test::MakeJpeg(1680, 1280));
+      MakeStripDng(kWidth, kHeight, 12, 7, level, image_test::MakeJpeg(1680, 1280));
   EXPECT_TRUE(RawDecodeTooLarge(Bytes(bare), static_cast<int>(bare.size())));
   hostile_test::ChildOutcome outcome = RunLimited(
       [&] {

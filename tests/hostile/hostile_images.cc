@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <png.h>
@@ -220,24 +221,7 @@ std::string MakeDngOver(const DngData& dng) {
       tiff.AddLongs(raw, 324, placed);
       tiff.AddLongs(raw, 325, counts);
     }
-    tiff.AddShorts(raw, 33421, {2, 2});
-    tiff.AddBytes(raw, 33422, 1, std::string("\0\1\1\2", 4));
-    tiff.AddBytes(raw, 50706, 1, std::string("\1\4\0\0", 4));
-    tiff.AddAscii(raw, 50708, std::string("Brindle Test DNG\0", 17));
-    tiff.AddLongs(raw, 50717, {(1u << dng.bits) - 1});
-    tiff.AddRationals(raw, 50721,
-                      {{10000, 10000},
-                       {0, 10000},
-                       {0, 10000},
-                       {0, 10000},
-                       {10000, 10000},
-                       {0, 10000},
-                       {0, 10000},
-                       {0, 10000},
-                       {10000, 10000}},
-                      10);
-    tiff.AddRationals(raw, 50728, {{1, 1}, {1, 1}, {1, 1}});
-    tiff.AddShorts(raw, 50778, {21});
+    image_test::AddDngMosaicTags(&tiff, raw, (1u << dng.bits) - 1);
     if (!dng.preview.empty()) {
       const int preview = tiff.AddIfd();
       tiff.AddLongs(preview, 254, {1});
@@ -251,6 +235,18 @@ std::string MakeDngOver(const DngData& dng) {
   };
   const std::string first = build(0);
   return build(static_cast<uint32_t>(first.size() - data.size()));
+}
+
+std::string MakeStripDng(int width, int height, int bits, uint16_t compression, std::string data,
+                         std::string preview) {
+  DngData dng;
+  dng.width = width;
+  dng.height = height;
+  dng.bits = bits;
+  dng.compression = compression;
+  dng.tiles.push_back(std::move(data));
+  dng.preview = std::move(preview);
+  return MakeDngOver(dng);
 }
 
 std::string LosslessJpeg(int width, int height, int bits,

@@ -50,6 +50,9 @@ struct DngData {
   std::string preview;
 };
 std::string MakeDngOver(const DngData& dng);
+// The same with the data in one strip.
+std::string MakeStripDng(int width, int height, int bits, uint16_t compression, std::string data,
+                         std::string preview = std::string());
 
 // A lossless JPEG (predictor 1, one component, |bits| bits) of width x height
 // samples, each |sample(x, y)|: what a camera writes into a DNG's tile. A
