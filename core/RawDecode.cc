@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -86,15 +87,20 @@ class ReadRuns {
   std::vector<std::pair<int64_t, int64_t>> runs_;
 };
 
-// LibRaw's memory stream, telling |runs| what the decoder reads.
+// LibRaw's memory stream, telling |runs| what the decoder reads on the
+// thread that made the stream. LibRaw reads on that thread alone where its
+// loops are kept there (KeepToThisThread); reads from other threads are not
+// counted.
 class TrackedStream : public LibRaw_buffer_datastream {
  public:
   TrackedStream(const unsigned char* data, size_t size, ReadRuns* runs)
       : LibRaw_buffer_datastream(const_cast<unsigned char*>(data), size),
         size_(static_cast<int64_t>(size)),
-        runs_(runs) {}
+        runs_(runs),
+        owner_(std::this_thread::get_id()) {}
 
   int read(void* ptr, size_t size, size_t count) override {
+    if (!Owner()) return LibRaw_buffer_datastream::read(ptr, size, count);
     const int64_t at = LibRaw_buffer_datastream::tell();
     const int got = LibRaw_buffer_datastream::read(ptr, size, count);
     if (got > 0) runs_->Note(at, static_cast<int64_t>(got) * static_cast<int64_t>(size));
@@ -103,12 +109,12 @@ class TrackedStream : public LibRaw_buffer_datastream {
   }
   int seek(INT64 offset, int whence) override {
     const int result = LibRaw_buffer_datastream::seek(offset, whence);
-    position_ = LibRaw_buffer_datastream::tell();
+    if (Owner()) position_ = LibRaw_buffer_datastream::tell();
     return result;
   }
   int get_char() override {
     const int c = LibRaw_buffer_datastream::get_char();
-    if (c >= 0) {
+    if (c >= 0 && Owner()) {
       if (runs_->counting()) runs_->Note(position_, 1);
       ++position_;
     }
@@ -116,25 +122,28 @@ class TrackedStream : public LibRaw_buffer_datastream {
   }
   char* gets(char* s, int size) override {
     char* result = LibRaw_buffer_datastream::gets(s, size);
-    position_ = LibRaw_buffer_datastream::tell();
+    if (Owner()) position_ = LibRaw_buffer_datastream::tell();
     return result;
   }
   int scanf_one(const char* format, void* value) override {
     const int result = LibRaw_buffer_datastream::scanf_one(format, value);
-    position_ = LibRaw_buffer_datastream::tell();
+    if (Owner()) position_ = LibRaw_buffer_datastream::tell();
     return result;
   }
   // libjpeg reads the rest of the buffer by itself: all of it counts.
   int jpeg_src(void* jpeg) override {
     const int64_t at = LibRaw_buffer_datastream::tell();
     const int result = LibRaw_buffer_datastream::jpeg_src(jpeg);
-    if (result == 0) runs_->Note(at, size_ - at);
+    if (result == 0 && Owner()) runs_->Note(at, size_ - at);
     return result;
   }
 
  private:
+  bool Owner() const { return std::this_thread::get_id() == owner_; }
+
   const int64_t size_;
   ReadRuns* const runs_;
+  const std::thread::id owner_;
   int64_t position_ = 0;
 };
 
