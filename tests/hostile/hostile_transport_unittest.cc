@@ -98,6 +98,7 @@ class EndPeer : public ResourceLoaderBridge::Peer {
   void OnReceivedResponse(const Transfer::ResourceResponseInfo&) override {}
   void OnDownloadedData(int) override {}
   void OnReceivedData(const char*, int length) override {
+    if (received_ == 0 && on_first_data_) on_first_data_();
     received_ += length;
     MessageLoop::current()->PostTask(FROM_HERE, [this] {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -113,6 +114,8 @@ class EndPeer : public ResourceLoaderBridge::Peer {
 
   // A body for the request.
   void set_upload(const std::string& body) { upload_ = body; }
+  // Runs on the network thread when the first bytes of the body arrive.
+  void set_on_first_data(std::function<void()> run) { on_first_data_ = std::move(run); }
 
   // Runs |info| to its end; false when it did not end within a minute.
   bool Run(const ResourceLoaderBridge::RequestInfo& info) {
@@ -150,6 +153,7 @@ class EndPeer : public ResourceLoaderBridge::Peer {
   std::atomic<int64> received_{0};
   base::TimeDelta took_;
   std::string upload_;
+  std::function<void()> on_first_data_;
   ResourceLoaderBridge* bridge_ = nullptr;
   base::WaitableEvent completed_;
   net::URLRequestStatus status_;
@@ -326,15 +330,14 @@ base::TimeTicks DeadlineClockNow() {
   return base::TimeTicks::FromInternalValue(g_deadline_clock_us.load());
 }
 
-// Replies that drip just above the low-speed limit forever, and a sound one
-// that the clock takes close to its deadline: the deadline's clock is the
-// test's, moved by the server once the reply has begun, so the outcome does
-// not depend on how long anything takes.
+// Replies that drip on and on, and a sound one that the clock takes close to
+// its deadline: the deadlines' clock is the test's, moved once the request
+// has the reply's head and first bytes, so the outcome does not depend on
+// how long anything takes.
 TEST(HostileRepliesTest, DrippingRepliesEndAtTheirDeadline) {
   // Only the deadline ends these transfers.
   ScopedLowSpeed pace(Pace(0, 1000), Pace(0, 1000));
   const int64 kStart = 1000000000;
-  g_deadline_clock_us = kStart;
   net::SetDeadlineClockForTesting(&DeadlineClockNow);
   const int64 kLength = 1000000;
   auto seconds = [](int64 s) { return s * 1000000; };
@@ -345,8 +348,8 @@ TEST(HostileRepliesTest, DrippingRepliesEndAtTheirDeadline) {
     const char* name;
     net::TransferKind kind;
     std::string head;
-    int64 clock;  // where the server moves the deadlines' clock, from the start
-    bool finish;  // then sends the rest of the body (else drips on)
+    int64 clock;  // where the deadlines' clock goes, from the start
+    bool finish;  // then the server sends the rest of the body (else drips on)
     int error;
   } cases[] = {
       {"a message announced at 1 MB, past its deadline", net::MESSAGE_TRANSFER,
@@ -367,17 +370,21 @@ TEST(HostileRepliesTest, DrippingRepliesEndAtTheirDeadline) {
     g_deadline_clock_us = kStart;
     const bool chunked = c.head.find("chunked") != std::string::npos;
     EndPeer peer;
+    peer.set_on_first_data([&c, kStart] { g_deadline_clock_us = kStart + c.clock; });
     ASSERT_TRUE(RunAgainst(
         [&c, chunked, kStart](RawConnection* connection) {
           if (!connection->ReadHead()) return;
           const std::string drop = chunked ? "1\r\nx\r\n" : "x";
           if (!connection->Send(c.head + drop)) return;
-          g_deadline_clock_us = kStart + c.clock;
-          if (c.finish) {
-            connection->Send(std::string(kLength - 1, 'x'));
-            return;
-          }
-          while (connection->Pause(50) && connection->Send(drop)) {
+          // Drips until the clock has moved, then on or to the end.
+          int64 sent = 1;
+          while (connection->Pause(20)) {
+            if (c.finish && g_deadline_clock_us != kStart) {
+              connection->Send(std::string(kLength - sent, 'x'));
+              return;
+            }
+            if (!connection->Send(drop)) return;
+            ++sent;
           }
         },
         c.kind, std::string(), &peer));
