@@ -5,7 +5,9 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "base/file_util.h"
 #include "base/logging.h"
@@ -41,16 +43,19 @@ void Blit(const QImage& src, QImage* dst, int left, int top) {
 
 namespace {
 
-// Decodes camera RAW bytes into a Format_RGB32 bitmap at the smallest size
-// LibRaw gives that covers |hint| (half or whole), within the bitmap limit;
-// |width| and |height| get the picture's own size. Null when the bytes do
-// not decode.
-QImage DecodeRawBitmap(const unsigned char* data, size_t length,
-                       const image_codec::DecodeSizeHint& hint, int32* width, int32* height) {
-  if (!data || length == 0 || length > static_cast<size_t>(INT_MAX)) return QImage();
+// Decodes camera RAW bytes at the smallest size LibRaw gives that covers
+// |hint| (half or whole), within the bitmap limit, and hands the decoded
+// handle to |take| (with the decoded size); |width| and |height| get the
+// picture's own size. False when the bytes do not decode or |take| fails.
+bool DecodeRaw(const unsigned char* data, size_t length, const image_codec::DecodeSizeHint& hint,
+               int32* width, int32* height,
+               const std::function<bool(void* handle, int32 width, int32 height)>& take) {
+  if (width) *width = 0;
+  if (height) *height = 0;
+  if (!data || length == 0 || length > static_cast<size_t>(INT_MAX)) return false;
   void* handle = nullptr;
   InitRawDecode(&handle);
-  QImage bitmap;
+  bool taken = false;
   int own_width = 0;
   int own_height = 0;
   const image_codec::DecodeLimits limits = image_codec::GetDecodeLimits();
@@ -77,14 +82,30 @@ QImage DecodeRawBitmap(const unsigned char* data, size_t length,
       GetRawDecPara(handle, &decoded_width, &decoded_height, &format, nullptr);
       if (format == kRawFormatArgb32 && decoded_width > 0 && decoded_height > 0 &&
           static_cast<int64>(decoded_width) * decoded_height <= image_codec::kMaxDecodePixels) {
-        bitmap = QImage(decoded_width, decoded_height, QImage::Format_RGB32);
-        if (!bitmap.isNull()) GetRawOutput(handle, bitmap.bits(), bitmap.bytesPerLine());
+        taken = take(handle, decoded_width, decoded_height);
       }
+    } else {
+      LOG(WARNING) << "RAW picture of " << own_width << "x" << own_height
+                   << " refused: its data does not decode";
     }
   }
   CloseRawDecode(handle);
   if (width) *width = own_width;
   if (height) *height = own_height;
+  return taken;
+}
+
+// Decodes camera RAW bytes into a Format_RGB32 bitmap (see DecodeRaw). Null
+// when the bytes do not decode.
+QImage DecodeRawBitmap(const unsigned char* data, size_t length,
+                       const image_codec::DecodeSizeHint& hint, int32* width, int32* height) {
+  QImage bitmap;
+  DecodeRaw(data, length, hint, width, height, [&bitmap](void* handle, int32 w, int32 h) {
+    bitmap = QImage(w, h, QImage::Format_RGB32);
+    if (bitmap.isNull()) return false;
+    GetRawOutput(handle, bitmap.bits(), static_cast<int>(bitmap.bytesPerLine()));
+    return true;
+  });
   return bitmap;
 }
 
@@ -406,20 +427,22 @@ class CopyProducer : public image_codec::RowConsumer {
 };
 
 // Decodes camera RAW bytes at the size |consumer| needs and hands the rows
-// over; true when every row went.
+// over, one at a time from the decoder's output; true when every row went.
 bool DecodeRawRows(const unsigned char* data, size_t length, image_codec::RowConsumer* consumer) {
-  int32 width = 0;
-  int32 height = 0;
   const image_codec::DecodeSizeHint hint = [consumer](int32 w, int32 h, int32* need_width,
                                                       int32* need_height) {
     consumer->NeedSize(w, h, need_width, need_height);
   };
-  const QImage bitmap = DecodeRawBitmap(data, length, hint, &width, &height);
-  if (bitmap.isNull() || !consumer->Begin(bitmap.width(), bitmap.height())) return false;
-  for (int y = 0; y < bitmap.height(); ++y) {
-    if (!consumer->Row(reinterpret_cast<const uint32*>(bitmap.constScanLine(y)))) return false;
-  }
-  return true;
+  return DecodeRaw(data, length, hint, nullptr, nullptr,
+                   [consumer](void* handle, int32 width, int32 height) {
+                     if (!consumer->Begin(width, height)) return false;
+                     std::vector<uint32> row(static_cast<size_t>(width));
+                     for (int32 y = 0; y < height; ++y) {
+                       GetRawOutputRows(handle, y, 1, row.data(), width * 4);
+                       if (!consumer->Row(row.data())) return false;
+                     }
+                     return true;
+                   });
 }
 
 // Decodes a JPEG at the smallest scale, keeping nothing but its own size.

@@ -9,6 +9,7 @@
 #include "core/ExifReader.h"
 #include "core/RawDecode.h"
 #include "core/date_string.h"
+#include "core/exif_text.h"
 
 using Exif::ExifEntry;
 using Exif::ExifIfd;
@@ -17,6 +18,18 @@ namespace {
 
 // EXIF orientation by the RAW decoder's code.
 const int32 kRawOrientation[8] = {1, 2, 3, 4, 5, 8, 6, 7};
+
+// The values a camera can have taken: anything outside is no value at all
+// (a damaged or crafted file) and is not kept.
+const double kMaxFNumber = 1000;
+const double kMaxFocalLength = 10000;  // mm, also the 35 mm equivalent
+const double kMaxExposureSeconds = 86400;
+const double kMaxExposureBias = 64;  // EV either way
+const uint16 kMaxExposureProgram = 8;
+const uint16 kMaxFlash = 0x7F;  // the flash bits the standard defines
+const uint16 kMaxMeteringMode = 6;
+const uint16 kOtherMeteringMode = 255;
+const uint16 kMaxWhiteBalance = 1;
 
 // The entry with |tag| when it has |type| and at least one value.
 const ExifEntry* FindTyped(const ExifIfd* ifd, uint16 tag, uint16 type) {
@@ -40,15 +53,33 @@ bool Quotient(const ExifEntry* entry, size_t index, double* value) {
   return true;
 }
 
-// Latitude or longitude: the reference letter's entry and the position's.
+// Latitude or longitude: the reference letter's entry (|positive| or
+// |negative|, nothing else) and the position's, at most |limit| degrees.
 bool ReadGpsCoordinate(const ExifIfd* gps, uint16 ref_tag, uint16 value_tag, char positive,
-                       double* out) {
+                       char negative, double limit, double* out) {
   const ExifEntry* ref = FindTyped(gps, ref_tag, Exif::EXIF_TYPE_ASCII);
   const ExifEntry* value = FindTyped(gps, value_tag, Exif::EXIF_TYPE_RATIONAL);
   if (!ref || !value) return false;
+  if (ref->data[0] != positive && ref->data[0] != negative) return false;
   double degrees = 0;
-  if (!GpsToDegrees(value, &degrees)) return false;
+  if (!GpsToDegrees(value, &degrees) || !(degrees >= 0 && degrees <= limit)) return false;
   *out = ref->data[0] == positive ? degrees : -degrees;
+  return true;
+}
+
+// A quotient within (0, |max|].
+bool PositiveQuotient(const ExifEntry* entry, double max, double* value) {
+  return Quotient(entry, 0, value) && *value > 0 && *value <= max;
+}
+
+// A camera's text as it is kept: cleaned (CleanExifText), followed by the
+// terminating zero byte when the value had one. Nothing is left of a text
+// that is all blanks and control characters.
+bool CameraString(const ExifEntry* entry, std::string* out) {
+  const std::string text = CleanExifText(entry->data);
+  if (text.find_first_not_of(' ') == std::string::npos) return false;
+  *out = text;
+  if (entry->data.find('\0') != std::string::npos) out->push_back('\0');
   return true;
 }
 
@@ -96,12 +127,12 @@ void FillPhotoFromExif(PhotoFileInfo* info, const ExifIfd* ifd0) {
     const uint16 orientation = e->GetShort(0);
     photo->set_orientation(orientation >= 1 && orientation <= 8 ? orientation : 1);
   }
-  // All count bytes, a terminating zero byte included.
+  std::string text;
   if (const ExifEntry* e = FindTyped(ifd0, Exif::EXIF_TAG_MAKE, Exif::EXIF_TYPE_ASCII)) {
-    photo->set_make(e->data);
+    if (CameraString(e, &text)) photo->set_make(text);
   }
   if (const ExifEntry* e = FindTyped(ifd0, Exif::EXIF_TAG_MODEL, Exif::EXIF_TYPE_ASCII)) {
-    photo->set_model(e->data);
+    if (CameraString(e, &text)) photo->set_model(text);
   }
 
   if (const ExifIfd* exif = FindSubIfd(ifd0, Exif::EXIF_TAG_EXIF_IFD)) {
@@ -112,55 +143,69 @@ void FillPhotoFromExif(PhotoFileInfo* info, const ExifIfd* ifd0) {
     }
     if (const ExifEntry* e =
             FindTyped(exif, Exif::EXIF_TAG_EXPOSURE_PROGRAM, Exif::EXIF_TYPE_SHORT)) {
-      photo->set_exposureprogram(e->GetShort(0));
+      if (e->GetShort(0) <= kMaxExposureProgram) photo->set_exposureprogram(e->GetShort(0));
     }
     if (const ExifEntry* e =
             FindTyped(exif, Exif::EXIF_TAG_EXPOSURE_TIME, Exif::EXIF_TYPE_RATIONAL)) {
-      Protobuf::URational* time = photo->mutable_exposuretime();
-      time->set_num(e->GetNumerator(0));
-      time->set_denum(e->GetDenominator(0));
+      double seconds = 0;
+      if (PositiveQuotient(e, kMaxExposureSeconds, &seconds)) {
+        Protobuf::URational* time = photo->mutable_exposuretime();
+        time->set_num(e->GetNumerator(0));
+        time->set_denum(e->GetDenominator(0));
+      }
     }
     if (const ExifEntry* e =
             FindTyped(exif, Exif::EXIF_TAG_FOCAL_LENGTH, Exif::EXIF_TYPE_RATIONAL)) {
       double value = 0;
-      if (Quotient(e, 0, &value)) photo->set_focallength(static_cast<float>(value));
+      if (PositiveQuotient(e, kMaxFocalLength, &value)) {
+        photo->set_focallength(static_cast<float>(value));
+      }
     }
     if (const ExifEntry* e =
             FindTyped(exif, Exif::EXIF_TAG_FOCAL_LENGTH_35MM, Exif::EXIF_TYPE_SHORT)) {
-      photo->set_focallengthin35mmfilm(static_cast<float>(e->GetShort(0)));
+      // 0 stands for unknown.
+      if (e->GetShort(0) <= kMaxFocalLength) {
+        photo->set_focallengthin35mmfilm(static_cast<float>(e->GetShort(0)));
+      }
     }
     if (const ExifEntry* e = FindTyped(exif, Exif::EXIF_TAG_FNUMBER, Exif::EXIF_TYPE_RATIONAL)) {
       double value = 0;
-      if (Quotient(e, 0, &value)) photo->set_fnumber(static_cast<float>(value));
+      if (PositiveQuotient(e, kMaxFNumber, &value)) photo->set_fnumber(static_cast<float>(value));
     }
     if (const ExifEntry* e = FindTyped(exif, Exif::EXIF_TAG_ISO_SPEED, Exif::EXIF_TYPE_SHORT)) {
-      photo->set_isospeedratings(e->GetShort(0));
+      if (e->GetShort(0) > 0) photo->set_isospeedratings(e->GetShort(0));
     }
     if (const ExifEntry* e =
             FindTyped(exif, Exif::EXIF_TAG_EXPOSURE_BIAS, Exif::EXIF_TYPE_SRATIONAL)) {
-      Protobuf::Rational* bias = photo->mutable_exposurebiasvalue();
-      bias->set_num(static_cast<int32>(e->GetNumerator(0)));
-      bias->set_denum(static_cast<int32>(e->GetDenominator(0)));
+      const int32 num = static_cast<int32>(e->GetNumerator(0));
+      const int32 denum = static_cast<int32>(e->GetDenominator(0));
+      const double bias = denum ? static_cast<double>(num) / denum : 0;
+      if (denum && bias >= -kMaxExposureBias && bias <= kMaxExposureBias) {
+        Protobuf::Rational* value = photo->mutable_exposurebiasvalue();
+        value->set_num(num);
+        value->set_denum(denum);
+      }
     }
     if (const ExifEntry* e = FindTyped(exif, Exif::EXIF_TAG_FLASH, Exif::EXIF_TYPE_SHORT)) {
-      photo->set_flash(e->GetShort(0));
+      if (e->GetShort(0) <= kMaxFlash) photo->set_flash(e->GetShort(0));
     }
     if (const ExifEntry* e = FindTyped(exif, Exif::EXIF_TAG_METERING_MODE, Exif::EXIF_TYPE_SHORT)) {
-      photo->set_meteringmode(e->GetShort(0));
+      const uint16 mode = e->GetShort(0);
+      if (mode <= kMaxMeteringMode || mode == kOtherMeteringMode) photo->set_meteringmode(mode);
     }
     if (const ExifEntry* e = FindTyped(exif, Exif::EXIF_TAG_WHITE_BALANCE, Exif::EXIF_TYPE_SHORT)) {
-      photo->set_whitebalance(e->GetShort(0));
+      if (e->GetShort(0) <= kMaxWhiteBalance) photo->set_whitebalance(e->GetShort(0));
     }
   }
 
   if (const ExifIfd* gps = FindSubIfd(ifd0, Exif::EXIF_TAG_GPS_IFD)) {
     double value = 0;
     if (ReadGpsCoordinate(gps, Exif::EXIF_TAG_GPS_LATITUDE_REF, Exif::EXIF_TAG_GPS_LATITUDE, 'N',
-                          &value)) {
+                          'S', 90, &value)) {
       photo->set_latitude(value);
     }
     if (ReadGpsCoordinate(gps, Exif::EXIF_TAG_GPS_LONGITUDE_REF, Exif::EXIF_TAG_GPS_LONGITUDE, 'E',
-                          &value)) {
+                          'W', 180, &value)) {
       photo->set_longitude(value);
     }
   }

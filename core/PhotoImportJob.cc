@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "core/ImportCache.h"
 #include "core/PhotoFileInfo.h"
 #include "core/PhotoImporter.h"
+#include "core/RawDecode.h"
 #include "core/WSWrapper.h"
 #include "core/brindle_thread.h"
 #include "core/guid.h"
@@ -297,6 +299,11 @@ int32 MakeImportCopies(UploadData* data, PhotoFileInfo* info, const ImageCopySiz
   // An import never succeeds without both copies; a picture that did not
   // decode is refused for what stopped it.
   if (!HasBytes(data->m_thumbnail) || !HasBytes(data->m_display)) {
+    // A RAW picture whose decode would take more memory than a decode may.
+    if (info->type == IMAGE_TYPE_RAW && length <= static_cast<size_t>(INT_MAX) &&
+        RawDecodeTooLarge(bytes, static_cast<int>(length))) {
+      return error_code::FILE_TOO_LARGE;
+    }
     return ImportErrorOf(failure);
   }
   return error_code::NO_ERROR_CODE;

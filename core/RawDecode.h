@@ -18,6 +18,11 @@ const int kRawInfoSize = 100;
 const int kRawFormatArgb32 = 3;
 // Largest image (in pixels) that the decoder accepts: 2^29 - 1.
 const long long kRawMaxPixels = 536870911LL;
+// Most memory one decode may take: the unpacked raw data beside the working
+// image, or the working image beside the output. A picture wanted whole
+// that would take more comes at half size; one that takes more even at
+// half size is refused.
+const long long kRawMaxDecodeBytes = 200LL * 1024 * 1024;
 
 // Creates a decoder handle; *handle is never null afterwards.
 void InitRawDecode(void** handle);
@@ -27,9 +32,14 @@ void InitRawDecode(void** handle);
 int RawDecodeHead(void* handle, const unsigned char* data, int size);
 // Decodes the whole image from memory. 0 means success. Afterwards the
 // handle keeps the header's values and the decoded pixels only.
+//
+// A file whose data the decoder cannot read whole fails: a data error on
+// the way, or a decoder that gave up before it read what the picture takes
+// (it would leave the rest of the picture as its memory held).
 int RawDecode(void* handle, const unsigned char* data, int size);
 // The smallest size the next RawDecode must still give (0 x 0, the default:
-// the whole picture); a picture at least twice that is decoded at half size.
+// the whole picture); a picture at least twice that is decoded at half size,
+// and so is one whose whole decode would take over kRawMaxDecodeBytes.
 void SetRawDecodeNeed(void* handle, int width, int height);
 // The image's width and height; |format| is 3 when decoded pixels are ready
 // (0 otherwise); |other| is always 0. Any pointer may be null.
@@ -46,6 +56,12 @@ void GetThumbnail(void* handle, unsigned char*& data, int& size);
 // bytes apart. Nothing is written before a successful RawDecode or when the
 // stride is shorter than a row.
 void GetRawOutput(void* handle, void* pixels, int rowStride);
+// The same for |rows| rows from |first_row| on; nothing for rows outside
+// the image.
+void GetRawOutputRows(void* handle, int first_row, int rows, void* pixels, int rowStride);
+// Whether RawDecode would refuse the picture for the memory its decode
+// takes even at half size; only the header is read.
+bool RawDecodeTooLarge(const unsigned char* data, int size);
 // Releases the handle (null is ignored).
 void CloseRawDecode(void* handle);
 

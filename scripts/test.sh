@@ -2,6 +2,10 @@
 # Installs what is missing, builds the ASan+UBSan Debug tree and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The label "ship" lives in the tree that ships.
+if [ "$#" -eq 2 ] && [ "$1" = -L ] && [ "$2" = ship ]; then
+  exec bash scripts/ship_test.sh
+fi
 bash scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build/asan}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLE_SANITIZE=address >/dev/null

@@ -5,6 +5,7 @@
 //
 //   hostile_image_probe write CASE FILE
 //   /usr/bin/time -v hostile_image_probe import FILE
+//   /usr/bin/time -v hostile_image_probe decode FILE   (whole, as the photo view)
 //
 // Meaningful numbers need a Release tree without sanitizers.
 
@@ -17,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "base/file_path.h"
 #include "base/file_util.h"
@@ -31,6 +33,8 @@
 
 namespace {
 
+using hostile_test::MakeStripDng;
+
 std::string PhotoWithLargeExifThumbnail() {
   const std::string thumbnail = image_test::MakeJpeg(1000, 750, 75);
   image_test::TiffBuilder tiff(true);
@@ -43,6 +47,8 @@ std::string PhotoWithLargeExifThumbnail() {
   return image_test::InsertApp1(image_test::MakeJpeg(1000, 750),
                                 image_test::ExifPayload(tiff.Build()));
 }
+
+uint16_t Ramp(int x, int y) { return static_cast<uint16_t>(1000 + x / 4 + y / 8); }
 
 const std::map<std::string, std::function<std::string()>>& Cases() {
   static const auto* cases = new std::map<std::string, std::function<std::string()>>{
@@ -87,6 +93,39 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
              image_test::MakeDng(40, 40, 0, std::string(), 6000, 4000), 7);
        }},
       {"raw-24mp", [] { return image_test::MakeDng(6000, 4000, 0, std::string()); }},
+      // A mosaic of 49 MP, 8 bits a sample stored flat: a 49 MB file.
+      {"raw-49mp-8bit",
+       [] { return MakeStripDng(7000, 7000, 8, 1, hostile_test::Noise(49000000, 1)); }},
+      // 12 MB of noise where a lossless JPEG of 6000 x 4000 should be.
+      {"raw-ljpeg-noise",
+       [] { return MakeStripDng(6000, 4000, 12, 7, hostile_test::Noise(12 << 20, 2)); }},
+      // The headers of that lossless JPEG, then 8 MB of noise.
+      {"raw-ljpeg-noise-after-headers",
+       [] {
+         return MakeStripDng(6000, 4000, 12, 7,
+                             hostile_test::LosslessJpegOverNoise(6000, 4000, 12, 8 << 20, 3));
+       }},
+      // A sound lossless JPEG of 6000 x 4000 at 12 bits.
+      {"raw-ljpeg-24mp",
+       [] {
+         return MakeStripDng(6000, 4000, 12, 7, hostile_test::LosslessJpeg(6000, 4000, 12, Ramp));
+       }},
+      // Four tiles, the last two noise.
+      {"raw-ljpeg-tiles-noise",
+       [] {
+         hostile_test::DngData dng;
+         dng.width = 6000;
+         dng.height = 4000;
+         dng.bits = 12;
+         dng.compression = 7;
+         dng.tile_width = 3000;
+         dng.tile_length = 2000;
+         for (int i = 0; i < 2; ++i)
+           dng.tiles.push_back(hostile_test::LosslessJpeg(3000, 2000, 12, Ramp));
+         for (int i = 0; i < 2; ++i)
+           dng.tiles.push_back(hostile_test::Noise(dng.tiles[0].size(), 4 + i));
+         return hostile_test::MakeDngOver(dng);
+       }},
       {"exif-thumbnail", [] { return PhotoWithLargeExifThumbnail(); }},
       // Pictures cameras and phones write, at the edges of what is imported.
       {"jpeg-progressive-24mp",
@@ -207,6 +246,23 @@ int Import(const char* path) {
   return 0;
 }
 
+// Decodes a file whole, as the photo view does with an original.
+int Decode(const char* path) {
+  std::string bytes;
+  if (!file_util::ReadFileToString(FilePath(path), &bytes)) {
+    fprintf(stderr, "cannot read %s\n", path);
+    return 2;
+  }
+  DecodedImage image;
+  if (!DecodeImage(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &image)) {
+    printf("refused\n");
+    return 0;
+  }
+  printf("decoded %dx%d as a bitmap of %dx%d\n", image.width, image.height, image.bitmap.width(),
+         image.bitmap.height());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,7 +281,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 3 && strcmp(argv[1], "import") == 0) return Import(argv[2]);
-  fprintf(stderr, "usage: %s write CASE FILE | import FILE\ncases:", argv[0]);
+  if (argc == 3 && strcmp(argv[1], "decode") == 0) return Decode(argv[2]);
+  fprintf(stderr, "usage: %s write CASE FILE | import FILE | decode FILE\ncases:", argv[0]);
   for (const auto& c : Cases()) fprintf(stderr, " %s", c.first.c_str());
   fprintf(stderr, "\n");
   return 2;

@@ -1,5 +1,7 @@
 #include "core/Net/url_request.h"
 
+#include <atomic>
+
 #include <curl/curl.h>
 #include <openssl/bio.h>
 #include <openssl/ssl.h>
@@ -108,7 +110,16 @@ bool IsMethod(const std::string& method, const char* name) {
 
 static_assert(CURL_ERROR_SIZE == 256, "the request keeps libcurl's message in 256 bytes");
 
+std::atomic<DeadlineClock> g_deadline_clock{nullptr};
+
+base::TimeTicks DeadlineNow() {
+  const DeadlineClock clock = g_deadline_clock.load();
+  return clock ? clock() : base::TimeTicks::Now();
+}
+
 }  // namespace
+
+void SetDeadlineClockForTesting(DeadlineClock clock) { g_deadline_clock.store(clock); }
 
 // ---------------------------------------------------------------------------
 // StallWatch
@@ -126,6 +137,42 @@ bool StallWatch::Stalled(uint64 moved, bool held, base::TimeTicks now) {
     return false;
   }
   return now - last_move_ >= limit_;
+}
+
+// ---------------------------------------------------------------------------
+// TransferDeadline
+
+void TransferDeadline::Start(base::TimeTicks now, uint64 body_bytes) {
+  start_ = now;
+  body_bytes_ = body_bytes;
+  reply_length_ = -1;
+  holding_ = false;
+  held_ = base::TimeDelta();
+}
+
+void TransferDeadline::SetReplyLength(int64 length) { reply_length_ = length; }
+
+void TransferDeadline::Hold(bool held, base::TimeTicks now) {
+  if (held == holding_) return;
+  holding_ = held;
+  if (held) {
+    held_since_ = now;
+  } else {
+    held_ += now - held_since_;
+  }
+}
+
+bool TransferDeadline::Passed(uint64 moved, base::TimeTicks now) const {
+  if (pace_.bytes_per_second <= 0) return false;
+  uint64 bytes = body_bytes_ + static_cast<uint64>(std::max<int64>(0, reply_length_));
+  bytes = std::max(bytes, moved);
+  base::TimeDelta taken = now - start_ - held_;
+  if (holding_) taken -= now - held_since_;
+  // In whole milliseconds; a length of 2^63 bytes still fits.
+  const uint64 rate = static_cast<uint64>(pace_.bytes_per_second);
+  const uint64 span_ms = bytes / rate * 1000 + bytes % rate * 1000 / rate;
+  return taken.InMilliseconds() > pace_.allowance.InMilliseconds() &&
+         static_cast<uint64>(taken.InMilliseconds() - pace_.allowance.InMilliseconds()) > span_ms;
 }
 
 // ---------------------------------------------------------------------------
@@ -365,6 +412,11 @@ void URLRequest::AttachTransfer() {
   low_speed_limited_ = low_speed.min_bytes() > 0;
   low_speed_ = StallWatch(low_speed.period, low_speed.min_bytes());
   low_speed_.Start(now);
+  TransferPace pace = transfer_kind_ == BULK_TRANSFER ? URLRequestContext::kDefaultBulkPace
+                                                      : URLRequestContext::kDefaultMessagePace;
+  if (context_) pace = context_->transfer_pace(transfer_kind_);
+  deadline_ = TransferDeadline(pace);
+  deadline_.Start(DeadlineNow(), upload_size_);
   curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &URLRequest::ProgressCallback);
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
@@ -697,6 +749,7 @@ void URLRequest::MaybeUnpause() {
     const base::TimeTicks now = base::TimeTicks::Now();
     stall_.Restart(now);
     low_speed_.Restart(now);
+    deadline_.Hold(false, DeadlineNow());
     // May deliver buffered bytes through WriteCallback right away.
     curl_easy_pause(easy_, CURLPAUSE_CONT);
     if (pump_) pump_->ScheduleWork();
@@ -765,10 +818,14 @@ int URLRequest::ProgressCallback(void* userdata, int64 dltotal, int64 dlnow, int
   const bool stalled = request->stall_.Stalled(moved, request->paused_, now);
   const bool crawls = request->low_speed_limited_ &&
                       request->low_speed_.Stalled(moved, request->paused_ || waiting, now);
-  if (!stalled && !crawls) return 0;
+  const bool overdue = request->deadline_.Passed(moved, DeadlineNow());
+  if (!stalled && !crawls && !overdue) return 0;
   if (crawls && !stalled) {
     LOG(WARNING) << "Request to " << request->url().SpecForLogging()
                  << " moves less than its low-speed limit (" << moved << " bytes so far).";
+  } else if (overdue && !stalled) {
+    LOG(WARNING) << "Request to " << request->url().SpecForLogging()
+                 << " goes on past its deadline (" << moved << " bytes so far).";
   }
   request->AbortTransfer(ERR_TIMED_OUT);
   return 1;
@@ -824,6 +881,7 @@ size_t URLRequest::OnHeaderLine(const char* data, size_t length) {
     }
   }
   response_headers_ = headers;
+  deadline_.SetReplyLength(headers->GetContentLength());
   std::string location;
   if (!IsMethod(method_, "HEAD") && headers->IsRedirect(&location)) {
     redirect_url_ = url().Resolve(location);
@@ -839,6 +897,7 @@ size_t URLRequest::OnHeaderLine(const char* data, size_t length) {
 size_t URLRequest::OnBodyBytes(const char* data, size_t length) {
   if (staging_.size() - staging_offset_ >= kBodyHighWater) {
     paused_ = true;
+    deadline_.Hold(true, DeadlineNow());
     return CURL_WRITEFUNC_PAUSE;
   }
   if (read_pending_ && staging_offset_ == staging_.size() && read_direct_ < read_max_) {

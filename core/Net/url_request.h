@@ -66,6 +66,42 @@ class StallWatch {
   uint64 moved_ = 0;
 };
 
+// Tells when a transfer has gone on too long: longer than its pace's
+// allowance plus its bytes at the pace's rate. Its bytes are the request's
+// body and the reply's announced length; of a reply without one, what it
+// delivered so far, so that a reply that never ends ends once its average
+// pace falls below the rate. Time in which the transfer is held by its own
+// reader does not count.
+class TransferDeadline {
+ public:
+  TransferDeadline() = default;
+  explicit TransferDeadline(const TransferPace& pace) : pace_(pace) {}
+
+  // The transfer starts with a body of |body_bytes|.
+  void Start(base::TimeTicks now, uint64 body_bytes);
+  // The reply's head announced |length| bytes (below 0: none).
+  void SetReplyLength(int64 length);
+  // The reader holds the transfer back from |now| on, or lets it go.
+  void Hold(bool held, base::TimeTicks now);
+  // True once the transfer, |moved| bytes so far (both ways together), is
+  // past its deadline.
+  bool Passed(uint64 moved, base::TimeTicks now) const;
+
+ private:
+  TransferPace pace_;
+  base::TimeTicks start_;
+  uint64 body_bytes_ = 0;
+  int64 reply_length_ = -1;
+  bool holding_ = false;
+  base::TimeTicks held_since_;
+  base::TimeDelta held_;  // held before held_since_
+};
+
+// The clock of the transfers' deadlines, base::TimeTicks::Now unless a test
+// sets its own (null: back to Now). Set it while no request runs.
+typedef base::TimeTicks (*DeadlineClock)();
+void SetDeadlineClockForTesting(DeadlineClock clock);
+
 // One HTTP/1.1 request, run by libcurl's multi interface on the network
 // thread (the thread whose loop runs on a CurlMessagePump). Everything,
 // including destruction, happens on that thread; the delegate is called from
@@ -75,9 +111,9 @@ class StallWatch {
 // certificate error, then OnResponseStarted once (also for a failure before
 // the head), then one OnReadCompleted per Read that returned pending.
 //
-// Every reply is outside input: a transfer that does not connect, stalls or
-// crawls below the low-speed limit of its kind (see URLRequestContext) fails
-// with a time-out, a head larger than
+// Every reply is outside input: a transfer that does not connect, stalls,
+// crawls below the low-speed limit of its kind or goes on past its deadline
+// (see URLRequestContext) fails with a time-out, a head larger than
 // kMaxResponseHeaderBytes (interim heads included) with
 // ERR_RESPONSE_HEADERS_TOO_BIG, and a switch of protocols (101), which no
 // request asks for, with ERR_INVALID_RESPONSE.
@@ -254,7 +290,8 @@ class URLRequest {
   StallWatch stall_{base::TimeDelta()};
   StallWatch low_speed_{base::TimeDelta()};
   bool low_speed_limited_ = false;  // the kind has a low-speed limit
-  char curl_error_[256] = {};       // libcurl's message of the last failure
+  TransferDeadline deadline_;
+  char curl_error_[256] = {};  // libcurl's message of the last failure
   bool cert_error_notified_ = false;
   int cert_verify_error_ = 0;
   scoped_refptr<X509Certificate> server_cert_;

@@ -23,6 +23,16 @@ void URLRequestContext::set_low_speed_limit(TransferKind kind, LowSpeedLimit lim
   low_speed_[kind] = limit;
 }
 
+TransferPace URLRequestContext::transfer_pace(TransferKind kind) const {
+  if (kind < 0 || kind >= TRANSFER_KIND_COUNT) kind = MESSAGE_TRANSFER;
+  return pace_[kind];
+}
+
+void URLRequestContext::set_transfer_pace(TransferKind kind, TransferPace pace) {
+  if (kind < 0 || kind >= TRANSFER_KIND_COUNT) return;
+  pace_[kind] = pace;
+}
+
 std::string URLRequestContext::GetCookieHeader(const GURL& url) { return std::string(); }
 
 void URLRequestContext::SetCookieFromResponse(const GURL& url,

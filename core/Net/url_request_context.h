@@ -28,6 +28,15 @@ struct LowSpeedLimit {
   uint64 min_bytes() const;
 };
 
+// The least average pace of a transfer over its whole length, besides the
+// low-speed limit's pace within each period: |bytes_per_second|, after an
+// |allowance| for connecting and for the other side's thinking. A rate of 0
+// sets no deadline.
+struct TransferPace {
+  int64 bytes_per_second = 0;
+  base::TimeDelta allowance;
+};
+
 // What every request of one context shares: the announced languages and
 // character sets, the user agent, the cookies and the trust settings.
 // Proxies come from the environment (http_proxy, https_proxy, no_proxy ...).
@@ -69,6 +78,17 @@ class URLRequestContext : public base::RefCountedThreadSafe<URLRequestContext> {
   // Tests shrink the limits; a rate of 0 turns a kind's limit off.
   void set_low_speed_limit(TransferKind kind, LowSpeedLimit limit);
 
+  // No request lasts for ever either: a transfer whose time passes its
+  // allowance plus its bytes at its kind's pace fails with ERR_TIMED_OUT
+  // (see TransferDeadline). The limit within each period alone would let a
+  // reply that drips just above it go on for as long as its cap lasts: a
+  // day for a message, more for a photo.
+  static constexpr TransferPace kDefaultMessagePace = {4096, base::TimeDelta::FromSeconds(120)};
+  static constexpr TransferPace kDefaultBulkPace = {2048, base::TimeDelta::FromSeconds(120)};
+  TransferPace transfer_pace(TransferKind kind) const;
+  // Tests change the paces; a rate of 0 turns a kind's deadline off.
+  void set_transfer_pace(TransferKind kind, TransferPace pace);
+
   // The "Cookie" header value for |url| (empty when none).
   virtual std::string GetCookieHeader(const GURL& url);
   // Stores the cookie of one "Set-Cookie" header value received from |url|.
@@ -84,6 +104,7 @@ class URLRequestContext : public base::RefCountedThreadSafe<URLRequestContext> {
   base::TimeDelta connect_timeout_ = base::TimeDelta::FromSeconds(kDefaultConnectTimeoutSeconds);
   base::TimeDelta stall_timeout_ = base::TimeDelta::FromSeconds(kDefaultStallTimeoutSeconds);
   LowSpeedLimit low_speed_[TRANSFER_KIND_COUNT] = {kDefaultMessageLowSpeed, kDefaultBulkLowSpeed};
+  TransferPace pace_[TRANSFER_KIND_COUNT] = {kDefaultMessagePace, kDefaultBulkPace};
 };
 
 }  // namespace net

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "brindle/gui/themes/ui_texts.h"
+#include "core/exif_text.h"
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
 
@@ -178,6 +179,18 @@ TEST(ExifRowsTest, ValuesWithNothingToShowHaveNoRow) {
   EXPECT_EQ(ValueOf(rows, IDS_EXIF_LONGITUDE),
             UiText(IDS_EXIF_EAST) + QString::fromUtf8("180°0'0.0000\""));
   EXPECT_EQ(ValueOf(rows, IDS_EXIF_FOCAL_LENGTH), "35" + UiText(IDS_EXIF_MILLIMETRES));
+}
+
+// A make or model from the service shows as text that reads as it is:
+// no escapes, no direction overrides, nothing after a zero byte, no more
+// than a line's worth.
+TEST(ExifRowsTest, CameraTextIsShownCleaned) {
+  Protobuf::Photo photo;
+  photo.set_make(std::string("Canon\x1b[2J \xE2\x80\xAEgnp.exe\0hidden", 27));
+  photo.set_model(std::string(65000, 'M'));
+  const std::vector<ExifRow> rows = BuildExifRows(photo);
+  EXPECT_EQ(ValueOf(rows, IDS_EXIF_MAKE), "Canon[2J gnp.exe");
+  EXPECT_EQ(ValueOf(rows, IDS_EXIF_MODEL), QString(kMaxExifTextBytes, QLatin1Char('M')));
 }
 
 TEST(ExifRowsTest, DegreesRoundIntoTheNextMinute) {

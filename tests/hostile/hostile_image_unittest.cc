@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,7 +24,9 @@
 #include "core/ImageCopies.h"
 #include "core/PhotoFileInfo.h"
 #include "core/PhotoImportJob.h"
+#include "core/RawDecode.h"
 #include "core/UploadData.h"
+#include "core/exif_text.h"
 #include "tests/hostile/hostile_images.h"
 #include "tests/hostile/image_steps.h"
 #include "tests/hostile/limited_child.h"
@@ -32,6 +37,7 @@ namespace {
 using hostile_test::Bytes;
 using hostile_test::ImportCopies;
 using hostile_test::JpegSize;
+using hostile_test::MakeStripDng;
 using hostile_test::RunLimited;
 using hostile_test::ScopedDecodeLimits;
 using image_test::TiffBuilder;
@@ -172,6 +178,194 @@ TEST(HostileExifTest, ZeroDenominatorsAndOrientationsOutOfRange) {
     if (c.values) {
       EXPECT_FLOAT_EQ(2.8f, info.photo->fnumber());
       EXPECT_NEAR(40.05, info.photo->latitude(), 1e-9);  // 40 + (30/10)/60
+    }
+  }
+}
+
+// The photo FillPhotoFromExif makes of a block holding IFD0 with an Exif
+// and a GPS IFD, whose entries |add| puts in.
+scoped_refptr<Protobuf::Photo> PhotoFromEntries(
+    const std::function<void(TiffBuilder*, int ifd0, int exif, int gps)>& add) {
+  TiffBuilder t(false);
+  const int ifd0 = t.AddIfd();
+  const int exif = t.AddIfd();
+  const int gps = t.AddIfd();
+  t.AddSubIfd(ifd0, Exif::EXIF_TAG_EXIF_IFD, exif);
+  t.AddSubIfd(ifd0, Exif::EXIF_TAG_GPS_IFD, gps);
+  add(&t, ifd0, exif, gps);
+  const std::string tiff = t.Build();
+  Exif::ExifParser parser(tiff.size(), Bytes(tiff));
+  PhotoFileInfo info;
+  info.photo = new Protobuf::Photo;
+  if (parser.Parse()) FillPhotoFromExif(&info, parser.entries());
+  return info.photo;
+}
+
+// Values no camera can have taken are not kept: the panel would show them,
+// and the service would be sent them.
+TEST(HostileExifTest, ValuesOutOfTheirRangesAreNotKept) {
+  using Photo = Protobuf::Photo;
+  using Value = std::optional<double>;
+  using Add = std::function<void(TiffBuilder*, int, int, int)>;
+  auto latitude = [](const Photo& p) { return p.has_latitude() ? Value(p.latitude()) : Value(); };
+  auto longitude = [](const Photo& p) {
+    return p.has_longitude() ? Value(p.longitude()) : Value();
+  };
+  auto fnumber = [](const Photo& p) { return p.has_fnumber() ? Value(p.fnumber()) : Value(); };
+  auto focal = [](const Photo& p) {
+    return p.has_focallength() ? Value(p.focallength()) : Value();
+  };
+  auto focal35 = [](const Photo& p) {
+    return p.has_focallengthin35mmfilm() ? Value(p.focallengthin35mmfilm()) : Value();
+  };
+  auto exposure = [](const Photo& p) {
+    return p.has_exposuretime()
+               ? Value(double(p.exposuretime().num()) / double(p.exposuretime().denum()))
+               : Value();
+  };
+  auto bias = [](const Photo& p) {
+    return p.has_exposurebiasvalue()
+               ? Value(double(p.exposurebiasvalue().num()) / double(p.exposurebiasvalue().denum()))
+               : Value();
+  };
+  auto iso = [](const Photo& p) {
+    return p.has_isospeedratings() ? Value(p.isospeedratings()) : Value();
+  };
+  auto flash = [](const Photo& p) { return p.has_flash() ? Value(p.flash()) : Value(); };
+  auto metering = [](const Photo& p) {
+    return p.has_meteringmode() ? Value(p.meteringmode()) : Value();
+  };
+  auto balance = [](const Photo& p) {
+    return p.has_whitebalance() ? Value(p.whitebalance()) : Value();
+  };
+  auto program = [](const Photo& p) {
+    return p.has_exposureprogram() ? Value(p.exposureprogram()) : Value();
+  };
+  auto position = [](uint16_t ref_tag, const char* ref, uint16_t tag,
+                     std::vector<std::pair<uint32_t, uint32_t>> value) -> Add {
+    return [=](TiffBuilder* t, int, int, int gps) {
+      t->AddAscii(gps, ref_tag, std::string(ref, strlen(ref) + 1));
+      t->AddRationals(gps, tag, value);
+    };
+  };
+  auto rational = [](uint16_t tag, uint32_t num, uint32_t den, uint16_t type = 5) -> Add {
+    return [=](TiffBuilder* t, int, int exif, int) {
+      t->AddRationals(exif, tag, {{num, den}}, type);
+    };
+  };
+  auto shorts = [](uint16_t tag, uint16_t value) -> Add {
+    return [=](TiffBuilder* t, int, int exif, int) { t->AddShorts(exif, tag, {value}); };
+  };
+  const uint32_t kMax = 0xFFFFFFFFu;
+  const uint32_t kMinusOne = static_cast<uint32_t>(-1);
+  const uint16_t kLat = Exif::EXIF_TAG_GPS_LATITUDE;
+  const uint16_t kLatRef = Exif::EXIF_TAG_GPS_LATITUDE_REF;
+  const uint16_t kLon = Exif::EXIF_TAG_GPS_LONGITUDE;
+  const uint16_t kLonRef = Exif::EXIF_TAG_GPS_LONGITUDE_REF;
+  struct Case {
+    const char* name;
+    Add add;
+    std::function<Value(const Photo&)> field;
+    Value expected;  // none: not kept
+  } cases[] = {
+      {"latitude of 4.4 billion degrees", position(kLatRef, "N", kLat, {{kMax, 1}}), latitude, {}},
+      {"latitude past the pole", position(kLatRef, "N", kLat, {{90, 1}, {30, 1}}), latitude, {}},
+      {"latitude at the pole", position(kLatRef, "S", kLat, {{90, 1}}), latitude, -90.0},
+      {"latitude referred to 'X'", position(kLatRef, "X", kLat, {{40, 1}}), latitude, {}},
+      {"latitude referred to 'n'", position(kLatRef, "n", kLat, {{40, 1}}), latitude, {}},
+      {"latitude referred to 'E'", position(kLatRef, "E", kLat, {{40, 1}}), latitude, {}},
+      {"latitude north", position(kLatRef, "N", kLat, {{40, 1}, {30, 1}}), latitude, 40.5},
+      {"longitude past 180",
+       position(kLonRef, "E", kLon, {{180, 1}, {0, 1}, {1, 1}}),
+       longitude,
+       {}},
+      {"longitude of 4.4 billion", position(kLonRef, "W", kLon, {{kMax, 1}}), longitude, {}},
+      {"longitude referred to 'Q'", position(kLonRef, "Q", kLon, {{116, 1}}), longitude, {}},
+      {"longitude referred to 'N'", position(kLonRef, "N", kLon, {{116, 1}}), longitude, {}},
+      {"longitude west", position(kLonRef, "W", kLon, {{116, 1}, {15, 1}}), longitude, -116.25},
+      {"f-number of 2^32", rational(Exif::EXIF_TAG_FNUMBER, kMax, 1), fnumber, {}},
+      {"f-number 0", rational(Exif::EXIF_TAG_FNUMBER, 0, 10), fnumber, {}},
+      {"f-number 1.4", rational(Exif::EXIF_TAG_FNUMBER, 14, 10), fnumber, double(1.4f)},
+      {"focal length of 2^32 mm", rational(Exif::EXIF_TAG_FOCAL_LENGTH, kMax, 1), focal, {}},
+      {"focal length 0", rational(Exif::EXIF_TAG_FOCAL_LENGTH, 0, 1), focal, {}},
+      {"focal length 600 mm", rational(Exif::EXIF_TAG_FOCAL_LENGTH, 600, 1), focal, 600.0},
+      {"35 mm focal length of 65535", shorts(Exif::EXIF_TAG_FOCAL_LENGTH_35MM, 65535), focal35, {}},
+      {"35 mm focal length unknown (0)", shorts(Exif::EXIF_TAG_FOCAL_LENGTH_35MM, 0), focal35, 0.0},
+      {"exposure of 1/0 s", rational(Exif::EXIF_TAG_EXPOSURE_TIME, 1, 0), exposure, {}},
+      {"exposure of 0 s", rational(Exif::EXIF_TAG_EXPOSURE_TIME, 0, 1), exposure, {}},
+      {"exposure of 136 years", rational(Exif::EXIF_TAG_EXPOSURE_TIME, kMax, 1), exposure, {}},
+      {"exposure of 1/8000 s", rational(Exif::EXIF_TAG_EXPOSURE_TIME, 1, 8000), exposure,
+       1.0 / 8000},
+      {"bias over 0", rational(Exif::EXIF_TAG_EXPOSURE_BIAS, 1, 0, 10), bias, {}},
+      {"bias of 2^31 EV",
+       rational(Exif::EXIF_TAG_EXPOSURE_BIAS, 0x80000000u, kMinusOne, 10),
+       bias,
+       {}},
+      {"bias of -2/3 EV", rational(Exif::EXIF_TAG_EXPOSURE_BIAS, static_cast<uint32_t>(-2), 3, 10),
+       bias, -2.0 / 3},
+      {"ISO 0", shorts(Exif::EXIF_TAG_ISO_SPEED, 0), iso, {}},
+      {"ISO 100", shorts(Exif::EXIF_TAG_ISO_SPEED, 100), iso, 100.0},
+      {"flash 0xFFFF", shorts(Exif::EXIF_TAG_FLASH, 0xFFFF), flash, {}},
+      {"flash fired, red-eye", shorts(Exif::EXIF_TAG_FLASH, 0x41), flash, 65.0},
+      {"metering mode 7", shorts(Exif::EXIF_TAG_METERING_MODE, 7), metering, {}},
+      {"metering mode 'other'", shorts(Exif::EXIF_TAG_METERING_MODE, 255), metering, 255.0},
+      {"white balance 2", shorts(Exif::EXIF_TAG_WHITE_BALANCE, 2), balance, {}},
+      {"white balance manual", shorts(Exif::EXIF_TAG_WHITE_BALANCE, 1), balance, 1.0},
+      {"exposure program 9", shorts(Exif::EXIF_TAG_EXPOSURE_PROGRAM, 9), program, {}},
+      {"exposure program landscape", shorts(Exif::EXIF_TAG_EXPOSURE_PROGRAM, 8), program, 8.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Value value = c.field(*PhotoFromEntries(c.add));
+    ASSERT_EQ(c.expected.has_value(), value.has_value());
+    if (value) EXPECT_DOUBLE_EQ(*c.expected, *value);
+  }
+}
+
+// A camera's make and model are kept as text that shows as it reads: no
+// terminal escapes, no right-to-left override turning "gnp.exe" around, no
+// text hidden after a zero byte, no bytes that are no UTF-8, no 65,000
+// bytes. The terminating zero byte stays as the camera wrote it.
+TEST(HostileExifTest, CameraStringsAreKeptCleaned) {
+  const std::string z("\0", 1);
+  struct Case {
+    const char* name;
+    std::string value;                // the ASCII entry's bytes
+    std::optional<std::string> kept;  // none: not kept
+  } cases[] = {
+      {"a camera's make", "Canon" + z, "Canon" + z},
+      {"without a terminator", "Leica", "Leica"},
+      {"65,000 bytes", std::string(65000, 'A') + z, std::string(kMaxExifTextBytes, 'A') + z},
+      {"cut at a character's end", std::string(kMaxExifTextBytes - 1, 'A') + "\xE5\x8D\x8E" + z,
+       std::string(kMaxExifTextBytes - 1, 'A') + z},
+      {"terminal escapes", "Canon\x1b[2J\x1b]0;owned\x07 EOS" + z, "Canon[2J]0;owned EOS" + z},
+      {"a right-to-left override", "Nikon \xE2\x80\xAEgnp.exe" + z, "Nikon gnp.exe" + z},
+      {"isolates and marks", "\xE2\x81\xA6Sony\xE2\x81\xA9\xE2\x80\x8F" + z, "Sony" + z},
+      {"text after a zero byte", "Sony" + z + "\x1b[31mhidden" + z, "Sony" + z},
+      {"bytes that are no UTF-8", "Pen\xFF\xC0\xAFtax\xE5\x8D" + z,
+       "Pen\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDtax\xEF\xBF\xBD" + z},
+      {"an encoded surrogate", "A\xED\xA0\x80" + z, "A\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" + z},
+      {"C1 controls",
+       "Fuji\xC2\x85\xC2\x9B"
+       "film" +
+           z,
+       "Fujifilm" + z},
+      {"tabs and line breaks", "Line\nbreak\ttab\r" + z, "Line break tab " + z},
+      {"Chinese", "\xE5\x8D\x8E\xE4\xB8\xBA" + z, "\xE5\x8D\x8E\xE4\xB8\xBA" + z},
+      {"nothing but controls", "\x1b\x07\x7f" + z, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scoped_refptr<Protobuf::Photo> photo =
+        PhotoFromEntries([&](TiffBuilder* t, int ifd0, int, int) {
+          t->AddAscii(ifd0, Exif::EXIF_TAG_MAKE, c.value);
+          t->AddAscii(ifd0, Exif::EXIF_TAG_MODEL, c.value);
+        });
+    ASSERT_EQ(c.kept.has_value(), photo->has_make());
+    ASSERT_EQ(c.kept.has_value(), photo->has_model());
+    if (c.kept) {
+      EXPECT_EQ(*c.kept, photo->make());
+      EXPECT_EQ(*c.kept, photo->model());
     }
   }
 }
@@ -611,6 +805,186 @@ TEST(HostileRawTest, CopiesAreAlwaysJpegs) {
     EXPECT_EQ(c.thumbnail, JpegSize(data->m_thumbnail));
     EXPECT_NE(std::make_pair(0, 0), JpegSize(data->m_display));
   }
+}
+
+// A lossless-JPEG DNG in four tiles of (width / 2) x (height / 2), each
+// tile's data made by |tile(index, sound tile)|.
+std::string TiledDng(int width, int height,
+                     const std::function<std::string(int, const std::string&)>& tile) {
+  hostile_test::DngData dng;
+  dng.width = width;
+  dng.height = height;
+  dng.bits = 12;
+  dng.compression = 7;
+  dng.tile_width = width / 2;
+  dng.tile_length = height / 2;
+  for (int i = 0; i < 4; ++i) {
+    const std::string sound = hostile_test::LosslessJpeg(
+        dng.tile_width, dng.tile_length, 12,
+        [i](int x, int y) { return static_cast<uint16_t>(1000 + 300 * i + x / 2 + y / 3); });
+    dng.tiles.push_back(tile(i, sound));
+  }
+  return hostile_test::MakeDngOver(dng);
+}
+
+uint16_t Ramp(int x, int y) { return static_cast<uint16_t>(1000 + x / 2 + y / 3); }
+
+// The bytes of a DNG whose file is exactly |file_size| bytes: a strip of
+// noise under a header of |width| x |height|.
+std::string NoiseDngOfSize(int width, int height, uint16_t compression, size_t file_size) {
+  const size_t header = MakeStripDng(width, height, 12, compression, std::string()).size();
+  return MakeStripDng(width, height, 12, compression, hostile_test::Noise(file_size - header, 17));
+}
+
+// Data the decoder cannot read whole: noise where a lossless JPEG belongs
+// (LibRaw gives up at once and, unchecked, the picture is whatever memory
+// it was given), the headers of a lossless JPEG over noise (it meets a
+// marker and makes the rest up), tiles past the first sound ones that are
+// noise or cut short. Each is refused before its picture is processed, with
+// no copies, in about the time its bytes take to read.
+TEST(HostileRawTest, DataTheDecoderCannotReadWholeIsRefused) {
+  const int kWidth = 3000;
+  const int kHeight = 2000;
+  const std::string sound = hostile_test::LosslessJpeg(kWidth, kHeight, 12, Ramp);
+  struct Case {
+    const char* name;
+    std::string dng;
+  } cases[] = {
+      {"noise where a lossless JPEG belongs",
+       MakeStripDng(kWidth, kHeight, 12, 7, hostile_test::Noise(2 * kMiB, 1))},
+      {"the headers of a lossless JPEG, then noise",
+       MakeStripDng(kWidth, kHeight, 12, 7,
+                    hostile_test::LosslessJpegOverNoise(kWidth, kHeight, 12, 2 * kMiB, 2))},
+      {"a lossless JPEG cut after half its data",
+       MakeStripDng(kWidth, kHeight, 12, 7, sound.substr(0, sound.size() / 2))},
+      {"tiles: two sound, two noise",
+       TiledDng(kWidth, kHeight,
+                [](int i, const std::string& tile) {
+                  return i < 2 ? tile : hostile_test::Noise(tile.size(), 3 + i);
+                })},
+      {"tiles: the last cut after half its data",
+       TiledDng(kWidth, kHeight,
+                [](int i, const std::string& tile) {
+                  return i < 3 ? tile : tile.substr(0, tile.size() / 2);
+                })},
+      {"lossy tiles of noise",
+       MakeStripDng(kWidth, kHeight, 12, 34892, hostile_test::Noise(kMiB, 7))},
+      {"noise at the size cap, a lossless JPEG of 8000 x 6000 claimed",
+       NoiseDngOfSize(8000, 6000, 7, Brindle::kMaxImportFileSize)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(c.dng.size(), static_cast<size_t>(Brindle::kMaxImportFileSize));
+    hostile_test::ChildOutcome outcome = RunLimited(
+        [&] {
+          PhotoFileInfo info;
+          if (!ReadPhotoFileInfo(Bytes(c.dng), c.dng.size(), &info)) return 1;  // a sound header
+          if (!DecodeRawImage(Bytes(c.dng), c.dng.size()).isNull()) return 2;
+          scoped_refptr<UploadData> data;
+          if (ImportCopies(c.dng, &data) != error_code::UNSUPPORTED_TYPE) return 3;
+          return data->m_thumbnail || data->m_display ? 4 : 0;
+        },
+        30);
+    ASSERT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exit_code) << outcome.Describe();
+    // The import's own copy of the file, and the raw data's first rows.
+    EXPECT_LT(outcome.peak_growth,
+              hostile_test::PeakAllowance(static_cast<int64_t>(c.dng.size()) + 48 * kMiB))
+        << outcome.Describe();
+  }
+}
+
+// The same checks refuse no picture the decoder read whole, at the edges
+// of what they count: a lossless JPEG of one level (a bit a pixel, the
+// least the check allows), tiles, and data stored flat.
+TEST(HostileRawTest, SoundDataOfEveryLayoutIsImported) {
+  const int kWidth = 1600;
+  const int kHeight = 1200;
+  struct Case {
+    const char* name;
+    std::string dng;
+    bool flat;  // one level all over
+  } cases[] = {
+      {"lossless JPEG",
+       MakeStripDng(kWidth, kHeight, 12, 7, hostile_test::LosslessJpeg(kWidth, kHeight, 12, Ramp)),
+       false},
+      {"lossless JPEG of one level",
+       MakeStripDng(kWidth, kHeight, 12, 7,
+                    hostile_test::LosslessJpeg(kWidth, kHeight, 12, [](int, int) { return 2000; })),
+       true},
+      {"lossless JPEG tiles",
+       TiledDng(kWidth, kHeight, [](int, const std::string& tile) { return tile; }), false},
+      {"16 bits stored flat", image_test::MakeDng(kWidth, kHeight, 0, std::string()), false},
+      {"8 bits of noise stored flat",
+       MakeStripDng(kWidth, kHeight, 8, 1, hostile_test::Noise(kWidth * kHeight, 9)), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage whole = DecodeRawImage(Bytes(c.dng), c.dng.size());
+    ASSERT_EQ(QSize(kWidth, kHeight), whole.size());
+    bool varies = false;
+    for (int y = 0; y < whole.height() && !varies; y += 97) {
+      for (int x = 0; x < whole.width() && !varies; x += 89)
+        varies = whole.pixel(x, y) != whole.pixel(0, 0);
+    }
+    EXPECT_NE(c.flat, varies);
+    scoped_refptr<UploadData> data;
+    ASSERT_EQ(0, ImportCopies(c.dng, &data));
+    EXPECT_EQ(std::make_pair(200, 130), JpegSize(data->m_thumbnail));
+    EXPECT_EQ(std::make_pair(1366, 1024), JpegSize(data->m_display));
+  }
+}
+
+// A sound file at the size cap: the whole picture comes at half size (at
+// full size its working image alone would take 200 MB), and the import
+// keeps within 300 MB with the file's bytes held.
+TEST(HostileRawTest, FileAtTheSizeCapDecodesWithinItsMemory) {
+  const int kSide = 5100;  // 16 bits stored flat: 52 MB
+  const std::string dng =
+      MakeStripDng(kSide, kSide, 16, 1, hostile_test::Noise(2 * kSide * kSide, 5));
+  ASSERT_LE(dng.size(), static_cast<size_t>(Brindle::kMaxImportFileSize));
+  hostile_test::ChildOutcome outcome = RunLimited(
+      [&] {
+        const QImage whole = DecodeRawImage(Bytes(dng), dng.size());
+        if (whole.size() != QSize(kSide / 2, kSide / 2)) return 1;
+        return ImportCopies(dng) == 0 ? 0 : 2;
+      },
+      120);
+  ASSERT_TRUE(outcome.exited) << outcome.Describe();
+  EXPECT_EQ(0, outcome.exit_code) << outcome.Describe();
+#if !defined(BRINDLE_SANITIZER_BUILD)
+  EXPECT_LT(outcome.peak_growth, 280 * kMiB) << outcome.Describe();
+#endif
+}
+
+// A picture whose decode would take more memory than a decode may, even at
+// half size, is refused as too large before anything is unpacked; its
+// camera's preview still serves for the copies.
+TEST(HostileRawTest, PictureTooLargeToDecodeIsRefusedUnread) {
+  const int kWidth = 8400;
+  const int kHeight = 6400;
+  const std::string level =
+      hostile_test::LosslessJpeg(kWidth, kHeight, 12, [](int, int) { return 2000; });
+  const std::string bare = MakeStripDng(kWidth, kHeight, 12, 7, level);
+  const std::string with_preview =
+      MakeStripDng(kWidth, kHeight, 12, 7, level, image_test::MakeJpeg(1680, 1280));
+  EXPECT_TRUE(RawDecodeTooLarge(Bytes(bare), static_cast<int>(bare.size())));
+  hostile_test::ChildOutcome outcome = RunLimited(
+      [&] {
+        PhotoFileInfo info;
+        if (!ReadPhotoFileInfo(Bytes(bare), bare.size(), &info) || info.width != kWidth) return 1;
+        if (!DecodeRawImage(Bytes(bare), bare.size()).isNull()) return 2;
+        if (ImportCopies(bare) != error_code::FILE_TOO_LARGE) return 3;
+        scoped_refptr<UploadData> data;
+        if (ImportCopies(with_preview, &data) != 0) return 4;
+        return JpegSize(data->m_display) == std::make_pair(1366, 1040) ? 0 : 5;
+      },
+      30);
+  ASSERT_TRUE(outcome.exited) << outcome.Describe();
+  EXPECT_EQ(0, outcome.exit_code) << outcome.Describe();
+  EXPECT_LT(outcome.peak_growth,
+            hostile_test::PeakAllowance(static_cast<int64_t>(with_preview.size()) + 48 * kMiB))
+      << outcome.Describe();
 }
 
 // --- Copies -----------------------------------------------------------------------

@@ -4,10 +4,13 @@
 #include <string.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <png.h>
 #include <zlib.h>
+
+#include "tests/image/test_images.h"
 
 namespace hostile_test {
 
@@ -27,6 +30,62 @@ void PngWrite(png_structp png, png_bytep data, png_size_t length) {
 }
 
 void PngFlush(png_structp) {}
+
+void AppendU16(std::string* out, uint16_t v) {
+  out->push_back(static_cast<char>(v >> 8));
+  out->push_back(static_cast<char>(v & 0xFF));
+}
+
+// The headers of a lossless JPEG up to its scan's data: one component,
+// predictor 1, one Huffman table: difference class 0 (no change) the code
+// "0", classes 1 to 16 the codes 100000 to 101111.
+std::string LosslessJpegHeaders(int width, int height, int bits) {
+  std::string out("\xFF\xD8", 2);
+  out += std::string("\xFF\xC3", 2);
+  AppendU16(&out, 11);
+  out.push_back(static_cast<char>(bits));
+  AppendU16(&out, static_cast<uint16_t>(height));
+  AppendU16(&out, static_cast<uint16_t>(width));
+  out += std::string("\x01\x00\x11\x00", 4);
+  out += std::string("\xFF\xC4", 2);
+  AppendU16(&out, 2 + 1 + 16 + 17);
+  out.push_back(0);  // class 0, table 0
+  for (int length = 1; length <= 16; ++length) {
+    out.push_back(static_cast<char>(length == 1 ? 1 : length == 6 ? 16 : 0));
+  }
+  for (int symbol = 0; symbol <= 16; ++symbol) out.push_back(static_cast<char>(symbol));
+  out += std::string("\xFF\xDA", 2);
+  AppendU16(&out, 8);
+  out += std::string("\x01\x00\x00\x01\x00\x00", 6);
+  return out;
+}
+
+// Writes bits most significant first, a 0 byte after each 0xFF.
+class BitWriter {
+ public:
+  explicit BitWriter(std::string* out) : out_(out) {}
+  void Put(uint32_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+      byte_ = static_cast<uint8_t>(byte_ << 1 | ((value >> i) & 1));
+      if (++filled_ == 8) Flush();
+    }
+  }
+  // Pads the last byte with ones.
+  void End() {
+    while (filled_ != 0) Put(1, 1);
+  }
+
+ private:
+  void Flush() {
+    out_->push_back(static_cast<char>(byte_));
+    if (byte_ == 0xFF) out_->push_back('\0');
+    byte_ = 0;
+    filled_ = 0;
+  }
+  std::string* out_;
+  uint8_t byte_ = 0;
+  int filled_ = 0;
+};
 
 }  // namespace
 
@@ -121,6 +180,124 @@ std::string WithDngCompression(const std::string& dng, uint16_t compression) {
   out[at + 8] = static_cast<char>(compression & 0xFF);
   out[at + 9] = static_cast<char>(compression >> 8);
   return out;
+}
+
+std::string MakeDngOver(const DngData& dng) {
+  const bool tiled = dng.tile_width > 0 && dng.tile_length > 0;
+  std::string data;
+  std::vector<uint32_t> offsets;
+  std::vector<uint32_t> counts;
+  for (const std::string& tile : dng.tiles) {
+    offsets.push_back(static_cast<uint32_t>(data.size()));
+    counts.push_back(static_cast<uint32_t>(tile.size()));
+    data += tile;
+    if (data.size() & 1) data.push_back('\0');
+  }
+  // The data goes last, as the builder's one blob: its place is the file's
+  // size less its own, the same whatever the offsets say.
+  auto build = [&](uint32_t base) {
+    image_test::TiffBuilder tiff(false);
+    const int raw = tiff.AddIfd();
+    tiff.AddLongs(raw, 254, {0});
+    tiff.AddLongs(raw, 256, {static_cast<uint32_t>(dng.width)});
+    tiff.AddLongs(raw, 257, {static_cast<uint32_t>(dng.height)});
+    tiff.AddShorts(raw, 258, {static_cast<uint16_t>(dng.bits)});
+    tiff.AddShorts(raw, 259, {dng.compression});
+    tiff.AddShorts(raw, 262, {32803});
+    tiff.AddAscii(raw, 271, std::string("Brindle\0", 8));
+    tiff.AddAscii(raw, 272, std::string("Test DNG\0", 9));
+    std::vector<uint32_t> placed;
+    for (uint32_t offset : offsets) placed.push_back(base + offset);
+    if (!tiled) {
+      tiff.AddLongs(raw, 273, placed);
+      tiff.AddLongs(raw, 278, {static_cast<uint32_t>(dng.height)});
+      tiff.AddLongs(raw, 279, counts);
+    }
+    tiff.AddShorts(raw, 277, {1});
+    tiff.AddShorts(raw, 284, {1});
+    if (tiled) {
+      tiff.AddLongs(raw, 322, {static_cast<uint32_t>(dng.tile_width)});
+      tiff.AddLongs(raw, 323, {static_cast<uint32_t>(dng.tile_length)});
+      tiff.AddLongs(raw, 324, placed);
+      tiff.AddLongs(raw, 325, counts);
+    }
+    image_test::AddDngMosaicTags(&tiff, raw, (1u << dng.bits) - 1);
+    if (!dng.preview.empty()) {
+      const int preview = tiff.AddIfd();
+      tiff.AddLongs(preview, 254, {1});
+      tiff.AddShorts(preview, 259, {6});
+      tiff.AddBlobOffset(preview, 513, tiff.AddBlob(dng.preview));
+      tiff.AddLongs(preview, 514, {static_cast<uint32_t>(dng.preview.size())});
+      tiff.SetNext(raw, preview);
+    }
+    tiff.AddBlob(data);
+    return tiff.Build();
+  };
+  const std::string first = build(0);
+  return build(static_cast<uint32_t>(first.size() - data.size()));
+}
+
+std::string MakeStripDng(int width, int height, int bits, uint16_t compression, std::string data,
+                         std::string preview) {
+  DngData dng;
+  dng.width = width;
+  dng.height = height;
+  dng.bits = bits;
+  dng.compression = compression;
+  dng.tiles.push_back(std::move(data));
+  dng.preview = std::move(preview);
+  return MakeDngOver(dng);
+}
+
+std::string LosslessJpeg(int width, int height, int bits,
+                         const std::function<uint16_t(int, int)>& sample) {
+  std::string out = LosslessJpegHeaders(width, height, bits);
+  BitWriter writer(&out);
+  const int mask = (1 << bits) - 1;
+  int first = 1 << (bits - 1);  // the prediction of a row's first sample
+  for (int y = 0; y < height; ++y) {
+    int left = 0;
+    for (int x = 0; x < width; ++x) {
+      const int value = sample(x, y) & mask;
+      const int prediction = x == 0 ? first : left;
+      if (x == 0) first = value;
+      left = value;
+      const int diff = value - prediction;
+      int magnitude = diff < 0 ? -diff : diff;
+      int category = 0;
+      while (magnitude) {
+        ++category;
+        magnitude >>= 1;
+      }
+      if (category == 0) {
+        writer.Put(0, 1);
+      } else {
+        writer.Put(static_cast<uint32_t>(31 + category), 6);
+      }
+      if (category) {
+        const int extra = diff < 0 ? diff - 1 : diff;
+        writer.Put(static_cast<uint32_t>(extra) & ((1u << category) - 1), category);
+      }
+    }
+  }
+  writer.End();
+  return out + std::string("\xFF\xD9", 2);
+}
+
+std::string Noise(size_t size, uint32_t seed) {
+  std::string out(size, '\0');
+  uint32_t state = seed ? seed : 1;
+  for (size_t i = 0; i < size; ++i) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    out[i] = static_cast<char>(state >> 24);
+  }
+  return out;
+}
+
+std::string LosslessJpegOverNoise(int width, int height, int bits, size_t bytes, uint32_t seed) {
+  return LosslessJpegHeaders(width, height, bits) + Noise(bytes, seed) + std::string("\xFF\xD9", 2);
 }
 
 std::string MakeZeroPng(int width, int height, int stored_rows, bool interlaced, int bit_depth,

@@ -6,7 +6,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace hostile_test {
 
@@ -31,6 +33,37 @@ std::string WithoutScanData(const std::string& jpeg, bool end_marker);
 // |dng| (image_test::MakeDng) with its raw data's TIFF compression set to
 // |compression| (7: lossless JPEG), its bytes left as they are.
 std::string WithDngCompression(const std::string& dng, uint16_t compression);
+
+// A DNG over raw data given as it is: a width x height RGGB mosaic of |bits|
+// bits a sample whose TIFF compression is |compression| (1: stored flat, 7:
+// lossless JPEG), in one strip or in tiles of tile_width x tile_length (the
+// tiles in rows, left to right), with |preview| (a JPEG) as its embedded
+// preview when given. The data need not be what the header says.
+struct DngData {
+  int width = 0;
+  int height = 0;
+  int bits = 16;
+  uint16_t compression = 1;
+  std::vector<std::string> tiles;  // one: a strip
+  int tile_width = 0;
+  int tile_length = 0;
+  std::string preview;
+};
+std::string MakeDngOver(const DngData& dng);
+// The same with the data in one strip.
+std::string MakeStripDng(int width, int height, int bits, uint16_t compression, std::string data,
+                         std::string preview = std::string());
+
+// A lossless JPEG (predictor 1, one component, |bits| bits) of width x height
+// samples, each |sample(x, y)|: what a camera writes into a DNG's tile. A
+// sample equal to the one before it takes a bit.
+std::string LosslessJpeg(int width, int height, int bits,
+                         const std::function<uint16_t(int, int)>& sample);
+// The headers of a lossless JPEG of width x height samples (up to the scan's
+// start) followed by |bytes| entropy-coded bytes of noise and the end marker.
+std::string LosslessJpegOverNoise(int width, int height, int bits, size_t bytes, uint32_t seed);
+// |size| bytes of noise.
+std::string Noise(size_t size, uint32_t seed);
 
 // A PNG of |bit_depth| bits (1, 2, 4, 8 or 16) a sample, gray or RGBA
 // (|rgba|), of width x height whose image data holds only |stored_rows| rows

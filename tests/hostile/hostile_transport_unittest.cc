@@ -98,6 +98,7 @@ class EndPeer : public ResourceLoaderBridge::Peer {
   void OnReceivedResponse(const Transfer::ResourceResponseInfo&) override {}
   void OnDownloadedData(int) override {}
   void OnReceivedData(const char*, int length) override {
+    if (received_ == 0 && on_first_data_) on_first_data_();
     received_ += length;
     MessageLoop::current()->PostTask(FROM_HERE, [this] {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -113,6 +114,8 @@ class EndPeer : public ResourceLoaderBridge::Peer {
 
   // A body for the request.
   void set_upload(const std::string& body) { upload_ = body; }
+  // Runs on the network thread when the first bytes of the body arrive.
+  void set_on_first_data(std::function<void()> run) { on_first_data_ = std::move(run); }
 
   // Runs |info| to its end; false when it did not end within a minute.
   bool Run(const ResourceLoaderBridge::RequestInfo& info) {
@@ -150,6 +153,7 @@ class EndPeer : public ResourceLoaderBridge::Peer {
   std::atomic<int64> received_{0};
   base::TimeDelta took_;
   std::string upload_;
+  std::function<void()> on_first_data_;
   ResourceLoaderBridge* bridge_ = nullptr;
   base::WaitableEvent completed_;
   net::URLRequestStatus status_;
@@ -245,6 +249,149 @@ TEST(StallWatchTest, TooLittleMovedWithinTheLimitIsAStall) {
       EXPECT_EQ(s.stalled, watch.Stalled(s.moved, s.held, at(s.ms))) << s.ms;
     }
   }
+}
+
+// How long transfers may go on: the allowance, then their bytes at the
+// pace; a reply without a length counts what it delivered, so that its
+// average must keep the pace. Each case is a list of looks at the transfer.
+TEST(TransferDeadlineTest, ATransferHasItsAllowanceAndItsBytesAtThePace) {
+  const base::TimeTicks t0 = base::TimeTicks::FromInternalValue(1000000);
+  auto at = [t0](int64 ms) { return t0 + base::TimeDelta::FromMilliseconds(ms); };
+  const net::TransferPace pace = {1000, base::TimeDelta::FromSeconds(10)};
+  struct Step {
+    int64 ms;
+    uint64 moved;
+    bool passed;
+    int hold = 0;  // 1: the reader holds the transfer from here on, -1: lets it go
+  };
+  struct Case {
+    const char* name;
+    net::TransferPace pace;
+    uint64 body;
+    int64 reply_length;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"nothing to move: the allowance", pace, 0, -1, {{10000, 0, false}, {10001, 0, true}}},
+      {"a body of 5 KB", pace, 5000, -1, {{15000, 5000, false}, {15001, 5000, true}}},
+      {"a reply announced at 100 KB",
+       pace,
+       0,
+       100000,
+       {{60000, 60000, false}, {110000, 99999, false}, {110001, 99999, true}}},
+      {"a reply without a length, at a pace above the rate",
+       pace,
+       0,
+       -1,
+       {{100000, 110000, false}, {1000000, 1100000, false}, {3600000, 3960000, false}}},
+      // 900 B/s: 10 s + 90 KB at 1000 B/s is 100 s.
+      {"a reply without a length, at 9/10 of the rate",
+       pace,
+       0,
+       -1,
+       {{99000, 89100, false}, {101000, 90900, true}}},
+      {"held by its reader",
+       pace,
+       0,
+       -1,
+       {{5000, 0, false, 1},
+        {500000, 0, false},
+        {505000, 0, false, -1},
+        {510000, 0, false},
+        {510001, 0, true}}},
+      {"no pace, no deadline", {0, base::TimeDelta()}, 0, -1, {{86400000, 0, false}}},
+      // The drips against the default paces: a message at 1,100 B/s
+      // ends within three minutes, a photo at 600 B/s too.
+      {"a message dripping at 1,100 B/s",
+       net::URLRequestContext::kDefaultMessagePace,
+       200,
+       -1,
+       {{160000, 176000, false}, {170000, 187000, true}}},
+      {"a photo dripping at 600 B/s",
+       net::URLRequestContext::kDefaultBulkPace,
+       200,
+       -1,
+       {{160000, 96000, false}, {180000, 108000, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    net::TransferDeadline deadline(c.pace);
+    deadline.Start(t0, c.body);
+    deadline.SetReplyLength(c.reply_length);
+    for (const Step& step : c.steps) {
+      if (step.hold) deadline.Hold(step.hold > 0, at(step.ms));
+      EXPECT_EQ(step.passed, deadline.Passed(step.moved, at(step.ms))) << step.ms;
+    }
+  }
+}
+
+// The deadlines' clock, moved by the tests' servers.
+std::atomic<int64> g_deadline_clock_us{0};
+base::TimeTicks DeadlineClockNow() {
+  return base::TimeTicks::FromInternalValue(g_deadline_clock_us.load());
+}
+
+// Replies that drip on and on, and a sound one that the clock takes close to
+// its deadline: the deadlines' clock is the test's, moved once the request
+// has the reply's head and first bytes, so the outcome does not depend on
+// how long anything takes.
+TEST(HostileRepliesTest, DrippingRepliesEndAtTheirDeadline) {
+  // Only the deadline ends these transfers.
+  ScopedLowSpeed pace(Pace(0, 1000), Pace(0, 1000));
+  const int64 kStart = 1000000000;
+  net::SetDeadlineClockForTesting(&DeadlineClockNow);
+  const int64 kLength = 1000000;
+  auto seconds = [](int64 s) { return s * 1000000; };
+  const int64 message_deadline =
+      seconds(net::URLRequestContext::kDefaultMessagePace.allowance.InSeconds() +
+              kLength / net::URLRequestContext::kDefaultMessagePace.bytes_per_second);
+  struct Case {
+    const char* name;
+    net::TransferKind kind;
+    std::string head;
+    int64 clock;  // where the deadlines' clock goes, from the start
+    bool finish;  // then the server sends the rest of the body (else drips on)
+    int error;
+  } cases[] = {
+      {"a message announced at 1 MB, past its deadline", net::MESSAGE_TRANSFER,
+       "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kLength) + "\r\n\r\n",
+       message_deadline + seconds(1), false, net::ERR_TIMED_OUT},
+      {"a message without a length, ten hours on", net::MESSAGE_TRANSFER,
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", seconds(36000), false,
+       net::ERR_TIMED_OUT},
+      {"a photo without a length, ten hours on", net::BULK_TRANSFER,
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", seconds(36000), false,
+       net::ERR_TIMED_OUT},
+      {"a message announced at 1 MB, just within its deadline", net::MESSAGE_TRANSFER,
+       "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kLength) + "\r\n\r\n",
+       message_deadline - seconds(1), true, net::OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_deadline_clock_us = kStart;
+    const bool chunked = c.head.find("chunked") != std::string::npos;
+    EndPeer peer;
+    peer.set_on_first_data([&c, kStart] { g_deadline_clock_us = kStart + c.clock; });
+    ASSERT_TRUE(RunAgainst(
+        [&c, chunked, kStart](RawConnection* connection) {
+          if (!connection->ReadHead()) return;
+          const std::string drop = chunked ? "1\r\nx\r\n" : "x";
+          if (!connection->Send(c.head + drop)) return;
+          // Drips until the clock has moved, then on or to the end.
+          int64 sent = 1;
+          while (connection->Pause(20)) {
+            if (c.finish && g_deadline_clock_us != kStart) {
+              connection->Send(std::string(kLength - sent, 'x'));
+              return;
+            }
+            if (!connection->Send(drop)) return;
+            ++sent;
+          }
+        },
+        c.kind, std::string(), &peer));
+    EXPECT_EQ(ErrorName(c.error), ErrorName(ErrorOf(peer.status())));
+    if (c.finish) EXPECT_EQ(kLength, peer.received());
+  }
+  net::SetDeadlineClockForTesting(nullptr);
 }
 
 // A reply script per case; the stall limit is one second.

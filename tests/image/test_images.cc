@@ -422,6 +422,27 @@ std::string TiffBuilder::Build() const {
   return out;
 }
 
+void AddDngMosaicTags(TiffBuilder* tiff, int ifd, uint32_t white_level) {
+  tiff->AddShorts(ifd, 33421, {2, 2});
+  tiff->AddBytes(ifd, 33422, 1, std::string("\0\1\1\2", 4));
+  tiff->AddBytes(ifd, 50706, 1, std::string("\1\4\0\0", 4));
+  tiff->AddAscii(ifd, 50708, std::string("Brindle Test DNG\0", 17));
+  tiff->AddLongs(ifd, 50717, {white_level});
+  tiff->AddRationals(ifd, 50721,
+                     {{10000, 10000},
+                      {0, 10000},
+                      {0, 10000},
+                      {0, 10000},
+                      {10000, 10000},
+                      {0, 10000},
+                      {0, 10000},
+                      {0, 10000},
+                      {10000, 10000}},
+                     10);
+  tiff->AddRationals(ifd, 50728, {{1, 1}, {1, 1}, {1, 1}});
+  tiff->AddShorts(ifd, 50778, {21});
+}
+
 std::string MakeDng(int width, int height, int orientation, const std::string& preview_jpeg,
                     int claimed_width, int claimed_height) {
   TiffBuilder tiff(false);
@@ -450,24 +471,7 @@ std::string MakeDng(int width, int height, int orientation, const std::string& p
   tiff.AddLongs(raw, 278, {static_cast<uint32_t>(claimed_height > 0 ? claimed_height : height)});
   tiff.AddLongs(raw, 279, {static_cast<uint32_t>(pixels.size())});
   tiff.AddShorts(raw, 284, {1});
-  tiff.AddShorts(raw, 33421, {2, 2});
-  tiff.AddBytes(raw, 33422, 1, std::string("\0\1\1\2", 4));
-  tiff.AddBytes(raw, 50706, 1, std::string("\1\4\0\0", 4));
-  tiff.AddAscii(raw, 50708, std::string("Brindle Test DNG\0", 17));
-  tiff.AddLongs(raw, 50717, {65535});  // white level
-  tiff.AddRationals(raw, 50721,
-                    {{10000, 10000},
-                     {0, 10000},
-                     {0, 10000},
-                     {0, 10000},
-                     {10000, 10000},
-                     {0, 10000},
-                     {0, 10000},
-                     {0, 10000},
-                     {10000, 10000}},
-                    10);
-  tiff.AddRationals(raw, 50728, {{1, 1}, {1, 1}, {1, 1}});
-  tiff.AddShorts(raw, 50778, {21});
+  AddDngMosaicTags(&tiff, raw, 65535);
   if (!preview_jpeg.empty()) {
     int preview = tiff.AddIfd();
     int blob = tiff.AddBlob(preview_jpeg);

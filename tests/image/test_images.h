@@ -116,6 +116,12 @@ class TiffBuilder {
   std::vector<std::string> blobs_;
 };
 
+// The tags that make IFD |ifd| a DNG's RGGB mosaic of an unnamed camera:
+// the colour filter, the DNG version and camera name, |white_level|, an
+// identity colour matrix and a neutral white balance (tags 33421 to 50778,
+// the last ones of the IFD).
+void AddDngMosaicTags(TiffBuilder* tiff, int ifd, uint32_t white_level);
+
 // A small DNG: a width x height 16-bit RGGB mosaic with |orientation| (EXIF
 // value, 0 for none) and, when |preview_jpeg| is not empty, that JPEG as its
 // embedded preview. A |claimed_width| x |claimed_height| above 0 goes into

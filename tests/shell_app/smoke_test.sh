@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # The whole program against the demo service: the service in demo mode, then
 #  1. the program with its autopilot: logs in with the demo login, reaches the
-#     signed-in state, saves a screenshot and ends by SIGTERM with exit 0;
+#     signed-in state, opens <album> when one is named, saves a screenshot and
+#     ends by SIGTERM with exit 0;
 #  2. the brindle executable itself: shows its main window and ends by
 #     SIGTERM with exit 0.
-# Under Xvfb when xvfb-run is there, else on Qt's offscreen platform. Waits
-# for conditions with generous limits only.
+# Under Xvfb when xvfb-run is there (unless BRINDLE_SMOKE_OFFSCREEN=1), else
+# on Qt's offscreen platform. Waits for conditions with generous limits only.
 #
-#   smoke_test.sh <fake_service> <smoke program> <brindle> <artefact dir> <lsan suppressions>
+#   smoke_test.sh <fake_service> <smoke program> <brindle> <artefact dir> <lsan suppressions> [<album>]
 set -euo pipefail
 FAKE_SERVICE=$1
 SMOKE_PROGRAM=$2
 BRINDLE=$3
 ARTEFACTS=$4
 export LSAN_OPTIONS="suppressions=$5${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+ALBUM=${6:-}
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/brindle-smoke.XXXXXX")
 SERVICE_PID=
@@ -67,7 +69,7 @@ export XDG_STATE_HOME=$WORK/home/state XDG_CACHE_HOME=$WORK/home/cache
 mkdir -p "$XDG_DATA_HOME/Driftframe" "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME"
 printf '{"profile_path": "%s"}\n' "$WORK/home/profile" >"$XDG_DATA_HOME/Driftframe/profile.json"
 
-if command -v xvfb-run >/dev/null; then
+if [ "${BRINDLE_SMOKE_OFFSCREEN:-}" != 1 ] && command -v xvfb-run >/dev/null; then
   RUNNER=(xvfb-run -a -s "-screen 0 1280x800x24")
 else
   export QT_QPA_PLATFORM=offscreen
@@ -80,10 +82,13 @@ rm -f "$SCREENSHOT"
 # 1. Signed in, then SIGTERM.
 status=0
 timeout 600 "${RUNNER[@]}" "$WORK/smoke/$(basename "$SMOKE_PROGRAM")" \
-  "$(value demo_login)" "$(value demo_password)" "$SCREENSHOT" \
+  "$(value demo_login)" "$(value demo_password)" "$SCREENSHOT" ${ALBUM:+"$ALBUM"} \
   >"$WORK/smoke.out" 2>"$WORK/smoke.err" || status=$?
 [ "$status" -eq 0 ] || fail "the program with the autopilot exited with $status"
 grep -q '^signed-in user=' "$WORK/smoke.out" || fail "the program did not reach the signed-in state"
+if [ -n "$ALBUM" ]; then
+  grep -q '^album-opened photos=[1-9]' "$WORK/smoke.out" || fail "the album $ALBUM did not open"
+fi
 grep -q '^exited$' "$WORK/smoke.out" || fail "the program did not return from its shut-down"
 [ -s "$SCREENSHOT" ] || fail "no screenshot"
 

@@ -9,6 +9,7 @@
 #include "base/time.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/date_string.h"
+#include "core/exif_text.h"
 #include "core/photo_orientation_convert.h"
 #include "core/proto/Protobuf.pb.h"
 
@@ -34,9 +35,10 @@ bool IsPosition(double value, double limit) {
   return std::isfinite(value) && std::fabs(value) <= limit;
 }
 
-// A camera's text without the blanks and NULs that pad it.
+// A camera's text, cleaned as at the import (a photo from the service may
+// carry any bytes), without the blanks that pad it.
 QString CameraText(const std::string& text) {
-  QString value = QString::fromStdString(text);
+  QString value = QString::fromStdString(CleanExifText(text));
   while (!value.isEmpty() && (value.back().isSpace() || value.back().unicode() < 0x20))
     value.chop(1);
   while (!value.isEmpty() && (value.front().isSpace() || value.front().unicode() < 0x20))
