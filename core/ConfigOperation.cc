@@ -113,9 +113,13 @@ void ConfigOperation::OnReplyCompleted(Brindle::ReplyCollector* reply) {
     success = false;
   }
   switch (m_kind) {
-    case SPACE_INFO:
-      manager->OnGetSpaceInfoWork(success, reply->Message<Protobuf::SpaceInfo>());
+    case SPACE_INFO: {
+      // A 200 without the figures (a page, a message of another type) is
+      // no answer.
+      scoped_refptr<Protobuf::SpaceInfo> info = reply->Message<Protobuf::SpaceInfo>();
+      manager->OnGetSpaceInfoWork(success && info.get() != nullptr, info);
       break;
+    }
     case UPDATE_PASSWORD: manager->OnUpdatePasswordWork(success, ParseReplyCode(body)); break;
     case VERIFY_CODE_FOR_EMAIL:
       manager->OnRequestVerifyCodeForEmailWork(success, ParseReplyCode(body));

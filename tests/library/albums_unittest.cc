@@ -159,8 +159,9 @@ TEST_F(AlbumsTest, DeletedPhotosLowerTheSizeByRemovedSizeAndReChooseTheCover) {
     EXPECT_EQ(std::vector<std::string>({IdBytes(p2)}), CachedPhotoIds(Id(album)));
     EXPECT_EQ(std::vector<std::string>({IdBytes(p2)}), library_->AlbumPhotos(IdBytes(album)));
     EXPECT_EQ(c.expected_size, CachedAlbum(Id(album))->collection_size());
-    EXPECT_EQ(Id(p2), CachedFace(album));
+    // The cache holds the new cover once the service took it.
     RunUntil([&] { return library_->AlbumFace(IdBytes(album)) == IdBytes(p2); });
+    RunUntil([&] { return CachedFace(album) == Id(p2); });
   }
 
   // A failed deletion changes nothing and is reported.
