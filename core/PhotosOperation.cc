@@ -135,22 +135,24 @@ void PhotosOperation::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& 
                                                    [self] { self->SendPhotoChange(); });
 }
 
-void PhotosOperation::SendPhotoChange() {
-  // The record as the service confirmed it: the body is built on it.
+void PhotosOperation::ReadChangedPhoto(void (PhotosOperation::*answer)(
+    const scoped_refptr<Protobuf::PhotoList>&, const scoped_refptr<Protobuf::IdList>&)) {
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
   ids->add_id(m_change->id());
-  cache::CacheManager::GetInstance()->GetPhotos(
-      ids, CacheAnswer(this, &PhotosOperation::OnPhotoBeforeChange));
+  cache::CacheManager::GetInstance()->GetPhotos(ids, CacheAnswer(this, answer));
+}
+
+void PhotosOperation::SendPhotoChange() {
+  // The record as the service confirmed it: the body is built on it.
+  ReadChangedPhoto(&PhotosOperation::OnPhotoBeforeChange);
 }
 
 void PhotosOperation::OnPhotoBeforeChange(const scoped_refptr<Protobuf::PhotoList>& found,
                                           const scoped_refptr<Protobuf::IdList>& missing) {
   // A photo still waiting for its upload takes its record up with it: the
-  // change is the cache's at once.
+  // change is the cache's at once, as if taken.
   if (PhotoImporter::GetInstance()->IsNotUploaded(m_changeId)) {
-    cache::CacheManager::GetInstance()->UpdatePhoto(
-        scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_change)));
-    PhotoProvider::GetInstance()->photo_edits()->Resolve(m_changeId, this);
+    OnPhotoChangeAnswered(true);
     return;
   }
   if (!found || found->photos_size() == 0) {
@@ -180,10 +182,7 @@ void PhotosOperation::OnPhotoChangeAnswered(bool taken) {
   if (taken) return;
   // The GUI hears the record as it stands now, the photo's other changes
   // still pending over it, then the failure.
-  scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
-  ids->add_id(m_change->id());
-  cache::CacheManager::GetInstance()->GetPhotos(
-      ids, CacheAnswer(this, &PhotosOperation::OnPhotoChangeRefused));
+  ReadChangedPhoto(&PhotosOperation::OnPhotoChangeRefused);
 }
 
 void PhotosOperation::OnPhotoChangeRefused(const scoped_refptr<Protobuf::PhotoList>& found,

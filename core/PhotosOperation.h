@@ -127,6 +127,9 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   // A metadata change, its turn come (core/PendingEdits.h): the body is
   // built on the record the cache holds.
   void SendPhotoChange();
+  // Reads the changed photo's record from the cache, for |answer|.
+  void ReadChangedPhoto(void (PhotosOperation::*answer)(const scoped_refptr<Protobuf::PhotoList>&,
+                                                        const scoped_refptr<Protobuf::IdList>&));
   // The service took the change (the cache gets it) or did not (the GUI
   // hears the record as it stands, then the failure); the photo's next
   // change goes out.

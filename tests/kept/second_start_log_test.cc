@@ -84,11 +84,8 @@ TEST_F(SecondStartLogTest, ASecondStartLeavesTheRunningProgramsLog) {
     SCOPED_TRACE(c.what);
     // The running program: its profile held, its log being written.
     ProfileLock running;
-    if (c.hold_product) {
-      ASSERT_EQ(ProfileLock::kLocked, running.LockProductFolder());
-    } else {
-      ASSERT_EQ(ProfileLock::kLocked, running.LockDataFolder(data_));
-    }
+    ASSERT_EQ(ProfileLock::kLocked,
+              c.hold_product ? running.LockProductFolder() : running.LockDataFolder(data_));
     const std::string first = "the running program's lines\n";
     ASSERT_EQ(static_cast<int>(first.size()),
               file_util::WriteFile(log_, first.data(), static_cast<int>(first.size())));

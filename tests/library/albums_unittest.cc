@@ -197,8 +197,9 @@ TEST_F(AlbumsTest, MovedPhotosAreAnnouncedInOrderAndBothCoversAreReChosen) {
   Settle();
   EXPECT_EQ(std::vector<std::string>({IdBytes(11), IdBytes(12)}), CachedPhotoIds(Id(2)));
   EXPECT_TRUE(CachedPhotoIds(Id(1)).empty());
-  EXPECT_EQ(Id(11), CachedFace(2));            // the first moved photo
-  EXPECT_EQ(UniqueID::Null(), CachedFace(1));  // none remains
+  // The caches hold the new covers once the service took them.
+  RunUntil([&] { return CachedFace(2) == Id(11); });            // the first moved photo
+  RunUntil([&] { return CachedFace(1) == UniqueID::Null(); });  // none remains
 }
 
 TEST_F(AlbumsTest, EmptyAndFailedMovesAnswerFalse) {
@@ -385,8 +386,8 @@ TEST_F(AlbumsTest, ACoverChangeDuringARenameWaitsForItsAnswer) {
     EXPECT_EQ("新名字", cover.name()) << "the name the service took";
     EXPECT_EQ(IdBytes(second), cover.face_photoid());
     EXPECT_EQ("新名字", library_->AlbumName(IdBytes(album)));
+    RunUntil([&] { return CachedFace(album) == Id(second); });
     EXPECT_EQ("新名字", CachedAlbum(Id(album))->name());
-    EXPECT_EQ(Id(second), CachedFace(album));
     EXPECT_EQ(0, hub_.Count("change error"));
 
     // A name that a sync brings later is the one a cover change sends.
