@@ -160,7 +160,6 @@ void EventsOperation::OnAddNewContact(const scoped_refptr<Protobuf::Contact>& co
 }
 
 void EventsOperation::OnModifyNewContact(bool ok) {
-  if (!MessageAsContact()) return;
   if (!ok)
     LOG(WARNING) << "The service did not take the nickname of contact " << m_change->contractid();
   // The cache's contact is read again: the nickname goes over it as it is
@@ -190,10 +189,9 @@ void EventsOperation::OnModifyRefusedCached(const scoped_refptr<Protobuf::Contac
 
 void EventsOperation::OnDeleteNewContact(bool ok) {
   scoped_refptr<Protobuf::Contact> contact = MessageAsContact();
-  if (!contact) return;
-  if (ok)
+  if (contact && ok)
     cache::CacheManager::GetInstance()->RemoveNewContact(contact);
-  else
+  else if (contact)
     EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyDeleteContactError, contact);
   ResolveContactChange();
 }
