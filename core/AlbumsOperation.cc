@@ -3,13 +3,13 @@
 #include <list>
 #include <utility>
 
-#include "base/lock.h"
 #include "base/logging.h"
 #include "base/string_number_conversions.h"
 #include "core/CacheManager.h"
 #include "core/ChangeAlbumFace.h"
 #include "core/EventNotification.h"
 #include "core/PhotoImporter.h"
+#include "core/PhotoProvider.h"
 #include "core/WSWrapper.h"
 #include "core/brindle_thread.h"
 #include "core/cache_answer.h"
@@ -41,50 +41,6 @@ void RaiseMoveNotices(const UniqueID& from, const UniqueID& to,
   }
 }
 
-// Album changes sent to the service that the cache does not hold yet, in
-// the order they were sent, each with the operation that sent it. A cover
-// change sends the whole cached album; laying these over it keeps it from
-// sending the old values back (a rename still in flight would be undone).
-struct PendingAlbumChange {
-  const AlbumsOperation* owner;
-  Protobuf::Collection change;
-};
-
-base::Lock& PendingAlbumChangesLock() {
-  static base::Lock* lock = new base::Lock;
-  return *lock;
-}
-
-std::list<PendingAlbumChange>& PendingAlbumChanges() {
-  static std::list<PendingAlbumChange>* changes = new std::list<PendingAlbumChange>;
-  return *changes;
-}
-
-void AddPendingAlbumChange(const AlbumsOperation* owner, const Protobuf::Collection& change) {
-  base::AutoLock lock(PendingAlbumChangesLock());
-  PendingAlbumChanges().push_back(PendingAlbumChange{owner, change});
-}
-
-void DropPendingAlbumChanges(const AlbumsOperation* owner) {
-  base::AutoLock lock(PendingAlbumChangesLock());
-  PendingAlbumChanges().remove_if(
-      [owner](const PendingAlbumChange& pending) { return pending.owner == owner; });
-}
-
-// Lays the pending changes of |album| over it; its cover stays as it is.
-void ApplyPendingAlbumChanges(Protobuf::Collection* album) {
-  const bool has_face = album->has_face_photoid();
-  const std::string face = album->face_photoid();
-  base::AutoLock lock(PendingAlbumChangesLock());
-  for (const PendingAlbumChange& pending : PendingAlbumChanges()) {
-    if (pending.change.id() == album->id()) album->MergeFrom(pending.change);
-  }
-  if (has_face)
-    album->set_face_photoid(face);
-  else
-    album->clear_face_photoid();
-}
-
 }  // namespace
 
 // One request of an albums operation: its reply, and the albums it is about.
@@ -102,11 +58,12 @@ class AlbumsRequest : public ReplyCollector {
 
 AlbumsOperation::AlbumsOperation()
     : m_albumCreated(false),
+      m_changeKind(CHANGE_ALBUM),
       m_shareRequestsOut(0),
       m_shareRemoveFailed(false),
       m_shareAddFailed(false) {}
 
-AlbumsOperation::~AlbumsOperation() { DropPendingAlbumChanges(this); }
+AlbumsOperation::~AlbumsOperation() {}
 
 void AlbumsOperation::SetCallback(AlbumListCallback callback, const CallerLoop& loop) {
   m_albumListCallback = HeldAlbumList::Hold(std::move(callback));
@@ -138,8 +95,12 @@ scoped_refptr<AlbumsRequest> AlbumsOperation::StartRequest(
     const UniqueID& second) {
   scoped_refptr<AlbumsRequest> request(new AlbumsRequest(this, kind, album, second));
   request->HoldOwner(this);
-  if (kind == CREATE_ALBUM) request->ExpectMessage("Protobuf.Collection");
-  if (kind == GET_SHARERS) request->ExpectMessage("Protobuf.ShareToList");
+  if (kind == CREATE_ALBUM)
+    request->ExpectMessage("Protobuf.Collection");
+  else if (kind == GET_SHARERS)
+    request->ExpectMessage("Protobuf.ShareToList");
+  else
+    request->ExpectStatusOnly();
   // A request that can't start is answered as a failed one.
   request->StartOrFail(client, -2);
   return request;
@@ -153,7 +114,11 @@ void AlbumsOperation::GetAllAlbums() {
 }
 
 void AlbumsOperation::GetAllAlbumsCallback(const scoped_refptr<Protobuf::CollectionList>& albums) {
-  if (CHECKED(m_albumListCallback)) m_albumListCallback->Answer(FROM_HERE, m_loop, albums);
+  // The albums as the user left them: their pending changes laid over.
+  if (CHECKED(m_albumListCallback)) {
+    m_albumListCallback->Answer(
+        FROM_HERE, m_loop, AlbumsAsShown(*PhotoProvider::GetInstance()->album_edits(), albums));
+  }
 }
 
 void AlbumsOperation::GetAlbumPhotoList(const UniqueID& album) {
@@ -217,50 +182,53 @@ void AlbumsOperation::OnCreateAlbumError() {
 
 void AlbumsOperation::ChangeAlbum(const scoped_refptr<Protobuf::Collection>& collection) {
   if (!collection) return;
-  m_message = collection;
+  m_change = new Protobuf::Collection(*collection);
   m_album = UniqueID::FromBytes(collection->id());
-  // Until the cache holds the change, cover changes carry it.
-  AddPendingAlbumChange(this, *collection);
-  m_request = StartRequest(WSWrapper::GetInstance()->ChangeAlbum(collection.get()), CHANGE_ALBUM,
-                           UniqueID::FromBytes(collection->id()));
+  m_changeKind = CHANGE_ALBUM;
+  // Goes out once the album's changes before it are answered.
+  scoped_refptr<AlbumsOperation> self(this);
+  PhotoProvider::GetInstance()->album_edits()->Add(m_album, this, m_change,
+                                                   [self] { self->SendAlbumChange(); });
 }
 
-void AlbumsOperation::OnChangeAlbum() {
-  if (!CHECKED(m_message && m_message->GetTypeName() == "Protobuf.Collection")) return;
-  scoped_refptr<Protobuf::Collection> collection(
-      static_cast<Protobuf::Collection*>(m_message.get()));
-  cache::CacheManager* cache = cache::CacheManager::GetInstance();
-  cache->UpdateCollection(collection);
-  // The cache answers in order: once this read is answered, every cover
-  // change that read the album without the update has had the change laid
-  // over it, and every later one reads it from the cache.
-  cache->GetCollection(UniqueID::FromBytes(collection->id()),
-                       CacheAnswer(this, &AlbumsOperation::OnChangeAlbumCached));
-}
-
-void AlbumsOperation::OnChangeAlbumCached(const scoped_refptr<Protobuf::Collection>& album) {
-  DropPendingAlbumChanges(this);
-}
-
-void AlbumsOperation::OnChangeAlbumError(const UniqueID& album) {
-  DropPendingAlbumChanges(this);
-  // The GUI shows the change already; the cache never got it. The album as
-  // the cache holds it goes back to the GUI, then the failure.
+void AlbumsOperation::SendAlbumChange() {
+  if (m_changeKind == CHANGE_ALBUM) {
+    // The changed fields alone: the service merges them.
+    m_request =
+        StartRequest(WSWrapper::GetInstance()->ChangeAlbum(m_change.get()), CHANGE_ALBUM, m_album);
+    return;
+  }
+  // A cover goes with the whole album as the service confirmed it.
   cache::CacheManager::GetInstance()->GetCollection(
-      album, CacheAnswer(this, &AlbumsOperation::OnChangeAlbumRefusedCached));
+      m_album, CacheAnswer(this, &AlbumsOperation::ChangeAlbumFaceIDCallback));
 }
 
-void AlbumsOperation::OnChangeAlbumRefusedCached(const scoped_refptr<Protobuf::Collection>& album) {
-  NotifyAlbumAsCached(album);
+void AlbumsOperation::OnAlbumChangeAnswered(bool taken) {
+  cache::CacheManager* cache = cache::CacheManager::GetInstance();
+  if (taken) {
+    cache->UpdateCollection(
+        scoped_refptr<Protobuf::Collection>(new Protobuf::Collection(*m_change)));
+  } else {
+    LOG(WARNING) << "The service did not take the change of album " << m_album;
+  }
+  PhotoProvider::GetInstance()->album_edits()->Resolve(m_album, this);
+  if (taken) return;
+  // The GUI shows the change already; the cache never got it. The album as
+  // the cache holds it, the album's other changes still pending over it,
+  // goes back to the GUI, then the failure.
+  cache->GetCollection(m_album, CacheAnswer(this, &AlbumsOperation::OnAlbumChangeRefused));
+}
+
+void AlbumsOperation::OnAlbumChangeRefused(const scoped_refptr<Protobuf::Collection>& album) {
+  NotifyAlbumAsShown(album);
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyChangeAlbumError, m_album);
 }
 
-void AlbumsOperation::NotifyAlbumAsCached(const scoped_refptr<Protobuf::Collection>& album) {
+void AlbumsOperation::NotifyAlbumAsShown(const scoped_refptr<Protobuf::Collection>& album) {
   if (!album) return;
-  scoped_refptr<Protobuf::Collection> body(new Protobuf::Collection(*album));
-  ApplyPendingAlbumChanges(body.get());
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumChanged,
-                                UniqueID::FromBytes(body->id()), body);
+  scoped_refptr<Protobuf::Collection> shown(new Protobuf::Collection(*album));
+  PhotoProvider::GetInstance()->album_edits()->Overlay(m_album, shown.get());
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumChanged, m_album, shown);
 }
 
 // Delete and decline ----------------------------------------------------------------
@@ -387,51 +355,38 @@ void AlbumsOperation::OnMovePhotos(const UniqueID& from, const UniqueID& to, boo
 
 void AlbumsOperation::ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo) {
   m_album = album;
-  m_coverWanted = photo;
-  // The cover before the change comes first: it goes back should the
-  // service refuse the new one.
+  m_change = new Protobuf::Collection;
+  m_change->set_id(album.ToBytes());
+  m_change->set_face_photoid(photo.ToBytes());
+  m_changeKind = CHANGE_FACE;
   cache::CacheManager::GetInstance()->GetCollection(
-      album, CacheAnswer(this, &AlbumsOperation::OnCoverBefore));
+      album, CacheAnswer(this, &AlbumsOperation::OnCoverAlbum));
 }
 
-void AlbumsOperation::OnCoverBefore(const scoped_refptr<Protobuf::Collection>& album) {
-  m_coverBefore = album;
-  cache::CacheManager::GetInstance()->ChangeCollectionFaceID(
-      m_album, m_coverWanted, CacheAnswer(this, &AlbumsOperation::ChangeAlbumFaceIDCallback));
-}
-
-void AlbumsOperation::OnChangeAlbumFaceError(const UniqueID& album) {
-  LOG(WARNING) << "The service did not take the cover of album " << album;
-  scoped_refptr<Protobuf::Collection> change(new Protobuf::Collection);
-  change->set_id(album.ToBytes());
-  change->set_face_photoid(m_coverWanted.ToBytes());
-  scoped_refptr<Protobuf::Collection> before;
-  if (m_coverBefore) {
-    before = new Protobuf::Collection;
-    before->set_id(album.ToBytes());
-    if (m_coverBefore->has_face_photoid()) before->set_face_photoid(m_coverBefore->face_photoid());
+void AlbumsOperation::OnCoverAlbum(const scoped_refptr<Protobuf::Collection>& album) {
+  if (!album) {
+    NOTREACHED();
+    return;
   }
-  cache::CacheManager::GetInstance()->RevertCollectionChange(
-      change, before, CacheAnswer(this, &AlbumsOperation::OnCoverRestored));
-}
-
-void AlbumsOperation::OnCoverRestored(const scoped_refptr<Protobuf::Collection>& album) {
-  // Null: the cover changed again meanwhile, and stays.
-  NotifyAlbumAsCached(album);
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyChangeAlbumError, m_album);
+  AlbumEdits* edits = PhotoProvider::GetInstance()->album_edits();
+  // Goes out once the album's changes before it are answered; the GUI
+  // hears the new cover at once.
+  scoped_refptr<AlbumsOperation> self(this);
+  edits->Add(m_album, this, m_change, [self] { self->SendAlbumChange(); });
+  NotifyAlbumAsShown(album);
 }
 
 void AlbumsOperation::ChangeAlbumFaceIDCallback(
     const scoped_refptr<Protobuf::Collection>& collection) {
   if (!collection) {
-    NOTREACHED();
+    // The album left the cache meanwhile: there is nothing to send.
+    LOG(WARNING) << "No album " << m_album << " for its cover";
+    OnAlbumChangeAnswered(false);
     return;
   }
-  UniqueID album = UniqueID::FromBytes(collection->id());
   scoped_refptr<Protobuf::Collection> body(new Protobuf::Collection(*collection));
-  ApplyPendingAlbumChanges(body.get());
-  m_request = StartRequest(WSWrapper::GetInstance()->ChangeAlbum(body.get()), CHANGE_FACE, album);
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumChanged, album, body);
+  body->MergeFrom(*m_change);
+  m_request = StartRequest(WSWrapper::GetInstance()->ChangeAlbum(body.get()), CHANGE_FACE, m_album);
 }
 
 // Share lists -----------------------------------------------------------------------
@@ -597,17 +552,10 @@ void AlbumsOperation::OnReplyCompleted(ReplyCollector* reply) {
       if (!m_albumCreated) OnCreateAlbumError();
       break;
     case CHANGE_ALBUM:
-      if (success)
-        OnChangeAlbum();
-      else
-        OnChangeAlbumError(album);
-      break;
+    case CHANGE_FACE: OnAlbumChangeAnswered(success); break;
     case GET_SHARERS:
       if (scoped_refptr<Protobuf::ShareToList> list = reply->Message<Protobuf::ShareToList>())
         OnGetSharedAlbumShareToListFromServer(list);
-      break;
-    case CHANGE_FACE:
-      if (!success) OnChangeAlbumFaceError(album);
       break;
     case ADD_SHARERS:
     case DELETE_SHARERS:

@@ -93,9 +93,8 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   void ChangeAlbumFaceIDCallback(const scoped_refptr<Protobuf::Collection>& collection);
   void OnGetOldShareToList(const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& old);
   void OnAppendCollection(const bool& ok) {}
-  void OnChangeAlbumRefusedCached(const scoped_refptr<Protobuf::Collection>& album);
-  void OnCoverBefore(const scoped_refptr<Protobuf::Collection>& album);
-  void OnCoverRestored(const scoped_refptr<Protobuf::Collection>& album);
+  void OnCoverAlbum(const scoped_refptr<Protobuf::Collection>& album);
+  void OnAlbumChangeRefused(const scoped_refptr<Protobuf::Collection>& album);
   void OnShareListNow(const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& now);
 
   // ReplyCollector::Owner (Worker thread).
@@ -115,13 +114,15 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
 
   void OnCreateAlbum(const scoped_refptr<Protobuf::Collection>& album);
   void OnCreateAlbumError();
-  void OnChangeAlbum();
-  void OnChangeAlbumCached(const scoped_refptr<Protobuf::Collection>& album);
-  void OnChangeAlbumError(const UniqueID& album);
-  void OnChangeAlbumFaceError(const UniqueID& album);
-  // Posts the album as the cache holds it, with the changes still in
-  // flight laid over it, as the album-changed notice.
-  void NotifyAlbumAsCached(const scoped_refptr<Protobuf::Collection>& album);
+  // A rename or cover, its turn come (core/PendingEdits.h).
+  void SendAlbumChange();
+  // The service took the change (the cache gets it) or did not (the GUI
+  // hears the album as it stands, then the failure); the album's next
+  // change goes out.
+  void OnAlbumChangeAnswered(bool taken);
+  // Posts |album| (as the cache holds it) with the album's pending changes
+  // laid over it, as the album-changed notice.
+  void NotifyAlbumAsShown(const scoped_refptr<Protobuf::Collection>& album);
   void OnDeleteAlbum(const UniqueID& album, bool cancel_imports);
   void OnDeleteAlbumError(const UniqueID& album);
   void OnDeletePhotoFromAlbum(const UniqueID& album, const std::string& removed_size);
@@ -149,10 +150,11 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   scoped_refptr<AlbumsRequest> m_secondRequest;
   // A create: the service's album arrived.
   bool m_albumCreated;
-  // A cover change: the album's cover before it and the one asked for.
+  // A rename or cover change: the album, the album's id and the fields the
+  // change sets, and which of the two it is (CHANGE_ALBUM, CHANGE_FACE).
   UniqueID m_album;
-  scoped_refptr<Protobuf::Collection> m_coverBefore;
-  UniqueID m_coverWanted;
+  scoped_refptr<Protobuf::Collection> m_change;
+  AlbumsRequestKind m_changeKind;
   // A share-list change: the users it removes and adds, the requests still
   // out and whether each kind went through.
   scoped_refptr<Protobuf::ShareToList> m_shareRemoved;

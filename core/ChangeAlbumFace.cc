@@ -17,8 +17,22 @@ ChangeAlbumFaceForAppend::CollectionCallback ChangeAlbumFaceForAppend::NewGetCol
   return CacheAnswer(this, &ChangeAlbumFaceForAppend::OnGetCollection);
 }
 
-void ChangeAlbumFaceForAppend::OnGetCollection(const scoped_refptr<Protobuf::Collection>& album) {
-  if (!album) return;
+namespace {
+
+// The album as the user left it: its cover changes still pending laid over
+// the cache's.
+scoped_refptr<Protobuf::Collection> AsShown(const scoped_refptr<Protobuf::Collection>& album) {
+  scoped_refptr<Protobuf::Collection> shown(new Protobuf::Collection(*album));
+  PhotoProvider::GetInstance()->album_edits()->Overlay(UniqueID::FromBytes(album->id()),
+                                                       shown.get());
+  return shown;
+}
+
+}  // namespace
+
+void ChangeAlbumFaceForAppend::OnGetCollection(const scoped_refptr<Protobuf::Collection>& cached) {
+  if (!cached) return;
+  scoped_refptr<Protobuf::Collection> album = AsShown(cached);
   m_album = album;
   if (UniqueID::FromBytes(album->face_photoid()).IsValid()) return;
   PhotoProvider::GetInstance()->ChangeAlbumFaceID(UniqueID::FromBytes(album->id()), m_firstPhotoId);
@@ -37,8 +51,9 @@ ChangeAlbumFaceForDelete::CollectionCallback ChangeAlbumFaceForDelete::NewGetCol
   return CacheAnswer(this, &ChangeAlbumFaceForDelete::OnGetCollection);
 }
 
-void ChangeAlbumFaceForDelete::OnGetCollection(const scoped_refptr<Protobuf::Collection>& album) {
-  if (!album) return;
+void ChangeAlbumFaceForDelete::OnGetCollection(const scoped_refptr<Protobuf::Collection>& cached) {
+  if (!cached) return;
+  scoped_refptr<Protobuf::Collection> album = AsShown(cached);
   m_album = album;
   UniqueID face = UniqueID::FromBytes(album->face_photoid());
   if (face.IsValid() && m_removedPhotoIds.count(face) == 0) return;

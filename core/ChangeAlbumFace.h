@@ -22,7 +22,8 @@ class ChangeAlbumFaceForAppend : public base::RefCountedThreadSafe<ChangeAlbumFa
 
   explicit ChangeAlbumFaceForAppend(const scoped_refptr<Protobuf::IdList>& added);
 
-  // The answer of the cache's album read.
+  // The answer of the cache's album read (its cover changes still pending
+  // count).
   void OnGetCollection(const scoped_refptr<Protobuf::Collection>& album);
   // A callback for the cache's album read that keeps this object alive.
   CollectionCallback NewGetCollectionCallback();
@@ -51,7 +52,8 @@ class ChangeAlbumFaceForDelete : public base::RefCountedThreadSafe<ChangeAlbumFa
 
   explicit ChangeAlbumFaceForDelete(const scoped_refptr<Protobuf::IdList>& removed);
 
-  // The answers of the cache's album and photo-list reads.
+  // The answers of the cache's album and photo-list reads (the album's
+  // cover changes still pending count).
   void OnGetCollection(const scoped_refptr<Protobuf::Collection>& album);
   void OnGetCollectionPhotoList(const UniqueID& album, const scoped_refptr<Protobuf::IdList>& ids);
   // A callback for the cache's album read that keeps this object alive.

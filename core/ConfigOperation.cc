@@ -17,17 +17,6 @@ bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Whether |body| is a code reply: empty (the code 0), or a number after
-// white space and one optional sign. Anything else (a page some proxy or
-// front end put in the service's place) says nothing of what was done.
-bool HoldsReplyCode(const std::string& body) {
-  if (body.empty()) return true;
-  size_t i = 0;
-  while (i < body.size() && IsSpace(body[i])) ++i;
-  if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
-  return i < body.size() && body[i] >= '0' && body[i] <= '9';
-}
-
 }  // namespace
 
 int ParseReplyCode(const std::string& body) {
@@ -118,14 +107,19 @@ void ConfigOperation::OnReplyCompleted(Brindle::ReplyCollector* reply) {
   bool success = reply->succeeded();
   Brindle::ProfileManager* manager = Brindle::ProfileManager::GetInstance();
   const std::string& body = reply->body();
-  if (success && m_kind != SPACE_INFO && m_kind != DOWNLOAD_PHOTO && !HoldsReplyCode(body)) {
+  if (success && m_kind != SPACE_INFO && m_kind != DOWNLOAD_PHOTO &&
+      !Brindle::ReplyCollector::HoldsReplyCode(body)) {
     LOG(WARNING) << "A code reply (request " << m_kind << ") holds no code";
     success = false;
   }
   switch (m_kind) {
-    case SPACE_INFO:
-      manager->OnGetSpaceInfoWork(success, reply->Message<Protobuf::SpaceInfo>());
+    case SPACE_INFO: {
+      // A 200 without the figures (a page, a message of another type) is
+      // no answer.
+      scoped_refptr<Protobuf::SpaceInfo> info = reply->Message<Protobuf::SpaceInfo>();
+      manager->OnGetSpaceInfoWork(success && info.get() != nullptr, info);
       break;
+    }
     case UPDATE_PASSWORD: manager->OnUpdatePasswordWork(success, ParseReplyCode(body)); break;
     case VERIFY_CODE_FOR_EMAIL:
       manager->OnRequestVerifyCodeForEmailWork(success, ParseReplyCode(body));

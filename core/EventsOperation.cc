@@ -5,12 +5,13 @@
 #include "base/logging.h"
 #include "core/CacheManager.h"
 #include "core/EventNotification.h"
+#include "core/PhotoProvider.h"
 #include "core/WSWrapper.h"
 #include "core/cache_answer.h"
 
 namespace Brindle {
 
-EventsOperation::EventsOperation() : m_searchAnswered(false) {}
+EventsOperation::EventsOperation() : m_changeKind(MODIFY_CONTACT), m_searchAnswered(false) {}
 
 EventsOperation::~EventsOperation() {}
 
@@ -33,8 +34,12 @@ void EventsOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& clie
                                    EventsRequestKind kind) {
   m_request = new ReplyCollector(this, kind);
   m_request->HoldOwner(this);
-  if (kind == ADD_CONTACT) m_request->ExpectMessage("Protobuf.Contact");
-  if (kind == SEARCH_USERS) m_request->ExpectMessage("Protobuf.AccountList");
+  if (kind == ADD_CONTACT)
+    m_request->ExpectMessage("Protobuf.Contact");
+  else if (kind == SEARCH_USERS)
+    m_request->ExpectMessage("Protobuf.AccountList");
+  else
+    m_request->ExpectStatusOnly();
   // A request that can't start is answered as a failed one.
   m_request->StartOrFail(client, -2);
 }
@@ -55,13 +60,67 @@ void EventsOperation::AddNewContact(const scoped_refptr<Protobuf::Contact>& cont
 void EventsOperation::ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
   if (!contact) return;
   m_message = contact;
-  StartRequest(WSWrapper::GetInstance()->ModifyContact(*contact), MODIFY_CONTACT);
+  // The nickname is what the user changes; the rest is the service's.
+  m_change = new Protobuf::Contact;
+  m_change->set_ownerid(contact->ownerid());
+  m_change->set_contractid(contact->contractid());
+  m_change->set_memo(contact->memo());
+  QueueContactChange(MODIFY_CONTACT);
 }
 
 void EventsOperation::DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
   if (!contact) return;
   m_message = contact;
-  StartRequest(WSWrapper::GetInstance()->DeleteContact(*contact), DELETE_CONTACT);
+  m_change = new Protobuf::Contact;
+  m_change->set_ownerid(contact->ownerid());
+  m_change->set_contractid(contact->contractid());
+  QueueContactChange(DELETE_CONTACT);
+}
+
+void EventsOperation::QueueContactChange(EventsRequestKind kind) {
+  m_changeKind = kind;
+  // Goes out once the contact's changes before it are answered: an edit
+  // answered late never lands on a contact deleted after it.
+  scoped_refptr<EventsOperation> self(this);
+  PhotoProvider::GetInstance()->contact_edits()->Add(m_change->contractid(), this, m_change,
+                                                     [self] { self->SendContactChange(); });
+}
+
+void EventsOperation::SendContactChange() {
+  if (m_changeKind == DELETE_CONTACT) {
+    StartRequest(WSWrapper::GetInstance()->DeleteContact(*m_change), DELETE_CONTACT);
+    return;
+  }
+  // The body is the contact as the service confirmed it, with the new
+  // nickname.
+  cache::CacheManager::GetInstance()->GetAllNewContacts(
+      CacheAnswer(this, &EventsOperation::OnContactBeforeChange));
+}
+
+namespace {
+
+scoped_refptr<Protobuf::Contact> FindContact(const scoped_refptr<Protobuf::ContactList>& contacts,
+                                             int64 user_id) {
+  for (int i = 0; contacts && i < contacts->contacts_size(); ++i) {
+    if (contacts->contacts(i).contractid() == user_id)
+      return new Protobuf::Contact(contacts->contacts(i));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void EventsOperation::OnContactBeforeChange(const scoped_refptr<Protobuf::ContactList>& contacts) {
+  // A contact the cache does not hold yet (just added) goes as the caller
+  // has it.
+  scoped_refptr<Protobuf::Contact> body = FindContact(contacts, m_change->contractid());
+  if (!body) body = new Protobuf::Contact(*MessageAsContact());
+  body->MergeFrom(*m_change);
+  StartRequest(WSWrapper::GetInstance()->ModifyContact(*body), MODIFY_CONTACT);
+}
+
+void EventsOperation::ResolveContactChange() {
+  PhotoProvider::GetInstance()->contact_edits()->Resolve(m_change->contractid(), this);
 }
 
 void EventsOperation::SearchContacts(const std::string& keyword) {
@@ -75,7 +134,12 @@ void EventsOperation::GetAllNewContacts() {
 }
 
 void EventsOperation::OnGetAllNewContacts(const scoped_refptr<Protobuf::ContactList>& contacts) {
-  if (CHECKED(m_contactListCallback)) m_contactListCallback->Answer(FROM_HERE, m_loop, contacts);
+  // The contacts as the user left them: their pending changes laid over.
+  if (CHECKED(m_contactListCallback)) {
+    m_contactListCallback->Answer(
+        FROM_HERE, m_loop,
+        ContactsAsShown(*PhotoProvider::GetInstance()->contact_edits(), contacts));
+  }
 }
 
 // Replies ---------------------------------------------------------------------------
@@ -96,38 +160,40 @@ void EventsOperation::OnAddNewContact(const scoped_refptr<Protobuf::Contact>& co
 }
 
 void EventsOperation::OnModifyNewContact(bool ok) {
-  scoped_refptr<Protobuf::Contact> contact = MessageAsContact();
-  if (!contact) return;
-  if (ok) {
-    cache::CacheManager::GetInstance()->ChangeNewContact(contact);
-    return;
+  if (!ok)
+    LOG(WARNING) << "The service did not take the nickname of contact " << m_change->contractid();
+  // The cache's contact is read again: the nickname goes over it as it is
+  // now (a contact gone meanwhile stays gone), or the GUI hears it back.
+  cache::CacheManager::GetInstance()->GetAllNewContacts(CacheAnswer(
+      this, ok ? &EventsOperation::OnModifyTakenCached : &EventsOperation::OnModifyRefusedCached));
+}
+
+void EventsOperation::OnModifyTakenCached(const scoped_refptr<Protobuf::ContactList>& contacts) {
+  if (scoped_refptr<Protobuf::Contact> stored = FindContact(contacts, m_change->contractid())) {
+    stored->MergeFrom(*m_change);
+    cache::CacheManager::GetInstance()->ChangeNewContact(stored);
   }
-  // The cache still holds the contact as it was: that goes with the failure.
-  cache::CacheManager::GetInstance()->GetAllNewContacts(
-      CacheAnswer(this, &EventsOperation::OnModifyRefusedCached));
+  ResolveContactChange();
 }
 
 void EventsOperation::OnModifyRefusedCached(const scoped_refptr<Protobuf::ContactList>& contacts) {
-  scoped_refptr<Protobuf::Contact> sent = MessageAsContact();
-  if (!sent) return;
-  scoped_refptr<Protobuf::Contact> stored;
-  for (int i = 0; contacts && i < contacts->contacts_size(); ++i) {
-    if (contacts->contacts(i).contractid() == sent->contractid()) {
-      stored = new Protobuf::Contact(contacts->contacts(i));
-      break;
-    }
-  }
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyModifyContactError, sent,
-                                stored);
+  ResolveContactChange();
+  // What the user sees now: the cache's contact with the contact's other
+  // changes still pending over it (a newer nickname stays).
+  scoped_refptr<Protobuf::Contact> stored = FindContact(contacts, m_change->contractid());
+  if (stored)
+    PhotoProvider::GetInstance()->contact_edits()->Overlay(stored->contractid(), stored.get());
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyModifyContactError,
+                                MessageAsContact(), stored);
 }
 
 void EventsOperation::OnDeleteNewContact(bool ok) {
   scoped_refptr<Protobuf::Contact> contact = MessageAsContact();
-  if (!contact) return;
-  if (ok)
+  if (contact && ok)
     cache::CacheManager::GetInstance()->RemoveNewContact(contact);
-  else
+  else if (contact)
     EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyDeleteContactError, contact);
+  ResolveContactChange();
 }
 
 void EventsOperation::OnSearchContacts(const scoped_refptr<Protobuf::AccountList>& accounts) {

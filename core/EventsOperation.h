@@ -51,6 +51,8 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
 
   // Answers of the cache (Worker thread).
   void OnGetAllNewContacts(const scoped_refptr<Protobuf::ContactList>& contacts);
+  void OnContactBeforeChange(const scoped_refptr<Protobuf::ContactList>& contacts);
+  void OnModifyTakenCached(const scoped_refptr<Protobuf::ContactList>& contacts);
   void OnModifyRefusedCached(const scoped_refptr<Protobuf::ContactList>& contacts);
 
   // ReplyCollector::Owner (Worker thread).
@@ -61,6 +63,12 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
   ~EventsOperation();
 
   void StartRequest(const scoped_refptr<Transfer::WSClient>& client, EventsRequestKind kind);
+  // A nickname change or a delete waits for the contact's changes before
+  // it (core/PendingEdits.h); SendContactChange sends it, and its answer
+  // resolves it.
+  void QueueContactChange(EventsRequestKind kind);
+  void SendContactChange();
+  void ResolveContactChange();
 
   void OnAddNewContact(const scoped_refptr<Protobuf::Contact>& contact);
   void OnModifyNewContact(bool ok);
@@ -75,6 +83,10 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
   // when the caller had none).
   CallerLoop m_loop;
   scoped_refptr<google::protobuf::Message> m_message;
+  // A nickname change or a delete: the contact's ids and the nickname it
+  // sets, and which of the two it is.
+  scoped_refptr<Protobuf::Contact> m_change;
+  EventsRequestKind m_changeKind;
   scoped_refptr<ReplyCollector> m_request;
   // A search: its answer went to the caller.
   bool m_searchAnswered;

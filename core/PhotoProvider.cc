@@ -51,7 +51,10 @@ void PhotoFetch::Cancle() {
 
 // PhotoProvider -------------------------------------------------------------------
 
-PhotoProvider::PhotoProvider() {}
+PhotoProvider::PhotoProvider()
+    : m_photoEdits(new PhotoEdits),
+      m_albumEdits(new AlbumEdits),
+      m_contactEdits(new ContactEdits) {}
 
 PhotoProvider::~PhotoProvider() {}
 

@@ -1,12 +1,14 @@
 #ifndef CORE_PHOTOPROVIDER_H_
 #define CORE_PHOTOPROVIDER_H_
 
+#include <memory>
 #include <string>
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
 #include "core/AlbumsOperation.h"
 #include "core/EventsOperation.h"
+#include "core/PendingEdits.h"
 #include "core/PhotosOperation.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
@@ -67,6 +69,9 @@ class PhotoProvider {
   PhotoFetch GetPhotoOriginal(const UniqueID& id, PhotosOperation::PhotoDataCallback callback,
                               int priority = kDefaultPriority,
                               PhotosOperation::FailureNote failure = nullptr);
+  // |photo| holds the photo's id and the fields the user changed (a note, a
+  // turn), nothing else: the service gets the record as it confirmed it
+  // with these fields over it.
   void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo);
 
   // Albums.
@@ -93,6 +98,8 @@ class PhotoProvider {
   void AddNewContact(const scoped_refptr<Protobuf::Contact>& contact,
                      EventsOperation::ContactCallback callback);
   void DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact);
+  // The contact's nickname (memo) changes; its other fields are the
+  // service's.
   void ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact);
   void SearchContacts(const std::string& keyword, EventsOperation::AccountListCallback callback);
   void GetAllNewContacts(EventsOperation::ContactListCallback callback);
@@ -100,7 +107,19 @@ class PhotoProvider {
   // Blocking (UI thread): whether uploads or downloads are unfinished.
   bool HasTransferTasks();
 
+  // The changes of photo records, albums and contacts the service has not
+  // answered yet (core/PendingEdits.h). Worker thread only.
+  PhotoEdits* photo_edits() { return m_photoEdits.get(); }
+  AlbumEdits* album_edits() { return m_albumEdits.get(); }
+  ContactEdits* contact_edits() { return m_contactEdits.get(); }
+
  private:
+  // Made with the provider; changes still pending when the data layer stops
+  // go with it, unsent or unanswered: the cache never held them.
+  std::unique_ptr<PhotoEdits> m_photoEdits;
+  std::unique_ptr<AlbumEdits> m_albumEdits;
+  std::unique_ptr<ContactEdits> m_contactEdits;
+
   DISALLOW_COPY_AND_ASSIGN(PhotoProvider);
 };
 

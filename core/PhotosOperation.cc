@@ -8,6 +8,7 @@
 #include "core/EventNotification.h"
 #include "core/Net/net_errors.h"
 #include "core/PhotoImporter.h"
+#include "core/PhotoProvider.h"
 #include "core/TransferEncryptor.h"
 #include "core/WSWrapper.h"
 #include "core/cache_answer.h"
@@ -128,45 +129,71 @@ void PhotosOperation::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& 
   // What only this computer knows of the photo (its files, whether it is
   // uploaded) is the cache's own: a caller's copy of it may be stale.
   Protobuf::ClearClientExtensions(m_change.get());
-  // The record before the change first: it goes back should the service
-  // refuse the change.
+  m_changeId = UniqueID::FromBytes(m_change->id());
+  // Goes out once the photo's changes before it are answered.
+  scoped_refptr<PhotosOperation> self(this);
+  PhotoProvider::GetInstance()->photo_edits()->Add(m_changeId, this, m_change,
+                                                   [self] { self->SendPhotoChange(); });
+}
+
+void PhotosOperation::ReadChangedPhoto(void (PhotosOperation::*answer)(
+    const scoped_refptr<Protobuf::PhotoList>&, const scoped_refptr<Protobuf::IdList>&)) {
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
-  ids->add_id(photo->id());
-  cache::CacheManager::GetInstance()->GetPhotos(
-      ids, CacheAnswer(this, &PhotosOperation::OnPhotoBeforeChange));
+  ids->add_id(m_change->id());
+  cache::CacheManager::GetInstance()->GetPhotos(ids, CacheAnswer(this, answer));
+}
+
+void PhotosOperation::SendPhotoChange() {
+  // The record as the service confirmed it: the body is built on it.
+  ReadChangedPhoto(&PhotosOperation::OnPhotoBeforeChange);
 }
 
 void PhotosOperation::OnPhotoBeforeChange(const scoped_refptr<Protobuf::PhotoList>& found,
                                           const scoped_refptr<Protobuf::IdList>& missing) {
-  if (found && found->photos_size() > 0) m_before = new Protobuf::Photo(found->photos(0));
-  cache::CacheManager::GetInstance()->UpdatePhoto(
-      scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_change)));
-  UniqueID id = UniqueID::FromBytes(m_change->id());
-  // A photo still waiting for its upload takes its record up with it.
-  if (PhotoImporter::GetInstance()->IsNotUploaded(id)) return;
-  // The service keeps the record it is sent: it gets the whole record, as
-  // the cache holds it now, without what only this computer knows.
-  scoped_refptr<Protobuf::Photo> body(new Protobuf::Photo);
-  if (m_before) body->CopyFrom(*m_before);
+  // A photo still waiting for its upload takes its record up with it: the
+  // change is the cache's at once, as if taken.
+  if (PhotoImporter::GetInstance()->IsNotUploaded(m_changeId)) {
+    OnPhotoChangeAnswered(true);
+    return;
+  }
+  if (!found || found->photos_size() == 0) {
+    // The service keeps the record it is sent: without the whole record
+    // nothing can go.
+    LOG(WARNING) << "No record of photo " << m_changeId << " to change";
+    OnPhotoChangeAnswered(false);
+    return;
+  }
+  // The whole record as confirmed, with only this change over it, without
+  // what only this computer knows.
+  scoped_refptr<Protobuf::Photo> body(new Protobuf::Photo(found->photos(0)));
   body->MergeFrom(*m_change);
   Protobuf::ClearClientExtensions(body.get());
-  StartRequest(WSWrapper::GetInstance()->UpdatePhoto(body.get()), ChangeMetadata, id, nullptr);
+  StartRequest(WSWrapper::GetInstance()->UpdatePhoto(body.get()), ChangeMetadata, m_changeId,
+               nullptr);
 }
 
-void PhotosOperation::OnChangeMetadataRefused() {
-  if (!m_change) return;
-  LOG(WARNING) << "The service did not take the change of photo "
-               << UniqueID::FromBytes(m_change->id());
-  cache::CacheManager::GetInstance()->RevertPhotoChange(
-      m_change, m_before, CacheAnswer(this, &PhotosOperation::OnPhotoChangeReverted));
+void PhotosOperation::OnPhotoChangeAnswered(bool taken) {
+  if (taken) {
+    cache::CacheManager::GetInstance()->UpdatePhoto(
+        scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_change)));
+  } else {
+    LOG(WARNING) << "The service did not take the change of photo " << m_changeId;
+  }
+  PhotoProvider::GetInstance()->photo_edits()->Resolve(m_changeId, this);
+  if (taken) return;
+  // The GUI hears the record as it stands now, the photo's other changes
+  // still pending over it, then the failure.
+  ReadChangedPhoto(&PhotosOperation::OnPhotoChangeRefused);
 }
 
-void PhotosOperation::OnPhotoChangeReverted(const scoped_refptr<Protobuf::Photo>& photo) {
-  // Null: the fields changed again meanwhile, and stay.
-  if (photo)
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoChanged, photo);
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyChangePhotoError,
-                                UniqueID::FromBytes(m_change->id()));
+void PhotosOperation::OnPhotoChangeRefused(const scoped_refptr<Protobuf::PhotoList>& found,
+                                           const scoped_refptr<Protobuf::IdList>& missing) {
+  if (found && found->photos_size() > 0) {
+    scoped_refptr<Protobuf::Photo> shown(new Protobuf::Photo(found->photos(0)));
+    PhotoProvider::GetInstance()->photo_edits()->Overlay(m_changeId, shown.get());
+    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoChanged, shown);
+  }
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyChangePhotoError, m_changeId);
 }
 
 void PhotosOperation::Cancel() {
@@ -182,8 +209,12 @@ void PhotosOperation::Cancel() {
 void PhotosOperation::GetPhotosCallback(const scoped_refptr<Protobuf::PhotoList>& found,
                                         const scoped_refptr<Protobuf::IdList>& missing) {
   if (!m_photosCallback) return;
-  // Without a caller's loop nothing is answered.
-  if (m_loop) m_photosCallback->Answer(FROM_HERE, m_loop, found);
+  // Without a caller's loop nothing is answered. The records as the user
+  // left them: their pending changes laid over.
+  if (m_loop) {
+    m_photosCallback->Answer(FROM_HERE, m_loop,
+                             PhotosAsShown(*PhotoProvider::GetInstance()->photo_edits(), found));
+  }
   if (missing && missing->id_size() > 0) {
     cache::CacheManager::GetInstance()->GetNotExistPhotosSharePath(
         missing, CacheAnswer(this, &PhotosOperation::GetNotExistPhotosSharePathCallback));
@@ -322,8 +353,13 @@ void PhotosOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& clie
     case Thumbnails: request->ExpectMessage("Protobuf.PhotoEncryptKeyList"); break;
     case Metadata: request->ExpectMessage("Protobuf.PhotoList"); break;
     case Display:
-    case Original:
-    case ChangeMetadata: request->ExpectMessage("Protobuf.PhotoEncryptKey"); break;
+    case Original: request->ExpectMessage("Protobuf.PhotoEncryptKey"); break;
+    case ChangeMetadata:
+      // The photo's key may come with it; else the answer is the service's
+      // code.
+      request->ExpectMessage("Protobuf.PhotoEncryptKey");
+      request->ExpectStatusOnly();
+      break;
   }
   m_requests.push_back(request);
   if (client && kind != ChangeMetadata) client->SetPriority(m_priority);
@@ -406,7 +442,7 @@ void PhotosOperation::OnReplyWrongData(ReplyCollector* reply) {
 void PhotosOperation::OnReplyCompleted(ReplyCollector* reply) {
   scoped_refptr<PhotosRequest> request(static_cast<PhotosRequest*>(reply));
   if (request->photos_kind() == ChangeMetadata) {
-    if (!reply->succeeded()) OnChangeMetadataRefused();
+    OnPhotoChangeAnswered(reply->succeeded());
     request->data = nullptr;
     RemoveRequest(request.get());
     return;

@@ -99,7 +99,8 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
                                 const std::string& share_path);
   void OnPhotoBeforeChange(const scoped_refptr<Protobuf::PhotoList>& found,
                            const scoped_refptr<Protobuf::IdList>& missing);
-  void OnPhotoChangeReverted(const scoped_refptr<Protobuf::Photo>& photo);
+  void OnPhotoChangeRefused(const scoped_refptr<Protobuf::PhotoList>& found,
+                            const scoped_refptr<Protobuf::IdList>& missing);
 
   // ReplyCollector::Owner (Worker thread).
   void OnReplyMessage(ReplyCollector* reply,
@@ -134,9 +135,16 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   // The bytes of one answer of |request| (a sector, a plain body, or null).
   void OnRequestData(PhotosRequest* request, const scoped_refptr<base::RefCountedString>& data);
   void OnRequestCompleted(PhotosRequest* request);
-  // A metadata change the service refused or that failed: the cache gets
-  // the values before it back, and the GUI hears of both.
-  void OnChangeMetadataRefused();
+  // A metadata change, its turn come (core/PendingEdits.h): the body is
+  // built on the record the cache holds.
+  void SendPhotoChange();
+  // Reads the changed photo's record from the cache, for |answer|.
+  void ReadChangedPhoto(void (PhotosOperation::*answer)(const scoped_refptr<Protobuf::PhotoList>&,
+                                                        const scoped_refptr<Protobuf::IdList>&));
+  // The service took the change (the cache gets it) or did not (the GUI
+  // hears the record as it stands, then the failure); the photo's next
+  // change goes out.
+  void OnPhotoChangeAnswered(bool taken);
   void RemoveRequest(PhotosRequest* request);
   void NotifyDownloadProgress(const UniqueID& id, uint64 received, uint64 expected);
   void NotifyGetPhotoOriginalError(const UniqueID& id, int32 code);
@@ -161,10 +169,9 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   scoped_refptr<Protobuf::IdList> m_pendingIds;
   std::string m_sharePath;
   bool m_gotReply;
-  // A metadata change: the record as asked for, and as the cache held it
-  // before (null when it held none).
+  // A metadata change: the photo's id and the fields it sets.
   scoped_refptr<Protobuf::Photo> m_change;
-  scoped_refptr<Protobuf::Photo> m_before;
+  UniqueID m_changeId;
 
   DISALLOW_COPY_AND_ASSIGN(PhotosOperation);
 };

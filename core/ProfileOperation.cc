@@ -23,6 +23,7 @@ void ProfileOperation::UploadProfile() {
 scoped_refptr<Brindle::ReplyCollector> ProfileOperation::NewRequest() {
   m_request = new Brindle::ReplyCollector(this, m_kind);
   m_request->HoldOwner(this);
+  m_request->ExpectMessage("Protobuf.User");
   return m_request;
 }
 
@@ -35,9 +36,13 @@ void ProfileOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& cli
 void ProfileOperation::OnReplyCompleted(Brindle::ReplyCollector* reply) {
   Brindle::ProfileManager* manager = Brindle::ProfileManager::GetInstance();
   scoped_refptr<Protobuf::User> user = reply->Message<Protobuf::User>();
+  // Both answer with the profile: a 200 without it (a page some proxy put
+  // in the service's place, a message of another type) is a failure.
+  const bool success = reply->succeeded() && user.get() != nullptr;
+  if (reply->succeeded() && !user.get()) LOG(WARNING) << "A profile reply without the profile";
   if (m_kind == DOWNLOAD_PROFILE)
-    manager->OnDownloadProfileWork(reply->succeeded(), user);
+    manager->OnDownloadProfileWork(success, user);
   else
-    manager->OnUploadProfileWork(reply->succeeded(), user);
+    manager->OnUploadProfileWork(success, user);
   m_request = nullptr;
 }

@@ -15,6 +15,7 @@ ReplyCollector::ReplyCollector(Owner* owner, int kind)
       m_kind(kind),
       m_bodyCap(0),
       m_keepBody(false),
+      m_statusOnly(false),
       m_bodyOverCap(false),
       m_statusCode(0),
       m_wrongData(false),
@@ -30,6 +31,28 @@ void ReplyCollector::KeepBody(size_t cap) {
 
 void ReplyCollector::ExpectMessage(const std::string& type_name) {
   m_expectedTypes.insert(type_name);
+}
+
+void ReplyCollector::ExpectStatusOnly() {
+  m_statusOnly = true;
+  KeepBody(kMaxStatusBodyBytes);
+}
+
+namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+}  // namespace
+
+// static
+bool ReplyCollector::HoldsReplyCode(const std::string& body) {
+  if (body.empty()) return true;
+  size_t i = 0;
+  while (i < body.size() && IsSpace(body[i])) ++i;
+  if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+  return i < body.size() && body[i] >= '0' && body[i] <= '9';
 }
 
 bool ReplyCollector::Start(const scoped_refptr<Transfer::WSClient>& client) {
@@ -115,7 +138,7 @@ void ReplyCollector::OnReceivedMessage(const std::string& name,
     return;
   }
   const std::string type = message->GetTypeName();
-  if (!m_expectedTypes.empty() && !m_expectedTypes.count(type)) {
+  if ((m_statusOnly || !m_expectedTypes.empty()) && !m_expectedTypes.count(type)) {
     LOG(WARNING) << "A reply carried a message of the unexpected type " << type;
     MarkWrongData();
     return;
@@ -165,6 +188,11 @@ void ReplyCollector::OnCompletedRequest(const net::URLRequestStatus& status,
   if (m_completed) return;
   m_completed = true;
   m_requestStatus = status;
+  if (m_statusOnly && !m_wrongData && m_statusCode == 200 && status.is_success() &&
+      !HoldsReplyCode(m_body)) {
+    LOG(WARNING) << "A status reply holds no code: it is not the service's answer";
+    MarkWrongData();
+  }
   // Before the owner hears it: an owner that fails now sees the network as
   // this request found it.
   ServiceAnswers::NoteRequestEnded(m_statusCode, status);

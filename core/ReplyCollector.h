@@ -27,6 +27,8 @@ namespace Brindle {
 // - the protocol-buffer messages, by type: a message of a type the owner
 //   does not expect (ExpectMessage) is not kept and makes the reply wrong
 //   data;
+// - for a request whose reply only says how it went (ExpectStatusOnly): a
+//   body that is not the service's code makes the reply wrong data;
 // - the wrong-data flag: the transport could not use the body (it did not
 //   decipher or parse, an image package broke off), or one of the two
 //   rules above;
@@ -82,6 +84,18 @@ class ReplyCollector : public Transfer::WSResponseDelegate,
   // Messages of |type_name| ("Protobuf.Collection") are expected; once one
   // type is named, messages of every other type are wrong data.
   void ExpectMessage(const std::string& type_name);
+  // The reply only says how the request went: its body, when there is one,
+  // is the service's code (HoldsReplyCode; an empty body is the code 0),
+  // and a message comes only of a type expected (none unless ExpectMessage
+  // names one). Any other body (a page some proxy or front end put in the
+  // service's place, junk) or message makes the reply wrong data, so that
+  // a 200 that is not the service's answer counts as a failure. Keeps the
+  // body, up to kMaxStatusBodyBytes.
+  void ExpectStatusOnly();
+  static constexpr size_t kMaxStatusBodyBytes = 4096;
+  // Whether |body| is a code reply: empty (the code 0), or a number after
+  // white space and one optional sign.
+  static bool HoldsReplyCode(const std::string& body);
   // Holds a reference to a ref-counted owner until it has been told or has
   // detached, so that a request keeps its owner alive.
   template <class T>
@@ -164,6 +178,7 @@ class ReplyCollector : public Transfer::WSResponseDelegate,
   std::string m_body;
   size_t m_bodyCap;
   bool m_keepBody;
+  bool m_statusOnly;
   bool m_bodyOverCap;
   int m_statusCode;
   bool m_wrongData;

@@ -6,6 +6,7 @@
 #include "base/message_loop.h"
 #include "core/AccountManager.h"
 #include "core/EventNotification.h"
+#include "core/PhotoProvider.h"
 #include "core/WSWrapper.h"
 
 namespace Brindle {
@@ -156,8 +157,12 @@ void SyncAlbums::OnGetContactList(const scoped_refptr<Protobuf::ContactList>& co
   cache()->RemoveAllNewContacts();
   for (const Protobuf::Contact& contact : list->contacts())
     cache()->AddNewContact(new Protobuf::Contact(contact));
+  // The GUI hears the contacts as the user left them (nicknames the service
+  // has not answered yet stay).
   PostNotification(FROM_HERE_NAMED("Brindle::SyncAlbums::OnGetContactList"),
-                   EventNotification::BindNotify(&EventNotification::NotifyContactList, list));
+                   EventNotification::BindNotify(
+                       &EventNotification::NotifyContactList,
+                       ContactsAsShown(*PhotoProvider::GetInstance()->contact_edits(), list)));
   if (m_changedPhotosDone && m_detailsDone)
     PostStep(FROM_HERE_NAMED("Brindle::SyncAlbums::OnGetContactList"), m_weakFactory.GetWeakPtr(),
              &SyncAlbums::FinishPass);
@@ -353,9 +358,14 @@ void SyncAlbums::StoreAlbum() {
                      EventNotification::BindNotify(&EventNotification::NotifyAlbumAdded, album));
   } else {
     cache()->UpdateCollection(album);
-    PostNotification(FROM_HERE_NAMED("Brindle::SyncAlbums::ComparePhotoList"),
-                     EventNotification::BindNotify(&EventNotification::NotifyAlbumChanged,
-                                                   UniqueID::FromBytes(album->id()), album));
+    // The GUI hears the album as the user left it: the changes the service
+    // has not answered yet stay over it.
+    const UniqueID id = UniqueID::FromBytes(album->id());
+    scoped_refptr<Protobuf::Collection> shown(new Protobuf::Collection(*album));
+    PhotoProvider::GetInstance()->album_edits()->Overlay(id, shown.get());
+    PostNotification(
+        FROM_HERE_NAMED("Brindle::SyncAlbums::ComparePhotoList"),
+        EventNotification::BindNotify(&EventNotification::NotifyAlbumChanged, id, shown));
   }
 }
 

@@ -5,6 +5,7 @@
 #include "core/CacheManager.h"
 #include "core/EventNotification.h"
 #include "core/Net/net_errors.h"
+#include "core/PhotoProvider.h"
 #include "core/network_retry.h"
 
 namespace Brindle {
@@ -114,7 +115,11 @@ void SyncRun::StorePhotos(const tracked_objects::Location& from_here,
   cache::CacheManager* cache = cache::CacheManager::GetInstance();
   for (const Protobuf::Photo& photo : photos.photos()) {
     cache->UpdatePhoto(new Protobuf::Photo(photo));
+    // The GUI hears the photo as the user left it: the changes the service
+    // has not answered yet stay over it.
     scoped_refptr<Protobuf::Photo> copy(new Protobuf::Photo(photo));
+    PhotoProvider::GetInstance()->photo_edits()->Overlay(UniqueID::FromBytes(photo.id()),
+                                                         copy.get());
     PostNotification(from_here,
                      EventNotification::BindNotify(&EventNotification::NotifyPhotoChanged, copy));
   }

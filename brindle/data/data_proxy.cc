@@ -271,27 +271,27 @@ void DataProxy::SubmitThumbRequest(int type, const UniqueID& album, const Unique
   request->Submit(data_layer_);
 }
 
-scoped_refptr<Protobuf::Photo> DataProxy::WholePhotoRecord(const UniqueID& photo) const {
-  // The service keeps the record it is sent: the whole record goes, as the
-  // photos module holds it. One not held yet goes as its id, and the data
-  // layer completes it from its cache.
-  const PhotoRecord* record = photos_ ? photos_->FindPhoto(photo) : nullptr;
-  scoped_refptr<Protobuf::Photo> whole(record && record->photo ? new Protobuf::Photo(*record->photo)
-                                                               : new Protobuf::Photo);
-  whole->set_id(photo.ToBytes());
-  return whole;
+namespace {
+
+// A change of |photo|: its id; the caller sets the changed field.
+scoped_refptr<Protobuf::Photo> PhotoChange(const UniqueID& photo) {
+  scoped_refptr<Protobuf::Photo> change(new Protobuf::Photo);
+  change->set_id(photo.ToBytes());
+  return change;
 }
+
+}  // namespace
 
 void DataProxy::SetPhotoOrientation(const UniqueID& photo, int orientation) {
   if (!data_layer_) return;
-  scoped_refptr<Protobuf::Photo> change = WholePhotoRecord(photo);
+  scoped_refptr<Protobuf::Photo> change = PhotoChange(photo);
   change->set_orientation(orientation);
   data_layer_->ChangePhotoMetadata(change);
 }
 
 void DataProxy::SetPhotoComment(const UniqueID& photo, const std::wstring& comment) {
   if (!data_layer_) return;
-  scoped_refptr<Protobuf::Photo> change = WholePhotoRecord(photo);
+  scoped_refptr<Protobuf::Photo> change = PhotoChange(photo);
   change->set_comment(WideToUTF8(comment));
   data_layer_->ChangePhotoMetadata(change);
 }

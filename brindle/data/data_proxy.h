@@ -120,6 +120,10 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
                          int priority = DataLayer::kMetadataPriority);
   void RequestDisplay(const UniqueID& photo);
   void RequestOriginal(const UniqueID& photo);
+  // A turn or a note goes as the photo's id and the changed field only: the
+  // data layer sends the record as the service confirmed it with the change
+  // over it. A copy of the photos module's record could carry a value the
+  // service has not taken (or has refused) into this change.
   void SetPhotoOrientation(const UniqueID& photo, int orientation);
   void SetPhotoComment(const UniqueID& photo, const std::wstring& comment);
   void AppendPhotos(const UniqueID& album, const std::vector<std::wstring>& files);
@@ -204,8 +208,6 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   void OnDailyUpdates(scoped_refptr<PushNotificationList> updates);
   void OnPushMessages(scoped_refptr<PushNotificationList> messages);
 
-  // A copy of the photo's whole record for a change of it.
-  scoped_refptr<Protobuf::Photo> WholePhotoRecord(const UniqueID& photo) const;
   // Sends the photo ids queued this turn.
   void SendPhotoRequests();
   // |priority| < 0: the request's own by type.

@@ -63,13 +63,27 @@ bool PhotosModel::GetPhotoComment(const UniqueID& photo, std::wstring* comment) 
   return true;
 }
 
+// static
+void PhotosModel::ChangeMessage(PhotoRecord* record,
+                                const std::function<void(Protobuf::Photo*)>& change) {
+  if (!record->photo) return;
+  // A copy: other records (a page's, the task page's) may share the
+  // message.
+  scoped_refptr<Protobuf::Photo> changed(new Protobuf::Photo(*record->photo));
+  change(changed.get());
+  record->photo = changed;
+}
+
 void PhotosModel::SetPhotoComment(const UniqueID& photo, const std::wstring& comment) {
   // The note dialogs close as saved: the note goes out whether or not the
   // record is here yet (the data layer completes the record from its
   // cache). A note the service refuses comes back as a photo change.
   auto found = photos_.find(photo);
-  if (found != photos_.end() && found->second.photo)
-    found->second.photo->set_comment(WideToUTF8(comment));
+  if (found != photos_.end()) {
+    const std::string text = WideToUTF8(comment);
+    ChangeMessage(&found->second,
+                  [&text](Protobuf::Photo* message) { message->set_comment(text); });
+  }
   if (proxy_) proxy_->SetPhotoComment(photo, comment);
 }
 
@@ -77,10 +91,14 @@ bool PhotosModel::RotatePhoto(const UniqueID& id, int32 degrees) {
   auto found = photos_.find(id);
   PhotoRecord* photo = found == photos_.end() ? nullptr : &found->second;
   if (!CHECKED(photo)) return false;
-  photo->orientation = RotateOrientation(photo->orientation, degrees);
-  // Only the orientation: the message and the size stay, nobody is told. A
-  // turn the service refuses comes back as a photo change.
-  if (proxy_) proxy_->SetPhotoOrientation(id, photo->orientation);
+  const int32 orientation = RotateOrientation(photo->orientation, degrees);
+  photo->orientation = orientation;
+  // The message turns with the record (whatever reads it or sends it sees
+  // the turn); the size stays, nobody is told. A turn the service refuses
+  // comes back as a photo change.
+  ChangeMessage(photo,
+                [orientation](Protobuf::Photo* message) { message->set_orientation(orientation); });
+  if (proxy_) proxy_->SetPhotoOrientation(id, orientation);
   return true;
 }
 

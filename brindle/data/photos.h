@@ -1,10 +1,10 @@
 #ifndef BRINDLE_DATA_PHOTOS_H_
 #define BRINDLE_DATA_PHOTOS_H_
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
-
 #include <vector>
 
 #include "base/basictypes.h"
@@ -78,8 +78,8 @@ class PhotosModel : public DataModule {
   // Sends the note to the service, also for a photo whose record has not
   // arrived, and keeps it in the held record.
   void SetPhotoComment(const UniqueID& photo, const std::wstring& comment);
-  // Turns the held orientation by |degrees| (a multiple of 90) and sends
-  // it; false for a photo not held.
+  // Turns the held orientation (the record's and its message's) by
+  // |degrees| (a multiple of 90) and sends it; false for a photo not held.
   bool RotatePhoto(const UniqueID& photo, int32 degrees);
   // Asks for the photo unless an earlier request is still unanswered.
   void RequestPhoto(const UniqueID& photo);
@@ -100,9 +100,13 @@ class PhotosModel : public DataModule {
   ~PhotosModel() override;
 
  private:
+  // Changes a copy of the record's message (when it has one) and keeps it.
+  static void ChangeMessage(PhotoRecord* record,
+                            const std::function<void(Protobuf::Photo*)>& change);
+  void AskMissingAgain();
+
   ObserverList<PhotosModelObserver> observers_;
   std::map<UniqueID, PhotoRecord> photos_;
-  void AskMissingAgain();
 
   // Asked for and not answered.
   std::set<UniqueID> requested_;

@@ -2,6 +2,9 @@
 
 #include <pthread.h>
 
+#include <optional>
+#include <string>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -54,7 +57,7 @@ void AppShellHooks::OnProfileInUse(const FilePath& folder) {
   box.exec();
 }
 
-int RunApplication(AppShellHooks* hooks) {
+int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_file) {
   AppShellHooks default_hooks;
   if (!hooks) hooks = &default_hooks;
   int exit_code = 0;
@@ -109,6 +112,12 @@ int RunApplication(AppShellHooks* hooks) {
       exit_code = kExitProfileInUse;
     } else {
       hooks->OnStep("profile locked");
+      // Only now: a second start, refused above, leaves the running
+      // program's log alone.
+      if (log_file) {
+        logging::InitLogging(*log_file);
+        hooks->OnStep("log started");
+      }
       // Log-outs start the data layer again on the same folder.
       ScopedProgramDataFolder program_folder(data_folder);
       QtUiThread ui_thread;
@@ -144,10 +153,10 @@ int RunApplication(AppShellHooks* hooks) {
 
 int RunProgram(int argc, char** argv, AppShellHooks* hooks) {
   crash::InstallCrashHandler(brindle::kVersion);
-  logging::InitLogging();
   QApplication app(argc, argv);
   // Only the user's close ends the loop, never the last window hidden for a
   // re-login.
   QApplication::setQuitOnLastWindowClosed(false);
-  return RunApplication(hooks);
+  // The log beside the executable, once the profile is held.
+  return RunApplication(hooks, std::string());
 }

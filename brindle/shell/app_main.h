@@ -1,6 +1,9 @@
 #ifndef BRINDLE_SHELL_APP_MAIN_H_
 #define BRINDLE_SHELL_APP_MAIN_H_
 
+#include <optional>
+#include <string>
+
 #include <QString>
 
 #include "base/file_path.h"
@@ -10,15 +13,17 @@ class WorkflowController;
 
 // The program's start-up, UI loop and shut-down.
 //
-// main (brindle/program/brindle_main.cc) installs the crash hook, starts
-// logging, makes the QApplication and calls RunApplication. Then, in order:
-// the exit-time manager, the controller, the view makers, the profile's
-// lock (ProfileLock: the product folder, then the first-run cache folder
-// dialog, then the data folder, which the program keeps for its life),
-// thread 0 ("Brindle_Main") on the Qt loop, the controller's Init and
-// InitMainUI, the loop. A profile another program holds ends the start
-// after telling the user: nothing of the data layer or the main window is
-// made. The loop ends only when the
+// main (brindle/program/brindle_main.cc) installs the crash hook, makes the
+// QApplication and calls RunApplication. Then, in order: the exit-time
+// manager, the controller, the view makers, the profile's lock
+// (ProfileLock: the product folder, then the first-run cache folder dialog,
+// then the data folder, which the program keeps for its life), the log
+// (started anew only now, so that a second start leaves the running
+// program's log alone; until then lines go to stderr only), thread 0
+// ("Brindle_Main") on the Qt loop, the controller's Init and InitMainUI,
+// the loop. A profile another program holds ends the start after telling
+// the user: nothing of the log, the data layer or the main window is made.
+// The loop ends only when the
 // user closes the main window, or on SIGTERM / SIGINT, which close it the
 // same way without the transfers question. After the loop: the main window
 // is destroyed, the controller shuts the data layer down, thread 0 leaves
@@ -51,13 +56,15 @@ QString ProfileInUseText(const FilePath& folder, bool settings_folder);
 inline constexpr int kExitProfileInUse = 3;
 
 // Needs the QApplication; runs on the main thread. Returns the exit code:
-// 0, or kExitProfileInUse.
-int RunApplication(AppShellHooks* hooks);
+// 0, or kExitProfileInUse. |log_file|: the log started once the profile is
+// locked (the step "log started"; empty: "log.txt" beside the executable);
+// none: no log file (tests).
+int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_file = std::nullopt);
 
 // The whole program: the crash hook (before any other thread starts: only
-// this thread gets the alternate signal stack), "log.txt" beside the
-// executable (paths come from /proc/self/exe, never from argv), the
-// QApplication, then RunApplication. |hooks| may be null.
+// this thread gets the alternate signal stack), the QApplication, then
+// RunApplication with "log.txt" beside the executable (paths come from
+// /proc/self/exe, never from argv). |hooks| may be null.
 int RunProgram(int argc, char** argv, AppShellHooks* hooks);
 
 #endif  // BRINDLE_SHELL_APP_MAIN_H_

@@ -267,12 +267,13 @@ TEST_F(ProfileManagerTest, MessageRepliesTable) {
     bool has_message;
   } cases[] = {
       {"space: 200 and a message", true, {200, "", false, true, space}, true, true},
-      {"space: 200 without a message", true, {200}, true, false},
-      {"space: a message of another type", true, {200, "", false, true, user}, true, false},
+      // A 200 without the answer's message is no answer.
+      {"space: 200 without a message", true, {200}, false, false},
+      {"space: a message of another type", true, {200, "", false, true, user}, false, false},
       {"space: wrong data", true, {200, "", true, true, space}, false, true},
       {"profile: 200 and a message", false, {200, "", false, true, user}, true, true},
       {"profile: 404 with a message", false, {404, "", false, true, user}, false, true},
-      {"profile: a message of another type", false, {200, "", false, true, space}, true, false},
+      {"profile: a message of another type", false, {200, "", false, true, space}, false, false},
       {"profile: wrong data", false, {200, "", true, true, user}, false, true},
       {"profile: failed request", false, {0, "", false, false}, false, false},
   };

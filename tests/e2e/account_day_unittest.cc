@@ -294,9 +294,9 @@ TEST_F(AccountDayTest, AccountServiceFaults) {
     faults.Add("GET", "users/default/spaceinfo", test.kind);
     bool success = true;
     scoped_refptr<Protobuf::SpaceInfo> space = Space(kAlice, &success);
-    // A reply of another message type counts as a reply without one:
-    // (true, null). Either way no space reaches the page.
-    EXPECT_EQ(test.kind == e2e::FaultInjector::kWrongType, success);
+    // A reply of another message type is no answer: a failure, like the
+    // others. No space reaches the page.
+    EXPECT_FALSE(success);
     EXPECT_FALSE(space);
   }
   EXPECT_EQ(3, faults.injected());

@@ -57,9 +57,8 @@ TEST_F(LibraryDayTest, ADayInTheLibrary) {
   EXPECT_EQ(1, hub_.Count("added " + fresh.ToHexString()));
   EXPECT_EQ(0, hub_.Count("create error"));
 
-  // Rename album 1, choose photo 12 as its cover.
-  // (The cover change waits for the rename's answer: see
-  // DISABLED_ACoverChangeRightAfterARenameKeepsTheName.)
+  // Rename album 1, choose photo 12 as its cover (the data layer sends the
+  // cover once the rename is answered).
   provider()->RenameAlbum(Id(1), L"旅行 2026");
   ASSERT_TRUE(WaitUntil([&]() { return HasAlbumNamed("旅行 2026"); }));
   provider()->ChangeAlbumFaceID(Id(1), Id(12));

@@ -374,8 +374,11 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   for (const auto& entry : ids) order.push_back(entry.second);
   hub_.Clear();
   provider()->RenameAlbum(album, L"上传的照片 2026");
-  ASSERT_TRUE(WaitUntil([&]() { return HasAlbumNamed("上传的照片 2026"); }));
-  EXPECT_EQ("上传的照片 2026", library_->AlbumName(album.ToBytes()));
+  // Listed at once; the service holds it once it answered.
+  ASSERT_TRUE(WaitUntil([&]() {
+    return HasAlbumNamed("上传的照片 2026") &&
+           library_->AlbumName(album.ToBytes()) == "上传的照片 2026";
+  }));
   provider()->ChangeAlbumFaceID(album, order[3]);
   ASSERT_TRUE(
       WaitUntil([&]() { return library_->AlbumFace(album.ToBytes()) == order[3].ToBytes(); }));

@@ -143,7 +143,9 @@ TEST_F(PhotosModelTest, RotatingSendsTheNewOrientationAndTellsNobody) {
   EXPECT_TRUE(photos()->RotatePhoto(Id(7), 270));
   EXPECT_EQ(8, photos()->FindPhoto(Id(7))->orientation);
   EXPECT_EQ(QSize(4000, 3000), photos()->FindPhoto(Id(7))->size) << "the size stays";
-  EXPECT_EQ(1, photos()->FindPhoto(Id(7))->photo->orientation()) << "the message stays";
+  // The message turns with the record: a note written next must not carry
+  // the old orientation anywhere.
+  EXPECT_EQ(8, photos()->FindPhoto(Id(7))->photo->orientation()) << "the message turns";
   EXPECT_EQ(Lines{"7 orientation 8"}, Sent());
   EXPECT_TRUE(events.Take().empty());
 
@@ -170,8 +172,9 @@ TEST_F(PhotosModelTest, Notes) {
   photos()->SetPhotoComment(Id(7), L"日落");
   EXPECT_TRUE(photos()->GetPhotoComment(Id(7), &comment));
   EXPECT_EQ(L"日落", comment);
-  // A held record goes whole, with the note.
-  EXPECT_EQ(Lines{"7 comment 日落 orientation 1"}, Sent());
+  // The note alone goes: the data layer makes the whole record from what
+  // the service confirmed.
+  EXPECT_EQ(Lines{"7 comment 日落"}, Sent());
   EXPECT_EQ(asked, PhotoRequests()) << "known photos are not asked for";
 }
 

@@ -159,8 +159,9 @@ TEST_F(AlbumsTest, DeletedPhotosLowerTheSizeByRemovedSizeAndReChooseTheCover) {
     EXPECT_EQ(std::vector<std::string>({IdBytes(p2)}), CachedPhotoIds(Id(album)));
     EXPECT_EQ(std::vector<std::string>({IdBytes(p2)}), library_->AlbumPhotos(IdBytes(album)));
     EXPECT_EQ(c.expected_size, CachedAlbum(Id(album))->collection_size());
-    EXPECT_EQ(Id(p2), CachedFace(album));
+    // The cache holds the new cover once the service took it.
     RunUntil([&] { return library_->AlbumFace(IdBytes(album)) == IdBytes(p2); });
+    RunUntil([&] { return CachedFace(album) == Id(p2); });
   }
 
   // A failed deletion changes nothing and is reported.
@@ -196,8 +197,9 @@ TEST_F(AlbumsTest, MovedPhotosAreAnnouncedInOrderAndBothCoversAreReChosen) {
   Settle();
   EXPECT_EQ(std::vector<std::string>({IdBytes(11), IdBytes(12)}), CachedPhotoIds(Id(2)));
   EXPECT_TRUE(CachedPhotoIds(Id(1)).empty());
-  EXPECT_EQ(Id(11), CachedFace(2));            // the first moved photo
-  EXPECT_EQ(UniqueID::Null(), CachedFace(1));  // none remains
+  // The caches hold the new covers once the service took them.
+  RunUntil([&] { return CachedFace(2) == Id(11); });            // the first moved photo
+  RunUntil([&] { return CachedFace(1) == UniqueID::Null(); });  // none remains
 }
 
 TEST_F(AlbumsTest, EmptyAndFailedMovesAnswerFalse) {
@@ -336,9 +338,11 @@ TEST_F(AlbumsTest, ACoverChangeTheServiceRefusesIsUndone) {
 
 // A rename still waiting for the service's answer, then a cover change of
 // the same album (chosen by the user, or re-chosen because the cover photo
-// left the album): the cover change must carry the new name, to the
-// service and to the GUI, or the rename is undone.
-TEST_F(AlbumsTest, ACoverChangeDuringARenameCarriesTheNewName) {
+// left the album): the GUI hears the new cover with the new name at once;
+// the cover waits for the rename's answer, then goes with the name the
+// service took, so that it neither undoes the rename nor carries one the
+// service might still refuse.
+TEST_F(AlbumsTest, ACoverChangeDuringARenameWaitsForItsAnswer) {
   struct Case {
     const char* name;
     bool repair;  // the cover photo left the album
@@ -365,30 +369,28 @@ TEST_F(AlbumsTest, ACoverChangeDuringARenameCarriesTheNewName) {
     } else {
       provider()->ChangeAlbumFaceID(Id(album), Id(second));
     }
-    ASSERT_TRUE(library_->WaitForWaitingRequests(2, std::chrono::seconds(30)));
     RunUntil([&] { return hub_.changed_albums.size() == changes + 1; });
+    EXPECT_EQ("新名字", hub_.changed_albums.back()->name());
+    EXPECT_EQ(IdBytes(second), hub_.changed_albums.back()->face_photoid());
+    Settle();
+    EXPECT_EQ(sent_before + 1, service_.RequestsFor("album").size()) << "the cover waits";
 
-    // Both requests are in the service's hands, the rename first.
+    library_->ReleaseRequests();
+    RunUntil([&] { return library_->AlbumFace(IdBytes(album)) == IdBytes(second); });
+    Settle();
     std::vector<fake::FakeRequest> sent = service_.RequestsFor("album");
     ASSERT_EQ(sent_before + 2, sent.size());
     Protobuf::Collection cover;
     ASSERT_TRUE(fake::ParseRequestMessage(service_, sent.back(), kTransferKey, &cover));
     EXPECT_EQ(IdBytes(album), cover.id());
-    EXPECT_EQ("新名字", cover.name());
+    EXPECT_EQ("新名字", cover.name()) << "the name the service took";
     EXPECT_EQ(IdBytes(second), cover.face_photoid());
-    EXPECT_EQ("新名字", hub_.changed_albums.back()->name());
-    EXPECT_EQ(IdBytes(second), hub_.changed_albums.back()->face_photoid());
-
-    library_->ReleaseRequests();
-    RunUntil([&] { return CachedAlbum(Id(album))->name() == "新名字"; });
-    Settle();
     EXPECT_EQ("新名字", library_->AlbumName(IdBytes(album)));
-    EXPECT_EQ(IdBytes(second), library_->AlbumFace(IdBytes(album)));
-    EXPECT_EQ(Id(second), CachedFace(album));
+    RunUntil([&] { return CachedFace(album) == Id(second); });
+    EXPECT_EQ("新名字", CachedAlbum(Id(album))->name());
     EXPECT_EQ(0, hub_.Count("change error"));
 
-    // Once the cache holds the rename, it is no longer laid over the album:
-    // a name that a sync brings later is the one a cover change sends.
+    // A name that a sync brings later is the one a cover change sends.
     scoped_refptr<Protobuf::Collection> synced(new Protobuf::Collection);
     synced->set_id(IdBytes(album));
     synced->set_name("别处改的");

@@ -353,12 +353,18 @@ TEST_F(PhotosTest, MetadataChangesGoToTheCacheAndToTheServiceOnceUploaded) {
   EXPECT_EQ(IdBytes(52), sent.id());
   EXPECT_EQ("renamed52", sent.name());
 
-  PhotosRecorder::Log log;
-  provider()->GetPhotos(IdList({51, 52}), RecordInto(&log));
-  RunUntil([&] { return log.runs.size() == 1; });
-  ASSERT_EQ(2, std::get<0>(log.runs[0])->photos_size());
-  EXPECT_EQ("renamed51", std::get<0>(log.runs[0])->photos(0).name());
-  EXPECT_EQ("renamed52", std::get<0>(log.runs[0])->photos(1).name());
+  // The photo not uploaded yet holds its change at once; the other once the
+  // service took it (a change never answered is not kept).
+  auto cached_names = [&] {
+    PhotosRecorder::Log log;
+    provider()->GetPhotos(IdList({51, 52}), RecordInto(&log));
+    RunUntil([&] { return log.runs.size() == 1; });
+    std::vector<std::string> names;
+    for (const Protobuf::Photo& photo : std::get<0>(log.runs[0])->photos())
+      names.push_back(photo.name());
+    return names;
+  };
+  RunUntil([&] { return cached_names() == std::vector<std::string>({"renamed51", "renamed52"}); });
 }
 
 TEST_F(PhotosTest, ADisplayCopyThatDoesNotDecipherIsNeitherDeliveredNorCached) {

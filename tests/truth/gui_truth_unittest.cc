@@ -103,10 +103,12 @@ TEST_F(TruthModelsTest, FailuresAreToldByKind) {
   EXPECT_EQ(expected, failures.heard);
 }
 
-// A note or a turn goes out as the photo's whole record with the change;
-// a photo whose record has not arrived goes as its id (the data layer
-// completes it).
-TEST_F(TruthModelsTest, PhotoChangesGoOutAsWholeRecords) {
+// A note and a turn go to the data layer as the photo's id and the changed
+// field only (the data layer sends the record as the service confirmed it,
+// with the change over it): no copy of the GUI's record, which may hold a
+// value the service has not taken, goes along. The GUI's record turns, its
+// message too.
+TEST_F(TruthModelsTest, PhotoChangesGoOutAsTheChangedFieldOnly) {
   photos()->AddPhoto(PhotoRecordFromPhoto(*Photo(7)));
   photos()->SetPhotoComment(Id(7), L"海边");
   ASSERT_TRUE(photos()->RotatePhoto(Id(7), 90));
@@ -115,17 +117,21 @@ TEST_F(TruthModelsTest, PhotoChangesGoOutAsWholeRecords) {
 
   const Protobuf::Photo& note = *fake()->change_photo_metadata.arg<0>(0);
   EXPECT_EQ(Id(7).ToBytes(), note.id());
-  EXPECT_EQ("p7.jpg", note.name());
-  EXPECT_EQ(4000, note.width());
+  EXPECT_FALSE(note.has_name());
+  EXPECT_FALSE(note.has_orientation());
   EXPECT_EQ("海边", note.comment());
   const Protobuf::Photo& turn = *fake()->change_photo_metadata.arg<0>(1);
-  EXPECT_EQ("p7.jpg", turn.name());
-  EXPECT_EQ("海边", turn.comment());
+  EXPECT_EQ(Id(7).ToBytes(), turn.id());
+  EXPECT_FALSE(turn.has_comment());
   EXPECT_EQ(6, turn.orientation());
   const Protobuf::Photo& unknown = *fake()->change_photo_metadata.arg<0>(2);
   EXPECT_EQ(Id(8).ToBytes(), unknown.id());
   EXPECT_FALSE(unknown.has_name());
   EXPECT_EQ("未到", unknown.comment());
+  const PhotoRecord* held = photos()->FindPhoto(Id(7));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(6, held->photo->orientation());
+  EXPECT_EQ("海边", held->photo->comment());
 
   // A refused turn comes back as the data layer's photo change.
   ModelEvents events;

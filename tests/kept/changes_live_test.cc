@@ -1,0 +1,485 @@
+// Changes the user makes, kept as the user left them: the GUI models on
+// thread 0 over the program's own data layer against the loopback fake
+// service, whose answers the test gives one by one. Two changes of one item
+// (photo, album, contact) meet every mix of answers; the screen (the GUI
+// model), the cache and the service end holding the same value, the one the
+// service took last. A change not answered when the program ends is not
+// shown as done after the next start.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/utf_string_conversions.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/gui/contact/contact_list_data.h"
+#include "brindle/gui/frame/page_context.h"
+#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/workflow_controller.h"
+#include "core/CacheManager.h"
+#include "core/PhotoProvider.h"
+#include "core/photo_orientation_convert.h"
+#include "tests/common/hub_recorder.h"
+#include "tests/fake_service/message_handlers.h"
+#include "tests/gui_common/live_data_layer_test.h"
+#include "tests/kept/switchboard.h"
+
+namespace kept_test {
+namespace {
+
+const int64 kAlice = 42;
+
+using gui_test::LiveDataLayerTest;
+
+// What one side holds of an item, as text ("o8 c日落", "n旅行 f12",
+// "m甲"): the screen, the cache and the service are compared through it.
+typedef std::string Held;
+
+std::string CoverText(const UniqueID& cover) {
+  if (!cover.IsValid() || cover.IsNull()) return "-";
+  return std::to_string(cover.low);
+}
+
+Held PhotoHeld(int32 orientation, bool has_comment, const std::string& comment) {
+  return "o" + std::to_string(orientation) + " c" + (has_comment ? comment : "-");
+}
+
+// Public: the tables of changes below reach the models and the readers.
+class KeptChangesTest : public LiveDataLayerTest {
+ public:
+  static UniqueID Id(int64 n) { return LiveDataLayerTest::Id(n); }
+
+  void SetUp() override {
+    LiveDataLayerTest::SetUp();
+    // The library's handlers work on the synchronisation's world: what a
+    // change does there is what the next sync and the test read.
+    library_service_.reset();
+    library_service_ = std::make_unique<fake::LibraryService>(&service_, &world_);
+    AddUser("alice@x.cn", "pass一二", kAlice, "爱丽丝");
+    std::vector<int64> photos;
+    for (int64 n = kFirstPhoto; n < kFirstPhoto + kPhotos; ++n) photos.push_back(n);
+    AddAlbum(kAlice, 1, "照片", photos);
+    for (int64 n = kFirstAlbum; n < kFirstAlbum + kAlbums; ++n)
+      AddAlbum(kAlice, n, "相册" + std::to_string(n), {n * 10 + 1, n * 10 + 2, n * 10 + 3});
+    std::vector<Protobuf::Contact> contacts;
+    for (int64 n = kFirstContact; n < kFirstContact + kContacts; ++n) {
+      Protobuf::Contact contact;
+      contact.set_ownerid(kAlice);
+      contact.set_contractid(n);
+      contact.set_memo("旧" + std::to_string(n));
+      contact.set_loginid("u" + std::to_string(n) + "@x.cn");
+      contacts.push_back(contact);
+    }
+    world_.SetContacts(kAlice, contacts);
+    board_ = std::make_unique<Switchboard>(&service_);
+    board_->Watch("PUT", "photo");
+    board_->Watch("PUT", "album");
+    board_->Watch("PUT", "users/default/contacts");
+    service_.SetInterceptor([this](const fake::FakeRequest& request, const fake::Handler& next) {
+      return board_->Intercept(request, next);
+    });
+    ASSERT_NO_FATAL_FAILURE(StartService());
+    controller_ = new WorkflowController(ProgramControllerParts());
+  }
+  void TearDown() override {
+    contacts_.reset();
+    StopObserving();
+    LiveDataLayerTest::TearDown();
+    service_.SetInterceptor(fake::Interceptor());
+    controller_ = nullptr;
+  }
+
+  GuiDataManager* manager() { return GuiDataManager::GetInstance(); }
+  AlbumsModel* albums() { return manager()->GetAlbumsModel(); }
+  PhotosModel* photos() { return manager()->GetPhotosModel(); }
+
+  // Starts the modules, logs alice in, brings her albums and contacts in
+  // and holds every record the changes touch in the GUI models.
+  void Start() {
+    manager()->InitModules();
+    ASSERT_TRUE(manager()->GetDataProxy()->data_layer_started());
+    DataLayer::Current()->AddObserver(static_cast<Brindle::DataEventObserver*>(&hub_));
+    DataLayer::Current()->AddObserver(static_cast<Brindle::OperationResultObserver*>(&hub_));
+    observing_ = true;
+    ASSERT_EQ(Brindle::AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass一二"));
+    const int syncs = hub_.completed + hub_.errors;
+    manager()->GetDataProxy()->StartSync();
+    ASSERT_TRUE(RunUntil([&] { return hub_.completed + hub_.errors > syncs; }));
+    ASSERT_EQ(0, hub_.errors);
+    ASSERT_TRUE(RunUntil([&] { return albums()->GetAllAlbumIds(nullptr); }));
+    ASSERT_TRUE(RunUntil([&] {
+      bool all = true;
+      for (int64 n = kFirstPhoto; n < kFirstPhoto + kPhotos; ++n)
+        all = photos()->GetPhoto(Id(n), nullptr) && all;
+      return all;
+    }));
+    contacts_ = std::make_unique<ContactListData>(PageDataDoor(manager()));
+    ASSERT_TRUE(RunUntil([&] { return contacts_->RequestContacts(); }));
+  }
+  void StopObserving() {
+    if (!observing_) return;
+    DataLayer::Current()->RemoveObserver(static_cast<Brindle::DataEventObserver*>(&hub_));
+    DataLayer::Current()->RemoveObserver(static_cast<Brindle::OperationResultObserver*>(&hub_));
+    observing_ = false;
+  }
+  void Stop() {
+    contacts_.reset();
+    StopObserving();
+    manager()->ShutdownModules();
+  }
+
+  // Changes the data layer holds that the service has not answered yet.
+  size_t PendingChanges() {
+    std::atomic<size_t> count{0};
+    EXPECT_TRUE(BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [&count] {
+      Brindle::PhotoProvider* provider = Brindle::PhotoProvider::GetInstance();
+      count = provider->photo_edits()->pending_count() + provider->album_edits()->pending_count() +
+              provider->contact_edits()->pending_count();
+    }));
+    Flush(BrindleThread::WORKER);
+    return count;
+  }
+  // Lets what the Worker and DB threads hold, and what they post here, run.
+  void Settle() {
+    for (int i = 0; i < 3; ++i) {
+      Flush(BrindleThread::WORKER);
+      Flush(BrindleThread::DB);
+      RunPending();
+    }
+  }
+
+  // --- What each side holds ---
+  Held PhotoOnScreen(int64 n) {
+    const PhotoRecord* record = photos()->FindPhoto(Id(n));
+    if (!record || !record->photo) return "(none)";
+    // The record's message turns with it: what reads or sends it sees the
+    // same turn.
+    EXPECT_EQ(record->orientation, record->photo->orientation()) << "photo " << n;
+    return PhotoHeld(record->orientation, record->photo->has_comment(), record->photo->comment());
+  }
+  Held PhotoInCache(int64 n) {
+    scoped_refptr<Protobuf::PhotoList> found;
+    bool done = false;
+    scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
+    ids->add_id(Id(n).ToBytes());
+    cache::CacheManager::GetInstance()->GetPhotos(
+        ids, [&](const scoped_refptr<Protobuf::PhotoList>& list,
+                 const scoped_refptr<Protobuf::IdList>&) {
+          found = list;
+          done = true;
+        });
+    EXPECT_TRUE(RunUntil([&] { return done; }));
+    if (!found || found->photos_size() == 0) return "(none)";
+    const Protobuf::Photo& photo = found->photos(0);
+    return PhotoHeld(photo.orientation(), photo.has_comment(), photo.comment());
+  }
+  Held PhotoAtService(int64 n) {
+    fake::FakeUserWorld world = world_.Snapshot(kAlice);
+    auto found = world.photos.find(Id(n).ToBytes());
+    if (found == world.photos.end()) return "(none)";
+    return PhotoHeld(found->second.orientation(), found->second.has_comment(),
+                     found->second.comment());
+  }
+
+  Held AlbumOnScreen(int64 n) {
+    const AlbumRecord* record = albums()->FindAlbum(Id(n));
+    if (!record) return "(none)";
+    return "n" + WideToUTF8(record->name) + " f" + CoverText(record->coverId);
+  }
+  Held AlbumInCache(int64 n) {
+    scoped_refptr<Protobuf::Collection> found;
+    bool done = false;
+    cache::CacheManager::GetInstance()->GetCollection(
+        Id(n), [&](const scoped_refptr<Protobuf::Collection>& album) {
+          found = album;
+          done = true;
+        });
+    EXPECT_TRUE(RunUntil([&] { return done; }));
+    if (!found) return "(none)";
+    return "n" + found->name() + " f" + CoverText(UniqueID::FromBytes(found->face_photoid()));
+  }
+  Held AlbumAtService(int64 n) {
+    fake::FakeUserWorld world = world_.Snapshot(kAlice);
+    fake::FakeCollection* album = world.FindAlbum(Id(n).ToBytes());
+    if (!album) return "(none)";
+    return "n" + album->collection.name() + " f" +
+           CoverText(UniqueID::FromBytes(album->collection.face_photoid()));
+  }
+
+  Held ContactOnScreen(int64 n) {
+    scoped_refptr<Protobuf::Contact> listed = contacts_->FindContact(n);
+    return listed ? "m" + listed->memo() : "(none)";
+  }
+  Held ContactInCache(int64 n) {
+    scoped_refptr<Protobuf::ContactList> found;
+    bool done = false;
+    cache::CacheManager::GetInstance()->GetAllNewContacts(
+        [&](const scoped_refptr<Protobuf::ContactList>& list) {
+          found = list;
+          done = true;
+        });
+    EXPECT_TRUE(RunUntil([&] { return done; }));
+    for (int i = 0; found && i < found->contacts_size(); ++i) {
+      if (found->contacts(i).contractid() == n) return "m" + found->contacts(i).memo();
+    }
+    return "(none)";
+  }
+  Held ContactAtService(int64 n) {
+    for (const Protobuf::Contact& contact : world_.Snapshot(kAlice).contacts) {
+      if (contact.contractid() == n) return "m" + contact.memo();
+    }
+    return "(none)";
+  }
+
+  // Photos, albums and contacts of the world, each changed by one case.
+  static constexpr int64 kFirstPhoto = 101;
+  static constexpr int64 kPhotos = 24;
+  static constexpr int64 kFirstAlbum = 2;
+  static constexpr int64 kAlbums = 24;
+  static constexpr int64 kFirstContact = 501;
+  static constexpr int64 kContacts = 8;
+
+  data_layer_test::HubRecorder hub_;
+  bool observing_ = false;
+  std::unique_ptr<Switchboard> board_;
+  std::unique_ptr<ContactListData> contacts_;
+  scoped_refptr<WorkflowController> controller_;
+};
+
+// One kind of item: how the user changes one, what each side holds of it,
+// and how the failure of a change of it is told.
+struct ItemKind {
+  const char* name;
+  std::function<Held(KeptChangesTest*, int64)> screen, cache, service;
+  std::function<std::string(int64)> failure;
+};
+
+// One field of a held value and what it is set to.
+typedef std::pair<std::string, std::string> Setting;
+
+// A change the user makes: what it does on screen, and the field it sets
+// (the value computed from what the screen shows when it is made: a turn
+// sets the orientation a quarter turn on from the one shown).
+struct Change {
+  std::string name;
+  std::function<void(KeptChangesTest*, int64)> make;
+  std::function<Setting(const Held& shown, int64)> setting;
+};
+
+// The field |key| ("o", "c", "n", "f", "m") of a held value set to |value|.
+Held WithField(const Held& held, const std::string& key, const std::string& value) {
+  std::string out;
+  size_t start = 0;
+  while (start <= held.size()) {
+    size_t end = held.find(' ', start);
+    if (end == std::string::npos) end = held.size();
+    std::string field = held.substr(start, end - start);
+    if (field.compare(0, key.size(), key) == 0) field = key + value;
+    out += (out.empty() ? "" : " ") + field;
+    start = end + 1;
+  }
+  return out;
+}
+std::string Field(const Held& held, const std::string& key) {
+  size_t at = held.find(key);
+  while (at != std::string::npos && at != 0 && held[at - 1] != ' ') at = held.find(key, at + 1);
+  if (at == std::string::npos) return std::string();
+  size_t end = held.find(' ', at);
+  return held.substr(at + key.size(),
+                     end == std::string::npos ? std::string::npos : end - at - key.size());
+}
+
+TEST_F(KeptChangesTest, TwoChangesOfOneItemEndAsTheServiceTookThem) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  const ItemKind photo_kind{"photo",
+                            [](KeptChangesTest* t, int64 n) { return t->PhotoOnScreen(n); },
+                            [](KeptChangesTest* t, int64 n) { return t->PhotoInCache(n); },
+                            [](KeptChangesTest* t, int64 n) { return t->PhotoAtService(n); },
+                            [](int64 n) { return "change photo error " + Id(n).ToHexString(); }};
+  const ItemKind album_kind{"album",
+                            [](KeptChangesTest* t, int64 n) { return t->AlbumOnScreen(n); },
+                            [](KeptChangesTest* t, int64 n) { return t->AlbumInCache(n); },
+                            [](KeptChangesTest* t, int64 n) { return t->AlbumAtService(n); },
+                            [](int64 n) { return "change error " + Id(n).ToHexString(); }};
+  const ItemKind contact_kind{"contact",
+                              [](KeptChangesTest* t, int64 n) { return t->ContactOnScreen(n); },
+                              [](KeptChangesTest* t, int64 n) { return t->ContactInCache(n); },
+                              [](KeptChangesTest* t, int64 n) { return t->ContactAtService(n); },
+                              [](int64 n) { return "modify contact error " + std::to_string(n); }};
+
+  auto turn = [](const char* name) {
+    return Change{
+        name,
+        [](KeptChangesTest* t, int64 n) { ASSERT_TRUE(t->photos()->RotatePhoto(Id(n), 270)); },
+        [](const Held& shown, int64) {
+          return Setting("o", std::to_string(RotateOrientation(std::stoi(Field(shown, "o")), 270)));
+        }};
+  };
+  auto note = [](std::string text) {
+    return Change{"note " + text,
+                  [text](KeptChangesTest* t, int64 n) {
+                    t->photos()->SetPhotoComment(Id(n), UTF8ToWide(text));
+                  },
+                  [text](const Held&, int64) { return Setting("c", text); }};
+  };
+  auto rename = [](std::string name) {
+    return Change{
+        "rename " + name,
+        [name](KeptChangesTest* t, int64 n) { t->albums()->RenameAlbum(Id(n), UTF8ToWide(name)); },
+        [name](const Held&, int64) { return Setting("n", name); }};
+  };
+  // The album's photo |which| (1 to 3) as its cover.
+  auto cover = [](int which) {
+    return Change{
+        "cover " + std::to_string(which),
+        [which](KeptChangesTest* t, int64 n) {
+          t->albums()->ChangeAlbumCover(Id(n), Id(n * 10 + which));
+        },
+        [which](const Held&, int64 n) { return Setting("f", std::to_string(n * 10 + which)); }};
+  };
+  auto nickname = [](std::string memo) {
+    return Change{"nickname " + memo,
+                  [memo](KeptChangesTest* t, int64 n) {
+                    scoped_refptr<Protobuf::Contact> listed = t->contacts_->FindContact(n);
+                    ASSERT_TRUE(listed);
+                    listed->set_memo(memo);
+                    t->contacts_->ModifyContact(listed);
+                  },
+                  [memo](const Held&, int64) { return Setting("m", memo); }};
+  };
+
+  struct Pair {
+    const ItemKind* kind;
+    Change first, second;
+  };
+  const std::vector<Pair> pairs = {
+      {&photo_kind, turn("turn"), turn("turn again")},
+      {&photo_kind, note("一"), note("二")},
+      {&photo_kind, turn("turn"), note("日落")},
+      {&photo_kind, note("日落"), turn("turn")},
+      {&album_kind, cover(2), cover(3)},
+      {&album_kind, rename("甲"), rename("乙")},
+      {&album_kind, rename("甲"), cover(2)},
+      {&album_kind, cover(3), rename("乙")},
+      {&contact_kind, nickname("甲"), nickname("乙")},
+  };
+  const std::vector<std::pair<Answer, Answer> > answers = {
+      {Answer::kTake, Answer::kTake},   {Answer::kRefuse, Answer::kRefuse},
+      {Answer::kTake, Answer::kRefuse}, {Answer::kRefuse, Answer::kTake},
+      {Answer::kPage, Answer::kTake},
+  };
+
+  int64 next_photo = kFirstPhoto, next_album = kFirstAlbum, next_contact = kFirstContact;
+  for (const Pair& pair : pairs) {
+    for (const auto& answer : answers) {
+      const ItemKind& kind = *pair.kind;
+      int64 n = kind.name == std::string("photo")   ? next_photo++
+                : kind.name == std::string("album") ? next_album++
+                                                    : next_contact++;
+      SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(n) + ": " + pair.first.name + " " +
+                   AnswerName(answer.first) + ", then " + pair.second.name + " " +
+                   AnswerName(answer.second));
+      const Held before = kind.service(this, n);
+      ASSERT_EQ(before, kind.screen(this, n));
+      ASSERT_EQ(before, kind.cache(this, n));
+      const size_t arrived = board_->arrived();
+
+      const Setting first = pair.first.setting(before, n);
+      pair.first.make(this, n);
+      ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 1; }));
+      const Held first_shown = WithField(before, first.first, first.second);
+      const Setting second = pair.second.setting(first_shown, n);
+      pair.second.make(this, n);
+      EXPECT_EQ(WithField(first_shown, second.first, second.second), kind.screen(this, n))
+          << "both shown at once";
+
+      // The second waits for the first's answer.
+      ASSERT_TRUE(board_->Give(arrived, answer.first));
+      ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 2; }));
+      ASSERT_TRUE(board_->Give(arrived + 1, answer.second));
+
+      Held expected = before;
+      int failures = 0;
+      // Each item keeps the last value the service took.
+      if (answer.first == Answer::kTake)
+        expected = WithField(expected, first.first, first.second);
+      else
+        ++failures;
+      if (answer.second == Answer::kTake)
+        expected = WithField(expected, second.first, second.second);
+      else
+        ++failures;
+      const std::string failure = kind.failure(n);
+      ASSERT_TRUE(
+          RunUntil([&] { return PendingChanges() == 0 && hub_.Count(failure) == failures; }));
+      Settle();
+      EXPECT_EQ(expected, kind.service(this, n)) << "at the service";
+      EXPECT_EQ(expected, kind.cache(this, n)) << "in the cache";
+      EXPECT_EQ(expected, kind.screen(this, n)) << "on screen";
+      EXPECT_EQ(failures, hub_.Count(failure));
+    }
+  }
+}
+
+// Changes of different items do not wait for one another, and their
+// answers may come in any order: the later request is answered first.
+TEST_F(KeptChangesTest, ChangesOfDifferentItemsAnsweredOutOfOrder) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const int64 a = kFirstPhoto, b = kFirstPhoto + 1;
+  photos()->SetPhotoComment(Id(a), L"早");
+  photos()->SetPhotoComment(Id(b), L"晚");
+  ASSERT_TRUE(RunUntil([&] { return board_->arrived() == 2; }));
+  // Which photo's request came first is the network's business.
+  Protobuf::Photo later_body;
+  ASSERT_TRUE(fake::ParseRequestMessage(service_, board_->request(1),
+                                        service_.KeyOf(board_->request(1)), &later_body));
+  const int64 refused = UniqueID::FromBytes(later_body.id()) == Id(a) ? a : b;
+  const int64 taken = refused == a ? b : a;
+  ASSERT_TRUE(board_->Give(1, Answer::kRefuse));
+  ASSERT_TRUE(RunUntil([&] { return hub_.Count("change photo error") == 1; }));
+  ASSERT_TRUE(board_->Give(0, Answer::kTake));
+  ASSERT_TRUE(RunUntil([&] { return PendingChanges() == 0; }));
+  Settle();
+  const Held taken_held = PhotoHeld(1, true, taken == a ? "早" : "晚");
+  EXPECT_EQ(taken_held, PhotoAtService(taken));
+  EXPECT_EQ(taken_held, PhotoInCache(taken));
+  EXPECT_EQ(taken_held, PhotoOnScreen(taken));
+  const Held refused_held = PhotoHeld(1, false, "");
+  EXPECT_EQ(refused_held, PhotoAtService(refused));
+  EXPECT_EQ(refused_held, PhotoInCache(refused));
+  EXPECT_EQ(refused_held, PhotoOnScreen(refused));
+  EXPECT_EQ(1, hub_.Count("change photo error " + Id(refused).ToHexString()));
+}
+
+// A note the service never answered when the program ended (the request
+// still out, and a turn queued behind it) is not shown as done at the next
+// start: the cache never held it; the service holds neither.
+TEST_F(KeptChangesTest, AChangeInFlightAtTheEndIsNotDoneAtTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const int64 n = kFirstPhoto;
+  const int64 album = kFirstAlbum;
+  photos()->SetPhotoComment(Id(n), L"没送到");
+  ASSERT_TRUE(photos()->RotatePhoto(Id(n), 270));
+  albums()->RenameAlbum(Id(album), L"没改成");
+  ASSERT_TRUE(RunUntil([&] { return board_->arrived() == 2; }));
+  ASSERT_TRUE(board_->Give(0, Answer::kNever));
+  ASSERT_TRUE(board_->Give(1, Answer::kNever));
+  ASSERT_TRUE(service_.WaitForHangingCount(2));
+  EXPECT_EQ(PhotoHeld(8, true, "没送到"), PhotoOnScreen(n)) << "shown while it waits";
+  EXPECT_EQ(3u, PendingChanges()) << "the note and the rename out, the turn waiting";
+
+  Stop();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(PhotoHeld(1, false, ""), PhotoOnScreen(n));
+  EXPECT_EQ(PhotoHeld(1, false, ""), PhotoInCache(n));
+  EXPECT_EQ(PhotoHeld(1, false, ""), PhotoAtService(n));
+  EXPECT_EQ(AlbumAtService(album), AlbumOnScreen(album));
+  EXPECT_EQ(AlbumAtService(album), AlbumInCache(album));
+  EXPECT_EQ(2u, board_->arrived()) << "the queued turn never went";
+}
+
+}  // namespace
+}  // namespace kept_test
