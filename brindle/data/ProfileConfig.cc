@@ -1,9 +1,5 @@
 #include "brindle/data/ProfileConfig.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "base/file_util.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
@@ -16,29 +12,6 @@ namespace {
 
 const char kProfileFileName[] = "profile.json";
 const char kProfilePathKey[] = "profile_path";
-
-// Writes |text| to a new file beside |path|, flushes it to the disk and
-// renames it over |path|.
-bool ReplaceFile(const FilePath& path, const std::string& text) {
-  FilePath temp;
-  if (!file_util::CreateTemporaryFileInDir(path.DirName(), &temp)) return false;
-  bool ok = false;
-  int fd = ::open(temp.value().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd >= 0) {
-    size_t written = 0;
-    while (written < text.size()) {
-      ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      written += static_cast<size_t>(n);
-    }
-    ok = written == text.size() && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-  }
-  if (ok) ok = ::rename(temp.value().c_str(), path.value().c_str()) == 0;
-  if (!ok) file_util::Delete(temp, false);
-  return ok;
-}
 
 }  // namespace
 
@@ -76,5 +49,5 @@ bool ProfileConfig::Save() {
     LOG(WARNING) << "cannot make " << path.DirName().value();
     return false;
   }
-  return ReplaceFile(path, base::JSONWriter::Write(*m_dictionary));
+  return file_util::ReplaceFileContents(path, base::JSONWriter::Write(*m_dictionary));
 }
