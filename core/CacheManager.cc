@@ -52,11 +52,27 @@ void DBTask::Touches(CacheTable table, const UniqueID& id) { keys_.push_back(Key
 
 void DBTask::TouchesTable(CacheTable table) { keys_.push_back(Key{table, true, UniqueID()}); }
 
-bool DBTask::Conflicts(const DBTask& other) const {
-  if (keys_.empty() || other.keys_.empty()) return true;
-  for (const Key& a : keys_) {
-    for (const Key& b : other.keys_) {
-      if (a.table == b.table && (a.whole || b.whole || a.id == b.id)) return true;
+void HeldRows::Add(const DBTask& task) {
+  any_ = true;
+  if (task.keys_.empty()) all_ = true;
+  for (const DBTask::Key& key : task.keys_) {
+    if (key.whole)
+      tables_.insert(key.table);
+    else
+      rows_.insert(std::make_pair(key.table, key.id));
+  }
+}
+
+bool HeldRows::Blocks(const DBTask& task) const {
+  if (!any_) return false;
+  if (all_ || task.after_all_ahead() || task.keys_.empty()) return true;
+  for (const DBTask::Key& key : task.keys_) {
+    if (tables_.count(key.table)) return true;
+    if (key.whole) {
+      auto it = rows_.lower_bound(std::make_pair(key.table, UniqueID(INT64_MIN, INT64_MIN)));
+      if (it != rows_.end() && it->first == key.table) return true;
+    } else if (rows_.count(std::make_pair(key.table, key.id))) {
+      return true;
     }
   }
   return false;
@@ -477,15 +493,6 @@ bool CacheManager::RunTasksInTransaction(int n) {
   return stored;
 }
 
-bool CacheManager::HeldBack(const DBTask& task, const std::vector<DBTask*>& held) const {
-  if (held.empty()) return false;
-  if (task.after_all_ahead()) return true;
-  for (const DBTask* earlier : held) {
-    if (earlier->Conflicts(task)) return true;
-  }
-  return false;
-}
-
 bool CacheManager::RunAlone(DBTask* task) {
   const uint64 storage = m_db->db().storage_faults();
   {
@@ -505,13 +512,13 @@ bool CacheManager::RunAlone(DBTask* task) {
   return true;
 }
 
-void CacheManager::RunEachAlone(const std::vector<DBTask*>& tasks, std::vector<DBTask*>* held) {
+void CacheManager::RunEachAlone(const std::vector<DBTask*>& tasks, HeldRows* held) {
   for (DBTask* task : tasks) {
-    if (HeldBack(*task, *held) || !RunAlone(task)) held->push_back(task);
+    if (held->Blocks(*task) || !RunAlone(task)) held->Add(*task);
   }
 }
 
-void CacheManager::CommitBatch(std::vector<DBTask*>* batch, std::vector<DBTask*>* held) {
+void CacheManager::CommitBatch(std::vector<DBTask*>* batch, HeldRows* held) {
   if (batch->empty()) return;
   std::vector<DBTask*> tasks;
   tasks.swap(*batch);
@@ -533,7 +540,7 @@ void CacheManager::CommitBatch(std::vector<DBTask*>* batch, std::vector<DBTask*>
   const bool storage_failed = m_db->db().storage_faults() != storage;
   if (!storage_failed && (!begun || succeeded == tasks.size())) {
     // The transaction itself failed, not a write: they all stay queued.
-    held->insert(held->end(), tasks.begin(), tasks.end());
+    for (DBTask* task : tasks) held->Add(*task);
     return;
   }
   if (storage_failed) {
@@ -559,7 +566,7 @@ void CacheManager::CommitBatch(std::vector<DBTask*>* batch, std::vector<DBTask*>
       RunEachAlone(tasks, held);
     } else {
       // Every write stays queued, for a later run.
-      held->insert(held->end(), tasks.begin(), tasks.end());
+      for (DBTask* task : tasks) held->Add(*task);
     }
     return;
   }
@@ -574,7 +581,7 @@ void CacheManager::CommitBatch(std::vector<DBTask*>* batch, std::vector<DBTask*>
     } else if (failed->failed_for_storage()) {
       // Bad in the batch, but alone the storage failed it: it waits.
       failed->set_waiting(true);
-      held->push_back(failed);
+      held->Add(*failed);
       return;
     }
   } else if (m_db->db().storage_faults() != before_rest) {
@@ -582,7 +589,7 @@ void CacheManager::CommitBatch(std::vector<DBTask*>* batch, std::vector<DBTask*>
   } else {
     CHECK(false);
     LOG(ERROR) << "严重错误，无法恢复";
-    held->insert(held->end(), rest.begin(), rest.end());
+    for (DBTask* task : rest) held->Add(*task);
   }
   // The lone try was the last: a dropped write leaves no pending value
   // behind that a query could answer although it is never stored.
@@ -593,29 +600,35 @@ void CacheManager::RunTasks() {
   if (!m_db || !m_dbInitialized) return;
   // Writes skipped in this run (waiting still, or behind one that waits)
   // and the free writes gathered for the next batch, in queue order.
-  std::vector<DBTask*> held;
+  HeldRows held;
   std::vector<DBTask*> batch;
   // A write that waited and still does not fit: no larger one is tried.
   size_t smallest_unfit = static_cast<size_t>(-1);
+  // A write that waited was stored alone: the storage takes writes again,
+  // and the others that waited go in the batches.
+  bool storage_works = false;
   for (size_t i = 0; i < m_tasks.size(); ++i) {
     DBTask* task = m_tasks[i];
     if (task->retired()) continue;
-    if (HeldBack(*task, held)) {
-      held.push_back(task);
+    if (held.Blocks(*task)) {
+      held.Add(*task);
       continue;
     }
+    if (storage_works) task->set_waiting(false);
     if (!task->waiting()) {
       batch.push_back(task);
       continue;
     }
     // A write that waited tries alone, after the writes queued ahead of it.
     CommitBatch(&batch, &held);
-    if (HeldBack(*task, held) || task->size() >= smallest_unfit) {
-      held.push_back(task);
+    if (held.Blocks(*task) || task->size() >= smallest_unfit) {
+      held.Add(*task);
       continue;
     }
-    if (!RunAlone(task)) {
-      held.push_back(task);
+    if (RunAlone(task)) {
+      storage_works = true;
+    } else {
+      held.Add(*task);
       smallest_unfit = task->size();
     }
   }

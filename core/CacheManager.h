@@ -41,6 +41,7 @@ namespace cache {
 
 class DBTask;
 class FileRepository;
+class HeldRows;
 
 // The local photo store of the signed-in user: the one way to read and write
 // "photo.db" and the file repository. Public operations may be called on any
@@ -74,8 +75,8 @@ class CacheManager {
   static const size_t kMaxQueuedTasks = 1000;
   // The most writes held in memory while they cannot be stored, and the
   // most bytes they may hold.
-  static const size_t kMaxHeldTasks = 5000;
-  static const size_t kMaxHeldBytes = 32 * 1024 * 1024;
+  static constexpr size_t kMaxHeldTasks = 5000;
+  static constexpr size_t kMaxHeldBytes = 32 * 1024 * 1024;
   // The name of the file that keeps unstored writes over an exit.
   static const char kKeptWritesName[];
 
@@ -372,9 +373,8 @@ class CacheManager {
   void Tell(const scoped_refptr<CacheNotice>& notice);
 
   // The write queue's runs.
-  bool HeldBack(const DBTask& task, const std::vector<DBTask*>& held) const;
-  void CommitBatch(std::vector<DBTask*>* batch, std::vector<DBTask*>* held);
-  void RunEachAlone(const std::vector<DBTask*>& tasks, std::vector<DBTask*>* held);
+  void CommitBatch(std::vector<DBTask*>* batch, HeldRows* held);
+  void RunEachAlone(const std::vector<DBTask*>& tasks, HeldRows* held);
   // True when |task| was stored or dropped as a bad write; false when it
   // waits (the storage failed).
   bool RunAlone(DBTask* task);

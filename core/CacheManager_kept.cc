@@ -265,6 +265,7 @@ void CacheManager::SaveKeptWrites() {
   }
   const uint64 generation = ++m_keptGeneration;
   const std::string bytes = EncodeKept(generation, m_userFolder, m_tasks, lost);
+  if (!spare.empty()) file_util::CreateDirectory(spare.DirName());
   FilePath written;
   for (const FilePath& path : {beside, spare}) {
     if (!path.empty() && m_fileWriter(path, bytes)) {

@@ -2,6 +2,7 @@
 #define CORE_CACHE_DB_TASK_H_
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -82,9 +83,6 @@ class DBTask {
   // under, or the whole table.
   void Touches(CacheTable table, const UniqueID& id);
   void TouchesTable(CacheTable table);
-  // Whether this write and |other| touch a row in common (so that they must
-  // be stored in the order they were queued).
-  bool Conflicts(const DBTask& other) const;
   // A write that is stored only once every write queued ahead of it is (a
   // mark that says "everything up to here is stored").
   void set_after_all_ahead() { after_all_ahead_ = true; }
@@ -110,6 +108,7 @@ class DBTask {
   static DBTask* ReadFrom(sql::Connection* connection, std::string_view* in);
 
  private:
+  friend class HeldRows;
   struct Key {
     CacheTable table;
     bool whole;
@@ -137,6 +136,23 @@ class DBTask {
   bool retired_ = false;
 
   DISALLOW_COPY_AND_ASSIGN(DBTask);
+};
+
+// The rows of the writes a run holds back (they wait, or are behind one that
+// waits): a later write that touches one of them, or a mark (after all
+// ahead), is held back as well.
+class HeldRows {
+ public:
+  bool empty() const { return !any_; }
+  void Add(const DBTask& task);
+  bool Blocks(const DBTask& task) const;
+
+ private:
+  bool any_ = false;
+  // A write that declared no row: it holds back every later one.
+  bool all_ = false;
+  std::set<CacheTable> tables_;
+  std::set<std::pair<CacheTable, UniqueID> > rows_;
 };
 
 // Binds |id| to the parameters |first| (its low half) and |first| + 1 (its

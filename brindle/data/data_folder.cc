@@ -1,6 +1,9 @@
 #include "brindle/data/data_folder.h"
 
+#include <stdlib.h>
+
 #include <atomic>
+#include <string>
 
 #include "base/path_service.h"
 #include "brindle/data/ProfileConfig.h"
@@ -32,6 +35,19 @@ FilePath GetDataFolder() {
   std::wstring chosen = profile.GetProfilePath();
   if (!chosen.empty()) return FilePath::FromWStringHack(chosen);
   return app_data.Append(kProductFolderName);
+}
+
+FilePath GetSpareFolder() {
+  const char* state = getenv("XDG_STATE_HOME");
+  std::string base;
+  if (state && state[0] == '/') {
+    base = state;
+  } else {
+    const char* home = getenv("HOME");
+    if (!home || home[0] != '/') return FilePath();
+    base = std::string(home) + "/.local/state";
+  }
+  return FilePath(base).Append(kProductFolderName).Append("unsaved");
 }
 
 ScopedNoLocalAppDataForTesting::ScopedNoLocalAppDataForTesting() { ++g_no_app_data; }
