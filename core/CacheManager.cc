@@ -48,7 +48,9 @@ bool DBTask::Run() {
   return true;
 }
 
-void DBTask::Touches(CacheTable table, const UniqueID& id) { keys_.push_back(Key{table, false, id}); }
+void DBTask::Touches(CacheTable table, const UniqueID& id) {
+  keys_.push_back(Key{table, false, id});
+}
 
 void DBTask::TouchesTable(CacheTable table) { keys_.push_back(Key{table, true, UniqueID()}); }
 
@@ -202,10 +204,9 @@ void CacheManager::OnFinal() {
 bool CacheManager::Flush() {
   base::WaitableEvent done(true, false);
   bool stored = false;
-  if (!BrindleThread::PostTask(
-          BrindleThread::DB, FROM_HERE,
-          base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::FlushOnDB,
-                         std::make_unique<FlushSignal>(&done, &stored)))) {
+  if (!BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
+                               base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::FlushOnDB,
+                                              std::make_unique<FlushSignal>(&done, &stored)))) {
     return false;  // The closure (and its signal) went with the refusal.
   }
   done.Wait();
@@ -495,6 +496,7 @@ bool CacheManager::RunTasksInTransaction(int n) {
 
 bool CacheManager::RunAlone(DBTask* task) {
   const uint64 storage = m_db->db().storage_faults();
+  const uint64 damage = m_db->db().damage_faults();
   {
     sql::Transaction transaction(&m_db->db());
     if (transaction.Begin() && task->Run() && transaction.Commit()) {
@@ -503,7 +505,7 @@ bool CacheManager::RunAlone(DBTask* task) {
       return true;
     }
   }
-  if (m_db->db().storage_faults() != storage) {
+  if (m_db->db().storage_faults() != storage || m_db->db().damage_faults() != damage) {
     task->set_waiting(true);
     return false;
   }
@@ -523,6 +525,7 @@ void CacheManager::CommitBatch(std::vector<DBTask*>* batch, HeldRows* held) {
   std::vector<DBTask*> tasks;
   tasks.swap(*batch);
   const uint64 storage = m_db->db().storage_faults();
+  const uint64 damage = m_db->db().damage_faults();
   size_t succeeded = 0;
   bool begun = false;
   bool all_ok = false;
@@ -538,6 +541,12 @@ void CacheManager::CommitBatch(std::vector<DBTask*>* batch, HeldRows* held) {
     return;
   }
   const bool storage_failed = m_db->db().storage_faults() != storage;
+  if (m_db->db().damage_faults() != damage) {
+    // The file is damaged, not a write: they all stay queued, for the new
+    // file the next operation makes (EnsureDB).
+    for (DBTask* task : tasks) held->Add(*task);
+    return;
+  }
   if (!storage_failed && (!begun || succeeded == tasks.size())) {
     // The transaction itself failed, not a write: they all stay queued.
     for (DBTask* task : tasks) held->Add(*task);

@@ -317,8 +317,8 @@ class CacheManager {
   // manager's method; run only through RunBody or the held bodies).
   template <class... Params, class... Args>
   base::OnceClosure MakeBody(void (CacheManager::*body)(Params...), Args&&... args) {
-    return [this, body, stored = std::tuple<std::decay_t<Args>...>(
-                            std::forward<Args>(args)...)]() mutable {
+    return [this, body,
+            stored = std::tuple<std::decay_t<Args>...>(std::forward<Args>(args)...)]() mutable {
       std::apply([this, body](auto&... xs) { (this->*body)(std::move(xs)...); }, stored);
     };
   }
@@ -333,10 +333,9 @@ class CacheManager {
   template <class... Params, class... Args>
   void PostMeaningfulBody(const WriteMeaning& meaning, void (CacheManager::*body)(Params...),
                           Args&&... args) {
-    BrindleThread::PostTask(
-        BrindleThread::DB, FROM_HERE,
-        base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::RunBody,
-                       MakeBody(body, std::forward<Args>(args)...), meaning));
+    BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
+                            base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::RunBody,
+                                           MakeBody(body, std::forward<Args>(args)...), meaning));
   }
   // An operation that answers: |body| gets the caller's loop first and
   // |callback| last.
@@ -357,9 +356,13 @@ class CacheManager {
   template <class... Params, class... Args>
   bool HoldIfReadFailed(uint64 mark, void (CacheManager::*body)(Params...), Args&&... args) {
     if (ReadMark() == mark) return false;
+    HoldToRunAgain(body, std::forward<Args>(args)...);
+    return true;
+  }
+  template <class... Params, class... Args>
+  void HoldToRunAgain(void (CacheManager::*body)(Params...), Args&&... args) {
     m_held.emplace_front(MakeBody(body, std::forward<Args>(args)...), WriteMeaning());
     ArmReopen();
-    return true;
   }
   void ArmReopen();
   void OnReopen();
@@ -445,8 +448,11 @@ class CacheManager {
                        const scoped_refptr<Protobuf::IdList>& photo_ids);
 
   // Flushes the queue, then reads the ids of the photos a collection holds.
-  bool ReadCollectionPhotoIds(const UniqueID& collection_id, std::vector<UniqueID>* photo_ids);
-  void GetCollectionPhotoIdList(const UniqueID& collection_id, Protobuf::IdList* id_list);
+  // |unreadable| (optional) tells whether the read failed for the storage.
+  bool ReadCollectionPhotoIds(const UniqueID& collection_id, std::vector<UniqueID>* photo_ids,
+                              bool* unreadable = nullptr);
+  void GetCollectionPhotoIdList(const UniqueID& collection_id, Protobuf::IdList* id_list,
+                                bool* unreadable = nullptr);
   // Inside the caller's transaction: removes the rows of the photos no
   // collection holds any more. Their ids go to |removed| so that the caller
   // deletes their files once the transaction has committed.

@@ -189,33 +189,38 @@ void CacheManager::AsyncGetCollectionPhotoList(const CallerLoop& caller,
                                                const UniqueID& collection_id,
                                                CollectionPhotoListCallback callback) {
   scoped_refptr<Protobuf::IdList> idList(new Protobuf::IdList);
-  const uint64 mark = ReadMark();
-  GetCollectionPhotoIdList(collection_id, idList.get());
-  if (HoldIfReadFailed(mark, &CacheManager::AsyncGetCollectionPhotoList, caller, collection_id,
-                       std::move(callback)))
+  bool unreadable = false;
+  GetCollectionPhotoIdList(collection_id, idList.get(), &unreadable);
+  if (unreadable) {
+    HoldToRunAgain(&CacheManager::AsyncGetCollectionPhotoList, caller, collection_id,
+                   std::move(callback));
     return;
+  }
   caller.Answer(FROM_HERE, std::move(callback), collection_id, idList);
 }
 
 bool CacheManager::ReadCollectionPhotoIds(const UniqueID& collection_id,
-                                          std::vector<UniqueID>* photo_ids) {
+                                          std::vector<UniqueID>* photo_ids, bool* unreadable) {
   if (!EnsureDB()) return false;
   // No pending map holds pair rows: commit the queued ones first.
   RunTasks();
+  // Writes that wait for room above are no failed read.
+  const uint64 mark = ReadMark();
   sql::Statement statement(m_db->db().GetCachedStatement(
       SQL_FROM_HERE,
       "SELECT * FROM collectionPhotoPairs WHERE collectionid1=? AND collectionid2=?"));
   BindId(&statement, 0, collection_id);
   while (statement.Step())
     photo_ids->push_back(UniqueID(statement.ColumnInt64(2), statement.ColumnInt64(3)));
+  if (unreadable) *unreadable = ReadMark() != mark;
   return statement.Succeeded();
 }
 
-void CacheManager::GetCollectionPhotoIdList(const UniqueID& collection_id,
-                                            Protobuf::IdList* idList) {
+void CacheManager::GetCollectionPhotoIdList(const UniqueID& collection_id, Protobuf::IdList* idList,
+                                            bool* unreadable) {
   if (!CHECKED(idList)) return;
   std::vector<UniqueID> ids;
-  ReadCollectionPhotoIds(collection_id, &ids);
+  ReadCollectionPhotoIds(collection_id, &ids, unreadable);
   for (const UniqueID& id : ids) idList->add_id(id.ToBytes());
 }
 
@@ -285,6 +290,11 @@ void CacheManager::QueueCollectionUpdate(const scoped_refptr<Protobuf::Collectio
 
 void CacheManager::AsyncUpdateCollection(const scoped_refptr<Protobuf::Collection>& collection) {
   if (!EnsureDB()) return;
+  // The row is written whole from what is stored: a stored row that could
+  // not be read would be overwritten with the fields of |collection| alone.
+  const uint64 mark = ReadMark();
+  LatestCollection(UniqueID::FromBytes(collection->id()));
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncUpdateCollection, collection)) return;
   QueueCollectionUpdate(collection);
 }
 
@@ -294,6 +304,7 @@ void CacheManager::AsyncChangeCollectionFaceID(const CallerLoop& caller,
                                                CollectionCallback callback) {
   if (!EnsureDB()) return;
   RunTasks();
+  const uint64 mark = ReadMark();
   scoped_refptr<Protobuf::Collection> collection;
   {
     sql::Statement statement(m_db->db().GetCachedStatement(
@@ -304,6 +315,9 @@ void CacheManager::AsyncChangeCollectionFaceID(const CallerLoop& caller,
       ReadCollection(&statement, collection.get());
     }
   }
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncChangeCollectionFaceID, caller, collection_id,
+                       face_photo_id, std::move(callback)))
+    return;
   if (collection) {
     collection->set_face_photoid(face_photo_id.ToBytes());
     QueueCollectionUpdate(collection);
@@ -316,8 +330,12 @@ void CacheManager::AsyncRevertCollectionChange(const CallerLoop& caller,
                                                const scoped_refptr<Protobuf::Collection>& previous,
                                                CollectionCallback callback) {
   if (!EnsureDB()) return;
+  const uint64 mark = ReadMark();
   scoped_refptr<Protobuf::Collection> reverted =
       LatestCollection(UniqueID::FromBytes(change->id()));
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncRevertCollectionChange, caller, change, previous,
+                       std::move(callback)))
+    return;
   if (reverted && Protobuf::RevertChangedFields(*change, previous.get(), reverted.get(),
                                                 Protobuf::Collection::kIdFieldNumber)) {
     QueueCollectionUpdate(reverted, true);

@@ -103,10 +103,10 @@ bool DecodeKept(const std::string& bytes, const FilePath& folder, sql::Connectio
   in.remove_prefix(magic.size());
   std::string_view owner;
   uint32 exports = 0, other = 0, count = 0;
-  bool ok = TakeU64(&in, &file->generation) && TakeBytes(&in, &owner) &&
-            owner == folder.value() && TakeNames(&in, &file->not_kept.photos) &&
-            TakeNames(&in, &file->not_kept.albums) && TakeU32(&in, &exports) &&
-            TakeU32(&in, &other) && TakeU32(&in, &count) && count <= kMaxRecords;
+  bool ok = TakeU64(&in, &file->generation) && TakeBytes(&in, &owner) && owner == folder.value() &&
+            TakeNames(&in, &file->not_kept.photos) && TakeNames(&in, &file->not_kept.albums) &&
+            TakeU32(&in, &exports) && TakeU32(&in, &other) && TakeU32(&in, &count) &&
+            count <= kMaxRecords;
   file->not_kept.exports = static_cast<int>(exports);
   file->not_kept.other = static_cast<int>(other);
   for (uint32 i = 0; ok && i < count; ++i) {

@@ -102,8 +102,8 @@ void CacheManager::AppendPhoto(const UniqueID& collection_id, const UniqueID& ph
   WriteMeaning meaning;
   meaning.kind = WriteMeaning::kImportedPhoto;
   meaning.name = local_file.BaseName().value();
-  PostMeaningfulBody(meaning, &CacheManager::AsyncAppendPhoto, CallerLoop::Current(),
-                     collection_id, photo_id, photo, local_file, std::move(callback));
+  PostMeaningfulBody(meaning, &CacheManager::AsyncAppendPhoto, CallerLoop::Current(), collection_id,
+                     photo_id, photo, local_file, std::move(callback));
 }
 
 void CacheManager::UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) {
@@ -172,8 +172,7 @@ void CacheManager::AsyncGetPhotos(const CallerLoop& caller,
   }
   // A record that could not be read is not missing: an upload whose record
   // is missing is given up.
-  if (HoldIfReadFailed(mark, &CacheManager::AsyncGetPhotos, caller, photo_ids,
-                       std::move(callback)))
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncGetPhotos, caller, photo_ids, std::move(callback)))
     return;
   caller.Answer(FROM_HERE, std::move(callback), found, missing);
 }
@@ -370,7 +369,11 @@ void CacheManager::AsyncAppendPhoto(const CallerLoop& caller, const UniqueID& co
 void CacheManager::AsyncUpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) {
   if (!EnsureDB()) return;
   UniqueID key = UniqueID::FromBytes(photo->id());
+  const uint64 mark = ReadMark();
   scoped_refptr<Protobuf::Photo> merged = LatestPhoto(key);
+  // The row is written whole: a stored row that could not be read would be
+  // replaced by the fields of |photo| alone.
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncUpdatePhoto, photo)) return;
   if (merged)
     merged->MergeFrom(*photo);
   else
@@ -394,7 +397,11 @@ void CacheManager::AsyncRevertPhotoChange(const CallerLoop& caller,
                                           const scoped_refptr<Protobuf::Photo>& previous,
                                           PhotoCallback callback) {
   if (!EnsureDB()) return;
+  const uint64 mark = ReadMark();
   scoped_refptr<Protobuf::Photo> reverted = LatestPhoto(UniqueID::FromBytes(change->id()));
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncRevertPhotoChange, caller, change, previous,
+                       std::move(callback)))
+    return;
   if (reverted && Protobuf::RevertChangedFields(*change, previous.get(), reverted.get(),
                                                 Protobuf::Photo::kIdFieldNumber)) {
     QueuePhotoWrite(reverted);

@@ -195,7 +195,9 @@ void CacheManager::AsyncDeleteAllNotrefPhotos() {
 
 void CacheManager::AsyncDeductingCollectionSize(const UniqueID& id, int64 amount) {
   if (!EnsureDB()) return;
+  const uint64 mark = ReadMark();
   scoped_refptr<Protobuf::Collection> collection = LatestCollection(id);
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncDeductingCollectionSize, id, amount)) return;
   if (!collection) return;
   int64 size = collection->has_collection_size() ? collection->collection_size() : 0;
   size -= amount;

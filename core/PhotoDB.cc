@@ -195,8 +195,8 @@ bool PhotoDB::SetAside(const FilePath& path, FilePath* aside) {
   base::Time::Exploded now;
   base::Time::Now().UTCExplode(&now);
   char stamp[32];
-  snprintf(stamp, sizeof(stamp), "%04d%02d%02d-%02d%02d%02d", now.year, now.month,
-           now.day_of_month, now.hour, now.minute, now.second);
+  snprintf(stamp, sizeof(stamp), "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day_of_month,
+           now.hour, now.minute, now.second);
   FilePath target;
   for (int n = 1;; ++n) {
     std::string name = path.BaseName().value() + ".damaged-" + stamp;

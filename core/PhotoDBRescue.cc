@@ -62,7 +62,8 @@ RescuedWork RescueQueuedWork(const FilePath& path) {
   if (!db.OpenReadOnly(path.value())) return work;
   work.readable = true;
 
-  const std::string select_photo = PhotoDB::SelectCurrentColumns("photos") + " WHERE id1=? AND id2=?";
+  const std::string select_photo =
+      PhotoDB::SelectCurrentColumns("photos") + " WHERE id1=? AND id2=?";
   const std::string select_album =
       PhotoDB::SelectCurrentColumns("collections") + " WHERE id1=? AND id2=?";
   std::set<UniqueID> albums_read;

@@ -1,9 +1,6 @@
 #include "brindle/data/data_folder.h"
 
-#include <stdlib.h>
-
 #include <atomic>
-#include <string>
 
 #include "base/path_service.h"
 #include "brindle/data/ProfileConfig.h"
@@ -38,16 +35,9 @@ FilePath GetDataFolder() {
 }
 
 FilePath GetSpareFolder() {
-  const char* state = getenv("XDG_STATE_HOME");
-  std::string base;
-  if (state && state[0] == '/') {
-    base = state;
-  } else {
-    const char* home = getenv("HOME");
-    if (!home || home[0] != '/') return FilePath();
-    base = std::string(home) + "/.local/state";
-  }
-  return FilePath(base).Append(kProductFolderName).Append("unsaved");
+  FilePath state;
+  if (!PathService::Get(base::DIR_USER_STATE, &state)) return FilePath();
+  return state.Append(kProductFolderName).Append("unsaved");
 }
 
 ScopedNoLocalAppDataForTesting::ScopedNoLocalAppDataForTesting() { ++g_no_app_data; }

@@ -17,10 +17,9 @@ bool GetLocalAppDataFolder(FilePath* folder);
 // read).
 FilePath GetDataFolder();
 
-// The product's folder in the user's state folder ($XDG_STATE_HOME, else
-// ~/.local/state), "unsaved" inside it: where the photo cache keeps writes
-// it could not store in the data folder when it closed. Empty without a
-// home.
+// The product's folder in the user's state folder (base::DIR_USER_STATE),
+// "unsaved" inside it: where the photo cache keeps writes it could not
+// store in the data folder when it closed. Empty without a home.
 FilePath GetSpareFolder();
 
 // While one lives, GetDataFolder answers |folder|: the running program keeps

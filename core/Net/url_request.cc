@@ -121,7 +121,8 @@ int VerifyCallback(int preverify_ok, X509_STORE_CTX* store_ctx) {
     request->RecordServerCertificate(MakeCertificate(leaf));
   if (!preverify_ok) {
     const int error = X509_STORE_CTX_get_error(store_ctx);
-    const bool date = error == X509_V_ERR_CERT_NOT_YET_VALID || error == X509_V_ERR_CERT_HAS_EXPIRED;
+    const bool date =
+        error == X509_V_ERR_CERT_NOT_YET_VALID || error == X509_V_ERR_CERT_HAS_EXPIRED;
     request->RecordCertificateError(date && ClockOutsideChain(store_ctx) ? ERR_CERT_CLOCK_WRONG
                                                                          : MapX509Error(error));
   }

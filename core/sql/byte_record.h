@@ -29,7 +29,8 @@ inline void PutBytes(std::string* out, std::string_view bytes) {
 inline bool TakeU32(std::string_view* in, uint32* value) {
   if (in->size() < 4) return false;
   uint32 result = 0;
-  for (int i = 0; i < 4; ++i) result |= static_cast<uint32>(static_cast<uint8>((*in)[i])) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    result |= static_cast<uint32>(static_cast<uint8>((*in)[i])) << (8 * i);
   in->remove_prefix(4);
   *value = result;
   return true;
@@ -38,7 +39,8 @@ inline bool TakeU32(std::string_view* in, uint32* value) {
 inline bool TakeU64(std::string_view* in, uint64* value) {
   if (in->size() < 8) return false;
   uint64 result = 0;
-  for (int i = 0; i < 8; ++i) result |= static_cast<uint64>(static_cast<uint8>((*in)[i])) << (8 * i);
+  for (int i = 0; i < 8; ++i)
+    result |= static_cast<uint64>(static_cast<uint8>((*in)[i])) << (8 * i);
   in->remove_prefix(8);
   *value = result;
   return true;

@@ -47,8 +47,8 @@ class ClockLoginTest : public data_layer_test::TempExeDirTest {
   }
 
   int SignIn(const std::string& server_path) {
-    WriteProviderConfig(data_layer_test::ProviderConfigJson(
-        server_path, service_.ca_bundle_path(), service_.transfer_iv()));
+    WriteProviderConfig(data_layer_test::ProviderConfigJson(server_path, service_.ca_bundle_path(),
+                                                            service_.transfer_iv()));
     EXPECT_TRUE(DataManagerContext::Initialize(data_dir_));
     int status = -1;
     AccountManager::GetInstance()->Login(

@@ -85,8 +85,9 @@ void MakeForeign(const fs::path& path) {
     ASSERT_TRUE(db.Execute(
         (std::string("INSERT INTO ") + table + " (body) VALUES ('another program')").c_str()));
   }
-  ASSERT_TRUE(db.Execute("CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value "
-                         "LONGVARCHAR)"));
+  ASSERT_TRUE(
+      db.Execute("CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value "
+                 "LONGVARCHAR)"));
   ASSERT_TRUE(db.Execute("INSERT INTO meta VALUES ('version', 5), ('last_compatible_version', 4)"));
 }
 
@@ -102,12 +103,21 @@ struct DamageCase {
 
 TEST_F(DamagedDatabaseTest, ADamagedOrForeignDatabaseIsSetAsideAndANewOneMadeAtOnce) {
   const std::vector<DamageCase> cases = {
-      {"random bytes", [](const fs::path& p) { Overwrite(p, RandomBytes(64 * 1024)); }, false, 0,
+      {"random bytes",
+       [](const fs::path& p) { Overwrite(p, RandomBytes(64 * 1024)); },
+       false,
+       0,
        {}},
-      {"zeros", [](const fs::path& p) { Overwrite(p, std::string(64 * 1024, '\0')); }, false, 0,
+      {"zeros",
+       [](const fs::path& p) { Overwrite(p, std::string(64 * 1024, '\0')); },
+       false,
+       0,
        {}},
-      {"cut to half", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }, false,
-       -1, {}},
+      {"cut to half",
+       [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); },
+       false,
+       -1,
+       {}},
       {"cut to 4 KB", [](const fs::path& p) { fs::resize_file(p, 4096); }, false, -1, {}},
       {"tables of another program", &MakeForeign, true, 0, {}},
       // One table that is not the cache's is enough; the uploads are read.
@@ -118,7 +128,9 @@ TEST_F(DamagedDatabaseTest, ADamagedOrForeignDatabaseIsSetAsideAndANewOneMadeAtO
          ASSERT_TRUE(db.Execute("DROP TABLE Contacts"));
          ASSERT_TRUE(db.Execute("CREATE TABLE Contacts (who TEXT)"));
        },
-       true, 2, {"丢失.jpg"}},
+       true,
+       2,
+       {"丢失.jpg"}},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -30,6 +30,7 @@
 #include "core/sql/statement.h"
 #include "core/unique_id.h"
 #include "gtest/gtest.h"
+#include "tests/common/cache_fixture.h"
 
 namespace disk_test {
 
@@ -87,9 +88,8 @@ class DiskCacheTest : public ::testing::Test {
 
   // A manager on the folder; |configure| runs before its first operation.
   void NewManager(std::function<void(cache::CacheManager*)> configure = nullptr) {
-    manager_.reset(new cache::CacheManager(FilePath(user_.string()),
-                                           FilePath((user_ / "data").string()),
-                                           FilePath(spare_.string())));
+    manager_.reset(new cache::CacheManager(
+        FilePath(user_.string()), FilePath((user_ / "data").string()), FilePath(spare_.string())));
     manager_->SetNoticeSink([this](const scoped_refptr<cache::CacheNotice>& notice) {
       std::lock_guard<std::mutex> lock(notices_lock_);
       notices_.push_back(notice);
@@ -108,15 +108,7 @@ class DiskCacheTest : public ::testing::Test {
     NewManager(configure);
   }
 
-  // Runs |body| on the DB thread and waits for it.
-  void OnDB(std::function<void()> body) {
-    base::WaitableEvent done(true, false);
-    ASSERT_TRUE(BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] {
-      body();
-      done.Signal();
-    }));
-    done.Wait();
-  }
+  void OnDB(std::function<void()> body) { cache_fixture::RunOnDB(std::move(body)); }
 
   // Lets every body posted so far run, then runs their answers here.
   void Settle() {
@@ -145,7 +137,8 @@ class DiskCacheTest : public ::testing::Test {
     int count = 0;
     manager_->GetUploadList([&](const scoped_refptr<Protobuf::TaskList>& list, bool) {
       ++count;
-      for (const Protobuf::Task& task : list->tasks()) ids.push_back(UniqueID::FromBytes(task.photo()));
+      for (const Protobuf::Task& task : list->tasks())
+        ids.push_back(UniqueID::FromBytes(task.photo()));
     });
     Settle();
     if (answers) *answers = count;

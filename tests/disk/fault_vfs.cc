@@ -70,9 +70,7 @@ int FileSize(sqlite3_file* file, sqlite3_int64* size) {
   return Real(file)->pMethods->xFileSize(Real(file), size);
 }
 int Lock(sqlite3_file* file, int lock) { return Real(file)->pMethods->xLock(Real(file), lock); }
-int Unlock(sqlite3_file* file, int lock) {
-  return Real(file)->pMethods->xUnlock(Real(file), lock);
-}
+int Unlock(sqlite3_file* file, int lock) { return Real(file)->pMethods->xUnlock(Real(file), lock); }
 int CheckReservedLock(sqlite3_file* file, int* out) {
   return Real(file)->pMethods->xCheckReservedLock(Real(file), out);
 }
@@ -101,10 +99,25 @@ int Fetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out) {
 int Unfetch(sqlite3_file* file, sqlite3_int64 offset, void* page) { return SQLITE_OK; }
 
 const sqlite3_io_methods kMethods = {
-    3,           Close,      Read,        Write,     Truncate,
-    Sync,        FileSize,   Lock,        Unlock,    CheckReservedLock,
-    FileControl, SectorSize, DeviceCharacteristics, ShmMap, ShmLock,
-    ShmBarrier,  ShmUnmap,   Fetch,       Unfetch,
+    3,
+    Close,
+    Read,
+    Write,
+    Truncate,
+    Sync,
+    FileSize,
+    Lock,
+    Unlock,
+    CheckReservedLock,
+    FileControl,
+    SectorSize,
+    DeviceCharacteristics,
+    ShmMap,
+    ShmLock,
+    ShmBarrier,
+    ShmUnmap,
+    Fetch,
+    Unfetch,
 };
 
 int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* out_flags) {

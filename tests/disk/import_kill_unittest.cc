@@ -46,7 +46,8 @@ TEST(ImportKillTest, AKillRightAfterAnImportStartsLosesNothingItHasTold) {
     }
     for (long long i = 0; i < told; ++i)
       EXPECT_TRUE(stored.count(i)) << "photo " << i << " was told imported; round " << round;
-    sql::Statement albums(db.GetUniqueStatement("SELECT COUNT(*) FROM collections WHERE NotUpload"));
+    sql::Statement albums(
+        db.GetUniqueStatement("SELECT COUNT(*) FROM collections WHERE NotUpload"));
     ASSERT_TRUE(albums.Step());
     EXPECT_GE(albums.ColumnInt64(0), (told + 9) / 10) << "round " << round;
     for (const auto& entry : fs::directory_iterator(folder / "data")) {

@@ -71,7 +71,9 @@ TEST_F(ProfileFileTest, WhatAProfileFileReadsAs) {
   const std::vector<ReadCase> cases = {
       {"no file", nullptr, ProfileFileState::kMissing, ProfileProblem::kNone, L""},
       {"settings naming a folder",
-       [&](ProfileFileTest* t, const FilePath&) { t->Write("{\"profile_path\": \"" + kChosen + "\"}"); },
+       [&](ProfileFileTest* t, const FilePath&) {
+         t->Write("{\"profile_path\": \"" + kChosen + "\"}");
+       },
        ProfileFileState::kRead, ProfileProblem::kNone, L""},
       {"a FIFO",
        [](ProfileFileTest*, const FilePath& p) { ASSERT_EQ(0, mkfifo(p.value().c_str(), 0600)); },
@@ -96,7 +98,9 @@ TEST_F(ProfileFileTest, WhatAProfileFileReadsAs) {
        },
        ProfileFileState::kUnreadable, ProfileProblem::kTooLarge, kChosenW},
       {"cut short after the folder",
-       [&](ProfileFileTest* t, const FilePath&) { t->Write("{\"profile_path\": \"" + kChosen + "\""); },
+       [&](ProfileFileTest* t, const FilePath&) {
+         t->Write("{\"profile_path\": \"" + kChosen + "\"");
+       },
        ProfileFileState::kUnreadable, ProfileProblem::kNotAnObject, kChosenW},
       {"an escaped folder in text that is no JSON",
        [](ProfileFileTest* t, const FilePath&) {

@@ -123,8 +123,7 @@ QString UiText(UiTextId id) {
     case IDS_NAME_LIST_MORE: return QStringLiteral("等（另有%1项）");
     case IDS_PROFILE_UNREADABLE_TEXT:
       return QStringLiteral("无法读取本地缓存设置文件：\n%1\n（%2）");
-    case IDS_PROFILE_UNREADABLE_NAMES:
-      return QStringLiteral("文件中记录的本地缓存目录是：\n%1");
+    case IDS_PROFILE_UNREADABLE_NAMES: return QStringLiteral("文件中记录的本地缓存目录是：\n%1");
     case IDS_PROFILE_UNREADABLE_NAMES_NONE:
       return QStringLiteral("无法得知文件中记录的本地缓存目录。");
     case IDS_PROFILE_UNREADABLE_NOT_A_FILE: return QStringLiteral("它不是普通文件");
