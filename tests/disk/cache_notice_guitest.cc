@@ -63,27 +63,30 @@ TEST_F(CacheNoticeTest, ANoticeIsPassedOnAndANewCacheIsFilledAtOnce) {
 }
 
 TEST(CacheNoticeTextTest, TheTextsNameWhatWasKeptAndWhatWasNot) {
-  cache::CacheNotice set_aside(cache::CacheNotice::kDatabaseSetAside);
-  set_aside.set_aside = FilePath("/data/42/photo.db.damaged-20260101-120000");
-  set_aside.uploads_kept = 3;
-  set_aside.not_kept.photos = {"海边.jpg"};
-  set_aside.unnamed_uploads = 2;
-  const QString text = CacheNoticeText(set_aside);
+  scoped_refptr<cache::CacheNotice> set_aside(
+      new cache::CacheNotice(cache::CacheNotice::kDatabaseSetAside));
+  set_aside->set_aside = FilePath("/data/42/photo.db.damaged-20260101-120000");
+  set_aside->uploads_kept = 3;
+  set_aside->not_kept.photos = {"海边.jpg"};
+  set_aside->unnamed_uploads = 2;
+  const QString text = CacheNoticeText(*set_aside);
   for (const char* part : {"/data/42/photo.db.damaged-20260101-120000", "3张", "海边.jpg", "2张"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
 
-  cache::CacheNotice unreadable(cache::CacheNotice::kDatabaseSetAside);
-  unreadable.readable = false;
-  EXPECT_TRUE(CacheNoticeText(unreadable).contains(QString::fromUtf8("无法读取")));
+  scoped_refptr<cache::CacheNotice> unreadable(
+      new cache::CacheNotice(cache::CacheNotice::kDatabaseSetAside));
+  unreadable->readable = false;
+  EXPECT_TRUE(CacheNoticeText(*unreadable).contains(QString::fromUtf8("无法读取")));
 
   cache::NotKept not_kept;
   for (int i = 0; i < 25; ++i) not_kept.photos.push_back("p" + std::to_string(i) + ".jpg");
   not_kept.albums = {"旅行"};
   not_kept.exports = 4;
   not_kept.other = 7;
-  cache::CacheNotice last_run(cache::CacheNotice::kWritesNotKept);
-  last_run.not_kept = not_kept;
-  const QString lines = CacheNoticeText(last_run);
+  scoped_refptr<cache::CacheNotice> last_run(
+      new cache::CacheNotice(cache::CacheNotice::kWritesNotKept));
+  last_run->not_kept = not_kept;
+  const QString lines = CacheNoticeText(*last_run);
   for (const char* part : {"上次运行", "p0.jpg", "p19.jpg", "另有5项", "旅行", "4张", "7项"})
     EXPECT_TRUE(lines.contains(QString::fromUtf8(part))) << part << "\n" << lines.toStdString();
   EXPECT_FALSE(lines.contains(QStringLiteral("p20.jpg")));

@@ -34,6 +34,12 @@
 namespace {
 
 class ProfileFileTest : public ::testing::Test {
+ public:
+  void Write(const std::string& text) {
+    ASSERT_EQ(static_cast<int>(text.size()),
+              file_util::WriteFile(profile_, text.data(), static_cast<int>(text.size())));
+  }
+
  protected:
   void SetUp() override {
     ASSERT_TRUE(file_util::CreateNewTempDirectory("disk_profile", &app_data_));
@@ -45,11 +51,6 @@ class ProfileFileTest : public ::testing::Test {
   void TearDown() override {
     PathService::RemoveOverride(base::DIR_LOCAL_APP_DATA);
     file_util::Delete(app_data_, true);
-  }
-
-  void Write(const std::string& text) {
-    ASSERT_EQ(static_cast<int>(text.size()),
-              file_util::WriteFile(profile_, text.data(), static_cast<int>(text.size())));
   }
 
   FilePath app_data_;
@@ -181,8 +182,8 @@ class Hooks : public AppShellHooks {
 };
 
 TEST_F(ProfileFileTest, AnUnreadableProfileIsAskedAboutBeforeAFolderIsChosen) {
-  const FilePath named = app_data_.Append("外置盘").Append(kProductFolderName);
-  const FilePath chosen = app_data_.Append("另选");
+  const FilePath named = app_data_.Append("external").Append(kProductFolderName);
+  const FilePath chosen = app_data_.Append("other");
   const struct Case {
     const char* name;
     UnreadableProfileAnswer answer;
