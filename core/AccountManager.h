@@ -57,7 +57,7 @@ class UserTaskNames : public base::RefCountedThreadSafe<UserTaskNames> {
 // to the UI thread reaches it through its weak pointers.
 class AccountManager : private ReplyCollector::Owner {
  public:
-  enum LoginStatus {
+  enum LoginStatus : int {
     LOGIN_STATUS_OK = 0,
     LOGIN_STATUS_FAILED = 1,
     LOGIN_STATUS_VERSION_UNSUPPORTED = 2,
