@@ -315,9 +315,13 @@ bool CacheManager::OpenDatabase() {
   m_dbInitialized = m_db->InitAt(m_userFolder.Append("photo.db"));
   PhotoDBFault fault = m_db->fault();
   std::string problem;
+  const uint64 storage_faults = m_db->db().storage_faults();
   if (m_dbInitialized && !m_db->HasCurrentSchema(&problem)) {
     m_dbInitialized = false;
-    fault = PhotoDBFault::kDamaged;
+    // A schema that could not be read for the storage (held by another
+    // process meanwhile) is no other program's.
+    fault = m_db->db().storage_faults() != storage_faults ? PhotoDBFault::kPassing
+                                                          : PhotoDBFault::kDamaged;
   }
   if (m_dbInitialized) return OnOpened();
   switch (fault) {
@@ -340,8 +344,10 @@ bool CacheManager::RebuildDamaged(const std::string& why) {
   FilePath aside;
   if (!PhotoDB::SetAside(path, &aside)) {
     // Not even renamed: the folder cannot be written now. Tried again later.
-    LOG(ERROR) << "The photo database " << path.value() << " cannot serve as the cache (" << why
-               << ") and cannot be set aside";
+    static uint64 failures = 0;
+    if (ShouldLog(&failures))
+      LOG(ERROR) << "The photo database " << path.value() << " cannot serve as the cache (" << why
+                 << ") and cannot be set aside (" << failures << " times so far)";
     return false;
   }
   LOG(WARNING) << "The photo database " << path.value() << " cannot serve as the cache (" << why
