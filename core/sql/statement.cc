@@ -103,32 +103,27 @@ bool Statement::RunDeferred() {
   return err == SQLITE_DONE;
 }
 
-using byte_record::PutBytes;
-using byte_record::PutU32;
-using byte_record::PutU64;
-using byte_record::TakeBytes;
-using byte_record::TakeU32;
-using byte_record::TakeU64;
+namespace record = byte_record;
 
 bool Statement::AppendDeferredTo(std::string* out) const {
   if (!deferred_ || !deferred_->sql) return false;
   const std::string& sql = *deferred_->sql;
-  PutBytes(out, sql);
-  PutU32(out, static_cast<uint32>(deferred_->values.size()));
+  record::PutBytes(out, sql);
+  record::PutU32(out, static_cast<uint32>(deferred_->values.size()));
   for (const DeferredValue& v : deferred_->values) {
-    PutU32(out, static_cast<uint32>(v.col));
+    record::PutU32(out, static_cast<uint32>(v.col));
     out->push_back(static_cast<char>(v.type));
     switch (v.type) {
-      case SQLITE_INTEGER: PutU64(out, static_cast<uint64>(v.integer)); break;
+      case SQLITE_INTEGER: record::PutU64(out, static_cast<uint64>(v.integer)); break;
       case SQLITE_FLOAT: {
         uint64 bits;
         memcpy(&bits, &v.real, sizeof(bits));
-        PutU64(out, bits);
+        record::PutU64(out, bits);
         break;
       }
       case SQLITE_TEXT:
       case SQLITE_BLOB:
-        PutBytes(out, std::string_view(deferred_->bytes).substr(v.offset, v.size));
+        record::PutBytes(out, std::string_view(deferred_->bytes).substr(v.offset, v.size));
         break;
       default: break;
     }
@@ -140,11 +135,12 @@ bool Statement::AppendDeferredTo(std::string* out) const {
 Statement* Statement::NewDeferredFrom(Connection* connection, std::string_view* in) {
   std::string_view sql;
   uint32 count = 0;
-  if (!connection || !TakeBytes(in, &sql) || sql.empty() || !TakeU32(in, &count)) return nullptr;
+  if (!connection || !record::TakeBytes(in, &sql) || sql.empty() || !record::TakeU32(in, &count))
+    return nullptr;
   std::unique_ptr<Statement> statement(NewDeferred(connection, sql));
   for (uint32 i = 0; i < count; ++i) {
     uint32 col = 0;
-    if (!TakeU32(in, &col) || in->empty() || col > 999) return nullptr;
+    if (!record::TakeU32(in, &col) || in->empty() || col > 999) return nullptr;
     const int type = static_cast<uint8>((*in)[0]);
     in->remove_prefix(1);
     bool bound = false;
@@ -152,14 +148,14 @@ Statement* Statement::NewDeferredFrom(Connection* connection, std::string_view* 
       case SQLITE_NULL: bound = statement->BindNull(static_cast<int>(col)); break;
       case SQLITE_INTEGER: {
         uint64 value = 0;
-        bound = TakeU64(in, &value) &&
+        bound = record::TakeU64(in, &value) &&
                 statement->BindInt64(static_cast<int>(col), static_cast<int64>(value));
         break;
       }
       case SQLITE_FLOAT: {
         uint64 bits = 0;
         double value = 0;
-        if (TakeU64(in, &bits)) {
+        if (record::TakeU64(in, &bits)) {
           memcpy(&value, &bits, sizeof(value));
           bound = statement->BindDouble(static_cast<int>(col), value);
         }
@@ -168,7 +164,7 @@ Statement* Statement::NewDeferredFrom(Connection* connection, std::string_view* 
       case SQLITE_TEXT:
       case SQLITE_BLOB: {
         std::string_view bytes;
-        bound = TakeBytes(in, &bytes) &&
+        bound = record::TakeBytes(in, &bytes) &&
                 statement->RecordBytes(static_cast<int>(col), type, bytes.data(), bytes.size());
         break;
       }

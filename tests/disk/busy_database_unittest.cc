@@ -81,10 +81,7 @@ TEST_F(BusyDatabaseTest, AReadOfAHeldDatabaseIsAnsweredOnceItIsFree) {
   } cases[] = {{"freed while the read waits", true}, {"held past the wait", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DeleteManager();
-    fs::remove_all(user_);
-    fs::create_directories(user_ / "data");
-    NewManager();
+    StartAfresh();
     StoreAlbum();
     Hold();
     int waits = 0;

@@ -134,10 +134,7 @@ TEST_F(DamagedDatabaseTest, ADamagedOrForeignDatabaseIsSetAsideAndANewOneMadeAtO
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);
-    DeleteManager();
-    fs::remove_all(user_);
-    fs::create_directories(user_ / "data");
-    NewManager();
+    StartAfresh();
     MakeQueuedWork();
     DeleteManager();
     c.damage(db_path());

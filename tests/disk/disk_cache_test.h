@@ -97,6 +97,16 @@ class DiskCacheTest : public ::testing::Test {
     if (configure) configure(manager_.get());
   }
 
+  // A new manager on an empty user folder, nothing told yet: the next case
+  // of a table.
+  void StartAfresh() {
+    DeleteManager();
+    fs::remove_all(user_);
+    fs::create_directories(user_ / "data");
+    ClearNotices();
+    NewManager();
+  }
+
   void DeleteManager() {
     if (manager_) OnDB([this] { manager_.reset(); });
   }

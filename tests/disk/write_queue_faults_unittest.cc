@@ -70,10 +70,7 @@ TEST_F(WriteQueueFaultsTest, WritesThatCannotBeStoredAreKeptOverAnExitAndStoredA
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
-    DeleteManager();
-    fs::remove_all(user_);
-    fs::create_directories(user_ / "data");
-    NewManager();
+    StartAfresh();
     manager_->AppendCollection(NewAlbum(kAlbum, "新相册", true), nullptr);
     manager_->AppendPhoto(kAlbum, kPhotoA, Photo(kPhotoA, "a.jpg"), FilePath("/p/a.jpg"), nullptr);
     ASSERT_TRUE(manager_->Flush());
@@ -126,11 +123,7 @@ TEST_F(WriteQueueFaultsTest, WhatCannotBeKeptIsToldAtExitAndAtTheNextStart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DeleteManager();
-    fs::remove_all(user_);
-    fs::create_directories(user_ / "data");
-    ClearNotices();
-    NewManager();
+    StartAfresh();
     manager_->AppendCollection(NewAlbum(kAlbum, "新相册", true), nullptr);
     ASSERT_TRUE(manager_->Flush());
     vfs_->Set(FaultVfs::kReadOnly);
