@@ -193,6 +193,21 @@ int WriteFile(const FilePath& path, const char* data, int size) {
   return (ok && closed) ? size : -1;
 }
 
+bool ReplaceFileContents(const FilePath& path, const std::string& data) {
+  if (path.empty()) return false;
+  FilePath temp;
+  if (!CreateTemporaryFileInDir(path.DirName(), &temp)) return false;
+  bool ok = false;
+  int fd = OpenRetrying(temp.value().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd >= 0) {
+    ok = WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+  }
+  if (ok) ok = ::rename(temp.value().c_str(), path.value().c_str()) == 0;
+  if (!ok) Delete(temp, false);
+  return ok;
+}
+
 bool AppendToFile(const FilePath& path, const char* data, int size) {
   if (path.empty() || size < 0 || (size > 0 && !data)) return false;
   int fd = OpenRetrying(path.value().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);

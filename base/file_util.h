@@ -59,6 +59,12 @@ bool ReadRegularFileToString(const FilePath& path, std::string* contents);
 // Creates or truncates |path| and writes |size| bytes. Returns the number
 // of bytes written, or -1 on failure (including a short write).
 int WriteFile(const FilePath& path, const char* data, int size);
+// Replaces |path| whole with |data|: written to a new file beside it,
+// flushed to the disk and renamed over it, so that a crash or a full disk
+// leaves the old file or the new one, never a part. True when every byte
+// reached the disk and the rename was done; the temporary file is removed
+// otherwise.
+bool ReplaceFileContents(const FilePath& path, const std::string& data);
 // Appends |size| bytes to |path| (created when missing). True when all of
 // them were written.
 bool AppendToFile(const FilePath& path, const char* data, int size);

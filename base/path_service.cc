@@ -51,16 +51,17 @@ bool GetHome(FilePath* path) {
   return false;
 }
 
-bool GetLocalAppData(FilePath* path) {
-  // The XDG rules: an unset, empty or relative $XDG_DATA_HOME is ignored.
-  const char* xdg = ::getenv("XDG_DATA_HOME");
+// A folder of the XDG rules: $|variable| when it is an absolute path (an
+// unset, empty or relative one is ignored), else |fallback| in the home.
+bool GetXdgFolder(const char* variable, const char* fallback, FilePath* path) {
+  const char* xdg = ::getenv(variable);
   if (xdg && *xdg == '/') {
     *path = FilePath(xdg).StripTrailingSeparators();
     return true;
   }
   FilePath home;
   if (!GetHome(&home)) return false;
-  *path = home.Append(".local").Append("share");
+  *path = home.Append(".local").Append(fallback);
   return true;
 }
 
@@ -72,7 +73,8 @@ bool IsDirectoryKey(int key) {
     case base::DIR_MODULE:
     case base::DIR_TEMP:
     case base::DIR_HOME:
-    case base::DIR_LOCAL_APP_DATA: return true;
+    case base::DIR_LOCAL_APP_DATA:
+    case base::DIR_USER_STATE: return true;
   }
   return false;
 }
@@ -116,7 +118,10 @@ bool PathService::Get(int key, FilePath* path) {
       if (!GetHome(&result)) return false;
       break;
     case base::DIR_LOCAL_APP_DATA:
-      if (!GetLocalAppData(&result)) return false;
+      if (!GetXdgFolder("XDG_DATA_HOME", "share", &result)) return false;
+      break;
+    case base::DIR_USER_STATE:
+      if (!GetXdgFolder("XDG_STATE_HOME", "state", &result)) return false;
       break;
     default: return false;
   }

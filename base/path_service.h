@@ -24,6 +24,7 @@ enum BasePathKey {
   DIR_TEMP,            // the temporary folder ($TMPDIR or /tmp)
   DIR_HOME,            // the user's home folder
   DIR_LOCAL_APP_DATA,  // the user's data folder: $XDG_DATA_HOME or ~/.local/share
+  DIR_USER_STATE,      // the user's state folder: $XDG_STATE_HOME or ~/.local/state
 
   PATH_END
 };

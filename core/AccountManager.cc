@@ -15,6 +15,7 @@
 #include "core/AccountDB.h"
 #include "core/DataManagerContext.h"
 #include "core/ManagerRegistry.h"
+#include "core/Net/net_errors.h"
 #include "core/Net/resource_response_info.h"
 #include "core/Net/url_request_status.h"
 #include "core/Net/ws_client.h"
@@ -212,7 +213,9 @@ void AccountManager::OnReplyCompleted(ReplyCollector* reply) {
   else if (code == 122)
     result = LOGIN_STATUS_FAILED;
   else if (!reply->request_status().is_success())
-    result = LOGIN_STATUS_NETWORK_ERROR;
+    result = reply->request_status().os_error() == net::ERR_CERT_CLOCK_WRONG
+                 ? LOGIN_STATUS_CLOCK_WRONG
+                 : LOGIN_STATUS_NETWORK_ERROR;
   else if (!account)
     result = LOGIN_STATUS_SERVER_ERROR;
 

@@ -57,7 +57,7 @@ class UserTaskNames : public base::RefCountedThreadSafe<UserTaskNames> {
 // to the UI thread reaches it through its weak pointers.
 class AccountManager : private ReplyCollector::Owner {
  public:
-  enum LoginStatus {
+  enum LoginStatus : int {
     LOGIN_STATUS_OK = 0,
     LOGIN_STATUS_FAILED = 1,
     LOGIN_STATUS_VERSION_UNSUPPORTED = 2,
@@ -65,6 +65,9 @@ class AccountManager : private ReplyCollector::Owner {
     LOGIN_STATUS_SERVER_ERROR = 4,
     LOGIN_STATUS_SECURITY_ERROR = 5,
     LOGIN_STATUS_WRONG_PASSWORD = 6,
+    // The service's certificates are not valid at the local time, none of
+    // them (net::ERR_CERT_CLOCK_WRONG): the machine's clock is wrong.
+    LOGIN_STATUS_CLOCK_WRONG = 7,
   };
 
   using LoginCallback = base::OnceCallback<void(LoginStatus, scoped_refptr<Protobuf::Account>)>;

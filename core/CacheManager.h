@@ -2,9 +2,12 @@
 #define CORE_CACHEMANAGER_H_
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/basictypes.h"
@@ -13,10 +16,13 @@
 #include "base/once_callback.h"
 #include "base/ref_counted.h"
 #include "base/repeating_callback.h"
+#include "base/retry_backoff.h"
 #include "base/weak_ptr.h"
 #include "core/brindle_thread.h"
 #include "core/cached_copies.h"
+#include "core/cache_notice.h"
 #include "core/proto/message_ref.h"
+#include "core/sql/connection.h"
 #include "core/unique_id.h"
 
 namespace Protobuf {
@@ -36,6 +42,7 @@ namespace cache {
 
 class DBTask;
 class FileRepository;
+class HeldRows;
 
 // The local photo store of the signed-in user: the one way to read and write
 // "photo.db" and the file repository. Public operations may be called on any
@@ -44,23 +51,76 @@ class FileRepository;
 // committed in batches (5 s after the first queued write, or at once past
 // 1000), and until then the values written are visible to queries through
 // the pending maps.
+//
+// What the user did is not lost to the storage:
+// - A damaged database, or one whose tables are another program's, is set
+//   aside beside (kept for a bug report) and a new one is made at once; the
+//   queued uploads, their albums and the exports that can be read from the
+//   old one are carried over, and the user is told once (a CacheNotice).
+// - A database held by another process, or one that cannot be opened for
+//   now, is waited for: the operations wait, in order, and run once it can
+//   be used (tried again after a growing pause, base::RetryClock); a read
+//   that fails for that reason runs again instead of answering "none".
+// - A write that cannot be stored for now (full disk, read-only file) waits
+//   alone, with the later writes that touch its rows; the others are stored.
+//   At most kMaxHeldTasks writes of kMaxHeldBytes are held; beyond that a
+//   write is refused and counted as not kept. What is still unstored at
+//   Final is kept in a file ("photo.db-unsaved" beside the database, else
+//   in the spare folder) and stored at the next start; what cannot be kept
+//   even so is told at exit (TakeNotKeptAtExit) and at the next start.
 class CacheManager {
  public:
   using DownloadListCallback = base::OnceCallback<void(scoped_refptr<Protobuf::TaskList>)>;
 
   static const int64 kBatchDelayMs = 5000;
   static const size_t kMaxQueuedTasks = 1000;
+  // The most writes held in memory while they cannot be stored, and the
+  // most bytes they may hold.
+  static constexpr size_t kMaxHeldTasks = 5000;
+  static constexpr size_t kMaxHeldBytes = 32 * 1024 * 1024;
+  // The name of the file that keeps unstored writes over an exit.
+  static const char kKeptWritesName[];
 
   // Opens the current user's cache (folders from the data-layer context).
   CacheManager();
-  // The same on folders of the caller's choice (tests, tools).
-  CacheManager(const FilePath& user_folder, const FilePath& cache_folder);
+  // The same on folders of the caller's choice (tests, tools). Writes that
+  // cannot be kept beside the database go to |spare_folder| (none: empty).
+  CacheManager(const FilePath& user_folder, const FilePath& cache_folder,
+               const FilePath& spare_folder = FilePath());
   ~CacheManager();
 
   static CacheManager* GetInstance();
 
   // Any thread: commits what is queued and closes the cache for good.
   void Final();
+  // Any thread but DB: stores every write queued so far now and waits until
+  // that is done. True when all of them are stored; false when some of them
+  // wait (the storage fails), the cache is closed or its thread is gone.
+  bool Flush();
+
+  // What the cache last closed in this process could not keep of the
+  // user's work (to be told at exit); empty afterwards. Any thread, once
+  // the DB thread has stopped.
+  static NotKept TakeNotKeptAtExit();
+
+  // Set before the first operation:
+  // - how a statement waits while another process holds the database
+  //   (the default waits a few seconds, sleeping);
+  typedef sql::Connection::BusyHandler BusyHandler;
+  void SetBusyHandler(BusyHandler handler);
+  // - who hears what the user is told (the default posts it to the event
+  //   hub, EventNotification::NotifyCacheNotice);
+  typedef std::function<void(const scoped_refptr<CacheNotice>&)> NoticeSink;
+  void SetNoticeSink(NoticeSink sink);
+  // - how the file of kept writes is written (whole or not at all; the
+  //   default is file_util::ReplaceFileContents).
+  typedef std::function<bool(const FilePath&, const std::string&)> FileWriter;
+  void SetFileWriter(FileWriter writer);
+
+  // Where unstored writes are kept over an exit: beside the database, and
+  // in the spare folder (empty without one).
+  FilePath KeptWritesPath() const;
+  FilePath SpareKeptWritesPath() const;
   // Answers the unfinished downloads on the caller's loop.
   void GetDownloadList(DownloadListCallback callback);
 
@@ -205,11 +265,17 @@ class CacheManager {
 
   // --- DB thread only --------------------------------------------------
 
-  // Whether the database can be used now; opens it on first use.
+  // Whether the database can be used now; opens it on first use, sets a
+  // damaged one aside and makes a new one, and tries again one that could
+  // not be opened for a passing reason.
   bool EnsureDB();
-  // Queues a write (ownership passes) and schedules a batch run.
-  void PushTask(DBTask* task);
-  // Runs the queued writes as one batch, isolating one failing write.
+  // Queues a write (ownership passes) and schedules a batch run. False when
+  // it is refused (the held writes are at their bound, or the cache is
+  // closed): it is deleted and counted as not kept.
+  bool PushTask(DBTask* task);
+  // Runs the queued writes: those that fit are stored, in batches; one that
+  // fails in a batch is isolated; one that cannot be stored for now waits,
+  // with the later writes that touch its rows.
   void RunTasks();
   // Runs the first |n| queued writes in a transaction of their own.
   bool RunTasksInTransaction(int n);
@@ -222,7 +288,13 @@ class CacheManager {
   PhotoDB* photo_db() { return m_db.get(); }
   FileRepository* repository() { return m_repository.get(); }
   size_t queued_task_count() const { return m_tasks.size(); }
+  // Writes that could not be stored for the storage and wait.
+  size_t waiting_task_count() const;
   bool run_scheduled() const { return m_runScheduled; }
+  // Operations that wait for the database to open.
+  size_t held_body_count() const { return m_held.size(); }
+  // What could not be kept so far (refused or dropped writes).
+  const NotKept& not_kept() const { return m_notKept; }
 
   typedef std::map<UniqueID, scoped_refptr<Protobuf::Collection> > PendingCollectionMap;
   typedef std::map<UniqueID, scoped_refptr<Protobuf::Photo> > PendingPhotoMap;
@@ -242,14 +314,29 @@ class CacheManager {
   scoped_refptr<Protobuf::Photo> LatestPhoto(const UniqueID& id);
 
  private:
+  // |body| bound to |args|, to run on the DB thread (it calls this
+  // manager's method; run only through RunBody or the held bodies).
+  template <class... Params, class... Args>
+  base::OnceClosure MakeBody(void (CacheManager::*body)(Params...), Args&&... args) {
+    return [this, body,
+            stored = std::tuple<std::decay_t<Args>...>(std::forward<Args>(args)...)]() mutable {
+      std::apply([this, body](auto&... xs) { (this->*body)(std::move(xs)...); }, stored);
+    };
+  }
   // Every public operation ends here: |body| runs with |args| on the DB
   // thread while the manager lives (else it and its arguments, a callback
-  // among them, are destroyed unrun).
+  // among them, are destroyed unrun). |meaning| names a write of the
+  // user's work, should it have to be dropped unrun.
   template <class... Params, class... Args>
   void PostBody(void (CacheManager::*body)(Params...), Args&&... args) {
-    BrindleThread::PostTask(
-        BrindleThread::DB, FROM_HERE,
-        base::BindWeak(m_weakFactory.GetWeakPtr(), body, std::forward<Args>(args)...));
+    PostMeaningfulBody(WriteMeaning(), body, std::forward<Args>(args)...);
+  }
+  template <class... Params, class... Args>
+  void PostMeaningfulBody(const WriteMeaning& meaning, void (CacheManager::*body)(Params...),
+                          Args&&... args) {
+    BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
+                            base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::RunBody,
+                                           MakeBody(body, std::forward<Args>(args)...), meaning));
   }
   // An operation that answers: |body| gets the caller's loop first and
   // |callback| last.
@@ -258,6 +345,50 @@ class CacheManager {
                  Args&&... args) {
     PostBody(body, CallerLoop::Current(), std::forward<Args>(args)..., std::move(callback));
   }
+
+  // Runs |body| now, or holds it (in order, behind those held already)
+  // while the database waits to be opened again.
+  void RunBody(base::OnceClosure body, const WriteMeaning& meaning);
+  // A mark of the storage failures seen so far, and, in a query body,
+  // whether one came since |mark|: the body is then held to run again once
+  // the database can be read (ahead of the bodies held after it), rather
+  // than answer what it could not read. True when held.
+  uint64 ReadMark() const;
+  template <class... Params, class... Args>
+  bool HoldIfReadFailed(uint64 mark, void (CacheManager::*body)(Params...), Args&&... args) {
+    if (ReadMark() == mark) return false;
+    HoldToRunAgain(body, std::forward<Args>(args)...);
+    return true;
+  }
+  template <class... Params, class... Args>
+  void HoldToRunAgain(void (CacheManager::*body)(Params...), Args&&... args) {
+    m_held.emplace_front(MakeBody(body, std::forward<Args>(args)...), WriteMeaning());
+    ArmReopen();
+  }
+  void ArmReopen();
+  void OnReopen();
+  // One try at opening the database (see EnsureDB).
+  bool OpenDatabase();
+  // Sets the damaged database aside, makes a new one with the queued work
+  // that can be read from the old one, and tells the user.
+  bool RebuildDamaged(const std::string& why);
+  // The database is open: writes kept from an earlier run are stored.
+  bool OnOpened();
+  void Tell(const scoped_refptr<CacheNotice>& notice);
+
+  // The write queue's runs.
+  void CommitBatch(std::vector<DBTask*>* batch, HeldRows* held);
+  void RunEachAlone(const std::vector<DBTask*>& tasks, HeldRows* held);
+  // True when |task| was stored or dropped as a bad write; false when it
+  // waits (the storage failed).
+  bool RunAlone(DBTask* task);
+  bool RunInTransaction(const std::vector<DBTask*>& tasks);
+  void DropRetired();
+  void Refuse(DBTask* task);
+
+  // The file of kept writes (CacheManager_kept.cc).
+  void LoadKeptWrites();
+  void SaveKeptWrites();
 
   // Bodies of the operations (DB thread). Queries answer through |caller|;
   // a body that cannot answer lets its callback go unrun.
@@ -279,6 +410,8 @@ class CacheManager {
   void AsyncRemoveAllNewContacts();
   void AsyncGetAllNewContacts(const CallerLoop& caller, ContactListCallback callback);
   void AsyncSetContact(const scoped_refptr<Protobuf::User>& user);
+  // Queues a write of the Contacts table.
+  void PushContactWrite(DBTask* task);
   void AsyncAppendDownload(const scoped_refptr<Protobuf::TaskList>& tasks);
   void AsyncDeleteDownloadPhoto(const UniqueID& task_id);
   void AsyncGetDownloadList(const CallerLoop& caller, DownloadListCallback callback);
@@ -316,8 +449,11 @@ class CacheManager {
                        const scoped_refptr<Protobuf::IdList>& photo_ids);
 
   // Flushes the queue, then reads the ids of the photos a collection holds.
-  bool ReadCollectionPhotoIds(const UniqueID& collection_id, std::vector<UniqueID>* photo_ids);
-  void GetCollectionPhotoIdList(const UniqueID& collection_id, Protobuf::IdList* id_list);
+  // |unreadable| (optional) tells whether the read failed for the storage.
+  bool ReadCollectionPhotoIds(const UniqueID& collection_id, std::vector<UniqueID>* photo_ids,
+                              bool* unreadable = nullptr);
+  void GetCollectionPhotoIdList(const UniqueID& collection_id, Protobuf::IdList* id_list,
+                                bool* unreadable = nullptr);
   // Inside the caller's transaction: removes the rows of the photos no
   // collection holds any more. Their ids go to |removed| so that the caller
   // deletes their files once the transaction has committed.
@@ -400,6 +536,8 @@ class CacheManager {
   }
 
   void OnFinal();
+  struct FlushSignal;
+  void FlushOnDB(std::unique_ptr<FlushSignal> signal);
   void ScheduleRun(int64 delay_ms);
   void OnScheduledRun();
   void OnImmediateRun();
@@ -409,12 +547,33 @@ class CacheManager {
 
   std::unique_ptr<PhotoDB> m_db;
   bool m_dbInitialized;
+  // Written by a newer program: never used.
+  bool m_dbUnusable = false;
+  // The damage failures of the connection when it was opened.
+  uint64 m_damageMark = 0;
   sql::MetaTable* m_metaTable;
   FilePath m_userFolder;
+  FilePath m_spareFolder;
   std::unique_ptr<FileRepository> m_repository;
   // The copies found sound since the cache was opened.
   CheckedCopies m_checkedCopies;
   std::deque<DBTask*> m_tasks;
+  size_t m_queuedBytes = 0;
+  // Operations that wait for the database, in order, with what they mean.
+  std::deque<std::pair<base::OnceClosure, WriteMeaning> > m_held;
+  base::RetryBackoff m_reopenBackoff;
+  bool m_reopenArmed = false;
+  // A write was refused: no timestamp is stored for the rest of this
+  // manager's life (it could cover rows that were not).
+  bool m_refusedWrites = false;
+  NotKept m_notKept;
+  // Files of kept writes read at the opening; removed once stored.
+  std::vector<FilePath> m_keptFilesLoaded;
+  // The newest save of kept writes read or written.
+  uint64 m_keptGeneration = 0;
+  BusyHandler m_busyHandler;
+  NoticeSink m_noticeSink;
+  FileWriter m_fileWriter;
   PendingCollectionMap m_pendingCollections;
   PendingPhotoMap m_pendingPhotos;
   PendingThumbnailMap m_pendingThumbnails;

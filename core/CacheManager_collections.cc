@@ -12,6 +12,7 @@
 #include "core/PhotoDB.h"
 #include "core/brindle_thread.h"
 #include "core/cache_db_task.h"
+#include "core/proto/ClientExtend.pb.h"
 #include "core/proto/message_ref.h"
 #include "core/sql/statement.h"
 #include "core/sql/transaction.h"
@@ -24,6 +25,17 @@ namespace {
 // 0 for every album.
 int StoredCollectionType(const Protobuf::Collection& collection) {
   return collection.has_type() && collection.type() == Protobuf::EVENT ? 2 : 0;
+}
+
+// An album made by an import that the service does not have yet is the
+// user's work; any other is the service's, which brings it again.
+WriteMeaning CollectionMeaning(const Protobuf::Collection& collection) {
+  WriteMeaning meaning;
+  if (collection.GetExtension(Protobuf::CollectionExtend::not_upload)) {
+    meaning.kind = WriteMeaning::kAlbum;
+    meaning.name = collection.name();
+  }
+  return meaning;
 }
 
 }  // namespace
@@ -46,7 +58,8 @@ void CacheManager::GetCollectionPhotoList(const UniqueID& collection_id,
 void CacheManager::AppendCollection(const scoped_refptr<Protobuf::Collection>& collection,
                                     WriteQueuedCallback callback) {
   if (!CHECKED(collection)) return;
-  PostQuery(&CacheManager::AsyncAppendCollection, std::move(callback), collection);
+  PostMeaningfulBody(CollectionMeaning(*collection), &CacheManager::AsyncAppendCollection,
+                     CallerLoop::Current(), collection, std::move(callback));
 }
 
 void CacheManager::UpdateCollection(const scoped_refptr<Protobuf::Collection>& collection) {
@@ -111,6 +124,7 @@ void CacheManager::MovePhotos(const UniqueID& source_collection_id,
 void CacheManager::AsyncGetAllCollection(const CallerLoop& caller, int type,
                                          CollectionListCallback callback) {
   if (!EnsureDB()) return;
+  const uint64 mark = ReadMark();
   scoped_refptr<Protobuf::CollectionList> list(new Protobuf::CollectionList);
   std::set<UniqueID> listed;
   {
@@ -139,12 +153,17 @@ void CacheManager::AsyncGetAllCollection(const CallerLoop& caller, int type,
     if (StoredCollectionType(*entry.second) != type) continue;
     list->add_collection()->CopyFrom(*entry.second);
   }
+  // A list read in part would have the synchronisation add or drop albums.
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncGetAllCollection, caller, type,
+                       std::move(callback)))
+    return;
   caller.Answer(FROM_HERE, std::move(callback), list);
 }
 
 void CacheManager::AsyncGetCollection(const CallerLoop& caller, const UniqueID& collection_id,
                                       CollectionCallback callback) {
   if (!EnsureDB()) return;
+  const uint64 mark = ReadMark();
   scoped_refptr<Protobuf::Collection> collection;
   auto pending = m_pendingCollections.find(collection_id);
   if (pending != m_pendingCollections.end()) {
@@ -158,6 +177,11 @@ void CacheManager::AsyncGetCollection(const CallerLoop& caller, const UniqueID& 
       ReadCollection(&statement, collection.get());
     }
   }
+  // "No such collection" only when the file says so: an album that could
+  // not be read (the database held by another process) is not gone.
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncGetCollection, caller, collection_id,
+                       std::move(callback)))
+    return;
   caller.Answer(FROM_HERE, std::move(callback), collection);
 }
 
@@ -165,29 +189,38 @@ void CacheManager::AsyncGetCollectionPhotoList(const CallerLoop& caller,
                                                const UniqueID& collection_id,
                                                CollectionPhotoListCallback callback) {
   scoped_refptr<Protobuf::IdList> idList(new Protobuf::IdList);
-  GetCollectionPhotoIdList(collection_id, idList.get());
+  bool unreadable = false;
+  GetCollectionPhotoIdList(collection_id, idList.get(), &unreadable);
+  if (unreadable) {
+    HoldToRunAgain(&CacheManager::AsyncGetCollectionPhotoList, caller, collection_id,
+                   std::move(callback));
+    return;
+  }
   caller.Answer(FROM_HERE, std::move(callback), collection_id, idList);
 }
 
 bool CacheManager::ReadCollectionPhotoIds(const UniqueID& collection_id,
-                                          std::vector<UniqueID>* photo_ids) {
+                                          std::vector<UniqueID>* photo_ids, bool* unreadable) {
   if (!EnsureDB()) return false;
   // No pending map holds pair rows: commit the queued ones first.
   RunTasks();
+  // Writes that wait for room above are no failed read.
+  const uint64 mark = ReadMark();
   sql::Statement statement(m_db->db().GetCachedStatement(
       SQL_FROM_HERE,
       "SELECT * FROM collectionPhotoPairs WHERE collectionid1=? AND collectionid2=?"));
   BindId(&statement, 0, collection_id);
   while (statement.Step())
     photo_ids->push_back(UniqueID(statement.ColumnInt64(2), statement.ColumnInt64(3)));
+  if (unreadable) *unreadable = ReadMark() != mark;
   return statement.Succeeded();
 }
 
-void CacheManager::GetCollectionPhotoIdList(const UniqueID& collection_id,
-                                            Protobuf::IdList* idList) {
+void CacheManager::GetCollectionPhotoIdList(const UniqueID& collection_id, Protobuf::IdList* idList,
+                                            bool* unreadable) {
   if (!CHECKED(idList)) return;
   std::vector<UniqueID> ids;
-  ReadCollectionPhotoIds(collection_id, &ids);
+  ReadCollectionPhotoIds(collection_id, &ids, unreadable);
   for (const UniqueID& id : ids) idList->add_id(id.ToBytes());
 }
 
@@ -200,10 +233,19 @@ void CacheManager::AsyncAppendCollection(const CallerLoop& caller,
   sql::Statement* insert = NewWriteStatement(
       "INSERT INTO collections VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   BindCollection(value.get(), insert);
+  if (m_refusedWrites) {
+    // Writes of its photos may have been refused: the row does not say it
+    // is up to date, so that the next synchronisation works it again.
+    insert->BindInt64(4, 0);
+  }
   DBTask* task = new DBTask(insert);
-  task->AddPending(UniqueID::FromBytes(value->id()), value);
-  PushTask(task);
-  caller.Answer(FROM_HERE, std::move(callback), true);
+  const UniqueID id = UniqueID::FromBytes(value->id());
+  task->AddPending(id, value);
+  // Stored after the pairs of its photos queued ahead of it.
+  task->Touches(CacheTable::kPairs, id);
+  task->set_meaning(CollectionMeaning(*value));
+  const bool queued = PushTask(task);
+  caller.Answer(FROM_HERE, std::move(callback), queued);
 }
 
 void CacheManager::QueueCollectionUpdate(const scoped_refptr<Protobuf::Collection>& collection,
@@ -222,7 +264,9 @@ void CacheManager::QueueCollectionUpdate(const scoped_refptr<Protobuf::Collectio
       "WHERE id1 = ? AND id2 = ?;");
   update->BindString(0, merged->name());
   update->BindInt64(1, merged->create_time());
-  update->BindInt64(2, merged->last_modify());
+  // After a refused write the row does not say it is up to date (see
+  // AsyncAppendCollection).
+  update->BindInt64(2, m_refusedWrites ? 0 : merged->last_modify());
   BindId(update, 3, UniqueID::FromBytes(merged->face_photoid()));
   if (merged->has_type() && merged->type() != Protobuf::EVENT)
     update->BindInt(5, merged->type());
@@ -238,11 +282,19 @@ void CacheManager::QueueCollectionUpdate(const scoped_refptr<Protobuf::Collectio
   // An update of a collection that is neither stored nor queued changes no
   // row; showing it to queries would answer a collection that never exists.
   if (stored) task->AddPending(key, merged);
+  // Its change time covers its photos: stored after their pairs.
+  task->Touches(CacheTable::kCollections, key);
+  task->Touches(CacheTable::kPairs, key);
   PushTask(task);
 }
 
 void CacheManager::AsyncUpdateCollection(const scoped_refptr<Protobuf::Collection>& collection) {
   if (!EnsureDB()) return;
+  // The row is written whole from what is stored: a stored row that could
+  // not be read would be overwritten with the fields of |collection| alone.
+  const uint64 mark = ReadMark();
+  LatestCollection(UniqueID::FromBytes(collection->id()));
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncUpdateCollection, collection)) return;
   QueueCollectionUpdate(collection);
 }
 
@@ -252,6 +304,7 @@ void CacheManager::AsyncChangeCollectionFaceID(const CallerLoop& caller,
                                                CollectionCallback callback) {
   if (!EnsureDB()) return;
   RunTasks();
+  const uint64 mark = ReadMark();
   scoped_refptr<Protobuf::Collection> collection;
   {
     sql::Statement statement(m_db->db().GetCachedStatement(
@@ -262,6 +315,9 @@ void CacheManager::AsyncChangeCollectionFaceID(const CallerLoop& caller,
       ReadCollection(&statement, collection.get());
     }
   }
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncChangeCollectionFaceID, caller, collection_id,
+                       face_photo_id, std::move(callback)))
+    return;
   if (collection) {
     collection->set_face_photoid(face_photo_id.ToBytes());
     QueueCollectionUpdate(collection);
@@ -274,8 +330,12 @@ void CacheManager::AsyncRevertCollectionChange(const CallerLoop& caller,
                                                const scoped_refptr<Protobuf::Collection>& previous,
                                                CollectionCallback callback) {
   if (!EnsureDB()) return;
+  const uint64 mark = ReadMark();
   scoped_refptr<Protobuf::Collection> reverted =
       LatestCollection(UniqueID::FromBytes(change->id()));
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncRevertCollectionChange, caller, change, previous,
+                       std::move(callback)))
+    return;
   if (reverted && Protobuf::RevertChangedFields(*change, previous.get(), reverted.get(),
                                                 Protobuf::Collection::kIdFieldNumber)) {
     QueueCollectionUpdate(reverted, true);
@@ -297,6 +357,7 @@ void CacheManager::AsyncSetCollectionUploaded(const UniqueID& collection_id, boo
   update->BindBool(2, !uploaded);
   BindId(update, 3, collection_id);
   DBTask* task = new DBTask(update);
+  task->Touches(CacheTable::kCollections, collection_id);
   // The queued value shows what the row will hold once this write commits,
   // so that a later update merged onto it does not undo this one.
   if (scoped_refptr<Protobuf::Collection> value = LatestCollection(collection_id)) {
@@ -414,6 +475,7 @@ void CacheManager::AsyncSetCollectionSharedList(
     pending_list->set_id(collection_id.ToBytes());
   }
   task->AddPending(collection_id, pending_list);
+  task->Touches(CacheTable::kCollections, collection_id);
 
   // The queued collection shows the share state this write gives its row,
   // so that a later update merged onto it does not undo this one.
@@ -466,6 +528,8 @@ bool CacheManager::AddCollectionPhotoPair(const UniqueID& collection_id, const U
   BindId(statement, 0, collection_id);
   BindId(statement, 2, photo_id);
   task->AddStatement(statement);
+  task->Touches(CacheTable::kPairs, collection_id);
+  task->Touches(CacheTable::kPairs, photo_id);
   return true;
 }
 
@@ -477,7 +541,7 @@ void CacheManager::AsyncAppendPhotoToCollection(const CallerLoop& caller,
   bool queued = AddCollectionPhotoPair(collection_id, photo_id, task);
   // Without a database there is nothing to queue.
   if (queued)
-    PushTask(task);
+    queued = PushTask(task);
   else
     delete task;
   caller.Answer(FROM_HERE, std::move(callback), queued);
@@ -517,6 +581,8 @@ void CacheManager::AsyncMovePhotos(const UniqueID& source_collection_id,
   // A move within one collection changes nothing.
   if (source_collection_id == target_collection_id || photo_ids->id_size() == 0) return;
   DBTask* task = new DBTask(nullptr);
+  task->Touches(CacheTable::kPairs, source_collection_id);
+  task->Touches(CacheTable::kPairs, target_collection_id);
   for (int i = 0; i < photo_ids->id_size(); ++i) {
     UniqueID photo_id = UniqueID::FromBytes(photo_ids->id(i));
     // Each pair moves on its own: when the target already holds the photo
@@ -535,6 +601,7 @@ void CacheManager::AsyncMovePhotos(const UniqueID& source_collection_id,
     BindId(drop_source, 0, source_collection_id);
     BindId(drop_source, 2, photo_id);
     task->AddStatement(drop_source);
+    task->Touches(CacheTable::kPairs, photo_id);
   }
   PushTask(task);
 }

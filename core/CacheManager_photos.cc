@@ -83,8 +83,11 @@ void CacheManager::AppendPhoto(const UniqueID& collection_id, const UniqueID& ph
                                const scoped_refptr<Protobuf::Photo>& photo,
                                const FilePath& local_file, WriteQueuedCallback callback) {
   if (!CHECKED(photo)) return;
-  PostQuery(&CacheManager::AsyncAppendPhoto, std::move(callback), collection_id, photo_id, photo,
-            local_file);
+  WriteMeaning meaning;
+  meaning.kind = WriteMeaning::kImportedPhoto;
+  meaning.name = local_file.BaseName().value();
+  PostMeaningfulBody(meaning, &CacheManager::AsyncAppendPhoto, CallerLoop::Current(), collection_id,
+                     photo_id, photo, local_file, std::move(callback));
 }
 
 void CacheManager::UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) {
@@ -131,6 +134,7 @@ void CacheManager::AsyncGetPhotos(const CallerLoop& caller,
                                   const scoped_refptr<Protobuf::IdList>& photo_ids,
                                   GetPhotosCallback callback) {
   if (!EnsureDB()) return;
+  const uint64 mark = ReadMark();
   scoped_refptr<Protobuf::PhotoList> found(new Protobuf::PhotoList);
   scoped_refptr<Protobuf::IdList> missing(new Protobuf::IdList);
   sql::Statement statement(
@@ -150,6 +154,10 @@ void CacheManager::AsyncGetPhotos(const CallerLoop& caller,
       missing->add_id(bytes);
     statement.Reset();
   }
+  // A record that could not be read is not missing: an upload whose record
+  // is missing is given up.
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncGetPhotos, caller, photo_ids, std::move(callback)))
+    return;
   caller.Answer(FROM_HERE, std::move(callback), found, missing);
 }
 
@@ -393,14 +401,27 @@ void CacheManager::AsyncAppendPhoto(const CallerLoop& caller, const UniqueID& co
   DBTask* task = new DBTask(insert_photo);
   task->AddStatement(insert_upload);
   task->AddPending(photo_id, value);
-  PushTask(task);
-  caller.Answer(FROM_HERE, std::move(callback), true);
+  task->Touches(CacheTable::kTask, photo_id);
+  WriteMeaning meaning;
+  meaning.kind = WriteMeaning::kImportedPhoto;
+  meaning.name = local_file.BaseName().value();
+  task->set_meaning(meaning);
+  const bool queued = PushTask(task);
+  // What the user imported is stored at once, not after the batch delay: a
+  // crash in the next seconds must not take it (and its display copy,
+  // written after this, never goes without its row).
+  if (queued) RunTasks();
+  caller.Answer(FROM_HERE, std::move(callback), queued);
 }
 
 void CacheManager::AsyncUpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) {
   if (!EnsureDB()) return;
   UniqueID key = UniqueID::FromBytes(photo->id());
+  const uint64 mark = ReadMark();
   scoped_refptr<Protobuf::Photo> merged = LatestPhoto(key);
+  // The row is written whole: a stored row that could not be read would be
+  // replaced by the fields of |photo| alone.
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncUpdatePhoto, photo)) return;
   if (merged)
     merged->MergeFrom(*photo);
   else
@@ -424,7 +445,11 @@ void CacheManager::AsyncRevertPhotoChange(const CallerLoop& caller,
                                           const scoped_refptr<Protobuf::Photo>& previous,
                                           PhotoCallback callback) {
   if (!EnsureDB()) return;
+  const uint64 mark = ReadMark();
   scoped_refptr<Protobuf::Photo> reverted = LatestPhoto(UniqueID::FromBytes(change->id()));
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncRevertPhotoChange, caller, change, previous,
+                       std::move(callback)))
+    return;
   if (reverted && Protobuf::RevertChangedFields(*change, previous.get(), reverted.get(),
                                                 Protobuf::Photo::kIdFieldNumber)) {
     QueuePhotoWrite(reverted);
@@ -490,6 +515,8 @@ void CacheManager::AsyncSetPhotoUploaded(const UniqueID& photo_id, int64 time) {
   BindId(remove_upload, 0, photo_id);
   DBTask* task = new DBTask(update);
   task->AddStatement(remove_upload);
+  task->Touches(CacheTable::kPhotos, photo_id);
+  task->Touches(CacheTable::kTask, photo_id);
   // The queued value shows what the row will hold once this write commits,
   // so that a later update merged onto it does not undo this one.
   if (scoped_refptr<Protobuf::Photo> value = LatestPhoto(photo_id)) {
@@ -505,7 +532,9 @@ void CacheManager::AsyncDeleteUploadPhoto(const UniqueID& photo_id) {
   sql::Statement* remove_upload =
       NewWriteStatement("DELETE FROM Task where photoid1=? and photoid2=? and type=0;");
   BindId(remove_upload, 0, photo_id);
-  PushTask(new DBTask(remove_upload));
+  DBTask* task = new DBTask(remove_upload);
+  task->Touches(CacheTable::kTask, photo_id);
+  PushTask(task);
 }
 
 }  // namespace cache

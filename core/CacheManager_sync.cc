@@ -116,21 +116,38 @@ int64 CacheManager::ReadTimestamp(const char* key) {
 void CacheManager::AsyncGetTimestamp(const CallerLoop& caller, const char* key,
                                      TimestampCallback callback) {
   if (!EnsureDB()) return;
-  caller.Answer(FROM_HERE, std::move(callback), ReadTimestamp(key));
+  const uint64 mark = ReadMark();
+  const int64 time = ReadTimestamp(key);
+  // An unreadable timestamp is no "never": asked again once it can be read.
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncGetTimestamp, caller, key, std::move(callback)))
+    return;
+  caller.Answer(FROM_HERE, std::move(callback), time);
 }
 
 // The timestamp says "everything changed up to here is stored": it goes
-// through the write queue behind the rows it covers, so a crash never
-// leaves it in the file without them.
+// through the write queue behind the rows it covers and is stored only once
+// every write queued ahead of it is, so neither a crash nor a write that
+// waits for room leaves it in the file without them. After a write was
+// refused (too many held while the storage failed) none is stored in this
+// run: it could cover the refused rows.
 void CacheManager::AsyncSetTimestamp(const char* key, int64 time) {
   if (!EnsureDB()) return;
+  if (m_refusedWrites) {
+    static uint64 skipped = 0;
+    if ((++skipped & (skipped - 1)) == 0)
+      LOG(WARNING) << "A synchronisation timestamp is not stored: cache writes were refused";
+    return;
+  }
   sql::Statement* statement =
       NewWriteStatement("INSERT OR REPLACE INTO meta (key,value) VALUES (?,?)");
   statement->BindCString(0, key);
   statement->BindInt64(1, time);
   int64 serial = ++m_timestampSerial;
+  TimestampWrite* write = new TimestampWrite(statement, this, key, serial);
+  write->TouchesTable(CacheTable::kMeta);
+  write->set_after_all_ahead();
   m_pendingTimestamps[key] = std::make_pair(time, serial);
-  PushTask(new TimestampWrite(statement, this, key, serial));
+  PushTask(write);
 }
 
 // --- Photos and collections of the synchronisation ------------------------
@@ -142,6 +159,7 @@ void CacheManager::AsyncGetNotExistPhotos(const CallerLoop& caller,
   CHECK(list);
   CHECK(callback);
   scoped_refptr<UniqueIDList> result(new UniqueIDList);
+  const uint64 mark = ReadMark();
   if (list) {
     sql::Statement statement(m_db->db().GetCachedStatement(
         SQL_FROM_HERE, "SELECT id1, id2 FROM photos WHERE id1=? AND id2=?"));
@@ -153,6 +171,9 @@ void CacheManager::AsyncGetNotExistPhotos(const CallerLoop& caller,
       statement.Reset();
     }
   }
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncGetNotExistPhotos, caller, list,
+                       std::move(callback)))
+    return;
   caller.Answer(FROM_HERE, std::move(callback), result);
 }
 
@@ -165,12 +186,18 @@ void CacheManager::AsyncDeleteAllNotrefPhotos() {
   task->AddStatement(NewWriteStatement(
       "DELETE FROM Thumbnail WHERE (SELECT COUNT(*) FROM photos WHERE Thumbnail.id1=photos.id1 "
       "AND Thumbnail.id2=photos.id2) = 0"));
+  // It reads the pairs: a pair that waits to be stored keeps its photo.
+  task->TouchesTable(CacheTable::kPhotos);
+  task->TouchesTable(CacheTable::kThumbnail);
+  task->TouchesTable(CacheTable::kPairs);
   PushTask(task);
 }
 
 void CacheManager::AsyncDeductingCollectionSize(const UniqueID& id, int64 amount) {
   if (!EnsureDB()) return;
+  const uint64 mark = ReadMark();
   scoped_refptr<Protobuf::Collection> collection = LatestCollection(id);
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncDeductingCollectionSize, id, amount)) return;
   if (!collection) return;
   int64 size = collection->has_collection_size() ? collection->collection_size() : 0;
   size -= amount;
@@ -212,7 +239,7 @@ void CacheManager::AsyncSetNewContact(const scoped_refptr<Protobuf::Contact>& co
   statement->BindString(5, contact->accounttype());
   statement->BindString(6, contact->email());
   statement->BindString(7, contact->mobile());
-  PushTask(new DBTask(statement));
+  PushContactWrite(new DBTask(statement));
 }
 
 void CacheManager::AsyncRemoveNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
@@ -228,13 +255,13 @@ void CacheManager::AsyncRemoveNewContact(const scoped_refptr<Protobuf::Contact>&
       NewWriteStatement("DELETE FROM Contacts where OwnerID=? AND ContractID=?");
   statement->BindInt64(0, contact->ownerid());
   statement->BindInt64(1, contact->contractid());
-  PushTask(new DBTask(statement));
+  PushContactWrite(new DBTask(statement));
 }
 
 void CacheManager::AsyncRemoveAllNewContacts() {
   if (!EnsureDB()) return;
   m_newContacts.clear();
-  PushTask(new DBTask(NewWriteStatement("DELETE FROM Contacts")));
+  PushContactWrite(new DBTask(NewWriteStatement("DELETE FROM Contacts")));
 }
 
 void CacheManager::AsyncGetAllNewContacts(const CallerLoop& caller, ContactListCallback callback) {
@@ -280,7 +307,12 @@ void CacheManager::AsyncSetContact(const scoped_refptr<Protobuf::User>& user) {
   statement->BindString(5, user->account_type());
   statement->BindString(6, user->email());
   statement->BindString(7, user->mobile());
-  PushTask(new DBTask(statement));
+  PushContactWrite(new DBTask(statement));
+}
+
+void CacheManager::PushContactWrite(DBTask* task) {
+  task->TouchesTable(CacheTable::kContacts);
+  PushTask(task);
 }
 
 }  // namespace cache

@@ -28,7 +28,10 @@ void ReadTaskIds(const sql::Statement& statement, Protobuf::Task* task) {
 // --- Public operations ---------------------------------------------------
 
 void CacheManager::AppendDownload(const scoped_refptr<Protobuf::TaskList>& tasks) {
-  PostBody(&CacheManager::AsyncAppendDownload, tasks);
+  WriteMeaning meaning;
+  meaning.kind = WriteMeaning::kExport;
+  meaning.count = tasks ? tasks->tasks_size() : 0;
+  PostMeaningfulBody(meaning, &CacheManager::AsyncAppendDownload, tasks);
 }
 
 void CacheManager::DeleteDownloadPhoto(const UniqueID& task_id) {
@@ -73,8 +76,14 @@ void CacheManager::AsyncAppendDownload(const scoped_refptr<Protobuf::TaskList>& 
       else
         statement->BindNull(7);
       write->AddStatement(statement);
+      write->Touches(CacheTable::kTask, id);
     }
+    WriteMeaning meaning;
+    meaning.kind = WriteMeaning::kExport;
+    meaning.count = tasks->tasks_size();
+    write->set_meaning(meaning);
   }
+  if (!tasks || tasks->tasks_size() == 0) write->TouchesTable(CacheTable::kTask);
   PushTask(write);
 }
 
@@ -83,13 +92,16 @@ void CacheManager::AsyncDeleteDownloadPhoto(const UniqueID& task_id) {
   sql::Statement* statement = NewWriteStatement("DELETE FROM Task where id1=? and id2=?;");
   statement->BindInt64(0, task_id.low);
   statement->BindInt64(1, task_id.high);
-  PushTask(new DBTask(statement));
+  DBTask* task = new DBTask(statement);
+  task->Touches(CacheTable::kTask, task_id);
+  PushTask(task);
 }
 
 void CacheManager::AsyncGetDownloadList(const CallerLoop& caller, DownloadListCallback callback) {
   CHECK(callback);
   scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
   if (!EnsureDB()) return;
+  const uint64 mark = ReadMark();
   sql::Statement statement(
       m_db->db().GetCachedStatement(SQL_FROM_HERE, "SELECT * FROM Task WHERE type=? OR type=?;"));
   statement.BindInt(0, Protobuf::TASK_DOWNLOAD);
@@ -104,6 +116,8 @@ void CacheManager::AsyncGetDownloadList(const CallerLoop& caller, DownloadListCa
     if (statement.ColumnType(7) != sql::COLUMN_TYPE_NULL)
       item->set_param(statement.ColumnString(7));
   }
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncGetDownloadList, caller, std::move(callback)))
+    return;
   caller.Answer(FROM_HERE, std::move(callback), list);
 }
 
@@ -113,6 +127,7 @@ void CacheManager::AsyncGetUploadList(const CallerLoop& caller, TaskListCallback
   CHECK(callback);
   scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
   if (!EnsureDB()) return;
+  const uint64 mark = ReadMark();
   sql::Statement statement(m_db->db().GetCachedStatement(
       SQL_FROM_HERE, "SELECT * FROM Task WHERE type=? ORDER BY collectionid1, collectionid2;"));
   statement.BindInt(0, Protobuf::TASK_UPLOAD);
@@ -123,17 +138,24 @@ void CacheManager::AsyncGetUploadList(const CallerLoop& caller, TaskListCallback
     ReadTaskIds(statement, item);
     item->set_type(Protobuf::TASK_UPLOAD);
   }
+  // A list read in part would forget the rest of the queued uploads.
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncGetUploadList, caller, std::move(callback)))
+    return;
   caller.Answer(FROM_HERE, std::move(callback), list, true);
 }
 
 void CacheManager::AsyncGetUploadCollectionList(const CallerLoop& caller, IdListCallback callback) {
   scoped_refptr<Protobuf::IdList> list(new Protobuf::IdList);
   if (!EnsureDB()) return;
+  const uint64 mark = ReadMark();
   sql::Statement statement(m_db->db().GetCachedStatement(
       SQL_FROM_HERE, "SELECT id1, id2 FROM collections WHERE NotUpload"));
   while (statement.Step())
     list->add_id(
         UniqueID::FromColumns(statement.ColumnInt64(0), statement.ColumnInt64(1)).ToBytes());
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncGetUploadCollectionList, caller,
+                       std::move(callback)))
+    return;
   caller.Answer(FROM_HERE, std::move(callback), list);
 }
 

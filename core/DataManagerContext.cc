@@ -237,6 +237,20 @@ FilePath DataManagerContext::GetCacheFolder() {
   return context->m_cacheFloder;
 }
 
+// static
+FilePath DataManagerContext::GetSpareFolder() {
+  DataManagerContext* context = GetInstance();
+  base::AutoLock lock(context->m_folderLock);
+  return context->m_spareFolder;
+}
+
+// static
+void DataManagerContext::SetSpareFolder(const FilePath& folder) {
+  DataManagerContext* context = GetInstance();
+  base::AutoLock lock(context->m_folderLock);
+  context->m_spareFolder = folder;
+}
+
 FilePath DataManagerContext::data_folder() const {
   base::AutoLock lock(m_folderLock);
   return m_dataFolder;

@@ -36,6 +36,11 @@ class DataManagerContext {
   // inside it); empty, with a check reported, before the first log-in.
   static FilePath GetCurUserFolder();
   static FilePath GetCacheFolder();
+  // A folder outside the data folder (on another disk, as a rule) where the
+  // photo cache keeps the writes it could not store when it closed; empty
+  // while none is set. Any thread.
+  static FilePath GetSpareFolder();
+  static void SetSpareFolder(const FilePath& folder);
 
   FilePath data_folder() const;
   std::string user_id() const;
@@ -72,6 +77,7 @@ class DataManagerContext {
   FilePath m_dataFolder;
   FilePath m_curUserFolder;
   FilePath m_cacheFloder;
+  FilePath m_spareFolder;
   std::string m_serverPath;
   std::string m_userId;
   int32 m_displaySize;

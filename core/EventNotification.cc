@@ -108,6 +108,10 @@ void EventNotification::NotifyDownloadProgress(const UniqueID& photo, uint64 rec
   NOTIFY_DATA(OnDownloadProgress(photo, received, total));
 }
 
+void EventNotification::NotifyCacheNotice(const scoped_refptr<cache::CacheNotice>& notice) {
+  NOTIFY_DATA(OnCacheNotice(notice));
+}
+
 void EventNotification::NotifyContactList(const scoped_refptr<Protobuf::ContactList>& contacts) {
   NOTIFY_DATA(OnContactList(contacts));
 }

@@ -13,6 +13,7 @@
 #include "base/ref_counted.h"
 #include "core/PhotoImporter.h"
 #include "core/brindle_thread.h"
+#include "core/cache_notice.h"
 #include "core/proto/message_ref.h"
 #include "core/unique_id.h"
 
@@ -61,6 +62,9 @@ class DataEventObserver {
   virtual void OnDownloadProgress(const UniqueID& photo, uint64 received, uint64 total) {}
   virtual void OnContactList(const scoped_refptr<Protobuf::ContactList>& contacts) {}
   virtual void OnSharedAlbumShareToList(const scoped_refptr<Protobuf::ShareToList>& share_to) {}
+  // Something about the photo cache the user is told once: its database was
+  // set aside and a new one is filled, or work of the last run was not kept.
+  virtual void OnCacheNotice(const scoped_refptr<cache::CacheNotice>& notice) {}
 
  protected:
   ~DataEventObserver() {}
@@ -156,6 +160,7 @@ class EventNotification {
   void NotifyDownloadProgress(const UniqueID& photo, uint64 received, uint64 total);
   void NotifyContactList(const scoped_refptr<Protobuf::ContactList>& contacts);
   void NotifySharedAlbumShareToList(const scoped_refptr<Protobuf::ShareToList>& share_to);
+  void NotifyCacheNotice(const scoped_refptr<cache::CacheNotice>& notice);
 
   void NotifyCreateAlbumError(const scoped_refptr<Protobuf::Collection>& album);
   void NotifyDeleteAlbumError(const UniqueID& album);

@@ -46,6 +46,8 @@ class DefaultImportCache : public ImportCache {
                    const scoped_refptr<Protobuf::Photo>& photo, const FilePath& file) override {
     if (cache::CacheManager* c = Cache()) {
       c->AppendPhoto(collection, photo_id, photo, file, [](bool) {});
+      // The photo is told imported only once its rows are on the disk.
+      c->Flush();
     }
   }
   void UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) override {

@@ -1,6 +1,15 @@
 #include "core/PhotoDB.h"
 
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <vector>
+
+#include "base/file_util.h"
 #include "base/logging.h"
+#include "base/string_util.h"
+#include "base/time.h"
 #include "core/DataManagerContext.h"
 #include "core/proto/ClientExtend.pb.h"
 #include "core/proto/Protobuf.pb.h"
@@ -89,8 +98,123 @@ PhotoDB::~PhotoDB() = default;
 bool PhotoDB::Init() { return InitAt(DataManagerContext::GetCurUserFolder().Append("photo.db")); }
 
 bool PhotoDB::InitAt(const FilePath& path) {
-  if (!db_.Open(path.value())) return false;
-  return CreateTables() && EnsureCurrentVersion();
+  fault_ = PhotoDBFault::kNone;
+  too_new_ = false;
+  const uint64 storage_faults = db_.storage_faults();
+  const uint64 damage_faults = db_.damage_faults();
+  if (db_.Open(path.value()) && CreateTables() && EnsureCurrentVersion()) return true;
+  struct stat info;
+  if (too_new_) {
+    fault_ = PhotoDBFault::kTooNew;
+  } else if (db_.damage_faults() != damage_faults) {
+    fault_ = PhotoDBFault::kDamaged;
+  } else if (::stat(path.value().c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    // A folder or a device under the database's name.
+    fault_ = PhotoDBFault::kDamaged;
+  } else if (db_.storage_faults() != storage_faults) {
+    fault_ = PhotoDBFault::kPassing;
+  } else {
+    // Statements that do not fit the file's tables: another program's.
+    fault_ = PhotoDBFault::kDamaged;
+  }
+  return false;
+}
+
+void PhotoDB::Close() {
+  meta_table_.Reset();
+  db_.Close();
+}
+
+namespace {
+
+// The columns of every table of the current schema, by table name, as a
+// new file gets them.
+const std::map<std::string, std::vector<std::string> >& CurrentColumns() {
+  static const std::map<std::string, std::vector<std::string> >* columns = [] {
+    auto* result = new std::map<std::string, std::vector<std::string> >;
+    sql::Connection db;
+    if (!db.OpenInMemory()) return result;
+    for (const char* statement : kCreateStatements) db.Execute(statement);
+    sql::MetaTable meta;
+    meta.Init(&db, PhotoDB::kCurrentVersionNumber, PhotoDB::kCompatibleVersionNumber);
+    sql::Statement tables(
+        db.GetUniqueStatement("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
+    while (tables.Step()) (*result)[tables.ColumnString(0)];
+    for (auto& table : *result) {
+      sql::Statement info(db.GetUniqueStatement("SELECT name FROM pragma_table_info(?)"));
+      info.BindString(0, table.first);
+      while (info.Step()) table.second.push_back(info.ColumnString(0));
+    }
+    return result;
+  }();
+  return *columns;
+}
+
+}  // namespace
+
+bool PhotoDB::HasCurrentSchema(std::string* problem) {
+  for (const auto& table : CurrentColumns()) {
+    sql::Statement info(db_.GetUniqueStatement("SELECT name FROM pragma_table_info(?)"));
+    info.BindString(0, table.first);
+    std::vector<std::string> columns;
+    while (info.Step()) columns.push_back(info.ColumnString(0));
+    if (!info.Succeeded() && columns.empty() && db_.is_open()) {
+      // The table list itself could not be read.
+      if (problem) *problem = "the schema of " + table.first + " cannot be read";
+      return false;
+    }
+    bool same = columns.size() == table.second.size();
+    for (size_t i = 0; same && i < columns.size(); ++i)
+      same = ::StringToLowerASCII(columns[i]) == ::StringToLowerASCII(table.second[i]);
+    if (!same) {
+      if (problem)
+        *problem = columns.empty() ? "no table " + table.first
+                                   : "the table " + table.first + " has other columns";
+      return false;
+    }
+  }
+  return true;
+}
+
+// static
+std::string PhotoDB::SelectCurrentColumns(const std::string& table) {
+  std::string columns;
+  auto it = CurrentColumns().find(table);
+  if (it != CurrentColumns().end()) {
+    for (const std::string& column : it->second) {
+      if (!columns.empty()) columns += ", ";
+      columns += "[" + column + "]";
+    }
+  }
+  if (columns.empty()) columns = "*";
+  return "SELECT " + columns + " FROM [" + table + "]";
+}
+
+// static
+bool PhotoDB::SetAside(const FilePath& path, FilePath* aside) {
+  base::Time::Exploded now;
+  base::Time::Now().UTCExplode(&now);
+  char stamp[32];
+  snprintf(stamp, sizeof(stamp), "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day_of_month,
+           now.hour, now.minute, now.second);
+  FilePath target;
+  for (int n = 1;; ++n) {
+    std::string name = path.BaseName().value() + ".damaged-" + stamp;
+    if (n > 1) name += "-" + std::to_string(n);
+    target = path.DirName().Append(name);
+    if (!file_util::PathExists(target)) break;
+    if (n > 1000) return false;
+  }
+  if (::rename(path.value().c_str(), target.value().c_str()) != 0) return false;
+  // A journal left beside the file belongs to it: a new file under the old
+  // name must not find it.
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    const std::string from = path.value() + suffix;
+    if (file_util::PathExists(FilePath(from)))
+      ::rename(from.c_str(), (target.value() + suffix).c_str());
+  }
+  if (aside) *aside = target;
+  return true;
 }
 
 bool PhotoDB::CreateTables() {
@@ -107,6 +231,7 @@ bool PhotoDB::EnsureCurrentVersion() {
   if (!meta_table_.Init(&db_, kCurrentVersionNumber, kCompatibleVersionNumber)) return false;
   if (meta_table_.GetCompatibleVersionNumber() > kCompatibleVersionNumber) {
     LOG(WARNING) << "Photo database is too new.";
+    too_new_ = true;
     return false;
   }
 

@@ -2,7 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
 
 #include "base/file_util.h"
 #include "base/json_reader.h"
@@ -10,42 +15,95 @@
 #include "base/logging.h"
 #include "base/utf_string_conversions.h"
 #include "brindle/data/data_folder.h"
-#include "brindle/data/json_dictionary_file.h"
 
 namespace {
 
 const char kProfileFileName[] = "profile.json";
 const char kProfilePathKey[] = "profile_path";
 
-// Writes |text| to a new file beside |path|, flushes it to the disk and
-// renames it over |path|.
-bool ReplaceFile(const FilePath& path, const std::string& text) {
-  FilePath temp;
-  if (!file_util::CreateTemporaryFileInDir(path.DirName(), &temp)) return false;
-  bool ok = false;
-  int fd = ::open(temp.value().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd >= 0) {
-    size_t written = 0;
-    while (written < text.size()) {
-      ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      written += static_cast<size_t>(n);
-    }
-    ok = written == text.size() && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
+// The "profile_path" that |text| shows, read leniently (the text need not
+// be JSON as a whole); empty when it shows none.
+std::wstring FindNamedPath(const std::string& text) {
+  const std::string key = std::string("\"") + kProfilePathKey + "\"";
+  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+    size_t i = at + key.size();
+    while (i < text.size() && isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i >= text.size() || text[i] != ':') continue;
+    ++i;
+    while (i < text.size() && isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i >= text.size() || text[i] != '"') continue;
+    const size_t begin = i++;
+    while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+    if (i >= text.size()) return std::wstring();
+    std::optional<nlohmann::json> value = base::JSONReader::Read(text.substr(begin, i + 1 - begin));
+    if (value && value->is_string()) return UTF8ToWide(value->get<std::string>());
   }
-  if (ok) ok = ::rename(temp.value().c_str(), path.value().c_str()) == 0;
-  if (!ok) file_util::Delete(temp, false);
-  return ok;
+  return std::wstring();
 }
 
 }  // namespace
 
 ProfileConfig::ProfileConfig() {
   FilePath path;
-  if (GetFilePath(&path)) m_dictionary = ReadJsonDictionaryFile(path);
+  if (GetFilePath(&path)) Load(path);
   if (!m_dictionary) m_dictionary = std::make_unique<nlohmann::json>(nlohmann::json::object());
+}
+
+void ProfileConfig::Load(const FilePath& path) {
+  struct stat info;
+  if (::stat(path.value().c_str(), &info) != 0) {
+    // Gone, or a link to nothing: no choice was recorded.
+    if (errno == ENOENT && ::lstat(path.value().c_str(), &info) != 0) return;
+    m_state = ProfileFileState::kUnreadable;
+    m_problem = ProfileProblem::kCannotRead;
+    return;
+  }
+  m_state = ProfileFileState::kUnreadable;
+  if (!S_ISREG(info.st_mode)) {
+    m_problem = ProfileProblem::kNotAFile;
+    return;
+  }
+  std::string text;
+  if (info.st_size > kMaxFileBytes) {
+    // Only its start is looked at, for the folder it names.
+    m_problem = ProfileProblem::kTooLarge;
+    int fd = ::open(path.value().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      text.resize(static_cast<size_t>(kMaxFileBytes));
+      ssize_t n = ::read(fd, &text[0], text.size());
+      text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+      ::close(fd);
+    }
+    m_namedPath = FindNamedPath(text);
+    return;
+  }
+  if (!file_util::ReadRegularFileToString(path, &text)) {
+    m_problem = ProfileProblem::kCannotRead;
+    return;
+  }
+  std::optional<nlohmann::json> value = base::JSONReader::Read(text);
+  if (!value || !value->is_object()) {
+    m_problem = ProfileProblem::kNotAnObject;
+    m_namedPath = FindNamedPath(text);
+    return;
+  }
+  m_state = ProfileFileState::kRead;
+  m_dictionary = std::make_unique<nlohmann::json>(std::move(*value));
+}
+
+// static
+bool ProfileConfig::SetAsideUnreadable(FilePath* aside) {
+  FilePath path;
+  if (!GetFilePath(&path)) return false;
+  for (int n = 1; n < 1000; ++n) {
+    FilePath target(path.value() + ".unreadable" + (n > 1 ? "-" + std::to_string(n) : ""));
+    struct stat info;
+    if (::lstat(target.value().c_str(), &info) == 0) continue;
+    if (::rename(path.value().c_str(), target.value().c_str()) != 0) return false;
+    if (aside) *aside = target;
+    return true;
+  }
+  return false;
 }
 
 ProfileConfig::~ProfileConfig() {}
@@ -76,5 +134,5 @@ bool ProfileConfig::Save() {
     LOG(WARNING) << "cannot make " << path.DirName().value();
     return false;
   }
-  return ReplaceFile(path, base::JSONWriter::Write(*m_dictionary));
+  return file_util::ReplaceFileContents(path, base::JSONWriter::Write(*m_dictionary));
 }

@@ -34,6 +34,12 @@ FilePath GetDataFolder() {
   return app_data.Append(kProductFolderName);
 }
 
+FilePath GetSpareFolder() {
+  FilePath state;
+  if (!PathService::Get(base::DIR_USER_STATE, &state)) return FilePath();
+  return state.Append(kProductFolderName).Append("unsaved");
+}
+
 ScopedNoLocalAppDataForTesting::ScopedNoLocalAppDataForTesting() { ++g_no_app_data; }
 ScopedNoLocalAppDataForTesting::~ScopedNoLocalAppDataForTesting() { --g_no_app_data; }
 

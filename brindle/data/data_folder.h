@@ -17,6 +17,11 @@ bool GetLocalAppDataFolder(FilePath* folder);
 // read).
 FilePath GetDataFolder();
 
+// The product's folder in the user's state folder (base::DIR_USER_STATE),
+// "unsaved" inside it: where the photo cache keeps writes it could not
+// store in the data folder when it closed. Empty without a home.
+FilePath GetSpareFolder();
+
 // While one lives, GetDataFolder answers |folder|: the running program keeps
 // the data folder it locked at start-up for its whole life, log-outs
 // included, whatever "profile.json" comes to say meanwhile. UI thread.

@@ -637,6 +637,12 @@ void DataProxy::OnContactList(const scoped_refptr<Protobuf::ContactList>& contac
   FOR_EACH_OBSERVER(DataProxyObserver, observers_, OnContactListArrived());
 }
 
+void DataProxy::OnCacheNotice(const scoped_refptr<cache::CacheNotice>& notice) {
+  if (!notice) return;
+  if (notice->kind == cache::CacheNotice::kDatabaseSetAside) StartSync();
+  FOR_EACH_OBSERVER(DataProxyObserver, observers_, OnCacheNotice(notice));
+}
+
 void DataProxy::OnSharedAlbumShareToList(const scoped_refptr<Protobuf::ShareToList>& share_to) {
   if (albums_ && share_to) albums_->OnSharedAlbumShareToList(share_to);
 }

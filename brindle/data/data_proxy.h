@@ -36,6 +36,9 @@ class DataProxyObserver {
   // A synchronisation brought the contact list (the notification model
   // holds it already): whoever shows contacts reads again.
   virtual void OnContactListArrived() {}
+  // The photo cache tells the user something, once (a damaged database set
+  // aside and made anew, work of the last run that could not be kept).
+  virtual void OnCacheNotice(const scoped_refptr<cache::CacheNotice>& notice) {}
 
  protected:
   virtual ~DataProxyObserver() {}
@@ -169,6 +172,8 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   void OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) override;
   void OnContactList(const scoped_refptr<Protobuf::ContactList>& contacts) override;
   void OnSharedAlbumShareToList(const scoped_refptr<Protobuf::ShareToList>& share_to) override;
+  // A new cache made for a damaged one is filled from the service at once.
+  void OnCacheNotice(const scoped_refptr<cache::CacheNotice>& notice) override;
 
   // The upload percentage of |sent| of |total| bytes, 0 to 100 (0 for an
   // empty total).

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/logging.h"
+#include "brindle/data/data_folder.h"
 
 #include "core/ConfigOperation.h"
 #include "core/Configuration.h"
@@ -48,6 +49,9 @@ RealDataLayer::RealDataLayer(const DataServices& services) : services_(services)
 RealDataLayer::~RealDataLayer() {}
 
 bool RealDataLayer::Start(const FilePath& data_folder) {
+  // Where the photo cache keeps what it could not store, outside the data
+  // folder (whose disk may be the full or read-only one).
+  DataManagerContext::SetSpareFolder(GetSpareFolder());
   return DataManagerContext::Initialize(data_folder);
 }
 

@@ -10,9 +10,12 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 
 #include "base/at_exit.h"
 #include "base/logging.h"
+#include "base/utf_string_conversions.h"
+#include "brindle/data/ProfileConfig.h"
 #include "brindle/data/brindle_version.h"
 #include "brindle/data/data_folder.h"
 #include "brindle/data/gui_data_manager.h"
@@ -28,13 +31,45 @@
 #include "brindle/shell/qt_message_pump.h"
 #include "brindle/shell/shell_signals.h"
 #include "brindle/shell/shell_view_factories.h"
+#include "brindle/shell/storage_messages.h"
 #include "brindle/shell/workflow_controller.h"
+#include "core/CacheManager.h"
 #include "core/DataManagerContext.h"
 #include "core/ManagerRegistry.h"
 
 namespace {
 
 const char kMainThreadName[] = "Brindle_Main";
+
+// A "profile.json" that cannot be read is shown to the user before any
+// folder is chosen, and the answer taken: the folder it names (recorded
+// afresh when it can be), the first-run choice again (the file moved out of
+// the way, kept), or no start. False when the program does not start;
+// |*data_folder| is set when the answer chose it.
+bool SettleUnreadableProfile(AppShellHooks* hooks, FilePath* data_folder) {
+  ProfileConfig profile;
+  if (profile.state() != ProfileFileState::kUnreadable) return true;
+  FilePath file;
+  ProfileConfig::GetFilePath(&file);
+  const FilePath named(WideToUTF8(profile.named_path()));
+  LOG(WARNING) << file.value() << " cannot be read (" << static_cast<int>(profile.problem())
+               << "); it names " << (named.empty() ? "no folder" : named.value());
+  UnreadableProfileAnswer answer = hooks->OnUnreadableProfile(file, profile.problem(), named);
+  if (answer == UnreadableProfileAnswer::kUseNamedFolder && !named.empty()) {
+    if (ProfileConfig::SetAsideUnreadable(nullptr)) {
+      ProfileConfig fresh;
+      fresh.SetProfilePath(profile.named_path());
+      if (!fresh.Save()) LOG(WARNING) << "profile.json could not be written again";
+    }
+    *data_folder = named;
+    return true;
+  }
+  if (answer == UnreadableProfileAnswer::kQuit) return false;
+  // Chosen again: the first-run dialog asks once the file is out of the way.
+  if (ProfileConfig::SetAsideUnreadable(nullptr)) return true;
+  LOG(ERROR) << file.value() << " cannot be moved out of the way: the program does not start";
+  return false;
+}
 
 }  // namespace
 
@@ -47,6 +82,33 @@ void AppShellHooks::RegisterViews() { RegisterShellViewFactories(); }
 QString ProfileInUseText(const FilePath& folder, bool settings_folder) {
   return UiText(settings_folder ? IDS_PROFILE_IN_USE_TEXT : IDS_DATA_FOLDER_IN_USE_TEXT)
       .arg(QString::fromStdString(folder.AsUTF8Unsafe()));
+}
+
+UnreadableProfileAnswer AppShellHooks::OnUnreadableProfile(const FilePath& file,
+                                                           ProfileProblem problem,
+                                                           const FilePath& named) {
+  QMessageBox box(QMessageBox::Warning, UiText(IDS_CACHE_SETTINGS_MESSAGE_TITLE),
+                  UnreadableProfileText(file, problem, named), QMessageBox::NoButton);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* use_named =
+      named.empty() ? nullptr
+                    : box.addButton(UiText(IDS_PROFILE_USE_NAMED_FOLDER), QMessageBox::AcceptRole);
+  QPushButton* choose = box.addButton(UiText(IDS_PROFILE_CHOOSE_AGAIN), QMessageBox::ActionRole);
+  QPushButton* quit = box.addButton(UiText(IDS_PROFILE_QUIT), QMessageBox::RejectRole);
+  box.setDefaultButton(use_named ? use_named : choose);
+  box.setEscapeButton(quit);
+  box.exec();
+  if (use_named && box.clickedButton() == use_named)
+    return UnreadableProfileAnswer::kUseNamedFolder;
+  if (box.clickedButton() == choose) return UnreadableProfileAnswer::kChooseAgain;
+  return UnreadableProfileAnswer::kQuit;
+}
+
+void AppShellHooks::OnWritesNotKept(const cache::NotKept& not_kept) {
+  QMessageBox box(QMessageBox::Warning, UiText(IDS_CACHE_NOTICE_TITLE),
+                  NotKeptText(UiText(IDS_CACHE_NOT_KEPT_AT_EXIT), not_kept), QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
 }
 
 void AppShellHooks::OnProfileInUse(const FilePath& folder) {
@@ -98,13 +160,20 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
     ProfileLock profile_lock;
     bool in_use = profile_lock.LockProductFolder() == ProfileLock::kInUse;
     FilePath data_folder;
-    if (!in_use) {
+    bool unreadable_profile = false;
+    if (!in_use && !SettleUnreadableProfile(hooks, &data_folder)) {
+      hooks->OnStep("profile unreadable");
+      unreadable_profile = true;
+      exit_code = kExitProfileUnreadable;
+    } else if (!in_use) {
       ProgramHub()->RunFirstRunSetup(ProgramTheme());
       hooks->OnStep("first run");
-      data_folder = GetDataFolder();
+      if (data_folder.empty()) data_folder = GetDataFolder();
       in_use = profile_lock.LockDataFolder(data_folder) == ProfileLock::kInUse;
     }
-    if (in_use) {
+    if (unreadable_profile) {
+      // Nothing of the program was started.
+    } else if (in_use) {
       LOG(WARNING) << "Another program uses the profile in " << profile_lock.folder_in_use()
                    << ": this one does not start";
       hooks->OnProfileInUse(profile_lock.folder_in_use());
@@ -141,9 +210,11 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
       hooks->OnStep("main window destroyed");
       controller->Shutdown();
       hooks->OnStep("shutdown");
+      const cache::NotKept not_kept = cache::CacheManager::TakeNotKeptAtExit();
+      if (!not_kept.empty()) hooks->OnWritesNotKept(not_kept);
       // Thread 0 leaves the thread table, then its loop goes.
     }
-    if (!in_use) hooks->OnStep("thread 0 ended");
+    if (!in_use && !unreadable_profile) hooks->OnStep("thread 0 ended");
     controller = nullptr;
     hooks->OnStep("controller released");
   }

@@ -8,17 +8,27 @@
 
 #include "base/file_path.h"
 #include "base/ref_counted.h"
+#include "brindle/data/ProfileConfig.h"
+#include "core/cache_notice.h"
 
 class WorkflowController;
+
+// What the user answers about a "profile.json" that cannot be read.
+enum class UnreadableProfileAnswer {
+  kUseNamedFolder,  // the folder the file names
+  kChooseAgain,     // the first-run folder dialog
+  kQuit,
+};
 
 // The program's start-up, UI loop and shut-down.
 //
 // main (brindle/program/brindle_main.cc) installs the crash hook, makes the
 // QApplication and calls RunApplication. Then, in order: the exit-time
 // manager, the controller, the view makers, the profile's lock
-// (ProfileLock: the product folder, then the first-run cache folder dialog,
-// then the data folder, which the program keeps for its life), the log
-// (started anew only now, so that a second start leaves the running
+// (ProfileLock: the product folder, then a "profile.json" that cannot be
+// read shown to the user and answered, then the first-run cache folder
+// dialog, then the data folder, which the program keeps for its life), the
+// log (started anew only now, so that a second start leaves the running
 // program's log alone; until then lines go to stderr only), thread 0
 // ("Brindle_Main") on the Qt loop, the controller's Init and InitMainUI,
 // the loop. A profile another program holds ends the start after telling
@@ -44,6 +54,14 @@ class AppShellHooks {
   // Another program holds the profile in |folder| (default: tells the user
   // in a message box and returns once it is closed).
   virtual void OnProfileInUse(const FilePath& folder);
+  // "profile.json" (|file|) cannot be read for |problem|; |named| is the
+  // folder its text names, empty when none can be made out. Asked before any
+  // folder is chosen (default: a message box with the answers).
+  virtual UnreadableProfileAnswer OnUnreadableProfile(const FilePath& file, ProfileProblem problem,
+                                                      const FilePath& named);
+  // The photo cache could not keep |not_kept| when the program ended
+  // (default: tells the user in a message box).
+  virtual void OnWritesNotKept(const cache::NotKept& not_kept);
 };
 
 // What the user is told when another program holds |folder|: the product
@@ -54,11 +72,14 @@ QString ProfileInUseText(const FilePath& folder, bool settings_folder);
 // The exit code of a start refused because another program holds the
 // profile.
 inline constexpr int kExitProfileInUse = 3;
+// The exit code of a start the user ended because "profile.json" cannot be
+// read (or could not be moved out of the way to choose again).
+inline constexpr int kExitProfileUnreadable = 4;
 
 // Needs the QApplication; runs on the main thread. Returns the exit code:
-// 0, or kExitProfileInUse. |log_file|: the log started once the profile is
-// locked (the step "log started"; empty: "log.txt" beside the executable);
-// none: no log file (tests).
+// 0, kExitProfileInUse or kExitProfileUnreadable. |log_file|: the log
+// started once the profile is locked (the step "log started"; empty:
+// "log.txt" beside the executable); none: no log file (tests).
 int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_file = std::nullopt);
 
 // The whole program: the crash hook (before any other thread starts: only

@@ -24,6 +24,8 @@
 #include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/saved_window_placement.h"
 #include "brindle/shell/service_settings.h"
+#include "brindle/shell/storage_messages.h"
+#include "core/CacheManager.h"
 #include "core/brindle_thread.h"
 
 namespace {
@@ -134,6 +136,16 @@ void WorkflowController::ObserveProxy() {
 
 void WorkflowController::OnContactListArrived() { OnRefresh(); }
 
+void WorkflowController::OnCacheNotice(const scoped_refptr<cache::CacheNotice>& notice) {
+  if (notice) ShowCacheMessage(CacheNoticeText(*notice));
+}
+
+void WorkflowController::ShowCacheMessage(const QString& text) {
+  if (!hub_) return;
+  hub_->ShowDialog(new AlertBoxView(*ProgramTheme(), UiText(IDS_CACHE_NOTICE_TITLE), text,
+                                    AlertBoxBase::kOkButton));
+}
+
 void WorkflowController::OnRefresh() {
   // The contacts page takes the new list first: the news rows then ask it
   // who may be added and by what name.
@@ -184,6 +196,7 @@ void WorkflowController::Logout(bool force) {
   // The placement is written while the settings store still runs.
   SaveWindowPlacement();
   Shutdown();
+  not_kept_at_logout_ = cache::CacheManager::TakeNotKeptAtExit();
   if (ThumbCache* thumbnails = modules_->GetThumbCache()) thumbnails->Clear();
   hub_->CloseMainWindow();
   hub_->Reset();
@@ -196,6 +209,10 @@ void WorkflowController::Logout(bool force) {
 void WorkflowController::RecreateMainUI() {
   Init();
   hub_->CreateMainWindow(true);
+  if (!not_kept_at_logout_.empty()) {
+    ShowCacheMessage(NotKeptText(UiText(IDS_CACHE_NOT_KEPT_AT_EXIT), not_kept_at_logout_));
+    not_kept_at_logout_ = cache::NotKept();
+  }
 }
 
 void WorkflowController::ShowPhoto(const UniqueID& album, const UniqueID& photo) {

@@ -23,6 +23,7 @@
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/controller_parts.h"
 #include "brindle/shell/update_service.h"
+#include "core/cache_notice.h"
 #include "core/unique_id.h"
 
 class GuiDataManager;
@@ -189,8 +190,10 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // message of a kind at a time).
   void OnOperationFailed(OperationFailure failure, const UniqueID& id) override;
 
-  // DataProxyObserver: a contact list arrived (OnRefresh).
+  // DataProxyObserver: a contact list arrived (OnRefresh); the photo cache
+  // tells the user something (a message over the window).
   void OnContactListArrived() override;
+  void OnCacheNotice(const scoped_refptr<cache::CacheNotice>& notice) override;
 
   // UpdateServiceDelegate.
   void OnCheckNewVersion(bool ok) override;
@@ -209,6 +212,8 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   void StopObserving();
   // Observes the proxy of the modules (again when it was made anew).
   void ObserveProxy();
+  // A message over the window (titled IDS_CACHE_NOTICE_TITLE).
+  void ShowCacheMessage(const QString& text);
 
   GuiDataManager* const modules_;
 
@@ -230,6 +235,9 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // The failure message shown now, and its text.
   QPointer<QWidget> failure_box_;
   int failure_text_ = -1;
+  // What the cache closed by a log-out could not keep: told over the main
+  // window made again.
+  cache::NotKept not_kept_at_logout_;
   // Observing the modules (between Init and Shutdown).
   bool observing_ = false;
   // Import reports are shown (from Init until a close is granted).

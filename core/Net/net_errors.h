@@ -35,6 +35,11 @@ enum Error {
   ERR_CERT_UNABLE_TO_CHECK_REVOCATION = -205,
   ERR_CERT_REVOKED = -206,
   ERR_CERT_INVALID = -207,
+  // The server's certificates are not valid at the local time, and none of
+  // them is: every one of the chain begins after it, or every one has ended
+  // before it. Certificates are not made in the future, and a chain does
+  // not end as a whole: the local clock is wrong.
+  ERR_CERT_CLOCK_WRONG = -208,
   ERR_INVALID_URL = -300,
   ERR_DISALLOWED_URL_SCHEME = -301,
   ERR_UNKNOWN_URL_SCHEME = -302,

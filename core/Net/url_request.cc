@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 
@@ -82,6 +83,27 @@ int MapX509Error(int x509_error) {
   }
 }
 
+std::atomic<int64> g_certificate_time_for_testing{0};
+
+// Whether the time a date error of |store_ctx| was judged at lies outside
+// the validity of every certificate of the chain, on one side.
+bool ClockOutsideChain(X509_STORE_CTX* store_ctx) {
+  STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(store_ctx);
+  if (!chain || sk_X509_num(chain) == 0) return false;
+  X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(store_ctx);
+  time_t now = (X509_VERIFY_PARAM_get_flags(param) & X509_V_FLAG_USE_CHECK_TIME)
+                   ? X509_VERIFY_PARAM_get_time(param)
+                   : time(nullptr);
+  bool all_later = true, all_ended = true;
+  for (int i = 0; i < sk_X509_num(chain); ++i) {
+    X509* cert = sk_X509_value(chain, i);
+    // X509_cmp_time: -1 when the certificate's time is before |now|, 1 after.
+    if (X509_cmp_time(X509_get0_notBefore(cert), &now) <= 0) all_later = false;
+    if (X509_cmp_time(X509_get0_notAfter(cert), &now) >= 0) all_ended = false;
+  }
+  return all_later || all_ended;
+}
+
 int CertCaptureIndex() {
   static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
   return index;
@@ -99,8 +121,13 @@ int VerifyCallback(int preverify_ok, X509_STORE_CTX* store_ctx) {
   if (!request) return preverify_ok;
   if (X509* leaf = X509_STORE_CTX_get0_cert(store_ctx))
     request->RecordServerCertificate(MakeCertificate(leaf));
-  if (!preverify_ok)
-    request->RecordCertificateError(MapX509Error(X509_STORE_CTX_get_error(store_ctx)));
+  if (!preverify_ok) {
+    const int error = X509_STORE_CTX_get_error(store_ctx);
+    const bool date =
+        error == X509_V_ERR_CERT_NOT_YET_VALID || error == X509_V_ERR_CERT_HAS_EXPIRED;
+    request->RecordCertificateError(date && ClockOutsideChain(store_ctx) ? ERR_CERT_CLOCK_WRONG
+                                                                         : MapX509Error(error));
+  }
   return preverify_ok;
 }
 
@@ -835,9 +862,16 @@ void URLRequest::AbortTransfer(int error) {
   if (!transfer_error_) transfer_error_ = error;
 }
 
+// static
+void URLRequest::SetCertificateTimeForTesting(base::Time time) {
+  g_certificate_time_for_testing = time.is_null() ? 0 : static_cast<int64>(time.ToTimeT());
+}
+
 int URLRequest::SslCtxCallback(CURL* curl, void* ssl_ctx, void* userdata) {
   SSL_CTX* ctx = static_cast<SSL_CTX*>(ssl_ctx);
   SSL_CTX_set_ex_data(ctx, CertCaptureIndex(), userdata);
+  if (const int64 time = g_certificate_time_for_testing.load())
+    X509_VERIFY_PARAM_set_time(SSL_CTX_get0_param(ctx), static_cast<time_t>(time));
   // Keep peer verification on; the callback only observes.
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, &VerifyCallback);
   return CURLE_OK;

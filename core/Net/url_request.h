@@ -228,6 +228,13 @@ class URLRequest {
   static size_t WriteCallback(char* ptr, size_t size, size_t nmemb, void* userdata);
   static size_t ReadCallback(char* buffer, size_t size, size_t nitems, void* userdata);
   static int SslCtxCallback(CURL* curl, void* ssl_ctx, void* userdata);
+
+ public:
+  // Tests: certificates are checked at |time| instead of the local clock's
+  // time, as on a machine whose clock shows it (a null time: the clock's).
+  static void SetCertificateTimeForTesting(base::Time time);
+
+ private:
   static int SeekCallback(void* userdata, int64 offset, int origin);
   static int ProgressCallback(void* userdata, int64 dltotal, int64 dlnow, int64 ultotal,
                               int64 ulnow);

@@ -58,29 +58,49 @@ bool Connection::Open(const std::string& path) {
       LOG(WARNING) << "Cannot restrict database file " << path << ": " << strerror(errno);
     close(fd);
   }
-  return OpenInternal(path);
+  return OpenInternal(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
-bool Connection::OpenInMemory() { return OpenInternal(":memory:"); }
+bool Connection::OpenReadOnly(const std::string& path) {
+  if (path.empty()) return false;
+  return OpenInternal(path, SQLITE_OPEN_READONLY);
+}
 
-bool Connection::OpenInternal(const std::string& file_name) {
+bool Connection::OpenInMemory() {
+  return OpenInternal(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+void Connection::set_busy_handler(BusyHandler handler) {
+  busy_handler_ = std::move(handler);
+  if (db_) sqlite3_busy_handler(db_, busy_handler_ ? &Connection::OnBusy : nullptr, this);
+}
+
+// static
+int Connection::OnBusy(void* connection, int attempt) {
+  Connection* self = static_cast<Connection*>(connection);
+  return self->busy_handler_ && self->busy_handler_(attempt) ? 1 : 0;
+}
+
+bool Connection::OpenInternal(const std::string& file_name, int flags) {
   CHECK(!db_) << "sql::Connection is already open.";
   if (db_) return false;
-  int err =
-      sqlite3_open_v2(file_name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  open_result_ = SQLITE_OK;
+  int err = sqlite3_open_v2(file_name.c_str(), &db_, flags, nullptr);
   if (err != SQLITE_OK) {
-    LOG(ERROR) << "sqlite3_open_v2 failed for " << file_name << ": "
-               << (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(err));
+    open_result_ = err;
+    OnSqliteError(err, "open");
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
     return false;
   }
   sqlite3_extended_result_codes(db_, 1);
+  if (busy_handler_) sqlite3_busy_handler(db_, &Connection::OnBusy, this);
   path_ = file_name;
   // Make sure the file really is a database before anybody relies on it.
-  if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
-      SQLITE_OK) {
-    OnSqliteError(sqlite3_errcode(db_), "SELECT count(*) FROM sqlite_master");
+  err = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  if (err != SQLITE_OK) {
+    open_result_ = sqlite3_extended_errcode(db_);
+    OnSqliteError(open_result_, "SELECT count(*) FROM sqlite_master");
     Close();
     return false;
   }
@@ -137,7 +157,9 @@ void Connection::RollbackTransaction() {
     needs_rollback_ = true;
     return;
   }
-  Execute("ROLLBACK");
+  // SQLite may have rolled the transaction back itself (a full disk, an
+  // I/O error): then there is nothing left to roll back.
+  if (db_ && !sqlite3_get_autocommit(db_)) Execute("ROLLBACK");
   needs_rollback_ = false;
 }
 
@@ -286,8 +308,25 @@ void Connection::StatementRefCreated(StatementRef* ref) { open_statements_.inser
 void Connection::StatementRefDeleted(StatementRef* ref) { open_statements_.erase(ref); }
 
 int Connection::OnSqliteError(int err, const char* sql) const {
-  LOG(ERROR) << "sqlite error " << err << " (" << (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(err))
-             << ") in: " << (sql ? sql : "");
+  if (IsStorageFault(err)) ++storage_faults_;
+  if (IsDamageFault(err)) ++damage_faults_;
+  const char* text = sql ? sql : "";
+  if (err == repeated_error_ && repeated_sql_ == text) {
+    ++repeat_count_;
+  } else {
+    repeated_error_ = err;
+    repeated_sql_ = text;
+    repeat_count_ = 1;
+  }
+  // A power of two: the 1st, 2nd, 4th, 8th... time in a row.
+  if ((repeat_count_ & (repeat_count_ - 1)) != 0) return err;
+  const char* message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(err);
+  if (repeat_count_ == 1) {
+    LOG(ERROR) << "sqlite error " << err << " (" << message << ") in: " << text;
+  } else {
+    LOG(ERROR) << "sqlite error " << err << " (" << message << ") in: " << text << " ("
+               << repeat_count_ << " times in a row)";
+  }
   return err;
 }
 
@@ -301,6 +340,14 @@ bool IsStorageFault(int result) {
     case SQLITE_NOMEM:
     case SQLITE_CANTOPEN:
     case SQLITE_PROTOCOL: return true;
+    default: return false;
+  }
+}
+
+bool IsDamageFault(int result) {
+  switch (result & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return true;
     default: return false;
   }
 }

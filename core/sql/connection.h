@@ -70,8 +70,17 @@ class Connection {
   // the database file's permissions. Call before Open.
   void set_restrict_to_user() { restrict_to_user_ = true; }
 
+  // Asked each time a statement finds the database locked by another
+  // connection: |attempt| counts from 0 for one statement; true to try
+  // again, false to fail the statement with SQLITE_BUSY. Without one a
+  // locked database fails at once. Takes effect at once and on every Open.
+  typedef std::function<bool(int attempt)> BusyHandler;
+  void set_busy_handler(BusyHandler handler);
+
   // Opens (creating when missing) the database at |path| (UTF-8).
   bool Open(const std::string& path);
+  // Opens an existing database for reading only (nothing is created).
+  bool OpenReadOnly(const std::string& path);
   bool Open(const char* path) { return Open(std::string(path)); }
   // Any path type with a value() giving the UTF-8 path (FilePath).
   template <typename PathType>
@@ -80,6 +89,8 @@ class Connection {
   }
   bool OpenInMemory();
   bool is_open() const { return db_ != nullptr; }
+  // The SQLite result of the last Open that failed (0 after a good one).
+  int open_result() const { return open_result_; }
 
   // Finalises every statement (cached or not) and closes the database.
   // Statements still held by callers become invalid.
@@ -121,6 +132,17 @@ class Connection {
   int64 GetLastInsertRowId() const;
   int GetLastChangeCount() const;
 
+  // How many calls of this connection failed because of the storage
+  // (IsStorageFault) and because the file is damaged (IsDamageFault), from
+  // its making on: a caller compares the counts before and after its work.
+  uint64 storage_faults() const { return storage_faults_; }
+  uint64 damage_faults() const { return damage_faults_; }
+
+  // Logs a failed SQLite call and counts its kind; returns |err|. The same
+  // failure of the same SQL again and again is counted, not repeated: it is
+  // logged the 1st, 2nd, 4th, 8th... time with how often it came.
+  int OnSqliteError(int err, const char* sql) const;
+
   int GetErrorCode() const;
   int GetLastErrno() const;
   const char* GetErrorMessage() const;
@@ -130,11 +152,10 @@ class Connection {
  private:
   friend class StatementRef;
 
-  bool OpenInternal(const std::string& file_name);
+  bool OpenInternal(const std::string& file_name, int flags);
   void StatementRefCreated(StatementRef* ref);
   void StatementRefDeleted(StatementRef* ref);
-  // Logs a failed SQLite call; returns |err|.
-  int OnSqliteError(int err, const char* sql) const;
+  static int OnBusy(void* connection, int attempt);
 
   sqlite3* db_;
   std::string path_;
@@ -146,6 +167,14 @@ class Connection {
   // statements point at them.
   std::map<std::string, scoped_refptr<StatementRef>, std::less<> > text_statement_cache_;
   std::set<StatementRef*> open_statements_;
+  BusyHandler busy_handler_;
+  int open_result_ = 0;
+  mutable uint64 storage_faults_ = 0;
+  mutable uint64 damage_faults_ = 0;
+  // The failure logged last and how often it came in a row.
+  mutable int repeated_error_ = 0;
+  mutable std::string repeated_sql_;
+  mutable uint64 repeat_count_ = 0;
 
   DISALLOW_COPY_AND_ASSIGN(Connection);
 };
@@ -155,6 +184,10 @@ class Connection {
 // is read-only or held by another connection, or memory ran out. The same
 // statement may succeed once that has passed.
 bool IsStorageFault(int result);
+
+// Whether |result| says that the file is no database or a damaged one: it
+// will not get better by itself.
+bool IsDamageFault(int result);
 
 }  // namespace sql
 

@@ -5,6 +5,7 @@
 
 #include "base/logging.h"
 #include "base/utf_string_conversions.h"
+#include "core/sql/byte_record.h"
 
 namespace sql {
 
@@ -102,6 +103,83 @@ bool Statement::RunDeferred() {
   return err == SQLITE_DONE;
 }
 
+namespace record = byte_record;
+
+bool Statement::AppendDeferredTo(std::string* out) const {
+  if (!deferred_ || !deferred_->sql) return false;
+  const std::string& sql = *deferred_->sql;
+  record::PutBytes(out, sql);
+  record::PutU32(out, static_cast<uint32>(deferred_->values.size()));
+  for (const DeferredValue& v : deferred_->values) {
+    record::PutU32(out, static_cast<uint32>(v.col));
+    out->push_back(static_cast<char>(v.type));
+    switch (v.type) {
+      case SQLITE_INTEGER: record::PutU64(out, static_cast<uint64>(v.integer)); break;
+      case SQLITE_FLOAT: {
+        uint64 bits;
+        memcpy(&bits, &v.real, sizeof(bits));
+        record::PutU64(out, bits);
+        break;
+      }
+      case SQLITE_TEXT:
+      case SQLITE_BLOB:
+        record::PutBytes(out, std::string_view(deferred_->bytes).substr(v.offset, v.size));
+        break;
+      default: break;
+    }
+  }
+  return true;
+}
+
+// static
+Statement* Statement::NewDeferredFrom(Connection* connection, std::string_view* in) {
+  std::string_view sql;
+  uint32 count = 0;
+  if (!connection || !record::TakeBytes(in, &sql) || sql.empty() || !record::TakeU32(in, &count))
+    return nullptr;
+  std::unique_ptr<Statement> statement(NewDeferred(connection, sql));
+  for (uint32 i = 0; i < count; ++i) {
+    uint32 col = 0;
+    if (!record::TakeU32(in, &col) || in->empty() || col > 999) return nullptr;
+    const int type = static_cast<uint8>((*in)[0]);
+    in->remove_prefix(1);
+    bool bound = false;
+    switch (type) {
+      case SQLITE_NULL: bound = statement->BindNull(static_cast<int>(col)); break;
+      case SQLITE_INTEGER: {
+        uint64 value = 0;
+        bound = record::TakeU64(in, &value) &&
+                statement->BindInt64(static_cast<int>(col), static_cast<int64>(value));
+        break;
+      }
+      case SQLITE_FLOAT: {
+        uint64 bits = 0;
+        double value = 0;
+        if (record::TakeU64(in, &bits)) {
+          memcpy(&value, &bits, sizeof(value));
+          bound = statement->BindDouble(static_cast<int>(col), value);
+        }
+        break;
+      }
+      case SQLITE_TEXT:
+      case SQLITE_BLOB: {
+        std::string_view bytes;
+        bound = record::TakeBytes(in, &bytes) &&
+                statement->RecordBytes(static_cast<int>(col), type, bytes.data(), bytes.size());
+        break;
+      }
+      default: break;
+    }
+    if (!bound) return nullptr;
+  }
+  return statement.release();
+}
+
+size_t Statement::deferred_size() const {
+  if (!deferred_) return 0;
+  return deferred_->bytes.size() + deferred_->values.size() * sizeof(DeferredValue);
+}
+
 void Statement::Assign(scoped_refptr<StatementRef> ref) {
   Reset(true);
   ref_ = std::move(ref);
@@ -139,10 +217,8 @@ bool Statement::CheckOk(int err) {
   // Extended result codes are on; the low byte is the primary code.
   int primary = err & 0xff;
   succeeded_ = primary == SQLITE_OK || primary == SQLITE_ROW || primary == SQLITE_DONE;
-  if (!succeeded_ && ref_ && ref_->connection()) {
-    LOG(ERROR) << "sqlite error " << err << " (" << sqlite3_errmsg(ref_->connection()->db())
-               << ") in: " << GetSQLStatement();
-  }
+  if (!succeeded_ && ref_ && ref_->connection())
+    ref_->connection()->OnSqliteError(err, GetSQLStatement());
   return succeeded_;
 }
 

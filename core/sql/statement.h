@@ -40,6 +40,15 @@ class Statement {
   // outlive |connection| (a closed connection is fine: Run then fails).
   static Statement* NewDeferred(Connection* connection, std::string_view sql);
 
+  // A deferred statement written out as bytes (its text and its recorded
+  // values, appended to |out|) and made again from them, so that a write
+  // can outlive the process. NewDeferredFrom takes one statement from the
+  // front of |in| and answers null when the bytes do not hold one.
+  bool AppendDeferredTo(std::string* out) const;
+  static Statement* NewDeferredFrom(Connection* connection, std::string_view* in);
+  // The bytes a deferred statement holds for its values (0 for another).
+  size_t deferred_size() const;
+
   // Replaces the statement this object uses (the old one is reset).
   void Assign(scoped_refptr<StatementRef> ref);
 

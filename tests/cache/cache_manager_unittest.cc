@@ -172,7 +172,7 @@ TEST_F(CacheManagerTest, ALoneRetryOfSeveralStatementsIsAppliedWholeOrNotAtAll) 
   EXPECT_EQ(2, CountPhotos());
 }
 
-TEST_F(CacheManagerTest, WritesThatFindTheDiskFullStayQueuedUntilThereIsRoom) {
+TEST_F(CacheManagerTest, AWriteThatFindsTheDiskFullWaitsAloneUntilThereIsRoom) {
   OnDB([&] {
     ASSERT_TRUE(manager_->EnsureDB());
     manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(1, 0), ""));
@@ -192,20 +192,24 @@ TEST_F(CacheManagerTest, WritesThatFindTheDiskFullStayQueuedUntilThereIsRoom) {
     manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(3, 0), large));
     manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(4, 0), "/4"));
     manager_->RunTasks();
-    // Nothing is dropped: the writes wait, in their order, still seen.
-    EXPECT_EQ(3u, manager_->queued_task_count());
+    // Nothing is dropped, and the one that does not fit holds back no
+    // other: it waits alone, still seen.
+    EXPECT_EQ(1u, manager_->queued_task_count());
+    EXPECT_EQ(1u, manager_->waiting_task_count());
     EXPECT_TRUE(manager_->run_scheduled());
     std::string path;
     EXPECT_TRUE(manager_->GetPhotoSharedPath(UniqueID(3, 0), &path));
     EXPECT_EQ(large, path);
-
-    // Room again: the next run stores them all.
-    ASSERT_TRUE(db.Execute("PRAGMA max_page_count=1073741823"));
+  });
+  EXPECT_EQ(3, CountPhotos());
+  OnDB([&] {
+    // Room again: the next run stores it.
+    ASSERT_TRUE(manager_->photo_db()->db().Execute("PRAGMA max_page_count=1073741823"));
     manager_->RunTasks();
     EXPECT_EQ(0u, manager_->queued_task_count());
-    path.clear();
+    std::string path;
     EXPECT_TRUE(manager_->GetPhotoSharedPath(UniqueID(3, 0), &path));
-    EXPECT_EQ(large, path);
+    EXPECT_EQ(std::string(1 << 20, 'p'), path);
   });
   EXPECT_EQ(4, CountPhotos());
 }

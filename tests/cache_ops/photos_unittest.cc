@@ -97,7 +97,8 @@ TEST_F(GetPhotosTest, AppendPhotoStoresRowAndUploadRowAndAnswersTrue) {
   PhotosAnswer pending = Get({kPhotoA});
   EXPECT_EQ((std::vector<bool>{true}), answers);
   EXPECT_EQ((std::vector<std::string>{"a.jpg"}), pending.found_names);
-  EXPECT_EQ(0, QueryInt("SELECT COUNT(*) FROM photos"));
+  // An imported photo is stored at once, not after the batch delay.
+  EXPECT_EQ(1, QueryInt("SELECT COUNT(*) FROM photos"));
   EXPECT_FALSE(photo->HasExtension(Protobuf::PhotoExtend::original_file));  // Caller's untouched.
 
   Commit();

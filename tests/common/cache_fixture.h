@@ -19,6 +19,16 @@
 
 namespace cache_fixture {
 
+// Runs |body| on the DB thread and waits for it.
+inline void RunOnDB(std::function<void()> body) {
+  base::WaitableEvent done(true, false);
+  ASSERT_TRUE(BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] {
+    body();
+    done.Signal();
+  }));
+  done.Wait();
+}
+
 class CacheManagerFixture : public ::testing::Test {
  protected:
   // The folder is <temp>/<prefix><pid>_[<suite>_]<test>.
@@ -57,14 +67,7 @@ class CacheManagerFixture : public ::testing::Test {
   }
 
   // Runs |body| on the DB thread and waits for it.
-  void OnDB(std::function<void()> body) {
-    base::WaitableEvent done(true, false);
-    ASSERT_TRUE(BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] {
-      body();
-      done.Signal();
-    }));
-    done.Wait();
-  }
+  void OnDB(std::function<void()> body) { RunOnDB(std::move(body)); }
 
   std::filesystem::path dir_;
   std::unique_ptr<BrindleThread> db_thread_;

@@ -83,7 +83,8 @@ TEST(LoginRules, Messages) {
       {4, u"服务器错误，请稍后再试"},
       {5, u"未知的服务器安全错误"},
       {6, u"用户名或密码错误"},
-      {7, nullptr},
+      {7, u"本机的日期和时间不正确，请校准后重新登录"},
+      {8, nullptr},
       {-1, nullptr},
   };
   for (const auto& c : cases) {
@@ -274,7 +275,8 @@ TEST_F(NewLoginViewTest, EveryStatusShowsItsMessage) {
       {1, u"登录失败"},
       {3, u"网络超时，请检查您的网络，或稍后重试"},
       {6, u"用户名或密码错误"},
-      {7, nullptr},
+      {7, u"本机的日期和时间不正确，请校准后重新登录"},
+      {8, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);

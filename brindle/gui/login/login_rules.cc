@@ -70,6 +70,7 @@ bool GetLoginStatusMessage(int status, UiTextId* message) {
     case AM::LOGIN_STATUS_NETWORK_ERROR: *message = IDS_LOGIN_STATUS_NETWORK_ERROR; return true;
     case AM::LOGIN_STATUS_SERVER_ERROR: *message = IDS_LOGIN_STATUS_SERVER_ERROR; return true;
     case AM::LOGIN_STATUS_SECURITY_ERROR: *message = IDS_LOGIN_STATUS_SECURITY_ERROR; return true;
+    case AM::LOGIN_STATUS_CLOCK_WRONG: *message = IDS_LOGIN_STATUS_CLOCK_WRONG; return true;
     case AM::LOGIN_STATUS_WRONG_PASSWORD: *message = IDS_LOGIN_STATUS_WRONG_PASSWORD; return true;
   }
   NOTREACHED() << "log-in status " << status;

@@ -106,6 +106,41 @@ QString UiText(UiTextId id) {
     case IDS_FAILED_ADD_CONTACT: return QStringLiteral("添加联系人失败，请稍后重试。");
     case IDS_FAILED_CHANGE_CONTACT: return QStringLiteral("修改联系人失败，请稍后重试。");
     case IDS_FAILED_DELETE_CONTACT: return QStringLiteral("删除联系人失败，请稍后重试。");
+    case IDS_CACHE_NOTICE_TITLE: return QStringLiteral("本地缓存");
+    case IDS_CACHE_SET_ASIDE_TEXT:
+      return QStringLiteral(
+          "本地缓存的数据库已损坏或无法识别，已另存为：\n%1\n\n"
+          "岚匣相册已新建本地缓存，正在从服务器重新同步相册。");
+    case IDS_CACHE_UPLOADS_KEPT: return QStringLiteral("等待上传的%1张照片已保留，将继续上传。");
+    case IDS_CACHE_UPLOADS_LOST:
+      return QStringLiteral("以下等待上传的照片无法从原缓存中读出，请重新导入：\n%1");
+    case IDS_CACHE_UPLOADS_UNNAMED:
+      return QStringLiteral("另有%1张等待上传的照片无法读出，请重新导入。");
+    case IDS_CACHE_UPLOADS_UNREADABLE:
+      return QStringLiteral("原缓存无法读取，其中等待上传的照片需要重新导入。");
+    case IDS_CACHE_NOT_KEPT_AT_EXIT:
+      return QStringLiteral("磁盘已满或无法写入，以下内容未能保存到本地缓存：");
+    case IDS_CACHE_NOT_KEPT_LAST_RUN:
+      return QStringLiteral("上次运行时磁盘已满或无法写入，以下内容未能保存到本地缓存：");
+    case IDS_CACHE_NOT_KEPT_PHOTOS: return QStringLiteral("导入的照片（请重新导入）：%1");
+    case IDS_CACHE_NOT_KEPT_ALBUMS: return QStringLiteral("导入时新建的相册：%1");
+    case IDS_CACHE_NOT_KEPT_EXPORTS: return QStringLiteral("%1张照片的导出任务");
+    case IDS_CACHE_NOT_KEPT_OTHER:
+      return QStringLiteral("%1项来自服务器的相册信息（下次同步时重新获取）");
+    case IDS_NAME_LIST_SEPARATOR: return QStringLiteral("、");
+    case IDS_NAME_LIST_MORE: return QStringLiteral("等（另有%1项）");
+    case IDS_PROFILE_UNREADABLE_TEXT:
+      return QStringLiteral("无法读取本地缓存设置文件：\n%1\n（%2）");
+    case IDS_PROFILE_UNREADABLE_NAMES: return QStringLiteral("文件中记录的本地缓存目录是：\n%1");
+    case IDS_PROFILE_UNREADABLE_NAMES_NONE:
+      return QStringLiteral("无法得知文件中记录的本地缓存目录。");
+    case IDS_PROFILE_UNREADABLE_NOT_A_FILE: return QStringLiteral("它不是普通文件");
+    case IDS_PROFILE_UNREADABLE_TOO_LARGE: return QStringLiteral("文件过大");
+    case IDS_PROFILE_UNREADABLE_CANNOT_READ: return QStringLiteral("文件无法读取");
+    case IDS_PROFILE_UNREADABLE_NOT_SETTINGS: return QStringLiteral("文件内容不是有效的设置");
+    case IDS_PROFILE_USE_NAMED_FOLDER: return QStringLiteral("使用该目录");
+    case IDS_PROFILE_CHOOSE_AGAIN: return QStringLiteral("重新选择");
+    case IDS_PROFILE_QUIT: return QStringLiteral("退出");
     case IDS_ACCOUNT_TITLE: return QStringLiteral("帐号管理");
     case IDS_ACCOUNT_DIALOG_TITLE: return QStringLiteral("帐号管理 - ");
     case IDS_ACCOUNT_EMAIL_LOGIN_CAPTION: return QStringLiteral("邮箱帐号：");
@@ -199,6 +234,8 @@ QString UiText(UiTextId id) {
     case IDS_LOGIN_STATUS_SERVER_ERROR: return QStringLiteral("服务器错误，请稍后再试");
     case IDS_LOGIN_STATUS_SECURITY_ERROR: return QStringLiteral("未知的服务器安全错误");
     case IDS_LOGIN_STATUS_WRONG_PASSWORD: return QStringLiteral("用户名或密码错误");
+    case IDS_LOGIN_STATUS_CLOCK_WRONG:
+      return QStringLiteral("本机的日期和时间不正确，请校准后重新登录");
     case IDS_TOP_BAR_FEEDBACK: return QStringLiteral("提反馈意见");
     case IDS_TOP_BAR_ABOUT: return QStringLiteral("关于岚匣相册");
     case IDS_TOP_BAR_MINIMIZE: return QStringLiteral("最小化");

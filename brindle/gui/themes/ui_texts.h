@@ -102,6 +102,39 @@ enum UiTextId {
   IDS_FAILED_ADD_CONTACT,
   IDS_FAILED_CHANGE_CONTACT,
   IDS_FAILED_DELETE_CONTACT,
+  // The photo cache's notices: its database set aside and made anew (%1:
+  // the file kept), the queued uploads carried over (%1: how many) or lost
+  // (%1: their names; %1: how many more), and work that could not be kept
+  // (at exit, or from the last run) by kind (%1: names or a count).
+  IDS_CACHE_NOTICE_TITLE,
+  IDS_CACHE_SET_ASIDE_TEXT,
+  IDS_CACHE_UPLOADS_KEPT,
+  IDS_CACHE_UPLOADS_LOST,
+  IDS_CACHE_UPLOADS_UNNAMED,
+  IDS_CACHE_UPLOADS_UNREADABLE,
+  IDS_CACHE_NOT_KEPT_AT_EXIT,
+  IDS_CACHE_NOT_KEPT_LAST_RUN,
+  IDS_CACHE_NOT_KEPT_PHOTOS,
+  IDS_CACHE_NOT_KEPT_ALBUMS,
+  IDS_CACHE_NOT_KEPT_EXPORTS,
+  IDS_CACHE_NOT_KEPT_OTHER,
+  // Between the names of a list, and after a list cut short (%1: how many
+  // are not named).
+  IDS_NAME_LIST_SEPARATOR,
+  IDS_NAME_LIST_MORE,
+  // "profile.json" that cannot be read, asked before the data folder is
+  // chosen: the text (%1: the file; %2: why), the folder it names (%1) or
+  // that none can be made out, why by kind, and the answers.
+  IDS_PROFILE_UNREADABLE_TEXT,
+  IDS_PROFILE_UNREADABLE_NAMES,
+  IDS_PROFILE_UNREADABLE_NAMES_NONE,
+  IDS_PROFILE_UNREADABLE_NOT_A_FILE,
+  IDS_PROFILE_UNREADABLE_TOO_LARGE,
+  IDS_PROFILE_UNREADABLE_CANNOT_READ,
+  IDS_PROFILE_UNREADABLE_NOT_SETTINGS,
+  IDS_PROFILE_USE_NAMED_FOLDER,
+  IDS_PROFILE_CHOOSE_AGAIN,
+  IDS_PROFILE_QUIT,
   // --- Account pages, their widgets and dialogs ---
   // Account pages: the page title, the form captions, links and buttons.
   IDS_ACCOUNT_TITLE,
@@ -208,6 +241,7 @@ enum UiTextId {
   IDS_LOGIN_STATUS_SERVER_ERROR,
   IDS_LOGIN_STATUS_SECURITY_ERROR,
   IDS_LOGIN_STATUS_WRONG_PASSWORD,
+  IDS_LOGIN_STATUS_CLOCK_WRONG,
   // The top bar's tooltips (also the buttons' accessible names) and links.
   IDS_TOP_BAR_FEEDBACK,
   IDS_TOP_BAR_ABOUT,

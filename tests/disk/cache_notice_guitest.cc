@@ -1,0 +1,95 @@
+// What the photo cache tells reaches the user once, in words that name what
+// matters; a cache made anew for a damaged one is filled from the service
+// at once.
+
+#include <string>
+#include <vector>
+
+#include "brindle/data/data_proxy.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/shell/storage_messages.h"
+#include "core/EventNotification.h"
+#include "core/cache_notice.h"
+#include "gtest/gtest.h"
+#include "tests/gui_common/gui_test.h"
+
+namespace {
+
+class NoticeObserver : public DataProxyObserver {
+ public:
+  void OnCacheNotice(const scoped_refptr<cache::CacheNotice>& notice) override {
+    notices.push_back(notice);
+  }
+  std::vector<scoped_refptr<cache::CacheNotice> > notices;
+};
+
+class CacheNoticeTest : public gui_test::FakeDataLayerTest {
+ protected:
+  void SetUp() override {
+    gui_test::FakeDataLayerTest::SetUp();
+    GuiDataManager::GetInstance()->InitModules();
+    proxy()->observers().AddObserver(&observer_);
+    fake()->ClearLog();
+  }
+  void TearDown() override {
+    proxy()->observers().RemoveObserver(&observer_);
+    GuiDataManager::GetInstance()->ShutdownModules();
+    gui_test::FakeDataLayerTest::TearDown();
+  }
+  DataProxy* proxy() { return GuiDataManager::GetInstance()->GetDataProxy(); }
+
+  NoticeObserver observer_;
+};
+
+TEST_F(CacheNoticeTest, ANoticeIsPassedOnAndANewCacheIsFilledAtOnce) {
+  struct Case {
+    const char* name;
+    cache::CacheNotice::Kind kind;
+    bool syncs;
+  } cases[] = {
+      {"a damaged database set aside", cache::CacheNotice::kDatabaseSetAside, true},
+      {"work of the last run not kept", cache::CacheNotice::kWritesNotKept, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    observer_.notices.clear();
+    fake()->ClearLog();
+    scoped_refptr<cache::CacheNotice> notice(new cache::CacheNotice(c.kind));
+    fake()->Raise(&Brindle::DataEventObserver::OnCacheNotice, notice);
+    ASSERT_EQ(1u, observer_.notices.size());
+    EXPECT_EQ(notice, observer_.notices[0]);
+    EXPECT_EQ(c.syncs ? 1u : 0u, fake()->LogOf("StartSync").size());
+  }
+}
+
+TEST(CacheNoticeTextTest, TheTextsNameWhatWasKeptAndWhatWasNot) {
+  scoped_refptr<cache::CacheNotice> set_aside(
+      new cache::CacheNotice(cache::CacheNotice::kDatabaseSetAside));
+  set_aside->set_aside = FilePath("/data/42/photo.db.damaged-20260101-120000");
+  set_aside->uploads_kept = 3;
+  set_aside->not_kept.photos = {"海边.jpg"};
+  set_aside->unnamed_uploads = 2;
+  const QString text = CacheNoticeText(*set_aside);
+  for (const char* part : {"/data/42/photo.db.damaged-20260101-120000", "3张", "海边.jpg", "2张"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+
+  scoped_refptr<cache::CacheNotice> unreadable(
+      new cache::CacheNotice(cache::CacheNotice::kDatabaseSetAside));
+  unreadable->readable = false;
+  EXPECT_TRUE(CacheNoticeText(*unreadable).contains(QString::fromUtf8("无法读取")));
+
+  cache::NotKept not_kept;
+  for (int i = 0; i < 25; ++i) not_kept.photos.push_back("p" + std::to_string(i) + ".jpg");
+  not_kept.albums = {"旅行"};
+  not_kept.exports = 4;
+  not_kept.other = 7;
+  scoped_refptr<cache::CacheNotice> last_run(
+      new cache::CacheNotice(cache::CacheNotice::kWritesNotKept));
+  last_run->not_kept = not_kept;
+  const QString lines = CacheNoticeText(*last_run);
+  for (const char* part : {"上次运行", "p0.jpg", "p19.jpg", "另有5项", "旅行", "4张", "7项"})
+    EXPECT_TRUE(lines.contains(QString::fromUtf8(part))) << part << "\n" << lines.toStdString();
+  EXPECT_FALSE(lines.contains(QStringLiteral("p20.jpg")));
+}
+
+}  // namespace

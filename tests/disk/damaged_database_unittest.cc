@@ -1,0 +1,213 @@
+// A photo database that is damaged or another program's is set aside and a
+// new one made at once, keeping the queued work that can still be read.
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/file_path.h"
+#include "core/CacheManager.h"
+#include "core/proto/Protobuf.pb.h"
+#include "core/sql/connection.h"
+#include "gtest/gtest.h"
+#include "tests/disk/disk_cache_test.h"
+
+namespace disk_test {
+namespace {
+
+const UniqueID kLocalAlbum(1, 10);
+const UniqueID kServiceAlbum(2, 10);
+const UniqueID kPhotoA(1, 20);
+const UniqueID kPhotoB(2, 20);
+const UniqueID kPhotoLost(3, 20);
+const UniqueID kExport(9, 30);
+
+class DamagedDatabaseTest : public DiskCacheTest {
+ protected:
+  // The queued work of a run: an album made by an import with one upload,
+  // an upload into an album of the service, an upload whose record no
+  // longer names its file, and an export.
+  void MakeQueuedWork() {
+    manager_->AppendCollection(NewAlbum(kLocalAlbum, "新相册", true), nullptr);
+    manager_->AppendCollection(NewAlbum(kServiceAlbum, "旅行", false), nullptr);
+    manager_->AppendPhoto(kLocalAlbum, kPhotoA, NewPhoto(kPhotoA, "a.jpg"),
+                          FilePath("/pictures/a.jpg"), nullptr);
+    manager_->SetPhotoThumbnail(kPhotoA, Bytes("thumbnail of a"));
+    manager_->AppendPhoto(kServiceAlbum, kPhotoB, NewPhoto(kPhotoB, "b.jpg"),
+                          FilePath("/pictures/b.jpg"), nullptr);
+    manager_->AppendPhoto(kServiceAlbum, kPhotoLost, NewPhoto(kPhotoLost, "丢失.jpg"),
+                          FilePath("/pictures/丢失.jpg"), nullptr);
+    scoped_refptr<Protobuf::TaskList> exports(new Protobuf::TaskList);
+    Protobuf::Task* task = exports->add_tasks();
+    task->set_id(kExport.ToBytes());
+    task->set_photo(kPhotoB.ToBytes());
+    task->set_collection_id(kServiceAlbum.ToBytes());
+    task->set_type(Protobuf::TASK_DOWNLOAD);
+    task->set_param("/export");
+    manager_->AppendDownload(exports);
+    Restart();
+    Exec("UPDATE photos SET SrcFile=NULL, OriginalFile=NULL WHERE id1=3");
+  }
+
+  void Exec(const std::string& sql) {
+    sql::Connection db;
+    ASSERT_TRUE(db.Open((user_ / "photo.db").string()));
+    ASSERT_TRUE(db.Execute(sql.c_str())) << sql;
+  }
+
+  fs::path db_path() const { return user_ / "photo.db"; }
+};
+
+// Writes |bytes| over the whole file.
+void Overwrite(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string RandomBytes(size_t size) {
+  std::mt19937 random(59);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xff);
+  return bytes;
+}
+
+// Every table of the cache under its name, with other columns.
+void MakeForeign(const fs::path& path) {
+  fs::remove(path);
+  sql::Connection db;
+  ASSERT_TRUE(db.Open(path.string()));
+  for (const char* table : {"collections", "collectionPhotoPairs", "collectionsShared", "Contacts",
+                            "photos", "Thumbnail", "Task"}) {
+    ASSERT_TRUE(db.Execute(
+        (std::string("CREATE TABLE ") + table + " (id INTEGER PRIMARY KEY, body TEXT)").c_str()));
+    ASSERT_TRUE(db.Execute(
+        (std::string("INSERT INTO ") + table + " (body) VALUES ('another program')").c_str()));
+  }
+  ASSERT_TRUE(
+      db.Execute("CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value "
+                 "LONGVARCHAR)"));
+  ASSERT_TRUE(db.Execute("INSERT INTO meta VALUES ('version', 5), ('last_compatible_version', 4)"));
+}
+
+struct DamageCase {
+  const char* name;
+  std::function<void(const fs::path&)> damage;
+  bool readable;
+  // Uploads carried over; -1: whatever can be read (the answer and the
+  // notice must agree).
+  int kept;
+  std::vector<std::string> named;
+};
+
+TEST_F(DamagedDatabaseTest, ADamagedOrForeignDatabaseIsSetAsideAndANewOneMadeAtOnce) {
+  const std::vector<DamageCase> cases = {
+      {"random bytes",
+       [](const fs::path& p) { Overwrite(p, RandomBytes(64 * 1024)); },
+       false,
+       0,
+       {}},
+      {"zeros",
+       [](const fs::path& p) { Overwrite(p, std::string(64 * 1024, '\0')); },
+       false,
+       0,
+       {}},
+      {"cut to half",
+       [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); },
+       false,
+       -1,
+       {}},
+      {"cut to 4 KB", [](const fs::path& p) { fs::resize_file(p, 4096); }, false, -1, {}},
+      {"tables of another program", &MakeForeign, true, 0, {}},
+      // One table that is not the cache's is enough; the uploads are read.
+      {"one table of another program",
+       [](const fs::path& p) {
+         sql::Connection db;
+         ASSERT_TRUE(db.Open(p.string()));
+         ASSERT_TRUE(db.Execute("DROP TABLE Contacts"));
+         ASSERT_TRUE(db.Execute("CREATE TABLE Contacts (who TEXT)"));
+       },
+       true,
+       2,
+       {"丢失.jpg"}},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartAfresh();
+    MakeQueuedWork();
+    DeleteManager();
+    c.damage(db_path());
+    const std::string damaged = ReadAll(db_path());
+    ClearNotices();
+    NewManager();
+
+    // The first operation finds the file unusable: it is set aside and the
+    // queued work that can be read is there at once.
+    int answers = 0;
+    std::vector<UniqueID> uploads = UploadList(&answers);
+    ASSERT_EQ(1, answers);
+    std::vector<fs::path> aside = FilesStartingWith("photo.db.damaged-");
+    ASSERT_EQ(1u, aside.size());
+    EXPECT_EQ(damaged, ReadAll(aside[0]));  // kept whole, for a bug report
+    EXPECT_TRUE(FilesStartingWith("photo.db-").empty());
+
+    std::vector<scoped_refptr<cache::CacheNotice> > notices = Notices();
+    ASSERT_EQ(1u, notices.size());
+    const cache::CacheNotice& notice = *notices[0];
+    EXPECT_EQ(cache::CacheNotice::kDatabaseSetAside, notice.kind);
+    EXPECT_EQ(aside[0].string(), notice.set_aside.value());
+    EXPECT_EQ(c.readable, notice.readable);
+    EXPECT_EQ(static_cast<int>(uploads.size()), notice.uploads_kept);
+    if (c.kept >= 0) {
+      EXPECT_EQ(c.kept, notice.uploads_kept);
+      EXPECT_EQ(c.named, notice.not_kept.photos);
+    }
+    if (c.kept == 2) {
+      EXPECT_EQ((std::vector<UniqueID>{kPhotoA, kPhotoB}), uploads);
+      // Its album (made by the import) and its thumbnail came along; the
+      // service's album is worked again by the next synchronisation, and
+      // the export goes on.
+      EXPECT_EQ(1, QueryInt("SELECT NotUpload FROM collections WHERE id1=1"));
+      EXPECT_EQ(0, QueryInt("SELECT LastModify FROM collections WHERE id1=2"));
+      EXPECT_EQ(1, QueryInt("SELECT COUNT(*) FROM Thumbnail WHERE id1=1"));
+      EXPECT_EQ(1, QueryInt("SELECT COUNT(*) FROM Task WHERE type=1"));
+      EXPECT_EQ(1, QueryInt("SELECT COUNT(*) FROM collectionPhotoPairs WHERE photoid1=2"));
+    }
+
+    // The new cache stores and answers.
+    manager_->AppendPhoto(kLocalAlbum, UniqueID(7, 70), NewPhoto(UniqueID(7, 70), "new.jpg"),
+                          FilePath("/pictures/new.jpg"), nullptr);
+    EXPECT_TRUE(manager_->Flush());
+    EXPECT_EQ(1, QueryInt("SELECT COUNT(*) FROM photos WHERE id1=7"));
+    // Told once: neither later operations nor the next run tell again.
+    UploadList();
+    Restart();
+    UploadList();
+    EXPECT_EQ(1u, Notices().size());
+    EXPECT_EQ(1u, FilesStartingWith("photo.db.damaged-").size());
+  }
+}
+
+// A file that turns out damaged while the cache uses it is set aside then,
+// and the writes still queued go to the new one.
+TEST_F(DamagedDatabaseTest, DamageFoundWhileInUseSetsTheFileAsideAndKeepsTheQueue) {
+  MakeQueuedWork();
+  ASSERT_EQ(3u, UploadList().size());
+  manager_->UpdatePhoto(NewPhoto(UniqueID(8, 80), "queued.jpg"));
+  Settle();
+  OnDB([&] {
+    ASSERT_EQ(1u, manager_->queued_task_count());
+    // What a statement meeting a damaged page reports.
+    manager_->photo_db()->db().OnSqliteError(11 /* SQLITE_CORRUPT */, "SELECT");
+  });
+  std::vector<UniqueID> uploads = UploadList();
+  EXPECT_EQ((std::vector<UniqueID>{kPhotoA, kPhotoB}), uploads);
+  EXPECT_EQ(1u, FilesStartingWith("photo.db.damaged-").size());
+  ASSERT_EQ(1u, Notices().size());
+  EXPECT_TRUE(manager_->Flush());
+  EXPECT_EQ(1, QueryInt("SELECT COUNT(*) FROM photos WHERE id1=8"));
+}
+
+}  // namespace
+}  // namespace disk_test
