@@ -64,8 +64,6 @@ void PhotoImporter::StopImportPoolForTesting() {
 PhotoImporter::PhotoImporter()
     : m_thread(nullptr),
       m_poolSize(0),
-      m_activeCount(0),
-      m_loadingCount(0),
       m_running(true),
       m_started(false),
       m_importWork(0),
@@ -332,9 +330,8 @@ void PhotoImporter::StartQueue() {
     // nothing to go with: it loads again whatever the slots, or nothing
     // would ever start it; nor has one whose loading failed, which would
     // fail again for a cause that may be gone.
-    if (m_loadingCount < kMaxLoading || !head->ready_to_send() || head->error_code()) {
+    if (loading_count() < kMaxLoading || !head->ready_to_send() || head->error_code()) {
       head->set_queue_started(false);
-      --m_activeCount;
       StartJobLoad(head.get());
     } else {
       head->StartUpload();
@@ -348,8 +345,6 @@ void PhotoImporter::StartQueue() {
 }
 
 void PhotoImporter::StartJobLoad(PhotoImportJob* job) {
-  ++m_activeCount;
-  ++m_loadingCount;
   job->set_queue_started(true);
   job->StartInitData();
 }
@@ -360,34 +355,52 @@ void PhotoImporter::LoadNextAhead() {
   // there, before files imported since). Loading a later job first would
   // leave that one unstarted at the head with every slot taken. The list
   // is looked at afresh for each: a load that ends at once changes it.
-  while (m_loadingCount < kMaxLoading &&
-         m_activeCount<kMaxActiveJobs&& static_cast<int32>(m_uploadJobs.size())> m_activeCount) {
-    JobList::iterator it = m_uploadJobs.begin();
-    std::advance(it, m_activeCount);
-    if ((*it)->queue_started()) return;
+  while (loading_count() < kMaxLoading) {
+    JobList::iterator it = FirstUnstarted();
+    if (it == m_uploadJobs.end() || active_count() >= kMaxActiveJobs) return;
     scoped_refptr<PhotoImportJob> next = *it;
     StartJobLoad(next.get());
   }
 }
 
+PhotoImporter::JobList::iterator PhotoImporter::FirstUnstarted() {
+  JobList::iterator it = m_uploadJobs.begin();
+  while (it != m_uploadJobs.end() && (*it)->queue_started()) ++it;
+  return it;
+}
+
+int32 PhotoImporter::active_count() const {
+  int32 count = 0;
+  for (JobList::const_iterator it = m_uploadJobs.begin();
+       it != m_uploadJobs.end() && (*it)->queue_started(); ++it) {
+    ++count;
+  }
+  return count;
+}
+
+int32 PhotoImporter::loading_count() const {
+  // A job that left the queue holds no slot, whatever its loading does; a
+  // stopped one holds its slot until its loading ends.
+  int32 count = 0;
+  for (JobList::const_iterator it = m_uploadJobs.begin();
+       it != m_uploadJobs.end() && (*it)->queue_started(); ++it) {
+    if ((*it)->init_started()) ++count;
+  }
+  return count;
+}
+
 void PhotoImporter::RecountFromHead() {
-  // The started jobs are the front of the list; the loading one, if any,
-  // is among them.
-  m_activeCount = 0;
-  m_loadingCount = 0;
+  // The started jobs are the front of the list: one out of turn is started
+  // no more.
   bool prefix = true;
   for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
     PhotoImportJob* job = it->get();
-    if (prefix && job->queue_started()) {
-      ++m_activeCount;
-      if (job->init_started()) ++m_loadingCount;
-    } else {
-      prefix = false;
-      job->set_queue_started(false);
-      if (job->init_started()) {
-        // Loading out of turn: let it end quietly; it loads again in turn.
-        job->Stop();
-      }
+    if (prefix && job->queue_started()) continue;
+    prefix = false;
+    job->set_queue_started(false);
+    if (job->init_started()) {
+      // Loading out of turn: let it end quietly; it loads again in turn.
+      job->Stop();
     }
   }
 }
@@ -395,7 +408,6 @@ void PhotoImporter::RecountFromHead() {
 void PhotoImporter::OnUploadJobInitDone(PhotoImportJob* job) {
   if (!CHECKED(job)) return;
   scoped_refptr<PhotoImportJob> keep(job);
-  if (m_loadingCount > 0) --m_loadingCount;
   JobList::iterator it = m_uploadJobs.begin();
   while (it != m_uploadJobs.end() && it->get() != job) ++it;
   if (it == m_uploadJobs.end()) {
@@ -420,7 +432,6 @@ void PhotoImporter::OnUploadJobInitDropped(PhotoImportJob* job) {
   if (!job->queue_started()) return;
   if (std::find(m_uploadJobs.begin(), m_uploadJobs.end(), job) == m_uploadJobs.end()) return;
   scoped_refptr<PhotoImportJob> keep(job);
-  if (m_loadingCount > 0) --m_loadingCount;
   // Paused too, the next photos load ahead in the slot.
   LoadNextAhead();
 }
@@ -440,32 +451,25 @@ void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
   job->set_queue_started(false);
 
   if (code == error_code::NO_FREE_SPACE) {
-    m_activeCount = 0;
-    m_loadingCount = 0;
     m_started = false;
     JobList remaining;
     remaining.swap(m_uploadJobs);
     for (JobList::iterator it = remaining.begin(); it != remaining.end(); ++it) {
       PhotoImportJob* other = it->get();
-      other->Stop();
       other->set_queue_started(false);
-      // The bytes go first: a loading still running reads the data it was
-      // given, so the error is written on the job's own copy.
-      other->ReleaseLoadedBytes();
-      if (other->upload_data()) other->upload_data()->m_errorCode = error_code::NO_FREE_SPACE;
+      other->FailWith(error_code::NO_FREE_SPACE);
       OnPhotoUploadError(other->photo_id(), other->file_path(), error_code::NO_FREE_SPACE);
       m_failedJobs.push_back(*it);
     }
     return;
   }
 
-  if (m_activeCount > 0) --m_activeCount;
   if (m_uploadJobs.empty()) {
     m_started = false;
     return;
   }
   PhotoImportJob* head = m_uploadJobs.front().get();
-  if (m_activeCount != 0 && head->queue_started() && m_running) head->StartUpload();
+  if (head->queue_started() && m_running) head->StartUpload();
   LoadNextAhead();
 }
 
@@ -517,7 +521,9 @@ void PhotoImporter::OnCollectionComplected(const UniqueID& collection,
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [this, collection]() { RemoveNotUploadedId(collection); });
   EndCollectionWait();
-  if (!m_uploadJobs.empty() && m_uploadJobs.front()->CollectionID() == collection) {
+  // A paused queue sends nothing: the head goes when the queue goes on.
+  if (m_running && m_started && !m_uploadJobs.empty() &&
+      m_uploadJobs.front()->CollectionID() == collection) {
     m_uploadJobs.front()->OnCollectionReady();
   }
 }
@@ -606,7 +612,6 @@ void PhotoImporter::AsynCancelPhoto(const UniqueID& collection, const UniqueID& 
   scoped_refptr<PhotoImportJob> job = *it;
   job->CancelPhoto(photo);
   const bool was_started = job->queue_started();
-  const bool was_loading = job->init_started();
   job->set_queue_started(false);
   m_uploadJobs.erase(it);
   if (m_uploadJobs.empty()) {
@@ -615,9 +620,7 @@ void PhotoImporter::AsynCancelPhoto(const UniqueID& collection, const UniqueID& 
     EndCollectionWait();
   }
   if (!was_started) return;  // a waiting job holds no place among the started
-  if (m_activeCount > 0) --m_activeCount;
-  if (was_loading && m_loadingCount > 0) --m_loadingCount;
-  if (index == 0 && !m_uploadJobs.empty() && m_activeCount != 0 && m_running && m_started &&
+  if (index == 0 && !m_uploadJobs.empty() && m_running && m_started &&
       m_uploadJobs.front()->queue_started()) {
     m_uploadJobs.front()->StartUpload();
   }
@@ -635,10 +638,7 @@ void PhotoImporter::AsynRetryUploadPhoto(const UniqueID& collection, const Uniqu
   for (JobList::iterator it = m_failedJobs.begin(); it != m_failedJobs.end(); ++it) {
     if ((*it)->photo_id() != photo) continue;
     scoped_refptr<PhotoImportJob> job = *it;
-    if (job->upload_data()) {
-      job->upload_data()->m_errorCode = 0;
-      job->upload_data()->m_loaded = false;
-    }
+    job->Requeue();
     job->set_queue_started(false);
     m_uploadJobs.push_back(job);
     m_failedJobs.erase(it);

@@ -194,9 +194,12 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   int32 import_work_count() const { return m_importWork; }
   size_t upload_job_count() const { return m_uploadJobs.size(); }
   size_t failed_job_count() const { return m_failedJobs.size(); }
-  int32 active_count() const { return m_activeCount; }
-  bool loading() const { return m_loadingCount > 0; }
-  int32 loading_count() const { return m_loadingCount; }
+  // The jobs started (loading, loaded or sending): the front of the list.
+  int32 active_count() const;
+  bool loading() const { return loading_count() > 0; }
+  // Started jobs whose loading has not ended yet: at most kMaxLoading, but
+  // for a head that has to load again while both slots are taken.
+  int32 loading_count() const;
   bool running() const { return m_running; }
   bool started() const { return m_started; }
   // The job sending waits to try its requests again, or the queue waits to
@@ -218,8 +221,11 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   int32 ImportLimit();
   // Hands |work| to the pool; false once the pool has stopped.
   bool PostImportWork(base::OnceClosure work);
-  // Counts the started jobs again from the head after jobs left the list.
+  // Keeps the started jobs the front of the list after jobs left it: one
+  // started out of turn is started no more.
   void RecountFromHead();
+  // The first job not started, or the end.
+  JobList::iterator FirstUnstarted();
   // Tells the GUI when waiting_for_retry() changed from |before|.
   void TellWaiting(bool before);
   // The queue no longer waits to ask for its head's album again.
@@ -240,10 +246,6 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // The threads of the per-file import work; made at the first import.
   std::unique_ptr<ImportPool> m_pool;  // Guarded by m_threadLock.
   int32 m_poolSize;                    // Guarded by m_threadLock.
-  int32 m_activeCount;
-  // Started jobs whose loading has not ended yet: at most kMaxLoading, but
-  // for a head that has to load again while both slots are taken.
-  int32 m_loadingCount;
   bool m_running;
   bool m_started;
   // Import work on the pool (also of a job cancelled meanwhile), until its
