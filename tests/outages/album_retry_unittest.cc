@@ -1,7 +1,9 @@
 // An album made during an import that the service will not create yet: the
 // queue asks for it again after growing pauses, at once when the network
-// comes back after a cut, and its photos go once it exists.
+// comes back after a cut (not when only its own requests break), and its
+// photos go once it exists.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +28,11 @@ class AlbumRetryTest : public UploadTest {
   void SetUp() override {
     UploadTest::SetUp();
     cache_.AddCollection(kFresh, "新建", true);
-    // Only the creation of the album meets the outage.
-    outage_ = std::make_unique<Outage>(
-        &service_, [](const fake::FakeRequest& request) { return request.path == "album"; });
+    // Only the creation of the album meets the outage, unless the whole
+    // network is cut.
+    outage_ = std::make_unique<Outage>(&service_, [this](const fake::FakeRequest& request) {
+      return whole_network_.load() || request.path == "album";
+    });
   }
   void TearDown() override {
     service_.Stop();
@@ -36,13 +40,13 @@ class AlbumRetryTest : public UploadTest {
     UploadTest::TearDown();
   }
 
-  void AppendPhotos(int count) {
+  void AppendPhotos(int count, const UniqueID& album = kFresh) {
     std::vector<FilePath> files;
     for (int i = 0; i < count; ++i) {
-      files.push_back(
-          WriteFile("a" + std::to_string(i) + ".jpg", image_test::MakeJpeg(64 + i, 48, 60)));
+      files.push_back(WriteFile("a" + std::to_string(album.low) + "_" + std::to_string(i) + ".jpg",
+                                image_test::MakeJpeg(64 + i, 48, 60)));
     }
-    Append(kFresh, files);
+    Append(album, files);
   }
 
   size_t QueuedJobs() {
@@ -50,6 +54,7 @@ class AlbumRetryTest : public UploadTest {
   }
 
   std::unique_ptr<Outage> outage_;
+  std::atomic<bool> whole_network_{false};
 };
 
 // The service refuses the album for six rounds: each pause is longer than
@@ -85,24 +90,53 @@ TEST_F(AlbumRetryTest, ARefusedAlbumIsAskedForAgainAfterGrowingPauses) {
   EXPECT_EQ(2, recorder_.CountStatus(Brindle::UPLOAD_QUEUED));
 }
 
-// Cut off, the queue waits its pause, but an answer of the service to any
-// other request says the network is back: the album is asked for at once.
-TEST_F(AlbumRetryTest, AfterACutAnAnswerOfTheServiceAsksForTheAlbumAtOnce) {
-  outage_->Cut();
-  AppendPhotos(2);
-  RunUntil([&]() { return outage_->hit() == 1 && retry_clock_->pending() == 1; });
-  // A task on the Worker after the failure's: the queue waits by then.
-  EXPECT_TRUE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
-  outage_->Restore();
-  Brindle::ServiceAnswers::NoteRequestEnded(200, net::URLRequestStatus());
-  RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 2; });
-  WaitUntilQueueEmpty();
-  // No time passed on the retry clock.
-  EXPECT_EQ(0, retry_clock_->now_ms());
-  EXPECT_EQ(1u, upload_->Collections().count(kFresh.ToBytes()));
-  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
-  // A cut is no refusal: the photos only wait.
-  EXPECT_EQ(0, recorder_.CountStatus(Brindle::UPLOAD_ALBUM_REFUSED));
+// Cut off, the queue waits its pause; once the probe found the network cut,
+// the first answer of the service says it is back: the album is asked for at
+// once. When only the album's own requests break while the service answers
+// the rest, an answer elsewhere brings nothing sooner: the album is asked
+// again at its pause.
+TEST_F(AlbumRetryTest, AnAnswerAsksForTheAlbumAtOnceOnlyAfterTheNetworkWasCut) {
+  struct Case {
+    const char* name;
+    bool whole_network;
+  };
+  const Case cases[] = {{"the network cut", true}, {"only the album's requests break", false}};
+  int done = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UniqueID album(4800 + done, 5);
+    cache_.AddCollection(album, "新建", true);
+    whole_network_ = c.whole_network;
+    outage_->Cut();
+    const size_t asked = service_.RequestsFor("album").size();
+    AppendPhotos(2, album);
+    RunUntil([&]() { return service_.RequestsFor("album").size() == asked + 1; });
+    RunUntil([]() { return ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }); });
+    // The probe's verdict: cut, or the service answers.
+    RunUntil([&]() {
+      return c.whole_network ? Brindle::ServiceAnswers::ServiceUnreachable()
+                             : !Brindle::ServiceAnswers::NetworkDown();
+    });
+    outage_->Restore();
+    const int64 now = retry_clock_->now_ms();
+    Brindle::ServiceAnswers::NoteRequestEnded(200, net::URLRequestStatus());
+    if (!c.whole_network) {
+      // Nothing is asked before the pause.
+      OnWorker([]() {});
+      RunPending();
+      EXPECT_EQ(asked + 1, service_.RequestsFor("album").size());
+      EXPECT_EQ(done, recorder_.CountStatus(Brindle::UPLOAD_DONE));
+      retry_clock_->AdvanceToNext();
+    }
+    done += 2;
+    RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == done; });
+    WaitUntilQueueEmpty();
+    EXPECT_EQ(c.whole_network, retry_clock_->now_ms() == now);
+    EXPECT_EQ(1u, upload_->Collections().count(album.ToBytes()));
+    EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+    // A cut is no refusal: the photos only wait.
+    EXPECT_EQ(0, recorder_.CountStatus(Brindle::UPLOAD_ALBUM_REFUSED));
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/ReplyCollector.h"
 #include "core/SyncManager.h"
 #include "core/WSWrapper.h"
+#include "core/network_retry.h"
 #include "tests/outages/outage.h"
 #include "tests/sync/sync_test_util.h"
 
@@ -102,8 +103,9 @@ TEST_F(SyncRecoveryTest, ACutFirstSyncComesBackWithTheNetwork) {
 }
 
 // A sync the network broke off starts again as soon as any other request
-// gets an answer, without waiting out its pause; one the service refused as
-// busy waits its pause, whatever else is answered.
+// gets an answer once the network was found cut, without waiting out its
+// pause; one the service refused as busy waits its pause, whatever else is
+// answered.
 TEST_F(SyncRecoveryTest, AnAnswerElsewhereStartsASyncTheNetworkBrokeOff) {
   struct Case {
     const char* name;
@@ -122,6 +124,8 @@ TEST_F(SyncRecoveryTest, AnAnswerElsewhereStartsASyncTheNetworkBrokeOff) {
       outage_->Refuse(503);
     manager()->Start();
     RunUntil([&]() { return hub_.sync_waits.size() == waits + 1; });
+    // The probe of the service found the network cut.
+    if (c.cut) RunUntil([]() { return Brindle::ServiceAnswers::ServiceUnreachable(); });
     outage_->Restore();
     const int64 now = retry_clock_->now_ms();
 
