@@ -815,11 +815,13 @@ bool PhotoUploadJob::RetryLater(UploadRequest* request) {
   if (kind == UPLOAD_ORIGINAL_PART && m_partStatus.GetPartSize(index) <= 0) return false;
   if (!m_retry.waiting()) {
     // One round per pause, however many requests failed together: the tries
-    // are counted over time, not per request.
-    if (m_retryCount >= kMaxRetries) return false;
-    ++m_retryCount;
-    const int64 delay_ms = m_retry.Schedule(
+    // are counted over time, not per request, and only while the service
+    // answers. While the network is found out nothing is tried; the round
+    // comes with its return, and a failure in the outage uses no try.
+    if (m_retry.tries() >= kMaxRetries) return false;
+    const int64 delay_ms = m_retry.ScheduleThroughOutage(
         FROM_HERE, [this]() { SendParked(); }, FailedAtNetworkLevel(*request));
+    m_retryCount = m_retry.tries();
     LOG(INFO) << "upload of photo " << photo_id() << " tries again in " << delay_ms << " ms ("
               << m_retryCount << " of " << kMaxRetries << ")";
   }
@@ -829,6 +831,8 @@ bool PhotoUploadJob::RetryLater(UploadRequest* request) {
 }
 
 void PhotoUploadJob::SendParked() {
+  // A round the network's return brought counts no try.
+  m_retryCount = m_retry.tries();
   std::vector<std::pair<int32, int32> > parked;
   parked.swap(m_parked);
   if (m_state != UploadState::kWaitingForRetry || !m_uploadData.get() || !m_uploadData->m_loaded)

@@ -150,6 +150,7 @@ class PhotoUploadJob : private ReplyCollector::Owner {
   bool did_display_finish() const { return m_didDisplayFinish; }
   bool did_original_finish() const { return m_didOriginalFinish; }
   uint64 sent_bytes() const { return m_sentBytes; }
+  // Rounds of retries used in a row while the service answered.
   int32 retry_count() const { return m_retryCount; }
   bool waiting_for_retry() const { return m_state == UploadState::kWaitingForRetry; }
 

@@ -55,6 +55,9 @@ struct AnswerState {
   bool busy = false;
   // The round's timer waits while this lives.
   std::shared_ptr<int> round_token;
+  // A probe is on its way; its round's timer waits.
+  bool probe_on_its_way = false;
+  bool timer_waits = false;
 
   bool HasLiveWaiter() const {
     for (const Waiter& waiter : waiting) {
@@ -66,6 +69,8 @@ struct AnswerState {
     ++round;
     busy = false;
     round_token.reset();
+    probe_on_its_way = false;
+    timer_waits = false;
   }
 };
 
@@ -91,6 +96,7 @@ class Probe : public ReplyCollector::Owner {
   // the pause.
   void Unanswered();
   void ArmTimer(uint64 round, std::weak_ptr<const void> token);
+  void SetOnItsWay(bool on_its_way);
 
   scoped_refptr<ReplyCollector> m_request;
   uint64 m_round = 0;
@@ -144,6 +150,7 @@ void Probe::Send(uint64 round) {
     m_answersAtSend = state.answers;
     unreachable = state.reach == Reach::kUnreachable;
     token = state.round_token;
+    state.probe_on_its_way = true;
   }
   if (m_round != round) m_armedRound = 0;
   m_round = round;
@@ -155,6 +162,7 @@ void Probe::Send(uint64 round) {
   scoped_refptr<Transfer::WSClient> client = make ? make() : nullptr;
   if (!m_request->Start(client)) {
     m_request = nullptr;
+    SetOnItsWay(false);
     Unanswered();
   }
 }
@@ -162,6 +170,7 @@ void Probe::Send(uint64 round) {
 void Probe::OnReplyCompleted(ReplyCollector* reply) {
   if (reply != m_request.get()) return;
   m_request = nullptr;
+  SetOnItsWay(false);
   // An answer ended the round already (NoteRequestEnded came first).
   const bool answered = reply->request_status().is_success() && reply->status_code() > 0 &&
                         reply->status_code() < 500;
@@ -180,7 +189,18 @@ void Probe::Unanswered() {
   if (m_armedRound != m_round) ArmTimer(m_round, token);
 }
 
+void Probe::SetOnItsWay(bool on_its_way) {
+  AnswerState& state = State();
+  std::lock_guard<std::mutex> hold(state.mutex);
+  if (state.round == m_round) state.probe_on_its_way = on_its_way;
+}
+
 void Probe::ArmTimer(uint64 round, std::weak_ptr<const void> token) {
+  {
+    AnswerState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    if (state.round == round) state.timer_waits = true;
+  }
   m_armedRound = round;
   base::RetryClock::PostAfterWhile(
       FROM_HERE, [round]() { TheProbe().Due(round); }, ServiceAnswers::kProbeIntervalMs,
@@ -190,13 +210,20 @@ void Probe::ArmTimer(uint64 round, std::weak_ptr<const void> token) {
 void Probe::Due(uint64 round) {
   if (m_armedRound == round) m_armedRound = 0;
   if (m_round != round) return;
-  if (m_request) {
+  const bool hung = m_request.get() != nullptr;
+  if (hung) {
     // No answer within the pause: the probe counts as none.
     m_request->Detach();
     m_request = nullptr;
+  }
+  {
     AnswerState& state = State();
     std::lock_guard<std::mutex> hold(state.mutex);
-    if (state.round == round && state.answers == m_answersAtSend) state.reach = Reach::kUnreachable;
+    if (state.round == round) {
+      state.timer_waits = false;
+      state.probe_on_its_way = false;
+      if (hung && state.answers == m_answersAtSend) state.reach = Reach::kUnreachable;
+    }
   }
   Send(round);
 }
@@ -354,6 +381,13 @@ bool ServiceAnswers::Probing() {
   AnswerState& state = State();
   std::lock_guard<std::mutex> hold(state.mutex);
   return state.probing;
+}
+
+// static
+bool ServiceAnswers::NextProbeWaits() {
+  AnswerState& state = State();
+  std::lock_guard<std::mutex> hold(state.mutex);
+  return state.probing && state.timer_waits && !state.probe_on_its_way;
 }
 
 // static

@@ -100,6 +100,9 @@ class ServiceAnswers {
   static void StopProbing();
   // Whether probes may be sent.
   static bool Probing();
+  // Whether the next probe waits its pause, none being on its way (the
+  // moment a test may move its clock to the next probe).
+  static bool NextProbeWaits();
 
   // Tests: forgets the state and every waiting closure (probing stays as
   // the data layer set it).
