@@ -139,6 +139,8 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob> {
   void FailWith(int32 code) { m_upload.FailWith(code); }
   // A failed job is queued again.
   void Requeue() { m_upload.Requeue(); }
+  // Its album waits for the service: it waits its turn again, unloaded.
+  void SetAside() { m_upload.SetAside(); }
   // The job goes; with |remove_photo| the photo leaves its collection.
   void Cancel(bool remove_photo);
   void CancelPhoto(const UniqueID& photo_id);

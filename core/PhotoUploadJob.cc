@@ -933,6 +933,11 @@ void PhotoUploadJob::Requeue() {
   Go(UploadEvent::kRequeue);
 }
 
+void PhotoUploadJob::SetAside() {
+  CancelRequests();
+  if (Go(UploadEvent::kSetAside)) ReleaseLoadedBytes();
+}
+
 void PhotoUploadJob::DeletePhotoFromCollection(const UniqueID& photo_id) {
   ImportCache* cache = ImportCache::Get();
   if (!cache) return;

@@ -127,6 +127,9 @@ class PhotoUploadJob : private ReplyCollector::Owner {
   void FailWith(int32 code);
   // A failed job is queued again: its next loading finds the file as it is.
   void Requeue();
+  // Its album waits for the service: requests stop, the loaded bytes go and
+  // a loading's result is dropped; it loads again when its turn comes.
+  void SetAside();
   // The photo leaves the queue; with |remove_photo| it leaves its
   // collection too.
   void Cancel(bool remove_photo);

@@ -94,6 +94,10 @@ bool NextUploadState(UploadState state, UploadEvent event, UploadState phase, Up
       if (state != S::kFailed) return false;
       to = S::kQueued;
       break;
+    case E::kSetAside:
+      if (state == S::kDone || state == S::kFailed) return false;
+      to = S::kQueued;
+      break;
   }
   *next = to;
   return true;
@@ -140,6 +144,7 @@ const char* UploadEventName(UploadEvent event) {
     case UploadEvent::kSucceed: return "succeed";
     case UploadEvent::kFail: return "fail";
     case UploadEvent::kRequeue: return "requeue";
+    case UploadEvent::kSetAside: return "set aside";
     case UploadEvent::kCancel: return "cancel";
   }
   return "?";

@@ -20,8 +20,9 @@
 // Any sending state --retry later--> waiting for retry --recovered--> the
 // sending state it left. Any state but done and cancelled --fail--> failed
 // --requeue--> queued. A stop (a pause) takes a loading back to queued and
-// a sending or waiting job back to loaded (its bytes stay). Cancel ends
-// everything but a cancelled job.
+// a sending or waiting job back to loaded (its bytes stay). Set aside (its
+// album waits for the service) takes anything not yet done or failed back to
+// queued, its bytes gone. Cancel ends everything but a cancelled job.
 
 namespace Brindle {
 
@@ -88,6 +89,7 @@ enum class UploadEvent {
   kSucceed,       // the service holds the whole photo
   kFail,          // the upload ended with an error code
   kRequeue,       // a failed upload is queued again by hand
+  kSetAside,      // its album waits for the service: it waits its turn again
   kCancel,        // the photo leaves the queue
 };
 

@@ -4,13 +4,16 @@
 // photos go once it exists.
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/Net/url_request_status.h"
+#include "core/PhotoImportJob.h"
 #include "core/network_retry.h"
 #include "tests/image/test_images.h"
 #include "tests/outages/outage.h"
@@ -88,6 +91,77 @@ TEST_F(AlbumRetryTest, ARefusedAlbumIsAskedForAgainAfterGrowingPauses) {
   EXPECT_FALSE(recorder_.uploads_waiting);
   EXPECT_EQ(2, recorder_.CountStatus(Brindle::UPLOAD_ALBUM_REFUSED));
   EXPECT_EQ(2, recorder_.CountStatus(Brindle::UPLOAD_QUEUED));
+}
+
+// The service refuses to make an album: only its own photos wait. The
+// photos of the album queued behind go up meanwhile; the refused album's
+// photos are not read again while the album is asked for, round after round;
+// once it is made they go up, each read once more, whole.
+TEST_F(AlbumRetryTest, ARefusedAlbumHoldsOnlyItsOwnPhotos) {
+  std::mutex mutex;
+  std::map<std::string, int> loads;
+  auto loads_of = [&](const FilePath& file) {
+    std::lock_guard<std::mutex> hold(mutex);
+    return loads[file.BaseName().value()];
+  };
+  Brindle::PhotoImportJob::SetLoadWorkHookForTesting([&](const FilePath& file) {
+    std::lock_guard<std::mutex> hold(mutex);
+    ++loads[file.BaseName().value()];
+  });
+  const UniqueID known(4901, 5);
+  cache_.AddCollection(known, "旅行", false, UniqueID(5, 5));
+  outage_->Refuse(500);
+  std::vector<FilePath> refused_files, other_files;
+  for (int i = 0; i < 2; ++i) {
+    refused_files.push_back(
+        WriteFile("r" + std::to_string(i) + ".jpg", image_test::MakeJpeg(80 + i, 60, 60)));
+  }
+  for (int i = 0; i < 3; ++i) {
+    other_files.push_back(
+        WriteFile("k" + std::to_string(i) + ".jpg", image_test::MakeJpeg(90 + i, 60, 70)));
+  }
+  Append(kFresh, refused_files);
+  Append(known, other_files);
+
+  // The other album's photos go up while the refused album waits.
+  RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 3; });
+  EXPECT_EQ(2, recorder_.CountStatus(Brindle::UPLOAD_ALBUM_REFUSED));
+  EXPECT_EQ(2u, QueuedJobs());
+  EXPECT_TRUE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
+  RunUntil([&]() { return outage_->hit() == 1 && retry_clock_->pending() == 1; });
+  const int head_loads = loads_of(refused_files[0]);
+  const int second_loads = loads_of(refused_files[1]);
+  EXPECT_EQ(1, head_loads);
+
+  // Round after round only the album is asked for: nothing of its photos
+  // is read again.
+  for (int round = 2; round <= 5; ++round) {
+    SCOPED_TRACE(round);
+    retry_clock_->AdvanceToNext();
+    RunUntil([&]() { return outage_->hit() == round && retry_clock_->pending() == 1; });
+  }
+  OnWorker([]() {});
+  EXPECT_EQ(head_loads, loads_of(refused_files[0]));
+  EXPECT_EQ(second_loads, loads_of(refused_files[1]));
+
+  // The album is made: its photos go up, each read once more.
+  outage_->Restore();
+  retry_clock_->AdvanceToNext();
+  RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 5; });
+  WaitUntilQueueEmpty();
+  Brindle::PhotoImportJob::SetLoadWorkHookForTesting(nullptr);
+  EXPECT_EQ(head_loads + 1, loads_of(refused_files[0]));
+  EXPECT_EQ(second_loads + 1, loads_of(refused_files[1]));
+  EXPECT_EQ(1u, upload_->Collections().count(kFresh.ToBytes()));
+  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+  EXPECT_EQ(2, recorder_.CountStatus(Brindle::UPLOAD_QUEUED));
+  for (size_t i = 0; i < refused_files.size(); ++i) {
+    const UniqueID photo = ImportedId(i);
+    std::string original, on_disk;
+    ASSERT_TRUE(upload_->Original(photo.ToBytes(), &original));
+    ASSERT_TRUE(file_util::ReadFileToString(refused_files[i], &on_disk));
+    EXPECT_TRUE(original == on_disk);
+  }
 }
 
 // Cut off, the queue waits its pause; once the probe found the network cut,

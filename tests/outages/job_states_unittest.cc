@@ -32,7 +32,7 @@ const UploadEvent kUploadEvents[] = {
     UploadEvent::kStop,      UploadEvent::kSendMetadata, UploadEvent::kSendParts,
     UploadEvent::kSendFinal, UploadEvent::kRetryLater,   UploadEvent::kRecovered,
     UploadEvent::kSucceed,   UploadEvent::kFail,         UploadEvent::kRequeue,
-    UploadEvent::kCancel,
+    UploadEvent::kSetAside,  UploadEvent::kCancel,
 };
 
 struct UploadMove {
@@ -84,6 +84,14 @@ const UploadMove kUploadMoves[] = {
     {UploadState::kWaitingForRetry, UploadEvent::kFail, UploadState::kFailed},
     {UploadState::kFailed, UploadEvent::kFail, UploadState::kFailed},
     {UploadState::kFailed, UploadEvent::kRequeue, UploadState::kQueued},
+    // Set aside while its album waits: back to queued, whatever it was doing.
+    {UploadState::kQueued, UploadEvent::kSetAside, UploadState::kQueued},
+    {UploadState::kLoading, UploadEvent::kSetAside, UploadState::kQueued},
+    {UploadState::kLoaded, UploadEvent::kSetAside, UploadState::kQueued},
+    {UploadState::kSendingMetadata, UploadEvent::kSetAside, UploadState::kQueued},
+    {UploadState::kSendingParts, UploadEvent::kSetAside, UploadState::kQueued},
+    {UploadState::kSendingFinal, UploadEvent::kSetAside, UploadState::kQueued},
+    {UploadState::kWaitingForRetry, UploadEvent::kSetAside, UploadState::kQueued},
     // A cancel ends everything but a cancelled job.
     {UploadState::kQueued, UploadEvent::kCancel, UploadState::kCancelled},
     {UploadState::kLoading, UploadEvent::kCancel, UploadState::kCancelled},
