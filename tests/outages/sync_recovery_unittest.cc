@@ -145,6 +145,50 @@ TEST_F(SyncRecoveryTest, AnAnswerElsewhereStartsASyncTheNetworkBrokeOff) {
   }
 }
 
+// A sync the service itself keeps failing (not the network) is started again
+// after pauses that grow past a network cut's cap of a minute, and the GUI
+// hears of the failure once, not at every try. A Start (the user's) runs it
+// at once, and its failure is told again; once the service answers, the sync
+// completes.
+TEST_F(SyncRecoveryTest, ASyncTheServiceKeepsFailingBacksOffFurtherAndIsToldOnce) {
+  BuildWorld();
+  outage_->Refuse(500);
+  manager()->Start();
+  const size_t kFailures = 9;
+  for (size_t failed = 1; failed <= kFailures; ++failed) {
+    SCOPED_TRACE(failed);
+    RunUntil([&]() { return hub_.sync_waits.size() == failed; });
+    if (failed < kFailures) ASSERT_EQ(1, retry_clock_->AdvanceToNext());
+  }
+  Settle();
+  EXPECT_EQ(static_cast<int>(kFailures), hub_.started);
+  EXPECT_EQ(1, hub_.errors);
+  EXPECT_EQ(0, hub_.completed);
+  // Each pause about twice the one before, past a minute: 128 s and 256 s
+  // (spread by up to a fifth) for the eighth and ninth failures.
+  EXPECT_GE(hub_.sync_waits[7], 128000 * 8 / 10);
+  EXPECT_GE(hub_.sync_waits[8], 256000 * 8 / 10);
+  for (size_t i = 1; i < hub_.sync_waits.size(); ++i)
+    EXPECT_GT(hub_.sync_waits[i], hub_.sync_waits[i - 1]) << i;
+
+  // The user starts it: it runs at once, without waiting out the pause, and
+  // its failure is told.
+  const int64 now = retry_clock_->now_ms();
+  manager()->Start();
+  RunUntil([&]() { return hub_.sync_waits.size() == kFailures + 1; });
+  Settle();
+  EXPECT_EQ(now, retry_clock_->now_ms());
+  EXPECT_EQ(static_cast<int>(kFailures) + 1, hub_.started);
+  EXPECT_EQ(2, hub_.errors);
+
+  outage_->Restore();
+  manager()->Start();
+  RunUntil([&]() { return hub_.completed == 1; });
+  Settle();
+  EXPECT_FALSE(RetryWaiting());
+  ExpectCacheEqualsService();
+}
+
 // A Start while a retry waits starts at once and the waiting retry is
 // dropped; shut-down drops a waiting retry too.
 TEST_F(SyncRecoveryTest, AStartOrTheEndDropsTheWaitingRetry) {
