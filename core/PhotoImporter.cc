@@ -380,25 +380,15 @@ PhotoImportJob* PhotoImporter::Head() const {
   return nullptr;
 }
 
-int32 PhotoImporter::active_count() const {
-  // The started jobs are the front of the list, the jobs set aside left out.
+int32 PhotoImporter::CountStarted(bool loading_only) const {
+  // The started jobs are the front of the list, the jobs set aside left
+  // out. A job that left the queue holds no slot, whatever its loading
+  // does; a stopped one holds its slot until its loading ends.
   int32 count = 0;
   for (const scoped_refptr<PhotoImportJob>& job : m_uploadJobs) {
     if (SetAside(job.get())) continue;
     if (!job->queue_started()) break;
-    ++count;
-  }
-  return count;
-}
-
-int32 PhotoImporter::loading_count() const {
-  // A job that left the queue holds no slot, whatever its loading does; a
-  // stopped one holds its slot until its loading ends.
-  int32 count = 0;
-  for (const scoped_refptr<PhotoImportJob>& job : m_uploadJobs) {
-    if (SetAside(job.get())) continue;
-    if (!job->queue_started()) break;
-    if (job->init_started()) ++count;
+    if (!loading_only || job->init_started()) ++count;
   }
   return count;
 }

@@ -197,11 +197,11 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   size_t upload_job_count() const { return m_uploadJobs.size(); }
   size_t failed_job_count() const { return m_failedJobs.size(); }
   // The jobs started (loading, loaded or sending): the front of the list.
-  int32 active_count() const;
+  int32 active_count() const { return CountStarted(false); }
   bool loading() const { return loading_count() > 0; }
   // Started jobs whose loading has not ended yet: at most kMaxLoading, but
   // for a head that has to load again while both slots are taken.
-  int32 loading_count() const;
+  int32 loading_count() const { return CountStarted(true); }
   bool running() const { return m_running; }
   bool started() const { return m_started; }
   // The job sending waits to try its requests again, or the queue waits to
@@ -234,6 +234,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   void RecountFromHead();
   // The first job not started whose album does not wait, or the end.
   JobList::iterator FirstUnstarted();
+  // The started jobs, or those of them still loading.
+  int32 CountStarted(bool loading_only) const;
   // Whether |job|'s album waits: the job is set aside.
   bool SetAside(const PhotoImportJob* job) const { return album_waits(job->CollectionID()); }
   // The head changed (it went, or stepped aside): the next one goes, and the

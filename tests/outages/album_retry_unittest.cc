@@ -155,13 +155,7 @@ TEST_F(AlbumRetryTest, ARefusedAlbumHoldsOnlyItsOwnPhotos) {
   EXPECT_EQ(1u, upload_->Collections().count(kFresh.ToBytes()));
   EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
   EXPECT_EQ(2, recorder_.CountStatus(Brindle::UPLOAD_QUEUED));
-  for (size_t i = 0; i < refused_files.size(); ++i) {
-    const UniqueID photo = ImportedId(i);
-    std::string original, on_disk;
-    ASSERT_TRUE(upload_->Original(photo.ToBytes(), &original));
-    ASSERT_TRUE(file_util::ReadFileToString(refused_files[i], &on_disk));
-    EXPECT_TRUE(original == on_disk);
-  }
+  for (size_t i = 0; i < refused_files.size(); ++i) ExpectHeldOnce(ImportedId(i), refused_files[i]);
 }
 
 // Cut off, the queue waits its pause; once the probe found the network cut,

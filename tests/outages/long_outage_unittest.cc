@@ -115,25 +115,6 @@ class LongOutageTest : public UploadTest {
     return service_.RequestsFor("photo/metadata/" + photo.ToHexString()).size();
   }
 
-  // Every photo of |files| (imported from the |first|th on) is held by the
-  // service, whole, each of its parts and copies sent once.
-  void ExpectEveryPhotoHeldOnce(const std::vector<FilePath>& files, size_t first) {
-    for (size_t i = 0; i < files.size(); ++i) {
-      SCOPED_TRACE(files[i].value());
-      const UniqueID photo = ImportedId(first + i);
-      EXPECT_TRUE(upload_->Complete(photo.ToBytes()));
-      std::string original, on_disk;
-      ASSERT_TRUE(upload_->Original(photo.ToBytes(), &original));
-      ASSERT_TRUE(file_util::ReadFileToString(files[i], &on_disk));
-      EXPECT_TRUE(original == on_disk);
-      fake::FakeUpload held;
-      ASSERT_TRUE(upload_->Upload(photo.ToBytes(), &held));
-      EXPECT_EQ(1, held.thumbnail_sends);
-      EXPECT_EQ(1, held.display_sends);
-      for (const auto& sends : held.part_sends) EXPECT_EQ(1, sends.second);
-    }
-  }
-
   std::unique_ptr<Outage> outage_;
   std::atomic<bool> whole_network_{true};
 };
@@ -181,7 +162,7 @@ TEST_F(LongOutageTest, EveryQueuedPhotoArrivesAfterCutsOfMinutesAndAnHour) {
     WaitUntilQueueEmpty();
     EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
     EXPECT_FALSE(recorder_.uploads_waiting);
-    ExpectEveryPhotoHeldOnce(files, imported);
+    for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(ImportedId(imported + i), files[i]);
     imported += kPhotos;
   }
   PushMessageManager::Stop();

@@ -170,21 +170,6 @@ class LoadAheadTest : public UploadTest {
     return done;
   }
 
-  // The service holds the photo whole, each part, the thumbnail and the
-  // display copy sent once.
-  void ExpectHeldOnce(const UniqueID& photo, const FilePath& file) {
-    std::string original, on_disk;
-    ASSERT_TRUE(upload_->Original(photo.ToBytes(), &original)) << file.value();
-    ASSERT_TRUE(file_util::ReadFileToString(file, &on_disk));
-    EXPECT_TRUE(original == on_disk) << file.value();
-    fake::FakeUpload held;
-    ASSERT_TRUE(upload_->Upload(photo.ToBytes(), &held));
-    for (const auto& sends : held.part_sends)
-      EXPECT_EQ(1, sends.second) << file.value() << " part " << sends.first;
-    EXPECT_EQ(1, held.thumbnail_sends) << file.value();
-    EXPECT_EQ(1, held.display_sends) << file.value();
-  }
-
   // Queues three photos of |prefix|0.jpg to 2.jpg in kAlbum, each loading
   // stopped at the gate.
   std::vector<FilePath> QueueThreeStopped(const std::string& prefix) {
