@@ -122,7 +122,8 @@ class LongOutageTest : public UploadTest {
 // The network is cut for ten minutes, then for an hour: the photo being sent
 // waits without a try (the probe asks), nothing fails, and within five
 // seconds of the return the twenty photos go up, each whole and once. The
-// service holds the push poll from the return on: nothing waits for it.
+// service holds the push poll, sent before the cut, all along: nothing waits
+// for its answer.
 TEST_F(LongOutageTest, EveryQueuedPhotoArrivesAfterCutsOfMinutesAndAnHour) {
   service_.AddHandler("GET", "userrss/test", [](const fake::FakeRequest&) {
     fake::FakeResponse held = fake::FakeResponse::Text(200, std::string(64, ' '));
@@ -130,6 +131,7 @@ TEST_F(LongOutageTest, EveryQueuedPhotoArrivesAfterCutsOfMinutesAndAnHour) {
     return held;
   });
   PushMessageManager::GetInstance()->Start(nullptr, nullptr);
+  ASSERT_TRUE(service_.WaitForHangingCount(1));
   const struct {
     const char* name;
     int64 outage_ms;
