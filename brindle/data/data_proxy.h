@@ -10,6 +10,7 @@
 #include "brindle/data/data_layer.h"
 #include "brindle/data/data_module.h"
 #include "brindle/data/gui_data_records.h"
+#include "brindle/data/thumb_request.h"
 
 class AlbumsModel;
 class DailyUpdateModel;
@@ -120,6 +121,12 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
                          int priority = DataLayer::kMetadataPriority);
   void RequestDisplay(const UniqueID& photo);
   void RequestOriginal(const UniqueID& photo);
+  // The photo's display copy (else the larger picture the data layer
+  // holds) for a sharper tile on a dense screen, at |priority|: answered to
+  // |callback| alone, once, bytes or none (the thumbnail cache's image
+  // observers hear nothing of it). Cancle on the handle stops it.
+  Brindle::PhotoFetch RequestLargerPicture(const UniqueID& photo, int priority,
+                                           ThumbRequest::ReplyCallback callback);
   void SetPhotoOrientation(const UniqueID& photo, int orientation);
   void SetPhotoComment(const UniqueID& photo, const std::wstring& comment);
   void AppendPhotos(const UniqueID& album, const std::vector<std::wstring>& files);
