@@ -68,7 +68,7 @@ void SharpTiles::SetTiles(const void* owner, Kind kind, const std::vector<Unique
   // again.
   std::vector<Key> failed;
   for (const auto& kept : kept_) {
-    if (kept.second.failed && !OnScreen(kept.first)) failed.push_back(kept.first);
+    if (kept.second.failed && !IsOnScreen(kept.first)) failed.push_back(kept.first);
   }
   for (const Key& key : failed) Drop(key);
 }
@@ -137,7 +137,7 @@ void SharpTiles::Failed(uint64 ticket) {
   const Ask ask = found->second;
   under_way_bytes_ -= BytesOf(ask.pixels);
   under_way_.erase(found);
-  if (!OnScreen(ask.key)) return;
+  if (!IsOnScreen(ask.key)) return;
   Entry entry;
   entry.source = ask.source;
   entry.orientation = ask.orientation;
@@ -227,7 +227,7 @@ bool SharpTiles::MakeRoom(size_t bytes) {
   for (auto it = ages_.begin(); it != ages_.end() && over();) {
     const Key key = it->second;
     ++it;
-    if (!OnScreen(key)) Drop(key);
+    if (!IsOnScreen(key)) Drop(key);
   }
   return kept_bytes_ + under_way_bytes_ + bytes <= limits_.bytes;
 }

@@ -139,6 +139,9 @@ class SharpTiles {
   // failed. (A tile whose picture is not held yet keeps it false.)
   bool Settled() const;
 
+  // Whether some screen shows the tile of |key|.
+  bool IsOnScreen(const Key& key) const { return on_screen_.count(key) != 0; }
+
   size_t tile_count() const { return screen_order_.size(); }
   size_t under_way_count() const { return under_way_.size(); }
   size_t kept_count() const { return kept_.size(); }
@@ -167,7 +170,6 @@ class SharpTiles {
   // Whether |entry| stands for what the tile holds now at |pixels|.
   static bool Fits(const Entry& entry, const Held& held, const QSize& pixels);
   bool UnderWayFor(const Key& key) const;
-  bool OnScreen(const Key& key) const { return on_screen_.count(key) != 0; }
   void Keep(const Key& key, Entry entry);
   void Drop(const Key& key);
   // Drops the oldest entries of tiles off screen until |bytes| more fit

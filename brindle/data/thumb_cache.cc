@@ -226,7 +226,8 @@ bool ThumbCache::cover_waits(const UniqueID& album) const {
 bool ThumbCache::RemoveAlbumThumbnail(const UniqueID& album) {
   // Its cover changed: a new one gets fresh tries.
   cover_retries_.Erase(album);
-  sharp_.Forget(SharpTiles::Key{SharpTiles::Kind::kCover, album});
+  // Its sharper picture stays: drawn again only with a cover of the same
+  // photo.
   return album_table_.Remove(album);
 }
 
@@ -484,7 +485,7 @@ void ThumbCache::OnAlbumThumbGenerated(UniqueID album, UniqueID photo, QImage im
                                        int32 orientation) {
   album_queue_.Done(album);
   if (image.isNull()) return;
-  album_table_.Put(album, image, ThumbOrigin{album, orientation});
+  album_table_.Put(album, image, ThumbOrigin{album, orientation, photo});
   pending_covers_.erase(AlbumPhotoKey(album, photo));
   cover_retries_.Erase(album);
   FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnAlbumThumbnailReady(album));
@@ -502,7 +503,7 @@ void ThumbCache::OnThumbnailRotated(UniqueID photo, Copy rotated, Covers covers,
         !GetCoverPhoto(cover.id, &face) || face != photo)
       continue;
     album_table_.Put(cover.id, cover.image,
-                     ThumbOrigin{cover.id, RotateOrientation(cover.orientation, degrees)});
+                     ThumbOrigin{cover.id, RotateOrientation(cover.orientation, degrees), photo});
     FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnAlbumThumbnailReady(cover.id));
   }
   if (!rotated.image.isNull()) {
@@ -527,7 +528,7 @@ void ThumbCache::OnThumbnailReoriented(UniqueID photo, Copy thumbnail, Covers co
     if (cover.image.isNull() || !album_table_.GetOrigin(cover.id, &held) ||
         held.orientation != cover.orientation || !GetCoverPhoto(cover.id, &face) || face != photo)
       continue;
-    album_table_.Put(cover.id, cover.image, ThumbOrigin{cover.id, orientation});
+    album_table_.Put(cover.id, cover.image, ThumbOrigin{cover.id, orientation, photo});
     FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnAlbumThumbnailReady(cover.id));
   }
   ThumbOrigin held;
@@ -600,9 +601,12 @@ bool ThumbCache::GetHeldPicture(const SharpTiles::Key& key, SharpTiles::Held* he
       return false;
     held->source = key.id;
   } else {
-    if (!album_table_.Get(key.id, &image, false) || !album_table_.GetOrigin(key.id, &origin) ||
-        !GetCoverPhoto(key.id, &held->source))
+    if (!album_table_.Get(key.id, &image, false) || !album_table_.GetOrigin(key.id, &origin))
       return false;
+    // The photo the held cover shows (the album's cover may have changed
+    // since).
+    held->source = origin.photo;
+    if (!held->source.IsValid() && !GetCoverPhoto(key.id, &held->source)) return false;
   }
   held->size = image.size();
   held->orientation = ExifOrientation(origin.orientation);
@@ -617,6 +621,12 @@ void ThumbCache::AskSharpPictures() {
     sharp_fetches_.erase(fetch);
   }
   if (!proxy_ || !workers_) return;
+  // A screen's thumbnails first: nothing is sharpened while a tile on
+  // screen still waits for its thumbnail (so too while the user scrolls
+  // through photos not held).
+  for (const AlbumPhotoKey& key : visible_queued_) {
+    if (sharp_.IsOnScreen(SharpTiles::Key{SharpTiles::Kind::kPhoto, key.photo})) return;
+  }
   for (const SharpTiles::Ask& ask : sharp_.TakeAsks()) {
     // The answer is told by ticket: one let go of meanwhile finds none.
     sharp_fetches_[ask.ticket] = proxy_->RequestLargerPicture(

@@ -15,12 +15,9 @@
 
 #include "brindle/gui/albums/album_list_page.h"
 #include "brindle/gui/albums/photo_list_page.h"
-#include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
-#include "brindle/gui/frame/view_makers.h"
 #include "brindle/shell/app_page_factories.h"
 #include "gtest/gtest.h"
-#include "tests/gui_common/scoped_program_config.h"
 #include "tests/gui_common/screen_checks.h"
 #include "tests/gui_models/models_test.h"
 #include "tests/gui_nav/nav_test_util.h"
@@ -34,16 +31,7 @@ class SharpPageTest : public gui_test::ModelsTest {
  protected:
   void SetUp() override {
     gui_test::ModelsTest::SetUp();
-    config_ = std::make_unique<gui_test::ScopedProgramConfig>(nullptr);
-    hub_ = ProgramHub();
-    ViewMakers::GetInstance()->SetMainWindow([](bool relogin) {
-      return std::unique_ptr<MainWindowInterface>(
-          std::make_unique<nav_test::FakeMainWindow>(relogin, true));
-    });
-    hub_->Init();
-    hub_->CreateMainWindow(false);
-    host_ = std::make_unique<nav_test::FakeHost>(&log_);
-    PageNavigator::GetInstance()->SetHost(host_.get());
+    world_ = std::make_unique<nav_test::ProgramPageWorld>(&log_);
     // The albums are known: a synchronisation completed.
     Raise(&Brindle::DataEventObserver::OnSyncCompleted);
   }
@@ -51,9 +39,7 @@ class SharpPageTest : public gui_test::ModelsTest {
     page_.reset();
     parent_.reset();
     nav_test::RunDeferredDeletes();
-    PageNavigator::GetInstance()->SetHost(nullptr);
-    host_.reset();
-    config_.reset();
+    world_.reset();
     thumbnails().Clear();
     displays().Clear();
     GuiDataManager::GetInstance()->ShutdownModules();
@@ -133,10 +119,8 @@ class SharpPageTest : public gui_test::ModelsTest {
     return found;
   }
 
-  std::unique_ptr<gui_test::ScopedProgramConfig> config_;
-  MainUIHub* hub_ = nullptr;
   nav_test::Log log_;
-  std::unique_ptr<nav_test::FakeHost> host_;
+  std::unique_ptr<nav_test::ProgramPageWorld> world_;
   std::unique_ptr<QWidget> parent_;
   std::unique_ptr<QWidget> page_;
 };

@@ -443,15 +443,20 @@ TEST_F(SharpCacheTest, NothingAtOneX) {
   EXPECT_EQ(0u, cache()->sharp_tiles().tile_count());
 }
 
-TEST_F(SharpCacheTest, TheThumbnailComesFirst) {
-  Show({7, 8});
-  cache()->GetPhotoThumbnail(kAlbum, Id(7), false);
-  cache()->GetPhotoThumbnail(kAlbum, Id(8), false);
+// A screen's thumbnails first: its sharper pictures are asked for once every
+// tile on it holds its thumbnail (or failed to get it).
+TEST_F(SharpCacheTest, TheScreensThumbnailsComeFirst) {
+  cache()->SetVisiblePhotos(kAlbum, {Id(7), Id(8), Id(9)}, {});
+  Show({7, 8, 9});
+  ASSERT_EQ(3u, thumbnails().size());
   EXPECT_TRUE(displays().empty());
   ASSERT_TRUE(thumbnails().Answer(1, Id(8), Bytes(thumb_test::QuartersJpeg(200, 150))));
-  EXPECT_EQ(std::vector<int64>{8}, AskedDisplays());
+  EXPECT_TRUE(displays().empty());
+  ASSERT_TRUE(thumbnails().Answer(2, Id(9), scoped_refptr<base::RefCountedString>()));
+  EXPECT_TRUE(displays().empty());
   ASSERT_TRUE(thumbnails().Answer(0, Id(7), Bytes(thumb_test::QuartersJpeg(200, 150))));
-  EXPECT_EQ((std::vector<int64>{8, 7}), AskedDisplays());
+  // 9 has none: the two that hold theirs, in screen order.
+  EXPECT_EQ((std::vector<int64>{7, 8}), AskedDisplays());
 }
 
 TEST_F(SharpCacheTest, ScrolledAwayItsBytesAreLetGoOfUndecoded) {
@@ -518,9 +523,32 @@ TEST_F(SharpCacheTest, ACoverGetsAPictureOfItsPhotosDisplayCopy) {
   const QImage cover = cache()->PeekSharpPicture(Kind::kCover, Id(40), QSize(260, 200));
   EXPECT_EQ(QSize(260, 200), cover.size());
   EXPECT_EQ("RGBY", thumb_test::QuarterText(cover));
-  // Its cover changed: the picture goes with it.
+  auto sharp = [&] { return cache()->PeekSharpPicture(Kind::kCover, Id(40), QSize(260, 200)); };
+  auto cover_again = [&](const UniqueID& photo) {
+    cache()->GetAlbumThumbnail(Id(40), false);
+    ASSERT_TRUE(thumbnails().Answer(thumbnails().size() - 1, photo,
+                                    Bytes(thumb_test::QuartersJpeg(200, 150))));
+    RunPending();
+  };
+
+  // The album changed: its cover is asked for again, nothing of it shows
+  // meanwhile; the same photo's cover comes back sharp at once.
   EXPECT_TRUE(cache()->RemoveAlbumThumbnail(Id(40)));
-  EXPECT_TRUE(cache()->PeekSharpPicture(Kind::kCover, Id(40), QSize(260, 200)).isNull());
+  EXPECT_TRUE(sharp().isNull());
+  ASSERT_NO_FATAL_FAILURE(cover_again(Id(9)));
+  EXPECT_FALSE(sharp().isNull());
+  EXPECT_EQ(1u, displays().size());
+
+  // Another photo became the cover: once its cover is held, the first
+  // photo's picture no longer shows, and the new one's is made.
+  albums.front().coverId = Id(10);
+  manager()->GetAlbumsModel()->OnAllAlbums(albums);
+  cache()->RemoveAlbumThumbnail(Id(40));
+  ASSERT_NO_FATAL_FAILURE(cover_again(Id(10)));
+  EXPECT_TRUE(sharp().isNull());
+  ASSERT_EQ((std::vector<int64>{9, 10}), AskedDisplays());
+  AnswerDisplay(1);
+  EXPECT_FALSE(sharp().isNull());
 }
 
 TEST_F(SharpCacheTest, ClearLetsGoOfEverything) {
