@@ -610,8 +610,6 @@ void AlbumListPage::OnAlbumThumbnailReady(const UniqueID& album) {
   if (index < 0) return;
   covers_ready_.insert(album);
   GetItem(index)->ThumbnailChanged();
-  // A cover on screen from now on: it may be sharpened.
-  ScheduleShownUpdate();
 }
 
 void AlbumListPage::OnSharpPictureReady(SharpTiles::Kind kind, const UniqueID& album) {
@@ -631,8 +629,9 @@ void AlbumListPage::OnShownTilesChanged() {
   if (isVisible() && GetShownEntries(&first, &last)) {
     last = std::min(last, static_cast<int>(album_ids_.size()));
     for (int i = first; i < last; ++i) {
-      // Only covers the page draws.
-      if (covers_ready_.count(album_ids_[i])) shown.push_back(album_ids_[i]);
+      // Albums with a cover (the cache sharpens one once it holds it).
+      const AlbumRecord* record = Albums()->FindAlbum(album_ids_[i]);
+      if (record && record->coverId.IsValid()) shown.push_back(album_ids_[i]);
     }
   }
   sharp_pixels_ = SharpTiles::DevicePixels(CoverPlace(), devicePixelRatioF());
