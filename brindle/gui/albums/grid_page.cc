@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>

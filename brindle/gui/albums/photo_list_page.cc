@@ -4,7 +4,6 @@
 
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMetaObject>
 #include <QMimeData>
 #include <QMouseEvent>
 
