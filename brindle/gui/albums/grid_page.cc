@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include <QKeyEvent>
-#include <QMetaObject>
 #include <QMenu>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 
