@@ -141,7 +141,13 @@ int32 MakeImportCopies(UploadData* data, PhotoFileInfo* info, const ImageCopySiz
   const unsigned char* bytes = data->m_original->front();
   const size_t length = data->m_original->size();
   if (!ReadPhotoFileInfo(bytes, length, info) || !info->photo.get()) {
-    // A JPEG or PNG whose header reads is damaged further on.
+    // A JPEG or PNG whose header reads is damaged further on, and so is a
+    // RAW file whose header names data the file does not hold.
+    if (length <= static_cast<size_t>(INT_MAX) &&
+        GetImageType(bytes, static_cast<int32>(length)) == IMAGE_TYPE_RAW &&
+        RawHeaderFailsOnData(bytes, static_cast<int>(length))) {
+      return error_code::FILE_DAMAGED;
+    }
     const image_codec::DecodeFailure failure = image_codec::CheckImageHeader(bytes, length);
     return ImportErrorOf(failure == image_codec::DecodeFailure::kNone
                              ? image_codec::DecodeFailure::kDamaged
