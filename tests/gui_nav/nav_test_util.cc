@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "brindle/gui/frame/window_placement.h"
 #include "brindle/gui/view_ids.h"
 #include "tests/gui_common/test_theme.h"
 
@@ -107,6 +108,10 @@ void FakeMainWindow::CloseForRelogin() {
   closing_for_relogin = true;
   hide();
 }
+
+void FakeMainWindow::SavePlacement() { SaveWindowPlacement(settings, this, maximized); }
+
+void FakeMainWindow::RestorePlacement() { ApplySavedWindowPlacement(settings, this); }
 
 void DialogWindowTest::MakeWindow(const QSize& size, QWidget* client) {
   window_ = std::make_unique<QWidget>();

@@ -23,6 +23,8 @@
 #include "brindle/shell/app_page_factories.h"
 #include "tests/gui_common/gui_test.h"
 
+class ConfigurationModel;
+
 namespace nav_test {
 
 typedef std::vector<std::string> Log;
@@ -174,9 +176,13 @@ class FakeMainWindow : public QWidget, public MainWindowInterface {
   QWidget* GetWidget() override { return this; }
   void CloseForRelogin() override;
   bool IsMaximized() override { return maximized; }
+  // As the program's window, in |settings| (nothing without them).
+  void SavePlacement() override;
+  void RestorePlacement() override;
 
   bool relogin;
   bool maximized = false;
+  ConfigurationModel* settings = nullptr;
   bool closing_for_relogin = false;
   FakeClientView* client = nullptr;
   FakeOverlay* overlay = nullptr;
