@@ -106,6 +106,12 @@ void ImageDisplayView::StartShowing(const UniqueID& album, const UniqueID& photo
   }
 }
 
+void ImageDisplayView::ClearPicture() {
+  bitmap_ = QImage();
+  state_.ClearImage();
+  screen_turns_ = 0;
+}
+
 void ImageDisplayView::SetPhoto(const UniqueID& album, const UniqueID& photo, bool fit) {
   waiting_for_record_ = false;
   StartShowing(album, photo, fit);
@@ -131,9 +137,7 @@ void ImageDisplayView::SetPhoto(const UniqueID& album, const UniqueID& photo, bo
   } else {
     // The previous photo's picture goes: this one's thumbnail, or the busy
     // indicator alone, stands in until its own picture comes.
-    bitmap_ = QImage();
-    state_.ClearImage();
-    screen_turns_ = 0;
+    ClearPicture();
     if (ready != prefetched_.end()) {
       // Asked for as a neighbour and under way: its answer (the picture or
       // the failure notice) comes for the current photo now.
@@ -158,9 +162,7 @@ void ImageDisplayView::OnSlideShowChanged(const UniqueID& album, const UniqueID&
   // or the busy indicator stands for it, never the photo shown before.
   StartShowing(album, photo, true);
   waiting_for_record_ = true;
-  bitmap_ = QImage();
-  state_.ClearImage();
-  screen_turns_ = 0;
+  ClearPicture();
   Cache()->GetPhotoThumbnail(album, photo, false);
   StartBusyTimer();
   Repaint();

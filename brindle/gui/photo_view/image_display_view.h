@@ -190,6 +190,9 @@ class ImageDisplayView : public QWidget,
  private:
   // Takes |photo| of |album| as the one shown, its picture still to come.
   void StartShowing(const UniqueID& album, const UniqueID& photo, bool fit);
+  // Lets go of the picture shown (the busy indicator or the photo's
+  // thumbnail stands in).
+  void ClearPicture();
   // Loads the current photo when it waits for its record: |photo|'s
   // record arrived or was given up.
   void LoadWaitingPhoto(const UniqueID& photo);
