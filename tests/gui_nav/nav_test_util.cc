@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/frame/window_placement.h"
 #include "brindle/gui/view_ids.h"
 #include "tests/gui_common/test_theme.h"
@@ -129,6 +131,27 @@ void DialogWindowTest::TearDown() {
   window_.reset();
   RunDeferredDeletes();
   gui_test::QtLoopTest::TearDown();
+}
+
+// ProgramPageWorld -------------------------------------------------------------
+
+ProgramPageWorld::ProgramPageWorld(Log* log)
+    : config_(std::make_unique<gui_test::ScopedProgramConfig>(nullptr)), hub_(ProgramHub()) {
+  ViewMakers::GetInstance()->SetMainWindow([this](bool relogin) {
+    auto window = std::make_unique<FakeMainWindow>(relogin, true);
+    window_ = window.get();
+    return std::unique_ptr<MainWindowInterface>(std::move(window));
+  });
+  hub_->Init();
+  hub_->CreateMainWindow(false);
+  host_ = std::make_unique<FakeHost>(log);
+  PageNavigator::GetInstance()->SetHost(host_.get());
+}
+
+ProgramPageWorld::~ProgramPageWorld() {
+  PageNavigator::GetInstance()->SetHost(nullptr);
+  host_.reset();
+  config_.reset();
 }
 
 }  // namespace nav_test

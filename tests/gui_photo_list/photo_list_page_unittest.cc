@@ -61,17 +61,7 @@ class PhotoListPageTest : public gui_test::ModelsTest {
  protected:
   void SetUp() override {
     gui_test::ModelsTest::SetUp();
-    config_ = std::make_unique<gui_test::ScopedProgramConfig>(nullptr);
-    hub_ = ProgramHub();
-    ViewMakers::GetInstance()->SetMainWindow([this](bool relogin) {
-      auto window = std::make_unique<nav_test::FakeMainWindow>(relogin, true);
-      window_ = window.get();
-      return std::unique_ptr<MainWindowInterface>(std::move(window));
-    });
-    hub_->Init();
-    hub_->CreateMainWindow(false);
-    host_ = std::make_unique<nav_test::FakeHost>(&log_);
-    PageNavigator::GetInstance()->SetHost(host_.get());
+    world_ = std::make_unique<nav_test::ProgramPageWorld>(&log_);
     // The albums are known: a synchronisation completed (counts show).
     Raise(&Brindle::DataEventObserver::OnSyncCompleted);
   }
@@ -79,9 +69,7 @@ class PhotoListPageTest : public gui_test::ModelsTest {
     page_.reset();
     parent_.reset();
     nav_test::RunDeferredDeletes();
-    PageNavigator::GetInstance()->SetHost(nullptr);
-    host_.reset();
-    config_.reset();
+    world_.reset();
     fake()->get_photo_thumbnail.Clear();
     GuiDataManager::GetInstance()->ShutdownModules();
     gui_test::ModelsTest::TearDown();
@@ -137,15 +125,12 @@ class PhotoListPageTest : public gui_test::ModelsTest {
   }
 
   ConfirmBoxView* TopConfirm() {
-    ConstrainedView* top = window_->client->stack()->top();
+    ConstrainedView* top = world_->window()->client->stack()->top();
     return top ? dynamic_cast<ConfirmBoxView*>(top->contents()) : nullptr;
   }
 
-  std::unique_ptr<gui_test::ScopedProgramConfig> config_;
-  MainUIHub* hub_ = nullptr;
-  nav_test::FakeMainWindow* window_ = nullptr;
   nav_test::Log log_;
-  std::unique_ptr<nav_test::FakeHost> host_;
+  std::unique_ptr<nav_test::ProgramPageWorld> world_;
   std::unique_ptr<QWidget> parent_;
   std::unique_ptr<PhotoListPage> page_;
 };
@@ -449,7 +434,7 @@ TEST_F(PhotoListPageTest, ADoubleClickOpensThePhotoClicked) {
   LoadPhotos(kOwn, {11, 12, 13, 14});
   PhotoListPage* page = MakePage(kOwn);
   OpenedPhotos show;
-  hub_->SetSlideShow(&show);
+  world_->hub()->SetSlideShow(&show);
   Select({0, 2});
   EXPECT_TRUE(page->OnItemDoubleClicked(2));
   page->setFocus();
@@ -457,7 +442,7 @@ TEST_F(PhotoListPageTest, ADoubleClickOpensThePhotoClicked) {
   page->ExecuteCommand(PHOTO_MENU_OPEN);
   // Beside the tiles (no photo) nothing opens.
   EXPECT_TRUE(page->OnItemDoubleClicked(-1));
-  hub_->SetSlideShow(nullptr);
+  world_->hub()->SetSlideShow(nullptr);
   EXPECT_EQ((std::vector<std::string>{"1/13", "1/11", "1/11"}), show.opened);
 }
 
@@ -509,7 +494,7 @@ TEST_F(PhotoListPageTest, TheNavigatorMakesThePageAndHandsItTheAlbum) {
       dynamic_cast<PhotoListPage*>(PageNavigator::GetInstance()->GetPage(kPhotosPageId));
   ASSERT_NE(nullptr, page);
   EXPECT_EQ(Id(kOwn), page->album_id());
-  EXPECT_EQ(Id(kOwn), hub_->GetCurrentAlbumId());
+  EXPECT_EQ(Id(kOwn), world_->hub()->GetCurrentAlbumId());
   // Built once in a view tree (the fake host leaves it where it is).
   EXPECT_EQ(nullptr, page->list());
   QWidget container;
