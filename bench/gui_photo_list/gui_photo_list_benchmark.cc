@@ -87,7 +87,6 @@ class ReadyCounter : public ThumbCacheObserver {
                              const QImage& thumbnail) override {
     ++ready;
   }
-  void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override {}
   void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                int32 degrees) override {}
   int ready = 0;

@@ -122,7 +122,6 @@ class Page : public ThumbCacheObserver {
     if (!arrived_.insert(photo).second) return;
     if (screen_.count(photo)) ++screen_arrived;
   }
-  void OnPhotoImageReady(const UniqueID&, const QImage&) override {}
   void OnPhotoThumbnailRotated(const UniqueID&, const QImage&, int32) override {}
 
   size_t arrived() const { return arrived_.size(); }

@@ -370,7 +370,9 @@ void AlbumsModel::RemovePhotoFromAlbum(const UniqueID& album, const UniqueID& ph
 
 void AlbumsModel::ForgetPhotoIfUnheld(const UniqueID& photo) {
   if (AnyAlbumHolds(photo)) return;
+  // Its record and its thumbnail go: nothing shows the photo any more.
   if (photos_) photos_->RemovePhoto(photo);
+  if (thumbnails_) thumbnails_->RemovePhotoThumbnail(photo);
   FOR_EACH_OBSERVER(AlbumPhotosObserver, photo_observers_, OnPhotoRemovedEverywhere(photo));
 }
 

@@ -171,7 +171,8 @@ class AlbumsModel : public DataModule {
   // Asks for a shared album's share targets.
   void AskShareTargets(const AlbumRecord& record);
   void RemovePhotoFromAlbum(const UniqueID& album, const UniqueID& photo);
-  // Tells that |photo| left every album, when no album holds it now.
+  // When no album holds |photo| now: its record and thumbnail go and the
+  // observers are told it left every album.
   void ForgetPhotoIfUnheld(const UniqueID& photo);
   bool RemoveAlbum(const UniqueID& album);
 

@@ -216,7 +216,8 @@ void DataProxy::RequestRecordOf(const UniqueID& photo) {
 
 void DataProxy::RequestThumbnail(const UniqueID& album, const UniqueID& photo) {
   RequestRecordOf(photo);
-  SubmitThumbRequest(ThumbRequest::THUMBNAIL, album, photo);
+  SubmitThumbRequest(ThumbRequest::THUMBNAIL, album, photo,
+                     base::BindWeak(weak(), &DataProxy::OnPhotoThumbnail));
 }
 
 void DataProxy::RequestThumbnails(const std::vector<AlbumPhotoKey>& keys, int priority) {
@@ -225,7 +226,8 @@ void DataProxy::RequestThumbnails(const std::vector<AlbumPhotoKey>& keys, int pr
   std::set<UniqueID> in_run;
   auto send = [&] {
     if (run.size() == 1) {
-      SubmitThumbRequest(ThumbRequest::THUMBNAIL, album, run[0], priority);
+      SubmitThumbRequest(ThumbRequest::THUMBNAIL, album, run[0],
+                         base::BindWeak(weak(), &DataProxy::OnPhotoThumbnail), priority);
     } else if (run.size() > 1 && data_layer_) {
       scoped_refptr<ThumbRequest> request(
           new ThumbRequest(album, run, base::BindWeak(weak(), &DataProxy::OnPhotoThumbnail)));
@@ -245,12 +247,14 @@ void DataProxy::RequestThumbnails(const std::vector<AlbumPhotoKey>& keys, int pr
   send();
 }
 
-void DataProxy::RequestDisplay(const UniqueID& photo) {
-  SubmitThumbRequest(ThumbRequest::DISPLAY, UniqueID(), photo);
+void DataProxy::RequestDisplay(const UniqueID& photo, ThumbRequest::ReplyCallback reply) {
+  SubmitThumbRequest(ThumbRequest::DISPLAY, UniqueID(), photo,
+                     base::BindWeak(weak(), &DataProxy::OnPhotoDisplay, std::move(reply)));
 }
 
-void DataProxy::RequestOriginal(const UniqueID& photo) {
-  SubmitThumbRequest(ThumbRequest::ORIGINAL, UniqueID(), photo);
+void DataProxy::RequestOriginal(const UniqueID& photo, ThumbRequest::ReplyCallback reply) {
+  SubmitThumbRequest(ThumbRequest::ORIGINAL, UniqueID(), photo,
+                     base::BindWeak(weak(), &DataProxy::OnPhotoOriginal, std::move(reply)));
 }
 
 Brindle::PhotoFetch DataProxy::RequestLargerPicture(const UniqueID& photo, int priority,
@@ -267,19 +271,9 @@ Brindle::PhotoFetch DataProxy::RequestLargerPicture(const UniqueID& photo, int p
 }
 
 void DataProxy::SubmitThumbRequest(int type, const UniqueID& album, const UniqueID& photo,
-                                   int priority) {
+                                   ThumbRequest::ReplyCallback reply, int priority) {
   if (!data_layer_) return;
-  ThumbRequest::ReplyCallback callback;
-  switch (type) {
-    case ThumbRequest::THUMBNAIL:
-      callback = base::BindWeak(weak(), &DataProxy::OnPhotoThumbnail);
-      break;
-    case ThumbRequest::DISPLAY:
-      callback = base::BindWeak(weak(), &DataProxy::OnPhotoDisplay);
-      break;
-    default: callback = base::BindWeak(weak(), &DataProxy::OnPhotoOriginal); break;
-  }
-  scoped_refptr<ThumbRequest> request(new ThumbRequest(type, album, photo, std::move(callback)));
+  scoped_refptr<ThumbRequest> request(new ThumbRequest(type, album, photo, std::move(reply)));
   if (priority >= 0) request->set_priority(priority);
   request->Submit(data_layer_);
 }
@@ -472,14 +466,14 @@ void DataProxy::OnPhotoThumbnail(UniqueID album, UniqueID photo,
   if (thumbnails_) thumbnails_->DidGetPhotoThumbnail(album, photo, bytes);
 }
 
-void DataProxy::OnPhotoDisplay(UniqueID album, UniqueID photo,
-                               scoped_refptr<base::RefCountedString> bytes) {
-  if (thumbnails_) thumbnails_->DidGetPhotoRawImage(album, photo, bytes, false);
+void DataProxy::OnPhotoDisplay(const ThumbRequest::ReplyCallback& reply, UniqueID album,
+                               UniqueID photo, scoped_refptr<base::RefCountedString> bytes) {
+  reply.Run(album, photo, bytes);
 }
 
-void DataProxy::OnPhotoOriginal(UniqueID album, UniqueID photo,
-                                scoped_refptr<base::RefCountedString> bytes) {
-  if (thumbnails_) thumbnails_->DidGetPhotoRawImage(album, photo, bytes, true);
+void DataProxy::OnPhotoOriginal(const ThumbRequest::ReplyCallback& reply, UniqueID album,
+                                UniqueID photo, scoped_refptr<base::RefCountedString> bytes) {
+  reply.Run(album, photo, bytes);
 }
 
 void DataProxy::OnUploadInformation(const scoped_refptr<Brindle::UploadInformation>& information) {

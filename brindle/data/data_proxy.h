@@ -122,8 +122,11 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   // screen); each key's answer and record ask as RequestThumbnail's.
   void RequestThumbnails(const std::vector<AlbumPhotoKey>& keys,
                          int priority = DataLayer::kMetadataPriority);
-  void RequestDisplay(const UniqueID& photo);
-  void RequestOriginal(const UniqueID& photo);
+  // The photo's display copy or original, answered to |reply| alone, once,
+  // with the bytes or without them (the data layer had none, or let go of
+  // the ask); nothing after Shutdown.
+  void RequestDisplay(const UniqueID& photo, ThumbRequest::ReplyCallback reply);
+  void RequestOriginal(const UniqueID& photo, ThumbRequest::ReplyCallback reply);
   // The photo's display copy (else the larger picture the data layer
   // holds) for a sharper tile on a dense screen, at |priority|: answered to
   // |callback| alone, once, bytes or none (the thumbnail cache's image
@@ -209,8 +212,11 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
                        const scoped_refptr<Protobuf::PhotoList>& list, int start);
   void OnPhotoThumbnail(UniqueID album, UniqueID photo,
                         scoped_refptr<base::RefCountedString> bytes);
-  void OnPhotoDisplay(UniqueID album, UniqueID photo, scoped_refptr<base::RefCountedString> bytes);
-  void OnPhotoOriginal(UniqueID album, UniqueID photo, scoped_refptr<base::RefCountedString> bytes);
+  // Hand a display copy's or an original's answer to whoever asked.
+  void OnPhotoDisplay(const ThumbRequest::ReplyCallback& reply, UniqueID album, UniqueID photo,
+                      scoped_refptr<base::RefCountedString> bytes);
+  void OnPhotoOriginal(const ThumbRequest::ReplyCallback& reply, UniqueID album, UniqueID photo,
+                       scoped_refptr<base::RefCountedString> bytes);
   void OnUploadInformation(const scoped_refptr<Brindle::UploadInformation>& information);
   void OnExportInformation(scoped_refptr<Brindle::ExportInformation> information);
   void OnProfile(bool success, scoped_refptr<Protobuf::User> user);
@@ -222,9 +228,10 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
 
   // Sends the photo ids queued this turn.
   void SendPhotoRequests();
-  // |priority| < 0: the request's own by type.
+  // Asks for one photo's bytes of |type| (ThumbRequest::Type), answered to
+  // |reply|; |priority| < 0: the request's own by type.
   void SubmitThumbRequest(int type, const UniqueID& album, const UniqueID& photo,
-                          int priority = -1);
+                          ThumbRequest::ReplyCallback reply, int priority = -1);
   // Asks for the photo's record unless the photos module holds it.
   void RequestRecordOf(const UniqueID& photo);
   // Asks for the count unless a query of it is out (then once more on its

@@ -240,14 +240,20 @@ void ThumbCache::RequestThumbnail(const AlbumPhotoKey& key) {
   if (proxy_) proxy_->RequestThumbnail(key.album, key.photo);
 }
 
-QImage ThumbCache::RequestPhotoDisplay(const UniqueID& photo) {
-  if (proxy_) proxy_->RequestDisplay(photo);
-  return QImage();
+void ThumbCache::RequestPhotoDisplay(const UniqueID& photo, ImageCallback answer) {
+  if (proxy_) proxy_->RequestDisplay(photo, RawImageReply(std::move(answer)));
 }
 
-QImage ThumbCache::RequestPhotoOriginal(const UniqueID& photo) {
-  if (proxy_) proxy_->RequestOriginal(photo);
-  return QImage();
+void ThumbCache::RequestPhotoOriginal(const UniqueID& photo, ImageCallback answer) {
+  if (proxy_) proxy_->RequestOriginal(photo, RawImageReply(std::move(answer)));
+}
+
+ThumbRequest::ReplyCallback ThumbCache::RawImageReply(ImageCallback answer) {
+  HeldAnswer held = std::make_shared<ImageCallback>(std::move(answer));
+  return [cache = weak_factory_.GetWeakPtr(), held](UniqueID album, UniqueID photo,
+                                                    scoped_refptr<base::RefCountedString> bytes) {
+    if (cache && *held) cache->DidGetPhotoRawImage(album, photo, bytes, std::move(*held));
+  };
 }
 
 bool ThumbCache::StartRotateThumbnail(const UniqueID& photo, int32 degrees) {
@@ -353,6 +359,11 @@ void ThumbCache::OnPhotoAdded(const PhotoRecord& record) { CheckOrientation(reco
 
 void ThumbCache::OnPhotoUpdated(const UniqueID& photo) { CheckOrientation(photo); }
 
+void ThumbCache::OnPhotoOrientationChanged(const UniqueID& photo) {
+  // The thumbnail is fetched again in its new orientation.
+  RequestThumbnail(AlbumPhotoKey(UniqueID::Unset(), photo));
+}
+
 void ThumbCache::CheckOrientation(const UniqueID& photo) {
   int32 orientation = 1;
   if (!workers_ || !photos_ || !photos_->GetPhotoOrientation(photo, &orientation) ||
@@ -380,21 +391,18 @@ void ThumbCache::CheckOrientation(const UniqueID& photo) {
 
 void ThumbCache::DidGetPhotoRawImage(const UniqueID& album, const UniqueID& photo,
                                      const scoped_refptr<base::RefCountedString>& bytes,
-                                     bool original) {
+                                     ImageCallback answer) {
   if (!bytes || bytes->size() == 0) {
-    ReportImageFailed(photo, original);
+    std::move(answer).Run(photo, QImage());
     return;
   }
+  HeldAnswer held = std::make_shared<ImageCallback>(std::move(answer));
   if (!workers_ ||
       !workers_->PostImageWork(
           FROM_HERE, std::bind(&ThumbCache::DecodePhotoRawImage, weak_factory_.GetWeakPtr(),
-                               results_, album, photo, GetOrientation(photo), bytes, original))) {
-    ReportImageFailed(photo, original);
+                               results_, photo, GetOrientation(photo), bytes, held))) {
+    std::move(*held).Run(photo, QImage());
   }
-}
-
-void ThumbCache::ReportImageFailed(const UniqueID& photo, bool original) {
-  FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnPhotoImageFailed(photo, original));
 }
 
 // --- Worker steps -------------------------------------------------------------
@@ -411,14 +419,14 @@ void ThumbCache::DecodePhotoThumbnail(WeakCache cache, Results results, UniqueID
 }
 
 // static
-void ThumbCache::DecodePhotoRawImage(WeakCache cache, Results results, UniqueID album,
-                                     UniqueID photo, int32 orientation,
-                                     scoped_refptr<base::RefCountedString> bytes, bool original) {
+void ThumbCache::DecodePhotoRawImage(WeakCache cache, Results results, UniqueID photo,
+                                     int32 orientation, scoped_refptr<base::RefCountedString> bytes,
+                                     HeldAnswer answer) {
   // An empty image is told as a failure.
   QImage image = DecodeImageData(bytes);
   if (!image.isNull()) image = UprightBitmap(image, orientation);
   results->Post(FROM_HERE, base::BindWeak(cache, &ThumbCache::OnPhotoImageDecoded, photo,
-                                          std::move(image), original));
+                                          std::move(image), std::move(answer)));
 }
 
 // static
@@ -512,8 +520,9 @@ void ThumbCache::OnThumbnailRotated(UniqueID photo, Copy rotated, Covers covers,
   }
   FOR_EACH_OBSERVER(ThumbCacheObserver, observers_,
                     OnPhotoThumbnailRotated(photo, rotated.image, degrees));
-  // The turn is recorded meanwhile (or refused): what the record says now
-  // stands.
+  // The turn is recorded: the photo's new orientation is kept and sent.
+  if (photos_) photos_->RotatePhoto(photo, degrees);
+  // What the record says now stands (a turn refused meanwhile too).
   CheckOrientation(photo);
   // The sharper pictures made the other way stand for nothing now.
   AskSharpPictures();
@@ -543,12 +552,8 @@ void ThumbCache::OnThumbnailReoriented(UniqueID photo, Copy thumbnail, Covers co
   AskSharpPictures();
 }
 
-void ThumbCache::OnPhotoImageDecoded(UniqueID photo, QImage image, bool original) {
-  if (image.isNull()) {
-    ReportImageFailed(photo, original);
-    return;
-  }
-  FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnPhotoImageReady(photo, image));
+void ThumbCache::OnPhotoImageDecoded(UniqueID photo, QImage image, HeldAnswer answer) {
+  if (*answer) std::move(*answer).Run(photo, image);
 }
 
 // --- Failed thumbnails ----------------------------------------------------------

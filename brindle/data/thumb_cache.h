@@ -13,6 +13,7 @@
 
 #include "base/basictypes.h"
 #include "base/observer_list.h"
+#include "base/once_callback.h"
 #include "base/ref_counted.h"
 #include "base/retry_backoff.h"
 #include "base/weak_ptr.h"
@@ -23,6 +24,7 @@
 #include "brindle/data/photos.h"
 #include "brindle/data/sharp_tiles.h"
 #include "brindle/data/thumb_queue.h"
+#include "brindle/data/thumb_request.h"
 #include "brindle/data/thumb_table.h"
 #include "brindle/data/thumb_workers.h"
 #include "core/unique_id.h"
@@ -39,12 +41,6 @@ class ThumbCacheObserver {
   // A photo's thumbnail was stored.
   virtual void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
                                      const QImage& thumbnail) {}
-  // A display copy or an original was decoded (nothing is stored).
-  virtual void OnPhotoImageReady(const UniqueID& photo, const QImage& image) {}
-  // A display copy (|original| false) or an original could not be had: the
-  // data layer answered without bytes, or they did not decode. Asking again
-  // is the caller's choice.
-  virtual void OnPhotoImageFailed(const UniqueID& photo, bool original) {}
   // A rotation of the photo's thumbnail by |degrees| is done: |thumbnail| is
   // the rotated one now stored, or empty when the cache held none (read the
   // cache again).
@@ -60,16 +56,17 @@ class ThumbCacheObserver {
 };
 
 // The thumbnail cache: album covers, photo thumbnails, display copies and
-// originals. A page asks and gets the image at once when it is held, else an
-// empty one, and the request is queued; the image arrives later through
-// ThumbCacheObserver. Requests go to the data proxy in batches, a batch of
-// photo thumbnails as one ask of the data layer (one cache read, one
-// hand-over back), the foreground lane's (tiles on screen) at
-// DataLayer::kVisibleThumbnailPriority, ahead of the bulk photo records and
-// of the background lane's; the data proxy hands every key's reply back,
-// also one without bytes; decoding runs off the UI thread (ThumbWorkers), everything
-// else on it, and the decoded results come back to it together, as many
-// as are ready (ThumbResults).
+// originals. A page asks for a thumbnail or a cover and gets it at once when
+// it is held, else an empty one, and the request is queued; it arrives
+// later through ThumbCacheObserver. A display copy or an original is
+// answered to its asker alone, through the callback it asked with.
+// Requests go to the data proxy in batches, a batch of photo thumbnails as
+// one ask of the data layer (one cache read, one hand-over back), the
+// foreground lane's (tiles on screen) at DataLayer::kVisibleThumbnailPriority,
+// ahead of the bulk photo records and of the background lane's; the data
+// proxy hands every key's reply back, also one without bytes; decoding runs
+// off the UI thread (ThumbWorkers), everything else on it, and the decoded
+// results come back to it together, as many as are ready (ThumbResults).
 //
 // Orientation: thumbnails and covers are turned upright by the photo's record
 // as it is held when their bytes arrive (unturned while it is not held). A
@@ -184,31 +181,41 @@ class ThumbCache : public DataModule, public PhotosModelObserver {
 
   // Asks for the thumbnail at once, outside the queue.
   void RequestThumbnail(const AlbumPhotoKey& key);
-  // Ask for a display copy or the original; the image arrives through
-  // OnPhotoImageReady. Both answer an empty bitmap.
-  QImage RequestPhotoDisplay(const UniqueID& photo);
-  QImage RequestPhotoOriginal(const UniqueID& photo);
+  // (photo, image): a display copy or an original decoded and turned
+  // upright, or an empty image when it could not be had (the data layer
+  // answered without bytes, or they did not decode; asking again is the
+  // caller's choice). Nothing is stored.
+  using ImageCallback = base::OnceCallback<void(const UniqueID& photo, const QImage& image)>;
+  // Ask for a display copy or the original, answered to |answer| alone, on
+  // the UI thread, later; an answer the cache cannot give any more (after
+  // Shutdown) is destroyed unrun.
+  void RequestPhotoDisplay(const UniqueID& photo, ImageCallback answer);
+  void RequestPhotoOriginal(const UniqueID& photo, ImageCallback answer);
   // Turns the held thumbnail by |degrees| off the UI thread: true on a hit.
   // Either way OnPhotoThumbnailRotated follows, after the photo's earlier
-  // work (with an empty bitmap on a miss). Held covers made from the photo
-  // turn with it, each told by OnAlbumThumbnailReady first.
+  // work (with an empty bitmap on a miss), and then the turn is recorded in
+  // the photos model (PhotosModel::RotatePhoto: kept and sent to the
+  // service). Held covers made from the photo turn with it, each told by
+  // OnAlbumThumbnailReady first.
   bool StartRotateThumbnail(const UniqueID& photo, int32 degrees);
 
   void AddObserver(ThumbCacheObserver* observer);
   void RemoveObserver(ThumbCacheObserver* observer);
 
-  // PhotosModelObserver: a record arrived or changed.
+  // PhotosModelObserver: a record arrived or changed; a photo turned
+  // (here or elsewhere) has its thumbnail fetched again.
   void OnPhotoAdded(const PhotoRecord& record) override;
   void OnPhotoUpdated(const UniqueID& photo) override;
+  void OnPhotoOrientationChanged(const UniqueID& photo) override;
 
   // The data proxy's replies. |album| is unset for display copies and
-  // originals; |original| tells an original from a display copy. Missing
-  // bytes, or bytes that do not decode, are told as OnPhotoImageFailed.
+  // originals. A display copy or an original is decoded for |answer|;
+  // missing bytes, or bytes that do not decode, answer an empty image.
   virtual void DidGetPhotoThumbnail(const UniqueID& album, const UniqueID& photo,
                                     const scoped_refptr<base::RefCountedString>& bytes);
   virtual void DidGetPhotoRawImage(const UniqueID& album, const UniqueID& photo,
                                    const scoped_refptr<base::RefCountedString>& bytes,
-                                   bool original);
+                                   ImageCallback answer);
 
   // State, for tests and benchmarks.
   size_t photo_count() const { return photo_table_.size(); }
@@ -261,8 +268,13 @@ class ThumbCache : public DataModule, public PhotosModelObserver {
   // upright for another orientation than its record's. Nothing while the
   // record is not held or a rotation is under way (its end checks again).
   void CheckOrientation(const UniqueID& photo);
-  void OnPhotoImageDecoded(UniqueID photo, QImage image, bool original);
-  void ReportImageFailed(const UniqueID& photo, bool original);
+  // An answer on its way through the Image thread: run once, on the UI
+  // thread (ImageCallback is move-only, the posted work is copied).
+  typedef std::shared_ptr<ImageCallback> HeldAnswer;
+  // The data proxy's reply to a display copy's or an original's ask, made
+  // for |answer|.
+  ThumbRequest::ReplyCallback RawImageReply(ImageCallback answer);
+  void OnPhotoImageDecoded(UniqueID photo, QImage image, HeldAnswer answer);
 
   // Failed thumbnails on screen and failed covers: asked for again when
   // their AskAgain says.
@@ -285,9 +297,9 @@ class ThumbCache : public DataModule, public PhotosModelObserver {
   static void DecodePhotoThumbnail(WeakCache cache, Results results, UniqueID album, UniqueID photo,
                                    int32 orientation, scoped_refptr<base::RefCountedString> bytes,
                                    bool keep_image, bool rotation_under_way);
-  static void DecodePhotoRawImage(WeakCache cache, Results results, UniqueID album, UniqueID photo,
+  static void DecodePhotoRawImage(WeakCache cache, Results results, UniqueID photo,
                                   int32 orientation, scoped_refptr<base::RefCountedString> bytes,
-                                  bool original);
+                                  HeldAnswer answer);
   static void AsyncGenerateAlbumThumb(WeakCache cache, Results results, UniqueID album,
                                       UniqueID photo, QImage stream_bitmap, int32 orientation);
   static void AsyncRotateThumbnail(WeakCache cache, Results results, UniqueID photo, Copy thumbnail,

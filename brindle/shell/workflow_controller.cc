@@ -2,9 +2,7 @@
 
 #include <vector>
 
-#include <QPointer>
 #include <QRect>
-#include <QWidget>
 
 #include "base/logging.h"
 #include "base/message_loop.h"
@@ -14,15 +12,13 @@
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/thumb_cache.h"
-#include "brindle/gui/dialogs/alert_box_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/transfer_dialogs.h"
 #include "brindle/gui/frame/view_makers.h"
+#include "brindle/gui/frame/window_placement.h"
 #include "brindle/gui/photo_view/slide_show_controller.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/gui/view_ids.h"
-#include "brindle/gui/view_registry.h"
 #include "brindle/shell/app_page_factories.h"
-#include "brindle/shell/saved_window_placement.h"
 #include "brindle/shell/service_settings.h"
 #include "brindle/shell/storage_messages.h"
 #include "core/CacheManager.h"
@@ -34,12 +30,6 @@ WorkflowController* static_instance_ = nullptr;
 
 // The update check is scheduled once per process, whatever the log-outs.
 bool delayed_initialize_done_ = false;
-
-// The views kept from the view registry. Guarded: a view destroyed while
-// the controller does not observe the registry (between a log-out's Shutdown
-// and the next Init) is not left behind as a dangling pointer.
-QPointer<QWidget> thumbnail_strip_view_;
-QPointer<QWidget> contact_page_view_;
 
 }  // namespace
 
@@ -85,23 +75,14 @@ void WorkflowController::Init() {
   hub_->SetSlideShow(ProgramSlideShow());
   notifications_ = manager->GetNotificationModel();
   albums_ = manager->GetAlbumsModel();
-  photos_ = manager->GetPhotosModel();
   push_messages_ = manager->GetPushMessageModel();
   thumbnails_ = manager->GetThumbCache();
-  operation_results_ = manager->GetOperationResultModel();
   proxy_ = manager->GetDataProxy();
 
-  if (thumbnails_) thumbnails_->AddObserver(this);
   if (notifications_) notifications_->AddObserver(this);
   observing_notifications_ = notifications_ != nullptr;
-  if (albums_) {
-    albums_->AddObserver(this);
-    albums_->AddAlbumPhotosObserver(this);
-  }
-  if (photos_) photos_->AddObserver(this);
+  if (albums_) albums_->AddObserver(this);
   if (push_messages_) push_messages_->AddObserver(this);
-  if (operation_results_) operation_results_->AddObserver(this);
-  ViewRegistry::AddObserver(this);
   observing_ = true;
 }
 
@@ -113,15 +94,8 @@ void WorkflowController::Shutdown() {
 void WorkflowController::StopObserving() {
   if (!observing_) return;
   observing_ = false;
-  ViewRegistry::RemoveObserver(this);
-  if (operation_results_) operation_results_->RemoveObserver(this);
   if (push_messages_) push_messages_->RemoveObserver(this);
-  if (photos_) photos_->RemoveObserver(this);
-  if (albums_) {
-    albums_->RemoveAlbumPhotosObserver(this);
-    albums_->RemoveObserver(this);
-  }
-  if (thumbnails_) thumbnails_->RemoveObserver(this);
+  if (albums_) albums_->RemoveObserver(this);
   if (notifications_ && observing_notifications_) notifications_->RemoveObserver(this);
   observing_notifications_ = false;
 }
@@ -141,9 +115,7 @@ void WorkflowController::OnCacheNotice(const scoped_refptr<cache::CacheNotice>& 
 }
 
 void WorkflowController::ShowCacheMessage(const QString& text) {
-  if (!hub_) return;
-  hub_->ShowDialog(new AlertBoxView(*ProgramTheme(), UiText(IDS_CACHE_NOTICE_TITLE), text,
-                                    AlertBoxBase::kOkButton));
+  if (hub_) hub_->ShowMessage(UiText(IDS_CACHE_NOTICE_TITLE), text);
 }
 
 void WorkflowController::OnRefresh() {
@@ -254,35 +226,6 @@ void WorkflowController::OnAlbumShareCountChanged(const UniqueID& album) {
   if (!albums_handled_) RefreshAlbumThumbnails();
 }
 
-void WorkflowController::OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
-                                               const QImage& thumbnail) {
-  // The photo detail's strip hears the cache itself.
-}
-
-void WorkflowController::OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
-                                                 int32 degrees) {
-  // The new orientation is kept and sent to the service (the strip crops
-  // the turned thumbnail anew by itself).
-  if (photos_) photos_->RotatePhoto(photo, degrees);
-}
-
-// --- The photo detail ---
-// Its views observe the thumbnail cache, the photos model and the albums
-// model themselves: a picture, a record or a removal goes to the view that
-// asked for it, not through here.
-
-void WorkflowController::OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) {}
-
-void WorkflowController::OnPhotoRemovedEverywhere(const UniqueID& photo) {
-  // Its thumbnail goes too: nothing shows it any more.
-  if (thumbnails_) thumbnails_->RemovePhotoThumbnail(photo);
-}
-
-void WorkflowController::OnPhotoOrientationChanged(const UniqueID& photo) {
-  // The thumbnail is fetched again in its new orientation.
-  if (proxy_) proxy_->RequestThumbnail(UniqueID::Unset(), photo);
-}
-
 void WorkflowController::OnImportReport(int32 asked, int32 imported,
                                         const scoped_refptr<RefusedFileList>& refused) {
   QWidget* notice = makers_->MakeUnsupportedFilesView(asked, imported, refused);
@@ -295,17 +238,6 @@ void WorkflowController::OnNotificationsPending() {
   if (proxy_) proxy_->StartSync();
 }
 
-void WorkflowController::OnViewRegistered(int id, QWidget* view) {
-  if (id == VIEW_ID_THUMBNAIL_STRIP) thumbnail_strip_view_ = view;
-  if (id == VIEW_ID_CONTACT_PAGE) contact_page_view_ = view;
-}
-
-// static
-QWidget* WorkflowController::thumbnail_strip_view() { return thumbnail_strip_view_; }
-
-// static
-QWidget* WorkflowController::contact_page_view() { return contact_page_view_; }
-
 bool WorkflowController::LoadConfig() { return page_addresses_->Load(); }
 
 bool WorkflowController::GetConfigString(const std::string& key, std::wstring* value) {
@@ -315,14 +247,12 @@ bool WorkflowController::GetConfigString(const std::string& key, std::wstring* v
 // --- Window placement and the close question ---
 
 void WorkflowController::SaveWindowPlacement() {
-  QWidget* window = hub_->GetMainWindowHandle();
-  if (!window) return;
-  saved_window_placement::Save(modules_->GetConfigurationModel(), window->geometry(),
-                               hub_->IsMainWindowMaximized());
+  if (!hub_->GetMainWindowHandle()) return;
+  if (MainWindowInterface* window = hub_->main_window()) window->SavePlacement();
 }
 
 void WorkflowController::LoadWindowPlacement(QRect* rect, bool* maximized) {
-  saved_window_placement::Load(modules_->GetConfigurationModel(), rect, maximized);
+  LoadSavedWindowPlacement(modules_->GetConfigurationModel(), rect, maximized);
 }
 
 bool WorkflowController::RequestClose(bool logout, bool force) {
@@ -362,37 +292,16 @@ void WorkflowController::QuitUiLoop() {
   BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, MessageLoop::QuitClosure());
 }
 
-// --- Refused changes ---
+// --- Imports and exports ---
 
-namespace {
-
-UiTextId FailureText(OperationFailure failure) {
-  switch (failure) {
-    case OperationFailure::kCreateAlbum: return IDS_FAILED_CREATE_ALBUM;
-    case OperationFailure::kDeleteAlbum: return IDS_FAILED_DELETE_ALBUM;
-    case OperationFailure::kRefuseShare: return IDS_FAILED_REFUSE_SHARE;
-    case OperationFailure::kChangeAlbum: return IDS_FAILED_CHANGE_ALBUM;
-    case OperationFailure::kShareAlbum: return IDS_FAILED_SHARE_ALBUM;
-    case OperationFailure::kDeletePhotos: return IDS_FAILED_DELETE_PHOTOS;
-    case OperationFailure::kMovePhotos: return IDS_FAILED_MOVE_PHOTOS;
-    case OperationFailure::kChangePhoto: return IDS_FAILED_CHANGE_PHOTO;
-    case OperationFailure::kAddContact: return IDS_FAILED_ADD_CONTACT;
-    case OperationFailure::kChangeContact: return IDS_FAILED_CHANGE_CONTACT;
-    case OperationFailure::kDeleteContact: return IDS_FAILED_DELETE_CONTACT;
-  }
-  return IDS_FAILED_CHANGE_ALBUM;
+void WorkflowController::ExportAlbum(const UniqueID& album) {
+  TransferDialogs(hub_, PageDataDoor(modules_)).ExportAlbum(album);
 }
 
-}  // namespace
+void WorkflowController::ExportPhotos(const std::vector<UniqueID>& photos) {
+  TransferDialogs(hub_, PageDataDoor(modules_)).ExportPhotos(photos);
+}
 
-void WorkflowController::OnOperationFailed(OperationFailure failure, const UniqueID& id) {
-  const UiTextId text = FailureText(failure);
-  // Several of one kind (a few albums deleted at once) make one message.
-  if (failure_box_ && failure_text_ == text) return;
-  if (!hub_) return;
-  AlertBoxView* box = new AlertBoxView(*ProgramTheme(), UiText(IDS_FAILED_TITLE), UiText(text),
-                                       AlertBoxBase::kOkButton);
-  failure_box_ = box;
-  failure_text_ = text;
-  hub_->ShowDialog(box);
+void WorkflowController::ImportPhotos(const UniqueID& album) {
+  TransferDialogs(hub_, PageDataDoor(modules_)).ImportPhotos(album);
 }

@@ -6,49 +6,45 @@
 #include <string>
 #include <vector>
 
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
 #include "brindle/data/albums.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/notification_model.h"
-#include "brindle/data/operation_result_model.h"
-#include "brindle/data/photos.h"
 #include "brindle/data/push_message_model.h"
-#include "brindle/data/thumb_cache.h"
 #include "brindle/gui/frame/shell_commands.h"
-#include "brindle/gui/view_registry.h"
 #include "brindle/shell/controller_parts.h"
 #include "brindle/shell/update_service.h"
 #include "core/cache_notice.h"
 #include "core/unique_id.h"
 
 class GuiDataManager;
-class ServiceSettings;
 class MainUIHub;
-class ViewMakers;
 class QRect;
-class QWidget;
+class ServiceSettings;
+class ThumbCache;
+class ViewMakers;
 
-// The import's open dialog's filter list: description and patterns,
-// NUL-separated; every file type the import takes, then JPEG and PNG, then
-// camera RAW.
-QString ImportFileFilter();
-
-// The application's controller on the UI thread, between the windows and
-// the GUI data modules. One per process: whoever starts the program makes
-// it, everyone else reaches it through GetInstance.
+// The application's controller on the UI thread: the program's start-up
+// and shut-down of the data modules, the log-out, the close question and
+// the update check. One per process: whoever starts the program makes it.
 //
 // Init starts the data modules (and with them the data layer) and observes
 // them; Shutdown stops observing and stops them. InitMainUI makes the first
 // main window and, once per process, schedules the update check. A log-out
 // runs Shutdown and Init again and makes a new main window in the same UI
-// loop. The pages reach its commands through the main-UI hub
-// (ShellCommands): it hands itself to the hub when made and takes itself
-// back when destroyed.
+// loop. The window asks it for the close and the log-out, the pages for the
+// page addresses (ShellCommands, through the main-UI hub): it hands itself
+// to the hub when made and takes itself back when destroyed.
+//
+// What is not the controller's lives with its owner: the photo detail is
+// opened by the pages through the hub, the file dialogs of imports and
+// exports are TransferDialogs (brindle/gui/frame/transfer_dialogs.h), the
+// window keeps its placement and shows refused changes (MainWindow), and a
+// turn is recorded and its thumbnail fetched again by the thumbnail cache.
+// The few methods kept below for those only forward.
 //
 // It is handed its parts when made (ControllerParts: the GUI data modules'
 // owner, the hub handed its parts, the registry of makers; start-up hands it
@@ -56,14 +52,9 @@ QString ImportFileFilter();
 // reaches the modules, the hub and the makers only through them.
 class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>,
                            public AlbumsObserver,
-                           public AlbumPhotosObserver,
-                           public PhotosModelObserver,
                            public NotificationModelObserver,
                            public PushMessageObserver,
-                           public ThumbCacheObserver,
-                           public ViewRegistryObserver,
                            public UpdateServiceDelegate,
-                           public OperationResultModelObserver,
                            public DataProxyObserver,
                            public ShellCommands {
  public:
@@ -78,7 +69,7 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   static std::wstring GetVersion();
 
   // Starts the data modules (the data layer with them), readies the hub and
-  // observes the modules and the view registry.
+  // observes the modules.
   virtual void Init();
   // Stops observing, then stops the data modules (and the data layer).
   virtual void Shutdown();
@@ -111,8 +102,9 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   void Logout(bool force) override;
   // Init, then a new main window in re-login mode.
   void RecreateMainUI();
-  // Opens the photo detail on |photo| of |album|.
-  void ShowPhoto(const UniqueID& album, const UniqueID& photo) override;
+  // Opens the photo detail on |photo| of |album| (MainUIHub::OpenPhotoDetail,
+  // which the pages call themselves).
+  void ShowPhoto(const UniqueID& album, const UniqueID& photo);
 
   // Reads "data/config.json" beside the executable on the first call;
   // whether it loaded. The file is the service settings' (ServiceSettings);
@@ -125,12 +117,12 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   bool GetConfigString(const std::string& key, std::wstring* value) override;
 
   // --- Window placement and the close question ---
-  // Stores the main window's bounds and maximised state in the system
-  // settings ("window_x", "window_y", "window_width", "window_height",
-  // "window_maximized"); nothing without a main window.
+  // The main window keeps its placement in the system settings
+  // (MainWindowInterface::SavePlacement, window_placement.h): these two
+  // forward. Nothing is stored without a main window; a missing value reads
+  // as 0 / false.
   void SaveWindowPlacement();
-  // Reads them back into what is given; a missing value reads as 0 / false.
-  void LoadWindowPlacement(QRect* rect, bool* maximized) override;
+  void LoadWindowPlacement(QRect* rect, bool* maximized);
   // Whether the main window may close now (|logout|: for a log-out). Forced,
   // or with no upload or download running, it saves the placement, stops
   // listening for import reports and answers true; otherwise it asks the
@@ -147,10 +139,6 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // RequestClose.
   void QuitUiLoop() override;
 
-  // The views kept from the view registry (null when not registered).
-  static QWidget* thumbnail_strip_view();
-  static QWidget* contact_page_view();
-
   bool albums_handled() const { return albums_handled_; }
 
   // AlbumsObserver.
@@ -159,36 +147,12 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   void OnAlbumImported(UniqueID album) override;
   void OnAlbumShareCountChanged(const UniqueID& album) override;
 
-  // AlbumPhotosObserver.
-  // The photo detail's strip hears a removal itself.
-  void OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) override;
-  void OnPhotoRemovedEverywhere(const UniqueID& photo) override;
-
-  // PhotosModelObserver. Records go to the photo detail's views directly
-  // (they observe the model); the controller fetches a turned photo's
-  // thumbnail again.
-  void OnPhotoOrientationChanged(const UniqueID& photo) override;
-
   // NotificationModelObserver.
   void OnImportReport(int32 asked, int32 imported,
                       const scoped_refptr<RefusedFileList>& refused) override;
 
   // PushMessageObserver.
   void OnNotificationsPending() override;
-
-  // ThumbCacheObserver.
-  void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
-                             const QImage& thumbnail) override;
-  // Display copies and originals go to the image view that asked for them.
-  void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
-                               int32 degrees) override;
-
-  // ViewRegistryObserver.
-  void OnViewRegistered(int id, QWidget* view) override;
-
-  // OperationResultModelObserver: a short message over the window (one
-  // message of a kind at a time).
-  void OnOperationFailed(OperationFailure failure, const UniqueID& id) override;
 
   // DataProxyObserver: a contact list arrived (OnRefresh); the photo cache
   // tells the user something (a message over the window).
@@ -219,7 +183,6 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
 
   bool albums_handled_ = false;
   AlbumsModel* albums_ = nullptr;
-  PhotosModel* photos_ = nullptr;
   NotificationModel* notifications_ = nullptr;
   scoped_refptr<DataProxy> proxy_;
   // The proxy told about contact lists (kept from construction or the first
@@ -227,14 +190,10 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   scoped_refptr<DataProxy> contacts_source_;
   PushMessageModel* push_messages_ = nullptr;
   ThumbCache* thumbnails_ = nullptr;
-  OperationResultModel* operation_results_ = nullptr;
   // The hub, handed its parts, and the registry of makers (the notice of
   // refused files), both handed in when the controller is made.
   MainUIHub* hub_ = nullptr;
   ViewMakers* makers_ = nullptr;
-  // The failure message shown now, and its text.
-  QPointer<QWidget> failure_box_;
-  int failure_text_ = -1;
   // What the cache closed by a log-out could not keep: told over the main
   // window made again.
   cache::NotKept not_kept_at_logout_;
@@ -251,21 +210,13 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
 
   DISALLOW_COPY_AND_ASSIGN(WorkflowController);
 
-  // --- Imports and exports (workflow_controller_transfers.cc) ---
+  // --- Imports and exports ---
+  // The pages run these dialogs themselves (TransferDialogs); these
+  // forward to the same flows over the program's main window.
  public:
-  // Asks for a folder (starting at the last one, "export_path") and exports
-  // the album there, remembering the folder. Nothing for an unset or null
-  // id, or when the user cancels.
-  void ExportAlbum(const UniqueID& album) override;
-  // No photo: the album shown now is exported as by ExportAlbum (without one
-  // the user is told to pick an album). One photo: a save dialog starting
-  // with the photo's name; the photo's extension is added to a chosen name
-  // without it. Several: a folder, then every photo into it.
-  void ExportPhotos(const std::vector<UniqueID>& photos) override;
-  // Lets the user choose image files and queues them for upload into the
-  // album (the album shown now when |album| is unset or null); nothing
-  // without an album or a file.
-  void ImportPhotos(const UniqueID& album) override;
+  void ExportAlbum(const UniqueID& album);
+  void ExportPhotos(const std::vector<UniqueID>& photos);
+  void ImportPhotos(const UniqueID& album);
 };
 
 #endif  // BRINDLE_SHELL_WORKFLOW_CONTROLLER_H_

@@ -1,5 +1,5 @@
-// The controller's import and export flows on the fake data layer, with a
-// file-dialog runner that answers what the test says.
+// The import and export dialogs the pages run (TransferDialogs) on the fake
+// data layer, with a file-dialog runner that answers what the test says.
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +10,8 @@
 #include "brindle/data/gui_data_records.h"
 #include "brindle/gui/controls/file_dialog.h"
 #include "brindle/gui/frame/main_ui_hub.h"
-#include "brindle/shell/workflow_controller.h"
+#include "brindle/gui/frame/transfer_dialogs.h"
+#include "brindle/shell/app_page_factories.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/scoped_program_config.h"
 #include "tests/gui_models/models_test.h"
@@ -48,7 +49,11 @@ class TransfersTest : public gui_test::ModelsTest {
     SetFileDialogRunnerForTesting(nullptr);
     gui_test::ModelsTest::TearDown();
   }
-  WorkflowController* controller() { return WorkflowController::GetInstance(); }
+  // The dialogs as a page of the program runs them.
+  TransferDialogs Dialogs() {
+    const PageContext context = ProgramPageContext();
+    return TransferDialogs(context.hub(), context.data());
+  }
 
   ScriptedDialogs dialogs_;
   std::unique_ptr<gui_test::ScopedProgramConfig> config_;
@@ -58,49 +63,49 @@ TEST_F(TransfersTest, ExportAlbumRemembersTheFolder) {
   QTemporaryDir out;
   const QString folder = QDir(out.path()).absolutePath();
   dialogs_.answers = {{folder}, {}};
-  controller()->ExportAlbum(Id(5));
+  Dialogs().ExportAlbum(Id(5));
   ASSERT_EQ(1u, dialogs_.requests.size());
   EXPECT_EQ(FileDialogRequest::CHOOSE_FOLDER, dialogs_.requests[0].kind);
   // The prompt names the album and stands in the dialog.
   EXPECT_TRUE(dialogs_.requests[0].prompt.contains(QStringLiteral("“旅行”")));
   ASSERT_EQ(1u, fake()->LogOf("ExportAlbum").size());
   // The next export starts in that folder; a cancel exports nothing.
-  controller()->ExportAlbum(Id(6));
+  Dialogs().ExportAlbum(Id(6));
   ASSERT_EQ(2u, dialogs_.requests.size());
   EXPECT_EQ(folder, dialogs_.requests[1].directory);
   EXPECT_EQ(1u, fake()->LogOf("ExportAlbum").size());
   // Unset and null ids ask nothing.
-  controller()->ExportAlbum(UniqueID());
-  controller()->ExportAlbum(UniqueID::Null());
+  Dialogs().ExportAlbum(UniqueID());
+  Dialogs().ExportAlbum(UniqueID::Null());
   EXPECT_EQ(2u, dialogs_.requests.size());
 }
 
 TEST_F(TransfersTest, ImportGoesToTheGivenAlbumOnlyWithFiles) {
   dialogs_.answers = {{"/p/a.jpg", "/p/b.NEF"}, {}, {"/p/c.jpg"}};
-  controller()->ImportPhotos(Id(5));
+  Dialogs().ImportPhotos(Id(5));
   ASSERT_EQ(1u, dialogs_.requests.size());
   EXPECT_EQ(FileDialogRequest::OPEN_FILES, dialogs_.requests[0].kind);
   ASSERT_EQ(3, dialogs_.requests[0].name_filters.size());
   EXPECT_TRUE(dialogs_.requests[0].name_filters[2].contains(QStringLiteral("*.rw2")));
   EXPECT_EQ(1u, fake()->LogOf("AppendPhoto").size());
   // Cancelled: nothing; no album given and none shown: nothing.
-  controller()->ImportPhotos(Id(5));
-  controller()->ImportPhotos(UniqueID());
+  Dialogs().ImportPhotos(Id(5));
+  Dialogs().ImportPhotos(UniqueID());
   EXPECT_EQ(1u, fake()->LogOf("AppendPhoto").size());
 }
 
 TEST_F(TransfersTest, ExportPhotosByCount) {
   // None and no album shown: the user is told; nothing asked.
-  controller()->ExportPhotos({});
+  Dialogs().ExportPhotos({});
   EXPECT_TRUE(dialogs_.requests.empty());
   // Several: the count in the prompt, one folder export.
   dialogs_.answers = {{"/tmp/photos"}};
-  controller()->ExportPhotos({Id(1), Id(2), Id(3)});
+  Dialogs().ExportPhotos({Id(1), Id(2), Id(3)});
   ASSERT_EQ(1u, dialogs_.requests.size());
   EXPECT_TRUE(dialogs_.requests[0].prompt.contains(QStringLiteral("(3张)")));
   EXPECT_EQ(1u, fake()->LogOf("ExportPhotosToFolder").size());
   // One photo without a record: nothing to start from, nothing exported.
-  controller()->ExportPhotos({Id(9)});
+  Dialogs().ExportPhotos({Id(9)});
   EXPECT_EQ(1u, dialogs_.requests.size());
   EXPECT_TRUE(fake()->LogOf("ExportPhotoToFile").empty());
 }
@@ -116,7 +121,7 @@ TEST_F(TransfersTest, OnePhotoKeepsOrGetsItsExtension) {
     SCOPED_TRACE(c.chosen);
     fake()->ClearLog();
     dialogs_.answers = {{QString::fromUtf8(c.chosen)}};
-    controller()->ExportPhotos({Id(9)});
+    Dialogs().ExportPhotos({Id(9)});
     EXPECT_EQ(FileDialogRequest::SAVE_FILE, dialogs_.requests.back().kind);
     // The service's name offers its file-name part only.
     EXPECT_EQ(QStringLiteral("IMG_1.JPG"), dialogs_.requests.back().default_name);

@@ -4,9 +4,11 @@
 #include <QVBoxLayout>
 
 #include "brindle/data/data_layer.h"
+#include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/view_makers.h"
+#include "brindle/gui/frame/window_placement.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
@@ -48,6 +50,14 @@ StandInMainWindow::~StandInMainWindow() = default;
 void StandInMainWindow::CloseForRelogin() {
   closing_for_relogin_ = true;
   hide();
+}
+
+void StandInMainWindow::SavePlacement() {
+  SaveWindowPlacement(GuiDataManager::GetInstance()->GetConfigurationModel(), this, isMaximized());
+}
+
+void StandInMainWindow::RestorePlacement() {
+  ApplySavedWindowPlacement(GuiDataManager::GetInstance()->GetConfigurationModel(), this);
 }
 
 void StandInMainWindow::closeEvent(QCloseEvent* event) {

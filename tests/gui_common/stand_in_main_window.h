@@ -36,6 +36,9 @@ class StandInMainWindow : public QWidget, public MainWindowInterface {
   // MainWindowInterface.
   QWidget* GetWidget() override { return this; }
   void CloseForRelogin() override;
+  // As the program's window, in the GUI data's system settings.
+  void SavePlacement() override;
+  void RestorePlacement() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -117,7 +117,7 @@ TEST_F(DataProxyLiveTest, ADayThroughTheProxy) {
   EXPECT_EQ(ThumbnailOf(11), thumbnails()->bytes_of[Id(11)]);
   EXPECT_EQ("photos.AddPhoto(photo " + ArgText(Id(11)) + " photo11.jpg 64x48 o1)",
             WaitFor("photos.AddPhoto"));
-  proxy()->RequestDisplay(Id(12));
+  proxy()->RequestDisplay(Id(12), thumbnails()->RawImageReply());
   WaitFor("thumbnails.DidGetPhotoRawImage");
   EXPECT_EQ(DisplayOf(12), thumbnails()->bytes_of[Id(12)]);
 
@@ -171,7 +171,7 @@ TEST_F(DataProxyLiveTest, NoAnswerOfTheFirstSessionReachesTheSecond) {
 
   // A display copy the service holds back while the user logs out.
   library_service_->HoldRequests("photo/dispay");
-  proxy()->RequestDisplay(Id(13));
+  proxy()->RequestDisplay(Id(13), thumbnails()->RawImageReply());
   ASSERT_TRUE(library_service_->WaitForWaitingRequests(1, std::chrono::seconds(30)));
   Stop();
 

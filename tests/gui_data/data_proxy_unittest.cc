@@ -142,8 +142,12 @@ TEST_F(DataProxyTest, RequestsAskTheDataLayer) {
        },
        {"GetPhotoThumbnails([21,22], 3)", "GetPhotoThumbnail(21, 3)",
         "GetPhotoThumbnails([23,24], 3)", "GetPhotos([21,22,23,24], 3)"}},
-      {"display copy", [](DataProxy* p) { p->RequestDisplay(kPhoto); }, {"GetPhotoDisplay(7, 0)"}},
-      {"original", [](DataProxy* p) { p->RequestOriginal(kPhoto); }, {"GetPhotoOriginal(7, 0)"}},
+      {"display copy",
+       [](DataProxy* p) { p->RequestDisplay(kPhoto, nullptr); },
+       {"GetPhotoDisplay(7, 0)"}},
+      {"original",
+       [](DataProxy* p) { p->RequestOriginal(kPhoto, nullptr); },
+       {"GetPhotoOriginal(7, 0)"}},
       {"import",
        [](DataProxy* p) {
          p->AppendPhotos(kAlbum, {L"/相片/a.jpg", L"/b.png"});
@@ -256,6 +260,7 @@ TEST_F(DataProxyTest, AnswersReachTheirModules) {
   };
   FakeDataLayer* f = fake();
   DataProxy* p = proxy();
+  RecordingThumbCache* cache = static_cast<RecordingThumbCache*>(manager()->GetThumbCache());
   const Case cases[] = {
       {"albums",
        [=]() {
@@ -316,16 +321,16 @@ TEST_F(DataProxyTest, AnswersReachTheirModules) {
         "thumbnails.DidGetPhotoThumbnail(5, 7, null)"}},
       {"display copy",
        [=]() {
-         p->RequestDisplay(kPhoto);
+         p->RequestDisplay(kPhoto, cache->RawImageReply());
          f->get_photo_display.AnswerLast(kPhoto, Bytes("jpeg"));
        },
-       {"thumbnails.DidGetPhotoRawImage(" + UniqueID().ToHexString() + ", 7, bytes, display)"}},
+       {"thumbnails.DidGetPhotoRawImage(" + UniqueID().ToHexString() + ", 7, bytes)"}},
       {"original without bytes",
        [=]() {
-         p->RequestOriginal(kPhoto);
+         p->RequestOriginal(kPhoto, cache->RawImageReply());
          f->get_photo_original.AnswerLast(kPhoto, scoped_refptr<base::RefCountedString>());
        },
-       {"thumbnails.DidGetPhotoRawImage(" + UniqueID().ToHexString() + ", 7, null, original)"}},
+       {"thumbnails.DidGetPhotoRawImage(" + UniqueID().ToHexString() + ", 7, null)"}},
       {"profile, gender M",
        [=]() {
          p->DownloadProfile();

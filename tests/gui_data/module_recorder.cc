@@ -50,10 +50,15 @@ void RecordingThumbCache::DidGetPhotoThumbnail(const UniqueID& album, const Uniq
 
 void RecordingThumbCache::DidGetPhotoRawImage(const UniqueID& album, const UniqueID& photo,
                                               const scoped_refptr<base::RefCountedString>& bytes,
-                                              bool original) {
+                                              ImageCallback answer) {
   bytes_of[photo] = bytes ? bytes->data() : std::string();
-  log_->Add(name_, "DidGetPhotoRawImage", album, photo, bytes ? "bytes" : "null",
-            original ? "original" : "display");
+  log_->Add(name_, "DidGetPhotoRawImage", album, photo, bytes ? "bytes" : "null");
+}
+
+ThumbRequest::ReplyCallback RecordingThumbCache::RawImageReply() {
+  return [this](UniqueID album, UniqueID photo, scoped_refptr<base::RefCountedString> bytes) {
+    DidGetPhotoRawImage(album, photo, bytes, nullptr);
+  };
 }
 
 void RecordingNewContacts::OnNewContacts(const std::vector<NewContactRecord>& contacts) {

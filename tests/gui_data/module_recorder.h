@@ -131,7 +131,10 @@ class RecordingThumbCache : public Logged<ThumbCache> {
                             const scoped_refptr<base::RefCountedString>& bytes) override;
   void DidGetPhotoRawImage(const UniqueID& album, const UniqueID& photo,
                            const scoped_refptr<base::RefCountedString>& bytes,
-                           bool original) override;
+                           ImageCallback answer) override;
+  // A display copy's or an original's reply as the cache makes it for an
+  // ask: the bytes go to DidGetPhotoRawImage (recorded).
+  ThumbRequest::ReplyCallback RawImageReply();
   // The bytes handed over last for each photo.
   std::map<UniqueID, std::string> bytes_of;
 };

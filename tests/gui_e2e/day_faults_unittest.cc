@@ -243,12 +243,16 @@ TEST_F(FaultsTest, LargePhotosThroughFaults) {
       });
     };
 
-    // On through the album without waiting for the pictures.
+    // On through the album without waiting for the pictures: each photo is
+    // loaded (its record held, its copy asked for) before the next key.
+    auto loaded = [&](int k) {
+      return WaitFor([&] { return image->photo() == ids[k] && !image->waiting_for_record(); });
+    };
     for (int k = 1; k < opened; ++k) {
-      ASSERT_TRUE(WaitFor([&] { return image->photo() == ids[k - 1]; }));
+      ASSERT_TRUE(loaded(k - 1));
       QTest::keyClick(image, Qt::Key_Right);
     }
-    ASSERT_TRUE(WaitFor([&] { return image->photo() == ids[opened - 1]; }));
+    ASSERT_TRUE(loaded(opened - 1));
     Screenshot(window, "65-large-photo-failing.png");
     for (int k = 0; k < opened; ++k)
       EXPECT_TRUE(WaitFor([&] { return display_asks(ids[k]) > 0; }))

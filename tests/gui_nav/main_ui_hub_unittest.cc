@@ -101,6 +101,7 @@ class MainUIHubTest : public gui_test::FakeDataLayerTest {
     ViewMakers::GetInstance()->SetMainWindow([this](bool relogin) {
       relogins_.push_back(relogin);
       auto window = std::make_unique<FakeMainWindow>(relogin, logged_in_);
+      window->settings = GuiDataManager::GetInstance()->GetConfigurationModel();
       windows_.push_back(window.get());
       return std::unique_ptr<MainWindowInterface>(std::move(window));
     });

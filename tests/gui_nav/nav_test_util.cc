@@ -8,6 +8,7 @@
 
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/view_makers.h"
+#include "brindle/gui/frame/window_placement.h"
 #include "brindle/gui/view_ids.h"
 #include "tests/gui_common/test_theme.h"
 
@@ -109,6 +110,10 @@ void FakeMainWindow::CloseForRelogin() {
   closing_for_relogin = true;
   hide();
 }
+
+void FakeMainWindow::SavePlacement() { SaveWindowPlacement(settings, this, maximized); }
+
+void FakeMainWindow::RestorePlacement() { ApplySavedWindowPlacement(settings, this); }
 
 void DialogWindowTest::MakeWindow(const QSize& size, QWidget* client) {
   window_ = std::make_unique<QWidget>();

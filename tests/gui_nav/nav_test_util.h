@@ -26,6 +26,8 @@
 
 class MainUIHub;
 
+class ConfigurationModel;
+
 namespace nav_test {
 
 typedef std::vector<std::string> Log;
@@ -177,9 +179,13 @@ class FakeMainWindow : public QWidget, public MainWindowInterface {
   QWidget* GetWidget() override { return this; }
   void CloseForRelogin() override;
   bool IsMaximized() override { return maximized; }
+  // As the program's window, in |settings| (nothing without them).
+  void SavePlacement() override;
+  void RestorePlacement() override;
 
   bool relogin;
   bool maximized = false;
+  ConfigurationModel* settings = nullptr;
   bool closing_for_relogin = false;
   FakeClientView* client = nullptr;
   FakeOverlay* overlay = nullptr;

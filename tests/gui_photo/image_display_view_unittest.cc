@@ -36,11 +36,9 @@ class ImageDisplayViewTest : public photo_test::PhotoDetailTest {
     PhotoDetailTest::TearDown();
   }
 
-  // Opens photo `n` of album 7 as the strip does.
-  void Open(int64 n) {
-    show_->SetCurrent(Id(7), Id(n));
-    view_->SetPhoto(Id(7), Id(n), true);
-  }
+  // Opens photo `n` of album 7: the view loads it on the slide show's
+  // notice.
+  void Open(int64 n) { show_->SetCurrent(Id(7), Id(n)); }
 
   void Wheel(int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWheelEvent event(QPointF(450, 300), QPointF(450, 300), QPoint(), QPoint(0, delta),
@@ -97,7 +95,7 @@ TEST_F(ImageDisplayViewTest, SteppingToAPrefetchedPhotoShowsItAtOnce) {
   busy_.arm_count = 0;
 
   ASSERT_TRUE(show_->MoveTo(show_->index() + 1));
-  view_->SetPhoto(Id(7), Id(3), true);
+  EXPECT_EQ(view_->photo(), Id(3));
   EXPECT_EQ(view_->bitmap().pixelColor(0, 0), QColor(Qt::blue));
   EXPECT_EQ(busy_.arm_count, 0);
   EXPECT_FALSE(view_->busy());

@@ -49,9 +49,9 @@ class PhotoDetailTest : public gui_test::FakeDataLayerTest {
 };
 
 // The photo detail as the program holds it, over the fake data layer: the
-// application controller (which starts the modules, readies the hub, makes
-// the slide show and passes what the modules report to the detail's views),
-// and a window with a top bar and the overlay, hidden until a photo opens.
+// application controller (which starts the modules and hands the hub the
+// slide show), and a window with a top bar and the overlay, hidden until a
+// photo opens. The detail's views hear the modules themselves.
 class PhotoOverlayTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {

@@ -113,8 +113,9 @@ TEST_F(PhotoOverlayViewTest, RecordsReachTheViews) {
   photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2});
   hub_->OpenPhotoDetail(Id(7), Id(2));
   // The record is not held: nothing is loaded until the model has it.
-  EXPECT_TRUE(image()->photo().IsUnset());
-  EXPECT_TRUE(overlay_->strip()->waiting_for_record());
+  EXPECT_TRUE(image()->waiting_for_record());
+  EXPECT_TRUE(image()->bitmap().isNull());
+  EXPECT_EQ(fake()->get_photo_display.size(), 0u);
   photo_test::AddPhotoRecord(2, 1, "a note");
   EXPECT_EQ(image()->photo(), Id(2));
   ExifPanelView* panel = overlay_->pane()->exif()->panel();

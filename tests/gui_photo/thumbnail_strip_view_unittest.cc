@@ -53,34 +53,52 @@ class ThumbnailStripViewTest : public photo_test::PhotoDetailTest {
   std::unique_ptr<ThumbnailStripView> strip_;
 };
 
-TEST_F(ThumbnailStripViewTest, LoadsTheCurrentPhotoOnce) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3});
-  // Photo 2's record is not held yet: the strip waits for it.
-  show_->SetCurrent(Id(7), Id(2));
-  EXPECT_TRUE(strip_->waiting_for_record());
-  EXPECT_TRUE(image_->photo().IsUnset());
+// The image view and the EXIF panel load the slide show's current photo
+// themselves, once the photos model holds its record.
+TEST_F(ThumbnailStripViewTest, TheViewsLoadTheCurrentPhotoOnce) {
+  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3, 4});
+  photo_test::AddPhotoRecord(1);
+  show_->SetCurrent(Id(7), Id(1));
+  image_->SetPhotoImage(Id(1), Picture(1366, 1024));
+  ASSERT_TRUE(image_->shows_current_photo());
+  const size_t displays_before = fake()->get_photo_display.size();
 
-  // A record of another photo loads nothing.
-  photo_test::AddPhotoRecord(3);
-  strip_->OnPhotoRecordLoaded(Id(3));
-  EXPECT_TRUE(image_->photo().IsUnset());
-
-  photo_test::AddPhotoRecord(2);
-  strip_->OnPhotoRecordLoaded(Id(2));
-  EXPECT_EQ(image_->photo(), Id(2));
-  EXPECT_EQ(exif_->photo_id(), Id(2));
-  EXPECT_FALSE(strip_->waiting_for_record());
+  // Photo 3's record is not held yet: the image view waits for it, showing
+  // photo 3 loading (its thumbnail asked for), never photo 1's picture.
+  ASSERT_TRUE(show_->MoveTo(show_->index() + 2));
+  EXPECT_TRUE(image_->waiting_for_record());
+  EXPECT_EQ(image_->photo(), Id(3));
+  EXPECT_TRUE(image_->bitmap().isNull());
+  EXPECT_EQ(image_->picture(), ImageDisplayView::Picture::kLoading);
+  EXPECT_TRUE(image_->busy_pending());
+  const AlbumPhotoKey key(Id(7), Id(3));
+  const ThumbCache* cache = ProgramPageContext().data().thumbnails();
+  EXPECT_TRUE(cache->photo_queue().IsQueued(key) || cache->photo_queue().IsInFlight(key));
+  EXPECT_EQ(fake()->get_photo_display.size(), displays_before);
+  // The buttons follow the slide show at once.
   EXPECT_TRUE(strip_->previous_button()->isEnabled());
   EXPECT_TRUE(strip_->next_button()->isEnabled());
 
+  // A record of another photo loads nothing.
+  photo_test::AddPhotoRecord(4);
+  EXPECT_TRUE(image_->waiting_for_record());
+  EXPECT_EQ(fake()->get_photo_display.size(), displays_before);
+
+  photo_test::AddPhotoRecord(3);
+  EXPECT_FALSE(image_->waiting_for_record());
+  EXPECT_EQ(image_->photo(), Id(3));
+  EXPECT_EQ(exif_->photo_id(), Id(3));
+  ASSERT_EQ(fake()->get_photo_display.size(), displays_before + 1);
+  EXPECT_EQ(fake()->get_photo_display.arg<0>(displays_before), Id(3));
+
   // Zoomed in on the original; a second record of the photo keeps it all.
-  image_->SetPhotoImage(Id(2), Picture(1366, 1024));
+  image_->SetPhotoImage(Id(3), Picture(1366, 1024));
   image_->SetFitMode(ImageDisplayView::kActualSize);
-  image_->SetPhotoImage(Id(2), Picture(4000, 3000));
+  image_->SetPhotoImage(Id(3), Picture(4000, 3000));
   const float percent = image_->zoom_model()->GetPercent();
   const size_t originals = fake()->get_photo_original.size();
   const size_t displays = fake()->get_photo_display.size();
-  strip_->OnPhotoRecordLoaded(Id(2));
+  photo_test::AddPhotoRecord(3);
   EXPECT_EQ(fake()->get_photo_display.size(), displays);
   EXPECT_TRUE(image_->state().original_requested());
   EXPECT_EQ(image_->bitmap().width(), 4000);

@@ -417,6 +417,35 @@ TEST_F(PhotoListPageTest, LocateSelectsAListedPhotoOnly) {
   EXPECT_TRUE(page->scroll_view()->viewport()->rect().contains(top_left));
 }
 
+// Records what the photo detail is opened on, as "album/photo".
+class OpenedPhotos : public SlideShowInterface {
+ public:
+  void SetCurrent(const UniqueID& album, const UniqueID& photo) override {
+    opened.push_back(std::to_string(album.low) + "/" + std::to_string(photo.low));
+  }
+  std::vector<std::string> opened;
+};
+
+// A double click opens the photo clicked, whatever else is selected; Return
+// and the menu's 打开 open the first photo selected. The page hands the
+// hub the photo itself.
+TEST_F(PhotoListPageTest, ADoubleClickOpensThePhotoClicked) {
+  LoadAlbums({Collection(kOwn, "mine")});
+  LoadPhotos(kOwn, {11, 12, 13, 14});
+  PhotoListPage* page = MakePage(kOwn);
+  OpenedPhotos show;
+  world_->hub()->SetSlideShow(&show);
+  Select({0, 2});
+  EXPECT_TRUE(page->OnItemDoubleClicked(2));
+  page->setFocus();
+  QTest::keyClick(page, Qt::Key_Return);
+  page->ExecuteCommand(PHOTO_MENU_OPEN);
+  // Beside the tiles (no photo) nothing opens.
+  EXPECT_TRUE(page->OnItemDoubleClicked(-1));
+  world_->hub()->SetSlideShow(nullptr);
+  EXPECT_EQ((std::vector<std::string>{"1/13", "1/11", "1/11"}), show.opened);
+}
+
 TEST_F(PhotoListPageTest, ArrowKeysMoveTheSelectionAndTheButtonsFollow) {
   LoadAlbums({Collection(kOwn, "mine")});
   LoadPhotos(kOwn, {1, 2, 3});

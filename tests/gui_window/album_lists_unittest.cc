@@ -399,25 +399,20 @@ class RecordingSlideShow : public SlideShowInterface {
   std::vector<std::string> opened;
 };
 
-// A controller the panel opens the photo detail through.
-class TestController : public WorkflowController {
- public:
-  using WorkflowController::WorkflowController;
-
- protected:
-  ~TestController() override {}
-};
-
+// The panel opens the photo detail through the hub, which reaches the panel
+// (for the strip) as in the program: it hears the panel register.
 class AdjacentAlbumTest : public AlbumListsTest {
  protected:
   void SetUp() override {
     AlbumListsTest::SetUp();
-    controller_ = new TestController(ProgramControllerParts());
+    panel_.reset();
+    ProgramHub()->Init();
+    panel_ = std::make_unique<LeftScrollView>(ProgramPageContext());
+    panel_->resize(200, 600);
     LoadAlbums();
   }
   void TearDown() override {
     MainUIHub::GetInstance()->SetSlideShow(nullptr);
-    controller_ = nullptr;
     AlbumListsTest::TearDown();
   }
   // What opening the album after (before) |album| shows; "" for nothing.
@@ -429,8 +424,6 @@ class AdjacentAlbumTest : public AlbumListsTest {
     EXPECT_LE(show.opened.size(), 1u);
     return show.opened.empty() ? std::string() : show.opened.front();
   }
-
-  scoped_refptr<TestController> controller_;
 };
 
 // Panel order: own albums [1, 2], other albums [3], friends' albums Ann(70)[4 6] Ann(71)[5].

@@ -4,12 +4,16 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/user_profile_model.h"
+#include "brindle/gui/dialogs/alert_box_view.h"
 #include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/brindle_client_view.h"
 #include "brindle/gui/frame/main_panes.h"
@@ -19,6 +23,8 @@
 #include "brindle/gui/frame/message_view.h"
 #include "brindle/gui/frame/page_container_view.h"
 #include "brindle/gui/frame/view_makers.h"
+#include "brindle/gui/frame/window_placement.h"
+#include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/app_page_factories.h"
@@ -317,6 +323,43 @@ TEST_F(MainWindowTest, AReloginCloseKeepsTheLoopAndAsksNothing) {
   EXPECT_EQ(Window()->client_view(), ViewRegistry::GetView(VIEW_ID_CLIENT_VIEW));
   EXPECT_FALSE(ViewRegistry::GetView(VIEW_ID_TOP_BAR));
   EXPECT_FALSE(ViewRegistry::GetView(VIEW_ID_PAGE_CONTAINER));
+}
+
+// The window keeps where it was: stored when the shell closes it or logs
+// out, put back after the next log-in.
+TEST_F(MainWindowTest, TheWindowKeepsItsPlacement) {
+  MakeLoggedInWindow(QSize(1000, 700));
+  Window()->setGeometry(40, 60, 900, 640);
+  controller_->SaveWindowPlacement();
+  QRect saved;
+  bool maximized = true;
+  LoadSavedWindowPlacement(GuiDataManager::GetInstance()->GetConfigurationModel(), &saved,
+                           &maximized);
+  EXPECT_EQ(QRect(40, 60, 900, 640), saved);
+  EXPECT_FALSE(maximized);
+
+  hub_->CreateMainWindow(true);
+  ASSERT_TRUE(login_);
+  login_->done();
+  ASSERT_NE(QRect(40, 60, 900, 640), Window()->geometry());
+  hub_->RestoreWindowPlacement();
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+  EXPECT_EQ(RestoreWindowPlacement(saved, false, screen).bounds, Window()->geometry());
+}
+
+// A change the service refused is told over the window, once per kind
+// while its message shows.
+TEST_F(MainWindowTest, RefusedChangesShowOverTheWindow) {
+  MakeLoggedInWindow(QSize(1000, 700));
+  ConstrainedDialogStack* dialogs = ConstrainedDialogStack::Of(Client());
+  ASSERT_TRUE(dialogs);
+  fake()->Raise(&Brindle::OperationResultObserver::OnChangePhotoError, UniqueID(5, 0));
+  fake()->Raise(&Brindle::OperationResultObserver::OnChangePhotoError, UniqueID(6, 0));
+  ASSERT_EQ(1u, dialogs->hosts().size());
+  AlertBoxView* box = dialogs->hosts()[0]->findChild<AlertBoxView*>();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(UiText(IDS_FAILED_TITLE), box->title());
+  EXPECT_EQ(UiText(IDS_FAILED_CHANGE_PHOTO), box->label()->text());
 }
 
 TEST_F(MainWindowTest, DialogsShowOverThePanes) {

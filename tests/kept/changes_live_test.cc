@@ -14,6 +14,7 @@
 
 #include "base/utf_string_conversions.h"
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/data/photos.h"
 #include "brindle/gui/contact/contact_list_data.h"
 #include "brindle/gui/frame/page_context.h"
 #include "brindle/shell/app_page_factories.h"

@@ -12,6 +12,10 @@
 // The list only shrinks: a new breach fails the test, and so does a listed
 // one that no longer occurs (strike it from the list).
 //
+// The shell's workflow controller keeps to its own jobs (start-up,
+// shut-down, log-out, the close question, the update check): it includes no
+// file dialog, message box or view registry, whose work is their owners'.
+//
 // Beside the includes: the GUI looks the installed data layer up in one
 // place only, the pages' data door.
 
@@ -116,6 +120,12 @@ std::string RuleBroken(const std::string& file, const std::string& included) {
     return "brindle/data includes nothing of brindle/gui or brindle/shell";
   if (StartsWith(file, "brindle/gui/") && StartsWith(included, "brindle/shell/"))
     return "brindle/gui includes nothing of brindle/shell";
+  if (StartsWith(file, "brindle/shell/workflow_controller") &&
+      (included == "brindle/gui/controls/file_dialog.h" ||
+       included == "brindle/gui/dialogs/alert_box_view.h" ||
+       included == "brindle/gui/view_registry.h"))
+    return "the workflow controller runs no file dialog, makes no message box and looks no view "
+           "up: the pages, the main window and the hub do";
   return std::string();
 }
 
@@ -197,6 +207,12 @@ TEST(LayerRules, EachLayerIncludesOnlyTheLayersBelow) {
       {"brindle/gui/home/home_page.cc", "brindle/shell/app_main.h", true},
       {"brindle/shell/app_main.cc", "brindle/gui/frame/main_window.h", false},
       {"brindle/program/brindle_main.cc", "brindle/shell/app_main.h", false},
+      // The controller keeps to its own jobs.
+      {"brindle/shell/workflow_controller.cc", "brindle/gui/frame/main_ui_hub.h", false},
+      {"brindle/shell/workflow_controller.cc", "brindle/gui/controls/file_dialog.h", true},
+      {"brindle/shell/workflow_controller.h", "brindle/gui/view_registry.h", true},
+      {"brindle/shell/workflow_controller.cc", "brindle/gui/dialogs/alert_box_view.h", true},
+      {"brindle/shell/app_main.cc", "brindle/gui/controls/file_dialog.h", false},
       // A folder whose name only begins like a layer's is not that layer.
       {"brindle/database/x.cc", "brindle/gui/view_ids.h", false},
   };

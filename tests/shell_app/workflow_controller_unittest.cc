@@ -1,6 +1,6 @@
 // The workflow controller on the fake GUI data layer: start and stop of the
 // data modules, the first album event's work, log-out, the close question,
-// the once-per-process update check and the view-registry globals.
+// the once-per-process update check.
 
 #include "brindle/shell/workflow_controller.h"
 
@@ -210,20 +210,6 @@ TEST_F(WorkflowControllerTest, AForcedLogoutKeepsTheWindowPlacement) {
               fake()->system_settings()->Has("window_x"));
   RunPending();
   EXPECT_EQ(0, controller_->quits);
-}
-
-TEST_F(WorkflowControllerTest, KeepsTheStripAndContactsViews) {
-  controller_->Init();
-  QWidget strip, contacts, other;
-  {
-    ScopedViewRegistration strip_registration(VIEW_ID_THUMBNAIL_STRIP, &strip);
-    ScopedViewRegistration contacts_registration(VIEW_ID_CONTACT_PAGE, &contacts);
-    ScopedViewRegistration other_registration(VIEW_ID_TOP_BAR, &other);
-    EXPECT_EQ(&strip, WorkflowController::thumbnail_strip_view());
-    EXPECT_EQ(&contacts, WorkflowController::contact_page_view());
-  }
-  EXPECT_EQ(nullptr, WorkflowController::thumbnail_strip_view());
-  EXPECT_EQ(nullptr, WorkflowController::contact_page_view());
 }
 
 TEST_F(WorkflowControllerTest, ImportReportShowsTheRegisteredNotice) {

@@ -88,7 +88,7 @@ TEST_F(ThumbCacheLiveTest, ThumbnailsACoverAndADisplayCopyArrive) {
   // The cover is the cover photo's thumbnail as the service sent it.
   EXPECT_EQ(QSize(32, 15), cache()->GetAlbumThumbnail(Id(1), false).size());
 
-  cache()->RequestPhotoDisplay(Id(13));
+  cache()->RequestPhotoDisplay(Id(13), log_.ImageAnswer(false));
   const std::string image13 = "image(" + ObserverLog::Text(Id(13)) + ", 64x53)";
   ASSERT_TRUE(RunUntil([&] { return Logged(image13); })) << log_.Joined();
 }

@@ -362,7 +362,9 @@ TEST_F(ThumbCacheTest, AThumbnailMadeBeforeItsRecordIsTurnedWhenTheRecordArrives
     RunPending();
     EXPECT_EQ("", log_.Joined());
   }
-  EXPECT_EQ(4u, thumbnails().size());
+  // One ask per photo, and one more for each photo whose record turned: its
+  // thumbnail is fetched again.
+  EXPECT_EQ(6u, thumbnails().size());
 }
 
 TEST_F(ThumbCacheTest, ACoverMadeBeforeItsPhotosRecordTurnsWithTheRecord) {
@@ -380,22 +382,11 @@ TEST_F(ThumbCacheTest, ACoverMadeBeforeItsPhotosRecordTurnsWithTheRecord) {
   EXPECT_EQ("BRYG", QuarterText(cache()->PeekPhotoThumbnail(Id(7))));
 }
 
-// The user's turn: the cache turns its copies, the photos model records the
-// new orientation (as the program's controller does on the cache's report).
-// A turn the service refuses comes back as a change of the record: every
-// copy stands as the record says again.
+// The user's turn: the cache turns its copies and records the new
+// orientation in the photos model (sent to the service from there). A turn
+// the service refuses comes back as a change of the record: every copy
+// stands as the record says again.
 TEST_F(ThumbCacheTest, ARefusedTurnTurnsTheThumbnailAndTheCoverBack) {
-  class TurnRecorder : public ThumbCacheObserver {
-   public:
-    explicit TurnRecorder(PhotosModel* photos) : photos_(photos) {}
-    void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage&, int32 degrees) override {
-      EXPECT_TRUE(photos_->RotatePhoto(photo, degrees));
-    }
-
-   private:
-    PhotosModel* photos_;
-  } recorder(manager()->GetPhotosModel());
-  cache()->AddObserver(&recorder);
   SetCovers({{kAlbum, Id(7)}});
   SetOrientation(Id(7), 1);
   cache()->GetAlbumThumbnail(kAlbum, false);
@@ -408,18 +399,24 @@ TEST_F(ThumbCacheTest, ARefusedTurnTurnsTheThumbnailAndTheCoverBack) {
   int32 orientation = 0;
   ASSERT_TRUE(manager()->GetPhotosModel()->GetPhotoOrientation(Id(7), &orientation));
   EXPECT_EQ(8, orientation);
+  // The turn goes to the service as the photo's new orientation.
+  ASSERT_EQ(1u, fake()->change_photo_metadata.size());
+  EXPECT_EQ(8, fake()->change_photo_metadata.arg<0>(0)->orientation());
   // A quarter anticlockwise: the right side on top.
   EXPECT_EQ("GYRB", QuarterText(cache()->PeekPhotoThumbnail(Id(7))));
   EXPECT_EQ("GYRB", QuarterText(cache()->GetAlbumThumbnail(kAlbum, false)));
 
   log_.Clear();
+  const size_t asks = thumbnails().size();
   ChangeOrientation(Id(7), 1);
   RunPending();
   EXPECT_EQ("cover(1); thumb(1, 7, 130x130)", log_.Joined());
   EXPECT_EQ("RGBY", QuarterText(log_.last_thumbnail));
   EXPECT_EQ("RGBY", QuarterText(cache()->PeekPhotoThumbnail(Id(7))));
   EXPECT_EQ("RGBY", QuarterText(cache()->GetAlbumThumbnail(kAlbum, false)));
-  cache()->RemoveObserver(&recorder);
+  // The record turned back: the thumbnail is fetched again.
+  ASSERT_EQ(asks + 1, thumbnails().size());
+  EXPECT_EQ(Id(7), thumbnails().arg<0>(asks));
 }
 
 TEST_F(ThumbCacheTest, VisiblePhotosGoFirstInScreenOrderAndTheRestWaitsBehind) {
@@ -574,11 +571,15 @@ TEST_F(ThumbCacheTest, ClearEmptiesEverythingButWorkUnderWayIsStoredAndTold) {
   EXPECT_EQ(0u, cache()->album_count());
 }
 
+// A display copy or an original is answered to the one who asked for it
+// alone: the cache's observers (every page, the strip) hear nothing of it.
 TEST_F(ThumbCacheTest, DisplayCopiesAndOriginalsDecodeUprightApartAndStoreNothing) {
+  ObserverLog bystander;
+  cache()->AddObserver(&bystander);
   SetOrientation(Id(7), 6);
   work_->hold = true;
-  EXPECT_TRUE(cache()->RequestPhotoDisplay(Id(7)).isNull());
-  EXPECT_TRUE(cache()->RequestPhotoOriginal(Id(7)).isNull());
+  cache()->RequestPhotoDisplay(Id(7), log_.ImageAnswer(false));
+  cache()->RequestPhotoOriginal(Id(7), log_.ImageAnswer(true));
   auto& display = fake()->get_photo_display;
   auto& original = fake()->get_photo_original;
   ASSERT_EQ(1u, display.size());
@@ -594,14 +595,16 @@ TEST_F(ThumbCacheTest, DisplayCopiesAndOriginalsDecodeUprightApartAndStoreNothin
   // A failure, without bytes or with bytes that do not decode, of the kind
   // asked for; nothing is stored.
   log_.Clear();
-  cache()->RequestPhotoDisplay(Id(7));
-  cache()->RequestPhotoOriginal(Id(7));
+  cache()->RequestPhotoDisplay(Id(7), log_.ImageAnswer(false));
+  cache()->RequestPhotoOriginal(Id(7), log_.ImageAnswer(true));
   ASSERT_TRUE(display.Answer(1, Id(7), scoped_refptr<base::RefCountedString>()));
   ASSERT_TRUE(original.Answer(1, Id(7), Bytes("not an image, but long enough to be sniffed")));
   work_->RunHeld();
   RunPending();
   EXPECT_EQ("failed(7, display); failed(7, original)", log_.Joined());
   EXPECT_EQ(0u, cache()->photo_count());
+  EXPECT_EQ("", bystander.Joined());
+  cache()->RemoveObserver(&bystander);
 }
 
 // --- The program's threads ---------------------------------------------------

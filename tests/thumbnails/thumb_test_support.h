@@ -148,8 +148,9 @@ class ThumbModules : public GuiDataManager::ModuleFactory {
 };
 
 // Writes every report as "thumb(album, photo, 130x130)", "cover(album)",
-// "image(photo, WxH)", "failed(photo, display or original)",
-// "rotated(photo, WxH or empty, degrees)", ids as the low half.
+// "rotated(photo, WxH or empty, degrees)", and every answer to the asks
+// made with ImageAnswer as "image(photo, WxH)" or "failed(photo, display or
+// original)", ids as the low half.
 class ObserverLog : public ThumbCacheObserver {
  public:
   void OnAlbumThumbnailReady(const UniqueID& album) override {
@@ -160,12 +161,18 @@ class ObserverLog : public ThumbCacheObserver {
     entries.push_back("thumb(" + Text(album) + ", " + Text(photo) + ", " + Size(thumbnail) + ")");
     last_thumbnail = thumbnail;
   }
-  void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override {
-    entries.push_back("image(" + Text(photo) + ", " + Size(image) + ")");
-    last_image = image;
-  }
-  void OnPhotoImageFailed(const UniqueID& photo, bool original) override {
-    entries.push_back("failed(" + Text(photo) + ", " + (original ? "original" : "display") + ")");
+  // The answer to an ask of a display copy (|original| false) or an
+  // original: an image, or a failure of that kind.
+  ThumbCache::ImageCallback ImageAnswer(bool original) {
+    return [this, original](const UniqueID& photo, const QImage& image) {
+      if (image.isNull()) {
+        entries.push_back("failed(" + Text(photo) + ", " + (original ? "original" : "display") +
+                          ")");
+        return;
+      }
+      entries.push_back("image(" + Text(photo) + ", " + Size(image) + ")");
+      last_image = image;
+    };
   }
   void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                int32 degrees) override {

@@ -15,9 +15,11 @@
 #include "brindle/gui/controls/tip_bubble_view.h"
 #include "brindle/gui/dialogs/alert_box_view.h"
 #include "brindle/gui/dialogs/constrained_view.h"
+#include "brindle/gui/frame/operation_failure_messages.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/shell/app_page_factories.h"
 #include "core/proto/Protobuf.pb.h"
+#include "tests/gui_common/test_theme.h"
 #include "tests/gui_models/models_test.h"
 #include "tests/image/test_images.h"
 #include "tests/shell_app/controller_test.h"
@@ -282,13 +284,16 @@ namespace {
 
 using Brindle::OperationResultObserver;
 
-// The user hears of each failure once per kind while its message shows.
+// The user hears of each failure once per kind while its message shows (the
+// main window's messages of refused changes, here over a stand-in window).
 TEST_F(WorkflowControllerTest, RefusedChangesAreShownOncePerKind) {
   controller_->Init();
   controller_->InitMainUI();
   RunPending();
   ConstrainedDialogStack* dialogs = ConstrainedDialogStack::Of(window()->client_view());
   ASSERT_TRUE(dialogs);
+  OperationFailureMessages messages(GuiDataManager::GetInstance()->GetOperationResultModel(),
+                                    MainUIHub::GetInstance(), ProgramTestTheme());
   fake()->Raise(&OperationResultObserver::OnDeleteAlbumError, UniqueID(1, 0));
   fake()->Raise(&OperationResultObserver::OnDeleteAlbumError, UniqueID(2, 0));
   ASSERT_EQ(1u, dialogs->hosts().size());

@@ -1,8 +1,8 @@
 // The large photo view never stays blank: a photo opened large ends with its
 // picture, or with a visible failure and a new ask when it is shown again.
-// The whole photo detail over the fake data layer (the application
-// controller passes the modules' reports on); decoding runs on the test's
-// thread and pauses go through a clock the test moves.
+// The whole photo detail over the fake data layer (its views hear the
+// modules themselves); decoding runs on the test's thread and pauses go
+// through a clock the test moves.
 
 #include <memory>
 #include <set>
@@ -89,17 +89,18 @@ TEST_F(LargeViewTest, ARecordMissingLocallyIsAskedAgainUntilThePictureShows) {
   photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3});
   hub_->OpenPhotoDetail(Id(7), Id(2));
   RunPending();
-  EXPECT_TRUE(overlay_->strip()->waiting_for_record());
+  EXPECT_TRUE(image()->waiting_for_record());
   EXPECT_TRUE(cache()->IsPhotoShown(Id(2))) << "the strip shows its photos";
 
   // The local cache lacks the record (the data layer fetches it from the
   // service into the cache meanwhile): asked again after a pause.
   AnswerRecords({});
-  EXPECT_TRUE(image()->photo().IsUnset());
+  EXPECT_TRUE(image()->waiting_for_record());
+  EXPECT_EQ(0, AsksOf(displays(), 2));
   ASSERT_EQ(1u, clock_.pending());
   NextPause();
   AnswerRecords({1, 2, 3});
-  EXPECT_FALSE(overlay_->strip()->waiting_for_record());
+  EXPECT_FALSE(image()->waiting_for_record());
   EXPECT_EQ(Id(2), image()->photo());
   ASSERT_EQ(1, AsksOf(displays(), 2));
   Answer(displays(), 2, QSize(400, 300));
@@ -117,13 +118,13 @@ TEST_F(LargeViewTest, ARecordThatCannotBeHadStillShowsThePicture) {
   RunPending();
   for (int round = 0; round < PhotosModel::kRecordRetries; ++round) {
     AnswerRecords({});
-    ASSERT_TRUE(overlay_->strip()->waiting_for_record()) << "round " << round;
+    ASSERT_TRUE(image()->waiting_for_record()) << "round " << round;
     NextPause();
   }
   AnswerRecords({});
   // Given up: loaded without its record; the EXIF panel shows nothing of
   // another photo.
-  EXPECT_FALSE(overlay_->strip()->waiting_for_record());
+  EXPECT_FALSE(image()->waiting_for_record());
   EXPECT_EQ(Id(2), image()->photo());
   EXPECT_TRUE(panel()->ShownTexts().isEmpty());
   Answer(displays(), 2, QSize(400, 300));

@@ -23,6 +23,7 @@
 #include "brindle/gui/dialogs/share_dlg.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
+#include "brindle/gui/frame/transfer_dialogs.h"
 #include "brindle/gui/list/flow_container_view.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -411,13 +412,13 @@ void AlbumListPage::ShareHotAlbum() { ShareAlbumAt(list() ? list()->GetHotItemIn
 void AlbumListPage::ExportSelectedAlbum() {
   const int index = FirstSelectedIndex();
   if (index < 0) return;
-  if (ShellCommands* commands = context().commands()) commands->ExportAlbum(album_ids_[index]);
+  TransferDialogs(context().hub(), context().data()).ExportAlbum(album_ids_[index]);
 }
 
 void AlbumListPage::AddPhotosToHotAlbum() {
   const int index = list() ? list()->GetHotItemIndex() : -1;
   if (index < 0 || index >= static_cast<int>(album_ids_.size())) return;
-  if (ShellCommands* commands = context().commands()) commands->ImportPhotos(album_ids_[index]);
+  TransferDialogs(context().hub(), context().data()).ImportPhotos(album_ids_[index]);
 }
 
 void AlbumListPage::RenameSelectedAlbum() { BeginRenameItem(FirstSelectedIndex()); }
@@ -692,7 +693,7 @@ void MyAlbumsPage::SetParams(const NavigationParams* params) {
   } else if (params->IsCommand("add_photo")) {
     if (!params->GetUniqueID(kAlbumParamKey, &album)) return;
     param_album_ = album;
-    if (ShellCommands* commands = context().commands()) commands->ImportPhotos(album);
+    TransferDialogs(context().hub(), context().data()).ImportPhotos(album);
   }
 }
 

@@ -136,7 +136,7 @@ void GridPage::ShowContextMenu(int index, const QPoint& point) {
 }
 
 bool GridPage::OnItemDoubleClicked(int index) {
-  OpenSelection();
+  OpenItem(index);
   return true;
 }
 

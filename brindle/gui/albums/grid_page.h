@@ -97,9 +97,11 @@ class GridPage : public QWidget, public ButtonListener, public ListCtrlListener 
   // or the page went away meanwhile, else the number chosen in `chosen`.
   bool RunMenu(QMenu* menu, const QPoint& screen_point, int* chosen);
 
-  // Return and a double click open the selection; Delete removes it where
-  // the page allows.
+  // Return opens the selection; a double click opens the item at |index|
+  // (by default the selection, which the click has just made); Delete
+  // removes it where the page allows.
   virtual void OpenSelection() = 0;
+  virtual void OpenItem(int index) { OpenSelection(); }
   virtual bool CanDeleteByKey() const = 0;
   virtual void DeleteSelection() = 0;
 

@@ -20,6 +20,7 @@
 #include "brindle/gui/dialogs/share_dlg.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
+#include "brindle/gui/frame/transfer_dialogs.h"
 #include "brindle/gui/list/flow_container_view.h"
 #include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -448,15 +449,17 @@ std::vector<UniqueID> PhotoListPage::SelectedPhotoIds() const {
 
 void PhotoListPage::ShowSelectedPhoto() {
   const std::vector<UniqueID> photos = SelectedPhotoIds();
-  if (photos.empty()) return;
-  if (ShellCommands* commands = context().commands())
-    commands->ShowPhoto(album_id_, photos.front());
+  if (!photos.empty()) context().hub()->OpenPhotoDetail(album_id_, photos.front());
+}
+
+void PhotoListPage::OpenItem(int index) {
+  if (index >= 0 && index < photo_ids_.size())
+    context().hub()->OpenPhotoDetail(album_id_, photo_ids_.at(index));
 }
 
 void PhotoListPage::ExportSelectedPhotos() {
   const std::vector<UniqueID> photos = SelectedPhotoIds();
-  if (photos.empty()) return;
-  if (ShellCommands* commands = context().commands()) commands->ExportPhotos(photos);
+  if (!photos.empty()) TransferDialogs(context().hub(), context().data()).ExportPhotos(photos);
 }
 
 void PhotoListPage::DeleteSelectedPhotos() {
@@ -494,7 +497,7 @@ void PhotoListPage::OnRefuseConfirmed(bool ok) {
 }
 
 void PhotoListPage::ImportPhotos() {
-  if (ShellCommands* commands = context().commands()) commands->ImportPhotos(album_id_);
+  TransferDialogs(context().hub(), context().data()).ImportPhotos(album_id_);
 }
 
 void PhotoListPage::ShareAlbum() {

@@ -188,6 +188,8 @@ class PhotoListPage : public GridPageOf<PhotoMenuCommand>,
   std::vector<PhotoMenuCommand> MenuCommands(bool on_photo) const override;
   QString MenuText(PhotoMenuCommand command) const override;
   void OpenSelection() override { ShowSelectedPhoto(); }
+  // The photo double-clicked opens in the photo detail.
+  void OpenItem(int index) override;
   bool CanDeleteByKey() const override { return !shared_with_me_; }
   void DeleteSelection() override { DeleteSelectedPhotos(); }
 

@@ -197,7 +197,7 @@ void LeftScrollView::OpenAdjacentAlbum(const UniqueID& album, bool previous) {
     UniqueID found;
     UniqueID photo;
     if (!list || !list->FindAdjacentAlbum(&from, previous, &found, &photo)) continue;
-    if (ShellCommands* commands = context_.commands()) commands->ShowPhoto(found, photo);
+    context_.hub()->OpenPhotoDetail(found, photo);
     return;
   }
 }

@@ -11,6 +11,7 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/left_view_album_item.h"
 #include "brindle/gui/frame/left_view_item.h"
+#include "brindle/gui/frame/main_ui_interfaces.h"
 #include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/view_registry.h"
@@ -76,20 +77,20 @@ class LeftView : public ScrollContentsView,
 
 // The left column of the main window (view id 12): the scrolling panel of
 // navigation entries on a tiled background.
-class LeftScrollView : public ExtensiveScrollView {
+class LeftScrollView : public ExtensiveScrollView, public AlbumPanelInterface {
  public:
   // |context|: the navigator the entries follow and open, the albums and
-  // transfers they show, and the shell's commands.
+  // transfers they show, and the hub an album opens in.
   explicit LeftScrollView(const PageContext& context, QWidget* parent = nullptr);
   ~LeftScrollView() override;
 
   LeftView* left_view() const { return left_view_; }
 
-  // The photo viewer asks for the album after |album| (before it when
-  // |previous|): the album lists are asked in panel order (backwards for
-  // |previous|) and the first answer is opened in the photo detail on its
-  // first photo. Nothing happens without an answer.
-  void OpenAdjacentAlbum(const UniqueID& album, bool previous);
+  // AlbumPanelInterface: the photo viewer asks for the album after |album|
+  // (before it when |previous|): the album lists are asked in panel order
+  // (backwards for |previous|) and the first answer is opened in the photo
+  // detail on its first photo. Nothing happens without an answer.
+  void OpenAdjacentAlbum(const UniqueID& album, bool previous) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

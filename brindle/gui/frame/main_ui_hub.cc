@@ -3,9 +3,6 @@
 #include <utility>
 
 #include <QEventLoop>
-#include <QGuiApplication>
-#include <QRect>
-#include <QScreen>
 
 #include "base/file_util.h"
 #include "base/singleton.h"
@@ -16,7 +13,6 @@
 #include "brindle/gui/frame/cache_settings_dialog.h"
 #include "brindle/gui/frame/page_container_view.h"
 #include "brindle/gui/frame/view_makers.h"
-#include "brindle/gui/frame/window_placement.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/view_ids.h"
 
@@ -165,6 +161,11 @@ void MainUIHub::OpenPhotoDetail(const UniqueID& album, const UniqueID& photo) {
   }
 }
 
+void MainUIHub::OpenAdjacentAlbum(const UniqueID& album, bool previous) {
+  if (AlbumPanelInterface* panel = InterfaceOf<AlbumPanelInterface>(left_panel_))
+    panel->OpenAdjacentAlbum(album, previous);
+}
+
 void MainUIHub::ClosePhotoDetail() {
   if (!photo_overlay_) return;
   photo_overlay_->setVisible(false);
@@ -234,24 +235,7 @@ bool MainUIHub::IsContact(int64 user_id) {
 }
 
 void MainUIHub::RestoreWindowPlacement() {
-  QRect saved;
-  bool maximized = false;
-  if (ShellCommands* commands = MainUIHub::commands())
-    commands->LoadWindowPlacement(&saved, &maximized);
-  QScreen* screen = QGuiApplication::primaryScreen();
-  QWidget* window = MainWindowWidget();
-  if (!screen || !client_view_ || !window) return;
-  const WindowPlacement placement =
-      ::RestoreWindowPlacement(saved, maximized, screen->geometry().size());
-  if (placement.maximized) {
-    window->setWindowState(window->windowState() | Qt::WindowMaximized);
-    return;
-  }
-  // Wayland places windows itself: only the size is ours there.
-  if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
-    window->resize(placement.bounds.size());
-  else
-    window->setGeometry(placement.bounds);
+  if (client_view_ && MainWindowWidget()) window_->RestorePlacement();
 }
 
 void MainUIHub::RunFirstRunSetup(BrindleThemeProvider* theme) {

@@ -99,6 +99,9 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   void ShowInfoBox(const QString& title, const QString& text);
 
   void OpenPhotoDetail(const UniqueID& album, const UniqueID& photo);
+  // The photo detail moves on to the album before (|previous|) or after
+  // |album| in the left panel (AlbumPanelInterface); nothing without it.
+  void OpenAdjacentAlbum(const UniqueID& album, bool previous);
   void ClosePhotoDetail();
   bool IsPhotoDetailHidden();
   void ReturnFromPhotoDetail();
@@ -120,7 +123,8 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   // is shown.
   UniqueID GetCurrentAlbumId() const { return current_album_; }
 
-  // Applies the saved window placement to the main window.
+  // The main window puts itself where it was saved
+  // (MainWindowInterface::RestorePlacement); nothing without a client view.
   void RestoreWindowPlacement();
   // On the first start (no "profile.json" yet) asks for the cache folder and
   // waits, in a loop of its own, until the dialog is answered. With

@@ -27,6 +27,12 @@ class MainWindowInterface {
   // UI loop) and hides it; the hub destroys it before the next window.
   virtual void CloseForRelogin() = 0;
   virtual bool IsMaximized();
+  // The window keeps where it is and whether it is maximised in the
+  // program's settings (window_placement.h), and a window made later puts
+  // itself back there after the log-in. Nothing by default (a window
+  // without settings).
+  virtual void SavePlacement() {}
+  virtual void RestorePlacement() {}
 };
 
 // Makes the main window; |relogin|: its login view starts without automatic
@@ -61,6 +67,18 @@ class SlideShowInterface {
 
  protected:
   virtual ~SlideShowInterface() {}
+};
+
+// The left panel's album lists (view id 12).
+class AlbumPanelInterface {
+ public:
+  // Opens, in the photo detail, the first photo of the first album before
+  // (|previous|) or after |album| in the panel's order whose photo list is
+  // loaded and holds a photo.
+  virtual void OpenAdjacentAlbum(const UniqueID& album, bool previous) = 0;
+
+ protected:
+  virtual ~AlbumPanelInterface() {}
 };
 
 // The contacts page (view id 38).

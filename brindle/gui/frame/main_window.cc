@@ -13,6 +13,7 @@
 #include "brindle/gui/frame/brindle_client_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/main_window_layout.h"
+#include "brindle/gui/frame/operation_failure_messages.h"
 #include "brindle/gui/frame/window_placement.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -50,6 +51,8 @@ MainWindow::MainWindow(const PageContext& context, bool relogin)
                                              : QSize(kMainWindowMinWidth, kMainWindowMinHeight)));
   client_view_ = new BrindleClientView(context_, relogin, this);
   client_view_->setGeometry(rect());
+  failure_messages_ = std::make_unique<OperationFailureMessages>(
+      context_.data().operation_results(), context_.hub(), *context_.theme());
   setWindowTitle(client_view_->title());
   // The borders are the window's: its native window's mouse events are seen
   // before any pane's.
@@ -58,6 +61,7 @@ MainWindow::MainWindow(const PageContext& context, bool relogin)
 }
 
 MainWindow::~MainWindow() {
+  failure_messages_.reset();
   if (QWindow* handle = windowHandle()) handle->removeEventFilter(this);
   // The client view and its panes leave the view registry now, before a
   // successor registers.
@@ -70,6 +74,14 @@ void MainWindow::CloseForRelogin() {
 }
 
 bool MainWindow::IsMaximized() { return isMaximized(); }
+
+void MainWindow::SavePlacement() {
+  SaveWindowPlacement(context_.data().configuration(), this, isMaximized());
+}
+
+void MainWindow::RestorePlacement() {
+  ApplySavedWindowPlacement(context_.data().configuration(), this);
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (closing_for_relogin_) {

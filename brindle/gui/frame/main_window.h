@@ -2,6 +2,7 @@
 #define BRINDLE_GUI_FRAME_MAIN_WINDOW_H_
 
 #include <functional>
+#include <memory>
 
 #include <QWidget>
 
@@ -10,6 +11,7 @@
 #include "brindle/gui/frame/page_context.h"
 
 class BrindleClientView;
+class OperationFailureMessages;
 
 // The program's one top-level window: frameless, its top bar is the caption
 // and the window itself does the resize borders. It holds the client view
@@ -27,6 +29,11 @@ class BrindleClientView;
 // hides the window and ends the UI loop. A close for a re-login (CloseForRelogin, from
 // the hub) only hides the window; the hub destroys it before the next one.
 // The window never quits the application as the last window closed.
+//
+// The window keeps its placement in the program's settings (SavePlacement,
+// asked by the shell's close and log-out; RestorePlacement after the
+// log-in), and tells the user of every change the service refuses while it
+// lives (OperationFailureMessages).
 class MainWindow : public QWidget, public MainWindowInterface {
  public:
   typedef std::function<void()> QuitHandler;
@@ -46,6 +53,8 @@ class MainWindow : public QWidget, public MainWindowInterface {
   QWidget* GetWidget() override { return this; }
   void CloseForRelogin() override;
   bool IsMaximized() override;
+  void SavePlacement() override;
+  void RestorePlacement() override;
 
   // The resize borders: presses in the edges and corners start a system
   // resize before the panes see them; hovering there sets the cursor.
@@ -62,6 +71,7 @@ class MainWindow : public QWidget, public MainWindowInterface {
  private:
   const PageContext context_;
   BrindleClientView* client_view_;
+  std::unique_ptr<OperationFailureMessages> failure_messages_;
   bool closing_for_relogin_ = false;
   bool resize_cursor_set_ = false;
   QuitHandler quit_;

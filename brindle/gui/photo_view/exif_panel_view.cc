@@ -96,12 +96,21 @@ ExifPanelView::ExifPanelView(const PageContext& context, QWidget* parent)
   SetHideScrollBars(false, true);
   // The keys stay with the photo: a click in the panel takes none of them.
   SetTakesFocus(false);
+  if (SlideShowController* show = context_.slide_show()) {
+    show_ = show->GetWeakPtr();
+    show->AddObserver(this);
+  }
   observed_photos_ = context_.data().photos();
   if (observed_photos_) observed_photos_->AddObserver(this);
 }
 
 ExifPanelView::~ExifPanelView() {
   if (observed_photos_) observed_photos_->RemoveObserver(this);
+  if (SlideShowController* show = show_.get()) show->RemoveObserver(this);
+}
+
+void ExifPanelView::OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) {
+  SetPhotoId(photo);
 }
 
 void ExifPanelView::OnPhotoAdded(const PhotoRecord& record) { ShowPhotoInfo(record); }

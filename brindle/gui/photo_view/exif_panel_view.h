@@ -7,10 +7,12 @@
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
+#include "base/weak_ptr.h"
 #include "brindle/data/photos.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/main_ui_interfaces.h"
 #include "brindle/gui/frame/page_context.h"
+#include "brindle/gui/photo_view/slide_show_controller.h"
 #include "brindle/gui/view_registry.h"
 #include "core/unique_id.h"
 
@@ -19,15 +21,17 @@ class QLabel;
 // The EXIF panel of the photo detail (view id 40): the current photo's note
 // and camera data as label and value rows in a scrolling column, rebuilt
 // whenever the photo's record is shown again. Every text is plain text. The
-// panel hears the photos model itself: a record arriving or changed (a
-// refused note comes back this way) is shown when it is the panel's photo.
+// panel hears the slide show and the photos model itself: it shows the
+// slide show's current photo, and a record arriving or changed (a refused
+// note comes back this way) when it is the panel's photo.
 class ExifPanelView : public ExtensiveScrollView,
                       public ExifPanelInterface,
+                      public SlideShowObserver,
                       public PhotosModelObserver {
   Q_OBJECT
 
  public:
-  // |context|: the photos model and the theme's font.
+  // |context|: the slide show, the photos model and the theme's font.
   explicit ExifPanelView(const PageContext& context, QWidget* parent = nullptr);
   ~ExifPanelView() override;
 
@@ -39,6 +43,9 @@ class ExifPanelView : public ExtensiveScrollView,
   void ShowPhotoInfo(const PhotoRecord& record);
   // A note saved for `photo`: shown at once.
   void SetComment(const UniqueID& photo, const std::wstring& comment);
+
+  // SlideShowObserver: the current photo changed (SetPhotoId).
+  void OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) override;
 
   // PhotosModelObserver:
   void OnPhotoAdded(const PhotoRecord& record) override;
@@ -56,7 +63,10 @@ class ExifPanelView : public ExtensiveScrollView,
   void StyleLabel(QLabel* label, bool multi_line);
 
   const PageContext context_;
-  // The photos model the panel observes, held until it stops observing.
+  // What the panel observes, held until it stops observing: the slide show
+  // weakly (its owner may end first in a test's tear-down), the photos
+  // model by reference.
+  base::WeakPtr<SlideShowController> show_;
   scoped_refptr<PhotosModel> observed_photos_;
   UniqueID photo_;
   // The photo whose rows are shown (unset: none).

@@ -18,6 +18,8 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/loading_throbber.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/transfer_dialogs.h"
+#include "brindle/gui/photo_view/exif_panel_view.h"
 #include "brindle/gui/photo_view/photo_note_dialog.h"
 #include "brindle/gui/photo_view/photo_overlay_view.h"
 #include "brindle/gui/repeat_timer.h"
@@ -70,15 +72,24 @@ ImageDisplayView::ImageDisplayView(const PageContext& context, QWidget* parent,
   }
   observed_cache_ = Cache();
   if (observed_cache_) observed_cache_->AddObserver(this);
+  observed_photos_ = Photos();
+  if (observed_photos_) observed_photos_->AddObserver(this);
   UpdateButtons();
 }
 
 ImageDisplayView::~ImageDisplayView() {
+  if (observed_photos_) observed_photos_->RemoveObserver(this);
   if (observed_cache_) observed_cache_->RemoveObserver(this);
   if (SlideShowController* show = show_.get()) show->RemoveObserver(this);
 }
 
-void ImageDisplayView::SetPhoto(const UniqueID& album, const UniqueID& photo, bool fit) {
+void ImageDisplayView::set_title(PhotoTitleView* title) { title_ = title; }
+
+void ImageDisplayView::set_toolbar(PhotoToolbarView* toolbar) { toolbar_ = toolbar; }
+
+void ImageDisplayView::set_exif_panel(ExifPanelView* panel) { exif_panel_ = panel; }
+
+void ImageDisplayView::StartShowing(const UniqueID& album, const UniqueID& photo, bool fit) {
   album_ = album;
   photo_ = photo;
   ++showing_;
@@ -87,6 +98,23 @@ void ImageDisplayView::SetPhoto(const UniqueID& album, const UniqueID& photo, bo
   original_again_.Reset();
   state_.StartPhoto(fit);
   stored_size_ = QSize();
+  if (title_) {
+    if (photo.IsUnset())
+      title_->Clear();
+    else
+      title_->SetIds(photo, album);
+  }
+}
+
+void ImageDisplayView::ClearPicture() {
+  bitmap_ = QImage();
+  state_.ClearImage();
+  screen_turns_ = 0;
+}
+
+void ImageDisplayView::SetPhoto(const UniqueID& album, const UniqueID& photo, bool fit) {
+  waiting_for_record_ = false;
+  StartShowing(album, photo, fit);
   PhotoRecord record;
   if (Photos()->GetPhoto(photo, &record)) {
     if (record.photo && record.photo->has_width() && record.photo->has_height())
@@ -109,31 +137,64 @@ void ImageDisplayView::SetPhoto(const UniqueID& album, const UniqueID& photo, bo
   } else {
     // The previous photo's picture goes: this one's thumbnail, or the busy
     // indicator alone, stands in until its own picture comes.
-    bitmap_ = QImage();
-    state_.ClearImage();
-    screen_turns_ = 0;
+    ClearPicture();
     if (ready != prefetched_.end()) {
       // Asked for as a neighbour and under way: its answer (the picture or
       // the failure notice) comes for the current photo now.
       prefetched_.erase(ready);
     } else if (photo.IsValid()) {
-      Cache()->RequestPhotoDisplay(photo);
+      Cache()->RequestPhotoDisplay(photo, ImageAnswer(false));
     }
     StartBusyTimer();
   }
   Repaint();
-  if (PhotoTitleView* title =
-          qobject_cast<PhotoTitleView*>(ViewRegistry::GetView(VIEW_ID_PHOTO_TITLE))) {
-    if (photo.IsUnset())
-      title->Clear();
-    else
-      title->SetIds(photo, album);
+}
+
+void ImageDisplayView::OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) {
+  if (toolbar_) toolbar_->SetAlbum(album);
+  UpdateButtons();
+  if (Photos()->GetPhoto(photo, nullptr)) {
+    SetPhoto(album, photo, true);
+    return;
   }
+  // The photos model asks for the record; its arrival, or the model giving
+  // it up, loads the photo. Meanwhile the photo's thumbnail (asked for now)
+  // or the busy indicator stands for it, never the photo shown before.
+  StartShowing(album, photo, true);
+  waiting_for_record_ = true;
+  ClearPicture();
+  Cache()->GetPhotoThumbnail(album, photo, false);
+  StartBusyTimer();
+  Repaint();
+}
+
+void ImageDisplayView::OnPhotoAdded(const PhotoRecord& record) { LoadWaitingPhoto(record.id); }
+
+void ImageDisplayView::OnPhotoNotFound(const UniqueID& photo) { LoadWaitingPhoto(photo); }
+
+void ImageDisplayView::LoadWaitingPhoto(const UniqueID& photo) {
+  // Loaded once: a later record of the same photo must not load it again
+  // (that would reset the zoom and drop the original).
+  if (!waiting_for_record_ || photo != photo_) return;
+  SetPhoto(album_, photo_, true);
+}
+
+ThumbCache::ImageCallback ImageDisplayView::ImageAnswer(bool original) {
+  return base::BindWeak(weak_factory_.GetWeakPtr(), &ImageDisplayView::OnImageAnswer, original);
+}
+
+void ImageDisplayView::OnImageAnswer(bool original, const UniqueID& photo, const QImage& image) {
+  if (image.isNull())
+    OnPhotoImageFailed(photo, original);
+  else
+    SetPhotoImage(photo, image);
 }
 
 void ImageDisplayView::SetPhotoImage(const UniqueID& photo, const QImage& image) {
   if (image.isNull() || image.width() == 0) return;
-  if (photo != photo_) {
+  // A neighbour's, or the current photo's while it waits for its record:
+  // kept for its showing.
+  if (photo != photo_ || waiting_for_record_) {
     auto wanted = prefetched_.find(photo);
     if (wanted != prefetched_.end()) wanted->second = image;
     return;
@@ -158,12 +219,8 @@ void ImageDisplayView::SetPhotoImage(const UniqueID& photo, const QImage& image)
   if (first) Prefetch();
 }
 
-void ImageDisplayView::OnPhotoImageReady(const UniqueID& photo, const QImage& image) {
-  SetPhotoImage(photo, image);
-}
-
 void ImageDisplayView::OnPhotoImageFailed(const UniqueID& photo, bool original) {
-  if (photo != photo_) {
+  if (photo != photo_ || waiting_for_record_) {
     // A neighbour's display copy: asked for anew when it is shown.
     auto wanted = prefetched_.find(photo);
     if (!original && wanted != prefetched_.end() && wanted->second.isNull())
@@ -199,10 +256,10 @@ void ImageDisplayView::RetryImage(uint64 showing, bool original) {
   if (showing != showing_) return;
   if (original) {
     if (picture_ == Picture::kOriginal) return;
-    Cache()->RequestPhotoOriginal(photo_);
+    Cache()->RequestPhotoOriginal(photo_, ImageAnswer(true));
   } else {
     if (shows_current_photo()) return;
-    Cache()->RequestPhotoDisplay(photo_);
+    Cache()->RequestPhotoDisplay(photo_, ImageAnswer(false));
     if (picture_ == Picture::kFailed) {
       picture_ = Picture::kLoading;
       Repaint();
@@ -281,7 +338,7 @@ void ImageDisplayView::Prefetch() {
         continue;
       }
       kept.emplace(id, QImage());
-      Cache()->RequestPhotoDisplay(id);
+      Cache()->RequestPhotoDisplay(id, ImageAnswer(false));
     }
   }
   prefetched_.swap(kept);
@@ -297,7 +354,7 @@ void ImageDisplayView::RequestOriginal() {
   if (!CHECKED(!photo_.IsNull())) return;
   if (state_.original_requested()) return;
   state_.set_original_requested();
-  Cache()->RequestPhotoOriginal(photo_);
+  Cache()->RequestPhotoOriginal(photo_, ImageAnswer(true));
   StartBusyTimer();
 }
 
@@ -329,17 +386,18 @@ void ImageDisplayView::OpenNoteDialog() {
   if (!photo_.IsValid()) return;
   // An empty bitmap when the thumbnail is not cached yet.
   const QImage thumbnail = Cache()->GetPhotoThumbnail(album_, photo_, false);
-  context_.hub()->ShowDialog(new PhotoNoteDialog(context_, photo_, thumbnail));
+  context_.hub()->ShowDialog(new PhotoNoteDialog(context_, photo_, thumbnail, exif_panel_));
 }
 
 void ImageDisplayView::DownloadPhoto() {
   if (!photo_.IsValid()) return;
-  if (ShellCommands* commands = MainUIHub::commands()) commands->ExportPhotos({photo_});
+  TransferDialogs(context_.hub(), context_.data()).ExportPhotos({photo_});
 }
 
 void ImageDisplayView::Clear() {
   album_ = UniqueID::Unset();
   photo_ = UniqueID::Unset();
+  waiting_for_record_ = false;
   ++showing_;
   picture_ = Picture::kLoading;
   display_again_.Reset();
@@ -375,18 +433,10 @@ void ImageDisplayView::Repaint() {
   if (isVisible()) update();
 }
 
-void ImageDisplayView::OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) {
-  if (PhotoToolbarView* toolbar =
-          qobject_cast<PhotoToolbarView*>(ViewRegistry::GetView(VIEW_ID_PHOTO_TOOLBAR))) {
-    toolbar->SetAlbum(album);
-  }
-  UpdateButtons();
-}
-
 void ImageDisplayView::SetToolbarShown(bool shown) {
   if (shown == toolbar_shown_) return;
   toolbar_shown_ = shown;
-  if (QWidget* toolbar = ViewRegistry::GetView(VIEW_ID_PHOTO_TOOLBAR)) toolbar->setVisible(shown);
+  if (toolbar_) toolbar_->setVisible(shown);
   Repaint();
 }
 
@@ -501,7 +551,7 @@ void ImageDisplayView::enterEvent(QEnterEvent* event) {
 
 void ImageDisplayView::leaveEvent(QEvent* event) {
   QWidget* under = QApplication::widgetAt(QCursor::pos());
-  QWidget* toolbar = ViewRegistry::GetView(VIEW_ID_PHOTO_TOOLBAR);
+  QWidget* toolbar = toolbar_;
   if (under && (under == this || isAncestorOf(under) ||
                 (toolbar && (under == toolbar || toolbar->isAncestorOf(under))))) {
     return;

@@ -4,12 +4,15 @@
 #include <map>
 #include <memory>
 
+#include <QPointer>
+
 #include <QImage>
 #include <QWidget>
 
 #include "base/basictypes.h"
 #include "base/weak_ptr.h"
 #include "brindle/data/ask_again.h"
+#include "brindle/data/photos.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/frame/page_context.h"
@@ -20,7 +23,10 @@
 #include "core/unique_id.h"
 
 class BitmapButton;
+class ExifPanelView;
 class LoadingThrobber;
+class PhotoTitleView;
+class PhotoToolbarView;
 
 // The large photo of the photo detail (view id 33): shows the display copy
 // as soon as it is decoded, swaps in the original when a zoom wants more
@@ -40,14 +46,18 @@ class LoadingThrobber;
 // a picture while it waits for the network or when its tries are spent;
 // asked again, the view loads anew. Every SetPhoto asks anew.
 //
-// The view asks the thumbnail cache for its pictures and takes the answers
-// itself: it observes the cache from construction to destruction (the
-// cache's display copies and failures go to SetPhotoImage and
-// OnPhotoImageFailed).
+// The view loads the slide show's current photo itself, on the slide
+// show's notice: at once when the photos model holds the photo's record,
+// else once the record arrives or the model gives it up (meanwhile it shows
+// that photo's thumbnail or the busy indicator). It asks the thumbnail
+// cache for the pictures with a callback that answers it alone (a picture
+// goes to SetPhotoImage, a failure to OnPhotoImageFailed), and hears the
+// cache's thumbnails, which stand in while a picture loads.
 class ImageDisplayView : public QWidget,
                          public ImageViewState::Client,
                          public SlideShowObserver,
                          public ThumbCacheObserver,
+                         public PhotosModelObserver,
                          public ButtonListener {
   Q_OBJECT
 
@@ -57,7 +67,8 @@ class ImageDisplayView : public QWidget,
   static const int kImageRetries = 4;
 
   // Null timers mean QTimers (tests hand in their own).
-  // |context|: the photos, the thumbnail cache, the hub and the theme.
+  // |context|: the slide show, the photos, the thumbnail cache, the hub and
+  // the theme.
   explicit ImageDisplayView(const PageContext& context, QWidget* parent = nullptr,
                             std::unique_ptr<OneShotTimer> busy_timer = nullptr,
                             std::unique_ptr<OneShotTimer> throbber_timer = nullptr);
@@ -65,12 +76,28 @@ class ImageDisplayView : public QWidget,
 
   enum FitMode { kBestSize = 0, kActualSize = 1 };
 
+  // The photo detail's views this one works with, handed over by the views
+  // that hold them all (the pane, the overlay); none owned, each may go
+  // first. Without them (a view shown alone) it names no photo, shows no
+  // toolbar and updates no panel.
+  // The title names the photo shown; the toolbar over the view follows the
+  // album (SetAlbum) and shows while the pointer is over the photo; a note
+  // saved in the note dialog shows at once in the EXIF panel.
+  void set_title(PhotoTitleView* title);
+  void set_toolbar(PhotoToolbarView* toolbar);
+  void set_exif_panel(ExifPanelView* panel);
+
+  // Shows |photo| of |album| and asks for its display copy.
   void SetPhoto(const UniqueID& album, const UniqueID& photo, bool fit);
-  // A display copy or original of a photo (the thumbnail cache's ready
-  // notice); kept for the current photo and its pre-fetched neighbours. A
-  // later image of the current photo is taken only as the original asked
-  // for, when it is more detailed than the one shown.
+  // A display copy or original of a photo (the thumbnail cache's answer);
+  // kept for the current photo and its pre-fetched neighbours. A later
+  // image of the current photo is taken only as the original asked for,
+  // when it is more detailed than the one shown.
   void SetPhotoImage(const UniqueID& photo, const QImage& image);
+  // The display copy (|original| false) or the original of |photo| could
+  // not be had (the thumbnail cache's answer): asked again as AskAgain
+  // says, the failure text once that gives up on a display copy.
+  void OnPhotoImageFailed(const UniqueID& photo, bool original);
   void RequestOriginal() override;
   void SetFitMode(FitMode mode);
   void Rotate();
@@ -86,6 +113,9 @@ class ImageDisplayView : public QWidget,
 
   const UniqueID& album() const { return album_; }
   const UniqueID& photo() const { return photo_; }
+  // Whether the slide show's current photo waits for its record before it
+  // is loaded.
+  bool waiting_for_record() const { return waiting_for_record_; }
   ZoomModel* zoom_model() { return state_.zoom(); }
   const ImageViewState& state() const { return state_; }
   const QImage& bitmap() const { return bitmap_; }
@@ -127,17 +157,17 @@ class ImageDisplayView : public QWidget,
   // ImageViewState::Client:
   void Repaint() override;
 
-  // SlideShowObserver:
+  // SlideShowObserver: the current photo changed; it is loaded here.
   void OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) override;
   void OnPhotoRemoved() override;
 
-  // ThumbCacheObserver: the pictures this view asked for. A ready picture
-  // goes to SetPhotoImage; a failure is of the display copy (|original|
-  // false) or of the original of |photo|.
-  void OnPhotoImageReady(const UniqueID& photo, const QImage& image) override;
-  void OnPhotoImageFailed(const UniqueID& photo, bool original) override;
-  // The current photo's thumbnail arrived or turned: it stands in for the
-  // picture still loading.
+  // PhotosModelObserver: the record the current photo waits for arrived,
+  // or the photos model gave it up (the photo is then loaded without it).
+  void OnPhotoAdded(const PhotoRecord& record) override;
+  void OnPhotoNotFound(const UniqueID& photo) override;
+
+  // ThumbCacheObserver: the current photo's thumbnail arrived or turned: it
+  // stands in for the picture still loading.
   void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
                              const QImage& thumbnail) override;
   void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
@@ -158,6 +188,17 @@ class ImageDisplayView : public QWidget,
   void leaveEvent(QEvent* event) override;
 
  private:
+  // Takes |photo| of |album| as the one shown, its picture still to come.
+  void StartShowing(const UniqueID& album, const UniqueID& photo, bool fit);
+  // Lets go of the picture shown (the busy indicator or the photo's
+  // thumbnail stands in).
+  void ClearPicture();
+  // Loads the current photo when it waits for its record: |photo|'s
+  // record arrived or was given up.
+  void LoadWaitingPhoto(const UniqueID& photo);
+  // The thumbnail cache's answer for the display copy or the original.
+  ThumbCache::ImageCallback ImageAnswer(bool original);
+  void OnImageAnswer(bool original, const UniqueID& photo, const QImage& image);
   void StartBusyTimer();
   void StopBusy();
   // Shows |image| of the current photo as |picture|.
@@ -177,11 +218,16 @@ class ImageDisplayView : public QWidget,
   const PageContext context_;
   // What the view observes, held until it stops observing: the slide show
   // weakly (its owner may end first in a test's tear-down), the thumbnail
-  // cache by reference.
+  // cache and the photos model by reference.
   base::WeakPtr<SlideShowController> show_;
   scoped_refptr<ThumbCache> observed_cache_;
+  scoped_refptr<PhotosModel> observed_photos_;
+  QPointer<PhotoTitleView> title_;
+  QPointer<PhotoToolbarView> toolbar_;
+  QPointer<ExifPanelView> exif_panel_;
   UniqueID album_;
   UniqueID photo_;
+  bool waiting_for_record_ = false;
   QImage bitmap_;
   // The photo's recorded (unturned) size, 0 x 0 when unknown.
   QSize stored_size_;

@@ -2,12 +2,10 @@
 
 #include "brindle/gui/controls/image_textfield.h"
 #include "brindle/gui/photo_view/exif_panel_view.h"
-#include "brindle/gui/view_ids.h"
-#include "brindle/gui/view_registry.h"
 
 PhotoNoteDialog::PhotoNoteDialog(const PageContext& context, const UniqueID& photo_id,
-                                 const QImage& thumbnail, QWidget* parent)
-    : RemarkDialog(context, photo_id, thumbnail, parent) {}
+                                 const QImage& thumbnail, ExifPanelView* panel, QWidget* parent)
+    : RemarkDialog(context, photo_id, thumbnail, parent), panel_(panel) {}
 
 PhotoNoteDialog::~PhotoNoteDialog() {}
 
@@ -17,7 +15,6 @@ void PhotoNoteDialog::Save() {
   // it shows that photo: the photo view may have moved on meanwhile (a photo
   // removed by a synchronisation), and the photos model holds the new note
   // for when the photo is shown again.
-  ExifPanelView* panel = qobject_cast<ExifPanelView*>(ViewRegistry::GetView(VIEW_ID_EXIF_PANEL));
-  if (panel && panel->photo_id() == photo_id())
-    panel->SetComment(photo_id(), text_field()->text().toStdWString());
+  if (panel_ && panel_->photo_id() == photo_id())
+    panel_->SetComment(photo_id(), text_field()->text().toStdWString());
 }

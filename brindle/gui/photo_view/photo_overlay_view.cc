@@ -252,6 +252,8 @@ PhotoPaneView::PhotoPaneView(const PageContext& context, QWidget* parent)
       close_tab_(MakeButton(*context.theme(), this, kExifCloseTab, UI_TEXT_COUNT, this)),
       open_tab_(MakeButton(*context.theme(), this, kExifOpenTab, UI_TEXT_COUNT, this)),
       toolbar_(new PhotoToolbarView(context, image_, this)) {
+  image_->set_toolbar(toolbar_);
+  image_->set_exif_panel(exif_->panel());
   exif_->hide();
   close_tab_->hide();
   open_tab_->setObjectName(QStringLiteral("photo.exif.open"));
@@ -303,6 +305,8 @@ PhotoOverlayView::PhotoOverlayView(const PageContext& context, QWidget* parent)
       pane_(new PhotoPaneView(context_, this)),
       strip_(new ThumbnailStripView(context_, this)),
       registration_(VIEW_ID_PHOTO_OVERLAY, this) {
+  pane_->image()->set_title(title_);
+  strip_->set_image_view(pane_->image());
   // Mouse events only while shown.
   setAttribute(Qt::WA_TransparentForMouseEvents, true);
 }

@@ -5,12 +5,10 @@
 
 #include "brindle/data/bitmap_transforms.h"
 #include "brindle/data/gui_data_records.h"
-#include "brindle/data/photos.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/controls/bitmap_button.h"
-#include "brindle/gui/frame/left_scroll_view.h"
+#include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/paint_utils.h"
-#include "brindle/gui/photo_view/exif_panel_view.h"
 #include "brindle/gui/photo_view/image_display_view.h"
 #include "brindle/gui/photo_view/thumbnail_strip_geometry.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -37,10 +35,8 @@ ThumbnailStripView::ThumbnailStripView(const PageContext& context, QWidget* pare
   }
   const PageDataDoor& data = context_.data();
   thumbnails_cache_ = data.thumbnails();
-  photos_ = data.photos();
   albums_ = data.albums();
   if (thumbnails_cache_) thumbnails_cache_->AddObserver(this);
-  if (photos_) photos_->AddObserver(this);
   if (albums_) albums_->AddAlbumPhotosObserver(this);
   UpdateNavigationButtons();
 }
@@ -48,18 +44,18 @@ ThumbnailStripView::ThumbnailStripView(const PageContext& context, QWidget* pare
 ThumbnailStripView::~ThumbnailStripView() {
   if (SlideShowController* show = show_.get()) show->RemoveObserver(this);
   if (albums_) albums_->RemoveAlbumPhotosObserver(this);
-  if (photos_) photos_->RemoveObserver(this);
   if (thumbnails_cache_) {
     thumbnails_cache_->RemoveObserver(this);
     thumbnails_cache_->SetShownPhotos(this, {});
   }
 }
 
+void ThumbnailStripView::set_image_view(ImageDisplayView* image) { image_ = image; }
+
 void ThumbnailStripView::Clear() {
   thumbnails_.clear();
   album_ = UniqueID::Unset();
   photo_ = UniqueID::Unset();
-  waiting_ = false;
   if (SlideShowController* show = show_.get()) show->Reset();
   UpdateShownPhotos();
 }
@@ -81,30 +77,7 @@ void ThumbnailStripView::UpdateShownPhotos() {
 void ThumbnailStripView::OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) {
   album_ = album;
   photo_ = photo;
-  waiting_ = false;
   UpdateShownPhotos();
-  PhotoRecord record;
-  if (context_.data().photos()->GetPhoto(photo, &record)) {
-    LoadCurrentPhoto();
-    UpdateNavigationButtons();
-    update();
-    return;
-  }
-  // The photos model asks for the record; OnPhotoRecordLoaded goes on.
-  waiting_ = true;
-  context_.data().thumbnails()->GetPhotoThumbnail(album, photo, false);
-}
-
-void ThumbnailStripView::OnPhotoRecordLoaded(const UniqueID& photo) { LoadWaitingPhoto(photo); }
-
-void ThumbnailStripView::OnPhotoRecordNotFound(const UniqueID& photo) { LoadWaitingPhoto(photo); }
-
-void ThumbnailStripView::LoadWaitingPhoto(const UniqueID& photo) {
-  if (!waiting_ || photo != photo_) return;
-  // Loaded once: a later record of the same photo must not load it again
-  // (that would reset the zoom and drop the original).
-  waiting_ = false;
-  LoadCurrentPhoto();
   UpdateNavigationButtons();
   update();
 }
@@ -139,10 +112,6 @@ void ThumbnailStripView::OnPhotoThumbnailRotated(const UniqueID& photo, const QI
   OnThumbnailRotated(photo);
 }
 
-void ThumbnailStripView::OnPhotoAdded(const PhotoRecord& record) { OnPhotoRecordLoaded(record.id); }
-
-void ThumbnailStripView::OnPhotoNotFound(const UniqueID& photo) { OnPhotoRecordNotFound(photo); }
-
 void ThumbnailStripView::OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) {
   // Dropped when the strip shows that album and the slide show held it.
   RemovePhoto(album, photo);
@@ -163,17 +132,6 @@ void ThumbnailStripView::UpdateNavigationButtons() {
   SlideShowController* show = show_.get();
   previous_button_->setEnabled(show && !show->IsAtFirst());
   next_button_->setEnabled(show && !show->IsAtLast());
-}
-
-void ThumbnailStripView::LoadCurrentPhoto() {
-  if (ImageDisplayView* image =
-          qobject_cast<ImageDisplayView*>(ViewRegistry::GetView(VIEW_ID_IMAGE_DISPLAY))) {
-    image->SetPhoto(album_, photo_, true);
-  }
-  if (ExifPanelView* panel =
-          qobject_cast<ExifPanelView*>(ViewRegistry::GetView(VIEW_ID_EXIF_PANEL))) {
-    panel->SetPhotoId(photo_);
-  }
 }
 
 QImage ThumbnailStripView::GetStripThumbnail(const UniqueID& photo) {
@@ -260,13 +218,10 @@ void ThumbnailStripView::mousePressEvent(QMouseEvent* event) {
   // The band beside the thumbnails: the left half opens the previous album,
   // the right half the next one, through the left panel.
   const int direction = geometry::AdjacentAlbumDirection(p.x(), width());
-  LeftScrollView* panel = dynamic_cast<LeftScrollView*>(ViewRegistry::GetView(VIEW_ID_LEFT_PANEL));
-  if (direction != 0 && panel && album_.IsValid()) panel->OpenAdjacentAlbum(album_, direction < 0);
+  if (direction != 0 && album_.IsValid() && context_.hub())
+    context_.hub()->OpenAdjacentAlbum(album_, direction < 0);
 }
 
 void ThumbnailStripView::enterEvent(QEnterEvent* event) {
-  if (ImageDisplayView* image =
-          qobject_cast<ImageDisplayView*>(ViewRegistry::GetView(VIEW_ID_IMAGE_DISPLAY))) {
-    image->SetToolbarShown(false);
-  }
+  if (image_) image_->SetToolbarShown(false);
 }

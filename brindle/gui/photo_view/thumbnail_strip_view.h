@@ -4,13 +4,13 @@
 #include <map>
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
 #include "base/weak_ptr.h"
 #include "brindle/data/albums.h"
-#include "brindle/data/photos.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/frame/page_context.h"
@@ -19,39 +19,37 @@
 #include "core/unique_id.h"
 
 class BitmapButton;
+class ImageDisplayView;
 
 // The bottom bar of the photo detail (view id 36): up to seven thumbnails
 // on each side of the current photo, from the slide show's window, and the
-// previous / next buttons. A change of the current photo is turned here into
-// loading it into the image view and the EXIF panel, once the photos model
-// holds its record.
+// previous / next buttons. The image view and the EXIF panel load the
+// current photo themselves, on the slide show's notice.
 //
 // The strip hears itself what concerns it, from construction to
-// destruction: the slide show of its context and records arriving or given up (the photos model),
-// thumbnails stored or turned (the thumbnail cache) and photos leaving an album (the albums model).
+// destruction: the slide show of its context, thumbnails stored or turned
+// (the thumbnail cache) and photos leaving an album (the albums model). A
+// press on the band beside the thumbnails moves the photo detail to the
+// album before or after in the left panel (MainUIHub::OpenAdjacentAlbum).
 class ThumbnailStripView : public QWidget,
                            public SlideShowObserver,
                            public ThumbCacheObserver,
-                           public PhotosModelObserver,
                            public AlbumPhotosObserver,
                            public ButtonListener {
   Q_OBJECT
 
  public:
-  // |context|: the photos, albums and thumbnail cache the band shows, and
-  // the theme.
+  // |context|: the slide show, the albums and thumbnail cache the band
+  // shows, the hub and the theme.
   explicit ThumbnailStripView(const PageContext& context, QWidget* parent = nullptr);
   ~ThumbnailStripView() override;
 
+  // The photo view whose toolbar hides when the pointer comes onto the
+  // strip (not owned; may go first); the overlay hands it over.
+  void set_image_view(ImageDisplayView* image);
+
   // Empties the thumbnails, forgets the photo and resets the slide show.
   void Clear();
-  // The photos model has a record of `photo`: loads it when it is the
-  // current photo waiting for its record.
-  void OnPhotoRecordLoaded(const UniqueID& photo);
-  // The photos model gave up on the record of `photo`: when it is the
-  // current photo waiting for it, it is loaded without one (the image view
-  // shows its display copy or its failure; the EXIF panel stays empty).
-  void OnPhotoRecordNotFound(const UniqueID& photo);
   // A thumbnail was stored: repaints for the strip's album, and a photo
   // the strip had cropped is cropped again from the new thumbnail.
   void OnThumbnailReady(const AlbumPhotoKey& key);
@@ -66,7 +64,6 @@ class ThumbnailStripView : public QWidget,
   // the cache's; empty (and queued) when the cache does not hold it yet.
   QImage GetStripThumbnail(const UniqueID& photo);
 
-  bool waiting_for_record() const { return waiting_; }
   size_t thumbnail_count() const { return thumbnails_.size(); }
   BitmapButton* previous_button() const { return previous_button_; }
   BitmapButton* next_button() const { return next_button_; }
@@ -82,10 +79,6 @@ class ThumbnailStripView : public QWidget,
   void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                int32 degrees) override;
 
-  // PhotosModelObserver:
-  void OnPhotoAdded(const PhotoRecord& record) override;
-  void OnPhotoNotFound(const UniqueID& photo) override;
-
   // AlbumPhotosObserver:
   void OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) override;
 
@@ -99,9 +92,6 @@ class ThumbnailStripView : public QWidget,
   void enterEvent(QEnterEvent* event) override;
 
  private:
-  void LoadCurrentPhoto();
-  // Loads `photo` when it is the current photo waiting for its record.
-  void LoadWaitingPhoto(const UniqueID& photo);
   void MoveBy(int step);
   // Tells the thumbnail cache which photos the band shows (failed
   // thumbnails among them are asked for again).
@@ -113,12 +103,11 @@ class ThumbnailStripView : public QWidget,
   // reference.
   base::WeakPtr<SlideShowController> show_;
   scoped_refptr<AlbumsModel> albums_;
-  scoped_refptr<PhotosModel> photos_;
   scoped_refptr<ThumbCache> thumbnails_cache_;
+  QPointer<ImageDisplayView> image_;
   UniqueID album_;
   UniqueID photo_;
   std::map<UniqueID, QImage> thumbnails_;
-  bool waiting_ = false;
   BitmapButton* previous_button_;
   BitmapButton* next_button_;
   ScopedViewRegistration registration_;

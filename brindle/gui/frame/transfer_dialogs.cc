@@ -1,15 +1,14 @@
-// The controller's imports and exports: the file and folder dialogs, then the
-// import or export queue.
-#include "brindle/shell/workflow_controller.h"
+#include "brindle/gui/frame/transfer_dialogs.h"
+
+#include <string>
+#include <utility>
 
 #include <QFileInfo>
-#include <QString>
 #include <QStringList>
 
 #include "brindle/data/albums.h"
 #include "brindle/data/configuration_model.h"
 #include "brindle/data/data_proxy.h"
-#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/data/photos.h"
 #include "brindle/gui/controls/file_dialog.h"
@@ -44,13 +43,12 @@ QString ImportFileFilter() {
   return filter + nul;
 }
 
-void WorkflowController::ExportAlbum(const UniqueID& album) {
+void TransferDialogs::ExportAlbum(const UniqueID& album) {
   if (!album.IsValid()) return;
-  GuiDataManager* manager = modules_;
   QString name;
-  if (const AlbumRecord* record = manager->GetAlbumsModel()->FindAlbum(album))
+  if (const AlbumRecord* record = data_.albums()->FindAlbum(album))
     name = UiText(IDS_QUOTED_NAME).arg(QString::fromStdWString(record->name));
-  ConfigurationModel* settings = manager->GetConfigurationModel();
+  ConfigurationModel* settings = data_.configuration();
   std::wstring last_folder;
   settings->GetString(kExportPathKey, &last_folder);
 
@@ -61,11 +59,10 @@ void WorkflowController::ExportAlbum(const UniqueID& album) {
   const QString folder = chooser.GetPath();
   if (folder.isEmpty()) return;
   settings->SetString(kExportPathKey, folder.toStdWString());
-  manager->GetAlbumsModel()->ExportAlbum(album, folder.toStdWString());
+  data_.albums()->ExportAlbum(album, folder.toStdWString());
 }
 
-void WorkflowController::ExportPhotos(const std::vector<UniqueID>& photos) {
-  GuiDataManager* manager = modules_;
+void TransferDialogs::ExportPhotos(const std::vector<UniqueID>& photos) {
   if (photos.empty()) {
     const UniqueID album = hub_->GetCurrentAlbumId();
     if (album.IsValid()) {
@@ -76,7 +73,7 @@ void WorkflowController::ExportPhotos(const std::vector<UniqueID>& photos) {
     return;
   }
   if (photos.size() == 1) {
-    const PhotoRecord* record = manager->GetPhotosModel()->FindPhoto(photos[0]);
+    const PhotoRecord* record = data_.photos()->FindPhoto(photos[0]);
     // Without the record there is no name or extension to start from.
     if (!record) return;
     // The name comes from the service: offer its file-name part only, made
@@ -91,7 +88,7 @@ void WorkflowController::ExportPhotos(const std::vector<UniqueID>& photos) {
     if (path.isEmpty()) return;
     if (!suffix.isEmpty() && QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
       path += QChar('.') + suffix;
-    manager->GetDataProxy()->ExportPhotoToFile(photos[0], path.toStdWString());
+    data_.proxy()->ExportPhotoToFile(photos[0], path.toStdWString());
     return;
   }
   FolderChooser chooser(hub_->GetMainWindowHandle(),
@@ -99,11 +96,10 @@ void WorkflowController::ExportPhotos(const std::vector<UniqueID>& photos) {
                         UiText(IDS_EXPORT_PHOTOS_TEXT));
   chooser.Show();
   const QString folder = chooser.GetPath();
-  if (!folder.isEmpty())
-    manager->GetDataProxy()->ExportPhotosToFolder(photos, folder.toStdWString());
+  if (!folder.isEmpty()) data_.proxy()->ExportPhotosToFolder(photos, folder.toStdWString());
 }
 
-void WorkflowController::ImportPhotos(const UniqueID& album) {
+void TransferDialogs::ImportPhotos(const UniqueID& album) {
   FileDialog dialog(hub_->GetMainWindowHandle(), ImportFileFilter(), true, true);
   dialog.Show();
   if (dialog.paths().isEmpty()) return;
@@ -111,5 +107,5 @@ void WorkflowController::ImportPhotos(const UniqueID& album) {
   if (!target.IsValid()) return;
   std::vector<std::wstring> files;
   for (const QString& path : dialog.paths()) files.push_back(path.toStdWString());
-  modules_->GetDataProxy()->AppendPhotos(target, files);
+  data_.proxy()->AppendPhotos(target, files);
 }
