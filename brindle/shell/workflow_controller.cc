@@ -21,54 +21,32 @@
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
-#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/saved_window_placement.h"
 #include "brindle/shell/service_settings.h"
 #include "brindle/shell/storage_messages.h"
 #include "core/CacheManager.h"
 #include "core/brindle_thread.h"
 
-namespace {
-
-WorkflowController* static_instance_ = nullptr;
-
-// The update check is scheduled once per process, whatever the log-outs.
-bool delayed_initialize_done_ = false;
-
-// The views kept from the view registry. Guarded: a view destroyed while
-// the controller does not observe the registry (between a log-out's Shutdown
-// and the next Init) is not left behind as a dangling pointer.
-QPointer<QWidget> thumbnail_strip_view_;
-QPointer<QWidget> contact_page_view_;
-
-}  // namespace
-
 WorkflowController::WorkflowController(const ControllerParts& parts)
     : modules_(parts.modules),
+      theme_(parts.theme),
+      views_(parts.views),
+      update_source_(parts.update_source),
       hub_(parts.hub),
       makers_(parts.makers),
-      page_addresses_(std::make_unique<ServiceSettings>()) {
-  CHECK(!static_instance_);
-  static_instance_ = this;
-  MainUIHub::SetCommands(this);
+      page_addresses_(parts.settings) {
+  hub_->SetCommands(this);
   ObserveProxy();
 }
 
 WorkflowController::~WorkflowController() {
-  if (static_instance_ == this) static_instance_ = nullptr;
-  if (MainUIHub::commands() == this) MainUIHub::SetCommands(nullptr);
+  if (hub_->commands() == this) hub_->SetCommands(nullptr);
   if (contacts_source_) contacts_source_->observers().RemoveObserver(this);
   StopObserving();
   if (update_service_) {
     update_service_->ClearDelegate();
     update_service_ = nullptr;
   }
-}
-
-// static
-WorkflowController* WorkflowController::GetInstance() {
-  CHECK(static_instance_);
-  return static_instance_;
 }
 
 // static
@@ -81,8 +59,6 @@ void WorkflowController::Init() {
   manager->InitModules();
   ObserveProxy();
   hub_->Init();
-  // The hub opens photos in the slide show the photo detail's views observe.
-  hub_->SetSlideShow(ProgramSlideShow());
   notifications_ = manager->GetNotificationModel();
   albums_ = manager->GetAlbumsModel();
   photos_ = manager->GetPhotosModel();
@@ -101,7 +77,7 @@ void WorkflowController::Init() {
   if (photos_) photos_->AddObserver(this);
   if (push_messages_) push_messages_->AddObserver(this);
   if (operation_results_) operation_results_->AddObserver(this);
-  ViewRegistry::AddObserver(this);
+  views_->AddObserver(this);
   observing_ = true;
 }
 
@@ -113,7 +89,7 @@ void WorkflowController::Shutdown() {
 void WorkflowController::StopObserving() {
   if (!observing_) return;
   observing_ = false;
-  ViewRegistry::RemoveObserver(this);
+  views_->RemoveObserver(this);
   if (operation_results_) operation_results_->RemoveObserver(this);
   if (push_messages_) push_messages_->RemoveObserver(this);
   if (photos_) photos_->RemoveObserver(this);
@@ -142,8 +118,8 @@ void WorkflowController::OnCacheNotice(const scoped_refptr<cache::CacheNotice>& 
 
 void WorkflowController::ShowCacheMessage(const QString& text) {
   if (!hub_) return;
-  hub_->ShowDialog(new AlertBoxView(*ProgramTheme(), UiText(IDS_CACHE_NOTICE_TITLE), text,
-                                    AlertBoxBase::kOkButton));
+  hub_->ShowDialog(
+      new AlertBoxView(*theme_, UiText(IDS_CACHE_NOTICE_TITLE), text, AlertBoxBase::kOkButton));
 }
 
 void WorkflowController::OnRefresh() {
@@ -169,12 +145,9 @@ void WorkflowController::DelayedInitialize() {
       update_check_delay_ms_);
 }
 
-// static
-void WorkflowController::ResetDelayedInitializeForTesting() { delayed_initialize_done_ = false; }
-
 void WorkflowController::RunUpdateCheck() {
   if (update_service_) update_service_->ClearDelegate();
-  update_service_ = new brindle_update::UpdateService(brindle::kVersion, this);
+  update_service_ = new brindle_update::UpdateService(brindle::kVersion, this, update_source_);
   update_service_->CheckNewVersion();
 }
 
@@ -300,12 +273,6 @@ void WorkflowController::OnViewRegistered(int id, QWidget* view) {
   if (id == VIEW_ID_CONTACT_PAGE) contact_page_view_ = view;
 }
 
-// static
-QWidget* WorkflowController::thumbnail_strip_view() { return thumbnail_strip_view_; }
-
-// static
-QWidget* WorkflowController::contact_page_view() { return contact_page_view_; }
-
 bool WorkflowController::LoadConfig() { return page_addresses_->Load(); }
 
 bool WorkflowController::GetConfigString(const std::string& key, std::wstring* value) {
@@ -390,8 +357,8 @@ void WorkflowController::OnOperationFailed(OperationFailure failure, const Uniqu
   // Several of one kind (a few albums deleted at once) make one message.
   if (failure_box_ && failure_text_ == text) return;
   if (!hub_) return;
-  AlertBoxView* box = new AlertBoxView(*ProgramTheme(), UiText(IDS_FAILED_TITLE), UiText(text),
-                                       AlertBoxBase::kOkButton);
+  AlertBoxView* box =
+      new AlertBoxView(*theme_, UiText(IDS_FAILED_TITLE), UiText(text), AlertBoxBase::kOkButton);
   failure_box_ = box;
   failure_text_ = text;
   hub_->ShowDialog(box);

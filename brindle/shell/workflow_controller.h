@@ -26,10 +26,12 @@
 #include "core/cache_notice.h"
 #include "core/unique_id.h"
 
+class BrindleThemeProvider;
 class GuiDataManager;
 class ServiceSettings;
 class MainUIHub;
 class ViewMakers;
+class ViewRegistry;
 class QRect;
 class QWidget;
 
@@ -39,8 +41,9 @@ class QWidget;
 QString ImportFileFilter();
 
 // The application's controller on the UI thread, between the windows and
-// the GUI data modules. One per process: whoever starts the program makes
-// it, everyone else reaches it through GetInstance.
+// the GUI data modules. One per process: the program root makes it
+// (brindle/shell/program_root.h) and holds it; the pages reach its commands
+// through the hub.
 //
 // Init starts the data modules (and with them the data layer) and observes
 // them; Shutdown stops observing and stops them. InitMainUI makes the first
@@ -50,10 +53,11 @@ QString ImportFileFilter();
 // (ShellCommands): it hands itself to the hub when made and takes itself
 // back when destroyed.
 //
-// It is handed its parts when made (ControllerParts: the GUI data modules'
-// owner, the hub handed its parts, the registry of makers; start-up hands it
-// the program's, ProgramControllerParts; they outlive the controller) and
-// reaches the modules, the hub and the makers only through them.
+// It is handed its parts when made (ControllerParts: the settings file, the
+// theme, the GUI data modules' owner, the view registry, the registry of
+// makers, the hub and the updater's source; the program root hands it the
+// program's; they outlive the controller) and reaches them only through
+// what it was handed.
 class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>,
                            public AlbumsObserver,
                            public AlbumPhotosObserver,
@@ -69,10 +73,6 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
  public:
   // |parts|: what it works through (none owned, none null).
   explicit WorkflowController(const ControllerParts& parts);
-
-  // The controller, or null (a failed check) before it is made or after it
-  // is gone.
-  static WorkflowController* GetInstance();
 
   // The program's version.
   static std::wstring GetVersion();
@@ -93,8 +93,9 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // Posts DelayedInitialize to the UI thread, then makes and shows the main
   // window.
   void InitMainUI();
-  // The first call in the process schedules RunUpdateCheck after the update
-  // check delay; later calls do nothing.
+  // The first call of the controller (one per process) schedules
+  // RunUpdateCheck after the update check delay; later calls, whatever the
+  // log-outs, do nothing.
   void DelayedInitialize();
   // Makes a new update service (dropping an earlier one) and starts its
   // check; the steps go on in the UpdateServiceDelegate answers.
@@ -102,8 +103,6 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // The delay of the update check (default 15000 ms); tests shorten it.
   void set_update_check_delay_ms(int64 delay_ms) { update_check_delay_ms_ = delay_ms; }
   int64 update_check_delay_ms() const { return update_check_delay_ms_; }
-  // Tests: the next DelayedInitialize schedules the check again.
-  static void ResetDelayedInitializeForTesting();
 
   // Logs out (|force|: without the transfers question): the data layer and
   // the main window are shut down and made again, the new window showing the
@@ -148,8 +147,8 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   void QuitUiLoop() override;
 
   // The views kept from the view registry (null when not registered).
-  static QWidget* thumbnail_strip_view();
-  static QWidget* contact_page_view();
+  QWidget* thumbnail_strip_view() const { return thumbnail_strip_view_; }
+  QWidget* contact_page_view() const { return contact_page_view_; }
 
   bool albums_handled() const { return albums_handled_; }
 
@@ -216,6 +215,9 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   void ShowCacheMessage(const QString& text);
 
   GuiDataManager* const modules_;
+  BrindleThemeProvider* const theme_;
+  ViewRegistry* const views_;
+  const brindle_update::UpdateSource update_source_;
 
   bool albums_handled_ = false;
   AlbumsModel* albums_ = nullptr;
@@ -243,7 +245,14 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // Import reports are shown (from Init until a close is granted).
   bool observing_notifications_ = false;
   // The page addresses ("data/config.json"), read on first use.
-  std::unique_ptr<ServiceSettings> page_addresses_;
+  ServiceSettings* const page_addresses_;
+  // The views kept from the view registry. Guarded: a view destroyed while
+  // the controller does not observe the registry (between a log-out's
+  // Shutdown and the next Init) is not left behind as a dangling pointer.
+  QPointer<QWidget> thumbnail_strip_view_;
+  QPointer<QWidget> contact_page_view_;
+  // The update check was scheduled (once, whatever the log-outs).
+  bool delayed_initialize_done_ = false;
   scoped_refptr<brindle_update::UpdateService> update_service_;
   int64 update_check_delay_ms_ = brindle_update::UpdateService::kCheckDelayMs;
   // The close question now shown belongs to a log-out.

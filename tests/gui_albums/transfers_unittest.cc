@@ -39,7 +39,7 @@ class TransfersTest : public gui_test::ModelsTest {
   void SetUp() override {
     gui_test::ModelsTest::SetUp();
     SetFileDialogRunnerForTesting(&dialogs_);
-    config_ = std::make_unique<gui_test::ScopedProgramConfig>(nullptr);
+    config_ = std::make_unique<gui_test::ScopedProgramConfig>(root(), nullptr);
     LoadAlbums({Collection(5, "旅行"), Collection(6, "家")});
     fake()->ClearLog();
   }
@@ -48,7 +48,7 @@ class TransfersTest : public gui_test::ModelsTest {
     SetFileDialogRunnerForTesting(nullptr);
     gui_test::ModelsTest::TearDown();
   }
-  WorkflowController* controller() { return WorkflowController::GetInstance(); }
+  WorkflowController* controller() { return config_->controller(); }
 
   ScriptedDialogs dialogs_;
   std::unique_ptr<gui_test::ScopedProgramConfig> config_;

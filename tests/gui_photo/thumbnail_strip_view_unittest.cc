@@ -21,8 +21,8 @@ class ThumbnailStripViewTest : public photo_test::PhotoDetailTest {
  protected:
   void SetUp() override {
     PhotoDetailTest::SetUp();
-    show_ = std::make_unique<SlideShowController>(ProgramPageContext().data().albums());
-    const PageContext context = ProgramPageContext().WithSlideShow(show_.get());
+    show_ = std::make_unique<SlideShowController>(page_context().data().albums());
+    const PageContext context = page_context().WithSlideShow(show_.get());
     image_ = std::make_unique<ImageDisplayView>(context, nullptr,
                                                 std::make_unique<FakeOneShotTimer>(&busy_),
                                                 std::make_unique<FakeOneShotTimer>(&frames_));
@@ -54,18 +54,18 @@ class ThumbnailStripViewTest : public photo_test::PhotoDetailTest {
 };
 
 TEST_F(ThumbnailStripViewTest, LoadsTheCurrentPhotoOnce) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3});
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2, 3});
   // Photo 2's record is not held yet: the strip waits for it.
   show_->SetCurrent(Id(7), Id(2));
   EXPECT_TRUE(strip_->waiting_for_record());
   EXPECT_TRUE(image_->photo().IsUnset());
 
   // A record of another photo loads nothing.
-  photo_test::AddPhotoRecord(3);
+  photo_test::AddPhotoRecord(root()->modules(), 3);
   strip_->OnPhotoRecordLoaded(Id(3));
   EXPECT_TRUE(image_->photo().IsUnset());
 
-  photo_test::AddPhotoRecord(2);
+  photo_test::AddPhotoRecord(root()->modules(), 2);
   strip_->OnPhotoRecordLoaded(Id(2));
   EXPECT_EQ(image_->photo(), Id(2));
   EXPECT_EQ(exif_->photo_id(), Id(2));
@@ -89,8 +89,8 @@ TEST_F(ThumbnailStripViewTest, LoadsTheCurrentPhotoOnce) {
 }
 
 TEST_F(ThumbnailStripViewTest, ClicksAndButtons) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3});
-  for (int n : {1, 2, 3}) photo_test::AddPhotoRecord(n);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2, 3});
+  for (int n : {1, 2, 3}) photo_test::AddPhotoRecord(root()->modules(), n);
   show_->SetCurrent(Id(7), Id(1));
   EXPECT_EQ(image_->photo(), Id(1));
   EXPECT_FALSE(strip_->previous_button()->isEnabled());
@@ -123,7 +123,7 @@ TEST_F(ThumbnailStripViewTest, ClicksAndButtons) {
 }
 
 TEST_F(ThumbnailStripViewTest, OnePhotoWindow) {
-  photo_test::AddPhotoRecord(5);
+  photo_test::AddPhotoRecord(root()->modules(), 5);
   show_->SetCurrent(Id(7), Id(5));  // album list not loaded
   EXPECT_FALSE(strip_->previous_button()->isEnabled());
   EXPECT_FALSE(strip_->next_button()->isEnabled());

@@ -12,8 +12,8 @@ class QRect;
 // that need the shell's flows (native dialogs, the close question, the
 // log-out) and what the shell reads for them (page addresses, the window
 // placement). The workflow controller implements it and hands itself to the
-// main-UI hub (MainUIHub::SetCommands); pages reach it through
-// MainUIHub::commands(), which is null without a controller, so every
+// main-UI hub (MainUIHub::SetCommands); pages reach it through their context
+// (PageContext::commands), which is null without a controller, so every
 // caller tests it. UI thread only.
 class ShellCommands {
  public:

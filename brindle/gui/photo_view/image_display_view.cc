@@ -50,7 +50,7 @@ ImageDisplayView::ImageDisplayView(const PageContext& context, QWidget* parent,
       busy_timer_(busy_timer ? std::move(busy_timer) : CreateQtOneShotTimer()),
       previous_button_(new BitmapButton(*context_.theme(), this, kImageViewPrevButton, this)),
       next_button_(new BitmapButton(*context_.theme(), this, kImageViewNextButton, this)),
-      registration_(VIEW_ID_IMAGE_DISPLAY, this) {
+      registration_(context.views(), VIEW_ID_IMAGE_DISPLAY, this) {
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);
   // The toolbar lies over the view's bottom: a fitted photo stays above it.
@@ -122,8 +122,7 @@ void ImageDisplayView::SetPhoto(const UniqueID& album, const UniqueID& photo, bo
     StartBusyTimer();
   }
   Repaint();
-  if (PhotoTitleView* title =
-          qobject_cast<PhotoTitleView*>(ViewRegistry::GetView(VIEW_ID_PHOTO_TITLE))) {
+  if (PhotoTitleView* title = qobject_cast<PhotoTitleView*>(context_.view(VIEW_ID_PHOTO_TITLE))) {
     if (photo.IsUnset())
       title->Clear();
     else
@@ -334,7 +333,7 @@ void ImageDisplayView::OpenNoteDialog() {
 
 void ImageDisplayView::DownloadPhoto() {
   if (!photo_.IsValid()) return;
-  if (ShellCommands* commands = MainUIHub::commands()) commands->ExportPhotos({photo_});
+  if (ShellCommands* commands = context_.commands()) commands->ExportPhotos({photo_});
 }
 
 void ImageDisplayView::Clear() {
@@ -377,7 +376,7 @@ void ImageDisplayView::Repaint() {
 
 void ImageDisplayView::OnSlideShowChanged(const UniqueID& album, const UniqueID& photo) {
   if (PhotoToolbarView* toolbar =
-          qobject_cast<PhotoToolbarView*>(ViewRegistry::GetView(VIEW_ID_PHOTO_TOOLBAR))) {
+          qobject_cast<PhotoToolbarView*>(context_.view(VIEW_ID_PHOTO_TOOLBAR))) {
     toolbar->SetAlbum(album);
   }
   UpdateButtons();
@@ -386,7 +385,7 @@ void ImageDisplayView::OnSlideShowChanged(const UniqueID& album, const UniqueID&
 void ImageDisplayView::SetToolbarShown(bool shown) {
   if (shown == toolbar_shown_) return;
   toolbar_shown_ = shown;
-  if (QWidget* toolbar = ViewRegistry::GetView(VIEW_ID_PHOTO_TOOLBAR)) toolbar->setVisible(shown);
+  if (QWidget* toolbar = context_.view(VIEW_ID_PHOTO_TOOLBAR)) toolbar->setVisible(shown);
   Repaint();
 }
 
@@ -501,7 +500,7 @@ void ImageDisplayView::enterEvent(QEnterEvent* event) {
 
 void ImageDisplayView::leaveEvent(QEvent* event) {
   QWidget* under = QApplication::widgetAt(QCursor::pos());
-  QWidget* toolbar = ViewRegistry::GetView(VIEW_ID_PHOTO_TOOLBAR);
+  QWidget* toolbar = context_.view(VIEW_ID_PHOTO_TOOLBAR);
   if (under && (under == this || isAncestorOf(under) ||
                 (toolbar && (under == toolbar || toolbar->isAncestorOf(under))))) {
     return;

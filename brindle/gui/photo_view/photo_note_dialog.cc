@@ -17,7 +17,7 @@ void PhotoNoteDialog::Save() {
   // it shows that photo: the photo view may have moved on meanwhile (a photo
   // removed by a synchronisation), and the photos model holds the new note
   // for when the photo is shown again.
-  ExifPanelView* panel = qobject_cast<ExifPanelView*>(ViewRegistry::GetView(VIEW_ID_EXIF_PANEL));
+  ExifPanelView* panel = qobject_cast<ExifPanelView*>(context().view(VIEW_ID_EXIF_PANEL));
   if (panel && panel->photo_id() == photo_id())
     panel->SetComment(photo_id(), text_field()->text().toStdWString());
 }

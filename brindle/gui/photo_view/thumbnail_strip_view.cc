@@ -26,7 +26,7 @@ ThumbnailStripView::ThumbnailStripView(const PageContext& context, QWidget* pare
       context_(context),
       previous_button_(new BitmapButton(*context_.theme(), this, kThumbStripPrevButton, this)),
       next_button_(new BitmapButton(*context_.theme(), this, kThumbStripNextButton, this)),
-      registration_(VIEW_ID_THUMBNAIL_STRIP, this) {
+      registration_(context.views(), VIEW_ID_THUMBNAIL_STRIP, this) {
   previous_button_->setToolTip(UiText(IDS_PHOTO_PREVIOUS));
   next_button_->setToolTip(UiText(IDS_PHOTO_NEXT));
   previous_button_->setFocusPolicy(Qt::NoFocus);
@@ -167,11 +167,10 @@ void ThumbnailStripView::UpdateNavigationButtons() {
 
 void ThumbnailStripView::LoadCurrentPhoto() {
   if (ImageDisplayView* image =
-          qobject_cast<ImageDisplayView*>(ViewRegistry::GetView(VIEW_ID_IMAGE_DISPLAY))) {
+          qobject_cast<ImageDisplayView*>(context_.view(VIEW_ID_IMAGE_DISPLAY))) {
     image->SetPhoto(album_, photo_, true);
   }
-  if (ExifPanelView* panel =
-          qobject_cast<ExifPanelView*>(ViewRegistry::GetView(VIEW_ID_EXIF_PANEL))) {
+  if (ExifPanelView* panel = qobject_cast<ExifPanelView*>(context_.view(VIEW_ID_EXIF_PANEL))) {
     panel->SetPhotoId(photo_);
   }
 }
@@ -260,13 +259,13 @@ void ThumbnailStripView::mousePressEvent(QMouseEvent* event) {
   // The band beside the thumbnails: the left half opens the previous album,
   // the right half the next one, through the left panel.
   const int direction = geometry::AdjacentAlbumDirection(p.x(), width());
-  LeftScrollView* panel = dynamic_cast<LeftScrollView*>(ViewRegistry::GetView(VIEW_ID_LEFT_PANEL));
+  LeftScrollView* panel = dynamic_cast<LeftScrollView*>(context_.view(VIEW_ID_LEFT_PANEL));
   if (direction != 0 && panel && album_.IsValid()) panel->OpenAdjacentAlbum(album_, direction < 0);
 }
 
 void ThumbnailStripView::enterEvent(QEnterEvent* event) {
   if (ImageDisplayView* image =
-          qobject_cast<ImageDisplayView*>(ViewRegistry::GetView(VIEW_ID_IMAGE_DISPLAY))) {
+          qobject_cast<ImageDisplayView*>(context_.view(VIEW_ID_IMAGE_DISPLAY))) {
     image->SetToolbarShown(false);
   }
 }
