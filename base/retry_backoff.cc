@@ -61,6 +61,33 @@ bool RetryClock::PostAfter(const tracked_objects::Location& from_here, OnceClosu
 }
 
 // static
+bool RetryClock::PostAfterWhile(const tracked_objects::Location& from_here, OnceClosure closure,
+                                int64 delay_ms, std::weak_ptr<const void> alive) {
+  delay_ms = std::max<int64>(delay_ms, 0);
+  if (RetryClock* clock = g_installed.load(std::memory_order_acquire)) {
+    return clock->ScheduleWhile(from_here, CallerLoop::Current(), std::move(closure), delay_ms,
+                                std::move(alive));
+  }
+  return PostAfter(
+      from_here,
+      [alive = std::move(alive), closure = std::move(closure)]() mutable {
+        if (!alive.expired()) std::move(closure).Run();
+      },
+      delay_ms);
+}
+
+bool RetryClock::ScheduleWhile(const tracked_objects::Location& from_here, CallerLoop loop,
+                               OnceClosure closure, int64 delay_ms,
+                               std::weak_ptr<const void> alive) {
+  return Schedule(
+      from_here, std::move(loop),
+      [alive = std::move(alive), closure = std::move(closure)]() mutable {
+        if (!alive.expired()) std::move(closure).Run();
+      },
+      delay_ms);
+}
+
+// static
 void RetryClock::Install(RetryClock* clock) { g_installed.store(clock, std::memory_order_release); }
 
 // static
@@ -91,6 +118,31 @@ bool ManualRetryClock::Schedule(const tracked_objects::Location& from_here, Call
   return true;
 }
 
+bool ManualRetryClock::ScheduleWhile(const tracked_objects::Location& from_here, CallerLoop loop,
+                                     OnceClosure closure, int64 delay_ms,
+                                     std::weak_ptr<const void> alive) {
+  if (!loop) return false;
+  AutoLock hold(lock_);
+  requested_.push_back(delay_ms);
+  // Checked again when it runs: it may be called off on its way.
+  OnceClosure checked = [alive, closure = std::move(closure)]() mutable {
+    if (!alive.expired()) std::move(closure).Run();
+  };
+  Waiting waiting{now_ms_ + delay_ms, next_order_++, from_here, std::move(loop),
+                  std::move(checked)};
+  waiting.called_off_with_token = true;
+  waiting.alive = std::move(alive);
+  waiting_.push_back(std::move(waiting));
+  return true;
+}
+
+void ManualRetryClock::DropCalledOff(std::vector<Waiting>* dropped) {
+  auto split = std::stable_partition(waiting_.begin(), waiting_.end(),
+                                     [](const Waiting& w) { return !w.CalledOff(); });
+  std::move(split, waiting_.end(), std::back_inserter(*dropped));
+  waiting_.erase(split, waiting_.end());
+}
+
 int ManualRetryClock::Advance(int64 ms) {
   {
     AutoLock hold(lock_);
@@ -100,8 +152,10 @@ int ManualRetryClock::Advance(int64 ms) {
 }
 
 int ManualRetryClock::AdvanceToNext() {
+  std::vector<Waiting> dropped;
   {
     AutoLock hold(lock_);
+    DropCalledOff(&dropped);
     if (waiting_.empty()) return 0;
     int64 earliest = waiting_.front().due_ms;
     for (const Waiting& w : waiting_) earliest = std::min(earliest, w.due_ms);
@@ -111,8 +165,10 @@ int ManualRetryClock::AdvanceToNext() {
 }
 
 int ManualRetryClock::RunAll() {
+  std::vector<Waiting> dropped;
   {
     AutoLock hold(lock_);
+    DropCalledOff(&dropped);
     for (const Waiting& w : waiting_) now_ms_ = std::max(now_ms_, w.due_ms);
   }
   return PostDue();
@@ -120,8 +176,10 @@ int ManualRetryClock::RunAll() {
 
 int ManualRetryClock::PostDue() {
   std::vector<Waiting> due;
+  std::vector<Waiting> dropped;
   {
     AutoLock hold(lock_);
+    DropCalledOff(&dropped);
     auto split = std::stable_partition(waiting_.begin(), waiting_.end(),
                                        [this](const Waiting& w) { return w.due_ms > now_ms_; });
     std::move(split, waiting_.end(), std::back_inserter(due));
@@ -144,7 +202,17 @@ int64 ManualRetryClock::now_ms() const {
 
 size_t ManualRetryClock::pending() const {
   AutoLock hold(lock_);
-  return waiting_.size();
+  return static_cast<size_t>(std::count_if(waiting_.begin(), waiting_.end(),
+                                           [](const Waiting& w) { return !w.CalledOff(); }));
+}
+
+int64 ManualRetryClock::next_due_ms() const {
+  AutoLock hold(lock_);
+  int64 earliest = -1;
+  for (const Waiting& w : waiting_) {
+    if (!w.CalledOff() && (earliest < 0 || w.due_ms < earliest)) earliest = w.due_ms;
+  }
+  return earliest < 0 ? now_ms_ : earliest;
 }
 
 std::vector<int64> ManualRetryClock::requested_delays() const {

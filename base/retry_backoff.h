@@ -22,6 +22,7 @@
 // ended by the time they come due.
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -76,6 +77,11 @@ class RetryClock {
   // the closure destroyed unrun) when the thread runs no loop.
   static bool PostAfter(const tracked_objects::Location& from_here, OnceClosure closure,
                         int64 delay_ms);
+  // PostAfter for work that may be called off: once |alive| has expired the
+  // closure no longer waits (a ManualRetryClock neither counts nor posts it)
+  // and is destroyed unrun.
+  static bool PostAfterWhile(const tracked_objects::Location& from_here, OnceClosure closure,
+                             int64 delay_ms, std::weak_ptr<const void> alive);
 
  protected:
   RetryClock() = default;
@@ -83,6 +89,9 @@ class RetryClock {
 
   virtual bool Schedule(const tracked_objects::Location& from_here, CallerLoop loop,
                         OnceClosure closure, int64 delay_ms) = 0;
+  // By default Schedule of a closure that runs only while |alive| lives.
+  virtual bool ScheduleWhile(const tracked_objects::Location& from_here, CallerLoop loop,
+                             OnceClosure closure, int64 delay_ms, std::weak_ptr<const void> alive);
 
   // Installs |clock| for the whole process (null: the loop's own timer).
   static void Install(RetryClock* clock);
@@ -105,13 +114,18 @@ class ManualRetryClock : public RetryClock {
   int RunAll();
 
   int64 now_ms() const;
+  // Retries waiting (one whose work was called off waits no more).
   size_t pending() const;
+  // The time the earliest waiting retry comes due; now_ms() when none waits.
+  int64 next_due_ms() const;
   // The pauses asked for so far, in order (whatever became of them).
   std::vector<int64> requested_delays() const;
 
  protected:
   bool Schedule(const tracked_objects::Location& from_here, CallerLoop loop, OnceClosure closure,
                 int64 delay_ms) override;
+  bool ScheduleWhile(const tracked_objects::Location& from_here, CallerLoop loop,
+                     OnceClosure closure, int64 delay_ms, std::weak_ptr<const void> alive) override;
 
  private:
   struct Waiting {
@@ -120,7 +134,15 @@ class ManualRetryClock : public RetryClock {
     tracked_objects::Location from_here;
     CallerLoop loop;
     OnceClosure closure;
+    // Set for work that may be called off: it waits while this lives.
+    bool called_off_with_token = false;
+    std::weak_ptr<const void> alive;
+
+    bool CalledOff() const { return called_off_with_token && alive.expired(); }
   };
+  // Drops the retries whose work was called off. Under lock_; the closures
+  // go into |dropped|, to be destroyed outside it.
+  void DropCalledOff(std::vector<Waiting>* dropped);
   int PostDue();
 
   mutable Lock lock_;

@@ -101,7 +101,7 @@ void CollectionImporter::CreateCollectionOnServer() {
     m_request = nullptr;
     m_checking = false;
     LOG(ERROR) << "CollectionImporter::CreateCollectionOnServer: the request cannot start";
-    m_host->OnUploadError(false);
+    m_host->OnCollectionNotSettled(m_collectionID, false);
   }
 }
 
@@ -134,14 +134,14 @@ void CollectionImporter::OnReplyCompleted(ReplyCollector* reply) {
   m_checking = false;
   if (reply->status_code() != 200 || !reply->request_status().is_success()) {
     LOG(ERROR) << "CollectionImporter::OnReplyCompleted net error";
-    m_host->OnUploadError(!FailedAtNetworkLevel(*reply));
+    m_host->OnCollectionNotSettled(m_collectionID, !FailedAtNetworkLevel(*reply));
     return;
   }
   if (!collection) {
     // A 200 answer without the created collection settles nothing: ask
     // again later instead of leaving the queue waiting.
     LOG(ERROR) << "CollectionImporter::OnReplyCompleted no collection in the reply";
-    m_host->OnUploadError(true);
+    m_host->OnCollectionNotSettled(m_collectionID, true);
   }
 }
 

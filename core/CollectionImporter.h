@@ -32,6 +32,11 @@ class CollectionImporter : public base::RefCountedThreadSafe<CollectionImporter>
     // |refused|: the service answered (an error status, or no collection);
     // otherwise the request never got an answer (the network is cut).
     virtual void OnUploadError(bool refused) = 0;
+    // The same, told of |collection| (by default the queue hears
+    // OnUploadError).
+    virtual void OnCollectionNotSettled(const UniqueID& collection, bool refused) {
+      OnUploadError(refused);
+    }
     virtual void OnImportAlbum(const scoped_refptr<Protobuf::Collection>& collection) = 0;
     virtual void OnImportEvent(const scoped_refptr<Protobuf::Collection>& collection) = 0;
     // The photo of the collection that goes first in the queue, or unset.

@@ -17,6 +17,7 @@
 #include "core/TransferEncryptor.h"
 #include "core/WSWrapper.h"
 #include "core/brindle_thread.h"
+#include "core/network_retry.h"
 #include "core/push_message_manager.h"
 
 #ifndef BRINDLE_SERVICE_HOST
@@ -105,6 +106,12 @@ bool DataManagerContext::Start(const FilePath& data_folder) {
   factory->SetTransferIV(m_transferIV.empty() ? std::string(kDefaultTransferIV, kTransferIVSize)
                                               : m_transferIV);
   factory->SetBaseURL("http://" + m_serverPath, "https://" + m_serverPath);
+  // Work that waits on the network learns of its return from a light probe
+  // of the service, sent from the Worker.
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, []() {
+    Brindle::ServiceAnswers::StartProbing(
+        []() { return WSWrapper::GetInstance()->ProbeService(); });
+  });
   return true;
 }
 
@@ -193,6 +200,7 @@ void DataManagerContext::Shutdown() {
   DataManagerContext* context = GetInstance();
   Brindle::ManagerRegistry* registry = Brindle::ManagerRegistry::GetInstance();
 
+  Brindle::ServiceAnswers::StopProbing();
   if (registry->push_message_manager()) PushMessageManager::Stop();
   if (Brindle::PhotoImporter* importer = registry->photo_importer()) importer->Final();
   if (Brindle::PhotoExporter* exporter = registry->photo_exporter()) exporter->Final();

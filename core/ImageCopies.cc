@@ -46,12 +46,15 @@ namespace {
 // Decodes camera RAW bytes at the smallest size LibRaw gives that covers
 // |hint| (half or whole), within the bitmap limit, and hands the decoded
 // handle to |take| (with the decoded size); |width| and |height| get the
-// picture's own size. False when the bytes do not decode or |take| fails.
+// picture's own size. False when the bytes do not decode or |take| fails;
+// then |why| (when given) says what stopped it.
 bool DecodeRaw(const unsigned char* data, size_t length, const image_codec::DecodeSizeHint& hint,
                int32* width, int32* height,
-               const std::function<bool(void* handle, int32 width, int32 height)>& take) {
+               const std::function<bool(void* handle, int32 width, int32 height)>& take,
+               image_codec::DecodeFailure* why = nullptr) {
   if (width) *width = 0;
   if (height) *height = 0;
+  if (why) *why = image_codec::DecodeFailure::kUnsupported;
   if (!data || length == 0 || length > static_cast<size_t>(INT_MAX)) return false;
   void* handle = nullptr;
   InitRawDecode(&handle);
@@ -59,12 +62,16 @@ bool DecodeRaw(const unsigned char* data, size_t length, const image_codec::Deco
   int own_width = 0;
   int own_height = 0;
   const image_codec::DecodeLimits limits = image_codec::GetDecodeLimits();
-  if (RawDecodeHead(handle, data, static_cast<int>(length)) == 0) {
+  const int head = RawDecodeHead(handle, data, static_cast<int>(length));
+  if (head == 0) {
     GetRawDecPara(handle, &own_width, &own_height, nullptr, nullptr);
+  } else if (why && RawDecodeFailedOnData(head)) {
+    *why = image_codec::DecodeFailure::kDamaged;
   }
   if (static_cast<int64>(own_width) * own_height > limits.max_pixels) {
     LOG(WARNING) << "RAW picture of " << own_width << "x" << own_height
                  << " refused: too many pixels";
+    if (why) *why = image_codec::DecodeFailure::kTooManyPixels;
   } else if (own_width > 0 && own_height > 0) {
     int32 need_width = own_width;
     int32 need_height = own_height;
@@ -75,7 +82,8 @@ bool DecodeRaw(const unsigned char* data, size_t length, const image_codec::Deco
       need_height = std::min(need_height, own_height / 2);
     }
     SetRawDecodeNeed(handle, need_width, need_height);
-    if (RawDecode(handle, data, static_cast<int>(length)) == 0) {
+    const int decode = RawDecode(handle, data, static_cast<int>(length));
+    if (decode == 0) {
       int decoded_width = 0;
       int decoded_height = 0;
       int format = 0;
@@ -86,7 +94,8 @@ bool DecodeRaw(const unsigned char* data, size_t length, const image_codec::Deco
       }
     } else {
       LOG(WARNING) << "RAW picture of " << own_width << "x" << own_height
-                   << " refused: its data does not decode";
+                   << " refused: its data does not decode (" << decode << ")";
+      if (why && RawDecodeFailedOnData(decode)) *why = image_codec::DecodeFailure::kDamaged;
     }
   }
   CloseRawDecode(handle);
@@ -427,22 +436,26 @@ class CopyProducer : public image_codec::RowConsumer {
 };
 
 // Decodes camera RAW bytes at the size |consumer| needs and hands the rows
-// over, one at a time from the decoder's output; true when every row went.
-bool DecodeRawRows(const unsigned char* data, size_t length, image_codec::RowConsumer* consumer) {
+// over, one at a time from the decoder's output; true when every row went,
+// else |why| says what stopped the decode.
+bool DecodeRawRows(const unsigned char* data, size_t length, image_codec::RowConsumer* consumer,
+                   image_codec::DecodeFailure* why) {
   const image_codec::DecodeSizeHint hint = [consumer](int32 w, int32 h, int32* need_width,
                                                       int32* need_height) {
     consumer->NeedSize(w, h, need_width, need_height);
   };
-  return DecodeRaw(data, length, hint, nullptr, nullptr,
-                   [consumer](void* handle, int32 width, int32 height) {
-                     if (!consumer->Begin(width, height)) return false;
-                     std::vector<uint32> row(static_cast<size_t>(width));
-                     for (int32 y = 0; y < height; ++y) {
-                       GetRawOutputRows(handle, y, 1, row.data(), width * 4);
-                       if (!consumer->Row(row.data())) return false;
-                     }
-                     return true;
-                   });
+  return DecodeRaw(
+      data, length, hint, nullptr, nullptr,
+      [consumer](void* handle, int32 width, int32 height) {
+        if (!consumer->Begin(width, height)) return false;
+        std::vector<uint32> row(static_cast<size_t>(width));
+        for (int32 y = 0; y < height; ++y) {
+          GetRawOutputRows(handle, y, 1, row.data(), width * 4);
+          if (!consumer->Row(row.data())) return false;
+        }
+        return true;
+      },
+      why);
 }
 
 // Decodes a JPEG at the smallest scale, keeping nothing but its own size.
@@ -550,7 +563,9 @@ void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail, const Imag
     case IMAGE_TYPE_PNG:
       decoded = image_codec::DecodePngRows(source->front(), source->size(), &producer, &failure);
       break;
-    case IMAGE_TYPE_RAW: decoded = DecodeRawRows(source->front(), source->size(), &producer); break;
+    case IMAGE_TYPE_RAW:
+      decoded = DecodeRawRows(source->front(), source->size(), &producer, &failure);
+      break;
     default: break;
   }
   if (why) *why = decoded ? image_codec::DecodeFailure::kNone : failure;

@@ -64,13 +64,10 @@ void PhotoImporter::StopImportPoolForTesting() {
 PhotoImporter::PhotoImporter()
     : m_thread(nullptr),
       m_poolSize(0),
-      m_activeCount(0),
-      m_loadingCount(0),
       m_running(true),
       m_started(false),
       m_importWork(0),
-      m_waitingJob(nullptr),
-      m_collectionWaiting(false) {}
+      m_waitingJob(nullptr) {}
 
 PhotoImporter::~PhotoImporter() { ShutdownThread(); }
 
@@ -309,18 +306,23 @@ void PhotoImporter::OnHeadImported(PhotoImportJob* job) {
   scoped_refptr<PhotoImportJob> keep(job);
   m_importJobs.pop_front();
   m_uploadJobs.push_back(keep);
-  if (m_uploadJobs.size() == 1 && m_running) StartQueue();
+  auto wait = m_albumWaits.find(job->CollectionID());
+  if (wait != m_albumWaits.end() && wait->second.refused_told) {
+    // Its album is refused for now: it says so like the album's others.
+    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus,
+                                  job->photo_id(), static_cast<int32>(UPLOAD_ALBUM_REFUSED));
+  }
+  if (m_running && Head() == job) StartQueue();
   LoadNextAhead();
 }
 
 void PhotoImporter::StartQueue() {
   if (!m_running || m_started) return;
   RecountFromHead();
-  if (m_uploadJobs.empty()) {
-    EndCollectionWait();
-    return;
-  }
-  scoped_refptr<PhotoImportJob> head = m_uploadJobs.front();
+  if (m_uploadJobs.empty()) EndAlbumWaits();
+  // Only photos whose album waits: the album's settling starts the queue.
+  if (!Head()) return;
+  scoped_refptr<PhotoImportJob> head = Head();
   m_started = true;
   if (!head->queue_started()) {
     // Nothing started: no loading either (counted again above).
@@ -332,9 +334,8 @@ void PhotoImporter::StartQueue() {
     // nothing to go with: it loads again whatever the slots, or nothing
     // would ever start it; nor has one whose loading failed, which would
     // fail again for a cause that may be gone.
-    if (m_loadingCount < kMaxLoading || !head->ready_to_send() || head->error_code()) {
+    if (loading_count() < kMaxLoading || !head->ready_to_send() || head->error_code()) {
       head->set_queue_started(false);
-      --m_activeCount;
       StartJobLoad(head.get());
     } else {
       head->StartUpload();
@@ -348,8 +349,6 @@ void PhotoImporter::StartQueue() {
 }
 
 void PhotoImporter::StartJobLoad(PhotoImportJob* job) {
-  ++m_activeCount;
-  ++m_loadingCount;
   job->set_queue_started(true);
   job->StartInitData();
 }
@@ -360,34 +359,53 @@ void PhotoImporter::LoadNextAhead() {
   // there, before files imported since). Loading a later job first would
   // leave that one unstarted at the head with every slot taken. The list
   // is looked at afresh for each: a load that ends at once changes it.
-  while (m_loadingCount < kMaxLoading &&
-         m_activeCount<kMaxActiveJobs&& static_cast<int32>(m_uploadJobs.size())> m_activeCount) {
-    JobList::iterator it = m_uploadJobs.begin();
-    std::advance(it, m_activeCount);
-    if ((*it)->queue_started()) return;
+  while (loading_count() < kMaxLoading) {
+    JobList::iterator it = FirstUnstarted();
+    if (it == m_uploadJobs.end() || active_count() >= kMaxActiveJobs) return;
     scoped_refptr<PhotoImportJob> next = *it;
     StartJobLoad(next.get());
   }
 }
 
+PhotoImporter::JobList::iterator PhotoImporter::FirstUnstarted() {
+  JobList::iterator it = m_uploadJobs.begin();
+  while (it != m_uploadJobs.end() && ((*it)->queue_started() || SetAside(it->get()))) ++it;
+  return it;
+}
+
+PhotoImportJob* PhotoImporter::Head() const {
+  for (const scoped_refptr<PhotoImportJob>& job : m_uploadJobs) {
+    if (!SetAside(job.get())) return job.get();
+  }
+  return nullptr;
+}
+
+int32 PhotoImporter::CountStarted(bool loading_only) const {
+  // The started jobs are the front of the list, the jobs set aside left
+  // out. A job that left the queue holds no slot, whatever its loading
+  // does; a stopped one holds its slot until its loading ends.
+  int32 count = 0;
+  for (const scoped_refptr<PhotoImportJob>& job : m_uploadJobs) {
+    if (SetAside(job.get())) continue;
+    if (!job->queue_started()) break;
+    if (!loading_only || job->init_started()) ++count;
+  }
+  return count;
+}
+
 void PhotoImporter::RecountFromHead() {
-  // The started jobs are the front of the list; the loading one, if any,
-  // is among them.
-  m_activeCount = 0;
-  m_loadingCount = 0;
+  // The started jobs are the front of the list (those set aside left out,
+  // never started): one out of turn is started no more.
   bool prefix = true;
   for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
     PhotoImportJob* job = it->get();
-    if (prefix && job->queue_started()) {
-      ++m_activeCount;
-      if (job->init_started()) ++m_loadingCount;
-    } else {
-      prefix = false;
-      job->set_queue_started(false);
-      if (job->init_started()) {
-        // Loading out of turn: let it end quietly; it loads again in turn.
-        job->Stop();
-      }
+    if (prefix && job->queue_started() && !SetAside(job)) continue;
+    if (prefix && SetAside(job)) continue;
+    prefix = false;
+    job->set_queue_started(false);
+    if (job->init_started()) {
+      // Loading out of turn: let it end quietly; it loads again in turn.
+      job->Stop();
     }
   }
 }
@@ -395,7 +413,6 @@ void PhotoImporter::RecountFromHead() {
 void PhotoImporter::OnUploadJobInitDone(PhotoImportJob* job) {
   if (!CHECKED(job)) return;
   scoped_refptr<PhotoImportJob> keep(job);
-  if (m_loadingCount > 0) --m_loadingCount;
   JobList::iterator it = m_uploadJobs.begin();
   while (it != m_uploadJobs.end() && it->get() != job) ++it;
   if (it == m_uploadJobs.end()) {
@@ -406,7 +423,7 @@ void PhotoImporter::OnUploadJobInitDone(PhotoImportJob* job) {
   }
   // Loads end in any order; only the head is sent, so a photo loaded
   // before the one ahead of it waits for its turn.
-  if (m_uploadJobs.front().get() == job && m_running && m_started) job->StartUpload();
+  if (Head() == job && m_running && m_started) job->StartUpload();
   // A head that ended at once left the list on the way: the next loads are
   // found afresh.
   LoadNextAhead();
@@ -420,89 +437,133 @@ void PhotoImporter::OnUploadJobInitDropped(PhotoImportJob* job) {
   if (!job->queue_started()) return;
   if (std::find(m_uploadJobs.begin(), m_uploadJobs.end(), job) == m_uploadJobs.end()) return;
   scoped_refptr<PhotoImportJob> keep(job);
-  if (m_loadingCount > 0) --m_loadingCount;
   // Paused too, the next photos load ahead in the slot.
   LoadNextAhead();
 }
 
 void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
   CHECK(job);
-  bool is_head = !m_uploadJobs.empty() && m_uploadJobs.front().get() == job;
-  CHECK(m_uploadJobs.begin() != m_uploadJobs.end() && *m_uploadJobs.begin() == job);
-  if (!job || !is_head) return;
+  const bool is_head = job && Head() == job;
+  CHECK(is_head);
+  if (!is_head) return;
   scoped_refptr<PhotoImportJob> keep(job);
   const int32 code = job->error_code();
   if (code != 0 && code != error_code::PHOTO_GONE) {
     keep->ReleaseLoadedBytes();
     m_failedJobs.push_back(keep);
   }
-  m_uploadJobs.pop_front();
+  m_uploadJobs.erase(std::find(m_uploadJobs.begin(), m_uploadJobs.end(), keep));
   job->set_queue_started(false);
 
   if (code == error_code::NO_FREE_SPACE) {
-    m_activeCount = 0;
-    m_loadingCount = 0;
     m_started = false;
+    // Nothing goes up any more: no album is asked for either.
+    const bool before = waiting_for_retry();
+    m_albumWaits.clear();
+    TellWaiting(before);
     JobList remaining;
     remaining.swap(m_uploadJobs);
     for (JobList::iterator it = remaining.begin(); it != remaining.end(); ++it) {
       PhotoImportJob* other = it->get();
-      other->Stop();
       other->set_queue_started(false);
-      // The bytes go first: a loading still running reads the data it was
-      // given, so the error is written on the job's own copy.
-      other->ReleaseLoadedBytes();
-      if (other->upload_data()) other->upload_data()->m_errorCode = error_code::NO_FREE_SPACE;
+      other->FailWith(error_code::NO_FREE_SPACE);
       OnPhotoUploadError(other->photo_id(), other->file_path(), error_code::NO_FREE_SPACE);
       m_failedJobs.push_back(*it);
     }
     return;
   }
 
-  if (m_activeCount > 0) --m_activeCount;
-  if (m_uploadJobs.empty()) {
+  GoOn();
+}
+
+void PhotoImporter::GoOn() {
+  PhotoImportJob* head = Head();
+  if (!head) {
     m_started = false;
     return;
   }
-  PhotoImportJob* head = m_uploadJobs.front().get();
-  if (m_activeCount != 0 && head->queue_started() && m_running) head->StartUpload();
+  if (head->queue_started() && m_running) head->StartUpload();
   LoadNextAhead();
 }
 
 void PhotoImporter::OnUploadError(bool refused) {
+  // The album asked for is the head's.
+  if (PhotoImportJob* head = Head()) OnCollectionNotSettled(head->CollectionID(), refused);
+}
+
+void PhotoImporter::OnCollectionNotSettled(const UniqueID& collection, bool refused) {
   LOG(ERROR) << "OnUploadError" << (refused ? " (refused)" : " (no answer)");
   // An answer that came after its album's jobs were cancelled: nothing
   // waits for that album.
-  if (m_uploadJobs.empty()) return;
-  m_started = false;
-  // The queue waits for the service until the album is settled.
+  PhotoImportJob* asking = nullptr;
+  for (const scoped_refptr<PhotoImportJob>& job : m_uploadJobs) {
+    if (job->CollectionID() == collection) {
+      asking = job.get();
+      break;
+    }
+  }
+  if (!asking) return;
   const bool before = waiting_for_retry();
-  m_collectionWaiting = true;
+  PhotoImportJob* head_before = Head();
+  AlbumWait& wait = m_albumWaits[collection];
+  if (!wait.retry) {
+    wait.retry = std::make_unique<NetworkRetry>();
+    wait.importer = asking->collection_importer();
+  }
   TellWaiting(before);
   // A refusal shows on the album's photos; a cut shows as the wait alone.
-  const UniqueID head_collection = m_uploadJobs.front()->CollectionID();
-  if (m_refusedCollection.IsValid() && (!refused || !(m_refusedCollection == head_collection))) {
-    TellAlbumRefused(m_refusedCollection, false);
+  if (refused != wait.refused_told) TellAlbumRefused(collection, refused);
+  // Its photos step aside, unloaded (nothing of them is read again while
+  // the album waits), and the queue goes on with the other albums' photos.
+  for (const scoped_refptr<PhotoImportJob>& job : m_uploadJobs) {
+    if (!(job->CollectionID() == collection)) continue;
+    job->SetAside();
+    job->set_queue_started(false);
   }
-  if (refused && !m_refusedCollection.IsValid()) TellAlbumRefused(head_collection, true);
-  const int64 delay_ms = m_collectionRetry.Schedule(
-      FROM_HERE, [this]() { StartQueue(); }, !refused);
+  if (Head() != head_before) GoOn();
+  const int64 delay_ms = wait.retry->ScheduleThroughOutage(
+      FROM_HERE, [this, collection]() { AskForAlbumAgain(collection); }, !refused);
   LOG(INFO) << "the album is asked for again in " << delay_ms << " ms";
 }
 
-void PhotoImporter::EndCollectionWait() {
-  // The next album that waits starts from the first pause.
-  m_collectionRetry.Cancel();
-  m_collectionRetry.Reset();
-  if (m_refusedCollection.IsValid()) TellAlbumRefused(m_refusedCollection, false);
+void PhotoImporter::AskForAlbumAgain(const UniqueID& collection) {
+  auto wait = m_albumWaits.find(collection);
+  if (wait == m_albumWaits.end()) return;
+  // Only the album is asked for: its photos load when it is settled.
+  scoped_refptr<CollectionImporter> importer = wait->second.importer;
+  if (importer) importer->EnsureCollection();
+}
+
+void PhotoImporter::EndAlbumWait(const UniqueID& collection) {
+  auto wait = m_albumWaits.find(collection);
+  if (wait == m_albumWaits.end()) return;
   const bool before = waiting_for_retry();
-  m_collectionWaiting = false;
+  const bool told = wait->second.refused_told;
+  // Its retry goes with it.
+  m_albumWaits.erase(wait);
+  if (told) TellAlbumRefused(collection, false);
+  // Its photos wait their turn again right behind the photos on their way,
+  // in their order, so that the started jobs stay the front of the list.
+  JobList back;
+  for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end();) {
+    JobList::iterator next = std::next(it);
+    if ((*it)->CollectionID() == collection) back.splice(back.end(), m_uploadJobs, it);
+    it = next;
+  }
+  m_uploadJobs.splice(FirstUnstarted(), back);
   TellWaiting(before);
 }
 
+void PhotoImporter::EndAlbumWaits() {
+  while (!m_albumWaits.empty()) {
+    const UniqueID collection = m_albumWaits.begin()->first;
+    EndAlbumWait(collection);
+  }
+}
+
 void PhotoImporter::TellAlbumRefused(UniqueID collection, bool refused) {
-  // |collection| is a copy: it may be the member reset here.
-  m_refusedCollection = refused ? collection : UniqueID::Unset();
+  auto wait = m_albumWaits.find(collection);
+  if (wait != m_albumWaits.end()) wait->second.refused_told = refused;
   const int32 status = refused ? UPLOAD_ALBUM_REFUSED : UPLOAD_QUEUED;
   for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
     if (!((*it)->CollectionID() == collection)) continue;
@@ -516,15 +577,27 @@ void PhotoImporter::OnCollectionComplected(const UniqueID& collection,
                                            bool created) {
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [this, collection]() { RemoveNotUploadedId(collection); });
-  EndCollectionWait();
-  if (!m_uploadJobs.empty() && m_uploadJobs.front()->CollectionID() == collection) {
-    m_uploadJobs.front()->OnCollectionReady();
+  const bool waited = album_waits(collection);
+  EndAlbumWait(collection);
+  PhotoImportJob* head = Head();
+  // A paused queue sends nothing: the head goes when the queue goes on (an
+  // unloaded one loads first).
+  if (m_running && m_started && head && head->CollectionID() == collection &&
+      head->queue_started()) {
+    head->OnCollectionReady();
+  } else if (waited && m_running && !m_started) {
+    // Only the album's photos were left: the queue starts with them.
+    StartQueue();
+  } else if (waited && m_running) {
+    // Its photos take the loading slots that are free.
+    LoadNextAhead();
   }
 }
 
 UniqueID PhotoImporter::GetFaceCandidate(const UniqueID& collection) {
-  if (!m_uploadJobs.empty() && m_uploadJobs.front()->CollectionID() == collection) {
-    return m_uploadJobs.front()->photo_id();
+  // The album's first photo in the queue (its head, while it is settled).
+  for (const scoped_refptr<PhotoImportJob>& job : m_uploadJobs) {
+    if (job->CollectionID() == collection) return job->photo_id();
   }
   return UniqueID::Unset();
 }
@@ -533,9 +606,9 @@ void PhotoImporter::AsynPause() {
   if (!m_running) return;
   m_running = false;
   // Paused, the queue waits for nobody.
-  EndCollectionWait();
-  if (!m_uploadJobs.empty()) {
-    m_uploadJobs.front()->Stop();
+  EndAlbumWaits();
+  if (PhotoImportJob* head = Head()) {
+    head->Stop();
     m_started = false;
   }
 }
@@ -548,6 +621,7 @@ void PhotoImporter::AsynContinue() {
 }
 
 void PhotoImporter::AsynCancelImportCollection(const UniqueID& collection) {
+  const PhotoImportJob* head = Head();
   bool head_removed = false;
   for (JobList::iterator it = m_importJobs.begin(); it != m_importJobs.end();) {
     if ((*it)->CollectionID() == collection) {
@@ -559,7 +633,7 @@ void PhotoImporter::AsynCancelImportCollection(const UniqueID& collection) {
   }
   for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end();) {
     if ((*it)->CollectionID() == collection) {
-      if (it == m_uploadJobs.begin()) head_removed = true;
+      if (it->get() == head) head_removed = true;
       (*it)->Cancel(true);
       (*it)->set_queue_started(false);
       it = m_uploadJobs.erase(it);
@@ -575,18 +649,19 @@ void PhotoImporter::AsynCancelImportCollection(const UniqueID& collection) {
       ++it;
     }
   }
+  // Nothing is asked for the album any more: its photos are gone.
+  EndAlbumWait(collection);
+  if (m_uploadJobs.empty()) EndAlbumWaits();
   // Count the started jobs again: removed ones no longer hold a place.
   RecountFromHead();
   if (head_removed) {
-    // A wait to ask for an album again was for the head's, which is gone:
-    // the photos behind start now.
-    EndCollectionWait();
+    // The photos behind start now.
     m_started = false;
     StartQueue();
   }
-  // Slots the cancelled photos held go to the next ones, also while the
-  // queue waits to ask for its head's album again.
-  if (m_started || !m_running || m_collectionWaiting) LoadNextAhead();
+  // Slots the cancelled photos held go to the next ones, also while an
+  // album waits to be asked for again.
+  if (m_started || !m_running || !m_albumWaits.empty()) LoadNextAhead();
 }
 
 void PhotoImporter::AsynCancelPhoto(const UniqueID& collection, const UniqueID& photo) {
@@ -597,37 +672,33 @@ void PhotoImporter::AsynCancelPhoto(const UniqueID& collection, const UniqueID& 
       return;
     }
   }
-  int32 index = 0;
   JobList::iterator it = m_uploadJobs.begin();
-  for (; it != m_uploadJobs.end(); ++it, ++index) {
+  for (; it != m_uploadJobs.end(); ++it) {
     if ((*it)->photo_id() == photo) break;
   }
   if (it == m_uploadJobs.end()) return;
   scoped_refptr<PhotoImportJob> job = *it;
+  const bool was_head = job.get() == Head();
   job->CancelPhoto(photo);
   const bool was_started = job->queue_started();
-  const bool was_loading = job->init_started();
   job->set_queue_started(false);
   m_uploadJobs.erase(it);
+  const UniqueID album = job->CollectionID();
+  if (album_waits(album) && std::none_of(m_uploadJobs.begin(), m_uploadJobs.end(),
+                                         [&album](const scoped_refptr<PhotoImportJob>& other) {
+                                           return other->CollectionID() == album;
+                                         })) {
+    // The album's last queued photo went: nobody waits for it.
+    EndAlbumWait(album);
+  }
   if (m_uploadJobs.empty()) {
     // Nothing is left to send: nobody waits for an album either.
     m_started = false;
-    EndCollectionWait();
+    EndAlbumWaits();
   }
   if (!was_started) return;  // a waiting job holds no place among the started
-  if (m_activeCount > 0) --m_activeCount;
-  if (was_loading && m_loadingCount > 0) --m_loadingCount;
-  if (index == 0 && !m_uploadJobs.empty() && m_activeCount != 0 && m_running && m_started &&
-      m_uploadJobs.front()->queue_started()) {
-    m_uploadJobs.front()->StartUpload();
-  }
-  if (index == 0 && m_collectionWaiting && !m_uploadJobs.empty() &&
-      !(m_uploadJobs.front()->CollectionID() == job->CollectionID())) {
-    // The queue waited to ask again for the album of the photo that went;
-    // the next head is another album's and starts now.
-    EndCollectionWait();
-    StartQueue();
-  }
+  PhotoImportJob* head = Head();
+  if (was_head && head && m_running && m_started && head->queue_started()) head->StartUpload();
   LoadNextAhead();
 }
 
@@ -635,14 +706,16 @@ void PhotoImporter::AsynRetryUploadPhoto(const UniqueID& collection, const Uniqu
   for (JobList::iterator it = m_failedJobs.begin(); it != m_failedJobs.end(); ++it) {
     if ((*it)->photo_id() != photo) continue;
     scoped_refptr<PhotoImportJob> job = *it;
-    if (job->upload_data()) {
-      job->upload_data()->m_errorCode = 0;
-      job->upload_data()->m_loaded = false;
-    }
+    job->Requeue();
     job->set_queue_started(false);
     m_uploadJobs.push_back(job);
     m_failedJobs.erase(it);
-    if (m_uploadJobs.size() == 1 && m_running) StartQueue();
+    auto wait = m_albumWaits.find(job->CollectionID());
+    if (wait != m_albumWaits.end() && wait->second.refused_told) {
+      EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus,
+                                    job->photo_id(), static_cast<int32>(UPLOAD_ALBUM_REFUSED));
+    }
+    if (m_running && Head() == job.get()) StartQueue();
     // Behind others, it takes a free loading slot now, as an imported file
     // would.
     LoadNextAhead();
@@ -685,7 +758,8 @@ void PhotoImporter::AsynGetHasImportPhotos(base::WaitableEvent* event, bool* res
 }
 
 void PhotoImporter::AsynFinal(base::WaitableEvent* event) {
-  m_collectionRetry.Cancel();
+  // Nothing is asked for any more; nothing is told either.
+  m_albumWaits.clear();
   for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
     (*it)->Cancel(false);
   }

@@ -2,6 +2,7 @@
 #define CORE_PHOTOIMPORTER_H_
 
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -187,6 +188,7 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
                               const scoped_refptr<Protobuf::Collection>& message,
                               bool created) override;
   void OnUploadError(bool refused) override;
+  void OnCollectionNotSettled(const UniqueID& collection, bool refused) override;
 
   // Worker-thread state, for tests.
   size_t import_job_count() const { return m_importJobs.size(); }
@@ -194,14 +196,22 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   int32 import_work_count() const { return m_importWork; }
   size_t upload_job_count() const { return m_uploadJobs.size(); }
   size_t failed_job_count() const { return m_failedJobs.size(); }
-  int32 active_count() const { return m_activeCount; }
-  bool loading() const { return m_loadingCount > 0; }
-  int32 loading_count() const { return m_loadingCount; }
+  // The jobs started (loading, loaded or sending): the front of the list.
+  int32 active_count() const { return CountStarted(false); }
+  bool loading() const { return loading_count() > 0; }
+  // Started jobs whose loading has not ended yet: at most kMaxLoading, but
+  // for a head that has to load again while both slots are taken.
+  int32 loading_count() const { return CountStarted(true); }
   bool running() const { return m_running; }
   bool started() const { return m_started; }
   // The job sending waits to try its requests again, or the queue waits to
-  // ask for its head's album again.
-  bool waiting_for_retry() const { return m_waitingJob != nullptr || m_collectionWaiting; }
+  // ask for an album again.
+  bool waiting_for_retry() const { return m_waitingJob != nullptr || !m_albumWaits.empty(); }
+  // Whether the photos of |collection| are set aside while the service is
+  // asked again for their album.
+  bool album_waits(const UniqueID& collection) const { return m_albumWaits.count(collection) > 0; }
+  // The job that sends next: the first one whose album does not wait.
+  PhotoImportJob* Head() const;
   const std::list<scoped_refptr<PhotoImportJob> >& upload_jobs() const { return m_uploadJobs; }
   const std::list<scoped_refptr<PhotoImportJob> >& failed_jobs() const { return m_failedJobs; }
   const std::set<UniqueID>& not_uploaded_ids() const { return m_notUploadedIds; }
@@ -218,12 +228,28 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   int32 ImportLimit();
   // Hands |work| to the pool; false once the pool has stopped.
   bool PostImportWork(base::OnceClosure work);
-  // Counts the started jobs again from the head after jobs left the list.
+  // Keeps the started jobs the front of the list (the jobs whose album
+  // waits left out) after jobs left it: one started out of turn is started
+  // no more.
   void RecountFromHead();
+  // The first job not started whose album does not wait, or the end.
+  JobList::iterator FirstUnstarted();
+  // The started jobs, or those of them still loading.
+  int32 CountStarted(bool loading_only) const;
+  // Whether |job|'s album waits: the job is set aside.
+  bool SetAside(const PhotoImportJob* job) const { return album_waits(job->CollectionID()); }
+  // The head changed (it went, or stepped aside): the next one goes, and the
+  // next ones load.
+  void GoOn();
   // Tells the GUI when waiting_for_retry() changed from |before|.
   void TellWaiting(bool before);
-  // The queue no longer waits to ask for its head's album again.
-  void EndCollectionWait();
+  // The service is asked again for the album of a wait.
+  void AskForAlbumAgain(const UniqueID& collection);
+  // Nothing waits for |collection| any more: its photos wait their turn
+  // again, right behind the photos on their way.
+  void EndAlbumWait(const UniqueID& collection);
+  // No album waits any more (a pause, nothing queued).
+  void EndAlbumWaits();
   // Tells the GUI that the photos queued for |collection| wait for the
   // service to make it (|refused|), or wait their turn again.
   void TellAlbumRefused(UniqueID collection, bool refused);
@@ -240,10 +266,6 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // The threads of the per-file import work; made at the first import.
   std::unique_ptr<ImportPool> m_pool;  // Guarded by m_threadLock.
   int32 m_poolSize;                    // Guarded by m_threadLock.
-  int32 m_activeCount;
-  // Started jobs whose loading has not ended yet: at most kMaxLoading, but
-  // for a head that has to load again while both slots are taken.
-  int32 m_loadingCount;
   bool m_running;
   bool m_started;
   // Import work on the pool (also of a job cancelled meanwhile), until its
@@ -251,14 +273,17 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   int32 m_importWork;
   // The job that waits to try its requests again (compared, never used).
   PhotoImportJob* m_waitingJob;
-  // The service did not settle the head's album: the queue starts again
-  // after a pause of m_collectionRetry.
-  bool m_collectionWaiting;
-  // The pauses between the tries to settle the head's album; at once when
-  // the network comes back after a cut.
-  NetworkRetry m_collectionRetry;
-  // The album whose photos were told that the service refuses it.
-  UniqueID m_refusedCollection;
+  // An album the service did not settle (it refused, or the request was cut
+  // off). Its photos are set aside, unloaded, and the queue goes on with the
+  // others; the service is asked again after growing pauses (at once when
+  // the network comes back after a cut), by the importer that asked first.
+  struct AlbumWait {
+    scoped_refptr<CollectionImporter> importer;
+    std::unique_ptr<NetworkRetry> retry;
+    // Its photos were told that the service refuses the album.
+    bool refused_told = false;
+  };
+  std::map<UniqueID, AlbumWait> m_albumWaits;
 
   DISALLOW_COPY_AND_ASSIGN(PhotoImporter);
 };

@@ -538,6 +538,25 @@ bool RawDecodeTooLarge(const unsigned char* data, int size) {
   return too_large;
 }
 
+bool RawHeaderFailsOnData(const unsigned char* data, int size) {
+  void* handle = nullptr;
+  InitRawDecode(&handle);
+  const bool fails = RawDecodeFailedOnData(RawDecodeHead(handle, data, size));
+  CloseRawDecode(handle);
+  return fails;
+}
+
+bool RawDecodeFailedOnData(int rc) {
+  switch (rc) {
+    case kErrorNoData:
+    case kErrorBadData:
+    case kErrorNotWritten:
+    case LIBRAW_DATA_ERROR:
+    case LIBRAW_IO_ERROR: return true;
+    default: return false;
+  }
+}
+
 void CloseRawDecode(void* handle) {
   RawDecoder* decoder = FromHandle(handle);
   if (!decoder) return;

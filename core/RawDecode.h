@@ -62,6 +62,14 @@ void GetRawOutputRows(void* handle, int first_row, int rows, void* pixels, int r
 // Whether RawDecode would refuse the picture for the memory its decode
 // takes even at half size; only the header is read.
 bool RawDecodeTooLarge(const unsigned char* data, int size);
+// Whether a failure of RawDecodeHead or RawDecode |rc| was the file's data:
+// raw data that cannot be in the file, or that the decoder could not read
+// whole (cut off, or not what the header says). Other failures are a file
+// the decoder does not read, or one too large to decode.
+bool RawDecodeFailedOnData(int rc);
+// Whether the file's header reads but names raw data that cannot be in the
+// file (see RawDecodeHead); only the header is read.
+bool RawHeaderFailsOnData(const unsigned char* data, int size);
 // Releases the handle (null is ignored).
 void CloseRawDecode(void* handle);
 

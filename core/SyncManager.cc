@@ -11,7 +11,15 @@
 
 namespace Brindle {
 
-SyncManager::SyncManager() : m_albumsRunDone(false), m_running(false), m_stopped(false) {}
+// 1 s doubling to 30 minutes, spread by up to 20 %.
+const base::BackoffPolicy SyncManager::kServiceFailurePolicy = {1000, 2.0, 30 * 60 * 1000, 0.2};
+
+SyncManager::SyncManager()
+    : m_albumsRunDone(false),
+      m_running(false),
+      m_serviceRetry(kServiceFailurePolicy),
+      m_serviceFailureTold(false),
+      m_stopped(false) {}
 
 SyncManager::~SyncManager() {}
 
@@ -28,12 +36,19 @@ void SyncManager::Start() {
 }
 
 void SyncManager::AsynStart() {
+  // Asked for anew: a failure of this run is told again.
+  m_serviceFailureTold = false;
+  StartRun();
+}
+
+void SyncManager::StartRun() {
   if (m_stopped) {
     m_running = false;
     return;
   }
   // A run starting now takes the place of a retry still waiting.
   m_retry.Cancel();
+  m_serviceRetry.Cancel();
   StartAlbumsRun();
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncStarted);
 }
@@ -57,6 +72,9 @@ void SyncManager::OnSyncRunFailed(SyncRun* run) { OnSyncError(run->failed_at_net
 void SyncManager::OnSyncCompleted() {
   m_retry.Reset();
   m_retry.Cancel();
+  m_serviceRetry.Reset();
+  m_serviceRetry.Cancel();
+  m_serviceFailureTold = false;
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncCompleted);
   if (m_albumsRun && !m_albumsRunDone) {
     m_albumsRunDone = true;
@@ -68,7 +86,11 @@ void SyncManager::OnSyncCompleted() {
 }
 
 void SyncManager::OnSyncError(bool at_network) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncError);
+  // A failure the service answered is told once: trying again and again
+  // does not tell it again.
+  if (at_network || !m_serviceFailureTold)
+    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncError);
+  if (!at_network) m_serviceFailureTold = true;
   // A run that meets a failure ends with it (reported once, its requests
   // cancelled): it goes once it has returned, and a later Start may begin a
   // new one instead of waiting for the next log-in.
@@ -79,10 +101,17 @@ void SyncManager::OnSyncError(bool at_network) {
   }
   m_running = false;
   if (m_stopped) return;
-  // Tried again after a growing pause, or as soon as the service answers
-  // another request when the network was down.
-  const int64 delay_ms = m_retry.Schedule(
-      FROM_HERE, [this]() { Retry(); }, at_network);
+  // Tried again after a growing pause, or as soon as the network comes back
+  // when it was down; the service failing it waits longer each time. One
+  // retry waits at a time.
+  if (at_network)
+    m_serviceRetry.Cancel();
+  else
+    m_retry.Cancel();
+  const int64 delay_ms = at_network ? m_retry.Schedule(
+                                          FROM_HERE, [this]() { Retry(); }, true)
+                                    : m_serviceRetry.Schedule(
+                                          FROM_HERE, [this]() { Retry(); }, false);
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncWaiting, delay_ms);
 }
 
@@ -90,7 +119,7 @@ void SyncManager::Retry() {
   bool expected = false;
   // A run started meanwhile (a push message, a log-in) is as good.
   if (m_stopped || !m_running.compare_exchange_strong(expected, true)) return;
-  AsynStart();
+  StartRun();
 }
 
 void SyncManager::OnSyncEventsCompleted() {
@@ -112,6 +141,7 @@ void SyncManager::Final() {
 void SyncManager::StopOnWorker(base::WaitableEvent* event) {
   m_stopped = true;
   m_retry.Cancel();
+  m_serviceRetry.Cancel();
   if (m_eventsRun) {
     m_eventsRun->Stop();
     m_eventsRun.reset();

@@ -23,11 +23,13 @@ class SyncEvents;
 // and ends. The registry holds the one instance.
 //
 // A run that fails is started again by itself after a pause that grows with
-// each failure in a row (1 s doubling to 60 s), until one completes; when the
-// network was down, also at once when any other request gets an answer from
-// the service meanwhile. The GUI hears of the wait (sync waiting, with the
-// pause). A Start while a retry waits starts a run at once; shut-down drops
-// the waiting retry.
+// each failure in a row, until one completes: 1 s doubling to 60 s when the
+// network broke it off (and at once when the network comes back), 1 s
+// doubling to 30 minutes when the service answered with a failure, which is
+// told to the GUI once, not at every try. The GUI hears of the wait (sync
+// waiting, with the pause). A Start (a log-in, a user's action) while a
+// retry waits starts a run at once, and its failure is told again;
+// shut-down drops the waiting retry.
 class SyncManager : public SyncRun::Host {
  public:
   SyncManager();
@@ -39,6 +41,9 @@ class SyncManager : public SyncRun::Host {
   void Start();
   // Worker: makes and starts the run, then raises the sync-started notice.
   void AsynStart();
+
+  // The pauses after failures the service answered (not the network).
+  static const base::BackoffPolicy kServiceFailurePolicy;
 
   // SyncRun::Host (Worker). An album run's end, or the failure that ended a
   // run (reported once), clears the running mark; an event run's end starts
@@ -53,7 +58,7 @@ class SyncManager : public SyncRun::Host {
 
   bool running() const { return m_running.load(); }
   // Worker: a failed run waits to be started again.
-  bool retry_waiting() const { return m_retry.waiting(); }
+  bool retry_waiting() const { return m_retry.waiting() || m_serviceRetry.waiting(); }
 
  private:
   // Worker: makes and starts a new album run.
@@ -63,6 +68,8 @@ class SyncManager : public SyncRun::Host {
   void OnSyncError(bool at_network);
   // Worker: the waiting retry's turn.
   void Retry();
+  // Worker: a run starts in place of any waiting retry.
+  void StartRun();
   void OnSyncEventsCompleted();
   void StopOnWorker(base::WaitableEvent* event);
 
@@ -74,8 +81,13 @@ class SyncManager : public SyncRun::Host {
   // Whether the current album run has reported its end.
   bool m_albumsRunDone;
   std::atomic<bool> m_running;
-  // Worker: the next start after a failed run.
+  // Worker: the next start after a run the network broke off, and after one
+  // the service failed (a longer cap).
   NetworkRetry m_retry;
+  NetworkRetry m_serviceRetry;
+  // Worker: the GUI was told of a failure the service answered; it is not
+  // told again until a run completes or is started anew.
+  bool m_serviceFailureTold;
   // Worker: set by the stop at shut-down; nothing starts afterwards.
   bool m_stopped;
 

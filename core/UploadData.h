@@ -26,7 +26,7 @@ enum ErrorCode {
   FILE_NOT_FOUND = 10,    // nothing at the path (a dangling link included)
   FILE_EMPTY = 11,        // a file of 0 bytes
   NOT_REGULAR_FILE = 12,  // a folder, FIFO, socket, device or link loop
-  FILE_DAMAGED = 13,      // a JPEG or PNG whose data is cut off or broken
+  FILE_DAMAGED = 13,      // a picture whose data is cut off or broken
 };
 }  // namespace error_code
 

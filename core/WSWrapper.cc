@@ -463,6 +463,10 @@ WSWrapper::ClientRef WSWrapper::CheckUpdate(const std::string& version) {
   return Build("GET", HTTP_ROOT, "update?version=" + version, HeadersT(), 0, WITH_KEY);
 }
 
+WSWrapper::ClientRef WSWrapper::ProbeService() {
+  return Build("GET", HTTPS_ROOT, std::string(), HeadersT(), 0, NO_KEY);
+}
+
 WSWrapper::ClientRef WSWrapper::DownloadUrl(const std::string& url) {
   GURL parsed(url);
   if (!parsed.is_valid() || !parsed.SchemeIsHTTPOrHTTPS()) {

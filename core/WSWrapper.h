@@ -144,6 +144,12 @@ class WSWrapper {
   // fetched (any other gives a client whose request fails at start).
   ClientRef DownloadUrl(const std::string& url);
 
+  // Whether the service answers at all: GET of the https root, without a
+  // key; its answer is short (the root is no resource). Any answer below
+  // 500 says it does (a network that only lets plain http through does not
+  // count).
+  ClientRef ProbeService();
+
  private:
   template <typename T>
   friend struct DefaultSingletonTraits;

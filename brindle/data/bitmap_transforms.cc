@@ -35,7 +35,7 @@ QImage NewImageLike(const QImage& source, int width, int height) {
   return image;
 }
 
-// Rows drawn at a time by CropToFitBitmap: few enough that the raster
+// Rows drawn at a time by CropToFitBitmap and ScaleToFillBitmap: few enough that the raster
 // engine fills them on the calling thread.
 constexpr int kCropBandRows = 48;
 
@@ -111,6 +111,43 @@ QImage RotateBitmapForExif(const QImage& bitmap, int orientation) {
   return result;
 }
 
+namespace {
+
+// The centred part of a `picture` sized image with the aspect of `place`.
+QRect CentredCrop(const QSize& picture, const QSize& place) {
+  const int sw = picture.width();
+  const int sh = picture.height();
+  if (sw <= 0 || sh <= 0 || place.width() <= 0 || place.height() <= 0) return QRect();
+  const double r = static_cast<double>(place.width()) / place.height();
+  const double s = static_cast<double>(sw) / sh;
+  if (s > r) {
+    const int w = std::clamp(static_cast<int>(r * sh + 0.2), 1, sw);
+    return QRect((sw - w) / 2, 0, w, sh);
+  }
+  const int h = std::clamp(static_cast<int>(sw / r + 0.2), 1, sh);
+  return QRect(0, (sh - h) / 2, sw, h);
+}
+
+// Runs `draw` on `canvas` band by band of a width x height image, each band
+// clipped and drawn with the whole picture's geometry (the same pixels as
+// one draw): the raster engine hands a draw of about a hundred rows or more
+// to Qt's global thread pool in parts and waits for them, which on a
+// thumbnail costs more in hand-overs than it saves and takes cores from the
+// decoding threads this runs on.
+template <class Draw>
+void DrawInBands(QPainter* canvas, int width, int height, Draw draw) {
+  for (int top = 0; top < height; top += kCropBandRows) {
+    canvas->setClipRect(QRect(0, top, width, std::min(kCropBandRows, height - top)));
+    draw();
+  }
+}
+
+}  // namespace
+
+QSize GetCentredCropSize(const QSize& picture, const QSize& place) {
+  return CentredCrop(picture, place).size();
+}
+
 QImage CropToFitBitmap(const QImage& bitmap, int width, int height) {
   if (IsEmpty(bitmap) || width <= 0 || height <= 0) return QImage();
   const int sw = bitmap.width();
@@ -140,17 +177,23 @@ QImage CropToFitBitmap(const QImage& bitmap, int width, int height) {
     canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
     canvas.fillRect(QRect(0, 0, width, height), QColor::fromRgba(kCropMatteColor));
   }
-  // Band by band, each clipped and drawn with the whole picture's geometry
-  // (the same pixels as one draw): the raster engine hands a draw of about
-  // a hundred rows or more to Qt's global thread pool in parts and waits
-  // for them, which on a thumbnail costs more in hand-overs than it saves
-  // and takes cores from the decoding threads this runs on.
-  for (int top = 0; top < height; top += kCropBandRows) {
-    canvas.setClipRect(QRect(0, top, width, std::min(kCropBandRows, height - top)));
+  DrawInBands(&canvas, width, height, [&] {
     if (scaled)
       canvas.drawImage(QRectF(0, 0, width, height), bitmap, QRectF(src_x, src_y, src_w, src_h));
     else
       canvas.drawImage(QPointF((width - sw) / 2.0, (height - sh) / 2.0), bitmap);
-  }
+  });
+  return result;
+}
+
+QImage ScaleToFillBitmap(const QImage& bitmap, int width, int height) {
+  if (IsEmpty(bitmap) || width <= 0 || height <= 0) return QImage();
+  QImage result = NewImageLike(bitmap, width, height);
+  if (result.isNull()) return result;
+  const QRect crop = CentredCrop(bitmap.size(), QSize(width, height));
+  QPainter canvas(&result);
+  canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  DrawInBands(&canvas, width, height,
+              [&] { canvas.drawImage(QRectF(0, 0, width, height), bitmap, QRectF(crop)); });
   return result;
 }

@@ -25,6 +25,16 @@ QImage RotateBitmapForExif(const QImage& bitmap, int orientation);
 // Empty for an empty source or a target without area.
 QImage CropToFitBitmap(const QImage& bitmap, int width, int height);
 
+// A width x height image: the source's centred crop of the target's aspect
+// ratio scaled with filtering, down or up, to fill the target exactly.
+// Empty for an empty source or a target without area.
+QImage ScaleToFillBitmap(const QImage& bitmap, int width, int height);
+
+// The size of the largest centred crop of a `picture` sized image with the
+// aspect of `place`, as CropToFitBitmap and ScaleToFillBitmap take it.
+// Empty when either has no area.
+QSize GetCentredCropSize(const QSize& picture, const QSize& place);
+
 // (height, width) for the orientations 5 to 8, else (width, height).
 QSize GetOrientedBitmapSize(const QImage& bitmap, int orientation);
 QSize GetOrientedSize(const QSize& size, int orientation);

@@ -254,6 +254,19 @@ void DataProxy::RequestOriginal(const UniqueID& photo) {
   SubmitThumbRequest(ThumbRequest::ORIGINAL, UniqueID(), photo);
 }
 
+Brindle::PhotoFetch DataProxy::RequestLargerPicture(const UniqueID& photo, int priority,
+                                                    ThumbRequest::ReplyCallback callback) {
+  scoped_refptr<ThumbRequest> request(
+      new ThumbRequest(ThumbRequest::DISPLAY, UniqueID(), photo, std::move(callback)));
+  if (!data_layer_) {
+    // Nobody to ask: answered without bytes on a later turn.
+    CallerLoop::Current().Post(FROM_HERE, [request] { request->AnswerRest(); });
+    return Brindle::PhotoFetch();
+  }
+  request->set_priority(priority);
+  return request->Submit(data_layer_);
+}
+
 void DataProxy::SubmitThumbRequest(int type, const UniqueID& album, const UniqueID& photo,
                                    int priority) {
   if (!data_layer_) return;

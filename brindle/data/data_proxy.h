@@ -10,6 +10,7 @@
 #include "brindle/data/data_layer.h"
 #include "brindle/data/data_module.h"
 #include "brindle/data/gui_data_records.h"
+#include "brindle/data/thumb_request.h"
 
 class AlbumsModel;
 class DailyUpdateModel;
@@ -125,6 +126,12 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
                          int priority = DataLayer::kMetadataPriority);
   void RequestDisplay(const UniqueID& photo);
   void RequestOriginal(const UniqueID& photo);
+  // The photo's display copy (else the larger picture the data layer
+  // holds) for a sharper tile on a dense screen, at |priority|: answered to
+  // |callback| alone, once, bytes or none (the thumbnail cache's image
+  // observers hear nothing of it). Cancel on the handle stops it.
+  Brindle::PhotoFetch RequestLargerPicture(const UniqueID& photo, int priority,
+                                           ThumbRequest::ReplyCallback callback);
   // A turn or a note goes as the photo's id and the changed field only: the
   // data layer sends the record as the service confirmed it with the change
   // over it. A copy of the photos module's record could carry a value the

@@ -38,6 +38,9 @@ ThumbCache::ThumbCache() : ThumbCache(WorkersFactory(&MakeThreadPool)) {}
 ThumbCache::ThumbCache(WorkersFactory workers)
     : workers_factory_(std::move(workers)),
       results_(new ThumbResults),
+      sharp_([this](const SharpTiles::Key& key, SharpTiles::Held* held) {
+        return GetHeldPicture(key, held);
+      }),
       albums_(nullptr),
       photos_(nullptr),
       proxy_(nullptr) {
@@ -107,6 +110,8 @@ void ThumbCache::Clear() {
   shown_.clear();
   thumbnail_retries_.Clear();
   cover_retries_.Clear();
+  CancelSharpFetches();
+  sharp_.Clear();
 }
 
 // --- Pages' requests --------------------------------------------------------
@@ -223,10 +228,15 @@ bool ThumbCache::cover_waits(const UniqueID& album) const {
 bool ThumbCache::RemoveAlbumThumbnail(const UniqueID& album) {
   // Its cover changed: a new one gets fresh tries.
   cover_retries_.Erase(album);
+  // Its sharper picture stays: drawn again only with a cover of the same
+  // photo.
   return album_table_.Remove(album);
 }
 
-bool ThumbCache::RemovePhotoThumbnail(const UniqueID& photo) { return photo_table_.Remove(photo); }
+bool ThumbCache::RemovePhotoThumbnail(const UniqueID& photo) {
+  sharp_.Forget(SharpTiles::Key{SharpTiles::Kind::kPhoto, photo});
+  return photo_table_.Remove(photo);
+}
 
 void ThumbCache::RequestThumbnail(const AlbumPhotoKey& key) {
   if (proxy_) proxy_->RequestThumbnail(key.album, key.photo);
@@ -463,6 +473,7 @@ void ThumbCache::NotifyGetPhotoThumb(UniqueID album, UniqueID photo, QImage thum
                       OnPhotoThumbnailReady(album, photo, thumbnail));
     // The record arrived or changed while the bytes were decoded.
     CheckOrientation(photo);
+    AskSharpPictures();
   }
   if (!image.isNull() && pending_covers_.count(key) && workers_) {
     workers_->PostPhotoWork(
@@ -476,11 +487,12 @@ void ThumbCache::OnAlbumThumbGenerated(UniqueID album, UniqueID photo, QImage im
                                        int32 orientation) {
   album_queue_.Done(album);
   if (image.isNull()) return;
-  album_table_.Put(album, image, ThumbOrigin{album, orientation});
+  album_table_.Put(album, image, ThumbOrigin{album, orientation, photo});
   pending_covers_.erase(AlbumPhotoKey(album, photo));
   cover_retries_.Erase(album);
   FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnAlbumThumbnailReady(album));
   CheckOrientation(photo);
+  AskSharpPictures();
 }
 
 void ThumbCache::OnThumbnailRotated(UniqueID photo, Copy rotated, Covers covers, int32 degrees) {
@@ -493,7 +505,7 @@ void ThumbCache::OnThumbnailRotated(UniqueID photo, Copy rotated, Covers covers,
         !GetCoverPhoto(cover.id, &face) || face != photo)
       continue;
     album_table_.Put(cover.id, cover.image,
-                     ThumbOrigin{cover.id, RotateOrientation(cover.orientation, degrees)});
+                     ThumbOrigin{cover.id, RotateOrientation(cover.orientation, degrees), photo});
     FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnAlbumThumbnailReady(cover.id));
   }
   if (!rotated.image.isNull()) {
@@ -505,6 +517,8 @@ void ThumbCache::OnThumbnailRotated(UniqueID photo, Copy rotated, Covers covers,
   // The turn is recorded meanwhile (or refused): what the record says now
   // stands.
   CheckOrientation(photo);
+  // The sharper pictures made the other way stand for nothing now.
+  AskSharpPictures();
 }
 
 void ThumbCache::OnThumbnailReoriented(UniqueID photo, Copy thumbnail, Covers covers,
@@ -516,7 +530,7 @@ void ThumbCache::OnThumbnailReoriented(UniqueID photo, Copy thumbnail, Covers co
     if (cover.image.isNull() || !album_table_.GetOrigin(cover.id, &held) ||
         held.orientation != cover.orientation || !GetCoverPhoto(cover.id, &face) || face != photo)
       continue;
-    album_table_.Put(cover.id, cover.image, ThumbOrigin{cover.id, orientation});
+    album_table_.Put(cover.id, cover.image, ThumbOrigin{cover.id, orientation, photo});
     FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnAlbumThumbnailReady(cover.id));
   }
   ThumbOrigin held;
@@ -528,6 +542,7 @@ void ThumbCache::OnThumbnailReoriented(UniqueID photo, Copy thumbnail, Covers co
   }
   // The record changed again meanwhile, or a copy was replaced.
   CheckOrientation(photo);
+  AskSharpPictures();
 }
 
 void ThumbCache::OnPhotoImageDecoded(UniqueID photo, QImage image, bool original) {
@@ -564,6 +579,101 @@ void ThumbCache::OnCoverFailed(const UniqueID& album) {
 void ThumbCache::RetryCover(UniqueID album) {
   if (album_table_.Get(album, nullptr, false)) return;
   album_queue_.Enqueue(album, false);
+}
+
+// --- Sharper tile pictures ------------------------------------------------------
+
+void ThumbCache::SetSharpTiles(const void* owner, SharpTiles::Kind kind,
+                               const std::vector<UniqueID>& ids, const QSize& logical,
+                               qreal ratio) {
+  sharp_.SetTiles(owner, kind, ids, logical, ratio);
+  AskSharpPictures();
+}
+
+QImage ThumbCache::PeekSharpPicture(SharpTiles::Kind kind, const UniqueID& id,
+                                    const QSize& pixels) {
+  return sharp_.Find(SharpTiles::Key{kind, id}, pixels);
+}
+
+bool ThumbCache::GetHeldPicture(const SharpTiles::Key& key, SharpTiles::Held* held) {
+  QImage image;
+  ThumbOrigin origin;
+  if (key.kind == SharpTiles::Kind::kPhoto) {
+    if (!photo_table_.Get(key.id, &image, false) || !photo_table_.GetOrigin(key.id, &origin))
+      return false;
+    held->source = key.id;
+  } else {
+    if (!album_table_.Get(key.id, &image, false) || !album_table_.GetOrigin(key.id, &origin))
+      return false;
+    // The photo the held cover shows (the album's cover may have changed
+    // since).
+    held->source = origin.photo;
+    if (!held->source.IsValid() && !GetCoverPhoto(key.id, &held->source)) return false;
+  }
+  held->size = image.size();
+  held->orientation = ExifOrientation(origin.orientation);
+  return true;
+}
+
+void ThumbCache::AskSharpPictures() {
+  for (uint64 ticket : sharp_.TakeDropped()) {
+    auto fetch = sharp_fetches_.find(ticket);
+    if (fetch == sharp_fetches_.end()) continue;
+    fetch->second.Cancle();
+    sharp_fetches_.erase(fetch);
+  }
+  if (!proxy_ || !workers_) return;
+  // A screen's thumbnails first: nothing is sharpened while a tile on
+  // screen still waits for its thumbnail (so too while the user scrolls
+  // through photos not held).
+  for (const AlbumPhotoKey& key : visible_queued_) {
+    if (sharp_.IsOnScreen(SharpTiles::Key{SharpTiles::Kind::kPhoto, key.photo})) return;
+  }
+  for (const SharpTiles::Ask& ask : sharp_.TakeAsks()) {
+    // The answer is told by ticket: one let go of meanwhile finds none.
+    sharp_fetches_[ask.ticket] = proxy_->RequestLargerPicture(
+        ask.source, kSharpPicturePriority,
+        [weak = weak_factory_.GetWeakPtr(), ticket = ask.ticket](
+            UniqueID album, UniqueID photo, scoped_refptr<base::RefCountedString> bytes) {
+          if (weak) weak->DidGetLargerPicture(ticket, std::move(bytes));
+        });
+  }
+}
+
+void ThumbCache::DidGetLargerPicture(uint64 ticket, scoped_refptr<base::RefCountedString> bytes) {
+  sharp_fetches_.erase(ticket);
+  const SharpTiles::Ask* ask = sharp_.FindUnderWay(ticket);
+  if (!ask) return;
+  // No failure shows: the tile keeps its thumbnail or cover.
+  if (!bytes || bytes->size() == 0 || !workers_ ||
+      !workers_->PostPhotoWork(
+          FROM_HERE, ask->source,
+          std::bind(&ThumbCache::AsyncMakeSharpPicture, weak_factory_.GetWeakPtr(), results_,
+                    ticket, bytes, ask->orientation, ask->pixels, ask->held_crop))) {
+    sharp_.Failed(ticket);
+    AskSharpPictures();
+  }
+}
+
+// static
+void ThumbCache::AsyncMakeSharpPicture(WeakCache cache, Results results, uint64 ticket,
+                                       scoped_refptr<base::RefCountedString> bytes,
+                                       int32 orientation, QSize pixels, QSize held_crop) {
+  QImage picture = MakeSharpPicture(bytes, orientation, pixels, held_crop);
+  results->Post(FROM_HERE,
+                base::BindWeak(cache, &ThumbCache::OnSharpPictureMade, ticket, std::move(picture)));
+}
+
+void ThumbCache::OnSharpPictureMade(uint64 ticket, QImage picture) {
+  SharpTiles::Key key;
+  if (sharp_.Done(ticket, picture, &key))
+    FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnSharpPictureReady(key.kind, key.id));
+  AskSharpPictures();
+}
+
+void ThumbCache::CancelSharpFetches() {
+  for (auto& fetch : sharp_fetches_) fetch.second.Cancle();
+  sharp_fetches_.clear();
 }
 
 // --- Models -------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QSize>
 
 #include "base/basictypes.h"
 #include "base/observer_list.h"
@@ -16,9 +17,11 @@
 #include "base/retry_backoff.h"
 #include "base/weak_ptr.h"
 #include "brindle/data/ask_again.h"
+#include "brindle/data/data_layer.h"
 #include "brindle/data/data_module.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/data/photos.h"
+#include "brindle/data/sharp_tiles.h"
 #include "brindle/data/thumb_queue.h"
 #include "brindle/data/thumb_table.h"
 #include "brindle/data/thumb_workers.h"
@@ -47,6 +50,10 @@ class ThumbCacheObserver {
   // cache again).
   virtual void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                        int32 degrees) {}
+  // A sharper picture of a tile shown on a dense screen was made
+  // (PeekSharpPicture answers it now): a photo's (|id| the photo) or an
+  // album's cover (|id| the album).
+  virtual void OnSharpPictureReady(SharpTiles::Kind kind, const UniqueID& id) {}
 
  protected:
   virtual ~ThumbCacheObserver() {}
@@ -74,6 +81,15 @@ class ThumbCacheObserver {
 // (Configure's limit plus slack, 130 x 130 each); callers paint from
 // PeekPhotoThumbnail / GetPhotoThumbnail and keep no copy. Covers are kept,
 // one per album, without a limit.
+//
+// Dense screens: thumbnails and covers are about 1x-sized. For the tiles a
+// page shows on a screen denser than 1x (SetSharpTiles), the cache fetches
+// the photo's display copy, a few at a time, each once the tile's own
+// picture is held, and makes from it a picture of the tile's device
+// pixels, off the UI thread (on the photo's decoding thread, after its
+// turns); pages draw it (PeekSharpPicture) in place of the thumbnail or
+// cover while it stands for them. SharpTiles holds the rules and the kept
+// pictures (bounded). Nothing of it at 1x.
 class ThumbCache : public DataModule, public PhotosModelObserver {
  public:
   // Where the work off the UI thread runs; made at each Init.
@@ -150,6 +166,22 @@ class ThumbCache : public DataModule, public PhotosModelObserver {
   void SetShownPhotos(const void* owner, const std::vector<UniqueID>& photos);
   // Whether some owner shows |photo|.
   bool IsPhotoShown(const UniqueID& photo) const;
+  // The tiles of |kind| (photos, or albums by their cover) |owner| (a
+  // view; only compared) shows now, in screen order, each picture's place
+  // |logical| pixels on a screen of |ratio| device pixels a pixel; an empty
+  // list when it shows none. At a ratio above 1 those whose thumbnail or
+  // cover is soft there get a sharper picture (OnSharpPictureReady).
+  void SetSharpTiles(const void* owner, SharpTiles::Kind kind, const std::vector<UniqueID>& ids,
+                     const QSize& logical, qreal ratio);
+  // The sharper picture of the tile of |kind| |id| made for a place of
+  // |pixels| device pixels from the thumbnail or cover held now; null when
+  // there is none (draw the thumbnail or cover). Asks for nothing.
+  QImage PeekSharpPicture(SharpTiles::Kind kind, const UniqueID& id, const QSize& pixels);
+  const SharpTiles& sharp_tiles() const { return sharp_; }
+  // Sharper pictures are asked for after the thumbnails on screen, beside
+  // the photo records.
+  static constexpr int kSharpPicturePriority = DataLayer::kMetadataPriority;
+
   // Asks for the thumbnail at once, outside the queue.
   void RequestThumbnail(const AlbumPhotoKey& key);
   // Ask for a display copy or the original; the image arrives through
@@ -239,6 +271,15 @@ class ThumbCache : public DataModule, public PhotosModelObserver {
   void OnCoverFailed(const UniqueID& album);
   void RetryCover(UniqueID album);
 
+  // Sharper tile pictures: what the tile holds now, the fetches to start
+  // and to let go of, a fetch's answer and the picture made of it.
+  bool GetHeldPicture(const SharpTiles::Key& key, SharpTiles::Held* held);
+  void AskSharpPictures();
+  void DidGetLargerPicture(uint64 ticket, scoped_refptr<base::RefCountedString> bytes);
+  void OnSharpPictureMade(uint64 ticket, QImage picture);
+  // Lets go of every fetch of a sharper picture under way.
+  void CancelSharpFetches();
+
   // Worker steps: they read their arguments only and post their result to
   // the UI thread through |results|.
   static void DecodePhotoThumbnail(WeakCache cache, Results results, UniqueID album, UniqueID photo,
@@ -253,6 +294,9 @@ class ThumbCache : public DataModule, public PhotosModelObserver {
                                    Covers covers, int32 degrees);
   static void AsyncReorient(WeakCache cache, Results results, UniqueID photo, Copy thumbnail,
                             Covers covers, int32 orientation);
+  static void AsyncMakeSharpPicture(WeakCache cache, Results results, uint64 ticket,
+                                    scoped_refptr<base::RefCountedString> bytes, int32 orientation,
+                                    QSize pixels, QSize held_crop);
 
   // What the cache reads of the albums and photos models.
   bool GetCoverPhoto(const UniqueID& album, UniqueID* cover) const;
@@ -282,6 +326,10 @@ class ThumbCache : public DataModule, public PhotosModelObserver {
   // ask again.
   AskAgainMap<UniqueID> thumbnail_retries_{ThumbnailRetryPolicy(), kThumbnailRetries};
   AskAgainMap<UniqueID> cover_retries_{ThumbnailRetryPolicy(), kThumbnailRetries};
+  // Sharper pictures of the tiles on dense screens, and the fetches under
+  // way by ticket.
+  SharpTiles sharp_;
+  std::map<uint64, Brindle::PhotoFetch> sharp_fetches_;
   AlbumsModel* albums_;
   PhotosModel* photos_;
   DataProxy* proxy_;

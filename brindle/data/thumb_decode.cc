@@ -1,6 +1,7 @@
 #include "brindle/data/thumb_decode.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "brindle/data/bitmap_transforms.h"
 #include "core/ImageCopies.h"
@@ -48,4 +49,24 @@ DecodedThumbnail DecodeThumbnail(const scoped_refptr<base::RefCountedString>& by
   result.thumbnail = CropToFitBitmap(image, kPhotoThumbnailSize, kPhotoThumbnailSize);
   if (keep_image) result.image = image;
   return result;
+}
+
+QImage MakeSharpPicture(const scoped_refptr<base::RefCountedString>& bytes, int orientation,
+                        const QSize& pixels, const QSize& held_crop) {
+  if (pixels.isEmpty()) return QImage();
+  QImage image = DecodeImageData(bytes, std::max(pixels.width(), pixels.height()));
+  if (image.isNull()) return QImage();
+  image = UprightBitmap(image, orientation);
+  const QSize crop = GetCentredCropSize(image.size(), pixels);
+  if (static_cast<int64_t>(crop.width()) * crop.height() <=
+      static_cast<int64_t>(held_crop.width()) * held_crop.height())
+    return QImage();
+  QImage sharp = ScaleToFillBitmap(image, pixels.width(), pixels.height());
+  // Blitted as it is by the tiles (no conversion at each paint).
+  if (sharp.format() != QImage::Format_RGB32 &&
+      sharp.format() != QImage::Format_ARGB32_Premultiplied) {
+    sharp = sharp.convertToFormat(sharp.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                          : QImage::Format_RGB32);
+  }
+  return sharp;
 }

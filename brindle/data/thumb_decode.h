@@ -6,6 +6,7 @@
 // arguments, run on the cache's worker threads (and inline in tests).
 
 #include <QImage>
+#include <QSize>
 
 #include "base/ref_counted.h"
 
@@ -44,5 +45,15 @@ struct DecodedThumbnail {
 // |keep_image| the whole upright image comes along (an album cover).
 DecodedThumbnail DecodeThumbnail(const scoped_refptr<base::RefCountedString>& bytes,
                                  int orientation, bool keep_image);
+
+// A tile's sharper picture on a denser screen: |bytes| (a display copy, or
+// whatever larger picture of the photo the data layer has) decoded at the
+// smallest scale that still covers |pixels|, turned upright for
+// |orientation|, and its centred crop of |pixels|' aspect scaled to exactly
+// |pixels|, in a format painted as it is. Null when the bytes do not decode
+// or when that crop holds no more pixels than |held_crop|, the part of the
+// tile's present picture it shows (nothing sharper to be had).
+QImage MakeSharpPicture(const scoped_refptr<base::RefCountedString>& bytes, int orientation,
+                        const QSize& pixels, const QSize& held_crop);
 
 #endif  // BRINDLE_DATA_THUMB_DECODE_H_

@@ -71,18 +71,15 @@ ThumbRequest::ThumbRequest(const UniqueID& album, const std::vector<UniqueID>& p
 
 ThumbRequest::~ThumbRequest() {}
 
-void ThumbRequest::Submit(DataLayer* layer) {
+Brindle::PhotoFetch ThumbRequest::Submit(DataLayer* layer) {
   switch (type_) {
     case THUMBNAIL:
-      if (photos_.size() == 1) {
-        layer->GetPhotoThumbnail(photos_[0], OneReply(this), priority_);
-      } else {
-        layer->GetPhotoThumbnails(photos_, BatchReply(this), priority_);
-      }
-      break;
-    case DISPLAY: layer->GetPhotoDisplay(photos_[0], OneReply(this), priority_); break;
-    case ORIGINAL: layer->GetPhotoOriginal(photos_[0], OneReply(this), priority_); break;
-    default: NOTREACHED(); break;
+      if (photos_.size() == 1)
+        return layer->GetPhotoThumbnail(photos_[0], OneReply(this), priority_);
+      return layer->GetPhotoThumbnails(photos_, BatchReply(this), priority_);
+    case DISPLAY: return layer->GetPhotoDisplay(photos_[0], OneReply(this), priority_);
+    case ORIGINAL: return layer->GetPhotoOriginal(photos_[0], OneReply(this), priority_);
+    default: NOTREACHED(); return Brindle::PhotoFetch();
   }
 }
 

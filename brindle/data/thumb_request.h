@@ -7,6 +7,7 @@
 
 #include "base/ref_counted.h"
 #include "base/repeating_callback.h"
+#include "core/PhotoProvider.h"
 #include "core/unique_id.h"
 
 class DataLayer;
@@ -38,8 +39,9 @@ class ThumbRequest : public base::RefCountedThreadSafe<ThumbRequest> {
   int priority() const { return priority_; }
   // Asks |layer| for the bytes at the request's priority: thumbnails
   // (several in one ask), a display copy or an original. An unknown type
-  // asks nothing.
-  void Submit(DataLayer* layer);
+  // asks nothing. The fetch's handle: Cancle on it stops the fetch, and the
+  // photos not answered yet are then answered without bytes.
+  Brindle::PhotoFetch Submit(DataLayer* layer);
   // The data layer's answer for |photo|. A request of one photo takes any
   // answer as its photo's; a request of several hands on each photo's first
   // answer and lets go of the rest, and of photos it did not ask for.

@@ -11,10 +11,11 @@
 
 // What a stored bitmap was made from: the album it was asked for under and
 // the EXIF orientation it was turned upright with (1 when the photo's record
-// was not known).
+// was not known); for an album's cover also the photo it shows.
 struct ThumbOrigin {
   UniqueID album;
   int32 orientation = 1;
+  UniqueID photo;
 };
 
 // Decoded images by id, least recently used first out. Every store and every

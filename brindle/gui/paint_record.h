@@ -41,6 +41,8 @@ struct PaintedImage {
     PICTURE,  // drawn once at its size: an icon, a picture
     TILE,     // repeated over an area: a page or row background
     STRETCH,  // nine-part, three-part or scaled: a frame, a bar, a band
+    PHOTO,    // a photo's picture (a tile's thumbnail or cover), `source`
+              // in the picture's own pixels
   };
   Kind kind = PICTURE;
 };

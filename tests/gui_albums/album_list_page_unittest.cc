@@ -76,17 +76,7 @@ class AlbumListPageTest : public gui_test::ModelsTest {
   void SetUp() override {
     gui_test::ModelsTest::SetUp();
     SetFileDialogRunnerForTesting(&dialogs_);
-    config_ = std::make_unique<gui_test::ScopedProgramConfig>(root(), nullptr);
-    hub_ = root()->hub();
-    root()->makers()->SetMainWindow([this](bool relogin) {
-      auto window = std::make_unique<nav_test::FakeMainWindow>(root(), relogin, true);
-      window_ = window.get();
-      return std::unique_ptr<MainWindowInterface>(std::move(window));
-    });
-    hub_->Init();
-    hub_->CreateMainWindow(false);
-    host_ = std::make_unique<nav_test::FakeHost>(&log_);
-    root()->navigator()->SetHost(host_.get());
+    world_ = std::make_unique<nav_test::ProgramPageWorld>(root(), &log_);
     root()->navigator()->RegisterFactory(kPhotosPageId, &photos_);
     root()->navigator()->AddObserver(&navigations_);
     // The album lists here are the service's: a synchronisation completed
@@ -98,9 +88,7 @@ class AlbumListPageTest : public gui_test::ModelsTest {
     page_.reset();
     parent_.reset();
     nav_test::RunDeferredDeletes();
-    root()->navigator()->SetHost(nullptr);
-    host_.reset();
-    config_.reset();
+    world_.reset();
     SetFileDialogRunnerForTesting(nullptr);
     root()->modules()->ShutdownModules();
     gui_test::ModelsTest::TearDown();
@@ -127,7 +115,7 @@ class AlbumListPageTest : public gui_test::ModelsTest {
   }
 
   ConfirmBoxView* TopConfirm() {
-    ConstrainedView* top = window_->client->stack()->top();
+    ConstrainedView* top = world_->window()->client->stack()->top();
     return top ? dynamic_cast<ConfirmBoxView*>(top->contents()) : nullptr;
   }
 
@@ -148,11 +136,8 @@ class AlbumListPageTest : public gui_test::ModelsTest {
   void Key(QWidget* target, Qt::Key key) { QTest::keyClick(target, key); }
 
   FileDialogRecorder dialogs_;
-  std::unique_ptr<gui_test::ScopedProgramConfig> config_;
-  MainUIHub* hub_ = nullptr;
-  nav_test::FakeMainWindow* window_ = nullptr;
   nav_test::Log log_;
-  std::unique_ptr<nav_test::FakeHost> host_;
+  std::unique_ptr<nav_test::ProgramPageWorld> world_;
   nav_test::FakePageFactory photos_{"photos", false, &log_};
   nav_test::RecordingNavigatorObserver navigations_;
   FakeClock clock_;

@@ -420,7 +420,9 @@ std::vector<Finding> CheckScreen(QWidget* window, const CheckOptions& options, Q
       // it is its backdrop: a selected tile's panel, a row's band.
       const bool backdrop = (d.widget == piece.widget || d.widget->isAncestorOf(piece.widget)) &&
                             d.target.contains(piece.ink);
-      if (d.image.kind == PaintedImage::PICTURE && !backdrop) {
+      const bool picture =
+          d.image.kind == PaintedImage::PICTURE || d.image.kind == PaintedImage::PHOTO;
+      if (picture && !backdrop) {
         // Text over an icon's or a picture's opaque pixels.
         if (OpaquePixelsIn(d, piece.ink.adjusted(1, 1, -1, -1)) >= 4) {
           findings.push_back(
@@ -493,6 +495,27 @@ std::vector<Finding> CheckScreen(QWidget* window, const CheckOptions& options, Q
                               .arg(d.target.height())
                               .arg(d.widget->width())
                               .arg(d.widget->height()),
+                          d.target});
+    }
+  }
+
+  // Photos' pictures blown up on a denser screen: fewer pixels of the
+  // picture than the device pixels of their place (a pixel of rounding
+  // aside).
+  if (ratio > 1.0) {
+    for (const Drawn& d : drawn) {
+      if (d.image.kind != PaintedImage::PHOTO) continue;
+      const QRect& source = d.image.source;
+      const int need_width = qRound(d.target.width() * ratio) - 1;
+      const int need_height = qRound(d.target.height() * ratio) - 1;
+      if (source.width() >= need_width && source.height() >= need_height) continue;
+      findings.push_back({Finding::UPSCALED, PathOf(d.widget),
+                          QStringLiteral("a photo drawn from %1x%2 of its pixels into %3x%4 "
+                                         "device pixels")
+                              .arg(source.width())
+                              .arg(source.height())
+                              .arg(qRound(d.target.width() * ratio))
+                              .arg(qRound(d.target.height() * ratio)),
                           d.target});
     }
   }

@@ -11,7 +11,9 @@
 //     WCAG minimum (4.5:1 by default); disabled widgets are exempt;
 //   - a frame or bar cut by its widget (a missing edge);
 //   - on a screen denser than 1x, a theme image drawn from its 1x bitmap
-//     (the theme provider's 1x marker shows up as that colour).
+//     (the theme provider's 1x marker shows up as that colour), and a
+//     photo's picture (a tile's thumbnail or cover) drawn from fewer pixels
+//     than its place has device pixels.
 
 #ifndef TESTS_GUI_COMMON_SCREEN_CHECKS_H_
 #define TESTS_GUI_COMMON_SCREEN_CHECKS_H_

@@ -2,7 +2,9 @@
 // sees them: each screen is kept as a picture and put through the screen
 // checks (tests/gui_common/screen_checks.h). The same tour runs on a 1x
 // screen and, with QT_SCALE_FACTOR=2, on a 2x one, where the theme's 1x
-// bitmaps carry a marker colour so that any left on screen is found.
+// bitmaps carry a marker colour so that any left on screen is found, and
+// the photos' pictures on the album and photo tiles must have a pixel for
+// each device pixel.
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/gui_data_records.h"
+#include "brindle/data/thumb_cache.h"
 #include "brindle/gui/account/account_page.h"
 #include "brindle/gui/account/avatar_edit_view.h"
 #include "brindle/gui/account/phone_account_page.h"
@@ -187,6 +190,16 @@ class LookTourTest : public ProgramTest {
     shot.save(QStringLiteral(BRINDLE_E2E_ARTEFACTS "/look-%1x-%2.png").arg(Scale()).arg(name));
     EXPECT_TRUE(findings.empty()) << name.toStdString() << " at " << Scale() << "x:\n"
                                   << look::Describe(findings).toStdString();
+  }
+
+  // On a dense screen, waits until the tiles on screen have their sharper
+  // pictures (or none is to be had): the tiles' pictures are judged at 2x.
+  void WaitForSharpTiles(const char* screen) {
+    if (Scale() == 1) return;
+    const SharpTiles& sharp = root()->modules()->GetThumbCache()->sharp_tiles();
+    EXPECT_TRUE(WaitFor([&] { return sharp.tile_count() > 0 && sharp.Settled(); }))
+        << screen << ": " << sharp.tile_count() << " tiles on screen, " << sharp.under_way_count()
+        << " pictures under way";
   }
 
   void SizeWindow() {
@@ -356,6 +369,7 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
       return first != nullptr;
     }));
     Click(first);
+    WaitForSharpTiles("albums-selected");
     Look("albums-selected");
 
     // The album's name edited in place, and the left panel's rename dialog.
@@ -398,6 +412,7 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
       return tile != nullptr;
     }));
     Click(tile);
+    WaitForSharpTiles("album");
     Look("album");
 
     // The export's folder chooser and the import's file dialog, as Qt's

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/view_ids.h"
 #include "tests/gui_common/test_theme.h"
 
@@ -128,6 +130,29 @@ void DialogWindowTest::TearDown() {
   window_.reset();
   RunDeferredDeletes();
   gui_test::QtLoopTest::TearDown();
+}
+
+// ProgramPageWorld -------------------------------------------------------------
+
+ProgramPageWorld::ProgramPageWorld(ProgramRoot* root, Log* log)
+    : root_(root),
+      config_(std::make_unique<gui_test::ScopedProgramConfig>(root, nullptr)),
+      hub_(root->hub()) {
+  root_->makers()->SetMainWindow([this](bool relogin) {
+    auto window = std::make_unique<FakeMainWindow>(root_, relogin, true);
+    window_ = window.get();
+    return std::unique_ptr<MainWindowInterface>(std::move(window));
+  });
+  hub_->Init();
+  hub_->CreateMainWindow(false);
+  host_ = std::make_unique<FakeHost>(log);
+  root_->navigator()->SetHost(host_.get());
+}
+
+ProgramPageWorld::~ProgramPageWorld() {
+  root_->navigator()->SetHost(nullptr);
+  host_.reset();
+  config_.reset();
 }
 
 }  // namespace nav_test

@@ -21,6 +21,9 @@
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/program_root.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/gui_common/scoped_program_config.h"
+
+class MainUIHub;
 
 namespace nav_test {
 
@@ -185,6 +188,27 @@ class FakeMainWindow : public QWidget, public MainWindowInterface {
   PageContainerView* container = nullptr;
   RegisteredPane* message_bar = nullptr;
   RegisteredPane* top_bar = nullptr;
+};
+
+// What a page finds in the program, for page tests over the program's
+// modules: the program's settings files, the main-UI hub over a
+// FakeMainWindow, and the page navigator on a FakeHost logging into |log|.
+// Made once the modules are up; gone (the navigator's host let go of)
+// before they shut down.
+class ProgramPageWorld {
+ public:
+  ProgramPageWorld(ProgramRoot* root, Log* log);
+  ~ProgramPageWorld();
+
+  MainUIHub* hub() const { return hub_; }
+  FakeMainWindow* window() const { return window_; }
+
+ private:
+  ProgramRoot* const root_;
+  std::unique_ptr<gui_test::ScopedProgramConfig> config_;
+  MainUIHub* hub_ = nullptr;
+  FakeMainWindow* window_ = nullptr;
+  std::unique_ptr<FakeHost> host_;
 };
 
 // A shown, active window whose client view fills it and has a dialog stack.

@@ -62,17 +62,7 @@ class PhotoListPageTest : public gui_test::ModelsTest {
  protected:
   void SetUp() override {
     gui_test::ModelsTest::SetUp();
-    config_ = std::make_unique<gui_test::ScopedProgramConfig>(root(), nullptr);
-    hub_ = root()->hub();
-    root()->makers()->SetMainWindow([this](bool relogin) {
-      auto window = std::make_unique<nav_test::FakeMainWindow>(root(), relogin, true);
-      window_ = window.get();
-      return std::unique_ptr<MainWindowInterface>(std::move(window));
-    });
-    hub_->Init();
-    hub_->CreateMainWindow(false);
-    host_ = std::make_unique<nav_test::FakeHost>(&log_);
-    root()->navigator()->SetHost(host_.get());
+    world_ = std::make_unique<nav_test::ProgramPageWorld>(root(), &log_);
     // The albums are known: a synchronisation completed (counts show).
     Raise(&Brindle::DataEventObserver::OnSyncCompleted);
   }
@@ -80,9 +70,7 @@ class PhotoListPageTest : public gui_test::ModelsTest {
     page_.reset();
     parent_.reset();
     nav_test::RunDeferredDeletes();
-    root()->navigator()->SetHost(nullptr);
-    host_.reset();
-    config_.reset();
+    world_.reset();
     fake()->get_photo_thumbnail.Clear();
     root()->modules()->ShutdownModules();
     gui_test::ModelsTest::TearDown();
@@ -138,15 +126,12 @@ class PhotoListPageTest : public gui_test::ModelsTest {
   }
 
   ConfirmBoxView* TopConfirm() {
-    ConstrainedView* top = window_->client->stack()->top();
+    ConstrainedView* top = world_->window()->client->stack()->top();
     return top ? dynamic_cast<ConfirmBoxView*>(top->contents()) : nullptr;
   }
 
-  std::unique_ptr<gui_test::ScopedProgramConfig> config_;
-  MainUIHub* hub_ = nullptr;
-  nav_test::FakeMainWindow* window_ = nullptr;
   nav_test::Log log_;
-  std::unique_ptr<nav_test::FakeHost> host_;
+  std::unique_ptr<nav_test::ProgramPageWorld> world_;
   std::unique_ptr<QWidget> parent_;
   std::unique_ptr<PhotoListPage> page_;
 };
@@ -480,7 +465,7 @@ TEST_F(PhotoListPageTest, TheNavigatorMakesThePageAndHandsItTheAlbum) {
   PhotoListPage* page = dynamic_cast<PhotoListPage*>(root()->navigator()->GetPage(kPhotosPageId));
   ASSERT_NE(nullptr, page);
   EXPECT_EQ(Id(kOwn), page->album_id());
-  EXPECT_EQ(Id(kOwn), hub_->GetCurrentAlbumId());
+  EXPECT_EQ(Id(kOwn), world_->hub()->GetCurrentAlbumId());
   // Built once in a view tree (the fake host leaves it where it is).
   EXPECT_EQ(nullptr, page->list());
   QWidget container;

@@ -499,7 +499,9 @@ TEST(HostilePngTest, ImageDataShortOfItsRowsFailsBeforeTheBitmap) {
         20);
     ASSERT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(0, outcome.exit_code);
-    EXPECT_LT(outcome.peak_growth, hostile_test::PeakAllowance(16 * kMiB)) << outcome.Describe();
+    // The bitmap would take 244 MiB; the interlaced gathering's rows come to
+    // about 16 MiB, the allocator's own keeping a little more from run to run.
+    EXPECT_LT(outcome.peak_growth, hostile_test::PeakAllowance(32 * kMiB)) << outcome.Describe();
   }
 }
 
@@ -757,7 +759,7 @@ TEST(HostileJpegTest, ArithmeticDataEndingEarlyFails) {
 // --- RAW ------------------------------------------------------------------------
 
 // A header that claims a sensor's worth of pixels over a few KB is refused
-// before LibRaw unpacks anything.
+// as damaged before LibRaw unpacks anything.
 TEST(HostileRawTest, DataThatCannotBeInTheFileIsRefusedUnread) {
   const std::string flat = image_test::MakeDng(40, 40, 0, std::string(), 6000, 4000);
   for (uint16_t compression : {1, 7}) {  // stored flat, lossless JPEG
@@ -770,7 +772,7 @@ TEST(HostileRawTest, DataThatCannotBeInTheFileIsRefusedUnread) {
           if (ReadPhotoFileInfo(Bytes(hollow), hollow.size(), &info)) return 1;
           if (!DecodeRawImage(Bytes(hollow), hollow.size()).isNull()) return 2;
           scoped_refptr<UploadData> data;
-          if (ImportCopies(hollow, &data) != error_code::UNSUPPORTED_TYPE) return 3;
+          if (ImportCopies(hollow, &data) != error_code::FILE_DAMAGED) return 3;
           return data->m_thumbnail || data->m_display ? 4 : 0;
         },
         20);
@@ -840,8 +842,8 @@ std::string NoiseDngOfSize(int width, int height, uint16_t compression, size_t f
 // (LibRaw gives up at once and, unchecked, the picture is whatever memory
 // it was given), the headers of a lossless JPEG over noise (it meets a
 // marker and makes the rest up), tiles past the first sound ones that are
-// noise or cut short. Each is refused before its picture is processed, with
-// no copies, in about the time its bytes take to read.
+// noise or cut short. Each is refused as damaged before its picture is
+// processed, with no copies, in about the time its bytes take to read.
 TEST(HostileRawTest, DataTheDecoderCannotReadWholeIsRefused) {
   const int kWidth = 3000;
   const int kHeight = 2000;
@@ -881,7 +883,7 @@ TEST(HostileRawTest, DataTheDecoderCannotReadWholeIsRefused) {
           if (!ReadPhotoFileInfo(Bytes(c.dng), c.dng.size(), &info)) return 1;  // a sound header
           if (!DecodeRawImage(Bytes(c.dng), c.dng.size()).isNull()) return 2;
           scoped_refptr<UploadData> data;
-          if (ImportCopies(c.dng, &data) != error_code::UNSUPPORTED_TYPE) return 3;
+          if (ImportCopies(c.dng, &data) != error_code::FILE_DAMAGED) return 3;
           return data->m_thumbnail || data->m_display ? 4 : 0;
         },
         30);

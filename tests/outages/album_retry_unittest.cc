@@ -1,14 +1,19 @@
 // An album made during an import that the service will not create yet: the
 // queue asks for it again after growing pauses, at once when the network
-// comes back after a cut, and its photos go once it exists.
+// comes back after a cut (not when only its own requests break), and its
+// photos go once it exists.
 
+#include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/Net/url_request_status.h"
+#include "core/PhotoImportJob.h"
 #include "core/network_retry.h"
 #include "tests/image/test_images.h"
 #include "tests/outages/outage.h"
@@ -26,9 +31,11 @@ class AlbumRetryTest : public UploadTest {
   void SetUp() override {
     UploadTest::SetUp();
     cache_.AddCollection(kFresh, "新建", true);
-    // Only the creation of the album meets the outage.
-    outage_ = std::make_unique<Outage>(
-        &service_, [](const fake::FakeRequest& request) { return request.path == "album"; });
+    // Only the creation of the album meets the outage, unless the whole
+    // network is cut.
+    outage_ = std::make_unique<Outage>(&service_, [this](const fake::FakeRequest& request) {
+      return whole_network_.load() || request.path == "album";
+    });
   }
   void TearDown() override {
     service_.Stop();
@@ -36,13 +43,13 @@ class AlbumRetryTest : public UploadTest {
     UploadTest::TearDown();
   }
 
-  void AppendPhotos(int count) {
+  void AppendPhotos(int count, const UniqueID& album = kFresh) {
     std::vector<FilePath> files;
     for (int i = 0; i < count; ++i) {
-      files.push_back(
-          WriteFile("a" + std::to_string(i) + ".jpg", image_test::MakeJpeg(64 + i, 48, 60)));
+      files.push_back(WriteFile("a" + std::to_string(album.low) + "_" + std::to_string(i) + ".jpg",
+                                image_test::MakeJpeg(64 + i, 48, 60)));
     }
-    Append(kFresh, files);
+    Append(album, files);
   }
 
   size_t QueuedJobs() {
@@ -50,6 +57,7 @@ class AlbumRetryTest : public UploadTest {
   }
 
   std::unique_ptr<Outage> outage_;
+  std::atomic<bool> whole_network_{false};
 };
 
 // The service refuses the album for six rounds: each pause is longer than
@@ -85,24 +93,118 @@ TEST_F(AlbumRetryTest, ARefusedAlbumIsAskedForAgainAfterGrowingPauses) {
   EXPECT_EQ(2, recorder_.CountStatus(Brindle::UPLOAD_QUEUED));
 }
 
-// Cut off, the queue waits its pause, but an answer of the service to any
-// other request says the network is back: the album is asked for at once.
-TEST_F(AlbumRetryTest, AfterACutAnAnswerOfTheServiceAsksForTheAlbumAtOnce) {
-  outage_->Cut();
-  AppendPhotos(2);
-  RunUntil([&]() { return outage_->hit() == 1 && retry_clock_->pending() == 1; });
-  // A task on the Worker after the failure's: the queue waits by then.
+// The service refuses to make an album: only its own photos wait. The
+// photos of the album queued behind go up meanwhile; the refused album's
+// photos are not read again while the album is asked for, round after round;
+// once it is made they go up, each read once more, whole.
+TEST_F(AlbumRetryTest, ARefusedAlbumHoldsOnlyItsOwnPhotos) {
+  std::mutex mutex;
+  std::map<std::string, int> loads;
+  auto loads_of = [&](const FilePath& file) {
+    std::lock_guard<std::mutex> hold(mutex);
+    return loads[file.BaseName().value()];
+  };
+  Brindle::PhotoImportJob::SetLoadWorkHookForTesting([&](const FilePath& file) {
+    std::lock_guard<std::mutex> hold(mutex);
+    ++loads[file.BaseName().value()];
+  });
+  const UniqueID known(4901, 5);
+  cache_.AddCollection(known, "旅行", false, UniqueID(5, 5));
+  outage_->Refuse(500);
+  std::vector<FilePath> refused_files, other_files;
+  for (int i = 0; i < 2; ++i) {
+    refused_files.push_back(
+        WriteFile("r" + std::to_string(i) + ".jpg", image_test::MakeJpeg(80 + i, 60, 60)));
+  }
+  for (int i = 0; i < 3; ++i) {
+    other_files.push_back(
+        WriteFile("k" + std::to_string(i) + ".jpg", image_test::MakeJpeg(90 + i, 60, 70)));
+  }
+  Append(kFresh, refused_files);
+  Append(known, other_files);
+
+  // The other album's photos go up while the refused album waits.
+  RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 3; });
+  EXPECT_EQ(2, recorder_.CountStatus(Brindle::UPLOAD_ALBUM_REFUSED));
+  EXPECT_EQ(2u, QueuedJobs());
   EXPECT_TRUE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
+  RunUntil([&]() { return outage_->hit() == 1 && retry_clock_->pending() == 1; });
+  const int head_loads = loads_of(refused_files[0]);
+  const int second_loads = loads_of(refused_files[1]);
+  EXPECT_EQ(1, head_loads);
+
+  // Round after round only the album is asked for: nothing of its photos
+  // is read again.
+  for (int round = 2; round <= 5; ++round) {
+    SCOPED_TRACE(round);
+    retry_clock_->AdvanceToNext();
+    RunUntil([&]() { return outage_->hit() == round && retry_clock_->pending() == 1; });
+  }
+  OnWorker([]() {});
+  EXPECT_EQ(head_loads, loads_of(refused_files[0]));
+  EXPECT_EQ(second_loads, loads_of(refused_files[1]));
+
+  // The album is made: its photos go up, each read once more.
   outage_->Restore();
-  Brindle::ServiceAnswers::NoteRequestEnded(200, net::URLRequestStatus());
-  RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 2; });
+  retry_clock_->AdvanceToNext();
+  RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 5; });
   WaitUntilQueueEmpty();
-  // No time passed on the retry clock.
-  EXPECT_EQ(0, retry_clock_->now_ms());
+  Brindle::PhotoImportJob::SetLoadWorkHookForTesting(nullptr);
+  EXPECT_EQ(head_loads + 1, loads_of(refused_files[0]));
+  EXPECT_EQ(second_loads + 1, loads_of(refused_files[1]));
   EXPECT_EQ(1u, upload_->Collections().count(kFresh.ToBytes()));
   EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
-  // A cut is no refusal: the photos only wait.
-  EXPECT_EQ(0, recorder_.CountStatus(Brindle::UPLOAD_ALBUM_REFUSED));
+  EXPECT_EQ(2, recorder_.CountStatus(Brindle::UPLOAD_QUEUED));
+  for (size_t i = 0; i < refused_files.size(); ++i) ExpectHeldOnce(ImportedId(i), refused_files[i]);
+}
+
+// Cut off, the queue waits its pause; once the probe found the network cut,
+// the first answer of the service says it is back: the album is asked for at
+// once. When only the album's own requests break while the service answers
+// the rest, an answer elsewhere brings nothing sooner: the album is asked
+// again at its pause.
+TEST_F(AlbumRetryTest, AnAnswerAsksForTheAlbumAtOnceOnlyAfterTheNetworkWasCut) {
+  struct Case {
+    const char* name;
+    bool whole_network;
+  };
+  const Case cases[] = {{"the network cut", true}, {"only the album's requests break", false}};
+  int done = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UniqueID album(4800 + done, 5);
+    cache_.AddCollection(album, "新建", true);
+    whole_network_ = c.whole_network;
+    outage_->Cut();
+    const size_t asked = service_.RequestsFor("album").size();
+    AppendPhotos(2, album);
+    RunUntil([&]() { return service_.RequestsFor("album").size() == asked + 1; });
+    RunUntil([]() { return ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }); });
+    // The probe's verdict: cut, or the service answers.
+    RunUntil([&]() {
+      return c.whole_network ? Brindle::ServiceAnswers::ServiceUnreachable()
+                             : !Brindle::ServiceAnswers::NetworkDown();
+    });
+    outage_->Restore();
+    const int64 now = retry_clock_->now_ms();
+    Brindle::ServiceAnswers::NoteRequestEnded(200, net::URLRequestStatus());
+    if (!c.whole_network) {
+      // Nothing is asked before the pause.
+      OnWorker([]() {});
+      RunPending();
+      EXPECT_EQ(asked + 1, service_.RequestsFor("album").size());
+      EXPECT_EQ(done, recorder_.CountStatus(Brindle::UPLOAD_DONE));
+      retry_clock_->AdvanceToNext();
+    }
+    done += 2;
+    RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == done; });
+    WaitUntilQueueEmpty();
+    EXPECT_EQ(c.whole_network, retry_clock_->now_ms() == now);
+    EXPECT_EQ(1u, upload_->Collections().count(album.ToBytes()));
+    EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+    // A cut is no refusal: the photos only wait.
+    EXPECT_EQ(0, recorder_.CountStatus(Brindle::UPLOAD_ALBUM_REFUSED));
+  }
 }
 
 }  // namespace

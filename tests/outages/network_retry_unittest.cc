@@ -3,11 +3,13 @@
 
 #include "core/network_retry.h"
 
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/Net/url_request_status.h"
+#include "core/Net/ws_client.h"
 #include "tests/common/ui_loop_test.h"
 
 namespace outage_test {
@@ -124,6 +126,146 @@ TEST_F(NetworkRetryTest, AnAnswerEndsTheWaitOfANetworkFailure) {
     RunPending();
     // Whichever way came first, the retry ran once.
     EXPECT_EQ(1, runs);
+  }
+}
+
+// A probe that cannot even be made gets no answer: the network is taken for
+// cut. Counts the probes asked for.
+class NoProbe {
+ public:
+  NoProbe() {
+    Brindle::ServiceAnswers::StartProbing([this]() {
+      ++made;
+      return scoped_refptr<Transfer::WSClient>();
+    });
+  }
+  ~NoProbe() { Brindle::ServiceAnswers::StopProbing(); }
+  int made = 0;
+};
+
+// A retry that outlasts an outage: while the probe finds the service
+// unreachable its time does not run it, however long; the network's return
+// runs it at once, and the failure is forgiven (no try used).
+TEST_F(NetworkRetryTest, AnOutageUsesNoTriesAndTheReturnRunsTheRetry) {
+  NoProbe probe;
+  ServiceAnswers::NoteRequestEnded(0, kBrokeOff);
+  NetworkRetry retry;
+  int runs = 0;
+  const int64 pause = retry.ScheduleThroughOutage(
+      FROM_HERE, [&runs]() { ++runs; }, true);
+  RunPending();
+  EXPECT_GE(probe.made, 1);
+  EXPECT_TRUE(ServiceAnswers::ServiceUnreachable());
+  EXPECT_EQ(1, retry.tries());
+
+  // An hour passes, a minute at a time: nothing runs, probes keep asking.
+  for (int minute = 0; minute < 60; ++minute) {
+    retry_clock_->Advance(minute == 0 ? pause : 60000);
+    RunPending();
+  }
+  EXPECT_EQ(0, runs);
+  EXPECT_GT(probe.made, 20);
+  EXPECT_TRUE(retry.waiting());
+
+  ServiceAnswers::NoteRequestEnded(200, kSuccess);
+  RunPending();
+  EXPECT_EQ(1, runs);
+  EXPECT_EQ(0, retry.tries());
+  EXPECT_FALSE(retry.waiting());
+  // Nothing waits on the network: no probe is due any more.
+  EXPECT_FALSE(ServiceAnswers::NextProbeWaits());
+  EXPECT_EQ(0u, retry_clock_->pending());
+}
+
+// Failures while the service answers are tries, each after its whole pause:
+// an answer to another request brings none sooner (a network that is only
+// in doubt has not come back), nor does a failure the service answered as
+// busy wait for the network.
+TEST_F(NetworkRetryTest, WhileTheServiceAnswersATryWaitsItsWholePause) {
+  struct Case {
+    const char* name;
+    bool at_network_level;
+  };
+  const Case cases[] = {{"broke off", true}, {"busy", false}};
+  NoProbe probe;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.at_network_level) ServiceAnswers::NoteRequestEnded(0, kBrokeOff);
+    NetworkRetry retry;
+    int runs = 0;
+    for (int tried = 1; tried <= 3; ++tried) {
+      const int64 pause = retry.ScheduleThroughOutage(
+          FROM_HERE, [&runs]() { ++runs; }, c.at_network_level);
+      // The service answers the rest, again and again.
+      for (int i = 0; i < 3; ++i) ServiceAnswers::NoteRequestEnded(200, kSuccess);
+      RunPending();
+      retry_clock_->Advance(pause - 1);
+      RunPending();
+      EXPECT_EQ(tried - 1, runs);
+      retry_clock_->Advance(1);
+      RunPending();
+      EXPECT_EQ(tried, runs);
+      EXPECT_EQ(tried, retry.tries());
+    }
+  }
+}
+
+// Work that waits for any answer (a picture asked again) is woken by the
+// next answer of whatever request, and while it waits with the network in
+// doubt the service is probed; with nothing waiting, or the network known to
+// answer, no probe goes.
+TEST_F(NetworkRetryTest, AWaitForAnAnswerIsProbedForAndWokenByAnyAnswer) {
+  NoProbe probe;
+  ServiceAnswers::NoteRequestEnded(0, kBrokeOff);
+  RunPending();
+  EXPECT_EQ(0, probe.made);
+  int woken = 0;
+  ASSERT_TRUE(ServiceAnswers::WaitForAnswer(FROM_HERE, [&woken]() { ++woken; }));
+  RunPending();
+  EXPECT_EQ(1, probe.made);
+  EXPECT_TRUE(ServiceAnswers::NextProbeWaits());
+  ServiceAnswers::NoteRequestEnded(404, kSuccess);
+  RunPending();
+  EXPECT_EQ(1, woken);
+
+  // The network answers: a new wait sends no probe.
+  ASSERT_TRUE(ServiceAnswers::WaitForAnswer(FROM_HERE, [&woken]() { ++woken; }));
+  RunPending();
+  EXPECT_EQ(1, probe.made);
+  ServiceAnswers::NoteRequestEnded(200, kSuccess);
+  RunPending();
+  EXPECT_EQ(2, woken);
+}
+
+// Work called off on its way neither waits on the test clock nor runs.
+TEST_F(NetworkRetryTest, WorkCalledOffNoLongerWaits) {
+  struct Case {
+    const char* name;
+    bool called_off_before_due;
+    bool called_off_after_posted;
+    int runs;
+  };
+  const Case cases[] = {
+      {"kept", false, false, 1},
+      {"called off before its time", true, false, 0},
+      {"called off on its way", false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto alive = std::make_shared<int>(0);
+    int runs = 0;
+    ASSERT_TRUE(base::RetryClock::PostAfterWhile(
+        FROM_HERE, [&runs]() { ++runs; }, 1000, alive));
+    EXPECT_EQ(1u, retry_clock_->pending());
+    if (c.called_off_before_due) {
+      alive.reset();
+      EXPECT_EQ(0u, retry_clock_->pending());
+    }
+    retry_clock_->Advance(1000);
+    if (c.called_off_after_posted) alive.reset();
+    RunPending();
+    EXPECT_EQ(c.runs, runs);
+    EXPECT_EQ(0u, retry_clock_->pending());
   }
 }
 

@@ -11,6 +11,7 @@
 #include "core/ReplyCollector.h"
 #include "core/SyncManager.h"
 #include "core/WSWrapper.h"
+#include "core/network_retry.h"
 #include "tests/outages/outage.h"
 #include "tests/sync/sync_test_util.h"
 
@@ -102,8 +103,9 @@ TEST_F(SyncRecoveryTest, ACutFirstSyncComesBackWithTheNetwork) {
 }
 
 // A sync the network broke off starts again as soon as any other request
-// gets an answer, without waiting out its pause; one the service refused as
-// busy waits its pause, whatever else is answered.
+// gets an answer once the network was found cut, without waiting out its
+// pause; one the service refused as busy waits its pause, whatever else is
+// answered.
 TEST_F(SyncRecoveryTest, AnAnswerElsewhereStartsASyncTheNetworkBrokeOff) {
   struct Case {
     const char* name;
@@ -122,6 +124,8 @@ TEST_F(SyncRecoveryTest, AnAnswerElsewhereStartsASyncTheNetworkBrokeOff) {
       outage_->Refuse(503);
     manager()->Start();
     RunUntil([&]() { return hub_.sync_waits.size() == waits + 1; });
+    // The probe of the service found the network cut.
+    if (c.cut) RunUntil([]() { return Brindle::ServiceAnswers::ServiceUnreachable(); });
     outage_->Restore();
     const int64 now = retry_clock_->now_ms();
 
@@ -139,6 +143,50 @@ TEST_F(SyncRecoveryTest, AnAnswerElsewhereStartsASyncTheNetworkBrokeOff) {
     EXPECT_EQ(c.starts_at_once, retry_clock_->now_ms() == now);
     ExpectCacheEqualsService();
   }
+}
+
+// A sync the service itself keeps failing (not the network) is started again
+// after pauses that grow past a network cut's cap of a minute, and the GUI
+// hears of the failure once, not at every try. A Start (the user's) runs it
+// at once, and its failure is told again; once the service answers, the sync
+// completes.
+TEST_F(SyncRecoveryTest, ASyncTheServiceKeepsFailingBacksOffFurtherAndIsToldOnce) {
+  BuildWorld();
+  outage_->Refuse(500);
+  manager()->Start();
+  const size_t kFailures = 9;
+  for (size_t failed = 1; failed <= kFailures; ++failed) {
+    SCOPED_TRACE(failed);
+    RunUntil([&]() { return hub_.sync_waits.size() == failed; });
+    if (failed < kFailures) ASSERT_EQ(1, retry_clock_->AdvanceToNext());
+  }
+  Settle();
+  EXPECT_EQ(static_cast<int>(kFailures), hub_.started);
+  EXPECT_EQ(1, hub_.errors);
+  EXPECT_EQ(0, hub_.completed);
+  // Each pause about twice the one before, past a minute: 128 s and 256 s
+  // (spread by up to a fifth) for the eighth and ninth failures.
+  EXPECT_GE(hub_.sync_waits[7], 128000 * 8 / 10);
+  EXPECT_GE(hub_.sync_waits[8], 256000 * 8 / 10);
+  for (size_t i = 1; i < hub_.sync_waits.size(); ++i)
+    EXPECT_GT(hub_.sync_waits[i], hub_.sync_waits[i - 1]) << i;
+
+  // The user starts it: it runs at once, without waiting out the pause, and
+  // its failure is told.
+  const int64 now = retry_clock_->now_ms();
+  manager()->Start();
+  RunUntil([&]() { return hub_.sync_waits.size() == kFailures + 1; });
+  Settle();
+  EXPECT_EQ(now, retry_clock_->now_ms());
+  EXPECT_EQ(static_cast<int>(kFailures) + 1, hub_.started);
+  EXPECT_EQ(2, hub_.errors);
+
+  outage_->Restore();
+  manager()->Start();
+  RunUntil([&]() { return hub_.completed == 1; });
+  Settle();
+  EXPECT_FALSE(RetryWaiting());
+  ExpectCacheEqualsService();
 }
 
 // A Start while a retry waits starts at once and the waiting retry is

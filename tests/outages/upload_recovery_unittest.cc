@@ -96,20 +96,7 @@ TEST_F(UploadRecoveryTest, ThirtyUploadsThroughAnOutageArriveOnceWithoutAClick) 
   EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
   EXPECT_FALSE(recorder_.uploads_waiting);
   ASSERT_EQ(static_cast<size_t>(kPhotos), upload_->PhotoIds().size());
-  for (int i = 0; i < kPhotos; ++i) {
-    SCOPED_TRACE(i);
-    const UniqueID photo = ImportedId(static_cast<size_t>(i));
-    EXPECT_TRUE(upload_->Complete(photo.ToBytes()));
-    std::string original, on_disk;
-    ASSERT_TRUE(upload_->Original(photo.ToBytes(), &original));
-    ASSERT_TRUE(file_util::ReadFileToString(files[i], &on_disk));
-    EXPECT_TRUE(original == on_disk);
-    fake::FakeUpload held;
-    ASSERT_TRUE(upload_->Upload(photo.ToBytes(), &held));
-    EXPECT_EQ(1, held.thumbnail_sends);
-    EXPECT_EQ(1, held.display_sends);
-    for (const auto& sends : held.part_sends) EXPECT_EQ(1, sends.second);
-  }
+  for (int i = 0; i < kPhotos; ++i) ExpectHeldOnce(ImportedId(static_cast<size_t>(i)), files[i]);
 }
 
 // An outage longer than the photo's tries (about five minutes): it shows the

@@ -170,21 +170,6 @@ class LoadAheadTest : public UploadTest {
     return done;
   }
 
-  // The service holds the photo whole, each part, the thumbnail and the
-  // display copy sent once.
-  void ExpectHeldOnce(const UniqueID& photo, const FilePath& file) {
-    std::string original, on_disk;
-    ASSERT_TRUE(upload_->Original(photo.ToBytes(), &original)) << file.value();
-    ASSERT_TRUE(file_util::ReadFileToString(file, &on_disk));
-    EXPECT_TRUE(original == on_disk) << file.value();
-    fake::FakeUpload held;
-    ASSERT_TRUE(upload_->Upload(photo.ToBytes(), &held));
-    for (const auto& sends : held.part_sends)
-      EXPECT_EQ(1, sends.second) << file.value() << " part " << sends.first;
-    EXPECT_EQ(1, held.thumbnail_sends) << file.value();
-    EXPECT_EQ(1, held.display_sends) << file.value();
-  }
-
   // Queues three photos of |prefix|0.jpg to 2.jpg in kAlbum, each loading
   // stopped at the gate.
   std::vector<FilePath> QueueThreeStopped(const std::string& prefix) {
@@ -395,8 +380,9 @@ TEST_F(LoadAheadTest, PhotoWhoseLoadingFailedAheadLoadsAfreshWhenTheQueueGoesOn)
 }
 
 TEST_F(LoadAheadTest, SlotsFreedByACancelWhileTheQueueWaitsForAnAlbumAreTakenAtOnce) {
-  // The service refuses every creation of a new album: the queue waits to
-  // ask for it again, later than this test lasts.
+  // The service refuses every creation of a new album: its photo steps
+  // aside, unloaded, and waits for the album to be asked for again, later
+  // than this test lasts.
   Brindle::PhotoImporter::SetRestartDelayForTesting(24 * 3600 * 1000);
   const UniqueID fresh(1104, 77);
   cache_.AddCollection(fresh, "新", true);
@@ -407,8 +393,8 @@ TEST_F(LoadAheadTest, SlotsFreedByACancelWhileTheQueueWaitsForAnAlbumAreTakenAtO
   refused.times = -1;
   upload_->AddFault(refused);
 
-  // Behind the waiting head, two photos of another album take both loading
-  // slots, stopped at the gate; a third photo waits unstarted.
+  // Behind it, two photos of another album take both loading slots,
+  // stopped at the gate; a third photo waits unstarted.
   gate_.StopAt({"x0.jpg", "x1.jpg"});
   Append(fresh, Jpeg("w", 1));
   Append(kAlbumB, {Jpeg("x0", 2)[0], Jpeg("x1", 3)[0]});
@@ -417,27 +403,31 @@ TEST_F(LoadAheadTest, SlotsFreedByACancelWhileTheQueueWaitsForAnAlbumAreTakenAtO
   RunUntil([this]() { return recorder_.uploads_waiting; });
   ASSERT_TRUE(gate_.WaitStopped("x0.jpg"));
   ASSERT_TRUE(gate_.WaitStopped("x1.jpg"));
-  WaitFor(3, 2);
+  WaitFor(2, 2);
   RunUntil([this]() { return recorder_.Count(Heard::PHOTO_IMPORTED) == 4; });
   const UniqueID waited = ImportedId(0);
   const UniqueID behind = ImportedId(3);
 
   // Their album is cancelled: the third photo takes a freed slot with the
-  // cancel, while the queue still waits.
+  // cancel, while the album still waits (its photo unstarted), and goes up
+  // meanwhile, once, whole.
+  upload_->HoldNext(fake::UploadRequest::kMetadata);
   importer()->CancelImportCollection(kAlbumB);
-  EXPECT_EQ((std::vector<std::pair<UniqueID, bool>>{{waited, true}, {behind, true}}), Queue());
+  EXPECT_EQ((std::vector<std::pair<UniqueID, bool>>{{waited, false}, {behind, true}}), Queue());
   EXPECT_TRUE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
-  gate_.Release("x0.jpg");
-  gate_.Release("x1.jpg");
-  WaitFor(2, 0);
-  EXPECT_TRUE(Loaded("z.jpg"));
-
-  // The waited album goes too: the third photo goes up once, whole.
-  importer()->CancelImportCollection(fresh);
+  ASSERT_TRUE(upload_->WaitForHeld(1));
+  upload_->ReleaseHeld();
   RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 1; });
-  WaitUntilQueueEmpty();
   EXPECT_EQ((std::vector<UniqueID>{behind}), Done());
   ExpectHeldOnce(behind, last[0]);
+  gate_.Release("x0.jpg");
+  gate_.Release("x1.jpg");
+
+  // The waited album goes too: nothing is left, and nothing waits.
+  importer()->CancelImportCollection(fresh);
+  WaitUntilQueueEmpty();
+  EXPECT_FALSE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
+  EXPECT_EQ(0, ReadOnWorker<int32>([]() { return importer()->loading_count(); }));
   EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
 }
 

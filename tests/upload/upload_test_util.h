@@ -140,6 +140,22 @@ class UploadTest : public login_test::DataLayerTest {
     return done;
   }
 
+  // The service holds |photo| whole (the bytes of |file|), each of its
+  // parts, its thumbnail and its display copy sent once.
+  void ExpectHeldOnce(const UniqueID& photo, const FilePath& file) {
+    EXPECT_TRUE(upload_->Complete(photo.ToBytes())) << file.value();
+    std::string original, on_disk;
+    ASSERT_TRUE(upload_->Original(photo.ToBytes(), &original)) << file.value();
+    ASSERT_TRUE(file_util::ReadFileToString(file, &on_disk));
+    EXPECT_TRUE(original == on_disk) << file.value();
+    fake::FakeUpload held;
+    ASSERT_TRUE(upload_->Upload(photo.ToBytes(), &held));
+    for (const auto& sends : held.part_sends)
+      EXPECT_EQ(1, sends.second) << file.value() << " part " << sends.first;
+    EXPECT_EQ(1, held.thumbnail_sends) << file.value();
+    EXPECT_EQ(1, held.display_sends) << file.value();
+  }
+
   UniqueID ImportedId(size_t index) const {
     std::vector<Heard> imported = recorder_.Of(Heard::PHOTO_IMPORTED);
     return index < imported.size() ? imported[index].photo : UniqueID::Unset();

@@ -106,6 +106,7 @@ AlbumListPage::~AlbumListPage() {
   if (OperationResultModel* results = context().data().operation_results())
     results->RemoveObserver(this);
   Covers()->RemoveObserver(this);
+  ClearSharpTiles();
   Albums()->RemoveObserver(this);
   Albums()->RemoveSyncObserver(this);
   cancel_timer_->Disarm();
@@ -235,6 +236,7 @@ void AlbumListPage::Reload() {
   }
   UpdateEmptyTip();
   Layout();
+  ScheduleShownUpdate();
 }
 
 void AlbumListPage::AddAlbum(const UniqueID& album) {
@@ -252,6 +254,7 @@ void AlbumListPage::AddAlbum(const UniqueID& album) {
   list()->AddItem(item);
   FillItem(item, *record);
   scroll_view()->Layout();
+  ScheduleShownUpdate();
   if (album == pending_album_) {
     pending_album_ = UniqueID::Null();
     BeginRenameItem(static_cast<int>(album_ids_.size()) - 1);
@@ -271,6 +274,7 @@ void AlbumListPage::RemoveAlbum(const UniqueID& album) {
   list()->DeleteItem(index);
   scroll_view()->Layout();
   UpdateButtons();
+  ScheduleShownUpdate();
 }
 
 void AlbumListPage::RefreshAlbum(const UniqueID& album) {
@@ -278,6 +282,8 @@ void AlbumListPage::RefreshAlbum(const UniqueID& album) {
   const AlbumRecord* record = Albums()->FindAlbum(album);
   if (index < 0 || !record) return;
   FillItem(GetItem(index), *record);
+  // Its cover may have come or gone.
+  ScheduleShownUpdate();
 }
 
 void AlbumListPage::UpdateButtons() {
@@ -606,9 +612,55 @@ void AlbumListPage::OnAlbumThumbnailReady(const UniqueID& album) {
   GetItem(index)->ThumbnailChanged();
 }
 
+void AlbumListPage::OnSharpPictureReady(SharpTiles::Kind kind, const UniqueID& album) {
+  const int index = kind == SharpTiles::Kind::kCover ? IndexOf(album) : -1;
+  if (index >= 0) GetItem(index)->ThumbnailChanged();
+}
+
+bool AlbumListPage::event(QEvent* event) {
+  if (event->type() == QEvent::Hide) ClearSharpTiles();
+  return GridPage::event(event);
+}
+
+void AlbumListPage::OnShownTilesChanged() {
+  int first = 0;
+  int last = 0;
+  std::vector<UniqueID> shown;
+  if (isVisible() && GetShownEntries(&first, &last)) {
+    last = std::min(last, static_cast<int>(album_ids_.size()));
+    for (int i = first; i < last; ++i) {
+      // Albums with a cover (the cache sharpens one once it holds it).
+      const AlbumRecord* record = Albums()->FindAlbum(album_ids_[i]);
+      if (record && record->coverId.IsValid()) shown.push_back(album_ids_[i]);
+    }
+  }
+  sharp_pixels_ = SharpTiles::DevicePixels(CoverPlace(), devicePixelRatioF());
+  Covers()->SetSharpTiles(this, SharpTiles::Kind::kCover, shown, CoverPlace(), devicePixelRatioF());
+}
+
+// static
+QSize AlbumListPage::CoverPlace() {
+  return GetAlbumItemGeometry(QSize(kAlbumTileStyle.width, kAlbumTileStyle.height), false)
+      .image.size();
+}
+
+void AlbumListPage::ClearSharpTiles() {
+  Covers()->SetSharpTiles(this, SharpTiles::Kind::kCover, {}, QSize(), 1.0);
+}
+
 QImage AlbumListPage::GetAlbumCover(const UniqueID& album) {
   if (!covers_ready_.count(album)) return QImage();
   return Covers()->GetAlbumThumbnail(album, false);
+}
+
+QImage AlbumListPage::GetAlbumPicture(const UniqueID& album, const QSize& pixels) {
+  if (!covers_ready_.count(album)) return QImage();
+  const QImage sharp = Covers()->PeekSharpPicture(SharpTiles::Kind::kCover, album, pixels);
+  if (!sharp.isNull()) return sharp;
+  // Painted at another density than the cache was told (the window moved
+  // to another screen): it hears of the new one.
+  if (!sharp_pixels_.isEmpty() && pixels != sharp_pixels_) ScheduleShownUpdate();
+  return GetAlbumCover(album);
 }
 
 QImage AlbumListPage::GetPhotoThumbnail(const UniqueID& album, const UniqueID& photo) {

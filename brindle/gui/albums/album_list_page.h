@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QPoint>
+#include <QSize>
 #include <QStringList>
 #include <QWidget>
 
@@ -161,10 +162,13 @@ class AlbumListPage : public GridPageOf<AlbumMenuCommand>,
 
   // ThumbCacheObserver:
   void OnAlbumThumbnailReady(const UniqueID& album) override;
+  void OnSharpPictureReady(SharpTiles::Kind kind, const UniqueID& album) override;
 
   // GridThumbnailSource:
   QImage GetAlbumCover(const UniqueID& album) override;
   QImage GetPhotoThumbnail(const UniqueID& album, const UniqueID& photo) override;
+  // A sharper cover made for `pixels` when the cache has one.
+  QImage GetAlbumPicture(const UniqueID& album, const QSize& pixels) override;
 
  protected:
   // Shared page: whether it lists the other albums, and the friend filter.
@@ -196,6 +200,9 @@ class AlbumListPage : public GridPageOf<AlbumMenuCommand>,
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  // GridPage: tells the thumbnail cache which covers are on screen.
+  void OnShownTilesChanged() override;
 
  private:
   int IndexOf(const UniqueID& album) const;
@@ -214,6 +221,10 @@ class AlbumListPage : public GridPageOf<AlbumMenuCommand>,
   bool HandleEditorKey(QKeyEvent* event);
   void OnDeleteConfirmed(bool ok);
   void OnRefuseConfirmed(bool ok);
+  // A cover's place, in logical pixels.
+  static QSize CoverPlace();
+  // Tells the thumbnail cache that the page shows no cover to sharpen.
+  void ClearSharpTiles();
 
   std::vector<UniqueID> album_ids_;
   // Albums whose cover the thumbnail cache holds: painted from the cache
@@ -238,6 +249,8 @@ class AlbumListPage : public GridPageOf<AlbumMenuCommand>,
   bool shared_;
   bool other_albums_ = false;
   std::unique_ptr<OneShotTimer> cancel_timer_;
+  // The covers' place in device pixels the cache was last told.
+  QSize sharp_pixels_;
 
   base::WeakPtrFactory<AlbumListPage> weak_factory_{this};
 

@@ -81,11 +81,21 @@ QPixmap ScaledCrop(const QImage& picture, const QRect& crop, const QSize& size, 
   return pixmap;
 }
 
+qreal DeviceRatio(QPainter* painter) {
+  QPaintDevice* device = painter->device();
+  return device ? device->devicePixelRatio() : 1.0;
+}
+
+// `logical` in the device pixels of what `painter` paints.
+QSize DevicePixels(QPainter* painter, const QSize& logical) {
+  const qreal ratio = DeviceRatio(painter);
+  return QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
+}
+
 // Draws the `crop` of `picture` scaled into `target`, without filtering.
 void DrawCrop(QPainter* painter, const QImage& picture, const QRect& crop, const QRect& target) {
   if (picture.isNull() || crop.isEmpty() || target.isEmpty()) return;
-  QPaintDevice* device = painter->device();
-  const qreal ratio = device ? device->devicePixelRatio() : 1.0;
+  const qreal ratio = DeviceRatio(painter);
   // Under a scaling or rotating transform (a drag image, a print) the
   // picture is drawn as it is.
   if (painter->worldTransform().type() > QTransform::TxTranslate) {
@@ -96,7 +106,7 @@ void DrawCrop(QPainter* painter, const QImage& picture, const QRect& crop, const
   // A crop that is already the target's size in device pixels (a thumbnail
   // at 1x), in a format the raster engine blits as it is, is drawn straight
   // from the picture: nothing to scale, convert or keep.
-  const QSize pixels(qRound(target.width() * ratio), qRound(target.height() * ratio));
+  const QSize pixels = DevicePixels(painter, target.size());
   const QImage::Format format = picture.format();
   if (crop.size() == pixels &&
       (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied)) {
@@ -110,6 +120,13 @@ void DrawCrop(QPainter* painter, const QImage& picture, const QRect& crop, const
     DrawPixmapInBands(painter, target, pixmap);
   else
     painter->drawPixmap(target.topLeft(), pixmap);
+}
+
+// DrawCrop of a photo's picture, told to the screen checks' recorder.
+void DrawPhoto(QPainter* painter, const QImage& picture, const QRect& crop, const QRect& target) {
+  if (picture.isNull() || crop.isEmpty() || target.isEmpty()) return;
+  DrawCrop(painter, picture, crop, target);
+  RecordPaintedImage(painter, target, picture, crop, PaintedImage::PHOTO);
 }
 
 }  // namespace
@@ -327,9 +344,10 @@ void AlbumGridItem::paintEvent(QPaintEvent* event) {
   const GridItemGeometry geometry = GetAlbumItemGeometry(size(), IsHot());
   const QRect& r = geometry.image;
   if (selected) DrawThemePixmap(theme_, &painter, QPoint(0, 0), kAlbumItemSelected);
-  const QImage cover = source_ ? source_->GetAlbumCover(album_id_) : QImage();
+  const QImage cover =
+      source_ ? source_->GetAlbumPicture(album_id_, DevicePixels(&painter, r.size())) : QImage();
   if (!cover.isNull())
-    DrawCrop(&painter, cover, GetCenteredAspectRect(cover, r.width(), r.height()), r);
+    DrawPhoto(&painter, cover, GetCenteredAspectRect(cover, r.width(), r.height()), r);
   else
     DrawThemePixmap(theme_, &painter, r.topLeft(), kAlbumNoCover);
   if (IsHot() && hover_bar_.bar())
@@ -372,8 +390,9 @@ void PhotoGridItem::PaintTile(QPainter* painter) {
   const QRect& r = geometry.image;
   if (selected) DrawThemePixmap(theme_, painter, QPoint(0, 0), kPhotoItemSelected);
   if (source_) {
-    const QImage thumbnail = source_->GetPhotoThumbnail(album_id_, photo_id_);
-    DrawCrop(painter, thumbnail, GetCenteredSquareRect(thumbnail), r);
+    const QImage thumbnail =
+        source_->GetPhotoPicture(album_id_, photo_id_, DevicePixels(painter, r.size()));
+    DrawPhoto(painter, thumbnail, GetCenteredSquareRect(thumbnail), r);
   }
   if (IsHot() && hover_bar_.bar())
     painter->fillRect(geometry.shade, QColor::fromRgba(kPhotoItemHoverShade));

@@ -39,6 +39,16 @@ class GridThumbnailSource {
   virtual QImage GetAlbumCover(const UniqueID& album) = 0;
   // The photo's thumbnail, or an empty image.
   virtual QImage GetPhotoThumbnail(const UniqueID& album, const UniqueID& photo) = 0;
+  // What a tile draws in a place of `pixels` device pixels: a picture made
+  // for that size where the source has one (a screen denser than 1x), else
+  // the cover or thumbnail.
+  virtual QImage GetAlbumPicture(const UniqueID& album, const QSize& pixels) {
+    return GetAlbumCover(album);
+  }
+  virtual QImage GetPhotoPicture(const UniqueID& album, const UniqueID& photo,
+                                 const QSize& pixels) {
+    return GetPhotoThumbnail(album, photo);
+  }
 
  protected:
   virtual ~GridThumbnailSource() {}

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -27,6 +28,9 @@ void GridPage::BuildChildren() {
   built_ = true;
   back_button_ = MakeBackHomeButton(*context_.theme(), this, this);
   list_ = MakePageGrid(*context_.theme(), this, item_width_, this, this, &scroll_view_);
+  // Scrolling moves the list; a new width or length resizes it.
+  list_->installEventFilter(this);
+  scroll_view_->viewport()->installEventFilter(this);
   BuildTitle();
   toolbar_ = new FlowContainerView(this);
   BuildContents();
@@ -67,6 +71,31 @@ void GridPage::Layout() {
 }
 
 void GridPage::LayOutGrid(const QRect& area) { scroll_view_->SetBounds(area); }
+
+bool GridPage::GetShownEntries(int* first, int* last) const {
+  *first = *last = 0;
+  if (!list_ || list_->layout_pending()) return false;
+  // The part of the list the viewport shows.
+  QWidget* viewport = scroll_view_->viewport();
+  const QRect shown =
+      QRect(list_->mapFrom(viewport, QPoint(0, 0)), viewport->size()) & list_->rect();
+  if (shown.isEmpty()) return false;
+  list_->list_layout()->geometry().EntriesInBand(shown.top(), shown.bottom() + 1, first, last);
+  return *last > *first;
+}
+
+void GridPage::ScheduleShownUpdate() {
+  if (shown_update_posted_) return;
+  shown_update_posted_ = true;
+  // Runs after the list's own layout of this turn, posted before it.
+  QMetaObject::invokeMethod(
+      this,
+      [this]() {
+        shown_update_posted_ = false;
+        OnShownTilesChanged();
+      },
+      Qt::QueuedConnection);
+}
 
 void GridPage::ShowEmptyTip(const ThemeImage& picture, const ThemeImage& link_button,
                             const ThemeImage& link_icon, const QString& link_text,
@@ -114,6 +143,7 @@ bool GridPage::OnItemDoubleClicked(int index) {
 bool GridPage::event(QEvent* event) {
   // Built once the page is in a view tree (the navigator's host).
   if (IsPageBuildEvent(this, event, built_)) BuildChildren();
+  if (event->type() == QEvent::Show) ScheduleShownUpdate();
   return QWidget::event(event);
 }
 
@@ -157,6 +187,10 @@ bool GridPage::eventFilter(QObject* watched, QEvent* event) {
     // The list has moved its selection by now.
     UpdateButtons();
     return false;
+  }
+  if ((watched == list_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) ||
+      (scroll_view_ && watched == scroll_view_->viewport() && event->type() == QEvent::Resize)) {
+    OnShownTilesChanged();
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -107,6 +107,16 @@ class GridPage : public QWidget, public ButtonListener, public ListCtrlListener 
   // page is built).
   void Layout();
 
+  // The grid's entries the viewport shows now, [*first, *last): false while
+  // the list's layout waits or none of it shows.
+  bool GetShownEntries(int* first, int* last) const;
+  // The tiles on screen may have changed: told at once when the grid
+  // scrolls or is resized, and once the list has laid out after
+  // ScheduleShownUpdate (the page was shown, or filled or changed the
+  // grid). A page tells the thumbnail cache what it shows.
+  virtual void OnShownTilesChanged() {}
+  void ScheduleShownUpdate();
+
   // The empty-list placeholder over the grid: `picture`, the text, and a
   // link on `link_button` (kNoThemeImage: no link), `offset` below the
   // middle. Replaces one shown before.
@@ -133,6 +143,7 @@ class GridPage : public QWidget, public ButtonListener, public ListCtrlListener 
   BitmapButton* back_button_ = nullptr;
   EmptyTipView* empty_tip_ = nullptr;
   PageMenuRunner menu_runner_;
+  bool shown_update_posted_ = false;
 
   base::WeakPtrFactory<GridPage> grid_weak_factory_{this};
 

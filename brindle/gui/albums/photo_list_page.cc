@@ -4,7 +4,6 @@
 
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMetaObject>
 #include <QMimeData>
 #include <QMouseEvent>
 
@@ -115,6 +114,7 @@ PhotoListPage::PhotoListPage(const PageContext& context)
 
 PhotoListPage::~PhotoListPage() {
   Thumbs()->SetShownPhotos(this, {});
+  ClearSharpTiles();
   Albums()->RemoveObserver(this);
   Albums()->RemoveAlbumPhotosObserver(this);
   Albums()->RemoveSyncObserver(this);
@@ -135,19 +135,16 @@ PhotoGridItem* PhotoListPage::GetItem(int index) const {
 }
 
 bool PhotoListPage::event(QEvent* event) {
-  // What the cache retries is what a user sees.
-  if (event->type() == QEvent::Hide)
+  // What the cache retries, and sharpens, is what a user sees.
+  if (event->type() == QEvent::Hide) {
     Thumbs()->SetShownPhotos(this, {});
-  else if (event->type() == QEvent::Show)
-    ScheduleVisibleUpdate();
+    ClearSharpTiles();
+  }
   return GridPage::event(event);
 }
 
 void PhotoListPage::BuildTitle() {
   list()->SetItemFactory(this);
-  // Scrolling moves the list; a new width or length resizes it.
-  list()->installEventFilter(this);
-  scroll_view()->viewport()->installEventFilter(this);
 
   title_view_ = new PhotoListTitleView(context().navigator(), *context().theme(), this);
   title_view_->SetFont(PageDefaultFont(*context().theme()));
@@ -384,14 +381,9 @@ void PhotoListPage::UpdateVisibleThumbnails() {
   const ListGeometry& geometry = list()->list_layout()->geometry();
   const int count = photo_ids_.size();
   if (geometry.entry_count() != count || list()->GetItemCount() != count) return;
-  // The part of the list the viewport shows.
-  QWidget* viewport = scroll_view()->viewport();
-  const QRect shown =
-      QRect(list()->mapFrom(viewport, QPoint(0, 0)), viewport->size()) & list()->rect();
-  if (shown.isEmpty()) return;
   int first = 0;
   int last = 0;
-  geometry.EntriesInBand(shown.top(), shown.bottom() + 1, &first, &last);
+  if (!GetShownEntries(&first, &last)) return;
   std::vector<UniqueID> visible;
   visible.reserve(std::max(0, last - first));
   for (int i = first; i < last; ++i) visible.push_back(photo_ids_.at(i));
@@ -401,19 +393,20 @@ void PhotoListPage::UpdateVisibleThumbnails() {
   for (int i : GetPlacesAround(first, last, count, reach)) around.push_back(photo_ids_.at(i));
   Thumbs()->SetVisiblePhotos(album_id_, visible, around);
   Thumbs()->SetShownPhotos(this, isVisible() ? visible : std::vector<UniqueID>());
+  // On a dense screen the thumbnails on screen get sharper pictures.
+  sharp_pixels_ = SharpTiles::DevicePixels(PicturePlace(), devicePixelRatioF());
+  Thumbs()->SetSharpTiles(this, SharpTiles::Kind::kPhoto,
+                          isVisible() ? visible : std::vector<UniqueID>(), PicturePlace(),
+                          devicePixelRatioF());
 }
 
-void PhotoListPage::ScheduleVisibleUpdate() {
-  if (visible_update_posted_) return;
-  visible_update_posted_ = true;
-  // Runs after the list's own layout of this turn, posted before it.
-  QMetaObject::invokeMethod(
-      this,
-      [this]() {
-        visible_update_posted_ = false;
-        UpdateVisibleThumbnails();
-      },
-      Qt::QueuedConnection);
+// static
+QSize PhotoListPage::PicturePlace() {
+  return GetPhotoItemGeometry(PhotoGridItem::GetTileSize(), false).image.size();
+}
+
+void PhotoListPage::ClearSharpTiles() {
+  Thumbs()->SetSharpTiles(this, SharpTiles::Kind::kPhoto, {}, QSize(), 1.0);
 }
 
 void PhotoListPage::RefreshPhoto(const UniqueID& photo) {
@@ -587,14 +580,6 @@ void PhotoListPage::WriteDragData(QMimeData* data) {
                 QByteArray(bytes.data(), static_cast<int>(bytes.size())));
 }
 
-bool PhotoListPage::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == list() && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) ||
-      (scroll_view() && watched == scroll_view()->viewport() && event->type() == QEvent::Resize)) {
-    UpdateVisibleThumbnails();
-  }
-  return GridPage::eventFilter(watched, event);
-}
-
 // Model events ------------------------------------------------------------------
 
 void PhotoListPage::OnAlbumChanged(const UniqueID& album) {
@@ -613,7 +598,7 @@ void PhotoListPage::OnAlbumPhotoAdded(const UniqueID& album, const UniqueID& pho
   if (album != album_id_ || !list() || !photo_ids_.Append(photo)) return;
   list()->AddLazyItems(1, PhotoGridItem::GetTileSize());
   UpdateCountAndEmptyTip();
-  ScheduleVisibleUpdate();
+  ScheduleShownUpdate();
 }
 
 void PhotoListPage::OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& photo) {
@@ -623,7 +608,7 @@ void PhotoListPage::OnAlbumPhotoRemoved(const UniqueID& album, const UniqueID& p
   list()->DeleteItem(index);
   UpdateButtons();
   UpdateCountAndEmptyTip();
-  ScheduleVisibleUpdate();
+  ScheduleShownUpdate();
 }
 
 void PhotoListPage::OnAlbumShareToChanged(const UniqueID& album) {
@@ -652,4 +637,18 @@ QImage PhotoListPage::GetAlbumCover(const UniqueID& album) { return QImage(); }
 
 QImage PhotoListPage::GetPhotoThumbnail(const UniqueID& album, const UniqueID& photo) {
   return Thumbs()->PeekPhotoThumbnail(photo);
+}
+
+QImage PhotoListPage::GetPhotoPicture(const UniqueID& album, const UniqueID& photo,
+                                      const QSize& pixels) {
+  const QImage sharp = Thumbs()->PeekSharpPicture(SharpTiles::Kind::kPhoto, photo, pixels);
+  if (!sharp.isNull()) return sharp;
+  // Painted at another density than the cache was told (the window moved
+  // to another screen): it hears of the new one.
+  if (!sharp_pixels_.isEmpty() && pixels != sharp_pixels_) ScheduleShownUpdate();
+  return GetPhotoThumbnail(album, photo);
+}
+
+void PhotoListPage::OnSharpPictureReady(SharpTiles::Kind kind, const UniqueID& id) {
+  if (kind == SharpTiles::Kind::kPhoto && list()) RepaintThumbnail(id);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -166,10 +167,14 @@ class PhotoListPage : public GridPageOf<PhotoMenuCommand>,
                              const QImage& thumbnail) override;
   void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                int32 degrees) override;
+  void OnSharpPictureReady(SharpTiles::Kind kind, const UniqueID& id) override;
 
   // GridThumbnailSource: the cache's thumbnail, no request.
   QImage GetAlbumCover(const UniqueID& album) override;
   QImage GetPhotoThumbnail(const UniqueID& album, const UniqueID& photo) override;
+  // A sharper picture made for `pixels` when the cache has one.
+  QImage GetPhotoPicture(const UniqueID& album, const UniqueID& photo,
+                         const QSize& pixels) override;
 
  protected:
   // GridPage:
@@ -187,7 +192,8 @@ class PhotoListPage : public GridPageOf<PhotoMenuCommand>,
   void DeleteSelection() override { DeleteSelectedPhotos(); }
 
   bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // GridPage: tells the thumbnail cache what is on screen.
+  void OnShownTilesChanged() override { UpdateVisibleThumbnails(); }
 
  private:
   // The models and the thumbnail cache, through the page's data door.
@@ -206,8 +212,10 @@ class PhotoListPage : public GridPageOf<PhotoMenuCommand>,
   void UpdateCountAndEmptyTip();
   // Tells the thumbnail cache what is on screen and around it.
   void UpdateVisibleThumbnails();
-  // The same once the list has laid out the items added or removed now.
-  void ScheduleVisibleUpdate();
+  // A tile's picture's place, in logical pixels.
+  static QSize PicturePlace();
+  // Tells the thumbnail cache that the page shows no tile to sharpen.
+  void ClearSharpTiles();
   // The item of a listed photo shows its name and thumbnail again.
   void RefreshPhoto(const UniqueID& photo);
   void RepaintThumbnail(const UniqueID& photo);
@@ -235,7 +243,8 @@ class PhotoListPage : public GridPageOf<PhotoMenuCommand>,
   BitmapButton* hover_rotate_button_ = nullptr;
   BitmapButton* hover_note_button_ = nullptr;
   BitmapButton* hover_cover_button_ = nullptr;
-  bool visible_update_posted_ = false;
+  // The tiles' picture place in device pixels the cache was last told.
+  QSize sharp_pixels_;
 
   base::WeakPtrFactory<PhotoListPage> weak_factory_{this};
 

@@ -601,9 +601,7 @@ bool TaskListData::HasFailedExports() const {
   return false;
 }
 
-bool TaskListData::HasFailedTasks() const {
-  return HasFailedUploads() || HasFailedExports();
-}
+bool TaskListData::HasFailedTasks() const { return HasFailedUploads() || HasFailedExports(); }
 
 bool TaskListData::HasUnfailedTasks() const {
   for (const Section* section : {&uploads_, &exports_}) {

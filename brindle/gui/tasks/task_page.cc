@@ -83,8 +83,7 @@ BitmapButton* TaskPage::MakeRunButton(int text, const ThemeImage& icon) {
 
 void TaskPage::SetRunning(bool running) {
   // While the queues run, 全部开始 still tries the failed transfers again.
-  start_->setEnabled(!running ||
-                     (model_ && model_->HasFailedTasks()));
+  start_->setEnabled(!running || (model_ && model_->HasFailedTasks()));
   stop_->setEnabled(running);
 }
 
