@@ -69,6 +69,7 @@
 #include "brindle/gui/controls/tree/tree_view.h"
 #include "brindle/gui/home/home_page.h"
 #include "brindle/shell/app_main.h"
+#include "brindle/shell/program_root.h"
 #include "core/PasswordKeyring.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/unique_id.h"
@@ -84,6 +85,8 @@
 extern char** environ;
 
 namespace {
+
+using e2e::root;
 
 typedef std::chrono::steady_clock Clock;
 
@@ -305,14 +308,12 @@ class OpenStages : public ThumbCacheObserver, public PhotosModelObserver {
  public:
   OpenStages(const UniqueID& album, size_t count, Clock::time_point start)
       : album_(album), count_(count), start_(start) {
-    GuiDataManager::GetInstance()->GetThumbCache()->AddObserver(this);
-    GuiDataManager::GetInstance()->GetPhotosModel()->AddObserver(this);
+    root()->modules()->GetThumbCache()->AddObserver(this);
+    root()->modules()->GetPhotosModel()->AddObserver(this);
   }
   ~OpenStages() override {
-    if (ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache())
-      cache->RemoveObserver(this);
-    if (PhotosModel* photos = GuiDataManager::GetInstance()->GetPhotosModel())
-      photos->RemoveObserver(this);
+    if (ThumbCache* cache = root()->modules()->GetThumbCache()) cache->RemoveObserver(this);
+    if (PhotosModel* photos = root()->modules()->GetPhotosModel()) photos->RemoveObserver(this);
   }
 
   // At each tick of the probe until the thumbnails are asked for.
@@ -322,8 +323,8 @@ class OpenStages : public ThumbCacheObserver, public PhotosModelObserver {
       const std::vector<UniqueID> photos = e2e::ScreenPhotos(album_, count_);
       if (photos.empty()) return;
       laid_out_ms = Now();
-      PhotosModel* model = GuiDataManager::GetInstance()->GetPhotosModel();
-      ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache();
+      PhotosModel* model = root()->modules()->GetPhotosModel();
+      ThumbCache* cache = root()->modules()->GetThumbCache();
       for (const UniqueID& photo : photos) {
         const PhotoRecord* record = model->FindPhoto(photo);
         if (!record || !record->photo) without_record_.insert(photo);
@@ -333,7 +334,7 @@ class OpenStages : public ThumbCacheObserver, public PhotosModelObserver {
       if (without_record_.empty()) records_ms = laid_out_ms;
       if (without_thumbnail_.empty()) first_thumbnail_ms = thumbnails_ms = laid_out_ms;
     }
-    const ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache();
+    const ThumbCache* cache = root()->modules()->GetThumbCache();
     for (const UniqueID& photo : without_thumbnail_)
       if (!cache->photo_queue().IsInFlight(AlbumPhotoKey(album_, photo))) return;
     asked_ms = Now();
@@ -440,7 +441,7 @@ struct RunFigures {
   std::string failure;
 };
 
-class BenchHooks : public AppShellHooks {
+class BenchHooks : public e2e::RootKeepingHooks {
  public:
   BenchHooks(BenchApplication* app, const UniqueID& album, size_t count, RunFigures* figures)
       : app_(app), album_(album), count_(count), figures_(figures) {}

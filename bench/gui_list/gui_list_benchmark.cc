@@ -58,8 +58,8 @@ struct Page {
 
 std::unique_ptr<Page> MakePage(int width, int height) {
   std::unique_ptr<Page> page(new Page());
-  page->scroll_view.reset(new ExtensiveScrollView(new ExtensiveScrollBar(ProgramTestTheme(), true),
-                                                  new ExtensiveScrollBar(ProgramTestTheme(), false),
+  page->scroll_view.reset(new ExtensiveScrollView(new ExtensiveScrollBar(TestTheme(), true),
+                                                  new ExtensiveScrollBar(TestTheme(), false),
                                                   nullptr));
   page->list = new ScrollingListCtrl();
   page->list->SetTopMargin(10);

@@ -23,6 +23,7 @@
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/notification_model.h"
 #include "brindle/data/photos.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/qt_message_pump.h"
 #include "tests/gui_common/fake_data_layer.h"
 
@@ -51,15 +52,15 @@ class Pages : public AlbumsObserver,
               public PhotosModelObserver,
               public NotificationModelObserver {
  public:
-  Pages() {
-    GuiDataManager* manager = GuiDataManager::GetInstance();
+  explicit Pages(GuiDataManager* modules) : manager_(modules) {
+    GuiDataManager* manager = manager_;
     manager->GetAlbumsModel()->AddObserver(this);
     manager->GetAlbumsModel()->AddAlbumPhotosObserver(this);
     manager->GetPhotosModel()->AddObserver(this);
     manager->GetNotificationModel()->AddObserver(this);
   }
   ~Pages() override {
-    GuiDataManager* manager = GuiDataManager::GetInstance();
+    GuiDataManager* manager = manager_;
     manager->GetAlbumsModel()->RemoveObserver(this);
     manager->GetAlbumsModel()->RemoveAlbumPhotosObserver(this);
     manager->GetPhotosModel()->RemoveObserver(this);
@@ -91,6 +92,9 @@ class Pages : public AlbumsObserver,
   int progress = 0;
   int gone = 0;
   int deleted = 0;
+
+ private:
+  GuiDataManager* const manager_;
 };
 
 struct Figures {
@@ -114,15 +118,17 @@ Figures RunRound() {
   base::AtExitManager exit_manager;
   QtUiThread ui;
   gui_test::FakeDataLayer fake;
-  ScopedDataLayer installed(&fake);
-  GuiDataManager* manager = GuiDataManager::GetInstance();
+  ProgramRoot::Options options;
+  options.data_layer = &fake;
+  ProgramRoot root(options);
+  GuiDataManager* manager = root.modules();
   manager->InitModules();
   AlbumsModel* albums = manager->GetAlbumsModel();
   PhotosModel* photos = manager->GetPhotosModel();
   DataProxy* proxy = manager->GetDataProxy();
   Figures figures;
   {
-    Pages pages;
+    Pages pages(manager);
 
     // 200 albums; album 0 is the large one, album 1 holds every second of
     // its photos, album 2 receives the added photos.

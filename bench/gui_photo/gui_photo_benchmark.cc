@@ -21,7 +21,7 @@
 #include "brindle/data/gui_data_records.h"
 #include "brindle/data/photos.h"
 #include "brindle/gui/photo_view/image_display_view.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/qt_message_pump.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -86,13 +86,14 @@ void Print(const char* what, const Figures& figures) {
 
 // Photo 1 recorded at |recorded|, shown fitted from |display|, then, when
 // |original| is not empty, with the original swapped in as a zoom asks.
-Figures Measure(const QSize& recorded, const QSize& display, const QSize& original) {
+Figures Measure(ProgramRoot* root, const QSize& recorded, const QSize& display,
+                const QSize& original) {
   scoped_refptr<Protobuf::Photo> photo = gui_test::Photo(1);
   photo->set_width(recorded.width());
   photo->set_height(recorded.height());
-  GuiDataManager::GetInstance()->GetPhotosModel()->AddPhoto(PhotoRecordFromPhoto(*photo));
+  root->modules()->GetPhotosModel()->AddPhoto(PhotoRecordFromPhoto(*photo));
 
-  ImageDisplayView view(ProgramPageContext());
+  ImageDisplayView view(root->page_context());
   view.resize(1920, 1080);
   view.show();
   QApplication::processEvents();
@@ -116,15 +117,18 @@ int main(int argc, char** argv) {
   base::AtExitManager at_exit;
   QtUiThread ui;
   gui_test::FakeDataLayer fake;
-  ScopedDataLayer installed(&fake);
-  GuiDataManager::GetInstance()->InitModules();
+  ProgramRoot::Options options;
+  options.data_layer = &fake;
+  ProgramRoot root(options);
+  root.modules()->InitModules();
 
   std::printf("Image view 1920 x 1080, %d wheel steps in and %d out, each step repainted:\n",
               kSteps, kSteps);
-  Print("1366 x 1024 display copy", Measure(QSize(4000, 3000), QSize(1366, 1024), QSize()));
-  Print("6000 x 4000 original", Measure(QSize(6000, 4000), QSize(1366, 911), QSize(6000, 4000)));
+  Print("1366 x 1024 display copy", Measure(&root, QSize(4000, 3000), QSize(1366, 1024), QSize()));
+  Print("6000 x 4000 original",
+        Measure(&root, QSize(6000, 4000), QSize(1366, 911), QSize(6000, 4000)));
 
-  GuiDataManager::GetInstance()->ShutdownModules();
+  root.modules()->ShutdownModules();
   std::printf("load average at the end: %s\n", bench_report::LoadAverage().c_str());
   return 0;
 }

@@ -51,7 +51,7 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/navigation_params.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/qt_message_pump.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -109,8 +109,10 @@ class World {
   World() {
     file_util::CreateNewTempDirectory("photo_list_bench", &app_data_);
     PathService::Override(base::DIR_LOCAL_APP_DATA, app_data_);
-    installed_ = std::make_unique<ScopedDataLayer>(&fake_);
-    manager_ = GuiDataManager::GetInstance();
+    ProgramRoot::Options options;
+    options.data_layer = &fake_;
+    root_ = std::make_unique<ProgramRoot>(options);
+    manager_ = root_->modules();
     manager_->InitModules();
     AlbumsModel* albums = manager_->GetAlbumsModel();
     albums->GetAllAlbumIds(nullptr);
@@ -133,7 +135,7 @@ class World {
     manager_->ShutdownModules();
     fake_.get_photos.Clear();
     fake_.get_photo_thumbnail.Clear();
-    installed_.reset();
+    root_.reset();
     PathService::RemoveOverride(base::DIR_LOCAL_APP_DATA);
     file_util::Delete(app_data_, true);
   }
@@ -163,13 +165,14 @@ class World {
   }
 
   ThumbCache* thumbnails() { return manager_->GetThumbCache(); }
+  PageContext page_context() { return root_->page_context(); }
   ReadyCounter& ready() { return ready_; }
   const scoped_refptr<base::RefCountedString>& jpeg() const { return jpeg_; }
 
  private:
   FilePath app_data_;
   gui_test::FakeDataLayer fake_;
-  std::unique_ptr<ScopedDataLayer> installed_;
+  std::unique_ptr<ProgramRoot> root_;
   GuiDataManager* manager_ = nullptr;
   scoped_refptr<base::RefCountedString> jpeg_;
   size_t asked_ = 0;
@@ -210,7 +213,7 @@ SideFigures RunPage(World* world, std::unique_ptr<PhotoListPage>* kept) {
   SideFigures figures;
   QWidget window;
   window.resize(kWidth, kHeight);
-  auto page = std::make_unique<PhotoListPage>(ProgramPageContext());
+  auto page = std::make_unique<PhotoListPage>(world->page_context());
   page->resize(kWidth, kHeight);
   page->setParent(&window);
   window.show();

@@ -23,7 +23,7 @@ namespace {
 const int kRows = 10000;
 
 std::unique_ptr<TreeScrollView> MakeTree() {
-  auto tree = std::make_unique<TreeScrollView>(ProgramTestTheme(), nullptr);
+  auto tree = std::make_unique<TreeScrollView>(TestTheme(), nullptr);
   tree->SetBounds(QRect(0, 0, 220, 600));
   for (int i = 0; i < kRows / 10; ++i) {
     TreeViewItem* group = tree->AddItem(nullptr, QString("group %1").arg(i), 0, false, false);
@@ -75,7 +75,7 @@ BENCHMARK(BM_TreeCollapseExpandFirstGroup)->Unit(benchmark::kMicrosecond);
 
 void BM_ListBuild(benchmark::State& state) {
   for (auto _ : state) {
-    SimpleListScrollView list(ProgramTestTheme());
+    SimpleListScrollView list(TestTheme());
     list.SetBounds(QRect(0, 0, 300, 400));
     list.SetUpdatesEnabled(false);
     for (int i = 0; i < kRows; ++i) list.AddRow(QString("unsupported-%1.xyz").arg(i), 0);
@@ -86,7 +86,7 @@ void BM_ListBuild(benchmark::State& state) {
 BENCHMARK(BM_ListBuild)->Unit(benchmark::kMillisecond);
 
 void BM_ListScrollAndPaint(benchmark::State& state) {
-  SimpleListScrollView list(ProgramTestTheme());
+  SimpleListScrollView list(TestTheme());
   list.SetBounds(QRect(0, 0, 300, 400));
   list.SetUpdatesEnabled(false);
   for (int i = 0; i < kRows; ++i) list.AddRow(QString("unsupported-%1.xyz").arg(i), 0);

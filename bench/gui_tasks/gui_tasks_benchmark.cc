@@ -32,7 +32,7 @@
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/tasks/task_list_data.h"
 #include "brindle/gui/tasks/task_view_item.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/qt_message_pump.h"
 #include "core/proto/ClientExtend.pb.h"
 #include "core/proto/Protobuf.pb.h"
@@ -82,8 +82,8 @@ class Host : public QWidget, public TaskListHost {
  public:
   Host() {
     scroll_view =
-        new ExtensiveScrollView(new ExtensiveScrollBar(ProgramTestTheme(), true),
-                                new ExtensiveScrollBar(ProgramTestTheme(), false), nullptr, this);
+        new ExtensiveScrollView(new ExtensiveScrollBar(TestTheme(), true),
+                                new ExtensiveScrollBar(TestTheme(), false), nullptr, this);
     list = new ScrollingListCtrl;
     list->SetTopMargin(10);
     list->SetItemWidth(TaskViewItem::kWidth);
@@ -121,8 +121,10 @@ int main(int argc, char** argv) {
   file_util::CreateNewTempDirectory("task_list_bench", &app_data);
   PathService::Override(base::DIR_LOCAL_APP_DATA, app_data);
   gui_test::FakeDataLayer fake;
-  ScopedDataLayer installed(&fake);
-  GuiDataManager* manager = GuiDataManager::GetInstance();
+  ProgramRoot::Options options;
+  options.data_layer = &fake;
+  ProgramRoot root(options);
+  GuiDataManager* manager = root.modules();
   const bool modules = manager->InitModules();
   ThumbCache* cache = manager->GetThumbCache();
   // Only thumbnails are asked for: each report is one ready.
@@ -160,7 +162,7 @@ int main(int argc, char** argv) {
   host.resize(900, 700);
   host.show();
   const double rss_start = ResidentMegabytes();
-  const PageContext context = ProgramPageContext();
+  const PageContext context = root.page_context();
   auto model = std::make_unique<TaskListData>(context.data(), *context.theme(), host.list, &host,
                                               clock.CreateTimer(), clock.CreateTimer());
   model->RequestTasks();

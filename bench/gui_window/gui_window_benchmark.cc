@@ -27,7 +27,7 @@
 #include "brindle/gui/controls/tree/tree_view_item.h"
 #include "brindle/gui/frame/left_scroll_view.h"
 #include "brindle/gui/frame/left_view_album_item.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/qt_message_pump.h"
 #include "tests/gui_common/fake_data_layer.h"
 
@@ -91,14 +91,16 @@ Figures RunRound() {
   base::AtExitManager exit_manager;
   QtUiThread ui;
   gui_test::FakeDataLayer fake;
-  ScopedDataLayer installed(&fake);
-  GuiDataManager* manager = GuiDataManager::GetInstance();
+  ProgramRoot::Options options;
+  options.data_layer = &fake;
+  ProgramRoot root(options);
+  GuiDataManager* manager = root.modules();
   manager->InitModules();
   AlbumsModel* albums = manager->GetAlbumsModel();
   const std::list<AlbumRecord> all = AllAlbums();
   Figures figures;
   {
-    LeftScrollView panel(ProgramPageContext());
+    LeftScrollView panel(root.page_context());
     panel.resize(200, 700);
     panel.show();
     QCoreApplication::sendPostedEvents();

@@ -174,10 +174,10 @@ class ThumbnailBench : public gui_test::LiveDataLayerTest {
     if (!manager()->GetDataProxy()->data_layer_started()) return false;
     if (LogIn(L"bench@x.cn", L"mail", L"bench") != Brindle::AccountManager::LOGIN_STATUS_OK)
       return false;
-    DataLayer::Current()->AddObserver(&syncs_);
+    root()->data_layer()->AddObserver(&syncs_);
     manager()->GetDataProxy()->StartSync();
     bool synced = RunUntil([this] { return syncs_.done; }, std::chrono::minutes(5));
-    DataLayer::Current()->RemoveObserver(&syncs_);
+    root()->data_layer()->RemoveObserver(&syncs_);
     return synced;
   }
 
@@ -258,7 +258,7 @@ class ThumbnailBench : public gui_test::LiveDataLayerTest {
     bool done = false;
   };
 
-  GuiDataManager* manager() { return GuiDataManager::GetInstance(); }
+  GuiDataManager* manager() { return root()->modules(); }
 
   UniqueID album_;
   std::vector<UniqueID> photos_;

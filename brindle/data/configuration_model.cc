@@ -6,7 +6,7 @@ ConfigurationModel::ConfigurationModel(bool user) : user_(user) {}
 ConfigurationModel::~ConfigurationModel() {}
 
 bool ConfigurationModel::Init() {
-  store_ = DataLayer::Current()->CreateConfiguration(user_);
+  store_ = layer_ ? layer_->CreateConfiguration(user_) : nullptr;
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include "brindle/data/data_module.h"
 #include "brindle/data/settings_data.h"
 
+class DataLayer;
+
 // Key/value settings through one of the data layer's settings stores: the
 // system's (window placement, export folder) or the signed-in user's. Before
 // Init and after Shutdown there is no store: reads answer false and leave
@@ -14,7 +16,10 @@ class ConfigurationModel : public DataModule {
  public:
   explicit ConfigurationModel(bool user);
 
-  // Takes a new store, releasing an earlier one.
+  // The data layer the stores come from (not owned; it outlives the
+  // module): given once by GuiDataManager before the first Init.
+  void Connect(DataLayer* layer) { layer_ = layer; }
+  // Takes a new store, releasing an earlier one (none without a layer).
   bool Init() override;
   void Shutdown() override;
 
@@ -35,6 +40,7 @@ class ConfigurationModel : public DataModule {
  private:
   scoped_refptr<SettingsStore> store_;
   const bool user_;
+  DataLayer* layer_ = nullptr;
 };
 
 #endif  // BRINDLE_DATA_CONFIGURATION_MODEL_H_

@@ -4,9 +4,12 @@
 // The GUI's one way into the data layer.
 //
 // Every page, dialog and data module reaches the data layer's services
-// through DataLayer::Current(), never through a data-layer singleton. The
-// program's layer (RealDataLayer) forwards each call to the data layer;
-// tests install a fake that records the calls and answers when told.
+// through the layer it is handed (the GUI data modules by GuiDataManager,
+// the pages through their data door, PageDataDoor::layer), never through a
+// data-layer singleton. The program root (brindle/shell/program_root.h)
+// chooses the layer: the program's own (RealDataLayer), which forwards each
+// call to the data layer, or the fake a test builds its root with, which
+// records the calls and answers when told.
 //
 // Calls are made on the UI thread. An operation that takes a callback (a
 // base::OnceCallback, moved in) takes it over: the data layer runs it once
@@ -15,7 +18,7 @@
 // replaces it). Bind callbacks weakly to the page, so that a page closed
 // before its answer arrives is never called:
 //
-//   DataLayer::Current()->GetAllAlbums(
+//   context_.data().layer()->GetAllAlbums(
 //       base::BindWeak(weak_factory_.GetWeakPtr(), &AlbumPage::OnAlbums));
 //
 // Data events (album added, upload progress, ...) come to the observers
@@ -36,18 +39,6 @@
 class DataLayer : public AccountData, public LibraryData, public TransferData, public SettingsData {
  public:
   virtual ~DataLayer() {}
-
-  // The layer the GUI talks to: the one installed, else the program's own.
-  // Having neither is a failed check.
-  static DataLayer* Current();
-  // Makes |layer| (not owned; null: the program's own) current and returns
-  // the one installed before.
-  static DataLayer* Install(DataLayer* layer);
-  // Makes |layer| (not owned; null: none) the program's own and returns the
-  // one before. The shell sets it at start-up, for the whole run, to the
-  // layer it builds over the data layer's services (RealDataLayer); a layer
-  // installed with Install still comes first.
-  static DataLayer* SetProgramLayer(DataLayer* layer);
 
   // --- Runtime ---
   // Starts the data layer on |data_folder| (made when missing); false, with
@@ -91,30 +82,5 @@ class DataLayer : public AccountData, public LibraryData, public TransferData, p
   LIBRARY_DATA_OVERRIDES       \
   TRANSFER_DATA_OVERRIDES      \
   SETTINGS_DATA_OVERRIDES
-
-// Installs a layer for its own lifetime (tests).
-class ScopedDataLayer {
- public:
-  explicit ScopedDataLayer(DataLayer* layer) : previous_(DataLayer::Install(layer)) {}
-  ~ScopedDataLayer() { DataLayer::Install(previous_); }
-
- private:
-  DataLayer* previous_;
-
-  DISALLOW_COPY_AND_ASSIGN(ScopedDataLayer);
-};
-
-// Makes a layer the program's own for its own lifetime (the shell).
-class ScopedProgramDataLayer {
- public:
-  explicit ScopedProgramDataLayer(DataLayer* layer)
-      : previous_(DataLayer::SetProgramLayer(layer)) {}
-  ~ScopedProgramDataLayer() { DataLayer::SetProgramLayer(previous_); }
-
- private:
-  DataLayer* previous_;
-
-  DISALLOW_COPY_AND_ASSIGN(ScopedProgramDataLayer);
-};
 
 #endif  // BRINDLE_DATA_DATA_LAYER_H_

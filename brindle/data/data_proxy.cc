@@ -75,7 +75,8 @@ DataProxy::~DataProxy() {}
 void DataProxy::Connect(const Receivers& receivers) { connected_ = receivers; }
 
 bool DataProxy::Init() {
-  DataLayer* layer = DataLayer::Current();
+  DataLayer* layer = connected_.layer;
+  if (!CHECKED(layer)) return false;
   data_layer_started_ = layer->Start(GetDataFolder());
   if (!data_layer_started_) LOG(ERROR) << "the data layer did not start";
 

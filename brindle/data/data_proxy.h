@@ -71,6 +71,8 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   // The modules answers and events go to (not owned; the manager keeps
   // them as long as the proxy).
   struct Receivers {
+    // The data layer the proxy starts, stops and asks.
+    DataLayer* layer = nullptr;
     NotificationModel* notification = nullptr;
     ThumbCache* thumbnails = nullptr;
     UserProfileModel* user_profile = nullptr;

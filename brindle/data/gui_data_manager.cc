@@ -1,8 +1,5 @@
 #include "brindle/data/gui_data_manager.h"
 
-#include <atomic>
-
-#include "base/singleton.h"
 #include "brindle/data/albums.h"
 #include "brindle/data/configuration_model.h"
 #include "brindle/data/daily_update_model.h"
@@ -21,8 +18,6 @@ namespace {
 
 const int32 kThumbnailLimit = 500;
 const int32 kThumbnailSlack = 50;
-
-std::atomic<GuiDataManager::ModuleFactory*> g_factory{nullptr};
 
 }  // namespace
 
@@ -56,18 +51,8 @@ ConfigurationModel* GuiDataManager::ModuleFactory::CreateConfigurationModel(bool
   return new ConfigurationModel(user);
 }
 
-// static
-GuiDataManager* GuiDataManager::GetInstance() { return Singleton<GuiDataManager>::get(); }
-
-// static
-GuiDataManager* GuiDataManager::GetIfExists() { return Singleton<GuiDataManager>::GetIfExists(); }
-
-// static
-void GuiDataManager::SetModuleFactoryForTesting(ModuleFactory* factory) { g_factory = factory; }
-
-GuiDataManager::GuiDataManager() {
+GuiDataManager::GuiDataManager(DataLayer* layer, ModuleFactory* factory) : layer_(layer) {
   ModuleFactory program_modules;
-  ModuleFactory* factory = g_factory.load();
   if (!factory) factory = &program_modules;
   proxy_ = factory->CreateDataProxy();
   operation_results_ = factory->CreateOperationResultModel();
@@ -88,6 +73,7 @@ GuiDataManager::GuiDataManager() {
 
 void GuiDataManager::ConnectModules() {
   DataProxy::Receivers receivers;
+  receivers.layer = layer_;
   receivers.notification = notification_.get();
   receivers.thumbnails = thumbnails_.get();
   receivers.user_profile = user_profile_.get();
@@ -99,9 +85,11 @@ void GuiDataManager::ConnectModules() {
   receivers.albums = albums_.get();
   receivers.photos = photos_.get();
   proxy_->Connect(receivers);
-  operation_results_->Connect(albums_.get());
+  operation_results_->Connect(layer_, albums_.get());
+  system_configuration_->Connect(layer_);
+  user_configuration_->Connect(layer_);
   notification_->Connect(albums_.get());
-  thumbnails_->Connect(albums_.get(), photos_.get(), proxy_.get());
+  thumbnails_->Connect(albums_.get(), photos_.get(), proxy_.get(), layer_);
   daily_updates_->Connect(proxy_.get(), albums_.get());
   newbie_tasks_->Connect(proxy_.get());
   albums_->Connect(notification_.get(), proxy_.get(), photos_.get(), thumbnails_.get());

@@ -7,6 +7,7 @@
 class AlbumsModel;
 class ConfigurationModel;
 class DailyUpdateModel;
+class DataLayer;
 class DataProxy;
 class NewContactsModel;
 class NewbieTaskModel;
@@ -17,14 +18,13 @@ class PushMessageModel;
 class SpaceInfoModel;
 class ThumbCache;
 class UserProfileModel;
-template <typename Type>
-struct DefaultSingletonTraits;
 
-// The process-wide owner of the GUI data modules: exactly one of each, made
-// by the constructor and handed there the modules each works with (a module
-// never looks the manager up), started by InitModules and stopped by
-// ShutdownModules in fixed orders. The getters hand modules out without a reference. UI
-// thread only, except GetInstance.
+// The owner of the GUI data modules: exactly one of each, made by the
+// constructor and handed there the data layer and the modules each works
+// with (a module never looks the manager or the layer up), started by
+// InitModules and stopped by ShutdownModules in fixed orders. The getters
+// hand modules out without a reference. The program root owns the
+// program's one (brindle/shell/program_root.h). UI thread only.
 class GuiDataManager {
  public:
   // Makes the modules of a manager; tests hand in modules of their own.
@@ -46,14 +46,15 @@ class GuiDataManager {
     virtual ConfigurationModel* CreateConfigurationModel(bool user);
   };
 
-  // Made by the first call (concurrent first callers get the same one);
-  // destroyed by the exit-time registry.
-  static GuiDataManager* GetInstance();
-  // The manager when one was made and is not destroyed yet, else null.
-  static GuiDataManager* GetIfExists();
-  // The next manager made takes its modules from |factory| (not owned; null:
-  // the program's own modules).
-  static void SetModuleFactoryForTesting(ModuleFactory* factory);
+  // The modules work through |layer| (not owned; it outlives the manager)
+  // and are made by |factory| (not owned, used during the construction only;
+  // null: the program's own modules, tests hand in theirs).
+  explicit GuiDataManager(DataLayer* layer, ModuleFactory* factory = nullptr);
+  // Releases the modules in the reverse of the members' order.
+  ~GuiDataManager();
+
+  // The data layer the modules were handed.
+  DataLayer* data_layer() const { return layer_; }
 
   NotificationModel* GetNotificationModel() const;
   AlbumsModel* GetAlbumsModel() const;
@@ -77,14 +78,10 @@ class GuiDataManager {
   void ShutdownModules();
 
  private:
-  friend struct DefaultSingletonTraits<GuiDataManager>;
-
-  GuiDataManager();
-  // Hands every module the others it works with.
+  // Hands every module the data layer and the others it works with.
   void ConnectModules();
-  // Releases the modules in the reverse of the members' order.
-  ~GuiDataManager();
 
+  DataLayer* const layer_;
   scoped_refptr<NotificationModel> notification_;
   scoped_refptr<AlbumsModel> albums_;
   scoped_refptr<PhotosModel> photos_;

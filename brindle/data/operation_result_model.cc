@@ -7,17 +7,22 @@ OperationResultModel::OperationResultModel() : observing_(false), albums_(nullpt
 
 OperationResultModel::~OperationResultModel() {}
 
-void OperationResultModel::Connect(AlbumsModel* albums) { connected_albums_ = albums; }
+void OperationResultModel::Connect(DataLayer* layer, AlbumsModel* albums) {
+  layer_ = layer;
+  connected_albums_ = albums;
+}
 
 bool OperationResultModel::Init() {
-  if (!observing_) DataLayer::Current()->AddObserver(this);
-  observing_ = true;
+  if (!observing_ && layer_) {
+    layer_->AddObserver(this);
+    observing_ = true;
+  }
   albums_ = connected_albums_;
   return true;
 }
 
 void OperationResultModel::Shutdown() {
-  if (observing_) DataLayer::Current()->RemoveObserver(this);
+  if (observing_) layer_->RemoveObserver(this);
   observing_ = false;
   albums_ = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "core/unique_id.h"
 
 class AlbumsModel;
+class DataLayer;
 
 // A change the user asked for that the service refused or that failed on
 // the way.
@@ -48,10 +49,10 @@ class OperationResultModel : public DataModule, public Brindle::OperationResultO
  public:
   OperationResultModel();
 
-  // The modules this one works with (not owned; the manager keeps them
-  // as long as this one): given once by GuiDataManager before the first
-  // Init, taken up again by every Init.
-  void Connect(AlbumsModel* albums);
+  // The data layer it hears and the modules it works with (not owned; the
+  // manager keeps them as long as this one): given once by GuiDataManager
+  // before the first Init, taken up again by every Init.
+  void Connect(DataLayer* layer, AlbumsModel* albums);
   bool Init() override;
   void Shutdown() override;
 
@@ -83,6 +84,7 @@ class OperationResultModel : public DataModule, public Brindle::OperationResultO
   AlbumsModel* albums_;
   ObserverList<OperationResultModelObserver> observers_;
   // Given by Connect.
+  DataLayer* layer_ = nullptr;
   AlbumsModel* connected_albums_ = nullptr;
 };
 

@@ -7,10 +7,10 @@
 // The program's data layer: every call goes, unchanged, to the manager that
 // |services| hold for it. Keeps nothing but |services|.
 //
-// Built by the shell at start-up and made the program's layer
-// (ScopedProgramDataLayer) for the run; tests that want the real layer build
-// one through their fixture. |services| must outlive the layer and every
-// call made through it (data_services.h).
+// The program root builds the program's one (brindle/shell/program_root.h)
+// over the data layer's own services; a test root without a layer of its
+// own does the same. |services| must outlive the layer and every call made
+// through it (data_services.h).
 class RealDataLayer : public DataLayer {
  public:
   explicit RealDataLayer(const DataServices& services);

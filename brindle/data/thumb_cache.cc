@@ -49,7 +49,9 @@ ThumbCache::ThumbCache(WorkersFactory workers)
 
 ThumbCache::~ThumbCache() {}
 
-void ThumbCache::Connect(AlbumsModel* albums, PhotosModel* photos, DataProxy* proxy) {
+void ThumbCache::Connect(AlbumsModel* albums, PhotosModel* photos, DataProxy* proxy,
+                         DataLayer* layer) {
+  layer_ = layer;
   connected_albums_ = albums;
   connected_photos_ = photos;
   connected_proxy_ = proxy;
@@ -563,7 +565,7 @@ void ThumbCache::OnThumbnailFailed(const AlbumPhotoKey& key) {
   if (!key.photo.IsValid() || !IsPhotoShown(key.photo)) return;
   // Spent: an empty frame until the photo comes on screen again.
   thumbnail_retries_.Failed(
-      FROM_HERE, key.photo, DataLayer::Current(),
+      FROM_HERE, key.photo, layer_,
       base::BindWeak(weak_factory_.GetWeakPtr(), &ThumbCache::RetryThumbnail, key));
 }
 
@@ -575,7 +577,7 @@ void ThumbCache::RetryThumbnail(AlbumPhotoKey key) {
 
 void ThumbCache::OnCoverFailed(const UniqueID& album) {
   // Spent: no cover until the album's cover changes.
-  cover_retries_.Failed(FROM_HERE, album, DataLayer::Current(),
+  cover_retries_.Failed(FROM_HERE, album, layer_,
                         base::BindWeak(weak_factory_.GetWeakPtr(), &ThumbCache::RetryCover, album));
 }
 

@@ -116,7 +116,7 @@ class ThumbCache : public DataModule, public PhotosModelObserver {
   // The modules this one works with (not owned; the manager keeps them
   // as long as this one): given once by GuiDataManager before the first
   // Init, taken up again by every Init.
-  void Connect(AlbumsModel* albums, PhotosModel* photos, DataProxy* proxy);
+  void Connect(AlbumsModel* albums, PhotosModel* photos, DataProxy* proxy, DataLayer* layer);
   // Keeps the albums and photos models and the data proxy, and hears the
   // photos model; starts the threads.
   bool Init() override;
@@ -354,6 +354,8 @@ class ThumbCache : public DataModule, public PhotosModelObserver {
   AlbumsModel* connected_albums_ = nullptr;
   PhotosModel* connected_photos_ = nullptr;
   DataProxy* connected_proxy_ = nullptr;
+  // Asked whether the network is down, and for its return (AskAgain).
+  DataLayer* layer_ = nullptr;
 
   DISALLOW_COPY_AND_ASSIGN(ThumbCache);
 };

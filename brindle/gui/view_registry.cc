@@ -1,59 +1,40 @@
 #include "brindle/gui/view_registry.h"
 
-#include <map>
+ViewRegistry::ViewRegistry() {}
 
-#include "base/observer_list.h"
+ViewRegistry::~ViewRegistry() {}
 
-namespace {
-
-// Function-local statics: made on first use, before any view registers, and
-// destroyed at exit.
-std::map<int, QWidget*>& Views() {
-  static std::map<int, QWidget*> views;
-  return views;
+QWidget* ViewRegistry::GetView(int id) const {
+  auto it = views_.find(id);
+  return it == views_.end() ? nullptr : it->second;
 }
 
-ObserverList<ViewRegistryObserver>& Observers() {
-  static ObserverList<ViewRegistryObserver> observers;
-  return observers;
-}
-
-}  // namespace
-
-// static
-QWidget* ViewRegistry::GetView(int id) {
-  auto it = Views().find(id);
-  return it == Views().end() ? nullptr : it->second;
-}
-
-// static
 void ViewRegistry::AddObserver(ViewRegistryObserver* observer) {
-  if (!observer || Observers().HasObserver(observer)) return;
-  Observers().AddObserver(observer);
+  if (!observer || observers_.HasObserver(observer)) return;
+  observers_.AddObserver(observer);
 }
 
-// static
 void ViewRegistry::RemoveObserver(ViewRegistryObserver* observer) {
-  Observers().RemoveObserver(observer);
+  observers_.RemoveObserver(observer);
 }
 
-// static
-void ViewRegistry::Clear() { Views().clear(); }
+void ViewRegistry::Clear() { views_.clear(); }
 
-// static
 void ViewRegistry::Register(int id, QWidget* view) {
-  Views()[id] = view;
-  FOR_EACH_OBSERVER(ViewRegistryObserver, Observers(), OnViewRegistered(id, view));
+  views_[id] = view;
+  FOR_EACH_OBSERVER(ViewRegistryObserver, observers_, OnViewRegistered(id, view));
 }
 
-// static
 void ViewRegistry::Unregister(int id) {
-  FOR_EACH_OBSERVER(ViewRegistryObserver, Observers(), OnViewRegistered(id, nullptr));
-  Views().erase(id);
+  FOR_EACH_OBSERVER(ViewRegistryObserver, observers_, OnViewRegistered(id, nullptr));
+  views_.erase(id);
 }
 
-ScopedViewRegistration::ScopedViewRegistration(int id, QWidget* view) : id_(id), view_(view) {
-  ViewRegistry::Register(id, view);
+ScopedViewRegistration::ScopedViewRegistration(ViewRegistry* registry, int id, QWidget* view)
+    : registry_(registry), id_(id), view_(view) {
+  if (registry_) registry_->Register(id, view);
 }
 
-ScopedViewRegistration::~ScopedViewRegistration() { ViewRegistry::Unregister(id_); }
+ScopedViewRegistration::~ScopedViewRegistration() {
+  if (registry_) registry_->Unregister(id_);
+}

@@ -1,7 +1,10 @@
 #ifndef BRINDLE_GUI_VIEW_REGISTRY_H_
 #define BRINDLE_GUI_VIEW_REGISTRY_H_
 
+#include <map>
+
 #include "base/basictypes.h"
+#include "base/observer_list.h"
 
 class QWidget;
 
@@ -14,8 +17,11 @@ class ViewRegistryObserver {
   virtual ~ViewRegistryObserver() {}
 };
 
-// The process-wide map from view id (brindle/gui/view_ids.h) to view, through
-// which the shell reaches views it holds no pointer to. UI thread only.
+// The main window's map from view id (brindle/gui/view_ids.h) to view,
+// through which the hub and the controller learn of the window's parts as
+// they come and go. The program root owns the one the program's views
+// register with and hands it down (PageContext::views); it outlives every
+// view and observer. UI thread only.
 //
 // A later registration under an id replaces the earlier one, and the
 // destruction of either registration then removes the id. So when a window is
@@ -23,30 +29,38 @@ class ViewRegistryObserver {
 // deleteLater'd) before the new window's views register.
 class ViewRegistry {
  public:
+  ViewRegistry();
+  ~ViewRegistry();
+
   // The view registered under `id`, or null.
-  static QWidget* GetView(int id);
+  QWidget* GetView(int id) const;
 
   // Adds the observer unless it is in the list already.
-  static void AddObserver(ViewRegistryObserver* observer);
-  static void RemoveObserver(ViewRegistryObserver* observer);
+  void AddObserver(ViewRegistryObserver* observer);
+  void RemoveObserver(ViewRegistryObserver* observer);
 
   // Empties the map (observers stay); done when the main UI starts.
-  static void Clear();
+  void Clear();
 
  private:
   friend class ScopedViewRegistration;
 
-  static void Register(int id, QWidget* view);
-  static void Unregister(int id);
+  void Register(int id, QWidget* view);
+  void Unregister(int id);
 
-  DISALLOW_IMPLICIT_CONSTRUCTORS(ViewRegistry);
+  std::map<int, QWidget*> views_;
+  ObserverList<ViewRegistryObserver> observers_;
+
+  DISALLOW_COPY_AND_ASSIGN(ViewRegistry);
 };
 
-// Keeps a view registered for its own lifetime: a view creates and owns one.
+// Keeps a view registered in a registry for its own lifetime: a view creates
+// and owns one. Without a registry (a view made outside a window, as in
+// tests) nothing is registered.
 class ScopedViewRegistration {
  public:
   // map[id] = view, then every observer gets (id, view).
-  ScopedViewRegistration(int id, QWidget* view);
+  ScopedViewRegistration(ViewRegistry* registry, int id, QWidget* view);
   // Every observer gets (id, null), then the id is erased, whatever view it
   // holds at that moment.
   ~ScopedViewRegistration();
@@ -55,6 +69,7 @@ class ScopedViewRegistration {
   QWidget* view() const { return view_; }
 
  private:
+  ViewRegistry* registry_;
   int id_;
   QWidget* view_;
 

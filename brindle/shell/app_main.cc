@@ -18,24 +18,20 @@
 #include "brindle/data/ProfileConfig.h"
 #include "brindle/data/brindle_version.h"
 #include "brindle/data/data_folder.h"
-#include "brindle/data/gui_data_manager.h"
-#include "brindle/data/real_data_layer.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/qt_translations.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/crash_handler.h"
 #include "brindle/shell/profile_lock.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/qt_message_pump.h"
 #include "brindle/shell/shell_signals.h"
 #include "brindle/shell/shell_view_factories.h"
 #include "brindle/shell/storage_messages.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/CacheManager.h"
-#include "core/DataManagerContext.h"
-#include "core/ManagerRegistry.h"
 
 namespace {
 
@@ -73,11 +69,13 @@ bool SettleUnreadableProfile(AppShellHooks* hooks, FilePath* data_folder) {
 
 }  // namespace
 
-scoped_refptr<WorkflowController> AppShellHooks::CreateController() {
-  return new WorkflowController(ProgramControllerParts());
+scoped_refptr<WorkflowController> AppShellHooks::CreateController(const ControllerParts& parts) {
+  return new WorkflowController(parts);
 }
 
-void AppShellHooks::RegisterViews() { RegisterShellViewFactories(); }
+void AppShellHooks::RegisterViews(ProgramRoot* root) {
+  RegisterShellViewFactories(root->makers(), root->page_context());
+}
 
 QString ProfileInUseText(const FilePath& folder, bool settings_folder) {
   return UiText(settings_folder ? IDS_PROFILE_IN_USE_TEXT : IDS_DATA_FOLDER_IN_USE_TEXT)
@@ -126,17 +124,21 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
   {
     base::AtExitManager exit_manager;
     hooks->OnStep("exit manager");
-    // The program's data layer, over the data layer's manager registry and
-    // root: both are made in the exit manager's scope and outlive the layer.
-    RealDataLayer data_layer(
-        DataServices{Brindle::ManagerRegistry::GetInstance(), DataManagerContext::GetInstance()});
-    ScopedProgramDataLayer program_data_layer(&data_layer);
+    // The program root, with the controller. Its data layer works over the
+    // data layer's manager registry and root, both made in the exit
+    // manager's scope: they outlive the root.
+    ProgramRoot::Options options;
+    options.data_layer = hooks->GetDataLayer();
+    options.make_controller = [hooks](const ControllerParts& parts) {
+      return hooks->CreateController(parts);
+    };
+    std::optional<ProgramRoot> root(std::in_place, options);
+    WorkflowController* controller = root->controller();
     // Qt's own dialogs and buttons speak the program's language.
     InstallQtTranslations(QCoreApplication::instance());
     // Every window's icon.
-    const QIcon icon = ProgramTheme()->GetIcon(kAppIcon);
+    const QIcon icon = root->theme()->GetIcon(kAppIcon);
     if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
-    scoped_refptr<WorkflowController> controller = hooks->CreateController();
     hooks->OnStep("controller");
 
     // A termination signal closes the program as a user close does, without
@@ -153,7 +155,7 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
       controller->QuitUiLoop();
     });
 
-    hooks->RegisterViews();
+    hooks->RegisterViews(&*root);
     hooks->OnStep("views");
     // The profile is locked for the program's life: the product folder
     // before the first-run choice, then the data folder it names.
@@ -166,7 +168,7 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
       unreadable_profile = true;
       exit_code = kExitProfileUnreadable;
     } else if (!in_use) {
-      ProgramHub()->RunFirstRunSetup(ProgramTheme());
+      root->hub()->RunFirstRunSetup(root->theme());
       hooks->OnStep("first run");
       if (data_folder.empty()) data_folder = GetDataFolder();
       in_use = profile_lock.LockDataFolder(data_folder) == ProfileLock::kInUse;
@@ -206,7 +208,7 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
         loop_running = false;
       }
       hooks->OnStep("loop ended");
-      ProgramHub()->DestroyMainWindowForShutdown();
+      root->hub()->DestroyMainWindowForShutdown();
       hooks->OnStep("main window destroyed");
       controller->Shutdown();
       hooks->OnStep("shutdown");
@@ -216,6 +218,7 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
     }
     if (!in_use && !unreadable_profile) hooks->OnStep("thread 0 ended");
     controller = nullptr;
+    root.reset();
     hooks->OnStep("controller released");
   }
   hooks->OnStep("exit manager ended");

@@ -9,8 +9,11 @@
 #include "base/file_path.h"
 #include "base/ref_counted.h"
 #include "brindle/data/ProfileConfig.h"
+#include "brindle/shell/controller_parts.h"
 #include "core/cache_notice.h"
 
+class DataLayer;
+class ProgramRoot;
 class WorkflowController;
 
 // What the user answers about a "profile.json" that cannot be read.
@@ -24,7 +27,8 @@ enum class UnreadableProfileAnswer {
 //
 // main (brindle/program/brindle_main.cc) installs the crash hook, makes the
 // QApplication and calls RunApplication. Then, in order: the exit-time
-// manager, the controller, the view makers, the profile's lock
+// manager, the program root with the controller (program_root.h), the view
+// makers, the profile's lock
 // (ProfileLock: the product folder, then a "profile.json" that cannot be
 // read shown to the user and answered, then the first-run cache folder
 // dialog, then the data folder, which the program keeps for its life), the
@@ -37,18 +41,24 @@ enum class UnreadableProfileAnswer {
 // user closes the main window, or on SIGTERM / SIGINT, which close it the
 // same way without the transfers question. After the loop: the main window
 // is destroyed, the controller shuts the data layer down, thread 0 leaves
-// the thread table and its loop goes, the controller is released, the
-// exit-time manager destroys the singletons.
+// the thread table and its loop goes, the root ends (the controller first,
+// "controller released" once the root is gone), the exit-time manager
+// destroys the data layer's managers.
 class AppShellHooks {
  public:
   virtual ~AppShellHooks() {}
   // Each step as it is taken, named as in the list above.
   virtual void OnStep(const char* step) {}
-  // The controller (default: the program's own).
-  virtual scoped_refptr<WorkflowController> CreateController();
-  // Registers how the main window and the shell's views are made (default:
-  // RegisterShellViewFactories).
-  virtual void RegisterViews();
+  // The data layer the program talks to (not owned; it outlives the run);
+  // default null: the program root's own over the data layer's services.
+  virtual DataLayer* GetDataLayer() { return nullptr; }
+  // The controller, made by the root from its parts (default: the
+  // program's own).
+  virtual scoped_refptr<WorkflowController> CreateController(const ControllerParts& parts);
+  // Registers how the main window and the shell's views are made in the
+  // root's makers (default: RegisterShellViewFactories with the root's page
+  // context).
+  virtual void RegisterViews(ProgramRoot* root);
   // The main window exists; the loop is about to run.
   virtual void OnMainUIReady() {}
   // Another program holds the profile in |folder| (default: tells the user

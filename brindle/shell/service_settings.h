@@ -13,8 +13,10 @@ class JsonConfigFile;
 // "verify_mobile_url", "manage_korvex_url", "manage_mirvel_url") and the
 // service's settings the pages read (brindle/gui/frame/deployment_settings.h).
 // Read once, on the first Load or GetString; a file that appears or changes
-// later is not seen. The workflow controller owns one and answers the pages
-// through it (WorkflowController::LoadConfig and GetConfigString). UI thread.
+// later is not seen. The program root owns the program's one
+// (program_root.h) and hands it to the workflow controller, which answers
+// the pages through it (WorkflowController::LoadConfig and GetConfigString).
+// UI thread.
 class ServiceSettings {
  public:
   ServiceSettings();

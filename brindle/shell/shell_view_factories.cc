@@ -13,13 +13,10 @@
 #include "brindle/gui/photo_view/photo_overlay_view.h"
 #include "brindle/shell/app_page_factories.h"
 
-void RegisterShellViewFactories() {
-  ViewMakers* makers = ViewMakers::GetInstance();
-
+void RegisterShellViewFactories(ViewMakers* makers, const PageContext& context) {
   // The pages of the page container.
-  RegisterAppPageFactories();
+  RegisterAppPageFactories(makers, context);
   // The window and its panes are made from the same context as the pages.
-  const PageContext context = ProgramPageContext();
 
   // The main window.
   makers->SetMainWindow(

@@ -66,8 +66,10 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-UpdateService::UpdateService(const std::string& version, UpdateServiceDelegate* delegate)
+UpdateService::UpdateService(const std::string& version, UpdateServiceDelegate* delegate,
+                             const UpdateSource& source)
     : m_version(version),
+      m_source(source),
       m_archiveFile(-1),
       m_delegate(delegate),
       m_state(STATE_NONE),
@@ -155,13 +157,13 @@ void UpdateService::StartRequest(const scoped_refptr<DownloadDelegate>& delegate
 
 void UpdateService::DoCheck() {
   m_replyBody.clear();
-  StartRequest(new DownloadDelegate(this, WSWrapper::GetInstance()->CheckUpdate(m_version)));
+  StartRequest(new DownloadDelegate(this, m_source.requests->CheckUpdate(m_version)));
 }
 
 void UpdateService::DoDownload() {
   CloseArchiveFile(false);
   std::string key;
-  if (!DecodePublicKey(DataManagerContext::GetInstance()->update_public_key(), &key)) {
+  if (!DecodePublicKey(m_source.context->update_public_key(), &key)) {
     // Nothing is fetched that could not be checked.
     LOG(WARNING) << "no update key: the update is not downloaded";
     OnRequestEnd(false);
@@ -173,7 +175,7 @@ void UpdateService::DoDownload() {
     return;
   }
   m_verifier.reset(new PackageVerifier(key, m_version, m_maxPackageSize));
-  scoped_refptr<Transfer::WSClient> client = WSWrapper::GetInstance()->DownloadUrl(m_replyBody);
+  scoped_refptr<Transfer::WSClient> client = m_source.requests->DownloadUrl(m_replyBody);
   // The reply may carry no more than the largest package accepted.
   client->SetMaxReplyBytes(
       static_cast<int64>(std::min<uint64_t>(m_maxPackageSize, static_cast<uint64_t>(INT64_MAX))));

@@ -4,7 +4,7 @@
 // Driven step by step from the UI thread by its UpdateServiceDelegate:
 //
 //   scoped_refptr<brindle_update::UpdateService> service =
-//       new brindle_update::UpdateService(brindle::kVersion, delegate);
+//       new brindle_update::UpdateService(brindle::kVersion, delegate, source);
 //   service->CheckNewVersionAfter(UpdateService::kCheckDelayMs);  // or CheckNewVersion()
 //   // delegate->OnCheckNewVersion(true)    -> service->DownloadNewVersion();
 //   // delegate->OnDownloadNewVersion(true) -> service->InstallNewVersion();
@@ -42,6 +42,9 @@
 #include "brindle/shell/update_package.h"
 #include "core/Net/ws_client.h"
 
+class DataManagerContext;
+class WSWrapper;
+
 // Hears the three steps' results on the UI thread.
 class UpdateServiceDelegate {
  public:
@@ -57,13 +60,24 @@ namespace brindle_update {
 
 class DownloadDelegate;
 
+// What the update service talks through: the request builder and the data
+// layer's root, which holds the update key of data/ProviderConfig.json.
+// Neither may be null; both outlive every service made over them (the
+// program root hands the data layer's own to the controller).
+struct UpdateSource {
+  WSWrapper* requests = nullptr;
+  DataManagerContext* context = nullptr;
+};
+
 class UpdateService : public base::RefCountedThreadSafe<UpdateService> {
  public:
   enum enumUpdateState { STATE_NONE = 0, STATE_CHECK = 1, STATE_DOWNLOAD = 2, STATE_INSTALL = 3 };
 
-  // |delegate| is not owned; see ClearDelegate. The paths are taken from the
-  // program's folder: "Installer/setup" and "diff.7z".
-  UpdateService(const std::string& version, UpdateServiceDelegate* delegate);
+  // |delegate| is not owned; see ClearDelegate. The requests go through
+  // |source|. The paths are taken from the program's folder:
+  // "Installer/setup" and "diff.7z".
+  UpdateService(const std::string& version, UpdateServiceDelegate* delegate,
+                const UpdateSource& source);
 
   // How long after start-up the program checks for an update.
   static constexpr int64 kCheckDelayMs = 15000;
@@ -109,6 +123,7 @@ class UpdateService : public base::RefCountedThreadSafe<UpdateService> {
   bool PostToWorker(void (UpdateService::*work)());
 
   const std::string m_version;
+  const UpdateSource m_source;
   FilePath m_installerPath;
   FilePath m_archivePath;
   // The temporary file being downloaded into (Worker thread).

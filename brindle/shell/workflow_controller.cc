@@ -18,47 +18,34 @@
 #include "brindle/gui/frame/window_placement.h"
 #include "brindle/gui/photo_view/slide_show_controller.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "brindle/gui/view_ids.h"
+#include "brindle/gui/view_registry.h"
 #include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/service_settings.h"
 #include "brindle/shell/storage_messages.h"
 #include "core/CacheManager.h"
 #include "core/brindle_thread.h"
 
-namespace {
-
-WorkflowController* static_instance_ = nullptr;
-
-// The update check is scheduled once per process, whatever the log-outs.
-bool delayed_initialize_done_ = false;
-
-}  // namespace
-
 WorkflowController::WorkflowController(const ControllerParts& parts)
     : modules_(parts.modules),
+      theme_(parts.theme),
+      views_(parts.views),
+      update_source_(parts.update_source),
       hub_(parts.hub),
       makers_(parts.makers),
-      page_addresses_(std::make_unique<ServiceSettings>()) {
-  CHECK(!static_instance_);
-  static_instance_ = this;
-  MainUIHub::SetCommands(this);
+      page_addresses_(parts.settings) {
+  hub_->SetCommands(this);
   ObserveProxy();
 }
 
 WorkflowController::~WorkflowController() {
-  if (static_instance_ == this) static_instance_ = nullptr;
-  if (MainUIHub::commands() == this) MainUIHub::SetCommands(nullptr);
+  if (hub_->commands() == this) hub_->SetCommands(nullptr);
   if (contacts_source_) contacts_source_->observers().RemoveObserver(this);
   StopObserving();
   if (update_service_) {
     update_service_->ClearDelegate();
     update_service_ = nullptr;
   }
-}
-
-// static
-WorkflowController* WorkflowController::GetInstance() {
-  CHECK(static_instance_);
-  return static_instance_;
 }
 
 // static
@@ -71,8 +58,6 @@ void WorkflowController::Init() {
   manager->InitModules();
   ObserveProxy();
   hub_->Init();
-  // The hub opens photos in the slide show the photo detail's views observe.
-  hub_->SetSlideShow(ProgramSlideShow());
   notifications_ = manager->GetNotificationModel();
   albums_ = manager->GetAlbumsModel();
   push_messages_ = manager->GetPushMessageModel();
@@ -83,6 +68,7 @@ void WorkflowController::Init() {
   observing_notifications_ = notifications_ != nullptr;
   if (albums_) albums_->AddObserver(this);
   if (push_messages_) push_messages_->AddObserver(this);
+  views_->AddObserver(this);
   observing_ = true;
 }
 
@@ -94,6 +80,7 @@ void WorkflowController::Shutdown() {
 void WorkflowController::StopObserving() {
   if (!observing_) return;
   observing_ = false;
+  views_->RemoveObserver(this);
   if (push_messages_) push_messages_->RemoveObserver(this);
   if (albums_) albums_->RemoveObserver(this);
   if (notifications_ && observing_notifications_) notifications_->RemoveObserver(this);
@@ -141,12 +128,9 @@ void WorkflowController::DelayedInitialize() {
       update_check_delay_ms_);
 }
 
-// static
-void WorkflowController::ResetDelayedInitializeForTesting() { delayed_initialize_done_ = false; }
-
 void WorkflowController::RunUpdateCheck() {
   if (update_service_) update_service_->ClearDelegate();
-  update_service_ = new brindle_update::UpdateService(brindle::kVersion, this);
+  update_service_ = new brindle_update::UpdateService(brindle::kVersion, this, update_source_);
   update_service_->CheckNewVersion();
 }
 
@@ -236,6 +220,11 @@ void WorkflowController::OnNotificationsPending() {
   // A synchronisation brings in the albums and contacts waiting messages
   // refer to.
   if (proxy_) proxy_->StartSync();
+}
+
+void WorkflowController::OnViewRegistered(int id, QWidget* view) {
+  if (id == VIEW_ID_THUMBNAIL_STRIP) thumbnail_strip_view_ = view;
+  if (id == VIEW_ID_CONTACT_PAGE) contact_page_view_ = view;
 }
 
 bool WorkflowController::LoadConfig() { return page_addresses_->Load(); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
 #include <QString>
 
 #include "base/basictypes.h"
@@ -15,13 +16,17 @@
 #include "brindle/data/notification_model.h"
 #include "brindle/data/push_message_model.h"
 #include "brindle/gui/frame/shell_commands.h"
+#include "brindle/gui/view_registry.h"
 #include "brindle/shell/controller_parts.h"
 #include "brindle/shell/update_service.h"
 #include "core/cache_notice.h"
 #include "core/unique_id.h"
 
+class BrindleThemeProvider;
 class GuiDataManager;
 class MainUIHub;
+class ViewMakers;
+class ViewRegistry;
 class QRect;
 class ServiceSettings;
 class ThumbCache;
@@ -29,7 +34,8 @@ class ViewMakers;
 
 // The application's controller on the UI thread: the program's start-up
 // and shut-down of the data modules, the log-out, the close question and
-// the update check. One per process: whoever starts the program makes it.
+// the update check. One per process: the program root makes it
+// (brindle/shell/program_root.h) and holds it.
 //
 // Init starts the data modules (and with them the data layer) and observes
 // them; Shutdown stops observing and stops them. InitMainUI makes the first
@@ -46,24 +52,22 @@ class ViewMakers;
 // turn is recorded and its thumbnail fetched again by the thumbnail cache.
 // The few methods kept below for those only forward.
 //
-// It is handed its parts when made (ControllerParts: the GUI data modules'
-// owner, the hub handed its parts, the registry of makers; start-up hands it
-// the program's, ProgramControllerParts; they outlive the controller) and
-// reaches the modules, the hub and the makers only through them.
+// It is handed its parts when made (ControllerParts: the settings file, the
+// theme, the GUI data modules' owner, the view registry, the registry of
+// makers, the hub and the updater's source; the program root hands it the
+// program's; they outlive the controller) and reaches them only through
+// what it was handed.
 class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>,
                            public AlbumsObserver,
                            public NotificationModelObserver,
                            public PushMessageObserver,
+                           public ViewRegistryObserver,
                            public UpdateServiceDelegate,
                            public DataProxyObserver,
                            public ShellCommands {
  public:
   // |parts|: what it works through (none owned, none null).
   explicit WorkflowController(const ControllerParts& parts);
-
-  // The controller, or null (a failed check) before it is made or after it
-  // is gone.
-  static WorkflowController* GetInstance();
 
   // The program's version.
   static std::wstring GetVersion();
@@ -84,8 +88,9 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // Posts DelayedInitialize to the UI thread, then makes and shows the main
   // window.
   void InitMainUI();
-  // The first call in the process schedules RunUpdateCheck after the update
-  // check delay; later calls do nothing.
+  // The first call of the controller (one per process) schedules
+  // RunUpdateCheck after the update check delay; later calls, whatever the
+  // log-outs, do nothing.
   void DelayedInitialize();
   // Makes a new update service (dropping an earlier one) and starts its
   // check; the steps go on in the UpdateServiceDelegate answers.
@@ -93,8 +98,6 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // The delay of the update check (default 15000 ms); tests shorten it.
   void set_update_check_delay_ms(int64 delay_ms) { update_check_delay_ms_ = delay_ms; }
   int64 update_check_delay_ms() const { return update_check_delay_ms_; }
-  // Tests: the next DelayedInitialize schedules the check again.
-  static void ResetDelayedInitializeForTesting();
 
   // Logs out (|force|: without the transfers question): the data layer and
   // the main window are shut down and made again, the new window showing the
@@ -139,6 +142,10 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // RequestClose.
   void QuitUiLoop() override;
 
+  // The views kept from the view registry (null when not registered).
+  QWidget* thumbnail_strip_view() const { return thumbnail_strip_view_; }
+  QWidget* contact_page_view() const { return contact_page_view_; }
+
   bool albums_handled() const { return albums_handled_; }
 
   // AlbumsObserver.
@@ -158,6 +165,9 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // tells the user something (a message over the window).
   void OnContactListArrived() override;
   void OnCacheNotice(const scoped_refptr<cache::CacheNotice>& notice) override;
+
+  // ViewRegistryObserver: keeps the strip's and the contact page's views.
+  void OnViewRegistered(int id, QWidget* view) override;
 
   // UpdateServiceDelegate.
   void OnCheckNewVersion(bool ok) override;
@@ -180,6 +190,9 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   void ShowCacheMessage(const QString& text);
 
   GuiDataManager* const modules_;
+  BrindleThemeProvider* const theme_;
+  ViewRegistry* const views_;
+  const brindle_update::UpdateSource update_source_;
 
   bool albums_handled_ = false;
   AlbumsModel* albums_ = nullptr;
@@ -202,7 +215,14 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // Import reports are shown (from Init until a close is granted).
   bool observing_notifications_ = false;
   // The page addresses ("data/config.json"), read on first use.
-  std::unique_ptr<ServiceSettings> page_addresses_;
+  ServiceSettings* const page_addresses_;
+  // The views kept from the view registry. Guarded: a view destroyed while
+  // the controller does not observe the registry (between a log-out's
+  // Shutdown and the next Init) is not left behind as a dangling pointer.
+  QPointer<QWidget> thumbnail_strip_view_;
+  QPointer<QWidget> contact_page_view_;
+  // The update check was scheduled (once, whatever the log-outs).
+  bool delayed_initialize_done_ = false;
   scoped_refptr<brindle_update::UpdateService> update_service_;
   int64 update_check_delay_ms_ = brindle_update::UpdateService::kCheckDelayMs;
   // The close question now shown belongs to a log-out.

@@ -27,16 +27,16 @@ class CacheNoticeTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     gui_test::FakeDataLayerTest::SetUp();
-    GuiDataManager::GetInstance()->InitModules();
+    root()->modules()->InitModules();
     proxy()->observers().AddObserver(&observer_);
     fake()->ClearLog();
   }
   void TearDown() override {
     proxy()->observers().RemoveObserver(&observer_);
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->modules()->ShutdownModules();
     gui_test::FakeDataLayerTest::TearDown();
   }
-  DataProxy* proxy() { return GuiDataManager::GetInstance()->GetDataProxy(); }
+  DataProxy* proxy() { return root()->modules()->GetDataProxy(); }
 
   NoticeObserver observer_;
 };

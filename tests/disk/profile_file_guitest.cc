@@ -30,6 +30,7 @@
 #include "brindle/shell/workflow_controller.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/fake_data_layer.h"
+#include "tests/gui_common/program_hooks.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST_F(ProfileFileTest, WhatAProfileFileReadsAs) {
   }
 }
 
-class Hooks : public AppShellHooks {
+class Hooks : public gui_test::ProgramHooks {
  public:
   explicit Hooks(UnreadableProfileAnswer answer) : answer_(answer) {}
 
@@ -204,11 +205,8 @@ TEST_F(ProfileFileTest, AnUnreadableProfileIsAskedAboutBeforeAFolderIsChosen) {
     gui_test::FakeDataLayer fake;
     Hooks hooks(c.answer);
     hooks.chosen = chosen.value();
-    {
-      ScopedDataLayer installed(&fake);
-      WorkflowController::ResetDelayedInitializeForTesting();
-      EXPECT_EQ(c.exit_code, RunApplication(&hooks));
-    }
+    hooks.set_data_layer(&fake);
+    EXPECT_EQ(c.exit_code, RunApplication(&hooks));
     // Asked once, before any folder was chosen, with the folder it names.
     ASSERT_EQ(1u, hooks.asked.size());
     EXPECT_EQ(profile_, hooks.asked[0]);

@@ -9,6 +9,7 @@
 #include "brindle/gui/account/account_info.h"
 #include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/account/change_password_dialog.h"
+#include "brindle/gui/frame/deployment_settings.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/gui_test.h"
@@ -19,7 +20,7 @@ namespace {
 class AccountInfoTest : public gui_test::FakeDataLayerTest {};
 
 TEST_F(AccountInfoTest, FillAccountInfoReadsEveryField) {
-  gui_test::ScopedProgramConfig config("{\"korvex_domain\": \"korvex.example\"}");
+  gui_test::ScopedProgramConfig config(root(), "{\"korvex_domain\": \"korvex.example\"}");
   struct Case {
     const char* type;
     int kind;
@@ -47,7 +48,7 @@ TEST_F(AccountInfoTest, FillAccountInfoReadsEveryField) {
     AccountInfo info;
     info.kind = ACCOUNT_KIND_EMAIL;
     info.source_name = L"kept";
-    FillAccountInfo(user, &info);
+    FillAccountInfo(user, GetKorvexAccountDomain(config.commands()), &info);
     EXPECT_EQ(c.kind, info.kind);
     EXPECT_EQ(c.source, info.source_name);
     EXPECT_EQ(L"a@b.cn", info.login_id);
@@ -69,14 +70,14 @@ TEST_F(AccountInfoTest, FillAccountInfoReadsEveryField) {
   AccountInfo info;
   info.gender = 1;
   info.view = 1;
-  FillAccountInfo(sparse, &info);
+  FillAccountInfo(sparse, GetKorvexAccountDomain(config.commands()), &info);
   EXPECT_EQ(0, info.view);
   EXPECT_EQ(0, info.gender);
   EXPECT_TRUE(info.nickname.empty());
 }
 
 TEST_F(AccountInfoTest, BuildProfileUserSendsOnlyTheProfile) {
-  gui_test::ScopedProgramConfig config("{\"korvex_domain\": \"korvex.example\"}");
+  gui_test::ScopedProgramConfig config(root(), "{\"korvex_domain\": \"korvex.example\"}");
   struct Case {
     int kind;
     const char* type;
@@ -101,7 +102,7 @@ TEST_F(AccountInfoTest, BuildProfileUserSendsOnlyTheProfile) {
     info.email = L"e@x.cn";
     info.mobile_verified = true;
     Protobuf::User user;
-    BuildProfileUser(info, &user);
+    BuildProfileUser(info, GetKorvexAccountDomain(config.commands()), &user);
     EXPECT_EQ(c.type, user.account_type());
     EXPECT_EQ(c.source, user.source());
     EXPECT_EQ("me", user.login_id());

@@ -15,7 +15,7 @@
 #include "brindle/gui/controls/image_textfield.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "tests/fake_service/account_handlers.h"
 #include "tests/gui_common/live_data_layer_test.h"
 
@@ -34,13 +34,13 @@ class AccountPagesLiveTest : public gui_test::LiveDataLayerTest {
     account_service_->SetProfile(profile);
     account_service_->SetPassword("me@w4k.cn", "oldpass1");
     StartService();
-    GuiDataManager::GetInstance()->InitModules();
+    root()->modules()->InitModules();
     ASSERT_EQ(Brindle::AccountManager::LOGIN_STATUS_OK, LogIn(L"me@w4k.cn", L"w4k", L"oldpass1"));
   }
 };
 
 TEST_F(AccountPagesLiveTest, ProfileArrivesAndPasswordChangeReachesTheService) {
-  auto page = std::make_unique<EmailAccountPage>(ProgramPageContext());
+  auto page = std::make_unique<EmailAccountPage>(page_context());
   page->resize(760, 520);
   ASSERT_TRUE(RunUntil([&]() { return page->form()->login_label()->text() == "me@w4k.cn"; }))
       << page->tip_host()->bubble()->text().toStdString() << " " << page->account_info().user_id
@@ -67,7 +67,7 @@ TEST_F(AccountPagesLiveTest, ProfileArrivesAndPasswordChangeReachesTheService) {
   // Log-out with a request pending: the late answer is dropped.
   page->OnDialogCommand(ACCOUNT_SAVE_PROFILE);
   page.reset();
-  GuiDataManager::GetInstance()->ShutdownModules();
+  root()->modules()->ShutdownModules();
 }
 
 }  // namespace

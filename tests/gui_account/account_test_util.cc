@@ -27,8 +27,8 @@ void AccountTest::SetUp() {
   fake()->current_user_id = 42;
   fake()->current_login_id = L"me@w4k.cn";
   fake()->current_account_type = L"w4k";
-  GuiDataManager::GetInstance()->InitModules();
-  GuiDataManager::GetInstance()->GetUserProfileModel()->SetAccount(L"w4k", L"me@w4k.cn", 42);
+  root()->modules()->InitModules();
+  root()->modules()->GetUserProfileModel()->SetAccount(L"w4k", L"me@w4k.cn", 42);
   fake()->ClearLog();
   SetFileDialogRunnerForTesting(&runner_);
 }
@@ -36,7 +36,7 @@ void AccountTest::SetUp() {
 void AccountTest::TearDown() {
   SetFileDialogRunnerForTesting(nullptr);
   RunDeferredDeletes();
-  if (fake()->running()) GuiDataManager::GetInstance()->ShutdownModules();
+  if (fake()->running()) root()->modules()->ShutdownModules();
   gui_test::FakeDataLayerTest::TearDown();
   RunDeferredDeletes();
 }

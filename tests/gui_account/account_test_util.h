@@ -10,7 +10,7 @@
 
 #include "brindle/gui/controls/file_dialog.h"
 #include "brindle/gui/frame/page_navigator.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "core/proto/message_ref.h"
 #include "tests/gui_common/gui_test.h"
 
@@ -60,7 +60,7 @@ class PageTest : public AccountTest {
  protected:
   void SetUp() override {
     AccountTest::SetUp();
-    page_ = std::make_unique<Page>(ProgramPageContext());
+    page_ = std::make_unique<Page>(page_context());
     page_->resize(760, 520);
     page_->show();
   }

@@ -19,7 +19,7 @@
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_account/account_test_util.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -35,7 +35,7 @@ class AccountWidgetsTest : public account_test::AccountTest {};
 QRgb LabelColor(QLabel* label) { return label->palette().color(QPalette::WindowText).rgba(); }
 
 TEST_F(AccountWidgetsTest, AvatarLinkTextAndPlaceFollowTheState) {
-  AvatarEditView view(*ProgramPageContext().theme(), nullptr);
+  AvatarEditView view(*page_context().theme(), nullptr);
   view.resize(170, 300);
   EXPECT_EQ(QRect(54, 45, 100, 100), view.picture()->geometry());
   EXPECT_EQ(UiText(IDS_AVATAR_CHANGE), view.link()->text());
@@ -62,7 +62,7 @@ TEST_F(AccountWidgetsTest, AvatarLinkTextAndPlaceFollowTheState) {
 }
 
 TEST_F(AccountWidgetsTest, AvatarBytesThatDoNotDecodeLeaveThePicture) {
-  AvatarEditView view(*ProgramPageContext().theme(), nullptr);
+  AvatarEditView view(*page_context().theme(), nullptr);
   const QImage before = view.picture()->image();
   EXPECT_FALSE(view.SetImageFromData(std::string()));
   EXPECT_FALSE(view.SetImageFromData("not an image at all"));
@@ -99,7 +99,7 @@ TEST_F(AccountWidgetsTest, ReadFileBytesRefusesMissingAndOversizedFiles) {
 }
 
 TEST_F(AccountWidgetsTest, SpaceViewShowsTheFiguresAndAsksOncePerBuild) {
-  SpaceInfoView view(nullptr, ProgramPageContext().data(), *ProgramPageContext().theme());
+  SpaceInfoView view(nullptr, page_context(), *page_context().theme());
   view.resize(400, 60);
   EXPECT_EQ(UiText(IDS_SPACE_INITIAL_FORMAT).arg(0).arg(0), view.space_label()->text());
   ASSERT_EQ(1u, fake()->get_space_info.size());
@@ -114,7 +114,7 @@ TEST_F(AccountWidgetsTest, SpaceViewShowsTheFiguresAndAsksOncePerBuild) {
   EXPECT_EQ(1u, fake()->get_space_info.size());
 
   // A refresh from elsewhere brings fresh figures.
-  GuiDataManager::GetInstance()->GetSpaceInfoModel()->GetSpaceInfo(nullptr, nullptr, true);
+  root()->modules()->GetSpaceInfoModel()->GetSpaceInfo(nullptr, nullptr, true);
   ASSERT_EQ(2u, fake()->get_space_info.size());
   ASSERT_TRUE(fake()->get_space_info.AnswerLast(true, Space(5, int64(2560) * 1024 * 1024)));
   EXPECT_EQ(50, view.bar()->percent());
@@ -128,9 +128,9 @@ TEST_F(AccountWidgetsTest, SpaceViewShowsTheFiguresAndAsksOncePerBuild) {
 }
 
 TEST_F(AccountWidgetsTest, SpaceLinkAsksForTheAccountInvitation) {
-  gui_test::ScopedProgramConfig config("{\"web_host\": \"www.w4k.example\"}");
+  gui_test::ScopedProgramConfig config(root(), "{\"web_host\": \"www.w4k.example\"}");
   gui_test::RecordingUrlOpener opener;
-  SpaceInfoView view(nullptr, ProgramPageContext().data(), *ProgramPageContext().theme());
+  SpaceInfoView view(nullptr, page_context(), *page_context().theme());
   view.LinkClicked(view.link(), 0);
   ASSERT_EQ(1u, fake()->invite_friend.size());
   EXPECT_EQ(Brindle::INVITE_FROM_ACCOUNT_SPACE, fake()->invite_friend.arg<0>(0));
@@ -155,7 +155,7 @@ TEST_F(AccountWidgetsTest, SpaceLinkAsksForTheAccountInvitation) {
 }
 
 TEST_F(AccountWidgetsTest, HeaderTitleAndSubtitle) {
-  BackHomeHeaderView header(ProgramPageContext());
+  BackHomeHeaderView header(page_context());
   header.resize(600, 32);
   ASSERT_TRUE(header.SetTexts(L"title", L"sub"));
   EXPECT_TRUE(header.subtitle_label()->isVisibleTo(&header));
@@ -179,10 +179,10 @@ class RecordingHomePage : public QWidget, public AppPage {
 TEST_F(AccountWidgetsTest, BackButtonOpensTheHomePage) {
   account_test::TestPageHost host;
   DefaultAppPageFactory<RecordingHomePage> factory;
-  PageNavigator* navigator = PageNavigator::GetInstance();
-  RegisterPageFactory(kHomePageId, &factory);
+  PageNavigator* navigator = root()->navigator();
+  root()->navigator()->RegisterFactory(kHomePageId, &factory);
   navigator->SetHost(&host);
-  BackHomeHeaderView header(ProgramPageContext());
+  BackHomeHeaderView header(page_context());
   header.ButtonPressed(header.back_button());
   EXPECT_NE(nullptr, navigator->GetPage(kHomePageId));
   navigator->DestroyAllPages();

@@ -26,7 +26,7 @@
 #include "brindle/gui/frame/top_bar_view.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "core/ImageCodec.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_account/account_test_util.h"
@@ -161,7 +161,7 @@ TEST_F(EmailAccountPageTest, TwoQuickSavesShowTheLastResultOnly) {
 // once, not only after the next log-in; a failed save changes nothing.
 TEST_F(EmailAccountPageTest, TheTopBarShowsASavedNicknameAtOnce) {
   QWidget window;
-  TopBarView* bar = new TopBarView(ProgramPageContext(), &window);
+  TopBarView* bar = new TopBarView(page_context(), &window);
   QLabel* name = bar->findChild<QLabel*>(QStringLiteral("topbar.name"));
   ASSERT_TRUE(name);
   LoadProfile();
@@ -326,12 +326,13 @@ TEST_F(EmailAccountPageTest, VerifyMobileAddresses) {
   NavigationParams params("VerifyPhone");
   {
     // Without the setting nothing opens.
-    gui_test::ScopedProgramConfig config("{}");
+    gui_test::ScopedProgramConfig config(root(), "{}");
     page_->SetParams(&params);
     page_->form()->LinkClicked(page_->form()->mobile_link(), 0);
     EXPECT_TRUE(opener.texts().empty());
   }
-  gui_test::ScopedProgramConfig config("{\"verify_mobile_url\": \"https://m.w4k.example/v\"}");
+  gui_test::ScopedProgramConfig config(root(),
+                                       "{\"verify_mobile_url\": \"https://m.w4k.example/v\"}");
   page_->SetParams(&params);
   page_->form()->LinkClicked(page_->form()->mobile_link(), 0);
   ASSERT_EQ(2u, opener.texts().size());

@@ -15,7 +15,7 @@
 #include "brindle/gui/controls/link.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_account/account_test_util.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -39,11 +39,12 @@ class PartnerAccountPageTest : public account_test::AccountTest {
 
 TEST_F(PartnerAccountPageTest, KorvexPageShowsTheProfileReadOnly) {
   gui_test::ScopedProgramConfig config(
+      root(),
       "{\"korvex_domain\": \"korvex.example\", "
       "\"manage_korvex_url\": \"https://id.korvex.example/manage\"}");
   fake()->current_login_id = L"kv_user";
   fake()->current_account_type = L"korvex.example";
-  KorvexAccountPage page(ProgramPageContext());
+  KorvexAccountPage page(page_context());
   page.resize(760, 520);
   page.show();
   ASSERT_EQ(1u, fake()->download_profile.size());
@@ -94,10 +95,10 @@ TEST_F(PartnerAccountPageTest, KorvexPageShowsTheProfileReadOnly) {
 }
 
 TEST_F(PartnerAccountPageTest, WithoutTheSettingTheLinksOpenNothing) {
-  gui_test::ScopedProgramConfig config("{}");
+  gui_test::ScopedProgramConfig config(root(), "{}");
   gui_test::RecordingUrlOpener opener;
   fake()->current_account_type = L"mirvel";
-  MirvelAccountPage page(ProgramPageContext());
+  MirvelAccountPage page(page_context());
   page.resize(760, 520);
   PartnerAccountContentView* form = page.partner_form();
   EXPECT_FALSE(Link::OpenUrl(form->manage_link()->GetURL()));
@@ -105,10 +106,11 @@ TEST_F(PartnerAccountPageTest, WithoutTheSettingTheLinksOpenNothing) {
 }
 
 TEST_F(PartnerAccountPageTest, MirvelPageHasNoAvatarChange) {
-  gui_test::ScopedProgramConfig config("{\"manage_mirvel_url\": \"https://mirvel.example/me\"}");
+  gui_test::ScopedProgramConfig config(root(),
+                                       "{\"manage_mirvel_url\": \"https://mirvel.example/me\"}");
   fake()->current_login_id = L"mv";
   fake()->current_account_type = L"mirvel";
-  MirvelAccountPage page(ProgramPageContext());
+  MirvelAccountPage page(page_context());
   page.resize(760, 520);
   page.show();
   ASSERT_EQ(1u, fake()->download_profile.size());

@@ -22,7 +22,7 @@
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_account/account_test_util.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -113,7 +113,7 @@ class PhoneAccountPageTest : public account_test::AccountTest {
   void SetUp() override {
     account_test::AccountTest::SetUp();
     fake()->current_login_id = L"13800000000";
-    page_ = std::make_unique<PhoneAccountPage>(ProgramPageContext());
+    page_ = std::make_unique<PhoneAccountPage>(page_context());
     page_->resize(760, 520);
     page_->show();
     fake()->get_space_info.Clear();

@@ -19,7 +19,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/scoped_program_config.h"
 #include "tests/gui_models/models_test.h"
@@ -76,21 +76,21 @@ class AlbumListPageTest : public gui_test::ModelsTest {
   void SetUp() override {
     gui_test::ModelsTest::SetUp();
     SetFileDialogRunnerForTesting(&dialogs_);
-    world_ = std::make_unique<nav_test::ProgramPageWorld>(&log_);
-    RegisterPageFactory(kPhotosPageId, &photos_);
-    PageNavigator::GetInstance()->AddObserver(&navigations_);
+    world_ = std::make_unique<nav_test::ProgramPageWorld>(root(), &log_);
+    root()->navigator()->RegisterFactory(kPhotosPageId, &photos_);
+    root()->navigator()->AddObserver(&navigations_);
     // The album lists here are the service's: a synchronisation completed
     // (until then an empty page says the albums are on their way).
     fake()->Raise(&Brindle::DataEventObserver::OnSyncCompleted);
   }
   void TearDown() override {
-    PageNavigator::GetInstance()->RemoveObserver(&navigations_);
+    root()->navigator()->RemoveObserver(&navigations_);
     page_.reset();
     parent_.reset();
     nav_test::RunDeferredDeletes();
     world_.reset();
     SetFileDialogRunnerForTesting(nullptr);
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->modules()->ShutdownModules();
     gui_test::ModelsTest::TearDown();
     nav_test::RunDeferredDeletes();
   }
@@ -100,7 +100,7 @@ class AlbumListPageTest : public gui_test::ModelsTest {
   Page* MakePage() {
     parent_ = std::make_unique<QWidget>();
     parent_->resize(800, 600);
-    Page* page = new Page(ProgramPageContext());
+    Page* page = new Page(page_context());
     page_.reset(page);
     page->setParent(parent_.get());
     page->resize(800, 600);

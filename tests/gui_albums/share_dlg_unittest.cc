@@ -11,7 +11,7 @@
 
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/bitmap_check_box.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "gtest/gtest.h"
 #include "tests/gui_models/models_test.h"
 #include "tests/gui_nav/nav_test_util.h"
@@ -71,7 +71,7 @@ class ShareDlgTest : public gui_test::ModelsTest {
   void SetUp() override {
     gui_test::ModelsTest::SetUp();
     LoadAlbums({Collection(5, "旅行", Protobuf::LINKED_OUT)});
-    dialog_ = new ShareDlg(ProgramPageContext());
+    dialog_ = new ShareDlg(page_context());
     owner_.reset(dialog_);
     dialog_->SetAlbum(Id(5));
   }

@@ -112,14 +112,14 @@ class TitleViewTest : public gui_test::QtLoopTest {
   void SetUp() override {
     gui_test::QtLoopTest::SetUp();
     host_ = std::make_unique<nav_test::FakeHost>(&log_);
-    PageNavigator::GetInstance()->SetHost(host_.get());
-    RegisterPageFactory(kMyAlbumsPageId, &my_albums_);
-    RegisterPageFactory(kShareAlbumsPageId, &shared_albums_);
-    PageNavigator::GetInstance()->AddObserver(&observer_);
+    root()->navigator()->SetHost(host_.get());
+    root()->navigator()->RegisterFactory(kMyAlbumsPageId, &my_albums_);
+    root()->navigator()->RegisterFactory(kShareAlbumsPageId, &shared_albums_);
+    root()->navigator()->AddObserver(&observer_);
   }
   void TearDown() override {
-    PageNavigator::GetInstance()->RemoveObserver(&observer_);
-    PageNavigator::GetInstance()->SetHost(nullptr);
+    root()->navigator()->RemoveObserver(&observer_);
+    root()->navigator()->SetHost(nullptr);
     host_.reset();
     // Pages replaced by a navigation go with deleteLater and write into the
     // log: they go while it lives, not in a later test's loop.
@@ -136,7 +136,7 @@ class TitleViewTest : public gui_test::QtLoopTest {
 };
 
 TEST_F(TitleViewTest, AlbumTitleTooltipAndLink) {
-  AlbumListTitleView title(PageNavigator::GetInstance(), theme_, ALBUM_TITLE_FRIEND);
+  AlbumListTitleView title(root()->navigator(), theme_, ALBUM_TITLE_FRIEND);
   title.resize(120, 24);
   title.SetText(QStringLiteral("Friends"));
   title.SetOwnerText(QString(30, QChar('n')));
@@ -157,7 +157,7 @@ TEST_F(TitleViewTest, AlbumTitleTooltipAndLink) {
 }
 
 TEST_F(TitleViewTest, PhotoTitleLinksByMode) {
-  PhotoListTitleView title(PageNavigator::GetInstance(), theme_);
+  PhotoListTitleView title(root()->navigator(), theme_);
   title.resize(400, 24);
   title.set_owner_name(L"小明");
   struct Case {

@@ -40,7 +40,7 @@ class TransfersTest : public gui_test::ModelsTest {
   void SetUp() override {
     gui_test::ModelsTest::SetUp();
     SetFileDialogRunnerForTesting(&dialogs_);
-    config_ = std::make_unique<gui_test::ScopedProgramConfig>(nullptr);
+    config_ = std::make_unique<gui_test::ScopedProgramConfig>(root(), nullptr);
     LoadAlbums({Collection(5, "旅行"), Collection(6, "家")});
     fake()->ClearLog();
   }
@@ -51,7 +51,7 @@ class TransfersTest : public gui_test::ModelsTest {
   }
   // The dialogs as a page of the program runs them.
   TransferDialogs Dialogs() {
-    const PageContext context = ProgramPageContext();
+    const PageContext context = page_context();
     return TransferDialogs(context.hub(), context.data());
   }
 

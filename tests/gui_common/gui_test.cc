@@ -8,7 +8,6 @@
 #include "base/once_closure.h"
 #include "base/path_service.h"
 #include "base/waitable_event.h"
-#include "brindle/data/gui_data_manager.h"
 
 namespace gui_test {
 
@@ -20,8 +19,15 @@ void QtLoopTest::SetUp() {
 
 void QtLoopTest::TearDown() {
   ui_thread_.reset();
+  // Work posted to thread 0 may have held the root's controller: the root
+  // goes after it, and before the exit-time registry its data layer uses.
+  root_.reset();
   exit_manager_.reset();
-  GuiDataManager::SetModuleFactoryForTesting(nullptr);
+}
+
+ProgramRoot* QtLoopTest::root() {
+  if (!root_) root_ = std::make_unique<ProgramRoot>(root_options_);
+  return root_.get();
 }
 
 void QtLoopTest::RunPending() { loop()->RunAllPending(); }
@@ -46,14 +52,13 @@ void QtLoopTest::Flush(BrindleThread::ID thread) {
 
 void FakeDataLayerTest::SetUp() {
   QtLoopTest::SetUp();
-  installed_ = std::make_unique<ScopedDataLayer>(&fake_);
+  root_options().data_layer = &fake_;
   ASSERT_TRUE(file_util::CreateNewTempDirectory("gui_app_data", &app_data_dir_));
   ASSERT_TRUE(PathService::Override(base::DIR_LOCAL_APP_DATA, app_data_dir_));
 }
 
 void FakeDataLayerTest::TearDown() {
   QtLoopTest::TearDown();
-  installed_.reset();
   PathService::RemoveOverride(base::DIR_LOCAL_APP_DATA);
   if (!app_data_dir_.empty()) file_util::Delete(app_data_dir_, true);
 }

@@ -1,11 +1,14 @@
 // Fixtures of the GUI tests.
 //
-// QtLoopTest: fresh singletons (a nested exit-time registry, so the GUI data
-// manager and its modules are made anew in each test) and thread 0 on Qt's
-// event loop (QtUiThread), registered as BrindleThread::UI.
-// FakeDataLayerTest: the same with a FakeDataLayer installed as the data
-// layer and the local application-data folder pointed at an empty temporary
-// folder (so nothing reads or writes the user's own). Link brindle_gui_test_support and run inside
+// QtLoopTest: a nested exit-time registry (the data layer's singletons are
+// made anew in each test), thread 0 on Qt's event loop (QtUiThread),
+// registered as BrindleThread::UI, and the test's program root (root()):
+// made on first use with what the test set in root_options() by then (by
+// default the root's own real data layer, the program's modules and no
+// controller), ended after thread 0 and before the exit-time registry.
+// FakeDataLayerTest: the same with the root over a FakeDataLayer and the
+// local application-data folder pointed at an empty temporary folder (so
+// nothing reads or writes the user's own). Link brindle_gui_test_support and run inside
 // the QApplication of tests/gui_theme/gui_test_main.cc (offscreen platform).
 
 #ifndef TESTS_GUI_COMMON_GUI_TEST_H_
@@ -19,6 +22,7 @@
 
 #include "base/at_exit.h"
 #include "brindle/data/data_layer.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/qt_message_pump.h"
 #include "core/brindle_thread.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -43,9 +47,20 @@ class QtLoopTest : public ::testing::Test {
   // Ends thread 0 before the test does (tasks not run are deleted).
   void EndUiThread() { ui_thread_.reset(); }
 
+  // The test's program root, made on the first call from root_options().
+  ProgramRoot* root();
+  // What the root is made with; set before the first root().
+  ProgramRoot::Options& root_options() { return root_options_; }
+  // The root's page context.
+  PageContext page_context() { return root()->page_context(); }
+  // Ends the root now (thread 0 should be gone, or idle, by then).
+  void EndRoot() { root_.reset(); }
+
  private:
   std::unique_ptr<base::AtExitManager> exit_manager_;
   std::unique_ptr<QtUiThread> ui_thread_;
+  ProgramRoot::Options root_options_;
+  std::unique_ptr<ProgramRoot> root_;
 };
 
 class FakeDataLayerTest : public QtLoopTest {
@@ -58,7 +73,6 @@ class FakeDataLayerTest : public QtLoopTest {
 
  private:
   FakeDataLayer fake_;
-  std::unique_ptr<ScopedDataLayer> installed_;
   FilePath app_data_dir_;
 };
 

@@ -28,7 +28,6 @@ LiveDataLayerTest::~LiveDataLayerTest() {}
 
 void LiveDataLayerTest::SetUp() {
   QtLoopTest::SetUp();
-  real_layer_ = std::make_unique<ScopedRealDataLayer>();
   ASSERT_TRUE(file_util::CreateNewTempDirectory("gui_live_test", &temp_dir_));
   exe_dir_ = temp_dir_.Append("exe");
   app_data_dir_ = temp_dir_.Append("应用 data");
@@ -46,8 +45,8 @@ void LiveDataLayerTest::SetUp() {
 }
 
 void LiveDataLayerTest::TearDown() {
-  DataProxy* proxy = GuiDataManager::GetInstance()->GetDataProxy();
-  if (proxy->data_layer_started()) GuiDataManager::GetInstance()->ShutdownModules();
+  DataProxy* proxy = root()->modules()->GetDataProxy();
+  if (proxy->data_layer_started()) root()->modules()->ShutdownModules();
   RunPending();
   service_.Stop();
   library_service_.reset();
@@ -58,8 +57,8 @@ void LiveDataLayerTest::TearDown() {
   Brindle::PasswordKeyring::SetForTesting(nullptr);
   PathService::RemoveOverride(base::DIR_LOCAL_APP_DATA);
   PathService::RemoveOverride(base::DIR_EXE);
-  // The layer goes before the exit manager its services belong to.
-  real_layer_.reset();
+  // The root (with its layer) goes before the exit manager its services
+  // belong to.
   QtLoopTest::TearDown();
   file_util::Delete(temp_dir_, true);
 }
@@ -125,7 +124,7 @@ Brindle::AccountManager::LoginStatus LiveDataLayerTest::LogIn(const std::wstring
                                                               const std::wstring& password) {
   using Status = Brindle::AccountManager::LoginStatus;
   data_layer_test::Recorder<Status, scoped_refptr<Protobuf::Account> >::Log log;
-  DataLayer::Current()->Login(
+  root()->data_layer()->Login(
       L"1.0.0", login, account_type, password, false,
       data_layer_test::RecordInto<Status, scoped_refptr<Protobuf::Account> >(&log));
   EXPECT_TRUE(RunUntil([&log]() { return !log.runs.empty(); }));

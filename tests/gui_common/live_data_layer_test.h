@@ -1,6 +1,6 @@
 // The GUI fixture over the program's own data layer against the loopback
-// fake service: thread 0 on Qt (as in QtLoopTest), the real data layer
-// installed, the fake service with its account, sync, library and upload
+// fake service: thread 0 on Qt and the test's root (as in QtLoopTest) over
+// its own real data layer, the fake service with its account, sync, library and upload
 // handlers, a temporary folder standing in for the executable's folder
 // (with "data/ProviderConfig.json" naming the fake) and for the local
 // application-data folder, and an in-memory password keyring. The data layer
@@ -24,7 +24,6 @@
 #include "tests/fake_service/sync_handlers.h"
 #include "tests/fake_service/upload_handlers.h"
 #include "tests/gui_common/gui_test.h"
-#include "tests/gui_common/scoped_real_data_layer.h"
 
 namespace gui_test {
 
@@ -69,7 +68,6 @@ class LiveDataLayerTest : public QtLoopTest {
 
  private:
   Brindle::InMemoryPasswordKeyring keyring_;
-  std::unique_ptr<ScopedRealDataLayer> real_layer_;
   FilePath temp_dir_;
   FilePath exe_dir_;
   FilePath app_data_dir_;

@@ -9,18 +9,21 @@
 #include "base/file_util.h"
 #include "base/path_service.h"
 #include "base/ref_counted.h"
-#include "brindle/data/gui_data_manager.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/gui/frame/shell_commands.h"
+#include "brindle/shell/program_root.h"
+#include "brindle/shell/service_settings.h"
 #include "brindle/shell/workflow_controller.h"
 
 namespace gui_test {
 
 // For its lifetime: the executable's folder is a new temporary folder whose
 // "data/config.json" holds `json` (no file for null), and a workflow
-// controller reads it. Make it where no other controller lives.
+// controller over `root`'s parts reads it (through a settings file of its
+// own, read afresh) and is the shell's commands of `root`'s pages. Make it
+// where no other controller of that root lives.
 class ScopedProgramConfig {
  public:
-  explicit ScopedProgramConfig(const char* json) {
+  ScopedProgramConfig(ProgramRoot* root, const char* json) {
     EXPECT_TRUE(file_util::CreateNewTempDirectory("gui_program_config", &exe_dir_));
     EXPECT_TRUE(PathService::Override(base::DIR_EXE, exe_dir_));
     if (json) {
@@ -30,7 +33,9 @@ class ScopedProgramConfig {
       EXPECT_EQ(static_cast<int>(text.size()),
                 file_util::WriteFile(file, text.data(), static_cast<int>(text.size())));
     }
-    controller_ = new WorkflowController(ProgramControllerParts());
+    ControllerParts parts = root->controller_parts();
+    parts.settings = &settings_;
+    controller_ = new WorkflowController(parts);
   }
   ~ScopedProgramConfig() {
     controller_ = nullptr;
@@ -41,10 +46,12 @@ class ScopedProgramConfig {
   ScopedProgramConfig& operator=(const ScopedProgramConfig&) = delete;
 
   WorkflowController* controller() const { return controller_.get(); }
+  ShellCommands* commands() const { return controller_.get(); }
   const FilePath& exe_dir() const { return exe_dir_; }
 
  private:
   FilePath exe_dir_;
+  ServiceSettings settings_;
   scoped_refptr<WorkflowController> controller_;
 };
 

@@ -7,13 +7,13 @@
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/dialogs/constrained_view.h"
+#include "brindle/gui/frame/shell_commands.h"
 #include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/frame/window_placement.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/workflow_controller.h"
-#include "tests/gui_common/test_theme.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ const int kDefaultHeight = 640;
 
 }  // namespace
 
-StandInMainWindow::StandInMainWindow(bool relogin) {
+StandInMainWindow::StandInMainWindow(const PageContext& context, bool relogin) : context_(context) {
   setWindowTitle(QStringLiteral("Brindle"));
   resize(kDefaultWidth, kDefaultHeight);
 
@@ -37,11 +37,12 @@ StandInMainWindow::StandInMainWindow(bool relogin) {
   account_label_->hide();
   client_layout->addWidget(account_label_);
 
-  client_registration_ = std::make_unique<ScopedViewRegistration>(VIEW_ID_CLIENT_VIEW, client_);
-  new ConstrainedDialogStack(client_, ProgramTestTheme());
+  client_registration_ =
+      std::make_unique<ScopedViewRegistration>(context_.views(), VIEW_ID_CLIENT_VIEW, client_);
+  new ConstrainedDialogStack(client_, *context_.theme());
 
-  login_pane_ =
-      ViewMakers::GetInstance()->MakeLoginPane(client_, relogin, [this] { OnLoginDone(); });
+  if (ViewMakers* makers = context_.makers())
+    login_pane_ = makers->MakeLoginPane(client_, relogin, [this] { OnLoginDone(); });
   if (login_pane_) client_layout->addWidget(login_pane_);
 }
 
@@ -65,10 +66,10 @@ void StandInMainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  WorkflowController* controller = WorkflowController::GetInstance();
-  if (controller && controller->RequestClose(false, false)) {
+  ShellCommands* commands = context_.commands();
+  if (commands && commands->RequestClose(false, false)) {
     event->accept();
-    controller->QuitUiLoop();
+    commands->QuitUiLoop();
     return;
   }
   event->ignore();
@@ -82,14 +83,18 @@ void StandInMainWindow::OnLoginDone() {
   }
   int64 user_id = 0;
   std::wstring login_id, account_type;
-  DataLayer::Current()->GetCurrentAccount(&user_id, &login_id, &account_type);
+  context_.data().layer()->GetCurrentAccount(&user_id, &login_id, &account_type);
   account_label_->setText(QString::fromStdWString(login_id));
   account_label_->show();
   signed_in_ = true;
 }
 
-StandInLoginPane::StandInLoginPane(QWidget* client, LoginDoneHandler on_login_done)
-    : QWidget(client), on_login_done_(std::move(on_login_done)), weak_factory_(this) {
+StandInLoginPane::StandInLoginPane(QWidget* client, DataLayer* layer,
+                                   LoginDoneHandler on_login_done)
+    : QWidget(client),
+      layer_(layer),
+      on_login_done_(std::move(on_login_done)),
+      weak_factory_(this) {
   QVBoxLayout* layout = new QVBoxLayout(this);
   layout->addStretch();
   login_ = new QLineEdit(this);
@@ -117,11 +122,10 @@ void StandInLoginPane::Submit() {
   submit_->setEnabled(false);
   status_->clear();
   std::wstring account_type;
-  GetAccountTypeKey(ACCOUNT_KIND_EMAIL, &account_type);
-  DataLayer::Current()->Login(
-      WorkflowController::GetVersion(), login_->text().toStdWString(), account_type,
-      password_->text().toStdWString(), false,
-      base::BindWeak(weak_factory_.GetWeakPtr(), &StandInLoginPane::OnLoginResult));
+  GetAccountTypeKey(ACCOUNT_KIND_EMAIL, std::wstring(), &account_type);
+  layer_->Login(WorkflowController::GetVersion(), login_->text().toStdWString(), account_type,
+                password_->text().toStdWString(), false,
+                base::BindWeak(weak_factory_.GetWeakPtr(), &StandInLoginPane::OnLoginResult));
 }
 
 void StandInLoginPane::OnLoginResult(Brindle::AccountManager::LoginStatus status,

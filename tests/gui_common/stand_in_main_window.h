@@ -14,6 +14,7 @@
 #include "base/weak_ptr.h"
 #include "brindle/gui/frame/main_panes.h"
 #include "brindle/gui/frame/main_ui_interfaces.h"
+#include "brindle/gui/frame/page_context.h"
 #include "core/AccountManager.h"
 #include "core/proto/message_ref.h"
 
@@ -22,12 +23,13 @@ class ScopedViewRegistration;
 // A plain main window for the controller's tests, which register no real
 // window (the registry of makers holds no real one): a client view (with its
 // in-window dialog stack) that shows the login pane and, once logged in, the
-// signed-in account. Closing it asks the controller, as the real window does.
+// signed-in account. Closing it asks the shell's commands (the controller),
+// as the real window does. Made from the test root's |context|.
 class StandInMainWindow : public QWidget, public MainWindowInterface {
   Q_OBJECT
 
  public:
-  explicit StandInMainWindow(bool relogin);
+  StandInMainWindow(const PageContext& context, bool relogin);
   ~StandInMainWindow() override;
 
   bool signed_in() const { return signed_in_; }
@@ -46,6 +48,7 @@ class StandInMainWindow : public QWidget, public MainWindowInterface {
  private:
   void OnLoginDone();
 
+  const PageContext context_;
   QWidget* client_ = nullptr;
   std::unique_ptr<ScopedViewRegistration> client_registration_;
   QPointer<QWidget> login_pane_;
@@ -57,13 +60,12 @@ class StandInMainWindow : public QWidget, public MainWindowInterface {
 };
 
 // A plain login pane for the controller's tests: login id, password and a
-// button; logs in through the data layer with the service's own account
-// type.
+// button; logs in through |layer| with the service's own account type.
 class StandInLoginPane : public QWidget {
   Q_OBJECT
 
  public:
-  StandInLoginPane(QWidget* client, LoginDoneHandler on_login_done);
+  StandInLoginPane(QWidget* client, DataLayer* layer, LoginDoneHandler on_login_done);
   ~StandInLoginPane() override;
 
   QLineEdit* login_field() const { return login_; }
@@ -76,6 +78,7 @@ class StandInLoginPane : public QWidget {
   void OnLoginResult(Brindle::AccountManager::LoginStatus status,
                      scoped_refptr<Protobuf::Account> account);
 
+  DataLayer* const layer_;
   LoginDoneHandler on_login_done_;
   QLineEdit* login_ = nullptr;
   QLineEdit* password_ = nullptr;

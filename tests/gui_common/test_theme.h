@@ -3,10 +3,13 @@
 
 #include "brindle/gui/themes/brindle_theme_provider.h"
 
-// The theme provider the tests hand to what they build: the program's, the
-// one the shell's composition root hands the pages, so that a view a test
-// makes and a page the program makes draw the same images (and a test
-// marker set on it reaches both). The one place a test looks it up.
-inline BrindleThemeProvider& ProgramTestTheme() { return *BrindleThemeProvider::GetInstance(); }
+// The theme provider a test hands to what it builds without a program root
+// (kit controls, painters, lone views): one per test program, made on first
+// use and never destroyed (its pixmaps must not outlive the application).
+// Views made from a test root's page context take the root's theme instead.
+inline BrindleThemeProvider& TestTheme() {
+  static BrindleThemeProvider* const theme = new BrindleThemeProvider;
+  return *theme;
+}
 
 #endif  // TESTS_GUI_COMMON_TEST_THEME_H_

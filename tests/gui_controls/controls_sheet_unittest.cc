@@ -24,7 +24,7 @@
 namespace {
 
 TEST(ControlsSheet, RendersEachControl) {
-  BrindleThemeProvider* theme = &ProgramTestTheme();
+  BrindleThemeProvider* theme = &TestTheme();
   QWidget page;
   page.resize(640, 420);
   page.setAutoFillBackground(true);
@@ -97,11 +97,11 @@ TEST(ControlsSheet, RendersEachControl) {
   link2->SetNormalColor(0xffe39545);
   place(link2, 100, 200);
   // Text fields.
-  ImageTextfield* field = new ImageTextfield(ProgramTestTheme(), *theme->GetBitmapNamed(6053),
+  ImageTextfield* field = new ImageTextfield(TestTheme(), *theme->GetBitmapNamed(6053),
                                              ImageTextfield::STYLE_DEFAULT, &page);
   field->SetText(QStringLiteral("someone@example.com"));
   place(field, 10, 230, QSize(240, 32));
-  ImageTextfield* note = new ImageTextfield(ProgramTestTheme(), *theme->GetBitmapNamed(6041),
+  ImageTextfield* note = new ImageTextfield(TestTheme(), *theme->GetBitmapNamed(6041),
                                             ImageTextfield::STYLE_MULTILINE, &page);
   note->SetPlaceholderText(QStringLiteral("给照片添加备注内容, 限100字"));
   place(note, 270, 230, QSize(300, 70));
@@ -116,7 +116,7 @@ TEST(ControlsSheet, RendersEachControl) {
   padded->AddItem(new Link(*theme, QStringLiteral("将你添加为联系人")));
   place(padded, 270, 320, QSize(300, 38));
   // Throbber.
-  LoadingThrobber* throbber = new LoadingThrobber(ProgramTestTheme(), 50, true, &page);
+  LoadingThrobber* throbber = new LoadingThrobber(TestTheme(), 50, true, &page);
   throbber->SetFrames(*theme->GetBitmapNamed(6225));
   place(throbber, 600, 10);
 

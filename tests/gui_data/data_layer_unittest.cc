@@ -4,6 +4,7 @@
 #include "brindle/data/data_layer.h"
 #include "base/file_util.h"
 #include "brindle/data/real_data_layer.h"
+#include "brindle/shell/program_root.h"
 #include "core/DataManagerContext.h"
 #include "core/EventNotification.h"
 #include "core/ManagerRegistry.h"
@@ -14,23 +15,19 @@ namespace {
 
 class DataLayerChoiceTest : public QtLoopTest {};
 
-TEST_F(DataLayerChoiceTest, AnInstalledLayerComesBeforeTheProgramsOwn) {
-  FakeDataLayer program;
-  FakeDataLayer installed;
+TEST_F(DataLayerChoiceTest, TheRootTalksToTheLayerItIsHandedElseItsOwn) {
+  FakeDataLayer handed;
   {
-    ScopedProgramDataLayer program_scope(&program);
-    EXPECT_EQ(&program, DataLayer::Current());
-    {
-      ScopedDataLayer installed_scope(&installed);
-      EXPECT_EQ(&installed, DataLayer::Current());
-      // Setting the program's layer again keeps the installed one first.
-      FakeDataLayer later;
-      ScopedProgramDataLayer later_scope(&later);
-      EXPECT_EQ(&installed, DataLayer::Current());
-    }
-    EXPECT_EQ(&program, DataLayer::Current()) << "each scope gives back what was before";
+    ProgramRoot::Options options;
+    options.data_layer = &handed;
+    ProgramRoot root(options);
+    EXPECT_EQ(&handed, root.data_layer());
+    EXPECT_EQ(&handed, root.page_context().data().layer()) << "the pages reach the same layer";
   }
-  EXPECT_EQ(nullptr, DataLayer::SetProgramLayer(nullptr)) << "nothing left behind";
+  ProgramRoot own;
+  ASSERT_NE(nullptr, own.data_layer());
+  EXPECT_NE(static_cast<DataLayer*>(&handed), own.data_layer());
+  EXPECT_EQ(own.data_layer(), own.page_context().data().layer());
 }
 
 class CountingObserver : public Brindle::DataEventObserver {
@@ -51,20 +48,19 @@ TEST_F(DataLayerChoiceTest, TheRealLayerWorksThroughTheServicesItIsGiven) {
   Brindle::ManagerRegistry registry;
   {
     RealDataLayer layer(DataServices{&registry, &context});
-    ScopedDataLayer installed(&layer);
 
-    EXPECT_EQ("own.example/root/", DataLayer::Current()->GetServerPath());
+    EXPECT_EQ("own.example/root/", layer.GetServerPath());
     EXPECT_NE(DataManagerContext::GetInstance()->server_path(), layer.GetServerPath());
 
     // Observers join the given registry's event hub, not the process's.
     CountingObserver observer;
-    DataLayer::Current()->AddObserver(&observer);
+    layer.AddObserver(&observer);
     Brindle::ManagerRegistry::GetInstance()->GetEventNotification()->NotifyAlbumDeleted(
         UniqueID(7, 0));
     EXPECT_EQ(0, observer.deleted);
     registry.GetEventNotification()->NotifyAlbumDeleted(UniqueID(7, 0));
     EXPECT_EQ(1, observer.deleted);
-    DataLayer::Current()->RemoveObserver(&observer);
+    layer.RemoveObserver(&observer);
     registry.GetEventNotification()->NotifyAlbumDeleted(UniqueID(7, 0));
     EXPECT_EQ(1, observer.deleted);
   }

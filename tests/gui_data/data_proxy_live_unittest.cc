@@ -9,7 +9,7 @@
 #include "base/file_util.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/gui_data_manager.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "tests/common/hub_recorder.h"
 #include "tests/gui_common/live_data_layer_test.h"
@@ -34,6 +34,7 @@ class DataProxyLiveTest : public LiveDataLayerTest {
  protected:
   void SetUp() override {
     LiveDataLayerTest::SetUp();
+    root_options().modules = &modules_;
     AddUser("alice@x.cn", "pass一二", kAlice, "爱丽丝");
     AddAlbum(kAlice, 1, "旅行", {11, 12, 13});
     fake::FakeProfile profile;
@@ -49,15 +50,16 @@ class DataProxyLiveTest : public LiveDataLayerTest {
     space.event_used = 24;
     account_service_->SetSpace(kAlice, space);
     ASSERT_NO_FATAL_FAILURE(StartService());
-    controller_ = new WorkflowController(ProgramControllerParts());
+    controller_ = new WorkflowController(root()->controller_parts());
   }
   void TearDown() override {
-    if (observing_) DataLayer::Current()->RemoveObserver(data_events());
-    LiveDataLayerTest::TearDown();
+    if (observing_) root()->data_layer()->RemoveObserver(data_events());
+    // The controller goes before the root whose parts it works through.
     controller_ = nullptr;
+    LiveDataLayerTest::TearDown();
   }
 
-  GuiDataManager* manager() { return GuiDataManager::GetInstance(); }
+  GuiDataManager* manager() { return root()->modules(); }
   DataProxy* proxy() { return manager()->GetDataProxy(); }
   ModuleLog& modules() { return modules_.log(); }
   RecordingThumbCache* thumbnails() {
@@ -68,12 +70,12 @@ class DataProxyLiveTest : public LiveDataLayerTest {
   void StartAndLogIn() {
     manager()->InitModules();
     ASSERT_TRUE(proxy()->data_layer_started());
-    DataLayer::Current()->AddObserver(data_events());
+    root()->data_layer()->AddObserver(data_events());
     observing_ = true;
     ASSERT_EQ(Brindle::AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass一二"));
   }
   void Stop() {
-    DataLayer::Current()->RemoveObserver(data_events());
+    root()->data_layer()->RemoveObserver(data_events());
     observing_ = false;
     manager()->ShutdownModules();
   }
@@ -144,7 +146,7 @@ TEST_F(DataProxyLiveTest, ADayThroughTheProxy) {
               file_util::WriteFile(file, jpeg.data(), static_cast<int>(jpeg.size())));
     files.push_back(file.ToWStringHack());
   }
-  DataLayer::Current()->PauseUploads();
+  root()->data_layer()->PauseUploads();
   proxy()->AppendPhotos(album, files);
   auto state = [&]() {
     std::string text = "imported " + std::to_string(Imported()) + ", uploaded " +
@@ -157,7 +159,7 @@ TEST_F(DataProxyLiveTest, ADayThroughTheProxy) {
   ASSERT_TRUE(RunUntil([&]() {
     return Imported() == 3 && !counts.counts.empty() && counts.counts.back() == 3;
   })) << state();
-  DataLayer::Current()->ContinueUploads();
+  root()->data_layer()->ContinueUploads();
   ASSERT_TRUE(RunUntil([&]() {
     return Uploaded() == 3 && !counts.counts.empty() && counts.counts.back() == 0;
   })) << state();

@@ -10,7 +10,7 @@
 #include "base/logging.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/thumb_cache.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/PhotoExporter.h"
 #include "core/PhotoImporter.h"
@@ -50,10 +50,8 @@ class DataProxyTest : public FakeDataLayerTest {
  protected:
   void SetUp() override {
     FakeDataLayerTest::SetUp();
-    // A manager left by an earlier test holds the program's own modules,
-    // which record nothing.
-    ASSERT_EQ(nullptr, GuiDataManager::GetIfExists()) << "a GUI data manager outlived its test";
     modules_ = std::make_unique<RecordingModules>();
+    root_options().modules = modules_.get();
     manager()->InitModules();
     proxy()->observers().AddObserver(&counts_);
     Clear();
@@ -65,7 +63,7 @@ class DataProxyTest : public FakeDataLayerTest {
     modules_.reset();
   }
 
-  GuiDataManager* manager() { return GuiDataManager::GetInstance(); }
+  GuiDataManager* manager() { return root()->modules(); }
   DataProxy* proxy() { return manager()->GetDataProxy(); }
   ModuleLog& modules() { return modules_->log(); }
   // What reached the modules since the last Clear, without Init/Shutdown.
@@ -557,7 +555,7 @@ TEST_F(DataProxyTest, EventsReachTheirModules) {
        [&](FakeDataLayer* f) { f->Raise(&DataEventObserver::OnSharedAlbumShareToList, share_to); },
        {"albums.OnSharedAlbumShareToList(5, 2)"}},
   };
-  scoped_refptr<WorkflowController> controller(new WorkflowController(ProgramControllerParts()));
+  scoped_refptr<WorkflowController> controller(new WorkflowController(root()->controller_parts()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Clear();

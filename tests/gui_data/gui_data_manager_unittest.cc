@@ -1,13 +1,9 @@
 // The GUI data manager: its modules' creation, Init, Shutdown and release
-// orders, a log-out and log-in in one process, its lazy creation from two
-// threads, and the configuration modules over the settings stores.
+// orders, a log-out and log-in in one process, the data layer it hands its
+// modules, and the configuration modules over the settings stores.
 
 #include "brindle/data/gui_data_manager.h"
 
-#include <latch>
-#include <thread>
-
-#include "base/at_exit.h"
 #include "brindle/data/configuration_model.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_data/module_recorder.h"
@@ -35,11 +31,13 @@ const std::vector<std::string> kShutdownOrder = Calls(
 
 class GuiDataManagerTest : public FakeDataLayerTest {
  protected:
+  GuiDataManagerTest() { root_options().modules = &modules_; }
+
   RecordingModules modules_;
 };
 
 TEST_F(GuiDataManagerTest, ModulesAreMadeStartedStoppedAndReleasedInTheirOrders) {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
+  GuiDataManager* manager = root()->modules();
   EXPECT_EQ(Calls("create", {"proxy", "results", "notification", "thumbnails", "daily", "tasks",
                              "albums", "photos", "profile", "contacts", "space", "push",
                              "system_config", "user_config"}),
@@ -71,31 +69,35 @@ TEST_F(GuiDataManagerTest, ModulesAreMadeStartedStoppedAndReleasedInTheirOrders)
     modules_.log().Clear();
   }
 
-  // The exit-time registry destroys the manager: the reverse of the members'
-  // order.
-  base::AtExitManager::ProcessCallbacksNow();
+  // The root's end destroys the manager: the reverse of the members' order.
+  EndRoot();
   EXPECT_EQ(Calls("Destroyed",
                   {"user_config", "system_config", "push", "space", "contacts", "profile", "tasks",
                    "daily", "results", "proxy", "thumbnails", "photos", "albums", "notification"}),
             modules_.log().entries());
 }
 
-TEST_F(GuiDataManagerTest, FirstCallersOnTwoThreadsGetOneManager) {
-  std::latch start(2);
-  GuiDataManager* got[2] = {nullptr, nullptr};
-  std::thread other([&]() {
-    start.arrive_and_wait();
-    got[1] = GuiDataManager::GetInstance();
-  });
-  start.arrive_and_wait();
-  got[0] = GuiDataManager::GetInstance();
-  other.join();
-  EXPECT_EQ(got[0], got[1]);
-  EXPECT_EQ(1, modules_.managers_made.load());
+// Each manager's modules work through the layer it was handed, and through
+// no other.
+TEST_F(GuiDataManagerTest, ModulesWorkThroughTheLayerTheManagerWasHanded) {
+  FakeDataLayer other_layer;
+  GuiDataManager other(&other_layer);
+  EXPECT_EQ(&other_layer, other.data_layer());
+  EXPECT_EQ(fake(), root()->modules()->data_layer());
+  EXPECT_EQ(1, modules_.managers_made.load()) << "the root's own manager only";
+  fake()->ClearLog();
+  ASSERT_TRUE(other.InitModules());
+  EXPECT_TRUE(fake()->log().empty());
+  EXPECT_EQ(1u, other_layer.LogOf("Start(").size());
+  EXPECT_EQ(1u, other_layer.LogOf("AddObserver(operation results)").size());
+  EXPECT_EQ(2u, other_layer.LogOf("CreateConfiguration(").size());
+  other.ShutdownModules();
+  EXPECT_EQ(1u, other_layer.LogOf("Stop").size());
+  EXPECT_TRUE(fake()->log().empty());
 }
 
 TEST_F(GuiDataManagerTest, ConfigurationWithoutAStoreReadsNothingAndWritesNothing) {
-  ConfigurationModel* settings = GuiDataManager::GetInstance()->GetConfigurationModel();
+  ConfigurationModel* settings = root()->modules()->GetConfigurationModel();
   fake()->system_settings()->SetValue("window_x", 5);
   int value = 7;
   std::wstring text = L"unchanged";
@@ -110,7 +112,7 @@ TEST_F(GuiDataManagerTest, ConfigurationWithoutAStoreReadsNothingAndWritesNothin
 }
 
 TEST_F(GuiDataManagerTest, ConfigurationModelsUseTheirStores) {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
+  GuiDataManager* manager = root()->modules();
   manager->InitModules();
   ConfigurationModel* settings = manager->GetConfigurationModel();
   EXPECT_FALSE(settings->user());

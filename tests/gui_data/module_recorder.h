@@ -211,13 +211,10 @@ class RecordingPushMessages : public Logged<PushMessageModel> {
 };
 
 // Makes the recording modules (the data proxy is the program's own, logged)
-// for the managers made while it lives. The log outlives it as long as a
-// module holds it.
+// for the managers it is handed to (a test root's, through its options'
+// module factory). The log outlives it as long as a module holds it.
 class RecordingModules : public GuiDataManager::ModuleFactory {
  public:
-  RecordingModules() { GuiDataManager::SetModuleFactoryForTesting(this); }
-  ~RecordingModules() override { GuiDataManager::SetModuleFactoryForTesting(nullptr); }
-
   ModuleLog& log() { return *log_; }
 
   NotificationModel* CreateNotificationModel() override {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "base/at_exit.h"
 #include "base/file_util.h"
@@ -15,9 +16,10 @@
 #include "brindle/data/data_folder.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/json_dictionary_file.h"
-#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/json_config_file.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
+#include "tests/gui_common/fake_data_layer.h"
 
 namespace {
 
@@ -49,9 +51,21 @@ class SettingsFilesTest : public ::testing::Test {
     return text;
   }
 
-  // The singletons a test makes (the GUI data manager, the controller's)
-  // end with the test, not with the program.
+  // The root of the controller a test makes, over a fake data layer.
+  ProgramRoot* root() {
+    if (!root_) {
+      ProgramRoot::Options options;
+      options.data_layer = &fake_;
+      root_ = std::make_unique<ProgramRoot>(options);
+    }
+    return root_.get();
+  }
+
+  // What a test makes of the data layer's side ends with the test, not with
+  // the program.
   base::AtExitManager exit_manager_;
+  gui_test::FakeDataLayer fake_;
+  std::unique_ptr<ProgramRoot> root_;
   FilePath temp_dir_;
   FilePath app_data_;
   FilePath exe_dir_;
@@ -199,8 +213,7 @@ TEST_F(SettingsFilesTest, DataFolder) {
 TEST_F(SettingsFilesTest, ControllerReadsTheAddressesOnceAndKnowsItsVersion) {
   Write(exe_dir_.Append("data").Append("config.json"),
         "{\"register_url\": \"https://example.cn/register\", \"verify_mobile_url\": 7}");
-  scoped_refptr<WorkflowController> controller(new WorkflowController(ProgramControllerParts()));
-  EXPECT_EQ(controller.get(), WorkflowController::GetInstance());
+  scoped_refptr<WorkflowController> controller(new WorkflowController(root()->controller_parts()));
   EXPECT_EQ(L"0.7.9.0", WorkflowController::GetVersion());
   std::wstring url;
   EXPECT_TRUE(controller->GetConfigString("register_url", &url));
@@ -211,12 +224,10 @@ TEST_F(SettingsFilesTest, ControllerReadsTheAddressesOnceAndKnowsItsVersion) {
   EXPECT_TRUE(controller->LoadConfig());
   EXPECT_TRUE(controller->GetConfigString("register_url", &url));
   EXPECT_EQ(L"https://example.cn/register", url);
-  controller = nullptr;
-  EXPECT_EQ(nullptr, WorkflowController::GetInstance());
 }
 
 TEST_F(SettingsFilesTest, ControllerWithoutAnAddressesFileAnswersNothing) {
-  scoped_refptr<WorkflowController> controller(new WorkflowController(ProgramControllerParts()));
+  scoped_refptr<WorkflowController> controller(new WorkflowController(root()->controller_parts()));
   std::wstring url = L"untouched";
   EXPECT_FALSE(controller->LoadConfig());
   EXPECT_FALSE(controller->GetConfigString("register_url", &url));

@@ -39,6 +39,7 @@
 #include "brindle/gui/tasks/task_list_data.h"
 #include "brindle/gui/tasks/task_page.h"
 #include "brindle/gui/tasks/task_view_item.h"
+#include "brindle/shell/program_root.h"
 #include "core/unique_id.h"
 #include "tests/gui_e2e/photo_screen.h"
 #include "tests/gui_e2e/program_test.h"
@@ -182,7 +183,7 @@ TEST_F(FaultsTest, BrowseThroughFaults) {
     // filled, or when the program asked for thumbnails and has no request
     // left under way (a failed thumbnail is asked for again on the next
     // visit).
-    const ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache();
+    const ThumbCache* cache = root()->modules()->GetThumbCache();
     auto idle = [cache] {
       return cache->photo_queue().in_flight_count() == 0 &&
              cache->photo_queue().foreground().empty() && cache->photo_queue().background().empty();
@@ -195,7 +196,7 @@ TEST_F(FaultsTest, BrowseThroughFaults) {
       });
       if (ScreenFilled(trip, count)) break;
       asked = service_.RequestsFor("thumbnails").size();
-      PageNavigator::GetInstance()->NavigateTo(kHomePageId);
+      root()->navigator()->NavigateTo(kHomePageId);
       ASSERT_TRUE(OpenAlbum(trip, count)) << "Trip did not open again";
     }
     EXPECT_TRUE(faults_.Spent("thumbnails"));
@@ -385,7 +386,7 @@ TEST_F(FaultsTest, UploadRefusedForWantOfSpace) {
     ASSERT_TRUE(page) << "no photo page for Trip";
     file_dialogs_.set_answer({QString::fromStdString(photo.value())});
     Click(page->add_photo_button());
-    ASSERT_TRUE(WaitFor([] { return DataLayer::Current()->HasTransferTasks(); }))
+    ASSERT_TRUE(WaitFor([] { return root()->data_layer()->HasTransferTasks(); }))
         << "no upload started";
 
     Click(WaitForVisible(QStringLiteral("left.%1").arg(QString::fromUtf8(kTaskPageId))));

@@ -37,6 +37,7 @@
 #include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/program_root.h"
 #include "core/unique_id.h"
 #include "tests/gui_common/recording_url_opener.h"
 #include "tests/gui_e2e/program_test.h"
@@ -328,7 +329,7 @@ TEST_F(DayImportTest, PushedShareOfANewAlbumReachesTheMessageBar) {
     ASSERT_TRUE(friends);
     // The first synchronisation is done: 小林's shared album is listed.
     ASSERT_TRUE(WaitFor([&] { return friends->FindFriendRow(fake::DemoWorld::kFriendUser); }));
-    AlbumsModel* albums = GuiDataManager::GetInstance()->GetAlbumsModel();
+    AlbumsModel* albums = root()->modules()->GetAlbumsModel();
 
     // One poll waits at the service: the program does not poll again while
     // it is out.
@@ -339,7 +340,7 @@ TEST_F(DayImportTest, PushedShareOfANewAlbumReachesTheMessageBar) {
     EXPECT_FALSE(albums->FindAlbum(album)) << "known before the sync";
     MessageView* bar = nullptr;
     ASSERT_TRUE(WaitFor([&] {
-      bar = static_cast<MessageView*>(ViewRegistry::GetView(VIEW_ID_MESSAGE_BAR));
+      bar = static_cast<MessageView*>(root()->views()->GetView(VIEW_ID_MESSAGE_BAR));
       return bar && bar->isVisible() && bar->has_message();
     })) << "the share notice did not reach the message bar";
     // The share answered the held poll, and the next one is held again.
@@ -389,7 +390,7 @@ TEST_F(DayImportTest, SecondUserSeesHisOwnAlbums) {
   auto day = [&] {
     ASSERT_TRUE(LogInThroughView(QString::fromUtf8(fake::DemoWorld::kFriendLogin),
                                  QString::fromUtf8(fake::DemoWorld::kFriendPassword), false));
-    EXPECT_EQ(fake::DemoWorld::kFriendUser, DataLayer::Current()->CurrentUserId());
+    EXPECT_EQ(fake::DemoWorld::kFriendUser, root()->data_layer()->CurrentUserId());
     QLabel* name = qobject_cast<QLabel*>(WaitForVisible("topbar.name"));
     ASSERT_TRUE(name);
     EXPECT_TRUE(WaitFor([&] { return name->text() == QStringLiteral("小林"); }))

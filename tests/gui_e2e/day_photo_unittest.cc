@@ -39,6 +39,7 @@
 #include "brindle/gui/photo_view/photo_overlay_view.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/program_root.h"
 #include "core/photo_orientation_convert.h"
 #include "core/unique_id.h"
 #include "tests/gui_e2e/photo_screen.h"
@@ -203,7 +204,7 @@ TEST_F(PhotoDayTest, TripListsTheFakesPhotos) {
     EXPECT_EQ(held, listed);
     // Every photo listed under the fake's name, and the tiles in view show
     // the names and pictures.
-    PhotosModel* photos = GuiDataManager::GetInstance()->GetPhotosModel();
+    PhotosModel* photos = root()->modules()->GetPhotosModel();
     for (const UniqueID& photo : page->photo_ids()) {
       const std::string name = FakeRecord(photo).name();
       EXPECT_TRUE(WaitFor([&] {
@@ -469,13 +470,13 @@ TEST_F(PhotoDayTest, ShareTripWithAContact) {
     EXPECT_TRUE(WaitFor([&] { return friends->FindAlbumRow(UniqueID::FromBytes(trip)); }))
         << "小林 does not see the shared album";
     const AlbumRecord* record =
-        GuiDataManager::GetInstance()->GetAlbumsModel()->FindAlbum(UniqueID::FromBytes(trip));
+        root()->modules()->GetAlbumsModel()->FindAlbum(UniqueID::FromBytes(trip));
     ASSERT_TRUE(record);
     EXPECT_EQ(L"演示用户", record->sharedFrom);
     std::list<UniqueID> photos;
     EXPECT_TRUE(WaitFor([&] {
-      return GuiDataManager::GetInstance()->GetAlbumsModel()->GetAlbumPhotoIds(
-                 UniqueID::FromBytes(trip), &photos) &&
+      return root()->modules()->GetAlbumsModel()->GetAlbumPhotoIds(UniqueID::FromBytes(trip),
+                                                                   &photos) &&
              photos.size() == static_cast<size_t>(fake::DemoWorld::kTripPhotos);
     })) << "the shared album holds "
         << photos.size() << " photos";

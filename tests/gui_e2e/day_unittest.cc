@@ -43,6 +43,7 @@
 #include "brindle/gui/timed_tip_view.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/program_root.h"
 #include "core/unique_id.h"
 #include "tests/gui_e2e/program_test.h"
 
@@ -53,7 +54,7 @@ const QString kDemoLogin = QString::fromUtf8(fake::DemoWorld::kDemoLogin);
 const QString kDemoPassword = QString::fromUtf8(fake::DemoWorld::kDemoPassword);
 
 BrindleClientView* ClientView() {
-  return static_cast<BrindleClientView*>(ViewRegistry::GetView(VIEW_ID_CLIENT_VIEW));
+  return static_cast<BrindleClientView*>(root()->views()->GetView(VIEW_ID_CLIENT_VIEW));
 }
 
 bool LoggedIn() {
@@ -164,11 +165,11 @@ TEST_F(DayTest, WrongPasswordThenLogInRemembered) {
     })) << "no message for a wrong password";
     EXPECT_EQ(QStringLiteral("用户名或密码错误"), LoginTip());
     EXPECT_FALSE(LoggedIn());
-    EXPECT_LE(DataLayer::Current()->CurrentUserId(), 0);
+    EXPECT_LE(root()->data_layer()->CurrentUserId(), 0);
     Screenshot(MainWindowWidget(), "03-login-wrong-password.png");
 
     ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, true));
-    EXPECT_EQ(fake::DemoWorld::kDemoUser, DataLayer::Current()->CurrentUserId());
+    EXPECT_EQ(fake::DemoWorld::kDemoUser, root()->data_layer()->CurrentUserId());
     std::string kept;
     EXPECT_EQ(1u, keyring_.size());
     EXPECT_TRUE(WaitFor([&] { return keyring_.Lookup(fake::DemoWorld::kDemoLogin, "w4k", &kept); }))
@@ -349,7 +350,7 @@ TEST_F(DayTest, AccountPageAvatarSpaceAndPassword) {
     // The next log-in takes the new password.
     ASSERT_TRUE(LogOutThroughTopBar());
     ASSERT_TRUE(LogInThroughView(kDemoLogin, QStringLiteral("n3wPass5678"), false));
-    EXPECT_EQ(user, DataLayer::Current()->CurrentUserId());
+    EXPECT_EQ(user, root()->data_layer()->CurrentUserId());
   };
   EXPECT_EQ(0, RunProgram(day));
 }
@@ -386,7 +387,7 @@ TEST_F(DayTest, LogOutDuringUploadThenSecondUser) {
         << "no hover bar";
     file_dialogs_.set_answer({QString::fromStdString(photo.value())});
     Click(page->hover_add_photo_button());
-    ASSERT_TRUE(WaitFor([] { return DataLayer::Current()->HasTransferTasks(); }))
+    ASSERT_TRUE(WaitFor([] { return root()->data_layer()->HasTransferTasks(); }))
         << "no upload started";
 
     Click(FindVisible("topbar.logout"));
@@ -403,19 +404,19 @@ TEST_F(DayTest, LogOutDuringUploadThenSecondUser) {
 
     // The second user: none of the first user's albums or transfers.
     ASSERT_TRUE(LogInThroughView("friend@brindle.test", "friend1234", false));
-    EXPECT_EQ(fake::DemoWorld::kFriendUser, DataLayer::Current()->CurrentUserId());
+    EXPECT_EQ(fake::DemoWorld::kFriendUser, root()->data_layer()->CurrentUserId());
     const UniqueID friends_own = OwnAlbumNamed(fake::DemoWorld::kFriendUser, "小林的照片");
     LeftViewAlbumItem* mine = dynamic_cast<LeftViewAlbumItem*>(
         WaitForVisible(QStringLiteral("left.albums.%1").arg(ALBUM_LIST_MINE)));
     ASSERT_TRUE(mine);
     EXPECT_TRUE(WaitFor([&] { return mine->FindAlbumRow(friends_own) != nullptr; }))
         << "the second user's own album is not listed";
-    AlbumsModel* albums = GuiDataManager::GetInstance()->GetAlbumsModel();
+    AlbumsModel* albums = root()->modules()->GetAlbumsModel();
     for (const auto& album : OwnAlbums(fake::DemoWorld::kDemoUser)) {
       EXPECT_FALSE(mine->FindAlbumRow(album.first)) << album.second;
       EXPECT_FALSE(albums->FindAlbum(album.first)) << album.second;
     }
-    EXPECT_FALSE(DataLayer::Current()->HasTransferTasks());
+    EXPECT_FALSE(root()->data_layer()->HasTransferTasks());
     Screenshot(MainWindowWidget(), "09-second-user.png");
     ASSERT_TRUE(LogOutThroughTopBar());
 

@@ -66,6 +66,7 @@
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/UploadData.h"
 #include "core/unique_id.h"
@@ -149,10 +150,10 @@ class LookTourTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    if (Scale() > 1) ProgramTestTheme().SetOneXMarkerForTesting(kOneXMarker);
+    if (Scale() > 1) TestTheme().SetOneXMarkerForTesting(kOneXMarker);
   }
   void TearDown() override {
-    ProgramTestTheme().SetOneXMarkerForTesting(0);
+    TestTheme().SetOneXMarkerForTesting(0);
     ProgramTest::TearDown();
   }
 
@@ -195,7 +196,7 @@ class LookTourTest : public ProgramTest {
   // pictures (or none is to be had): the tiles' pictures are judged at 2x.
   void WaitForSharpTiles(const char* screen) {
     if (Scale() == 1) return;
-    const SharpTiles& sharp = GuiDataManager::GetInstance()->GetThumbCache()->sharp_tiles();
+    const SharpTiles& sharp = root()->modules()->GetThumbCache()->sharp_tiles();
     EXPECT_TRUE(WaitFor([&] { return sharp.tile_count() > 0 && sharp.Settled(); }))
         << screen << ": " << sharp.tile_count() << " tiles on screen, " << sharp.under_way_count()
         << " pictures under way";
@@ -380,8 +381,8 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     })) << "no rename editor";
     Look("album-rename");
     albums->CancelRename();
-    MainUIHub::GetInstance()->ShowDialog(new RenameAlbumView(
-        GuiDataManager::GetInstance()->GetAlbumsModel(), &ProgramTestTheme(), trip));
+    root()->hub()->ShowDialog(
+        new RenameAlbumView(root()->modules()->GetAlbumsModel(), &TestTheme(), trip));
     // The dialog has no meta-object of its own: found by its C++ type.
     RenameAlbumView* rename = nullptr;
     ASSERT_TRUE(WaitFor([&] {
@@ -418,9 +419,9 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     // dialog shows them with the program's settings.
     SetFileDialogRunnerForTesting(&dialogs);
     dialogs.set_name(QStringLiteral("export-folder"));
-    WorkflowController::GetInstance()->ExportAlbum(trip);
+    root()->controller()->ExportAlbum(trip);
     dialogs.set_name(QStringLiteral("import-files"));
-    WorkflowController::GetInstance()->ImportPhotos(trip);
+    root()->controller()->ImportPhotos(trip);
     SetFileDialogRunnerForTesting(&file_dialogs_);
     EXPECT_EQ(2, dialogs.runs());
 
@@ -460,7 +461,7 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     QTest::mouseDClick(tile, Qt::LeftButton, Qt::NoModifier, tile->rect().center());
     PhotoOverlayView* overlay = nullptr;
     ASSERT_TRUE(WaitFor([&] {
-      overlay = qobject_cast<PhotoOverlayView*>(ViewRegistry::GetView(VIEW_ID_PHOTO_OVERLAY));
+      overlay = qobject_cast<PhotoOverlayView*>(root()->views()->GetView(VIEW_ID_PHOTO_OVERLAY));
       return overlay && overlay->shown() && overlay->isVisible();
     })) << "no photo detail";
     Click(WaitForVisible("photo.exif.open"));
@@ -506,7 +507,7 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     QLabel* pushed = nullptr;
     ASSERT_TRUE(WaitFor([&] {
       // The bar has no meta-object of its own: found by its view id.
-      bar = dynamic_cast<MessageView*>(ViewRegistry::GetView(VIEW_ID_MESSAGE_BAR));
+      bar = dynamic_cast<MessageView*>(root()->views()->GetView(VIEW_ID_MESSAGE_BAR));
       if (!bar || !bar->isVisible()) return false;
       const QList<QLabel*> labels = bar->text_view()->findChildren<QLabel*>();
       pushed = labels.isEmpty() ? nullptr : labels.first();
@@ -536,7 +537,7 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     for (const char* name : {"IMG_0001.JPG", "海边日落.jpeg", "sunset.jpg"})
       light << import_folder + QLatin1Char('/') + QString::fromUtf8(name);
     file_dialogs_.set_answer(light);
-    WorkflowController::GetInstance()->ImportPhotos(trip);
+    root()->controller()->ImportPhotos(trip);
     TaskListData* uploads = tasks->model();
     ASSERT_TRUE(WaitFor([&] {
       if (!uploads->built() || uploads->upload_count() != 3u) return false;
@@ -583,7 +584,7 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     for (const char* name : {"/home/demo/照片/说明文档-一个很长的文件名-第二版-最终.docx",
                              "/home/demo/照片/clip.mov", "/home/demo/照片/notes.txt"})
       refused->data.push_back(RefusedFile{FilePath(name), error_code::UNSUPPORTED_TYPE});
-    WorkflowController::GetInstance()->OnImportReport(5, 2, refused);
+    root()->controller()->OnImportReport(5, 2, refused);
     UnsupportedFilesView* notice = nullptr;
     ASSERT_TRUE(WaitFor([&] {
       notice = MainWindowWidget()->findChild<UnsupportedFilesView*>();
@@ -664,7 +665,7 @@ TEST_F(LookTourTest, FirstStartNewUserAndNotices) {
     Look("verify-email");
 
     // The notice after an update was installed.
-    WorkflowController::GetInstance()->OnInstallNewVersion(true);
+    root()->controller()->OnInstallNewVersion(true);
     AppModalDialog* notice = nullptr;
     ASSERT_TRUE(WaitFor([&] {
       for (QWidget* window : QApplication::topLevelWidgets()) {

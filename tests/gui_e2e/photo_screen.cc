@@ -17,6 +17,7 @@
 #include "brindle/gui/photo_view/photo_overlay_view.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/program_root.h"
 #include "tests/gui_e2e/program_test.h"
 
 namespace e2e {
@@ -44,7 +45,7 @@ std::vector<UniqueID> ScreenPhotos(const UniqueID& album, size_t count) {
 bool ScreenFilled(const UniqueID& album, size_t count) {
   const std::vector<UniqueID> photos = ScreenPhotos(album, count);
   if (photos.empty()) return false;
-  ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache();
+  ThumbCache* cache = root()->modules()->GetThumbCache();
   for (const UniqueID& photo : photos)
     if (cache->PeekPhotoThumbnail(photo).isNull()) return false;
   return true;
@@ -98,7 +99,7 @@ void DoubleClick(QWidget* widget) {
 }
 
 PhotoOverlayView* Overlay() {
-  return qobject_cast<PhotoOverlayView*>(ViewRegistry::GetView(VIEW_ID_PHOTO_OVERLAY));
+  return qobject_cast<PhotoOverlayView*>(root()->views()->GetView(VIEW_ID_PHOTO_OVERLAY));
 }
 
 }  // namespace e2e

@@ -23,6 +23,7 @@
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/app_main.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/AccountManager.h"
 #include "tests/common/ui_loop_test.h"
@@ -31,13 +32,16 @@ namespace e2e {
 
 namespace {
 
+// The running program's root (see root()).
+ProgramRoot* g_running_root = nullptr;
+
 bool WriteText(const FilePath& path, const std::string& text) {
   return file_util::WriteFile(path, text.data(), static_cast<int>(text.size())) ==
          static_cast<int>(text.size());
 }
 
 // Hands the test's callbacks to the program at its steps.
-class DriverHooks : public AppShellHooks {
+class DriverHooks : public RootKeepingHooks {
  public:
   DriverHooks(const std::function<void()>& day, const std::function<void()>& first_run)
       : day_(day), first_run_(first_run) {}
@@ -60,6 +64,15 @@ class DriverHooks : public AppShellHooks {
 };
 
 }  // namespace
+
+ProgramRoot* root() { return g_running_root; }
+
+RootKeepingHooks::~RootKeepingHooks() { g_running_root = nullptr; }
+
+void RootKeepingHooks::RegisterViews(ProgramRoot* root) {
+  g_running_root = root;
+  AppShellHooks::RegisterViews(root);
+}
 
 bool WaitFor(const std::function<bool()>& done, int limit_ms) {
   if (done()) return true;
@@ -141,7 +154,7 @@ bool WaitForLoginView() {
 }
 
 QWidget* MainWindowWidget() {
-  MainWindowInterface* window = MainUIHub::GetInstance()->main_window();
+  MainWindowInterface* window = root()->hub()->main_window();
   return window ? window->GetWidget() : nullptr;
 }
 
@@ -167,10 +180,10 @@ ProgramTest::~ProgramTest() {}
 
 void ProgramTest::SetUp() {
   // Each test starts the program as a new process would: nobody signed in,
-  // the once-per-process update check not scheduled yet. A program run by
-  // an earlier test of this process leaves both behind.
+  // the once-per-process update check not scheduled yet (each run makes a
+  // controller of its own). A program run by an earlier test of this
+  // process leaves the signed-in user behind.
   g_currentUserId.store(-1);
-  WorkflowController::ResetDelayedInitializeForTesting();
   ASSERT_TRUE(file_util::CreateNewTempDirectory("brindle_e2e", &temp_dir_));
   exe_dir_ = temp_dir_.Append("program");
   ASSERT_TRUE(file_util::CreateDirectory(exe_dir_.Append("data")));
@@ -253,8 +266,8 @@ bool ProgramTest::LogInThroughView(const QString& login, const QString& password
   Click(button);
   const bool in = WaitFor([] {
     BrindleClientView* client =
-        static_cast<BrindleClientView*>(ViewRegistry::GetView(VIEW_ID_CLIENT_VIEW));
-    return client && client->logged_in() && DataLayer::Current()->CurrentUserId() > 0;
+        static_cast<BrindleClientView*>(root()->views()->GetView(VIEW_ID_CLIENT_VIEW));
+    return client && client->logged_in() && root()->data_layer()->CurrentUserId() > 0;
   });
   EXPECT_TRUE(in) << "no main panes after logging in as " << login.toStdString();
   return in;
@@ -268,7 +281,7 @@ bool ProgramTest::LogOutThroughTopBar() {
   // A window made anew for the log-in, showing the login view.
   const bool out = WaitFor([] {
     BrindleClientView* client =
-        static_cast<BrindleClientView*>(ViewRegistry::GetView(VIEW_ID_CLIENT_VIEW));
+        static_cast<BrindleClientView*>(root()->views()->GetView(VIEW_ID_CLIENT_VIEW));
     return client && !client->logged_in() && FindVisible("login.own.id");
   });
   EXPECT_TRUE(out) << "the login view did not come back";

@@ -27,13 +27,28 @@
 
 #include "base/file_path.h"
 #include "brindle/gui/controls/file_dialog.h"
+#include "brindle/shell/app_main.h"
 #include "core/PasswordKeyring.h"
 #include "gtest/gtest.h"
 #include "tests/fake_service/account_handlers.h"
 #include "tests/fake_service/demo_world.h"
 #include "tests/fake_service/fake_service.h"
 
+class ProgramRoot;
+
 namespace e2e {
+
+// The root of the program now run with RootKeepingHooks (from its
+// start-up's view registration until the hooks go), else null.
+ProgramRoot* root();
+
+// Hooks that keep root() for the program they run; RunProgram's derive from
+// them. One program at a time.
+class RootKeepingHooks : public AppShellHooks {
+ public:
+  ~RootKeepingHooks() override;
+  void RegisterViews(ProgramRoot* root) override;
+};
 
 // Waits, running the program's loop, until |done| or |limit_ms| passes;
 // whether |done|.

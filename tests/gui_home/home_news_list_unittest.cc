@@ -114,7 +114,7 @@ TEST_F(HomeNewsListTest, SharesWithoutAValidAlbumAreSkipped) {
 }
 
 TEST_F(HomeNewsListTest, AddingAUserTakesEveryAddButtonOfThatUser) {
-  FakeContactPage contacts;
+  FakeContactPage contacts(root()->views());
   Answer(NotificationList({Share(Id(5), 7, L"bob"), AddedAsContact(8, L"carol"),
                            Share(Id(6), 7, L"bob"), AddedAsContact(7, L"bob")}));
   ASSERT_EQ(4u, list_->rows().size());
@@ -144,12 +144,12 @@ TEST_F(HomeNewsListTest, AddingAUserTakesEveryAddButtonOfThatUser) {
 }
 
 TEST_F(HomeNewsListTest, AUserWhoBecameAContactElsewhereLosesTheButtonOnRefresh) {
-  FakeContactPage contacts;
+  FakeContactPage contacts(root()->views());
   Answer(NotificationList({Share(Id(5), 7, L"bob"), AddedAsContact(8, L"carol"),
                            AddedAsContact(7, L"bob"), Message(L"hi")}));
   ASSERT_EQ(4u, list_->rows().size());
   contacts.contacts = {7};
-  GuiDataManager::GetInstance()->GetDailyUpdateModel()->NotifyObservers();
+  root()->modules()->GetDailyUpdateModel()->NotifyObservers();
   RunDeferredDeletes();
   EXPECT_FALSE(AddButtonOf(list_->rows()[0]));
   EXPECT_FALSE(AddButtonOf(list_->rows()[2]));
@@ -170,7 +170,7 @@ TEST_F(HomeNewsListTest, AUserWhoBecameAContactElsewhereLosesTheButtonOnRefresh)
 // contact with one, else the notification's own text; a name given later
 // reaches the rows at the next refresh.
 TEST_F(HomeNewsListTest, EveryRowNamesAUserTheSameWay) {
-  FakeContactPage contacts;
+  FakeContactPage contacts(root()->views());
   contacts.contacts = {7};
   contacts.names[7] = L"小林";
   Answer(NotificationList({Share(Id(5), 7, L"lin@x.cn"), AddedAsContact(7, L"lin@x.cn"),
@@ -190,7 +190,7 @@ TEST_F(HomeNewsListTest, EveryRowNamesAUserTheSameWay) {
   AddButtonOf(list_->rows()[2])->click();
   RunDeferredDeletes();
   contacts.names[8] = L"卡罗";
-  GuiDataManager::GetInstance()->GetDailyUpdateModel()->NotifyObservers();
+  root()->modules()->GetDailyUpdateModel()->NotifyObservers();
   RunDeferredDeletes();
   ASSERT_EQ(4u, list_->rows().size());
   EXPECT_EQ((std::vector<std::string>{"label:卡罗", "label:将你添加为联系人"}),
@@ -240,9 +240,9 @@ TEST_F(HomeNewsListTest, CommandsWithoutAValidAlbumDoNothing) {
 }
 
 TEST_F(HomeNewsListTest, AnswersAfterThePageIsGoneAreDropped) {
-  PageNavigator::GetInstance()->DestroyAllPages();
+  root()->navigator()->DestroyAllPages();
   Answer(NotificationList({Message(L"late")}));
-  GuiDataManager::GetInstance()->GetDailyUpdateModel()->NotifyObservers();
+  root()->modules()->GetDailyUpdateModel()->NotifyObservers();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "brindle/gui/home/home_page.h"
 #include "brindle/gui/home/home_space_panel.h"
 #include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/live_data_layer_test.h"
@@ -56,15 +57,16 @@ class HomePageLiveTest : public gui_test::LiveDataLayerTest {
         "\"ownerLoginId\":\"bob@x.cn\"}}]");
     account_service_->set_push_hold(std::chrono::milliseconds(100));
     ASSERT_NO_FATAL_FAILURE(StartService());
-    controller_ = new WorkflowController(ProgramControllerParts());
+    controller_ = new WorkflowController(root()->controller_parts());
   }
 
   void TearDown() override {
-    PageNavigator::GetInstance()->DestroyAllPages();
-    PageNavigator::GetInstance()->SetHost(nullptr);
+    root()->navigator()->DestroyAllPages();
+    root()->navigator()->SetHost(nullptr);
     host_.reset();
-    LiveDataLayerTest::TearDown();
+    // The controller goes before the root whose parts it works through.
     controller_ = nullptr;
+    LiveDataLayerTest::TearDown();
   }
 
   scoped_refptr<WorkflowController> controller_;
@@ -72,7 +74,7 @@ class HomePageLiveTest : public gui_test::LiveDataLayerTest {
 };
 
 TEST_F(HomePageLiveTest, ShowsTheServicesFiguresLogAndTasksAndOpensAnInvitation) {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
+  GuiDataManager* manager = root()->modules();
   manager->InitModules();
   ASSERT_EQ(Brindle::AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass"));
   manager->GetUserProfileModel()->DownloadProfile();
@@ -80,10 +82,10 @@ TEST_F(HomePageLiveTest, ShowsTheServicesFiguresLogAndTasksAndOpensAnInvitation)
 
   host_ = std::make_unique<HostWidget>();
   host_->show();
-  PageNavigator::GetInstance()->SetHost(host_.get());
-  RegisterAppPageFactories();
-  ASSERT_TRUE(PageNavigator::GetInstance()->NavigateTo(kHomePageId));
-  HomePage* page = dynamic_cast<HomePage*>(PageNavigator::GetInstance()->current_page());
+  root()->navigator()->SetHost(host_.get());
+  RegisterAppPageFactories(root()->makers(), page_context());
+  ASSERT_TRUE(root()->navigator()->NavigateTo(kHomePageId));
+  HomePage* page = dynamic_cast<HomePage*>(root()->navigator()->current_page());
   ASSERT_TRUE(page);
   HomeContentView* content = static_cast<HomeContentView*>(page->scroll_view()->GetContents());
 

@@ -94,7 +94,7 @@ TEST_F(HomePageTest, RegisteredAndBuiltWithItsParts) {
   EXPECT_EQ(QString::fromUtf8("（完成5个新手任务，获得1000MB免费空间）"),
             content->tasks_hint()->text());
   EXPECT_TRUE(content->news_title()->font().bold());
-  EXPECT_EQ(ProgramTestTheme().CreateUiFont(10, true), content->news_title()->font());
+  EXPECT_EQ(TestTheme().CreateUiFont(10, true), content->news_title()->font());
   EXPECT_EQ(QString::fromUtf8("总空间0GB，已使用0GB"),
             content->space_panel()->usage_label()->text());
   EXPECT_EQ(QString::fromUtf8("空间扩容"), content->space_panel()->expand_link()->text());
@@ -133,9 +133,9 @@ TEST_F(HomePageTest, EachTaskKeyHidesItsButtonOnly) {
   for (int key = 0; key < HOME_TASK_COUNT; ++key) {
     SCOPED_TRACE(key);
     // Fresh modules: a page built later applies the list the module holds.
-    PageNavigator::GetInstance()->DestroyAllPages();
-    GuiDataManager::GetInstance()->ShutdownModules();
-    GuiDataManager::GetInstance()->InitModules();
+    root()->navigator()->DestroyAllPages();
+    root()->modules()->ShutdownModules();
+    root()->modules()->InitModules();
     KnowTheUser();
     HomePage* again = ShowHome();
     ASSERT_TRUE(again);
@@ -168,7 +168,7 @@ TEST_F(HomePageTest, ShortcutsAndTasksLeadToTheirPages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
-    PageNavigator::GetInstance()->DestroyAllPages();
+    root()->navigator()->DestroyAllPages();
     HomePage* page = ShowHome();
     ASSERT_TRUE(page);
     pages_log_.clear();
@@ -214,7 +214,7 @@ TEST_F(HomePageTest, EveryBuildAsksOnceForTasksSpaceAndNews) {
   EXPECT_EQ(25, panel->progress_bar()->percent());
   EXPECT_EQ(1u, fake()->get_space_info.size()) << "an answer does not ask again";
 
-  PageNavigator::GetInstance()->NavigateTo(kMyAlbumsPageId);
+  root()->navigator()->NavigateTo(kMyAlbumsPageId);
   RunDeferredDeletes();
   ASSERT_TRUE(ShowHome()) << "built anew";
   EXPECT_EQ(2u, fake()->get_user_tasks.size());
@@ -283,7 +283,7 @@ TEST_F(HomePageTest, VerificationByAccountKind) {
     fake()->current_login_id = c.login;
     fake()->current_account_type = c.type;
     for (int task : {HOME_TASK_VERIFY_EMAIL, HOME_TASK_VERIFY_MOBILE}) {
-      PageNavigator::GetInstance()->DestroyAllPages();
+      root()->navigator()->DestroyAllPages();
       HomePage* page = ShowHome();
       ASSERT_TRUE(page);
       HomeContentView* content = ContentOf(page);
@@ -316,7 +316,7 @@ TEST_F(HomePageTest, MissingOrUnsafeConfigAddressesOpenNothing) {
     for (const wchar_t* type : {L"w4k", L"korvex.cn", L"mirvel"}) {
       fake()->current_login_id = L"someone@x.cn";
       fake()->current_account_type = type;
-      PageNavigator::GetInstance()->DestroyAllPages();
+      root()->navigator()->DestroyAllPages();
       HomePage* page = ShowHome();
       ASSERT_TRUE(page);
       HomeContentView* content = ContentOf(page);
@@ -342,7 +342,7 @@ TEST_F(HomePageTest, SpaceLinkAndInvitationAnswers) {
                                   "https://www.w4k.example/user/login.htm?src=pc"}),
             opener.texts());
 
-  PageNavigator::GetInstance()->DestroyAllPages();
+  root()->navigator()->DestroyAllPages();
   EXPECT_FALSE(fake()->AnswerInvite(Brindle::INVITE_FROM_HOME_TASKS, true, 0, "x"));
   EXPECT_FALSE(fake()->AnswerInvite(Brindle::INVITE_FROM_HOME_SPACE, true, 0, "x"));
 }

@@ -11,6 +11,7 @@
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/home/home_page.h"
 #include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "gtest/gtest.h"
 
 namespace home_test {
@@ -42,41 +43,41 @@ bool FakeContactPage::CanAddContact(int64 user_id) {
 void HomeTest::SetUp() {
   gui_test::FakeDataLayerTest::SetUp();
   UseConfig("{}");
-  GuiDataManager::GetInstance()->InitModules();
+  root()->modules()->InitModules();
   KnowTheUser();
   host_ = std::make_unique<PageHostWidget>();
   host_->show();
-  PageNavigator::GetInstance()->SetHost(host_.get());
-  RegisterAppPageFactories();
+  root()->navigator()->SetHost(host_.get());
+  RegisterAppPageFactories(root()->makers(), page_context());
   for (const char* id :
        {kMyAlbumsPageId, kShareAlbumsPageId, kContactPageId, kPhoneAccountPageId, kPhotosPageId}) {
     factories_.push_back(std::make_unique<RecordingPageFactory>(id, &pages_log_));
-    RegisterPageFactory(id, factories_.back().get());
+    root()->navigator()->RegisterFactory(id, factories_.back().get());
   }
   fake()->ClearLog();
 }
 
 void HomeTest::TearDown() {
-  PageNavigator::GetInstance()->DestroyAllPages();
+  root()->navigator()->DestroyAllPages();
   RunDeferredDeletes();
-  PageNavigator::GetInstance()->SetHost(nullptr);
+  root()->navigator()->SetHost(nullptr);
   host_.reset();
-  if (fake()->running()) GuiDataManager::GetInstance()->ShutdownModules();
+  if (fake()->running()) root()->modules()->ShutdownModules();
   config_.reset();
   gui_test::FakeDataLayerTest::TearDown();
 }
 
 void HomeTest::UseConfig(const char* json) {
   config_.reset();
-  config_ = std::make_unique<gui_test::ScopedProgramConfig>(json);
+  config_ = std::make_unique<gui_test::ScopedProgramConfig>(root(), json);
 }
 
 void HomeTest::KnowTheUser() {
-  GuiDataManager::GetInstance()->GetUserProfileModel()->SetAccount(L"w4k", L"alice@x.cn", 42);
+  root()->modules()->GetUserProfileModel()->SetAccount(L"w4k", L"alice@x.cn", 42);
 }
 
 void HomeTest::LoadAlbums(const std::vector<std::pair<int64, std::string> >& albums) {
-  GuiDataManager::GetInstance()->GetAlbumsModel()->GetAllAlbumIds(nullptr);
+  root()->modules()->GetAlbumsModel()->GetAllAlbumIds(nullptr);
   scoped_refptr<Protobuf::CollectionList> list(new Protobuf::CollectionList);
   for (const auto& album : albums) {
     Protobuf::Collection* collection = list->add_collection();
@@ -88,7 +89,7 @@ void HomeTest::LoadAlbums(const std::vector<std::pair<int64, std::string> >& alb
 }
 
 HomePage* HomeTest::ShowHome() {
-  if (!PageNavigator::GetInstance()->NavigateTo(kHomePageId)) return nullptr;
+  if (!root()->navigator()->NavigateTo(kHomePageId)) return nullptr;
   return dynamic_cast<HomePage*>(current_page());
 }
 

@@ -65,7 +65,8 @@ class RecordingPageFactory : public AppPageFactory {
 // every user added, names the users in `names`.
 class FakeContactPage : public QWidget, public ContactPageInterface {
  public:
-  FakeContactPage() : registration_(VIEW_ID_CONTACT_PAGE, this) {}
+  explicit FakeContactPage(ViewRegistry* views)
+      : registration_(views, VIEW_ID_CONTACT_PAGE, this) {}
   bool CanAddContact(int64 user_id) override;
   void AddContact(int64 user_id) override { added.push_back(user_id); }
   std::wstring GetContactName(int64 user_id) override {
@@ -99,7 +100,7 @@ class HomeTest : public gui_test::FakeDataLayerTest {
   // Asks for the album list and answers it with (id, name) pairs.
   void LoadAlbums(const std::vector<std::pair<int64, std::string> >& albums);
   // The page shown now.
-  AppPage* current_page() { return PageNavigator::GetInstance()->current_page(); }
+  AppPage* current_page() { return root()->navigator()->current_page(); }
   // Navigates to the home page; the page, null when none was made.
   HomePage* ShowHome();
   void RunDeferredDeletes();

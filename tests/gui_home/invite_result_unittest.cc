@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/recording_url_opener.h"
@@ -34,8 +34,8 @@ class InviteResultTest : public gui_test::FakeDataLayerTest {
 };
 
 TEST_F(InviteResultTest, AnswerOpensTheAddressOnlyOnTheServiceHosts) {
-  gui_test::ScopedProgramConfig config("{\"web_host\": \"www.w4k.example\"}");
-  InviteResultObserver observer(ProgramPageContext().data(), kHome);
+  gui_test::ScopedProgramConfig config(root(), "{\"web_host\": \"www.w4k.example\"}");
+  InviteResultObserver observer(page_context(), kHome);
   const struct {
     const char* name;
     bool success;
@@ -69,8 +69,8 @@ TEST_F(InviteResultTest, AnswerOpensTheAddressOnlyOnTheServiceHosts) {
 }
 
 TEST_F(InviteResultTest, WithoutWebHostOnlyTheServiceRootIsOpened) {
-  gui_test::ScopedProgramConfig config(nullptr);
-  InviteResultObserver observer(ProgramPageContext().data(), kHome);
+  gui_test::ScopedProgramConfig config(root(), nullptr);
+  InviteResultObserver observer(page_context(), kHome);
   EXPECT_EQ(Answer(true, 0, "https://api.w4k.example/i"),
             std::vector<QString>({QStringLiteral("https://api.w4k.example/i")}));
   EXPECT_TRUE(Answer(true, 0, "https://www.w4k.example/i").empty());
@@ -79,9 +79,9 @@ TEST_F(InviteResultTest, WithoutWebHostOnlyTheServiceRootIsOpened) {
 }
 
 TEST_F(InviteResultTest, ObserverRegistersAsksAndLeaves) {
-  gui_test::ScopedProgramConfig config("{\"web_host\": \"www.w4k.example\"}");
-  auto observer = std::make_unique<InviteResultObserver>(ProgramPageContext().data(),
-                                                         Brindle::INVITE_FROM_SHARE_DIALOG);
+  gui_test::ScopedProgramConfig config(root(), "{\"web_host\": \"www.w4k.example\"}");
+  auto observer =
+      std::make_unique<InviteResultObserver>(page_context(), Brindle::INVITE_FROM_SHARE_DIALOG);
   EXPECT_EQ(observer->GetInviteID(), Brindle::INVITE_FROM_SHARE_DIALOG);
   EXPECT_EQ(fake()->invite_observers(), std::vector<Brindle::InviteObserver*>({observer.get()}));
   observer->RequestInvitation();
@@ -97,9 +97,9 @@ TEST_F(InviteResultTest, ObserverRegistersAsksAndLeaves) {
 }
 
 TEST_F(InviteResultTest, TwoPlacesOfOneViewEachGetTheirAnswer) {
-  gui_test::ScopedProgramConfig config("{\"web_host\": \"www.w4k.example\"}");
-  InviteResultObserver tasks(ProgramPageContext().data(), Brindle::INVITE_FROM_HOME_TASKS);
-  InviteResultObserver space(ProgramPageContext().data(), Brindle::INVITE_FROM_HOME_SPACE);
+  gui_test::ScopedProgramConfig config(root(), "{\"web_host\": \"www.w4k.example\"}");
+  InviteResultObserver tasks(page_context(), Brindle::INVITE_FROM_HOME_TASKS);
+  InviteResultObserver space(page_context(), Brindle::INVITE_FROM_HOME_SPACE);
   ASSERT_TRUE(fake()->AnswerInvite(Brindle::INVITE_FROM_HOME_SPACE, true, 0,
                                    "https://www.w4k.example/space"));
   EXPECT_EQ(opener_.texts(),

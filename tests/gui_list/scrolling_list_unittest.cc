@@ -24,8 +24,8 @@ class FixedView : public QWidget {
 class ScrollingListTest : public testing::Test {
  protected:
   void SetUp() override {
-    scroll_view_.reset(new ExtensiveScrollView(new ExtensiveScrollBar(ProgramTestTheme(), true),
-                                               new ExtensiveScrollBar(ProgramTestTheme(), false),
+    scroll_view_.reset(new ExtensiveScrollView(new ExtensiveScrollBar(TestTheme(), true),
+                                               new ExtensiveScrollBar(TestTheme(), false),
                                                nullptr));
     list_ = new ScrollingListCtrl();
     list_->SetTopMargin(10);

@@ -6,8 +6,10 @@
 #include <QColor>
 #include <QImage>
 
+#include "brindle/gui/frame/deployment_settings.h"
 #include "core/ImageCopies.h"
 #include "gtest/gtest.h"
+#include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/scoped_program_config.h"
 #include "tests/image/test_images.h"
 
@@ -15,7 +17,10 @@ namespace {
 
 const int kUnset = 7;
 
-TEST(GetAccountKind, RulesInOrderCaseSensitive) {
+// The Korvex account domain as the deployment's settings file gives it.
+class AccountKindTest : public gui_test::FakeDataLayerTest {};
+
+TEST_F(AccountKindTest, RulesInOrderCaseSensitive) {
   const char* const kDefault = nullptr;  // no config file: "korvex.cn"
   const char* const kPartner = "{\"korvex_domain\": \"partner.example\"}";
   // A domain equal to another type shows the order of the tests.
@@ -51,20 +56,21 @@ TEST(GetAccountKind, RulesInOrderCaseSensitive) {
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
-    gui_test::ScopedProgramConfig config(c.config);
+    gui_test::ScopedProgramConfig config(root(), c.config);
     int kind = kUnset;
-    EXPECT_EQ(GetAccountKind(c.login_id, c.type, &kind), c.found) << "case " << i;
+    EXPECT_EQ(GetAccountKind(c.login_id, c.type, GetKorvexAccountDomain(config.commands()), &kind),
+              c.found)
+        << "case " << i;
     EXPECT_EQ(kind, c.kind) << "case " << i;
   }
 }
 
 TEST(GetAccountKind, NullOutIsNotWritten) {
-  gui_test::ScopedProgramConfig config(nullptr);
-  EXPECT_TRUE(GetAccountKind(L"a", L"w4k", nullptr));
+  EXPECT_TRUE(GetAccountKind(L"a", L"w4k", L"korvex.cn", nullptr));
 }
 
-TEST(GetAccountTypeKey, KeyByKind) {
-  gui_test::ScopedProgramConfig config("{\"korvex_domain\": \"partner.example\"}");
+TEST_F(AccountKindTest, KeyByKind) {
+  gui_test::ScopedProgramConfig config(root(), "{\"korvex_domain\": \"partner.example\"}");
   const struct {
     int kind;
     const wchar_t* key;
@@ -76,7 +82,7 @@ TEST(GetAccountTypeKey, KeyByKind) {
                {-1, L"before"}};
   for (const auto& c : cases) {
     std::wstring key = L"before";
-    GetAccountTypeKey(c.kind, &key);
+    GetAccountTypeKey(c.kind, GetKorvexAccountDomain(config.commands()), &key);
     EXPECT_EQ(key, c.key) << c.kind;
   }
 }

@@ -22,7 +22,7 @@
 #include "brindle/gui/dialogs/remark_view.h"
 #include "brindle/gui/dialogs/unsupported_files_view.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
@@ -39,18 +39,18 @@ class DialogsTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     FakeDataLayerTest::SetUp();
-    config_ =
-        std::make_unique<gui_test::ScopedProgramConfig>("{\"web_host\": \"www.w4k.example\"}");
-    GuiDataManager::GetInstance()->InitModules();
+    config_ = std::make_unique<gui_test::ScopedProgramConfig>(
+        root(), "{\"web_host\": \"www.w4k.example\"}");
+    root()->modules()->InitModules();
     client_ = std::make_unique<QWidget>();
     client_->resize(800, 600);
-    stack_ = new ConstrainedDialogStack(client_.get(), ProgramTestTheme());
+    stack_ = new ConstrainedDialogStack(client_.get(), TestTheme());
     client_->show();
   }
   void TearDown() override {
     client_.reset();
     RunPending();
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->modules()->ShutdownModules();
     config_.reset();
     FakeDataLayerTest::TearDown();
   }
@@ -68,7 +68,7 @@ class DialogsTest : public gui_test::FakeDataLayerTest {
     EXPECT_TRUE(
         dialog->grab().save(QStringLiteral(BRINDLE_LOGIN_ARTEFACT_DIR "/") + QLatin1String(name)));
   }
-  PhotosModel* photos() { return GuiDataManager::GetInstance()->GetPhotosModel(); }
+  PhotosModel* photos() { return root()->modules()->GetPhotosModel(); }
   // The notes sent, as "7 日落".
   std::vector<std::string> Sent() {
     std::vector<std::string> sent;
@@ -95,7 +95,8 @@ class DialogsTest : public gui_test::FakeDataLayerTest {
 };
 
 TEST_F(DialogsTest, AboutBoxClosesOnEnterAndOnItsButton) {
-  QPointer<AboutView> about = Show(new AboutView(*ProgramPageContext().theme()));
+  QPointer<AboutView> about =
+      Show(new AboutView(*page_context().theme(), page_context().commands()));
   EXPECT_EQ(QSize(310, 175), about->size());
   EXPECT_EQ(QStringLiteral("版本： ") + QString::fromStdWString(WorkflowController::GetVersion()),
             about->version_label()->text());
@@ -111,7 +112,7 @@ TEST_F(DialogsTest, AboutBoxClosesOnEnterAndOnItsButton) {
   QTest::keyClick(client_->window()->focusWidget(), Qt::Key_Return);
   EXPECT_TRUE(Closed());
 
-  about = Show(new AboutView(*ProgramPageContext().theme()));
+  about = Show(new AboutView(*page_context().theme(), page_context().commands()));
   QTest::mouseClick(about->close_button(), Qt::LeftButton);
   EXPECT_TRUE(Closed());
   RunPending();
@@ -120,16 +121,16 @@ TEST_F(DialogsTest, AboutBoxClosesOnEnterAndOnItsButton) {
 
 TEST_F(DialogsTest, AboutFeedbackWithoutHostOpensNothing) {
   config_.reset();
-  config_ = std::make_unique<gui_test::ScopedProgramConfig>(nullptr);
-  QPointer<AboutView> about = Show(new AboutView(*ProgramPageContext().theme()));
+  config_ = std::make_unique<gui_test::ScopedProgramConfig>(root(), nullptr);
+  QPointer<AboutView> about =
+      Show(new AboutView(*page_context().theme(), page_context().commands()));
   gui_test::RecordingUrlOpener opener;
   QTest::mouseClick(about->feedback_link(), Qt::LeftButton);
   EXPECT_TRUE(opener.texts().empty());
 }
 
 TEST_F(DialogsTest, NoticeListsTheRefusedFiles) {
-  QPointer<UnsupportedFilesView> notice =
-      Show(new UnsupportedFilesView(*ProgramPageContext().theme()));
+  QPointer<UnsupportedFilesView> notice = Show(new UnsupportedFilesView(*page_context().theme()));
   EXPECT_EQ(QStringLiteral("0"), notice->count_label()->text());
   EXPECT_EQ(0, notice->file_list()->line_count());
 
@@ -169,7 +170,7 @@ TEST_F(DialogsTest, RemarkDialogFlows) {
   Arrive(7, "海边");
 
   QPointer<RemarkDialog> dialog =
-      Show(new RemarkDialog(ProgramPageContext(), Id(7), QImage(8, 8, QImage::Format_RGB32)));
+      Show(new RemarkDialog(page_context(), Id(7), QImage(8, 8, QImage::Format_RGB32)));
   EXPECT_EQ(QSize(393, 225), dialog->size());
   EXPECT_EQ(QStringLiteral("海边"), dialog->text_field()->text());
   QPlainTextEdit* edit = dialog->text_field()->text_edit();
@@ -189,13 +190,13 @@ TEST_F(DialogsTest, RemarkDialogFlows) {
   EXPECT_TRUE(Sent().empty());
 
   // Unchanged and OK: nothing sent, closed.
-  dialog = Show(new RemarkDialog(ProgramPageContext(), Id(7), QImage()));
+  dialog = Show(new RemarkDialog(page_context(), Id(7), QImage()));
   QTest::mouseClick(dialog->ok_button(), Qt::LeftButton);
   EXPECT_TRUE(Closed());
   EXPECT_TRUE(Sent().empty());
 
   // Cleared and OK: the empty note goes.
-  dialog = Show(new RemarkDialog(ProgramPageContext(), Id(7), QImage()));
+  dialog = Show(new RemarkDialog(page_context(), Id(7), QImage()));
   dialog->text_field()->SetText(QString());
   QTest::mouseClick(dialog->ok_button(), Qt::LeftButton);
   EXPECT_EQ((std::vector<std::string>{"7 "}), Sent());
@@ -205,7 +206,7 @@ TEST_F(DialogsTest, RemarkLimitAndEnterOutsideTheField) {
   std::wstring note;
   photos()->GetPhotoComment(Id(8), &note);
   Arrive(8, nullptr);
-  QPointer<RemarkDialog> dialog = Show(new RemarkDialog(ProgramPageContext(), Id(8), QImage()));
+  QPointer<RemarkDialog> dialog = Show(new RemarkDialog(page_context(), Id(8), QImage()));
   // No note: an empty field, with the cursor in it.
   EXPECT_TRUE(dialog->text_field()->text().isEmpty());
   QPlainTextEdit* edit = dialog->text_field()->text_edit();
@@ -225,7 +226,7 @@ TEST_F(DialogsTest, RemarkLimitAndEnterOutsideTheField) {
 
 TEST_F(DialogsTest, LateRecordFillsTheFieldUnlessTheUserTyped) {
   // The model does not hold photo 9 yet: the dialog asks and starts empty.
-  QPointer<RemarkDialog> dialog = Show(new RemarkDialog(ProgramPageContext(), Id(9), QImage()));
+  QPointer<RemarkDialog> dialog = Show(new RemarkDialog(page_context(), Id(9), QImage()));
   EXPECT_TRUE(dialog->text_field()->text().isEmpty());
   Arrive(9, "旧笔记");
   EXPECT_EQ(QStringLiteral("旧笔记"), dialog->text_field()->text());
@@ -234,7 +235,7 @@ TEST_F(DialogsTest, LateRecordFillsTheFieldUnlessTheUserTyped) {
   EXPECT_TRUE(Sent().empty());
 
   // The user typed before the record came: the typing stays and is sent.
-  dialog = Show(new RemarkDialog(ProgramPageContext(), Id(10), QImage()));
+  dialog = Show(new RemarkDialog(page_context(), Id(10), QImage()));
   QPlainTextEdit* edit = dialog->text_field()->text_edit();
   edit->setFocus();
   QTest::keyClicks(edit, "new");

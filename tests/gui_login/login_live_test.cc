@@ -12,7 +12,7 @@
 #include "brindle/gui/login/login_rules.h"
 #include "brindle/gui/login/new_login_view.h"
 #include "brindle/gui/timed_tip_view.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/live_data_layer_test.h"
@@ -28,23 +28,24 @@ class LoginLiveTest : public LiveDataLayerTest {
     LiveDataLayerTest::SetUp();
     AddUser("13800138000", "secret-pw", kAnn, "Ann");
     ASSERT_NO_FATAL_FAILURE(StartService());
-    controller_ = new WorkflowController(ProgramControllerParts());
+    controller_ = new WorkflowController(root()->controller_parts());
   }
   void TearDown() override {
     view_.reset();
-    LiveDataLayerTest::TearDown();
+    // The controller goes before the root whose parts it works through.
     controller_ = nullptr;
+    LiveDataLayerTest::TearDown();
   }
 
-  GuiDataManager* manager() { return GuiDataManager::GetInstance(); }
+  GuiDataManager* manager() { return root()->modules(); }
   // A new view, as the window made at start (or after a log-out) makes it.
   void MakeView(bool relogin) {
-    view_ = std::make_unique<NewLoginView>(ProgramPageContext(), [this] { ++done_; });
+    view_ = std::make_unique<NewLoginView>(page_context(), [this] { ++done_; });
     view_->SetSuppressAutoLogin(relogin);
   }
   int LoginType() {
     int32 value = -1;
-    DataLayer::Current()->CreateConfiguration(false)->GetValue("login_type", &value);
+    root()->data_layer()->CreateConfiguration(false)->GetValue("login_type", &value);
     return value;
   }
   // What a log-out does to the data side: modules down and up again.

@@ -10,11 +10,12 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/bitmap_check_box.h"
 #include "brindle/gui/controls/image_textfield.h"
+#include "brindle/gui/frame/deployment_settings.h"
 #include "brindle/gui/login/login_form.h"
 #include "brindle/gui/login/login_rules.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/timed_tip_view.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/scoped_program_config.h"
@@ -28,7 +29,6 @@ const char kConfig[] = "{\"korvex_domain\": \"partner.example\"}";
 // --- Rules without widgets ---
 
 TEST(LoginRules, FieldChecksInOrder) {
-  gui_test::ScopedProgramConfig config(kConfig);
   const QString placeholder = RememberedPasswordPlaceholder();
   const struct {
     QString login_id;
@@ -106,7 +106,10 @@ TEST(LoginRules, PlaceholderIsStablePrintableAndOfFullLength) {
   EXPECT_EQ(placeholder, RememberedPasswordPlaceholder());
 }
 
-TEST(LoginRules, KindOfAccountType) {
+// The Korvex account domain as the deployment's settings file gives it.
+class LoginRulesTest : public gui_test::FakeDataLayerTest {};
+
+TEST_F(LoginRulesTest, KindOfAccountType) {
   const struct {
     const char* config;
     const wchar_t* type;
@@ -122,12 +125,13 @@ TEST(LoginRules, KindOfAccountType) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.config ? c.config : "none"));
-    gui_test::ScopedProgramConfig config(c.config);
-    EXPECT_EQ(c.kind, GetLoginKindOfAccountType(c.type));
+    gui_test::ScopedProgramConfig config(root(), c.config);
+    EXPECT_EQ(c.kind, GetLoginKindOfAccountType(c.type, GetKorvexAccountDomain(config.commands())));
   }
-  gui_test::ScopedProgramConfig config(kConfig);
-  EXPECT_EQ(L"w4k", GetLoginAccountType(LOGIN_KIND_OWN));
-  EXPECT_EQ(L"partner.example", GetLoginAccountType(LOGIN_KIND_PARTNER));
+  gui_test::ScopedProgramConfig config(root(), kConfig);
+  const std::wstring domain = GetKorvexAccountDomain(config.commands());
+  EXPECT_EQ(L"w4k", GetLoginAccountType(LOGIN_KIND_OWN, domain));
+  EXPECT_EQ(L"partner.example", GetLoginAccountType(LOGIN_KIND_PARTNER, domain));
 }
 
 // --- The view on the fake data layer ---
@@ -136,12 +140,12 @@ class NewLoginViewTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     FakeDataLayerTest::SetUp();
-    config_ = std::make_unique<gui_test::ScopedProgramConfig>(kConfig);
-    GuiDataManager::GetInstance()->InitModules();
+    config_ = std::make_unique<gui_test::ScopedProgramConfig>(root(), kConfig);
+    root()->modules()->InitModules();
   }
   void TearDown() override {
     view_.reset();
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->modules()->ShutdownModules();
     config_.reset();
     FakeDataLayerTest::TearDown();
   }
@@ -151,7 +155,7 @@ class NewLoginViewTest : public gui_test::FakeDataLayerTest {
   void MakeView(int auto_login, bool suppress, const std::wstring& login_id,
                 const std::string& type, const std::string& token) {
     if (auto_login >= 0) fake()->system_settings()->SetValue("login_type", auto_login);
-    view_ = std::make_unique<NewLoginView>(ProgramPageContext(), [this] { ++done_; });
+    view_ = std::make_unique<NewLoginView>(page_context(), [this] { ++done_; });
     view_->SetSuppressAutoLogin(suppress);
     view_->show();
     ASSERT_EQ(1u, fake()->get_last_account.size());
@@ -413,7 +417,7 @@ TEST_F(NewLoginViewTest, AnswersAfterTheViewIsGoneAreDropped) {
   EXPECT_EQ(0, done_);
 
   fake()->get_last_account.Clear();
-  view_ = std::make_unique<NewLoginView>(ProgramPageContext(), [this] { ++done_; });
+  view_ = std::make_unique<NewLoginView>(page_context(), [this] { ++done_; });
   view_.reset();
   fake()->get_last_account.AnswerLast(std::wstring(L"a"), std::string("w4k"), std::string("t"));
   EXPECT_EQ(0u, fake()->login_with_token.size());

@@ -1,6 +1,7 @@
 #include "brindle/gui/frame/deployment_settings.h"
 
 #include "gtest/gtest.h"
+#include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/scoped_program_config.h"
 #include "tests/gui_theme/qt_printers.h"
 
@@ -32,35 +33,39 @@ TEST(ServiceSettings, WebHostValues) {
   }
 }
 
-TEST(ServiceSettings, PagesOnTheWebHost) {
+// The settings read through the shell's commands of a root.
+class ServiceSettingsTest : public gui_test::FakeDataLayerTest {};
+
+TEST_F(ServiceSettingsTest, PagesOnTheWebHost) {
   {
-    gui_test::ScopedProgramConfig config("{\"web_host\": \"www.example.com\"}");
-    EXPECT_EQ(GetServiceWebPageUrl("/user/feedback.htm", "src=pc").toString(),
+    gui_test::ScopedProgramConfig config(root(), "{\"web_host\": \"www.example.com\"}");
+    EXPECT_EQ(GetServiceWebPageUrl(config.commands(), "/user/feedback.htm", "src=pc").toString(),
               QString("https://www.example.com/user/feedback.htm?src=pc"));
-    EXPECT_EQ(GetServiceWebPageUrl("/index.htm", QString()).toString(),
+    EXPECT_EQ(GetServiceWebPageUrl(config.commands(), "/index.htm", QString()).toString(),
               QString("https://www.example.com/index.htm"));
-    EXPECT_EQ(GetKorvexAccountDomain(), L"korvex.cn");
+    EXPECT_EQ(GetKorvexAccountDomain(config.commands()), L"korvex.cn");
   }
   {
-    gui_test::ScopedProgramConfig config("{\"web_host\": \"web.example/x\"}");
-    EXPECT_TRUE(GetServiceWebPageUrl("/user/login.htm", "src=pc").isEmpty());
+    gui_test::ScopedProgramConfig config(root(), "{\"web_host\": \"web.example/x\"}");
+    EXPECT_TRUE(GetServiceWebPageUrl(config.commands(), "/user/login.htm", "src=pc").isEmpty());
   }
   {
-    gui_test::ScopedProgramConfig config("{\"register_url\": \"https://r.example/\"}");
-    EXPECT_TRUE(GetServiceWebPageUrl("/user/login.htm", "src=pc").isEmpty());
+    gui_test::ScopedProgramConfig config(root(), "{\"register_url\": \"https://r.example/\"}");
+    EXPECT_TRUE(GetServiceWebPageUrl(config.commands(), "/user/login.htm", "src=pc").isEmpty());
   }
   {
-    gui_test::ScopedProgramConfig config(nullptr);
-    EXPECT_TRUE(GetServiceWebSite().isEmpty());
-    EXPECT_EQ(GetKorvexAccountDomain(), L"korvex.cn");
+    gui_test::ScopedProgramConfig config(root(), nullptr);
+    EXPECT_TRUE(GetServiceWebSite(config.commands()).isEmpty());
+    EXPECT_EQ(GetKorvexAccountDomain(config.commands()), L"korvex.cn");
   }
 }
 
-TEST(ServiceSettings, KorvexDomainIsReadAsWritten) {
-  gui_test::ScopedProgramConfig config("{\"korvex_domain\": \"Partner.Example\", \"web_host\": 5}");
-  EXPECT_EQ(GetKorvexAccountDomain(), L"Partner.Example");
+TEST_F(ServiceSettingsTest, KorvexDomainIsReadAsWritten) {
+  gui_test::ScopedProgramConfig config(root(),
+                                       "{\"korvex_domain\": \"Partner.Example\", \"web_host\": 5}");
+  EXPECT_EQ(GetKorvexAccountDomain(config.commands()), L"Partner.Example");
   // Not a string: no host.
-  EXPECT_TRUE(GetServiceWebSite().isEmpty());
+  EXPECT_TRUE(GetServiceWebSite(config.commands()).isEmpty());
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/recording_url_opener.h"
@@ -126,17 +126,17 @@ class TopBarViewTest : public gui_test::FakeDataLayerTest {
   void SetUp() override {
     FakeDataLayerTest::SetUp();
     config_ = std::make_unique<gui_test::ScopedProgramConfig>(
-        "{\"web_host\": \"www.w4k.example\", \"korvex_domain\": \"partner.example\"}");
-    GuiDataManager::GetInstance()->InitModules();
+        root(), "{\"web_host\": \"www.w4k.example\", \"korvex_domain\": \"partner.example\"}");
+    root()->modules()->InitModules();
     window_ = std::make_unique<QWidget>();
     window_->resize(900, 600);
-    bar_ = new TopBarView(ProgramPageContext(), window_.get());
+    bar_ = new TopBarView(page_context(), window_.get());
     bar_->setGeometry(0, 0, 900, 31);
     window_->show();
   }
   void TearDown() override {
     window_.reset();
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->modules()->ShutdownModules();
     config_.reset();
     FakeDataLayerTest::TearDown();
   }
@@ -147,11 +147,11 @@ class TopBarViewTest : public gui_test::FakeDataLayerTest {
 };
 
 TEST_F(TopBarViewTest, RegistersAndHooksTheAvatarForItsLife) {
-  EXPECT_EQ(bar_, ViewRegistry::GetView(VIEW_ID_TOP_BAR));
+  EXPECT_EQ(bar_, root()->views()->GetView(VIEW_ID_TOP_BAR));
   EXPECT_EQ(static_cast<Brindle::HeadPortraitView*>(bar_), fake()->head_portrait_view());
   ASSERT_EQ(1u, fake()->download_photo.size());
   window_.reset();
-  EXPECT_EQ(nullptr, ViewRegistry::GetView(VIEW_ID_TOP_BAR));
+  EXPECT_EQ(nullptr, root()->views()->GetView(VIEW_ID_TOP_BAR));
   EXPECT_EQ(nullptr, fake()->head_portrait_view());
 }
 
@@ -169,13 +169,12 @@ TEST_F(TopBarViewTest, AvatarShownGarbageIgnored) {
 }
 
 TEST_F(TopBarViewTest, NameFromTheProfile) {
-  GuiDataManager::GetInstance()->GetUserProfileModel()->OnProfile(L"<b>Ann</b>", L"a@b.c", L"",
-                                                                  false);
+  root()->modules()->GetUserProfileModel()->OnProfile(L"<b>Ann</b>", L"a@b.c", L"", false);
   EXPECT_EQ(QStringLiteral("<b>Ann</b>"), bar_->name_label()->text());
   EXPECT_EQ(Qt::PlainText, bar_->name_label()->textFormat());
   EXPECT_LT(bar_->name_label()->geometry().right(), bar_->manage_link()->x());
   // A bar made after the profile arrived shows the name at once.
-  TopBarView second(ProgramPageContext());
+  TopBarView second(page_context());
   EXPECT_EQ(QStringLiteral("<b>Ann</b>"), second.name_label()->text());
 }
 
@@ -213,7 +212,7 @@ TEST_F(TopBarViewTest, ButtonsCarryNames) {
 
 TEST_F(TopBarViewTest, AccountPageByKind) {
   RecordingHost host;
-  PageNavigator* navigator = PageNavigator::GetInstance();
+  PageNavigator* navigator = root()->navigator();
   static DefaultAppPageFactory<TestPage> factory;
   for (const char* id :
        {kPhoneAccountPageId, kEmailAccountPageId, kKorvexAccountPageId, kMirvelAccountPageId})
@@ -258,7 +257,7 @@ TEST_F(TopBarViewTest, FeedbackAndLogout) {
 }
 
 TEST_F(TopBarViewTest, Screenshot) {
-  GuiDataManager::GetInstance()->GetUserProfileModel()->OnProfile(L"岚匣用户", L"", L"", true);
+  root()->modules()->GetUserProfileModel()->OnProfile(L"岚匣用户", L"", L"", true);
   window_->setStyleSheet(QString());
   EXPECT_TRUE(bar_->grab().save(QStringLiteral(BRINDLE_LOGIN_ARTEFACT_DIR "/top_bar.png")));
 }

@@ -51,7 +51,7 @@ class AlbumsModelTest : public ModelsTest {
 };
 
 TEST_F(AlbumsModelTest, TheAlbumListIsAskedForOnce) {
-  ModelEvents events;
+  ModelEvents events(manager());
   std::list<UniqueID> out = IdsOf({99});
   EXPECT_FALSE(albums()->GetAllAlbumIds(&out));
   EXPECT_FALSE(albums()->GetAllAlbumIds(&out));
@@ -106,7 +106,7 @@ TEST_F(AlbumsModelTest, SharedAlbumsAreFilteredAndAskedForTheirTargets) {
 TEST_F(AlbumsModelTest, EachPhotoListIsAskedForOnceAndToldInOneCall) {
   LoadAlbums({Collection(1, "a"), Collection(2, "b")});
   fake()->ClearLog();
-  ModelEvents events;
+  ModelEvents events(manager());
   std::list<UniqueID> out = IdsOf({99});
   EXPECT_FALSE(albums()->GetAlbumPhotoIds(Id(1), &out));
   EXPECT_FALSE(albums()->GetAlbumPhotoIds(Id(1), &out));
@@ -201,7 +201,7 @@ TEST_F(AlbumsModelTest, RemovingAPhotoTellsWhenItLeftEveryAlbum) {
     HoldPhoto(10);
     HoldPhoto(11);
     HoldPhoto(99);
-    ModelEvents events;
+    ModelEvents events(manager());
     Raise(&DataEventObserver::OnAlbumPhotosRemoved, Id(c.album), Id(c.photo));
     EXPECT_EQ(c.told, events.Take());
     EXPECT_EQ(c.record_kept, photos()->FindPhoto(Id(c.photo)) != nullptr);
@@ -213,7 +213,7 @@ TEST_F(AlbumsModelTest, DeletingPhotosTakesThemOutAtOnce) {
   LoadAlbums({Collection(1, "a")});
   LoadPhotos(1, {10, 11, 12});
   fake()->ClearLog();
-  ModelEvents events;
+  ModelEvents events(manager());
   albums()->DeletePhotosFromAlbum(Id(1), VectorOf({10, 12}));
   EXPECT_EQ((Lines{"OnPhotoRemovedEverywhere(10)", "OnAlbumPhotoRemoved(1, 10)",
                    "OnPhotoRemovedEverywhere(12)", "OnAlbumPhotoRemoved(1, 12)"}),
@@ -227,7 +227,7 @@ TEST_F(AlbumsModelTest, DeletingAnAlbumForgetsThePhotosOnlyItHeld) {
   LoadPhotos(1, {10, 11, 12});
   LoadPhotos(2, {12, 13});
   for (int64 n : {10, 11, 12, 13}) HoldPhoto(n);
-  ModelEvents events;
+  ModelEvents events(manager());
 
   Raise(&DataEventObserver::OnAlbumDeleted, Id(1));
   EXPECT_EQ(
@@ -269,21 +269,21 @@ TEST_F(AlbumsModelTest, ShareCountAndType) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " with " + std::to_string(c.count));
     Raise(&DataEventObserver::OnAlbumAdded, Collection(n, "a", c.type));
-    ModelEvents events;
+    ModelEvents events(manager());
     Raise(&DataEventObserver::OnAlbumSharedCount, Id(n), c.count);
     EXPECT_EQ(Lines{"OnAlbumShareCountChanged(" + std::to_string(n) + ")"}, events.Take());
     EXPECT_EQ(c.result, albums()->FindAlbum(Id(n))->type);
     EXPECT_EQ(c.count, albums()->FindAlbum(Id(n))->shareCount);
     ++n;
   }
-  ModelEvents events;
+  ModelEvents events(manager());
   Raise(&DataEventObserver::OnAlbumSharedCount, Id(77), 2);
   EXPECT_TRUE(events.Take().empty()) << "an album not held is ignored";
 }
 
 TEST_F(AlbumsModelTest, ShareTargetsOfASharedAlbum) {
   LoadAlbums({Collection(5, "in", Protobuf::LINKED_IN)});
-  ModelEvents events;
+  ModelEvents events(manager());
   auto targets = [](int64 album, int count) {
     scoped_refptr<Protobuf::ShareToList> list(new Protobuf::ShareToList);
     list->set_id(Id(album).ToBytes());
@@ -299,7 +299,7 @@ TEST_F(AlbumsModelTest, ShareTargetsOfASharedAlbum) {
 
 TEST_F(AlbumsModelTest, AnAlbumAddedTwiceIsReportedAndStillTold) {
   LoadAlbums({Collection(1, "旧名")});
-  ModelEvents events;
+  ModelEvents events(manager());
   CheckLog checks;
   Raise(&DataEventObserver::OnAlbumAdded, Collection(1, "新名"));
   Raise(&DataEventObserver::OnAlbumImported, Collection(1, "新名"));
@@ -345,7 +345,7 @@ TEST_F(AlbumsModelTest, Commands) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fake()->ClearLog();
-    ModelEvents events;
+    ModelEvents events(manager());
     c.command(albums());
     EXPECT_EQ(c.asked, fake()->log());
     EXPECT_EQ(c.told, events.Take());
@@ -356,7 +356,7 @@ TEST_F(AlbumsModelTest, Commands) {
 TEST_F(AlbumsModelTest, ChangingTheCoverDropsTheCachedOneAndWaitsForTheEvent) {
   LoadAlbums({Collection(1, "a", Protobuf::NONE, 10)});
   fake()->ClearLog();
-  ModelEvents events;
+  ModelEvents events(manager());
   EXPECT_FALSE(albums()->ChangeAlbumCover(Id(77), Id(11)));
   EXPECT_TRUE(fake()->log().empty());
 
@@ -406,7 +406,7 @@ TEST_F(AlbumsModelTest, AChangedAlbumKeepsItsPhotos) {
     LoadAlbums({Collection(5, "旧名", Protobuf::NONE, 1)});
     c.before();
     covers()->dropped.clear();
-    ModelEvents events;
+    ModelEvents events(manager());
     Raise(&DataEventObserver::OnAlbumChanged, Id(5),
           Collection(5, "新名", Protobuf::NONE, c.new_cover));
     EXPECT_EQ(Lines{"OnAlbumChanged(5)"}, events.Take());
@@ -419,7 +419,7 @@ TEST_F(AlbumsModelTest, AChangedAlbumKeepsItsPhotos) {
   }
 
   CheckLog checks;
-  ModelEvents events;
+  ModelEvents events(manager());
   Raise(&DataEventObserver::OnAlbumChanged, Id(77), Collection(77, "x"));
   EXPECT_EQ(Lines{"albums.cc: Check failed: album_ptr. "}, checks.Take());
   EXPECT_TRUE(events.Take().empty());
@@ -461,7 +461,7 @@ TEST_F(AlbumsModelTest, UploadProgressIsToldOncePerAlbumInIdOrder) {
   LoadAlbums({Collection(2, "b"), Collection(1, "a")});
   LoadPhotos(2, {11});
   LoadPhotos(1, {10, 11});
-  ModelEvents events;
+  ModelEvents events(manager());
   Raise(&DataEventObserver::OnUploadProgress, Id(11), uint64{3}, uint64{4});
   EXPECT_EQ((Lines{"OnUploadProgress(1, 11, 75)", "OnUploadProgress(2, 11, 75)"}), events.Take());
   Raise(&DataEventObserver::OnUploadProgress, Id(10), uint64{5}, uint64{4});
@@ -505,7 +505,7 @@ class LeavingObserver : public AlbumsObserver, public AlbumPhotosObserver {
 
 TEST_F(AlbumsModelTest, AnObserverMayLeaveWhileBeingTold) {
   LeavingObserver first(albums());
-  ModelEvents events;
+  ModelEvents events(manager());
   LeavingObserver last(albums());
   LoadAlbums({Collection(1, "a")});
   EXPECT_EQ(1, first.told);

@@ -5,7 +5,7 @@
 
 #include "base/base64.h"
 #include "brindle/data/gui_data_manager.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "tests/common/hub_recorder.h"
 #include "tests/gui_common/live_data_layer_test.h"
@@ -44,16 +44,17 @@ class ModelsLiveTest : public LiveDataLayerTest {
     // Empty polls come back soon, so that nothing waits long at the end.
     account_service_->set_push_hold(std::chrono::milliseconds(100));
     ASSERT_NO_FATAL_FAILURE(StartService());
-    controller_ = new WorkflowController(ProgramControllerParts());
+    controller_ = new WorkflowController(root()->controller_parts());
   }
   void TearDown() override {
-    if (observing_) DataLayer::Current()->RemoveObserver(hub_events());
+    if (observing_) root()->data_layer()->RemoveObserver(hub_events());
     events_.reset();
-    LiveDataLayerTest::TearDown();
+    // The controller goes before the root whose parts it works through.
     controller_ = nullptr;
+    LiveDataLayerTest::TearDown();
   }
 
-  GuiDataManager* manager() { return GuiDataManager::GetInstance(); }
+  GuiDataManager* manager() { return root()->modules(); }
   AlbumsModel* albums() { return manager()->GetAlbumsModel(); }
   PhotosModel* photos() { return manager()->GetPhotosModel(); }
 
@@ -62,9 +63,9 @@ class ModelsLiveTest : public LiveDataLayerTest {
   void StartAndLogIn() {
     manager()->InitModules();
     ASSERT_TRUE(manager()->GetDataProxy()->data_layer_started());
-    DataLayer::Current()->AddObserver(hub_events());
+    root()->data_layer()->AddObserver(hub_events());
     observing_ = true;
-    events_ = std::make_unique<ModelEvents>();
+    events_ = std::make_unique<ModelEvents>(manager());
     ASSERT_EQ(Brindle::AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass一二"));
     manager()->GetUserProfileModel()->DownloadProfile();
     ASSERT_NO_FATAL_FAILURE(Sync());

@@ -136,8 +136,8 @@ bool CoverCache::RemoveAlbumThumbnail(const UniqueID& album) {
   return had_cover;
 }
 
-ModelEvents::ModelEvents() {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
+ModelEvents::ModelEvents(GuiDataManager* modules) : modules_(modules) {
+  GuiDataManager* manager = modules_;
   manager->GetAlbumsModel()->AddObserver(this);
   manager->GetAlbumsModel()->AddAlbumPhotosObserver(this);
   manager->GetPhotosModel()->AddObserver(this);
@@ -151,7 +151,7 @@ ModelEvents::ModelEvents() {
 }
 
 ModelEvents::~ModelEvents() {
-  GuiDataManager* manager = GuiDataManager::GetInstance();
+  GuiDataManager* manager = modules_;
   manager->GetAlbumsModel()->RemoveObserver(this);
   manager->GetAlbumsModel()->RemoveAlbumPhotosObserver(this);
   manager->GetPhotosModel()->RemoveObserver(this);
@@ -242,7 +242,7 @@ void ModelEvents::OnNotificationReady(const scoped_refptr<PushNotification>& not
 
 void ModelsTest::SetUp() {
   FakeDataLayerTest::SetUp();
-  GuiDataManager::SetModuleFactoryForTesting(&factory_);
+  root_options().modules = &factory_;
   manager()->InitModules();
   fake()->ClearLog();
 }

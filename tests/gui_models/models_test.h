@@ -82,7 +82,8 @@ class ModelEvents : public AlbumsObserver,
                     public SpaceInfoObserver,
                     public PushMessageObserver {
  public:
-  ModelEvents();
+  // |modules|: the modules listened to (not owned; they outlive this).
+  explicit ModelEvents(GuiDataManager* modules);
   ~ModelEvents() override;
 
   const Lines& lines() const { return lines_; }
@@ -128,6 +129,7 @@ class ModelEvents : public AlbumsObserver,
     lines_.push_back(line + ")");
   }
 
+  GuiDataManager* const modules_;
   Lines lines_;
 };
 
@@ -143,7 +145,7 @@ class ModelsTest : public FakeDataLayerTest {
   void SetUp() override;
   void TearDown() override;
 
-  GuiDataManager* manager() { return GuiDataManager::GetInstance(); }
+  GuiDataManager* manager() { return root()->modules(); }
   AlbumsModel* albums() { return manager()->GetAlbumsModel(); }
   PhotosModel* photos() { return manager()->GetPhotosModel(); }
   NotificationModel* notification() { return manager()->GetNotificationModel(); }

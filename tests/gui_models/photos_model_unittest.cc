@@ -48,7 +48,7 @@ class PhotosModelTest : public ModelsTest {
 
 TEST_F(PhotosModelTest, AnUnknownPhotoIsAskedForOnceWhileUnanswered) {
   base::ManualRetryClock clock;
-  ModelEvents events;
+  ModelEvents events(manager());
   PhotoRecord record;
   EXPECT_FALSE(photos()->GetPhoto(Id(7), &record));
   EXPECT_FALSE(photos()->GetPhoto(Id(7), &record));
@@ -104,7 +104,7 @@ TEST_F(PhotosModelTest, ChangesOfHeldPhotos) {
   Arrive(7, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ModelEvents events;
+    ModelEvents events(manager());
     Change(c.photo, c.orientation);
     EXPECT_EQ(c.told, events.Take());
   }
@@ -139,7 +139,7 @@ TEST_F(PhotosModelTest, TheOrientationChangeIsToldBeforeTheRecordIsReplaced) {
 
 TEST_F(PhotosModelTest, RotatingSendsTheNewOrientationAndTellsNobody) {
   Arrive(7, 1);
-  ModelEvents events;
+  ModelEvents events(manager());
   EXPECT_TRUE(photos()->RotatePhoto(Id(7), 270));
   EXPECT_EQ(8, photos()->FindPhoto(Id(7))->orientation);
   EXPECT_EQ(QSize(4000, 3000), photos()->FindPhoto(Id(7))->size) << "the size stays";
@@ -182,7 +182,7 @@ TEST_F(PhotosModelTest, Notes) {
 // record arrived still reaches the service, and the record that arrives
 // later is not touched by it.
 TEST_F(PhotosModelTest, ANoteSavedBeforeTheRecordArrivedIsSent) {
-  ModelEvents events;
+  ModelEvents events(manager());
   std::wstring comment;
   EXPECT_FALSE(photos()->GetPhotoComment(Id(7), &comment));
   photos()->SetPhotoComment(Id(7), L"日落");

@@ -9,7 +9,7 @@
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/push_message_model.h"
 #include "brindle/data/space_info_model.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/PhotoImporter.h"
 #include "tests/gui_models/models_test.h"
@@ -34,7 +34,7 @@ class SmallModelsTest : public ModelsTest {
 };
 
 TEST_F(SmallModelsTest, ImportReportsWithRefusedFiles) {
-  ModelEvents events;
+  ModelEvents events(manager());
   auto report = [](int failures) {
     scoped_refptr<Brindle::ImportReport> report(new Brindle::ImportReport);
     report->m_requestCount = 5;
@@ -51,7 +51,7 @@ TEST_F(SmallModelsTest, ImportReportsWithRefusedFiles) {
 }
 
 TEST_F(SmallModelsTest, TheProfile) {
-  ModelEvents events;
+  ModelEvents events(manager());
   EXPECT_FALSE(profile()->GetProfile(nullptr, nullptr, nullptr, nullptr));
   EXPECT_FALSE(profile()->GetUserId(nullptr));
 
@@ -81,7 +81,7 @@ TEST_F(SmallModelsTest, TheProfile) {
 }
 
 TEST_F(SmallModelsTest, ContactsAreAskedForOnceAndFoundByUserId) {
-  ModelEvents events;
+  ModelEvents events(manager());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(nullptr, contacts()->FindNewContact(77));
   EXPECT_EQ(1u, fake()->get_all_new_contacts.size());
 
@@ -131,7 +131,7 @@ TEST_F(SmallModelsTest, TheActivityLogTellsEachThingOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ModelEvents events;
+    ModelEvents events(manager());
     scoped_refptr<PushNotificationList> out;
     daily()->GetUpdates(&out, true);
     fake()->get_daily_updates.AnswerLast(c.list());
@@ -144,7 +144,7 @@ TEST_F(SmallModelsTest, TheActivityLogTellsEachThingOnce) {
 }
 
 TEST_F(SmallModelsTest, TheActivityLogIsAskedForOnceAndOnRefresh) {
-  ModelEvents events;
+  ModelEvents events(manager());
   scoped_refptr<PushNotificationList> out;
   EXPECT_FALSE(daily()->GetUpdates(&out, false));
   EXPECT_FALSE(daily()->GetUpdates(&out, false));
@@ -166,7 +166,7 @@ TEST_F(SmallModelsTest, TheActivityLogIsAskedForOnceAndOnRefresh) {
   EXPECT_EQ(nullptr, out.get());
 
   // The contact list's arrival tells the log's readers to refresh.
-  scoped_refptr<WorkflowController> controller(new WorkflowController(ProgramControllerParts()));
+  scoped_refptr<WorkflowController> controller(new WorkflowController(root()->controller_parts()));
   Raise(&DataEventObserver::OnContactList,
         scoped_refptr<Protobuf::ContactList>(new Protobuf::ContactList));
   EXPECT_EQ(Lines{"OnRefresh()"}, events.Take());
@@ -174,7 +174,7 @@ TEST_F(SmallModelsTest, TheActivityLogIsAskedForOnceAndOnRefresh) {
 }
 
 TEST_F(SmallModelsTest, TheActivityLogIsToldAgainWhenItsSharedAlbumsChange) {
-  ModelEvents events;
+  ModelEvents events(manager());
   LoadAlbums({Collection(1, "a")});
   EXPECT_EQ(Lines{"OnAlbumsLoaded()"}, events.Take()) << "no log yet: not told";
 
@@ -212,7 +212,7 @@ TEST_F(SmallModelsTest, TheActivityLogIsToldAgainWhenItsSharedAlbumsChange) {
 }
 
 TEST_F(SmallModelsTest, FirstUseTasks) {
-  ModelEvents events;
+  ModelEvents events(manager());
   std::vector<std::wstring> out;
   EXPECT_FALSE(tasks()->GetTasks(&out, false));
   EXPECT_FALSE(tasks()->GetTasks(&out, false));
@@ -251,7 +251,7 @@ TEST_F(SmallModelsTest, StorageFiguresAndTheirTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.total_megabytes);
-    ModelEvents events;
+    ModelEvents events(manager());
     space()->GetSpaceInfo(nullptr, nullptr, true);
     fake()->get_space_info.AnswerLast(true, SpaceAnswer(c.total_megabytes, c.used));
     int64 total = 0;
@@ -331,7 +331,7 @@ class PushModelTest : public SmallModelsTest {
 };
 
 TEST_F(PushModelTest, PollingStartsOnceAndBatchesWaitForIt) {
-  ModelEvents events;
+  ModelEvents events(manager());
   push()->OnPushMessages(NotificationList({AddedAsContact(7, "bob")}));
   EXPECT_TRUE(events.Take().empty()) << "not started";
   push()->Start();
@@ -344,7 +344,7 @@ TEST_F(PushModelTest, PollingStartsOnceAndBatchesWaitForIt) {
 }
 
 TEST_F(PushModelTest, AShareWaitsForItsAlbum) {
-  ModelEvents events;
+  ModelEvents events(manager());
   push()->Start();
   EXPECT_FALSE(albums()->GetAllAlbumIds(nullptr));
   Deliver({Share(Id(1)), AddedAsContact(8, ""), Share(Id(2)), Share(Id(3))});
@@ -377,7 +377,7 @@ TEST_F(PushModelTest, LogOutStopsThePollingAndDropsWhatWaits) {
   Deliver({Share(Id(1))});
   push()->Shutdown();
   push()->Init();
-  ModelEvents events;
+  ModelEvents events(manager());
   EXPECT_EQ((Lines{"StartPushMessages(false)", "StopPushMessages()"}), fake()->log());
   LoadAlbums({Collection(1, "a")});
   EXPECT_EQ(Lines{"OnAlbumsLoaded()"}, events.Take()) << "nothing waits any more";

@@ -32,7 +32,7 @@ class AlertBoxTest : public nav_test::DialogWindowTest {
 
   ConfirmBoxView* ShowConfirm(const QString& text = QStringLiteral("Sure?"),
                               const QString& title = kTitle) {
-    ConfirmBoxView* box = new ConfirmBoxView(ProgramTestTheme(), title, text,
+    ConfirmBoxView* box = new ConfirmBoxView(TestTheme(), title, text,
                                              AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton,
                                              RecordingAnswer(&answers_));
     stack_->ShowConstrainedDialog(box);
@@ -87,7 +87,7 @@ TEST_F(AlertBoxTest, SubjectLineAboveTheText) {
 }
 
 TEST_F(AlertBoxTest, SizeFollowsTheTextLines) {
-  const QFont& font = ProgramTestTheme().GetSimSunFont();
+  const QFont& font = TestTheme().GetSimSunFont();
   EXPECT_EQ(QSize(370, 155), AlertBoxView::SizeForText(font, QStringLiteral("one line")));
   EXPECT_EQ(QSize(370, 155), AlertBoxView::SizeForText(font, QStringLiteral("one\ntwo")));
   EXPECT_EQ(QSize(370, 179), AlertBoxView::SizeForText(font, QStringLiteral("1\n2\n3")));
@@ -98,13 +98,12 @@ TEST_F(AlertBoxTest, SizeFollowsTheTextLines) {
       QString(200, QLatin1Char('w')).replace(QStringLiteral("ww"), QStringLiteral("w "));
   EXPECT_LT(155, AlertBoxView::SizeForText(font, long_line).height());
 
-  AlertBoxView box(ProgramTestTheme(), kTitle, QStringLiteral("one line"), AlertBoxBase::kOkButton);
+  AlertBoxView box(TestTheme(), kTitle, QStringLiteral("one line"), AlertBoxBase::kOkButton);
   EXPECT_EQ(QSize(370, 155), box.sizeHint());
 }
 
 TEST_F(AlertBoxTest, Layout) {
-  AlertBoxView message(ProgramTestTheme(), kTitle, QStringLiteral("1\n2\n3"),
-                       AlertBoxBase::kOkButton);
+  AlertBoxView message(TestTheme(), kTitle, QStringLiteral("1\n2\n3"), AlertBoxBase::kOkButton);
   message.show();
   const int w = 370;
   const int h = 179;
@@ -115,7 +114,7 @@ TEST_F(AlertBoxTest, Layout) {
   EXPECT_EQ(nullptr, message.cancel_button());
   EXPECT_EQ(Qt::PlainText, message.label()->textFormat());
 
-  AlertBoxView question(ProgramTestTheme(), kTitle, QStringLiteral("x"),
+  AlertBoxView question(TestTheme(), kTitle, QStringLiteral("x"),
                         AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton);
   question.show();
   const int qh = question.height();
@@ -125,8 +124,7 @@ TEST_F(AlertBoxTest, Layout) {
   EXPECT_EQ(Qt::NoFocus, question.cancel_button()->focusPolicy());
   EXPECT_EQ(Qt::NoFocus, question.close_button()->focusPolicy());
 
-  AlertBoxView cancel_only(ProgramTestTheme(), kTitle, QStringLiteral("x"),
-                           AlertBoxBase::kCancelButton);
+  AlertBoxView cancel_only(TestTheme(), kTitle, QStringLiteral("x"), AlertBoxBase::kCancelButton);
   cancel_only.show();
   EXPECT_EQ(QRect(w - 70, cancel_only.height() - 35, 50, 22),
             cancel_only.cancel_button()->geometry());
@@ -201,7 +199,7 @@ TEST_F(AlertBoxTest, EveryWayAConfirmationClosesAnswersOnce) {
 TEST_F(AlertBoxTest, ABoxDestroyedWithItsWindowDropsItsCallback) {
   auto payload = std::make_shared<int>(0);  // Its count shows the callback still alive.
   stack_->ShowConstrainedDialog(
-      new ConfirmBoxView(ProgramTestTheme(), kTitle, QStringLiteral("Sure?"),
+      new ConfirmBoxView(TestTheme(), kTitle, QStringLiteral("Sure?"),
                          AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton,
                          [this, p = payload](bool ok) { answers_.push_back(ok); }));
   window_.reset();
@@ -210,8 +208,8 @@ TEST_F(AlertBoxTest, ABoxDestroyedWithItsWindowDropsItsCallback) {
 }
 
 TEST_F(AlertBoxTest, ConfirmationOverADialogEscClosesTheTopOnly) {
-  AlertBoxView* beneath = new AlertBoxView(ProgramTestTheme(), kTitle, QStringLiteral("beneath"),
-                                           AlertBoxBase::kOkButton);
+  AlertBoxView* beneath =
+      new AlertBoxView(TestTheme(), kTitle, QStringLiteral("beneath"), AlertBoxBase::kOkButton);
   ConstrainedView* beneath_host = stack_->ShowConstrainedDialog(beneath);
   ConfirmBoxView* box = ShowConfirm();
   QTest::keyClick(box->ok_button(), Qt::Key_Escape);
@@ -224,10 +222,10 @@ TEST_F(AlertBoxTest, ConfirmationOverADialogEscClosesTheTopOnly) {
 TEST_F(AlertBoxTest, AnAnswerThatShowsAnotherBoxLandsOnTop) {
   AlertBoxView* next = nullptr;
   ConfirmBoxView* box = new ConfirmBoxView(
-      ProgramTestTheme(), kTitle, QStringLiteral("?"),
+      TestTheme(), kTitle, QStringLiteral("?"),
       AlertBoxBase::kOkButton | AlertBoxBase::kCancelButton, [stack = stack_, &next](bool) {
-        next = new AlertBoxView(ProgramTestTheme(), kTitle, QStringLiteral("next"),
-                                AlertBoxBase::kOkButton);
+        next =
+            new AlertBoxView(TestTheme(), kTitle, QStringLiteral("next"), AlertBoxBase::kOkButton);
         stack->ShowConstrainedDialog(next);
       });
   stack_->ShowConstrainedDialog(box);
@@ -240,7 +238,7 @@ TEST_F(AlertBoxTest, AnAnswerThatShowsAnotherBoxLandsOnTop) {
 
 TEST_F(AlertBoxTest, RendersAsArtefacts) {
   AlertBoxView* message = new AlertBoxView(
-      ProgramTestTheme(), QStringLiteral("导出相册"),
+      TestTheme(), QStringLiteral("导出相册"),
       QStringLiteral("请首先在左侧列表中选择需要导出照片的相册。"), AlertBoxBase::kOkButton);
   stack_->ShowConstrainedDialog(message);
   EXPECT_TRUE(nav_test::SaveArtefact(message, QStringLiteral("message_box")));

@@ -43,7 +43,7 @@ class AppModalDialogTest : public gui_test::QtLoopTest {
     return dialog;
   }
 
-  AppModalDialogQueue* queue() { return AppModalDialogQueue::GetInstance(); }
+  AppModalDialogQueue* queue() { return root()->dialogs(); }
 
   std::vector<std::string> log_;
 };

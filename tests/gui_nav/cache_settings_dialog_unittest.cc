@@ -61,7 +61,7 @@ class CacheSettingsDialogTest : public gui_test::FakeDataLayerTest {
   CacheSettingsDialog* Show() {
     CacheSettingsDialog* dialog = new CacheSettingsDialog(nullptr);
     alive_ = dialog;
-    AppModalDialogQueue::GetInstance()->AddDialog(dialog);
+    root()->dialogs()->AddDialog(dialog);
     return dialog;
   }
 
@@ -226,11 +226,11 @@ TEST_F(CacheSettingsDialogTest, CancelAndTheCloseControlStoreAnEmptyPath) {
 }
 
 TEST_F(CacheSettingsDialogTest, FirstRunSetupWaitsForTheAnswer) {
-  MainUIHub* hub = ProgramHub();
+  MainUIHub* hub = root()->hub();
   bool answered = false;
   // Answered from inside the first-run loop.
-  QTimer::singleShot(0, [&answered]() {
-    AppModalDialog* dialog = AppModalDialogQueue::GetInstance()->active_dialog();
+  QTimer::singleShot(0, [this, &answered]() {
+    AppModalDialog* dialog = root()->dialogs()->active_dialog();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(nullptr, dialog->owner_window());
@@ -243,18 +243,18 @@ TEST_F(CacheSettingsDialogTest, FirstRunSetupWaitsForTheAnswer) {
 
   // profile.json exists now: nothing is asked.
   hub->RunFirstRunSetup();
-  EXPECT_EQ(nullptr, AppModalDialogQueue::GetInstance()->active_dialog());
+  EXPECT_EQ(nullptr, root()->dialogs()->active_dialog());
 }
 
 TEST_F(CacheSettingsDialogTest, FirstRunSetupWithoutADataHomeAsksNothing) {
   ScopedNoLocalAppDataForTesting no_home;
-  ProgramHub()->RunFirstRunSetup();
-  EXPECT_EQ(nullptr, AppModalDialogQueue::GetInstance()->active_dialog());
+  root()->hub()->RunFirstRunSetup();
+  EXPECT_EQ(nullptr, root()->dialogs()->active_dialog());
 }
 
 TEST_F(CacheSettingsDialogTest, FirstRunLoopEndsWhenTheDialogGoesUnanswered) {
-  QTimer::singleShot(0, []() { delete AppModalDialogQueue::GetInstance()->active_dialog(); });
-  ProgramHub()->RunFirstRunSetup();
+  QTimer::singleShot(0, [this]() { delete root()->dialogs()->active_dialog(); });
+  root()->hub()->RunFirstRunSetup();
   EXPECT_FALSE(ProfileFileExists());
 }
 

@@ -16,7 +16,7 @@
 #include "brindle/gui/frame/window_placement.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_nav/nav_test_util.h"
@@ -92,16 +92,16 @@ class MainUIHubTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     gui_test::FakeDataLayerTest::SetUp();
-    ASSERT_TRUE(GuiDataManager::GetInstance()->InitModules());
-    controller_ = new TestController(ProgramControllerParts());
-    RegisterPageFactory(kHomePageId, &home_);
-    RegisterPageFactory(kContactPageId, &contact_);
-    RegisterPageFactory(kPhotosPageId, &photos_);
-    hub_ = ProgramHub();
-    ViewMakers::GetInstance()->SetMainWindow([this](bool relogin) {
+    ASSERT_TRUE(root()->modules()->InitModules());
+    controller_ = new TestController(root()->controller_parts());
+    root()->navigator()->RegisterFactory(kHomePageId, &home_);
+    root()->navigator()->RegisterFactory(kContactPageId, &contact_);
+    root()->navigator()->RegisterFactory(kPhotosPageId, &photos_);
+    hub_ = root()->hub();
+    root()->makers()->SetMainWindow([this](bool relogin) {
       relogins_.push_back(relogin);
-      auto window = std::make_unique<FakeMainWindow>(relogin, logged_in_);
-      window->settings = GuiDataManager::GetInstance()->GetConfigurationModel();
+      auto window = std::make_unique<FakeMainWindow>(root(), relogin, logged_in_);
+      window->settings = root()->modules()->GetConfigurationModel();
       windows_.push_back(window.get());
       return std::unique_ptr<MainWindowInterface>(std::move(window));
     });
@@ -111,7 +111,7 @@ class MainUIHubTest : public gui_test::FakeDataLayerTest {
     nav_test::RunDeferredDeletes();
     hub_->SetSlideShow(nullptr);
     controller_ = nullptr;
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->modules()->ShutdownModules();
     gui_test::FakeDataLayerTest::TearDown();  // The hub goes, with its window.
     nav_test::RunDeferredDeletes();
   }
@@ -160,9 +160,9 @@ TEST_F(MainUIHubTest, ReloginDestroysTheOldWindowBeforeTheNewOneRegisters) {
   QPointer<FakeMainWindow> old_window = Window();
   // The factory runs after the old window is gone.
   bool old_gone_first = false;
-  ViewMakers::GetInstance()->SetMainWindow([&](bool relogin) {
+  root()->makers()->SetMainWindow([&](bool relogin) {
     old_gone_first = !old_window;
-    return std::unique_ptr<MainWindowInterface>(new FakeMainWindow(relogin, true));
+    return std::unique_ptr<MainWindowInterface>(new FakeMainWindow(root(), relogin, true));
   });
 
   hub_->CloseMainWindow();
@@ -175,7 +175,7 @@ TEST_F(MainUIHubTest, ReloginDestroysTheOldWindowBeforeTheNewOneRegisters) {
   EXPECT_EQ(nullptr, hub_->top_bar());
   EXPECT_EQ(nullptr, hub_->page_container());
   EXPECT_EQ(nullptr, hub_->GetMainWindowHandle());
-  EXPECT_EQ(nullptr, PageNavigator::GetInstance()->GetPage(kContactPageId));
+  EXPECT_EQ(nullptr, root()->navigator()->GetPage(kContactPageId));
 
   hub_->Init();
   hub_->CreateMainWindow(true);
@@ -191,12 +191,12 @@ TEST_F(MainUIHubTest, ReloginDestroysTheOldWindowBeforeTheNewOneRegisters) {
   };
   for (const auto& entry : expected) {
     SCOPED_TRACE(entry.first);
-    EXPECT_EQ(entry.second, ViewRegistry::GetView(entry.first));
+    EXPECT_EQ(entry.second, root()->views()->GetView(entry.first));
   }
   EXPECT_EQ(window->client, hub_->client_view());
   EXPECT_EQ(window->container, hub_->page_container());
   EXPECT_EQ(window, hub_->GetMainWindowHandle());
-  EXPECT_TRUE(PageNavigator::GetInstance()->GetPage(kContactPageId));
+  EXPECT_TRUE(root()->navigator()->GetPage(kContactPageId));
 }
 
 TEST_F(MainUIHubTest, WithoutAWindowNothingHappens) {
@@ -240,20 +240,22 @@ TEST_F(MainUIHubTest, MessagesAndConfirmationsStackInTheWindow) {
   ASSERT_TRUE(message);
   EXPECT_EQ(nullptr, message->cancel_button());
   EXPECT_EQ(message->ok_button(), Window()->focusWidget());
-  // A dialog's own host, passed as null, closes the top one.
+  // No host closes nothing; the hub closes the top one.
   CloseConstrainedDialog(nullptr);
+  EXPECT_EQ(message, Stack()->top()->contents());
+  hub_->CloseDialog();
   EXPECT_EQ(nullptr, Stack()->top());
 }
 
 TEST_F(MainUIHubTest, InfoBoxesAreOwnedByTheWindow) {
   hub_->ShowInfoBox(QStringLiteral("a"), QStringLiteral("b"));
-  AppModalDialog* free = AppModalDialogQueue::GetInstance()->active_dialog();
+  AppModalDialog* free = root()->dialogs()->active_dialog();
   ASSERT_TRUE(free);
   EXPECT_EQ(nullptr, free->owner_window());
   free->accept();
   hub_->CreateMainWindow(false);
   hub_->ShowInfoBox(QStringLiteral("a"), QStringLiteral("b"));
-  AppModalDialog* owned = AppModalDialogQueue::GetInstance()->active_dialog();
+  AppModalDialog* owned = root()->dialogs()->active_dialog();
   ASSERT_TRUE(owned);
   EXPECT_EQ(Window(), owned->owner_window());
   EXPECT_EQ(QStringLiteral("b"), owned->message());
@@ -284,7 +286,7 @@ TEST_F(MainUIHubTest, PhotoDetail) {
     EXPECT_TRUE(pane->isHidden());
 
   // Back on the photo list page, which is told where the photo is.
-  ASSERT_TRUE(PageNavigator::GetInstance()->NavigateWithParams(kPhotosPageId, "display"));
+  ASSERT_TRUE(root()->navigator()->NavigateWithParams(kPhotosPageId, "display"));
   window->overlay->album = album;
   window->overlay->photo = photo;
   window->setWindowState(Qt::WindowFullScreen);
@@ -306,7 +308,7 @@ TEST_F(MainUIHubTest, PhotoDetail) {
 
 TEST_F(MainUIHubTest, ContactsPage) {
   EXPECT_TRUE(hub_->CanAddContact(7));
-  nav_test::FakeContactPage page;
+  nav_test::FakeContactPage page(root()->views());
   page.refused = 7;
   EXPECT_FALSE(hub_->CanAddContact(7));
   EXPECT_TRUE(hub_->CanAddContact(8));
@@ -316,7 +318,7 @@ TEST_F(MainUIHubTest, ContactsPage) {
 
 TEST_F(MainUIHubTest, CurrentAlbumIsTheOpenPhotoPagesAlbum) {
   hub_->CreateMainWindow(false);
-  PageNavigator* navigator = PageNavigator::GetInstance();
+  PageNavigator* navigator = root()->navigator();
   EXPECT_TRUE(hub_->GetCurrentAlbumId().IsUnset());
   NavigationParams open("display");
   open.SetUniqueID(kAlbumParamKey, UniqueID(5, 6));

@@ -64,10 +64,11 @@ void RecordingNavigatorObserver::OnNavigate(const std::string& page_id,
   seen.push_back(page_id + ":" + params->command());
 }
 
-RegisteredPane::RegisteredPane(int id, QWidget* parent)
-    : QWidget(parent), registration_(id, this) {}
+RegisteredPane::RegisteredPane(ViewRegistry* views, int id, QWidget* parent)
+    : QWidget(parent), registration_(views, id, this) {}
 
-FakeOverlay::FakeOverlay(QWidget* parent) : RegisteredPane(VIEW_ID_PHOTO_OVERLAY, parent) {}
+FakeOverlay::FakeOverlay(ViewRegistry* views, QWidget* parent)
+    : RegisteredPane(views, VIEW_ID_PHOTO_OVERLAY, parent) {}
 
 void FakeOverlay::ShowOverlay() { calls.push_back("ShowOverlay"); }
 
@@ -81,27 +82,30 @@ void FakeOverlay::GetCurrentPhoto(UniqueID* current_album, UniqueID* current_pho
   *current_photo = photo;
 }
 
-FakeExifPanel::FakeExifPanel(QWidget* parent) : RegisteredPane(VIEW_ID_EXIF_PANEL, parent) {}
+FakeExifPanel::FakeExifPanel(ViewRegistry* views, QWidget* parent)
+    : RegisteredPane(views, VIEW_ID_EXIF_PANEL, parent) {}
 
-FakeClientView::FakeClientView(QWidget* parent)
+FakeClientView::FakeClientView(ViewRegistry* views, QWidget* parent)
     : QWidget(parent),
-      stack_(new ConstrainedDialogStack(this, ProgramTestTheme())),
-      registration_(VIEW_ID_CLIENT_VIEW, this) {}
+      stack_(new ConstrainedDialogStack(this, TestTheme())),
+      registration_(views, VIEW_ID_CLIENT_VIEW, this) {}
 
-FakeMainWindow::FakeMainWindow(bool relogin_flag, bool logged_in) : relogin(relogin_flag) {
+FakeMainWindow::FakeMainWindow(ProgramRoot* root, bool relogin_flag, bool logged_in)
+    : relogin(relogin_flag) {
+  ViewRegistry* views = root->views();
   resize(1000, 700);
-  client = new FakeClientView(this);
+  client = new FakeClientView(views, this);
   client->setGeometry(rect());
   if (!logged_in) return;
-  overlay = new FakeOverlay(client);
+  overlay = new FakeOverlay(views, client);
   overlay->setVisible(false);
-  exif = new FakeExifPanel(overlay);
-  left = new RegisteredPane(VIEW_ID_LEFT_PANEL, client);
-  container = new PageContainerView(PageNavigator::GetInstance(), client);
+  exif = new FakeExifPanel(views, overlay);
+  left = new RegisteredPane(views, VIEW_ID_LEFT_PANEL, client);
+  container = new PageContainerView(root->navigator(), views, client);
   container->setGeometry(200, 31, 800, 669);
-  message_bar = new RegisteredPane(VIEW_ID_MESSAGE_BAR, client);
+  message_bar = new RegisteredPane(views, VIEW_ID_MESSAGE_BAR, client);
   message_bar->setVisible(false);
-  top_bar = new RegisteredPane(VIEW_ID_TOP_BAR, client);
+  top_bar = new RegisteredPane(views, VIEW_ID_TOP_BAR, client);
 }
 
 FakeMainWindow::~FakeMainWindow() {}
@@ -121,7 +125,7 @@ void DialogWindowTest::MakeWindow(const QSize& size, QWidget* client) {
   client_ = client ? client : new QWidget();
   client_->setParent(window_.get());
   client_->setGeometry(QRect(QPoint(), size));
-  stack_ = new ConstrainedDialogStack(client_, ProgramTestTheme());
+  stack_ = new ConstrainedDialogStack(client_, TestTheme());
   window_->show();
   window_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
@@ -135,21 +139,23 @@ void DialogWindowTest::TearDown() {
 
 // ProgramPageWorld -------------------------------------------------------------
 
-ProgramPageWorld::ProgramPageWorld(Log* log)
-    : config_(std::make_unique<gui_test::ScopedProgramConfig>(nullptr)), hub_(ProgramHub()) {
-  ViewMakers::GetInstance()->SetMainWindow([this](bool relogin) {
-    auto window = std::make_unique<FakeMainWindow>(relogin, true);
+ProgramPageWorld::ProgramPageWorld(ProgramRoot* root, Log* log)
+    : root_(root),
+      config_(std::make_unique<gui_test::ScopedProgramConfig>(root, nullptr)),
+      hub_(root->hub()) {
+  root_->makers()->SetMainWindow([this](bool relogin) {
+    auto window = std::make_unique<FakeMainWindow>(root_, relogin, true);
     window_ = window.get();
     return std::unique_ptr<MainWindowInterface>(std::move(window));
   });
   hub_->Init();
   hub_->CreateMainWindow(false);
   host_ = std::make_unique<FakeHost>(log);
-  PageNavigator::GetInstance()->SetHost(host_.get());
+  root_->navigator()->SetHost(host_.get());
 }
 
 ProgramPageWorld::~ProgramPageWorld() {
-  PageNavigator::GetInstance()->SetHost(nullptr);
+  root_->navigator()->SetHost(nullptr);
   host_.reset();
   config_.reset();
 }

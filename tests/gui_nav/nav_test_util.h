@@ -1,8 +1,7 @@
 // Fakes of the navigation and hub tests: pages that log what the navigator
 // does to them, a page host, and a main window whose parts register under
-// their view ids. The program's navigator and hub, handed their parts, come
-// from the shell's composition root (ProgramNavigator, ProgramHub,
-// RegisterPageFactory), as in the program.
+// their view ids. The navigator and the hub, made with their parts, are the
+// test root's (ProgramRoot), as in the program.
 
 #ifndef TESTS_GUI_NAV_NAV_TEST_UTIL_H_
 #define TESTS_GUI_NAV_NAV_TEST_UTIL_H_
@@ -20,7 +19,7 @@
 #include "brindle/gui/frame/page_container_view.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/view_registry.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/scoped_program_config.h"
 
@@ -120,10 +119,10 @@ class RecordingNavigatorObserver : public PageNavigatorObserver {
   bool saw_null = false;
 };
 
-// A plain widget registered under |id| for its lifetime.
+// A plain widget registered under |id| in |views| for its lifetime.
 class RegisteredPane : public QWidget {
  public:
-  RegisteredPane(int id, QWidget* parent);
+  RegisteredPane(ViewRegistry* views, int id, QWidget* parent);
 
  private:
   ScopedViewRegistration registration_;
@@ -131,7 +130,7 @@ class RegisteredPane : public QWidget {
 
 class FakeOverlay : public RegisteredPane, public PhotoOverlayInterface {
  public:
-  explicit FakeOverlay(QWidget* parent);
+  FakeOverlay(ViewRegistry* views, QWidget* parent);
   void ShowOverlay() override;
   void HideOverlay() override;
   void GetCurrentPhoto(UniqueID* album, UniqueID* photo) override;
@@ -143,14 +142,14 @@ class FakeOverlay : public RegisteredPane, public PhotoOverlayInterface {
 
 class FakeExifPanel : public RegisteredPane, public ExifPanelInterface {
  public:
-  explicit FakeExifPanel(QWidget* parent);
+  FakeExifPanel(ViewRegistry* views, QWidget* parent);
   void SetPhotoId(const UniqueID& photo) override { photos.push_back(photo); }
   std::vector<UniqueID> photos;
 };
 
 class FakeContactPage : public RegisteredPane, public ContactPageInterface {
  public:
-  FakeContactPage() : RegisteredPane(38, nullptr) {}
+  explicit FakeContactPage(ViewRegistry* views) : RegisteredPane(views, 38, nullptr) {}
   bool CanAddContact(int64 user_id) override { return user_id != refused; }
   void AddContact(int64 user_id) override { added.push_back(user_id); }
   int64 refused = 0;
@@ -160,7 +159,7 @@ class FakeContactPage : public RegisteredPane, public ContactPageInterface {
 // The main window's client view: registered as 15, with its dialog stack.
 class FakeClientView : public QWidget {
  public:
-  explicit FakeClientView(QWidget* parent);
+  FakeClientView(ViewRegistry* views, QWidget* parent);
   ConstrainedDialogStack* stack() const { return stack_; }
 
  private:
@@ -170,10 +169,11 @@ class FakeClientView : public QWidget {
 
 // A main window: the client view and, when |logged_in|, the panes in the
 // client view's order (overlay with its EXIF panel, left panel, page
-// container, message bar, top bar), 1000 x 700.
+// container, message bar, top bar), 1000 x 700; its parts register in the
+// views of |root|, its page container shows the pages of |root|'s navigator.
 class FakeMainWindow : public QWidget, public MainWindowInterface {
  public:
-  FakeMainWindow(bool relogin, bool logged_in);
+  FakeMainWindow(ProgramRoot* root, bool relogin, bool logged_in);
   ~FakeMainWindow() override;
 
   QWidget* GetWidget() override { return this; }
@@ -203,13 +203,14 @@ class FakeMainWindow : public QWidget, public MainWindowInterface {
 // before they shut down.
 class ProgramPageWorld {
  public:
-  explicit ProgramPageWorld(Log* log);
+  ProgramPageWorld(ProgramRoot* root, Log* log);
   ~ProgramPageWorld();
 
   MainUIHub* hub() const { return hub_; }
   FakeMainWindow* window() const { return window_; }
 
  private:
+  ProgramRoot* const root_;
   std::unique_ptr<gui_test::ScopedProgramConfig> config_;
   MainUIHub* hub_ = nullptr;
   FakeMainWindow* window_ = nullptr;

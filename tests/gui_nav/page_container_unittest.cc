@@ -17,10 +17,10 @@ class PageContainerTest : public gui_test::QtLoopTest {
  protected:
   void SetUp() override {
     gui_test::QtLoopTest::SetUp();
-    RegisterPageFactory(kHomePageId, &home_);
-    RegisterPageFactory(kContactPageId, &contact_);
-    RegisterPageFactory(kPhotosPageId, &photos_);
-    container_ = std::make_unique<PageContainerView>(PageNavigator::GetInstance());
+    root()->navigator()->RegisterFactory(kHomePageId, &home_);
+    root()->navigator()->RegisterFactory(kContactPageId, &contact_);
+    root()->navigator()->RegisterFactory(kPhotosPageId, &photos_);
+    container_ = std::make_unique<PageContainerView>(root()->navigator(), root()->views());
     container_->resize(800, 669);
     container_->show();
   }
@@ -38,9 +38,9 @@ class PageContainerTest : public gui_test::QtLoopTest {
 };
 
 TEST_F(PageContainerTest, OpensTheContactsPageThenTheHomePage) {
-  PageNavigator* navigator = PageNavigator::GetInstance();
+  PageNavigator* navigator = root()->navigator();
   EXPECT_EQ(container_.get(), navigator->host());
-  EXPECT_EQ(container_.get(), ViewRegistry::GetView(VIEW_ID_PAGE_CONTAINER));
+  EXPECT_EQ(container_.get(), root()->views()->GetView(VIEW_ID_PAGE_CONTAINER));
   ASSERT_TRUE(contact_.last);
   ASSERT_TRUE(home_.last);
   EXPECT_TRUE(contact_.last->isHidden());
@@ -75,7 +75,7 @@ TEST_F(PageContainerTest, LocatePhotoOnlyOnThePhotoListPage) {
   const UniqueID album(1, 2);
   const UniqueID photo(3, 4);
   EXPECT_FALSE(container_->LocatePhoto(album, photo));  // The home page.
-  ASSERT_TRUE(PageNavigator::GetInstance()->NavigateWithParams(kPhotosPageId, "display"));
+  ASSERT_TRUE(root()->navigator()->NavigateWithParams(kPhotosPageId, "display"));
   EXPECT_TRUE(container_->LocatePhoto(album, photo));
   ASSERT_EQ(1u, photos_.last->located.size());
   EXPECT_EQ(3, photos_.last->located[0].low);
@@ -85,12 +85,12 @@ TEST_F(PageContainerTest, LocatePhotoOnlyOnThePhotoListPage) {
 
 TEST_F(PageContainerTest, DestroyingTheContainerEndsTheHosting) {
   container_.reset();
-  PageNavigator* navigator = PageNavigator::GetInstance();
+  PageNavigator* navigator = root()->navigator();
   EXPECT_EQ(nullptr, navigator->host());
   // Its pages went with it and are forgotten.
   EXPECT_EQ(nullptr, navigator->GetPage(kContactPageId));
   EXPECT_EQ(nullptr, navigator->current_page());
-  EXPECT_EQ(nullptr, ViewRegistry::GetView(VIEW_ID_PAGE_CONTAINER));
+  EXPECT_EQ(nullptr, root()->views()->GetView(VIEW_ID_PAGE_CONTAINER));
   EXPECT_FALSE(navigator->NavigateTo(kHomePageId));
 }
 

@@ -7,10 +7,10 @@
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
+#include "brindle/shell/workflow_controller.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
-#include "tests/gui_common/test_theme.h"
 
 namespace {
 
@@ -27,12 +27,15 @@ class ContextPage : public QWidget, public AppPage {
 
 class PageContextTest : public gui_test::FakeDataLayerTest {};
 
-TEST_F(PageContextTest, TheProgramsContextHoldsItsInstancesAndADoorToTheirModules) {
-  const PageContext context = ProgramPageContext();
-  GuiDataManager* modules = GuiDataManager::GetInstance();
-  EXPECT_EQ(&ProgramTestTheme(), context.theme());
-  EXPECT_EQ(MainUIHub::GetInstance(), context.hub());
-  EXPECT_EQ(PageNavigator::GetInstance(), context.navigator());
+TEST_F(PageContextTest, TheRootsContextHoldsItsPartsAndADoorToTheirModules) {
+  const PageContext context = page_context();
+  GuiDataManager* modules = root()->modules();
+  EXPECT_EQ(root()->theme(), context.theme());
+  EXPECT_EQ(root()->hub(), context.hub());
+  EXPECT_EQ(root()->navigator(), context.navigator());
+  EXPECT_EQ(root()->slide_show(), context.slide_show());
+  EXPECT_EQ(root()->makers(), context.makers());
+  EXPECT_EQ(root()->views(), context.views());
   const PageDataDoor& data = context.data();
   EXPECT_EQ(modules, data.modules());
   EXPECT_EQ(modules->GetAlbumsModel(), data.albums());
@@ -52,24 +55,34 @@ TEST_F(PageContextTest, TheProgramsContextHoldsItsInstancesAndADoorToTheirModule
   EXPECT_EQ(nullptr, context.commands());
 }
 
-TEST_F(PageContextTest, TheDoorReachesTheLayerInstalledWhenItIsAsked) {
-  const PageDataDoor door = ProgramPageContext().data();
+TEST_F(PageContextTest, TheDoorReachesTheLayerItsModulesWereHanded) {
+  const PageDataDoor door = page_context().data();
   EXPECT_EQ(fake(), door.layer());
-  {
-    gui_test::FakeDataLayer other;
-    ScopedDataLayer installed(&other);
-    EXPECT_EQ(&other, door.layer());
-  }
+  EXPECT_EQ(fake(), root()->data_layer());
+  gui_test::FakeDataLayer other;
+  GuiDataManager other_modules(&other);
+  EXPECT_EQ(&other, PageDataDoor(&other_modules).layer());
   EXPECT_EQ(fake(), door.layer());
-  // An empty door has no modules and still reaches the layer.
+  // An empty door has no modules and no layer.
   const PageDataDoor empty;
   EXPECT_EQ(nullptr, empty.albums());
   EXPECT_EQ(nullptr, empty.proxy());
-  EXPECT_EQ(fake(), empty.layer());
+  EXPECT_EQ(nullptr, empty.layer());
+}
+
+TEST_F(PageContextTest, TheShellsCommandsAreTheHubsWhileAControllerLives) {
+  const PageContext context = page_context();
+  EXPECT_EQ(nullptr, context.commands());
+  scoped_refptr<WorkflowController> controller = new WorkflowController(root()->controller_parts());
+  EXPECT_EQ(controller.get(), context.commands());
+  EXPECT_EQ(controller.get(), root()->hub()->commands());
+  controller = nullptr;
+  EXPECT_EQ(nullptr, context.commands());
+  EXPECT_EQ(nullptr, PageContext().commands());
 }
 
 TEST_F(PageContextTest, AFactoryMakesPagesFromTheContextLastHandedIt) {
-  const PageContext program = ProgramPageContext();
+  const PageContext program = page_context();
   const PageContext other(nullptr, nullptr, nullptr, nullptr);
   ContextAppPageFactory<ContextPage> factory;
   factory.set_context(program);

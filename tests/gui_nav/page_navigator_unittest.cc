@@ -25,11 +25,11 @@ class PageNavigatorTest : public gui_test::QtLoopTest {
  protected:
   void SetUp() override {
     gui_test::QtLoopTest::SetUp();
-    navigator_ = PageNavigator::GetInstance();
-    RegisterPageFactory(kHomePageId, &home_);
-    RegisterPageFactory(kContactPageId, &contact_);
-    RegisterPageFactory(kPhotosPageId, &photos_);
-    RegisterPageFactory(kEmptyFactoryPageId, &empty_);
+    navigator_ = root()->navigator();
+    root()->navigator()->RegisterFactory(kHomePageId, &home_);
+    root()->navigator()->RegisterFactory(kContactPageId, &contact_);
+    root()->navigator()->RegisterFactory(kPhotosPageId, &photos_);
+    root()->navigator()->RegisterFactory(kEmptyFactoryPageId, &empty_);
     navigator_->SetHost(&host_);
     navigator_->AddObserver(&observer_);
   }
@@ -205,12 +205,14 @@ TEST_F(PageNavigatorTest, ObserverAddedDuringANavigationHearsIt) {
   RecordingNavigatorObserver late;
   struct Adder : PageNavigatorObserver {
     void OnNavigate(const std::string&, const NavigationParams*) override {
-      if (!added) PageNavigator::GetInstance()->AddObserver(late);
+      if (!added) navigator->AddObserver(late);
       added = true;
     }
+    PageNavigator* navigator = nullptr;
     RecordingNavigatorObserver* late = nullptr;
     bool added = false;
   } adder;
+  adder.navigator = navigator_;
   adder.late = &late;
   navigator_->AddObserver(&adder);
   ASSERT_TRUE(navigator_->NavigateTo(kHomePageId));
@@ -264,7 +266,7 @@ TEST_F(PageNavigatorTest, PageNavigatingAwayFromItsOwnButton) {
   FakePage* home = home_.last;
   bool navigated = false;
   home->on_click = [&]() {
-    navigated = PageNavigator::GetInstance()->NavigateWithParams(kPhotosPageId, "display");
+    navigated = root()->navigator()->NavigateWithParams(kPhotosPageId, "display");
     // Still alive here, though no longer the navigator's.
     home->setToolTip(QStringLiteral("after"));
   };

@@ -22,7 +22,7 @@ using nav_test::Log;
 
 class ViewMakersTest : public gui_test::QtLoopTest {
  protected:
-  ViewMakers* makers() { return ViewMakers::GetInstance(); }
+  ViewMakers* makers() { return root()->makers(); }
 };
 
 // A window that is only a widget.
@@ -52,12 +52,12 @@ TEST_F(ViewMakersTest, PanesComeFromTheirMakerElseTheStandIn) {
        [](ViewMakers* makers, QWidget* made) {
          makers->SetTopBar(made ? TopBarFactory([made] { return made; }) : nullptr);
        },
-       [this] { return CreateTopBarPane(makers()); }},
+       [this] { return CreateTopBarPane(makers(), root()->views()); }},
       {"photo overlay", VIEW_ID_PHOTO_OVERLAY,
        [](ViewMakers* makers, QWidget* made) {
          makers->SetPhotoOverlay(made ? PhotoOverlayFactory([made] { return made; }) : nullptr);
        },
-       [this] { return CreatePhotoOverlayPane(makers()); }},
+       [this] { return CreatePhotoOverlayPane(makers(), root()->views()); }},
       {"login view", 0,
        [](ViewMakers* makers, QWidget* made) {
          makers->SetLoginView(
@@ -70,18 +70,18 @@ TEST_F(ViewMakersTest, PanesComeFromTheirMakerElseTheStandIn) {
     {
       std::unique_ptr<QWidget> stand_in(c.make());
       ASSERT_TRUE(stand_in);
-      if (c.stand_in_id) EXPECT_EQ(stand_in.get(), ViewRegistry::GetView(c.stand_in_id));
+      if (c.stand_in_id) EXPECT_EQ(stand_in.get(), root()->views()->GetView(c.stand_in_id));
     }
     QWidget* made = new QWidget();
     c.set_maker(makers(), made);
     std::unique_ptr<QWidget> pane(c.make());
     EXPECT_EQ(made, pane.get());
-    if (c.stand_in_id) EXPECT_EQ(nullptr, ViewRegistry::GetView(c.stand_in_id));
+    if (c.stand_in_id) EXPECT_EQ(nullptr, root()->views()->GetView(c.stand_in_id));
 
     c.set_maker(makers(), nullptr);
     std::unique_ptr<QWidget> again(c.make());
     EXPECT_NE(made, again.get());
-    if (c.stand_in_id) EXPECT_EQ(again.get(), ViewRegistry::GetView(c.stand_in_id));
+    if (c.stand_in_id) EXPECT_EQ(again.get(), root()->views()->GetView(c.stand_in_id));
   }
 }
 
@@ -92,14 +92,14 @@ TEST_F(ViewMakersTest, PagesAndShellViewsComeFromTheOneRegistry) {
   FakeHost host(&log);
   FakePageFactory home("home", false, &log);
   FakePageFactory other("other", false, &log);
-  PageNavigator* navigator = PageNavigator::GetInstance();
+  PageNavigator* navigator = root()->navigator();
   navigator->SetHost(&host);
 
   // A page: its factory is entered in the registry, a later one replaces it.
   EXPECT_EQ(nullptr, makers()->page_factory(kHomePageId));
   EXPECT_FALSE(navigator->NavigateTo(kHomePageId));
-  RegisterPageFactory(kHomePageId, &other);
-  RegisterPageFactory(kHomePageId, &home);
+  root()->navigator()->RegisterFactory(kHomePageId, &other);
+  root()->navigator()->RegisterFactory(kHomePageId, &home);
   EXPECT_EQ(&home, makers()->page_factory(kHomePageId));
   EXPECT_TRUE(navigator->NavigateTo(kHomePageId));
   EXPECT_EQ(1, home.created);
@@ -132,20 +132,32 @@ TEST_F(ViewMakersTest, PagesAndShellViewsComeFromTheOneRegistry) {
   EXPECT_TRUE(notice);
 }
 
-// What one test (or run of the program) enters goes with its exit-time
-// manager: the next starts from an empty registry.
-TEST_F(ViewMakersTest, TheRegistryEmptiesWithItsExitTimeManager) {
+// What one root (or run of the program) enters goes with its registry: the
+// next starts from an empty one. A factory handed over is the registry's.
+TEST_F(ViewMakersTest, EachRegistryStartsEmptyAndKeepsWhatItIsHanded) {
   FakePageFactory home("home", false, nullptr);
+  Log log;
   {
-    base::AtExitManager nested;
-    RegisterPageFactory(kHomePageId, &home);
-    ViewMakers::GetInstance()->SetMainWindow([](bool) { return std::make_unique<PlainWindow>(); });
-    ViewMakers::GetInstance()->SetTopBar([] { return new QWidget(); });
-    EXPECT_EQ(&home, ViewMakers::GetInstance()->page_factory(kHomePageId));
+    ViewMakers first;
+    first.SetPageFactory(kHomePageId, &home);
+    first.SetMainWindow([](bool) { return std::make_unique<PlainWindow>(); });
+    first.SetTopBar([] { return new QWidget(); });
+    EXPECT_EQ(&home, first.page_factory(kHomePageId));
+    // Handed over, it replaces the one before and lives with the registry.
+    auto owned = std::make_unique<FakePageFactory>("owned", false, &log);
+    FakePageFactory* kept = owned.get();
+    first.SetPageFactory(kHomePageId, std::move(owned));
+    EXPECT_EQ(kept, first.page_factory(kHomePageId));
+    std::unique_ptr<AppPage> page(first.page_factory(kHomePageId)->Create());
+    EXPECT_EQ(1, kept->created);
+    // A factory by pointer replaces a kept one.
+    first.SetPageFactory(kHomePageId, &home);
+    EXPECT_EQ(&home, first.page_factory(kHomePageId));
   }
-  EXPECT_EQ(nullptr, ViewMakers::GetInstance()->page_factory(kHomePageId));
-  EXPECT_FALSE(ViewMakers::GetInstance()->main_window());
-  EXPECT_FALSE(ViewMakers::GetInstance()->top_bar());
+  ViewMakers second;
+  EXPECT_EQ(nullptr, second.page_factory(kHomePageId));
+  EXPECT_FALSE(second.main_window());
+  EXPECT_FALSE(second.top_bar());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "brindle/data/gui_data_records.h"
 #include "brindle/gui/controls/elided_label.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "gtest/gtest.h"
 #include "tests/gui_photo/photo_detail_test_util.h"
 
@@ -16,8 +16,8 @@ using photo_test::Id;
 typedef photo_test::PhotoDetailTest ExifPanelViewTest;
 
 TEST_F(ExifPanelViewTest, ShowsTheRecordAndANewNote) {
-  photo_test::AddPhotoRecord(1, 1, "old note");
-  ExifSideView side(ProgramPageContext());
+  photo_test::AddPhotoRecord(root()->modules(), 1, 1, "old note");
+  ExifSideView side(page_context());
   side.resize(200, 400);
   ExifPanelView* panel = side.panel();
   panel->SetPhotoId(Id(1));
@@ -44,8 +44,8 @@ TEST_F(ExifPanelViewTest, ShowsTheRecordAndANewNote) {
 }
 
 TEST_F(ExifPanelViewTest, UnknownPhotoShowsNoOtherPhotosDataUntilItsRecord) {
-  photo_test::AddPhotoRecord(1);
-  ExifPanelView panel(ProgramPageContext());
+  photo_test::AddPhotoRecord(root()->modules(), 1);
+  ExifPanelView panel(page_context());
   panel.SetPhotoId(Id(1));
   const QStringList texts = panel.ShownTexts();
   ASSERT_FALSE(texts.isEmpty());
@@ -68,7 +68,7 @@ TEST_F(ExifPanelViewTest, UnknownPhotoShowsNoOtherPhotosDataUntilItsRecord) {
 TEST_F(ExifPanelViewTest, ALongValueIsShortenedWithinThePanel) {
   const QString name =
       QString::fromUtf8("二〇二三年七月十五日在海边日落时分拍的全家福合影_最终修改版_IMG_0002.JPG");
-  ExifSideView side(ProgramPageContext());
+  ExifSideView side(page_context());
   side.resize(176, 400);
   side.show();
   ExifPanelView* panel = side.panel();

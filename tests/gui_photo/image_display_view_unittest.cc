@@ -8,7 +8,7 @@
 #include "brindle/data/photos.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/photo_view/slide_show_controller.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_photo/photo_detail_test_util.h"
@@ -23,9 +23,9 @@ class ImageDisplayViewTest : public photo_test::PhotoDetailTest {
  protected:
   void SetUp() override {
     PhotoDetailTest::SetUp();
-    show_ = std::make_unique<SlideShowController>(ProgramPageContext().data().albums());
-    view_ = std::make_unique<ImageDisplayView>(ProgramPageContext().WithSlideShow(show_.get()),
-                                               nullptr, std::make_unique<FakeOneShotTimer>(&busy_),
+    show_ = std::make_unique<SlideShowController>(page_context().data().albums());
+    view_ = std::make_unique<ImageDisplayView>(page_context().WithSlideShow(show_.get()), nullptr,
+                                               std::make_unique<FakeOneShotTimer>(&busy_),
                                                std::make_unique<FakeOneShotTimer>(&frames_));
     view_->resize(900, 600);
     view_->show();
@@ -55,8 +55,8 @@ class ImageDisplayViewTest : public photo_test::PhotoDetailTest {
 };
 
 TEST_F(ImageDisplayViewTest, DisplayCopyIsFittedAndTheBusyIndicatorStops) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3});
-  for (int n : {1, 2, 3}) photo_test::AddPhotoRecord(n);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2, 3});
+  for (int n : {1, 2, 3}) photo_test::AddPhotoRecord(root()->modules(), n);
   Open(2);
   ASSERT_EQ(fake()->get_photo_display.size(), 1u);
   EXPECT_EQ(fake()->get_photo_display.arg<0>(0), Id(2));
@@ -86,8 +86,8 @@ TEST_F(ImageDisplayViewTest, DisplayCopyIsFittedAndTheBusyIndicatorStops) {
 }
 
 TEST_F(ImageDisplayViewTest, SteppingToAPrefetchedPhotoShowsItAtOnce) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3, 4});
-  for (int n : {1, 2, 3, 4}) photo_test::AddPhotoRecord(n);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2, 3, 4});
+  for (int n : {1, 2, 3, 4}) photo_test::AddPhotoRecord(root()->modules(), n);
   Open(2);
   view_->SetPhotoImage(Id(2), Picture(1366, 1024));
   view_->SetPhotoImage(Id(3), Picture(1366, 1024, Qt::blue));
@@ -112,8 +112,8 @@ TEST_F(ImageDisplayViewTest, SteppingToAPrefetchedPhotoShowsItAtOnce) {
 }
 
 TEST_F(ImageDisplayViewTest, FirstZoomAsksForTheOriginalOnceAndKeepsTheSize) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1});
-  photo_test::AddPhotoRecord(1);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1});
+  photo_test::AddPhotoRecord(root()->modules(), 1);
   Open(1);
   view_->SetPhotoImage(Id(1), Picture(1366, 1024));
   Wheel(120);
@@ -128,8 +128,8 @@ TEST_F(ImageDisplayViewTest, FirstZoomAsksForTheOriginalOnceAndKeepsTheSize) {
 }
 
 TEST_F(ImageDisplayViewTest, TurnInASharedAlbumSurvivesTheOriginal) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::LINKED_IN, {1});
-  photo_test::AddPhotoRecord(1);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::LINKED_IN, {1});
+  photo_test::AddPhotoRecord(root()->modules(), 1);
   Open(1);
   view_->SetPhotoImage(Id(1), Picture(1366, 1024));
   view_->Rotate();
@@ -150,13 +150,13 @@ TEST_F(ImageDisplayViewTest, TurnInASharedAlbumSurvivesTheOriginal) {
 }
 
 TEST_F(ImageDisplayViewTest, RecordedTurnIsNotAppliedTwice) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1});
-  photo_test::AddPhotoRecord(1);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1});
+  photo_test::AddPhotoRecord(root()->modules(), 1);
   Open(1);
   view_->SetPhotoImage(Id(1), Picture(1366, 1024));
   view_->Rotate();
   // The turn was recorded before the original came: the cache turned it.
-  GuiDataManager::GetInstance()->GetPhotosModel()->RotatePhoto(Id(1), 270);
+  root()->modules()->GetPhotosModel()->RotatePhoto(Id(1), 270);
   Wheel(120);
   const float width = ShownWidth();
   view_->SetPhotoImage(Id(1), Picture(3000, 4000));
@@ -166,8 +166,8 @@ TEST_F(ImageDisplayViewTest, RecordedTurnIsNotAppliedTwice) {
 
 TEST_F(ImageDisplayViewTest, TurnedPhotoRealSize) {
   // Recorded 4000 x 3000 with orientation 6: upright 3000 x 4000.
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1});
-  photo_test::AddPhotoRecord(1, 6);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1});
+  photo_test::AddPhotoRecord(root()->modules(), 1, 6);
   Open(1);
   view_->SetPhotoImage(Id(1), Picture(768, 1024));
   EXPECT_FLOAT_EQ(view_->zoom_model()->base(), 0.256f);
@@ -176,8 +176,8 @@ TEST_F(ImageDisplayViewTest, TurnedPhotoRealSize) {
 }
 
 TEST_F(ImageDisplayViewTest, CtrlWheelStepsWithoutZooming) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3});
-  for (int n : {1, 2, 3}) photo_test::AddPhotoRecord(n);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2, 3});
+  for (int n : {1, 2, 3}) photo_test::AddPhotoRecord(root()->modules(), n);
   Open(2);
   view_->SetPhotoImage(Id(2), Picture(1366, 1024));
   const float percent = view_->zoom_model()->GetPercent();

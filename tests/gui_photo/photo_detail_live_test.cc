@@ -32,7 +32,7 @@
 #include "brindle/gui/photo_view/photo_overlay_view.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
@@ -68,19 +68,18 @@ class PhotoDetailLiveTest : public gui_test::LiveDataLayerTest {
     AddPhotos(kSharedAlbum, "朋友的", Protobuf::LINKED_IN, {4});
     ASSERT_NO_FATAL_FAILURE(StartService());
 
-    ViewMakers::GetInstance()->SetLoginView(
-        [this](bool relogin, LoginDoneHandler done) -> QWidget* {
-          login_done_ = std::move(done);
-          return new QWidget;
-        });
-    ViewMakers::GetInstance()->SetPhotoOverlay(
-        []() -> QWidget* { return new PhotoOverlayView(ProgramPageContext()); });
-    hub_ = ProgramHub();
-    ViewMakers::GetInstance()->SetMainWindow(
-        [](bool relogin) { return std::make_unique<MainWindow>(ProgramPageContext(), relogin); });
+    root()->makers()->SetLoginView([this](bool relogin, LoginDoneHandler done) -> QWidget* {
+      login_done_ = std::move(done);
+      return new QWidget;
+    });
+    root()->makers()->SetPhotoOverlay(
+        [this]() -> QWidget* { return new PhotoOverlayView(page_context()); });
+    hub_ = root()->hub();
+    root()->makers()->SetMainWindow(
+        [this](bool relogin) { return std::make_unique<MainWindow>(page_context(), relogin); });
     // As at start-up: the controller starts the data layer and observes the
     // modules; the window is made after the log-in.
-    controller_ = new WorkflowController(ProgramControllerParts());
+    controller_ = new WorkflowController(root()->controller_parts());
     controller_->Init();
     ASSERT_EQ(Brindle::AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass"));
     hub_->CreateMainWindow(false);
@@ -89,13 +88,13 @@ class PhotoDetailLiveTest : public gui_test::LiveDataLayerTest {
     window_ = hub_->GetMainWindowHandle();
     ASSERT_TRUE(window_);
     window_->setGeometry(60, 40, 1000, 700);
-    overlay_ = qobject_cast<PhotoOverlayView*>(ViewRegistry::GetView(VIEW_ID_PHOTO_OVERLAY));
+    overlay_ = qobject_cast<PhotoOverlayView*>(root()->views()->GetView(VIEW_ID_PHOTO_OVERLAY));
     ASSERT_TRUE(overlay_);
     page_ = new LocatingPage;
     static_cast<PageContainerView*>(hub_->page_container())->ShowPageView(page_);
 
     // The left panel asks for the albums; wait for both photo lists.
-    AlbumsModel* albums = GuiDataManager::GetInstance()->GetAlbumsModel();
+    AlbumsModel* albums = root()->modules()->GetAlbumsModel();
     ASSERT_TRUE(RunUntil([albums]() {
       return albums->FindAlbum(Id(kOwnAlbum)) && albums->FindAlbum(Id(kSharedAlbum));
     }));
@@ -107,11 +106,11 @@ class PhotoDetailLiveTest : public gui_test::LiveDataLayerTest {
 
   void TearDown() override {
     // The window goes first (a factory-less hub makes no new one).
-    ViewMakers::GetInstance()->SetMainWindow(nullptr);
+    root()->makers()->SetMainWindow(nullptr);
     hub_->CreateMainWindow(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ViewMakers::GetInstance()->SetLoginView(nullptr);
-    ViewMakers::GetInstance()->SetPhotoOverlay(nullptr);
+    root()->makers()->SetLoginView(nullptr);
+    root()->makers()->SetPhotoOverlay(nullptr);
     controller_->Shutdown();
     hub_->SetSlideShow(nullptr);
     hub_->Reset();
@@ -156,7 +155,7 @@ class PhotoDetailLiveTest : public gui_test::LiveDataLayerTest {
   }
 
   ImageDisplayView* image() {
-    return qobject_cast<ImageDisplayView*>(ViewRegistry::GetView(VIEW_ID_IMAGE_DISPLAY));
+    return qobject_cast<ImageDisplayView*>(root()->views()->GetView(VIEW_ID_IMAGE_DISPLAY));
   }
   PhotoToolbarView* toolbar() { return overlay_->pane()->toolbar(); }
 
@@ -164,7 +163,7 @@ class PhotoDetailLiveTest : public gui_test::LiveDataLayerTest {
 
   // Opens a photo as a page does and waits for its display copy.
   void Open(int64 album, int64 photo) {
-    WorkflowController::GetInstance()->ShowPhoto(Id(album), Id(photo));
+    controller_->ShowPhoto(Id(album), Id(photo));
     ASSERT_TRUE(RunUntil([this, photo]() {
       return image()->photo() == Id(photo) && image()->bitmap().size() == kDisplaySize;
     }));
@@ -233,7 +232,7 @@ TEST_F(PhotoDetailLiveTest, OpenZoomStepAndLeave) {
   // A second record of the shown photo keeps the zoom and the original.
   const float zoomed = image()->zoom_model()->GetPercent();
   EXPECT_GT(ShownWidth(), width);
-  PhotosModel* photos = GuiDataManager::GetInstance()->GetPhotosModel();
+  PhotosModel* photos = root()->modules()->GetPhotosModel();
   ASSERT_TRUE(photos->FindPhoto(Id(1)));
   photos->AddPhoto(*photos->FindPhoto(Id(1)));
   EXPECT_EQ(image()->photo(), Id(1));
@@ -266,7 +265,7 @@ TEST_F(PhotoDetailLiveTest, TurnInASharedAlbumSurvivesTheZoom) {
   EXPECT_EQ(image()->bitmap().size(), kOriginalSize.transposed());
   // In a shared album the turn stays on screen: nothing was recorded.
   int32 orientation = 0;
-  GuiDataManager::GetInstance()->GetPhotosModel()->GetPhotoOrientation(Id(4), &orientation);
+  root()->modules()->GetPhotosModel()->GetPhotoOrientation(Id(4), &orientation);
   EXPECT_EQ(orientation, 1);
   EXPECT_EQ(OriginalRequests(), 1u);
 }

@@ -22,7 +22,7 @@
 #include "brindle/gui/photo_view/slide_show_controller.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -39,11 +39,11 @@ class PhotoDetailTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     FakeDataLayerTest::SetUp();
-    GuiDataManager::GetInstance()->InitModules();
+    root()->modules()->InitModules();
     fake()->ClearLog();
   }
   void TearDown() override {
-    if (fake()->running()) GuiDataManager::GetInstance()->ShutdownModules();
+    if (fake()->running()) root()->modules()->ShutdownModules();
     FakeDataLayerTest::TearDown();
   }
 };
@@ -56,18 +56,19 @@ class PhotoOverlayTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     FakeDataLayerTest::SetUp();
-    controller_ = new WorkflowController(ProgramControllerParts());
+    controller_ = new WorkflowController(root()->controller_parts());
     controller_->Init();
     fake()->ClearLog();
-    hub_ = ProgramHub();
+    hub_ = root()->hub();
     window_ = std::make_unique<QWidget>();
     window_->setGeometry(40, 50, 1000, 700);
-    new ConstrainedDialogStack(window_.get(), ProgramTestTheme());
-    client_registration_ =
-        std::make_unique<ScopedViewRegistration>(VIEW_ID_CLIENT_VIEW, window_.get());
+    new ConstrainedDialogStack(window_.get(), *root()->theme());
+    client_registration_ = std::make_unique<ScopedViewRegistration>(
+        root()->views(), VIEW_ID_CLIENT_VIEW, window_.get());
     top_bar_ = new QWidget(window_.get());
-    top_bar_registration_ = std::make_unique<ScopedViewRegistration>(VIEW_ID_TOP_BAR, top_bar_);
-    overlay_ = new PhotoOverlayView(ProgramPageContext(), window_.get());
+    top_bar_registration_ =
+        std::make_unique<ScopedViewRegistration>(root()->views(), VIEW_ID_TOP_BAR, top_bar_);
+    overlay_ = new PhotoOverlayView(page_context(), window_.get());
     overlay_->setGeometry(0, 0, 1000, 700);
     overlay_->hide();
     window_->show();
@@ -87,7 +88,7 @@ class PhotoOverlayTest : public gui_test::FakeDataLayerTest {
   ImageDisplayView* image() { return overlay_->pane()->image(); }
   PhotoToolbarView* toolbar() { return overlay_->pane()->toolbar(); }
   ExifPanelView* panel() { return overlay_->pane()->exif()->panel(); }
-  SlideShowController* show() { return ProgramSlideShow(); }
+  SlideShowController* show() { return root()->slide_show(); }
 
   scoped_refptr<WorkflowController> controller_;
   MainUIHub* hub_ = nullptr;
@@ -98,17 +99,20 @@ class PhotoOverlayTest : public gui_test::FakeDataLayerTest {
   PhotoOverlayView* overlay_ = nullptr;
 };
 
-// Puts photo `n` (4000 x 3000 in the wire helper) into the photos model.
-inline void AddPhotoRecord(int64 n, int orientation = 1, const std::string& comment = "") {
+// Puts photo `n` (4000 x 3000 in the wire helper) into the photos model of
+// `modules`.
+inline void AddPhotoRecord(GuiDataManager* modules, int64 n, int orientation = 1,
+                           const std::string& comment = "") {
   scoped_refptr<Protobuf::Photo> photo = gui_test::Photo(n, orientation);
   if (!comment.empty()) photo->set_comment(comment);
-  GuiDataManager::GetInstance()->GetPhotosModel()->AddPhoto(PhotoRecordFromPhoto(*photo));
+  modules->GetPhotosModel()->AddPhoto(PhotoRecordFromPhoto(*photo));
 }
 
-// Loads albums `album` (of `type`) into the albums model with photos `ids`.
-inline void LoadAlbum(gui_test::FakeDataLayer* fake, int64 album, Protobuf::CollectionType type,
-                      std::initializer_list<int64> ids) {
-  AlbumsModel* albums = GuiDataManager::GetInstance()->GetAlbumsModel();
+// Loads albums `album` (of `type`) into the albums model of `modules` with
+// photos `ids`.
+inline void LoadAlbum(GuiDataManager* modules, gui_test::FakeDataLayer* fake, int64 album,
+                      Protobuf::CollectionType type, std::initializer_list<int64> ids) {
+  AlbumsModel* albums = modules->GetAlbumsModel();
   albums->GetAllAlbumIds(nullptr);
   scoped_refptr<Protobuf::CollectionList> list(new Protobuf::CollectionList);
   Protobuf::Collection* collection = list->add_collection();

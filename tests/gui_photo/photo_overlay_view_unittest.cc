@@ -56,8 +56,8 @@ class PhotoOverlayViewTest : public photo_test::PhotoOverlayTest {
 };
 
 TEST_F(PhotoOverlayViewTest, OpeningAndLeaving) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3});
-  for (int n : {1, 2, 3}) photo_test::AddPhotoRecord(n);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2, 3});
+  for (int n : {1, 2, 3}) photo_test::AddPhotoRecord(root()->modules(), n);
   hub_->OpenPhotoDetail(Id(7), Id(1));
   EXPECT_TRUE(overlay_->isVisible());
   EXPECT_TRUE(overlay_->shown());
@@ -100,8 +100,8 @@ TEST_F(PhotoOverlayViewTest, OpeningAndLeaving) {
 }
 
 TEST_F(PhotoOverlayViewTest, SharedAlbumTitleAndNoteButton) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::LINKED_IN, {1});
-  photo_test::AddPhotoRecord(1);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::LINKED_IN, {1});
+  photo_test::AddPhotoRecord(root()->modules(), 1);
   hub_->OpenPhotoDetail(Id(7), Id(1));
   const QString title = overlay_->title()->accessibleName();
   EXPECT_TRUE(title.endsWith(UiText(IDS_PHOTO_TITLE_SHARED_SUFFIX) + "album - p1.jpg"))
@@ -110,19 +110,19 @@ TEST_F(PhotoOverlayViewTest, SharedAlbumTitleAndNoteButton) {
 }
 
 TEST_F(PhotoOverlayViewTest, RecordsReachTheViews) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2});
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2});
   hub_->OpenPhotoDetail(Id(7), Id(2));
   // The record is not held: nothing is loaded until the model has it.
   EXPECT_TRUE(image()->waiting_for_record());
   EXPECT_TRUE(image()->bitmap().isNull());
   EXPECT_EQ(fake()->get_photo_display.size(), 0u);
-  photo_test::AddPhotoRecord(2, 1, "a note");
+  photo_test::AddPhotoRecord(root()->modules(), 2, 1, "a note");
   EXPECT_EQ(image()->photo(), Id(2));
   ExifPanelView* panel = overlay_->pane()->exif()->panel();
   ASSERT_FALSE(panel->ShownTexts().isEmpty());
   EXPECT_EQ(panel->ShownTexts()[0], "a note");
   // A photo leaving the album leaves the slide show.
-  GuiDataManager::GetInstance()->GetAlbumsModel()->OnAlbumPhotoRemoved(Id(7), Id(1));
+  root()->modules()->GetAlbumsModel()->OnAlbumPhotoRemoved(Id(7), Id(1));
   EXPECT_EQ(show()->window().size(), 1u);
   EXPECT_FALSE(overlay_->strip()->previous_button()->isEnabled());
 }
@@ -155,9 +155,9 @@ TEST_F(PhotoOverlayViewTest, PaneAndToolbarLayout) {
 }
 
 TEST_F(PhotoOverlayViewTest, NoteButtonSavesThroughTheModelAndShowsTheNoteAtOnce) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2});
-  photo_test::AddPhotoRecord(1, 1, "旧的");
-  photo_test::AddPhotoRecord(2);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2});
+  photo_test::AddPhotoRecord(root()->modules(), 1, 1, "旧的");
+  photo_test::AddPhotoRecord(root()->modules(), 2);
   hub_->OpenPhotoDetail(Id(7), Id(1));
   ASSERT_EQ(image()->photo(), Id(1));
 
@@ -197,9 +197,9 @@ TEST_F(PhotoOverlayViewTest, NoteButtonSavesThroughTheModelAndShowsTheNoteAtOnce
 }
 
 TEST_F(PhotoOverlayViewTest, NoteIsShownForTheDialogsOwnPhotoOnly) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2});
-  photo_test::AddPhotoRecord(1, 1, "一");
-  photo_test::AddPhotoRecord(2, 1, "二");
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2});
+  photo_test::AddPhotoRecord(root()->modules(), 1, 1, "一");
+  photo_test::AddPhotoRecord(root()->modules(), 2, 1, "二");
   hub_->OpenPhotoDetail(Id(7), Id(1));
   toolbar()->ButtonPressed(toolbar()->note_button());
   QPointer<PhotoNoteDialog> dialog = TopDialog<PhotoNoteDialog>();
@@ -235,9 +235,9 @@ TEST_F(PhotoOverlayViewTest, DownloadButtonExportsTheShownPhoto) {
   OnePathDialogs dialogs;
   dialogs.path = QStringLiteral("/tmp/saved/picture");
   SetFileDialogRunnerForTesting(&dialogs);
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2});
-  photo_test::AddPhotoRecord(1);
-  photo_test::AddPhotoRecord(2);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2});
+  photo_test::AddPhotoRecord(root()->modules(), 1);
+  photo_test::AddPhotoRecord(root()->modules(), 2);
   hub_->OpenPhotoDetail(Id(7), Id(1));
   Key(Qt::Key_Right);
   ASSERT_EQ(image()->photo(), Id(2));
@@ -261,11 +261,12 @@ class LocatingPage : public QWidget, public LocatablePhotoPage {
 };
 
 TEST_F(PhotoOverlayViewTest, LeavingLocatesThePhotoShownLast) {
-  PageContainerView* container = new PageContainerView(PageNavigator::GetInstance(), window_.get());
+  PageContainerView* container =
+      new PageContainerView(root()->navigator(), root()->views(), window_.get());
   LocatingPage* page = new LocatingPage;
   container->ShowPageView(page);
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3});
-  for (int n : {1, 2, 3}) photo_test::AddPhotoRecord(n);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2, 3});
+  for (int n : {1, 2, 3}) photo_test::AddPhotoRecord(root()->modules(), n);
   hub_->OpenPhotoDetail(Id(7), Id(1));
   Key(Qt::Key_Right);
   Key(Qt::Key_Right);

@@ -21,8 +21,8 @@ class ThumbnailStripViewTest : public photo_test::PhotoDetailTest {
  protected:
   void SetUp() override {
     PhotoDetailTest::SetUp();
-    show_ = std::make_unique<SlideShowController>(ProgramPageContext().data().albums());
-    const PageContext context = ProgramPageContext().WithSlideShow(show_.get());
+    show_ = std::make_unique<SlideShowController>(page_context().data().albums());
+    const PageContext context = page_context().WithSlideShow(show_.get());
     image_ = std::make_unique<ImageDisplayView>(context, nullptr,
                                                 std::make_unique<FakeOneShotTimer>(&busy_),
                                                 std::make_unique<FakeOneShotTimer>(&frames_));
@@ -56,8 +56,8 @@ class ThumbnailStripViewTest : public photo_test::PhotoDetailTest {
 // The image view and the EXIF panel load the slide show's current photo
 // themselves, once the photos model holds its record.
 TEST_F(ThumbnailStripViewTest, TheViewsLoadTheCurrentPhotoOnce) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3, 4});
-  photo_test::AddPhotoRecord(1);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2, 3, 4});
+  photo_test::AddPhotoRecord(root()->modules(), 1);
   show_->SetCurrent(Id(7), Id(1));
   image_->SetPhotoImage(Id(1), Picture(1366, 1024));
   ASSERT_TRUE(image_->shows_current_photo());
@@ -72,7 +72,7 @@ TEST_F(ThumbnailStripViewTest, TheViewsLoadTheCurrentPhotoOnce) {
   EXPECT_EQ(image_->picture(), ImageDisplayView::Picture::kLoading);
   EXPECT_TRUE(image_->busy_pending());
   const AlbumPhotoKey key(Id(7), Id(3));
-  const ThumbCache* cache = ProgramPageContext().data().thumbnails();
+  const ThumbCache* cache = page_context().data().thumbnails();
   EXPECT_TRUE(cache->photo_queue().IsQueued(key) || cache->photo_queue().IsInFlight(key));
   EXPECT_EQ(fake()->get_photo_display.size(), displays_before);
   // The buttons follow the slide show at once.
@@ -80,11 +80,11 @@ TEST_F(ThumbnailStripViewTest, TheViewsLoadTheCurrentPhotoOnce) {
   EXPECT_TRUE(strip_->next_button()->isEnabled());
 
   // A record of another photo loads nothing.
-  photo_test::AddPhotoRecord(4);
+  photo_test::AddPhotoRecord(root()->modules(), 4);
   EXPECT_TRUE(image_->waiting_for_record());
   EXPECT_EQ(fake()->get_photo_display.size(), displays_before);
 
-  photo_test::AddPhotoRecord(3);
+  photo_test::AddPhotoRecord(root()->modules(), 3);
   EXPECT_FALSE(image_->waiting_for_record());
   EXPECT_EQ(image_->photo(), Id(3));
   EXPECT_EQ(exif_->photo_id(), Id(3));
@@ -98,7 +98,7 @@ TEST_F(ThumbnailStripViewTest, TheViewsLoadTheCurrentPhotoOnce) {
   const float percent = image_->zoom_model()->GetPercent();
   const size_t originals = fake()->get_photo_original.size();
   const size_t displays = fake()->get_photo_display.size();
-  photo_test::AddPhotoRecord(3);
+  photo_test::AddPhotoRecord(root()->modules(), 3);
   EXPECT_EQ(fake()->get_photo_display.size(), displays);
   EXPECT_TRUE(image_->state().original_requested());
   EXPECT_EQ(image_->bitmap().width(), 4000);
@@ -107,8 +107,8 @@ TEST_F(ThumbnailStripViewTest, TheViewsLoadTheCurrentPhotoOnce) {
 }
 
 TEST_F(ThumbnailStripViewTest, ClicksAndButtons) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3});
-  for (int n : {1, 2, 3}) photo_test::AddPhotoRecord(n);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2, 3});
+  for (int n : {1, 2, 3}) photo_test::AddPhotoRecord(root()->modules(), n);
   show_->SetCurrent(Id(7), Id(1));
   EXPECT_EQ(image_->photo(), Id(1));
   EXPECT_FALSE(strip_->previous_button()->isEnabled());
@@ -141,7 +141,7 @@ TEST_F(ThumbnailStripViewTest, ClicksAndButtons) {
 }
 
 TEST_F(ThumbnailStripViewTest, OnePhotoWindow) {
-  photo_test::AddPhotoRecord(5);
+  photo_test::AddPhotoRecord(root()->modules(), 5);
   show_->SetCurrent(Id(7), Id(5));  // album list not loaded
   EXPECT_FALSE(strip_->previous_button()->isEnabled());
   EXPECT_FALSE(strip_->next_button()->isEnabled());

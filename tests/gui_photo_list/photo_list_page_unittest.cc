@@ -2,6 +2,7 @@
 // the count, the thumbnails it asks for while scrolling, the drag payload,
 // model events, menus and keys, and a screenshot.
 #include "brindle/gui/albums/photo_list_page.h"
+#include "brindle/shell/app_page_factories.h"
 
 #include <memory>
 #include <string>
@@ -26,7 +27,7 @@
 #include "brindle/gui/list/flow_container_view.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "core/protobuf_clipboard_format.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/scoped_program_config.h"
@@ -61,7 +62,7 @@ class PhotoListPageTest : public gui_test::ModelsTest {
  protected:
   void SetUp() override {
     gui_test::ModelsTest::SetUp();
-    world_ = std::make_unique<nav_test::ProgramPageWorld>(&log_);
+    world_ = std::make_unique<nav_test::ProgramPageWorld>(root(), &log_);
     // The albums are known: a synchronisation completed (counts show).
     Raise(&Brindle::DataEventObserver::OnSyncCompleted);
   }
@@ -71,7 +72,7 @@ class PhotoListPageTest : public gui_test::ModelsTest {
     nav_test::RunDeferredDeletes();
     world_.reset();
     fake()->get_photo_thumbnail.Clear();
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->modules()->ShutdownModules();
     gui_test::ModelsTest::TearDown();
     nav_test::RunDeferredDeletes();
   }
@@ -80,7 +81,7 @@ class PhotoListPageTest : public gui_test::ModelsTest {
   PhotoListPage* MakePage(int64 album) {
     parent_ = std::make_unique<QWidget>();
     parent_->resize(800, 600);
-    page_ = std::make_unique<PhotoListPage>(ProgramPageContext());
+    page_ = std::make_unique<PhotoListPage>(page_context());
     page_->resize(800, 600);
     page_->setParent(parent_.get());
     parent_->show();
@@ -484,14 +485,13 @@ TEST_F(PhotoListPageTest, AnAlbumTheModelDoesNotKnowGivesAnEmptyOwnPage) {
 }
 
 TEST_F(PhotoListPageTest, TheNavigatorMakesThePageAndHandsItTheAlbum) {
-  RegisterAppPageFactories();
+  RegisterAppPageFactories(root()->makers(), page_context());
   LoadAlbums({Collection(kOwn, "mine")});
   LoadPhotos(kOwn, {1, 2});
   NavigationParams params("display");
   params.SetUniqueID(kAlbumParamKey, Id(kOwn));
-  ASSERT_TRUE(PageNavigator::GetInstance()->NavigateWithParamsObject(kPhotosPageId, &params));
-  PhotoListPage* page =
-      dynamic_cast<PhotoListPage*>(PageNavigator::GetInstance()->GetPage(kPhotosPageId));
+  ASSERT_TRUE(root()->navigator()->NavigateWithParamsObject(kPhotosPageId, &params));
+  PhotoListPage* page = dynamic_cast<PhotoListPage*>(root()->navigator()->GetPage(kPhotosPageId));
   ASSERT_NE(nullptr, page);
   EXPECT_EQ(Id(kOwn), page->album_id());
   EXPECT_EQ(Id(kOwn), world_->hub()->GetCurrentAlbumId());
@@ -501,7 +501,7 @@ TEST_F(PhotoListPageTest, TheNavigatorMakesThePageAndHandsItTheAlbum) {
   page->setParent(&container);
   ASSERT_NE(nullptr, page->list());
   EXPECT_EQ(2, page->list()->GetItemCount());
-  PageNavigator::GetInstance()->DestroyAllPages();
+  root()->navigator()->DestroyAllPages();
 }
 
 // The grid fills the page's plain background and paints the part of the

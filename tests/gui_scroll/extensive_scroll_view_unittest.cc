@@ -35,9 +35,9 @@ class FixedContents : public ScrollContentsView {
 std::unique_ptr<ExtensiveScrollView> MakeScrollView(bool horizontal_allowed, bool vertical_allowed,
                                                     FixedContents** contents,
                                                     const QSize& preferred) {
-  auto view = std::make_unique<ExtensiveScrollView>(
-      new ExtensiveScrollBar(ProgramTestTheme(), true),
-      new ExtensiveScrollBar(ProgramTestTheme(), false), nullptr);
+  auto view =
+      std::make_unique<ExtensiveScrollView>(new ExtensiveScrollBar(TestTheme(), true),
+                                            new ExtensiveScrollBar(TestTheme(), false), nullptr);
   view->SetScrollBarsAllowed(horizontal_allowed, vertical_allowed);
   *contents = new FixedContents(preferred);
   view->SetContents(*contents);
@@ -91,15 +91,15 @@ TEST(ExtensiveScrollView, ConstructionAndContents) {
   const int failures = logging::GetCheckFailureCount();
   {
     // A missing bar is reported and replaced.
-    ExtensiveScrollView view(nullptr, new ExtensiveScrollBar(ProgramTestTheme(), false), nullptr);
+    ExtensiveScrollView view(nullptr, new ExtensiveScrollBar(TestTheme(), false), nullptr);
     EXPECT_EQ(logging::GetCheckFailureCount(), failures + 1);
     ASSERT_NE(view.horizontal_scroll_bar(), nullptr);
     view.SetContents(new FixedContents(QSize(500, 500)));
     view.SetBounds(QRect(0, 0, 100, 100));
     EXPECT_TRUE(view.IsVerticalScrollBarShown());
   }
-  ExtensiveScrollView view(new ExtensiveScrollBar(ProgramTestTheme(), true),
-                           new ExtensiveScrollBar(ProgramTestTheme(), false), nullptr);
+  ExtensiveScrollView view(new ExtensiveScrollBar(TestTheme(), true),
+                           new ExtensiveScrollBar(TestTheme(), false), nullptr);
   EXPECT_STREQ(view.GetClassName(), "views/ExtensiveScrollView");
   EXPECT_EQ(view.GetVisibleRect(), QRect());
   EXPECT_EQ(view.horizontal_scroll_bar()->GetController(), &view);
@@ -133,7 +133,7 @@ TEST(ExtensiveScrollView, ScrollingMovesTheContents) {
   // Only a visible bar of this view moves the contents.
   view->ScrollToPosition(view->horizontal_scroll_bar(), 30);
   EXPECT_EQ(contents->pos(), QPoint(0, -200));
-  ExtensiveScrollBar stranger(ProgramTestTheme(), false);
+  ExtensiveScrollBar stranger(TestTheme(), false);
   view->ScrollToPosition(&stranger, 10);
   EXPECT_EQ(contents->pos(), QPoint(0, -200));
   view->ScrollToPosition(bar, -50);
@@ -156,8 +156,8 @@ TEST(ExtensiveScrollView, IncrementsComeFromTheContentsOrTheViewport) {
   contents->line = -1;  // not positive: the default
   EXPECT_EQ(view->GetScrollIncrement(v, false, false), 76 / 5);
 
-  ExtensiveScrollView empty(new ExtensiveScrollBar(ProgramTestTheme(), true),
-                            new ExtensiveScrollBar(ProgramTestTheme(), false), nullptr);
+  ExtensiveScrollView empty(new ExtensiveScrollBar(TestTheme(), true),
+                            new ExtensiveScrollBar(TestTheme(), false), nullptr);
   empty.SetBounds(QRect(0, 0, 200, 100));
   EXPECT_EQ(empty.GetScrollIncrement(empty.vertical_scroll_bar(), false, true), 100 / 5);
 }
@@ -258,8 +258,8 @@ TEST(ExtensiveScrollView, AllowingBarsLaysOutAgain) {
 }
 
 TEST(ExtensiveScrollView, ContentsWithALayoutPreferItsSize) {
-  ExtensiveScrollView view(new ExtensiveScrollBar(ProgramTestTheme(), true),
-                           new ExtensiveScrollBar(ProgramTestTheme(), false));
+  ExtensiveScrollView view(new ExtensiveScrollBar(TestTheme(), true),
+                           new ExtensiveScrollBar(TestTheme(), false));
   auto* contents = new ScrollContentsView();
   EXPECT_EQ(contents->GetPreferredSize(), QSize(0, 0));
   auto* column = new QVBoxLayout(contents);
@@ -276,8 +276,8 @@ TEST(ExtensiveScrollView, ContentsWithALayoutPreferItsSize) {
 
 TEST(ExtensiveScrollView, ResizeCornerOnlyWithBothBars) {
   QWidget* corner = new QWidget();
-  ExtensiveScrollView view(new ExtensiveScrollBar(ProgramTestTheme(), true),
-                           new ExtensiveScrollBar(ProgramTestTheme(), false), corner);
+  ExtensiveScrollView view(new ExtensiveScrollBar(TestTheme(), true),
+                           new ExtensiveScrollBar(TestTheme(), false), corner);
   auto* contents = new FixedContents(QSize(1000, 1000));
   view.SetContents(contents);
   view.SetBounds(QRect(0, 0, 200, 100));

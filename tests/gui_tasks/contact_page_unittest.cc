@@ -23,7 +23,7 @@
 #include "brindle/gui/controls/bitmap_check_box.h"
 #include "brindle/gui/controls/empty_tip_view.h"
 #include "brindle/gui/controls/image_textfield.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -31,6 +31,9 @@
 #include "tests/gui_common/scoped_program_config.h"
 
 namespace {
+
+// The partner service's account type the add-contact dialog is told of.
+const wchar_t kKorvexDomain[] = L"korvex.cn";
 
 struct ContactSpec {
   int64 id;
@@ -63,10 +66,10 @@ class ContactPageTest : public gui_test::FakeDataLayerTest {
     FakeDataLayerTest::TearDown();
   }
   void KeepContacts(const scoped_refptr<Protobuf::ContactList>& list) {
-    GuiDataManager::GetInstance()->GetNotificationModel()->SetContactList(list);
+    root()->modules()->GetNotificationModel()->SetContactList(list);
   }
   void MakePage() {
-    page_ = std::make_unique<ContactPage>(ProgramPageContext());
+    page_ = std::make_unique<ContactPage>(page_context());
     page_->resize(700, 500);
     page_->show();
     RunPending();
@@ -164,14 +167,14 @@ TEST_F(ContactPageTest, RenameSendsOnlyARealChange) {
     const char* shown;
   } kCases[] = {{"ANNA", 0, "Anna"}, {"Anne", 1, "Anne"}, {"", 2, ""}};
   for (const auto& c : kCases) {
-    EditContactDialog dialog(*ProgramPageContext().theme(), row);
+    EditContactDialog dialog(*page_context().theme(), row);
     dialog.SetContact(row->contact());
     dialog.field()->SetText(QString::fromUtf8(c.typed));
     dialog.ok_button()->click();
     EXPECT_EQ(c.sent, fake()->modify_new_contact.size()) << c.typed;
     EXPECT_EQ(std::string(c.shown), row->contact()->memo());
   }
-  EditContactDialog dialog(*ProgramPageContext().theme(), row);
+  EditContactDialog dialog(*page_context().theme(), row);
   dialog.SetContact(row->contact());
   dialog.resize(dialog.sizeHint());
   dialog.field()->line_edit()->setText(QString(25, QChar('x')));
@@ -184,10 +187,10 @@ TEST_F(ContactPageTest, RenameSendsOnlyARealChange) {
 TEST_F(ContactPageTest, DialogsFollowTheContactAcrossReloads) {
   KeepContacts(Contacts({{5, "a@x.cn", "A"}, {6, "b@x.cn", "B"}}));
   MakePage();
-  auto edit = std::make_unique<EditContactDialog>(*ProgramPageContext().theme(),
-                                                  page_->list()->FindItem(5));
+  auto edit =
+      std::make_unique<EditContactDialog>(*page_context().theme(), page_->list()->FindItem(5));
   edit->SetContact(page_->list()->FindItem(5)->contact());
-  auto remove = std::make_unique<DeleteContactDialog>(*ProgramPageContext().theme(), QString("?"),
+  auto remove = std::make_unique<DeleteContactDialog>(*page_context().theme(), QString("?"),
                                                       page_->list()->FindItem(6));
   page_->ReloadContacts();
   FlushDeletes();
@@ -208,8 +211,7 @@ TEST_F(ContactPageTest, DeleteDialog) {
   KeepContacts(Contacts({{5, "a@x.cn", "A"}}));
   MakePage();
   {
-    DeleteContactDialog dialog(*ProgramPageContext().theme(),
-                               QString::fromUtf8("是否删除当前联系人？"),
+    DeleteContactDialog dialog(*page_context().theme(), QString::fromUtf8("是否删除当前联系人？"),
                                page_->list()->FindItem(5));
     // The question names the contact on its own line above it.
     dialog.SetSubject(QString::fromUtf8("\"A\""));
@@ -319,8 +321,8 @@ TEST_F(ContactPageTest, AddContactDialogSearchesAndAddsTheTickedUsers) {
   kept->mutable_contacts(0)->set_accounttype("email");
   KeepContacts(kept);
   MakePage();
-  auto dialog =
-      std::make_unique<AddContactDialog>(*ProgramPageContext().theme(), page_->shared_model());
+  auto dialog = std::make_unique<AddContactDialog>(*page_context().theme(), page_->shared_model(),
+                                                   kKorvexDomain);
   dialog->show();
   dialog->search_button()->click();  // empty word
   EXPECT_TRUE(fake()->search_contacts.empty());
@@ -360,7 +362,7 @@ TEST_F(ContactPageTest, AddContactDialogSearchesAndAddsTheTickedUsers) {
 TEST_F(ContactPageTest, OkWithoutResultsAddsNothing) {
   KeepContacts(Contacts({}));
   MakePage();
-  AddContactDialog dialog(*ProgramPageContext().theme(), page_->shared_model());
+  AddContactDialog dialog(*page_context().theme(), page_->shared_model(), kKorvexDomain);
   dialog.ok_button()->click();
   EXPECT_TRUE(fake()->add_new_contact.empty());
 }
@@ -371,11 +373,11 @@ namespace {
 
 // The controller's refresh after a synchronisation reloads the page.
 TEST_F(ContactPageTest, RefreshReloadsThePage) {
-  gui_test::ScopedProgramConfig config("{}");
+  gui_test::ScopedProgramConfig config(root(), "{}");
   MakePage();
   EXPECT_FALSE(page_->loaded());
   KeepContacts(Contacts({{5, "a@x.cn", "A"}}));
-  WorkflowController::GetInstance()->OnRefresh();
+  config.controller()->OnRefresh();
   EXPECT_TRUE(page_->loaded());
   EXPECT_EQ("5:A", Rows());
 }

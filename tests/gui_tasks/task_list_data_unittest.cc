@@ -13,7 +13,7 @@
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/test_theme.h"
@@ -277,9 +277,9 @@ TEST_F(TaskListDataTest, AModelGoneBeforeItsAnswersIsNotCalled) {
   model_.reset();
   EXPECT_TRUE(fake()->get_all_upload_tasks.AnswerLast(Tasks({{1, 11}}), true));
   EXPECT_EQ(0u, fake()->get_photos.size());
-  model_ = std::make_unique<TaskListData>(ProgramPageContext().data(),
-                                          *ProgramPageContext().theme(), list_.get(), &host_,
-                                          clock_.CreateTimer(), clock_.CreateTimer());
+  model_ =
+      std::make_unique<TaskListData>(page_context().data(), *page_context().theme(), list_.get(),
+                                     &host_, clock_.CreateTimer(), clock_.CreateTimer());
 }
 
 TEST_F(TaskListDataTest, RetryAndClearButtons) {
@@ -370,7 +370,7 @@ TEST_F(TaskListDataTest, TilesAreViewsOfTheirRecords) {
     const TaskRecord* record =
         c.upload ? model_->FindUpload(Id(c.task)) : model_->FindExport(Id(c.task));
     ASSERT_TRUE(record);
-    TaskViewItem tile(*ProgramPageContext().theme(), model_.get(), *record, c.upload, strip_);
+    TaskViewItem tile(*page_context().theme(), model_.get(), *record, c.upload, strip_);
     EXPECT_EQ(c.state, tile.GetState());
     EXPECT_EQ(c.progress, tile.progress());
     EXPECT_EQ(c.retry, tile.HasActionButtons());
@@ -387,15 +387,15 @@ TEST_F(TaskListDataTest, TilesAreViewsOfTheirRecords) {
 // from the record at its index, also after removals and imports elsewhere;
 // events reach far records and show once their tiles are made.
 TEST_F(TaskListDataTest, ALongListMakesTilesOnlyNearTheView) {
-  ExtensiveScrollView view(new ExtensiveScrollBar(ProgramTestTheme(), true),
-                           new ExtensiveScrollBar(ProgramTestTheme(), false), nullptr);
+  ExtensiveScrollView view(new ExtensiveScrollBar(TestTheme(), true),
+                           new ExtensiveScrollBar(TestTheme(), false), nullptr);
   ScrollingListCtrl* list = new ScrollingListCtrl;  // owned by the view
   list->SetTopMargin(10);
   list->SetItemWidth(TaskViewItem::kWidth);
   list->SetColumnSpacing(0);
   view.SetContents(list);
   view.resize(700, 400);
-  TaskListData model(ProgramPageContext().data(), *ProgramPageContext().theme(), list, &host_,
+  TaskListData model(page_context().data(), *page_context().theme(), list, &host_,
                      clock_.CreateTimer(), clock_.CreateTimer());
 
   const int kUploads = 2000;

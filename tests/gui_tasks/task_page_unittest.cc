@@ -14,7 +14,7 @@
 #include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "core/PhotoExportJob.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
@@ -32,7 +32,7 @@ class TaskPageTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     FakeDataLayerTest::SetUp();
-    page_ = std::make_unique<TaskPage>(ProgramPageContext());
+    page_ = std::make_unique<TaskPage>(page_context());
     page_->resize(800, 600);
     page_->show();
     RunPending();

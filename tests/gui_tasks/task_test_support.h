@@ -15,7 +15,7 @@
 #include "brindle/gui/tasks/task_list_data.h"
 #include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "core/proto/ClientExtend.pb.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/unique_id.h"
@@ -95,9 +95,9 @@ class TaskListDataFixture : public gui_test::FakeDataLayerTest {
     strip_ = new ButtonStripView;
     strip_->AddButton(new QLabel);
     host_.strip_ = strip_;
-    model_ = std::make_unique<TaskListData>(ProgramPageContext().data(),
-                                            *ProgramPageContext().theme(), list_.get(), &host_,
-                                            clock_.CreateTimer(), clock_.CreateTimer());
+    model_ =
+        std::make_unique<TaskListData>(page_context().data(), *page_context().theme(), list_.get(),
+                                       &host_, clock_.CreateTimer(), clock_.CreateTimer());
   }
   void TearDown() override {
     model_->Detach();

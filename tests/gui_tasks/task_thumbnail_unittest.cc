@@ -14,7 +14,7 @@
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/tasks/task_list_data.h"
 #include "brindle/gui/tasks/task_view_item.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/wire_messages.h"
@@ -31,30 +31,32 @@ using task_test::Tasks;
 
 class TaskThumbnailTest : public gui_test::FakeDataLayerTest {
  protected:
-  TaskThumbnailTest() : work_(std::make_shared<thumb_test::WorkQueue>()), modules_(work_) {}
+  TaskThumbnailTest() : work_(std::make_shared<thumb_test::WorkQueue>()), modules_(work_) {
+    root_options().modules = &modules_;
+  }
 
   void SetUp() override {
     FakeDataLayerTest::SetUp();
-    GuiDataManager::GetInstance()->InitModules();
+    root()->modules()->InitModules();
     list_ = std::make_unique<ListCtrl>();
     list_->resize(800, 400);
     strip_ = new ButtonStripView;
     host_.strip_ = strip_;
-    model_ = std::make_unique<TaskListData>(ProgramPageContext().data(),
-                                            *ProgramPageContext().theme(), list_.get(), &host_,
-                                            clock_.CreateTimer(), clock_.CreateTimer());
+    model_ =
+        std::make_unique<TaskListData>(page_context().data(), *page_context().theme(), list_.get(),
+                                       &host_, clock_.CreateTimer(), clock_.CreateTimer());
   }
   void TearDown() override {
     model_->Detach();
     list_.reset();
     delete strip_;
     model_.reset();
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->modules()->ShutdownModules();
     RunPending();
     FakeDataLayerTest::TearDown();
   }
 
-  ThumbCache* cache() { return GuiDataManager::GetInstance()->GetThumbCache(); }
+  ThumbCache* cache() { return root()->modules()->GetThumbCache(); }
   gui_test::Calls<DataLayer::PhotoDataCallback, UniqueID, int>& thumbnails() {
     return fake()->get_photo_thumbnail;
   }
@@ -121,7 +123,7 @@ TEST_F(TaskThumbnailTest, ShownTilesAskUnderTheModelsKeyAndPaintFromTheCache) {
   EXPECT_TRUE(key.IsValid());
   EXPECT_TRUE(cache()->photo_queue().IsInFlight(AlbumPhotoKey(key, Id(101))));
   // Each model asks under a key of its own.
-  TaskListData other(ProgramPageContext().data(), *ProgramPageContext().theme(), nullptr, nullptr,
+  TaskListData other(page_context().data(), *page_context().theme(), nullptr, nullptr,
                      clock_.CreateTimer(), clock_.CreateTimer());
   EXPECT_NE(key, other.thumbnail_key());
 

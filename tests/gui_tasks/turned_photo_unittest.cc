@@ -20,7 +20,7 @@
 #include "brindle/gui/photo_view/thumbnail_strip_view.h"
 #include "brindle/gui/tasks/task_list_data.h"
 #include "brindle/gui/tasks/task_view_item.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/fake_data_layer.h"
@@ -85,21 +85,22 @@ class Controller : public WorkflowController {
 
 class TurnedPhotoTest : public gui_test::FakeDataLayerTest {
  protected:
-  TurnedPhotoTest() : work_(std::make_shared<thumb_test::WorkQueue>()), modules_(work_) {}
+  TurnedPhotoTest() : work_(std::make_shared<thumb_test::WorkQueue>()), modules_(work_) {
+    root_options().modules = &modules_;
+  }
 
   void SetUp() override {
     FakeDataLayerTest::SetUp();
-    WorkflowController::ResetDelayedInitializeForTesting();
-    controller_ = new Controller(ProgramControllerParts());
+    controller_ = new Controller(root()->controller_parts());
     controller_->Init();
     list_ = std::make_unique<ListCtrl>();
     list_->resize(800, 400);
     cancel_strip_ = new ButtonStripView;
     host_.strip_ = cancel_strip_;
-    model_ = std::make_unique<TaskListData>(ProgramPageContext().data(),
-                                            *ProgramPageContext().theme(), list_.get(), &host_,
-                                            clock_.CreateTimer(), clock_.CreateTimer());
-    strip_ = std::make_unique<ThumbnailStripView>(ProgramPageContext());
+    model_ =
+        std::make_unique<TaskListData>(page_context().data(), *page_context().theme(), list_.get(),
+                                       &host_, clock_.CreateTimer(), clock_.CreateTimer());
+    strip_ = std::make_unique<ThumbnailStripView>(page_context());
     strip_->resize(902, 56);
   }
   void TearDown() override {
@@ -114,8 +115,8 @@ class TurnedPhotoTest : public gui_test::FakeDataLayerTest {
     FakeDataLayerTest::TearDown();
   }
 
-  ThumbCache* cache() { return GuiDataManager::GetInstance()->GetThumbCache(); }
-  PhotosModel* photos() { return GuiDataManager::GetInstance()->GetPhotosModel(); }
+  ThumbCache* cache() { return root()->modules()->GetThumbCache(); }
+  PhotosModel* photos() { return root()->modules()->GetPhotosModel(); }
 
   // Answers every waiting thumbnail request of `photo`.
   void AnswerThumbnails(int64 photo) {
@@ -150,7 +151,7 @@ TEST_F(TurnedPhotoTest, ShownTurnedOnTheTilesInTheStripAndOnTheCover) {
   // Album 900, its cover photo 101 (upright), and photo 102 whose record
   // says it stands turned a quarter clockwise (EXIF 6); both are being
   // uploaded.
-  AlbumsModel* albums = GuiDataManager::GetInstance()->GetAlbumsModel();
+  AlbumsModel* albums = root()->modules()->GetAlbumsModel();
   albums->GetAllAlbumIds(nullptr);
   scoped_refptr<Protobuf::CollectionList> list(new Protobuf::CollectionList);
   Protobuf::Collection* album = list->add_collection();
@@ -160,7 +161,7 @@ TEST_F(TurnedPhotoTest, ShownTurnedOnTheTilesInTheStripAndOnTheCover) {
   ASSERT_TRUE(fake()->get_all_albums.AnswerLast(list));
   albums->GetAlbumPhotoIds(Id(900), nullptr);
   ASSERT_TRUE(fake()->get_album_photo_list.AnswerLast(Id(900), gui_test::IdList({101, 102})));
-  photo_test::AddPhotoRecord(101);
+  photo_test::AddPhotoRecord(root()->modules(), 101);
 
   model_->RequestTasks();
   ASSERT_TRUE(
@@ -179,7 +180,7 @@ TEST_F(TurnedPhotoTest, ShownTurnedOnTheTilesInTheStripAndOnTheCover) {
   EXPECT_EQ("red/blue", Tile(2)) << "photo 102 stands as its record says";
 
   // The photo detail of 101: the strip crops the cache's thumbnail.
-  ProgramSlideShow()->SetCurrent(Id(900), Id(101));
+  root()->slide_show()->SetCurrent(Id(900), Id(101));
   EXPECT_EQ("red|blue", Halves(strip_->GetStripThumbnail(Id(101))));
   // The album's cover.
   cache()->GetAlbumThumbnail(Id(900), false);

@@ -55,7 +55,7 @@ TEST_P(NinePartTest, CornersExactEdgesAndCentreTiled) {
   QImage canvas = MakeCanvas(c.width + 10, c.height + 10);
   {
     QPainter p(&canvas);
-    PaintNinePart(ProgramTestTheme(), &p, source, 4, 5, c.width, c.height, left, right, top, bottom,
+    PaintNinePart(TestTheme(), &p, source, 4, 5, c.width, c.height, left, right, top, bottom,
                   c.fill_centre);
   }
   for (int y = 0; y < canvas.height(); ++y) {
@@ -92,7 +92,7 @@ TEST(PaintNinePart, TargetSmallerThanInsetsDrawsOnlyCorners) {
   QImage canvas = MakeCanvas(20, 20);
   {
     QPainter p(&canvas);
-    PaintNinePart(ProgramTestTheme(), &p, source, 0, 0, 3, 3, 2, 3, 2, 3, true);
+    PaintNinePart(TestTheme(), &p, source, 0, 0, 3, 3, 2, 3, 2, 3, true);
   }
   // The four corners are drawn at the target's origin plus the insets they
   // follow (the middles are 0 wide); nothing else appears.
@@ -115,7 +115,7 @@ TEST(PaintNinePart, BorderVariantLeavesCentreEmpty) {
   QImage canvas = MakeCanvas(30, 30);
   {
     QPainter p(&canvas);
-    PaintNinePartBorder(ProgramTestTheme(), &p, source, 0, 0, 30, 30, 3, 3, 3, 3);
+    PaintNinePartBorder(TestTheme(), &p, source, 0, 0, 30, 30, 3, 3, 3, 3);
   }
   EXPECT_EQ(canvas.pixel(15, 15), 0u);
   EXPECT_EQ(canvas.pixel(0, 0), SourceColor(0, 0));
@@ -128,22 +128,22 @@ TEST(Painters, TolerateNullCanvasAndEmptyImages) {
   QImage canvas = MakeCanvas(16, 16);
   {
     QPainter p(&canvas);
-    PaintNinePart(ProgramTestTheme(), &p, empty, 0, 0, 16, 16, 2, 2, 2, 2, true);
-    PaintThreePartH(ProgramTestTheme(), &p, empty, 0, 0, 16, 0, 2, 2);
-    PaintStripFrame(ProgramTestTheme(), &p, empty, 0, 0, 4, 0);
-    PaintStripFrameThreePartH(ProgramTestTheme(), &p, empty, 16, 4, 0, 2, 2);
-    PaintStripFrameThreePartV(ProgramTestTheme(), &p, empty, 16, 4, 0, 2, 2);
+    PaintNinePart(TestTheme(), &p, empty, 0, 0, 16, 16, 2, 2, 2, 2, true);
+    PaintThreePartH(TestTheme(), &p, empty, 0, 0, 16, 0, 2, 2);
+    PaintStripFrame(TestTheme(), &p, empty, 0, 0, 4, 0);
+    PaintStripFrameThreePartH(TestTheme(), &p, empty, 16, 4, 0, 2, 2);
+    PaintStripFrameThreePartV(TestTheme(), &p, empty, 16, 4, 0, 2, 2);
     // Frame counts and indexes outside the strip draw nothing.
-    PaintStripFrame(ProgramTestTheme(), &p, source, 0, 0, 0, 0);
-    PaintStripFrame(ProgramTestTheme(), &p, source, 0, 0, 4, 4);
-    PaintStripFrame(ProgramTestTheme(), &p, source, 0, 0, 4, -1);
-    PaintStripFrameThreePartH(ProgramTestTheme(), &p, source, 16, 4, 7, 1, 1);
+    PaintStripFrame(TestTheme(), &p, source, 0, 0, 0, 0);
+    PaintStripFrame(TestTheme(), &p, source, 0, 0, 4, 4);
+    PaintStripFrame(TestTheme(), &p, source, 0, 0, 4, -1);
+    PaintStripFrameThreePartH(TestTheme(), &p, source, 16, 4, 7, 1, 1);
   }
-  PaintNinePart(ProgramTestTheme(), nullptr, source, 0, 0, 16, 16, 2, 2, 2, 2, true);
-  PaintThreePartH(ProgramTestTheme(), nullptr, source, 0, 0, 16, 0, 2, 2);
-  PaintStripFrame(ProgramTestTheme(), nullptr, source, 0, 0, 4, 0);
-  PaintStripFrameThreePartH(ProgramTestTheme(), nullptr, source, 16, 4, 0, 2, 2);
-  PaintStripFrameThreePartV(ProgramTestTheme(), nullptr, source, 16, 4, 0, 2, 2);
+  PaintNinePart(TestTheme(), nullptr, source, 0, 0, 16, 16, 2, 2, 2, 2, true);
+  PaintThreePartH(TestTheme(), nullptr, source, 0, 0, 16, 0, 2, 2);
+  PaintStripFrame(TestTheme(), nullptr, source, 0, 0, 4, 0);
+  PaintStripFrameThreePartH(TestTheme(), nullptr, source, 16, 4, 0, 2, 2);
+  PaintStripFrameThreePartV(TestTheme(), nullptr, source, 16, 4, 0, 2, 2);
   EXPECT_EQ(canvas, MakeCanvas(16, 16));
 }
 
@@ -152,7 +152,7 @@ TEST(PaintThreePartH, CapsUnscaledAndMiddleTiled) {
   QImage canvas = MakeCanvas(30, 6);
   {
     QPainter p(&canvas);
-    PaintThreePartH(ProgramTestTheme(), &p, source, 1, 1, 20, 0, 2, 3);
+    PaintThreePartH(TestTheme(), &p, source, 1, 1, 20, 0, 2, 3);
   }
   for (int x = 0; x < 30; ++x) {
     for (int y = 0; y < 6; ++y) {
@@ -176,7 +176,7 @@ TEST(PaintStripFrame, DrawsOneFrameUnscaled) {
     QImage canvas = MakeCanvas(10, 6);
     {
       QPainter p(&canvas);
-      PaintStripFrame(ProgramTestTheme(), &p, strip, 2, 1, 4, frame);
+      PaintStripFrame(TestTheme(), &p, strip, 2, 1, 4, frame);
     }
     for (int y = 0; y < 6; ++y) {
       for (int x = 0; x < 10; ++x) {
@@ -193,7 +193,7 @@ TEST(PaintStripFrameThreePartH, StretchesOneFrameWithCaps) {
   QImage canvas = MakeCanvas(14, 3);
   {
     QPainter p(&canvas);
-    PaintStripFrameThreePartH(ProgramTestTheme(), &p, strip, 14, 4, 2, 1, 2);
+    PaintStripFrameThreePartH(TestTheme(), &p, strip, 14, 4, 2, 1, 2);
   }
   for (int x = 0; x < 14; ++x) {
     bool mid;
@@ -207,7 +207,7 @@ TEST(PaintStripFrameThreePartH, CapsWiderThanTheFrameStayInsideIt) {
   QImage canvas = MakeCanvas(12, 3);
   {
     QPainter p(&canvas);
-    PaintStripFrameThreePartH(ProgramTestTheme(), &p, strip, 12, 4, 1, 8, 8);
+    PaintStripFrameThreePartH(TestTheme(), &p, strip, 12, 4, 1, 8, 8);
   }
   // Only frame 1 (source x 5..9) ever shows.
   for (int x = 0; x < 12; ++x) {
@@ -225,7 +225,7 @@ TEST(PaintStripFrameThreePartV, StretchesOneFrameVertically) {
   QImage canvas = MakeCanvas(4, 20);
   {
     QPainter p(&canvas);
-    PaintStripFrameThreePartV(ProgramTestTheme(), &p, strip, 20, 4, 3, 2, 2);
+    PaintStripFrameThreePartV(TestTheme(), &p, strip, 20, 4, 3, 2, 2);
   }
   for (int y = 0; y < 20; ++y) {
     bool mid;
@@ -248,7 +248,7 @@ TEST(TileThemeImage, PlainImageFillsExactlyItsTarget) {
     {
       QPainter p(&canvas);
       p.setClipRegion(QRegion(0, 0, 40, 30) + QRegion(0, 32, 20, 28));
-      TileThemeImage(ProgramTestTheme(), &p, QRect(5, 3, 30, 50), plain);
+      TileThemeImage(TestTheme(), &p, QRect(5, 3, 30, 50), plain);
     }
     const QRegion clip = QRegion(0, 0, 40, 30) + QRegion(0, 32, 20, 28);
     for (int y = 0; y < canvas.height(); ++y) {

@@ -72,7 +72,7 @@ const std::map<int, ManifestRow>& Manifest() {
 
 TEST(ThemeImages, EveryManifestRowIsInTheResourceAtItsSize) {
   ASSERT_FALSE(Manifest().empty());
-  BrindleThemeProvider* theme = &ProgramTestTheme();
+  BrindleThemeProvider* theme = &TestTheme();
   for (const auto& [id, row] : Manifest()) {
     ASSERT_TRUE(BrindleThemeProvider::HasImage(id)) << "no image " << id;
     const QImage* image = theme->GetBitmapNamed(id);
@@ -204,9 +204,9 @@ TEST(ThemeProvider, MissingIdAnswersACachedEmptyImage) {
   QImage canvas(10, 10, QImage::Format_ARGB32);
   canvas.fill(Qt::transparent);
   QPainter p(&canvas);
-  PaintNinePart(ProgramTestTheme(), &p, *missing, 0, 0, 10, 10, 2, 2, 2, 2, true);
-  PaintThreePartH(ProgramTestTheme(), &p, *missing, 0, 0, 10, 0, 2, 2);
-  PaintStripFrame(ProgramTestTheme(), &p, *missing, 0, 0, 4, 0);
+  PaintNinePart(TestTheme(), &p, *missing, 0, 0, 10, 10, 2, 2, 2, 2, true);
+  PaintThreePartH(TestTheme(), &p, *missing, 0, 0, 10, 0, 2, 2);
+  PaintStripFrame(TestTheme(), &p, *missing, 0, 0, 4, 0);
 }
 
 TEST(ThemeProvider, ImagesAreLoadedOnce) {
@@ -347,7 +347,7 @@ TEST(ThemeProvider, InstalledCjkFontIsFoundOnThisSystem) {
 // Renders every theme image at twice its size onto one sheet so a person can
 // look at the art; the sheet is a test artefact, not compared.
 TEST(ThemeSheet, RendersEveryImage) {
-  BrindleThemeProvider* theme = &ProgramTestTheme();
+  BrindleThemeProvider* theme = &TestTheme();
   const int kScale = 2, kColumnWidth = 300, kColumns = 6, kLabel = 14;
   std::vector<std::pair<int, const QImage*>> images;
   for (const auto& [id, row] : Manifest()) images.emplace_back(id, theme->GetBitmapNamed(id));
@@ -371,7 +371,7 @@ TEST(ThemeSheet, RendersEveryImage) {
   sheet.fill(QColor(0xd8, 0xdc, 0xe2));
   {
     QPainter p(&sheet);
-    p.setFont(ProgramTestTheme().GetDefaultFont());
+    p.setFont(TestTheme().GetDefaultFont());
     for (size_t i = 0; i < images.size(); ++i) {
       const QImage& image = *images[i].second;
       QPoint at = places[i];

@@ -13,11 +13,13 @@ namespace {
 
 class RecordingObserver : public ViewRegistryObserver {
  public:
+  explicit RecordingObserver(const ViewRegistry* registry) : registry_(registry) {}
   void OnViewRegistered(int id, QWidget* view) override {
     calls.emplace_back(id, view);
     // What the registry holds while observers run.
-    seen.push_back(ViewRegistry::GetView(id));
+    seen.push_back(registry_->GetView(id));
   }
+  const ViewRegistry* const registry_;
   std::vector<std::pair<int, QWidget*>> calls;
   std::vector<QWidget*> seen;
 };
@@ -25,7 +27,7 @@ class RecordingObserver : public ViewRegistryObserver {
 // A view that registers itself for its lifetime, as the shell's views do.
 class RegisteredView : public QWidget {
  public:
-  explicit RegisteredView(int id) : registration_(id, this) {}
+  RegisteredView(ViewRegistry* registry, int id) : registration_(registry, id, this) {}
 
  private:
   ScopedViewRegistration registration_;
@@ -33,27 +35,23 @@ class RegisteredView : public QWidget {
 
 class ViewRegistryTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ViewRegistry::Clear();
-    ViewRegistry::AddObserver(&observer_);
-  }
-  void TearDown() override {
-    ViewRegistry::RemoveObserver(&observer_);
-    ViewRegistry::Clear();
-  }
-  RecordingObserver observer_;
+  void SetUp() override { registry_.AddObserver(&observer_); }
+  void TearDown() override { registry_.RemoveObserver(&observer_); }
+
+  ViewRegistry registry_;
+  RecordingObserver observer_{&registry_};
 };
 
 TEST_F(ViewRegistryTest, RegistrationLastsAsLongAsTheView) {
-  EXPECT_EQ(ViewRegistry::GetView(VIEW_ID_PAGE_CONTAINER), nullptr);
+  EXPECT_EQ(registry_.GetView(VIEW_ID_PAGE_CONTAINER), nullptr);
   QWidget* raw;
   {
-    RegisteredView view(VIEW_ID_PAGE_CONTAINER);
+    RegisteredView view(&registry_, VIEW_ID_PAGE_CONTAINER);
     raw = &view;
-    EXPECT_EQ(ViewRegistry::GetView(VIEW_ID_PAGE_CONTAINER), &view);
-    EXPECT_EQ(ViewRegistry::GetView(VIEW_ID_TOP_BAR), nullptr);
+    EXPECT_EQ(registry_.GetView(VIEW_ID_PAGE_CONTAINER), &view);
+    EXPECT_EQ(registry_.GetView(VIEW_ID_TOP_BAR), nullptr);
   }
-  EXPECT_EQ(ViewRegistry::GetView(VIEW_ID_PAGE_CONTAINER), nullptr);
+  EXPECT_EQ(registry_.GetView(VIEW_ID_PAGE_CONTAINER), nullptr);
   ASSERT_EQ(observer_.calls.size(), 2u);
   EXPECT_EQ(observer_.calls[0], std::make_pair(13, raw));
   EXPECT_EQ(observer_.calls[1], std::make_pair(13, static_cast<QWidget*>(nullptr)));
@@ -64,12 +62,12 @@ TEST_F(ViewRegistryTest, RegistrationLastsAsLongAsTheView) {
 }
 
 TEST_F(ViewRegistryTest, ReplaceThenDestroyTheOldOneErasesTheId) {
-  auto first = std::make_unique<RegisteredView>(VIEW_ID_CONTACT_PAGE);
-  RegisteredView second(VIEW_ID_CONTACT_PAGE);
-  EXPECT_EQ(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE), &second);
+  auto first = std::make_unique<RegisteredView>(&registry_, VIEW_ID_CONTACT_PAGE);
+  RegisteredView second(&registry_, VIEW_ID_CONTACT_PAGE);
+  EXPECT_EQ(registry_.GetView(VIEW_ID_CONTACT_PAGE), &second);
   // The older registration's end removes the id, whatever it holds.
   first.reset();
-  EXPECT_EQ(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE), nullptr);
+  EXPECT_EQ(registry_.GetView(VIEW_ID_CONTACT_PAGE), nullptr);
   EXPECT_EQ(observer_.calls.back(), std::make_pair(38, static_cast<QWidget*>(nullptr)));
 }
 
@@ -77,40 +75,40 @@ TEST_F(ViewRegistryTest, ReloginDestroysOldViewsBeforeNewOnesRegister) {
   // The old window's views, parented like a window's are.
   auto old_window = std::make_unique<QWidget>();
   {
-    auto* old_pages = new RegisteredView(VIEW_ID_PAGE_CONTAINER);
+    auto* old_pages = new RegisteredView(&registry_, VIEW_ID_PAGE_CONTAINER);
     old_pages->setParent(old_window.get());
   }
   // Re-login: the old window goes at once (not deferred) ...
   old_window.reset();
-  EXPECT_EQ(ViewRegistry::GetView(VIEW_ID_PAGE_CONTAINER), nullptr);
+  EXPECT_EQ(registry_.GetView(VIEW_ID_PAGE_CONTAINER), nullptr);
   // ... then the new window's views register and stay registered.
   QWidget new_window;
-  auto* new_pages = new RegisteredView(VIEW_ID_PAGE_CONTAINER);
+  auto* new_pages = new RegisteredView(&registry_, VIEW_ID_PAGE_CONTAINER);
   new_pages->setParent(&new_window);
-  EXPECT_EQ(ViewRegistry::GetView(VIEW_ID_PAGE_CONTAINER), new_pages);
+  EXPECT_EQ(registry_.GetView(VIEW_ID_PAGE_CONTAINER), new_pages);
 }
 
 TEST_F(ViewRegistryTest, ObserverAddedTwiceIsToldOnce) {
-  ViewRegistry::AddObserver(&observer_);
-  ViewRegistry::AddObserver(nullptr);
-  RegisteredView view(VIEW_ID_EXIF_PANEL);
+  registry_.AddObserver(&observer_);
+  registry_.AddObserver(nullptr);
+  RegisteredView view(&registry_, VIEW_ID_EXIF_PANEL);
   EXPECT_EQ(observer_.calls.size(), 1u);
 }
 
 TEST_F(ViewRegistryTest, RemovedObserverIsNotTold) {
-  RecordingObserver other;
-  ViewRegistry::AddObserver(&other);
-  ViewRegistry::RemoveObserver(&other);
-  RegisteredView view(VIEW_ID_THUMBNAIL_STRIP);
+  RecordingObserver other(&registry_);
+  registry_.AddObserver(&other);
+  registry_.RemoveObserver(&other);
+  RegisteredView view(&registry_, VIEW_ID_THUMBNAIL_STRIP);
   EXPECT_TRUE(other.calls.empty());
   EXPECT_EQ(observer_.calls.size(), 1u);
 }
 
 TEST_F(ViewRegistryTest, ClearEmptiesTheMapButKeepsObservers) {
-  RegisteredView view(VIEW_ID_CLIENT_VIEW);
-  ViewRegistry::Clear();
-  EXPECT_EQ(ViewRegistry::GetView(VIEW_ID_CLIENT_VIEW), nullptr);
-  RegisteredView other(VIEW_ID_MESSAGE_BAR);
+  RegisteredView view(&registry_, VIEW_ID_CLIENT_VIEW);
+  registry_.Clear();
+  EXPECT_EQ(registry_.GetView(VIEW_ID_CLIENT_VIEW), nullptr);
+  RegisteredView other(&registry_, VIEW_ID_MESSAGE_BAR);
   EXPECT_EQ(observer_.calls.size(), 2u);
 }
 

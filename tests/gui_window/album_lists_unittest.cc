@@ -31,7 +31,7 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/protobuf_clipboard_format.h"
 #include "gtest/gtest.h"
@@ -81,24 +81,24 @@ class AlbumListsTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     gui_test::FakeDataLayerTest::SetUp();
-    ASSERT_TRUE(GuiDataManager::GetInstance()->InitModules());
+    ASSERT_TRUE(root()->modules()->InitModules());
     for (const char* id : {kMyAlbumsPageId, kShareAlbumsPageId, kPhotosPageId})
-      RegisterPageFactory(id, &pages_);
-    PageNavigator::GetInstance()->SetHost(&host_);
-    panel_ = std::make_unique<LeftScrollView>(ProgramPageContext());
+      root()->navigator()->RegisterFactory(id, &pages_);
+    root()->navigator()->SetHost(&host_);
+    panel_ = std::make_unique<LeftScrollView>(page_context());
     panel_->resize(200, 600);
-    PageNavigator::GetInstance()->AddObserver(&navigations_);
+    root()->navigator()->AddObserver(&navigations_);
   }
   void TearDown() override {
-    PageNavigator::GetInstance()->RemoveObserver(&navigations_);
+    root()->navigator()->RemoveObserver(&navigations_);
     panel_.reset();
-    PageNavigator::GetInstance()->SetHost(nullptr);
+    root()->navigator()->SetHost(nullptr);
     fake()->download_face_photo.Clear();
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->modules()->ShutdownModules();
     gui_test::FakeDataLayerTest::TearDown();
   }
 
-  AlbumsModel* model() { return GuiDataManager::GetInstance()->GetAlbumsModel(); }
+  AlbumsModel* model() { return root()->modules()->GetAlbumsModel(); }
   LeftViewAlbumItem* List(int kind) { return panel_->left_view()->album_list(kind); }
   std::string RowsOf(int kind) { return Rows(List(kind)->tree()->GetRoot()); }
 
@@ -205,7 +205,8 @@ TEST_F(AlbumListsTest, RowPressesOpenPagesAndDeletionsMoveTheSelection) {
 // `contacts`.
 class RecordingContactPage : public QWidget, public ContactPageInterface {
  public:
-  RecordingContactPage() : registration_(VIEW_ID_CONTACT_PAGE, this) {}
+  explicit RecordingContactPage(ViewRegistry* views)
+      : registration_(views, VIEW_ID_CONTACT_PAGE, this) {}
   bool CanAddContact(int64 user_id) override {
     return std::find(contacts.begin(), contacts.end(), user_id) == contacts.end();
   }
@@ -219,7 +220,7 @@ class RecordingContactPage : public QWidget, public ContactPageInterface {
 
 TEST_F(AlbumListsTest, MenusActOnTheirRow) {
   LoadAlbums();
-  RecordingContactPage contacts;
+  RecordingContactPage contacts(root()->views());
   LeftViewAlbumItem* mine = List(ALBUM_LIST_MINE);
   LeftViewAlbumItem* friends = List(ALBUM_LIST_FRIENDS);
   std::unique_ptr<AlbumMenu> menu = mine->MakeAlbumMenu(mine->FindAlbumRow(Id(2)));
@@ -265,10 +266,8 @@ TEST_F(AlbumListsTest, MenusActOnTheirRow) {
 
   // Album commands go to the pages without showing them; none without an album.
   menu->ExecuteCommand(AlbumMenu::kRefuseShare);
-  AlbumMenu(ProgramPageContext(), AlbumMenu::OWN_ALBUM, Id(1), 0)
-      .ExecuteCommand(AlbumMenu::kDelete);
-  AlbumMenu(ProgramPageContext(), AlbumMenu::OWN_ALBUM, UniqueID(), 0)
-      .ExecuteCommand(AlbumMenu::kDelete);
+  AlbumMenu(page_context(), AlbumMenu::OWN_ALBUM, Id(1), 0).ExecuteCommand(AlbumMenu::kDelete);
+  AlbumMenu(page_context(), AlbumMenu::OWN_ALBUM, UniqueID(), 0).ExecuteCommand(AlbumMenu::kDelete);
   EXPECT_TRUE(navigations_.pages.empty());
 }
 
@@ -284,13 +283,13 @@ TEST(RenameAlbumTest, WhatIsSent) {
 TEST_F(AlbumListsTest, RenameDialog) {
   LoadAlbums();
   {
-    RenameAlbumView same(model(), &ProgramTestTheme(), Id(2));
+    RenameAlbumView same(model(), &TestTheme(), Id(2));
     EXPECT_EQ(QSize(310, 145), same.sizeHint());
     EXPECT_EQ(QStringLiteral("<b>x</b>"), same.field()->text());
     same.ButtonPressed(same.ok_button());
   }
   EXPECT_TRUE(fake()->LogOf("RenameAlbum").empty());
-  RenameAlbumView dialog(model(), &ProgramTestTheme(), Id(2));
+  RenameAlbumView dialog(model(), &TestTheme(), Id(2));
   dialog.field()->setText(QStringLiteral("New name"));
   QTest::keyClick(&dialog, Qt::Key_Return);
   EXPECT_EQ(1u, fake()->LogOf("RenameAlbum").size());
@@ -406,21 +405,21 @@ class AdjacentAlbumTest : public AlbumListsTest {
   void SetUp() override {
     AlbumListsTest::SetUp();
     panel_.reset();
-    ProgramHub()->Init();
-    panel_ = std::make_unique<LeftScrollView>(ProgramPageContext());
+    root()->hub()->Init();
+    panel_ = std::make_unique<LeftScrollView>(page_context());
     panel_->resize(200, 600);
     LoadAlbums();
   }
   void TearDown() override {
-    MainUIHub::GetInstance()->SetSlideShow(nullptr);
+    root()->hub()->SetSlideShow(nullptr);
     AlbumListsTest::TearDown();
   }
   // What opening the album after (before) |album| shows; "" for nothing.
   std::string OpenAdjacent(const UniqueID& album, bool previous) {
     RecordingSlideShow show;
-    MainUIHub::GetInstance()->SetSlideShow(&show);
+    root()->hub()->SetSlideShow(&show);
     panel_->OpenAdjacentAlbum(album, previous);
-    MainUIHub::GetInstance()->SetSlideShow(nullptr);
+    root()->hub()->SetSlideShow(nullptr);
     EXPECT_LE(show.opened.size(), 1u);
     return show.opened.empty() ? std::string() : show.opened.front();
   }
@@ -474,9 +473,9 @@ TEST_F(AdjacentAlbumTest, TheStripBandOpensTheAdjacentAlbum) {
   model()->OnAlbumPhotoList(Id(3), {Id(301)});
   for (int64 album : {1, 2, 3}) model()->GetAlbumPhotoIds(Id(album), nullptr);
   SlideShowController show(model());
-  MainUIHub::GetInstance()->SetSlideShow(&show);
+  root()->hub()->SetSlideShow(&show);
   {
-    ThumbnailStripView strip(ProgramPageContext().WithSlideShow(&show));
+    ThumbnailStripView strip(page_context().WithSlideShow(&show));
     strip.resize(902, 55);
     show.SetCurrent(Id(3), Id(301));
     // Presses above the thumbnails' row, so no thumbnail is hit.
@@ -502,7 +501,7 @@ TEST_F(AdjacentAlbumTest, TheStripBandOpensTheAdjacentAlbum) {
     QCoreApplication::sendEvent(&strip, &press);
     EXPECT_FALSE(show.album().IsValid());
   }
-  MainUIHub::GetInstance()->SetSlideShow(nullptr);
+  root()->hub()->SetSlideShow(nullptr);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_window/window_test_util.h"
@@ -92,21 +92,21 @@ class LeftPanelTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     gui_test::FakeDataLayerTest::SetUp();
-    ASSERT_TRUE(GuiDataManager::GetInstance()->InitModules());
+    ASSERT_TRUE(root()->modules()->InitModules());
     for (const char* id : {kHomePageId, kContactPageId, kTaskPageId, kMyAlbumsPageId,
                            kShareAlbumsPageId, kPhotosPageId, kEmailAccountPageId})
-      RegisterPageFactory(id, &pages_);
-    PageNavigator::GetInstance()->SetHost(&host_);
-    panel_ = std::make_unique<LeftScrollView>(ProgramPageContext());
+      root()->navigator()->RegisterFactory(id, &pages_);
+    root()->navigator()->SetHost(&host_);
+    panel_ = std::make_unique<LeftScrollView>(page_context());
     panel_->resize(200, 600);
     panel_->Layout();
-    PageNavigator::GetInstance()->AddObserver(&navigations_);
+    root()->navigator()->AddObserver(&navigations_);
   }
   void TearDown() override {
-    PageNavigator::GetInstance()->RemoveObserver(&navigations_);
+    root()->navigator()->RemoveObserver(&navigations_);
     panel_.reset();
-    PageNavigator::GetInstance()->SetHost(nullptr);
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->navigator()->SetHost(nullptr);
+    root()->modules()->ShutdownModules();
     gui_test::FakeDataLayerTest::TearDown();
   }
 
@@ -123,7 +123,7 @@ class LeftPanelTest : public gui_test::FakeDataLayerTest {
 };
 
 TEST_F(LeftPanelTest, NineEntriesInOrder) {
-  EXPECT_EQ(panel_.get(), ViewRegistry::GetView(VIEW_ID_LEFT_PANEL));
+  EXPECT_EQ(panel_.get(), root()->views()->GetView(VIEW_ID_LEFT_PANEL));
   // The nine entries, and under the album lists the line that says the
   // albums are on their way (no synchronisation has completed here).
   ASSERT_EQ(10u, view()->entries().size());
@@ -155,7 +155,7 @@ TEST_F(LeftPanelTest, NineEntriesInOrder) {
 }
 
 TEST_F(LeftPanelTest, TheHighlightFollowsTheNavigation) {
-  PageNavigator* navigator = PageNavigator::GetInstance();
+  PageNavigator* navigator = root()->navigator();
   navigator->NavigateTo(kHomePageId);
   EXPECT_EQ("首页", Current());
   EXPECT_TRUE(Item(0)->selected());
@@ -189,7 +189,7 @@ TEST_F(LeftPanelTest, TheHighlightFollowsTheNavigation) {
   other.type = static_cast<Protobuf::CollectionType>(11);
   friends.id = Id(3);
   friends.type = static_cast<Protobuf::CollectionType>(10);
-  GuiDataManager::GetInstance()->GetAlbumsModel()->OnAllAlbums({own, other, friends});
+  root()->modules()->GetAlbumsModel()->OnAllAlbums({own, other, friends});
   const struct {
     int album;
     const char* item;

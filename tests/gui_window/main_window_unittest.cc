@@ -27,7 +27,7 @@
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/notification.h"
 #include "tests/gui_common/gui_test.h"
@@ -140,6 +140,7 @@ class RecordingLoginView : public QWidget {
 // A top bar whose controls are its left 40 pixels.
 class ControlsTopBar : public StandInTopBar {
  public:
+  explicit ControlsTopBar(ViewRegistry* views) : StandInTopBar(views) {}
   int HitTestForFrame(const QPoint& point) override {
     return point.x() < 40 ? HIT_CLIENT : HIT_CAPTION;
   }
@@ -158,17 +159,17 @@ class MainWindowTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     gui_test::FakeDataLayerTest::SetUp();
-    ASSERT_TRUE(GuiDataManager::GetInstance()->InitModules());
-    controller_ = new TestController(ProgramControllerParts());
-    ViewMakers::GetInstance()->SetLoginView([this](bool relogin, LoginDoneHandler done) {
+    ASSERT_TRUE(root()->modules()->InitModules());
+    controller_ = new TestController(root()->controller_parts());
+    root()->makers()->SetLoginView([this](bool relogin, LoginDoneHandler done) {
       login_ = new RecordingLoginView(relogin, done);
       return login_.data();
     });
-    ViewMakers::GetInstance()->SetTopBar([] { return new ControlsTopBar(); });
-    hub_ = ProgramHub();
+    root()->makers()->SetTopBar([this] { return new ControlsTopBar(root()->views()); });
+    hub_ = root()->hub();
     hub_->Init();
-    ViewMakers::GetInstance()->SetMainWindow([this](bool relogin) {
-      auto window = std::make_unique<MainWindow>(ProgramPageContext(), relogin);
+    root()->makers()->SetMainWindow([this](bool relogin) {
+      auto window = std::make_unique<MainWindow>(page_context(), relogin);
       window->SetQuitHandlerForTesting([this] { ++quits_; });
       windows_.push_back(window.get());
       return std::unique_ptr<MainWindowInterface>(std::move(window));
@@ -176,10 +177,10 @@ class MainWindowTest : public gui_test::FakeDataLayerTest {
   }
   void TearDown() override {
     RunDeferredDeletes();
-    ViewMakers::GetInstance()->SetLoginView(nullptr);
-    ViewMakers::GetInstance()->SetTopBar(nullptr);
+    root()->makers()->SetLoginView(nullptr);
+    root()->makers()->SetTopBar(nullptr);
     controller_ = nullptr;
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->modules()->ShutdownModules();
     gui_test::FakeDataLayerTest::TearDown();
     RunDeferredDeletes();
   }
@@ -220,13 +221,13 @@ TEST_F(MainWindowTest, ShowsTheLoginViewFirstAndThePanesAfterTheLogIn) {
   EXPECT_EQ(QStringLiteral("岚匣相册"), window->windowTitle());
   EXPECT_FALSE(window->windowIcon().isNull());
   BrindleClientView* client = window->client_view();
-  EXPECT_EQ(client, ViewRegistry::GetView(VIEW_ID_CLIENT_VIEW));
+  EXPECT_EQ(client, root()->views()->GetView(VIEW_ID_CLIENT_VIEW));
   EXPECT_EQ(client, hub_->client_view());
   ASSERT_TRUE(login_);
   EXPECT_TRUE(login_->relogin);
   EXPECT_EQ(client, login_->parentWidget());
   EXPECT_EQ(QRect(0, 0, 780, 560), login_->geometry());
-  EXPECT_FALSE(ViewRegistry::GetView(VIEW_ID_TOP_BAR));
+  EXPECT_FALSE(root()->views()->GetView(VIEW_ID_TOP_BAR));
   // Before the log-in the login view handles the mouse everywhere.
   for (QPoint point : {QPoint(0, 0), QPoint(1, 300), QPoint(779, 559), QPoint(300, 10)})
     EXPECT_EQ(HIT_NOWHERE, client->HitTest(point));
@@ -241,12 +242,12 @@ TEST_F(MainWindowTest, ShowsTheLoginViewFirstAndThePanesAfterTheLogIn) {
   for (QObject* child : client->children())
     if (QWidget* widget = qobject_cast<QWidget*>(child); widget && widget != login_.data())
       panes.push_back(widget);
-  const std::vector<QWidget*> expected = {ViewRegistry::GetView(VIEW_ID_PHOTO_OVERLAY),
-                                          ViewRegistry::GetView(VIEW_ID_LEFT_PANEL),
-                                          ViewRegistry::GetView(VIEW_ID_PAGE_CONTAINER),
-                                          ViewRegistry::GetView(VIEW_ID_MESSAGE_BAR),
+  const std::vector<QWidget*> expected = {root()->views()->GetView(VIEW_ID_PHOTO_OVERLAY),
+                                          root()->views()->GetView(VIEW_ID_LEFT_PANEL),
+                                          root()->views()->GetView(VIEW_ID_PAGE_CONTAINER),
+                                          root()->views()->GetView(VIEW_ID_MESSAGE_BAR),
                                           client->border(),
-                                          ViewRegistry::GetView(VIEW_ID_TOP_BAR)};
+                                          root()->views()->GetView(VIEW_ID_TOP_BAR)};
   EXPECT_EQ(expected, panes);
   for (QWidget* pane : expected) EXPECT_TRUE(pane);
   EXPECT_EQ(hub_->top_bar(), client->top_bar());
@@ -320,9 +321,9 @@ TEST_F(MainWindowTest, AReloginCloseKeepsTheLoopAndAsksNothing) {
   // The next window replaces it; the old views left the registry first.
   hub_->CreateMainWindow(true);
   EXPECT_FALSE(first);
-  EXPECT_EQ(Window()->client_view(), ViewRegistry::GetView(VIEW_ID_CLIENT_VIEW));
-  EXPECT_FALSE(ViewRegistry::GetView(VIEW_ID_TOP_BAR));
-  EXPECT_FALSE(ViewRegistry::GetView(VIEW_ID_PAGE_CONTAINER));
+  EXPECT_EQ(Window()->client_view(), root()->views()->GetView(VIEW_ID_CLIENT_VIEW));
+  EXPECT_FALSE(root()->views()->GetView(VIEW_ID_TOP_BAR));
+  EXPECT_FALSE(root()->views()->GetView(VIEW_ID_PAGE_CONTAINER));
 }
 
 // The window keeps where it was: stored when the shell closes it or logs

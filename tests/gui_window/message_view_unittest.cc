@@ -16,7 +16,7 @@
 #include "brindle/gui/home/message_line_view.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "core/notification.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
@@ -111,33 +111,33 @@ class MessageViewTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     gui_test::FakeDataLayerTest::SetUp();
-    ASSERT_TRUE(GuiDataManager::GetInstance()->InitModules());
+    ASSERT_TRUE(root()->modules()->InitModules());
     AlbumRecord album;
     album.id = Id(5);
     album.name = L"<b>x</b>";
-    GuiDataManager::GetInstance()->GetAlbumsModel()->OnAllAlbums({album});
+    root()->modules()->GetAlbumsModel()->OnAllAlbums({album});
     NewContactRecord ann;
     ann.userId = 7;
     ann.loginId = L"ann@x";
     ann.name = L"Ann";
-    GuiDataManager::GetInstance()->GetNewContactsModel()->OnNewContacts({ann});
+    root()->modules()->GetNewContactsModel()->OnNewContacts({ann});
     parent_ = std::make_unique<QWidget>();
-    bar_ = new MessageView(ProgramPageContext(), parent_.get());
-    RegisterPageFactory(kHomePageId, &pages_);
-    RegisterPageFactory(kPhotosPageId, &pages_);
-    PageNavigator::GetInstance()->SetHost(&host_);
-    PageNavigator::GetInstance()->AddObserver(&navigations_);
+    bar_ = new MessageView(page_context(), parent_.get());
+    root()->navigator()->RegisterFactory(kHomePageId, &pages_);
+    root()->navigator()->RegisterFactory(kPhotosPageId, &pages_);
+    root()->navigator()->SetHost(&host_);
+    root()->navigator()->AddObserver(&navigations_);
   }
   void TearDown() override {
-    PageNavigator::GetInstance()->RemoveObserver(&navigations_);
-    PageNavigator::GetInstance()->SetHost(nullptr);
+    root()->navigator()->RemoveObserver(&navigations_);
+    root()->navigator()->SetHost(nullptr);
     parent_.reset();
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->modules()->ShutdownModules();
     gui_test::FakeDataLayerTest::TearDown();
   }
 
   void Arrive(const scoped_refptr<PushNotification>& message) {
-    GuiDataManager::GetInstance()->GetPushMessageModel();
+    root()->modules()->GetPushMessageModel();
     bar_->OnNotificationReady(message);
   }
   std::string Text() { return LineText(bar_->text_view()); }
@@ -154,7 +154,7 @@ class MessageViewTest : public gui_test::FakeDataLayerTest {
 };
 
 TEST_F(MessageViewTest, ShowsOnlyWhileHoldingMessages) {
-  EXPECT_EQ(bar_, ViewRegistry::GetView(VIEW_ID_MESSAGE_BAR));
+  EXPECT_EQ(bar_, root()->views()->GetView(VIEW_ID_MESSAGE_BAR));
   EXPECT_TRUE(bar_->isHidden());
   EXPECT_EQ(26, bar_->sizeHint().height());
   bar_->setVisible(true);
@@ -261,7 +261,7 @@ class RecordingDelegate : public ItemCommandDelegate {
 };
 
 TEST_F(MessageViewTest, LineHandsLinkParamsToItsDelegate) {
-  MessageLineView line(*ProgramPageContext().theme());
+  MessageLineView line(*page_context().theme());
   RecordingDelegate delegate;
   line.AddLabel(QStringLiteral("<i>a</i>"));
   NavigationParams params("display");

@@ -31,6 +31,7 @@
 #include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/home/message_line_view.h"
 #include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/live_data_layer_test.h"
@@ -87,30 +88,31 @@ class WindowLiveTest : public gui_test::LiveDataLayerTest {
     account_service_->set_push_hold(std::chrono::milliseconds(100));
     ASSERT_NO_FATAL_FAILURE(StartService());
 
-    controller_ = new WorkflowController(ProgramControllerParts());
-    RegisterAppPageFactories();
-    RegisterPageFactory(kPhotosPageId, &photos_page_);
-    ViewMakers::GetInstance()->SetLoginView([this](bool relogin, LoginDoneHandler done) {
+    controller_ = new WorkflowController(root()->controller_parts());
+    RegisterAppPageFactories(root()->makers(), page_context());
+    root()->navigator()->RegisterFactory(kPhotosPageId, &photos_page_);
+    root()->makers()->SetLoginView([this](bool relogin, LoginDoneHandler done) {
       login_ = new LoginStandIn(std::move(done));
       return login_.data();
     });
-    ViewMakers::GetInstance()->SetTopBar([] { return new TopBarView(ProgramPageContext()); });
-    hub_ = ProgramHub();
-    ViewMakers::GetInstance()->SetMainWindow(
-        [](bool relogin) { return std::make_unique<MainWindow>(ProgramPageContext(), relogin); });
+    root()->makers()->SetTopBar([this] { return new TopBarView(page_context()); });
+    hub_ = root()->hub();
+    root()->makers()->SetMainWindow(
+        [this](bool relogin) { return std::make_unique<MainWindow>(page_context(), relogin); });
     controller_->Init();
-    PageNavigator::GetInstance()->AddObserver(&navigations_);
+    root()->navigator()->AddObserver(&navigations_);
   }
 
   void TearDown() override {
-    PageNavigator::GetInstance()->RemoveObserver(&navigations_);
+    root()->navigator()->RemoveObserver(&navigations_);
     if (hub_) hub_->DestroyMainWindowForShutdown();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ViewMakers::GetInstance()->SetLoginView(nullptr);
-    ViewMakers::GetInstance()->SetTopBar(nullptr);
+    root()->makers()->SetLoginView(nullptr);
+    root()->makers()->SetTopBar(nullptr);
     if (controller_) controller_->Shutdown();
-    LiveDataLayerTest::TearDown();
+    // The controller goes before the root whose parts it works through.
     controller_ = nullptr;
+    LiveDataLayerTest::TearDown();
   }
 
   // Bob's album |album| shared with alice: a linked-in copy in her world.
@@ -135,7 +137,7 @@ class WindowLiveTest : public gui_test::LiveDataLayerTest {
     ASSERT_TRUE(window_);
     ASSERT_TRUE(login_);
     ASSERT_EQ(Brindle::AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass"));
-    GuiDataManager::GetInstance()->GetUserProfileModel()->DownloadProfile();
+    root()->modules()->GetUserProfileModel()->DownloadProfile();
     login_->done();
     window_->resize(1000, 700);
     panel_ = dynamic_cast<LeftScrollView*>(hub_->left_panel());
@@ -148,7 +150,7 @@ class WindowLiveTest : public gui_test::LiveDataLayerTest {
 
   LeftViewAlbumItem* List(int kind) { return panel_->left_view()->album_list(kind); }
   std::string RowsOf(int kind) { return Rows(List(kind)->tree()->GetRoot()); }
-  AlbumsModel* albums() { return GuiDataManager::GetInstance()->GetAlbumsModel(); }
+  AlbumsModel* albums() { return root()->modules()->GetAlbumsModel(); }
 
   scoped_refptr<WorkflowController> controller_;
   MainUIHub* hub_ = nullptr;

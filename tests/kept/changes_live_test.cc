@@ -17,7 +17,7 @@
 #include "brindle/data/photos.h"
 #include "brindle/gui/contact/contact_list_data.h"
 #include "brindle/gui/frame/page_context.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/CacheManager.h"
 #include "core/PhotoProvider.h"
@@ -82,17 +82,18 @@ class KeptChangesTest : public LiveDataLayerTest {
       return board_->Intercept(request, next);
     });
     ASSERT_NO_FATAL_FAILURE(StartService());
-    controller_ = new WorkflowController(ProgramControllerParts());
+    controller_ = new WorkflowController(root()->controller_parts());
   }
   void TearDown() override {
     contacts_.reset();
     StopObserving();
+    // The controller goes before the root whose parts it works through.
+    controller_ = nullptr;
     LiveDataLayerTest::TearDown();
     service_.SetInterceptor(fake::Interceptor());
-    controller_ = nullptr;
   }
 
-  GuiDataManager* manager() { return GuiDataManager::GetInstance(); }
+  GuiDataManager* manager() { return root()->modules(); }
   AlbumsModel* albums() { return manager()->GetAlbumsModel(); }
   PhotosModel* photos() { return manager()->GetPhotosModel(); }
 
@@ -101,8 +102,8 @@ class KeptChangesTest : public LiveDataLayerTest {
   void Start() {
     manager()->InitModules();
     ASSERT_TRUE(manager()->GetDataProxy()->data_layer_started());
-    DataLayer::Current()->AddObserver(static_cast<Brindle::DataEventObserver*>(&hub_));
-    DataLayer::Current()->AddObserver(static_cast<Brindle::OperationResultObserver*>(&hub_));
+    root()->data_layer()->AddObserver(static_cast<Brindle::DataEventObserver*>(&hub_));
+    root()->data_layer()->AddObserver(static_cast<Brindle::OperationResultObserver*>(&hub_));
     observing_ = true;
     ASSERT_EQ(Brindle::AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass一二"));
     const int syncs = hub_.completed + hub_.errors;
@@ -121,8 +122,8 @@ class KeptChangesTest : public LiveDataLayerTest {
   }
   void StopObserving() {
     if (!observing_) return;
-    DataLayer::Current()->RemoveObserver(static_cast<Brindle::DataEventObserver*>(&hub_));
-    DataLayer::Current()->RemoveObserver(static_cast<Brindle::OperationResultObserver*>(&hub_));
+    root()->data_layer()->RemoveObserver(static_cast<Brindle::DataEventObserver*>(&hub_));
+    root()->data_layer()->RemoveObserver(static_cast<Brindle::OperationResultObserver*>(&hub_));
     observing_ = false;
   }
   void Stop() {

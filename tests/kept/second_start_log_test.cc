@@ -20,10 +20,11 @@
 #include "brindle/shell/workflow_controller.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/fake_data_layer.h"
+#include "tests/gui_common/program_hooks.h"
 
 namespace {
 
-class Hooks : public AppShellHooks {
+class Hooks : public gui_test::ProgramHooks {
  public:
   void OnStep(const char* step) override { steps.push_back(step); }
   void OnProfileInUse(const FilePath& folder) override {}
@@ -55,8 +56,7 @@ class SecondStartLogTest : public ::testing::Test {
   // Runs the program's start-up with its log at |log_|.
   int Start(Hooks* hooks) {
     gui_test::FakeDataLayer fake;
-    ScopedDataLayer installed(&fake);
-    WorkflowController::ResetDelayedInitializeForTesting();
+    hooks->set_data_layer(&fake);
     return RunApplication(hooks, log_.value());
   }
   std::string LogText() {

@@ -14,12 +14,14 @@
 //
 // The shell's workflow controller keeps to its own jobs (start-up,
 // shut-down, log-out, the close question, the update check): it includes no
-// file dialog, message box or view registry, whose work is their owners'.
+// file dialog or message box, whose work is their owners'.
 //
-// Beside the includes: the GUI looks the installed data layer up in one
-// place only, the pages' data door.
+// Beside the includes: in brindle/ only the program root looks the
+// program's parts up (singletons, the view registry, the hub's commands, the
+// data layer); every other part is handed what it uses.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -122,10 +124,9 @@ std::string RuleBroken(const std::string& file, const std::string& included) {
     return "brindle/gui includes nothing of brindle/shell";
   if (StartsWith(file, "brindle/shell/workflow_controller") &&
       (included == "brindle/gui/controls/file_dialog.h" ||
-       included == "brindle/gui/dialogs/alert_box_view.h" ||
-       included == "brindle/gui/view_registry.h"))
-    return "the workflow controller runs no file dialog, makes no message box and looks no view "
-           "up: the pages, the main window and the hub do";
+       included == "brindle/gui/dialogs/alert_box_view.h"))
+    return "the workflow controller runs no file dialog and makes no message box: the pages and "
+           "the main window do";
   return std::string();
 }
 
@@ -210,7 +211,6 @@ TEST(LayerRules, EachLayerIncludesOnlyTheLayersBelow) {
       // The controller keeps to its own jobs.
       {"brindle/shell/workflow_controller.cc", "brindle/gui/frame/main_ui_hub.h", false},
       {"brindle/shell/workflow_controller.cc", "brindle/gui/controls/file_dialog.h", true},
-      {"brindle/shell/workflow_controller.h", "brindle/gui/view_registry.h", true},
       {"brindle/shell/workflow_controller.cc", "brindle/gui/dialogs/alert_box_view.h", true},
       {"brindle/shell/app_main.cc", "brindle/gui/controls/file_dialog.h", false},
       // A folder whose name only begins like a layer's is not that layer.
@@ -248,42 +248,203 @@ TEST(LayerRules, TheTreeKeepsItsLayers) {
               std::size(kKnownBreaches));
 }
 
-// The lines of `text` whose code looks up the installed data layer.
-std::vector<int> DataLayerLookups(const std::string& text) {
-  std::vector<int> lines;
+// Process-wide look-ups. Every long-lived part of the GUI program is a
+// member of the program root (brindle/shell/program_root.h), which hands
+// each part what it uses; nothing else in brindle/ looks a part up. The kinds
+// of look-up, as written in code (comments are skipped):
+//
+//   GetInstance    a singleton's accessor: X::GetInstance()
+//   GetIfExists    the same, when it was made: X::GetIfExists()
+//   ViewRegistry   the registry of views reached by its class name
+//                  (ViewRegistry::...), not through the registry handed in
+//   hub commands   the shell's commands taken from the hub
+//                  (hub->commands(), hub()->commands()) instead of the page
+//                  context's commands()
+//   DataLayer      the installed data layer: DataLayer::Current()
+enum LookupKind { kGetInstance, kGetIfExists, kViewRegistry, kHubCommands, kDataLayer, kKinds };
+
+const char* const kKindNames[kKinds] = {"GetInstance", "GetIfExists",
+                                        "ViewRegistry::", "MainUIHub::commands()",
+                                        "DataLayer::Current()"};
+
+// Where a kind is at home: the root may look anything up, a class defines
+// its own members, and the page context is the pages' one door to the
+// shell's commands.
+bool AtHome(const std::string& file, LookupKind kind) {
+  if (StartsWith(file, "brindle/shell/program_root.")) return true;
+  if (kind == kViewRegistry && StartsWith(file, "brindle/gui/view_registry.")) return true;
+  if (kind == kHubCommands && file == "brindle/gui/frame/page_context.cc") return true;
+  return false;
+}
+
+struct KnownLookup {
+  const char* file;
+  LookupKind kind;
+  const char* reason;
+};
+
+// Look-ups outside the root still made today, each with its reason. The list
+// only shrinks: a new look-up fails the test, and so does a listed one that
+// no longer occurs (strike it from the list).
+constexpr KnownLookup kKnownLookups[] = {
+    {"brindle/shell/workflow_controller.cc", kHubCommands,
+     "the controller takes itself back from the hub only while it is the hub's commands"},
+};
+
+bool IsIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Whether `code` calls `name` (an identifier followed by "(" after blanks)
+// as a whole word.
+bool CallsName(const std::string& code, const std::string& name) {
+  for (size_t at = code.find(name); at != std::string::npos; at = code.find(name, at + 1)) {
+    if (at > 0 && IsIdentifierChar(code[at - 1])) continue;
+    const size_t after = code.find_first_not_of(" \t", at + name.size());
+    if (after != std::string::npos && code[after] == '(') return true;
+  }
+  return false;
+}
+
+// Whether `code` takes commands() from a hub: "hub", "hub_" or "hub()"
+// (any identifier ending so, as "main_hub_"), then "->" or ".", then
+// "commands(".
+bool TakesHubCommands(const std::string& code) {
+  const std::string call = "commands";
+  for (size_t at = code.find(call); at != std::string::npos; at = code.find(call, at + 1)) {
+    if (at > 0 && IsIdentifierChar(code[at - 1])) continue;
+    const size_t after = code.find_first_not_of(" \t", at + call.size());
+    if (after == std::string::npos || code[after] != '(') continue;
+    size_t end = code.find_last_not_of(" \t", at - 1);
+    if (end == std::string::npos) continue;
+    if (code[end] == '.') {
+      --end;
+    } else if (end >= 1 && code.compare(end - 1, 2, "->") == 0) {
+      end -= 2;
+    } else {
+      continue;
+    }
+    end = code.find_last_not_of(" \t", end);
+    if (end == std::string::npos) continue;
+    if (end >= 1 && code.compare(end - 1, 2, "()") == 0) end -= 2;
+    if (end != std::string::npos && code[end] == '_') --end;
+    if (end != std::string::npos && end >= 2 &&
+        (code.compare(end - 2, 3, "hub") == 0 || code.compare(end - 2, 3, "Hub") == 0))
+      return true;
+  }
+  return code.find("MainUIHub::commands") != std::string::npos;
+}
+
+struct Lookup {
+  int line;
+  LookupKind kind;
+};
+
+// The look-ups in the code of `text`, in line order.
+std::vector<Lookup> Lookups(const std::string& text) {
+  std::vector<Lookup> found;
   const std::vector<std::string> code_lines = CodeLines(text);
   for (size_t i = 0; i < code_lines.size(); ++i) {
-    if (code_lines[i].find("DataLayer::Current(") != std::string::npos)
-      lines.push_back(static_cast<int>(i) + 1);
+    const std::string& code = code_lines[i];
+    const int line = static_cast<int>(i) + 1;
+    if (CallsName(code, "GetInstance")) found.push_back({line, kGetInstance});
+    if (CallsName(code, "GetIfExists")) found.push_back({line, kGetIfExists});
+    for (size_t at = code.find("ViewRegistry::"); at != std::string::npos;
+         at = code.find("ViewRegistry::", at + 1)) {
+      if (at > 0 && IsIdentifierChar(code[at - 1])) continue;
+      found.push_back({line, kViewRegistry});
+      break;
+    }
+    if (TakesHubCommands(code)) found.push_back({line, kHubCommands});
+    if (code.find("DataLayer::Current(") != std::string::npos &&
+        CallsName(code, "DataLayer::Current"))
+      found.push_back({line, kDataLayer});
   }
-  return lines;
+  return found;
 }
 
 TEST(LayerRules, LookupsFoundInCodeOnly) {
-  EXPECT_EQ(std::vector<int>({2, 4}),
-            DataLayerLookups("// DataLayer::Current() in a comment\n"
-                             "DataLayer::Current()->Login();\n"
-                             "/* DataLayer::Current()\n"
-                             "*/ if (DataLayer* layer = DataLayer::Current()) {}\n"
-                             "RealDataLayer::Current2();\n"));
+  const struct Case {
+    const char* code;
+    std::vector<std::pair<int, LookupKind>> want;
+  } cases[] = {
+      {"// DataLayer::Current() in a comment\n"
+       "DataLayer::Current()->Login();\n"
+       "/* DataLayer::Current()\n"
+       "*/ if (DataLayer* layer = DataLayer::Current()) {}\n"
+       "RealDataLayer::Current2();\n",
+       {{2, kDataLayer}, {4, kDataLayer}}},
+      {"CacheManager::GetInstance()->Flush();\n"
+       "auto* s = Store::GetIfExists ();\n"
+       "x.MyGetInstance();\n"
+       "int GetInstanceCount = 0;\n",
+       {{1, kGetInstance}, {2, kGetIfExists}}},
+      {"QWidget* v = ViewRegistry::GetView(3);\n"
+       "ScopedViewRegistry::Make();\n"
+       "views_->GetView(3);\n",
+       {{1, kViewRegistry}}},
+      {"ShellCommands* c = hub_->commands();\n"
+       "hub()->commands()->Quit();\n"
+       "if (main_hub . commands ()) {}\n"
+       "MainUIHub::commands;\n"
+       "context_.commands()->Quit();\n"
+       "ShellCommands* commands() const;\n"
+       "hubs_->commands();\n",
+       {{1, kHubCommands}, {2, kHubCommands}, {3, kHubCommands}, {4, kHubCommands}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, LookupKind>> got;
+    for (const Lookup& lookup : Lookups(c.code)) got.emplace_back(lookup.line, lookup.kind);
+    EXPECT_EQ(c.want, got) << c.code;
+  }
 }
 
-// The GUI reaches the data layer through the pages' data door
-// (PageDataDoor::layer), never by looking it up itself.
-TEST(LayerRules, TheGuiReachesTheDataLayerThroughTheDoor) {
-  const std::string door = "brindle/gui/frame/page_context.cc";
-  int door_lookups = 0;
-  ForEachSource(fs::path(BRINDLE_SOURCE_DIR), "brindle/gui",
-                [&](const std::string& file, const std::string& text) {
-                  for (int line : DataLayerLookups(text)) {
-                    if (file == door)
-                      ++door_lookups;
-                    else
-                      ADD_FAILURE()
-                          << file << ":" << line << ": looks the data layer up; ask the data door";
-                  }
-                });
-  EXPECT_GT(door_lookups, 0) << "the door itself moved: update this test";
+// Nothing in brindle/ looks a part of the program up but the program root;
+// the look-ups in core/ and tests/ are counted for the record.
+TEST(LayerRules, OnlyTheRootLooksPartsUp) {
+  const fs::path root(BRINDLE_SOURCE_DIR);
+  std::set<std::pair<std::string, int>> known;
+  for (const KnownLookup& k : kKnownLookups) {
+    EXPECT_TRUE(known.emplace(k.file, k.kind).second)
+        << "listed twice: " << k.file << " " << kKindNames[k.kind];
+  }
+  int counts[kKinds] = {};
+  int in_root[kKinds] = {};
+  std::set<std::pair<std::string, int>> seen;
+  ForEachSource(root, "brindle", [&](const std::string& file, const std::string& text) {
+    for (const Lookup& lookup : Lookups(text)) {
+      ++counts[lookup.kind];
+      if (AtHome(file, lookup.kind)) {
+        ++in_root[lookup.kind];
+        continue;
+      }
+      seen.emplace(file, lookup.kind);
+      if (!known.count({file, lookup.kind})) {
+        ADD_FAILURE() << file << ":" << lookup.line << ": looks up " << kKindNames[lookup.kind]
+                      << "; take it from the context or the constructor (the program root "
+                         "hands each part what it uses)";
+      }
+    }
+  });
+  for (const KnownLookup& k : kKnownLookups) {
+    if (!seen.count({k.file, k.kind})) {
+      ADD_FAILURE() << "listed but gone (strike it from kKnownLookups): " << k.file << " "
+                    << kKindNames[k.kind];
+    }
+  }
+  EXPECT_GT(in_root[kGetInstance], 0) << "the root moved: update this test";
+
+  int elsewhere[2][kKinds] = {};
+  const char* const others[2] = {"core", "tests"};
+  for (int o = 0; o < 2; ++o) {
+    ForEachSource(root, others[o], [&](const std::string& file, const std::string& text) {
+      for (const Lookup& lookup : Lookups(text)) ++elsewhere[o][lookup.kind];
+    });
+  }
+  std::printf("Look-ups: %-22s %8s %8s %8s %8s\n", "kind", "brindle", "at home", "core", "tests");
+  for (int k = 0; k < kKinds; ++k) {
+    std::printf("Look-ups: %-22s %8d %8d %8d %8d\n", kKindNames[k], counts[k], in_root[k],
+                elsewhere[0][k], elsewhere[1][k]);
+  }
+  std::printf("Look-ups: %zu known outside the root\n", std::size(kKnownLookups));
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ QImage Canvas(const QSize& logical, qreal ratio) {
 }
 
 TEST(HiDpiThemeTest, EveryImageHasATwinOfTwiceItsSize) {
-  BrindleThemeProvider* theme = &ProgramTestTheme();
+  BrindleThemeProvider* theme = &TestTheme();
   for (const auto& entry : kAllThemeImages) {
     SCOPED_TRACE(entry.name);
     const QImage* one_x = theme->GetImage(*entry.value);
@@ -61,7 +61,7 @@ TEST(HiDpiThemeTest, EveryImageHasATwinOfTwiceItsSize) {
 }
 
 TEST(HiDpiThemeTest, PaintersTakeTheTwinOnlyOnADenserDevice) {
-  BrindleThemeProvider* theme = &ProgramTestTheme();
+  BrindleThemeProvider* theme = &TestTheme();
   const QImage& picture = *theme->GetImage(kEmptyPhotosPicture);
   const QImage& twin = *theme->HiDpiTwin(picture);
   const struct {
@@ -75,15 +75,15 @@ TEST(HiDpiThemeTest, PaintersTakeTheTwinOnlyOnADenserDevice) {
     QImage nine = Canvas(picture.size(), c.ratio);
     {
       QPainter p(&point);
-      DrawThemeImage(ProgramTestTheme(), &p, QPoint(0, 0), picture);
+      DrawThemeImage(TestTheme(), &p, QPoint(0, 0), picture);
     }
     {
       QPainter p(&rect);
-      DrawThemeImage(ProgramTestTheme(), &p, QRect(QPoint(0, 0), picture.size()), picture);
+      DrawThemeImage(TestTheme(), &p, QRect(QPoint(0, 0), picture.size()), picture);
     }
     {
       QPainter p(&nine);
-      PaintNinePart(ProgramTestTheme(), &p, picture, QRect(QPoint(0, 0), picture.size()),
+      PaintNinePart(TestTheme(), &p, picture, QRect(QPoint(0, 0), picture.size()),
                     QMargins(8, 8, 8, 8), true);
     }
     EXPECT_TRUE(SamePixels(*c.expected, point));
@@ -99,7 +99,7 @@ TEST(HiDpiThemeTest, PaintersTakeTheTwinOfTheProviderTheyAreHanded) {
   const QImage& picture = *own.GetImage(kEmptyPhotosPicture);
   const QImage* twin = own.HiDpiTwin(picture);
   ASSERT_TRUE(twin);
-  EXPECT_EQ(nullptr, ProgramTestTheme().HiDpiTwin(picture));
+  EXPECT_EQ(nullptr, TestTheme().HiDpiTwin(picture));
   QImage point = Canvas(picture.size(), 2.0);
   QImage nine = Canvas(picture.size(), 2.0);
   {
@@ -115,7 +115,7 @@ TEST(HiDpiThemeTest, PaintersTakeTheTwinOfTheProviderTheyAreHanded) {
 }
 
 TEST(HiDpiThemeTest, APartKeepsTheMatchingPartOfTheTwin) {
-  BrindleThemeProvider* theme = &ProgramTestTheme();
+  BrindleThemeProvider* theme = &TestTheme();
   const QImage& strip = *theme->GetImage(kEmptyTipUploadIcon);
   const int frame_width = strip.width() / kEmptyTipUploadIcon.frames;
   const QRect second(frame_width, 0, frame_width, strip.height());
@@ -168,7 +168,7 @@ QRect OpaqueBounds(const QImage& image) {
 // picture ends on the right in a pointer, within the corner the painters keep
 // unscaled, and nowhere else reaches its right edge.
 TEST(HiDpiThemeTest, TimedTipPointsRightFromItsTopCorner) {
-  BrindleThemeProvider* theme = &ProgramTestTheme();
+  BrindleThemeProvider* theme = &TestTheme();
   const QImage& one_x = *theme->GetImage(kTimedTipBackground);
   for (const QImage* image : {&one_x, theme->HiDpiTwin(one_x)}) {
     ASSERT_TRUE(image);
@@ -213,7 +213,7 @@ TEST(EmptyTipArtTest, PictureStaysClearOfTheMessageAndTheButton) {
     for (const auto& tip : tips) {
       SCOPED_TRACE(testing::Message()
                    << tip.page << " in " << view.width() << "x" << view.height());
-      const QImage& picture = *ProgramTestTheme().GetImage(tip.picture);
+      const QImage& picture = *TestTheme().GetImage(tip.picture);
       const EmptyTipLayout layout =
           LayOutEmptyTip(view, picture.size(), message,
                          tip.link ? std::optional<QSize>(link) : std::nullopt, tip.offset);

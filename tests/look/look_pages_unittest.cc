@@ -53,13 +53,13 @@ class PhotoViewLookTest : public photo_test::PhotoOverlayTest {
  protected:
   // Opens photo 1 of album 7 (photos 1 to 3) with its display copy shown.
   void OpenFirstPhoto(int width = 4000, int height = 3000, const std::string& note = "") {
-    photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3});
+    photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2, 3});
     for (int n : {1, 2, 3}) {
       scoped_refptr<Protobuf::Photo> photo = gui_test::Photo(n, 1);
       photo->set_width(width);
       photo->set_height(height);
       if (n == 1 && !note.empty()) photo->set_comment(note);
-      GuiDataManager::GetInstance()->GetPhotosModel()->AddPhoto(PhotoRecordFromPhoto(*photo));
+      root()->modules()->GetPhotosModel()->AddPhoto(PhotoRecordFromPhoto(*photo));
     }
     QApplication::setActiveWindow(window_.get());
     hub_->OpenPhotoDetail(Id(7), Id(1));
@@ -120,8 +120,8 @@ TEST_F(PhotoViewLookTest, TheLongestNoteWrapsInsideThePanel) {
       "那天傍晚我们一家人在海边等日落，风很大，孩子们在沙滩上追着浪花跑。妈妈说这是她见过最"
       "美的晚霞，爸爸把相机架在礁石上，用自拍定时拍下了这张全家福。Sunset_family_photo_IMG_0002";
   ASSERT_EQ(100, QString::fromStdString(note).size());
-  photo_test::AddPhotoRecord(1, 1, note);
-  ExifSideView side(ProgramPageContext());
+  photo_test::AddPhotoRecord(root()->modules(), 1, 1, note);
+  ExifSideView side(page_context());
   side.resize(176, 300);
   side.show();
   ExifPanelView* exif = side.panel();
@@ -226,8 +226,8 @@ TEST(ImageViewFitTest, FitsIntoTheViewLessTheReserveAndAgainWhenTheViewChanges) 
 TEST_F(PhotoViewLookTest, TheNoteEditorOpensWithTheCursorInItsField) {
   for (const char* before : {"", "旧的备注"}) {
     SCOPED_TRACE(before);
-    photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1});
-    photo_test::AddPhotoRecord(1, 1, before);
+    photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1});
+    photo_test::AddPhotoRecord(root()->modules(), 1, 1, before);
     QApplication::setActiveWindow(window_.get());
     hub_->OpenPhotoDetail(Id(7), Id(1));
     overlay_->pane()->toolbar()->ButtonPressed(overlay_->pane()->toolbar()->note_button());
@@ -241,7 +241,7 @@ TEST_F(PhotoViewLookTest, TheNoteEditorOpensWithTheCursorInItsField) {
     dialog->ButtonPressed(dialog->ok_button());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::wstring saved;
-    GuiDataManager::GetInstance()->GetPhotosModel()->GetPhotoComment(Id(1), &saved);
+    root()->modules()->GetPhotosModel()->GetPhotoComment(Id(1), &saved);
     EXPECT_EQ(L"new note", saved);
     // Closed, the keys are the photo's again.
     EXPECT_EQ(image(), QApplication::focusWidget());
@@ -318,7 +318,7 @@ TEST(FileFilterLookTest, TheDetailColumnsFitTheirTexts) {
 TEST(ThemeLookTest, TheStorageBarsFillKeepsInsideItsRoundEnds) {
   for (int percent : {3, 50, 100}) {
     SCOPED_TRACE(percent);
-    ImageProgressBar bar(ProgramTestTheme(), true);
+    ImageProgressBar bar(TestTheme(), true);
     bar.resize(256, bar.sizeHint().height());
     bar.SetPercent(percent);
     const QImage shot = bar.grab().toImage();
@@ -343,7 +343,7 @@ double BestContrast(const QImage& image, QRgb ground) {
 }
 
 QImage Frame(const ThemeImage& image, int index) {
-  const QImage* strip = ProgramTestTheme().GetImage(image);
+  const QImage* strip = TestTheme().GetImage(image);
   if (!strip) return QImage();
   const int width = strip->width() / image.frames;
   return strip->copy(index * width, 0, width, strip->height());
@@ -358,7 +358,7 @@ TEST(ThemeLookTest, TaskTilesAndThePushBarRead) {
   EXPECT_GE(BestContrast(Frame(kTaskCancelButton, 0), look::Blend(kTaskCaptionStripColor, white)),
             3.0);
 
-  const QImage* band = ProgramTestTheme().GetImage(kMessageBarBackground);
+  const QImage* band = TestTheme().GetImage(kMessageBarBackground);
   ASSERT_TRUE(band);
   const QRgb cream = band->pixel(band->width() - 3, band->height() / 2);
   for (QRgb text : {kMessageBarTextColor, kMessageBarAlbumLinkColor, kMessageBarLinkColor,
@@ -404,14 +404,14 @@ class VerifyEmailLookTest : public account_test::AccountTest {};
 
 TEST_F(VerifyEmailLookTest, TheCaptionsReadOnThePage) {
   fake()->current_login_id = L"13800000000";
-  PhoneAccountPage page(ProgramPageContext());
+  PhoneAccountPage page(page_context());
   page.resize(760, 520);
   page.show();
   page.form()->LinkClicked(page.form()->email_link(), 0);
   VerifyEmailDialog* dialog = page.email_dialog();
   ASSERT_TRUE(dialog->isVisible());
   QRgb fill = 0;
-  ASSERT_TRUE(GetPlainPageFill(ProgramTestTheme(), &fill));
+  ASSERT_TRUE(GetPlainPageFill(TestTheme(), &fill));
   const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
   ASSERT_FALSE(labels.isEmpty());
   for (QLabel* label : labels) {
@@ -430,7 +430,7 @@ TEST_F(VerifyEmailLookTest, TheCaptionsReadOnThePage) {
 TEST(NoticeLookTest, TheUpdateNoticeWearsTheProgramsLook) {
   AppModalDialog* notice =
       new AppModalDialog(nullptr, UiText(IDS_UPDATE_DONE_TITLE), UiText(IDS_UPDATE_DONE_TEXT));
-  notice->SetLook(&ProgramTestTheme(), kDialogInfoIcon);
+  notice->SetLook(&TestTheme(), kDialogInfoIcon);
   notice->ShowModalDialog();
   QCoreApplication::processEvents();
   QWidget* icon = notice->findChild<QWidget*>(QStringLiteral("dialog.icon"));

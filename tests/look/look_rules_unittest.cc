@@ -20,18 +20,19 @@
 #include "brindle/gui/controls/image_textfield.h"
 #include "brindle/gui/controls/image_view.h"
 #include "brindle/gui/dialogs/unsupported_files_view.h"
+#include "brindle/gui/frame/deployment_settings.h"
 #include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "gtest/gtest.h"
-#include "tests/gui_common/scoped_program_config.h"
+
 #include "tests/gui_common/test_theme.h"
 
 namespace {
 
 TEST(ElisionTest, WholeWhenItFitsElseEllipsisWithinTheWidth) {
-  const QFontMetrics metrics(ProgramTestTheme().GetDefaultFont());
+  const QFontMetrics metrics(TestTheme().GetDefaultFont());
   const QString account = QStringLiteral("a.very.long.account.name@brindle.test");
   const QString chinese = QStringLiteral("二〇二三年夏天去海边旅行的照片");
   const struct {
@@ -65,7 +66,7 @@ TEST(ElisionTest, WholeWhenItFitsElseEllipsisWithinTheWidth) {
 
 TEST(ElisionTest, LabelShowsWhatFitsAndTheWholeTextInItsTooltip) {
   ElidedLabel label(nullptr, Qt::ElideMiddle);
-  label.setFont(ProgramTestTheme().GetDefaultFont());
+  label.setFont(TestTheme().GetDefaultFont());
   label.resize(80, 20);
   label.show();
   label.SetFullText(QStringLiteral("friend.with.a.long.name@brindle.test"));
@@ -86,7 +87,7 @@ TEST(ElisionTest, LabelShowsWhatFitsAndTheWholeTextInItsTooltip) {
 
 TEST(AccountSourceTextTest, NamesTheServiceAUserReads) {
   // The program's settings, without a "data/config.json".
-  gui_test::ScopedProgramConfig config(nullptr);
+  const std::wstring domain = GetKorvexAccountDomain(nullptr);
   const struct {
     const char* type;
     QString text;
@@ -99,8 +100,8 @@ TEST(AccountSourceTextTest, NamesTheServiceAUserReads) {
       {"", QString()},
       {"other.example", QStringLiteral("other.example")},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.text, AccountSourceText(c.type)) << c.type;
-  EXPECT_NE(QStringLiteral("w4k"), AccountSourceText("w4k"));
+  for (const auto& c : cases) EXPECT_EQ(c.text, AccountSourceText(c.type, domain)) << c.type;
+  EXPECT_NE(QStringLiteral("w4k"), AccountSourceText("w4k", domain));
 }
 
 TEST(TaskStatusTest, PercentBoxGrowsLeftOnlyForAWiderText) {
@@ -141,8 +142,8 @@ TEST(TaskStatusTest, AWaitingTaskReadsStoppedWhileTheQueuesAre) {
 }
 
 TEST(DialogLookTest, TypedTextReadsInTheFaceOfTheLabels) {
-  BrindleThemeProvider& theme = ProgramTestTheme();
-  AddContactDialog add(theme, nullptr);
+  BrindleThemeProvider& theme = TestTheme();
+  AddContactDialog add(theme, nullptr, L"korvex.cn");
   EditContactDialog edit(theme, nullptr);
   const struct {
     const char* dialog;
@@ -162,7 +163,7 @@ TEST(DialogLookTest, TypedTextReadsInTheFaceOfTheLabels) {
 }
 
 TEST(DialogLookTest, NoticeBandCaptionSitsInTheMiddleOfItsBand) {
-  UnsupportedFilesView notice(ProgramTestTheme(), nullptr);
+  UnsupportedFilesView notice(TestTheme(), nullptr);
   notice.resize(notice.sizeHint());
   ImageView* band = notice.findChild<ImageView*>();
   QLabel* caption = nullptr;
@@ -185,7 +186,7 @@ TEST(DialogLookTest, NoticeBandCaptionSitsInTheMiddleOfItsBand) {
 // Captions hold Chinese characters, values often only Latin ones, which the
 // faces make less high: the two texts of a row still share a middle line.
 TEST(AccountFormLookTest, ValuesShareTheMiddleLineOfTheirCaptions) {
-  EmailAccountContentView form(ProgramTestTheme(), nullptr);
+  EmailAccountContentView form(TestTheme(), nullptr);
   form.resize(600, 400);
   AccountFormState state;
   state.login_id = L"demo@brindle.test";

@@ -59,7 +59,9 @@ bool Reply(PhotoCalls* calls, int64 photo, const std::string& bytes) {
 
 class LargeViewReturnTest : public photo_test::PhotoOverlayTest {
  protected:
-  LargeViewReturnTest() : work_(std::make_shared<thumb_test::WorkQueue>()), modules_(work_) {}
+  LargeViewReturnTest() : work_(std::make_shared<thumb_test::WorkQueue>()), modules_(work_) {
+    root_options().modules = &modules_;
+  }
 
   PhotoCalls& displays() { return fake()->get_photo_display; }
   PhotoCalls& thumbnails() { return fake()->get_photo_thumbnail; }
@@ -81,8 +83,8 @@ class LargeViewReturnTest : public photo_test::PhotoOverlayTest {
 };
 
 TEST_F(LargeViewReturnTest, TheNextPhotoShowsItsOwnThumbnailThenItsPictureAfterACut) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3});
-  for (int n : {1, 2, 3}) photo_test::AddPhotoRecord(n);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2, 3});
+  for (int n : {1, 2, 3}) photo_test::AddPhotoRecord(root()->modules(), n);
   hub_->OpenPhotoDetail(Id(7), Id(2));
   RunPending();
   ASSERT_TRUE(Reply(&displays(), 2, image_test::MakeJpeg(400, 300)));
@@ -133,8 +135,8 @@ TEST_F(LargeViewReturnTest, TheNextPhotoShowsItsOwnThumbnailThenItsPictureAfterA
 // A neighbour's copy decoded in advance is the picture at once: the
 // thumbnail no longer stands in.
 TEST_F(LargeViewReturnTest, APictureReadyInAdvanceShowsAtOnce) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2});
-  for (int n : {1, 2}) photo_test::AddPhotoRecord(n);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2});
+  for (int n : {1, 2}) photo_test::AddPhotoRecord(root()->modules(), n);
   hub_->OpenPhotoDetail(Id(7), Id(1));
   RunPending();
   ASSERT_TRUE(Reply(&displays(), 1, image_test::MakeJpeg(400, 300)));
@@ -153,8 +155,8 @@ TEST_F(LargeViewReturnTest, APictureReadyInAdvanceShowsAtOnce) {
 // A photo whose thumbnail is not held yet shows nothing but the busy
 // indicator, and its thumbnail as soon as it arrives.
 TEST_F(LargeViewReturnTest, WithoutItsThumbnailThePhotoWaitsBlank) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2});
-  for (int n : {1, 2}) photo_test::AddPhotoRecord(n);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2});
+  for (int n : {1, 2}) photo_test::AddPhotoRecord(root()->modules(), n);
   hub_->OpenPhotoDetail(Id(7), Id(1));
   RunPending();
   ASSERT_TRUE(Reply(&displays(), 1, image_test::MakeJpeg(400, 300)));
@@ -174,21 +176,23 @@ TEST_F(LargeViewReturnTest, WithoutItsThumbnailThePhotoWaitsBlank) {
 
 class ThumbnailsReturnTest : public gui_test::FakeDataLayerTest {
  protected:
-  ThumbnailsReturnTest() : work_(std::make_shared<thumb_test::WorkQueue>()), modules_(work_) {}
+  ThumbnailsReturnTest() : work_(std::make_shared<thumb_test::WorkQueue>()), modules_(work_) {
+    root_options().modules = &modules_;
+  }
 
   void SetUp() override {
     FakeDataLayerTest::SetUp();
-    GuiDataManager::GetInstance()->InitModules();
+    root()->modules()->InitModules();
     cache()->AddObserver(&reports_);
   }
   void TearDown() override {
     cache()->RemoveObserver(&reports_);
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->modules()->ShutdownModules();
     RunPending();
     FakeDataLayerTest::TearDown();
   }
 
-  ThumbCache* cache() { return GuiDataManager::GetInstance()->GetThumbCache(); }
+  ThumbCache* cache() { return root()->modules()->GetThumbCache(); }
   PhotoCalls& thumbnails() { return fake()->get_photo_thumbnail; }
   void Wait(int64 ms) {
     clock_.Advance(ms);
@@ -245,7 +249,7 @@ TEST_F(ThumbnailsReturnTest, TilesOnScreenComeBackWhenTheNetworkReturns) {
 // An album's cover that failed in a cut is made when the network is back,
 // without the page asking again.
 TEST_F(ThumbnailsReturnTest, ACoverComesBackWhenTheNetworkReturns) {
-  AlbumsModel* albums = GuiDataManager::GetInstance()->GetAlbumsModel();
+  AlbumsModel* albums = root()->modules()->GetAlbumsModel();
   albums->GetAllAlbumIds(nullptr);
   ASSERT_TRUE(fake()->get_all_albums.AnswerLast(
       gui_test::CollectionList({gui_test::Collection(7, "trip", Protobuf::NONE, 2)})));
@@ -274,7 +278,7 @@ TEST_F(ThumbnailsReturnTest, ACoverComesBackWhenTheNetworkReturns) {
 // A cover the service itself keeps failing is asked for a few times, then
 // no more: it never becomes a storm of asks.
 TEST_F(ThumbnailsReturnTest, ACoverTheServiceFailsIsAskedAFewTimes) {
-  AlbumsModel* albums = GuiDataManager::GetInstance()->GetAlbumsModel();
+  AlbumsModel* albums = root()->modules()->GetAlbumsModel();
   albums->GetAllAlbumIds(nullptr);
   ASSERT_TRUE(fake()->get_all_albums.AnswerLast(
       gui_test::CollectionList({gui_test::Collection(7, "trip", Protobuf::NONE, 2)})));
@@ -299,8 +303,8 @@ class FacesReturnTest : public gui_test::FakeDataLayerTest {
       contact->set_contractid(id);
       contact->set_loginid("c" + std::to_string(id) + "@x.cn");
     }
-    GuiDataManager::GetInstance()->GetNotificationModel()->SetContactList(contacts);
-    page_ = std::make_unique<ContactPage>(ProgramPageContext());
+    root()->modules()->GetNotificationModel()->SetContactList(contacts);
+    page_ = std::make_unique<ContactPage>(page_context());
     page_->resize(700, 500);
     page_->show();
     RunPending();

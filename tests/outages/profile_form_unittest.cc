@@ -16,7 +16,7 @@
 #include "brindle/gui/controls/link.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
 #include "tests/gui_account/account_test_util.h"

@@ -27,7 +27,7 @@ class ScreensLiveTest : public gui_test::LiveDataLayerTest {
     AddUser("alice@x.cn", "pass", kAlice, "Alice");
     AddAlbum(kAlice, kAlbum, "trip", {1, 2, 3, 4, 5, 6});
     ASSERT_NO_FATAL_FAILURE(StartService());
-    GuiDataManager::GetInstance()->InitModules();
+    root()->modules()->InitModules();
     ASSERT_EQ(Brindle::AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass"));
   }
 
@@ -35,7 +35,7 @@ class ScreensLiveTest : public gui_test::LiveDataLayerTest {
 };
 
 TEST_F(ScreensLiveTest, TilesFailedInACutComeBackWhenTheServiceAnswersAgain) {
-  ThumbCache* cache = GuiDataManager::GetInstance()->GetThumbCache();
+  ThumbCache* cache = root()->modules()->GetThumbCache();
   const int page = 0;
   std::vector<UniqueID> screen;
   for (int64 n = 1; n <= 6; ++n) screen.push_back(Id(n));
@@ -51,7 +51,7 @@ TEST_F(ScreensLiveTest, TilesFailedInACutComeBackWhenTheServiceAnswersAgain) {
   cache->SetVisiblePhotos(Id(kAlbum), screen, {});
   ASSERT_TRUE(
       RunUntil([&] { return all([&](const UniqueID& p) { return cache->thumbnail_waits(p); }); }));
-  EXPECT_TRUE(DataLayer::Current()->NetworkDown());
+  EXPECT_TRUE(root()->data_layer()->NetworkDown());
   // The cut lasts: they are asked again at growing pauses, and fail again,
   // spending no try.
   for (int round = 0; round <= ThumbCache::kThumbnailRetries; ++round) {
@@ -70,11 +70,11 @@ TEST_F(ScreensLiveTest, TilesFailedInACutComeBackWhenTheServiceAnswersAgain) {
   outage.Restore();
   // The next request the service answers (here the storage figures a page
   // asks for) tells the data layer the network is back.
-  DataLayer::Current()->GetSpaceInfoUI(kAlice, [](bool, scoped_refptr<Protobuf::SpaceInfo>) {});
+  root()->data_layer()->GetSpaceInfoUI(kAlice, [](bool, scoped_refptr<Protobuf::SpaceInfo>) {});
   ASSERT_TRUE(RunUntil([&] {
     return all([&](const UniqueID& p) { return !cache->PeekPhotoThumbnail(p).isNull(); });
   }));
-  EXPECT_FALSE(DataLayer::Current()->NetworkDown());
+  EXPECT_FALSE(root()->data_layer()->NetworkDown());
   cache->SetShownPhotos(&page, {});
 }
 

@@ -31,8 +31,8 @@
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/timed_tip_view.h"
 #include "brindle/shell/app_main.h"
-#include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/profile_lock.h"
+#include "brindle/shell/program_root.h"
 #include "core/PhotoImporter.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/scoped_program_config.h"
@@ -73,14 +73,14 @@ class WaitingPagesTest : public gui_test::ModelsTest {
     parent_.reset();
     panel_.reset();
     tasks_.reset();
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->modules()->ShutdownModules();
     gui_test::ModelsTest::TearDown();
   }
 
   AlbumListPage* MakeAlbumsPage() {
     parent_ = std::make_unique<QWidget>();
     parent_->resize(800, 600);
-    page_ = std::make_unique<MyAlbumsPage>(ProgramPageContext());
+    page_ = std::make_unique<MyAlbumsPage>(page_context());
     page_->setParent(parent_.get());
     page_->resize(800, 600);
     parent_->show();
@@ -143,7 +143,7 @@ TEST_F(WaitingPagesTest, AlbumPagesSayWhatTheSyncIsDoing) {
 }
 
 TEST_F(WaitingPagesTest, TheLeftPanelSaysAlbumsAreOnTheirWay) {
-  panel_ = std::make_unique<LeftScrollView>(ProgramPageContext());
+  panel_ = std::make_unique<LeftScrollView>(page_context());
   panel_->resize(200, 600);
   panel_->Layout();
   QLabel* notice = panel_->left_view()->sync_notice();
@@ -192,7 +192,7 @@ TEST_F(WaitingPagesTest, CountsShowOnlyOnceKnown) {
   Raise(&Brindle::DataEventObserver::OnAlbumAdded, Collection(3, "c"));
   EXPECT_TRUE(count->text().isEmpty()) << "3 of how many?";
 
-  auto photos = std::make_unique<PhotoListPage>(ProgramPageContext());
+  auto photos = std::make_unique<PhotoListPage>(page_context());
   photos->setParent(parent_.get());
   photos->resize(800, 600);
   NavigationParams params("display");
@@ -215,7 +215,7 @@ TEST_F(WaitingPagesTest, CountsShowOnlyOnceKnown) {
 // every failed upload again.
 TEST_F(WaitingPagesTest, TaskPageWaitsAloudAndStartAllRetriesTheFailed) {
   Raise(&Brindle::DataEventObserver::OnUploadsWaiting, true);
-  tasks_ = std::make_unique<TaskPage>(ProgramPageContext());
+  tasks_ = std::make_unique<TaskPage>(page_context());
   tasks_->resize(800, 600);
   tasks_->show();
   RunPending();
@@ -276,7 +276,7 @@ TEST(TaskWaitingLineRules, TheLineIsTrueForTheTasksBesideIt) {
 // Beside tiles that failed for good the line says only the waiting tasks
 // are tried again by themselves, and with nothing left waiting it goes.
 TEST_F(WaitingPagesTest, TaskPageLineBesideFailedTiles) {
-  tasks_ = std::make_unique<TaskPage>(ProgramPageContext());
+  tasks_ = std::make_unique<TaskPage>(page_context());
   tasks_->resize(800, 600);
   tasks_->show();
   RunPending();
@@ -327,15 +327,15 @@ class SigningInTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     FakeDataLayerTest::SetUp();
-    config_ = std::make_unique<gui_test::ScopedProgramConfig>(nullptr);
-    GuiDataManager::GetInstance()->InitModules();
-    view_ = std::make_unique<NewLoginView>(ProgramPageContext(), [] {});
+    config_ = std::make_unique<gui_test::ScopedProgramConfig>(root(), nullptr);
+    root()->modules()->InitModules();
+    view_ = std::make_unique<NewLoginView>(page_context(), [] {});
     view_->set_signing_in_timer(clock_.CreateTimer());
     view_->show();
   }
   void TearDown() override {
     view_.reset();
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->modules()->ShutdownModules();
     config_.reset();
     FakeDataLayerTest::TearDown();
   }
@@ -378,7 +378,7 @@ TEST_F(SigningInTest, ASlowLogInSaysItIsSigningIn) {
 // service's error text, still waiting (nothing to retry); they wait plainly
 // again once told so, and a running one says nothing.
 TEST_F(WaitingPagesTest, TaskRowsSayWhenTheServiceRefusesTheirAlbum) {
-  tasks_ = std::make_unique<TaskPage>(ProgramPageContext());
+  tasks_ = std::make_unique<TaskPage>(page_context());
   tasks_->resize(800, 600);
   tasks_->show();
   RunPending();

@@ -85,7 +85,7 @@ TEST(ThemeConstants, EachImageRowIsItsConstant) {
 
 TEST(ThemeConstants, EachConstantFitsItsImage) {
   const std::map<std::string, Row> rows = ReadImageRows();
-  BrindleThemeProvider* theme = &ProgramTestTheme();
+  BrindleThemeProvider* theme = &TestTheme();
   for (const ThemeEntry<ThemeImage>& entry : kAllThemeImages) {
     const ThemeImage& constant = *entry.value;
     ASSERT_TRUE(BrindleThemeProvider::HasImage(constant.id)) << entry.name;
@@ -122,7 +122,7 @@ TEST(ThemeConstants, EachScrollSkinMatchesWhatTheBarPaints) {
     EXPECT_EQ(skin.thumb.frames, 4) << entry.name;
     EXPECT_EQ(skin.track.frames, 1) << entry.name;
     // All parts of a (vertical) bar are as wide as the bar.
-    BrindleThemeProvider* theme = &ProgramTestTheme();
+    BrindleThemeProvider* theme = &TestTheme();
     const int width = theme->GetImage(skin.prev_arrow)->width() / 4;
     EXPECT_EQ(theme->GetImage(skin.next_arrow)->width() / 4, width) << entry.name;
     EXPECT_EQ(theme->GetImage(skin.thumb)->width() / 4, width) << entry.name;

@@ -19,22 +19,24 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/shell/app_main.h"
 #include "brindle/shell/profile_lock.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/fake_data_layer.h"
+#include "tests/gui_common/program_hooks.h"
 
 namespace {
 
 using base::ExclusiveFileLock;
 
-class Hooks : public AppShellHooks {
+class Hooks : public gui_test::ProgramHooks {
  public:
   explicit Hooks(std::function<void()> on_ready) : on_ready_(std::move(on_ready)) {}
 
   void OnStep(const char* step) override { steps.push_back(step); }
   void OnProfileInUse(const FilePath& folder) override { in_use.push_back(folder); }
   void OnMainUIReady() override {
-    window_made = MainUIHub::GetInstance()->main_window() != nullptr;
+    window_made = root()->hub()->main_window() != nullptr;
     if (on_ready_) on_ready_();
     raise(SIGTERM);  // ends the loop as soon as it runs
   }
@@ -109,11 +111,8 @@ TEST_F(SecondStartTest, AProfileInUseEndsTheStartWithItsMessage) {
     }
     gui_test::FakeDataLayer fake;
     Hooks hooks(nullptr);
-    {
-      ScopedDataLayer installed(&fake);
-      WorkflowController::ResetDelayedInitializeForTesting();
-      EXPECT_EQ(kExitProfileInUse, RunApplication(&hooks));
-    }
+    hooks.set_data_layer(&fake);
+    EXPECT_EQ(kExitProfileInUse, RunApplication(&hooks));
     EXPECT_EQ(c.steps, hooks.steps);
     ASSERT_EQ(1u, hooks.in_use.size());
     EXPECT_EQ(c.hold_product ? product_ : data_, hooks.in_use[0]);
@@ -139,11 +138,8 @@ TEST_F(SecondStartTest, AFreeProfileIsHeldWhileTheProgramRuns) {
     folder_while_running = GetDataFolder();
   });
   gui_test::FakeDataLayer fake;
-  {
-    ScopedDataLayer installed(&fake);
-    WorkflowController::ResetDelayedInitializeForTesting();
-    EXPECT_EQ(0, RunApplication(&hooks));
-  }
+  hooks.set_data_layer(&fake);
+  EXPECT_EQ(0, RunApplication(&hooks));
   EXPECT_TRUE(hooks.window_made);
   EXPECT_TRUE(hooks.in_use.empty());
   EXPECT_TRUE(held_while_running);

@@ -31,7 +31,7 @@ class SharpPageTest : public gui_test::ModelsTest {
  protected:
   void SetUp() override {
     gui_test::ModelsTest::SetUp();
-    world_ = std::make_unique<nav_test::ProgramPageWorld>(&log_);
+    world_ = std::make_unique<nav_test::ProgramPageWorld>(root(), &log_);
     // The albums are known: a synchronisation completed.
     Raise(&Brindle::DataEventObserver::OnSyncCompleted);
   }
@@ -42,7 +42,7 @@ class SharpPageTest : public gui_test::ModelsTest {
     world_.reset();
     thumbnails().Clear();
     displays().Clear();
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->modules()->ShutdownModules();
     gui_test::ModelsTest::TearDown();
     nav_test::RunDeferredDeletes();
   }
@@ -60,7 +60,7 @@ class SharpPageTest : public gui_test::ModelsTest {
     return page;
   }
   PhotoListPage* MakePhotoPage(int64 album) {
-    PhotoListPage* page = Show(new PhotoListPage(ProgramPageContext()));
+    PhotoListPage* page = Show(new PhotoListPage(page_context()));
     NavigationParams params("display");
     params.SetUniqueID(kAlbumParamKey, Id(album));
     page->SetParams(&params);
@@ -68,7 +68,7 @@ class SharpPageTest : public gui_test::ModelsTest {
     return page;
   }
   MyAlbumsPage* MakeAlbumPage() {
-    MyAlbumsPage* page = Show(new MyAlbumsPage(ProgramPageContext()));
+    MyAlbumsPage* page = Show(new MyAlbumsPage(page_context()));
     RunPending();
     return page;
   }

@@ -347,7 +347,9 @@ TEST(MakeSharpPictureTest, MakesTheTilesPictureOrNothingSharper) {
 // The thumbnail cache over the fake data layer.
 class SharpCacheTest : public gui_test::FakeDataLayerTest, public ThumbCacheObserver {
  protected:
-  SharpCacheTest() : work_(std::make_shared<thumb_test::WorkQueue>()), modules_(work_) {}
+  SharpCacheTest() : work_(std::make_shared<thumb_test::WorkQueue>()), modules_(work_) {
+    root_options().modules = &modules_;
+  }
 
   void SetUp() override {
     FakeDataLayerTest::SetUp();
@@ -368,7 +370,7 @@ class SharpCacheTest : public gui_test::FakeDataLayerTest, public ThumbCacheObse
                            thumb_test::ObserverLog::Text(id) + ")");
   }
 
-  GuiDataManager* manager() { return GuiDataManager::GetInstance(); }
+  GuiDataManager* manager() { return root()->modules(); }
   ThumbCache* cache() { return manager()->GetThumbCache(); }
   gui_test::Calls<DataLayer::PhotoDataCallback, UniqueID, int>& displays() {
     return fake()->get_photo_display;

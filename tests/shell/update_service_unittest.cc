@@ -10,6 +10,7 @@
 
 #include "brindle/shell/update_service.h"
 #include "core/DataManagerContext.h"
+#include "core/WSWrapper.h"
 #include "tests/common/ui_loop_test.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/update_handlers.h"
@@ -75,8 +76,9 @@ class UpdateServiceTest : public data_layer_test::TempExeDirTest {
   // Runs the chain once: check, and what follows, until it has ended.
   std::vector<std::string> RunUpdate(uint64_t max_size = brindle_update::kMaxPackageSize) {
     ChainDelegate delegate;
-    scoped_refptr<brindle_update::UpdateService> service =
-        new brindle_update::UpdateService("0.7.9.0", &delegate);
+    scoped_refptr<brindle_update::UpdateService> service = new brindle_update::UpdateService(
+        "0.7.9.0", &delegate,
+        brindle_update::UpdateSource{WSWrapper::GetInstance(), DataManagerContext::GetInstance()});
     delegate.set_service(service.get());
     service->set_max_package_size(max_size);
     service->CheckNewVersionAfter(0);

@@ -21,11 +21,12 @@
 #include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/frame/main_ui_hub.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/brindle_thread.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/fake_data_layer.h"
+#include "tests/gui_common/program_hooks.h"
 
 namespace {
 
@@ -36,27 +37,29 @@ std::vector<std::string>* g_steps = nullptr;
 
 class RecordingController : public WorkflowController {
  public:
-  using WorkflowController::WorkflowController;
+  explicit RecordingController(const ControllerParts& parts)
+      : WorkflowController(parts), hub_(parts.hub) {}
   void Init() override {
     g_steps->push_back("controller Init");
     WorkflowController::Init();
   }
   void Shutdown() override {
     // The main window is gone before the modules stop.
-    g_steps->push_back(MainUIHub::GetInstance()->main_window() ? "Shutdown with window"
-                                                               : "controller Shutdown");
+    g_steps->push_back(hub_->main_window() ? "Shutdown with window" : "controller Shutdown");
     WorkflowController::Shutdown();
   }
   void RunUpdateCheck() override { g_steps->push_back("update check"); }
 
  private:
   ~RecordingController() override { g_steps->push_back("controller destroyed"); }
+
+  MainUIHub* const hub_;
 };
 
 // How the loop is ended in a case.
 enum class End { kSignal, kSignalWithTransfers, kUserClose };
 
-class Hooks : public AppShellHooks {
+class Hooks : public gui_test::ProgramHooks {
  public:
   explicit Hooks(End end) : end_(end) {}
 
@@ -68,14 +71,14 @@ class Hooks : public AppShellHooks {
           !BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, MessageLoop::QuitClosure());
     }
   }
-  scoped_refptr<WorkflowController> CreateController() override {
-    return new RecordingController(ProgramControllerParts());
+  scoped_refptr<WorkflowController> CreateController(const ControllerParts& parts) override {
+    return new RecordingController(parts);
   }
   void OnMainUIReady() override {
     BrindleThread::ID id;
     on_thread0 = BrindleThread::GetCurrentThreadIdentifier(&id) && id == BrindleThread::UI;
     thread_name = MessageLoop::current()->thread_name();
-    window_made = MainUIHub::GetInstance()->main_window() != nullptr;
+    window_made = root()->hub()->main_window() != nullptr;
     switch (end_) {
       case End::kSignal:
       case End::kSignalWithTransfers:
@@ -83,12 +86,12 @@ class Hooks : public AppShellHooks {
         raise(SIGTERM);
         break;
       case End::kUserClose:
-        BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, [] { CloseMainWindow(); });
+        BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, [this] { CloseMainWindow(); });
         break;
     }
   }
 
-  static void CloseMainWindow() { MainUIHub::GetInstance()->main_window()->GetWidget()->close(); }
+  void CloseMainWindow() { root()->hub()->main_window()->GetWidget()->close(); }
 
   bool on_thread0 = false;
   bool window_made = false;
@@ -128,9 +131,8 @@ TEST_P(AppMainTest, StartsAndShutsDownInOrder) {
   gui_test::FakeDataLayer fake;
   fake.has_transfer_tasks_result = GetParam() == End::kSignalWithTransfers;
   {
-    ScopedDataLayer installed(&fake);
-    WorkflowController::ResetDelayedInitializeForTesting();
     Hooks hooks(GetParam());
+    hooks.set_data_layer(&fake);
     EXPECT_EQ(0, RunApplication(&hooks));
     EXPECT_TRUE(hooks.on_thread0);
     EXPECT_TRUE(hooks.window_made);

@@ -11,7 +11,7 @@
 
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/view_makers.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/stand_in_main_window.h"
@@ -37,18 +37,17 @@ class WorkflowControllerTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     gui_test::FakeDataLayerTest::SetUp();
-    WorkflowController::ResetDelayedInitializeForTesting();
-    ViewMakers::GetInstance()->SetMainWindow([this](bool relogin) {
+    root()->makers()->SetMainWindow([this](bool relogin) {
       windows_made_.push_back(relogin);
-      return std::make_unique<StandInMainWindow>(relogin);
+      return std::make_unique<StandInMainWindow>(page_context(), relogin);
     });
-    controller_ = new TestController(ProgramControllerParts());
+    controller_ = new TestController(root()->controller_parts());
   }
 
   void TearDown() override {
     if (controller_) {
       controller_->Shutdown();
-      MainUIHub::GetInstance()->DestroyMainWindowForShutdown();
+      root()->hub()->DestroyMainWindowForShutdown();
       RunPending();
       controller_ = nullptr;
     }
@@ -56,7 +55,7 @@ class WorkflowControllerTest : public gui_test::FakeDataLayerTest {
   }
 
   StandInMainWindow* window() {
-    MainWindowInterface* window = MainUIHub::GetInstance()->main_window();
+    MainWindowInterface* window = root()->hub()->main_window();
     return window ? static_cast<StandInMainWindow*>(window) : nullptr;
   }
 

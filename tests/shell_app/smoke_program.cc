@@ -32,6 +32,7 @@
 #include "brindle/gui/frame/left_view_album_item.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/shell/app_main.h"
+#include "brindle/shell/program_root.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ class Autopilot : public AppShellHooks {
         screenshot_(std::move(screenshot)),
         album_name_(std::move(album)) {}
 
+  void RegisterViews(ProgramRoot* root) override {
+    root_ = root;
+    AppShellHooks::RegisterViews(root);
+  }
+
   void OnMainUIReady() override {
     // Looks again at a steady tick; the test's own limit ends a stuck run.
     timer_ = std::make_unique<QTimer>();
@@ -51,8 +57,10 @@ class Autopilot : public AppShellHooks {
   }
 
  private:
+  ProgramRoot* root() const { return root_; }
+
   QWidget* Window() const {
-    MainWindowInterface* window = MainUIHub::GetInstance()->main_window();
+    MainWindowInterface* window = root()->hub()->main_window();
     return window ? window->GetWidget() : nullptr;
   }
 
@@ -67,8 +75,8 @@ class Autopilot : public AppShellHooks {
   }
 
   // The user's own album named |name|, or the unset id.
-  static UniqueID OwnAlbumNamed(const QString& name) {
-    AlbumsModel* albums = GuiDataManager::GetInstance()->GetAlbumsModel();
+  UniqueID OwnAlbumNamed(const QString& name) const {
+    AlbumsModel* albums = root()->modules()->GetAlbumsModel();
     std::vector<UniqueID> ids;
     albums->FilterAlbumIds(&ids, false);
     for (const UniqueID& id : ids) {
@@ -111,7 +119,7 @@ class Autopilot : public AppShellHooks {
   // The shown photo page of |album| once it lists all the album's photos.
   bool AlbumShown(const UniqueID& album) const {
     QWidget* window = Window();
-    const AlbumRecord* record = GuiDataManager::GetInstance()->GetAlbumsModel()->FindAlbum(album);
+    const AlbumRecord* record = root()->modules()->GetAlbumsModel()->FindAlbum(album);
     if (!window || !record || record->GetPhotoCount() == 0) return false;
     for (PhotoListPage* page : window->findChildren<PhotoListPage*>()) {
       if (page->isVisible() && page->album_id() == album &&
@@ -126,7 +134,7 @@ class Autopilot : public AppShellHooks {
     QWidget* window = Window();
     if (!window) return;
     window->grab().save(screenshot_);
-    printf("signed-in user=%lld\n", static_cast<long long>(DataLayer::Current()->CurrentUserId()));
+    printf("signed-in user=%lld\n", static_cast<long long>(root()->data_layer()->CurrentUserId()));
     fflush(stdout);
     state_ = kDone;
     timer_->stop();
@@ -145,7 +153,7 @@ class Autopilot : public AppShellHooks {
       if (!clicked_) clicked_ = ClickAlbumRow(album_);
       if (!clicked_ || !AlbumShown(album_)) return;
       printf("album-opened photos=%zu\n",
-             GuiDataManager::GetInstance()->GetAlbumsModel()->FindAlbum(album_)->GetPhotoCount());
+             root()->modules()->GetAlbumsModel()->FindAlbum(album_)->GetPhotoCount());
       fflush(stdout);
       Finish();
       return;
@@ -167,7 +175,7 @@ class Autopilot : public AppShellHooks {
       return;
     }
     if (state_ == kWaiting) {
-      if (DataLayer::Current()->CurrentUserId() <= 0) return;
+      if (root()->data_layer()->CurrentUserId() <= 0) return;
       // The login pane has gone.
       if (Field(QLineEdit::Password)) return;
       state_ = kLoading;
@@ -177,7 +185,7 @@ class Autopilot : public AppShellHooks {
       // The screenshot shows the first page with the user's albums listed;
       // a world without albums is shot after a while all the same.
       std::vector<UniqueID> albums;
-      GuiDataManager::GetInstance()->GetAlbumsModel()->FilterAlbumIds(&albums, false);
+      root()->modules()->GetAlbumsModel()->FilterAlbumIds(&albums, false);
       if (albums.empty() && ++loading_ticks_ < kMaxLoadingTicks) return;
       if (!album_name_.isEmpty()) {
         state_ = kOpening;
@@ -201,6 +209,8 @@ class Autopilot : public AppShellHooks {
   int loading_ticks_ = 0;
   int opening_ticks_ = 0;
   std::unique_ptr<QTimer> timer_;
+  // The running program's root, from its view registration on.
+  ProgramRoot* root_ = nullptr;
 };
 
 }  // namespace

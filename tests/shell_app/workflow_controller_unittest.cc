@@ -21,7 +21,7 @@
 #include "brindle/gui/frame/view_makers.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "core/notification.h"
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
@@ -37,7 +37,7 @@ using workflow_test::WorkflowControllerTest;
 TEST_F(WorkflowControllerTest, FirstAlbumEventAfterEachInitRefreshesOnce) {
   controller_->Init();
   EXPECT_EQ(1u, LogCount("Start("));
-  AlbumsModel* albums = GuiDataManager::GetInstance()->GetAlbumsModel();
+  AlbumsModel* albums = root()->modules()->GetAlbumsModel();
 
   // Every kind of first album event triggers the work; later ones do not.
   std::list<AlbumRecord> records(2);
@@ -60,7 +60,7 @@ TEST_F(WorkflowControllerTest, FirstAlbumEventAfterEachInitRefreshesOnce) {
   EXPECT_EQ(1u, LogCount("Stop"));
   RunPending();
   EXPECT_EQ(2u, LogCount("Start("));
-  GuiDataManager::GetInstance()->GetAlbumsModel()->OnAllAlbums({});
+  root()->modules()->GetAlbumsModel()->OnAllAlbums({});
   controller_->OnAlbumImported(UniqueID(2, 0));
   RunPending();
   EXPECT_EQ(2u, LogCount("StartSync"));
@@ -71,7 +71,7 @@ TEST_F(WorkflowControllerTest, ObservesOnlyBetweenInitAndShutdown) {
   controller_->Init();
   controller_->Shutdown();
   // Album events after the shut-down reach no controller.
-  GuiDataManager::GetInstance()->GetAlbumsModel()->OnAllAlbums({});
+  root()->modules()->GetAlbumsModel()->OnAllAlbums({});
   RunPending();
   EXPECT_FALSE(controller_->albums_handled());
   EXPECT_EQ(0u, LogCount("StartSync"));
@@ -80,7 +80,7 @@ TEST_F(WorkflowControllerTest, ObservesOnlyBetweenInitAndShutdown) {
   const int checks = logging::GetCheckFailureCount();
   controller_->Init();
   EXPECT_EQ(checks, logging::GetCheckFailureCount());
-  GuiDataManager::GetInstance()->GetAlbumsModel()->OnAllAlbums({});
+  root()->modules()->GetAlbumsModel()->OnAllAlbums({});
   RunPending();
   EXPECT_EQ(1u, LogCount("StartSync"));
 }
@@ -90,7 +90,7 @@ TEST_F(WorkflowControllerTest, ObservesOnlyBetweenInitAndShutdown) {
 TEST_F(WorkflowControllerTest, ContactsArriveBeforeTheNewsRefresh) {
   controller_->Init();
   fake()->current_user_id = 7;
-  ContactPage page(ProgramPageContext());
+  ContactPage page(page_context());
   class Probe : public DailyUpdateObserver {
    public:
     explicit Probe(ContactPage* page) : page_(page) {}
@@ -101,11 +101,11 @@ TEST_F(WorkflowControllerTest, ContactsArriveBeforeTheNewsRefresh) {
    private:
     ContactPage* page_;
   } probe(&page);
-  DailyUpdateModel* news = GuiDataManager::GetInstance()->GetDailyUpdateModel();
+  DailyUpdateModel* news = root()->modules()->GetDailyUpdateModel();
   news->AddObserver(&probe);
   scoped_refptr<Protobuf::ContactList> contacts(new Protobuf::ContactList);
   contacts->add_contacts()->set_contractid(5);
-  GuiDataManager::GetInstance()->GetNotificationModel()->SetContactList(contacts);
+  root()->modules()->GetNotificationModel()->SetContactList(contacts);
   controller_->OnRefresh();
   news->RemoveObserver(&probe);
   EXPECT_EQ(std::vector<bool>{false}, probe.can_add) << "the news saw the old list";
@@ -138,7 +138,7 @@ TEST_F(WorkflowControllerTest, UpdateCheckRunsOncePerProcessAfterTheDelay) {
 }
 
 TEST_F(WorkflowControllerTest, InstalledUpdateIsToldOnlyOnSuccess) {
-  AppModalDialogQueue* queue = AppModalDialogQueue::GetInstance();
+  AppModalDialogQueue* queue = root()->dialogs();
   auto shown = [queue] { return (queue->active_dialog() ? 1u : 0u) + queue->waiting_count(); };
   controller_->OnCheckNewVersion(false);
   controller_->OnDownloadNewVersion(false);
@@ -164,7 +164,7 @@ TEST_F(WorkflowControllerTest, CloseQuestionWhileTransfersRun) {
   fake()->has_transfer_tasks_result = true;
   EXPECT_FALSE(controller_->RequestClose(false, false));
   EXPECT_EQ(1u, dialogs->hosts().size());
-  MainUIHub::GetInstance()->CloseDialog();
+  root()->hub()->CloseDialog();
   RunPending();
   EXPECT_EQ(0, controller_->quits);
   EXPECT_FALSE(controller_->logout_pending());
@@ -212,6 +212,20 @@ TEST_F(WorkflowControllerTest, AForcedLogoutKeepsTheWindowPlacement) {
   EXPECT_EQ(0, controller_->quits);
 }
 
+TEST_F(WorkflowControllerTest, KeepsTheStripAndContactsViews) {
+  controller_->Init();
+  QWidget strip, contacts, other;
+  {
+    ScopedViewRegistration strip_registration(root()->views(), VIEW_ID_THUMBNAIL_STRIP, &strip);
+    ScopedViewRegistration contacts_registration(root()->views(), VIEW_ID_CONTACT_PAGE, &contacts);
+    ScopedViewRegistration other_registration(root()->views(), VIEW_ID_TOP_BAR, &other);
+    EXPECT_EQ(&strip, controller_->thumbnail_strip_view());
+    EXPECT_EQ(&contacts, controller_->contact_page_view());
+  }
+  EXPECT_EQ(nullptr, controller_->thumbnail_strip_view());
+  EXPECT_EQ(nullptr, controller_->contact_page_view());
+}
+
 TEST_F(WorkflowControllerTest, ImportReportShowsTheRegisteredNotice) {
   controller_->Init();
   controller_->InitMainUI();
@@ -221,12 +235,12 @@ TEST_F(WorkflowControllerTest, ImportReportShowsTheRegisteredNotice) {
   scoped_refptr<RefusedFileList> refused(new RefusedFileList());
 
   // No maker: nothing shown.
-  ViewMakers::GetInstance()->SetUnsupportedFilesView(nullptr);
+  root()->makers()->SetUnsupportedFilesView(nullptr);
   controller_->OnImportReport(3, 1, refused);
   EXPECT_TRUE(dialogs->hosts().empty());
 
   int made = 0;
-  ViewMakers::GetInstance()->SetUnsupportedFilesView(
+  root()->makers()->SetUnsupportedFilesView(
       [&made](int32 asked, int32 imported, const scoped_refptr<RefusedFileList>&) -> QWidget* {
         EXPECT_EQ(3, asked);
         EXPECT_EQ(1, imported);
@@ -241,10 +255,10 @@ TEST_F(WorkflowControllerTest, ImportReportShowsTheRegisteredNotice) {
 
   // After a granted close no report is shown any more.
   EXPECT_TRUE(controller_->RequestClose(false, false));
-  GuiDataManager::GetInstance()->GetNotificationModel()->NotifyImportReport(3, 1, refused);
+  root()->modules()->GetNotificationModel()->NotifyImportReport(3, 1, refused);
   RunPending();
   EXPECT_EQ(1, made);
-  ViewMakers::GetInstance()->SetUnsupportedFilesView(nullptr);
+  root()->makers()->SetUnsupportedFilesView(nullptr);
 }
 
 }  // namespace

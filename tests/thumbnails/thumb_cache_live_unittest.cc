@@ -40,11 +40,11 @@ class ThumbCacheLiveTest : public gui_test::LiveDataLayerTest {
     ASSERT_NO_FATAL_FAILURE(StartService());
   }
   void TearDown() override {
-    if (observing_) DataLayer::Current()->RemoveObserver(&syncs_);
+    if (observing_) root()->data_layer()->RemoveObserver(&syncs_);
     LiveDataLayerTest::TearDown();
   }
 
-  GuiDataManager* manager() { return GuiDataManager::GetInstance(); }
+  GuiDataManager* manager() { return root()->modules(); }
   ThumbCache* cache() { return manager()->GetThumbCache(); }
   bool Logged(const std::string& entry) const {
     return std::find(log_.entries.begin(), log_.entries.end(), entry) != log_.entries.end();
@@ -58,7 +58,7 @@ class ThumbCacheLiveTest : public gui_test::LiveDataLayerTest {
 TEST_F(ThumbCacheLiveTest, ThumbnailsACoverAndADisplayCopyArrive) {
   manager()->InitModules();
   ASSERT_TRUE(manager()->GetDataProxy()->data_layer_started());
-  DataLayer::Current()->AddObserver(&syncs_);
+  root()->data_layer()->AddObserver(&syncs_);
   observing_ = true;
   ASSERT_EQ(Brindle::AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass一二"));
   manager()->GetDataProxy()->StartSync();

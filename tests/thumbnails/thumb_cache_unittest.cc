@@ -36,7 +36,9 @@ scoped_refptr<base::RefCountedString> Bytes(const std::string& bytes) {
 class ThumbCacheTest : public gui_test::FakeDataLayerTest {
  protected:
   explicit ThumbCacheTest(bool threads = false)
-      : work_(threads ? nullptr : std::make_shared<WorkQueue>()), modules_(work_) {}
+      : work_(threads ? nullptr : std::make_shared<WorkQueue>()), modules_(work_) {
+    root_options().modules = &modules_;
+  }
 
   void SetUp() override {
     FakeDataLayerTest::SetUp();
@@ -50,7 +52,7 @@ class ThumbCacheTest : public gui_test::FakeDataLayerTest {
     FakeDataLayerTest::TearDown();
   }
 
-  GuiDataManager* manager() { return GuiDataManager::GetInstance(); }
+  GuiDataManager* manager() { return root()->modules(); }
   ThumbCache* cache() { return manager()->GetThumbCache(); }
   gui_test::Calls<DataLayer::PhotoDataCallback, UniqueID, int>& thumbnails() {
     return fake()->get_photo_thumbnail;

@@ -128,14 +128,11 @@ class QueueWorkers : public ThumbWorkers {
   std::shared_ptr<WorkQueue> queue_;
 };
 
-// Gives the next GUI data manager a cache whose work goes to |queue| (null:
-// the program's threads). Made before the test's first GetInstance.
+// Gives a GUI data manager (a test root's, through its options' module
+// factory) a cache whose work goes to |queue| (null: the program's threads).
 class ThumbModules : public GuiDataManager::ModuleFactory {
  public:
-  explicit ThumbModules(std::shared_ptr<WorkQueue> queue) : queue_(std::move(queue)) {
-    GuiDataManager::SetModuleFactoryForTesting(this);
-  }
-  ~ThumbModules() override { GuiDataManager::SetModuleFactoryForTesting(nullptr); }
+  explicit ThumbModules(std::shared_ptr<WorkQueue> queue) : queue_(std::move(queue)) {}
 
   ThumbCache* CreateThumbCache() override {
     if (!queue_) return new ThumbCache;

@@ -16,8 +16,9 @@
 #include "brindle/gui/dialogs/alert_box_view.h"
 #include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/operation_failure_messages.h"
+#include "brindle/gui/frame/deployment_settings.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "brindle/shell/app_page_factories.h"
+#include "brindle/shell/program_root.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_common/test_theme.h"
 #include "tests/gui_models/models_test.h"
@@ -136,7 +137,7 @@ TEST_F(TruthModelsTest, PhotoChangesGoOutAsTheChangedFieldOnly) {
   EXPECT_EQ("海边", held->photo->comment());
 
   // A refused turn comes back as the data layer's photo change.
-  ModelEvents events;
+  ModelEvents events(manager());
   Raise(&Brindle::DataEventObserver::OnPhotoChanged, Photo(7, 1));
   int32 orientation = 0;
   ASSERT_TRUE(photos()->GetPhotoOrientation(Id(7), &orientation));
@@ -174,7 +175,7 @@ scoped_refptr<Protobuf::Contact> Contact(int64 id, const std::string& memo) {
 class ContactTruthTest : public FakeDataLayerTest {};
 
 TEST_F(ContactTruthTest, RefusedContactChangesComeBack) {
-  std::unique_ptr<ContactListData> model(new ContactListData(ProgramPageContext().data()));
+  std::unique_ptr<ContactListData> model(new ContactListData(page_context().data()));
   RecordingSink sink;
   model->SetSink(&sink);
   Protobuf::ContactList listed;
@@ -233,17 +234,18 @@ TEST_F(ContactTruthTest, ASaveSendsTheStoredViewBack) {
       profile.set_account_type("w4k");
       profile.set_view(stored);
       AccountInfo info;
-      FillAccountInfo(profile, &info);
+      FillAccountInfo(profile, GetKorvexAccountDomain(page_context().commands()), &info);
       std::unique_ptr<OwnAccountContentView> form;
       if (contact == CONTACT_MOBILE)
-        form.reset(new EmailAccountContentView(*ProgramPageContext().theme(), nullptr));
+        form.reset(new EmailAccountContentView(*page_context().theme(), nullptr));
       else
-        form.reset(new PhoneAccountContentView(*ProgramPageContext().theme(), nullptr));
+        form.reset(new PhoneAccountContentView(*page_context().theme(), nullptr));
       form->SetAccountState(MakeAccountFormState(info, contact));
       AccountFormState state;
       form->GetAccountState(&state);
       Protobuf::User sent;
-      BuildProfileUser(AccountInfoFromFormState(state, contact), &sent);
+      BuildProfileUser(AccountInfoFromFormState(state, contact),
+                       GetKorvexAccountDomain(page_context().commands()), &sent);
       EXPECT_EQ(stored, sent.view());
     }
   }
@@ -304,8 +306,8 @@ TEST_F(WorkflowControllerTest, RefusedChangesAreShownOncePerKind) {
   EXPECT_EQ(2u, dialogs->hosts().size());
 
   // Once the message is closed, the next failure of its kind shows again.
-  MainUIHub::GetInstance()->CloseDialog();
-  MainUIHub::GetInstance()->CloseDialog();
+  root()->hub()->CloseDialog();
+  root()->hub()->CloseDialog();
   RunPending();
   EXPECT_TRUE(dialogs->hosts().empty());
   fake()->Raise(&OperationResultObserver::OnDeleteAlbumError, UniqueID(1, 0));
@@ -315,7 +317,7 @@ TEST_F(WorkflowControllerTest, RefusedChangesAreShownOncePerKind) {
 // A photo no album holds any more leaves the thumbnail cache.
 TEST_F(WorkflowControllerTest, APhotoGoneFromEveryAlbumLeavesTheThumbnailCache) {
   controller_->Init();
-  GuiDataManager* manager = GuiDataManager::GetInstance();
+  GuiDataManager* manager = root()->modules();
   ThumbCache* thumbnails = manager->GetThumbCache();
   AlbumsModel* albums = manager->GetAlbumsModel();
   std::list<AlbumRecord> records(2);

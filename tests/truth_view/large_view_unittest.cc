@@ -26,12 +26,14 @@ using photo_test::Id;
 
 class LargeViewTest : public photo_test::PhotoOverlayTest {
  protected:
-  LargeViewTest() : work_(std::make_shared<thumb_test::WorkQueue>()), modules_(work_) {}
+  LargeViewTest() : work_(std::make_shared<thumb_test::WorkQueue>()), modules_(work_) {
+    root_options().modules = &modules_;
+  }
 
   typedef gui_test::Calls<DataLayer::PhotoDataCallback, UniqueID, int> ImageCalls;
   ImageCalls& displays() { return fake()->get_photo_display; }
   ImageCalls& originals() { return fake()->get_photo_original; }
-  ThumbCache* cache() { return GuiDataManager::GetInstance()->GetThumbCache(); }
+  ThumbCache* cache() { return root()->modules()->GetThumbCache(); }
 
   static int AsksOf(ImageCalls& calls, int64 photo) {
     int count = 0;
@@ -86,7 +88,7 @@ class LargeViewTest : public photo_test::PhotoOverlayTest {
 };
 
 TEST_F(LargeViewTest, ARecordMissingLocallyIsAskedAgainUntilThePictureShows) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3});
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2, 3});
   hub_->OpenPhotoDetail(Id(7), Id(2));
   RunPending();
   EXPECT_TRUE(image()->waiting_for_record());
@@ -113,7 +115,7 @@ TEST_F(LargeViewTest, ARecordMissingLocallyIsAskedAgainUntilThePictureShows) {
 }
 
 TEST_F(LargeViewTest, ARecordThatCannotBeHadStillShowsThePicture) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2});
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2});
   hub_->OpenPhotoDetail(Id(7), Id(2));
   RunPending();
   for (int round = 0; round < PhotosModel::kRecordRetries; ++round) {
@@ -132,8 +134,8 @@ TEST_F(LargeViewTest, ARecordThatCannotBeHadStillShowsThePicture) {
 }
 
 TEST_F(LargeViewTest, ANeighboursPictureUnderWayIsAwaitedAndAFailureAskedAgain) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2, 3, 4});
-  for (int n : {1, 2, 3, 4}) photo_test::AddPhotoRecord(n);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2, 3, 4});
+  for (int n : {1, 2, 3, 4}) photo_test::AddPhotoRecord(root()->modules(), n);
   hub_->OpenPhotoDetail(Id(7), Id(2));
   Answer(displays(), 2, QSize(400, 300));
   // The neighbours' display copies are asked for in advance.
@@ -195,8 +197,8 @@ TEST_F(LargeViewTest, ANeighboursPictureUnderWayIsAwaitedAndAFailureAskedAgain) 
 }
 
 TEST_F(LargeViewTest, AFailedOriginalIsAskedAgainWhileItsPhotoIsShown) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2});
-  for (int n : {1, 2}) photo_test::AddPhotoRecord(n);
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2});
+  for (int n : {1, 2}) photo_test::AddPhotoRecord(root()->modules(), n);
   hub_->OpenPhotoDetail(Id(7), Id(1));
   Answer(displays(), 1, QSize(400, 300));
   image()->SetFitMode(ImageDisplayView::kActualSize);
@@ -227,7 +229,7 @@ TEST_F(LargeViewTest, AFailedOriginalIsAskedAgainWhileItsPhotoIsShown) {
 // could not be opened, it is stopping): the ask is answered empty on the
 // asking loop, and what waited for it asks again.
 TEST_F(LargeViewTest, AnAskLetGoOfUnrunIsAnsweredEmpty) {
-  photo_test::LoadAlbum(fake(), 7, Protobuf::NONE, {1, 2});
+  photo_test::LoadAlbum(root()->modules(), fake(), 7, Protobuf::NONE, {1, 2});
   hub_->OpenPhotoDetail(Id(7), Id(1));
   RunPending();
   // The record ask, then the display copy ask. The strip's thumbnails ask

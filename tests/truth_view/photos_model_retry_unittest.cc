@@ -35,16 +35,16 @@ class PhotosModelRetryTest : public gui_test::FakeDataLayerTest {
  protected:
   void SetUp() override {
     FakeDataLayerTest::SetUp();
-    GuiDataManager::GetInstance()->InitModules();
+    root()->modules()->InitModules();
     model()->AddObserver(&recorder_);
   }
   void TearDown() override {
     model()->RemoveObserver(&recorder_);
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->modules()->ShutdownModules();
     FakeDataLayerTest::TearDown();
   }
 
-  PhotosModel* model() { return GuiDataManager::GetInstance()->GetPhotosModel(); }
+  PhotosModel* model() { return root()->modules()->GetPhotosModel(); }
 
   // The ids of the newest ask, as low halves.
   std::vector<int64> LastAsk() {

@@ -26,19 +26,21 @@ const int kStrip = 2;
 
 class ThumbnailRetryTest : public gui_test::FakeDataLayerTest {
  protected:
-  ThumbnailRetryTest() : work_(std::make_shared<thumb_test::WorkQueue>()), modules_(work_) {}
+  ThumbnailRetryTest() : work_(std::make_shared<thumb_test::WorkQueue>()), modules_(work_) {
+    root_options().modules = &modules_;
+  }
 
   void SetUp() override {
     FakeDataLayerTest::SetUp();
-    GuiDataManager::GetInstance()->InitModules();
+    root()->modules()->InitModules();
   }
   void TearDown() override {
-    GuiDataManager::GetInstance()->ShutdownModules();
+    root()->modules()->ShutdownModules();
     RunPending();
     FakeDataLayerTest::TearDown();
   }
 
-  ThumbCache* cache() { return GuiDataManager::GetInstance()->GetThumbCache(); }
+  ThumbCache* cache() { return root()->modules()->GetThumbCache(); }
   gui_test::Calls<DataLayer::PhotoDataCallback, UniqueID, int>& asks() {
     return fake()->get_photo_thumbnail;
   }

@@ -5,8 +5,7 @@
 #include "base/utf_string_conversions.h"
 #include "brindle/gui/account/account_kind.h"
 #include "brindle/gui/desktop_url_opener.h"
-#include "brindle/gui/frame/deployment_settings.h"
-#include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/shell_commands.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/proto/Protobuf.pb.h"
 
@@ -26,14 +25,15 @@ int ViewOf(const std::string& view) { return view == kNormalView ? 0 : 1; }
 
 }  // namespace
 
-void FillAccountInfo(const Protobuf::User& user, AccountInfo* info) {
+void FillAccountInfo(const Protobuf::User& user, const std::wstring& korvex_domain,
+                     AccountInfo* info) {
   if (!info) return;
   info->login_id = UTF8ToWide(user.login_id());
   const std::wstring type = UTF8ToWide(user.account_type());
   if (type == UTF8ToWide(kOwnTypeKey)) {
     info->kind = ACCOUNT_KIND_PHONE;
     info->source_name = kOwnSourceName;
-  } else if (type == GetKorvexAccountDomain()) {
+  } else if (type == korvex_domain) {
     info->kind = ACCOUNT_KIND_KORVEX;
     info->source_name = SourceNameOf(IDS_ACCOUNT_SOURCE_KORVEX);
   } else if (type == UTF8ToWide(kMirvelTypeKey)) {
@@ -52,12 +52,13 @@ void FillAccountInfo(const Protobuf::User& user, AccountInfo* info) {
   info->email_verified = user.email_verified();
 }
 
-void BuildProfileUser(const AccountInfo& info, Protobuf::User* user) {
+void BuildProfileUser(const AccountInfo& info, const std::wstring& korvex_domain,
+                      Protobuf::User* user) {
   if (!user) return;
   user->set_login_id(WideToUTF8(info.login_id));
   switch (info.kind) {
     case ACCOUNT_KIND_KORVEX:
-      user->set_account_type(WideToUTF8(GetKorvexAccountDomain()));
+      user->set_account_type(WideToUTF8(korvex_domain));
       user->set_source(WideToUTF8(SourceNameOf(IDS_ACCOUNT_SOURCE_KORVEX)));
       break;
     case ACCOUNT_KIND_MIRVEL:
@@ -146,8 +147,7 @@ QUrl GetVerifyMobileUrl(const std::wstring& base, const std::wstring& login_id, 
   return QUrl(QString::fromStdWString(address), QUrl::TolerantMode);
 }
 
-bool OpenVerifyMobilePage(const std::wstring& login_id, bool from_form) {
-  ShellCommands* commands = MainUIHub::commands();
+bool OpenVerifyMobilePage(ShellCommands* commands, const std::wstring& login_id, bool from_form) {
   std::wstring base;
   if (!commands || !commands->GetConfigString("verify_mobile_url", &base) || base.empty())
     return false;

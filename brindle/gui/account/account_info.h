@@ -13,6 +13,8 @@
 #include "base/basictypes.h"
 #include "core/proto/message_ref.h"
 
+class ShellCommands;
+
 // The page's copy of the profile.
 struct AccountInfo {
   int kind = 0;              // AccountKind
@@ -65,15 +67,18 @@ enum { kGenderNotGiven = 2 };
 inline constexpr int kMaxNicknameLength = 20;
 
 // Copies a profile into `info`. An account type that is none of "w4k", the
-// Korvex domain and "mirvel" leaves kind and source name as they were.
-void FillAccountInfo(const Protobuf::User& user, AccountInfo* info);
+// Korvex domain (`korvex_domain`, the deployment's setting) and "mirvel"
+// leaves kind and source name as they were.
+void FillAccountInfo(const Protobuf::User& user, const std::wstring& korvex_domain,
+                     AccountInfo* info);
 
 // The profile message a save sends: login id, account type and source by
 // kind, nickname, user id, last modified, view and gender. Contacts and
 // verified flags are not sent. The view goes back as the profile held it
 // (`view_text`) while `view` still says the same; otherwise "normal" or
 // "simple".
-void BuildProfileUser(const AccountInfo& info, Protobuf::User* user);
+void BuildProfileUser(const AccountInfo& info, const std::wstring& korvex_domain,
+                      Protobuf::User* user);
 
 // The form state of an own account's page.
 AccountFormState MakeAccountFormState(const AccountInfo& info, AccountContact contact);
@@ -99,9 +104,10 @@ int CharacterCount(const std::wstring& text);
 // `base` + "?login_id=" + the escaped login id. Parsed as a URL, so spaces
 // and non-ASCII characters of the login id travel as UTF-8 escapes.
 QUrl GetVerifyMobileUrl(const std::wstring& base, const std::wstring& login_id, bool from_form);
-// The same with "verify_mobile_url" from the page addresses file; false, and
-// nothing opened, without that setting. Opens through the desktop opener.
-bool OpenVerifyMobilePage(const std::wstring& login_id, bool from_form);
+// The same with "verify_mobile_url" from the page addresses file, read
+// through the shell's `commands`; false, and nothing opened, without them or
+// that setting. Opens through the desktop opener.
+bool OpenVerifyMobilePage(ShellCommands* commands, const std::wstring& login_id, bool from_form);
 
 // Overwrites a secret's characters before the string lets go of them.
 void WipeSecret(std::wstring* secret);

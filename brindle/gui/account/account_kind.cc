@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "brindle/gui/frame/deployment_settings.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/ImageCodec.h"
 #include "core/image_type.h"
@@ -27,9 +26,10 @@ void ReplaceAll(std::wstring* text, wchar_t from, const wchar_t* to) {
 
 }  // namespace
 
-bool GetAccountKind(const std::wstring& login_id, const std::wstring& account_type, int* kind) {
+bool GetAccountKind(const std::wstring& login_id, const std::wstring& account_type,
+                    const std::wstring& korvex_domain, int* kind) {
   int found;
-  if (account_type == GetKorvexAccountDomain())
+  if (account_type == korvex_domain)
     found = ACCOUNT_KIND_KORVEX;
   else if (account_type == kMirvelAccountType)
     found = ACCOUNT_KIND_MIRVEL;
@@ -41,10 +41,11 @@ bool GetAccountKind(const std::wstring& login_id, const std::wstring& account_ty
   return true;
 }
 
-QString AccountSourceText(const std::string& account_type) {
+QString AccountSourceText(const std::string& account_type, const std::wstring& korvex_domain) {
   const std::wstring type = QString::fromStdString(account_type).toStdWString();
   int kind = -1;
-  if (!GetAccountKind(std::wstring(), type, &kind)) return QString::fromStdString(account_type);
+  if (!GetAccountKind(std::wstring(), type, korvex_domain, &kind))
+    return QString::fromStdString(account_type);
   switch (kind) {
     case ACCOUNT_KIND_KORVEX: return UiText(IDS_ACCOUNT_SOURCE_KORVEX);
     case ACCOUNT_KIND_MIRVEL: return UiText(IDS_ACCOUNT_SOURCE_MIRVEL);
@@ -52,12 +53,12 @@ QString AccountSourceText(const std::string& account_type) {
   }
 }
 
-void GetAccountTypeKey(int kind, std::wstring* key) {
+void GetAccountTypeKey(int kind, const std::wstring& korvex_domain, std::wstring* key) {
   if (!key) return;
   switch (kind) {
     case ACCOUNT_KIND_PHONE:
     case ACCOUNT_KIND_EMAIL: *key = kOwnAccountType; break;
-    case ACCOUNT_KIND_KORVEX: *key = GetKorvexAccountDomain(); break;
+    case ACCOUNT_KIND_KORVEX: *key = korvex_domain; break;
     case ACCOUNT_KIND_MIRVEL: *key = kMirvelAccountType; break;
     default: break;
   }

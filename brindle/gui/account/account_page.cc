@@ -11,6 +11,7 @@
 #include "brindle/gui/account/back_home_header_view.h"
 #include "brindle/gui/account/space_info_view.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
+#include "brindle/gui/frame/deployment_settings.h"
 #include "brindle/gui/frame/page_parts.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -29,7 +30,7 @@ AccountPage::AccountPage(const PageContext& context, QWidget* parent)
       avatar_again_(base::BackoffPolicy(), kDownloadRetries) {
   std::wstring account_type;
   context_.data().layer()->GetCurrentAccount(&info_.user_id, &info_.login_id, &account_type);
-  GetAccountKind(info_.login_id, account_type, &info_.kind);
+  GetAccountKind(info_.login_id, account_type, KorvexDomain(), &info_.kind);
 }
 
 AccountPage::~AccountPage() {}
@@ -38,7 +39,7 @@ void AccountPage::CreateCommonChildren() {
   header_ = new BackHomeHeaderView(context_, this);
   header_->SetTexts(UiText(IDS_ACCOUNT_TITLE).toStdWString(), std::wstring());
   tip_host_ = new TipBubbleHost(*context_.theme(), kTipIntervalMs, this);
-  space_view_ = new SpaceInfoView(this, context_.data(), *context_.theme(), this);
+  space_view_ = new SpaceInfoView(this, context_, *context_.theme(), this);
   avatar_view_ = new AvatarEditView(*context_.theme(), this, this);
 }
 
@@ -65,8 +66,12 @@ void AccountPage::LayOutCommonChildren(const AccountFormPlace& place, QWidget* f
 
 std::wstring AccountPage::TypeKey() const {
   std::wstring key;
-  GetAccountTypeKey(info_.kind, &key);
+  GetAccountTypeKey(info_.kind, KorvexDomain(), &key);
   return key;
+}
+
+std::wstring AccountPage::KorvexDomain() const {
+  return GetKorvexAccountDomain(context_.commands());
 }
 
 void AccountPage::paintEvent(QPaintEvent* event) {

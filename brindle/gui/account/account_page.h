@@ -144,6 +144,9 @@ class AccountPage : public QWidget {
   AccountInfo* mutable_info() { return &info_; }
   // The account-type key of the page's kind.
   std::wstring TypeKey() const;
+  // The Korvex account domain, the deployment's setting (through the
+  // shell's commands).
+  std::wstring KorvexDomain() const;
 
   // What every page's results are bound to. A page clears it first thing in
   // its destructor.

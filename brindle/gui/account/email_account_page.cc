@@ -30,7 +30,7 @@ void EmailAccountPage::SetParams(const NavigationParams* params) {
   if (params->IsCommand(kMainViewCommand))
     ShowMainView(false);
   else if (params->IsCommand(kVerifyPhoneCommand))
-    OpenVerifyMobilePage(account_info().login_id, false);
+    OpenVerifyMobilePage(context().commands(), account_info().login_id, false);
 }
 
 void EmailAccountPage::OnCommand(AccountPageCommand command) { HandleCommonCommand(command); }

@@ -196,7 +196,7 @@ void OwnAccountContentView::LinkClicked(Link* source, int event_flags) {
     if (owner_) owner_->OnCommand(ACCOUNT_SHOW_PASSWORD_DIALOG);
   } else if (source == contact_link_) {
     if (contact_ == CONTACT_MOBILE) {
-      OpenVerifyMobilePage(state_.login_id, true);
+      OpenVerifyMobilePage(owner_ ? owner_->context().commands() : nullptr, state_.login_id, true);
     } else {
       if (owner_) owner_->OnCommand(ACCOUNT_SHOW_EMAIL_DIALOG);
       SetContactRowState(CONTACT_ROW_LINK);
@@ -288,7 +288,7 @@ void OwnAccountPage::SaveProfile() {
   }
   const AccountInfo info = AccountInfoFromFormState(state, contact_);
   Protobuf::User user;
-  BuildProfileUser(info, &user);
+  BuildProfileUser(info, KorvexDomain(), &user);
   context().data().layer()->UploadProfileUI(
       user, AccountPageCallback(handle(), &AccountPage::OnProfileUploaded));
   ShowTip(UiText(IDS_ACCOUNT_SAVING), TIP_PROGRESS);
@@ -308,7 +308,7 @@ void OwnAccountPage::ChangePassword() {
 }
 
 void OwnAccountPage::ShowProfile(const Protobuf::User& user) {
-  FillAccountInfo(user, mutable_info());
+  FillAccountInfo(user, KorvexDomain(), mutable_info());
   form_->SetAccountState(MakeAccountFormState(account_info(), contact_));
   // The rest of the window (the top bar's name) shows the same profile.
   if (DataProxy* proxy = context().data().proxy()) proxy->ProfileChanged(user);

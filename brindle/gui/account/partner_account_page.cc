@@ -11,8 +11,8 @@
 #include "brindle/gui/account/space_info_view.h"
 #include "brindle/gui/controls/link.h"
 #include "brindle/gui/controls/tip_bubble_view.h"
-#include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
+#include "brindle/gui/frame/shell_commands.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/proto/Protobuf.pb.h"
@@ -61,7 +61,7 @@ PartnerAccountContentView::PartnerAccountContentView(AccountPage* owner, const c
   // Without the setting the links keep no address: a click then offers the
   // link's own text to the desktop opener, which opens no such address.
   std::wstring address;
-  ShellCommands* commands = MainUIHub::commands();
+  ShellCommands* commands = owner->context().commands();
   if (commands && commands->GetConfigString(manage_url_key, &address) && !address.empty()) {
     for (Link* link : {manage_link_, email_link_, mobile_link_})
       link->SetURL(QString::fromStdWString(address));
@@ -185,7 +185,7 @@ void PartnerAccountPage::OnDialogCommand(AccountDialogCommand command) {}
 void PartnerAccountPage::OnProfileDownloaded(bool ok, scoped_refptr<Protobuf::User> user) {
   if (!ok || !user) return ProfileDownloadFailed();
   ProfileDownloaded();
-  FillAccountInfo(*user, mutable_info());
+  FillAccountInfo(*user, KorvexDomain(), mutable_info());
   mutable_info()->gender = PartnerGenderOf(user->gender());
   form_->SetAccountState(account_info());
 }

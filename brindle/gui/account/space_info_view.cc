@@ -20,12 +20,12 @@ const int kSecondRowY = 23;
 const int kLinkRight = 367;
 }  // namespace
 
-SpaceInfoView::SpaceInfoView(AccountPage* owner, const PageDataDoor& data,
+SpaceInfoView::SpaceInfoView(AccountPage* owner, const PageContext& context,
                              BrindleThemeProvider& theme, QWidget* parent)
     : QWidget(parent),
-      InviteResultObserver(data, Brindle::INVITE_FROM_ACCOUNT_SPACE),
+      InviteResultObserver(context, Brindle::INVITE_FROM_ACCOUNT_SPACE),
       owner_(owner),
-      model_(data.space_info()) {
+      model_(context.data().space_info()) {
   model_->AddObserver(this);
   caption_ = CreateAccountLabel(UiText(IDS_SPACE_CAPTION), kAccountLabelColor, this);
   space_label_ =

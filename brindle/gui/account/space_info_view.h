@@ -26,7 +26,7 @@ class SpaceInfoView : public QWidget,
   // Shows what `model` (not owned; outlives the view) knows of the space.
   // |data|: the space figures (its space_info()) and the invitation;
   // |theme|: the bar's images.
-  SpaceInfoView(AccountPage* owner, const PageDataDoor& data, BrindleThemeProvider& theme,
+  SpaceInfoView(AccountPage* owner, const PageContext& context, BrindleThemeProvider& theme,
                 QWidget* parent = nullptr);
   ~SpaceInfoView() override;
 

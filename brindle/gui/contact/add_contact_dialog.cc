@@ -108,14 +108,15 @@ ContactSearchResults FilterSearchResults(const Protobuf::AccountList& accounts, 
 // --- ContactSearchRow ---
 
 ContactSearchRow::ContactSearchRow(BrindleThemeProvider& theme,
-                                   const scoped_refptr<Protobuf::Contact>& contact, QWidget* parent)
+                                   const scoped_refptr<Protobuf::Contact>& contact,
+                                   const std::wstring& korvex_domain, QWidget* parent)
     : QWidget(parent), contact_(contact), tick_box_(new BitmapCheckBox(theme, this, this)) {
   labels_.push_back(
       NewElidedLabel(theme, this, QString::fromStdString(contact->memo()), Qt::ElideRight));
   labels_.push_back(
       NewElidedLabel(theme, this, QString::fromStdString(contact->loginid()), Qt::ElideMiddle));
-  labels_.push_back(
-      NewElidedLabel(theme, this, AccountSourceText(contact->accounttype()), Qt::ElideRight));
+  labels_.push_back(NewElidedLabel(
+      theme, this, AccountSourceText(contact->accounttype(), korvex_domain), Qt::ElideRight));
   tick_box_->SetImages(kPickerCheckBox);
   labels_.push_back(tick_box_);
 }
@@ -130,10 +131,12 @@ void ContactSearchRow::resizeEvent(QResizeEvent* event) { LayOutColumns(labels_,
 
 // --- ContactSearchList ---
 
-ContactSearchList::ContactSearchList(BrindleThemeProvider& theme, QWidget* parent)
+ContactSearchList::ContactSearchList(BrindleThemeProvider& theme, const std::wstring& korvex_domain,
+                                     QWidget* parent)
     : ExtensiveScrollView(new ExtensiveScrollBar(theme, true), new ExtensiveScrollBar(theme, false),
                           nullptr, parent),
       theme_(theme),
+      korvex_domain_(korvex_domain),
       contents_(new ContactRowsContents(this, 0)) {
   new SearchHeader(theme_, contents_);
   SetHideScrollBars(false, true);
@@ -146,7 +149,7 @@ void ContactSearchList::SetResults(const ContactSearchResults& results) {
   for (ContactSearchRow* row : rows_) delete row;
   rows_.clear();
   for (const scoped_refptr<Protobuf::Contact>& contact : results) {
-    ContactSearchRow* row = new ContactSearchRow(theme_, contact, contents_);
+    ContactSearchRow* row = new ContactSearchRow(theme_, contact, korvex_domain_, contents_);
     row->show();
     rows_.push_back(row);
   }
@@ -162,10 +165,11 @@ void ContactSearchList::Layout() {
 // --- AddContactDialog ---
 
 AddContactDialog::AddContactDialog(BrindleThemeProvider& theme,
-                                   std::shared_ptr<ContactListData> model)
+                                   std::shared_ptr<ContactListData> model,
+                                   const std::wstring& korvex_domain)
     : theme_(theme),
       model_(std::move(model)),
-      list_(new ContactSearchList(theme, this)),
+      list_(new ContactSearchList(theme, korvex_domain, this)),
       field_(nullptr),
       weak_factory_(this) {
   setFixedSize(sizeHint());

@@ -2,6 +2,7 @@
 #define BRINDLE_GUI_CONTACT_ADD_CONTACT_DIALOG_H_
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QWidget>
@@ -38,9 +39,10 @@ class ContactSearchRow : public QWidget, public ButtonListener {
   Q_OBJECT
 
  public:
-  // `theme` (not owned; outlives the row) gives its look.
+  // `theme` (not owned; outlives the row) gives its look; `korvex_domain`
+  // names the Korvex accounts' source.
   ContactSearchRow(BrindleThemeProvider& theme, const scoped_refptr<Protobuf::Contact>& contact,
-                   QWidget* parent);
+                   const std::wstring& korvex_domain, QWidget* parent);
   ~ContactSearchRow() override;
 
   bool ticked() const { return ticked_; }
@@ -65,8 +67,10 @@ class ContactSearchList : public ExtensiveScrollView {
   Q_OBJECT
 
  public:
-  // `theme` (not owned; outlives the list) gives the rows' look.
-  explicit ContactSearchList(BrindleThemeProvider& theme, QWidget* parent = nullptr);
+  // `theme` (not owned; outlives the list) gives the rows' look;
+  // `korvex_domain` names the Korvex accounts' source.
+  ContactSearchList(BrindleThemeProvider& theme, const std::wstring& korvex_domain,
+                    QWidget* parent = nullptr);
   ~ContactSearchList() override;
 
   // Replaces the rows (none ticked).
@@ -77,6 +81,7 @@ class ContactSearchList : public ExtensiveScrollView {
 
  private:
   BrindleThemeProvider& theme_;
+  const std::wstring korvex_domain_;
   ContactRowsContents* contents_;
   std::vector<ContactSearchRow*> rows_;
 };
@@ -87,8 +92,10 @@ class AddContactDialog : public QWidget, public ButtonListener, public Constrain
 
  public:
   // The dialog shares the model: it may outlive the page. `theme` (not
-  // owned) outlives it.
-  AddContactDialog(BrindleThemeProvider& theme, std::shared_ptr<ContactListData> model);
+  // owned) outlives it. `korvex_domain`: the Korvex account domain, the
+  // deployment's setting.
+  AddContactDialog(BrindleThemeProvider& theme, std::shared_ptr<ContactListData> model,
+                   const std::wstring& korvex_domain);
   ~AddContactDialog() override;
 
   // Sends the search word; an empty word sends nothing.

@@ -8,6 +8,7 @@
 #include "brindle/gui/contact/contact_list_view.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/empty_tip_view.h"
+#include "brindle/gui/frame/deployment_settings.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/page_parts.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -39,11 +40,11 @@ BitmapButton* NewHeaderButton(BrindleThemeProvider& theme, ButtonListener* liste
 // --- AddContactBar ---
 
 AddContactBar::AddContactBar(BrindleThemeProvider& theme, std::shared_ptr<ContactListData> model,
-                             MainUIHub* hub, QWidget* parent)
+                             const PageContext& context, QWidget* parent)
     : QWidget(parent),
       theme_(theme),
       model_(std::move(model)),
-      hub_(hub),
+      context_(context),
       button_(NewHeaderButton(theme, this, kPageButton, kToolbarAddContactIcon, IDS_CONTACT_ADD,
                               this)) {
   button_->setObjectName(QStringLiteral("contact.add"));
@@ -59,7 +60,8 @@ void AddContactBar::resizeEvent(QResizeEvent* event) {
 }
 
 void AddContactBar::ButtonPressed(QAbstractButton* sender) {
-  hub_->ShowDialog(new AddContactDialog(theme_, model_));
+  context_.hub()->ShowDialog(
+      new AddContactDialog(theme_, model_, GetKorvexAccountDomain(context_.commands())));
 }
 
 // --- ContactPage ---
@@ -67,13 +69,14 @@ void AddContactBar::ButtonPressed(QAbstractButton* sender) {
 ContactPage::ContactPage(const PageContext& context)
     : context_(context),
       model_(std::make_shared<ContactListData>(context.data())),
-      registration_(std::make_unique<ScopedViewRegistration>(VIEW_ID_CONTACT_PAGE, this)),
-      invite_observer_(context.data(), Brindle::INVITE_FROM_CONTACTS) {
+      registration_(
+          std::make_unique<ScopedViewRegistration>(context.views(), VIEW_ID_CONTACT_PAGE, this)),
+      invite_observer_(context, Brindle::INVITE_FROM_CONTACTS) {
   back_ = NewHeaderButton(*context_.theme(), this, kPageButton, kBackHomeIcon, IDS_PAGE_BACK_HOME,
                           this);
   title_ =
       NewPlainLabel(*context_.theme(), this, UiText(IDS_CONTACT_PAGE_TITLE), kPageHeaderTextColor);
-  add_bar_ = new AddContactBar(*context_.theme(), model_, context_.hub(), this);
+  add_bar_ = new AddContactBar(*context_.theme(), model_, context_, this);
   invite_ = NewHeaderButton(*context_.theme(), this, kPageButton, kToolbarInviteIcon,
                             IDS_CONTACT_INVITE, this);
   invite_->setObjectName(QStringLiteral("contact.invite"));
@@ -157,6 +160,7 @@ void ContactPage::ButtonPressed(QAbstractButton* sender) {
     invite_observer_.RequestInvitation();
   } else {
     // The placeholder's 添加联系人 link.
-    context_.hub()->ShowDialog(new AddContactDialog(*context_.theme(), model_));
+    context_.hub()->ShowDialog(new AddContactDialog(*context_.theme(), model_,
+                                                    GetKorvexAccountDomain(context_.commands())));
   }
 }

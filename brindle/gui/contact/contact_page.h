@@ -27,8 +27,8 @@ class AddContactBar : public QWidget, public ButtonListener {
 
  public:
   // Its dialog shows through `hub`; `theme` gives the look (neither owned).
-  AddContactBar(BrindleThemeProvider& theme, std::shared_ptr<ContactListData> model, MainUIHub* hub,
-                QWidget* parent = nullptr);
+  AddContactBar(BrindleThemeProvider& theme, std::shared_ptr<ContactListData> model,
+                const PageContext& context, QWidget* parent = nullptr);
   ~AddContactBar() override;
 
   BitmapButton* button() const { return button_; }
@@ -43,7 +43,7 @@ class AddContactBar : public QWidget, public ButtonListener {
  private:
   BrindleThemeProvider& theme_;
   std::shared_ptr<ContactListData> model_;
-  MainUIHub* hub_;
+  const PageContext context_;
   BitmapButton* button_;
 
   DISALLOW_COPY_AND_ASSIGN(AddContactBar);

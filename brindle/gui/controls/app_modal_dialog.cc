@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include "base/logging.h"
-#include "base/singleton.h"
 #include "brindle/gui/controls/image_view.h"
 #include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
@@ -240,16 +239,6 @@ void AppModalDialog::CloseWindow() {
 }
 
 bool AppModalDialog::IsChecked() const { return check_box_ && check_box_->isChecked(); }
-
-// static
-AppModalDialogQueue* AppModalDialogQueue::GetInstance() {
-  return Singleton<AppModalDialogQueue>::get();
-}
-
-// static
-AppModalDialogQueue* AppModalDialogQueue::GetIfExists() {
-  return Singleton<AppModalDialogQueue>::GetIfExists();
-}
 
 AppModalDialogQueue::AppModalDialogQueue() {}
 

@@ -18,8 +18,6 @@ class QLineEdit;
 class QPushButton;
 class AppModalDialogQueue;
 class BrindleThemeProvider;
-template <typename Type>
-struct DefaultSingletonTraits;
 
 // A dialog window of its own (not drawn inside the main window): window-modal
 // to its owner when it has one, else an ordinary top-level window. Shown one
@@ -137,12 +135,14 @@ class AppModalDialog : public QDialog {
   DISALLOW_COPY_AND_ASSIGN(AppModalDialog);
 };
 
-// Shows app-modal dialogs strictly one after another. UI thread only, except
-// GetInstance.
+// Shows app-modal dialogs strictly one after another. The program root owns
+// the program's one (brindle/shell/program_root.h) and hands it to the hub.
+// UI thread only.
 class AppModalDialogQueue {
  public:
-  static AppModalDialogQueue* GetInstance();
-  static AppModalDialogQueue* GetIfExists();
+  AppModalDialogQueue();
+  // Deletes the dialogs still open or waiting.
+  ~AppModalDialogQueue();
 
   // Shows |dialog| now when none is active, else queues it. The dialog is
   // then deleted by its own window or by the queue.
@@ -159,11 +159,6 @@ class AppModalDialogQueue {
 
  private:
   friend class AppModalDialog;
-  friend struct DefaultSingletonTraits<AppModalDialogQueue>;
-
-  AppModalDialogQueue();
-  // Deletes the dialogs still open or waiting.
-  ~AppModalDialogQueue();
 
   void Show(AppModalDialog* dialog);
   // |dialog| is being destroyed unanswered.

@@ -41,7 +41,7 @@ QWidget* MakeIcon(BrindleThemeProvider& theme, const ThemeImage& image, QWidget*
 
 }  // namespace
 
-AboutView::AboutView(BrindleThemeProvider& theme, QWidget* parent)
+AboutView::AboutView(BrindleThemeProvider& theme, ShellCommands* commands, QWidget* parent)
     : QWidget(parent), theme_(theme) {
   icons_[0] = MakeIcon(theme, kAboutAlbumIcon, this);
   rights_label_ = MakeLine(theme, UiText(IDS_ABOUT_RIGHTS), this);
@@ -57,8 +57,8 @@ AboutView::AboutView(BrindleThemeProvider& theme, QWidget* parent)
   feedback_link_->SetHighlightedColor(kAboutLinkHighlightedColor);
   feedback_link_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   // Without a web host the link has no address and opens nothing.
-  const QUrl feedback =
-      GetServiceWebPageUrl(QStringLiteral("/user/feedback.htm"), QStringLiteral("src=pc"));
+  const QUrl feedback = GetServiceWebPageUrl(commands, QStringLiteral("/user/feedback.htm"),
+                                             QStringLiteral("src=pc"));
   if (feedback.isValid()) feedback_link_->SetURL(feedback.toString());
   // The box keeps the focus, so Enter always reaches it.
   feedback_link_->setFocusPolicy(Qt::NoFocus);

@@ -12,16 +12,19 @@ class BitmapButton;
 class BrindleThemeProvider;
 class Link;
 class QLabel;
+class ShellCommands;
 
 // The About box, an in-window dialog: the rights line, the program's version
 // and a link to the feedback page. The close button and Enter close it.
-// Show it with MainUIHub::ShowDialog(new AboutView(theme)).
+// Show it with MainUIHub::ShowDialog(new AboutView(theme, commands)).
 class AboutView : public QWidget, public ButtonListener, public ConstrainedDialogContents {
   Q_OBJECT
 
  public:
   // |theme|: its images and fonts (not owned; outlives the view).
-  explicit AboutView(BrindleThemeProvider& theme, QWidget* parent = nullptr);
+  // The feedback link's address is read through the shell's `commands`
+  // (deployment_settings.h; null: no address).
+  AboutView(BrindleThemeProvider& theme, ShellCommands* commands, QWidget* parent = nullptr);
   ~AboutView() override;
 
   QLabel* rights_label() const { return rights_label_; }

@@ -9,8 +9,6 @@
 
 #include "base/logging.h"
 #include "brindle/gui/themes/theme_colors.h"
-#include "brindle/gui/view_ids.h"
-#include "brindle/gui/view_registry.h"
 
 ConstrainedView::ConstrainedView(QWidget* contents, QWidget* parent)
     : QWidget(parent), dialog_(contents) {
@@ -188,9 +186,5 @@ void ConstrainedDialogStack::Prune() {
 }
 
 void CloseConstrainedDialog(ConstrainedView* host) {
-  if (host)
-    host->Close();
-  else if (ConstrainedDialogStack* stack =
-               ConstrainedDialogStack::Of(ViewRegistry::GetView(VIEW_ID_CLIENT_VIEW)))
-    stack->CloseConstrainedDialog();
+  if (host) host->Close();
 }

@@ -126,8 +126,8 @@ class ConstrainedDialogStack : public QObject {
 };
 
 // Closes |host| (the dialog's own host: the dialog's buttons pass the host
-// they were handed); with null, the top dialog of the registered client view
-// (VIEW_ID_CLIENT_VIEW), the main window's.
+// they were handed); nothing with null (the hub's CloseDialog closes the
+// main window's top dialog).
 void CloseConstrainedDialog(ConstrainedView* host);
 
 #endif  // BRINDLE_GUI_DIALOGS_CONSTRAINED_VIEW_H_

@@ -31,9 +31,9 @@ QUrl GetInviteResultUrl(bool success, int code, const std::string& address,
   return login_page;
 }
 
-QStringList GetInviteAddressHosts(const std::string& server_path) {
+QStringList GetInviteAddressHosts(ShellCommands* commands, const std::string& server_path) {
   QStringList hosts;
-  const QUrl site = GetServiceWebSite();
+  const QUrl site = GetServiceWebSite(commands);
   if (!site.host().isEmpty()) hosts << site.host();
   // The root has no scheme of its own; any lets QUrl find the host.
   const QUrl root(QStringLiteral("http://") + QString::fromStdString(server_path),
@@ -42,29 +42,34 @@ QStringList GetInviteAddressHosts(const std::string& server_path) {
   return hosts;
 }
 
-QUrl GetWebLoginPageUrl() {
-  return GetServiceWebPageUrl(QLatin1String(kLoginPagePath), QLatin1String(kLoginPageQuery));
+QUrl GetWebLoginPageUrl(ShellCommands* commands) {
+  return GetServiceWebPageUrl(commands, QLatin1String(kLoginPagePath),
+                              QLatin1String(kLoginPageQuery));
 }
 
-bool HandleInviteResult(const std::string& server_path, bool success, int code,
-                        const std::string& address) {
-  const QUrl url = GetInviteResultUrl(success, code, address, GetInviteAddressHosts(server_path),
-                                      GetWebLoginPageUrl());
+bool HandleInviteResult(ShellCommands* commands, const std::string& server_path, bool success,
+                        int code, const std::string& address) {
+  const QUrl url =
+      GetInviteResultUrl(success, code, address, GetInviteAddressHosts(commands, server_path),
+                         GetWebLoginPageUrl(commands));
   if (url.isEmpty()) return false;
   return OpenDesktopUrl(url);
 }
 
-InviteResultObserver::InviteResultObserver(const PageDataDoor& data, Brindle::InviteID id)
-    : data_(data), id_(id) {
-  data_.layer()->AddInviteObserver(this);
+InviteResultObserver::InviteResultObserver(const PageContext& context, Brindle::InviteID id)
+    : context_(context), id_(id) {
+  context_.data().layer()->AddInviteObserver(this);
 }
 
-InviteResultObserver::~InviteResultObserver() { data_.layer()->RemoveInviteObserver(this); }
+InviteResultObserver::~InviteResultObserver() {
+  context_.data().layer()->RemoveInviteObserver(this);
+}
 
-void InviteResultObserver::RequestInvitation() { data_.layer()->InviteFriendUI(id_); }
+void InviteResultObserver::RequestInvitation() { context_.data().layer()->InviteFriendUI(id_); }
 
 void InviteResultObserver::OnInviteFriend(bool success, int code, const std::string& text) {
-  HandleInviteResult(data_.layer()->GetServerPath(), success, code, text);
+  HandleInviteResult(context_.commands(), context_.data().layer()->GetServerPath(), success, code,
+                     text);
 }
 
 Brindle::InviteID InviteResultObserver::GetInviteID() { return id_; }

@@ -24,29 +24,33 @@
 QUrl GetInviteResultUrl(bool success, int code, const std::string& address,
                         const QStringList& allowed_hosts, const QUrl& login_page);
 
+// The settings below ("web_host") are read through the shell's `commands`
+// (deployment_settings.h; null: none).
+
 // The hosts an invitation address may point at: the web site's ("web_host")
 // and the service root's (|server_path|, the data layer's GetServerPath).
-QStringList GetInviteAddressHosts(const std::string& server_path);
+QStringList GetInviteAddressHosts(ShellCommands* commands, const std::string& server_path);
 
 // The web site's log-in page, "/user/login.htm?src=pc" on "web_host"; invalid
 // without that setting.
-QUrl GetWebLoginPageUrl();
+QUrl GetWebLoginPageUrl(ShellCommands* commands);
 
 // Opens what GetInviteResultUrl answers with the settings, through the
 // desktop URL opener; whether a page was opened. |server_path| as for
 // GetInviteAddressHosts.
-bool HandleInviteResult(const std::string& server_path, bool success, int code,
-                        const std::string& address);
+bool HandleInviteResult(ShellCommands* commands, const std::string& server_path, bool success,
+                        int code, const std::string& address);
 
 // An invite observer of one GUI place with the shared handling. It registers
 // with the data layer when made and removes itself first thing when
 // destroyed, so an answer that comes after its owner is gone is dropped; the
-// data layer is the one behind its owner's data door. A
+// data layer is the one behind its owner's data door, the settings the
+// owner's shell commands'. A
 // view with one place derives from it or holds one; a view with two places
 // holds one per place.
 class InviteResultObserver : public Brindle::InviteObserver {
  public:
-  InviteResultObserver(const PageDataDoor& data, Brindle::InviteID id);
+  InviteResultObserver(const PageContext& context, Brindle::InviteID id);
   virtual ~InviteResultObserver();
 
   // Asks the service for an invitation for this place.
@@ -57,7 +61,7 @@ class InviteResultObserver : public Brindle::InviteObserver {
   Brindle::InviteID GetInviteID() override;
 
  private:
-  const PageDataDoor data_;
+  const PageContext context_;
   Brindle::InviteID id_;
 
   DISALLOW_COPY_AND_ASSIGN(InviteResultObserver);

@@ -70,6 +70,7 @@ class RemarkView : public QWidget,
   void CloseDialog();
   // The theme of the context.
   BrindleThemeProvider& theme() const { return *context_.theme(); }
+  const PageContext& context() const { return context_; }
 
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

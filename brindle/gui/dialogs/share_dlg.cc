@@ -19,6 +19,7 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/dialogs/invite_result.h"
+#include "brindle/gui/frame/deployment_settings.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
@@ -150,8 +151,8 @@ class SharedUserRow : public QWidget {
     setMouseTracking(true);
     AddColumnLabel(theme, this, Text(user.login_id()), 10, kColumnWidth, 0, Qt::ElideMiddle);
     AddColumnLabel(theme, this, Text(user.nick_name()), 10 + kColumnWidth, kColumnWidth, 0);
-    AddColumnLabel(theme, this, AccountSourceText(user.account_type()), 10 + 2 * kColumnWidth,
-                   kColumnWidth, 0);
+    AddColumnLabel(theme, this, AccountSourceText(user.account_type(), model->korvex_domain()),
+                   10 + 2 * kColumnWidth, kColumnWidth, 0);
   }
   const Protobuf::User& user() const { return user_; }
 
@@ -195,8 +196,8 @@ class SharedUserRow : public QWidget {
 
 class ContactPickerHeader : public QWidget, public LinkListener {
  public:
-  ContactPickerHeader(const PageDataDoor& data, BrindleThemeProvider& theme)
-      : invitation_(data, Brindle::INVITE_FROM_SHARE_DIALOG) {
+  ContactPickerHeader(const PageContext& context, BrindleThemeProvider& theme)
+      : invitation_(context, Brindle::INVITE_FROM_SHARE_DIALOG) {
     setMinimumHeight(kHeaderHeight);
     AddCaption(theme, this, UiText(IDS_SHARE_CHOOSE_CONTACTS));
     invite_ = new Link(theme, UiText(IDS_SHARE_INVITE), this);
@@ -236,7 +237,8 @@ class ContactPickerRow : public QWidget, public ButtonListener {
                       kShareDialogStyle.check_width, kShareDialogStyle.check_height);
     AddColumnLabel(theme, this, Text(contact.loginid()), 38, kColumnWidth, 0, Qt::ElideMiddle);
     AddColumnLabel(theme, this, Text(contact.memo()), 118, kColumnWidth, 0);
-    AddColumnLabel(theme, this, AccountSourceText(contact.accounttype()), 198, kColumnWidth, 0);
+    AddColumnLabel(theme, this, AccountSourceText(contact.accounttype(), model->korvex_domain()),
+                   198, kColumnWidth, 0);
   }
   BitmapCheckBox* box() const { return box_; }
   void ButtonPressed(QAbstractButton* sender) override {
@@ -303,8 +305,9 @@ Protobuf::User ShareUserFromContact(const Protobuf::Contact& contact) {
 
 // ShareDlgModel ----------------------------------------------------------------
 
-ShareDlgModel::ShareDlgModel(ShareDlg* dialog, const PageDataDoor& data)
-    : data_(data), dialog_(dialog) {
+ShareDlgModel::ShareDlgModel(ShareDlg* dialog, const PageDataDoor& data,
+                             const std::wstring& korvex_domain)
+    : data_(data), korvex_domain_(korvex_domain), dialog_(dialog) {
   CHECK(dialog_);
 }
 
@@ -418,7 +421,8 @@ bool ShareDlgModel::ApplyShareList() {
 // ShareDlg ---------------------------------------------------------------------
 
 ShareDlg::ShareDlg(const PageContext& context)
-    : context_(context), model_(new ShareDlgModel(this, context.data())) {
+    : context_(context),
+      model_(new ShareDlgModel(this, context.data(), GetKorvexAccountDomain(context.commands()))) {
   shared_list_ = new SharedUserListView(*context_.theme(), model_.get(), this);
   shared_list_->setGeometry(kShareDialogStyle.shared_list);
   picker_ = new ContactPickerView(model_.get(), this, this);
@@ -586,7 +590,7 @@ void ContactPickerView::Rebuild() {
   contents_ = rows;
   boxes_.clear();
   scroll_->SetContents(rows);
-  header_ = new ContactPickerHeader(dialog_->context().data(), *dialog_->context().theme());
+  header_ = new ContactPickerHeader(dialog_->context(), *dialog_->context().theme());
   rows->AddRow(header_);
   no_contacts_ = model_->contact_count() == 0;
   if (no_contacts_) {

@@ -37,8 +37,8 @@ Protobuf::User ShareUserFromContact(const Protobuf::Contact& contact);
 class ShareDlgModel : public base::RefCounted<ShareDlgModel> {
  public:
   // Asks the data layer through `data`, the door of the page that opened
-  // the dialog.
-  ShareDlgModel(ShareDlg* dialog, const PageDataDoor& data);
+  // the dialog; `korvex_domain` names the Korvex accounts' source.
+  ShareDlgModel(ShareDlg* dialog, const PageDataDoor& data, const std::wstring& korvex_domain);
 
   void set_views(SharedUserListView* shared, ContactPickerView* picker) {
     shared_view_ = shared;
@@ -69,6 +69,8 @@ class ShareDlgModel : public base::RefCounted<ShareDlgModel> {
   const UniqueID& album() const { return album_; }
   int contact_count() const { return contacts_ ? contacts_->contacts_size() : 0; }
   bool IsContactSelected(int index) const;
+  // The Korvex account domain, the deployment's setting.
+  const std::wstring& korvex_domain() const { return korvex_domain_; }
 
  private:
   friend class base::RefCounted<ShareDlgModel>;
@@ -82,6 +84,7 @@ class ShareDlgModel : public base::RefCounted<ShareDlgModel> {
   scoped_refptr<Protobuf::ContactList> contacts_;
   std::set<int64> selected_ids_;
   const PageDataDoor data_;
+  const std::wstring korvex_domain_;
   UniqueID album_;
   ShareDlg* dialog_;
   SharedUserListView* shared_view_ = nullptr;

@@ -42,7 +42,7 @@ BrindleClientView::BrindleClientView(const PageContext& context, bool relogin, Q
       relogin_(relogin),
       title_(MainWindowTitle(QString())),
       dialogs_(new ConstrainedDialogStack(this, *context_.theme())),
-      registration_(VIEW_ID_CLIENT_VIEW, this) {
+      registration_(context_.views(), VIEW_ID_CLIENT_VIEW, this) {
   if (UserProfileModel* profile = context_.data().user_profile()) profile->AddObserver(this);
   QWidget* login = CreateLoginViewPane(context_.makers(), relogin_, [this] { OnLoginDone(); });
   if (login) {
@@ -77,7 +77,7 @@ void BrindleClientView::OnLoginDone() {
 
 void BrindleClientView::CreateMainChildren() {
   // The creation order is the stacking order: the last on top.
-  QWidget* overlay = CreatePhotoOverlayPane(context_.makers());
+  QWidget* overlay = CreatePhotoOverlayPane(context_.makers(), context_.views());
   if (overlay) {
     overlay->setParent(this);
     overlay->setVisible(false);
@@ -93,13 +93,13 @@ void BrindleClientView::CreateMainChildren() {
   }
   left_panel_ = new LeftScrollView(context_, this);
   left_panel_->setVisible(true);
-  page_container_ = new PageContainerView(context_.navigator(), this);
+  page_container_ = new PageContainerView(context_.navigator(), context_.views(), this);
   page_container_->setVisible(true);
   message_bar_ = new MessageView(context_, this);
   message_bar_->installEventFilter(this);
   border_ = new WindowBorderView(*context_.theme(), this);
   border_->setVisible(true);
-  QWidget* top_bar = CreateTopBarPane(context_.makers());
+  QWidget* top_bar = CreateTopBarPane(context_.makers(), context_.views());
   if (top_bar) {
     top_bar->setParent(this);
     top_bar->setVisible(true);

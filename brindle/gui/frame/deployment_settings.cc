@@ -1,6 +1,6 @@
 #include "brindle/gui/frame/deployment_settings.h"
 
-#include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/shell_commands.h"
 
 namespace {
 
@@ -8,16 +8,16 @@ const char kKorvexDomainKey[] = "korvex_domain";
 const wchar_t kDefaultKorvexDomain[] = L"korvex.cn";
 const char kWebHostKey[] = "web_host";
 
-bool GetSetting(const char* key, std::wstring* value) {
-  ShellCommands* commands = MainUIHub::commands();
+bool GetSetting(ShellCommands* commands, const char* key, std::wstring* value) {
   return commands && commands->GetConfigString(key, value);
 }
 
 }  // namespace
 
-std::wstring GetKorvexAccountDomain() {
+std::wstring GetKorvexAccountDomain(ShellCommands* commands) {
   std::wstring domain;
-  if (!GetSetting(kKorvexDomainKey, &domain) || domain.empty()) return kDefaultKorvexDomain;
+  if (!GetSetting(commands, kKorvexDomainKey, &domain) || domain.empty())
+    return kDefaultKorvexDomain;
   return domain;
 }
 
@@ -40,14 +40,14 @@ QUrl ParseServiceWebSite(const QString& value) {
   return root;
 }
 
-QUrl GetServiceWebSite() {
+QUrl GetServiceWebSite(ShellCommands* commands) {
   std::wstring value;
-  if (!GetSetting(kWebHostKey, &value)) return QUrl();
+  if (!GetSetting(commands, kWebHostKey, &value)) return QUrl();
   return ParseServiceWebSite(QString::fromStdWString(value).trimmed());
 }
 
-QUrl GetServiceWebPageUrl(const QString& path, const QString& query) {
-  QUrl page = GetServiceWebSite();
+QUrl GetServiceWebPageUrl(ShellCommands* commands, const QString& path, const QString& query) {
+  QUrl page = GetServiceWebSite(commands);
   if (!page.isValid() || page.isEmpty()) return QUrl();
   page.setPath(path);
   if (!query.isEmpty()) page.setQuery(query);

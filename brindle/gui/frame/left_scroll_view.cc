@@ -84,10 +84,9 @@ LeftView::LeftView(const PageContext& context, LeftScrollView* scroll_view) : co
 LeftView::~LeftView() {
   if (AlbumsModel* albums = context_.data().albums()) albums->RemoveSyncObserver(this);
   if (DataProxy* proxy = context_.data().proxy()) proxy->observers().RemoveObserver(this);
-  // A panel that outlives the navigator (a window still open when the
-  // exit-time manager ends) has no one left to leave.
-  PageNavigator* navigator = PageNavigator::GetIfExists();
-  if (navigator && navigator == context_.navigator()) navigator->RemoveObserver(this);
+  // The navigator outlives the window's panes (the program root ends the
+  // hub, with the window, first).
+  if (PageNavigator* navigator = context_.navigator()) navigator->RemoveObserver(this);
 }
 
 void LeftView::AddEntry(QWidget* entry, const std::string& page_id) {
@@ -180,7 +179,7 @@ LeftScrollView::LeftScrollView(const PageContext& context, QWidget* parent)
                           new ExtensiveScrollBar(*context.theme(), false), nullptr, parent),
       context_(context),
       left_view_(nullptr),
-      registration_(VIEW_ID_LEFT_PANEL, this) {
+      registration_(context_.views(), VIEW_ID_LEFT_PANEL, this) {
   vertical_scroll_bar()->SetSkin(kPanelScrollSkin);
   SetScrollBarsAllowed(false, true);
   left_view_ = new LeftView(context_, this);

@@ -17,17 +17,17 @@ QWidget* CreateLoginViewPane(const ViewMakers* makers, bool relogin,
   return new QWidget();
 }
 
-QWidget* CreateTopBarPane(const ViewMakers* makers) {
+QWidget* CreateTopBarPane(const ViewMakers* makers, ViewRegistry* views) {
   if (makers && makers->top_bar()) return makers->top_bar()();
-  return new StandInTopBar();
+  return new StandInTopBar(views);
 }
 
-QWidget* CreatePhotoOverlayPane(const ViewMakers* makers) {
+QWidget* CreatePhotoOverlayPane(const ViewMakers* makers, ViewRegistry* views) {
   if (makers && makers->photo_overlay()) return makers->photo_overlay()();
-  return new StandInPhotoOverlay();
+  return new StandInPhotoOverlay(views);
 }
 
-StandInTopBar::StandInTopBar() : registration_(VIEW_ID_TOP_BAR, this) {}
+StandInTopBar::StandInTopBar(ViewRegistry* views) : registration_(views, VIEW_ID_TOP_BAR, this) {}
 
 int StandInTopBar::HitTestForFrame(const QPoint& point) { return HIT_CAPTION; }
 
@@ -46,6 +46,7 @@ void StandInTopBar::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
 }
 
-StandInPhotoOverlay::StandInPhotoOverlay() : registration_(VIEW_ID_PHOTO_OVERLAY, this) {
+StandInPhotoOverlay::StandInPhotoOverlay(ViewRegistry* views)
+    : registration_(views, VIEW_ID_PHOTO_OVERLAY, this) {
   setVisible(false);
 }

@@ -41,19 +41,21 @@ typedef std::function<QWidget*()> TopBarFactory;
 typedef std::function<QWidget*()> PhotoOverlayFactory;
 
 class ViewMakers;
+class ViewRegistry;
 
 // Each from its maker in |makers| (the registry the window was handed; may
-// be null), else the stand-in.
+// be null), else the stand-in, registered in |views| (may be null).
 QWidget* CreateLoginViewPane(const ViewMakers* makers, bool relogin,
                              LoginDoneHandler on_login_done);
-QWidget* CreateTopBarPane(const ViewMakers* makers);
-QWidget* CreatePhotoOverlayPane(const ViewMakers* makers);
+QWidget* CreateTopBarPane(const ViewMakers* makers, ViewRegistry* views);
+QWidget* CreatePhotoOverlayPane(const ViewMakers* makers, ViewRegistry* views);
 
 // The stand-in top bar: registered as 11, drags the window by its whole
 // area and maximises or restores it on a double click.
 class StandInTopBar : public QWidget, public TopBarFrameInterface {
  public:
-  StandInTopBar();
+  // Registered in |views| (may be null).
+  explicit StandInTopBar(ViewRegistry* views);
   int HitTestForFrame(const QPoint& point) override;
 
  protected:
@@ -69,7 +71,8 @@ class StandInTopBar : public QWidget, public TopBarFrameInterface {
 // The stand-in photo overlay: registered as 31.
 class StandInPhotoOverlay : public QWidget {
  public:
-  StandInPhotoOverlay();
+  // Registered in |views| (may be null).
+  explicit StandInPhotoOverlay(ViewRegistry* views);
 
  private:
   ScopedViewRegistration registration_;

@@ -5,7 +5,6 @@
 #include <QEventLoop>
 
 #include "base/file_util.h"
-#include "base/singleton.h"
 #include "brindle/data/ProfileConfig.h"
 #include "brindle/gui/controls/app_modal_dialog.h"
 #include "brindle/gui/dialogs/alert_box_view.h"
@@ -34,44 +33,30 @@ bool MainWindowInterface::IsMaximized() {
   return widget && widget->isMaximized();
 }
 
-// static
-MainUIHub* MainUIHub::GetInstance() { return Singleton<MainUIHub>::get(); }
-
-namespace {
-ShellCommands* shell_commands_ = nullptr;
-}  // namespace
-
-// static
-void MainUIHub::SetCommands(ShellCommands* commands) { shell_commands_ = commands; }
-
-// static
-ShellCommands* MainUIHub::commands() { return shell_commands_; }
-
-MainUIHub::MainUIHub() {}
+MainUIHub::MainUIHub(const Parts& parts)
+    : navigator_(parts.navigator),
+      makers_(parts.makers),
+      dialogs_(parts.dialogs),
+      views_(parts.views),
+      slide_show_(parts.slide_show) {}
 
 MainUIHub::~MainUIHub() {
-  ViewRegistry::RemoveObserver(this);
-  // The exit-time manager may have ended the navigator first.
-  if (navigator_ && navigator_ == PageNavigator::GetIfExists()) navigator_->RemoveObserver(this);
+  if (views_) views_->RemoveObserver(this);
+  if (navigator_) navigator_->RemoveObserver(this);
   DestroyMainWindow();
 }
 
-void MainUIHub::SetParts(PageNavigator* navigator, ViewMakers* makers,
-                         AppModalDialogQueue* dialogs) {
-  navigator_ = navigator;
-  makers_ = makers;
-  dialogs_ = dialogs;
-}
-
 void MainUIHub::Init() {
-  ViewRegistry::AddObserver(this);
-  ViewRegistry::Clear();
+  if (views_) {
+    views_->AddObserver(this);
+    views_->Clear();
+  }
   if (navigator_ && !navigator_->HasObserver(this)) navigator_->AddObserver(this);
 }
 
 void MainUIHub::Reset() {
   if (navigator_) navigator_->DestroyAllPages();
-  ViewRegistry::RemoveObserver(this);
+  if (views_) views_->RemoveObserver(this);
   if (navigator_) navigator_->RemoveObserver(this);
   client_view_ = nullptr;
   exif_panel_ = nullptr;
@@ -204,33 +189,31 @@ void MainUIHub::HideMainPanes() {
   SetVisibleIfKnown(message_bar_, false);
 }
 
+ContactPageInterface* MainUIHub::ContactPage() const {
+  return views_ ? InterfaceOf<ContactPageInterface>(views_->GetView(VIEW_ID_CONTACT_PAGE))
+                : nullptr;
+}
+
 void MainUIHub::AddContactToPage(int64 user_id) {
-  if (ContactPageInterface* page =
-          InterfaceOf<ContactPageInterface>(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE)))
-    page->AddContact(user_id);
+  if (ContactPageInterface* page = ContactPage()) page->AddContact(user_id);
 }
 
 void MainUIHub::ReloadContactPage() {
-  if (ContactPageInterface* page =
-          InterfaceOf<ContactPageInterface>(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE)))
-    page->ReloadContacts();
+  if (ContactPageInterface* page = ContactPage()) page->ReloadContacts();
 }
 
 bool MainUIHub::CanAddContact(int64 user_id) {
-  ContactPageInterface* page =
-      InterfaceOf<ContactPageInterface>(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE));
+  ContactPageInterface* page = ContactPage();
   return !page || page->CanAddContact(user_id);
 }
 
 std::wstring MainUIHub::GetContactName(int64 user_id) {
-  ContactPageInterface* page =
-      InterfaceOf<ContactPageInterface>(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE));
+  ContactPageInterface* page = ContactPage();
   return page ? page->GetContactName(user_id) : std::wstring();
 }
 
 bool MainUIHub::IsContact(int64 user_id) {
-  ContactPageInterface* page =
-      InterfaceOf<ContactPageInterface>(ViewRegistry::GetView(VIEW_ID_CONTACT_PAGE));
+  ContactPageInterface* page = ContactPage();
   return page && page->IsContact(user_id);
 }
 

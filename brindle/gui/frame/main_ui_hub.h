@@ -19,47 +19,50 @@
 class AppModalDialogQueue;
 class BrindleThemeProvider;
 class ViewMakers;
-template <typename Type>
-struct DefaultSingletonTraits;
 
-// The process-wide way to the main window's parts for the controller, the
-// pages and the panels: it knows the client view and the panes by their view
-// ids, makes and closes the main window, shows in-window dialogs and message
-// boxes, opens and closes the photo detail, restores the window placement
-// after log-in and runs the first-run cache folder dialog. UI thread only,
-// except GetInstance.
+// The way to the main window's parts for the controller, the pages and the
+// panels: it knows the client view and the panes by their view ids, makes
+// and closes the main window, shows in-window dialogs and message boxes,
+// opens and closes the photo detail, restores the window placement after
+// log-in and runs the first-run cache folder dialog. UI thread only.
 //
-// The hub works with parts it is handed (SetParts): the page navigator it
-// observes, the registry of makers its main window comes from
-// (ViewMakers::main_window, view_makers.h) and the queue of app-modal
-// dialogs. The shell's composition root hands them over (ProgramHub,
-// brindle/shell/app_page_factories.h). The hub owns the main window. A window closed for a re-login
-// is only hidden; the next CreateMainWindow destroys it outright before the
-// new one is made, so every old view leaves the view registry before a new
-// one registers.
+// The hub works with the parts it is made with (MainUIHub::Parts): the page
+// navigator it observes, the registry of makers its main window comes from
+// (ViewMakers::main_window, view_makers.h), the queue of app-modal dialogs,
+// the registry of the window's views and the slide show the photo detail
+// shows. The program root (brindle/shell/program_root.h) owns them and the
+// hub, and ends the hub first. The hub owns the main window. A window closed
+// for a re-login is only hidden; the next CreateMainWindow destroys it
+// outright before the new one is made, so every old view leaves the view
+// registry before a new one registers.
 class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
  public:
   using ConfirmCallback = base::OnceCallback<void(bool)>;
 
-  // Made on first use; destroyed by the exit-time manager (with the window).
-  static MainUIHub* GetInstance();
+  // What the hub works with; none is owned, each outlives the hub. Without
+  // a navigator Init and Reset leave the pages alone; without makers no
+  // main window is made; without the dialog queue no app-modal box is
+  // shown; without the view registry the hub knows no view.
+  struct Parts {
+    PageNavigator* navigator = nullptr;
+    ViewMakers* makers = nullptr;
+    AppModalDialogQueue* dialogs = nullptr;
+    ViewRegistry* views = nullptr;
+    SlideShowInterface* slide_show = nullptr;
+  };
 
-  // The parts the hub works with, handed over before Init; none is owned.
-  // Handing the same ones over again changes nothing. Until then (or with
-  // null parts) Init and Reset leave the pages alone, no main window is made
-  // and no app-modal box is shown. At exit the navigator may go first (it is
-  // made after the hub): the hub then leaves it alone.
-  void SetParts(PageNavigator* navigator, ViewMakers* makers, AppModalDialogQueue* dialogs);
+  explicit MainUIHub(const Parts& parts);
+  // Destroys the main window.
+  ~MainUIHub() override;
 
-  // The slide-show controller in use, or null; not owned. Its owner sets it
-  // and clears it before destroying it.
+  // Another slide-show controller, or null; not owned. Its owner sets it and
+  // clears it before destroying it.
   void SetSlideShow(SlideShowInterface* slide_show) { slide_show_ = slide_show; }
   // The shell's commands for the pages, or null (no controller); not owned.
   // The controller hands itself over when made and takes itself back when
-  // destroyed. Kept beside the hub rather than in it, so the order in which
-  // the hub and the controller are made does not matter.
-  static void SetCommands(ShellCommands* commands);
-  static ShellCommands* commands();
+  // destroyed.
+  void SetCommands(ShellCommands* commands) { commands_ = commands; }
+  ShellCommands* commands() const { return commands_; }
 
   // Observes the view registry (emptying it) and the page navigator.
   void Init();
@@ -146,12 +149,9 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   QWidget* page_container() const { return page_container_; }
 
  private:
-  friend struct DefaultSingletonTraits<MainUIHub>;
-
-  MainUIHub();
-  ~MainUIHub() override;
-
   void DestroyMainWindow();
+  // The contacts page, when one is registered.
+  ContactPageInterface* ContactPage() const;
   QWidget* MainWindowWidget() const;
 
   QPointer<QWidget> client_view_;
@@ -166,11 +166,13 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   // The window's widget, to notice a window deleted by someone else.
   QPointer<QWidget> window_widget_;
   bool window_is_widget_ = false;
-  SlideShowInterface* slide_show_ = nullptr;
 
-  PageNavigator* navigator_ = nullptr;
-  ViewMakers* makers_ = nullptr;
-  AppModalDialogQueue* dialogs_ = nullptr;
+  PageNavigator* const navigator_;
+  ViewMakers* const makers_;
+  AppModalDialogQueue* const dialogs_;
+  ViewRegistry* const views_;
+  SlideShowInterface* slide_show_;
+  ShellCommands* commands_ = nullptr;
 
   std::string shown_page_;
   UniqueID current_album_;

@@ -34,8 +34,8 @@ MainWindow::MainWindow(const PageContext& context, bool relogin)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       context_(context),
       client_view_(nullptr),
-      quit_([] {
-        if (ShellCommands* commands = MainUIHub::commands())
+      quit_([context] {
+        if (ShellCommands* commands = context.commands())
           commands->QuitUiLoop();
         else
           BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, MessageLoop::QuitClosure());
@@ -93,7 +93,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  ShellCommands* commands = MainUIHub::commands();
+  ShellCommands* commands = context_.commands();
   if (commands && !commands->RequestClose(false, false)) {
     // Refused, or the controller asks the user first.
     event->ignore();

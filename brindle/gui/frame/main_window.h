@@ -25,7 +25,7 @@ class OperationFailureMessages;
 //   context.hub()->CreateMainWindow(false);  // makes and shows it
 //
 // Closing: a user close runs only while the photo detail is hidden and the
-// shell's RequestClose(false, false) (MainUIHub::commands()) allows it; it
+// shell's RequestClose(false, false) (PageContext::commands()) allows it; it
 // hides the window and ends the UI loop. A close for a re-login (CloseForRelogin, from
 // the hub) only hides the window; the hub destroys it before the next one.
 // The window never quits the application as the last window closed.

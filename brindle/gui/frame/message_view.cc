@@ -94,7 +94,7 @@ MessageView::MessageView(const PageContext& context, QWidget* parent)
       separator_(new QLabel(UiText(IDS_MESSAGE_BAR_SEPARATOR))),
       view_all_(MakeBarLink(*context_.theme(), IDS_MESSAGE_BAR_VIEW_ALL, this)),
       close_button_(new BitmapButton(*context_.theme(), this, kMessageBarCloseButton)),
-      registration_(VIEW_ID_MESSAGE_BAR, this) {
+      registration_(context_.views(), VIEW_ID_MESSAGE_BAR, this) {
   const QImage* background = context_.theme()->GetImage(kMessageBarBackground);
   preferred_height_ =
       background && !background->isNull() ? background->height() : kDefaultBarHeight;

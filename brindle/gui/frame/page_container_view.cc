@@ -5,19 +5,17 @@
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/view_ids.h"
 
-PageContainerView::PageContainerView(PageNavigator* navigator, QWidget* parent)
-    : QWidget(parent), navigator_(navigator), registration_(VIEW_ID_PAGE_CONTAINER, this) {
+PageContainerView::PageContainerView(PageNavigator* navigator, ViewRegistry* views, QWidget* parent)
+    : QWidget(parent), navigator_(navigator), registration_(views, VIEW_ID_PAGE_CONTAINER, this) {
   navigator_->SetHost(this);
   navigator_->NavigateTo(kContactPageId);
   navigator_->NavigateTo(kHomePageId);
 }
 
 PageContainerView::~PageContainerView() {
-  // A container that outlives the navigator (a window still open when the
-  // exit-time manager ends) has no host place left to clear.
-  PageNavigator* navigator = PageNavigator::GetIfExists();
-  if (navigator && navigator == navigator_ && navigator->host() == this)
-    navigator->SetHost(nullptr);
+  // The navigator outlives the window's panes (the program root ends the
+  // hub, with the window, first).
+  if (navigator_ && navigator_->host() == this) navigator_->SetHost(nullptr);
 }
 
 void PageContainerView::ShowPageView(QWidget* view) {

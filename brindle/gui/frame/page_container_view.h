@@ -25,7 +25,8 @@ class LocatablePhotoPage {
 // the home page.
 class PageContainerView : public QWidget, public PageHost {
  public:
-  explicit PageContainerView(PageNavigator* navigator, QWidget* parent = nullptr);
+  // Registered in |views| (may be null).
+  PageContainerView(PageNavigator* navigator, ViewRegistry* views, QWidget* parent = nullptr);
   ~PageContainerView() override;
 
   // PageHost. Showing makes |view| visible (a child of the container when it

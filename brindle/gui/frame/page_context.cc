@@ -1,10 +1,10 @@
 #include "brindle/gui/frame/page_context.h"
 
-#include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/view_registry.h"
 
-DataLayer* PageDataDoor::layer() const { return DataLayer::Current(); }
+DataLayer* PageDataDoor::layer() const { return modules_ ? modules_->data_layer() : nullptr; }
 
 AlbumsModel* PageDataDoor::albums() const {
   return modules_ ? modules_->GetAlbumsModel() : nullptr;
@@ -44,4 +44,6 @@ ConfigurationModel* PageDataDoor::configuration() const {
   return modules_ ? modules_->GetConfigurationModel() : nullptr;
 }
 
-ShellCommands* PageContext::commands() const { return MainUIHub::commands(); }
+QWidget* PageContext::view(int id) const { return views_ ? views_->GetView(id) : nullptr; }
+
+ShellCommands* PageContext::commands() const { return hub_ ? hub_->commands() : nullptr; }

@@ -16,10 +16,11 @@
 //   context_.navigator()->NavigateTo(kHomePageId);
 //
 // A context is a handful of pointers, copied by value; none is owned. The
-// objects behind them outlive every page (the composition root makes the
-// context from objects that live until the exit-time manager ends, and the
-// navigator, which deletes the pages still alive, goes first). A page hands
-// its context on to the views and models it makes that need one of these.
+// objects behind them outlive every page: the program root
+// (brindle/shell/program_root.h) owns them and makes the context from them,
+// and ends the hub (with the main window) and then the navigator (with the
+// pages still alive) before the rest. A page hands its context on to the
+// views and models it makes that need one of these.
 
 #include "base/basictypes.h"
 #include "brindle/gui/frame/page_navigator.h"
@@ -45,22 +46,23 @@ class SpaceInfoModel;
 class ThumbCache;
 class UserProfileModel;
 class ViewMakers;
+class ViewRegistry;
 
 // The one way a page reaches data: the data layer's services (layer()) and
 // the GUI data modules that keep the account's albums, photos, contacts,
 // profile, space and news (the rest). A page asks here and nowhere else.
 //
-// layer() is the layer installed when it is called (DataLayer::Current():
-// the program's own, or the fake a test installs), so a door made before a
-// test installs its fake still reaches the fake. Answers keep coming as the
-// layer promises: once, on the asking loop, through the weak callback the
-// page passed.
+// layer() is the data layer the modules were handed (the program's own, or
+// the fake a test builds its root with). Answers keep coming as the layer
+// promises: once, on the asking loop, through the weak callback the page
+// passed.
 class PageDataDoor {
  public:
   // |modules|: the GUI data modules' owner (not owned; may be null in an
   // empty context, which no page is made from).
   explicit PageDataDoor(GuiDataManager* modules = nullptr) : modules_(modules) {}
 
+  // Null in an empty door.
   DataLayer* layer() const;
 
   AlbumsModel* albums() const;
@@ -85,22 +87,23 @@ class PageDataDoor {
 };
 
 // The theme, the main-UI hub (and through it the shell's commands), the
-// page navigator, the data door, the photo detail's slide show and the
-// registry of makers.
+// page navigator, the data door, the photo detail's slide show, the registry
+// of makers and the registry of the window's views.
 class PageContext {
  public:
   // An empty context (every pointer null): what a factory holds before the
-  // composition root hands it the program's.
+  // program root hands it the program's.
   PageContext() = default;
   PageContext(BrindleThemeProvider* theme, MainUIHub* hub, PageNavigator* navigator,
               GuiDataManager* modules, SlideShowController* slide_show = nullptr,
-              ViewMakers* makers = nullptr)
+              ViewMakers* makers = nullptr, ViewRegistry* views = nullptr)
       : theme_(theme),
         hub_(hub),
         navigator_(navigator),
         data_(modules),
         slide_show_(slide_show),
-        makers_(makers) {}
+        makers_(makers),
+        views_(views) {}
 
   // This context with another slide show (a test's own).
   PageContext WithSlideShow(SlideShowController* slide_show) const {
@@ -119,7 +122,13 @@ class PageContext {
   // The registry of makers the window builds its panes with; null in a
   // context made without one (the panes are then stand-ins).
   ViewMakers* makers() const { return makers_; }
-  // The shell's commands, or null while no controller lives (page tests).
+  // The registry the window's views register with (view_ids.h); null in a
+  // context made without one (views made outside a window register nowhere).
+  ViewRegistry* views() const { return views_; }
+  // The view registered under |id| there, or null.
+  QWidget* view(int id) const;
+  // The shell's commands (the hub's), or null without a hub or while no
+  // controller lives (page tests).
   ShellCommands* commands() const;
 
  private:
@@ -129,14 +138,18 @@ class PageContext {
   PageDataDoor data_;
   SlideShowController* slide_show_ = nullptr;
   ViewMakers* makers_ = nullptr;
+  ViewRegistry* views_ = nullptr;
 };
 
-// The factory of a page class made from a context. The composition root
-// hands it the program's context before registering it (again on every
-// registration, so a test's fresh instances replace the ones before).
+// The factory of a page class made from a context: the shell's registration
+// hands it the program's context before entering it in the registry of
+// makers.
 template <class Page>
 class ContextAppPageFactory : public AppPageFactory {
  public:
+  ContextAppPageFactory() = default;
+  explicit ContextAppPageFactory(const PageContext& context) : context_(context) {}
+
   void set_context(const PageContext& context) { context_ = context; }
   AppPage* Create() override { return new Page(context_); }
 

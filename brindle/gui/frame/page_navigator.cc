@@ -5,7 +5,6 @@
 #include <QWidget>
 
 #include "base/logging.h"
-#include "base/singleton.h"
 #include "brindle/gui/frame/view_makers.h"
 
 const char kHomePageId[] = "w4k.home";
@@ -25,7 +24,7 @@ const char kOwnerParamKey[] = "owner";
 AppPage::AppPage() {}
 
 AppPage::~AppPage() {
-  if (PageNavigator* navigator = PageNavigator::GetIfExists()) navigator->OnPageDeleted(this);
+  if (navigator_) navigator_->OnPageDeleted(this);
 }
 
 bool AppPage::ShouldKeepAlive() { return false; }
@@ -33,13 +32,7 @@ void AppPage::WillShow() {}
 void AppPage::DidShow() {}
 void AppPage::SetParams(const NavigationParams* params) {}
 
-// static
-PageNavigator* PageNavigator::GetInstance() { return Singleton<PageNavigator>::get(); }
-
-// static
-PageNavigator* PageNavigator::GetIfExists() { return Singleton<PageNavigator>::GetIfExists(); }
-
-PageNavigator::PageNavigator() {}
+PageNavigator::PageNavigator(ViewMakers* makers) : makers_(makers) {}
 
 PageNavigator::~PageNavigator() { DestroyAllPages(); }
 
@@ -119,6 +112,7 @@ void PageNavigator::DestroyPage(const std::string& page_id) {
   AppPage* page = it->second;
   pages_.erase(it);
   if (current_ == page) current_ = nullptr;
+  page->navigator_ = nullptr;
   delete page;
 }
 
@@ -130,7 +124,10 @@ void PageNavigator::DestroyAllPages() {
   std::map<std::string, AppPage*> pages;
   pages.swap(pages_);
   current_ = nullptr;
-  for (auto& entry : pages) delete entry.second;
+  for (auto& entry : pages) {
+    entry.second->navigator_ = nullptr;
+    delete entry.second;
+  }
 }
 
 void PageNavigator::SetHost(PageHost* host) { host_ = host; }
@@ -156,6 +153,7 @@ AppPage* PageNavigator::CreatePage(const std::string& page_id) {
   if (!page) return nullptr;
   if (QWidget* view = page->GetView()) view->setVisible(false);
   page->page_id_ = page_id;
+  page->navigator_ = this;
   pages_[page_id] = page;
   return page;
 }
@@ -175,6 +173,7 @@ void PageNavigator::DetachAndDeleteLater(AppPage* page) {
 }
 
 void PageNavigator::OnPageDeleted(AppPage* page) {
+  page->navigator_ = nullptr;
   for (auto it = pages_.begin(); it != pages_.end();) {
     if (it->second == page)
       it = pages_.erase(it);

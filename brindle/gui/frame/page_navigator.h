@@ -8,10 +8,9 @@
 #include "base/observer_list.h"
 #include "brindle/gui/frame/navigation_params.h"
 
+class PageNavigator;
 class QWidget;
 class ViewMakers;
-template <typename Type>
-struct DefaultSingletonTraits;
 
 // The page ids of the main window's pages.
 extern const char kHomePageId[];           // "w4k.home"
@@ -38,7 +37,8 @@ extern const char kOwnerParamKey[];  // "owner"
 //   };
 //
 // Deleting the AppPage deletes the whole page. A page deleted by someone else
-// (its parent going away) tells the navigator, which forgets it.
+// (its parent going away) tells the navigator that made it, which forgets
+// it.
 class AppPage {
  public:
   AppPage();
@@ -58,6 +58,8 @@ class AppPage {
  private:
   friend class PageNavigator;
   std::string page_id_;
+  // The navigator that holds the page; null once it let the page go.
+  PageNavigator* navigator_ = nullptr;
 
   DISALLOW_COPY_AND_ASSIGN(AppPage);
 };
@@ -109,15 +111,15 @@ class PageNavigatorObserver {
 // page's own handler.
 class PageNavigator {
  public:
-  // Made on first use; destroyed by the exit-time manager.
-  static PageNavigator* GetInstance();
-  // The navigator if it exists (page destructors at exit).
-  static PageNavigator* GetIfExists();
+  // |makers|: the registry of makers (ViewMakers, view_makers.h) the
+  // navigator makes its pages with; not owned, it outlives the navigator.
+  // The program root owns both (brindle/shell/program_root.h). Without one
+  // no page is made and registrations are dropped.
+  explicit PageNavigator(ViewMakers* makers = nullptr);
+  // Deletes the pages still alive.
+  ~PageNavigator();
 
-  // The registry of makers (ViewMakers, view_makers.h) the navigator makes
-  // its pages with; not owned. The shell's composition root hands it over
-  // (ProgramNavigator, brindle/shell/app_page_factories.h); without one no
-  // page is made and registrations are dropped.
+  // Hands over another registry of makers (tests).
   void SetMakers(ViewMakers* makers) { makers_ = makers; }
   ViewMakers* makers() const { return makers_; }
 
@@ -159,11 +161,6 @@ class PageNavigator {
 
  private:
   friend class AppPage;
-  friend struct DefaultSingletonTraits<PageNavigator>;
-
-  PageNavigator();
-  // Deletes the pages still alive.
-  ~PageNavigator();
 
   // Makes the page of |page_id| (hidden, id set, entered among the live
   // pages); null without a factory or page.

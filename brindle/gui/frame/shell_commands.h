@@ -7,9 +7,9 @@
 // are the shell's (the close question, the end of the loop, the log-out)
 // and what the shell reads for them (the page addresses). The workflow
 // controller implements it and hands itself to the main-UI hub
-// (MainUIHub::SetCommands); pages reach it through MainUIHub::commands(),
-// which is null without a controller, so every caller tests it. UI thread
-// only.
+// (MainUIHub::SetCommands); pages reach it through their context
+// (PageContext::commands), which is null without a controller, so every
+// caller tests it. UI thread only.
 class ShellCommands {
  public:
   // Whether the main window may close now; false while the user is asked.

@@ -115,7 +115,7 @@ TopBarView::TopBarView(const PageContext& context, QWidget* parent)
   logout_link_->setObjectName(QStringLiteral("topbar.logout"));
   name_label_->setObjectName(QStringLiteral("topbar.name"));
 
-  registration_ = std::make_unique<ScopedViewRegistration>(VIEW_ID_TOP_BAR, this);
+  registration_ = std::make_unique<ScopedViewRegistration>(context_.views(), VIEW_ID_TOP_BAR, this);
 
   UserProfileModel* profile = context_.data().user_profile();
   profile->AddObserver(this);
@@ -188,7 +188,9 @@ void TopBarView::OpenAccountPage(const std::string& command) {
   context_.data().layer()->GetCurrentAccount(&user_id, &login_id, &account_type);
   int kind = -1;
   const char* page_id = nullptr;
-  if (!GetAccountKind(login_id, account_type, &kind) || !GetAccountPageId(kind, &page_id)) return;
+  if (!GetAccountKind(login_id, account_type, GetKorvexAccountDomain(context_.commands()), &kind) ||
+      !GetAccountPageId(kind, &page_id))
+    return;
   context_.navigator()->NavigateWithParams(page_id, command);
 }
 
@@ -208,7 +210,7 @@ void TopBarView::ButtonPressed(QAbstractButton* sender) {
   } else if (sender == close_button_) {
     top->close();
   } else if (sender == about_button_) {
-    context_.hub()->ShowDialog(new AboutView(*context_.theme()));
+    context_.hub()->ShowDialog(new AboutView(*context_.theme(), context_.commands()));
   } else if (sender == avatar_) {
     OpenAccountPage(kAccountMainCommand);
   } else if (sender == feedback_button_) {
@@ -288,8 +290,8 @@ bool TopBarView::WindowMaximizedOrMinimized() const {
 }
 
 void TopBarView::OpenFeedbackPage() {
-  const QUrl address =
-      GetServiceWebPageUrl(QStringLiteral("/user/feedback.htm"), QStringLiteral("src=pc"));
+  const QUrl address = GetServiceWebPageUrl(
+      context_.commands(), QStringLiteral("/user/feedback.htm"), QStringLiteral("src=pc"));
   if (address.isValid()) OpenDesktopUrl(address);
 }
 

@@ -2,10 +2,7 @@
 
 #include <utility>
 
-#include "base/singleton.h"
-
-// static
-ViewMakers* ViewMakers::GetInstance() { return Singleton<ViewMakers>::get(); }
+#include "brindle/gui/frame/page_navigator.h"
 
 ViewMakers::ViewMakers() {}
 
@@ -13,6 +10,13 @@ ViewMakers::~ViewMakers() {}
 
 void ViewMakers::SetPageFactory(const std::string& page_id, AppPageFactory* factory) {
   page_factories_[page_id] = factory;
+  owned_page_factories_.erase(page_id);
+}
+
+void ViewMakers::SetPageFactory(const std::string& page_id,
+                                std::unique_ptr<AppPageFactory> factory) {
+  page_factories_[page_id] = factory.get();
+  owned_page_factories_[page_id] = std::move(factory);
 }
 
 AppPageFactory* ViewMakers::page_factory(const std::string& page_id) const {

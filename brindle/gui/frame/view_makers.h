@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -14,8 +15,6 @@
 
 class AppPageFactory;
 class QWidget;
-template <typename Type>
-struct DefaultSingletonTraits;
 
 // Makes the login pane as a child of |client|, covering it; |relogin|: the
 // window made after a log-out (no automatic log-in).
@@ -30,21 +29,24 @@ typedef std::function<QWidget*(int32 asked, int32 imported,
 // The one registry of how the program's views are made: the main window, its
 // panes (login view, top bar, photo overlay), the pages of the page
 // navigator, and the views the shell shows (the login pane, the notice of
-// refused files). The composition root in brindle/shell/
-// (RegisterShellViewFactories) fills it once at start-up, before the first
-// main window; tests put their own makers in it. The parts that make views
-// (the hub, the client view, the navigator, the controller) only read it.
+// refused files). The program root (brindle/shell/program_root.h) owns the
+// program's one; the shell's registration (RegisterShellViewFactories) fills
+// it once at start-up, before the first main window; tests put their own
+// makers in it. The parts that make views (the hub, the client view, the
+// navigator, the controller) only read it.
 //
 // An empty maker means nothing is made; the panes then use their stand-ins
-// (main_panes.h). Made on first use and destroyed by the exit-time manager,
-// so every test starts with an empty registry. UI thread only.
+// (main_panes.h). A new registry is empty. UI thread only.
 class ViewMakers {
  public:
-  static ViewMakers* GetInstance();
+  ViewMakers();
+  ~ViewMakers();
 
-  // Pages: a second registration under an id replaces the first; the
-  // factories are not owned (each page id has one static factory).
+  // Pages: a second registration under an id replaces the first. A factory
+  // handed by pointer is not owned (a test's); one handed over is kept for
+  // the registry's life.
   void SetPageFactory(const std::string& page_id, AppPageFactory* factory);
+  void SetPageFactory(const std::string& page_id, std::unique_ptr<AppPageFactory> factory);
   // Null without one.
   AppPageFactory* page_factory(const std::string& page_id) const;
 
@@ -68,12 +70,8 @@ class ViewMakers {
                                     const scoped_refptr<RefusedFileList>& refused) const;
 
  private:
-  friend struct DefaultSingletonTraits<ViewMakers>;
-
-  ViewMakers();
-  ~ViewMakers();
-
   std::map<std::string, AppPageFactory*> page_factories_;
+  std::map<std::string, std::unique_ptr<AppPageFactory>> owned_page_factories_;
   MainWindowFactory main_window_;
   LoginViewFactory login_view_;
   TopBarFactory top_bar_;

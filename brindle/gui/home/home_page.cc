@@ -10,6 +10,7 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/desktop_url_opener.h"
+#include "brindle/gui/frame/deployment_settings.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/home/home_news_list_view.h"
 #include "brindle/gui/home/home_space_panel.h"
@@ -35,12 +36,6 @@ const char kShareCommand[] = "share";
 const QSize kShortcutSize(80, 80);
 const QSize kInviteBannerSize(287, 80);
 const QSize kTaskSize(110, 46);
-
-// The web page addresses of the program's configuration file.
-bool ReadPageAddress(const std::string& key, std::wstring* value) {
-  ShellCommands* commands = MainUIHub::commands();
-  return commands && commands->GetConfigString(key, value);
-}
 
 BitmapButton* CreateIconButton(BrindleThemeProvider& theme, ButtonListener* listener,
                                const ThemeImage& background, const ThemeImage& icon,
@@ -89,7 +84,7 @@ HomeScrollView::~HomeScrollView() {}
 // --- HomeContentView ---------------------------------------------------------------
 
 HomeContentView::HomeContentView(const PageContext& context)
-    : context_(context), invite_(context.data(), Brindle::INVITE_FROM_HOME_TASKS) {
+    : context_(context), invite_(context, Brindle::INVITE_FROM_HOME_TASKS) {
   NewbieTaskModel* task_model = context_.data().newbie_tasks();
   task_model->AddObserver(this);
   BuildChildren();
@@ -104,7 +99,8 @@ int HomeContentView::GetCurrentAccountKind(std::wstring* login_id) const {
   std::wstring account_type;
   context_.data().layer()->GetCurrentAccount(&user_id, login_id, &account_type);
   int kind = -1;
-  if (!GetAccountKind(*login_id, account_type, &kind)) return -1;
+  if (!GetAccountKind(*login_id, account_type, GetKorvexAccountDomain(context_.commands()), &kind))
+    return -1;
   return kind;
 }
 
@@ -118,7 +114,7 @@ void HomeContentView::BuildChildren() {
   shortcuts_[HOME_SHORTCUT_INVITE_BANNER] = CreateIconButton(
       *context_.theme(), this, kNoThemeImage, kHomeInviteBanner, kInviteBannerSize, this);
 
-  space_panel_ = new HomeSpacePanel(context_.data(), *context_.theme());
+  space_panel_ = new HomeSpacePanel(context_, *context_.theme());
   news_title_ = CreateHomeLabel(UiText(IDS_HOME_NEWS_TITLE), kHomeTitleTextColor, nullptr);
   news_title_->setFont(GetHomeTitleFont(*context_.theme()));
   news_list_ = new HomeNewsListView(context_, this);
@@ -156,8 +152,12 @@ void HomeContentView::AdjustVerifyButtons() {
 void HomeContentView::Verify(const std::string& command) {
   std::wstring login_id;
   const int kind = GetCurrentAccountKind(&login_id);
-  const HomeVerification verification =
-      GetHomeVerification(kind, command, login_id, &ReadPageAddress);
+  const HomeVerification verification = GetHomeVerification(
+      kind, command, login_id,
+      // The web page addresses of the program's configuration file.
+      [commands = context_.commands()](const std::string& key, std::wstring* value) {
+        return commands && commands->GetConfigString(key, value);
+      });
   if (verification.action == HomeVerification::NAVIGATE) {
     NavigationParams params(verification.command);
     context_.navigator()->NavigateWithParamsObject(verification.page_id, &params);

@@ -30,9 +30,11 @@ QLabel* CreateHomeLabel(const QString& text, QRgb color, QWidget* parent) {
   return label;
 }
 
-HomeSpacePanel::HomeSpacePanel(const PageDataDoor& data, BrindleThemeProvider& theme,
+HomeSpacePanel::HomeSpacePanel(const PageContext& context, BrindleThemeProvider& theme,
                                QWidget* parent)
-    : QWidget(parent), model_(data.space_info()), invite_(data, Brindle::INVITE_FROM_HOME_SPACE) {
+    : QWidget(parent),
+      model_(context.data().space_info()),
+      invite_(context, Brindle::INVITE_FROM_HOME_SPACE) {
   model_->AddObserver(this);
 
   title_label_ = CreateHomeLabel(UiText(IDS_HOME_SPACE_TITLE), kHomeTitleTextColor, this);

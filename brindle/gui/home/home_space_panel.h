@@ -31,7 +31,8 @@ class HomeSpacePanel : public QWidget, public SpaceInfoObserver, public LinkList
   // Shows what `model` (not owned; outlives the panel) knows of the space.
   // |data|: the space figures (its space_info()) and the invitation;
   // |theme|: the title's font and the bar's images.
-  HomeSpacePanel(const PageDataDoor& data, BrindleThemeProvider& theme, QWidget* parent = nullptr);
+  HomeSpacePanel(const PageContext& context, BrindleThemeProvider& theme,
+                 QWidget* parent = nullptr);
   ~HomeSpacePanel() override;
 
   // Asks for the figures and shows those the module holds.

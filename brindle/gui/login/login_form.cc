@@ -10,7 +10,7 @@
 #include "brindle/gui/controls/image_view.h"
 #include "brindle/gui/desktop_url_opener.h"
 #include "brindle/gui/dialogs/dialog_skin.h"
-#include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/frame/shell_commands.h"
 #include "brindle/gui/login/login_rules.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/login_styles.h"
@@ -45,15 +45,6 @@ const QImage& ThemeImageOf(BrindleThemeProvider& theme, const ThemeImage& image)
   return found ? *found : empty;
 }
 
-// The web page address under |key| of "data/config.json".
-bool GetPageAddress(const char* key, QString* address) {
-  ShellCommands* commands = MainUIHub::commands();
-  std::wstring value;
-  if (!commands || !commands->GetConfigString(key, &value) || value.empty()) return false;
-  *address = QString::fromStdWString(value);
-  return true;
-}
-
 ImageTextfield* MakeField(BrindleThemeProvider& theme, int style, int max_length, QWidget* parent) {
   ImageTextfield* field =
       new ImageTextfield(theme, ThemeImageOf(theme, kLoginField), style, parent);
@@ -75,14 +66,23 @@ BitmapCheckBox* MakeCheckBox(BrindleThemeProvider& theme, ButtonListener* listen
 
 }  // namespace
 
-LoginForm::LoginForm(LoginFormDelegate* delegate, BrindleThemeProvider& theme, QWidget* parent)
-    : LoginForm(delegate, theme, kLoginPicture, true, parent) {}
+LoginForm::LoginForm(LoginFormDelegate* delegate, BrindleThemeProvider& theme,
+                     ShellCommands* commands, QWidget* parent)
+    : LoginForm(delegate, theme, commands, kLoginPicture, true, parent) {}
 
 LoginForm::LoginForm(LoginFormDelegate* delegate, BrindleThemeProvider& theme,
-                     const ThemeImage& picture, bool with_links, QWidget* parent)
-    : QWidget(parent), delegate_(delegate), theme_(theme) {
+                     ShellCommands* commands, const ThemeImage& picture, bool with_links,
+                     QWidget* parent)
+    : QWidget(parent), delegate_(delegate), theme_(theme), commands_(commands) {
   Build(picture, with_links);
   resize(sizeHint());
+}
+
+bool LoginForm::GetPageAddress(const char* key, QString* address) const {
+  std::wstring value;
+  if (!commands_ || !commands_->GetConfigString(key, &value) || value.empty()) return false;
+  *address = QString::fromStdWString(value);
+  return true;
 }
 
 LoginForm::~LoginForm() {}
@@ -257,6 +257,6 @@ void LoginForm::UpdateAutoLoginBox() {
 
 PartnerLoginForm::PartnerLoginForm(LoginFormDelegate* delegate, BrindleThemeProvider& theme,
                                    QWidget* parent)
-    : LoginForm(delegate, theme, kPartnerLoginPicture, false, parent) {}
+    : LoginForm(delegate, theme, nullptr, kPartnerLoginPicture, false, parent) {}
 
 PartnerLoginForm::~PartnerLoginForm() {}

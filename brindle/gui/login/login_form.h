@@ -17,6 +17,7 @@ class ImageTextfield;
 class ImageView;
 class LoginForm;
 class QLabel;
+class ShellCommands;
 class TimedTipHost;
 
 // Told when a form is submitted: its login button, or Enter anywhere in it.
@@ -40,7 +41,10 @@ class LoginForm : public QWidget, public ButtonListener, public LinkListener {
   static const int kTipTime = 5000;
 
   // |theme|: the form's images, fonts and cursors (not owned; outlives it).
-  LoginForm(LoginFormDelegate* delegate, BrindleThemeProvider& theme, QWidget* parent = nullptr);
+  // |commands|: the shell's, through which the links' addresses are read
+  // (null: the links have none).
+  LoginForm(LoginFormDelegate* delegate, BrindleThemeProvider& theme, ShellCommands* commands,
+            QWidget* parent = nullptr);
   ~LoginForm() override;
 
   QString login_id() const;
@@ -84,8 +88,8 @@ class LoginForm : public QWidget, public ButtonListener, public LinkListener {
 
  protected:
   // |picture|: the form's picture; |with_links|: the two web-page links.
-  LoginForm(LoginFormDelegate* delegate, BrindleThemeProvider& theme, const ThemeImage& picture,
-            bool with_links, QWidget* parent);
+  LoginForm(LoginFormDelegate* delegate, BrindleThemeProvider& theme, ShellCommands* commands,
+            const ThemeImage& picture, bool with_links, QWidget* parent);
 
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -97,9 +101,12 @@ class LoginForm : public QWidget, public ButtonListener, public LinkListener {
   void UpdateAutoLoginBox();
   // A link with |text| whose address is the page address under |key|.
   Link* AddLink(const QString& text, const char* key);
+  // The web page address under |key| of "data/config.json".
+  bool GetPageAddress(const char* key, QString* address) const;
 
   LoginFormDelegate* delegate_;
   BrindleThemeProvider& theme_;
+  ShellCommands* const commands_;
   bool busy_ = false;
   ImageView* picture_ = nullptr;
   ImageTextfield* login_field_ = nullptr;

@@ -3,7 +3,6 @@
 #include <QRandomGenerator>
 
 #include "base/logging.h"
-#include "brindle/gui/frame/deployment_settings.h"
 #include "core/AccountManager.h"
 
 namespace {
@@ -27,14 +26,13 @@ const QString& RememberedPasswordPlaceholder() {
   return placeholder;
 }
 
-std::wstring GetLoginAccountType(int kind) {
-  return kind == LOGIN_KIND_PARTNER ? GetKorvexAccountDomain() : std::wstring(kOwnAccountType);
+std::wstring GetLoginAccountType(int kind, const std::wstring& korvex_domain) {
+  return kind == LOGIN_KIND_PARTNER ? korvex_domain : std::wstring(kOwnAccountType);
 }
 
-int GetLoginKindOfAccountType(const std::wstring& account_type) {
-  return account_type != kOwnAccountType && account_type == GetKorvexAccountDomain()
-             ? LOGIN_KIND_PARTNER
-             : LOGIN_KIND_OWN;
+int GetLoginKindOfAccountType(const std::wstring& account_type, const std::wstring& korvex_domain) {
+  return account_type != kOwnAccountType && account_type == korvex_domain ? LOGIN_KIND_PARTNER
+                                                                          : LOGIN_KIND_OWN;
 }
 
 LoginCheck CheckLoginFields(const QString& login_id, const QString& password,

@@ -29,11 +29,12 @@ inline constexpr int kPlaceholderLength = 24;
 // as a password, never logged and only ever shown masked.
 const QString& RememberedPasswordPlaceholder();
 
-// The account-type key of a login kind: "w4k", or the Korvex account domain.
-std::wstring GetLoginAccountType(int kind);
+// The account-type key of a login kind: "w4k", or the Korvex account domain
+// `korvex_domain` (the deployment's setting, GetKorvexAccountDomain).
+std::wstring GetLoginAccountType(int kind, const std::wstring& korvex_domain);
 // The kind of a remembered account's type key: partner for the Korvex account
 // domain (unless it is "w4k"), own for anything else.
-int GetLoginKindOfAccountType(const std::wstring& account_type);
+int GetLoginKindOfAccountType(const std::wstring& account_type, const std::wstring& korvex_domain);
 
 // How a login form's fields check out, in the order the checks run.
 enum LoginCheck {

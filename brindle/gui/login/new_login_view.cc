@@ -15,6 +15,7 @@
 #include "brindle/gui/controls/bitmap_check_box.h"
 #include "brindle/gui/controls/image_textfield.h"
 #include "brindle/gui/dialogs/dialog_skin.h"
+#include "brindle/gui/frame/deployment_settings.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/login/login_rules.h"
 #include "brindle/gui/paint_utils.h"
@@ -80,7 +81,7 @@ NewLoginView::NewLoginView(const PageContext& context, LoginDoneHandler on_login
                      UiText(IDS_LOGIN_OWN_ACCOUNT_TAB), this);
   partner_tab_ = MakeTab(*context_.theme(), this, bold, kLoginPartnerTabIcon, QString(), this);
 
-  own_form_ = new LoginForm(this, *context_.theme(), this);
+  own_form_ = new LoginForm(this, *context_.theme(), context_.commands(), this);
   partner_form_ = new PartnerLoginForm(this, *context_.theme(), this);
   NameFormParts(own_form_, QStringLiteral("login.own."));
   NameFormParts(partner_form_, QStringLiteral("login.partner."));
@@ -152,7 +153,8 @@ void NewLoginView::OnLastAccount(const std::wstring& login_id, const std::string
   // answer came, keeps its form as it is.
   if (login_started_ || UserHasTyped()) return;
   remembered_login_id_ = QString::fromStdWString(login_id);
-  remembered_kind_ = GetLoginKindOfAccountType(UTF8ToWide(account_type));
+  remembered_kind_ = GetLoginKindOfAccountType(UTF8ToWide(account_type),
+                                               GetKorvexAccountDomain(context_.commands()));
   form(1 - remembered_kind_)->SetCheckBoxes(false, false);
   FillForm(remembered_kind_, token);
 }
@@ -185,7 +187,8 @@ void NewLoginView::Login(const QString& login_id, const QString& password) {
   last_login_id_ = login_id;
   busy_ = true;
   login_started_ = true;
-  const std::wstring account_type = GetLoginAccountType(current_kind_);
+  const std::wstring account_type =
+      GetLoginAccountType(current_kind_, GetKorvexAccountDomain(context_.commands()));
   LoginForm* current = current_form();
   const bool remember = current->remember_checked();
   current->SetBusy(true);

@@ -92,7 +92,7 @@ ExifPanelView::ExifPanelView(const PageContext& context, QWidget* parent)
     : ExtensiveScrollView(new ExtensiveScrollBar(*context.theme(), true),
                           VerticalBar(*context.theme()), nullptr, parent),
       context_(context),
-      registration_(VIEW_ID_EXIF_PANEL, this) {
+      registration_(context.views(), VIEW_ID_EXIF_PANEL, this) {
   SetHideScrollBars(false, true);
   // The keys stay with the photo: a click in the panel takes none of them.
   SetTakesFocus(false);
@@ -230,7 +230,7 @@ ExifSideView::ExifSideView(const PageContext& context, QWidget* parent)
     : QWidget(parent),
       theme_(*context.theme()),
       panel_(new ExifPanelView(context, this)),
-      registration_(VIEW_ID_EXIF_SIDE, this) {}
+      registration_(context.views(), VIEW_ID_EXIF_SIDE, this) {}
 
 ExifSideView::~ExifSideView() {}
 

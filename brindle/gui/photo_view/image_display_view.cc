@@ -52,7 +52,7 @@ ImageDisplayView::ImageDisplayView(const PageContext& context, QWidget* parent,
       busy_timer_(busy_timer ? std::move(busy_timer) : CreateQtOneShotTimer()),
       previous_button_(new BitmapButton(*context_.theme(), this, kImageViewPrevButton, this)),
       next_button_(new BitmapButton(*context_.theme(), this, kImageViewNextButton, this)),
-      registration_(VIEW_ID_IMAGE_DISPLAY, this) {
+      registration_(context.views(), VIEW_ID_IMAGE_DISPLAY, this) {
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);
   // The toolbar lies over the view's bottom: a fitted photo stays above it.

@@ -61,7 +61,7 @@ PhotoTitleView::PhotoTitleView(const PageContext& context, QWidget* parent)
           MakeButton(*context.theme(), this, kPhotoViewBackButton, IDS_PHOTO_BACK_TO_ALBUM, this)),
       close_button_(
           MakeButton(*context.theme(), this, kPhotoViewCloseButton, IDS_PHOTO_CLOSE, this)),
-      registration_(VIEW_ID_PHOTO_TITLE, this) {}
+      registration_(context.views(), VIEW_ID_PHOTO_TITLE, this) {}
 
 PhotoTitleView::~PhotoTitleView() {}
 
@@ -157,7 +157,7 @@ PhotoToolbarView::PhotoToolbarView(const PageContext& context, ImageDisplayView*
       actual_size_(MakeButton(*context.theme(), this, kPhotoViewActualSizeButton,
                               IDS_PHOTO_ACTUAL_SIZE, this)),
       adapter_(slider_),
-      registration_(VIEW_ID_PHOTO_TOOLBAR, this) {
+      registration_(context.views(), VIEW_ID_PHOTO_TOOLBAR, this) {
   download_->setObjectName(QStringLiteral("photo.download"));
   rotate_->setObjectName(QStringLiteral("photo.rotate"));
   note_->setObjectName(QStringLiteral("photo.note"));
@@ -304,7 +304,7 @@ PhotoOverlayView::PhotoOverlayView(const PageContext& context, QWidget* parent)
       title_(new PhotoTitleView(context_, this)),
       pane_(new PhotoPaneView(context_, this)),
       strip_(new ThumbnailStripView(context_, this)),
-      registration_(VIEW_ID_PHOTO_OVERLAY, this) {
+      registration_(context.views(), VIEW_ID_PHOTO_OVERLAY, this) {
   pane_->image()->set_title(title_);
   strip_->set_image_view(pane_->image());
   // Mouse events only while shown.

@@ -24,7 +24,7 @@ ThumbnailStripView::ThumbnailStripView(const PageContext& context, QWidget* pare
       context_(context),
       previous_button_(new BitmapButton(*context_.theme(), this, kThumbStripPrevButton, this)),
       next_button_(new BitmapButton(*context_.theme(), this, kThumbStripNextButton, this)),
-      registration_(VIEW_ID_THUMBNAIL_STRIP, this) {
+      registration_(context.views(), VIEW_ID_THUMBNAIL_STRIP, this) {
   previous_button_->setToolTip(UiText(IDS_PHOTO_PREVIOUS));
   next_button_->setToolTip(UiText(IDS_PHOTO_NEXT));
   previous_button_->setFocusPolicy(Qt::NoFocus);

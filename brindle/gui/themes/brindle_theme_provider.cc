@@ -6,7 +6,6 @@
 #include <QScreen>
 
 #include "base/logging.h"
-#include "base/singleton.h"
 
 // Registers the compiled-in theme images. Q_INIT_RESOURCE must be used outside
 // any namespace; calling it keeps the resource in a static link.
@@ -62,11 +61,6 @@ const QStringList& SimSunFaces() {
 }
 
 }  // namespace
-
-// static
-BrindleThemeProvider* BrindleThemeProvider::GetInstance() {
-  return Singleton<BrindleThemeProvider>::get();
-}
 
 BrindleThemeProvider::BrindleThemeProvider(FontFamilyLister lister, int dpi)
     : lister_(lister ? std::move(lister) : FontFamilyLister(DefaultFontFamilies)), dpi_(dpi) {

@@ -20,9 +20,10 @@
 #include "base/basictypes.h"
 #include "brindle/gui/themes/theme_image.h"
 
-// The program's images by integer resource id and its UI fonts. One
-// instance per process in the program, made by the shell and handed down,
-// UI thread only. Code names images by their
+// The program's images by integer resource id and its UI fonts. The program
+// root owns the program's one (brindle/shell/program_root.h) and hands it
+// down: pages through their PageContext, views and kit controls through
+// their constructors, painters as a parameter. UI thread only. Code names images by their
 // constants (brindle/gui/themes/theme_constants.h) and asks GetImage.
 //
 // Images live in the Qt resource ":/theme/<id>.png". Each is decoded once and
@@ -44,16 +45,8 @@ class BrindleThemeProvider {
   // Lists the installed font families (the font database by default).
   typedef std::function<QStringList()> FontFamilyLister;
 
-  // The program's provider. Only the shell's composition root calls this
-  // (ProgramTheme in brindle/shell/app_page_factories.cc), once, and hands
-  // the provider down: pages through their PageContext, views and kit
-  // controls through their constructors, painters as a parameter. Nothing
-  // else may call it: code that fetched the provider itself could not be
-  // given another one (a test's), and would hide what it depends on.
-  static BrindleThemeProvider* GetInstance();
-
-  // A provider of its own, for tests: `lister` replaces the font database
-  // and `dpi` (when positive) the screen's vertical pixels per inch.
+  // `lister` replaces the font database and `dpi` (when positive) the
+  // screen's vertical pixels per inch (tests); the program's takes neither.
   explicit BrindleThemeProvider(FontFamilyLister lister = FontFamilyLister(), int dpi = 0);
   ~BrindleThemeProvider();
 

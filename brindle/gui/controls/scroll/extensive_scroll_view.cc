@@ -99,11 +99,13 @@ ExtensiveScrollView::ExtensiveScrollView(ExtensiveScrollBar* horizontal_scrollba
   // No size until the owner lays the view out.
   setGeometry(0, 0, 0, 0);
   // A missing bar would be used at the first layout: make a plain one in the
-  // theme of the bar that was given (the program's when neither was).
+  // theme of the bar that was given (a provider of the view's own when
+  // neither was).
+  if (!horiz_sb_ && !vert_sb_) own_theme_ = std::make_unique<BrindleThemeProvider>();
   if (!horiz_sb_ || !vert_sb_) {
     BrindleThemeProvider& theme = horiz_sb_  ? horiz_sb_->theme()
                                   : vert_sb_ ? vert_sb_->theme()
-                                             : *BrindleThemeProvider::GetInstance();
+                                             : *own_theme_;
     if (!horiz_sb_) horiz_sb_ = new ExtensiveScrollBar(theme, true);
     if (!vert_sb_) vert_sb_ = new ExtensiveScrollBar(theme, false);
   }
@@ -120,7 +122,13 @@ ExtensiveScrollView::ExtensiveScrollView(ExtensiveScrollBar* horizontal_scrollba
   vert_sb_->SetController(this);
 }
 
-ExtensiveScrollView::~ExtensiveScrollView() {}
+ExtensiveScrollView::~ExtensiveScrollView() {
+  // Bars made in the view's own theme go before that theme does.
+  if (own_theme_) {
+    delete horiz_sb_;
+    delete vert_sb_;
+  }
+}
 
 void ExtensiveScrollView::SetShown(QWidget* view, bool shown) { view->setVisible(shown); }
 

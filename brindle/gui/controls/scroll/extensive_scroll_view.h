@@ -1,12 +1,16 @@
 #ifndef BRINDLE_GUI_CONTROLS_SCROLL_EXTENSIVE_SCROLL_VIEW_H_
 #define BRINDLE_GUI_CONTROLS_SCROLL_EXTENSIVE_SCROLL_VIEW_H_
 
+#include <memory>
+
 #include <QRect>
 #include <QSize>
 #include <QWidget>
 
 #include "base/basictypes.h"
 #include "brindle/gui/controls/scroll/scroll_bar_controller.h"
+
+class BrindleThemeProvider;
 
 class ExtensiveScrollBar;
 class ExtensiveScrollView;
@@ -145,6 +149,9 @@ class ExtensiveScrollView : public QWidget, public ScrollBarController {
   ExtensiveScrollBar* horiz_sb_;
   ExtensiveScrollBar* vert_sb_;
   QWidget* resize_corner_;
+  // The theme of the plain bars made in place of missing ones when neither
+  // was given (a fault): a provider of the view's own.
+  std::unique_ptr<BrindleThemeProvider> own_theme_;
 
   DISALLOW_COPY_AND_ASSIGN(ExtensiveScrollView);
 };

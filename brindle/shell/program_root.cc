@@ -1,0 +1,57 @@
+#include "brindle/shell/program_root.h"
+
+#include "brindle/data/real_data_layer.h"
+#include "brindle/shell/workflow_controller.h"
+#include "core/DataManagerContext.h"
+#include "core/ManagerRegistry.h"
+#include "core/WSWrapper.h"
+
+namespace {
+
+MainUIHub::Parts HubParts(PageNavigator* navigator, ViewMakers* makers,
+                          AppModalDialogQueue* dialogs, ViewRegistry* views,
+                          SlideShowController* slide_show) {
+  MainUIHub::Parts parts;
+  parts.navigator = navigator;
+  parts.makers = makers;
+  parts.dialogs = dialogs;
+  parts.views = views;
+  parts.slide_show = slide_show;
+  return parts;
+}
+
+}  // namespace
+
+ProgramRoot::ProgramRoot(const Options& options)
+    : own_data_layer_(options.data_layer ? nullptr
+                                         : std::make_unique<RealDataLayer>(
+                                               DataServices{Brindle::ManagerRegistry::GetInstance(),
+                                                            DataManagerContext::GetInstance()})),
+      data_layer_(options.data_layer ? options.data_layer : own_data_layer_.get()),
+      modules_(data_layer_, options.modules),
+      slide_show_(modules_.GetAlbumsModel()),
+      navigator_(&makers_),
+      hub_(HubParts(&navigator_, &makers_, &dialogs_, &views_, &slide_show_)),
+      controller_(options.make_controller ? options.make_controller(controller_parts()) : nullptr) {
+}
+
+ProgramRoot::ProgramRoot() : ProgramRoot(Options()) {}
+
+ProgramRoot::~ProgramRoot() {}
+
+PageContext ProgramRoot::page_context() {
+  return PageContext(&theme_, &hub_, &navigator_, &modules_, &slide_show_, &makers_, &views_);
+}
+
+ControllerParts ProgramRoot::controller_parts() {
+  ControllerParts parts;
+  parts.settings = &settings_;
+  parts.theme = &theme_;
+  parts.modules = &modules_;
+  parts.views = &views_;
+  parts.makers = &makers_;
+  parts.hub = &hub_;
+  parts.update_source.requests = WSWrapper::GetInstance();
+  parts.update_source.context = DataManagerContext::GetInstance();
+  return parts;
+}
