@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QWidget>
 #include <QString>
 
 #include "base/basictypes.h"

@@ -54,11 +54,11 @@ void StandInMainWindow::CloseForRelogin() {
 }
 
 void StandInMainWindow::SavePlacement() {
-  SaveWindowPlacement(GuiDataManager::GetInstance()->GetConfigurationModel(), this, isMaximized());
+  SaveWindowPlacement(context_.data().configuration(), this, isMaximized());
 }
 
 void StandInMainWindow::RestorePlacement() {
-  ApplySavedWindowPlacement(GuiDataManager::GetInstance()->GetConfigurationModel(), this);
+  ApplySavedWindowPlacement(context_.data().configuration(), this);
 }
 
 void StandInMainWindow::closeEvent(QCloseEvent* event) {

@@ -294,8 +294,8 @@ TEST_F(WorkflowControllerTest, RefusedChangesAreShownOncePerKind) {
   RunPending();
   ConstrainedDialogStack* dialogs = ConstrainedDialogStack::Of(window()->client_view());
   ASSERT_TRUE(dialogs);
-  OperationFailureMessages messages(GuiDataManager::GetInstance()->GetOperationResultModel(),
-                                    MainUIHub::GetInstance(), ProgramTestTheme());
+  OperationFailureMessages messages(root()->modules()->GetOperationResultModel(), root()->hub(),
+                                    *root()->theme());
   fake()->Raise(&OperationResultObserver::OnDeleteAlbumError, UniqueID(1, 0));
   fake()->Raise(&OperationResultObserver::OnDeleteAlbumError, UniqueID(2, 0));
   ASSERT_EQ(1u, dialogs->hosts().size());
