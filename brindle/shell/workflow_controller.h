@@ -7,8 +7,8 @@
 #include <vector>
 
 #include <QPointer>
-#include <QWidget>
 #include <QString>
+#include <QWidget>
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"

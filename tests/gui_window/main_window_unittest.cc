@@ -334,8 +334,7 @@ TEST_F(MainWindowTest, TheWindowKeepsItsPlacement) {
   controller_->SaveWindowPlacement();
   QRect saved;
   bool maximized = true;
-  LoadSavedWindowPlacement(root()->modules()->GetConfigurationModel(), &saved,
-                           &maximized);
+  LoadSavedWindowPlacement(root()->modules()->GetConfigurationModel(), &saved, &maximized);
   EXPECT_EQ(QRect(40, 60, 900, 640), saved);
   EXPECT_FALSE(maximized);
 
