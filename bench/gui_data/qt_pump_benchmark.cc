@@ -15,7 +15,7 @@
 #include "base/message_loop.h"
 #include "bench/common/bench_report.h"
 #include "brindle/shell/qt_message_pump.h"
-#include "core/brindle_thread.h"
+#include "core/runtime/brindle_thread.h"
 
 namespace {
 

@@ -29,9 +29,9 @@
 #include "base/file_util.h"
 #include "base/ref_counted.h"
 #include "bench/common/bench_report.h"
-#include "core/ImageCodec.h"
-#include "core/ImageCopies.h"
-#include "core/UploadData.h"
+#include "core/image/image_codec.h"
+#include "core/image/image_copies.h"
+#include "core/transfer/upload_data.h"
 
 namespace {
 

@@ -46,9 +46,9 @@
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/thumb_cache.h"
-#include "core/CacheManager.h"
-#include "core/ImageCodec.h"
-#include "core/brindle_thread.h"
+#include "core/cache/cache_manager.h"
+#include "core/image/image_codec.h"
+#include "core/runtime/brindle_thread.h"
 #include "tests/gui_common/live_data_layer_test.h"
 
 namespace {

@@ -27,8 +27,8 @@
 #include "bench/common/bench_report.h"
 #include "bench/common/curl_reference.h"
 #include "bench/common/loopback_bench.h"
-#include "core/Net/io_thread.h"
-#include "core/Net/ws_client.h"
+#include "core/net/io_thread.h"
+#include "core/net/ws_client.h"
 #include "tests/fake_service/fake_service.h"
 
 namespace {

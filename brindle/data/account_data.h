@@ -9,9 +9,9 @@
 #include <string>
 
 #include "base/basictypes.h"
-#include "core/AccountManager.h"
-#include "core/InviteManager.h"
-#include "core/ProfileManager.h"
+#include "core/account/account_manager.h"
+#include "core/account/invite_manager.h"
+#include "core/account/profile_manager.h"
 
 class FacePhotoCallback;
 namespace Brindle {

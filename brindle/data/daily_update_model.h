@@ -7,7 +7,7 @@
 #include "base/observer_list.h"
 #include "brindle/data/albums.h"
 #include "brindle/data/data_module.h"
-#include "core/notification.h"
+#include "core/account/notification.h"
 
 class DataProxy;
 

@@ -30,7 +30,7 @@
 #include "brindle/data/library_data.h"
 #include "brindle/data/settings_data.h"
 #include "brindle/data/transfer_data.h"
-#include "core/EventNotification.h"
+#include "core/runtime/event_notification.h"
 
 // The whole data layer: its four areas (account and profile, library,
 // transfers, settings), each an interface of its own, and the runtime (start,

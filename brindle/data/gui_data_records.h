@@ -19,7 +19,7 @@
 #include "base/file_path.h"
 #include "base/ref_counted.h"
 #include "core/proto/message_ref.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 // A reference-counted list of file paths (import requests).
 typedef base::RefCountedData<std::vector<FilePath> > FilePathList;

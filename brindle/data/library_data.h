@@ -10,13 +10,13 @@
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
-#include "core/AlbumsOperation.h"
-#include "core/EventsOperation.h"
-#include "core/PhotoProvider.h"
-#include "core/PhotosOperation.h"
+#include "core/account/push_message_manager.h"
+#include "core/library/albums_operation.h"
+#include "core/library/events_operation.h"
+#include "core/library/photo_provider.h"
+#include "core/library/photos_operation.h"
 #include "core/proto/message_ref.h"
-#include "core/push_message_manager.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class LibraryData {
  public:

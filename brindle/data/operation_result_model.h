@@ -3,8 +3,8 @@
 
 #include "base/observer_list.h"
 #include "brindle/data/data_module.h"
-#include "core/EventNotification.h"
-#include "core/unique_id.h"
+#include "core/runtime/event_notification.h"
+#include "core/runtime/unique_id.h"
 
 class AlbumsModel;
 class DataLayer;

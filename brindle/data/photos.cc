@@ -3,7 +3,7 @@
 #include "base/logging.h"
 #include "base/utf_string_conversions.h"
 #include "brindle/data/data_proxy.h"
-#include "core/photo_orientation_convert.h"
+#include "core/image/photo_orientation_convert.h"
 
 PhotosModel::PhotosModel() : proxy_(nullptr) {}
 PhotosModel::~PhotosModel() {}

@@ -7,7 +7,7 @@
 #include "brindle/data/albums.h"
 #include "brindle/data/data_module.h"
 #include "brindle/data/new_contacts_model.h"
-#include "core/notification.h"
+#include "core/account/notification.h"
 
 class DataProxy;
 

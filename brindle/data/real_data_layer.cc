@@ -5,12 +5,12 @@
 #include "base/logging.h"
 #include "brindle/data/data_folder.h"
 
-#include "core/ConfigOperation.h"
-#include "core/Configuration.h"
-#include "core/DataManagerContext.h"
-#include "core/ManagerRegistry.h"
-#include "core/SyncManager.h"
-#include "core/network_retry.h"
+#include "core/account/config_operation.h"
+#include "core/context/configuration.h"
+#include "core/context/data_manager_context.h"
+#include "core/context/manager_registry.h"
+#include "core/net/network_retry.h"
+#include "core/sync/sync_manager.h"
 
 using Brindle::PhotoFetch;
 

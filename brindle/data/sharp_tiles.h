@@ -40,7 +40,7 @@
 #include <QSize>
 
 #include "base/basictypes.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class SharpTiles {
  public:

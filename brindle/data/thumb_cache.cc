@@ -10,8 +10,8 @@
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/photos.h"
 #include "brindle/data/thumb_decode.h"
-#include "core/brindle_thread.h"
-#include "core/photo_orientation_convert.h"
+#include "core/image/photo_orientation_convert.h"
+#include "core/runtime/brindle_thread.h"
 
 namespace {
 

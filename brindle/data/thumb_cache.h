@@ -27,7 +27,7 @@
 #include "brindle/data/thumb_request.h"
 #include "brindle/data/thumb_table.h"
 #include "brindle/data/thumb_workers.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class AlbumsModel;
 class DataProxy;

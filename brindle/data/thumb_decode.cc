@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "brindle/data/bitmap_transforms.h"
-#include "core/ImageCopies.h"
+#include "core/image/image_copies.h"
 
 QImage DecodeImageData(const scoped_refptr<base::RefCountedString>& bytes, int min_short_side) {
   if (!bytes || !bytes->front()) return QImage();

@@ -7,8 +7,8 @@
 
 #include "base/ref_counted.h"
 #include "base/repeating_callback.h"
-#include "core/PhotoProvider.h"
-#include "core/unique_id.h"
+#include "core/library/photo_provider.h"
+#include "core/runtime/unique_id.h"
 
 class DataLayer;
 

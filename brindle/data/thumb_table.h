@@ -7,7 +7,7 @@
 #include <QImage>
 
 #include "base/basictypes.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 // What a stored bitmap was made from: the album it was asked for under and
 // the EXIF orientation it was turned upright with (1 when the photo's record

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "base/message_loop.h"
-#include "core/brindle_thread.h"
+#include "core/runtime/brindle_thread.h"
 
 namespace {
 

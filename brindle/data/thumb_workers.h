@@ -10,7 +10,7 @@
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
 #include "base/thread.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class BrindleThread;
 

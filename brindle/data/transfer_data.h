@@ -9,10 +9,10 @@
 
 #include "base/file_path.h"
 #include "base/ref_counted.h"
-#include "core/PhotoExporter.h"
-#include "core/PhotoImporter.h"
 #include "core/proto/message_ref.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
+#include "core/transfer/photo_exporter.h"
+#include "core/transfer/photo_importer.h"
 
 class TransferData {
  public:

@@ -31,7 +31,7 @@
 #include "brindle/shell/shell_view_factories.h"
 #include "brindle/shell/storage_messages.h"
 #include "brindle/shell/workflow_controller.h"
-#include "core/CacheManager.h"
+#include "core/cache/cache_manager.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "base/ref_counted.h"
 #include "brindle/data/ProfileConfig.h"
 #include "brindle/shell/controller_parts.h"
-#include "core/cache_notice.h"
+#include "core/cache/cache_notice.h"
 
 class DataLayer;
 class ProgramRoot;

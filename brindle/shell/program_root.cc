@@ -2,9 +2,9 @@
 
 #include "brindle/data/real_data_layer.h"
 #include "brindle/shell/workflow_controller.h"
-#include "core/DataManagerContext.h"
-#include "core/ManagerRegistry.h"
-#include "core/WSWrapper.h"
+#include "core/context/data_manager_context.h"
+#include "core/context/manager_registry.h"
+#include "core/net/ws_wrapper.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "base/logging.h"
 #include "base/sanitizer_annotations.h"
-#include "core/brindle_thread.h"
+#include "core/runtime/brindle_thread.h"
 
 namespace {
 

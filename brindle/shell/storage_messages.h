@@ -5,7 +5,7 @@
 
 #include "base/file_path.h"
 #include "brindle/data/ProfileConfig.h"
-#include "core/cache_notice.h"
+#include "core/cache/cache_notice.h"
 
 // What the user is told about the local storage, from the text table.
 

@@ -15,11 +15,11 @@
 
 #include "base/logging.h"
 #include "base/path_service.h"
-#include "core/DataManagerContext.h"
-#include "core/Net/resource_response_info.h"
-#include "core/Net/url_request_status.h"
-#include "core/WSWrapper.h"
-#include "core/brindle_thread.h"
+#include "core/context/data_manager_context.h"
+#include "core/net/resource_response_info.h"
+#include "core/net/url_request_status.h"
+#include "core/net/ws_wrapper.h"
+#include "core/runtime/brindle_thread.h"
 
 extern char** environ;
 

@@ -40,7 +40,7 @@
 #include "base/file_path.h"
 #include "base/ref_counted.h"
 #include "brindle/shell/update_package.h"
-#include "core/Net/ws_client.h"
+#include "core/net/ws_client.h"
 
 class DataManagerContext;
 class WSWrapper;

@@ -23,8 +23,8 @@
 #include "brindle/shell/app_page_factories.h"
 #include "brindle/shell/service_settings.h"
 #include "brindle/shell/storage_messages.h"
-#include "core/CacheManager.h"
-#include "core/brindle_thread.h"
+#include "core/cache/cache_manager.h"
+#include "core/runtime/brindle_thread.h"
 
 WorkflowController::WorkflowController(const ControllerParts& parts)
     : modules_(parts.modules),

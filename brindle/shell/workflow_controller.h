@@ -20,8 +20,8 @@
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/controller_parts.h"
 #include "brindle/shell/update_service.h"
-#include "core/cache_notice.h"
-#include "core/unique_id.h"
+#include "core/cache/cache_notice.h"
+#include "core/runtime/unique_id.h"
 
 class BrindleThemeProvider;
 class GuiDataManager;

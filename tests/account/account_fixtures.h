@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ConfigOperation.h"
-#include "core/DataManagerContext.h"
-#include "core/HeadPortraitView.h"
-#include "core/ManagerRegistry.h"
-#include "core/ProfileManager.h"
-#include "core/push_message_manager.h"
+#include "core/account/config_operation.h"
+#include "core/account/head_portrait_view.h"
+#include "core/account/profile_manager.h"
+#include "core/account/push_message_manager.h"
+#include "core/context/data_manager_context.h"
+#include "core/context/manager_registry.h"
 #include "tests/common/data_layer_test_env.h"
 #include "tests/common/ui_loop_test.h"
 #include "tests/fake_service/account_handlers.h"

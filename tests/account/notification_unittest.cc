@@ -4,7 +4,7 @@
 
 #include "base/base64.h"
 #include "base/logging.h"
-#include "core/notification.h"
+#include "core/account/notification.h"
 
 namespace {
 

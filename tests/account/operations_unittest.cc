@@ -10,17 +10,17 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ConfigOperation.h"
-#include "core/HeadPortraitView.h"
-#include "core/InviteManager.h"
-#include "core/InviteOperation.h"
-#include "core/ManagerRegistry.h"
-#include "core/Net/http_response_headers.h"
-#include "core/Net/resource_loader_bridge.h"
-#include "core/Net/ws_client.h"
-#include "core/ProfileManager.h"
-#include "core/ProfileOperation.h"
-#include "core/TransferEncryptor.h"
+#include "core/account/config_operation.h"
+#include "core/account/head_portrait_view.h"
+#include "core/account/invite_manager.h"
+#include "core/account/invite_operation.h"
+#include "core/account/profile_manager.h"
+#include "core/account/profile_operation.h"
+#include "core/context/manager_registry.h"
+#include "core/net/http_response_headers.h"
+#include "core/net/resource_loader_bridge.h"
+#include "core/net/transfer_encryptor.h"
+#include "core/net/ws_client.h"
 #include "tests/account/account_fixtures.h"
 #include "tests/common/ui_loop_test.h"
 

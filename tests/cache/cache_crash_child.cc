@@ -13,9 +13,9 @@
 #include "base/message_loop.h"
 #include "base/waitable_event.h"
 #include "cache_test_util.h"
-#include "core/CacheManager.h"
-#include "core/PhotoDB.h"
-#include "core/brindle_thread.h"
+#include "core/cache/cache_manager.h"
+#include "core/cache/photo_db.h"
+#include "core/runtime/brindle_thread.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "core/CacheManager.h"
-#include "core/PhotoDB.h"
-#include "core/cache_db_task.h"
+#include "core/cache/cache_db_task.h"
+#include "core/cache/cache_manager.h"
+#include "core/cache/photo_db.h"
 #include "core/proto/Protobuf.pb.h"
+#include "core/runtime/unique_id.h"
 #include "core/sql/connection.h"
 #include "core/sql/statement.h"
-#include "core/unique_id.h"
 
 namespace cache_test {
 

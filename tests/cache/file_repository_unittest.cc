@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/logging.h"
-#include "core/FileRepository.h"
+#include "core/cache/file_repository.h"
 #include "gtest/gtest.h"
 
 namespace {

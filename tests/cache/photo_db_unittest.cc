@@ -1,13 +1,13 @@
 #include <filesystem>
 #include <string>
 
-#include "core/PhotoDB.h"
+#include "core/cache/photo_db.h"
 #include "core/proto/ClientExtend.pb.h"
 #include "core/proto/Protobuf.pb.h"
+#include "core/runtime/unique_id.h"
 #include "core/sql/connection.h"
 #include "core/sql/meta_table.h"
 #include "core/sql/statement.h"
-#include "core/unique_id.h"
 #include "gtest/gtest.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "base/logging.h"
 #include "base/thread.h"
-#include "core/cache_db_task.h"
+#include "core/cache/cache_db_task.h"
 #include "sync_tasks_test_fixture.h"
 
 namespace cache_ops_test {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "collections_photos_fixture.h"
-#include "core/Net/ws_client.h"
+#include "core/net/ws_client.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/transport/transport_test_util.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/logging.h"
-#include "core/AccountManager.h"
-#include "core/cache_db_task.h"
+#include "core/account/account_manager.h"
+#include "core/cache/cache_db_task.h"
 #include "sync_tasks_test_fixture.h"
 
 namespace cache_ops_test {

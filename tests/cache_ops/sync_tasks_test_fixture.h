@@ -14,10 +14,10 @@
 
 #include "base/message_loop.h"
 #include "base/waitable_event.h"
-#include "core/CacheManager.h"
-#include "core/PhotoDB.h"
-#include "core/brindle_thread.h"
+#include "core/cache/cache_manager.h"
+#include "core/cache/photo_db.h"
 #include "core/proto/message_ref.h"
+#include "core/runtime/brindle_thread.h"
 #include "core/sql/connection.h"
 #include "core/sql/statement.h"
 #include "gtest/gtest.h"

@@ -13,8 +13,8 @@
 #include "base/logging.h"
 #include "base/waitable_event.h"
 #include "cache_test_util.h"
-#include "core/CacheManager.h"
-#include "core/brindle_thread.h"
+#include "core/cache/cache_manager.h"
+#include "core/runtime/brindle_thread.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

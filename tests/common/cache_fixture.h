@@ -13,8 +13,8 @@
 
 #include "base/file_path.h"
 #include "base/waitable_event.h"
-#include "core/CacheManager.h"
-#include "core/brindle_thread.h"
+#include "core/cache/cache_manager.h"
+#include "core/runtime/brindle_thread.h"
 #include "gtest/gtest.h"
 
 namespace cache_fixture {

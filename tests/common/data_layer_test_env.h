@@ -12,7 +12,7 @@
 
 #include "base/base64.h"
 #include "base/basictypes.h"
-#include "core/WSWrapper.h"
+#include "core/net/ws_wrapper.h"
 #include "tests/common/ui_loop_test.h"
 #include "tests/fake_service/fake_service.h"
 

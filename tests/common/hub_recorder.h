@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/file_path.h"
-#include "core/EventNotification.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/proto/message_ref.h"
-#include "core/unique_id.h"
+#include "core/runtime/event_notification.h"
+#include "core/runtime/unique_id.h"
 
 namespace data_layer_test {
 

@@ -15,12 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/AccountManager.h"
-#include "core/CacheManager.h"
-#include "core/DataManagerContext.h"
-#include "core/brindle_thread.h"
+#include "core/account/account_manager.h"
+#include "core/cache/cache_manager.h"
+#include "core/context/data_manager_context.h"
 #include "core/proto/message_ref.h"
-#include "core/unique_id.h"
+#include "core/runtime/brindle_thread.h"
+#include "core/runtime/unique_id.h"
 #include "tests/common/data_layer_test_env.h"
 #include "tests/common/hub_recorder.h"
 #include "tests/common/ui_loop_test.h"

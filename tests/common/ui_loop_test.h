@@ -27,8 +27,8 @@
 #include "base/repeating_callback.h"
 #include "base/retry_backoff.h"
 #include "base/waitable_event.h"
-#include "core/brindle_thread.h"
-#include "core/network_retry.h"
+#include "core/net/network_retry.h"
+#include "core/runtime/brindle_thread.h"
 
 namespace data_layer_test {
 

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "base/logging.h"
-#include "core/Net/http_response_headers.h"
-#include "core/Net/net_errors.h"
-#include "core/Net/ssl_error_handler.h"
-#include "core/ReplyCollector.h"
+#include "core/net/http_response_headers.h"
+#include "core/net/net_errors.h"
+#include "core/net/reply_collector.h"
+#include "core/net/ssl_error_handler.h"
 #include "core/proto/message_ref.h"
 #include "tests/common/ui_loop_test.h"
 

@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "base/once_closure.h"
-#include "core/Net/http_response_headers.h"
-#include "core/Net/net_errors.h"
-#include "core/SyncRun.h"
+#include "core/net/http_response_headers.h"
+#include "core/net/net_errors.h"
 #include "core/proto/message_ref.h"
+#include "core/sync/sync_run.h"
 #include "tests/common/ui_loop_test.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/logging.h"
-#include "core/CacheManager.h"
+#include "core/cache/cache_manager.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/sql/connection.h"
 #include "gtest/gtest.h"

@@ -8,8 +8,8 @@
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/shell/storage_messages.h"
-#include "core/EventNotification.h"
-#include "core/cache_notice.h"
+#include "core/cache/cache_notice.h"
+#include "core/runtime/event_notification.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
 

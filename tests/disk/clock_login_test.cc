@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "base/time.h"
-#include "core/AccountManager.h"
-#include "core/DataManagerContext.h"
-#include "core/Net/url_request.h"
-#include "core/PasswordKeyring.h"
+#include "core/account/account_manager.h"
+#include "core/account/password_keyring.h"
+#include "core/context/data_manager_context.h"
+#include "core/net/url_request.h"
 #include "tests/common/data_layer_test_env.h"
 #include "tests/fake_service/fake_service.h"
 

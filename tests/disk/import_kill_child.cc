@@ -9,10 +9,10 @@
 #include <string>
 
 #include "base/logging.h"
-#include "core/CacheManager.h"
-#include "core/brindle_thread.h"
+#include "core/cache/cache_manager.h"
 #include "core/proto/ClientExtend.pb.h"
 #include "core/proto/Protobuf.pb.h"
+#include "core/runtime/brindle_thread.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "core/FileRepository.h"
+#include "core/cache/file_repository.h"
 #include "core/sql/connection.h"
 #include "core/sql/statement.h"
 #include "gtest/gtest.h"

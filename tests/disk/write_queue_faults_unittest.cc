@@ -9,7 +9,7 @@
 
 #include "base/file_path.h"
 #include "base/file_util.h"
-#include "core/CacheManager.h"
+#include "core/cache/cache_manager.h"
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
 #include "tests/disk/disk_cache_test.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/FileRepository.h"
-#include "core/cached_copies.h"
+#include "core/cache/cached_copies.h"
+#include "core/cache/file_repository.h"
 #include "tests/cache_ops/collections_photos_fixture.h"
 #include "tests/image/test_images.h"
 

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/FileRepository.h"
-#include "core/PhotoExporter.h"
+#include "core/cache/file_repository.h"
+#include "core/transfer/photo_exporter.h"
 #include "tests/export/export_world_test.h"
 
 namespace library_test {

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/export_file_names.h"
+#include "core/transfer/export_file_names.h"
 #include "tests/export/export_test_util.h"
 
 namespace export_test {

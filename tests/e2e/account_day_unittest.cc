@@ -12,14 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "base/file_util.h"
-#include "core/CacheManager.h"
-#include "core/ConfigOperation.h"
-#include "core/DataManagerContext.h"
-#include "core/HeadPortraitView.h"
-#include "core/ProfileManager.h"
-#include "core/WSWrapper.h"
+#include "core/account/config_operation.h"
+#include "core/account/head_portrait_view.h"
+#include "core/account/profile_manager.h"
+#include "core/account/push_message_manager.h"
+#include "core/cache/cache_manager.h"
+#include "core/context/data_manager_context.h"
+#include "core/net/ws_wrapper.h"
 #include "core/proto/Protobuf.pb.h"
-#include "core/push_message_manager.h"
 #include "tests/e2e/e2e_test_util.h"
 #include "tests/fake_service/message_handlers.h"
 

@@ -2,8 +2,8 @@
 
 #include <tuple>
 
-#include "core/brindle_thread.h"
-#include "core/push_message_manager.h"
+#include "core/account/push_message_manager.h"
+#include "core/runtime/brindle_thread.h"
 
 namespace e2e {
 

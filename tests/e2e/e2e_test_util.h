@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/AccountManager.h"
-#include "core/PasswordKeyring.h"
+#include "core/account/account_manager.h"
+#include "core/account/password_keyring.h"
 #include "core/proto/message_ref.h"
 #include "tests/common/signed_in_test.h"
 #include "tests/fake_service/account_handlers.h"

@@ -6,8 +6,8 @@
 // completeness; and the same road with faults from the service.
 
 #include "base/file_util.h"
-#include "core/PhotoExportJob.h"
-#include "core/PhotoExporter.h"
+#include "core/transfer/photo_export_job.h"
+#include "core/transfer/photo_exporter.h"
 #include "tests/e2e/library_day_util.h"
 
 namespace e2e {

@@ -16,11 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/AccountManager.h"
-#include "core/CacheManager.h"
-#include "core/PhotoProvider.h"
-#include "core/SyncManager.h"
+#include "core/account/account_manager.h"
+#include "core/cache/cache_manager.h"
+#include "core/library/photo_provider.h"
 #include "core/proto/Protobuf.pb.h"
+#include "core/sync/sync_manager.h"
 #include "tests/e2e/e2e_test_util.h"
 #include "tests/fake_service/library_handlers.h"
 #include "tests/fake_service/message_handlers.h"

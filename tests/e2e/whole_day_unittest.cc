@@ -15,10 +15,10 @@
 #include <utility>
 
 #include "base/file_util.h"
-#include "core/PhotoExportJob.h"
-#include "core/PhotoExporter.h"
-#include "core/PhotoImportJob.h"
-#include "core/PhotoImporter.h"
+#include "core/transfer/photo_export_job.h"
+#include "core/transfer/photo_exporter.h"
+#include "core/transfer/photo_import_job.h"
+#include "core/transfer/photo_importer.h"
 #include "tests/e2e/library_day_util.h"
 
 namespace e2e {

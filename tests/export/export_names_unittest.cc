@@ -13,7 +13,7 @@
 
 #include "base/file_path.h"
 #include "base/file_util.h"
-#include "core/export_file_names.h"
+#include "core/transfer/export_file_names.h"
 #include "gtest/gtest.h"
 
 namespace {

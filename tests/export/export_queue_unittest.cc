@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/logging.h"
-#include "core/export_file_names.h"
+#include "core/transfer/export_file_names.h"
 #include "export_test_util.h"
 
 namespace export_test {

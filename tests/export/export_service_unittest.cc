@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/PhotoExporter.h"
-#include "core/export_file_names.h"
+#include "core/transfer/export_file_names.h"
+#include "core/transfer/photo_exporter.h"
 #include "tests/library/library_test_util.h"
 
 namespace library_test {

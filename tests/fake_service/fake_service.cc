@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/TransferEncryptor.h"
+#include "core/net/transfer_encryptor.h"
 #include "tests/fake_service/handler_util.h"
 #include "tests/fake_service/listener.h"
 #include "tests/fake_service/test_certificates.h"

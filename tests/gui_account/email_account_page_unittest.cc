@@ -27,7 +27,7 @@
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/shell/program_root.h"
-#include "core/ImageCodec.h"
+#include "core/image/image_codec.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/gui_account/account_test_util.h"
 #include "tests/gui_common/fake_data_layer.h"

@@ -4,7 +4,7 @@
 
 #include "base/string_number_conversions.h"
 #include "base/utf_string_conversions.h"
-#include "core/ConfigOperation.h"
+#include "core/account/config_operation.h"
 
 namespace gui_test {
 

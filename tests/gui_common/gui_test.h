@@ -24,7 +24,7 @@
 #include "brindle/data/data_layer.h"
 #include "brindle/shell/program_root.h"
 #include "brindle/shell/qt_message_pump.h"
-#include "core/brindle_thread.h"
+#include "core/runtime/brindle_thread.h"
 #include "tests/gui_common/fake_data_layer.h"
 
 namespace gui_test {

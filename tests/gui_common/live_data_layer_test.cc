@@ -6,7 +6,7 @@
 #include "base/path_service.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/gui_data_manager.h"
-#include "core/PhotoImporter.h"
+#include "core/transfer/photo_importer.h"
 #include "tests/common/data_layer_test_env.h"
 #include "tests/common/ui_loop_test.h"
 #include "tests/image/test_images.h"

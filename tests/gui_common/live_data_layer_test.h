@@ -15,8 +15,8 @@
 #include <string>
 
 #include "base/file_path.h"
-#include "core/AccountManager.h"
-#include "core/PasswordKeyring.h"
+#include "core/account/account_manager.h"
+#include "core/account/password_keyring.h"
 #include "core/proto/message_ref.h"
 #include "tests/fake_service/account_handlers.h"
 #include "tests/fake_service/fake_service.h"

@@ -15,7 +15,7 @@
 #include "brindle/gui/frame/main_panes.h"
 #include "brindle/gui/frame/main_ui_interfaces.h"
 #include "brindle/gui/frame/page_context.h"
-#include "core/AccountManager.h"
+#include "core/account/account_manager.h"
 #include "core/proto/message_ref.h"
 
 class ScopedViewRegistration;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 namespace gui_test {
 

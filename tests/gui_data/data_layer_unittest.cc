@@ -5,9 +5,9 @@
 #include "base/file_util.h"
 #include "brindle/data/real_data_layer.h"
 #include "brindle/shell/program_root.h"
-#include "core/DataManagerContext.h"
-#include "core/EventNotification.h"
-#include "core/ManagerRegistry.h"
+#include "core/context/data_manager_context.h"
+#include "core/context/manager_registry.h"
+#include "core/runtime/event_notification.h"
 #include "tests/gui_common/gui_test.h"
 
 namespace gui_test {

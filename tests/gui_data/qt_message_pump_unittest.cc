@@ -19,7 +19,7 @@
 
 #include "base/message_loop_proxy.h"
 #include "base/once_closure.h"
-#include "core/brindle_thread.h"
+#include "core/runtime/brindle_thread.h"
 #include "tests/gui_common/gui_test.h"
 
 namespace gui_test {

@@ -40,7 +40,7 @@
 #include "brindle/gui/tasks/task_page.h"
 #include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/shell/program_root.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 #include "tests/gui_e2e/photo_screen.h"
 #include "tests/gui_e2e/program_test.h"
 

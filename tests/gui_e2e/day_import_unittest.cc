@@ -38,7 +38,7 @@
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/program_root.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 #include "tests/gui_common/recording_url_opener.h"
 #include "tests/gui_e2e/program_test.h"
 

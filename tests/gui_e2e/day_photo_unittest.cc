@@ -40,8 +40,8 @@
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/program_root.h"
-#include "core/photo_orientation_convert.h"
-#include "core/unique_id.h"
+#include "core/image/photo_orientation_convert.h"
+#include "core/runtime/unique_id.h"
 #include "tests/gui_e2e/photo_screen.h"
 #include "tests/gui_e2e/program_test.h"
 

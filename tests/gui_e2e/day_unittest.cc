@@ -44,7 +44,7 @@
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/program_root.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 #include "tests/gui_e2e/program_test.h"
 
 namespace e2e {

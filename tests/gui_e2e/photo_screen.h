@@ -11,7 +11,7 @@
 
 #include <QPoint>
 
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class ImageDisplayView;
 class PhotoGridItem;

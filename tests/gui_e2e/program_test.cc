@@ -25,7 +25,7 @@
 #include "brindle/shell/app_main.h"
 #include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
-#include "core/AccountManager.h"
+#include "core/account/account_manager.h"
 #include "tests/common/ui_loop_test.h"
 
 namespace e2e {

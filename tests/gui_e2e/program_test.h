@@ -28,7 +28,7 @@
 #include "base/file_path.h"
 #include "brindle/gui/controls/file_dialog.h"
 #include "brindle/shell/app_main.h"
-#include "core/PasswordKeyring.h"
+#include "core/account/password_keyring.h"
 #include "gtest/gtest.h"
 #include "tests/fake_service/account_handlers.h"
 #include "tests/fake_service/demo_world.h"

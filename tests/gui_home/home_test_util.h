@@ -17,7 +17,7 @@
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
-#include "core/notification.h"
+#include "core/account/notification.h"
 #include "core/proto/message_ref.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/scoped_program_config.h"

@@ -7,7 +7,7 @@
 #include <QImage>
 
 #include "brindle/gui/frame/deployment_settings.h"
-#include "core/ImageCopies.h"
+#include "core/image/image_copies.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/scoped_program_config.h"

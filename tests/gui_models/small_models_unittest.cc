@@ -11,7 +11,7 @@
 #include "brindle/data/space_info_model.h"
 #include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
-#include "core/PhotoImporter.h"
+#include "core/transfer/photo_importer.h"
 #include "tests/gui_models/models_test.h"
 
 namespace gui_test {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "brindle/gui/themes/ui_texts.h"
-#include "core/exif_text.h"
+#include "core/image/exif_text.h"
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
 

@@ -28,7 +28,7 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/shell/program_root.h"
-#include "core/protobuf_clipboard_format.h"
+#include "core/library/protobuf_clipboard_format.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/scoped_program_config.h"
 #include "tests/gui_common/wire_messages.h"

@@ -15,7 +15,7 @@
 #include "brindle/gui/themes/page_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/shell/program_root.h"
-#include "core/PhotoExportJob.h"
+#include "core/transfer/photo_export_job.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/wire_messages.h"

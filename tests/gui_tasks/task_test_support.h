@@ -18,7 +18,7 @@
 #include "brindle/shell/program_root.h"
 #include "core/proto/ClientExtend.pb.h"
 #include "core/proto/Protobuf.pb.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/wire_messages.h"

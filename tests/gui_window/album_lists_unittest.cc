@@ -33,7 +33,7 @@
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
-#include "core/protobuf_clipboard_format.h"
+#include "core/library/protobuf_clipboard_format.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"

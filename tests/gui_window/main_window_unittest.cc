@@ -29,7 +29,7 @@
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
-#include "core/notification.h"
+#include "core/account/notification.h"
 #include "tests/gui_common/gui_test.h"
 
 namespace {

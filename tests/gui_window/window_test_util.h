@@ -14,8 +14,8 @@
 #include "brindle/gui/controls/tree/tree_view_item.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/frame/page_navigator.h"
-#include "core/protobuf_clipboard_format.h"
-#include "core/unique_id.h"
+#include "core/library/protobuf_clipboard_format.h"
+#include "core/runtime/unique_id.h"
 #include "gtest/gtest.h"
 
 namespace window_test {

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/FileRepository.h"
-#include "core/PhotoDB.h"
-#include "core/cached_copies.h"
+#include "core/cache/cached_copies.h"
+#include "core/cache/file_repository.h"
+#include "core/cache/photo_db.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/sql/statement.h"
 #include "gtest/gtest.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cached_copies.h"
+#include "core/cache/cached_copies.h"
 #include "tests/cache_ops/collections_photos_fixture.h"
 
 namespace collections_photos_test {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/ImageCodec.h"
-#include "core/PhotoImportJob.h"
+#include "core/image/image_codec.h"
+#include "core/transfer/photo_import_job.h"
 #include "tests/image/test_images.h"
 #include "tests/upload/upload_test_util.h"
 

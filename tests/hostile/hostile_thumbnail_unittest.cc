@@ -10,7 +10,7 @@
 #include <QImage>
 
 #include "brindle/data/thumb_decode.h"
-#include "core/ImageCodec.h"
+#include "core/image/image_codec.h"
 #include "tests/hostile/hostile_images.h"
 #include "tests/hostile/limited_child.h"
 #include "tests/image/test_images.h"

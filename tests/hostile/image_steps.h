@@ -10,11 +10,11 @@
 #include <QImage>
 
 #include "base/ref_counted.h"
-#include "core/ImageCodec.h"
-#include "core/ImageCopies.h"
-#include "core/PhotoFileInfo.h"
-#include "core/PhotoImportJob.h"
-#include "core/UploadData.h"
+#include "core/image/image_codec.h"
+#include "core/image/image_copies.h"
+#include "core/image/photo_file_info.h"
+#include "core/transfer/photo_import_job.h"
+#include "core/transfer/upload_data.h"
 
 namespace hostile_test {
 

@@ -1,4 +1,4 @@
-#include "core/ExifParser.h"
+#include "core/image/exif_parser.h"
 
 #include <math.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/logging.h"
-#include "core/ExifReader.h"
-#include "core/PhotoFileInfo.h"
+#include "core/image/exif_reader.h"
+#include "core/image/photo_file_info.h"
 #include "gtest/gtest.h"
 #include "tests/image/test_images.h"
 

@@ -1,4 +1,4 @@
-#include "core/ExifReader.h"
+#include "core/image/exif_reader.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,8 +9,8 @@
 
 #include "base/file_path.h"
 #include "base/file_util.h"
-#include "core/PhotoFileInfo.h"
-#include "core/RawDecode.h"
+#include "core/image/photo_file_info.h"
+#include "core/image/raw_decode.h"
 #include "gtest/gtest.h"
 #include "tests/image/test_images.h"
 

@@ -1,4 +1,4 @@
-#include "core/ImageCopies.h"
+#include "core/image/image_copies.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/logging.h"
-#include "core/ImageCodec.h"
-#include "core/UploadData.h"
+#include "core/image/image_codec.h"
+#include "core/transfer/upload_data.h"
 #include "gtest/gtest.h"
 #include "tests/image/test_images.h"
 

@@ -1,4 +1,4 @@
-#include "core/image_resampler.h"
+#include "core/image/image_resampler.h"
 
 #include <stdlib.h>
 

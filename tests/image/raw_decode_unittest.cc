@@ -1,4 +1,4 @@
-#include "core/RawDecode.h"
+#include "core/image/raw_decode.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/ImageCopies.h"
+#include "core/image/image_copies.h"
 #include "gtest/gtest.h"
 #include "tests/image/test_images.h"
 

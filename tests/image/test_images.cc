@@ -13,7 +13,7 @@
 #include <png.h>
 #include <QImage>
 
-#include "core/ImageCodec.h"
+#include "core/image/image_codec.h"
 
 namespace image_test {
 

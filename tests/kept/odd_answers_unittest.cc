@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ProfileManager.h"
+#include "core/account/profile_manager.h"
 #include "tests/account/account_fixtures.h"
 #include "tests/fake_service/message_handlers.h"
 #include "tests/library/library_test_util.h"

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "base/ref_counted.h"
-#include "core/ImageCodec.h"
-#include "core/ImageCopies.h"
-#include "core/UploadData.h"
+#include "core/image/image_codec.h"
+#include "core/image/image_copies.h"
+#include "core/transfer/upload_data.h"
 #include "tests/image/test_images.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "base/once_closure.h"
 #include "base/repeating_callback.h"
 #include "base/waitable_event.h"
-#include "core/brindle_thread.h"
-#include "core/held_callback.h"
+#include "core/runtime/brindle_thread.h"
+#include "core/runtime/held_callback.h"
 #include "gtest/gtest.h"
 
 namespace {

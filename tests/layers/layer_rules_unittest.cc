@@ -195,11 +195,11 @@ TEST(LayerRules, EachLayerIncludesOnlyTheLayersBelow) {
     bool breaks;
   } const cases[] = {
       {"base/files.cc", "base/logging.h", false},
-      {"base/files.cc", "core/SyncRun.h", true},
+      {"base/files.cc", "core/sync/sync_run.h", true},
       {"base/files.cc", "brindle/data/data_layer.h", true},
-      {"core/SyncRun.cc", "base/logging.h", false},
-      {"core/SyncRun.cc", "brindle/data/data_layer.h", true},
-      {"brindle/data/photos.cc", "core/SyncRun.h", false},
+      {"core/sync/sync_run.cc", "base/logging.h", false},
+      {"core/sync/sync_run.cc", "brindle/data/data_layer.h", true},
+      {"brindle/data/photos.cc", "core/sync/sync_run.h", false},
       {"brindle/data/photos.cc", "brindle/data/albums.h", false},
       {"brindle/data/photos.cc", "brindle/gui/view_ids.h", true},
       {"brindle/data/photos.cc", "brindle/shell/app_main.h", true},

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ChangeAlbumFace.h"
+#include "core/library/change_album_face.h"
 #include "tests/fake_service/message_handlers.h"
 #include "tests/library/library_test_util.h"
 

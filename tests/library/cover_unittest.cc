@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ChangeAlbumFace.h"
+#include "core/library/change_album_face.h"
 #include "tests/library/library_test_util.h"
 
 namespace library_test {

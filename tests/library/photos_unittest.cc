@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/PhotoImporter.h"
+#include "core/transfer/photo_importer.h"
 #include "tests/fake_service/message_handlers.h"
 #include "tests/library/library_test_util.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/SyncManager.h"
+#include "core/sync/sync_manager.h"
 #include "tests/library/library_test_util.h"
 
 namespace library_test {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/file_util.h"
-#include "core/AccountDB.h"
-#include "core/PasswordKeyring.h"
+#include "core/account/account_db.h"
+#include "core/account/password_keyring.h"
 #include "core/sql/connection.h"
 #include "core/sql/meta_table.h"
 #include "core/sql/statement.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/file_util.h"
-#include "core/Configuration.h"
-#include "core/DataManagerContext.h"
+#include "core/context/configuration.h"
+#include "core/context/data_manager_context.h"
 #include "tests/login/login_test_util.h"
 
 namespace {

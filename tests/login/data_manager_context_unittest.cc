@@ -10,9 +10,9 @@
 #include "base/logging.h"
 #include "base/once_closure.h"
 #include "base/waitable_event.h"
-#include "core/DataManagerContext.h"
-#include "core/ManagerRegistry.h"
-#include "core/brindle_thread.h"
+#include "core/context/data_manager_context.h"
+#include "core/context/manager_registry.h"
+#include "core/runtime/brindle_thread.h"
 #include "tests/login/login_test_util.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "base/base64.h"
-#include "core/DataManagerContext.h"
-#include "core/Net/resource_loader_bridge.h"
-#include "core/Net/ws_client.h"
-#include "core/WSWrapper.h"
-#include "core/data_request.h"
+#include "core/context/data_manager_context.h"
+#include "core/net/data_request.h"
+#include "core/net/resource_loader_bridge.h"
+#include "core/net/ws_client.h"
+#include "core/net/ws_wrapper.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/login/login_test_util.h"
 

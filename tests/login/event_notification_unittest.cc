@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "base/logging.h"
-#include "core/EventNotification.h"
-#include "core/ManagerRegistry.h"
+#include "core/context/manager_registry.h"
 #include "core/proto/message_ref.h"
+#include "core/runtime/event_notification.h"
 #include "tests/login/login_test_util.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #ifndef TESTS_LOGIN_LOGIN_TEST_UTIL_H_
 #define TESTS_LOGIN_LOGIN_TEST_UTIL_H_
 
-#include "core/PasswordKeyring.h"
+#include "core/account/password_keyring.h"
 #include "tests/common/ui_loop_test.h"
 
 namespace login_test {

@@ -5,17 +5,17 @@
 #include <gtest/gtest.h>
 
 #include "base/at_exit.h"
-#include "core/AccountManager.h"
-#include "core/CacheManager.h"
-#include "core/EventNotification.h"
-#include "core/InviteManager.h"
-#include "core/ManagerRegistry.h"
-#include "core/PhotoExporter.h"
-#include "core/PhotoImporter.h"
-#include "core/PhotoProvider.h"
-#include "core/ProfileManager.h"
-#include "core/SyncManager.h"
-#include "core/push_message_manager.h"
+#include "core/account/account_manager.h"
+#include "core/account/invite_manager.h"
+#include "core/account/profile_manager.h"
+#include "core/account/push_message_manager.h"
+#include "core/cache/cache_manager.h"
+#include "core/context/manager_registry.h"
+#include "core/library/photo_provider.h"
+#include "core/runtime/event_notification.h"
+#include "core/sync/sync_manager.h"
+#include "core/transfer/photo_exporter.h"
+#include "core/transfer/photo_importer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/PasswordKeyring.h"
+#include "core/account/password_keyring.h"
 
 namespace {
 

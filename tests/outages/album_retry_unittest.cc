@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Net/url_request_status.h"
-#include "core/PhotoImportJob.h"
-#include "core/network_retry.h"
+#include "core/net/network_retry.h"
+#include "core/net/url_request_status.h"
+#include "core/transfer/photo_import_job.h"
 #include "tests/image/test_images.h"
 #include "tests/outages/outage.h"
 #include "tests/upload/upload_test_util.h"

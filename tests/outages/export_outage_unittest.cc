@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/PhotoExporter.h"
+#include "core/transfer/photo_exporter.h"
 #include "tests/export/export_world_test.h"
 #include "tests/outages/outage.h"
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Net/url_request_status.h"
-#include "core/network_retry.h"
+#include "core/net/network_retry.h"
+#include "core/net/url_request_status.h"
 #include "tests/export/export_test_util.h"
 
 namespace export_test {

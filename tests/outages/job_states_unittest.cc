@@ -1,7 +1,7 @@
 // The moves between the states of an import and of an upload, as one table
 // each: every move that has a place, and every other event refused.
 
-#include "core/job_states.h"
+#include "core/transfer/job_states.h"
 
 #include <algorithm>
 #include <iterator>

@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ReplyCollector.h"
-#include "core/WSWrapper.h"
-#include "core/network_retry.h"
-#include "core/push_message_manager.h"
+#include "core/account/push_message_manager.h"
+#include "core/net/network_retry.h"
+#include "core/net/reply_collector.h"
+#include "core/net/ws_wrapper.h"
 #include "tests/image/test_images.h"
 #include "tests/outages/outage.h"
 #include "tests/upload/upload_test_util.h"

@@ -1,15 +1,15 @@
 // Retries after a growing pause, and the answers of the service that end a
 // wait at once.
 
-#include "core/network_retry.h"
+#include "core/net/network_retry.h"
 
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/Net/url_request_status.h"
-#include "core/Net/ws_client.h"
+#include "core/net/url_request_status.h"
+#include "core/net/ws_client.h"
 #include "tests/common/ui_loop_test.h"
 
 namespace outage_test {

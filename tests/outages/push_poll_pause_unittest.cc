@@ -12,7 +12,7 @@
 
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
-#include "core/push_message_manager.h"
+#include "core/account/push_message_manager.h"
 
 namespace outage_test {
 namespace {

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ReplyCollector.h"
-#include "core/SyncManager.h"
-#include "core/WSWrapper.h"
-#include "core/network_retry.h"
+#include "core/net/network_retry.h"
+#include "core/net/reply_collector.h"
+#include "core/net/ws_wrapper.h"
+#include "core/sync/sync_manager.h"
 #include "tests/outages/outage.h"
 #include "tests/sync/sync_test_util.h"
 

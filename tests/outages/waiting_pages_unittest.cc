@@ -33,7 +33,7 @@
 #include "brindle/shell/app_main.h"
 #include "brindle/shell/profile_lock.h"
 #include "brindle/shell/program_root.h"
-#include "core/PhotoImporter.h"
+#include "core/transfer/photo_importer.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/scoped_program_config.h"
 #include "tests/gui_common/wire_messages.h"

@@ -14,9 +14,9 @@
 #include "base/thread.h"
 #include "base/waitable_event.h"
 #include "base/weak_ptr.h"
-#include "core/CacheManager.h"
-#include "core/brindle_thread.h"
-#include "core/held_callback.h"
+#include "core/cache/cache_manager.h"
+#include "core/runtime/brindle_thread.h"
+#include "core/runtime/held_callback.h"
 #include "tests/common/cache_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "base/thread.h"
 #include "base/waitable_event.h"
 #include "base/weak_ptr.h"
-#include "core/brindle_thread.h"
+#include "core/runtime/brindle_thread.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "brindle/shell/update_service.h"
-#include "core/DataManagerContext.h"
-#include "core/WSWrapper.h"
+#include "core/context/data_manager_context.h"
+#include "core/net/ws_wrapper.h"
 #include "tests/common/ui_loop_test.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/update_handlers.h"

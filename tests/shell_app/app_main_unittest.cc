@@ -23,7 +23,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
-#include "core/brindle_thread.h"
+#include "core/runtime/brindle_thread.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/program_hooks.h"

@@ -22,7 +22,7 @@
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/program_root.h"
-#include "core/notification.h"
+#include "core/account/notification.h"
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"

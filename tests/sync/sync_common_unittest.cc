@@ -10,8 +10,8 @@
 #include "base/message_loop.h"
 #include "base/repeating_callback.h"
 #include "base/weak_ptr.h"
-#include "core/brindle_thread.h"
-#include "core/sync_common.h"
+#include "core/runtime/brindle_thread.h"
+#include "core/sync/sync_common.h"
 #include "tests/common/ui_loop_test.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/SyncEvents.h"
+#include "core/sync/sync_events.h"
 #include "tests/sync/sync_test_util.h"
 
 namespace sync_test {

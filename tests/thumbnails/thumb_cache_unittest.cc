@@ -16,7 +16,7 @@
 #include "brindle/data/bitmap_transforms.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/photos.h"
-#include "core/brindle_thread.h"
+#include "core/runtime/brindle_thread.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/image/test_images.h"
 #include "tests/thumbnails/thumb_test_support.h"

@@ -14,7 +14,7 @@
 #include <QColor>
 #include <QImage>
 
-#include "core/ImageCodec.h"
+#include "core/image/image_codec.h"
 #include "tests/image/test_images.h"
 #include "tests/thumbnails/thumb_test_support.h"
 

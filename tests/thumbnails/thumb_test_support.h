@@ -17,7 +17,7 @@
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/data/thumb_workers.h"
-#include "core/ImageCodec.h"
+#include "core/image/image_codec.h"
 
 namespace thumb_test {
 

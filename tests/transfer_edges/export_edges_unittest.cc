@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/PhotoFileInfo.h"
-#include "core/export_file_names.h"
+#include "core/image/photo_file_info.h"
+#include "core/transfer/export_file_names.h"
 #include "tests/export/export_test_util.h"
 #include "tests/image/test_images.h"
 

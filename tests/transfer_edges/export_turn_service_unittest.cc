@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/PhotoExporter.h"
-#include "core/PhotoFileInfo.h"
+#include "core/image/photo_file_info.h"
+#include "core/transfer/photo_exporter.h"
 #include "tests/image/test_images.h"
 #include "tests/library/library_test_util.h"
 

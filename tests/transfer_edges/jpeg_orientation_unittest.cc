@@ -3,7 +3,7 @@
 // anything that cannot be followed is left as it is. Read back with the
 // program's own EXIF reader and, where it is installed, with exiftool.
 
-#include "core/jpeg_orientation.h"
+#include "core/image/jpeg_orientation.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,8 +14,8 @@
 
 #include "base/file_path.h"
 #include "base/file_util.h"
-#include "core/ImageCodec.h"
-#include "core/PhotoFileInfo.h"
+#include "core/image/image_codec.h"
+#include "core/image/photo_file_info.h"
 #include "gtest/gtest.h"
 #include "tests/image/test_images.h"
 

@@ -1,4 +1,4 @@
-#include "core/Net/gurl.h"
+#include "core/net/gurl.h"
 
 #include <gtest/gtest.h>
 

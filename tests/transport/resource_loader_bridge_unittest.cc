@@ -1,4 +1,4 @@
-#include "core/Net/resource_loader_bridge.h"
+#include "core/net/resource_loader_bridge.h"
 
 #include <atomic>
 #include <memory>
@@ -14,11 +14,11 @@
 #include "base/once_closure.h"
 #include "base/time.h"
 #include "base/waitable_event.h"
-#include "core/Net/brindle_request_context.h"
-#include "core/Net/io_thread.h"
-#include "core/Net/load_flags.h"
-#include "core/Net/net_errors.h"
-#include "core/Net/ssl_error_handler.h"
+#include "core/net/brindle_request_context.h"
+#include "core/net/io_thread.h"
+#include "core/net/load_flags.h"
+#include "core/net/net_errors.h"
+#include "core/net/ssl_error_handler.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/transport/transport_test_util.h"
 

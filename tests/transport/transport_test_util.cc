@@ -6,7 +6,7 @@
 #include "base/logging.h"
 #include "base/once_closure.h"
 #include "base/waitable_event.h"
-#include "core/Net/io_thread.h"
+#include "core/net/io_thread.h"
 
 namespace transport_test {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/file_path.h"
-#include "core/Net/resource_loader_bridge.h"
+#include "core/net/resource_loader_bridge.h"
 #include "tests/fake_service/fake_service.h"
 
 namespace transport_test {

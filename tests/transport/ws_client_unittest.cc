@@ -1,4 +1,4 @@
-#include "core/Net/ws_client.h"
+#include "core/net/ws_client.h"
 
 #include <memory>
 #include <string>
@@ -8,10 +8,10 @@
 
 #include "base/message_loop.h"
 #include "base/once_closure.h"
-#include "core/ImagePackage/ImagePackageBuild.h"
-#include "core/Net/load_flags.h"
-#include "core/Net/net_errors.h"
-#include "core/TransferEncryptor.h"
+#include "core/net/image_package_build.h"
+#include "core/net/load_flags.h"
+#include "core/net/net_errors.h"
+#include "core/net/transfer_encryptor.h"
 #include "core/proto/message_ref.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/message_handlers.h"

@@ -1,7 +1,7 @@
 // The request builders of WSWrapper: method, URL, header text, load flags,
 // body and transfer key of every operation of the service protocol.
 
-#include "core/WSWrapper.h"
+#include "core/net/ws_wrapper.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +18,13 @@
 #include "base/logging.h"
 #include "base/message_loop.h"
 #include "base/once_closure.h"
-#include "core/Net/gurl.h"
-#include "core/Net/io_thread.h"
-#include "core/Net/load_flags.h"
-#include "core/Net/url_request_status.h"
-#include "core/PhotoImportJob.h"
-#include "core/TransferEncryptor.h"
+#include "core/net/gurl.h"
+#include "core/net/io_thread.h"
+#include "core/net/load_flags.h"
+#include "core/net/transfer_encryptor.h"
+#include "core/net/url_request_status.h"
 #include "core/proto/message_ref.h"
+#include "core/transfer/photo_import_job.h"
 #include "tests/fake_service/fake_service.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "core/Net/cookie_monster.h"
+#include "core/net/cookie_monster.h"
 
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "core/Net/cookie_parser.h"
+#include "core/net/cookie_parser.h"
 #include "gtest/gtest.h"
 
 namespace net {

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "base/logging.h"
-#include "core/ImagePackage/ImagePackageBuild.h"
-#include "core/ImagePackage/ImagePackageParser.h"
+#include "core/net/image_package_build.h"
+#include "core/net/image_package_parser.h"
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
 

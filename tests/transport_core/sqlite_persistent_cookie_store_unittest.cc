@@ -1,4 +1,4 @@
-#include "core/Net/sqlite_persistent_cookie_store.h"
+#include "core/net/sqlite_persistent_cookie_store.h"
 
 #include <sys/stat.h>
 
@@ -13,7 +13,7 @@
 #include "base/message_loop.h"
 #include "base/once_closure.h"
 #include "base/thread.h"
-#include "core/Net/cookie_monster.h"
+#include "core/net/cookie_monster.h"
 #include "core/sql/connection.h"
 #include "core/sql/meta_table.h"
 #include "core/sql/statement.h"

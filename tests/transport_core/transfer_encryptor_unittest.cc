@@ -1,4 +1,4 @@
-#include "core/TransferEncryptor.h"
+#include "core/net/transfer_encryptor.h"
 
 #include <openssl/evp.h>
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/PhotoProvider.h"
+#include "core/library/photo_provider.h"
 #include "tests/image/test_images.h"
 #include "tests/upload/upload_test_util.h"
 

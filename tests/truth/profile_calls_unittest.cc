@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ConfigOperation.h"
-#include "core/ProfileOperation.h"
+#include "core/account/config_operation.h"
+#include "core/account/profile_operation.h"
 #include "tests/account/account_fixtures.h"
 
 namespace account_test {

@@ -15,8 +15,8 @@
 
 #include "base/message_loop.h"
 #include "base/once_closure.h"
-#include "core/ImportCache.h"
 #include "core/proto/message_ref.h"
+#include "core/transfer/import_cache.h"
 
 namespace upload_test {
 

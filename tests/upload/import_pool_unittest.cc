@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/waitable_event.h"
-#include "core/import_pool.h"
+#include "core/transfer/import_pool.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/CollectionImporter.h"
-#include "core/PhotoImportJob.h"
+#include "core/transfer/collection_importer.h"
+#include "core/transfer/photo_import_job.h"
 #include "tests/image/test_images.h"
 #include "tests/upload/upload_test_util.h"
 

@@ -9,8 +9,8 @@
 
 #include "base/logging.h"
 #include "base/waitable_event.h"
-#include "core/CollectionImporter.h"
-#include "core/PhotoImportJob.h"
+#include "core/transfer/collection_importer.h"
+#include "core/transfer/photo_import_job.h"
 #include "tests/image/test_images.h"
 #include "tests/upload/upload_test_util.h"
 

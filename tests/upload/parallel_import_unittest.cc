@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PhotoImportJob.h"
+#include "core/transfer/photo_import_job.h"
 #include "tests/image/test_images.h"
 #include "tests/upload/upload_test_util.h"
 

@@ -1,4 +1,4 @@
-#include "core/PartUploadStatus.h"
+#include "core/transfer/part_upload_status.h"
 
 #include <string>
 

@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "core/CacheManager.h"
-#include "core/DataManagerContext.h"
+#include "core/cache/cache_manager.h"
+#include "core/context/data_manager_context.h"
 #include "tests/image/test_images.h"
 #include "tests/upload/upload_test_util.h"
 

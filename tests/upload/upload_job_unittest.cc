@@ -7,11 +7,11 @@
 
 #include "base/base64.h"
 #include "base/logging.h"
-#include "core/CollectionImporter.h"
-#include "core/Net/http_response_headers.h"
-#include "core/PhotoImportJob.h"
-#include "core/WSWrapper.h"
+#include "core/net/http_response_headers.h"
+#include "core/net/ws_wrapper.h"
 #include "core/proto/message_ref.h"
+#include "core/transfer/collection_importer.h"
+#include "core/transfer/photo_import_job.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "base/logging.h"
-#include "core/date_string.h"
-#include "core/guid.h"
-#include "core/image_type.h"
-#include "core/photo_orientation_convert.h"
-#include "core/protobuf_clipboard_format.h"
+#include "core/image/date_string.h"
+#include "core/image/image_type.h"
+#include "core/image/photo_orientation_convert.h"
+#include "core/library/protobuf_clipboard_format.h"
+#include "core/runtime/guid.h"
 #include "gtest/gtest.h"
 #include "tests/wire/wire_test_util.h"
 

@@ -1,4 +1,4 @@
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 #include <map>
 #include <set>

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "brindle/gui/themes/ui_texts.h"
-#include "core/ImageCodec.h"
-#include "core/image_type.h"
+#include "core/image/image_codec.h"
+#include "core/image/image_type.h"
 
 namespace {
 

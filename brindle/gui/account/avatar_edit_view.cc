@@ -11,7 +11,7 @@
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "core/ImageCodec.h"
+#include "core/image/image_codec.h"
 
 namespace {
 const int kPictureX = 54;

@@ -25,7 +25,7 @@
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/repeat_timer.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class AlbumListTitleView;
 class AlbumRecord;

@@ -13,7 +13,7 @@
 #include "brindle/gui/controls/button_strip_view.h"
 #include "brindle/gui/list/list_item.h"
 #include "brindle/gui/paint_record.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class AlbumRecord;
 class BrindleThemeProvider;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/basictypes.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 // The photos a page lists, in item order, with a logarithmic lookup from an
 // id to its place. Each id gets a number that only grows with every id

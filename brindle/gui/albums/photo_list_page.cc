@@ -26,7 +26,7 @@
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "core/protobuf_clipboard_format.h"
+#include "core/library/protobuf_clipboard_format.h"
 
 namespace {
 

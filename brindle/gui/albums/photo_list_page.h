@@ -22,7 +22,7 @@
 #include "brindle/gui/frame/page_container_view.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/list/list_ctrl.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class AlbumRecord;
 class BitmapButton;

@@ -9,8 +9,8 @@
 #include "base/ref_counted.h"
 #include "base/weak_ptr.h"
 #include "brindle/gui/frame/page_context.h"
-#include "core/EventNotification.h"
 #include "core/proto/message_ref.h"
+#include "core/runtime/event_notification.h"
 
 namespace Protobuf {
 class Contact;

@@ -14,7 +14,7 @@
 #include "brindle/gui/contact/contact_list_data.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/themes/theme_image.h"
-#include "core/ConfigOperation.h"
+#include "core/account/config_operation.h"
 
 class BrindleThemeProvider;
 class ContactListView;

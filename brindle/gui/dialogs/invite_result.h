@@ -13,7 +13,7 @@
 
 #include "base/basictypes.h"
 #include "brindle/gui/frame/page_context.h"
-#include "core/InviteManager.h"
+#include "core/account/invite_manager.h"
 
 // The page an invitation answer opens. A successful answer whose code is
 // neither Brindle::InviteManager::kCodeError nor kCodeNotLogin opens its

@@ -10,7 +10,7 @@
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/page_context.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class BitmapButton;
 class ImageTextfield;

@@ -13,7 +13,7 @@
 #include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/page_context.h"
 #include "core/proto/message_ref.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class BitmapButton;
 class BitmapCheckBox;

@@ -13,7 +13,7 @@
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "core/UploadData.h"
+#include "core/transfer/upload_data.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/view_registry.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class AlbumSectionHeader;
 class LeftScrollView;

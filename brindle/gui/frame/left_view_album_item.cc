@@ -22,7 +22,7 @@
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
-#include "core/protobuf_clipboard_format.h"
+#include "core/library/protobuf_clipboard_format.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "brindle/gui/controls/tree/tree_view_delegate.h"
 #include "brindle/gui/frame/left_view_item.h"
 #include "brindle/gui/frame/page_context.h"
-#include "core/ConfigOperation.h"
+#include "core/account/config_operation.h"
 #include "core/proto/message_ref.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class AlbumMenu;
 class AlbumSectionHeader;

@@ -14,7 +14,7 @@
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/frame/shell_commands.h"
 #include "brindle/gui/view_registry.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class AppModalDialogQueue;
 class BrindleThemeProvider;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/basictypes.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class QWidget;
 

@@ -17,7 +17,7 @@
 #include "brindle/gui/frame/window_placement.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
-#include "core/brindle_thread.h"
+#include "core/runtime/brindle_thread.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
-#include "core/notification.h"
+#include "core/account/notification.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/home/item_command_delegate.h"
 #include "brindle/gui/view_registry.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class AlbumRecord;
 class BitmapButton;

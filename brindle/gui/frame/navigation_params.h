@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 // What a navigation, a link or a button hands a page: a command ("display",
 // "create", ...) and a few named string values. Ids are kept as text ("low|high",

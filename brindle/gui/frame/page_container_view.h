@@ -7,7 +7,7 @@
 #include "base/basictypes.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/view_registry.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 // What the photo list page offers the page container: scroll to a photo
 // when the user comes back from the photo detail (false: not listed).

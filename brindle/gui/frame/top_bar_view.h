@@ -18,7 +18,7 @@
 #include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/themes/theme_image.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "core/HeadPortraitView.h"
+#include "core/account/head_portrait_view.h"
 
 class BitmapButton;
 class BitmapPortraitButton;

@@ -14,7 +14,7 @@
 #include "brindle/gui/controls/file_dialog.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "core/export_file_names.h"
+#include "core/transfer/export_file_names.h"
 
 namespace {
 

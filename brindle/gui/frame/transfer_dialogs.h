@@ -7,7 +7,7 @@
 
 #include "base/basictypes.h"
 #include "brindle/gui/frame/page_context.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class MainUIHub;
 

@@ -16,7 +16,7 @@
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "core/notification.h"
+#include "core/account/notification.h"
 
 const char kDisplayCommand[] = "display";
 const char kAddContactCommand[] = "addContact";

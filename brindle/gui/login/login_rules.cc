@@ -3,7 +3,7 @@
 #include <QRandomGenerator>
 
 #include "base/logging.h"
-#include "core/AccountManager.h"
+#include "core/account/account_manager.h"
 
 namespace {
 

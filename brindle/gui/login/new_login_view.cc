@@ -25,7 +25,7 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/timed_tip_view.h"
-#include "core/brindle_thread.h"
+#include "core/runtime/brindle_thread.h"
 
 namespace {
 

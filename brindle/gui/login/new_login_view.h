@@ -17,7 +17,7 @@
 #include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/login/login_form.h"
 #include "brindle/gui/repeat_timer.h"
-#include "core/AccountManager.h"
+#include "core/account/account_manager.h"
 #include "core/proto/message_ref.h"
 
 class BitmapButton;

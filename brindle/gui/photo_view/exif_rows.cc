@@ -8,9 +8,9 @@
 
 #include "base/time.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "core/date_string.h"
-#include "core/exif_text.h"
-#include "core/photo_orientation_convert.h"
+#include "core/image/date_string.h"
+#include "core/image/exif_text.h"
+#include "core/image/photo_orientation_convert.h"
 #include "core/proto/Protobuf.pb.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/gui/view_ids.h"
-#include "core/photo_orientation_convert.h"
+#include "core/image/photo_orientation_convert.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "base/logging.h"
 #include "brindle/data/bitmap_transforms.h"
-#include "core/photo_orientation_convert.h"
+#include "core/image/photo_orientation_convert.h"
 
 ImageViewState::ImageViewState(Client* client) : client_(client) { zoom_.set_delegate(this); }
 

@@ -6,7 +6,7 @@
 
 #include "base/basictypes.h"
 #include "brindle/gui/dialogs/remark_view.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class ExifPanelView;
 

@@ -8,7 +8,7 @@
 #include "base/observer_list.h"
 #include "base/weak_ptr.h"
 #include "brindle/gui/frame/main_ui_interfaces.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class AlbumsModel;
 

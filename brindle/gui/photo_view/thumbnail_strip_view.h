@@ -16,7 +16,7 @@
 #include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/photo_view/slide_show_controller.h"
 #include "brindle/gui/view_registry.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class BitmapButton;
 class ImageDisplayView;

@@ -12,10 +12,10 @@
 #include "brindle/gui/repeat_timer.h"
 #include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/ui_texts.h"
-#include "core/PhotoExportJob.h"
-#include "core/UploadData.h"
 #include "core/proto/ClientExtend.pb.h"
 #include "core/proto/Protobuf.pb.h"
+#include "core/transfer/photo_export_job.h"
+#include "core/transfer/upload_data.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/repeat_timer.h"
-#include "core/EventNotification.h"
-#include "core/unique_id.h"
+#include "core/runtime/event_notification.h"
+#include "core/runtime/unique_id.h"
 
 class ButtonStripView;
 class BrindleThemeProvider;

@@ -12,7 +12,7 @@
 #include "brindle/gui/controls/button_strip_view.h"
 #include "brindle/gui/list/list_item.h"
 #include "brindle/gui/themes/page_styles.h"
-#include "core/unique_id.h"
+#include "core/runtime/unique_id.h"
 
 class BitmapButton;
 class QLabel;

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "core/ExifParser.h"
-#include "core/ExifReader.h"
-#include "core/PhotoFileInfo.h"
+#include "core/image/exif_parser.h"
+#include "core/image/exif_reader.h"
+#include "core/image/photo_file_info.h"
 #include "tests/common/fuzz_support.h"
 
 using fuzz::Check;

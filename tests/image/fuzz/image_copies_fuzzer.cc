@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "core/ImageCopies.h"
-#include "core/PhotoFileInfo.h"
-#include "core/UploadData.h"
+#include "core/image/image_copies.h"
+#include "core/image/photo_file_info.h"
+#include "core/transfer/upload_data.h"
 #include "tests/common/fuzz_support.h"
 
 using fuzz::Check;

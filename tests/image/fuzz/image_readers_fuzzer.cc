@@ -13,10 +13,10 @@
 
 #include <zlib.h>
 
-#include "core/ExifReader.h"
-#include "core/ImageCodec.h"
-#include "core/ImageCopies.h"
-#include "core/image_type.h"
+#include "core/image/exif_reader.h"
+#include "core/image/image_codec.h"
+#include "core/image/image_copies.h"
+#include "core/image/image_type.h"
 #include "tests/common/fuzz_support.h"
 
 using fuzz::Check;

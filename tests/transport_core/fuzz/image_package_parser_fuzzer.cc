@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "core/ImagePackage/ImagePackageParser.h"
+#include "core/net/image_package_parser.h"
 #include "core/proto/Protobuf.pb.h"
 #include "tests/common/fuzz_support.h"
 

@@ -1,0 +1,61 @@
+#ifndef CORE_CACHE_PHOTO_DB_RESCUE_H_
+#define CORE_CACHE_PHOTO_DB_RESCUE_H_
+
+#include <string>
+#include <vector>
+
+#include "base/basictypes.h"
+#include "base/file_path.h"
+#include "base/ref_counted.h"
+#include "core/proto/message_ref.h"
+#include "core/runtime/unique_id.h"
+
+class PhotoDB;
+
+namespace cache {
+
+// The user's queued work that a photo database set aside as damaged still
+// holds: the uploads (each photo's record with its source file, its album
+// and its thumbnail), the albums they go to, and the exports. The file is
+// read row by row and whatever can be read is kept; the rest is named.
+struct RescuedWork {
+  struct Upload {
+    scoped_refptr<Protobuf::Photo> photo;
+    UniqueID collection;
+    std::string thumbnail;  // empty when none could be read
+  };
+  struct Download {
+    UniqueID id, photo, collection;
+    int type = 0;
+    bool has_param = false;
+    std::string param;
+  };
+
+  // Whether the file could be opened and read at all.
+  bool readable = false;
+  std::vector<Upload> uploads;
+  // The albums of the uploads, as far as they could be read. One the
+  // service already has is stored as changed, so that the next
+  // synchronisation brings its other photos again.
+  std::vector<scoped_refptr<Protobuf::Collection> > albums;
+  std::vector<Download> downloads;
+  // Uploads whose record could not be read or written: the photo's name
+  // where it is known, else only counted.
+  std::vector<std::string> lost_names;
+  int lost_unnamed = 0;
+};
+
+// Reads what can be read of the queued work in the database at |path|
+// (opened for reading only; nothing is written to it).
+RescuedWork RescueQueuedWork(const FilePath& path);
+
+// Stores |work| in |db|, a new cache, in one transaction. False when that
+// failed: the uploads then count as lost (by name) in |work|.
+bool RestoreQueuedWork(PhotoDB* db, RescuedWork* work);
+
+// The name a user knows a photo by: its name, else its file's.
+std::string PhotoDisplayName(const Protobuf::Photo& photo);
+
+}  // namespace cache
+
+#endif  // CORE_CACHE_PHOTO_DB_RESCUE_H_

@@ -1,0 +1,112 @@
+#include "core/context/manager_registry.h"
+
+#include "base/singleton.h"
+#include "core/account/account_manager.h"
+#include "core/account/invite_manager.h"
+#include "core/account/profile_manager.h"
+#include "core/account/push_message_manager.h"
+#include "core/cache/cache_manager.h"
+#include "core/library/photo_provider.h"
+#include "core/runtime/event_notification.h"
+#include "core/sync/sync_manager.h"
+#include "core/transfer/photo_exporter.h"
+#include "core/transfer/photo_importer.h"
+
+namespace Brindle {
+
+ManagerRegistry::ManagerRegistry()
+    : m_accountManager(nullptr),
+      m_eventNotification(nullptr),
+      m_photoImporter(nullptr),
+      m_photoProvider(nullptr),
+      m_photoExporter(nullptr),
+      m_syncManager(nullptr),
+      m_dailyUpdateManager(nullptr),
+      m_pushMessageManager(nullptr),
+      m_cacheManager(nullptr),
+      m_profileManager(nullptr),
+      m_inviteManager(nullptr) {}
+
+// Runs at exit. The managers that live for the whole process go with the
+// registry; the per-user ones were deleted by the data-layer shut-down, and
+// any still held are left alone: their destructors may expect a running
+// data layer.
+ManagerRegistry::~ManagerRegistry() {
+  DeleteSlot(&m_eventNotification);
+  DeleteSlot(&m_dailyUpdateManager);
+  DeleteSlot(&m_pushMessageManager);
+  DeleteSlot(&m_inviteManager);
+}
+
+// static
+ManagerRegistry* ManagerRegistry::GetInstance() { return Singleton<ManagerRegistry>::get(); }
+
+template <class T>
+T* ManagerRegistry::GetOrCreate(std::atomic<T*>* slot) {
+  T* manager = slot->load(std::memory_order_acquire);
+  if (manager) return manager;
+  base::AutoLock lock(m_lock);
+  manager = slot->load(std::memory_order_relaxed);
+  if (!manager) {
+    manager = new T;
+    slot->store(manager, std::memory_order_release);
+  }
+  return manager;
+}
+
+// static
+template <class T>
+void ManagerRegistry::DeleteSlot(std::atomic<T*>* slot) {
+  T* manager = slot->exchange(nullptr);
+  delete manager;
+}
+
+AccountManager* ManagerRegistry::GetAccountManager() { return GetOrCreate(&m_accountManager); }
+
+EventNotification* ManagerRegistry::GetEventNotification() {
+  return GetOrCreate(&m_eventNotification);
+}
+
+PhotoImporter* ManagerRegistry::GetPhotoImporter() { return GetOrCreate(&m_photoImporter); }
+
+PhotoProvider* ManagerRegistry::GetPhotoProvider() { return GetOrCreate(&m_photoProvider); }
+
+PhotoExporter* ManagerRegistry::GetPhotoExporter() { return GetOrCreate(&m_photoExporter); }
+
+SyncManager* ManagerRegistry::GetSyncManager() { return GetOrCreate(&m_syncManager); }
+
+DailyUpdateManager* ManagerRegistry::GetDailyUpdateManager() {
+  return GetOrCreate(&m_dailyUpdateManager);
+}
+
+PushMessageManager* ManagerRegistry::GetPushMessageManager() {
+  return GetOrCreate(&m_pushMessageManager);
+}
+
+cache::CacheManager* ManagerRegistry::GetCacheManager() { return GetOrCreate(&m_cacheManager); }
+
+ProfileManager* ManagerRegistry::GetProfileManager() { return GetOrCreate(&m_profileManager); }
+
+InviteManager* ManagerRegistry::GetInviteManager() { return GetOrCreate(&m_inviteManager); }
+
+void ManagerRegistry::DestroyManagers(bool keep) {
+  base::AutoLock lock(m_lock);
+  if (!keep) {
+    DeleteSlot(&m_accountManager);
+    DeleteSlot(&m_photoProvider);
+    DeleteSlot(&m_profileManager);
+  }
+  DeleteSlot(&m_photoImporter);
+  DeleteSlot(&m_photoExporter);
+  DeleteSlot(&m_syncManager);
+  DeleteSlot(&m_cacheManager);
+}
+
+void ManagerRegistry::RequestDownloadList() {
+  PhotoExporter* exporter = GetPhotoExporter();
+  GetCacheManager()->GetDownloadList([exporter](scoped_refptr<Protobuf::TaskList> tasks) {
+    exporter->OnGetDownloadList(std::move(tasks));
+  });
+}
+
+}  // namespace Brindle

@@ -1,0 +1,125 @@
+#include "core/image/image_resampler.h"
+
+#include <math.h>
+
+#include <algorithm>
+
+RowResampler::RowResampler(int32 src_width, int32 src_height, int32 dst_width, int32 dst_height,
+                           Sink sink)
+    : RowResampler(src_width, src_height, dst_width, dst_height, 0, dst_width, 0, dst_height,
+                   std::move(sink)) {}
+
+RowResampler::RowResampler(int32 src_width, int32 src_height, int32 dst_width, int32 dst_height,
+                           int32 x0, int32 x1, int32 y0, int32 y1, Sink sink)
+    : valid_(src_width > 0 && src_height > 0 && dst_width > 0 && dst_height > 0 &&
+             dst_width <= src_width && dst_height <= src_height && 0 <= x0 && x0 < x1 &&
+             x1 <= dst_width && 0 <= y0 && y0 < y1 && y1 <= dst_height),
+      src_width_(src_width),
+      src_height_(src_height),
+      dst_width_(dst_width),
+      dst_height_(dst_height),
+      x0_(x0),
+      y0_(y0),
+      y1_(y1),
+      window_width_(x1 - x0),
+      sink_(std::move(sink)),
+      next_source_(0),
+      next_output_(0),
+      scale_y_(valid_ ? static_cast<double>(src_height) / dst_height : 1.0) {
+  if (!valid_) return;
+  // Output pixel x covers the source span [x * s, (x + 1) * s); each source
+  // pixel weighs the part of it that lies in the span, divided by s.
+  const double s = static_cast<double>(src_width) / dst_width;
+  first_source_.resize(window_width_);
+  tap_start_.resize(window_width_ + 1);
+  for (int32 x = 0; x < window_width_; ++x) {
+    const double a = (x0 + x) * s;
+    const double b = std::min<double>((x0 + x + 1) * s, src_width);
+    int32 first = static_cast<int32>(floor(a));
+    int32 last = std::min<int32>(static_cast<int32>(ceil(b)) - 1, src_width - 1);
+    first_source_[x] = first;
+    tap_start_[x] = static_cast<int32>(weights_.size());
+    for (int32 i = first; i <= last; ++i) {
+      double overlap = std::min<double>(b, i + 1) - std::max<double>(a, i);
+      weights_.push_back(static_cast<float>(std::max(0.0, overlap) / s));
+    }
+  }
+  tap_start_[window_width_] = static_cast<int32>(weights_.size());
+  row_.assign(static_cast<size_t>(window_width_) * 4, 0.f);
+  acc_[0].assign(row_.size(), 0.f);
+  acc_[1].assign(row_.size(), 0.f);
+  out_.resize(window_width_);
+}
+
+RowResampler::~RowResampler() = default;
+
+void RowResampler::Emit(int slot) {
+  std::vector<float>& acc = acc_[slot];
+  for (int32 x = 0; x < window_width_; ++x) {
+    uint32 pixel = 0;
+    for (int c = 0; c < 4; ++c) {
+      float v = acc[x * 4 + c] + 0.5f;
+      uint32 channel = v <= 0.f ? 0u : v >= 255.f ? 255u : static_cast<uint32>(v);
+      pixel |= channel << (8 * c);
+    }
+    out_[x] = pixel;
+  }
+  std::fill(acc.begin(), acc.end(), 0.f);
+}
+
+bool RowResampler::AddRow(const uint32* row) {
+  if (!valid_ || !row || next_source_ >= src_height_) return false;
+  const double top = next_source_;
+  const double bottom = next_source_ + 1.0;
+  ++next_source_;
+  const bool last_row = next_source_ == src_height_;
+  // Source row i covers [i, i + 1) and adds to the (at most two) output
+  // rows whose spans it overlaps; only those of the window count.
+  const bool needed = bottom > y0_ * scale_y_ && top < y1_ * scale_y_;
+  if (needed) AddAcross(row, top, bottom);
+  // Output rows whose span ends within this source row are complete.
+  while (next_output_ < dst_height_ &&
+         (last_row || (next_output_ + 1) * scale_y_ <= bottom + 1e-9)) {
+    const int32 y = next_output_++;
+    if (y < y0_ || y >= y1_) continue;
+    Emit(y & 1);
+    if (!sink_(out_.data(), y)) {
+      next_output_ = dst_height_;
+      valid_ = false;
+      return false;
+    }
+  }
+  return true;
+}
+
+void RowResampler::AddAcross(const uint32* row, double top, double bottom) {
+  // Across: the source row into the window's pixels of four float channels.
+  for (int32 x = 0; x < window_width_; ++x) {
+    float sum[4] = {0.f, 0.f, 0.f, 0.f};
+    const uint32* src = row + first_source_[x];
+    for (int32 t = tap_start_[x]; t < tap_start_[x + 1]; ++t, ++src) {
+      const float w = weights_[t];
+      const uint32 p = *src;
+      sum[0] += w * static_cast<float>(p & 0xFF);
+      sum[1] += w * static_cast<float>((p >> 8) & 0xFF);
+      sum[2] += w * static_cast<float>((p >> 16) & 0xFF);
+      sum[3] += w * static_cast<float>(p >> 24);
+    }
+    float* out = &row_[x * 4];
+    out[0] = sum[0];
+    out[1] = sum[1];
+    out[2] = sum[2];
+    out[3] = sum[3];
+  }
+
+  for (int32 y = std::max(next_output_, y0_); y < y1_; ++y) {
+    const double span_top = y * scale_y_;
+    const double span_bottom = (y + 1) * scale_y_;
+    if (span_top >= bottom) break;
+    const double overlap = std::min(bottom, span_bottom) - std::max(top, span_top);
+    if (overlap <= 0) continue;
+    const float w = static_cast<float>(overlap / scale_y_);
+    std::vector<float>& acc = acc_[y & 1];
+    for (size_t i = 0; i < row_.size(); ++i) acc[i] += w * row_[i];
+  }
+}

@@ -1,0 +1,566 @@
+#include "core/image/raw_decode.h"
+
+#include <limits.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <libraw/libraw.h>
+
+#if defined(BRINDLE_RAW_ONE_THREAD)
+#include <omp.h>
+#endif
+
+namespace {
+
+// Orientation codes of the information block, by the decoder's flip value
+// (bit 0 mirrors columns, bit 1 mirrors rows, bit 2 transposes). The code
+// indexes the table 1, 2, 3, 4, 5, 8, 6, 7, which swaps the meaning of 2
+// and 3 against the flip value.
+const int kFlipToCode[8] = {0, 1, 3, 2, 4, 5, 6, 7};
+
+const int kErrorNoHandle = -1;
+const int kErrorBadArguments = -2;
+const int kErrorTooLarge = -3;
+const int kErrorBadOutput = -4;
+const int kErrorNoData = -5;
+const int kErrorBadData = -6;
+const int kErrorNotWritten = -7;
+
+// Memory LibRaw may take for the raw data it unpacks.
+const unsigned kMaxRawMemoryMb = 200;
+
+// TIFF compression of lossless-JPEG DNG and of lossy DNG (JPEG-coded tiles).
+const unsigned kLosslessJpegCompression = 7;
+const unsigned kLossyDngCompression = 34892;
+
+// Warnings after which some of the picture was never decoded: the decoder
+// it needed is missing.
+const unsigned kNotDecodedWarnings = LIBRAW_WARN_NO_JPEGLIB | LIBRAW_WARN_NO_JASPER;
+
+// The part of a lossless-JPEG tile a complete decode may leave unread: its
+// end marker and a writer's padding.
+const int64_t kTileTailBytes = 64;
+
+// The bytes of the file read while the decoder unpacks: runs of consecutive
+// bytes, in the order they were read.
+class ReadRuns {
+ public:
+  void Start() {
+    runs_.clear();
+    counting_ = true;
+  }
+  void Stop() { counting_ = false; }
+  bool counting() const { return counting_; }
+
+  void Note(int64_t at, int64_t bytes) {
+    if (!counting_ || bytes <= 0) return;
+    if (!runs_.empty() && runs_.back().second == at) {
+      runs_.back().second += bytes;
+    } else {
+      runs_.emplace_back(at, at + bytes);
+    }
+  }
+
+  // The runs sorted and merged.
+  std::vector<std::pair<int64_t, int64_t>> Merged() const {
+    std::vector<std::pair<int64_t, int64_t>> sorted = runs_;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::pair<int64_t, int64_t>> merged;
+    for (const auto& run : sorted) {
+      if (!merged.empty() && run.first <= merged.back().second) {
+        merged.back().second = std::max(merged.back().second, run.second);
+      } else {
+        merged.push_back(run);
+      }
+    }
+    return merged;
+  }
+
+ private:
+  bool counting_ = false;
+  std::vector<std::pair<int64_t, int64_t>> runs_;
+};
+
+// LibRaw's memory stream, telling |runs| what the decoder reads on the
+// thread that made the stream. LibRaw reads on that thread alone where its
+// loops are kept there (KeepToThisThread); reads from other threads are not
+// counted.
+class TrackedStream : public LibRaw_buffer_datastream {
+ public:
+  TrackedStream(const unsigned char* data, size_t size, ReadRuns* runs)
+      : LibRaw_buffer_datastream(const_cast<unsigned char*>(data), size),
+        size_(static_cast<int64_t>(size)),
+        runs_(runs),
+        owner_(std::this_thread::get_id()) {}
+
+  int read(void* ptr, size_t size, size_t count) override {
+    if (!Owner()) return LibRaw_buffer_datastream::read(ptr, size, count);
+    const int64_t at = LibRaw_buffer_datastream::tell();
+    const int got = LibRaw_buffer_datastream::read(ptr, size, count);
+    if (got > 0) runs_->Note(at, static_cast<int64_t>(got) * static_cast<int64_t>(size));
+    position_ = LibRaw_buffer_datastream::tell();
+    return got;
+  }
+  int seek(INT64 offset, int whence) override {
+    const int result = LibRaw_buffer_datastream::seek(offset, whence);
+    if (Owner()) position_ = LibRaw_buffer_datastream::tell();
+    return result;
+  }
+  int get_char() override {
+    const int c = LibRaw_buffer_datastream::get_char();
+    if (c >= 0 && Owner()) {
+      if (runs_->counting()) runs_->Note(position_, 1);
+      ++position_;
+    }
+    return c;
+  }
+  char* gets(char* s, int size) override {
+    char* result = LibRaw_buffer_datastream::gets(s, size);
+    if (Owner()) position_ = LibRaw_buffer_datastream::tell();
+    return result;
+  }
+  int scanf_one(const char* format, void* value) override {
+    const int result = LibRaw_buffer_datastream::scanf_one(format, value);
+    if (Owner()) position_ = LibRaw_buffer_datastream::tell();
+    return result;
+  }
+  // libjpeg reads the rest of the buffer by itself: all of it counts.
+  int jpeg_src(void* jpeg) override {
+    const int64_t at = LibRaw_buffer_datastream::tell();
+    const int result = LibRaw_buffer_datastream::jpeg_src(jpeg);
+    if (result == 0 && Owner()) runs_->Note(at, size_ - at);
+    return result;
+  }
+
+ private:
+  bool Owner() const { return std::this_thread::get_id() == owner_; }
+
+  const int64_t size_;
+  ReadRuns* const runs_;
+  const std::thread::id owner_;
+  int64_t position_ = 0;
+};
+
+// LibRaw with a way to drop the unpacked raw data once the working image
+// holds what it needs.
+class OwnLibRaw : public LibRaw {
+ public:
+  OwnLibRaw() : LibRaw(LIBRAW_OPTIONS_NONE) {}
+
+  void FreeRawData() {
+    libraw_rawdata_t& raw = imgdata.rawdata;
+    if (raw.raw_alloc) free(raw.raw_alloc);
+    raw.raw_alloc = nullptr;
+    raw.raw_image = nullptr;
+    raw.color3_image = nullptr;
+    raw.color4_image = nullptr;
+    raw.float_image = nullptr;
+    raw.float3_image = nullptr;
+    raw.float4_image = nullptr;
+  }
+};
+
+struct RawDecoder {
+  OwnLibRaw* raw = nullptr;
+  std::unique_ptr<TrackedStream> stream;
+  ReadRuns runs;
+  int data_errors = 0;
+  bool memory_error = false;
+  bool opened = false;
+  int flip = 0;
+  int width = 0;
+  int height = 0;
+  bool thumb_tried = false;
+  bool thumb_ok = false;
+  int need_width = 0;  // 0: the whole picture
+  int need_height = 0;
+  libraw_processed_image_t* image = nullptr;
+};
+
+void OnDataError(void* context, const char*, const int) {
+  ++static_cast<RawDecoder*>(context)->data_errors;
+}
+void OnMemoryError(void* context, const char*, const char*) {
+  static_cast<RawDecoder*>(context)->memory_error = true;
+}
+
+RawDecoder* FromHandle(void* handle) { return static_cast<RawDecoder*>(handle); }
+
+// LibRaw's parallel loops run on the calling thread alone: decodes already
+// run a file a thread (the import pool, the thumbnail workers), each within
+// its own memory and time, and a pool of threads of LibRaw's own would be
+// left behind, locked, in a forked child.
+void KeepToThisThread() {
+#if defined(BRINDLE_RAW_ONE_THREAD)
+  omp_set_num_threads(1);
+#endif
+}
+
+// Drops the file and everything decoded from it; the stream goes after
+// LibRaw lets go of it.
+void Recycle(RawDecoder* decoder) {
+  if (decoder->raw) decoder->raw->recycle();
+  decoder->stream.reset();
+}
+
+void Reset(RawDecoder* decoder) {
+  if (decoder->image) {
+    LibRaw::dcraw_clear_mem(decoder->image);
+    decoder->image = nullptr;
+  }
+  Recycle(decoder);
+  decoder->opened = false;
+  decoder->flip = 0;
+  decoder->width = 0;
+  decoder->height = 0;
+  decoder->thumb_tried = false;
+  decoder->thumb_ok = false;
+}
+
+bool TooLarge(long long width, long long height) {
+  return width <= 0 || height <= 0 || width * height > kRawMaxPixels;
+}
+
+// The least number of bytes the raw data the header describes takes: a bit
+// a pixel (one in 64 for lossy DNG, whose blocks take a bit each), or every
+// sample when the data is stored flat.
+int64_t NeededBytes(LibRaw* decoder) {
+  const libraw_internal_data_t* internal = decoder->get_internal_data_pointer();
+  const int64_t pixels =
+      static_cast<int64_t>(decoder->imgdata.sizes.raw_width) * decoder->imgdata.sizes.raw_height;
+  libraw_decoder_info_t info;
+  memset(&info, 0, sizeof(info));
+  decoder->get_decoder_info(&info);
+  unsigned bits = internal->unpacker_data.tiff_bps;
+  if (bits < 1 || bits > 16) bits = 8;
+  if (info.decoder_flags & LIBRAW_DECODER_FLATDATA) return pixels * bits / 8;
+  if (internal->unpacker_data.tiff_compress == kLossyDngCompression) return pixels / 512;
+  return pixels / 8;
+}
+
+// Whether the raw data the header describes can be in the file: it starts
+// inside it and holds the bytes NeededBytes counts. A few KB of garbage
+// that claims a sensor's worth of pixels is refused here, before LibRaw
+// unpacks it.
+bool RawDataFits(LibRaw* decoder, int64_t size) {
+  const int64_t offset = decoder->get_internal_data_pointer()->unpacker_data.data_offset;
+  if (offset < 0 || offset >= size) return false;
+  return size - offset >= NeededBytes(decoder);
+}
+
+// The memory a decode takes at its worst: the raw data beside the working
+// image, or the working image beside the output. |half| halves each side of
+// a mosaic's picture.
+int64_t DecodeBytes(LibRaw* decoder, bool half) {
+  const libraw_image_sizes_t& sizes = decoder->imgdata.sizes;
+  const bool mosaic = decoder->imgdata.idata.filters != 0;
+  const int64_t raw_pixels = static_cast<int64_t>(sizes.raw_width) * (sizes.raw_height + 8);
+  // A mosaic keeps one 16-bit sample a pixel; other sensors up to four.
+  const int64_t raw = raw_pixels * (mosaic || decoder->imgdata.idata.colors == 1 ? 2 : 8);
+  const int shrink = half && mosaic ? 1 : 0;
+  const int64_t pixels =
+      static_cast<int64_t>((sizes.width + shrink) >> shrink) * ((sizes.height + shrink) >> shrink);
+  const int64_t working = pixels * 8;
+  const int64_t output = pixels * 3;
+  return std::max(raw + working, working + output);
+}
+
+uint32_t ReadUInt32(const unsigned char* at, bool little_endian) {
+  return little_endian
+             ? (uint32_t(at[3]) << 24 | uint32_t(at[2]) << 16 | uint32_t(at[1]) << 8 | at[0])
+             : (uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3]);
+}
+
+// Whether the read runs reach to within kTileTailBytes of the end of
+// [begin, end), having started at |begin|.
+bool Covered(const std::vector<std::pair<int64_t, int64_t>>& runs, int64_t begin, int64_t end) {
+  for (const auto& run : runs) {
+    if (run.first <= begin && run.second > begin) {
+      return run.second >= std::max(begin + 1, end - kTileTailBytes);
+    }
+  }
+  return false;
+}
+
+// For a lossless-JPEG DNG, whether every strip or tile was read to its end:
+// the decoder stops at the first one that does not start as a lossless
+// JPEG, leaving the rest of the picture as it was allocated. True where the
+// layout is not one to check.
+bool EveryTileRead(LibRaw* decoder, const unsigned char* data, int64_t size,
+                   const std::vector<std::pair<int64_t, int64_t>>& runs) {
+  const libraw_internal_data_t* internal = decoder->get_internal_data_pointer();
+  const unpacker_data_t& unpacker = internal->unpacker_data;
+  if (!decoder->imgdata.idata.dng_version || unpacker.tiff_compress != kLosslessJpegCompression) {
+    return true;
+  }
+  const int64_t offset = unpacker.data_offset;
+  if (unpacker.tile_length >= static_cast<unsigned>(INT_MAX)) {
+    // One strip: its own bytes.
+    const int64_t bytes = unpacker.data_size;
+    if (bytes <= 0 || offset + bytes > size) return true;
+    return Covered(runs, offset, offset + bytes);
+  }
+  // Tiles: the offsets and the byte counts are lists of 32-bit numbers,
+  // where the data offset and the data size point.
+  const libraw_image_sizes_t& sizes = decoder->imgdata.sizes;
+  if (unpacker.tile_width == 0 || unpacker.tile_length == 0) return true;
+  const int64_t across = (sizes.raw_width + unpacker.tile_width - 1) / unpacker.tile_width;
+  const int64_t down = (sizes.raw_height + unpacker.tile_length - 1) / unpacker.tile_length;
+  const int64_t tiles = across * down;
+  const int64_t counts = unpacker.data_size;
+  if (tiles <= 1 || offset < 0 || counts < 0 || offset + 4 * tiles > size ||
+      counts + 4 * tiles > size) {
+    return true;
+  }
+  const bool little_endian = unpacker.order == 0x4949;
+  for (int64_t i = 0; i < tiles; ++i) {
+    const int64_t begin = ReadUInt32(data + offset + 4 * i, little_endian);
+    const int64_t bytes = ReadUInt32(data + counts + 4 * i, little_endian);
+    if (begin >= size || bytes <= 0 || begin + bytes > size) return true;  // not such lists
+    if (!Covered(runs, begin, begin + bytes)) return false;
+  }
+  return true;
+}
+
+int64_t BytesRead(const std::vector<std::pair<int64_t, int64_t>>& runs) {
+  int64_t total = 0;
+  for (const auto& run : runs) total += run.second - run.first;
+  return total;
+}
+
+// Unpacks the raw data, and answers whether all of it was decoded: no
+// error on the way, no data error, and the decoder read what the picture
+// takes (a decoder that gives up on data it cannot read leaves the rest of
+// the picture as whatever its allocation held).
+int Unpack(RawDecoder* decoder, const unsigned char* data, int64_t size) {
+  decoder->data_errors = 0;
+  decoder->memory_error = false;
+  decoder->runs.Start();
+  int rc = decoder->raw->unpack();
+  decoder->runs.Stop();
+  if (rc != LIBRAW_SUCCESS) return rc;
+  if (decoder->data_errors || decoder->raw->error_count() || decoder->memory_error) {
+    return kErrorBadData;
+  }
+  const std::vector<std::pair<int64_t, int64_t>> runs = decoder->runs.Merged();
+  if (BytesRead(runs) < NeededBytes(decoder->raw) ||
+      !EveryTileRead(decoder->raw, data, size, runs)) {
+    return kErrorNotWritten;
+  }
+  return LIBRAW_SUCCESS;
+}
+
+}  // namespace
+
+void InitRawDecode(void** handle) {
+  if (!handle) return;
+  RawDecoder* decoder = new RawDecoder;
+  decoder->raw = new OwnLibRaw;
+  decoder->raw->set_dataerror_handler(&OnDataError, decoder);
+  decoder->raw->set_memerror_handler(&OnMemoryError, decoder);
+  *handle = decoder;
+}
+
+int RawDecodeHead(void* handle, const unsigned char* data, int size) {
+  RawDecoder* decoder = FromHandle(handle);
+  if (!decoder || !decoder->raw) return kErrorNoHandle;
+  Reset(decoder);
+  if (!data || size <= 0) return kErrorBadArguments;
+  KeepToThisThread();
+  decoder->stream.reset(new TrackedStream(data, static_cast<size_t>(size), &decoder->runs));
+  int rc = decoder->raw->open_datastream(decoder->stream.get());
+  if (rc != LIBRAW_SUCCESS) {
+    Recycle(decoder);
+    return rc;
+  }
+  decoder->opened = true;
+  const libraw_image_sizes_t& sizes = decoder->raw->imgdata.sizes;
+  if (TooLarge(sizes.width, sizes.height) || TooLarge(sizes.raw_width, sizes.raw_height)) {
+    Reset(decoder);
+    return kErrorTooLarge;
+  }
+  if (!RawDataFits(decoder->raw, size)) {
+    Reset(decoder);
+    return kErrorNoData;
+  }
+  decoder->flip = sizes.flip;
+  decoder->width = sizes.width;
+  decoder->height = sizes.height;
+  return 0;
+}
+
+int RawDecode(void* handle, const unsigned char* data, int size) {
+  int rc = RawDecodeHead(handle, data, size);
+  if (rc != 0) return rc;
+  RawDecoder* decoder = FromHandle(handle);
+  OwnLibRaw* raw = decoder->raw;
+  libraw_output_params_t& params = raw->imgdata.params;
+  params.user_flip = 0;  // the caller applies the orientation
+  params.output_bps = 8;
+  params.use_camera_wb = 1;
+  params.max_raw_memory_mb = kMaxRawMemoryMb;
+  // Half the size (each 2x2 cell of the mosaic one pixel) where that still
+  // covers what the caller needs, or where the whole picture would take
+  // more memory than a decode may: a quarter of the memory and the work.
+  const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
+  const bool half_covers = decoder->need_width > 0 && decoder->need_height > 0 &&
+                           sizes.width / 2 >= decoder->need_width &&
+                           sizes.height / 2 >= decoder->need_height;
+  params.half_size = half_covers || DecodeBytes(raw, false) > kRawMaxDecodeBytes;
+  if (DecodeBytes(raw, params.half_size) > kRawMaxDecodeBytes) {
+    Reset(decoder);
+    return kErrorTooLarge;
+  }
+  KeepToThisThread();
+  rc = Unpack(decoder, data, size);
+  if (rc == LIBRAW_SUCCESS) rc = raw->dcraw_process();
+  if (rc == LIBRAW_SUCCESS &&
+      (decoder->data_errors || raw->error_count() || decoder->memory_error ||
+       (raw->imgdata.process_warnings & kNotDecodedWarnings))) {
+    rc = kErrorBadData;
+  }
+  // Each stage goes before the next is made: the raw data once the
+  // working image holds the picture, the working image once the output
+  // does.
+  raw->FreeRawData();
+  if (rc == LIBRAW_SUCCESS) {
+    int error = 0;
+    decoder->image = raw->dcraw_make_mem_image(&error);
+    rc = decoder->image ? error : (error ? error : kErrorBadOutput);
+  }
+  Recycle(decoder);
+  if (rc == LIBRAW_SUCCESS) {
+    const libraw_processed_image_t* image = decoder->image;
+    if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8 ||
+        (image->colors != 3 && image->colors != 1) || TooLarge(image->width, image->height) ||
+        static_cast<uint64_t>(image->data_size) <
+            static_cast<uint64_t>(image->width) * image->height * image->colors) {
+      rc = kErrorBadOutput;
+    }
+  }
+  if (rc != LIBRAW_SUCCESS) {
+    Reset(decoder);
+    return rc;
+  }
+  decoder->width = decoder->image->width;
+  decoder->height = decoder->image->height;
+  return 0;
+}
+
+void SetRawDecodeNeed(void* handle, int width, int height) {
+  RawDecoder* decoder = FromHandle(handle);
+  if (!decoder) return;
+  decoder->need_width = width > 0 ? width : 0;
+  decoder->need_height = height > 0 ? height : 0;
+}
+
+void GetRawDecPara(void* handle, int* width, int* height, int* format, int* other) {
+  RawDecoder* decoder = FromHandle(handle);
+  bool opened = decoder && decoder->opened;
+  if (width) *width = opened ? decoder->width : 0;
+  if (height) *height = opened ? decoder->height : 0;
+  if (format) *format = opened && decoder->image ? kRawFormatArgb32 : 0;
+  if (other) *other = 0;
+}
+
+void GetRawInfo(void* handle, void* buffer, int size) {
+  if (!buffer || size <= 0) return;
+  memset(buffer, 0, static_cast<size_t>(size));
+  RawDecoder* decoder = FromHandle(handle);
+  if (!decoder || !decoder->opened) return;
+  int32_t values[3] = {kFlipToCode[decoder->flip & 7], decoder->width, decoder->height};
+  const size_t available = static_cast<size_t>(size);
+  memcpy(buffer, values, available < sizeof(values) ? available : sizeof(values));
+}
+
+void GetThumbnail(void* handle, unsigned char*& data, int& size) {
+  data = nullptr;
+  size = 0;
+  RawDecoder* decoder = FromHandle(handle);
+  if (!decoder || !decoder->opened || !decoder->stream) return;
+  if (!decoder->thumb_tried) {
+    decoder->thumb_tried = true;
+    KeepToThisThread();
+    const libraw_thumbnail_t& thumb = decoder->raw->imgdata.thumbnail;
+    decoder->thumb_ok = decoder->raw->unpack_thumb() == LIBRAW_SUCCESS &&
+                        thumb.tformat == LIBRAW_THUMBNAIL_JPEG && thumb.thumb &&
+                        thumb.tlength > 0 && thumb.tlength <= 0x7fffffffu;
+  }
+  if (!decoder->thumb_ok) return;
+  data = reinterpret_cast<unsigned char*>(decoder->raw->imgdata.thumbnail.thumb);
+  size = static_cast<int>(decoder->raw->imgdata.thumbnail.tlength);
+}
+
+void GetRawOutputRows(void* handle, int first_row, int rows, void* pixels, int rowStride) {
+  RawDecoder* decoder = FromHandle(handle);
+  if (!decoder || !decoder->image || !pixels) return;
+  const libraw_processed_image_t* image = decoder->image;
+  const int width = image->width;
+  const int colors = image->colors;
+  if (rowStride < 0 || static_cast<int64_t>(rowStride) < static_cast<int64_t>(width) * 4) return;
+  if (first_row < 0 || rows < 0 || first_row > image->height || rows > image->height - first_row) {
+    return;
+  }
+  const unsigned char* src =
+      image->data + static_cast<size_t>(first_row) * static_cast<size_t>(width) * colors;
+  for (int y = 0; y < rows; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(pixels) +
+                                                static_cast<size_t>(y) * rowStride);
+    for (int x = 0; x < width; ++x) {
+      uint32_t r = src[0];
+      uint32_t g = colors == 3 ? src[1] : r;
+      uint32_t b = colors == 3 ? src[2] : r;
+      row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+      src += colors;
+    }
+  }
+}
+
+void GetRawOutput(void* handle, void* pixels, int rowStride) {
+  RawDecoder* decoder = FromHandle(handle);
+  if (!decoder || !decoder->image) return;
+  GetRawOutputRows(handle, 0, decoder->image->height, pixels, rowStride);
+}
+
+bool RawDecodeTooLarge(const unsigned char* data, int size) {
+  void* handle = nullptr;
+  InitRawDecode(&handle);
+  RawDecoder* decoder = FromHandle(handle);
+  const bool too_large = RawDecodeHead(handle, data, size) == 0 &&
+                         DecodeBytes(decoder->raw, true) > kRawMaxDecodeBytes;
+  CloseRawDecode(handle);
+  return too_large;
+}
+
+bool RawHeaderFailsOnData(const unsigned char* data, int size) {
+  void* handle = nullptr;
+  InitRawDecode(&handle);
+  const bool fails = RawDecodeFailedOnData(RawDecodeHead(handle, data, size));
+  CloseRawDecode(handle);
+  return fails;
+}
+
+bool RawDecodeFailedOnData(int rc) {
+  switch (rc) {
+    case kErrorNoData:
+    case kErrorBadData:
+    case kErrorNotWritten:
+    case LIBRAW_DATA_ERROR:
+    case LIBRAW_IO_ERROR: return true;
+    default: return false;
+  }
+}
+
+void CloseRawDecode(void* handle) {
+  RawDecoder* decoder = FromHandle(handle);
+  if (!decoder) return;
+  Reset(decoder);
+  delete decoder->raw;
+  delete decoder;
+}

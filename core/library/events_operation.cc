@@ -1,0 +1,221 @@
+#include "core/library/events_operation.h"
+
+#include <utility>
+
+#include "base/logging.h"
+#include "core/cache/cache_answer.h"
+#include "core/cache/cache_manager.h"
+#include "core/library/photo_provider.h"
+#include "core/net/ws_wrapper.h"
+#include "core/runtime/event_notification.h"
+
+namespace Brindle {
+
+EventsOperation::EventsOperation() : m_changeKind(MODIFY_CONTACT), m_searchAnswered(false) {}
+
+EventsOperation::~EventsOperation() {}
+
+void EventsOperation::SetCallback(ContactCallback callback, const CallerLoop& loop) {
+  m_contactCallback = HeldContact::Hold(std::move(callback));
+  m_loop = loop;
+}
+
+void EventsOperation::SetCallback(AccountListCallback callback, const CallerLoop& loop) {
+  m_accountListCallback = HeldAccountList::Hold(std::move(callback));
+  m_loop = loop;
+}
+
+void EventsOperation::SetCallback(ContactListCallback callback, const CallerLoop& loop) {
+  m_contactListCallback = HeldContactList::Hold(std::move(callback));
+  m_loop = loop;
+}
+
+void EventsOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& client,
+                                   EventsRequestKind kind) {
+  m_request = new ReplyCollector(this, kind);
+  m_request->HoldOwner(this);
+  if (kind == ADD_CONTACT)
+    m_request->ExpectMessage("Protobuf.Contact");
+  else if (kind == SEARCH_USERS)
+    m_request->ExpectMessage("Protobuf.AccountList");
+  else
+    m_request->ExpectStatusOnly();
+  // A request that can't start is answered as a failed one.
+  m_request->StartOrFail(client, -2);
+}
+
+scoped_refptr<Protobuf::Contact> EventsOperation::MessageAsContact() {
+  if (!CHECKED(m_message && m_message->GetTypeName() == "Protobuf.Contact")) return nullptr;
+  return scoped_refptr<Protobuf::Contact>(static_cast<Protobuf::Contact*>(m_message.get()));
+}
+
+// Entry methods ---------------------------------------------------------------
+
+void EventsOperation::AddNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
+  if (!contact) return;
+  m_message = contact;
+  StartRequest(WSWrapper::GetInstance()->AddContact(*contact), ADD_CONTACT);
+}
+
+void EventsOperation::ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
+  if (!contact) return;
+  m_message = contact;
+  // The nickname is what the user changes; the rest is the service's.
+  m_change = new Protobuf::Contact;
+  m_change->set_ownerid(contact->ownerid());
+  m_change->set_contractid(contact->contractid());
+  m_change->set_memo(contact->memo());
+  QueueContactChange(MODIFY_CONTACT);
+}
+
+void EventsOperation::DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
+  if (!contact) return;
+  m_message = contact;
+  m_change = new Protobuf::Contact;
+  m_change->set_ownerid(contact->ownerid());
+  m_change->set_contractid(contact->contractid());
+  QueueContactChange(DELETE_CONTACT);
+}
+
+void EventsOperation::QueueContactChange(EventsRequestKind kind) {
+  m_changeKind = kind;
+  // Goes out once the contact's changes before it are answered: an edit
+  // answered late never lands on a contact deleted after it.
+  scoped_refptr<EventsOperation> self(this);
+  PhotoProvider::GetInstance()->contact_edits()->Add(m_change->contractid(), this, m_change,
+                                                     [self] { self->SendContactChange(); });
+}
+
+void EventsOperation::SendContactChange() {
+  if (m_changeKind == DELETE_CONTACT) {
+    StartRequest(WSWrapper::GetInstance()->DeleteContact(*m_change), DELETE_CONTACT);
+    return;
+  }
+  // The body is the contact as the service confirmed it, with the new
+  // nickname.
+  cache::CacheManager::GetInstance()->GetAllNewContacts(
+      CacheAnswer(this, &EventsOperation::OnContactBeforeChange));
+}
+
+namespace {
+
+scoped_refptr<Protobuf::Contact> FindContact(const scoped_refptr<Protobuf::ContactList>& contacts,
+                                             int64 user_id) {
+  for (int i = 0; contacts && i < contacts->contacts_size(); ++i) {
+    if (contacts->contacts(i).contractid() == user_id)
+      return new Protobuf::Contact(contacts->contacts(i));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void EventsOperation::OnContactBeforeChange(const scoped_refptr<Protobuf::ContactList>& contacts) {
+  // A contact the cache does not hold yet (just added) goes as the caller
+  // has it.
+  scoped_refptr<Protobuf::Contact> body = FindContact(contacts, m_change->contractid());
+  if (!body) body = new Protobuf::Contact(*MessageAsContact());
+  body->MergeFrom(*m_change);
+  StartRequest(WSWrapper::GetInstance()->ModifyContact(*body), MODIFY_CONTACT);
+}
+
+void EventsOperation::ResolveContactChange() {
+  PhotoProvider::GetInstance()->contact_edits()->Resolve(m_change->contractid(), this);
+}
+
+void EventsOperation::SearchContacts(const std::string& keyword) {
+  // The builder escapes the keyword as a query value.
+  StartRequest(WSWrapper::GetInstance()->SearchUsers(keyword), SEARCH_USERS);
+}
+
+void EventsOperation::GetAllNewContacts() {
+  cache::CacheManager::GetInstance()->GetAllNewContacts(
+      CacheAnswer(this, &EventsOperation::OnGetAllNewContacts));
+}
+
+void EventsOperation::OnGetAllNewContacts(const scoped_refptr<Protobuf::ContactList>& contacts) {
+  // The contacts as the user left them: their pending changes laid over.
+  if (CHECKED(m_contactListCallback)) {
+    m_contactListCallback->Answer(
+        FROM_HERE, m_loop,
+        ContactsAsShown(*PhotoProvider::GetInstance()->contact_edits(), contacts));
+  }
+}
+
+// Replies ---------------------------------------------------------------------------
+
+void EventsOperation::OnAddNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
+  if (!contact) {
+    // The caller's callback hears only of a contact the service made; the
+    // failure goes to the hub (a page may show the contact already).
+    if (scoped_refptr<Protobuf::Contact> asked = MessageAsContact())
+      EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAddContactError, asked);
+    return;
+  }
+  cache::CacheManager::GetInstance()->AddNewContact(contact);
+  if (m_contactCallback) {
+    m_contactCallback->Answer(FROM_HERE, m_loop, contact);
+    m_contactCallback = nullptr;
+  }
+}
+
+void EventsOperation::OnModifyNewContact(bool ok) {
+  if (!ok)
+    LOG(WARNING) << "The service did not take the nickname of contact " << m_change->contractid();
+  // The cache's contact is read again: the nickname goes over it as it is
+  // now (a contact gone meanwhile stays gone), or the GUI hears it back.
+  cache::CacheManager::GetInstance()->GetAllNewContacts(CacheAnswer(
+      this, ok ? &EventsOperation::OnModifyTakenCached : &EventsOperation::OnModifyRefusedCached));
+}
+
+void EventsOperation::OnModifyTakenCached(const scoped_refptr<Protobuf::ContactList>& contacts) {
+  if (scoped_refptr<Protobuf::Contact> stored = FindContact(contacts, m_change->contractid())) {
+    stored->MergeFrom(*m_change);
+    cache::CacheManager::GetInstance()->ChangeNewContact(stored);
+  }
+  ResolveContactChange();
+}
+
+void EventsOperation::OnModifyRefusedCached(const scoped_refptr<Protobuf::ContactList>& contacts) {
+  ResolveContactChange();
+  // What the user sees now: the cache's contact with the contact's other
+  // changes still pending over it (a newer nickname stays).
+  scoped_refptr<Protobuf::Contact> stored = FindContact(contacts, m_change->contractid());
+  if (stored)
+    PhotoProvider::GetInstance()->contact_edits()->Overlay(stored->contractid(), stored.get());
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyModifyContactError,
+                                MessageAsContact(), stored);
+}
+
+void EventsOperation::OnDeleteNewContact(bool ok) {
+  scoped_refptr<Protobuf::Contact> contact = MessageAsContact();
+  if (contact && ok)
+    cache::CacheManager::GetInstance()->RemoveNewContact(contact);
+  else if (contact)
+    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyDeleteContactError, contact);
+  ResolveContactChange();
+}
+
+void EventsOperation::OnSearchContacts(const scoped_refptr<Protobuf::AccountList>& accounts) {
+  if (m_searchAnswered) return;
+  m_searchAnswered = true;
+  if (CHECKED(m_accountListCallback)) m_accountListCallback->Answer(FROM_HERE, m_loop, accounts);
+}
+
+void EventsOperation::OnReplyCompleted(ReplyCollector* reply) {
+  switch (reply->kind()) {
+    case ADD_CONTACT:
+      // The service's contact counts whatever else the reply says.
+      OnAddNewContact(reply->Message<Protobuf::Contact>());
+      break;
+    case MODIFY_CONTACT: OnModifyNewContact(reply->succeeded()); break;
+    case DELETE_CONTACT: OnDeleteNewContact(reply->succeeded()); break;
+    case SEARCH_USERS:
+      // Answered whatever came: a reply without the list (an empty body,
+      // plain text) is answered without one, as a failed request is.
+      OnSearchContacts(reply->Message<Protobuf::AccountList>());
+      break;
+  }
+}
+
+}  // namespace Brindle

@@ -1,0 +1,99 @@
+#ifndef CORE_LIBRARY_EVENTS_OPERATION_H_
+#define CORE_LIBRARY_EVENTS_OPERATION_H_
+
+#include <string>
+#include <utility>
+
+#include "base/basictypes.h"
+#include "base/caller_loop.h"
+#include "base/once_callback.h"
+#include "base/ref_counted.h"
+#include "core/net/reply_collector.h"
+#include "core/net/ws_client.h"
+#include "core/proto/message_ref.h"
+#include "core/runtime/held_callback.h"
+
+namespace Brindle {
+
+// One contact request of the photo provider, carried out on the Worker
+// thread: adding, changing and deleting a contact on the service (and then
+// in the cached contacts), reading the cached contacts and searching users.
+class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
+                        public ReplyCollector::Owner {
+ public:
+  enum EventsRequestKind { ADD_CONTACT = 0, MODIFY_CONTACT, DELETE_CONTACT, SEARCH_USERS };
+
+  // The caller's callbacks.
+  using ContactCallback = base::OnceCallback<void(scoped_refptr<Protobuf::Contact>)>;
+  using AccountListCallback = base::OnceCallback<void(scoped_refptr<Protobuf::AccountList>)>;
+  using ContactListCallback = base::OnceCallback<void(scoped_refptr<Protobuf::ContactList>)>;
+
+  // The holders of the caller's callbacks, one for each kind of answer.
+  typedef HeldCallback<void(scoped_refptr<Protobuf::Contact>)> HeldContact;
+  typedef HeldCallback<void(scoped_refptr<Protobuf::AccountList>)> HeldAccountList;
+  typedef HeldCallback<void(scoped_refptr<Protobuf::ContactList>)> HeldContactList;
+
+  EventsOperation();
+
+  // Caller's thread, before the entry method is posted: the callback the
+  // entry method answers (an empty one: no answer), and the caller's loop.
+  void SetCallback(ContactCallback callback, const CallerLoop& loop);
+  void SetCallback(AccountListCallback callback, const CallerLoop& loop);
+  void SetCallback(ContactListCallback callback, const CallerLoop& loop);
+  void SetLoop(const CallerLoop& loop) { m_loop = loop; }
+
+  // Entry methods (Worker thread).
+  void AddNewContact(const scoped_refptr<Protobuf::Contact>& contact);
+  void ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact);
+  void DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact);
+  void SearchContacts(const std::string& keyword);
+  void GetAllNewContacts();
+
+  // Answers of the cache (Worker thread).
+  void OnGetAllNewContacts(const scoped_refptr<Protobuf::ContactList>& contacts);
+  void OnContactBeforeChange(const scoped_refptr<Protobuf::ContactList>& contacts);
+  void OnModifyTakenCached(const scoped_refptr<Protobuf::ContactList>& contacts);
+  void OnModifyRefusedCached(const scoped_refptr<Protobuf::ContactList>& contacts);
+
+  // ReplyCollector::Owner (Worker thread).
+  void OnReplyCompleted(ReplyCollector* reply) override;
+
+ private:
+  friend class base::RefCountedThreadSafe<EventsOperation>;
+  ~EventsOperation();
+
+  void StartRequest(const scoped_refptr<Transfer::WSClient>& client, EventsRequestKind kind);
+  // A nickname change or a delete waits for the contact's changes before
+  // it (core/library/pending_edits.h); SendContactChange sends it, and its answer
+  // resolves it.
+  void QueueContactChange(EventsRequestKind kind);
+  void SendContactChange();
+  void ResolveContactChange();
+
+  void OnAddNewContact(const scoped_refptr<Protobuf::Contact>& contact);
+  void OnModifyNewContact(bool ok);
+  void OnDeleteNewContact(bool ok);
+  void OnSearchContacts(const scoped_refptr<Protobuf::AccountList>& accounts);
+  scoped_refptr<Protobuf::Contact> MessageAsContact();
+
+  scoped_refptr<HeldContact> m_contactCallback;
+  scoped_refptr<HeldAccountList> m_accountListCallback;
+  scoped_refptr<HeldContactList> m_contactListCallback;
+  // The caller's loop: results are answered there (at once, on the Worker,
+  // when the caller had none).
+  CallerLoop m_loop;
+  scoped_refptr<google::protobuf::Message> m_message;
+  // A nickname change or a delete: the contact's ids and the nickname it
+  // sets, and which of the two it is.
+  scoped_refptr<Protobuf::Contact> m_change;
+  EventsRequestKind m_changeKind;
+  scoped_refptr<ReplyCollector> m_request;
+  // A search: its answer went to the caller.
+  bool m_searchAnswered;
+
+  DISALLOW_COPY_AND_ASSIGN(EventsOperation);
+};
+
+}  // namespace Brindle
+
+#endif  // CORE_LIBRARY_EVENTS_OPERATION_H_

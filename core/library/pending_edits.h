@@ -1,0 +1,125 @@
+#ifndef CORE_LIBRARY_PENDING_EDITS_H_
+#define CORE_LIBRARY_PENDING_EDITS_H_
+
+#include <deque>
+#include <map>
+#include <utility>
+
+#include "base/basictypes.h"
+#include "base/logging.h"
+#include "base/once_closure.h"
+#include "base/ref_counted.h"
+#include "core/proto/message_ref.h"
+#include "core/runtime/unique_id.h"
+
+namespace Brindle {
+
+// The changes of one kind of item (photo records, albums, contacts) that
+// the user made and the service has not answered yet, per item in the order
+// they were made. Worker thread only; the photo provider keeps one of each
+// kind for the data layer's life.
+//
+// Every change of an item follows one rule:
+// - The cache holds what the service confirmed. A change is written to it
+//   once the service took it, and not before: a refused change, and one
+//   still unanswered when the program ends, leave nothing behind to undo.
+// - One change of an item is with the service at a time: the next waits for
+//   the answer to the one before it (Add runs its send then). A request's
+//   body is the item as confirmed, with only that change's fields over it,
+//   so a refused change rides in no other request, and no body sends an
+//   older value back over a change the service took meanwhile.
+// - What the user sees is the confirmed item with every change still
+//   pending laid over it, oldest first (Overlay): the value the GUI is told
+//   after a refusal, and what a synchronisation tells while changes wait.
+// - Each answer resolves its own change (Resolve), which starts the next.
+//
+// A change holds the item's id and the fields it sets, nothing else.
+template <class Record, class Key>
+class PendingEdits {
+ public:
+  PendingEdits() {}
+  ~PendingEdits() {}
+
+  // Queues |change| of item |key| for |owner| (the operation that sends it
+  // and resolves it). |send| runs at once when no change of the item is
+  // pending, else when the changes queued before it are resolved.
+  void Add(const Key& key, const void* owner, const scoped_refptr<Record>& change,
+           base::OnceClosure send) {
+    std::deque<Edit>& queue = m_items[key];
+    queue.push_back(Edit{owner, change, std::move(send)});
+    if (queue.size() == 1) SendFront(key);
+  }
+
+  // The change of |owner| was answered, taken or not (or will never be
+  // sent): it leaves the queue, and the next change of the item goes out.
+  void Resolve(const Key& key, const void* owner) {
+    auto item = m_items.find(key);
+    if (!CHECKED(item != m_items.end())) return;
+    std::deque<Edit>& queue = item->second;
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+      if (it->owner != owner) continue;
+      const bool was_out = it == queue.begin();
+      queue.erase(it);
+      if (queue.empty()) {
+        m_items.erase(item);
+      } else if (was_out) {
+        SendFront(key);
+      }
+      return;
+    }
+    NOTREACHED() << "a change that is not pending";
+  }
+
+  // Lays the pending changes of |key| over |record|, oldest first.
+  void Overlay(const Key& key, Record* record) const {
+    auto item = m_items.find(key);
+    if (item == m_items.end() || !record) return;
+    for (const Edit& edit : item->second) record->MergeFrom(*edit.change);
+  }
+
+  bool HasPending(const Key& key) const { return m_items.count(key) != 0; }
+  // Changes pending, of every item.
+  size_t pending_count() const {
+    size_t count = 0;
+    for (const auto& item : m_items) count += item.second.size();
+    return count;
+  }
+
+ private:
+  struct Edit {
+    const void* owner;
+    scoped_refptr<Record> change;
+    // Taken when the change goes out.
+    base::OnceClosure send;
+  };
+
+  void SendFront(const Key& key) {
+    auto item = m_items.find(key);
+    if (item == m_items.end() || item->second.empty()) return;
+    base::OnceClosure send = std::move(item->second.front().send);
+    // |send| may resolve its change at once, and so change the queue.
+    if (send) std::move(send).Run();
+  }
+
+  std::map<Key, std::deque<Edit> > m_items;
+
+  DISALLOW_COPY_AND_ASSIGN(PendingEdits);
+};
+
+typedef PendingEdits<Protobuf::Photo, UniqueID> PhotoEdits;
+typedef PendingEdits<Protobuf::Collection, UniqueID> AlbumEdits;
+// Contacts by the contact's user id.
+typedef PendingEdits<Protobuf::Contact, int64> ContactEdits;
+
+// Lists as the user left them: a copy with the pending changes laid over
+// each entry, or |list| itself when nothing is pending (null stays null).
+scoped_refptr<Protobuf::PhotoList> PhotosAsShown(const PhotoEdits& edits,
+                                                 const scoped_refptr<Protobuf::PhotoList>& list);
+scoped_refptr<Protobuf::CollectionList> AlbumsAsShown(
+    const AlbumEdits& edits, const scoped_refptr<Protobuf::CollectionList>& list);
+scoped_refptr<Protobuf::ContactList> ContactsAsShown(
+    const ContactEdits& edits, const scoped_refptr<Protobuf::ContactList>& list);
+
+}  // namespace Brindle
+
+#endif  // CORE_LIBRARY_PENDING_EDITS_H_

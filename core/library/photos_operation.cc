@@ -1,0 +1,556 @@
+#include "core/library/photos_operation.h"
+
+#include <cctype>
+
+#include "base/base64.h"
+#include "base/logging.h"
+#include "core/cache/cache_answer.h"
+#include "core/cache/cache_manager.h"
+#include "core/library/photo_provider.h"
+#include "core/net/net_errors.h"
+#include "core/net/network_retry.h"
+#include "core/net/transfer_encryptor.h"
+#include "core/net/ws_wrapper.h"
+#include "core/runtime/event_notification.h"
+#include "core/transfer/photo_importer.h"
+
+namespace Brindle {
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Decodes hexadecimal text up to the first pair that is not hexadecimal.
+std::string DecodeHexPrefix(const std::string& text) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < text.size(); i += 2) {
+    int high = HexValue(text[i]);
+    int low = HexValue(text[i + 1]);
+    if (high < 0 || low < 0) break;
+    bytes.push_back(static_cast<char>((high << 4) | low));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// One request of a photos operation: its reply, the photos it is about and
+// the bytes of the answer being received.
+class PhotosRequest : public ReplyCollector {
+ public:
+  PhotosRequest(PhotosOperation* operation, PhotosOperation::PhotosRequestKind kind,
+                const UniqueID& photo_id, const scoped_refptr<Protobuf::IdList>& ids)
+      : ReplyCollector(operation, kind), photo_id(photo_id), ids(ids) {}
+
+  PhotosOperation::PhotosRequestKind photos_kind() const {
+    return static_cast<PhotosOperation::PhotosRequestKind>(kind());
+  }
+  // Thumbnails: whether |id| was answered already (marks it answered).
+  bool MarkAnswered(const UniqueID& id) { return answered_ids.insert(id).second; }
+
+  const UniqueID photo_id;
+  // Thumbnails: the ids asked for.
+  const scoped_refptr<Protobuf::IdList> ids;
+  std::set<UniqueID> answered_ids;
+  // The sector being received, its bytes and the length it announced
+  // (64 bits: originals may pass 2 GiB).
+  std::string sector_name;
+  scoped_refptr<base::RefCountedString> data;
+  int64 expected_length = 0;
+
+ private:
+  ~PhotosRequest() override {}
+};
+
+PhotosOperation::PhotosOperation()
+    : m_priority(kDefaultPriority), m_expected(0), m_answered(0), m_gotReply(false) {}
+
+PhotosOperation::~PhotosOperation() { ReleaseCallback(); }
+
+void PhotosOperation::ReleaseCallback() {
+  if (!m_photosCallback && !m_photoDataCallback && !m_thumbnailCallback) return;
+  // The caller's callbacks go on the caller's loop, like every answer; when
+  // there is none, or it has ended, they go here.
+  m_loop.Post(FROM_HERE,
+              [photos = std::move(m_photosCallback), data = std::move(m_photoDataCallback),
+               thumbnails = std::move(m_thumbnailCallback)] {});
+  m_photosCallback = nullptr;
+  m_photoDataCallback = nullptr;
+  m_thumbnailCallback.Reset();
+}
+
+void PhotosOperation::SetCallback(HeldPhotos::Callback callback, const CallerLoop& loop) {
+  m_photosCallback = HeldPhotos::Hold(std::move(callback));
+  m_loop = loop;
+}
+
+void PhotosOperation::SetCallback(HeldPhotoData::Callback callback, const CallerLoop& loop) {
+  m_photoDataCallback = HeldPhotoData::Hold(std::move(callback));
+  m_loop = loop;
+}
+
+void PhotosOperation::SetThumbnailCallback(ThumbnailCallback callback, const CallerLoop& loop) {
+  m_thumbnailCallback = std::move(callback);
+  m_loop = loop;
+}
+
+// Entry methods ---------------------------------------------------------------
+
+void PhotosOperation::GetPhotos(const scoped_refptr<Protobuf::IdList>& ids) {
+  cache::CacheManager::GetInstance()->GetPhotos(
+      ids, CacheAnswer(this, &PhotosOperation::GetPhotosCallback));
+}
+
+void PhotosOperation::GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& ids) {
+  m_expected = ids ? ids->id_size() : 0;
+  m_answered = 0;
+  cache::CacheManager::GetInstance()->GetPhotoThumbnails(
+      ids, CacheAnswer(this, &PhotosOperation::GetPhotoThumbnailsCallback));
+}
+
+void PhotosOperation::GetPhotoDisplay(const UniqueID& id) {
+  cache::CacheManager::GetInstance()->GetPhotoDisplay(
+      id, CacheAnswer(this, &PhotosOperation::GetPhotoDisplayCallback));
+}
+
+void PhotosOperation::GetPhotoOriginal(const UniqueID& id) {
+  cache::CacheManager::GetInstance()->GetPhotoOriginal(
+      id, CacheAnswer(this, &PhotosOperation::GetPhotoOriginalCallback));
+}
+
+void PhotosOperation::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) {
+  if (!photo) return;
+  m_change = new Protobuf::Photo(*photo);
+  // What only this computer knows of the photo (its files, whether it is
+  // uploaded) is the cache's own: a caller's copy of it may be stale.
+  Protobuf::ClearClientExtensions(m_change.get());
+  m_changeId = UniqueID::FromBytes(m_change->id());
+  // Goes out once the photo's changes before it are answered.
+  scoped_refptr<PhotosOperation> self(this);
+  PhotoProvider::GetInstance()->photo_edits()->Add(m_changeId, this, m_change,
+                                                   [self] { self->SendPhotoChange(); });
+}
+
+void PhotosOperation::ReadChangedPhoto(void (PhotosOperation::*answer)(
+    const scoped_refptr<Protobuf::PhotoList>&, const scoped_refptr<Protobuf::IdList>&)) {
+  scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
+  ids->add_id(m_change->id());
+  cache::CacheManager::GetInstance()->GetPhotos(ids, CacheAnswer(this, answer));
+}
+
+void PhotosOperation::SendPhotoChange() {
+  // The record as the service confirmed it: the body is built on it.
+  ReadChangedPhoto(&PhotosOperation::OnPhotoBeforeChange);
+}
+
+void PhotosOperation::OnPhotoBeforeChange(const scoped_refptr<Protobuf::PhotoList>& found,
+                                          const scoped_refptr<Protobuf::IdList>& missing) {
+  // A photo still waiting for its upload takes its record up with it: the
+  // change is the cache's at once, as if taken.
+  if (PhotoImporter::GetInstance()->IsNotUploaded(m_changeId)) {
+    OnPhotoChangeAnswered(true);
+    return;
+  }
+  if (!found || found->photos_size() == 0) {
+    // The service keeps the record it is sent: without the whole record
+    // nothing can go.
+    LOG(WARNING) << "No record of photo " << m_changeId << " to change";
+    OnPhotoChangeAnswered(false);
+    return;
+  }
+  // The whole record as confirmed, with only this change over it, without
+  // what only this computer knows.
+  scoped_refptr<Protobuf::Photo> body(new Protobuf::Photo(found->photos(0)));
+  body->MergeFrom(*m_change);
+  Protobuf::ClearClientExtensions(body.get());
+  StartRequest(WSWrapper::GetInstance()->UpdatePhoto(body.get()), ChangeMetadata, m_changeId,
+               nullptr);
+}
+
+void PhotosOperation::OnPhotoChangeAnswered(bool taken) {
+  if (taken) {
+    cache::CacheManager::GetInstance()->UpdatePhoto(
+        scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_change)));
+  } else {
+    LOG(WARNING) << "The service did not take the change of photo " << m_changeId;
+  }
+  PhotoProvider::GetInstance()->photo_edits()->Resolve(m_changeId, this);
+  if (taken) return;
+  // The GUI hears the record as it stands now, the photo's other changes
+  // still pending over it, then the failure.
+  ReadChangedPhoto(&PhotosOperation::OnPhotoChangeRefused);
+}
+
+void PhotosOperation::OnPhotoChangeRefused(const scoped_refptr<Protobuf::PhotoList>& found,
+                                           const scoped_refptr<Protobuf::IdList>& missing) {
+  if (found && found->photos_size() > 0) {
+    scoped_refptr<Protobuf::Photo> shown(new Protobuf::Photo(found->photos(0)));
+    PhotoProvider::GetInstance()->photo_edits()->Overlay(m_changeId, shown.get());
+    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoChanged, shown);
+  }
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyChangePhotoError, m_changeId);
+}
+
+void PhotosOperation::Cancel() {
+  ReleaseCallback();
+  m_loop = CallerLoop();
+  std::list<scoped_refptr<PhotosRequest> > requests;
+  requests.swap(m_requests);
+  for (auto& request : requests) request->Detach();
+}
+
+// Photo records -----------------------------------------------------------------
+
+void PhotosOperation::GetPhotosCallback(const scoped_refptr<Protobuf::PhotoList>& found,
+                                        const scoped_refptr<Protobuf::IdList>& missing) {
+  if (!m_photosCallback) return;
+  // Without a caller's loop nothing is answered. The records as the user
+  // left them: their pending changes laid over.
+  if (m_loop) {
+    m_photosCallback->Answer(FROM_HERE, m_loop,
+                             PhotosAsShown(*PhotoProvider::GetInstance()->photo_edits(), found));
+  }
+  if (missing && missing->id_size() > 0) {
+    cache::CacheManager::GetInstance()->GetNotExistPhotosSharePath(
+        missing, CacheAnswer(this, &PhotosOperation::GetNotExistPhotosSharePathCallback));
+  }
+}
+
+void PhotosOperation::GetNotExistPhotosSharePathCallback(const scoped_refptr<Protobuf::IdList>& ids,
+                                                         const std::string& share_path) {
+  if (ids && ids->id_size() > 0) RequestPhotoMetadata(ids, share_path);
+}
+
+void PhotosOperation::RequestPhotoMetadata(const scoped_refptr<Protobuf::IdList>& ids,
+                                           const std::string& share_path) {
+  scoped_refptr<Protobuf::IdList> body(new Protobuf::IdList(*ids));
+  StartRequest(WSWrapper::GetInstance()->GetPhotoMetadata(body.get(), share_path), Metadata,
+               UniqueID(), nullptr);
+}
+
+// Thumbnails ----------------------------------------------------------------------
+
+void PhotosOperation::GetPhotoThumbnailsCallback(const UniqueID& id,
+                                                 const scoped_refptr<base::RefCountedString>& data,
+                                                 const std::string& share_path) {
+  if (!m_thumbnailCallback) return;
+  ++m_answered;
+  if (data) {
+    // Handed over together, once the cache has answered every id.
+    m_found.emplace_back(id, data);
+  } else {
+    // The batch in hand is sent when the share path changes; a batch is in
+    // hand exactly when ids are pending (its share path may be empty).
+    if (m_pendingIds && share_path != m_sharePath) {
+      RequestThumbnails(m_pendingIds, m_sharePath);
+      m_pendingIds = nullptr;
+    }
+    if (!m_pendingIds) {
+      m_pendingIds = new Protobuf::IdList;
+      m_sharePath = share_path;
+    }
+    m_pendingIds->add_id(id.ToBytes());
+  }
+  if (m_answered == m_expected && !m_found.empty()) {
+    m_loop.Post(FROM_HERE, [found = std::move(m_found), callback = m_thumbnailCallback] {
+      for (const auto& answer : found) RunThumbnailCallback(answer.first, answer.second, callback);
+    });
+    m_found.clear();
+  }
+  if (m_answered == m_expected && m_pendingIds) {
+    RequestThumbnails(m_pendingIds, m_sharePath);
+    m_sharePath.clear();
+    m_pendingIds = nullptr;
+  }
+}
+
+void PhotosOperation::RequestThumbnails(const scoped_refptr<Protobuf::IdList>& ids,
+                                        const std::string& share_path) {
+  StartRequest(WSWrapper::GetInstance()->GetThumbnails(ids.get(), share_path), Thumbnails,
+               UniqueID(), ids);
+}
+
+void PhotosOperation::OnGetThumbnail(const UniqueID& id,
+                                     const scoped_refptr<base::RefCountedString>& data) {
+  m_gotReply = true;
+  if (!m_thumbnailCallback) return;
+  if (data && data->size() > 0) cache::CacheManager::GetInstance()->SetPhotoThumbnail(id, data);
+  m_loop.Post(FROM_HERE, [id, data, callback = m_thumbnailCallback] {
+    RunThumbnailCallback(id, data, callback);
+  });
+}
+
+// static
+void PhotosOperation::RunThumbnailCallback(const UniqueID& id,
+                                           const scoped_refptr<base::RefCountedString>& data,
+                                           const ThumbnailCallback& callback) {
+  scoped_refptr<base::RefCountedString> bytes = data;
+  if (!bytes) bytes = new base::RefCountedString;
+  if (!CHECKED(callback)) return;
+  callback.Run(id, bytes);
+}
+
+// Display copies and originals --------------------------------------------------
+
+void PhotosOperation::GetPhotoDisplayCallback(const UniqueID& id,
+                                              const scoped_refptr<base::RefCountedString>& data,
+                                              const std::string& share_path) {
+  if (!m_photoDataCallback) return;
+  if (data) {
+    AnswerPhotoDataOnce(id, data);
+    return;
+  }
+  StartRequest(WSWrapper::GetInstance()->GetPhotoDisplay(id, share_path), Display, id, nullptr);
+}
+
+void PhotosOperation::GetPhotoOriginalCallback(const UniqueID& id,
+                                               const scoped_refptr<base::RefCountedString>& data,
+                                               const std::string& share_path) {
+  if (!m_photoDataCallback) return;
+  if (data) {
+    AnswerPhotoDataOnce(id, data);
+    return;
+  }
+  StartRequest(WSWrapper::GetInstance()->GetPhotoOriginal(id, share_path), Original, id, nullptr);
+}
+
+void PhotosOperation::OnGetPhotoDisplay(const UniqueID& id,
+                                        const scoped_refptr<base::RefCountedString>& data) {
+  m_gotReply = true;
+  if (data && data->size() > 0) cache::CacheManager::GetInstance()->SetPhotoDisplay(id, data);
+  AnswerPhotoDataOnce(id, data);
+}
+
+void PhotosOperation::OnGetPhotoOriginal(const UniqueID& id,
+                                         const scoped_refptr<base::RefCountedString>& data) {
+  m_gotReply = true;
+  if (data && data->size() > 0) cache::CacheManager::GetInstance()->SetPhotoOriginal(id, data);
+  AnswerPhotoDataOnce(id, data);
+}
+
+void PhotosOperation::AnswerPhotoDataOnce(const UniqueID& id,
+                                          const scoped_refptr<base::RefCountedString>& data) {
+  // At most once: afterwards the holder is gone. Without a caller's loop
+  // nothing is answered.
+  if (!m_photoDataCallback || !m_loop) return;
+  m_photoDataCallback->Answer(FROM_HERE, m_loop, id, data);
+  m_photoDataCallback = nullptr;
+}
+
+// Requests --------------------------------------------------------------------------
+
+void PhotosOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& client,
+                                   PhotosRequestKind kind, const UniqueID& photo_id,
+                                   const scoped_refptr<Protobuf::IdList>& ids) {
+  scoped_refptr<PhotosRequest> request(new PhotosRequest(this, kind, photo_id, ids));
+  request->HoldOwner(this);
+  switch (kind) {
+    case Thumbnails: request->ExpectMessage("Protobuf.PhotoEncryptKeyList"); break;
+    case Metadata: request->ExpectMessage("Protobuf.PhotoList"); break;
+    case Display:
+    case Original: request->ExpectMessage("Protobuf.PhotoEncryptKey"); break;
+    case ChangeMetadata:
+      // The photo's key may come with it; else the answer is the service's
+      // code.
+      request->ExpectMessage("Protobuf.PhotoEncryptKey");
+      request->ExpectStatusOnly();
+      break;
+  }
+  m_requests.push_back(request);
+  if (client && kind != ChangeMetadata) client->SetPriority(m_priority);
+  // A request that can't start is answered as a failed one.
+  request->StartOrFail(client, net::ERR_FAILED);
+}
+
+void PhotosOperation::RemoveRequest(PhotosRequest* request) {
+  for (auto it = m_requests.begin(); it != m_requests.end(); ++it) {
+    if (it->get() == request) {
+      m_requests.erase(it);
+      return;
+    }
+  }
+}
+
+void PhotosOperation::OnReplyMessage(ReplyCollector* reply,
+                                     const scoped_refptr<google::protobuf::Message>& message) {
+  PhotosRequest* request = static_cast<PhotosRequest*>(reply);
+  switch (request->photos_kind()) {
+    case Thumbnails: {
+      const Protobuf::PhotoEncryptKeyList* keys =
+          static_cast<const Protobuf::PhotoEncryptKeyList*>(message.get());
+      for (int i = 0; i < keys->encryptkeys_size(); ++i) {
+        const Protobuf::PhotoEncryptKey& key = keys->encryptkeys(i);
+        m_keys[UniqueID::FromBytes(key.id())] = new Protobuf::PhotoEncryptKey(key);
+      }
+      break;
+    }
+    case Metadata: {
+      m_gotReply = true;
+      const Protobuf::PhotoList* photos = static_cast<const Protobuf::PhotoList*>(message.get());
+      for (int i = 0; i < photos->photos_size(); ++i) {
+        cache::CacheManager::GetInstance()->UpdatePhoto(
+            scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(photos->photos(i))));
+      }
+      break;
+    }
+    case Display:
+    case Original:
+    case ChangeMetadata:
+      m_keys[request->photo_id] = new Protobuf::PhotoEncryptKey(
+          *static_cast<const Protobuf::PhotoEncryptKey*>(message.get()));
+      break;
+  }
+}
+
+void PhotosOperation::OnReplySector(ReplyCollector* reply, const std::string& name,
+                                    const std::string& content_type, int32 length) {
+  PhotosRequest* request = static_cast<PhotosRequest*>(reply);
+  request->sector_name = name;
+  request->expected_length = length;
+  request->data = new base::RefCountedString;
+}
+
+void PhotosOperation::OnReplySectorCompleted(ReplyCollector* reply, const std::string& name) {
+  PhotosRequest* request = static_cast<PhotosRequest*>(reply);
+  scoped_refptr<base::RefCountedString> data;
+  data.swap(request->data);
+  OnRequestData(request, data);
+}
+
+void PhotosOperation::OnReplyData(ReplyCollector* reply, const char* bytes, int32 length) {
+  PhotosRequest* request = static_cast<PhotosRequest*>(reply);
+  if (!request->data) request->data = new base::RefCountedString;
+  if (reply->status_code() != 200) return;
+  request->data->data().append(bytes, static_cast<size_t>(length));
+  if (request->photos_kind() == Original) {
+    NotifyDownloadProgress(request->photo_id, static_cast<uint64>(request->data->size()),
+                           static_cast<uint64>(request->expected_length));
+  }
+}
+
+void PhotosOperation::OnReplyWrongData(ReplyCollector* reply) {
+  PhotosRequest* request = static_cast<PhotosRequest*>(reply);
+  OnRequestData(request, nullptr);
+  if (request->photos_kind() == Original) NotifyGetPhotoOriginalError(request->photo_id, 6);
+}
+
+void PhotosOperation::OnReplyCompleted(ReplyCollector* reply) {
+  scoped_refptr<PhotosRequest> request(static_cast<PhotosRequest*>(reply));
+  if (request->photos_kind() == ChangeMetadata) {
+    OnPhotoChangeAnswered(reply->succeeded());
+    request->data = nullptr;
+    RemoveRequest(request.get());
+    return;
+  }
+  if (m_failureNote && request->photos_kind() != Thumbnails) {
+    // Before any answer of this completion: the asker can tell a fetch the
+    // network broke off from an answer of the service.
+    if (FailedAtNetworkLevel(*request))
+      m_failureNote->store(FetchFailure::kNetwork);
+    else if (FailedForAPassingReason(*request))
+      m_failureNote->store(FetchFailure::kPassing);
+  }
+  if (request->sector_name.empty()) {
+    // A plain reply: its body is the data, unless it broke off.
+    scoped_refptr<base::RefCountedString> data;
+    if (reply->request_status().is_success()) data = request->data;
+    OnRequestData(request.get(), data);
+  }
+  request->data = nullptr;
+  OnRequestCompleted(request.get());
+  RemoveRequest(request.get());
+}
+
+void PhotosOperation::OnRequestData(PhotosRequest* request,
+                                    const scoped_refptr<base::RefCountedString>& received) {
+  scoped_refptr<base::RefCountedString> data = received;
+  switch (request->photos_kind()) {
+    case Thumbnails: {
+      // Without a sector there is no photo to name; the request's
+      // completion answers the ids that got nothing.
+      if (request->sector_name.empty()) return;
+      std::string bytes = DecodeHexPrefix(request->sector_name);
+      if (bytes.size() < 16) {
+        LOG(ERROR) << "A thumbnail sector names no photo: " << request->sector_name;
+        return;
+      }
+      UniqueID id = UniqueID::FromBytes(bytes.data(), 16);
+      if (data && !DecryptPhotoData(id, &data)) data = nullptr;
+      request->MarkAnswered(id);
+      OnGetThumbnail(id, data);
+      break;
+    }
+    case Display:
+      if (data && !DecryptPhotoData(request->photo_id, &data)) data = nullptr;
+      OnGetPhotoDisplay(request->photo_id, data);
+      break;
+    case Original:
+      if (data && !DecryptPhotoData(request->photo_id, &data)) data = nullptr;
+      OnGetPhotoOriginal(request->photo_id, data);
+      break;
+    case Metadata: break;
+    case ChangeMetadata: m_gotReply = true; break;
+  }
+}
+
+void PhotosOperation::OnRequestCompleted(PhotosRequest* request) {
+  const net::URLRequestStatus& status = request->request_status();
+  if (request->photos_kind() == Thumbnails) {
+    // Every id of the request that got no thumbnail is answered without
+    // one, so that the caller stops waiting for it.
+    const scoped_refptr<Protobuf::IdList>& ids = request->ids;
+    for (int i = 0; ids && i < ids->id_size(); ++i) {
+      UniqueID id = UniqueID::FromBytes(ids->id(i));
+      if (request->MarkAnswered(id)) OnGetThumbnail(id, nullptr);
+    }
+    return;
+  }
+  if (m_gotReply) return;
+  bool original = request->photos_kind() == Original;
+  if (request->status_code() == 200) {
+    if (!original) {
+      OnRequestData(request, nullptr);
+      return;
+    }
+    NotifyGetPhotoOriginalError(request->photo_id, 6);
+  }
+  if (original && !status.is_success() && status.status() != net::URLRequestStatus::CANCELED)
+    NotifyGetPhotoOriginalError(request->photo_id, 5);
+  OnRequestData(request, nullptr);
+}
+
+bool PhotosOperation::DecryptPhotoData(const UniqueID& id,
+                                       scoped_refptr<base::RefCountedString>* data) {
+  auto found = m_keys.find(id);
+  if (found == m_keys.end() || !found->second) return true;  // sent in the clear
+  std::string raw_key;
+  if (!base::Base64Decode(found->second->encryptkey(), &raw_key) || raw_key.size() != 16) {
+    LOG(ERROR) << "The key of photo " << id << " is not a 16-byte Base64 key.";
+    return false;
+  }
+  scoped_refptr<TransferEncryptor> encryptor(new TransferEncryptor);
+  std::string plain;
+  if (!encryptor->InitWithRawKey(raw_key) || !encryptor->Decrypt((*data)->data(), &plain)) {
+    LOG(WARNING) << "The data of photo " << id << " does not decipher with its key.";
+    return false;
+  }
+  *data = base::RefCountedString::TakeString(&plain);
+  return true;
+}
+
+void PhotosOperation::NotifyDownloadProgress(const UniqueID& id, uint64 received, uint64 expected) {
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyDownloadProgress, id, received,
+                                expected);
+}
+
+void PhotosOperation::NotifyGetPhotoOriginalError(const UniqueID& id, int32 code) {
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyGetPhotoOriginalError, id,
+                                code);
+}
+
+}  // namespace Brindle

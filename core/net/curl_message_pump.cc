@@ -1,0 +1,184 @@
+#include "core/net/curl_message_pump.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+
+#include "base/logging.h"
+#include "core/net/url_request.h"
+
+namespace net {
+
+namespace {
+
+thread_local CurlMessagePump* g_current_pump = nullptr;
+std::once_flag g_curl_init_once;
+
+}  // namespace
+
+void InitializeCurl() {
+  std::call_once(g_curl_init_once, [] {
+    CURLcode rc = curl_global_init(CURL_GLOBAL_ALL);
+    CHECK(rc == CURLE_OK) << "curl_global_init: " << curl_easy_strerror(rc);
+  });
+}
+
+CurlMessagePump::CurlMessagePump() {
+  InitializeCurl();
+  multi_ = curl_multi_init();
+  CHECK(multi_);
+}
+
+CurlMessagePump::~CurlMessagePump() {
+  // Requests that outlive the loop lose their transfers; they can still be
+  // deleted later without touching the multi handle.
+  std::set<URLRequest*> left = requests_;
+  for (URLRequest* r : left) r->OnPumpDestroyed();
+  requests_.clear();
+  if (multi_) curl_multi_cleanup(multi_);
+}
+
+CurlMessagePump* CurlMessagePump::current() { return g_current_pump; }
+
+void CurlMessagePump::Run(Delegate* delegate) {
+  CurlMessagePump* outer_pump = g_current_pump;
+  g_current_pump = this;
+  bool outer_keep_running = keep_running_;
+  keep_running_ = true;
+  ++run_depth_;
+  for (;;) {
+    bool did_work = delegate->DoWork();
+    if (!keep_running_) break;
+    did_work |= DoCurlWork();
+    if (!keep_running_) break;
+    did_work |= delegate->DoDelayedWork(&delayed_work_time_);
+    if (!keep_running_) break;
+    if (did_work) continue;
+    did_work = delegate->DoIdleWork();
+    if (!keep_running_) break;
+    if (did_work) continue;
+
+    if (work_scheduled_.exchange(false)) continue;
+    long curl_timeout = -1;
+    curl_multi_timeout(multi_, &curl_timeout);
+    // Running transfers are looked at every second, so that one that has
+    // stalled is noticed (libcurl keeps no timer for that).
+    int64 timeout_ms = active_per_origin_.empty() ? 60000 : kTransferCheckMs;
+    if (curl_timeout >= 0) timeout_ms = std::min<int64>(timeout_ms, curl_timeout);
+    if (!delayed_work_time_.is_null()) {
+      base::TimeDelta delay = delayed_work_time_ - base::TimeTicks::Now();
+      timeout_ms = std::min<int64>(timeout_ms, std::max<int64>(0, delay.InMillisecondsRoundedUp()));
+    }
+    if (timeout_ms > 0) curl_multi_poll(multi_, nullptr, 0, static_cast<int>(timeout_ms), nullptr);
+    work_scheduled_.store(false);
+  }
+  --run_depth_;
+  keep_running_ = outer_keep_running;
+  g_current_pump = outer_pump;
+}
+
+void CurlMessagePump::Quit() { keep_running_ = false; }
+
+void CurlMessagePump::ScheduleWork() {
+  // On the pump's own thread the loop looks at the flag before it waits.
+  if (!work_scheduled_.exchange(true) && g_current_pump != this) curl_multi_wakeup(multi_);
+}
+
+void CurlMessagePump::ScheduleDelayedWork(const base::TimeTicks& delayed_work_time) {
+  delayed_work_time_ = delayed_work_time;
+}
+
+bool CurlMessagePump::DoCurlWork() {
+  bool did_work = false;
+  if (!active_per_origin_.empty()) {
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      URLRequest* request = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&request));
+      CURLcode result = msg->data.result;
+      if (request && requests_.count(request)) {
+        request->OnTransferDone(result);
+        did_work = true;
+      }
+    }
+  }
+  did_work |= DispatchDirty();
+  return did_work;
+}
+
+bool CurlMessagePump::DispatchDirty() {
+  bool did_work = false;
+  // A delegate may delete requests or make others dirty while we walk.
+  while (!dirty_.empty()) {
+    URLRequest* request = dirty_.front();
+    dirty_.pop_front();
+    if (!requests_.count(request)) continue;
+    did_work = true;
+    request->DispatchEvents();
+  }
+  return did_work;
+}
+
+void CurlMessagePump::AddRequest(URLRequest* request) { requests_.insert(request); }
+
+void CurlMessagePump::RemoveRequest(URLRequest* request) {
+  requests_.erase(request);
+  dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), request), dirty_.end());
+  waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), request), waiting_.end());
+}
+
+void CurlMessagePump::QueueTransfer(URLRequest* request) {
+  std::string origin = request->origin_key();
+  int& active = active_per_origin_[origin];
+  if (active < kMaxConnectionsPerOrigin) {
+    ++active;
+    request->AttachTransfer();
+  } else {
+    waiting_.push_back(request);
+  }
+}
+
+void CurlMessagePump::TransferEnded(URLRequest* request) {
+  auto it = std::find(waiting_.begin(), waiting_.end(), request);
+  if (it != waiting_.end()) {
+    waiting_.erase(it);
+    return;
+  }
+  std::string origin = request->origin_key();
+  auto active = active_per_origin_.find(origin);
+  if (active != active_per_origin_.end()) {
+    if (--active->second <= 0) active_per_origin_.erase(active);
+  }
+  StartWaitingTransfers(origin);
+}
+
+void CurlMessagePump::StartWaitingTransfers(const std::string& origin) {
+  for (;;) {
+    int active = 0;
+    auto a = active_per_origin_.find(origin);
+    if (a != active_per_origin_.end()) active = a->second;
+    if (active >= kMaxConnectionsPerOrigin) return;
+    URLRequest* best = nullptr;
+    for (URLRequest* r : waiting_) {
+      if (r->origin_key() != origin) continue;
+      if (!best || r->priority() < best->priority() ||
+          (r->priority() == best->priority() && r->start_sequence() < best->start_sequence()))
+        best = r;
+    }
+    if (!best) return;
+    waiting_.erase(std::find(waiting_.begin(), waiting_.end(), best));
+    ++active_per_origin_[origin];
+    best->AttachTransfer();
+  }
+}
+
+void CurlMessagePump::MarkDirty(URLRequest* request) {
+  if (std::find(dirty_.begin(), dirty_.end(), request) == dirty_.end()) dirty_.push_back(request);
+}
+
+}  // namespace net

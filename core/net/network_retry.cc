@@ -1,0 +1,495 @@
+#include "core/net/network_retry.h"
+
+#include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "base/caller_loop.h"
+#include "base/logging.h"
+#include "base/waitable_event.h"
+#include "core/net/reply_collector.h"
+#include "core/net/url_request_status.h"
+#include "core/net/ws_client.h"
+
+namespace Brindle {
+
+namespace {
+
+// How far the service is known to answer.
+enum class Reach {
+  kReachable,    // the last word was an answer (or nothing is known)
+  kInDoubt,      // a request broke off since; the probe has not told yet
+  kUnreachable,  // the probe got no answer either (or, without a probe,
+                 // a request broke off): the network is out
+};
+
+struct Waiter {
+  tracked_objects::Location from_here;
+  CallerLoop loop;
+  base::OnceClosure wake;
+  // Woken only by the network's return, not by any answer.
+  bool on_return = false;
+  // Set for a waiter that may be called off: it waits while |alive| lives.
+  bool has_token = false;
+  std::weak_ptr<const void> alive;
+
+  bool Gone() const { return !loop.IsAlive() || (has_token && alive.expired()); }
+};
+
+// Everything here is guarded by |mutex|.
+struct AnswerState {
+  std::mutex mutex;
+  std::vector<Waiter> waiting;
+  Reach reach = Reach::kReachable;
+  // Answers seen so far.
+  uint64 answers = 0;
+  // The probe.
+  bool probing = false;
+  CallerLoop probe_loop;
+  ServiceAnswers::ProbeMaker make;
+  // Bumps whenever a round of probes ends (an answer, the stop): the steps
+  // of an older round do nothing.
+  uint64 round = 0;
+  // A round of probes runs: a probe on its way or the next one due.
+  bool busy = false;
+  // The round's timer waits while this lives.
+  std::shared_ptr<int> round_token;
+  // A probe is on its way; its round's timer waits.
+  bool probe_on_its_way = false;
+  bool timer_waits = false;
+
+  bool HasLiveWaiter() const {
+    for (const Waiter& waiter : waiting) {
+      if (!waiter.Gone()) return true;
+    }
+    return false;
+  }
+  void EndRound() {
+    ++round;
+    busy = false;
+    round_token.reset();
+    probe_on_its_way = false;
+    timer_waits = false;
+  }
+};
+
+AnswerState& State() {
+  // Never destroyed: requests may end on any thread until the very end.
+  static AnswerState* state = new AnswerState;
+  return *state;
+}
+
+std::atomic<bool> g_network_down{false};
+std::atomic<uint64> g_answer_count{0};
+
+// The probe's own side, on the probe loop only. Never destroyed: a request
+// of it may still be told after the data layer stopped.
+class Probe : public ReplyCollector::Owner {
+ public:
+  void Send(uint64 round);
+  void Due(uint64 round);
+  void Drop();
+
+ private:
+  void OnReplyCompleted(ReplyCollector* reply) override;
+  // The probe got no answer: the network is out; the next one goes after
+  // the pause.
+  void Unanswered();
+  void ArmTimer(uint64 round, std::weak_ptr<const void> token);
+  void SetOnItsWay(bool on_its_way);
+
+  scoped_refptr<ReplyCollector> m_request;
+  uint64 m_round = 0;
+  uint64 m_answersAtSend = 0;
+  // The round whose timer waits (0: none).
+  uint64 m_armedRound = 0;
+};
+
+Probe& TheProbe() {
+  static Probe* probe = new Probe;
+  return *probe;
+}
+
+// Starts a round of probes when the service is not known to answer and
+// something waits on the network. Any thread.
+void Kick() {
+  CallerLoop loop;
+  uint64 round;
+  {
+    AnswerState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    if (!state.probing || state.busy || state.reach == Reach::kReachable ||
+        !state.HasLiveWaiter()) {
+      return;
+    }
+    state.busy = true;
+    round = ++state.round;
+    state.round_token = std::make_shared<int>(0);
+    loop = state.probe_loop;
+  }
+  if (!loop.Post(FROM_HERE, [round]() { TheProbe().Send(round); })) {
+    AnswerState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    if (state.round == round) state.busy = false;
+  }
+}
+
+void Probe::Send(uint64 round) {
+  ServiceAnswers::ProbeMaker make;
+  bool unreachable = false;
+  std::weak_ptr<const void> token;
+  {
+    AnswerState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    if (!state.probing || round != state.round) return;
+    if (state.reach == Reach::kReachable || !state.HasLiveWaiter()) {
+      state.EndRound();
+      return;
+    }
+    make = state.make;
+    m_answersAtSend = state.answers;
+    unreachable = state.reach == Reach::kUnreachable;
+    token = state.round_token;
+    state.probe_on_its_way = true;
+  }
+  if (m_round != round) m_armedRound = 0;
+  m_round = round;
+  if (m_request) m_request->Detach();
+  m_request = new ReplyCollector(this);
+  // Out already: a probe that hangs (a network that swallows packets) is
+  // called off when the next one is due.
+  if (unreachable) ArmTimer(round, token);
+  scoped_refptr<Transfer::WSClient> client = make ? make() : nullptr;
+  if (!m_request->Start(client)) {
+    m_request = nullptr;
+    SetOnItsWay(false);
+    Unanswered();
+  }
+}
+
+void Probe::OnReplyCompleted(ReplyCollector* reply) {
+  if (reply != m_request.get()) return;
+  m_request = nullptr;
+  SetOnItsWay(false);
+  // An answer ended the round already (NoteRequestEnded came first).
+  const bool answered = reply->request_status().is_success() && reply->status_code() > 0 &&
+                        reply->status_code() < 500;
+  if (!answered) Unanswered();
+}
+
+void Probe::Unanswered() {
+  std::weak_ptr<const void> token;
+  {
+    AnswerState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    if (!state.probing || m_round != state.round) return;
+    if (state.answers == m_answersAtSend) state.reach = Reach::kUnreachable;
+    token = state.round_token;
+  }
+  if (m_armedRound != m_round) ArmTimer(m_round, token);
+}
+
+void Probe::SetOnItsWay(bool on_its_way) {
+  AnswerState& state = State();
+  std::lock_guard<std::mutex> hold(state.mutex);
+  if (state.round == m_round) state.probe_on_its_way = on_its_way;
+}
+
+void Probe::ArmTimer(uint64 round, std::weak_ptr<const void> token) {
+  {
+    AnswerState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    if (state.round == round) state.timer_waits = true;
+  }
+  m_armedRound = round;
+  base::RetryClock::PostAfterWhile(
+      FROM_HERE, [round]() { TheProbe().Due(round); }, ServiceAnswers::kProbeIntervalMs,
+      std::move(token));
+}
+
+void Probe::Due(uint64 round) {
+  if (m_armedRound == round) m_armedRound = 0;
+  if (m_round != round) return;
+  const bool hung = m_request.get() != nullptr;
+  if (hung) {
+    // No answer within the pause: the probe counts as none.
+    m_request->Detach();
+    m_request = nullptr;
+  }
+  {
+    AnswerState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    if (state.round == round) {
+      state.timer_waits = false;
+      state.probe_on_its_way = false;
+      if (hung && state.answers == m_answersAtSend) state.reach = Reach::kUnreachable;
+    }
+  }
+  Send(round);
+}
+
+void Probe::Drop() {
+  if (m_request) m_request->Detach();
+  m_request = nullptr;
+  m_round = 0;
+  m_armedRound = 0;
+}
+
+bool AddWaiter(Waiter waiter) {
+  if (!waiter.loop) return false;
+  std::vector<Waiter> gone;
+  {
+    AnswerState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    // Waiters of loops that have ended, or called off, would wait for ever:
+    // they go now.
+    for (auto it = state.waiting.begin(); it != state.waiting.end();) {
+      if (it->Gone()) {
+        gone.push_back(std::move(*it));
+        it = state.waiting.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    state.waiting.push_back(std::move(waiter));
+  }
+  Kick();
+  return true;
+}
+
+}  // namespace
+
+// ServiceAnswers ------------------------------------------------------------
+
+// static
+void ServiceAnswers::NoteRequestEnded(int status_code, const net::URLRequestStatus& status) {
+  if (status.status() == net::URLRequestStatus::CANCELED) return;
+  AnswerState& state = State();
+  if (!status.is_success()) {
+    g_network_down.store(true);
+    {
+      std::lock_guard<std::mutex> hold(state.mutex);
+      if (state.reach == Reach::kReachable)
+        state.reach = state.probing ? Reach::kInDoubt : Reach::kUnreachable;
+    }
+    Kick();
+    return;
+  }
+  if (status_code <= 0 || status_code >= 500) return;
+  g_answer_count.fetch_add(1);
+  g_network_down.store(false);
+  std::vector<Waiter> woken;
+  {
+    std::lock_guard<std::mutex> hold(state.mutex);
+    ++state.answers;
+    const bool returned = state.reach == Reach::kUnreachable;
+    state.reach = Reach::kReachable;
+    if (state.busy) state.EndRound();
+    for (auto it = state.waiting.begin(); it != state.waiting.end();) {
+      if (!it->on_return || returned || it->Gone()) {
+        woken.push_back(std::move(*it));
+        it = state.waiting.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  // Posted outside the lock; a closure whose loop has ended, or that was
+  // called off, is dropped here.
+  for (Waiter& waiter : woken) {
+    if (!waiter.Gone()) waiter.loop.Post(waiter.from_here, std::move(waiter.wake));
+  }
+}
+
+// static
+bool ServiceAnswers::NetworkDown() { return g_network_down.load(); }
+
+// static
+uint64 ServiceAnswers::AnswerCount() { return g_answer_count.load(); }
+
+// static
+bool ServiceAnswers::ServiceUnreachable() {
+  AnswerState& state = State();
+  std::lock_guard<std::mutex> hold(state.mutex);
+  return state.reach == Reach::kUnreachable;
+}
+
+// static
+bool ServiceAnswers::WaitForAnswer(const tracked_objects::Location& from_here,
+                                   base::OnceClosure wake) {
+  Waiter waiter;
+  waiter.from_here = from_here;
+  waiter.loop = CallerLoop::Current();
+  waiter.wake = std::move(wake);
+  return AddWaiter(std::move(waiter));
+}
+
+// static
+bool ServiceAnswers::WaitForReturn(const tracked_objects::Location& from_here,
+                                   base::OnceClosure wake, std::weak_ptr<const void> alive) {
+  Waiter waiter;
+  waiter.from_here = from_here;
+  waiter.loop = CallerLoop::Current();
+  waiter.wake = std::move(wake);
+  waiter.on_return = true;
+  waiter.has_token = true;
+  waiter.alive = std::move(alive);
+  return AddWaiter(std::move(waiter));
+}
+
+// static
+void ServiceAnswers::StartProbing(ProbeMaker make) {
+  {
+    AnswerState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    state.probing = true;
+    state.probe_loop = CallerLoop::Current();
+    state.make = std::move(make);
+    state.EndRound();
+  }
+  TheProbe().Drop();
+  // Something may wait on the network already.
+  Kick();
+}
+
+// static
+void ServiceAnswers::StopProbing() {
+  CallerLoop loop;
+  {
+    AnswerState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    if (!state.probing) return;
+    state.probing = false;
+    state.EndRound();
+    state.make = nullptr;
+    loop = state.probe_loop;
+    state.probe_loop = CallerLoop();
+  }
+  if (loop.BelongsToCurrentThread()) {
+    TheProbe().Drop();
+    return;
+  }
+  base::WaitableEvent dropped(true, false);
+  struct Signal {
+    base::WaitableEvent* event;
+    ~Signal() { event->Signal(); }
+  };
+  // Signalled when the step runs or is destroyed unrun (the loop ended).
+  std::unique_ptr<Signal> signal(new Signal{&dropped});
+  loop.Post(FROM_HERE, [signal = std::move(signal)]() { TheProbe().Drop(); });
+  dropped.Wait();
+}
+
+// static
+bool ServiceAnswers::Probing() {
+  AnswerState& state = State();
+  std::lock_guard<std::mutex> hold(state.mutex);
+  return state.probing;
+}
+
+// static
+bool ServiceAnswers::NextProbeWaits() {
+  AnswerState& state = State();
+  std::lock_guard<std::mutex> hold(state.mutex);
+  return state.probing && state.timer_waits && !state.probe_on_its_way;
+}
+
+// static
+void ServiceAnswers::ResetForTesting() {
+  g_network_down.store(false);
+  std::vector<Waiter> dropped;
+  AnswerState& state = State();
+  std::lock_guard<std::mutex> hold(state.mutex);
+  state.reach = Reach::kReachable;
+  state.EndRound();
+  dropped.swap(state.waiting);
+}
+
+bool FailedAtNetworkLevel(const ReplyCollector& reply) {
+  const net::URLRequestStatus& status = reply.request_status();
+  return !status.is_success() && status.status() != net::URLRequestStatus::CANCELED;
+}
+
+bool FailedForAPassingReason(const ReplyCollector& reply) {
+  if (FailedAtNetworkLevel(reply)) return true;
+  switch (reply.status_code()) {
+    case 408:
+    case 429:
+    case 502:
+    case 503:
+    case 504: return true;
+    default: return false;
+  }
+}
+
+// NetworkRetry --------------------------------------------------------------
+
+struct NetworkRetry::Pending {
+  NetworkRetry* owner;
+  base::OnceClosure retry;
+  // Its time does not run it while the service is found unreachable.
+  bool hold_while_unreachable;
+};
+
+NetworkRetry::NetworkRetry() = default;
+
+NetworkRetry::NetworkRetry(const base::BackoffPolicy& policy) : backoff_(policy) {}
+
+NetworkRetry::~NetworkRetry() = default;
+
+int64 NetworkRetry::Schedule(const tracked_objects::Location& from_here, base::OnceClosure retry,
+                             bool wake_on_answer) {
+  return Arm(from_here, std::move(retry), wake_on_answer, false);
+}
+
+int64 NetworkRetry::ScheduleThroughOutage(const tracked_objects::Location& from_here,
+                                          base::OnceClosure retry, bool at_network_level) {
+  return Arm(from_here, std::move(retry), at_network_level, at_network_level);
+}
+
+int64 NetworkRetry::Arm(const tracked_objects::Location& from_here, base::OnceClosure retry,
+                        bool on_return, bool hold_while_unreachable) {
+  // The one waiting before goes: its closures find nothing to run.
+  pending_ = std::make_shared<Pending>(Pending{this, std::move(retry), hold_while_unreachable});
+  ++tries_;
+  const int64 delay_ms = backoff_.NextDelayMs();
+  std::weak_ptr<Pending> weak = pending_;
+  std::weak_ptr<const void> alive = pending_;
+  if (!base::RetryClock::PostAfterWhile(
+          from_here, [weak]() { Fire(weak, kTime); }, delay_ms, alive)) {
+    LOG(WARNING) << "A retry could not be scheduled, from " << from_here.ToString();
+    pending_.reset();
+    return delay_ms;
+  }
+  if (on_return)
+    ServiceAnswers::WaitForReturn(
+        from_here, [weak]() { Fire(weak, kReturn); }, alive);
+  return delay_ms;
+}
+
+void NetworkRetry::Cancel() { pending_.reset(); }
+
+// static
+void NetworkRetry::Fire(const std::weak_ptr<Pending>& weak, Wake wake) {
+  std::shared_ptr<Pending> pending = weak.lock();
+  if (!pending || pending->owner->pending_ != pending) return;
+  NetworkRetry* owner = pending->owner;
+  if (wake == kTime && pending->hold_while_unreachable && ServiceAnswers::Probing() &&
+      ServiceAnswers::ServiceUnreachable()) {
+    // The network is out: nothing is tried until it comes back (the probe
+    // finds that out; the return runs the retry).
+    return;
+  }
+  if (wake == kReturn) {
+    // The failure fell in an outage: it was no try, and the pauses start
+    // over with the network.
+    if (owner->tries_ > 0) --owner->tries_;
+    owner->backoff_.Reset();
+  }
+  // No longer waiting while it runs: the retry may schedule the next one.
+  owner->pending_.reset();
+  std::move(pending->retry).Run();
+}
+
+}  // namespace Brindle

@@ -1,0 +1,148 @@
+#include "core/transfer/collection_importer.h"
+
+#include <functional>
+
+#include "base/logging.h"
+#include "base/once_closure.h"
+#include "base/utf_string_conversions.h"
+#include "core/net/network_retry.h"
+#include "core/net/ws_wrapper.h"
+#include "core/runtime/brindle_thread.h"
+#include "core/transfer/import_cache.h"
+
+namespace Brindle {
+
+// CollectionImporter --------------------------------------------------------
+
+CollectionImporter::CollectionImporter(Host* host, const UniqueID& collection_id,
+                                       const std::wstring& name, bool created_in_cache,
+                                       bool is_event)
+    : m_host(host),
+      m_collectionID(collection_id),
+      m_name(name),
+      m_createdInCache(created_in_cache),
+      m_isEvent(is_event),
+      m_needsCheck(true),
+      m_gone(false),
+      m_checking(false) {}
+
+CollectionImporter::~CollectionImporter() {
+  if (m_request) m_request->Detach();
+}
+
+void CollectionImporter::CreateCollectionInCache(const UniqueID& photo_id) {
+  scoped_refptr<Protobuf::Collection> collection(new Protobuf::Collection);
+  collection->set_name(WideToUTF8(m_name));
+  collection->set_id(m_collectionID.ToBytes());
+  collection->SetExtension(Protobuf::CollectionExtend::not_upload, true);
+  if (m_isEvent) collection->set_type(Protobuf::EVENT);
+  if (ImportCache* cache = ImportCache::Get()) cache->AppendCollection(collection);
+  const UniqueID id = m_collectionID;
+  Host* host = m_host;
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [host, id]() { host->AddNotUploadedId(id); });
+  m_createdInCache = true;
+  m_faceCandidate = photo_id;
+}
+
+void CollectionImporter::EnsureCollection() {
+  if (m_checking) return;  // the answer on its way settles the head
+  m_checking = true;
+  if (!m_name.empty()) {
+    CreateCollectionOnServer();
+    return;
+  }
+  ImportCache* cache = ImportCache::Get();
+  if (!cache) {
+    m_checking = false;
+    return;
+  }
+  scoped_refptr<CollectionImporter> self(this);
+  cache->GetCollection(m_collectionID, [self](const scoped_refptr<Protobuf::Collection>& found) {
+    self->OnGetCollection(found);
+  });
+}
+
+void CollectionImporter::OnGetCollection(const scoped_refptr<Protobuf::Collection>& collection) {
+  m_checking = false;
+  if (!CHECKED(collection.get())) {
+    if (ImportCache* cache = ImportCache::Get()) cache->DeleteCollection(m_collectionID, false);
+    m_gone = true;
+    m_host->OnCollectionComplected(m_collectionID, nullptr, false);
+    return;
+  }
+  m_name = UTF8ToWide(collection->name());
+  m_faceCandidate = collection->has_face_photoid() ? UniqueID::FromBytes(collection->face_photoid())
+                                                   : UniqueID::Unset();
+  m_isEvent = collection->type() == Protobuf::EVENT;
+  if (!m_faceCandidate.IsValid()) {
+    m_faceCandidate = m_host->GetFaceCandidate(m_collectionID);
+  }
+  m_needsCheck = collection->HasExtension(Protobuf::CollectionExtend::not_upload) &&
+                 collection->GetExtension(Protobuf::CollectionExtend::not_upload);
+  if (m_needsCheck) {
+    m_checking = true;
+    CreateCollectionOnServer();
+    return;
+  }
+  m_host->OnCollectionComplected(m_collectionID, collection, false);
+}
+
+void CollectionImporter::CreateCollectionOnServer() {
+  scoped_refptr<Protobuf::Collection> collection(new Protobuf::Collection);
+  collection->set_id(m_collectionID.ToBytes());
+  collection->set_name(WideToUTF8(m_name));
+  WSWrapper::ClientRef client = m_isEvent ? WSWrapper::GetInstance()->CreateEvent(collection.get())
+                                          : WSWrapper::GetInstance()->CreateAlbum(collection.get());
+  if (m_request) m_request->Detach();
+  m_request = new ReplyCollector(this);
+  m_request->ExpectMessage("Protobuf.Collection");
+  if (!m_request->Start(client)) {
+    m_request = nullptr;
+    m_checking = false;
+    LOG(ERROR) << "CollectionImporter::CreateCollectionOnServer: the request cannot start";
+    m_host->OnCollectionNotSettled(m_collectionID, false);
+  }
+}
+
+void CollectionImporter::OnCollectionCreated(const scoped_refptr<Protobuf::Collection>& reply) {
+  m_checking = false;
+  if (ImportCache* cache = ImportCache::Get()) {
+    cache->SetCollectionUploaded(m_collectionID, true, reply->last_modify());
+  }
+  m_needsCheck = false;
+  m_host->OnCollectionComplected(m_collectionID, reply, true);
+  if (m_isEvent) {
+    m_host->OnImportEvent(reply);
+  } else {
+    m_host->OnImportAlbum(reply);
+  }
+}
+
+void CollectionImporter::OnReplyCompleted(ReplyCollector* reply) {
+  if (reply != m_request.get()) return;  // an earlier request
+  scoped_refptr<ReplyCollector> request;
+  request.swap(m_request);
+  // A collection of another id does not settle the request.
+  scoped_refptr<Protobuf::Collection> collection = reply->Message<Protobuf::Collection>();
+  if (collection && collection->has_id() &&
+      !(UniqueID::FromBytes(collection->id()) == m_collectionID)) {
+    LOG(ERROR) << "CollectionImporter: the service answered another collection";
+    collection = nullptr;
+  }
+  if (collection) OnCollectionCreated(collection);
+  m_checking = false;
+  if (reply->status_code() != 200 || !reply->request_status().is_success()) {
+    LOG(ERROR) << "CollectionImporter::OnReplyCompleted net error";
+    m_host->OnCollectionNotSettled(m_collectionID, !FailedAtNetworkLevel(*reply));
+    return;
+  }
+  if (!collection) {
+    // A 200 answer without the created collection settles nothing: ask
+    // again later instead of leaving the queue waiting.
+    LOG(ERROR) << "CollectionImporter::OnReplyCompleted no collection in the reply";
+    m_host->OnCollectionNotSettled(m_collectionID, true);
+  }
+}
+
+}  // namespace Brindle

@@ -1,0 +1,282 @@
+#ifndef CORE_TRANSFER_PHOTO_UPLOAD_JOB_H_
+#define CORE_TRANSFER_PHOTO_UPLOAD_JOB_H_
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/basictypes.h"
+#include "base/file_path.h"
+#include "base/once_closure.h"
+#include "base/ref_counted.h"
+#include "base/time.h"
+#include "core/net/network_retry.h"
+#include "core/net/reply_collector.h"
+#include "core/net/transfer_encryptor.h"
+#include "core/proto/message_ref.h"
+#include "core/runtime/unique_id.h"
+#include "core/transfer/job_states.h"
+#include "core/transfer/part_upload_status.h"
+#include "core/transfer/upload_data.h"
+
+namespace Brindle {
+
+class CollectionImporter;
+class PhotoImportJob;
+class UploadRequest;
+
+// The largest file an import or an upload reads (50 MiB).
+inline constexpr int64 kMaxImportFileSize = 52428800;
+// The part size used when the service gives none (1000 or less).
+inline constexpr int32 kDefaultPartSize = 524288;
+// Requests of one job running at a time.
+inline constexpr size_t kMaxRunningRequests = 3;
+// Rounds of retries in a row of one job while the service answers (requests
+// that failed for a passing reason are sent again after a growing pause, 1 s
+// doubling to 60 s: ten rounds span about five minutes). Failures while the
+// service cannot be reached at all use none of them.
+inline constexpr int32 kMaxRetries = 10;
+// Bytes of a reply body that are kept.
+inline constexpr size_t kMaxReplyBody = 65536;
+
+enum UploadRequestKind {
+  UPLOAD_FIRST_METADATA = 0,
+  UPLOAD_THUMBNAIL = 1,
+  UPLOAD_DISPLAY = 2,
+  UPLOAD_ORIGINAL_PART = 3,
+  UPLOAD_FINAL_METADATA = 4,
+};
+
+// The MD5 digest of |bytes| (16 bytes; empty when it cannot be taken).
+std::string Md5Digest(const std::string& bytes);
+
+// The error code (error_code::..., 0 for none) of a finished upload request:
+// 500 with the body "126" is no free space, with "127" the album is gone,
+// otherwise a server error; a transfer that broke off is a network error;
+// anything but a clean 200 is a server error.
+int32 UploadResultCode(const ReplyCollector& reply);
+
+// The upload half of a PhotoImportJob: the loading of the photo's record,
+// copies and file for its upload, then the requests that send it (metadata,
+// thumbnail, display copy, the parts of the original, the final metadata),
+// resumed from what the service holds. Its state is an UploadState, changed
+// only through the one table of job_states.h. Worker thread, but for the
+// file work of the loading (an idle import-pool thread, else the Importer).
+//
+// Owned by its PhotoImportJob, which every task and request of it keeps
+// alive.
+class PhotoUploadJob : private ReplyCollector::Owner {
+ public:
+  // What the queue hears of an upload (Worker thread unless said otherwise).
+  class Host {
+   public:
+    // The job's data is loaded (or could not be) for its upload.
+    virtual void OnUploadJobInitDone(PhotoImportJob* job) = 0;
+    // The loading of a job that was stopped (not cancelled) on its way
+    // ended: its result was dropped and the job loads again when it starts.
+    virtual void OnUploadJobInitDropped(PhotoImportJob* job) {}
+    // The job's upload is over, sent or failed.
+    virtual void OnUploadJobFinished(PhotoImportJob* job) = 0;
+    virtual void OnPhotoUploading(const UniqueID& photo) = 0;
+    virtual void OnPhotoUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) = 0;
+    virtual void OnPhotoUploadError(const UniqueID& photo, const FilePath& path, int32 code) = 0;
+    virtual void OnUploadPhoto(const UniqueID& collection, const UniqueID& photo) = 0;
+    // The job waits to send requests again that failed for a passing reason
+    // (the network, a busy service), or no longer does (a request went
+    // through, or the job ended or stopped).
+    virtual void OnUploadWaiting(PhotoImportJob* job, bool waiting) {}
+    // Any thread: runs |work|, a long step of a job's loading (its file
+    // work, or the digest beside it), at once on an idle thread other than
+    // the caller's; false (|work| destroyed unrun) when no such thread is
+    // free.
+    virtual bool PostLoadWork(base::OnceClosure work) { return false; }
+    virtual void RemoveNotUploadedId(const UniqueID& id) = 0;
+
+   protected:
+    virtual ~Host() {}
+  };
+
+  // |job| owns this upload; |host| outlives both.
+  PhotoUploadJob(PhotoImportJob* job, Host* host);
+  ~PhotoUploadJob() override;
+
+  UploadState state() const { return m_state; }
+
+  // --- The data ---
+  UploadData* data() const { return m_uploadData.get(); }
+  void set_data(UploadData* data) { m_uploadData = data; }
+  // Drops the loaded bytes (a copy keeps the ids, path and error).
+  void ReleaseLoadedBytes();
+
+  // --- The queue's calls ---
+  // Loads the job's data for its upload; ends in OnUploadJobInitDone (or,
+  // when stopped meanwhile, OnUploadJobInitDropped). A loading on its way
+  // (also one a stop dropped) is taken again rather than started twice.
+  void StartInitData();
+  // Sends the loaded photo (after the collection is settled); ends in
+  // OnUploadJobFinished.
+  void StartUpload();
+  // The collection is settled on the service.
+  void OnCollectionReady();
+  // A pause: requests stop; a loading's result is dropped. The job may
+  // start again.
+  void Stop();
+  // The upload ends with |code| without a request (no free space for the
+  // queue): stopped, its bytes released, failed. Nothing is told.
+  void FailWith(int32 code);
+  // A failed job is queued again: its next loading finds the file as it is.
+  void Requeue();
+  // Its album waits for the service: requests stop, the loaded bytes go and
+  // a loading's result is dropped; it loads again when its turn comes.
+  void SetAside();
+  // The photo leaves the queue; with |remove_photo| it leaves its
+  // collection too.
+  void Cancel(bool remove_photo);
+  void CancelPhoto(const UniqueID& photo_id);
+
+  // --- Read access ---
+  bool cancelled() const { return m_state == UploadState::kCancelled; }
+  // A loading is on its way (from StartInitData until it ends), also one a
+  // stop dropped.
+  bool init_started() const { return m_loadPending; }
+  // Whether a start may send (or report) at once.
+  bool ready_to_send() const {
+    return !m_uploadData.get() || m_state == UploadState::kLoaded ||
+           m_state == UploadState::kFailed;
+  }
+  size_t running_requests() const { return m_uploading.size(); }
+  const base::Time& start_time() const { return m_startTime; }
+  TransferEncryptor* encryptor() const { return m_encryptor.get(); }
+  const PartUploadStatus& part_status() const { return m_partStatus; }
+  bool did_thumbnail_finish() const { return m_didThumbnailFinish; }
+  bool did_display_finish() const { return m_didDisplayFinish; }
+  bool did_original_finish() const { return m_didOriginalFinish; }
+  uint64 sent_bytes() const { return m_sentBytes; }
+  // Rounds of retries used in a row while the service answered.
+  int32 retry_count() const { return m_retryCount; }
+  bool waiting_for_retry() const { return m_state == UploadState::kWaitingForRetry; }
+
+  // --- Tests (see PhotoImportJob) ---
+  static void SetUploadRequestHook(std::function<void(const UniqueID&)> hook);
+  static void SetLoadWorkHook(std::function<void(const FilePath&)> hook);
+  static void SetLoadRefusedHook(std::function<bool(const FilePath&)> hook);
+  void EnsureEncryptorForTesting() { EnsureEncryptor(); }
+  void EncryptUploadDataForTesting(UploadData* data) { EncryptUploadData(data); }
+  void EncipherAheadForTesting(UploadData* data) { EncipherAhead(m_encryptor.get(), data); }
+  void OnUploadStatusForTesting(const Protobuf::UploadStatus& status) { OnUploadStatus(status); }
+
+ private:
+  // Moves the state by |event| through the table; false when the event has
+  // no place in the state (nothing changes then). Tells the host when the
+  // job begins or stops waiting for a retry.
+  bool Go(UploadEvent event);
+  // The owning job, kept alive by the caller's task.
+  scoped_refptr<PhotoImportJob> Keep() const;
+  UniqueID photo_id() const;
+  FilePath file_path() const;
+  UniqueID CollectionID() const;
+  CollectionImporter* collection_importer() const;
+
+  // Loading for the upload.
+  void QueryPhotoData();
+  void OnGetPhotos(const scoped_refptr<Protobuf::PhotoList>& photos);
+  void OnGetThumbnail(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& bytes);
+  void OnGetDisplay(const UniqueID& photo_id, const scoped_refptr<base::RefCountedString>& bytes);
+  void OnQueryPhotoData();
+  // An idle import-pool thread, else the Importer thread: reads the file,
+  // makes missing copies and enciphers copies and original under
+  // |encryptor| (the job's key when it started).
+  void LoadFileForInitData(scoped_refptr<UploadData> data,
+                           scoped_refptr<TransferEncryptor> encryptor);
+  void OnLoadFileForInitData(scoped_refptr<UploadData> data);
+  // The loading of a job whose album is gone ends, with that error, unless
+  // the job was stopped or cancelled meanwhile.
+  void NotifyInitDone();
+  // The loading ended: its result |data| is taken (null: the job's own data
+  // as it is), and the host hears of it; or, when the job was stopped or
+  // cancelled on its way, the result is dropped.
+  void EndLoading(scoped_refptr<UploadData> data, bool loaded);
+
+  // Upload.
+  void StartRequests();
+  void SendMetadata();
+  void SendData();
+  bool SendParts();
+  void SendFinalMetadata();
+  void StartRequest(int32 kind, int32 part_index);
+  void OnUploadStatus(const Protobuf::UploadStatus& status);
+  // The error code of a finished request; marks the collection gone when
+  // the service says so.
+  int32 GetResultCode(const ReplyCollector& reply);
+  void RemoveRequest(UploadRequest* request);
+  void OnMetadataCompleted(UploadRequest* request);
+  // A thumbnail, display copy or part of the original was sent (or not).
+  void OnDataCompleted(UploadRequest* request);
+  void OnFinalMetadataCompleted(UploadRequest* request);
+  void OnAllDataSent();
+  // A request that failed for a passing reason waits for the next round of
+  // retries (one is scheduled when none waits and rounds are left); false
+  // when it is not tried again.
+  bool RetryLater(UploadRequest* request);
+  // The round is due: the requests that waited are sent again.
+  void SendParked();
+  // A request went through: the rounds start again.
+  void OnRequestSucceeded();
+  void ErrorPath(int32 code);
+  void NotifyProgress();
+  uint64 GetSentBytes() const;
+  void Finish(UploadData* data);
+  void EnsureEncryptor();
+  void SetEncryptKey(const std::string& raw_key);
+  // The loading's step (Importer thread): copies and original enciphered
+  // under |encryptor|, ahead of the service's answer to the metadata and off
+  // the Worker, which meanwhile sends the photos before this one.
+  // |original_cipher|, when given and not empty, is the original already
+  // enciphered under |encryptor|.
+  static void EncipherAhead(const TransferEncryptor* encryptor, UploadData* data,
+                            std::string* original_cipher = nullptr);
+  // On the service's answer: copies and original enciphered under the key
+  // it holds; what the loading enciphered ahead under that key is taken as
+  // it is, under another key it is deciphered and enciphered again.
+  void EncryptUploadData(UploadData* data);
+  // Detaches and cancels every running request and empties the list; drops
+  // the requests waiting for a retry.
+  void CancelRequests();
+  void DeletePhotoFromCollection(const UniqueID& photo_id);
+
+  // ReplyCollector::Owner: the replies of the upload requests.
+  void OnReplyUploadProgress(ReplyCollector* reply, uint64 position, uint64 size) override;
+  void OnReplyMessage(ReplyCollector* reply,
+                      const scoped_refptr<google::protobuf::Message>& message) override;
+  void OnReplyCompleted(ReplyCollector* reply) override;
+
+  PhotoImportJob* const m_job;
+  Host* const m_host;
+  UploadState m_state;
+  // The sending state a wait for a retry returns to.
+  UploadState m_phase;
+  // A loading is on its way (its result has not come back).
+  bool m_loadPending;
+  std::vector<scoped_refptr<UploadRequest> > m_uploading;
+  scoped_refptr<UploadData> m_uploadData;
+  scoped_refptr<TransferEncryptor> m_encryptor;
+  PartUploadStatus m_partStatus;
+  base::Time m_startTime;
+  uint64 m_sentBytes;
+  int32 m_retryCount;
+  // The next round of retries, and the requests (kind, part index) it sends.
+  NetworkRetry m_retry;
+  std::vector<std::pair<int32, int32> > m_parked;
+  bool m_didThumbnailFinish;
+  bool m_didDisplayFinish;
+  bool m_didOriginalFinish;
+  // The three cache answers of the data loading still expected.
+  int m_pendingQueries;
+
+  DISALLOW_COPY_AND_ASSIGN(PhotoUploadJob);
+};
+
+}  // namespace Brindle
+
+#endif  // CORE_TRANSFER_PHOTO_UPLOAD_JOB_H_
