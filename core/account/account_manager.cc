@@ -13,9 +13,8 @@
 #include "base/waitable_event.h"
 #include "base/weak_ptr.h"
 #include "core/account/account_db.h"
+#include "core/account/account_places.h"
 #include "core/account/password_keyring.h"
-#include "core/context/data_manager_context.h"
-#include "core/context/manager_registry.h"
 #include "core/net/data_request.h"
 #include "core/net/net_errors.h"
 #include "core/net/resource_response_info.h"
@@ -108,11 +107,6 @@ AccountManager::~AccountManager() {
   // Normally closed on DB by Final; by now every data-layer thread is gone.
   m_metaTable = nullptr;
   delete m_accountDB;
-}
-
-// static
-AccountManager* AccountManager::GetInstance() {
-  return ManagerRegistry::GetInstance()->GetAccountManager();
 }
 
 void AccountManager::Login(const std::wstring& version, const std::wstring& login_id,
@@ -241,7 +235,7 @@ void AccountManager::OnLoginOK(scoped_refptr<Protobuf::Account> account, bool re
   }
   LOG(INFO) << "AccountManager::OnLoginOK";
   g_currentUserId.store(account->user_id());
-  DataManagerContext::OnLogin(UTF8ToWide(base::Int64ToString(account->user_id())));
+  OpenSignedInUser(UTF8ToWide(base::Int64ToString(account->user_id())));
   WSWrapper::GetInstance()->SetTransferKey(account->encrypt_key());
 
   BrindleThread::PostTask(
@@ -395,8 +389,7 @@ bool AccountManager::EnsureAccountDB() {
     CHECK(!m_uninitialize);
     return false;
   }
-  m_accountDB =
-      new AccountDB(DataManagerContext::GetInstance()->data_folder(), PasswordKeyring::Get());
+  m_accountDB = new AccountDB(AccountDataFolder(), PasswordKeyring::Get());
   m_metaTable = m_accountDB->meta_table();
   m_accountDBOpened = m_accountDB->Init();
   return m_accountDBOpened;

@@ -4,7 +4,6 @@
 
 #include "base/once_closure.h"
 #include "core/account/invite_operation.h"
-#include "core/context/manager_registry.h"
 #include "core/runtime/brindle_thread.h"
 
 namespace Brindle {
@@ -12,11 +11,6 @@ namespace Brindle {
 InviteManager::InviteManager() {}
 
 InviteManager::~InviteManager() {}
-
-// static
-InviteManager* InviteManager::GetInstance() {
-  return ManagerRegistry::GetInstance()->GetInviteManager();
-}
 
 bool InviteManager::AddObserver(InviteObserver* observer) {
   if (!observer) return false;

@@ -10,7 +10,6 @@
 #include "core/account/config_operation.h"
 #include "core/account/head_portrait_view.h"
 #include "core/account/profile_operation.h"
-#include "core/context/manager_registry.h"
 #include "core/runtime/brindle_thread.h"
 
 namespace Brindle {
@@ -61,11 +60,6 @@ struct PasswordChange {
 ProfileManager::ProfileManager() : m_headPortraitView(nullptr), m_weakFactory(this) {}
 
 ProfileManager::~ProfileManager() {}
-
-// static
-ProfileManager* ProfileManager::GetInstance() {
-  return ManagerRegistry::GetInstance()->GetProfileManager();
-}
 
 void ProfileManager::DownloadProfileUI(const std::wstring& login_name,
                                        const std::wstring& account_type, ProfileCallback callback) {

@@ -11,7 +11,6 @@
 #include "base/logging.h"
 #include "base/message_loop.h"
 #include "base/once_closure.h"
-#include "core/context/manager_registry.h"
 
 namespace {
 
@@ -34,11 +33,6 @@ void SetNotificationTransportForTesting(NotificationTransport* transport) {
 PushMessageManager::PushMessageManager() : m_chain(0), m_requestInFlight(false) {}
 
 PushMessageManager::~PushMessageManager() {}
-
-// static
-PushMessageManager* PushMessageManager::GetInstance() {
-  return Brindle::ManagerRegistry::GetInstance()->GetPushMessageManager();
-}
 
 // static
 void PushMessageManager::Stop() { g_pushStopped.store(true); }
@@ -106,11 +100,6 @@ void PushMessageManager::NotifyGetPushMessagesFailed(int32 chain, int32 code) {
 DailyUpdateManager::DailyUpdateManager() {}
 
 DailyUpdateManager::~DailyUpdateManager() {}
-
-// static
-DailyUpdateManager* DailyUpdateManager::GetInstance() {
-  return Brindle::ManagerRegistry::GetInstance()->GetDailyUpdateManager();
-}
 
 void DailyUpdateManager::GetDailyUpdates(int32 count, int64 start_time, int64 end_time,
                                          UpdatesCallback callback) {

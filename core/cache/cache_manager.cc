@@ -13,8 +13,6 @@
 #include "core/cache/file_repository.h"
 #include "core/cache/photo_db.h"
 #include "core/cache/photo_db_rescue.h"
-#include "core/context/data_manager_context.h"
-#include "core/context/manager_registry.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/event_notification.h"
@@ -148,10 +146,6 @@ struct CacheManager::FlushSignal {
 
 const char CacheManager::kKeptWritesName[] = "photo.db-unsaved";
 
-CacheManager::CacheManager()
-    : CacheManager(DataManagerContext::GetCurUserFolder(), DataManagerContext::GetCacheFolder(),
-                   DataManagerContext::GetSpareFolder()) {}
-
 CacheManager::CacheManager(const FilePath& user_folder, const FilePath& cache_folder,
                            const FilePath& spare_folder)
     : m_dbInitialized(false),
@@ -171,11 +165,6 @@ CacheManager::~CacheManager() {
   m_tasks.clear();
   m_metaTable = nullptr;
   m_db.reset();
-}
-
-// static
-CacheManager* CacheManager::GetInstance() {
-  return Brindle::ManagerRegistry::GetInstance()->GetCacheManager();
 }
 
 void CacheManager::SetBusyHandler(BusyHandler handler) {

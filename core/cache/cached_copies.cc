@@ -11,8 +11,8 @@
 #include "base/logging.h"
 #include "core/image/image_codec.h"
 #include "core/image/image_type.h"
+#include "core/image/import_file_size.h"
 #include "core/proto/Protobuf.pb.h"
-#include "core/transfer/photo_import_job.h"
 
 namespace cache {
 

@@ -10,7 +10,6 @@
 #include "base/logging.h"
 #include "base/string_util.h"
 #include "base/time.h"
-#include "core/context/data_manager_context.h"
 #include "core/proto/ClientExtend.pb.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/runtime/unique_id.h"
@@ -94,8 +93,6 @@ void SetKnownCollectionType(int value, Protobuf::Collection* c) {
 PhotoDB::PhotoDB() = default;
 
 PhotoDB::~PhotoDB() = default;
-
-bool PhotoDB::Init() { return InitAt(DataManagerContext::GetCurUserFolder().Append("photo.db")); }
 
 bool PhotoDB::InitAt(const FilePath& path) {
   fault_ = PhotoDBFault::kNone;

@@ -109,4 +109,52 @@ void ManagerRegistry::RequestDownloadList() {
   });
 }
 
+// Each manager's access point: the lower folders declare it, the registry
+// that owns the managers answers it.
+AccountManager* AccountManager::GetInstance() {
+  return ManagerRegistry::GetInstance()->GetAccountManager();
+}
+
+EventNotification* EventNotification::GetInstance() {
+  return ManagerRegistry::GetInstance()->GetEventNotification();
+}
+
+PhotoImporter* PhotoImporter::GetInstance() {
+  return ManagerRegistry::GetInstance()->GetPhotoImporter();
+}
+
+PhotoProvider* PhotoProvider::GetInstance() {
+  return ManagerRegistry::GetInstance()->GetPhotoProvider();
+}
+
+PhotoExporter* PhotoExporter::GetInstance() {
+  return ManagerRegistry::GetInstance()->GetPhotoExporter();
+}
+
+SyncManager* SyncManager::GetInstance() { return ManagerRegistry::GetInstance()->GetSyncManager(); }
+
+ProfileManager* ProfileManager::GetInstance() {
+  return ManagerRegistry::GetInstance()->GetProfileManager();
+}
+
+InviteManager* InviteManager::GetInstance() {
+  return ManagerRegistry::GetInstance()->GetInviteManager();
+}
+
 }  // namespace Brindle
+
+PushMessageManager* PushMessageManager::GetInstance() {
+  return Brindle::ManagerRegistry::GetInstance()->GetPushMessageManager();
+}
+
+DailyUpdateManager* DailyUpdateManager::GetInstance() {
+  return Brindle::ManagerRegistry::GetInstance()->GetDailyUpdateManager();
+}
+
+namespace cache {
+
+CacheManager* CacheManager::GetInstance() {
+  return Brindle::ManagerRegistry::GetInstance()->GetCacheManager();
+}
+
+}  // namespace cache

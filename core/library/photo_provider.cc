@@ -8,7 +8,6 @@
 #include "base/once_closure.h"
 #include "base/repeating_callback.h"
 #include "base/utf_string_conversions.h"
-#include "core/context/manager_registry.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/transfer/photo_exporter.h"
 #include "core/transfer/photo_importer.h"
@@ -57,11 +56,6 @@ PhotoProvider::PhotoProvider()
       m_contactEdits(new ContactEdits) {}
 
 PhotoProvider::~PhotoProvider() {}
-
-// static
-PhotoProvider* PhotoProvider::GetInstance() {
-  return ManagerRegistry::GetInstance()->GetPhotoProvider();
-}
 
 PhotoFetch PhotoProvider::GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
                                     PhotosOperation::PhotosCallback callback, int priority) {
@@ -319,9 +313,8 @@ void PhotoProvider::GetAllNewContacts(EventsOperation::ContactListCallback callb
 }
 
 bool PhotoProvider::HasTransferTasks() {
-  ManagerRegistry* registry = ManagerRegistry::GetInstance();
-  if (registry->GetPhotoImporter()->GetHasImportPhotos()) return true;
-  return registry->GetPhotoExporter()->GetHasExportPhotos();
+  if (PhotoImporter::GetInstance()->GetHasImportPhotos()) return true;
+  return PhotoExporter::GetInstance()->GetHasExportPhotos();
 }
 
 }  // namespace Brindle

@@ -8,11 +8,11 @@
 #include "base/singleton.h"
 #include "base/string_number_conversions.h"
 #include "base/utf_string_conversions.h"
+#include "core/image/import_file_size.h"
 #include "core/net/gurl.h"
 #include "core/net/load_flags.h"
 #include "core/net/transfer_encryptor.h"
 #include "core/proto/message_ref.h"
-#include "core/transfer/photo_import_job.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "core/runtime/event_notification.h"
 
-#include "core/context/manager_registry.h"
 #include "core/proto/Protobuf.pb.h"
 
 namespace Brindle {
@@ -10,11 +9,6 @@ EventNotification::EventNotification()
       m_resultObservers(ObserverList<OperationResultObserver>::NOTIFY_ALL) {}
 
 EventNotification::~EventNotification() {}
-
-// static
-EventNotification* EventNotification::GetInstance() {
-  return ManagerRegistry::GetInstance()->GetEventNotification();
-}
 
 void EventNotification::AddObserver(DataEventObserver* observer) {
   m_dataObservers.AddObserver(observer);

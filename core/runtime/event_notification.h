@@ -11,11 +11,9 @@
 #include "base/observer_list.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
-#include "core/cache/cache_notice.h"
 #include "core/proto/message_ref.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/unique_id.h"
-#include "core/transfer/photo_importer.h"
 
 namespace Protobuf {
 class Collection;
@@ -27,7 +25,13 @@ class ShareToList;
 class Contact;
 }  // namespace Protobuf
 
+namespace cache {
+struct CacheNotice;
+}  // namespace cache
+
 namespace Brindle {
+
+class ImportReport;
 
 // Background events of the data layer, heard on the UI thread.
 class DataEventObserver {

@@ -3,7 +3,6 @@
 #include "base/message_loop.h"
 #include "base/once_closure.h"
 #include "base/waitable_event.h"
-#include "core/context/manager_registry.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/event_notification.h"
 #include "core/sync/sync_albums.h"
@@ -22,9 +21,6 @@ SyncManager::SyncManager()
       m_stopped(false) {}
 
 SyncManager::~SyncManager() {}
-
-// static
-SyncManager* SyncManager::GetInstance() { return ManagerRegistry::GetInstance()->GetSyncManager(); }
 
 void SyncManager::Start() {
   bool expected = false;

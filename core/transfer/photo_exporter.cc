@@ -8,7 +8,6 @@
 #include "base/message_loop.h"
 #include "base/once_closure.h"
 #include "base/waitable_event.h"
-#include "core/context/manager_registry.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/event_notification.h"
@@ -53,11 +52,6 @@ PhotoExporter::~PhotoExporter() {
   // The thread has ended: nothing else touches the queue now.
   m_exportJobs.clear();
   m_failedTasks.clear();
-}
-
-// static
-PhotoExporter* PhotoExporter::GetInstance() {
-  return ManagerRegistry::GetInstance()->GetPhotoExporter();
 }
 
 // --- Public operations -------------------------------------------------------

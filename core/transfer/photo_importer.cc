@@ -9,7 +9,6 @@
 #include "base/logging.h"
 #include "base/once_closure.h"
 #include "base/waitable_event.h"
-#include "core/context/manager_registry.h"
 #include "core/image/image_copies.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/event_notification.h"
@@ -70,11 +69,6 @@ PhotoImporter::PhotoImporter()
       m_waitingJob(nullptr) {}
 
 PhotoImporter::~PhotoImporter() { ShutdownThread(); }
-
-// static
-PhotoImporter* PhotoImporter::GetInstance() {
-  return ManagerRegistry::GetInstance()->GetPhotoImporter();
-}
 
 // Public operations -------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
 #include "base/time.h"
+#include "core/image/import_file_size.h"
 #include "core/net/network_retry.h"
 #include "core/net/reply_collector.h"
 #include "core/net/transfer_encryptor.h"
@@ -26,8 +27,6 @@ class CollectionImporter;
 class PhotoImportJob;
 class UploadRequest;
 
-// The largest file an import or an upload reads (50 MiB).
-inline constexpr int64 kMaxImportFileSize = 52428800;
 // The part size used when the service gives none (1000 or less).
 inline constexpr int32 kDefaultPartSize = 524288;
 // Requests of one job running at a time.

@@ -15,6 +15,7 @@
 #include "core/proto/message_ref.h"
 #include "core/runtime/event_notification.h"
 #include "core/runtime/unique_id.h"
+#include "core/transfer/photo_importer.h"
 
 namespace data_layer_test {
 

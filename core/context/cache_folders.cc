@@ -1,0 +1,16 @@
+// The photo cache's default places: the signed-in user's folders of the
+// data layer's context.
+
+#include "core/cache/cache_manager.h"
+#include "core/cache/photo_db.h"
+#include "core/context/data_manager_context.h"
+
+namespace cache {
+
+CacheManager::CacheManager()
+    : CacheManager(DataManagerContext::GetCurUserFolder(), DataManagerContext::GetCacheFolder(),
+                   DataManagerContext::GetSpareFolder()) {}
+
+}  // namespace cache
+
+bool PhotoDB::Init() { return InitAt(DataManagerContext::GetCurUserFolder().Append("photo.db")); }
