@@ -8,6 +8,15 @@
 // program's executables (brindle/program, crash_report, installer) stand on
 // top and may include anything.
 //
+// Inside core/ the folders stand in an order of their own, lowest first:
+//
+//   proto, sql <- runtime <- image <- net <- account <- cache <- transfer
+//     <- library <- sync <- context
+//
+// A folder includes only from itself and the folders before it (proto and
+// sql include nothing of each other); every source of core/ lies in one of
+// them (core/<folder>/README.md says what each holds).
+//
 // Includes that break a rule today are listed below, each with its reason.
 // The list only shrinks: a new breach fails the test, and so does a listed
 // one that no longer occurs (strike it from the list).
@@ -49,7 +58,16 @@ constexpr KnownBreach kKnownBreaches[] = {
     // The data layer.
     {"brindle/data/bitmap_transforms.cc", "brindle/gui/themes/theme_colors.h",
      "the crop's matte colour is kept in the theme's colour table"},
+    // core/'s folders.
+    {"core/image/image_copies.cc", "core/transfer/upload_data.h",
+     "the copies are made into the import's record (UploadData, with its error codes), which "
+     "the import and upload jobs own"},
 };
+
+// core/'s folders, lowest first.
+constexpr const char* kCoreFolders[] = {"proto",   "sql",     "runtime", "image",
+                                        "net",     "account", "cache",   "transfer",
+                                        "library", "sync",    "context"};
 
 // One quoted #include of a source.
 struct Include {
@@ -110,6 +128,19 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The place of `path`'s folder in kCoreFolders; -1 when `path` is not in
+// one of core/'s folders.
+int CoreRank(const std::string& path) {
+  if (!StartsWith(path, "core/")) return -1;
+  const size_t slash = path.find('/', 5);
+  if (slash == std::string::npos) return -1;
+  const std::string folder = path.substr(5, slash - 5);
+  for (size_t i = 0; i < std::size(kCoreFolders); ++i) {
+    if (folder == kCoreFolders[i]) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 // Why `file` may not include `included`; empty when it may.
 std::string RuleBroken(const std::string& file, const std::string& included) {
   if (StartsWith(file, "base/") &&
@@ -117,6 +148,13 @@ std::string RuleBroken(const std::string& file, const std::string& included) {
     return "base includes neither core nor brindle";
   if (StartsWith(file, "core/") && StartsWith(included, "brindle/"))
     return "core includes nothing of brindle";
+  if (StartsWith(file, "core/") && StartsWith(included, "core/")) {
+    const int from = CoreRank(file);
+    const int to = CoreRank(included);
+    if (from < 0 || to < 0) return "core's sources lie in the folders of its order";
+    if (to > from) return "a folder of core includes nothing of the folders above it";
+    if (from != to && from <= 1 && to <= 1) return "proto and sql include nothing of each other";
+  }
   if (StartsWith(file, "brindle/data/") &&
       (StartsWith(included, "brindle/gui/") || StartsWith(included, "brindle/shell/")))
     return "brindle/data includes nothing of brindle/gui or brindle/shell";
@@ -215,6 +253,22 @@ TEST(LayerRules, EachLayerIncludesOnlyTheLayersBelow) {
       {"brindle/shell/app_main.cc", "brindle/gui/controls/file_dialog.h", false},
       // A folder whose name only begins like a layer's is not that layer.
       {"brindle/database/x.cc", "brindle/gui/view_ids.h", false},
+      // core/'s folders: down and within a folder, never up.
+      {"core/cache/cache_manager.cc", "core/cache/photo_db.h", false},
+      {"core/cache/cache_manager.cc", "core/runtime/event_notification.h", false},
+      {"core/cache/cache_manager.cc", "core/proto/Protobuf.pb.h", false},
+      {"core/cache/cache_manager.cc", "base/logging.h", false},
+      {"core/cache/cache_manager.cc", "core/transfer/photo_importer.h", true},
+      {"core/cache/cache_manager.cc", "core/context/manager_registry.h", true},
+      {"core/context/manager_registry.cc", "core/sync/sync_manager.h", false},
+      {"core/runtime/event_notification.h", "core/cache/cache_notice.h", true},
+      {"core/sql/statement.cc", "core/proto/message_ref.h", true},
+      {"core/proto/message_ref.cc", "core/sql/statement.h", true},
+      {"core/proto/message_ref.cc", "core/runtime/unique_id.h", true},
+      // A file outside the folders, or a folder not in the order.
+      {"core/cache_manager.cc", "core/cache/photo_db.h", true},
+      {"core/cachet/x.cc", "core/cache/photo_db.h", true},
+      {"core/sync/sync_run.cc", "core/SyncRun.h", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(!RuleBroken(c.file, c.included).empty(), c.breaks) << c.file << " -> " << c.included;
@@ -246,6 +300,18 @@ TEST(LayerRules, TheTreeKeepsItsLayers) {
   }
   std::printf("Layer rules: %d sources scanned, %zu known breaches left\n", files,
               std::size(kKnownBreaches));
+}
+
+// Every source of core/ lies in one of the folders of its order (one that
+// includes nothing would escape the include rules).
+TEST(LayerRules, CoreSourcesLieInItsFolders) {
+  int files = 0;
+  ForEachSource(fs::path(BRINDLE_SOURCE_DIR), "core",
+                [&](const std::string& file, const std::string&) {
+                  ++files;
+                  EXPECT_GE(CoreRank(file), 0) << file << ": not in a folder of kCoreFolders";
+                });
+  EXPECT_GT(files, 100) << "the scan found core's sources";
 }
 
 // Process-wide look-ups. Every long-lived part of the GUI program is a
