@@ -396,6 +396,13 @@ bool ServiceAnswers::NextProbeWaits() {
 }
 
 // static
+bool ServiceAnswers::ProbeOnItsWay() {
+  AnswerState& state = State();
+  std::lock_guard<std::mutex> hold(state.mutex);
+  return state.probing && state.probe_on_its_way;
+}
+
+// static
 void ServiceAnswers::ResetForTesting() {
   g_network_down.store(false);
   std::vector<Waiter> dropped;

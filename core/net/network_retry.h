@@ -106,6 +106,9 @@ class ServiceAnswers {
   // Whether the next probe waits its pause, none being on its way (the
   // moment a test may move its clock to the next probe).
   static bool NextProbeWaits();
+  // Whether a probe is on its way: moving a test's clock past its pause now
+  // would call it off as hung although it is being answered.
+  static bool ProbeOnItsWay();
 
   // Tests: forgets the state and every waiting closure (probing stays as
   // the data layer set it).

@@ -153,9 +153,12 @@ class UILoopTest : public ::testing::Test {
     advance_retries_while_waiting_ = before;
   }
   // Moves the retry clock on to the next waiting retry, when the test lets
-  // time pass while it waits.
+  // time pass while it waits. Never while a probe of the service is on its
+  // way: its answer comes in real time, and the clock moved past its pause
+  // would call it off as hung.
   void LetRetryTimePass() {
-    if (advance_retries_while_waiting_ && retry_clock_->pending() > 0)
+    if (advance_retries_while_waiting_ && retry_clock_->pending() > 0 &&
+        !Brindle::ServiceAnswers::ProbeOnItsWay())
       retry_clock_->AdvanceToNext();
   }
 
