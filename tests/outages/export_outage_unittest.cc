@@ -23,6 +23,7 @@ using outage_test::Outage;
 class ExportOutageTest : public ExportWorldTest {
  protected:
   void TearDown() override {
+    if (outage_) outage_->LetAllGo();
     service_.Stop();
     outage_.reset();
     ExportWorldTest::TearDown();
@@ -46,13 +47,16 @@ class ExportOutageTest : public ExportWorldTest {
   // The next try of a waiting original comes due, is answered by the
   // outage, and the export has taken the answer: its next try waits, or the
   // photo failed.
-  void NextTry(const std::vector<fake::FakePhoto>& photos) {
+  // With the outage holding each hit, the try waits at the service until
+  // the test has seen it, so time moved on meanwhile brings no second try.
+  void NextTry(const std::vector<fake::FakePhoto>& photos, bool held = false) {
     const size_t before = AllOriginalRequests(photos);
     const int failed = hub_.ExportCount(Brindle::EXPORT_FAILED);
     ASSERT_LT(0u, retry_clock_->pending());
     // Time moves on from one waiting retry to the next (a retry that a
     // sooner one made void does nothing) until the try goes out.
     RunUntilWithRetries([&] { return AllOriginalRequests(photos) > before; });
+    if (held) outage_->LetOneGo();
     RunUntil([&] {
       return retry_clock_->pending() > 0 || hub_.ExportCount(Brindle::EXPORT_FAILED) > failed;
     });
@@ -106,7 +110,10 @@ TEST_F(ExportOutageTest, WhenOnlyTheExportsFetchesBreakItsTriesGoWithPauses) {
     return request.path.rfind("photo/oringal/", 0) == 0;
   });
   outage_->Cut();
+  outage_->HoldEachHit();
   Brindle::PhotoExporter::GetInstance()->ExportPhotosToFolder(IdList({21, 22}), out_);
+  RunUntil([&] { return OriginalRequests(21) == 1; });
+  outage_->LetOneGo();
   RunUntil([&] { return hub_.exports_waiting && retry_clock_->pending() > 0; });
 
   // Each round another request is answered (a thumbnail the pages ask
@@ -121,7 +128,7 @@ TEST_F(ExportOutageTest, WhenOnlyTheExportsFetchesBreakItsTriesGoWithPauses) {
     RunUntil([&] { return !log.runs.empty(); });
     Settle();
     EXPECT_EQ(before, OriginalRequests(21)) << "an answer elsewhere brought a try";
-    NextTry(photos);
+    NextTry(photos, /*held=*/true);
   }
   // The first failure came before any other answer, as when the network is
   // down, and used no try; the tries went after it.

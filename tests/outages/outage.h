@@ -13,6 +13,8 @@
 #define TESTS_OUTAGES_OUTAGE_H_
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -32,6 +34,7 @@ class Outage {
       if (mode == kNone || (hits_ && !hits_(request))) return next(request);
       ++hit_;
       if (mode == kRefuse) return fake::FakeResponse::Text(status_.load(), "busy");
+      WaitWhileHeld();
       // The head promises a body that never comes: the connection breaks.
       fake::FakeResponse broken = fake::FakeResponse::Text(200, std::string());
       broken.Header("Content-Length", "64");
@@ -39,7 +42,10 @@ class Outage {
       return broken;
     });
   }
-  ~Outage() { service_->SetInterceptor(nullptr); }
+  ~Outage() {
+    LetAllGo();
+    service_->SetInterceptor(nullptr);
+  }
   Outage(const Outage&) = delete;
   Outage& operator=(const Outage&) = delete;
 
@@ -48,18 +54,52 @@ class Outage {
     status_ = status;
     mode_ = kRefuse;
   }
-  void Restore() { mode_ = kNone; }
+  void Restore() {
+    mode_ = kNone;
+    LetAllGo();
+  }
+  // From now on each cut request waits at the service until LetOneGo: a test
+  // sees a try arrive before its failure can start the next pause, so time
+  // it moves on never brings a second try meanwhile.
+  void HoldEachHit() {
+    std::lock_guard<std::mutex> lock(hold_mutex_);
+    holding_ = true;
+  }
+  // Lets the earliest held request (or the next to come) have its answer.
+  void LetOneGo() {
+    std::lock_guard<std::mutex> lock(hold_mutex_);
+    ++let_go_;
+    released_.notify_all();
+  }
+  // Stops holding and lets every held request go (before the service stops).
+  void LetAllGo() {
+    std::lock_guard<std::mutex> lock(hold_mutex_);
+    holding_ = false;
+    released_.notify_all();
+  }
   // Requests the outage answered.
   int hit() const { return hit_.load(); }
 
  private:
   enum Mode { kNone, kCut, kRefuse };
 
+  void WaitWhileHeld() {
+    std::unique_lock<std::mutex> lock(hold_mutex_);
+    if (!holding_) return;
+    const int64_t turn = held_++;
+    released_.wait(lock, [&] { return !holding_ || turn < let_go_; });
+  }
+
   fake::FakeService* service_;
   std::function<bool(const fake::FakeRequest&)> hits_;
   std::atomic<int> mode_{kNone};
   std::atomic<int> status_{503};
   std::atomic<int> hit_{0};
+  std::mutex hold_mutex_;
+  std::condition_variable released_;
+  bool holding_ = false;
+  int64_t held_ = 0;
+  int64_t let_go_ = 0;
 };
 
 }  // namespace outage_test
