@@ -205,18 +205,26 @@ void AlbumsOperation::SendAlbumChange() {
 
 void AlbumsOperation::OnAlbumChangeAnswered(bool taken) {
   cache::CacheManager* cache = cache::CacheManager::GetInstance();
+  AlbumEdits* edits = PhotoProvider::GetInstance()->album_edits();
   if (taken) {
     cache->UpdateCollection(
         scoped_refptr<Protobuf::Collection>(new Protobuf::Collection(*m_change)));
-  } else {
-    LOG(WARNING) << "The service did not take the change of album " << m_album;
+    // Laid over the album until the cache answers a read posted after the
+    // write: a read answered meanwhile still shows the change.
+    m_settleToken = edits->ResolveTaken(m_album, this);
+    cache->GetCollection(m_album, CacheAnswer(this, &AlbumsOperation::OnAlbumChangeStored));
+    return;
   }
-  PhotoProvider::GetInstance()->album_edits()->Resolve(m_album, this);
-  if (taken) return;
+  LOG(WARNING) << "The service did not take the change of album " << m_album;
+  edits->Resolve(m_album, this);
   // The GUI shows the change already; the cache never got it. The album as
   // the cache holds it, the album's other changes still pending over it,
   // goes back to the GUI, then the failure.
   cache->GetCollection(m_album, CacheAnswer(this, &AlbumsOperation::OnAlbumChangeRefused));
+}
+
+void AlbumsOperation::OnAlbumChangeStored(const scoped_refptr<Protobuf::Collection>&) {
+  PhotoProvider::GetInstance()->album_edits()->Settled(m_album, m_settleToken);
 }
 
 void AlbumsOperation::OnAlbumChangeRefused(const scoped_refptr<Protobuf::Collection>& album) {

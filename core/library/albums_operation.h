@@ -94,6 +94,7 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   void OnGetOldShareToList(const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& old);
   void OnAppendCollection(const bool& ok) {}
   void OnCoverAlbum(const scoped_refptr<Protobuf::Collection>& album);
+  void OnAlbumChangeStored(const scoped_refptr<Protobuf::Collection>& album);
   void OnAlbumChangeRefused(const scoped_refptr<Protobuf::Collection>& album);
   void OnShareListNow(const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& now);
 
@@ -155,6 +156,8 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   UniqueID m_album;
   scoped_refptr<Protobuf::Collection> m_change;
   AlbumsRequestKind m_changeKind;
+  // A change the service took: its token while it settles in the cache.
+  uint64 m_settleToken = 0;
   // A share-list change: the users it removes and adds, the requests still
   // out and whether each kind went through.
   scoped_refptr<Protobuf::ShareToList> m_shareRemoved;

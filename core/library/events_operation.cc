@@ -169,11 +169,23 @@ void EventsOperation::OnModifyNewContact(bool ok) {
 }
 
 void EventsOperation::OnModifyTakenCached(const scoped_refptr<Protobuf::ContactList>& contacts) {
-  if (scoped_refptr<Protobuf::Contact> stored = FindContact(contacts, m_change->contractid())) {
-    stored->MergeFrom(*m_change);
-    cache::CacheManager::GetInstance()->ChangeNewContact(stored);
+  scoped_refptr<Protobuf::Contact> stored = FindContact(contacts, m_change->contractid());
+  if (!stored) {
+    ResolveContactChange();
+    return;
   }
-  ResolveContactChange();
+  stored->MergeFrom(*m_change);
+  cache::CacheManager* cache = cache::CacheManager::GetInstance();
+  cache->ChangeNewContact(stored);
+  // Laid over the contact until the cache answers a read posted after the
+  // write: a read answered meanwhile still shows the change.
+  m_settleToken =
+      PhotoProvider::GetInstance()->contact_edits()->ResolveTaken(m_change->contractid(), this);
+  cache->GetAllNewContacts(CacheAnswer(this, &EventsOperation::OnContactChangeStored));
+}
+
+void EventsOperation::OnContactChangeStored(const scoped_refptr<Protobuf::ContactList>&) {
+  PhotoProvider::GetInstance()->contact_edits()->Settled(m_change->contractid(), m_settleToken);
 }
 
 void EventsOperation::OnModifyRefusedCached(const scoped_refptr<Protobuf::ContactList>& contacts) {

@@ -53,6 +53,7 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
   void OnGetAllNewContacts(const scoped_refptr<Protobuf::ContactList>& contacts);
   void OnContactBeforeChange(const scoped_refptr<Protobuf::ContactList>& contacts);
   void OnModifyTakenCached(const scoped_refptr<Protobuf::ContactList>& contacts);
+  void OnContactChangeStored(const scoped_refptr<Protobuf::ContactList>& contacts);
   void OnModifyRefusedCached(const scoped_refptr<Protobuf::ContactList>& contacts);
 
   // ReplyCollector::Owner (Worker thread).
@@ -86,6 +87,8 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
   // A nickname change or a delete: the contact's ids and the nickname it
   // sets, and which of the two it is.
   scoped_refptr<Protobuf::Contact> m_change;
+  // A change the service took: its token while it settles in the cache.
+  uint64 m_settleToken = 0;
   EventsRequestKind m_changeKind;
   scoped_refptr<ReplyCollector> m_request;
   // A search: its answer went to the caller.

@@ -9,7 +9,7 @@ namespace {
 template <class List, class Records, class Edits, class KeyOf>
 scoped_refptr<List> ListAsShown(const Edits& edits, const scoped_refptr<List>& list,
                                 Records* (List::*records)(), KeyOf key_of) {
-  if (!list || edits.pending_count() == 0) return list;
+  if (!list || !edits.overlays_any()) return list;
   scoped_refptr<List> shown(new List(*list));
   for (auto& record : *((*shown).*records)()) edits.Overlay(key_of(record), &record);
   return shown;

@@ -32,6 +32,11 @@ namespace Brindle {
 //   pending laid over it, oldest first (Overlay): the value the GUI is told
 //   after a refusal, and what a synchronisation tells while changes wait.
 // - Each answer resolves its own change (Resolve), which starts the next.
+//   A change the service took is written to the cache and resolved with
+//   ResolveTaken: it stays laid over the item until a read of the cache
+//   posted after its write has answered (Settled), since a read posted
+//   before the write may be answered after the change left the queue, and
+//   must not bring the old value back to the screen.
 //
 // A change holds the item's id and the fields it sets, nothing else.
 template <class Record, class Key>
@@ -70,10 +75,46 @@ class PendingEdits {
     NOTREACHED() << "a change that is not pending";
   }
 
-  // Lays the pending changes of |key| over |record|, oldest first.
-  void Overlay(const Key& key, Record* record) const {
+  // The change of |owner| was taken by the service and its write to the
+  // cache is queued: as Resolve, but the change stays laid over the item
+  // until Settled(|key|, the token answered). Post a read of the item after
+  // the write, and settle the change in its answer.
+  uint64 ResolveTaken(const Key& key, const void* owner) {
+    const uint64 token = ++m_lastToken;
     auto item = m_items.find(key);
-    if (item == m_items.end() || !record) return;
+    if (item != m_items.end()) {
+      for (const Edit& edit : item->second) {
+        if (edit.owner == owner) m_settling[key].push_back(Settling{token, edit.change});
+      }
+    }
+    Resolve(key, owner);
+    return token;
+  }
+
+  // A read of the cache posted after the write of |token|'s change has
+  // answered: the cache answers the change itself from now on.
+  void Settled(const Key& key, uint64 token) {
+    auto item = m_settling.find(key);
+    if (item == m_settling.end()) return;
+    std::deque<Settling>& settling = item->second;
+    for (auto it = settling.begin(); it != settling.end(); ++it) {
+      if (it->token != token) continue;
+      settling.erase(it);
+      break;
+    }
+    if (settling.empty()) m_settling.erase(item);
+  }
+
+  // Lays the changes of |key| over |record|: those taken but not yet
+  // settled, then those pending, oldest first.
+  void Overlay(const Key& key, Record* record) const {
+    if (!record) return;
+    auto settling = m_settling.find(key);
+    if (settling != m_settling.end()) {
+      for (const Settling& taken : settling->second) record->MergeFrom(*taken.change);
+    }
+    auto item = m_items.find(key);
+    if (item == m_items.end()) return;
     for (const Edit& edit : item->second) record->MergeFrom(*edit.change);
   }
 
@@ -84,6 +125,9 @@ class PendingEdits {
     for (const auto& item : m_items) count += item.second.size();
     return count;
   }
+  // Whether any change is laid over what the cache answers: pending, or
+  // taken and not yet settled.
+  bool overlays_any() const { return !m_items.empty() || !m_settling.empty(); }
 
  private:
   struct Edit {
@@ -101,7 +145,14 @@ class PendingEdits {
     if (send) std::move(send).Run();
   }
 
+  struct Settling {
+    uint64 token;
+    scoped_refptr<Record> change;
+  };
+
   std::map<Key, std::deque<Edit> > m_items;
+  std::map<Key, std::deque<Settling> > m_settling;
+  uint64 m_lastToken = 0;
 
   DISALLOW_COPY_AND_ASSIGN(PendingEdits);
 };

@@ -173,17 +173,26 @@ void PhotosOperation::OnPhotoBeforeChange(const scoped_refptr<Protobuf::PhotoLis
 }
 
 void PhotosOperation::OnPhotoChangeAnswered(bool taken) {
+  PhotoEdits* edits = PhotoProvider::GetInstance()->photo_edits();
   if (taken) {
     cache::CacheManager::GetInstance()->UpdatePhoto(
         scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_change)));
-  } else {
-    LOG(WARNING) << "The service did not take the change of photo " << m_changeId;
+    // Laid over the record until the cache answers a read posted after the
+    // write: a read answered meanwhile still shows the change.
+    m_settleToken = edits->ResolveTaken(m_changeId, this);
+    ReadChangedPhoto(&PhotosOperation::OnPhotoChangeStored);
+    return;
   }
-  PhotoProvider::GetInstance()->photo_edits()->Resolve(m_changeId, this);
-  if (taken) return;
+  LOG(WARNING) << "The service did not take the change of photo " << m_changeId;
+  edits->Resolve(m_changeId, this);
   // The GUI hears the record as it stands now, the photo's other changes
   // still pending over it, then the failure.
   ReadChangedPhoto(&PhotosOperation::OnPhotoChangeRefused);
+}
+
+void PhotosOperation::OnPhotoChangeStored(const scoped_refptr<Protobuf::PhotoList>&,
+                                          const scoped_refptr<Protobuf::IdList>&) {
+  PhotoProvider::GetInstance()->photo_edits()->Settled(m_changeId, m_settleToken);
 }
 
 void PhotosOperation::OnPhotoChangeRefused(const scoped_refptr<Protobuf::PhotoList>& found,

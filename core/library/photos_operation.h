@@ -99,6 +99,8 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
                                 const std::string& share_path);
   void OnPhotoBeforeChange(const scoped_refptr<Protobuf::PhotoList>& found,
                            const scoped_refptr<Protobuf::IdList>& missing);
+  void OnPhotoChangeStored(const scoped_refptr<Protobuf::PhotoList>& found,
+                           const scoped_refptr<Protobuf::IdList>& missing);
   void OnPhotoChangeRefused(const scoped_refptr<Protobuf::PhotoList>& found,
                             const scoped_refptr<Protobuf::IdList>& missing);
 
@@ -172,6 +174,8 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   // A metadata change: the photo's id and the fields it sets.
   scoped_refptr<Protobuf::Photo> m_change;
   UniqueID m_changeId;
+  // A change the service took: its token while it settles in the cache.
+  uint64 m_settleToken = 0;
 
   DISALLOW_COPY_AND_ASSIGN(PhotosOperation);
 };
