@@ -138,9 +138,7 @@ TEST_F(ExportOutageTest, WhenOnlyTheExportsFetchesBreakItsTriesGoWithPauses) {
                                 Brindle::EXPORT_FAILED}),
             hub_.export_statuses[Id(21)]);
   const std::vector<int64> pauses = retry_clock_->requested_delays();
-  for (size_t i = 2; i < pauses.size(); ++i) {
-    if (pauses[i - 1] < 40000) EXPECT_GT(pauses[i], pauses[i - 1]) << i;
-  }
+  outage_test::ExpectPausesGrowUpToTheCap(pauses, 2);
 
   // The network is back: the next photo goes, and 全部开始 brings the one
   // that failed.

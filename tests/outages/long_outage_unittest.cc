@@ -180,6 +180,9 @@ TEST_F(LongOutageTest, APartialOutageSpendsTheTriesAtThePaceOfThePauses) {
   const UniqueID first = ImportedId(0);
   outage_->Cut();
   importer()->Continue();
+  // The pauses the first photo asked for, read before its last try: once it
+  // has failed the second photo goes and asks for pauses of its own.
+  std::vector<int64> pauses;
   for (size_t tried = 1; tried <= 11; ++tried) {
     SCOPED_TRACE(tried);
     RunUntil([&]() { return MetadataRequests(first) == tried; });
@@ -193,6 +196,7 @@ TEST_F(LongOutageTest, APartialOutageSpendsTheTriesAtThePaceOfThePauses) {
     EXPECT_FALSE(ServiceAnswers::ServiceUnreachable());
     EXPECT_EQ(now, retry_clock_->now_ms());
     EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+    pauses = retry_clock_->requested_delays();
     retry_clock_->AdvanceToNext();
   }
   RunUntil([this]() { return recorder_.Count(Heard::UPLOAD_ERROR) == 1; });
@@ -200,11 +204,8 @@ TEST_F(LongOutageTest, APartialOutageSpendsTheTriesAtThePaceOfThePauses) {
   EXPECT_EQ(error_code::NETWORK_ERROR, recorder_.Of(Heard::UPLOAD_ERROR)[0].value);
   EXPECT_GT(retry_clock_->now_ms(), 240000);
   // Ten pauses asked for, each longer than the one before up to the cap.
-  const std::vector<int64> pauses = retry_clock_->requested_delays();
   ASSERT_EQ(10u, pauses.size());
-  for (size_t i = 1; i < pauses.size(); ++i) {
-    if (pauses[i - 1] < 50000) EXPECT_GT(pauses[i], pauses[i - 1]) << i;
-  }
+  outage_test::ExpectPausesGrowUpToTheCap(pauses);
 }
 
 }  // namespace

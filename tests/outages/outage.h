@@ -18,7 +18,11 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include <gtest/gtest.h>
+
+#include "base/retry_backoff.h"
 #include "tests/fake_service/fake_service.h"
 
 namespace outage_test {
@@ -101,6 +105,19 @@ class Outage {
   int64_t held_ = 0;
   int64_t let_go_ = 0;
 };
+
+// Expects each pause from |pauses[first]| on to be longer than the one before
+// while the one before is short of the cap; at the cap only the jitter moves
+// them, either way.
+inline void ExpectPausesGrowUpToTheCap(const std::vector<int64_t>& pauses, size_t first = 1) {
+  const base::BackoffPolicy policy;
+  const double cap_floor = policy.max_delay_ms * (1.0 - policy.jitter);
+  for (size_t i = first; i < pauses.size(); ++i) {
+    if (pauses[i - 1] < cap_floor) {
+      EXPECT_GT(pauses[i], pauses[i - 1]) << i;
+    }
+  }
+}
 
 }  // namespace outage_test
 

@@ -158,7 +158,9 @@ TEST_F(SyncRecoveryTest, ASyncTheServiceKeepsFailingBacksOffFurtherAndIsToldOnce
   for (size_t failed = 1; failed <= kFailures; ++failed) {
     SCOPED_TRACE(failed);
     RunUntil([&]() { return hub_.sync_waits.size() == failed; });
-    if (failed < kFailures) ASSERT_EQ(1, retry_clock_->AdvanceToNext());
+    if (failed < kFailures) {
+      ASSERT_EQ(1, retry_clock_->AdvanceToNext());
+    }
   }
   Settle();
   EXPECT_EQ(static_cast<int>(kFailures), hub_.started);

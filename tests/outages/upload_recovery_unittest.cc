@@ -79,9 +79,7 @@ TEST_F(UploadRecoveryTest, ThirtyUploadsThroughAnOutageArriveOnceWithoutAClick) 
   LetRoundsPass(8);
   const std::vector<int64> pauses = retry_clock_->requested_delays();
   ASSERT_EQ(9u, pauses.size());
-  for (size_t i = 1; i < pauses.size(); ++i) {
-    if (pauses[i - 1] < 50000) EXPECT_GT(pauses[i], pauses[i - 1]) << i;
-  }
+  outage_test::ExpectPausesGrowUpToTheCap(pauses);
   EXPECT_GT(retry_clock_->now_ms(), 100000);
   EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
   EXPECT_EQ(static_cast<size_t>(kPhotos), QueuedJobs());
