@@ -248,6 +248,9 @@ TEST_F(ParallelImportTest, PoolGivesWhatOneAtATimeGives) {
   // behind them.
   PhotoImporter::SetImportThreadsForTesting(kThreads);
   gate_->HoldUntilStarted(Name(0), {Name(1), Name(2), Name(3)});
+  // Whichever of the first two starts first waits for the other, so two run
+  // at once however late the pool gets to either.
+  gate_->HoldUntilStarted(Name(1), {Name(0)});
   gate_->HoldUntilStarted(Name(kNotAPicture),
                           {Name(kNotAPicture + 1), Name(kNotAPicture + 2), Name(kNotAPicture + 3)});
   from = recorder_.heard.size();
