@@ -189,6 +189,10 @@ void AlbumsOperation::ChangeAlbum(const scoped_refptr<Protobuf::Collection>& col
   scoped_refptr<AlbumsOperation> self(this);
   PhotoProvider::GetInstance()->album_edits()->Add(m_album, this, m_change,
                                                    [self] { self->SendAlbumChange(); });
+  // News of the album told before the change was queued may reach the GUI
+  // after the GUI showed the change: the album as shown now follows it.
+  cache::CacheManager::GetInstance()->GetCollection(
+      m_album, CacheAnswer(this, &AlbumsOperation::NotifyAlbumAsShown));
 }
 
 void AlbumsOperation::SendAlbumChange() {
@@ -378,7 +382,8 @@ void AlbumsOperation::OnCoverAlbum(const scoped_refptr<Protobuf::Collection>& al
   }
   AlbumEdits* edits = PhotoProvider::GetInstance()->album_edits();
   // Goes out once the album's changes before it are answered; the GUI
-  // hears the new cover at once.
+  // hears the album with the new cover at once, after any news of it told
+  // before the cover was queued.
   scoped_refptr<AlbumsOperation> self(this);
   edits->Add(m_album, this, m_change, [self] { self->SendAlbumChange(); });
   NotifyAlbumAsShown(album);

@@ -31,6 +31,9 @@ namespace Brindle {
 // - What the user sees is the confirmed item with every change still
 //   pending laid over it, oldest first (Overlay): the value the GUI is told
 //   after a refusal, and what a synchronisation tells while changes wait.
+//   Once a change is queued the GUI is told the item so, too: news of the
+//   item told before the change reached this queue may arrive after the
+//   GUI showed it, and is followed by news that holds it.
 // - Each answer resolves its own change (Resolve), which starts the next.
 //   A change the service took is written to the cache and resolved with
 //   ResolveTaken: it stays laid over the item until a read of the cache

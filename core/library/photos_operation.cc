@@ -134,6 +134,9 @@ void PhotosOperation::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& 
   scoped_refptr<PhotosOperation> self(this);
   PhotoProvider::GetInstance()->photo_edits()->Add(m_changeId, this, m_change,
                                                    [self] { self->SendPhotoChange(); });
+  // News of the photo told before the change was queued may reach the GUI
+  // after the GUI showed the change: the record as shown now follows it.
+  ReadChangedPhoto(&PhotosOperation::NotifyPhotoAsShown);
 }
 
 void PhotosOperation::ReadChangedPhoto(void (PhotosOperation::*answer)(
@@ -195,13 +198,17 @@ void PhotosOperation::OnPhotoChangeStored(const scoped_refptr<Protobuf::PhotoLis
   PhotoProvider::GetInstance()->photo_edits()->Settled(m_changeId, m_settleToken);
 }
 
+void PhotosOperation::NotifyPhotoAsShown(const scoped_refptr<Protobuf::PhotoList>& found,
+                                         const scoped_refptr<Protobuf::IdList>&) {
+  if (!found || found->photos_size() == 0) return;
+  scoped_refptr<Protobuf::Photo> shown(new Protobuf::Photo(found->photos(0)));
+  PhotoProvider::GetInstance()->photo_edits()->Overlay(m_changeId, shown.get());
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoChanged, shown);
+}
+
 void PhotosOperation::OnPhotoChangeRefused(const scoped_refptr<Protobuf::PhotoList>& found,
                                            const scoped_refptr<Protobuf::IdList>& missing) {
-  if (found && found->photos_size() > 0) {
-    scoped_refptr<Protobuf::Photo> shown(new Protobuf::Photo(found->photos(0)));
-    PhotoProvider::GetInstance()->photo_edits()->Overlay(m_changeId, shown.get());
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoChanged, shown);
-  }
+  NotifyPhotoAsShown(found, missing);
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyChangePhotoError, m_changeId);
 }
 

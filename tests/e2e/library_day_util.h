@@ -188,15 +188,24 @@ class LibraryDayTest : public E2ETest {
     return ended && hub_.events.back() == "completed";
   }
 
-  // The album notices heard, in order ("added <id>", "changed <id> <name>",
+  // The album notices heard, in order ("added <id>", "changed <id> <name> f<cover>",
   // "photos- <album> <photo>", "album imported <id>", ...).
   std::vector<std::string> AlbumNotices() const {
     static const char* const kAlbumPrefixes[] = {"added ",   "deleted ", "changed ",
                                                  "photos+ ", "photos- ", "shared "};
     std::vector<std::string> found;
+    size_t changed = 0;
     for (const std::string& e : hub_.events) {
       for (const char* prefix : kAlbumPrefixes) {
-        if (e.compare(0, strlen(prefix), prefix) == 0) found.push_back(e);
+        if (e.compare(0, strlen(prefix), prefix) != 0) continue;
+        found.push_back(e);
+        // A change is told with the album's cover too: the same name with
+        // another cover is other news.
+        if (strcmp(prefix, "changed ") == 0 && changed < hub_.changed_albums.size()) {
+          const scoped_refptr<Protobuf::Collection>& album = hub_.changed_albums[changed++];
+          if (album)
+            found.back() += " f" + UniqueID::FromBytes(album->face_photoid()).ToHexString();
+        }
       }
     }
     for (const Heard& h : hub_.Of(Heard::ALBUM_IMPORTED))

@@ -22,6 +22,7 @@
 #include "core/cache/cache_manager.h"
 #include "core/image/photo_orientation_convert.h"
 #include "core/library/photo_provider.h"
+#include "core/runtime/event_notification.h"
 #include "tests/common/hub_recorder.h"
 #include "tests/fake_service/message_handlers.h"
 #include "tests/gui_common/live_data_layer_test.h"
@@ -454,6 +455,79 @@ TEST_F(KeptChangesTest, ChangesOfDifferentItemsAnsweredOutOfOrder) {
   EXPECT_EQ(refused_held, PhotoInCache(refused));
   EXPECT_EQ(refused_held, PhotoOnScreen(refused));
   EXPECT_EQ(1, hub_.Count("change photo error " + Id(refused).ToHexString()));
+}
+
+// News of an item told before the user's change reached the data layer
+// (a read or a synchronisation answered just then) may arrive after the
+// screen showed the change: it shows the old value for a moment, and the
+// news that follows the change puts the change back for good.
+TEST_F(KeptChangesTest, NewsToldBeforeAChangeWasQueuedDoesNotUndoItOnScreen) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Brindle::EventNotification* news = Brindle::EventNotification::GetInstance();
+  auto album_news = [this, news](int64 n) {
+    scoped_refptr<Protobuf::Collection> cached;
+    cache::CacheManager::GetInstance()->GetCollection(
+        Id(n), [&](const scoped_refptr<Protobuf::Collection>& album) { cached = album; });
+    EXPECT_TRUE(RunUntil([&] { return cached != nullptr; }));
+    return [news, n, cached] { news->NotifyAlbumChanged(Id(n), cached); };
+  };
+  auto photo_news = [this, news](int64 n) {
+    scoped_refptr<Protobuf::PhotoList> cached;
+    scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
+    ids->add_id(Id(n).ToBytes());
+    cache::CacheManager::GetInstance()->GetPhotos(
+        ids, [&](const scoped_refptr<Protobuf::PhotoList>& list,
+                 const scoped_refptr<Protobuf::IdList>&) { cached = list; });
+    EXPECT_TRUE(RunUntil([&] { return cached != nullptr; }));
+    scoped_refptr<Protobuf::Photo> photo(new Protobuf::Photo(cached->photos(0)));
+    return [news, photo] { news->NotifyPhotoChanged(photo); };
+  };
+  struct Case {
+    const char* name;
+    int64 n;
+    std::function<Held(int64)> screen, cache, service;
+    // News of the item as it stands before the change, to tell later.
+    std::function<std::function<void()>(int64)> news_before;
+    std::function<void(int64)> make;
+  };
+  const auto album_screen = [this](int64 n) { return AlbumOnScreen(n); };
+  const auto album_cache = [this](int64 n) { return AlbumInCache(n); };
+  const auto album_service = [this](int64 n) { return AlbumAtService(n); };
+  const auto photo_screen = [this](int64 n) { return PhotoOnScreen(n); };
+  const auto photo_cache = [this](int64 n) { return PhotoInCache(n); };
+  const auto photo_service = [this](int64 n) { return PhotoAtService(n); };
+  const std::vector<Case> cases = {
+      {"rename", kFirstAlbum, album_screen, album_cache, album_service, album_news,
+       [this](int64 n) { albums()->RenameAlbum(Id(n), L"乙"); }},
+      {"cover", kFirstAlbum + 1, album_screen, album_cache, album_service, album_news,
+       [this](int64 n) { albums()->ChangeAlbumCover(Id(n), Id(n * 10 + 3)); }},
+      {"turn", kFirstPhoto, photo_screen, photo_cache, photo_service, photo_news,
+       [this](int64 n) { ASSERT_TRUE(photos()->RotatePhoto(Id(n), 270)); }},
+      {"note", kFirstPhoto + 1, photo_screen, photo_cache, photo_service, photo_news,
+       [this](int64 n) { photos()->SetPhotoComment(Id(n), L"日落"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Held before = c.service(c.n);
+    ASSERT_EQ(before, c.screen(c.n));
+    std::function<void()> told_before = c.news_before(c.n);
+    const size_t arrived = board_->arrived();
+    c.make(c.n);
+    const Held changed = c.screen(c.n);
+    ASSERT_NE(before, changed);
+    // The news arrives now, in the same turn of thread 0: the change is on
+    // its way to the data layer, not yet queued there.
+    told_before();
+    EXPECT_EQ(before, c.screen(c.n));
+
+    ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 1; }));
+    ASSERT_TRUE(board_->Give(arrived, Answer::kTake));
+    ASSERT_TRUE(RunUntil([&] { return PendingChanges() == 0; }));
+    Settle();
+    EXPECT_EQ(changed, c.service(c.n)) << "at the service";
+    EXPECT_EQ(changed, c.cache(c.n)) << "in the cache";
+    EXPECT_EQ(changed, c.screen(c.n)) << "on screen";
+  }
 }
 
 // A note the service never answered when the program ended (the request

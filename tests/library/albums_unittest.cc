@@ -369,7 +369,10 @@ TEST_F(AlbumsTest, ACoverChangeDuringARenameWaitsForItsAnswer) {
     } else {
       provider()->ChangeAlbumFaceID(Id(album), Id(second));
     }
-    RunUntil([&] { return hub_.changed_albums.size() == changes + 1; });
+    // The GUI hears the new name once the rename is queued, then the cover
+    // over it.
+    RunUntil([&] { return hub_.changed_albums.size() == changes + 2; });
+    EXPECT_EQ("新名字", hub_.changed_albums[changes]->name());
     EXPECT_EQ("新名字", hub_.changed_albums.back()->name());
     EXPECT_EQ(IdBytes(second), hub_.changed_albums.back()->face_photoid());
     Settle();
@@ -411,11 +414,12 @@ TEST_F(AlbumsTest, ACoverChangeAfterARefusedRenameKeepsTheOldName) {
   RunUntil([&] { return library_->AlbumFace(IdBytes(1)) == IdBytes(12); });
   Settle();
   EXPECT_EQ("album 1", library_->AlbumName(IdBytes(1)));
-  // The refused rename was undone in the GUI, then the cover changed.
-  ASSERT_EQ(2u, hub_.changed_albums.size());
-  EXPECT_EQ("album 1", hub_.changed_albums[0]->name());
+  // The rename told once queued, then undone in the GUI, then the cover
+  // changed.
+  ASSERT_EQ(3u, hub_.changed_albums.size());
   EXPECT_EQ("album 1", hub_.changed_albums[1]->name());
-  EXPECT_EQ(IdBytes(12), hub_.changed_albums[1]->face_photoid());
+  EXPECT_EQ("album 1", hub_.changed_albums[2]->name());
+  EXPECT_EQ(IdBytes(12), hub_.changed_albums[2]->face_photoid());
   EXPECT_EQ("album 1", CachedAlbum(Id(1))->name());
 }
 

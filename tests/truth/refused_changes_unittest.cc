@@ -116,10 +116,9 @@ TEST_F(RefusedChangesTest, ARefusedAlbumChangeComesBack) {
       ASSERT_TRUE(cached.get());
       EXPECT_EQ("album " + std::to_string(album), cached->name());
       EXPECT_EQ(IdBytes(first), cached->face_photoid());
-      // The GUI heard the album as before, after the change (a cover change
-      // told the new cover first), and before the failure.
-      ASSERT_FALSE(hub_.changed_albums.empty());
-      EXPECT_EQ(c.cover ? 2u : 1u, hub_.changed_albums.size());
+      // The GUI heard the album once the change was queued (with the change
+      // if it was still waiting then), then as before, then the failure.
+      EXPECT_EQ(2u, hub_.changed_albums.size());
       EXPECT_EQ(IdBytes(first), hub_.changed_albums.back()->face_photoid());
       EXPECT_EQ("album " + std::to_string(album), hub_.changed_albums.back()->name());
       EXPECT_EQ("change error " + Hex(album), hub_.events.back());
@@ -243,9 +242,11 @@ TEST_F(RefusedChangesTest, ARefusedPhotoChangeComesBackAndWholeRecordsGoOut) {
       EXPECT_EQ(c.had_comment, cached.has_comment());
       if (c.had_comment) EXPECT_EQ("old note", cached.comment());
       EXPECT_EQ("/home/me/photo.jpg", cached.GetExtension(Protobuf::PhotoExtend::src_file));
-      // Heard: the record as before, then the failure.
-      ASSERT_EQ(2u, hub_.events.size());
-      EXPECT_EQ("photo " + Hex(n), hub_.events[0]);
+      // Heard: the record with the change once it was queued, the record
+      // as before, then the failure.
+      EXPECT_EQ((std::vector<std::string>{"photo " + Hex(n), "photo " + Hex(n),
+                                          "change photo error " + Hex(n)}),
+                hub_.events);
     }
   }
 }
