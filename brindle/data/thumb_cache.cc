@@ -476,7 +476,7 @@ void ThumbCache::NotifyGetPhotoThumb(UniqueID album, UniqueID photo, QImage thum
   // orientation; the rotation's own result replaces it.
   if (!thumbnail.isNull() && !rotation_under_way && !RotationUnderWay(photo)) {
     thumbnail_retries_.Erase(photo);
-    photo_table_.Put(photo, thumbnail, ThumbOrigin{album, orientation});
+    photo_table_.Put(photo, thumbnail, ThumbOrigin{album, orientation, UniqueID()});
     FOR_EACH_OBSERVER(ThumbCacheObserver, observers_,
                       OnPhotoThumbnailReady(album, photo, thumbnail));
     // The record arrived or changed while the bytes were decoded.
@@ -517,8 +517,9 @@ void ThumbCache::OnThumbnailRotated(UniqueID photo, Copy rotated, Covers covers,
     FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnAlbumThumbnailReady(cover.id));
   }
   if (!rotated.image.isNull()) {
-    photo_table_.Put(photo, rotated.image,
-                     ThumbOrigin{rotated.id, RotateOrientation(rotated.orientation, degrees)});
+    photo_table_.Put(
+        photo, rotated.image,
+        ThumbOrigin{rotated.id, RotateOrientation(rotated.orientation, degrees), UniqueID()});
   }
   FOR_EACH_OBSERVER(ThumbCacheObserver, observers_,
                     OnPhotoThumbnailRotated(photo, rotated.image, degrees));
@@ -545,7 +546,7 @@ void ThumbCache::OnThumbnailReoriented(UniqueID photo, Copy thumbnail, Covers co
   ThumbOrigin held;
   if (!thumbnail.image.isNull() && photo_table_.GetOrigin(photo, &held) &&
       held.orientation == thumbnail.orientation) {
-    photo_table_.Put(photo, thumbnail.image, ThumbOrigin{held.album, orientation});
+    photo_table_.Put(photo, thumbnail.image, ThumbOrigin{held.album, orientation, UniqueID()});
     FOR_EACH_OBSERVER(ThumbCacheObserver, observers_,
                       OnPhotoThumbnailReady(held.album, photo, thumbnail.image));
   }

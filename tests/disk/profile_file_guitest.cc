@@ -129,7 +129,9 @@ TEST_F(ProfileFileTest, WhatAProfileFileReadsAs) {
     const QString text =
         UnreadableProfileText(profile_, profile.problem(), FilePath(WideToUTF8(c.named)));
     EXPECT_TRUE(text.contains(QString::fromStdString(profile_.value())));
-    if (!c.named.empty()) EXPECT_TRUE(text.contains(QString::fromStdWString(c.named)));
+    if (!c.named.empty()) {
+      EXPECT_TRUE(text.contains(QString::fromStdWString(c.named)));
+    }
     // Set aside, it is kept beside; nothing is left under its name.
     FilePath aside;
     ASSERT_TRUE(ProfileConfig::SetAsideUnreadable(&aside));

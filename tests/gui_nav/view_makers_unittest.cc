@@ -70,18 +70,24 @@ TEST_F(ViewMakersTest, PanesComeFromTheirMakerElseTheStandIn) {
     {
       std::unique_ptr<QWidget> stand_in(c.make());
       ASSERT_TRUE(stand_in);
-      if (c.stand_in_id) EXPECT_EQ(stand_in.get(), root()->views()->GetView(c.stand_in_id));
+      if (c.stand_in_id) {
+        EXPECT_EQ(stand_in.get(), root()->views()->GetView(c.stand_in_id));
+      }
     }
     QWidget* made = new QWidget();
     c.set_maker(makers(), made);
     std::unique_ptr<QWidget> pane(c.make());
     EXPECT_EQ(made, pane.get());
-    if (c.stand_in_id) EXPECT_EQ(nullptr, root()->views()->GetView(c.stand_in_id));
+    if (c.stand_in_id) {
+      EXPECT_EQ(nullptr, root()->views()->GetView(c.stand_in_id));
+    }
 
     c.set_maker(makers(), nullptr);
     std::unique_ptr<QWidget> again(c.make());
     EXPECT_NE(made, again.get());
-    if (c.stand_in_id) EXPECT_EQ(again.get(), root()->views()->GetView(c.stand_in_id));
+    if (c.stand_in_id) {
+      EXPECT_EQ(again.get(), root()->views()->GetView(c.stand_in_id));
+    }
   }
 }
 

@@ -161,7 +161,9 @@ TEST_F(WaitingPagesTest, TheLeftPanelSaysAlbumsAreOnTheirWay) {
   for (const Step& step : steps) {
     if (step.event) Raise(step.event);
     EXPECT_EQ(step.shown, !notice->isHidden());
-    if (step.shown) EXPECT_EQ(UiText(step.text), notice->text());
+    if (step.shown) {
+      EXPECT_EQ(UiText(step.text), notice->text());
+    }
   }
   Raise(&Brindle::DataEventObserver::OnSyncWaiting, int64(4000));
   EXPECT_FALSE(notice->isHidden());
@@ -319,8 +321,9 @@ TEST(SecondStartMessage, NamesTheFolderForWhatItHolds) {
   EXPECT_NE(settings, ProfileInUseText(folder, false));
   // The product folder is the one under the local application-data folder.
   FilePath app_data;
-  if (GetLocalAppDataFolder(&app_data))
+  if (GetLocalAppDataFolder(&app_data)) {
     EXPECT_EQ(app_data.Append(kProductFolderName), ProfileLock::ProductFolder());
+  }
 }
 
 class SigningInTest : public gui_test::FakeDataLayerTest {

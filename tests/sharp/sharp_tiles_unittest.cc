@@ -91,15 +91,15 @@ TEST_F(SharpTilesTest, OnlySoftTilesOfADenseScreenWantASharperPicture) {
     QSize pixels;
     QSize held_crop;
   } cases[] = {
-      {"a thumbnail at 1x", Kind::kPhoto, 1.0, QSize(130, 130), false},
-      {"a small cover at 1x", Kind::kCover, 1.0, QSize(100, 80), false},
+      {"a thumbnail at 1x", Kind::kPhoto, 1.0, QSize(130, 130), false, QSize(), QSize()},
+      {"a small cover at 1x", Kind::kCover, 1.0, QSize(100, 80), false, QSize(), QSize()},
       {"a thumbnail at 2x", Kind::kPhoto, 2.0, QSize(130, 130), true, QSize(260, 260),
        QSize(130, 130)},
       {"a thumbnail at 1.5x", Kind::kPhoto, 1.5, QSize(130, 130), true, QSize(195, 195),
        QSize(130, 130)},
       {"a cover at 2x", Kind::kCover, 2.0, QSize(200, 150), true, QSize(260, 200), QSize(195, 150)},
-      {"a large cover at 2x", Kind::kCover, 2.0, QSize(400, 300), false},
-      {"no thumbnail yet", Kind::kPhoto, 2.0, QSize(), false},
+      {"a large cover at 2x", Kind::kCover, 2.0, QSize(400, 300), false, QSize(), QSize()},
+      {"no thumbnail yet", Kind::kPhoto, 2.0, QSize(), false, QSize(), QSize()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

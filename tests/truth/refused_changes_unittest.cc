@@ -240,7 +240,9 @@ TEST_F(RefusedChangesTest, ARefusedPhotoChangeComesBackAndWholeRecordsGoOut) {
       const Protobuf::Photo& cached = std::get<0>(log.runs[0])->photos(0);
       EXPECT_EQ(1, cached.orientation());
       EXPECT_EQ(c.had_comment, cached.has_comment());
-      if (c.had_comment) EXPECT_EQ("old note", cached.comment());
+      if (c.had_comment) {
+        EXPECT_EQ("old note", cached.comment());
+      }
       EXPECT_EQ("/home/me/photo.jpg", cached.GetExtension(Protobuf::PhotoExtend::src_file));
       // Heard: the record with the change once it was queued, the record
       // as before, then the failure.
