@@ -191,6 +191,19 @@ TEST_F(ContactTruthTest, RefusedContactChangesComeBack) {
                 Contact(7, "老王"));
   EXPECT_EQ("老王", model->FindContact(7)->memo());
 
+  // The refusal of a nickname the user has changed again since (told as the
+  // refusal was made, heard after the newer edit) leaves the newer one.
+  seven->set_memo("王总");
+  model->ModifyContact(seven);
+  seven->set_memo("王经理");
+  model->ModifyContact(seven);
+  fake()->Raise(&OperationResultObserver::OnModifyContactError, Contact(7, "王总"),
+                Contact(7, "老王"));
+  EXPECT_EQ("王经理", model->FindContact(7)->memo());
+  fake()->Raise(&OperationResultObserver::OnModifyContactError, Contact(7, "王经理"),
+                Contact(7, "老王"));
+  EXPECT_EQ("老王", model->FindContact(7)->memo());
+
   // Delete refused: the contact is listed again.
   model->DeleteContact(model->FindContact(8));
   EXPECT_FALSE(model->FindContact(8));
@@ -212,8 +225,8 @@ TEST_F(ContactTruthTest, RefusedContactChangesComeBack) {
   EXPECT_FALSE(model->FindContact(9));
   EXPECT_TRUE(model->FindContact(10));
   EXPECT_TRUE(model->FindContact(7));
-  EXPECT_EQ((Lines{"add 7", "add 8", "update 7 老王", "remove 8", "add 8", "add 9", "add 10",
-                   "remove 9"}),
+  EXPECT_EQ((Lines{"add 7", "add 8", "update 7 老王", "update 7 老王", "remove 8", "add 8", "add 9",
+                   "add 10", "remove 9"}),
             sink.lines);
 
   OperationResultObserver* observer = model.get();

@@ -130,8 +130,10 @@ void ContactListData::OnModifyContactError(const scoped_refptr<Protobuf::Contact
                                            const scoped_refptr<Protobuf::Contact>& stored) {
   if (!sent || !stored) return;
   scoped_refptr<Protobuf::Contact> listed = FindContact(sent->contractid());
-  // The row shows the listed message: it takes the stored nickname back.
-  if (!listed || listed->memo() == stored->memo()) return;
+  // The row shows the listed message: it takes the stored nickname back,
+  // unless the user has named the contact again since; that newer name has
+  // its own answer to come.
+  if (!listed || listed->memo() != sent->memo() || listed->memo() == stored->memo()) return;
   listed->set_memo(stored->memo());
   if (sink_) sink_->UpdateItem(listed);
 }
