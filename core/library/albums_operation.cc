@@ -192,7 +192,12 @@ void AlbumsOperation::ChangeAlbum(const scoped_refptr<Protobuf::Collection>& col
   // News of the album told before the change was queued may reach the GUI
   // after the GUI showed the change: the album as shown now follows it.
   cache::CacheManager::GetInstance()->GetCollection(
-      m_album, CacheAnswer(this, &AlbumsOperation::NotifyAlbumAsShown));
+      m_album, CacheAnswer(this, &AlbumsOperation::OnAlbumChangeQueued));
+}
+
+void AlbumsOperation::OnAlbumChangeQueued(const scoped_refptr<Protobuf::Collection>& album) {
+  if (!PhotoProvider::GetInstance()->album_edits()->HasLaterChange(m_album, this))
+    NotifyAlbumAsShown(album);
 }
 
 void AlbumsOperation::SendAlbumChange() {

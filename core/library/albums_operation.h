@@ -94,6 +94,7 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   void OnGetOldShareToList(const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& old);
   void OnAppendCollection(const bool& ok) {}
   void OnCoverAlbum(const scoped_refptr<Protobuf::Collection>& album);
+  void OnAlbumChangeQueued(const scoped_refptr<Protobuf::Collection>& album);
   void OnAlbumChangeStored(const scoped_refptr<Protobuf::Collection>& album);
   void OnAlbumChangeRefused(const scoped_refptr<Protobuf::Collection>& album);
   void OnShareListNow(const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& now);

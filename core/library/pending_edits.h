@@ -33,7 +33,9 @@ namespace Brindle {
 //   after a refusal, and what a synchronisation tells while changes wait.
 //   Once a change is queued the GUI is told the item so, too: news of the
 //   item told before the change reached this queue may arrive after the
-//   GUI showed it, and is followed by news that holds it.
+//   GUI showed it, and is followed by news that holds it. Where a later
+//   change was queued meanwhile, only the later one tells (HasLaterChange),
+//   so two quick turns never show the first alone for a moment.
 // - Each answer resolves its own change (Resolve), which starts the next.
 //   A change the service took is written to the cache and resolved with
 //   ResolveTaken: it stays laid over the item until a read of the cache
@@ -122,6 +124,18 @@ class PendingEdits {
   }
 
   bool HasPending(const Key& key) const { return m_items.count(key) != 0; }
+  // Whether a change of |key| was queued after |owner|'s and waits still
+  // (the changes left once |owner|'s was resolved all came after it): the
+  // item as shown is better told with that later change.
+  bool HasLaterChange(const Key& key, const void* owner) const {
+    auto item = m_items.find(key);
+    if (item == m_items.end()) return false;
+    const std::deque<Edit>& queue = item->second;
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+      if (it->owner == owner) return it + 1 != queue.end();
+    }
+    return true;
+  }
   // Changes pending, of every item.
   size_t pending_count() const {
     size_t count = 0;

@@ -136,7 +136,13 @@ void PhotosOperation::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& 
                                                    [self] { self->SendPhotoChange(); });
   // News of the photo told before the change was queued may reach the GUI
   // after the GUI showed the change: the record as shown now follows it.
-  ReadChangedPhoto(&PhotosOperation::NotifyPhotoAsShown);
+  ReadChangedPhoto(&PhotosOperation::OnPhotoChangeQueued);
+}
+
+void PhotosOperation::OnPhotoChangeQueued(const scoped_refptr<Protobuf::PhotoList>& found,
+                                          const scoped_refptr<Protobuf::IdList>& missing) {
+  if (!PhotoProvider::GetInstance()->photo_edits()->HasLaterChange(m_changeId, this))
+    NotifyPhotoAsShown(found, missing);
 }
 
 void PhotosOperation::ReadChangedPhoto(void (PhotosOperation::*answer)(

@@ -103,6 +103,8 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
                            const scoped_refptr<Protobuf::IdList>& missing);
   void OnPhotoChangeRefused(const scoped_refptr<Protobuf::PhotoList>& found,
                             const scoped_refptr<Protobuf::IdList>& missing);
+  void OnPhotoChangeQueued(const scoped_refptr<Protobuf::PhotoList>& found,
+                           const scoped_refptr<Protobuf::IdList>& missing);
   // Posts the changed photo's record (as the cache holds it) with its
   // pending changes laid over it, as the photo-changed notice.
   void NotifyPhotoAsShown(const scoped_refptr<Protobuf::PhotoList>& found,

@@ -49,6 +49,7 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
   std::vector<std::string> events;
   std::vector<scoped_refptr<Protobuf::Collection> > added_albums;
   std::vector<scoped_refptr<Protobuf::Collection> > changed_albums;
+  std::vector<scoped_refptr<Protobuf::Photo> > changed_photos;
   std::vector<scoped_refptr<Protobuf::Collection> > create_errors;
   std::vector<scoped_refptr<Protobuf::ShareToList> > share_lists;
   std::map<UniqueID, int> shared_counts;
@@ -97,6 +98,7 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
     events.clear();
     added_albums.clear();
     changed_albums.clear();
+    changed_photos.clear();
     create_errors.clear();
     share_lists.clear();
     shared_counts.clear();
@@ -152,6 +154,7 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
   }
   void OnPhotoChanged(const scoped_refptr<Protobuf::Photo>& photo) override {
     events.push_back("photo " + UniqueID::FromBytes(photo->id()).ToHexString());
+    changed_photos.push_back(photo);
     ++photo_changes;
   }
   void OnSyncStarted() override {

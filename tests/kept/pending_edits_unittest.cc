@@ -100,5 +100,27 @@ TEST(PendingEditsTest, SettlingChangesLieUnderThePendingOnes) {
   edits.Settled(album, again);
 }
 
+// The item as shown is told by the newest change waiting: an earlier one,
+// queued or already answered, leaves it to the later one.
+TEST(PendingEditsTest, TheNewestWaitingChangeTellsTheItem) {
+  AlbumEdits edits;
+  const UniqueID album(1, 0), other(2, 0);
+  const int kFirst = 1, kSecond = 2;
+  EXPECT_FALSE(edits.HasLaterChange(album, &kFirst));
+  edits.Add(album, &kFirst, Named("一"), [] {});
+  EXPECT_FALSE(edits.HasLaterChange(album, &kFirst));
+  edits.Add(album, &kSecond, Named("二"), [] {});
+  EXPECT_TRUE(edits.HasLaterChange(album, &kFirst));
+  EXPECT_FALSE(edits.HasLaterChange(album, &kSecond));
+  EXPECT_FALSE(edits.HasLaterChange(other, &kFirst));
+  // Answered before its read: the second still waits after it.
+  const uint64 token = edits.ResolveTaken(album, &kFirst);
+  EXPECT_TRUE(edits.HasLaterChange(album, &kFirst));
+  edits.Resolve(album, &kSecond);
+  EXPECT_FALSE(edits.HasLaterChange(album, &kFirst));
+  EXPECT_FALSE(edits.HasLaterChange(album, &kSecond));
+  edits.Settled(album, token);
+}
+
 }  // namespace
 }  // namespace Brindle

@@ -367,6 +367,30 @@ TEST_F(PhotosTest, MetadataChangesGoToTheCacheAndToTheServiceOnceUploaded) {
   RunUntil([&] { return cached_names() == std::vector<std::string>({"renamed51", "renamed52"}); });
 }
 
+// Two changes of one photo queued at once are told to the screen once, with
+// both: the first is never shown alone over the second for a moment.
+TEST_F(PhotosTest, ChangesQueuedTogetherAreToldOnceWithBoth) {
+  library_->AddPhoto(std::string(), ServicePhoto(53));
+  CachePhoto(-1, 53);
+  Settle();
+  hub_.Clear();
+  ASSERT_TRUE(RunOn(BrindleThread::WORKER, [this]() {
+    scoped_refptr<Protobuf::Photo> turn(new Protobuf::Photo);
+    turn->set_id(IdBytes(53));
+    turn->set_orientation(6);
+    provider()->ChangePhotoMetadata(turn);
+    scoped_refptr<Protobuf::Photo> note(new Protobuf::Photo);
+    note->set_id(IdBytes(53));
+    note->set_comment("海边");
+    provider()->ChangePhotoMetadata(note);
+  }));
+  RunUntil([&] { return service_.RequestsFor("photo").size() == 2; });
+  Settle();
+  ASSERT_EQ(1u, hub_.changed_photos.size());
+  EXPECT_EQ(6, hub_.changed_photos[0]->orientation());
+  EXPECT_EQ("海边", hub_.changed_photos[0]->comment());
+}
+
 TEST_F(PhotosTest, ADisplayCopyThatDoesNotDecipherIsNeitherDeliveredNorCached) {
   fake::FakePhoto photo = ServicePhoto(47);
   photo.corrupt_cipher = true;
