@@ -1,4 +1,4 @@
-// The album and photo pages on a 2x screen (offscreen Qt with a scale
+// The album, photo and task pages on a 2x screen (offscreen Qt with a scale
 // factor of 2): the tiles on screen show their thumbnail or cover at once,
 // then a picture of their device pixels made of the photo's display copy,
 // asked for a few at a time and only for what is on screen; the screen
@@ -13,6 +13,7 @@
 
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
+#include "brindle/gui/tasks/task_view_item.h"
 #include "tests/sharp/sharp_page_test.h"
 
 namespace sharp_test {
@@ -35,14 +36,16 @@ class SharpPagesTest : public SharpPageTest {
 
   // The photos of the page's tiles on screen now.
   std::set<int64> OnScreen(PhotoListPage* page) {
-    std::set<int64> shown;
-    QWidget* viewport = page->scroll_view()->viewport();
-    const QRect view(page->list()->mapFrom(viewport, QPoint(0, 0)), viewport->size());
-    for (int i = 0; i < static_cast<int>(page->photo_ids().size()); ++i) {
-      if (page->list()->list_layout()->geometry().RectAt(i).intersects(view))
-        shown.insert(page->photo_ids()[i].low);
-    }
-    return shown;
+    return TilesOnScreen(page->list(), page->scroll_view(), [page](int i) -> int64 {
+      return i < static_cast<int>(page->photo_ids().size()) ? page->photo_ids()[i].low : -1;
+    });
+  }
+  std::set<int64> OnScreen(TaskPage* page) {
+    page->list()->FlushLayout();
+    return TilesOnScreen(page->list(), page->scroll_view(), [page](int i) -> int64 {
+      auto* tile = qobject_cast<TaskViewItem*>(page->list()->GetItemAt(i));
+      return tile ? tile->photo_id().low : -1;
+    });
   }
 };
 
@@ -139,6 +142,79 @@ TEST_F(SharpPagesTest, AHiddenPageHasNothingSharpenedAndKeepsWhatWasMade) {
   EXPECT_EQ(4u, sharp.tile_count());
   EXPECT_TRUE(sharp.Settled());
   EXPECT_EQ(4u, displays().size());
+}
+
+// The task page: the tiles on screen show their photo's thumbnail at once,
+// then a picture made of its display copy, asked for a few at a time and
+// only for the tiles on screen.
+TEST_F(SharpPagesTest, TaskTilesOnScreenBecomeSharp) {
+  TaskPage* page = MakeTaskPage(Range(101, 201));
+  const std::set<int64> shown = OnScreen(page);
+  ASSERT_FALSE(shown.empty());
+  ASSERT_FALSE(shown.count(200));
+  EXPECT_TRUE(displays().empty());
+  ASSERT_TRUE(AnswerThumbnails(shown.size()));
+  RunPending();
+  EXPECT_FALSE(BlownUpPhotos().empty());
+
+  const std::vector<int64> asked = AnswerDisplays();
+  EXPECT_EQ(shown, std::set<int64>(asked.begin(), asked.end()));
+  EXPECT_EQ(shown.size(), asked.size()) << "a photo asked twice";
+  for (int64 photo : shown) {
+    EXPECT_EQ(
+        QSize(260, 260),
+        covers()->PeekSharpPicture(SharpTiles::Kind::kPhoto, Id(photo), QSize(260, 260)).size());
+  }
+  RunPending();
+  const std::vector<look::Finding> blown_up = BlownUpPhotos();
+  EXPECT_TRUE(blown_up.empty()) << look::Describe(blown_up).toStdString();
+}
+
+TEST_F(SharpPagesTest, TaskTilesScrolledAwayAskNothingMore) {
+  TaskPage* page = MakeTaskPage(Range(101, 201));
+  ASSERT_TRUE(AnswerThumbnails(OnScreen(page).size()));
+  const SharpTiles& sharp = covers()->sharp_tiles();
+  ASSERT_TRUE(RunUntil([&] { return sharp.under_way_count() == sharp.limits().fetches; }));
+  const size_t asked_before = displays().size();
+
+  page->scroll_view()->vertical_scroll_bar()->ScrollToPosition(page->list()->height());
+  RunPending();
+  const std::set<int64> shown = OnScreen(page);
+  ASSERT_TRUE(shown.count(200));
+  EXPECT_EQ(0u, sharp.under_way_count());
+  EXPECT_EQ(shown.size(), sharp.tile_count());
+  ASSERT_TRUE(AnswerThumbnails(covers()->photo_count() + shown.size()));
+  // The first screen's late answers make nothing.
+  const std::string jpeg = thumb_test::QuartersJpeg(1024, 768);
+  for (size_t i = 0; i < asked_before; ++i) displays().Answer(i, displays().arg<0>(i), Bytes(jpeg));
+  RunPending();
+  EXPECT_EQ(0u, sharp.kept_count());
+  const std::vector<int64> asked = AnswerDisplays();
+  EXPECT_EQ(shown, std::set<int64>(asked.begin(), asked.end()));
+}
+
+TEST_F(SharpPagesTest, AHiddenTaskPageAsksNothingUntilShownAgain) {
+  TaskPage* page = MakeTaskPage({101, 102, 103, 104});
+  ASSERT_TRUE(AnswerThumbnails(4));
+  const SharpTiles& sharp = covers()->sharp_tiles();
+  ASSERT_TRUE(RunUntil([&] { return sharp.under_way_count() == sharp.limits().fetches; }));
+  ASSERT_EQ(sharp.limits().fetches, displays().size());
+  page->hide();
+  EXPECT_EQ(0u, sharp.tile_count());
+  EXPECT_EQ(0u, sharp.under_way_count());
+  // Their answers make nothing, and nothing more is asked.
+  const std::string jpeg = thumb_test::QuartersJpeg(1024, 768);
+  for (size_t i = 0; i < displays().size(); ++i)
+    displays().Answer(i, displays().arg<0>(i), Bytes(jpeg));
+  RunPending();
+  EXPECT_EQ(sharp.limits().fetches, displays().size());
+  EXPECT_EQ(0u, sharp.kept_count());
+
+  page->show();
+  RunPending();
+  EXPECT_EQ(4u, sharp.tile_count());
+  const std::vector<int64> asked = AnswerDisplays();
+  EXPECT_EQ((std::set<int64>{101, 102, 103, 104}), std::set<int64>(asked.begin(), asked.end()));
 }
 
 }  // namespace
