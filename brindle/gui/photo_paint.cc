@@ -34,15 +34,9 @@ QPixmap ScaledCrop(const QImage& picture, const QRect& crop, const QSize& size, 
   }();
   (void)room;
   const QSize pixels(qRound(size.width() * ratio), qRound(size.height() * ratio));
-  const QString key = QStringLiteral("brindle.tile:%1:%2,%3,%4,%5:%6x%7@%8")
-                          .arg(picture.cacheKey())
-                          .arg(crop.x())
-                          .arg(crop.y())
-                          .arg(crop.width())
-                          .arg(crop.height())
-                          .arg(pixels.width())
-                          .arg(pixels.height())
-                          .arg(ratio);
+  const QString key =
+      PixmapPartKey("brindle.tile", picture, crop) +
+      QStringLiteral(":%1x%2@%3").arg(pixels.width()).arg(pixels.height()).arg(ratio);
   QPixmap pixmap;
   if (!QPixmapCache::find(key, &pixmap)) {
     QImage scaled(pixels, picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
