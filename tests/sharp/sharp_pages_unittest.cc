@@ -49,13 +49,45 @@ class SharpPagesTest : public SharpPageTest {
   }
 };
 
-TEST_F(SharpPagesTest, PhotoTilesOnScreenBecomeSharp) {
-  LoadAlbums({Collection(1, "holiday")});
-  LoadPhotos(1, Range(1, 201));
-  PhotoListPage* page = MakePhotoPage(1);
-  ASSERT_EQ(200, page->list()->GetItemCount());
-  const std::set<int64> shown = OnScreen(page);
+// The two pages of photo tiles, each over photos 1..200: an album's photo
+// page and the task page of as many uploads.
+enum class Tiles { kAlbum, kTasks };
+
+class SharpTilePagesTest : public SharpPagesTest, public testing::WithParamInterface<Tiles> {
+ protected:
+  void MakeTilePage() {
+    if (GetParam() == Tiles::kTasks) {
+      tasks_ = MakeTaskPage(Range(1, 201));
+      return;
+    }
+    LoadAlbums({Collection(1, "holiday")});
+    LoadPhotos(1, Range(1, 201));
+    photos_ = MakePhotoPage(1);
+    ASSERT_EQ(200, photos_->list()->GetItemCount());
+  }
+  std::set<int64> OnScreen() {
+    return photos_ ? SharpPagesTest::OnScreen(photos_) : SharpPagesTest::OnScreen(tasks_);
+  }
+  void ScrollToTheEnd() {
+    ScrollingListCtrl* list = photos_ ? photos_->list() : tasks_->list();
+    ExtensiveScrollView* view = photos_ ? photos_->scroll_view() : tasks_->scroll_view();
+    view->vertical_scroll_bar()->ScrollToPosition(list->height());
+  }
+
+  PhotoListPage* photos_ = nullptr;
+  TaskPage* tasks_ = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(Pages, SharpTilePagesTest, testing::Values(Tiles::kAlbum, Tiles::kTasks),
+                         [](const testing::TestParamInfo<Tiles>& info) {
+                           return info.param == Tiles::kAlbum ? "Photos" : "Tasks";
+                         });
+
+TEST_P(SharpTilePagesTest, TilesOnScreenBecomeSharp) {
+  MakeTilePage();
+  const std::set<int64> shown = OnScreen();
   ASSERT_FALSE(shown.empty());
+  ASSERT_FALSE(shown.count(200));
   // Nothing but thumbnails until they are held.
   EXPECT_TRUE(displays().empty());
   ASSERT_TRUE(AnswerThumbnails(shown.size()));
@@ -76,22 +108,20 @@ TEST_F(SharpPagesTest, PhotoTilesOnScreenBecomeSharp) {
   EXPECT_TRUE(blown_up.empty()) << look::Describe(blown_up).toStdString();
 }
 
-TEST_F(SharpPagesTest, ScrolledAwayTheirFetchesAreLetGoOfAndTheNewScreenIsAsked) {
-  LoadAlbums({Collection(1, "holiday")});
-  LoadPhotos(1, Range(1, 201));
-  PhotoListPage* page = MakePhotoPage(1);
-  ASSERT_TRUE(AnswerThumbnails(OnScreen(page).size()));
+TEST_P(SharpTilePagesTest, ScrolledAwayTheirFetchesAreLetGoOfAndTheNewScreenIsAsked) {
+  MakeTilePage();
+  ASSERT_TRUE(AnswerThumbnails(OnScreen().size()));
   const SharpTiles& sharp = covers()->sharp_tiles();
   ASSERT_TRUE(RunUntil([&] { return sharp.under_way_count() == sharp.limits().fetches; }));
   const size_t asked_before = displays().size();
 
-  // To the end of the album.
-  page->scroll_view()->vertical_scroll_bar()->ScrollToPosition(page->list()->height());
+  ScrollToTheEnd();
   RunPending();
-  const std::set<int64> shown = OnScreen(page);
+  const std::set<int64> shown = OnScreen();
   ASSERT_TRUE(shown.count(200));
   // What was under way for the first screen went with it.
   EXPECT_EQ(0u, sharp.under_way_count());
+  EXPECT_EQ(shown.size(), sharp.tile_count());
   ASSERT_TRUE(AnswerThumbnails(covers()->photo_count() + shown.size()));
   // The old screen's late answers make nothing.
   const std::string jpeg = thumb_test::QuartersJpeg(1024, 768);
@@ -144,55 +174,7 @@ TEST_F(SharpPagesTest, AHiddenPageHasNothingSharpenedAndKeepsWhatWasMade) {
   EXPECT_EQ(4u, displays().size());
 }
 
-// The task page: the tiles on screen show their photo's thumbnail at once,
-// then a picture made of its display copy, asked for a few at a time and
-// only for the tiles on screen.
-TEST_F(SharpPagesTest, TaskTilesOnScreenBecomeSharp) {
-  TaskPage* page = MakeTaskPage(Range(101, 201));
-  const std::set<int64> shown = OnScreen(page);
-  ASSERT_FALSE(shown.empty());
-  ASSERT_FALSE(shown.count(200));
-  EXPECT_TRUE(displays().empty());
-  ASSERT_TRUE(AnswerThumbnails(shown.size()));
-  RunPending();
-  EXPECT_FALSE(BlownUpPhotos().empty());
-
-  const std::vector<int64> asked = AnswerDisplays();
-  EXPECT_EQ(shown, std::set<int64>(asked.begin(), asked.end()));
-  EXPECT_EQ(shown.size(), asked.size()) << "a photo asked twice";
-  for (int64 photo : shown) {
-    EXPECT_EQ(
-        QSize(260, 260),
-        covers()->PeekSharpPicture(SharpTiles::Kind::kPhoto, Id(photo), QSize(260, 260)).size());
-  }
-  RunPending();
-  const std::vector<look::Finding> blown_up = BlownUpPhotos();
-  EXPECT_TRUE(blown_up.empty()) << look::Describe(blown_up).toStdString();
-}
-
-TEST_F(SharpPagesTest, TaskTilesScrolledAwayAskNothingMore) {
-  TaskPage* page = MakeTaskPage(Range(101, 201));
-  ASSERT_TRUE(AnswerThumbnails(OnScreen(page).size()));
-  const SharpTiles& sharp = covers()->sharp_tiles();
-  ASSERT_TRUE(RunUntil([&] { return sharp.under_way_count() == sharp.limits().fetches; }));
-  const size_t asked_before = displays().size();
-
-  page->scroll_view()->vertical_scroll_bar()->ScrollToPosition(page->list()->height());
-  RunPending();
-  const std::set<int64> shown = OnScreen(page);
-  ASSERT_TRUE(shown.count(200));
-  EXPECT_EQ(0u, sharp.under_way_count());
-  EXPECT_EQ(shown.size(), sharp.tile_count());
-  ASSERT_TRUE(AnswerThumbnails(covers()->photo_count() + shown.size()));
-  // The first screen's late answers make nothing.
-  const std::string jpeg = thumb_test::QuartersJpeg(1024, 768);
-  for (size_t i = 0; i < asked_before; ++i) displays().Answer(i, displays().arg<0>(i), Bytes(jpeg));
-  RunPending();
-  EXPECT_EQ(0u, sharp.kept_count());
-  const std::vector<int64> asked = AnswerDisplays();
-  EXPECT_EQ(shown, std::set<int64>(asked.begin(), asked.end()));
-}
-
+// A hidden task page lets go of what it asked for, and asks again once shown.
 TEST_F(SharpPagesTest, AHiddenTaskPageAsksNothingUntilShownAgain) {
   TaskPage* page = MakeTaskPage({101, 102, 103, 104});
   ASSERT_TRUE(AnswerThumbnails(4));
