@@ -29,13 +29,8 @@ namespace {
 // premultiplied) would be converted again at every paint. `ratio`, when not
 // 0, is the pixmap's device pixel ratio (else the image's).
 QPixmap PartPixmap(const QImage& bitmap, const QRect& source, qreal ratio = 0) {
-  const QString key = QStringLiteral("brindle.part:%1:%2,%3,%4,%5@%6")
-                          .arg(bitmap.cacheKey())
-                          .arg(source.x())
-                          .arg(source.y())
-                          .arg(source.width())
-                          .arg(source.height())
-                          .arg(ratio);
+  const QString key =
+      PixmapPartKey("brindle.part", bitmap, source) + QStringLiteral("@%1").arg(ratio);
   QPixmap pixmap;
   if (!QPixmapCache::find(key, &pixmap)) {
     pixmap = QPixmap::fromImage(source == bitmap.rect() ? bitmap : bitmap.copy(source));
@@ -166,6 +161,16 @@ bool CanPaint(QPainter* canvas, const QImage& bitmap) {
 }
 
 }  // namespace
+
+QString PixmapPartKey(const char* maker, const QImage& image, const QRect& part) {
+  return QStringLiteral("%1:%2:%3,%4,%5,%6")
+      .arg(QLatin1String(maker))
+      .arg(image.cacheKey())
+      .arg(part.x())
+      .arg(part.y())
+      .arg(part.width())
+      .arg(part.height());
+}
 
 void PaintNinePart(BrindleThemeProvider& theme, QPainter* canvas, const QImage& bitmap, int x,
                    int y, int width, int height, int left, int right, int top, int bottom,

@@ -3,6 +3,7 @@
 
 #include <QRect>
 #include <QRgb>
+#include <QString>
 
 class BrindleThemeProvider;
 class QBrush;
@@ -114,6 +115,11 @@ void DrawPixmapInBands(QPainter* canvas, const QRect& target, const QPixmap& pix
 // pixel is blitted from the image as it is, in bands, with no copy made.
 void DrawImageInBands(QPainter* canvas, const QRect& target, const QImage& image,
                       const QRect& source);
+
+// The start of a pixmap cache key for a pixmap made by `maker` of the `part`
+// of `image` (a new image has a new key); the maker adds what else its
+// pixmap depends on.
+QString PixmapPartKey(const char* maker, const QImage& image, const QRect& part);
 
 // Fills `target` with `brush` in bands of a few lines, for the same reason:
 // a fill of more than about a hundred lines (of spans: under a clip region

@@ -547,6 +547,7 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
       }
       return false;
     })) << "the task page does not show the uploads running";
+    WaitForSharpTiles("tasks-light-photos");
     Look("tasks-light-photos");
     demo_->upload()->ClearFaults();
 

@@ -50,7 +50,7 @@ class FakeHost : public TaskListHost {
   int layouts_ = 0;
 };
 
-inline scoped_refptr<Protobuf::TaskList> Tasks(std::initializer_list<TaskSpec> specs) {
+inline scoped_refptr<Protobuf::TaskList> TaskListOf(const std::vector<TaskSpec>& specs) {
   scoped_refptr<Protobuf::TaskList> list(new Protobuf::TaskList);
   for (const TaskSpec& spec : specs) {
     Protobuf::Task* task = list->add_tasks();
@@ -61,6 +61,10 @@ inline scoped_refptr<Protobuf::TaskList> Tasks(std::initializer_list<TaskSpec> s
     task->set_error_code(spec.error_code);
   }
   return list;
+}
+
+inline scoped_refptr<Protobuf::TaskList> Tasks(std::initializer_list<TaskSpec> specs) {
+  return TaskListOf(std::vector<TaskSpec>(specs));
 }
 
 // The list's entries after a layout: "up" / "down" for the headers, and per

@@ -1,4 +1,4 @@
-// The album and photo pages on the fake data layer with the program's
+// The album, photo and task pages on the fake data layer with the program's
 // thumbnail cache (its own threads), for the sharper tile pictures: pages
 // made in a shown window, the data layer's thumbnail and display-copy asks
 // answered, and the screen checks' findings of photos blown up.
@@ -6,6 +6,7 @@
 #ifndef TESTS_SHARP_SHARP_PAGE_TEST_H_
 #define TESTS_SHARP_SHARP_PAGE_TEST_H_
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,12 +16,17 @@
 
 #include "brindle/gui/albums/album_list_page.h"
 #include "brindle/gui/albums/photo_list_page.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/navigation_params.h"
+#include "brindle/gui/list/list_ctrl.h"
+#include "brindle/gui/tasks/task_page.h"
 #include "brindle/shell/app_page_factories.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/screen_checks.h"
+#include "tests/gui_common/wire_messages.h"
 #include "tests/gui_models/models_test.h"
 #include "tests/gui_nav/nav_test_util.h"
+#include "tests/gui_tasks/task_test_support.h"
 #include "tests/thumbnails/thumb_test_support.h"
 
 namespace sharp_test {
@@ -71,6 +77,38 @@ class SharpPageTest : public gui_test::ModelsTest {
     MyAlbumsPage* page = Show(new MyAlbumsPage(page_context()));
     RunPending();
     return page;
+  }
+
+  // The task page listing an upload of each of |photos| (its task has the
+  // photo's number) and no download, both queues running.
+  TaskPage* MakeTaskPage(const std::vector<int64>& photos) {
+    TaskPage* page = Show(new TaskPage(page_context()));
+    std::vector<task_test::TaskSpec> uploads;
+    scoped_refptr<Protobuf::PhotoList> names(new Protobuf::PhotoList);
+    for (int64 photo : photos) {
+      uploads.push_back({photo, photo});
+      *names->add_photos() = *gui_test::Photo(photo);
+    }
+    EXPECT_TRUE(fake()->get_all_upload_tasks.AnswerLast(task_test::TaskListOf(uploads), true));
+    EXPECT_TRUE(fake()->get_photos.AnswerLast(names));
+    EXPECT_TRUE(fake()->get_all_export_tasks.AnswerLast(task_test::TaskListOf({}), true));
+    RunPending();
+    return page;
+  }
+
+  // The photos of the tiles of |list| that the viewport of |scroll| shows
+  // now; |photo_at| names the photo of entry i (-1: none).
+  static std::set<int64> TilesOnScreen(ListCtrl* list, ExtensiveScrollView* scroll,
+                                       const std::function<int64(int)>& photo_at) {
+    std::set<int64> shown;
+    QWidget* viewport = scroll->viewport();
+    const QRect view(list->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+      if (!list->list_layout()->geometry().RectAt(i).intersects(view)) continue;
+      const int64 photo = photo_at(i);
+      if (photo >= 0) shown.insert(photo);
+    }
+    return shown;
   }
 
   gui_test::Calls<DataLayer::PhotoDataCallback, UniqueID, int>& thumbnails() {

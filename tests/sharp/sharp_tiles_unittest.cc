@@ -17,6 +17,7 @@
 #include "brindle/data/photos.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/data/thumb_decode.h"
+#include "brindle/gui/paint_record.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/sharp/sharp_page_test.h"
@@ -583,6 +584,35 @@ TEST_F(OneXPagesTest, NothingMoreIsAskedAtOneX) {
   RunPending();
   EXPECT_TRUE(displays().empty());
   EXPECT_EQ(0u, covers()->sharp_tiles().tile_count());
+  EXPECT_TRUE(BlownUpPhotos().empty());
+}
+
+// The photos painted, as the screen checks' recorder hears of them.
+class PhotoRecorder : public PaintRecorder {
+ public:
+  void OnText(const PaintedText& text) override {}
+  void OnImage(const PaintedImage& image) override {
+    if (image.kind == PaintedImage::PHOTO) photos.push_back(image);
+  }
+  std::vector<PaintedImage> photos;
+};
+
+TEST_F(OneXPagesTest, TaskTilesDrawTheirThumbnailsAndNothingMoreIsAsked) {
+  ASSERT_EQ(1.0, qApp->devicePixelRatio());
+  MakeTaskPage({101, 102, 103, 104});
+  ASSERT_TRUE(AnswerThumbnails(4));
+  RunPending();
+  EXPECT_TRUE(displays().empty());
+  EXPECT_EQ(0u, covers()->sharp_tiles().tile_count());
+  PhotoRecorder recorder;
+  SetPaintRecorderForTesting(&recorder);
+  parent_->grab();
+  SetPaintRecorderForTesting(nullptr);
+  ASSERT_EQ(4u, recorder.photos.size());
+  for (const PaintedImage& photo : recorder.photos) {
+    EXPECT_EQ(QSize(130, 130), photo.target.size());
+    EXPECT_EQ(photo.target.size(), photo.source.size());
+  }
   EXPECT_TRUE(BlownUpPhotos().empty());
 }
 

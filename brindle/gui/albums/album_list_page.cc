@@ -95,7 +95,8 @@ bool IsAlbumListed(const AlbumRecord& record, bool shared, bool other_albums,
 AlbumListPage::AlbumListPage(const PageContext& context, bool shared)
     : GridPageOf(context, kAlbumListPageStyle.item_width),
       shared_(shared),
-      cancel_timer_(CreateQtOneShotTimer()) {
+      cancel_timer_(CreateQtOneShotTimer()),
+      sharp_(Covers(), this, SharpTiles::Kind::kCover, CoverPlace()) {
   Covers()->AddObserver(this);
   Albums()->AddObserver(this);
   Albums()->AddSyncObserver(this);
@@ -107,7 +108,7 @@ AlbumListPage::~AlbumListPage() {
   if (OperationResultModel* results = context().data().operation_results())
     results->RemoveObserver(this);
   Covers()->RemoveObserver(this);
-  ClearSharpTiles();
+  sharp_.Clear();
   Albums()->RemoveObserver(this);
   Albums()->RemoveSyncObserver(this);
   cancel_timer_->Disarm();
@@ -619,7 +620,7 @@ void AlbumListPage::OnSharpPictureReady(SharpTiles::Kind kind, const UniqueID& a
 }
 
 bool AlbumListPage::event(QEvent* event) {
-  if (event->type() == QEvent::Hide) ClearSharpTiles();
+  if (event->type() == QEvent::Hide) sharp_.Clear();
   return GridPage::event(event);
 }
 
@@ -635,18 +636,13 @@ void AlbumListPage::OnShownTilesChanged() {
       if (record && record->coverId.IsValid()) shown.push_back(album_ids_[i]);
     }
   }
-  sharp_pixels_ = SharpTiles::DevicePixels(CoverPlace(), devicePixelRatioF());
-  Covers()->SetSharpTiles(this, SharpTiles::Kind::kCover, shown, CoverPlace(), devicePixelRatioF());
+  sharp_.Show(shown, devicePixelRatioF());
 }
 
 // static
 QSize AlbumListPage::CoverPlace() {
   return GetAlbumItemGeometry(QSize(kAlbumTileStyle.width, kAlbumTileStyle.height), false)
       .image.size();
-}
-
-void AlbumListPage::ClearSharpTiles() {
-  Covers()->SetSharpTiles(this, SharpTiles::Kind::kCover, {}, QSize(), 1.0);
 }
 
 QImage AlbumListPage::GetAlbumCover(const UniqueID& album) {
@@ -656,11 +652,9 @@ QImage AlbumListPage::GetAlbumCover(const UniqueID& album) {
 
 QImage AlbumListPage::GetAlbumPicture(const UniqueID& album, const QSize& pixels) {
   if (!covers_ready_.count(album)) return QImage();
-  const QImage sharp = Covers()->PeekSharpPicture(SharpTiles::Kind::kCover, album, pixels);
+  const QImage sharp = sharp_.Find(album, pixels);
   if (!sharp.isNull()) return sharp;
-  // Painted at another density than the cache was told (the window moved
-  // to another screen): it hears of the new one.
-  if (!sharp_pixels_.isEmpty() && pixels != sharp_pixels_) ScheduleShownUpdate();
+  if (sharp_.IsStale(pixels)) ScheduleShownUpdate();
   return GetAlbumCover(album);
 }
 

@@ -16,6 +16,7 @@
 #include "base/weak_ptr.h"
 #include "brindle/data/albums.h"
 #include "brindle/data/operation_result_model.h"
+#include "brindle/data/sharp_screen.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/albums/grid_items.h"
 #include "brindle/gui/albums/grid_page.h"
@@ -223,8 +224,6 @@ class AlbumListPage : public GridPageOf<AlbumMenuCommand>,
   void OnRefuseConfirmed(bool ok);
   // A cover's place, in logical pixels.
   static QSize CoverPlace();
-  // Tells the thumbnail cache that the page shows no cover to sharpen.
-  void ClearSharpTiles();
 
   std::vector<UniqueID> album_ids_;
   // Albums whose cover the thumbnail cache holds: painted from the cache
@@ -249,8 +248,8 @@ class AlbumListPage : public GridPageOf<AlbumMenuCommand>,
   bool shared_;
   bool other_albums_ = false;
   std::unique_ptr<OneShotTimer> cancel_timer_;
-  // The covers' place in device pixels the cache was last told.
-  QSize sharp_pixels_;
+  // The covers on screen whose pictures the cache sharpens.
+  SharpScreen sharp_;
 
   base::WeakPtrFactory<AlbumListPage> weak_factory_{this};
 

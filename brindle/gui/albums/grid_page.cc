@@ -14,6 +14,7 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/list/flow_container_view.h"
+#include "brindle/gui/list/shown_entries_watch.h"
 #include "brindle/gui/themes/page_styles.h"
 
 GridPage::GridPage(const PageContext& context, int item_width)
@@ -28,9 +29,8 @@ void GridPage::BuildChildren() {
   built_ = true;
   back_button_ = MakeBackHomeButton(*context_.theme(), this, this);
   list_ = MakePageGrid(*context_.theme(), this, item_width_, this, this, &scroll_view_);
-  // Scrolling moves the list; a new width or length resizes it.
-  list_->installEventFilter(this);
-  scroll_view_->viewport()->installEventFilter(this);
+  shown_watch_ =
+      std::make_unique<ShownEntriesWatch>(list_, scroll_view_, [this] { OnShownTilesChanged(); });
   BuildTitle();
   toolbar_ = new FlowContainerView(this);
   BuildContents();
@@ -74,27 +74,11 @@ void GridPage::LayOutGrid(const QRect& area) { scroll_view_->SetBounds(area); }
 
 bool GridPage::GetShownEntries(int* first, int* last) const {
   *first = *last = 0;
-  if (!list_ || list_->layout_pending()) return false;
-  // The part of the list the viewport shows.
-  QWidget* viewport = scroll_view_->viewport();
-  const QRect shown =
-      QRect(list_->mapFrom(viewport, QPoint(0, 0)), viewport->size()) & list_->rect();
-  if (shown.isEmpty()) return false;
-  list_->list_layout()->geometry().EntriesInBand(shown.top(), shown.bottom() + 1, first, last);
-  return *last > *first;
+  return shown_watch_ && shown_watch_->GetShownEntries(first, last);
 }
 
 void GridPage::ScheduleShownUpdate() {
-  if (shown_update_posted_) return;
-  shown_update_posted_ = true;
-  // Runs after the list's own layout of this turn, posted before it.
-  QMetaObject::invokeMethod(
-      this,
-      [this]() {
-        shown_update_posted_ = false;
-        OnShownTilesChanged();
-      },
-      Qt::QueuedConnection);
+  if (shown_watch_) shown_watch_->Schedule();
 }
 
 void GridPage::ShowEmptyTip(const ThemeImage& picture, const ThemeImage& link_button,
@@ -187,10 +171,6 @@ bool GridPage::eventFilter(QObject* watched, QEvent* event) {
     // The list has moved its selection by now.
     UpdateButtons();
     return false;
-  }
-  if ((watched == list_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) ||
-      (scroll_view_ && watched == scroll_view_->viewport() && event->type() == QEvent::Resize)) {
-    OnShownTilesChanged();
   }
   return QWidget::eventFilter(watched, event);
 }

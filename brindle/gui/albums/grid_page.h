@@ -1,6 +1,7 @@
 #ifndef BRINDLE_GUI_ALBUMS_GRID_PAGE_H_
 #define BRINDLE_GUI_ALBUMS_GRID_PAGE_H_
 
+#include <memory>
 #include <vector>
 
 #include <QAction>
@@ -22,6 +23,7 @@ class BitmapButton;
 class EmptyTipView;
 class ExtensiveScrollView;
 class FlowContainerView;
+class ShownEntriesWatch;
 struct GridHeaderStyle;
 
 // A page of tiles under a header: 返回首页 at the top left, a title after
@@ -145,7 +147,8 @@ class GridPage : public QWidget, public ButtonListener, public ListCtrlListener 
   BitmapButton* back_button_ = nullptr;
   EmptyTipView* empty_tip_ = nullptr;
   PageMenuRunner menu_runner_;
-  bool shown_update_posted_ = false;
+  // Made with the grid.
+  std::unique_ptr<ShownEntriesWatch> shown_watch_;
 
   base::WeakPtrFactory<GridPage> grid_weak_factory_{this};
 

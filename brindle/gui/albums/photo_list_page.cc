@@ -105,7 +105,8 @@ std::vector<int> GetPlacesAround(int first, int last, int count, int reach) {
 // PhotoListPage ----------------------------------------------------------------
 
 PhotoListPage::PhotoListPage(const PageContext& context)
-    : GridPageOf(context, kPhotoListPageStyle.item_width) {
+    : GridPageOf(context, kPhotoListPageStyle.item_width),
+      sharp_(Thumbs(), this, SharpTiles::Kind::kPhoto, PicturePlace()) {
   Thumbs()->AddObserver(this);
   Albums()->AddObserver(this);
   Albums()->AddAlbumPhotosObserver(this);
@@ -115,7 +116,7 @@ PhotoListPage::PhotoListPage(const PageContext& context)
 
 PhotoListPage::~PhotoListPage() {
   Thumbs()->SetShownPhotos(this, {});
-  ClearSharpTiles();
+  sharp_.Clear();
   Albums()->RemoveObserver(this);
   Albums()->RemoveAlbumPhotosObserver(this);
   Albums()->RemoveSyncObserver(this);
@@ -139,7 +140,7 @@ bool PhotoListPage::event(QEvent* event) {
   // What the cache retries, and sharpens, is what a user sees.
   if (event->type() == QEvent::Hide) {
     Thumbs()->SetShownPhotos(this, {});
-    ClearSharpTiles();
+    sharp_.Clear();
   }
   return GridPage::event(event);
 }
@@ -395,19 +396,12 @@ void PhotoListPage::UpdateVisibleThumbnails() {
   Thumbs()->SetVisiblePhotos(album_id_, visible, around);
   Thumbs()->SetShownPhotos(this, isVisible() ? visible : std::vector<UniqueID>());
   // On a dense screen the thumbnails on screen get sharper pictures.
-  sharp_pixels_ = SharpTiles::DevicePixels(PicturePlace(), devicePixelRatioF());
-  Thumbs()->SetSharpTiles(this, SharpTiles::Kind::kPhoto,
-                          isVisible() ? visible : std::vector<UniqueID>(), PicturePlace(),
-                          devicePixelRatioF());
+  sharp_.Show(isVisible() ? visible : std::vector<UniqueID>(), devicePixelRatioF());
 }
 
 // static
 QSize PhotoListPage::PicturePlace() {
   return GetPhotoItemGeometry(PhotoGridItem::GetTileSize(), false).image.size();
-}
-
-void PhotoListPage::ClearSharpTiles() {
-  Thumbs()->SetSharpTiles(this, SharpTiles::Kind::kPhoto, {}, QSize(), 1.0);
 }
 
 void PhotoListPage::RefreshPhoto(const UniqueID& photo) {
@@ -644,11 +638,9 @@ QImage PhotoListPage::GetPhotoThumbnail(const UniqueID& album, const UniqueID& p
 
 QImage PhotoListPage::GetPhotoPicture(const UniqueID& album, const UniqueID& photo,
                                       const QSize& pixels) {
-  const QImage sharp = Thumbs()->PeekSharpPicture(SharpTiles::Kind::kPhoto, photo, pixels);
+  const QImage sharp = sharp_.Find(photo, pixels);
   if (!sharp.isNull()) return sharp;
-  // Painted at another density than the cache was told (the window moved
-  // to another screen): it hears of the new one.
-  if (!sharp_pixels_.isEmpty() && pixels != sharp_pixels_) ScheduleShownUpdate();
+  if (sharp_.IsStale(pixels)) ScheduleShownUpdate();
   return GetPhotoThumbnail(album, photo);
 }
 

@@ -14,6 +14,7 @@
 #include "base/weak_ptr.h"
 #include "brindle/data/albums.h"
 #include "brindle/data/photos.h"
+#include "brindle/data/sharp_screen.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/albums/grid_items.h"
 #include "brindle/gui/albums/grid_page.h"
@@ -216,8 +217,6 @@ class PhotoListPage : public GridPageOf<PhotoMenuCommand>,
   void UpdateVisibleThumbnails();
   // A tile's picture's place, in logical pixels.
   static QSize PicturePlace();
-  // Tells the thumbnail cache that the page shows no tile to sharpen.
-  void ClearSharpTiles();
   // The item of a listed photo shows its name and thumbnail again.
   void RefreshPhoto(const UniqueID& photo);
   void RepaintThumbnail(const UniqueID& photo);
@@ -245,8 +244,8 @@ class PhotoListPage : public GridPageOf<PhotoMenuCommand>,
   BitmapButton* hover_rotate_button_ = nullptr;
   BitmapButton* hover_note_button_ = nullptr;
   BitmapButton* hover_cover_button_ = nullptr;
-  // The tiles' picture place in device pixels the cache was last told.
-  QSize sharp_pixels_;
+  // The tiles on screen whose pictures the cache sharpens.
+  SharpScreen sharp_;
 
   base::WeakPtrFactory<PhotoListPage> weak_factory_{this};
 

@@ -171,6 +171,9 @@ TaskListData::TaskListData(const PageDataDoor& data, BrindleThemeProvider& theme
       list_(list),
       host_(host),
       thumbnail_key_(UniqueID::Generate()),
+      sharp_(
+          data.thumbnails(), this, SharpTiles::Kind::kPhoto,
+          TaskViewItem::ThumbnailArea(QSize(TaskViewItem::kWidth, TaskViewItem::kHeight)).size()),
       removal_timer_(removal_timer ? std::move(removal_timer) : CreateQtOneShotTimer()),
       paint_timer_(paint_timer ? std::move(paint_timer) : CreateQtOneShotTimer()),
       load_factory_(this),
@@ -190,6 +193,7 @@ TaskListData::~TaskListData() {
 
 void TaskListData::Detach() {
   if (list_ && list_->item_factory() == this) list_->SetItemFactory(nullptr);
+  sharp_.Clear();
   list_ = nullptr;
   host_ = nullptr;
   paint_timer_->Disarm();
@@ -325,6 +329,7 @@ void TaskListData::BuildList() {
   host_->SetRunning(running_);
   host_->ShowEmptyTip(uploads_.shown.empty() && exports_.shown.empty());
   host_->TaskStatesChanged();
+  host_->ShownTilesChanged();
   host_->LayoutPage();
 }
 
@@ -351,6 +356,7 @@ void TaskListData::AppendTask(Section* section, bool uploads, const TaskRecord& 
   list_->InsertLazyItems(FirstIndex(section) + static_cast<int>(section->order.size()), 1,
                          kTileSize);
   host_->TaskStatesChanged();
+  host_->ShownTilesChanged();
 }
 
 int TaskListData::FirstIndex(const Section* section) const {
@@ -620,8 +626,32 @@ void TaskListData::AskThumbnail(const UniqueID& photo) {
   data_.thumbnails()->GetPhotoThumbnail(thumbnail_key_, photo, false);
 }
 
-QImage TaskListData::PeekThumbnail(const UniqueID& photo) const {
+QImage TaskListData::PeekPicture(const UniqueID& photo, const QSize& pixels) {
+  const QImage sharp = sharp_.Find(photo, pixels);
+  if (!sharp.isNull()) return sharp;
+  if (sharp_.IsStale(pixels) && host_) host_->ShownTilesChanged();
   return data_.thumbnails()->PeekPhotoThumbnail(photo);
+}
+
+void TaskListData::SetShownEntries(int first, int last, qreal ratio) {
+  sharp_.Show(list_ ? TilePhotos(first, last) : std::vector<UniqueID>(), ratio);
+}
+
+std::vector<UniqueID> TaskListData::TilePhotos(int first, int last) const {
+  std::vector<UniqueID> photos;
+  for (const Section* section : {&uploads_, &exports_}) {
+    if (!section->header) continue;
+    // The section's entries follow its header.
+    const int begin = FirstIndex(section) + 1;
+    const int end = begin + static_cast<int>(section->order.size());
+    for (int index = std::max(first, begin); index < std::min(last, end); ++index)
+      photos.push_back(section->order[index - begin]->record.photo_id);
+  }
+  return photos;
+}
+
+void TaskListData::OnSharpPictureReady(SharpTiles::Kind kind, const UniqueID& id) {
+  if (kind == SharpTiles::Kind::kPhoto) RepaintThumbnail(id);
 }
 
 void TaskListData::OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
@@ -720,7 +750,10 @@ void TaskListData::RemoveTasks(const std::vector<UniqueID>& upload_ids,
   remove_from(&exports_, export_ids);
   if (list_ && !doomed.empty()) list_->DeleteEntriesAt(doomed);
   if (host_ && uploads_.shown.empty() && exports_.shown.empty()) host_->ShowEmptyTip(true);
-  if (host_ && !doomed.empty()) host_->TaskStatesChanged();
+  if (host_ && !doomed.empty()) {
+    host_->TaskStatesChanged();
+    host_->ShownTilesChanged();
+  }
 }
 
 void TaskListData::AfterRemoval() {

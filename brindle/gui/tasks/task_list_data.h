@@ -15,6 +15,7 @@
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
 #include "base/weak_ptr.h"
+#include "brindle/data/sharp_screen.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/list/list_ctrl.h"
@@ -85,6 +86,10 @@ class TaskListHost {
   virtual ButtonStripView* GetCancelStrip() = 0;
   // A task was listed, changed its state or left the list.
   virtual void TaskStatesChanged() {}
+  // The tiles on screen may have changed (tasks were listed or left the
+  // list, or a tile was painted at another density than the model was
+  // told): the page tells SetShownEntries again, once the list is laid out.
+  virtual void ShownTilesChanged() {}
 
  protected:
   virtual ~TaskListHost() {}
@@ -114,6 +119,12 @@ class TaskListHost {
 // own key (a fresh id, the album half of each request), and paints it from
 // the thumbnail cache, keeping no copy; the model repaints the tiles of a
 // photo when the cache reports it under that key.
+//
+// On a screen denser than 1x the thumbnails are blown up: the page tells
+// the model which entries are on screen (SetShownEntries, none while it is
+// hidden), the thumbnail cache makes sharper pictures of those tiles'
+// photos (SharpTiles) and the tiles paint them once they are ready
+// (PeekPicture). Nothing of it at 1x.
 //
 // UI thread only. The page owns the model; answers reach it through weak
 // callbacks, so a model gone with its page is never called.
@@ -184,9 +195,19 @@ class TaskListData : public Brindle::DataEventObserver,
   const UniqueID& thumbnail_key() const { return thumbnail_key_; }
   // Asks the cache for the photo's thumbnail (nothing when it is held).
   void AskThumbnail(const UniqueID& photo);
-  // The photo's thumbnail as the cache holds it now, or an empty image;
-  // asks for nothing. For painting at once: keep no copy.
-  QImage PeekThumbnail(const UniqueID& photo) const;
+  // What a tile of the photo draws into a thumbnail area of |pixels|
+  // device pixels: its sharper picture when the cache has one, else its
+  // thumbnail as the cache holds it now, or an empty image; asks for
+  // nothing. For painting at once: keep no copy.
+  QImage PeekPicture(const UniqueID& photo, const QSize& pixels);
+
+  // The list's entries [first, last) are on screen (none when first is not
+  // below last: the page is hidden), on a screen of |ratio| device pixels a
+  // pixel: at a ratio above 1 their tiles' photos get sharper pictures.
+  void SetShownEntries(int first, int last, qreal ratio);
+  // The photos of the tiles among the list's entries [first, last), in list
+  // order (the headers have none).
+  std::vector<UniqueID> TilePhotos(int first, int last) const;
 
   // DataEventObserver.
   void OnPhotoImported(const UniqueID& album, const scoped_refptr<Protobuf::Photo>& photo) override;
@@ -202,6 +223,7 @@ class TaskListData : public Brindle::DataEventObserver,
                              const QImage& thumbnail) override;
   void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                int32 degrees) override;
+  void OnSharpPictureReady(SharpTiles::Kind kind, const UniqueID& id) override;
   // ListItemFactory: the tile of the list entry at `index`, made from its
   // record (null for a header or an index that names no record).
   ListItem* CreateItem(int index) override;
@@ -287,6 +309,8 @@ class TaskListData : public Brindle::DataEventObserver,
   ListCtrl* list_;
   TaskListHost* host_;
   const UniqueID thumbnail_key_;
+  // The tiles on screen whose photos the cache sharpens.
+  SharpScreen sharp_;
   std::unique_ptr<OneShotTimer> removal_timer_;
   std::unique_ptr<OneShotTimer> paint_timer_;
   std::list<UniqueID> deleting_;

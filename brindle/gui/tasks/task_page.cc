@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -13,6 +14,7 @@
 #include "brindle/gui/frame/page_parts.h"
 #include "brindle/gui/list/flow_container_view.h"
 #include "brindle/gui/list/list_ctrl.h"
+#include "brindle/gui/list/shown_entries_watch.h"
 #include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/page_styles.h"
@@ -57,6 +59,8 @@ TaskPage::TaskPage(const PageContext& context) : context_(context) {
   cancel_strip_->hide();
 
   model_ = std::make_unique<TaskListData>(context_.data(), *context_.theme(), list_, this);
+  shown_watch_ =
+      std::make_unique<ShownEntriesWatch>(list_, scroll_view_, [this] { UpdateShownTiles(); });
   model_->RequestTasks();
 
   if (DataProxy* proxy = Proxy()) {
@@ -67,6 +71,7 @@ TaskPage::TaskPage(const PageContext& context) : context_(context) {
 
 TaskPage::~TaskPage() {
   if (DataProxy* proxy = Proxy()) proxy->observers().RemoveObserver(this);
+  shown_watch_.reset();
   model_->Detach();
   list_->DeleteAllItems();
   delete cancel_strip_.data();
@@ -163,6 +168,24 @@ void TaskPage::Layout() {
   scroll_view_->SetBounds(QRect(0, top, width(), std::max(0, height() - top)));
   scroll_view_->Layout();
   if (empty_tip_) empty_tip_->setGeometry(scroll_view_->geometry());
+}
+
+void TaskPage::ShownTilesChanged() {
+  if (shown_watch_) shown_watch_->Schedule();
+}
+
+void TaskPage::UpdateShownTiles() {
+  int first = 0;
+  int last = 0;
+  if (!isVisible() || !shown_watch_->GetShownEntries(&first, &last)) first = last = 0;
+  model_->SetShownEntries(first, last, devicePixelRatioF());
+}
+
+bool TaskPage::event(QEvent* event) {
+  // What the cache sharpens is what a user sees.
+  if (event->type() == QEvent::Show) ShownTilesChanged();
+  if (event->type() == QEvent::Hide && model_) model_->SetShownEntries(0, 0, devicePixelRatioF());
+  return QWidget::event(event);
 }
 
 void TaskPage::resizeEvent(QResizeEvent* event) {

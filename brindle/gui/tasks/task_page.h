@@ -21,6 +21,7 @@ class ExtensiveScrollView;
 class FlowContainerView;
 class QLabel;
 class ScrollingListCtrl;
+class ShownEntriesWatch;
 
 // What the task page's line says while a queue waits to try a transfer
 // again: nothing when no queue waits, or when every task listed failed for
@@ -58,6 +59,7 @@ class TaskPage : public QWidget,
   void LayoutPage() override { Layout(); }
   ButtonStripView* GetCancelStrip() override { return cancel_strip_; }
   void TaskStatesChanged() override { UpdateWaitingLine(); }
+  void ShownTilesChanged() override;
 
   // ButtonListener.
   void ButtonPressed(QAbstractButton* sender) override;
@@ -79,6 +81,7 @@ class TaskPage : public QWidget,
   QLabel* waiting_line() const { return waiting_line_; }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -86,6 +89,8 @@ class TaskPage : public QWidget,
   BitmapButton* MakeRunButton(int text, const ThemeImage& icon);
   // Shows, words or removes the waiting line as GetTaskWaitingLine says.
   void UpdateWaitingLine();
+  // Tells the model which entries are on screen (none while hidden).
+  void UpdateShownTiles();
   DataProxy* Proxy() const { return context_.data().proxy(); }
 
   const PageContext context_;
@@ -105,6 +110,8 @@ class TaskPage : public QWidget,
   QLabel* waiting_line_ = nullptr;
   TaskWaitingLine waiting_ = TaskWaitingLine::kNone;
   std::unique_ptr<TaskListData> model_;
+  // Made with the list, gone before it.
+  std::unique_ptr<ShownEntriesWatch> shown_watch_;
 
   DISALLOW_COPY_AND_ASSIGN(TaskPage);
 };

@@ -11,6 +11,7 @@
 #include "brindle/gui/frame/page_parts.h"
 #include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
+#include "brindle/gui/photo_paint.h"
 #include "brindle/gui/tasks/task_list_data.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -349,10 +350,10 @@ void TaskViewItem::PaintTile(QPainter* painter) {
   if (!thumbnail_asked_) AskThumbnail();
   const QRect area = ThumbnailArea(size());
   if (model_) {
-    // Read from the cache for this painting only.
-    const QImage thumbnail = model_->PeekThumbnail(photo_id_);
-    const QRect crop = ThumbnailCrop(thumbnail.size());
-    if (!crop.isEmpty()) painter->drawImage(area, thumbnail, crop);
+    // Read from the cache for this painting only: on a dense screen a
+    // picture made for the area's device pixels once there is one.
+    const QImage picture = model_->PeekPicture(photo_id_, DevicePixels(painter, area.size()));
+    DrawPhoto(painter, picture, ThumbnailCrop(picture.size()), area);
   }
   const TaskTileStyle& s = kTaskTileStyle;
   painter->fillRect(QRect(area.left(), area.y() + area.height() - s.caption_strip_height,

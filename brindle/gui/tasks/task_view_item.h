@@ -109,8 +109,9 @@ class TaskSectionHeader : public ListItem {
 // tile keeps its widget shown (ListItem::SetKeepsWidgetShown). A progress
 // change only stores the percent; the model repaints dirty tiles a few times
 // a second. The thumbnail is asked for when the tile comes near the visible
-// part (AskThumbnail) and painted from the thumbnail cache: the tile keeps no
-// copy.
+// part (AskThumbnail) and painted from the thumbnail cache, on a dense screen
+// its sharper picture once there is one (TaskListData::PeekPicture): the
+// tile keeps no copy.
 class TaskViewItem : public ListItem, public ButtonListener {
   Q_OBJECT
 
