@@ -168,10 +168,11 @@ TEST_F(CachedCopiesTest, DamagedCopiesAreNotServedAndAreDroppedToBeFetchedAgain)
     }
     Commit();
     const bool kept = c.damage == Damage::kNone;
-    if (thumbnail)
+    if (thumbnail) {
       EXPECT_EQ(kept ? 1 : 0, ThumbnailRows(photo));
-    else
+    } else {
       EXPECT_EQ(kept, fs::exists(RepositoryFile(kind, photo)));
+    }
 
     // A copy fetched again is stored and served.
     if (!kept && !thumbnail) {

@@ -131,7 +131,9 @@ TEST_F(ExportOnDiskTest, ARestartAfterAKillNeverWritesASavedPhotoAgain) {
       expected = {"IMG_0001.JPG", "chosen.jpg"};
       EXPECT_EQ(JpegBytes(std::to_string(10 * n)), Read(chosen.Append("chosen.jpg")));
       // Saved before: left as it was, not written again.
-      if (c.saved_before_kill) EXPECT_EQ(chosen_inode, InodeOf(chosen.Append("chosen.jpg")));
+      if (c.saved_before_kill) {
+        EXPECT_EQ(chosen_inode, InodeOf(chosen.Append("chosen.jpg")));
+      }
     } else {
       // In the chosen folder the user's file took the first photo's name;
       // in the album's own folder the first photo did.
@@ -143,8 +145,9 @@ TEST_F(ExportOnDiskTest, ARestartAfterAKillNeverWritesASavedPhotoAgain) {
       EXPECT_EQ(JpegBytes(std::to_string(10 * n + 2)),
                 Read(folder.Append(in_album ? "IMG_0001(1).JPG" : "IMG_0001(2).JPG")));
       EXPECT_EQ(PngBytes(std::to_string(n)), Read(folder.Append("d.png")));
-      if (in_album)
+      if (in_album) {
         EXPECT_EQ((std::vector<std::string>{"IMG_0001.JPG", "Trip"}), Sorted(Names(chosen)));
+      }
     }
     EXPECT_EQ(Sorted(expected), Sorted(Names(folder))) << "after " << first_run.size();
     for (const Protobuf::Task& task : rows->tasks())
@@ -318,7 +321,9 @@ TEST_F(ExportOnDiskTest, AFailedPhotoSaysWhy) {
       {EACCES, Brindle::EXPORT_ERROR_READ_ONLY},   {EPERM, Brindle::EXPORT_ERROR_READ_ONLY},
       {ENOENT, Brindle::EXPORT_ERROR_FOLDER_GONE}, {EIO, Brindle::EXPORT_ERROR_SAVE},
   };
-  for (const Errno& e : errnos) EXPECT_EQ(e.code, Brindle::ExportErrorForWrite(e.error)) << e.error;
+  for (const Errno& e : errnos) {
+    EXPECT_EQ(e.code, Brindle::ExportErrorForWrite(e.error)) << e.error;
+  }
 
   // On disk: files may grow to 10 bytes only, as on a full disk.
   const UniqueID photo(1, 25), file_photo(2, 25);

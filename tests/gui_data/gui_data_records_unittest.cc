@@ -71,10 +71,11 @@ TEST(AlbumRecordTest, PhotoIds) {
     EXPECT_EQ(c.loaded, record.photos_loaded());
     std::list<UniqueID> out = Ids({99});
     EXPECT_EQ(c.loaded, record.GetPhotoIds(&out));
-    if (c.loaded)
+    if (c.loaded) {
       EXPECT_EQ(std::list<UniqueID>(c.ids.begin(), c.ids.end()), out);
-    else
+    } else {
       EXPECT_EQ(Ids({99}), out) << "the list is left alone before it arrived";
+    }
     for (const UniqueID& id : c.ids) EXPECT_TRUE(record.HasPhoto(id));
     EXPECT_FALSE(record.RemovePhotoId(Id(42)));
     EXPECT_EQ(c.ids, record.GetPhotoIdVector());

@@ -298,7 +298,9 @@ TEST_F(LazyListTest, SeparatorsAndHandedInItemsMixWithLazyEntries) {
 
   // A handed-in item never comes from the factory and is hidden, not
   // deleted, far away.
-  for (int asked : factory_.asked) EXPECT_NE(0, asked);
+  for (int asked : factory_.asked) {
+    EXPECT_NE(0, asked);
+  }
   list_->AddLazyItems(400, QSize(165, 185));
   RunPending();
   list_->EnsureItemVisible(list_->GetItemCount() - 1);
@@ -554,7 +556,9 @@ TEST_F(LazyListTest, APaintingFactorysTilesArePaintedByTheListAndOnlyTheHotOneIs
   EXPECT_FALSE(was_hot->IsHot());
   EXPECT_NE(4, list_->IndexOfItem(was_hot));
   for (QObject* child : list_->children()) {
-    if (QWidget* widget = qobject_cast<QWidget*>(child)) EXPECT_TRUE(widget->isHidden());
+    if (QWidget* widget = qobject_cast<QWidget*>(child)) {
+      EXPECT_TRUE(widget->isHidden());
+    }
   }
   // Painted where they now are, refilled tiles with their new entries.
   const int last = list_->GetItemCount() - 1;
@@ -582,16 +586,19 @@ TEST_F(LazyListTest, APaintedTileRepaintsItsPlaceOnly) {
   }
   scroll_view_->repaint();
   RunPending();
-  for (PaintedTile* tile : tiles) ASSERT_GT(tile->paints, 0);
+  for (PaintedTile* tile : tiles) {
+    ASSERT_GT(tile->paints, 0);
+  }
   std::vector<int> before;
   for (PaintedTile* tile : tiles) before.push_back(tile->paints);
   tiles[2]->SetSelected(true);
   RunPending();
   for (int i = 0; i < 6; ++i) {
-    if (i == 2)
+    if (i == 2) {
       EXPECT_GT(tiles[i]->paints, before[i]);
-    else
+    } else {
       EXPECT_EQ(before[i], tiles[i]->paints) << i;
+    }
   }
   list_->SetItemFactory(nullptr);
 }
@@ -620,10 +627,11 @@ TEST_F(LazyListTest, AnOpaqueListRepaintsOnlyWhatAScrollBringsIntoView) {
     ScrollTo(row.scroll);
     RunPending();
     EXPECT_GT(row.coming->paints, row.coming_paints);
-    if (opaque)
+    if (opaque) {
       EXPECT_EQ(row.first_paints, row.first->paints);
-    else
+    } else {
       EXPECT_GT(row.first->paints, row.first_paints);
+    }
     // The colour fills the list between the tiles.
     QImage shot(list_->size().boundedTo(QSize(700, 400)), QImage::Format_ARGB32);
     shot.fill(Qt::transparent);

@@ -218,7 +218,7 @@ TEST(ThemeProvider, ImagesAreLoadedOnce) {
 
 TEST(ThemeProvider, PixmapsAreConvertedOnceAndDrawLikeTheirImages) {
   BrindleThemeProvider theme([] { return QStringList(); }, 96);
-  const ThemeImage frame{6313};
+  const ThemeImage frame{6313, 1, QMargins()};
   const QPixmap& pixmap = theme.GetPixmap(frame);
   EXPECT_EQ(&theme.GetPixmap(frame), &pixmap);
   ASSERT_FALSE(pixmap.isNull());
@@ -240,7 +240,7 @@ TEST(ThemeProvider, PixmapsAreConvertedOnceAndDrawLikeTheirImages) {
   EXPECT_EQ(from_image, from_pixmap);
   // No image, no pixmap (and no log for "none").
   EXPECT_TRUE(theme.GetPixmap(kNoThemeImage).isNull());
-  EXPECT_TRUE(theme.GetPixmap(ThemeImage{5999}).isNull());
+  EXPECT_TRUE(theme.GetPixmap(ThemeImage{5999, 1, QMargins()}).isNull());
 }
 
 TEST(ThemeProvider, PointsToPixelsRoundsLikeMulDiv) {

@@ -133,9 +133,9 @@ TEST_F(LeftPanelTest, NineEntriesInOrder) {
   for (size_t i = 0; i < 10; ++i) {
     QWidget* entry = view()->entries()[i];
     SCOPED_TRACE(i);
-    if (i == 8)
+    if (i == 8) {
       EXPECT_EQ(view()->sync_notice(), entry);
-    else if (titles[i])
+    } else if (titles[i])
       EXPECT_EQ(titles[i], static_cast<LeftViewItem*>(entry)->title().toStdString());
     else
       EXPECT_TRUE(dynamic_cast<LeftViewSeparator*>(entry));

@@ -318,7 +318,9 @@ TEST(HostileExifTest, ValuesOutOfTheirRangesAreNotKept) {
     SCOPED_TRACE(c.name);
     const Value value = c.field(*PhotoFromEntries(c.add));
     ASSERT_EQ(c.expected.has_value(), value.has_value());
-    if (value) EXPECT_DOUBLE_EQ(*c.expected, *value);
+    if (value) {
+      EXPECT_DOUBLE_EQ(*c.expected, *value);
+    }
   }
 }
 
@@ -436,7 +438,9 @@ TEST(HostileExifTest, OnlyAThumbnailSizedEmbeddedThumbnailServes) {
     scoped_refptr<UploadData> data;
     ASSERT_EQ(0, ImportCopies(with_thumbnail(c.thumbnail), &data));
     EXPECT_EQ(c.served, data->m_thumbnail->data() == c.thumbnail);
-    if (!c.served) EXPECT_EQ(std::make_pair(200, 130), JpegSize(data->m_thumbnail));
+    if (!c.served) {
+      EXPECT_EQ(std::make_pair(200, 130), JpegSize(data->m_thumbnail));
+    }
   }
 }
 
@@ -599,7 +603,9 @@ TEST(HostileDecodeTest, BitmapsKeepToTheLimitsOnEveryType) {
     const int64_t pixels = int64_t(image.bitmap.width()) * image.bitmap.height();
     EXPECT_LE(pixels, limits.max_bitmap_pixels);
     EXPECT_GE(std::min(image.bitmap.width(), image.bitmap.height()), 130);
-    if (c.hinted) EXPECT_LT(image.bitmap.width(), c.own_width / 2 + 1);
+    if (c.hinted) {
+      EXPECT_LT(image.bitmap.width(), c.own_width / 2 + 1);
+    }
   }
 }
 
@@ -699,7 +705,9 @@ TEST(HostileJpegTest, ScanWorkAndCoefficientMemoryAreBudgeted) {
     SizeRecorder recorder(c.whole_size);
     EXPECT_EQ(c.decoded_width != 0,
               image_codec::DecodeJpegRows(Bytes(*c.jpeg), c.jpeg->size(), &recorder));
-    if (c.decoded_width) EXPECT_EQ(c.decoded_width, recorder.decoded_width());
+    if (c.decoded_width) {
+      EXPECT_EQ(c.decoded_width, recorder.decoded_width());
+    }
   }
 }
 

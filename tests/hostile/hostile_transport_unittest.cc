@@ -389,7 +389,9 @@ TEST(HostileRepliesTest, DrippingRepliesEndAtTheirDeadline) {
         },
         c.kind, std::string(), &peer));
     EXPECT_EQ(ErrorName(c.error), ErrorName(ErrorOf(peer.status())));
-    if (c.finish) EXPECT_EQ(kLength, peer.received());
+    if (c.finish) {
+      EXPECT_EQ(kLength, peer.received());
+    }
   }
   net::SetDeadlineClockForTesting(nullptr);
 }

@@ -54,13 +54,19 @@ TEST(JpegRowEncoderLifetimeTest, EndedAtAnyPointFreesWhatItWrote) {
     std::string output;
     {
       image_codec::JpegRowEncoder encoder;
-      if (c.rows >= 0) ASSERT_TRUE(encoder.Start(width, height, 85));
+      if (c.rows >= 0) {
+        ASSERT_TRUE(encoder.Start(width, height, 85));
+      }
       for (int y = 0; y < c.rows; ++y) {
         GrainRow(y, &row);
         ASSERT_TRUE(encoder.WriteRow(row.data()));
       }
-      if (c.row_past_the_end) EXPECT_FALSE(encoder.WriteRow(row.data()));
-      if (c.finish) EXPECT_EQ(c.encoded, encoder.Finish(&output));
+      if (c.row_past_the_end) {
+        EXPECT_FALSE(encoder.WriteRow(row.data()));
+      }
+      if (c.finish) {
+        EXPECT_EQ(c.encoded, encoder.Finish(&output));
+      }
     }
     if (!c.encoded) {
       EXPECT_TRUE(output.empty());

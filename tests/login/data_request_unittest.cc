@@ -139,10 +139,11 @@ TEST_F(DataRequestTest, RepliesTable) {
     Send(service_.http_root() + test.path, test.decrypt, &answer);
     EXPECT_EQ(1, answer.calls);
     EXPECT_EQ(test.success, answer.success);
-    if (test.success)
+    if (test.success) {
       EXPECT_EQ(test.body, answer.body);
-    else
+    } else {
       EXPECT_EQ(test.code, answer.code);
+    }
     if (test.with_key) {
       // Back to no key: a fresh factory.
       DataManagerContext::Shutdown();

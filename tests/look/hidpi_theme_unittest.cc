@@ -220,7 +220,9 @@ TEST(EmptyTipArtTest, PictureStaysClearOfTheMessageAndTheButton) {
       const QRect art = OpaqueBounds(picture).translated(layout.picture.topLeft());
       ASSERT_FALSE(art.isEmpty());
       EXPECT_LT(art.bottom() + 8, layout.message.top());
-      if (tip.link) EXPECT_FALSE(art.intersects(layout.link));
+      if (tip.link) {
+        EXPECT_FALSE(art.intersects(layout.link));
+      }
     }
   }
 }

@@ -150,10 +150,11 @@ TEST_F(ExportRetryTest, OnlyFailuresWhileTheServiceAnswersUseTheTries) {
         last_try = retry_clock_->now_ms();
       }
     }
-    if (c.requests >= 0)
+    if (c.requests >= 0) {
       EXPECT_EQ(c.requests, OriginalRequests(lost));
-    else
+    } else {
       EXPECT_LT(60, OriginalRequests(lost));
+    }
     if (c.fails) {
       EXPECT_EQ((std::vector<int32>{EXPORT_QUEUED, EXPORT_DOWNLOADING, EXPORT_FAILED}),
                 recorder_.StatusesOf(lost));

@@ -115,8 +115,9 @@ TEST(JobStatesTest, AnUploadMovesOnlyAsItsTableSays) {
       const bool moved = Brindle::NextUploadState(from, event, UploadState::kSendingParts, &to);
       auto expected = allowed.find({from, event});
       ASSERT_EQ(expected != allowed.end(), moved);
-      if (moved)
+      if (moved) {
         EXPECT_EQ(Brindle::UploadStateName(expected->second), Brindle::UploadStateName(to));
+      }
     }
   }
 }
@@ -172,7 +173,9 @@ TEST(JobStatesTest, AnImportMovesOnlyAsItsTableSays) {
         return m.from == from && m.event == event;
       });
       ASSERT_EQ(expected != std::end(moves), moved);
-      if (moved) EXPECT_EQ(Brindle::ImportStateName(expected->to), Brindle::ImportStateName(to));
+      if (moved) {
+        EXPECT_EQ(Brindle::ImportStateName(expected->to), Brindle::ImportStateName(to));
+      }
     }
   }
 }

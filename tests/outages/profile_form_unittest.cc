@@ -111,10 +111,11 @@ TEST_F(ProfileFormReturnTest, ARefusedChangeIsUndoneInTheForm) {
     if (c.later) form()->nickname_field()->SetText(QString::fromUtf8(c.later));
     const Protobuf::User& sent = fake()->upload_profile.arg<0>(fake()->upload_profile.size() - 1);
     scoped_refptr<Protobuf::User> saved(new Protobuf::User(sent));
-    if (c.refused)
+    if (c.refused) {
       ASSERT_TRUE(fake()->upload_profile.AnswerLast(false, scoped_refptr<Protobuf::User>()));
-    else
+    } else {
       ASSERT_TRUE(fake()->upload_profile.AnswerLast(true, saved));
+    }
     EXPECT_EQ(UiText(c.refused ? IDS_ACCOUNT_SAVE_FAILED : IDS_ACCOUNT_SAVED),
               account_test::TipOf(page_->tip_host()));
     // As it stands after leaving the page and coming back to it.

@@ -129,8 +129,12 @@ TEST(JpegOrientationTest, TheTagIsSetWhereverTheFileKeepsIt) {
     EXPECT_EQ(c.orientation, OrientationOf(out));
     EXPECT_TRUE(Decodes(out));
     const int exiftool = ExiftoolOrientation(out, dir);
-    if (exiftool >= 0) EXPECT_EQ(c.orientation, exiftool);
-    if (c.result == kReplaced) EXPECT_EQ(c.jpeg.size(), out.size());
+    if (exiftool >= 0) {
+      EXPECT_EQ(c.orientation, exiftool);
+    }
+    if (c.result == kReplaced) {
+      EXPECT_EQ(c.jpeg.size(), out.size());
+    }
     if (c.result == kInserted) {
       // After the JFIF segment, which stays first.
       ASSERT_EQ(c.jpeg.size() + 36, out.size());
