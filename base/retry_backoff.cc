@@ -113,8 +113,8 @@ bool ManualRetryClock::Schedule(const tracked_objects::Location& from_here, Call
   if (!loop) return false;
   AutoLock hold(lock_);
   requested_.push_back(delay_ms);
-  waiting_.push_back(
-      Waiting{now_ms_ + delay_ms, next_order_++, from_here, std::move(loop), std::move(closure)});
+  waiting_.push_back(Waiting{now_ms_ + delay_ms, next_order_++, from_here, std::move(loop),
+                             std::move(closure), false, std::weak_ptr<const void>()});
   return true;
 }
 
@@ -128,9 +128,13 @@ bool ManualRetryClock::ScheduleWhile(const tracked_objects::Location& from_here,
   OnceClosure checked = [alive, closure = std::move(closure)]() mutable {
     if (!alive.expired()) std::move(closure).Run();
   };
-  Waiting waiting{now_ms_ + delay_ms, next_order_++, from_here, std::move(loop),
-                  std::move(checked)};
-  waiting.called_off_with_token = true;
+  Waiting waiting{now_ms_ + delay_ms,
+                  next_order_++,
+                  from_here,
+                  std::move(loop),
+                  std::move(checked),
+                  true,
+                  std::weak_ptr<const void>()};
   waiting.alive = std::move(alive);
   waiting_.push_back(std::move(waiting));
   return true;

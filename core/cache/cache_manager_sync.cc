@@ -134,7 +134,9 @@ void CacheManager::AsyncSetTimestamp(const char* key, int64 time) {
   if (!EnsureDB()) return;
   if (m_refusedWrites) {
     static uint64 skipped = 0;
-    if ((++skipped & (skipped - 1)) == 0)
+    // Told at the 1st, 2nd, 4th, 8th... timestamp skipped.
+    const uint64 count = ++skipped;
+    if ((count & (count - 1)) == 0)
       LOG(WARNING) << "A synchronisation timestamp is not stored: cache writes were refused";
     return;
   }
