@@ -67,10 +67,10 @@ net::URLRequestStatus Status(bool ok) {
 // How the transport reports one reply.
 struct Reply {
   int http = 200;  // 0: no response head
-  std::string body;
+  std::string body = std::string();
   bool wrong_data = false;
   bool ok = true;  // request status
-  scoped_refptr<google::protobuf::Message> message;
+  scoped_refptr<google::protobuf::Message> message = nullptr;
 };
 
 void Feed(Transfer::WSResponseDelegate* delegate, const Reply& reply) {

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(parser.position() <= parser.sector_length());
         // Touch every byte the step consumed, as the client does.
         volatile char sink = 0;
-        for (size_t i = 0; i < used; ++i) sink ^= chunk[done + i];
+        for (size_t i = 0; i < used; ++i) sink = sink ^ chunk[done + i];
         (void)sink;
       }
       // Once the package has ended it takes nothing more.
