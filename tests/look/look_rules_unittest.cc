@@ -111,13 +111,16 @@ TEST(TaskStatusTest, PercentBoxGrowsLeftOnlyForAWiderText) {
     QRect box;
   } cases[] = {
       {12, QRect(115, 100, 25, 14)},  // "5%": the 25-pixel box at the right
-      {25, QRect(115, 100, 25, 14)},
-      {31, QRect(109, 100, 31, 14)},  // "100%" in a wide face: no cut
+      {23, QRect(115, 100, 25, 14)},
+      {25, QRect(113, 100, 27, 14)},
+      {31, QRect(107, 100, 33, 14)},  // "100%" in a wide face: no cut
   };
   for (const auto& c : cases) {
     const QRect box = TaskStatusView::PercentBox(bounds, c.text_width, 14);
     EXPECT_EQ(c.box, box) << c.text_width;
     EXPECT_EQ(bounds.right(), box.right());
+    // Room for the last glyph's ink past its advance, inside the photo.
+    EXPECT_GE(box.width() - c.text_width, TaskStatusView::kPercentInkMargin) << c.text_width;
   }
   // A taller face keeps above the bar's white track, reaching up instead.
   const QRect tall = TaskStatusView::PercentBox(bounds, 12, 17);

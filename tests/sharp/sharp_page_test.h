@@ -81,12 +81,13 @@ class SharpPageTest : public gui_test::ModelsTest {
 
   // The task page listing an upload of each of |photos| (its task has the
   // photo's number) and no download, both queues running.
-  TaskPage* MakeTaskPage(const std::vector<int64>& photos) {
+  TaskPage* MakeTaskPage(const std::vector<int64>& photos,
+                         Protobuf::Task::TaskStatus status = Protobuf::Task::ST_Wait) {
     TaskPage* page = Show(new TaskPage(page_context()));
     std::vector<task_test::TaskSpec> uploads;
     scoped_refptr<Protobuf::PhotoList> names(new Protobuf::PhotoList);
     for (int64 photo : photos) {
-      uploads.push_back({photo, photo});
+      uploads.push_back({photo, photo, status});
       *names->add_photos() = *gui_test::Photo(photo);
     }
     EXPECT_TRUE(fake()->get_all_upload_tasks.AnswerLast(task_test::TaskListOf(uploads), true));

@@ -199,5 +199,26 @@ TEST_F(SharpPagesTest, AHiddenTaskPageAsksNothingUntilShownAgain) {
   EXPECT_EQ((std::set<int64>{101, 102, 103, 104}), std::set<int64>(asked.begin(), asked.end()));
 }
 
+// A running tile's percentage, whatever its value, stays on the tile's
+// photo: its last glyph never runs off the picture under it.
+TEST_F(SharpPagesTest, ARunningTilesPercentageStaysOnItsPhoto) {
+  TaskPage* page = MakeTaskPage({101, 102}, Protobuf::Task::ST_Runing);
+  ASSERT_TRUE(AnswerThumbnails(2));
+  AnswerDisplays();
+  RunPending();
+  for (int percent : {0, 1, 9, 10, 55, 99, 100}) {
+    SCOPED_TRACE(percent);
+    for (int64 photo : {101, 102}) {
+      TaskViewItem* tile = page->model()->GetUploadTile(task_test::Id(photo));
+      ASSERT_TRUE(tile);
+      tile->StoreProgress(percent);
+    }
+    for (const look::Finding& f : look::CheckScreen(parent_.get(), look::CheckOptions())) {
+      EXPECT_NE(look::Finding::OVERLAP, f.kind)
+          << f.where.toStdString() << ": " << f.detail.toStdString();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sharp_test

@@ -90,7 +90,9 @@ QRect TaskStatusView::ErrorLabelBounds(const QSize& view, int icon_width, const 
 
 // static
 QRect TaskStatusView::PercentBox(const QRect& bounds, int text_width, int text_height) {
-  const int width = std::max(kPercentBoxWidth, text_width);
+  // A text as wide as the box or wider keeps a margin for its last glyph's
+  // ink, which may reach past its advance: "100%" stays on the photo.
+  const int width = std::max(kPercentBoxWidth, text_width + kPercentInkMargin);
   // Above the bar, never over its white track: a face taller than the room
   // above the bar reaches up into the dark strip instead.
   const int bottom = bounds.y() + bounds.height() - kTaskTileStyle.progress_height;

@@ -62,6 +62,7 @@ class TaskStatusView {
   // when the text needs more, so that "100%" is never cut.
   static QRect PercentBox(const QRect& bounds, int text_width, int text_height);
   static constexpr int kPercentBoxWidth = 25;
+  static constexpr int kPercentInkMargin = 2;
 
  private:
   int state_ = kWaiting;
