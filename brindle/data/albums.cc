@@ -266,7 +266,10 @@ void AlbumsModel::OnAlbumImported(const AlbumRecord& album) {
 
 void AlbumsModel::OnAlbumChanged(const UniqueID& album, const AlbumRecord& record) {
   AlbumRecord* album_ptr = Find(album);
-  if (!CHECKED(album_ptr)) return;
+  // News of an album not listed yet (a change kept from the last run, sent
+  // again at log-in before the list was read): the list brings the album
+  // as shown, the change over it.
+  if (!album_ptr) return;
   bool cover_changed = false;
   Store(record, &cover_changed);
   if (cover_changed && thumbnails_) thumbnails_->RemoveAlbumThumbnail(album);

@@ -36,6 +36,7 @@ enum class CacheTable : uint8 {
   kThumbnail,
   kTask,
   kMeta,
+  kChanges,
 };
 
 // One queued write of the photo cache: prepared statements with their values

@@ -173,6 +173,24 @@ class CacheManager {
   void AppendDownload(const scoped_refptr<Protobuf::TaskList>& tasks);
   void DeleteDownloadPhoto(const UniqueID& task_id);
 
+  // Changes the user made that the service has not taken yet (of photo
+  // records, albums, contacts), kept so that the next start of this user
+  // sends them: |id| names the change, |kind| says whose it is, |change| is
+  // its bytes. Kept and forgotten at once (not in the next batch); read
+  // back in the order kept.
+  struct KeptChange {
+    UniqueID id;
+    int32 kind = 0;
+    std::string change;
+  };
+  typedef base::RefCountedData<std::vector<KeptChange> > KeptChangeList;
+  using KeptChangesCallback = base::OnceCallback<void(const scoped_refptr<KeptChangeList>&)>;
+  void KeepChange(const UniqueID& id, int32 kind, const std::string& change);
+  // The change was answered (or has nothing left to change). Once the
+  // cache is closed, nothing is forgotten: the change is sent again.
+  void ForgetChange(const UniqueID& id);
+  void GetKeptChanges(KeptChangesCallback callback);
+
   // The upload rows, grouped by collection, and true.
   void GetUploadList(TaskListCallback callback);
   // The ids of the collections that exist only locally.
@@ -415,6 +433,9 @@ class CacheManager {
   void AsyncAppendDownload(const scoped_refptr<Protobuf::TaskList>& tasks);
   void AsyncDeleteDownloadPhoto(const UniqueID& task_id);
   void AsyncGetDownloadList(const CallerLoop& caller, DownloadListCallback callback);
+  void AsyncKeepChange(const UniqueID& id, int32 kind, const std::string& change);
+  void AsyncForgetChange(const UniqueID& id);
+  void AsyncGetKeptChanges(const CallerLoop& caller, KeptChangesCallback callback);
   void AsyncGetUploadList(const CallerLoop& caller, TaskListCallback callback);
   void AsyncGetUploadCollectionList(const CallerLoop& caller, IdListCallback callback);
 

@@ -64,6 +64,11 @@ const char kCreateTaskPhotoIndex[] =
 const char kCreateTaskCollectionIndex[] =
     "CREATE INDEX [task_collectionid] ON [Task] ([collectionid1], [collectionid2]);";
 
+// The user's changes the service has not taken yet, in the order made.
+const char kCreateKeptChanges[] =
+    "CREATE TABLE IF NOT EXISTS [KeptChanges] ([seq] INTEGER PRIMARY KEY, [id1] INT64 "
+    "NOT NULL, [id2] INT64 NOT NULL, [kind] INT NOT NULL, [change] BLOB);";
+
 const char* const kCreateStatements[] = {
     kCreateCollections,
     kCreateCollectionPhotoPairs,
@@ -77,6 +82,7 @@ const char* const kCreateStatements[] = {
     kCreateTask,
     kCreateTaskPhotoIndex,
     kCreateTaskCollectionIndex,
+    kCreateKeptChanges,
 };
 
 bool IsNull(sql::Statement* s, int col) { return s->ColumnType(col) == sql::COLUMN_TYPE_NULL; }
@@ -251,6 +257,15 @@ bool PhotoDB::EnsureCurrentVersion() {
       return false;
     if (!transaction.Commit()) return false;
     cur_version = 5;
+  }
+  if (cur_version == 5) {
+    // The kept changes: a table an older program leaves alone.
+    sql::Transaction transaction(&db_);
+    if (!transaction.Begin()) return false;
+    if (!db_.Execute(kCreateKeptChanges)) return false;
+    if (!meta_table_.SetVersionNumber(6)) return false;
+    if (!transaction.Commit()) return false;
+    cur_version = 6;
   }
   CHECK(cur_version == kCurrentVersionNumber);
   return true;

@@ -33,7 +33,7 @@ enum class PhotoDBFault {
 // and its meta table. Used on the DB thread only, by the cache manager.
 class PhotoDB {
  public:
-  static const int kCurrentVersionNumber = 5;
+  static const int kCurrentVersionNumber = 6;
   static const int kCompatibleVersionNumber = 4;
 
   PhotoDB();

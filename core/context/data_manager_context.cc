@@ -11,6 +11,7 @@
 #include "core/account/push_message_manager.h"
 #include "core/cache/cache_manager.h"
 #include "core/context/manager_registry.h"
+#include "core/library/kept_changes.h"
 #include "core/net/io_thread.h"
 #include "core/net/network_retry.h"
 #include "core/net/transfer_encryptor.h"
@@ -193,6 +194,8 @@ void DataManagerContext::OnLogin(const std::wstring& user_id) {
   Brindle::ManagerRegistry* registry = Brindle::ManagerRegistry::GetInstance();
   registry->GetPhotoImporter()->LoadUploadList();
   registry->RequestDownloadList();
+  // The user's changes that waited, or were out, when the last run ended.
+  Brindle::SendKeptChanges();
 }
 
 // static

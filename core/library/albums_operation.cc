@@ -8,6 +8,7 @@
 #include "core/cache/cache_answer.h"
 #include "core/cache/cache_manager.h"
 #include "core/library/change_album_face.h"
+#include "core/library/kept_changes.h"
 #include "core/library/photo_provider.h"
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/brindle_thread.h"
@@ -189,6 +190,7 @@ void AlbumsOperation::ChangeAlbum(const scoped_refptr<Protobuf::Collection>& col
   scoped_refptr<AlbumsOperation> self(this);
   PhotoProvider::GetInstance()->album_edits()->Add(m_album, this, m_change,
                                                    [self] { self->SendAlbumChange(); });
+  KeepChange(KeptChangeKind::kAlbum, *m_change, &m_keptId);
   // News of the album told before the change was queued may reach the GUI
   // after the GUI showed the change: the album as shown now follows it.
   cache::CacheManager::GetInstance()->GetCollection(
@@ -207,13 +209,15 @@ void AlbumsOperation::SendAlbumChange() {
         StartRequest(WSWrapper::GetInstance()->ChangeAlbum(m_change.get()), CHANGE_ALBUM, m_album);
     return;
   }
-  // A cover goes with the whole album as the service confirmed it.
+  // A cover goes once the cache still knows the album.
   cache::CacheManager::GetInstance()->GetCollection(
       m_album, CacheAnswer(this, &AlbumsOperation::ChangeAlbumFaceIDCallback));
 }
 
 void AlbumsOperation::OnAlbumChangeAnswered(bool taken) {
   cache::CacheManager* cache = cache::CacheManager::GetInstance();
+  // Answered: stored when taken, told when not (or its album is gone).
+  ForgetKeptChange(&m_keptId);
   AlbumEdits* edits = PhotoProvider::GetInstance()->album_edits();
   if (taken) {
     cache->UpdateCollection(
@@ -237,6 +241,9 @@ void AlbumsOperation::OnAlbumChangeStored(const scoped_refptr<Protobuf::Collecti
 }
 
 void AlbumsOperation::OnAlbumChangeRefused(const scoped_refptr<Protobuf::Collection>& album) {
+  // An album deleted meanwhile (here or by a synchronisation) is not told
+  // about: there is nothing left whose change failed.
+  if (!album) return;
   NotifyAlbumAsShown(album);
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyChangeAlbumError, m_album);
 }
@@ -391,20 +398,24 @@ void AlbumsOperation::OnCoverAlbum(const scoped_refptr<Protobuf::Collection>& al
   // before the cover was queued.
   scoped_refptr<AlbumsOperation> self(this);
   edits->Add(m_album, this, m_change, [self] { self->SendAlbumChange(); });
+  KeepChange(KeptChangeKind::kCover, *m_change, &m_keptId);
   NotifyAlbumAsShown(album);
 }
 
 void AlbumsOperation::ChangeAlbumFaceIDCallback(
     const scoped_refptr<Protobuf::Collection>& collection) {
   if (!collection) {
-    // The album left the cache meanwhile: there is nothing to send.
-    LOG(WARNING) << "No album " << m_album << " for its cover";
+    // The album left the cache meanwhile (deleted here, or by a
+    // synchronisation): there is nothing to send, nor to tell.
+    LOG(INFO) << "No album " << m_album << " for its cover";
     OnAlbumChangeAnswered(false);
     return;
   }
-  scoped_refptr<Protobuf::Collection> body(new Protobuf::Collection(*collection));
-  body->MergeFrom(*m_change);
-  m_request = StartRequest(WSWrapper::GetInstance()->ChangeAlbum(body.get()), CHANGE_FACE, m_album);
+  // The album's id and its cover alone, as for a rename: the service
+  // merges them, and what another device changed of the album meanwhile
+  // (its name) stays as it made it.
+  m_request =
+      StartRequest(WSWrapper::GetInstance()->ChangeAlbum(m_change.get()), CHANGE_FACE, m_album);
 }
 
 // Share lists -----------------------------------------------------------------------

@@ -67,6 +67,9 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   void SetCallback(CreateAlbumCallback callback, const CallerLoop& loop);
   void SetCallback(MovePhotosCallback callback, const CallerLoop& loop);
   void SetLoop(const CallerLoop& loop) { m_loop = loop; }
+  // Caller's thread, before the entry method is posted: the change is one
+  // kept from the last run (core/library/kept_changes.h), under |id|.
+  void set_kept_id(const UniqueID& id) { m_keptId = id; }
 
   // Entry methods (Worker thread).
   void GetAllAlbums();
@@ -159,6 +162,9 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   AlbumsRequestKind m_changeKind;
   // A change the service took: its token while it settles in the cache.
   uint64 m_settleToken = 0;
+  // The change as kept over an exit until it is answered
+  // (core/library/kept_changes.h); unset when none is kept.
+  UniqueID m_keptId;
   // A share-list change: the users it removes and adds, the requests still
   // out and whether each kind went through.
   scoped_refptr<Protobuf::ShareToList> m_shareRemoved;

@@ -5,6 +5,7 @@
 #include "base/logging.h"
 #include "core/cache/cache_answer.h"
 #include "core/cache/cache_manager.h"
+#include "core/library/kept_changes.h"
 #include "core/library/photo_provider.h"
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/event_notification.h"
@@ -84,6 +85,8 @@ void EventsOperation::QueueContactChange(EventsRequestKind kind) {
   scoped_refptr<EventsOperation> self(this);
   PhotoProvider::GetInstance()->contact_edits()->Add(m_change->contractid(), this, m_change,
                                                      [self] { self->SendContactChange(); });
+  KeepChange(kind == DELETE_CONTACT ? KeptChangeKind::kContactDelete : KeptChangeKind::kContactName,
+             *m_change, &m_keptId);
 }
 
 void EventsOperation::SendContactChange() {
@@ -120,6 +123,7 @@ void EventsOperation::OnContactBeforeChange(const scoped_refptr<Protobuf::Contac
 }
 
 void EventsOperation::ResolveContactChange() {
+  ForgetKeptChange(&m_keptId);
   PhotoProvider::GetInstance()->contact_edits()->Resolve(m_change->contractid(), this);
 }
 
@@ -179,6 +183,7 @@ void EventsOperation::OnModifyTakenCached(const scoped_refptr<Protobuf::ContactL
   cache->ChangeNewContact(stored);
   // Laid over the contact until the cache answers a read posted after the
   // write: a read answered meanwhile still shows the change.
+  ForgetKeptChange(&m_keptId);
   m_settleToken =
       PhotoProvider::GetInstance()->contact_edits()->ResolveTaken(m_change->contractid(), this);
   cache->GetAllNewContacts(CacheAnswer(this, &EventsOperation::OnContactChangeStored));

@@ -12,6 +12,7 @@
 #include "core/net/ws_client.h"
 #include "core/proto/message_ref.h"
 #include "core/runtime/held_callback.h"
+#include "core/runtime/unique_id.h"
 
 namespace Brindle {
 
@@ -41,6 +42,9 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
   void SetCallback(AccountListCallback callback, const CallerLoop& loop);
   void SetCallback(ContactListCallback callback, const CallerLoop& loop);
   void SetLoop(const CallerLoop& loop) { m_loop = loop; }
+  // Caller's thread, before the entry method is posted: the change is one
+  // kept from the last run (core/library/kept_changes.h), under |id|.
+  void set_kept_id(const UniqueID& id) { m_keptId = id; }
 
   // Entry methods (Worker thread).
   void AddNewContact(const scoped_refptr<Protobuf::Contact>& contact);
@@ -89,6 +93,9 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
   scoped_refptr<Protobuf::Contact> m_change;
   // A change the service took: its token while it settles in the cache.
   uint64 m_settleToken = 0;
+  // The change as kept over an exit until it is answered
+  // (core/library/kept_changes.h); unset when none is kept.
+  UniqueID m_keptId;
   EventsRequestKind m_changeKind;
   scoped_refptr<ReplyCollector> m_request;
   // A search: its answer went to the caller.

@@ -23,11 +23,16 @@ namespace Brindle {
 // - The cache holds what the service confirmed. A change is written to it
 //   once the service took it, and not before: a refused change, and one
 //   still unanswered when the program ends, leave nothing behind to undo.
+//   (Its operation keeps it apart until it is answered, so that one still
+//   waiting or unanswered at the end goes at the next start of its user:
+//   core/library/kept_changes.h.)
 // - One change of an item is with the service at a time: the next waits for
-//   the answer to the one before it (Add runs its send then). A request's
-//   body is the item as confirmed, with only that change's fields over it,
-//   so a refused change rides in no other request, and no body sends an
-//   older value back over a change the service took meanwhile.
+//   the answer to the one before it (Add runs its send then). A request
+//   carries only that change's fields over the item as the service holds
+//   it (where the service merges, the fields alone; else over its record
+//   fetched just before), so a refused change rides in no other request,
+//   and no body sends an older value back over a change the service took
+//   meanwhile, from this computer or another device.
 // - What the user sees is the confirmed item with every change still
 //   pending laid over it, oldest first (Overlay): the value the GUI is told
 //   after a refusal, and what a synchronisation tells while changes wait.

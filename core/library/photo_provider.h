@@ -70,8 +70,8 @@ class PhotoProvider {
                               int priority = kDefaultPriority,
                               PhotosOperation::FailureNote failure = nullptr);
   // |photo| holds the photo's id and the fields the user changed (a note, a
-  // turn), nothing else: the service gets the record as it confirmed it
-  // with these fields over it.
+  // turn), nothing else: the service gets its own record, fetched just
+  // before, with these fields over it.
   void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo);
 
   // Albums.
@@ -115,7 +115,9 @@ class PhotoProvider {
 
  private:
   // Made with the provider; changes still pending when the data layer stops
-  // go with it, unsent or unanswered: the cache never held them.
+  // go with it, unsent or unanswered: the cache never held them as done
+  // (they are kept apart and go at the user's next start,
+  // core/library/kept_changes.h).
   std::unique_ptr<PhotoEdits> m_photoEdits;
   std::unique_ptr<AlbumEdits> m_albumEdits;
   std::unique_ptr<ContactEdits> m_contactEdits;

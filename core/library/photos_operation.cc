@@ -6,6 +6,7 @@
 #include "base/logging.h"
 #include "core/cache/cache_answer.h"
 #include "core/cache/cache_manager.h"
+#include "core/library/kept_changes.h"
 #include "core/library/photo_provider.h"
 #include "core/net/net_errors.h"
 #include "core/net/network_retry.h"
@@ -134,6 +135,7 @@ void PhotosOperation::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& 
   scoped_refptr<PhotosOperation> self(this);
   PhotoProvider::GetInstance()->photo_edits()->Add(m_changeId, this, m_change,
                                                    [self] { self->SendPhotoChange(); });
+  KeepChange(KeptChangeKind::kPhoto, *m_change, &m_keptId);
   // News of the photo told before the change was queued may reach the GUI
   // after the GUI showed the change: the record as shown now follows it.
   ReadChangedPhoto(&PhotosOperation::OnPhotoChangeQueued);
@@ -166,23 +168,53 @@ void PhotosOperation::OnPhotoBeforeChange(const scoped_refptr<Protobuf::PhotoLis
     return;
   }
   if (!found || found->photos_size() == 0) {
-    // The service keeps the record it is sent: without the whole record
-    // nothing can go.
-    LOG(WARNING) << "No record of photo " << m_changeId << " to change";
+    // Deleted here, or by a synchronisation, since the change was made.
+    LOG(INFO) << "Photo " << m_changeId << " is gone: its change is not sent";
+    OnPhotoChangeGone();
+    return;
+  }
+  // The service keeps the whole record it is sent, and another device may
+  // have changed the record since this computer's last synchronisation:
+  // the body is built on the record as the service holds it now.
+  scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
+  ids->add_id(m_change->id());
+  StartRequest(
+      WSWrapper::GetInstance()->GetPhotoMetadata(ids.get(), found->photos(0).shared_path()),
+      CurrentMetadata, m_changeId, nullptr);
+}
+
+void PhotosOperation::OnServiceRecord(bool answered) {
+  if (!answered) {
+    // Not fetched: nothing can go without it, and the change failed.
     OnPhotoChangeAnswered(false);
     return;
   }
-  // The whole record as confirmed, with only this change over it, without
-  // what only this computer knows.
-  scoped_refptr<Protobuf::Photo> body(new Protobuf::Photo(found->photos(0)));
+  if (!m_serviceRecord) {
+    LOG(INFO) << "The service holds no photo " << m_changeId << ": its change is not sent";
+    OnPhotoChangeGone();
+    return;
+  }
+  // The whole record as the service holds it, with only this change over
+  // it, without what only this computer knows.
+  scoped_refptr<Protobuf::Photo> body(new Protobuf::Photo(*m_serviceRecord));
   body->MergeFrom(*m_change);
   Protobuf::ClearClientExtensions(body.get());
   StartRequest(WSWrapper::GetInstance()->UpdatePhoto(body.get()), ChangeMetadata, m_changeId,
                nullptr);
 }
 
+void PhotosOperation::OnPhotoChangeGone() {
+  ForgetKeptChange(&m_keptId);
+  PhotoProvider::GetInstance()->photo_edits()->Resolve(m_changeId, this);
+  // What the GUI shows of the photo, if anything is left of it, loses the
+  // change; no failure is told about a photo that is gone.
+  ReadChangedPhoto(&PhotosOperation::NotifyPhotoAsShown);
+}
+
 void PhotosOperation::OnPhotoChangeAnswered(bool taken) {
   PhotoEdits* edits = PhotoProvider::GetInstance()->photo_edits();
+  // Answered: stored when taken, told when not.
+  ForgetKeptChange(&m_keptId);
   if (taken) {
     cache::CacheManager::GetInstance()->UpdatePhoto(
         scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_change)));
@@ -214,6 +246,9 @@ void PhotosOperation::NotifyPhotoAsShown(const scoped_refptr<Protobuf::PhotoList
 
 void PhotosOperation::OnPhotoChangeRefused(const scoped_refptr<Protobuf::PhotoList>& found,
                                            const scoped_refptr<Protobuf::IdList>& missing) {
+  // A photo deleted meanwhile (here or by a synchronisation) is not told
+  // about: there is nothing left whose change failed.
+  if (!found || found->photos_size() == 0) return;
   NotifyPhotoAsShown(found, missing);
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyChangePhotoError, m_changeId);
 }
@@ -382,9 +417,10 @@ void PhotosOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& clie
       request->ExpectMessage("Protobuf.PhotoEncryptKey");
       request->ExpectStatusOnly();
       break;
+    case CurrentMetadata: request->ExpectMessage("Protobuf.PhotoList"); break;
   }
   m_requests.push_back(request);
-  if (client && kind != ChangeMetadata) client->SetPriority(m_priority);
+  if (client && kind != ChangeMetadata && kind != CurrentMetadata) client->SetPriority(m_priority);
   // A request that can't start is answered as a failed one.
   request->StartOrFail(client, net::ERR_FAILED);
 }
@@ -417,6 +453,17 @@ void PhotosOperation::OnReplyMessage(ReplyCollector* reply,
       for (int i = 0; i < photos->photos_size(); ++i) {
         cache::CacheManager::GetInstance()->UpdatePhoto(
             scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(photos->photos(i))));
+      }
+      break;
+    }
+    case CurrentMetadata: {
+      const Protobuf::PhotoList* photos = static_cast<const Protobuf::PhotoList*>(message.get());
+      for (int i = 0; i < photos->photos_size(); ++i) {
+        if (photos->photos(i).id() != m_change->id()) continue;
+        m_serviceRecord = new Protobuf::Photo(photos->photos(i));
+        // What the service holds is what the cache keeps of the photo.
+        cache::CacheManager::GetInstance()->UpdatePhoto(
+            scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_serviceRecord)));
       }
       break;
     }
@@ -463,8 +510,11 @@ void PhotosOperation::OnReplyWrongData(ReplyCollector* reply) {
 
 void PhotosOperation::OnReplyCompleted(ReplyCollector* reply) {
   scoped_refptr<PhotosRequest> request(static_cast<PhotosRequest*>(reply));
-  if (request->photos_kind() == ChangeMetadata) {
-    OnPhotoChangeAnswered(reply->succeeded());
+  if (request->photos_kind() == ChangeMetadata || request->photos_kind() == CurrentMetadata) {
+    if (request->photos_kind() == ChangeMetadata)
+      OnPhotoChangeAnswered(reply->succeeded());
+    else
+      OnServiceRecord(reply->succeeded());
     request->data = nullptr;
     RemoveRequest(request.get());
     return;
@@ -515,7 +565,8 @@ void PhotosOperation::OnRequestData(PhotosRequest* request,
       if (data && !DecryptPhotoData(request->photo_id, &data)) data = nullptr;
       OnGetPhotoOriginal(request->photo_id, data);
       break;
-    case Metadata: break;
+    case Metadata:
+    case CurrentMetadata: break;
     case ChangeMetadata: m_gotReply = true; break;
   }
 }

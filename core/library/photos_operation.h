@@ -33,7 +33,16 @@ class PhotosRequest;
 class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
                         public ReplyCollector::Owner {
  public:
-  enum PhotosRequestKind { Thumbnails = 0, Display, Original, Metadata, ChangeMetadata };
+  enum PhotosRequestKind {
+    Thumbnails = 0,
+    Display,
+    Original,
+    Metadata,
+    ChangeMetadata,
+    // The record as the service holds it, fetched just before a change of
+    // it is sent.
+    CurrentMetadata
+  };
 
   // The caller's callbacks, each answered once: photo records, and the
   // bytes of one photo (a display copy, an original or one thumbnail).
@@ -66,6 +75,9 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   void SetCallback(HeldPhotoData::Callback callback, const CallerLoop& loop);
   void SetThumbnailCallback(ThumbnailCallback callback, const CallerLoop& loop);
   void SetLoop(const CallerLoop& loop) { m_loop = loop; }
+  // Caller's thread, before the entry method is posted: the change is one
+  // kept from the last run (core/library/kept_changes.h), under |id|.
+  void set_kept_id(const UniqueID& id) { m_keptId = id; }
   // Lets go of the caller's callbacks on the caller's loop.
   void ReleaseCallback();
   void set_priority(int priority) { m_priority = priority; }
@@ -143,9 +155,16 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   // The bytes of one answer of |request| (a sector, a plain body, or null).
   void OnRequestData(PhotosRequest* request, const scoped_refptr<base::RefCountedString>& data);
   void OnRequestCompleted(PhotosRequest* request);
-  // A metadata change, its turn come (core/library/pending_edits.h): the body is
-  // built on the record the cache holds.
+  // A metadata change, its turn come (core/library/pending_edits.h): the
+  // service's record is fetched, and the body is that record with only
+  // this change over it.
   void SendPhotoChange();
+  // The fetch of the service's record is over (|answered|: the service
+  // answered it; m_serviceRecord holds the photo's record when it has one).
+  void OnServiceRecord(bool answered);
+  // The photo is no longer there (deleted here, by a synchronisation or at
+  // the service): the change has nothing to change and nothing is told.
+  void OnPhotoChangeGone();
   // Reads the changed photo's record from the cache, for |answer|.
   void ReadChangedPhoto(void (PhotosOperation::*answer)(const scoped_refptr<Protobuf::PhotoList>&,
                                                         const scoped_refptr<Protobuf::IdList>&));
@@ -182,6 +201,12 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   UniqueID m_changeId;
   // A change the service took: its token while it settles in the cache.
   uint64 m_settleToken = 0;
+  // The photo's record as the service holds it, fetched just before the
+  // change is sent (null until then, and when the service has none).
+  scoped_refptr<Protobuf::Photo> m_serviceRecord;
+  // The change as kept over an exit until it is answered
+  // (core/library/kept_changes.h); unset when none is kept.
+  UniqueID m_keptId;
 
   DISALLOW_COPY_AND_ASSIGN(PhotosOperation);
 };

@@ -459,6 +459,9 @@ bool FakeService::Decrypt(const std::string& key, const std::string& cipher,
 void FakeService::SetUserKey(int64_t user_id, const std::string& raw_key) {
   std::lock_guard<std::mutex> lock(mutex_);
   user_keys_[user_id] = raw_key;
+  for (auto& session : sessions_) {
+    if (session.second.user_id == user_id) session.second.key = raw_key;
+  }
 }
 
 std::string FakeService::UserKey(int64_t user_id) const {
@@ -467,9 +470,8 @@ std::string FakeService::UserKey(int64_t user_id) const {
   return it == user_keys_.end() ? std::string() : it->second;
 }
 
-int64_t FakeService::UserOf(const FakeRequest& request) const {
-  std::string cookies = request.Header("Cookie");
-  std::lock_guard<std::mutex> lock(mutex_);
+const FakeService::Session* FakeService::SessionOf(const FakeRequest& request) const {
+  const std::string cookies = request.Header("Cookie");
   size_t start = 0;
   while (start < cookies.size()) {
     size_t end = cookies.find(';', start);
@@ -480,22 +482,43 @@ int64_t FakeService::UserOf(const FakeRequest& request) const {
     size_t equals = pair.find('=');
     if (equals != std::string::npos && pair.compare(0, equals, kSessionCookie) == 0) {
       auto it = sessions_.find(pair.substr(equals + 1));
-      if (it != sessions_.end()) return it->second;
+      if (it != sessions_.end()) return &it->second;
     }
     start = end + 1;
   }
+  return nullptr;
+}
+
+int64_t FakeService::UserOf(const FakeRequest& request) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (const Session* session = SessionOf(request)) return session->user_id;
   return current_user_;
 }
 
 std::string FakeService::KeyOf(const FakeRequest& request) const {
-  int64_t user = UserOf(request);
-  return user < 0 ? std::string() : UserKey(user);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (const Session* session = SessionOf(request)) return session->key;
+  if (current_user_ < 0) return std::string();
+  auto it = user_keys_.find(current_user_);
+  return it == user_keys_.end() ? std::string() : it->second;
 }
 
 std::string FakeService::NewSession(int64_t user_id) {
   std::lock_guard<std::mutex> lock(mutex_);
+  auto key = user_keys_.find(user_id);
+  return AddSession(user_id, key == user_keys_.end() ? std::string() : key->second);
+}
+
+std::string FakeService::SignInSession(int64_t user_id, const std::string& raw_key) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  user_keys_[user_id] = raw_key;
+  current_user_ = user_id;
+  return AddSession(user_id, raw_key);
+}
+
+std::string FakeService::AddSession(int64_t user_id, const std::string& key) {
   std::string token = std::to_string(user_id) + "x" + std::to_string(next_session_++);
-  sessions_[token] = user_id;
+  sessions_[token] = Session{user_id, key};
   return std::string(kSessionCookie) + "=" + token + "; Path=/";
 }
 

@@ -224,7 +224,9 @@ class FakeService {
   bool Encrypt(const std::string& key, const std::string& plain, std::string* cipher) const;
   bool Decrypt(const std::string& key, const std::string& cipher, std::string* plain) const;
 
-  // Per-user transfer keys (16 raw bytes), as handed out by the log-in.
+  // Per-user transfer keys (16 raw bytes): the key of the user's latest
+  // sign-in, the one requests without a session cookie go with. Set here,
+  // it is the key of the user's sessions too.
   void SetUserKey(int64_t user_id, const std::string& raw_key);
   // The user's key, or "" when the user has none.
   std::string UserKey(int64_t user_id) const;
@@ -233,11 +235,18 @@ class FakeService {
   // The user a request belongs to, from its session cookie, else the
   // current user.
   int64_t UserOf(const FakeRequest& request) const;
-  // The transfer key of the request's user, or "" when none.
+  // The transfer key of the request: its session's, else the current
+  // user's; "" when none.
   std::string KeyOf(const FakeRequest& request) const;
-  // Starts a session for |user_id|; returns the Set-Cookie value that binds
-  // the client to it.
+  // Starts a session for |user_id| with the user's key as it is now (each
+  // sign-in its own: one user may be signed in from several clients at
+  // once, each with the key its log-in handed out); returns the Set-Cookie
+  // value that binds the client to it.
   std::string NewSession(int64_t user_id);
+  // A sign-in of |user_id| that handed out |raw_key|: the user's key from
+  // now on and the current user, in a session of its own (the user's
+  // other sessions keep their keys). Returns the Set-Cookie value.
+  std::string SignInSession(int64_t user_id, const std::string& raw_key);
 
   // The log-in ("login", PUT, https only). A successful log-in makes a fresh
   // random transfer key for the user, starts a session (cookie) and makes
@@ -301,7 +310,15 @@ class FakeService {
   std::atomic<bool> log_bodies_{true};
   size_t hanging_ = 0;
   std::map<int64_t, std::string> user_keys_;
-  std::map<std::string, int64_t> sessions_;
+  struct Session {
+    int64_t user_id;
+    std::string key;
+  };
+  // Under mutex_: the session of the request's cookie, or null.
+  const Session* SessionOf(const FakeRequest& request) const;
+  // Under mutex_: a new session; its Set-Cookie value.
+  std::string AddSession(int64_t user_id, const std::string& key);
+  std::map<std::string, Session> sessions_;
   uint64_t next_session_ = 1;
   int64_t current_user_ = -1;
   std::vector<FakeAccount> accounts_;

@@ -42,8 +42,8 @@ FakeResponse LoginHandler(FakeService* service, const FakeRequest& request) {
   std::string key(16, '\0');
   if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), 16) != 1)
     return FakeResponse::Text(500, "no random key");
-  service->SetUserKey(account.user_id, key);
-  service->set_current_user(account.user_id);
+  // This sign-in's own key: the user's other sign-ins keep theirs.
+  const std::string cookie = service->SignInSession(account.user_id, key);
 
   Protobuf::Account reply;
   reply.set_user_id(account.user_id);
@@ -54,7 +54,7 @@ FakeResponse LoginHandler(FakeService* service, const FakeRequest& request) {
   if (account.login_code != 0)
     reply.set_login_code(static_cast<Protobuf::LoginCode>(account.login_code));
   FakeResponse response = MessageResponse(*service, reply, std::string());
-  response.Header("Set-Cookie", service->NewSession(account.user_id));
+  response.Header("Set-Cookie", cookie);
   return response;
 }
 

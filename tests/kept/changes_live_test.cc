@@ -3,8 +3,9 @@
 // service, whose answers the test gives one by one. Two changes of one item
 // (photo, album, contact) meet every mix of answers; the screen (the GUI
 // model), the cache and the service end holding the same value, the one the
-// service took last. A change not answered when the program ends is not
-// shown as done after the next start.
+// service took last. A change waiting, or not answered, when the program
+// ends goes at the next start of its user; another device's edits stay; a
+// change of an album deleted meanwhile tells nothing.
 
 #include <atomic>
 #include <functional>
@@ -26,12 +27,14 @@
 #include "tests/common/hub_recorder.h"
 #include "tests/fake_service/message_handlers.h"
 #include "tests/gui_common/live_data_layer_test.h"
+#include "tests/kept/other_device.h"
 #include "tests/kept/switchboard.h"
 
 namespace kept_test {
 namespace {
 
 const int64 kAlice = 42;
+const int64 kBob = 43;
 
 using gui_test::LiveDataLayerTest;
 
@@ -60,6 +63,7 @@ class KeptChangesTest : public LiveDataLayerTest {
     library_service_.reset();
     library_service_ = std::make_unique<fake::LibraryService>(&service_, &world_);
     AddUser("alice@x.cn", "pass一二", kAlice, "爱丽丝");
+    AddUser("bob@x.cn", "pass二", kBob, "鲍勃");
     std::vector<int64> photos;
     for (int64 n = kFirstPhoto; n < kFirstPhoto + kPhotos; ++n) photos.push_back(n);
     AddAlbum(kAlice, 1, "照片", photos);
@@ -530,31 +534,151 @@ TEST_F(KeptChangesTest, NewsToldBeforeAChangeWasQueuedDoesNotUndoItOnScreen) {
   }
 }
 
-// A note the service never answered when the program ended (the request
-// still out, and a turn queued behind it) is not shown as done at the next
-// start: the cache never held it; the service holds neither.
-TEST_F(KeptChangesTest, AChangeInFlightAtTheEndIsNotDoneAtTheNextStart) {
-  ASSERT_NO_FATAL_FAILURE(Start());
-  const int64 n = kFirstPhoto;
-  const int64 album = kFirstAlbum;
-  photos()->SetPhotoComment(Id(n), L"没送到");
-  ASSERT_TRUE(photos()->RotatePhoto(Id(n), 270));
-  albums()->RenameAlbum(Id(album), L"没改成");
-  ASSERT_TRUE(RunUntil([&] { return board_->arrived() == 2; }));
-  ASSERT_TRUE(board_->Give(0, Answer::kNever));
-  ASSERT_TRUE(board_->Give(1, Answer::kNever));
-  ASSERT_TRUE(service_.WaitForHangingCount(2));
-  EXPECT_EQ(PhotoHeld(8, true, "没送到"), PhotoOnScreen(n)) << "shown while it waits";
-  EXPECT_EQ(3u, PendingChanges()) << "the note and the rename out, the turn waiting";
+// A change waiting behind one still out when the program ends, or when the
+// user signs out and another user signs in, is kept in its user's cache,
+// and so is the one out, whose answer never came: both go at the next start
+// of the same user (the one out again: it sets what it set), none under
+// the other account, and none is shown as done before the service took it.
+TEST_F(KeptChangesTest, ChangesWaitingAtTheEndGoAtTheNextStartOfTheirUser) {
+  struct Case {
+    const char* name;
+    bool other_user_between;
+  };
+  const Case cases[] = {{"the program ends", false}, {"sign-out, then another user", true}};
+  int64 n = kFirstPhoto, album = kFirstAlbum;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++n;
+    ++album;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const size_t arrived = board_->arrived();
+    const size_t hanging = service_.hanging_count();
+    ASSERT_TRUE(photos()->RotatePhoto(Id(n), 270));
+    photos()->SetPhotoComment(Id(n), L"排队的备注");
+    albums()->RenameAlbum(Id(album), L"改名");
+    // The turn and the rename are out, the note waits behind the turn.
+    ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 2; }));
+    ASSERT_TRUE(board_->Give(arrived, Answer::kNever));
+    ASSERT_TRUE(board_->Give(arrived + 1, Answer::kNever));
+    ASSERT_TRUE(service_.WaitForHangingCount(hanging + 2));
+    EXPECT_EQ(3u, PendingChanges());
+    Stop();
 
-  Stop();
+    if (c.other_user_between) {
+      manager()->InitModules();
+      ASSERT_EQ(Brindle::AccountManager::LOGIN_STATUS_OK, LogIn(L"bob@x.cn", L"mail", L"pass二"));
+      const size_t photo_requests = service_.RequestsFor("photo").size() +
+                                    service_.RequestsFor("photo/metadata").size() +
+                                    service_.RequestsFor("album").size();
+      const int syncs = hub_.completed + hub_.errors;
+      root()->data_layer()->AddObserver(static_cast<Brindle::DataEventObserver*>(&hub_));
+      root()->data_layer()->AddObserver(static_cast<Brindle::OperationResultObserver*>(&hub_));
+      observing_ = true;
+      manager()->GetDataProxy()->StartSync();
+      ASSERT_TRUE(RunUntil([&] { return hub_.completed + hub_.errors > syncs; }));
+      Settle();
+      EXPECT_EQ(arrived + 2, board_->arrived()) << "nothing of alice's goes under bob";
+      EXPECT_EQ(photo_requests, service_.RequestsFor("photo").size() +
+                                    service_.RequestsFor("photo/metadata").size() +
+                                    service_.RequestsFor("album").size());
+      Stop();
+    }
+
+    hub_.Clear();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // The turn and the rename go again (in either order), then the note.
+    ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 4; }));
+    EXPECT_EQ(PhotoHeld(1, false, ""), PhotoInCache(n)) << "not done before it is taken";
+    ASSERT_TRUE(board_->Give(arrived + 2, Answer::kTake));
+    ASSERT_TRUE(board_->Give(arrived + 3, Answer::kTake));
+    ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 5; }));
+    ASSERT_TRUE(board_->Give(arrived + 4, Answer::kTake));
+    ASSERT_TRUE(RunUntil([&] { return PendingChanges() == 0; }));
+    Settle();
+    EXPECT_EQ(PhotoHeld(8, true, "排队的备注"), PhotoAtService(n));
+    EXPECT_EQ(PhotoAtService(n), PhotoInCache(n));
+    EXPECT_EQ(PhotoAtService(n), PhotoOnScreen(n));
+    EXPECT_EQ("改名", Field(AlbumAtService(album), "n"));
+    EXPECT_EQ(AlbumAtService(album), AlbumInCache(album));
+    EXPECT_EQ(AlbumAtService(album), AlbumOnScreen(album));
+    EXPECT_EQ(0, hub_.Count("change error") + hub_.Count("change photo error"));
+    EXPECT_EQ(arrived + 5, board_->arrived()) << "each went once more, no more";
+    Stop();
+  }
+}
+
+// The same user signed in on another device, whose edits this computer has
+// not synchronised: a cover change and a turn made here leave the name and
+// the note the other device gave, at the service.
+TEST_F(KeptChangesTest, AnotherDevicesEditsStayAtTheService) {
+  const int64 album = kFirstAlbum, n = kFirstPhoto;
+  world_.With(kAlice, [&](fake::FakeUserWorld* world) {
+    world->photos[Id(n).ToBytes()].set_comment("dev1 old note");
+  });
   ASSERT_NO_FATAL_FAILURE(Start());
-  EXPECT_EQ(PhotoHeld(1, false, ""), PhotoOnScreen(n));
-  EXPECT_EQ(PhotoHeld(1, false, ""), PhotoInCache(n));
-  EXPECT_EQ(PhotoHeld(1, false, ""), PhotoAtService(n));
-  EXPECT_EQ(AlbumAtService(album), AlbumOnScreen(album));
-  EXPECT_EQ(AlbumAtService(album), AlbumInCache(album));
-  EXPECT_EQ(2u, board_->arrived()) << "the queued turn never went";
+  ASSERT_EQ(PhotoHeld(1, true, "dev1 old note"), PhotoInCache(n));
+
+  OtherDevice other(&service_);
+  ASSERT_NO_FATAL_FAILURE(other.SignIn("alice@x.cn", "pass一二"));
+  board_->PassThrough(other.cookie());
+  Protobuf::Collection rename;
+  rename.set_id(Id(album).ToBytes());
+  rename.set_name("Dev2Name");
+  ASSERT_EQ(200, other.Send("PUT", "album", rename));
+  Protobuf::Photo note;
+  note.set_id(Id(n).ToBytes());
+  note.set_comment("dev2 new note");
+  ASSERT_EQ(200, other.Send("PUT", "photo", note));
+
+  const size_t arrived = board_->arrived();
+  albums()->ChangeAlbumCover(Id(album), Id(album * 10 + 3));
+  ASSERT_TRUE(photos()->RotatePhoto(Id(n), 270));
+  ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 2; }));
+  ASSERT_TRUE(board_->Give(arrived, Answer::kTake));
+  ASSERT_TRUE(board_->Give(arrived + 1, Answer::kTake));
+  ASSERT_TRUE(RunUntil([&] { return PendingChanges() == 0; }));
+  Settle();
+  EXPECT_EQ("nDev2Name f" + std::to_string(album * 10 + 3), AlbumAtService(album));
+  EXPECT_EQ(PhotoHeld(8, true, "dev2 new note"), PhotoAtService(n));
+  EXPECT_EQ(PhotoAtService(n), PhotoInCache(n)) << "the cache holds what the service took";
+  EXPECT_EQ(0, hub_.Count("change error") + hub_.Count("change photo error"));
+}
+
+// A change answered after its album was deleted (here, while the change
+// was out) tells nothing: there is no album left whose change failed. A
+// change queued behind it is not sent.
+TEST_F(KeptChangesTest, AChangeAnsweredAfterItsAlbumWasDeletedTellsNothing) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  struct Case {
+    const char* name;
+    std::function<void(KeptChangesTest*, int64)> make;
+  };
+  const Case cases[] = {
+      {"rename", [](KeptChangesTest* t, int64 a) { t->albums()->RenameAlbum(Id(a), L"乙"); }},
+      {"cover",
+       [](KeptChangesTest* t, int64 a) { t->albums()->ChangeAlbumCover(Id(a), Id(a * 10 + 3)); }},
+  };
+  int64 album = kFirstAlbum;
+  for (const Case& c : cases) {
+    for (Answer answer : {Answer::kRefuse, Answer::kTake}) {
+      SCOPED_TRACE(std::string(c.name) + " " + AnswerName(answer));
+      const int64 a = album++;
+      const size_t arrived = board_->arrived();
+      c.make(this, a);
+      ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 1; }));
+      // Queued behind it: a cover change.
+      albums()->ChangeAlbumCover(Id(a), Id(a * 10 + 2));
+      albums()->DeleteAlbum(Id(a));
+      ASSERT_TRUE(RunUntil([&] { return AlbumInCache(a) == "(none)"; }));
+      ASSERT_TRUE(board_->Give(arrived, answer));
+      ASSERT_TRUE(RunUntil([&] { return PendingChanges() == 0; }));
+      Settle();
+      EXPECT_EQ(0, hub_.Count("change error " + Id(a).ToHexString()));
+      EXPECT_EQ("(none)", AlbumOnScreen(a));
+      EXPECT_EQ("(none)", AlbumInCache(a));
+      EXPECT_EQ(arrived + 1, board_->arrived()) << "nothing goes for a deleted album";
+    }
+  }
 }
 
 }  // namespace

@@ -48,12 +48,21 @@ class Switchboard {
     watched_.insert(method + " " + path);
   }
 
+  // Requests with the Cookie header |cookie| (another device's) go to the
+  // service's handlers at once.
+  void PassThrough(const std::string& cookie) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    passed_.insert(cookie);
+  }
+
   // The interceptor.
   fake::FakeResponse Intercept(const fake::FakeRequest& request, const fake::Handler& next) {
     std::shared_ptr<Call> call;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (!watched_.count(request.method + " " + request.path)) return next(request);
+      if (!watched_.count(request.method + " " + request.path) ||
+          passed_.count(request.Header("Cookie")))
+        return next(request);
       call = std::make_shared<Call>();
       call->request = request;
       calls_.push_back(call);
@@ -127,6 +136,7 @@ class Switchboard {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::set<std::string> watched_;
+  std::set<std::string> passed_;
   std::vector<std::shared_ptr<Call> > calls_;
 };
 

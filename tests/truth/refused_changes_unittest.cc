@@ -183,8 +183,9 @@ TEST_F(RefusedChangesTest, ARefusedShareListChangeKeepsWhatTheServiceHolds) {
 }
 
 // A note or a turn the service refuses: the record before it comes back to
-// the cache and to the GUI. What goes out is the whole record, without what
-// only this computer knows.
+// the cache and to the GUI. What goes out is the whole record as the service
+// holds it (not this computer's copy of it), with the change over it and
+// without what only this computer knows.
 TEST_F(RefusedChangesTest, ARefusedPhotoChangeComesBackAndWholeRecordsGoOut) {
   struct Case {
     const char* name;
@@ -210,6 +211,7 @@ TEST_F(RefusedChangesTest, ARefusedPhotoChangeComesBackAndWholeRecordsGoOut) {
       cache()->UpdatePhoto(stored);
       fake::FakePhoto service_photo;
       service_photo.id = IdBytes(n);
+      service_photo.name = "photo.jpg";
       library_->AddPhoto(std::string(), service_photo);
       hub_.Clear();
       service_.ClearRequests();
@@ -230,7 +232,9 @@ TEST_F(RefusedChangesTest, ARefusedPhotoChangeComesBackAndWholeRecordsGoOut) {
       ASSERT_TRUE(fake::ParseRequestMessage(service_, service_.RequestsFor("photo")[0],
                                             kTransferKey, &sent));
       EXPECT_EQ("photo.jpg", sent.name());
-      EXPECT_EQ(640, sent.width());
+      EXPECT_FALSE(sent.has_width()) << "this computer's copy of a field goes nowhere";
+      EXPECT_EQ(c.turn ? 6 : 0, sent.orientation());
+      EXPECT_EQ(c.turn ? "" : "new note", sent.comment());
       EXPECT_FALSE(sent.HasExtension(Protobuf::PhotoExtend::src_file));
 
       PhotosRecorder::Log log;

@@ -1,0 +1,50 @@
+#ifndef CORE_LIBRARY_KEPT_CHANGES_H_
+#define CORE_LIBRARY_KEPT_CHANGES_H_
+
+#include "base/basictypes.h"
+#include "core/runtime/unique_id.h"
+
+namespace google {
+namespace protobuf {
+class MessageLite;
+}
+}  // namespace google
+
+namespace Brindle {
+
+// The user's changes the service has not answered yet, kept in the user's
+// own photo cache (core/library/pending_edits.h holds them in memory) so that
+// none is lost to an exit or a sign-out: one still waiting, or one whose
+// answer never came, goes again at the next start of the same user, and
+// under no other account (another user's cache holds none of them).
+//
+// A change is kept when it is queued and forgotten once answered, taken or
+// told as refused, or once its item is gone. A change whose answer was lost
+// (the program ended or was killed while it was out) is sent again: it
+// sets the fields it sets once more.
+//
+// Worker thread.
+
+// What a kept change is, so that it is sent again the way it was made.
+enum class KeptChangeKind : int32 {
+  kPhoto = 1,          // a photo record's note or turn (Protobuf::Photo)
+  kAlbum = 2,          // an album's name (Protobuf::Collection)
+  kCover = 3,          // an album's cover (Protobuf::Collection)
+  kContactName = 4,    // a contact's nickname (Protobuf::Contact)
+  kContactDelete = 5,  // a contact deleted (Protobuf::Contact)
+};
+
+// Keeps |change| until ForgetKeptChange(id), unless |*id| is set already
+// (a change sent again is kept still); sets |*id|.
+void KeepChange(KeptChangeKind kind, const google::protobuf::MessageLite& change, UniqueID* id);
+// The change of |*id| leaves the kept ones; |*id| is unset. Nothing when
+// it is unset.
+void ForgetKeptChange(UniqueID* id);
+// The signed-in user's start: the changes kept at the end of the last run
+// go again, in the order made, each through its operation as when it was
+// made (shown at once, told when refused).
+void SendKeptChanges();
+
+}  // namespace Brindle
+
+#endif  // CORE_LIBRARY_KEPT_CHANGES_H_
