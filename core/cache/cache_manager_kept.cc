@@ -166,7 +166,8 @@ DBTask* DBTask::ReadFrom(sql::Connection* connection, std::string_view* in) {
     const bool whole = (*in)[1] != 0;
     in->remove_prefix(2);
     uint64 low = 0, high = 0;
-    if (table > static_cast<uint8>(CacheTable::kChanges) || !TakeU64(in, &low) || !TakeU64(in, &high))
+    if (table > static_cast<uint8>(CacheTable::kChanges) || !TakeU64(in, &low) ||
+        !TakeU64(in, &high))
       return nullptr;
     task->keys_.push_back(Key{static_cast<CacheTable>(table), whole,
                               UniqueID(static_cast<int64>(low), static_cast<int64>(high))});

@@ -76,7 +76,8 @@ TEST_F(PhotoDBTest, VersionStepsTable) {
   };
   for (const Case& c : cases) {
     fs::remove(path_.value());
-    MakeOldFile(c.version, c.version);
+    // Version 5 files are readable by version 4 programs.
+    MakeOldFile(c.version, c.version < 5 ? c.version : 4);
     PhotoDB db;
     ASSERT_TRUE(db.InitAt(path_)) << c.version;
     EXPECT_EQ(6, db.meta_table().GetVersionNumber());

@@ -339,8 +339,8 @@ TEST_F(AlbumsTest, ACoverChangeTheServiceRefusesIsUndone) {
 // A rename still waiting for the service's answer, then a cover change of
 // the same album (chosen by the user, or re-chosen because the cover photo
 // left the album): the GUI hears the new cover with the new name at once;
-// the cover waits for the rename's answer, then goes with the name the
-// service took, so that it neither undoes the rename nor carries one the
+// the cover waits for the rename's answer, then goes alone (the album's id
+// and its cover), so that it neither undoes the rename nor carries one the
 // service might still refuse.
 TEST_F(AlbumsTest, ACoverChangeDuringARenameWaitsForItsAnswer) {
   struct Case {
@@ -386,21 +386,22 @@ TEST_F(AlbumsTest, ACoverChangeDuringARenameWaitsForItsAnswer) {
     Protobuf::Collection cover;
     ASSERT_TRUE(fake::ParseRequestMessage(service_, sent.back(), kTransferKey, &cover));
     EXPECT_EQ(IdBytes(album), cover.id());
-    EXPECT_EQ("新名字", cover.name()) << "the name the service took";
+    EXPECT_FALSE(cover.has_name()) << "the cover alone";
     EXPECT_EQ(IdBytes(second), cover.face_photoid());
     EXPECT_EQ("新名字", library_->AlbumName(IdBytes(album)));
     RunUntil([&] { return CachedFace(album) == Id(second); });
     EXPECT_EQ("新名字", CachedAlbum(Id(album))->name());
     EXPECT_EQ(0, hub_.Count("change error"));
 
-    // A name that a sync brings later is the one a cover change sends.
-    scoped_refptr<Protobuf::Collection> synced(new Protobuf::Collection);
-    synced->set_id(IdBytes(album));
-    synced->set_name("别处改的");
-    cache()->UpdateCollection(synced);
+    // The name this computer holds goes nowhere with a cover change: the
+    // service keeps its own (another device's, newer than this one's).
+    scoped_refptr<Protobuf::Collection> stale(new Protobuf::Collection);
+    stale->set_id(IdBytes(album));
+    stale->set_name("旧的");
+    cache()->UpdateCollection(stale);
     provider()->ChangeAlbumFaceID(Id(album), Id(first));
     RunUntil([&] { return library_->AlbumFace(IdBytes(album)) == IdBytes(first); });
-    EXPECT_EQ("别处改的", library_->AlbumName(IdBytes(album)));
+    EXPECT_EQ("新名字", library_->AlbumName(IdBytes(album)));
   }
 }
 

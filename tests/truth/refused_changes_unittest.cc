@@ -207,7 +207,9 @@ TEST_F(RefusedChangesTest, ARefusedPhotoChangeComesBackAndWholeRecordsGoOut) {
       stored->set_width(640);
       stored->set_orientation(1);
       if (c.had_comment) stored->set_comment("old note");
+      // As an import stores it.
       stored->SetExtension(Protobuf::PhotoExtend::src_file, "/home/me/photo.jpg");
+      stored->SetExtension(Protobuf::PhotoExtend::original_file, "/home/me/photo.jpg");
       cache()->UpdatePhoto(stored);
       fake::FakePhoto service_photo;
       service_photo.id = IdBytes(n);
@@ -217,8 +219,9 @@ TEST_F(RefusedChangesTest, ARefusedPhotoChangeComesBackAndWholeRecordsGoOut) {
       service_.ClearRequests();
       faults_.Add("PUT", "photo", fault);
 
-      // As the data proxy sends it: the GUI's whole record with the change.
-      scoped_refptr<Protobuf::Photo> change(new Protobuf::Photo(*stored));
+      // As the data proxy sends it: the photo's id and the field changed.
+      scoped_refptr<Protobuf::Photo> change(new Protobuf::Photo);
+      change->set_id(IdBytes(n));
       if (c.turn)
         change->set_orientation(6);
       else
