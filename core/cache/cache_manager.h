@@ -40,6 +40,9 @@ class PhotoDB;
 
 namespace cache {
 
+enum class SetAsideStep;
+
+enum class CacheTable : uint8;
 class DBTask;
 class FileRepository;
 class HeldRows;
@@ -113,14 +116,26 @@ class CacheManager {
   typedef std::function<void(const scoped_refptr<CacheNotice>&)> NoticeSink;
   void SetNoticeSink(NoticeSink sink);
   // - how the file of kept writes is written (whole or not at all; the
-  //   default is file_util::ReplaceFileContents).
+  //   default is ReplaceKeptFile).
   typedef std::function<bool(const FilePath&, const std::string&)> FileWriter;
   void SetFileWriter(FileWriter writer);
+  // - who hears each step of setting a damaged database aside (tests that
+  //   stop the process at a step; none by default).
+  typedef std::function<void(SetAsideStep)> SetAsideObserver;
+  void SetSetAsideObserver(SetAsideObserver observer);
 
   // Where unstored writes are kept over an exit: beside the database, and
   // in the spare folder (empty without one).
   FilePath KeptWritesPath() const;
   FilePath SpareKeptWritesPath() const;
+  // The most bytes a file of kept writes is read of: more than the writes
+  // held in memory could ever make (kMaxHeldBytes with their rows and
+  // names). A larger file is set aside unread.
+  static constexpr int64 kMaxKeptFileBytes = 96 * 1024 * 1024;
+  // Writes |bytes| whole over |path| (flushed, then renamed over it); the
+  // part written under ".part" beside it is removed on failure, and at the
+  // next start when a kill came first.
+  static bool ReplaceKeptFile(const FilePath& path, const std::string& bytes);
   // Answers the unfinished downloads on the caller's loop.
   void GetDownloadList(DownloadListCallback callback);
 
@@ -372,6 +387,15 @@ class CacheManager {
   // Sets the damaged database aside, makes a new one with the queued work
   // that can be read from the old one, and tells the user.
   bool RebuildDamaged(const std::string& why);
+  // The steps after the rename (also those a kill or a full disk stopped in
+  // an earlier try): reads the queued work of |aside|, makes the new
+  // database, stores the work, tells the user and removes the mark. False
+  // while no new database can be made or hold the work: the user is told
+  // once what waits, and the next opening tries again.
+  bool CarryOver(const FilePath& aside);
+  void Reached(SetAsideStep step);
+  // The user is told (once) that the cache cannot be written.
+  void TellCannotStore();
   // The database is open: writes kept from an earlier run are stored.
   bool OnOpened();
   void Tell(const scoped_refptr<CacheNotice>& notice);
@@ -385,6 +409,11 @@ class CacheManager {
   bool RunInTransaction(const std::vector<DBTask*>& tasks);
   void DropRetired();
   void Refuse(DBTask* task);
+  // The service holds the photo or album |id| now (or its upload was given
+  // up): the queued writes of |kind| that touch its row in |table| no longer
+  // name work of the user's that would be lost with them. Should they not
+  // be kept, the next synchronisation brings what they held.
+  void SettleMeaning(WriteMeaning::Kind kind, CacheTable table, const UniqueID& id);
 
   // The file of kept writes (CacheManager_kept.cc).
   void LoadKeptWrites();
@@ -574,6 +603,12 @@ class CacheManager {
   BusyHandler m_busyHandler;
   NoticeSink m_noticeSink;
   FileWriter m_fileWriter;
+  SetAsideObserver m_setAsideObserver;
+  // The user was told that the work of a file set aside waits for room.
+  bool m_carryOverWaitTold = false;
+  // The user was told that the cache cannot be written / that imports wait.
+  bool m_cannotStoreTold = false;
+  bool m_importsWaitTold = false;
   PendingCollectionMap m_pendingCollections;
   PendingPhotoMap m_pendingPhotos;
   PendingThumbnailMap m_pendingThumbnails;
