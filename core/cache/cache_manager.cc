@@ -626,6 +626,7 @@ void CacheManager::CommitBatch(std::vector<DBTask*>* batch, HeldRows* held) {
   tasks.swap(*batch);
   const uint64 storage = m_db->db().storage_faults();
   const uint64 damage = m_db->db().damage_faults();
+  const uint64 busy = m_db->db().busy_faults();
   size_t succeeded = 0;
   bool begun = false;
   bool all_ok = false;
@@ -644,6 +645,12 @@ void CacheManager::CommitBatch(std::vector<DBTask*>* batch, HeldRows* held) {
   if (m_db->db().damage_faults() != damage) {
     // The file is damaged, not a write: they all stay queued, for the new
     // file the next operation makes (EnsureDB).
+    for (DBTask* task : tasks) held->Add(*task);
+    return;
+  }
+  if (m_db->db().busy_faults() != busy) {
+    // Another process holds the file: each write alone would wait as long
+    // again. They all stay queued for the next run.
     for (DBTask* task : tasks) held->Add(*task);
     return;
   }
@@ -734,11 +741,14 @@ void CacheManager::RunTasks() {
       held.Add(*task);
       continue;
     }
+    const uint64 busy = m_db->db().busy_faults();
     if (RunAlone(task)) {
       storage_works = true;
     } else {
       held.Add(*task);
-      smallest_unfit = task->size();
+      // Held by another process, the file takes none now: no other write
+      // waits for it in this run.
+      smallest_unfit = m_db->db().busy_faults() != busy ? 0 : task->size();
     }
   }
   CommitBatch(&batch, &held);

@@ -60,6 +60,12 @@ class HeldRows;
 //   aside beside (kept for a bug report) and a new one is made at once; the
 //   queued uploads, their albums and the exports that can be read from the
 //   old one are carried over, and the user is told once (a CacheNotice).
+//   A mark beside the file set aside outlives a kill at any step and a
+//   disk with no room for the new database: the next opening (that run's
+//   or the next start's) carries the work over then, and until it can, the
+//   user is told at each start what waits.
+// - A storage that cannot be written at all, and an import it cannot take,
+//   are told at once (once), not first at the exit.
 // - A database held by another process, or one that cannot be opened for
 //   now, is waited for: the operations wait, in order, and run once it can
 //   be used (tried again after a growing pause, base::RetryClock); a read
@@ -70,7 +76,12 @@ class HeldRows;
 //   write is refused and counted as not kept. What is still unstored at
 //   Final is kept in a file ("photo.db-unsaved" beside the database, else
 //   in the spare folder) and stored at the next start; what cannot be kept
-//   even so is told at exit (TakeNotKeptAtExit) and at the next start.
+//   even so is told at exit (TakeNotKeptAtExit) and at the next start. A
+//   photo or album the service took meanwhile is not among what is told:
+//   the next synchronisation brings it.
+// - Final ends within one wait for the file, whatever holds it: the
+//   statements after the first wait share it, and what they could not
+//   store goes to the file of kept writes.
 class CacheManager {
  public:
   using DownloadListCallback = base::OnceCallback<void(scoped_refptr<Protobuf::TaskList>)>;

@@ -141,9 +141,12 @@ TEST_F(BusyDatabaseTest, ClosingWhileTheFileIsHeldEndsWithinOneWait) {
     for (int i = 0; i < 50; ++i) manager_->UpdatePhoto(NewPhoto(UniqueID(i, 30), "p"));
     Settle();
     if (!c.held_at_the_start) Hold();
+    *waits = 0;
     manager_->AppendPhoto(kAlbum, UniqueID(1, 40), NewPhoto(UniqueID(1, 40), "i.jpg"),
                           FilePath("/p/i.jpg"), nullptr);
     Settle();
+    // While it runs, too: one wait per run, not one per write.
+    EXPECT_LE(waits->load(), kAttempts + 1);
     *waits = 0;
     Restart();
     EXPECT_LE(waits->load(), kAttempts + 1);
