@@ -39,12 +39,28 @@ QString NotKeptText(const QString& heading, const cache::NotKept& not_kept) {
 }
 
 QString CacheNoticeText(const cache::CacheNotice& notice) {
-  if (notice.kind == cache::CacheNotice::kWritesNotKept)
-    return NotKeptText(UiText(IDS_CACHE_NOT_KEPT_LAST_RUN), notice.not_kept);
+  if (notice.kind == cache::CacheNotice::kCannotStore)
+    return UiText(IDS_CACHE_CANNOT_STORE).arg(Path(notice.folder));
+  if (notice.kind == cache::CacheNotice::kImportsWaiting)
+    return UiText(IDS_CACHE_IMPORTS_WAIT).arg(NameList(notice.uploads_waiting));
+  if (notice.kind == cache::CacheNotice::kWritesNotKept) {
+    if (notice.readable) return NotKeptText(UiText(IDS_CACHE_NOT_KEPT_LAST_RUN), notice.not_kept);
+    QStringList parts;
+    parts << UiText(IDS_CACHE_KEPT_FILE_DAMAGED).arg(Path(notice.set_aside));
+    parts << (notice.not_kept.empty()
+                  ? UiText(IDS_CACHE_KEPT_FILE_UNKNOWN)
+                  : NotKeptText(UiText(IDS_CACHE_KEPT_FILE_LOST), notice.not_kept));
+    return parts.join(QStringLiteral("\n\n"));
+  }
   QStringList parts;
-  parts << UiText(IDS_CACHE_SET_ASIDE_TEXT).arg(Path(notice.set_aside));
+  parts << UiText(notice.new_cache_made ? IDS_CACHE_SET_ASIDE_TEXT : IDS_CACHE_SET_ASIDE_NO_ROOM)
+               .arg(Path(notice.set_aside));
+  // Only what is known to wait asks for a new import; a file that could
+  // not be read at all says that what it held is not known.
   if (!notice.readable) parts << UiText(IDS_CACHE_UPLOADS_UNREADABLE);
   if (notice.uploads_kept > 0) parts << UiText(IDS_CACHE_UPLOADS_KEPT).arg(notice.uploads_kept);
+  if (!notice.uploads_waiting.empty())
+    parts << UiText(IDS_CACHE_UPLOADS_WAITING).arg(NameList(notice.uploads_waiting));
   if (!notice.not_kept.photos.empty())
     parts << UiText(IDS_CACHE_UPLOADS_LOST).arg(NameList(notice.not_kept.photos));
   if (notice.unnamed_uploads > 0)

@@ -84,6 +84,9 @@ class DBTask {
   // under, or the whole table.
   void Touches(CacheTable table, const UniqueID& id);
   void TouchesTable(CacheTable table);
+  // Whether the write names the row |id| of |table| (a whole table is not
+  // counted).
+  bool TouchesRow(CacheTable table, const UniqueID& id) const;
   // A write that is stored only once every write queued ahead of it is (a
   // mark that says "everything up to here is stored").
   void set_after_all_ahead() { after_all_ahead_ = true; }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "base/file_util.h"
 #include "base/logging.h"
@@ -51,6 +52,12 @@ void DBTask::Touches(CacheTable table, const UniqueID& id) {
 }
 
 void DBTask::TouchesTable(CacheTable table) { keys_.push_back(Key{table, true, UniqueID()}); }
+
+bool DBTask::TouchesRow(CacheTable table, const UniqueID& id) const {
+  return std::any_of(keys_.begin(), keys_.end(), [&](const Key& key) {
+    return !key.whole && key.table == table && key.id == id;
+  });
+}
 
 void HeldRows::Add(const DBTask& task) {
   any_ = true;
@@ -154,7 +161,7 @@ CacheManager::CacheManager(const FilePath& user_folder, const FilePath& cache_fo
       m_spareFolder(spare_folder),
       m_repository(new FileRepository(cache_folder)),
       m_busyHandler(&WaitWhileLocked),
-      m_fileWriter(&file_util::ReplaceFileContents),
+      m_fileWriter(&CacheManager::ReplaceKeptFile),
       m_closed(false),
       m_runScheduled(false),
       m_immediateRunPosted(false),
@@ -176,12 +183,33 @@ void CacheManager::SetNoticeSink(NoticeSink sink) { m_noticeSink = std::move(sin
 
 void CacheManager::SetFileWriter(FileWriter writer) { m_fileWriter = std::move(writer); }
 
+void CacheManager::SetSetAsideObserver(SetAsideObserver observer) {
+  m_setAsideObserver = std::move(observer);
+}
+
 void CacheManager::Final() {
   BrindleThread::PostTask(BrindleThread::DB, FROM_HERE,
                           base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::OnFinal));
 }
 
 void CacheManager::OnFinal() {
+  // Closing ends within one wait for the file, whatever holds it: from here
+  // on the waits of every statement share the wait of one (a file held by
+  // another process fails each of them as busy at once after that), and
+  // what cannot be stored is kept in the file of kept writes, or told.
+  struct Budget {
+    BusyHandler wait;
+    int attempts = 0;
+    bool spent = false;
+  };
+  auto budget = std::make_shared<Budget>();
+  budget->wait = m_busyHandler;
+  SetBusyHandler([budget](int) {
+    if (budget->spent) return false;
+    if (budget->wait && budget->wait(budget->attempts++)) return true;
+    budget->spent = true;
+    return false;
+  });
   // A last try at the operations that wait for the database.
   if (!m_held.empty() && EnsureDB()) OnReopen();
   m_closed = true;
@@ -301,6 +329,10 @@ bool CacheManager::OpenDatabase() {
     m_db->Close();
   }
   m_metaTable = nullptr;
+  const uint64 busy_faults = m_db->db().busy_faults();
+  FilePath unfinished;
+  if (PhotoDB::FindUnfinishedSetAside(m_userFolder.Append("photo.db"), &unfinished))
+    return CarryOver(unfinished);
   m_dbInitialized = m_db->InitAt(m_userFolder.Append("photo.db"));
   PhotoDBFault fault = m_db->fault();
   std::string problem;
@@ -321,6 +353,9 @@ bool CacheManager::OpenDatabase() {
       if (ShouldLog(&passing_faults))
         LOG(WARNING) << "The photo database cannot be opened now (" << passing_faults
                      << " times so far); the cache waits for it";
+      // Held by another process, it is waited for quietly; a storage that
+      // cannot be written is told at once.
+      if (m_db->db().busy_faults() == busy_faults) TellCannotStore();
       return false;
   }
 }
@@ -337,25 +372,88 @@ bool CacheManager::RebuildDamaged(const std::string& why) {
     if (ShouldLog(&failures))
       LOG(ERROR) << "The photo database " << path.value() << " cannot serve as the cache (" << why
                  << ") and cannot be set aside (" << failures << " times so far)";
+    TellCannotStore();
     return false;
   }
   LOG(WARNING) << "The photo database " << path.value() << " cannot serve as the cache (" << why
                << "): it is kept as " << aside.value() << " and a new one is made";
+  Reached(SetAsideStep::kMovedAside);
+  return CarryOver(aside);
+}
+
+bool CacheManager::CarryOver(const FilePath& aside) {
+  const FilePath path = m_userFolder.Append("photo.db");
+  m_metaTable = nullptr;
+  m_dbInitialized = false;
+  m_db->Close();
   RescuedWork work = RescueQueuedWork(aside);
-  m_dbInitialized = m_db->InitAt(path) && m_db->HasCurrentSchema(nullptr);
-  if (!m_dbInitialized) {
-    LOG(ERROR) << "No new photo database can be made in " << m_userFolder.value();
+  Reached(SetAsideStep::kRead);
+  // A new database that an earlier try left behind holds nothing of the
+  // user's yet (the mark is still there): it is made afresh.
+  bool waits_for_storage = true;
+  if (PhotoDB::Remove(path)) {
+    m_dbInitialized = m_db->InitAt(path) && m_db->HasCurrentSchema(nullptr);
+    if (m_dbInitialized) {
+      Reached(SetAsideStep::kNewMade);
+      waits_for_storage = false;
+      RestoreQueuedWork(m_db.get(), &work, &waits_for_storage);
+    }
+  }
+  if (waits_for_storage) {
+    m_dbInitialized = false;
+    m_db->Close();
+    static uint64 failures = 0;
+    if (ShouldLog(&failures))
+      LOG(ERROR) << "No new photo database can be made in " << m_userFolder.value() << " ("
+                 << failures << " times so far); the queued work of " << aside.value()
+                 << " waits for it";
+    if (!m_carryOverWaitTold) {
+      m_carryOverWaitTold = true;
+      scoped_refptr<CacheNotice> notice(new CacheNotice(CacheNotice::kDatabaseSetAside));
+      notice->set_aside = aside;
+      notice->readable = work.readable;
+      notice->new_cache_made = false;
+      // Each upload read names its file (PhotoDisplayName).
+      for (const RescuedWork::Upload& upload : work.uploads)
+        notice->uploads_waiting.push_back(PhotoDisplayName(*upload.photo));
+      notice->unnamed_uploads = work.lost_unnamed;
+      notice->not_kept.photos = work.lost_names;
+      Tell(notice);
+    }
     return false;
   }
-  RestoreQueuedWork(m_db.get(), &work);
+  Reached(SetAsideStep::kCarriedOver);
   scoped_refptr<CacheNotice> notice(new CacheNotice(CacheNotice::kDatabaseSetAside));
   notice->set_aside = aside;
   notice->readable = work.readable;
   notice->uploads_kept = static_cast<int>(work.uploads.size());
   notice->unnamed_uploads = work.lost_unnamed;
   notice->not_kept.photos = work.lost_names;
+  // Told before the mark goes: a kill in between tells it once more at the
+  // next start rather than never.
   Tell(notice);
+  Reached(SetAsideStep::kTold);
+  if (!PhotoDB::EndSetAside(aside)) {
+    // Kept, the mark would have the next opening make this database again.
+    LOG(ERROR) << "The mark of " << aside.value() << " cannot be removed; the cache waits";
+    m_dbInitialized = false;
+    m_db->Close();
+    return false;
+  }
+  Reached(SetAsideStep::kDone);
   return OnOpened();
+}
+
+void CacheManager::TellCannotStore() {
+  if (m_cannotStoreTold) return;
+  m_cannotStoreTold = true;
+  scoped_refptr<CacheNotice> notice(new CacheNotice(CacheNotice::kCannotStore));
+  notice->folder = m_userFolder;
+  Tell(notice);
+}
+
+void CacheManager::Reached(SetAsideStep step) {
+  if (m_setAsideObserver) m_setAsideObserver(step);
 }
 
 bool CacheManager::OnOpened() {
@@ -404,6 +502,13 @@ bool CacheManager::PushTask(DBTask* task) {
     ScheduleRun(kBatchDelayMs);
   }
   return true;
+}
+
+void CacheManager::SettleMeaning(WriteMeaning::Kind kind, CacheTable table, const UniqueID& id) {
+  for (DBTask* task : m_tasks) {
+    if (!task->retired() && task->meaning().kind == kind && task->TouchesRow(table, id))
+      task->set_meaning(WriteMeaning());
+  }
 }
 
 void CacheManager::Refuse(DBTask* task) {
@@ -521,6 +626,7 @@ void CacheManager::CommitBatch(std::vector<DBTask*>* batch, HeldRows* held) {
   tasks.swap(*batch);
   const uint64 storage = m_db->db().storage_faults();
   const uint64 damage = m_db->db().damage_faults();
+  const uint64 busy = m_db->db().busy_faults();
   size_t succeeded = 0;
   bool begun = false;
   bool all_ok = false;
@@ -539,6 +645,12 @@ void CacheManager::CommitBatch(std::vector<DBTask*>* batch, HeldRows* held) {
   if (m_db->db().damage_faults() != damage) {
     // The file is damaged, not a write: they all stay queued, for the new
     // file the next operation makes (EnsureDB).
+    for (DBTask* task : tasks) held->Add(*task);
+    return;
+  }
+  if (m_db->db().busy_faults() != busy) {
+    // Another process holds the file: each write alone would wait as long
+    // again. They all stay queued for the next run.
     for (DBTask* task : tasks) held->Add(*task);
     return;
   }
@@ -629,11 +741,14 @@ void CacheManager::RunTasks() {
       held.Add(*task);
       continue;
     }
+    const uint64 busy = m_db->db().busy_faults();
     if (RunAlone(task)) {
       storage_works = true;
     } else {
       held.Add(*task);
-      smallest_unfit = task->size();
+      // Held by another process, the file takes none now: no other write
+      // waits for it in this run.
+      smallest_unfit = m_db->db().busy_faults() != busy ? 0 : task->size();
     }
   }
   CommitBatch(&batch, &held);
@@ -641,6 +756,7 @@ void CacheManager::RunTasks() {
 
   // Writes that stay queued keep their pending values and get another run.
   if (!m_tasks.empty() && !m_runScheduled) ScheduleRun(kBatchDelayMs);
+  if (m_tasks.empty()) m_importsWaitTold = false;
 }
 
 sql::Statement* CacheManager::NewWriteStatement(const char* sql) {

@@ -40,6 +40,9 @@ class PhotoDB;
 
 namespace cache {
 
+enum class SetAsideStep;
+
+enum class CacheTable : uint8;
 class DBTask;
 class FileRepository;
 class HeldRows;
@@ -57,6 +60,12 @@ class HeldRows;
 //   aside beside (kept for a bug report) and a new one is made at once; the
 //   queued uploads, their albums and the exports that can be read from the
 //   old one are carried over, and the user is told once (a CacheNotice).
+//   A mark beside the file set aside outlives a kill at any step and a
+//   disk with no room for the new database: the next opening (that run's
+//   or the next start's) carries the work over then, and until it can, the
+//   user is told at each start what waits.
+// - A storage that cannot be written at all, and an import it cannot take,
+//   are told at once (once), not first at the exit.
 // - A database held by another process, or one that cannot be opened for
 //   now, is waited for: the operations wait, in order, and run once it can
 //   be used (tried again after a growing pause, base::RetryClock); a read
@@ -67,7 +76,12 @@ class HeldRows;
 //   write is refused and counted as not kept. What is still unstored at
 //   Final is kept in a file ("photo.db-unsaved" beside the database, else
 //   in the spare folder) and stored at the next start; what cannot be kept
-//   even so is told at exit (TakeNotKeptAtExit) and at the next start.
+//   even so is told at exit (TakeNotKeptAtExit) and at the next start. A
+//   photo or album the service took meanwhile is not among what is told:
+//   the next synchronisation brings it.
+// - Final ends within one wait for the file, whatever holds it: the
+//   statements after the first wait share it, and what they could not
+//   store goes to the file of kept writes.
 class CacheManager {
  public:
   using DownloadListCallback = base::OnceCallback<void(scoped_refptr<Protobuf::TaskList>)>;
@@ -113,14 +127,26 @@ class CacheManager {
   typedef std::function<void(const scoped_refptr<CacheNotice>&)> NoticeSink;
   void SetNoticeSink(NoticeSink sink);
   // - how the file of kept writes is written (whole or not at all; the
-  //   default is file_util::ReplaceFileContents).
+  //   default is ReplaceKeptFile).
   typedef std::function<bool(const FilePath&, const std::string&)> FileWriter;
   void SetFileWriter(FileWriter writer);
+  // - who hears each step of setting a damaged database aside (tests that
+  //   stop the process at a step; none by default).
+  typedef std::function<void(SetAsideStep)> SetAsideObserver;
+  void SetSetAsideObserver(SetAsideObserver observer);
 
   // Where unstored writes are kept over an exit: beside the database, and
   // in the spare folder (empty without one).
   FilePath KeptWritesPath() const;
   FilePath SpareKeptWritesPath() const;
+  // The most bytes a file of kept writes is read of: more than the writes
+  // held in memory could ever make (kMaxHeldBytes with their rows and
+  // names). A larger file is set aside unread.
+  static constexpr int64 kMaxKeptFileBytes = 96 * 1024 * 1024;
+  // Writes |bytes| whole over |path| (flushed, then renamed over it); the
+  // part written under ".part" beside it is removed on failure, and at the
+  // next start when a kill came first.
+  static bool ReplaceKeptFile(const FilePath& path, const std::string& bytes);
   // Answers the unfinished downloads on the caller's loop.
   void GetDownloadList(DownloadListCallback callback);
 
@@ -390,6 +416,15 @@ class CacheManager {
   // Sets the damaged database aside, makes a new one with the queued work
   // that can be read from the old one, and tells the user.
   bool RebuildDamaged(const std::string& why);
+  // The steps after the rename (also those a kill or a full disk stopped in
+  // an earlier try): reads the queued work of |aside|, makes the new
+  // database, stores the work, tells the user and removes the mark. False
+  // while no new database can be made or hold the work: the user is told
+  // once what waits, and the next opening tries again.
+  bool CarryOver(const FilePath& aside);
+  void Reached(SetAsideStep step);
+  // The user is told (once) that the cache cannot be written.
+  void TellCannotStore();
   // The database is open: writes kept from an earlier run are stored.
   bool OnOpened();
   void Tell(const scoped_refptr<CacheNotice>& notice);
@@ -403,6 +438,11 @@ class CacheManager {
   bool RunInTransaction(const std::vector<DBTask*>& tasks);
   void DropRetired();
   void Refuse(DBTask* task);
+  // The service holds the photo or album |id| now (or its upload was given
+  // up): the queued writes of |kind| that touch its row in |table| no longer
+  // name work of the user's that would be lost with them. Should they not
+  // be kept, the next synchronisation brings what they held.
+  void SettleMeaning(WriteMeaning::Kind kind, CacheTable table, const UniqueID& id);
 
   // The file of kept writes (CacheManager_kept.cc).
   void LoadKeptWrites();
@@ -595,6 +635,12 @@ class CacheManager {
   BusyHandler m_busyHandler;
   NoticeSink m_noticeSink;
   FileWriter m_fileWriter;
+  SetAsideObserver m_setAsideObserver;
+  // The user was told that the work of a file set aside waits for room.
+  bool m_carryOverWaitTold = false;
+  // The user was told that the cache cannot be written / that imports wait.
+  bool m_cannotStoreTold = false;
+  bool m_importsWaitTold = false;
   PendingCollectionMap m_pendingCollections;
   PendingPhotoMap m_pendingPhotos;
   PendingThumbnailMap m_pendingThumbnails;

@@ -358,6 +358,7 @@ void CacheManager::AsyncSetCollectionUploaded(const UniqueID& collection_id, boo
   BindId(update, 3, collection_id);
   DBTask* task = new DBTask(update);
   task->Touches(CacheTable::kCollections, collection_id);
+  if (uploaded) SettleMeaning(WriteMeaning::kAlbum, CacheTable::kCollections, collection_id);
   // The queued value shows what the row will hold once this write commits,
   // so that a later update merged onto it does not undo this one.
   if (scoped_refptr<Protobuf::Collection> value = LatestCollection(collection_id)) {

@@ -406,11 +406,22 @@ void CacheManager::AsyncAppendPhoto(const CallerLoop& caller, const UniqueID& co
   meaning.kind = WriteMeaning::kImportedPhoto;
   meaning.name = local_file.BaseName().value();
   task->set_meaning(meaning);
+  const uint64 busy_faults = m_db ? m_db->db().busy_faults() : 0;
   const bool queued = PushTask(task);
   // What the user imported is stored at once, not after the batch delay: a
   // crash in the next seconds must not take it (and its display copy,
   // written after this, never goes without its row).
   if (queued) RunTasks();
+  // Still queued: the storage failed it (retired writes are gone by now).
+  // Another process holding the file is waited for quietly; a storage that
+  // cannot take it is told at once.
+  if (queued && m_db && std::find(m_tasks.begin(), m_tasks.end(), task) != m_tasks.end() &&
+      m_db->db().busy_faults() == busy_faults && !m_importsWaitTold) {
+    m_importsWaitTold = true;
+    scoped_refptr<CacheNotice> notice(new CacheNotice(CacheNotice::kImportsWaiting));
+    notice->uploads_waiting.push_back(meaning.name);
+    Tell(notice);
+  }
   caller.Answer(FROM_HERE, std::move(callback), queued);
 }
 
@@ -517,6 +528,7 @@ void CacheManager::AsyncSetPhotoUploaded(const UniqueID& photo_id, int64 time) {
   task->AddStatement(remove_upload);
   task->Touches(CacheTable::kPhotos, photo_id);
   task->Touches(CacheTable::kTask, photo_id);
+  SettleMeaning(WriteMeaning::kImportedPhoto, CacheTable::kTask, photo_id);
   // The queued value shows what the row will hold once this write commits,
   // so that a later update merged onto it does not undo this one.
   if (scoped_refptr<Protobuf::Photo> value = LatestPhoto(photo_id)) {
@@ -534,6 +546,7 @@ void CacheManager::AsyncDeleteUploadPhoto(const UniqueID& photo_id) {
   BindId(remove_upload, 0, photo_id);
   DBTask* task = new DBTask(remove_upload);
   task->Touches(CacheTable::kTask, photo_id);
+  SettleMeaning(WriteMeaning::kImportedPhoto, CacheTable::kTask, photo_id);
   PushTask(task);
 }
 

@@ -55,19 +55,37 @@ struct CacheNotice : public base::RefCountedThreadSafe<CacheNotice> {
     // aside (|set_aside|) and a new one is filled from the service. The
     // queued uploads that could be read from it were carried over
     // (|uploads_kept|); |not_kept| names the others (|unnamed_uploads|
-    // more could not even be named; none could be read when |readable| is
-    // false).
+    // more could not even be named; the file could not be read at all when
+    // |readable| is false, so what it held is not known).
+    // Without room for the new database (|new_cache_made| false) the
+    // uploads read wait in the file set aside (|uploads_waiting|) and are
+    // carried over once it can be made, at this start or a later one.
     kDatabaseSetAside,
     // Work of the last run that could not be stored nor kept (|not_kept|).
+    // When the file that kept the last run's writes could not be read whole
+    // (|readable| false), it was set aside as |set_aside|: the writes read
+    // from it were stored, and |not_kept| names what the others meant as
+    // far as the file still tells.
     kWritesNotKept,
+    // The cache cannot be written in |folder| (a full disk, a read-only
+    // folder, no right to write): nothing can be shown or imported until it
+    // can, and the cache tries again meanwhile. Told once per opening.
+    kCannotStore,
+    // Imported photos cannot be stored for now (|uploads_waiting|, the
+    // first of them): they wait in memory and are stored once there is
+    // room. Told once until the waiting writes are stored.
+    kImportsWaiting,
   };
 
   explicit CacheNotice(Kind kind) : kind(kind) {}
 
   const Kind kind;
   FilePath set_aside;
+  FilePath folder;
   bool readable = true;
   int uploads_kept = 0;
+  bool new_cache_made = true;
+  std::vector<std::string> uploads_waiting;
   int unnamed_uploads = 0;
   NotKept not_kept;
 

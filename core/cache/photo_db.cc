@@ -3,7 +3,10 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "base/file_util.h"
@@ -17,6 +20,9 @@
 #include "core/sql/transaction.h"
 
 namespace {
+
+// Beside a file set aside while its queued work is not carried over yet.
+const char kSetAsideMarkSuffix[] = ".rescue";
 
 const char kCreateCollections[] =
     "CREATE TABLE [collections] ([id1] INT64, [id2] INT64, [Name] TEXT, [CreatDate] INT64, "
@@ -208,7 +214,12 @@ bool PhotoDB::SetAside(const FilePath& path, FilePath* aside) {
     if (!file_util::PathExists(target)) break;
     if (n > 1000) return false;
   }
-  if (::rename(path.value().c_str(), target.value().c_str()) != 0) return false;
+  const FilePath mark(target.value() + kSetAsideMarkSuffix);
+  if (file_util::WriteFile(mark, "", 0) != 0) return false;
+  if (::rename(path.value().c_str(), target.value().c_str()) != 0) {
+    file_util::Delete(mark, false);
+    return false;
+  }
   // A journal left beside the file belongs to it: a new file under the old
   // name must not find it.
   for (const char* suffix : {"-journal", "-wal", "-shm"}) {
@@ -218,6 +229,47 @@ bool PhotoDB::SetAside(const FilePath& path, FilePath* aside) {
   }
   if (aside) *aside = target;
   return true;
+}
+
+// static
+bool PhotoDB::FindUnfinishedSetAside(const FilePath& path, FilePath* aside) {
+  const std::string prefix = path.BaseName().value() + ".damaged-";
+  const std::string suffix = kSetAsideMarkSuffix;
+  std::vector<std::string> marks;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(path.DirName().value(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > prefix.size() + suffix.size() && name.rfind(prefix, 0) == 0 &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      marks.push_back(name);
+  }
+  std::sort(marks.begin(), marks.end());
+  for (const std::string& mark : marks) {
+    const FilePath target = path.DirName().Append(mark.substr(0, mark.size() - suffix.size()));
+    if (file_util::PathExists(target)) {
+      if (aside) *aside = target;
+      return true;
+    }
+    // Killed between the mark and the rename: the file is still in place.
+    file_util::Delete(path.DirName().Append(mark), false);
+  }
+  return false;
+}
+
+// static
+bool PhotoDB::EndSetAside(const FilePath& aside) {
+  const FilePath mark(aside.value() + kSetAsideMarkSuffix);
+  return file_util::Delete(mark, false) || !file_util::PathExists(mark);
+}
+
+// static
+bool PhotoDB::Remove(const FilePath& path) {
+  bool removed = true;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    const FilePath file(path.value() + suffix);
+    if (file_util::PathExists(file) && !file_util::Delete(file, false)) removed = false;
+  }
+  return removed;
 }
 
 bool PhotoDB::CreateTables() {

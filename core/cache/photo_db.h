@@ -64,7 +64,22 @@ class PhotoDB {
   // Renames the database at |path| and the journal files beside it to one
   // new name beside it ("photo.db.damaged-<UTC time>"), where it is kept for
   // a bug report. False (nothing renamed) when that cannot be done.
+  //
+  // Before the rename an empty mark is made beside the new name (it needs
+  // no room on a full disk): the queued work of the file set aside is still
+  // to be carried over into a new database. The mark outlives a kill and
+  // a database that cannot be made for now; EndSetAside removes it once the
+  // work is stored.
   static bool SetAside(const FilePath& path, FilePath* aside);
+  // The file set aside from |path| whose work is not carried over yet (its
+  // mark is there), the oldest first; false when there is none. Marks whose
+  // rename never happened are removed.
+  static bool FindUnfinishedSetAside(const FilePath& path, FilePath* aside);
+  // The work of |aside| is stored: its mark goes. False when it stays.
+  static bool EndSetAside(const FilePath& aside);
+  // Removes the database at |path| with its journal files (a new database
+  // that a stopped set-aside left half made). False when one stays.
+  static bool Remove(const FilePath& path);
 
   bool CreateTables();
   bool EnsureCurrentVersion();

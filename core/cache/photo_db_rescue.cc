@@ -105,8 +105,9 @@ RescuedWork RescueQueuedWork(const FilePath& path) {
   return work;
 }
 
-bool RestoreQueuedWork(PhotoDB* photo_db, RescuedWork* work) {
+bool RestoreQueuedWork(PhotoDB* photo_db, RescuedWork* work, bool* storage_failed) {
   sql::Connection& db = photo_db->db();
+  const uint64 storage_faults = db.storage_faults();
   bool stored = false;
   {
     sql::Transaction transaction(&db);
@@ -161,6 +162,10 @@ bool RestoreQueuedWork(PhotoDB* photo_db, RescuedWork* work) {
       stored = task.Run();
     }
     stored = stored && transaction.Commit();
+  }
+  if (!stored && db.storage_faults() != storage_faults) {
+    if (storage_failed) *storage_failed = true;
+    return false;
   }
   if (!stored) {
     for (const RescuedWork::Upload& upload : work->uploads) {

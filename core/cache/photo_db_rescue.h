@@ -50,8 +50,23 @@ struct RescuedWork {
 RescuedWork RescueQueuedWork(const FilePath& path);
 
 // Stores |work| in |db|, a new cache, in one transaction. False when that
-// failed: the uploads then count as lost (by name) in |work|.
-bool RestoreQueuedWork(PhotoDB* db, RescuedWork* work);
+// failed: the uploads then count as lost (by name) in |work|, unless the
+// storage failed (a full disk): |work| then stays whole, to be stored on a
+// later try, and |storage_failed| (optional) is set.
+bool RestoreQueuedWork(PhotoDB* db, RescuedWork* work, bool* storage_failed = nullptr);
+
+// The steps of setting a damaged database aside, in their order. A kill
+// after any of them, or a database that cannot be made for now, leaves the
+// file set aside with its mark (PhotoDB::SetAside): the next opening takes
+// it up again from the reading.
+enum class SetAsideStep {
+  kMovedAside,   // marked and renamed
+  kRead,         // its queued work read
+  kNewMade,      // a new, empty database made under the old name
+  kCarriedOver,  // the work stored in it
+  kTold,         // the user told
+  kDone,         // the mark removed
+};
 
 // The name a user knows a photo by: its name, else its file's.
 std::string PhotoDisplayName(const Protobuf::Photo& photo);

@@ -309,6 +309,7 @@ void Connection::StatementRefDeleted(StatementRef* ref) { open_statements_.erase
 
 int Connection::OnSqliteError(int err, const char* sql) const {
   if (IsStorageFault(err)) ++storage_faults_;
+  if ((err & 0xff) == SQLITE_BUSY || (err & 0xff) == SQLITE_LOCKED) ++busy_faults_;
   if (IsDamageFault(err)) ++damage_faults_;
   const char* text = sql ? sql : "";
   if (err == repeated_error_ && repeated_sql_ == text) {

@@ -137,6 +137,9 @@ class Connection {
   // its making on: a caller compares the counts before and after its work.
   uint64 storage_faults() const { return storage_faults_; }
   uint64 damage_faults() const { return damage_faults_; }
+  // Of the storage faults, those of a file locked by another connection
+  // (SQLITE_BUSY, SQLITE_LOCKED).
+  uint64 busy_faults() const { return busy_faults_; }
 
   // Logs a failed SQLite call and counts its kind; returns |err|. The same
   // failure of the same SQL again and again is counted, not repeated: it is
@@ -171,6 +174,7 @@ class Connection {
   int open_result_ = 0;
   mutable uint64 storage_faults_ = 0;
   mutable uint64 damage_faults_ = 0;
+  mutable uint64 busy_faults_ = 0;
   // The failure logged last and how often it came in a row.
   mutable int repeated_error_ = 0;
   mutable std::string repeated_sql_;

@@ -3,6 +3,8 @@
 // never as "not there". One fault repeated is logged counted, not line by
 // line.
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,60 @@ TEST_F(BusyDatabaseTest, AReadOfAHeldDatabaseIsAnsweredOnceItIsFree) {
     }
     EXPECT_EQ(1, answer);
     holder_.Close();
+  }
+}
+
+// Closing while another process holds the file ends within one wait, not
+// one wait per write: what could not be stored is kept for the next start,
+// or told at exit when it never reached the queue.
+TEST_F(BusyDatabaseTest, ClosingWhileTheFileIsHeldEndsWithinOneWait) {
+  // The attempts of one statement's wait; counted, never slept.
+  const int kAttempts = 10;
+  struct Case {
+    const char* name;
+    // Held before the cache first opens the file: the writes never reach
+    // the queue.
+    bool held_at_the_start;
+  } cases[] = {{"held while the cache runs", false}, {"held from the start", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartAfresh();
+    StoreAlbum();
+    auto waits = std::make_shared<std::atomic<int> >(0);
+    auto counted = [waits, kAttempts](int attempt) {
+      ++*waits;
+      return attempt < kAttempts;
+    };
+    if (c.held_at_the_start) {
+      Restart([counted](cache::CacheManager* m) { m->SetBusyHandler(counted); });
+      Hold();
+    } else {
+      OnDB([&] { manager_->SetBusyHandler(counted); });
+    }
+    // Fifty changes queued, then an import the held file fails at once.
+    for (int i = 0; i < 50; ++i) manager_->UpdatePhoto(NewPhoto(UniqueID(i, 30), "p"));
+    Settle();
+    if (!c.held_at_the_start) Hold();
+    *waits = 0;
+    manager_->AppendPhoto(kAlbum, UniqueID(1, 40), NewPhoto(UniqueID(1, 40), "i.jpg"),
+                          FilePath("/p/i.jpg"), nullptr);
+    Settle();
+    // While it runs, too: one wait per run, not one per write.
+    EXPECT_LE(waits->load(), kAttempts + 1);
+    *waits = 0;
+    Restart();
+    EXPECT_LE(waits->load(), kAttempts + 1);
+    cache::NotKept told = cache::CacheManager::TakeNotKeptAtExit();
+    Release();
+    holder_.Close();
+    if (c.held_at_the_start) {
+      EXPECT_EQ((std::vector<std::string>{"i.jpg"}), told.photos);
+    } else {
+      // Every write kept, nothing to tell; all stored at the next start.
+      EXPECT_TRUE(told.empty());
+      EXPECT_EQ((std::vector<UniqueID>{UniqueID(1, 40)}), UploadList());
+      EXPECT_EQ(51, QueryInt("SELECT COUNT(*) FROM photos"));
+    }
   }
 }
 

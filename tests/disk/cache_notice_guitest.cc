@@ -2,6 +2,7 @@
 // matters; a cache made anew for a damaged one is filled from the service
 // at once.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,59 @@ TEST(CacheNoticeTextTest, TheTextsNameWhatWasKeptAndWhatWasNot) {
   for (const char* part : {"上次运行", "p0.jpg", "p19.jpg", "另有5项", "旅行", "4张", "7项"})
     EXPECT_TRUE(lines.contains(QString::fromUtf8(part))) << part << "\n" << lines.toStdString();
   EXPECT_FALSE(lines.contains(QStringLiteral("p20.jpg")));
+}
+
+// A set-aside notice asks for a new import only of photos known to be lost,
+// and names them; what waits or was kept is named as such.
+TEST(CacheNoticeTextTest, ASetAsideNoticeAsksToImportAgainOnlyWhatIsLost) {
+  const QString again = QString::fromUtf8("请重新导入");
+  struct Case {
+    const char* name;
+    std::function<void(cache::CacheNotice*)> fill;
+    bool asks_again;
+    std::vector<const char*> shown;
+    std::vector<const char*> not_shown;
+  } cases[] = {
+      {"nothing was waiting", [](cache::CacheNotice*) {}, false, {"正在从服务器重新同步"}, {}},
+      {"every upload kept",
+       [](cache::CacheNotice* n) { n->uploads_kept = 3; },
+       false,
+       {"3张", "继续上传"},
+       {}},
+      {"uploads that could not be read, by name",
+       [](cache::CacheNotice* n) {
+         n->not_kept.photos = {"IMG_0001.jpg", "海边.jpg"};
+       },
+       true,
+       {"IMG_0001.jpg", "海边.jpg"},
+       {}},
+      {"no room for a new cache: the uploads wait",
+       [](cache::CacheNotice* n) {
+         n->new_cache_made = false;
+         n->uploads_waiting = {"IMG_0002.jpg"};
+       },
+       false,
+       {"IMG_0002.jpg", "暂时无法新建", "无需重新导入"},
+       {"正在从服务器重新同步"}},
+      {"a file that could not be read at all",
+       [](cache::CacheNotice* n) { n->readable = false; },
+       true,
+       {"无法得知"},
+       {"需要重新导入"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scoped_refptr<cache::CacheNotice> notice(
+        new cache::CacheNotice(cache::CacheNotice::kDatabaseSetAside));
+    notice->set_aside = FilePath("/data/42/photo.db.damaged-20260101-120000");
+    c.fill(notice.get());
+    const QString text = CacheNoticeText(*notice);
+    EXPECT_EQ(c.asks_again, text.contains(again)) << text.toStdString();
+    for (const char* part : c.shown)
+      EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    for (const char* part : c.not_shown)
+      EXPECT_FALSE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+  }
 }
 
 }  // namespace

@@ -1,18 +1,25 @@
 // A photo database that is damaged or another program's is set aside and a
 // new one made at once, keeping the queued work that can still be read.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/file_path.h"
 #include "core/cache/cache_manager.h"
+#include "core/cache/photo_db_rescue.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/sql/connection.h"
 #include "gtest/gtest.h"
+#include "tests/common/crash_child.h"
 #include "tests/disk/disk_cache_test.h"
+#include "tests/disk/fault_vfs.h"
 
 namespace disk_test {
 namespace {
@@ -58,6 +65,43 @@ class DamagedDatabaseTest : public DiskCacheTest {
   }
 
   fs::path db_path() const { return user_ / "photo.db"; }
+
+  // One table that is not the cache's: the file is set aside, its uploads
+  // can be read.
+  void ReplaceOneTable() {
+    sql::Connection db;
+    ASSERT_TRUE(db.Open(db_path().string()));
+    ASSERT_TRUE(db.Execute("DROP TABLE Contacts"));
+    ASSERT_TRUE(db.Execute("CREATE TABLE Contacts (who TEXT)"));
+  }
+
+  // The upload rows the cache answers, whenever it answers: the answer
+  // outlives the call.
+  struct UploadAnswer {
+    int answers = 0;
+    std::vector<UniqueID> ids;
+  };
+  std::shared_ptr<UploadAnswer> AskForUploads() {
+    auto answer = std::make_shared<UploadAnswer>();
+    manager_->GetUploadList([answer](const scoped_refptr<Protobuf::TaskList>& list, bool) {
+      ++answer->answers;
+      for (const Protobuf::Task& task : list->tasks())
+        answer->ids.push_back(UniqueID::FromBytes(task.photo()));
+    });
+    Settle();
+    return answer;
+  }
+
+  // The files set aside, and the marks of those whose work is not yet
+  // carried over.
+  std::vector<fs::path> SetAsideFiles() {
+    std::vector<fs::path> files;
+    for (const fs::path& p : FilesStartingWith("photo.db.damaged-")) {
+      if (p.extension() != ".rescue") files.push_back(p);
+    }
+    return files;
+  }
+  size_t Marks() { return FilesStartingWith("photo.db.damaged-").size() - SetAsideFiles().size(); }
 };
 
 // Writes |bytes| over the whole file.
@@ -122,12 +166,7 @@ TEST_F(DamagedDatabaseTest, ADamagedOrForeignDatabaseIsSetAsideAndANewOneMadeAtO
       {"tables of another program", &MakeForeign, true, 0, {}},
       // One table that is not the cache's is enough; the uploads are read.
       {"one table of another program",
-       [](const fs::path& p) {
-         sql::Connection db;
-         ASSERT_TRUE(db.Open(p.string()));
-         ASSERT_TRUE(db.Execute("DROP TABLE Contacts"));
-         ASSERT_TRUE(db.Execute("CREATE TABLE Contacts (who TEXT)"));
-       },
+       [this](const fs::path&) { ReplaceOneTable(); },
        true,
        2,
        {"丢失.jpg"}},
@@ -207,6 +246,114 @@ TEST_F(DamagedDatabaseTest, DamageFoundWhileInUseSetsTheFileAsideAndKeepsTheQueu
   ASSERT_EQ(1u, Notices().size());
   EXPECT_TRUE(manager_->Flush());
   EXPECT_EQ(1, QueryInt("SELECT COUNT(*) FROM photos WHERE id1=8"));
+}
+
+// A kill right after each step of setting the file aside: the next start
+// carries the queued uploads over (or finds them carried over), tells the
+// user unless that was done before the kill, and leaves one file set aside
+// and no mark.
+TEST_F(DamagedDatabaseTest, AKillAtAnyStepOfTheSetAsideLosesNoQueuedUpload) {
+  struct Case {
+    cache::SetAsideStep killed_after;
+    bool told_before_the_kill;
+  } cases[] = {
+      {cache::SetAsideStep::kMovedAside, false}, {cache::SetAsideStep::kRead, false},
+      {cache::SetAsideStep::kNewMade, false},    {cache::SetAsideStep::kCarriedOver, false},
+      {cache::SetAsideStep::kTold, true},        {cache::SetAsideStep::kDone, true},
+  };
+  for (const Case& c : cases) {
+    const int step = static_cast<int>(c.killed_after) + 1;
+    SCOPED_TRACE("killed after step " + std::to_string(step));
+    StartAfresh();
+    MakeQueuedWork();
+    DeleteManager();
+    ReplaceOneTable();
+
+    int fd = -1;
+    pid_t pid = crash_test::StartChild(
+        {DISK_SET_ASIDE_CHILD_PATH, user_.string(), std::to_string(step)}, &fd);
+    ASSERT_GT(pid, 0);
+    std::string output;
+    char ch;
+    while (read(fd, &ch, 1) == 1) output.push_back(ch);
+    close(fd);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status)) << output;
+    EXPECT_EQ(c.told_before_the_kill ? "told\n" : "", output);
+    EXPECT_EQ(1u, SetAsideFiles().size());
+
+    ClearNotices();
+    NewManager();
+    EXPECT_EQ((std::vector<UniqueID>{kPhotoA, kPhotoB}), UploadList());
+    EXPECT_EQ(1, QueryInt("SELECT COUNT(*) FROM Task WHERE type=1"));
+    EXPECT_EQ(1, QueryInt("SELECT COUNT(*) FROM Thumbnail WHERE id1=1"));
+    std::vector<scoped_refptr<cache::CacheNotice> > notices = Notices();
+    const bool told_now = c.killed_after != cache::SetAsideStep::kDone;
+    ASSERT_EQ(told_now ? 1u : 0u, notices.size());
+    if (told_now) {
+      EXPECT_EQ(2, notices[0]->uploads_kept);
+      EXPECT_EQ((std::vector<std::string>{"丢失.jpg"}), notices[0]->not_kept.photos);
+    }
+    EXPECT_EQ(1u, SetAsideFiles().size());
+    EXPECT_EQ(0u, Marks());
+    EXPECT_TRUE(FilesStartingWith("photo.db-").empty());
+    // Not carried over twice: the next start finds nothing to do.
+    Restart();
+    EXPECT_EQ((std::vector<UniqueID>{kPhotoA, kPhotoB}), UploadList());
+    EXPECT_EQ(notices.size(), Notices().size());
+  }
+}
+
+// No room for the new database (a full disk) while the file is set aside:
+// the queued uploads wait in the file set aside and are named at that start
+// and the next; once there is room they are carried over, the same run.
+TEST_F(DamagedDatabaseTest, WithNoRoomForANewDatabaseTheQueuedUploadsWaitAndAreNamed) {
+  MakeQueuedWork();
+  DeleteManager();
+  ReplaceOneTable();
+  FaultVfs vfs(dir_.string());
+  vfs.Set(FaultVfs::kDiskFull, 0);
+  ClearNotices();
+  NewManager();
+  std::shared_ptr<UploadAnswer> held = AskForUploads();
+  EXPECT_EQ(0, held->answers);  // it waits for the new database
+  auto expect_waiting = [&](size_t count) {
+    std::vector<scoped_refptr<cache::CacheNotice> > notices = Notices();
+    ASSERT_EQ(count, notices.size());
+    const cache::CacheNotice& notice = *notices.back();
+    EXPECT_EQ(cache::CacheNotice::kDatabaseSetAside, notice.kind);
+    EXPECT_FALSE(notice.new_cache_made);
+    EXPECT_EQ(0, notice.uploads_kept);
+    EXPECT_EQ((std::vector<std::string>{"a.jpg", "b.jpg"}), notice.uploads_waiting);
+    EXPECT_EQ((std::vector<std::string>{"丢失.jpg"}), notice.not_kept.photos);
+    EXPECT_EQ(1u, Marks());
+  };
+  expect_waiting(1);
+  Advance(10 * 60 * 1000);  // still full: tried again, told once
+  expect_waiting(1);
+  EXPECT_EQ(0, held->answers);
+
+  // Closed while full; the next start is still full and tells again.
+  Restart();
+  EXPECT_TRUE(cache::CacheManager::TakeNotKeptAtExit().empty());
+  held = AskForUploads();
+  expect_waiting(2);
+
+  // Room again: the waiting query is answered with the uploads carried over.
+  vfs.Set(FaultVfs::kNone);
+  Advance(10 * 60 * 1000);
+  EXPECT_EQ(1, held->answers);
+  EXPECT_EQ((std::vector<UniqueID>{kPhotoA, kPhotoB}), held->ids);
+  std::vector<scoped_refptr<cache::CacheNotice> > notices = Notices();
+  ASSERT_EQ(3u, notices.size());
+  EXPECT_TRUE(notices[2]->new_cache_made);
+  EXPECT_EQ(2, notices[2]->uploads_kept);
+  EXPECT_EQ(0u, Marks());
+  EXPECT_EQ(1u, SetAsideFiles().size());
+  Restart();
+  EXPECT_EQ((std::vector<UniqueID>{kPhotoA, kPhotoB}), UploadList());
+  EXPECT_EQ(3u, Notices().size());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // a synchronisation timestamp never goes ahead of the rows it covers.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,11 @@ TEST_F(WriteQueueFaultsTest, WritesThatCannotBeStoredAreKeptOverAnExitAndStoredA
     EXPECT_EQ(256 * 1024, QueryInt("SELECT LENGTH(Comment) FROM photos WHERE id1=2"));
     EXPECT_EQ(64 * 1024, QueryInt("SELECT LENGTH(Thumbnail) FROM Thumbnail WHERE id1=2"));
     EXPECT_TRUE(FilesStartingWith(cache::CacheManager::kKeptWritesName).empty());
-    EXPECT_TRUE(Notices().empty());
+    // Told only, at once, that the import waited: nothing was lost.
+    std::vector<scoped_refptr<cache::CacheNotice> > notices = Notices();
+    ASSERT_EQ(1u, notices.size());
+    EXPECT_EQ(cache::CacheNotice::kImportsWaiting, notices[0]->kind);
+    EXPECT_EQ((std::vector<std::string>{"big.jpg"}), notices[0]->uploads_waiting);
   }
 }
 
@@ -145,6 +150,7 @@ TEST_F(WriteQueueFaultsTest, WhatCannotBeKeptIsToldAtExitAndAtTheNextStart) {
     EXPECT_TRUE(cache::CacheManager::TakeNotKeptAtExit().empty());  // taken once
 
     vfs_->Set(FaultVfs::kNone);
+    ClearNotices();  // the import that waited, told at once
     UploadList();
     std::vector<scoped_refptr<cache::CacheNotice> > notices = Notices();
     ASSERT_EQ(c.told_at_next_start ? 1u : 0u, notices.size());
@@ -156,6 +162,91 @@ TEST_F(WriteQueueFaultsTest, WhatCannotBeKeptIsToldAtExitAndAtTheNextStart) {
       UploadList();
       EXPECT_EQ(1u, Notices().size());
     }
+  }
+}
+
+// A cache that cannot be written from its first start, and an import the
+// storage cannot take, are told at once (once), not at the close.
+TEST_F(WriteQueueFaultsTest, WhatTheStorageCannotTakeIsToldAtOnce) {
+  // Read-only from the first start: nothing made yet.
+  DeleteManager();
+  fs::remove(user_ / "photo.db");
+  vfs_->Set(FaultVfs::kReadOnly);
+  NewManager();
+  manager_->GetCollection(kAlbum, [](const scoped_refptr<Protobuf::Collection>&) {});
+  Settle();
+  Advance(10 * 60 * 1000);  // tried again meanwhile: told once
+  std::vector<scoped_refptr<cache::CacheNotice> > notices = Notices();
+  ASSERT_EQ(1u, notices.size());
+  EXPECT_EQ(cache::CacheNotice::kCannotStore, notices[0]->kind);
+  EXPECT_EQ(user_.string(), notices[0]->folder.value());
+  vfs_->Set(FaultVfs::kNone);
+  Advance(10 * 60 * 1000);
+  EXPECT_TRUE(manager_->Flush());
+
+  // Imports the full disk cannot take: told with the first of them, once
+  // until they are stored; once more when it happens again.
+  ClearNotices();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    vfs_->Set(FaultVfs::kDiskFull, FileSize());
+    for (int i = 0; i < 3; ++i) {
+      const UniqueID id(round * 10 + i, 50);
+      manager_->AppendPhoto(kAlbum, id, Photo(id, "x.jpg", 64 * 1024),
+                            FilePath("/p/T" + std::to_string(round) + std::to_string(i) + ".jpg"),
+                            nullptr);
+    }
+    Settle();
+    notices = Notices();
+    ASSERT_EQ(static_cast<size_t>(round + 1), notices.size());
+    EXPECT_EQ(cache::CacheNotice::kImportsWaiting, notices.back()->kind);
+    EXPECT_EQ((std::vector<std::string>{"T" + std::to_string(round) + "0.jpg"}),
+              notices.back()->uploads_waiting);
+    vfs_->Set(FaultVfs::kNone);
+    EXPECT_TRUE(manager_->Flush());
+  }
+}
+
+// A photo or album the service took is never asked to be imported again:
+// when its import's rows cannot be kept, they count with the service's
+// data, which the next synchronisation brings.
+TEST_F(WriteQueueFaultsTest, WorkTheServiceHoldsIsNeverAskedToBeImportedAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(cache::CacheManager*)> then;
+    std::vector<std::string> photos_named;
+    std::vector<std::string> albums_named;
+  } cases[] = {
+      {"both still wait to be sent", [](cache::CacheManager*) {}, {"c.jpg"}, {"新相册"}},
+      {"both sent",
+       [](cache::CacheManager* m) {
+         m->SetCollectionUploaded(kAlbum, true, 5);
+         m->SetPhotoUploaded(kPhotoB, 6);
+       },
+       {},
+       {}},
+      {"the upload given up",
+       [](cache::CacheManager* m) { m->DeleteUploadPhoto(kPhotoB); },
+       {},
+       {"新相册"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartAfresh();
+    ASSERT_TRUE(manager_->Flush());
+    vfs_->Set(FaultVfs::kReadOnly);
+    manager_->AppendCollection(NewAlbum(kAlbum, "新相册", true), nullptr);
+    manager_->AppendPhoto(kAlbum, kPhotoB, Photo(kPhotoB, "c.jpg"), FilePath("/p/c.jpg"), nullptr);
+    c.then(manager_.get());
+    EXPECT_FALSE(manager_->Flush());
+    OnDB([&] {
+      manager_->SetFileWriter([](const FilePath&, const std::string&) { return false; });
+    });
+    Restart();
+    cache::NotKept told = cache::CacheManager::TakeNotKeptAtExit();
+    EXPECT_EQ(c.photos_named, told.photos);
+    EXPECT_EQ(c.albums_named, told.albums);
+    vfs_->Set(FaultVfs::kNone);
   }
 }
 

@@ -111,17 +111,40 @@ QString UiText(UiTextId id) {
       return QStringLiteral(
           "本地缓存的数据库已损坏或无法识别，已另存为：\n%1\n\n"
           "岚匣相册已新建本地缓存，正在从服务器重新同步相册。");
+    case IDS_CACHE_SET_ASIDE_NO_ROOM:
+      return QStringLiteral(
+          "本地缓存的数据库已损坏或无法识别，已另存为：\n%1\n\n"
+          "磁盘已满或无法写入，暂时无法新建本地缓存。腾出空间后，岚匣相册将新建本地缓存并从服务器"
+          "重新同步相册。");
     case IDS_CACHE_UPLOADS_KEPT: return QStringLiteral("等待上传的%1张照片已保留，将继续上传。");
+    case IDS_CACHE_UPLOADS_WAITING:
+      return QStringLiteral(
+          "以下等待上传的照片已从原缓存中读出，新建本地缓存后将继续上传，无需重新导入：\n%1");
     case IDS_CACHE_UPLOADS_LOST:
       return QStringLiteral("以下等待上传的照片无法从原缓存中读出，请重新导入：\n%1");
     case IDS_CACHE_UPLOADS_UNNAMED:
       return QStringLiteral("另有%1张等待上传的照片无法读出，请重新导入。");
     case IDS_CACHE_UPLOADS_UNREADABLE:
-      return QStringLiteral("原缓存无法读取，其中等待上传的照片需要重新导入。");
+      return QStringLiteral(
+          "原缓存无法读取，无法得知其中是否有等待上传的照片。导入后尚未上传完成的照片，"
+          "如果同步后不在相册中，请重新导入。");
     case IDS_CACHE_NOT_KEPT_AT_EXIT:
       return QStringLiteral("磁盘已满或无法写入，以下内容未能保存到本地缓存：");
     case IDS_CACHE_NOT_KEPT_LAST_RUN:
       return QStringLiteral("上次运行时磁盘已满或无法写入，以下内容未能保存到本地缓存：");
+    case IDS_CACHE_KEPT_FILE_DAMAGED:
+      return QStringLiteral(
+          "上次运行时未能写入本地缓存的内容保存在文件中，但该文件已损坏，已另存为：\n%1\n"
+          "其中能读出的内容已写入本地缓存。");
+    case IDS_CACHE_KEPT_FILE_LOST: return QStringLiteral("以下内容未能保存到本地缓存：");
+    case IDS_CACHE_KEPT_FILE_UNKNOWN: return QStringLiteral("无法得知文件中还有哪些内容。");
+    case IDS_CACHE_CANNOT_STORE:
+      return QStringLiteral(
+          "无法写入本地缓存所在的文件夹（磁盘已满、只读或没有写入权限）：\n%1\n\n"
+          "在此之前无法显示相册，也无法导入照片；可以写入后将自动继续。");
+    case IDS_CACHE_IMPORTS_WAIT:
+      return QStringLiteral(
+          "磁盘已满或无法写入，导入的照片暂时无法保存到本地缓存：%1\n腾出空间后将自动保存。");
     case IDS_CACHE_NOT_KEPT_PHOTOS: return QStringLiteral("导入的照片（请重新导入）：%1");
     case IDS_CACHE_NOT_KEPT_ALBUMS: return QStringLiteral("导入时新建的相册：%1");
     case IDS_CACHE_NOT_KEPT_EXPORTS: return QStringLiteral("%1张照片的导出任务");
