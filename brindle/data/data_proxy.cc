@@ -401,6 +401,10 @@ void DataProxy::StartSync() {
   if (data_layer_) data_layer_->StartSync();
 }
 
+void DataProxy::RunWaitingSync() {
+  if (data_layer_) data_layer_->RunWaitingSync();
+}
+
 // --- Replies ----------------------------------------------------------------
 
 void DataProxy::OnAllAlbums(scoped_refptr<Protobuf::CollectionList> albums) {
@@ -607,14 +611,17 @@ void DataProxy::OnAlbumSharedCount(const UniqueID& album, int32 count) {
 }
 
 void DataProxy::OnSyncStarted() {
+  sync_waiting_ = false;
   if (albums_) albums_->OnSyncStarted();
 }
 
 void DataProxy::OnSyncCompleted() {
+  sync_waiting_ = false;
   if (albums_) albums_->OnSyncCompleted();
 }
 
 void DataProxy::OnSyncWaiting(int64 delay_ms) {
+  sync_waiting_ = true;
   if (albums_) albums_->OnSyncWaiting();
 }
 
@@ -628,6 +635,23 @@ void DataProxy::OnExportsWaiting(bool waiting) {
   const bool before = transfers_waiting();
   exports_waiting_ = waiting;
   TellTransfersWaiting(before);
+}
+
+void DataProxy::OnWaitReason(Brindle::WaitingWork work, Brindle::WaitReason reason) {
+  Brindle::WaitReason& told = wait_reasons_[static_cast<int>(work)];
+  if (told == reason) return;
+  told = reason;
+  FOR_EACH_OBSERVER(DataProxyObserver, observers_, OnWaitReason(work, reason));
+}
+
+Brindle::WaitReason DataProxy::wait_reason(Brindle::WaitingWork work) const {
+  bool waiting = false;
+  switch (work) {
+    case Brindle::WaitingWork::kSync: waiting = sync_waiting_; break;
+    case Brindle::WaitingWork::kUploads: waiting = uploads_waiting_; break;
+    case Brindle::WaitingWork::kExports: waiting = exports_waiting_; break;
+  }
+  return waiting ? wait_reasons_[static_cast<int>(work)] : Brindle::WaitReason::kNone;
 }
 
 void DataProxy::TellTransfersWaiting(bool before) {

@@ -34,6 +34,8 @@ class DataProxyObserver {
   // failed for a passing reason (the network, a busy service), or neither
   // does any more.
   virtual void OnTransfersWaiting(bool waiting) {}
+  // What |work| waits for changed (see DataProxy::wait_reason).
+  virtual void OnWaitReason(Brindle::WaitingWork work, Brindle::WaitReason reason) {}
   // A synchronisation brought the contact list (the notification model
   // holds it already): whoever shows contacts reads again.
   virtual void OnContactListArrived() {}
@@ -99,6 +101,10 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   ObserverList<DataProxyObserver>& observers() { return observers_; }
   // A queue waits to try a transfer again (see OnTransfersWaiting).
   bool transfers_waiting() const { return uploads_waiting_ || exports_waiting_; }
+  // What |work| (the sync, the uploads, the exports) waits for while it
+  // waits: the network (kNetwork), or the service answering errors
+  // (kServiceErrors); kNone when it does not wait.
+  Brindle::WaitReason wait_reason(Brindle::WaitingWork work) const;
 
   // --- Requests ---
   void GetAllAlbums();
@@ -161,6 +167,9 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   bool StartPushMessages();
   bool StopPushMessages();
   void StartSync();
+  // A page that needs fresh data opens: a sync waiting for its retry runs
+  // now.
+  void RunWaitingSync();
 
   // --- Data events ---
   void OnAlbumImported(const scoped_refptr<Protobuf::Collection>& album) override;
@@ -181,6 +190,7 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   void OnSyncWaiting(int64 delay_ms) override;
   void OnUploadsWaiting(bool waiting) override;
   void OnExportsWaiting(bool waiting) override;
+  void OnWaitReason(Brindle::WaitingWork work, Brindle::WaitReason reason) override;
   void OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) override;
   void OnContactList(const scoped_refptr<Protobuf::ContactList>& contacts) override;
   void OnSharedAlbumShareToList(const scoped_refptr<Protobuf::ShareToList>& share_to) override;
@@ -267,6 +277,10 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   CountQuery download_count_;
   bool uploads_waiting_ = false;
   bool exports_waiting_ = false;
+  bool sync_waiting_ = false;
+  // By WaitingWork: what each waits for, as last told.
+  Brindle::WaitReason wait_reasons_[3] = {Brindle::WaitReason::kNone, Brindle::WaitReason::kNone,
+                                          Brindle::WaitReason::kNone};
 
   // Invalidated at Shutdown: nothing asked before reaches the modules.
   base::WeakPtrFactory<DataProxy> weak_factory_{this};

@@ -97,6 +97,9 @@ class LibraryData {
   // |photo| holds the id and the changed fields.
   virtual void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) = 0;
   virtual void StartSync() = 0;
+  // A user's action needs fresh data (an album page opened): a sync that
+  // waits for its retry runs now. Nothing when none waits.
+  virtual void RunWaitingSync() = 0;
 
   // --- Contacts ---
   virtual void GetAllNewContacts(ContactListCallback callback) = 0;
@@ -149,6 +152,7 @@ class LibraryData {
                                        int priority) override;                                    \
   void ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) override;                 \
   void StartSync() override;                                                                      \
+  void RunWaitingSync() override;                                                                 \
   void GetAllNewContacts(ContactListCallback callback) override;                                  \
   void AddNewContact(const scoped_refptr<Protobuf::Contact>& contact, ContactCallback callback)   \
       override;                                                                                   \

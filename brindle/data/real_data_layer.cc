@@ -285,6 +285,8 @@ bool RealDataLayer::HasTransferTasks() {
 
 void RealDataLayer::StartSync() { registry()->GetSyncManager()->Start(); }
 
+void RealDataLayer::RunWaitingSync() { registry()->GetSyncManager()->RunWaiting(); }
+
 void RealDataLayer::GetAllNewContacts(ContactListCallback callback) {
   registry()->GetPhotoProvider()->GetAllNewContacts(std::move(callback));
 }

@@ -1,5 +1,6 @@
 #include "core/net/network_retry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -21,7 +22,14 @@ enum class Reach {
   kReachable,    // the last word was an answer (or nothing is known)
   kInDoubt,      // a request broke off since; the probe has not told yet
   kUnreachable,  // the probe got no answer either (or, without a probe,
-                 // a request broke off): the network is out
+                 // a request broke off): the network is out, or the
+                 // service answers errors
+};
+
+// Why the service's reach is in doubt or it is found unreachable.
+enum class Cause {
+  kNoAnswer,  // requests broke off or never started
+  kErrors,    // the service answered errors (5xx, replies that make no sense)
 };
 
 struct Waiter {
@@ -42,6 +50,8 @@ struct AnswerState {
   std::mutex mutex;
   std::vector<Waiter> waiting;
   Reach reach = Reach::kReachable;
+  // Why it is not kReachable.
+  Cause cause = Cause::kNoAnswer;
   // Answers seen so far.
   uint64 answers = 0;
   // The probe.
@@ -93,9 +103,9 @@ class Probe : public ReplyCollector::Owner {
 
  private:
   void OnReplyCompleted(ReplyCollector* reply) override;
-  // The probe got no answer: the network is out; the next one goes after
-  // the pause.
-  void Unanswered();
+  // The probe got no answer (|cause|: or only an error): the network is out,
+  // or the service answers errors; the next one goes after the pause.
+  void Unanswered(Cause cause);
   void ArmTimer(uint64 round, std::weak_ptr<const void> token);
   void SetOnItsWay(bool on_its_way);
 
@@ -164,7 +174,7 @@ void Probe::Send(uint64 round) {
   if (!m_request->Start(client)) {
     m_request = nullptr;
     SetOnItsWay(false);
-    Unanswered();
+    Unanswered(Cause::kNoAnswer);
   }
 }
 
@@ -173,18 +183,21 @@ void Probe::OnReplyCompleted(ReplyCollector* reply) {
   m_request = nullptr;
   SetOnItsWay(false);
   // An answer ended the round already (NoteRequestEnded came first).
-  const bool answered = reply->request_status().is_success() && reply->status_code() > 0 &&
-                        reply->status_code() < 500;
-  if (!answered) Unanswered();
+  const bool reached = reply->request_status().is_success() && reply->status_code() > 0;
+  const bool answered = reached && reply->status_code() < 500;
+  if (!answered) Unanswered(reached ? Cause::kErrors : Cause::kNoAnswer);
 }
 
-void Probe::Unanswered() {
+void Probe::Unanswered(Cause cause) {
   std::weak_ptr<const void> token;
   {
     AnswerState& state = State();
     std::lock_guard<std::mutex> hold(state.mutex);
     if (!state.probing || m_round != state.round) return;
-    if (state.answers == m_answersAtSend) state.reach = Reach::kUnreachable;
+    if (state.answers == m_answersAtSend) {
+      state.reach = Reach::kUnreachable;
+      state.cause = cause;
+    }
     token = state.round_token;
   }
   if (m_armedRound != m_round) ArmTimer(m_round, token);
@@ -223,7 +236,10 @@ void Probe::Due(uint64 round) {
     if (state.round == round) {
       state.timer_waits = false;
       state.probe_on_its_way = false;
-      if (hung && state.answers == m_answersAtSend) state.reach = Reach::kUnreachable;
+      if (hung && state.answers == m_answersAtSend) {
+        state.reach = Reach::kUnreachable;
+        state.cause = Cause::kNoAnswer;
+      }
     }
   }
   Send(round);
@@ -258,6 +274,24 @@ bool AddWaiter(Waiter waiter) {
   return true;
 }
 
+// A request met |cause|: a service known to answer is in doubt until the
+// probe has asked (without a probe, taken as unreachable); one in doubt or
+// unreachable stays so, for the latest cause but an outage's own (a request
+// that breaks off says more than an error answer before it).
+void PutInDoubt(Cause cause) {
+  {
+    AnswerState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    if (state.reach == Reach::kReachable) {
+      state.reach = state.probing ? Reach::kInDoubt : Reach::kUnreachable;
+      state.cause = cause;
+    } else if (state.reach == Reach::kInDoubt) {
+      state.cause = cause;
+    }
+  }
+  Kick();
+}
+
 }  // namespace
 
 // ServiceAnswers ------------------------------------------------------------
@@ -268,15 +302,14 @@ void ServiceAnswers::NoteRequestEnded(int status_code, const net::URLRequestStat
   AnswerState& state = State();
   if (!status.is_success()) {
     g_network_down.store(true);
-    {
-      std::lock_guard<std::mutex> hold(state.mutex);
-      if (state.reach == Reach::kReachable)
-        state.reach = state.probing ? Reach::kInDoubt : Reach::kUnreachable;
-    }
-    Kick();
+    PutInDoubt(Cause::kNoAnswer);
     return;
   }
-  if (status_code <= 0 || status_code >= 500) return;
+  if (status_code <= 0) return;
+  if (status_code >= 500) {
+    PutInDoubt(Cause::kErrors);
+    return;
+  }
   g_answer_count.fetch_add(1);
   g_network_down.store(false);
   std::vector<Waiter> woken;
@@ -303,6 +336,9 @@ void ServiceAnswers::NoteRequestEnded(int status_code, const net::URLRequestStat
 }
 
 // static
+void ServiceAnswers::NoteOddReply() { PutInDoubt(Cause::kErrors); }
+
+// static
 bool ServiceAnswers::NetworkDown() { return g_network_down.load(); }
 
 // static
@@ -313,6 +349,25 @@ bool ServiceAnswers::ServiceUnreachable() {
   AnswerState& state = State();
   std::lock_guard<std::mutex> hold(state.mutex);
   return state.reach == Reach::kUnreachable;
+}
+
+// static
+WaitReason ServiceAnswers::Trouble() {
+  AnswerState& state = State();
+  std::lock_guard<std::mutex> hold(state.mutex);
+  if (state.reach == Reach::kReachable) return WaitReason::kNone;
+  return state.cause == Cause::kErrors ? WaitReason::kServiceErrors : WaitReason::kNetwork;
+}
+
+// static
+WaitReason ServiceAnswers::ReasonFor(FailureKind kind) {
+  if (kind == FailureKind::kNone) return WaitReason::kNone;
+  // A refusal is the service's word, whatever the network does.
+  if (kind == FailureKind::kRefused) return WaitReason::kServiceErrors;
+  const WaitReason trouble = Trouble();
+  if (trouble != WaitReason::kNone) return trouble;
+  // The service answers others: what fails is its answer to this work.
+  return WaitReason::kServiceErrors;
 }
 
 // static
@@ -409,6 +464,7 @@ void ServiceAnswers::ResetForTesting() {
   AnswerState& state = State();
   std::lock_guard<std::mutex> hold(state.mutex);
   state.reach = Reach::kReachable;
+  state.cause = Cause::kNoAnswer;
   state.EndRound();
   dropped.swap(state.waiting);
 }
@@ -419,15 +475,19 @@ bool FailedAtNetworkLevel(const ReplyCollector& reply) {
 }
 
 bool FailedForAPassingReason(const ReplyCollector& reply) {
-  if (FailedAtNetworkLevel(reply)) return true;
-  switch (reply.status_code()) {
-    case 408:
-    case 429:
-    case 502:
-    case 503:
-    case 504: return true;
-    default: return false;
-  }
+  return FailurePasses(KindOfFailure(reply));
+}
+
+FailureKind KindOfFailure(const ReplyCollector& reply) {
+  const net::URLRequestStatus& status = reply.request_status();
+  if (status.status() == net::URLRequestStatus::CANCELED) return FailureKind::kNone;
+  if (!status.is_success()) return FailureKind::kNetwork;
+  if (reply.succeeded()) return FailureKind::kNone;
+  const int code = reply.status_code();
+  if (code >= 500 || code == 408 || code == 429) return FailureKind::kServiceErrors;
+  // A "200" whose body the transport could not use makes no sense.
+  if (code == 200 && reply.wrong_data()) return FailureKind::kServiceErrors;
+  return FailureKind::kRefused;
 }
 
 // NetworkRetry --------------------------------------------------------------
@@ -437,6 +497,8 @@ struct NetworkRetry::Pending {
   base::OnceClosure retry;
   // Its time does not run it while the service is found unreachable.
   bool hold_while_unreachable;
+  // Its failure was counted as a try.
+  bool counted;
 };
 
 NetworkRetry::NetworkRetry() = default;
@@ -447,20 +509,33 @@ NetworkRetry::~NetworkRetry() = default;
 
 int64 NetworkRetry::Schedule(const tracked_objects::Location& from_here, base::OnceClosure retry,
                              bool wake_on_answer) {
-  return Arm(from_here, std::move(retry), wake_on_answer, false);
+  kind_ = wake_on_answer ? FailureKind::kNetwork : FailureKind::kServiceErrors;
+  return Arm(from_here, std::move(retry), wake_on_answer, false, true, backoff_.NextDelayMs());
 }
 
 int64 NetworkRetry::ScheduleThroughOutage(const tracked_objects::Location& from_here,
                                           base::OnceClosure retry, bool at_network_level) {
-  return Arm(from_here, std::move(retry), at_network_level, at_network_level);
+  kind_ = at_network_level ? FailureKind::kNetwork : FailureKind::kServiceErrors;
+  return Arm(from_here, std::move(retry), at_network_level, at_network_level, true,
+             backoff_.NextDelayMs());
+}
+
+int64 NetworkRetry::ScheduleThroughTrouble(const tracked_objects::Location& from_here,
+                                           base::OnceClosure retry, FailureKind kind) {
+  kind_ = kind;
+  if (!FailurePasses(kind))
+    return Arm(from_here, std::move(retry), false, false, true, backoff_.NextDelayMs());
+  const int64 delay_ms = std::min(backoff_.NextDelayMs(), kTroubleMaxPauseMs);
+  return Arm(from_here, std::move(retry), true, true, false, delay_ms);
 }
 
 int64 NetworkRetry::Arm(const tracked_objects::Location& from_here, base::OnceClosure retry,
-                        bool on_return, bool hold_while_unreachable) {
+                        bool on_return, bool hold_while_unreachable, bool counts_a_try,
+                        int64 delay_ms) {
   // The one waiting before goes: its closures find nothing to run.
-  pending_ = std::make_shared<Pending>(Pending{this, std::move(retry), hold_while_unreachable});
-  ++tries_;
-  const int64 delay_ms = backoff_.NextDelayMs();
+  pending_ = std::make_shared<Pending>(
+      Pending{this, std::move(retry), hold_while_unreachable, counts_a_try});
+  if (counts_a_try) ++tries_;
   std::weak_ptr<Pending> weak = pending_;
   std::weak_ptr<const void> alive = pending_;
   if (!base::RetryClock::PostAfterWhile(
@@ -491,7 +566,7 @@ void NetworkRetry::Fire(const std::weak_ptr<Pending>& weak, Wake wake) {
   if (wake == kReturn) {
     // The failure fell in an outage: it was no try, and the pauses start
     // over with the network.
-    if (owner->tries_ > 0) --owner->tries_;
+    if (pending->counted && owner->tries_ > 0) --owner->tries_;
     owner->backoff_.Reset();
   }
   // No longer waiting while it runs: the retry may schedule the next one.

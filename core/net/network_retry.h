@@ -2,15 +2,17 @@
 #define CORE_NET_NETWORK_RETRY_H_
 
 // Work that failed for a passing reason (the network was down, the service
-// answered "busy") tries again after a growing pause; when it failed at the
-// network level it also tries again at once when the network comes back.
+// answered errors) tries again after a growing pause, and at once when the
+// service answers well again; it is waited out however long it lasts. Only
+// an answer that refuses the request itself spends one of a few tries.
 //
 //   NetworkRetry retry_;                       // the owner's thread only
 //
 //   void Job::OnFailed(const ReplyCollector& reply) {
-//     if (retry_.tries() >= kMaxTries) return ShowError();
-//     retry_.ScheduleThroughOutage(FROM_HERE, [this] { Send(); },
-//                                  FailedAtNetworkLevel(reply));
+//     const FailureKind kind = KindOfFailure(reply);
+//     if (kind == FailureKind::kRefused && retry_.tries() >= kMaxTries)
+//       return ShowError();
+//     retry_.ScheduleThroughTrouble(FROM_HERE, [this] { Send(); }, kind);
 //   }
 //   void Job::OnSucceeded() { retry_.Reset(); }
 //   void Job::Stop() { retry_.Cancel(); }
@@ -23,6 +25,14 @@
 // the service was found unreachable is the network's return; answers while
 // it is reachable never bring a retry sooner than its pause, so work whose
 // own requests keep failing spends its tries at the pace of its pauses.
+//
+// A service that answers errors (5xx) is waited out like a cut network: the
+// error puts its reach in doubt as a broken-off request does, a probe that
+// gets an error too finds it unreachable (for its errors), and its first
+// well-answered request or probe wakes every wait. Work whose own requests
+// keep meeting errors while the service answers the probe tries again at
+// pauses that grow only to kTroubleMaxPauseMs, so that it goes on within a
+// few seconds of the errors' end.
 //
 // The pauses go through base::RetryClock, so tests move time with a
 // base::ManualRetryClock. A waiting retry runs on the loop of the thread that
@@ -40,6 +50,7 @@
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
 #include "base/retry_backoff.h"
+#include "core/runtime/wait_reason.h"
 
 namespace net {
 class URLRequestStatus;
@@ -52,6 +63,23 @@ class WSClient;
 namespace Brindle {
 
 class ReplyCollector;
+
+// How a request failed, for what comes next.
+enum class FailureKind {
+  kNone,           // it went through, or was cancelled
+  kNetwork,        // its transfer broke off, timed out or never started
+  kServiceErrors,  // the service answered with an error of its own (5xx), or
+                   // that it is busy (408, 429); also a reply that makes no
+                   // sense, which only its reader can tell
+  kRefused,        // the service refused the request itself (any other
+                   // status that is no success)
+};
+
+// Whether a failure of |kind| passes by itself: it is waited out, however
+// long it lasts, and spends no try.
+inline bool FailurePasses(FailureKind kind) {
+  return kind == FailureKind::kNetwork || kind == FailureKind::kServiceErrors;
+}
 
 // The outcomes of the requests, as the service answered them or not. Any
 // thread.
@@ -69,8 +97,12 @@ class ServiceAnswers {
   // response of a status below 500 over a transfer that ended well is an
   // answer, and wakes everything waiting for one; a transfer that broke off
   // or never started marks the network down until the next answer, and
-  // leaves the service's reach in doubt until the probe has asked.
+  // leaves the service's reach in doubt until the probe has asked; an error
+  // answer (5xx) leaves it in doubt the same way, for the service's errors.
   static void NoteRequestEnded(int status_code, const net::URLRequestStatus& status);
+  // A request that ended well brought a reply that makes no sense (not the
+  // message asked for): the service answers errors, as with a 5xx.
+  static void NoteOddReply();
   // Whether the last request that ended (not cancelled) found the network
   // down.
   static bool NetworkDown();
@@ -81,6 +113,17 @@ class ServiceAnswers {
   // after requests broke off, and nothing was answered since. Without a
   // probe, a request that broke off is taken as the network cut.
   static bool ServiceUnreachable();
+  // What the service's state says work waiting on it waits for: kNetwork
+  // while it is found unreachable for want of any answer (or a request broke
+  // off since the last answer), kServiceErrors while it answers errors (the
+  // probe got one, or an error answer came since the last good one),
+  // kNone while it answers well.
+  static WaitReason Trouble();
+  // What a wait after a failure of |kind| waits for: the service's trouble
+  // when it has one, else the failure's own (a request of its own that
+  // breaks off or meets errors while the service answers others: the
+  // service's errors); a refusal waits for the service. kNone for kNone.
+  static WaitReason ReasonFor(FailureKind kind);
   // Runs |wake| on the calling thread's loop at the next answer (dropped
   // unrun when the loop has ended by then); within about kProbeIntervalMs
   // of the network's return, also when nothing else asks. False (and |wake|
@@ -119,9 +162,11 @@ class ServiceAnswers {
 // out or never started (a cancelled request did not fail).
 bool FailedAtNetworkLevel(const ReplyCollector& reply);
 // Whether |reply| failed for a passing reason worth another try: at the
-// network level, or the service answered that it is busy or a gateway before
-// it could not reach it (408, 429, 502, 503, 504).
+// network level, or the service answered an error of its own (5xx) or that
+// it is busy (408, 429).
 bool FailedForAPassingReason(const ReplyCollector& reply);
+// How |reply| failed (kNone when it succeeded or was cancelled).
+FailureKind KindOfFailure(const ReplyCollector& reply);
 
 // One owner's retries: a growing pause between failures, one retry waiting at
 // a time. Not thread-safe: one owner on one thread.
@@ -147,6 +192,15 @@ class NetworkRetry {
   // it sooner than its pause. Answers the pause.
   int64 ScheduleThroughOutage(const tracked_objects::Location& from_here, base::OnceClosure retry,
                               bool at_network_level);
+  // A failure of work that talks to the service, of |kind|. One that passes
+  // (the network, the service's errors) is waited out and is no try: the
+  // retry runs after the next pause (growing to kTroubleMaxPauseMs at most)
+  // unless the service is found unreachable, and at once at the first
+  // well-answered request or probe after that. A refusal is a try (tries())
+  // and runs after the next pause of the backoff, woken by nothing. Answers
+  // the pause.
+  int64 ScheduleThroughTrouble(const tracked_objects::Location& from_here, base::OnceClosure retry,
+                               FailureKind kind);
   // Drops a waiting retry unrun; the count of failures stays.
   void Cancel();
   // A success: the count of failures starts again (a waiting retry stays).
@@ -157,6 +211,15 @@ class NetworkRetry {
 
   // A retry is waiting.
   bool waiting() const { return pending_ != nullptr; }
+  // What the waiting retry waits for (kNone when none waits).
+  WaitReason reason() const {
+    return waiting() ? ServiceAnswers::ReasonFor(kind_) : WaitReason::kNone;
+  }
+
+  // The longest pause between two tries of work whose own requests meet
+  // errors while the service answers others: it goes on within about this
+  // long of their end.
+  static constexpr int64 kTroubleMaxPauseMs = 4000;
   // Failures counted since the last Reset.
   int failures() const { return backoff_.failures(); }
   // Of those, the ones that fell while the service answered (a failure
@@ -166,14 +229,19 @@ class NetworkRetry {
  private:
   struct Pending;
   enum Wake { kTime, kReturn };
+  // Runs |retry| after |delay_ms|; |on_return|: also at the network's
+  // return; |hold_while_unreachable|: not at its time while the service is
+  // found unreachable; |counts_a_try|: the failure is a try.
   int64 Arm(const tracked_objects::Location& from_here, base::OnceClosure retry, bool on_return,
-            bool hold_while_unreachable);
+            bool hold_while_unreachable, bool counts_a_try, int64 delay_ms);
   // Runs the waiting retry of |pending| (woken by |wake|), when it is still
   // the one waiting and may run now.
   static void Fire(const std::weak_ptr<Pending>& pending, Wake wake);
 
   base::RetryBackoff backoff_;
   int tries_ = 0;
+  // The kind of the failure the waiting retry is for.
+  FailureKind kind_ = FailureKind::kNone;
   std::shared_ptr<Pending> pending_;
 
   DISALLOW_COPY_AND_ASSIGN(NetworkRetry);

@@ -195,7 +195,12 @@ void ReplyCollector::OnCompletedRequest(const net::URLRequestStatus& status,
   }
   // Before the owner hears it: an owner that fails now sees the network as
   // this request found it.
-  ServiceAnswers::NoteRequestEnded(m_statusCode, status);
+  // A "200" that makes no sense (junk in the service's place) is the
+  // service's error, not its answer.
+  if (m_wrongData && m_statusCode == 200 && status.is_success())
+    ServiceAnswers::NoteOddReply();
+  else
+    ServiceAnswers::NoteRequestEnded(m_statusCode, status);
   scoped_refptr<ReplyCollector> self(this);
   Owner* owner = m_owner;
   m_owner = nullptr;

@@ -191,8 +191,8 @@ void TransferDeadline::Hold(bool held, base::TimeTicks now) {
 
 bool TransferDeadline::Passed(uint64 moved, base::TimeTicks now) const {
   if (pace_.bytes_per_second <= 0) return false;
-  uint64 bytes = body_bytes_ + static_cast<uint64>(std::max<int64>(0, reply_length_));
-  bytes = std::max(bytes, moved);
+  // |moved| counts the body as it goes and the reply as it arrives.
+  const uint64 bytes = std::max(body_bytes_, moved);
   base::TimeDelta taken = now - start_ - held_;
   if (holding_) taken -= now - held_since_;
   // In whole milliseconds; a length of 2^63 bytes still fits.

@@ -68,10 +68,11 @@ class StallWatch {
 
 // Tells when a transfer has gone on too long: longer than its pace's
 // allowance plus its bytes at the pace's rate. Its bytes are the request's
-// body and the reply's announced length; of a reply without one, what it
-// delivered so far, so that a reply that never ends ends once its average
-// pace falls below the rate. Time in which the transfer is held by its own
-// reader does not count.
+// body and what the reply delivered so far, never the length the reply
+// announces (outside input: a reply that announces much and drips would
+// hold its request for hours), so that a reply ends once its average pace
+// falls below the rate. Time in which the transfer is held by its own reader
+// does not count.
 class TransferDeadline {
  public:
   TransferDeadline() = default;
@@ -79,7 +80,8 @@ class TransferDeadline {
 
   // The transfer starts with a body of |body_bytes|.
   void Start(base::TimeTicks now, uint64 body_bytes);
-  // The reply's head announced |length| bytes (below 0: none).
+  // The reply's head announced |length| bytes (below 0: none): outside
+  // input, it moves the deadline by nothing.
   void SetReplyLength(int64 length);
   // The reader holds the transfer back from |now| on, or lets it go.
   void Hold(bool held, base::TimeTicks now);

@@ -87,6 +87,9 @@ void EventNotification::NotifyUploadsWaiting(bool waiting) {
 void EventNotification::NotifyExportsWaiting(bool waiting) {
   NOTIFY_DATA(OnExportsWaiting(waiting));
 }
+void EventNotification::NotifyWaitReason(WaitingWork work, WaitReason reason) {
+  NOTIFY_DATA(OnWaitReason(work, reason));
+}
 
 void EventNotification::NotifyAlbumSharedCount(const UniqueID& album, int32 count) {
   NOTIFY_DATA(OnAlbumSharedCount(album, count));

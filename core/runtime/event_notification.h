@@ -14,6 +14,7 @@
 #include "core/proto/message_ref.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/unique_id.h"
+#include "core/runtime/wait_reason.h"
 
 namespace Protobuf {
 class Collection;
@@ -60,6 +61,11 @@ class DataEventObserver {
   // passing reason (the network, a busy service) again, or no longer does.
   virtual void OnUploadsWaiting(bool waiting) {}
   virtual void OnExportsWaiting(bool waiting) {}
+  // What |work| waits for (the network, or the service answering errors),
+  // told just before each of its waiting notices that starts or goes on
+  // waiting (OnSyncWaiting, OnUploadsWaiting(true), OnExportsWaiting(true)),
+  // and again when it changes while the work waits.
+  virtual void OnWaitReason(WaitingWork work, WaitReason reason) {}
   virtual void OnAlbumSharedCount(const UniqueID& album, int32 count) {}
   // |status| is a Brindle::PhotoExportStatus.
   virtual void OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) {}
@@ -159,6 +165,7 @@ class EventNotification {
   void NotifySyncWaiting(int64 delay_ms);
   void NotifyUploadsWaiting(bool waiting);
   void NotifyExportsWaiting(bool waiting);
+  void NotifyWaitReason(WaitingWork work, WaitReason reason);
   void NotifyAlbumSharedCount(const UniqueID& album, int32 count);
   void NotifyExportStatus(const UniqueID& task, const UniqueID& photo, int32 status);
   void NotifyDownloadProgress(const UniqueID& photo, uint64 received, uint64 total);

@@ -63,7 +63,7 @@ void SyncManager::OnSyncRunCompleted(SyncRun* run) {
     OnSyncCompleted();
 }
 
-void SyncManager::OnSyncRunFailed(SyncRun* run) { OnSyncError(run->failed_at_network()); }
+void SyncManager::OnSyncRunFailed(SyncRun* run) { OnSyncError(run->failure_kind()); }
 
 void SyncManager::OnSyncCompleted() {
   m_retry.Reset();
@@ -81,7 +81,8 @@ void SyncManager::OnSyncCompleted() {
   m_running = false;
 }
 
-void SyncManager::OnSyncError(bool at_network) {
+void SyncManager::OnSyncError(FailureKind kind) {
+  const bool at_network = kind == FailureKind::kNetwork;
   // A failure the service answered is told once: trying again and again
   // does not tell it again.
   if (at_network || !m_serviceFailureTold)
@@ -97,18 +98,30 @@ void SyncManager::OnSyncError(bool at_network) {
   }
   m_running = false;
   if (m_stopped) return;
-  // Tried again after a growing pause, or as soon as the network comes back
-  // when it was down; the service failing it waits longer each time. One
-  // retry waits at a time.
-  if (at_network)
-    m_serviceRetry.Cancel();
-  else
-    m_retry.Cancel();
-  const int64 delay_ms = at_network ? m_retry.Schedule(
-                                          FROM_HERE, [this]() { Retry(); }, true)
-                                    : m_serviceRetry.Schedule(
-                                          FROM_HERE, [this]() { Retry(); }, false);
+  // Tried again after a growing pause, or as soon as the service answers
+  // well again when the network or the service's errors broke it off; a
+  // refusal waits longer each time. One retry waits at a time.
+  const bool passes = FailurePasses(kind);
+  NetworkRetry& retry = passes ? m_retry : m_serviceRetry;
+  (passes ? m_serviceRetry : m_retry).Cancel();
+  const int64 delay_ms = retry.ScheduleThroughTrouble(
+      FROM_HERE, [this]() { Retry(); }, passes ? kind : FailureKind::kRefused);
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyWaitReason, WaitingWork::kSync,
+                                retry.reason());
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncWaiting, delay_ms);
+}
+
+void SyncManager::RunWaiting() {
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [this] { RunWaitingOnWorker(); });
+}
+
+void SyncManager::RunWaitingOnWorker() {
+  if (m_stopped || !retry_waiting()) return;
+  bool expected = false;
+  if (!m_running.compare_exchange_strong(expected, true)) return;
+  // Asked for by the user: a failure of this run is told again.
+  m_serviceFailureTold = false;
+  StartRun();
 }
 
 void SyncManager::Retry() {

@@ -23,13 +23,17 @@ class SyncEvents;
 // and ends. The registry holds the one instance.
 //
 // A run that fails is started again by itself after a pause that grows with
-// each failure in a row, until one completes: 1 s doubling to 60 s when the
-// network broke it off (and at once when the network comes back), 1 s
-// doubling to 30 minutes when the service answered with a failure, which is
-// told to the GUI once, not at every try. The GUI hears of the wait (sync
-// waiting, with the pause). A Start (a log-in, a user's action) while a
-// retry waits starts a run at once, and its failure is told again;
-// shut-down drops the waiting retry.
+// each failure in a row, until one completes. A cut network or a service
+// that answers errors (5xx, a reset, a reply that makes no sense) is waited
+// out: nothing is tried while the service is found unreachable, the run
+// starts again at the service's first good answer, and while the service
+// answers others the pauses grow only to NetworkRetry::kTroubleMaxPauseMs.
+// A refusal of the request itself waits 1 s doubling to 30 minutes. A
+// failure the service answered is told to the GUI once, not at every try.
+// The GUI hears of the wait (sync waiting, with the pause, and what it waits
+// for). A Start (a log-in) or a RunWaiting (a user's action that needs fresh
+// data) while a retry waits starts a run at once, and its failure is told
+// again; shut-down drops the waiting retry.
 class SyncManager : public SyncRun::Host {
  public:
   SyncManager();
@@ -41,8 +45,12 @@ class SyncManager : public SyncRun::Host {
   void Start();
   // Worker: makes and starts the run, then raises the sync-started notice.
   void AsynStart();
+  // Any thread: a run that waits for its retry starts now (a user's action
+  // needs fresh data); nothing when none waits or one runs.
+  void RunWaiting();
 
-  // The pauses after failures the service answered (not the network).
+  // The pauses after refusals of the service (not the network, not its
+  // errors).
   static const base::BackoffPolicy kServiceFailurePolicy;
 
   // SyncRun::Host (Worker). An album run's end, or the failure that ended a
@@ -64,8 +72,10 @@ class SyncManager : public SyncRun::Host {
   // Worker: makes and starts a new album run.
   void StartAlbumsRun();
   void OnSyncCompleted();
-  // |at_network|: the run failed at the network level.
-  void OnSyncError(bool at_network);
+  // The run failed as |kind| says.
+  void OnSyncError(FailureKind kind);
+  // Worker: the waiting retry, if any, runs now.
+  void RunWaitingOnWorker();
   // Worker: the waiting retry's turn.
   void Retry();
   // Worker: a run starts in place of any waiting retry.
@@ -81,8 +91,8 @@ class SyncManager : public SyncRun::Host {
   // Whether the current album run has reported its end.
   bool m_albumsRunDone;
   std::atomic<bool> m_running;
-  // Worker: the next start after a run the network broke off, and after one
-  // the service failed (a longer cap).
+  // Worker: the next start after a run the network or the service's errors
+  // broke off, and after one the service refused (a longer cap).
   NetworkRetry m_retry;
   NetworkRetry m_serviceRetry;
   // Worker: the GUI was told of a failure the service answered; it is not

@@ -145,10 +145,10 @@ void SyncRun::OnReplyMessage(ReplyCollector* reply,
 
 void SyncRun::OnReplyData(ReplyCollector* reply, const char* data, int32 length) {
   // A raw body is no reply a run can read.
-  RequestFailed(reply);
+  ReplyMadeNoSense(reply);
 }
 
-void SyncRun::OnReplyWrongData(ReplyCollector* reply) { RequestFailed(reply); }
+void SyncRun::OnReplyWrongData(ReplyCollector* reply) { ReplyMadeNoSense(reply); }
 
 void SyncRun::OnReplyCompleted(ReplyCollector* reply) {
   if (!reply->succeeded()) {
@@ -160,7 +160,7 @@ void SyncRun::OnReplyCompleted(ReplyCollector* reply) {
   const char* expected = ExpectedReplyType(reply->kind());
   if (expected && *expected && !reply->MessageOfType(expected)) {
     LOG(WARNING) << "request " << reply->kind() << " was answered without its " << expected;
-    RequestFailed(reply);
+    ReplyMadeNoSense(reply);
     return;
   }
   for (auto it = m_requests.begin(); it != m_requests.end(); ++it) {
@@ -175,6 +175,25 @@ void SyncRun::RequestFailed(ReplyCollector* reply) {
   if (m_ended) return;
   LOG(ERROR) << "request " << reply->kind() << " failed (HTTP " << reply->status_code() << ")";
   m_failedAtNetwork = FailedAtNetworkLevel(*reply);
+  m_failureKind = KindOfFailure(*reply);
+  // A failure the transport did not see is the reply's own: it made no sense.
+  if (m_failureKind == FailureKind::kNone) m_failureKind = FailureKind::kServiceErrors;
+  EndWithFailure();
+}
+
+void SyncRun::ReplyMadeNoSense(ReplyCollector* reply) {
+  if (m_ended) return;
+  LOG(ERROR) << "request " << reply->kind() << " brought a reply that makes no sense";
+  // Heard before the request ended (its end is called off with the run): an
+  // error status or a "200" that makes no sense is the service's error; an
+  // answer that refuses the request stays a refusal.
+  FailureKind kind = KindOfFailure(*reply);
+  if (kind != FailureKind::kRefused || reply->status_code() == 200) {
+    kind = FailureKind::kServiceErrors;
+    ServiceAnswers::NoteOddReply();
+  }
+  m_failedAtNetwork = false;
+  m_failureKind = kind;
   EndWithFailure();
 }
 

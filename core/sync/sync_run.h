@@ -12,6 +12,7 @@
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
 #include "base/weak_ptr.h"
+#include "core/net/network_retry.h"
 #include "core/net/reply_collector.h"
 #include "core/net/ws_client.h"
 #include "core/proto/message_ref.h"
@@ -59,6 +60,9 @@ class SyncRun : private ReplyCollector::Owner {
   // Whether the failure that ended the run was the network's (a transfer
   // that broke off or never started), not an answer of the service.
   bool failed_at_network() const { return m_failedAtNetwork; }
+  // How the request that ended the run failed: also a reply that made no
+  // sense is the service's error.
+  FailureKind failure_kind() const { return m_failureKind; }
   // Requests sent and not yet ended.
   size_t request_count() const { return m_requests.size(); }
 
@@ -138,6 +142,7 @@ class SyncRun : private ReplyCollector::Owner {
   bool m_ended;
   bool m_failed;
   bool m_failedAtNetwork;
+  FailureKind m_failureKind = FailureKind::kNone;
   // The gate: notifications go out once the changed photos are stored.
   bool m_changedPhotosDone;
 
@@ -155,6 +160,9 @@ class SyncRun : private ReplyCollector::Owner {
   void OnReplyCompleted(ReplyCollector* reply) override;
   // A request failed: the run ends (once).
   void RequestFailed(ReplyCollector* reply);
+  // A request brought a reply that makes no sense: the run ends (once) for
+  // the service's error.
+  void ReplyMadeNoSense(ReplyCollector* reply);
 
   Host* const m_host;
   const Kind m_kind;

@@ -134,7 +134,9 @@ void CollectionImporter::OnReplyCompleted(ReplyCollector* reply) {
   m_checking = false;
   if (reply->status_code() != 200 || !reply->request_status().is_success()) {
     LOG(ERROR) << "CollectionImporter::OnReplyCompleted net error";
-    m_host->OnCollectionNotSettled(m_collectionID, !FailedAtNetworkLevel(*reply));
+    // The service's errors (5xx, busy) pass like a cut network; only an
+    // answer that refuses the request is a refusal.
+    m_host->OnCollectionNotSettled(m_collectionID, KindOfFailure(*reply) == FailureKind::kRefused);
     return;
   }
   if (!collection) {

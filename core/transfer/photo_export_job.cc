@@ -214,6 +214,7 @@ void PhotoExportJob::RetryFailed() {
     // with every try again.
     CancelRefetch();
     m_backoff.Reset();
+    m_troubleRetry.Reset();
     m_fetchRetries = 0;
     RefetchOriginal();
   }
@@ -262,6 +263,7 @@ void PhotoExportJob::ExportCurrentPhoto() {
   // A new photo has every try again; one still waiting belonged to another.
   CancelRefetch();
   m_backoff.Reset();
+  m_troubleRetry.Reset();
   m_fetchRetries = 0;
   m_photo = nullptr;
   m_photoOriginal = nullptr;
@@ -307,24 +309,54 @@ void PhotoExportJob::OnPhotoOriginal(UniqueID photo_id,
 bool PhotoExportJob::RetryFetchLater(PhotoExportSource::FetchEnd end) {
   // An answer of the service (a photo it does not have) is not asked again.
   if (end == PhotoExportSource::FetchEnd::kAnswered) return false;
-  // Whether the service answered anything since the try before this one
-  // began: then this fetch failed while the service was there, and uses a
-  // try. Failures while nothing answered use none, however long that lasts.
-  const bool service_answered = end == PhotoExportSource::FetchEnd::kServiceBusy ||
-                                ServiceAnswers::AnswerCount() != m_answersAtTryBefore;
-  if (service_answered) {
-    if (m_fetchRetries >= kMaxFetchRetries) return false;
-    ++m_fetchRetries;
+  // A cut network or the service's errors are waited out: no try is used
+  // however long they last, nothing is asked while the service is found
+  // unreachable, and the photo is asked again at its first good answer.
+  m_originalFetch.reset();
+  m_retryWait = std::make_shared<int>(0);
+  const std::weak_ptr<int> wait = m_retryWait;
+  const FailureKind kind = end == PhotoExportSource::FetchEnd::kNetworkDown
+                               ? FailureKind::kNetwork
+                               : FailureKind::kServiceErrors;
+  // The retry runs on this thread and never after the job (its owner) is
+  // gone.
+  const int64 delay_ms = m_troubleRetry.ScheduleThroughTrouble(
+      FROM_HERE,
+      [this, wait] {
+        if (!wait.expired()) OnRefetchDue(wait);
+      },
+      kind);
+  // Nothing answered since the try before this one began: the next answer
+  // of any request, wherever it comes from, says the service is there
+  // again (a second later: two tries are at least the first pause apart).
+  // While others are answered, only the pause brings the next try.
+  if (ServiceAnswers::AnswerCount() == m_answersAtTryBefore) {
+    const int64 gap_ms = m_backoff.policy().initial_delay_ms;
+    ServiceAnswers::WaitForAnswer(FROM_HERE, [this, wait, gap_ms] {
+      if (wait.expired()) return;
+      base::RetryClock::PostAfter(
+          FROM_HERE,
+          [this, wait] {
+            if (!wait.expired()) OnRefetchDue(wait);
+          },
+          gap_ms);
+    });
   }
+  LOG(INFO) << "The original of photo " << m_currentPhotoID << " is asked again in " << delay_ms
+            << " ms, or when the service answers again ("
+            << (kind == FailureKind::kNetwork ? "no answer" : "the service's error") << ")";
+  SetWaitingForRetry(true);
+  return true;
+}
+
+bool PhotoExportJob::RetryMismatchLater() {
+  if (m_fetchRetries >= kMaxFetchRetries) return false;
+  ++m_fetchRetries;
   m_originalFetch.reset();
   const int64 delay_ms = m_backoff.NextDelayMs();
-  // Woken by the service's next answer only when nothing answered meanwhile:
-  // that answer says the network is back. While others are answered, a wake
-  // would only spend this photo's tries without a pause.
-  WaitToRefetch(delay_ms, !service_answered);
+  WaitToRefetch(delay_ms, false);
   LOG(INFO) << "The original of photo " << m_currentPhotoID << " is asked again in " << delay_ms
-            << " ms (" << (service_answered ? "the service answered others" : "no answer at all")
-            << "; " << m_fetchRetries << " of " << kMaxFetchRetries << " tries used)";
+            << " ms (" << m_fetchRetries << " of " << kMaxFetchRetries << " tries used)";
   SetWaitingForRetry(true);
   return true;
 }
@@ -349,10 +381,15 @@ void PhotoExportJob::WaitToRefetch(int64 delay_ms, bool wake_on_answer) {
 void PhotoExportJob::OnRefetchDue(const std::weak_ptr<int>& wait) {
   if (wait.lock() != m_retryWait) return;  // dropped, or replaced by a later wait
   m_retryWait.reset();
+  // Whichever way came first: the other waits no more.
+  m_troubleRetry.Cancel();
   RefetchOriginal();
 }
 
-void PhotoExportJob::CancelRefetch() { m_retryWait.reset(); }
+void PhotoExportJob::CancelRefetch() {
+  m_retryWait.reset();
+  m_troubleRetry.Cancel();
+}
 
 void PhotoExportJob::RefetchOriginal() {
   if (m_stopped || m_currentPhotoID.IsNull()) return;
@@ -362,6 +399,16 @@ void PhotoExportJob::RefetchOriginal() {
 }
 
 void PhotoExportJob::SetWaitingForRetry(bool waiting) {
+  // A wait for the photo's bytes unlike its record is the service's too.
+  const WaitReason reason = !waiting                   ? WaitReason::kNone
+                            : m_troubleRetry.waiting() ? m_troubleRetry.reason()
+                                                       : WaitReason::kServiceErrors;
+  if (reason != m_toldReason) {
+    m_toldReason = reason;
+    EventNotification::PostNotify(Here("Brindle::PhotoExportJob::SetWaitingForRetry"),
+                                  &EventNotification::NotifyWaitReason, WaitingWork::kExports,
+                                  reason);
+  }
   if (m_waitingForRetry == waiting) return;
   m_waitingForRetry = waiting;
   EventNotification::PostNotify(Here("Brindle::PhotoExportJob::SetWaitingForRetry"),
@@ -374,7 +421,7 @@ void PhotoExportJob::SaveWhenComplete() {
     // Bytes that are not the photo its record describes are never written.
     LOG(WARNING) << "The original of photo " << m_currentPhotoID << " does not match its record";
     m_photoOriginal = nullptr;
-    if (RetryFetchLater(PhotoExportSource::FetchEnd::kServiceBusy)) return;
+    if (RetryMismatchLater()) return;
     m_photoOriginal = new base::RefCountedString;  // Failed: not written.
   }
   SetWaitingForRetry(false);

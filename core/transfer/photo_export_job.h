@@ -11,6 +11,7 @@
 #include "base/ref_counted.h"
 #include "base/retry_backoff.h"
 #include "core/cache/cache_manager.h"
+#include "core/net/network_retry.h"
 #include "core/proto/message_ref.h"
 #include "core/runtime/unique_id.h"
 
@@ -102,13 +103,12 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
  public:
   typedef std::vector<scoped_refptr<Protobuf::Task> > TaskVector;
 
-  // Tries of one photo's original that failed while the service answered
-  // (it was busy, its bytes were not the photo, or the network broke off
-  // this fetch alone while other requests were answered): the first and
-  // this many more, after pauses growing from 1 s to 60 s (about five
-  // minutes in all). A fetch that failed while nothing was answered (the
-  // network was down) uses none: it is asked again at the service's next
-  // answer, or after the pause, for as long as the outage lasts.
+  // Tries of one photo's original whose bytes were not the photo: the
+  // first and this many more, after pauses growing from 1 s to 60 s (about
+  // five minutes in all). A fetch that failed for a passing reason (the
+  // network, the service's errors) uses none: it is asked again at the
+  // service's first good answer, or after the pause, for as long as that
+  // lasts.
   static const int32 kMaxFetchRetries = 10;
 
   // An album exported into |folder| (a sub-folder named after the album).
@@ -190,10 +190,15 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
   void ResetFailedTasks();
   // Saves the current photo once its record and original are both here.
   void SaveWhenComplete();
-  // The current original did not come, or came unlike its record: it is
-  // asked again after the pause while tries are left (see
-  // kMaxFetchRetries). False when it is not.
+  // The current original did not come for a passing reason (the network,
+  // the service's errors): it is asked again after the pause, or at the
+  // service's first good answer after it was found unreachable, however
+  // long that takes, using no try. False for an answer without it.
   bool RetryFetchLater(PhotoExportSource::FetchEnd end);
+  // The current original came unlike its record: it is asked again after
+  // the pause while tries are left (see kMaxFetchRetries). False when it is
+  // not.
+  bool RetryMismatchLater();
   // Asks again for the current original after |delay_ms|, or, with
   // |wake_on_answer|, a little after the service's next answer if that comes
   // first.
@@ -205,7 +210,8 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
   void RefetchOriginal();
   // Starts the fetch of the current original (the record stays).
   void FetchOriginal();
-  // Tells the GUI whether the export waits for the network.
+  // Tells the GUI whether the export waits for the network or the service,
+  // and which.
   void SetWaitingForRetry(bool waiting);
 
   // Where the photo of |task| goes, and writes it there. EXPORT_ERROR_NONE
@@ -247,6 +253,10 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
   uint64 m_answersAtTry = 0;
   uint64 m_answersAtTryBefore = 0;
   bool m_waitingForRetry = false;
+  // The waits through a cut network or the service's errors (they use no
+  // try), and what the GUI was last told the export waits for.
+  NetworkRetry m_troubleRetry;
+  WaitReason m_toldReason = WaitReason::kNone;
   bool m_toFile = false;
   bool m_stopped = false;
   bool m_started = false;

@@ -515,8 +515,15 @@ void PhotoImporter::OnCollectionNotSettled(const UniqueID& collection, bool refu
     job->set_queue_started(false);
   }
   if (Head() != head_before) GoOn();
-  const int64 delay_ms = wait.retry->ScheduleThroughOutage(
-      FROM_HERE, [this, collection]() { AskForAlbumAgain(collection); }, !refused);
+  // A refusal waits its growing pauses; a cut network or the service's
+  // errors are waited out, and the album is asked again at their end.
+  const FailureKind kind = refused ? FailureKind::kRefused
+                                   : (ServiceAnswers::Trouble() == WaitReason::kServiceErrors
+                                          ? FailureKind::kServiceErrors
+                                          : FailureKind::kNetwork);
+  const int64 delay_ms = wait.retry->ScheduleThroughTrouble(
+      FROM_HERE, [this, collection]() { AskForAlbumAgain(collection); }, kind);
+  TellWaiting(waiting_for_retry());
   LOG(INFO) << "the album is asked for again in " << delay_ms << " ms";
 }
 
@@ -851,8 +858,26 @@ void PhotoImporter::OnUploadWaiting(PhotoImportJob* job, bool waiting) {
 
 void PhotoImporter::TellWaiting(bool before) {
   const bool now = waiting_for_retry();
+  const WaitReason reason = QueueWaitReason();
+  if (reason != m_toldReason && (now || reason == WaitReason::kNone)) {
+    m_toldReason = reason;
+    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyWaitReason,
+                                  WaitingWork::kUploads, reason);
+  }
   if (now == before) return;
   EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadsWaiting, now);
+}
+
+WaitReason PhotoImporter::QueueWaitReason() const {
+  if (m_waitingJob) {
+    const WaitReason reason = m_waitingJob->upload()->wait_reason();
+    if (reason != WaitReason::kNone) return reason;
+  }
+  for (const auto& wait : m_albumWaits) {
+    const WaitReason reason = wait.second.retry ? wait.second.retry->reason() : WaitReason::kNone;
+    if (reason != WaitReason::kNone) return reason;
+  }
+  return WaitReason::kNone;
 }
 
 void PhotoImporter::OnUploadPhoto(const UniqueID& collection, const UniqueID& photo) {

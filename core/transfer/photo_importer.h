@@ -241,8 +241,11 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // The head changed (it went, or stepped aside): the next one goes, and the
   // next ones load.
   void GoOn();
-  // Tells the GUI when waiting_for_retry() changed from |before|.
+  // Tells the GUI when waiting_for_retry() changed from |before|, and what
+  // the queue waits for when that changed.
   void TellWaiting(bool before);
+  // What the queue waits for: the waiting job's trouble, else an album's.
+  WaitReason QueueWaitReason() const;
   // The service is asked again for the album of a wait.
   void AskForAlbumAgain(const UniqueID& collection);
   // Nothing waits for |collection| any more: its photos wait their turn
@@ -273,6 +276,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   int32 m_importWork;
   // The job that waits to try its requests again (compared, never used).
   PhotoImportJob* m_waitingJob;
+  // What the GUI was last told the queue waits for.
+  WaitReason m_toldReason = WaitReason::kNone;
   // An album the service did not settle (it refused, or the request was cut
   // off). Its photos are set aside, unloaded, and the queue goes on with the
   // others; the service is asked again after growing pauses (at once when

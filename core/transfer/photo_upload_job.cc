@@ -748,8 +748,13 @@ void PhotoUploadJob::OnMetadataCompleted(UploadRequest* request) {
   if (RetryLater(request)) return;
   int32 code = GetResultCode(*request);
   // A metadata answer without the service's upload state leaves the data
-  // unenciphered: nothing may be sent then.
-  if (code == 0 && !m_uploadData->m_encrypt) code = error_code::SERVER_ERROR;
+  // unenciphered: nothing may be sent then. A reply that makes no sense is
+  // the service's error, waited out as the others.
+  if (code == 0 && !m_uploadData->m_encrypt) {
+    ServiceAnswers::NoteOddReply();
+    if (RetryLater(request, FailureKind::kServiceErrors)) return;
+    code = error_code::SERVER_ERROR;
+  }
   if (code) {
     LOG(ERROR) << "upload photo error photoID.high=" << photo_id().high
                << " photoID.low=" << photo_id().low << " file name=" << file_path().value();
@@ -808,24 +813,38 @@ void PhotoUploadJob::OnFinalMetadataCompleted(UploadRequest* request) {
 }
 
 bool PhotoUploadJob::RetryLater(UploadRequest* request) {
-  if (!FailedForAPassingReason(*request)) return false;
+  const int32 code = UploadResultCode(*request);
+  // The service's own word on the request (no room left, the album gone) is
+  // final.
+  if (code == error_code::NO_FREE_SPACE || code == error_code::ALBUM_GONE) return false;
+  return RetryLater(request, KindOfFailure(*request));
+}
+
+bool PhotoUploadJob::RetryLater(UploadRequest* request, FailureKind failure) {
+  if (failure == FailureKind::kNone) return false;
   const int32 kind = request->kind();
   const int32 index = request->part_index;
   // A part whose bytes cannot be cut again is not sent again.
   if (kind == UPLOAD_ORIGINAL_PART && m_partStatus.GetPartSize(index) <= 0) return false;
+  bool scheduled = false;
   if (!m_retry.waiting()) {
-    // One round per pause, however many requests failed together: the tries
-    // are counted over time, not per request, and only while the service
-    // answers. While the network is found out nothing is tried; the round
-    // comes with its return, and a failure in the outage uses no try.
-    if (m_retry.tries() >= kMaxRetries) return false;
-    const int64 delay_ms = m_retry.ScheduleThroughOutage(
-        FROM_HERE, [this]() { SendParked(); }, FailedAtNetworkLevel(*request));
+    // One round per pause, however many requests failed together. A cut
+    // network or a service that answers errors is waited out and uses no
+    // try: nothing is tried while the service is found unreachable, and the
+    // round comes at its first good answer. Only refusals count, over time,
+    // not per request.
+    if (failure == FailureKind::kRefused && m_retry.tries() >= kMaxRetries) return false;
+    const int64 delay_ms = m_retry.ScheduleThroughTrouble(
+        FROM_HERE, [this]() { SendParked(); }, failure);
     m_retryCount = m_retry.tries();
     LOG(INFO) << "upload of photo " << photo_id() << " tries again in " << delay_ms << " ms ("
-              << m_retryCount << " of " << kMaxRetries << ")";
+              << (FailurePasses(failure) ? "waits out the trouble" : "refused") << ", "
+              << m_retryCount << " of " << kMaxRetries << " tries used)";
+    scheduled = true;
   }
   Go(UploadEvent::kRetryLater);
+  // The queue hears again what this round waits for.
+  if (scheduled && waiting_for_retry()) m_host->OnUploadWaiting(m_job, true);
   m_parked.push_back(std::make_pair(kind, index));
   return true;
 }

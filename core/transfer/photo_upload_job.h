@@ -31,11 +31,13 @@ class UploadRequest;
 inline constexpr int32 kDefaultPartSize = 524288;
 // Requests of one job running at a time.
 inline constexpr size_t kMaxRunningRequests = 3;
-// Rounds of retries in a row of one job while the service answers (requests
-// that failed for a passing reason are sent again after a growing pause, 1 s
-// doubling to 60 s: ten rounds span about five minutes). Failures while the
-// service cannot be reached at all use none of them.
-inline constexpr int32 kMaxRetries = 10;
+// Rounds of retries in a row of one job whose requests the service refuses
+// (a 4xx answer: sent again after a growing pause, 1 s doubling, three
+// rounds span about seven seconds). Failures that pass (the network, the
+// service's errors) use none of them: they are waited out however long they
+// last, and a refusal in the service's own words (no free space, the album
+// gone) is final at once.
+inline constexpr int32 kMaxRetries = 3;
 // Bytes of a reply body that are kept.
 inline constexpr size_t kMaxReplyBody = 65536;
 
@@ -152,9 +154,13 @@ class PhotoUploadJob : private ReplyCollector::Owner {
   bool did_display_finish() const { return m_didDisplayFinish; }
   bool did_original_finish() const { return m_didOriginalFinish; }
   uint64 sent_bytes() const { return m_sentBytes; }
-  // Rounds of retries used in a row while the service answered.
+  // Rounds of retries used in a row on refusals.
   int32 retry_count() const { return m_retryCount; }
   bool waiting_for_retry() const { return m_state == UploadState::kWaitingForRetry; }
+  // What a job waiting for a retry waits for (kNone when it does not wait).
+  WaitReason wait_reason() const {
+    return waiting_for_retry() ? m_retry.reason() : WaitReason::kNone;
+  }
 
   // --- Tests (see PhotoImportJob) ---
   static void SetUploadRequestHook(std::function<void(const UniqueID&)> hook);
@@ -214,10 +220,12 @@ class PhotoUploadJob : private ReplyCollector::Owner {
   void OnDataCompleted(UploadRequest* request);
   void OnFinalMetadataCompleted(UploadRequest* request);
   void OnAllDataSent();
-  // A request that failed for a passing reason waits for the next round of
-  // retries (one is scheduled when none waits and rounds are left); false
-  // when it is not tried again.
+  // A request that failed for a passing reason, or was refused with rounds
+  // left, waits for the next round of retries (one is scheduled when none
+  // waits); false when it is not tried again.
   bool RetryLater(UploadRequest* request);
+  // The same for a request that failed as |kind| says.
+  bool RetryLater(UploadRequest* request, FailureKind kind);
   // The round is due: the requests that waited are sent again.
   void SendParked();
   // A request went through: the rounds start again.

@@ -63,6 +63,8 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
   // the upload / export queues' waits for a retry as last told.
   std::vector<int64> sync_waits;
   bool uploads_waiting = false, exports_waiting = false;
+  // What the sync, the uploads and the exports were last told to wait for.
+  std::map<Brindle::WaitingWork, Brindle::WaitReason> wait_reasons;
   int contacts_added = 0;
   // The import and upload notices (and the album-photo additions), in order.
   std::vector<Heard> heard;
@@ -109,6 +111,7 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
     started = completed = errors = contact_lists = photo_changes = contacts_added = 0;
     sync_waits.clear();
     uploads_waiting = exports_waiting = false;
+    wait_reasons.clear();
     heard.clear();
   }
 
@@ -168,6 +171,13 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
   void OnSyncWaiting(int64 delay_ms) override { sync_waits.push_back(delay_ms); }
   void OnUploadsWaiting(bool waiting) override { uploads_waiting = waiting; }
   void OnExportsWaiting(bool waiting) override { exports_waiting = waiting; }
+  void OnWaitReason(Brindle::WaitingWork work, Brindle::WaitReason reason) override {
+    wait_reasons[work] = reason;
+  }
+  Brindle::WaitReason WaitReasonOf(Brindle::WaitingWork work) const {
+    auto it = wait_reasons.find(work);
+    return it == wait_reasons.end() ? Brindle::WaitReason::kNone : it->second;
+  }
   void OnSyncError() override {
     events.push_back("sync error");
     ++errors;

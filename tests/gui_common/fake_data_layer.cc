@@ -472,6 +472,8 @@ void FakeDataLayer::StartSync() {
   start_sync.Add(nullptr);
 }
 
+void FakeDataLayer::RunWaitingSync() { Log("RunWaitingSync"); }
+
 void FakeDataLayer::GetAllNewContacts(ContactListCallback callback) {
   Log("GetAllNewContacts");
   get_all_new_contacts.Add(std::move(callback));

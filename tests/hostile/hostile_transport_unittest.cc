@@ -273,11 +273,17 @@ TEST(TransferDeadlineTest, ATransferHasItsAllowanceAndItsBytesAtThePace) {
   } cases[] = {
       {"nothing to move: the allowance", pace, 0, -1, {{10000, 0, false}, {10001, 0, true}}},
       {"a body of 5 KB", pace, 5000, -1, {{15000, 5000, false}, {15001, 5000, true}}},
-      {"a reply announced at 100 KB",
+      // What it announces adds nothing: what arrived does.
+      {"a reply announced at 100 KB, arriving at the rate",
        pace,
        0,
        100000,
-       {{60000, 60000, false}, {110000, 99999, false}, {110001, 99999, true}}},
+       {{60000, 60000, false}, {110000, 100000, false}, {110001, 100000, true}}},
+      {"a reply announced at 100 KB, of which nothing arrives",
+       pace,
+       0,
+       100000,
+       {{10000, 0, false}, {10001, 0, true}}},
       {"a reply without a length, at a pace above the rate",
        pace,
        0,
@@ -341,9 +347,16 @@ TEST(HostileRepliesTest, DrippingRepliesEndAtTheirDeadline) {
   net::SetDeadlineClockForTesting(&DeadlineClockNow);
   const int64 kLength = 1000000;
   auto seconds = [](int64 s) { return s * 1000000; };
-  const int64 message_deadline =
-      seconds(net::URLRequestContext::kDefaultMessagePace.allowance.InSeconds() +
-              kLength / net::URLRequestContext::kDefaultMessagePace.bytes_per_second);
+  // The announced length moves no deadline: what arrived does. A drip of a
+  // few bytes ends soon after the allowance, whatever it announced.
+  const int64 message_allowance =
+      seconds(net::URLRequestContext::kDefaultMessagePace.allowance.InSeconds());
+  const int64 bulk_allowance =
+      seconds(net::URLRequestContext::kDefaultBulkPace.allowance.InSeconds());
+  auto announced = [](int64 length) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+  };
+  const std::string chunked_head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
   struct Case {
     const char* name;
     net::TransferKind kind;
@@ -352,18 +365,20 @@ TEST(HostileRepliesTest, DrippingRepliesEndAtTheirDeadline) {
     bool finish;  // then the server sends the rest of the body (else drips on)
     int error;
   } cases[] = {
-      {"a message announced at 1 MB, past its deadline", net::MESSAGE_TRANSFER,
-       "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kLength) + "\r\n\r\n",
-       message_deadline + seconds(1), false, net::ERR_TIMED_OUT},
-      {"a message without a length, ten hours on", net::MESSAGE_TRANSFER,
-       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", seconds(36000), false,
-       net::ERR_TIMED_OUT},
-      {"a photo without a length, ten hours on", net::BULK_TRANSFER,
-       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", seconds(36000), false,
-       net::ERR_TIMED_OUT},
-      {"a message announced at 1 MB, just within its deadline", net::MESSAGE_TRANSFER,
-       "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kLength) + "\r\n\r\n",
-       message_deadline - seconds(1), true, net::OK},
+      {"a message announced at 1 MB, dripping past its allowance", net::MESSAGE_TRANSFER,
+       announced(kLength), message_allowance + seconds(1), false, net::ERR_TIMED_OUT},
+      {"a message announced at 64 MB, dripping past its allowance", net::MESSAGE_TRANSFER,
+       announced(64 << 20), message_allowance + seconds(1), false, net::ERR_TIMED_OUT},
+      {"a photo announced at 58 MB, dripping past its allowance", net::BULK_TRANSFER,
+       announced(58 << 20), bulk_allowance + seconds(1), false, net::ERR_TIMED_OUT},
+      {"a message without a length, dripping past its allowance", net::MESSAGE_TRANSFER,
+       chunked_head, message_allowance + seconds(1), false, net::ERR_TIMED_OUT},
+      {"a photo without a length, dripping past its allowance", net::BULK_TRANSFER, chunked_head,
+       bulk_allowance + seconds(1), false, net::ERR_TIMED_OUT},
+      {"a message without a length, ten hours on", net::MESSAGE_TRANSFER, chunked_head,
+       seconds(36000), false, net::ERR_TIMED_OUT},
+      {"a message announced at 1 MB, whole within its allowance", net::MESSAGE_TRANSFER,
+       announced(kLength), message_allowance - seconds(1), true, net::OK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

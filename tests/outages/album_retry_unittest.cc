@@ -1,7 +1,7 @@
-// An album made during an import that the service will not create yet: the
-// queue asks for it again after growing pauses, at once when the network
-// comes back after a cut (not when only its own requests break), and its
-// photos go once it exists.
+// An album made during an import that the service will not create yet (it
+// refuses the request): the queue asks for it again after growing pauses, at
+// once when the network comes back after a cut (not when only its own
+// requests break), and its photos go once it exists.
 
 #include <atomic>
 #include <map>
@@ -64,7 +64,7 @@ class AlbumRetryTest : public UploadTest {
 // the one before, nothing fails, the photos say that the service refuses,
 // stay queued and go once the album is made.
 TEST_F(AlbumRetryTest, ARefusedAlbumIsAskedForAgainAfterGrowingPauses) {
-  outage_->Refuse(500);
+  outage_->Refuse(400);
   AppendPhotos(2);
   RunUntil([&]() { return outage_->hit() == 1 && retry_clock_->pending() == 1; });
   EXPECT_TRUE(recorder_.uploads_waiting);
@@ -110,7 +110,7 @@ TEST_F(AlbumRetryTest, ARefusedAlbumHoldsOnlyItsOwnPhotos) {
   });
   const UniqueID known(4901, 5);
   cache_.AddCollection(known, "旅行", false, UniqueID(5, 5));
-  outage_->Refuse(500);
+  outage_->Refuse(400);
   std::vector<FilePath> refused_files, other_files;
   for (int i = 0; i < 2; ++i) {
     refused_files.push_back(

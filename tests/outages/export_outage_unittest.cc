@@ -1,16 +1,20 @@
 // Exports through outages, against the loopback fake service: a cut of
-// minutes or of an hour uses none of a photo's tries, and every queued photo
-// arrives byte for byte once the network is back, with no click; when only
-// the export's own fetches break while other requests are answered, its
-// tries go with growing pauses (an answer elsewhere never brings one
-// sooner), the photo fails after them, and 全部开始 brings it.
+// minutes or of an hour, or a service that answers errors as long, uses none
+// of a photo's tries and tries nothing while the probe finds it out, and
+// every queued photo arrives byte for byte within seconds of the service's
+// return, with no click; when only the export's own fetches break or meet
+// errors while other requests are answered, they are tried again at pauses
+// of a few seconds at most (an answer elsewhere never brings one sooner),
+// and the photo arrives at its first try after.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/net/network_retry.h"
 #include "core/transfer/photo_exporter.h"
 #include "tests/export/export_world_test.h"
 #include "tests/outages/outage.h"
@@ -62,6 +66,34 @@ class ExportOutageTest : public ExportWorldTest {
     });
   }
 
+  // Lets |ms| pass on the test clock while the service is out, a minute at
+  // a time; each minute brings the probe then due.
+  void LetTimePass(int64 ms) {
+    const int64 end = retry_clock_->now_ms() + ms;
+    while (retry_clock_->now_ms() < end) {
+      RunUntil([] { return Brindle::ServiceAnswers::NextProbeWaits(); });
+      retry_clock_->Advance(std::min<int64>(60000, end - retry_clock_->now_ms()));
+      Settle();
+    }
+    RunUntil([] { return Brindle::ServiceAnswers::NextProbeWaits(); });
+  }
+  // The outage ends: the time on the test clock until |saved| photos are
+  // saved, moved on only to the probes due.
+  int64 TimeToSave(int saved) {
+    outage_->Restore();
+    const int64 restored = retry_clock_->now_ms();
+    for (;;) {
+      RunUntil([&] {
+        return hub_.ExportCount(Brindle::EXPORT_SAVED) >= saved ||
+               Brindle::ServiceAnswers::NextProbeWaits();
+      });
+      if (hub_.ExportCount(Brindle::EXPORT_SAVED) >= saved) break;
+      retry_clock_->AdvanceToNext();
+      Settle();
+    }
+    return retry_clock_->now_ms() - restored;
+  }
+
   void ExpectExported(const std::vector<fake::FakePhoto>& photos) {
     for (const fake::FakePhoto& photo : photos) EXPECT_TRUE(Exported(photo));
   }
@@ -72,30 +104,41 @@ class ExportOutageTest : public ExportWorldTest {
 TEST_F(ExportOutageTest, QueuedExportsArriveAfterACutOfMinutesOrAnHour) {
   struct Case {
     const char* what;
+    int status;  // 0: the network is cut
     int64 cut_ms;
-  } cases[] = {{"seven minutes", 7 * 60 * 1000}, {"an hour", 60 * 60 * 1000}};
+  } cases[] = {{"a cut of seven minutes", 0, 7 * 60 * 1000},
+               {"a cut of an hour", 0, 60 * 60 * 1000},
+               {"the service answering 500 for an hour", 500, 60 * 60 * 1000}};
   int64 n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<fake::FakePhoto> photos = AddPhotos({n + 11, n + 12, n + 13});
     n += 10;
     outage_ = std::make_unique<Outage>(&service_);
-    outage_->Cut();
+    if (c.status)
+      outage_->Refuse(c.status);
+    else
+      outage_->Cut();
     const int saved = hub_.ExportCount(Brindle::EXPORT_SAVED);
     Brindle::PhotoExporter::GetInstance()->ExportPhotosToFolder(IdList({n + 1, n + 2, n + 3}),
                                                                 out_);
     RunUntil([&] { return hub_.exports_waiting; });
+    RunUntil([] { return Brindle::ServiceAnswers::ServiceUnreachable(); });
 
-    const int64 start = retry_clock_->now_ms();
-    while (retry_clock_->now_ms() - start < c.cut_ms) NextTry(photos);
-    // Nothing failed; the first photo waits, the others wait their turn.
+    LetTimePass(c.cut_ms);
+    // Nothing failed and nothing more was asked of the service than the
+    // probe; the first photo waits, the others wait their turn.
     EXPECT_EQ(0, hub_.ExportCount(Brindle::EXPORT_FAILED));
     EXPECT_EQ(saved, hub_.ExportCount(Brindle::EXPORT_SAVED));
-    EXPECT_LT(5u, OriginalRequests(n + 1));
+    EXPECT_GE(2u, OriginalRequests(n + 1));
     EXPECT_EQ(0u, OriginalRequests(n + 2));
+    // A probe each minute met the outage.
+    EXPECT_LE(c.cut_ms / 60000, outage_->hit());
     EXPECT_TRUE(hub_.exports_waiting);
+    EXPECT_EQ(c.status ? Brindle::WaitReason::kServiceErrors : Brindle::WaitReason::kNetwork,
+              hub_.WaitReasonOf(Brindle::WaitingWork::kExports));
 
-    outage_->Restore();
+    EXPECT_LE(TimeToSave(saved + 1), 5000);
     RunUntilWithRetries([&] { return hub_.ExportCount(Brindle::EXPORT_SAVED) == saved + 3; });
     EXPECT_FALSE(hub_.exports_waiting);
     EXPECT_EQ(0, hub_.ExportCount(Brindle::EXPORT_FAILED));
@@ -104,49 +147,64 @@ TEST_F(ExportOutageTest, QueuedExportsArriveAfterACutOfMinutesOrAnHour) {
   }
 }
 
+// Only the export's fetches break off or meet errors, for ten minutes; each
+// round another request is answered (a thumbnail the pages ask for), which
+// never brings a try sooner. The tries come at pauses of a few seconds at
+// most, the photo never fails, and its first try after the outage goes.
 TEST_F(ExportOutageTest, WhenOnlyTheExportsFetchesBreakItsTriesGoWithPauses) {
-  const std::vector<fake::FakePhoto> photos = AddPhotos({21, 22});
-  outage_ = std::make_unique<Outage>(&service_, [](const fake::FakeRequest& request) {
-    return request.path.rfind("photo/oringal/", 0) == 0;
-  });
-  outage_->Cut();
-  outage_->HoldEachHit();
-  Brindle::PhotoExporter::GetInstance()->ExportPhotosToFolder(IdList({21, 22}), out_);
-  RunUntil([&] { return OriginalRequests(21) == 1; });
-  outage_->LetOneGo();
-  RunUntil([&] { return hub_.exports_waiting && retry_clock_->pending() > 0; });
+  struct Case {
+    const char* what;
+    int status;  // 0: the connection breaks
+  } cases[] = {{"reset", 0}, {"answered 500", 500}};
+  int64 n = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<fake::FakePhoto> photos = AddPhotos({n + 1, n + 2});
+    const int64 first = n + 1;
+    const size_t asked_before = retry_clock_->requested_delays().size();
+    outage_ = std::make_unique<Outage>(&service_, [](const fake::FakeRequest& request) {
+      return request.path.rfind("photo/oringal/", 0) == 0;
+    });
+    if (c.status)
+      outage_->Refuse(c.status);
+    else
+      outage_->Cut();
+    outage_->HoldEachHit();
+    const int saved = hub_.ExportCount(Brindle::EXPORT_SAVED);
+    Brindle::PhotoExporter::GetInstance()->ExportPhotosToFolder(IdList({n + 1, n + 2}), out_);
+    RunUntil([&] { return OriginalRequests(first) == 1; });
+    outage_->LetOneGo();
+    RunUntil([&] { return hub_.exports_waiting && retry_clock_->pending() > 0; });
 
-  // Each round another request is answered (a thumbnail the pages ask
-  // for), then the pause passes.
-  int rounds = 0;
-  while (hub_.ExportCount(Brindle::EXPORT_FAILED) == 0 && rounds < 40) {
-    ++rounds;
-    const size_t before = OriginalRequests(21);
-    DataRecorder::Log log;
-    CachePhoto(-1, 900 + rounds);
-    provider()->GetPhotoThumbnails(IdList({900 + rounds}), RecordEachInto(&log));
-    RunUntil([&] { return !log.runs.empty(); });
-    Settle();
-    EXPECT_EQ(before, OriginalRequests(21)) << "an answer elsewhere brought a try";
-    NextTry(photos, /*held=*/true);
+    int rounds = 0;
+    const int64 start = retry_clock_->now_ms();
+    while (retry_clock_->now_ms() - start < 10 * 60 * 1000 && rounds < 400) {
+      ++rounds;
+      const size_t before = OriginalRequests(first);
+      DataRecorder::Log log;
+      CachePhoto(-1, 900 + n * 1000 + rounds);
+      provider()->GetPhotoThumbnails(IdList({900 + n * 1000 + rounds}), RecordEachInto(&log));
+      RunUntil([&] { return !log.runs.empty(); });
+      Settle();
+      EXPECT_EQ(before, OriginalRequests(first)) << "an answer elsewhere brought a try";
+      NextTry(photos, /*held=*/true);
+    }
+    EXPECT_EQ(0, hub_.ExportCount(Brindle::EXPORT_FAILED));
+    EXPECT_LT(100u, OriginalRequests(first));
+    const std::vector<int64> all = retry_clock_->requested_delays();
+    const std::vector<int64> pauses(all.begin() + static_cast<std::ptrdiff_t>(asked_before),
+                                    all.end());
+    for (int64 pause : pauses) EXPECT_LE(pause, Brindle::NetworkRetry::kTroubleMaxPauseMs);
+
+    // The fetches go through again: the photo comes at its next try, the
+    // next photo after it.
+    outage_->Restore();
+    RunUntilWithRetries([&] { return hub_.ExportCount(Brindle::EXPORT_SAVED) == saved + 2; });
+    EXPECT_EQ(0, hub_.ExportCount(Brindle::EXPORT_FAILED));
+    ExpectExported(photos);
+    outage_.reset();
+    n += 10;
   }
-  // The first failure came before any other answer, as when the network is
-  // down, and used no try; the tries went after it.
-  EXPECT_EQ(static_cast<size_t>(Brindle::PhotoExportJob::kMaxFetchRetries + 2),
-            OriginalRequests(21));
-  EXPECT_EQ((std::vector<int32>{Brindle::EXPORT_QUEUED, Brindle::EXPORT_DOWNLOADING,
-                                Brindle::EXPORT_FAILED}),
-            hub_.export_statuses[Id(21)]);
-  const std::vector<int64> pauses = retry_clock_->requested_delays();
-  outage_test::ExpectPausesGrowUpToTheCap(pauses, 2);
-
-  // The network is back: the next photo goes, and 全部开始 brings the one
-  // that failed.
-  outage_->Restore();
-  RunUntilWithRetries([&] { return hub_.ExportCount(Brindle::EXPORT_SAVED) == 1; });
-  Brindle::PhotoExporter::GetInstance()->Continue();
-  RunUntil([&] { return hub_.ExportCount(Brindle::EXPORT_SAVED) == 2; });
-  ExpectExported(photos);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Export downloads that the network broke off are fetched again after a
-// growing pause (or as soon as the service answers again) instead of being
-// given up at once.
+// Export downloads that the network or the service's errors broke off are
+// fetched again after a growing pause (or as soon as the service answers
+// again) instead of being given up at once, however long that lasts.
 
 #include <string>
 #include <vector>
@@ -93,12 +93,13 @@ TEST_F(ExportRetryTest, AnOriginalTheNetworkBrokeOffIsFetchedAgain) {
   EXPECT_EQ((std::vector<bool>{true, false}), waits_.waiting);
 }
 
-// Tries count the failures while the service answers: the service busy,
-// or this fetch breaking off while other requests are answered. Those end
-// after the tries, as a photo that failed (its row stays, the export goes
-// on, and no answer elsewhere brings a try sooner than its pause). While
-// nothing answers at all, the photo waits for as long as that lasts; the
-// service answering that it has no original is not asked again at all.
+// A cut network, a fetch of its own that keeps breaking off while others are
+// answered, or a service that answers errors: the photo waits for as long as
+// that lasts, tried again after pauses of a few seconds at most (no answer
+// elsewhere brings a try sooner than its pause), and arrives within those
+// few seconds of its end. The service answering that it has no original is
+// not asked again at all: that photo fails (its row stays, the export goes
+// on).
 TEST_F(ExportRetryTest, OnlyFailuresWhileTheServiceAnswersUseTheTries) {
   struct Case {
     const char* name;
@@ -109,8 +110,8 @@ TEST_F(ExportRetryTest, OnlyFailuresWhileTheServiceAnswersUseTheTries) {
   };
   const Case cases[] = {
       {"nothing answers for an hour", FetchEnd::kNetworkDown, false, -1, false},
-      {"only this fetch breaks off", FetchEnd::kNetworkDown, true, 11, true},
-      {"the service is busy", FetchEnd::kServiceBusy, false, 11, true},
+      {"only this fetch breaks off for an hour", FetchEnd::kNetworkDown, true, -1, false},
+      {"the service answers errors for an hour", FetchEnd::kServiceBusy, true, -1, false},
       {"the service's answer", FetchEnd::kAnswered, false, 1, true},
   };
   const int64 kHourMs = 3600 * 1000;
@@ -145,8 +146,10 @@ TEST_F(ExportRetryTest, OnlyFailuresWhileTheServiceAnswersUseTheTries) {
       retry_clock_->AdvanceToNext();
       Drain();
       if (OriginalRequests(lost) > before) {
-        // Two tries are never closer than the pause asked for in between.
+        // Two tries are never closer than the pause asked for in between,
+        // nor further apart than a few seconds.
         EXPECT_GE(retry_clock_->now_ms() - last_try, pauses.back()) << round;
+        EXPECT_LE(pauses.back(), Brindle::NetworkRetry::kTroubleMaxPauseMs) << round;
         last_try = retry_clock_->now_ms();
       }
     }
@@ -166,11 +169,12 @@ TEST_F(ExportRetryTest, OnlyFailuresWhileTheServiceAnswersUseTheTries) {
       EXPECT_EQ((std::vector<int32>{EXPORT_QUEUED, EXPORT_DOWNLOADING}),
                 recorder_.StatusesOf(lost));
       EXPECT_EQ(std::vector<int32>{EXPORT_QUEUED}, recorder_.StatusesOf(next));
-      // The network is back: it arrives with no click.
+      // The network is back: it arrives with no click, within a few
+      // seconds.
       source_.AddPhoto(lost, "lost.jpg", JpegBytes("l"));
       ServiceAnswers::NoteRequestEnded(200, kSuccess);
       Drain();
-      retry_clock_->Advance(1000);
+      retry_clock_->Advance(Brindle::NetworkRetry::kTroubleMaxPauseMs);
       Drain();
       Drain();
       EXPECT_EQ(JpegBytes("l"), Read(out_.Append("f" + std::to_string(n)).Append("lost.jpg")));

@@ -1,14 +1,17 @@
-// Uploads through a network that is cut for minutes or an hour (time on the
-// test clock): nothing is tried and no try is used while the service cannot
-// be reached, a light probe asks meanwhile, and within seconds of the
-// network's return every queued photo arrives, whole and once, without a
-// click, whatever the push poll does. When only the photo's own requests
-// break while the service answers the rest, the photo spends its tries at
-// the pace of its pauses, not at the pace of the other answers.
+// Uploads through a network that is cut for minutes or an hour, and through
+// a service that answers errors (time on the test clock): nothing is tried
+// and no try is used while the service cannot be reached or answers the
+// probe with errors, a light probe asks meanwhile, and within seconds of the
+// return every queued photo arrives, whole and once, without a click,
+// whatever the push poll does. When only the photo's own requests break or
+// meet errors while the service answers the rest, the photo is tried again
+// at pauses of a few seconds at most, never sooner for the other answers,
+// and uses no try either.
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,10 +40,12 @@ class LongOutageTest : public UploadTest {
   void SetUp() override {
     UploadTest::SetUp();
     cache_.AddCollection(kAlbum, "长时间断网", false, UniqueID(5, 5));
-    // The photo's own requests meet the outage; with |whole_network_| every
-    // request does.
+    // The photo's own requests (those under |scope_|) meet the outage;
+    // with |whole_network_| every request does.
     outage_ = std::make_unique<Outage>(&service_, [this](const fake::FakeRequest& request) {
-      return whole_network_.load() || request.path.rfind("photo/", 0) == 0;
+      if (whole_network_.load()) return true;
+      std::lock_guard<std::mutex> lock(scope_mutex_);
+      return request.path.rfind(scope_, 0) == 0;
     });
   }
   void TearDown() override {
@@ -90,6 +95,41 @@ class LongOutageTest : public UploadTest {
     return retry_clock_->now_ms() - restored;
   }
 
+  // Whatever waits on the test clock (the probe's next turn, the photo's
+  // next try) is there and nothing is on its way.
+  bool ClockWaits() { return retry_clock_->pending() > 0 && !ServiceAnswers::ProbeOnItsWay(); }
+  // Lets |ms| pass on the test clock while only the photo's own requests
+  // meet the outage: each step brings its next try, which meets it again.
+  void LetTimePassForOwnRequests(int64 ms) {
+    const int64 end = retry_clock_->now_ms() + ms;
+    while (retry_clock_->now_ms() < end) {
+      const size_t asked = retry_clock_->requested_delays().size();
+      RunUntil([this]() { return ClockWaits(); });
+      retry_clock_->AdvanceToNext();
+      OnWorker([]() {});
+      // The try it brought has failed and waits again.
+      RunUntil([&]() { return retry_clock_->requested_delays().size() > asked; });
+    }
+  }
+  // The outage ends: the time on the test clock until the queue sends
+  // again, moved on only to what waits on it.
+  int64 TimeToResumeWhateverWaits() {
+    outage_->Restore();
+    const int64 restored = retry_clock_->now_ms();
+    for (;;) {
+      RunUntil([this]() { return !recorder_.uploads_waiting || ClockWaits(); });
+      if (!recorder_.uploads_waiting) break;
+      retry_clock_->AdvanceToNext();
+      OnWorker([]() {});
+    }
+    return retry_clock_->now_ms() - restored;
+  }
+
+  void SetScope(const std::string& scope) {
+    std::lock_guard<std::mutex> lock(scope_mutex_);
+    scope_ = scope;
+  }
+
   // Another request of the program (the push poll, a thumbnail) goes to the
   // service and gets its answer.
   void AnotherRequestIsAnswered() {
@@ -117,6 +157,8 @@ class LongOutageTest : public UploadTest {
 
   std::unique_ptr<Outage> outage_;
   std::atomic<bool> whole_network_{true};
+  std::mutex scope_mutex_;
+  std::string scope_ = "photo/";
 };
 
 // The network is cut for ten minutes, then for an hour: the photo being sent
@@ -170,23 +212,89 @@ TEST_F(LongOutageTest, EveryQueuedPhotoArrivesAfterCutsOfMinutesAndAnHour) {
   PushMessageManager::Stop();
 }
 
+// The service answers errors (5xx) or resets, to the photos' parts, their
+// messages, or everything, for minutes or an hour: no photo fails, none uses
+// a try, the queue waits its turn, and within five seconds of the service
+// answering well again the twenty photos go up, each whole and once, without
+// a click. The queue says it waits for the service while it answers errors.
+TEST_F(LongOutageTest, ServiceErrorsAreWaitedOutAndEveryPhotoArrives) {
+  struct Case {
+    const char* name;
+    const char* scope;  // null: every request
+    int status;         // 0: the connection breaks
+    int64 outage_ms;
+  } cases[] = {
+      {"parts answered 500 for nine minutes", "photo/original/", 500, 9 * 60000},
+      {"parts reset for nine minutes", "photo/original/", 0, 9 * 60000},
+      {"messages answered 503 for five minutes", "photo/metadata/", 503, 5 * 60000},
+      {"the whole service answers 500 for an hour", nullptr, 500, 60 * 60000},
+  };
+  const int kPhotos = 20;
+  size_t imported = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    whole_network_ = c.scope == nullptr;
+    if (c.scope) SetScope(c.scope);
+    const std::vector<FilePath> files = ImportPaused(c.name, kPhotos);
+    if (c.status)
+      outage_->Refuse(c.status);
+    else
+      outage_->Cut();
+    const size_t asked_before = retry_clock_->requested_delays().size();
+    importer()->Continue();
+    RunUntil([this]() { return recorder_.uploads_waiting; });
+
+    if (c.scope) {
+      LetTimePassForOwnRequests(c.outage_ms);
+    } else {
+      RunUntil([]() { return ServiceAnswers::ServiceUnreachable(); });
+      EXPECT_EQ(Brindle::WaitReason::kServiceErrors, ServiceAnswers::Trouble());
+      LetTimePass(c.outage_ms);
+    }
+    OnWorker([]() {});
+    RunPending();
+    EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+    EXPECT_TRUE(recorder_.uploads_waiting);
+    EXPECT_EQ(static_cast<size_t>(kPhotos),
+              ReadOnWorker<size_t>([]() { return importer()->upload_job_count(); }));
+    EXPECT_EQ(0, ReadOnWorker<int>([]() { return importer()->Head()->upload()->retry_count(); }));
+    if (c.status) {
+      EXPECT_EQ(Brindle::WaitReason::kServiceErrors,
+                recorder_.WaitReasonOf(Brindle::WaitingWork::kUploads));
+    }
+    // Every pause the outage asked for was a few seconds at most.
+    const std::vector<int64> pauses = retry_clock_->requested_delays();
+    for (size_t i = asked_before; i < pauses.size(); ++i)
+      EXPECT_LE(pauses[i], Brindle::NetworkRetry::kTroubleMaxPauseMs) << i;
+    EXPECT_GT(outage_->hit(), 10);
+
+    EXPECT_LE(c.scope ? TimeToResumeWhateverWaits() : TimeToResume(), 5000);
+    RunUntil([&]() {
+      return recorder_.CountStatus(Brindle::UPLOAD_DONE) == static_cast<int>(imported) + kPhotos;
+    });
+    WaitUntilQueueEmpty();
+    EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+    EXPECT_FALSE(recorder_.uploads_waiting);
+    for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(ImportedId(imported + i), files[i]);
+    imported += kPhotos;
+  }
+}
+
 // Only the photo's requests break off; the service answers everything else
-// meanwhile, again and again. No answer brings a try sooner than its pause:
-// the photo's ten rounds take their growing pauses (about five minutes),
-// then it fails as before and the next photo takes its turn.
-TEST_F(LongOutageTest, APartialOutageSpendsTheTriesAtThePaceOfThePauses) {
+// meanwhile, again and again. No answer brings a try sooner than its pause,
+// the pauses grow to a few seconds and stay there, and the photo uses no
+// try however long it lasts; its first try after the outage goes.
+TEST_F(LongOutageTest, APartialOutageIsTriedAtShortPausesThatNoOtherAnswerShortens) {
   whole_network_ = false;
   ImportPaused("p", 2);
   const UniqueID first = ImportedId(0);
   outage_->Cut();
   importer()->Continue();
-  // The pauses the first photo asked for, read before its last try: once it
-  // has failed the second photo goes and asks for pauses of its own.
   std::vector<int64> pauses;
-  for (size_t tried = 1; tried <= 11; ++tried) {
+  const size_t kTries = 16;
+  for (size_t tried = 1; tried <= kTries; ++tried) {
     SCOPED_TRACE(tried);
     RunUntil([&]() { return MetadataRequests(first) == tried; });
-    if (tried == 11) break;
     RunUntil([this]() { return retry_clock_->pending() == 1; });
     const int64 now = retry_clock_->now_ms();
     for (int i = 0; i < 3; ++i) AnotherRequestIsAnswered();
@@ -197,15 +305,21 @@ TEST_F(LongOutageTest, APartialOutageSpendsTheTriesAtThePaceOfThePauses) {
     EXPECT_EQ(now, retry_clock_->now_ms());
     EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
     pauses = retry_clock_->requested_delays();
-    retry_clock_->AdvanceToNext();
+    if (tried < kTries) retry_clock_->AdvanceToNext();
   }
-  RunUntil([this]() { return recorder_.Count(Heard::UPLOAD_ERROR) == 1; });
-  EXPECT_EQ(first, recorder_.Of(Heard::UPLOAD_ERROR)[0].photo);
-  EXPECT_EQ(error_code::NETWORK_ERROR, recorder_.Of(Heard::UPLOAD_ERROR)[0].value);
-  EXPECT_GT(retry_clock_->now_ms(), 240000);
-  // Ten pauses asked for, each longer than the one before up to the cap.
-  ASSERT_EQ(10u, pauses.size());
-  outage_test::ExpectPausesGrowUpToTheCap(pauses);
+  EXPECT_EQ(0, ReadOnWorker<int>([]() { return importer()->Head()->upload()->retry_count(); }));
+  ASSERT_EQ(kTries, pauses.size());
+  outage_test::ExpectPausesGrowUpToTheCap(pauses, 1, Brindle::NetworkRetry::kTroubleMaxPauseMs);
+  for (int64 pause : pauses) EXPECT_LE(pause, Brindle::NetworkRetry::kTroubleMaxPauseMs);
+
+  outage_->Restore();
+  retry_clock_->AdvanceToNext();
+  RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 2; });
+  WaitUntilQueueEmpty();
+  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+  // Its first message went at the first try after the outage, then its
+  // final one.
+  EXPECT_EQ(kTries + 2, MetadataRequests(first));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/net/url_request_status.h"
 #include "core/net/ws_client.h"
 #include "tests/common/ui_loop_test.h"
+#include "tests/outages/outage.h"
 
 namespace outage_test {
 namespace {
@@ -235,6 +236,82 @@ TEST_F(NetworkRetryTest, AWaitForAnAnswerIsProbedForAndWokenByAnyAnswer) {
   ServiceAnswers::NoteRequestEnded(200, kSuccess);
   RunPending();
   EXPECT_EQ(2, woken);
+}
+
+// A service that answers errors is waited out like a cut network: its error
+// finds it out (without a probe, at once), the wait uses no try, and the
+// first good answer runs it at once; the wait tells what it is for. A
+// refusal of the request itself is a try and waits its whole pause.
+TEST_F(NetworkRetryTest, ServiceErrorsAreWaitedOutAndOnlyRefusalsAreTries) {
+  using Brindle::FailureKind;
+  using Brindle::WaitReason;
+  struct Case {
+    const char* name;
+    int status_code;  // -1: a reply that makes no sense
+    net::URLRequestStatus status;
+    FailureKind kind;
+    WaitReason trouble;  // the service's state after the failure
+    WaitReason reason;   // what the wait is for
+    bool runs_at_answer;
+    int tries;
+  };
+  const Case cases[] = {
+      {"broken off", 0, kBrokeOff, FailureKind::kNetwork, WaitReason::kNetwork,
+       WaitReason::kNetwork, true, 0},
+      {"500", 500, kSuccess, FailureKind::kServiceErrors, WaitReason::kServiceErrors,
+       WaitReason::kServiceErrors, true, 0},
+      {"503", 503, kSuccess, FailureKind::kServiceErrors, WaitReason::kServiceErrors,
+       WaitReason::kServiceErrors, true, 0},
+      {"no sense", -1, kSuccess, FailureKind::kServiceErrors, WaitReason::kServiceErrors,
+       WaitReason::kServiceErrors, true, 0},
+      {"refused", 400, kSuccess, FailureKind::kRefused, WaitReason::kNone,
+       WaitReason::kServiceErrors, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceAnswers::ResetForTesting();
+    if (c.status_code < 0)
+      ServiceAnswers::NoteOddReply();
+    else
+      ServiceAnswers::NoteRequestEnded(c.status_code, c.status);
+    EXPECT_EQ(c.trouble, ServiceAnswers::Trouble());
+    NetworkRetry retry;
+    int runs = 0;
+    retry.ScheduleThroughTrouble(
+        FROM_HERE, [&runs]() { ++runs; }, c.kind);
+    EXPECT_EQ(c.tries, retry.tries());
+    EXPECT_EQ(c.reason, retry.reason());
+    ServiceAnswers::NoteRequestEnded(200, kSuccess);
+    RunPending();
+    EXPECT_EQ(c.runs_at_answer ? 1 : 0, runs);
+    EXPECT_EQ(WaitReason::kNone, ServiceAnswers::Trouble());
+    retry_clock_->RunAll();
+    RunPending();
+    EXPECT_EQ(1, runs);
+    EXPECT_EQ(WaitReason::kNone, retry.reason());
+  }
+}
+
+// However long the trouble lasts, its pauses grow to a few seconds and stay
+// there, and no try is used; refusals count their tries and their pauses
+// grow on to the backoff's cap.
+TEST_F(NetworkRetryTest, TroublePausesStayShortAndRefusalPausesGrow) {
+  using Brindle::FailureKind;
+  NetworkRetry trouble;
+  NetworkRetry refusals;
+  std::vector<int64> trouble_pauses, refusal_pauses;
+  for (int i = 0; i < 12; ++i) {
+    trouble_pauses.push_back(trouble.ScheduleThroughTrouble(
+        FROM_HERE, []() {}, i % 2 ? FailureKind::kServiceErrors : FailureKind::kNetwork));
+    refusal_pauses.push_back(refusals.ScheduleThroughTrouble(
+        FROM_HERE, []() {}, FailureKind::kRefused));
+  }
+  EXPECT_EQ(0, trouble.tries());
+  EXPECT_EQ(12, refusals.tries());
+  ExpectPausesGrowUpToTheCap(trouble_pauses, 1, NetworkRetry::kTroubleMaxPauseMs);
+  for (int64 pause : trouble_pauses) EXPECT_LE(pause, NetworkRetry::kTroubleMaxPauseMs);
+  ExpectPausesGrowUpToTheCap(refusal_pauses);
+  EXPECT_GT(refusal_pauses.back(), 40000);
 }
 
 // Work called off on its way neither waits on the test clock nor runs.

@@ -37,8 +37,8 @@ class Outage {
       const int mode = mode_.load();
       if (mode == kNone || (hits_ && !hits_(request))) return next(request);
       ++hit_;
-      if (mode == kRefuse) return fake::FakeResponse::Text(status_.load(), "busy");
       WaitWhileHeld();
+      if (mode == kRefuse) return fake::FakeResponse::Text(status_.load(), "busy");
       // The head promises a body that never comes: the connection breaks.
       fake::FakeResponse broken = fake::FakeResponse::Text(200, std::string());
       broken.Header("Content-Length", "64");
@@ -62,7 +62,7 @@ class Outage {
     mode_ = kNone;
     LetAllGo();
   }
-  // From now on each cut request waits at the service until LetOneGo: a test
+  // From now on each request hit waits at the service until LetOneGo: a test
   // sees a try arrive before its failure can start the next pause, so time
   // it moves on never brings a second try meanwhile.
   void HoldEachHit() {
@@ -107,11 +107,12 @@ class Outage {
 };
 
 // Expects each pause from |pauses[first]| on to be longer than the one before
-// while the one before is short of the cap; at the cap only the jitter moves
-// them, either way.
-inline void ExpectPausesGrowUpToTheCap(const std::vector<int64_t>& pauses, size_t first = 1) {
+// while the one before is short of the cap (|cap_ms|, the default policy's
+// when 0); at the cap only the jitter moves them, either way.
+inline void ExpectPausesGrowUpToTheCap(const std::vector<int64_t>& pauses, size_t first = 1,
+                                       int64_t cap_ms = 0) {
   const base::BackoffPolicy policy;
-  const double cap_floor = policy.max_delay_ms * (1.0 - policy.jitter);
+  const double cap_floor = (cap_ms ? cap_ms : policy.max_delay_ms) * (1.0 - policy.jitter);
   for (size_t i = first; i < pauses.size(); ++i) {
     if (pauses[i - 1] < cap_floor) {
       EXPECT_GT(pauses[i], pauses[i - 1]) << i;

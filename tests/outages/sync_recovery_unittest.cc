@@ -1,7 +1,11 @@
-// The synchronisation comes back by itself after an outage: a failed run is
-// started again after a growing pause, or at once when the service answers
-// another request, and the GUI hears that it waits.
+// The synchronisation comes back by itself after an outage of the network or
+// of the service (answering errors): nothing is tried while the service is
+// found unreachable or answers the probe with errors, and a failed run starts
+// again at once when the service answers well again; a refusal waits pauses
+// that grow far. The GUI hears that it waits, and for what. A user's action
+// that needs fresh data runs a waiting sync at once.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,72 +64,105 @@ class SyncRecoveryTest : public SyncTest {
     RunOn(BrindleThread::WORKER, [&]() { request = nullptr; });
   }
 
+  // Lets |ms| pass on the test clock while the service cannot be reached,
+  // a minute at a time; each minute brings the probe then due.
+  void LetTimePass(int64 ms) {
+    const int64 end = retry_clock_->now_ms() + ms;
+    while (retry_clock_->now_ms() < end) {
+      RunUntil([]() { return Brindle::ServiceAnswers::NextProbeWaits(); });
+      retry_clock_->Advance(std::min<int64>(60000, end - retry_clock_->now_ms()));
+      RunOn(BrindleThread::WORKER, []() {});
+    }
+    RunUntil([]() { return Brindle::ServiceAnswers::NextProbeWaits(); });
+  }
+  // The outage ends: the time on the test clock until a sync completes,
+  // moved on only to the probes due.
+  int64 TimeToComplete() {
+    const int completed = hub_.completed;
+    outage_->Restore();
+    const int64 restored = retry_clock_->now_ms();
+    for (;;) {
+      RunUntil([&]() {
+        return hub_.completed > completed || Brindle::ServiceAnswers::NextProbeWaits();
+      });
+      if (hub_.completed > completed) break;
+      retry_clock_->AdvanceToNext();
+      RunOn(BrindleThread::WORKER, []() {});
+    }
+    return retry_clock_->now_ms() - restored;
+  }
+
   std::unique_ptr<Outage> outage_;
 };
 
-// The first sync of a user meets a cut network at its first replies: it
-// fails, waits about a second, fails again, waits about two; once the
-// network is back its next try fills the cache, without a new log-in.
-TEST_F(SyncRecoveryTest, ACutFirstSyncComesBackWithTheNetwork) {
+// The first sync of a user meets a cut network, or a service that answers
+// 500 to everything, for ten minutes: it fails once, is told once, and is not
+// tried again while the probe finds the service out (the GUI hears what it
+// waits for); within five seconds of the service answering well again it
+// fills the cache, without a new log-in. Once completed nothing waits.
+TEST_F(SyncRecoveryTest, AFirstSyncComesBackWithinSecondsOfTheService) {
+  struct Case {
+    const char* name;
+    int status;  // 0: the network is cut
+    Brindle::WaitReason reason;
+  } cases[] = {{"a cut network", 0, Brindle::WaitReason::kNetwork},
+               {"a service answering 500", 500, Brindle::WaitReason::kServiceErrors}};
   BuildWorld();
-  outage_->Cut();
-  manager()->Start();
-  RunUntil([&]() { return hub_.sync_waits.size() == 1; });
-  Settle();
-  EXPECT_EQ(1, hub_.errors);
-  EXPECT_EQ(0, hub_.completed);
-  EXPECT_FALSE(manager()->running());
-  EXPECT_TRUE(RetryWaiting());
-  EXPECT_TRUE(CachedAlbums()->collection().empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int started = hub_.started;
+    const int errors = hub_.errors;
+    if (c.status)
+      outage_->Refuse(c.status);
+    else
+      outage_->Cut();
+    manager()->Start();
+    RunUntil([&]() { return hub_.errors == errors + 1; });
+    RunUntil([]() { return Brindle::ServiceAnswers::ServiceUnreachable(); });
+    EXPECT_EQ(c.reason, Brindle::ServiceAnswers::Trouble());
+    LetTimePass(10 * 60000);
+    Settle();
+    EXPECT_EQ(started + 1, hub_.started);
+    EXPECT_EQ(errors + 1, hub_.errors);
+    EXPECT_FALSE(manager()->running());
+    EXPECT_TRUE(RetryWaiting());
+    EXPECT_EQ(c.reason, hub_.WaitReasonOf(Brindle::WaitingWork::kSync));
 
-  // Still cut: the next try fails too, and waits longer.
-  ASSERT_EQ(1, retry_clock_->AdvanceToNext());
-  RunUntil([&]() { return hub_.sync_waits.size() == 2; });
-  EXPECT_EQ(2, hub_.started);
-  EXPECT_EQ(2, hub_.errors);
-  ASSERT_EQ(2u, hub_.sync_waits.size());
-  EXPECT_GE(hub_.sync_waits[0], 800);
-  EXPECT_LE(hub_.sync_waits[0], 1200);
-  EXPECT_GE(hub_.sync_waits[1], 1600);
-  EXPECT_LE(hub_.sync_waits[1], 2400);
-
-  outage_->Restore();
-  ASSERT_EQ(1, retry_clock_->AdvanceToNext());
-  RunUntil([&]() { return hub_.completed == 1; });
-  Settle();
-  EXPECT_EQ(3, hub_.started);
-  EXPECT_EQ(2, hub_.errors);
-  EXPECT_FALSE(RetryWaiting());
-  ExpectCacheEqualsService();
-
-  // Once completed nothing waits: no sync runs by itself any more.
-  EXPECT_EQ(0u, retry_clock_->pending());
+    EXPECT_LE(TimeToComplete(), 5000);
+    Settle();
+    EXPECT_EQ(started + 2, hub_.started);
+    EXPECT_FALSE(RetryWaiting());
+    ExpectCacheEqualsService();
+    // Once completed nothing waits: no sync runs by itself any more.
+    EXPECT_EQ(0u, retry_clock_->pending());
+  }
 }
 
-// A sync the network broke off starts again as soon as any other request
-// gets an answer once the network was found cut, without waiting out its
-// pause; one the service refused as busy waits its pause, whatever else is
-// answered.
+// A sync the network or the service's errors broke off starts again as soon
+// as any other request gets an answer once the service was found out,
+// without waiting out its pause; one the service refused waits its pause,
+// whatever else is answered.
 TEST_F(SyncRecoveryTest, AnAnswerElsewhereStartsASyncTheNetworkBrokeOff) {
   struct Case {
     const char* name;
-    bool cut;  // else refused with 503
+    int status;  // 0: cut
     bool starts_at_once;
   };
-  const Case cases[] = {{"cut", true, true}, {"busy", false, false}};
+  const Case cases[] = {
+      {"cut", 0, true}, {"busy", 503, true}, {"errors", 500, true}, {"refused", 400, false}};
   BuildWorld();
   int completed = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const size_t waits = hub_.sync_waits.size();
-    if (c.cut)
-      outage_->Cut();
+    if (c.status)
+      outage_->Refuse(c.status);
     else
-      outage_->Refuse(503);
+      outage_->Cut();
     manager()->Start();
     RunUntil([&]() { return hub_.sync_waits.size() == waits + 1; });
-    // The probe of the service found the network cut.
-    if (c.cut) RunUntil([]() { return Brindle::ServiceAnswers::ServiceUnreachable(); });
+    // The probe of the service found it out.
+    if (c.starts_at_once) RunUntil([]() { return Brindle::ServiceAnswers::ServiceUnreachable(); });
     outage_->Restore();
     const int64 now = retry_clock_->now_ms();
 
@@ -145,14 +182,14 @@ TEST_F(SyncRecoveryTest, AnAnswerElsewhereStartsASyncTheNetworkBrokeOff) {
   }
 }
 
-// A sync the service itself keeps failing (not the network) is started again
-// after pauses that grow past a network cut's cap of a minute, and the GUI
-// hears of the failure once, not at every try. A Start (the user's) runs it
-// at once, and its failure is told again; once the service answers, the sync
+// A sync the service keeps refusing (not the network, not its errors) is
+// started again after pauses that grow past a minute, and the GUI hears of
+// the failure once, not at every try. A Start (the user's) runs it at once,
+// and its failure is told again; once the service answers, the sync
 // completes.
 TEST_F(SyncRecoveryTest, ASyncTheServiceKeepsFailingBacksOffFurtherAndIsToldOnce) {
   BuildWorld();
-  outage_->Refuse(500);
+  outage_->Refuse(400);
   manager()->Start();
   const size_t kFailures = 9;
   for (size_t failed = 1; failed <= kFailures; ++failed) {
@@ -217,6 +254,39 @@ TEST_F(SyncRecoveryTest, AStartOrTheEndDropsTheWaitingRetry) {
   retry_clock_->RunAll();
   Settle();
   EXPECT_EQ(3, hub_.started);
+}
+
+// A user's action that needs fresh data (an album page opened) runs a sync
+// that waits for its retry at once, however far its pause; when no sync
+// waits it starts none.
+TEST_F(SyncRecoveryTest, AUserActionRunsAWaitingSyncAtOnce) {
+  BuildWorld();
+  outage_->Refuse(400);
+  manager()->Start();
+  for (size_t failed = 1; failed <= 8; ++failed) {
+    RunUntil([&]() { return hub_.sync_waits.size() == failed; });
+    if (failed < 8) {
+      ASSERT_EQ(1, retry_clock_->AdvanceToNext());
+    }
+  }
+  Settle();
+  // The next round is minutes away.
+  EXPECT_GE(hub_.sync_waits.back(), 60000);
+  outage_->Restore();
+  const int64 now = retry_clock_->now_ms();
+  manager()->RunWaiting();
+  RunUntil([&]() { return hub_.completed == 1; });
+  Settle();
+  EXPECT_EQ(now, retry_clock_->now_ms());
+  EXPECT_EQ(9, hub_.started);
+  ExpectCacheEqualsService();
+
+  // Nothing waits: the action starts nothing.
+  manager()->RunWaiting();
+  RunOn(BrindleThread::WORKER, []() {});
+  Settle();
+  EXPECT_EQ(9, hub_.started);
+  EXPECT_FALSE(manager()->running());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Uploads through an outage: the photo being sent waits with growing pauses
 // instead of failing, the queue behind it waits, and everything arrives once
-// when the network comes back, without a click.
+// when the network comes back, without a click. Only a refusal of the
+// request itself uses the photo's few tries.
 
 #include <memory>
 #include <string>
@@ -74,13 +75,14 @@ TEST_F(UploadRecoveryTest, ThirtyUploadsThroughAnOutageArriveOnceWithoutAClick) 
   importer()->Continue();
   RunUntil([&]() { return recorder_.uploads_waiting; });
 
-  // The outage lasts eight pauses (about two minutes): the photo being sent
-  // waits, nothing fails, the other photos wait their turn.
-  LetRoundsPass(8);
+  // The outage lasts forty pauses (over two minutes): the photo being sent
+  // waits, tried again every few seconds at most, nothing fails, the other
+  // photos wait their turn.
+  LetRoundsPass(40);
   const std::vector<int64> pauses = retry_clock_->requested_delays();
-  ASSERT_EQ(9u, pauses.size());
-  outage_test::ExpectPausesGrowUpToTheCap(pauses);
-  EXPECT_GT(retry_clock_->now_ms(), 100000);
+  ASSERT_EQ(41u, pauses.size());
+  outage_test::ExpectPausesGrowUpToTheCap(pauses, 1, Brindle::NetworkRetry::kTroubleMaxPauseMs);
+  EXPECT_GT(retry_clock_->now_ms(), 120000);
   EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
   EXPECT_EQ(static_cast<size_t>(kPhotos), QueuedJobs());
   EXPECT_TRUE(recorder_.uploads_waiting);
@@ -97,23 +99,25 @@ TEST_F(UploadRecoveryTest, ThirtyUploadsThroughAnOutageArriveOnceWithoutAClick) 
   for (int i = 0; i < kPhotos; ++i) ExpectHeldOnce(ImportedId(static_cast<size_t>(i)), files[i]);
 }
 
-// An outage longer than the photo's tries (about five minutes): it shows the
-// network error as before and the next photo takes its turn; tried again by
-// hand once the network is back, it goes.
+// The service refuses the photo's requests themselves (a 4xx answer): the
+// photo uses its few tries after short pauses, shows the service's error and
+// the next photo takes its turn; tried again by hand once the service takes
+// them, it goes.
 TEST_F(UploadRecoveryTest, APhotoThatUsedItsTriesFailsAndGoesWhenTriedAgain) {
   ImportPaused(2);
   const UniqueID first = ImportedId(0);
-  outage_->Cut();
+  outage_->Refuse(400);
   importer()->Continue();
   RunUntilWithRetries([&]() { return recorder_.Count(Heard::UPLOAD_ERROR) == 1; });
   const Heard failure = recorder_.Of(Heard::UPLOAD_ERROR)[0];
   EXPECT_EQ(first, failure.photo);
-  EXPECT_EQ(error_code::NETWORK_ERROR, failure.value);
-  // The first try and ten more, spread over the pauses.
-  EXPECT_EQ(11u, service_.RequestsFor("photo/metadata/" + first.ToHexString()).size());
-  EXPECT_GT(retry_clock_->now_ms(), 240000);
+  EXPECT_EQ(error_code::SERVER_ERROR, failure.value);
+  // The first try and its few more, spread over the pauses.
+  EXPECT_EQ(static_cast<size_t>(Brindle::kMaxRetries) + 1,
+            service_.RequestsFor("photo/metadata/" + first.ToHexString()).size());
+  EXPECT_GT(retry_clock_->now_ms(), 5000);
 
-  // The second photo is sending now, waiting on the network in its turn.
+  // The second photo is sending now, waiting for its tries in its turn.
   RunUntil([&]() { return recorder_.uploads_waiting; });
   outage_->Restore();
   RunUntilWithRetries([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 1; });

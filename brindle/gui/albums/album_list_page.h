@@ -268,6 +268,7 @@ class MyAlbumsPage : public AlbumListPage, public AppPage {
   // "album".
   void SetParams(const NavigationParams* params) override;
   QWidget* GetView() override { return this; }
+  void WillShow() override { AskFreshData(); }
 
  private:
   void OnDeleteParamConfirmed(bool ok);
@@ -291,6 +292,7 @@ class SharedAlbumsPage : public AlbumListPage, public AppPage {
   // any other command: the albums of the friend named under "owner".
   void SetParams(const NavigationParams* params) override;
   QWidget* GetView() override { return this; }
+  void WillShow() override { AskFreshData(); }
 
  private:
   void OnRefuseParamConfirmed(bool ok);

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "base/logging.h"
+#include "brindle/data/data_proxy.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/empty_tip_view.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
@@ -36,6 +37,10 @@ void GridPage::BuildChildren() {
   BuildContents();
   Layout();
   FillGrid();
+}
+
+void GridPage::AskFreshData() const {
+  if (DataProxy* proxy = context().data().proxy()) proxy->RunWaitingSync();
 }
 
 void GridPage::Layout() {

@@ -75,6 +75,9 @@ class GridPage : public QWidget, public ButtonListener, public ListCtrlListener 
 
   bool built() const { return built_; }
   const PageContext& context() const { return context_; }
+  // The page opens on the service's albums: a sync that waits for its
+  // retry runs now, so that what it shows is fresh.
+  void AskFreshData() const;
 
   // Building, in this order: the title (under the toolbar where the two
   // meet), then the toolbar's buttons and the rest; the first layout; then

@@ -203,6 +203,8 @@ void PhotoListPage::SetParams(const NavigationParams* params) {
   params->GetUniqueID(kAlbumParamKey, &album);
   album_id_ = album;
   CHECK(album_id_.IsValid());
+  // An album opened (also another one in the same page).
+  AskFreshData();
   AlbumsModel* albums = Albums();
   const AlbumRecord* record = albums ? albums->FindAlbum(album_id_) : nullptr;
   if (record)
