@@ -40,6 +40,7 @@
 #include "brindle/gui/controls/app_modal_dialog.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/file_dialog.h"
+#include "brindle/gui/controls/image_view.h"
 #include "brindle/gui/controls/link.h"
 #include "brindle/gui/controls/tree/tree_view.h"
 #include "brindle/gui/controls/tree/tree_view_item.h"
@@ -170,11 +171,11 @@ class LookTourTest : public ProgramTest {
   }
 
   // Keeps the main window's picture as look-<scale>x-<name>.png and checks
-  // it.
-  void Look(const QString& name) {
+  // it; `min_texts`: how many texts it shows at least.
+  void Look(const QString& name, int min_texts = 3) {
     QWidget* window = MainWindowWidget() ? MainWindowWidget()->window() : nullptr;
     ASSERT_TRUE(window);
-    LookAt(window, name);
+    LookAt(window, name, min_texts);
   }
 
   // The same for any window (a dialog of its own); `min_texts`: how many
@@ -749,7 +750,7 @@ TEST_F(LookTourTest, TurnedPhotoClockTipAndFailedExport) {
       return overlay && overlay->shown() && overlay->isVisible();
     })) << "no photo detail";
     ImageDisplayView* large = overlay->pane()->image();
-    ThumbnailStripView* strip = overlay->pane()->strip();
+    ThumbnailStripView* strip = overlay->strip();
     const UniqueID wide_photo = page->photo_ids()[0];
     ASSERT_TRUE(WaitFor([&] {
       const QSize shown = large->bitmap().size();
@@ -767,7 +768,8 @@ TEST_F(LookTourTest, TurnedPhotoClockTipAndFailedExport) {
     })) << "the strip's thumbnails do not come";
     strip->update();
     large->SetToolbarShown(true);
-    Look("photo-strip-start");
+    // The photo's title is the one text of the detail without its panel.
+    Look("photo-strip-start", 1);
 
     // Turned upright: fitted at once above the toolbar, whole.
     overlay->pane()->toolbar()->rotate_button()->click();
@@ -785,7 +787,7 @@ TEST_F(LookTourTest, TurnedPhotoClockTipAndFailedExport) {
     EXPECT_GE(top_left.x(), -1.0);
     EXPECT_LE(bottom_right.x(), state.FitArea().width() + 1.0);
     large->SetToolbarShown(true);
-    Look("photo-turned");
+    Look("photo-turned", 1);
 
     // The note editor: its picture at the screen's density once the sharper
     // one is made.

@@ -368,6 +368,13 @@ void TaskViewItem::PaintTile(QPainter* painter) {
   painter->fillRect(QRect(area.left(), area.y() + area.height() - s.caption_strip_height,
                           area.width(), s.caption_strip_height),
                     QColor::fromRgba(kTaskCaptionStripColor));
+  if (action_strip_) {
+    // 重试 and 清除 lie on the picture: a dark band under them keeps their
+    // text readable over a bright photo.
+    const QRect band(area.left(), action_strip_->y() - s.inset / 2, area.width(),
+                     action_strip_->height() + s.inset);
+    painter->fillRect(band & area, QColor::fromRgba(kTaskCaptionStripColor));
+  }
   if (!summary_text_.isEmpty()) {
     // How many of the album's photos failed, over the picture's top.
     const QRect strip(area.left(), area.top(), area.width(), s.caption_strip_height);
