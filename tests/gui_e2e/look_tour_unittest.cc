@@ -317,6 +317,49 @@ class LookTourTest : public ProgramTest {
     }
     return nullptr;
   }
+
+  // The album page's tile of its |index|th photo once it shows its picture.
+  static PhotoGridItem* WaitForTile(PhotoListPage* page, size_t index) {
+    PhotoGridItem* tile = nullptr;
+    WaitFor([&] {
+      for (PhotoGridItem* item : page->list()->findChildren<PhotoGridItem*>())
+        if (page->list()->isVisible() && page->list()->IndexOfItem(item) >= 0 &&
+            item->HasPicture() && item->photo_id() == page->photo_ids()[index])
+          tile = item;
+      return tile != nullptr;
+    });
+    return tile;
+  }
+
+  // Opens |tile|'s photo large (a double click); the photo detail once it
+  // shows, else null.
+  PhotoOverlayView* OpenLarge(PhotoGridItem* tile) {
+    QTest::mouseDClick(tile, Qt::LeftButton, Qt::NoModifier, tile->rect().center());
+    PhotoOverlayView* overlay = nullptr;
+    WaitFor([&] {
+      overlay = qobject_cast<PhotoOverlayView*>(root()->views()->GetView(VIEW_ID_PHOTO_OVERLAY));
+      return overlay && overlay->shown() && overlay->isVisible();
+    });
+    return overlay && overlay->shown() && overlay->isVisible() ? overlay : nullptr;
+  }
+
+  // Cancels the note editor, leaves the photo detail with Esc and gives the
+  // window its size again.
+  void CloseNoteAndDetail(PhotoNoteDialog* note, PhotoOverlayView* overlay) {
+    Click(note->cancel_button());
+    EXPECT_TRUE(WaitFor([] { return VisibleChild<PhotoNoteDialog>() == nullptr; }));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : overlay,
+                    Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !overlay->isVisible(); })) << "the detail does not close";
+    SizeWindow();
+  }
+
+  // Whether the large view shows |photo|'s own picture, 3:2.
+  static bool Shows3x2(ImageDisplayView* large, const UniqueID& photo) {
+    const QSize shown = large->bitmap().size();
+    return large->photo() == photo && !shown.isEmpty() &&
+           std::abs(shown.width() * 2 - shown.height() * 3) <= 3;
+  }
 };
 
 TEST_F(LookTourTest, EveryPageAndDialog) {
@@ -417,14 +460,8 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     // An album with a photo selected, then large with its camera data.
     PhotoListPage* page = OpenOwnAlbum(trip, fake::DemoWorld::kTripPhotos);
     ASSERT_TRUE(page) << "Trip does not open";
-    PhotoGridItem* tile = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-      for (PhotoGridItem* item : page->list()->findChildren<PhotoGridItem*>())
-        if (page->list()->isVisible() && page->list()->IndexOfItem(item) >= 0 &&
-            item->HasPicture() && item->photo_id() == page->photo_ids()[1])
-          tile = item;
-      return tile != nullptr;
-    }));
+    PhotoGridItem* tile = WaitForTile(page, 1);
+    ASSERT_TRUE(tile);
     Click(tile);
     WaitForSharpTiles("album");
     Look("album");
@@ -472,12 +509,8 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     EXPECT_TRUE(WaitFor([] { return VisibleChild<ShareDlg>() == nullptr; }))
         << "Esc does not close the share dialog";
 
-    QTest::mouseDClick(tile, Qt::LeftButton, Qt::NoModifier, tile->rect().center());
-    PhotoOverlayView* overlay = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-      overlay = qobject_cast<PhotoOverlayView*>(root()->views()->GetView(VIEW_ID_PHOTO_OVERLAY));
-      return overlay && overlay->shown() && overlay->isVisible();
-    })) << "no photo detail";
+    PhotoOverlayView* overlay = OpenLarge(tile);
+    ASSERT_TRUE(overlay) << "no photo detail";
     Click(WaitForVisible("photo.exif.open"));
     ExifPanelView* exif = overlay->pane()->exif()->panel();
     ImageDisplayView* large = overlay->pane()->image();
@@ -494,12 +527,9 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : large,
                     Qt::Key_Right);
     const UniqueID wide_photo = page->photo_ids()[2];
-    ASSERT_TRUE(WaitFor([&] {
-      // Its own picture, 3:2 (the previous photo's stays until it comes).
-      const QSize shown = large->bitmap().size();
-      return large->photo() == wide_photo && !shown.isEmpty() &&
-             std::abs(shown.width() * 2 - shown.height() * 3) <= 3;
-    })) << "→ does not show the next photo";
+    // Its own picture, 3:2 (the previous photo's stays until it comes).
+    ASSERT_TRUE(WaitFor([&] { return Shows3x2(large, wide_photo); }))
+        << "→ does not show the next photo";
     large->SetToolbarShown(true);
     Look("photo-3x2-exif");
 
@@ -508,12 +538,7 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     PhotoNoteDialog* note = WaitForShown<PhotoNoteDialog>();
     ASSERT_TRUE(note) << "no note editor";
     Look("note-editor");
-    Click(note->cancel_button());
-    EXPECT_TRUE(WaitFor([] { return VisibleChild<PhotoNoteDialog>() == nullptr; }));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : overlay,
-                    Qt::Key_Escape);
-    ASSERT_TRUE(WaitFor([&] { return !overlay->isVisible(); })) << "the detail does not close";
-    SizeWindow();
+    ASSERT_NO_FATAL_FAILURE(CloseNoteAndDetail(note, overlay));
 
     // 小林 shares a new album: the push bar names him as the news do.
     demo_->ShareNewAlbumWithDemoUser("海边的日落", 3);
@@ -735,28 +760,15 @@ TEST_F(LookTourTest, TurnedPhotoClockTipAndFailedExport) {
     SizeWindow();
     PhotoListPage* page = OpenOwnAlbum(trip, fake::DemoWorld::kTripPhotos);
     ASSERT_TRUE(page) << "Trip does not open";
-    PhotoGridItem* tile = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-      for (PhotoGridItem* item : page->list()->findChildren<PhotoGridItem*>())
-        if (page->list()->isVisible() && page->list()->IndexOfItem(item) >= 0 &&
-            item->HasPicture() && item->photo_id() == page->photo_ids()[0])
-          tile = item;
-      return tile != nullptr;
-    }));
-    QTest::mouseDClick(tile, Qt::LeftButton, Qt::NoModifier, tile->rect().center());
-    PhotoOverlayView* overlay = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-      overlay = qobject_cast<PhotoOverlayView*>(root()->views()->GetView(VIEW_ID_PHOTO_OVERLAY));
-      return overlay && overlay->shown() && overlay->isVisible();
-    })) << "no photo detail";
+    PhotoGridItem* tile = WaitForTile(page, 0);
+    ASSERT_TRUE(tile);
+    PhotoOverlayView* overlay = OpenLarge(tile);
+    ASSERT_TRUE(overlay) << "no photo detail";
     ImageDisplayView* large = overlay->pane()->image();
     ThumbnailStripView* strip = overlay->strip();
     const UniqueID wide_photo = page->photo_ids()[0];
-    ASSERT_TRUE(WaitFor([&] {
-      const QSize shown = large->bitmap().size();
-      return large->photo() == wide_photo && !shown.isEmpty() &&
-             std::abs(shown.width() * 2 - shown.height() * 3) <= 3;
-    })) << "the landscape photo does not show";
+    ASSERT_TRUE(WaitFor([&] { return Shows3x2(large, wide_photo); }))
+        << "the landscape photo does not show";
     // The strip at the album's start: the band filled from its first slot,
     // every thumbnail there at the screen's density.
     ASSERT_TRUE(WaitFor([&] {
@@ -802,12 +814,7 @@ TEST_F(LookTourTest, TurnedPhotoClockTipAndFailedExport) {
       })) << "the note editor keeps a 1x picture";
     }
     Look("note-editor-picture");
-    Click(note->cancel_button());
-    EXPECT_TRUE(WaitFor([] { return VisibleChild<PhotoNoteDialog>() == nullptr; }));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : overlay,
-                    Qt::Key_Escape);
-    ASSERT_TRUE(WaitFor([&] { return !overlay->isVisible(); })) << "the detail does not close";
-    SizeWindow();
+    ASSERT_NO_FATAL_FAILURE(CloseNoteAndDetail(note, overlay));
 
     // The album exported where it cannot be written: one summary says what,
     // why and how many.
