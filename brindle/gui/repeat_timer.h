@@ -37,6 +37,11 @@ class RepeatTimer {
   void Stop();
   bool IsRunning() const;
 
+  // New delays for the next Start (a running timer keeps its arming).
+  void SetDelays(int first_delay_ms, int interval_ms) {
+    first_delay_ms_ = first_delay_ms ? first_delay_ms : interval_ms;
+    interval_ms_ = interval_ms;
+  }
   int interval_ms() const { return interval_ms_; }
   int first_delay_ms() const { return first_delay_ms_; }
 

@@ -1,5 +1,10 @@
 #include "brindle/gui/timed_tip_view.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
@@ -16,7 +21,8 @@ TimedTipView::TimedTipView(BrindleThemeProvider& theme, QWidget* host, int inter
     : theme_(theme),
       host_(host),
       label_(new QLabel(this)),
-      background_(*theme.GetImage(kTimedTipBackground)) {
+      background_(*theme.GetImage(kTimedTipBackground)),
+      max_width_(INT_MAX) {
   label_->setTextFormat(Qt::PlainText);
   label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label_->setWordWrap(true);
@@ -38,6 +44,7 @@ void TimedTipView::SetText(const QString& text) {
   timer_->Start();
   text_ = text;
   label_->setText(text);
+  updateGeometry();
   update();
 }
 
@@ -48,7 +55,24 @@ void TimedTipView::ClearText() {
   update();
 }
 
-QSize TimedTipView::sizeHint() const { return QSize(134, 53); }
+QSize TimedTipView::FittingSize(const QString& text) const {
+  const QSize usual(kTimedTipStyle.width, kTimedTipStyle.height);
+  if (text.isEmpty()) return usual;
+  const int slack = kTimedTipStyle.text_width_slack;
+  const QFontMetricsF metrics(label_->font());
+  // Measured as the label lays it out; a pixel of room for the last
+  // glyph's ink and for rounding at fractional scales.
+  const int one_line = static_cast<int>(std::ceil(metrics.horizontalAdvance(text))) + 2;
+  const int width = std::max(usual.width(), std::min(one_line + slack, max_width_));
+  const int text_width = std::max(width - slack, 1);
+  const QRectF lines = metrics.boundingRect(QRectF(0, 0, text_width, 1e6),
+                                            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+  const int height = kTimedTipStyle.text_y + static_cast<int>(std::ceil(lines.height())) +
+                     kTimedTipStyle.text_bottom + 1;
+  return QSize(width, std::max(usual.height(), height));
+}
+
+QSize TimedTipView::sizeHint() const { return FittingSize(text_); }
 
 void TimedTipView::paintEvent(QPaintEvent*) {
   QPainter canvas(this);

@@ -16,7 +16,9 @@ class BrindleThemeProvider;
 class RepeatTimer;
 
 // A small tip on the theme's timed-tip background that hides its host a fixed time after its
-// last text was set.
+// last text was set. Its preferred size fits its text: the background's
+// usual 134 x 53, wider up to its widest (on one line when it can) and
+// taller for the lines beyond.
 class TimedTipView : public QWidget {
   Q_OBJECT
 
@@ -38,6 +40,11 @@ class TimedTipView : public QWidget {
   QLabel* label() const { return label_; }
   RepeatTimer* timer() const { return timer_.get(); }
 
+  // The widest the tip may grow to fit its text (the room its owner has).
+  void set_max_width(int width) { max_width_ = width; }
+  // The size that shows `text` whole, within the widest.
+  QSize FittingSize(const QString& text) const;
+
   QSize sizeHint() const override;
 
  protected:
@@ -53,6 +60,7 @@ class TimedTipView : public QWidget {
   QImage background_;
   std::unique_ptr<RepeatTimer> timer_;
   QString text_;
+  int max_width_;
 
   DISALLOW_COPY_AND_ASSIGN(TimedTipView);
 };
@@ -75,6 +83,8 @@ class TimedTipHost : public TipHost {
   void SetLastingTip(const QString& text);
 
   TimedTipView* tip_view() const { return tip_view_; }
+  // The widest the tip may grow to fit its text.
+  void SetMaxTipWidth(int width) { tip_view_->set_max_width(width); }
 
  private:
   TimedTipView* tip_view_;

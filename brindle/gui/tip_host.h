@@ -6,6 +6,12 @@
 
 #include "base/basictypes.h"
 
+// How long a tip that tells why an action was refused stays when the user
+// does nothing: long enough to be read by one who looked away meanwhile.
+// The tip goes earlier when the user acts (types, tries again) or another
+// tip takes its place.
+inline constexpr int kRefusalTipMs = 60000;
+
 // The base of the views that hold one tip (TimedTipHost, TipBubbleHost): the
 // tip is laid over the host's whole area and the host asks for the tip's
 // preferred size.

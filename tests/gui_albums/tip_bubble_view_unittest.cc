@@ -6,6 +6,7 @@
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/tip_host.h"
 #include "gtest/gtest.h"
 #include "tests/gui_controls/control_test_util.h"
 #include "tests/gui_theme/fake_clock_timer.h"
@@ -56,6 +57,28 @@ TEST_F(TipBubbleTest, HidesFiveSecondsAfterTheLastTip) {
   // The timer goes on at the interval and only hides again.
   EXPECT_TRUE(bubble()->timer()->IsRunning());
   clock_.Advance(5000);
+  EXPECT_FALSE(bubble()->isVisible());
+}
+
+// An error tells why something was refused: it stays long enough to be
+// read by a user who looked away, until a later tip takes its place.
+TEST_F(TipBubbleTest, AnErrorStaysForTheRefusalTime) {
+  host_.ShowTip(QStringLiteral("密码错误"), TIP_ERROR);
+  clock_.Advance(kRefusalTipMs - 1);
+  EXPECT_TRUE(bubble()->isVisible());
+  clock_.Advance(1);
+  EXPECT_FALSE(bubble()->isVisible());
+  // The next tip of another kind keeps the usual time.
+  host_.ShowTip(QStringLiteral("保存成功"), TIP_SUCCESS);
+  clock_.Advance(5000);
+  EXPECT_FALSE(bubble()->isVisible());
+  // A success after an error replaces it at once.
+  host_.ShowTip(QStringLiteral("密码错误"), TIP_ERROR);
+  host_.ShowTip(QStringLiteral("保存成功"), TIP_SUCCESS);
+  EXPECT_EQ(bubble()->text(), QStringLiteral("保存成功"));
+  clock_.Advance(4999);
+  EXPECT_TRUE(bubble()->isVisible());
+  clock_.Advance(1);
   EXPECT_FALSE(bubble()->isVisible());
 }
 

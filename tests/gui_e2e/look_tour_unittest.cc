@@ -40,6 +40,7 @@
 #include "brindle/gui/controls/app_modal_dialog.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/file_dialog.h"
+#include "brindle/gui/controls/image_view.h"
 #include "brindle/gui/controls/link.h"
 #include "brindle/gui/controls/tree/tree_view.h"
 #include "brindle/gui/controls/tree/tree_view_item.h"
@@ -55,15 +56,20 @@
 #include "brindle/gui/home/home_news_list_view.h"
 #include "brindle/gui/home/home_page.h"
 #include "brindle/gui/home/message_line_view.h"
+#include "brindle/gui/login/login_form.h"
+#include "brindle/gui/login/login_rules.h"
+#include "brindle/gui/login/new_login_view.h"
 #include "brindle/gui/photo_view/exif_panel_view.h"
 #include "brindle/gui/photo_view/image_display_view.h"
 #include "brindle/gui/photo_view/photo_note_dialog.h"
 #include "brindle/gui/photo_view/photo_overlay_view.h"
+#include "brindle/gui/photo_view/thumbnail_strip_view.h"
 #include "brindle/gui/tasks/task_list_data.h"
 #include "brindle/gui/tasks/task_page.h"
 #include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "brindle/gui/timed_tip_view.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/program_root.h"
@@ -84,11 +90,18 @@ const int64_t kDemoUser = fake::DemoWorld::kDemoUser;
 const QRgb kOneXMarker = qRgb(0xff, 0x00, 0xfe);
 const QSize kWindowSize(1600, 1000);
 
-// The screen's scale as the tour runs it: 1 or 2.
-int Scale() {
+// The screen's scale as the tour runs it: 1, 1.5 or 2.
+double ScaleFactor() {
   const char* factor = std::getenv("QT_SCALE_FACTOR");
-  return factor && std::atof(factor) > 1.5 ? 2 : 1;
+  return factor && std::atof(factor) > 1.0 ? std::atof(factor) : 1.0;
 }
+
+// The scale the theme's images and the pictures are judged at: 1 or 2 (a
+// 1.5x screen draws the 2x images scaled down).
+int Scale() { return ScaleFactor() > 1.75 ? 2 : 1; }
+
+// The scale in the screenshots' names: "1", "1.5" or "2".
+QString ScaleName() { return QString::number(ScaleFactor()); }
 
 class LookTourTest;
 
@@ -158,11 +171,11 @@ class LookTourTest : public ProgramTest {
   }
 
   // Keeps the main window's picture as look-<scale>x-<name>.png and checks
-  // it.
-  void Look(const QString& name) {
+  // it; `min_texts`: how many texts it shows at least.
+  void Look(const QString& name, int min_texts = 3) {
     QWidget* window = MainWindowWidget() ? MainWindowWidget()->window() : nullptr;
     ASSERT_TRUE(window);
-    LookAt(window, name);
+    LookAt(window, name, min_texts);
   }
 
   // The same for any window (a dialog of its own); `min_texts`: how many
@@ -184,11 +197,12 @@ class LookTourTest : public ProgramTest {
     EXPECT_GE(stats.texts, min_texts)
         << name.toStdString() << ": " << stats.texts << " texts judged, " << stats.covered
         << " under an upper widget, " << stats.scrolled << " scrolled away";
-    std::printf("look %s at %dx: %d texts judged, %d covered, %d scrolled away\n", qPrintable(name),
-                Scale(), stats.texts, stats.covered, stats.scrolled);
+    std::printf("look %s at %sx: %d texts judged, %d covered, %d scrolled away\n", qPrintable(name),
+                qPrintable(ScaleName()), stats.texts, stats.covered, stats.scrolled);
     QDir().mkpath(QStringLiteral(BRINDLE_E2E_ARTEFACTS));
-    shot.save(QStringLiteral(BRINDLE_E2E_ARTEFACTS "/look-%1x-%2.png").arg(Scale()).arg(name));
-    EXPECT_TRUE(findings.empty()) << name.toStdString() << " at " << Scale() << "x:\n"
+    shot.save(QStringLiteral(BRINDLE_E2E_ARTEFACTS "/look-%1x-%2.png").arg(ScaleName()).arg(name));
+    EXPECT_TRUE(findings.empty()) << name.toStdString() << " at " << ScaleName().toStdString()
+                                  << "x:\n"
                                   << look::Describe(findings).toStdString();
   }
 
@@ -303,6 +317,49 @@ class LookTourTest : public ProgramTest {
     }
     return nullptr;
   }
+
+  // The album page's tile of its |index|th photo once it shows its picture.
+  static PhotoGridItem* WaitForTile(PhotoListPage* page, size_t index) {
+    PhotoGridItem* tile = nullptr;
+    WaitFor([&] {
+      for (PhotoGridItem* item : page->list()->findChildren<PhotoGridItem*>())
+        if (page->list()->isVisible() && page->list()->IndexOfItem(item) >= 0 &&
+            item->HasPicture() && item->photo_id() == page->photo_ids()[index])
+          tile = item;
+      return tile != nullptr;
+    });
+    return tile;
+  }
+
+  // Opens |tile|'s photo large (a double click); the photo detail once it
+  // shows, else null.
+  PhotoOverlayView* OpenLarge(PhotoGridItem* tile) {
+    QTest::mouseDClick(tile, Qt::LeftButton, Qt::NoModifier, tile->rect().center());
+    PhotoOverlayView* overlay = nullptr;
+    WaitFor([&] {
+      overlay = qobject_cast<PhotoOverlayView*>(root()->views()->GetView(VIEW_ID_PHOTO_OVERLAY));
+      return overlay && overlay->shown() && overlay->isVisible();
+    });
+    return overlay && overlay->shown() && overlay->isVisible() ? overlay : nullptr;
+  }
+
+  // Cancels the note editor, leaves the photo detail with Esc and gives the
+  // window its size again.
+  void CloseNoteAndDetail(PhotoNoteDialog* note, PhotoOverlayView* overlay) {
+    Click(note->cancel_button());
+    EXPECT_TRUE(WaitFor([] { return VisibleChild<PhotoNoteDialog>() == nullptr; }));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : overlay,
+                    Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !overlay->isVisible(); })) << "the detail does not close";
+    SizeWindow();
+  }
+
+  // Whether the large view shows |photo|'s own picture, 3:2.
+  static bool Shows3x2(ImageDisplayView* large, const UniqueID& photo) {
+    const QSize shown = large->bitmap().size();
+    return large->photo() == photo && !shown.isEmpty() &&
+           std::abs(shown.width() * 2 - shown.height() * 3) <= 3;
+  }
 };
 
 TEST_F(LookTourTest, EveryPageAndDialog) {
@@ -403,14 +460,8 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     // An album with a photo selected, then large with its camera data.
     PhotoListPage* page = OpenOwnAlbum(trip, fake::DemoWorld::kTripPhotos);
     ASSERT_TRUE(page) << "Trip does not open";
-    PhotoGridItem* tile = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-      for (PhotoGridItem* item : page->list()->findChildren<PhotoGridItem*>())
-        if (page->list()->isVisible() && page->list()->IndexOfItem(item) >= 0 &&
-            item->HasPicture() && item->photo_id() == page->photo_ids()[1])
-          tile = item;
-      return tile != nullptr;
-    }));
+    PhotoGridItem* tile = WaitForTile(page, 1);
+    ASSERT_TRUE(tile);
     Click(tile);
     WaitForSharpTiles("album");
     Look("album");
@@ -458,12 +509,8 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     EXPECT_TRUE(WaitFor([] { return VisibleChild<ShareDlg>() == nullptr; }))
         << "Esc does not close the share dialog";
 
-    QTest::mouseDClick(tile, Qt::LeftButton, Qt::NoModifier, tile->rect().center());
-    PhotoOverlayView* overlay = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-      overlay = qobject_cast<PhotoOverlayView*>(root()->views()->GetView(VIEW_ID_PHOTO_OVERLAY));
-      return overlay && overlay->shown() && overlay->isVisible();
-    })) << "no photo detail";
+    PhotoOverlayView* overlay = OpenLarge(tile);
+    ASSERT_TRUE(overlay) << "no photo detail";
     Click(WaitForVisible("photo.exif.open"));
     ExifPanelView* exif = overlay->pane()->exif()->panel();
     ImageDisplayView* large = overlay->pane()->image();
@@ -480,12 +527,9 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : large,
                     Qt::Key_Right);
     const UniqueID wide_photo = page->photo_ids()[2];
-    ASSERT_TRUE(WaitFor([&] {
-      // Its own picture, 3:2 (the previous photo's stays until it comes).
-      const QSize shown = large->bitmap().size();
-      return large->photo() == wide_photo && !shown.isEmpty() &&
-             std::abs(shown.width() * 2 - shown.height() * 3) <= 3;
-    })) << "→ does not show the next photo";
+    // Its own picture, 3:2 (the previous photo's stays until it comes).
+    ASSERT_TRUE(WaitFor([&] { return Shows3x2(large, wide_photo); }))
+        << "→ does not show the next photo";
     large->SetToolbarShown(true);
     Look("photo-3x2-exif");
 
@@ -494,12 +538,7 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     PhotoNoteDialog* note = WaitForShown<PhotoNoteDialog>();
     ASSERT_TRUE(note) << "no note editor";
     Look("note-editor");
-    Click(note->cancel_button());
-    EXPECT_TRUE(WaitFor([] { return VisibleChild<PhotoNoteDialog>() == nullptr; }));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : overlay,
-                    Qt::Key_Escape);
-    ASSERT_TRUE(WaitFor([&] { return !overlay->isVisible(); })) << "the detail does not close";
-    SizeWindow();
+    ASSERT_NO_FATAL_FAILURE(CloseNoteAndDetail(note, overlay));
 
     // 小林 shares a new album: the push bar names him as the news do.
     demo_->ShareNewAlbumWithDemoUser("海边的日落", 3);
@@ -679,6 +718,138 @@ TEST_F(LookTourTest, FirstStartNewUserAndNotices) {
     Click(notice->ok_button());
   };
   EXPECT_EQ(0, RunProgram(day, first_run));
+}
+
+// The refused sign-in's reason whole on the login card (at 1x, 1.5x and
+// 2x), the strip at an album's start, a landscape photo turned upright and
+// fitted at once, the note editor's picture and the strip at the screen's
+// density, and an album export that fails as one summary on the task page.
+TEST_F(LookTourTest, TurnedPhotoClockTipAndFailedExport) {
+  WriteProfile();
+  const UniqueID trip = UniqueID::FromBytes(FakeOwnAlbum(kDemoUser, "Trip"));
+  // The first photo: a large bright 3:2 landscape.
+  MakeBright3x2(trip, 0);
+  // The folder the export is sent to holds a file where the album's folder
+  // would go: every photo fails to be written.
+  const QString export_folder = QString::fromStdString(temp_dir().Append("导出").value());
+  QDir().mkpath(export_folder);
+  {
+    QFile blocker(export_folder + QStringLiteral("/Trip"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.write("not a folder");
+  }
+  auto day = [&] {
+    ASSERT_TRUE(WaitForLoginView());
+    // The service's certificate judged by a wrong clock: the form's tip
+    // says why, whole, and stays.
+    NewLoginView* login = MainWindowWidget()->findChild<NewLoginView*>();
+    ASSERT_TRUE(login);
+    LoginForm* form = login->form(LOGIN_KIND_OWN);
+    TypeInto(FindVisible("login.own.id"), kDemoLogin);
+    form->ShowTip(UiText(IDS_LOGIN_STATUS_CLOCK_WRONG));
+    TimedTipHost* tip = form->tip_host();
+    ASSERT_TRUE(WaitFor([&] { return tip->isVisible() && tip->tip_view()->isVisible(); }));
+    EXPECT_EQ(tip->sizeHint(), tip->size());
+    EXPECT_TRUE(form->rect().contains(tip->geometry()));
+    EXPECT_GE(tip->tip_view()->timer()->interval_ms(), 30000);
+    Look("login-clock-tip");
+    // The other screens are judged at 1x and 2x.
+    if (ScaleFactor() != 1.0 && Scale() == 1) return;
+
+    ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
+    SizeWindow();
+    PhotoListPage* page = OpenOwnAlbum(trip, fake::DemoWorld::kTripPhotos);
+    ASSERT_TRUE(page) << "Trip does not open";
+    PhotoGridItem* tile = WaitForTile(page, 0);
+    ASSERT_TRUE(tile);
+    PhotoOverlayView* overlay = OpenLarge(tile);
+    ASSERT_TRUE(overlay) << "no photo detail";
+    ImageDisplayView* large = overlay->pane()->image();
+    ThumbnailStripView* strip = overlay->strip();
+    const UniqueID wide_photo = page->photo_ids()[0];
+    ASSERT_TRUE(WaitFor([&] { return Shows3x2(large, wide_photo); }))
+        << "the landscape photo does not show";
+    // The strip at the album's start: the band filled from its first slot,
+    // every thumbnail there at the screen's density.
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<UniqueID> ids = page->photo_ids();
+      for (size_t k = 0; k < ids.size() && k < 15; ++k) {
+        if (strip->GetStripThumbnail(ids[k]).isNull()) return false;
+      }
+      return true;
+    })) << "the strip's thumbnails do not come";
+    strip->update();
+    large->SetToolbarShown(true);
+    // The photo's title is the one text of the detail without its panel.
+    Look("photo-strip-start", 1);
+
+    // Turned upright: fitted at once above the toolbar, whole.
+    overlay->pane()->toolbar()->rotate_button()->click();
+    ASSERT_TRUE(WaitFor([&] {
+      const QSize shown = large->bitmap().size();
+      return shown.height() > shown.width();
+    })) << "the photo does not turn";
+    const ImageViewState& state = large->state();
+    EXPECT_TRUE(state.fitted());
+    const QPointF top_left = state.MapToView(QPointF(0, 0));
+    const QPointF bottom_right =
+        state.MapToView(QPointF(state.bitmap_size().width(), state.bitmap_size().height()));
+    EXPECT_GE(top_left.y(), -1.0);
+    EXPECT_LE(bottom_right.y(), state.FitArea().height() + 1.0);
+    EXPECT_GE(top_left.x(), -1.0);
+    EXPECT_LE(bottom_right.x(), state.FitArea().width() + 1.0);
+    large->SetToolbarShown(true);
+    Look("photo-turned", 1);
+
+    // The note editor: its picture at the screen's density once the sharper
+    // one is made.
+    overlay->pane()->toolbar()->note_button()->click();
+    PhotoNoteDialog* note = WaitForShown<PhotoNoteDialog>();
+    ASSERT_TRUE(note) << "no note editor";
+    if (Scale() > 1) {
+      EXPECT_TRUE(WaitFor([&] {
+        const QImage& picture = note->picture()->image();
+        const int side = std::min(picture.width(), picture.height());
+        return side >= note->picture()->width() * 2 - 1;
+      })) << "the note editor keeps a 1x picture";
+    }
+    Look("note-editor-picture");
+    ASSERT_NO_FATAL_FAILURE(CloseNoteAndDetail(note, overlay));
+
+    // The album exported where it cannot be written: one summary says what,
+    // why and how many.
+    file_dialogs_.set_answer({export_folder});
+    root()->controller()->ExportAlbum(trip);
+    Click(WaitForVisible("left.w4k.task"));
+    TaskPage* tasks = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (tasks = VisibleChild<TaskPage>()) != nullptr; }));
+    TaskListData* model = tasks->model();
+    // Every photo failed: one summary and no tile of its own for any.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          return model->built() && model->export_summary_count() == 1u &&
+                 model->export_count() == 1u;
+        },
+        60000))
+        << model->export_count() << " download tiles, " << model->export_summary_count()
+        << " summaries";
+    TaskViewItem* summary_tile = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      for (TaskViewItem* item : tasks->findChildren<TaskViewItem*>()) {
+        if (item->is_summary() && !item->summary_text().isEmpty()) summary_tile = item;
+      }
+      return summary_tile != nullptr &&
+             summary_tile->summary_text() ==
+                 UiText(IDS_TASK_EXPORT_SUMMARY).arg(fake::DemoWorld::kTripPhotos);
+    })) << "no summary of the "
+        << fake::DemoWorld::kTripPhotos << " failed photos";
+    EXPECT_EQ(QStringLiteral("Trip"), summary_tile->name());
+    EXPECT_EQ(UiText(IDS_TASK_EXPORT_ERROR_SAVE), summary_tile->status_text());
+    EXPECT_TRUE(summary_tile->HasActionButtons());
+    WaitForSharpTiles("tasks-export-failed");
+    Look("tasks-export-failed");
+  };
+  EXPECT_EQ(0, RunProgram(day));
 }
 
 }  // namespace

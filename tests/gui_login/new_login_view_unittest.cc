@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -297,6 +298,49 @@ TEST_F(NewLoginViewTest, EveryStatusShowsItsMessage) {
     EXPECT_EQ(QStringLiteral("123456"), own()->password());
   }
   EXPECT_EQ(0, done_);
+}
+
+// The reason a log-in was refused is read whole and stays until the user
+// acts: the tip is sized for its text, inside the form, kept for the
+// refusal time, and goes when the user types or tries again (not when the
+// program fills a field).
+TEST_F(NewLoginViewTest, ARefusalsTipFitsAndStaysUntilTheUserActs) {
+  MakeView(-1, false, L"", "", "");
+  Type(own(), "user", "123456");
+  Submit(own());
+  ASSERT_TRUE(
+      fake()->login.AnswerLast(AM::LOGIN_STATUS_CLOCK_WRONG, scoped_refptr<Protobuf::Account>()));
+  const QString clock = QStringLiteral("本机的日期和时间不正确，请校准后重新登录");
+  ASSERT_EQ(clock, Tip(own()));
+  TimedTipHost* host = own()->tip_host();
+  EXPECT_TRUE(host->isVisible());
+  EXPECT_EQ(LoginForm::kTipTime, host->tip_view()->timer()->interval_ms());
+  EXPECT_GE(LoginForm::kTipTime, 30000) << "a refusal's reason must outlast a glance away";
+  EXPECT_TRUE(host->tip_view()->timer()->IsRunning());
+  // Placed at the size that shows it, within the form.
+  EXPECT_EQ(host->sizeHint(), host->size());
+  EXPECT_TRUE(own()->rect().contains(host->geometry()));
+  QLabel* label = host->tip_view()->label();
+  const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
+                                                         Qt::AlignLeft | Qt::TextWordWrap, clock);
+  EXPECT_LE(needed.width(), label->width());
+  EXPECT_LE(label->y() + needed.height(), host->height());
+
+  // The program filling a field leaves it; the user typing takes it away.
+  Type(own(), "user", "123456");
+  EXPECT_EQ(clock, Tip(own()));
+  QTest::keyClicks(own()->password_field()->line_edit(), QStringLiteral("7"));
+  EXPECT_TRUE(Tip(own()).isEmpty());
+  EXPECT_FALSE(host->tip_view()->isVisible());
+
+  // Trying again takes the last reason away at once.
+  Submit(own());
+  ASSERT_TRUE(fake()->login.AnswerLast(AM::LOGIN_STATUS_WRONG_PASSWORD,
+                                       scoped_refptr<Protobuf::Account>()));
+  ASSERT_EQ(QStringLiteral("用户名或密码错误"), Tip(own()));
+  Submit(own());
+  EXPECT_TRUE(view_->busy());
+  EXPECT_TRUE(Tip(own()).isEmpty());
 }
 
 TEST_F(NewLoginViewTest, EditedPasswordIsSentAndTheTokenGoes) {

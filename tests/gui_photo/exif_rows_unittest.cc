@@ -138,11 +138,61 @@ TEST(ExifRowsTest, TimeRowOnlyForADateToShow) {
   };
   for (const auto& c : cases) {
     Protobuf::Photo photo;
+    photo.set_make("Camera");
     photo.set_originaldatatime(c.seconds);
     const QString value = ValueOf(BuildExifRows(photo), IDS_EXIF_TIME);
     EXPECT_EQ(value != "(none)", c.row) << c.seconds << ": " << value.toStdString();
     // Never a placeholder of the date library's own.
     EXPECT_FALSE(value.contains(QStringLiteral("Invalid"))) << c.seconds;
+  }
+}
+
+// A time beside no camera data is the file's (the import's stand-in for a
+// photo without a date of its own): never shown as the time it was taken.
+TEST(ExifRowsTest, ATimeWithoutCameraDataIsTheFilesTime) {
+  const struct {
+    const char* what;
+    void (*fill)(Protobuf::Photo*);
+    bool camera;
+  } cases[] = {
+      {"no camera data", [](Protobuf::Photo*) {}, false},
+      {"an orientation only", [](Protobuf::Photo* p) { p->set_orientation(6); }, false},
+      {"a make of blanks", [](Protobuf::Photo* p) { p->set_make(std::string("  \0", 3)); }, false},
+      {"a model", [](Protobuf::Photo* p) { p->set_model("DC-5"); }, true},
+      {"an exposure", [](Protobuf::Photo* p) { p->mutable_exposuretime()->set_num(1); }, true},
+      {"an ISO", [](Protobuf::Photo* p) { p->set_isospeedratings(100); }, true},
+      {"a position", [](Protobuf::Photo* p) { p->set_latitude(30.5); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Protobuf::Photo photo;
+    photo.set_name("IMG_0001.JPG");
+    photo.set_originaldatatime(1300000000);
+    c.fill(&photo);
+    const std::vector<ExifRow> rows = BuildExifRows(photo);
+    EXPECT_EQ(c.camera, HasCameraData(photo));
+    EXPECT_EQ(c.camera, ValueOf(rows, IDS_EXIF_TIME) != "(none)");
+    EXPECT_EQ(!c.camera, ValueOf(rows, IDS_EXIF_FILE_TIME) != "(none)");
+  }
+}
+
+// The size is given as the photo stands on screen: a photo stored 1200 x
+// 1600 with an orientation that turns it shows 1600 x 1200.
+TEST(ExifRowsTest, SizeAsShown) {
+  const struct {
+    int orientation;  // 0: none recorded
+    const char* size;
+  } cases[] = {
+      {0, "1200 × 1600"}, {1, "1200 × 1600"}, {3, "1200 × 1600"}, {4, "1200 × 1600"},
+      {5, "1600 × 1200"}, {6, "1600 × 1200"}, {8, "1600 × 1200"}, {9, "1200 × 1600"},
+  };
+  for (const auto& c : cases) {
+    Protobuf::Photo photo;
+    photo.set_width(1200);
+    photo.set_height(1600);
+    if (c.orientation) photo.set_orientation(c.orientation);
+    EXPECT_EQ(ValueOf(BuildExifRows(photo), IDS_EXIF_SIZE), QString::fromUtf8(c.size))
+        << c.orientation;
   }
 }
 

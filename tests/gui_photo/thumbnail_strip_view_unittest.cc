@@ -114,8 +114,9 @@ TEST_F(ThumbnailStripViewTest, ClicksAndButtons) {
   EXPECT_FALSE(strip_->previous_button()->isEnabled());
   EXPECT_TRUE(strip_->next_button()->isEnabled());
 
-  // Slot 8 (one right of the frame) at y 4 misses, at y 5 hits.
-  const int x = 68 + 4 + 47 * 8 + 10;
+  // The album's first photo stands in the band's first slot, the second in
+  // slot 1 (right of the frame): at y 4 a press misses, at y 5 it hits.
+  const int x = 68 + 4 + 47 * 1 + 10;
   Click(x, 4);
   EXPECT_EQ(show_->photo(), Id(1));
   Click(x, 5);

@@ -14,6 +14,7 @@
 #include "brindle/gui/tasks/task_view_item.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/shell/program_root.h"
+#include "core/transfer/photo_export_job.h"
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/test_theme.h"
@@ -304,6 +305,145 @@ TEST_F(TaskListDataTest, RetryAndClearButtons) {
   ASSERT_EQ(1u, fake()->cancel_photo.size());
   EXPECT_EQ(Id(12), fake()->cancel_photo.arg<1>(0));
   EXPECT_EQ("up 1:0:0", Describe(*list_));
+}
+
+// The failed downloads of an album's export are one summary: the album,
+// the reason, how many, one 重试 and one 清除; a photo picked by itself
+// keeps its own tile. After 重试 the summary follows its photos, and what
+// fails again is folded again.
+TEST_F(TaskListDataTest, AnAlbumExportsFailuresAreOneSummary) {
+  const Protobuf::Task::TaskStatus kWait = Protobuf::Task::ST_Wait;
+  Load(Tasks({}), Tasks({{20, 30}, {21, 31}, {22, 32}, {23, 33}, {24, 34}, {25, 35, kWait, 0, 0}}),
+       true, {}, {30, 31, 32, 33, 34, 35});
+  ShowList();
+  auto fail = [this](int64 task, int code) {
+    Raise(&Brindle::DataEventObserver::OnExportStatus, Id(task), Id(task + 10),
+          int32(Brindle::EXPORT_FAILED));
+    fake()->Raise(&Brindle::OperationResultObserver::OnExportError, Id(task), Id(task + 10),
+                  int32(code));
+    RunPending();
+  };
+  for (int64 task = 20; task <= 24; ++task) fail(task, Brindle::EXPORT_ERROR_READ_ONLY);
+  fail(25, Brindle::EXPORT_ERROR_READ_ONLY);
+
+  // One summary and the picked photo's tile.
+  EXPECT_EQ(1u, model_->export_summary_count());
+  EXPECT_EQ(2u, model_->export_count());
+  const TaskRecord* summary = model_->FindExportSummaryOf(Id(20));
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary, model_->FindExportSummaryOf(Id(24)));
+  EXPECT_EQ(nullptr, model_->FindExportSummaryOf(Id(25)));
+  EXPECT_EQ(5, summary->summary_count);
+  EXPECT_EQ(TaskRecord::kError, summary->status);
+  const UniqueID summary_id = summary->task_id;
+  TaskViewItem* tile = model_->GetExportTile(summary_id);
+  ASSERT_TRUE(tile);
+  EXPECT_TRUE(tile->is_summary());
+  EXPECT_EQ(QStringLiteral("5张照片未能导出"), tile->summary_text());
+  EXPECT_EQ(UiText(IDS_TASK_EXPORT_ERROR_READ_ONLY), tile->status_text());
+  // The album's folder names it when the album is not listed.
+  EXPECT_EQ(QStringLiteral("album900"), tile->name());
+  EXPECT_TRUE(tile->HasActionButtons());
+  EXPECT_FALSE(model_->GetExportTile(Id(25))->is_summary());
+  EXPECT_TRUE(model_->HasFailedExports());
+
+  // 重试: the queue tries its failed downloads again; the summary waits.
+  tile->retry_button()->click();
+  RunPending();
+  EXPECT_EQ(1u, fake()->continue_exports.size());
+  EXPECT_EQ(TaskRecord::kWaiting, model_->FindExport(summary_id)->status);
+  for (int64 task = 20; task <= 24; ++task) {
+    Raise(&Brindle::DataEventObserver::OnExportStatus, Id(task), Id(task + 10),
+          int32(Brindle::EXPORT_WAITING));
+  }
+  // Two are saved; they leave the summary, which shows the album's progress.
+  for (int64 task : {20, 21}) {
+    Raise(&Brindle::DataEventObserver::OnExportStatus, Id(task), Id(task + 10),
+          int32(Brindle::EXPORT_DOWNLOADING));
+    Raise(&Brindle::DataEventObserver::OnExportStatus, Id(task), Id(task + 10),
+          int32(Brindle::EXPORT_SAVED));
+  }
+  EXPECT_EQ(TaskRecord::kWaiting, model_->FindExport(summary_id)->status);
+  EXPECT_EQ(40, model_->FindExport(summary_id)->percent);
+  EXPECT_EQ(nullptr, model_->FindExportSummaryOf(Id(20)));
+  // The rest fail again, for another reason: folded again, no new tiles.
+  for (int64 task = 22; task <= 24; ++task) fail(task, Brindle::EXPORT_ERROR_DISK_FULL);
+  EXPECT_EQ(2u, model_->export_count());
+  EXPECT_EQ(3, model_->FindExport(summary_id)->summary_count);
+  EXPECT_EQ(UiText(IDS_TASK_EXPORT_ERROR_DISK_FULL),
+            model_->GetExportTile(summary_id)->status_text());
+
+  // 清除: its photos are cancelled, the summary goes, the picked one stays.
+  model_->GetExportTile(summary_id)->clear_button()->click();
+  RunPending();
+  ASSERT_EQ(3u, fake()->cancel_export_photo.size());
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Id(22 + i), fake()->cancel_export_photo.arg<0>(i));
+  EXPECT_EQ(0u, model_->export_summary_count());
+  EXPECT_EQ("down 25:2:0", Describe(*list_));
+}
+
+// The same album exported again into the same folder adds to its summary;
+// another album, or another folder, has a summary of its own. A list read
+// with failed downloads in it shows them folded at once.
+TEST_F(TaskListDataTest, OneSummaryPerAlbumAndFolder) {
+  const Protobuf::Task::TaskStatus kError = Protobuf::Task::ST_Error;
+  const int kReadOnly = Brindle::EXPORT_ERROR_READ_ONLY;
+  Load(Tasks({}),
+       Tasks({{20, 30, kError, kReadOnly},
+              {21, 31, kError, kReadOnly},
+              {22, 30, kError, kReadOnly},  // the same photo, a second export
+              {23, 32, kError, kReadOnly, 901},
+              {24, 33, kError, Brindle::EXPORT_ERROR_SAVE, 0},
+              {25, 34}}),
+       true, {}, {30, 31, 32, 33, 34});
+  EXPECT_EQ(2u, model_->export_summary_count());
+  // Two summaries, the picked photo's failure and the waiting download.
+  EXPECT_EQ(4u, model_->export_count());
+  EXPECT_EQ(3, model_->FindExportSummaryOf(Id(22))->summary_count);
+  EXPECT_EQ(1, model_->FindExportSummaryOf(Id(23))->summary_count);
+  EXPECT_NE(model_->FindExportSummaryOf(Id(20)), model_->FindExportSummaryOf(Id(23)));
+  EXPECT_EQ(TaskRecord::kError, model_->FindExport(Id(24))->status);
+  EXPECT_EQ(TaskRecord::kWaiting, model_->FindExport(Id(25))->status);
+  // The downloads section lists the others first, then the summaries.
+  const std::string shown = Describe(*list_);
+  EXPECT_EQ(0u, shown.find("down 24:2:0 25:0:0 ")) << shown;
+  EXPECT_TRUE(model_->HasFailedExports());
+  EXPECT_TRUE(model_->HasUnfailedTasks());
+}
+
+// A download announced by an event carries no album: its failure has the
+// lists read again (once for a burst of them), and the album's failures are
+// folded when they come.
+TEST_F(TaskListDataTest, AFailureBeforeTheAlbumIsKnownReadsTheListsAgain) {
+  Load(Tasks({}), Tasks({}), true, {}, {});
+  for (int64 task : {40, 41, 42})
+    Raise(&Brindle::DataEventObserver::OnExportStatus, Id(task), Id(task + 10),
+          int32(Brindle::EXPORT_QUEUED));
+  EXPECT_EQ(3u, model_->export_count());
+  const size_t lists = fake()->get_all_export_tasks.size();
+  for (int64 task : {40, 41, 42}) {
+    fake()->Raise(&Brindle::OperationResultObserver::OnExportError, Id(task), Id(task + 10),
+                  int32(Brindle::EXPORT_ERROR_READ_ONLY));
+    RunPending();
+  }
+  ASSERT_EQ(lists + 1, fake()->get_all_export_tasks.size());
+  ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(Tasks({}), true));
+  const int kReadOnly = Brindle::EXPORT_ERROR_READ_ONLY;
+  const Protobuf::Task::TaskStatus kError = Protobuf::Task::ST_Error;
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(
+      Tasks(
+          {{40, 50, kError, kReadOnly}, {41, 51, kError, kReadOnly}, {42, 52, kError, kReadOnly}}),
+      true));
+  AnswerNames({50, 51, 52});
+  EXPECT_EQ(1u, model_->export_summary_count());
+  EXPECT_EQ(1u, model_->export_count());
+  EXPECT_EQ(3, model_->FindExportSummaryOf(Id(41))->summary_count);
+  // A later failure of another unlisted download asks once more.
+  Raise(&Brindle::DataEventObserver::OnExportStatus, Id(43), Id(53), int32(Brindle::EXPORT_QUEUED));
+  fake()->Raise(&Brindle::OperationResultObserver::OnExportError, Id(43), Id(53),
+                int32(Brindle::EXPORT_ERROR_READ_ONLY));
+  RunPending();
+  EXPECT_EQ(lists + 2, fake()->get_all_export_tasks.size());
 }
 
 TEST_F(TaskListDataTest, StartAllRunsBothQueues) {

@@ -93,10 +93,11 @@ TEST_F(TaskPageTest, ShowsTheQueuesAndRendersThem) {
 
 // A download that failed: its tile says why, and while the queues run
 // 全部开始 stays offered (it tries the download again) until the download
-// waits again.
+// waits again. A photo picked by itself: its tile says it.
 TEST_F(TaskPageTest, AFailedDownloadSaysWhyAndKeepsStartAllOffered) {
   ASSERT_TRUE(fake()->get_all_upload_tasks.AnswerLast(Tasks({}), true));
-  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(Tasks({{20, 21}}), true));
+  ASSERT_TRUE(fake()->get_all_export_tasks.AnswerLast(
+      Tasks({{20, 21, Protobuf::Task::ST_Wait, 0, 0}}), true));
   AnswerNames({21});
   EXPECT_FALSE(page_->start_button()->isEnabled());
   struct Case {

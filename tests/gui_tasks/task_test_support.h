@@ -32,6 +32,9 @@ struct TaskSpec {
   int64 photo;
   Protobuf::Task::TaskStatus status = Protobuf::Task::ST_Wait;
   int error_code = 0;
+  // The task's album, UniqueID(album, 0); 0: none (a download of photos
+  // picked one by one).
+  int64 album = 900;
 };
 
 inline UniqueID Id(int64 n) { return UniqueID(n, 0); }
@@ -56,7 +59,8 @@ inline scoped_refptr<Protobuf::TaskList> TaskListOf(const std::vector<TaskSpec>&
     Protobuf::Task* task = list->add_tasks();
     task->set_id(Id(spec.task).ToBytes());
     task->set_photo(Id(spec.photo).ToBytes());
-    task->set_collection_id(Id(900).ToBytes());
+    task->set_collection_id(spec.album ? Id(spec.album).ToBytes() : UniqueID::Unset().ToBytes());
+    if (spec.album) task->set_param("/exports/album" + std::to_string(spec.album));
     task->set_status(spec.status);
     task->set_error_code(spec.error_code);
   }

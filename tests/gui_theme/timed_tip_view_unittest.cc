@@ -30,10 +30,49 @@ TEST_F(TimedTipTest, StartsHiddenWithTheTipSize) {
 
 TEST_F(TimedTipTest, LaysTheLabelOutInsideTheBackground) {
   host_.SetTip(QStringLiteral("提示"));
-  EXPECT_EQ(host_.tip_view()->label()->geometry(), QRect(10, 10, 119, 53));
+  // The text keeps clear of the pointer on the bubble's right.
+  EXPECT_EQ(host_.tip_view()->label()->geometry(), QRect(10, 10, 109, 53));
   host_.resize(200, 60);
   EXPECT_EQ(host_.tip_view()->geometry(), QRect(0, 0, 200, 60));
-  EXPECT_EQ(host_.tip_view()->label()->geometry(), QRect(10, 10, 185, 60));
+  EXPECT_EQ(host_.tip_view()->label()->geometry(), QRect(10, 10, 175, 60));
+}
+
+// A tip sized as it asks shows its whole text: on one line while the
+// widest allows, on more lines (taller) beyond; a short text keeps the
+// usual size.
+TEST_F(TimedTipTest, ItsSizeFitsItsText) {
+  const QString texts[] = {
+      QStringLiteral("提示"),
+      QStringLiteral("本机的日期和时间不正确，请校准后重新登录"),
+      QStringLiteral("用户名、密码不能为空！"),
+      QStringLiteral("网络超时，请检查您的网络，或稍后重试网络超时，请检查您的网络，或稍后重试"),
+  };
+  for (int widest : {232, 160}) {
+    host_.SetMaxTipWidth(widest);
+    for (const QString& text : texts) {
+      SCOPED_TRACE(text.toStdString() + " within " + std::to_string(widest));
+      host_.SetTip(text);
+      const QSize size = host_.sizeHint();
+      EXPECT_GE(size.width(), 134);
+      EXPECT_GE(size.height(), 53);
+      EXPECT_LE(size.width(), widest);
+      host_.resize(size);
+      QLabel* label = host_.tip_view()->label();
+      // Every line of the text within the label and the label within the
+      // bubble.
+      const QRect needed = label->fontMetrics().boundingRect(
+          QRect(0, 0, label->width(), 100000), Qt::AlignLeft | Qt::TextWordWrap, text);
+      EXPECT_LE(needed.width(), label->width());
+      EXPECT_LE(label->y() + needed.height(), size.height());
+      EXPECT_LE(label->geometry().right(), size.width() - 1);
+    }
+  }
+  // One line when the widest leaves room for it.
+  host_.SetMaxTipWidth(1000);
+  host_.SetTip(QStringLiteral("用户名、密码不能为空！"));
+  EXPECT_EQ(53, host_.sizeHint().height());
+  host_.SetTip(QString());
+  EXPECT_EQ(QSize(134, 53), host_.sizeHint());
 }
 
 TEST_F(TimedTipTest, TextShowsAndTimeUpHides) {

@@ -221,6 +221,46 @@ TEST(ImageViewFitTest, FitsIntoTheViewLessTheReserveAndAgainWhenTheViewChanges) 
   EXPECT_EQ(zoomed, state.view_percent());
 }
 
+// A turned photo is fitted again at once, as a newly opened one is: a
+// landscape photo turned upright stands whole above the reserve, also after
+// the user zoomed it.
+TEST(ImageViewFitTest, ATurnedPhotoIsFittedAgainAtOnce) {
+  struct NoClient : ImageViewState::Client {
+    void RequestOriginal() override {}
+    void Repaint() override {}
+  } client;
+  for (bool zoomed : {false, true}) {
+    SCOPED_TRACE(zoomed ? "zoomed first" : "fitted");
+    ImageViewState state(&client);
+    state.SetBottomReserve(30);
+    state.SetViewSize(QSize(1200, 630));
+    state.StartPhoto(true);
+    state.TakeImage(QSize(1536, 1024), 6000);
+    if (zoomed) state.Wheel(120, QPoint(600, 300));
+    state.Rotate();
+    EXPECT_EQ(QSize(1024, 1536), state.bitmap_size());
+    // 1200 x 600 above the reserve: the turned photo's height decides.
+    EXPECT_FLOAT_EQ(100.0f * 600 / 1536, state.view_percent());
+    EXPECT_TRUE(state.fitted());
+    const QPointF top_left = state.MapToView(QPointF(0, 0));
+    const QPointF bottom_right = state.MapToView(QPointF(1024, 1536));
+    EXPECT_GE(top_left.y(), -0.5);
+    EXPECT_LE(bottom_right.y(), 600.5);
+    EXPECT_NEAR(top_left.x() + bottom_right.x(), 1200, 2) << "centred";
+    // Fitted, it follows the view's size again.
+    state.SetViewSize(QSize(1200, 430));
+    EXPECT_FLOAT_EQ(100.0f * 400 / 1536, state.view_percent());
+    // Upright, the 6000 pixels long photo fits below the zoom's least step
+    // (12.5 % of its real size); a roll toward the user keeps the fit, one
+    // away zooms in.
+    EXPECT_LT(state.view_percent(), state.zoom()->GetMinScale());
+    state.Wheel(-120, QPoint(600, 200));
+    EXPECT_FLOAT_EQ(100.0f * 400 / 1536, state.view_percent());
+    state.Wheel(120, QPoint(600, 200));
+    EXPECT_GE(state.view_percent(), state.zoom()->GetMinScale());
+  }
+}
+
 // The note editor opens with the cursor in its field: what the user types
 // is the note, and OK saves it.
 TEST_F(PhotoViewLookTest, TheNoteEditorOpensWithTheCursorInItsField) {

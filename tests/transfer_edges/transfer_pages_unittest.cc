@@ -65,10 +65,13 @@ TEST_F(TaskPageEdgesTest, ThePageRunsOnlyWhenBothQueuesRun) {
   EXPECT_EQ(1, host_.running_);
 }
 
-// A download that could not be written (or fetched) says why, on its tile
-// and after the list is loaded again, and the cancel button clears it.
+// A download of a photo picked by itself that could not be written (or
+// fetched) says why, on its tile and after the list is loaded again, and
+// the cancel button clears it.
 TEST_F(TaskPageEdgesTest, AFailedDownloadSaysWhyUntilItIsCleared) {
-  Load(Tasks({}), true, Tasks({{20, 21}, {22, 23}}), true, {}, {21, 23});
+  Load(Tasks({}), true,
+       Tasks({{20, 21, Protobuf::Task::ST_Wait, 0, 0}, {22, 23, Protobuf::Task::ST_Wait, 0, 0}}),
+       true, {}, {21, 23});
   Raise(&Brindle::DataEventObserver::OnExportStatus, Id(20), Id(21),
         int32(Brindle::EXPORT_DOWNLOADING));
   Raise(&Brindle::DataEventObserver::OnExportStatus, Id(20), Id(21), int32(Brindle::EXPORT_FAILED));
@@ -83,8 +86,9 @@ TEST_F(TaskPageEdgesTest, AFailedDownloadSaysWhyUntilItIsCleared) {
 
   // Listed again (the queue keeps failed tasks with their code).
   Load(Tasks({}), true,
-       Tasks({{20, 21, Protobuf::Task::ST_Error, Brindle::EXPORT_ERROR_DOWNLOAD}, {22, 23}}), true,
-       {}, {21, 23});
+       Tasks({{20, 21, Protobuf::Task::ST_Error, Brindle::EXPORT_ERROR_DOWNLOAD, 0},
+              {22, 23, Protobuf::Task::ST_Wait, 0, 0}}),
+       true, {}, {21, 23});
   EXPECT_EQ("down 20:2:0 22:0:0", Describe(*list_));
   failed = model_->GetExportTile(Id(20));
   ASSERT_TRUE(failed);

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "base/logging.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 
@@ -24,9 +25,15 @@ ImageView::ImageView(BrindleThemeProvider& theme, QWidget* parent)
 ImageView::~ImageView() {}
 
 void ImageView::SetImage(const QImage& image) {
+  photo_ = false;
   image_ = image;
   updateGeometry();
   update();
+}
+
+void ImageView::SetPhoto(const QImage& picture) {
+  SetImage(picture);
+  photo_ = true;
 }
 
 void ImageView::SetImage(const ThemeImage& image) {
@@ -111,6 +118,21 @@ void ImageView::paintEvent(QPaintEvent*) {
   }
   const QRect bounds = GetImageBounds();
   if (bounds.isEmpty()) return;
+  if (photo_) {
+    // The largest part of the picture with the bounds' shape.
+    const qint64 w = image_.width(), h = image_.height();
+    const QSize crop =
+        w * bounds.height() > h * bounds.width()
+            ? QSize(static_cast<int>(h * bounds.width() / bounds.height()), static_cast<int>(h))
+            : QSize(static_cast<int>(w), static_cast<int>(w * bounds.height() / bounds.width()));
+    if (crop.isEmpty()) return;
+    const QRect source(
+        QPoint((image_.width() - crop.width()) / 2, (image_.height() - crop.height()) / 2), crop);
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    canvas.drawImage(bounds, image_, source);
+    RecordPaintedImage(&canvas, bounds, image_, source, PaintedImage::PHOTO);
+    return;
+  }
   if (bounds.size() == image_.size()) {
     DrawThemeImage(theme_, &canvas, bounds.topLeft(), image_);
   } else {

@@ -31,6 +31,12 @@ class ImageView : public QWidget {
   // a plain image).
   void SetImage(const ThemeImage& image);
   const QImage& image() const { return image_; }
+  // A photo's picture: its largest centred crop of the image bounds' shape
+  // drawn into them, filtered (a picture made for the screen's density is
+  // drawn a pixel for each device pixel); told to the screen checks as a
+  // photo.
+  void SetPhoto(const QImage& picture);
+  bool shows_photo() const { return photo_; }
 
   // A fixed size for the image (scaled into it when it differs).
   void SetImageSize(const QSize& size);
@@ -67,6 +73,7 @@ class ImageView : public QWidget {
   int vertical_alignment_ = CENTER;
   QString tooltip_text_;
   int nine_left_ = 0, nine_right_ = 0, nine_top_ = 0, nine_bottom_ = 0;
+  bool photo_ = false;
 
   DISALLOW_COPY_AND_ASSIGN(ImageView);
 };

@@ -1,5 +1,7 @@
 #include "brindle/gui/controls/tip_bubble_view.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
@@ -31,7 +33,7 @@ const ThemeImage& BackgroundOf(int kind) {
 
 TipBubbleView::TipBubbleView(BrindleThemeProvider& theme, TipBubbleHost* host, int interval_ms,
                              std::unique_ptr<OneShotTimer> timer)
-    : theme_(theme), host_(host), label_(new QLabel(this)) {
+    : theme_(theme), host_(host), label_(new QLabel(this)), interval_ms_(interval_ms) {
   label_->setTextFormat(Qt::PlainText);
   label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   label_->setFont(theme_.GetDefaultFont());
@@ -74,6 +76,10 @@ ImageView* TipBubbleView::icon(int kind) const {
 void TipBubbleView::SetTip(const QString& text, int kind) {
   hide_timer_->Stop();
   if (text.isEmpty()) return;
+  // An error tells why something was refused: it stays long enough to be
+  // read by one who looked away (a later tip replaces it).
+  const int delay = kind == TIP_ERROR ? std::max(interval_ms_, kRefusalTipMs) : interval_ms_;
+  hide_timer_->SetDelays(delay, delay);
   hide_timer_->Start();
   kind_ = kind;
   text_ = text;

@@ -40,6 +40,7 @@ class TipBubbleView : public QWidget {
   ~TipBubbleView() override;
 
   // A non-empty text restarts the time (the bubble hides one full interval
+  // later; an error, which tells why something was refused, kRefusalTipMs
   // later) and shows the text in the kind's look; an empty text only stops
   // the timer.
   void SetTip(const QString& text, int kind);
@@ -70,6 +71,7 @@ class TipBubbleView : public QWidget {
   TipBubbleHost* host_;
   QString text_;
   QLabel* label_;
+  const int interval_ms_;
   int kind_ = TIP_PROGRESS;
   // By kind: success, error, progress.
   ImageView* icons_[3];

@@ -1,10 +1,12 @@
 #include "brindle/gui/dialogs/remark_view.h"
 
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 
 #include "brindle/data/gui_data_records.h"
+#include "brindle/gui/albums/grid_items.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/image_textfield.h"
 #include "brindle/gui/controls/image_view.h"
@@ -121,13 +123,59 @@ void RemarkView::keyPressEvent(QKeyEvent* event) {
 
 RemarkDialog::RemarkDialog(const PageContext& context, const UniqueID& photo_id,
                            const QImage& thumbnail, QWidget* parent)
-    : RemarkView(context, photo_id, parent) {
+    : RemarkView(context, photo_id, parent),
+      thumbnail_(thumbnail),
+      thumbs_(context.data().thumbnails()),
+      // The place of a photo tile's picture: the dialog shares the tile's
+      // sharper picture (the cache makes one per photo and density), drawn
+      // a little smaller here.
+      sharp_(thumbs_.get(), this, SharpTiles::Kind::kPhoto,
+             GetPhotoItemGeometry(PhotoGridItem::GetTileSize(), false).image.size()) {
   CreateContents();
-  picture()->SetImage(thumbnail);
+  ShowPicture();
   resize(kRemarkSize);
+  if (thumbs_) thumbs_->AddObserver(this);
 }
 
-RemarkDialog::~RemarkDialog() {}
+RemarkDialog::~RemarkDialog() {
+  sharp_.Clear();
+  if (thumbs_) thumbs_->RemoveObserver(this);
+}
+
+void RemarkDialog::ShowPicture() {
+  QImage shown;
+  if (thumbs_) {
+    shown = sharp_.Find(photo_id(), SharpTiles::DevicePixels(sharp_.place(), devicePixelRatioF()));
+    if (shown.isNull()) shown = thumbs_->PeekPhotoThumbnail(photo_id());
+  }
+  if (shown.isNull()) shown = thumbnail_;
+  picture()->SetPhoto(shown);
+}
+
+void RemarkDialog::showEvent(QShowEvent* event) {
+  RemarkView::showEvent(event);
+  sharp_.Show({photo_id()}, devicePixelRatioF());
+  ShowPicture();
+}
+
+void RemarkDialog::hideEvent(QHideEvent* event) {
+  sharp_.Clear();
+  RemarkView::hideEvent(event);
+}
+
+void RemarkDialog::OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                                         const QImage& thumbnail) {
+  if (photo == photo_id()) ShowPicture();
+}
+
+void RemarkDialog::OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
+                                           int32 degrees) {
+  if (photo == photo_id()) ShowPicture();
+}
+
+void RemarkDialog::OnSharpPictureReady(SharpTiles::Kind kind, const UniqueID& id) {
+  if (kind == SharpTiles::Kind::kPhoto && id == photo_id()) ShowPicture();
+}
 
 void RemarkDialog::Save() { SendNote(); }
 

@@ -6,7 +6,10 @@
 #include <QWidget>
 
 #include "base/basictypes.h"
+#include "base/ref_counted.h"
 #include "brindle/data/photos.h"
+#include "brindle/data/sharp_screen.h"
+#include "brindle/data/thumb_cache.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/page_context.h"
@@ -93,8 +96,11 @@ class RemarkView : public QWidget,
   DISALLOW_COPY_AND_ASSIGN(RemarkView);
 };
 
-// The photo list page's note dialog for one photo (393 x 225).
-class RemarkDialog : public RemarkView {
+// The photo list page's note dialog for one photo (393 x 225). Its picture
+// is the photo's thumbnail; on a screen denser than 1x, while the dialog
+// shows, the thumbnail cache makes it the sharper picture of a photo tile
+// (SharpTiles) and the dialog shows that once it is ready.
+class RemarkDialog : public RemarkView, public ThumbCacheObserver {
   Q_OBJECT
 
  public:
@@ -108,12 +114,29 @@ class RemarkDialog : public RemarkView {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
+  // ThumbCacheObserver: the photo's thumbnail or sharper picture came.
+  void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
+                             const QImage& thumbnail) override;
+  void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
+                               int32 degrees) override;
+  void OnSharpPictureReady(SharpTiles::Kind kind, const UniqueID& id) override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void Layout();
+  // Shows the best picture at hand: the sharper one for the screen, else
+  // the thumbnail (the cache's, else the one the dialog was made with).
+  void ShowPicture();
+
+  const QImage thumbnail_;
+  scoped_refptr<ThumbCache> thumbs_;
+  // The photo as a tile on screen while the dialog shows (none at 1x).
+  SharpScreen sharp_;
 
   DISALLOW_COPY_AND_ASSIGN(RemarkDialog);
 };

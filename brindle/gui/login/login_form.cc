@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/bitmap_check_box.h"
@@ -13,6 +14,7 @@
 #include "brindle/gui/frame/shell_commands.h"
 #include "brindle/gui/login/login_rules.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/control_styles.h"
 #include "brindle/gui/themes/login_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
@@ -35,6 +37,8 @@ const int kLinksBottom = 24;
 const int kFindLinkRight = 20;
 const int kRegisterLinkRight = 32;
 const QPoint kTipPosition(106, 29);
+// A tip grown for a long text keeps this much of the form to its left.
+const int kTipLeftMargin = 8;
 
 const char kRegisterUrlKey[] = "register_url";
 const char kFindPasswordUrlKey[] = "findback_url";
@@ -113,6 +117,13 @@ void LoginForm::Build(const ThemeImage& picture, bool with_links) {
 
   tip_host_ = new TimedTipHost(theme_, kTipTime, this);
   tip_host_->setVisible(false);
+  tip_host_->SetMaxTipWidth(kTipPosition.x() + kTimedTipStyle.width - kTipLeftMargin);
+  // The user acting on the form is the answer to a refusal's tip: it goes
+  // (edits made by the program leave it).
+  for (ImageTextfield* field : {login_field_, password_field_}) {
+    if (QLineEdit* edit = field->line_edit())
+      connect(edit, &QLineEdit::textEdited, this, [this] { ShowTip(QString()); });
+  }
 
   SetCheckBoxes(false, false);
   setTabOrder(login_field_->field(), password_field_->field());
@@ -167,12 +178,20 @@ void LoginForm::SetBusy(bool busy) {
 
 void LoginForm::ShowTip(const QString& text) {
   tip_host_->SetTip(text);
+  PlaceTip();
   if (!text.isEmpty()) tip_host_->raise();
 }
 
 void LoginForm::ShowLastingTip(const QString& text) {
   tip_host_->SetLastingTip(text);
+  PlaceTip();
   tip_host_->raise();
+}
+
+void LoginForm::PlaceTip() {
+  const QSize size = tip_host_->sizeHint();
+  const int right = kTipPosition.x() + kTimedTipStyle.width;
+  tip_host_->setGeometry(QRect(QPoint(right - size.width(), kTipPosition.y()), size));
 }
 
 QSize LoginForm::sizeHint() const { return QSize(kFormWidth, kFormHeight); }
@@ -248,7 +267,7 @@ void LoginForm::Layout() {
         QRect(QPoint(w - find.width() - reg.width() - kRegisterLinkRight, h - kLinksBottom), reg));
   }
 
-  tip_host_->setGeometry(QRect(kTipPosition, tip_host_->sizeHint()));
+  PlaceTip();
 }
 
 void LoginForm::UpdateAutoLoginBox() {

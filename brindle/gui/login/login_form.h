@@ -9,6 +9,7 @@
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/controls/link.h"
 #include "brindle/gui/themes/theme_image.h"
+#include "brindle/gui/tip_host.h"
 
 class BitmapButton;
 class BrindleThemeProvider;
@@ -37,8 +38,10 @@ class LoginForm : public QWidget, public ButtonListener, public LinkListener {
   Q_OBJECT
 
  public:
-  // How long a tip stays.
-  static const int kTipTime = 5000;
+  // How long a tip stays when the user does nothing: every tip of the form
+  // but the lasting one tells why a log-in was refused. It goes earlier
+  // when the user types into a field or submits again.
+  static constexpr int kTipTime = kRefusalTipMs;
 
   // |theme|: the form's images, fonts and cursors (not owned; outlives it).
   // |commands|: the shell's, through which the links' addresses are read
@@ -65,7 +68,8 @@ class LoginForm : public QWidget, public ButtonListener, public LinkListener {
   void SetBusy(bool busy);
   bool busy() const { return busy_; }
 
-  // Shows |text| in the form's tip for a while; empty hides the tip.
+  // Shows |text| in the form's tip, sized to show it whole, for a while or
+  // until the user types; empty hides the tip.
   void ShowTip(const QString& text);
   // Shows |text| in the tip until the next ShowTip.
   void ShowLastingTip(const QString& text);
@@ -98,6 +102,9 @@ class LoginForm : public QWidget, public ButtonListener, public LinkListener {
  private:
   void Build(const ThemeImage& picture, bool with_links);
   void Layout();
+  // Places the tip at its size: its pointer's side stays where it is, the
+  // tip grows to the left and down.
+  void PlaceTip();
   void UpdateAutoLoginBox();
   // A link with |text| whose address is the page address under |key|.
   Link* AddLink(const QString& text, const char* key);

@@ -192,6 +192,8 @@ void NewLoginView::Login(const QString& login_id, const QString& password) {
   LoginForm* current = current_form();
   const bool remember = current->remember_checked();
   current->SetBusy(true);
+  // Tried again: the last refusal's reason goes.
+  current->ShowTip(QString());
 
   if (!(password == RememberedPasswordPlaceholder() && CanUseToken(login_id))) DropToken();
 

@@ -149,6 +149,21 @@ QString WhiteBalanceText(int32 balance) {
   }
 }
 
+QSize ShownPhotoSize(const Protobuf::Photo& photo) {
+  const QSize stored(photo.width(), photo.height());
+  // The sides swap for the orientations that stand the picture on its side.
+  const int orientation = photo.has_orientation() ? photo.orientation() : 1;
+  return orientation >= 5 && orientation <= 8 ? stored.transposed() : stored;
+}
+
+bool HasCameraData(const Protobuf::Photo& photo) {
+  return !CameraText(photo.make()).isEmpty() || !CameraText(photo.model()).isEmpty() ||
+         photo.has_exposureprogram() || photo.has_exposuretime() || photo.has_focallength() ||
+         photo.has_fnumber() || photo.has_isospeedratings() || photo.has_exposurebiasvalue() ||
+         photo.has_flash() || photo.has_meteringmode() || photo.has_whitebalance() ||
+         photo.has_latitude() || photo.has_longitude();
+}
+
 std::vector<ExifRow> BuildExifRows(const Protobuf::Photo& photo) {
   std::vector<ExifRow> rows;
   if (!photo.comment().empty())
@@ -156,9 +171,10 @@ std::vector<ExifRow> BuildExifRows(const Protobuf::Photo& photo) {
   rows.push_back({ExifRow::kHeader, UiText(IDS_EXIF_TITLE), QString()});
   if (!photo.name().empty()) AddItem(&rows, IDS_EXIF_NAME, QString::fromStdString(photo.name()));
   if (photo.has_width() && photo.has_height()) {
+    const QSize shown = ShownPhotoSize(photo);
     AddItem(&rows, IDS_EXIF_SIZE,
             UiText(IDS_EXIF_SIZE_FORMAT)
-                .arg(QString::number(photo.width()), QString::number(photo.height())));
+                .arg(QString::number(shown.width()), QString::number(shown.height())));
   }
   const QString make = CameraText(photo.make());
   if (!make.isEmpty()) AddItem(&rows, IDS_EXIF_MAKE, make);
@@ -171,7 +187,8 @@ std::vector<ExifRow> BuildExifRows(const Protobuf::Photo& photo) {
   std::wstring date;
   if (photo.has_originaldatatime() && seconds != 0 && seconds < kFarOut && seconds > -kFarOut &&
       TimeToDateText(base::Time::FromTimeT(static_cast<time_t>(seconds)), &date)) {
-    AddItem(&rows, IDS_EXIF_TIME, QString::fromStdWString(date));
+    AddItem(&rows, HasCameraData(photo) ? IDS_EXIF_TIME : IDS_EXIF_FILE_TIME,
+            QString::fromStdWString(date));
   }
   if (photo.has_orientation()) {
     AddItem(&rows, IDS_EXIF_ORIENTATION,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <QSize>
 #include <QString>
 
 #include "base/basictypes.h"
@@ -33,6 +34,16 @@ struct ExifRow {
 // outside the years a date can show, a number that is not finite, a
 // position beyond the poles or the date line, a camera text of blanks.
 std::vector<ExifRow> BuildExifRows(const Protobuf::Photo& photo);
+
+// The photo's size as it is shown: the stored width and height, swapped
+// for an orientation that stands the picture on its side (5 to 8).
+QSize ShownPhotoSize(const Protobuf::Photo& photo);
+// Whether the message holds a value a camera writes beside its time (make,
+// model, exposure, lens, flash, metering, white balance, position). A time
+// without any is taken as the file's: the import gives a file without a
+// date of its own the file's creation time, and the panel names it so
+// instead of calling it the time the photo was taken.
+bool HasCameraData(const Protobuf::Photo& photo);
 
 // The pieces of the rows, shared with the tests.
 // numerator/denominator divided by their greatest common divisor when both

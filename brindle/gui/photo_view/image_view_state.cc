@@ -97,7 +97,11 @@ void ImageViewState::BestSize() {
   view_percent_ = FitPercent(bitmap_size_, FitArea());
   Recentre();
   fitted_ = true;
+  // A photo more than eight times the view's size fits below the zoom's
+  // least step: the steps bound the wheel and the slider, not the fit.
+  fitting_ = true;
   zoom_.SetScale(view_percent_);
+  fitting_ = false;
 }
 
 void ImageViewState::ActualSize() {
@@ -118,9 +122,16 @@ void ImageViewState::Recentre() {
 
 void ImageViewState::Rotate() {
   if (!has_bitmap()) return;
-  fitted_ = false;
   bitmap_size_.transpose();
-  Recentre();
+  // A turned photo is a new picture to the eye: fitted as a newly opened
+  // one is (a landscape photo turned upright would otherwise keep the
+  // scale of its width and run past the view's top and bottom).
+  if (view_size_.width() > 0 && view_size_.height() > 0) {
+    BestSize();
+  } else {
+    fitted_ = false;
+    Recentre();
+  }
   client_->Repaint();
 }
 
@@ -129,6 +140,8 @@ void ImageViewState::Wheel(int offset, const QPoint& cursor) {
   float next = zoom_.NextScale(view_percent_, offset > 0 ? 1 : -1);
   const float low = zoom_.GetMinScale();
   const float high = zoom_.GetMaxScale();
+  // Fitted below the least step, a roll toward the user keeps the fit.
+  if (offset <= 0 && view_percent_ < low) return;
   CHECK(next >= low && next <= high);
   next = std::clamp(next, low, high);
   if (next == view_percent_) return;
@@ -152,7 +165,7 @@ void ImageViewState::Drag(const QPoint& position) {
 }
 
 void ImageViewState::ApplyScale(float view_percent, bool from_slider) {
-  view_percent = std::max(view_percent, zoom_.GetMinScale());
+  if (!fitting_) view_percent = std::max(view_percent, zoom_.GetMinScale());
   if (from_slider) {
     fitted_ = false;
     if (!original_requested_) client_->RequestOriginal();

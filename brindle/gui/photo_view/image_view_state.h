@@ -69,8 +69,8 @@ class ImageViewState : public ZoomModelDelegate {
   void BestSize();
   void ActualSize();
   void Recentre();
-  // The bitmap turned a quarter: its sides swap; recentred at the same view
-  // percent.
+  // The bitmap turned a quarter: its sides swap and it is fitted into the
+  // view again (best size), whatever its zoom was.
   void Rotate();
   // The photo stands as best size placed it: no zoom, move or turn since.
   bool fitted() const { return fitted_; }
@@ -108,6 +108,8 @@ class ImageViewState : public ZoomModelDelegate {
   bool original_requested_ = false;
   bool fit_on_next_ = false;
   bool fitted_ = false;
+  // Best size is being applied: the zoom's least step does not bind.
+  bool fitting_ = false;
   int bottom_reserve_ = 0;
 
   DISALLOW_COPY_AND_ASSIGN(ImageViewState);

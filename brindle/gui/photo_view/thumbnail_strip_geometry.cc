@@ -22,17 +22,28 @@ int BandLeft(int width) {
 int SlotX(int band_left, int slot) { return band_left + 4 + kSlotPitch * slot; }
 
 void VisibleRange(int index, int count, int* before, int* after) {
-  *before = std::min(std::max(index, 0), kCurrentSlot);
-  *after = std::min(std::max(count - index - 1, 0), kCurrentSlot);
+  if (count <= 0 || index < 0 || index >= count) {
+    *before = 0;
+    *after = 0;
+    return;
+  }
+  const int shown = std::min(count, kSlotCount);
+  // The current photo in the middle slot where the window has photos on
+  // both sides; pushed toward an end where it has not.
+  const int first = std::clamp(index - kCurrentSlot, 0, count - shown);
+  *before = index - first;
+  *after = first + shown - 1 - index;
 }
 
 int HitTest(int x, int y, int width, int index, int count) {
   if (y < kThumbnailTop || y > kThumbnailBottom || count <= 0) return -1;
   // Truncation toward zero: the 46 pixels left of slot 0 count as slot 0.
-  const int offset = (x - (BandLeft(width) + 4)) / kSlotPitch - kCurrentSlot;
-  const int after = std::min(std::max(count - index - 1, 0), kCurrentSlot);
-  if (offset < -kCurrentSlot || offset > after) return -1;
-  const int k = index + offset;
+  const int slot = (x - (BandLeft(width) + 4)) / kSlotPitch;
+  int before = 0;
+  int after = 0;
+  VisibleRange(index, count, &before, &after);
+  if (slot < 0 || slot > before + after) return -1;
+  const int k = index - before + slot;
   if (k < 0 || k >= count) return -1;
   return k;
 }

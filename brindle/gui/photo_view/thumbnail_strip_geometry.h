@@ -1,8 +1,12 @@
 #ifndef BRINDLE_GUI_PHOTO_VIEW_THUMBNAIL_STRIP_GEOMETRY_H_
 #define BRINDLE_GUI_PHOTO_VIEW_THUMBNAIL_STRIP_GEOMETRY_H_
 
-// Where the thumbnail strip of the photo detail draws: a band of 15 slots
-// (slot 7 is the current photo), 47 pixels apart, centred in the strip.
+// Where the thumbnail strip of the photo detail draws: a band of 15 slots,
+// 47 pixels apart, centred in the strip. The band shows a run of the slide
+// show's window from its first slot on: the current photo in slot 7 with
+// seven before and after it, or, near an end of the album, the first or
+// last fifteen photos with the current one where it falls among them, so
+// that the band holds no empty slot while the album has photos to fill it.
 namespace strip_geometry {
 
 const int kSlotCount = 15;
@@ -17,8 +21,9 @@ const int kThumbnailBottom = 50;
 int BandLeft(int width);
 // The left edge of slot `slot` (0 to 14).
 int SlotX(int band_left, int slot);
-// How many thumbnails show before and after the current one (7 at most
-// each) for a window of `count` ids whose current one is at `index`.
+// How many thumbnails show before and after the current one (14 at most
+// together) for a window of `count` ids whose current one is at `index`;
+// the first of them stands in slot 0.
 void VisibleRange(int index, int count, int* before, int* after);
 // The window index of the thumbnail at (x, y), or -1.
 int HitTest(int x, int y, int width, int index, int count);

@@ -8,6 +8,7 @@
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/paint_record.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/photo_view/image_display_view.h"
 #include "brindle/gui/photo_view/thumbnail_strip_geometry.h"
@@ -135,12 +136,23 @@ void ThumbnailStripView::UpdateNavigationButtons() {
 }
 
 QImage ThumbnailStripView::GetStripThumbnail(const UniqueID& photo) {
+  // Crops made for another density (the window moved to another screen)
+  // are made again.
+  const qreal ratio = devicePixelRatioF();
+  if (ratio != thumbnails_ratio_) {
+    thumbnails_.clear();
+    thumbnails_ratio_ = ratio;
+  }
   auto found = thumbnails_.find(photo);
   if (found != thumbnails_.end()) return found->second;
   ThumbCache* cache = context_.data().thumbnails();
   const QImage thumbnail = cache->PeekPhotoThumbnail(photo);
   if (!thumbnail.isNull()) {
-    QImage cropped = CropToFitBitmap(thumbnail, geometry::kThumbnailSize, geometry::kThumbnailSize);
+    // A pixel of the crop for each device pixel of the slot: sharp on a
+    // dense screen (a thumbnail smaller than that is not blown up).
+    const int side = qRound(geometry::kThumbnailSize * ratio);
+    QImage cropped = CropToFitBitmap(thumbnail, side, side);
+    cropped.setDevicePixelRatio(ratio);
     thumbnails_.emplace(photo, cropped);
     return cropped;
   }
@@ -170,26 +182,26 @@ void ThumbnailStripView::paintEvent(QPaintEvent* event) {
   if (!show || show->window().empty()) return;
   const std::vector<UniqueID>& window = show->window();
   const int index = show->index();
+  if (index < 0 || index >= static_cast<int>(window.size())) return;
   int before = 0;
   int after = 0;
   geometry::VisibleRange(index, static_cast<int>(window.size()), &before, &after);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  // The run shown starts at the band's first slot.
   for (int k = 0; k <= before + after; ++k) {
     const UniqueID id = window[index - before + k];
-    const int slot = geometry::kCurrentSlot - before + k;
-    const int x = geometry::SlotX(left, slot);
+    const int x = geometry::SlotX(left, k);
     const QImage thumbnail = GetStripThumbnail(id);
-    if (slot == geometry::kCurrentSlot) {
+    QRect target(x, geometry::kThumbnailTop, geometry::kThumbnailSize, geometry::kThumbnailSize);
+    if (k == before) {
       if (const QImage* frame = context_.theme()->GetImage(kThumbStripCurrentFrame))
         DrawThemeImage(*context_.theme(), &painter, QPoint(x, geometry::kThumbnailTop), *frame);
-      if (!thumbnail.isNull())
-        painter.drawImage(
-            QRect(x + kThumbnailStripStyle.current_inset, kThumbnailStripStyle.current_top,
-                  kThumbnailStripStyle.current_size, kThumbnailStripStyle.current_size),
-            thumbnail);
-    } else if (!thumbnail.isNull()) {
-      painter.drawImage(QPoint(x, geometry::kThumbnailTop), thumbnail);
+      target = QRect(x + kThumbnailStripStyle.current_inset, kThumbnailStripStyle.current_top,
+                     kThumbnailStripStyle.current_size, kThumbnailStripStyle.current_size);
     }
+    if (thumbnail.isNull()) continue;
+    painter.drawImage(target, thumbnail);
+    RecordPaintedImage(&painter, target, thumbnail, thumbnail.rect(), PaintedImage::PHOTO);
   }
 }
 

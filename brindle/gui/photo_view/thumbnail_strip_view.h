@@ -60,8 +60,9 @@ class ThumbnailStripView : public QWidget,
   void RemovePhoto(const UniqueID& album, const UniqueID& photo);
   void UpdateNavigationButtons();
 
-  // The thumbnail the strip paints for `photo` (45 x 45), cropped once from
-  // the cache's; empty (and queued) when the cache does not hold it yet.
+  // The thumbnail the strip paints for `photo` (45 x 45 logical pixels, a
+  // pixel for each device pixel of the screen), cropped once from the
+  // cache's; empty (and queued) when the cache does not hold it yet.
   QImage GetStripThumbnail(const UniqueID& photo);
 
   size_t thumbnail_count() const { return thumbnails_.size(); }
@@ -108,6 +109,8 @@ class ThumbnailStripView : public QWidget,
   UniqueID album_;
   UniqueID photo_;
   std::map<UniqueID, QImage> thumbnails_;
+  // The density the crops were made for.
+  qreal thumbnails_ratio_ = 0;
   BitmapButton* previous_button_;
   BitmapButton* next_button_;
   ScopedViewRegistration registration_;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "base/logging.h"
 #include "base/utf_string_conversions.h"
+#include "brindle/data/albums.h"
 #include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_records.h"
 #include "brindle/data/photos.h"
@@ -45,6 +47,8 @@ void FillRecords(const Protobuf::TaskList* tasks, std::vector<TaskRecord>* recor
     record.task_id = UniqueID::FromBytes(task.id());
     record.photo_id = UniqueID::FromBytes(task.photo());
     record.collection_id = UniqueID::FromBytes(task.collection_id());
+    record.folder = task.param();
+    record.listed = true;
     switch (task.status()) {
       case Protobuf::Task::ST_Wait: record.status = TaskRecord::kWaiting; break;
       case Protobuf::Task::ST_Error:
@@ -96,6 +100,11 @@ QString TaskRecord::WaitingText(bool upload) const {
 }
 
 void TaskRecord::SetPercent(int value) { percent = std::clamp(value, 0, 100); }
+
+QString TaskRecord::SummaryText() const {
+  if (!summary || status != kError) return QString();
+  return UiText(IDS_TASK_EXPORT_SUMMARY).arg(summary_count);
+}
 
 QString TaskRecord::ErrorText(bool upload) const {
   if (status != kError) return QString();
@@ -315,6 +324,23 @@ void TaskListData::BuildList() {
     records.swap(section->pending);
     section->list_arrived = false;
     section->names_arrived = false;
+    if (!uploads) {
+      // The failed downloads of album exports go into their summaries,
+      // which follow the section's other tiles.
+      groups_.clear();
+      folded_.clear();
+      relist_asked_ = false;
+      std::vector<TaskRecord> kept;
+      kept.reserve(records.size());
+      for (const TaskRecord& record : records) {
+        if (record.status == TaskRecord::kError && record.IsAlbumExport())
+          FoldIntoGroup(GroupFor(record), record);
+        else
+          kept.push_back(record);
+      }
+      for (const ExportGroup& group : groups_) kept.push_back(SummaryRecord(group));
+      records.swap(kept);
+    }
     if (records.empty()) continue;
     // The section's header, then its records as lazy entries: tiles are
     // made only near the view.
@@ -490,7 +516,9 @@ void TaskListData::OnUploadProgress(const UniqueID& photo, uint64 sent, uint64 t
 }
 
 void TaskListData::OnDownloadProgress(const UniqueID& photo, uint64 received, uint64 total) {
-  if (Entry* entry = exports_.FirstWithPhoto(photo))
+  // A summary's progress is its photos' count, not one photo's bytes.
+  Entry* entry = exports_.FirstWithPhoto(photo);
+  if (entry && !entry->record.summary)
     StoreProgress(&exports_, entry, ProgressPercent(received, total));
 }
 
@@ -528,6 +556,7 @@ void TaskListData::OnExportStatus(const UniqueID& task, const UniqueID& photo, i
                     pending.end());
     }
   }
+  if (OnFoldedExportStatus(task, status)) return;
   if (status == kExportQueued) {
     if (!built_ || !list_ || !host_ || exports_.FindTask(task)) return;
     TaskRecord record;
@@ -570,11 +599,22 @@ void TaskListData::OnExportError(const UniqueID& task, const UniqueID& photo, in
     pending->status = TaskRecord::kError;
     pending->error_code = code;
   }
+  if (OnFoldedExportError(task, code)) return;
   Entry* entry = exports_.FindTask(task);
-  if (!entry) return;
+  if (!entry || entry->record.summary) return;
   entry->record.status = TaskRecord::kError;
   entry->record.error_code = code;
-  ShowOnTile(*entry);
+  if (entry->record.IsAlbumExport()) {
+    FoldExport(entry->record);
+  } else {
+    ShowOnTile(*entry);
+    // Announced by an event, its album is not known: the lists are read
+    // again, once, and an album's failed downloads are folded then.
+    if (!entry->record.listed && !relist_asked_ && built_) {
+      relist_asked_ = true;
+      RequestTasks();
+    }
+  }
   // 全部开始 now has a failed download to try again, also while running.
   if (host_) host_->SetRunning(running_);
 }
@@ -685,6 +725,10 @@ void TaskListData::CancelTask(TaskViewItem* tile) {
   Entry* entry = section->FindTask(tile->task_id());
   if (!entry || entry->tile.data() != tile) return;
   const TaskRecord record = entry->record;
+  if (record.summary) {
+    ClearExportSummary(record.task_id);
+    return;
+  }
   if (tile->is_upload()) {
     data_.layer()->CancelPhoto(record.collection_id, record.photo_id);
     RemoveTasks({record.task_id}, {});
@@ -791,4 +835,191 @@ void TaskListData::OnPaintDue() {
       if (entry && entry->tile) entry->tile->RepaintProgress();
     }
   }
+}
+
+// --- Album export summaries ---
+
+TaskListData::ExportGroup* TaskListData::FindGroup(const UniqueID& summary_id) {
+  for (ExportGroup& group : groups_) {
+    if (group.summary_id == summary_id) return &group;
+  }
+  return nullptr;
+}
+
+TaskListData::ExportGroup* TaskListData::GroupOfTask(const UniqueID& task_id) {
+  auto found = folded_.find(task_id);
+  return found == folded_.end() ? nullptr : FindGroup(found->second);
+}
+
+TaskListData::ExportGroup* TaskListData::GroupFor(const TaskRecord& record) {
+  for (ExportGroup& group : groups_) {
+    if (group.album == record.collection_id && group.folder == record.folder) return &group;
+  }
+  ExportGroup group;
+  group.album = record.collection_id;
+  group.folder = record.folder;
+  group.summary_id = UniqueID::Generate();
+  group.photo = record.photo_id;
+  groups_.push_back(group);
+  return &groups_.back();
+}
+
+void TaskListData::FoldIntoGroup(ExportGroup* group, const TaskRecord& record) {
+  group->members.push_back(record);
+  folded_[record.task_id] = group->summary_id;
+}
+
+TaskRecord TaskListData::SummaryRecord(const ExportGroup& group) const {
+  TaskRecord summary;
+  summary.task_id = group.summary_id;
+  summary.photo_id = group.photo;
+  summary.collection_id = group.album;
+  summary.folder = group.folder;
+  summary.listed = true;
+  summary.summary = true;
+  // The album's name as the user knows it; the folder's, for an album not
+  // (or no longer) listed.
+  const AlbumRecord* album = data_.albums() ? data_.albums()->FindAlbum(group.album) : nullptr;
+  if (album && !album->name.empty()) {
+    summary.name = album->name;
+  } else {
+    const size_t slash = group.folder.find_last_of('/');
+    summary.name =
+        UTF8ToWide(slash == std::string::npos ? group.folder : group.folder.substr(slash + 1));
+  }
+  int failed = 0;
+  bool running = false;
+  std::map<int, int> reasons;
+  for (const TaskRecord& member : group.members) {
+    if (member.status == TaskRecord::kError) {
+      ++failed;
+      ++reasons[member.error_code];
+    } else if (member.status == TaskRecord::kRunning) {
+      running = true;
+    }
+  }
+  summary.summary_count = failed;
+  const int total = group.saved + static_cast<int>(group.members.size());
+  if (group.members.empty()) {
+    // Every photo saved at last: it leaves with the finished tasks.
+    summary.status = TaskRecord::kRunning;
+    summary.SetPercent(100);
+  } else if (failed < static_cast<int>(group.members.size())) {
+    // Tried again: its photos wait or run.
+    summary.status = running ? TaskRecord::kRunning : TaskRecord::kWaiting;
+    summary.SetPercent(total ? group.saved * 100 / total : 0);
+  } else {
+    summary.status = TaskRecord::kError;
+    // The reason most of them failed for (the lowest code on a tie).
+    int best = 0;
+    for (const auto& reason : reasons) {
+      if (reason.second > best) {
+        best = reason.second;
+        summary.error_code = reason.first;
+      }
+    }
+  }
+  return summary;
+}
+
+void TaskListData::FoldExport(const TaskRecord& record) {
+  ExportGroup* group = GroupFor(record);
+  const UniqueID summary_id = group->summary_id;
+  FoldIntoGroup(group, record);
+  RemoveTasks({}, {record.task_id});
+  ShowSummary(summary_id);
+  AfterRemoval();
+}
+
+void TaskListData::ShowSummary(const UniqueID& id) {
+  // Kept: the group holding |id| may go below.
+  const UniqueID summary_id = id;
+  ExportGroup* group = FindGroup(summary_id);
+  if (!group) return;
+  const TaskRecord summary = SummaryRecord(*group);
+  if (group->members.empty()) {
+    groups_.erase(groups_.begin() + (group - groups_.data()));
+    PushDeletingTask(summary_id);
+  }
+  if (Entry* entry = exports_.FindTask(summary_id)) {
+    entry->record = summary;
+    ShowOnTile(*entry);
+    return;
+  }
+  if (!built_ || !list_ || !host_) return;
+  AppendTask(&exports_, false, summary);
+  host_->ShowEmptyTip(false);
+}
+
+bool TaskListData::OnFoldedExportStatus(const UniqueID& task, int32 status) {
+  ExportGroup* group = GroupOfTask(task);
+  if (!group) return false;
+  auto member = std::find_if(group->members.begin(), group->members.end(),
+                             [&](const TaskRecord& r) { return r.task_id == task; });
+  if (member == group->members.end()) return false;
+  switch (status) {
+    case kExportWaiting:
+      member->status = TaskRecord::kWaiting;
+      member->error_code = 0;
+      break;
+    case kExportRunning: member->status = TaskRecord::kRunning; break;
+    case kExportSaved:
+      group->members.erase(member);
+      ++group->saved;
+      folded_.erase(task);
+      break;
+    case kExportFailed:
+      // The reason follows with the export error.
+      member->status = TaskRecord::kError;
+      break;
+    default: return true;
+  }
+  ShowSummary(group->summary_id);
+  if (host_) host_->SetRunning(running_);
+  return true;
+}
+
+bool TaskListData::OnFoldedExportError(const UniqueID& task, int32 code) {
+  ExportGroup* group = GroupOfTask(task);
+  if (!group) return false;
+  for (TaskRecord& member : group->members) {
+    if (member.task_id != task) continue;
+    member.status = TaskRecord::kError;
+    member.error_code = code;
+    ShowSummary(group->summary_id);
+    if (host_) host_->SetRunning(running_);
+    return true;
+  }
+  return false;
+}
+
+void TaskListData::RetryExportSummary(const UniqueID& summary_id) {
+  ExportGroup* group = FindGroup(summary_id);
+  if (!group) return;
+  for (TaskRecord& member : group->members) {
+    if (member.status != TaskRecord::kError) continue;
+    member.status = TaskRecord::kWaiting;
+    member.error_code = 0;
+  }
+  // The queue has one way to try a failed download again: all of them.
+  data_.layer()->ContinueExports();
+  ShowSummary(summary_id);
+  if (host_) host_->SetRunning(running_);
+}
+
+void TaskListData::ClearExportSummary(const UniqueID& summary_id) {
+  ExportGroup* group = FindGroup(summary_id);
+  if (!group) return;
+  for (const TaskRecord& member : group->members) {
+    data_.layer()->CancelExportPhoto(member.task_id);
+    folded_.erase(member.task_id);
+  }
+  groups_.erase(groups_.begin() + (group - groups_.data()));
+  RemoveTasks({}, {summary_id});
+  AfterRemoval();
+}
+
+const TaskRecord* TaskListData::FindExportSummaryOf(const UniqueID& task_id) const {
+  auto found = folded_.find(task_id);
+  return found == folded_.end() ? nullptr : FindExport(found->second);
 }

@@ -55,11 +55,29 @@ struct TaskRecord {
   int error_code = 0;
   // Waiting: the service refuses to make the upload's album for now.
   bool album_refused = false;
+  // A download's folder (its task's parameter: an album export's own
+  // folder inside the one chosen).
+  std::string folder;
+  // Read from the queue's task list, so that a download's album is known
+  // (one announced by an event carries no album until the list is read).
+  bool listed = false;
+  // The summary of an album export's failed downloads (one tile for them
+  // all): `summary_count` photos failed, the most for `error_code`; `name`
+  // is the album's, `photo_id` one of the photos, `task_id` the summary's
+  // own id.
+  bool summary = false;
+  int summary_count = 0;
 
   // Stores the percent clamped to 0..100.
   void SetPercent(int value);
-  // Whether its tile offers 重试 and 清除: a failed upload.
-  bool OffersRetry(bool upload) const { return upload && status == kError; }
+  // Whether its tile offers 重试 and 清除: a failed upload, or the summary
+  // of an album export's failed downloads.
+  bool OffersRetry(bool upload) const { return (upload || summary) && status == kError; }
+  // A download of an album's export whose album is known.
+  bool IsAlbumExport() const { return listed && !summary && collection_id.IsValid(); }
+  // What a failed summary says over its picture: how many photos failed
+  // (empty otherwise).
+  QString SummaryText() const;
   // What its tile says of a failure (empty unless it failed).
   QString ErrorText(bool upload) const;
   // Why a waiting upload waits, when the service refuses to make its album
@@ -114,6 +132,14 @@ class TaskListHost {
 // Finished tasks leave ten seconds after the first of them finished, all
 // together, in one pass over the list.
 //
+// The failed downloads of an album's export (the album and folder known
+// from the queue's list) are folded into one summary tile per export: the
+// album's name, the reason, how many, one 重试 and one 清除; the downloads
+// of photos picked one by one keep a tile each. A download that fails
+// before its album is known has the list read again. After 重试 the
+// summary follows its photos (waiting, running, the saved ones leaving it)
+// and shows their failures again, still folded.
+//
 // Thumbnails: a tile asks for its photo's thumbnail when it is made near
 // the visible part of a shown list (or first painted), under the model's
 // own key (a fresh id, the album half of each request), and paints it from
@@ -162,6 +188,15 @@ class TaskListData : public Brindle::DataEventObserver,
   // The 重试 and 清除 buttons of a failed upload.
   void RetryUpload(const UniqueID& task_id);
   void ClearUpload(const UniqueID& task_id);
+  // The 重试 and 清除 buttons of an album export's summary: its photos are
+  // tried again (the queue tries every failed download again), or cancelled
+  // and the summary goes.
+  void RetryExportSummary(const UniqueID& summary_id);
+  void ClearExportSummary(const UniqueID& summary_id);
+  // The summary a download is folded into (null when it has a tile of its
+  // own or is not listed).
+  const TaskRecord* FindExportSummaryOf(const UniqueID& task_id) const;
+  size_t export_summary_count() const { return groups_.size(); }
 
   // The text of an importer error code; empty for an unknown code.
   static QString GetErrorText(int error_code);
@@ -271,6 +306,34 @@ class TaskListData : public Brindle::DataEventObserver,
     TaskRecord* FindPendingPhoto(const UniqueID& photo_id);
   };
 
+  // The failed downloads of one album's export, folded into one summary.
+  struct ExportGroup {
+    UniqueID album;
+    std::string folder;
+    UniqueID summary_id;
+    // The photo whose thumbnail the summary shows.
+    UniqueID photo;
+    // The downloads folded in, failed or (after 重试) tried again.
+    std::vector<TaskRecord> members;
+    // Those saved since the group was made.
+    int saved = 0;
+  };
+  ExportGroup* FindGroup(const UniqueID& summary_id);
+  ExportGroup* GroupOfTask(const UniqueID& task_id);
+  // The group of the record's album and folder, made when there is none.
+  ExportGroup* GroupFor(const TaskRecord& record);
+  void FoldIntoGroup(ExportGroup* group, const TaskRecord& record);
+  TaskRecord SummaryRecord(const ExportGroup& group) const;
+  // Takes a failed album download's tile into its summary.
+  void FoldExport(const TaskRecord& record);
+  // Shows the group's summary anew (adding its tile when it has none); an
+  // empty group's summary leaves with the finished tasks.
+  void ShowSummary(const UniqueID& summary_id);
+  // A status or failure of a folded download; false when the task is not
+  // folded.
+  bool OnFoldedExportStatus(const UniqueID& task, int32 status);
+  bool OnFoldedExportError(const UniqueID& task, int32 code);
+
   // Task list replies and the photo names.
   void OnUploadTasks(const scoped_refptr<Protobuf::TaskList>& tasks, bool running);
   void OnExportTasks(scoped_refptr<Protobuf::TaskList> tasks, bool running);
@@ -316,6 +379,12 @@ class TaskListData : public Brindle::DataEventObserver,
   std::list<UniqueID> deleting_;
   Section uploads_;
   Section exports_;
+  // The album exports' summaries, in the order they were made, and the
+  // summary each folded download belongs to.
+  std::vector<ExportGroup> groups_;
+  std::unordered_map<UniqueID, UniqueID, UniqueIDHash> folded_;
+  // The lists were asked for again to learn a failed download's album.
+  bool relist_asked_ = false;
   bool running_ = false;
   bool built_ = false;
 

@@ -212,6 +212,8 @@ void TaskViewItem::ShowRecord(const TaskRecord& record) {
     elided_width_ = -1;
   }
   const bool retry = record.OffersRetry(upload_);
+  summary_ = record.summary;
+  summary_text_ = record.SummaryText();
   status_.SetErrorText(record.ErrorText(upload_));
   status_.SetWaitingText(record.WaitingText(upload_));
   status_.SetState(record.status);
@@ -276,10 +278,15 @@ void TaskViewItem::ButtonPressed(QAbstractButton* sender) {
   TaskListData* model = model_;
   const UniqueID task_id = task_id_;
   const bool retry = sender == retry_;
+  const bool summary = summary_;
   QMetaObject::invokeMethod(
       this,
-      [model, task_id, retry] {
-        if (retry) {
+      [model, task_id, retry, summary] {
+        if (summary && retry) {
+          model->RetryExportSummary(task_id);
+        } else if (summary) {
+          model->ClearExportSummary(task_id);
+        } else if (retry) {
           model->RetryUpload(task_id);
         } else {
           model->ClearUpload(task_id);
@@ -361,6 +368,20 @@ void TaskViewItem::PaintTile(QPainter* painter) {
   painter->fillRect(QRect(area.left(), area.y() + area.height() - s.caption_strip_height,
                           area.width(), s.caption_strip_height),
                     QColor::fromRgba(kTaskCaptionStripColor));
+  if (action_strip_) {
+    // 重试 and 清除 lie on the picture: a dark band under them keeps their
+    // text readable over a bright photo.
+    const QRect band(area.left(), action_strip_->y() - s.inset / 2, area.width(),
+                     action_strip_->height() + s.inset);
+    painter->fillRect(band & area, QColor::fromRgba(kTaskCaptionStripColor));
+  }
+  if (!summary_text_.isEmpty()) {
+    // How many of the album's photos failed, over the picture's top.
+    const QRect strip(area.left(), area.top(), area.width(), s.caption_strip_height);
+    painter->fillRect(strip, QColor::fromRgba(kTaskCaptionStripColor));
+    DrawPlainText(theme_, painter, strip.adjusted(5, 0, -5, 0), Qt::AlignCenter, summary_text_,
+                  kTaskErrorTextColor);
+  }
   // The frame around the thumbnail's area, its shadow short of the name.
   const int frame_margin = s.inset - s.frame_offset;
   PaintNinePart(theme_, painter, kPhotoItemFrame,

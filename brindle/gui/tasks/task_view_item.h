@@ -99,7 +99,10 @@ class TaskSectionHeader : public ListItem {
 
 // One task tile, 150 x 164: the thumbnail area with a dark caption strip,
 // the status area and the photo's name. A failed upload offers 重试 and
-// 清除; the hovered tile holds the page's one cancel strip.
+// 清除; the hovered tile holds the page's one cancel strip. The summary of
+// an album export's failed downloads shows one of its photos, how many
+// failed in a dark strip over the picture's top, the reason in the status
+// area and the album's name, with 重试 and 清除 for them all.
 //
 // A view of its task's record: made from it whenever the list needs the
 // tile, shown again from it after each change, and dropped at any time.
@@ -141,6 +144,10 @@ class TaskViewItem : public ListItem, public ButtonListener {
   // What the status area says in words: "等待..." or why the task failed.
   QString status_text() const { return status_.text(); }
   QString name() const { return name_; }
+  // Whether the tile sums up an album export's failed downloads, and what
+  // it says over its picture (how many failed; empty unless it failed).
+  bool is_summary() const { return summary_; }
+  QString summary_text() const { return summary_text_; }
   bool HasActionButtons() const { return action_strip_ != nullptr; }
   // Whether the cancel strip sits on this tile.
   bool HoldsCancelStrip() const;
@@ -192,6 +199,8 @@ class TaskViewItem : public ListItem, public ButtonListener {
   QPointer<ButtonStripView> cancel_strip_;
   TaskStatusView status_;
   QString name_;
+  bool summary_ = false;
+  QString summary_text_;
   // The name as painted, elided to `elided_width_` (-1: none yet).
   QString elided_name_;
   int elided_width_ = -1;

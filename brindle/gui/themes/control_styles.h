@@ -13,13 +13,18 @@ struct ImageTextfieldStyle {
 };
 inline constexpr ImageTextfieldStyle kImageTextfieldStyle = {8};
 
-// The tip that hides itself after a while: the text inside the bubble.
+// The tip that hides itself after a while: the text inside the bubble, and
+// the bubble's usual size (it grows to fit a longer text).
 struct TimedTipStyle {
   int text_x;
   int text_y;
-  int text_width_slack;  // the text's width: the bubble's less this
+  int text_width_slack;  // the text's width: the bubble's less this (the
+                         // pointer's side keeps the text clear of it)
+  int text_bottom;       // room below the last line
+  int width;
+  int height;
 };
-inline constexpr TimedTipStyle kTimedTipStyle = {10, 10, 15};
+inline constexpr TimedTipStyle kTimedTipStyle = {10, 10, 25, 8, 134, 53};
 
 // The plain list: its bounds until its owner lays it out.
 struct SimpleListStyle {

@@ -361,6 +361,7 @@ QString UiText(UiTextId id) {
     case IDS_TASK_EXPORT_ERROR_DISK_FULL: return QStringLiteral("磁盘空间不足");
     case IDS_TASK_EXPORT_ERROR_READ_ONLY: return QStringLiteral("文件夹不可写入");
     case IDS_TASK_EXPORT_ERROR_FOLDER_GONE: return QStringLiteral("文件夹不见了");
+    case IDS_TASK_EXPORT_SUMMARY: return QStringLiteral("%1张照片未能导出");
     case IDS_CONTACT_PAGE_TITLE: return QStringLiteral("联系人管理");
     case IDS_CONTACT_ADD: return QStringLiteral("添加联系人");
     case IDS_CONTACT_INVITE: return QStringLiteral("邀请好友");
@@ -388,6 +389,7 @@ QString UiText(UiTextId id) {
     case IDS_EXIF_MAKE: return QStringLiteral("相机制造商");
     case IDS_EXIF_MODEL: return QStringLiteral("相机型号");
     case IDS_EXIF_TIME: return QStringLiteral("拍摄时间");
+    case IDS_EXIF_FILE_TIME: return QStringLiteral("文件时间");
     case IDS_EXIF_ORIENTATION: return QStringLiteral("方向");
     case IDS_EXIF_EXPOSURE_PROGRAM: return QStringLiteral("曝光程序");
     case IDS_EXIF_SHUTTER: return QStringLiteral("快门速度");

@@ -402,6 +402,8 @@ enum UiTextId {
   IDS_TASK_EXPORT_ERROR_DISK_FULL,
   IDS_TASK_EXPORT_ERROR_READ_ONLY,
   IDS_TASK_EXPORT_ERROR_FOLDER_GONE,
+  // An album export's summary of its failed photos: how many ("%1").
+  IDS_TASK_EXPORT_SUMMARY,
   // The contacts page, its list header and row actions.
   IDS_CONTACT_PAGE_TITLE,
   IDS_CONTACT_ADD,
@@ -433,6 +435,7 @@ enum UiTextId {
   IDS_EXIF_MAKE,
   IDS_EXIF_MODEL,
   IDS_EXIF_TIME,
+  IDS_EXIF_FILE_TIME,
   IDS_EXIF_ORIENTATION,
   IDS_EXIF_EXPOSURE_PROGRAM,
   IDS_EXIF_SHUTTER,
