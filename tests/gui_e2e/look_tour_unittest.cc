@@ -343,11 +343,25 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     ASSERT_TRUE(WaitForLoginView());
     Look("login");
 
+    // Nothing typed: the tip's lines come out even, no "空！" alone.
+    TypeInto(FindVisible("login.own.id"), QString());
+    TypeInto(FindVisible("login.own.password"), QString());
+    Click(FindVisible("login.own.submit"));
+    ASSERT_TRUE(WaitFor([] { return FindVisible("login.own.tip") != nullptr; }));
+    Look("login-empty-fields");
+
     // A wrong password: the tip under the form.
     TypeInto(FindVisible("login.own.id"), kDemoLogin);
     TypeInto(FindVisible("login.own.password"), QStringLiteral("wrong-password"));
     Click(FindVisible("login.own.submit"));
-    WaitFor([] { return FindVisible("login.own.tip") != nullptr; });
+    // The service's answer replaces the tip of the empty fields.
+    EXPECT_TRUE(WaitFor([] {
+      QWidget* tip = FindVisible("login.own.tip");
+      if (!tip) return false;
+      for (QLabel* label : tip->findChildren<QLabel*>())
+        if (label->text() == UiText(IDS_LOGIN_STATUS_WRONG_PASSWORD)) return true;
+      return false;
+    }));
     Look("login-error");
 
     ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
